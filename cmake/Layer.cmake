@@ -1,0 +1,29 @@
+# tarvel_layer(<target> DEPS <libs...>)
+#
+# Every layer folder holds its sources (*.cpp, *.h) and, beside each unit,
+# its tests (*_test.cpp). The library takes every source that is not a test;
+# the layer's one test target `<target>_tests` takes every test, and test
+# helpers named *_testutil.cpp.
+function(tarvel_layer target)
+  cmake_parse_arguments(L "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$|_testutil\\.(cpp|h)$|/fuzz/")
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${L_DEPS})
+
+  if(TARVEL_TESTS)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*_testutil.cpp)
+    if(tests)
+      add_executable(${target}_tests ${tests})
+      target_link_libraries(${target}_tests PRIVATE ${target} ${L_TEST_DEPS}
+                            GTest::gtest GTest::gmock GTest::gtest_main)
+      gtest_discover_tests(${target}_tests
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+    endif()
+  endif()
+endfunction()

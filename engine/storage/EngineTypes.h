@@ -1,0 +1,25 @@
+#pragma once
+// Small value types shared by the whole engine.
+
+#include <cstdint>
+#include <cstring>
+
+namespace tarvel {
+
+// Money and quantity: value x 10,000 in a signed 64-bit integer.
+using Currency = std::int64_t;
+constexpr Currency kCurrencyScale = 10000;
+
+// Date-times in memory: days since 30 December 1899 with the time as a
+// fraction of the day.
+using TDateTime = double;
+
+// A 16-byte MD5 digest kept as four 32-bit integers; stored little-endian
+// as 16 bytes in headers.
+struct TMD5Digest {
+  std::uint32_t A = 0, B = 0, C = 0, D = 0;
+  friend bool operator==(const TMD5Digest&, const TMD5Digest&) = default;
+};
+static_assert(sizeof(TMD5Digest) == 16);
+
+}  // namespace tarvel
