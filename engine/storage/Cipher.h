@@ -1,0 +1,16 @@
+#pragma once
+// Ownership helper for the cipher states that TDataEngine::CryptoInit hands
+// out (the operations themselves are members of TDataEngine).
+//
+// A cipher state is a heap block of bytes allocated with
+// `new std::uint8_t[]`. An installed crypto-init callback must allocate the
+// state it returns the same way, since every owner frees states with
+// FreeCryptoData.
+
+namespace tarvel {
+
+// Frees a cipher state made by CryptoInit and sets Data to null; a null
+// Data is allowed and does nothing.
+void FreeCryptoData(void*& Data);
+
+}  // namespace tarvel
