@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace tarvel {
@@ -146,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TBoundaryCase{100, Range(1, 96)},           // full words, edge clear
                       TBoundaryCase{97, Range(1, 97)},            // all set
                       TBoundaryCase{130, {1, 65, 66, 129, 130}},  // empty words between
-                      TBoundaryCase{1, {1}}, TBoundaryCase{31, {}}));
+                      TBoundaryCase{1, {1}}, TBoundaryCase{31, {}}),
+    [](const ::testing::TestParamInfo<TBoundaryCase>& info) {
+      return "Bits" + std::to_string(info.param.BitCount) + "_" + std::to_string(info.index);
+    });
 
 TEST(DataBitmap, NextBitClearOnAFullBitmapIsFalse) {
   TDataBitmap bitmap;
