@@ -45,7 +45,8 @@ class ETarvelEngineError : public std::runtime_error {
   std::string EngineMessage;
 };
 
-// Raises ETarvelEngineError for ErrorCode with an empty context.
+// Raises ETarvelEngineError for ErrorCode with an empty context, through
+// GetDataEngine().RaiseError (which records it as the last error).
 [[noreturn]] void RaiseEngineError(TEngineErrorCode errorCode);
 
 }  // namespace tarvel

@@ -1,0 +1,233 @@
+// TDataEngine: life cycle, signature, versions, sessions, custom functions,
+// triggers and the process's engine object.
+
+#include "engine/storage/DataEngine.h"
+
+#include <algorithm>
+
+#include "engine/storage/BaseFile.h"
+#include "engine/storage/DataSession.h"
+#include "engine/storage/Locales.h"
+#include "engine/storage/MD5.h"
+
+namespace tarvel {
+
+// ---- accessor -----------------------------------------------------------------
+
+TDataEngine& GetDataEngine() {
+  // The handle of the process's engine instance: made on first use and
+  // destroyed at process exit.
+  static TDataEngine engine;
+  return engine;
+}
+
+// ---- life cycle -----------------------------------------------------------------
+
+TDataEngine::TDataEngine() { SetSignature(kDefaultSignature); }
+
+TDataEngine::~TDataEngine() { Reset(); }
+
+void TDataEngine::Reset() {
+  CloseAllDataSessions();
+  FreeFunctionDefinitions();
+  {
+    std::lock_guard<TCriticalSection> lock(FPhysicalFileListSection);
+    FreePhysicalFiles();
+  }
+  {
+    std::lock_guard<TCriticalSection> lock(FMemoryFileListSection);
+    FreeMemoryFiles();
+  }
+  {
+    std::lock_guard<TCriticalSection> lock(FLocaleSection);
+    while (!FLocaleList.empty()) FLocaleList.pop_back();
+  }
+  FInitialized = false;
+}
+
+void TDataEngine::SetSignature(const std::string& Value) {
+  FSignature = Value;
+  MD5String(FSignature, FSignatureDigest);
+}
+
+// ---- versions of table files ------------------------------------------------------
+
+bool TDataEngine::ValidVersion(std::uint8_t VersionByte) { return VersionByte <= 6; }
+
+std::string TDataEngine::VersionToStr(std::uint8_t VersionByte) {
+  static constexpr const char* kVersions[] = {"1.00", "1.02", "1.04", "1.08",
+                                              "2.00", "3.00", "4.00"};
+  return ValidVersion(VersionByte) ? kVersions[VersionByte] : "";
+}
+
+// ---- sessions ------------------------------------------------------------------------
+
+void TDataEngine::StartDataSession(TDataSession*& Value) {
+  std::lock_guard<TCriticalSection> lock(FDataSessionSection);
+  auto session = std::make_unique<TDataSession>(this);
+  Value = session.get();
+  FDataSessionList.push_back(std::move(session));
+}
+
+void TDataEngine::CloseDataSession(TDataSession* Value) {
+  std::lock_guard<TCriticalSection> lock(FDataSessionSection);
+  auto it = std::find_if(FDataSessionList.begin(), FDataSessionList.end(),
+                         [Value](const auto& s) { return s.get() == Value; });
+  if (it == FDataSessionList.end()) return;
+  // Taken out of the list before it is freed, so that the list never holds
+  // a session that is being destroyed.
+  std::unique_ptr<TDataSession> doomed = std::move(*it);
+  FDataSessionList.erase(it);
+  doomed.reset();
+}
+
+void TDataEngine::CloseAllDataSessions() {
+  std::lock_guard<TCriticalSection> lock(FDataSessionSection);
+  while (!FDataSessionList.empty()) {
+    std::unique_ptr<TDataSession> doomed = std::move(FDataSessionList.back());
+    FDataSessionList.pop_back();
+    doomed.reset();
+  }
+}
+
+// ---- file lists -------------------------------------------------------------------------
+
+void TDataEngine::FreePhysicalFiles() {
+  while (!FPhysicalFileList.empty()) {
+    std::unique_ptr<TBaseFile> doomed = std::move(FPhysicalFileList.back());
+    FPhysicalFileList.pop_back();
+    doomed.reset();
+  }
+}
+
+void TDataEngine::FreeMemoryFiles() {
+  while (!FMemoryFileList.empty()) {
+    std::unique_ptr<TBaseFile> doomed = std::move(FMemoryFileList.back());
+    FMemoryFileList.pop_back();
+    doomed.reset();
+  }
+}
+
+// ---- custom functions ---------------------------------------------------------------------
+
+void TDataEngine::SetGetCustomFunctionsCallback(TClientData ClientData,
+                                                pGetFunctionsCallback Callback) {
+  FGetFunctions.ClientData = ClientData;
+  FGetFunctions.Callback_ = Callback;
+}
+
+void TDataEngine::SetCustomFunctionCallback(TClientData ClientData, pFunctionCallback Callback) {
+  FFunction.ClientData = ClientData;
+  FFunction.Callback_ = Callback;
+}
+
+void TDataEngine::LoadFunctionDefinitions() {
+  if (!FGetFunctions) return;
+  std::uint16_t count = FFunctionCount;
+  FGetFunctions.Callback_(FGetFunctions.ClientData, count, FFunctionDefinitions.data(),
+                          kMaxFunctionDefinitions - 1);
+  // The application answers with the count of entries it filled; more than
+  // the array holds cannot be true, and an entry left null is not counted.
+  count = std::min<std::uint16_t>(count, kMaxFunctionDefinitions);
+  std::uint16_t filled = 0;
+  while (filled < count && FFunctionDefinitions[filled] != nullptr) ++filled;
+  FFunctionCount = filled;
+}
+
+void TDataEngine::FreeFunctionDefinitions() {
+  for (auto& definition : FFunctionDefinitions) {
+    delete definition;
+    definition = nullptr;
+  }
+  FFunctionCount = 0;
+}
+
+TFunctionDefinition* TDataEngine::GetFunctionDefinitionByPos(std::uint16_t FunctionIndex) const {
+  if (FunctionIndex == 0 || FunctionIndex > FFunctionCount) return nullptr;
+  return FFunctionDefinitions[FunctionIndex - 1];
+}
+
+TFunctionDefinition* TDataEngine::GetFunctionDefinitionByName(
+    const std::string& NameOfFunction) const {
+  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); };
+  for (std::uint16_t i = 0; i < FFunctionCount; ++i) {
+    TFunctionDefinition* definition = FFunctionDefinitions[i];
+    if (definition == nullptr) continue;
+    const std::size_t length = std::min<std::size_t>(definition->FunctionName[0], 128);
+    if (length != NameOfFunction.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < length && same; ++k)
+      same = lower(definition->FunctionName[1 + k]) ==
+             lower(static_cast<unsigned char>(NameOfFunction[k]));
+    if (same) return definition;
+  }
+  return nullptr;
+}
+
+void TDataEngine::CustomFunction(const std::string& FunctionName, std::uint16_t ParamCount,
+                                 const void* const* ParamDefinitions,
+                                 std::int32_t ParamDefinitionsHigh, const void* ParamValues,
+                                 std::uint8_t ResultType, std::uint8_t ResultSubType,
+                                 std::int32_t& ResultSize, void*& ResultBuffer) {
+  ResultBuffer = nullptr;
+  if (!FFunction) return;
+  FFunction.Callback_(FFunction.ClientData, FunctionName, ParamCount, ParamDefinitions,
+                      ParamDefinitionsHigh, ParamValues, ResultType, ResultSubType, ResultSize,
+                      ResultBuffer);
+}
+
+// ---- triggers and errors -------------------------------------------------------------------
+
+namespace {
+
+// Marks a session InsideEngine for the life of the object and restores a
+// clear mark afterwards, also when the callback raises.
+class TInsideEngineMark {
+ public:
+  explicit TInsideEngineMark(TDataSession* Session)
+      : FSession(Session), FWasInside(Session != nullptr && Session->InsideEngine()) {
+    if (FSession != nullptr) FSession->SetInsideEngine(true);
+  }
+  ~TInsideEngineMark() {
+    if (FSession != nullptr && !FWasInside) FSession->SetInsideEngine(false);
+  }
+  TInsideEngineMark(const TInsideEngineMark&) = delete;
+  TInsideEngineMark& operator=(const TInsideEngineMark&) = delete;
+
+ private:
+  TDataSession* FSession;
+  bool FWasInside;
+};
+
+}  // namespace
+
+void TDataEngine::SetTriggerCallback(TClientData ClientData, pTriggerCallback Callback) {
+  FTrigger.ClientData = ClientData;
+  FTrigger.Callback_ = Callback;
+}
+
+void TDataEngine::SetErrorCallback(TClientData ClientData, pErrorCallback Callback) {
+  FError.ClientData = ClientData;
+  FError.Callback_ = Callback;
+}
+
+void TDataEngine::Trigger(std::uint8_t TriggerType, TDataSession* DataSession,
+                          TDataDirectory* DataDirectory, TDataCursor* DataCursor,
+                          std::int32_t RecordNumber, void* RecordBuffer, void* OldRecordBuffer) {
+  if (!FTrigger) return;
+  TInsideEngineMark mark(DataSession);
+  FTrigger.Callback_(FTrigger.ClientData, TriggerType, DataSession, DataDirectory, DataCursor,
+                     RecordNumber, RecordBuffer, OldRecordBuffer);
+}
+
+void TDataEngine::Error(std::uint8_t ErrorType, TDataSession* DataSession,
+                        TDataDirectory* DataDirectory, TDataCursor* DataCursor,
+                        std::int32_t RecordNumber, void* RecordBuffer, const std::exception* E,
+                        std::uint8_t& Response) {
+  if (!FError) return;
+  TInsideEngineMark mark(DataSession);
+  FError.Callback_(FError.ClientData, ErrorType, DataSession, DataDirectory, DataCursor,
+                   RecordNumber, RecordBuffer, E, Response);
+}
+
+}  // namespace tarvel
