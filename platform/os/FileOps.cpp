@@ -1,0 +1,131 @@
+#include "platform/os/FileOps.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/os/CodePage.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSErrors.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel::os {
+namespace {
+
+void FillAttributes(const struct stat& st, std::string_view name, TFileAttributes& a) {
+  a.IsFolder = S_ISDIR(st.st_mode);
+  a.ReadOnly = (st.st_mode & S_IWUSR) == 0;
+  a.Hidden = !name.empty() && name.front() == '.';
+  a.Size = st.st_size;
+  a.LastWriteMs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 +
+                  st.st_mtim.tv_nsec / 1000000;
+}
+
+std::string_view BaseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool GetFileAttributes(const std::string& nativePath, TFileAttributes& attributes) {
+  struct stat st {};
+  if (nativePath.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (FileSystem().Stat(nativePath.c_str(), &st) != 0) return false;
+  FillAttributes(st, BaseName(nativePath), attributes);
+  return true;
+}
+
+bool FileExists(const std::string& nativePath) {
+  TErrnoKeeper keep;
+  TFileAttributes a;
+  return GetFileAttributes(nativePath, a) && !a.IsFolder;
+}
+
+bool FolderExists(const std::string& nativePath) {
+  TErrnoKeeper keep;
+  TFileAttributes a;
+  return GetFileAttributes(nativePath, a) && a.IsFolder;
+}
+
+bool SetFileReadOnly(const std::string& nativePath, bool readOnly) {
+  struct stat st {};
+  if (FileSystem().Stat(nativePath.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return ::chmod(nativePath.c_str(), mode) == 0;
+}
+
+bool SetFileLastWriteTime(const std::string& nativePath, std::int64_t lastWriteMs) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  std::int64_t sec = lastWriteMs / 1000, ms = lastWriteMs % 1000;
+  if (ms < 0) ms += 1000, sec -= 1;
+  times[1].tv_sec = static_cast<time_t>(sec);
+  times[1].tv_nsec = static_cast<long>(ms * 1000000);
+  return ::utimensat(AT_FDCWD, nativePath.c_str(), times, 0) == 0;
+}
+
+bool RenameFile(const std::string& fromNativePath, const std::string& toNativePath) {
+  return FileSystem().RenameNoReplace(fromNativePath.c_str(), toNativePath.c_str()) == 0;
+}
+
+bool DeleteFile(const std::string& nativePath) {
+  if (FolderExists(nativePath)) {
+    errno = EACCES;  // the platform refuses to delete a folder as a file
+    return false;
+  }
+  return FileSystem().Unlink(nativePath.c_str()) == 0;
+}
+
+bool CreateFolder(const std::string& nativePath) { return ::mkdir(nativePath.c_str(), 0777) == 0; }
+
+bool RemoveFolder(const std::string& nativePath) { return ::rmdir(nativePath.c_str()) == 0; }
+
+bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found) {
+  found.clear();
+  pathTextMask = pathTextMask.substr(0, pathTextMask.find('\0'));
+  const auto cut = pathTextMask.find_last_of("\\/");
+  std::string folderText, maskText;
+  if (cut == std::string_view::npos) {
+    maskText = pathTextMask;
+  } else {
+    folderText = pathTextMask.substr(0, cut + 1);
+    maskText = pathTextMask.substr(cut + 1);
+  }
+  std::string folder = folderText.empty() ? std::string(".") : NativePath(folderText);
+  if (folder.empty()) folder = "/";
+  const std::string mask = Cp1252ToUtf8(maskText);
+
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return false;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == ".." || !MatchesFileMask(name, mask)) continue;
+    TFoundFile f;
+    if (!Utf8ToCp1252(name, f.Name)) continue;
+    std::string full = folder;
+    if (full.back() != '/') full += '/';
+    full += name;
+    struct stat st {};
+    if (FileSystem().Stat(full.c_str(), &st) != 0) continue;  // vanished or dangling
+    FillAttributes(st, name, f.Attributes);
+    found.push_back(std::move(f));
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(),
+            [](const TFoundFile& a, const TFoundFile& b) { return a.Name < b.Name; });
+  errno = 0;
+  return true;
+}
+
+}  // namespace tarvel::os

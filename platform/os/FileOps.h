@@ -1,0 +1,69 @@
+#pragma once
+// Path-level file services: attributes, times, rename, delete, folders and
+// file search. Paths are native paths made by NativePath (PathText.h), except
+// FindFiles, which takes an engine path text with a mask.
+//
+// Every function returns false (or an empty result) with errno set on
+// failure; ErrnoToEngineCode (OSErrors.h) translates it. Thread-safe.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvel::os {
+
+struct TFileAttributes {
+  bool IsFolder = false;
+  // The file's read-only attribute: the owner's write permission bit is
+  // clear. Independent of who asks (root included) and of the medium.
+  bool ReadOnly = false;
+  // The name is hidden (starts with '.').
+  bool Hidden = false;
+  std::int64_t Size = 0;
+  // Last write, milliseconds since 1970-01-01 00:00 UTC.
+  std::int64_t LastWriteMs = 0;
+};
+
+// Attributes of the entry at path (symbolic links followed). False with
+// errno ENOENT/ENOTDIR when there is no such entry.
+bool GetFileAttributes(const std::string& nativePath, TFileAttributes& attributes);
+
+// True when path names an existing entry that is not a folder.
+bool FileExists(const std::string& nativePath);
+// True when path names an existing folder.
+bool FolderExists(const std::string& nativePath);
+
+// Sets or clears the read-only attribute (the write permission bits: cleared
+// for all, or the owner's set).
+bool SetFileReadOnly(const std::string& nativePath, bool readOnly);
+
+// Sets the last-write time (milliseconds since the Unix epoch, UTC).
+bool SetFileLastWriteTime(const std::string& nativePath, std::int64_t lastWriteMs);
+
+// Moves a file. Never replaces an existing target: fails with EEXIST, as
+// the platform's move did (the engine sees 11013).
+bool RenameFile(const std::string& fromNativePath, const std::string& toNativePath);
+
+// Deletes a file (not a folder).
+bool DeleteFile(const std::string& nativePath);
+
+// Creates one folder (its parent must exist). Removes an empty folder.
+bool CreateFolder(const std::string& nativePath);
+bool RemoveFolder(const std::string& nativePath);
+
+struct TFoundFile {
+  std::string Name;  // without folder; Windows-1252
+  TFileAttributes Attributes;
+};
+
+// Lists the entries of a folder that match a mask, given as one engine path
+// text (Windows-1252) such as "Empre001\Data\*.dat": the last component is
+// the mask (MatchesFileMask), the rest the folder (found through NativePath;
+// empty: the current folder). "." and ".." are never listed; names without a
+// Windows-1252 form are skipped. Folders are listed with IsFolder set.
+// The result is sorted by name. False with errno set when the folder cannot
+// be read.
+bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found);
+
+}  // namespace tarvel::os

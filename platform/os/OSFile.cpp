@@ -1,0 +1,239 @@
+#include "platform/os/OSFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSErrors.h"
+
+namespace tarvel::os {
+namespace {
+
+// Largest single transfer handed to the kernel (it moves at most ~2 GB per
+// call anyway).
+constexpr std::int64_t kMaxTransfer = INT64_C(1) << 30;
+
+bool ValidRange(std::int64_t offset, std::int64_t length) {
+  return offset >= 0 && length > 0 &&
+         length - 1 <= std::numeric_limits<std::int64_t>::max() - offset;
+}
+
+}  // namespace
+
+TOSFile::~TOSFile() { Close(); }
+
+TOSFile::TOSFile(TOSFile&& other) noexcept
+    : FDescriptor(std::exchange(other.FDescriptor, -1)),
+      FReadOnly(other.FReadOnly),
+      FExclusive(other.FExclusive) {}
+
+TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    FDescriptor = std::exchange(other.FDescriptor, -1);
+    FReadOnly = other.FReadOnly;
+    FExclusive = other.FExclusive;
+  }
+  return *this;
+}
+
+// Share modes: an OFD lock on kShareLockByte (see OSFile.h for why that byte
+// is free). A read-only descriptor cannot hold a write lock, so it takes a
+// read lock even for an exclusive open.
+bool TOSFile::TakeShareLock(bool exclusive) {
+  struct flock fl {};
+  fl.l_type = (exclusive && !FReadOnly) ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kShareLockByte;
+  fl.l_len = 1;
+  if (FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EACCES) errno = EAGAIN;
+    return false;
+  }
+  return true;
+}
+
+bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
+                   bool sequential) {
+  Close();
+  const int fd = FileSystem().Open(nativePath.c_str(), readOnly ? O_RDONLY : O_RDWR, 0);
+  if (fd < 0) return false;
+  FDescriptor = fd;
+  FReadOnly = readOnly;
+  FExclusive = exclusive;
+  // Only plain files: a folder "opens" read-only on Linux, not on the platform.
+  struct stat st {};
+  if (FileSystem().FStat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EACCES : errno;
+    Close();
+    errno = err;
+    return false;
+  }
+  if (!TakeShareLock(exclusive)) {
+    TErrnoKeeper keep;
+    Close();
+    return false;
+  }
+  if (sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+bool TOSFile::Create(const std::string& nativePath, bool mustBeNew, bool sequential) {
+  Close();
+  // Never O_TRUNC: the file is emptied only once the exclusive share lock
+  // shows that no other handle has it open.
+  const int flags = O_RDWR | O_CREAT | (mustBeNew ? O_EXCL : 0);
+  const int fd = FileSystem().Open(nativePath.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  FDescriptor = fd;
+  FReadOnly = false;
+  FExclusive = true;
+  if (!TakeShareLock(true) || FileSystem().FTruncate(fd, 0) != 0) {
+    TErrnoKeeper keep;
+    Close();
+    return false;
+  }
+  if (sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+void TOSFile::Close() {
+  if (FDescriptor >= 0) {
+    TErrnoKeeper keep;
+    FileSystem().Close(FDescriptor);
+    FDescriptor = -1;
+  }
+  FReadOnly = false;
+  FExclusive = false;
+}
+
+std::int64_t TOSFile::Read(void* buffer, std::int64_t count, std::int64_t offset) {
+  if (FDescriptor < 0 || count < 0 || offset < 0) {
+    errno = FDescriptor < 0 ? EBADF : EINVAL;
+    return -1;
+  }
+  auto* p = static_cast<unsigned char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const std::int64_t want = std::min(count - done, kMaxTransfer);
+    const ssize_t got = FileSystem().PRead(FDescriptor, p + done,
+                                           static_cast<std::size_t>(want), offset + done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (got == 0) break;  // end of file
+    done += got;
+  }
+  return done;
+}
+
+std::int64_t TOSFile::Write(const void* buffer, std::int64_t count, std::int64_t offset) {
+  if (FDescriptor < 0 || count < 0 || offset < 0) {
+    errno = FDescriptor < 0 ? EBADF : EINVAL;
+    return -1;
+  }
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const std::int64_t want = std::min(count - done, kMaxTransfer);
+    const ssize_t put = FileSystem().PWrite(FDescriptor, p + done,
+                                            static_cast<std::size_t>(want), offset + done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (put == 0) {  // no progress: treat as a full device
+      errno = ENOSPC;
+      return done > 0 ? done : -1;
+    }
+    done += put;
+  }
+  return done;
+}
+
+bool TOSFile::SetSize(std::int64_t size) {
+  if (FDescriptor < 0 || size < 0) {
+    errno = FDescriptor < 0 ? EBADF : EINVAL;
+    return false;
+  }
+  return FileSystem().FTruncate(FDescriptor, size) == 0;
+}
+
+std::int64_t TOSFile::Size() {
+  if (FDescriptor < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  struct stat st {};
+  if (FileSystem().FStat(FDescriptor, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool TOSFile::Sync() {
+  if (FDescriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return FileSystem().FSync(FDescriptor) == 0;
+}
+
+// Byte-range locks are OFD locks, never POSIX process locks: a process lock
+// would be dropped when ANY descriptor of the file closes (another engine
+// handle, a directory scan, a copy) and would never conflict between two
+// handles of one process. Windows locks belong to the handle; OFD locks too.
+bool TOSFile::LockRange(std::int64_t offset, std::int64_t length) {
+  if (FDescriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (!ValidRange(offset, length)) {
+    errno = EINVAL;
+    return false;
+  }
+  struct flock fl {};
+  fl.l_type = FReadOnly ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  if (FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EACCES) errno = EAGAIN;
+    return false;
+  }
+  return true;
+}
+
+bool TOSFile::UnlockRange(std::int64_t offset, std::int64_t length) {
+  if (FDescriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (!ValidRange(offset, length)) {
+    errno = EINVAL;
+    return false;
+  }
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  return FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &fl) == 0;
+}
+
+bool TOSFile::RangeLockedByOther(std::int64_t offset, std::int64_t length) {
+  if (FDescriptor < 0 || !ValidRange(offset, length)) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  if (FileSystem().FcntlLock(FDescriptor, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace tarvel::os

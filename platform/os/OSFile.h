@@ -1,0 +1,117 @@
+#pragma once
+// TOSFile: one open operating-system file (one descriptor), with positioned
+// I/O at 64-bit offsets, emulated share modes and non-waiting byte-range
+// locks.
+//
+// Locks are open-file-description locks (F_OFD_SETLK). Classic POSIX fcntl
+// locks belong to the process: closing ANY descriptor of a file drops every
+// lock the process holds on it, and two descriptors of one process never
+// conflict. OFD locks belong to the open file description, as Windows locks
+// belong to the handle: two TOSFile objects on the same file conflict even in
+// one process, and closing one does not drop the other's locks. Locks taken
+// through the same TOSFile never conflict with each other (callers that need
+// that keep their own table, as the engine's base files do).
+//
+// Share modes. Windows opens a file shared or exclusive; here every open
+// takes an OFD lock on the single byte kShareLockByte: a read lock for a
+// shared open, a write lock for an exclusive one, never waiting. So an
+// exclusive open fails while any other open exists, and a shared open fails
+// while an exclusive one exists, across processes and within one. A refused
+// share lock is "access denied" (errno EAGAIN -> engine code 11013).
+//
+// kShareLockByte = 0x7FFFFFFFFFFFFFFF, the largest offset there is. The
+// engine counts its lock ranges DOWN from its lock bytes 0x7FFFFFFFFFFFFFFF
+// and 0xFFFFFFFF, and every such range ends at (lock byte - 1): the list,
+// trans, read and write ranges of the lock file end at FileLockByte - 1, the
+// table and record ranges of data files at RecordLockByte - 1. The byte
+// 0x7FFFFFFFFFFFFFFF itself is therefore never locked by the engine, with or
+// without large-file support, and no file grows that large.
+//
+// A descriptor opened read-only cannot hold a write lock (POSIX); on such a
+// descriptor exclusive opens and LockRange take a read lock instead. It still
+// excludes every writer and every exclusive open, but not other read-only
+// holders of the same bytes.
+//
+// Thread-safety: the object itself is not synchronised; callers serialise
+// access to one TOSFile (the engine's base files hold their file section).
+// Distinct TOSFile objects may be used concurrently.
+
+#include <cstdint>
+#include <string>
+
+namespace tarvel::os {
+
+// The share-mode byte (see above). Persisted across processes through the
+// lock it carries: do not change.
+constexpr std::int64_t kShareLockByte = INT64_C(0x7FFFFFFFFFFFFFFF);
+
+class TOSFile {
+ public:
+  TOSFile() = default;
+  ~TOSFile();  // closes
+  TOSFile(TOSFile&& other) noexcept;
+  TOSFile& operator=(TOSFile&& other) noexcept;
+  TOSFile(const TOSFile&) = delete;
+  TOSFile& operator=(const TOSFile&) = delete;
+
+  // Opens an existing file. readOnly: read access only, else read and write.
+  // exclusive: no other open may exist or follow (see share modes).
+  // sequential: hint that the file is read sequentially.
+  // REQUIRES: not open. False with errno set on failure (the file is then
+  // not open).
+  bool Open(const std::string& nativePath, bool readOnly, bool exclusive, bool sequential);
+
+  // Creates the file, or truncates an existing one, for read and write,
+  // exclusive. An existing file is truncated only after the exclusive share
+  // lock is held, so a file that another handle has open is never
+  // truncated: that case fails with EAGAIN. mustBeNew: fail with EEXIST when
+  // the name exists (O_EXCL; for unique temporary names).
+  bool Create(const std::string& nativePath, bool mustBeNew, bool sequential);
+
+  // Closes the descriptor (dropping its locks). No effect when not open.
+  void Close();
+
+  bool IsOpen() const { return FDescriptor >= 0; }
+  bool ReadOnly() const { return FReadOnly; }
+  bool Exclusive() const { return FExclusive; }
+  int Descriptor() const { return FDescriptor; }
+
+  // Reads up to count bytes at offset, retrying short reads until count
+  // bytes or the end of file. Returns the bytes read (less than count only at
+  // the end of file), or -1 with errno set when nothing could be read.
+  // A failure after some bytes returns those bytes.
+  // REQUIRES: open, count >= 0, offset >= 0.
+  std::int64_t Read(void* buffer, std::int64_t count, std::int64_t offset);
+
+  // Writes count bytes at offset, retrying short writes. Returns count, the
+  // bytes written before a failure (errno set), or -1 when none were.
+  std::int64_t Write(const void* buffer, std::int64_t count, std::int64_t offset);
+
+  // Sets the file's size (truncation or zero-filled extension).
+  bool SetSize(std::int64_t size);
+  // The file's size, or -1 with errno set.
+  std::int64_t Size();
+  // Flushes the file's data to the device.
+  bool Sync();
+
+  // Exclusive byte-range lock of length bytes at offset, never waiting.
+  // False (errno EAGAIN) when another open file holds any byte of the range.
+  // REQUIRES: open, offset >= 0, length > 0, offset + length - 1 does not
+  // overflow (else false with EINVAL).
+  bool LockRange(std::int64_t offset, std::int64_t length);
+  // Releases the range; releasing bytes that are not locked succeeds.
+  bool UnlockRange(std::int64_t offset, std::int64_t length);
+
+  // True when another open file holds a lock conflicting with an exclusive
+  // lock of the range (F_OFD_GETLK). For tests and diagnostics.
+  bool RangeLockedByOther(std::int64_t offset, std::int64_t length);
+
+ private:
+  bool TakeShareLock(bool exclusive);
+
+  int FDescriptor = -1;
+  bool FReadOnly = false;
+  bool FExclusive = false;
+};
+
+}  // namespace tarvel::os

@@ -1,0 +1,148 @@
+#include "platform/os/PathText.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/os/CodePage.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSErrors.h"
+
+namespace tarvel::os {
+namespace {
+
+bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
+
+// Case-folded code points of a UTF-8 name; bytes that are not valid UTF-8
+// become values above U+10FFFF, so they only match themselves.
+std::vector<UChar32> Folded(std::string_view s) {
+  std::vector<UChar32> out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  const int32_t n = static_cast<int32_t>(s.size());
+  int32_t i = 0;
+  while (i < n) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    if (c < 0) {
+      i = start + 1;
+      out.push_back(0x110000 + p[start]);
+    } else {
+      out.push_back(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+    }
+  }
+  return out;
+}
+
+// Glob match with '*' and '?' over folded code points.
+bool GlobMatch(const std::vector<UChar32>& name, const std::vector<UChar32>& mask) {
+  std::size_t n = 0, m = 0;
+  std::size_t starMask = std::string::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+      ++n, ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::string::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+bool EntryExists(const std::string& path) {
+  TErrnoKeeper keep;
+  struct stat st {};
+  return FileSystem().Stat(path.c_str(), &st) == 0;
+}
+
+// The on-disk spelling of `component` in folder `dir`: exact when it exists,
+// else the first name in byte order that equals it without regard to case.
+// Empty when there is none.
+std::string FindOnDisk(const std::string& dir, const std::string& component) {
+  const std::string lookup = dir.empty() ? "." : dir;
+  const std::string joined = dir.empty() ? component
+                             : dir.back() == '/' ? dir + component
+                                                 : dir + "/" + component;
+  if (EntryExists(joined)) return component;
+  TErrnoKeeper keep;
+  DIR* d = ::opendir(lookup.c_str());
+  if (!d) return {};
+  const std::vector<UChar32> want = Folded(component);
+  std::string best;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (Folded(name) == want && (best.empty() || name < best)) best = name;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return Folded(a) == Folded(b);
+}
+
+bool MatchesFileMask(std::string_view name, std::string_view mask) {
+  const std::vector<UChar32> n = Folded(name);
+  if (GlobMatch(n, Folded(mask))) return true;
+  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*") {
+    return GlobMatch(n, Folded(mask.substr(0, mask.size() - 2)));
+  }
+  return false;
+}
+
+std::string NativePathFromUtf8(std::string_view pathText) {
+  pathText = pathText.substr(0, pathText.find('\0'));
+  std::string result;
+  if (!pathText.empty() && IsDelimiter(pathText.front())) result = "/";
+  bool existing = true;  // every component so far exists on disk
+  std::size_t i = 0;
+  while (i < pathText.size()) {
+    while (i < pathText.size() && IsDelimiter(pathText[i])) ++i;
+    std::size_t j = i;
+    while (j < pathText.size() && !IsDelimiter(pathText[j])) ++j;
+    if (j == i) break;
+    std::string component(pathText.substr(i, j - i));
+    if (existing && component != "." && component != "..") {
+      std::string onDisk = FindOnDisk(result, component);
+      if (onDisk.empty()) {
+        existing = false;
+      } else {
+        component = std::move(onDisk);
+      }
+    }
+    if (!result.empty() && result.back() != '/') result += '/';
+    result += component;
+    i = j;
+  }
+  if (!pathText.empty() && IsDelimiter(pathText.back()) && !result.empty() &&
+      result.back() != '/') {
+    result += '/';
+  }
+  return result;
+}
+
+std::string NativePath(std::string_view pathText) {
+  return NativePathFromUtf8(Cp1252ToUtf8(pathText.substr(0, pathText.find('\0'))));
+}
+
+bool PathTextFromNative(std::string_view nativePath, std::string& pathText) {
+  std::string withBackslashes(nativePath);
+  std::replace(withBackslashes.begin(), withBackslashes.end(), '/', '\\');
+  return Utf8ToCp1252(withBackslashes, pathText);
+}
+
+}  // namespace tarvel::os

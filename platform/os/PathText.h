@@ -1,0 +1,46 @@
+#pragma once
+// Path texts and native paths.
+//
+// A path text is the system's own form of a path: "\" delimits components
+// ("/" is accepted as well), e.g. "Empre001\Data\cust.dat". Engine path
+// texts are Windows-1252; the application's are UTF-8. A path text that
+// starts with a delimiter is absolute, otherwise it is relative to the
+// current folder.
+//
+// NativePath is the only place where native (UTF-8, "/"-delimited) paths are
+// built. Each component that already exists on disk is matched without regard
+// to letter case (a folder written "Empre001" is found when it is "EMPRE001"
+// on disk, and the other way round); when several names differ only in case,
+// the exact spelling wins, else the first in byte order. A component that
+// does not exist, and everything after it, is kept as written, so new files
+// and folders are created with the name the caller gave. "." and ".." are
+// kept as they are; empty components (doubled delimiters) are dropped; a
+// trailing delimiter is kept.
+//
+// Thread-safe; the result describes the file system at the time of the call.
+
+#include <string>
+#include <string_view>
+
+namespace tarvel::os {
+
+// Native path of an engine (Windows-1252) path text. A NUL byte ends the text.
+std::string NativePath(std::string_view pathText);
+
+// Native path of an application (UTF-8) path text. A NUL byte ends the text.
+std::string NativePathFromUtf8(std::string_view pathText);
+
+// Engine path text of a native path: "/" becomes "\" and the UTF-8 is
+// converted to Windows-1252. False when the path has no Windows-1252 form.
+bool PathTextFromNative(std::string_view nativePath, std::string& pathText);
+
+// Windows-style file mask match of one name (UTF-8), without regard to case:
+// '*' matches any run of characters, '?' exactly one; a mask ending in ".*"
+// also matches names without an extension ("*.*" matches every name).
+bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+// Compares two UTF-8 names without regard to case (simple Unicode case
+// folding). Thread-safe.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace tarvel::os

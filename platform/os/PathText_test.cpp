@@ -1,0 +1,92 @@
+#include "platform/os/PathText.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/os/TestFolder_testutil.h"
+
+namespace tarvel::os {
+namespace {
+
+using testing::TTestFolder;
+
+std::string Text(const std::string& native) {
+  std::string text;
+  EXPECT_TRUE(PathTextFromNative(native, text));
+  return text;
+}
+
+TEST(NativePath, MatchesExistingComponentsWithoutRegardToCase) {
+  TTestFolder dir;
+  ASSERT_EQ(::mkdir((dir / "Empre001").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((dir / "Empre001/Data").c_str(), 0777), 0);
+  dir.WriteFile("Empre001/Data/Cust.dat", "x");
+  const std::string root = Text(dir.Path());
+
+  const struct {
+    std::string PathText;
+    std::string Native;
+  } cases[] = {
+      {root + "\\EMPRE001", dir / "Empre001"},
+      {root + "\\empre001\\DATA\\", dir / "Empre001/Data/"},
+      {root + "\\EMPRE001\\data\\CUST.DAT", dir / "Empre001/Data/Cust.dat"},
+      // A new name is kept as written, and so is all that follows it.
+      {root + "\\EMPRE001\\New\\Data\\x.DAT", dir / "Empre001/New/Data/x.DAT"},
+      {root + "\\EMPRE001\\data\\New.dat", dir / "Empre001/Data/New.dat"},
+      // Doubled and mixed delimiters.
+      {root + "\\\\EMPRE001//data", dir / "Empre001/Data"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NativePath(c.PathText), c.Native) << c.PathText;
+}
+
+TEST(NativePath, ExactSpellingWinsOverOtherCases) {
+  TTestFolder dir;
+  dir.WriteFile("abc", "1");
+  dir.WriteFile("ABC", "2");
+  dir.WriteFile("Abc", "3");
+  const std::string root = Text(dir.Path());
+  EXPECT_EQ(NativePath(root + "\\Abc"), dir / "Abc");
+  EXPECT_EQ(NativePath(root + "\\aBC"), dir / "ABC");  // first in byte order
+}
+
+TEST(NativePath, ConvertsWindows1252NamesToUtf8AndFoldsTheirCase) {
+  TTestFolder dir;
+  dir.WriteFile("Caf\xC3\xA9", "x");  // "Café" in UTF-8
+  const std::string root = Text(dir.Path());
+  EXPECT_EQ(NativePath(root + "\\CAF\xC9"), dir / "Caf\xC3\xA9");  // "CAFÉ" in 1252
+}
+
+TEST(NativePath, RelativeAndDotComponents) {
+  EXPECT_EQ(NativePath("no-such-folder-xyz\\a.dat"), "no-such-folder-xyz/a.dat");
+  EXPECT_EQ(NativePath("\\"), "/");
+  EXPECT_EQ(NativePath(""), "");
+  EXPECT_EQ(NativePath(std::string("a\0b", 3)), "a");
+}
+
+TEST(PathTextFromNative, RefusesNamesWithoutWindows1252Form) {
+  std::string text;
+  EXPECT_TRUE(PathTextFromNative("/tmp/a b", text));
+  EXPECT_EQ(text, "\\tmp\\a b");
+  EXPECT_FALSE(PathTextFromNative("/tmp/\xE4\xB8\xAD", text));
+}
+
+TEST(MatchesFileMask, WindowsStyleMasks) {
+  const struct {
+    const char* Name;
+    const char* Mask;
+    bool Match;
+  } cases[] = {
+      {"cust.dat", "*.dat", true},   {"CUST.DAT", "*.dat", true},
+      {"cust.dat", "*.idx", false},  {"cust", "*.*", true},
+      {"cust.dat", "*", true},       {"cust.dat", "c?st.*", true},
+      {"cust", "cust.*", true},      {"cust.dat", "cu*t.d*", true},
+      {"cust.dat", "?", false},      {"a.b.c", "*.c", true},
+      {"abc", "a*b", false},         {"", "*", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesFileMask(c.Name, c.Mask), c.Match) << c.Name << " / " << c.Mask;
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::os
