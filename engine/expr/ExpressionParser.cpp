@@ -1,0 +1,634 @@
+#include "engine/expr/ExpressionParser.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/expr/ExpText.h"
+#include "engine/expr/ParsedTree.h"
+#include "engine/expr/QueryServices.h"
+#include "engine/storage/DataEngine.h"
+#include "engine/storage/DataTypes.h"
+
+namespace tarvel {
+
+namespace {
+
+bool IsLetter(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || (b >= 128 && b <= 254);
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '!' || c == '$' || c == '@'; }
+bool IsBlank(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 1 && b <= 32;
+}
+
+// Text with each doubled quote character (of the kinds in Quotes) made single.
+std::string Undouble(const std::string& s, const char* Quotes) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    r += s[i];
+    if (std::strchr(Quotes, s[i]) != nullptr && i + 1 < s.size() && s[i + 1] == s[i]) ++i;
+  }
+  return r;
+}
+
+// Keeps the nesting depth of whole expressions.
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(std::int32_t& Depth) : FDepth(Depth) { ++FDepth; }
+  ~TDepthGuard() { --FDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+
+ private:
+  std::int32_t& FDepth;
+};
+
+}  // namespace
+
+TExpressionParser::TExpressionParser(TExpObject* Owner) : FOwner(Owner) { ClearExpression(); }
+
+TExpressionParser::~TExpressionParser() = default;
+
+void TExpressionParser::ClearExpression() {
+  FExpression.assign(1, '\0');
+  FSize = 0;
+  FPtr = FTokenPtr = FSaveTokenPtr = FStringPtr = 0;
+  FStatementPtr = FExpressionPtr = FLastPtr = 0;
+  FToken = tkEndOfText;
+  FLinePtr = FSaveLinePtr = 0;
+  FCurLine = 0;
+}
+
+void TExpressionParser::SetExpression(const std::string& ExpressionBuffer,
+                                      std::int32_t LineOffset, std::int32_t ColumnOffset) {
+  ClearExpression();
+  const std::size_t len = std::strlen(ExpressionBuffer.c_str());
+  FExpression.assign(ExpressionBuffer.data(), len);
+  FExpression.push_back('\0');
+  FSize = static_cast<std::int32_t>(len + 1);
+  FPtr = FTokenPtr = FStringPtr = FLinePtr = 0;
+  FSaveTokenPtr = FStatementPtr = FExpressionPtr = FLastPtr = FSaveLinePtr = 0;
+  FToken = tkEndOfText;
+  FCurLine = FCurSaveTokenLine = LineOffset;
+  FColumnOffset = ColumnOffset;
+}
+
+std::string TExpressionParser::Expression() const {
+  return FSize > 0 ? FExpression.substr(0, static_cast<std::size_t>(FSize - 1)) : std::string();
+}
+
+std::string TExpressionParser::TextBetween(std::int32_t From, std::int32_t To) const {
+  if (To <= From) return {};
+  return FExpression.substr(static_cast<std::size_t>(From), static_cast<std::size_t>(To - From));
+}
+
+// ---- tokenizer ----------------------------------------------------------------
+
+void TExpressionParser::LineBreakAt(std::int32_t& Pos) {
+  if (Char(Pos) == '\r' && Char(Pos + 1) == '\n')
+    Pos += 2;
+  else
+    Pos += 1;
+  ++FCurLine;
+  FLinePtr = Pos;
+  FColumnOffset = 1;
+}
+
+// Blanks are the bytes 1 to 32; "--" comments run to the end of the line
+// (the break is left to blank skipping), "/*" comments to the next "*/".
+void TExpressionParser::SkipBlanksAndComments() {
+  for (;;) {
+    const char c = Char(FPtr);
+    if (IsBlank(c)) {
+      if (c == '\r' || c == '\n')
+        LineBreakAt(FPtr);
+      else
+        ++FPtr;
+    } else if (c == '-' && Char(FPtr + 1) == '-') {
+      FPtr += 2;
+      while (Char(FPtr) != '\0' && Char(FPtr) != '\r' && Char(FPtr) != '\n') ++FPtr;
+    } else if (c == '/' && Char(FPtr + 1) == '*') {
+      FPtr += 2;
+      for (;;) {
+        const char d = Char(FPtr);
+        if (d == '\0') {
+          FTokenPtr = FPtr;  // the error is reported at the end of the text
+          FToken = tkEndOfText;
+          ExpectedTokenError('/');
+        }
+        if (d == '*' && Char(FPtr + 1) == '/') {
+          FPtr += 2;
+          break;
+        }
+        if (d == '\r' || d == '\n')
+          LineBreakAt(FPtr);
+        else
+          ++FPtr;
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+std::uint8_t TExpressionParser::NextToken() {
+  FLastPtr = FPtr;
+  SkipBlanksAndComments();
+  FTokenPtr = FPtr;
+  const char c = Char(FPtr);
+  if (c == '\0') {
+    FToken = tkEndOfText;
+  } else if (IsLetter(c)) {
+    ++FPtr;
+    while (IsIdentChar(Char(FPtr))) ++FPtr;
+    FToken = tkIdentifier;
+  } else if (c == '#') {
+    ++FPtr;
+    while (IsDigit(Char(FPtr))) ++FPtr;
+    FToken = tkCharCode;
+  } else if (c == '\'' || c == '"') {
+    ++FPtr;
+    for (;;) {
+      const char d = Char(FPtr);
+      if (d == '\0' || d == '\r' || d == '\n') {
+        if (FPtr - 1 > FTokenPtr) --FPtr;  // the character before that end
+        FToken = (c == '\'') ? tkString : tkQuotedName;
+        ExpectedTokenError(c);
+      }
+      ++FPtr;
+      if (d == c) {
+        if (Char(FPtr) != c) break;
+        ++FPtr;  // a doubled quote stands for one
+      }
+    }
+    FStringPtr = FPtr;
+    FToken = (c == '\'') ? tkString : tkQuotedName;
+  } else if (c == '[') {
+    ++FPtr;
+    while (Char(FPtr) != ']' && Char(FPtr) != '\0') ++FPtr;
+    if (Char(FPtr) == '\0') {
+      if (FPtr - 1 > FTokenPtr) --FPtr;
+      FToken = tkBracketedName;
+      ExpectedTokenError(']');
+    }
+    ++FPtr;
+    FStringPtr = FPtr;
+    FToken = tkBracketedName;
+  } else if (IsDigit(c)) {
+    FToken = tkInteger;
+    while (IsDigit(Char(FPtr))) ++FPtr;
+    for (;;) {
+      const char d = Char(FPtr);
+      const char prev = Char(FPtr - 1);
+      if (IsDigit(d) || d == '.' || d == 'E' || d == 'e' ||
+          ((d == '+' || d == '-') && (prev == 'E' || prev == 'e'))) {
+        ++FPtr;
+        FToken = tkDecimal;
+      } else {
+        break;
+      }
+    }
+  } else if (c == '.' && IsDigit(Char(FPtr + 1))) {
+    ++FPtr;
+    for (;;) {
+      const char d = Char(FPtr);
+      const char prev = Char(FPtr - 1);
+      if (IsDigit(d) || d == 'E' || d == 'e' ||
+          ((d == '+' || d == '-') && (prev == 'E' || prev == 'e')))
+        ++FPtr;
+      else
+        break;
+    }
+    FToken = tkDecimal;
+  } else {
+    ++FPtr;
+    FToken = static_cast<std::uint8_t>(c);
+  }
+  return FToken;
+}
+
+std::string TExpressionParser::TokenLiteralString() const { return TextBetween(FTokenPtr, FPtr); }
+
+std::string TExpressionParser::SaveTokenLiteralString() const {
+  return TextBetween(FSaveTokenPtr, FPtr);
+}
+
+std::string TExpressionParser::TokenAsString() const {
+  switch (FToken) {
+    case tkString:
+      return Undouble(TextBetween(FTokenPtr + 1, FPtr - 1), "'");
+    case tkBracketedName:
+    case tkQuotedName:
+      return Undouble(TextBetween(FTokenPtr + 1, FPtr - 1), "\"'");
+    default:
+      return TokenLiteralString();
+  }
+}
+
+bool TExpressionParser::TokenIsSymbol() const {
+  return FToken == tkIdentifier || FToken == tkBracketedName || FToken == tkQuotedName;
+}
+
+bool TExpressionParser::TokenIsString() const { return FToken == tkString; }
+
+bool TExpressionParser::CheckTokenSymbol(const char* Value) const {
+  return FToken == tkIdentifier &&
+         ExpSameText(std::string_view(FExpression).substr(static_cast<std::size_t>(FTokenPtr),
+                                                          static_cast<std::size_t>(FPtr - FTokenPtr)),
+                     Value);
+}
+
+bool TExpressionParser::CheckTokenString(const char* Value) const {
+  return FToken == tkString && ExpSameText(TokenAsString(), Value);
+}
+
+bool TExpressionParser::SkipToken(char Value) {
+  if (!CheckToken(Value)) return false;
+  NextToken();
+  return true;
+}
+
+void TExpressionParser::ErrorIfNotToken(char Value) {
+  if (!CheckToken(Value)) ExpectedTokenError(Value);
+}
+
+void TExpressionParser::ErrorIfNotSkipToken(char Value) {
+  ErrorIfNotToken(Value);
+  NextToken();
+}
+
+void TExpressionParser::ErrorIfNotSymbol(const char* Value) {
+  if (!CheckTokenSymbol(Value)) ExpectedExpressionError(Value, false);
+}
+
+// ---- marks -------------------------------------------------------------------------
+
+std::string TExpressionParser::StatementAsString() const {
+  return TextBetween(FStatementPtr, FLastPtr);
+}
+
+std::string TExpressionParser::ExpressionAsString() const {
+  std::string s = TextBetween(FExpressionPtr, FLastPtr);
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s)
+    if (c != '\r' && c != '\n') r += c;
+  return r;
+}
+
+void TExpressionParser::MarkSaveToken() {
+  FSaveTokenPtr = FTokenPtr;
+  FCurSaveTokenLine = FCurLine;
+  FSaveLinePtr = FLinePtr;
+}
+
+TExpToken* TExpressionParser::GetNewExpToken() {
+  auto* t = new TExpToken();
+  t->FTokenLiteral = SaveTokenLiteralString();
+  t->FLine = CurSaveTokenLine();
+  t->FColumn = CurSaveTokenColumn();
+  t->FSourceObject = FObjectContext;
+  return t;
+}
+
+void TExpressionParser::FreeParsedTree(TExpToken* Tokens) {
+  if (Tokens == nullptr) return;
+  std::vector<TExpToken*>* params = nullptr;
+  if (auto* statement = dynamic_cast<TQueryStatementServices*>(FOwner))
+    params = &statement->ConstantParameters();
+  // Iterative, so that long operator chains cannot exhaust the stack.
+  std::vector<TExpToken*> pending{Tokens};
+  while (!pending.empty()) {
+    TExpToken* t = pending.back();
+    pending.pop_back();
+    if (t->FLeftExpToken != nullptr) pending.push_back(t->FLeftExpToken);
+    if (t->FRightExpToken != nullptr) pending.push_back(t->FRightExpToken);
+    for (TExpToken* a : t->FArgumentExpTokens)
+      if (a != nullptr) pending.push_back(a);
+    if (params != nullptr)
+      for (auto it = params->begin(); it != params->end();)
+        it = (*it == t) ? params->erase(it) : it + 1;
+    delete t;
+  }
+}
+
+// ---- errors ---------------------------------------------------------------------------
+
+void TExpressionParser::RaiseParseError(const std::string& Message, std::int32_t Line,
+                                        std::int32_t Column) {
+  GetDataEngine().RaiseError(FErrorCode, {}, {}, FErrorDBName, FErrorTableName, {}, {}, Message,
+                             {}, {}, Line, Column);
+}
+
+void TExpressionParser::ExpectedTokenError(char ExpectedToken) {
+  const char c = Char(FTokenPtr);
+  const std::string expected(1, ExpectedToken);
+  if (c == '\0' || c == '\r' || c == '\n')
+    RaiseParseError("Missing " + expected + " in " + FErrorContext, CurLine(), CurColumn());
+  RaiseParseError("Expected " + expected + " but instead found " + TokenLiteralString() + " in " +
+                      FErrorContext,
+                  CurLine(), CurColumn());
+}
+
+void TExpressionParser::ExpectedExpressionError(const std::string& ExpectedExpression,
+                                                bool Saved) {
+  const std::int32_t start = Saved ? FSaveTokenPtr : FTokenPtr;
+  const std::int32_t line = Saved ? CurSaveTokenLine() : CurLine();
+  const std::int32_t column = Saved ? CurSaveTokenColumn() : CurColumn();
+  if (Char(start) == '\0')
+    RaiseParseError("Missing " + ExpectedExpression + " in " + FErrorContext, line, column);
+  const std::string text = Saved ? SaveTokenLiteralString() : TokenLiteralString();
+  RaiseParseError("Expected " + ExpectedExpression + " but instead found " + text + " in " +
+                      FErrorContext,
+                  line, column);
+}
+
+void TExpressionParser::InvalidExpressionError(bool Saved) {
+  const std::string text = Saved ? SaveTokenLiteralString() : TokenLiteralString();
+  RaiseParseError("Invalid expression " + text + " found " + " in " + FErrorContext,
+                  Saved ? CurSaveTokenLine() : CurLine(),
+                  Saved ? CurSaveTokenColumn() : CurColumn());
+}
+
+void TExpressionParser::ErrorIfAllFields(const TExpToken* Token) {
+  if (Token != nullptr && Token->FTokenType == etFIELD && Token->FFieldName == "*")
+    InvalidExpressionError(true);
+}
+
+// ---- precedence levels -------------------------------------------------------------
+
+namespace {
+
+// Makes Op (already holding Left) a binary operator with the given kind.
+void SetOperator(TExpToken* Op, TExpTokenType Type, TExpOperator Operator) {
+  Op->FTokenType = Type;
+  Op->FTokenOperator = Operator;
+}
+
+}  // namespace
+
+TExpToken* TExpressionParser::ParseExpression1(TParseOptions ParseOptions) {
+  TDepthGuard depth(FDepth);
+  if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
+  TParsedTree left(*this, ParseExpression2(ParseOptions));
+  while (CheckTokenSymbol("OR")) {
+    ErrorIfAllFields(left.get());
+    MarkSaveToken();
+    TParsedTree op(*this, GetNewExpToken());
+    SetOperator(op.get(), etBINARY, eoOR);
+    op->FDataType = dtBoolean;
+    op->FLeftExpToken = left.release();
+    NextToken();
+    op->FRightExpToken = ParseExpression2(ParseOptions - pmAllowAllFields);
+    left.reset(op.release());
+  }
+  return left.release();
+}
+
+TExpToken* TExpressionParser::ParseExpression2(TParseOptions ParseOptions) {
+  TParsedTree left(*this, ParseExpression3(ParseOptions));
+  while (CheckTokenSymbol("AND")) {
+    ErrorIfAllFields(left.get());
+    MarkSaveToken();
+    TParsedTree op(*this, GetNewExpToken());
+    SetOperator(op.get(), etBINARY, eoAND);
+    op->FDataType = dtBoolean;
+    op->FLeftExpToken = left.release();
+    NextToken();
+    op->FRightExpToken = ParseExpression3(ParseOptions - pmAllowAllFields);
+    left.reset(op.release());
+  }
+  return left.release();
+}
+
+TExpToken* TExpressionParser::ParseExpression3(TParseOptions ParseOptions) {
+  if (!CheckTokenSymbol("NOT")) return ParseExpression4(ParseOptions);
+  MarkSaveToken();
+  TParsedTree op(*this, GetNewExpToken());
+  SetOperator(op.get(), etUNARY, eoNOT);
+  op->FDataType = dtBoolean;
+  NextToken();
+  op->FLeftExpToken = ParseExpression4(ParseOptions - pmAllowAllFields);
+  return op.release();
+}
+
+TExpToken* TExpressionParser::ParseExpression4(TParseOptions ParseOptions) {
+  TParsedTree left(*this, ParseExpression5(ParseOptions));
+  const TParseOptions operandOptions = ParseOptions - pmAllowAllFields;
+  const bool ext = ParseOptions.Contains(pmAllowExtPredicates);
+
+  // A comparison: "=" or one of "<", ">" optionally followed by a second
+  // character token ("<>", "><", "<=", ">=").
+  if (CheckToken('=') || CheckToken('<') || CheckToken('>')) {
+    ErrorIfAllFields(left.get());
+    const char first = static_cast<char>(FToken);
+    MarkSaveToken();
+    TParsedTree op(*this, GetNewExpToken());
+    SetOperator(op.get(), etBINARY, eoEQ);
+    op->FDataType = dtBoolean;
+    NextToken();
+    if (first == '<') {
+      op->FTokenOperator = eoLT;
+      if (CheckToken('>') || CheckToken('=')) {
+        op->FTokenOperator = CheckToken('>') ? eoNE : eoLE;
+        op->FTokenLiteral = SaveTokenLiteralString();
+        NextToken();
+      }
+    } else if (first == '>') {
+      op->FTokenOperator = eoGT;
+      if (CheckToken('<') || CheckToken('=')) {
+        op->FTokenOperator = CheckToken('<') ? eoNE : eoGE;
+        op->FTokenLiteral = SaveTokenLiteralString();
+        NextToken();
+      }
+    }
+    op->FLeftExpToken = left.release();
+    op->FRightExpToken = ParseExpression5(operandOptions);
+    return op.release();
+  }
+
+  // LIKE, BETWEEN, IN and their NOT forms.
+  bool negated = false;
+  const bool plainPredicate =
+      CheckTokenSymbol("LIKE") || CheckTokenSymbol("BETWEEN") || CheckTokenSymbol("IN");
+  if (plainPredicate && !ext) InvalidExpressionError(false);
+  if (CheckTokenSymbol("NOT")) {
+    ErrorIfAllFields(left.get());
+    MarkSaveToken();
+    NextToken();
+    if (!(CheckTokenSymbol("LIKE") || CheckTokenSymbol("BETWEEN") || CheckTokenSymbol("IN")))
+      ExpectedExpressionError("expression", false);
+    if (!ext) InvalidExpressionError(true);
+    negated = true;
+  } else if (plainPredicate) {
+    ErrorIfAllFields(left.get());
+    MarkSaveToken();
+  }
+  if (negated || plainPredicate) {
+    TParsedTree op(*this, GetNewExpToken());
+    op->FTokenType = etEXTBINARY;
+    op->FDataType = dtBoolean;
+    op->AddArgumentExpToken(left.release());
+    if (CheckTokenSymbol("LIKE")) {
+      op->FTokenOperator = negated ? eoNOTLIKE : eoLIKE;
+      NextToken();
+      op->AddArgumentExpToken(ParseExpression5(operandOptions));
+      if (CheckTokenSymbol("ESCAPE")) {
+        NextToken();
+        op->AddArgumentExpToken(ParseExpression8(operandOptions));
+      }
+    } else if (CheckTokenSymbol("BETWEEN")) {
+      op->FTokenOperator = negated ? eoNOTBETWEEN : eoBETWEEN;
+      NextToken();
+      op->AddArgumentExpToken(ParseExpression5(operandOptions));
+      ErrorIfNotSymbol("AND");
+      NextToken();
+      op->AddArgumentExpToken(ParseExpression5(operandOptions));
+    } else {
+      op->FTokenOperator = negated ? eoNOTIN : eoIN;
+      NextToken();
+      ErrorIfNotSkipToken('(');
+      if (CheckTokenSymbol("SELECT")) {
+        op->FTokenOperator = negated ? eoNOTSUBIN : eoSUBIN;
+        op->AddArgumentExpToken(ParseSubSelect(ParseOptions));
+      } else {
+        op->AddArgumentExpToken(ParseExpression5(operandOptions));
+        while (SkipToken(',')) op->AddArgumentExpToken(ParseExpression5(operandOptions));
+      }
+      ErrorIfNotSkipToken(')');
+    }
+    return op.release();
+  }
+
+  // IS NULL, IS NOT NULL.
+  if (CheckTokenSymbol("IS")) {
+    ErrorIfAllFields(left.get());
+    MarkSaveToken();
+    if (!ext) InvalidExpressionError(true);
+    NextToken();
+    TExpOperator oper = eoEQ;
+    if (CheckTokenSymbol("NOT")) {
+      NextToken();
+      if (!CheckTokenSymbol("NULL")) ExpectedExpressionError("NULL", false);
+      oper = eoNE;
+    } else if (!CheckTokenSymbol("NULL")) {
+      ExpectedExpressionError("NULL or NOT", false);
+    }
+    TParsedTree op(*this, GetNewExpToken());
+    SetOperator(op.get(), etBINARY, oper);
+    op->FDataType = dtBoolean;
+    op->FLeftExpToken = left.release();
+    TExpToken* null = GetNewExpToken();
+    op->FRightExpToken = null;
+    null->FTokenLiteral.clear();
+    null->FTokenType = etCONST;
+    null->FIsNull = true;
+    NextToken();
+    return op.release();
+  }
+  return left.release();
+}
+
+TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
+  if (!ParseOptions.Contains(pmAllowSubSelects)) InvalidExpressionError(false);
+  auto* statement = dynamic_cast<TQueryStatementServices*>(FOwner);
+  auto* context = dynamic_cast<TDataQueryServices*>(FObjectContext);
+  // Without a statement and an enclosing query there is nothing that could
+  // own or run the sub-query.
+  if (statement == nullptr || context == nullptr) InvalidExpressionError(false);
+  MarkSaveToken();
+  TParsedTree token(*this, GetNewExpToken());
+  token->FTokenType = etFIELD;
+  std::unique_ptr<TDataQueryServices> created = statement->CreateDataQuery();
+  TDataQueryServices* query = created.get();
+  context->AddSubQuery(std::move(created));
+  token->FSourceObject = query;
+  query->SetWantLiveResult(true);
+  query->SetSubSelectType(TSubSelectType::stSubSelect);
+  TExpObject* saved = FObjectContext;
+  FObjectContext = query;
+  try {
+    TDepthGuard depth(FDepth);
+    if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
+    query->ParseQuery(context);
+  } catch (...) {
+    FObjectContext = saved;
+    throw;
+  }
+  FObjectContext = saved;
+  token->FTokenLiteral = query->StatementText();
+  return token.release();
+}
+
+TExpToken* TExpressionParser::ParseExpression5(TParseOptions ParseOptions) {
+  TParsedTree left(*this, ParseExpression6(ParseOptions));
+  for (;;) {
+    TExpOperator oper;
+    if (CheckToken('+'))
+      oper = eoADD;
+    else if (CheckToken('-'))
+      oper = eoSUB;
+    else if (CheckToken('|'))
+      oper = eoADD;
+    else
+      break;
+    ErrorIfAllFields(left.get());
+    MarkSaveToken();
+    if (CheckToken('|')) {
+      NextToken();
+      ErrorIfNotToken('|');
+    }
+    TParsedTree op(*this, GetNewExpToken());
+    SetOperator(op.get(), etBINARY, oper);
+    op->FDataType = left->FDataType;
+    op->FLeftExpToken = left.release();
+    NextToken();
+    op->FRightExpToken = ParseExpression6(ParseOptions - pmAllowAllFields);
+    left.reset(op.release());
+  }
+  return left.release();
+}
+
+TExpToken* TExpressionParser::ParseExpression6(TParseOptions ParseOptions) {
+  TParsedTree left(*this, ParseExpression7(ParseOptions));
+  for (;;) {
+    TExpOperator oper;
+    if (CheckToken('*'))
+      oper = eoMUL;
+    else if (CheckToken('/'))
+      oper = eoDIV;
+    else if (CheckTokenSymbol("MOD"))
+      oper = eoMOD;
+    else
+      break;
+    ErrorIfAllFields(left.get());
+    MarkSaveToken();
+    TParsedTree op(*this, GetNewExpToken());
+    SetOperator(op.get(), etBINARY, oper);
+    op->FDataType = left->FDataType;
+    op->FLeftExpToken = left.release();
+    NextToken();
+    op->FRightExpToken = ParseExpression7(ParseOptions - pmAllowAllFields);
+    left.reset(op.release());
+  }
+  return left.release();
+}
+
+TExpToken* TExpressionParser::ParseExpression7(TParseOptions ParseOptions) {
+  if (!CheckToken('+') && !CheckToken('-')) return ParseExpression8(ParseOptions);
+  const char sign = static_cast<char>(FToken);
+  MarkSaveToken();
+  TParsedTree op(*this, GetNewExpToken());
+  SetOperator(op.get(), etUNARY, sign == '-' ? eoMINUS : eoPLUS);
+  NextToken();
+  op->FLeftExpToken = ParseExpression8(ParseOptions - pmAllowAllFields);
+  op->FDataType = op->FLeftExpToken->FDataType;
+  op->FTokenLiteral = std::string(1, sign) + op->FLeftExpToken->FTokenLiteral;
+  return op.release();
+}
+
+}  // namespace tarvel
