@@ -23,15 +23,4 @@ bool ExpSameText(std::string_view A, std::string_view B) {
   return true;
 }
 
-std::string ExpTrimText(std::string_view Text) {
-  auto blank = [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 1 && b <= 32;
-  };
-  std::size_t first = 0, last = Text.size();
-  while (first < last && blank(Text[first])) ++first;
-  while (last > first && blank(Text[last - 1])) --last;
-  return std::string(Text.substr(first, last - first));
-}
-
 }  // namespace tarvel

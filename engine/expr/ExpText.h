@@ -13,8 +13,4 @@ char ExpUpperChar(char c);
 // True when the two texts are equal ignoring letter case (Windows-1252).
 bool ExpSameText(std::string_view A, std::string_view B);
 
-// Text without leading and trailing blanks and control characters (bytes
-// 1 to 32).
-std::string ExpTrimText(std::string_view Text);
-
 }  // namespace tarvel

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/expr/ExpText.h"
 #include "engine/storage/DataTypes.h"
+#include "engine/storage/TextRoutines.h"
 
 namespace tarvel {
 
@@ -86,8 +86,8 @@ void TExpToken::Copy(const TExpToken& Source) {
 
 bool TExpToken::Compare(const TExpToken& Other) const {
   if (FTokenType != Other.FTokenType || FTokenOperator != Other.FTokenOperator) return false;
-  if (!ExpSameText(FFieldName, Other.FFieldName)) return false;
-  if (!ExpSameText(FSourceAlias, Other.FSourceAlias)) return false;
+  if (CompareUserLocale(FFieldName, Other.FFieldName, false) != 0) return false;
+  if (CompareTextInsensitive(FSourceAlias, Other.FSourceAlias) != 0) return false;
   if (FPartialLength != Other.FPartialLength || FCaseInsensitive != Other.FCaseInsensitive ||
       FDescending != Other.FDescending || FDataType != Other.FDataType ||
       FSubType != Other.FSubType || FDataSize != Other.FDataSize ||

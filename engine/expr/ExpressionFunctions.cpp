@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "engine/expr/ExpText.h"
+#include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ParsedTree.h"
 #include "engine/expr/QueryServices.h"
 #include "engine/storage/AnsiLiterals.h"
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/DataTypes.h"
+#include "engine/storage/PathRoutines.h"
 
 namespace tarvel {
 
@@ -229,17 +231,10 @@ std::int32_t DefaultValueSize(std::uint8_t DataType, std::uint8_t SubType) {
   }
 }
 
-// Name without directory (up to the last "\", "/" or ":") and without the
-// data file extension when it has that one (letter case ignored).
+// The table qualifier of a field: without folder and without the data file
+// extension.
 std::string TableNameOf(const std::string& Name) {
-  std::string name = Name;
-  const std::size_t slash = name.find_last_of("\\/:");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  const std::string& ext = GetDataEngine().DataExtension;
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && ExpSameText(std::string_view(name).substr(dot), ext))
-    name.erase(dot);
-  return name;
+  return ExtractTableName(TrimText(Name), GetDataEngine().DataExtension);
 }
 
 void SetValue(TExpToken* Token, std::uint8_t DataType, const void* Value, std::int32_t Size) {
@@ -252,46 +247,6 @@ void SetStringValue(TExpToken* Token, const std::string& Text) {
   Token->FDataType = dtString;
   Token->SetDataSize(static_cast<std::int32_t>(Text.size()) + 1);
   std::memcpy(Token->FValue, Text.c_str(), Text.size() + 1);
-}
-
-// A deep copy of a tree (attributes by TExpToken::Copy, children copied);
-// iterative, so that long operator chains cannot exhaust the stack.
-TExpToken* CopyTree(const TExpToken* Source) {
-  if (Source == nullptr) return nullptr;
-  auto* root = new TExpToken();
-  root->Copy(*Source);
-  std::vector<TExpToken*> pending{root};
-  try {
-    while (!pending.empty()) {
-      TExpToken* t = pending.back();
-      pending.pop_back();
-      // t's child links still point into the source tree: replace each.
-      if (t->FLeftExpToken != nullptr) {
-        auto* c = new TExpToken();
-        c->Copy(*t->FLeftExpToken);
-        t->FLeftExpToken = c;
-        pending.push_back(c);
-      }
-      if (t->FRightExpToken != nullptr) {
-        auto* c = new TExpToken();
-        c->Copy(*t->FRightExpToken);
-        t->FRightExpToken = c;
-        pending.push_back(c);
-      }
-      for (auto& a : t->FArgumentExpTokens) {
-        if (a == nullptr) continue;
-        auto* c = new TExpToken();
-        c->Copy(*a);
-        a = c;
-        pending.push_back(c);
-      }
-    }
-  } catch (...) {
-    // Out of memory halfway: the copied part cannot be told from source
-    // links any more; it is left (a leak, never a double free).
-    throw;
-  }
-  return root;
 }
 
 }  // namespace
@@ -396,14 +351,14 @@ TExpToken* TExpressionParser::ParseFieldName(TParseOptions ParseOptions) {
   TParsedTree token(*this, GetNewExpToken());
   token->FTokenType = etFIELD;
   const std::string first = TokenAsString();
-  token->FFieldName = ExpTrimText(first);
+  token->FFieldName = TrimText(first);
   NextToken();
   if (CheckToken('.')) {
     if (!ParseOptions.Contains(pmAllowTableQualifier)) InvalidExpressionError(false);
     NextToken();
     std::string second;
     if (TokenIsSymbol()) {
-      second = ExpTrimText(TokenAsString());
+      second = TrimText(TokenAsString());
     } else if (CheckToken('*')) {
       if (!ParseOptions.Contains(pmAllowAllFields)) InvalidExpressionError(false);
       second = "*";
@@ -411,7 +366,7 @@ TExpToken* TExpressionParser::ParseFieldName(TParseOptions ParseOptions) {
       ExpectedExpressionError("identifier", false);
     }
     token->FTokenLiteral = SaveTokenLiteralString();
-    token->FSourceAlias = TableNameOf(ExpTrimText(first));
+    token->FSourceAlias = TableNameOf(TrimText(first));
     token->FFieldName = second;
     NextToken();
   }
@@ -531,7 +486,7 @@ TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Fo
           equal->FTokenType = etBINARY;
           equal->FTokenOperator = eoEQ;
           equal->FDataType = dtBoolean;
-          equal->FLeftExpToken = CopyTree(operand.get());
+          equal->FLeftExpToken = CopyExpTokens(operand.get());
           equal->FRightExpToken = ParseExpression1(args);
         } else {
           options->AddArgumentExpToken(ParseExpression1(args));

@@ -798,9 +798,8 @@ TEST_F(StatementParseTest, SubSelectFailureRestoresTheContext) {
 
 // ---- fuzz ---------------------------------------------------------------------------
 
-// Random text from fragments of the language and random bytes: every parse
-// either returns a tree or raises the parse error, and ASan sees no fault.
-TEST_F(StatementParseTest, RandomTextNeverFaults) {
+// Random text from fragments of the language and random bytes.
+std::string RandomText(std::mt19937& rng) {
   static const char* const kFragments[] = {
       "a", "Name", "[x y]", "\"q\"", "'s'", "''", "'", "\"", "[", "]", "#65", "#", "12",
       "1.5", "1e", ".5", "(", ")", ",", ".", "*", "?", "+", "-", "/", "|", "||", "=", "<",
@@ -809,20 +808,29 @@ TEST_F(StatementParseTest, RandomTextNeverFaults) {
       "TRIM", "LEADING", "EXTRACT", "YEAR", "SUBSTRING", "IF", "COUNT", "SUM", "MOD", "PI",
       "RAND", "RANGE", "ROUND", "TO", "T.", "--", "/*", "*/", "\n", "\r", " ", "\t", "\x01",
       "\xFF", "\xE9"};
-  std::mt19937 rng(12345);
   const auto count = sizeof(kFragments) / sizeof(kFragments[0]);
+  std::string text;
+  const int pieces = static_cast<int>(rng() % 24);
+  for (int p = 0; p < pieces; ++p) {
+    if (rng() % 8 == 0)
+      text += static_cast<char>(1 + rng() % 255);
+    else
+      text += kFragments[rng() % count];
+    if (rng() % 2) text += ' ';
+  }
+  return text;
+}
+
+// Every parse of random text either returns a tree or raises the parse
+// error with a position, and ASan sees no fault; the statement keeps no
+// parameter of a failed parse and the object context is always restored.
+TEST_F(StatementParseTest, RandomTextNeverFaults) {
+  std::mt19937 rng(12345);
   int parsed = 0, failed = 0;
   for (int i = 0; i < 3000; ++i) {
-    std::string text;
-    const int pieces = static_cast<int>(rng() % 24);
-    for (int p = 0; p < pieces; ++p) {
-      if (rng() % 8 == 0)
-        text += static_cast<char>(1 + rng() % 255);
-      else
-        text += kFragments[rng() % count];
-      if (rng() % 2) text += ' ';
-    }
+    const std::string text = RandomText(rng);
     const TParseOptions options(rng() % 2 ? kAll : kExt);
+    FStatement.Params.clear();
     try {
       Tree t = Parse(text, options);
       ++parsed;
@@ -830,14 +838,25 @@ TEST_F(StatementParseTest, RandomTextNeverFaults) {
       EXPECT_EQ(e.ErrorCode, TARVEL_SQLPARSE);
       EXPECT_GE(e.ErrorLine, 1);
       EXPECT_GE(e.ErrorColumn, 1);
+      EXPECT_TRUE(FStatement.Params.empty()) << text;
       ++failed;
     }
-    EXPECT_TRUE(FStatement.Params.empty() || parsed > 0);
-    FStatement.Params.clear();
     EXPECT_EQ(FParser.FObjectContext, &FQuery);
   }
   EXPECT_GT(parsed, 0);
   EXPECT_GT(failed, 0);
+}
+
+TEST_F(ExpressionParserTest, RandomFilterTextNeverFaults) {
+  std::mt19937 rng(777);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = RandomText(rng);
+    try {
+      Tree t = Parse(text, rng() % 2 ? kAll : kNone);
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, TARVEL_INVALIDFILTER);
+    }
+  }
 }
 
 }  // namespace
