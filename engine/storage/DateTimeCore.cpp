@@ -1,7 +1,8 @@
 #include "engine/storage/DateTimeCore.h"
 
 #include <cmath>
-#include <ctime>
+
+#include "platform/os/Clock.h"
 
 namespace tarvel {
 
@@ -134,14 +135,10 @@ TDateTime ComposeDateTime(TDateTime Date, TDateTime Time) {
 }
 
 TDateTime Now() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
+  const os::TSystemTime t = os::GetLocalTime();
   TDateTime date = 0, time = 0;
-  TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date);
-  TryEncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
-                static_cast<int>(now.tv_nsec / 1000000), time);
+  TryEncodeDate(t.Year, t.Month, t.Day, date);
+  TryEncodeTime(t.Hour, t.Minute, t.Second, t.Milliseconds, time);
   return ComposeDateTime(date, time);
 }
 

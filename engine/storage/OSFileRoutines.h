@@ -1,0 +1,84 @@
+#pragma once
+// The engine's thin layer over the operating system's file services, with
+// handle-and-position semantics: each handle has a current position that
+// reads, writes, seeks and SetOSFileEnd use.
+//
+// Names are engine path texts ("\" delimiters, Windows-1252) of at most
+// kMaxOSPathLength characters; a longer name fails (ENAMETOOLONG) without
+// touching the file system. Failures leave the reason in errno:
+// LastOSError answers it and OSErrorToEngineError translates it.
+//
+// Share modes and locks are those of os::TOSFile: a shared open excludes
+// exclusive opens and the other way round, across processes too; byte-range
+// locks belong to the handle and never wait.
+//
+// The temporary and hidden attributes are accepted for the callers' sake
+// and have no effect here (a temporary file is still removed by its owner;
+// hiding would need a different name).
+//
+// Threads: one handle is used by one thread at a time (the base files hold
+// their file section); distinct handles may be used concurrently.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvel {
+
+constexpr std::size_t kMaxOSPathLength = 259;
+
+class TOSFileRecord;
+using TOSFileHandle = TOSFileRecord*;
+constexpr TOSFileHandle kInvalidOSFileHandle = nullptr;
+
+// 1 read-only, 0 writable, -1 when the attributes cannot be read (errno is
+// then ENOENT, the file-not-found code 2).
+std::int32_t OSFileReadOnly(const std::string& Name);
+// The last-write time in local time as a packed file date-time (bits 25-31
+// year - 1980, 21-24 month, 16-20 day, 11-15 hours, 5-10 minutes, 0-4
+// seconds / 2; times before 1980 count as 1 January 1980, after 2107 as the
+// last second of 2107); -1 for a folder or a missing name.
+std::int32_t OSFileAge(const std::string& Name);
+// OSFileAge is not -1: a file (not a folder) of that name exists.
+bool OSFileExists(const std::string& Name);
+
+// Opens an existing file for reading (ReadOnly) or reading and writing,
+// shared unless Exclusive, with the sequential-scan hint. The handle, or
+// kInvalidOSFileHandle.
+TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,
+                         bool Temporary);
+// Creates or empties the file for reading and writing, not shared. An
+// existing file that another handle has open is refused, not emptied.
+TOSFileHandle CreateOSFile(const std::string& Name, bool Temporary, bool Hidden);
+// Closes the handle and frees it (a null handle fails).
+bool CloseOSFile(TOSFileHandle Handle);
+bool DeleteOSFile(const std::string& Name);
+// Fails when NewName exists.
+bool RenameOSFile(const std::string& OldName, const std::string& NewName);
+// The file ends at the handle's position.
+bool SetOSFileEnd(TOSFileHandle Handle);
+bool FlushOSFile(TOSFileHandle Handle);
+bool LockOSFile(TOSFileHandle Handle, std::int64_t Length, std::int64_t Offset);
+bool UnlockOSFile(TOSFileHandle Handle, std::int64_t Length, std::int64_t Offset);
+// Method 0 from the start, 1 from the position, 2 from the end. The new
+// position, or -1 (position unchanged) when it would be negative, the
+// method is unknown or the handle is null.
+std::int64_t SeekOSFile(TOSFileHandle Handle, std::int32_t Method, std::int64_t Distance);
+// Bytes transferred at the position (which advances by them), -1 on
+// failure.
+std::int32_t ReadOSFile(TOSFileHandle Handle, void* Buffer, std::int32_t Count);
+std::int32_t WriteOSFile(TOSFileHandle Handle, const void* Buffer, std::int32_t Count);
+
+// Clears List, then adds the names (without folder) of the files that match
+// Mask (an engine path text whose last part is the mask), plain and
+// read-only files only (no folders, no hidden files), without their
+// extension unless WithExtensions.
+void ListOSFiles(std::vector<std::string>& List, const std::string& Mask, bool WithExtensions);
+
+// The engine code of the last failure (errno): 11010 not found, 11012 too
+// many files, 11013 access denied, 11014 bad handle, 11016 no memory,
+// 11023 no device, 11025 not the same device, else 11047.
+std::int32_t OSErrorToEngineError();
+std::int32_t LastOSError();
+
+}  // namespace tarvel
