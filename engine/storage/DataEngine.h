@@ -33,6 +33,8 @@ namespace tarvel {
 
 class TBaseFile;
 class TDataLocale;
+struct TLocaleName;
+struct TLocaleSettings;
 class TDataSession;
 class TDataDirectory;
 class TDataCursor;
@@ -274,6 +276,25 @@ class TDataEngine {
   void UnlockLocale() { FLocaleSection.unlock(); }
   void PopulateLocales();
   void ClearLocales();
+  // True for 0 and for an ID the host reports as installed.
+  bool IsValidLocale(std::int32_t LocaleID) const;
+  // Look-ups by Name (case-insensitive) and by ID over the list; unknown
+  // names and IDs give false, 0 or an empty text, never an error.
+  bool IsValidLocaleConstant(const std::string& LocaleConstant) const;
+  std::int32_t ConvertLocaleConstantToID(const std::string& LocaleConstant) const;
+  std::string ConvertIDToLocaleConstant(std::int32_t LocaleID) const;
+  // The character map of the first entry with the ID; entry 0's (the
+  // identity) when none has it. Valid until ClearLocales.
+  const std::array<std::uint8_t, 256>& GetLocaleCharMap(std::int32_t LocaleID) const;
+  // Every entry's Name with its ID, in list order (List is cleared first).
+  void GetLocaleNames(std::vector<TLocaleName>& List) const;
+  void GetDefaultLocaleSettings(std::int32_t LocaleID, TLocaleSettings& LocaleSettings) const;
+  // Copy the process-wide formats out and in. Callers that switch them for
+  // a while hold LockLocaleSettings and restore them before unlocking.
+  void GetLocaleSettings(TLocaleSettings& LocaleSettings) const;
+  void SetLocaleSettings(const TLocaleSettings& NewLocaleSettings);
+  void LockLocaleSettings() const { FLocaleSection.lock(); }
+  void UnlockLocaleSettings() const { FLocaleSection.unlock(); }
 
   // ---- settings ---------------------------------------------------------------
   bool IsServer = false;
