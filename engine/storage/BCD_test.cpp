@@ -148,6 +148,30 @@ TEST(BCDTest, DamagedValuesRaiseCorruption) {
   expectCorrupt(b);
 }
 
+TEST(BCDTest, RandomBytesGiveAValueOrCorruption) {
+  std::mt19937 rng(99);
+  int values = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::uint8_t raw[34];
+    for (auto& b : raw) b = static_cast<std::uint8_t>(rng());
+    // Mostly plausible headers, so that the digit checks are reached too.
+    if (i % 2 == 0) {
+      raw[0] %= 40;
+      raw[1] = static_cast<std::uint8_t>((raw[1] & 0x80) | (raw[1] % (raw[0] + 1)));
+      for (int k = 2; k < 34; ++k) {
+        raw[k] = static_cast<std::uint8_t>(((raw[k] >> 4) % 10) << 4 | (raw[k] & 0x0F) % 10);
+      }
+    }
+    try {
+      BCDValueToCurr(static_cast<const void*>(raw));
+      ++values;
+    } catch (const ETarvelEngineError& e) {
+      ASSERT_EQ(TARVEL_FILECORRUPT, e.ErrorCode);
+    }
+  }
+  EXPECT_GT(values, 1000);
+}
+
 TEST(BCDTest, ScaledIntToCurr) {
   struct Case {
     std::int64_t Value;
