@@ -58,6 +58,31 @@ TEST(Differences, CutTowardZero) {
   EXPECT_EQ(HoursBetween(DT(1899, 12, 29, 18), DT(1899, 12, 30, 6)), 12);
 }
 
+TEST(Differences, MonthEnds) {
+  struct Case {
+    TDateTime From, To;
+    std::int64_t Days;
+  } cases[] = {
+      {DT(2024, 1, 31), DT(2024, 3, 1), 30},  // leap February
+      {DT(2023, 1, 31), DT(2023, 3, 1), 29},
+      {DT(1900, 2, 28), DT(1900, 3, 1), 1},   // 1900 was not a leap year
+      {DT(2000, 2, 28), DT(2000, 3, 1), 2},   // 2000 was
+      {DT(2024, 12, 31, 23, 59), DT(2025, 1, 1), 0},
+      {DT(2025, 1, 1), DT(2024, 12, 31, 23, 59), 0},
+      {DT(2024, 4, 30, 12), DT(2024, 5, 31, 12), 31},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DaysBetween(c.From, c.To), c.Days) << c.From;
+  EXPECT_EQ(DayOfYear(DT(2024, 2, 29)), 60);
+  EXPECT_EQ(DayOfYear(DT(2024, 3, 1)), 61);
+  EXPECT_EQ(DayOfYear(DT(2023, 3, 1)), 60);
+  // Last weekday of February: Thursday 29 in 2024, Tuesday 28 in 2023.
+  EXPECT_TRUE(IsNthWeekdayOfMonth(36, 5, DT(2024, 2, 29)));
+  EXPECT_FALSE(IsNthWeekdayOfMonth(36, 5, DT(2024, 2, 22)));
+  EXPECT_TRUE(IsNthWeekdayOfMonth(36, 3, DT(2023, 2, 28)));
+  EXPECT_EQ(WeekOfYear(DT(2024, 12, 31)), 1);
+  EXPECT_EQ(WeekOfYear(DT(2020, 12, 31)), 53);
+}
+
 TEST(Differences, IntervalSplit) {
   const std::int64_t i = 2 * 31536000000LL + 3 * 86400000LL + 4 * 3600000LL + 5 * 60000LL +
                          6 * 1000LL + 7;

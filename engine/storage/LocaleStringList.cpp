@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/storage/LocaleCompare.h"
-#include "engine/storage/LocaleServices.h"
 
 namespace tarvel {
 
@@ -100,7 +99,5 @@ bool SameStringLists(std::int32_t LocaleID, const std::vector<std::string>* List
     if (CompareItems(LocaleID, (*List1)[i], (*List2)[i]) != 0) return false;
   return true;
 }
-
-bool IsSystemLocale(std::int32_t LocaleID) { return IsSystemLocaleID(LocaleID); }
 
 }  // namespace tarvel

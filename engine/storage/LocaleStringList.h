@@ -83,7 +83,4 @@ int CompareLocaleListItems(const TLocaleStringList& List, std::int32_t Index1,
 bool SameStringLists(std::int32_t LocaleID, const std::vector<std::string>* List1,
                      const std::vector<std::string>* List2);
 
-// Whether the locale is installed (known to the host's locale services).
-bool IsSystemLocale(std::int32_t LocaleID);
-
 }  // namespace tarvel

@@ -89,11 +89,5 @@ TEST(SameStringLists, CountsItemsAndMissingLists) {
   EXPECT_TRUE(SameStringLists(kSpanish, &a, &e));  // Óne equals One there
 }
 
-TEST(SystemLocales, InstalledCheck) {
-  EXPECT_TRUE(IsSystemLocale(kSpanish));
-  EXPECT_FALSE(IsSystemLocale(0));
-  EXPECT_FALSE(IsSystemLocale(0x7FFF));
-}
-
 }  // namespace
 }  // namespace tarvel

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/storage/DateTimeCore.h"
+#include "engine/storage/LocaleServices.h"
 #include "engine/storage/NumberText.h"
 #include "platform/os/Clock.h"
 #include "platform/os/PathText.h"
@@ -120,6 +121,8 @@ Currency OSVersionCurr() {
 }
 
 std::int32_t OSPlatformID() { return 2; }
+
+bool IsSystemLocale(std::int32_t LocaleID) { return IsSystemLocaleID(LocaleID); }
 
 // ---- time and identity ----------------------------------------------------------------------
 

@@ -60,6 +60,8 @@ Currency OSVersionCurr();
 // The platform identifier of the version information: always 2, the
 // identifier of the NT family whose file semantics this system gives.
 std::int32_t OSPlatformID();
+// Whether the locale is installed (known to the host's locale services).
+bool IsSystemLocale(std::int32_t LocaleID);
 
 // ---- time and identity ----------------------------------------------------------------------
 // Milliseconds since system start, 32-bit, wrapping.

@@ -66,6 +66,9 @@ TEST(MachineFacts, NamesAndVersion) {
   EXPECT_FALSE(GetCurrentDirName().empty());
   EXPECT_GT(OSVersionCurr(), 10000);  // at least version 1.0
   EXPECT_EQ(OSPlatformID(), 2);
+  EXPECT_TRUE(IsSystemLocale(0x0C0A));  // Spanish (Spain)
+  EXPECT_FALSE(IsSystemLocale(0));
+  EXPECT_FALSE(IsSystemLocale(0x7FFF));
 }
 
 }  // namespace
