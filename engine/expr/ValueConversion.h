@@ -1,0 +1,107 @@
+#pragma once
+// Conversion of values between the engine's data types.
+//
+// Values have the representation of a field value in a record buffer:
+//   1 string     zero-terminated text, the size counting the zero
+//   2 date       32-bit day number (1 January of year 1 is day 1)
+//   3 BLOB       raw bytes (a memo zero-terminated)
+//   4 boolean    16-bit word 0 or 1
+//   5 / 6 / 18   16-, 32-, 64-bit signed integers
+//   7 float      IEEE double
+//   8 BCD        34-byte BCD record, converted through Currency
+//   9 / 15       bytes, variable bytes (raw)
+//   10 time      32-bit milliseconds since midnight
+//   11 timestamp IEEE double of milliseconds: day x 86,400,000 + time
+//   12 word      16-bit unsigned
+// All numbers are little-endian. Text forms of dates, times, timestamps,
+// booleans and floats are the engine's fixed ANSI forms ("yyyy-mm-dd",
+// 24-hour "hh:mm[:ss[.zzz]]", "True"/"False", "." as decimal separator).
+//
+// ConvertDataValue is the one conversion routine behind CAST, the
+// expression functions that assign a value to a token of another type,
+// table alteration, text import, the SQL engine's result columns and the
+// components. CoerceNumericValue is the saturating form used by the
+// folding of filter expressions.
+//
+// Every routine here is stateless and may be used by several threads at
+// once on distinct buffers.
+
+#include <cstdint>
+#include <exception>
+
+#include "engine/storage/EngineTypes.h"
+
+namespace tarvel {
+
+class TExpToken;
+
+// Size of the work area AssignTokenValue converts in: the longest value it
+// converts through ConvertDataValue.
+constexpr std::int32_t kConvertWorkAreaSize = 513;
+
+// Reads a value of SrcType (SrcSize bytes) from Buffer and writes it back
+// into Buffer as DestType (DestSize bytes). True when converted; false when
+// the pair of types is not convertible or the value does not convert,
+// including a value that does not fit the target type's range (an integer,
+// a float or a BCD beyond a narrower integer, a float beyond the currency
+// range, a date or time out of the calendar). After false the buffer's
+// content is undefined. Never raises.
+// Text results are zero-terminated and cut to DestSize - 1 characters;
+// texts are read up to their first zero byte within SrcSize.
+// REQUIRES: Buffer holds at least max(SrcSize, DestSize) bytes, and at
+// least the width of DestType for the fixed-width types (34 for BCD).
+bool ConvertDataValue(std::uint8_t SrcType, std::uint16_t SrcSize, std::uint8_t SrcDecimals,
+                      std::uint8_t DestType, std::uint16_t DestSize,
+                      std::uint8_t DestDecimals, void* Buffer);
+
+// Gives Target the value of Source in Target's data type, sub type, size
+// and decimals. A NULL source, or a value that does not convert, makes
+// Target NULL with a zero-filled value. Does not clear Target's FIsNull on
+// success (the evaluator clears it when it starts the function token).
+// Strings longer than the work area are cut to it. Never raises.
+void AssignTokenValue(TExpToken& Target, const TExpToken& Source);
+
+// Saturating conversion of numeric, boolean, date and timestamp values:
+// Overflow tells that the value was cut to the target's range. Pairs
+// outside its table write nothing. Raises the floating-point
+// invalid-operation error (EInvalidOp) when a float or BCD is beyond the
+// 64-bit integer range (integer targets) or beyond the currency range (BCD
+// target), or is not a number.
+// REQUIRES: DestValue holds the target type's width (34 for BCD).
+void CoerceNumericValue(std::uint8_t SrcType, const void* SrcValue, std::uint8_t DestType,
+                        bool& Overflow, void* DestValue);
+
+// The value as a float: integers exactly, floats as they are, BCD as
+// currency / 10,000; 0 for any other type.
+double ValueToFloat(std::uint8_t DataType, const void* Value);
+// The value as a 32-bit integer: 16-bit values widened, 32-bit unchanged,
+// the low 32 bits of a 64-bit value; 0 for any other type.
+std::int32_t ValueToInteger(std::uint8_t DataType, const void* Value);
+// -1, 0 or 1 by the sign.
+std::int32_t IntSign(std::int32_t Value);
+
+// For DataType 7 and 8: reads the zero-terminated text in Buffer as a
+// number whose decimal separator is Separator and writes the float
+// (8 bytes) or the BCD with Decimals (34 bytes) into Buffer; false, and the
+// value 0, when the text is no number. Other types: true, Buffer untouched.
+// REQUIRES: Buffer holds a zero-terminated text and at least 34 bytes.
+bool StrToValueWithSeparator(void* Buffer, std::uint8_t DataType, std::uint8_t Decimals,
+                             char Separator);
+// For DataType 7 and 8: replaces the value in Buffer by its zero-terminated
+// text in the general format with Separator as decimal separator; false
+// when formatting fails. Other types: true, Buffer untouched.
+// REQUIRES: Buffer holds at least kValueTextSize bytes.
+constexpr int kValueTextSize = 64;
+bool ValueToStrWithSeparator(void* Buffer, std::uint8_t DataType, char Separator);
+
+// The decimal separator of the user's number format (BCD values as text):
+// that of the process's format settings.
+char OSDecimalSeparator();
+
+// Raised by CoerceNumericValue for an invalid floating-point operation.
+class EInvalidOp : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Invalid floating point operation"; }
+};
+
+}  // namespace tarvel
