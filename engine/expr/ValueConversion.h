@@ -27,7 +27,7 @@
 // once on distinct buffers.
 
 #include <cstdint>
-#include <exception>
+#include <stdexcept>
 
 #include "engine/storage/EngineTypes.h"
 
@@ -64,9 +64,9 @@ void AssignTokenValue(TExpToken& Target, const TExpToken& Source);
 // Saturating conversion of numeric, boolean, date and timestamp values:
 // Overflow tells that the value was cut to the target's range. Pairs
 // outside its table write nothing. Raises the floating-point
-// invalid-operation error (EInvalidOp) when a float or BCD is beyond the
-// 64-bit integer range (integer targets) or beyond the currency range (BCD
-// target), or is not a number.
+// invalid-operation error (EInvalidOp) for a float beyond the 64-bit
+// integer range (integer targets), a float or integer beyond the currency
+// range (BCD target), and a float that is not a number.
 // REQUIRES: DestValue holds the target type's width (34 for BCD).
 void CoerceNumericValue(std::uint8_t SrcType, const void* SrcValue, std::uint8_t DestType,
                         bool& Overflow, void* DestValue);
@@ -98,10 +98,12 @@ bool ValueToStrWithSeparator(void* Buffer, std::uint8_t DataType, char Separator
 // that of the process's format settings.
 char OSDecimalSeparator();
 
-// Raised by CoerceNumericValue for an invalid floating-point operation.
-class EInvalidOp : public std::exception {
+// The platform's floating-point invalid-operation error, raised by
+// CoerceNumericValue. Callers inside the engine catch it or turn it into
+// their own result; it is not an engine error.
+class EInvalidOp : public std::runtime_error {
  public:
-  const char* what() const noexcept override { return "Invalid floating point operation"; }
+  EInvalidOp() : std::runtime_error("Invalid floating point operation") {}
 };
 
 }  // namespace tarvel
