@@ -4,11 +4,15 @@
 #include "engine/storage/DataEngine.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 #include "engine/storage/BaseFile.h"
 #include "engine/storage/DataSession.h"
 #include "engine/storage/Locales.h"
 #include "engine/storage/MD5.h"
+#include "engine/storage/OSRoutines.h"
+#include "engine/storage/TextRoutines.h"
 
 namespace tarvel {
 
@@ -27,6 +31,60 @@ TDataEngine::TDataEngine() { SetSignature(kDefaultSignature); }
 
 TDataEngine::~TDataEngine() { Reset(); }
 
+void TDataEngine::Initialize(const std::string& LockFile, const std::string& ServerName,
+                             const std::string& ServerDescription,
+                             const std::string& ServerMainAddress, std::int32_t ServerMainPort,
+                             std::int32_t ServerMainThreadCacheSize,
+                             const std::string& ServerAdminAddress, std::int32_t ServerAdminPort,
+                             std::int32_t ServerAdminThreadCacheSize, bool ServerEncryptedOnly,
+                             const std::string& ServerEncryptionPassword,
+                             const std::string& ServerConfigFileName,
+                             const std::string& ServerConfigPassword) {
+  PopulateLocales();
+  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ (GetProcessID() << 16) ^ GetTicks());
+  // Only the Windows 9x platform (identifier 1) at version 4.0 is Windows 95.
+  IsWindows95 = OSPlatformID() == 1 && OSVersionCurr() == 4 * kCurrencyScale;
+  LockFileName = LockFile;
+
+  // Limits and lock-byte layout. The lock ranges count downward from the
+  // two lock bytes, beyond any data a table file of MaximumFileSize holds.
+  // Every process that shares a database must use the same layout: these
+  // values are embedded in the locking protocol, do not change them.
+  if (LargeFileSupport) {
+    MaximumFileSize = 128000000000LL;
+    MaximumNumRecords = 1000000000;
+    FileLockByte = 0x7FFFFFFFFFFFFFFFLL;
+    RecordLockByte = 0x7FFFFFFFFFFFFFFFLL;
+  } else {
+    MaximumFileSize = 4000000000LL;
+    MaximumNumRecords = 200000000;
+    FileLockByte = 0xFFFFFFFFLL;
+    RecordLockByte = 0xFFFFFFFFLL;
+  }
+  FileLockRange = 0xFFFF;
+  TransLockRange = 4096;
+  ReadLockRange = 0xFFFF;
+  WriteLockRange = 0xFFFF;
+  TransWriteLockRange = 4096LL * 0xFFFF;
+  RecordLockRange = MaximumNumRecords;
+  SemaphoreLockRange = 1024;
+  TransLockByte = FileLockByte - FileLockRange;
+  ReadLockByte = TransLockByte - TransLockRange;
+  WriteLockByte = ReadLockByte;
+  TransWriteLockByte = ReadLockByte;
+  SemaphoreLockByte = RecordLockByte - RecordLockRange;
+
+  LoadFunctionDefinitions();
+  // Server mode: the database server object is made by the server layer,
+  // which is not part of this engine library; its arguments are passed on
+  // to it there.
+  (void)ServerName, (void)ServerDescription, (void)ServerMainAddress, (void)ServerMainPort,
+      (void)ServerMainThreadCacheSize, (void)ServerAdminAddress, (void)ServerAdminPort,
+      (void)ServerAdminThreadCacheSize, (void)ServerEncryptedOnly,
+      (void)ServerEncryptionPassword, (void)ServerConfigFileName, (void)ServerConfigPassword;
+  FInitialized = true;
+}
+
 void TDataEngine::Reset() {
   CloseAllDataSessions();
   FreeFunctionDefinitions();
@@ -38,10 +96,7 @@ void TDataEngine::Reset() {
     std::lock_guard<TCriticalSection> lock(FMemoryFileListSection);
     FreeMemoryFiles();
   }
-  {
-    std::lock_guard<TCriticalSection> lock(FLocaleSection);
-    while (!FLocaleList.empty()) FLocaleList.pop_back();
-  }
+  ClearLocales();
   FInitialized = false;
 }
 
@@ -149,16 +204,12 @@ TFunctionDefinition* TDataEngine::GetFunctionDefinitionByPos(std::uint16_t Funct
 
 TFunctionDefinition* TDataEngine::GetFunctionDefinitionByName(
     const std::string& NameOfFunction) const {
-  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); };
   for (std::uint16_t i = 0; i < FFunctionCount; ++i) {
     TFunctionDefinition* definition = FFunctionDefinitions[i];
     if (definition == nullptr) continue;
     const std::size_t length = std::min<std::size_t>(definition->FunctionName[0], 128);
-    if (length != NameOfFunction.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < length && same; ++k)
-      same = lower(definition->FunctionName[1 + k]) ==
-             lower(static_cast<unsigned char>(NameOfFunction[k]));
+    const std::string name(reinterpret_cast<const char*>(definition->FunctionName + 1), length);
+    const bool same = CompareTextInsensitive(name, NameOfFunction) == 0;
     if (same) return definition;
   }
   return nullptr;

@@ -117,6 +117,14 @@ class TDataEngine {
   TDataEngine& operator=(const TDataEngine&) = delete;
 
   // ---- life cycle -------------------------------------------------------
+  // Initialize builds the locale list, seeds the C library's random-number
+  // generator, stores LockFile as LockFileName, sets the limits and the
+  // lock-byte layout from LargeFileSupport and loads the custom function
+  // definitions. The server arguments are for the database server object,
+  // which the server layer makes in server mode. Reset closes every session,
+  // frees the function definitions, every disk and in-memory file (the
+  // contents of in-memory tables are lost) and the locales. Neither checks
+  // or refuses anything; settings are written only while not initialized.
   void Initialize(const std::string& LockFile, const std::string& ServerName = {},
                   const std::string& ServerDescription = {},
                   const std::string& ServerMainAddress = {}, std::int32_t ServerMainPort = 0,
@@ -220,7 +228,13 @@ class TDataEngine {
   // ---- custom functions (DataEngine.cpp) ----------------------------------
   void SetGetCustomFunctionsCallback(TClientData ClientData, pGetFunctionsCallback Callback);
   void SetCustomFunctionCallback(TClientData ClientData, pFunctionCallback Callback);
+  // Asks the get-functions callback (when installed) to fill the
+  // definitions array (highest index 1023) and the count. Each definition it
+  // stores is a `new TFunctionDefinition` that the engine owns from then on;
+  // FunctionCount counts the filled entries from position 1 up to the first
+  // empty one, never more than the callback answered.
   void LoadFunctionDefinitions();
+  // Deletes every definition and sets FunctionCount to 0.
   void FreeFunctionDefinitions();
   std::uint16_t FunctionCount() const { return FFunctionCount; }
   TFunctionDefinition* GetFunctionDefinitionByPos(std::uint16_t FunctionIndex) const;

@@ -270,3 +270,76 @@ TEST(DataEngine, ErrorCallbackMarksTheSessionAndAnswers) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+struct LayoutCase {
+  bool large;
+  std::int64_t maximumFileSize, maximumNumRecords, fileLockByte, transLockByte, readLockByte,
+      semaphoreLockByte;
+};
+
+// The lock-byte layout is shared by every process that opens a database:
+// both layouts must come out exactly as published.
+TEST(DataEngine, InitializeSetsTheLimitsAndLockLayout) {
+  const LayoutCase cases[] = {
+      {false, 4000000000LL, 200000000, 4294967295LL, 4294901760LL, 4294897664LL, 4094967295LL},
+      {true, 128000000000LL, 1000000000, 0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFF0000LL,
+       0x7FFFFFFFFFFEF000LL, 0x7FFFFFFFC46535FFLL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.large);
+    TDataEngine e;
+    e.LargeFileSupport = c.large;
+    e.Initialize("other.lck");
+    EXPECT_TRUE(e.Initialized());
+    EXPECT_EQ(e.LockFileName, "other.lck");
+    EXPECT_FALSE(e.IsWindows95);
+    EXPECT_EQ(e.MaximumFileSize, c.maximumFileSize);
+    EXPECT_EQ(e.MaximumNumRecords, c.maximumNumRecords);
+    EXPECT_EQ(e.FileLockByte, c.fileLockByte);
+    EXPECT_EQ(e.RecordLockByte, c.fileLockByte);
+    EXPECT_EQ(e.FileLockRange, 65535);
+    EXPECT_EQ(e.TransLockRange, 4096);
+    EXPECT_EQ(e.ReadLockRange, 65535);
+    EXPECT_EQ(e.WriteLockRange, 65535);
+    EXPECT_EQ(e.TransWriteLockRange, 268431360);
+    EXPECT_EQ(e.RecordLockRange, c.maximumNumRecords);
+    EXPECT_EQ(e.SemaphoreLockRange, 1024);
+    EXPECT_EQ(e.TransLockByte, c.transLockByte);
+    EXPECT_EQ(e.ReadLockByte, c.readLockByte);
+    EXPECT_EQ(e.WriteLockByte, c.readLockByte);
+    EXPECT_EQ(e.TransWriteLockByte, c.readLockByte);
+    EXPECT_EQ(e.SemaphoreLockByte, c.semaphoreLockByte);
+    // The semaphore bytes lie below the record range and never reach the
+    // data a file of the largest size holds.
+    EXPECT_GT(e.SemaphoreLockByte - e.SemaphoreLockRange, e.MaximumFileSize);
+    EXPECT_GT(e.ReadLockByte - e.TransWriteLockRange, e.MaximumFileSize);
+  }
+}
+
+TEST(DataEngine, ResetFreesEverythingAndAllowsANewStart) {
+  TDataEngine e;
+  e.SetGetCustomFunctionsCallback(nullptr, GetTwoFunctions);
+  e.Initialize("tarvel.lck");
+  EXPECT_FALSE(e.LocaleList().empty());
+  EXPECT_EQ(e.FunctionCount(), 2);
+  TDataSession* s = nullptr;
+  e.StartDataSession(s);
+
+  e.Reset();
+  EXPECT_FALSE(e.Initialized());
+  EXPECT_EQ(e.DataSessionCount(), 0u);
+  EXPECT_EQ(e.FunctionCount(), 0);
+  EXPECT_TRUE(e.LocaleList().empty());
+
+  e.LargeFileSupport = true;
+  e.Initialize("tarvel.lck");
+  EXPECT_TRUE(e.Initialized());
+  EXPECT_EQ(e.MaximumNumRecords, 1000000000);
+  EXPECT_EQ(e.FunctionCount(), 2);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -2,26 +2,13 @@
 
 #include "engine/storage/DataSession.h"
 
-#include <cstdlib>
-
 #include "engine/storage/DataEngine.h"
+#include "engine/storage/OSRoutines.h"
 
 namespace tarvel {
 
-namespace {
-
-// The system's temporary folder as a path text ending in the delimiter.
-std::string SystemTempDirectory() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string result = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
-  if (result.back() != '/' && result.back() != '\\') result.push_back('/');
-  return result;
-}
-
-}  // namespace
-
 TDataSession::TDataSession(TDataEngine* Owner)
-    : PrivateDirectory(SystemTempDirectory()), FOwner(Owner) {}
+    : PrivateDirectory(GetTempDirName()), FOwner(Owner) {}
 
 TDataSession::~TDataSession() = default;
 

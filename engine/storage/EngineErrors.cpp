@@ -7,6 +7,7 @@
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/EngineError.h"
 #include "engine/storage/ErrorTable.h"
+#include "platform/os/OSErrors.h"
 
 namespace tarvel {
 
@@ -14,36 +15,6 @@ namespace {
 
 constexpr const char* kUnknownErrorText = "An unknown error occurred";
 constexpr std::size_t kMaxErrorStringLength = 254;
-
-// errno to engine code. The pending number of a failed operating-system
-// call is always one of these codes.
-std::int32_t TranslateNativeError(int NativeErrno) {
-  switch (NativeErrno) {
-    case ENOENT:
-    case ENOTDIR:
-      return TARVEL_OSENOENT;
-    case EMFILE:
-    case ENFILE:
-      return TARVEL_OSEMFILE;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EEXIST:
-    case EBUSY:
-    case EAGAIN:
-      return TARVEL_OSEACCES;
-    case EBADF:
-      return TARVEL_OSEBADF;
-    case ENOMEM:
-      return TARVEL_OSENOMEM;
-    case ENODEV:
-      return TARVEL_OSENODEV;
-    case EXDEV:
-      return TARVEL_OSENOTSAM;
-    default:
-      return TARVEL_OSUNKNOWN;
-  }
-}
 
 }  // namespace
 
@@ -164,7 +135,7 @@ void TDataEngine::GetErrorString(TEngineErrorCode ErrorCode, char* Msg) const {
 std::int32_t TDataEngine::OSError() { return OSError(errno); }
 
 std::int32_t TDataEngine::OSError(int NativeErrno) {
-  const std::int32_t code = TranslateNativeError(NativeErrno);
+  const std::int32_t code = os::ErrnoToEngineCode(NativeErrno);
   std::lock_guard<TCriticalSection> lock(FErrorSection);
   FOSErrorNumber = code;
   FNativeOSErrorNumber = NativeErrno;
