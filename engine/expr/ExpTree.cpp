@@ -10,11 +10,6 @@ namespace tarvel {
 
 namespace {
 
-bool IsLeafKind(TExpTokenType Kind) {
-  return Kind != etUNARY && Kind != etBINARY && Kind != etCOMPARE && Kind != etEXTBINARY &&
-         Kind != etFUNC;
-}
-
 // The usual walk: true when Qualifies holds for a visited token. Descend
 // decides whether a token's operands and arguments are visited.
 template <typename Qualifies, typename Descend>
