@@ -5,8 +5,11 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <random>
+#include <vector>
 #include <string>
 
+#include "engine/expr/ExpPacking.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpTreeBuilder_testutil.h"
 #include "engine/expr/ExpressionParser.h"
@@ -451,6 +454,50 @@ TEST(BinaryResultTables, ExchangedLookUp) {
   EXPECT_EQ(GetBinaryResultSubType(eoADD, dtBlob, stGraphic, dtBlob, 0), stMemo);
   EXPECT_EQ(GetBinaryResultSubType(eoDIV, dtFloat, 0, dtFloat, stMoney), stMoney);
   EXPECT_EQ(GetBinaryResultSubType(eoEQ, dtFloat, stMoney, dtFloat, stMoney), 0);
+}
+
+// A server verifies the filters its clients send: any tree the packed-tree
+// reader accepts must verify or fail with an engine error, never crash.
+TEST(ExpressionVerifier, DamagedTreesFromPeersVerifyOrFail) {
+  const char* Texts[] = {
+      "Qty + 1 > Price AND Name LIKE 'A%'",
+      "CAST(Name AS VARCHAR(10)) = 'x' OR NOT Active",
+      "IF(Qty > 1 THEN OrderDate ELSE '2024-01-01') < CURRENT_DATE",
+      "COALESCE(Code, 'x', Name) IN ('a', 'b') AND EXTRACT(YEAR FROM Stamp) = 2024",
+      "CASE Qty WHEN 1 THEN REPEAT('ab' FOR 3) ELSE TRIM(BOTH ' ' FROM Name) END = 'x'",
+      "NULLIF(Amount, 0) * 2 BETWEEN 1 AND 10 AND SUBSTRING(Name FROM 2 FOR 3) <> 'z'",
+  };
+  std::vector<std::vector<std::uint8_t>> Seeds;
+  for (const char* Text : Texts) {
+    TTree T = Parse(Text);
+    std::vector<std::uint8_t> B;
+    CopyExpTokensToBuffer(T.get(), B);
+    Seeds.push_back(std::move(B));
+  }
+  TExpressionVerifier V(nullptr);
+  V.SetFieldCallback(nullptr, &LookUpField);
+  std::mt19937 Rng(7);
+  int Verified = 0;
+  for (int Round = 0; Round < 1500; ++Round) {
+    std::vector<std::uint8_t> B = Seeds[Rng() % Seeds.size()];
+    const int Flips = 1 + static_cast<int>(Rng() % 3);
+    for (int F = 0; F < Flips; ++F)
+      B[Rng() % B.size()] = static_cast<std::uint8_t>(Rng() % (Rng() % 2 ? 256 : 20));
+    TExpToken* Read = nullptr;
+    try {
+      CopyExpTokensFromBuffer(B, Read);
+    } catch (const ETarvelEngineError&) {
+      continue;
+    }
+    TTree T(Read);
+    try {
+      V.VerifyExpression(T.get(), Round % 2 == 0, Round % 3 == 0);
+      ++Verified;
+    } catch (const ETarvelEngineError&) {
+    }
+    ExpTokensToText(T.get());
+  }
+  EXPECT_GT(Verified, 0);
 }
 
 }  // namespace
