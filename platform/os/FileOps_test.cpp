@@ -1,0 +1,86 @@
+#include "platform/os/FileOps.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/os/OSErrors.h"
+#include "platform/os/PathText.h"
+#include "platform/os/TestFolder_testutil.h"
+
+namespace tarvel::os {
+namespace {
+
+using testing::TTestFolder;
+
+TEST(FileOps, RenameNeverReplacesAnExistingFile) {
+  TTestFolder dir;
+  dir.WriteFile("a", "A");
+  dir.WriteFile("b", "B");
+  EXPECT_FALSE(RenameFile(dir / "a", dir / "b"));
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11013);
+  EXPECT_EQ(dir.ReadFile("b"), "B");
+  EXPECT_TRUE(RenameFile(dir / "a", dir / "c"));
+  EXPECT_EQ(dir.ReadFile("c"), "A");
+  EXPECT_FALSE(FileExists(dir / "a"));
+  EXPECT_FALSE(RenameFile(dir / "a", dir / "d"));
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11010);
+}
+
+TEST(FileOps, DeleteRefusesFoldersAndMissingFiles) {
+  TTestFolder dir;
+  dir.WriteFile("a", "A");
+  ASSERT_TRUE(CreateFolder(dir / "sub"));
+  EXPECT_TRUE(DeleteFile(dir / "a"));
+  EXPECT_FALSE(DeleteFile(dir / "a"));
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11010);
+  EXPECT_FALSE(DeleteFile(dir / "sub"));
+  EXPECT_TRUE(FolderExists(dir / "sub"));
+  EXPECT_TRUE(RemoveFolder(dir / "sub"));
+}
+
+TEST(FileOps, AttributesAndTimes) {
+  TTestFolder dir;
+  dir.WriteFile("a.dat", "12345");
+  TFileAttributes a;
+  ASSERT_TRUE(GetFileAttributes(dir / "a.dat", a));
+  EXPECT_FALSE(a.IsFolder);
+  EXPECT_FALSE(a.ReadOnly);
+  EXPECT_EQ(a.Size, 5);
+  ASSERT_TRUE(SetFileReadOnly(dir / "a.dat", true));
+  ASSERT_TRUE(GetFileAttributes(dir / "a.dat", a));
+  EXPECT_TRUE(a.ReadOnly);
+  ASSERT_TRUE(SetFileReadOnly(dir / "a.dat", false));
+  ASSERT_TRUE(SetFileLastWriteTime(dir / "a.dat", INT64_C(1700000000123)));
+  ASSERT_TRUE(GetFileAttributes(dir / "a.dat", a));
+  EXPECT_EQ(a.LastWriteMs, INT64_C(1700000000123));
+  EXPECT_FALSE(GetFileAttributes(dir / "none", a));
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11010);
+  EXPECT_FALSE(GetFileAttributes(dir / "a.dat/x", a));
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11010);  // ENOTDIR
+}
+
+TEST(FindFiles, ListsMatchingNamesInACaseInsensitiveFolder) {
+  TTestFolder dir;
+  ASSERT_TRUE(CreateFolder(dir / "Data"));
+  dir.WriteFile("Data/b.DAT", "");
+  dir.WriteFile("Data/a.dat", "");
+  dir.WriteFile("Data/a.idx", "");
+  dir.WriteFile("Data/\xE4\xB8\xAD.dat", "");  // no Windows-1252 form: skipped
+  ASSERT_TRUE(CreateFolder(dir / "Data/sub.dat"));
+  std::string root;
+  ASSERT_TRUE(PathTextFromNative(dir.Path(), root));
+  std::vector<TFoundFile> found;
+  ASSERT_TRUE(FindFiles(root + "\\DATA\\*.dat", found));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].Name, "a.dat");
+  EXPECT_EQ(found[1].Name, "b.DAT");
+  EXPECT_EQ(found[2].Name, "sub.dat");
+  EXPECT_TRUE(found[2].Attributes.IsFolder);
+  EXPECT_FALSE(FindFiles(root + "\\Nope\\*.*", found));
+  EXPECT_TRUE(found.empty());
+}
+
+}  // namespace
+}  // namespace tarvel::os

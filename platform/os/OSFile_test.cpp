@@ -1,0 +1,286 @@
+#include "platform/os/OSFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSErrors.h"
+#include "platform/os/TestFolder_testutil.h"
+
+namespace tarvel::os {
+namespace {
+
+using testing::TTestFolder;
+
+// Runs `body` in a child process and returns its exit status (the child
+// opens its own descriptors, so it is a second process to the locks).
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// A child that holds something until told to stop: `hold` runs in the child,
+// which then signals readiness and waits on a pipe.
+class THoldingChild {
+ public:
+  explicit THoldingChild(const std::function<bool()>& hold) {
+    int ready[2], stop[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(stop), 0);
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(ready[0]);
+      ::close(stop[1]);
+      const char ok = hold() ? 'y' : 'n';
+      (void)!::write(ready[1], &ok, 1);
+      char c;
+      (void)!::read(stop[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(stop[0]);
+    FStop = stop[1];
+    char ok = 'n';
+    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    FHolding = ok == 'y';
+  }
+  ~THoldingChild() {
+    ::close(FStop);
+    int status;
+    ::waitpid(FPid, &status, 0);
+  }
+  bool Holding() const { return FHolding; }
+
+ private:
+  pid_t FPid = -1;
+  int FStop = -1;
+  bool FHolding = false;
+};
+
+class OSFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir.WriteFile("t.dat", "0123456789"); }
+  std::string Path() const { return dir / "t.dat"; }
+  TTestFolder dir;
+};
+
+TEST_F(OSFileTest, ExclusiveOpenIsRefusedAcrossProcesses) {
+  THoldingChild child([&] {
+    TOSFile* f = new TOSFile;  // kept open until the child exits
+    return f->Open(Path(), false, true, false);
+  });
+  ASSERT_TRUE(child.Holding());
+  TOSFile f;
+  errno = 0;
+  EXPECT_FALSE(f.Open(Path(), false, false, false));
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11013);
+  EXPECT_FALSE(f.Open(Path(), true, false, false));
+  EXPECT_FALSE(f.Open(Path(), false, true, false));
+}
+
+TEST_F(OSFileTest, SharedOpensCoexistAndBlockAnExclusiveOne) {
+  THoldingChild child([&] {
+    TOSFile* f = new TOSFile;
+    return f->Open(Path(), false, false, false);
+  });
+  ASSERT_TRUE(child.Holding());
+  TOSFile shared;
+  EXPECT_TRUE(shared.Open(Path(), false, false, false));
+  TOSFile exclusive;
+  EXPECT_FALSE(exclusive.Open(Path(), false, true, false));
+  EXPECT_EQ(errno, EAGAIN);
+}
+
+TEST_F(OSFileTest, ExclusiveOpenIsRefusedWithinOneProcess) {
+  TOSFile a, b;
+  ASSERT_TRUE(a.Open(Path(), false, true, false));
+  EXPECT_FALSE(b.Open(Path(), false, false, false));
+  a.Close();
+  EXPECT_TRUE(b.Open(Path(), false, false, false));
+}
+
+TEST_F(OSFileTest, CreateNeverTruncatesAFileOpenElsewhere) {
+  THoldingChild child([&] {
+    TOSFile* f = new TOSFile;
+    return f->Open(Path(), true, false, false);
+  });
+  ASSERT_TRUE(child.Holding());
+  TOSFile f;
+  EXPECT_FALSE(f.Create(Path(), false, false));
+  EXPECT_EQ(dir.ReadFile("t.dat"), "0123456789");
+}
+
+TEST_F(OSFileTest, CreateTruncatesAndMustBeNewRefusesAnExistingName) {
+  TOSFile f;
+  EXPECT_FALSE(f.Create(Path(), true, false));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(dir.ReadFile("t.dat"), "0123456789");
+  ASSERT_TRUE(f.Create(Path(), false, false));
+  EXPECT_EQ(f.Size(), 0);
+  TOSFile g;
+  EXPECT_TRUE(g.Create(dir / "new.dat", true, false));
+}
+
+TEST_F(OSFileTest, ByteRangeLockConflictsAcrossProcesses) {
+  const std::int64_t big = INT64_C(0x7FFFFFFFFFFF0000);
+  THoldingChild child([&] {
+    TOSFile* f = new TOSFile;
+    return f->Open(Path(), false, false, false) && f->LockRange(big, 16);
+  });
+  ASSERT_TRUE(child.Holding());
+  TOSFile f;
+  ASSERT_TRUE(f.Open(Path(), false, false, false));
+  EXPECT_FALSE(f.LockRange(big + 15, 1));
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_FALSE(f.LockRange(big - 4, 5));
+  EXPECT_TRUE(f.RangeLockedByOther(big, 1));
+  EXPECT_TRUE(f.LockRange(big + 16, 1));   // just past the held range
+  EXPECT_TRUE(f.LockRange(big - 4, 4));    // just before it
+}
+
+TEST_F(OSFileTest, ByteRangeLockConflictsBetweenTwoHandlesOfOneProcess) {
+  TOSFile a, b;
+  ASSERT_TRUE(a.Open(Path(), false, false, false));
+  ASSERT_TRUE(b.Open(Path(), false, false, false));
+  ASSERT_TRUE(a.LockRange(4294967295 - 10, 1));
+  EXPECT_FALSE(b.LockRange(4294967295 - 10, 1));
+  ASSERT_TRUE(a.UnlockRange(4294967295 - 10, 1));
+  EXPECT_TRUE(b.LockRange(4294967295 - 10, 1));
+}
+
+TEST_F(OSFileTest, ClosingAnotherDescriptorKeepsTheLock) {
+  TOSFile a;
+  ASSERT_TRUE(a.Open(Path(), false, false, false));
+  ASSERT_TRUE(a.LockRange(1000, 10));
+  {
+    TOSFile other;
+    ASSERT_TRUE(other.Open(Path(), true, false, false));
+    other.Close();  // a POSIX process lock would be dropped here
+  }
+  EXPECT_EQ(InChild([&] {
+              TOSFile f;
+              if (!f.Open(Path(), false, false, false)) return 2;
+              return f.LockRange(1005, 1) ? 1 : 0;
+            }),
+            0);
+}
+
+TEST_F(OSFileTest, ShareByteLiesAboveEveryEngineLockRange) {
+  // The engine's ranges end one byte below its lock bytes; the share byte
+  // must not collide with them in either layout.
+  TOSFile a, b;
+  ASSERT_TRUE(a.Open(Path(), false, false, false));
+  ASSERT_TRUE(b.Open(Path(), false, false, false));
+  EXPECT_TRUE(a.LockRange(INT64_C(0x7FFFFFFFFFFFFFFF) - 0xFFFF, 0xFFFF));
+  EXPECT_TRUE(b.LockRange(INT64_C(0xFFFFFFFF) - 1000, 1000));
+  TOSFile ex;
+  EXPECT_FALSE(ex.Open(Path(), false, true, false));  // the share byte still works
+}
+
+TEST_F(OSFileTest, InvalidRangesAreRefused) {
+  TOSFile f;
+  ASSERT_TRUE(f.Open(Path(), false, false, false));
+  EXPECT_FALSE(f.LockRange(-1, 1));
+  EXPECT_FALSE(f.LockRange(0, 0));
+  EXPECT_FALSE(f.LockRange(INT64_C(0x7FFFFFFFFFFFFFFF), 2));
+  EXPECT_EQ(errno, EINVAL);
+}
+
+TEST_F(OSFileTest, ReadsAndWritesAt64BitOffsets) {
+  TOSFile f;
+  ASSERT_TRUE(f.Open(Path(), false, false, false));
+  char buf[16] = {};
+  EXPECT_EQ(f.Read(buf, 4, 3), 4);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  EXPECT_EQ(f.Read(buf, 16, 8), 2);   // short at the end
+  EXPECT_EQ(f.Read(buf, 16, 50), 0);  // past the end
+  EXPECT_EQ(f.Write("AB", 2, 12), 2);
+  EXPECT_EQ(f.Size(), 14);
+  EXPECT_EQ(dir.ReadFile("t.dat"), std::string("0123456789\0\0AB", 14));
+  EXPECT_TRUE(f.SetSize(5));
+  EXPECT_EQ(f.Size(), 5);
+}
+
+TEST_F(OSFileTest, ReadOnlyHandleCannotWrite) {
+  TOSFile f;
+  ASSERT_TRUE(f.Open(Path(), true, false, false));
+  EXPECT_EQ(f.Write("x", 1, 0), -1);
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11014);
+}
+
+TEST_F(OSFileTest, MissingFileAndFolderAreNotFound) {
+  TOSFile f;
+  EXPECT_FALSE(f.Open(dir / "none.dat", false, false, false));
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11010);
+  EXPECT_FALSE(f.Open(dir.Path(), true, false, false));  // a folder is not a file
+  EXPECT_FALSE(f.IsOpen());
+}
+
+// Fault injection through the file-system seam.
+class TFaultyFileSystem : public TFileSystem {
+ public:
+  int MaxPerWrite = 1 << 30;  // bytes accepted per call
+  int FailWritesAfter = -1;   // calls before writes fail with ENOSPC
+  int FailReadsWith = 0;      // errno for reads
+  int Calls = 0;
+  ssize_t PWrite(int fd, const void* b, std::size_t n, off_t off) override {
+    if (FailWritesAfter >= 0 && Calls++ >= FailWritesAfter) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return DefaultFileSystem().PWrite(fd, b, std::min<std::size_t>(n, MaxPerWrite), off);
+  }
+  ssize_t PRead(int fd, void* b, std::size_t n, off_t off) override {
+    if (FailReadsWith) {
+      errno = FailReadsWith;
+      return -1;
+    }
+    return DefaultFileSystem().PRead(fd, b, std::min<std::size_t>(n, 3), off);
+  }
+};
+
+class TInstalled {
+ public:
+  explicit TInstalled(TFileSystem* fs) : FPrevious(SetFileSystem(fs)) {}
+  ~TInstalled() { SetFileSystem(FPrevious); }
+
+ private:
+  TFileSystem* FPrevious;
+};
+
+TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
+  TOSFile f;
+  ASSERT_TRUE(f.Open(Path(), false, false, false));
+  TFaultyFileSystem faulty;
+  TInstalled installed(&faulty);
+
+  faulty.MaxPerWrite = 3;
+  EXPECT_EQ(f.Write("abcdefgh", 8, 0), 8);
+  char buf[8];
+  EXPECT_EQ(f.Read(buf, 8, 0), 8);  // reads come 3 bytes at a time
+  EXPECT_EQ(std::string(buf, 8), "abcdefgh");
+
+  faulty.Calls = 0;
+  faulty.FailWritesAfter = 2;  // 6 bytes, then a full disk
+  EXPECT_EQ(f.Write("ABCDEFGH", 8, 0), 6);
+  EXPECT_EQ(errno, ENOSPC);
+  faulty.Calls = 0;
+  faulty.FailWritesAfter = 0;
+  EXPECT_EQ(f.Write("x", 1, 0), -1);
+
+  faulty.FailReadsWith = EIO;
+  EXPECT_EQ(f.Read(buf, 8, 0), -1);
+  EXPECT_EQ(ErrnoToEngineCode(errno), 11047);
+}
+
+}  // namespace
+}  // namespace tarvel::os
