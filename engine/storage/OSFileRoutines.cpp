@@ -89,7 +89,7 @@ TOSFileHandle CreateOSFile(const std::string& Name, bool Temporary, bool Hidden)
   std::string native;
   if (!NativeName(Name, native)) return kInvalidOSFileHandle;
   auto* record = new TOSFileRecord();
-  if (!record->File.Create(native, false, true)) {
+  if (!record->File.Create(native, Temporary, true)) {
     os::TErrnoKeeper keep;
     delete record;
     return kInvalidOSFileHandle;

@@ -13,7 +13,7 @@
 // locks belong to the handle and never wait.
 //
 // The temporary and hidden attributes are accepted for the callers' sake
-// and have no effect here (a temporary file is still removed by its owner;
+// and have no effect on the file (a temporary file is still removed by its owner;
 // hiding would need a different name).
 //
 // Threads: one handle is used by one thread at a time (the base files hold
@@ -48,7 +48,9 @@ bool OSFileExists(const std::string& Name);
 TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,
                          bool Temporary);
 // Creates or empties the file for reading and writing, not shared. An
-// existing file that another handle has open is refused, not emptied.
+// existing file that another handle has open is refused, not emptied. A
+// Temporary file is made only under a new name: an existing one fails
+// (EEXIST) and is left as it is.
 TOSFileHandle CreateOSFile(const std::string& Name, bool Temporary, bool Hidden);
 // Closes the handle and frees it (a null handle fails).
 bool CloseOSFile(TOSFileHandle Handle);
