@@ -37,6 +37,7 @@
 
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpressionOperators.h"
+#include "engine/storage/DataEngine.h"
 
 namespace tarvel {
 
@@ -46,13 +47,13 @@ namespace tarvel {
 // a zero byte after the text). The result is ignored. The cursor reads the
 // field from RecordData by FFieldNumber; the SQL engine from the current row
 // of a source table.
-using pEvaluateFieldCallback = bool (*)(void* ClientData, std::uint8_t* RecordData,
+using pEvaluateFieldCallback = bool (*)(TClientData ClientData, std::uint8_t* RecordData,
                                         TExpToken* FieldToken);
 
 // Evaluates the tree rooted at Tokens; the values are left in the tokens.
 // LocaleID is the locale of every string compare, case change and LIKE
-// match (0: byte order). REQUIRES: Tokens is not null.
-void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, void* ClientData,
+// match (0: byte order). A null Tokens does nothing.
+void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, TClientData ClientData,
                        pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 
 // The function step of an etFUNC token: the built-in scalar functions,
@@ -61,8 +62,8 @@ void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, void* Client
 // EvaluateExpTokens with the same inputs. The evaluator clears the token's
 // FIsNull and FInvalidValue before the call, and does not call it for
 // eoSUBEXISTS / eoNOTSUBEXISTS (the SQL engine answers EXISTS). Implemented
-// with the built-in functions.
-void EvaluateFunction(TExpToken* Token, std::uint8_t* RecordData, void* ClientData,
-                      pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
+// with the built-in functions (BuiltinFunctions.h).
+void EvaluateFunctionToken(TExpToken& Token, std::uint8_t* RecordData, TClientData ClientData,
+                           pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 
 }  // namespace tarvel

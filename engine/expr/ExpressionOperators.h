@@ -62,8 +62,9 @@ void EvaluateUnaryOperator(TExpOperator Operator, const TExpToken& Operand, TExp
 // low 7 bits of Operator are used. For string concatenation (eoADD of two
 // strings or BLOBs) the caller sizes Result beforehand (left FDataSize +
 // right FDataSize - 1); the text written is cut to Result's buffer.
-void EvaluateBinaryOperator(std::uint8_t Operator, const TExpToken& Left,
-                            const TExpToken& Right, std::int32_t LocaleID, TExpToken& Result);
+// The operands are only read.
+void EvaluateBinaryOperator(TExpOperator Operator, TExpToken& Left, TExpToken& Right,
+                            std::int32_t LocaleID, TExpToken& Result);
 
 // String equality of an etCOMPARE token (eoEQ, eoNE; other operators leave
 // Result unchanged): NULL rules as for eoEQ / eoNE, an untyped operand is

@@ -1,22 +1,30 @@
 #pragma once
-// Floating-point errors of expression evaluation.
+// Floating-point errors of the expression functions and operators.
 //
-// The host has no floating-point traps, so the expression layer checks
-// results explicitly and raises these itself. They are the math errors the
-// callers of the evaluator see: filters, computed fields and SQL statements
-// let them propagate like any error of an evaluation. EInvalidOp (an
-// invalid operation: a result that is not a number, or a value beyond the
-// range of the integer or currency it is stored as) is declared beside the
-// value conversions (ValueConversion.h).
+// C++ has no floating-point traps: the routines that must fail on a domain
+// or range error test their operands and results and throw these. They
+// propagate out of the evaluation like the platform's floating-point
+// exceptions did (the caller sees them as the evaluation's failure).
+//
+//   EInvalidOp  (ValueConversion.h) a domain error: the square root of a
+//               negative number, a negative base to a fractional power, a
+//               value that is not a number, a conversion beyond range.
+//   EOverflow   a finite computation whose result is beyond the double
+//               range.
 
 #include <exception>
 
+#include "engine/expr/ValueConversion.h"
+
 namespace tarvel {
 
-// A float result beyond the range of a double.
 class EOverflow : public std::exception {
  public:
   const char* what() const noexcept override { return "Floating point overflow"; }
 };
+
+// Returns Value, or throws EOverflow when it is infinite and EInvalidOp
+// when it is not a number.
+double CheckFloatResult(double Value);
 
 }  // namespace tarvel

@@ -1,0 +1,215 @@
+// The tree walk of EvaluateExpTokens and the predicates that take an
+// argument list (contract in ExpressionEvaluator.h).
+
+#include "engine/expr/ExpressionEvaluator.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/expr/SubSelectServices.h"
+#include "engine/storage/DataEngine.h"
+#include "engine/storage/DataTypes.h"
+#include "engine/storage/ErrorCodes.h"
+#include "engine/storage/Wildcard.h"
+
+namespace tarvel {
+
+namespace {
+
+struct TEvaluation {
+  std::uint8_t* RecordData;
+  void* ClientData;
+  pEvaluateFieldCallback FieldCallback;
+  std::int32_t LocaleID;
+};
+
+[[noreturn]] void RaiseInternalError(const std::string& Detail) {
+  GetDataEngine().RaiseError(TARVEL_SQLPARSE, {}, {}, {}, {}, {}, {},
+                             "Internal error: " + Detail, {}, {}, 0, 0);
+}
+
+// The operand a token needs; a tree without it cannot be evaluated.
+TExpToken& Operand(const TExpToken& T, TExpToken* Operand) {
+  if (Operand == nullptr)
+    RaiseInternalError("Operand of \"" + T.FTokenLiteral + "\" specified illegally");
+  return *Operand;
+}
+
+TExpToken& Argument(const TExpToken& T, std::int32_t Index) {
+  return Operand(T, T.GetArgumentExpToken(Index));
+}
+
+std::int16_t Word(const TExpToken& T) {
+  std::int16_t Value = 0;
+  if (T.FValue != nullptr && T.FValueBufferSize >= 2) std::memcpy(&Value, T.FValue, 2);
+  return Value;
+}
+
+void SetWord(TExpToken& T, std::int16_t Value) {
+  if (T.FValue == nullptr || T.FValueBufferSize < 2) T.AllocateValueBuffer(2);
+  std::memcpy(T.FValue, &Value, 2);
+}
+
+// The word of a predicate, inverted for its NOT form, then normalised.
+void FinishPredicate(TExpToken& T, bool Negated) {
+  std::int16_t Value = Word(T);
+  if (Negated) Value = Value == 0 ? -1 : 0;
+  SetWord(T, NormalizeBoolean(Value));
+}
+
+bool IsText(std::uint8_t DataType) { return DataType == dtString || DataType == dtBlob; }
+
+// A zero-terminated view of a text argument of LIKE (see TextOf of the
+// operators: a text filling its span without a zero is copied).
+const char* LikeText(const TExpToken& T, std::string& Scratch) {
+  if (T.FValue == nullptr || T.FValueBufferSize <= 0) return "";
+  const char* Text = reinterpret_cast<const char*>(T.FValue);
+  if (std::memchr(Text, 0, static_cast<std::size_t>(T.FValueBufferSize)) != nullptr) return Text;
+  Scratch.assign(Text, static_cast<std::size_t>(T.FValueBufferSize));
+  return Scratch.c_str();
+}
+
+void Evaluate(TExpToken& T, const TEvaluation& E);
+
+void EvaluateLike(TExpToken& T, const TEvaluation& E) {
+  TExpToken& Value = Argument(T, 0);
+  TExpToken& Pattern = Argument(T, 1);
+  Evaluate(Value, E);
+  Evaluate(Pattern, E);
+  char Escape = 0;
+  if (TExpToken* EscapeToken = T.GetArgumentExpToken(2)) {
+    Evaluate(*EscapeToken, E);
+    if (EscapeToken->FValue != nullptr && EscapeToken->FValueBufferSize > 0)
+      Escape = static_cast<char>(EscapeToken->FValue[0]);
+  }
+  bool Match = false;
+  if (!Value.FIsNull && !Pattern.FIsNull) {
+    std::string ValueScratch, PatternScratch;
+    Match = StrMatchesLike(E.LocaleID, LikeText(Value, ValueScratch),
+                           LikeText(Pattern, PatternScratch), Escape);
+  }
+  SetWord(T, Match ? -1 : 0);
+  FinishPredicate(T, T.FTokenOperator == eoNOTLIKE);
+}
+
+void EvaluateIn(TExpToken& T, const TEvaluation& E) {
+  TExpToken& Value = Argument(T, 0);
+  Evaluate(Value, E);
+  for (std::int32_t I = 1; I < T.ArgumentCount(); ++I) {
+    TExpToken& Item = Argument(T, I);
+    Evaluate(Item, E);
+    EvaluateBinaryOperator(eoEQ, Value, Item, E.LocaleID, T);
+    if (Word(T) != 0) break;
+  }
+  FinishPredicate(T, T.FTokenOperator == eoNOTIN);
+}
+
+void EvaluateBetween(TExpToken& T, const TEvaluation& E) {
+  TExpToken& Value = Argument(T, 0);
+  TExpToken& Low = Argument(T, 1);
+  TExpToken& High = Argument(T, 2);
+  Evaluate(Value, E);
+  Evaluate(Low, E);
+  Evaluate(High, E);
+  EvaluateBinaryOperator(eoGE, Value, Low, E.LocaleID, T);
+  if (Word(T) != 0) EvaluateBinaryOperator(eoLE, Value, High, E.LocaleID, T);
+  FinishPredicate(T, T.FTokenOperator == eoNOTBETWEEN);
+}
+
+void EvaluateSubSelectIn(TExpToken& T) {
+  TExpToken& SubSelect = Argument(T, 1);
+  auto* Query = dynamic_cast<TSubSelectQueryServices*>(SubSelect.FSourceObject);
+  if (Query == nullptr)
+    RaiseInternalError("Sub-select \"" + SubSelect.FTokenLiteral + "\" specified illegally");
+  Query->BuildSubSelectFilter(&T);
+  const bool Found = Query->ResultTableRecordCount() != 0;
+  SetWord(T, Found ? -1 : 0);
+  FinishPredicate(T, T.FTokenOperator == eoNOTSUBIN);
+}
+
+void EvaluateField(TExpToken& T, const TEvaluation& E) {
+  T.FIsNull = false;
+  if (E.FieldCallback == nullptr)
+    RaiseInternalError("Column \"" + T.FFieldName + "\" specified illegally");
+  E.FieldCallback(E.ClientData, E.RecordData, &T);
+}
+
+void EvaluateBinary(TExpToken& T, const TEvaluation& E) {
+  T.FIsNull = false;
+  TExpToken& Left = Operand(T, T.FLeftExpToken);
+  TExpToken& Right = Operand(T, T.FRightExpToken);
+  Evaluate(Left, E);
+  if (T.FTokenOperator == eoAND || T.FTokenOperator == eoOR) {
+    const std::int16_t LeftWord = Word(Left);
+    if ((T.FTokenOperator == eoAND) == (LeftWord == 0)) {
+      SetWord(T, LeftWord);
+      if (T.FDataType == dtBoolean) SetWord(T, NormalizeBoolean(LeftWord));
+      return;
+    }
+    Evaluate(Right, E);
+  } else {
+    Evaluate(Right, E);
+    if (T.FTokenOperator == eoADD && IsText(Left.FDataType) && IsText(Right.FDataType)) {
+      T.SetDataSize(Left.FDataSize + Right.FDataSize - 1);
+      T.FDataDecimals = 0;
+    }
+  }
+  EvaluateBinaryOperator(T.FTokenOperator, Left, Right, E.LocaleID, T);
+}
+
+void EvaluateCompare(TExpToken& T, const TEvaluation& E) {
+  T.FIsNull = false;
+  TExpToken& Left = Operand(T, T.FLeftExpToken);
+  TExpToken& Right = Operand(T, T.FRightExpToken);
+  Evaluate(Left, E);
+  Evaluate(Right, E);
+  if (IsText(Left.FDataType))
+    CompareStringTokens(T.FTokenOperator, static_cast<std::uint16_t>(T.FPartialLength),
+                        T.FCaseInsensitive, E.LocaleID, T, Right, Left);
+  else
+    EvaluateBinaryOperator(T.FTokenOperator, Left, Right, E.LocaleID, T);
+}
+
+void EvaluateExtBinary(TExpToken& T, const TEvaluation& E) {
+  T.FIsNull = false;
+  switch (T.FTokenOperator) {
+    case eoLIKE: case eoNOTLIKE: return EvaluateLike(T, E);
+    case eoIN: case eoNOTIN: return EvaluateIn(T, E);
+    case eoBETWEEN: case eoNOTBETWEEN: return EvaluateBetween(T, E);
+    case eoSUBIN: case eoNOTSUBIN: return EvaluateSubSelectIn(T);
+    default: return;
+  }
+}
+
+void Evaluate(TExpToken& T, const TEvaluation& E) {
+  T.FInvalidValue = false;
+  switch (T.FTokenType) {
+    case etFIELD: return EvaluateField(T, E);
+    case etUNARY: {
+      T.FIsNull = false;
+      TExpToken& X = Operand(T, T.FLeftExpToken);
+      Evaluate(X, E);
+      return EvaluateUnaryOperator(T.FTokenOperator, X, T);
+    }
+    case etBINARY: return EvaluateBinary(T, E);
+    case etCOMPARE: return EvaluateCompare(T, E);
+    case etEXTBINARY: return EvaluateExtBinary(T, E);
+    case etFUNC:
+      T.FIsNull = false;
+      if (T.FTokenOperator == eoSUBEXISTS || T.FTokenOperator == eoNOTSUBEXISTS) return;
+      return EvaluateFunctionToken(T, E.RecordData, E.ClientData, E.FieldCallback, E.LocaleID);
+    case etNULL: case etCONST: case etTUPLE: default:
+      return;
+  }
+}
+
+}  // namespace
+
+void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, TClientData ClientData,
+                       pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+  if (Tokens == nullptr) return;
+  const TEvaluation E{RecordData, ClientData, FieldCallback, LocaleID};
+  Evaluate(*Tokens, E);
+}
+
+}  // namespace tarvel
