@@ -197,7 +197,7 @@ void Evaluate(TExpToken& T, const TEvaluation& E) {
     case etFUNC:
       T.FIsNull = false;
       if (T.FTokenOperator == eoSUBEXISTS || T.FTokenOperator == eoNOTSUBEXISTS) return;
-      return EvaluateFunctionToken(T, E.RecordData, E.ClientData, E.FieldCallback, E.LocaleID);
+      return EvaluateFunction(&T, E.RecordData, E.ClientData, E.FieldCallback, E.LocaleID);
     case etNULL: case etCONST: case etTUPLE: default:
       return;
   }

@@ -63,7 +63,7 @@ void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, TClientData 
 // FIsNull and FInvalidValue before the call, and does not call it for
 // eoSUBEXISTS / eoNOTSUBEXISTS (the SQL engine answers EXISTS). Implemented
 // with the built-in functions (BuiltinFunctions.h).
-void EvaluateFunctionToken(TExpToken& Token, std::uint8_t* RecordData, TClientData ClientData,
-                           pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
+void EvaluateFunction(TExpToken* Token, std::uint8_t* RecordData, TClientData ClientData,
+                      pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 
 }  // namespace tarvel
