@@ -14,6 +14,9 @@
 #include <memory>
 #include <fstream>
 #include <iterator>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSFile.h"
@@ -82,6 +85,23 @@ TEST(BaseFileLockTable, KeepsManyRangesSorted) {
   EXPECT_TRUE(f.Lock(top - 5000 * 2 + 1, 1));
   const auto held = f.LockedRanges();
   for (std::size_t i = 1; i < held.size(); ++i) EXPECT_LT(held[i - 1].End, held[i].Start);
+}
+
+TEST(BaseFileLockTable, ConcurrentRequestsForOneRangeGrantItOnce) {
+  TTableFile f;
+  std::atomic<int> granted{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        if (f.Lock(42, 1)) granted++;
+        f.Lock(1000 + t * 1000 + i, 1);  // distinct ranges, all granted
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(granted.load(), 1);
+  EXPECT_EQ(f.LockedRanges().size(), 1u + 8 * 200);
 }
 
 // ---- handles and positions (in-memory files) ------------------------------------
