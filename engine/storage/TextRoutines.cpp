@@ -330,7 +330,9 @@ std::string DataTypeToSQLStr(std::uint8_t DataType, std::uint8_t SubType, std::i
   switch (DataType) {
     case dtString:
       if (SubType == stFixedChar) return "CHAR(" + chars + ")";
-      if (SubType == stWideChar) return "WIDECHAR(" + chars + ")";
+      // A wide string takes two bytes a character plus the terminator.
+      if (SubType == stWideChar)
+        return "WIDECHAR(" + std::to_string((static_cast<std::int64_t>(Size) - 1) / 2) + ")";
       if (SubType == stGUID) return "GUID";
       return "VARCHAR(" + chars + ")";
     case dtDate: return "DATE";

@@ -165,7 +165,7 @@ TEST(PlanTexts, SqlTypeOfEveryFieldType) {
     const char* Text;
   } cases[] = {
       {dtString, stNone, 21, 0, "VARCHAR(20)"},   {dtString, stFixedChar, 11, 0, "CHAR(10)"},
-      {dtString, stWideChar, 5, 0, "WIDECHAR(4)"}, {dtString, stGUID, 39, 0, "GUID"},
+      {dtString, stWideChar, 9, 0, "WIDECHAR(4)"}, {dtString, stGUID, 39, 0, "GUID"},
       {dtDate, 0, 4, 0, "DATE"},                  {dtBlob, stMemo, 0, 0, "MEMO"},
       {dtBlob, stGraphic, 0, 0, "GRAPHIC"},       {dtBlob, 0, 0, 0, "BLOB"},
       {dtBoolean, 0, 2, 0, "BOOLEAN"},            {dtSmallInt, 0, 2, 0, "SMALLINT"},
