@@ -39,6 +39,8 @@ class TDataSession;
 class TDataDirectory;
 class TDataCursor;
 class TDataEngine;
+class TLocaleStringList;
+struct TCharSet;
 
 // Critical sections of the engine: recursive, as the platform's were.
 using TCriticalSection = std::recursive_mutex;
@@ -279,10 +281,58 @@ class TDataEngine {
   void Decompress(const void* InBuffer, std::int32_t InBytes, void*& OutBuffer,
                   std::int32_t& OutBytes);
 
+  // ---- compressed file copies (CompressedCopy.cpp) ----------------------------
+  // Progress of a copy: the file name and the percent done.
+  using pCopyFileCallback = bool (*)(TClientData, const std::string& FileName,
+                                     std::uint16_t PercentDone);
+  // Each returns 0, or the negated engine error code with which the file
+  // registry refused to create or open the named file; other failures raise.
+  std::int32_t CopyToFile(TBaseFile* FromFile, std::int32_t FromHandle, bool ToIsMemory,
+                          const std::string& ToName, std::uint8_t Compression,
+                          TClientData ClientData, pCopyFileCallback CopyFileCallback,
+                          std::uint16_t ProgressPercent);
+  std::int32_t CopyFromFile(TBaseFile* ToFile, std::int32_t ToHandle, bool FromIsMemory,
+                            const std::string& FromName, TClientData ClientData,
+                            pCopyFileCallback CopyFileCallback, std::uint16_t ProgressPercent);
+  std::int32_t CopyToHandle(TBaseFile* FromFile, std::int32_t FromHandle, TBaseFile* ToFile,
+                            std::int32_t ToHandle, std::uint8_t Compression,
+                            TClientData ClientData, pCopyFileCallback CopyFileCallback,
+                            std::uint16_t ProgressPercent);
+  std::int32_t CopyFromHandle(TBaseFile* ToFile, std::int32_t ToHandle, TBaseFile* FromFile,
+                              std::int32_t FromHandle, std::int64_t TotalBytes,
+                              TClientData ClientData, pCopyFileCallback CopyFileCallback,
+                              std::uint16_t ProgressPercent);
+  std::int32_t SkipFromHandle(TBaseFile* FromFile, std::int32_t FromHandle,
+                              std::int64_t TotalBytes);
+
   // ---- full-text word lists (TextIndex.cpp) -------------------------------------
   void SetTextIndexFilterCallback(TClientData ClientData, pTextIndexFilterCallback Callback);
   void SetTextIndexTokenFilterCallback(TClientData ClientData,
                                        pTextIndexTokenFilterCallback Callback);
+  // Splits the first WordBufferSize bytes of WordBuffer into words (see
+  // TextIndex.h) and fills WordList, which it clears first; each word's
+  // object is its occurrence count (Occurrences) or the position of its
+  // first occurrence.
+  void BuildWordList(const std::string& TableName, const std::string& FieldName,
+                     const char* WordBuffer, std::int32_t WordBufferSize,
+                     TLocaleStringList& WordList, const TCharSet& SpaceChars,
+                     const TCharSet& IncludeChars, bool Occurrences, bool PartialWords);
+  // Appends the 22 default stop words to StopWordsList and returns the
+  // default space and include characters.
+  void GetDefaultTextIndexParams(std::vector<std::string>& StopWordsList,
+                                 TCharSet& TextSpaceChars, TCharSet& TextIncludeChars);
+  TCharSet GetDefaultTextIndexSpaceChars();
+  TCharSet GetDefaultTextIndexIncludeChars();
+  // Without a filter callback OutBuffer/OutBytes are InBuffer/InBytes; with
+  // one, OutBuffer is a new heap block (free it with FreeBuffer, only when it
+  // differs from InBuffer) holding the rewritten text. A raising callback
+  // leaves the text as it was.
+  void TextIndexFilter(const std::string& TableName, const std::string& FieldName,
+                       void* InBuffer, std::int32_t InBytes, void*& OutBuffer,
+                       std::int32_t& OutBytes);
+  // Include is true without a callback or when the callback raises.
+  void TextIndexTokenFilter(const std::string& TableName, const std::string& FieldName,
+                            const std::string& TextIndexToken, bool& Include);
 
   // ---- locales (Locales.cpp) ---------------------------------------------------
   const std::vector<std::unique_ptr<TDataLocale>>& LocaleList() const { return FLocaleList; }
