@@ -4,7 +4,10 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace tarvel {
@@ -90,6 +93,79 @@ TEST(ZlibBuffers, BytesAfterTheStreamAreIgnored) {
   packed.insert(packed.end(), {1, 2, 3, 4});
   ASSERT_TRUE(ZlibDecompress(packed.data(), static_cast<std::int32_t>(packed.size()), out));
   EXPECT_EQ(out, in);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+#include "engine/storage/DataEngine.h"
+#include "engine/storage/EngineError.h"
+
+namespace tarvel {
+namespace {
+
+TEngineErrorCode CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ETarvelEngineError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+TEST(EngineCompression, RoundTripAndErrors) {
+  TDataEngine engine;
+  auto in = Sample(70000, 5, true);
+  void* packed = nullptr;
+  std::int32_t packedBytes = 0;
+  engine.Compress(in.data(), static_cast<std::int32_t>(in.size()), 6, packed, packedBytes);
+  ASSERT_NE(packed, nullptr);
+  void* out = nullptr;
+  std::int32_t outBytes = 0;
+  engine.Decompress(packed, packedBytes, out, outBytes);
+  ASSERT_EQ(outBytes, 70000);
+  EXPECT_EQ(0, std::memcmp(out, in.data(), in.size()));
+  FreeBuffer(out);
+  EXPECT_EQ(out, nullptr);
+
+  EXPECT_EQ(CodeOf([&] { engine.Decompress(in.data(), 100, out, outBytes); }), TARVEL_UNCOMPRESS);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(CodeOf([&] { engine.Decompress(packed, packedBytes - 1, out, outBytes); }),
+            TARVEL_UNCOMPRESS);
+  EXPECT_EQ(CodeOf([&] { engine.Compress(in.data(), 10, 12, out, outBytes); }), TARVEL_COMPRESS);
+  FreeBuffer(packed);
+}
+
+bool RaisingCompress(TClientData, const void*, std::int32_t, std::uint8_t, void*&, std::int32_t&) {
+  throw std::runtime_error("compress failed");
+}
+bool RaisingDecompress(TClientData, const void*, std::int32_t, void*&, std::int32_t&) {
+  throw std::runtime_error("decompress failed");
+}
+bool CopyingCompress(TClientData d, const void* in, std::int32_t n, std::uint8_t, void*& out,
+                     std::int32_t& outBytes) {
+  ++*static_cast<int*>(d);
+  out = new std::uint8_t[static_cast<std::size_t>(n)];
+  std::memcpy(out, in, static_cast<std::size_t>(n));
+  outBytes = n;
+  return true;
+}
+
+TEST(EngineCompression, CallbacksAnswerAndTheirExceptionsBecomeEngineErrors) {
+  TDataEngine engine;
+  int calls = 0;
+  engine.SetCompressCallback(&calls, CopyingCompress);
+  void* out = nullptr;
+  std::int32_t outBytes = 0;
+  engine.Compress("abc", 3, 6, out, outBytes);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(outBytes, 3);
+  FreeBuffer(out);
+
+  engine.SetCompressCallback(nullptr, RaisingCompress);
+  engine.SetDecompressCallback(nullptr, RaisingDecompress);
+  EXPECT_EQ(CodeOf([&] { engine.Compress("abc", 3, 6, out, outBytes); }), TARVEL_COMPRESS);
+  EXPECT_EQ(CodeOf([&] { engine.Decompress("abc", 3, out, outBytes); }), TARVEL_UNCOMPRESS);
 }
 
 }  // namespace

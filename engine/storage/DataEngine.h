@@ -19,6 +19,7 @@
 // the engine object offers (locales, cipher, compression, word lists).
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -40,7 +41,9 @@ class TDataDirectory;
 class TDataCursor;
 class TDataEngine;
 class TLocaleStringList;
-struct TCharSet;
+// A set of byte values: bit n for byte value n (also declared, identically,
+// in TextRoutines.h).
+using TCharSet = std::bitset<256>;
 
 // Critical sections of the engine: recursive, as the platform's were.
 using TCriticalSection = std::recursive_mutex;

@@ -2,9 +2,11 @@
 
 #include "engine/storage/TextIndex.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/storage/DataEngine.h"
+#include "engine/storage/LocaleStringList.h"
 
 namespace tarvel {
 
@@ -12,23 +14,31 @@ const char* const kDefaultTextIndexStopWords[22] = {
     "A",  "AN", "AND",  "BE",  "FOR", "HOW",  "IN",   "IS",    "IT",  "OF",   "ON",
     "OR", "THAT", "THE", "THIS", "TO", "WAS", "WHAT", "WHEN", "WHICH", "WHY", "WILL"};
 
+namespace {
+
+void IncludeRange(TCharSet& Set, unsigned First, unsigned Last) {
+  for (unsigned c = First; c <= Last; ++c) Set.set(c);
+}
+
+}  // namespace
+
 TCharSet DefaultTextIndexSpaceChars() {
   TCharSet set;
-  set.IncludeRange(1, 32);
-  set.IncludeRange('*', '/');  // * + , - . /
-  set.IncludeRange(':', '>');  // : ; < = >
-  set.Include('\\');
-  set.Include('`');
+  IncludeRange(set, 1, 32);
+  IncludeRange(set, '*', '/');  // * + , - . /
+  IncludeRange(set, ':', '>');  // : ; < = >
+  set.set('\\');
+  set.set('`');
   return set;
 }
 
 TCharSet DefaultTextIndexIncludeChars() {
   TCharSet set;
-  set.IncludeRange('A', 'Z');
-  set.IncludeRange('a', 'z');
-  set.IncludeRange('0', '9');
-  set.Include('_');
-  set.IncludeRange(128, 254);
+  IncludeRange(set, 'A', 'Z');
+  IncludeRange(set, 'a', 'z');
+  IncludeRange(set, '0', '9');
+  set.set('_');
+  IncludeRange(set, 128, 254);
   return set;
 }
 
@@ -42,8 +52,8 @@ void SplitTextIndexWords(const char* Buffer, std::int32_t BufferSize, const TCha
   for (std::int32_t j = 0; j < BufferSize; ++j) {
     const auto c = static_cast<std::uint8_t>(Buffer[j]);
     const bool wildcard = PartialWords && c == '*';
-    const bool kept = wildcard || IncludeChars.Contains(c);
-    const bool separator = !wildcard && SpaceChars.Contains(c);
+    const bool kept = wildcard || IncludeChars.test(c);
+    const bool separator = !wildcard && SpaceChars.test(c);
     if (!separator) {
       if (kept) {
         if (TrackStart && start == -1) start = j;
@@ -66,6 +76,30 @@ void TDataEngine::SetTextIndexFilterCallback(TClientData ClientData,
 void TDataEngine::SetTextIndexTokenFilterCallback(TClientData ClientData,
                                                   pTextIndexTokenFilterCallback Callback) {
   FTextIndexTokenFilter = {ClientData, Callback};
+}
+
+void TDataEngine::BuildWordList(const std::string& TableName, const std::string& FieldName,
+                                const char* WordBuffer, std::int32_t WordBufferSize,
+                                TLocaleStringList& WordList, const TCharSet& SpaceChars,
+                                const TCharSet& IncludeChars, bool Occurrences,
+                                bool PartialWords) {
+  WordList.Clear();
+  SplitTextIndexWords(
+      WordBuffer, WordBufferSize, SpaceChars, IncludeChars, PartialWords, !Occurrences,
+      [&](const std::string& Word, std::int32_t Start) {
+        bool include = true;
+        TextIndexTokenFilter(TableName, FieldName, Word, include);
+        if (!include) return;
+        if (Occurrences) {
+          // The list ignores duplicates: a repeated word finds its item.
+          const std::int32_t index = WordList.Add(Word);
+          const std::intptr_t count = WordList.Objects(index) + 1;
+          WordList.PutObject(index, std::min<std::intptr_t>(count, kMaxTextIndexOccurrences));
+        } else {
+          std::int32_t index = 0;
+          if (!WordList.Find(Word, index)) WordList.AddObject(Word, Start);
+        }
+      });
 }
 
 void TDataEngine::GetDefaultTextIndexParams(std::vector<std::string>& StopWordsList,

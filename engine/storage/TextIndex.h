@@ -9,28 +9,18 @@
 // Threads: the routines keep no state between calls; callbacks run on the
 // calling thread.
 
-#include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/storage/TextRoutines.h"
+
 namespace tarvel {
 
-// A set of the 256 single-byte characters, 32 bytes: character c is bit
-// c mod 8 of byte c div 8. Stored in table headers: do not change.
-struct TCharSet {
-  std::array<std::uint8_t, 32> Bits{};
-
-  bool Contains(std::uint8_t c) const { return (Bits[c >> 3] >> (c & 7)) & 1; }
-  void Include(std::uint8_t c) { Bits[c >> 3] |= static_cast<std::uint8_t>(1u << (c & 7)); }
-  void Exclude(std::uint8_t c) { Bits[c >> 3] &= static_cast<std::uint8_t>(~(1u << (c & 7))); }
-  void IncludeRange(std::uint8_t first, std::uint8_t last) {
-    for (unsigned c = first; c <= last; ++c) Include(static_cast<std::uint8_t>(c));
-  }
-  friend bool operator==(const TCharSet&, const TCharSet&) = default;
-};
-static_assert(sizeof(TCharSet) == 32);
+// TCharSet (TextRoutines.h): a set of byte values, bit n for byte value n.
+// Tables keep their sets as texts of the member characters.
 
 // A word holds at most this many characters; the rest of a longer run is
 // dropped and the run still counts as one word.
