@@ -14,8 +14,8 @@
 // initialized and only read afterwards, so they take no lock.
 //
 // The members are implemented in several units: DataEngine.cpp (life cycle,
-// file registry, sessions, custom functions, triggers), EngineErrors.cpp
-// (RaiseError and the message table), and the units of the services that
+// sessions, custom functions, triggers), FileRegistry.cpp (the file
+// registry), EngineErrors.cpp (RaiseError and the message table), and the units of the services that
 // the engine object offers (locales, cipher, compression, word lists).
 
 #include <array>
@@ -206,9 +206,19 @@ class TDataEngine {
   void UnlockDataSessions() { FDataSessionSection.unlock(); }
   std::size_t DataSessionCount() const { return FDataSessionList.size(); }
 
-  // ---- file registry (DataEngine.cpp) --------------------------------------
+  // ---- file registry (FileRegistry.cpp) --------------------------------------
+  // Disk files and in-memory files, each list sorted by CompareFileNames and
+  // guarded by its own lock (every operation below but FindFile takes it).
   // Results: 0 or a handle number (> 0) on success, else a negated engine
-  // error code.
+  // error code: -11010 for an unknown in-memory file or a close of a file
+  // that is not registered or has no handle, -11013 for a file in use, an
+  // exclusive clash or a rename onto a registered name, any other from the
+  // base file's own operation. A base file whose CreateNew or Open fails or
+  // raises is freed and the list is unchanged (NewFile is then null).
+  // OpenFile of a file that already has handles shares it without changing
+  // its access mode; IsReadOnly then answers true when either the file or
+  // the request is read-only. CloseFile finds ExistingFile by identity.
+  // FindFile: binary search; REQUIRES the caller to hold the list's lock.
   bool FindFile(const std::string& Value, bool IsMemory, std::int32_t& IndexPos);
   bool FileExists(const std::string& Value, bool IsMemory, bool IsHidden);
   std::int32_t CreateFile(const std::string& Value, bool IsMemory, TBaseFile*& NewFile,

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/BaseFile.h"
@@ -276,6 +278,39 @@ TEST_F(FileRegistryTest, ResetFreesEveryFile) {
   EXPECT_FALSE(Registered("Memory\\r.dat", true));
   EXPECT_FALSE(Registered(Disk("r.dat"), false));
   EXPECT_TRUE(engine.FileExists(Disk("r.dat"), false, false));
+}
+
+// Many threads opening and closing one disk file and one in-memory file
+// shared: the list lock keeps the registry and the use counts consistent.
+TEST_F(FileRegistryTest, ConcurrentSharedOpensKeepTheRegistryConsistent) {
+  const std::string disk = Disk("busy.dat");
+  std::ofstream(disk) << "x";
+  TBaseFile* memory = nullptr;
+  const std::int32_t h = engine.CreateFile("Memory\\busy.dat", true, memory, false, false);
+  ASSERT_GT(h, 0);
+  engine.CloseFile(memory, true, h);
+
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        for (bool isMemory : {false, true}) {
+          const std::string name = isMemory ? "Memory\\busy.dat" : disk;
+          TBaseFile* file = nullptr;
+          bool marked = false, readOnly = false;
+          const std::int32_t handle =
+              engine.OpenFile(name, isMemory, file, marked, readOnly, false, false, false);
+          if (handle <= 0 || engine.CloseFile(file, isMemory, handle) != 0) ++failures;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_FALSE(Registered(disk, false));
+  ASSERT_TRUE(Registered("Memory\\busy.dat", true));
+  EXPECT_EQ(memory->UseCount(), 0);
 }
 
 }  // namespace
