@@ -3,6 +3,7 @@
 
 #include "engine/expr/ExpressionEvaluator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -28,10 +29,13 @@ struct TEvaluation {
                              "Internal error: " + Detail, {}, {}, 0, 0);
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseMissingOperand(const TExpToken& T) {
+  RaiseInternalError("Operand of \"" + T.FTokenLiteral + "\" specified illegally");
+}
+
 // The operand a token needs; a tree without it cannot be evaluated.
 TExpToken& Operand(const TExpToken& T, TExpToken* Operand) {
-  if (Operand == nullptr)
-    RaiseInternalError("Operand of \"" + T.FTokenLiteral + "\" specified illegally");
+  if (Operand == nullptr) RaiseMissingOperand(T);
   return *Operand;
 }
 
@@ -150,7 +154,8 @@ void EvaluateBinary(TExpToken& T, const TEvaluation& E) {
   } else {
     Evaluate(Right, E);
     if (T.FTokenOperator == eoADD && IsText(Left.FDataType) && IsText(Right.FDataType)) {
-      T.SetDataSize(Left.FDataSize + Right.FDataSize - 1);
+      // Each size counts its text's zero; a size below 1 counts as 1.
+      T.SetDataSize(std::max(Left.FDataSize, 1) + std::max(Right.FDataSize, 1) - 1);
       T.FDataDecimals = 0;
     }
   }

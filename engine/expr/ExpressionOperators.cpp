@@ -229,6 +229,10 @@ bool CompareValues(std::uint8_t Op, const TExpToken& Left, const TExpToken& Righ
     Result = Order(IntOf(Left), IntOf(Right));
     return true;
   }
+  if (L == dtFloat && R == dtFloat) {  // exact in double precision
+    Result = Order(Load<double>(Left), Load<double>(Right));
+    return true;
+  }
   if (IsIntOrFloat(L) && IsIntOrFloat(R)) {  // at least one float
     Result = Order(NumberOf(Left), NumberOf(Right));
     return true;
