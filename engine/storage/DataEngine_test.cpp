@@ -104,9 +104,9 @@ TEST(DataEngine, SessionsAreOwnedByTheEngine) {
 TEST(DataSession, Defaults) {
   TDataEngine e;
   TDataSession s(&e);
-  EXPECT_EQ(s.LockRetries, 15);
-  EXPECT_EQ(s.LockWait, 100);
-  EXPECT_EQ(s.LockProtocol, lpPessimistic);
+  EXPECT_EQ(s.LockRetries(), 15);
+  EXPECT_EQ(s.LockWait(), 100);
+  EXPECT_EQ(s.LockProtocol(), lpPessimistic);
   EXPECT_EQ(s.Progress(), 20);
   EXPECT_EQ(s.ProgressPercent(), 5);
   s.SetProgress(0);
@@ -114,7 +114,7 @@ TEST(DataSession, Defaults) {
   s.SetProgress(3);
   EXPECT_EQ(s.ProgressPercent(), 33);
   EXPECT_FALSE(s.InsideEngine());
-  EXPECT_FALSE(s.PrivateDirectory.empty());
+  EXPECT_FALSE(s.PrivateDirectory().empty());
   EXPECT_FALSE(s.IsServer());
   e.IsServer = true;
   EXPECT_TRUE(s.IsServer());
