@@ -34,9 +34,10 @@
 namespace tarvel {
 
 // The folded copy of Tokens (null for null or for a token kind that has no
-// folded form). The input tree is not changed; the caller owns and frees
+// folded form). The input tree keeps its shape (the values computed for
+// its field-free parts are left in its tokens); the caller owns and frees
 // both trees (FreeExpTokens).
-TExpToken* FoldExpTokens(const TExpToken* Tokens, TClientData ClientData,
+TExpToken* FoldExpTokens(TExpToken* Tokens, TClientData ClientData,
                          pEvaluateFieldCallback FieldCallback, bool NoPartialMatch,
                          bool CaseInsensitive, std::int32_t LocaleID);
 

@@ -1,0 +1,246 @@
+#include "engine/expr/FilterFolding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/expr/ExpressionParser_testutil.h"
+#include "engine/expr/FloatErrors.h"
+#include "engine/expr/FunctionEval_testutil.h"
+#include "engine/storage/DataTypes.h"
+
+namespace tarvel {
+namespace {
+
+using namespace tarvel::testing;
+
+// The text of a folded tree: RenderTree's forms, with a compare shown as
+// (left EQ/n right) for a partial length n and a trailing "ci" when it
+// ignores case, 16-bit constants as 123S and saturated constants marked "!".
+std::string Render(const TExpToken* T) {
+  if (T == nullptr) return "nil";
+  switch (T->FTokenType) {
+    case etCONST: {
+      std::string S;
+      if (!T->FIsNull && T->FDataType == dtSmallInt) {
+        std::int16_t V;
+        std::memcpy(&V, T->FValue, 2);
+        S = std::to_string(V) + "S";
+      } else {
+        S = RenderTree(T);
+      }
+      return T->FInvalidValue ? S + "!" : S;
+    }
+    case etUNARY:
+      return OperatorName(T->FTokenOperator) + "(" + Render(T->FLeftExpToken) + ")";
+    case etBINARY:
+    case etCOMPARE: {
+      std::string Op = OperatorName(T->FTokenOperator);
+      if (T->FTokenType == etCOMPARE) {
+        Op += "/" + std::to_string(T->FPartialLength);
+        if (T->FCaseInsensitive) Op += "ci";
+      } else if (T->FCaseInsensitive) {
+        Op += "ci";
+      }
+      return "(" + Render(T->FLeftExpToken) + " " + Op + " " + Render(T->FRightExpToken) + ")";
+    }
+    case etFIELD:
+      return RenderTree(T);
+    default: {
+      std::string S = OperatorName(T->FTokenOperator) + (T->FCaseInsensitive ? "ci(" : "(");
+      for (std::size_t i = 0; i < T->FArgumentExpTokens.size(); ++i)
+        S += (i > 0 ? ", " : "") + Render(T->FArgumentExpTokens[i]);
+      return S + ")";
+    }
+  }
+}
+
+struct TFolded {
+  TTree Source;
+  TTree Folded;
+};
+
+TFolded Fold(const std::string& Text, bool NoPartialMatch = false, bool CaseInsensitive = false) {
+  TFolded F{ParseVerified(Text), nullptr};
+  if (!F.Source) return F;
+  TRow Row;
+  F.Folded.reset(FoldExpTokens(F.Source.get(), &Row, &RowFieldCallback, NoPartialMatch,
+                               CaseInsensitive, 0));
+  EXPECT_TRUE(Row.Calls.empty()) << "folding asked for a field value";
+  return F;
+}
+
+struct TShapeCase {
+  const char* Expression;
+  const char* Folded;
+  bool NoPartialMatch = false;
+  bool CaseInsensitive = false;
+};
+
+TEST(FoldExpTokens, TreeShapes) {
+  const TShapeCase Cases[] = {
+      // Trailing "*" in an equality: a partial compare, unless "*" is plain.
+      {"Name = 'Smi*'", "([Name] EQ/3 'Smi')"},
+      {"Name = 'Smi***'", "([Name] EQ/3 'Smi')"},
+      {"Name <> 'Smi*'", "([Name] NE/3 'Smi')"},
+      {"Name = 'Smi*'", "([Name] EQ/0 'Smi*')", true},
+      {"Name = 'S*i*'", "([Name] EQ 'S*i*')"},
+      {"Name > 'Smi*'", "([Name] GT 'Smi*')"},
+      // Only wildcards: always true (false for <>).
+      {"Name = '*'", "(TRUE EQ TRUE)"},
+      {"Name <> '**'", "(TRUE NE TRUE)"},
+      {"Name LIKE '%'", "(TRUE EQ TRUE)"},
+      {"Name NOT LIKE '%%'", "(TRUE NE TRUE)"},
+      // Case-insensitive equality tests only.
+      {"Name = 'abc'", "([Name] EQ/0ci 'abc')", false, true},
+      {"Name = 'ab*'", "([Name] EQ/2ci 'ab')", false, true},
+      {"Name > 'abc'", "([Name] GT 'abc')", false, true},
+      {"Name = 'abc'", "([Name] EQ 'abc')"},
+      // LIKE with a prefix pattern becomes a partial compare.
+      {"Name LIKE 'ab%'", "([Name] EQ/2 'ab')"},
+      {"Name NOT LIKE 'ab%%'", "([Name] NE/2 'ab')"},
+      {"Name LIKE 'a_c%'", "LIKE([Name], 'a_c%')"},
+      {"Name LIKE 'a%c'", "LIKE([Name], 'a%c')"},
+      {"Name LIKE 'abc'", "LIKE([Name], 'abc')"},
+      {"Name LIKE 'A\\%B%' ESCAPE '\\'", "([Name] EQ/3 'A%B')"},
+      {"Name LIKE 'A\\%%' ESCAPE '\\'", "([Name] EQ/2 'A%')"},
+      {"Name LIKE '\\%' ESCAPE '\\'", "LIKE([Name], '\\%', '\\')"},
+      {"Name LIKE Code", "LIKE([Name], [Code])"},
+      {"UPPER(Name) LIKE UPPER('ab%')", "(UPPER([Name]) EQ/2ci 'AB')"},
+      // Field-free operands are computed in the other side's type.
+      {"Qty > 10 + 5", "([Qty] GT 15)"},
+      {"-5 < Qty", "(-5 LT [Qty])"},
+      {"Small = 100000", "([Small] EQ 32767S!)"},
+      {"Small = -100000", "([Small] EQ -32768S!)"},
+      {"Qty = 3.7", "([Qty] EQ 3)"},
+      {"Qty IN (1, 2.5)", "IN([Qty], 1, 2)"},
+      {"Qty NOT BETWEEN 1 + 1 AND 2 * 5", "NOTBETWEEN([Qty], 2, 10)"},
+      {"UPPER(Name) = UPPER('abc')", "(UPPER([Name]) EQci 'ABC')"},
+      {"UPPER(Name) IN (UPPER('a'), UPPER('b'))", "INci(UPPER([Name]), 'A', 'B')"},
+      {"UPPER(Name) IN (UPPER('a'), 'b')", "IN(UPPER([Name]), 'A', 'b')"},
+      // Arithmetic and logic keep their shape with constant operands.
+      {"Qty * (2 + 3) > 1 AND NOT (1 = 2)", "((([Qty] MUL 5) GT 1) AND TRUE)"},
+      {"LENGTH(Name) = LENGTH('abc')", "(LENGTH([Name]) EQ 3)"},
+      {"SUBSTRING(Name FROM 1 + 1 FOR 2) = 'mi'", "(SUBSTRING([Name], 2, 2) EQ 'mi')"},
+  };
+  for (const TShapeCase& C : Cases) {
+    SCOPED_TRACE(C.Expression);
+    TFolded F = Fold(C.Expression, C.NoPartialMatch, C.CaseInsensitive);
+    ASSERT_TRUE(F.Folded);
+    EXPECT_EQ(Render(F.Folded.get()), C.Folded);
+  }
+}
+
+// The folded tree means what the source meant, record by record.
+TEST(FoldExpTokens, FoldedFiltersSelectTheSameRecords) {
+  const char* Filters[] = {
+      "Qty > 10 + 5 AND Name <> 'x'",
+      "LENGTH(Name) = 5 OR Qty < 2 * 3",
+      "IF(Qty > 3 THEN 'a' ELSE 'b') = 'a'",
+      "Qty IN (1, 7, 2 * 4)",
+      "Qty BETWEEN 1 + 1 AND 10",
+      "UPPER(Name) = UPPER('smith')",
+      "Name LIKE 'Sm%'",
+      "Name NOT LIKE 'Sm%'",
+      "CASE WHEN Qty = 7 THEN 'a' ELSE 'b' END = 'a'",
+      "CASE WHEN 1 = 2 THEN Name WHEN Qty > 5 THEN 'big' ELSE UPPER('small') END = 'big'",
+      "CASE WHEN Qty < 0 THEN 'neg' ELSE Name END = 'Smith'",
+      "CASE WHEN 1 = 1 THEN Name ELSE 'x' END = 'Smith'",
+      "COALESCE(Code, Name, 'x' + 'y') = 'xy'",
+      "Price > POWER(2 TO 3) - 0.5",
+      // (A saturated constant, Small = 100000, is marked FInvalidValue for
+      // the filter to answer; the compare alone does not.)
+  };
+  TRow Rows[4];
+  Rows[0].Str("Name", "Smith").Set<std::int32_t>("Qty", 7).Set<double>("Price", 9.0);
+  Rows[1].Str("Name", "Jones").Set<std::int32_t>("Qty", 1).Set<double>("Price", 7.0);
+  Rows[2].Set<std::int32_t>("Qty", 8).Set<std::int16_t>("Small", 32767);
+  Rows[3].Str("Name", "smith").Str("Code", "C1").Set<std::int32_t>("Qty", 20);
+  for (const char* Filter : Filters) {
+    SCOPED_TRACE(Filter);
+    TFolded F = Fold(Filter);
+    ASSERT_TRUE(F.Folded);
+    for (TRow& Row : Rows) {
+      const std::int16_t Expected = ValueAs<std::int16_t>(EvaluateRow(F.Source, Row));
+      const std::int16_t Actual = ValueAs<std::int16_t>(EvaluateRow(F.Folded, Row));
+      EXPECT_EQ(Actual != 0, Expected != 0) << Render(F.Folded.get());
+    }
+  }
+}
+
+// The always-true form holds for NULL values too; its <> form for none.
+TEST(FoldExpTokens, AlwaysTrueAlsoForNull) {
+  TRow Null;
+  TFolded Eq = Fold("Name = '*'");
+  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(Eq.Folded, Null)), 1);
+  TFolded Ne = Fold("Name <> '*'");
+  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(Ne.Folded, Null)), 0);
+  TFolded Like = Fold("Name LIKE '%'");
+  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(Like.Folded, Null)), 1);
+}
+
+TEST(FoldExpTokens, PartialCompareMatchesPrefixes) {
+  TFolded F = Fold("Name = 'Smi*'");
+  TRow Row;
+  Row.Str("Name", "Smith");
+  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(F.Folded, Row)), 1);
+  Row.Str("Name", "Smart");
+  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(F.Folded, Row)), 0);
+  TFolded Ci = Fold("Name = 'smi*'", false, true);
+  Row.Str("Name", "SMITH");
+  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(Ci.Folded, Row)), 1);
+}
+
+TEST(FoldExpTokens, ClockValuesAreTakenOnce) {
+  TFolded F = Fold("Stamp > CURRENT_TIMESTAMP");
+  ASSERT_TRUE(F.Folded);
+  const TExpToken* Constant = F.Folded->FRightExpToken;
+  ASSERT_EQ(Constant->FTokenType, etCONST);
+  const double Compiled = ValueAs<double>(*Constant);
+  EXPECT_GT(Compiled, 0.0);
+  TRow Row;
+  Row.Set<double>("Stamp", Compiled + 1);
+  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(F.Folded, Row)), 1);
+  EXPECT_EQ(ValueAs<double>(*F.Folded->FRightExpToken), Compiled);
+}
+
+// A field-free sub-expression that fails fails the folding; the partly
+// built copy is freed (ASan reports a leak otherwise) and the source stays.
+TEST(FoldExpTokens, EvaluationErrorsPropagate) {
+  for (const char* Filter : {"Qty > SQRT(-1)", "Qty = 1 AND Price > SQRT(0 - 4)",
+                             "Qty IN (1, 2, POWER(10 TO 400))"}) {
+    SCOPED_TRACE(Filter);
+    TTree Source = ParseVerified(Filter);
+    ASSERT_TRUE(Source);
+    TRow Row;
+    EXPECT_ANY_THROW(FoldExpTokens(Source.get(), &Row, &RowFieldCallback, false, false, 0));
+  }
+  TTree Source = ParseVerified("Qty > SQRT(-1)");
+  TRow Row;
+  EXPECT_THROW(FoldExpTokens(Source.get(), &Row, &RowFieldCallback, false, false, 0), EInvalidOp);
+}
+
+TEST(EvaluateToConstToken, TakesTheReferencesType) {
+  TTree Reference = ParseVerified("Small");
+  TTree Expression = ParseVerified("40000 + 1");
+  TRow Row;
+  TTree C(EvaluateToConstToken(*Reference, *Expression, nullptr, &Row, &RowFieldCallback, 0));
+  EXPECT_EQ(C->FTokenType, etCONST);
+  EXPECT_EQ(C->FDataType, dtSmallInt);
+  EXPECT_EQ(C->FDataSize, 2);
+  EXPECT_EQ(ValueAs<std::int16_t>(*C), 32767);
+  EXPECT_TRUE(C->FInvalidValue);
+  // A string stays a string; a NULL takes the type without a value.
+  TTree Text = ParseVerified("'abc'");
+  TTree S(EvaluateToConstToken(*Reference, *Text, nullptr, &Row, &RowFieldCallback, 0));
+  EXPECT_EQ(S->FDataType, dtString);
+  EXPECT_EQ(TextValue(*S), "abc");
+  TTree Null = ParseVerified("Code");
+  TTree N(EvaluateToConstToken(*Reference, *Null, nullptr, &Row, &RowFieldCallback, 0));
+  EXPECT_TRUE(N->FIsNull);
+  EXPECT_FALSE(N->FInvalidValue);
+}
+
+}  // namespace
+}  // namespace tarvel
