@@ -7,6 +7,7 @@
 
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/DataEngine.h"
+#include "platform/os/FileOps.h"
 
 namespace tarvel {
 
@@ -38,9 +39,34 @@ bool TDataDirectoryHooks::FileExists(const std::string& Name, bool IsMemory, boo
   return GetDataEngine().FileExists(Name, IsMemory, IsHidden);
 }
 
+// A disk mask whose folder part holds a wildcard ("C:\Data\Sales*\*.dat")
+// is listed folder by folder: every folder matching the folder part, in
+// name order, contributes the files matching the last part.
 void TDataDirectoryHooks::GetFileNames(bool IsMemory, const std::string& DirMask,
                                        std::vector<std::string>& List) {
-  GetDataEngine().GetFileNames(IsMemory, DirMask, false, false, List);
+  std::size_t slash = DirMask.rfind('\\');
+  bool wildFolder = slash != std::string::npos &&
+                    DirMask.find_first_of("*?") < slash;
+  if (IsMemory || !wildFolder) {
+    GetDataEngine().GetFileNames(IsMemory, DirMask, false, false, List);
+    return;
+  }
+  List.clear();
+  std::string folderMask = DirMask.substr(0, slash);
+  std::string fileMask = DirMask.substr(slash + 1);
+  std::size_t parentEnd = folderMask.rfind('\\');
+  std::string parent = parentEnd == std::string::npos ? std::string()
+                                                      : folderMask.substr(0, parentEnd + 1);
+  if (folderMask.find_first_of("*?") < parent.size()) return;  // one wild level only
+  std::vector<os::TFoundFile> folders;
+  if (!os::FindFiles(folderMask, folders)) return;
+  for (const os::TFoundFile& folder : folders) {
+    if (!folder.Attributes.IsFolder) continue;
+    std::vector<std::string> names;
+    GetDataEngine().GetFileNames(false, parent + folder.Name + "\\" + fileMask, false, false,
+                                 names);
+    List.insert(List.end(), names.begin(), names.end());
+  }
 }
 
 TDataDirectoryHooks& GetDataDirectoryHooks() { return *gHooks.load(); }

@@ -97,7 +97,10 @@ class TDataDirectoryHooks {
   // Rolls back the directory's transaction (called when a local directory
   // in a transaction is freed).
   virtual void RollbackTransaction(TDataDirectory* Directory);
-  // The engine's file services (TDataEngine::FileExists and GetFileNames).
+  // The engine's file services (TDataEngine::FileExists and GetFileNames,
+  // names without folder and extension). A disk mask with a wildcard in its
+  // last folder part ("C:\Data\Sales*\*.dat") lists the matching files of
+  // every matching folder.
   virtual bool FileExists(const std::string& Name, bool IsMemory, bool IsHidden);
   virtual void GetFileNames(bool IsMemory, const std::string& DirMask,
                             std::vector<std::string>& List);

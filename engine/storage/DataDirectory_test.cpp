@@ -108,6 +108,21 @@ TEST_P(DirectoryTest, CreateListExistsRenameDelete) {
   EXPECT_FALSE(directory->DataTableExists("Items", false, false));
 }
 
+TEST_P(DirectoryTest, PartialDirectoryListsEveryFolderBeginningWithThePath) {
+  if (InMemory()) GTEST_SKIP() << "folders are a disk matter";
+  Close(Create("Mine"));
+  std::string sibling = folder + "2";
+  std::filesystem::create_directories(sibling + "/deeper");
+  std::ofstream(sibling + "/Theirs.dat") << "x";
+  std::ofstream(sibling + "/deeper/Deep.dat") << "x";
+  std::ofstream(sibling + "/notes.txt") << "x";
+  std::vector<std::string> names;
+  directory->ListTableNames(names, true);
+  std::filesystem::remove_all(sibling);
+  EXPECT_EQ(names, (std::vector<std::string>{"Mine", "Theirs"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Mine"}));
+}
+
 TEST_P(DirectoryTest, OpenTablesStaySortedAndAreFoundWithoutCase) {
   for (const char* name : {"Beta", "alpha", "Delta", "charlie"}) Close(Create(name));
   std::vector<TDirectoryTable*> open;

@@ -151,9 +151,8 @@ void TFakeRemoteSession::UnpackString(std::string& Text) {
   Text = FCurrent.Values[FNextValue++];
 }
 
-void TFakeRemoteSession::CheckForException() {
-  if (FCurrent.ResultCode != 0 && FCurrent.ResultCode != TARVEL_REMOTECALLBACK)
-    GetDataEngine().RaiseError(FCurrent.ResultCode);
+void TFakeRemoteSession::UnpackException() {
+  GetDataEngine().RaiseError(FCurrent.ResultCode);
 }
 
 std::string TFakeRemoteSession::Int32(std::int32_t Value) {

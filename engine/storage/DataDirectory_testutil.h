@@ -135,7 +135,7 @@ class TFakeRemoteSession : public TDataSession {
   void Receive(std::uint16_t& CallbackType) override;
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
   void UnpackString(std::string& Text) override;
-  void CheckForException() override;
+  void UnpackException() override;
 
   // Builders of reply values.
   static std::string Int32(std::int32_t Value);

@@ -475,7 +475,15 @@ void TDataSession::Send() { RaiseCommLost(*this); }
 void TDataSession::Receive(std::uint16_t&) { RaiseCommLost(*this); }
 std::int32_t TDataSession::Unpack(void*, std::int32_t) { RaiseCommLost(*this); }
 void TDataSession::UnpackString(std::string&) { RaiseCommLost(*this); }
-void TDataSession::CheckForException() {}
+void TDataSession::CheckForException() {
+  if (GetResultCode() != 0) UnpackException();
+}
+
+void TDataSession::UnpackException() {
+  std::string location;
+  GetRemoteLocation(location);
+  GetDataEngine().RaiseError(GetResultCode(), location, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0);
+}
 
 void TDataSession::GetRemoteLocation(std::string& Text) const {
   Text = FIsRemote ? RemoteAddress : std::string();

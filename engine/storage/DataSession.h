@@ -29,6 +29,7 @@
 // do not interleave requests. The password and directory lists are not
 // locked.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,22 @@ class TDataPassword;
 struct TDataTraceRecord;
 
 enum TLockProtocol : std::uint8_t { lpPessimistic = 0, lpOptimistic = 1 };
+
+// A user's right on a server database; a set of rights is a 32-bit value in
+// which bit n stands for the right of ordinal n.
+enum TDatabaseRight : std::uint8_t {
+  drRead = 0,
+  drInsert = 1,
+  drUpdate = 2,
+  drDelete = 3,
+  drCreate = 4,
+  drAlter = 5,
+  drDrop = 6,
+  drRename = 7,
+  drMaintain = 8,
+  drBackup = 9,
+  drRestore = 10,
+};
 
 // Session callback types (client data first). Each answers a Boolean; the
 // session reads it only where the operation says so.
@@ -273,8 +290,19 @@ class TDataSession {
   // value announces or when the value does not fit BufferSize.
   virtual std::int32_t Unpack(void* Buffer, std::int32_t BufferSize);
   virtual void UnpackString(std::string& Text);
-  // Raises the error a reply carries when its result code is not 0.
-  virtual void CheckForException();
+  // Raises the error a reply carries when its result code is not 0
+  // (UnpackException).
+  void CheckForException();
+  // Reads the error carried by the last reply and raises it as the engine
+  // error of the reply's result code.
+  virtual void UnpackException();
+  // The bytes of the last reply, from its 27-byte header on, and their
+  // count; valid until the next request. None without a connection.
+  virtual const std::uint8_t* GetReceiveBuffer() const { return nullptr; }
+  virtual std::int32_t ReceiveBufferSize() const { return 0; }
+  // The 27-byte header of the last request sent.
+  static constexpr std::size_t kRequestHeaderSize = 27;
+  virtual std::array<std::uint8_t, kRequestHeaderSize> LastRequestHeader() const { return {}; }
   // The server's host name or address; empty for a local session.
   virtual void GetRemoteLocation(std::string& Text) const;
   // Sends the six lock, progress and flush settings (request 40).
