@@ -285,7 +285,7 @@ class TDataEngine {
   void Encrypt(void* Data, void* Buffer, std::int32_t BufferSize);
   void Decrypt(void* Data, void* Buffer, std::int32_t BufferSize);
 
-  // ---- compression (Compression.cpp) ----------------------------------------
+  // ---- compression (CompressionEngine.cpp) ----------------------------------
   void SetCompressCallback(TClientData ClientData, pCompressCallback Callback);
   void SetDecompressCallback(TClientData ClientData, pDecompressCallback Callback);
   // OutBuffer is a heap block that the caller frees with FreeBuffer.
