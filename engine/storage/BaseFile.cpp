@@ -15,6 +15,13 @@ constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMaxMemoryFileSize =
     std::numeric_limits<std::int32_t>::max() / TMemoryFile::kBlockSize * TMemoryFile::kBlockSize;
 
+// Records the failed call's errno as the engine's pending operating-system
+// error (so the next raised error carries it) and returns the engine code.
+std::int32_t PendingOSError(TDataEngine* Engine) {
+  const int native = errno;
+  return (Engine ? *Engine : GetDataEngine()).OSError(native);
+}
+
 }  // namespace
 
 // ---- TBaseFile --------------------------------------------------------------
@@ -300,7 +307,7 @@ std::int32_t TPhysicalFile::Open() {
   if (FUseCount == 0) {
     FMarkedReadOnly = false;
     const std::int32_t marked = OSFileReadOnly(FFileName);
-    if (marked < 0) return -OSErrorToEngineError();
+    if (marked < 0) return -PendingOSError(FDataEngine);
     if (marked == 1) FReadOnly = FMarkedReadOnly = true;
     if (FPhysicalHandle != kInvalidOSFileHandle) {
       CloseOSFile(FPhysicalHandle);
@@ -316,7 +323,7 @@ std::int32_t TPhysicalFile::Open() {
       FPhysicalHandle = OpenOSFile(FFileName, true, FExclusive, FHidden, FTemporary);
       if (FPhysicalHandle != kInvalidOSFileHandle) FReadOnly = true;
     }
-    if (FPhysicalHandle == kInvalidOSFileHandle) return -OSErrorToEngineError();
+    if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
   }
   const std::int32_t handle = TBaseFile::Open();
   if (handle < 0 && FUseCount == 0) {
@@ -338,7 +345,7 @@ std::int32_t TPhysicalFile::CreateNew() {
   // A temporary file is created only under a new name: it never empties a
   // file that exists (another process may have made it).
   FPhysicalHandle = CreateOSFile(FFileName, FTemporary, FHidden);
-  if (FPhysicalHandle == kInvalidOSFileHandle) return -OSErrorToEngineError();
+  if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
   FReadOnly = false;
   FMarkedReadOnly = false;
   const std::int32_t handle = TBaseFile::CreateNew();
@@ -360,13 +367,13 @@ void TPhysicalFile::Close(std::int32_t FileHandle) {
 
 std::int32_t TPhysicalFile::Rename(const std::string& NewName) {
   std::lock_guard guard(FFileSection);
-  if (!RenameOSFile(FFileName, NewName)) return -OSErrorToEngineError();
+  if (!RenameOSFile(FFileName, NewName)) return -PendingOSError(FDataEngine);
   return TBaseFile::Rename(NewName);
 }
 
 std::int32_t TPhysicalFile::Delete() {
   std::lock_guard guard(FFileSection);
-  if (!DeleteOSFile(FFileName)) return -OSErrorToEngineError();
+  if (!DeleteOSFile(FFileName)) return -PendingOSError(FDataEngine);
   return 0;
 }
 

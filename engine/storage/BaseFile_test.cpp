@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/storage/EngineError.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
@@ -312,6 +313,17 @@ TEST_F(PhysicalFileTest, OpenFailuresAreNegatedEngineCodes) {
   auto shared = Make("t.dat");
   EXPECT_EQ(shared->Open(), -TARVEL_OSEACCES);
   EXPECT_EQ(InChild([&] { return Make("t.dat")->Open() == -TARVEL_OSEACCES ? 0 : 1; }), 0);
+}
+
+TEST_F(PhysicalFileTest, FailedOpenLeavesThePendingOSErrorForTheNextRaise) {
+  EXPECT_EQ(Make("none.dat")->Open(), -TARVEL_OSENOENT);
+  try {
+    GetDataEngine().RaiseError(TARVEL_OSENOENT, "none");
+    FAIL() << "RaiseError returned";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.OSErrorCode, TARVEL_OSENOENT);
+    EXPECT_EQ(e.NativeOSErrorCode, ENOENT);
+  }
 }
 
 TEST_F(PhysicalFileTest, ExclusiveRequestNeverFallsBackBesideASharedOpen) {
