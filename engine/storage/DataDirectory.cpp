@@ -4,6 +4,7 @@
 #include "engine/storage/DataDirectory.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include "engine/storage/Comparers.h"
@@ -176,6 +177,16 @@ bool TDataDirectory::FindOpenDataTable(const std::string& Name, std::int32_t& In
   return false;
 }
 
+// Invariant: DataTableList is ordered by CompareTableNames and holds each
+// name once (checked in debug builds after every insertion).
+void TDataDirectory::CheckTableListOrder() const {
+#ifndef NDEBUG
+  for (std::size_t i = 1; i < FDataTableList.size(); ++i)
+    assert(CompareTableNames(FDataTableList[i - 1]->TableName(), FDataTableList[i]->TableName()) <
+           0);
+#endif
+}
+
 std::int32_t TDataDirectory::IndexOfDataTable(const TDirectoryTable* Table) const {
   for (std::size_t i = 0; i < FDataTableList.size(); ++i)
     if (FDataTableList[i].get() == Table) return static_cast<std::int32_t>(i);
@@ -242,6 +253,7 @@ TDirectoryTable* TDataDirectory::CreateDataTable(const std::string& TableName,
   table->SetTemporary(IsTemporary);
   table->CreateTable(Params);  // a failure frees the new object
   FDataTableList.insert(FDataTableList.begin() + index, std::move(table));
+  CheckTableListOrder();
   return FDataTableList[index].get();
 }
 
@@ -280,6 +292,7 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
   if (!IsSystemOpen && countClient) table->IncClientUseCount();
   if (joinTransaction) table->StartTransaction();
   FDataTableList.insert(FDataTableList.begin() + index, std::move(table));
+  CheckTableListOrder();
   return FDataTableList[index].get();
 }
 
@@ -351,6 +364,7 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
   std::int32_t newIndex = 0;
   FindOpenDataTable(NewTableName, newIndex);
   FDataTableList.insert(FDataTableList.begin() + newIndex, std::move(table));
+  CheckTableListOrder();
 }
 
 void TDataDirectory::DeleteDataTable(const std::string& ExistingTableName) {

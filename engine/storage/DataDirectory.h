@@ -206,6 +206,7 @@ class TDataDirectory : public TSafeObject {
   void FreeDataTables();
   void FreeDataCursors();
   void FreeQueryStatements();
+  void CheckTableListOrder() const;
   // Index of ExistingDataTable in the list, or -1.
   std::int32_t IndexOfDataTable(const TDirectoryTable* Table) const;
   // Raises 11013 naming the table and the database.

@@ -385,6 +385,21 @@ TEST_F(RemoteDirectoryTest, TableNamesComeFromTheServer) {
   EXPECT_EQ(directory->ProperDataDirectoryName(), "Sales");
 }
 
+TEST(DirectoryNames, ProperNameIsTheFolderLocallyAndTheNameOnAServer) {
+  TFakeHooks hooks;
+  TDataSession session(&GetDataEngine());
+  TDataDirectory* d = session.OpenDataDirectory("Sales", "C:\\Data\\Sales", false, false, true);
+  EXPECT_EQ(d->ProperDataDirectoryName(), "C:\\Data\\Sales");
+  GetDataEngine().IsServer = true;
+  EXPECT_EQ(d->ProperDataDirectoryName(), "Sales");
+  GetDataEngine().IsServer = false;
+  d->SetName(std::string(70, 'x'));
+  EXPECT_EQ(d->Name().size(), 60u);
+  d->DecUseCount();
+  d->DecUseCount();
+  EXPECT_EQ(d->UseCount(), 0);
+}
+
 TEST_F(RemoteDirectoryTest, DamagedNameCountsAreRefused) {
   for (std::int32_t count : {-1, 3, 0x7FFFFFFF}) {
     session.Replies.push_back({0, 0, {TFakeRemoteSession::Int32(count), std::string("A")}});
