@@ -299,7 +299,8 @@ void CurrentValue(TExpToken& T) {
 
 template <typename I>
 I AbsInteger(I Value) {
-  return Value == std::numeric_limits<I>::min() ? Value : static_cast<I>(Value < 0 ? -Value : Value);
+  if (Value == std::numeric_limits<I>::min()) return Value;  // has no positive form
+  return static_cast<I>(Value < 0 ? -Value : Value);
 }
 
 void StoreBCD(TExpToken& T, Currency Value) {

@@ -15,12 +15,24 @@
 // the functions rely on. Values have the record representation described
 // in ValueConversion.h.
 //
-// Errors: most failures give NULL (see each function in the .cpp); the
-// square root of a negative number, a negative base to a fractional power
-// and float results beyond the double range throw the floating-point errors
-// of FloatErrors.h (EInvalidOp, EOverflow); errors of the field callback, of text search and of the
-// evaluation of arguments propagate. A custom function's errors never
-// propagate (its result is then NULL).
+// Errors: most failures give NULL (ACOS, ASIN, COT, EXP, LOG, LOG10 out of
+// their domain, failed conversions of CAST and the conditional functions, a
+// custom function's own errors). These throw the floating-point errors of
+// FloatErrors.h: SQRT of a negative number, POWER of a negative base to a
+// fractional exponent, CEILING, FLOOR and the millisecond functions beyond
+// the 64-bit range (EInvalidOp), float results beyond the double range
+// (EOverflow). A text result longer than 2^31 - 2 bytes (REPEAT, REPLACE,
+// CONCAT) raises 9482 TARVEL_INTERNALLIMIT. Errors of the field callback,
+// of text search and of the evaluation of arguments propagate.
+//
+// Text results are sized by the text they hold: LEFT and RIGHT with a
+// count beyond the text give the whole text in a buffer of its size, and
+// REPEAT's size is the repeated text's length plus one.
+//
+// Text search (TEXTSEARCH, TEXTOCCURS) asks the cursor behind the field
+// argument's FDataSource (CursorServices.h) with the field's value: a
+// string up to its terminator, a memo without its terminating zero, other
+// BLOBs all their bytes.
 //
 // Threads: one tree is evaluated by one thread at a time.
 
@@ -39,7 +51,14 @@ namespace tarvel {
 void EvaluateExtractFunction(const TExpToken& Operand, TExpToken& Result);
 
 // The call of an application's custom function (eoCUSTOMFUNC) through
-// TDataEngine::CustomFunction. Parameter record layout in the .cpp.
+// TDataEngine::CustomFunction: the first ParamCount arguments (ParamCount of
+// the function's definition) are evaluated and laid out in a parameter
+// record (layout in the .cpp) sized for all of them; the function's result
+// buffer, a std::malloc block it hands over, is copied into the token and
+// freed. The token is NULL when the function is unknown, when the call has
+// fewer arguments than the definition has parameters, when the record
+// cannot be described with 16-bit offsets, when no result comes back, and
+// when the function raises (its error goes no further).
 void EvaluateCustomFunction(TExpToken& Token, std::uint8_t* RecordData, TClientData ClientData,
                             pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 

@@ -13,6 +13,8 @@
 #include "engine/expr/FunctionEval_testutil.h"
 #include "engine/storage/BCD.h"
 #include "engine/storage/DataTypes.h"
+#include "engine/storage/EngineError.h"
+#include "engine/storage/ErrorCodes.h"
 
 namespace tarvel {
 namespace {
@@ -80,8 +82,16 @@ TEST(StringFunctions, TextResults) {
       {"LOWER(Name)", "smith"},
       {"UPPER(Notes)", "MEMO TEXT"},
       // Accented letters follow the locale; the standard order maps ASCII only.
-      {"UPPER('jos\xE9 pe\xF1" "a')", "JOS\xC9 PE\xD1" "A", kSpanish},
-      {"LOWER('\xD1" "AND\xDA')", "\xF1" "and\xFA", kSpanish},
+      {"UPPER('jos\xE9 pe\xF1"
+       "a')",
+       "JOS\xC9 PE\xD1"
+       "A",
+       kSpanish},
+      {"LOWER('\xD1"
+       "AND\xDA')",
+       "\xF1"
+       "and\xFA",
+       kSpanish},
       {"UPPER('\xE1\xE9\xED\xF3\xFA\xFC\xF1')", "\xC1\xC9\xCD\xD3\xDA\xDC\xD1", kSpanish},
       {"UPPER('jos\xE9')", "JOS\xE9", 0},
       {"LOWER('JOS\xC9')", "jos\xC9", 0},
@@ -108,13 +118,13 @@ TEST(StringFunctions, IntegerResults) {
     const char* Expression;
     std::int32_t Expected;
   } Cases[] = {
-      {"POS('c' IN 'abcabc')", 3},    {"POSITION('bc' IN 'abcabc')", 2},
-      {"POS('x' IN 'abc')", 0},       {"POS('' IN 'abc')", 0},
-      {"POS('x' IN Code)", 0},        {"POS('i' IN Name)", 3},
-      {"OCCURS('aa' IN 'aaaa')", 2},  {"OCCURS('aa' IN 'aaaaa')", 2},
-      {"OCCURS('' IN 'abc')", 0},     {"OCCURS('m' IN Notes)", 2},
-      {"OCCURS('a' IN Code)", 0},     {"LENGTH('abc')", 3},
-      {"LENGTH(Code)", 0},            {"LENGTH(Notes)", 9},
+      {"POS('c' IN 'abcabc')", 3},   {"POSITION('bc' IN 'abcabc')", 2},
+      {"POS('x' IN 'abc')", 0},      {"POS('' IN 'abc')", 0},
+      {"POS('x' IN Code)", 0},       {"POS('i' IN Name)", 3},
+      {"OCCURS('aa' IN 'aaaa')", 2}, {"OCCURS('aa' IN 'aaaaa')", 2},
+      {"OCCURS('' IN 'abc')", 0},    {"OCCURS('m' IN Notes)", 2},
+      {"OCCURS('a' IN Code)", 0},    {"LENGTH('abc')", 3},
+      {"LENGTH(Code)", 0},           {"LENGTH(Notes)", 9},
       {"LENGTH(Name)", 5},
   };
   for (const auto& C : Cases) {
@@ -138,6 +148,20 @@ TEST(StringFunctions, LongResultsGrowTheBuffer) {
   EXPECT_EQ(TextValue(R).size(), 5000u);
   EXPECT_EQ(R.FDataSize, 5001);
   EXPECT_EQ(TextValue(R).substr(4995), "Smith");
+}
+
+// A text beyond the 32-bit size range is refused, not allocated.
+TEST(StringFunctions, OversizedTextsAreRefused) {
+  TTree T = ParseVerified("REPEAT('ab' FOR Qty)");
+  ASSERT_TRUE(T);
+  TRow Row;
+  Row.Set<std::int32_t>("Qty", 2000000000);
+  try {
+    EvaluateRow(T, Row);
+    ADD_FAILURE() << "no error";
+  } catch (const ETarvelEngineError& E) {
+    EXPECT_EQ(E.ErrorCode, TARVEL_INTERNALLIMIT);
+  }
 }
 
 // ---- dates and times ----------------------------------------------------
@@ -181,12 +205,14 @@ TEST(DateFunctions, AgreeWithReferenceCalendarOverManyYears) {
   for (const sys_days D : Dates) {
     const year_month_day Ymd{D};
     TRow Row;
-    Row.Set<std::int32_t>("OrderDate", static_cast<std::int32_t>(D.time_since_epoch().count()) +
-                                           719163);
-    SCOPED_TRACE(static_cast<int>(Ymd.year()) * 10000 + static_cast<int>(unsigned(Ymd.month())) * 100 +
+    Row.Set<std::int32_t>("OrderDate",
+                          static_cast<std::int32_t>(D.time_since_epoch().count()) + 719163);
+    SCOPED_TRACE(static_cast<int>(Ymd.year()) * 10000 +
+                 static_cast<int>(unsigned(Ymd.month())) * 100 +
                  static_cast<int>(unsigned(Ymd.day())));
     EXPECT_EQ(ValueAs<std::int32_t>(EvaluateRow(Year, Row)), static_cast<int>(Ymd.year()));
-    EXPECT_EQ(ValueAs<std::int32_t>(EvaluateRow(Month, Row)), static_cast<int>(unsigned(Ymd.month())));
+    EXPECT_EQ(ValueAs<std::int32_t>(EvaluateRow(Month, Row)),
+              static_cast<int>(unsigned(Ymd.month())));
     EXPECT_EQ(ValueAs<std::int32_t>(EvaluateRow(Day, Row)), static_cast<int>(unsigned(Ymd.day())));
     EXPECT_EQ(ValueAs<std::int32_t>(EvaluateRow(Week, Row)), IsoWeek(D));
     EXPECT_EQ(ValueAs<std::int32_t>(EvaluateRow(DayOfWeek, Row)),
@@ -272,7 +298,7 @@ TEST(DateFunctions, MillisecondIntervals) {
   const struct {
     const char* Name;
     std::int32_t Expected;
-  } Cases[] = {{"YEARSFROMMSECS", 400}, {"DAYSFROMMSECS", 3},  {"HOURSFROMMSECS", 5},
+  } Cases[] = {{"YEARSFROMMSECS", 400}, {"DAYSFROMMSECS", 3}, {"HOURSFROMMSECS", 5},
                {"MINSFROMMSECS", 6},    {"SECSFROMMSECS", 7}, {"MSECSFROMMSECS", 89}};
   for (const auto& C : Cases) {
     TTree T = ParseVerified(std::string(C.Name) + "(Price)");
@@ -295,7 +321,8 @@ TEST(DateFunctions, ClockFunctionsReadTheClock) {
   const auto Today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
   const std::int32_t Day = ValueAs<std::int32_t>(EvaluateRow(Date, Row));
   // Local and UTC dates differ by at most a day.
-  EXPECT_LE(std::abs(Day - (static_cast<std::int32_t>(Today.time_since_epoch().count()) + 719163)), 1);
+  EXPECT_LE(std::abs(Day - (static_cast<std::int32_t>(Today.time_since_epoch().count()) + 719163)),
+            1);
   const double Ms = ValueAs<double>(EvaluateRow(Stamp, Row));
   EXPECT_NEAR(Ms / 86400000.0, Day, 1.0);
   const std::int32_t Now = ValueAs<std::int32_t>(EvaluateRow(Time, Row));
@@ -373,9 +400,8 @@ TEST(NumericFunctions, DomainAndOverflowErrorsFailTheEvaluation) {
     const char* Expression;
     bool Overflow;  // else a domain error
   } Cases[] = {
-      {"SQRT(-1)", false},           {"POWER(-8 TO 0.5)", false},
-      {"POWER(10 TO 400)", true},    {"DEGREES(1e308)", true},
-      {"POWER(0 TO -1)", true},      {"CEILING(1e30)", false},
+      {"SQRT(-1)", false},      {"POWER(-8 TO 0.5)", false}, {"POWER(10 TO 400)", true},
+      {"DEGREES(1e308)", true}, {"POWER(0 TO -1)", true},    {"CEILING(1e30)", false},
       {"FLOOR(-1e19)", false},
   };
   for (const auto& C : Cases) {
@@ -383,8 +409,10 @@ TEST(NumericFunctions, DomainAndOverflowErrorsFailTheEvaluation) {
     TTree T = ParseVerified(C.Expression);
     ASSERT_TRUE(T);
     TRow Row;
-    if (C.Overflow) EXPECT_THROW(EvaluateRow(T, Row), EOverflow);
-    else EXPECT_THROW(EvaluateRow(T, Row), EInvalidOp);
+    if (C.Overflow)
+      EXPECT_THROW(EvaluateRow(T, Row), EOverflow);
+    else
+      EXPECT_THROW(EvaluateRow(T, Row), EInvalidOp);
   }
 }
 
@@ -416,7 +444,7 @@ TEST(NumericFunctions, IntegerResults) {
   const struct {
     const char* Expression;
     std::int32_t Expected;
-  } Signs[] = {{"SIGN(-3.5)", -1}, {"SIGN(0)", 0}, {"SIGN(Qty)", 1}, {"MOD(Qty, 5)", 2},
+  } Signs[] = {{"SIGN(-3.5)", -1},     {"SIGN(0)", 0},       {"SIGN(Qty)", 1},   {"MOD(Qty, 5)", 2},
                {"ROUND(Qty TO 3)", 7}, {"TRUNCATE(Qty)", 7}, {"ABS(0 - Qty)", 7}};
   for (const auto& C : Signs) {
     SCOPED_TRACE(C.Expression);
@@ -430,7 +458,9 @@ TEST(NumericFunctions, IntegerResults) {
 
 TEST(NumericFunctions, AbsKeepsTheArgumentsType) {
   TRow Row;
-  Row.Set<std::int16_t>("Small", -32768).Set<std::int64_t>("Big", -5).Set<std::uint16_t>("W", 65535);
+  Row.Set<std::int16_t>("Small", -32768)
+      .Set<std::int64_t>("Big", -5)
+      .Set<std::uint16_t>("W", 65535);
   TBCDValue Bcd{};
   CurrToBCDValue(2, Bcd, -123500);  // -12.35
   Row.Values["Amount"] = std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&Bcd),
@@ -558,8 +588,8 @@ class TFakeCursor : public TDataCursorServices {
     return Value.find(Words) != std::string::npos;
   }
   std::int32_t TextOccurs(std::uint16_t FieldNumber, const std::string& FieldName,
-                          const char* SearchText, std::int32_t SearchLength,
-                          const void* FieldValue, std::int32_t ValueLength) override {
+                          const char* SearchText, std::int32_t SearchLength, const void* FieldValue,
+                          std::int32_t ValueLength) override {
     Record(FieldNumber, FieldName, SearchText, SearchLength, FieldValue, ValueLength);
     return 3;
   }

@@ -57,8 +57,10 @@ std::string ParamName(const TExpToken& Argument, std::int32_t Position) {
   std::string Name;
   if (Argument.FTokenType == etFIELD) {
     std::string Table = Argument.FSourceAlias;
-    if (TSourceTableServices* Source = DataSourceTable(Argument)) Table = Source->TableName();
-    else if (TDataCursorServices* Cursor = DataSourceCursor(Argument)) Table = Cursor->TableName();
+    if (TSourceTableServices* Source = DataSourceTable(Argument))
+      Table = Source->TableName();
+    else if (TDataCursorServices* Cursor = DataSourceCursor(Argument))
+      Table = Cursor->TableName();
     Name = Table + "_" + Argument.FFieldName + "_" + std::to_string(Position);
   } else {
     Name = "Param_" + std::to_string(Position);
@@ -149,8 +151,8 @@ void EvaluateCustomFunction(TExpToken& Token, std::uint8_t* RecordData, TClientD
   try {
     Engine.CustomFunction(UpperCaseName(Token.FTokenLiteral),
                           static_cast<std::uint16_t>(ParamCount), DefinitionSlots.data(),
-                          kParamDefinitionSlots - 1, Record.data(), Token.FDataType,
-                          Token.FSubType, ResultSize, ResultBuffer);
+                          kParamDefinitionSlots - 1, Record.data(), Token.FDataType, Token.FSubType,
+                          ResultSize, ResultBuffer);
   } catch (...) {
     // The function's own failure gives NULL and goes no further.
     std::free(ResultBuffer);

@@ -85,12 +85,12 @@ bool CallFunction(TClientData, const std::string& Name, std::uint16_t ParamCount
       // A long text's length counts its terminating zero.
       P.Text.assign(Address, strnlen(Address, static_cast<std::size_t>(Length)));
     } else {
-      P.Text.assign(reinterpret_cast<const char*>(Value), strnlen(reinterpret_cast<const char*>(Value), D.DataSize));
+      P.Text.assign(reinterpret_cast<const char*>(Value),
+                    strnlen(reinterpret_cast<const char*>(Value), D.DataSize));
     }
     Call.Params.push_back(P);
   }
-  for (std::int32_t i = ParamCount; i <= DefinitionsHigh; ++i)
-    EXPECT_EQ(Definitions[i], nullptr);
+  for (std::int32_t i = ParamCount; i <= DefinitionsHigh; ++i) EXPECT_EQ(Definitions[i], nullptr);
   Calls.push_back(Call);
   if (Name == "FAILS") throw std::runtime_error("the function failed");
   if (Name == "NONE") return true;
@@ -178,8 +178,8 @@ class TNamedCursor : public TDataCursorServices {
                   std::int32_t) override {
     return false;
   }
-  std::int32_t TextOccurs(std::uint16_t, const std::string&, const char*, std::int32_t,
-                          const void*, std::int32_t) override {
+  std::int32_t TextOccurs(std::uint16_t, const std::string&, const char*, std::int32_t, const void*,
+                          std::int32_t) override {
     return 0;
   }
   std::int32_t LastAutoIncID() override { return 0; }

@@ -136,8 +136,8 @@ class TFolding {
   }
 
   TOwned Const(const TExpToken& Reference, TExpToken& X) {
-    return TOwned(EvaluateToConstToken(Reference, X, nullptr, FClientData, FFieldCallback,
-                                       FLocaleID));
+    return TOwned(
+        EvaluateToConstToken(Reference, X, nullptr, FClientData, FFieldCallback, FLocaleID));
   }
 
  private:
@@ -154,9 +154,9 @@ class TFolding {
     if (SameCaseFunction(T.FLeftExpToken, T.FRightExpToken)) C->FCaseInsensitive = true;
     C->FLeftExpToken = Attach(*C, Fold(T.FLeftExpToken));
     if (T.FRightExpToken != nullptr) {
-      C->FRightExpToken = Attach(
-          *C, T.FLeftExpToken != nullptr ? Operand(T.FRightExpToken, *T.FLeftExpToken)
-                                         : Fold(T.FRightExpToken));
+      C->FRightExpToken =
+          Attach(*C, T.FLeftExpToken != nullptr ? Operand(T.FRightExpToken, *T.FLeftExpToken)
+                                                : Fold(T.FRightExpToken));
     }
     TExpToken* Right = C->FRightExpToken;
     if ((C->FTokenOperator == eoEQ || C->FTokenOperator == eoNE) && IsStringConst(Right)) {
@@ -200,8 +200,7 @@ class TFolding {
         C->AddArgumentExpToken(Attach(*C, Fold(Arg0)));
         for (std::int32_t i = 1; i < T.ArgumentCount(); ++i) {
           TExpToken* A = T.GetArgumentExpToken(i);
-          C->AddArgumentExpToken(
-              Attach(*C, Arg0 != nullptr ? Operand(A, *Arg0) : Fold(A)));
+          C->AddArgumentExpToken(Attach(*C, Arg0 != nullptr ? Operand(A, *Arg0) : Fold(A)));
         }
         return C;
       }
