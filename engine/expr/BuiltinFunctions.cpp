@@ -173,7 +173,12 @@ void Replace(TExpToken& T, const TEvaluation& Eval) {
   const char* Old = TextOf(Search);
   const char* New = TextOf(Replacement);
   const char* Source = TextOf(Text);
-  const std::int64_t Length = StrReplacedLength(Old, New, Source);
+  // (StrReplacedLength's arithmetic, in 64 bits to see results too long.)
+  std::int64_t Length = static_cast<std::int64_t>(std::strlen(Source));
+  if (Old[0] != 0)
+    Length += (static_cast<std::int64_t>(std::strlen(New)) -
+               static_cast<std::int64_t>(std::strlen(Old))) *
+              StrOccurrences(Old, Source);
   if (Length < 0 || Length + 1 > kMaxTextSize) GetDataEngine().RaiseError(TARVEL_INTERNALLIMIT);
   T.SetDataSize(static_cast<std::int32_t>(Length + 1));
   StrReplaceAll(Old, New, Source, TextBuffer(T), static_cast<std::size_t>(Length + 1));

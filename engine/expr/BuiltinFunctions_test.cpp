@@ -499,6 +499,13 @@ TEST(NumericFunctions, RandStaysInItsRange) {
   }
   for (bool S : Seen) EXPECT_TRUE(S);
   EXPECT_EQ(ValueAs<double>(EvaluateRow(Empty, Row)), 0.0);
+  // A NULL range: a fraction like RAND alone.
+  TTree NullRange = ParseVerified("RAND(Qty)");
+  for (int i = 0; i < 20; ++i) {
+    const double U = ValueAs<double>(EvaluateRow(NullRange, Row));
+    EXPECT_GE(U, 0.0);
+    EXPECT_LT(U, 1.0);
+  }
 }
 
 // ---- conditions -----------------------------------------------------------

@@ -219,6 +219,10 @@ TEST(FoldExpTokens, EvaluationErrorsPropagate) {
   TTree Source = ParseVerified("Qty > SQRT(-1)");
   TRow Row;
   EXPECT_THROW(FoldExpTokens(Source.get(), &Row, &RowFieldCallback, false, false, 0), EInvalidOp);
+  // A float constant beyond the 64-bit range cannot become an integer.
+  TTree Huge = ParseVerified("Big = 1e30");
+  ASSERT_TRUE(Huge);
+  EXPECT_THROW(FoldExpTokens(Huge.get(), &Row, &RowFieldCallback, false, false, 0), EInvalidOp);
 }
 
 TEST(EvaluateToConstToken, TakesTheReferencesType) {
