@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/storage/DataDirectory.h"
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/EngineError.h"
 #include "engine/storage/TextRoutines.h"
@@ -191,6 +192,25 @@ void TDataTableLocks::TransUnlock() {
 }
 
 // ---- TDataDirectoryLocks: life ---------------------------------------------------
+
+namespace {
+
+TDataDirectoryLocksOwner OwnerFacts(TDataDirectory* Owner) {
+  TDataDirectoryLocksOwner facts;
+  facts.DataDirectory = Owner;
+  facts.Directory = Owner->Directory();
+  facts.InMemory = Owner->InMemory();
+  facts.ProperDataDirectoryName = [Owner] { return Owner->ProperDataDirectoryName(); };
+  facts.ListTableNames = [Owner](std::vector<std::string>& List) {
+    Owner->ListTableNames(List, false);
+  };
+  return facts;
+}
+
+}  // namespace
+
+TDataDirectoryLocks::TDataDirectoryLocks(TDataDirectory* Owner)
+    : TDataDirectoryLocks(OwnerFacts(Owner)) {}
 
 TDataDirectoryLocks::TDataDirectoryLocks(TDataDirectoryLocksOwner Owner)
     : FOwner(std::move(Owner)), FLockFile(std::make_unique<TEngineFile>(this)) {}

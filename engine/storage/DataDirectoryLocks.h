@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/DataDirectoryHooks.h"
 #include "engine/storage/FileHandle.h"
 
 namespace tarvel {
@@ -209,15 +210,20 @@ struct TDataDirectoryLocksOwner {
 // 8961 (TARVEL_HEADERCORRUPT) naming the lock file: it is never read past
 // its end, and its update count is not taken as current, so the next read
 // refuses it again.
-class TDataDirectoryLocks {
+class TDataDirectoryLocks : public TDirectoryLockFile {
  public:
   // Most slots a list may hold (table IDs must fit the 4,096 trans bytes).
   static constexpr std::int32_t kMaxTableCount = 4096;
 
+  // The lock file of a local directory: its folder, in-memory answer, name
+  // for messages and table listing (ListTableNames of the folder only) come
+  // from Owner, which must outlive this object.
+  explicit TDataDirectoryLocks(TDataDirectory* Owner);
+  // The same from facts given directly (tools and tests).
   explicit TDataDirectoryLocks(TDataDirectoryLocksOwner Owner);
   // Releases every lock still held through this object, frees the entries
   // and closes the lock file.
-  ~TDataDirectoryLocks();
+  ~TDataDirectoryLocks() override;
   TDataDirectoryLocks(const TDataDirectoryLocks&) = delete;
   TDataDirectoryLocks& operator=(const TDataDirectoryLocks&) = delete;
 
@@ -227,7 +233,7 @@ class TDataDirectoryLocks {
     return FDataTableLocksList;
   }
   // True when locking does not work (see the file comment); valid after Open.
-  bool ReadOnly() const { return FReadOnly; }
+  bool ReadOnly() const override { return FReadOnly; }
   std::string ProperDataDirectoryName() const;
   // The update count of the slot list last read or written.
   std::int32_t UpdateCount() const { return FUpdateCount; }
@@ -237,7 +243,7 @@ class TDataDirectoryLocks {
   // slot list. Never raises: a lock file that cannot be created or opened, or
   // that opens only for reading, makes ReadOnly true. A list that cannot be
   // read (damaged) stays empty; AddDataTable then raises its error.
-  void Open();
+  void Open() override;
 
   // Raises 9480 (database name) when the list already holds 4,096 slots.
   void CheckTableLimit() const;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/DataDirectory.h"
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/EngineError.h"
 
@@ -117,6 +119,22 @@ TEST_F(DataDirectoryLocksTest, NewFolderGetsOneSlotPerListedTableAndASecondObjec
   auto second = Opened({"other"});
   EXPECT_EQ(Names(*second), (std::vector<std::string>{"Beta", "alpha", "Gamma"}));
   EXPECT_EQ(second->UpdateCount(), 1);
+}
+
+TEST_F(DataDirectoryLocksTest, DirectoryOwnerGivesItsFolderAndTableFiles) {
+  std::ofstream(folder + "/Orders.dat") << "x";
+  std::ofstream(folder + "/customers.dat") << "x";
+  std::ofstream(folder + "/notes.txt") << "x";
+  TDataDirectory directory(nullptr, "Shop", folder + "\\");
+  TDataDirectoryLocks locks(&directory);
+  locks.Open();
+  EXPECT_EQ(locks.DataDirectory(), &directory);
+  EXPECT_FALSE(locks.ReadOnly());
+  std::vector<std::string> names = Names(locks);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Orders", "customers"}));
+  EXPECT_EQ(locks.ProperDataDirectoryName(), folder);
+  EXPECT_TRUE(std::filesystem::exists(LockFilePath()));
 }
 
 TEST_F(DataDirectoryLocksTest, SlotsAreAppendedOnceAndFoundWithoutRegardToCase) {
