@@ -153,6 +153,31 @@ TEST_F(DataDirectoryLocksTest, SlotsAreAppendedOnceAndFoundWithoutRegardToCase) 
   EXPECT_EQ(c->FindDataTable("two"), 1);
 }
 
+TEST_F(DataDirectoryLocksTest, InMemoryDatabaseKeepsItsLockFileInMemory) {
+  const std::string dir = "MemoryLocks" + folder.substr(folder.rfind('-')) + "\\";
+  auto make = [&] {
+    TDataDirectoryLocksOwner owner;
+    owner.Directory = dir;
+    owner.InMemory = true;
+    owner.ListTableNames = [](std::vector<std::string>& list) { list = {"m"}; };
+    auto locks = std::make_unique<TDataDirectoryLocks>(std::move(owner));
+    locks->Open();
+    return locks;
+  };
+  auto a = make();
+  auto b = make();
+  EXPECT_FALSE(a->ReadOnly());
+  EXPECT_TRUE(GetDataEngine().FileExists(dir + "tarvel.lck", true, true));
+  EXPECT_FALSE(std::filesystem::exists(LockFilePath()));
+  EXPECT_EQ(a->AddDataTable("n")->TableID(), 2);
+  EXPECT_EQ(b->AddDataTable("N")->TableID(), 2);
+  ASSERT_TRUE(a->AddDataTable("m")->WriteLock(true));
+  EXPECT_EQ(CodeOf([&] { b->AddDataTable("m")->ReadLock(); }), TARVEL_READLOCK);
+  a->AddDataTable("m")->WriteUnlock(true);
+  EXPECT_TRUE(b->AddDataTable("m")->ReadLock());
+  b->AddDataTable("m")->ReadUnlock();
+}
+
 TEST_F(DataDirectoryLocksTest, UpdateCountWrapsToOne) {
   PutLockFile(LockFileImage(2147483647, {"a"}));
   auto locks = Opened();
