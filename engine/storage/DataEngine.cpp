@@ -18,12 +18,8 @@ namespace tarvel {
 
 // ---- accessor -----------------------------------------------------------------
 
-TDataEngine& GetDataEngine() {
-  // The handle of the process's engine instance: made on first use and
-  // destroyed at process exit.
-  static TDataEngine engine;
-  return engine;
-}
+// GetDataEngine is the handle of the process's engine instance
+// (EngineInstance.cpp).
 
 // ---- life cycle -----------------------------------------------------------------
 
