@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <vector>
@@ -234,6 +235,7 @@ struct TReadAheadCase {
   std::int32_t Block, Count;
   std::uint8_t Direction;
   std::int32_t FirstRead, BlocksRead;
+  friend void PrintTo(const TReadAheadCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BufferedFileReadAhead : public BufferedFileTest,
@@ -287,6 +289,7 @@ struct TFlushCase {
   std::vector<std::int32_t> Blocks;  // put back in this order
   bool Exclusive;
   std::vector<std::pair<std::int32_t, std::int32_t>> Runs;  // first block, length
+  friend void PrintTo(const TFlushCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BufferedFileFlush : public BufferedFileTest,
@@ -456,6 +459,7 @@ struct TShortReadCase {
   bool Exclusive, InTransaction, WrittenTo;
   std::int32_t Block;  // requested, with read-ahead of 3 forward
   bool Raises;
+  friend void PrintTo(const TShortReadCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BufferedFileShortRead : public BufferedFileTest,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -97,6 +98,9 @@ TEST(DataBitmap, NextAndPriorSetBitsOfTheExample) {
 struct TBoundaryCase {
   std::int32_t BitCount;
   std::vector<std::int32_t> Bits;
+  friend void PrintTo(const TBoundaryCase& c, std::ostream* os) {
+    *os << c.BitCount << " bits, " << c.Bits.size() << " set";
+  }
 };
 
 class DataBitmapBoundary : public ::testing::TestWithParam<TBoundaryCase> {};
