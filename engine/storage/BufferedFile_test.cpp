@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <random>
@@ -12,6 +14,7 @@
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/EngineError.h"
 #include "engine/storage/ErrorCodes.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel {
 namespace {
@@ -35,25 +38,16 @@ class TTestOwner : public TBufferedFileOwner {
   int FMissLocks = 0;
 };
 
-// A buffered file over an in-memory disk, with every transfer recorded.
-// Blocks are kHeader + (n - 1) x kBlock; the disk keeps written blocks and
-// the size reached; reads past that size are short.
-class TTestFile : public TBufferedFile {
+// The table-file slots of a small test geometry: a 64-byte header and
+// 16-byte blocks, with the limits and counts that tests set.
+class TGeometryFile : public TBufferedFile {
  public:
   static constexpr std::int64_t kHeader = 64;
   static constexpr std::int32_t kBlock = 16;
 
-  struct TTransfer {
-    std::int64_t Position;
-    std::int32_t Bytes;
-  };
+  explicit TGeometryFile(TTestOwner* owner) : TBufferedFile(owner) {}
 
-  explicit TTestFile(TTestOwner* owner) : TBufferedFile(owner) {}
-
-  std::unique_ptr<TBuffer> CreateBufferObject() override {
-    ++FCreated;
-    return std::make_unique<TBuffer>(this);
-  }
+  std::unique_ptr<TBuffer> CreateBufferObject() override { return std::make_unique<TBuffer>(this); }
   void RaiseCorruptError() override { GetDataEngine().RaiseError(TARVEL_FILECORRUPT, TableName()); }
   void CheckSizeLimit() override {
     if (FBlocksUsed >= FMaxBlocks) GetDataEngine().RaiseError(TARVEL_TABLEFULL, TableName());
@@ -76,6 +70,26 @@ class TTestFile : public TBufferedFile {
   bool RepairHeader(TDataCursor*, bool) override { return true; }
   bool CheckForChanges() override { return false; }
 
+  std::int32_t FBlocksUsed = 0;
+  std::int32_t FMaxBlocks = 1 << 30;
+  std::int32_t FBufferCount = 8;
+  std::int32_t FReadAheadCount = 1;
+  std::int32_t FReadAhead = 1;
+  std::int32_t FExpand = 4;
+};
+
+// A buffered file over an in-memory disk, with every transfer recorded.
+// The disk keeps written bytes and the size reached; reads past that size
+// are short.
+class TTestFile : public TGeometryFile {
+ public:
+  struct TTransfer {
+    std::int64_t Position;
+    std::int32_t Bytes;
+  };
+
+  explicit TTestFile(TTestOwner* owner) : TGeometryFile(owner) {}
+
   // The disk's block Number as bytes (zeros where never written).
   std::vector<std::uint8_t> DiskBlock(std::int32_t number) const {
     std::vector<std::uint8_t> bytes(kBlock, 0);
@@ -96,13 +110,6 @@ class TTestFile : public TBufferedFile {
   std::map<std::int64_t, std::uint8_t> FDisk;
   std::int64_t FDiskSize = kHeader;
   int FFailWrites = 0;  // the next N writes fail
-  int FCreated = 0;
-  std::int32_t FBlocksUsed = 0;
-  std::int32_t FMaxBlocks = 1 << 30;
-  std::int32_t FBufferCount = 8;
-  std::int32_t FReadAheadCount = 1;
-  std::int32_t FReadAhead = 1;
-  std::int32_t FExpand = 4;
 
  protected:
   std::int32_t ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
@@ -638,6 +645,76 @@ TEST_P(BufferedFileRandom, CacheAgreesWithAModelOfTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, BufferedFileRandom, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Exclusive" : "Shared"; });
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// The cache over real engine files (in memory and on disk): runs written by
+// one cache are read back by a fresh one after the file was closed.
+class BufferedFileOnEngineFiles : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    std::string base = root != nullptr && *root != 0 ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string pattern = base + "/bufferedfile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    ASSERT_TRUE(os::PathTextFromNative(folder, folderText));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::unique_ptr<TGeometryFile> Make() {
+    auto file = std::make_unique<TGeometryFile>(&owner);
+    file->SetFileName(folderText + "\\blocks.dat");
+    file->SetInMemory(GetParam());
+    file->FBufferCount = 16;
+    file->InitializeBuffers();
+    return file;
+  }
+  std::string folder, folderText;
+  TTestOwner owner;
+};
+
+TEST_P(BufferedFileOnEngineFiles, BlocksWrittenInRunsReadBackAfterReopen) {
+  {
+    auto file = Make();
+    file->CreateFile();
+    file->Write(std::string(TGeometryFile::kHeader, 'H').data(), TGeometryFile::kHeader);
+    for (std::int32_t n = 1; n <= 12; ++n) {
+      TBuffer* buffer = nullptr;
+      ASSERT_TRUE(file->GetBuffer(nullptr, 0, n, false, 0, buffer));
+      std::memset(buffer->Buffer(), 0x40 + n, buffer->Size());
+      buffer->SetIsDirty(true);
+      file->PutBuffer(buffer);
+    }
+    EXPECT_TRUE(file->FlushBuffers());
+    EXPECT_EQ(file->Writes(), 1);
+    EXPECT_EQ(file->GetSize(), file->FileSize());
+    file->CloseFile();
+  }
+  auto file = Make();
+  file->FBlocksUsed = 12;
+  file->FReadAhead = 4;
+  file->OpenFile();
+  for (std::int32_t n : {5, 12, 1, 8}) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file->GetBuffer(nullptr, 0, n, true, TBufferedFile::kDirectionForward, buffer));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer->Buffer(), buffer->Buffer() + buffer->Size()),
+              std::vector<std::uint8_t>(TGeometryFile::kBlock, static_cast<std::uint8_t>(0x40 + n)));
+    file->PutBuffer(buffer);
+  }
+  EXPECT_EQ(file->Reads(), 3);  // 5..8, 12, 1..4; 8 was read ahead
+  file->CloseFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, BufferedFileOnEngineFiles, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InMemory" : "OnDisk"; });
 
 }  // namespace
 }  // namespace tarvel
