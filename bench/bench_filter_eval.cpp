@@ -219,16 +219,20 @@ void BM_SQLiteWhere(benchmark::State& State) {
 }
 BENCHMARK(BM_SQLiteWhere)->Unit(benchmark::kMillisecond);
 
-// Console output plus the real time per iteration of each benchmark.
+// Console output plus the times per iteration of each benchmark. The ratio
+// is given in CPU time (steady on a shared machine) and in real time.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
     for (const Run& R : Runs)
       if (R.run_type == Run::RT_Iteration && !R.error_occurred)
+      {
         FTimes[R.run_name.function_name] = R.GetAdjustedRealTime();
+        FCPUTimes[R.run_name.function_name] = R.GetAdjustedCPUTime();
+      }
     ConsoleReporter::ReportRuns(Runs);
   }
-  std::map<std::string, double> FTimes;
+  std::map<std::string, double> FTimes, FCPUTimes;
 };
 
 }  // namespace
@@ -239,10 +243,14 @@ int main(int argc, char** argv) {
   TRatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
-  const auto Tarvel = Reporter.FTimes.find("BM_TarvelFilter");
-  const auto SQLite = Reporter.FTimes.find("BM_SQLiteWhere");
-  if (Tarvel != Reporter.FTimes.end() && SQLite != Reporter.FTimes.end() && SQLite->second > 0)
-    std::printf("filter of five comparisons over %d records: evaluator / SQLite = %.2f\n",
-                kRecordCount, Tarvel->second / SQLite->second);
+  auto& CPU = Reporter.FCPUTimes;
+  auto& Real = Reporter.FTimes;
+  if (CPU.count("BM_TarvelFilter") && CPU.count("BM_SQLiteWhere") && CPU["BM_SQLiteWhere"] > 0 &&
+      Real["BM_SQLiteWhere"] > 0)
+    std::printf(
+        "filter of five comparisons over %d records: evaluator / SQLite = %.2f (CPU time), "
+        "%.2f (real time)\n",
+        kRecordCount, CPU["BM_TarvelFilter"] / CPU["BM_SQLiteWhere"],
+        Real["BM_TarvelFilter"] / Real["BM_SQLiteWhere"]);
   return 0;
 }

@@ -307,16 +307,17 @@ bool IsZeroDivisor(const TExpToken& Right) {
 }
 
 // Appends the right text to the left one in Result, cut to Result's buffer.
+// Allocates only for a text that fills its span without a zero.
 void Concatenate(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) {
   std::string LeftScratch, RightScratch;
-  const std::string LeftText = TextOf(Left, LeftScratch);
-  const std::string RightText = TextOf(Right, RightScratch);
+  const char* LeftText = TextOf(Left, LeftScratch);
+  const char* RightText = TextOf(Right, RightScratch);
   std::uint8_t* Dest = ResultBytes(Result, 1);
   const std::size_t Room = static_cast<std::size_t>(Result.FValueBufferSize) - 1;
-  const std::size_t LeftCount = std::min(LeftText.size(), Room);
-  const std::size_t RightCount = std::min(RightText.size(), Room - LeftCount);
-  std::memcpy(Dest, LeftText.data(), LeftCount);
-  std::memcpy(Dest + LeftCount, RightText.data(), RightCount);
+  const std::size_t LeftCount = std::min(std::strlen(LeftText), Room);
+  const std::size_t RightCount = std::min(std::strlen(RightText), Room - LeftCount);
+  std::memmove(Dest, LeftText, LeftCount);
+  std::memmove(Dest + LeftCount, RightText, RightCount);
   Dest[LeftCount + RightCount] = 0;
 }
 
