@@ -330,3 +330,27 @@ TEST_F(EvaluatorTest, ExistsTokenIsLeftToTheSqlEngine) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+using namespace tarvel::testing;
+
+TEST(EvaluatorLocale, ComparisonsAndLikeUseTheGivenLocale) {
+  constexpr std::int32_t kSpanish = 0x0C0A;
+  const std::string Accented = "Ana\xE9";  // "Ana" followed by e acute
+  for (std::int32_t Locale : {0, kSpanish}) {
+    TTree Eq(Typed(Binary(eoEQ, "=", StrConst(Accented), StrConst("Anae")), dtBoolean, 2));
+    EvaluateExpTokens(Eq.get(), nullptr, nullptr, nullptr, Locale);
+    EXPECT_EQ(WordOf(*Eq), Locale == 0 ? 0 : 1) << "accents count only in byte order";
+    TTree Like(Pred(eoLIKE, {StrConst(Accented), StrConst("Ana_")}));
+    EvaluateExpTokens(Like.get(), nullptr, nullptr, nullptr, Locale);
+    EXPECT_EQ(WordOf(*Like), 1);
+    TTree LikeE(Pred(eoLIKE, {StrConst(Accented), StrConst("%e")}));
+    EvaluateExpTokens(LikeE.get(), nullptr, nullptr, nullptr, Locale);
+    EXPECT_EQ(WordOf(*LikeE), Locale == 0 ? 0 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel
