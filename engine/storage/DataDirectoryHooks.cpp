@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "engine/storage/DataDirectory.h"
+#include "engine/storage/DataDirectoryLocks.h"
 #include "engine/storage/DataEngine.h"
 #include "platform/os/FileOps.h"
 
@@ -27,8 +28,8 @@ std::unique_ptr<TDirectoryTable> TDataDirectoryHooks::NewDataTable(TDataDirector
 }
 
 std::unique_ptr<TDirectoryLockFile> TDataDirectoryHooks::NewDataDirectoryLocks(
-    TDataDirectory* /*Owner*/) {
-  return nullptr;
+    TDataDirectory* Owner) {
+  return std::make_unique<TDataDirectoryLocks>(Owner);
 }
 
 void TDataDirectoryHooks::RollbackTransaction(TDataDirectory* Directory) {

@@ -457,3 +457,30 @@ TEST_F(RemoteDirectoryTest, ServerErrorsPassThrough) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// With the engine's own hooks a disk folder gets its lock file when the
+// directory opens, and a writable folder gives a writable directory.
+TEST(DirectoryLockFile, DiskFolderOpensWithItsLockFile) {
+  const char* root = std::getenv("TARVEL_TEST_TMP");
+  std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
+  std::filesystem::create_directories(base);
+  std::string pattern = (base / "dirlock-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  std::string pathText;
+  ASSERT_TRUE(os::PathTextFromNative(pattern, pathText));
+  {
+    TDataSession session(&GetDataEngine());
+    TDataDirectory* d = session.OpenDataDirectory("Sales", pathText, false, false, true);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->ReadOnly());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(pattern) /
+                                        GetDataEngine().LockFileName));
+  }
+  std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+}  // namespace tarvel
