@@ -1,0 +1,216 @@
+// Header checks of the data file: the rules a header and its field
+// definitions must meet before the table can be opened.
+#include <algorithm>
+
+#include "engine/storage/DataEngine.h"
+#include "engine/storage/DataFile.h"
+#include "engine/storage/DataTypes.h"
+#include "engine/storage/FieldRoutines.h"
+#include "engine/storage/OSRoutines.h"
+#include "engine/storage/PathRoutines.h"
+#include "engine/storage/TextRoutines.h"
+
+namespace tarvel {
+
+void TDataFile::CheckHeader() {
+  if (FHeader.LocaleID != 0 && !IsSystemLocale(FHeader.LocaleID))
+    RaiseTableError(TARVEL_CANNOTLOADLDDRV);
+
+  const std::int32_t count = static_cast<std::int32_t>(FFieldDefinitions.size());
+  std::int64_t offset = kRecordHeaderSize;
+  for (std::int32_t p = 1; p <= count; ++p) {
+    TFieldDefinition& field = *FFieldDefinitions[p - 1];
+    SetFieldDataSize(field);
+    SetFieldDataDecimals(field);
+    const std::string name = GetShortString(field.FieldName, kMaxFieldNameLength);
+    if (name.empty() || !IsIdentStartChar(name[0]) || field.FieldName[0] > kMaxFieldNameLength)
+      RaiseTableError(TARVEL_HEADERCORRUPT);
+    for (std::int32_t other = 1; other <= count; ++other) {
+      if (other == p) continue;
+      const TFieldDefinition& o = *FFieldDefinitions[other - 1];
+      if (o.FieldNum == field.FieldNum ||
+          CompareTextInsensitive(TrimText(GetShortString(o.FieldName, kMaxFieldNameLength)),
+                                 name) == 0)
+        RaiseTableError(TARVEL_HEADERCORRUPT);
+    }
+    if (field.DataType == dtUnknown) RaiseTableError(TARVEL_HEADERCORRUPT);
+    if (field.DataType == dtString || field.DataType == dtBytes ||
+        field.DataType == dtVarBytes) {
+      if (field.Length > (field.SubType == stWideChar ? 256 : 512))
+        RaiseTableError(TARVEL_HEADERCORRUPT);
+    } else if (field.Length != 0) {
+      RaiseTableError(TARVEL_HEADERCORRUPT);
+    }
+    if (!IsValidDefaultValue(GetShortString(field.Default, kMaxDescriptionLength),
+                             field.DataType) ||
+        !IsValidDefaultValue(GetShortString(field.Minimum, kMaxDescriptionLength),
+                             field.DataType) ||
+        !IsValidDefaultValue(GetShortString(field.Maximum, kMaxDescriptionLength),
+                             field.DataType))
+      RaiseTableError(TARVEL_HEADERCORRUPT);
+    if (field.Decimals != 0 && field.DataType != dtBCD) RaiseTableError(TARVEL_HEADERCORRUPT);
+    if (field.Offset != offset) RaiseTableError(TARVEL_HEADERCORRUPT);
+    offset += std::int64_t{field.DataSize} + 1;
+    if (field.FieldNum != p) RaiseTableError(TARVEL_HEADERCORRUPT);
+  }
+  if (FHeader.RecordLength != (offset + 7) / 8 * 8) RaiseTableError(TARVEL_HEADERCORRUPT);
+
+  // The records in the file against the header's counters. RecordLength is
+  // at least 32 here (25 rounded up), so the divisions are safe.
+  const std::int64_t headerSize = HeaderSize();
+  const std::int64_t fileSize = GetSize();
+  const std::int64_t recordBytes = std::max<std::int64_t>(fileSize - headerSize, 0);
+  const std::int64_t records = recordBytes / FHeader.RecordLength;
+  if (fileSize > headerSize && recordBytes % FHeader.RecordLength != 0)
+    RaiseTableError(TARVEL_HEADERCORRUPT);
+  if (FHeader.NextEndingRecord != records + 1) RaiseTableError(TARVEL_HEADERCORRUPT);
+  if (FHeader.NextFreeRecord < 0 || FHeader.NextFreeRecord > records)
+    RaiseTableError(TARVEL_HEADERCORRUPT);
+}
+
+namespace {
+
+std::string NumberText(std::int64_t Value) { return std::to_string(Value); }
+
+}  // namespace
+
+bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
+  bool valid = true;
+  // One finding: the verify text, or in repair mode the text with its
+  // ending (", error fixed" unless the rule gives another).
+  auto log = [&](const std::string& Text, const std::string& RepairEnding = ", error fixed") {
+    FOwner->DoLog(DataCursor, VerifyOnly ? Text : Text + RepairEnding);
+    valid = false;
+  };
+
+  const std::int32_t count = static_cast<std::int32_t>(FFieldDefinitions.size());
+  std::int64_t offset = kRecordHeaderSize;
+  std::int32_t blobFields = 0;
+  for (std::int32_t p = 1; p <= count; ++p) {
+    TFieldDefinition& field = *FFieldDefinitions[p - 1];
+    SetFieldDataSize(field);
+    SetFieldDataDecimals(field);
+    auto name = [&] { return GetShortString(field.FieldName, kMaxFieldNameLength); };
+    auto setName = [&](const std::string& Text) {
+      SetShortString(field.FieldName, kMaxFieldNameLength, Text);
+    };
+
+    if (field.FieldName[0] == 0) {
+      log("Invalid field name (blank) for field # " + NumberText(field.FieldNum) +
+          " in table header");
+      if (!VerifyOnly) setName("Repaired_Fld" + NumberText(field.FieldNum));
+    }
+    if (field.FieldName[0] != 0 && !IsIdentStartChar(name()[0])) {
+      log("Invalid field name (first character) for field " + name() + " in table header");
+      if (!VerifyOnly) setName("_" + name());
+    }
+    if (field.FieldName[0] > kMaxFieldNameLength) {
+      log("Invalid field name (too long) for field " + name() + " in table header");
+      if (!VerifyOnly) setName(name());
+    }
+    for (std::int32_t other = 1; other <= count; ++other) {
+      if (other == p) continue;
+      const std::string otherName =
+          TrimText(GetShortString(FFieldDefinitions[other - 1]->FieldName, kMaxFieldNameLength));
+      if (CompareTextInsensitive(otherName, name()) == 0) {
+        log("Invalid field name (duplicate) for field " + name() + " in table header");
+        if (!VerifyOnly) setName(NumberText(field.FieldNum) + name());
+        break;
+      }
+    }
+    if (field.DataType == dtUnknown)
+      log("Invalid field data type (Unknown) for field " + name() + " in table header",
+          ", error cannot be fixed");
+    if (field.DataType == dtString || field.DataType == dtBytes ||
+        field.DataType == dtVarBytes) {
+      const std::uint16_t limit = field.SubType == stWideChar ? 256 : 512;
+      if (field.Length > limit) {
+        const std::string line = "Invalid field length for field " + name() +
+                                 " in table header (" + NumberText(field.Length);
+        if (VerifyOnly) {
+          log(line + ")");
+        } else {
+          log(line, "), error fixed");
+          field.Length = limit;
+          SetFieldDataSize(field);
+        }
+      } else if (field.Length == 0) {
+        const std::string line =
+            "Invalid field length for field " + name() + " in table header (" + "0";
+        if (VerifyOnly) log(line + ")");
+        else log(line, "), error cannot be fixed");
+      }
+    } else if (field.Length != 0) {
+      log("Invalid field length for field " + name() + " in table header");
+      if (!VerifyOnly) field.Length = 0;
+    }
+    struct TTextRule {
+      std::uint8_t* Text;
+      const char* What;
+    };
+    for (const TTextRule& rule : {TTextRule{field.Default, "default"},
+                                  TTextRule{field.Minimum, "minimum"},
+                                  TTextRule{field.Maximum, "maximum"}}) {
+      if (!IsValidDefaultValue(GetShortString(rule.Text, kMaxDescriptionLength), field.DataType)) {
+        log(std::string("Invalid ") + rule.What + " value for field " + name() +
+            " in table header");
+        if (!VerifyOnly) SetShortString(rule.Text, kMaxDescriptionLength, {});
+      }
+    }
+    if (field.Decimals != 0 && field.DataType != dtBCD) {
+      log("Invalid field decimals for field " + name() + " in table header");
+      if (!VerifyOnly) field.Decimals = 0;
+    }
+    if (field.Offset != offset) {
+      log("Invalid field offset for field " + name() + " in table header");
+      if (!VerifyOnly) field.Offset = static_cast<std::uint16_t>(offset);
+    }
+    offset += std::int64_t{field.DataSize} + 1;
+    if (field.FieldNum != p) {
+      log("Invalid field number for field " + name() + " in table header");
+      if (!VerifyOnly) field.FieldNum = static_cast<std::uint16_t>(p);
+    }
+    if (field.DataType == dtBlob) ++blobFields;
+  }
+
+  const std::int64_t recordLength = (offset + 7) / 8 * 8;
+  if (FHeader.RecordLength != recordLength) {
+    log("Invalid physical record length in table header");
+    if (!VerifyOnly) FHeader.RecordLength = static_cast<std::uint16_t>(recordLength);
+  }
+  // The stored length in verify mode (it may be 0 in a damaged header), the
+  // repaired one otherwise; at least 1 so the divisions below are safe.
+  const std::int64_t length = std::max<std::int64_t>(FHeader.RecordLength, 1);
+  const std::int64_t headerSize = HeaderSize();
+  std::int64_t fileSize = GetSize();
+  if (fileSize > headerSize && (fileSize - headerSize) % length != 0) {
+    log("Physical records not aligned on even record size boundaries");
+    if (!VerifyOnly) {
+      fileSize -= (fileSize - headerSize) % length;
+      TruncateFileAt(fileSize);
+      if (FOwner->ForceBufferFlush()) Flush();
+    }
+  }
+  const std::int64_t records = std::max<std::int64_t>(fileSize - headerSize, 0) / length;
+  if (FHeader.NextEndingRecord != records + 1) {
+    log("Physical record count not correct");
+    if (!VerifyOnly) FHeader.NextEndingRecord = static_cast<std::int32_t>(records + 1);
+  }
+  if (FHeader.NextFreeRecord < 0 || FHeader.NextFreeRecord > records) {
+    log("Invalid next free record pointer");
+    if (!VerifyOnly) FHeader.NextFreeRecord = 0;
+  }
+  if (FHeader.BlobFieldCount != blobFields) {
+    log("Invalid BLOB field count in table header");
+    if (!VerifyOnly) FHeader.BlobFieldCount = static_cast<std::uint16_t>(blobFields);
+  }
+  if (!VerifyOnly) {
+    FHeader.NextFreeRecord = 0;
+    FHeader.VersionNum = kTableVersion;
+    MarkHeaderDirty();
+    FFieldsAreDirty = true;
+  }
+  return valid;
+}
+
+}  // namespace tarvel
