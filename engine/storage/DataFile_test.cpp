@@ -663,6 +663,8 @@ TEST_F(DataFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
 
 TEST_F(DataFileTest, TableLockAndRecordLocksExcludeEachOther) {
   CreateTable({MakeField(1, "A", dtInteger)});
+  Data().CloseFile();  // a created file is exclusive: reopen it shared
+  Data().OpenFile();
   testutil::TTestTableOwner other;
   other.MakeFiles(Folder.File("customer"));
   other.Data->OpenFile();
