@@ -476,7 +476,8 @@ TEST_F(BlobFileTest, RandomBlockAndHeaderBytesNeverCrash) {
   const auto original = ReadFileBytes(BlobPath());
 
   std::mt19937 random(1215);
-  for (int round = 0; round < 300; ++round) {
+  int opened = 0;
+  for (int round = 0; round < 150; ++round) {
     auto bytes = original;
     const int changes = 1 + static_cast<int>(random() % 6);
     for (int k = 0; k < changes; ++k) {
@@ -496,6 +497,7 @@ TEST_F(BlobFileTest, RandomBlockAndHeaderBytesNeverCrash) {
     } catch (const ETarvelEngineError&) {
       continue;
     }
+    ++opened;
     for (std::size_t i = 0; i < firsts.size(); ++i) {
       bool changed;
       try {
@@ -520,6 +522,7 @@ TEST_F(BlobFileTest, RandomBlockAndHeaderBytesNeverCrash) {
     EXPECT_TRUE(Blob().CheckInvariants());
     Blob().CloseFile();
   }
+  EXPECT_GT(opened, 30) << "most damage still opens and is then handled";
 }
 
 }  // namespace

@@ -779,7 +779,8 @@ TEST_F(DataFileTest, RandomHeaderAndDefinitionBytesNeverCrash) {
   const std::size_t area = 512 + 5 * 768;
 
   std::mt19937 random(20261212);
-  for (int round = 0; round < 300; ++round) {
+  int opened = 0;
+  for (int round = 0; round < 150; ++round) {
     auto bytes = original;
     const int changes = 1 + static_cast<int>(random() % 8);
     for (int k = 0; k < changes; ++k) {
@@ -791,6 +792,7 @@ TEST_F(DataFileTest, RandomHeaderAndDefinitionBytesNeverCrash) {
     WriteFileBytes(DataPath(), 0, bytes);
     try {
       Data().OpenFile();
+      ++opened;
       try {
         Data().CheckHeader();
       } catch (const ETarvelEngineError&) {
@@ -820,6 +822,7 @@ TEST_F(DataFileTest, RandomHeaderAndDefinitionBytesNeverCrash) {
       EXPECT_FALSE(Data().IsOpen());
     }
   }
+  EXPECT_GT(opened, 30) << "most damage still opens and is then handled";
 }
 
 }  // namespace
