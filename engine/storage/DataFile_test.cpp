@@ -604,6 +604,50 @@ TEST_F(DataFileTest, RepairRenamesDuplicatesAndCutsWideLengths) {
   EXPECT_EQ(+Data().GetFieldDefinitionByPos(3)->DataSize, 513);
 }
 
+TEST_F(DataFileTest, ExtremeHeaderCountersAreRefusedByTheCheckWithoutOverflow) {
+  std::vector<TFieldDefinition> fields = {MakeField(1, "A", dtInteger)};
+  LayoutFields(fields);
+  CreateTable(fields);
+  AppendRecord(1, 1);
+  FlushAndClose();
+  const auto original = ReadFileBytes(DataPath());
+  auto int32Bytes = [](std::int32_t v) { return testutil::Param(v); };
+  struct TCase {
+    const char* Name;
+    std::size_t Offset;
+    std::vector<std::uint8_t> Bytes;
+  } cases[] = {
+      {"record length 0", 45, {0, 0}},
+      {"record length 1", 45, {1, 0}},
+      {"record length 65535", 45, {0xFF, 0xFF}},
+      {"next ending record 0", 29, int32Bytes(0)},
+      {"next ending record lowest", 29, int32Bytes(INT32_MIN)},
+      {"next ending record highest", 29, int32Bytes(INT32_MAX)},
+      {"next free record negative", 25, int32Bytes(-7)},
+      {"next free record highest", 25, int32Bytes(INT32_MAX)},
+  };
+  for (const TCase& c : cases) {
+    WriteFileBytes(DataPath(), 0, original);
+    WriteFileBytes(DataPath(), static_cast<std::int64_t>(c.Offset), c.Bytes);
+    Data().OpenFile();
+    EXPECT_EQ(ErrorOf([&] { Data().CheckHeader(); }), TARVEL_HEADERCORRUPT) << c.Name;
+    Owner.Log.clear();
+    EXPECT_FALSE(Data().RepairHeader(nullptr, true)) << c.Name;
+    EXPECT_GE(Data().IOBlocksUsed(), 0) << c.Name;
+    // Whatever the counters say, getting a record raises or works.
+    TBuffer* buffer = nullptr;
+    const std::int32_t next = Data().GetNextFreeRecordNumber();
+    const TEngineErrorCode error = ErrorOf([&] {
+      if (Data().GetBuffer(nullptr, 0, next, false, 0, buffer)) Data().PutBuffer(buffer);
+    });
+    EXPECT_TRUE(error == 0 || error == TARVEL_FILECORRUPT || error == TARVEL_READERR ||
+                error == TARVEL_TABLEFULL)
+        << c.Name << ": " << error;
+    Data().FreeBuffers();
+    Data().CloseFile();
+  }
+}
+
 // ---- encryption ----------------------------------------------------------------------------
 
 TEST_F(DataFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
