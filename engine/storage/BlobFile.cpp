@@ -186,9 +186,7 @@ std::int32_t TBlobFile::GetReadAheadCount(TDataCursor* DataCursor, std::uint8_t)
   return std::min(FOwner->BlobReadAheadBlocks(DataCursor), ReadAheadBuffers());
 }
 
-}  // namespace tarvel
-
-namespace tarvel {
+// ---- header repair -------------------------------------------------------------
 
 bool TBlobFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   bool valid = true;
