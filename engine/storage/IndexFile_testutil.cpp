@@ -1,0 +1,151 @@
+#include "engine/storage/IndexFile_testutil.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/storage/Cipher.h"
+#include "engine/storage/DataEngine.h"
+#include "engine/storage/EngineError.h"
+#include "engine/storage/MD5.h"
+
+namespace tarvel::indextest {
+
+TTempFolder::TTempFolder() {
+  const char* root = std::getenv("TARVEL_TEST_TMP");
+  std::string pattern = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
+                        "/tarvel_indexfile_XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  FPath = buffer.data();
+}
+
+TTempFolder::~TTempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(FPath, ignored);
+}
+
+TTestIndexOwner::TTestIndexOwner(std::int32_t PageSize) : PageSize(PageSize) {
+  TDataEngine& engine = GetDataEngine();
+  if (!engine.Initialized() && engine.MaximumFileSize == 0)
+    engine.MaximumFileSize = std::int64_t{64} << 20;
+}
+
+TTestIndexOwner::~TTestIndexOwner() {
+  File.reset();
+  FreeCryptoData(FCipher);
+}
+
+void TTestIndexOwner::MakeFile(const std::string& Path) {
+  File = std::make_unique<TIndexFile>(this);
+  File->SetFileName(Path);
+}
+
+void TTestIndexOwner::SetPassword(const std::string& Password) {
+  FreeCryptoData(FCipher);
+  TMD5Digest digest;
+  MD5String(Password, digest);
+  std::uint8_t key[16];
+  MD5DigestToBytes(digest, key);
+  std::int32_t bytes = 0;
+  GetDataEngine().CryptoInit(key, sizeof(key), FCipher, bytes);
+}
+
+void TTestIndexOwner::Encrypt(void* Buffer, std::int32_t BufferSize) {
+  GetDataEngine().Encrypt(FCipher, Buffer, BufferSize);
+}
+
+void TTestIndexOwner::Decrypt(void* Buffer, std::int32_t BufferSize) {
+  GetDataEngine().Decrypt(FCipher, Buffer, BufferSize);
+}
+
+const TFieldDefinition* TTestIndexOwner::GetFieldDefinitionByNumber(std::uint16_t FieldNum) {
+  const auto found = Fields.find(FieldNum);
+  return found != Fields.end() ? &found->second : nullptr;
+}
+
+std::int32_t TTestIndexOwner::Unpack(void* Buffer, std::int32_t BufferSize) {
+  if (Reply.empty()) GetDataEngine().RaiseError(TARVEL_UNCOMPRESS);
+  const std::vector<std::uint8_t> param = std::move(Reply.front());
+  Reply.pop_front();
+  const std::size_t copied = std::min<std::size_t>(param.size(), std::max(BufferSize, 0));
+  if (copied > 0) std::memcpy(Buffer, param.data(), copied);
+  return static_cast<std::int32_t>(param.size());
+}
+
+namespace {
+
+void SetName(std::uint8_t* Field, std::size_t MaxLength, const std::string& Text) {
+  const std::size_t length = std::min(Text.size(), MaxLength);
+  Field[0] = static_cast<std::uint8_t>(length);
+  std::memcpy(Field + 1, Text.data(), length);
+}
+
+}  // namespace
+
+TIndexDefinition MakeIndex(const std::string& Name, std::uint16_t KeySize, bool Unique,
+                           std::uint8_t Compression, std::vector<std::uint16_t> KeyFields,
+                           bool NoKeyStatistics) {
+  TIndexDefinition definition{};
+  SetName(definition.IndexName, 60, Name);
+  definition.KeySize = KeySize;
+  definition.KeyUnique = Unique ? 1 : 0;
+  definition.KeyCompressionType = Compression;
+  definition.NoKeyStatistics = NoKeyStatistics ? 1 : 0;
+  definition.KeyFieldCount = static_cast<std::uint8_t>(std::min<std::size_t>(KeyFields.size(), 255));
+  for (std::size_t k = 0; k < KeyFields.size() && k < 128; ++k)
+    definition.KeyFields[k] = KeyFields[k];
+  return definition;
+}
+
+TFieldDefinition MakeField(std::uint16_t FieldNum, const std::string& Name,
+                           std::uint8_t DataType) {
+  TFieldDefinition field;
+  std::memset(&field, 0, sizeof(field));
+  field.FieldNum = FieldNum;
+  SetName(field.FieldName, 60, Name);
+  field.DataType = DataType;
+  return field;
+}
+
+std::string NameOf(const TIndexDefinition& Definition) {
+  return std::string(reinterpret_cast<const char*>(Definition.IndexName + 1),
+                     std::min<std::uint8_t>(Definition.IndexName[0], 60));
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& Path, std::int64_t Position,
+                    const std::vector<std::uint8_t>& Bytes) {
+  std::fstream out(Path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(Position);
+  out.write(reinterpret_cast<const char*>(Bytes.data()),
+            static_cast<std::streamsize>(Bytes.size()));
+}
+
+TEngineErrorCode ErrorOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const ETarvelEngineError& error) {
+    return error.ErrorCode;
+  }
+  return 0;
+}
+
+std::unique_ptr<TPage> NewPage(TIndexFile& File, std::uint8_t DefinitionPos) {
+  std::unique_ptr<TBuffer> buffer = File.CreateBufferObject();
+  std::unique_ptr<TPage> page(static_cast<TPage*>(buffer.release()));
+  page->Initialize(DefinitionPos);
+  return page;
+}
+
+}  // namespace tarvel::indextest
