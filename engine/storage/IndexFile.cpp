@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/storage/DataEngine.h"
+#include "engine/storage/DataFile.h"
 #include "engine/storage/DataTypes.h"
 #include "engine/storage/MD5.h"
 #include "engine/storage/PathRoutines.h"
@@ -45,7 +46,12 @@ constexpr const char* kPrimaryIndexName = "Primary";
 
 // ---- life ---------------------------------------------------------------------------
 
-TIndexFile::TIndexFile(TIndexFileOwner* Owner) : TBufferedFile(Owner), FOwner(Owner) {}
+TIndexFile::TIndexFile(TTableFileOwner* Owner) : TBufferedFile(Owner), FOwner(Owner) {}
+
+bool TIndexFile::Encrypted() const {
+  const TDataFile* dataFile = FOwner->DataFile();
+  return dataFile != nullptr && dataFile->Encrypted();
+}
 
 TIndexFile::~TIndexFile() {
   try {
@@ -70,7 +76,8 @@ void TIndexFile::CheckPos(std::uint8_t IndexPos) const {
 }
 
 void TIndexFile::TakePageSize() {
-  const std::int32_t size = FOwner->IndexPageSize();
+  const TDataFile* dataFile = FOwner->DataFile();
+  const std::int32_t size = dataFile != nullptr ? dataFile->IndexPageSize() : 0;
   if (size < kMinIndexPageSize || size > kMaxIndexPageSize) RaiseTableError(TARVEL_INDEXLIMIT);
   FPageSize = size;
 }
@@ -307,7 +314,9 @@ void TIndexFile::CheckKeyFields(const TIndexDefinition& Definition,
     const std::uint16_t number = Definition.KeyFields[k];
     if (number == 0) break;
     if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) continue;
-    const TFieldDefinition* field = FOwner->GetFieldDefinitionByNumber(number);
+    TDataFile* dataFile = FOwner->DataFile();
+    const TFieldDefinition* field =
+        dataFile != nullptr ? dataFile->GetFieldDefinitionByNumber(number) : nullptr;
     if (field != nullptr && field->DataType == dtBlob)
       RaiseTableError(TARVEL_SEARCHCOLREQD, ShortString(field->FieldName, 60), IndexName);
   }

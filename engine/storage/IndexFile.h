@@ -33,37 +33,21 @@
 #include "engine/storage/FieldDefinition.h"
 #include "engine/storage/IndexFormat.h"
 #include "engine/storage/Page.h"
+#include "engine/storage/TableFileOwner.h"
 
 namespace tarvel {
 
-// What the index file needs of the shared open table that owns it
-// (TDataTable implements it, next to the data and BLOB files' owner; the
-// members of the same name there have the same signatures).
-class TIndexFileOwner : public TBufferedFileOwner {
- public:
-  // Facts of the table's data header: the index page size and whether the
-  // table is encrypted.
-  virtual std::int32_t IndexPageSize() const = 0;
-  virtual bool Encrypted() const = 0;
-  // Encipher and decipher one unit (the index header, the definition area
-  // or a page) with the table's cipher, over its whole 8-byte blocks.
-  virtual void Encrypt(void* Buffer, std::int32_t BufferSize) = 0;
-  virtual void Decrypt(void* Buffer, std::int32_t BufferSize) = 0;
-  // The table's field definition with that number (65535 and 65534 the
-  // system fields), or null when none has it.
-  virtual const TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t FieldNum) = 0;
-  // Remote tables: the next value of the session's reply copied into
-  // Buffer; answers its byte count (see TDataSession::Unpack).
-  virtual std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) = 0;
-};
-
 class TIndexFile : public TBufferedFile {
  public:
+  // The owner is the shared open table, as for the data and BLOB files: the
+  // index page size, the encryption flag and the fields come from its data
+  // file; units are enciphered through its Encrypt and Decrypt; remote
+  // facts come from its Unpack.
   // REQUIRES: Owner outlives the file.
-  explicit TIndexFile(TIndexFileOwner* Owner);
+  explicit TIndexFile(TTableFileOwner* Owner);
   ~TIndexFile() override;
 
-  TIndexFileOwner* Owner() const { return FOwner; }
+  TTableFileOwner* Owner() const { return FOwner; }
   // The name errors carry: the table's.
   std::string ProperFileName() const override;
 
@@ -87,7 +71,8 @@ class TIndexFile : public TBufferedFile {
   void SetIndexCount(std::uint8_t Value);
   // Position 0 holds the automatic primary index (first key field RecordID).
   bool AutoPrimaryIndex() const;
-  bool Encrypted() const { return FOwner->Encrypted(); }
+  // The data header's flag (false without a data file).
+  bool Encrypted() const;
   bool HeaderIsDirty() const { return FHeader.IsDirty != 0; }
   bool IndexesAreDirty() const { return FIndexesAreDirty; }
 
@@ -205,7 +190,8 @@ class TIndexFile : public TBufferedFile {
   [[noreturn]] void RaiseTableError(TEngineErrorCode Code, const std::string& FieldName = {},
                                     const std::string& IndexName = {}) const;
   void CheckPos(std::uint8_t IndexPos) const;
-  // Takes IndexPageSize from the owner; 9487 outside the allowed range.
+  // Takes IndexPageSize from the data header; 9487 outside the allowed
+  // range.
   void TakePageSize();
   void MarkHeaderDirty() { FHeader.IsDirty = 1; }
   // Raises 12292 naming the first BLOB key field of Definition.
@@ -213,7 +199,7 @@ class TIndexFile : public TBufferedFile {
   // The automatic primary index's definition.
   static void MakeAutoPrimaryIndex(TIndexDefinition& Definition);
 
-  TIndexFileOwner* const FOwner;
+  TTableFileOwner* const FOwner;
   TIndexHeader FHeader{};
   bool FIndexesAreDirty = false;
   TIndexDefinition FIndexDefinitions[kIndexDefinitionCount]{};

@@ -18,7 +18,7 @@ namespace tarvel {
 namespace {
 
 using indextest::ErrorOf;
-using indextest::MakeField;
+using testutil::MakeField;
 using indextest::MakeIndex;
 using indextest::NameOf;
 using indextest::ReadFileBytes;
@@ -109,9 +109,8 @@ class IndexFileTest : public ::testing::Test {
  protected:
   IndexFileTest() {
     Path = Folder.File("orders.idx");
-    Owner.Fields[1] = MakeField(1, "Name", dtString);
-    Owner.Fields[2] = MakeField(2, "Notes", dtBlob);
-    Owner.Fields[3] = MakeField(3, "Total", dtFloat);
+    Owner.SetFields({MakeField(1, "Name", dtString, 0, 20), MakeField(2, "Notes", dtBlob),
+                     MakeField(3, "Total", dtFloat)});
   }
 
   TIndexFile& Create() {
@@ -262,9 +261,9 @@ TEST_F(IndexFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
   TBytes area(raw.begin() + 512, raw.begin() + 25088);
   TBytes image(raw.begin() + 25088, raw.end());
   EXPECT_NE(header[8], 6) << "the header is not plain";
-  GetDataEngine().Decrypt(Owner.Cipher(), header.data(), 512);
-  GetDataEngine().Decrypt(Owner.Cipher(), area.data(), static_cast<std::int32_t>(area.size()));
-  GetDataEngine().Decrypt(Owner.Cipher(), image.data(), 1024);
+  Owner.Decrypt(header.data(), 512);
+  Owner.Decrypt(area.data(), static_cast<std::int32_t>(area.size()));
+  Owner.Decrypt(image.data(), 1024);
   EXPECT_EQ(header[8], 6);
   EXPECT_EQ(header[33], 2) << "IndexCount";
   EXPECT_EQ(std::memcmp(area.data() + 768 + 1, "ByName", 6), 0);
@@ -302,7 +301,7 @@ TEST_F(IndexFileTest, DamagedPageStaysRefusedWhileCached) {
   try {
     again.GetPage(nullptr, 2, 1, page);
   } catch (const ETarvelEngineError& error) {
-    EXPECT_EQ(error.ErrorTableName, "orders");
+    EXPECT_EQ(error.ErrorTableName, Owner.ProperTableName());
   }
 }
 
@@ -330,7 +329,7 @@ TEST_F(IndexFileTest, OpenChecksVersionSignatureAndIndexCount) {
     EXPECT_FALSE(Owner.File->IsOpen()) << c.Name;
   }
   WriteFileBytes(Path, 0, good);
-  Owner.PageSize = 512;
+  Owner.SetPageSize(512);
   Owner.MakeFile(Path);
   EXPECT_EQ(ErrorOf([&] { Owner.File->OpenFile(); }), TARVEL_INDEXLIMIT);
 }

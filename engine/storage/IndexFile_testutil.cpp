@@ -31,52 +31,39 @@ TTempFolder::~TTempFolder() {
   std::filesystem::remove_all(FPath, ignored);
 }
 
-TTestIndexOwner::TTestIndexOwner(std::int32_t PageSize) : PageSize(PageSize) {
-  TDataEngine& engine = GetDataEngine();
-  if (!engine.Initialized() && engine.MaximumFileSize == 0)
-    engine.MaximumFileSize = std::int64_t{64} << 20;
+TTestIndexOwner::TTestIndexOwner(std::int32_t PageSize) {
+  MakeFiles("unused");
+  SetPageSize(PageSize);
 }
 
-TTestIndexOwner::~TTestIndexOwner() {
-  File.reset();
-  FreeCryptoData(FCipher);
-}
+TTestIndexOwner::~TTestIndexOwner() { File.reset(); }
 
 void TTestIndexOwner::MakeFile(const std::string& Path) {
   File = std::make_unique<TIndexFile>(this);
   File->SetFileName(Path);
 }
 
+namespace {
+
+void UpdateDataHeader(TDataFile& Data, std::int32_t PageSize, bool Encrypted) {
+  const std::uint8_t digest[16] = {};
+  Data.UpdateHeader(0, 0, 0, Encrypted, digest, {}, PageSize, 512, 0);
+}
+
+}  // namespace
+
+void TTestIndexOwner::SetPageSize(std::int32_t Value) {
+  UpdateDataHeader(*Data, Value, Data->Encrypted());
+}
+
 void TTestIndexOwner::SetPassword(const std::string& Password) {
-  FreeCryptoData(FCipher);
-  TMD5Digest digest;
-  MD5String(Password, digest);
-  std::uint8_t key[16];
-  MD5DigestToBytes(digest, key);
-  std::int32_t bytes = 0;
-  GetDataEngine().CryptoInit(key, sizeof(key), FCipher, bytes);
+  testutil::TTestTableOwner::SetPassword(Password);
+  UpdateDataHeader(*Data, Data->IndexPageSize(), true);
 }
 
-void TTestIndexOwner::Encrypt(void* Buffer, std::int32_t BufferSize) {
-  GetDataEngine().Encrypt(FCipher, Buffer, BufferSize);
-}
-
-void TTestIndexOwner::Decrypt(void* Buffer, std::int32_t BufferSize) {
-  GetDataEngine().Decrypt(FCipher, Buffer, BufferSize);
-}
-
-const TFieldDefinition* TTestIndexOwner::GetFieldDefinitionByNumber(std::uint16_t FieldNum) {
-  const auto found = Fields.find(FieldNum);
-  return found != Fields.end() ? &found->second : nullptr;
-}
-
-std::int32_t TTestIndexOwner::Unpack(void* Buffer, std::int32_t BufferSize) {
-  if (Reply.empty()) GetDataEngine().RaiseError(TARVEL_UNCOMPRESS);
-  const std::vector<std::uint8_t> param = std::move(Reply.front());
-  Reply.pop_front();
-  const std::size_t copied = std::min<std::size_t>(param.size(), std::max(BufferSize, 0));
-  if (copied > 0) std::memcpy(Buffer, param.data(), copied);
-  return static_cast<std::int32_t>(param.size());
+void TTestIndexOwner::SetFields(std::vector<TFieldDefinition> Fields) {
+  testutil::LayoutFields(Fields);
+  Data->SetFieldDefinitions(static_cast<std::uint16_t>(Fields.size()), Fields.data());
 }
 
 namespace {
@@ -102,16 +89,6 @@ TIndexDefinition MakeIndex(const std::string& Name, std::uint16_t KeySize, bool 
   for (std::size_t k = 0; k < KeyFields.size() && k < 128; ++k)
     definition.KeyFields[k] = KeyFields[k];
   return definition;
-}
-
-TFieldDefinition MakeField(std::uint16_t FieldNum, const std::string& Name,
-                           std::uint8_t DataType) {
-  TFieldDefinition field;
-  std::memset(&field, 0, sizeof(field));
-  field.FieldNum = FieldNum;
-  SetName(field.FieldName, 60, Name);
-  field.DataType = DataType;
-  return field;
 }
 
 std::string NameOf(const TIndexDefinition& Definition) {

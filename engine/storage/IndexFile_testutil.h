@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/storage/ErrorCodes.h"
 #include "engine/storage/IndexFile.h"
+#include "engine/storage/TableFile_testutil.h"
 
 namespace tarvel::indextest {
 
@@ -27,47 +27,30 @@ class TTempFolder {
   std::string FPath;
 };
 
-class TTestIndexOwner : public TIndexFileOwner {
+// The shared table of the index file: the table files' test owner, whose
+// data file (not on disk) carries the index page size, the encryption flag
+// and the fields.
+class TTestIndexOwner : public testutil::TTestTableOwner {
  public:
   explicit TTestIndexOwner(std::int32_t PageSize = 1024);
   ~TTestIndexOwner() override;
 
   // Makes File for the file Path (not opened).
   void MakeFile(const std::string& Path);
+  // The data header's index page size.
+  void SetPageSize(std::int32_t Value);
+  std::int32_t PageSize() const { return Data->IndexPageSize(); }
   // Encrypted table whose cipher is keyed with the digest of Password.
   void SetPassword(const std::string& Password);
-  void* Cipher() const { return FCipher; }
+  void SetFields(std::vector<TFieldDefinition> Fields);
 
   std::unique_ptr<TIndexFile> File;
-  std::int32_t PageSize;
-  std::map<std::uint16_t, TFieldDefinition> Fields;
-  std::deque<std::vector<std::uint8_t>> Reply;
-  bool FWrittenTo = false;
-
-  std::string ProperTableName() const override { return "orders"; }
-  std::string ProperDataDirectoryName() const override { return "Empre001"; }
-  bool InTransaction() const override { return false; }
-  bool WrittenTo() const override { return FWrittenTo; }
-  void SetWrittenTo(bool Value) override { FWrittenTo = Value; }
-  bool ForceBufferFlush() const override { return false; }
-  bool ReadLockForCacheMiss(TDataCursor*) override { return false; }
-  std::int32_t IndexPageSize() const override { return PageSize; }
-  bool Encrypted() const override { return FCipher != nullptr; }
-  void Encrypt(void* Buffer, std::int32_t BufferSize) override;
-  void Decrypt(void* Buffer, std::int32_t BufferSize) override;
-  const TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t FieldNum) override;
-  std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
-
- private:
-  void* FCipher = nullptr;
 };
 
 // An index definition with a name and key fields; the rest zero.
 TIndexDefinition MakeIndex(const std::string& Name, std::uint16_t KeySize, bool Unique,
                            std::uint8_t Compression, std::vector<std::uint16_t> KeyFields = {1},
                            bool NoKeyStatistics = false);
-// A field definition of a type (for the key-field checks).
-TFieldDefinition MakeField(std::uint16_t FieldNum, const std::string& Name, std::uint8_t DataType);
 std::string NameOf(const TIndexDefinition& Definition);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& Path);

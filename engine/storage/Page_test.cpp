@@ -47,7 +47,7 @@ class PageTest : public ::testing::Test {
   }
 
   TImage Write(TPage& Page) {
-    TImage image(Owner.PageSize, 0xEE);
+    TImage image(Owner.PageSize(), 0xEE);
     Page.Write(image.data());
     return image;
   }
@@ -232,7 +232,7 @@ class PageDamageTest : public PageTest, public ::testing::WithParamInterface<TDa
 TEST_P(PageDamageTest, RaisesIndexCorruptAndLeavesThePageEmpty) {
   const TDamageCase& c = GetParam();
   Owner.File->SetIndexDefinition(1, MakeIndex("K", 8, c.Unique, c.Compression));
-  TImage image(Owner.PageSize, 0);
+  TImage image(Owner.PageSize(), 0);
   TPageHeader header{};
   header.PageType = c.PageType;
   header.NumberOfKeys = c.NumberOfKeys;
@@ -313,7 +313,7 @@ TEST_F(PageTest, FuzzedImagesNeverReadOutsideThePage) {
         (void)target->TotalLowerKeyCount();
       });
       ASSERT_TRUE(used == 0 || (used == TARVEL_INDEXCORRUPT && target->PageType() == ptData));
-      TImage out(Owner.PageSize);
+      TImage out(Owner.PageSize());
       const TEngineErrorCode written = ErrorOf([&] { target->Write(out.data()); });
       ASSERT_TRUE(written == 0 || written == TARVEL_INDEXCORRUPT);
     }
@@ -404,9 +404,9 @@ TEST_F(PageTest, OverflowIsTheKeyCountOrTheCompressedSize) {
   EXPECT_FALSE(plain->PageDataOverflowed());
   Append(*plain, key, 99);
   EXPECT_TRUE(plain->PageDataOverflowed());
-  TImage image(Owner.PageSize, 0x5A);
+  TImage image(Owner.PageSize(), 0x5A);
   EXPECT_EQ(ErrorOf([&] { plain->Write(image.data()); }), TARVEL_INDEXCORRUPT);
-  EXPECT_EQ(image, TImage(Owner.PageSize, 0x5A)) << "nothing written";
+  EXPECT_EQ(image, TImage(Owner.PageSize(), 0x5A)) << "nothing written";
 
   auto packed = PageFor(2, MakeIndex("Packed", 100, true, icDuplicateByte), ptExternal);
   std::int32_t n = 0;
@@ -489,7 +489,7 @@ TEST_F(PageTest, EmptyPagesWriteOnlyTheirHeader) {
   page->SetLeftNumber(3);
   const TImage image = Write(*page);
   EXPECT_EQ(image[3], 3);
-  EXPECT_EQ(TImage(image.begin() + 13, image.end()), TImage(Owner.PageSize - 13, 0));
+  EXPECT_EQ(TImage(image.begin() + 13, image.end()), TImage(Owner.PageSize() - 13, 0));
 }
 
 TEST_F(PageTest, UnusedPositionsGiveZeroAttributes) {
