@@ -91,12 +91,20 @@ class TIndexFile : public TBufferedFile {
   void ClearHeader() override;
   // Re-reads the header; true when UpdateStamp changed.
   bool CheckForChanges() override;
-  // The page-pointer rules of the header: NextFreePage and the root and
-  // data root pages of the positions in use must be valid page numbers;
-  // raises 8961 at the first broken one.
+  // The header and definition rules, in order: NextFreePage a valid page
+  // number; for positions 0..IndexCount: a secondary index named with an
+  // identifier-start character, at most 60 characters, its trimmed name
+  // unique among the secondary indexes; the primary index unnamed, unique,
+  // with a first key field; KeyFieldCount 1..128; key fields ended by a 0
+  // followed by 0, each a non-BLOB field of the table (1 + its key bytes),
+  // RecordID (5) or RecordHash (17), adding up to 1..4,106 and at most
+  // BufferSize div 3; valid root and data root pages. Position 31: named
+  // "Sys Text", KeySize 68, icFull, NoKeyStatistics, at most 128 key fields
+  // that are string or MEMO fields, valid root and data root pages. Raises
+  // 8961 at the first broken rule.
   void CheckHeader() override;
-  // Verifies the same rules; true when all hold. Logging and repair of the
-  // definitions are not done here.
+  // Verifies the rules of CheckHeader; true when all hold. It neither logs
+  // nor repairs.
   bool RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) override;
 
   // Root page and first data page of the index at IndexPos (0..31); a
@@ -196,6 +204,9 @@ class TIndexFile : public TBufferedFile {
   void MarkHeaderDirty() { FHeader.IsDirty = 1; }
   // Raises 12292 naming the first BLOB key field of Definition.
   void CheckKeyFields(const TIndexDefinition& Definition, const std::string& IndexName);
+  // The rules of CheckHeader.
+  bool HeaderRulesHold() const;
+  bool KeyFieldsHold(const TIndexDefinition& Definition, bool TextIndex) const;
   // The automatic primary index's definition.
   static void MakeAutoPrimaryIndex(TIndexDefinition& Definition);
 

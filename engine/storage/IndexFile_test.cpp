@@ -391,10 +391,69 @@ TEST_F(IndexFileTest, PageNumbersAndFreeChain) {
   EXPECT_FALSE(file.ValidPageNumber(-1));
   file.SetNextFreePageNumber(2);
   EXPECT_EQ(file.GetNextFreePageNumber(), 2);
-  EXPECT_EQ(ErrorOf([&] { file.CheckHeader(); }), 0);
-  file.SetRootPageNumber(0, 9);
-  EXPECT_EQ(ErrorOf([&] { file.CheckHeader(); }), TARVEL_HEADERCORRUPT);
   EXPECT_EQ(ErrorOf([&] { (void)file.GetRootPageNumber(32); }), TARVEL_INDEXCORRUPT);
+}
+
+TEST_F(IndexFileTest, HeaderCheckRaisesAtTheFirstBrokenRule) {
+  TIndexFile& file = Create();
+  AddIndexes(file);
+  TPage* page = nullptr;
+  ASSERT_TRUE(file.GetPage(nullptr, 0, 1, page));
+  file.PutBuffer(page);
+  EXPECT_EQ(ErrorOf([&] { file.CheckHeader(); }), 0);
+  EXPECT_TRUE(file.RepairHeader(nullptr, true));
+
+  struct TCase {
+    const char* Name;
+    std::function<void(TIndexFile&)> Break;
+  };
+  const TCase cases[] = {
+      {"free page past the end", [](TIndexFile& f) { f.SetNextFreePageNumber(2); }},
+      {"root page past the end", [](TIndexFile& f) { f.SetRootPageNumber(2, 9); }},
+      {"data root past the end", [](TIndexFile& f) { f.SetDataRootPageNumber(31, 9); }},
+      {"secondary name", [](TIndexFile& f) {
+         f.SetIndexDefinition(1, MakeIndex("9lives", 26, false, icFull, {1, kKeyFieldRecordID}));
+       }},
+      {"duplicate name", [](TIndexFile& f) {
+         f.SetIndexDefinition(2, MakeIndex("BYNAME ", 9, false, icNone, {3}));
+       }},
+      {"named primary", [](TIndexFile& f) {
+         f.SetIndexDefinition(0, MakeIndex("P", 5, true, icNone, {kKeyFieldRecordID}));
+       }},
+      {"BLOB key field", [](TIndexFile& f) {
+         f.SetIndexDefinition(2, MakeIndex("ByNotes", 9, false, icNone, {2}));
+       }},
+      {"unknown field", [](TIndexFile& f) {
+         f.SetIndexDefinition(2, MakeIndex("ByNine", 9, false, icNone, {9}));
+       }},
+      {"field after the end", [](TIndexFile& f) {
+         TIndexDefinition d = MakeIndex("Gap", 9, false, icNone, {3});
+         d.KeyFields[2] = 1;
+         f.SetIndexDefinition(2, d);
+       }},
+      {"no key fields", [](TIndexFile& f) {
+         f.SetIndexDefinition(2, MakeIndex("Empty", 9, false, icNone, {}));
+       }},
+      {"key wider than a third of a page", [](TIndexFile& f) {
+         f.SetIndexDefinition(2, MakeIndex("Wide", 9, false, icNone,
+                                           std::vector<std::uint16_t>(20, 1)));
+       }},
+      {"text index renamed", [](TIndexFile& f) {
+         f.SetIndexDefinition(31, MakeIndex("Words", 68, false, icFull, {1}, true));
+       }},
+      {"text index on a number", [](TIndexFile& f) {
+         f.SetIndexDefinition(31, MakeIndex(kTextIndexName, 68, false, icFull, {3}, true));
+       }},
+  };
+  for (const TCase& c : cases) {
+    Create();
+    AddIndexes(*Owner.File);
+    ASSERT_TRUE(Owner.File->GetPage(nullptr, 0, 1, page));
+    Owner.File->PutBuffer(page);
+    c.Break(*Owner.File);
+    EXPECT_EQ(ErrorOf([&] { Owner.File->CheckHeader(); }), TARVEL_HEADERCORRUPT) << c.Name;
+    EXPECT_FALSE(Owner.File->RepairHeader(nullptr, true)) << c.Name;
+  }
 }
 
 // ---- index definitions ----------------------------------------------------------------------

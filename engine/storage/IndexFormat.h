@@ -155,6 +155,8 @@ constexpr std::uint16_t kKeyFieldRecordID = 65535;    // -1
 constexpr std::uint16_t kKeyFieldRecordHash = 65534;  // -2
 // The automatic primary index: the record ID (flag byte + 4 bytes).
 constexpr std::uint16_t kAutoPrimaryKeySize = 5;
+// The largest key a definition may add up to.
+constexpr std::int32_t kMaxComputedKeySize = 4106;
 // The full-text index at position 31.
 constexpr const char* kTextIndexName = "Sys Text";
 constexpr std::uint16_t kTextIndexKeySize = 68;
