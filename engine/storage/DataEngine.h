@@ -35,7 +35,8 @@ namespace tarvel {
 class TBaseFile;
 class TDataLocale;
 struct TLocaleName;
-struct TLocaleSettings;
+struct TFormatSettings;
+using TLocaleSettings = TFormatSettings;
 class TDataSession;
 class TDataDirectory;
 class TDataCursor;

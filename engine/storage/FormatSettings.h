@@ -9,6 +9,10 @@
 //
 // Threads: reads take no lock. Writers hold TDataEngine::LockLocale and
 // restore the previous record before releasing it.
+//
+// The same record holds one locale's own formats (TLocaleSettings,
+// LocaleSettings.h). The defaults below are those of locale 0, the
+// engine's standard formats.
 
 #include <array>
 #include <cstdint>
@@ -18,7 +22,9 @@ namespace tarvel {
 
 struct TFormatSettings {
   std::string CurrencyString;
+  // Position of the currency string: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
   std::int32_t CurrencyFormat = 0;
+  // Negative currency form, 0 "($1)" to 15 "(1 $)" in the host's numbering.
   std::int32_t NegCurrFormat = 0;
   char ThousandSeparator = ',';
   char DecimalSeparator = '.';
@@ -31,16 +37,19 @@ struct TFormatSettings {
   std::string TimePMString = "PM";
   std::string ShortTimeFormat = "hh:mm";
   std::string LongTimeFormat = "hh:mm:ss";
+  // January first.
   std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
                                              "May",     "June",     "July",      "August",
                                              "September", "October", "November", "December"};
+  // Sunday first.
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
   // Two-digit years are placed in the century window ending this many years
-  // before the current year (0: the current century).
+  // before the current year (0: the current century). A process setting,
+  // not a locale's: the locale routines neither set nor replace it.
   std::int32_t TwoDigitYearCenturyWindow = 50;
 };
 

@@ -38,26 +38,12 @@ bool SameName(const std::string& Left, const std::string& Right) {
   return true;
 }
 
-template <typename Target, typename Source>
-void CopyFormats(Target& T, const Source& S) {
-  T.CurrencyString = S.CurrencyString;
-  T.CurrencyFormat = S.CurrencyFormat;
-  T.NegCurrFormat = S.NegCurrFormat;
-  T.ThousandSeparator = S.ThousandSeparator;
-  T.DecimalSeparator = S.DecimalSeparator;
-  T.CurrencyDecimals = S.CurrencyDecimals;
-  T.DateSeparator = S.DateSeparator;
-  T.ShortDateFormat = S.ShortDateFormat;
-  T.LongDateFormat = S.LongDateFormat;
-  T.TimeSeparator = S.TimeSeparator;
-  T.TimeAMString = S.TimeAMString;
-  T.TimePMString = S.TimePMString;
-  T.ShortTimeFormat = S.ShortTimeFormat;
-  T.LongTimeFormat = S.LongTimeFormat;
-  T.ShortMonthNames = S.ShortMonthNames;
-  T.LongMonthNames = S.LongMonthNames;
-  T.ShortDayNames = S.ShortDayNames;
-  T.LongDayNames = S.LongDayNames;
+// The whole record but the two-digit year window, which is the process's
+// own setting and no locale's.
+void CopyFormats(TFormatSettings& Target, const TFormatSettings& Source) {
+  const std::int32_t window = Target.TwoDigitYearCenturyWindow;
+  Target = Source;
+  Target.TwoDigitYearCenturyWindow = window;
 }
 
 }  // namespace
