@@ -12,6 +12,7 @@
 #include "engine/expr/ValueConversion.h"
 #include "engine/storage/BCD.h"
 #include "engine/storage/DataTypes.h"
+#include "engine/storage/Int128.h"
 #include "engine/storage/LocaleCompare.h"
 
 namespace tarvel {
@@ -128,21 +129,6 @@ void StoreCurrency(TExpToken& T, __int128 Value) {
   TBCDValue BCD;
   CurrToBCDValue(kCurrencyDecimals, BCD, static_cast<Currency>(Value));
   std::memcpy(ResultBytes(T, kWidestValue), &BCD, sizeof(BCD));
-}
-
-// Numerator / Denominator rounded to the nearest integer, ties to even.
-// REQUIRES: Denominator != 0.
-__int128 DivRoundEven(__int128 Numerator, __int128 Denominator) {
-  if (Denominator < 0) {
-    Numerator = -Numerator;
-    Denominator = -Denominator;
-  }
-  __int128 Quotient = Numerator / Denominator;
-  __int128 Remainder = Numerator % Denominator;  // sign of Numerator
-  const __int128 Twice = 2 * (Remainder < 0 ? -Remainder : Remainder);
-  if (Twice > Denominator || (Twice == Denominator && (Quotient & 1) != 0))
-    Quotient += Remainder < 0 ? -1 : 1;
-  return Quotient;
 }
 
 // An arithmetic NULL: the flag, and the value zero-filled over FDataSize.
@@ -400,7 +386,7 @@ void Multiply(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) 
   if (L == dtBCD && IsInt(R))
     return StoreCurrency(Result, static_cast<__int128>(CurrencyOf(Left)) * IntOf(Right));
   if (L == dtBCD && R == dtBCD)
-    return StoreCurrency(Result, DivRoundEven(static_cast<__int128>(CurrencyOf(Left)) *
+    return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(CurrencyOf(Left)) *
                                                   CurrencyOf(Right),
                                               kCurrencyScale));
   if (L == dtFloat && R == dtBCD)
@@ -415,17 +401,17 @@ void Divide(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) {
   if (IsIntOrFloat(L) && IsIntOrFloat(R))
     return StoreFloat(Result, NumberOf(Left) / NumberOf(Right));
   if (IsInt(L) && R == dtBCD)
-    return StoreCurrency(Result, DivRoundEven(static_cast<__int128>(IntOf(Left)) *
+    return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(IntOf(Left)) *
                                                   kCurrencyScale * kCurrencyScale,
                                               CurrencyOf(Right)));
   if (L == dtFloat && R == dtBCD)
     return StoreFloat(Result, NumberOf(Left) / CurrencyOf(Right) * kCurrencyScale);
   if (L == dtBCD && IsInt(R))
-    return StoreCurrency(Result, DivRoundEven(CurrencyOf(Left), IntOf(Right)));
+    return StoreCurrency(Result, DivideRoundEven(CurrencyOf(Left), IntOf(Right)));
   if (L == dtBCD && R == dtFloat)
     return StoreFloat(Result, CurrencyOf(Left) / NumberOf(Right) / kCurrencyScale);
   if (L == dtBCD && R == dtBCD)
-    return StoreCurrency(Result, DivRoundEven(static_cast<__int128>(CurrencyOf(Left)) *
+    return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(CurrencyOf(Left)) *
                                                   kCurrencyScale,
                                               CurrencyOf(Right)));
 }

@@ -6,31 +6,14 @@
 
 #include "engine/storage/ConvertError.h"
 #include "engine/storage/DataEngine.h"
+#include "engine/storage/Int128.h"
 
 namespace tarvel {
 
 namespace {
 
-using Int128 = __int128;
-
 constexpr int kBCDMaxDigits = 64;  // two per byte of Fraction
 constexpr int kCurrDecimals = 4;
-
-constexpr Int128 PowerOf10(int N) {
-  Int128 p = 1;
-  for (int i = 0; i < N; ++i) p *= 10;
-  return p;
-}
-
-// N / D to the nearest integer, ties to even. REQUIRES: D > 0.
-Int128 DivideRoundEven(Int128 N, Int128 D) {
-  Int128 q = N / D;
-  Int128 r = N % D;
-  if (r < 0) r = -r;
-  const Int128 twice = 2 * r;
-  if (twice > D || (twice == D && (q % 2) != 0)) q += (N < 0) ? -1 : 1;
-  return q;
-}
 
 // A scaled value with Places decimals as a currency (four decimals), rounded
 // to the nearest, ties to even; false when outside the currency range.

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/storage/Int128.h"
+
 namespace tarvel {
 
 namespace {
 
 constexpr std::uint8_t kMaxFloatDecimals = 20;
 constexpr std::uint8_t kMaxCurrDecimals = 4;
-
-using Int128 = __int128;
 
 constexpr Int128 kCurrMin = std::numeric_limits<Currency>::min();
 constexpr Int128 kCurrMax = std::numeric_limits<Currency>::max();
@@ -19,22 +19,6 @@ Currency ClampToCurrency(Int128 V) {
   if (V < kCurrMin) return std::numeric_limits<Currency>::min();
   if (V > kCurrMax) return std::numeric_limits<Currency>::max();
   return static_cast<Currency>(V);
-}
-
-// N / D taken to the nearest integer, ties to even. REQUIRES: D > 0.
-Int128 DivideRoundEven(Int128 N, Int128 D) {
-  Int128 q = N / D;
-  Int128 r = N % D;
-  if (r < 0) r = -r;
-  const Int128 twice = 2 * r;
-  if (twice > D || (twice == D && (q % 2) != 0)) q += (N < 0) ? -1 : 1;
-  return q;
-}
-
-constexpr Int128 PowerOf10(int N) {
-  Int128 p = 1;
-  for (int i = 0; i < N; ++i) p *= 10;
-  return p;
 }
 
 }  // namespace
