@@ -11,16 +11,11 @@
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
+#include "platform/os/CodePage.h"
+
 namespace tarvel {
 
 namespace {
-
-// Unicode code points of the bytes 0x80 to 0x9F of Windows-1252.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // A Windows identifier of a specific locale has a sub-language (bits 10-15)
 // other than 0; 0 is the language-neutral form.
@@ -135,22 +130,15 @@ TRulesRegistry& Registry() {
 }  // namespace
 
 char16_t Cp1252ToUnicode(std::uint8_t Char) {
-  if (Char >= 0x80 && Char <= 0x9F) return kCp1252High[Char - 0x80];
-  return Char;
+  // Every code point of the code page lies below 0x10000.
+  return static_cast<char16_t>(os::Cp1252ToUnicode(Char));
 }
 
 bool UnicodeToCp1252(std::uint32_t CodePoint, std::uint8_t& Char) {
-  if (CodePoint < 0x80 || (CodePoint >= 0xA0 && CodePoint <= 0xFF)) {
-    Char = static_cast<std::uint8_t>(CodePoint);
-    return true;
-  }
-  for (int i = 0; i < 32; ++i) {
-    if (kCp1252High[i] == CodePoint) {
-      Char = static_cast<std::uint8_t>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
+  const int c = os::UnicodeToCp1252(static_cast<char32_t>(CodePoint));
+  if (c < 0) return false;
+  Char = static_cast<std::uint8_t>(c);
+  return true;
 }
 
 bool UnicodeToCp1252(const char16_t* Text, std::int32_t Length, std::string& Result) {
