@@ -99,7 +99,9 @@ class CompressedCopyTest : public testing::Test {
     const std::int64_t size = file->Seek(handle, 0, 2);
     file->Seek(handle, 0, 0);
     Bytes out(static_cast<std::size_t>(size));
-    if (size > 0) EXPECT_EQ(file->Read(handle, out.data(), static_cast<std::int32_t>(size)), size);
+    if (size > 0) {
+      EXPECT_EQ(file->Read(handle, out.data(), static_cast<std::int32_t>(size)), size);
+    }
     return out;
   }
 

@@ -41,9 +41,13 @@ TEST(IntegerText, ReadsDecimalAndHexWithinRange) {
     std::int32_t v32 = 0;
     std::int64_t v64 = 0;
     EXPECT_EQ(TryStrToInt(c.Text, v32), c.Ok32);
-    if (c.Ok32) EXPECT_EQ(v32, c.Value32);
+    if (c.Ok32) {
+      EXPECT_EQ(v32, c.Value32);
+    }
     EXPECT_EQ(TryStrToInt64(c.Text, v64), c.Ok64);
-    if (c.Ok64) EXPECT_EQ(v64, c.Value64);
+    if (c.Ok64) {
+      EXPECT_EQ(v64, c.Value64);
+    }
   }
 }
 
