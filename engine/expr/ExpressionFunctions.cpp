@@ -14,6 +14,7 @@
 #include "engine/storage/AnsiLiterals.h"
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/DataTypes.h"
+#include "engine/storage/FieldRoutines.h"
 #include "engine/storage/PathRoutines.h"
 
 namespace tarvel {
@@ -202,35 +203,6 @@ constexpr TDataTypeName kDataTypeNames[] = {
     {"GRAPHIC", dtBlob, stGraphic, TSizeForm::None, false},
 };
 
-// The value size of a type without a field definition (a custom function's
-// result).
-std::int32_t DefaultValueSize(std::uint8_t DataType, std::uint8_t SubType) {
-  switch (DataType) {
-    case dtString:
-      return SubType == stWideChar ? 256 : SubType == stGUID ? 39 : 513;
-    case dtBlob:
-    case dtBytes:
-    case dtVarBytes:
-      return 513;
-    case dtDate:
-    case dtInteger:
-    case dtTime:
-      return 4;
-    case dtBoolean:
-    case dtSmallInt:
-    case dtWord:
-      return 2;
-    case dtFloat:
-    case dtTimeStamp:
-    case dtLargeInt:
-      return 8;
-    case dtBCD:
-      return 34;
-    default:
-      return 0;
-  }
-}
-
 // The table qualifier of a field: without folder and without the data file
 // extension.
 std::string TableNameOf(const std::string& Name) {
@@ -405,7 +377,7 @@ TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Fo
     token->FTokenOperator = eoCUSTOMFUNC;
     token->FDataType = definition->ResultType;
     token->FSubType = definition->ResultSubType;
-    token->SetDataSize(DefaultValueSize(definition->ResultType, definition->ResultSubType));
+    token->SetDataSize(GetDefaultDataSize(definition->ResultType, definition->ResultSubType));
     const int paramCount = definition->ParamCount;
     NextToken();
     ErrorIfNotSkipToken('(');

@@ -117,6 +117,24 @@ bool In(std::uint8_t T, std::initializer_list<int> Codes) {
   return false;
 }
 
+// The result of two numbers under subtraction and multiplication; 0 when
+// the pair is not listed.
+std::uint8_t NumericResultType(std::uint8_t L, std::uint8_t R) {
+  if (In(L, {5, 6, 12})) {
+    if (In(R, {5, 6, 12})) return 6;
+    if (In(R, {7, 8, 18})) return R;
+    return 0;
+  }
+  if (L == 18) {
+    if (In(R, {5, 6, 12, 18})) return 18;
+    if (In(R, {7, 8})) return R;
+    return 0;
+  }
+  if (L == 7) return In(R, {5, 6, 7, 8, 12, 18}) ? 7 : 0;
+  if (L == 8) return In(R, {5, 6, 8, 12, 18}) ? 8 : R == 7 ? 7 : 0;
+  return 0;
+}
+
 // One direction of the result table; 0 when the pair is not listed.
 std::uint8_t LookUpResultType(TExpOperator Op, std::uint8_t L, std::uint8_t R) {
   const auto Numeric = {5, 6, 7, 8, 12, 18};
@@ -144,35 +162,11 @@ std::uint8_t LookUpResultType(TExpOperator Op, std::uint8_t L, std::uint8_t R) {
       return 0;
     case eoSUB:
       if (L == 2) return R == 2 ? 6 : In(R, {5, 6, 12, 18}) ? 2 : 0;
-      if (In(L, {5, 6, 12})) {
-        if (In(R, {5, 6, 12})) return 6;
-        if (In(R, {7, 8, 18})) return R;
-        return 0;
-      }
-      if (L == 18) {
-        if (In(R, {5, 6, 12, 18})) return 18;
-        if (In(R, {7, 8})) return R;
-        return 0;
-      }
-      if (L == 7) return In(R, Numeric) ? 7 : 0;
-      if (L == 8) return In(R, {5, 6, 8, 12, 18}) ? 8 : R == 7 ? 7 : 0;
       if (L == 10) return In(R, {5, 6, 12, 18}) ? 10 : R == 10 ? 6 : 0;
       if (L == 11) return In(R, {2, 10, 11}) ? 7 : In(R, {5, 6, 12, 18}) ? 11 : 0;
-      return 0;
+      return NumericResultType(L, R);
     case eoMUL:
-      if (In(L, {5, 6, 12})) {
-        if (In(R, {5, 6, 12})) return 6;
-        if (In(R, {7, 8, 18})) return R;
-        return 0;
-      }
-      if (L == 18) {
-        if (In(R, {5, 6, 12, 18})) return 18;
-        if (In(R, {7, 8})) return R;
-        return 0;
-      }
-      if (L == 7) return In(R, Numeric) ? 7 : 0;
-      if (L == 8) return In(R, {5, 6, 8, 12, 18}) ? 8 : R == 7 ? 7 : 0;
-      return 0;
+      return NumericResultType(L, R);
     case eoDIV:
       if (In(L, {5, 6, 12, 18})) return In(R, {5, 6, 7, 12, 18}) ? 7 : R == 8 ? 8 : 0;
       if (L == 7) return In(R, Numeric) ? 7 : 0;

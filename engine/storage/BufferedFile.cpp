@@ -22,18 +22,6 @@ void TrimTransferBuffer(std::vector<std::uint8_t>& buffer) {
   if (buffer.capacity() > kKeptTransferBytes) std::vector<std::uint8_t>().swap(buffer);
 }
 
-// Holds the base file's file section for one seek-and-transfer pair.
-class TFileSectionGuard {
- public:
-  explicit TFileSectionGuard(TEngineFile& file) : FFile(file) { FFile.LockFile(); }
-  ~TFileSectionGuard() { FFile.UnlockFile(); }
-  TFileSectionGuard(const TFileSectionGuard&) = delete;
-  TFileSectionGuard& operator=(const TFileSectionGuard&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
-
 }  // namespace
 
 // ---- life -------------------------------------------------------------------
@@ -120,20 +108,20 @@ std::int32_t TBufferedFile::CalculateBufferCountFor(std::int32_t BufferSize,
 
 std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
                                            std::int32_t NumBytes) {
-  TFileSectionGuard section(*this);
+  TEngineFileSection section(*this);
   Seek(Position, 0);
   return Read(Buffer, NumBytes, true);
 }
 
 void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
                                     std::int32_t NumBytes) {
-  TFileSectionGuard section(*this);
+  TEngineFileSection section(*this);
   Seek(Position, 0);
   Write(Buffer, NumBytes);
 }
 
 void TBufferedFile::TruncateFileAt(std::int64_t Position) {
-  TFileSectionGuard section(*this);
+  TEngineFileSection section(*this);
   Seek(Position, 0);
   Write(nullptr, 0);
 }

@@ -24,6 +24,29 @@ int NthHighestSetBit(std::uint32_t word, std::int32_t k) {
   return 31 - std::countl_zero(word);
 }
 
+// The NumBits-th set bit of WordAt (0) .. WordAt (NumWords - 1) at or after
+// the 0-based bit Index; its 1-based number goes to Value.
+// REQUIRES: 0 <= Index < NumWords x 32, NumBits >= 1.
+template <typename TWordAt>
+bool FindSetBitUp(std::int64_t Index, std::int32_t NumWords, std::int32_t NumBits,
+                  TWordAt WordAt, std::int32_t& Value) {
+  std::int32_t w = static_cast<std::int32_t>(Index / 32);
+  std::uint32_t word = WordAt(w) & (kFullWord << (Index % 32));
+  std::int32_t remaining = NumBits;
+  for (;;) {
+    if (word != 0) {
+      const std::int32_t count = word == kFullWord ? 32 : std::popcount(word);
+      if (count >= remaining) {
+        Value = w * 32 + NthLowestSetBit(word, remaining) + 1;
+        return true;
+      }
+      remaining -= count;
+    }
+    if (++w >= NumWords) return false;
+    word = WordAt(w);
+  }
+}
+
 }  // namespace
 
 std::uint32_t TDataBitmap::EdgeMask() const {
@@ -100,30 +123,14 @@ bool TDataBitmap::NextBitsSet(std::int32_t& Value, std::int32_t NumBits) const {
   if (Value < 0 || NumBits < 1) return false;
   const std::int64_t start = static_cast<std::int64_t>(Value) + 1;
   if (start > FBitCount) return false;
-  std::int64_t index = start - 1;
-  std::int32_t w = static_cast<std::int32_t>(index / 32);
-  std::uint32_t word = FBitmap[w] & (kFullWord << (index % 32));
-  std::int32_t remaining = NumBits;
-  for (;;) {
-    if (word != 0) {
-      const std::int32_t count = word == kFullWord ? 32 : std::popcount(word);
-      if (count >= remaining) {
-        Value = w * 32 + NthLowestSetBit(word, remaining) + 1;
-        return true;
-      }
-      remaining -= count;
-    }
-    if (++w >= FNumOfWords) return false;
-    word = FBitmap[w];
-  }
+  return FindSetBitUp(start - 1, FNumOfWords, NumBits,
+                      [&](std::int32_t i) { return FBitmap[i]; }, Value);
 }
 
 bool TDataBitmap::NextBitsClear(std::int32_t& Value, std::int32_t NumBits) const {
   if (Value < 0 || NumBits < 1) return false;
   const std::int64_t start = static_cast<std::int64_t>(Value) + 1;
   if (start > FBitCount) return false;
-  std::int64_t index = start - 1;
-  std::int32_t w = static_cast<std::int32_t>(index / 32);
   const std::int32_t last = FNumOfWords - 1;
   // Clear bits as set bits of the inverted word, limited to 1..BitCount.
   auto inverted = [&](std::int32_t i) {
@@ -131,20 +138,7 @@ bool TDataBitmap::NextBitsClear(std::int32_t& Value, std::int32_t NumBits) const
     if (i == last) bits &= EdgeMask();
     return bits;
   };
-  std::uint32_t word = inverted(w) & (kFullWord << (index % 32));
-  std::int32_t remaining = NumBits;
-  for (;;) {
-    if (word != 0) {
-      const std::int32_t count = word == kFullWord ? 32 : std::popcount(word);
-      if (count >= remaining) {
-        Value = w * 32 + NthLowestSetBit(word, remaining) + 1;
-        return true;
-      }
-      remaining -= count;
-    }
-    if (++w > last) return false;
-    word = inverted(w);
-  }
+  return FindSetBitUp(start - 1, FNumOfWords, NumBits, inverted, Value);
 }
 
 bool TDataBitmap::PriorBitsSet(std::int32_t& Value, std::int32_t NumBits) const {

@@ -52,18 +52,6 @@ void PutInt32(std::uint8_t* P, std::int32_t Value) {
   P[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-// Holds the lock file's file section for a seek and its transfer.
-class TFileSectionGuard {
- public:
-  explicit TFileSectionGuard(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
-  ~TFileSectionGuard() { FFile.UnlockFile(); }
-  TFileSectionGuard(const TFileSectionGuard&) = delete;
-  TFileSectionGuard& operator=(const TFileSectionGuard&) = delete;
-
- private:
-  TEngineFile& FFile;
-};
-
 }  // namespace
 
 // ---- TDataTableLocks ----------------------------------------------------------
@@ -368,7 +356,7 @@ void TDataDirectoryLocks::BuildDataTableLocks() {
 void TDataDirectoryLocks::ReadDataTableLocks() {
   if (FReadOnly) return;
   TEngineFile& file = *FLockFile;
-  TFileSectionGuard section(file);
+  TEngineFileSection section(file);
   struct TBufferRelease {
     TDataDirectoryLocks* Self;
     ~TBufferRelease() { Self->SetLockFileBufferSize(0); }
@@ -409,7 +397,7 @@ void TDataDirectoryLocks::ReadDataTableLocks() {
 void TDataDirectoryLocks::WriteDataTableLocks() {
   if (FReadOnly) return;
   TEngineFile& file = *FLockFile;
-  TFileSectionGuard section(file);
+  TEngineFileSection section(file);
   struct TBufferRelease {
     TDataDirectoryLocks* Self;
     ~TBufferRelease() { Self->SetLockFileBufferSize(0); }

@@ -134,12 +134,15 @@ TDateTime ComposeDateTime(TDateTime Date, TDateTime Time) {
   return Date < 0 ? Date - Time : Date + Time;
 }
 
-TDateTime Now() {
-  const os::TSystemTime t = os::GetLocalTime();
+TDateTime SystemTimeToDateTime(const os::TSystemTime& Time) {
   TDateTime date = 0, time = 0;
-  TryEncodeDate(t.Year, t.Month, t.Day, date);
-  TryEncodeTime(t.Hour, t.Minute, t.Second, t.Milliseconds, time);
+  TryEncodeDate(Time.Year, Time.Month, Time.Day, date);
+  TryEncodeTime(Time.Hour, Time.Minute, Time.Second, Time.Milliseconds, time);
   return ComposeDateTime(date, time);
+}
+
+TDateTime Now() {
+  return SystemTimeToDateTime(os::GetLocalTime());
 }
 
 TDateTime Today() { return std::trunc(Now()); }

@@ -19,6 +19,10 @@
 
 #include "engine/storage/EngineTypes.h"
 
+namespace tarvel::os {
+struct TSystemTime;
+}
+
 namespace tarvel {
 
 constexpr std::int32_t kHoursPerDay = 24;
@@ -66,6 +70,9 @@ TTimeStamp MSecsToTimeStamp(double MSecs);
 // Joins a date (whole days) and a time (fraction) the way the date-time
 // form needs: for days before 30 December 1899 the time is subtracted.
 TDateTime ComposeDateTime(TDateTime Date, TDateTime Time);
+
+// A clock reading as a date-time (a part out of range counts as 0).
+TDateTime SystemTimeToDateTime(const os::TSystemTime& Time);
 
 // The local date and time now; today's date (whole days).
 TDateTime Now();

@@ -146,4 +146,17 @@ class TEngineFile {
   bool FHidden = false;
 };
 
+// Holds a file's file section (TEngineFile::LockFile) for its lifetime, as
+// for one seek and the transfer that follows it. REQUIRES: File outlives it.
+class TEngineFileSection {
+ public:
+  explicit TEngineFileSection(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
+  ~TEngineFileSection() { FFile.UnlockFile(); }
+  TEngineFileSection(const TEngineFileSection&) = delete;
+  TEngineFileSection& operator=(const TEngineFileSection&) = delete;
+
+ private:
+  TEngineFile& FFile;
+};
+
 }  // namespace tarvel

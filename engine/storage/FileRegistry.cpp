@@ -103,6 +103,14 @@ std::int32_t TDataEngine::OpenFile(const std::string& Value, bool IsMemory, TBas
   auto& list = IsMemory ? FMemoryFileList : FPhysicalFileList;
   std::int32_t position = 0;
   std::int32_t result = 0;
+  // The first open of a file takes the request's modes.
+  auto openAsRequested = [&](TBaseFile& File) {
+    File.SetExclusive(IsExclusive);
+    File.SetTemporary(IsTemporary);
+    File.SetHidden(IsHidden);
+    File.SetReadOnly(IsReadOnly);
+    return File.Open();
+  };
   if (FindFile(Value, IsMemory, position)) {
     TBaseFile* file = list[position].get();
     if (file->UseCount() > 0) {
@@ -119,22 +127,14 @@ std::int32_t TDataEngine::OpenFile(const std::string& Value, bool IsMemory, TBas
       IsReadOnly = file->ReadOnly() || requestReadOnly;
       return result;
     }
-    file->SetExclusive(IsExclusive);
-    file->SetTemporary(IsTemporary);
-    file->SetHidden(IsHidden);
-    file->SetReadOnly(IsReadOnly);
-    result = file->Open();
+    result = openAsRequested(*file);
     if (result <= 0) return result;
     NewFile = file;
   } else {
     if (IsMemory) return kFileNotFound;
     std::unique_ptr<TBaseFile> file = MakeBaseFile(this, false);
     file->SetFileName(Value);
-    file->SetExclusive(IsExclusive);
-    file->SetTemporary(IsTemporary);
-    file->SetHidden(IsHidden);
-    file->SetReadOnly(IsReadOnly);
-    result = file->Open();
+    result = openAsRequested(*file);
     if (result <= 0) return result;
     NewFile = file.get();
     list.insert(list.begin() + position, std::move(file));

@@ -131,11 +131,7 @@ std::uint32_t GetTicks() { return os::GetTickCount(); }
 std::uint32_t TicksElapsed(std::uint32_t Start, std::uint32_t Now) { return Now - Start; }
 
 TDateTime CurrentUTCDateTime() {
-  const os::TSystemTime t = os::GetSystemTimeUtc();
-  TDateTime date = 0, time = 0;
-  TryEncodeDate(t.Year, t.Month, t.Day, date);
-  TryEncodeTime(t.Hour, t.Minute, t.Second, t.Milliseconds, time);
-  return ComposeDateTime(date, time);
+  return SystemTimeToDateTime(os::GetSystemTimeUtc());
 }
 
 std::string NewGUIDStr() { return os::NewGUIDText(); }

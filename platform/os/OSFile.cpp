@@ -23,6 +23,39 @@ bool ValidRange(std::int64_t offset, std::int64_t length) {
          length - 1 <= std::numeric_limits<std::int64_t>::max() - offset;
 }
 
+// A lock request of `type` over `length` bytes from `offset`.
+struct flock RangeLock(short type, std::int64_t offset, std::int64_t length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  return fl;
+}
+
+// Places an OFD lock without waiting; a lock another handle holds is
+// reported as EAGAIN (the kernel may say EACCES).
+bool SetLockNoWait(int descriptor, struct flock fl) {
+  if (FileSystem().FcntlLock(descriptor, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EACCES) errno = EAGAIN;
+    return false;
+  }
+  return true;
+}
+
+// The checks of LockRange and UnlockRange, with their errno.
+bool CanLockRange(int descriptor, std::int64_t offset, std::int64_t length) {
+  if (descriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (!ValidRange(offset, length)) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TOSFile::~TOSFile() { Close(); }
@@ -46,16 +79,8 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
 // is free). A read-only descriptor cannot hold a write lock, so it takes a
 // read lock even for an exclusive open.
 bool TOSFile::TakeShareLock(bool exclusive) {
-  struct flock fl {};
-  fl.l_type = (exclusive && !FReadOnly) ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kShareLockByte;
-  fl.l_len = 1;
-  if (FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &fl) != 0) {
-    if (errno == EACCES) errno = EAGAIN;
-    return false;
-  }
-  return true;
+  const short type = (exclusive && !FReadOnly) ? F_WRLCK : F_RDLCK;
+  return SetLockNoWait(FDescriptor, RangeLock(type, kShareLockByte, 1));
 }
 
 bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
@@ -188,50 +213,19 @@ bool TOSFile::Sync() {
 // handle, a directory scan, a copy) and would never conflict between two
 // handles of one process. Windows locks belong to the handle; OFD locks too.
 bool TOSFile::LockRange(std::int64_t offset, std::int64_t length) {
-  if (FDescriptor < 0) {
-    errno = EBADF;
-    return false;
-  }
-  if (!ValidRange(offset, length)) {
-    errno = EINVAL;
-    return false;
-  }
-  struct flock fl {};
-  fl.l_type = FReadOnly ? F_RDLCK : F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = length;
-  if (FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &fl) != 0) {
-    if (errno == EACCES) errno = EAGAIN;
-    return false;
-  }
-  return true;
+  if (!CanLockRange(FDescriptor, offset, length)) return false;
+  return SetLockNoWait(FDescriptor, RangeLock(FReadOnly ? F_RDLCK : F_WRLCK, offset, length));
 }
 
 bool TOSFile::UnlockRange(std::int64_t offset, std::int64_t length) {
-  if (FDescriptor < 0) {
-    errno = EBADF;
-    return false;
-  }
-  if (!ValidRange(offset, length)) {
-    errno = EINVAL;
-    return false;
-  }
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = length;
+  if (!CanLockRange(FDescriptor, offset, length)) return false;
+  struct flock fl = RangeLock(F_UNLCK, offset, length);
   return FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &fl) == 0;
 }
 
 bool TOSFile::RangeLockedByOther(std::int64_t offset, std::int64_t length) {
   if (FDescriptor < 0 || !ValidRange(offset, length)) return false;
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = length;
+  struct flock fl = RangeLock(F_WRLCK, offset, length);
   if (FileSystem().FcntlLock(FDescriptor, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
 }
