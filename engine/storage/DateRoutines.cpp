@@ -206,6 +206,20 @@ bool PartToInt(const std::string& Part, int& Value) {
   return true;
 }
 
+// Removes from Rest the part before the separator at At, and the separator;
+// all of Rest when At is npos.
+std::string TakePart(std::string& Rest, std::size_t At) {
+  std::string part;
+  if (At == std::string::npos) {
+    part.swap(Rest);
+    Rest.clear();
+  } else {
+    part = Rest.substr(0, At);
+    Rest.erase(0, At + 1);
+  }
+  return part;
+}
+
 bool TryFormatStrToDate(const std::string& Text, const std::string& Format, TDateTime& Value) {
   std::string order;
   char separator;
@@ -215,15 +229,8 @@ bool TryFormatStrToDate(const std::string& Text, const std::string& Format, TDat
   int values[3] = {0, 0, 0};  // D, M, Y
   std::size_t yearLength = 0;
   for (std::size_t k = 0; k < 3 && !rest.empty(); ++k) {
-    std::string part;
     const std::size_t at = (k < 2 && separator != '\0') ? rest.find(separator) : std::string::npos;
-    if (at == std::string::npos) {
-      part.swap(rest);
-      rest.clear();
-    } else {
-      part = rest.substr(0, at);
-      rest.erase(0, at + 1);
-    }
+    const std::string part = TakePart(rest, at);
     if (k >= order.size()) continue;
     int v;
     if (!PartToInt(part, v)) return false;
@@ -252,14 +259,7 @@ bool TryFormatStrToTime(const std::string& Text, const std::string& Format, TDat
       at = separator != '\0' ? rest.find(separator) : std::string::npos;
       if (at == std::string::npos) at = rest.find('.');
     }
-    std::string part;
-    if (at == std::string::npos) {
-      part.swap(rest);
-      rest.clear();
-    } else {
-      part = rest.substr(0, at);
-      rest.erase(0, at + 1);
-    }
+    std::string part = TakePart(rest, at);
     if (twelve) {
       std::string upper = part;
       for (char& c : upper) c = Upper(c);

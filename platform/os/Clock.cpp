@@ -41,23 +41,24 @@ std::int64_t UnixTimeMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-TSystemTime UnixMsToUtc(std::int64_t unixMs) {
+namespace {
+
+// unixMs broken down by gmtime_r or localtime_r.
+TSystemTime BreakDown(std::int64_t unixMs,
+                      struct tm* (*convert)(const time_t*, struct tm*)) {
   time_t sec;
   int ms;
   Split(unixMs, sec, ms);
   struct tm t {};
-  gmtime_r(&sec, &t);
+  convert(&sec, &t);
   return FromTm(t, ms);
 }
 
-TSystemTime UnixMsToLocal(std::int64_t unixMs) {
-  time_t sec;
-  int ms;
-  Split(unixMs, sec, ms);
-  struct tm t {};
-  localtime_r(&sec, &t);
-  return FromTm(t, ms);
-}
+}  // namespace
+
+TSystemTime UnixMsToUtc(std::int64_t unixMs) { return BreakDown(unixMs, gmtime_r); }
+
+TSystemTime UnixMsToLocal(std::int64_t unixMs) { return BreakDown(unixMs, localtime_r); }
 
 std::int64_t LocalToUnixMs(const TSystemTime& local) {
   struct tm t {};
