@@ -125,10 +125,6 @@ bool TBlobFile::CheckForChanges() {
   return FHeader.UpdateStamp != stamp;
 }
 
-void TBlobFile::CheckHeader() {
-  if (!ValidBlockNumber(FHeader.NextFreeBlock)) RaiseTableError(TARVEL_HEADERCORRUPT);
-}
-
 std::int32_t TBlobFile::GetNextFreeBlockNumber() const {
   return FHeader.NextFreeBlock != 0 ? FHeader.NextFreeBlock : FHeader.NextEndingBlock;
 }
@@ -184,40 +180,6 @@ std::int32_t TBlobFile::IOBlocksUsed() const {
 
 std::int32_t TBlobFile::GetReadAheadCount(TDataCursor* DataCursor, std::uint8_t) {
   return std::min(FOwner->BlobReadAheadBlocks(DataCursor), ReadAheadBuffers());
-}
-
-// ---- header repair -------------------------------------------------------------
-
-bool TBlobFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
-  bool valid = true;
-  auto log = [&](const std::string& Text) {
-    FOwner->DoLog(DataCursor, VerifyOnly ? Text : Text + ", error fixed");
-    valid = false;
-  };
-  const std::int64_t blockSize = std::max(FBlockSize, 1);
-  std::int64_t fileSize = GetSize();
-  if (fileSize > kBlobHeaderSize && (fileSize - kBlobHeaderSize) % blockSize != 0) {
-    log("BLOB blocks not aligned on even block size boundaries");
-    if (!VerifyOnly) {
-      fileSize -= (fileSize - kBlobHeaderSize) % blockSize;
-      TruncateFileAt(fileSize);
-      if (FOwner->ForceBufferFlush()) Flush();
-    }
-  }
-  const std::int64_t blocks = std::max<std::int64_t>(fileSize - kBlobHeaderSize, 0) / blockSize;
-  if (FHeader.NextEndingBlock != blocks + 1) {
-    log("Physical BLOB block count not correct");
-    if (!VerifyOnly) FHeader.NextEndingBlock = static_cast<std::int32_t>(blocks + 1);
-  }
-  if (!ValidBlockNumber(FHeader.NextFreeBlock)) {
-    log("Invalid free BLOB block pointer in header");
-    if (!VerifyOnly) FHeader.NextFreeBlock = 0;
-  }
-  if (!VerifyOnly) {
-    FHeader.VersionNum = kTableVersion;
-    FHeader.IsDirty = 1;
-  }
-  return valid;
 }
 
 }  // namespace tarvel

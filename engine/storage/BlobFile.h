@@ -96,11 +96,12 @@ class TBlobFile : public TBufferedFile {
   void UpdateHeaderStamp() override;
   void ClearHeader() override;
   bool CheckForChanges() override;
-  // CheckHeader raises TARVEL_HEADERCORRUPT when NextFreeBlock is not a
-  // valid block number. RepairHeader logs each problem (blocks not aligned,
-  // block count, free pointer) through the owner's DoLog, fixes it unless
-  // VerifyOnly (cutting a partial block off the file's end), and returns
-  // true only when nothing was wrong.
+  // (HeaderCheckBlob.cpp) CheckHeader raises TARVEL_HEADERCORRUPT when
+  // NextEndingBlock counts blocks the file does not have or NextFreeBlock
+  // is not a valid block number. RepairHeader logs each problem (blocks not
+  // aligned, block count, free pointer) through the owner's DoLog, fixes it
+  // unless VerifyOnly (cutting a partial block off the file's end), and
+  // returns true only when nothing was wrong.
   void CheckHeader() override;
   bool RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) override;
   void GetHeader(TBlobHeader& Header) const { Header = FHeader; }

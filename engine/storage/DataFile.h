@@ -167,13 +167,14 @@ class TDataFile : public TBufferedFile {
   void UpdateHeaderStamp() override;
   void ClearHeader() override;
   bool CheckForChanges() override;
-  // The header and field rules (DataFileCheck.cpp): CheckHeader raises
+  // The header and field rules (HeaderCheckData.cpp): CheckHeader raises
   // TARVEL_HEADERCORRUPT at the first broken rule (TARVEL_CANNOTLOADLDDRV
   // for a locale the system does not know). RepairHeader logs one line per
   // problem through the owner's DoLog, fixes the in-memory header and
   // definitions unless VerifyOnly (cutting a partial record off the file's
-  // end), and returns true only when nothing was wrong. Both recompute
-  // DataSize and DataDecimals of every definition.
+  // end), and returns true only when nothing was wrong; what it fixed
+  // passes CheckHeader. Both recompute DataSize and DataDecimals of every
+  // definition.
   void CheckHeader() override;
   bool RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) override;
   void GetHeader(TDataHeader& Header) const { Header = FHeader; }

@@ -598,8 +598,10 @@ TEST_F(DataFileTest, RepairRenamesDuplicatesAndCutsWideLengths) {
   EXPECT_FALSE(Data().RepairHeader(nullptr, false));
   EXPECT_EQ(Owner.Log[0],
             "Invalid field name (duplicate) for field Name in table header, error fixed");
-  EXPECT_EQ(Owner.Log[1], "Invalid field length for field Wide in table header (300), error fixed");
-  EXPECT_EQ(GetShortString(Data().GetFieldDefinitionByPos(1)->FieldName, 60), "1Name");
+  EXPECT_EQ(Owner.Log[1],
+            "Invalid field name (first character) for field 1Name in table header, error fixed");
+  EXPECT_EQ(Owner.Log[2], "Invalid field length for field Wide in table header (300), error fixed");
+  EXPECT_EQ(GetShortString(Data().GetFieldDefinitionByPos(1)->FieldName, 60), "_1Name");
   EXPECT_EQ(+Data().GetFieldDefinitionByPos(3)->Length, 256);
   EXPECT_EQ(+Data().GetFieldDefinitionByPos(3)->DataSize, 513);
 }

@@ -1,6 +1,21 @@
-// Header checks of the data file: the rules a header and its field
-// definitions must meet before the table can be opened.
+// Header check and repair of the data file: the rules a header and its
+// field definitions must meet before the table can be opened.
+//
+// Per field p (running offset from 25): DataSize and DataDecimals are
+// recomputed; the name is not blank, starts with an identifier character,
+// has at most 60 characters and is unique (other names trimmed, ignoring
+// case); the type is known; the length suits the type; default, minimum and
+// maximum suit the type; only BCD has decimals; Offset is the running
+// offset (which then grows by DataSize + 1); FieldNum is p. Then the header:
+// RecordLength is the running offset rounded up to 8 (and at most 65,534);
+// the records fill the file after the header exactly; NextEndingRecord and
+// NextFreeRecord lie within them; BlobFieldCount counts the BLOB fields.
+//
+// The repair fixes each rule it can in the order above, so that what it
+// leaves passes CheckHeader; a duplicate name renamed to its field number +
+// name is checked again for its first character ("1Name" -> "_1Name").
 #include <algorithm>
+#include <climits>
 
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/DataFile.h"
@@ -18,6 +33,7 @@ void TDataFile::CheckHeader() {
 
   const std::int32_t count = static_cast<std::int32_t>(FFieldDefinitions.size());
   std::int64_t offset = kRecordHeaderSize;
+  std::int32_t blobFields = 0;
   for (std::int32_t p = 1; p <= count; ++p) {
     TFieldDefinition& field = *FFieldDefinitions[p - 1];
     SetFieldDataSize(field);
@@ -52,8 +68,12 @@ void TDataFile::CheckHeader() {
     if (field.Offset != offset) RaiseTableError(TARVEL_HEADERCORRUPT);
     offset += std::int64_t{field.DataSize} + 1;
     if (field.FieldNum != p) RaiseTableError(TARVEL_HEADERCORRUPT);
+    if (field.DataType == dtBlob) ++blobFields;
   }
   if (FHeader.RecordLength != (offset + 7) / 8 * 8) RaiseTableError(TARVEL_HEADERCORRUPT);
+  // The BLOB field count decides whether the BLOB file is opened and how
+  // many BLOB fields a record is taken to have: it must be right.
+  if (FHeader.BlobFieldCount != blobFields) RaiseTableError(TARVEL_HEADERCORRUPT);
 
   // The records in the file against the header's counters. RecordLength is
   // at least 32 here (25 rounded up), so the divisions are safe.
@@ -114,7 +134,15 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
           TrimText(GetShortString(FFieldDefinitions[other - 1]->FieldName, kMaxFieldNameLength));
       if (CompareTextInsensitive(otherName, name()) == 0) {
         log("Invalid field name (duplicate) for field " + name() + " in table header");
-        if (!VerifyOnly) setName(NumberText(field.FieldNum) + name());
+        if (!VerifyOnly) {
+          setName(NumberText(field.FieldNum) + name());
+          // The new name starts with a digit: the first-character rule
+          // applies to it as well, or the check would refuse the result.
+          if (!IsIdentStartChar(name()[0])) {
+            log("Invalid field name (first character) for field " + name() + " in table header");
+            setName("_" + name());
+          }
+        }
         break;
       }
     }
@@ -142,7 +170,11 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
       }
     } else if (field.Length != 0) {
       log("Invalid field length for field " + name() + " in table header");
-      if (!VerifyOnly) field.Length = 0;
+      if (!VerifyOnly) {
+        // DataSize follows (a type without a size of its own takes Length).
+        field.Length = 0;
+        SetFieldDataSize(field);
+      }
     }
     struct TTextRule {
       std::uint8_t* Text;
@@ -159,11 +191,18 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
     }
     if (field.Decimals != 0 && field.DataType != dtBCD) {
       log("Invalid field decimals for field " + name() + " in table header");
-      if (!VerifyOnly) field.Decimals = 0;
+      if (!VerifyOnly) {
+        field.Decimals = 0;
+        SetFieldDataDecimals(field);
+      }
     }
     if (field.Offset != offset) {
-      log("Invalid field offset for field " + name() + " in table header");
-      if (!VerifyOnly) field.Offset = static_cast<std::uint16_t>(offset);
+      // An offset past the longest record cannot be stored in the 16-bit
+      // Offset: such definitions cannot be repaired.
+      const bool fits = offset <= kMaxRecordLength;
+      log("Invalid field offset for field " + name() + " in table header",
+          fits ? ", error fixed" : ", error cannot be fixed");
+      if (!VerifyOnly && fits) field.Offset = static_cast<std::uint16_t>(offset);
     }
     offset += std::int64_t{field.DataSize} + 1;
     if (field.FieldNum != p) {
@@ -175,17 +214,23 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
 
   const std::int64_t recordLength = (offset + 7) / 8 * 8;
   if (FHeader.RecordLength != recordLength) {
-    log("Invalid physical record length in table header");
-    if (!VerifyOnly) FHeader.RecordLength = static_cast<std::uint16_t>(recordLength);
+    const bool fits = recordLength <= kMaxRecordLength;
+    log("Invalid physical record length in table header",
+        fits ? ", error fixed" : ", error cannot be fixed");
+    if (!VerifyOnly && fits) FHeader.RecordLength = static_cast<std::uint16_t>(recordLength);
   }
   // The stored length in verify mode (it may be 0 in a damaged header), the
   // repaired one otherwise; at least 1 so the divisions below are safe.
   const std::int64_t length = std::max<std::int64_t>(FHeader.RecordLength, 1);
   const std::int64_t headerSize = HeaderSize();
   std::int64_t fileSize = GetSize();
+  // A record length the repair could not set leaves the records' layout
+  // unknown: nothing is cut off or counted by it.
+  const bool layoutKnown = VerifyOnly || FHeader.RecordLength == recordLength;
   if (fileSize > headerSize && (fileSize - headerSize) % length != 0) {
-    log("Physical records not aligned on even record size boundaries");
-    if (!VerifyOnly) {
+    log("Physical records not aligned on even record size boundaries",
+        layoutKnown ? ", error fixed" : ", error cannot be fixed");
+    if (!VerifyOnly && layoutKnown) {
       fileSize -= (fileSize - headerSize) % length;
       TruncateFileAt(fileSize);
       if (FOwner->ForceBufferFlush()) Flush();
@@ -193,8 +238,10 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   }
   const std::int64_t records = std::max<std::int64_t>(fileSize - headerSize, 0) / length;
   if (FHeader.NextEndingRecord != records + 1) {
-    log("Physical record count not correct");
-    if (!VerifyOnly) FHeader.NextEndingRecord = static_cast<std::int32_t>(records + 1);
+    // A file of more records than a record number can name cannot be counted.
+    const bool fits = layoutKnown && records < INT32_MAX;
+    log("Physical record count not correct", fits ? ", error fixed" : ", error cannot be fixed");
+    if (!VerifyOnly && fits) FHeader.NextEndingRecord = static_cast<std::int32_t>(records + 1);
   }
   if (FHeader.NextFreeRecord < 0 || FHeader.NextFreeRecord > records) {
     log("Invalid next free record pointer");
