@@ -8,7 +8,6 @@
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/DataFile.h"
 #include "engine/storage/DataTypes.h"
-#include "engine/storage/FieldRoutines.h"
 #include "engine/storage/MD5.h"
 #include "engine/storage/PathRoutines.h"
 #include "engine/storage/TextRoutines.h"
@@ -183,80 +182,6 @@ bool TIndexFile::CheckForChanges() {
   const std::int32_t stamp = FHeader.UpdateStamp;
   ReadHeader();
   return FHeader.UpdateStamp != stamp;
-}
-
-void TIndexFile::CheckHeader() {
-  if (!HeaderRulesHold()) RaiseTableError(TARVEL_HEADERCORRUPT);
-}
-
-bool TIndexFile::RepairHeader(TDataCursor* /*DataCursor*/, bool /*VerifyOnly*/) {
-  return HeaderRulesHold();
-}
-
-bool TIndexFile::KeyFieldsHold(const TIndexDefinition& Definition, bool TextIndex) const {
-  if (Definition.KeyFieldCount > kMaxKeyFields) return false;
-  if (!TextIndex && Definition.KeyFieldCount < 1) return false;
-  TDataFile* dataFile = FOwner->DataFile();
-  std::int32_t size = 0;
-  for (std::int32_t k = 0; k < kMaxKeyFields; ++k) {
-    const std::uint16_t number = Definition.KeyFields[k];
-    if (number == 0) {
-      // A 0 ends the list; a non-zero entry after it is damage.
-      if (k + 1 < kMaxKeyFields && Definition.KeyFields[k + 1] != 0) return false;
-      break;
-    }
-    if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) {
-      if (TextIndex) return false;
-      size += number == kKeyFieldRecordID ? 5 : 17;
-      continue;
-    }
-    const TFieldDefinition* field =
-        dataFile != nullptr ? dataFile->GetFieldDefinitionByNumber(number) : nullptr;
-    if (field == nullptr) return false;
-    if (TextIndex) {
-      const bool text = field->DataType == dtString ||
-                        (field->DataType == dtBlob && field->SubType == stMemo);
-      if (!text) return false;
-      continue;
-    }
-    if (field->DataType == dtBlob) return false;
-    size += GetFieldKeySize(*field) + 1;
-  }
-  if (TextIndex) return true;
-  return size >= 1 && size <= kMaxComputedKeySize && size <= BufferSize() / 3;
-}
-
-bool TIndexFile::HeaderRulesHold() const {
-  if (FHeader.IndexCount > kMaxSecondaryIndexes) return false;
-  if (!ValidPageNumber(FHeader.NextFreePage)) return false;
-  auto pagesValid = [this](std::int32_t j) {
-    return ValidPageNumber(FHeader.RootPages[j]) && ValidPageNumber(FHeader.DataRootPages[j]);
-  };
-  for (std::int32_t j = 0; j <= FHeader.IndexCount; ++j) {
-    const TIndexDefinition& definition = FIndexDefinitions[j];
-    const std::string name = IndexNameOf(definition);
-    if (j > 0) {
-      if (definition.IndexName[0] > kMaxIndexNameLength) return false;
-      const std::string trimmed = TrimText(name);
-      if (trimmed.empty() || !IsIdentStartChar(trimmed[0])) return false;
-      for (std::int32_t other = 1; other <= FHeader.IndexCount; ++other)
-        if (other != j &&
-            CompareTextInsensitive(TrimText(IndexNameOf(FIndexDefinitions[other])), trimmed) == 0)
-          return false;
-    } else if (definition.IndexName[0] != 0 || definition.KeyUnique == 0 ||
-               definition.KeyFields[0] == 0) {
-      return false;
-    }
-    if (!KeyFieldsHold(definition, false)) return false;
-    if (!pagesValid(j)) return false;
-  }
-  const TIndexDefinition& text = FIndexDefinitions[kTextIndexPos];
-  if (IndexNameOf(text) != kTextIndexName ||
-      text.KeySize != kTextIndexKeySize || text.KeyCompressionType != icFull ||
-      text.NoKeyStatistics == 0)
-    return false;
-  if (!KeyFieldsHold(text, true)) return false;
-  return pagesValid(kTextIndexPos);
 }
 
 std::int32_t TIndexFile::GetRootPageNumber(std::uint8_t IndexPos) const {

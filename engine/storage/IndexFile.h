@@ -91,20 +91,26 @@ class TIndexFile : public TBufferedFile {
   void ClearHeader() override;
   // Re-reads the header; true when UpdateStamp changed.
   bool CheckForChanges() override;
-  // The header and definition rules, in order: NextFreePage a valid page
-  // number; for positions 0..IndexCount: a secondary index named with an
-  // identifier-start character, at most 60 characters, its trimmed name
-  // unique among the secondary indexes; the primary index unnamed, unique,
-  // with a first key field; KeyFieldCount 1..128; key fields ended by a 0
-  // followed by 0, each a non-BLOB field of the table (1 + its key bytes),
-  // RecordID (5) or RecordHash (17), adding up to 1..4,106 and at most
-  // BufferSize div 3; valid root and data root pages. Position 31: named
-  // "Sys Text", KeySize 68, icFull, NoKeyStatistics, at most 128 key fields
-  // that are string or MEMO fields, valid root and data root pages. Raises
-  // 8961 at the first broken rule.
+  // The header and definition rules (HeaderCheckIndex.cpp), in order:
+  // NextFreePage a valid page number; for positions 0..IndexCount: a
+  // secondary index named with an identifier-start character, at most 60
+  // characters, its trimmed name unique among the secondary indexes; the
+  // primary index unnamed, unique, with a first key field; KeyFieldCount
+  // 1..128; key fields ended by a 0 followed by 0, each a non-BLOB field of
+  // the table (1 + its key bytes), RecordID (5) or RecordHash (17), adding
+  // up to 1..4,106 and at most BufferSize div 3; valid root and data root
+  // pages. Position 31: named "Sys Text", KeySize 68, icFull,
+  // NoKeyStatistics, at most 128 key fields that are string or MEMO fields,
+  // valid root and data root pages. Raises 8961 at the first broken rule.
   void CheckHeader() override;
-  // Verifies the rules of CheckHeader; true when all hold. It neither logs
-  // nor repairs.
+  // Examines every rule of CheckHeader, and also that KeySize and
+  // KeyFieldCount match the key fields found; logs one line per problem
+  // through the owner's
+  // DoLog and, unless VerifyOnly, fixes the definitions (removing indexes
+  // whose keys cannot be rebuilt), sets VersionNum 6 and marks header and
+  // definitions dirty. True only when nothing was wrong. A false result
+  // asks the caller to rebuild all indexes; what it fixed passes
+  // CheckHeader.
   bool RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) override;
 
   // Root page and first data page of the index at IndexPos (0..31); a
@@ -204,9 +210,6 @@ class TIndexFile : public TBufferedFile {
   void MarkHeaderDirty() { FHeader.IsDirty = 1; }
   // Raises 12292 naming the first BLOB key field of Definition.
   void CheckKeyFields(const TIndexDefinition& Definition, const std::string& IndexName);
-  // The rules of CheckHeader.
-  bool HeaderRulesHold() const;
-  bool KeyFieldsHold(const TIndexDefinition& Definition, bool TextIndex) const;
   // The automatic primary index's definition.
   static void MakeAutoPrimaryIndex(TIndexDefinition& Definition);
 

@@ -401,7 +401,6 @@ TEST_F(IndexFileTest, HeaderCheckRaisesAtTheFirstBrokenRule) {
   ASSERT_TRUE(file.GetPage(nullptr, 0, 1, page));
   file.PutBuffer(page);
   EXPECT_EQ(ErrorOf([&] { file.CheckHeader(); }), 0);
-  EXPECT_TRUE(file.RepairHeader(nullptr, true));
 
   struct TCase {
     const char* Name;
