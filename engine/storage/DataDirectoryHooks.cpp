@@ -8,6 +8,7 @@
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/DataDirectoryLocks.h"
 #include "engine/storage/DataEngine.h"
+#include "engine/storage/DataTable.h"
 #include "platform/os/FileOps.h"
 
 namespace tarvel {
@@ -19,12 +20,8 @@ std::atomic<TDataDirectoryHooks*> gHooks{&gBuiltInHooks};
 
 }  // namespace
 
-// The shared open table is built by its own unit; until a unit supplies it
-// through these hooks a directory cannot hold tables.
 std::unique_ptr<TDirectoryTable> TDataDirectoryHooks::NewDataTable(TDataDirectory* Owner) {
-  GetDataEngine().RaiseError(TARVEL_OSENOENT, {}, {},
-                             Owner != nullptr ? Owner->ProperDataDirectoryName() : std::string(),
-                             {}, {}, {}, {}, {}, {}, 0, 0);
+  return std::make_unique<TDataTable>(Owner);
 }
 
 std::unique_ptr<TDirectoryLockFile> TDataDirectoryHooks::NewDataDirectoryLocks(
