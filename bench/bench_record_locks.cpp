@@ -1,0 +1,241 @@
+// Record locks: one record of a shared table locked and released the way a
+// cursor edits it (LockRecord, which also takes the table read lock; then
+// the read lock dropped and the record released), with the folder to itself
+// and with a second process on the same table (one that holds a lock on
+// another record, and one that locks and releases other records as fast as
+// it can). The peer is SQLite taking and dropping its write intent on a
+// disk database (BEGIN IMMEDIATE, ROLLBACK) under the same conditions.
+// Prints the ratio of the two times per lock pair.
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/storage/DataDirectory.h"
+#include "engine/storage/DataEngine.h"
+#include "engine/storage/DataSession.h"
+#include "engine/storage/DataTable.h"
+#include "engine/storage/DataTypes.h"
+#include "platform/os/PathText.h"
+
+namespace {
+
+using namespace tarvel;
+
+enum TSecond : int { kAlone = 0, kHoldsRecordLock = 1, kLocksInALoop = 2 };
+const char* const kSecondNames[] = {"alone", "second process holds another record",
+                                    "second process locks records in a loop"};
+
+class TBenchFolder {
+ public:
+  TBenchFolder() {
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string pattern = (base / "bench-record-locks-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    FPath = pattern;
+    if (!os::PathTextFromNative(FPath, FPathText)) throw std::runtime_error("path text");
+  }
+  ~TBenchFolder() { std::filesystem::remove_all(FPath); }
+  const std::string& Path() const { return FPath; }
+  const std::string& PathText() const { return FPathText; }
+
+ private:
+  std::string FPath;
+  std::string FPathText;
+};
+
+TBenchFolder& Folder() {
+  static TBenchFolder Folder;
+  return Folder;
+}
+
+// One session with the table "customers" open shared. The first one made
+// creates the table (and closes it again before any process is forked).
+class TTableUser {
+ public:
+  TTableUser() : FSession(&GetDataEngine()) {
+    FSession.SetLockWait(1);
+    FDirectory = FSession.OpenDataDirectory("Bench", Folder().PathText(), false, false, true);
+    if (!FDirectory->DataTableExists("customers", false, false)) {
+      TCreateTableParams params;
+      TFieldDefinition field;
+      std::memset(&field, 0, sizeof(field));
+      field.FieldNum = 1;
+      field.FieldName[0] = 4;
+      std::memcpy(field.FieldName + 1, "Code", 4);
+      field.DataType = dtInteger;
+      field.DataSize = 4;
+      field.Offset = 25;
+      params.FieldDefinitions.push_back(field);
+      TIndexDefinition& primary = params.IndexDefinitions[kPrimaryIndexPos];
+      primary.KeyFieldCount = 1;
+      primary.KeyFields[0] = kRecordIDFieldNum;
+      primary.KeySize = 4;
+      FDirectory->CloseDataTable(FDirectory->CreateDataTable("customers", &params, false, false),
+                                 true, false, false, false);
+    }
+    FTable = static_cast<TDataTable*>(
+        FDirectory->OpenDataTable("customers", "customers", false, false, false, false, false,
+                                  true));
+  }
+  ~TTableUser() { FSession.CloseDataDirectory(FDirectory, true); }
+  TDataTable& Table() { return *FTable; }
+
+  // A record lock pair as a cursor's edit takes it.
+  void LockPair(std::int32_t Record) {
+    FTable->LockRecord(Record);
+    FTable->ReadUnlockTable();
+    FTable->UnlockRecord(Record);
+  }
+
+ private:
+  TDataSession FSession;
+  TDataDirectory* FDirectory = nullptr;
+  TDataTable* FTable = nullptr;
+};
+
+class TSecondProcess {
+ public:
+  explicit TSecondProcess(const std::function<void(int)>& Body) {
+    int Ready[2];
+    if (::pipe(Ready) != 0) throw std::runtime_error("pipe");
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(Ready[0]);
+      Body(Ready[1]);
+      ::_exit(0);
+    }
+    ::close(Ready[1]);
+    char C = 0;
+    const bool Started = ::read(Ready[0], &C, 1) == 1;
+    ::close(Ready[0]);
+    if (!Started) throw std::runtime_error("second process did not start");
+  }
+  ~TSecondProcess() {
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
+  }
+  TSecondProcess(const TSecondProcess&) = delete;
+  TSecondProcess& operator=(const TSecondProcess&) = delete;
+
+ private:
+  pid_t FPid = -1;
+};
+
+void Signal(int Fd) {
+  const char c = 'r';
+  (void)!::write(Fd, &c, 1);
+}
+
+std::unique_ptr<TSecondProcess> StartSecond(TSecond Second,
+                                            const std::function<void(TSecond, int)>& Body) {
+  if (Second == kAlone) return nullptr;
+  return std::make_unique<TSecondProcess>([&](int Ready) { Body(Second, Ready); });
+}
+
+void BM_RecordLockPair(benchmark::State& State) {
+  const auto Second = static_cast<TSecond>(State.range(0));
+  { TTableUser Create; }
+  auto Other = StartSecond(Second, [](TSecond What, int Ready) {
+    TTableUser User;
+    if (What == kHoldsRecordLock) {
+      User.Table().LockRecord(2);
+      User.Table().ReadUnlockTable();
+      Signal(Ready);
+      for (;;) ::pause();
+    }
+    Signal(Ready);
+    for (std::int32_t n = 0;; n = (n + 1) % 1000) User.LockPair(2 + n);
+  });
+  TTableUser User;
+  for (auto _ : State) User.LockPair(1);
+  State.SetLabel(kSecondNames[Second]);
+}
+BENCHMARK(BM_RecordLockPair)->DenseRange(kAlone, kLocksInALoop)->Unit(benchmark::kMicrosecond);
+
+// SQLite: the write intent on a disk database taken and dropped.
+struct TSQLiteDb {
+  TSQLiteDb() {
+    const std::string Name = Folder().Path() + "/peer.db";
+    if (sqlite3_open(Name.c_str(), &Db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    sqlite3_busy_timeout(Db, 1000);
+    sqlite3_exec(Db, "CREATE TABLE IF NOT EXISTS customers(id INTEGER PRIMARY KEY, code INT);",
+                 nullptr, nullptr, nullptr);
+  }
+  ~TSQLiteDb() { sqlite3_close(Db); }
+  bool LockPair() {
+    const bool Locked = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return Locked;
+  }
+  sqlite3* Db = nullptr;
+};
+
+void BM_SQLiteWriteIntent(benchmark::State& State) {
+  const auto Second = static_cast<TSecond>(State.range(0));
+  { TSQLiteDb Create; }
+  auto Other = StartSecond(Second, [](TSecond What, int Ready) {
+    TSQLiteDb Db;
+    if (What == kHoldsRecordLock) {
+      // SQLite has no record locks: the nearest is a reader holding its
+      // shared lock, which a write intent can live with.
+      sqlite3_exec(Db.Db, "BEGIN; SELECT count(*) FROM customers;", nullptr, nullptr, nullptr);
+      Signal(Ready);
+      for (;;) ::pause();
+    }
+    Signal(Ready);
+    for (;;) Db.LockPair();
+  });
+  TSQLiteDb Db;
+  for (auto _ : State) {
+    if (!Db.LockPair()) State.SkipWithError("SQLite lock failed");
+  }
+  State.SetLabel(kSecondNames[Second]);
+}
+BENCHMARK(BM_SQLiteWriteIntent)->DenseRange(kAlone, kLocksInALoop)->Unit(benchmark::kMicrosecond);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& R : Runs)
+      if (R.run_type == Run::RT_Iteration && !R.error_occurred)
+        FTimes[R.benchmark_name()] = R.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(Runs);
+  }
+  std::map<std::string, double> FTimes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GetDataEngine().Initialize("tarvel.lck");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRatioReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  benchmark::Shutdown();
+  for (int Second = kAlone; Second <= kLocksInALoop; ++Second) {
+    const std::string Suffix = "/" + std::to_string(Second);
+    const auto Tarvel = Reporter.FTimes.find("BM_RecordLockPair" + Suffix);
+    const auto SQLite = Reporter.FTimes.find("BM_SQLiteWriteIntent" + Suffix);
+    if (Tarvel != Reporter.FTimes.end() && SQLite != Reporter.FTimes.end() && SQLite->second > 0)
+      std::printf("record lock pair, %s: %.3f us; table / SQLite write intent = %.2f\n",
+                  kSecondNames[Second], Tarvel->second, Tarvel->second / SQLite->second);
+  }
+  return 0;
+}
