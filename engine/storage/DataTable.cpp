@@ -148,10 +148,15 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     }
     if (readLocked) FDataTableLocks->ReadUnlock();
   } catch (...) {
+    // The open's own error is the one to report. The files are closed
+    // even where a kept-open directory would keep them.
     try {
       CloseTable(true, SystemOpen);
     } catch (const ETarvelEngineError&) {
-      // The open's own error is the one to report.
+    }
+    try {
+      CloseFiles();
+    } catch (const ETarvelEngineError&) {
     }
     throw;
   }
@@ -249,6 +254,8 @@ void TDataTable::CloseFiles() {
 // ---- files -------------------------------------------------------------------------
 
 void TDataTable::CreateTable(const TCreateTableParams* Params) {
+  static const TCreateTableParams kNoParams;
+  if (Params == nullptr) Params = &kNoParams;
   IncUseCount();
   FIsOpen = true;
   if (IsRemote()) return;

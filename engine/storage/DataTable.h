@@ -231,7 +231,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner, public TIndex
   // ---- files --------------------------------------------------------------------
   // UseCount + 1 and open; a local table creates its files from Params (the
   // flags of Params go to AssignTableParams). A failure deletes the files
-  // made so far and passes the error on. REQUIRES: Params not null.
+  // made so far and passes the error on. Null Params: the defaults of
+  // TCreateTableParams (a table without fields).
   void CreateTable(const TCreateTableParams* Params) override;
   // Deletes the data and index files, and the BLOB file when it exists.
   void DeleteTable() override;

@@ -106,6 +106,18 @@ TEST_F(DataTableTest, DamagedIndexHeaderFailsTheOpenAndKeepsTheFile) {
   EXPECT_FALSE(user.Directory().HasOpenTables());
 }
 
+// A failed open in a directory that keeps tables open leaves nothing
+// holding the table's files.
+TEST_F(DataTableTest, FailedOpenInAKeepOpenDirectoryClosesItsFiles) {
+  const std::vector<std::uint8_t> good = ReadFileBytes(folder.File("Orders.idx"));
+  testutil::WriteFileBytes(folder.File("Orders.idx"), 8, {9});
+  TSessionOnFolder keeper(folder, true);
+  EXPECT_EQ(ErrorOf([&] { keeper.Open("Orders"); }), TARVEL_BADSIGNATURE);
+  testutil::WriteFileBytes(folder.File("Orders.idx"), 0, good);
+  TSessionOnFolder other(folder);
+  EXPECT_TRUE(other.Open("Orders", true)->IsOpen());
+}
+
 TEST_F(DataTableTest, IndexHeaderWriteAlsoMovesTheDataHeaderStamp) {
   TSessionOnFolder user(folder);
   TDataTable* table = user.Open("Orders");
