@@ -99,7 +99,7 @@ struct TCreateTableParams {
   bool IsResultSet = false;
 };
 
-class TDataTable : public TDirectoryTable, public TTableFileOwner, public TIndexFileOwner {
+class TDataTable : public TDirectoryTable, public TTableFileOwner {
  public:
   // Initial size of the record lock bitmaps (they grow on demand).
   static constexpr std::int32_t kInitialRecordLockBits = 8192;
@@ -170,7 +170,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner, public TIndex
   std::int32_t RecordBufferSize() const { return FDataFile->BufferSize(); }
   std::int32_t BlobBlockSize() const { return FDataFile->BlobBlockSize(); }
   std::int32_t BlobBlockBufferSize() const { return FBlobFile->BufferSize(); }
-  std::int32_t IndexPageSize() const override { return FDataFile->IndexPageSize(); }
+  std::int32_t IndexPageSize() const { return FDataFile->IndexPageSize(); }
   std::int32_t IndexPageBufferSize() const { return FIndexFile->BufferSize(); }
   std::int32_t LocaleID() const { return FDataFile->LocaleID(); }
   std::uint16_t UserMajorVersion() const { return FDataFile->UserMajorVersion(); }
@@ -178,7 +178,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner, public TIndex
   std::uint8_t VersionNum() const { return FDataFile->VersionNum(); }
   std::string Description() const { return FDataFile->Description(); }
   TDateTime LastUpdated() const { return FDataFile->LastUpdated(); }
-  bool Encrypted() const override { return FDataFile->Encrypted(); }
+  bool Encrypted() const { return FDataFile->Encrypted(); }
   // The text of the table's password; empty without one.
   std::string Password() const;
   std::int32_t LastDataUpdateStamp() const { return FDataFile->LastUpdateStamp(); }
@@ -308,7 +308,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner, public TIndex
   void UpdateFieldDefinitionByPos(std::uint16_t FieldIndex, const TFieldDefinition& Buffer) {
     FDataFile->UpdateFieldDefinitionByPos(FieldIndex, Buffer);
   }
-  const TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t FieldNum) override {
+  TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t FieldNum) {
     return FDataFile->GetFieldDefinitionByNumber(FieldNum);
   }
   TFieldDefinition* GetFieldDefinitionByName(const std::string& NameOfField) {
