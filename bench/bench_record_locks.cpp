@@ -84,8 +84,13 @@ class TTableUser {
       params.FieldDefinitions.push_back(field);
       TIndexDefinition& primary = params.IndexDefinitions[kPrimaryIndexPos];
       primary.KeyFieldCount = 1;
-      primary.KeyFields[0] = kRecordIDFieldNum;
-      primary.KeySize = 4;
+      primary.KeyFields[0] = kKeyFieldRecordID;
+      primary.KeySize = kAutoPrimaryKeySize;
+      TIndexDefinition& text = params.IndexDefinitions[kTextIndexPos];
+      SetShortString(text.IndexName, 60, kTextIndexName);
+      text.KeySize = kTextIndexKeySize;
+      text.KeyCompressionType = icFull;
+      text.NoKeyStatistics = 1;
       FDirectory->CloseDataTable(FDirectory->CreateDataTable("customers", &params, false, false),
                                  true, false, false, false);
     }

@@ -64,8 +64,13 @@ TCreateTableParams SmallTableParams() {
   LayoutFields(params.FieldDefinitions);
   TIndexDefinition& primary = params.IndexDefinitions[kPrimaryIndexPos];
   primary.KeyFieldCount = 1;
-  primary.KeyFields[0] = kRecordIDFieldNum;
-  primary.KeySize = 4;
+  primary.KeyFields[0] = kKeyFieldRecordID;
+  primary.KeySize = kAutoPrimaryKeySize;
+  TIndexDefinition& text = params.IndexDefinitions[kTextIndexPos];
+  SetShortString(text.IndexName, kMaxFieldNameLength, kTextIndexName);
+  text.KeySize = kTextIndexKeySize;
+  text.KeyCompressionType = icFull;
+  text.NoKeyStatistics = 1;
   params.IndexPageSize = 1024;
   params.Description = "small";
   return params;

@@ -114,7 +114,9 @@ TEST_F(TwoProcessTest, MissingIndexIsReportedToTheProcessThatOpens) {
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_TRUE(std::filesystem::exists(folder.File("Orders.idx")));
   TSessionOnFolder session(folder);
-  EXPECT_FALSE(session.Open("Orders")->MissingIndex());
+  auto* table = static_cast<TDataTable*>(session.Directory().OpenDataTable(
+      "Orders", "Orders", false, false, false, false, false, false));
+  EXPECT_FALSE(table->MissingIndex());
 }
 
 TEST_F(TwoProcessTest, SemaphoreHeldByOneIsRefusedToTheOther) {
