@@ -174,6 +174,42 @@ class TDataDirectory : public TSafeObject {
   void DoSteppedProgress(const std::string& Text, std::uint16_t PercentDone);
   void DoLog(const std::string& Text);
 
+  // ---- transactions (DataDirectoryTransactions.cpp) ---------------------------------
+  // Starts a transaction over every table (TablesList null or empty) or over
+  // the listed tables (opened when not open; their trans bytes are taken in
+  // ascending table-ID order). Nothing when read-only or already in a
+  // transaction. A failed start leaves no table in a transaction and raises.
+  // NoRemoteCall: a remote directory does the bookkeeping without a request.
+  void StartTransaction(bool NoRemoteCall, const std::vector<std::string>* TablesList);
+  // Writes the transaction's changes. ReleaseLocks false: a checkpoint; the
+  // transaction, its locks and its tables go on. Raises the lock-file errors
+  // when the write locks cannot be had; the tables not yet written then
+  // stay in the transaction with their changes.
+  void CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool NoRemoteCall);
+  // Drops the transaction's changes; every table is rolled back even when
+  // one fails (the first error is raised afterwards).
+  void RollbackTransaction(bool NoRemoteCall);
+  // Commits an open transaction (operations that must not run inside one).
+  void CheckTransaction();
+
+  // ---- backup and restore (DataDirectoryBackup.cpp) -----------------------------------
+  // Writes the listed tables into the backup file BackupName (replaced when
+  // it exists). Never raises an engine error: logs it and answers false; a
+  // failed backup leaves no backup file.
+  bool Backup(const std::string& BackupName, const std::string& BackupDescription,
+              std::uint8_t Compression, const std::vector<std::string>& BackupTables,
+              bool SendProgress, bool SendLog);
+  // Reads the header of a backup file; false (never an error) when it is not
+  // a readable backup file.
+  bool BackupInfo(const std::string& BackupName, std::string& BackupDescription,
+                  TDateTime& BackupDateTime, std::vector<std::string>& BackupTables);
+  // Restores the listed tables from a backup file into this directory's
+  // folder. Each table's files are written under temporary names and put in
+  // place only when all are complete. Never raises an engine error: logs it
+  // and answers false.
+  bool Restore(const std::string& BackupName, const std::vector<std::string>& BackupTables,
+               bool SendProgress, bool SendLog);
+
   // ---- inner operations ---------------------------------------------------------------
   // Halving search of DataTableList: true with Index at the match, else
   // false with Index at the insertion point.

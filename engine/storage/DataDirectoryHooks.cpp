@@ -30,7 +30,7 @@ std::unique_ptr<TDirectoryLockFile> TDataDirectoryHooks::NewDataDirectoryLocks(
 }
 
 void TDataDirectoryHooks::RollbackTransaction(TDataDirectory* Directory) {
-  if (Directory != nullptr) Directory->SetInTransaction(false);
+  if (Directory != nullptr) Directory->RollbackTransaction(true);
 }
 
 bool TDataDirectoryHooks::FileExists(const std::string& Name, bool IsMemory, bool IsHidden) {

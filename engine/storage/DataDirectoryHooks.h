@@ -24,6 +24,7 @@
 namespace tarvel {
 
 class TDataDirectory;
+class TDataTableLocks;
 // The creation arguments of a new table (fields, indexes, locale, password,
 // description, sizes): defined by the shared table unit.
 struct TCreateTableParams;
@@ -60,6 +61,18 @@ class TDirectoryTable {
                            bool BackupExtensions) = 0;
   virtual void DeleteTable() = 0;
   virtual void StartTransaction() = 0;
+  // The table's part of a directory commit (ForceFlush: flush the operating
+  // system's buffers; ReleaseLocks false: a checkpoint that keeps the table
+  // in its transaction) and rollback. The defaults are for tables without
+  // files of their own: they do nothing.
+  virtual void CommitTransaction(bool ForceFlush, bool ReleaseLocks) {}
+  virtual void RollbackTransaction() {}
+  // The table's entry in the directory's lock file; null when it has none
+  // (the default). Its TableID orders the trans locks of a transaction.
+  virtual TDataTableLocks* DataTableLocks() const { return nullptr; }
+  // The table's number of BLOB fields (0 by default): a table with BLOB
+  // fields has a BLOB file beside its data and index files.
+  virtual std::uint16_t BlobFieldCount() const { return 0; }
   virtual void Reset() = 0;
 };
 
@@ -71,6 +84,13 @@ class TDirectoryLockFile {
   // answers ReadOnly true instead of raising.
   virtual void Open() = 0;
   virtual bool ReadOnly() const = 0;
+  // The directory-wide transaction locks (TDataDirectoryLocks has their
+  // contracts). The defaults, for a directory without cross-process
+  // locking, take and release nothing.
+  virtual void TransLockDataDirectory() {}
+  virtual void TransUnlockDataDirectory() {}
+  virtual void TransWriteLockDataDirectory() {}
+  virtual void TransWriteUnlockDataDirectory() {}
 };
 
 // A cursor or prepared SQL statement registered on a directory. The
