@@ -251,7 +251,7 @@ bool TDataDirectory::Backup(const std::string& BackupName, const std::string& Ba
           std::string name = ExtractTableName(entry, engine.DataExtension);
           DoLog("Starting backup of table " + name);
           TDirectoryTable* table =
-              OpenDataTable(entry, entry, false, false, false, false, false, true);
+              OpenDataTable(name, entry, false, false, false, false, false, true);
           try {
             std::int32_t blobCount = table->BlobFieldCount();
             auto copyFile = [&](const std::string& Extension, const char* Kind, bool WriteBlobs) {
@@ -439,6 +439,10 @@ bool TDataDirectory::Restore(const std::string& BackupName,
           // the kind of file.
           TNamedProgress progress{this, Entry.Name};
           target.CopyFrom(backup, Entry.Size, &progress, NamedCopyProgress, ProgressPercent());
+          // A plain copy cut short by the end of the backup file is short.
+          if (target.GetSize() != Entry.Size)
+            engine.RaiseError(TARVEL_READERR, {}, {}, ProperDataDirectoryName(), BackupName, {},
+                              {}, {}, {}, {}, 0, 0);
           target.CloseFile();
           moves.emplace_back(FDirectory + Entry.Name, temp);
         };
