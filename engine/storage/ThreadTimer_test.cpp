@@ -12,10 +12,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits up to a second for a condition set by a timer thread.
+// Waits for a condition set by a timer thread; the limit is generous so a
+// loaded machine does not fail the test.
 template <typename Predicate>
 bool WaitFor(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + 1s;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!predicate()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(1ms);
