@@ -23,82 +23,22 @@
 #include <vector>
 
 #include "engine/storage/DataDirectoryLocks.h"
+#include "bench/BenchSupport.h"
 #include "engine/storage/DataEngine.h"
 
 namespace {
 
 using namespace tarvel;
+using namespace tarvel::bench;
 
 // What the second process does on the folder.
 enum TSecond : int { kAlone = 0, kHoldsReadLock = 1, kReadsInALoop = 2 };
 const char* const kSecondNames[] = {"alone", "second process holds a read lock",
                                     "second process reads in a loop"};
 
-// A fresh folder for the run, removed at the end.
-class TBenchFolder {
- public:
-  TBenchFolder() {
-    const char* root = std::getenv("TARVEL_TEST_TMP");
-    std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
-    std::filesystem::create_directories(base);
-    std::string pattern = (base / "bench-locks-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    FPath = pattern;
-  }
-  ~TBenchFolder() { std::filesystem::remove_all(FPath); }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
 TBenchFolder& Folder() {
-  static TBenchFolder Folder;
+  static TBenchFolder Folder("bench-locks");
   return Folder;
-}
-
-// A second process on the folder, killed when the object goes. It is forked
-// before the measuring side opens anything, so that each has its own
-// descriptors (and so its own locks).
-class TSecondProcess {
- public:
-  // Body gets the write end of a pipe on which it signals that it is ready,
-  // and never returns.
-  explicit TSecondProcess(const std::function<void(int)>& Body) {
-    int Ready[2];
-    if (::pipe(Ready) != 0) throw std::runtime_error("pipe");
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(Ready[0]);
-      Body(Ready[1]);
-      ::_exit(0);
-    }
-    ::close(Ready[1]);
-    char C = 0;
-    const bool Started = ::read(Ready[0], &C, 1) == 1;
-    ::close(Ready[0]);
-    if (!Started) throw std::runtime_error("second process did not start");
-  }
-  ~TSecondProcess() {
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
-  }
-  TSecondProcess(const TSecondProcess&) = delete;
-  TSecondProcess& operator=(const TSecondProcess&) = delete;
-
- private:
-  pid_t FPid = -1;
-};
-
-std::unique_ptr<TSecondProcess> StartSecond(TSecond Second,
-                                            const std::function<void(TSecond, int)>& Body) {
-  if (Second == kAlone) return nullptr;
-  return std::make_unique<TSecondProcess>([&](int Ready) { Body(Second, Ready); });
-}
-
-void Signal(int Fd) {
-  const char c = 'r';
-  (void)!::write(Fd, &c, 1);
 }
 
 std::unique_ptr<TDataDirectoryLocks> OpenLocks() {
@@ -186,18 +126,6 @@ void BM_SQLiteRead(benchmark::State& State) {
 }
 BENCHMARK(BM_SQLiteRead)->DenseRange(kAlone, kReadsInALoop)->Unit(benchmark::kMicrosecond);
 
-// Console output plus the real time per iteration of each run.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Iteration && !R.error_occurred)
-        FTimes[R.benchmark_name()] = R.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(Runs);
-  }
-  std::map<std::string, double> FTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,11 +137,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (int Second = kAlone; Second <= kReadsInALoop; ++Second) {
     const std::string Suffix = "/" + std::to_string(Second);
-    const auto Tarvel = Reporter.FTimes.find("BM_TableReadLock" + Suffix);
-    const auto SQLite = Reporter.FTimes.find("BM_SQLiteRead" + Suffix);
-    if (Tarvel != Reporter.FTimes.end() && SQLite != Reporter.FTimes.end() && SQLite->second > 0)
+    double Tarvel = 0, SQLite = 0;
+    if (Reporter.Pair("BM_TableReadLock" + Suffix, "BM_SQLiteRead" + Suffix, Tarvel, SQLite))
       std::printf("table read lock taken and dropped, %s: %.3f us; lock file / SQLite = %.2f\n",
-                  kSecondNames[Second], Tarvel->second, Tarvel->second / SQLite->second);
+                  kSecondNames[Second], Tarvel, Tarvel / SQLite);
   }
   return 0;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/storage/DataDirectory.h"
+#include "bench/BenchSupport.h"
 #include "engine/storage/DataEngine.h"
 #include "engine/storage/DataSession.h"
 #include "engine/storage/DataTable.h"
@@ -34,33 +35,14 @@
 namespace {
 
 using namespace tarvel;
+using namespace tarvel::bench;
 
 enum TSecond : int { kAlone = 0, kHoldsRecordLock = 1, kLocksInALoop = 2 };
 const char* const kSecondNames[] = {"alone", "second process holds another record",
                                     "second process locks records in a loop"};
 
-class TBenchFolder {
- public:
-  TBenchFolder() {
-    const char* root = std::getenv("TARVEL_TEST_TMP");
-    std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
-    std::filesystem::create_directories(base);
-    std::string pattern = (base / "bench-record-locks-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    FPath = pattern;
-    if (!os::PathTextFromNative(FPath, FPathText)) throw std::runtime_error("path text");
-  }
-  ~TBenchFolder() { std::filesystem::remove_all(FPath); }
-  const std::string& Path() const { return FPath; }
-  const std::string& PathText() const { return FPathText; }
-
- private:
-  std::string FPath;
-  std::string FPathText;
-};
-
 TBenchFolder& Folder() {
-  static TBenchFolder Folder;
+  static TBenchFolder Folder("bench-record-locks");
   return Folder;
 }
 
@@ -113,45 +95,6 @@ class TTableUser {
   TDataDirectory* FDirectory = nullptr;
   TDataTable* FTable = nullptr;
 };
-
-class TSecondProcess {
- public:
-  explicit TSecondProcess(const std::function<void(int)>& Body) {
-    int Ready[2];
-    if (::pipe(Ready) != 0) throw std::runtime_error("pipe");
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(Ready[0]);
-      Body(Ready[1]);
-      ::_exit(0);
-    }
-    ::close(Ready[1]);
-    char C = 0;
-    const bool Started = ::read(Ready[0], &C, 1) == 1;
-    ::close(Ready[0]);
-    if (!Started) throw std::runtime_error("second process did not start");
-  }
-  ~TSecondProcess() {
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
-  }
-  TSecondProcess(const TSecondProcess&) = delete;
-  TSecondProcess& operator=(const TSecondProcess&) = delete;
-
- private:
-  pid_t FPid = -1;
-};
-
-void Signal(int Fd) {
-  const char c = 'r';
-  (void)!::write(Fd, &c, 1);
-}
-
-std::unique_ptr<TSecondProcess> StartSecond(TSecond Second,
-                                            const std::function<void(TSecond, int)>& Body) {
-  if (Second == kAlone) return nullptr;
-  return std::make_unique<TSecondProcess>([&](int Ready) { Body(Second, Ready); });
-}
 
 void BM_RecordLockPair(benchmark::State& State) {
   const auto Second = static_cast<TSecond>(State.range(0));
@@ -214,17 +157,6 @@ void BM_SQLiteWriteIntent(benchmark::State& State) {
 }
 BENCHMARK(BM_SQLiteWriteIntent)->DenseRange(kAlone, kLocksInALoop)->Unit(benchmark::kMicrosecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Iteration && !R.error_occurred)
-        FTimes[R.benchmark_name()] = R.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(Runs);
-  }
-  std::map<std::string, double> FTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,11 +168,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (int Second = kAlone; Second <= kLocksInALoop; ++Second) {
     const std::string Suffix = "/" + std::to_string(Second);
-    const auto Tarvel = Reporter.FTimes.find("BM_RecordLockPair" + Suffix);
-    const auto SQLite = Reporter.FTimes.find("BM_SQLiteWriteIntent" + Suffix);
-    if (Tarvel != Reporter.FTimes.end() && SQLite != Reporter.FTimes.end() && SQLite->second > 0)
+    double Tarvel = 0, SQLite = 0;
+    if (Reporter.Pair("BM_RecordLockPair" + Suffix, "BM_SQLiteWriteIntent" + Suffix, Tarvel, SQLite))
       std::printf("record lock pair, %s: %.3f us; table / SQLite write intent = %.2f\n",
-                  kSecondNames[Second], Tarvel->second, Tarvel->second / SQLite->second);
+                  kSecondNames[Second], Tarvel, Tarvel / SQLite);
   }
   return 0;
 }
