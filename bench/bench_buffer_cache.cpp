@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/BufferedFile.h"
-#include "engine/storage/DataEngine.h"
+#include "engine/files/BufferedFile.h"
+#include "engine/base/DataEngine.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ExpressionVerifier.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataTypes.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/DataDirectoryLocks.h"
+#include "engine/database/DataDirectoryLocks.h"
 #include "bench/BenchSupport.h"
-#include "engine/storage/DataEngine.h"
+#include "engine/base/DataEngine.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/DataDirectory.h"
+#include "engine/database/DataDirectory.h"
 #include "bench/BenchSupport.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataSession.h"
-#include "engine/storage/DataTable.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataEngine.h"
+#include "engine/database/DataSession.h"
+#include "engine/database/DataTable.h"
+#include "engine/base/DataTypes.h"
 #include "platform/os/PathText.h"
 
 namespace {

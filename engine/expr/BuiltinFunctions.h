@@ -41,7 +41,7 @@
 
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpressionEvaluator.h"
-#include "engine/storage/DataEngine.h"
+#include "engine/base/DataEngine.h"
 
 namespace tarvel {
 

@@ -11,10 +11,10 @@
 #include "engine/expr/CursorServices.h"
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/FunctionEval_testutil.h"
-#include "engine/storage/BCD.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/EngineError.h"
-#include "engine/storage/ErrorCodes.h"
+#include "engine/base/BCD.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
 
 namespace tarvel {
 namespace {

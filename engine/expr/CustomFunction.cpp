@@ -37,8 +37,8 @@
 
 #include "engine/expr/BuiltinFunctions.h"
 #include "engine/expr/CursorServices.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/FieldDefinition.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/FieldDefinition.h"
 
 namespace tarvel {
 

@@ -9,9 +9,9 @@
 #include "engine/expr/BuiltinFunctions.h"
 #include "engine/expr/CursorServices.h"
 #include "engine/expr/FunctionEval_testutil.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/FieldDefinition.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/FieldDefinition.h"
 
 namespace tarvel {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/expr/ExpTree.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/expr/ExpTreeBuilder_testutil.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/TextRoutines.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/TextRoutines.h"
 
 namespace tarvel {
 

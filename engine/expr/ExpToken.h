@@ -22,7 +22,7 @@
 
 #include "engine/expr/EnumSet.h"
 #include "engine/expr/ExpObject.h"
-#include "engine/storage/DataEngine.h"
+#include "engine/base/DataEngine.h"
 
 namespace tarvel {
 

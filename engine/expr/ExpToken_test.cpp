@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {

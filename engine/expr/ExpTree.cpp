@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "engine/storage/TextRoutines.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 

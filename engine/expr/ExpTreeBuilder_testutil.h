@@ -8,7 +8,7 @@
 
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpTree.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel::testing {
 

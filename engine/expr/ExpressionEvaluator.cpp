@@ -8,10 +8,10 @@
 #include <string>
 
 #include "engine/expr/SubSelectServices.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/ErrorCodes.h"
-#include "engine/storage/Wildcard.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/Wildcard.h"
 
 namespace tarvel {
 

@@ -37,7 +37,7 @@
 
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpressionOperators.h"
-#include "engine/storage/DataEngine.h"
+#include "engine/base/DataEngine.h"
 
 namespace tarvel {
 

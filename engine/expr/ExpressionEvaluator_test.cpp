@@ -9,8 +9,8 @@
 
 #include "engine/expr/ExpTreeBuilder_testutil.h"
 #include "engine/expr/SubSelectServices.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {

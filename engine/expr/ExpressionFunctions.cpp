@@ -11,11 +11,11 @@
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ParsedTree.h"
 #include "engine/expr/QueryServices.h"
-#include "engine/storage/AnsiLiterals.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/FieldRoutines.h"
-#include "engine/storage/PathRoutines.h"
+#include "engine/base/AnsiLiterals.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/FieldRoutines.h"
+#include "engine/base/PathRoutines.h"
 
 namespace tarvel {
 

@@ -10,10 +10,10 @@
 
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/ValueConversion.h"
-#include "engine/storage/BCD.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/Int128.h"
-#include "engine/storage/LocaleCompare.h"
+#include "engine/base/BCD.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/Int128.h"
+#include "engine/base/LocaleCompare.h"
 
 namespace tarvel {
 

@@ -10,9 +10,9 @@
 
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/ValueConversion.h"
-#include "engine/storage/BCD.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/BCD.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/expr/ExpText.h"
 #include "engine/expr/ParsedTree.h"
 #include "engine/expr/QueryServices.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 

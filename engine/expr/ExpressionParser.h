@@ -25,7 +25,7 @@
 
 #include "engine/expr/EnumSet.h"
 #include "engine/expr/ExpToken.h"
-#include "engine/storage/ErrorCodes.h"
+#include "engine/base/ErrorCodes.h"
 
 namespace tarvel {
 

@@ -8,9 +8,9 @@
 
 #include "engine/expr/ExpressionParser_testutil.h"
 #include "engine/expr/QueryServices.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {

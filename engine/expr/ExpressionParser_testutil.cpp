@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 

@@ -12,8 +12,8 @@
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ExpressionVerifier.h"
-#include "engine/storage/BCD.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/BCD.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "engine/expr/ExpTree.h"
-#include "engine/storage/AnsiLiterals.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/DateRoutines.h"
+#include "engine/base/AnsiLiterals.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/DateRoutines.h"
 
 namespace tarvel {
 

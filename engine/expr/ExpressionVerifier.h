@@ -28,7 +28,7 @@
 
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/VerifierTypes.h"
-#include "engine/storage/ErrorCodes.h"
+#include "engine/base/ErrorCodes.h"
 
 namespace tarvel {
 

@@ -13,10 +13,10 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpTreeBuilder_testutil.h"
 #include "engine/expr/ExpressionParser.h"
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/DateTimeCore.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/DateTimeCore.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ValueConversion.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 

@@ -8,7 +8,7 @@
 #include "engine/expr/ExpressionParser_testutil.h"
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/FunctionEval_testutil.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ExpressionVerifier.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel::testing {
 

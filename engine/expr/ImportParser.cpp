@@ -1,6 +1,6 @@
 #include "engine/expr/ImportParser.h"
 
-#include "engine/storage/DataEngine.h"
+#include "engine/base/DataEngine.h"
 
 namespace tarvel {
 

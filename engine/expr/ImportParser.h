@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/storage/ErrorCodes.h"
+#include "engine/base/ErrorCodes.h"
 
 namespace tarvel {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/DataEngine.h"
-#include "engine/storage/EngineError.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "engine/expr/ExpToken.h"
-#include "engine/storage/AnsiLiterals.h"
-#include "engine/storage/BCD.h"
-#include "engine/storage/DataTypes.h"
-#include "engine/storage/DateTimeCore.h"
-#include "engine/storage/FormatSettings.h"
+#include "engine/base/AnsiLiterals.h"
+#include "engine/base/BCD.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/DateTimeCore.h"
+#include "engine/base/FormatSettings.h"
 
 namespace tarvel {
 

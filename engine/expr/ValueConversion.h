@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "engine/storage/EngineTypes.h"
+#include "engine/base/EngineTypes.h"
 
 namespace tarvel {
 

@@ -11,9 +11,9 @@
 #include <variant>
 
 #include "engine/expr/ExpToken.h"
-#include "engine/storage/BCD.h"
-#include "engine/storage/FormatSettings.h"
-#include "engine/storage/DataTypes.h"
+#include "engine/base/BCD.h"
+#include "engine/base/FormatSettings.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 namespace {

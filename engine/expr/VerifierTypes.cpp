@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/storage/DataTypes.h"
+#include "engine/base/DataTypes.h"
 
 namespace tarvel {
 

@@ -1,0 +1,135 @@
+#include "engine/base/Blowfish.h"
+
+#include <cstring>
+#include <utility>
+
+#include "engine/base/BlowfishTables.h"
+
+namespace tarvel {
+namespace {
+
+std::uint32_t LoadBE(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+         (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+void StoreBE(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+std::uint32_t F(const TBlowfishState& s, std::uint32_t x) {
+  return ((s.S[0][x >> 24] + s.S[1][(x >> 16) & 0xFF]) ^ s.S[2][(x >> 8) & 0xFF]) +
+         s.S[3][x & 0xFF];
+}
+
+void EncipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
+  for (int i = 0; i < kBlowfishRounds; i += 2) {
+    l ^= s.P[i];
+    r ^= F(s, l);
+    r ^= s.P[i + 1];
+    l ^= F(s, r);
+  }
+  l ^= s.P[kBlowfishRounds];
+  r ^= s.P[kBlowfishRounds + 1];
+  std::swap(l, r);
+}
+
+void DecipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
+  for (int i = kBlowfishRounds + 1; i > 1; i -= 2) {
+    l ^= s.P[i];
+    r ^= F(s, l);
+    r ^= s.P[i - 1];
+    l ^= F(s, r);
+  }
+  l ^= s.P[1];
+  r ^= s.P[0];
+  std::swap(l, r);
+}
+
+}  // namespace
+
+void BlowfishInit(TBlowfishState& State, const void* Key, std::int32_t KeyLen,
+                  const void* InitVector) {
+  std::memcpy(State.P, kBlowfishInitP, sizeof State.P);
+  std::memcpy(State.S, kBlowfishInitS, sizeof State.S);
+
+  const auto* key = static_cast<const std::uint8_t*>(Key);
+  if (key != nullptr && KeyLen > 0) {
+    std::int32_t k = 0;
+    for (auto& p : State.P) {
+      std::uint32_t data = 0;
+      for (int b = 0; b < 4; ++b) {
+        data = (data << 8) | key[k];
+        if (++k >= KeyLen) k = 0;
+      }
+      p ^= data;
+    }
+  }
+
+  std::uint32_t l = 0, r = 0;
+  for (int i = 0; i < kBlowfishRounds + 2; i += 2) {
+    EncipherHalves(State, l, r);
+    State.P[i] = l;
+    State.P[i + 1] = r;
+  }
+  for (auto& box : State.S) {
+    for (int i = 0; i < 256; i += 2) {
+      EncipherHalves(State, l, r);
+      box[i] = l;
+      box[i + 1] = r;
+    }
+  }
+
+  if (InitVector != nullptr) {
+    std::memcpy(State.InitVector, InitVector, kBlowfishBlockSize);
+  } else {
+    std::memset(State.InitVector, 0, kBlowfishBlockSize);
+  }
+  std::memcpy(State.Chain, State.InitVector, kBlowfishBlockSize);
+}
+
+void BlowfishEncipher(const TBlowfishState& State, const void* InBlock, void* OutBlock) {
+  const auto* in = static_cast<const std::uint8_t*>(InBlock);
+  auto* out = static_cast<std::uint8_t*>(OutBlock);
+  std::uint32_t l = LoadBE(in), r = LoadBE(in + 4);
+  EncipherHalves(State, l, r);
+  StoreBE(out, l);
+  StoreBE(out + 4, r);
+}
+
+void BlowfishDecipher(const TBlowfishState& State, const void* InBlock, void* OutBlock) {
+  const auto* in = static_cast<const std::uint8_t*>(InBlock);
+  auto* out = static_cast<std::uint8_t*>(OutBlock);
+  std::uint32_t l = LoadBE(in), r = LoadBE(in + 4);
+  DecipherHalves(State, l, r);
+  StoreBE(out, l);
+  StoreBE(out + 4, r);
+}
+
+void BlowfishEncryptCBC(TBlowfishState& State, const void* InBlock, void* OutBlock) {
+  std::uint8_t block[kBlowfishBlockSize];
+  std::memcpy(block, InBlock, kBlowfishBlockSize);
+  for (int i = 0; i < kBlowfishBlockSize; ++i) block[i] ^= State.Chain[i];
+  BlowfishEncipher(State, block, block);
+  std::memcpy(State.Chain, block, kBlowfishBlockSize);
+  std::memcpy(OutBlock, block, kBlowfishBlockSize);
+}
+
+void BlowfishDecryptCBC(TBlowfishState& State, const void* InBlock, void* OutBlock) {
+  std::uint8_t cipher[kBlowfishBlockSize];
+  std::uint8_t block[kBlowfishBlockSize];
+  std::memcpy(cipher, InBlock, kBlowfishBlockSize);
+  BlowfishDecipher(State, cipher, block);
+  for (int i = 0; i < kBlowfishBlockSize; ++i) block[i] ^= State.Chain[i];
+  std::memcpy(State.Chain, cipher, kBlowfishBlockSize);
+  std::memcpy(OutBlock, block, kBlowfishBlockSize);
+}
+
+void BlowfishReset(TBlowfishState& State) {
+  std::memcpy(State.Chain, State.InitVector, kBlowfishBlockSize);
+}
+
+}  // namespace tarvel

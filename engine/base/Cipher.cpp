@@ -1,0 +1,113 @@
+// The cipher operations of the engine object: Blowfish in CBC mode unless
+// the application installed its own callbacks.
+
+#include "engine/base/Cipher.h"
+
+#include <cassert>
+#include <cstdint>
+#include <new>
+
+#include "engine/base/Blowfish.h"
+#include "engine/base/DataEngine.h"
+
+namespace tarvel {
+namespace {
+
+TBlowfishState& StateOf(void* Data) {
+  assert(Data != nullptr);
+  return *static_cast<TBlowfishState*>(Data);
+}
+
+}  // namespace
+
+void FreeCryptoData(void*& Data) {
+  delete[] static_cast<std::uint8_t*>(Data);
+  Data = nullptr;
+}
+
+void TDataEngine::SetCryptoInitCallback(TClientData ClientData, pCryptoInitCallback Callback) {
+  FCryptoInit = {ClientData, Callback};
+}
+
+void TDataEngine::SetEncryptBlockCallback(TClientData ClientData,
+                                          pEncryptBlockCallback Callback) {
+  FEncryptBlock = {ClientData, Callback};
+}
+
+void TDataEngine::SetDecryptBlockCallback(TClientData ClientData,
+                                          pDecryptBlockCallback Callback) {
+  FDecryptBlock = {ClientData, Callback};
+}
+
+void TDataEngine::SetCryptoResetCallback(TClientData ClientData, pCryptoResetCallback Callback) {
+  FCryptoReset = {ClientData, Callback};
+}
+
+void TDataEngine::CryptoInit(const void* Key, std::int32_t KeyLen, void*& OutData,
+                             std::int32_t& OutDataBytes) {
+  if (FCryptoInit) {
+    FCryptoInit.Callback_(FCryptoInit.ClientData, Key, KeyLen, OutData, OutDataBytes);
+    return;
+  }
+  auto* block = new std::uint8_t[sizeof(TBlowfishState)];
+  auto* state = new (block) TBlowfishState{};
+  BlowfishInit(*state, Key, KeyLen, nullptr);
+  OutData = block;
+  OutDataBytes = static_cast<std::int32_t>(sizeof(TBlowfishState));
+}
+
+void TDataEngine::EncryptBlock(void* Data, void* BlockBuffer) {
+  if (FEncryptBlock) {
+    FEncryptBlock.Callback_(FEncryptBlock.ClientData, Data, BlockBuffer);
+    return;
+  }
+  BlowfishEncryptCBC(StateOf(Data), BlockBuffer, BlockBuffer);
+}
+
+void TDataEngine::DecryptBlock(void* Data, void* BlockBuffer) {
+  if (FDecryptBlock) {
+    FDecryptBlock.Callback_(FDecryptBlock.ClientData, Data, BlockBuffer);
+    return;
+  }
+  BlowfishDecryptCBC(StateOf(Data), BlockBuffer, BlockBuffer);
+}
+
+void TDataEngine::CryptoReset(void* Data) {
+  if (FCryptoReset) {
+    FCryptoReset.Callback_(FCryptoReset.ClientData, Data);
+    return;
+  }
+  BlowfishReset(StateOf(Data));
+}
+
+// Whole blocks from the start of the buffer are chained through one CBC
+// run; a tail shorter than a block stays as it is. The chain is reset at the
+// end, also when a block operation raises, so every buffer starts from the
+// initial vector and needs no state beyond the key to be read back.
+void TDataEngine::Encrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
+  auto* bytes = static_cast<std::uint8_t*>(Buffer);
+  try {
+    for (std::int32_t i = 0; i < BufferSize / kBlowfishBlockSize; ++i) {
+      EncryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
+    }
+  } catch (...) {
+    CryptoReset(Data);
+    throw;
+  }
+  CryptoReset(Data);
+}
+
+void TDataEngine::Decrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
+  auto* bytes = static_cast<std::uint8_t*>(Buffer);
+  try {
+    for (std::int32_t i = 0; i < BufferSize / kBlowfishBlockSize; ++i) {
+      DecryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
+    }
+  } catch (...) {
+    CryptoReset(Data);
+    throw;
+  }
+  CryptoReset(Data);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,133 @@
+#include "engine/base/Cipher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/base/Blowfish.h"
+#include "engine/base/DataEngine.h"
+
+namespace tarvel {
+namespace {
+
+struct CipherFixture : testing::Test {
+  TDataEngine Engine;
+  void* State = nullptr;
+
+  void SetUp() override {
+    const std::uint8_t key[16] = {0x5E, 0x11, 0xA0, 0x07, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    std::int32_t bytes = 0;
+    Engine.CryptoInit(key, 16, State, bytes);
+    ASSERT_EQ(bytes, 4184);
+  }
+  void TearDown() override { FreeCryptoData(State); }
+
+  static std::vector<std::uint8_t> Bytes(std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return v;
+  }
+};
+
+TEST_F(CipherFixture, StateStartsWithZeroVectorsAndTheKeySchedule) {
+  const auto* s = static_cast<const TBlowfishState*>(State);
+  const std::uint8_t zero[8] = {};
+  EXPECT_EQ(0, std::memcmp(s->InitVector, zero, 8));
+  EXPECT_EQ(0, std::memcmp(s->Chain, zero, 8));
+  TBlowfishState expected;
+  const std::uint8_t key[16] = {0x5E, 0x11, 0xA0, 0x07, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  BlowfishInit(expected, key, 16, nullptr);
+  EXPECT_EQ(0, std::memcmp(s, &expected, sizeof expected));
+}
+
+TEST_F(CipherFixture, WholeBlocksAreChainedAndTheTailIsLeftAsItIs) {
+  for (std::int32_t size : {0, 7, 8, 13, 16, 64, 67}) {
+    SCOPED_TRACE(size);
+    const auto plain = Bytes(static_cast<std::size_t>(size));
+    auto data = plain;
+    Engine.Encrypt(State, data.data(), size);
+    const std::size_t whole = static_cast<std::size_t>(size / 8 * 8);
+    // The tail is untouched; every whole block changed.
+    EXPECT_TRUE(std::equal(data.begin() + whole, data.end(), plain.begin() + whole));
+    for (std::size_t b = 0; b < whole; b += 8) {
+      EXPECT_NE(0, std::memcmp(&data[b], &plain[b], 8)) << b;
+    }
+    // Blowfish CBC from the zero vector, block by block.
+    TBlowfishState reference = *static_cast<TBlowfishState*>(State);
+    auto expected = plain;
+    for (std::size_t b = 0; b < whole; b += 8) BlowfishEncryptCBC(reference, &expected[b], &expected[b]);
+    EXPECT_EQ(data, expected);
+
+    Engine.Decrypt(State, data.data(), size);
+    EXPECT_EQ(data, plain);
+  }
+}
+
+TEST_F(CipherFixture, EveryBufferStartsANewChain) {
+  std::vector<std::uint8_t> a(16, 0x41), b(16, 0x41);
+  Engine.Encrypt(State, a.data(), 16);
+  Engine.Encrypt(State, b.data(), 16);
+  EXPECT_EQ(a, b);
+  // Within one buffer equal plain blocks give different cipher blocks.
+  EXPECT_NE(0, std::memcmp(a.data(), a.data() + 8, 8));
+}
+
+struct CallbackLog {
+  int Encrypts = 0, Decrypts = 0, Resets = 0;
+  int RaiseAt = -1;
+};
+
+bool CountEncrypt(TClientData d, void*, void* block) {
+  auto* log = static_cast<CallbackLog*>(d);
+  if (log->Encrypts++ == log->RaiseAt) throw std::runtime_error("block failed");
+  static_cast<std::uint8_t*>(block)[0] ^= 0xFF;
+  return true;
+}
+bool CountDecrypt(TClientData d, void*, void* block) {
+  static_cast<CallbackLog*>(d)->Decrypts++;
+  static_cast<std::uint8_t*>(block)[0] ^= 0xFF;
+  return true;
+}
+bool CountReset(TClientData d, void*) {
+  static_cast<CallbackLog*>(d)->Resets++;
+  return true;
+}
+bool FakeInit(TClientData, const void*, std::int32_t KeyLen, void*& out, std::int32_t& bytes) {
+  out = new std::uint8_t[3]{};
+  bytes = 3 + KeyLen;
+  return true;
+}
+
+TEST_F(CipherFixture, CallbacksReplaceTheCipherAndResetRunsAfterARaise) {
+  CallbackLog log;
+  Engine.SetEncryptBlockCallback(&log, CountEncrypt);
+  Engine.SetDecryptBlockCallback(&log, CountDecrypt);
+  Engine.SetCryptoResetCallback(&log, CountReset);
+  Engine.SetCryptoInitCallback(nullptr, FakeInit);
+
+  void* data = nullptr;
+  std::int32_t bytes = 0;
+  Engine.CryptoInit("k", 1, data, bytes);
+  EXPECT_EQ(bytes, 4);
+
+  auto buf = Bytes(20);
+  Engine.Encrypt(data, buf.data(), 20);
+  EXPECT_EQ(log.Encrypts, 2);
+  EXPECT_EQ(log.Resets, 1);
+  Engine.Decrypt(data, buf.data(), 20);
+  EXPECT_EQ(log.Decrypts, 2);
+  EXPECT_EQ(log.Resets, 2);
+  EXPECT_EQ(buf, Bytes(20));
+
+  log.RaiseAt = 3;  // the second block of the next buffer
+  EXPECT_THROW(Engine.Encrypt(data, buf.data(), 24), std::runtime_error);
+  EXPECT_EQ(log.Resets, 3);
+  FreeCryptoData(data);
+  EXPECT_EQ(data, nullptr);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,50 @@
+// The engine's list comparers.
+
+#include "engine/base/Comparers.h"
+
+#include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
+
+namespace tarvel {
+
+namespace {
+
+template <typename T>
+int CompareValues(T Entry, T Sought) {
+  return Entry < Sought ? -1 : (Entry > Sought ? 1 : 0);
+}
+
+}  // namespace
+
+int CompareFileNames(const std::string& EntryName, const std::string& SoughtName) {
+  const int result = CompareTextInsensitive(TrimText(EntryName), TrimText(SoughtName));
+  return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+int CompareTableNames(const std::string& EntryName, const std::string& SoughtName) {
+  return CompareFileNames(EntryName, SoughtName);
+}
+
+int CompareLockOffsets(std::int64_t EntryOffset, std::int64_t SoughtOffset) {
+  return CompareValues(EntryOffset, SoughtOffset);
+}
+
+int CompareBufferNumbers(std::int32_t EntryNumber, std::int32_t SoughtNumber) {
+  return CompareValues(EntryNumber, SoughtNumber);
+}
+
+int CompareRecordIDs(std::int32_t EntryID, std::int32_t SoughtID) {
+  return CompareValues(EntryID, SoughtID);
+}
+
+int CompareBlockOffsets(std::int32_t EntryBlock, std::int32_t SoughtBlock) {
+  return CompareValues(EntryBlock, SoughtBlock);
+}
+
+int CompareTableLockIDs(std::optional<std::int32_t> EntryID,
+                        std::optional<std::int32_t> SoughtID) {
+  if (!EntryID || !SoughtID) return CompareValues(EntryID.has_value(), SoughtID.has_value());
+  return CompareValues(*EntryID, *SoughtID);
+}
+
+}  // namespace tarvel

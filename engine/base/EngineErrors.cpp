@@ -1,0 +1,162 @@
+// TDataEngine's error members: RaiseError, the last-error context, the
+// message table lookups and the translation of operating-system errors.
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorTable.h"
+#include "platform/os/OSErrors.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr const char* kUnknownErrorText = "An unknown error occurred";
+constexpr std::size_t kMaxErrorStringLength = 254;
+
+}  // namespace
+
+void TDataEngine::RaiseError(TEngineErrorCode ErrorCode, const std::string& ErrorRemoteName,
+                             const std::string& ErrorUserName,
+                             const std::string& ErrorDatabaseName,
+                             const std::string& ErrorTableName,
+                             const std::string& ErrorFieldName,
+                             const std::string& ErrorIndexName,
+                             const std::string& ErrorMessage,
+                             const std::string& ErrorProcedureName,
+                             const std::string& ErrorScheduledEventName, std::int32_t ErrorLine,
+                             std::int32_t ErrorColumn) {
+  // The lock is held until the exception has been built from the context,
+  // so a second thread's error cannot mix into this one's.
+  std::lock_guard<TCriticalSection> lock(FErrorSection);
+  ClearLastError();
+  FLastErrorNumber = ErrorCode;
+  FLastOSErrorNumber = FOSErrorNumber;
+  FLastNativeOSErrorNumber = FNativeOSErrorNumber;
+  FLastSocketErrorNumber = FSocketErrorNumber;
+  FLastErrorRemoteName = ErrorRemoteName;
+  FLastErrorUserName = ErrorUserName;
+  FLastErrorDatabaseName = ErrorDatabaseName;
+  FLastErrorTableName = ErrorTableName;
+  FLastErrorFieldName = ErrorFieldName;
+  FLastErrorIndexName = ErrorIndexName;
+  FLastErrorMessage = ErrorMessage;
+  FLastErrorProcedureName = ErrorProcedureName;
+  FLastErrorEventName = ErrorScheduledEventName;
+  FLastErrorLine = ErrorLine;
+  FLastErrorColumn = ErrorColumn;
+  FOSErrorNumber = 0;
+  FNativeOSErrorNumber = 0;
+  FSocketErrorNumber = 0;
+  throw ETarvelEngineError(ErrorCode, *this);
+}
+
+void TDataEngine::RaiseError(TEngineErrorCode ErrorCode, const std::string& ErrorTableName) {
+  RaiseError(ErrorCode, {}, {}, {}, ErrorTableName, {}, {}, {}, {}, {}, 0, 0);
+}
+
+void TDataEngine::ClearLastError() {
+  std::lock_guard<TCriticalSection> lock(FErrorSection);
+  FLastErrorNumber = TARVEL_NONE;
+  FLastOSErrorNumber = 0;
+  FLastNativeOSErrorNumber = 0;
+  FLastSocketErrorNumber = 0;
+  FLastErrorRemoteName.clear();
+  FLastErrorUserName.clear();
+  FLastErrorDatabaseName.clear();
+  FLastErrorTableName.clear();
+  FLastErrorFieldName.clear();
+  FLastErrorIndexName.clear();
+  FLastErrorMessage.clear();
+  FLastErrorProcedureName.clear();
+  FLastErrorEventName.clear();
+  FLastErrorLine = 0;
+  FLastErrorColumn = 0;
+}
+
+std::string TDataEngine::GetErrorString(TEngineErrorCode ErrorCode) const {
+  const TErrorTableEntry* entry = FindErrorTableEntry(ErrorCode);
+  if (entry == nullptr || entry->message[0] == '\0') return kUnknownErrorText;
+
+  std::lock_guard<TCriticalSection> lock(FErrorSection);
+  auto textOf = [this](ErrorContextItem item) -> std::string {
+    switch (item) {
+      case ErrorContextItem::ctxTable: return FLastErrorTableName;
+      case ErrorContextItem::ctxIndex: return FLastErrorIndexName;
+      case ErrorContextItem::ctxField: return FLastErrorFieldName;
+      case ErrorContextItem::ctxDatabase: return FLastErrorDatabaseName;
+      case ErrorContextItem::ctxUser: return FLastErrorUserName;
+      case ErrorContextItem::ctxProcedure: return FLastErrorProcedureName;
+      case ErrorContextItem::ctxEvent: return FLastErrorEventName;
+      case ErrorContextItem::ctxRemote: return FLastErrorRemoteName;
+      case ErrorContextItem::ctxMessage: return FLastErrorMessage;
+      // Numbers print as unsigned 32-bit values.
+      case ErrorContextItem::ctxLine:
+        return std::to_string(static_cast<std::uint32_t>(FLastErrorLine));
+      case ErrorContextItem::ctxColumn:
+        return std::to_string(static_cast<std::uint32_t>(FLastErrorColumn));
+      // The operating system's own error number: the engine code kept in
+      // LastOSErrorNumber would only repeat the error's own code.
+      case ErrorContextItem::ctxOSError:
+        return std::to_string(static_cast<std::uint32_t>(FLastNativeOSErrorNumber));
+    }
+    return {};
+  };
+
+  // Each %s or %u takes the next context item of the entry; "%%" is a
+  // literal percent sign. A placeholder without an item stays empty.
+  std::string result;
+  std::size_t next = 0;
+  for (const char* p = entry->message; *p != '\0'; ++p) {
+    if (p[0] == '%' && (p[1] == 's' || p[1] == 'u')) {
+      if (next < entry->fillCount && next < std::size(entry->fills))
+        result += textOf(entry->fills[next]);
+      ++next;
+      ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      result.push_back('%');
+      ++p;
+    } else {
+      result.push_back(*p);
+    }
+  }
+  if (result.size() > kMaxErrorStringLength) result.resize(kMaxErrorStringLength);
+  return result;
+}
+
+void TDataEngine::GetErrorString(TEngineErrorCode ErrorCode, char* Msg) const {
+  const std::string text = GetErrorString(ErrorCode);
+  std::memcpy(Msg, text.data(), text.size());
+  Msg[text.size()] = '\0';
+}
+
+std::int32_t TDataEngine::OSError() { return OSError(errno); }
+
+std::int32_t TDataEngine::OSError(int NativeErrno) {
+  const std::int32_t code = os::ErrnoToEngineCode(NativeErrno);
+  std::lock_guard<TCriticalSection> lock(FErrorSection);
+  FOSErrorNumber = code;
+  FNativeOSErrorNumber = NativeErrno;
+  return code;
+}
+
+TEngineErrorCode TDataEngine::ConvertExceptionToCode(const std::exception& E) {
+  if (const auto* engineError = dynamic_cast<const ETarvelEngineError*>(&E))
+    return engineError->ErrorCode;
+  return TARVEL_OSUNKNOWN;
+}
+
+std::string TDataEngine::TranslateErrorConstant(std::uint16_t Value) {
+  if (Value == TARVEL_NONE) return "TARVEL_NONE";
+  const TErrorTableEntry* entry = FindErrorTableEntry(Value);
+  return entry != nullptr ? entry->constant : "";
+}
+
+std::string TDataEngine::TranslateRequestConstant(std::uint16_t Value) {
+  const char* name = FindRequestName(Value);
+  return name != nullptr ? name : "";
+}
+
+}  // namespace tarvel

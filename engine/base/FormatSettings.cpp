@@ -1,0 +1,10 @@
+#include "engine/base/FormatSettings.h"
+
+namespace tarvel {
+
+TFormatSettings& GetFormatSettings() {
+  static TFormatSettings settings;
+  return settings;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/base/Wildcard.h"
+
+namespace tarvel {
+namespace {
+
+// A locale with accents ignored in comparisons: Spanish (Spain).
+constexpr std::int32_t kSpanish = 0x0C0A;
+
+TEST(StrMatchesLike, ByteOrderTable) {
+  struct Case {
+    const char* Text;
+    const char* Pattern;
+    char Escape;
+    bool Expected;
+  } cases[] = {
+      {"abc", "a%c", 0, true},    {"abd", "%bc", 0, false},   {"a_c", "a!_c", '!', true},
+      {"abc", "a!_c", '!', false}, {"", "%", 0, true},        {"", "%%", 0, false},
+      {"abc", "%", 0, true},      {"abc", "abc", 0, true},    {"abc", "ABC", 0, false},
+      {"abc", "a_c", 0, true},    {"ac", "a_c", 0, false},    {"abc", "ab", 0, false},
+      {"ab", "abc", 0, false},    {"abcbc", "%bc", 0, true},  {"aXbXc", "a%b%c", 0, true},
+      {"a%", "a!%", '!', true},   {"ab", "a!%", '!', false},  {"a!", "a!!", '!', true},
+      {"ab", "a!", '!', false},   {"a", "a!", '!', false},  // escape at the end
+      {"mississippi", "%iss%ppi", 0, true}, {"mississippi", "%iss%ppx", 0, false},
+      {"abc", "%b", 0, false},    {"xx", "_%_", 0, true},     {"x", "_%_", 0, false},
+      {"", "", 0, true},          {"a", "", 0, false},        {"", "_", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + " LIKE " + c.Pattern);
+    EXPECT_EQ(StrMatchesLike(0, c.Text, c.Pattern, c.Escape), c.Expected);
+  }
+}
+
+TEST(StrMatchesLike, LocaleIgnoresAccentsButNotCase) {
+  EXPECT_TRUE(StrMatchesLike(kSpanish, "Jos\xE9", "Jose", 0));   // José
+  EXPECT_FALSE(StrMatchesLike(0, "Jos\xE9", "Jose", 0));
+  EXPECT_TRUE(StrMatchesLike(kSpanish, "cami\xF3n", "%mion", 0));  // camión
+  EXPECT_FALSE(StrMatchesLike(kSpanish, "Jose", "jose", 0));
+  EXPECT_TRUE(StrMatchesLike(kSpanish, "abc", "a%c", 0));
+  EXPECT_TRUE(StrMatchesLike(kSpanish, "a_c", "a!_c", '!'));
+  EXPECT_FALSE(StrMatchesLike(kSpanish, "ab", "a!", '!'));
+  EXPECT_FALSE(StrMatchesLike(kSpanish, "", "%%", 0));
+}
+
+// Matching never reads past the terminator of either text: the buffers
+// below end exactly at their terminators (AddressSanitizer checks).
+TEST(StrMatchesLike, StaysInsideItsTexts) {
+  const char* patterns[] = {"%", "%%", "_", "%_", "a!", "!", "%a%!", "a%b%", "__%"};
+  const char* texts[] = {"", "a", "ab", "a!", "ba"};
+  for (const char* pattern : patterns) {
+    for (const char* text : texts) {
+      const std::string t(text), p(pattern);
+      auto* tb = new char[t.size() + 1];
+      auto* pb = new char[p.size() + 1];
+      std::copy(t.c_str(), t.c_str() + t.size() + 1, tb);
+      std::copy(p.c_str(), p.c_str() + p.size() + 1, pb);
+      for (std::int32_t locale : {0, kSpanish}) StrMatchesLike(locale, tb, pb, '!');
+      delete[] tb;
+      delete[] pb;
+    }
+  }
+}
+
+TEST(StrMatchesLike, NextCharPosStopsAtEndOnlyWithALocale) {
+  const char text[] = "a";
+  const char* p = text + 1;
+  NextCharPos(kSpanish, p);
+  EXPECT_EQ(p, text + 1);
+  p = text;
+  NextCharPos(0, p);
+  EXPECT_EQ(p, text + 1);
+}
+
+}  // namespace
+}  // namespace tarvel

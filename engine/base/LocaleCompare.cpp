@@ -1,0 +1,82 @@
+#include "engine/base/LocaleCompare.h"
+
+#include <cstring>
+
+#include "engine/base/LocaleServices.h"
+
+namespace tarvel {
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+
+std::size_t BoundedLength(const char* Text, std::uint16_t MaxLength) {
+  return MaxLength == 0 ? std::strlen(Text) : strnlen(Text, MaxLength);
+}
+
+void MapCase(std::int32_t LocaleID, char* Text, std::size_t Length, bool StopAtZero,
+             bool Upper) {
+  if (LocaleID == 0) {
+    for (std::size_t i = 0; i < Length && !(StopAtZero && Text[i] == 0); ++i)
+      Text[i] = Upper ? AsciiUpper(Text[i]) : AsciiLower(Text[i]);
+    return;
+  }
+  const TLocaleRules& rules = GetLocaleRules(LocaleID);
+  const auto& map = Upper ? rules.UpperMap() : rules.LowerMap();
+  for (std::size_t i = 0; i < Length && !(StopAtZero && Text[i] == 0); ++i)
+    Text[i] = static_cast<char>(map[static_cast<std::uint8_t>(Text[i])]);
+}
+
+}  // namespace
+
+int LocaleCompareChar(std::int32_t LocaleID, char Left, char Right) {
+  if (LocaleID == 0) {
+    const auto l = static_cast<std::uint8_t>(Left), r = static_cast<std::uint8_t>(Right);
+    return l == r ? 0 : (l > r ? 1 : -1);
+  }
+  return CollateCp1252(GetLocaleRules(LocaleID).Collator(false), &Left, 1, &Right, 1);
+}
+
+int LocaleCompareStr(std::int32_t LocaleID, const char* Left, const char* Right,
+                     bool CaseInsensitive, std::uint16_t MaxLength) {
+  if (LocaleID != 0) {
+    return CollateCp1252(GetLocaleRules(LocaleID).Collator(CaseInsensitive), Left,
+                         BoundedLength(Left, MaxLength), Right, BoundedLength(Right, MaxLength));
+  }
+  // Byte order over the text and its terminator (so a prefix sorts first),
+  // never past the terminator of either text.
+  const std::size_t limit = MaxLength == 0 ? std::strlen(Left) + 1 : MaxLength;
+  for (std::size_t i = 0; i < limit; ++i) {
+    char l = Left[i], r = Right[i];
+    if (CaseInsensitive) {
+      l = AsciiUpper(l);
+      r = AsciiUpper(r);
+    }
+    if (l != r) return static_cast<std::uint8_t>(l) > static_cast<std::uint8_t>(r) ? 1 : -1;
+    if (l == 0) break;
+  }
+  return 0;
+}
+
+void LocaleUpperCase(std::int32_t LocaleID, char* Text) {
+  MapCase(LocaleID, Text, std::strlen(Text), false, true);
+}
+void LocaleLowerCase(std::int32_t LocaleID, char* Text) {
+  MapCase(LocaleID, Text, std::strlen(Text), false, false);
+}
+void LocaleUpperCase(std::int32_t LocaleID, char* Text, std::size_t MaxLength) {
+  MapCase(LocaleID, Text, MaxLength, true, true);
+}
+void LocaleLowerCase(std::int32_t LocaleID, char* Text, std::size_t MaxLength) {
+  MapCase(LocaleID, Text, MaxLength, true, false);
+}
+void LocaleUpperCase(std::int32_t LocaleID, std::string& Text) {
+  MapCase(LocaleID, Text.data(), Text.size(), false, true);
+}
+void LocaleLowerCase(std::int32_t LocaleID, std::string& Text) {
+  MapCase(LocaleID, Text.data(), Text.size(), false, false);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,104 @@
+#include "engine/base/MD5.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvel {
+namespace {
+
+struct DigestCase {
+  const char* text;
+  const char* digest;
+};
+
+// The test suite of RFC 1321, appendix A.5.
+constexpr DigestCase kRfc1321Suite[] = {
+    {"", "D41D8CD98F00B204E9800998ECF8427E"},
+    {"a", "0CC175B9C0F1B6A831C399E269772661"},
+    {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+    {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+    {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     "D174AB98D277D9F5A5611C2C9F419D9F"},
+    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+     "57EDF4A22BE3C955AC49DA2E2107B67A"},
+};
+
+TEST(MD5, Rfc1321SuiteThroughStringAndBuffer) {
+  for (const auto& c : kRfc1321Suite) {
+    SCOPED_TRACE(c.text);
+    TMD5Digest fromString, fromBuffer;
+    MD5String(c.text, fromString);
+    const std::string text = c.text;
+    MD5Buffer(text.data(), text.size(), fromBuffer);
+    EXPECT_EQ(MD5Print(fromString), c.digest);
+    EXPECT_TRUE(MD5Match(fromString, fromBuffer));
+  }
+}
+
+// Feeding the same bytes in pieces of every size must give the one-shot
+// digest: this crosses the 64-byte block boundary and the 56-byte padding
+// limit in every way.
+TEST(MD5, PiecewiseUpdatesMatchOneShot) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data.push_back(static_cast<char>(i * 7 + 3));
+  for (std::size_t total : {0u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 300u}) {
+    TMD5Digest expected;
+    MD5Buffer(data.data(), total, expected);
+    for (std::size_t piece = 1; piece <= 70; ++piece) {
+      TMD5Context context;
+      MD5Init(context);
+      for (std::size_t pos = 0; pos < total; pos += piece)
+        MD5Update(context, data.data() + pos, std::min(piece, total - pos));
+      TMD5Digest got;
+      MD5Final(got, context);
+      ASSERT_TRUE(MD5Match(got, expected)) << "total " << total << " piece " << piece;
+    }
+  }
+}
+
+TEST(MD5, FinalZeroesTheContext) {
+  TMD5Context context;
+  MD5Init(context);
+  MD5Update(context, "abc", 3);
+  TMD5Digest digest;
+  MD5Final(digest, context);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&context);
+  for (std::size_t i = 0; i < sizeof(context); ++i) ASSERT_EQ(bytes[i], 0) << i;
+}
+
+TEST(MD5, DigestIntegersAreTheLittleEndianOutputBytes) {
+  TMD5Digest digest;
+  MD5String("abc", digest);
+  // 90 01 50 98 ... : the first byte of the output is the low byte of A.
+  EXPECT_EQ(digest.A, 0x98500190u);
+  std::uint8_t bytes[16];
+  MD5DigestToBytes(digest, bytes);
+  EXPECT_EQ(bytes[0], 0x90);
+  EXPECT_EQ(bytes[15], 0x72);
+  EXPECT_TRUE(MD5Match(MD5DigestFromBytes(bytes), digest));
+}
+
+TEST(MD5, MatchComparesAllFourIntegers) {
+  TMD5Digest a, b;
+  MD5String("abc", a);
+  for (auto word : {&TMD5Digest::A, &TMD5Digest::B, &TMD5Digest::C, &TMD5Digest::D}) {
+    b = a;
+    b.*word ^= 1;
+    EXPECT_FALSE(MD5Match(a, b));
+  }
+}
+
+TEST(MD5, TextBytesAreHashedAsEightBitCharacters) {
+  // A Windows-1252 text with bytes above 127 and an embedded zero.
+  const std::string text("\xE9t\xE9\0x", 5);
+  TMD5Digest fromString, fromBuffer;
+  MD5String(text, fromString);
+  const unsigned char raw[] = {0xE9, 't', 0xE9, 0, 'x'};
+  MD5Buffer(raw, sizeof(raw), fromBuffer);
+  EXPECT_TRUE(MD5Match(fromString, fromBuffer));
+}
+
+}  // namespace
+}  // namespace tarvel

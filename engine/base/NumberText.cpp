@@ -1,0 +1,285 @@
+#include "engine/base/NumberText.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace tarvel {
+
+namespace {
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+bool EqualsNoCase(const std::string& A, const char* B) {
+  std::size_t i = 0;
+  for (; i < A.size() && B[i] != '\0'; ++i) {
+    if (std::toupper(static_cast<unsigned char>(A[i])) !=
+        std::toupper(static_cast<unsigned char>(B[i])))
+      return false;
+  }
+  return i == A.size() && B[i] == '\0';
+}
+
+std::string TrimBlanks(const std::string& Text) {
+  std::size_t b = 0, e = Text.size();
+  while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
+  return Text.substr(b, e - b);
+}
+
+// Parses into a magnitude (unsigned 64-bit) and a sign; decimal values up
+// to Limit, hexadecimal ones up to HexLimit (hex texts are two's complement
+// bit patterns, as the platform reads them).
+bool ParseInteger(const std::string& Text, std::uint64_t Limit, std::uint64_t HexLimit,
+                  bool& Negative, std::uint64_t& Magnitude, bool& Hex) {
+  std::size_t i = 0;
+  while (i < Text.size() && Text[i] == ' ') ++i;
+  Negative = false;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) Negative = Text[i++] == '-';
+  Hex = false;
+  if (i < Text.size() && Text[i] == '$') {
+    Hex = true;
+    ++i;
+  } else if (i + 1 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
+    Hex = true;
+    i += 2;
+  }
+  if (i >= Text.size()) return false;
+  Magnitude = 0;
+  for (; i < Text.size(); ++i) {
+    const int d = Hex ? HexValue(Text[i]) : (IsDigit(Text[i]) ? Text[i] - '0' : -1);
+    if (d < 0) return false;
+    const std::uint64_t base = Hex ? 16 : 10;
+    const std::uint64_t limit = Hex ? HexLimit : Limit;
+    if (Magnitude > (limit - static_cast<std::uint64_t>(d)) / base) return false;
+    Magnitude = Magnitude * base + static_cast<std::uint64_t>(d);
+  }
+  return true;
+}
+
+// The decimal digits and the decimal exponent of a float or currency text:
+// value = Digits x 10^Exponent. Leading zeros are dropped from Digits.
+struct TDecimalText {
+  bool Negative = false;
+  std::string Digits;
+  std::int64_t Exponent = 0;
+};
+
+bool ParseDecimal(const std::string& Source, char Separator, TDecimalText& Out) {
+  const std::string text = TrimBlanks(Source);
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) Out.Negative = text[i++] == '-';
+  bool anyDigit = false, seenSeparator = false;
+  std::int64_t fractionDigits = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      if (!(Out.Digits.empty() && c == '0')) Out.Digits += c;
+      if (seenSeparator) ++fractionDigits;
+      if (Out.Digits.size() > 400) return false;
+    } else if (c == Separator && !seenSeparator) {
+      seenSeparator = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return false;
+  std::int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negExp = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negExp = text[i++] == '-';
+    if (i >= text.size()) return false;
+    for (; i < text.size(); ++i) {
+      if (!IsDigit(text[i])) return false;
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (negExp) exponent = -exponent;
+  }
+  if (i != text.size()) return false;
+  Out.Exponent = exponent - fractionDigits;
+  return true;
+}
+
+}  // namespace
+
+bool TryStrToInt(const std::string& Text, std::int32_t& Value) {
+  bool negative, hex;
+  std::uint64_t magnitude;
+  if (!ParseInteger(Text, 2147483648ull, 0xFFFFFFFFull, negative, magnitude, hex)) return false;
+  std::int64_t v;
+  if (hex) {
+    v = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    if (negative) v = -v;
+    if (v > std::numeric_limits<std::int32_t>::max()) return false;
+  } else {
+    v = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (v > std::numeric_limits<std::int32_t>::max()) return false;
+  }
+  Value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool TryStrToInt64(const std::string& Text, std::int64_t& Value) {
+  bool negative, hex;
+  std::uint64_t magnitude;
+  if (!ParseInteger(Text, 9223372036854775808ull, 0xFFFFFFFFFFFFFFFFull, negative, magnitude,
+                    hex))
+    return false;
+  if (hex) {
+    const auto bits = static_cast<std::int64_t>(magnitude);
+    if (negative && bits == std::numeric_limits<std::int64_t>::min()) return false;
+    Value = negative ? -bits : bits;
+    return true;
+  }
+  if (!negative && magnitude > 9223372036854775807ull) return false;
+  Value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+std::string FloatToStrGeneral(double Value, char DecimalSeparator) {
+  if (std::isnan(Value)) return "NAN";
+  if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", Value);
+  std::string text = buf;
+  // Exponent: no "+" and no leading zeros ("1E+20" -> "1E20", "1E-05" -> "1E-5").
+  const std::size_t e = text.find('E');
+  if (e != std::string::npos) {
+    std::string mantissa = text.substr(0, e);
+    std::string exponent = text.substr(e + 1);
+    bool negative = false;
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+      negative = exponent[0] == '-';
+      exponent.erase(0, 1);
+    }
+    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+    text = mantissa + "E" + (negative ? "-" : "") + exponent;
+  }
+  if (text == "-0") text = "0";
+  for (char& c : text)
+    if (c == '.') c = DecimalSeparator;
+  return text;
+}
+
+bool TryStrToFloat(const std::string& Text, double& Value, char DecimalSeparator) {
+  const std::string trimmed = TrimBlanks(Text);
+  if (EqualsNoCase(trimmed, "NAN")) {
+    Value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  if (EqualsNoCase(trimmed, "INF") || EqualsNoCase(trimmed, "+INF")) {
+    Value = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (EqualsNoCase(trimmed, "-INF")) {
+    Value = -std::numeric_limits<double>::infinity();
+    return true;
+  }
+  TDecimalText dec;
+  if (!ParseDecimal(Text, DecimalSeparator, dec)) return false;
+  if (dec.Digits.empty()) {
+    Value = dec.Negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (dec.Exponent > 100000 || dec.Exponent < -100000) return false;
+  const std::string canonical = (dec.Negative ? "-" : "") + dec.Digits + "e" +
+                                std::to_string(dec.Exponent);
+  double v = 0;
+  const auto res = std::from_chars(canonical.data(), canonical.data() + canonical.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too small underflows to zero; too large is refused.
+    if (dec.Exponent + static_cast<std::int64_t>(dec.Digits.size()) < 0) {
+      Value = dec.Negative ? -0.0 : 0.0;
+      return true;
+    }
+    // The 15-digit text of the largest doubles lies just above the range:
+    // such a text still reads as the largest double.
+    long double wide = 0;
+    const auto wres =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), wide);
+    const long double top = std::numeric_limits<double>::max();
+    if (wres.ec == std::errc() && std::fabs(wide) <= top * (1 + 1e-14L)) {
+      Value = dec.Negative ? -std::numeric_limits<double>::max()
+                           : std::numeric_limits<double>::max();
+      return true;
+    }
+    return false;
+  }
+  if (res.ec != std::errc() || res.ptr != canonical.data() + canonical.size()) return false;
+  if (std::isinf(v)) return false;
+  Value = v;
+  return true;
+}
+
+std::string CurrToStrGeneral(Currency Value, char DecimalSeparator) {
+  const bool negative = Value < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+  std::string text = std::to_string(magnitude / kCurrencyScale);
+  std::uint64_t fraction = magnitude % kCurrencyScale;
+  if (fraction != 0) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(fraction));
+    std::string digits = buf;
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    text += DecimalSeparator;
+    text += digits;
+  }
+  return negative ? "-" + text : text;
+}
+
+bool TryStrToCurr(const std::string& Text, Currency& Value, char DecimalSeparator) {
+  TDecimalText dec;
+  if (!ParseDecimal(Text, DecimalSeparator, dec)) return false;
+  if (dec.Digits.empty()) {
+    Value = 0;
+    return true;
+  }
+  // Scale by 10^4: the value in ten-thousandths is Digits x 10^(Exponent + 4).
+  std::int64_t shift = dec.Exponent + 4;
+  std::string digits = dec.Digits;
+  if (shift > 0) {
+    if (shift + static_cast<std::int64_t>(digits.size()) > 20) return false;
+    digits.append(static_cast<std::size_t>(shift), '0');
+    shift = 0;
+  }
+  std::string whole = digits;
+  bool roundUp = false;
+  if (shift < 0) {
+    const std::size_t cut = static_cast<std::size_t>(-shift);
+    if (cut >= digits.size() + 1) {
+      // Below half of the last unit: zero (the first dropped digit is an
+      // implied 0).
+      whole.clear();
+    } else {
+      whole = digits.substr(0, digits.size() - cut);
+      const std::string dropped = digits.substr(digits.size() - cut);
+      const char first = dropped[0];
+      const bool restNonZero = dropped.find_first_not_of('0', 1) != std::string::npos;
+      const int lastKept = whole.empty() ? 0 : whole.back() - '0';
+      roundUp = first > '5' || (first == '5' && (restNonZero || (lastKept % 2) == 1));
+    }
+  }
+  if (whole.size() > 19) return false;
+  std::uint64_t magnitude = 0;
+  for (char c : whole) magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+  if (roundUp) ++magnitude;
+  const std::uint64_t limit = dec.Negative ? 9223372036854775808ull : 9223372036854775807ull;
+  if (magnitude > limit) return false;
+  Value = dec.Negative ? static_cast<Currency>(0 - magnitude) : static_cast<Currency>(magnitude);
+  return true;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,38 @@
+#pragma once
+// Numbers as text in the plain forms the engine writes and reads:
+// integers in decimal (readers also take "$" or "0x" hexadecimal), floats
+// in the general form with up to 15 significant digits, and currency
+// values with up to four decimals. The decimal separator is a parameter so
+// that the same code serves the ANSI form ('.') and the user's form.
+// No thousands separators are written or accepted. All routines are pure.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/base/EngineTypes.h"
+
+namespace tarvel {
+
+// Integers: optional leading blanks, an optional sign, then decimal digits
+// or "$" / "0x" followed by hexadecimal digits; nothing after the digits.
+// False on any other text or when the value does not fit.
+bool TryStrToInt(const std::string& Text, std::int32_t& Value);
+bool TryStrToInt64(const std::string& Text, std::int64_t& Value);
+
+// Floats. The writer gives the shortest general form of at most 15
+// significant digits: "1.5", "-0.001", "1E20", "1.5E-7"; "NAN", "INF",
+// "-INF" for values that are not finite. The reader takes blanks around
+// the number, an optional sign, digits with at most one decimal separator,
+// an optional exponent ("E" or "e", optional sign, digits), and the three
+// words above in either case; a finite text out of range is refused.
+std::string FloatToStrGeneral(double Value, char DecimalSeparator);
+bool TryStrToFloat(const std::string& Text, double& Value, char DecimalSeparator);
+
+// Currency (value x 10,000): the writer gives the digits with up to four
+// decimals and no trailing zeros ("12.5", "-0.0001", "100"). The reader
+// takes the float syntax; digits beyond the fourth decimal are rounded
+// half to even; values beyond the currency range are refused.
+std::string CurrToStrGeneral(Currency Value, char DecimalSeparator);
+bool TryStrToCurr(const std::string& Text, Currency& Value, char DecimalSeparator);
+
+}  // namespace tarvel

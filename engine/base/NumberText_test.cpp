@@ -1,0 +1,73 @@
+#include "engine/base/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace tarvel {
+namespace {
+
+TEST(IntegerText, ReadsDecimalAndHexWithinRange) {
+  struct Case {
+    const char* Text;
+    bool Ok32;
+    std::int32_t Value32;
+    bool Ok64;
+    std::int64_t Value64;
+  } cases[] = {
+      {"0", true, 0, true, 0},
+      {"  -17", true, -17, true, -17},
+      {"+5", true, 5, true, 5},
+      {"2147483647", true, INT32_MAX, true, INT32_MAX},
+      {"-2147483648", true, INT32_MIN, true, INT32_MIN},
+      {"2147483648", false, 0, true, 2147483648LL},
+      {"-2147483649", false, 0, true, -2147483649LL},
+      {"$FF", true, 255, true, 255},
+      {"0x10", true, 16, true, 16},
+      {"$FFFFFFFF", true, -1, true, 0xFFFFFFFFLL},
+      {"9223372036854775807", false, 0, true, INT64_MAX},
+      {"-9223372036854775808", false, 0, true, INT64_MIN},
+      {"9223372036854775808", false, 0, false, 0},
+      {"99999999999999999999999", false, 0, false, 0},
+      {"", false, 0, false, 0},
+      {"-", false, 0, false, 0},
+      {"$", false, 0, false, 0},
+      {"12 ", false, 0, false, 0},
+      {"1.0", false, 0, false, 0},
+      {"1e3", false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::int32_t v32 = 0;
+    std::int64_t v64 = 0;
+    EXPECT_EQ(TryStrToInt(c.Text, v32), c.Ok32);
+    if (c.Ok32) {
+      EXPECT_EQ(v32, c.Value32);
+    }
+    EXPECT_EQ(TryStrToInt64(c.Text, v64), c.Ok64);
+    if (c.Ok64) {
+      EXPECT_EQ(v64, c.Value64);
+    }
+  }
+}
+
+TEST(FloatText, GeneralFormWithUserSeparator) {
+  struct Case {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {1.5, "1,5"},     {100, "100"},        {1e20, "1E20"},  {1.5e-7, "1,5E-7"},
+      {-0.0, "0"},      {0.1 + 0.2, "0,3"},  {123456789012345678.0, "1,23456789012346E17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FloatToStrGeneral(c.Value, ','), c.Text);
+  }
+  double v = 0;
+  EXPECT_TRUE(TryStrToFloat(" 1,5 ", v, ','));
+  EXPECT_EQ(v, 1.5);
+  EXPECT_FALSE(TryStrToFloat("1.5", v, ','));
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,64 @@
+#include "engine/base/SafeObject.h"
+
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "engine/base/DataEngine.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::uint8_t kSignatureLength = 10;
+static_assert(std::char_traits<char>::length(TDataEngine::kDefaultSignature) == kSignatureLength);
+
+// The registry of live safe objects. Kept in a function-local static so that
+// objects built during static initialisation find it ready; it is never
+// destroyed, so objects freed during static destruction still find it.
+struct TSafeObjectRegistry {
+  std::mutex Lock;
+  std::unordered_set<const void*> Live;
+};
+
+TSafeObjectRegistry& Registry() {
+  static TSafeObjectRegistry* registry = new TSafeObjectRegistry;
+  return *registry;
+}
+
+}  // namespace
+
+TSafeObject::TSafeObject() {
+  FSignature[0] = kSignatureLength;
+  std::memcpy(&FSignature[1], TDataEngine::kDefaultSignature, kSignatureLength);
+  TSafeObjectRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.Lock);
+  registry.Live.insert(static_cast<const void*>(this));
+}
+
+TSafeObject::~TSafeObject() { InvalidateObject(); }
+
+void TSafeObject::InvalidateObject() {
+  TSafeObjectRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.Lock);
+  FSignature[0] = 0;
+  registry.Live.erase(static_cast<const void*>(this));
+}
+
+bool TSafeObject::IsObject(const TSafeObject* Object) {
+  return IsObject(static_cast<const void*>(Object));
+}
+
+bool TSafeObject::IsObject(const void* Reference) {
+  if (Reference == nullptr) return false;
+  TSafeObjectRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.Lock);
+  // Membership first: only a registered address is ever dereferenced.
+  if (registry.Live.find(Reference) == registry.Live.end()) return false;
+  const auto* object = static_cast<const TSafeObject*>(Reference);
+  if (object->FSignature[0] != kSignatureLength) return false;
+  return std::memcmp(&object->FSignature[1], TDataEngine::kDefaultSignature,
+                     kSignatureLength) == 0;
+}
+
+}  // namespace tarvel

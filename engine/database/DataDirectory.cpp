@@ -1,0 +1,570 @@
+// The database directory: table list, shared table life, registration of
+// cursors and statements, callbacks and the remote request steps.
+
+#include "engine/database/DataDirectory.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "engine/base/Comparers.h"
+#include "engine/base/DataEngine.h"
+#include "engine/database/DataSession.h"
+#include "engine/base/OSRoutines.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::uint16_t REQUEST_GETTABLENAMES_CODE = 50;
+constexpr std::uint16_t REQUEST_TABLEEXISTS_CODE = 450;
+// Server callback types that a directory answers while it waits for a reply.
+constexpr std::uint16_t kCallbackSteppedProgress = 4;
+constexpr std::uint16_t kCallbackLog = 5;
+// Most names a remote table list may announce; a larger count is damage.
+constexpr std::int32_t kMaxRemoteTableNames = 1 << 20;
+
+std::string FirstChars(const std::string& Text, std::size_t Count) {
+  return Text.substr(0, std::min(Text.size(), Count));
+}
+
+// The extension of a file name (from the last "." after the last "\"),
+// with its dot; empty when there is none.
+std::string FileExtension(const std::string& Name) {
+  std::size_t slash = Name.find_last_of("\\/:");
+  std::size_t dot = Name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return Name.substr(dot);
+}
+
+}  // namespace
+
+// ---- life ------------------------------------------------------------------------------
+
+TDataDirectory::TDataDirectory(TDataSession* Owner, const std::string& NewName,
+                               const std::string& NewDirectory)
+    : FDataSession(Owner), FName(FirstChars(NewName, kMaxNameLength)), FDirectory(NewDirectory) {
+  if (!IsRemote()) {
+    FLocks = GetDataDirectoryHooks().NewDataDirectoryLocks(this);
+    if (FLocks) {
+      FLocks->Open();
+      FReadOnly = FLocks->ReadOnly();
+    }
+  }
+}
+
+TDataDirectory::~TDataDirectory() {
+  InvalidateObject();
+  try {
+    if (!IsRemote() && FInTransaction) GetDataDirectoryHooks().RollbackTransaction(this);
+  } catch (...) {
+    // Freeing goes on; the tables' own close releases their locks.
+  }
+  try {
+    Reset();
+  } catch (...) {
+  }
+  FFreeing = true;
+  FreeQueryStatements();
+  FreeDataCursors();
+  FTransactionDataTableList.clear();
+  FreeDataTables();
+  FLocks.reset();
+  FCallbackDatabaseObject.reset();
+}
+
+// ---- computed properties ----------------------------------------------------------------
+
+bool TDataDirectory::IsRemote() const { return FDataSession != nullptr && FDataSession->IsRemote(); }
+bool TDataDirectory::IsEncrypted() const {
+  return FDataSession != nullptr && FDataSession->IsEncrypted();
+}
+bool TDataDirectory::Connected() const {
+  return FDataSession != nullptr && FDataSession->Connected();
+}
+bool TDataDirectory::InMemory() const { return CompareTextInsensitive(FName, kMemoryName) == 0; }
+std::uint16_t TDataDirectory::ProgressPercent() const {
+  return FDataSession != nullptr ? FDataSession->ProgressPercent() : 100;
+}
+Currency TDataDirectory::RemoteEngineVersion() const {
+  return FDataSession != nullptr ? FDataSession->RemoteEngineVersion() : 0;
+}
+std::int32_t TDataDirectory::RemoteEngineBuildNumber() const {
+  return FDataSession != nullptr ? FDataSession->RemoteEngineBuildNumber() : 0;
+}
+
+std::string TDataDirectory::ProperDataDirectoryName() const {
+  bool server = FDataSession != nullptr && FDataSession->DataEngine() != nullptr &&
+                FDataSession->DataEngine()->IsServer;
+  if (IsRemote() || server) return FName;
+  std::string name = FDirectory;
+  if (!name.empty() && name.back() == '\\') name.pop_back();
+  return name;
+}
+
+void TDataDirectory::IncUseCount() {
+  if (FUseCount < 0xFFFF) ++FUseCount;
+}
+
+void TDataDirectory::DecUseCount() {
+  if (FUseCount > 0) --FUseCount;
+}
+
+// ---- resetting and freeing ----------------------------------------------------------------
+
+void TDataDirectory::Reset() {
+  ResetQueryStatements();
+  ResetDataCursors();
+  ResetDataTables();
+}
+
+void TDataDirectory::ResetQueryStatements() {
+  for (std::size_t i = 0; i < FQueryStatementList.size(); ++i) FQueryStatementList[i]->Reset();
+}
+
+void TDataDirectory::ResetDataCursors() {
+  for (std::size_t i = 0; i < FDataCursorList.size(); ++i) FDataCursorList[i]->Reset();
+}
+
+void TDataDirectory::ResetDataTables() {
+  for (const auto& table : FDataTableList) table->Reset();
+}
+
+void TDataDirectory::FreeQueryStatements() {
+  while (!FQueryStatementList.empty()) {
+    TDirectoryClient* statement = FQueryStatementList.back();
+    FQueryStatementList.pop_back();
+    delete statement;
+  }
+}
+
+void TDataDirectory::FreeDataCursors() {
+  while (!FDataCursorList.empty()) {
+    TDirectoryClient* cursor = FDataCursorList.back();
+    FDataCursorList.pop_back();
+    delete cursor;
+  }
+}
+
+void TDataDirectory::FreeDataTables() {
+  while (!FDataTableList.empty()) {
+    std::unique_ptr<TDirectoryTable> table = std::move(FDataTableList.back());
+    FDataTableList.pop_back();
+    table.reset();
+  }
+}
+
+// ---- the sorted table list -------------------------------------------------------------------
+
+bool TDataDirectory::FindOpenDataTable(const std::string& Name, std::int32_t& Index) const {
+  std::int32_t low = 0;
+  std::int32_t high = static_cast<std::int32_t>(FDataTableList.size()) - 1;
+  while (low <= high) {
+    std::int32_t middle = low + (high - low) / 2;
+    int order = CompareTableNames(FDataTableList[middle]->TableName(), Name);
+    if (order == 0) {
+      Index = middle;
+      return true;
+    }
+    if (order < 0)
+      low = middle + 1;
+    else
+      high = middle - 1;
+  }
+  Index = low;
+  return false;
+}
+
+// Invariant: DataTableList is ordered by CompareTableNames and holds each
+// name once (checked in debug builds after every insertion).
+void TDataDirectory::CheckTableListOrder() const {
+#ifndef NDEBUG
+  for (std::size_t i = 1; i < FDataTableList.size(); ++i)
+    assert(CompareTableNames(FDataTableList[i - 1]->TableName(), FDataTableList[i]->TableName()) <
+           0);
+#endif
+}
+
+std::int32_t TDataDirectory::IndexOfDataTable(const TDirectoryTable* Table) const {
+  for (std::size_t i = 0; i < FDataTableList.size(); ++i)
+    if (FDataTableList[i].get() == Table) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+void TDataDirectory::RaiseAccess(const std::string& TableName) const {
+  GetDataEngine().RaiseError(TARVEL_OSEACCES, {}, {}, ProperDataDirectoryName(), TableName, {},
+                             {}, {}, {}, {}, 0, 0);
+}
+
+void TDataDirectory::CheckNotReadOnly(const std::string& TableName) const {
+  if (FReadOnly) RaiseAccess(TableName);
+}
+
+// ---- table operations ------------------------------------------------------------------------
+
+void TDataDirectory::ListTableNames(std::vector<std::string>& TableNameList,
+                                    bool PartialDirectory) {
+  TableNameList.clear();
+  if (IsRemote()) {
+    std::vector<std::string> names;
+    RemoteRequest(REQUEST_GETTABLENAMES_CODE, [] {}, [&] {
+      std::int32_t count = 0;
+      if (Unpack(&count, 4) != 4 || count < 0 || count > kMaxRemoteTableNames)
+        GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+      for (std::int32_t i = 0; i < count; ++i) {
+        std::string name;
+        UnpackString(name);
+        names.push_back(std::move(name));
+      }
+    });
+    TableNameList = std::move(names);
+    return;
+  }
+  const std::string& extension = GetDataEngine().DataExtension;
+  std::string mask;
+  if (PartialDirectory) {
+    std::string folder = FDirectory;
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    mask = folder + "*\\*" + extension;
+  } else {
+    mask = FDirectory + "*" + extension;
+  }
+  GetDataDirectoryHooks().GetFileNames(InMemory(), mask, TableNameList);
+}
+
+TDirectoryTable* TDataDirectory::CreateDataTable(const std::string& TableName,
+                                                 const TCreateTableParams* Params,
+                                                 bool /*IsResultSet*/, bool IsTemporary) {
+  CheckNotReadOnly(TableName);
+  std::int32_t index = 0;
+  if (FindOpenDataTable(TableName, index)) {
+    TDirectoryTable* table = FDataTableList[index].get();
+    if (table->UseCount() > 0 || table->InTransaction()) RaiseAccess(TableName);
+    table->SetExclusive(true);
+    table->SetTemporary(IsTemporary);
+    table->CreateTable(Params);
+    return table;
+  }
+  std::unique_ptr<TDirectoryTable> table = GetDataDirectoryHooks().NewDataTable(this);
+  table->SetTableName(TableName);
+  table->SetExclusive(true);
+  table->SetTemporary(IsTemporary);
+  table->CreateTable(Params);  // a failure frees the new object
+  FDataTableList.insert(FDataTableList.begin() + index, std::move(table));
+  CheckTableListOrder();
+  return FDataTableList[index].get();
+}
+
+TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableName,
+                                               const std::string& ExistingErrorTableName,
+                                               bool IsExclusive, bool IsTemporary,
+                                               bool IsResultSet, bool IsSourceTable,
+                                               bool IsSystemOpen, bool DoHeaderChecks) {
+  bool countClient = IsSourceTable == IsResultSet;
+  bool joinTransaction = FInTransaction && !FRestrictedTransaction && !IsResultSet;
+  std::int32_t index = 0;
+  if (FindOpenDataTable(ExistingTableName, index)) {
+    TDirectoryTable* table = FDataTableList[index].get();
+    if (IsSystemOpen) return table;
+    if (table->UseCount() > 0 || table->InTransaction() || FKeepTablesOpen) {
+      if ((table->Exclusive() || IsExclusive) &&
+          (table->UseCount() > 0 || !table->InTransaction()))
+        RaiseAccess(ExistingErrorTableName.empty() ? ExistingTableName : ExistingErrorTableName);
+      table->OpenTable(false, DoHeaderChecks);
+    } else {
+      table->SetExclusive(IsExclusive);
+      table->SetTemporary(IsTemporary);
+      table->OpenTable(false, DoHeaderChecks);
+      if (joinTransaction) table->StartTransaction();
+    }
+    if (countClient) table->IncClientUseCount();
+    return table;
+  }
+  std::unique_ptr<TDirectoryTable> table = GetDataDirectoryHooks().NewDataTable(this);
+  table->SetTableName(ExistingTableName);
+  table->SetErrorTableName(ExistingErrorTableName);
+  table->SetExclusive(IsExclusive);
+  table->SetTemporary(IsTemporary);
+  table->SetReadOnly(FReadOnly);
+  table->OpenTable(IsSystemOpen, DoHeaderChecks);  // failures free the new object
+  if (!IsSystemOpen && countClient) table->IncClientUseCount();
+  if (joinTransaction) table->StartTransaction();
+  FDataTableList.insert(FDataTableList.begin() + index, std::move(table));
+  CheckTableListOrder();
+  return FDataTableList[index].get();
+}
+
+void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool FreeIfTemporary,
+                                    bool IsResultSet, bool IsSourceTable, bool IsSystemOpen) {
+  std::int32_t index = IndexOfDataTable(ExistingDataTable);
+  if (index < 0) {
+    // The object is not ours: its name is not read (it may be gone).
+    GetDataEngine().RaiseError(TARVEL_OSENOENT, {}, {}, ProperDataDirectoryName(), {}, {}, {},
+                               {}, {}, {}, 0, 0);
+  }
+  TDirectoryTable* table = ExistingDataTable;
+  auto freeEntry = [&] {
+    std::unique_ptr<TDirectoryTable> doomed = std::move(FDataTableList[index]);
+    FDataTableList.erase(FDataTableList.begin() + index);
+  };
+  if (IsSystemOpen) {
+    table->CloseTable(FreeIfTemporary, true);
+    if (table->UseCount() == 0 && !table->InTransaction()) freeEntry();
+    return;
+  }
+  if (table->UseCount() > 0) table->CloseTable(FreeIfTemporary, false);
+  if (table->UseCount() == 0 && !table->InTransaction() &&
+      (!FKeepTablesOpen || table->Exclusive())) {
+    freeEntry();
+  } else if (IsSourceTable == IsResultSet) {
+    table->DecClientUseCount();
+  }
+}
+
+std::int32_t TDataDirectory::PrepareRenameOrDelete(const std::string& ExistingTableName) {
+  CheckNotReadOnly(ExistingTableName);
+  std::int32_t index = 0;
+  if (!FindOpenDataTable(ExistingTableName, index)) return -1;
+  TDirectoryTable* table = FDataTableList[index].get();
+  if (table->UseCount() > 0) RaiseAccess(ExistingTableName);
+  if (FKeepTablesOpen) {
+    FKeepTablesOpen = false;
+    try {
+      table->CloseTable(true, false);
+    } catch (...) {
+      FKeepTablesOpen = true;
+      throw;
+    }
+    FKeepTablesOpen = true;
+  }
+  return index;
+}
+
+void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
+                                     TDataDirectory* NewDataDirectory,
+                                     const std::string& NewTableName, bool BackupExtensions) {
+  std::int32_t index = PrepareRenameOrDelete(ExistingTableName);
+  if (index < 0) {
+    std::unique_ptr<TDirectoryTable> temporary = GetDataDirectoryHooks().NewDataTable(this);
+    temporary->SetTableName(ExistingTableName);
+    temporary->RenameTable(NewDataDirectory, NewTableName, BackupExtensions);
+    return;
+  }
+  // The list holds each name once: a rename onto the name of another open
+  // table of this list is refused before any file moves.
+  std::int32_t other = 0;
+  if (FindOpenDataTable(NewTableName, other) && other != index) RaiseAccess(NewTableName);
+  FDataTableList[index]->RenameTable(NewDataDirectory, NewTableName, BackupExtensions);
+  // Move the entry to the place of its new name.
+  std::unique_ptr<TDirectoryTable> table = std::move(FDataTableList[index]);
+  FDataTableList.erase(FDataTableList.begin() + index);
+  table->SetTableName(NewTableName);
+  std::int32_t newIndex = 0;
+  FindOpenDataTable(NewTableName, newIndex);
+  FDataTableList.insert(FDataTableList.begin() + newIndex, std::move(table));
+  CheckTableListOrder();
+}
+
+void TDataDirectory::DeleteDataTable(const std::string& ExistingTableName) {
+  std::int32_t index = PrepareRenameOrDelete(ExistingTableName);
+  if (index < 0) {
+    std::unique_ptr<TDirectoryTable> temporary = GetDataDirectoryHooks().NewDataTable(this);
+    temporary->SetTableName(ExistingTableName);
+    temporary->DeleteTable();
+    return;
+  }
+  FDataTableList[index]->DeleteTable();
+  FDataTableList.erase(FDataTableList.begin() + index);
+}
+
+bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool OpenOnly,
+                                     bool IsTemporary) {
+  TDataEngine& engine = GetDataEngine();
+  const std::string& extension = IsTemporary ? engine.DataTempExtension : engine.DataExtension;
+  std::string name = FirstChars(ExtractTableName(SearchTableName, extension), kMaxNameLength);
+  std::int32_t index = 0;
+  if (FindOpenDataTable(name, index)) return true;
+  if (OpenOnly) return false;
+  if (IsRemote()) {
+    bool exists = false;
+    RemoteRequest(REQUEST_TABLEEXISTS_CODE, [&] { PackString(SearchTableName); }, [&] {
+      std::uint8_t answer = 0;
+      if (Unpack(&answer, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+      exists = answer != 0;
+    });
+    return exists;
+  }
+  std::string fileName = ForceFileExt(SearchTableName, engine.DataExtension, extension);
+  return GetDataDirectoryHooks().FileExists(FDirectory + fileName, InMemory(), false);
+}
+
+std::string TDataDirectory::GetTempDataTableName() {
+  std::int64_t id = static_cast<std::int32_t>(GetThreadID());
+  std::string prefix = FirstChars(std::to_string(std::llabs(id)), 5);
+  const std::string& extension = GetDataEngine().DataExtension;
+  for (std::uint32_t n = 0; n <= 0xFFFF; ++n) {
+    std::string candidate = prefix + std::to_string(n) + extension;
+    if (!DataTableExists(candidate, false, true)) return candidate;
+  }
+  // Every number of the 16-bit counter is taken.
+  RaiseAccess(prefix + "0" + extension);
+}
+
+void TDataDirectory::CloseUnusedTables() {
+  for (std::size_t i = FDataTableList.size(); i-- > 0;) {
+    if (i >= FDataTableList.size()) continue;
+    TDirectoryTable* table = FDataTableList[i].get();
+    if (table->UseCount() == 0) CloseDataTable(table, true, false, false, false);
+  }
+}
+
+// ---- registration --------------------------------------------------------------------------
+
+void TDataDirectory::AddDataCursor(TDirectoryClient* Cursor) {
+  if (Cursor != nullptr) FDataCursorList.push_back(Cursor);
+}
+
+void TDataDirectory::AddQueryStatement(TDirectoryClient* Statement) {
+  if (Statement != nullptr) FQueryStatementList.push_back(Statement);
+}
+
+void TDataDirectory::Unregister(std::vector<TDirectoryClient*>& List, TDirectoryClient* Object) {
+  if (FFreeing) return;
+  auto it = std::find(List.begin(), List.end(), Object);
+  if (it != List.end()) List.erase(it);
+}
+
+void TDataDirectory::RemoveDataCursor(TDirectoryClient* Cursor) {
+  Unregister(FDataCursorList, Cursor);
+}
+
+void TDataDirectory::RemoveQueryStatement(TDirectoryClient* Statement) {
+  Unregister(FQueryStatementList, Statement);
+}
+
+// ---- callbacks ---------------------------------------------------------------------------------
+
+void TDataDirectory::CheckCallbacks(TClientData NewClientData) {
+  if (FSteppedProgress) FSteppedProgress.ClientData = NewClientData;
+  for (std::size_t i = 0; i < FDataCursorList.size(); ++i)
+    FDataCursorList[i]->CheckCallbacks(NewClientData);
+  for (std::size_t i = 0; i < FQueryStatementList.size(); ++i)
+    FQueryStatementList[i]->CheckCallbacks(NewClientData);
+}
+
+void TDataDirectory::SetSteppedProgressCallback(TClientData ClientData,
+                                                pSteppedProgressCallback Callback) {
+  FSteppedProgress = {ClientData, Callback};
+}
+
+void TDataDirectory::SetLogCallback(TClientData ClientData, pLogCallback Callback) {
+  FLog = {ClientData, Callback};
+}
+
+void TDataDirectory::DoSteppedProgress(const std::string& Text, std::uint16_t PercentDone) {
+  if (!FSteppedProgress) return;
+  if (IsRemote()) {
+    FSteppedProgress.Callback_(FSteppedProgress.ClientData, Text, PercentDone);
+    return;
+  }
+  const TDataEngine& engine = GetDataEngine();
+  std::string extension = FileExtension(Text);
+  std::string name = ExtractTableName(Text);
+  std::string step;
+  if (CompareTextInsensitive(extension, engine.DataExtension) == 0)
+    step = name + " (data)";
+  else if (CompareTextInsensitive(extension, engine.IndexExtension) == 0)
+    step = name + " (indexes)";
+  else if (CompareTextInsensitive(extension, engine.BlobExtension) == 0)
+    step = name + " (BLOBs)";
+  else
+    return;
+  FSteppedProgress.Callback_(FSteppedProgress.ClientData, step, PercentDone);
+}
+
+void TDataDirectory::DoLog(const std::string& Text) {
+  if (FLog) FLog.Callback_(FLog.ClientData, Text);
+}
+
+// ---- remote request steps ---------------------------------------------------------------------
+
+void TDataDirectory::StartRemoteRequest() { FDataSession->StartRemoteRequest(); }
+void TDataDirectory::EndRemoteRequest() { FDataSession->EndRemoteRequest(); }
+void TDataDirectory::CheckForConnection() { FDataSession->CheckForConnection(true); }
+void TDataDirectory::SetRequestCode(std::uint16_t Code) { FDataSession->SetRequestCode(Code); }
+void TDataDirectory::BeginPack() { FDataSession->BeginPack(); }
+void TDataDirectory::Pack(const void* Buffer, std::int32_t Size) {
+  FDataSession->Pack(Buffer, Size);
+}
+void TDataDirectory::PackString(const std::string& Text) { FDataSession->PackString(Text); }
+void TDataDirectory::EndPack() { FDataSession->EndPack(); }
+void TDataDirectory::Send() { FDataSession->Send(); }
+std::int32_t TDataDirectory::Unpack(void* Buffer, std::int32_t BufferSize) {
+  return FDataSession->Unpack(Buffer, BufferSize);
+}
+void TDataDirectory::UnpackString(std::string& Text) { FDataSession->UnpackString(Text); }
+void TDataDirectory::CheckForException() { FDataSession->CheckForException(); }
+
+void TDataDirectory::Receive() {
+  for (;;) {
+    std::uint16_t callbackType = 0;
+    FDataSession->Receive(callbackType);
+    if (FDataSession->GetResultCode() != TARVEL_REMOTECALLBACK) return;
+    if (callbackType == kCallbackSteppedProgress) {
+      std::string text;
+      std::uint16_t percent = 0;
+      UnpackString(text);
+      if (Unpack(&percent, 2) != 2) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+      DoSteppedProgress(text, percent);
+    } else if (callbackType == kCallbackLog) {
+      std::string text;
+      UnpackString(text);
+      DoLog(text);
+    } else {
+      return;
+    }
+  }
+}
+
+void TDataDirectory::SendReceive() {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      Send();
+      Receive();
+      return;
+    } catch (const EAbort&) {
+      std::string location;
+      FDataSession->GetRemoteLocation(location);
+      GetDataEngine().RaiseError(TARVEL_REMOTECOMMLOST, location, {}, {}, {}, {}, {}, {}, {},
+                                 {}, 0, 0);
+    } catch (...) {
+      if (attempt > 0) throw;
+      FDataSession->HandleReconnect();
+    }
+  }
+}
+
+template <typename PackValues, typename UnpackValues>
+void TDataDirectory::RemoteRequest(std::uint16_t RequestCode, PackValues pack,
+                                   UnpackValues unpack) {
+  StartRemoteRequest();
+  try {
+    CheckForConnection();
+    SetRequestCode(RequestCode);
+    BeginPack();
+    Pack(&FRemoteID, 4);
+    pack();
+    EndPack();
+    SendReceive();
+    CheckForException();
+    unpack();
+  } catch (...) {
+    EndRemoteRequest();
+    throw;
+  }
+  EndRemoteRequest();
+}
+
+}  // namespace tarvel

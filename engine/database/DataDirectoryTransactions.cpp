@@ -1,0 +1,222 @@
+// Transactions of a database directory: start, commit (with or without
+// releasing the locks) and rollback over its shared tables.
+//
+// State machine of a directory:
+//
+//   idle --StartTransaction ok--> in transaction (restricted or not)
+//   in transaction --CommitTransaction(ReleaseLocks false)--> in transaction
+//   in transaction --CommitTransaction(ReleaseLocks true)--> idle
+//   in transaction --RollbackTransaction--> idle
+//
+// Invariant: FTransactionDataTableList is empty unless FInTransaction and
+// FRestrictedTransaction; its tables are in DataTableList and ordered by
+// their lock-file table IDs (tables without an entry first). It is cleared
+// before CloseUnusedTables may free its tables.
+//
+// Lock order: the directory trans lock, or the tables' trans bytes in
+// ascending table-ID order, at start; the write ranges at commit. Every
+// session takes trans bytes in that order, so two restricted transactions
+// never wait on each other in a cycle.
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataDirectoryLocks.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
+
+namespace tarvel {
+
+namespace {
+
+// The server version from which a start request carries its table list.
+constexpr Currency kTableListRequestVersion = 40600;
+
+std::int32_t LockTableID(const TDirectoryTable* Table) {
+  const TDataTableLocks* locks = Table->DataTableLocks();
+  return locks != nullptr ? locks->TableID() : 0;
+}
+
+// The listed name as a table name: the data extension removed, cut to the
+// directory's name length.
+std::string ListedTableName(const std::string& Name) {
+  const std::string& extension = GetDataEngine().DataExtension;
+  std::string name = Name;
+  if (!extension.empty() && name.size() >= extension.size() &&
+      CompareTextInsensitive(name.substr(name.size() - extension.size()), extension) == 0)
+    name.resize(name.size() - extension.size());
+  return name.substr(0, TDataDirectory::kMaxNameLength);
+}
+
+// Runs one request of the directory: remote ID, the values of Pack, the
+// exchange and the exception check.
+template <typename PackValues>
+void SendRequest(TDataDirectory& Directory, std::uint16_t Code, PackValues PackRest) {
+  Directory.StartRemoteRequest();
+  try {
+    Directory.CheckForConnection();
+    Directory.SetRequestCode(Code);
+    Directory.BeginPack();
+    std::int32_t id = Directory.RemoteID();
+    Directory.Pack(&id, 4);
+    PackRest();
+    Directory.EndPack();
+    Directory.SendReceive();
+    Directory.CheckForException();
+  } catch (...) {
+    Directory.EndRemoteRequest();
+    throw;
+  }
+  Directory.EndRemoteRequest();
+}
+
+}  // namespace
+
+void TDataDirectory::StartTransaction(bool NoRemoteCall,
+                                      const std::vector<std::string>* TablesList) {
+  if (FReadOnly || FInTransaction) return;
+  const bool remote = IsRemote();
+  const bool restricted = TablesList != nullptr && !TablesList->empty();
+  if (remote && !NoRemoteCall) {
+    SendRequest(*this, REQUEST_STARTTRANS, [&] {
+      if (RemoteEngineVersion() < kTableListRequestVersion) return;
+      std::int32_t count = restricted ? static_cast<std::int32_t>(TablesList->size()) : 0;
+      Pack(&count, 4);
+      for (std::int32_t i = 0; i < count; ++i) PackString((*TablesList)[i]);
+    });
+  }
+  if (restricted) {
+    FRestrictedTransaction = true;
+    FTransactionDataTableList.clear();
+    for (const std::string& name : *TablesList) {
+      std::string tableName = ListedTableName(name);
+      if (!DataTableExists(tableName, true, false))
+        OpenDataTable(tableName, name, false, false, false, false, true, true);
+    }
+    for (const auto& table : FDataTableList) {
+      for (const std::string& name : *TablesList) {
+        if (CompareTextInsensitive(table->TableName(), ListedTableName(name)) == 0) {
+          FTransactionDataTableList.push_back(table.get());
+          break;
+        }
+      }
+    }
+    std::stable_sort(FTransactionDataTableList.begin(), FTransactionDataTableList.end(),
+                     [](const TDirectoryTable* A, const TDirectoryTable* B) {
+                       return LockTableID(A) < LockTableID(B);
+                     });
+    try {
+      for (TDirectoryTable* table : FTransactionDataTableList) table->StartTransaction();
+    } catch (...) {
+      for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend();
+           ++it) {
+        try {
+          (*it)->RollbackTransaction();
+        } catch (...) {
+          // The start's own error is the one the caller gets.
+        }
+      }
+      FTransactionDataTableList.clear();
+      FInTransaction = false;
+      throw;
+    }
+    FInTransaction = true;
+    return;
+  }
+  FRestrictedTransaction = false;
+  if (!remote && FLocks) FLocks->TransLockDataDirectory();
+  try {
+    for (const auto& table : FDataTableList) table->StartTransaction();
+  } catch (...) {
+    for (auto it = FDataTableList.rbegin(); it != FDataTableList.rend(); ++it) {
+      try {
+        (*it)->RollbackTransaction();
+      } catch (...) {
+      }
+    }
+    if (!remote && FLocks) {
+      try {
+        FLocks->TransUnlockDataDirectory();
+      } catch (...) {
+      }
+    }
+    FInTransaction = false;
+    throw;
+  }
+  FInTransaction = true;
+}
+
+void TDataDirectory::CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool NoRemoteCall) {
+  if (FReadOnly || !FInTransaction) return;
+  const bool remote = IsRemote();
+  if (remote && !NoRemoteCall) {
+    SendRequest(*this, REQUEST_COMMITTRANS, [&] {
+      std::uint8_t release = ReleaseLocks ? 1 : 0, force = ForceFlush ? 1 : 0;
+      Pack(&release, 1);
+      Pack(&force, 1);
+    });
+  }
+  if (FRestrictedTransaction) {
+    for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend();
+         ++it)
+      (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+  } else {
+    if (!remote && FLocks) FLocks->TransWriteLockDataDirectory();
+    try {
+      for (auto it = FDataTableList.rbegin(); it != FDataTableList.rend(); ++it)
+        (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+    } catch (...) {
+      if (!remote && FLocks) {
+        try {
+          FLocks->TransWriteUnlockDataDirectory();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+    if (!remote && FLocks) FLocks->TransWriteUnlockDataDirectory();
+    if (ReleaseLocks && !remote && FLocks) FLocks->TransUnlockDataDirectory();
+  }
+  if (ReleaseLocks) {
+    FInTransaction = false;
+    FTransactionDataTableList.clear();
+    CloseUnusedTables();
+  }
+}
+
+void TDataDirectory::RollbackTransaction(bool NoRemoteCall) {
+  if (FReadOnly || !FInTransaction) return;
+  const bool remote = IsRemote();
+  if (remote && !NoRemoteCall) SendRequest(*this, REQUEST_ROLLBACKTRANS, [] {});
+  // Every table is rolled back and the locks released even when one fails;
+  // the first failure is raised at the end.
+  std::exception_ptr failure;
+  auto attempt = [&](auto&& Step) {
+    try {
+      Step();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  if (FRestrictedTransaction) {
+    for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend();
+         ++it)
+      attempt([&] { (*it)->RollbackTransaction(); });
+  } else {
+    for (auto it = FDataTableList.rbegin(); it != FDataTableList.rend(); ++it)
+      attempt([&] { (*it)->RollbackTransaction(); });
+    if (!remote && FLocks) attempt([&] { FLocks->TransUnlockDataDirectory(); });
+  }
+  FInTransaction = false;
+  FTransactionDataTableList.clear();
+  attempt([&] { CloseUnusedTables(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TDataDirectory::CheckTransaction() {
+  if (FInTransaction) CommitTransaction(true, true, false);
+}
+
+}  // namespace tarvel

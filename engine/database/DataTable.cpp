@@ -1,0 +1,685 @@
+// TDataTable: life, files, buffers and headers, password and cipher, remote
+// facts. The locks are in TableLocks.cpp, the transaction steps in
+// TableTransaction.cpp.
+
+#include "engine/database/DataTable.h"
+
+#include <cstring>
+
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataDirectoryLocks.h"
+#include "engine/base/DataEngine.h"
+#include "engine/database/DataSession.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/PathRoutines.h"
+
+namespace tarvel {
+
+TDataTable::TDataTable(TDataDirectory* Owner)
+    : FDataDirectory(Owner),
+      FDataPassword(std::make_unique<TDataPassword>(Owner != nullptr ? Owner->DataSession()
+                                                                     : nullptr)) {
+  FRecordLocks.SetBitCount(kInitialRecordLockBits);
+  FTransactionRecordLocks.SetBitCount(kInitialRecordLockBits);
+  FSemaphoreLocks.SetBitCount(static_cast<std::int32_t>(GetDataEngine().SemaphoreLockRange));
+  FDataFile = std::make_unique<TDataFile>(this);
+  FIndexFile = std::make_unique<TIndexFile>(this);
+  FBlobFile = std::make_unique<TBlobFile>(this);
+}
+
+TDataTable::~TDataTable() {
+  try {
+    CloseTable(true, false);
+  } catch (const ETarvelEngineError&) {
+    // A destructor cannot report: the files are closed below in any case.
+  }
+  try {
+    CloseFiles();
+  } catch (const ETarvelEngineError&) {
+  }
+}
+
+// ---- life and use -------------------------------------------------------------
+
+TDataSession* TDataTable::DataSession() const {
+  return FDataDirectory != nullptr ? FDataDirectory->DataSession() : nullptr;
+}
+
+void TDataTable::IncUseCount() { ++FUseCount; }
+void TDataTable::DecUseCount() {
+  if (FUseCount > 0) --FUseCount;
+}
+void TDataTable::IncClientUseCount() { ++FClientUseCount; }
+void TDataTable::DecClientUseCount() {
+  if (FClientUseCount > 0) --FClientUseCount;
+}
+
+std::string TDataTable::ProperTableName() const {
+  return FErrorTableName.empty() ? FTableName : FErrorTableName;
+}
+
+std::string TDataTable::ProperDataDirectoryName() const {
+  return FDataDirectory != nullptr ? FDataDirectory->ProperDataDirectoryName() : std::string();
+}
+
+bool TDataTable::IsRemote() const { return FDataDirectory != nullptr && FDataDirectory->IsRemote(); }
+bool TDataTable::Connected() const {
+  return FDataDirectory != nullptr && FDataDirectory->Connected();
+}
+
+std::string TDataTable::Password() const { return FDataPassword->Password(); }
+
+std::int32_t TDataTable::LastBlobUpdateStamp() const {
+  return HasBlobFields() ? FBlobFile->LastUpdateStamp() : 0;
+}
+std::int32_t TDataTable::PhysicalBlocksUsed() const {
+  return HasBlobFields() ? FBlobFile->IOBlocksUsed() : 0;
+}
+std::int64_t TDataTable::BlobFileSize() const {
+  return HasBlobFields() ? FBlobFile->FileSize() : 0;
+}
+
+void TDataTable::RaiseTableError(TEngineErrorCode Code) const {
+  GetDataEngine().RaiseError(Code, {}, {}, ProperDataDirectoryName(), ProperTableName(), {}, {},
+                             {}, {}, {}, 0, 0);
+}
+
+TDataDirectoryLocks* TDataTable::DirectoryLocks() const {
+  if (FDataDirectory == nullptr) return nullptr;
+  return dynamic_cast<TDataDirectoryLocks*>(FDataDirectory->Locks());
+}
+
+void TDataTable::AssignTableParams(bool UseTemporaryFlag, bool IsResultSet) {
+  const TDataEngine& engine = GetDataEngine();
+  const std::string& dataExt = engine.DataExtension;
+  struct Kind {
+    TBufferedFile* File;
+    const std::string& TempExt;
+    const std::string& Ext;
+  };
+  const Kind kinds[] = {{FDataFile.get(), engine.DataTempExtension, engine.DataExtension},
+                        {FIndexFile.get(), engine.IndexTempExtension, engine.IndexExtension},
+                        {FBlobFile.get(), engine.BlobTempExtension, engine.BlobExtension}};
+  for (const Kind& kind : kinds) {
+    kind.File->SetFileName(FDataDirectory->Directory() +
+                           ForceFileExt(FTableName, dataExt, FTemporary ? kind.TempExt : kind.Ext));
+    kind.File->SetExclusive(FExclusive);
+    kind.File->SetReadOnly(FReadOnly);
+    kind.File->SetInMemory(FDataDirectory->InMemory());
+    kind.File->SetTemporary(UseTemporaryFlag ? FTemporary : false);
+  }
+  if (IsResultSet && !FIndexFile->InMemory()) FIndexFile->SetBufferAll(true);
+}
+
+// ---- opening and closing --------------------------------------------------------
+
+void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
+  if (!SystemOpen) IncUseCount();
+  if (FIsOpen) return;
+  if (IsRemote()) {
+    FIsOpen = true;
+    return;
+  }
+  try {
+    FMissingIndex = false;
+    FIsOpen = true;
+    AssignTableParams(true, false);
+    FDataFile->OpenFile();
+    OpenIndexFile();
+    if (HasBlobFields()) FBlobFile->OpenFile();
+    FReadOnly = FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
+                (FBlobFile->IsOpen() && FBlobFile->ReadOnly());
+    FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||
+                      (FBlobFile->IsOpen() && FBlobFile->MarkedReadOnly());
+    if (FMarkedReadOnly) FReadOnly = true;
+    FDataTableLocks = nullptr;
+    if (!FExclusive && !FMarkedReadOnly) {
+      TDataDirectoryLocks* locks = DirectoryLocks();
+      if (locks != nullptr) FDataTableLocks = locks->AddDataTable(FTableName);
+    }
+    bool readLocked = false;
+    if (FDataTableLocks != nullptr) readLocked = FDataTableLocks->ReadLock();
+    try {
+      ReadHeaders();
+      if (DoHeaderChecks) CheckHeaders();
+    } catch (...) {
+      if (readLocked) FDataTableLocks->ReadUnlock();
+      throw;
+    }
+    if (readLocked) FDataTableLocks->ReadUnlock();
+  } catch (...) {
+    // The open's own error is the one to report. The files are closed
+    // even where a kept-open directory would keep them.
+    try {
+      CloseTable(true, SystemOpen);
+    } catch (const ETarvelEngineError&) {
+    }
+    try {
+      CloseFiles();
+    } catch (const ETarvelEngineError&) {
+    }
+    throw;
+  }
+}
+
+bool TDataTable::IndexFileTooShort() {
+  TEngineFile probe;
+  probe.SetFileName(FIndexFile->FileName());
+  probe.SetInMemory(FIndexFile->InMemory());
+  probe.SetReadOnly(true);
+  probe.SetExclusive(false);
+  try {
+    probe.OpenFile();
+    const std::int64_t size = probe.GetSize();
+    probe.CloseFile();
+    return size < FIndexFile->HeaderSize();
+  } catch (const ETarvelEngineError&) {
+    return false;  // cannot tell: treat the error as transient
+  }
+}
+
+void TDataTable::OpenIndexFile() {
+  try {
+    FIndexFile->OpenFile();
+    return;
+  } catch (const ETarvelEngineError& e) {
+    if (e.ErrorCode == TARVEL_OSENOENT) {
+      // Missing: nothing to keep.
+    } else if (e.ErrorCode == TARVEL_READERR && IndexFileTooShort()) {
+      // Too short to hold its header area: keep what is there under the
+      // index backup extension before making a new file.
+      FIndexFile->CloseFile();
+      const TDataEngine& engine = GetDataEngine();
+      const std::string backup =
+          FDataDirectory->Directory() +
+          ForceFileExt(FTableName, engine.DataExtension, engine.IndexBackupExtension);
+      TEngineFile old;
+      old.SetFileName(backup);
+      old.SetInMemory(FIndexFile->InMemory());
+      if (old.Exists()) old.DeleteFile();
+      const std::string indexName = FIndexFile->FileName();
+      FIndexFile->RenameFile(backup);
+      FIndexFile->SetFileName(indexName);
+    } else {
+      throw;
+    }
+  }
+  RecreateIndexFile();
+}
+
+void TDataTable::RecreateIndexFile() {
+  FMissingIndex = true;
+  FIndexFile->CloseFile();
+  FIndexFile->CreateFile();
+  FIndexFile->WriteHeader(true);
+  FIndexFile->WriteIndexDefinitions(true);
+  FIndexFile->CloseFile();
+  FIndexFile->OpenFile();
+}
+
+void TDataTable::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
+  if (!FIsOpen) return;
+  if (!SystemOpen) DecUseCount();
+  if (FInTransaction || FUseCount > 0) return;
+  if (IsRemote()) {
+    UnlockAll(false);
+    FIsOpen = false;
+    return;
+  }
+  if (FExclusive && !FReadOnly) {
+    if (FreeIfTemporary && FTemporary) {
+      FreeBuffers(true, false, false);
+    } else {
+      FlushBuffers(true, false, false, false, false);
+    }
+  }
+  UnlockAll(false);
+  UnlockAllSemaphores();
+  ReadUnlockTable();
+  WriteUnlockTable();
+  if (FDataDirectory->KeepTablesOpen() && !SystemOpen && !FExclusive) return;
+  CloseFiles();
+}
+
+void TDataTable::CloseFiles() {
+  if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
+  if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
+  if (FDataFile->IsOpen()) FDataFile->CloseFile();
+  FDataTableLocks = nullptr;
+  FMissingIndex = false;
+  FWrittenTo = false;
+  FIsOpen = false;
+}
+
+// ---- files -------------------------------------------------------------------------
+
+void TDataTable::CreateTable(const TCreateTableParams* Params) {
+  static const TCreateTableParams kNoParams;
+  if (Params == nullptr) Params = &kNoParams;
+  IncUseCount();
+  FIsOpen = true;
+  if (IsRemote()) return;
+  AssignTableParams(Params->UseTemporaryFlag, Params->IsResultSet);
+  try {
+    FDataFile->CreateFile();
+    TMD5Digest digest{};
+    if (Params->Encrypted) {
+      DataSession()->AddPassword(Params->Password);
+      digest = GetDigestForPassword(Params->Password);
+    }
+    std::uint8_t digestBytes[16];
+    std::memcpy(digestBytes, &digest, sizeof(digestBytes));
+    FDataFile->UpdateHeader(Params->LocaleID, Params->UserMajorVersion, Params->UserMinorVersion,
+                            Params->Encrypted, digestBytes, Params->Description,
+                            Params->IndexPageSize, Params->BlobBlockSize,
+                            Params->LastAutoIncID == -1 ? 0 : Params->LastAutoIncID);
+    FDataFile->SetFieldDefinitions(static_cast<std::uint16_t>(Params->FieldDefinitions.size()),
+                                   Params->FieldDefinitions.data());
+    FDataFile->WriteHeader(true);
+    FDataFile->WriteFieldDefinitions();
+    FDataFile->InitializeBuffers();
+
+    FIndexFile->CreateFile();
+    FIndexFile->AddPrimaryIndex(Params->IndexDefinitions[kPrimaryIndexPos]);
+    for (std::int32_t i = 1; i <= Params->IndexCount && i < kTextIndexPos; ++i) {
+      FIndexFile->AddSecondaryIndex(Params->IndexDefinitions[i]);
+    }
+    FIndexFile->SetIndexDefinition(kTextIndexPos, Params->IndexDefinitions[kTextIndexPos]);
+    FIndexFile->WriteHeader(true);
+    FIndexFile->WriteIndexDefinitions(true);
+    FIndexFile->InitializeBuffers();
+
+    if (HasBlobFields()) {
+      FBlobFile->CreateFile();
+      FBlobFile->WriteHeader(true);
+      FBlobFile->InitializeBuffers();
+    }
+  } catch (...) {
+    DeleteFilesAfterFailure();
+    DecUseCount();
+    FIsOpen = false;
+    throw;
+  }
+}
+
+void TDataTable::DeleteFilesAfterFailure() {
+  for (TBufferedFile* file :
+       {static_cast<TBufferedFile*>(FDataFile.get()), static_cast<TBufferedFile*>(FIndexFile.get()),
+        static_cast<TBufferedFile*>(FBlobFile.get())}) {
+    try {
+      if (file->IsOpen()) file->CloseFile();
+      if (file->Exists()) file->DeleteFile();
+    } catch (const ETarvelEngineError&) {
+      // The create's own error is the one to report.
+    }
+  }
+  FMissingIndex = false;
+  FWrittenTo = false;
+}
+
+void TDataTable::DeleteTable() {
+  if (IsRemote()) return;
+  AssignTableParams(true, false);
+  FDataFile->DeleteFile();
+  FIndexFile->DeleteFile();
+  if (FBlobFile->Exists()) FBlobFile->DeleteFile();
+}
+
+void TDataTable::RenameTable(TDataDirectory* NewDataDirectory, const std::string& NewTableName,
+                             bool BackupExtensions) {
+  if (IsRemote()) return;
+  AssignTableParams(true, false);
+  const TDataEngine& engine = GetDataEngine();
+  const std::string baseName = ExtractTableName(NewTableName, engine.DataExtension);
+  struct Kind {
+    TBufferedFile* File;
+    const std::string& Ext;
+    const std::string& BackupExt;
+  };
+  const Kind kinds[] = {{FDataFile.get(), engine.DataExtension, engine.DataBackupExtension},
+                        {FIndexFile.get(), engine.IndexExtension, engine.IndexBackupExtension},
+                        {FBlobFile.get(), engine.BlobExtension, engine.BlobBackupExtension}};
+  for (const Kind& kind : kinds) {
+    const std::string target =
+        NewDataDirectory->Directory() +
+        ForceFileExt(baseName, engine.DataExtension, BackupExtensions ? kind.BackupExt : kind.Ext);
+    if (BackupExtensions) {
+      TEngineFile old;
+      old.SetFileName(target);
+      old.SetInMemory(NewDataDirectory->InMemory());
+      if (old.Exists()) old.DeleteFile();
+    }
+    if (kind.File->Exists()) kind.File->RenameFile(target);
+  }
+}
+
+void TDataTable::EmptyTable() {
+  ClearHeaders();
+  FreeBuffers(true, false, false);
+}
+
+void TDataTable::EmptyIndex() {
+  FIndexFile->ClearHeader();
+  FIndexFile->FreeBuffers();
+}
+
+std::string TDataTable::IndexBackupName(TDataDirectory* Directory) const {
+  const TDataEngine& engine = GetDataEngine();
+  return Directory->Directory() +
+         ForceFileExt(FTableName, engine.DataExtension, engine.IndexBackupExtension);
+}
+
+void TDataTable::InternalBackupIndex(TDataDirectory* TempDataDirectory) {
+  FlushBuffers(false, false, false, false, false);
+  FIndexFile->CopyToFile(IndexBackupName(TempDataDirectory), 0, nullptr, nullptr, 0);
+}
+
+void TDataTable::InternalRestoreIndex(TDataDirectory* TempDataDirectory, bool RemoveOnly,
+                                      bool RemoveBackup) {
+  const std::string backupName = IndexBackupName(TempDataDirectory);
+  if (!RemoveOnly) FIndexFile->CopyFromFile(backupName, nullptr, nullptr, 0);
+  TEngineFile backup;
+  backup.SetFileName(backupName);
+  backup.SetInMemory(TempDataDirectory->InMemory());
+  if (RemoveBackup) {
+    if (backup.Exists()) backup.DeleteFile();
+    return;
+  }
+  if (TempDataDirectory == FDataDirectory || !backup.Exists()) return;
+  backup.SetExclusive(true);
+  backup.OpenFile();
+  try {
+    backup.CopyToFile(IndexBackupName(FDataDirectory), 0, nullptr, nullptr, 0);
+  } catch (...) {
+    try {
+      backup.CloseFile();
+      backup.DeleteFile();
+    } catch (const ETarvelEngineError&) {
+    }
+    throw;
+  }
+  backup.CloseFile();
+  backup.DeleteFile();
+}
+
+// ---- buffers and headers -----------------------------------------------------------
+
+void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                              bool ForceBlobHeader, bool ForceOSFlush) {
+  if (FReadOnly) return;
+  if (FInTransaction) {
+    UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+    return;
+  }
+  const bool osFlush = ForceOSFlush || ForceBufferFlush();
+  bool dataHeaderWritten = false;
+  bool otherHeaderWritten = false;
+  if (FDataFile->IsOpen()) {
+    const bool w = FDataFile->FlushBuffers();
+    dataHeaderWritten = FDataFile->WriteHeader(ForceDataHeader || w);
+    const bool d = FDataFile->WriteFieldDefinitions();
+    if ((w || dataHeaderWritten || d) && osFlush) FDataFile->Flush();
+    if (AdjustBuffers) FDataFile->AdjustBuffers();
+  }
+  if (FIndexFile->IsOpen()) {
+    const bool w = FIndexFile->FlushBuffers();
+    const bool h = FIndexFile->WriteHeader(ForceIndexHeader || w);
+    const bool d = FIndexFile->WriteIndexDefinitions(false);
+    if ((w || h || d) && osFlush) FIndexFile->Flush();
+    if (AdjustBuffers) FIndexFile->AdjustBuffers();
+    otherHeaderWritten = otherHeaderWritten || h;
+  }
+  if (HasBlobFields() && FBlobFile->IsOpen()) {
+    const bool w = FBlobFile->FlushBuffers();
+    const bool h = FBlobFile->WriteHeader(ForceBlobHeader || w);
+    if ((w || h) && osFlush) FBlobFile->Flush();
+    if (AdjustBuffers) FBlobFile->AdjustBuffers();
+    otherHeaderWritten = otherHeaderWritten || h;
+  }
+  // The data header is the change signal of the whole table.
+  if (FDataFile->IsOpen() && !dataHeaderWritten && otherHeaderWritten) {
+    FDataFile->WriteHeader(true);
+    if (osFlush) FDataFile->Flush();
+  }
+}
+
+void TDataTable::UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader,
+                                    bool UpdateBlobHeader) {
+  if (UpdateDataHeader && FDataFile->IsOpen()) FDataFile->UpdateHeaderStamp();
+  if (UpdateIndexHeader && FIndexFile->IsOpen()) FIndexFile->UpdateHeaderStamp();
+  if (UpdateBlobHeader && HasBlobFields() && FBlobFile->IsOpen()) FBlobFile->UpdateHeaderStamp();
+}
+
+void TDataTable::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
+  if (FDataFile->IsOpen()) {
+    FDataFile->FreeBuffers();
+    if (AdjustBuffers) FDataFile->AdjustBuffers();
+    if (ReadHeaders) FDataFile->ReadHeader();
+  }
+  if (FIndexFile->IsOpen()) {
+    FIndexFile->FreeBuffers();
+    if (AdjustBuffers) FIndexFile->AdjustBuffers();
+    if (ReadHeaders) FIndexFile->ReadHeader();
+    if (ReadIndexes) FIndexFile->ReadIndexDefinitions();
+  }
+  if (HasBlobFields() && FBlobFile->IsOpen()) {
+    FBlobFile->FreeBuffers();
+    if (AdjustBuffers) FBlobFile->AdjustBuffers();
+    if (ReadHeaders) FBlobFile->ReadHeader();
+  }
+}
+
+void TDataTable::FlushOSBuffers() {
+  if (FReadOnly || ForceBufferFlush()) return;
+  if (FDataFile->IsOpen()) FDataFile->Flush();
+  if (FIndexFile->IsOpen()) FIndexFile->Flush();
+  if (FBlobFile->IsOpen()) FBlobFile->Flush();
+}
+
+bool TDataTable::PerformChangeDetection() {
+  if (!FDataFile->IsOpen() || !FDataFile->CheckForChanges()) return false;
+  FDataFile->FreeBuffers();
+  if (FIndexFile->IsOpen()) {
+    FIndexFile->ReadHeader();
+    FIndexFile->FreeBuffers();
+  }
+  if (HasBlobFields() && FBlobFile->IsOpen()) {
+    FBlobFile->ReadHeader();
+    FBlobFile->FreeBuffers();
+  }
+  return true;
+}
+
+void TDataTable::ReadHeaders() {
+  FDataFile->ReadHeader();
+  FIndexFile->ReadHeader();
+  if (HasBlobFields()) FBlobFile->ReadHeader();
+}
+
+void TDataTable::CheckHeaders() {
+  FDataFile->CheckHeader();
+  if (!FMissingIndex) FIndexFile->CheckHeader();
+  if (HasBlobFields()) FBlobFile->CheckHeader();
+}
+
+void TDataTable::ClearHeaders() {
+  if (FDataFile->IsOpen()) FDataFile->ClearHeader();
+  if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
+  if (HasBlobFields() && FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+}
+
+void TDataTable::ClearIndexHeader() { FIndexFile->ClearHeader(); }
+
+void TDataTable::RepairHeaders(TDataCursor* DataCursor, bool VerifyOnly, bool& DataValid,
+                               bool& IndexValid, bool& BlobValid) {
+  DataValid = FDataFile->RepairHeader(DataCursor, VerifyOnly);
+  IndexValid = FIndexFile->RepairHeader(DataCursor, VerifyOnly);
+  BlobValid = HasBlobFields() ? FBlobFile->RepairHeader(DataCursor, VerifyOnly) : true;
+}
+
+void TDataTable::UpdateDataHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
+                                  std::uint16_t NewUserMinorVersion, bool NewEncrypted,
+                                  const std::string& NewPassword,
+                                  const std::string& NewDescription,
+                                  std::int32_t NewIndexPageSize, std::int32_t NewBlobBlockSize,
+                                  std::int32_t NewLastAutoIncID) {
+  TMD5Digest digest{};
+  if (NewEncrypted) digest = GetDigestForPassword(NewPassword);
+  std::uint8_t digestBytes[16];
+  std::memcpy(digestBytes, &digest, sizeof(digestBytes));
+  FDataFile->UpdateHeader(NewLocaleID, NewUserMajorVersion, NewUserMinorVersion, NewEncrypted,
+                          digestBytes, NewDescription, NewIndexPageSize, NewBlobBlockSize,
+                          NewLastAutoIncID);
+}
+
+void TDataTable::GetBlobHeader(TBlobHeader& Header) const {
+  if (HasBlobFields()) FBlobFile->GetHeader(Header);
+}
+
+// ---- record, page and block buffers ------------------------------------------------
+
+bool TDataTable::GetRecord(TDataCursor* DataCursor, std::int32_t RecordNum, bool ReadAhead,
+                           std::uint8_t Direction, TRecord*& RecordToGet) {
+  TBuffer* buffer = nullptr;
+  const bool result = FDataFile->GetBuffer(DataCursor, 0, RecordNum, ReadAhead, Direction, buffer);
+  RecordToGet = static_cast<TRecord*>(buffer);
+  return result;
+}
+
+std::unique_ptr<TRecord> TDataTable::CreateRecord() {
+  auto record = std::make_unique<TRecord>(FDataFile.get());
+  record->Initialize(0);
+  return record;
+}
+
+std::unique_ptr<TPage> TDataTable::CreatePage(std::uint8_t IndexPos) {
+  auto page = std::make_unique<TPage>(FIndexFile.get());
+  page->Initialize(IndexPos);
+  return page;
+}
+
+bool TDataTable::GetBlock(TDataCursor* DataCursor, std::int32_t BlockNum, bool ReadAhead,
+                          std::uint8_t Direction, TBlock*& BlockToGet) {
+  TBuffer* buffer = nullptr;
+  const bool result = FBlobFile->GetBuffer(DataCursor, 0, BlockNum, ReadAhead, Direction, buffer);
+  BlockToGet = static_cast<TBlock*>(buffer);
+  return result;
+}
+
+// ---- password and cipher -------------------------------------------------------------
+
+TDataPassword* TDataTable::GetDataPassword(const std::string& Value) const {
+  return DataSession()->GetDataPassword(Value);
+}
+
+TDataPassword* TDataTable::CheckForDigest(const TMD5Digest& Value) const {
+  return DataSession()->FindDigestPassword(Value);
+}
+
+bool TDataTable::AskForPassword() { return DataSession()->AskForPassword(); }
+
+TMD5Digest TDataTable::GetDigestForPassword(const std::string& Value) {
+  for (;;) {
+    if (TDataPassword* known = GetDataPassword(Value)) {
+      FDataPassword->Copy(*known);
+      TMD5Digest digest = known->Digest();
+      GetDataEngine().Encrypt(known->Data(), &digest, sizeof(digest));
+      return digest;
+    }
+    if (!AskForPassword()) RaiseTableError(TARVEL_NOTSUFFTABLERIGHTS);
+  }
+}
+
+void TDataTable::VerifyDigest(const std::uint8_t (&Digest)[16]) {
+  TMD5Digest value;
+  std::memcpy(&value, Digest, sizeof(value));
+  for (;;) {
+    if (TDataPassword* known = CheckForDigest(value)) {
+      FDataPassword->Copy(*known);
+      return;
+    }
+    if (!AskForPassword()) RaiseTableError(TARVEL_NOTSUFFTABLERIGHTS);
+  }
+}
+
+void TDataTable::Encrypt(void* Buffer, std::int32_t BufferSize) {
+  if (FDataPassword->Data() == nullptr) RaiseTableError(TARVEL_NOTSUFFTABLERIGHTS);
+  GetDataEngine().Encrypt(FDataPassword->Data(), Buffer, BufferSize);
+}
+
+void TDataTable::Decrypt(void* Buffer, std::int32_t BufferSize) {
+  if (FDataPassword->Data() == nullptr) RaiseTableError(TARVEL_NOTSUFFTABLERIGHTS);
+  GetDataEngine().Decrypt(FDataPassword->Data(), Buffer, BufferSize);
+}
+
+void TDataTable::InitializePassword(const std::string& Password) {
+  FDataPassword->Initialize(Password);
+}
+
+// ---- remote table facts ----------------------------------------------------------------
+
+void TDataTable::UnpackStaticTableInfo() {
+  bool value = false;
+  Unpack(&value, sizeof(value));
+  FReadOnly = value;
+  value = false;
+  Unpack(&value, sizeof(value));
+  FMarkedReadOnly = value;
+  if (FMarkedReadOnly) FReadOnly = true;
+  FDataFile->UnpackStaticTableInfo();
+  FIndexFile->UnpackStaticTableInfo();
+  if (HasBlobFields()) FBlobFile->UnpackStaticTableInfo();
+}
+
+void TDataTable::UnpackVariableTableInfo() { FDataFile->UnpackVariableTableInfo(); }
+
+void TDataTable::LocalUnpackVariableTableInfo(TDataCursor* DataCursor) {
+  FDataFile->LocalUnpackVariableTableInfo(DataCursor);
+}
+
+// ---- owner services of the files ---------------------------------------------------------
+
+bool TDataTable::ForceBufferFlush() const {
+  const TDataSession* session = DataSession();
+  return session != nullptr && session->ForceBufferFlush();
+}
+
+// The cursor takes the read lock around its operations; a miss outside
+// one (no table lock, shared, not marked read-only) takes it here so that
+// the block read comes from a consistent table.
+bool TDataTable::ReadLockForCacheMiss(TDataCursor* /*DataCursor*/) {
+  const TDataSession* session = DataSession();
+  if (session != nullptr && session->StrictChangeDetection()) return false;
+  if (FExclusive || FMarkedReadOnly || FTableLock) return false;
+  return ReadLockTable();
+}
+
+// The cursor's read-ahead counts belong to the cursor unit; without a
+// cursor one block is read.
+std::int32_t TDataTable::RecordReadAhead(TDataCursor* /*DataCursor*/, std::uint8_t /*Direction*/,
+                                         std::int32_t /*Buffers*/) {
+  return 1;
+}
+
+std::int32_t TDataTable::BlobReadAheadBlocks(TDataCursor* /*DataCursor*/) { return 1; }
+
+void TDataTable::DoLog(TDataCursor* /*DataCursor*/, const std::string& /*Text*/) {}
+
+std::int32_t TDataTable::Unpack(void* Buffer, std::int32_t BufferSize) {
+  return DataSession()->Unpack(Buffer, BufferSize);
+}
+
+void TDataTable::UnpackString(std::string& Text) { DataSession()->UnpackString(Text); }
+
+// The cursor's copy of its last reply belongs to the cursor unit; without
+// one there is nothing to read.
+std::int32_t TDataTable::LocalUnpack(TDataCursor* /*DataCursor*/, void* /*Buffer*/,
+                                     std::int32_t /*BufferSize*/) {
+  RaiseTableError(TARVEL_UNCOMPRESS);
+}
+
+Currency TDataTable::RemoteEngineVersion() const {
+  return FDataDirectory != nullptr ? FDataDirectory->RemoteEngineVersion() : Currency{};
+}
+
+}  // namespace tarvel

@@ -1,0 +1,493 @@
+#pragma once
+// TDataTable: the one shared in-memory object of a physical table within a
+// database directory object (TDataDirectory). Every cursor and SQL statement
+// of the session that uses the table works on it.
+//
+// It owns the table's three files (TDataFile ".dat", TIndexFile ".idx",
+// TBlobFile ".blb") with their buffer caches, counts its users, opens,
+// creates, renames, deletes and empties the files, gives access to the
+// header counters and the field and index definitions, detects changes made
+// by other sessions, flushes the buffers, holds the table's password and
+// cipher, and carries the record, table and semaphore locks and the table's
+// part of a transaction. A remote table holds no files: it carries the
+// table facts the server sends.
+//
+// Change detection. The data header's UpdateStamp is the table's change
+// signal for every other session: every header write raises the stamp, and
+// FlushBuffers rewrites the data header whenever it wrote the index or BLOB
+// header. A user that takes a lock (read lock, trans byte, table lock)
+// compares the stamp on disk with its own (PerformChangeDetection) and drops
+// its cached buffers when the stamp has moved.
+//
+// Lock bytes in the data file (64-bit offsets; the constants are the
+// engine object's; TDataFile takes them without waiting):
+//
+//   lock           bytes
+//   record n       1 at RecordLockByte - n                 (n from 1)
+//   table          RecordLockRange from RecordLockByte - RecordLockRange
+//   semaphore n    1 at SemaphoreLockByte - n              (1..SemaphoreLockRange)
+//
+// The table lock covers every record byte, so a table lock and any record
+// lock of another holder exclude each other. Locks are polled: one try, then
+// up to the session's LockRetries retries, LockWait ms apart.
+//
+// Lock state machine of one record n as this object sees it:
+//
+//   free --LockRecord--> held (FRecordLocks)
+//   held --UnlockRecord, outside a transaction--> free (physical unlock)
+//   held --UnlockRecord, in a transaction--> kept (FTransactionRecordLocks;
+//          the physical lock stays)
+//   kept --LockRecord--> held (no physical lock taken)
+//   kept --UnlockAll(true) after commit/rollback--> free
+//
+// The table lock moves the same way between FTableLock and
+// FTransactionTableLock. While FTableLock is held the read and write locks
+// of the lock file take nothing: nobody else can write the table.
+//
+// Ownership: made and freed by its directory (the directory's hooks); the
+// directory, its session and its lock file outlive it. The files are made
+// with the object and freed with it.
+//
+// Threads: used by the thread of its session only; holds no lock of its
+// own. Other sessions (in this process or another) have their own objects
+// on the same files and are seen only through the lock file, the data-file
+// locks and the header stamps.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/files/BlobFile.h"
+#include "engine/base/DataBitmap.h"
+#include "engine/database/DataDirectoryHooks.h"
+#include "engine/files/DataFile.h"
+#include "engine/database/DataPassword.h"
+#include "engine/base/FieldDefinition.h"
+#include "engine/files/IndexFile.h"
+#include "engine/files/TableFileOwner.h"
+
+namespace tarvel {
+
+class TDataDirectory;
+class TDataDirectoryLocks;
+class TDataSession;
+class TDataTableLocks;
+
+// The creation arguments of a new table (TDataTable::CreateTable and
+// TDataDirectory::CreateDataTable).
+struct TCreateTableParams {
+  std::int32_t LocaleID = 0;
+  std::uint16_t UserMajorVersion = 0;
+  std::uint16_t UserMinorVersion = 0;
+  // Field definitions with their Offset values laid out.
+  std::vector<TFieldDefinition> FieldDefinitions;
+  // Definitions of positions 0 (primary) to 31 (full text); positions
+  // 1..IndexCount are the secondary indexes.
+  TIndexDefinition IndexDefinitions[kIndexDefinitionCount]{};
+  std::uint8_t IndexCount = 0;
+  // -1 is stored as 0.
+  std::int32_t LastAutoIncID = 0;
+  std::int32_t BlobBlockSize = 512;
+  std::int32_t IndexPageSize = 4096;
+  std::string Description;
+  bool Encrypted = false;
+  std::string Password;
+  // The flags of AssignTableParams.
+  bool UseTemporaryFlag = true;
+  bool IsResultSet = false;
+};
+
+class TDataTable : public TDirectoryTable, public TTableFileOwner {
+ public:
+  // Initial size of the record lock bitmaps (they grow on demand).
+  static constexpr std::int32_t kInitialRecordLockBits = 8192;
+
+  // Owner must outlive the table. The table starts closed, without a name.
+  explicit TDataTable(TDataDirectory* Owner);
+  // CloseTable (true, false), then frees the files, bitmaps and password.
+  ~TDataTable() override;
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  // ---- life and use ---------------------------------------------------------
+  TDataDirectory* DataDirectory() const { return FDataDirectory; }
+  TDataSession* DataSession() const;
+  std::uint16_t UseCountValue() const { return FUseCount; }
+  std::int32_t UseCount() const override { return FUseCount; }
+  std::uint16_t ClientUseCount() const { return FClientUseCount; }
+  void IncUseCount();
+  void DecUseCount();  // never below 0
+  void IncClientUseCount() override;
+  void DecClientUseCount() override;  // never below 0
+  // Does nothing.
+  void Reset() override {}
+
+  const std::string& TableName() const override { return FTableName; }
+  void SetTableName(const std::string& Value) override { FTableName = Value; }
+  const std::string& ErrorTableName() const override { return FErrorTableName; }
+  void SetErrorTableName(const std::string& Value) override { FErrorTableName = Value; }
+  // ErrorTableName, or TableName when that is empty.
+  std::string ProperTableName() const override;
+  std::string ProperDataDirectoryName() const override;
+
+  bool IsOpen() const { return FIsOpen; }
+  bool Exclusive() const override { return FExclusive; }
+  void SetExclusive(bool Value) override { FExclusive = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) override { FReadOnly = Value; }
+  bool MarkedReadOnly() const { return FMarkedReadOnly; }
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool Value) override { FTemporary = Value; }
+  // The table's slot entry in the lock file; null for an exclusive, marked
+  // read-only or remote table (and while closed).
+  TDataTableLocks* DataTableLocks() const { return FDataTableLocks; }
+  TDataFile* DataFile() const override { return FDataFile.get(); }
+  TIndexFile* IndexFile() const { return FIndexFile.get(); }
+  TBlobFile* BlobFile() const { return FBlobFile.get(); }
+  // The index file was missing (or too short for its header) at open and
+  // was recreated empty.
+  bool MissingIndex() const { return FMissingIndex; }
+  bool InTransaction() const override { return FInTransaction; }
+  bool WrittenTo() const override { return FWrittenTo; }
+  void SetWrittenTo(bool Value) override { FWrittenTo = Value; }
+  TDataPassword* DataPassword() const { return FDataPassword.get(); }
+
+  bool IsRemote() const;
+  bool Connected() const;
+  bool HasBlobFields() const { return BlobFieldCount() > 0; }
+
+  // ---- header facts (computed) ----------------------------------------------
+  std::int32_t RecordCount() const { return FDataFile->RecordCount(); }
+  void SetRecordCount(std::int32_t Value) { FDataFile->SetRecordCount(Value); }
+  std::uint16_t FieldCount() const { return FDataFile->FieldCount(); }
+  std::uint16_t BlobFieldCount() const { return FDataFile->BlobFieldCount(); }
+  std::uint8_t IndexCount() const { return FIndexFile->IndexCount(); }
+  void SetIndexCount(std::uint8_t Value) { FIndexFile->SetIndexCount(Value); }
+  bool AutoPrimaryIndex() const { return FIndexFile->AutoPrimaryIndex(); }
+  std::int32_t RecordSize() const { return FDataFile->RecordLength(); }
+  std::int32_t RecordBufferSize() const { return FDataFile->BufferSize(); }
+  std::int32_t BlobBlockSize() const { return FDataFile->BlobBlockSize(); }
+  std::int32_t BlobBlockBufferSize() const { return FBlobFile->BufferSize(); }
+  std::int32_t IndexPageSize() const { return FDataFile->IndexPageSize(); }
+  std::int32_t IndexPageBufferSize() const { return FIndexFile->BufferSize(); }
+  std::int32_t LocaleID() const { return FDataFile->LocaleID(); }
+  std::uint16_t UserMajorVersion() const { return FDataFile->UserMajorVersion(); }
+  std::uint16_t UserMinorVersion() const { return FDataFile->UserMinorVersion(); }
+  std::uint8_t VersionNum() const { return FDataFile->VersionNum(); }
+  std::string Description() const { return FDataFile->Description(); }
+  TDateTime LastUpdated() const { return FDataFile->LastUpdated(); }
+  bool Encrypted() const { return FDataFile->Encrypted(); }
+  // The text of the table's password; empty without one.
+  std::string Password() const;
+  std::int32_t LastDataUpdateStamp() const { return FDataFile->LastUpdateStamp(); }
+  std::int32_t LastIndexUpdateStamp() const { return FIndexFile->LastUpdateStamp(); }
+  std::int32_t LastBlobUpdateStamp() const;  // 0 without BLOB fields
+  std::int32_t PhysicalRecordsUsed() const { return FDataFile->IOBlocksUsed(); }
+  std::int32_t PhysicalPagesUsed() const { return FIndexFile->IOBlocksUsed(); }
+  std::int32_t PhysicalBlocksUsed() const;  // 0 without BLOB fields
+  std::int32_t DataCacheHits() const { return FDataFile->CacheHits(); }
+  std::int32_t DataCacheMisses() const { return FDataFile->CacheMisses(); }
+  std::int32_t DataReads() const { return FDataFile->Reads(); }
+  std::int32_t DataWrites() const { return FDataFile->Writes(); }
+  std::int32_t IndexCacheHits() const { return FIndexFile->CacheHits(); }
+  std::int32_t IndexCacheMisses() const { return FIndexFile->CacheMisses(); }
+  std::int32_t IndexReads() const { return FIndexFile->Reads(); }
+  std::int32_t IndexWrites() const { return FIndexFile->Writes(); }
+  std::int32_t BlobCacheHits() const { return FBlobFile->CacheHits(); }
+  std::int32_t BlobCacheMisses() const { return FBlobFile->CacheMisses(); }
+  std::int32_t BlobReads() const { return FBlobFile->Reads(); }
+  std::int32_t BlobWrites() const { return FBlobFile->Writes(); }
+  std::int64_t DataFileSize() const { return FDataFile->FileSize(); }
+  std::int64_t IndexFileSize() const { return FIndexFile->FileSize(); }
+  std::int64_t BlobFileSize() const;  // 0 without BLOB fields
+
+  // ---- opening and closing ----------------------------------------------------
+  // Unless SystemOpen, UseCount + 1; when already open, nothing more. A
+  // local table opens its files (see the .cpp for the steps), takes its
+  // lock-file entry unless exclusive or marked read-only, and reads (and
+  // with DoHeaderChecks checks) the headers under the table read lock. Any
+  // failure closes what was opened before the error passes on.
+  //
+  // The index file is recreated empty (MissingIndex true) only when it is
+  // missing (11010) or too short to hold its header area; the file found is
+  // first kept under the index backup extension. Any other failure to open
+  // it (9217 on a file of full size included) is raised: index definitions
+  // are never destroyed because of a read error.
+  void OpenTable(bool SystemOpen, bool DoHeaderChecks) override;
+  // Unless SystemOpen, UseCount - 1; the table stays open while it has
+  // users or is in a transaction. Otherwise an exclusive writable table
+  // flushes (or, temporary with FreeIfTemporary, drops) its buffers, every
+  // lock is released, and the files are closed unless the directory keeps
+  // tables open (not for system closes or exclusive tables).
+  void CloseTable(bool FreeIfTemporary, bool SystemOpen) override;
+  // Sets each file's name (temporary extensions for a Temporary table),
+  // Exclusive, ReadOnly, InMemory and Temporary (the table's when
+  // UseTemporaryFlag). A result set's index file on disk keeps all its
+  // pages in its buffers.
+  void AssignTableParams(bool UseTemporaryFlag, bool IsResultSet);
+
+  // ---- files --------------------------------------------------------------------
+  // UseCount + 1 and open; a local table creates its files from Params (the
+  // flags of Params go to AssignTableParams). A failure deletes the files
+  // made so far and passes the error on. Null Params: the defaults of
+  // TCreateTableParams (a table without fields).
+  void CreateTable(const TCreateTableParams* Params) override;
+  // Deletes the data and index files, and the BLOB file when it exists.
+  void DeleteTable() override;
+  // Renames each file that exists to NewDataDirectory's folder under
+  // NewTableName (or, with BackupExtensions, under the backup extensions,
+  // replacing an existing backup). The object's names do not change.
+  void RenameTable(TDataDirectory* NewDataDirectory, const std::string& NewTableName,
+                   bool BackupExtensions) override;
+  // Every record, key and BLOB gone; the buffers freed.
+  void EmptyTable();
+  void EmptyIndex();
+  // Copies the index file to TempDataDirectory under the index backup
+  // extension, after writing the buffers.
+  void InternalBackupIndex(TDataDirectory* TempDataDirectory);
+  // Copies the backup back (unless RemoveOnly), then deletes it
+  // (RemoveBackup) or moves it into the table's own directory.
+  void InternalRestoreIndex(TDataDirectory* TempDataDirectory, bool RemoveOnly,
+                            bool RemoveBackup);
+
+  // ---- buffers and headers -----------------------------------------------------
+  // Writes the dirty buffers, headers and definitions of each open file;
+  // in a transaction only raises the header stamps. The data header is
+  // rewritten whenever the index or BLOB header was written, so that other
+  // sessions see the change.
+  void FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                    bool ForceBlobHeader, bool ForceOSFlush);
+  void UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader);
+  void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+  void FlushOSBuffers();
+  // True when the data header on disk moved since it was last read: then
+  // every cached buffer is dropped and the index and BLOB headers re-read.
+  bool PerformChangeDetection();
+  void ReadHeaders();
+  void CheckHeaders();
+  void ClearHeaders();
+  void ClearIndexHeader();
+  void RepairHeaders(TDataCursor* DataCursor, bool VerifyOnly, bool& DataValid, bool& IndexValid,
+                     bool& BlobValid);
+  void UpdateDataHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
+                        std::uint16_t NewUserMinorVersion, bool NewEncrypted,
+                        const std::string& NewPassword, const std::string& NewDescription,
+                        std::int32_t NewIndexPageSize, std::int32_t NewBlobBlockSize,
+                        std::int32_t NewLastAutoIncID);
+  void GetDataHeader(TDataHeader& Header) const { FDataFile->GetHeader(Header); }
+  void GetIndexHeader(TIndexHeader& Header) const { FIndexFile->GetHeader(Header); }
+  // Only with BLOB fields (else Header is left alone).
+  void GetBlobHeader(TBlobHeader& Header) const;
+
+  // ---- password and cipher -------------------------------------------------------
+  // The digest to store for Value: the session's password of that text
+  // becomes the table's and its digest enciphered with its own cipher is
+  // answered. Asks the session's password callback while none is known;
+  // raises 10498 when the callback gives up.
+  TMD5Digest GetDigestForPassword(const std::string& Value);
+  void VerifyDigest(const std::uint8_t (&Digest)[16]) override;
+  TDataPassword* CheckForDigest(const TMD5Digest& Value) const;
+  TDataPassword* GetDataPassword(const std::string& Value) const;
+  bool AskForPassword();
+  void Encrypt(void* Buffer, std::int32_t BufferSize) override;
+  void Decrypt(void* Buffer, std::int32_t BufferSize) override;
+
+  // ---- remote table facts ----------------------------------------------------------
+  void UnpackStaticTableInfo();
+  void UnpackVariableTableInfo();
+  void LocalUnpackVariableTableInfo(TDataCursor* DataCursor);
+
+  // ---- forwarding accessors (one call to the named file each) ------------------------
+  void IncRecordCount() { FDataFile->IncRecordCount(); }
+  void DecRecordCount() { FDataFile->DecRecordCount(); }
+  TFieldDefinition* GetFieldDefinitionByPos(std::uint16_t FieldIndex) {
+    return FDataFile->GetFieldDefinitionByPos(FieldIndex);
+  }
+  void UpdateFieldDefinitionByPos(std::uint16_t FieldIndex, const TFieldDefinition& Buffer) {
+    FDataFile->UpdateFieldDefinitionByPos(FieldIndex, Buffer);
+  }
+  TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t FieldNum) {
+    return FDataFile->GetFieldDefinitionByNumber(FieldNum);
+  }
+  TFieldDefinition* GetFieldDefinitionByName(const std::string& NameOfField) {
+    return FDataFile->GetFieldDefinitionByName(NameOfField);
+  }
+  std::uint16_t GetFieldNumber(const std::string& NameOfField) {
+    return FDataFile->GetFieldNumber(NameOfField);
+  }
+  std::int32_t GetLastRecordID() const { return FDataFile->GetLastRecordID(); }
+  void SetLastRecordID(std::int32_t Value) { FDataFile->SetLastRecordID(Value); }
+  std::int32_t GetNextRecordID() { return FDataFile->GetNextRecordID(); }
+  std::int32_t GetLastAutoIncID() const { return FDataFile->GetLastAutoIncID(); }
+  void SetLastAutoIncID(std::int32_t Value) { FDataFile->SetLastAutoIncID(Value); }
+  std::int32_t GetLastBlobSignature() const { return FDataFile->GetLastBlobSignature(); }
+  void SetLastBlobSignature(std::int32_t Value) { FDataFile->SetLastBlobSignature(Value); }
+  std::int32_t GetNextBlobSignature() { return FDataFile->GetNextBlobSignature(); }
+  std::int32_t GetNextFreeRecordNumber() const { return FDataFile->GetNextFreeRecordNumber(); }
+  void SetNextFreeRecordNumber(std::int32_t Value) { FDataFile->SetNextFreeRecordNumber(Value); }
+  // False (no record) only when change detection on a cache miss found
+  // another user's change.
+  bool GetRecord(TDataCursor* DataCursor, std::int32_t RecordNum, bool ReadAhead,
+                 std::uint8_t Direction, TRecord*& RecordToGet);
+  void PutRecord(TRecord* RecordToRelease) { FDataFile->PutBuffer(RecordToRelease); }
+  // A free-standing, initialised record buffer of the data file.
+  std::unique_ptr<TRecord> CreateRecord();
+  void FreeRecord(std::unique_ptr<TRecord>& ExistingRecord) { ExistingRecord.reset(); }
+
+  const TIndexDefinition& GetIndexDefinition(std::uint8_t CurIndexPos) const {
+    return FIndexFile->GetIndexDefinition(CurIndexPos);
+  }
+  void SetIndexDefinition(std::uint8_t CurIndexPos, const TIndexDefinition& Buffer) {
+    FIndexFile->SetIndexDefinition(CurIndexPos, Buffer);
+  }
+  void UpdateIndexDefinition(std::uint8_t CurIndexPos, const TIndexDefinition& Buffer) {
+    FIndexFile->UpdateIndexDefinition(CurIndexPos, Buffer);
+  }
+  bool IndexExists(const std::string& NewName) const { return FIndexFile->IndexExists(NewName); }
+  void AddPrimaryIndex(const TIndexDefinition& NewIndexDefinition) {
+    FIndexFile->AddPrimaryIndex(NewIndexDefinition);
+  }
+  void AddSecondaryIndex(const TIndexDefinition& NewIndexDefinition) {
+    FIndexFile->AddSecondaryIndex(NewIndexDefinition);
+  }
+  void DeleteIndex(std::uint8_t CurIndexPos, bool AdjustIndexDefinitions) {
+    FIndexFile->DeleteIndex(CurIndexPos, AdjustIndexDefinitions);
+  }
+  std::int32_t GetRootPageNumber(std::uint8_t IndexPos) const {
+    return FIndexFile->GetRootPageNumber(IndexPos);
+  }
+  void SetRootPageNumber(std::uint8_t IndexPos, std::int32_t Value) {
+    FIndexFile->SetRootPageNumber(IndexPos, Value);
+  }
+  std::int32_t GetDataRootPageNumber(std::uint8_t IndexPos) const {
+    return FIndexFile->GetDataRootPageNumber(IndexPos);
+  }
+  void SetDataRootPageNumber(std::uint8_t IndexPos, std::int32_t Value) {
+    FIndexFile->SetDataRootPageNumber(IndexPos, Value);
+  }
+  std::int32_t GetNextFreePageNumber() const { return FIndexFile->GetNextFreePageNumber(); }
+  void SetNextFreePageNumber(std::int32_t Value) { FIndexFile->SetNextFreePageNumber(Value); }
+  bool GetPage(TDataCursor* DataCursor, std::uint8_t DefinitionPos, std::int32_t PageNum,
+               TPage*& PageToGet) {
+    return FIndexFile->GetPage(DataCursor, DefinitionPos, PageNum, PageToGet);
+  }
+  void PutPage(TPage* PageToRelease) { FIndexFile->PutBuffer(PageToRelease); }
+  // A free-standing page buffer initialised for the index at IndexPos.
+  std::unique_ptr<TPage> CreatePage(std::uint8_t IndexPos);
+  void FreePage(std::unique_ptr<TPage>& ExistingPage) { ExistingPage.reset(); }
+
+  std::int32_t GetNextFreeBlockNumber() const { return FBlobFile->GetNextFreeBlockNumber(); }
+  void SetNextFreeBlockNumber(std::int32_t Value) { FBlobFile->SetNextFreeBlockNumber(Value); }
+  bool GetBlock(TDataCursor* DataCursor, std::int32_t BlockNum, bool ReadAhead,
+                std::uint8_t Direction, TBlock*& BlockToGet);
+  void PutBlock(TBlock* BlockToRelease) { FBlobFile->PutBuffer(BlockToRelease); }
+
+  // ---- record, table and semaphore locks (TableLocks.cpp) -----------------------------
+  // True when taking the lock also found changes by others (buffers
+  // dropped). Raises 10258 for record 0, a record this object holds, or
+  // when the lock is not obtained after LockRetries + 1 attempts (the table
+  // read lock is then released). Returns false at once, recording
+  // nothing, while the table lock is held.
+  bool LockRecord(std::int32_t RecordToLock);
+  // Raises 10242 for a record this object does not hold or a failed
+  // release. In a transaction the physical lock is kept until it ends.
+  void UnlockRecord(std::int32_t RecordToUnlock);
+  // Raises 10241 while this object holds the table lock or any record
+  // lock, or when the lock is not obtained after the retries.
+  bool LockTable();
+  // Raises 10242 when the table lock is not held or its release fails.
+  void UnlockTable();
+  // Semaphores 1..SemaphoreLockRange; failures are answered false, never
+  // raised. Semaphores are never kept for a transaction.
+  bool LockSemaphore(std::int32_t SemaphoreToLock);
+  bool UnlockSemaphore(std::int32_t SemaphoreToUnlock);
+  // TransactionLocks: the record and table locks kept for the ended
+  // transaction; else those held for the users.
+  void UnlockAll(bool TransactionLocks);
+  void UnlockAllSemaphores();
+  bool CheckForRecordLock(std::int32_t RecordNum) const;
+  bool CheckForTransactionRecordLock(std::int32_t RecordNum) const;
+  bool RecordIsLocked(std::int32_t RecordNum) const;
+  bool TableIsLocked() const { return FTableLock; }
+  bool TransactionTableLock() const { return FTransactionTableLock; }
+  bool SemaphoreIsLocked(std::int32_t Semaphore) const { return FSemaphoreLocks.BitSet(Semaphore); }
+  // The lock-file read and write locks of the table; nothing without a
+  // lock-file entry or while the table lock is held. ReadLockTable and
+  // WriteLockTable answer PerformChangeDetection when they newly took the
+  // read lock (the trans byte).
+  bool ReadLockTable();
+  void ReadUnlockTable();
+  bool WriteLockTable();
+  void WriteUnlockTable();
+
+  // ---- transactions (TableTransaction.cpp) --------------------------------------------
+  void StartTransaction() override;
+  void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
+  void RollbackTransaction();
+
+  // ---- owner services of the files -------------------------------------------------------
+  bool ForceBufferFlush() const override;
+  bool ReadLockForCacheMiss(TDataCursor* DataCursor) override;
+  std::int32_t RecordReadAhead(TDataCursor* DataCursor, std::uint8_t Direction,
+                               std::int32_t Buffers) override;
+  std::int32_t BlobReadAheadBlocks(TDataCursor* DataCursor) override;
+  void DoLog(TDataCursor* DataCursor, const std::string& Text) override;
+  std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
+  void UnpackString(std::string& Text) override;
+  std::int32_t LocalUnpack(TDataCursor* DataCursor, void* Buffer,
+                           std::int32_t BufferSize) override;
+  Currency RemoteEngineVersion() const override;
+  void InitializePassword(const std::string& Password) override;
+
+  // Raises Code naming the table and its database.
+  [[noreturn]] void RaiseTableError(TEngineErrorCode Code) const;
+
+ private:
+  // Opens the index file, recreating it as OpenTable describes.
+  void OpenIndexFile();
+  // True when the index file exists but holds fewer bytes than its header
+  // area (read through a separate handle; false when that cannot be told).
+  bool IndexFileTooShort();
+  // Creates an empty index file with its header and definitions written.
+  void RecreateIndexFile();
+  void CloseFiles();
+  // Deletes each of the three files that exists (after a failed create).
+  void DeleteFilesAfterFailure();
+  // The full-name of the index backup in Directory.
+  std::string IndexBackupName(TDataDirectory* Directory) const;
+  // Tries TryLock once and then up to the session's LockRetries more
+  // times, LockWait ms apart. With ChangesFound (record locks) the table
+  // read lock is dropped before each wait and retaken after it, and a
+  // change found by a retaken read lock sets *ChangesFound.
+  bool RetryLock(const std::function<bool()>& TryLock, bool* ChangesFound);
+  void GrowBitmapFor(TDataBitmap& Bitmap, std::int32_t Bit);
+  TDataDirectoryLocks* DirectoryLocks() const;
+
+  TDataDirectory* FDataDirectory;
+  std::uint16_t FUseCount = 0;
+  std::uint16_t FClientUseCount = 0;
+  std::string FTableName;
+  std::string FErrorTableName;
+  bool FIsOpen = false;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  bool FMarkedReadOnly = false;
+  bool FTemporary = false;
+  TDataTableLocks* FDataTableLocks = nullptr;
+  TDataBitmap FRecordLocks;
+  TDataBitmap FTransactionRecordLocks;
+  bool FTableLock = false;
+  bool FTransactionTableLock = false;
+  TDataBitmap FSemaphoreLocks;
+  std::unique_ptr<TDataFile> FDataFile;
+  std::unique_ptr<TIndexFile> FIndexFile;
+  std::unique_ptr<TBlobFile> FBlobFile;
+  bool FMissingIndex = false;
+  bool FInTransaction = false;
+  bool FWrittenTo = false;
+  std::unique_ptr<TDataPassword> FDataPassword;
+};
+
+}  // namespace tarvel

@@ -1,0 +1,345 @@
+// Shared open table: create and open through the directory, index file
+// recreation, flushing and change signals, transactions, renames, the
+// password check, and the lock rules within one process.
+
+#include "engine/database/DataTable.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "engine/database/DataDirectoryLocks.h"
+#include "engine/base/DataEngine.h"
+#include "engine/database/DataTable_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::AppendRecord;
+using testutil::ErrorOf;
+using testutil::ReadFileBytes;
+using testutil::ReadValue;
+using testutil::SmallTableParams;
+using testutil::TSessionOnFolder;
+using testutil::TTableFolder;
+
+std::int32_t StampOnDisk(const TTableFolder& Folder, const std::string& FileName) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(Folder.File(FileName));
+  std::int32_t stamp = 0;
+  if (bytes.size() >= 4) std::memcpy(&stamp, bytes.data(), 4);
+  return stamp;
+}
+
+class DataTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSessionOnFolder maker(folder);
+    maker.Close(maker.Create("Orders", SmallTableParams()));
+  }
+
+  TTableFolder folder;
+};
+
+TEST_F(DataTableTest, CreatedTableReopensWithItsFactsAndRecords) {
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders");
+  EXPECT_TRUE(table->IsOpen());
+  EXPECT_FALSE(table->MissingIndex());
+  EXPECT_EQ(table->FieldCount(), 1);
+  EXPECT_EQ(table->RecordSize(), 32);  // 25 + 5, rounded up to 8
+  EXPECT_EQ(table->IndexCount(), 0);
+  EXPECT_EQ(table->Description(), "small");
+  EXPECT_NE(table->DataTableLocks(), nullptr);  // shared: a lock-file slot
+  EXPECT_EQ(AppendRecord(*table, 41), 1);
+  EXPECT_EQ(AppendRecord(*table, 42), 2);
+  user.Close(table);
+
+  TSessionOnFolder again(folder);
+  table = again.Open("Orders");
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(ReadValue(*table, 2), 42);
+  EXPECT_EQ(table->GetLastRecordID(), 2);
+}
+
+TEST_F(DataTableTest, ExclusiveTableHasNoLockEntry) {
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders", true);
+  EXPECT_EQ(table->DataTableLocks(), nullptr);
+  // No lock-file lock is taken for it.
+  EXPECT_FALSE(table->ReadLockTable());
+  EXPECT_FALSE(table->WriteLockTable());
+}
+
+TEST_F(DataTableTest, MissingIndexFileIsRecreatedEmpty) {
+  std::filesystem::remove(folder.File("Orders.idx"));
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders");
+  EXPECT_TRUE(table->MissingIndex());
+  EXPECT_TRUE(std::filesystem::exists(folder.File("Orders.idx")));
+  EXPECT_EQ(table->IndexCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Orders.ibk")));
+  user.Close(table);
+  // The new file is there now; its empty definitions are for repair to
+  // rebuild, so only an open without header checks succeeds.
+  table = static_cast<TDataTable*>(
+      user.Directory().OpenDataTable("Orders", "Orders", false, false, false, false, false, false));
+  EXPECT_FALSE(table->MissingIndex());
+}
+
+TEST_F(DataTableTest, ShortIndexFileIsKeptAsBackupBeforeRecreation) {
+  testutil::TruncateFile(folder.File("Orders.idx"), 100);
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders");
+  EXPECT_TRUE(table->MissingIndex());
+  ASSERT_TRUE(std::filesystem::exists(folder.File("Orders.ibk")));
+  EXPECT_EQ(std::filesystem::file_size(folder.File("Orders.ibk")), 100u);
+  EXPECT_GT(std::filesystem::file_size(folder.File("Orders.idx")), 100u);
+}
+
+// Regression: a damaged (but complete) index file fails the open and is
+// left as it was; only a missing or short file is replaced.
+TEST_F(DataTableTest, DamagedIndexHeaderFailsTheOpenAndKeepsTheFile) {
+  testutil::WriteFileBytes(folder.File("Orders.idx"), 8, {9});  // version byte
+  const std::vector<std::uint8_t> before = ReadFileBytes(folder.File("Orders.idx"));
+  TSessionOnFolder user(folder);
+  EXPECT_EQ(ErrorOf([&] { user.Open("Orders"); }), TARVEL_BADSIGNATURE);
+  EXPECT_EQ(ReadFileBytes(folder.File("Orders.idx")), before);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Orders.ibk")));
+  EXPECT_FALSE(user.Directory().HasOpenTables());
+}
+
+// A failed open in a directory that keeps tables open leaves nothing
+// holding the table's files.
+TEST_F(DataTableTest, FailedOpenInAKeepOpenDirectoryClosesItsFiles) {
+  const std::vector<std::uint8_t> good = ReadFileBytes(folder.File("Orders.idx"));
+  testutil::WriteFileBytes(folder.File("Orders.idx"), 8, {9});
+  TSessionOnFolder keeper(folder, true);
+  EXPECT_EQ(ErrorOf([&] { keeper.Open("Orders"); }), TARVEL_BADSIGNATURE);
+  testutil::WriteFileBytes(folder.File("Orders.idx"), 0, good);
+  TSessionOnFolder other(folder);
+  EXPECT_TRUE(other.Open("Orders", true)->IsOpen());
+}
+
+TEST_F(DataTableTest, IndexHeaderWriteAlsoMovesTheDataHeaderStamp) {
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders");
+  const std::int32_t dataStamp = StampOnDisk(folder, "Orders.dat");
+  table->SetNextFreePageNumber(0);
+  table->UpdateHeaderStamps(false, true, false);
+  table->FlushBuffers(false, false, false, false, false);
+  EXPECT_GT(StampOnDisk(folder, "Orders.idx"), 0);
+  EXPECT_EQ(StampOnDisk(folder, "Orders.dat"), dataStamp + 1);
+}
+
+TEST_F(DataTableTest, TransactionKeepsChangesInTheCacheUntilCommit) {
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders");
+  AppendRecord(*table, 1);
+  const std::vector<std::uint8_t> before = ReadFileBytes(folder.File("Orders.dat"));
+  const std::int32_t stamp = table->LastDataUpdateStamp();
+
+  table->StartTransaction();
+  ASSERT_TRUE(table->InTransaction());
+  AppendRecord(*table, 2);
+  table->FlushBuffers(true, true, true, true, true);  // only raises the stamps
+  EXPECT_EQ(ReadFileBytes(folder.File("Orders.dat")), before);
+  EXPECT_GT(table->LastDataUpdateStamp(), stamp);
+
+  table->RollbackTransaction();
+  EXPECT_FALSE(table->InTransaction());
+  EXPECT_EQ(table->RecordCount(), 1);  // header re-read from disk
+
+  table->StartTransaction();
+  AppendRecord(*table, 3);
+  table->CommitTransaction(true, true);
+  EXPECT_FALSE(table->InTransaction());
+  EXPECT_NE(ReadFileBytes(folder.File("Orders.dat")), before);
+  TSessionOnFolder other(folder);
+  TDataTable* seen = other.Open("Orders");
+  EXPECT_EQ(seen->RecordCount(), 2);
+  EXPECT_EQ(ReadValue(*seen, 2), 3);
+}
+
+TEST_F(DataTableTest, CheckpointCommitKeepsTheTransactionAndItsRecordLocks) {
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders");
+  AppendRecord(*table, 1);
+  table->StartTransaction();
+  table->LockRecord(1);
+  table->UnlockRecord(1);
+  EXPECT_TRUE(table->CheckForTransactionRecordLock(1));
+  table->CommitTransaction(false, false);
+  EXPECT_TRUE(table->InTransaction());
+  EXPECT_TRUE(table->CheckForTransactionRecordLock(1));
+  table->CommitTransaction(false, true);
+  EXPECT_FALSE(table->CheckForTransactionRecordLock(1));
+}
+
+TEST_F(DataTableTest, NextRecordIDWrapsToOne) {
+  TSessionOnFolder user(folder);
+  TDataTable* table = user.Open("Orders");
+  table->SetLastRecordID(INT_MAX);
+  EXPECT_EQ(table->GetNextRecordID(), 1);
+}
+
+TEST_F(DataTableTest, RenameWithBackupExtensionsReplacesAnOldBackup) {
+  {
+    std::FILE* f = std::fopen(folder.File("Orders.dbk").c_str(), "wb");
+    std::fputs("old", f);
+    std::fclose(f);
+  }
+  const auto dataSize = std::filesystem::file_size(folder.File("Orders.dat"));
+  TSessionOnFolder user(folder);
+  user.Directory().RenameDataTable("Orders", &user.Directory(), "Orders", true);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Orders.dat")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Orders.idx")));
+  EXPECT_EQ(std::filesystem::file_size(folder.File("Orders.dbk")), dataSize);
+  EXPECT_TRUE(std::filesystem::exists(folder.File("Orders.ibk")));
+}
+
+TEST_F(DataTableTest, KeptOpenTableKeepsItsFilesAfterTheLastClose) {
+  TSessionOnFolder user(folder, true);
+  TDataTable* table = user.Open("Orders");
+  user.Close(table);
+  ASSERT_TRUE(user.Directory().HasOpenTables());
+  EXPECT_TRUE(table->IsOpen());
+  EXPECT_TRUE(table->DataFile()->IsOpen());
+  EXPECT_EQ(table->UseCount(), 0);
+}
+
+TEST(DataTablePassword, EncryptedTableOpensOnlyWithItsPassword) {
+  TTableFolder folder;
+  TCreateTableParams params = SmallTableParams();
+  params.Encrypted = true;
+  params.Password = "secret";
+  {
+    TSessionOnFolder maker(folder);
+    TDataTable* table = maker.Create("Vault", params);
+    EXPECT_TRUE(table->Encrypted());
+    AppendRecord(*table, 7);
+    maker.Close(table);
+  }
+  TSessionOnFolder stranger(folder);
+  EXPECT_EQ(ErrorOf([&] { stranger.Open("Vault"); }), TARVEL_NOTSUFFTABLERIGHTS);
+
+  TSessionOnFolder owner(folder);
+  owner.Session().AddPassword("secret");
+  TDataTable* table = owner.Open("Vault");
+  EXPECT_EQ(table->Password(), "secret");
+  EXPECT_EQ(ReadValue(*table, 1), 7);
+}
+
+// ---- locks within one process (two sessions on one folder) ----------------------------
+
+class TableLockTest : public DataTableTest {
+ protected:
+  void SetUp() override {
+    DataTableTest::SetUp();
+    first = std::make_unique<TSessionOnFolder>(folder);
+    second = std::make_unique<TSessionOnFolder>(folder);
+    a = first->Open("Orders");
+    for (int i = 1; i <= 6; ++i) AppendRecord(*a, i);
+    b = second->Open("Orders");
+  }
+  void TearDown() override {
+    second.reset();
+    first.reset();
+  }
+
+  std::unique_ptr<TSessionOnFolder> first, second;
+  TDataTable* a = nullptr;
+  TDataTable* b = nullptr;
+};
+
+TEST_F(TableLockTest, RecordLockRules) {
+  EXPECT_FALSE(a->LockRecord(5));
+  EXPECT_TRUE(a->RecordIsLocked(5));
+  EXPECT_EQ(ErrorOf([&] { a->LockRecord(5); }), TARVEL_RECLOCKFAILED);
+  EXPECT_EQ(ErrorOf([&] { a->LockRecord(0); }), TARVEL_RECLOCKFAILED);
+  EXPECT_EQ(ErrorOf([&] { b->LockRecord(5); }), TARVEL_RECLOCKFAILED);
+  EXPECT_FALSE(b->RecordIsLocked(5));  // a failed lock changes nothing
+  EXPECT_EQ(ErrorOf([&] { a->UnlockRecord(4); }), TARVEL_UNLOCKFAILED);
+  a->UnlockRecord(5);
+  EXPECT_FALSE(a->RecordIsLocked(5));
+  b->LockRecord(5);
+  EXPECT_TRUE(b->RecordIsLocked(5));
+}
+
+TEST_F(TableLockTest, RecordBeyondTheBitmapGrowsIt) {
+  const std::int32_t far = TDataTable::kInitialRecordLockBits + 10;
+  EXPECT_FALSE(a->CheckForRecordLock(far));
+  a->LockRecord(far);
+  EXPECT_TRUE(a->CheckForRecordLock(far));
+  a->UnlockRecord(far);
+  EXPECT_EQ(ErrorOf([&] { a->LockRecord(INT_MAX); }), TARVEL_RECLOCKFAILED);
+}
+
+TEST_F(TableLockTest, TableLockExcludesRecordLocks) {
+  a->LockRecord(2);
+  EXPECT_EQ(ErrorOf([&] { a->LockTable(); }), TARVEL_LOCKED);
+  EXPECT_EQ(ErrorOf([&] { b->LockTable(); }), TARVEL_LOCKED);  // a holds record 2
+  a->UnlockRecord(2);
+  a->LockTable();
+  EXPECT_TRUE(a->TableIsLocked());
+  EXPECT_FALSE(a->LockRecord(3));  // covered: nothing recorded
+  EXPECT_FALSE(a->CheckForRecordLock(3));
+  EXPECT_EQ(ErrorOf([&] { b->LockRecord(3); }), TARVEL_RECLOCKFAILED);
+  EXPECT_EQ(ErrorOf([&] { a->LockTable(); }), TARVEL_LOCKED);
+  a->UnlockTable();
+  EXPECT_EQ(ErrorOf([&] { a->UnlockTable(); }), TARVEL_UNLOCKFAILED);
+  b->LockRecord(3);
+}
+
+TEST_F(TableLockTest, TransactionKeepsReleasedLocksUntilItEnds) {
+  a->StartTransaction();
+  a->LockRecord(5);
+  a->UnlockRecord(5);
+  EXPECT_FALSE(a->RecordIsLocked(5));
+  EXPECT_EQ(ErrorOf([&] { b->LockRecord(5); }), TARVEL_RECLOCKFAILED);
+  a->LockRecord(5);  // re-locked at once, no physical lock needed
+  EXPECT_TRUE(a->RecordIsLocked(5));
+  EXPECT_FALSE(a->CheckForTransactionRecordLock(5));
+  a->UnlockRecord(5);
+  a->CommitTransaction(false, true);
+  b->LockRecord(5);
+}
+
+TEST_F(TableLockTest, TableUnlockInATransactionHoldsUntilRollback) {
+  a->StartTransaction();
+  a->LockTable();
+  a->UnlockTable();
+  EXPECT_FALSE(a->TableIsLocked());
+  EXPECT_TRUE(a->TransactionTableLock());
+  EXPECT_EQ(ErrorOf([&] { b->LockTable(); }), TARVEL_LOCKED);
+  a->RollbackTransaction();
+  EXPECT_FALSE(a->TransactionTableLock());
+  b->LockTable();
+}
+
+TEST_F(TableLockTest, SemaphoreRangeAndConflicts) {
+  const std::int32_t last = static_cast<std::int32_t>(GetDataEngine().SemaphoreLockRange);
+  EXPECT_FALSE(a->LockSemaphore(0));
+  EXPECT_FALSE(a->LockSemaphore(last + 1));
+  EXPECT_TRUE(a->LockSemaphore(last));
+  EXPECT_FALSE(b->LockSemaphore(last));
+  EXPECT_TRUE(b->LockSemaphore(1));  // semaphores do not touch records
+  b->LockRecord(1);
+  EXPECT_FALSE(b->UnlockSemaphore(0));
+  EXPECT_TRUE(a->UnlockSemaphore(last));
+  EXPECT_TRUE(b->LockSemaphore(last));
+  b->UnlockAllSemaphores();
+  EXPECT_FALSE(b->SemaphoreIsLocked(1));
+  EXPECT_TRUE(a->LockSemaphore(1));
+}
+
+TEST_F(TableLockTest, ClosingTheLastUseReleasesEveryLock) {
+  a->LockRecord(2);
+  EXPECT_TRUE(a->LockSemaphore(9));
+  first->Close(a);
+  b->LockRecord(2);
+  EXPECT_TRUE(b->LockSemaphore(9));
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,199 @@
+// TDataTable: record, table and semaphore locks (bytes of the data file)
+// and the table's read and write locks of the lock file.
+//
+// Every physical lock is a non-waiting byte-range lock of the data file
+// (TDataFile::LockRecord ... on the engine file's LockRegion, an
+// open-file-description lock on disk, so it belongs to this table's handle
+// and conflicts with every other handle, in this process or another). A
+// refused lock is retried after a sleep: one try plus the session's
+// LockRetries retries, LockWait ms apart. A session never blocks inside the
+// operating system.
+
+#include <chrono>
+#include <thread>
+
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataDirectoryLocks.h"
+#include "engine/base/DataEngine.h"
+#include "engine/database/DataSession.h"
+#include "engine/database/DataTable.h"
+
+namespace tarvel {
+
+namespace {
+
+void SleepMilliseconds(std::uint16_t Milliseconds) {
+  if (Milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+}
+
+}  // namespace
+
+bool TDataTable::RetryLock(const std::function<bool()>& TryLock, bool* ChangesFound) {
+  const TDataSession* session = DataSession();
+  const std::int32_t retries = session != nullptr ? session->LockRetries() : 0;
+  const std::uint16_t wait = session != nullptr ? session->LockWait() : 0;
+  std::int32_t attempts = 0;
+  while (!TryLock()) {
+    // A waiter for a record drops its read lock first, so that a writer
+    // waiting for the read slots can finish.
+    if (ChangesFound != nullptr) ReadUnlockTable();
+    ++attempts;
+    if (attempts > retries) return false;
+    SleepMilliseconds(wait);
+    if (ChangesFound != nullptr && ReadLockTable()) *ChangesFound = true;
+  }
+  return true;
+}
+
+void TDataTable::GrowBitmapFor(TDataBitmap& Bitmap, std::int32_t Bit) {
+  if (Bit > Bitmap.BitCount()) Bitmap.SetBitCount(Bit);
+}
+
+bool TDataTable::CheckForRecordLock(std::int32_t RecordNum) const {
+  return FRecordLocks.BitSet(RecordNum);
+}
+
+bool TDataTable::CheckForTransactionRecordLock(std::int32_t RecordNum) const {
+  return FTransactionRecordLocks.BitSet(RecordNum);
+}
+
+bool TDataTable::RecordIsLocked(std::int32_t RecordNum) const {
+  return RecordNum != 0 && CheckForRecordLock(RecordNum);
+}
+
+// A record number without a lock byte (below 1, or beyond RecordLockRange,
+// whose byte would belong to another lock) is refused at once: it could
+// never be locked, and its bit would make the bitmaps grow without bound.
+bool TDataTable::LockRecord(std::int32_t RecordToLock) {
+  if (FTableLock || FTransactionTableLock) return false;
+  if (RecordToLock < 1 || RecordToLock > GetDataEngine().RecordLockRange ||
+      CheckForRecordLock(RecordToLock)) {
+    RaiseTableError(TARVEL_RECLOCKFAILED);
+  }
+  bool result = false;
+  if (!CheckForTransactionRecordLock(RecordToLock) && !IsRemote()) {
+    const TDataSession* session = DataSession();
+    const bool strict = session != nullptr && session->StrictChangeDetection();
+    if (!strict) result = ReadLockTable();
+    bool changes = false;
+    if (!RetryLock([&] { return FDataFile->LockRecord(RecordToLock); },
+                   strict ? nullptr : &changes)) {
+      RaiseTableError(TARVEL_RECLOCKFAILED);
+    }
+    result = result || changes;
+  }
+  GrowBitmapFor(FRecordLocks, RecordToLock);
+  FRecordLocks.SetBit(RecordToLock);
+  FTransactionRecordLocks.ClearBit(RecordToLock);
+  return result;
+}
+
+void TDataTable::UnlockRecord(std::int32_t RecordToUnlock) {
+  if (FTableLock || FTransactionTableLock) return;
+  if (RecordToUnlock < 1 ||
+      (!CheckForRecordLock(RecordToUnlock) && !CheckForTransactionRecordLock(RecordToUnlock))) {
+    RaiseTableError(TARVEL_UNLOCKFAILED);
+  }
+  if (FInTransaction) {
+    GrowBitmapFor(FTransactionRecordLocks, RecordToUnlock);
+    FTransactionRecordLocks.SetBit(RecordToUnlock);
+  } else if (IsRemote() || FDataFile->UnlockRecord(RecordToUnlock)) {
+    FTransactionRecordLocks.ClearBit(RecordToUnlock);
+  } else {
+    RaiseTableError(TARVEL_UNLOCKFAILED);
+  }
+  FRecordLocks.ClearBit(RecordToUnlock);
+}
+
+bool TDataTable::LockTable() {
+  if (FTableLock || FRecordLocks.TotalBitsSet() > 0 ||
+      FTransactionRecordLocks.TotalBitsSet() > 0) {
+    RaiseTableError(TARVEL_LOCKED);
+  }
+  bool newlyTaken = false;
+  if (!FTransactionTableLock && !IsRemote()) {
+    if (!RetryLock([&] { return FDataFile->LockTable(); }, nullptr)) {
+      RaiseTableError(TARVEL_LOCKED);
+    }
+    newlyTaken = true;
+  }
+  bool result = false;
+  if (newlyTaken && FDataTableLocks != nullptr) {
+    const TLockStates states = FDataTableLocks->LockStates();
+    if (!states.Contains(lsReadLocked) && !states.Contains(lsWriteLocked) &&
+        !states.Contains(lsTransLocked)) {
+      result = PerformChangeDetection();
+    }
+  }
+  FTableLock = true;
+  return result;
+}
+
+void TDataTable::UnlockTable() {
+  if (!FTableLock && !FTransactionTableLock) RaiseTableError(TARVEL_UNLOCKFAILED);
+  if (FInTransaction) {
+    FTransactionTableLock = true;
+  } else if (IsRemote() || FDataFile->UnlockTable()) {
+    FTransactionTableLock = false;
+  } else {
+    RaiseTableError(TARVEL_UNLOCKFAILED);
+  }
+  FTableLock = false;
+}
+
+bool TDataTable::LockSemaphore(std::int32_t SemaphoreToLock) {
+  if (SemaphoreToLock < 1 || SemaphoreToLock > GetDataEngine().SemaphoreLockRange) return false;
+  if (!RetryLock([&] { return FDataFile->LockSemaphore(SemaphoreToLock); }, nullptr)) {
+    return false;
+  }
+  GrowBitmapFor(FSemaphoreLocks, SemaphoreToLock);
+  FSemaphoreLocks.SetBit(SemaphoreToLock);
+  return true;
+}
+
+bool TDataTable::UnlockSemaphore(std::int32_t SemaphoreToUnlock) {
+  if (SemaphoreToUnlock < 1 || SemaphoreToUnlock > GetDataEngine().SemaphoreLockRange) {
+    return false;
+  }
+  if (!FDataFile->UnlockSemaphore(SemaphoreToUnlock)) return false;
+  FSemaphoreLocks.ClearBit(SemaphoreToUnlock);
+  return true;
+}
+
+void TDataTable::UnlockAll(bool TransactionLocks) {
+  TDataBitmap& bitmap = TransactionLocks ? FTransactionRecordLocks : FRecordLocks;
+  std::int32_t record = 0;
+  while (bitmap.NextBitSet(record)) UnlockRecord(record);
+  if (TransactionLocks ? FTransactionTableLock : FTableLock) UnlockTable();
+}
+
+void TDataTable::UnlockAllSemaphores() {
+  std::int32_t semaphore = 0;
+  while (FSemaphoreLocks.NextBitSet(semaphore)) {
+    if (!UnlockSemaphore(semaphore)) FSemaphoreLocks.ClearBit(semaphore);
+  }
+}
+
+bool TDataTable::ReadLockTable() {
+  if (FDataTableLocks == nullptr || FTableLock) return false;
+  if (FDataTableLocks->ReadLock()) return PerformChangeDetection();
+  return false;
+}
+
+void TDataTable::ReadUnlockTable() {
+  if (FDataTableLocks == nullptr || FTableLock) return;
+  FDataTableLocks->ReadUnlock();
+}
+
+bool TDataTable::WriteLockTable() {
+  if (FDataTableLocks == nullptr || FTableLock) return false;
+  if (FDataTableLocks->WriteLock(!FInTransaction)) return PerformChangeDetection();
+  return false;
+}
+
+void TDataTable::WriteUnlockTable() {
+  if (FDataTableLocks == nullptr || FTableLock) return;
+  FDataTableLocks->WriteUnlock(!FInTransaction);
+}
+
+}  // namespace tarvel

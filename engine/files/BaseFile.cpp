@@ -1,0 +1,426 @@
+#include "engine/files/BaseFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace tarvel {
+namespace {
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+// Largest size an in-memory file may reach: its block buffer size, rounded
+// up to whole blocks, must fit the 32-bit FFileBufferSize.
+constexpr std::int64_t kMaxMemoryFileSize =
+    std::numeric_limits<std::int32_t>::max() / TMemoryFile::kBlockSize * TMemoryFile::kBlockSize;
+
+// Records the failed call's errno as the engine's pending operating-system
+// error (so the next raised error carries it) and returns the engine code.
+std::int32_t PendingOSError(TDataEngine* Engine) {
+  const int native = errno;
+  return (Engine ? *Engine : GetDataEngine()).OSError(native);
+}
+
+}  // namespace
+
+// ---- TBaseFile --------------------------------------------------------------
+
+TBaseFile::TBaseFile(TDataEngine* Owner) : FDataEngine(Owner) {
+  FLocksList.reserve(kInitialLockCapacity);
+  FHandlesList.reserve(kInitialHandleCapacity);
+}
+
+TBaseFile::~TBaseFile() = default;
+
+std::int64_t TBaseFile::FileSize() {
+  std::lock_guard guard(FFileSection);
+  return FFileSize;
+}
+
+TFileHandleEntry* TBaseFile::FindHandle(std::int32_t FileHandle) {
+  for (TFileHandleEntry& e : FHandlesList) {
+    if (e.Handle == FileHandle) return &e;
+  }
+  return nullptr;
+}
+
+std::int32_t TBaseFile::AddHandle() {
+  // FUseCount is a 16-bit count and handle numbers are never reused: refuse
+  // rather than wrap.
+  if (FUseCount == std::numeric_limits<std::uint16_t>::max() ||
+      FLastHandle == std::numeric_limits<std::int32_t>::max()) {
+    return -TARVEL_OSEMFILE;
+  }
+  FHandlesList.push_back({++FLastHandle, 0});
+  ++FUseCount;
+  return FLastHandle;
+}
+
+std::int32_t TBaseFile::CreateNew() {
+  std::lock_guard guard(FFileSection);
+  const std::int32_t handle = AddHandle();
+  if (handle > 0) FFileSize = 0;
+  return handle;
+}
+
+std::int32_t TBaseFile::Open() {
+  std::lock_guard guard(FFileSection);
+  return AddHandle();
+}
+
+void TBaseFile::Close(std::int32_t FileHandle) {
+  std::lock_guard guard(FFileSection);
+  for (auto it = FHandlesList.begin(); it != FHandlesList.end(); ++it) {
+    if (it->Handle == FileHandle) {
+      FHandlesList.erase(it);
+      --FUseCount;
+      return;
+    }
+  }
+}
+
+std::int32_t TBaseFile::Rename(const std::string& NewName) {
+  std::lock_guard guard(FFileSection);
+  FFileName = NewName;
+  return 0;
+}
+
+std::int32_t TBaseFile::Delete() { return 0; }
+
+std::int32_t TBaseFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  if (NumBytes < 0) return -1;
+  TFileHandleEntry* e = FindHandle(FileHandle);
+  if (!e || e->Position < 0 || e->Position > FFileSize) return 0;
+  if (NumBytes > FFileSize - e->Position) {
+    const auto count = static_cast<std::int32_t>(FFileSize - e->Position);
+    e->Position = FFileSize;
+    return count;
+  }
+  e->Position += NumBytes;
+  return NumBytes;
+}
+
+std::int32_t TBaseFile::Write(std::int32_t FileHandle, const void* Buffer, std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  if (NumBytes < 0) return -1;
+  TFileHandleEntry* e = FindHandle(FileHandle);
+  if (!e) return 0;
+  // A negative position (a seek before the start) cannot be written at.
+  if (e->Position < 0 || e->Position > kInt64Max - NumBytes) return -1;
+  if (NumBytes == 0) {
+    FFileSize = e->Position;
+    return 0;
+  }
+  e->Position += NumBytes;
+  if (e->Position > FFileSize) FFileSize = e->Position;
+  return NumBytes;
+}
+
+bool TBaseFile::Flush(std::int32_t FileHandle) { return true; }
+
+std::int64_t TBaseFile::Seek(std::int32_t FileHandle, std::int64_t Position, std::uint16_t From) {
+  std::lock_guard guard(FFileSection);
+  TFileHandleEntry* e = FindHandle(FileHandle);
+  if (!e) return 0;
+  std::int64_t base;
+  switch (From) {
+    case 0: base = 0; break;
+    case 1: base = e->Position; break;
+    case 2: base = FFileSize; break;
+    default: return e->Position;
+  }
+  // Saturate instead of overflowing; Read and Write refuse such positions.
+  if (Position > 0 && base > kInt64Max - Position) {
+    e->Position = kInt64Max;
+  } else {
+    e->Position = base + Position;
+  }
+  return e->Position;
+}
+
+// Lock table. FLocksList is sorted by Start (signed) and its ranges are
+// disjoint, so a new range only needs comparing with its two neighbours at
+// the insertion index.
+bool TBaseFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
+  if (LockLength <= 0 || Offset < 0 || LockLength - 1 > kInt64Max - Offset) return false;
+  const std::int64_t end = Offset + LockLength - 1;
+  std::lock_guard guard(FLockSection);
+  const auto it = std::lower_bound(
+      FLocksList.begin(), FLocksList.end(), Offset,
+      [](const TFileLockEntry& e, std::int64_t start) { return e.Start < start; });
+  if (it != FLocksList.end() && it->Start == Offset) return false;
+  if (it != FLocksList.begin() && std::prev(it)->End >= Offset) return false;
+  if (it != FLocksList.end() && it->Start <= end) return false;
+  FLocksList.insert(it, {Offset, end, LockLength});
+  return true;
+}
+
+bool TBaseFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
+  std::lock_guard guard(FLockSection);
+  const auto it = std::lower_bound(
+      FLocksList.begin(), FLocksList.end(), Offset,
+      [](const TFileLockEntry& e, std::int64_t start) { return e.Start < start; });
+  if (it == FLocksList.end() || it->Start != Offset) return false;
+  FLocksList.erase(it);
+  return true;
+}
+
+std::int64_t TBaseFile::HeldLength(std::int64_t Offset) const {
+  std::lock_guard guard(FLockSection);
+  const auto it = std::lower_bound(
+      FLocksList.begin(), FLocksList.end(), Offset,
+      [](const TFileLockEntry& e, std::int64_t start) { return e.Start < start; });
+  return it != FLocksList.end() && it->Start == Offset ? it->Length : 0;
+}
+
+std::vector<TFileLockEntry> TBaseFile::LockedRanges() const {
+  std::lock_guard guard(FLockSection);
+  return FLocksList;
+}
+
+// ---- TMemoryFile ----------------------------------------------------------------
+
+TMemoryFile::TMemoryFile(TDataEngine* Owner) : TBaseFile(Owner) {}
+
+TMemoryFile::~TMemoryFile() = default;
+
+std::int32_t TMemoryFile::CreateNew() {
+  std::lock_guard guard(FFileSection);
+  ResizeFileBuffer(0);
+  return TBaseFile::CreateNew();
+}
+
+bool TMemoryFile::ResizeFileBuffer(std::int64_t NewSize) {
+  std::lock_guard guard(FFileSection);
+  if (NewSize > 0) {
+    if (NewSize > kMaxMemoryFileSize) return false;
+    const std::int64_t rounded = (NewSize + kBlockSize - 1) / kBlockSize * kBlockSize;
+    if (FFileBufferSize < rounded) {
+      const std::size_t blocks = static_cast<std::size_t>(rounded / kBlockSize);
+      try {
+        FFileBuffers.reserve(blocks);
+        while (FFileBuffers.size() < blocks) {
+          FFileBuffers.push_back(std::make_unique<std::uint8_t[]>(kBlockSize));  // zeroed
+        }
+      } catch (const std::bad_alloc&) {
+        // Keep the blocks that cover the current buffer size only.
+        FFileBuffers.resize(static_cast<std::size_t>(FFileBufferSize / kBlockSize));
+        return false;
+      }
+      FFileBufferSize = static_cast<std::int32_t>(rounded);
+    }
+  } else if (!FFileBuffers.empty()) {
+    FFileBuffers.clear();
+    FFileBuffers.shrink_to_fit();
+    FFileBufferSize = 0;
+  }
+  return true;
+}
+
+void TMemoryFile::CopyOut(std::int64_t From, void* Buffer, std::int32_t Count) const {
+  auto* out = static_cast<std::uint8_t*>(Buffer);
+  while (Count > 0) {
+    const auto block = static_cast<std::size_t>(From / kBlockSize);
+    const auto offset = static_cast<std::int32_t>(From % kBlockSize);
+    const std::int32_t part = std::min(Count, kBlockSize - offset);
+    std::memcpy(out, FFileBuffers[block].get() + offset, static_cast<std::size_t>(part));
+    out += part;
+    From += part;
+    Count -= part;
+  }
+}
+
+void TMemoryFile::CopyIn(std::int64_t To, const void* Buffer, std::int32_t Count) {
+  const auto* in = static_cast<const std::uint8_t*>(Buffer);
+  while (Count > 0) {
+    const auto block = static_cast<std::size_t>(To / kBlockSize);
+    const auto offset = static_cast<std::int32_t>(To % kBlockSize);
+    const std::int32_t part = std::min(Count, kBlockSize - offset);
+    std::memcpy(FFileBuffers[block].get() + offset, in, static_cast<std::size_t>(part));
+    in += part;
+    To += part;
+    Count -= part;
+  }
+}
+
+void TMemoryFile::ZeroRange(std::int64_t From, std::int64_t To) {
+  To = std::min<std::int64_t>(To, FFileBufferSize);
+  while (From < To) {
+    const auto block = static_cast<std::size_t>(From / kBlockSize);
+    const auto offset = static_cast<std::int32_t>(From % kBlockSize);
+    const std::int64_t part = std::min<std::int64_t>(To - From, kBlockSize - offset);
+    std::memset(FFileBuffers[block].get() + offset, 0, static_cast<std::size_t>(part));
+    From += part;
+  }
+}
+
+std::int32_t TMemoryFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  if (NumBytes > 0 && !Buffer) return -1;
+  const std::int32_t count = TBaseFile::Read(FileHandle, Buffer, NumBytes);
+  if (count <= 0) return count;
+  const std::int64_t position = FindHandle(FileHandle)->Position;
+  CopyOut(position - count, Buffer, count);
+  return count;
+}
+
+std::int32_t TMemoryFile::Write(std::int32_t FileHandle, const void* Buffer,
+                                std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  TFileHandleEntry* e = FindHandle(FileHandle);
+  if (!e) return 0;
+  if (NumBytes < 0 || (NumBytes > 0 && !Buffer)) return -1;
+  // Refuse, before any change, what the blocks cannot hold.
+  if (e->Position < 0 || e->Position > kMaxMemoryFileSize - NumBytes) return -1;
+  const std::int64_t oldSize = FFileSize;
+  const std::int64_t newEnd = e->Position + NumBytes;
+  if (newEnd > FFileBufferSize && !ResizeFileBuffer(newEnd)) return -1;
+  const std::int32_t count = TBaseFile::Write(FileHandle, Buffer, NumBytes);
+  if (count < 0) return count;
+  if (NumBytes == 0) {
+    // Truncation: clear what lay beyond the new end, so that a later
+    // extension reads zeros.
+    if (FFileSize < oldSize) ZeroRange(FFileSize, oldSize);
+    return 0;
+  }
+  CopyIn(e->Position - count, Buffer, count);
+  return count;
+}
+
+// ---- TPhysicalFile ------------------------------------------------------------------
+
+TPhysicalFile::TPhysicalFile(TDataEngine* Owner) : TBaseFile(Owner) {}
+
+TPhysicalFile::~TPhysicalFile() {
+  if (FPhysicalHandle != kInvalidOSFileHandle) CloseOSFile(FPhysicalHandle);
+}
+
+std::int64_t TPhysicalFile::FileSize() {
+  std::lock_guard guard(FFileSection);
+  return SeekOSFile(FPhysicalHandle, 2, 0);
+}
+
+std::int32_t TPhysicalFile::Open() {
+  std::lock_guard guard(FFileSection);
+  if (FUseCount == 0) {
+    FMarkedReadOnly = false;
+    const std::int32_t marked = OSFileReadOnly(FFileName);
+    if (marked < 0) return -PendingOSError(FDataEngine);
+    if (marked == 1) FReadOnly = FMarkedReadOnly = true;
+    if (FPhysicalHandle != kInvalidOSFileHandle) {
+      CloseOSFile(FPhysicalHandle);
+      FPhysicalHandle = kInvalidOSFileHandle;
+    }
+    FPhysicalHandle = OpenOSFile(FFileName, FReadOnly, FExclusive, FHidden, FTemporary);
+    // A writable file that cannot be opened for writing (read-only media,
+    // no permission) is opened read-only. A refused share mode (EAGAIN) is
+    // not retried: a read-only descriptor takes only a read lock on the share
+    // byte, so the retry would let an exclusive open in beside a shared one.
+    if (FPhysicalHandle == kInvalidOSFileHandle && !FReadOnly && errno != EAGAIN &&
+        errno != ENOENT) {
+      FPhysicalHandle = OpenOSFile(FFileName, true, FExclusive, FHidden, FTemporary);
+      if (FPhysicalHandle != kInvalidOSFileHandle) FReadOnly = true;
+    }
+    if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
+  }
+  const std::int32_t handle = TBaseFile::Open();
+  if (handle < 0 && FUseCount == 0) {
+    CloseOSFile(FPhysicalHandle);
+    FPhysicalHandle = kInvalidOSFileHandle;
+  }
+  return handle;
+}
+
+std::int32_t TPhysicalFile::CreateNew() {
+  std::lock_guard guard(FFileSection);
+  // The registry never creates over a file with open handles; refuse it
+  // here too rather than drop the handles' operating-system file.
+  if (FUseCount > 0) return -TARVEL_OSEACCES;
+  if (FPhysicalHandle != kInvalidOSFileHandle) {
+    CloseOSFile(FPhysicalHandle);
+    FPhysicalHandle = kInvalidOSFileHandle;
+  }
+  // A temporary file is created only under a new name: it never empties a
+  // file that exists (another process may have made it).
+  FPhysicalHandle = CreateOSFile(FFileName, FTemporary, FHidden);
+  if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
+  FReadOnly = false;
+  FMarkedReadOnly = false;
+  const std::int32_t handle = TBaseFile::CreateNew();
+  if (handle < 0) {
+    CloseOSFile(FPhysicalHandle);
+    FPhysicalHandle = kInvalidOSFileHandle;
+  }
+  return handle;
+}
+
+void TPhysicalFile::Close(std::int32_t FileHandle) {
+  std::lock_guard guard(FFileSection);
+  TBaseFile::Close(FileHandle);
+  if (FUseCount == 0 && FPhysicalHandle != kInvalidOSFileHandle) {
+    CloseOSFile(FPhysicalHandle);
+    FPhysicalHandle = kInvalidOSFileHandle;
+  }
+}
+
+std::int32_t TPhysicalFile::Rename(const std::string& NewName) {
+  std::lock_guard guard(FFileSection);
+  if (!RenameOSFile(FFileName, NewName)) return -PendingOSError(FDataEngine);
+  return TBaseFile::Rename(NewName);
+}
+
+std::int32_t TPhysicalFile::Delete() {
+  std::lock_guard guard(FFileSection);
+  if (!DeleteOSFile(FFileName)) return -PendingOSError(FDataEngine);
+  return 0;
+}
+
+std::int32_t TPhysicalFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  return ReadOSFile(FPhysicalHandle, Buffer, NumBytes);
+}
+
+std::int32_t TPhysicalFile::Write(std::int32_t FileHandle, const void* Buffer,
+                                  std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  if (NumBytes == 0) return SetOSFileEnd(FPhysicalHandle) ? 0 : -1;
+  return WriteOSFile(FPhysicalHandle, Buffer, NumBytes);
+}
+
+bool TPhysicalFile::Flush(std::int32_t FileHandle) {
+  std::lock_guard guard(FFileSection);
+  return FlushOSFile(FPhysicalHandle);
+}
+
+std::int64_t TPhysicalFile::Seek(std::int32_t FileHandle, std::int64_t Position,
+                                 std::uint16_t From) {
+  std::lock_guard guard(FFileSection);
+  return SeekOSFile(FPhysicalHandle, From, Position);
+}
+
+// Both locks must hold: the lock table excludes the other handles of this
+// process (they share one descriptor, and an open-file-description lock
+// never conflicts with its own descriptor), the operating system's lock
+// excludes other processes.
+bool TPhysicalFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
+  std::lock_guard guard(FFileSection);
+  if (!TBaseFile::Lock(Offset, LockLength)) return false;
+  if (!LockOSFile(FPhysicalHandle, LockLength, Offset)) {
+    TBaseFile::Unlock(Offset, LockLength);
+    return false;
+  }
+  return true;
+}
+
+bool TPhysicalFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
+  std::lock_guard guard(FFileSection);
+  // Release exactly the range that was taken at Offset.
+  const std::int64_t heldLength = HeldLength(Offset);
+  if (heldLength == 0) return false;
+  if (!UnlockOSFile(FPhysicalHandle, heldLength, Offset)) return false;
+  return TBaseFile::Unlock(Offset, LockLength);
+}
+
+}  // namespace tarvel

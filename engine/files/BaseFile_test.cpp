@@ -1,0 +1,414 @@
+#include "engine/files/BaseFile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <fstream>
+#include <iterator>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSFile.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel {
+namespace {
+
+// ---- lock table ---------------------------------------------------------------
+
+class TTableFile : public TBaseFile {
+ public:
+  TTableFile() : TBaseFile(&GetDataEngine()) {}
+};
+
+TEST(BaseFileLockTable, RefusesOverlapsAndEqualStarts) {
+  // Held: [100..109] and [200..200].
+  const struct {
+    std::int64_t Offset, Length;
+    bool Granted;
+  } cases[] = {
+      {100, 1, false},   // same start, other length
+      {100, 50, false},  // same start
+      {90, 10, true},    // ends one byte before a held range
+      {90, 11, false},   // ends on its first byte
+      {109, 1, false},   // its last byte
+      {110, 90, true},   // fills the gap exactly
+      {110, 91, false},  // reaches the next one
+      {105, 200, false}, // starts inside
+      {50, 500, false},  // covers both
+      {201, 1, true},
+      {0, 0, false},     // empty range
+      {-5, 2, false},    // negative offset
+      {INT64_C(0x7FFFFFFFFFFFFFFF), 2, false},  // runs past the largest offset
+  };
+  for (const auto& c : cases) {
+    TTableFile f;
+    ASSERT_TRUE(f.Lock(100, 10));
+    ASSERT_TRUE(f.Lock(200, 1));
+    EXPECT_EQ(f.Lock(c.Offset, c.Length), c.Granted) << c.Offset << "+" << c.Length;
+  }
+}
+
+TEST(BaseFileLockTable, UnlockFindsTheRangeByItsStartOnly) {
+  TTableFile f;
+  ASSERT_TRUE(f.Lock(300, 5));
+  ASSERT_TRUE(f.Lock(100, 5));
+  ASSERT_TRUE(f.Lock(200, 5));
+  EXPECT_FALSE(f.Unlock(101, 5));  // not held: nothing changes
+  EXPECT_EQ(f.LockedRanges().size(), 3u);
+  EXPECT_TRUE(f.Unlock(200, 1));  // the length is not compared
+  const auto held = f.LockedRanges();
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].Start, 100);
+  EXPECT_EQ(held[0].End, 104);
+  EXPECT_EQ(held[1].Start, 300);
+  EXPECT_TRUE(f.Lock(200, 5));
+  EXPECT_FALSE(f.Unlock(200, 5) && f.Unlock(200, 5));
+}
+
+TEST(BaseFileLockTable, KeepsManyRangesSorted) {
+  TTableFile f;
+  const std::int64_t top = INT64_C(0x7FFFFFFFFFFFFFFF);
+  for (std::int64_t n = 1; n <= 10000; ++n) ASSERT_TRUE(f.Lock(top - n * 2, 1));
+  EXPECT_FALSE(f.Lock(top - 5000 * 2, 1));
+  EXPECT_TRUE(f.Lock(top - 5000 * 2 + 1, 1));
+  const auto held = f.LockedRanges();
+  for (std::size_t i = 1; i < held.size(); ++i) EXPECT_LT(held[i - 1].End, held[i].Start);
+}
+
+TEST(BaseFileLockTable, ConcurrentRequestsForOneRangeGrantItOnce) {
+  TTableFile f;
+  std::atomic<int> granted{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        if (f.Lock(42, 1)) granted++;
+        f.Lock(1000 + t * 1000 + i, 1);  // distinct ranges, all granted
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(granted.load(), 1);
+  EXPECT_EQ(f.LockedRanges().size(), 1u + 8 * 200);
+}
+
+// ---- handles and positions (in-memory files) ------------------------------------
+
+class MemoryFileTest : public ::testing::Test {
+ protected:
+  MemoryFileTest() : file(&GetDataEngine()) { handle = file.CreateNew(); }
+  std::string ReadAll() {
+    std::string bytes(static_cast<std::size_t>(file.FileSize()), '\0');
+    file.Seek(handle, 0, 0);
+    EXPECT_EQ(file.Read(handle, bytes.data(), static_cast<std::int32_t>(bytes.size())),
+              static_cast<std::int32_t>(bytes.size()));
+    return bytes;
+  }
+  TMemoryFile file;
+  std::int32_t handle = 0;
+};
+
+TEST_F(MemoryFileTest, HandleNumbersAreNeverReused) {
+  EXPECT_EQ(handle, 1);
+  const std::int32_t second = file.Open();
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(file.UseCount(), 2);
+  file.Close(second);
+  file.Close(99);  // unknown: ignored
+  EXPECT_EQ(file.UseCount(), 1);
+  EXPECT_EQ(file.Open(), 3);
+}
+
+TEST_F(MemoryFileTest, EachHandleHasItsOwnPosition) {
+  ASSERT_EQ(file.Write(handle, "abcdef", 6), 6);
+  const std::int32_t other = file.Open();
+  char buf[3];
+  EXPECT_EQ(file.Read(other, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  EXPECT_EQ(file.Seek(handle, 0, 1), 6);
+  EXPECT_EQ(file.Seek(other, 0, 1), 3);
+}
+
+TEST_F(MemoryFileTest, ReadsAtAndAcrossTheEnd) {
+  ASSERT_EQ(file.Write(handle, "0123456789", 10), 10);
+  char buf[16];
+  EXPECT_EQ(file.Read(handle, buf, 4), 0);  // at the end
+  file.Seek(handle, 7, 0);
+  EXPECT_EQ(file.Read(handle, buf, 10), 3);  // straddles the end
+  EXPECT_EQ(std::string(buf, 3), "789");
+  EXPECT_EQ(file.Seek(handle, 0, 1), 10);
+  file.Seek(handle, 20, 0);
+  EXPECT_EQ(file.Read(handle, buf, 4), 0);  // beyond the end
+  file.Seek(handle, -3, 0);
+  EXPECT_EQ(file.Read(handle, buf, 4), 0);  // before the start
+  EXPECT_EQ(file.Read(handle, buf, -1), -1);
+}
+
+TEST_F(MemoryFileTest, SeekFromTheEndThenEmptyWriteTruncates) {
+  const std::string data(1000, 'x');
+  ASSERT_EQ(file.Write(handle, data.data(), 1000), 1000);
+  EXPECT_EQ(file.Seek(handle, -100, 2), 900);
+  EXPECT_EQ(file.Write(handle, nullptr, 0), 0);
+  EXPECT_EQ(file.FileSize(), 900);
+}
+
+TEST_F(MemoryFileTest, ExtensionAfterTruncationReadsZeros) {
+  const std::string data(3000, 'x');
+  ASSERT_EQ(file.Write(handle, data.data(), 3000), 3000);
+  file.Seek(handle, 1000, 0);
+  ASSERT_EQ(file.Write(handle, nullptr, 0), 0);  // truncate to 1000
+  file.Seek(handle, 2000, 0);
+  ASSERT_EQ(file.Write(handle, nullptr, 0), 0);  // extend to 2000
+  const std::string all = ReadAll();
+  EXPECT_EQ(all.substr(0, 1000), std::string(1000, 'x'));
+  EXPECT_EQ(all.substr(1000), std::string(1000, '\0'));
+}
+
+TEST_F(MemoryFileTest, WritesAcrossBlockBoundaries) {
+  std::string data(3 * TMemoryFile::kBlockSize + 17, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  file.Seek(handle, TMemoryFile::kBlockSize - 5, 0);
+  ASSERT_EQ(file.Write(handle, data.data(), static_cast<std::int32_t>(data.size())),
+            static_cast<std::int32_t>(data.size()));
+  EXPECT_EQ(file.FileBufferSize(), 5 * TMemoryFile::kBlockSize);
+  const std::string all = ReadAll();
+  EXPECT_EQ(all.substr(0, TMemoryFile::kBlockSize - 5),
+            std::string(TMemoryFile::kBlockSize - 5, '\0'));
+  EXPECT_EQ(all.substr(TMemoryFile::kBlockSize - 5), data);
+  // CreateNew starts over empty.
+  EXPECT_EQ(file.CreateNew(), 2);
+  EXPECT_EQ(file.FileSize(), 0);
+  EXPECT_EQ(file.FileBufferSize(), 0);
+}
+
+TEST_F(MemoryFileTest, RefusesPositionsTheBlocksCannotHold) {
+  file.Seek(handle, -10, 0);
+  EXPECT_EQ(file.Write(handle, "x", 1), -1);
+  EXPECT_EQ(file.Write(handle, nullptr, 0), -1);  // no negative size
+  file.Seek(handle, INT64_C(0x7FFFFFFF), 0);
+  EXPECT_EQ(file.Write(handle, "x", 1), -1);
+  file.Seek(handle, INT64_C(0x7FFFFFFFFFFFFFF0), 0);
+  EXPECT_EQ(file.Seek(handle, 100, 1), INT64_C(0x7FFFFFFFFFFFFFFF));  // saturates
+  EXPECT_EQ(file.Write(handle, "x", 1), -1);
+  EXPECT_EQ(file.FileSize(), 0);
+  EXPECT_EQ(file.Write(handle, "x", -1), -1);
+  EXPECT_EQ(file.Write(77, "x", 1), 0);  // unknown handle
+}
+
+// ---- disk files ------------------------------------------------------------------------
+
+class PhysicalFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    std::string base = root && *root ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string templ = base + "/basefile-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    folder = templ;
+    ASSERT_TRUE(os::PathTextFromNative(folder, folderText));
+    Put("t.dat", "0123456789");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream f(folder + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  std::string Text(const std::string& name) { return folderText + "\\" + name; }
+  std::unique_ptr<TPhysicalFile> Make(const std::string& name, bool exclusive = false) {
+    auto f = std::make_unique<TPhysicalFile>(&GetDataEngine());
+    f->SetFileName(Text(name));
+    f->SetExclusive(exclusive);
+    return f;
+  }
+  // Exit status of `body` run in a child process.
+  static int InChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  }
+
+  std::string folder, folderText;
+};
+
+TEST_F(PhysicalFileTest, SecondOpenOnlyAddsAHandle) {
+  struct TCountingFs : os::TFileSystem {
+    int Opens = 0;
+    int Open(const char* p, int flags, mode_t mode) override {
+      ++Opens;
+      return os::DefaultFileSystem().Open(p, flags, mode);
+    }
+  } fs;
+  os::TFileSystem* previous = os::SetFileSystem(&fs);
+  auto f = Make("T.DAT");  // found without regard to case
+  const std::int32_t h1 = f->Open();
+  const std::int32_t h2 = f->Open();
+  os::SetFileSystem(previous);
+  EXPECT_EQ(h1, 1);
+  EXPECT_EQ(h2, 2);
+  EXPECT_EQ(fs.Opens, 1);
+  EXPECT_EQ(f->UseCount(), 2);
+  f->Close(h1);
+  EXPECT_TRUE(f->IsPhysicallyOpen());
+  f->Close(h2);
+  EXPECT_FALSE(f->IsPhysicallyOpen());
+}
+
+TEST_F(PhysicalFileTest, ReadOnlyAttributeOpensReadOnlyAndMarked) {
+  ASSERT_EQ(::chmod((folder + "/t.dat").c_str(), 0444), 0);
+  auto f = Make("t.dat");
+  ASSERT_GT(f->Open(), 0);
+  EXPECT_TRUE(f->ReadOnly());
+  EXPECT_TRUE(f->MarkedReadOnly());
+  EXPECT_EQ(f->Write(1, "x", 1), -1);
+}
+
+TEST_F(PhysicalFileTest, UnwritableMediaOpensReadOnlyWithoutMark) {
+  struct TReadOnlyMedia : os::TFileSystem {
+    int Open(const char* p, int flags, mode_t mode) override {
+      if ((flags & O_ACCMODE) != O_RDONLY) {
+        errno = EROFS;
+        return -1;
+      }
+      return os::DefaultFileSystem().Open(p, flags, mode);
+    }
+  } fs;
+  os::TFileSystem* previous = os::SetFileSystem(&fs);
+  auto f = Make("t.dat");
+  const std::int32_t h = f->Open();
+  os::SetFileSystem(previous);
+  ASSERT_GT(h, 0);
+  EXPECT_TRUE(f->ReadOnly());
+  EXPECT_FALSE(f->MarkedReadOnly());
+}
+
+TEST_F(PhysicalFileTest, OpenFailuresAreNegatedEngineCodes) {
+  auto missing = Make("none.dat");
+  EXPECT_EQ(missing->Open(), -TARVEL_OSENOENT);
+  EXPECT_EQ(missing->UseCount(), 0);
+
+  auto exclusive = Make("t.dat", true);
+  ASSERT_GT(exclusive->Open(), 0);
+  auto shared = Make("t.dat");
+  EXPECT_EQ(shared->Open(), -TARVEL_OSEACCES);
+  EXPECT_EQ(InChild([&] { return Make("t.dat")->Open() == -TARVEL_OSEACCES ? 0 : 1; }), 0);
+}
+
+TEST_F(PhysicalFileTest, FailedOpenLeavesThePendingOSErrorForTheNextRaise) {
+  EXPECT_EQ(Make("none.dat")->Open(), -TARVEL_OSENOENT);
+  try {
+    GetDataEngine().RaiseError(TARVEL_OSENOENT, "none");
+    FAIL() << "RaiseError returned";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.OSErrorCode, TARVEL_OSENOENT);
+    EXPECT_EQ(e.NativeOSErrorCode, ENOENT);
+  }
+}
+
+TEST_F(PhysicalFileTest, ExclusiveRequestNeverFallsBackBesideASharedOpen) {
+  auto shared = Make("t.dat");
+  ASSERT_GT(shared->Open(), 0);
+  EXPECT_EQ(InChild([&] {
+              auto f = Make("t.dat", true);
+              return f->Open() == -TARVEL_OSEACCES ? 0 : 1;
+            }),
+            0);
+}
+
+TEST_F(PhysicalFileTest, SharedPositionReadWriteAndTruncation) {
+  auto f = Make("t.dat");
+  const std::int32_t h1 = f->Open();
+  const std::int32_t h2 = f->Open();
+  EXPECT_EQ(f->Seek(h1, 4, 0), 4);
+  char buf[4];
+  EXPECT_EQ(f->Read(h2, buf, 3), 3);  // one position for all handles
+  EXPECT_EQ(std::string(buf, 3), "456");
+  EXPECT_EQ(f->Seek(h1, -2, 2), 8);
+  EXPECT_EQ(f->Write(h1, "AB", 2), 2);
+  EXPECT_EQ(f->Seek(h1, 5, 0), 5);
+  EXPECT_EQ(f->Write(h1, nullptr, 0), 0);  // truncates at the position
+  EXPECT_EQ(f->FileSize(), 5);
+  EXPECT_TRUE(f->Flush(h1));
+  EXPECT_EQ(Get("t.dat"), "01234");
+}
+
+TEST_F(PhysicalFileTest, LocksConflictBetweenHandlesAndAcrossProcesses) {
+  auto f = Make("t.dat");
+  ASSERT_GT(f->Open(), 0);
+  ASSERT_GT(f->Open(), 0);
+  const std::int64_t byte = INT64_C(0x7FFFFFFFFFFEF000);
+  ASSERT_TRUE(f->Lock(byte - 10, 10));
+  EXPECT_FALSE(f->Lock(byte - 1, 1));  // same base file, other handle
+  EXPECT_EQ(InChild([&] {
+              auto g = Make("t.dat");
+              if (g->Open() <= 0) return 2;
+              if (g->Lock(byte - 5, 1)) return 1;   // held by the parent
+              return g->Lock(byte, 1) ? 0 : 3;       // just above: free
+            }),
+            0);
+  EXPECT_TRUE(f->Unlock(byte - 10, 10));
+  EXPECT_FALSE(f->Unlock(byte - 10, 10));
+  EXPECT_EQ(InChild([&] {
+              auto g = Make("t.dat");
+              return g->Open() > 0 && g->Lock(byte - 5, 1) ? 0 : 1;
+            }),
+            0);
+}
+
+TEST_F(PhysicalFileTest, CreateNewEmptiesOnlyFilesNoOneHasOpen) {
+  auto other = Make("t.dat");
+  ASSERT_GT(other->Open(), 0);
+  auto f = Make("t.dat");
+  EXPECT_EQ(f->CreateNew(), -TARVEL_OSEACCES);
+  EXPECT_EQ(Get("t.dat"), "0123456789");
+  other->Close(1);
+  ASSERT_EQ(f->CreateNew(), 1);
+  EXPECT_EQ(f->FileSize(), 0);
+  EXPECT_FALSE(f->ReadOnly());
+}
+
+TEST_F(PhysicalFileTest, TemporaryCreateNeverTouchesAnExistingFile) {
+  auto f = Make("t.dat");
+  f->SetTemporary(true);
+  EXPECT_EQ(f->CreateNew(), -TARVEL_OSEACCES);  // exists
+  EXPECT_EQ(Get("t.dat"), "0123456789");
+  auto g = Make("tmp0.dat");
+  g->SetTemporary(true);
+  EXPECT_EQ(g->CreateNew(), 1);
+}
+
+TEST_F(PhysicalFileTest, RenameAndDelete) {
+  Put("u.dat", "u");
+  auto f = Make("t.dat");
+  EXPECT_EQ(f->Rename(Text("u.dat")), -TARVEL_OSEACCES);  // target exists
+  EXPECT_EQ(f->FileName(), Text("t.dat"));
+  EXPECT_EQ(f->Rename(Text("v.dat")), 0);
+  EXPECT_EQ(f->FileName(), Text("v.dat"));
+  EXPECT_EQ(Get("v.dat"), "0123456789");
+  EXPECT_EQ(f->Delete(), 0);
+  EXPECT_EQ(f->Delete(), -TARVEL_OSENOENT);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,76 @@
+#include "engine/files/Buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/files/BufferedFile.h"
+
+namespace tarvel {
+
+TBuffer::TBuffer(TBufferedFile* Owner) : FBufferedFile(Owner) {
+  SetSize(Owner != nullptr ? Owner->BufferSize() : 0);
+}
+
+void TBuffer::SetSize(std::int32_t Value) {
+  if (Value < 0) Value = 0;
+  if (static_cast<std::size_t>(Value) > FBuffer.size()) FBuffer.resize(Value, 0);
+  FSize = Value;
+}
+
+std::int32_t TBuffer::TransferSize() const {
+  std::int32_t size = BufferSize();
+  if (FBufferedFile != nullptr) size = std::min(size, FBufferedFile->IOBlockSize());
+  return std::max(size, 0);
+}
+
+void TBuffer::Copy(const TBuffer& ToCopy) {
+  if (&ToCopy == this) return;
+  FIsDirty = ToCopy.FIsDirty;
+  FNumber = ToCopy.FNumber;
+  const std::int32_t bytes = std::min(FSize, ToCopy.FSize);
+  if (bytes > 0) std::memcpy(FBuffer.data(), ToCopy.FBuffer.data(), bytes);
+}
+
+void TBuffer::CopyBuffer(const void* BufferToCopy) {
+  if (FSize > 0) std::memcpy(FBuffer.data(), BufferToCopy, FSize);
+  FIsDirty = true;
+}
+
+void TBuffer::CopyToBuffer(void* BufferToCopyTo) const {
+  if (FSize > 0) std::memcpy(BufferToCopyTo, FBuffer.data(), FSize);
+}
+
+void TBuffer::Initialize(std::uint8_t) {
+  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  FIsDirty = false;
+  FWriteFlag = false;
+  FReadFlag = false;
+}
+
+void TBuffer::Read(const std::uint8_t* ReadBuffer) {
+  if (FUseCount > 0 || FIsDirty || FReadFlag) {
+    FReadFlag = false;
+    return;
+  }
+  const std::int32_t bytes = TransferSize();
+  if (bytes > 0) std::memcpy(FBuffer.data(), ReadBuffer, bytes);
+  FIsDirty = false;
+}
+
+void TBuffer::Write(std::uint8_t* WriteBuffer) {
+  const std::int32_t bytes = TransferSize();
+  if (bytes > 0) std::memcpy(WriteBuffer, FBuffer.data(), bytes);
+  FWriteFlag = false;
+  FIsDirty = false;
+}
+
+bool TBuffer::IsEqualTo(const TBuffer& ToCompare) const {
+  if (ToCompare.FSize < FSize) return false;
+  return FSize == 0 || std::memcmp(FBuffer.data(), ToCompare.FBuffer.data(), FSize) == 0;
+}
+
+bool TBuffer::IsEqualToBuffer(const void* BufferToCompare) const {
+  return FSize == 0 || std::memcmp(FBuffer.data(), BufferToCompare, FSize) == 0;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,505 @@
+#include "engine/files/BufferedFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/ErrorCodes.h"
+
+namespace tarvel {
+
+namespace {
+
+// A run is split into several writes beyond this many bytes, to bound the
+// write buffer.
+constexpr std::int64_t kMaxRunBytes = std::int64_t{64} << 20;
+// Transfer buffers above this size are given back after use; smaller ones
+// are kept for the next transfer.
+constexpr std::size_t kKeptTransferBytes = std::size_t{1} << 20;
+
+void TrimTransferBuffer(std::vector<std::uint8_t>& buffer) {
+  if (buffer.capacity() > kKeptTransferBytes) std::vector<std::uint8_t>().swap(buffer);
+}
+
+}  // namespace
+
+// ---- life -------------------------------------------------------------------
+
+TBufferedFile::TBufferedFile(TBufferedFileOwner* Owner) : FDataTable(Owner) {}
+
+TBufferedFile::~TBufferedFile() {
+  try {
+    CloseFile();
+  } catch (...) {
+    // Destruction goes on; the cache is freed below in any case.
+  }
+  FWriteBuffers.clear();
+  while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
+  FBuffers.clear();
+  FOrphans.clear();
+}
+
+void TBufferedFile::OpenFile() {
+  if (!IsOpen()) TEngineFile::OpenFile();
+}
+
+void TBufferedFile::CreateFile() { TEngineFile::CreateFile(); }
+
+void TBufferedFile::CloseFile() {
+  if (IsOpen()) FreeBuffers();
+  TEngineFile::CloseFile();
+}
+
+std::string TBufferedFile::TableName() const {
+  return FDataTable != nullptr ? FDataTable->ProperTableName() : std::string();
+}
+
+std::string TBufferedFile::ProperDataDirectoryName() const {
+  return FDataTable != nullptr ? FDataTable->ProperDataDirectoryName() : std::string();
+}
+
+std::int64_t TBufferedFile::FileSize() const {
+  return HeaderSize() + static_cast<std::int64_t>(IOBlocksUsed()) * IOBlockSize();
+}
+
+std::int64_t TBufferedFile::BlockPosition(std::int32_t Number) const {
+  return HeaderSize() + (static_cast<std::int64_t>(Number) - 1) * IOBlockSize();
+}
+
+void TBufferedFile::Corrupt() {
+  RaiseCorruptError();
+  // A table file's RaiseCorruptError never returns; this is the fallback.
+  GetDataEngine().RaiseError(TARVEL_FILECORRUPT, TableName());
+}
+
+// ---- slots with a base answer --------------------------------------------------
+
+std::int32_t TBufferedFile::GetReadAheadCount(TDataCursor*, std::uint8_t) { return 1; }
+
+void TBufferedFile::InitializeBuffers() {
+  FCacheHits = 0;
+  FCacheMisses = 0;
+  FReads = 0;
+  FWrites = 0;
+  FBufferCapacity = std::max(CalculateBufferCount(), 1);
+  FWriteBuffers.reserve(FBufferCapacity);
+  FReadAheadBuffers = std::max(CalculateReadAheadBuffers(), 1);
+}
+
+void TBufferedFile::ClearHeader() {
+  TruncateFileAt(HeaderSize());
+  if (FDataTable != nullptr && FDataTable->ForceBufferFlush()) Flush();
+  if (FDataTable != nullptr) FDataTable->SetWrittenTo(true);
+}
+
+std::int32_t TBufferedFile::CalculateBufferCountFor(std::int32_t BufferSize,
+                                                    std::int32_t MaxSize,
+                                                    std::int32_t MaxCount,
+                                                    std::size_t BufferObjectSize) {
+  if (BufferSize <= 0) return std::max(MaxCount, 1);
+  const std::int64_t perBuffer = static_cast<std::int64_t>(BufferSize) +
+                                 static_cast<std::int64_t>(BufferObjectSize);
+  const std::int64_t count = std::min<std::int64_t>(MaxSize / perBuffer, MaxCount);
+  return static_cast<std::int32_t>(std::max<std::int64_t>(count, 1));
+}
+
+// ---- I/O seam -------------------------------------------------------------------
+
+std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
+                                           std::int32_t NumBytes) {
+  TEngineFileSection section(*this);
+  Seek(Position, 0);
+  return Read(Buffer, NumBytes, true);
+}
+
+void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
+                                    std::int32_t NumBytes) {
+  TEngineFileSection section(*this);
+  Seek(Position, 0);
+  Write(Buffer, NumBytes);
+}
+
+void TBufferedFile::TruncateFileAt(std::int64_t Position) {
+  TEngineFileSection section(*this);
+  Seek(Position, 0);
+  Write(nullptr, 0);
+}
+
+// ---- chain and list ----------------------------------------------------------------
+
+void TBufferedFile::LinkAtHead(TBuffer* Buffer) {
+  Buffer->SetPrevBuffer(nullptr);
+  Buffer->SetNextBuffer(FFirstBuffer);
+  if (FFirstBuffer != nullptr) FFirstBuffer->SetPrevBuffer(Buffer);
+  FFirstBuffer = Buffer;
+  if (FLastBuffer == nullptr) FLastBuffer = Buffer;
+}
+
+void TBufferedFile::Unlink(TBuffer* Buffer) {
+  TBuffer* prev = Buffer->PrevBuffer();
+  TBuffer* next = Buffer->NextBuffer();
+  if (prev != nullptr) prev->SetNextBuffer(next);
+  else if (FFirstBuffer == Buffer) FFirstBuffer = next;
+  if (next != nullptr) next->SetPrevBuffer(prev);
+  else if (FLastBuffer == Buffer) FLastBuffer = prev;
+  Buffer->SetPrevBuffer(nullptr);
+  Buffer->SetNextBuffer(nullptr);
+}
+
+void TBufferedFile::MoveToHead(TBuffer* Buffer) {
+  if (FFirstBuffer == Buffer) return;
+  Unlink(Buffer);
+  LinkAtHead(Buffer);
+}
+
+std::size_t TBufferedFile::LowerBound(std::int32_t Number) const {
+  auto it = std::lower_bound(
+      FBuffers.begin(), FBuffers.end(), Number,
+      [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->Number() < n; });
+  return static_cast<std::size_t>(it - FBuffers.begin());
+}
+
+TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const {
+  const std::size_t index = LowerBound(Number);
+  if (index < FBuffers.size() && FBuffers[index]->Number() == Number) return FBuffers[index].get();
+  return nullptr;
+}
+
+void TBufferedFile::InsertSorted(std::unique_ptr<TBuffer> Buffer) {
+  const std::size_t index = LowerBound(Buffer->Number());
+  if (index < FBuffers.size() && FBuffers[index]->Number() == Buffer->Number()) {
+    Unlink(Buffer.get());
+    Corrupt();
+  }
+  FBuffers.insert(FBuffers.begin() + static_cast<std::ptrdiff_t>(index), std::move(Buffer));
+}
+
+std::unique_ptr<TBuffer> TBufferedFile::RemoveFromList(TBuffer* Buffer) {
+  const std::size_t index = LowerBound(Buffer->Number());
+  if (index >= FBuffers.size() || FBuffers[index].get() != Buffer) Corrupt();
+  std::unique_ptr<TBuffer> owned = std::move(FBuffers[index]);
+  FBuffers.erase(FBuffers.begin() + static_cast<std::ptrdiff_t>(index));
+  return owned;
+}
+
+void TBufferedFile::RemoveFromWriteQueue(TBuffer* Buffer) {
+  FWriteBuffers.erase(std::remove(FWriteBuffers.begin(), FWriteBuffers.end(), Buffer),
+                      FWriteBuffers.end());
+}
+
+bool TBufferedFile::CheckInvariants() const {
+  // I2: strictly ascending.
+  for (std::size_t i = 1; i < FBuffers.size(); ++i)
+    if (FBuffers[i - 1]->Number() >= FBuffers[i]->Number()) return false;
+  // I1: the chain holds exactly the listed buffers, linked both ways.
+  std::unordered_set<const TBuffer*> listed;
+  for (const auto& b : FBuffers) listed.insert(b.get());
+  std::size_t chained = 0;
+  const TBuffer* prev = nullptr;
+  for (const TBuffer* b = FFirstBuffer; b != nullptr; b = b->NextBuffer()) {
+    if (b->PrevBuffer() != prev || !listed.count(b) || ++chained > FBuffers.size()) return false;
+    prev = b;
+  }
+  if (prev != FLastBuffer || chained != FBuffers.size()) return false;
+  // I3: queued buffers are listed.
+  for (const TBuffer* b : FWriteBuffers)
+    if (!listed.count(b)) return false;
+  return true;
+}
+
+// ---- victims and buffer objects ------------------------------------------------------
+
+TBuffer* TBufferedFile::FindVictim() const {
+  for (TBuffer* b = FLastBuffer; b != nullptr; b = b->PrevBuffer()) {
+    // A buffer with ReadFlag was written during the read in progress: it
+    // must keep its block, or the read's stale bytes would come back.
+    if (b->UseCount() == 0 && !b->IsDirty() && !b->WriteFlag() && !b->ReadFlag()) return b;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
+                                                     std::int32_t Number) {
+  std::unique_ptr<TBuffer> result;
+  if (static_cast<std::int32_t>(FBuffers.size()) >= FBufferCapacity) {
+    TBuffer* victim = nullptr;
+    if (Exclusive()) {
+      if (!FBufferAll) {
+        victim = FindVictim();
+        if (victim == nullptr && FlushBuffers()) victim = FindVictim();
+      }
+    } else if (FBuffers.size() > FWriteBuffers.size() + static_cast<std::size_t>(FReadAheadBuffers)) {
+      victim = FindVictim();
+    }
+    if (victim != nullptr) {
+      result = RemoveFromList(victim);
+      RemoveFromWriteQueue(victim);
+      MoveToHead(victim);
+    } else {
+      FBufferCapacity += std::max(BufferExpand(), 1);
+      FWriteBuffers.reserve(FBufferCapacity);
+    }
+  }
+  if (!result) {
+    result = CreateBufferObject();
+    if (!result) Corrupt();
+    LinkAtHead(result.get());
+  }
+  result->Initialize(DefinitionPos);
+  result->SetNumber(Number);
+  return result;
+}
+
+bool TBufferedFile::ReleaseOrphan(TBuffer* Buffer) {
+  for (auto it = FOrphans.begin(); it != FOrphans.end(); ++it) {
+    if (it->get() != Buffer) continue;
+    if (Buffer->UseCount() == 0) FOrphans.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// ---- GetBuffer / PutBuffer ------------------------------------------------------------
+
+bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPos,
+                              std::int32_t BufferNum, bool ReadAhead, std::uint8_t Direction,
+                              TBuffer*& BufferToGet) {
+  BufferToGet = nullptr;
+  if (BufferNum < 1) Corrupt();
+
+  const std::int32_t blocksUsed = IOBlocksUsed();
+  if (static_cast<std::int64_t>(BufferNum) == static_cast<std::int64_t>(blocksUsed) + 1) {
+    // Append: a zero-filled block, nothing read.
+    CheckSizeLimit();
+    if (TBuffer* stale = FindBuffer(BufferNum)) {
+      // A block beyond the end left in the cache: it becomes the new block.
+      if (stale->UseCount() > 0) Corrupt();
+      RemoveFromWriteQueue(stale);
+      stale->Initialize(DefinitionPos);
+      MoveToHead(stale);
+      BufferToGet = stale;
+    } else {
+      std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, BufferNum);
+      BufferToGet = fresh.get();
+      InsertSorted(std::move(fresh));
+    }
+    BufferToGet->IncUseCount();
+    ++FCacheHits;
+    IncrementNextEnding();
+    return true;
+  }
+
+  // Hot blocks: the first MRUBuffers of the chain.
+  TBuffer* found = nullptr;
+  std::int32_t looked = 0;
+  const std::int32_t mru = MRUBuffers();
+  for (TBuffer* b = FFirstBuffer; b != nullptr && looked < mru; b = b->NextBuffer(), ++looked) {
+    if (b->Number() == BufferNum) {
+      found = b;
+      break;
+    }
+  }
+  if (found == nullptr) found = FindBuffer(BufferNum);
+  if (found != nullptr) {
+    MoveToHead(found);
+    ++FCacheHits;
+    found->IncUseCount();
+    BufferToGet = found;
+    return true;
+  }
+
+  // A miss.
+  if (DataCursor != nullptr && FDataTable != nullptr &&
+      FDataTable->ReadLockForCacheMiss(DataCursor)) {
+    return false;
+  }
+  std::int32_t count = 1;
+  if (ReadAhead && Direction != kDirectionNone) {
+    count = GetReadAheadCount(DataCursor, Direction);
+    // Never past either end of the file.
+    const std::int64_t room = Direction == kDirectionBackward
+                                  ? static_cast<std::int64_t>(BufferNum)
+                                  : static_cast<std::int64_t>(blocksUsed) - BufferNum + 1;
+    count = static_cast<std::int32_t>(std::min<std::int64_t>(count, room));
+    count = std::max(count, 1);
+  }
+  TBuffer* result = ReadBlocks(DefinitionPos, BufferNum, count, Direction);
+  if (result == nullptr || result->Number() != BufferNum) Corrupt();
+  result->IncUseCount();
+  BufferToGet = result;
+  return true;
+}
+
+TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t BufferNum,
+                                   std::int32_t Count, std::uint8_t Direction) {
+  ++FCacheMisses;
+  const std::int32_t s = IOBlockSize();
+  if (s <= 0) Corrupt();
+  const std::int64_t readSize = static_cast<std::int64_t>(Count) * s;
+  if (readSize > INT32_MAX) Corrupt();
+  const bool backward = Direction == kDirectionBackward;
+  const std::int32_t first = backward ? BufferNum - Count + 1 : BufferNum;
+
+  // The window of the read in progress; FlushBuffers marks buffers in it.
+  // When the read ends (also by an error), a mark whose block was not
+  // distributed must not outlive it.
+  struct TReadWindow {
+    TBufferedFile& File;
+    std::int32_t First, Count;
+    ~TReadWindow() {
+      for (std::int32_t k = 0; k < Count; ++k)
+        if (TBuffer* buffer = File.FindBuffer(First + k)) buffer->SetReadFlag(false);
+      File.FReadSize = 0;
+      File.FReadFilePos = 0;
+      TrimTransferBuffer(File.FReadBuffer);
+    }
+  } window{*this, first, Count};
+  FReadSize = static_cast<std::int32_t>(readSize);
+  FReadFilePos = BlockPosition(first);
+  FReadBuffer.assign(static_cast<std::size_t>(readSize), 0);
+
+  // Blocks may exist only in the cache when the file is exclusive or the
+  // table is in a transaction, and the table has been written to.
+  const bool acceptShort = FDataTable != nullptr &&
+                           (Exclusive() || FDataTable->InTransaction()) &&
+                           FDataTable->WrittenTo();
+  std::int32_t bytesRead = ReadFileBlocks(FReadFilePos, FReadBuffer.data(), FReadSize);
+  bytesRead = std::clamp(bytesRead, 0, FReadSize);
+  ++FReads;
+  FTotalReads += bytesRead;
+  // Read-ahead past the end of the file is no error; missing bytes of the
+  // requested block are.
+  const std::int64_t requestedEnd = static_cast<std::int64_t>(BufferNum - first + 1) * s;
+  if (bytesRead < requestedEnd && !acceptShort)
+    GetDataEngine().RaiseError(TARVEL_READERR, ProperFileName());
+
+  // Distribute so that the requested block comes last: forward from the last
+  // block read down to BufferNum, backward from the first one up to it.
+  TBuffer* result = nullptr;
+  for (std::int32_t step = 0; step < Count; ++step) {
+    const std::int32_t k = backward ? step : Count - 1 - step;
+    const std::int32_t number = first + k;
+    const std::int64_t offset = static_cast<std::int64_t>(k) * s;
+    const bool covered = offset + s <= bytesRead;
+    if (!covered && number != BufferNum) continue;  // not in the file: leave it
+    const std::uint8_t* bytes = FReadBuffer.data() + offset;
+    TBuffer* buffer = FindBuffer(number);
+    if (buffer != nullptr) {
+      // A cached copy in use or dirty wins over the file's bytes.
+      if (buffer->UseCount() == 0 && !buffer->IsDirty()) buffer->Read(bytes);
+    } else {
+      std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, number);
+      buffer = fresh.get();
+      InsertSorted(std::move(fresh));
+      buffer->Read(bytes);
+    }
+    if (number == BufferNum) result = buffer;
+  }
+  return result;
+}
+
+void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
+  if (BufferToRelease == nullptr) return;
+  BufferToRelease->DecUseCount();
+  if (ReleaseOrphan(BufferToRelease)) return;
+  if (BufferToRelease->IsDirty() && !BufferToRelease->WriteFlag()) {
+    BufferToRelease->SetWriteFlag(true);
+    FWriteBuffers.push_back(BufferToRelease);
+  }
+}
+
+// ---- flushing ---------------------------------------------------------------------------
+
+bool TBufferedFile::FlushBuffers() {
+  std::vector<TBuffer*> queue;
+  if (Exclusive()) {
+    for (const auto& b : FBuffers)
+      if (b->WriteFlag() && b->UseCount() == 0) queue.push_back(b.get());
+  } else {
+    // Put-back order; entries re-initialised since they were queued (no
+    // WriteFlag) and repeats are skipped.
+    std::unordered_set<const TBuffer*> seen;
+    queue.reserve(FWriteBuffers.size());
+    for (TBuffer* b : FWriteBuffers)
+      if (b->WriteFlag() && seen.insert(b).second) queue.push_back(b);
+  }
+  FWriteBuffers.clear();
+
+  const std::int32_t s = IOBlockSize();
+  const std::int64_t maxRunBlocks = s > 0 ? std::max<std::int64_t>(kMaxRunBytes / s, 1) : 1;
+  bool wrote = false;
+  std::size_t next = 0;  // first entry not yet written
+  try {
+    if (!queue.empty() && s <= 0) Corrupt();
+    while (next < queue.size()) {
+      std::size_t end = next + 1;
+      while (end < queue.size() &&
+             static_cast<std::int64_t>(end - next) < maxRunBlocks &&
+             static_cast<std::int64_t>(queue[end]->Number()) == static_cast<std::int64_t>(queue[end - 1]->Number()) + 1)
+        ++end;
+      for (std::size_t i = next; i < end; ++i)
+        if (queue[i]->UseCount() > 0) Corrupt();
+
+      const std::int32_t runBytes = static_cast<std::int32_t>((end - next) * s);
+      FWriteBuffer.assign(static_cast<std::size_t>(runBytes), 0);
+      const std::int64_t runPos = BlockPosition(queue[next]->Number());
+      for (std::size_t i = next; i < end; ++i) {
+        const std::int64_t pos = runPos + static_cast<std::int64_t>(i - next) * s;
+        if (FReadSize > 0 && pos >= FReadFilePos && pos < FReadFilePos + FReadSize)
+          queue[i]->SetReadFlag(true);
+        queue[i]->Write(FWriteBuffer.data() + (i - next) * s);
+      }
+      try {
+        WriteFileBlocks(runPos, FWriteBuffer.data(), runBytes);
+      } catch (...) {
+        // The run's bytes are not on disk: the buffers stay dirty.
+        for (std::size_t i = next; i < end; ++i) {
+          queue[i]->SetIsDirty(true);
+          queue[i]->SetWriteFlag(true);
+        }
+        throw;
+      }
+      if (FDataTable != nullptr) FDataTable->SetWrittenTo(true);
+      ++FWrites;
+      wrote = true;
+      next = end;
+    }
+  } catch (...) {
+    // Keep every buffer that was not written queued for the next flush.
+    for (std::size_t i = next; i < queue.size(); ++i)
+      if (queue[i]->WriteFlag()) FWriteBuffers.push_back(queue[i]);
+    TrimTransferBuffer(FWriteBuffer);
+    throw;
+  }
+  TrimTransferBuffer(FWriteBuffer);
+  return wrote;
+}
+
+// ---- freeing ----------------------------------------------------------------------------
+
+void TBufferedFile::FreeBuffers() {
+  FWriteBuffers.clear();
+  while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
+  for (auto& b : FBuffers) {
+    // A held buffer stays valid for its holder until its last PutBuffer.
+    if (b->UseCount() > 0) FOrphans.push_back(std::move(b));
+  }
+  FBuffers.clear();
+}
+
+void TBufferedFile::AdjustBuffers() {
+  const std::int32_t target = std::max(CalculateBufferCount(), 1);
+  while (static_cast<std::int32_t>(FBuffers.size()) > target) {
+    TBuffer* victim = FindVictim();
+    if (victim == nullptr && Exclusive() && FlushBuffers()) victim = FindVictim();
+    if (victim == nullptr) break;
+    Unlink(victim);
+    RemoveFromWriteQueue(victim);
+    RemoveFromList(victim);  // frees it
+  }
+  FBufferCapacity = std::max(static_cast<std::int32_t>(FBuffers.size()), target);
+  FWriteBuffers.reserve(FBufferCapacity);
+}
+
+}  // namespace tarvel

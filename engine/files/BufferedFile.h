@@ -1,0 +1,268 @@
+#pragma once
+// TBufferedFile: an engine file handle (TEngineFile) that keeps a cache of
+// the file's fixed-size numbered blocks as TBuffer objects.
+//
+// File layout seen by the cache (s = IOBlockSize, blocks numbered from 1):
+//
+//   +-----------------+----------+----------+-----+-------------------+
+//   | header          | block 1  | block 2  | ... | block IOBlocksUsed |
+//   | HeaderSize bytes| s bytes  | s bytes  |     | s bytes            |
+//   +-----------------+----------+----------+-----+-------------------+
+//   block n starts at HeaderSize + (n - 1) x s (64-bit arithmetic)
+//
+// The data, index and BLOB files (TDataFile, TIndexFile, TBlobFile) derive
+// from it and fill in the abstract slots: the geometry, the limits, the
+// error codes and the header operations.
+//
+// Cache structures and their invariants (checked by CheckInvariants):
+//   I1  the list (BufferCount, sorted by block number) and the
+//       most-recently-used chain (FirstBuffer .. LastBuffer) hold the same
+//       buffers, each once;
+//   I2  the list is strictly ascending by number (no block cached twice);
+//   I3  every buffer in the write queue is in the list;
+//   I4  a buffer chosen as victim or freed is never in use, dirty, queued
+//       or marked by the read in progress.
+//
+// Buffer life:
+//   GetBuffer -> in use (UseCount + 1); the holder may change it (IsDirty)
+//   PutBuffer -> UseCount - 1; a dirty buffer not yet queued is queued
+//   FlushBuffers -> queued buffers written in runs of adjacent blocks, one
+//                   write per run; they become clean
+//   clean, unused buffers are recycled as victims or freed by AdjustBuffers
+//
+// Modes: the file's Exclusive flag selects exclusive mode (the flush queue is
+// rebuilt in block order; with BufferAll no buffer is ever reused) or shared
+// mode (the queue is written in put-back order; ReadAheadBuffers buffers are
+// kept free for read-ahead).
+//
+// Ownership: the file owns its buffers. A buffer handed out by GetBuffer
+// stays valid until its holder calls PutBuffer, even when the cache is freed
+// meanwhile (change detection of the owning table frees it): such a buffer
+// leaves the cache and is released at its last PutBuffer.
+//
+// Threads: a buffered file belongs to one shared open table and is used only
+// by the thread of that table's session; its lists have no lock. Every
+// seek-and-transfer pair holds the base file's file section (LockFile).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/files/Buffer.h"
+#include "engine/files/FileHandle.h"
+
+namespace tarvel {
+
+class TDataCursor;
+
+// What a buffered table file needs of the shared open table that owns it
+// (TDataTable implements it).
+class TBufferedFileOwner {
+ public:
+  virtual ~TBufferedFileOwner() = default;
+  // The table's name for messages, and its directory's name.
+  virtual std::string ProperTableName() const = 0;
+  virtual std::string ProperDataDirectoryName() const = 0;
+  virtual bool InTransaction() const = 0;
+  // Set whenever a header or block is written or a header stamped.
+  virtual bool WrittenTo() const = 0;
+  virtual void SetWrittenTo(bool Value) = 0;
+  // The session's ForceBufferFlush setting.
+  virtual bool ForceBufferFlush() const = 0;
+  // A cache miss is about to read the file for DataCursor (never null).
+  // Unless the cursor's session uses strict change detection, a cursor that
+  // is neither exclusive nor marked read-only takes the table read lock when
+  // the table holds no table lock yet; taking it runs change detection.
+  // Returns true when that found a change by another user (the file's
+  // buffers have then been freed).
+  virtual bool ReadLockForCacheMiss(TDataCursor* DataCursor) = 0;
+};
+
+class TBufferedFile : public TEngineFile {
+ public:
+  // Directions of a read-ahead.
+  static constexpr std::uint8_t kDirectionNone = 0;
+  static constexpr std::uint8_t kDirectionForward = 1;
+  static constexpr std::uint8_t kDirectionBackward = 2;
+
+  // REQUIRES: Owner outlives the file.
+  explicit TBufferedFile(TBufferedFileOwner* Owner);
+  // Closes the file and frees the cache and the transfer buffers.
+  ~TBufferedFile() override;
+
+  // Opens the engine file unless already open.
+  void OpenFile() override;
+  void CreateFile() override;
+  // When open, frees every cached buffer; then closes.
+  void CloseFile() override;
+
+  TBufferedFileOwner* DataTable() const { return FDataTable; }
+  std::string TableName() const;
+  std::string ProperDataDirectoryName() const;
+  // HeaderSize + IOBlocksUsed x IOBlockSize.
+  std::int64_t FileSize() const;
+
+  // ---- statistics --------------------------------------------------------
+  std::int32_t CacheHits() const { return FCacheHits; }
+  std::int32_t CacheMisses() const { return FCacheMisses; }
+  std::int32_t Reads() const { return FReads; }
+  std::int64_t TotalReads() const { return FTotalReads; }  // bytes
+  std::int32_t Writes() const { return FWrites; }
+
+  std::int32_t ReadAheadBuffers() const { return FReadAheadBuffers; }
+  bool BufferAll() const { return FBufferAll; }
+  void SetBufferAll(bool Value) { FBufferAll = Value; }
+
+  // ---- inspection ----------------------------------------------------------
+  std::int32_t BufferCount() const { return static_cast<std::int32_t>(FBuffers.size()); }
+  // The cache size: how many buffers may exist before victims are taken.
+  std::int32_t BufferCapacity() const { return FBufferCapacity; }
+  std::int32_t WriteQueueCount() const { return static_cast<std::int32_t>(FWriteBuffers.size()); }
+  TBuffer* FirstBuffer() const { return FFirstBuffer; }  // most recent
+  TBuffer* LastBuffer() const { return FLastBuffer; }    // least recent
+  // The cached buffer of block Number, or null. Does not touch the chain.
+  TBuffer* FindBuffer(std::int32_t Number) const;
+  // True when invariants I1-I3 hold.
+  bool CheckInvariants() const;
+
+  // ---- slots the table files fill -------------------------------------------
+  // A new, uninitialised buffer of the file's kind.
+  virtual std::unique_ptr<TBuffer> CreateBufferObject() = 0;
+  // Raises the file's corruption error naming table and database. Must not
+  // return.
+  virtual void RaiseCorruptError() = 0;
+  // Raises TARVEL_TABLEFULL when one more block would pass the limits.
+  virtual void CheckSizeLimit() = 0;
+  // One more block at the end; header dirty.
+  virtual void IncrementNextEnding() = 0;
+  virtual std::int32_t CalculateBufferCount() = 0;
+  virtual std::int32_t CalculateReadAheadBuffers() = 0;
+  virtual std::int32_t IOBlockSize() const = 0;
+  virtual std::int32_t BufferSize() const = 0;
+  virtual std::int64_t HeaderSize() const = 0;
+  virtual std::int32_t IOBlocksUsed() const = 0;
+  virtual std::int32_t LastUpdateStamp() const = 0;
+  virtual std::int32_t MRUBuffers() const = 0;
+  virtual std::int32_t BufferExpand() const = 0;
+  // Blocks to read on a miss in Direction (the base answers 1).
+  virtual std::int32_t GetReadAheadCount(TDataCursor* DataCursor, std::uint8_t Direction);
+  // Zeroes the statistics (not TotalReads), sets the cache size to
+  // CalculateBufferCount and ReadAheadBuffers to CalculateReadAheadBuffers.
+  virtual void InitializeBuffers();
+  virtual void ReadHeader() = 0;
+  virtual bool WriteHeader(bool ForceHeader) = 0;
+  virtual void UpdateHeaderStamp() = 0;
+  // Base part: truncates the file right after the header, flushes the
+  // operating-system buffers when the session's ForceBufferFlush is set and
+  // marks the table written to. The table files then reset their counters.
+  virtual void ClearHeader();
+  virtual void CheckHeader() = 0;
+  virtual bool RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) = 0;
+  virtual bool CheckForChanges() = 0;
+
+  // ---- the cache --------------------------------------------------------------
+  // Hands out block BufferNum with its use count raised. BufferNum =
+  // IOBlocksUsed + 1 appends a zero-filled block (after CheckSizeLimit)
+  // without reading. On a miss, reads up to GetReadAheadCount blocks in one
+  // read when ReadAhead and Direction != 0. A read that ends before the
+  // requested block is complete raises TARVEL_READERR, unless the block may
+  // exist only in the cache (exclusive file or table in a transaction, and
+  // the table written to: the block is then zero-filled); read-ahead blocks
+  // past the end of the read are left alone. Returns false, with BufferToGet
+  // null, only when change detection on a miss found another user's change.
+  // Raises the corruption error for a block number below 1.
+  bool GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPos, std::int32_t BufferNum,
+                 bool ReadAhead, std::uint8_t Direction, TBuffer*& BufferToGet);
+  // Lowers the use count; a dirty buffer not yet queued is queued. Null is
+  // ignored.
+  void PutBuffer(TBuffer* BufferToRelease);
+  // Writes the queued buffers, one write per run of adjacent blocks. True
+  // when anything was written. A failed write leaves the buffers that were
+  // not written dirty and queued, so nothing is lost.
+  bool FlushBuffers();
+  // Frees every cached buffer and empties the chain and the write queue
+  // (buffers still held leave the cache; see Ownership).
+  void FreeBuffers();
+  // Frees clean, unused buffers until the cache is back at
+  // CalculateBufferCount.
+  void AdjustBuffers();
+
+ protected:
+  // Max(Min(MaxSize div (BufferSize + BufferObjectSize), MaxCount), 1);
+  // MaxCount when BufferSize is 0. For CalculateBufferCount.
+  static std::int32_t CalculateBufferCountFor(std::int32_t BufferSize, std::int32_t MaxSize,
+                                              std::int32_t MaxCount,
+                                              std::size_t BufferObjectSize);
+
+  // I/O seam: every transfer of blocks goes through these, so tests can
+  // count or fail them. The defaults hold the file section around the seek
+  // and the transfer.
+  // Reads up to NumBytes at Position into Buffer; returns the bytes read
+  // (fewer at the end of the file). Raises TARVEL_READERR only when the
+  // read itself fails.
+  virtual std::int32_t ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
+                                      std::int32_t NumBytes);
+  // Writes NumBytes at Position; anything less raises TARVEL_WRITEERR.
+  virtual void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
+                               std::int32_t NumBytes);
+  // Sets the end of the file at Position.
+  virtual void TruncateFileAt(std::int64_t Position);
+
+ private:
+  [[noreturn]] void Corrupt();
+  // Position of block Number.
+  std::int64_t BlockPosition(std::int32_t Number) const;
+
+  // Chain operations.
+  void LinkAtHead(TBuffer* Buffer);
+  void Unlink(TBuffer* Buffer);
+  void MoveToHead(TBuffer* Buffer);
+
+  // Index in FBuffers of the first buffer numbered >= Number.
+  std::size_t LowerBound(std::int32_t Number) const;
+  // Inserts Buffer at its sorted place. Raises the corruption error when a
+  // buffer of that number is already cached.
+  void InsertSorted(std::unique_ptr<TBuffer> Buffer);
+  // Removes Buffer from the list and hands back its ownership; raises the
+  // corruption error when it is not listed.
+  std::unique_ptr<TBuffer> RemoveFromList(TBuffer* Buffer);
+  void RemoveFromWriteQueue(TBuffer* Buffer);
+
+  // The least recently used buffer that is neither in use, dirty, queued
+  // nor marked by a read in progress (ReadFlag), or null.
+  TBuffer* FindVictim() const;
+  // Step 7 of GetBuffer: a buffer object for block Number, initialised,
+  // numbered and at the head of the chain, not yet in the list.
+  std::unique_ptr<TBuffer> ObtainBuffer(std::uint8_t DefinitionPos, std::int32_t Number);
+  // The miss path: reads Count blocks around BufferNum and returns the
+  // requested one.
+  TBuffer* ReadBlocks(std::uint8_t DefinitionPos, std::int32_t BufferNum, std::int32_t Count,
+                      std::uint8_t Direction);
+  // Releases the storage of a buffer that left the cache while held.
+  bool ReleaseOrphan(TBuffer* Buffer);
+
+  TBufferedFileOwner* const FDataTable;
+
+  std::vector<std::uint8_t> FReadBuffer;  // read-ahead transfer buffer
+  std::int32_t FReadSize = 0;             // bytes of the read in progress
+  std::int64_t FReadFilePos = 0;          // its position (0 outside a read)
+  std::vector<std::uint8_t> FWriteBuffer;  // a run assembled for one write
+
+  TBuffer* FFirstBuffer = nullptr;  // head: most recently used
+  TBuffer* FLastBuffer = nullptr;   // tail: least recently used
+  std::vector<std::unique_ptr<TBuffer>> FBuffers;  // sorted by Number
+  std::int32_t FBufferCapacity = 1;                // the cache size
+  std::vector<TBuffer*> FWriteBuffers;             // queued for writing
+  std::vector<std::unique_ptr<TBuffer>> FOrphans;  // held buffers freed from the cache
+
+  std::int32_t FCacheHits = 0;
+  std::int32_t FCacheMisses = 0;
+  std::int32_t FReads = 0;
+  std::int64_t FTotalReads = 0;
+  std::int32_t FWrites = 0;
+  std::int32_t FReadAheadBuffers = 1;
+  bool FBufferAll = false;
+};
+
+}  // namespace tarvel

@@ -1,0 +1,720 @@
+#include "engine/files/BufferedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel {
+namespace {
+
+class TTestOwner : public TBufferedFileOwner {
+ public:
+  std::string ProperTableName() const override { return "customer"; }
+  std::string ProperDataDirectoryName() const override { return "Empre001"; }
+  bool InTransaction() const override { return FInTransaction; }
+  bool WrittenTo() const override { return FWrittenTo; }
+  void SetWrittenTo(bool Value) override { FWrittenTo = Value; }
+  bool ForceBufferFlush() const override { return false; }
+  bool ReadLockForCacheMiss(TDataCursor*) override {
+    ++FMissLocks;
+    return FReportChange;
+  }
+
+  bool FInTransaction = false;
+  bool FWrittenTo = false;
+  bool FReportChange = false;
+  int FMissLocks = 0;
+};
+
+// The table-file slots of a small test geometry: a 64-byte header and
+// 16-byte blocks, with the limits and counts that tests set.
+class TGeometryFile : public TBufferedFile {
+ public:
+  static constexpr std::int64_t kHeader = 64;
+  static constexpr std::int32_t kBlock = 16;
+
+  explicit TGeometryFile(TTestOwner* owner) : TBufferedFile(owner) {}
+
+  std::unique_ptr<TBuffer> CreateBufferObject() override { return std::make_unique<TBuffer>(this); }
+  void RaiseCorruptError() override { GetDataEngine().RaiseError(TARVEL_FILECORRUPT, TableName()); }
+  void CheckSizeLimit() override {
+    if (FBlocksUsed >= FMaxBlocks) GetDataEngine().RaiseError(TARVEL_TABLEFULL, TableName());
+  }
+  void IncrementNextEnding() override { ++FBlocksUsed; }
+  std::int32_t CalculateBufferCount() override { return FBufferCount; }
+  std::int32_t CalculateReadAheadBuffers() override { return FReadAheadCount; }
+  std::int32_t IOBlockSize() const override { return kBlock; }
+  std::int32_t BufferSize() const override { return kBlock; }
+  std::int64_t HeaderSize() const override { return kHeader; }
+  std::int32_t IOBlocksUsed() const override { return FBlocksUsed; }
+  std::int32_t LastUpdateStamp() const override { return 0; }
+  std::int32_t MRUBuffers() const override { return 2; }
+  std::int32_t BufferExpand() const override { return FExpand; }
+  std::int32_t GetReadAheadCount(TDataCursor*, std::uint8_t) override { return FReadAhead; }
+  void ReadHeader() override {}
+  bool WriteHeader(bool) override { return false; }
+  void UpdateHeaderStamp() override {}
+  void CheckHeader() override {}
+  bool RepairHeader(TDataCursor*, bool) override { return true; }
+  bool CheckForChanges() override { return false; }
+
+  std::int32_t FBlocksUsed = 0;
+  std::int32_t FMaxBlocks = 1 << 30;
+  std::int32_t FBufferCount = 8;
+  std::int32_t FReadAheadCount = 1;
+  std::int32_t FReadAhead = 1;
+  std::int32_t FExpand = 4;
+};
+
+// A buffered file over an in-memory disk, with every transfer recorded.
+// The disk keeps written bytes and the size reached; reads past that size
+// are short.
+class TTestFile : public TGeometryFile {
+ public:
+  struct TTransfer {
+    std::int64_t Position;
+    std::int32_t Bytes;
+  };
+
+  explicit TTestFile(TTestOwner* owner) : TGeometryFile(owner) {}
+
+  // The disk's block Number as bytes (zeros where never written).
+  std::vector<std::uint8_t> DiskBlock(std::int32_t number) const {
+    std::vector<std::uint8_t> bytes(kBlock, 0);
+    const std::int64_t pos = kHeader + (std::int64_t{number} - 1) * kBlock;
+    for (std::int32_t i = 0; i < kBlock; ++i) {
+      auto it = FDisk.find(pos + i);
+      if (it != FDisk.end()) bytes[i] = it->second;
+    }
+    return bytes;
+  }
+  void SetDiskBlock(std::int32_t number, std::uint8_t fill) {
+    const std::int64_t pos = kHeader + (std::int64_t{number} - 1) * kBlock;
+    for (std::int32_t i = 0; i < kBlock; ++i) FDisk[pos + i] = fill;
+    FDiskSize = std::max(FDiskSize, pos + kBlock);
+  }
+
+  std::vector<TTransfer> FReadsDone, FWritesDone;
+  std::map<std::int64_t, std::uint8_t> FDisk;
+  std::int64_t FDiskSize = kHeader;
+  int FFailWrites = 0;  // the next N writes fail
+
+ protected:
+  std::int32_t ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
+                              std::int32_t NumBytes) override {
+    FReadsDone.push_back({Position, NumBytes});
+    const std::int64_t available = std::clamp<std::int64_t>(FDiskSize - Position, 0, NumBytes);
+    for (std::int64_t i = 0; i < available; ++i) {
+      auto it = FDisk.find(Position + i);
+      Buffer[i] = it != FDisk.end() ? it->second : 0;
+    }
+    return static_cast<std::int32_t>(available);
+  }
+  void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
+                       std::int32_t NumBytes) override {
+    if (FFailWrites > 0) {
+      --FFailWrites;
+      GetDataEngine().RaiseError(TARVEL_WRITEERR, TableName());
+    }
+    FWritesDone.push_back({Position, NumBytes});
+    for (std::int32_t i = 0; i < NumBytes; ++i) FDisk[Position + i] = Buffer[i];
+    FDiskSize = std::max(FDiskSize, Position + NumBytes);
+  }
+  void TruncateFileAt(std::int64_t Position) override { FDiskSize = Position; }
+};
+
+class BufferedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { file.InitializeBuffers(); }
+
+  // Blocks 1..count on disk, block n filled with byte n.
+  void MakeBlocks(std::int32_t count) {
+    for (std::int32_t n = 1; n <= count; ++n) file.SetDiskBlock(n, static_cast<std::uint8_t>(n));
+    file.FBlocksUsed = count;
+  }
+  TBuffer* Get(std::int32_t number, bool readAhead = false,
+               std::uint8_t direction = TBufferedFile::kDirectionNone) {
+    TBuffer* buffer = nullptr;
+    EXPECT_TRUE(file.GetBuffer(cursor(), 0, number, readAhead, direction, buffer));
+    EXPECT_NE(buffer, nullptr);
+    return buffer;
+  }
+  // Gets block number, fills it with fill and puts it back dirty.
+  void Change(std::int32_t number, std::uint8_t fill) {
+    TBuffer* buffer = Get(number);
+    std::memset(buffer->Buffer(), fill, buffer->Size());
+    buffer->SetIsDirty(true);
+    file.PutBuffer(buffer);
+  }
+  static TDataCursor* cursor() { return reinterpret_cast<TDataCursor*>(std::uintptr_t{8}); }
+  static std::vector<std::uint8_t> Bytes(const TBuffer* buffer) {
+    return std::vector<std::uint8_t>(buffer->Buffer(), buffer->Buffer() + buffer->Size());
+  }
+  static std::vector<std::uint8_t> Filled(std::uint8_t fill) {
+    return std::vector<std::uint8_t>(TTestFile::kBlock, fill);
+  }
+  static TEngineErrorCode ErrorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ETarvelEngineError& e) {
+      return e.ErrorCode;
+    }
+    return 0;
+  }
+
+  TTestOwner owner;
+  TTestFile file{&owner};
+};
+
+TEST_F(BufferedFileTest, AppendGivesAZeroFilledBlockWithoutReading) {
+  MakeBlocks(3);
+  TBuffer* buffer = Get(4);
+  EXPECT_EQ(buffer->Number(), 4);
+  EXPECT_EQ(Bytes(buffer), Filled(0));
+  EXPECT_EQ(buffer->UseCount(), 1);
+  EXPECT_EQ(file.IOBlocksUsed(), 4);
+  EXPECT_TRUE(file.FReadsDone.empty());
+  EXPECT_EQ(file.CacheHits(), 1);
+  file.PutBuffer(buffer);
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+TEST_F(BufferedFileTest, AppendPastTheLimitRaisesTableFull) {
+  MakeBlocks(2);
+  file.FMaxBlocks = 2;
+  TBuffer* buffer = nullptr;
+  EXPECT_EQ(ErrorOf([&] { file.GetBuffer(cursor(), 0, 3, false, 0, buffer); }), TARVEL_TABLEFULL);
+  EXPECT_EQ(file.IOBlocksUsed(), 2);
+  EXPECT_EQ(file.BufferCount(), 0);
+}
+
+TEST_F(BufferedFileTest, BlockNumbersBelowOneRaiseTheCorruptionError) {
+  MakeBlocks(2);
+  for (std::int32_t bad : {0, -1}) {
+    TBuffer* buffer = nullptr;
+    EXPECT_EQ(ErrorOf([&] { file.GetBuffer(cursor(), 0, bad, false, 0, buffer); }),
+              TARVEL_FILECORRUPT);
+    EXPECT_EQ(buffer, nullptr);
+  }
+}
+
+TEST_F(BufferedFileTest, MissReadsTheBlockAndAHitDoesNot) {
+  MakeBlocks(5);
+  TBuffer* buffer = Get(3);
+  EXPECT_EQ(Bytes(buffer), Filled(3));
+  file.PutBuffer(buffer);
+  buffer = Get(3);
+  file.PutBuffer(buffer);
+  ASSERT_EQ(file.FReadsDone.size(), 1u);
+  EXPECT_EQ(file.FReadsDone[0].Position, TTestFile::kHeader + 2 * TTestFile::kBlock);
+  EXPECT_EQ(file.CacheMisses(), 1);
+  EXPECT_EQ(file.CacheHits(), 1);
+  EXPECT_EQ(file.Reads(), 1);
+  EXPECT_EQ(file.TotalReads(), TTestFile::kBlock);
+  EXPECT_EQ(owner.FMissLocks, 1);
+}
+
+TEST_F(BufferedFileTest, ChangeFoundOnAMissAnswersFalse) {
+  MakeBlocks(5);
+  owner.FReportChange = true;
+  TBuffer* buffer = reinterpret_cast<TBuffer*>(std::uintptr_t{16});
+  EXPECT_FALSE(file.GetBuffer(cursor(), 0, 2, false, 0, buffer));
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_TRUE(file.FReadsDone.empty());
+}
+
+// Read-ahead windows: forward from the block, backward ending at it, never
+// past either end of the file, each in one read.
+struct TReadAheadCase {
+  const char* Name;
+  std::int32_t Block, Count;
+  std::uint8_t Direction;
+  std::int32_t FirstRead, BlocksRead;
+  friend void PrintTo(const TReadAheadCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BufferedFileReadAhead : public BufferedFileTest,
+                              public ::testing::WithParamInterface<TReadAheadCase> {};
+
+TEST_P(BufferedFileReadAhead, ReadsTheWindowInOneRead) {
+  const TReadAheadCase& c = GetParam();
+  MakeBlocks(10);
+  file.FReadAhead = c.Count;
+  TBuffer* buffer = Get(c.Block, true, c.Direction);
+  EXPECT_EQ(Bytes(buffer), Filled(static_cast<std::uint8_t>(c.Block)));
+  file.PutBuffer(buffer);
+  ASSERT_EQ(file.FReadsDone.size(), 1u);
+  EXPECT_EQ(file.FReadsDone[0].Position,
+            TTestFile::kHeader + std::int64_t{c.FirstRead - 1} * TTestFile::kBlock);
+  EXPECT_EQ(file.FReadsDone[0].Bytes, c.BlocksRead * TTestFile::kBlock);
+  for (std::int32_t n = c.FirstRead; n < c.FirstRead + c.BlocksRead; ++n) {
+    TBuffer* cached = file.FindBuffer(n);
+    ASSERT_NE(cached, nullptr) << n;
+    EXPECT_EQ(Bytes(cached), Filled(static_cast<std::uint8_t>(n)));
+  }
+  EXPECT_EQ(file.BufferCount(), c.BlocksRead);
+  EXPECT_EQ(file.FirstBuffer()->Number(), c.Block);  // requested block handled last
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, BufferedFileReadAhead,
+    ::testing::Values(TReadAheadCase{"Forward", 3, 4, 1, 3, 4},
+                      TReadAheadCase{"ForwardAtTheEnd", 9, 4, 1, 9, 2},
+                      TReadAheadCase{"Backward", 7, 3, 2, 5, 3},
+                      TReadAheadCase{"BackwardAtTheStart", 2, 5, 2, 1, 2},
+                      TReadAheadCase{"NoDirectionReadsOne", 4, 4, 0, 4, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BufferedFileTest, ReadAheadLeavesACachedDirtyBlockUnchanged) {
+  MakeBlocks(6);
+  Change(3, 0xAA);
+  file.FReadAhead = 4;
+  TBuffer* buffer = Get(1, true, TBufferedFile::kDirectionForward);
+  file.PutBuffer(buffer);
+  EXPECT_EQ(Bytes(file.FindBuffer(3)), Filled(0xAA));
+  EXPECT_TRUE(file.FindBuffer(3)->IsDirty());
+  EXPECT_EQ(Bytes(file.FindBuffer(4)), Filled(4));
+}
+
+// Dirty buffers put back are written in runs of adjacent blocks, one write
+// per run.
+struct TFlushCase {
+  const char* Name;
+  std::vector<std::int32_t> Blocks;  // put back in this order
+  bool Exclusive;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Runs;  // first block, length
+  friend void PrintTo(const TFlushCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BufferedFileFlush : public BufferedFileTest,
+                          public ::testing::WithParamInterface<TFlushCase> {};
+
+TEST_P(BufferedFileFlush, WritesOneRunPerWrite) {
+  const TFlushCase& c = GetParam();
+  MakeBlocks(20);
+  file.SetExclusive(c.Exclusive);
+  for (std::int32_t n : c.Blocks) Change(n, static_cast<std::uint8_t>(0x80 + n));
+  EXPECT_EQ(file.WriteQueueCount(), static_cast<std::int32_t>(c.Blocks.size()));
+  EXPECT_TRUE(file.FlushBuffers());
+  ASSERT_EQ(file.FWritesDone.size(), c.Runs.size());
+  for (std::size_t i = 0; i < c.Runs.size(); ++i) {
+    EXPECT_EQ(file.FWritesDone[i].Position,
+              TTestFile::kHeader + std::int64_t{c.Runs[i].first - 1} * TTestFile::kBlock);
+    EXPECT_EQ(file.FWritesDone[i].Bytes, c.Runs[i].second * TTestFile::kBlock);
+  }
+  EXPECT_EQ(file.Writes(), static_cast<std::int32_t>(c.Runs.size()));
+  for (std::int32_t n : c.Blocks) {
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(0x80 + n)));
+    EXPECT_FALSE(file.FindBuffer(n)->IsDirty());
+    EXPECT_FALSE(file.FindBuffer(n)->WriteFlag());
+  }
+  EXPECT_EQ(file.WriteQueueCount(), 0);
+  EXPECT_TRUE(owner.FWrittenTo);
+  EXPECT_FALSE(file.FlushBuffers());  // nothing left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BufferedFileFlush,
+    ::testing::Values(
+        TFlushCase{"AdjacentSevenEight", {7, 8}, false, {{7, 2}}},
+        TFlushCase{"GapSevenNine", {7, 9}, false, {{7, 1}, {9, 1}}},
+        TFlushCase{"SharedKeepsPutBackOrder", {8, 7}, false, {{8, 1}, {7, 1}}},
+        TFlushCase{"ExclusiveSortsByBlock", {8, 7, 9}, true, {{7, 3}}},
+        TFlushCase{"LongRunAndSingles", {2, 3, 4, 5, 10, 12}, false, {{2, 4}, {10, 1}, {12, 1}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BufferedFileTest, FailedWriteKeepsTheBuffersDirtyAndQueued) {
+  MakeBlocks(10);
+  Change(2, 0x22);
+  Change(3, 0x33);
+  Change(7, 0x77);
+  file.FFailWrites = 1;
+  EXPECT_EQ(ErrorOf([&] { file.FlushBuffers(); }), TARVEL_WRITEERR);
+  for (std::int32_t n : {2, 3, 7}) {
+    EXPECT_TRUE(file.FindBuffer(n)->IsDirty()) << n;
+    EXPECT_TRUE(file.FindBuffer(n)->WriteFlag()) << n;
+  }
+  EXPECT_EQ(file.WriteQueueCount(), 3);
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.DiskBlock(2), Filled(0x22));
+  EXPECT_EQ(file.DiskBlock(7), Filled(0x77));
+}
+
+TEST_F(BufferedFileTest, FlushOfABufferInUseRaisesAndKeepsItQueued) {
+  MakeBlocks(10);
+  Change(4, 0x44);
+  TBuffer* held = Get(4);
+  EXPECT_EQ(ErrorOf([&] { file.FlushBuffers(); }), TARVEL_FILECORRUPT);
+  EXPECT_TRUE(held->IsDirty());
+  EXPECT_EQ(file.WriteQueueCount(), 1);
+  file.PutBuffer(held);
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.DiskBlock(4), Filled(0x44));
+}
+
+TEST_F(BufferedFileTest, VictimIsTheLeastRecentCleanUnusedBuffer) {
+  MakeBlocks(10);
+  file.FBufferCount = 3;
+  file.FReadAheadCount = 1;
+  file.InitializeBuffers();
+  TBuffer* held = Get(1);  // in use throughout, least recent of all
+  std::memset(held->Buffer(), 0x11, held->Size());
+  file.PutBuffer(Get(2));
+  file.PutBuffer(Get(3));
+  // Full: block 4 takes the place of block 2, never the held block 1.
+  file.PutBuffer(Get(4));
+  EXPECT_EQ(file.BufferCapacity(), 3);
+  EXPECT_NE(file.FindBuffer(1), nullptr);
+  EXPECT_EQ(file.FindBuffer(2), nullptr);
+  EXPECT_EQ(held->Number(), 1);
+  EXPECT_EQ(Bytes(held), Filled(0x11));
+  EXPECT_TRUE(file.CheckInvariants());
+  file.PutBuffer(held);
+}
+
+TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
+  MakeBlocks(10);
+  file.FBufferCount = 2;
+  file.FReadAheadCount = 1;
+  file.FExpand = 4;
+  file.InitializeBuffers();
+  file.SetExclusive(true);
+  file.SetBufferAll(true);  // exclusive mode that never reuses
+  Change(1, 0x01);
+  TBuffer* held = Get(2);
+  TBuffer* third = Get(3);
+  EXPECT_EQ(file.BufferCapacity(), 6);
+  EXPECT_EQ(file.BufferCount(), 3);
+  EXPECT_TRUE(file.FWritesDone.empty());
+  EXPECT_TRUE(file.FindBuffer(1)->IsDirty());
+  file.PutBuffer(held);
+  file.PutBuffer(third);
+}
+
+TEST_F(BufferedFileTest, SharedModeWithEveryBufferDirtyGrowsTheCache) {
+  MakeBlocks(10);
+  file.FBufferCount = 2;
+  file.FExpand = 64;
+  file.InitializeBuffers();
+  owner.FInTransaction = true;
+  Change(1, 0x01);
+  Change(2, 0x02);
+  Change(3, 0x03);
+  EXPECT_EQ(file.BufferCapacity(), 66);
+  EXPECT_TRUE(file.FWritesDone.empty());
+  for (std::int32_t n : {1, 2, 3}) EXPECT_TRUE(file.FindBuffer(n)->IsDirty());
+}
+
+TEST_F(BufferedFileTest, ExclusiveMissWithNoCleanBufferFlushesThenReuses) {
+  MakeBlocks(10);
+  file.FBufferCount = 2;
+  file.InitializeBuffers();
+  file.SetExclusive(true);
+  Change(1, 0x01);
+  Change(2, 0x02);
+  TBuffer* buffer = Get(5);
+  EXPECT_EQ(file.BufferCapacity(), 2);
+  ASSERT_EQ(file.FWritesDone.size(), 1u);  // blocks 1 and 2 in one run
+  EXPECT_EQ(file.DiskBlock(1), Filled(0x01));
+  EXPECT_EQ(file.FindBuffer(1), nullptr);  // the least recent clean one
+  EXPECT_NE(file.FindBuffer(2), nullptr);
+  EXPECT_EQ(Bytes(buffer), Filled(5));
+  file.PutBuffer(buffer);
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+// A flush that runs during a read-ahead (to make room in exclusive mode)
+// writes a block inside the read's window: the read's older bytes of that
+// block must not replace the written ones.
+TEST_F(BufferedFileTest, BlockWrittenDuringAReadKeepsItsNewBytes) {
+  MakeBlocks(10);
+  file.FBufferCount = 2;
+  file.FExpand = 4;
+  file.InitializeBuffers();
+  file.SetExclusive(true);
+  Change(5, 0x55);  // inside the window, least recently used
+  Change(9, 0x99);  // outside the window
+  file.FReadAhead = 3;
+  TBuffer* buffer = Get(4, true, TBufferedFile::kDirectionForward);  // reads 4, 5, 6
+  EXPECT_EQ(Bytes(buffer), Filled(4));
+  file.PutBuffer(buffer);
+  EXPECT_EQ(file.DiskBlock(5), Filled(0x55));
+  buffer = Get(5);
+  EXPECT_EQ(Bytes(buffer), Filled(0x55));
+  file.PutBuffer(buffer);
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+// A read that stops inside the requested block is an error unless the block
+// may exist only in the cache; read-ahead past the end of the file never is.
+struct TShortReadCase {
+  const char* Name;
+  bool Exclusive, InTransaction, WrittenTo;
+  std::int32_t Block;  // requested, with read-ahead of 3 forward
+  bool Raises;
+  friend void PrintTo(const TShortReadCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BufferedFileShortRead : public BufferedFileTest,
+                              public ::testing::WithParamInterface<TShortReadCase> {};
+
+TEST_P(BufferedFileShortRead, RaisesOnlyForMissingBytesOfTheRequestedBlock) {
+  const TShortReadCase& c = GetParam();
+  MakeBlocks(2);
+  file.FBlocksUsed = 4;  // blocks 3 and 4 are not on disk
+  file.SetExclusive(c.Exclusive);
+  owner.FInTransaction = c.InTransaction;
+  owner.FWrittenTo = c.WrittenTo;
+  file.FReadAhead = 3;
+  TBuffer* buffer = nullptr;
+  const TEngineErrorCode error =
+      ErrorOf([&] { file.GetBuffer(cursor(), 0, c.Block, true, 1, buffer); });
+  if (c.Raises) {
+    EXPECT_EQ(error, TARVEL_READERR);
+  } else {
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(Bytes(buffer), Filled(c.Block <= 2 ? static_cast<std::uint8_t>(c.Block) : 0));
+    for (std::int32_t n = c.Block + 1; n <= 4; ++n)
+      EXPECT_EQ(file.FindBuffer(n), nullptr) << n;  // no bytes for it: not cached
+    file.PutBuffer(buffer);
+  }
+  EXPECT_EQ(file.FReadsDone.size(), 1u);
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BufferedFileShortRead,
+    ::testing::Values(TShortReadCase{"ReadAheadPastTheEndShared", false, false, false, 2, false},
+                      TShortReadCase{"MissingBlockShared", false, false, true, 3, true},
+                      TShortReadCase{"MissingBlockExclusiveUnwritten", true, false, false, 3, true},
+                      TShortReadCase{"MissingBlockExclusiveWritten", true, false, true, 3, false},
+                      TShortReadCase{"MissingBlockInTransaction", false, true, true, 3, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BufferedFileTest, FreedCacheLeavesAHeldBufferValidUntilPutBack) {
+  MakeBlocks(5);
+  TBuffer* held = Get(2);
+  file.PutBuffer(Get(3));
+  file.FreeBuffers();
+  EXPECT_EQ(file.BufferCount(), 0);
+  EXPECT_EQ(file.FirstBuffer(), nullptr);
+  EXPECT_EQ(Bytes(held), Filled(2));  // still readable (ASan would object)
+  file.PutBuffer(held);               // releases it
+  TBuffer* again = Get(2);
+  EXPECT_EQ(Bytes(again), Filled(2));
+  file.PutBuffer(again);
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+TEST_F(BufferedFileTest, AdjustBuffersFreesOnlyCleanUnusedBuffers) {
+  MakeBlocks(20);
+  file.FBufferCount = 2;
+  file.FExpand = 8;
+  file.InitializeBuffers();
+  owner.FInTransaction = true;
+  for (std::int32_t n = 1; n <= 4; ++n) Change(n, static_cast<std::uint8_t>(n));
+  TBuffer* held = Get(5);
+  for (std::int32_t n = 6; n <= 8; ++n) file.PutBuffer(Get(n));
+  ASSERT_EQ(file.BufferCount(), 8);
+  file.AdjustBuffers();
+  // Four dirty and one held stay; the clean ones go.
+  EXPECT_EQ(file.BufferCount(), 5);
+  EXPECT_EQ(file.BufferCapacity(), 5);
+  for (std::int32_t n = 1; n <= 5; ++n) EXPECT_NE(file.FindBuffer(n), nullptr) << n;
+  EXPECT_TRUE(file.CheckInvariants());
+  file.PutBuffer(held);
+  EXPECT_TRUE(file.FlushBuffers());
+  file.AdjustBuffers();
+  EXPECT_EQ(file.BufferCount(), 2);
+  EXPECT_EQ(file.BufferCapacity(), 2);
+}
+
+TEST_F(BufferedFileTest, PositionsBeyondFourGigabytesAre64Bit) {
+  file.FBlocksUsed = 300000000;  // 300 million blocks of 16 bytes: 4.8 GB
+  TBuffer* last = Get(300000001);
+  std::memset(last->Buffer(), 0x5A, last->Size());
+  last->SetIsDirty(true);
+  file.PutBuffer(last);
+  EXPECT_TRUE(file.FlushBuffers());
+  ASSERT_EQ(file.FWritesDone.size(), 1u);
+  EXPECT_EQ(file.FWritesDone[0].Position, TTestFile::kHeader + std::int64_t{300000000} * 16);
+  EXPECT_EQ(file.FileSize(), TTestFile::kHeader + std::int64_t{300000001} * 16);
+}
+
+TEST_F(BufferedFileTest, ClearHeaderTruncatesAfterTheHeader) {
+  MakeBlocks(4);
+  file.ClearHeader();
+  EXPECT_EQ(file.FDiskSize, TTestFile::kHeader);
+  EXPECT_TRUE(owner.FWrittenTo);
+}
+
+TEST(BufferedFileBufferCount, FollowsTheMemoryLimit) {
+  struct TCase {
+    std::int32_t BufferSize, MaxSize, MaxCount;
+    std::size_t ObjectSize;
+    std::int32_t Expected;
+  };
+  struct TProbe : TBufferedFile {
+    using TBufferedFile::CalculateBufferCountFor;
+  };
+  for (const TCase& c : {TCase{100, 32768, 8192, 28, 256}, TCase{100, 32768, 10, 28, 10},
+                         TCase{40000, 32768, 8192, 28, 1}, TCase{0, 32768, 77, 28, 77}}) {
+    EXPECT_EQ(TProbe::CalculateBufferCountFor(c.BufferSize, c.MaxSize, c.MaxCount, c.ObjectSize),
+              c.Expected);
+  }
+}
+
+// Random gets, changes, put-backs, flushes, frees and adjustments in both
+// modes, against a model of the file's blocks: every block read back through
+// the cache holds its latest bytes, the disk holds them after a flush, and
+// the cache's invariants hold throughout.
+class BufferedFileRandom : public BufferedFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BufferedFileRandom, CacheAgreesWithAModelOfTheFile) {
+  const bool exclusive = GetParam();
+  MakeBlocks(40);
+  file.SetExclusive(exclusive);
+  file.FBufferCount = 6;
+  file.FReadAheadCount = 2;
+  file.FExpand = 3;
+  file.InitializeBuffers();
+  std::map<std::int32_t, std::uint8_t> model;
+  for (std::int32_t n = 1; n <= 40; ++n) model[n] = static_cast<std::uint8_t>(n);
+  std::mt19937 random(exclusive ? 7 : 11);
+  std::vector<TBuffer*> held;
+  for (int step = 0; step < 4000; ++step) {
+    const int op = static_cast<int>(random() % 20);
+    if (op < 10) {
+      const std::int32_t n =
+          static_cast<std::int32_t>(random() % (file.IOBlocksUsed() + 1)) + 1;
+      file.FReadAhead = static_cast<std::int32_t>(random() % 4) + 1;
+      TBuffer* buffer = Get(n, true, static_cast<std::uint8_t>(random() % 3));
+      ASSERT_EQ(buffer->Number(), n);
+      const bool appended = !model.count(n);
+      if (appended) model[n] = 0;
+      ASSERT_EQ(Bytes(buffer), Filled(model[n])) << "block " << n << " step " << step;
+      // An appended block is always written by its holder.
+      if (appended || random() % 2) {
+        const auto fill = static_cast<std::uint8_t>(random());
+        std::memset(buffer->Buffer(), fill, buffer->Size());
+        buffer->SetIsDirty(true);
+        model[n] = fill;
+      }
+      held.push_back(buffer);
+    } else if (op < 16 && !held.empty()) {
+      const std::size_t i = random() % held.size();
+      file.PutBuffer(held[i]);
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (op < 18 && held.empty()) {
+      file.FlushBuffers();
+      for (const auto& [n, fill] : model) {
+        const TBuffer* cached = file.FindBuffer(n);
+        if (cached == nullptr || !cached->IsDirty()) {
+          ASSERT_EQ(file.DiskBlock(n), Filled(fill)) << n;
+        }
+      }
+    } else if (op == 18) {
+      file.AdjustBuffers();
+    } else if (held.empty() && file.WriteQueueCount() == 0 && !exclusive) {
+      file.FreeBuffers();
+    }
+    ASSERT_TRUE(file.CheckInvariants()) << "step " << step;
+    while (held.size() > 3) {
+      file.PutBuffer(held.front());
+      held.erase(held.begin());
+    }
+  }
+  for (TBuffer* buffer : held) file.PutBuffer(buffer);
+  file.FlushBuffers();
+  for (const auto& [n, fill] : model) EXPECT_EQ(file.DiskBlock(n), Filled(fill)) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BufferedFileRandom, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Exclusive" : "Shared"; });
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// The cache over real engine files (in memory and on disk): runs written by
+// one cache are read back by a fresh one after the file was closed.
+class BufferedFileOnEngineFiles : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    std::string base = root != nullptr && *root != 0 ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string pattern = base + "/bufferedfile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    ASSERT_TRUE(os::PathTextFromNative(folder, folderText));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::unique_ptr<TGeometryFile> Make() {
+    auto file = std::make_unique<TGeometryFile>(&owner);
+    file->SetFileName(folderText + "\\blocks.dat");
+    file->SetInMemory(GetParam());
+    file->FBufferCount = 16;
+    file->InitializeBuffers();
+    return file;
+  }
+  std::string folder, folderText;
+  TTestOwner owner;
+};
+
+TEST_P(BufferedFileOnEngineFiles, BlocksWrittenInRunsReadBackAfterReopen) {
+  {
+    auto file = Make();
+    file->CreateFile();
+    file->Write(std::string(TGeometryFile::kHeader, 'H').data(), TGeometryFile::kHeader);
+    for (std::int32_t n = 1; n <= 12; ++n) {
+      TBuffer* buffer = nullptr;
+      ASSERT_TRUE(file->GetBuffer(nullptr, 0, n, false, 0, buffer));
+      std::memset(buffer->Buffer(), 0x40 + n, buffer->Size());
+      buffer->SetIsDirty(true);
+      file->PutBuffer(buffer);
+    }
+    EXPECT_TRUE(file->FlushBuffers());
+    EXPECT_EQ(file->Writes(), 1);
+    EXPECT_EQ(file->GetSize(), file->FileSize());
+    file->CloseFile();
+  }
+  auto file = Make();
+  file->FBlocksUsed = 12;
+  file->FReadAhead = 4;
+  file->OpenFile();
+  for (std::int32_t n : {5, 12, 1, 8}) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file->GetBuffer(nullptr, 0, n, true, TBufferedFile::kDirectionForward, buffer));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer->Buffer(), buffer->Buffer() + buffer->Size()),
+              std::vector<std::uint8_t>(TGeometryFile::kBlock, static_cast<std::uint8_t>(0x40 + n)));
+    file->PutBuffer(buffer);
+  }
+  EXPECT_EQ(file->Reads(), 3);  // 5..8, 12, 1..4; 8 was read ahead
+  file->CloseFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, BufferedFileOnEngineFiles, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InMemory" : "OnDisk"; });
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,875 @@
+#include "engine/files/DataFile.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "engine/base/Cipher.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/DateTimeCore.h"
+#include "engine/base/MD5.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::ErrorOf;
+using testutil::LayoutFields;
+using testutil::MakeField;
+using testutil::ReadFileBytes;
+using testutil::WriteFileBytes;
+
+std::int64_t LittleEndian(const std::vector<std::uint8_t>& Bytes, std::size_t Offset,
+                          std::size_t Width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < Width; ++i) value |= std::uint64_t{Bytes.at(Offset + i)} << (8 * i);
+  return static_cast<std::int64_t>(value);
+}
+
+std::vector<TFieldDefinition> CustomerFields() {
+  std::vector<TFieldDefinition> fields = {
+      MakeField(0, "Name", dtString, stNone, 30),
+      MakeField(0, "Born", dtDate),
+      MakeField(0, "Notes", dtBlob, stMemo),
+      MakeField(0, "Balance", dtBCD),
+      MakeField(0, "Code", dtInteger, stAutoInc),
+  };
+  LayoutFields(fields);
+  return fields;
+}
+
+// A data file on disk in a fresh folder, with its owner.
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Owner.MakeFiles(Folder.File("customer")); }
+
+  std::string DataPath() const { return Folder.File("customer.dat"); }
+
+  TDataFile& Data() { return *Owner.Data; }
+
+  // Creates the file with Fields, writes header and definitions and closes.
+  void CreateTable(const std::vector<TFieldDefinition>& Fields) {
+    Data().CreateFile();
+    Data().SetFieldDefinitions(static_cast<std::uint16_t>(Fields.size()), Fields.data());
+    Data().WriteHeader(true);
+    Data().WriteFieldDefinitions();
+    Data().InitializeBuffers();
+  }
+
+  // Appends a record the way the cursor does and fills its ID and one byte.
+  std::int32_t AppendRecord(std::int32_t ID, std::uint8_t Fill) {
+    const std::int32_t number = Data().GetNextFreeRecordNumber();
+    TBuffer* buffer = nullptr;
+    EXPECT_TRUE(Data().GetBuffer(nullptr, 0, number, false, 0, buffer));
+    auto* record = static_cast<TRecord*>(buffer);
+    Data().SetNextFreeRecordNumber(record->NextFreeNumber());
+    record->SetStatus(kRecordInUse);
+    record->SetOriginalNumber(number);
+    record->SetID(ID);
+    std::memset(record->Buffer() + kRecordHeaderSize, Fill,
+                record->Size() - kRecordHeaderSize);
+    Data().IncRecordCount();
+    Data().PutBuffer(record);
+    return number;
+  }
+
+  // Deletes record Number the way the cursor does.
+  void DeleteRecord(std::int32_t Number) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(Data().GetBuffer(nullptr, 0, Number, false, 0, buffer));
+    auto* record = static_cast<TRecord*>(buffer);
+    const std::int32_t head = Data().GetNextFreeRecordNumber();
+    record->SetStatus(kRecordDeleted);
+    record->SetNextFreeNumber(head == Data().IOBlocksUsed() + 1 ? 0 : head);
+    Data().SetNextFreeRecordNumber(Number);
+    Data().DecRecordCount();
+    Data().PutBuffer(record);
+  }
+
+  void FlushAndClose() {
+    Data().FlushBuffers();
+    Data().WriteHeader(false);
+    Data().WriteFieldDefinitions();
+    Data().CloseFile();
+  }
+
+  testutil::TTempFolder Folder;
+  testutil::TTestTableOwner Owner;
+};
+
+// ---- layouts -------------------------------------------------------------------
+
+TEST_F(DataFileTest, HeaderBytesSitAtTheirOffsets) {
+  auto fields = CustomerFields();
+  Data().CreateFile();
+  Data().SetFieldDefinitions(static_cast<std::uint16_t>(fields.size()), fields.data());
+  std::uint8_t digest[16];
+  for (int i = 0; i < 16; ++i) digest[i] = static_cast<std::uint8_t>(0xA0 + i);
+  Data().UpdateHeader(1033, 7, 9, false, digest, "Customers of the year", 4096, 512, 77);
+  Data().SetLastRecordID(11);
+  Data().SetLastBlobSignature(13);
+  Data().SetNextFreeRecordNumber(0);
+  Data().SetRecordCount(0);
+  Data().WriteHeader(true);
+  Data().CloseFile();
+
+  const auto bytes = ReadFileBytes(DataPath());
+  ASSERT_GE(bytes.size(), 512u);
+  const std::int64_t recordLength = 25 + (1 + 31) + (1 + 4) + (1 + 8) + (1 + 34) + (1 + 4);
+  struct TCase {
+    const char* Field;
+    std::size_t Offset, Width;
+    std::int64_t Value;
+  } cases[] = {
+      {"UpdateStamp", 0, 4, 1},
+      {"EmptySpace1", 4, 4, 0},
+      {"VersionNum", 8, 1, 6},
+      {"NextFreeRecord", 25, 4, 0},
+      {"NextEndingRecord", 29, 4, 1},
+      {"LastRecordID", 33, 4, 11},
+      {"LastAutoIncID", 37, 4, 77},
+      {"RecordCount", 41, 4, 0},
+      {"RecordLength", 45, 2, (recordLength + 7) / 8 * 8},
+      {"FieldCount", 47, 2, 5},
+      {"BlobFieldCount", 49, 2, 1},
+      {"BlobBlockSize", 51, 4, 512},
+      {"LastBlobSignature", 55, 4, 13},
+      {"IndexPageSize", 59, 4, 4096},
+      {"Description length", 71, 1, 21},
+      {"Encrypted", 172, 1, 0},
+      {"Digest first byte", 173, 1, 0xA0},
+      {"Digest last byte", 188, 1, 0xAF},
+      {"LocaleID", 189, 4, 1033},
+      {"UserMajorVersion", 193, 2, 7},
+      {"UserMinorVersion", 195, 2, 9},
+      {"IsDirty", 197, 1, 1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LittleEndian(bytes, c.Offset, c.Width), c.Value) << c.Field;
+
+  std::uint8_t signature[16];
+  MD5DigestToBytes(GetDataEngine().SignatureDigest(), signature);
+  EXPECT_EQ(0, std::memcmp(bytes.data() + 9, signature, 16)) << "FileSignature";
+  EXPECT_EQ(std::string(bytes.begin() + 72, bytes.begin() + 93), "Customers of the year");
+  double lastUpdated;
+  std::memcpy(&lastUpdated, bytes.data() + 63, 8);
+  EXPECT_NEAR(lastUpdated + 693594.0, Now(), 1.0 / 24) << "LastUpdated";
+  for (std::size_t i = 198; i < 512; ++i) ASSERT_EQ(bytes[i], 0) << "EmptySpace2 at " << i;
+}
+
+TEST_F(DataFileTest, FieldDefinitionWritesOnlyStoredMembersAtTheirOffsets) {
+  TFieldDefinition field = MakeField(1, "Amount", dtBCD);
+  field.Decimals = 2;
+  field.DataDecimals = 2;
+  field.Offset = 25;
+  field.Required = 1;
+  field.CharCase = 2;
+  field.Compression = 0;
+  field.Hidden = 1;
+  SetShortString(field.Description, 100, "Amount owed");
+  SetShortString(field.Minimum, 100, "0");
+  SetShortString(field.Maximum, 100, "99999");
+  SetShortString(field.Default, 100, "10");
+  // Run-time members that must not reach the file.
+  field.ExpressionField = 1;
+  field.ExpressionTokens = 0x12345678;
+  SetShortString(field.FieldOrigin, 100, "orders.amount");
+  field.OriginFieldNum = 4;
+  field.FieldPos = 3;
+  SetShortString(field.FieldDatabaseOrigin, 100, "Empre001");
+  std::memset(field.EmptySpace, 0x55, sizeof(field.EmptySpace));
+
+  Data().CreateFile();
+  Data().SetFieldDefinitions(1, &field);
+  Data().WriteHeader(true);
+  Data().WriteFieldDefinitions();
+  Data().CloseFile();
+
+  const auto bytes = ReadFileBytes(DataPath());
+  ASSERT_EQ(bytes.size(), 512u + 768u);
+  const std::size_t base = 512;
+  struct TCase {
+    const char* Member;
+    std::size_t Offset, Width;
+    std::int64_t Value;
+  } cases[] = {
+      {"FieldNum", 0, 2, 1},          {"FieldName length", 2, 1, 6},
+      {"Description length", 63, 1, 11}, {"DataType", 164, 1, dtBCD},
+      {"SubType", 165, 1, 0},         {"Length", 166, 2, 0},
+      {"Decimals", 168, 1, 2},        {"DataSize", 169, 2, 34},
+      {"DataDecimals", 171, 1, 2},    {"Offset", 172, 2, 25},
+      {"Required", 174, 1, 1},        {"CharCase", 175, 1, 2},
+      {"Minimum length", 176, 1, 1},  {"Maximum length", 277, 1, 5},
+      {"Default length", 378, 1, 2},  {"Compression", 479, 1, 0},
+      {"ExpressionField", 480, 1, 0}, {"ExpressionTokens", 481, 4, 0},
+      {"Hidden", 485, 1, 1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LittleEndian(bytes, base + c.Offset, c.Width), c.Value) << c.Member;
+  EXPECT_EQ(std::string(bytes.begin() + base + 3, bytes.begin() + base + 9), "Amount");
+  EXPECT_EQ(std::string(bytes.begin() + base + 379, bytes.begin() + base + 381), "10");
+  for (std::size_t i = 486; i < 768; ++i)
+    ASSERT_EQ(bytes[base + i], 0) << "unstored byte " << i << " written";
+}
+
+// ---- record length and definition limits ---------------------------------------
+
+TEST(DataFileDefinitions, RecordLengthIsTheFieldsRoundedUpToEight) {
+  struct TCase {
+    const char* Name;
+    std::vector<TFieldDefinition> Fields;
+    std::int64_t Expected;
+  } cases[] = {
+      {"no fields", {}, 32},
+      {"one INTEGER", {MakeField(1, "A", dtInteger)}, 32},
+      {"VARCHAR(6) ends on 32", {MakeField(1, "A", dtString, 0, 5)}, 32},
+      {"VARCHAR(7) passes 32", {MakeField(1, "A", dtString, 0, 6)}, 40},
+      {"WIDECHAR(10)", {MakeField(1, "A", dtString, stWideChar, 10)}, 48},
+      {"BCD and BLOB", {MakeField(1, "A", dtBCD), MakeField(2, "B", dtBlob)}, 72},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(CalculateRecordLength(static_cast<std::int32_t>(c.Fields.size()), c.Fields.data()),
+              c.Expected)
+        << c.Name;
+  }
+  TFieldDefinition computed[2] = {MakeField(1, "A", dtInteger), MakeField(2, "B", dtFloat)};
+  computed[1].ExpressionField = 1;
+  EXPECT_EQ(CalculateRecordLength(2, computed), 32) << "computed fields take no room";
+}
+
+TEST_F(DataFileTest, SetFieldDefinitionsRefusesTooManyBlobsFieldsAndBytes) {
+  Data().CreateFile();
+  std::vector<TFieldDefinition> blobs(129, MakeField(1, "B", dtBlob));
+  LayoutFields(blobs);
+  EXPECT_EQ(ErrorOf([&] { Data().SetFieldDefinitions(129, blobs.data()); }), TARVEL_BLOBLIMIT);
+  EXPECT_EQ(ErrorOf([&] { Data().SetFieldDefinitions(128, blobs.data()); }), 0);
+  EXPECT_EQ(Data().BlobFieldCount(), 128);
+
+  std::vector<TFieldDefinition> wide(130, MakeField(1, "S", dtString, 0, 512));
+  LayoutFields(wide);  // 25 + 127 x 514 = 65,303 fits; 128 fields do not
+  EXPECT_EQ(ErrorOf([&] { Data().SetFieldDefinitions(128, wide.data()); }), TARVEL_RECTOOBIG);
+  EXPECT_EQ(ErrorOf([&] { Data().SetFieldDefinitions(127, wide.data()); }), 0);
+  EXPECT_EQ(Data().RecordLength(), 65304);
+
+  std::vector<TFieldDefinition> many(1025, MakeField(1, "I", dtWord));
+  EXPECT_EQ(ErrorOf([&] { Data().SetFieldDefinitions(1025, many.data()); }), TARVEL_FLDLIMIT);
+  EXPECT_EQ(Data().FieldCount(), 127) << "a refused set keeps the definitions";
+}
+
+// ---- round trip ----------------------------------------------------------------------
+
+TEST_F(DataFileTest, WrittenFileReopensWithHeaderDefinitionsAndRecords) {
+  auto fields = CustomerFields();
+  CreateTable(fields);
+  std::uint8_t digest[16] = {};
+  Data().UpdateHeader(1036, 3, 4, false, digest, "Round trip", 8192, 1024, 5);
+  for (int i = 1; i <= 10; ++i) AppendRecord(Data().GetNextRecordID(), static_cast<std::uint8_t>(i));
+  DeleteRecord(4);
+  Data().GetNextBlobSignature();
+  FlushAndClose();
+
+  Data().OpenFile();
+  EXPECT_EQ(Data().VersionNum(), 6);
+  EXPECT_EQ(Data().LocaleID(), 1036);
+  EXPECT_EQ(Data().UserMajorVersion(), 3);
+  EXPECT_EQ(Data().UserMinorVersion(), 4);
+  EXPECT_EQ(Data().Description(), "Round trip");
+  EXPECT_EQ(Data().IndexPageSize(), 8192);
+  EXPECT_EQ(Data().BlobBlockSize(), 1024);
+  EXPECT_EQ(Data().GetLastAutoIncID(), 5);
+  EXPECT_EQ(Data().GetLastRecordID(), 10);
+  EXPECT_EQ(Data().GetLastBlobSignature(), 1);
+  EXPECT_EQ(Data().RecordCount(), 9);
+  EXPECT_EQ(Data().IOBlocksUsed(), 10);
+  EXPECT_EQ(Data().GetNextFreeRecordNumber(), 4);
+  EXPECT_FALSE(Data().HeaderIsDirty()) << "IsDirty is cleared when the header is read";
+  EXPECT_NEAR(Data().LastUpdated(), Now(), 1.0 / 24);
+  EXPECT_EQ(Data().FieldCount(), fields.size());
+  for (std::uint16_t p = 1; p <= fields.size(); ++p) {
+    const TFieldDefinition* read = Data().GetFieldDefinitionByPos(p);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(0, std::memcmp(read, &fields[p - 1], sizeof(TFieldDefinition))) << "field " << p;
+  }
+  EXPECT_NO_THROW(Data().CheckHeader());
+
+  for (std::int32_t n = 1; n <= 10; ++n) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(Data().GetBuffer(nullptr, 0, n, false, 0, buffer));
+    auto* record = static_cast<TRecord*>(buffer);
+    if (n == 4) {
+      EXPECT_EQ(record->Status(), kRecordDeleted);
+      EXPECT_EQ(record->NextFreeNumber(), 0);
+    } else {
+      EXPECT_EQ(record->Status(), kRecordInUse);
+      EXPECT_EQ(record->OriginalNumber(), n);
+      EXPECT_EQ(record->NextFreeNumber(), 0) << "only deleted records have a next free number";
+      EXPECT_EQ(record->ID(), n);
+      EXPECT_EQ(record->Buffer()[kRecordHeaderSize], n);
+      EXPECT_EQ(record->Buffer()[record->Size() - 1], n);
+    }
+    Data().PutBuffer(record);
+  }
+}
+
+TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {
+  CreateTable({MakeField(1, "A", dtInteger)});
+  EXPECT_EQ(Data().RecordLength(), 32);
+  AppendRecord(1, 0xEE);
+  DeleteRecord(1);
+  EXPECT_EQ(Data().GetNextFreeRecordNumber(), 1);
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(Data().GetBuffer(nullptr, 0, 1, false, 0, buffer));
+  EXPECT_EQ(static_cast<TRecord*>(buffer)->NextFreeNumber(), 0) << "the chain was empty";
+  Data().PutBuffer(buffer);
+
+  EXPECT_EQ(AppendRecord(2, 0x11), 1) << "the append reuses the deleted slot";
+  EXPECT_EQ(Data().GetNextFreeRecordNumber(), 2) << "chain empty: the next goes at the end";
+  EXPECT_EQ(Data().IOBlocksUsed(), 1);
+
+  // Two deletions chain the later to the earlier.
+  AppendRecord(3, 0x22);
+  DeleteRecord(1);
+  DeleteRecord(2);
+  ASSERT_TRUE(Data().GetBuffer(nullptr, 0, 2, false, 0, buffer));
+  EXPECT_EQ(static_cast<TRecord*>(buffer)->NextFreeNumber(), 1);
+  Data().PutBuffer(buffer);
+  EXPECT_EQ(AppendRecord(4, 0), 2);
+  EXPECT_EQ(AppendRecord(5, 0), 1);
+  EXPECT_EQ(AppendRecord(6, 0), 3);
+}
+
+TEST_F(DataFileTest, RecordPropertiesMarkDirtyExceptOriginalNumber) {
+  CreateTable({MakeField(1, "A", dtInteger)});
+  auto record = Data().CreateBufferObject();
+  auto* r = static_cast<TRecord*>(record.get());
+  r->Initialize(0);
+  r->SetOriginalNumber(9);
+  EXPECT_FALSE(r->IsDirty());
+  EXPECT_EQ(r->OriginalNumber(), 9);
+  const std::function<void()> writes[] = {
+      [&] { r->SetStatus(1); },
+      [&] { r->SetNextFreeNumber(5); },
+      [&] { r->SetID(7); },
+      [&] { r->SetHash(TMD5Digest{1, 2, 3, 4}); },
+  };
+  for (const auto& write : writes) {
+    r->SetIsDirty(false);
+    write();
+    EXPECT_TRUE(r->IsDirty());
+  }
+  EXPECT_EQ(r->NextFreeNumber(), 5);
+  EXPECT_EQ(r->ID(), 7);
+  EXPECT_EQ(r->Hash(), (TMD5Digest{1, 2, 3, 4}));
+}
+
+// ---- header writes, stamps and counters -------------------------------------------------
+
+TEST_F(DataFileTest, WriteHeaderOnlyWhenDirtyOrForcedAndRaisesTheStamp) {
+  CreateTable({MakeField(1, "A", dtInteger)});
+  const std::int32_t stamp = Data().LastUpdateStamp();
+  Owner.FWrittenTo = false;
+  EXPECT_FALSE(Data().WriteHeader(false));
+  EXPECT_EQ(Data().LastUpdateStamp(), stamp);
+  EXPECT_FALSE(Owner.FWrittenTo);
+  EXPECT_TRUE(Data().WriteHeader(true));
+  EXPECT_EQ(Data().LastUpdateStamp(), stamp + 1);
+  EXPECT_TRUE(Owner.FWrittenTo);
+  EXPECT_EQ(LittleEndian(ReadFileBytes(DataPath()), 197, 1), 0) << "forced clean header";
+
+  Data().UpdateHeaderStamp();
+  EXPECT_TRUE(Data().HeaderIsDirty());
+  EXPECT_EQ(Data().LastUpdateStamp(), stamp + 2);
+  EXPECT_TRUE(Data().WriteHeader(false));
+  EXPECT_EQ(Data().LastUpdateStamp(), stamp + 3);
+  EXPECT_FALSE(Data().HeaderIsDirty());
+}
+
+TEST_F(DataFileTest, CheckForChangesSeesAnotherWriter) {
+  CreateTable({MakeField(1, "A", dtInteger)});
+  Data().WriteHeader(true);
+  Data().CloseFile();
+  Data().OpenFile();
+
+  testutil::TTestTableOwner other;
+  other.MakeFiles(Folder.File("customer"));
+  other.Data->OpenFile();
+  EXPECT_FALSE(Data().CheckForChanges());
+  other.Data->SetLastRecordID(99);
+  other.Data->WriteHeader(false);
+  EXPECT_TRUE(Data().CheckForChanges());
+  EXPECT_EQ(Data().GetLastRecordID(), 99);
+  EXPECT_FALSE(Data().CheckForChanges());
+}
+
+TEST_F(DataFileTest, CountersWrapAndMarkTheHeaderOnlyWhenTheyChange) {
+  CreateTable({MakeField(1, "A", dtInteger)});
+  Data().WriteHeader(true);
+  Data().SetLastRecordID(INT32_MAX);
+  EXPECT_EQ(Data().GetNextRecordID(), 1);
+  Data().SetLastBlobSignature(INT32_MAX - 1);
+  EXPECT_EQ(Data().GetNextBlobSignature(), INT32_MAX);
+  EXPECT_EQ(Data().GetNextBlobSignature(), 1);
+
+  Data().WriteHeader(true);
+  const std::function<void()> unchanged[] = {
+      [&] { Data().SetRecordCount(Data().RecordCount()); },
+      [&] { Data().SetLastAutoIncID(Data().GetLastAutoIncID()); },
+      [&] { Data().SetNextFreeRecordNumber(Data().GetNextFreeRecordNumber() == 1 ? 0 : 1); },
+  };
+  for (const auto& action : unchanged) {
+    action();
+    EXPECT_FALSE(Data().HeaderIsDirty());
+  }
+  Data().IncRecordCount();
+  EXPECT_TRUE(Data().HeaderIsDirty());
+  Data().SetRecordCount(INT32_MAX);
+  Data().IncRecordCount();
+  EXPECT_EQ(Data().RecordCount(), INT32_MAX) << "no overflow";
+}
+
+TEST_F(DataFileTest, ClearHeaderEmptiesTheFileBehindTheDefinitions) {
+  CreateTable(CustomerFields());
+  for (int i = 1; i <= 3; ++i) AppendRecord(Data().GetNextRecordID(), 1);
+  Data().SetLastAutoIncID(3);
+  FlushAndClose();
+  Data().OpenFile();
+  Data().ClearHeader();
+  Data().WriteHeader(false);
+  Data().CloseFile();
+  EXPECT_EQ(ReadFileBytes(DataPath()).size(), 512u + 5 * 768);
+  Data().OpenFile();
+  EXPECT_EQ(Data().RecordCount(), 0);
+  EXPECT_EQ(Data().GetLastRecordID(), 0);
+  EXPECT_EQ(Data().GetLastAutoIncID(), 0);
+  EXPECT_EQ(Data().GetNextFreeRecordNumber(), 1);
+  EXPECT_EQ(Data().LastUpdateStamp(), 1) << "stamp reset to 0, then the write";
+  EXPECT_EQ(Data().FieldCount(), 5);
+}
+
+// ---- look-ups ----------------------------------------------------------------------------
+
+TEST_F(DataFileTest, FieldLookupsByPositionNumberAndName) {
+  CreateTable(CustomerFields());
+  for (const char* name : {"RecordID", "recordid", "RECORDID"}) {
+    TFieldDefinition* field = Data().GetFieldDefinitionByName(name);
+    ASSERT_NE(field, nullptr) << name;
+    EXPECT_EQ(+field->FieldNum, 65535);
+    EXPECT_EQ(+field->DataType, dtInteger);
+    EXPECT_EQ(+field->Offset, 5);
+  }
+  TFieldDefinition* hash = Data().GetFieldDefinitionByName("recordhash");
+  ASSERT_NE(hash, nullptr);
+  EXPECT_EQ(+hash->FieldNum, 65534);
+  EXPECT_EQ(+hash->SubType, stRecordHash);
+  EXPECT_EQ(+hash->DataSize, 16);
+  EXPECT_EQ(+hash->Offset, 9);
+  EXPECT_EQ(+Data().GetFieldDefinitionByPos(65535)->FieldNum, 65535);
+  EXPECT_EQ(+Data().GetFieldDefinitionByPos(65534)->FieldNum, 65534);
+  EXPECT_EQ(Data().GetFieldDefinitionByPos(0), nullptr);
+  EXPECT_EQ(Data().GetFieldDefinitionByPos(6), nullptr);
+
+  EXPECT_EQ(Data().GetFieldNumber("notes"), 3);
+  EXPECT_EQ(Data().GetFieldNumber("RecordHash"), 65534);
+  EXPECT_EQ(Data().GetFieldNumber("Missing"), 0);
+  TFieldDefinition* born = Data().GetFieldDefinitionByName("BORN");
+  ASSERT_NE(born, nullptr);
+  EXPECT_EQ(+born->FieldPos, 2);
+  TFieldDefinition* code = Data().GetFieldDefinitionByNumber(5);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(+code->FieldPos, 5);
+  EXPECT_EQ(Data().GetFieldDefinitionByNumber(6), nullptr);
+}
+
+TEST_F(DataFileTest, UpdateFieldDefinitionChangesOnlyNamesTextsAndFlags) {
+  CreateTable(CustomerFields());
+  TFieldDefinition change = MakeField(9, "Surname", dtFloat, 3, 99);
+  change.Offset = 300;
+  change.Required = 1;
+  SetShortString(change.Default, 100, "'x'");
+  Data().UpdateFieldDefinitionByPos(1, change);
+  EXPECT_TRUE(Data().FieldsAreDirty());
+  const TFieldDefinition* field = Data().GetFieldDefinitionByPos(1);
+  EXPECT_EQ(+field->FieldNum, 9);
+  EXPECT_EQ(GetShortString(field->FieldName, 60), "Surname");
+  EXPECT_EQ(+field->SubType, 3);
+  EXPECT_EQ(+field->Required, 1);
+  EXPECT_EQ(GetShortString(field->Default, 100), "'x'");
+  EXPECT_EQ(+field->DataType, dtString) << "type, sizes and offset stay";
+  EXPECT_EQ(+field->Length, 30);
+  EXPECT_EQ(+field->Offset, 25);
+}
+
+// ---- open checks ---------------------------------------------------------------------------
+
+TEST_F(DataFileTest, OpenRefusesWrongVersionsSignaturesAndFieldCounts) {
+  CreateTable({MakeField(1, "A", dtInteger)});
+  Data().CloseFile();
+  const auto original = ReadFileBytes(DataPath());
+  struct TCase {
+    const char* Name;
+    std::size_t Offset;
+    std::vector<std::uint8_t> Bytes;
+    TEngineErrorCode Expected;
+  } cases[] = {
+      {"version 4 is an older version", 8, {4}, TARVEL_OLDVERSION},
+      {"version 0 is an older version", 8, {0}, TARVEL_OLDVERSION},
+      {"version 9 is not a version", 8, {9}, TARVEL_BADSIGNATURE},
+      {"foreign signature", 9, {0xDE, 0xAD}, TARVEL_BADSIGNATURE},
+      {"1,025 fields", 47, {0x01, 0x04}, TARVEL_HEADERCORRUPT},
+      {"1,024 fields but no definitions", 47, {0x00, 0x04}, TARVEL_READERR},
+  };
+  for (const TCase& c : cases) {
+    WriteFileBytes(DataPath(), 0, original);
+    WriteFileBytes(DataPath(), static_cast<std::int64_t>(c.Offset), c.Bytes);
+    EXPECT_EQ(ErrorOf([&] { Data().OpenFile(); }), c.Expected) << c.Name;
+    EXPECT_FALSE(Data().IsOpen()) << c.Name << ": a failed open closes the file";
+    EXPECT_EQ(GetDataEngine().LastErrorTableName(), "customer") << c.Name;
+  }
+  testutil::TruncateFile(DataPath(), 100);
+  EXPECT_EQ(ErrorOf([&] { Data().OpenFile(); }), TARVEL_READERR) << "short header";
+
+  // The default signature is accepted whatever signature the engine has.
+  WriteFileBytes(DataPath(), 0, original);
+  TMD5Digest defaultDigest;
+  MD5String(TDataEngine::kDefaultSignature, defaultDigest);
+  std::uint8_t bytes[16];
+  MD5DigestToBytes(defaultDigest, bytes);
+  WriteFileBytes(DataPath(), 9, std::vector<std::uint8_t>(bytes, bytes + 16));
+  EXPECT_EQ(ErrorOf([&] { Data().OpenFile(); }), 0);
+}
+
+// ---- header check and repair ----------------------------------------------------------------
+
+TEST_F(DataFileTest, PartialRecordFailsTheCheckAndRepairCutsIt) {
+  std::vector<TFieldDefinition> fields = {MakeField(1, "A", dtInteger)};
+  LayoutFields(fields);
+  CreateTable(fields);
+  for (int i = 1; i <= 3; ++i) AppendRecord(i, 1);
+  FlushAndClose();
+  const std::int64_t headerSize = 512 + 768;
+  testutil::TruncateFile(DataPath(), headerSize + 32 * 2 + 16);  // 2.5 records
+  Data().OpenFile();
+  EXPECT_EQ(ErrorOf([&] { Data().CheckHeader(); }), TARVEL_HEADERCORRUPT);
+
+  EXPECT_FALSE(Data().RepairHeader(nullptr, true));
+  EXPECT_EQ(Owner.Log, (std::vector<std::string>{
+                           "Physical records not aligned on even record size boundaries",
+                           "Physical record count not correct"}));
+  EXPECT_EQ(ReadFileBytes(DataPath()).size(), headerSize + 80) << "verification changes nothing";
+
+  Owner.Log.clear();
+  EXPECT_FALSE(Data().RepairHeader(nullptr, false));
+  EXPECT_EQ(Owner.Log,
+            (std::vector<std::string>{
+                "Physical records not aligned on even record size boundaries, error fixed",
+                "Physical record count not correct, error fixed"}));
+  EXPECT_EQ(ReadFileBytes(DataPath()).size(), headerSize + 64);
+  EXPECT_EQ(Data().GetNextFreeRecordNumber(), 3);
+  EXPECT_TRUE(Data().HeaderIsDirty());
+  EXPECT_NO_THROW(Data().CheckHeader());
+  Owner.Log.clear();
+  EXPECT_TRUE(Data().RepairHeader(nullptr, true));
+  EXPECT_TRUE(Owner.Log.empty());
+}
+
+TEST_F(DataFileTest, RepairRenamesDuplicatesAndCutsWideLengths) {
+  std::vector<TFieldDefinition> fields = {MakeField(1, "Name", dtString, 0, 10),
+                                          MakeField(2, "NAME", dtString, 0, 10),
+                                          MakeField(3, "Wide", dtString, stWideChar, 200)};
+  LayoutFields(fields);
+  CreateTable(fields);
+  Data().CloseFile();
+  // Length 300 of the wide field, written behind the engine's back.
+  WriteFileBytes(DataPath(), 512 + 2 * 768 + 166, {0x2C, 0x01});
+  Data().OpenFile();
+  EXPECT_EQ(ErrorOf([&] { Data().CheckHeader(); }), TARVEL_HEADERCORRUPT);
+  EXPECT_FALSE(Data().RepairHeader(nullptr, true));
+  EXPECT_EQ(Owner.Log[0], "Invalid field name (duplicate) for field Name in table header");
+  EXPECT_EQ(Owner.Log[1], "Invalid field name (duplicate) for field NAME in table header");
+  EXPECT_EQ(Owner.Log[2], "Invalid field length for field Wide in table header (300)");
+
+  Owner.Log.clear();
+  EXPECT_FALSE(Data().RepairHeader(nullptr, false));
+  EXPECT_EQ(Owner.Log[0],
+            "Invalid field name (duplicate) for field Name in table header, error fixed");
+  EXPECT_EQ(Owner.Log[1],
+            "Invalid field name (first character) for field 1Name in table header, error fixed");
+  EXPECT_EQ(Owner.Log[2], "Invalid field length for field Wide in table header (300), error fixed");
+  EXPECT_EQ(GetShortString(Data().GetFieldDefinitionByPos(1)->FieldName, 60), "_1Name");
+  EXPECT_EQ(+Data().GetFieldDefinitionByPos(3)->Length, 256);
+  EXPECT_EQ(+Data().GetFieldDefinitionByPos(3)->DataSize, 513);
+}
+
+TEST_F(DataFileTest, ExtremeHeaderCountersAreRefusedByTheCheckWithoutOverflow) {
+  std::vector<TFieldDefinition> fields = {MakeField(1, "A", dtInteger)};
+  LayoutFields(fields);
+  CreateTable(fields);
+  AppendRecord(1, 1);
+  FlushAndClose();
+  const auto original = ReadFileBytes(DataPath());
+  auto int32Bytes = [](std::int32_t v) { return testutil::Param(v); };
+  struct TCase {
+    const char* Name;
+    std::size_t Offset;
+    std::vector<std::uint8_t> Bytes;
+  } cases[] = {
+      {"record length 0", 45, {0, 0}},
+      {"record length 1", 45, {1, 0}},
+      {"record length 65535", 45, {0xFF, 0xFF}},
+      {"next ending record 0", 29, int32Bytes(0)},
+      {"next ending record lowest", 29, int32Bytes(INT32_MIN)},
+      {"next ending record highest", 29, int32Bytes(INT32_MAX)},
+      {"next free record negative", 25, int32Bytes(-7)},
+      {"next free record highest", 25, int32Bytes(INT32_MAX)},
+  };
+  for (const TCase& c : cases) {
+    WriteFileBytes(DataPath(), 0, original);
+    WriteFileBytes(DataPath(), static_cast<std::int64_t>(c.Offset), c.Bytes);
+    Data().OpenFile();
+    EXPECT_EQ(ErrorOf([&] { Data().CheckHeader(); }), TARVEL_HEADERCORRUPT) << c.Name;
+    Owner.Log.clear();
+    EXPECT_FALSE(Data().RepairHeader(nullptr, true)) << c.Name;
+    EXPECT_GE(Data().IOBlocksUsed(), 0) << c.Name;
+    // Whatever the counters say, getting a record raises or works.
+    TBuffer* buffer = nullptr;
+    const std::int32_t next = Data().GetNextFreeRecordNumber();
+    const TEngineErrorCode error = ErrorOf([&] {
+      if (Data().GetBuffer(nullptr, 0, next, false, 0, buffer)) Data().PutBuffer(buffer);
+    });
+    EXPECT_TRUE(error == 0 || error == TARVEL_FILECORRUPT || error == TARVEL_READERR ||
+                error == TARVEL_TABLEFULL)
+        << c.Name << ": " << error;
+    Data().FreeBuffers();
+    Data().CloseFile();
+  }
+}
+
+// ---- encryption ----------------------------------------------------------------------------
+
+TEST_F(DataFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
+  Owner.SetPassword("secret");
+  auto fields = CustomerFields();
+  Data().CreateFile();
+  std::uint8_t digest[16];
+  Owner.EncipheredDigest(digest);
+  Data().UpdateHeader(0, 0, 0, true, digest, "Plain description", 4096, 512, 0);
+  Data().SetFieldDefinitions(static_cast<std::uint16_t>(fields.size()), fields.data());
+  Data().WriteHeader(true);
+  Data().WriteFieldDefinitions();
+  Data().InitializeBuffers();
+  AppendRecord(41, 0x5A);
+  AppendRecord(42, 0x6B);
+  FlushAndClose();
+
+  auto bytes = ReadFileBytes(DataPath());
+  EXPECT_EQ(std::string(bytes.begin() + 72, bytes.begin() + 89), "Plain description")
+      << "the data header is never enciphered";
+  const std::size_t areaSize = fields.size() * 768;
+  const std::size_t recordLength = Data().RecordLength();
+  EXPECT_NE(std::string(bytes.begin() + 515, bytes.begin() + 519), "Name");
+
+  // A cipher of our own, keyed with the password's digest.
+  TMD5Digest key;
+  MD5String("secret", key);
+  std::uint8_t keyBytes[16];
+  MD5DigestToBytes(key, keyBytes);
+  void* cipher = nullptr;
+  std::int32_t cipherBytes = 0;
+  GetDataEngine().CryptoInit(keyBytes, 16, cipher, cipherBytes);
+  GetDataEngine().Decrypt(cipher, bytes.data() + 512, static_cast<std::int32_t>(areaSize));
+  for (std::size_t n = 0; n < 2; ++n)
+    GetDataEngine().Decrypt(cipher, bytes.data() + 512 + areaSize + n * recordLength,
+                            static_cast<std::int32_t>(recordLength));
+  FreeCryptoData(cipher);
+  EXPECT_EQ(std::string(bytes.begin() + 515, bytes.begin() + 519), "Name");
+  const std::size_t record2 = 512 + areaSize + recordLength;
+  EXPECT_EQ(LittleEndian(bytes, record2 + 1, 4), 2) << "own number";
+  EXPECT_EQ(LittleEndian(bytes, record2 + 5, 4), 42) << "record ID";
+  EXPECT_EQ(bytes[record2 + 30], 0x6B);
+
+  // Reopened with the password, the file reads back; without it, it is refused.
+  Data().OpenFile();
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(Data().GetBuffer(nullptr, 0, 1, false, 0, buffer));
+  EXPECT_EQ(static_cast<TRecord*>(buffer)->ID(), 41);
+  Data().PutBuffer(buffer);
+  EXPECT_EQ(GetShortString(Data().GetFieldDefinitionByPos(1)->FieldName, 60), "Name");
+  Data().CloseFile();
+  Owner.SetPassword("wrong");
+  EXPECT_EQ(ErrorOf([&] { Data().OpenFile(); }), TARVEL_NOTSUFFTABLERIGHTS);
+}
+
+// ---- locks -------------------------------------------------------------------------------
+
+TEST_F(DataFileTest, TableLockAndRecordLocksExcludeEachOther) {
+  CreateTable({MakeField(1, "A", dtInteger)});
+  Data().CloseFile();  // a created file is exclusive: reopen it shared
+  Data().OpenFile();
+  testutil::TTestTableOwner other;
+  other.MakeFiles(Folder.File("customer"));
+  other.Data->OpenFile();
+
+  EXPECT_TRUE(Data().LockRecord(5));
+  EXPECT_FALSE(other.Data->LockRecord(5));
+  EXPECT_TRUE(other.Data->LockRecord(6));
+  EXPECT_FALSE(other.Data->LockTable()) << "a record lock blocks the table lock";
+  EXPECT_TRUE(Data().UnlockRecord(5));
+  EXPECT_TRUE(other.Data->UnlockRecord(6));
+  EXPECT_TRUE(other.Data->LockTable());
+  EXPECT_FALSE(Data().LockRecord(1));
+  EXPECT_FALSE(Data().LockRecord(GetDataEngine().RecordLockRange));
+  EXPECT_TRUE(other.Data->UnlockTable());
+
+  EXPECT_TRUE(Data().LockSemaphore(3));
+  EXPECT_FALSE(other.Data->LockSemaphore(3));
+  EXPECT_TRUE(Data().UnlockSemaphore(3));
+  EXPECT_FALSE(Data().LockRecord(0)) << "outside the record bytes";
+  EXPECT_FALSE(Data().LockSemaphore(GetDataEngine().SemaphoreLockRange + 1));
+}
+
+// ---- remote --------------------------------------------------------------------------------
+
+TEST_F(DataFileTest, StaticTableInfoFromTheReply) {
+  auto fields = CustomerFields();
+  TDataHeader header{};
+  header.VersionNum = 6;
+  header.FieldCount = static_cast<std::uint16_t>(fields.size());
+  header.RecordCount = 12;
+  header.RecordLength = 112;
+  SetShortString(header.Description, 100, "Remote");
+  fields[0].ExpressionTokens = 0xDEADBEEF;
+  fields[1].FieldOrigin[0] = 250;  // longer than its field
+
+  Owner.Reply.push_back(testutil::Param(header));
+  Owner.Reply.push_back({'p', 'w'});
+  for (const auto& field : fields) Owner.Reply.push_back(testutil::Param(field));
+  Data().UnpackStaticTableInfo();
+  EXPECT_EQ(Owner.RemotePassword, "pw");
+  EXPECT_EQ(Data().RecordCount(), 12);
+  EXPECT_EQ(Data().Description(), "Remote");
+  EXPECT_EQ(Data().FieldCount(), 5);
+  EXPECT_EQ(+Data().GetFieldDefinitionByPos(1)->ExpressionTokens, 0u);
+  EXPECT_EQ(+Data().GetFieldDefinitionByPos(2)->FieldOrigin[0], 100);
+  EXPECT_EQ(GetShortString(Data().GetFieldDefinitionByPos(4)->FieldName, 60), "Balance");
+
+  // Before 4.16 there is no password text.
+  Owner.RemoteVersion = 41500;
+  header.FieldCount = 0;
+  Owner.Reply = {testutil::Param(header)};
+  Data().UnpackStaticTableInfo();
+  EXPECT_EQ(Data().FieldCount(), 0);
+}
+
+TEST_F(DataFileTest, DamagedStaticReplyIsRefused) {
+  TDataHeader header{};
+  header.FieldCount = 2;
+  TFieldDefinition field = MakeField(1, "A", dtInteger);
+  struct TCase {
+    const char* Name;
+    std::deque<std::vector<std::uint8_t>> Reply;
+    TEngineErrorCode Expected;
+  } cases[] = {
+      {"short header", {std::vector<std::uint8_t>(100)}, TARVEL_UNCOMPRESS},
+      {"long header", {std::vector<std::uint8_t>(600)}, TARVEL_UNCOMPRESS},
+      {"missing definition", {testutil::Param(header), {}, testutil::Param(field)},
+       TARVEL_UNCOMPRESS},
+      {"short definition",
+       {testutil::Param(header), {}, testutil::Param(field), std::vector<std::uint8_t>(700)},
+       TARVEL_UNCOMPRESS},
+  };
+  for (auto& c : cases) {
+    Owner.Reply = c.Reply;
+    EXPECT_EQ(ErrorOf([&] { Data().UnpackStaticTableInfo(); }), c.Expected) << c.Name;
+  }
+  header.FieldCount = 1025;
+  Owner.Reply = {testutil::Param(header), {}};
+  EXPECT_EQ(ErrorOf([&] { Data().UnpackStaticTableInfo(); }), TARVEL_HEADERCORRUPT);
+}
+
+TEST_F(DataFileTest, VariableTableInfoFromTheReplyAndTheCursorsCopy) {
+  const double when = 46000.5;
+  Owner.Reply = {testutil::Param(std::int32_t{7}), testutil::Param(std::int32_t{70}),
+                 testutil::Param(when), testutil::Param(std::int32_t{6})};
+  Data().UnpackVariableTableInfo();
+  EXPECT_EQ(Data().IOBlocksUsed(), 7);
+  EXPECT_EQ(Data().GetNextFreeRecordNumber(), 8);
+  EXPECT_EQ(Data().GetLastAutoIncID(), 70);
+  EXPECT_DOUBLE_EQ(Data().LastUpdated(), when);
+  EXPECT_EQ(Data().RecordCount(), 6);
+
+  Owner.LocalReply = {testutil::Param(std::int32_t{9}), testutil::Param(std::int32_t{1}),
+                      testutil::Param(when), testutil::Param(std::int32_t{9})};
+  Data().LocalUnpackVariableTableInfo(nullptr);
+  EXPECT_EQ(Data().IOBlocksUsed(), 9);
+
+  for (std::int32_t used : {INT32_MAX, -1}) {
+    Owner.Reply = {testutil::Param(used), testutil::Param(std::int32_t{0}), testutil::Param(when),
+                   testutil::Param(std::int32_t{0})};
+    EXPECT_EQ(ErrorOf([&] { Data().UnpackVariableTableInfo(); }), TARVEL_UNCOMPRESS) << used;
+  }
+}
+
+// ---- damage --------------------------------------------------------------------------------
+
+TEST_F(DataFileTest, RandomHeaderAndDefinitionBytesNeverCrash) {
+  CreateTable(CustomerFields());
+  for (int i = 1; i <= 4; ++i) AppendRecord(i, static_cast<std::uint8_t>(i));
+  FlushAndClose();
+  const auto original = ReadFileBytes(DataPath());
+  const std::size_t area = 512 + 5 * 768;
+
+  std::mt19937 random(20261212);
+  int opened = 0;
+  for (int round = 0; round < 150; ++round) {
+    auto bytes = original;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int k = 0; k < changes; ++k) {
+      // Mostly the header's counters and sizes, sometimes anywhere.
+      const std::size_t pos = (random() % 4 != 0) ? 25 + random() % 40 : random() % area;
+      bytes[pos] = static_cast<std::uint8_t>(random());
+    }
+    testutil::TruncateFile(DataPath(), 0);
+    WriteFileBytes(DataPath(), 0, bytes);
+    try {
+      Data().OpenFile();
+      ++opened;
+      try {
+        Data().CheckHeader();
+      } catch (const ETarvelEngineError&) {
+      }
+      Data().RepairHeader(nullptr, true);
+      for (std::int32_t n : {1, 2, 4, Data().IOBlocksUsed(), Data().IOBlocksUsed() + 1,
+                             Data().GetNextFreeRecordNumber()}) {
+        TBuffer* buffer = nullptr;
+        try {
+          if (Data().GetBuffer(nullptr, 0, n, true, 1, buffer)) {
+            auto* record = static_cast<TRecord*>(buffer);
+            (void)record->Status();
+            (void)record->NextFreeNumber();
+            (void)record->Hash();
+            record->SetID(n);
+            Data().PutBuffer(record);
+          }
+        } catch (const ETarvelEngineError&) {
+        }
+      }
+      try {
+        Data().FlushBuffers();
+      } catch (const ETarvelEngineError&) {
+      }
+      Data().CloseFile();
+    } catch (const ETarvelEngineError&) {
+      EXPECT_FALSE(Data().IsOpen());
+    }
+  }
+  EXPECT_GT(opened, 30) << "most damage still opens and is then handled";
+}
+
+}  // namespace
+}  // namespace tarvel

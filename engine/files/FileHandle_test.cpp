@@ -1,0 +1,281 @@
+#include "engine/files/FileHandle.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/files/BaseFile.h"
+#include "engine/base/EngineError.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel {
+namespace {
+
+// The engine error code that `body` raises (0 when none).
+template <typename Body>
+TEngineErrorCode Raised(Body&& body, std::string* tableName = nullptr,
+                        std::int32_t* nativeOSError = nullptr) {
+  try {
+    body();
+  } catch (const ETarvelEngineError& e) {
+    if (tableName) *tableName = e.ErrorTableName;
+    if (nativeOSError) *nativeOSError = e.NativeOSErrorCode;
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+class EngineFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    std::string base = root && *root ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string templ = base + "/enginefile-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    folder = templ;
+    ASSERT_TRUE(os::PathTextFromNative(folder, folderText));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  bool InMemory() const { return GetParam(); }
+  std::string Name(const std::string& file) const { return folderText + "\\" + file; }
+  // A handle on `file`, in memory or on disk as the parameter says.
+  std::unique_ptr<TEngineFile> Make(const std::string& file) {
+    auto f = std::make_unique<TEngineFile>();
+    f->SetFileName(Name(file));
+    f->SetInMemory(InMemory());
+    return f;
+  }
+  // Creates `file` holding `bytes` and closes it.
+  void Put(const std::string& file, const std::string& bytes) {
+    auto f = Make(file);
+    f->CreateFile();
+    f->Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    f->CloseFile();
+  }
+  std::string folder, folderText;
+};
+
+TEST_P(EngineFileTest, OpenOfAMissingFileRaisesNotFoundAndMakesNoBaseFile) {
+  auto f = Make("none.dat");
+  std::string table;
+  EXPECT_EQ(Raised([&] { f->OpenFile(); }, &table), TARVEL_OSENOENT);
+  EXPECT_EQ(table, Name("none.dat"));
+  EXPECT_EQ(f->BaseFile(), nullptr);
+  EXPECT_FALSE(f->IsOpen());
+  EXPECT_FALSE(f->Exists());
+}
+
+TEST_P(EngineFileTest, ShortReadsRaiseUnlessIgnored) {
+  Put("a.dat", "0123456789");
+  auto f = Make("a.dat");
+  f->OpenFile();
+  ASSERT_TRUE(f->IsOpen());
+  char buf[16];
+  f->Seek(6, 0);
+  EXPECT_EQ(f->Read(buf, 10, true), 4);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  f->Seek(6, 0);
+  std::string table;
+  EXPECT_EQ(Raised([&] { f->Read(buf, 10, false); }, &table), TARVEL_READERR);
+  EXPECT_EQ(table, Name("a.dat"));
+  EXPECT_EQ(f->Read(buf, 4, true), 0);  // at the end
+}
+
+TEST_P(EngineFileTest, WriteStringCutsAt255AndReadStringReadsItBack) {
+  auto f = Make("s.dat");
+  f->CreateFile();
+  f->WriteString(std::string(300, 'x'));
+  f->WriteString("abc");
+  EXPECT_EQ(f->GetSize(), 1 + 255 + 1 + 3);
+  f->Seek(0, 0);
+  std::string text;
+  EXPECT_EQ(f->ReadString(text, false), 255);
+  EXPECT_EQ(text, std::string(255, 'x'));
+  EXPECT_EQ(f->ReadString(text, false), 3);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(Raised([&] { f->ReadString(text, true); }), TARVEL_READERR);  // no length byte
+}
+
+TEST_P(EngineFileTest, ReadStringShorterThanItsLengthByte) {
+  Put("t.dat", std::string("\x05" "ab", 3));
+  auto f = Make("t.dat");
+  f->OpenFile();
+  std::string text;
+  EXPECT_EQ(f->ReadString(text, true), 2);
+  EXPECT_EQ(text, "ab");
+  f->Seek(0, 0);
+  EXPECT_EQ(Raised([&] { f->ReadString(text, false); }), TARVEL_READERR);
+}
+
+TEST_P(EngineFileTest, GetSizeLeavesThePositionAndEmptyWriteTruncates) {
+  Put("g.dat", "0123456789");
+  auto f = Make("g.dat");
+  f->OpenFile();
+  EXPECT_EQ(f->Seek(3, 0), 3);
+  EXPECT_EQ(f->GetSize(), 10);
+  EXPECT_EQ(f->GetPos(), 3);
+  f->Write(nullptr, 0);
+  EXPECT_EQ(f->GetSize(), 3);
+}
+
+TEST_P(EngineFileTest, HandleWithoutAFile) {
+  TEngineFile f;
+  f.SetInMemory(InMemory());
+  f.CloseFile();  // never opened: only clears IsOpen
+  EXPECT_FALSE(f.IsOpen());
+  char buf[1];
+  EXPECT_EQ(Raised([&] { f.Read(buf, 1, true); }), TARVEL_READERR);
+  EXPECT_EQ(Raised([&] { f.Write("x", 1); }), TARVEL_WRITEERR);
+  EXPECT_EQ(f.Seek(5, 0), 0);
+  EXPECT_EQ(f.GetSize(), 0);
+  EXPECT_FALSE(f.LockRegion(1, 1, true));
+  f.LockFile();
+  f.UnlockFile();
+}
+
+TEST_P(EngineFileTest, ExclusiveOpensAndBusyFilesRaiseAccessDenied) {
+  Put("x.dat", "x");
+  auto first = Make("x.dat");
+  first->SetExclusive(true);
+  first->OpenFile();
+  auto second = Make("x.dat");
+  EXPECT_EQ(Raised([&] { second->OpenFile(); }), TARVEL_OSEACCES);
+  EXPECT_FALSE(second->IsOpen());
+  EXPECT_EQ(Raised([&] { second->DeleteFile(); }), TARVEL_OSEACCES);
+  EXPECT_EQ(Raised([&] { second->RenameFile(Name("y.dat")); }), TARVEL_OSEACCES);
+  EXPECT_EQ(second->FileName(), Name("x.dat"));
+  first->CloseFile();
+  second->OpenFile();
+  EXPECT_TRUE(second->IsOpen());
+}
+
+TEST_P(EngineFileTest, RenameAndDeleteByName) {
+  Put("r.dat", "r");
+  auto f = Make("r.dat");
+  f->RenameFile(Name("q.dat"));
+  EXPECT_EQ(f->FileName(), Name("q.dat"));
+  EXPECT_TRUE(f->Exists());
+  f->DeleteFile();
+  EXPECT_FALSE(f->Exists());
+}
+
+TEST_P(EngineFileTest, LockRegionConflictsBetweenHandles) {
+  Put("l.dat", "l");
+  auto a = Make("l.dat");
+  auto b = Make("l.dat");
+  a->OpenFile();
+  b->OpenFile();
+  const std::int64_t byte = INT64_C(0xFFFFFFFF) - 7;
+  EXPECT_TRUE(a->LockRegion(byte, 1, true));
+  EXPECT_FALSE(b->LockRegion(byte, 1, true));
+  EXPECT_TRUE(a->LockRegion(byte, 1, false));
+  EXPECT_TRUE(b->LockRegion(byte, 1, true));
+}
+
+TEST_P(EngineFileTest, CompressedCopyRoundTrip) {
+  std::string data(200000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 31) % 251);
+  Put("src.dat", data);
+  auto src = Make("src.dat");
+  src->OpenFile();
+  src->CopyToFile(Name("copy.cmp"), 6, nullptr, nullptr, 10);
+  auto dst = Make("dst.dat");
+  dst->CreateFile();
+  dst->CopyFromFile(Name("copy.cmp"), nullptr, nullptr, 10);
+  EXPECT_EQ(dst->GetSize(), static_cast<std::int64_t>(data.size()));
+  std::string back(data.size(), '\0');
+  dst->Seek(0, 0);
+  EXPECT_EQ(dst->Read(back.data(), static_cast<std::int32_t>(back.size()), false),
+            static_cast<std::int32_t>(back.size()));
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(Raised([&] { dst->CopyFromFile(Name("none.cmp"), nullptr, nullptr, 10); }),
+            TARVEL_OSENOENT);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, EngineFileTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Memory" : "Disk"; });
+
+// Operating-system failures of disk files, injected through the seam.
+class TFailingFs : public os::TFileSystem {
+ public:
+  int OpenErrno = 0, WriteErrno = 0, ReadErrno = 0;
+  int Open(const char* p, int flags, mode_t mode) override {
+    if (OpenErrno) {
+      errno = OpenErrno;
+      return -1;
+    }
+    return os::DefaultFileSystem().Open(p, flags, mode);
+  }
+  ssize_t PWrite(int fd, const void* b, std::size_t n, off_t off) override {
+    if (WriteErrno) {
+      errno = WriteErrno;
+      return -1;
+    }
+    return os::DefaultFileSystem().PWrite(fd, b, n, off);
+  }
+  ssize_t PRead(int fd, void* b, std::size_t n, off_t off) override {
+    if (ReadErrno) {
+      errno = ReadErrno;
+      return -1;
+    }
+    return os::DefaultFileSystem().PRead(fd, b, n, off);
+  }
+};
+
+class DiskFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    std::string base = root && *root ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string templ = base + "/diskfail-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    folder = templ;
+    std::string text;
+    ASSERT_TRUE(os::PathTextFromNative(folder + "/f.dat", text));
+    std::ofstream(folder + "/f.dat") << "0123456789";
+    file.SetFileName(text);
+    previous = os::SetFileSystem(&fs);
+  }
+  void TearDown() override {
+    os::SetFileSystem(previous);
+    file.CloseFile();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  TFailingFs fs;
+  os::TFileSystem* previous = nullptr;
+  TEngineFile file;
+  std::string folder;
+};
+
+TEST_F(DiskFailureTest, UnknownOpenFailureCarriesTheNativeError) {
+  fs.OpenErrno = EIO;
+  std::int32_t native = 0;
+  EXPECT_EQ(Raised([&] { file.OpenFile(); }, nullptr, &native), TARVEL_OSUNKNOWN);
+  EXPECT_EQ(native, EIO);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(DiskFailureTest, FailedTransfersRaiseEvenWhenShortReadsAreAllowed) {
+  file.OpenFile();
+  fs.WriteErrno = ENOSPC;
+  EXPECT_EQ(Raised([&] { file.Write("abc", 3); }), TARVEL_WRITEERR);
+  fs.ReadErrno = EIO;
+  char buf[4];
+  EXPECT_EQ(Raised([&] { file.Read(buf, 4, true); }), TARVEL_READERR);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,372 @@
+// Header check and repair of the index file: the rules the index header and
+// the 32 index definitions must meet before the table can be opened.
+//
+// One walk over the rules serves both routines: CheckHeader stops at the
+// first finding with 8961, RepairHeader logs every finding and, in repair
+// mode, fixes it. Keeping one walk keeps the two in step, so that a header
+// the repair leaves behind passes the check.
+//
+// Rules per position j = 0..IndexCount and 31:
+//   secondary (1..30)  trimmed name starts with an identifier character, is
+//                      at most 60 characters long and is unique among the
+//                      secondary indexes (trimmed, ignoring case)
+//   primary (0)        empty name, unique, a first key field
+//   text (31)          named "Sys Text", KeySize 68, icFull, NoKeyStatistics
+//   key fields         read until 0 followed by 0 or the 128th entry; each
+//                      names a field of the table (not a BLOB; at 31 a
+//                      string or MEMO); RecordID adds 5 bytes, RecordHash
+//                      17, a field its key size + 1
+//   key size (0..30)   1..4,106 and at most BufferSize div 3; for the
+//                      repair also KeySize equal to it (plus the 4-byte
+//                      record ID when not unique)
+//   KeyFieldCount      the check: 1..128 (at 31 at most 128); the repair:
+//                      the number of key fields found
+//   pages              NextFreePage, RootPages[j] and DataRootPages[j] are 0
+//                      or a page in use
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "engine/files/DataFile.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/FieldRoutines.h"
+#include "engine/files/IndexFile.h"
+#include "engine/base/LocaleCompare.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
+
+namespace tarvel {
+
+namespace {
+
+// The bytes RecordID and RecordHash take in a key (not-null byte + value).
+constexpr std::int64_t kRecordIDKeyBytes = 5;
+constexpr std::int64_t kRecordHashKeyBytes = 17;
+// A non-unique key ends with the record ID.
+constexpr std::int64_t kNonUniqueKeyTail = 4;
+
+std::string NameOf(const TIndexDefinition& Definition) {
+  const std::uint8_t length = std::min(Definition.IndexName[0], kMaxIndexNameLength);
+  return std::string(reinterpret_cast<const char*>(Definition.IndexName + 1), length);
+}
+
+// Stores Name cut to 60 characters; the bytes after it become zero.
+void SetNameOf(TIndexDefinition& Definition, const std::string& Name) {
+  const std::size_t length = std::min<std::size_t>(Name.size(), kMaxIndexNameLength);
+  std::memset(Definition.IndexName, 0, sizeof(Definition.IndexName));
+  Definition.IndexName[0] = static_cast<std::uint8_t>(length);
+  std::memcpy(Definition.IndexName + 1, Name.data(), length);
+}
+
+std::string TrimmedName(const TIndexDefinition& Definition) {
+  return TrimText(NameOf(Definition));
+}
+
+bool NameStartsWell(const TIndexDefinition& Definition) {
+  std::string name = TrimmedName(Definition);
+  if (name.empty()) return false;
+  LocaleUpperCase(0, name);
+  return IsIdentStartChar(name[0]);
+}
+
+bool IsTextIndexField(const TFieldDefinition& Field) {
+  return Field.DataType == dtString || (Field.DataType == dtBlob && Field.SubType == stMemo);
+}
+
+std::string TypeNameOf(const TFieldDefinition& Field) {
+  return DataTypeToSQLStr(Field.DataType, Field.SubType, Field.DataSize, Field.DataDecimals);
+}
+
+// The system fields as the key-field rules see them.
+TFieldDefinition SystemField(std::uint16_t FieldNum) {
+  TFieldDefinition field{};
+  field.FieldNum = FieldNum;
+  if (FieldNum == kKeyFieldRecordID) {
+    field.DataType = dtInteger;
+    field.DataSize = 4;
+  } else {
+    field.DataType = dtBytes;
+    field.SubType = stRecordHash;
+    field.Length = 16;
+    field.DataSize = 16;
+  }
+  return field;
+}
+
+// Removes key field Entry, moving the later entries (and their descending
+// flags) up one place; the last entry becomes 0.
+void RemoveKeyField(TIndexDefinition& Definition, std::int32_t Entry) {
+  for (std::int32_t i = Entry; i + 1 < kMaxKeyFields; ++i) {
+    Definition.KeyFields[i] = Definition.KeyFields[i + 1];
+    Definition.KeyDescendingFields[i] = Definition.KeyDescendingFields[i + 1];
+  }
+  Definition.KeyFields[kMaxKeyFields - 1] = 0;
+  Definition.KeyDescendingFields[kMaxKeyFields - 1] = 0;
+}
+
+// Walks the rules. Report(Text, RepairEnding) is called once per finding;
+// it returns false to stop the walk (the check), true to go on. Fixes are
+// applied when Repair is set. Check selects the check's form of the
+// KeyFieldCount rule and leaves out the stored KeySize rule.
+class TIndexHeaderRules {
+ public:
+  using TReport = std::function<bool(const std::string&, const std::string&)>;
+
+  TIndexHeaderRules(TIndexHeader& Header, TIndexDefinition* Definitions, TDataFile* Fields,
+                    std::int32_t BufferSize, bool Check, bool Repair, TReport Report,
+                    std::function<bool(std::int32_t)> ValidPage)
+      : FHeader(Header),
+        FDefinitions(Definitions),
+        FFields(Fields),
+        FBufferSize(BufferSize),
+        FCheck(Check),
+        FRepair(Repair),
+        FReport(std::move(Report)),
+        FValidPage(std::move(ValidPage)) {}
+
+  // False when the walk was stopped.
+  bool Run() {
+    if (!FValidPage(FHeader.NextFreePage)) {
+      if (!FReport("Invalid free index page pointer", kFixed)) return false;
+      if (FRepair) FHeader.NextFreePage = 0;
+    }
+    const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
+    for (std::int32_t j = 0; j <= count; ++j)
+      if (!Position(j)) return false;
+    return Position(kTextIndexPos);
+  }
+
+ private:
+  static constexpr const char* kFixed = ", error fixed";
+  static constexpr const char* kFieldRemoved = ", error fixed and field removed from index";
+
+  bool Position(std::int32_t j) {
+    TIndexDefinition& d = FDefinitions[j];
+    d.RemoveIndex = 0;
+    if (j == kPrimaryIndexPos) {
+      if (!PrimaryRule(d)) return false;
+    } else if (j == kTextIndexPos) {
+      if (!TextIndexRule(d)) return false;
+    } else if (!SecondaryNameRules(j)) {
+      return false;
+    }
+
+    std::int64_t keySize = 0;
+    std::int32_t found = 0;
+    if (!KeyFieldRules(j, d, keySize, found)) return false;
+
+    if (j != kTextIndexPos) {
+      bool removing = false;
+      if (keySize == 0 || keySize > kMaxComputedKeySize || keySize > FBufferSize / 3) {
+        if (!FReport("Invalid key size of " + std::to_string(keySize) + " for index " +
+                         NameOf(d),
+                     ", error fixed and index removed"))
+          return false;
+        removing = true;
+        if (FRepair) d.RemoveIndex = 1;
+      }
+      const std::int64_t stored = keySize + (d.KeyUnique != 0 ? 0 : kNonUniqueKeyTail);
+      if (!FCheck && !removing && d.KeySize != stored) {
+        if (!FReport("Invalid key size of " + std::to_string(d.KeySize) + " for index " +
+                         NameOf(d),
+                     kFixed))
+          return false;
+        if (FRepair) d.KeySize = static_cast<std::uint16_t>(stored);
+      }
+    }
+    if (FCheck) {
+      const bool inRange = d.KeyFieldCount <= kMaxKeyFields &&
+                           (j == kTextIndexPos || d.KeyFieldCount >= 1);
+      if (!inRange && !FReport("Invalid key field count", kFixed)) return false;
+    } else if (d.KeyFieldCount != found) {
+      if (!FReport("Invalid key field count of " + std::to_string(d.KeyFieldCount) +
+                       " for index " + NameOf(d),
+                   kFixed))
+        return false;
+      if (FRepair) d.KeyFieldCount = static_cast<std::uint8_t>(found);
+    }
+    if (!FValidPage(FHeader.RootPages[j])) {
+      if (!FReport("Invalid root page pointer for index " + NameOf(d), kFixed)) return false;
+      if (FRepair) FHeader.RootPages[j] = 0;
+    }
+    if (!FValidPage(FHeader.DataRootPages[j])) {
+      if (!FReport("Invalid data root page pointer for index " + NameOf(d), kFixed))
+        return false;
+      if (FRepair) FHeader.DataRootPages[j] = 0;
+    }
+    return true;
+  }
+
+  bool PrimaryRule(TIndexDefinition& d) {
+    if (d.IndexName[0] == 0 && d.KeyUnique != 0 && d.KeyFields[0] != 0) return true;
+    if (!FReport("Invalid primary index definition", kFixed)) return false;
+    if (FRepair) {
+      if (d.KeyFields[0] == 0) {
+        std::memset(&d, 0, sizeof(d));
+        d.KeySize = kAutoPrimaryKeySize;
+        d.KeyUnique = 1;
+        d.KeyCompressionType = icNone;
+        d.KeyFieldCount = 1;
+        d.KeyFields[0] = kKeyFieldRecordID;
+      } else {
+        SetNameOf(d, {});
+        d.KeyUnique = 1;
+      }
+    }
+    return true;
+  }
+
+  bool TextIndexRule(TIndexDefinition& d) {
+    if (CompareTextInsensitive(NameOf(d), kTextIndexName) == 0 && d.IndexName[0] <= 60 &&
+        d.KeySize == kTextIndexKeySize && d.KeyCompressionType == icFull &&
+        d.NoKeyStatistics != 0)
+      return true;
+    if (!FReport("Invalid index definition for index " + NameOf(d), kFixed)) return false;
+    if (FRepair) {
+      SetNameOf(d, kTextIndexName);
+      d.KeySize = kTextIndexKeySize;
+      d.KeyCompressionType = icFull;
+      d.NoKeyStatistics = 1;
+    }
+    return true;
+  }
+
+  bool SecondaryNameRules(std::int32_t j) {
+    TIndexDefinition& d = FDefinitions[j];
+    if (!NameStartsWell(d)) {
+      if (!FReport("Invalid index name for index " + NameOf(d), kFixed)) return false;
+      if (FRepair) SetNameOf(d, "_" + NameOf(d));
+    }
+    if (d.IndexName[0] > kMaxIndexNameLength) {
+      if (!FReport("Invalid index name (too long) for index " + NameOf(d), kFixed)) return false;
+      if (FRepair) SetNameOf(d, NameOf(d));
+    }
+    if (NameTaken(j, NameOf(d))) {
+      if (!FReport("Duplicate index name for index " + NameOf(d), kFixed)) return false;
+      if (FRepair) {
+        // "_" + name; should that be taken too, more underscores, so that
+        // the repaired definitions pass the check.
+        std::string name = NameOf(d);
+        for (std::int32_t tries = 0; tries <= kMaxIndexNameLength; ++tries) {
+          name = ("_" + name).substr(0, kMaxIndexNameLength);
+          if (!NameTaken(j, name)) break;
+        }
+        SetNameOf(d, name);
+      }
+    }
+    return true;
+  }
+
+  // Another secondary index has Name, trimmed and ignoring case.
+  bool NameTaken(std::int32_t j, const std::string& Name) const {
+    const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
+    const std::string trimmed = TrimText(Name);
+    for (std::int32_t other = 1; other <= count; ++other)
+      if (other != j && CompareTextInsensitive(TrimmedName(FDefinitions[other]), trimmed) == 0)
+        return true;
+    return false;
+  }
+
+  // Reads the key fields of definition j, reporting (and in repair mode
+  // removing) the bad ones; KeySize and Found get the size and count of the
+  // good ones.
+  bool KeyFieldRules(std::int32_t j, TIndexDefinition& d, std::int64_t& KeySize,
+                     std::int32_t& Found) {
+    std::int32_t i = 0;
+    while (i < kMaxKeyFields) {
+      const std::uint16_t number = d.KeyFields[i];
+      std::string problem;
+      if (number == 0) {
+        if (i + 1 >= kMaxKeyFields || d.KeyFields[i + 1] == 0) break;
+        problem = "Invalid field number 0 in index " + NameOf(d);
+      } else {
+        TFieldDefinition system{};
+        const TFieldDefinition* field = nullptr;
+        if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) {
+          system = SystemField(number);
+          field = &system;
+        } else {
+          field = FFields != nullptr ? FFields->GetFieldDefinitionByNumber(number) : nullptr;
+        }
+        if (field == nullptr) {
+          problem = "Invalid field number " + std::to_string(number) + " in index " + NameOf(d);
+        } else if (j == kTextIndexPos ? !IsTextIndexField(*field) : field->DataType == dtBlob) {
+          problem = "Invalid field type " + TypeNameOf(*field) + " in index " + NameOf(d);
+        } else if (number == kKeyFieldRecordID) {
+          KeySize += kRecordIDKeyBytes;
+        } else if (number == kKeyFieldRecordHash) {
+          KeySize += kRecordHashKeyBytes;
+        } else {
+          KeySize += std::int64_t{GetFieldKeySize(*field)} + 1;
+        }
+      }
+      if (problem.empty()) {
+        ++Found;
+        ++i;
+        continue;
+      }
+      if (!FReport(problem, kFieldRemoved)) return false;
+      if (FRepair) RemoveKeyField(d, i);
+      else ++i;
+    }
+    return true;
+  }
+
+  TIndexHeader& FHeader;
+  TIndexDefinition* FDefinitions;
+  TDataFile* FFields;
+  std::int32_t FBufferSize;
+  bool FCheck;
+  bool FRepair;
+  TReport FReport;
+  std::function<bool(std::int32_t)> FValidPage;
+};
+
+}  // namespace
+
+void TIndexFile::CheckHeader() {
+  bool broken = false;
+  TIndexHeaderRules rules(
+      FHeader, FIndexDefinitions, FOwner->DataFile(), BufferSize(), true, false,
+      [&broken](const std::string&, const std::string&) {
+        broken = true;
+        return false;
+      },
+      [this](std::int32_t Page) { return ValidPageNumber(Page); });
+  if (FHeader.IndexCount > kMaxSecondaryIndexes || !rules.Run() || broken)
+    RaiseTableError(TARVEL_HEADERCORRUPT);
+}
+
+bool TIndexFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
+  bool valid = true;
+  TIndexHeaderRules rules(
+      FHeader, FIndexDefinitions, FOwner->DataFile(), BufferSize(), false, !VerifyOnly,
+      [&](const std::string& Text, const std::string& RepairEnding) {
+        FOwner->DoLog(DataCursor, VerifyOnly ? Text : Text + RepairEnding);
+        valid = false;
+        return true;
+      },
+      [this](std::int32_t Page) { return ValidPageNumber(Page); });
+  rules.Run();
+  if (!VerifyOnly) {
+    const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
+    for (std::int32_t j = count; j >= 0; --j)
+      if (FIndexDefinitions[j].RemoveIndex != 0) DeleteIndex(static_cast<std::uint8_t>(j), true);
+    // DeleteIndex leaves a primary index whose first key field is RecordID
+    // as it is, even when more key fields made its key too large: such a
+    // primary index becomes the automatic one here.
+    if (FIndexDefinitions[kPrimaryIndexPos].RemoveIndex != 0) {
+      MakeAutoPrimaryIndex(FIndexDefinitions[kPrimaryIndexPos]);
+      FHeader.RootPages[kPrimaryIndexPos] = 0;
+    }
+    // No work flag may reach the file.
+    for (TIndexDefinition& d : FIndexDefinitions) d.RemoveIndex = 0;
+    FHeader.VersionNum = kIndexVersion;
+    MarkHeaderDirty();
+    FIndexesAreDirty = true;
+  }
+  return valid;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,353 @@
+// Header check and repair of the index file: damaged definitions and page
+// pointers with the lines they log and the definitions a repair leaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/base/DataTypes.h"
+#include "engine/base/FieldRoutines.h"
+#include "engine/files/IndexFile.h"
+#include "engine/files/IndexFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using namespace indextest;
+using TLines = std::vector<std::string>;
+
+class HeaderCheckIndexTest : public ::testing::Test {
+ protected:
+  HeaderCheckIndexTest() {
+    // Key bytes: Name 22, Total 9, Remarks 514.
+    Owner.SetFields({testutil::MakeField(1, "Name", dtString, stNone, 20),
+                     testutil::MakeField(2, "Notes", dtBlob, stMemo),
+                     testutil::MakeField(3, "Total", dtFloat),
+                     testutil::MakeField(4, "Picture", dtBlob, stGraphic),
+                     testutil::MakeField(5, "Remarks", dtString, stNone, 512)});
+    Owner.MakeFile(Folder.File("orders.idx"));
+    File().CreateFile();
+    TIndexDefinition primary{};
+    primary.KeySize = kAutoPrimaryKeySize;
+    primary.KeyFieldCount = 1;
+    primary.KeyFields[0] = kKeyFieldRecordID;
+    File().AddPrimaryIndex(primary);
+    File().AddSecondaryIndex(MakeIndex("ByName", 26, false, icFull, {1}));
+    File().AddSecondaryIndex(MakeIndex("ByTotal", 9, true, icNone, {3}));
+    File().SetIndexDefinition(kTextIndexPos,
+                              MakeIndex(kTextIndexName, kTextIndexKeySize, false, icFull, {1, 2},
+                                        true));
+    // Three pages in use, so that 1..3 are valid page numbers.
+    for (int n = 0; n < 3; ++n) {
+      TPage* page = nullptr;
+      EXPECT_TRUE(File().GetPage(nullptr, 0, File().GetNextFreePageNumber(), page));
+      File().PutBuffer(page);
+    }
+  }
+
+  TIndexFile& File() { return *Owner.File; }
+
+  // Sets definition IndexPos as a whole (no rules applied).
+  void Put(std::uint8_t IndexPos, const TIndexDefinition& Definition) {
+    File().SetIndexDefinition(IndexPos, Definition);
+  }
+
+  TTempFolder Folder;
+  TTestIndexOwner Owner;
+};
+
+TEST_F(HeaderCheckIndexTest, SoundHeaderPassesBothRoutines) {
+  EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), 0);
+  EXPECT_TRUE(File().RepairHeader(nullptr, true));
+  EXPECT_TRUE(Owner.Log.empty());
+}
+
+struct TIndexCase {
+  const char* Name;
+  std::function<void(TIndexFile&)> Damage;
+  TLines Verify;
+  TLines Repair;
+  std::function<void(TIndexFile&)> Fixed;
+  // The check holds the stored KeySize to nothing: a wrong one is found
+  // only by the verification.
+  bool CheckRefuses = true;
+};
+
+class HeaderCheckIndexCases : public HeaderCheckIndexTest,
+                              public ::testing::WithParamInterface<TIndexCase> {};
+
+TEST_P(HeaderCheckIndexCases, LogsFixesAndThenPasses) {
+  const TIndexCase& c = GetParam();
+  c.Damage(File());
+  EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), c.CheckRefuses ? TARVEL_HEADERCORRUPT : 0);
+
+  EXPECT_FALSE(File().RepairHeader(nullptr, true));
+  EXPECT_EQ(Owner.Log, c.Verify);
+  Owner.Log.clear();
+
+  EXPECT_FALSE(File().RepairHeader(nullptr, false));
+  EXPECT_EQ(Owner.Log, c.Repair);
+  EXPECT_EQ(+File().Header().VersionNum, kIndexVersion);
+  EXPECT_TRUE(File().HeaderIsDirty());
+  EXPECT_TRUE(File().IndexesAreDirty());
+  if (c.Fixed) c.Fixed(File());
+
+  Owner.Log.clear();
+  EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), 0);
+  EXPECT_TRUE(File().RepairHeader(nullptr, true));
+  EXPECT_EQ(Owner.Log, TLines{});
+  for (int j = 0; j < kIndexDefinitionCount; ++j)
+    EXPECT_EQ(File().GetIndexDefinition(static_cast<std::uint8_t>(j)).RemoveIndex, 0);
+}
+
+TLines Fixed(const TLines& Lines, const std::vector<const char*>& Endings) {
+  TLines out;
+  for (std::size_t i = 0; i < Lines.size(); ++i) out.push_back(Lines[i] + Endings[i]);
+  return out;
+}
+
+constexpr const char* kFixedEnd = ", error fixed";
+constexpr const char* kRemovedField = ", error fixed and field removed from index";
+constexpr const char* kRemovedIndex = ", error fixed and index removed";
+
+const TIndexCase kIndexCases[] = {
+    {"FreePagePastTheEnd",
+     [](TIndexFile& f) { f.SetNextFreePageNumber(50); },
+     {"Invalid free index page pointer"},
+     {"Invalid free index page pointer, error fixed"},
+     [](TIndexFile& f) { EXPECT_EQ(+f.Header().NextFreePage, 0); }},
+    {"RootAndDataRootPastTheEnd",
+     [](TIndexFile& f) {
+       f.SetRootPageNumber(1, 4);
+       f.SetDataRootPageNumber(kTextIndexPos, -7);
+     },
+     {"Invalid root page pointer for index ByName",
+      "Invalid data root page pointer for index Sys Text"},
+     Fixed({"Invalid root page pointer for index ByName",
+            "Invalid data root page pointer for index Sys Text"},
+           {kFixedEnd, kFixedEnd}),
+     [](TIndexFile& f) {
+       EXPECT_EQ(f.GetRootPageNumber(1), 0);
+       EXPECT_EQ(f.GetDataRootPageNumber(kTextIndexPos), 0);
+     }},
+    {"NameStartingWithADigit",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(2, MakeIndex("1st", 9, true, icNone, {3}));
+     },
+     {"Invalid index name for index 1st"},
+     {"Invalid index name for index 1st, error fixed"},
+     [](TIndexFile& f) { EXPECT_EQ(NameOf(f.GetIndexDefinition(2)), "_1st"); }},
+    {"BlankName",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(2, MakeIndex("  ", 9, true, icNone, {3}));
+     },
+     {"Invalid index name for index   "},
+     {"Invalid index name for index   , error fixed"},
+     [](TIndexFile& f) { EXPECT_EQ(NameOf(f.GetIndexDefinition(2)), "_  "); }},
+    {"SameTrimmedNameInOtherCase",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(2, MakeIndex(" BYNAME ", 26, false, icNone, {1}));
+     },
+     {"Duplicate index name for index ByName", "Duplicate index name for index  BYNAME "},
+     // The first is renamed; the second is then unique.
+     {"Duplicate index name for index ByName, error fixed"},
+     [](TIndexFile& f) {
+       EXPECT_EQ(NameOf(f.GetIndexDefinition(1)), "_ByName");
+       EXPECT_EQ(NameOf(f.GetIndexDefinition(2)), " BYNAME ");
+     }},
+    {"NonUniquePrimaryWithAName",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(0, MakeIndex("Main", 13, false, icNone, {3}));
+     },
+     {"Invalid primary index definition"},
+     // Made unique, its stored size loses the record ID's 4 bytes.
+     {"Invalid primary index definition, error fixed",
+      "Invalid key size of 13 for index , error fixed"},
+     [](TIndexFile& f) {
+       const TIndexDefinition& d = f.GetIndexDefinition(0);
+       EXPECT_EQ(NameOf(d), "");
+       EXPECT_EQ(+d.KeyUnique, 1);
+       EXPECT_EQ(+d.KeySize, 9);
+       EXPECT_EQ(+d.KeyFields[0], 3);
+     }},
+    {"PrimaryWithoutKeyFields",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(0, MakeIndex("", 5, true, icNone, {}));
+     },
+     {"Invalid primary index definition", "Invalid key size of 0 for index "},
+     {"Invalid primary index definition, error fixed"},
+     [](TIndexFile& f) { EXPECT_TRUE(f.AutoPrimaryIndex()); }},
+    {"KeyFieldOfADeletedField",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(1, MakeIndex("ByName", 35, false, icFull, {9, 1}));
+     },
+     {"Invalid field number 9 in index ByName", "Invalid key size of 35 for index ByName",
+      "Invalid key field count of 2 for index ByName"},
+     Fixed({"Invalid field number 9 in index ByName", "Invalid key size of 35 for index ByName",
+            "Invalid key field count of 2 for index ByName"},
+           {kRemovedField, kFixedEnd, kFixedEnd}),
+     [](TIndexFile& f) {
+       const TIndexDefinition& d = f.GetIndexDefinition(1);
+       EXPECT_EQ(+d.KeyFields[0], 1);
+       EXPECT_EQ(+d.KeyFields[1], 0);
+       EXPECT_EQ(+d.KeySize, 26);
+       EXPECT_EQ(+d.KeyFieldCount, 1);
+     }},
+    {"ZeroBetweenKeyFields",
+     [](TIndexFile& f) {
+       TIndexDefinition d = MakeIndex("ByTotal", 31, true, icNone, {1, 0, 3});
+       d.KeyDescendingFields[2] = 1;
+       f.SetIndexDefinition(2, d);
+     },
+     {"Invalid field number 0 in index ByTotal", "Invalid key field count of 3 for index ByTotal"},
+     Fixed({"Invalid field number 0 in index ByTotal",
+            "Invalid key field count of 3 for index ByTotal"},
+           {kRemovedField, kFixedEnd}),
+     [](TIndexFile& f) {
+       const TIndexDefinition& d = f.GetIndexDefinition(2);
+       EXPECT_EQ(+d.KeyFields[1], 3);
+       EXPECT_EQ(+d.KeyDescendingFields[1], 1);  // the flag moves with its field
+       EXPECT_EQ(+d.KeyFieldCount, 2);
+     }},
+    {"BlobKeyFieldLeavesNoKey",
+     [](TIndexFile& f) {
+       f.SetIndexCount(3);
+       f.SetIndexDefinition(3, MakeIndex("ByPicture", 9, true, icNone, {4}));
+     },
+     {"Invalid field type GRAPHIC in index ByPicture", "Invalid key size of 0 for index ByPicture",
+      "Invalid key field count of 1 for index ByPicture"},
+     Fixed({"Invalid field type GRAPHIC in index ByPicture",
+            "Invalid key size of 0 for index ByPicture",
+            "Invalid key field count of 1 for index ByPicture"},
+           {kRemovedField, kRemovedIndex, kFixedEnd}),
+     [](TIndexFile& f) { EXPECT_EQ(f.IndexCount(), 2); }},
+    {"KeyLargerThanAThirdOfAPage",
+     [](TIndexFile& f) {
+       // Position 1 goes; ByTotal moves down to it with its root page.
+       f.SetIndexDefinition(1, MakeIndex("ByRemarks", 514, true, icNone, {5}));
+       f.SetRootPageNumber(2, 3);
+     },
+     {"Invalid key size of 514 for index ByRemarks"},
+     {"Invalid key size of 514 for index ByRemarks, error fixed and index removed"},
+     [](TIndexFile& f) {
+       EXPECT_EQ(f.IndexCount(), 1);
+       EXPECT_EQ(NameOf(f.GetIndexDefinition(1)), "ByTotal");
+       EXPECT_EQ(f.GetRootPageNumber(1), 3);
+     }},
+    {"KeyFieldCountAbove128",
+     [](TIndexFile& f) {
+       TIndexDefinition d = MakeIndex("ByTotal", 9, true, icNone, {3});
+       d.KeyFieldCount = 200;
+       f.SetIndexDefinition(2, d);
+     },
+     {"Invalid key field count of 200 for index ByTotal"},
+     {"Invalid key field count of 200 for index ByTotal, error fixed"},
+     [](TIndexFile& f) { EXPECT_EQ(+f.GetIndexDefinition(2).KeyFieldCount, 1); }},
+    {"StoredKeySizeOff",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(2, MakeIndex("ByTotal", 12, true, icNone, {3}));
+     },
+     {"Invalid key size of 12 for index ByTotal"},
+     {"Invalid key size of 12 for index ByTotal, error fixed"},
+     [](TIndexFile& f) { EXPECT_EQ(+f.GetIndexDefinition(2).KeySize, 9); },
+     false},
+    {"SystemFieldsInAKey",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(2, MakeIndex("ByHash", 20, true, icNone,
+                             {kKeyFieldRecordHash, kKeyFieldRecordID}));
+     },
+     {"Invalid key size of 20 for index ByHash"},
+     {"Invalid key size of 20 for index ByHash, error fixed"},
+     [](TIndexFile& f) { EXPECT_EQ(+f.GetIndexDefinition(2).KeySize, 22); },
+     false},
+    {"TextIndexDefinition",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(kTextIndexPos, MakeIndex("Words", 60, false, icNone, {1}, false));
+     },
+     {"Invalid index definition for index Words"},
+     {"Invalid index definition for index Words, error fixed"},
+     [](TIndexFile& f) {
+       const TIndexDefinition& d = f.GetIndexDefinition(kTextIndexPos);
+       EXPECT_EQ(NameOf(d), kTextIndexName);
+       EXPECT_EQ(+d.KeySize, kTextIndexKeySize);
+       EXPECT_EQ(+d.KeyCompressionType, icFull);
+       EXPECT_EQ(+d.NoKeyStatistics, 1);
+     }},
+    {"TextIndexOverANumber",
+     [](TIndexFile& f) {
+       f.SetIndexDefinition(kTextIndexPos,
+                MakeIndex(kTextIndexName, kTextIndexKeySize, false, icFull, {3, 2}, true));
+     },
+     {"Invalid field type FLOAT in index Sys Text",
+      "Invalid key field count of 2 for index Sys Text"},
+     Fixed({"Invalid field type FLOAT in index Sys Text",
+            "Invalid key field count of 2 for index Sys Text"},
+           {kRemovedField, kFixedEnd}),
+     [](TIndexFile& f) {
+       const TIndexDefinition& d = f.GetIndexDefinition(kTextIndexPos);
+       EXPECT_EQ(+d.KeyFields[0], 2);
+       EXPECT_EQ(+d.KeyFieldCount, 1);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, HeaderCheckIndexCases, ::testing::ValuesIn(kIndexCases),
+                         [](const ::testing::TestParamInfo<TIndexCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// A name whose length byte says more than 60 characters comes only from the
+// file: the definition area is read as it stands.
+TEST_F(HeaderCheckIndexTest, NameLongerThanSixtyFromTheFile) {
+  const std::string path = Folder.File("orders.idx");
+  File().WriteHeader(true);
+  File().WriteIndexDefinitions(true);
+  File().Flush();
+  File().CloseFile();
+  std::vector<std::uint8_t> name(61, 'B');
+  name[0] = 90;
+  WriteFileBytes(path, kIndexHeaderSize + kIndexDefinitionSize * 1, name);
+  Owner.MakeFile(path);
+  File().OpenFile();
+  EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), TARVEL_HEADERCORRUPT);
+  EXPECT_FALSE(File().RepairHeader(nullptr, false));
+  EXPECT_EQ(Owner.Log, TLines{"Invalid index name (too long) for index " + std::string(60, 'B') +
+                              ", error fixed"});
+  EXPECT_EQ(+File().GetIndexDefinition(1).IndexName[0], 60);
+  EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), 0);
+}
+
+// Random definitions and page pointers: neither routine reads outside the
+// definitions or divides by zero, and whatever the repair leaves passes the
+// check.
+TEST_F(HeaderCheckIndexTest, RandomDefinitionsRepairToAHeaderThatPasses) {
+  std::mt19937 random(20261212);
+  auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
+  for (int round = 0; round < 60; ++round) {
+    File().SetIndexCount(static_cast<std::uint8_t>(random() % 31));
+    for (int j = 0; j < kIndexDefinitionCount; ++j) {
+      TIndexDefinition d{};
+      auto* bytes = reinterpret_cast<std::uint8_t*>(&d);
+      for (std::size_t i = 0; i < sizeof(d); ++i) bytes[i] = byte();
+      // Mostly small field numbers, so that key fields are often found.
+      for (int k = 0; k < kMaxKeyFields; ++k)
+        if (random() % 4 != 0) d.KeyFields[k] = static_cast<std::uint16_t>(random() % 7);
+      if (random() % 2 != 0) d.IndexName[0] = static_cast<std::uint8_t>(random() % 8);
+      Put(static_cast<std::uint8_t>(j), d);
+      const auto pos = static_cast<std::uint8_t>(j);
+      File().SetRootPageNumber(pos, static_cast<std::int32_t>(random() % 6) - 1);
+      File().SetDataRootPageNumber(pos, static_cast<std::int32_t>(random()));
+    }
+    File().SetNextFreePageNumber(static_cast<std::int32_t>(random() % 5));
+    (void)ErrorOf([&] { File().CheckHeader(); });
+    (void)File().RepairHeader(nullptr, true);
+    (void)File().RepairHeader(nullptr, false);
+    ASSERT_EQ(ErrorOf([&] { File().CheckHeader(); }), 0) << "round " << round;
+    Owner.Log.clear();
+  }
+}
+
+}  // namespace
+}  // namespace tarvel
