@@ -1,7 +1,9 @@
 #include "engine/files/BufferedFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "engine/base/DataEngine.h"
@@ -210,6 +212,14 @@ bool TBufferedFile::CheckInvariants() const {
 
 // ---- victims and buffer objects ------------------------------------------------------
 
+bool TBufferedFile::KeepsChangesCached() const {
+  return FDataTable != nullptr && FDataTable->InTransaction();
+}
+
+void TBufferedFile::RaiseOutOfBuffers() {
+  GetDataEngine().RaiseError(TARVEL_OSENOMEM, TableName());
+}
+
 TBuffer* TBufferedFile::FindVictim() const {
   for (TBuffer* b = FLastBuffer; b != nullptr; b = b->PrevBuffer()) {
     // A buffer with ReadFlag was written during the read in progress: it
@@ -227,7 +237,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
     if (Exclusive()) {
       if (!FBufferAll) {
         victim = FindVictim();
-        if (victim == nullptr && FlushBuffers()) victim = FindVictim();
+        if (victim == nullptr && !KeepsChangesCached() && FlushBuffers()) victim = FindVictim();
       }
     } else if (FBuffers.size() > FWriteBuffers.size() + static_cast<std::size_t>(FReadAheadBuffers)) {
       victim = FindVictim();
@@ -237,12 +247,22 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
       RemoveFromWriteQueue(victim);
       MoveToHead(victim);
     } else {
-      FBufferCapacity += std::max(BufferExpand(), 1);
-      FWriteBuffers.reserve(FBufferCapacity);
+      const std::int64_t grown =
+          static_cast<std::int64_t>(FBufferCapacity) + std::max(BufferExpand(), 1);
+      if (grown > INT32_MAX) RaiseOutOfBuffers();
+      FBufferCapacity = static_cast<std::int32_t>(grown);
     }
   }
   if (!result) {
-    result = CreateBufferObject();
+    // Room for the new buffer in the list first, so that inserting it
+    // cannot fail once it is linked into the chain.
+    try {
+      FBuffers.reserve(FBuffers.size() + 1);
+      FWriteBuffers.reserve(static_cast<std::size_t>(FBufferCapacity));
+      result = CreateBufferObject();
+    } catch (const std::bad_alloc&) {
+      RaiseOutOfBuffers();
+    }
     if (!result) Corrupt();
     LinkAtHead(result.get());
   }
@@ -492,7 +512,8 @@ void TBufferedFile::AdjustBuffers() {
   const std::int32_t target = std::max(CalculateBufferCount(), 1);
   while (static_cast<std::int32_t>(FBuffers.size()) > target) {
     TBuffer* victim = FindVictim();
-    if (victim == nullptr && Exclusive() && FlushBuffers()) victim = FindVictim();
+    if (victim == nullptr && Exclusive() && !KeepsChangesCached() && FlushBuffers())
+      victim = FindVictim();
     if (victim == nullptr) break;
     Unlink(victim);
     RemoveFromWriteQueue(victim);

@@ -35,6 +35,12 @@
 // mode (the queue is written in put-back order; ReadAheadBuffers buffers are
 // kept free for read-ahead).
 //
+// Transactions: while the owning table is in a transaction, no buffer is
+// written to make room, in either mode (the dirty buffers are the
+// transaction's changes, all written at commit or none). The cache grows
+// instead; when it cannot, the operation raises TARVEL_OSENOMEM and the
+// cache stays as it was, so the transaction can still be rolled back.
+//
 // Ownership: the file owns its buffers. A buffer handed out by GetBuffer
 // stays valid until its holder calls PutBuffer, even when the cache is freed
 // meanwhile (change detection of the owning table frees it): such a buffer
@@ -229,6 +235,14 @@ class TBufferedFile : public TEngineFile {
   std::unique_ptr<TBuffer> RemoveFromList(TBuffer* Buffer);
   void RemoveFromWriteQueue(TBuffer* Buffer);
 
+  // True while the owning table is in a transaction: its dirty buffers are
+  // the transaction's changes, which reach the file only at commit (or never,
+  // after a rollback), so nothing may flush them to make room.
+  bool KeepsChangesCached() const;
+  // The cache cannot grow by another buffer (no memory, or the count would
+  // pass the largest buffer count): raises TARVEL_OSENOMEM. The cache is
+  // left as it was, so a transaction can still be rolled back.
+  [[noreturn]] void RaiseOutOfBuffers();
   // The least recently used buffer that is neither in use, dirty, queued
   // nor marked by a read in progress (ReadFlag), or null.
   TBuffer* FindVictim() const;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <ostream>
 #include <random>
 #include <set>
@@ -47,7 +48,10 @@ class TGeometryFile : public TBufferedFile {
 
   explicit TGeometryFile(TTestOwner* owner) : TBufferedFile(owner) {}
 
-  std::unique_ptr<TBuffer> CreateBufferObject() override { return std::make_unique<TBuffer>(this); }
+  std::unique_ptr<TBuffer> CreateBufferObject() override {
+    if (FFailCreates) throw std::bad_alloc();
+    return std::make_unique<TBuffer>(this);
+  }
   void RaiseCorruptError() override { GetDataEngine().RaiseError(TARVEL_FILECORRUPT, TableName()); }
   void CheckSizeLimit() override {
     if (FBlocksUsed >= FMaxBlocks) GetDataEngine().RaiseError(TARVEL_TABLEFULL, TableName());
@@ -76,6 +80,7 @@ class TGeometryFile : public TBufferedFile {
   std::int32_t FReadAheadCount = 1;
   std::int32_t FReadAhead = 1;
   std::int32_t FExpand = 4;
+  bool FFailCreates = false;  // no memory for another buffer
 };
 
 // A buffered file over an in-memory disk, with every transfer recorded.
@@ -435,6 +440,48 @@ TEST_F(BufferedFileTest, ExclusiveMissWithNoCleanBufferFlushesThenReuses) {
   EXPECT_EQ(Bytes(buffer), Filled(5));
   file.PutBuffer(buffer);
   EXPECT_TRUE(file.CheckInvariants());
+}
+
+// Inside a transaction the dirty buffers are the transaction's changes: an
+// exclusive miss with no clean buffer must not write them to make room (a
+// rollback could not take them back). The cache grows; when it cannot, the
+// miss fails with the out-of-memory error and leaves the cache whole.
+TEST_F(BufferedFileTest, ExclusiveMissInATransactionGrowsInsteadOfFlushing) {
+  MakeBlocks(10);
+  file.FBufferCount = 2;
+  file.FExpand = 4;
+  file.InitializeBuffers();
+  file.SetExclusive(true);
+  owner.FInTransaction = true;
+  Change(1, 0x01);
+  Change(2, 0x02);
+  Change(3, 0x03);
+  TBuffer* appended = Get(11);  // an append needs a buffer too
+  std::memset(appended->Buffer(), 0x0B, appended->Size());
+  appended->SetIsDirty(true);
+  file.PutBuffer(appended);
+  EXPECT_EQ(file.BufferCapacity(), 6);
+  EXPECT_TRUE(file.FWritesDone.empty());
+  file.AdjustBuffers();  // nothing clean to free, and nothing written
+  EXPECT_TRUE(file.FWritesDone.empty());
+  EXPECT_EQ(file.BufferCount(), 4);
+
+  Change(4, 0x04);
+  Change(5, 0x05);
+  file.FFailCreates = true;
+  EXPECT_EQ(ErrorOf([&] { Get(6); }), TARVEL_OSENOMEM);
+  EXPECT_EQ(ErrorOf([&] { Get(12); }), TARVEL_OSENOMEM);
+  EXPECT_EQ(file.FBlocksUsed, 11);  // the failed append did not count
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_TRUE(file.FWritesDone.empty());
+  for (std::int32_t n : {1, 2, 3, 4, 5, 11}) EXPECT_TRUE(file.FindBuffer(n)->IsDirty());
+
+  // The rollback: the cache is dropped and the disk never saw a change.
+  file.FreeBuffers();
+  file.FFailCreates = false;
+  owner.FInTransaction = false;
+  for (std::int32_t n = 1; n <= 10; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(n));
+  EXPECT_EQ(file.FDiskSize, TTestFile::kHeader + 10 * TTestFile::kBlock);
 }
 
 // A flush that runs during a read-ahead (to make room in exclusive mode)
