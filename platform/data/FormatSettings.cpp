@@ -1,0 +1,344 @@
+#include "platform/data/FormatSettings.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/data/DBError.h"
+
+namespace tarvel::data {
+
+namespace {
+
+std::string_view Trim(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+std::string Pad(int v, int width) {
+  std::string s = std::to_string(v);
+  while (static_cast<int>(s.size()) < width) s.insert(0, "0");
+  return s;
+}
+
+// Reads an unsigned run of digits at t[i]; false when none.
+bool ReadNumber(std::string_view t, std::size_t& i, int& v, int& digits) {
+  v = 0;
+  digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+    if (digits > 8) return false;
+    v = v * 10 + (t[i] - '0');
+    ++i;
+    ++digits;
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
+TFormatSettings& FormatSettings() {
+  static TFormatSettings settings;
+  return settings;
+}
+
+std::string IntToStr(long long Value) { return std::to_string(Value); }
+
+bool TryStrToInt64(std::string_view Text, long long& Value) {
+  const std::string t(Trim(Text));
+  if (t.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(t.c_str(), &end, 10);
+  if (errno != 0 || end != t.c_str() + t.size()) return false;
+  Value = v;
+  return true;
+}
+
+long long StrToInt64(std::string_view Text) {
+  long long v;
+  if (!TryStrToInt64(Text, v)) throw EConvertError(FormatMessage(SNotAnInteger, {Text}));
+  return v;
+}
+
+int StrToInt(std::string_view Text) {
+  long long v;
+  if (!TryStrToInt64(Text, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    throw EConvertError(FormatMessage(SNotAnInteger, {Text}));
+  return static_cast<int>(v);
+}
+
+std::string FloatToStr(double Value) {
+  if (std::isnan(Value)) return "NAN";
+  if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", Value);
+  std::string s(buf);
+  // Exponent as E+20 -> E20, E-05 -> E-5.
+  const auto e = s.find('E');
+  std::string mant = s.substr(0, e), exp;
+  if (e != std::string::npos) {
+    std::string x = s.substr(e + 1);
+    const bool neg = x[0] == '-';
+    x.erase(0, 1);
+    while (x.size() > 1 && x[0] == '0') x.erase(0, 1);
+    exp = std::string("E") + (neg ? "-" : "") + x;
+  }
+  if (mant.find('.') != std::string::npos) {
+    while (mant.back() == '0') mant.pop_back();
+    if (mant.back() == '.') mant.pop_back();
+  }
+  for (char& c : mant)
+    if (c == '.') c = FormatSettings().DecimalSeparator;
+  return mant + exp;
+}
+
+bool TryStrToFloat(std::string_view Text, double& Value) {
+  std::string t(Trim(Text));
+  if (t.empty()) return false;
+  const char sep = FormatSettings().DecimalSeparator;
+  for (char& c : t) {
+    if (c == sep)
+      c = '.';
+    else if (c == '.' && sep != '.')
+      return false;
+    else if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E'))
+      return false;
+  }
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+  Value = v;
+  return true;
+}
+
+double StrToFloat(std::string_view Text) {
+  double v;
+  if (!TryStrToFloat(Text, v)) throw EConvertError(FormatMessage(SNotAFloat, {Text}));
+  return v;
+}
+
+std::string FloatToStrFixed(double Value, int Digits) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", Digits, Value);
+  std::string s(buf);
+  for (char& c : s)
+    if (c == '.') c = FormatSettings().DecimalSeparator;
+  return s;
+}
+
+std::string CurrToStrFixed(Currency Value, int Digits) {
+  if (Digits < 0) Digits = 0;
+  if (Digits > 4) Digits = 4;
+  // Round to Digits decimals, ties away from zero (as a displayed amount).
+  __int128 v = Value;
+  __int128 unit = 1;
+  for (int i = Digits; i < 4; ++i) unit *= 10;
+  const bool neg = v < 0;
+  if (neg) v = -v;
+  v = (v + unit / 2) / unit;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  while (static_cast<int>(digits.size()) <= Digits) digits.insert(0, "0");
+  std::string out = digits.substr(0, digits.size() - Digits);
+  if (Digits > 0) out += FormatSettings().DecimalSeparator + digits.substr(digits.size() - Digits);
+  if (neg && out.find_first_not_of("0,.") != std::string::npos) out.insert(0, "-");
+  return out;
+}
+
+std::string CurrToStr(Currency Value) {
+  std::string s = CurrToStrFixed(Value, 4);
+  const char sep = FormatSettings().DecimalSeparator;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == sep) s.pop_back();
+  return s;
+}
+
+bool TryStrToCurr(std::string_view Text, Currency& Value) {
+  const std::string_view t = Trim(Text);
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+  __int128 v = 0;
+  int places = 0, digits = 0;
+  bool point = false, sticky = false;
+  int roundDigit = -1;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == FormatSettings().DecimalSeparator && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    ++digits;
+    if (!point || places < 4) {
+      v = v * 10 + (c - '0');
+      if (point) ++places;
+      if (v > static_cast<__int128>(std::numeric_limits<Currency>::max()) * 10) return false;
+    } else if (roundDigit < 0) {
+      roundDigit = c - '0';
+    } else if (c != '0') {
+      sticky = true;
+    }
+  }
+  if (digits == 0) return false;
+  for (; places < 4; ++places) v *= 10;
+  if (roundDigit > 5 || (roundDigit == 5 && (sticky || v % 2 != 0))) ++v;
+  if (neg) v = -v;
+  if (v < std::numeric_limits<Currency>::min() || v > std::numeric_limits<Currency>::max()) return false;
+  Value = static_cast<Currency>(v);
+  return true;
+}
+
+Currency StrToCurr(std::string_view Text) {
+  Currency v;
+  if (!TryStrToCurr(Text, v)) throw EConvertError(FormatMessage(SNotAFloat, {Text}));
+  return v;
+}
+
+std::string FormatDateTime(std::string_view Format, TDateTime Value) {
+  int y, mo, d, h, mi, s, ms;
+  DecodeDate(Value, y, mo, d);
+  DecodeTime(Value, h, mi, s, ms);
+  const TFormatSettings& fs = FormatSettings();
+  std::string out;
+  std::size_t i = 0;
+  auto run = [&](char c) {
+    std::size_t n = 0;
+    while (i + n < Format.size() && (Format[i + n] | 0x20) == c) ++n;
+    i += n;
+    return static_cast<int>(n);
+  };
+  while (i < Format.size()) {
+    const char c = Format[i];
+    const char lc = static_cast<char>(c | 0x20);
+    if (c == '"' || c == '\'') {
+      const auto close = Format.find(c, i + 1);
+      const auto stop = close == std::string_view::npos ? Format.size() : close;
+      out.append(Format.substr(i + 1, stop - i - 1));
+      i = stop == Format.size() ? stop : stop + 1;
+    } else if (c == '/') {
+      out += fs.DateSeparator;
+      ++i;
+    } else if (c == ':') {
+      out += fs.TimeSeparator;
+      ++i;
+    } else if (lc == 'd') {
+      out += Pad(d, run('d') >= 2 ? 2 : 1);
+    } else if (lc == 'm') {
+      out += Pad(mo, run('m') >= 2 ? 2 : 1);
+    } else if (lc == 'y') {
+      out += run('y') <= 2 ? Pad(y % 100, 2) : Pad(y, 4);
+    } else if (lc == 'h') {
+      out += Pad(h, run('h') >= 2 ? 2 : 1);
+    } else if (lc == 'n') {
+      out += Pad(mi, run('n') >= 2 ? 2 : 1);
+    } else if (lc == 's') {
+      out += Pad(s, run('s') >= 2 ? 2 : 1);
+    } else if (lc == 'z') {
+      out += Pad(ms, run('z') >= 3 ? 3 : 1);
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string DateToStr(TDateTime Value) { return FormatDateTime(FormatSettings().ShortDateFormat, Value); }
+std::string TimeToStr(TDateTime Value) { return FormatDateTime(FormatSettings().LongTimeFormat, Value); }
+
+std::string DateTimeToStr(TDateTime Value) {
+  std::string s = DateToStr(Value);
+  if (DateTimeToTimeStamp(Value).Time != 0) s += " " + TimeToStr(Value);
+  return s;
+}
+
+bool TryStrToDate(std::string_view Text, TDateTime& Value) {
+  const std::string_view t = Trim(Text);
+  // The order of day, month and year in the short format.
+  std::string order;
+  for (char c : FormatSettings().ShortDateFormat) {
+    const char lc = static_cast<char>(c | 0x20);
+    if ((lc == 'd' || lc == 'm' || lc == 'y') && order.find(lc) == std::string::npos) order += lc;
+  }
+  if (order.size() != 3) order = "dmy";
+  int parts[3], widths[3];
+  std::size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!ReadNumber(t, i, parts[k], widths[k])) return false;
+    if (k < 2) {
+      if (i >= t.size() || t[i] != FormatSettings().DateSeparator) return false;
+      ++i;
+    }
+  }
+  if (i != t.size()) return false;
+  int y = 0, m = 0, d = 0, yw = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (order[k] == 'd') d = parts[k];
+    if (order[k] == 'm') m = parts[k];
+    if (order[k] == 'y') {
+      y = parts[k];
+      yw = widths[k];
+    }
+  }
+  if (yw <= 2) y += y < 50 ? 2000 : 1900;
+  return TryEncodeDate(y, m, d, Value);
+}
+
+TDateTime StrToDate(std::string_view Text) {
+  TDateTime v;
+  if (!TryStrToDate(Text, v)) throw EConvertError(FormatMessage(SNotADate, {Text}));
+  return v;
+}
+
+bool TryStrToTime(std::string_view Text, TDateTime& Value) {
+  const std::string_view t = Trim(Text);
+  int h = 0, mi = 0, s = 0, ms = 0, w;
+  std::size_t i = 0;
+  const char sep = FormatSettings().TimeSeparator;
+  if (!ReadNumber(t, i, h, w)) return false;
+  if (i >= t.size() || t[i] != sep) return false;
+  ++i;
+  if (!ReadNumber(t, i, mi, w)) return false;
+  if (i < t.size() && t[i] == sep) {
+    ++i;
+    if (!ReadNumber(t, i, s, w)) return false;
+    if (i < t.size() && (t[i] == '.' || t[i] == FormatSettings().DecimalSeparator)) {
+      ++i;
+      if (!ReadNumber(t, i, ms, w) || w > 3) return false;
+      for (; w < 3; ++w) ms *= 10;
+    }
+  }
+  if (i != t.size()) return false;
+  return TryEncodeTime(h, mi, s, ms, Value);
+}
+
+TDateTime StrToTime(std::string_view Text) {
+  TDateTime v;
+  if (!TryStrToTime(Text, v)) throw EConvertError(FormatMessage(SNotATime, {Text}));
+  return v;
+}
+
+bool TryStrToDateTime(std::string_view Text, TDateTime& Value) {
+  const std::string_view t = Trim(Text);
+  const auto blank = t.find(' ');
+  if (blank == std::string_view::npos) return TryStrToDate(t, Value);
+  TDateTime d, tm;
+  if (!TryStrToDate(t.substr(0, blank), d) || !TryStrToTime(t.substr(blank + 1), tm)) return false;
+  Value = d < 0 ? d - tm : d + tm;
+  return true;
+}
+
+TDateTime StrToDateTime(std::string_view Text) {
+  TDateTime v;
+  if (!TryStrToDateTime(Text, v)) throw EConvertError(FormatMessage(SNotADateTime, {Text}));
+  return v;
+}
+
+}  // namespace tarvel::data
