@@ -141,7 +141,13 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     if (FDataTableLocks != nullptr) readLocked = FDataTableLocks->ReadLock();
     try {
       ReadHeaders();
-      if (DoHeaderChecks) CheckHeaders();
+      if (DoHeaderChecks) {
+        CheckHeaders();
+        // An exclusive writer owns the files: space an interrupted commit
+        // left past the headers' ends goes now. Only after the checks
+        // passed, so an open for repair never cuts by a damaged header.
+        if (FExclusive && !FReadOnly) CutUnusedSpace();
+      }
     } catch (...) {
       if (readLocked) FDataTableLocks->ReadUnlock();
       throw;
@@ -404,9 +410,29 @@ void TDataTable::InternalRestoreIndex(TDataDirectory* TempDataDirectory, bool Re
 
 // ---- buffers and headers -----------------------------------------------------------
 
+bool TDataTable::HasUnwrittenChanges() const {
+  const auto pending = [](const TBufferedFile& File, bool HeaderDirty) {
+    return File.IsOpen() && (HeaderDirty || File.WriteQueueCount() > 0);
+  };
+  return pending(*FDataFile, FDataFile->HeaderIsDirty() || FDataFile->FieldsAreDirty()) ||
+         pending(*FIndexFile, FIndexFile->HeaderIsDirty()) ||
+         (HasBlobFields() && pending(*FBlobFile, FBlobFile->HeaderIsDirty()));
+}
+
 void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                               bool ForceBlobHeader, bool ForceOSFlush) {
-  if (FReadOnly) return;
+  if (FReadOnly) {
+    // Nothing can be written: a change waiting to be written (or a header
+    // the caller forces) is refused, never dropped in silence. The changes
+    // are dropped and the headers read again, so that the table shows
+    // what its files hold.
+    if (!IsRemote() && (ForceDataHeader || ForceIndexHeader || ForceBlobHeader ||
+                        HasUnwrittenChanges())) {
+      FreeBuffers(false, true, false);
+      RaiseTableError(TARVEL_OSEACCES);
+    }
+    return;
+  }
   if (FInTransaction) {
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
@@ -488,6 +514,12 @@ bool TDataTable::PerformChangeDetection() {
     FBlobFile->FreeBuffers();
   }
   return true;
+}
+
+void TDataTable::CutUnusedSpace() {
+  FDataFile->CutUnusedSpace();
+  if (!FMissingIndex) FIndexFile->CutUnusedSpace();
+  if (HasBlobFields() && FBlobFile->IsOpen()) FBlobFile->CutUnusedSpace();
 }
 
 void TDataTable::ReadHeaders() {

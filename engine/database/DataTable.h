@@ -215,6 +215,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // first kept under the index backup extension. Any other failure to open
   // it (9217 on a file of full size included) is raised: index definitions
   // are never destroyed because of a read error.
+  //
+  // The headers are the commit point: a file longer than its header counts
+  // (an interrupted commit) opens normally. An exclusive, writable open
+  // whose headers passed their checks cuts that unused space off.
   void OpenTable(bool SystemOpen, bool DoHeaderChecks) override;
   // Unless SystemOpen, UseCount - 1; the table stays open while it has
   // users or is in a transaction. Otherwise an exclusive writable table
@@ -256,7 +260,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // Writes the dirty buffers, headers and definitions of each open file;
   // in a transaction only raises the header stamps. The data header is
   // rewritten whenever the index or BLOB header was written, so that other
-  // sessions see the change.
+  // sessions see the change. A read-only table with a change to write (or
+  // a forced header) drops the change, reads its headers again and raises
+  // TARVEL_OSEACCES; with nothing to write it does nothing.
   void FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                     bool ForceBlobHeader, bool ForceOSFlush);
   void UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader);
@@ -267,6 +273,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   bool PerformChangeDetection();
   void ReadHeaders();
   void CheckHeaders();
+  // Cuts each file's space past its header's end (see
+  // TBufferedFile::CutUnusedSpace); OpenTable calls it for an exclusive,
+  // writable table whose headers passed their checks.
+  void CutUnusedSpace();
   void ClearHeaders();
   void ClearIndexHeader();
   void RepairHeaders(TDataCursor* DataCursor, bool VerifyOnly, bool& DataValid, bool& IndexValid,
@@ -414,7 +424,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   bool TransactionTableLock() const { return FTransactionTableLock; }
   bool SemaphoreIsLocked(std::int32_t Semaphore) const { return FSemaphoreLocks.BitSet(Semaphore); }
   // The lock-file read and write locks of the table; nothing without a
-  // lock-file entry or while the table lock is held. ReadLockTable and
+  // lock-file entry or while the table lock is held. WriteLockTable raises
+  // TARVEL_OSEACCES for a read-only table (its changes could never be
+  // written). ReadLockTable and
   // WriteLockTable answer PerformChangeDetection when they newly took the
   // read lock (the trans byte).
   bool ReadLockTable();
@@ -445,6 +457,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   [[noreturn]] void RaiseTableError(TEngineErrorCode Code) const;
 
  private:
+  // A queued buffer, a dirty header or dirty field definitions in an open
+  // file.
+  bool HasUnwrittenChanges() const;
   // Opens the index file, recreating it as OpenTable describes.
   void OpenIndexFile();
   // True when the index file exists but holds fewer bytes than its header

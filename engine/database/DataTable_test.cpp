@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataTable_testutil.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel {
 namespace {
@@ -206,6 +208,79 @@ TEST_F(DataTableTest, KeptOpenTableKeepsItsFilesAfterTheLastClose) {
   EXPECT_TRUE(table->IsOpen());
   EXPECT_TRUE(table->DataFile()->IsOpen());
   EXPECT_EQ(table->UseCount(), 0);
+}
+
+// A folder on read-only media: every open for writing or creating under
+// Root fails with EROFS (root ignores permission bits, so the tests make
+// the medium read-only through the file-system seam instead).
+class TReadOnlyMedium : public os::TFileSystem {
+ public:
+  explicit TReadOnlyMedium(std::string Root) : FRoot(std::move(Root)) {
+    FPrevious = os::SetFileSystem(this);
+  }
+  ~TReadOnlyMedium() override { os::SetFileSystem(FPrevious); }
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (std::string(path).rfind(FRoot, 0) == 0 &&
+        ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT) != 0)) {
+      errno = EROFS;
+      return -1;
+    }
+    return os::DefaultFileSystem().Open(path, flags, mode);
+  }
+
+ private:
+  std::string FRoot;
+  os::TFileSystem* FPrevious = nullptr;
+};
+
+// Regression: a read-only table took a write lock, an append and a flush
+// without complaint, and the record was gone after a reopen. Every write
+// is refused with 11013 where it is made, and the files keep their bytes.
+TEST_F(DataTableTest, WritesToAReadOnlyTableAreRefusedAtTheWrite) {
+  {
+    TSessionOnFolder maker(folder);
+    TDataTable* table = maker.Open("Orders");
+    AppendRecord(*table, 41);
+    maker.Close(table);
+  }
+  const std::vector<std::uint8_t> dataBefore = ReadFileBytes(folder.File("Orders.dat"));
+  for (bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    {
+      TReadOnlyMedium medium(folder.Native());
+      TSessionOnFolder user(folder);
+      TDataTable* table = user.Open("Orders", exclusive);
+      ASSERT_TRUE(table->ReadOnly());
+      EXPECT_EQ(ReadValue(*table, 1), 41);  // reading works
+
+      EXPECT_EQ(ErrorOf([&] { table->WriteLockTable(); }), TARVEL_OSEACCES);
+      TRecord* record = nullptr;
+      EXPECT_EQ(ErrorOf([&] { table->GetRecord(nullptr, 2, false, 0, record); }),
+                TARVEL_OSEACCES);
+      EXPECT_EQ(table->PhysicalRecordsUsed(), 1);
+
+      ASSERT_TRUE(table->GetRecord(nullptr, 1, false, 0, record));
+      record->Buffer()[table->GetFieldDefinitionByPos(1)->Offset + 1] = 99;
+      record->SetIsDirty(true);
+      EXPECT_EQ(ErrorOf([&] { table->PutRecord(record); }), TARVEL_OSEACCES);
+      EXPECT_EQ(ReadValue(*table, 1), 41);  // the change was dropped
+
+      table->IncRecordCount();
+      EXPECT_EQ(ErrorOf([&] { table->FlushBuffers(false, false, false, false, false); }),
+                TARVEL_OSEACCES);
+      EXPECT_EQ(table->RecordCount(), 1);  // the header as the file has it
+      // With nothing to write, a flush has nothing to refuse.
+      table->FlushBuffers(false, false, false, false, false);
+      user.Close(table);
+    }
+    EXPECT_EQ(ReadFileBytes(folder.File("Orders.dat")), dataBefore);
+    TSessionOnFolder again(folder);
+    TDataTable* table = again.Open("Orders");
+    EXPECT_FALSE(table->ReadOnly());
+    EXPECT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(ReadValue(*table, 1), 41);
+    again.Close(table);
+  }
 }
 
 TEST(DataTablePassword, EncryptedTableOpensOnlyWithItsPassword) {

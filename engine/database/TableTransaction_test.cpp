@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -13,11 +15,14 @@
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel {
 namespace {
 
 using testutil::AppendRecord;
+using testutil::ErrorOf;
+using testutil::TChild;
 using testutil::ReadFileBytes;
 using testutil::ReadValue;
 using testutil::SmallTableParams;
@@ -124,6 +129,120 @@ INSTANTIATE_TEST_SUITE_P(
                       TRollbackCase{true, false, false}, TRollbackCase{true, false, true},
                       TRollbackCase{false, true, false}, TRollbackCase{false, true, true},
                       TRollbackCase{false, false, false}, TRollbackCase{false, false, true}));
+
+// ---- a process killed inside a commit --------------------------------------
+
+// Kills the process at the Nth write (pwrite or truncate) after it is
+// armed: before the write, or after writing half of its bytes.
+class TKillAtWrite : public os::TFileSystem {
+ public:
+  TKillAtWrite(int KillAt, bool HalfWrite) : FKillAt(KillAt), FHalfWrite(HalfWrite) {
+    os::SetFileSystem(this);
+  }
+  ~TKillAtWrite() override { os::SetFileSystem(nullptr); }
+  void Arm() { FArmed = true; }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    if (Reached()) {
+      if (FHalfWrite) (void)os::DefaultFileSystem().PWrite(fd, buffer, count / 2, offset);
+      ::raise(SIGKILL);
+    }
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int FTruncate(int fd, off_t length) override {
+    if (Reached()) ::raise(SIGKILL);
+    return os::DefaultFileSystem().FTruncate(fd, length);
+  }
+
+ private:
+  bool Reached() { return FArmed && ++FWrites == FKillAt; }
+  int FKillAt;
+  bool FHalfWrite;
+  bool FArmed = false;
+  int FWrites = 0;
+};
+
+constexpr std::int32_t kCommitted = 3;  // records before the transaction
+constexpr std::int32_t kAppended = 5;   // records the transaction appends
+
+// Regression: a process killed between a commit's block writes and its
+// header write left the data file longer than its header, and every later
+// open refused the table with 8961. The header is the commit point: the
+// table opens with the records of the header, the space past them is cut
+// off at the next exclusive open, and appends go on from there.
+TEST(TableCommitKilled, EveryWriteOfACommitLeavesATableThatOpens) {
+  TTableFolder folder;
+  {
+    TSessionOnFolder maker(folder);
+    TDataTable* table = maker.Create("Orders", SmallTableParams());
+    for (std::int32_t i = 1; i <= kCommitted; ++i) AppendRecord(*table, i * 10);
+    maker.Close(table);
+  }
+  const std::vector<std::uint8_t> dataBefore = ReadFileBytes(folder.File("Orders.dat"));
+  const std::vector<std::uint8_t> indexBefore = ReadFileBytes(folder.File("Orders.idx"));
+  int killedCommits = 0;
+  bool completed = false;
+  for (int killAt = 1; !completed && killAt <= 20; ++killAt) {
+    for (bool halfWrite : {false, true}) {
+      SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+      testutil::WriteFileBytes(folder.File("Orders.dat"), 0, dataBefore);
+      testutil::TruncateFile(folder.File("Orders.dat"), dataBefore.size());
+      testutil::WriteFileBytes(folder.File("Orders.idx"), 0, indexBefore);
+      TChild child([&](TChild&) {
+        TKillAtWrite killer(killAt, halfWrite);
+        TSessionOnFolder session(folder);
+        TDataTable* table = session.Open("Orders");
+        session.Directory().StartTransaction(false, nullptr);
+        table->WriteLockTable();
+        for (std::int32_t i = 1; i <= kAppended; ++i) AppendRecord(*table, 1000 + i);
+        table->WriteUnlockTable();
+        killer.Arm();
+        session.Directory().CommitTransaction(false, true, false);
+        return 0;
+      });
+      ASSERT_TRUE(child.Started());
+      const int status = child.Wait();
+      if (status == 0) {
+        completed = true;
+      } else {
+        ASSERT_EQ(status, 100) << "the child failed, it was not killed";
+        ++killedCommits;
+      }
+
+      // Any process opens the table, with every record or with none of the
+      // transaction's.
+      std::int32_t count = 0;
+      {
+        TSessionOnFolder reader(folder);
+        TDataTable* table = nullptr;
+        ASSERT_EQ(ErrorOf([&] { table = reader.Open("Orders"); }), 0);
+        count = table->RecordCount();
+        ASSERT_TRUE(count == kCommitted || count == kCommitted + kAppended) << count;
+        for (std::int32_t n = 1; n <= count; ++n)
+          EXPECT_EQ(ReadValue(*table, n), n <= kCommitted ? n * 10 : 1000 + n - kCommitted);
+        reader.Close(table);
+      }
+      // The next exclusive open cuts what the header does not count; an
+      // append goes on after the counted records.
+      {
+        TSessionOnFolder owner(folder);
+        TDataTable* table = owner.Open("Orders", true);
+        const std::int64_t end = table->DataFileSize();
+        EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(folder.File("Orders.dat")).size()),
+                  end);
+        EXPECT_EQ(AppendRecord(*table, 7), count + 1);
+        owner.Close(table);
+      }
+      TSessionOnFolder again(folder);
+      TDataTable* table = again.Open("Orders");
+      EXPECT_EQ(table->RecordCount(), count + 1);
+      EXPECT_EQ(ReadValue(*table, count + 1), 7);
+      again.Close(table);
+      if (completed) break;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GE(killedCommits, 2);  // at least the block run and the header
+}
 
 }  // namespace
 }  // namespace tarvel

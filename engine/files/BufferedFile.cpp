@@ -216,9 +216,12 @@ bool TBufferedFile::KeepsChangesCached() const {
   return FDataTable != nullptr && FDataTable->InTransaction();
 }
 
-void TBufferedFile::RaiseOutOfBuffers() {
-  GetDataEngine().RaiseError(TARVEL_OSENOMEM, TableName());
+void TBufferedFile::RaiseFileError(TEngineErrorCode Code) const {
+  GetDataEngine().RaiseError(Code, {}, {}, ProperDataDirectoryName(), TableName(), {}, {}, {}, {},
+                             {}, 0, 0);
 }
+
+void TBufferedFile::RaiseOutOfBuffers() { RaiseFileError(TARVEL_OSENOMEM); }
 
 TBuffer* TBufferedFile::FindVictim() const {
   for (TBuffer* b = FLastBuffer; b != nullptr; b = b->PrevBuffer()) {
@@ -290,8 +293,14 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
 
   const std::int32_t blocksUsed = IOBlocksUsed();
   if (static_cast<std::int64_t>(BufferNum) == static_cast<std::int64_t>(blocksUsed) + 1) {
-    // Append: a zero-filled block, nothing read.
+    // Append: a zero-filled block, nothing read. A file opened read-only
+    // cannot take it: refused here rather than dropped at the flush.
+    if (ReadOnly()) RaiseFileError(TARVEL_OSEACCES);
     CheckSizeLimit();
+    // Unused space past the end (an interrupted commit's blocks) goes
+    // before the file grows into it.
+    if (BufferNum != FCheckedAppend + 1) CutUnusedSpace();
+    FCheckedAppend = BufferNum;
     if (TBuffer* stale = FindBuffer(BufferNum)) {
       // A block beyond the end left in the cache: it becomes the new block.
       if (stale->UseCount() > 0) Corrupt();
@@ -423,6 +432,16 @@ void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
   if (BufferToRelease == nullptr) return;
   BufferToRelease->DecUseCount();
   if (ReleaseOrphan(BufferToRelease)) return;
+  if (BufferToRelease->IsDirty() && ReadOnly()) {
+    // A change to a file opened read-only can never be written: it is
+    // dropped with the buffer (once no one else holds it) and refused.
+    if (BufferToRelease->UseCount() == 0) {
+      Unlink(BufferToRelease);
+      RemoveFromWriteQueue(BufferToRelease);
+      RemoveFromList(BufferToRelease);  // frees it
+    }
+    RaiseFileError(TARVEL_OSEACCES);
+  }
   if (BufferToRelease->IsDirty() && !BufferToRelease->WriteFlag()) {
     BufferToRelease->SetWriteFlag(true);
     FWriteBuffers.push_back(BufferToRelease);
@@ -432,6 +451,7 @@ void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
 // ---- flushing ---------------------------------------------------------------------------
 
 bool TBufferedFile::FlushBuffers() {
+  FCheckedAppend = -1;
   std::vector<TBuffer*> queue;
   if (Exclusive()) {
     for (const auto& b : FBuffers)
@@ -498,7 +518,23 @@ bool TBufferedFile::FlushBuffers() {
 
 // ---- freeing ----------------------------------------------------------------------------
 
+bool TBufferedFile::CutUnusedSpace() {
+  if (!IsOpen() || ReadOnly()) return false;
+  const std::int64_t end = FileSize();
+  const std::int64_t size = GetSize();
+  if (size <= end) return false;
+  if (FDataTable != nullptr) {
+    FDataTable->DoLog(nullptr, "Unused space of " + std::to_string(size - end) +
+                                   " bytes past the end of the file " + FileName() +
+                                   " cut off (left by an interrupted write)");
+  }
+  TruncateFileAt(end);
+  if (FDataTable != nullptr && FDataTable->ForceBufferFlush()) Flush();
+  return true;
+}
+
 void TBufferedFile::FreeBuffers() {
+  FCheckedAppend = -1;
   FWriteBuffers.clear();
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
   for (auto& b : FBuffers) {

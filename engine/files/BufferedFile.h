@@ -55,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ErrorCodes.h"
 #include "engine/files/Buffer.h"
 #include "engine/files/FileHandle.h"
 
@@ -83,6 +84,9 @@ class TBufferedFileOwner {
   // Returns true when that found a change by another user (the file's
   // buffers have then been freed).
   virtual bool ReadLockForCacheMiss(TDataCursor* DataCursor) = 0;
+  // Writes one line of a verification or repair run (or of a file mended
+  // on open) through the cursor's log callback; DataCursor may be null.
+  virtual void DoLog(TDataCursor* DataCursor, const std::string& Text) = 0;
 };
 
 class TBufferedFile : public TEngineFile {
@@ -177,16 +181,25 @@ class TBufferedFile : public TEngineFile {
   // the table written to: the block is then zero-filled); read-ahead blocks
   // past the end of the read are left alone. Returns false, with BufferToGet
   // null, only when change detection on a miss found another user's change.
-  // Raises the corruption error for a block number below 1.
+  // Raises the corruption error for a block number below 1, and
+  // TARVEL_OSEACCES for an append to a file opened read-only.
   bool GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPos, std::int32_t BufferNum,
                  bool ReadAhead, std::uint8_t Direction, TBuffer*& BufferToGet);
   // Lowers the use count; a dirty buffer not yet queued is queued. Null is
-  // ignored.
+  // ignored. A dirty buffer of a file opened read-only raises
+  // TARVEL_OSEACCES after its use count is lowered; its change is dropped.
   void PutBuffer(TBuffer* BufferToRelease);
   // Writes the queued buffers, one write per run of adjacent blocks. True
   // when anything was written. A failed write leaves the buffers that were
   // not written dirty and queued, so nothing is lost.
   bool FlushBuffers();
+  // The header is the commit point of the file: blocks past IOBlocksUsed
+  // (whole or partial, as a commit interrupted between its block writes and
+  // its header write leaves them) are unused space. When the file is open
+  // for writing and longer than FileSize, cuts it there and logs a line;
+  // answers whether it cut. The shared open table calls it when it opens
+  // the table exclusively; an append calls it when it extends the file.
+  bool CutUnusedSpace();
   // Frees every cached buffer and empties the chain and the write queue
   // (buffers still held leave the cache; see Ownership).
   void FreeBuffers();
@@ -243,6 +256,8 @@ class TBufferedFile : public TEngineFile {
   // pass the largest buffer count): raises TARVEL_OSENOMEM. The cache is
   // left as it was, so a transaction can still be rolled back.
   [[noreturn]] void RaiseOutOfBuffers();
+  // Raises Code naming the table and its database.
+  [[noreturn]] void RaiseFileError(TEngineErrorCode Code) const;
   // The least recently used buffer that is neither in use, dirty, queued
   // nor marked by a read in progress (ReadFlag), or null.
   TBuffer* FindVictim() const;
@@ -277,6 +292,10 @@ class TBufferedFile : public TEngineFile {
   std::int32_t FWrites = 0;
   std::int32_t FReadAheadBuffers = 1;
   bool FBufferAll = false;
+  // The block number of the last append that found no unused space after
+  // it; -1 after a flush or a freed cache, when the file on disk may have
+  // changed (an append then looks again).
+  std::int32_t FCheckedAppend = -1;
 };
 
 }  // namespace tarvel

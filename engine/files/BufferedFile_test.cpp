@@ -33,7 +33,10 @@ class TTestOwner : public TBufferedFileOwner {
     return FReportChange;
   }
 
+  void DoLog(TDataCursor*, const std::string& Text) override { FLog.push_back(Text); }
+
   bool FInTransaction = false;
+  std::vector<std::string> FLog;
   bool FWrittenTo = false;
   bool FReportChange = false;
   int FMissLocks = 0;

@@ -8,8 +8,9 @@
 // maximum suit the type; only BCD has decimals; Offset is the running
 // offset (which then grows by DataSize + 1); FieldNum is p. Then the header:
 // RecordLength is the running offset rounded up to 8 (and at most 65,534);
-// the records fill the file after the header exactly; NextEndingRecord and
-// NextFreeRecord lie within them; BlobFieldCount counts the BLOB fields.
+// the file holds at least the records NextEndingRecord counts (more, whole
+// or partial, is unused space an interrupted commit left); NextFreeRecord
+// lies within the counted records; BlobFieldCount counts the BLOB fields.
 //
 // The repair fixes each rule it can in the order above, so that what it
 // leaves passes CheckHeader; a duplicate name renamed to its field number +
@@ -76,15 +77,17 @@ void TDataFile::CheckHeader() {
   if (FHeader.BlobFieldCount != blobFields) RaiseTableError(TARVEL_HEADERCORRUPT);
 
   // The records in the file against the header's counters. RecordLength is
-  // at least 32 here (25 rounded up), so the divisions are safe.
+  // at least 32 here (25 rounded up), so the divisions are safe. The header
+  // is the commit point: the file must hold every record it counts, and
+  // anything after them (whole or partial records of a commit interrupted
+  // before its header write) is unused space, cut off later.
   const std::int64_t headerSize = HeaderSize();
   const std::int64_t fileSize = GetSize();
   const std::int64_t recordBytes = std::max<std::int64_t>(fileSize - headerSize, 0);
   const std::int64_t records = recordBytes / FHeader.RecordLength;
-  if (fileSize > headerSize && recordBytes % FHeader.RecordLength != 0)
+  if (FHeader.NextEndingRecord < 1 || FHeader.NextEndingRecord - 1 > records)
     RaiseTableError(TARVEL_HEADERCORRUPT);
-  if (FHeader.NextEndingRecord != records + 1) RaiseTableError(TARVEL_HEADERCORRUPT);
-  if (FHeader.NextFreeRecord < 0 || FHeader.NextFreeRecord > records)
+  if (FHeader.NextFreeRecord < 0 || FHeader.NextFreeRecord > FHeader.NextEndingRecord - 1)
     RaiseTableError(TARVEL_HEADERCORRUPT);
 }
 

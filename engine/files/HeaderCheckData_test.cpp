@@ -380,6 +380,64 @@ TEST_F(HeaderCheckDataTest, RandomDamageRepairsToAHeaderThatPasses) {
   EXPECT_GT(repaired, 100);
 }
 
+// The header is the commit point: records past the ones it counts (whole
+// or partial, as a commit killed between its record writes and its header
+// write leaves them) are unused space. The check passes; the cut takes them
+// off with a log line; records the header counts but the file lacks are
+// still refused.
+TEST_F(HeaderCheckDataTest, SpacePastTheCountedRecordsPassesAndIsCutOff) {
+  struct TCase {
+    const char* Name;
+    std::int64_t ExtraBytes;  // past the two counted records
+  } cases[] = {{"partial record", 40}, {"whole records", 88 * 3}, {"whole and partial", 88 + 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CreateTable();
+    const std::int64_t end = 512 + 768 * 4 + 88 * 2;
+    WriteFileBytes(DataPath(), end, TBytes(static_cast<std::size_t>(c.ExtraBytes), 0x5A));
+    TDataFile& data = Reopen();
+    EXPECT_EQ(ErrorOf([&] { data.CheckHeader(); }), 0);
+    EXPECT_EQ(data.IOBlocksUsed(), 2);
+    EXPECT_TRUE(data.CutUnusedSpace());
+    ASSERT_EQ(Owner.Log.size(), 1u);
+    EXPECT_NE(Owner.Log[0].find("Unused space of " + std::to_string(c.ExtraBytes) + " bytes"),
+              std::string::npos);
+    EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(DataPath()).size()), end);
+    EXPECT_FALSE(data.CutUnusedSpace());
+    EXPECT_EQ(ErrorOf([&] { data.CheckHeader(); }), 0);
+    data.CloseFile();
+  }
+  // A header counting a record the file does not hold.
+  CreateTable();
+  TruncateFile(DataPath(), 512 + 768 * 4 + 88 + 50);
+  TDataFile& data = Reopen();
+  EXPECT_EQ(ErrorOf([&] { data.CheckHeader(); }), TARVEL_HEADERCORRUPT);
+  data.CloseFile();
+}
+
+// An append into a file with unused space past its end cuts the space first,
+// so that no stale bytes remain after the new record.
+TEST_F(HeaderCheckDataTest, AppendCutsUnusedSpaceBeforeItExtendsTheFile) {
+  CreateTable();
+  const std::int64_t end = 512 + 768 * 4 + 88 * 2;
+  WriteFileBytes(DataPath(), end, TBytes(88 * 2 + 10, 0x5A));
+  TDataFile& data = Reopen();
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(data.GetBuffer(nullptr, 0, 3, false, 0, buffer));
+  EXPECT_EQ(Owner.Log.size(), 1u);
+  EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(DataPath()).size()), end);
+  static_cast<TRecord*>(buffer)->SetID(3);
+  buffer->SetIsDirty(true);
+  data.PutBuffer(buffer);
+  data.FlushBuffers();
+  data.WriteHeader(false);
+  EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(DataPath()).size()), end + 88);
+  ASSERT_TRUE(data.GetBuffer(nullptr, 0, 4, false, 0, buffer));  // nothing more to cut
+  data.PutBuffer(buffer);
+  EXPECT_EQ(Owner.Log.size(), 1u);
+  data.CloseFile();
+}
+
 // ---- BLOB file ---------------------------------------------------------------------------
 
 class HeaderCheckBlobTest : public HeaderCheckDataTest {
@@ -426,6 +484,19 @@ TEST_F(HeaderCheckBlobTest, PartialBlockIsCutAndTheCountFollows) {
                     "Physical BLOB block count not correct, error fixed"}));
   EXPECT_EQ(ReadFileBytes(BlobPath()).size(), 512u + 1024u);
   EXPECT_EQ(Blob().GetNextFreeBlockNumber(), 3);
+  EXPECT_EQ(ErrorOf([&] { Blob().CheckHeader(); }), 0);
+}
+
+TEST_F(HeaderCheckBlobTest, SpacePastTheCountedBlocksPassesAndIsCutOff) {
+  CreateBlob(2);
+  Blob().CloseFile();
+  WriteFileBytes(BlobPath(), 512 + 512 * 2, TBytes(512 + 100, 0x5A));
+  Blob().OpenFile();
+  Owner.Log.clear();
+  EXPECT_EQ(ErrorOf([&] { Blob().CheckHeader(); }), 0);
+  EXPECT_TRUE(Blob().CutUnusedSpace());
+  EXPECT_EQ(Owner.Log.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(BlobPath()).size(), 512u + 1024u);
   EXPECT_EQ(ErrorOf([&] { Blob().CheckHeader(); }), 0);
 }
 

@@ -43,10 +43,6 @@ class TTableFileOwner : public TBufferedFileOwner {
                                        std::int32_t Buffers) = 0;
   virtual std::int32_t BlobReadAheadBlocks(TDataCursor* DataCursor) = 0;
 
-  // Writes one line of a verification or repair run through the cursor's
-  // log callback (nothing when it has none).
-  virtual void DoLog(TDataCursor* DataCursor, const std::string& Text) = 0;
-
   // ---- remote tables -------------------------------------------------------
   // The session's reply: copies the next parameter into Buffer and returns
   // its byte count. A parameter longer than BufferSize is not copied past
