@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -345,9 +346,14 @@ std::string MakeFolder(std::string& Native) {
   return pathText;
 }
 
-// Each process runs restricted transactions over A and B, listed in
-// opposite orders; both take the lower table ID first, so neither waits on
-// the other in a cycle and every start succeeds.
+// Three processes over tables A and B, whose lock-file table IDs run
+// opposite to their names (B is 1, A is 2), so that neither name order nor
+// list order gives the lock order. Two run restricted transactions listing
+// the tables in opposite orders; the third takes the trans bytes itself, one
+// at a time in table-ID order, as every session must. Every session takes
+// the lower table ID first, so no two wait on each other in a cycle and
+// every start succeeds; a session taking them in any other order (by name
+// or by list) deadlocks with the third until the lock retries run out.
 TEST(TransactionProcesses, OppositeListOrdersDoNotDeadlock) {
   std::string native;
   std::string pathText = MakeFolder(native);
@@ -366,38 +372,90 @@ TEST(TransactionProcesses, OppositeListOrdersDoNotDeadlock) {
     for (const char* name : {"A", "B"})
       d->CloseDataTable(d->CreateDataTable(name, nullptr, false, false), false, false, false,
                         false);
+    // The first shared opens give the tables their slots: B first.
+    TDirectoryTable* b = d->OpenDataTable("B", "B", false, false, false, false, false, true);
+    TDirectoryTable* a = d->OpenDataTable("A", "A", false, false, false, false, false, true);
+    EXPECT_EQ(b->DataTableLocks()->TableID(), 1);
+    EXPECT_EQ(a->DataTableLocks()->TableID(), 2);
+    d->CloseDataTable(a, false, false, false, false);
+    d->CloseDataTable(b, false, false, false, false);
     session.CloseDataDirectory(d, true);
   }
+  constexpr int kRounds = 30;
+  auto report = [](int& failures, const ETarvelEngineError& e) {
+    if (failures++ == 0) fprintf(stderr, "%d: %s\n", int(getpid()), e.what());
+  };
   auto run = [&](std::vector<std::string> list) -> int {
     TTransHooks hooks;
     hooks.RealLocks = true;
     TDataSession session(&engine);
     TDataDirectory* d = session.OpenDataDirectory("Sales", pathText, false, false, true);
     int failures = 0;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < kRounds; ++i) {
       try {
         d->StartTransaction(false, &list);
         usleep(2000);
         d->CommitTransaction(false, true, false);
       } catch (const ETarvelEngineError& e) {
-        if (failures++ == 0) fprintf(stderr, "%d: %s\n", int(getpid()), e.what());
+        report(failures, e);
       }
     }
     session.CloseDataDirectory(d, true);
     return failures;
   };
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(run({"B", "A"}) == 0 ? 0 : 1);
+  // The third process: both trans bytes by hand, lower table ID first, with
+  // a pause between them.
+  auto takeInIDOrder = [&]() -> int {
+    TTransHooks hooks;
+    hooks.RealLocks = true;
+    TDataSession session(&engine);
+    TDataDirectory* d = session.OpenDataDirectory("Sales", pathText, false, false, true);
+    std::vector<TDataTableLocks*> entries;
+    std::vector<TDirectoryTable*> tables;
+    for (const char* name : {"A", "B"}) {
+      tables.push_back(d->OpenDataTable(name, name, false, false, false, false, false, true));
+      entries.push_back(tables.back()->DataTableLocks());
+    }
+    std::sort(entries.begin(), entries.end(), [](TDataTableLocks* x, TDataTableLocks* y) {
+      return x->TableID() < y->TableID();
+    });
+    int failures = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      std::size_t taken = 0;
+      try {
+        for (TDataTableLocks* entry : entries) {
+          entry->TransLock();
+          ++taken;
+          usleep(2000);
+        }
+      } catch (const ETarvelEngineError& e) {
+        report(failures, e);
+      }
+      while (taken > 0) entries[--taken]->TransUnlock();
+      usleep(500);
+    }
+    for (TDirectoryTable* t : tables) d->CloseDataTable(t, false, false, false, false);
+    session.CloseDataDirectory(d, true);
+    return failures;
+  };
+  pid_t reverse = fork();
+  ASSERT_GE(reverse, 0);
+  if (reverse == 0) _exit(run({"B", "A"}) == 0 ? 0 : 1);
+  pid_t byHand = fork();
+  ASSERT_GE(byHand, 0);
+  if (byHand == 0) _exit(takeInIDOrder() == 0 ? 0 : 1);
   int parentFailures = run({"A", "B"});
-  int status = 0;
-  waitpid(child, &status, 0);
+  int reverseStatus = 0, byHandStatus = 0;
+  waitpid(reverse, &reverseStatus, 0);
+  waitpid(byHand, &byHandStatus, 0);
   engine.TransLockRetries = savedRetries;
   engine.TransLockWaitTime = savedWait;
   std::filesystem::remove_all(native);
   EXPECT_EQ(parentFailures, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(WIFEXITED(reverseStatus));
+  EXPECT_EQ(WEXITSTATUS(reverseStatus), 0);
+  ASSERT_TRUE(WIFEXITED(byHandStatus));
+  EXPECT_EQ(WEXITSTATUS(byHandStatus), 0);
 }
 
 }  // namespace
