@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
@@ -164,36 +165,74 @@ class TKillAtWrite : public os::TFileSystem {
 constexpr std::int32_t kCommitted = 3;  // records before the transaction
 constexpr std::int32_t kAppended = 5;   // records the transaction appends
 
+// The small table with a MEMO field, so that it has all three files.
+TCreateTableParams TableWithBlobs() {
+  TCreateTableParams params = SmallTableParams();
+  params.FieldDefinitions.push_back(testutil::MakeField(2, "Notes", dtBlob, stMemo));
+  testutil::LayoutFields(params.FieldDefinitions);
+  return params;
+}
+
+// One more page of the primary index and one more BLOB block, changed, as
+// an insert that grows the index and stores a BLOB would add them.
+void AppendPageAndBlock(TDataTable& Table) {
+  TPage* page = nullptr;
+  ASSERT_TRUE(Table.GetPage(nullptr, 0, Table.PhysicalPagesUsed() + 1, page));
+  page->SetIsDirty(true);
+  Table.PutPage(page);
+  TBlock* block = nullptr;
+  ASSERT_TRUE(Table.GetBlock(nullptr, Table.PhysicalBlocksUsed() + 1, false, 0, block));
+  std::memset(block->Buffer(), 0x33, static_cast<std::size_t>(block->Size()));
+  block->SetIsDirty(true);
+  Table.PutBlock(block);
+}
+
+// Each file's size on disk against the size its header describes.
+void ExpectFilesEndAtTheirHeaders(const TTableFolder& Folder, const TDataTable& Table) {
+  EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(Folder.File("Orders.dat")).size()),
+            Table.DataFileSize());
+  EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(Folder.File("Orders.idx")).size()),
+            Table.IndexFileSize());
+  EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(Folder.File("Orders.blb")).size()),
+            Table.BlobFileSize());
+}
+
 // Regression: a process killed between a commit's block writes and its
 // header write left the data file longer than its header, and every later
 // open refused the table with 8961. The header is the commit point: the
-// table opens with the records of the header, the space past them is cut
-// off at the next exclusive open, and appends go on from there.
+// table opens with the records of the header, the space past the end of
+// each file (data, index and BLOB) is cut off at the next exclusive open,
+// and appends go on from there.
 TEST(TableCommitKilled, EveryWriteOfACommitLeavesATableThatOpens) {
   TTableFolder folder;
   {
     TSessionOnFolder maker(folder);
-    TDataTable* table = maker.Create("Orders", SmallTableParams());
+    TDataTable* table = maker.Create("Orders", TableWithBlobs());
     for (std::int32_t i = 1; i <= kCommitted; ++i) AppendRecord(*table, i * 10);
     maker.Close(table);
   }
-  const std::vector<std::uint8_t> dataBefore = ReadFileBytes(folder.File("Orders.dat"));
-  const std::vector<std::uint8_t> indexBefore = ReadFileBytes(folder.File("Orders.idx"));
+  const std::vector<std::string> files{"Orders.dat", "Orders.idx", "Orders.blb"};
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const std::string& name : files) before.push_back(ReadFileBytes(folder.File(name)));
   int killedCommits = 0;
   bool completed = false;
   for (int killAt = 1; !completed && killAt <= 20; ++killAt) {
     for (bool halfWrite : {false, true}) {
       SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
-      testutil::WriteFileBytes(folder.File("Orders.dat"), 0, dataBefore);
-      testutil::TruncateFile(folder.File("Orders.dat"), dataBefore.size());
-      testutil::WriteFileBytes(folder.File("Orders.idx"), 0, indexBefore);
+      for (std::size_t f = 0; f < files.size(); ++f) {
+        testutil::WriteFileBytes(folder.File(files[f]), 0, before[f]);
+        testutil::TruncateFile(folder.File(files[f]), static_cast<std::int64_t>(before[f].size()));
+      }
       TChild child([&](TChild&) {
         TKillAtWrite killer(killAt, halfWrite);
         TSessionOnFolder session(folder);
         TDataTable* table = session.Open("Orders");
         session.Directory().StartTransaction(false, nullptr);
         table->WriteLockTable();
-        for (std::int32_t i = 1; i <= kAppended; ++i) AppendRecord(*table, 1000 + i);
+        for (std::int32_t i = 1; i <= kAppended; ++i) {
+          AppendRecord(*table, 1000 + i);
+          AppendPageAndBlock(*table);
+        }
         table->WriteUnlockTable();
         killer.Arm();
         session.Directory().CommitTransaction(false, true, false);
@@ -226,9 +265,7 @@ TEST(TableCommitKilled, EveryWriteOfACommitLeavesATableThatOpens) {
       {
         TSessionOnFolder owner(folder);
         TDataTable* table = owner.Open("Orders", true);
-        const std::int64_t end = table->DataFileSize();
-        EXPECT_EQ(static_cast<std::int64_t>(ReadFileBytes(folder.File("Orders.dat")).size()),
-                  end);
+        ExpectFilesEndAtTheirHeaders(folder, *table);
         EXPECT_EQ(AppendRecord(*table, 7), count + 1);
         owner.Close(table);
       }
@@ -241,7 +278,7 @@ TEST(TableCommitKilled, EveryWriteOfACommitLeavesATableThatOpens) {
     }
   }
   EXPECT_TRUE(completed);
-  EXPECT_GE(killedCommits, 2);  // at least the block run and the header
+  EXPECT_GE(killedCommits, 6);  // at least a block run and a header per file
 }
 
 }  // namespace
