@@ -1,0 +1,485 @@
+// TDataCursor: the object, opening and closing, names, checks and the header
+// values that work open or closed.
+
+#include "engine/cursor/DataCursor.h"
+
+#include <cstring>
+
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/Filter.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpressionParser.h"
+#include "engine/expr/ExpressionVerifier.h"
+
+namespace tarvel {
+
+namespace {
+
+// The table name as a cursor keeps it: without the data extension, at most
+// 60 characters.
+std::string NormaliseTableName(const std::string& Value) {
+  std::string name = Value;
+  const std::string& extension = GetDataEngine().DataExtension;
+  if (name.size() >= extension.size() &&
+      CompareTextInsensitive(name.substr(name.size() - extension.size()), extension) == 0)
+    name.erase(name.size() - extension.size());
+  if (name.size() > kMaxTableNameLength) name.resize(kMaxTableNameLength);
+  return name;
+}
+
+}  // namespace
+
+// ---- create and destroy ------------------------------------------------------------
+
+TDataCursor::TDataCursor(TDataDirectory* Owner, bool NoRemoteCall) : FDataDirectory(Owner) {
+  FRecordsToRead = 1;
+  if (!IsRemote()) {
+    FTextParamsDirty = false;
+    FTextParamsRead = false;
+    FFilterBitmap.SetBitCount(1);
+    FRangeBitmap.SetBitCount(1);
+    FLastDataUpdateStamp = FLastIndexUpdateStamp = FLastBlobUpdateStamp = 0;
+  } else if (NoRemoteCall) {
+    FRemoteID = 0;
+  } else {
+    std::int32_t directoryID = FDataDirectory->RemoteID();
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(REQUEST_CREATECURSOR);
+      BeginPack();
+      Pack(&directoryID, 4);
+      EndPack();
+      SendReceive();
+      CheckForException();
+      if (Unpack(&FRemoteID, 4) != 4) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+  }
+  FFilterExpressionParser = std::make_unique<TExpressionParser>(this);
+  FFilterExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
+  FServerSynched = true;
+  FDataDirectory->AddDataCursor(this);
+}
+
+TDataCursor::~TDataCursor() {
+  FDataDirectory->RemoveDataCursor(this);
+  try {
+    Reset();
+  } catch (...) {
+    // A destructor never raises; Reset already swallows remote failures.
+  }
+}
+
+void TDataCursor::Reset() {
+  CloseCursor(true);
+  if (!IsRemote()) {
+    FFilterBitmap.SetBitCount(0);
+    FRangeBitmap.SetBitCount(0);
+    FFilterKeys.clear();
+    FRecordIDList.clear();
+    FBlockOffsetList.clear();
+  } else if (!FResultSet && FRemoteID != 0) {
+    try {
+      StartRemoteRequest();
+      try {
+        CheckForConnection();
+        SetRequestCode(REQUEST_FREECURSOR);
+        BeginPack();
+        Pack(&FRemoteID, 4);
+        EndPack();
+        SendReceive();
+        CheckForException();
+      } catch (...) {
+        EndRemoteRequest();
+        throw;
+      }
+      EndRemoteRequest();
+    } catch (...) {
+      // Freeing always completes.
+    }
+    FRemoteID = 0;
+  }
+  FBlobBuffers.clear();
+  FTextStopWords.Clear();
+  FFilters.clear();
+  FLocalReceiveBuffer.clear();
+  FLocalReceiveBuffer.shrink_to_fit();
+}
+
+// ---- open and close ------------------------------------------------------------------
+
+void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
+  if (FIsOpen) return;
+  FreeFieldDefinitions();
+  FIndexPos = kUnsetIndexPos;
+  if (!InitializeOnly) {
+    TDirectoryTable* table = FDataDirectory->OpenDataTable(
+        FTableName, FErrorTableName, FExclusive, FTemporary, FResultSet, FSourceTable,
+        FSystemOpen, !(FRepairing || FAlteringStructure));
+    FDataTable = dynamic_cast<TDataTable*>(table);
+    if (FDataTable == nullptr) {
+      FDataDirectory->CloseDataTable(table, true, FResultSet, FSourceTable, FSystemOpen);
+      RaiseCursorError(TARVEL_OSENOENT);
+    }
+  }
+  FIsOpen = true;
+  try {
+    if (IsRemote()) {
+      bool requestHeld = false;
+      if (!NoRemoteCall) {
+        StartRemoteRequest();
+        requestHeld = true;
+      }
+      try {
+        if (!NoRemoteCall) {
+          CheckForConnection();
+          SetRequestCode(REQUEST_OPENCURSOR);
+          BeginPack();
+          Pack(&FRemoteID, 4);
+          PackString(FTableName);
+          std::uint8_t flag = FExclusive ? 1 : 0;
+          Pack(&flag, 1);
+          flag = FReadOnly ? 1 : 0;
+          Pack(&flag, 1);
+          EndPack();
+          SendReceive();
+          CheckForException();
+        }
+        if (FResultSet != FSourceTable || FDataTable->ClientUseCount() == 1)
+          FDataTable->UnpackStaticTableInfo();
+        if (FDataTable->ReadOnly()) FReadOnly = true;
+        FMarkedReadOnly = FDataTable->MarkedReadOnly();
+        if (FMarkedReadOnly) FReadOnly = true;
+        UnpackCursorInfo();
+        std::uint8_t indexPos = 0;
+        if (Unpack(&indexPos, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+        if (requestHeld) {
+          requestHeld = false;
+          EndRemoteRequest();
+        }
+        FLocaleID = FDataTable->LocaleID();
+        FFieldCount = FDataTable->FieldCount();
+        FRecordSize = static_cast<std::uint16_t>(FDataTable->RecordSize());
+        BuildFieldDefinitions();
+        FFiltersInEffect = false;
+        FRangeInEffect = false;
+        InternalSetIndexPos(indexPos);
+      } catch (...) {
+        if (requestHeld) EndRemoteRequest();
+        throw;
+      }
+    } else {
+      if (FDataTable->ReadOnly()) FReadOnly = true;
+      FMarkedReadOnly = FDataTable->MarkedReadOnly();
+      if (FMarkedReadOnly) FReadOnly = true;
+      FLocaleID = FDataTable->LocaleID();
+      FCharMap = &GetDataEngine().GetLocaleCharMap(FLocaleID);
+      FFieldCount = FDataTable->FieldCount();
+      FRecordSize = static_cast<std::uint16_t>(FDataTable->RecordSize());
+      SynchLastUpdateStamps();
+      BuildFieldDefinitions();
+      FCurrentRecord = FDataTable->CreateRecord();
+      FLastRecord = FDataTable->CreateRecord();
+      FScratchRecord = FDataTable->CreateRecord();
+      FHashRecord = FDataTable->CreateRecord();
+      FCurrentPage = FDataTable->CreatePage(FIndexPos);
+      FCurKeyCounter = 1;
+      FSequenceNumber = 1;
+      FBeginSequenceNumber = 1;
+      FEndSequenceNumber = FDataTable->RecordCount();
+      FRangeInEffect = false;
+      FBeginBuffer.fill(0);
+      FEndBuffer.fill(0);
+      FFiltersInEffect = false;
+      FFilterRecordCount = 0;
+      FFilterKeyPos = 0;
+      FBOF = false;
+      FEOF = false;
+      if (FDataTable->MissingIndex()) {
+        ResetIndexDefinitions();
+        FEndSequenceNumber = FDataTable->RecordCount();
+      }
+      if (FRepairing) return;
+      InternalSetIndexPos(FSourceTable ? kNoIndexPos : kPrimaryIndexPos);
+      RefreshRangeAndFilters();
+      SetToBegin();
+    }
+  } catch (...) {
+    try {
+      CloseCursor(true);
+    } catch (...) {
+      // The open's own failure is the one reported.
+    }
+    throw;
+  }
+}
+
+void TDataCursor::CloseCursor(bool FreeIfTemporary) {
+  if (!FIsOpen) return;
+  FreeCachedUpdates();
+  if (IsRemote()) {
+    if (!FResultSet) {
+      try {
+        StartRemoteRequest();
+        try {
+          CheckForConnection();
+          SetRequestCode(REQUEST_CLOSECURSOR);
+          BeginPack();
+          Pack(&FRemoteID, 4);
+          EndPack();
+          SendReceive();
+          CheckForException();
+        } catch (...) {
+          EndRemoteRequest();
+          throw;
+        }
+        EndRemoteRequest();
+      } catch (...) {
+        // Closing always completes.
+      }
+    }
+    FreeAllBlobs(true, true);
+    DropAllFilters();
+    FFiltersInEffect = false;
+    FRangeInEffect = false;
+  } else {
+    std::exception_ptr failure;
+    try {
+      FreeAllBlobs(true, false);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    DropAllFilters();
+    FFiltersInEffect = false;
+    ClearFilterKeys();
+    FRangeInEffect = false;
+    FBeginBuffer.fill(0);
+    FEndBuffer.fill(0);
+    if (FDataTable != nullptr) {
+      FDataTable->FreeRecord(FCurrentRecord);
+      FDataTable->FreeRecord(FLastRecord);
+      FDataTable->FreeRecord(FScratchRecord);
+      FDataTable->FreeRecord(FHashRecord);
+      FDataTable->FreePage(FCurrentPage);
+    }
+    FCurKeyCounter = 0;
+    FSequenceNumber = 0;
+    FBeginSequenceNumber = 0;
+    FEndSequenceNumber = 0;
+    FFilterRecordCount = 0;
+    FBOF = FEOF = false;
+    try {
+      if (FDataTable != nullptr) WriteTextIndexParams();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    FCallbackRecordObject.reset();
+    FCacheCallbackRecordObject.reset();
+    if (failure) {
+      // The table is still released below before the failure passes on.
+      try {
+        if (FDataTable != nullptr)
+          FDataDirectory->CloseDataTable(FDataTable, FreeIfTemporary, FResultSet, FSourceTable,
+                                         FSystemOpen);
+      } catch (...) {
+      }
+      FDataTable = nullptr;
+      FreeFieldDefinitions();
+      FIsOpen = false;
+      std::rethrow_exception(failure);
+    }
+  }
+  if (FDataTable != nullptr) {
+    TDataTable* table = FDataTable;
+    FDataTable = nullptr;
+    FDataDirectory->CloseDataTable(table, FreeIfTemporary, FResultSet, FSourceTable, FSystemOpen);
+  }
+  FLocaleID = 0;
+  FCharMap = nullptr;
+  FreeFieldDefinitions();
+  FSteppedProgressCallback = nullptr;
+  FSteppedProgressClientData = nullptr;
+  FLogCallback = nullptr;
+  FLogClientData = nullptr;
+  FProgressCallback = nullptr;
+  FProgressClientData = nullptr;
+  FDataLostCallback = nullptr;
+  FDataLostClientData = nullptr;
+  FTextParamsRead = false;
+  FTextParamsDirty = false;
+  FIsOpen = false;
+}
+
+void TDataCursor::BuildFieldDefinitions() {
+  FreeFieldDefinitions();
+  const std::uint16_t count = FDataTable->FieldCount();
+  const bool serverSession = DataSession() != nullptr && DataSession()->IsServer();
+  const std::string databaseOrigin = serverSession ? FDataDirectory->Name()
+                                                   : FDataDirectory->Directory();
+  FFieldDefinitions.reserve(count);
+  for (std::uint16_t position = 1; position <= count; ++position) {
+    const TFieldDefinition* source = FDataTable->GetFieldDefinitionByPos(position);
+    auto copy = std::make_unique<TFieldDefinition>();
+    if (source != nullptr) *copy = *source;
+    else std::memset(copy.get(), 0, sizeof(TFieldDefinition));
+    NoteFieldDefinition(*copy);
+    if (!FResultSet) {
+      const std::string origin =
+          FTableName + "." + GetShortString(copy->FieldName, kMaxFieldNameLength);
+      SetShortString(copy->FieldOrigin, kMaxOriginLength, origin.substr(0, kMaxOriginLength));
+      copy->OriginFieldNum = copy->FieldNum;
+      SetShortString(copy->FieldDatabaseOrigin, kMaxOriginLength,
+                     databaseOrigin.substr(0, kMaxOriginLength));
+    } else if (!FSourceTable) {
+      copy->OriginFieldNum = copy->FieldNum;
+    }
+    FFieldDefinitions.push_back(std::move(copy));
+  }
+  FFieldCount = count;
+}
+
+void TDataCursor::NoteFieldDefinition(const TFieldDefinition& Definition) {
+  if (Definition.DataType == dtInteger && Definition.SubType == stAutoInc)
+    FHasAutoIncFields = true;
+  if (Definition.Required != 0 || Definition.Minimum[0] != 0 || Definition.Maximum[0] != 0)
+    FHasValidityChecks = true;
+  if (Definition.Default[0] != 0) FHasDefaultValues = true;
+}
+
+void TDataCursor::FreeFieldDefinitions() {
+  FFieldDefinitions.clear();
+  for (TExpToken*& tokens : FFieldExpressions) FreeExpTokens(tokens);
+  FFieldExpressions.clear();
+  FKeyFieldDefinitions.fill(nullptr);
+  FFieldCount = 0;
+  FRecordSize = 0;
+  FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = FHasAutoIncFields = false;
+}
+
+// ---- names ------------------------------------------------------------------------------
+
+void TDataCursor::SetTableName(const std::string& Value) {
+  if (FIsOpen) RaiseCursorError(TARVEL_TABLEOPEN);
+  std::string name = NormaliseTableName(Value);
+  if (name == FTableName) return;
+  FTableName = name;
+}
+
+void TDataCursor::SetErrorTableName(const std::string& Value) {
+  FErrorTableName = NormaliseTableName(Value);
+}
+
+std::string TDataCursor::ProperTableName() const {
+  return FErrorTableName.empty() ? FTableName : FErrorTableName;
+}
+
+TDataSession* TDataCursor::DataSession() const { return FDataDirectory->DataSession(); }
+
+std::string TDataCursor::ProperDataDirectoryName() const {
+  return FDataDirectory->ProperDataDirectoryName();
+}
+
+bool TDataCursor::IsRemote() const { return FDataDirectory->IsRemote(); }
+bool TDataCursor::IsEncrypted() const { return FDataDirectory->IsEncrypted(); }
+bool TDataCursor::Connected() const { return FDataDirectory->Connected(); }
+std::uint16_t TDataCursor::ProgressPercent() const { return FDataDirectory->ProgressPercent(); }
+Currency TDataCursor::RemoteEngineVersion() const { return FDataDirectory->RemoteEngineVersion(); }
+std::int32_t TDataCursor::RemoteEngineBuildNumber() const {
+  return FDataDirectory->RemoteEngineBuildNumber();
+}
+
+void TDataCursor::RaiseCursorError(TEngineErrorCode Code, const std::string& FieldName,
+                                   const std::string& IndexName,
+                                   const std::string& Message) const {
+  GetDataEngine().RaiseError(Code, {}, {}, ProperDataDirectoryName(), ProperTableName(),
+                             FieldName, IndexName, Message, {}, {}, 0, 0);
+}
+
+// ---- checks -------------------------------------------------------------------------------
+
+void TDataCursor::CheckExclusive() const {
+  if (!FExclusive) RaiseCursorError(TARVEL_NEEDEXCLACCESS);
+}
+
+void TDataCursor::CheckNotReadOnly() const {
+  if (FReadOnly) RaiseCursorError(TARVEL_OSEACCES);
+}
+
+void TDataCursor::CheckNotOpen() const {
+  if (FIsOpen) RaiseCursorError(TARVEL_TABLEOPEN);
+}
+
+void TDataCursor::CheckTransaction() {
+  if (FResultSet && !FSourceTable) return;
+  FDataDirectory->CheckTransaction();
+}
+
+// ---- header values, open or closed ----------------------------------------------------------
+
+std::int32_t TDataCursor::BlobBlockSize() {
+  if (FIsOpen) return FDataTable->BlobBlockSize();
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  return header.BlobBlockSize;
+}
+
+std::int32_t TDataCursor::IndexPageSize() {
+  if (FIsOpen) return FDataTable->IndexPageSize();
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  return header.IndexPageSize;
+}
+
+std::int32_t TDataCursor::LocaleID() {
+  if (FIsOpen) return FLocaleID;
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  return header.LocaleID;
+}
+
+std::uint16_t TDataCursor::UserMajorVersion() {
+  if (FIsOpen) return FDataTable->UserMajorVersion();
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  return header.UserMajorVersion;
+}
+
+std::uint16_t TDataCursor::UserMinorVersion() {
+  if (FIsOpen) return FDataTable->UserMinorVersion();
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  return header.UserMinorVersion;
+}
+
+std::string TDataCursor::VersionNum() {
+  if (FIsOpen) return TDataEngine::VersionToStr(FDataTable->VersionNum());
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  return TDataEngine::VersionToStr(header.VersionNum);
+}
+
+std::int32_t TDataCursor::LastAutoIncID() {
+  if (FIsOpen) return FDataTable->GetLastAutoIncID();
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  return header.LastAutoIncID;
+}
+
+void TDataCursor::SetLastAutoIncID(std::int32_t Value) {
+  if (FIsOpen) FDataTable->SetLastAutoIncID(Value);
+}
+
+}  // namespace tarvel

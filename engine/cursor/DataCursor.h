@@ -1,0 +1,1026 @@
+#pragma once
+// TDataCursor: the engine's handle on the records of one table.
+//
+// Every dataset, every source table of a query and every query result reads
+// and writes records through one cursor. Many cursors may work on the same
+// table at once: they share the directory's one TDataTable for it (the
+// shared open table) and each keeps its own position, current index, range,
+// filters, record buffers and callbacks. A cursor is local (it works on the
+// table's files through the shared table) or remote (each operation is one
+// request to the database server, whose own local cursor does the work);
+// IsRemote (the directory's session) decides. Remote branches go through
+// the directory's request steps (StartRemoteRequest .. EndRemoteRequest),
+// the same seam the directory's own remote operations use.
+//
+// State machine:
+//
+//   closed --OpenCursor--> open --CloseCursor--> closed   (any number of times)
+//   closed --CreateTable(OpenAfterCreate)--> open
+//   constructed (closed) --~TDataCursor--> gone (unregisters, Reset)
+//
+// Flags and names (Exclusive, ReadOnly, Temporary, TableName ...) are set
+// while closed; CloseCursor clears the four maintenance callbacks.
+//
+// Ownership: the cursor owns its record buffers and page buffer (made by the
+// shared table, given back at close), its field-definition copies, bitmaps,
+// lists, filter parser and verifier, stop-word list, BLOB buffers, local
+// reply copy, cached-updates objects and callback record objects. The
+// directory and the shared table are only referred to; the shared table is
+// released through the directory, never freed by the cursor. The directory
+// registers the cursor and frees it with itself when it is still registered.
+//
+// Threads: one thread at a time (its session's); the cursor takes no lock of
+// its own. Cross-user consistency comes from the shared table's locks and
+// update stamps (see "change detection" below).
+//
+// Buffer rule: every record, page or block obtained with GetRecord,
+// GetPage, GetBlock, GetFreeRecord, GetFreePage or GetFreeBlock is given
+// back with PutRecord / PutPage / PutBlock on every path, errors included.
+// A fetch answering false means "restart": the table changed under a cache
+// miss and the shared table dropped its buffers; walkers start again from
+// the root.
+//
+// Damage: every length, offset and count read from a record, a header, a
+// definition or a page is checked against the buffer it indexes before use
+// (field offsets and sizes against the record size, parameter-page lengths
+// against the page, header sizes against their limits); damage raises the
+// corruption error of the file (8961 data header, 8962 record, 8965 index)
+// and nothing is read or written outside a buffer.
+//
+// Where the operations live (one file per concept, each a few hundred
+// lines). Groups marked "later" are declared for the issues that build
+// them; nothing calls them until those land, except the first forms named
+// in their group comment.
+//
+//   DataCursor.cpp             object, open/close, names, checks, closed header values
+//   DataCursorRemote.cpp       request mechanics, cursor information, local reply copy
+//   DataCursorRecords.cpp      record, page and block access, free chains, level stacks,
+//                              record bytes, counters and sizes, read-ahead, computed fields
+//   DataCursorSync.cpp         flushing, change detection, record/table/semaphore locks
+//   DataCursorTextParams.cpp   full-text parameter pages
+//   DataCursorFields.cpp       field values, definitions, bookmarks
+//   DataCursorRecordBlocks.cpp record blocks (server side of the record cache)
+//   DataCursorStructure.cpp    structure checks and field mapping
+//   DataCursorTables.cpp       create, delete, rename, empty, backup/restore swaps
+//   DataCursorHeader.cpp       data header of a closed table, callbacks, SetToDataCursor
+//   DataCursorKeys.cpp         key definition loading and index choice (first form),
+//                              key building, comparison and B-tree search (later)
+//   DataCursorNavigation.cpp   positioning and record reads
+//   DataCursorEditing.cpp      record editing (later)
+//   DataCursorBTree.cpp        key insertion and removal (later)
+//   DataCursorRanges.cpp       ranges
+//   DataCursorFilters.cpp      filters (with Filter.h / Filter.cpp)
+//   DataCursorIndexes.cpp      index management and callbacks (later)
+//   DataCursorFind.cpp, DataCursorOptimizer.cpp, DataCursorBitmaps.cpp (later)
+//   DataCursorBlobs.cpp, DataCursorTextSearch.cpp (later)
+//   DataCursorCachedUpdates.cpp (later)
+//   DataCursorOptimize.cpp, DataCursorRepair.cpp, DataCursorUpgrade.cpp,
+//   DataCursorAlter.cpp, DataCursorImportExport.cpp, DataCursorStreams.cpp (later)
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/DataBitmap.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/FieldDefinition.h"
+#include "engine/base/LocaleStringList.h"
+#include "engine/base/SafeObject.h"
+#include "engine/cursor/CursorTypes.h"
+#include "engine/database/DataDirectoryHooks.h"
+#include "engine/database/DataSession.h"
+#include "engine/database/DataTable.h"
+#include "engine/expr/CursorServices.h"
+#include "engine/expr/ExpressionEvaluator.h"
+#include "engine/files/Block.h"
+#include "engine/files/BlobBuffer.h"
+#include "engine/files/DataFile.h"
+#include "engine/files/IndexFormat.h"
+#include "engine/files/Page.h"
+#include "engine/files/Record.h"
+
+namespace tarvel {
+
+class TDataDirectory;
+class TExpressionParser;
+class TExpressionVerifier;
+class TExpToken;
+class TFilter;
+
+// The definitions handed to CreateTable and the structure checks:
+// field definitions at positions 1..FieldCount (index 0 .. FieldCount-1 of
+// the vector) and the 32 index definitions (0 primary, 1..IndexCount
+// secondary, 31 full text).
+using TFieldDefinitions = std::vector<TFieldDefinition>;
+using TIndexDefinitions = std::array<TIndexDefinition, kIndexDefinitionCount>;
+
+// The full-text parameters of CreateTable: a stop-word list (null: the
+// engine's defaults) and two character sets (empty: the defaults).
+struct TTextIndexParams {
+  const std::vector<std::string>* StopWords = nullptr;
+  TCharSet SpaceChars;
+  TCharSet IncludeChars;
+};
+
+class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCursorServices {
+ public:
+  using TKeyBuffer = std::array<std::uint8_t, kMaxKeyBufferSize>;
+
+  // ==== object, open and close (DataCursor.cpp) ================================
+  // A closed cursor registered with Owner. A remote session's cursor is
+  // created on the server (REQUEST_CREATECURSOR) unless NoRemoteCall.
+  // REQUIRES: Owner outlives the cursor.
+  TDataCursor(TDataDirectory* Owner, bool NoRemoteCall);
+  // Unregisters from the directory, then Reset.
+  ~TDataCursor() override;
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  // Closes and frees everything owned; a remote cursor is freed on the
+  // server (failures swallowed).
+  void Reset() override;
+  // Opens the table: index choice, read-only forcing, header checks
+  // (unless repairing or altering), stamps, buffers, positioned before the
+  // first record. InitializeOnly: FDataTable is already set by the caller.
+  // Any failure after the table was obtained closes the cursor again.
+  void OpenCursor(bool NoRemoteCall, bool InitializeOnly);
+  // FreeIfTemporary goes to the directory (a temporary table's changes
+  // are dropped when its last user leaves). Never raises for a remote
+  // close failure.
+  void CloseCursor(bool FreeIfTemporary);
+
+  // Names. TableName may change only while closed (else 10031); the data
+  // extension is dropped and the text cut to 60 characters.
+  std::string TableName() const override { return FTableName; }
+  void SetTableName(const std::string& Value);
+  const std::string& ErrorTableName() const { return FErrorTableName; }
+  void SetErrorTableName(const std::string& Value);
+  std::string ProperTableName() const;
+
+  TDataDirectory* DataDirectory() const { return FDataDirectory; }
+  TDataTable* DataTable() const { return FDataTable; }
+  TDataSession* DataSession() const;
+  std::string ProperDataDirectoryName() const;
+  bool IsRemote() const;
+  bool IsEncrypted() const;
+  bool Connected() const;
+  std::uint16_t ProgressPercent() const;
+  Currency RemoteEngineVersion() const;
+  std::int32_t RemoteEngineBuildNumber() const;
+
+  // Flags (set before opening unless said).
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool Value) { FExclusive = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool Value) { FTemporary = Value; }
+  bool SystemOpen() const { return FSystemOpen; }
+  void SetSystemOpen(bool Value) { FSystemOpen = Value; }
+  bool CachedUpdates() const { return FCachedUpdates; }
+  void SetCachedUpdates(bool Value) { FCachedUpdates = Value; }
+  bool ResultSet() const { return FResultSet; }
+  void SetResultSet(bool Value) { FResultSet = Value; }
+  bool SourceTable() const { return FSourceTable; }
+  void SetSourceTable(bool Value) { FSourceTable = Value; }
+  bool AlteringStructure() const { return FAlteringStructure; }
+  void SetAlteringStructure(bool Value) { FAlteringStructure = Value; }
+  bool Repairing() const { return FRepairing; }
+  void SetRepairing(bool Value) { FRepairing = Value; }
+  bool SuppressRecordIDs() const { return FSuppressRecordIDs; }
+  void SetSuppressRecordIDs(bool Value) { FSuppressRecordIDs = Value; }
+  bool SuppressTriggers() const { return FSuppressTriggers; }
+  void SetSuppressTriggers(bool Value) { FSuppressTriggers = Value; }
+  std::int32_t RemoteID() const { return FRemoteID; }
+  void SetRemoteID(std::int32_t Value) { FRemoteID = Value; }
+  std::int32_t RecordsToRead() const { return FRecordsToRead; }
+  void SetRecordsToRead(std::int32_t Value) { FRecordsToRead = Value; }
+  bool ServerSynched() const { return FServerSynched; }
+  void SetServerSynched(bool Value) { FServerSynched = Value; }
+  TCallbackObject* CallbackRecordObject() const { return FCallbackRecordObject.get(); }
+  void SetCallbackRecordObject(std::unique_ptr<TCallbackObject> Value) {
+    FCallbackRecordObject = std::move(Value);
+  }
+  TCallbackObject* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject.get(); }
+  void SetCacheCallbackRecordObject(std::unique_ptr<TCallbackObject> Value) {
+    FCacheCallbackRecordObject = std::move(Value);
+  }
+  bool NoCursorChangeDetection() const { return FNoCursorChangeDetection; }
+  void SetNoCursorChangeDetection(bool Value) { FNoCursorChangeDetection = Value; }
+  std::uint8_t CurIndexLevel() const { return FCurIndexLevel; }
+  void SetCurIndexLevel(std::uint8_t Value) { FCurIndexLevel = Value; }
+  bool RangeInEffect() const { return FRangeInEffect; }
+  void SetRangeInEffect(bool Value) { FRangeInEffect = Value; }
+  bool FiltersInEffect() const { return FFiltersInEffect; }
+  void SetFiltersInEffect(bool Value) { FFiltersInEffect = Value; }
+  bool IsEOF() const { return FEOF; }
+  void SetIsEOF(bool Value) { FEOF = Value; }
+  bool IsBOF() const { return FBOF; }
+  void SetIsBOF(bool Value) { FBOF = Value; }
+
+  // Read-only state.
+  bool IsOpen() const { return FIsOpen; }
+  bool MarkedReadOnly() const { return FMarkedReadOnly; }
+  TRecord* CurrentRecord() const { return FCurrentRecord.get(); }
+  TRecord* LastRecord() const { return FLastRecord.get(); }
+  TPage* CurrentPage() const { return FCurrentPage.get(); }
+  std::vector<std::unique_ptr<TBlobBuffer>>& BlobBuffers() { return FBlobBuffers; }
+  std::uint16_t RecordSize() const { return FRecordSize; }
+  std::uint16_t FieldCount() const { return FFieldCount; }
+  bool HasValidityChecks() const { return FHasValidityChecks; }
+  bool HasDefaultValues() const { return FHasDefaultValues; }
+  bool HasExpressionFields() const { return FHasExpressionFields; }
+  bool HasAutoIncFields() const { return FHasAutoIncFields; }
+  const std::vector<std::unique_ptr<TFilter>>& Filters() const { return FFilters; }
+  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  const std::string& IndexName() const { return FIndexName; }
+  std::uint8_t IndexPos() const { return FIndexPos; }
+  std::uint16_t KeySize() const { return FKeySize; }
+  bool KeyUnique() const { return FKeyUnique; }
+  std::uint8_t KeyFieldCount() const { return FKeyFieldCount; }
+  bool KeyDescending() const { return FKeyDescending; }
+  bool KeyCaseInsensitive() const { return FKeyCaseInsensitive; }
+  std::uint8_t CompressionType() const { return FKeyCompressionType; }
+  bool NoKeyStatistics() const { return FNoKeyStatistics; }
+  std::int32_t CurRecordNumber() const { return FCurRecordNumber; }
+  std::int32_t SequenceNumber() const { return FSequenceNumber; }
+  std::int32_t CurKeyCounter() const { return FCurKeyCounter; }
+  std::int32_t BeginSequenceNumber() const { return FBeginSequenceNumber; }
+  std::int32_t EndSequenceNumber() const { return FEndSequenceNumber; }
+  std::int32_t FilterRecordCount() const { return FFilterRecordCount; }
+  const std::array<TFieldDefinition*, kMaxKeyFields>& KeyFieldDefinitions() const {
+    return FKeyFieldDefinitions;
+  }
+  const std::array<std::uint16_t, kMaxKeyFields>& KeyFields() const { return FKeyFields; }
+  std::int32_t LocaleIDValue() const { return FLocaleID; }
+  std::int32_t TotalReadAheads() const { return FTotalReadAheads; }
+  std::int32_t TotalSizeReadAheads() const { return FTotalSizeReadAheads; }
+
+  // Checks other operations call first (errors name the table and database).
+  void CheckExclusive() const;    // 10253 unless exclusive
+  void CheckNotReadOnly() const;  // 11013 when FReadOnly
+  void CheckNotOpen() const;      // 10031 when open
+  // Commits an open transaction of the directory, except for a query result
+  // that is not a live result.
+  void CheckTransaction();
+
+  // Header values, open (the shared table's) or closed (the data header read
+  // from the file, GetDataHeader).
+  std::int32_t BlobBlockSize();
+  std::int32_t BlobBlockBufferSize() { return BlobBlockSize() - kBlockHeaderSize; }
+  std::int32_t IndexPageSize();
+  std::int32_t IndexPageBufferSize() { return IndexPageSize() - kPageHeaderSize; }
+  std::int32_t LocaleID();
+  std::uint16_t UserMajorVersion();
+  std::uint16_t UserMinorVersion();
+  std::string VersionNum();
+  std::int32_t LastAutoIncID() override;
+  // Open only (the shared table's counter).
+  void SetLastAutoIncID(std::int32_t Value);
+
+  // TDirectoryClient: every installed callback and callback filter gets
+  // NewClientData (DataCursorIndexes.cpp, later).
+  void CheckCallbacks(TClientData NewClientData) override;
+
+  // ==== remote requests (DataCursorRemote.cpp) =====================================
+  // One remote operation: StartRemoteRequest; CheckForConnection;
+  // SetRequestCode; BeginPack; Pack(FRemoteID); the values; EndPack;
+  // SendReceive; CheckForException; the reply values; EndRemoteRequest on
+  // every path.
+  void StartRemoteRequest();
+  void EndRemoteRequest();
+  void CheckForConnection();
+  void SetRequestCode(std::uint16_t Code);
+  void BeginPack();
+  void Pack(const void* Buffer, std::int32_t Size);
+  void PackString(const std::string& Text);
+  void EndPack();
+  void SendReceive();
+  void CheckForException();
+  // Copies the next reply parameter (at most BufferSize bytes) and answers
+  // its byte count.
+  std::int32_t Unpack(void* Buffer, std::int32_t BufferSize);
+  void UnpackReplyString(std::string& Text);
+  // Packs the position block: FRemoteID, the bookmark, FBOF, FEOF.
+  void PackPositionBlock();
+  // FSequenceNumber, FCurRecordNumber, FRecordCount, the table's variable
+  // information, the bookmark (at most 4,107 bytes), FBOF, FEOF.
+  void UnpackCursorInfo();
+  // Later (remote cursor issue): the local reply copy and result sets.
+  void CopyReplyToLocalBuffer();
+  std::int32_t LocalUnpack(void* Buffer, std::int32_t BufferSize);
+  void LocalSkip();
+  std::int32_t LocalRemaining() const;
+  void LocalUnpackCursorInfo();
+  bool NeedRemoteRead(std::uint16_t RequestCode) const;
+  void ResizeLocalReceiveBuffer(std::int32_t Size);
+  std::uint16_t LastRequestCode() const;
+  void UnpackResultSetInfo();
+  void UnpackResultSetFields();
+  void UnpackResultSetCursorInfo();
+  void PackTextIndexParams(const TLocaleStringList* StopWords, const TCharSet& SpaceChars,
+                           const TCharSet& IncludeChars);
+  void UnpackTextIndexParams();
+
+  // ==== record, page and block access (DataCursorRecords.cpp) =======================
+  // False means restart. On success with SetOriginalNumber (not the
+  // cached-updates cursor, record not free) bytes 1-4 := RecordNum.
+  bool GetRecord(std::int32_t RecordNum, bool ReadAhead, std::uint8_t Direction,
+                 TRecord*& Record, bool SetOriginalNumber);
+  void PutRecord(TRecord* Record);
+  void GetFreeRecord(TRecord*& Record);
+  void ReleaseRecord(TRecord* Record);
+  // Record bytes of a record buffer of RecordSize bytes (status 0, number
+  // 1-4, ID 5-8, hash 9-24; a BLOB signature at its field's Offset + 5).
+  static std::uint8_t GetRecordStatus(const std::uint8_t* RecordBuffer);
+  static void PutRecordStatus(std::uint8_t RecordStatus, std::uint8_t* RecordBuffer);
+  static std::int32_t GetRecordNo(const std::uint8_t* RecordBuffer);
+  static void PutRecordNo(std::int32_t RecordNo, std::uint8_t* RecordBuffer);
+  static std::int32_t GetRecordID(const std::uint8_t* RecordBuffer);
+  static void PutRecordID(std::int32_t RecordID, std::uint8_t* RecordBuffer);
+  static TMD5Digest GetRecordHash(const std::uint8_t* RecordBuffer);
+  static void PutRecordHash(const TMD5Digest& RecordHash, std::uint8_t* RecordBuffer);
+  std::int32_t GetBlobSignature(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
+                                bool UsePhysicalFields);
+  void PutBlobSignature(std::uint16_t FieldNum, std::uint8_t* RecordBuffer,
+                        std::int32_t BlobSignature, bool UsePhysicalFields);
+  // Header counters of the shared table.
+  std::int32_t LastRecordID() const;
+  void SetLastRecordID(std::int32_t Value);
+  std::int32_t NextRecordID();
+  std::int32_t LastBlobSignature() const;
+  void SetLastBlobSignature(std::int32_t Value);
+  std::int32_t NextBlobSignature();
+  std::int32_t NextFreeRecordNumber() const;
+  void SetNextFreeRecordNumber(std::int32_t Value);
+  std::int32_t PhysicalRecordSize() const;
+  std::uint16_t PhysicalFieldCount() const;
+  std::uint16_t BlobFieldCount() const;
+  std::int64_t DataFileSize() const;
+  std::int64_t IndexFileSize() const;
+  std::int64_t BlobFileSize() const;
+  // Open remote: the server's answer; open local: the three file sizes;
+  // closed: 0.
+  std::int64_t TableSize();
+  std::uint8_t* CurrentRecordBuffer() { return FCurrentRecord ? FCurrentRecord->Buffer() : nullptr; }
+
+  // Pages of the current index position.
+  bool GetPage(std::int32_t PageNum, TPage*& Page);
+  void PutPage(TPage* Page);
+  std::int32_t GetRootPageNumber() const;
+  void SetRootPageNumber(std::int32_t Value);
+  // False without a root (empty index); a root not of type 0 or 3 with keys
+  // raises 8965.
+  bool GetRootPage(TPage*& Page, bool& Restart);
+  void GetFreePage(TPage*& Page);
+  void ReleasePage(TPage* Page);
+  bool GetRightPage(TPage*& Page, bool& Restart, std::int32_t& KeyCounter);
+  bool GetLeftPage(TPage*& Page, bool& Restart, std::int32_t& KeyCounter);
+  // Level stacks (entry of level FCurIndexLevel, 1..64).
+  std::int32_t GetParentPage() const;
+  void SetParentPage(std::int32_t Value);
+  std::int32_t GetIndexKeyCounter() const;
+  void SetIndexKeyCounter(std::int32_t Value);
+  void ClearParentPages();
+  void ClearIndexKeyCounters();
+  void PushIndexLevel();
+  void PopIndexLevel();
+  // Later (filters issue): the filter key list.
+  bool FindFilterKey(const std::uint8_t* KeyBuffer, std::int32_t& Index);
+  void ClearFilterKeys();
+
+  // Blocks of the BLOB file.
+  bool GetBlock(std::int32_t BlockNum, std::uint8_t Direction, TBlock*& Block,
+                std::int32_t ReadAheadBlocks);
+  void PutBlock(TBlock* Block);
+  void GetFreeBlock(TBlock*& Block);
+  std::int32_t GetBlobBlocksNeeded(std::int32_t TotalBytes, std::int32_t DoneBytes);
+  std::int32_t GetReadAheadBlocks(std::int32_t Count) const;
+  std::int64_t GetBlobSpaceUsed();
+
+  // Record read-ahead count for the data file (Count: its read-ahead
+  // buffers).
+  std::int32_t ReadAhead(std::int32_t Count, std::uint8_t Direction);
+  std::int32_t CountFilterBitmapRun(std::int32_t Count, std::uint8_t Direction);
+
+  // Computed fields of a record buffer. The BLOB branch of
+  // EvaluateFieldCallback opens the BLOB (DataCursorBlobs.cpp, later).
+  void CalculateExpressionFields(std::uint8_t* RecordBuffer);
+  static bool EvaluateFieldCallback(TClientData ClientData, std::uint8_t* RecordBuffer,
+                                    TExpToken* FieldToken);
+
+  // ==== flushing, change detection and locks (DataCursorSync.cpp) ====================
+  void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader,
+                    bool ForceIndexHeader, bool ForceBlobHeader);
+  void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+  void FlushOSBuffers();
+  void SynchLastUpdateStamps();
+  // True (not exclusive, not marked read-only) when a stamp moved.
+  bool PerformChangeDetection();
+  void RefreshIfChanged();
+  // Every local read operation starts with it and ends with ReadUnlockTable.
+  void CheckForChanges();
+  void ForceRefresh();
+  void Refresh();
+  void ReadLockTable();
+  void ReadUnlockTable();
+  bool InternalReadLockTable();
+  void WriteLockTable();
+  void WriteUnlockTable();
+  // 0 locks the current record (locally).
+  void LockRecord(std::int32_t RecordToLock);
+  void UnlockRecord(std::int32_t RecordToUnlock, bool NoRemoteCall);
+  void LockTable();
+  void UnlockTable();
+  bool RecordIsLocked();
+  bool TableIsLocked() const;
+  bool LockSemaphore(std::int32_t SemaphoreToLock);
+  bool UnlockSemaphore(std::int32_t SemaphoreToUnlock);
+  // Stamps as last seen (tests and diagnostics).
+  std::int32_t LastDataUpdateStamp() const { return FLastDataUpdateStamp; }
+  std::int32_t LastIndexUpdateStamp() const { return FLastIndexUpdateStamp; }
+  std::int32_t LastBlobUpdateStamp() const { return FLastBlobUpdateStamp; }
+
+  // ==== full-text parameters (DataCursorTextParams.cpp) ================================
+  void GetTextIndexParams();
+  const TLocaleStringList& TextStopWords();
+  const TCharSet& TextSpaceChars();
+  const TCharSet& TextIncludeChars();
+  void SetTextIndexParams(const TLocaleStringList* StopWords, const TCharSet& SpaceChars,
+                          const TCharSet& IncludeChars);
+  void ReadTextIndexParams();
+  void WriteTextIndexParams();
+
+  // ==== fields, definitions and bookmarks (DataCursorFields.cpp) =========================
+  // FieldBuffer may be null (GetField: only IsBlank; PutField: NULL).
+  void GetField(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer, void* FieldBuffer,
+                bool& IsBlank);
+  void PutField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, const void* FieldBuffer,
+                bool WriteToExpressions, bool BlobEmpty);
+  void GetPhysicalField(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
+                        void* FieldBuffer, bool& IsBlank);
+  void PutPhysicalField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, const void* FieldBuffer,
+                        bool BlobEmpty);
+  TFieldDefinition* GetFieldDefinition(std::uint16_t FieldNum);
+  TFieldDefinition* GetPhysicalFieldDefinition(std::uint16_t FieldNum);
+  TFieldDefinition* GetFieldDefinitionByPos(std::uint16_t FieldIndex);
+  TFieldDefinition* GetFieldDefinitionByNumber(std::uint16_t FieldNum);
+  TFieldDefinition* GetFieldDefinitionByName(const std::string& NameOfField);
+  bool FieldExists(const std::string& NameOfField);
+  TFieldDefinition* GetPhysicalFieldDefinitionByPos(std::uint16_t FieldIndex);
+  TFieldDefinition* GetPhysicalFieldDefinitionByNumber(std::uint16_t FieldNum);
+  TFieldDefinition* GetPhysicalFieldDefinitionByName(const std::string& NameOfField);
+  std::uint16_t GetPhysicalFieldNumber(const std::string& NameOfField);
+  TFieldDefinition* GetPhysicalFieldDefinitionForFieldName(const std::string& NameOfField);
+  void UpdateFieldDefinitionByPos(std::uint16_t FieldIndex, const TFieldDefinition& Buffer);
+  void UpdatePhysicalFieldDefinitionByPos(std::uint16_t FieldIndex, const TFieldDefinition& Buffer);
+  const TIndexDefinition& GetIndexDefinition(std::uint8_t CurIndexPos) const;
+
+  std::uint16_t BookmarkSize() const;
+  void GetBookmark(std::uint8_t* BookmarkBuffer);
+  void ClearBookmark(std::uint8_t* BookmarkBuffer) const;
+  std::int32_t CompareBookmarks(const std::uint8_t* FirstBuffer, const std::uint8_t* SecondBuffer);
+  bool SetToBookmark(const std::uint8_t* BookmarkBuffer, bool NearSet,
+                     bool SuppressChangeDetection);
+  void VerifyBookmarkPosition(const std::uint8_t* BookmarkBuffer, bool WasBOF, bool WasEOF);
+
+  // ==== record blocks (DataCursorRecordBlocks.cpp; need navigation and editing) ======
+  std::uint16_t ReadFirstRecordBlock(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
+                                     std::uint8_t* BookmarksBuffer);
+  std::uint16_t ReadNextRecordBlock(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
+                                    std::uint8_t* BookmarksBuffer);
+  std::uint16_t ReadPriorRecordBlock(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
+                                     std::uint8_t* BookmarksBuffer);
+  std::uint16_t ReadLastRecordBlock(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
+                                    std::uint8_t* BookmarksBuffer);
+  std::uint16_t ReadAbsoluteRecordBlock(std::int32_t ReadOffset, std::int32_t& NumRecords,
+                                        std::uint8_t* RecordsBuffer, std::uint8_t* BookmarksBuffer);
+  std::uint16_t ReadBookmarkRecordBlock(std::int32_t ReadOffset, const std::uint8_t* BookmarkBuffer,
+                                        bool ResetPosition, std::int32_t& NumRecords,
+                                        std::uint8_t* RecordsBuffer, std::uint8_t* BookmarksBuffer);
+  void RefreshRecordBlock(std::int32_t NumRecords, std::uint8_t* RecordsBuffer,
+                          std::uint8_t* BookmarksBuffer);
+  void AddRecordBlock(std::int32_t& RecordsAdded, const std::uint8_t* ParamRecordBuffer,
+                      std::uint8_t* RecordBuffer, std::uint8_t* BookmarkBuffer);
+  void UpdateRecordBlock(std::int32_t& RecordsUpdated, const std::uint8_t* ParamRecordBuffer,
+                         std::uint8_t* RecordBuffer, std::uint8_t* BookmarkBuffer);
+  void DeleteRecordBlock(std::int32_t NumRecords, std::int32_t& RecordsDeleted,
+                         std::uint8_t* RecordsBuffer, std::uint8_t* BookmarksBuffer);
+  std::uint16_t ReadRecordsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
+                                   std::uint8_t* BookmarksBuffer, std::uint8_t* RecordsBuffer);
+  std::uint16_t ReadRecordsBackward(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
+                                    bool Compact, std::uint8_t* BookmarksBuffer);
+
+  // ==== structure checks and field mapping (DataCursorStructure.cpp) ====================
+  // Raise on the first problem; normalise the definitions in place.
+  void VerifyTableStructure(std::int32_t NewLocaleID, bool NewEncrypted,
+                            const std::string& NewPassword, std::int32_t NewIndexPageSize,
+                            std::int32_t NewBlobBlockSize, std::uint16_t NewFieldCount,
+                            TFieldDefinition* NewFieldDefinitions, std::uint8_t NewIndexCount,
+                            TIndexDefinition* NewIndexDefinitions, bool AllowExpressionFields);
+  void VerifyFieldDefinitions(bool LayOutOffsets, std::uint16_t NewFieldCount,
+                              TFieldDefinition* NewFieldDefinitions, bool AllowExpressionFields);
+  void VerifyIndexDefinitions(std::int32_t NewIndexPageSize, TIndexDefinition* NewIndexDefinitions,
+                              std::uint8_t NewIndexCount, TFieldDefinition* NewFieldDefinitions,
+                              std::uint16_t NewFieldCount);
+  std::int32_t GetMaxPageSize(std::uint16_t NewFieldCount, TFieldDefinition* NewFieldDefinitions,
+                              TIndexDefinition* NewIndexDefinitions, std::uint8_t NewIndexCount);
+  static bool FieldDefinitionChanged(const TFieldDefinition& OldDefinition,
+                                     const TFieldDefinition& NewDefinition);
+  bool IndexDefinitionChanged(const TIndexDefinition& OldDefinition,
+                              const TIndexDefinition& NewDefinition,
+                              TFieldDefinition* NewFieldDefinitions, std::uint16_t NewFieldCount);
+  void RenumberFields();
+  void MapKeyFieldsToPositions(TIndexDefinition& IndexDefinition);
+  void SetIndexDefinition(std::uint8_t CurIndexPos, const TIndexDefinition& Buffer);
+  void UpdateIndexDefinition(std::uint8_t CurIndexPos, const TIndexDefinition& Buffer);
+  void SetFieldMapping(std::uint16_t NewFieldCount, TFieldDefinition* NewFieldDefinitions);
+  void SetDefaultFieldMapping();
+
+  // ==== table creation, deletion, renaming, emptying (DataCursorTables.cpp) ============
+  // NewFieldDefinitions: NewFieldCount entries (positions 1..); NewIndexDefinitions:
+  // 32 entries. Both are normalised in place by the structure check.
+  void CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
+                   std::uint16_t NewUserMinorVersion, bool NewEncrypted,
+                   const std::string& NewPassword, const std::string& NewDescription,
+                   std::int32_t NewIndexPageSize, std::int32_t NewBlobBlockSize,
+                   std::int32_t NewLastAutoIncID, const TTextIndexParams& NewTextParams,
+                   bool OverwriteExisting, std::uint16_t NewFieldCount,
+                   TFieldDefinition* NewFieldDefinitions, std::uint8_t NewIndexCount,
+                   TIndexDefinition* NewIndexDefinitions, bool OpenAfterCreate);
+  void DeleteTable();
+  void RenameTable(const std::string& NewTableName);
+  void EmptyTable();
+  void EmptyIndex();
+  void InternalBackupTable();
+  void InternalRestoreTable(TDataDirectory* ActualDataDirectory,
+                            const std::string& ActualTableName);
+  void InternalBackupIndex(TDataDirectory* TempDataDirectory);
+  void InternalRestoreIndex(TDataDirectory* TempDataDirectory, bool RemoveOnly,
+                            bool RemoveBackup);
+  // Later (table maintenance issue, DataCursorOptimize.cpp).
+  std::int32_t OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups,
+                             bool SendProgress);
+  void CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
+                 bool CopyIndexes, bool SendProgress);
+
+  // ==== table header access and synchronisation (DataCursorHeader.cpp) ===================
+  // Open: the shared table's header and the session's matching password;
+  // closed: read from the data file (older versions converted; an encrypted
+  // table needs its password in the session, asking for it).
+  void GetDataHeader(TDataHeader& Header, std::string& Password);
+  void GetIndexHeader(TIndexHeader& Header);
+  void GetBlobHeader(TBlobHeader& Header);
+  std::string Description();
+  TDateTime LastUpdated();
+  bool Encrypted();
+  std::string Password();
+  std::int32_t PhysicalRecordsUsed() const;
+  std::int32_t PhysicalPagesUsed() const;
+  std::int32_t PhysicalBlocksUsed() const;
+  void SetSteppedProgressCallback(TClientData ClientData, pSteppedProgressCallback Callback);
+  void SetLogCallback(TClientData ClientData, pLogCallback Callback);
+  void SetProgressCallback(TClientData ClientData, pProgressCallback Callback);
+  void SetDataLostCallback(TClientData ClientData, pDataLostCallback Callback);
+  // Positions on SourceDataCursor's current record (8710 when not found
+  // through this cursor's index, range and filters). Needs key building
+  // and SetToKey (DataCursorKeys.cpp).
+  void SetToDataCursor(TDataCursor* SourceDataCursor);
+
+  // ==== keys and B-tree search (DataCursorKeys.cpp) =======================================
+  // First form (issue 11): LoadIndexKeyDefinition and InternalSetIndexPos,
+  // which open uses to choose its index. The rest of this group is key
+  // building, comparison and search over the B-tree (issue 12).
+  //
+  // LoadIndexKeyDefinition: for 255 every current-index field cleared;
+  // otherwise copied from the definition at FIndexPos, each key field's
+  // definition looked up by field number among the cursor's fields (-1 and
+  // -2: the system definitions). A definition whose key field count or key
+  // size exceeds its limits raises 8965.
+  void LoadIndexKeyDefinition();
+  // When Value differs from FIndexPos: stores it, LoadIndexKeyDefinition,
+  // and for 255 the filters-in-effect flag.
+  void InternalSetIndexPos(std::uint8_t Value);
+  void GetKeyValues(const std::uint8_t* RecordBuffer, std::uint8_t* KeyBuffer);
+  std::int32_t CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2,
+                           std::int32_t CompareLength);
+  bool CompareCurrentRecordToKey(const std::uint8_t* KeyBuffer, std::int32_t CompareLength);
+  const std::uint8_t* GetCurrentKey();
+  void PadKeyMinimum(std::uint8_t* Key, std::int32_t Length);
+  void PadKeyMaximum(std::uint8_t* Key, std::int32_t Length);
+  static std::int32_t CompareIntegers(std::int32_t A, std::int32_t B);
+  bool SetToKey(const std::uint8_t* Key, bool IsSoftSeek, bool NearSet);
+  bool SetToExactKey(const std::uint8_t* Key, bool& Restart);
+  bool DescendToExactKey(const std::uint8_t* Key);
+  bool FindKey(const std::uint8_t* Key);
+  bool KeyExists(const std::uint8_t* Key) { return FindKey(Key); }
+  bool NextKey(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved, bool& Restart,
+               std::int32_t& KeyCounter);
+  bool PriorKey(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved, bool& Restart,
+                std::int32_t& KeyCounter);
+  bool NextKeyInRange(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved, bool& Restart,
+                      std::int32_t& KeyCounter);
+  bool PriorKeyInRange(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved, bool& Restart,
+                       std::int32_t& KeyCounter);
+  bool NextKeyInFilter(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved, bool& Restart,
+                       std::int32_t& KeyCounter);
+  bool PriorKeyInFilter(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved, bool& Restart,
+                        std::int32_t& KeyCounter);
+  bool NextKeyInRangeAndFilter(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved,
+                               bool& Restart, std::int32_t& KeyCounter);
+  bool PriorKeyInRangeAndFilter(TPage*& Page, std::int32_t& SequenceNumber, bool& Moved,
+                                bool& Restart, std::int32_t& KeyCounter);
+  void SetToSequenceNumber(std::int32_t Value);
+  void SetToPhysicalRecordNumber(std::int32_t Value);
+  void SetFilterBitsToKey(TPage*& Page, TDataBitmap& Bitmap, bool& Restart,
+                          std::int32_t& KeyCounter, const std::uint8_t* EndKey);
+  std::int32_t CountConsecutiveRecords(TPage* Page, std::int32_t Count, std::int32_t KeyCounter,
+                                       bool Forward);
+  // Current record and counts.
+  void RefreshCurrentRecord(std::uint8_t Direction);
+  void SetCurrentRecord(std::int32_t RecNumber);
+  std::int32_t RecordNumber();
+  std::int32_t PhysicalRecordNumber();
+  std::int32_t RecordCount();
+  std::int32_t TotalRecordCount() const;
+  void SetTotalRecordCount(std::int32_t Value);
+  void IncRecordCount();
+  void DecRecordCount();
+  bool InTransaction() const;
+
+  // ==== key insertion and removal (DataCursorBTree.cpp, issue 12) ==========================
+  void InsertKey(const std::uint8_t* Key, std::int32_t RecordNumber);
+  void DeleteKey(const std::uint8_t* Key);
+  void UpdateKey(const std::uint8_t* OldKey, const std::uint8_t* NewKey, std::int32_t RecordNumber);
+  [[noreturn]] void RaiseKeyViolation();
+  bool IsUniqueIndex(std::uint8_t IndexPos) const;
+
+  // ==== navigation and positioning (DataCursorNavigation.cpp) ==============================
+  // First form (issue 11), used by open: SetToBegin, ClearPosition and the
+  // physical-order branches of MoveToFirst, MoveToLast and MoveBy;
+  // RefreshCurrentRecord, VerifyCurrentRecord without filters other than
+  // the physical-order bitmap. Index-order branches and the rest: issue 12.
+  void SetToBegin();
+  void SetToEnd();
+  bool SetToRecordNumber(std::int32_t Value);
+  void ClearPosition();
+  void MoveToFirst();
+  void MoveToLast();
+  void MoveBy(std::int32_t Count);
+  bool AdjustRangeEdge(TPage*& Page, std::int32_t& Seq, bool& Restart, std::int32_t& KeyCounter);
+  void RepositionInFilterBitmap();
+  void RepositionToCurrentKey();
+  void VerifyCurrentRecord(std::uint8_t Direction);
+  std::uint16_t GetCurrentRecord(std::uint8_t* RecordBuffer, bool LockIt);
+  std::uint16_t GetNextRecord(std::uint8_t* RecordBuffer);
+  std::uint16_t GetPriorRecord(std::uint8_t* RecordBuffer);
+  bool IsPhysicalNavigation() const { return FIndexPos == kNoIndexPos; }
+  // The index-order branches of MoveToFirst / MoveToLast and MoveBy with a
+  // range, filters or the filter key list (navigation work).
+  void MoveToEdgeInRangeOrFilter(bool First);
+  void MoveByInRangeOrFilter(std::int32_t Count);
+
+  // ==== record editing (DataCursorEditing.cpp, issue 12) ===================================
+  void ClearRecord(std::uint8_t* RecordBuffer);
+  void InitRecord(std::uint8_t* RecordBuffer);
+  void CheckRecordValidity(std::uint8_t* RecordBuffer);
+  bool CheckFieldLimit(const std::string& LimitText, std::uint8_t LimitKind,
+                       std::uint8_t DataType, const void* FieldBuffer);
+  void SetAutoIncFields(std::uint8_t* RecordBuffer, bool Increment);
+  void SetRecordID(std::uint8_t* RecordBuffer, bool Increment);
+  TMD5Digest CalcRecordHash(const std::uint8_t* RecordBuffer);
+  void AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash,
+                    bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo);
+  void ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter,
+                    bool SkipKeyChecks);
+  void DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter);
+  void CancelRecord();
+  std::uint16_t CloneCurrentRecord(std::uint8_t* RecordBuffer);
+  void RefreshRangeAndFilterUpdate(std::int32_t RecordUpdated, std::uint8_t* RecordBuffer,
+                                   std::uint8_t* OldRecordBuffer);
+  void RefreshRangeAndFilterDelete(std::int32_t RecordDeleted, std::uint8_t* RecordBuffer);
+  void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg);
+
+  // ==== ranges (DataCursorRanges.cpp) =======================================================
+  // First form (issue 11): ClearRange, UpdateRangeSequenceNumbers without a
+  // range, RefreshRangeAndFilters; the range operations come with the
+  // ranges issue.
+  void SetRange(bool KeysProvided, const std::uint8_t* BeginBuffer, std::int32_t BeginFieldCount,
+                const std::uint8_t* EndBuffer, std::int32_t EndFieldCount);
+  void ResetRange();
+  void SetRangeBeginKey(const std::uint8_t* Key);
+  void SetRangeEndKey(const std::uint8_t* Key);
+  void ClearRange();
+  void UpdateRangeSequenceNumbers();
+  // Steps 3 and 4 of UpdateRangeSequenceNumbers: the descents toward the
+  // begin and end keys (ranges work).
+  void UpdateRangeSequenceNumbersByDescent();
+  void BuildRangeBitmap();
+  void RefreshRangeAndFilters();
+  void RepositionCurrentRecord();
+
+  // ==== filters (DataCursorFilters.cpp, with TFilter in Filter.h) ============================
+  // First form (issue 11): UpdateFiltersInEffect, DropAllFilters, and the
+  // filter bitmap of physical order without filters (every record in use).
+  void AddFilter(TClientData ClientData, const std::string& FilterExpr, TExpToken* NextToken,
+                 bool FreeTokens, pFilterFunction FilterCallBack, bool UseExisting,
+                 bool CalculateCosts, bool CaseInsensitive, bool NoPartialMatch,
+                 TFilter*& FilterHandle);
+  void DropFilter(TFilter* FilterHandle, bool NoRemoteCall);
+  void ActivateFilter(TFilter* FilterHandle);
+  void DeactivateFilter(TFilter* FilterHandle);
+  void ResetFilter(TFilter* FilterHandle, std::uint8_t* RecordBuffer, TClientData ClientData,
+                   pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
+  TOptimizeLevel FilterOptimizeLevel();
+  void UpdateFiltersInEffect();
+  bool HasActiveCallbackFilter() const;
+  void ActivateAllFilters();
+  void DeactivateAllFilters();
+  void DropAllFilters();
+  void BuildFilterBitmaps();
+  void BuildFilterBitmap(TFilter* Filter);
+  void CombineFilterBitmaps();
+  void BuildFilterKeys();
+  bool RecordPassesRangeAndFilters(std::int32_t RecordNumber, const std::uint8_t* RecordBuffer);
+  void UpdateRecordBits(std::int32_t RecordNumber, const std::uint8_t* RecordBuffer);
+  void UpdateFilterKey(std::int32_t RecordNumber, const std::uint8_t* NewRecordBuffer,
+                       const std::uint8_t* OldRecordBuffer);
+  void DeleteRecordBits(std::int32_t RecordNumber);
+  void DeleteFilterKey(const std::uint8_t* RecordBuffer);
+  TDataBitmap& FilterBitmap() { return FFilterBitmap; }
+  // Steps 3 to 5 of BuildFilterKeys: the key of every record set in the
+  // filter bitmap, sorted (filters work).
+  void BuildFilterKeyList();
+  // The record's key of the current index lies within the range, both ends
+  // included (ranges work).
+  bool RecordKeyInRange(const std::uint8_t* RecordBuffer);
+  // TFilter::VerifyRecord of one filter (filters work).
+  bool VerifyFilterRecord(TFilter* Filter, std::int32_t RecordNumber,
+                          const std::uint8_t* RecordBuffer);
+  TDataBitmap& RangeBitmap() { return FRangeBitmap; }
+
+  // ==== filter optimizer, find, bitmaps (later: filters issue) ================================
+  TOptimizeLevel GetExpressionOptimizeLevel(TExpToken* NextToken, bool CalculateCosts);
+  static TOptimizeLevel EvaluateAndOptimizeLevels(TOptimizeLevel LeftLevel, TOptimizeLevel RightLevel);
+  static TOptimizeLevel EvaluateOrOptimizeLevels(TOptimizeLevel LeftLevel, TOptimizeLevel RightLevel);
+  bool RewriteExpression(TExpToken* NextToken, bool UseCosts);
+  bool ChangeToIndexForFields(std::uint16_t FieldNum, bool IsCaseInsensitive, bool AnyIndex);
+  std::int32_t CountKeysInRange(const std::uint8_t* LowKey, const std::uint8_t* HighKey);
+  bool Find(bool KeyProvided, const std::uint8_t* Buffer, std::int32_t SearchFieldCount,
+            bool IsSoftSeek, std::uint16_t PartialLength, std::uint8_t* NewRecordBuffer);
+  bool ExactFind(const std::uint8_t* Buffer, std::uint8_t* NewRecordBuffer);
+  bool CompareFind(const std::uint8_t* Buffer, std::int32_t SearchFieldCount);
+  bool Locate(std::uint16_t NumberOfFields, const std::array<std::uint16_t, kMaxKeyFields>& Fields,
+              const std::uint8_t* RecordBuffer, bool IsCaseInsensitive,
+              std::uint16_t LastPartialLength, std::uint8_t* NewRecordBuffer);
+  bool IndexAvailableForFields(std::uint16_t NumberOfFields,
+                               const std::array<std::uint16_t, kMaxKeyFields>& Fields,
+                               bool IsCaseInsensitive, bool MatchDescending,
+                               std::uint8_t& AvailableIndexPos);
+  void SetRangeBits(const std::uint8_t* LowKey, const std::uint8_t* HighKey, TDataBitmap& Bitmap);
+  void ClearFreeRecordBits(TDataBitmap& Bitmap);
+  void SetKeyMinimum(std::uint8_t* Key);
+  void SetKeyMaximum(std::uint8_t* Key);
+
+  // ==== index management and callbacks (DataCursorIndexes.cpp, later) ========================
+  void SetIndexPos(std::uint8_t Value);
+  void SetIndexName(const std::string& Value);
+  bool IndexExists(const std::string& NewName) const;
+  std::uint8_t IndexCount() const;
+  bool AutoPrimaryIndex() const;
+  void AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                       bool SendProgress, bool SendDataLost);
+  void AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                         bool SendProgress, bool SendDataLost);
+  void DeleteIndex(const std::string& DeleteIndexName);
+  void DeleteIndexByPos(std::uint8_t CurIndexPos, bool AddPrimaryIfNeeded,
+                        bool AdjustIndexDefinitions);
+  void DeleteAllIndexes();
+  // Used by open when the shared table recreated a missing index file.
+  void ResetIndexDefinitions();
+  void RebuildPrimaryKeys();
+  void FreeIndexPages(std::int32_t PageNumber);
+  void DoSteppedProgress(const std::string& Step, std::uint16_t PercentDone);
+  void DoLog(const std::string& LogMessage);
+  void DoProgress(std::uint16_t PercentDone);
+  void DoDataLost(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue,
+                  bool& StopAsking);
+
+  // ==== BLOB handles (DataCursorBlobs.cpp, later) ================================================
+  void OpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::uint8_t Mode,
+                bool UsePhysicalFields, bool SystemBlob, std::int32_t& NewSize, bool NoRemoteCall);
+  void FreeBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, bool UsePhysicalFields,
+                bool SystemBlob);
+  void GetBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::int32_t Offset,
+               void* Buffer, std::int32_t ReadBytes, std::int32_t& ActualBytes,
+               bool UsePhysicalFields);
+  void PutBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::int32_t Offset,
+               const void* Buffer, std::int32_t WriteBytes, bool UsePhysicalFields);
+  void TruncateBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::int32_t NewBytes,
+                    bool UsePhysicalFields);
+  void GetBlobSize(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::int32_t& Size,
+                   bool UsePhysicalFields);
+  void CancelAllBlobs(std::uint8_t* RecordBuffer);
+  // ForceFree: every buffer, engine-allocated or not.
+  void FreeAllBlobs(bool ForceFree, bool NoRemoteCall);
+  void DeleteAllBlobs(std::uint8_t* RecordBuffer);
+  bool WriteBlobBuffers();
+
+  // ==== full-text search (DataCursorTextSearch.cpp, later) =======================================
+  bool FieldIsTextIndexed(std::uint16_t FieldNum);
+  bool TextSearch(std::uint16_t FieldNumber, const std::string& FieldName, const char* SearchText,
+                  std::int32_t SearchLength, const void* FieldValue,
+                  std::int32_t ValueLength) override;
+  std::int32_t TextOccurs(std::uint16_t FieldNumber, const std::string& FieldName,
+                          const char* SearchText, std::int32_t SearchLength,
+                          const void* FieldValue, std::int32_t ValueLength) override;
+
+  // ==== cached updates (DataCursorCachedUpdates.cpp, later) ======================================
+  TDataCursor* GetCachedUpdatesCursor();
+  void ApplyCachedUpdatesToCursor(TDataCursor* DestCursor, bool SendErrors);
+  void SetCacheErrorCallback(TClientData ClientData, pCacheErrorCallback Callback);
+  // Releases the cache cursor, directory and session (used by close).
+  void FreeCachedUpdates();
+
+  // ==== table maintenance (later: maintenance issue) ==============================================
+  bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog,
+                   bool ForceIndexRebuild, bool RecoverDeletedRecords);
+  void RepairHeaders(bool VerifyOnly, bool& DataValid, bool& IndexValid, bool& BlobValid);
+  void UpgradeTable(bool SendProgress, bool SendLog);
+  void UpdateDataHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
+                        std::int32_t NewLastAutoIncID, std::int32_t NewBlobBlockSize,
+                        std::int32_t NewIndexPageSize, const std::string& NewDescription,
+                        const std::string& NewPassword, bool NewEncrypted,
+                        std::uint16_t NewUserMinorVersion);
+  std::int32_t ImportTable(const std::string& FileName, char Delimiter, std::uint16_t FieldCount,
+                           TFieldDefinition** FieldDefinitions, const std::string& DateFormat,
+                           const std::string& TimeFormat, char DecSeparator, bool Headers,
+                           bool SendProgress);
+  std::int32_t ExportTable(const std::string& FileName, char Delimiter, std::uint16_t FieldCount,
+                           TFieldDefinition** FieldDefinitions, const std::string& DateFormat,
+                           const std::string& TimeFormat, char DecSeparator, bool Headers,
+                           bool SendProgress);
+
+  // Raises Code naming the table (ProperTableName) and the database, with
+  // the field, index and message given.
+  [[noreturn]] void RaiseCursorError(TEngineErrorCode Code, const std::string& FieldName = {},
+                                     const std::string& IndexName = {},
+                                     const std::string& Message = {}) const;
+
+ private:
+  // Copies the shared table's field definitions (positions 1..its field
+  // count) into the cursor's own and computes the summary flags.
+  void BuildFieldDefinitions();
+  void FreeFieldDefinitions();
+  // Updates the summary flags from one definition.
+  void NoteFieldDefinition(const TFieldDefinition& Definition);
+  // The definition behind a field number of the cursor / the table
+  // (GetFieldDefinition / GetPhysicalFieldDefinition), checked to lie in a
+  // record of Size bytes: offset, flag byte and value bytes. Damage: 8962.
+  const TFieldDefinition& CheckedField(const TFieldDefinition* Definition,
+                                       std::int32_t Size) const;
+  void ReadFieldValue(const TFieldDefinition& Definition, const std::uint8_t* RecordBuffer,
+                      bool& IsBlank, void* FieldBuffer) const;
+  void WriteFieldValue(const TFieldDefinition& Definition, std::uint8_t* RecordBuffer,
+                       const void* FieldBuffer, bool WriteToExpressions, bool BlobEmpty);
+  // The refresh after a lock found changes (SynchLastUpdateStamps,
+  // RefreshRangeAndFilters, RepositionCurrentRecord).
+  void RefreshAfterChange();
+  // Descends along the first or last entries to a leaf and makes its edge
+  // entry current; false on a restart.
+  bool DescendToEdge(bool First);
+  // Exclusive and marked read-only cursors take no table locks.
+  bool TakesNoLocks() const { return FExclusive || FMarkedReadOnly; }
+  // Closed local header read (GetDataHeader step 3).
+  void ReadClosedDataHeader(TDataHeader& Header, std::string& OldPassword, bool& OldVersion);
+  // The first full-text parameter page (restart repeated); null when none.
+  TPage* GetParamsRootPage();
+  void GetFreeParamsPage(TPage*& Page);
+  // The head of the free-page chain (or a new page at the end) for the
+  // index at IndexPos, initialised for it.
+  void TakeFreePage(std::uint8_t IndexPos, TPage*& Page);
+  // Fetches page PageNum for IndexPos, repeating the fetch while it
+  // reports a restart; a number outside the file gives 8965.
+  TPage* FetchPage(std::uint8_t IndexPos, std::int32_t PageNum);
+
+  // ---- state, in the order of the cursor's definition ----------------------------
+  TDataDirectory* FDataDirectory;
+  TDataTable* FDataTable = nullptr;
+  std::int32_t FRemoteID = 0;
+  std::string FTableName;
+  std::string FErrorTableName;
+  std::int32_t FLastDataUpdateStamp = 0;
+  std::int32_t FLastIndexUpdateStamp = 0;
+  std::int32_t FLastBlobUpdateStamp = 0;
+  bool FIsOpen = false;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  bool FMarkedReadOnly = false;
+  bool FResultSet = false;
+  bool FSourceTable = false;
+  bool FTemporary = false;
+  bool FSystemOpen = false;
+  bool FCachedUpdates = false;
+  bool FRepairing = false;
+  bool FAlteringStructure = false;
+  bool FSuppressRecordIDs = false;
+  bool FSuppressTriggers = false;
+  std::unique_ptr<TRecord> FCurrentRecord;
+  std::unique_ptr<TRecord> FLastRecord;
+  std::unique_ptr<TRecord> FScratchRecord;
+  std::unique_ptr<TRecord> FHashRecord;
+  pSteppedProgressCallback FSteppedProgressCallback = nullptr;
+  TClientData FSteppedProgressClientData = nullptr;
+  pLogCallback FLogCallback = nullptr;
+  TClientData FLogClientData = nullptr;
+  pProgressCallback FProgressCallback = nullptr;
+  TClientData FProgressClientData = nullptr;
+  pDataLostCallback FDataLostCallback = nullptr;
+  TClientData FDataLostClientData = nullptr;
+  std::int32_t FSequenceNumber = 0;
+  std::unique_ptr<TPage> FCurrentPage;
+  std::int32_t FCurKeyCounter = 0;
+  std::uint8_t FCurIndexLevel = 1;
+  std::array<std::int32_t, kMaxIndexLevels> FParentPages{};
+  std::array<std::int32_t, kMaxIndexLevels> FIndexKeyCounters{};
+  std::int32_t FCurRecordNumber = 0;
+  std::string FIndexName;
+  std::uint8_t FIndexPos = kUnsetIndexPos;
+  std::uint16_t FKeySize = 0;
+  std::uint8_t FKeyFieldCount = 0;
+  std::array<std::uint16_t, kMaxKeyFields> FKeyFields{};
+  std::uint8_t FKeyCompressionType = icNone;
+  bool FKeyDescending = false;
+  bool FKeyUnique = false;
+  bool FKeyCaseInsensitive = false;
+  std::array<TFieldDefinition*, kMaxKeyFields> FKeyFieldDefinitions{};
+  std::array<bool, kMaxKeyFields> FKeyDescendingFields{};
+  bool FNoKeyStatistics = false;
+  bool FEOF = false;
+  bool FBOF = false;
+  std::int32_t FBeginSequenceNumber = 0;
+  std::int32_t FEndSequenceNumber = 0;
+  std::int32_t FFilterRecordCount = 0;
+  TKeyBuffer FBeginBuffer{};
+  TKeyBuffer FEndBuffer{};
+  bool FRangeInEffect = false;
+  std::unique_ptr<TExpressionParser> FFilterExpressionParser;
+  std::unique_ptr<TExpressionVerifier> FFilterExpressionVerifier;
+  std::vector<std::unique_ptr<TFilter>> FFilters;
+  bool FFiltersInEffect = false;
+  TDataBitmap FFilterBitmap;
+  std::int32_t FFilterKeyIndexPos = 0;
+  // Sorted keys of the filtered records (each KeySize bytes).
+  std::vector<std::vector<std::uint8_t>> FFilterKeys;
+  std::int32_t FFilterKeyPos = 0;
+  double FFilterExecutionTime = 0;
+  TDataBitmap FRangeBitmap;
+  std::vector<std::unique_ptr<TBlobBuffer>> FBlobBuffers;
+  // The cursor's copies, positions 1..FFieldCount at index 0..FFieldCount-1.
+  std::vector<std::unique_ptr<TFieldDefinition>> FFieldDefinitions;
+  std::int32_t FLocaleID = 0;
+  const std::array<std::uint8_t, 256>* FCharMap = nullptr;
+  std::uint16_t FFieldCount = 0;
+  std::uint16_t FRecordSize = 0;
+  bool FHasValidityChecks = false;
+  bool FHasDefaultValues = false;
+  bool FHasExpressionFields = false;
+  bool FHasAutoIncFields = false;
+  bool FCalculatingFields = false;
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> FBookmarkBuffer{};
+  std::int32_t FRecordCount = 0;
+  bool FServerSynched = true;
+  std::array<std::uint8_t, TDataSession::kRequestHeaderSize> FLastRequestHeader{};
+  std::int32_t FLocalUnpackPos = 0;
+  std::array<std::uint8_t, TDataSession::kRequestHeaderSize> FLocalReplyHeader{};
+  std::vector<std::uint8_t> FLocalReceiveBuffer;
+  TLocaleStringList FTextStopWords;
+  TCharSet FTextSpaceChars;
+  TCharSet FTextIncludeChars;
+  bool FTextParamsDirty = false;
+  bool FTextParamsRead = false;
+  std::int32_t FRecordsToRead = 1;
+  std::int32_t FReadAheadBlocks = 1;
+  std::int32_t FTotalReadAheads = 0;
+  std::int32_t FTotalSizeReadAheads = 0;
+  std::vector<std::int32_t> FRecordIDList;
+  std::vector<std::int32_t> FBlockOffsetList;
+  std::unique_ptr<TCallbackObject> FCallbackRecordObject;
+  // Cached updates: the private session (the engine's), its in-memory
+  // directory (the session's) and the cache cursor (owned).
+  TDataSession* FCacheDataSession = nullptr;
+  TDataDirectory* FCacheDataDirectory = nullptr;
+  std::unique_ptr<TDataCursor> FCacheDataCursor;
+  TClientData FCacheErrorClientData = nullptr;
+  pCacheErrorCallback FCacheErrorCallback = nullptr;
+  std::unique_ptr<TCallbackObject> FCacheCallbackRecordObject;
+  bool FNoCursorChangeDetection = false;
+  // Parsed expressions of computed fields: a definition's ExpressionTokens
+  // holds the 1-based index of its tree here (never a pointer); owned.
+  std::vector<TExpToken*> FFieldExpressions;
+};
+
+}  // namespace tarvel
