@@ -21,6 +21,13 @@ Currency ClampToCurrency(Int128 V) {
   return static_cast<Currency>(V);
 }
 
+// IntPowerFloat in the 80-bit real; 10^D is exact in it for D <= 27.
+long double IntPowerExtended(std::uint8_t Exponent, long double Base) {
+  long double a = 1.0L;
+  for (int i = 0; i < Exponent; ++i) a *= Base;
+  return a;
+}
+
 }  // namespace
 
 double IntPowerFloat(std::uint8_t Exponent, double Base) {
@@ -42,10 +49,19 @@ double TruncateFloat(std::uint8_t Decimals, double Value) {
 double RoundFloat(std::uint8_t Decimals, double Value) {
   if (Value == 0.0) return 0.0;
   const std::uint8_t d = Decimals > kMaxFloatDecimals ? kMaxFloatDecimals : Decimals;
-  const double half = Value > 0 ? 0.5 : -0.5;
-  if (d == 0) return std::trunc(Value + half);
-  const double q = IntPowerFloat(d, 0.1);
-  return std::trunc(Value / q + half) * q;
+  const long double x = Value;
+  const long double half = Value > 0 ? 0.5L : -0.5L;
+  if (d == 0) return static_cast<double>(std::trunc(x + half));
+  const long double q = IntPowerExtended(d, 0.1L);
+  const long double units = std::trunc(x / q + half);
+  // The whole number of units of 10^-D is scaled back by a division by the
+  // exact 10^D. While both are exact doubles that division in double gives
+  // the double nearest to the decimal (the one its text reads as); beyond,
+  // the 80-bit quotient is rounded once more.
+  constexpr long double kExactInDouble = 9007199254740992.0L;  // 2^53
+  if (d <= 22 && std::fabs(units) < kExactInDouble)
+    return static_cast<double>(units) / IntPowerFloat(d, 10.0);
+  return static_cast<double>(units / IntPowerExtended(d, 10.0L));
 }
 
 Currency IntCurr(Currency Value) { return (Value / kCurrencyScale) * kCurrencyScale; }

@@ -6,6 +6,10 @@
 // zero by the rule Int (X / 0.1^D + 0.5) x 0.1^D (the division by a power of
 // 0.1, not a multiplication by a power of 10, decides the last bits of the
 // result, so RoundFloat (2, 1.005) gives 1.00). Decimals above 20 count as 20.
+// RoundFloat computes in the 80-bit real (long double) and gives the double
+// nearest to the rounded decimal, so a value that already has D decimals
+// comes back exactly (RoundFloat (2, 3.0) is 3.0) and the double nearest
+// 99.995 (a little above it) rounds to 100.
 //
 // Currency values (value x 10,000 in 64 bits): TruncateCurr cuts toward zero,
 // RoundCurr rounds halves away from zero (2.345 to 2 decimals is 2.35, -2.345

@@ -27,11 +27,44 @@ TEST(RoundingTest, FloatTable) {
       {2, 1.005, 1.0, 1.0},  // the division rule, not a decimal rounding
       {3, 123.4566, 123.457, 123.456},
       {30, 1.5, 1.5, 1.5},   // more than 20 decimals count as 20
+      // Computed in the 80-bit real: a value that is already rounded comes
+      // back exactly, and a half just above the double's value carries.
+      {2, 3.0, 3.0, 3.0},
+      {2, 99.995, 100.0, 99.99},
+      {2, 99.99, 99.99, 99.99},
+      {2, -99.995, -100.0, -99.99},
+      {1, 1.45, 1.4, 1.4},  // the double is a little below 1.45
+      {2, 123.456, 123.46, 123.45},
+      {4, 0.0001, 0.0001, 0.0001},
   };
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.Decimals) << " " << c.Value);
-    EXPECT_DOUBLE_EQ(c.Rounded, RoundFloat(c.Decimals, c.Value));
-    EXPECT_DOUBLE_EQ(c.Truncated, TruncateFloat(c.Decimals, c.Value));
+    EXPECT_EQ(c.Rounded, RoundFloat(c.Decimals, c.Value));
+    EXPECT_EQ(c.Truncated, TruncateFloat(c.Decimals, c.Value));
+  }
+}
+
+// Rounding a value that already has D decimals gives it back exactly: the
+// double nearest to k / 10^D, for every k of a wide range and D up to 6.
+// Rounding twice gives the first result again.
+TEST(RoundingTest, RoundFloatKeepsRoundedValues) {
+  for (int d = 0; d <= 6; ++d) {
+    double p = 1;
+    for (int i = 0; i < d; ++i) p *= 10;
+    int failures = 0;
+    for (long k = -300000; k <= 300000 && failures < 5; ++k) {
+      const double v = static_cast<double>(k) / p;  // correctly rounded
+      if (RoundFloat(static_cast<std::uint8_t>(d), v) != v) {
+        ++failures;
+        ADD_FAILURE() << "ROUND(" << v << ", " << d << ") = "
+                      << RoundFloat(static_cast<std::uint8_t>(d), v);
+      }
+      const double once = RoundFloat(static_cast<std::uint8_t>(d), v * 1.37);
+      if (RoundFloat(static_cast<std::uint8_t>(d), once) != once) {
+        ++failures;
+        ADD_FAILURE() << "ROUND twice of " << v * 1.37 << ", " << d;
+      }
+    }
   }
 }
 

@@ -395,6 +395,27 @@ TEST(NumericFunctions, FloatResults) {
   }
 }
 
+// ROUND of a float is computed in the 80-bit real: a rounded value comes
+// back exactly, and the result is the double of the rounded decimal.
+TEST(NumericFunctions, RoundOfAFloatIsExact) {
+  const struct {
+    double Value;
+    int Digits;
+    double Expected;
+  } Cases[] = {{3.0, 2, 3.0},       {99.995, 2, 100.0}, {99.99, 2, 99.99},
+               {-99.995, 2, -100.0}, {1.2567, 2, 1.26},  {0.285, 2, 0.28}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Value << " TO " << C.Digits);
+    TTree T = ParseVerified("ROUND(Price TO " + std::to_string(C.Digits) + ")");
+    ASSERT_TRUE(T);
+    TRow Row;
+    Row.Set<double>("Price", C.Value);
+    const TExpToken& R = EvaluateRow(T, Row);
+    ASSERT_FALSE(R.FIsNull);
+    EXPECT_EQ(ValueAs<double>(R), C.Expected);
+  }
+}
+
 TEST(NumericFunctions, DomainAndOverflowErrorsFailTheEvaluation) {
   const struct {
     const char* Expression;
