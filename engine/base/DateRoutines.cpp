@@ -226,6 +226,9 @@ bool TryFormatStrToDate(const std::string& Text, const std::string& Format, TDat
   bool twelve;
   ReadFormat(Format, "DMY", 3, false, order, separator, twelve);
   std::string rest = Text;
+  // A "/" in the format is written as the user's date separator.
+  if (separator == '/' && rest.find('/') == std::string::npos)
+    separator = GetFormatSettings().DateSeparator;
   int values[3] = {0, 0, 0};  // D, M, Y
   std::size_t yearLength = 0;
   for (std::size_t k = 0; k < 3 && !rest.empty(); ++k) {
@@ -251,6 +254,9 @@ bool TryFormatStrToTime(const std::string& Text, const std::string& Format, TDat
   bool twelve;
   ReadFormat(Format, "HMSZ", 4, true, order, separator, twelve);
   std::string rest = Text;
+  // A ":" in the format is written as the user's time separator.
+  if (separator == ':' && rest.find(':') == std::string::npos)
+    separator = GetFormatSettings().TimeSeparator;
   int values[4] = {0, 0, 0, 0};  // H, M, S, Z
   int offset = -1;
   for (std::size_t k = 0; k < 4 && !rest.empty(); ++k) {
@@ -408,13 +414,9 @@ bool DateTimeFieldToFormatStr(void* Buffer, std::size_t BufferSize, std::uint8_t
     out[0] = '\0';
     return false;
   }
-  // "/" and ":" are written as they stand in the format, so that the
-  // readers above, which take the format's own separator, read the text
-  // back whatever the user's separators are.
-  TFormatSettings settings = GetFormatSettings();
-  settings.DateSeparator = '/';
-  settings.TimeSeparator = ':';
-  const std::string text = FormatDateTime(format, TimeStampToDateTime(ts), settings);
+  // "/" and ":" in the format stand for the user's separators, as in all
+  // formatting; the readers above take those back.
+  const std::string text = FormatDateTime(format, TimeStampToDateTime(ts), GetFormatSettings());
   const std::size_t n = std::min(text.size(), BufferSize - 1);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';

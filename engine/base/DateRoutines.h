@@ -52,7 +52,9 @@ int WeekOfYear(TDateTime D);
 bool IsNthWeekdayOfMonth(std::int32_t Kind, std::int32_t Weekday, TDateTime D);
 
 // Texts in a given format (letters D M Y, and H M S Z with AMPM; the first
-// other character is the separator). Raise EConvertError:
+// other character is the separator; a "/" or ":" separator that the text
+// does not hold reads the user's date or time separator, which is what the
+// formatting writes for it). Raise EConvertError:
 // "'%s' is not a valid date" / "... time" / "... date and time".
 TDateTime FormatStrToDate(const std::string& Text, const std::string& Format);
 TDateTime FormatStrToTime(const std::string& Text, const std::string& Format);

@@ -160,6 +160,11 @@ TEST(FormatTexts, DatesInGivenFormat) {
   };
   EXPECT_EQ(FormatStrToDate("31/12/99", "dd/mm/yyyy"), DT(expand(99), 12, 31));
   EXPECT_EQ(FormatStrToDate("31/12/05", "dd/mm/yyyy"), DT(expand(5), 12, 31));
+  // A "/" of the format also reads the user's date separator (what the
+  // formatting writes for it), and no other.
+  const TFormatSettings saved = GetFormatSettings();
+  GetFormatSettings().DateSeparator = '.';
+  EXPECT_EQ(FormatStrToDate("31.12.2024", "dd/mm/yyyy"), DT(2024, 12, 31));
   for (const char* bad : {"31/02/2024", "31-12-2024", "x/1/2024", ""}) {
     try {
       FormatStrToDate(bad, "dd/mm/yyyy");
@@ -168,6 +173,7 @@ TEST(FormatTexts, DatesInGivenFormat) {
       EXPECT_EQ(e.what(), std::string("'") + bad + "' is not a valid date");
     }
   }
+  GetFormatSettings() = saved;
 }
 
 TEST(FormatTexts, TimesInGivenFormat) {
@@ -252,8 +258,9 @@ TEST(FieldConversions, SmallBuffersAreRefusedNotOverrun) {
   EXPECT_TRUE(AnsiStrToDateTimeField(bytes, 5, dtTime));
 }
 
-// The user's separators do not replace those of the given formats: the
-// text written is read back with the same formats.
+// "/" and ":" in a format stand for the user's date and time separators,
+// as in all formatting of dates and times; the text written is read back
+// with the same formats.
 TEST(FieldConversions, FormattedBothWays) {
   const TFormatSettings saved = GetFormatSettings();
   GetFormatSettings().DateSeparator = '-';
@@ -261,13 +268,34 @@ TEST(FieldConversions, FormattedBothWays) {
   FieldBuffer stamp("31/12/2024 07:30 PM");
   ASSERT_TRUE(FormatStrToDateTimeField(stamp.Bytes, sizeof stamp.Bytes, dtTimeStamp,
                                        "dd/mm/yyyy", "hh:mm AMPM"));
+  const double stored = stamp.Float();
   ASSERT_TRUE(DateTimeFieldToFormatStr(stamp.Bytes, sizeof stamp.Bytes, dtTimeStamp,
                                        "dd/mm/yyyy", "hh:mm AMPM"));
-  EXPECT_STREQ(stamp.Bytes, "31/12/2024 07:30 PM");
+  EXPECT_STREQ(stamp.Bytes, "31-12-2024 07.30 PM");
+  ASSERT_TRUE(FormatStrToDateTimeField(stamp.Bytes, sizeof stamp.Bytes, dtTimeStamp,
+                                       "dd/mm/yyyy", "hh:mm AMPM"));
+  EXPECT_EQ(stamp.Float(), stored);
   FieldBuffer time("23:59:58");
   ASSERT_TRUE(FormatStrToDateTimeField(time.Bytes, sizeof time.Bytes, dtTime, "", "hh:mm:ss"));
   ASSERT_TRUE(DateTimeFieldToFormatStr(time.Bytes, sizeof time.Bytes, dtTime, "", "hh:mm:ss"));
-  EXPECT_STREQ(time.Bytes, "23:59:58");
+  EXPECT_STREQ(time.Bytes, "23.59.58");
+  ASSERT_TRUE(FormatStrToDateTimeField(time.Bytes, sizeof time.Bytes, dtTime, "", "hh:mm:ss"));
+  EXPECT_EQ(time.Int(), 86398000);
+  GetFormatSettings().DateSeparator = '.';
+  GetFormatSettings().TimeSeparator = 'h';
+  FieldBuffer day("2024/02/29");
+  ASSERT_TRUE(FormatStrToDateTimeField(day.Bytes, sizeof day.Bytes, dtDate, "yyyy/mm/dd", ""));
+  ASSERT_TRUE(DateTimeFieldToFormatStr(day.Bytes, sizeof day.Bytes, dtDate, "dd/mm/yyyy", ""));
+  EXPECT_STREQ(day.Bytes, "29.02.2024");
+  ASSERT_TRUE(FormatStrToDateTimeField(day.Bytes, sizeof day.Bytes, dtDate, "dd/mm/yyyy", ""));
+  ASSERT_TRUE(DateTimeFieldToFormatStr(day.Bytes, sizeof day.Bytes, dtDate, "yyyy-mm-dd", ""));
+  EXPECT_STREQ(day.Bytes, "2024-02-29");  // other characters stand as written
+  FieldBuffer clock("07:05");
+  ASSERT_TRUE(FormatStrToDateTimeField(clock.Bytes, sizeof clock.Bytes, dtTime, "", "hh:mm"));
+  ASSERT_TRUE(DateTimeFieldToFormatStr(clock.Bytes, sizeof clock.Bytes, dtTime, "", "hh:mm"));
+  EXPECT_STREQ(clock.Bytes, "07h05");
+  ASSERT_TRUE(FormatStrToDateTimeField(clock.Bytes, sizeof clock.Bytes, dtTime, "", "hh:mm"));
+  EXPECT_EQ(clock.Int(), 25500000);
   FieldBuffer date("29.02.2024");
   ASSERT_TRUE(FormatStrToDateTimeField(date.Bytes, sizeof date.Bytes, dtDate, "dd.mm.yyyy", ""));
   ASSERT_TRUE(DateTimeFieldToFormatStr(date.Bytes, 6, dtDate, "yyyy-mm-dd", ""));
