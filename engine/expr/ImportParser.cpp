@@ -1,5 +1,7 @@
 #include "engine/expr/ImportParser.h"
 
+#include <string>
+
 #include "engine/base/DataEngine.h"
 
 namespace tarvel {
@@ -79,7 +81,24 @@ void TImportParser::ReadQuoted(char Quote, std::uint8_t Code) {
   FToken = Code;
 }
 
+bool TImportParser::IsUsableFieldDelimiter(char Delimiter) {
+  switch (Delimiter) {
+    case '\0': case '\n': case '\r':            // the end and the line ends
+    case static_cast<char>(tkValue):               // token codes
+    case static_cast<char>(tkSingleQuoted):
+    case static_cast<char>(tkDoubleQuoted):
+    case ' ':                                      // skipped before every token
+    case '\'': case '"':                           // open quoted values
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::uint8_t TImportParser::NextToken() {
+  if (!IsUsableFieldDelimiter(FFieldDelimiter))
+    InvalidError("Invalid field delimiter (character " +
+                 std::to_string(static_cast<unsigned char>(FFieldDelimiter)) + ")");
   if (!FPtr) SetExpression(nullptr);
   while (*FPtr == ' ') ++FPtr;
   FTokenPtr = FPtr;

@@ -49,8 +49,13 @@ class TImportParser {
   void SetExpression(const char* ExpressionBuffer);
   // Reads the next token, stores its code in FToken and returns it.
   // Raises ExpectedTokenError for a quoted value that meets the end of the
-  // text or a line end before its closing quote.
+  // text or a line end before its closing quote, and InvalidError ("Invalid
+  // field delimiter ...") when FFieldDelimiter is not usable.
   std::uint8_t NextToken();
+  // Whether Delimiter can separate values: not the zero byte, a line end,
+  // a token code (1, 3, 4), the space (skipped before every token) or a
+  // quote character (either opens a quoted value).
+  static bool IsUsableFieldDelimiter(char Delimiter);
   // Called by the caller after it consumed a line end: the line count grows
   // and the line starts at the scan position.
   void IncLine();

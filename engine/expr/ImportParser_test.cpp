@@ -48,6 +48,36 @@ TEST_F(ImportParserTest, CutsALineIntoValuesDelimitersAndLineEnd) {
   EXPECT_EQ(Scan(P, Text), Expected);
 }
 
+// Every byte value as the field delimiter: one that cannot be told from a
+// token code, a quote, a skipped blank or a line end is refused with the
+// import error; every other one cuts a line into its values.
+TEST_F(ImportParserTest, EveryByteAsFieldDelimiter) {
+  const std::string Refused("\0\1\3\4\n\r '\"", 9);
+  for (int Code = 0; Code < 256; ++Code) {
+    SCOPED_TRACE(Code);
+    const char D = static_cast<char>(Code);
+    P.FFieldDelimiter = D;
+    const char V = D == 'x' ? 'y' : 'x';
+    const std::string Text = std::string(1, V) + D + "'" + V + "'" + D + "\"" + V + "\"\r\n";
+    if (Refused.find(D) != std::string::npos) {
+      P.SetExpression(Text.c_str());
+      try {
+        P.NextToken();
+        ADD_FAILURE() << "accepted";
+      } catch (const ETarvelEngineError& E) {
+        EXPECT_EQ(E.ErrorCode, TARVEL_IMPORTERROR);
+        EXPECT_NE(std::string(E.what()).find("field delimiter"), std::string::npos) << E.what();
+      }
+      continue;
+    }
+    const std::string Value(1, V), Delimiter(1, D);
+    const std::vector<Tok> Expected = {{1, Value}, {static_cast<std::uint8_t>(D), Delimiter},
+                                       {3, Value}, {static_cast<std::uint8_t>(D), Delimiter},
+                                       {4, Value}, {13, "\r"}, {10, "\n"}, {0, ""}};
+    EXPECT_EQ(Scan(P, Text.c_str()), Expected);
+  }
+}
+
 TEST_F(ImportParserTest, TokenShapes) {
   struct Case {
     const char* text;
