@@ -146,6 +146,15 @@ TEST_F(PipelineTest, FiltersOnOneRecord) {
       {"Name + Empty = 'Ana'", true},
       {"Missing + 1 IS NULL", true},
       {"Qty / 0 IS NULL", true},
+      // Conditional functions at boolean positions (transformed into
+      // comparisons with TRUE).
+      {"NULLIF(Qty, 0)", true},
+      {"NULLIF(Qty, 7)", false},
+      {"NULLIF(Qty, 7) OR Active", true},
+      {"NOT NULLIF(Qty, 7)", true},
+      {"IF(Active THEN Qty ELSE 0)", true},
+      {"COALESCE(Missing, 0) OR NOT Active", false},
+      {"CAST(Price AS BOOLEAN)", true},
   };
   for (const Case& C : Cases) {
     bool Got = false;

@@ -770,8 +770,9 @@ void TExpressionVerifier::VerifyFunction(TExpToken* T) {
     case eoNULLIF: {
       VerifyArg(T, 0);
       VerifyArg(T, 1);
-      UnifyArgumentTypes("NULLIF", 0, 2, T);
-      // The evaluator's work slot for the comparison.
+      // The evaluator's work slot for the comparison, attached before the
+      // unification: its boolean transformation moves the whole call, slot
+      // included, under the new comparison.
       TExpToken* Slot = T->GetArgumentExpToken(2);
       if (!Slot) {
         auto New = std::make_unique<TExpToken>();
@@ -781,6 +782,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* T) {
       Slot->FUpperExpToken = T;
       Slot->FDataType = dtBoolean;
       Slot->SetDataSize(2);
+      UnifyArgumentTypes("NULLIF", 0, 2, T);
       break;
     }
     case eoCASE: {

@@ -383,6 +383,55 @@ TEST(ExpressionVerifier, BooleanTransformation) {
   EXPECT_EQ(V.Tree->FRightExpToken->FValue[0], 1);
 }
 
+// The functions whose verification attaches or unifies something, at a
+// boolean position of a filter: the boolean transformation moves the whole
+// call (arguments, and NULLIF's work slot) under the new comparison, whose
+// own argument list stays empty, and the tree still packs for a peer.
+TEST(ExpressionVerifier, BooleanTransformationOfConditionalFunctions) {
+  struct Case {
+    const char* Text;
+    const char* Transformed;
+  };
+  const Case Cases[] = {
+      {"NULLIF(Qty, 0)", "NULLIF(Qty,0,) = TRUE"},
+      {"NULLIF(Qty, 7) OR Active", "NULLIF(Qty,7,) = TRUE OR Active = TRUE"},
+      {"NOT NULLIF(Small, 1)", "NOT NULLIF(Small,1,) = TRUE"},
+      {"IF(Active THEN Qty ELSE 0)", "IF(Active,Qty,0) = TRUE"},
+      {"COALESCE(Qty, Small) AND Closed", "COALESCE(Qty,Small) = TRUE AND Closed = TRUE"},
+      {"CAST(Price AS BOOLEAN) OR Active", "CAST(Price,BOOLEAN) = TRUE OR Active = TRUE"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TVerified V = Verify(C.Text, true, true);
+    ASSERT_EQ(V.Outcome.Error, "");
+    EXPECT_EQ(ExpTokensToText(V.Tree.get()), C.Transformed);
+    // Every comparison made by the transformation has no arguments, and
+    // each NULLIF holds its two arguments and its slot.
+    std::vector<const TExpToken*> Pending{V.Tree.get()};
+    while (!Pending.empty()) {
+      const TExpToken* T = Pending.back();
+      Pending.pop_back();
+      if (T->FTokenType == etBINARY) EXPECT_EQ(T->ArgumentCount(), 0) << T->FTokenLiteral;
+      if (T->FTokenOperator == eoNULLIF) {
+        ASSERT_EQ(T->ArgumentCount(), 3);
+        EXPECT_EQ(T->FArgumentExpTokens[2]->FUpperExpToken, T);
+        EXPECT_EQ(T->FArgumentExpTokens[2]->FDataType, dtBoolean);
+      }
+      for (const TExpToken* A : {T->FLeftExpToken, T->FRightExpToken})
+        if (A) Pending.push_back(A);
+      for (const TExpToken* A : T->FArgumentExpTokens)
+        if (A) Pending.push_back(A);
+    }
+    std::vector<std::uint8_t> Packed;
+    const std::int32_t Size = CopyExpTokensToBuffer(V.Tree.get(), Packed);
+    TExpToken* Unpacked = nullptr;
+    EXPECT_EQ(CopyExpTokensFromBuffer({Packed.data(), static_cast<std::size_t>(Size)}, Unpacked),
+              Size);
+    TTree Copy(Unpacked);
+    EXPECT_TRUE(ExpTokensEqual(Copy.get(), V.Tree.get()));
+  }
+}
+
 TEST(ExpressionVerifier, ParentsAreSet) {
   TVerified V = Verify("Qty + 1 > Price");
   ASSERT_EQ(V.Outcome.Error, "");
