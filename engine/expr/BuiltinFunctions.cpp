@@ -624,7 +624,7 @@ void EvaluateFunction(TExpToken* Token, std::uint8_t* RecordData, TClientData Cl
     case eoCAST: {
       TExpToken& A = Arg(T, 0);
       Eval(A);
-      return AssignTokenValue(T, A);
+      return CastTokenValue(T, A);
     }
     case eoEXTRACTYEAR: case eoEXTRACTMONTH: case eoEXTRACTWEEK: case eoEXTRACTDAY:
     case eoEXTRACTDAYOFWEEK: case eoEXTRACTDAYOFYEAR: case eoEXTRACTHOUR:

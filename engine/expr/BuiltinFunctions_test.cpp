@@ -565,6 +565,12 @@ TEST(ConditionalFunctions, ChooseAndConvert) {
   EXPECT_EQ(ValueAs<std::int32_t>(*Differ), 3);
   TTree Cast = ParseVerified("CAST('abc' AS INTEGER)");  // does not convert: NULL
   EXPECT_TRUE(EvaluateRow(Cast, Row).FIsNull);
+  // A number beyond CAST's target is NULL; in IF it keeps its low bits.
+  TTree Narrow = ParseVerified("CAST(70000 AS SMALLINT)");
+  EXPECT_TRUE(EvaluateRow(Narrow, Row).FIsNull);
+  TTree Fits = ParseVerified("CAST(-32768 AS SMALLINT)");
+  EXPECT_FALSE(EvaluateRow(Fits, Row).FIsNull);
+  EXPECT_EQ(ValueAs<std::int16_t>(*Fits), -32768);
 }
 
 // Only the chosen branch is evaluated: the field callback tells which.

@@ -70,12 +70,6 @@ void StoreInteger(std::uint8_t Type, void* P, std::int64_t V) {
   }
 }
 
-// Stores V into an integer target when it fits its range.
-bool StoreCheckedInteger(std::uint8_t Type, void* P, std::int64_t V) {
-  if (!FitsInteger(Type, V)) return false;
-  StoreInteger(Type, P, V);
-  return true;
-}
 
 // The text held in Buffer: up to its first zero byte within Size bytes.
 std::string LoadText(const void* Buffer, std::size_t Size) {
@@ -279,9 +273,11 @@ bool FromString(std::uint16_t SrcSize, std::uint8_t DestType, std::uint16_t Dest
     case dtSmallInt:
     case dtInteger:
     case dtWord: {
+      // Read as a 32-bit integer, then its low bits.
       std::int64_t V;
       if (!ParseInt64(Text, V) || V < INT32_MIN || V > INT32_MAX) return false;
-      return StoreCheckedInteger(DestType, Buffer, V);
+      StoreInteger(DestType, Buffer, V);
+      return true;
     }
     case dtLargeInt: {
       std::int64_t V;
@@ -355,7 +351,7 @@ bool FromInteger(std::uint8_t SrcType, std::uint8_t DestType, std::uint16_t Dest
     case dtSmallInt:
     case dtInteger:
     case dtWord:
-    case dtLargeInt: return StoreCheckedInteger(DestType, Buffer, V);
+    case dtLargeInt: StoreInteger(DestType, Buffer, V); return true;  // low bits
     case dtFloat: Store(Buffer, static_cast<double>(V)); return true;
     case dtBCD: {
       Currency C;
@@ -384,7 +380,8 @@ bool FromFloat(std::uint8_t DestType, std::uint16_t DestSize, std::uint8_t DestD
     case dtLargeInt: {
       std::int64_t I;
       if (!TruncToInt64(V, I)) return false;
-      return StoreCheckedInteger(DestType, Buffer, I);
+      StoreInteger(DestType, Buffer, I);  // low bits
+      return true;
     }
     case dtBCD: {
       Currency C;
@@ -409,7 +406,7 @@ bool FromBCD(std::uint8_t SrcDecimals, std::uint8_t DestType, std::uint16_t Dest
     case dtSmallInt:
     case dtInteger:
     case dtWord:
-    case dtLargeInt: return StoreCheckedInteger(DestType, Buffer, C / kCurrencyScale);
+    case dtLargeInt: StoreInteger(DestType, Buffer, C / kCurrencyScale); return true;
     case dtFloat:
       Store(Buffer, static_cast<double>(C) / kCurrencyScale);
       return true;
@@ -550,6 +547,47 @@ void AssignTokenValue(TExpToken& Target, const TExpToken& Source) {
     // Allocation failures: the target becomes NULL rather than raising.
     Target.FIsNull = true;
   }
+}
+
+namespace {
+
+// The whole number a CAST to an integer type makes of Source (floats and
+// BCD truncated, texts read); false when Source is no number or does not
+// read as one (the conversion then decides).
+bool CastSourceInteger(const TExpToken& Source, std::int64_t& V) {
+  if (Source.FValue == nullptr) return false;
+  const std::int32_t Size = std::min(Source.FDataSize, Source.FValueBufferSize);
+  switch (Source.FDataType) {
+    case dtSmallInt: case dtWord: case dtInteger: case dtLargeInt:
+      if (Size < 8 && Source.FValueBufferSize < 8) return false;
+      V = LoadInteger(Source.FDataType, Source.FValue);
+      return true;
+    case dtFloat:
+      return Source.FValueBufferSize >= 8 && TruncToInt64(Load<double>(Source.FValue), V);
+    case dtBCD:
+      if (Source.FValueBufferSize < kBCDSize) return false;
+      V = LoadBCDCurrency(Source.FValue) / kCurrencyScale;
+      return true;
+    case dtString:
+      return Size > 0 && ParseInt64(LoadText(Source.FValue, static_cast<std::size_t>(Size)), V);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CastTokenValue(TExpToken& Target, const TExpToken& Source) {
+  std::int64_t V;
+  if (!Source.FIsNull && IsIntegerType(Target.FDataType) && CastSourceInteger(Source, V) &&
+      !FitsInteger(Target.FDataType, V)) {
+    Target.FIsNull = true;
+    if (Target.FValue && Target.FDataSize > 0)
+      std::memset(Target.FValue, 0,
+                  static_cast<std::size_t>(std::min(Target.FDataSize, Target.FValueBufferSize)));
+    return;
+  }
+  AssignTokenValue(Target, Source);
 }
 
 // ---- saturating conversion ------------------------------------------------

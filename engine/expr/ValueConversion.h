@@ -41,11 +41,13 @@ constexpr std::int32_t kConvertWorkAreaSize = 513;
 
 // Reads a value of SrcType (SrcSize bytes) from Buffer and writes it back
 // into Buffer as DestType (DestSize bytes). True when converted; false when
-// the pair of types is not convertible or the value does not convert,
-// including a value that does not fit the target type's range (an integer,
-// a float or a BCD beyond a narrower integer, a float beyond the currency
-// range, a date or time out of the calendar). After false the buffer's
-// content is undefined. Never raises.
+// the pair of types is not convertible or the value does not convert (a
+// text that does not read, a float beyond the 64-bit range or not a
+// number, a number beyond the currency range, a date or time out of the
+// calendar). An integer target narrower than the value keeps its low bits
+// (texts are read as 32-bit integers first for the 16- and 32-bit
+// targets); CAST's range rule is CastTokenValue's. After false the
+// buffer's content is undefined. Never raises.
 // Text results are zero-terminated and cut to DestSize - 1 characters;
 // texts are read up to their first zero byte within SrcSize.
 // REQUIRES: Buffer holds at least max(SrcSize, DestSize) bytes, and at
@@ -60,6 +62,12 @@ bool ConvertDataValue(std::uint8_t SrcType, std::uint16_t SrcSize, std::uint8_t 
 // success (the evaluator clears it when it starts the function token).
 // Strings longer than the work area are cut to it. Never raises.
 void AssignTokenValue(TExpToken& Target, const TExpToken& Source);
+
+// CAST: AssignTokenValue, except that a number (an integer, a float or BCD
+// truncated, a text read as a whole number) beyond the range of an integer
+// target makes Target NULL with a zero-filled value instead of keeping its
+// low bits: CAST(70000 AS SMALLINT) is NULL. Never raises.
+void CastTokenValue(TExpToken& Target, const TExpToken& Source);
 
 // Saturating conversion of numeric, boolean, date and timestamp values:
 // Overflow tells that the value was cut to the target's range. Pairs

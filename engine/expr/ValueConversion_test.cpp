@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -129,7 +130,9 @@ std::string Show(const TExpected& E) {
 
 constexpr double kDayMs = 86400000.0;
 
-TEST(ConvertDataValue, CastMatrix) {
+// The conversion table. Integer targets narrower than the value keep its
+// low bits (the range rule of CAST is CastTokenValue's, below).
+TEST(ConvertDataValue, ConversionTable) {
   const TNull Null;
   const TCase Cases[] = {
       // string sources
@@ -145,9 +148,9 @@ TEST(ConvertDataValue, CastMatrix) {
       {"integer text with blanks", Str(" 42 "), dtSmallInt, 0, 0, std::int64_t{42}},
       {"not an integer", Str("12a"), dtInteger, 0, 0, Null},
       {"empty text", Str(""), dtInteger, 0, 0, Null},
-      {"text beyond smallint", Str("70000"), dtSmallInt, 0, 0, Null},
+      {"text beyond smallint keeps low bits", Str("70000"), dtSmallInt, 0, 0, std::int64_t{4464}},
       {"text beyond 32 bits", Str("3000000000"), dtInteger, 0, 0, Null},
-      {"negative word text", Str("-1"), dtWord, 0, 0, Null},
+      {"negative word text keeps low bits", Str("-1"), dtWord, 0, 0, std::int64_t{65535}},
       {"largeint text", Str("-9223372036854775808"), dtLargeInt, 0, 0,
        std::int64_t{INT64_MIN}},
       {"largeint beyond", Str("9223372036854775808"), dtLargeInt, 0, 0, Null},
@@ -178,12 +181,13 @@ TEST(ConvertDataValue, CastMatrix) {
       {"false to float", Bool(0), dtFloat, 0, 0, 0.0},
       {"true to bcd", Bool(1), dtBCD, 0, 2, TCurr{10000}},
       // integers
-      {"70000 as smallint does not fit", Int(70000), dtSmallInt, 0, 0, Null},
+      {"70000 as smallint keeps low bits", Int(70000), dtSmallInt, 0, 0, std::int64_t{4464}},
       {"-32768 as smallint", Int(-32768), dtSmallInt, 0, 0, std::int64_t{-32768}},
-      {"word 65535 as smallint", Word(65535), dtSmallInt, 0, 0, Null},
+      {"word 65535 as smallint", Word(65535), dtSmallInt, 0, 0, std::int64_t{-1}},
       {"word 65535 as integer", Word(65535), dtInteger, 0, 0, std::int64_t{65535}},
-      {"smallint -1 as word", SmallInt(-1), dtWord, 0, 0, Null},
-      {"largeint beyond integer", LargeInt(INT64_C(1) << 40), dtInteger, 0, 0, Null},
+      {"smallint -1 as word", SmallInt(-1), dtWord, 0, 0, std::int64_t{65535}},
+      {"largeint beyond integer keeps low bits", LargeInt((INT64_C(1) << 40) + 5), dtInteger, 0, 0,
+       std::int64_t{5}},
       {"smallint widened", SmallInt(-5), dtLargeInt, 0, 0, std::int64_t{-5}},
       {"5 as boolean", Int(5), dtBoolean, 0, 0, std::int64_t{1}},
       {"integer to text", Int(-17), dtString, 10, 0, std::string("-17")},
@@ -195,7 +199,8 @@ TEST(ConvertDataValue, CastMatrix) {
       // floats
       {"3.99 as integer", Float(3.99), dtInteger, 0, 0, std::int64_t{3}},
       {"-3.99 as integer", Float(-3.99), dtInteger, 0, 0, std::int64_t{-3}},
-      {"float beyond smallint", Float(40000.0), dtSmallInt, 0, 0, Null},
+      {"float beyond smallint keeps low bits", Float(40000.9), dtSmallInt, 0, 0,
+       std::int64_t{-25536}},
       {"float beyond 64 bits", Float(1e19), dtLargeInt, 0, 0, Null},
       {"NaN as integer", Float(std::nan("")), dtInteger, 0, 0, Null},
       {"0.03125 ties to even", Float(0.03125), dtBCD, 0, 4, TCurr{312}},
@@ -211,7 +216,8 @@ TEST(ConvertDataValue, CastMatrix) {
        std::string("-0") + OSDecimalSeparator() + "0005"},
       {"bcd no decimals as text", BCD(-1234567, 0), dtString, 20, 0, std::string("-123")},
       {"bcd as integer truncated", BCD(-39900, 2), dtInteger, 0, 0, std::int64_t{-3}},
-      {"bcd beyond smallint", BCD(400000000, 2), dtSmallInt, 0, 0, Null},
+      {"bcd beyond smallint keeps low bits", BCD(400000000, 2), dtSmallInt, 0, 0,
+       std::int64_t{-25536}},
       {"bcd as float", BCD(12345, 4), dtFloat, 0, 0, 1.2345},
       {"bcd as boolean", BCD(1, 4), dtBoolean, 0, 0, std::int64_t{1}},
       // bytes
@@ -318,13 +324,63 @@ TEST(AssignTokenValue, NullSourceGivesZeroedNullTarget) {
 
 TEST(AssignTokenValue, FailedConversionIsNull) {
   TExpToken Src, Dst;
-  SetType(Src, dtInteger, 4);
-  const std::int32_t V = 70000;
-  std::memcpy(Src.FValue, &V, 4);
+  SetType(Src, dtString, 4);
+  std::memcpy(Src.FValue, "abc", 4);
   SetType(Dst, dtSmallInt, 2);
+  Dst.FValue[0] = 7;
   AssignTokenValue(Dst, Src);
   EXPECT_TRUE(Dst.FIsNull);
   EXPECT_EQ(Dst.FValue[0] | Dst.FValue[1], 0);
+}
+
+// Assignment (the conditional functions, the other callers) follows the
+// conversion table; only CAST makes a number that does not fit its target
+// NULL.
+TEST(CastTokenValue, NumbersBeyondTheTargetAreNullOnlyForCast) {
+  struct TCastCase {
+    const char* Name;
+    TValue Src;
+    std::uint8_t DestType;
+    std::optional<std::int64_t> Cast;  // nullopt: NULL
+    std::int64_t Assigned;
+  };
+  const TCastCase Cases[] = {
+      {"70000 as smallint", Int(70000), dtSmallInt, std::nullopt, 4464},
+      {"-32768 as smallint", Int(-32768), dtSmallInt, -32768, -32768},
+      {"word 65535 as smallint", Word(65535), dtSmallInt, std::nullopt, -1},
+      {"smallint -1 as word", SmallInt(-1), dtWord, std::nullopt, 65535},
+      {"2^40 + 5 as integer", LargeInt((INT64_C(1) << 40) + 5), dtInteger, std::nullopt, 5},
+      {"2^31 - 1 as integer", LargeInt(INT32_MAX), dtInteger, INT32_MAX, INT32_MAX},
+      {"float 40000.9 as smallint", Float(40000.9), dtSmallInt, std::nullopt, -25536},
+      {"float 32767.9 as smallint", Float(32767.9), dtSmallInt, 32767, 32767},
+      {"float -1.5 as word", Float(-1.5), dtWord, std::nullopt, 65535},
+      {"bcd 40000 as smallint", BCD(400000000, 2), dtSmallInt, std::nullopt, -25536},
+      {"text 70000 as smallint", Str("70000"), dtSmallInt, std::nullopt, 4464},
+      {"text -1 as word", Str("-1"), dtWord, std::nullopt, 65535},
+      {"text 65535 as word", Str("65535"), dtWord, 65535, 65535},
+  };
+  for (const TCastCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TExpToken Src;
+    SetType(Src, C.Src.Type, C.Src.Size, C.Src.Decimals);
+    std::memcpy(Src.FValue, C.Src.Bytes.data(), C.Src.Size);
+    TExpToken Cast, Assigned;
+    SetType(Cast, C.DestType, WidthOf(C.DestType));
+    SetType(Assigned, C.DestType, WidthOf(C.DestType));
+    CastTokenValue(Cast, Src);
+    AssignTokenValue(Assigned, Src);
+    TValue CastValue, AssignedValue;
+    std::memcpy(CastValue.Bytes.data(), Cast.FValue, WidthOf(C.DestType));
+    std::memcpy(AssignedValue.Bytes.data(), Assigned.FValue, WidthOf(C.DestType));
+    EXPECT_EQ(Cast.FIsNull, !C.Cast.has_value());
+    if (C.Cast)
+      EXPECT_EQ(std::get<std::int64_t>(ReadBack(CastValue, C.DestType, std::int64_t{0})), *C.Cast);
+    else
+      EXPECT_EQ(Cast.FValue[0] | Cast.FValue[1], 0);
+    EXPECT_FALSE(Assigned.FIsNull);
+    EXPECT_EQ(std::get<std::int64_t>(ReadBack(AssignedValue, C.DestType, std::int64_t{0})),
+              C.Assigned);
+  }
 }
 
 TEST(AssignTokenValue, StringCutToTargetSize) {
