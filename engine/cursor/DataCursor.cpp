@@ -302,7 +302,10 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   }
   FLocaleID = 0;
   FCharMap = nullptr;
+  for (TExpToken*& tokens : FFieldExpressions) FreeExpTokens(tokens);
+  FFieldExpressions.clear();
   FreeFieldDefinitions();
+  FRecordSize = 0;
   FSteppedProgressCallback = nullptr;
   FSteppedProgressClientData = nullptr;
   FLogCallback = nullptr;
@@ -354,11 +357,8 @@ void TDataCursor::NoteFieldDefinition(const TFieldDefinition& Definition) {
 
 void TDataCursor::FreeFieldDefinitions() {
   FFieldDefinitions.clear();
-  for (TExpToken*& tokens : FFieldExpressions) FreeExpTokens(tokens);
-  FFieldExpressions.clear();
   FKeyFieldDefinitions.fill(nullptr);
   FFieldCount = 0;
-  FRecordSize = 0;
   FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = FHasAutoIncFields = false;
 }
 

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursor_testutil.h"
+#include "engine/database/DataTable_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+
+std::int32_t Append(TDataCursor& Cursor, std::int32_t Value) {
+  return WriteRecord(Cursor, [&](std::uint8_t* Record) {
+    Cursor.PutField(fNumber, Record, &Value, false, false);
+  });
+}
+
+std::int32_t CurrentValue(TDataCursor& Cursor) {
+  std::int32_t value = 0;
+  bool blank = true;
+  Cursor.GetField(fNumber, Cursor.CurrentRecordBuffer(), &value, blank);
+  return blank ? -1 : value;
+}
+
+// A child process that appends Count records to "Every" when told ('a'),
+// then reports ('b').
+int AppendInChild(TChild& Child, const TTableFolder& Folder, std::int32_t Count) {
+  if (Child.Receive() != 'a') return 2;
+  TSessionOnFolder session(Folder);
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  cursor.OpenCursor(false, false);
+  for (std::int32_t i = 0; i < Count; ++i) Append(cursor, 100 + i);
+  cursor.CloseCursor(true);
+  Child.Send('b');
+  return Child.Receive() == 'z' ? 0 : 3;
+}
+
+class DataCursorOtherProcess : public ::testing::TestWithParam<bool> {};
+
+// A physical-order bookmark taken before another process appends records
+// still finds its record; the cursor sees the change at its next lock (or,
+// with strict change detection, at the operation itself), takes the new
+// stamps, recounts and keeps its position.
+TEST_P(DataCursorOtherProcess, BookmarkSurvivesAppendsAndTheCursorResynchronises) {
+  const bool strict = GetParam();
+  TTableFolder folder;
+  TChild child([&](TChild& Self) { return AppendInChild(Self, folder, 2); });
+  ASSERT_TRUE(child.Started());
+
+  TSessionOnFolder session(folder);
+  session.Session().SetStrictChangeDetection(strict);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  cursor.SetSourceTable(true);
+  cursor.OpenCursor(false, false);
+  for (std::int32_t value : {10, 20, 30}) Append(cursor, value);
+  cursor.ForceRefresh();
+  ASSERT_EQ(cursor.RecordCount(), 3);
+  cursor.MoveToFirst();
+  cursor.MoveBy(1);
+  cursor.RefreshCurrentRecord(1);
+  ASSERT_EQ(CurrentValue(cursor), 20);
+  std::uint8_t bookmark[4];
+  cursor.GetBookmark(bookmark);
+  const std::int32_t stampBefore = cursor.LastDataUpdateStamp();
+
+  child.Send('a');
+  ASSERT_EQ(child.Receive(), 'b');
+
+  cursor.MoveToFirst();
+  cursor.RefreshCurrentRecord(1);
+  EXPECT_TRUE(cursor.SetToBookmark(bookmark, false, false));
+  EXPECT_EQ(CurrentValue(cursor), 20);
+  if (strict) {
+    // The operation itself took the read lock and refreshed the cursor.
+    EXPECT_EQ(cursor.RecordCount(), 5);
+    EXPECT_NE(cursor.LastDataUpdateStamp(), stampBefore);
+  }
+  cursor.ReadLockTable();
+  EXPECT_EQ(cursor.RecordCount(), 5);
+  EXPECT_EQ(cursor.LastDataUpdateStamp(), cursor.DataTable()->LastDataUpdateStamp());
+  EXPECT_NE(cursor.LastDataUpdateStamp(), stampBefore);
+  EXPECT_EQ(CurrentValue(cursor), 20);  // still on its record
+  cursor.ReadUnlockTable();
+  cursor.MoveToLast();
+  cursor.RefreshCurrentRecord(2);
+  EXPECT_EQ(CurrentValue(cursor), 101);
+  cursor.CloseCursor(true);
+  child.Send('z');
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangeDetection, DataCursorOtherProcess, ::testing::Bool(),
+                         [](const auto& Info) { return Info.param ? "Strict" : "Lazy"; });
+
+// Without another user's change nothing is refreshed; an exclusive cursor
+// never looks.
+TEST(DataCursorSync, ExclusiveCursorTakesNoLocks) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  EXPECT_FALSE(cursor.PerformChangeDetection());
+  EXPECT_FALSE(cursor.InternalReadLockTable());
+  // An exclusive cursor's flush without ForceFlush only raises the stamps.
+  const std::int32_t stamp = cursor.DataTable()->LastDataUpdateStamp();
+  cursor.FlushBuffers(false, false, true, false, false);
+  EXPECT_GT(cursor.DataTable()->LastDataUpdateStamp(), stamp);
+  EXPECT_EQ(cursor.LastDataUpdateStamp(), cursor.DataTable()->LastDataUpdateStamp());
+  cursor.CloseCursor(true);
+}
+
+// A damaged field definition (a table opened without header checks) is
+// refused before any byte moves.
+TEST(DataCursorFields, DamagedOffsetIsRefused) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  cursor.OpenCursor(false, false);
+  TFieldDefinition broken = *cursor.GetFieldDefinitionByPos(fBig);
+  broken.Offset = static_cast<std::uint16_t>(cursor.RecordSize() - 4);
+  cursor.UpdateFieldDefinitionByPos(fBig, broken);
+  std::vector<std::uint8_t> record(cursor.RecordSize(), 0);
+  std::int64_t value = 1;
+  bool blank = false;
+  try {
+    cursor.PutField(fBig, record.data(), &value, false, false);
+    ADD_FAILURE() << "wrote past the record";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, TARVEL_FILECORRUPT);
+  }
+  EXPECT_THROW(cursor.GetField(fBig, record.data(), &value, blank), ETarvelEngineError);
+  broken.Offset = 3;  // inside the record header
+  cursor.UpdateFieldDefinitionByPos(fBig, broken);
+  EXPECT_THROW(cursor.GetField(fBig, record.data(), &value, blank), ETarvelEngineError);
+  EXPECT_THROW(cursor.GetFieldDefinitionByPos(0), ETarvelEngineError);
+  EXPECT_THROW(cursor.GetFieldDefinitionByName("Nada"), ETarvelEngineError);
+  cursor.CloseCursor(true);
+}
+
+}  // namespace
+}  // namespace tarvel

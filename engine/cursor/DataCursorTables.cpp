@@ -1,0 +1,270 @@
+// TDataCursor: creating, deleting, renaming and emptying a table, and the
+// file swaps that optimize, copy and alteration use.
+//
+// A closed cursor names a table of its directory; the operations that need
+// the table open (emptying) open and close it themselves. The files are
+// the directory's business (TDataDirectory::CreateDataTable,
+// RenameDataTable, DeleteDataTable): a table's files are ".dat", ".idx"
+// and, with BLOB fields, ".blb"; the backup extensions are ".dbk", ".ibk"
+// and ".bbk".
+//
+// Preconditions, checked in this order before anything changes:
+//
+//   operation                  commit open        not open   exclusive  not read-only
+//                              transaction        (10031)    (10253)    (11013)
+//   CreateTable                yes                           yes        yes
+//   DeleteTable, RenameTable   yes                yes
+//   EmptyTable                 yes                           yes        yes
+
+#include <cstring>
+
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+
+namespace tarvel {
+
+namespace {
+
+std::int32_t RoundUpTo8(std::int32_t Value) {
+  if (Value > INT32_MAX - 7) return Value;
+  return (Value + 7) / 8 * 8;
+}
+
+}  // namespace
+
+void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
+                              std::uint16_t NewUserMinorVersion, bool NewEncrypted,
+                              const std::string& NewPassword, const std::string& NewDescription,
+                              std::int32_t NewIndexPageSize, std::int32_t NewBlobBlockSize,
+                              std::int32_t NewLastAutoIncID, const TTextIndexParams& NewTextParams,
+                              bool OverwriteExisting, std::uint16_t NewFieldCount,
+                              TFieldDefinition* NewFieldDefinitions, std::uint8_t NewIndexCount,
+                              TIndexDefinition* NewIndexDefinitions, bool OpenAfterCreate) {
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  NewIndexPageSize = RoundUpTo8(NewIndexPageSize);
+  NewBlobBlockSize = RoundUpTo8(NewBlobBlockSize);
+  VerifyTableStructure(NewLocaleID, NewEncrypted, NewPassword, NewIndexPageSize, NewBlobBlockSize,
+                       NewFieldCount, NewFieldDefinitions, NewIndexCount, NewIndexDefinitions,
+                       false);
+  if (!OverwriteExisting && FDataDirectory->DataTableExists(FTableName, false, FTemporary))
+    RaiseCursorError(TARVEL_TABLEEXISTS);
+
+  TCreateTableParams params;
+  params.LocaleID = NewLocaleID;
+  params.UserMajorVersion = NewUserMajorVersion;
+  params.UserMinorVersion = NewUserMinorVersion;
+  params.FieldDefinitions.assign(NewFieldDefinitions, NewFieldDefinitions + NewFieldCount);
+  for (std::int32_t i = 0; i < kIndexDefinitionCount; ++i)
+    params.IndexDefinitions[i] = NewIndexDefinitions[i];
+  params.IndexCount = NewIndexCount;
+  params.LastAutoIncID = NewLastAutoIncID;
+  params.BlobBlockSize = NewBlobBlockSize;
+  params.IndexPageSize = NewIndexPageSize;
+  params.Description = NewDescription;
+  params.Encrypted = NewEncrypted;
+  params.Password = NewPassword;
+  params.IsResultSet = FResultSet;
+
+  TDirectoryTable* table =
+      FDataDirectory->CreateDataTable(FTableName, &params, FResultSet, FTemporary);
+  FDataTable = dynamic_cast<TDataTable*>(table);
+  if (FDataTable == nullptr) {
+    FDataDirectory->CloseDataTable(table, true, FResultSet, FSourceTable, FSystemOpen);
+    RaiseCursorError(TARVEL_OSENOENT);
+  }
+  FIsOpen = true;
+  try {
+    if (IsRemote()) {
+      StartRemoteRequest();
+      try {
+        CheckForConnection();
+        SetRequestCode(REQUEST_CREATETABLE);
+        BeginPack();
+        Pack(&FRemoteID, 4);
+        PackString(FTableName);
+        std::uint8_t flag = FTemporary ? 1 : 0;
+        Pack(&flag, 1);
+        Pack(&NewLocaleID, 4);
+        Pack(&NewUserMajorVersion, 2);
+        Pack(&NewUserMinorVersion, 2);
+        flag = NewEncrypted ? 1 : 0;
+        Pack(&flag, 1);
+        PackString(NewPassword);
+        PackString(NewDescription);
+        Pack(&NewIndexPageSize, 4);
+        Pack(&NewBlobBlockSize, 4);
+        Pack(&NewLastAutoIncID, 4);
+        TLocaleStringList words;
+        if (NewTextParams.StopWords != nullptr)
+          for (const std::string& word : *NewTextParams.StopWords) words.Add(word);
+        PackTextIndexParams(NewTextParams.StopWords != nullptr ? &words : nullptr,
+                            NewTextParams.SpaceChars, NewTextParams.IncludeChars);
+        flag = OverwriteExisting ? 1 : 0;
+        Pack(&flag, 1);
+        Pack(&NewFieldCount, 2);
+        for (std::uint16_t i = 0; i < NewFieldCount; ++i)
+          Pack(&NewFieldDefinitions[i], sizeof(TFieldDefinition));
+        Pack(&NewIndexCount, 1);
+        for (std::int32_t i = 0; i <= NewIndexCount; ++i)
+          Pack(&NewIndexDefinitions[i], sizeof(TIndexDefinition));
+        Pack(&NewIndexDefinitions[kTextIndexPos], sizeof(TIndexDefinition));
+        EndPack();
+        SendReceive();
+        CheckForException();
+      } catch (...) {
+        EndRemoteRequest();
+        throw;
+      }
+      EndRemoteRequest();
+    } else {
+      // The engine's defaults under the table's locale; a given list
+      // replaces the words, a non-empty set its default set.
+      FLocaleID = NewLocaleID;
+      std::vector<std::string> defaults;
+      TCharSet spaceChars, includeChars;
+      GetDataEngine().GetDefaultTextIndexParams(defaults, spaceChars, includeChars);
+      TLocaleStringList words;
+      words.SetLocaleID(NewLocaleID);
+      for (const std::string& word : NewTextParams.StopWords != nullptr ? *NewTextParams.StopWords
+                                                                         : defaults)
+        words.Add(word);
+      if (NewTextParams.SpaceChars.any()) spaceChars = NewTextParams.SpaceChars;
+      if (NewTextParams.IncludeChars.any()) includeChars = NewTextParams.IncludeChars;
+      SetTextIndexParams(&words, spaceChars, includeChars);
+    }
+    if (OpenAfterCreate) {
+      FIsOpen = false;
+      OpenCursor(false, true);
+    } else {
+      CloseCursor(false);
+    }
+  } catch (...) {
+    FIsOpen = FDataTable != nullptr;
+    try {
+      CloseCursor(false);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TDataCursor::DeleteTable() {
+  CheckTransaction();
+  CheckNotOpen();
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  FDataDirectory->DeleteDataTable(FTableName);
+  if (!IsRemote()) return;
+  StartRemoteRequest();
+  try {
+    CheckForConnection();
+    SetRequestCode(REQUEST_DELETETABLE);
+    BeginPack();
+    Pack(&FRemoteID, 4);
+    PackString(FTableName);
+    EndPack();
+    SendReceive();
+    CheckForException();
+  } catch (...) {
+    EndRemoteRequest();
+    throw;
+  }
+  EndRemoteRequest();
+}
+
+void TDataCursor::RenameTable(const std::string& NewTableName) {
+  CheckTransaction();
+  CheckNotOpen();
+  TDataHeader header{};
+  std::string password;
+  GetDataHeader(header, password);
+  FDataDirectory->RenameDataTable(FTableName, FDataDirectory, NewTableName, false);
+  if (!IsRemote()) return;
+  StartRemoteRequest();
+  try {
+    CheckForConnection();
+    SetRequestCode(REQUEST_RENAMETABLE);
+    BeginPack();
+    Pack(&FRemoteID, 4);
+    PackString(FTableName);
+    PackString(NewTableName);
+    EndPack();
+    SendReceive();
+    CheckForException();
+  } catch (...) {
+    EndRemoteRequest();
+    throw;
+  }
+  EndRemoteRequest();
+}
+
+void TDataCursor::EmptyTable() {
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  const bool wasOpen = FIsOpen;
+  if (!wasOpen) OpenCursor(false, false);
+  try {
+    if (IsRemote()) {
+      StartRemoteRequest();
+      try {
+        CheckForConnection();
+        SetRequestCode(REQUEST_EMPTYTABLE);
+        BeginPack();
+        Pack(&FRemoteID, 4);
+        EndPack();
+        SendReceive();
+        CheckForException();
+        UnpackCursorInfo();
+      } catch (...) {
+        EndRemoteRequest();
+        throw;
+      }
+      EndRemoteRequest();
+    } else {
+      // The full-text parameters live in the index file: read them before
+      // it is emptied and write them back after.
+      GetTextIndexParams();
+      FDataTable->EmptyTable();
+      FTextParamsDirty = true;
+      FTextParamsRead = true;
+      RefreshRangeAndFilters();
+      SetToBegin();
+    }
+  } catch (...) {
+    if (!wasOpen) {
+      try {
+        CloseCursor(false);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (!wasOpen) CloseCursor(false);
+}
+
+void TDataCursor::EmptyIndex() { FDataTable->EmptyIndex(); }
+
+void TDataCursor::InternalBackupTable() {
+  FDataDirectory->RenameDataTable(FTableName, FDataDirectory, FTableName, true);
+}
+
+void TDataCursor::InternalRestoreTable(TDataDirectory* ActualDataDirectory,
+                                       const std::string& ActualTableName) {
+  FDataDirectory->RenameDataTable(FTableName, ActualDataDirectory, ActualTableName, false);
+}
+
+void TDataCursor::InternalBackupIndex(TDataDirectory* TempDataDirectory) {
+  FDataTable->InternalBackupIndex(TempDataDirectory);
+}
+
+void TDataCursor::InternalRestoreIndex(TDataDirectory* TempDataDirectory, bool RemoveOnly,
+                                       bool RemoveBackup) {
+  FDataTable->InternalRestoreIndex(TempDataDirectory, RemoveOnly, RemoveBackup);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursor_testutil.h"
+#include "engine/database/DataTable_testutil.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+
+using TNames = std::vector<std::string>;
+
+TEngineErrorCode ErrorOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const ETarvelEngineError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+// Create, rename, empty and delete leave exactly the table's files; a name
+// in use is refused.
+TEST(DataCursorTables, CreateRenameEmptyDeleteLeaveTheirFiles) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  EXPECT_EQ(FolderFiles(folder.Native()),
+            (TNames{"Every.blb", "Every.dat", "Every.idx", "tarvel.lck"}));
+
+  // A second create of the name is refused and changes nothing.
+  EXPECT_EQ(ErrorOf([&] { CreateEveryTypeTable(session.Directory(), "every"); }),
+            TARVEL_TABLEEXISTS);
+  EXPECT_EQ(FolderFiles(folder.Native()),
+            (TNames{"Every.blb", "Every.dat", "Every.idx", "tarvel.lck"}));
+
+  // A table without BLOB fields has no BLOB file.
+  {
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Plain");
+    cursor.SetExclusive(true);
+    std::vector<TFieldDefinition> fields = {MakeField(1, "Value", dtInteger)};
+    TIndexDefinitions indexes{};
+    cursor.CreateTable(0, 0, 0, false, "", "", 1024, 512, 0, {}, false, 1, fields.data(), 0,
+                       indexes.data(), false);
+  }
+  EXPECT_EQ(FolderFiles(folder.Native()), (TNames{"Every.blb", "Every.dat", "Every.idx",
+                                                  "Plain.dat", "Plain.idx", "tarvel.lck"}));
+
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  // Renaming onto a table that exists is refused; nothing moves.
+  EXPECT_EQ(ErrorOf([&] { cursor.RenameTable("Plain"); }), TARVEL_OSEACCES);
+  cursor.RenameTable("Renamed");
+  EXPECT_EQ(FolderFiles(folder.Native()), (TNames{"Plain.dat", "Plain.idx", "Renamed.blb",
+                                                  "Renamed.dat", "Renamed.idx", "tarvel.lck"}));
+
+  // Emptying needs exclusive use; it keeps the files and drops the records.
+  cursor.SetTableName("Renamed");
+  EXPECT_EQ(ErrorOf([&] { cursor.EmptyTable(); }), TARVEL_NEEDEXCLACCESS);
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  WriteRecord(cursor, [&](std::uint8_t* Record) {
+    std::int32_t number = 5;
+    cursor.PutField(fNumber, Record, &number, false, false);
+  });
+  EXPECT_EQ(cursor.TotalRecordCount(), 1);
+  // Deleting or renaming an open table is refused.
+  EXPECT_EQ(ErrorOf([&] { cursor.DeleteTable(); }), TARVEL_TABLEOPEN);
+  cursor.CloseCursor(true);
+  cursor.EmptyTable();
+  cursor.OpenCursor(false, false);
+  EXPECT_EQ(cursor.TotalRecordCount(), 0);
+  EXPECT_EQ(cursor.PhysicalRecordsUsed(), 0);
+  cursor.CloseCursor(true);
+  EXPECT_EQ(FolderFiles(folder.Native()), (TNames{"Plain.dat", "Plain.idx", "Renamed.blb",
+                                                  "Renamed.dat", "Renamed.idx", "tarvel.lck"}));
+
+  // A table in use elsewhere cannot be deleted.
+  TDataCursor user(&session.Directory(), false);
+  user.SetTableName("Renamed");
+  user.OpenCursor(false, false);
+  cursor.SetExclusive(false);
+  EXPECT_EQ(ErrorOf([&] { cursor.DeleteTable(); }), TARVEL_OSEACCES);
+  user.CloseCursor(true);
+  cursor.DeleteTable();
+  EXPECT_EQ(FolderFiles(folder.Native()), (TNames{"Plain.dat", "Plain.idx", "tarvel.lck"}));
+}
+
+// Header values read while the cursor is closed are the ones the table was
+// created with; encrypted tables need their password.
+TEST(DataCursorHeader, ClosedTableHeaderValues) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every", {}, "Clientes", 2048, 1024);
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  EXPECT_EQ(cursor.Description(), "Clientes");
+  EXPECT_EQ(cursor.IndexPageSize(), 2048);
+  EXPECT_EQ(cursor.IndexPageBufferSize(), 2048 - 13);
+  EXPECT_EQ(cursor.BlobBlockSize(), 1024);
+  EXPECT_EQ(cursor.BlobBlockBufferSize(), 1024 - 18);
+  EXPECT_EQ(cursor.LocaleID(), 0);
+  EXPECT_EQ(cursor.UserMajorVersion(), 3);
+  EXPECT_EQ(cursor.UserMinorVersion(), 7);
+  EXPECT_EQ(cursor.VersionNum(), "4.00");
+  EXPECT_EQ(cursor.LastAutoIncID(), 100);
+  EXPECT_FALSE(cursor.Encrypted());
+  EXPECT_EQ(cursor.Password(), "");
+  EXPECT_FALSE(cursor.IsOpen());
+  EXPECT_FALSE(session.Directory().HasOpenTables());
+  // Open, the same values come from the shared table.
+  cursor.OpenCursor(false, false);
+  EXPECT_EQ(cursor.Description(), "Clientes");
+  EXPECT_EQ(cursor.IndexPageSize(), 2048);
+  EXPECT_EQ(cursor.LastAutoIncID(), 100);
+  cursor.CloseCursor(true);
+}
+
+bool GivePassword(TClientData ClientData) {
+  auto* session = static_cast<TDataSession*>(ClientData);
+  session->AddPassword("secreto");
+  return true;
+}
+
+TEST(DataCursorHeader, ClosedEncryptedTableAsksForItsPassword) {
+  TTableFolder folder;
+  TSessionOnFolder owner(folder);
+  CreateEveryTypeTable(owner.Directory(), "Secret", "secreto", "Nomina");
+  TSessionOnFolder other(folder);
+  TDataCursor cursor(&other.Directory(), false);
+  cursor.SetTableName("Secret");
+  EXPECT_EQ(ErrorOf([&] { cursor.Encrypted(); }), TARVEL_NOTSUFFTABLERIGHTS);
+  other.Session().SetPasswordCallback(&other.Session(), &GivePassword);
+  EXPECT_TRUE(cursor.Encrypted());
+  EXPECT_EQ(cursor.Password(), "secreto");
+  EXPECT_EQ(cursor.Description(), "Nomina");
+}
+
+TEST(DataCursorHeader, ForeignAndOldDataFiles) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  // A version the engine does not know.
+  WriteFileBytes(folder.File("Every.dat"), 8, {7});
+  EXPECT_EQ(ErrorOf([&] { cursor.Description(); }), TARVEL_BADSIGNATURE);
+  // A foreign signature.
+  WriteFileBytes(folder.File("Every.dat"), 8, {6});
+  WriteFileBytes(folder.File("Every.dat"), 9, {0x55, 0x55});
+  EXPECT_EQ(ErrorOf([&] { cursor.Description(); }), TARVEL_BADSIGNATURE);
+
+  // An old (version 5) header of 127 bytes.
+  std::vector<std::uint8_t> old(127, 0);
+  old[8] = 5;
+  const std::int32_t blockSize = 256, lastID = 41;
+  std::memcpy(old.data() + 4, &blockSize, 4);
+  std::memcpy(old.data() + 17, &lastID, 4);
+  const std::string description = "Vieja";
+  old[35] = static_cast<std::uint8_t>(description.size());
+  std::memcpy(old.data() + 36, description.data(), description.size());
+  const std::uint16_t major = 2, localeLow = 0x0409;
+  std::memcpy(old.data() + 103, &localeLow, 2);
+  std::memcpy(old.data() + 107, &major, 2);
+  TruncateFile(folder.File("Every.dat"), 0);
+  WriteFileBytes(folder.File("Every.dat"), 0, old);
+  EXPECT_EQ(cursor.Description(), "Vieja");
+  EXPECT_EQ(cursor.VersionNum(), "3.00");
+  EXPECT_EQ(cursor.IndexPageSize(), 4096);
+  EXPECT_EQ(cursor.BlobBlockSize(), 256);
+  EXPECT_EQ(cursor.LastAutoIncID(), 41);
+  EXPECT_EQ(cursor.LocaleID(), 0x0409);
+  EXPECT_EQ(cursor.UserMajorVersion(), 2);
+  // A truncated file is damage, not a read past its end.
+  TruncateFile(folder.File("Every.dat"), 100);
+  EXPECT_EQ(ErrorOf([&] { cursor.Description(); }), TARVEL_HEADERCORRUPT);
+}
+
+// The full-text parameters survive emptying; given ones replace the
+// defaults at creation.
+TEST(DataCursorTables, TextIndexParametersAreKeptThroughEmpty) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Words");
+  cursor.SetExclusive(true);
+  std::vector<TFieldDefinition> fields = {MakeField(1, "Body", dtString, stNone, 100)};
+  TIndexDefinitions indexes{};
+  indexes[kTextIndexPos].KeyFields[0] = 1;
+  const std::vector<std::string> words = {"el", "la", std::string(2000, 'w')};
+  TTextIndexParams params;
+  params.StopWords = &words;
+  params.SpaceChars.set(' ');
+  cursor.CreateTable(0, 0, 0, false, "", "", 1024, 512, 0, params, false, 1, fields.data(), 0,
+                     indexes.data(), true);
+  EXPECT_TRUE(cursor.IsOpen());
+  cursor.CloseCursor(true);
+  cursor.EmptyTable();
+  cursor.OpenCursor(false, false);
+  const TLocaleStringList& stop = cursor.TextStopWords();
+  ASSERT_EQ(stop.Count(), 3);
+  EXPECT_TRUE(cursor.TextSpaceChars().test(' '));
+  EXPECT_EQ(cursor.TextSpaceChars().count(), 1u);
+  // The default include set (letters and digits) stayed.
+  EXPECT_TRUE(cursor.TextIncludeChars().test('a'));
+  // A word longer than a page's data area is kept to the area.
+  bool longWord = false;
+  for (std::int32_t i = 0; i < stop.Count(); ++i)
+    if (stop[i].size() == 1024u - 13u) longWord = true;
+  EXPECT_TRUE(longWord);
+  cursor.CloseCursor(true);
+}
+
+}  // namespace
+}  // namespace tarvel
