@@ -220,3 +220,81 @@ TEST(DataCursorTables, TextIndexParametersAreKeptThroughEmpty) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+
+// A damaged length in the full-text parameter pages gives the index
+// corruption error, never a read past the page.
+TEST(DataCursorTables, DamagedTextParameterLengthIsRefused) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  {
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Words");
+    cursor.SetExclusive(true);
+    std::vector<TFieldDefinition> fields = {MakeField(1, "Body", dtString, stNone, 100)};
+    TIndexDefinitions indexes{};
+    cursor.CreateTable(0, 0, 0, false, "", "", 1024, 512, 0, {}, false, 1, fields.data(), 0,
+                       indexes.data(), false);
+  }
+  const std::vector<std::uint8_t> index = ReadFileBytes(folder.File("Words.idx"));
+  std::int32_t first = 0;
+  std::memcpy(&first, index.data() + 162 + 31 * 4, 4);
+  ASSERT_GT(first, 0);
+  const std::int64_t data = 25088 + std::int64_t{first - 1} * 1024 + 13;
+  std::int32_t count = 0;
+  std::memcpy(&count, index.data() + data, 4);
+  EXPECT_EQ(count, 22);  // the engine's default stop words
+  const std::int32_t huge = 0x7FFFFFFF;
+  std::vector<std::uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &huge, 4);
+  WriteFileBytes(folder.File("Words.idx"), data + 4, bytes);
+
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Words");
+  cursor.OpenCursor(false, false);
+  try {
+    cursor.TextStopWords();
+    ADD_FAILURE() << "read a damaged length";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, TARVEL_INDEXCORRUPT);
+    EXPECT_EQ(e.ErrorIndexName, "Sys Text");
+  }
+  cursor.CloseCursor(true);
+}
+
+// In physical order a cursor can be put on another cursor's record.
+TEST(DataCursorHeader, SetToDataCursorInPhysicalOrder) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor source(&session.Directory(), false);
+  source.SetTableName("Every");
+  source.SetSourceTable(true);
+  source.OpenCursor(false, false);
+  for (std::int32_t value : {1, 2, 3})
+    WriteRecord(source, [&](std::uint8_t* Record) {
+      source.PutField(fNumber, Record, &value, false, false);
+    });
+  source.ForceRefresh();
+  source.MoveToLast();
+  source.RefreshCurrentRecord(2);
+  TDataCursor follower(&session.Directory(), false);
+  follower.SetTableName("Every");
+  follower.SetSourceTable(true);
+  follower.OpenCursor(false, false);
+  follower.SetToDataCursor(&source);
+  std::int32_t value = 0;
+  bool blank = true;
+  follower.GetField(fNumber, follower.CurrentRecordBuffer(), &value, blank);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(follower.CurRecordNumber(), source.CurRecordNumber());
+  follower.CloseCursor(true);
+  source.CloseCursor(true);
+}
+
+}  // namespace
+}  // namespace tarvel
