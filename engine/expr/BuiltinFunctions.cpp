@@ -46,7 +46,10 @@ struct TEvaluation {
   }
 };
 
-// The largest text a function builds (its size counts the terminator).
+// The largest text a function builds (its size counts the terminator): the
+// largest value the engine can store, a memo whose length its BLOB chain
+// keeps as a signed 32-bit count. A larger result raises 9482
+// TARVEL_INTERNALLIMIT before its buffer is sized.
 constexpr std::int64_t kMaxTextSize = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void RaiseInternalError(const std::string& Detail) {
@@ -238,13 +241,21 @@ void Repeat(TExpToken& T, const TEvaluation& Eval) {
   const std::int64_t Len = static_cast<std::int64_t>(std::strlen(Text));
   const std::int64_t Times = std::max(IntegerOf(N), 0);
   const std::int64_t Total = Len * Times;
+  // Refused before the buffer is sized: nothing is allocated.
   if (Total + 1 > kMaxTextSize) GetDataEngine().RaiseError(TARVEL_INTERNALLIMIT);
+  if (Total == 0) return SetText(T, Text, 0);
   T.SetDataSize(static_cast<std::int32_t>(Total + 1));
   char* Dest = TextBuffer(T);
-  for (std::int64_t i = 0; i < Times && Len > 0; ++i)
-    std::memcpy(Dest + i * Len, Text, static_cast<std::size_t>(Len));
+  // One copy of the text (an argument's, never in T's buffer), then the
+  // part made so far doubles each step.
+  std::memcpy(Dest, Text, static_cast<std::size_t>(Len));
+  std::int64_t Done = Len;
+  while (Done < Total) {
+    const std::int64_t Step = std::min(Done, Total - Done);
+    std::memcpy(Dest + Done, Dest, static_cast<std::size_t>(Step));
+    Done += Step;
+  }
   Dest[Total] = 0;
-  if (Total == 0) T.FIsNull = true;
 }
 
 void Concat(TExpToken& T, const TEvaluation& Eval) {

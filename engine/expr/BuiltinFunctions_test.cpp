@@ -150,18 +150,57 @@ TEST(StringFunctions, LongResultsGrowTheBuffer) {
   EXPECT_EQ(TextValue(R).substr(4995), "Smith");
 }
 
-// A text beyond the 32-bit size range is refused, not allocated.
+// A text beyond the largest value the engine stores (a memo of 2^31 - 1
+// bytes with its terminator) is refused before its buffer is sized.
 TEST(StringFunctions, OversizedTextsAreRefused) {
   TTree T = ParseVerified("REPEAT('ab' FOR Qty)");
   ASSERT_TRUE(T);
+  const std::int32_t BufferBefore = T->FValueBufferSize;
   TRow Row;
-  Row.Set<std::int32_t>("Qty", 2000000000);
+  Row.Set<std::int32_t>("Qty", 1073741824);  // 2^31 bytes and the terminator
   try {
     EvaluateRow(T, Row);
     ADD_FAILURE() << "no error";
   } catch (const ETarvelEngineError& E) {
     EXPECT_EQ(E.ErrorCode, TARVEL_INTERNALLIMIT);
   }
+  EXPECT_EQ(T->FValueBufferSize, BufferBefore);
+  TTree Constant = ParseVerified("REPEAT('ab' FOR 2000000000)");
+  ASSERT_TRUE(Constant);
+  EXPECT_LE(Constant->FValueBufferSize, 1024);  // the verifier sized nothing
+  try {
+    EvaluateRow(Constant, Row);
+    ADD_FAILURE() << "no error";
+  } catch (const ETarvelEngineError& E) {
+    EXPECT_EQ(E.ErrorCode, TARVEL_INTERNALLIMIT);
+  }
+  EXPECT_LE(Constant->FValueBufferSize, 1024);
+}
+
+// REPEAT builds its text by doubling the part made so far: every count,
+// at and around the powers of two, gives the text that many times.
+TEST(StringFunctions, RepeatCopiesByDoubling) {
+  TTree T = ParseVerified("REPEAT(Name FOR Qty)");
+  ASSERT_TRUE(T);
+  for (std::int32_t Count : {1, 2, 3, 5, 8, 13, 1000, 1025, 4097}) {
+    SCOPED_TRACE(Count);
+    TRow Row = StringRow();
+    Row.Set<std::int32_t>("Qty", Count);
+    const TExpToken& R = EvaluateRow(T, Row);
+    std::string Expected;
+    for (std::int32_t I = 0; I < Count; ++I) Expected += "Smith";
+    EXPECT_EQ(TextValue(R), Expected);
+    EXPECT_EQ(R.FDataSize, 5 * Count + 1);
+  }
+  TTree Dashes = ParseVerified("REPEAT('-' FOR Qty)");
+  ASSERT_TRUE(Dashes);
+  TRow Row;
+  Row.Set<std::int32_t>("Qty", (1 << 20) + 3);
+  const TExpToken& R = EvaluateRow(Dashes, Row);
+  ASSERT_EQ(R.FDataSize, (1 << 20) + 4);
+  const std::string Text = TextValue(R);
+  EXPECT_EQ(Text.size(), static_cast<std::size_t>((1 << 20) + 3));
+  EXPECT_EQ(Text.find_first_not_of('-'), std::string::npos);
 }
 
 // ---- dates and times ----------------------------------------------------
