@@ -11,6 +11,7 @@
 
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
+#include "engine/expr/ExpressionOperators.h"
 #include "engine/expr/ValueConversion.h"
 #include "engine/base/DataTypes.h"
 
@@ -300,6 +301,32 @@ TExpToken* FoldExpTokens(TExpToken* Tokens, TClientData ClientData,
   return Folding.Fold(Tokens).release();
 }
 
+namespace {
+
+// Whether a comparison of a value of type Reference with Constant gives
+// the same truth as with Converted (Constant in type Reference) for every
+// value: the two constants are equal under the comparison of the operators,
+// and the pair (Reference, Constant) compares by number as the pair
+// (Reference, Reference) does. An integer compared with a boolean compares
+// by truth, never by number.
+bool SameComparisons(const TExpToken& Reference, const TExpToken& Constant,
+                     const TExpToken& Converted) {
+  const std::uint8_t R = Reference.FDataType, K = Constant.FDataType;
+  const bool IntegerR = R == dtSmallInt || R == dtInteger || R == dtWord || R == dtLargeInt;
+  if (IntegerR && K == dtBoolean) return false;
+  TExpToken Equal;
+  Equal.FDataType = dtBoolean;
+  Equal.SetDataSize(2);
+  TExpToken& Left = const_cast<TExpToken&>(Converted);
+  TExpToken& Right = const_cast<TExpToken&>(Constant);
+  EvaluateBinaryOperator(eoEQ, Left, Right, 0, Equal);
+  std::int16_t Word = 0;
+  std::memcpy(&Word, Equal.FValue, 2);
+  return Word != 0;
+}
+
+}  // namespace
+
 TExpToken* EvaluateToConstToken(const TExpToken& Reference, TExpToken& Expression,
                                 std::uint8_t* RecordData, TClientData ClientData,
                                 pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
@@ -308,31 +335,42 @@ TExpToken* EvaluateToConstToken(const TExpToken& Reference, TExpToken& Expressio
   EvaluateExpTokens(&Expression, RecordData, ClientData, FieldCallback, LocaleID);
   C->CopyValue(Expression);
   if (C->FDataType == dtString || C->FDataType == Reference.FDataType) return C.release();
-  bool Overflow = false;
-  if (!C->FIsNull) {
-    // The widest value a coercion writes is a BCD record.
-    std::uint8_t Work[34] = {};
-    std::uint8_t Source[34] = {};
-    if (C->FValue != nullptr)
-      std::memcpy(Source, C->FValue,
-                  static_cast<std::size_t>(std::min<std::int32_t>(C->FValueBufferSize, 34)));
-    CoerceNumericValue(C->FDataType, Source, Reference.FDataType, Overflow, Work);
-    // (An untyped reference has no size: the constant keeps its buffer.)
+  if (C->FIsNull) {
     if (Reference.FDataSize > 0) C->SetDataSize(Reference.FDataSize);
-    if (C->FValue != nullptr) {
-      std::memset(C->FValue, 0,
-                  static_cast<std::size_t>(std::clamp(C->FDataSize, 0, C->FValueBufferSize)));
-      std::memcpy(C->FValue, Work,
-                  static_cast<std::size_t>(std::clamp(Reference.FDataSize, 0, 34)));
-    }
-  } else if (Reference.FDataSize > 0) {
-    C->SetDataSize(Reference.FDataSize);
+    C->FDataType = Reference.FDataType;
+    C->FSubType = Reference.FSubType;
+    C->FDataDecimals = Reference.FDataDecimals;
+    C->FInvalidValue = false;
+    return C.release();
   }
-  C->FDataType = Reference.FDataType;
-  C->FSubType = Reference.FSubType;
-  C->FDataDecimals = Reference.FDataDecimals;
-  C->FInvalidValue = Overflow;
-  return C.release();
+  // The value in Reference's type, kept only when every comparison with it
+  // answers as with the computed value; otherwise the constant keeps its
+  // own type (the comparison then runs as unfolded) and is marked.
+  bool Overflow = false;
+  std::uint8_t Work[34] = {};
+  std::uint8_t Source[34] = {};
+  if (C->FValue != nullptr)
+    std::memcpy(Source, C->FValue,
+                static_cast<std::size_t>(std::min<std::int32_t>(C->FValueBufferSize, 34)));
+  try {
+    CoerceNumericValue(C->FDataType, Source, Reference.FDataType, Overflow, Work);
+  } catch (const EInvalidOp&) {
+    Overflow = true;  // beyond the target's range
+  }
+  TOwned Converted(new TExpToken());
+  Converted->FTokenType = etCONST;
+  Converted->FDataType = Reference.FDataType;
+  Converted->FSubType = Reference.FSubType;
+  Converted->FDataDecimals = Reference.FDataDecimals;
+  // (An untyped reference has no size: the constant keeps its buffer.)
+  if (Reference.FDataSize > 0) Converted->SetDataSize(Reference.FDataSize);
+  std::memcpy(Converted->FValue, Work,
+              static_cast<std::size_t>(std::clamp(Reference.FDataSize, 0, 34)));
+  if (Overflow || !SameComparisons(Reference, *C, *Converted)) {
+    C->FInvalidValue = true;
+    return C.release();
+  }
+  return Converted.release();
 }
 
 }  // namespace tarvel

@@ -4,8 +4,9 @@
 //
 // FoldExpTokens copies a verified tree; in the copy every sub-expression
 // that references no field is computed once and replaced by a constant,
-// constants compared with a value take that value's type (saturated and
-// marked FInvalidValue when out of range), and string equality tests
+// constants compared with a value take that value's type when that keeps
+// the comparison's truth for every value (see EvaluateToConstToken), and
+// string equality tests
 // against a pattern with trailing wildcards become partial-length compares
 // (etCOMPARE with FPartialLength), which an index range can serve:
 //
@@ -43,9 +44,19 @@ TExpToken* FoldExpTokens(TExpToken* Tokens, TClientData ClientData,
 
 // A new constant token (owned by the caller) holding the value of
 // Expression, evaluated with the given record, in the type of Reference:
-// a string result, or one of Reference's type, is kept as it is; any other
-// is coerced to Reference's type, size and decimals (CoerceNumericValue),
-// FInvalidValue telling that it was saturated.
+// a string result, or one of Reference's type, is kept as it is; a NULL
+// takes Reference's type, size and decimals. Any other value is converted
+// to Reference's type, size and decimals (CoerceNumericValue) only when a
+// comparison of any value of that type with the converted constant answers
+// as with the computed one: the conversion is exact (no fraction cut off,
+// nothing saturated, no float or currency rounding) and both compare by
+// number (an integer compared with TRUE compares by truth). Otherwise the
+// constant keeps the computed value and type and FInvalidValue is set:
+// Qty < 7.5 stays a comparison with the float 7.5 and SmallField >
+// -100000 one with the integer -100000, so folding never changes which
+// records a filter selects; such a constant cannot serve as an index key.
+// Never raises for the conversion (a float beyond the 64-bit range simply
+// keeps its type).
 TExpToken* EvaluateToConstToken(const TExpToken& Reference, TExpToken& Expression,
                                 std::uint8_t* RecordData, TClientData ClientData,
                                 pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/expr/ExpressionParser_testutil.h"
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/FunctionEval_testutil.h"
+#include "engine/base/BCD.h"
 #include "engine/base/DataTypes.h"
 
 namespace tarvel {
@@ -108,13 +110,17 @@ TEST(FoldExpTokens, TreeShapes) {
       {"Name LIKE '\\%' ESCAPE '\\'", "LIKE([Name], '\\%', '\\')"},
       {"Name LIKE Code", "LIKE([Name], [Code])"},
       {"UPPER(Name) LIKE UPPER('ab%')", "(UPPER([Name]) EQ/2ci 'AB')"},
-      // Field-free operands are computed in the other side's type.
+      // Field-free operands are computed in the other side's type when
+      // that keeps every comparison's truth; otherwise they keep their own
+      // type and are marked.
       {"Qty > 10 + 5", "([Qty] GT 15)"},
       {"-5 < Qty", "(-5 LT [Qty])"},
-      {"Small = 100000", "([Small] EQ 32767S!)"},
-      {"Small = -100000", "([Small] EQ -32768S!)"},
-      {"Qty = 3.7", "([Qty] EQ 3)"},
-      {"Qty IN (1, 2.5)", "IN([Qty], 1, 2)"},
+      {"Small = 100", "([Small] EQ 100S)"},
+      {"Small = 100000", "([Small] EQ 100000!)"},
+      {"Small = -100000", "([Small] EQ -100000!)"},
+      {"Qty = 3.7", "([Qty] EQ 3.7F!)"},
+      {"Qty = 3.0", "([Qty] EQ 3)"},
+      {"Qty IN (1, 2.5)", "IN([Qty], 1, 2.5F!)"},
       {"Qty NOT BETWEEN 1 + 1 AND 2 * 5", "NOTBETWEEN([Qty], 2, 10)"},
       {"UPPER(Name) = UPPER('abc')", "(UPPER([Name]) EQci 'ABC')"},
       {"UPPER(Name) IN (UPPER('a'), UPPER('b'))", "INci(UPPER([Name]), 'A', 'B')"},
@@ -149,8 +155,9 @@ TEST(FoldExpTokens, FoldedFiltersSelectTheSameRecords) {
       "CASE WHEN 1 = 1 THEN Name ELSE 'x' END = 'Smith'",
       "COALESCE(Code, Name, 'x' + 'y') = 'xy'",
       "Price > POWER(2 TO 3) - 0.5",
-      // (A saturated constant, Small = 100000, is marked FInvalidValue for
-      // the filter to answer; the compare alone does not.)
+      "Small = 100000",
+      "Small < 100000",
+      "Qty = 7.5",
   };
   TRow Rows[4];
   Rows[0].Str("Name", "Smith").Set<std::int32_t>("Qty", 7).Set<double>("Price", 9.0);
@@ -165,6 +172,62 @@ TEST(FoldExpTokens, FoldedFiltersSelectTheSameRecords) {
       const std::int16_t Expected = ValueAs<std::int16_t>(EvaluateRow(F.Source, Row));
       const std::int16_t Actual = ValueAs<std::int16_t>(EvaluateRow(F.Folded, Row));
       EXPECT_EQ(Actual != 0, Expected != 0) << Render(F.Folded.get());
+    }
+  }
+}
+
+// Folding never changes a filter's result: a constant that is fractional,
+// out of the other side's range or of another kind of value (TRUE against
+// an integer) keeps its own type, and every filter selects, row by row,
+// what it selects unfolded. Filters are verified as filters are, with the
+// boolean transformation.
+TEST(FoldExpTokens, FoldingNeverChangesAFiltersResult) {
+  const char* Filters[] = {
+      "Qty < 7.5", "Qty <= 7.5", "Qty > 7.5", "Qty >= 6.9", "Qty = 7.7", "Qty <> 7.7",
+      "Qty = 7.0", "Qty > -2147483649", "Qty < 2147483648", "Qty = 4294967303",
+      "Small > -100000", "Small < 100000", "Small = 100000", "Small <> -100000",
+      "Small >= -32768.5", "Small <= 32767.5",
+      "W > -1", "W < 65536", "W = 65535.5", "W <= -0.5", "W >= 0.5",
+      "Big = 1e30", "Big < 1e30", "Big > -1e30", "Big = 9007199254740993",
+      "Big = 9007199254740992.0", "Big >= 9.3e18",
+      "Price = 1", "Price < 3", "Price > 2.4",
+      "Amount / 3 > 3.33327", "Amount / 3 < 3.33335", "Amount = 10.001",
+      "Amount > 9.99995", "Amount = 10", "Amount < 10.00001", "Amount = 0.3",
+      "Qty", "NOT Qty", "Qty AND Active", "Small OR Qty", "Qty = TRUE", "Small = FALSE",
+      "Big <> TRUE", "W = FALSE",
+      "Active = 2", "Active = 0", "Active <> 7",
+      "Qty IN (7.5, 8)", "Qty IN (6.9, 7)", "Qty NOT IN (7.2, 0.5)",
+      "Qty BETWEEN 6.5 AND 7.5", "Qty NOT BETWEEN 7.2 AND 9",
+      "Small BETWEEN -100000 AND 100000", "Small NOT BETWEEN -100000 AND -40000",
+      "W IN (-1, 65536, 65535)",
+  };
+  TBCDValue Ten, Small;
+  CurrToBCDValue(2, Ten, 100000);
+  CurrToBCDValue(2, Small, 3000);
+  std::vector<TRow> Rows(5);
+  Rows[0].Set<std::int32_t>("Qty", 7).Set<std::int16_t>("Small", -32768)
+      .Set<std::uint16_t>("W", 0).Set<std::int64_t>("Big", INT64_MAX)
+      .Set<double>("Price", 2.5).Set("Amount", Ten).Set<std::int16_t>("Active", 1);
+  Rows[1].Set<std::int32_t>("Qty", 0).Set<std::int16_t>("Small", 32767)
+      .Set<std::uint16_t>("W", 65535).Set<std::int64_t>("Big", 9007199254740993)
+      .Set<double>("Price", 1.0).Set("Amount", Small).Set<std::int16_t>("Active", 0);
+  Rows[2].Set<std::int32_t>("Qty", -8).Set<std::int16_t>("Small", 0)
+      .Set<std::int64_t>("Big", 0).Set<double>("Price", 3.0);
+  Rows[3].Set<std::int32_t>("Qty", 8).Set<std::int16_t>("Small", -1)
+      .Set<std::uint16_t>("W", 1).Set<std::int64_t>("Big", 9007199254740992)
+      .Set("Amount", Ten);
+  Rows[4].Set<std::int32_t>("Qty", INT32_MIN).Set<std::int64_t>("Big", INT64_MIN);
+  for (const char* Filter : Filters) {
+    SCOPED_TRACE(Filter);
+    TTree Source = ParseVerified(Filter, true);
+    ASSERT_TRUE(Source);
+    TRow Empty;
+    TTree Folded(FoldExpTokens(Source.get(), &Empty, &RowFieldCallback, false, false, 0));
+    ASSERT_TRUE(Folded);
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+      const bool Expected = ValueAs<std::int16_t>(EvaluateRow(Source, Rows[I])) != 0;
+      const bool Actual = ValueAs<std::int16_t>(EvaluateRow(Folded, Rows[I])) != 0;
+      EXPECT_EQ(Actual, Expected) << "row " << I << ": " << Render(Folded.get());
     }
   }
 }
@@ -219,22 +282,30 @@ TEST(FoldExpTokens, EvaluationErrorsPropagate) {
   TTree Source = ParseVerified("Qty > SQRT(-1)");
   TRow Row;
   EXPECT_THROW(FoldExpTokens(Source.get(), &Row, &RowFieldCallback, false, false, 0), EInvalidOp);
-  // A float constant beyond the 64-bit range cannot become an integer.
+  // A float constant beyond the 64-bit range keeps its type.
   TTree Huge = ParseVerified("Big = 1e30");
   ASSERT_TRUE(Huge);
-  EXPECT_THROW(FoldExpTokens(Huge.get(), &Row, &RowFieldCallback, false, false, 0), EInvalidOp);
+  TTree Folded(FoldExpTokens(Huge.get(), &Row, &RowFieldCallback, false, false, 0));
+  ASSERT_TRUE(Folded);
+  EXPECT_EQ(Render(Folded.get()), "([Big] EQ 1e+30F!)");
 }
 
-TEST(EvaluateToConstToken, TakesTheReferencesType) {
+TEST(EvaluateToConstToken, TakesTheReferencesTypeWhenExact) {
   TTree Reference = ParseVerified("Small");
-  TTree Expression = ParseVerified("40000 + 1");
+  TTree Expression = ParseVerified("30000 + 1");
   TRow Row;
   TTree C(EvaluateToConstToken(*Reference, *Expression, nullptr, &Row, &RowFieldCallback, 0));
   EXPECT_EQ(C->FTokenType, etCONST);
   EXPECT_EQ(C->FDataType, dtSmallInt);
   EXPECT_EQ(C->FDataSize, 2);
-  EXPECT_EQ(ValueAs<std::int16_t>(*C), 32767);
-  EXPECT_TRUE(C->FInvalidValue);
+  EXPECT_EQ(ValueAs<std::int16_t>(*C), 30001);
+  EXPECT_FALSE(C->FInvalidValue);
+  // Beyond the reference's range: the value and its own type, marked.
+  TTree Beyond = ParseVerified("40000 + 1");
+  TTree B(EvaluateToConstToken(*Reference, *Beyond, nullptr, &Row, &RowFieldCallback, 0));
+  EXPECT_EQ(B->FDataType, dtInteger);
+  EXPECT_EQ(ValueAs<std::int32_t>(*B), 40001);
+  EXPECT_TRUE(B->FInvalidValue);
   // A string stays a string; a NULL takes the type without a value.
   TTree Text = ParseVerified("'abc'");
   TTree S(EvaluateToConstToken(*Reference, *Text, nullptr, &Row, &RowFieldCallback, 0));
