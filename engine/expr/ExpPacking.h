@@ -58,11 +58,12 @@
 #include <vector>
 
 #include "engine/expr/ExpToken.h"
+#include "engine/expr/ExpTree.h"
 
 namespace tarvel {
 
-// The deepest tree a peer may send: the root is at depth 1.
-constexpr int kMaxExpTreeDepth = 512;
+// The deepest tree a peer may send is kMaxExpTreeDepth (ExpTree.h), the
+// same depth the parser accepts.
 
 // Packs the tree into Buffer (grown as needed) and returns its size; 0 for
 // a null tree (Buffer untouched). The pack offsets and positions are stored

@@ -1,7 +1,9 @@
 #include "engine/expr/ExpTree.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/base/TextRoutines.h"
 #include "engine/base/DataTypes.h"
@@ -71,11 +73,34 @@ TExpToken* CopyExpTokens(const TExpToken* Tokens) {
 
 void FreeExpTokens(TExpToken*& Tokens) {
   if (!Tokens) return;
-  FreeExpTokens(Tokens->FLeftExpToken);
-  FreeExpTokens(Tokens->FRightExpToken);
-  for (TExpToken*& A : Tokens->FArgumentExpTokens) FreeExpTokens(A);
-  delete Tokens;
+  // Each token is taken off the list, its children put on it, then freed.
+  std::vector<TExpToken*> Pending{Tokens};
   Tokens = nullptr;
+  while (!Pending.empty()) {
+    TExpToken* T = Pending.back();
+    Pending.pop_back();
+    if (T->FLeftExpToken) Pending.push_back(T->FLeftExpToken);
+    if (T->FRightExpToken) Pending.push_back(T->FRightExpToken);
+    for (TExpToken* A : T->FArgumentExpTokens)
+      if (A) Pending.push_back(A);
+    delete T;
+  }
+}
+
+std::int32_t ExpTreeDepth(const TExpToken* Tokens) {
+  if (!Tokens) return 0;
+  std::int32_t Deepest = 0;
+  std::vector<std::pair<const TExpToken*, std::int32_t>> Pending{{Tokens, 1}};
+  while (!Pending.empty()) {
+    const auto [T, Depth] = Pending.back();
+    Pending.pop_back();
+    Deepest = std::max(Deepest, Depth);
+    if (T->FLeftExpToken) Pending.emplace_back(T->FLeftExpToken, Depth + 1);
+    if (T->FRightExpToken) Pending.emplace_back(T->FRightExpToken, Depth + 1);
+    for (const TExpToken* A : T->FArgumentExpTokens)
+      if (A) Pending.emplace_back(A, Depth + 1);
+  }
+  return Deepest;
 }
 
 bool ExpTokensEqual(const TExpToken* Tokens1, const TExpToken* Tokens2) {

@@ -12,17 +12,35 @@
 // constant, tuple and null tokens are leaves.
 //
 // Packing a tree for a remote peer is ExpPacking.h.
+//
+// Depth: no tree is deeper than kMaxExpTreeDepth levels (the root is level
+// 1). The parser refuses deeper text, the verifier a boolean
+// transformation that would go deeper, the unpacker deeper packed trees.
+// The routines that walk a tree recurse once or a few times per level, so
+// within that depth every walk (verify, fold, evaluate, pack, unpack, copy,
+// compare, render) needs a small part of a thread's stack: far below the
+// default 8 MB stack also with AddressSanitizer (ExpTree_test checks the
+// walks at the limit on a 1 MB stack). FreeExpTokens does not recurse.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/expr/ExpToken.h"
 
 namespace tarvel {
 
+// The deepest tree: the root is at depth 1. A long chain of operators
+// (a OR b OR ...) is as deep as it has operators, plus one.
+constexpr std::int32_t kMaxExpTreeDepth = 512;
+
+// The number of levels of the tree (0 for null), counted without recursion.
+std::int32_t ExpTreeDepth(const TExpToken* Tokens);
+
 // A deep copy (null for null). The copy's FUpperExpToken still refers to
 // the source tree's parent; FParamExpToken, line and column are not copied.
 TExpToken* CopyExpTokens(const TExpToken* Tokens);
-// Frees the whole tree and sets Tokens to null; null does nothing.
+// Frees the whole tree and sets Tokens to null; null does nothing. Works
+// without recursion, whatever the depth.
 void FreeExpTokens(TExpToken*& Tokens);
 // Structural equality: same shape, and TExpToken::Compare of every pair.
 bool ExpTokensEqual(const TExpToken* Tokens1, const TExpToken* Tokens2);

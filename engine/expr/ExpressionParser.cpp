@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/expr/ExpText.h"
+#include "engine/expr/ExpTree.h"
 #include "engine/expr/ParsedTree.h"
 #include "engine/expr/QueryServices.h"
 #include "engine/base/DataEngine.h"
@@ -371,11 +372,22 @@ void SetOperator(TExpToken* Op, TExpTokenType Type, TExpOperator Operator) {
 
 }  // namespace
 
+void TExpressionParser::TreeTooDeepError() {
+  RaiseParseError("Expression too deep (more than " + std::to_string(kMaxExpTreeDepth) +
+                      " levels) in " + FErrorContext,
+                  CurLine(), CurColumn());
+}
+
+void TExpressionParser::CheckTreeDepth(const TExpToken* Tree) {
+  if (ExpTreeDepth(Tree) > kMaxExpTreeDepth) TreeTooDeepError();
+}
+
 TExpToken* TExpressionParser::ParseExpression1(TParseOptions ParseOptions) {
-  TDepthGuard depth(FDepth);
-  if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
   TParsedTree left(*this, ParseExpression2(ParseOptions));
+  // A chain of operators is as deep as it is long: refused as it grows.
+  std::int32_t chain = 0;
   while (CheckTokenSymbol("OR")) {
+    if (++chain >= kMaxExpTreeDepth) TreeTooDeepError();
     ErrorIfAllFields(left.get());
     MarkSaveToken();
     TParsedTree op(*this, GetNewExpToken());
@@ -386,12 +398,15 @@ TExpToken* TExpressionParser::ParseExpression1(TParseOptions ParseOptions) {
     op->FRightExpToken = ParseExpression2(ParseOptions - pmAllowAllFields);
     left.reset(op.release());
   }
+  CheckTreeDepth(left.get());
   return left.release();
 }
 
 TExpToken* TExpressionParser::ParseExpression2(TParseOptions ParseOptions) {
   TParsedTree left(*this, ParseExpression3(ParseOptions));
+  std::int32_t chain = 0;
   while (CheckTokenSymbol("AND")) {
+    if (++chain >= kMaxExpTreeDepth) TreeTooDeepError();
     ErrorIfAllFields(left.get());
     MarkSaveToken();
     TParsedTree op(*this, GetNewExpToken());
@@ -565,7 +580,11 @@ TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
 }
 
 TExpToken* TExpressionParser::ParseExpression5(TParseOptions ParseOptions) {
+  // Every nesting (parentheses, function arguments) passes here once.
+  TDepthGuard depth(FDepth);
+  if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
   TParsedTree left(*this, ParseExpression6(ParseOptions));
+  std::int32_t chain = 0;
   for (;;) {
     TExpOperator oper;
     if (CheckToken('+'))
@@ -576,6 +595,7 @@ TExpToken* TExpressionParser::ParseExpression5(TParseOptions ParseOptions) {
       oper = eoADD;
     else
       break;
+    if (++chain >= kMaxExpTreeDepth) TreeTooDeepError();
     ErrorIfAllFields(left.get());
     MarkSaveToken();
     if (CheckToken('|')) {
@@ -590,11 +610,13 @@ TExpToken* TExpressionParser::ParseExpression5(TParseOptions ParseOptions) {
     op->FRightExpToken = ParseExpression6(ParseOptions - pmAllowAllFields);
     left.reset(op.release());
   }
+  CheckTreeDepth(left.get());
   return left.release();
 }
 
 TExpToken* TExpressionParser::ParseExpression6(TParseOptions ParseOptions) {
   TParsedTree left(*this, ParseExpression7(ParseOptions));
+  std::int32_t chain = 0;
   for (;;) {
     TExpOperator oper;
     if (CheckToken('*'))
@@ -605,6 +627,7 @@ TExpToken* TExpressionParser::ParseExpression6(TParseOptions ParseOptions) {
       oper = eoMOD;
     else
       break;
+    if (++chain >= kMaxExpTreeDepth) TreeTooDeepError();
     ErrorIfAllFields(left.get());
     MarkSaveToken();
     TParsedTree op(*this, GetNewExpToken());

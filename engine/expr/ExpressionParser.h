@@ -9,6 +9,12 @@
 // between its statement grammar and the expressions inside it, so the
 // tokenizer, the token tests and the marks are public.
 //
+// Depth: a tree deeper than kMaxExpTreeDepth (ExpTree.h) is refused with
+// "Expression too deep (more than 512 levels) in " + FErrorContext: a
+// chain of operators as soon as it has that many, any other tree when
+// ParseExpression1 or ParseExpression5 completes it. So a filter of 600
+// comparisons joined by OR is a parse error, not a tree that no peer takes.
+//
 // Errors: every parse error is an ETarvelEngineError raised through
 // GetDataEngine().RaiseError with FErrorCode, FErrorDBName, FErrorTableName,
 // a message ending in FErrorContext, and the line and column of the offending
@@ -157,6 +163,9 @@ class TExpressionParser {
                                     std::int32_t Column);
 
   TExpToken* ParseSubSelect(TParseOptions ParseOptions);
+  // The parse error of a tree deeper than kMaxExpTreeDepth (ExpTree.h).
+  [[noreturn]] void TreeTooDeepError();
+  void CheckTreeDepth(const TExpToken* Tree);
   TExpToken* ParseFieldName(TParseOptions ParseOptions);
   TExpToken* ParseFunction(TParseOptions ParseOptions, bool& Found);
 
@@ -177,12 +186,13 @@ class TExpressionParser {
   std::int32_t FCurSaveTokenLine = 0;
   std::int32_t FSaveLinePtr = 0;
   std::int32_t FColumnOffset = 0;
-  // Nesting of whole expressions (parentheses, arguments, sub-selects).
+  // Nesting of expressions (parentheses, arguments, sub-selects).
   std::int32_t FDepth = 0;
 };
 
-// Deepest nesting of whole expressions a parse accepts; deeper text is an
-// invalid expression rather than a stack overflow.
+// Deepest nesting of expressions (parentheses, function arguments,
+// sub-selects) a parse accepts; deeper text is an invalid expression rather
+// than a stack overflow of the parser's own recursion.
 constexpr std::int32_t kMaxExpressionDepth = 200;
 
 }  // namespace tarvel

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionParser_testutil.h"
 #include "engine/expr/QueryServices.h"
 #include "engine/base/DataEngine.h"
@@ -651,14 +652,38 @@ TEST_F(ExpressionParserTest, NestingTooDeepIsAnErrorNotACrash) {
   // Nesting within the limit parses.
   const std::string ok = std::string(150, '(') + "1" + std::string(150, ')');
   EXPECT_EQ(Render(ok, kAll), "1");
-  // Long operator chains are not nesting: they parse and free.
-  std::string chain = "a";
-  for (int i = 0; i < 10000; ++i) chain += "+a";
-  Tree t = Parse(chain, kAll);
-  EXPECT_EQ(t->FTokenOperator, eoADD);
-  std::string caseChain = "CASE " + chain + " WHEN 1 THEN 2 END";
-  Tree c = Parse(caseChain, kAll);
-  EXPECT_EQ(c->FTokenOperator, eoCASE);
+  // Function arguments nest as parentheses do.
+  std::string calls;
+  for (int i = 0; i < 5000; ++i) calls += "UPPER(";
+  const ParseFailure g = Fail(calls + "a" + std::string(5000, ')'), kAll);
+  EXPECT_EQ(g.Message, "Invalid expression UPPER found  in filter expression");
+}
+
+// Operator chains are as deep as they are long: one depth limit for every
+// tree, refused while the chain grows, at the operator that passes it.
+TEST_F(ExpressionParserTest, ChainsDeeperThanTheLimitAreRefused) {
+  auto chain = [](const char* op, int operators) {
+    std::string text = "a";
+    for (int i = 0; i < operators; ++i) text += std::string(op) + "a";
+    return text;
+  };
+  // 511 operators: 512 levels.
+  for (const char* op : {" OR ", " AND ", "+", "-", "*", "/", " MOD ", "||"}) {
+    SCOPED_TRACE(op);
+    Tree t = Parse(chain(op, 511), kAll);
+    EXPECT_EQ(ExpTreeDepth(t.get()), 512);
+    const ParseFailure f = Fail(chain(op, 512), kAll);
+    EXPECT_EQ(f.Code, TARVEL_INVALIDFILTER);
+    EXPECT_EQ(f.Message, "Expression too deep (more than 512 levels) in filter expression");
+    EXPECT_EQ(f.Line, 1);
+    const ParseFailure g = Fail(chain(op, 10000), kAll);
+    EXPECT_EQ(g.Message, f.Message);
+  }
+  const ParseFailure c = Fail("CASE " + chain("+", 10000) + " WHEN 1 THEN 2 END", kAll);
+  EXPECT_EQ(c.Message, "Expression too deep (more than 512 levels) in filter expression");
+  // A comparison above a chain adds its level.
+  EXPECT_EQ(Fail(chain("+", 511) + " = 1", kAll).Message,
+            "Expression too deep (more than 512 levels) in filter expression");
 }
 
 // ---- custom functions ------------------------------------------------------------

@@ -3,17 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/expr/ExpPacking.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ExpressionVerifier.h"
+#include "engine/expr/FilterFolding.h"
 #include "engine/base/BCD.h"
 #include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 namespace {
@@ -166,6 +173,166 @@ TEST_F(PipelineTest, FiltersOnOneRecord) {
     }
     EXPECT_EQ(Got, C.Expected) << C.Filter;
   }
+}
+
+// ---- deep trees ------------------------------------------------------------
+
+// Runs Work on a thread whose stack is StackSize bytes (an eighth of the
+// usual 8 MB default) and passes on its failure text.
+std::string RunOnStack(std::size_t StackSize, const std::function<std::string()>& Work) {
+  struct TJob {
+    const std::function<std::string()>* Work;
+    std::string Result;
+  } Job{&Work, {}};
+  pthread_attr_t Attributes;
+  pthread_attr_init(&Attributes);
+  pthread_attr_setstacksize(&Attributes, StackSize);
+  pthread_t Thread;
+  const int Started = pthread_create(
+      &Thread, &Attributes,
+      [](void* P) -> void* {
+        auto* J = static_cast<TJob*>(P);
+        try {
+          J->Result = (*J->Work)();
+        } catch (const std::exception& E) {
+          J->Result = E.what();
+        }
+        return nullptr;
+      },
+      &Job);
+  pthread_attr_destroy(&Attributes);
+  if (Started != 0) return "no thread";
+  pthread_join(Thread, nullptr);
+  return Job.Result;
+}
+
+// Count terms joined by Operator (" OR ", " + ").
+std::string Chain(const std::string& Term, const std::string& Operator, int Count) {
+  std::string Text = Term;
+  for (int I = 1; I < Count; ++I) Text += Operator + Term;
+  return Text;
+}
+
+enum class TStage { Parse, Verify };
+
+struct TDeepCase {
+  const char* Name;
+  std::string Filter;
+  std::int32_t Depth;    // of the verified tree; 0: refused
+  TStage RefusedBy;      // when refused
+  bool Passes;           // the record's result otherwise
+};
+
+// One depth limit for every tree: the parser and the verifier refuse what
+// the unpacker would refuse, and at the limit every walk (parse, verify,
+// fold, evaluate, pack, unpack, copy, render, free) works on an eighth of
+// the default thread stack, also under the sanitizers.
+TEST_F(PipelineTest, DeepTreesAtAndPastTheLimit) {
+  ASSERT_EQ(kMaxExpTreeDepth, 512);
+  std::string Abs;
+  for (int I = 0; I < 150; ++I) Abs += "ABS(";
+  const std::string Close(150, ')');
+  const TDeepCase Cases[] = {
+      // k operators of a chain above a comparison: k + 2 levels.
+      {"510 ORs", Chain("Qty = 1", " OR ", 510) + " OR Qty = 7", 512, {}, true},
+      {"511 ORs", Chain("Qty = 1", " OR ", 512), 0, TStage::Parse, false},
+      {"510 ANDs", Chain("Qty > 1", " AND ", 511), 512, {}, true},
+      {"510 additions", Chain("1", " + ", 510) + " + Qty = 517", 512, {}, true},
+      {"511 additions", Chain("1", " + ", 511) + " + Qty = 518", 0, TStage::Parse, false},
+      {"510 products", "Qty = " + Chain("1", " * ", 511), 512, {}, false},
+      // A boolean field gets its comparison with TRUE one level down.
+      {"510 ORs of a field", Chain("Active", " OR ", 511), 512, {}, true},
+      {"511 ORs of a field", Chain("Active", " OR ", 512), 0, TStage::Verify, false},
+      // ... and a function call with all its arguments.
+      {"COALESCE after 509 ORs", "COALESCE(Active, Active) OR " + Chain("Qty = 1", " OR ", 509),
+       512, {}, true},
+      {"COALESCE after 510 ORs", "COALESCE(Active, Active) OR " + Chain("Qty = 1", " OR ", 510),
+       0, TStage::Verify, false},
+      // Nesting and a chain together, neither too deep alone.
+      {"nested chain", Abs + Chain("Qty", " + ", 361) + Close + " > 0", 512, {}, true},
+      {"nested chain too deep", Abs + Chain("Qty", " + ", 362) + Close + " > 0", 0,
+       TStage::Parse, false},
+      {"100,000 terms", Chain("Qty = 1", " OR ", 100000), 0, TStage::Parse, false},
+      {"100,000 additions", Chain("1", "+", 100000) + " = 1", 0, TStage::Parse, false},
+  };
+  struct TFree {
+    void operator()(TExpToken* T) const { FreeExpTokens(T); }
+  };
+  using TOwned = std::unique_ptr<TExpToken, TFree>;
+  for (const TDeepCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Failure = RunOnStack(1 << 20, [&]() -> std::string {
+      TExpressionParser Parser(nullptr);
+      Parser.FErrorContext = "filter expression";
+      Parser.SetExpression(C.Filter, 1, 1);
+      Parser.NextToken();
+      TOwned Root;
+      try {
+        Root.reset(Parser.ParseExpression1(TParseOptions{pmAllowExtPredicates}));
+      } catch (const ETarvelEngineError& E) {
+        if (C.Depth != 0 || C.RefusedBy != TStage::Parse) return "parse: " + E.ErrorMessage;
+        if (E.ErrorMessage != "Expression too deep (more than 512 levels) in filter expression")
+          return "parse message: " + E.ErrorMessage;
+        return {};
+      }
+      TExpressionVerifier Verifier(nullptr);
+      Verifier.FErrorContext = "filter expression";
+      Verifier.SetFieldCallback(this, &Verify);
+      try {
+        Verifier.VerifyExpression(Root.get(), true, true);
+      } catch (const ETarvelEngineError& E) {
+        if (C.Depth != 0 || C.RefusedBy != TStage::Verify) return "verify: " + E.ErrorMessage;
+        if (E.ErrorMessage != "Expression too deep (more than 512 levels) in filter expression")
+          return "verify message: " + E.ErrorMessage;
+        return {};
+      }
+      if (C.Depth == 0) return "accepted";
+      if (ExpTreeDepth(Root.get()) != C.Depth)
+        return "depth " + std::to_string(ExpTreeDepth(Root.get()));
+      EvaluateExpTokens(Root.get(), nullptr, this, &Read, 0);
+      const bool Unfolded = Root->FValue[0] != 0;
+      TOwned Folded(FoldExpTokens(Root.get(), this, &Read, false, false, 0));
+      EvaluateExpTokens(Folded.get(), nullptr, this, &Read, 0);
+      const bool FoldedResult = Folded->FValue[0] != 0;
+      std::vector<std::uint8_t> Packed;
+      const std::int32_t Size = CopyExpTokensToBuffer(Root.get(), Packed);
+      TExpToken* Received = nullptr;
+      CopyExpTokensFromBuffer({Packed.data(), static_cast<std::size_t>(Size)}, Received);
+      TOwned Unpacked(Received);
+      if (!ExpTokensEqual(Unpacked.get(), Root.get())) return "unpacked tree differs";
+      TOwned Copy(CopyExpTokens(Root.get()));
+      if (ExpTokensToText(Copy.get()).empty()) return "no text";
+      if (FindFirstFieldToken(Copy.get()) == nullptr) return "no field";
+      if (Unfolded != C.Passes || FoldedResult != C.Passes) return "wrong result";
+      return {};
+    });
+    EXPECT_EQ(Failure, "");
+  }
+}
+
+// A tree made by hand deeper than the limit: the verifier refuses it
+// before its walk goes deeper, and it is freed without recursion.
+TEST(DeepTrees, HandMadeTreesPastTheLimit) {
+  TExpToken* Root = nullptr;
+  for (int I = 0; I < 100000; ++I) {
+    auto* T = new TExpToken();
+    T->FTokenType = Root ? etUNARY : etFIELD;
+    T->FTokenOperator = Root ? eoNOT : eoNOTDEFINED;
+    T->FTokenLiteral = Root ? "NOT" : "Active";
+    T->FLeftExpToken = Root;
+    Root = T;
+  }
+  EXPECT_EQ(ExpTreeDepth(Root), 100000);
+  TExpressionVerifier Verifier(nullptr);
+  Verifier.FErrorContext = "filter expression";
+  try {
+    Verifier.VerifyExpression(Root, true, true);
+    ADD_FAILURE() << "verified";
+  } catch (const ETarvelEngineError& E) {
+    EXPECT_EQ(E.ErrorMessage, "Expression too deep (more than 512 levels) in filter expression");
+  }
+  FreeExpTokens(Root);
+  EXPECT_EQ(Root, nullptr);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ void TExpressionVerifier::VerifyExpression(TExpToken* Expression, bool Transform
                                            bool AllowUnknownTypes) {
   FTransformBooleans = TransformBooleans;
   FAllowUnknownTypes = AllowUnknownTypes;
+  FDepth = 0;
   if (Expression) VerifyExpToken(Expression, nullptr);
 }
 
@@ -128,6 +129,12 @@ void TExpressionVerifier::ExpectedTypesError(TExpToken* ExpToken,
   GeneralError(ExpToken->FLine, ExpToken->FColumn,
                "Expected " + DescribeDataTypes(ExpectedDataTypes, ExpectedSubTypes) +
                    " but instead found " + ExpToken->FTokenLiteral);
+}
+
+void TExpressionVerifier::TreeTooDeepError(TExpToken* ExpToken) {
+  GeneralError(ExpToken->FLine, ExpToken->FColumn,
+               "Expression too deep (more than " + std::to_string(kMaxExpTreeDepth) +
+                   " levels)");
 }
 
 void TExpressionVerifier::ExpectedExpressionError(TExpToken* ExpToken,
@@ -421,6 +428,9 @@ void TExpressionVerifier::TransformBooleanToken(TExpToken* T) {
   if (Parent && Parent->FTokenOperator != eoNOT && Parent->FTokenOperator != eoAND &&
       Parent->FTokenOperator != eoOR)
     return;
+  // T and everything below it move one level down, below the new
+  // comparison: T's subtree then reaches FDepth + its own depth.
+  if (FDepth + ExpTreeDepth(T) > kMaxExpTreeDepth) TreeTooDeepError(T);
   auto Left = std::make_unique<TExpToken>();
   Left->Copy(*T);
   Left->FLine = T->FLine;
@@ -502,6 +512,13 @@ TExpToken* TExpressionVerifier::VerifyOptionalArg(TExpToken* T, std::int32_t Ind
 }
 
 void TExpressionVerifier::VerifyExpToken(TExpToken* T, TExpToken* UpperExpToken) {
+  // The level of T (the root is 1), kept for the boolean transformation.
+  struct TLevel {
+    std::int32_t& Depth;
+    explicit TLevel(std::int32_t& D) : Depth(D) { ++Depth; }
+    ~TLevel() { --Depth; }
+  } Level(FDepth);
+  if (FDepth > kMaxExpTreeDepth) TreeTooDeepError(T);
   T->FUpperExpToken = UpperExpToken;
   switch (T->FTokenType) {
     case etUNARY: VerifyUnary(T); break;

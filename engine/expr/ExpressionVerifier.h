@@ -12,6 +12,10 @@
 // TRUE)). The table cursor runs it on filters, the SQL engine on the
 // expressions of statements and also calls its individual checks.
 //
+// Depth: a tree deeper than kMaxExpTreeDepth (ExpTree.h), or a boolean
+// transformation that would make it deeper, is a verification error
+// ("Expression too deep (more than 512 levels)").
+//
 // Errors: every verification error is an ETarvelEngineError with
 // FErrorCode, FErrorDBName, FErrorTableName, a message ending in
 // " in " + FErrorContext, and the line and column of the token at fault.
@@ -27,6 +31,7 @@
 #include <string>
 
 #include "engine/expr/ExpToken.h"
+#include "engine/expr/ExpTree.h"
 #include "engine/expr/VerifierTypes.h"
 #include "engine/base/ErrorCodes.h"
 
@@ -134,9 +139,13 @@ class TExpressionVerifier {
   // The integer value of a size or scale argument (checked integer type).
   std::int64_t SizeArgumentValue(TExpToken* Arg);
   [[noreturn]] void LengthError(TExpToken* T);
+  // "Expression too deep (more than 512 levels)" at T.
+  [[noreturn]] void TreeTooDeepError(TExpToken* T);
 
   bool FTransformBooleans = false;
   bool FAllowUnknownTypes = false;
+  // Level of the token being verified (the root is 1).
+  std::int32_t FDepth = 0;
 };
 
 }  // namespace tarvel

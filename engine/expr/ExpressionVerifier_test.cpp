@@ -411,7 +411,9 @@ TEST(ExpressionVerifier, BooleanTransformationOfConditionalFunctions) {
     while (!Pending.empty()) {
       const TExpToken* T = Pending.back();
       Pending.pop_back();
-      if (T->FTokenType == etBINARY) EXPECT_EQ(T->ArgumentCount(), 0) << T->FTokenLiteral;
+      if (T->FTokenType == etBINARY) {
+        EXPECT_EQ(T->ArgumentCount(), 0) << T->FTokenLiteral;
+      }
       if (T->FTokenOperator == eoNULLIF) {
         ASSERT_EQ(T->ArgumentCount(), 3);
         EXPECT_EQ(T->FArgumentExpTokens[2]->FUpperExpToken, T);
