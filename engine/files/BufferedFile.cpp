@@ -125,7 +125,7 @@ void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* B
 void TBufferedFile::TruncateFileAt(std::int64_t Position) {
   TEngineFileSection section(*this);
   Seek(Position, 0);
-  Write(nullptr, 0);
+  Truncate();
 }
 
 // ---- chain and list ----------------------------------------------------------------

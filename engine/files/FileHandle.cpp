@@ -157,8 +157,15 @@ std::int32_t TEngineFile::ReadString(std::string& Buffer, bool IgnoreLessBytes) 
 
 void TEngineFile::Write(const void* Buffer, std::int32_t NumBytes) {
   if (!FBaseFile) RaiseFileError(TARVEL_WRITEERR, ProperFileName());
+  // The base file's 0-byte write is its truncation: only Truncate asks it.
+  if (NumBytes == 0) return;
   const std::int32_t count = FBaseFile->Write(FHandle, Buffer, NumBytes);
   if (count < NumBytes || count < 0) RaiseFileError(TARVEL_WRITEERR, ProperFileName());
+}
+
+void TEngineFile::Truncate() {
+  if (!FBaseFile) RaiseFileError(TARVEL_WRITEERR, ProperFileName());
+  if (FBaseFile->Write(FHandle, nullptr, 0) != 0) RaiseFileError(TARVEL_WRITEERR, ProperFileName());
 }
 
 void TEngineFile::Flush() {

@@ -91,8 +91,12 @@ class TEngineFile {
   // Returns the count of text bytes read.
   virtual std::int32_t ReadString(std::string& Buffer, bool IgnoreLessBytes);
   // Writes NumBytes; raises 9218 when no file is open or fewer bytes are
-  // written. Writing 0 bytes truncates the file at the current position.
+  // written. Writing 0 bytes writes nothing and never changes the file's
+  // size (an empty text written by WriteString must not cut the file).
   virtual void Write(const void* Buffer, std::int32_t NumBytes);
+  // Sets the end of the file at the current position (truncation, or
+  // extension with zeros); raises 9218 when no file is open or it fails.
+  void Truncate();
   // Flushes the operating system's buffers (the result is not checked).
   virtual void Flush();
 

@@ -118,15 +118,34 @@ TEST_P(EngineFileTest, ReadStringShorterThanItsLengthByte) {
   EXPECT_EQ(Raised([&] { f->ReadString(text, false); }), TARVEL_READERR);
 }
 
-TEST_P(EngineFileTest, GetSizeLeavesThePositionAndEmptyWriteTruncates) {
+TEST_P(EngineFileTest, GetSizeLeavesThePositionAndTruncateCutsThere) {
   Put("g.dat", "0123456789");
   auto f = Make("g.dat");
   f->OpenFile();
   EXPECT_EQ(f->Seek(3, 0), 3);
   EXPECT_EQ(f->GetSize(), 10);
   EXPECT_EQ(f->GetPos(), 3);
-  f->Write(nullptr, 0);
+  f->Truncate();
   EXPECT_EQ(f->GetSize(), 3);
+}
+
+// A 0-byte write writes nothing: neither a bare Write of 0 bytes nor the
+// text bytes of an empty WriteString may cut the file at the position.
+TEST_P(EngineFileTest, ZeroByteWritesNeverTruncate) {
+  Put("z.dat", "0123456789");
+  auto f = Make("z.dat");
+  f->OpenFile();
+  f->Seek(4, 0);
+  f->Write("x", 0);
+  EXPECT_EQ(f->GetSize(), 10);
+  f->Seek(2, 0);
+  f->WriteString("");  // the length byte 0 at 2, then no text bytes
+  EXPECT_EQ(f->GetSize(), 10);
+  EXPECT_EQ(f->GetPos(), 3);
+  std::string bytes(10, '\0');
+  f->Seek(0, 0);
+  EXPECT_EQ(f->Read(bytes.data(), 10, false), 10);
+  EXPECT_EQ(bytes, std::string("01\0003456789", 10));
 }
 
 TEST_P(EngineFileTest, HandleWithoutAFile) {
