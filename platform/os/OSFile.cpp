@@ -86,20 +86,15 @@ bool TOSFile::TakeShareLock(bool exclusive) {
 bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
                    bool sequential) {
   Close();
-  const int fd = FileSystem().Open(nativePath.c_str(), readOnly ? O_RDONLY : O_RDWR, 0);
+  // O_NONBLOCK: opening a FIFO for reading would wait for a writer; the
+  // descriptor is checked to be a plain file before anything else is done.
+  const int fd =
+      FileSystem().Open(nativePath.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK, 0);
   if (fd < 0) return false;
   FDescriptor = fd;
   FReadOnly = readOnly;
   FExclusive = exclusive;
-  // Only plain files: a folder "opens" read-only on Linux, not on the platform.
-  struct stat st {};
-  if (FileSystem().FStat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EACCES : errno;
-    Close();
-    errno = err;
-    return false;
-  }
-  if (!TakeShareLock(exclusive)) {
+  if (!CheckPlainFile() || !TakeShareLock(exclusive)) {
     TErrnoKeeper keep;
     Close();
     return false;
@@ -108,17 +103,31 @@ bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
   return true;
 }
 
+// Only plain files: a folder "opens" read-only on Linux, not on the
+// platform (EACCES); a FIFO, device or socket is no table or backup file
+// (ENODEV). The non-blocking flag of the open is cleared again.
+bool TOSFile::CheckPlainFile() {
+  struct stat st {};
+  if (FileSystem().FStat(FDescriptor, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EACCES : ENODEV;
+    return false;
+  }
+  const int flags = ::fcntl(FDescriptor, F_GETFL);
+  return flags >= 0 && ::fcntl(FDescriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 bool TOSFile::Create(const std::string& nativePath, bool mustBeNew, bool sequential) {
   Close();
   // Never O_TRUNC: the file is emptied only once the exclusive share lock
   // shows that no other handle has it open.
-  const int flags = O_RDWR | O_CREAT | (mustBeNew ? O_EXCL : 0);
+  const int flags = O_RDWR | O_CREAT | O_NONBLOCK | (mustBeNew ? O_EXCL : 0);
   const int fd = FileSystem().Open(nativePath.c_str(), flags, 0666);
   if (fd < 0) return false;
   FDescriptor = fd;
   FReadOnly = false;
   FExclusive = true;
-  if (!TakeShareLock(true) || FileSystem().FTruncate(fd, 0) != 0) {
+  if (!CheckPlainFile() || !TakeShareLock(true) || FileSystem().FTruncate(fd, 0) != 0) {
     TErrnoKeeper keep;
     Close();
     return false;

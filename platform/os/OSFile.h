@@ -57,6 +57,8 @@ class TOSFile {
   // Opens an existing file. readOnly: read access only, else read and write.
   // exclusive: no other open may exist or follow (see share modes).
   // sequential: hint that the file is read sequentially.
+  // Never waits: the file is opened without blocking and refused unless it
+  // is a plain file (a folder: EACCES; a FIFO, device or socket: ENODEV).
   // REQUIRES: not open. False with errno set on failure (the file is then
   // not open).
   bool Open(const std::string& nativePath, bool readOnly, bool exclusive, bool sequential);
@@ -108,6 +110,7 @@ class TOSFile {
 
  private:
   bool TakeShareLock(bool exclusive);
+  bool CheckPlainFile();
 
   int FDescriptor = -1;
   bool FReadOnly = false;

@@ -1,6 +1,7 @@
 #include "platform/os/OSFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +224,30 @@ TEST_F(OSFileTest, MissingFileAndFolderAreNotFound) {
   EXPECT_EQ(ErrnoToEngineCode(errno), 11010);
   EXPECT_FALSE(f.Open(dir.Path(), true, false, false));  // a folder is not a file
   EXPECT_FALSE(f.IsOpen());
+}
+
+// A FIFO (or device) under a table's name never blocks an open: each way
+// of opening it is refused at once with ENODEV. The opens run in a child
+// that an alarm kills, so a blocking open fails the test instead of
+// hanging it.
+TEST_F(OSFileTest, FifoIsRefusedWithoutBlocking) {
+  const std::string fifo = dir / "f.idx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const int status = InChild([&] {
+    ::alarm(5);
+    struct Way {
+      bool readOnly, exclusive;
+    };
+    for (const Way& way : {Way{true, false}, Way{false, false}, Way{true, true}, Way{false, true}}) {
+      TOSFile f;
+      if (f.Open(fifo, way.readOnly, way.exclusive, true) || errno != ENODEV || f.IsOpen()) return 1;
+    }
+    TOSFile f;
+    if (f.Create(fifo, false, true) || errno != ENODEV) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ErrnoToEngineCode(ENODEV), 11023);
 }
 
 // Fault injection through the file-system seam.
