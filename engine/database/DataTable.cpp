@@ -650,14 +650,19 @@ void TDataTable::InitializePassword(const std::string& Password) {
 
 // ---- remote table facts ----------------------------------------------------------------
 
+// A Boolean of a reply is one byte (any value but 0 is true); a reply that
+// does not hold exactly one byte there is damaged.
+bool TDataTable::UnpackBoolean() {
+  std::uint8_t value = 0;
+  if (Unpack(&value, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  return value != 0;
+}
+
 void TDataTable::UnpackStaticTableInfo() {
-  bool value = false;
-  Unpack(&value, sizeof(value));
-  FReadOnly = value;
-  value = false;
-  Unpack(&value, sizeof(value));
-  FMarkedReadOnly = value;
-  if (FMarkedReadOnly) FReadOnly = true;
+  const bool readOnly = UnpackBoolean();
+  const bool markedReadOnly = UnpackBoolean();
+  FReadOnly = readOnly || markedReadOnly;
+  FMarkedReadOnly = markedReadOnly;
   FDataFile->UnpackStaticTableInfo();
   FIndexFile->UnpackStaticTableInfo();
   if (HasBlobFields()) FBlobFile->UnpackStaticTableInfo();

@@ -460,6 +460,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // A queued buffer, a dirty header or dirty field definitions in an open
   // file.
   bool HasUnwrittenChanges() const;
+  // One Boolean of the session's reply; raises TARVEL_REMOTEINVREQUEST
+  // when the reply does not hold one byte there.
+  bool UnpackBoolean();
   // Opens the index file, recreating it as OpenTable describes.
   void OpenIndexFile();
   // True when the index file exists but holds fewer bytes than its header

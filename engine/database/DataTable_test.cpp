@@ -416,5 +416,81 @@ TEST_F(TableLockTest, ClosingTheLastUseReleasesEveryLock) {
   EXPECT_TRUE(b->LockSemaphore(9));
 }
 
+// ---- remote table facts ------------------------------------------------------------------
+
+// The two Booleans that open a table's static facts are one byte each; a
+// reply that holds anything else there is refused as damaged before any
+// fact is taken.
+TEST(DataTableRemote, StaticInfoRefusesAReplyWithoutItsBooleanBytes) {
+  using R = testing::TFakeRemoteSession;
+  R session;
+  session.Replies.push_back({0, 0, {R::Int32(9), R::Byte(0)}});
+  TDataDirectory* directory = session.OpenDataDirectory("Sales", "", false, false, true);
+  TDataTable table(directory);
+  for (const auto& values : {std::vector<std::string>{""},
+                             std::vector<std::string>{R::Byte(1), ""}}) {
+    session.Replies.push_back({0, 0, values});
+    std::uint16_t callbackType = 0;
+    session.Receive(callbackType);
+    EXPECT_EQ(ErrorOf([&] { table.UnpackStaticTableInfo(); }), TARVEL_REMOTEINVREQUEST);
+    EXPECT_FALSE(table.ReadOnly());
+  }
+}
+
+// ---- table names ---------------------------------------------------------------------------
+
+// A table name given to a directory is a name in its folder, never a path:
+// names that would lead out of the folder (delimiters, ".."), name a file by
+// its extension alone (".", blank) or hold control characters are refused
+// with 11013 by every operation, and nothing outside the folder is touched.
+// A name longer than the file system holds gives the same 11013.
+TEST(DataDirectoryNames, TableNamesArePlainNamesOfTheFolder) {
+  TTableFolder folder;
+  std::filesystem::create_directory(folder.File("inner"));
+  {
+    TSessionOnFolder outer(folder);
+    outer.Close(outer.Create("escape", SmallTableParams()));
+  }
+  const std::vector<std::uint8_t> escapeBytes = ReadFileBytes(folder.File("escape.dat"));
+  const TCreateTableParams params = SmallTableParams();
+  TDataSession session(&GetDataEngine());
+  TDataDirectory* dir =
+      session.OpenDataDirectory("Inner", folder.PathText() + "\\inner", false, false, true);
+  dir->CloseDataTable(dir->CreateDataTable("inside", &params, false, false), true, false, false,
+                      false);
+  const std::string bad[] = {"..\\escape", "../escape", "sub\\..\\..\\escape", ".", "..", "",
+                             "   ", std::string("a\x01b"), "a\tb", "inside/"};
+  for (const std::string& name : bad) {
+    SCOPED_TRACE("name '" + name + "'");
+    EXPECT_EQ(ErrorOf([&] { dir->CreateDataTable(name, &params, false, false); }),
+              TARVEL_OSEACCES);
+    EXPECT_EQ(ErrorOf([&] {
+                dir->OpenDataTable(name, name, false, false, false, false, false, true);
+              }),
+              TARVEL_OSEACCES);
+    EXPECT_EQ(ErrorOf([&] { dir->DeleteDataTable(name); }), TARVEL_OSEACCES);
+    EXPECT_EQ(ErrorOf([&] { dir->RenameDataTable(name, dir, "moved", false); }),
+              TARVEL_OSEACCES);
+    EXPECT_EQ(ErrorOf([&] { dir->RenameDataTable("inside", dir, name, false); }),
+              TARVEL_OSEACCES);
+    EXPECT_FALSE(dir->DataTableExists(name, false, false));
+  }
+  EXPECT_EQ(ErrorOf([&] { dir->CreateDataTable(std::string(300, 'x'), &params, false, false); }),
+            TARVEL_OSEACCES);
+  session.CloseDataDirectory(dir, true);
+  // The outer table is untouched, the inner folder holds only its own table.
+  EXPECT_EQ(ReadFileBytes(folder.File("escape.dat")), escapeBytes);
+  EXPECT_TRUE(std::filesystem::exists(folder.File("escape.idx")));
+  std::vector<std::string> inner, outerFiles;
+  for (const auto& e : std::filesystem::directory_iterator(folder.File("inner")))
+    inner.push_back(e.path().filename().string());
+  std::sort(inner.begin(), inner.end());
+  EXPECT_EQ(inner, (std::vector<std::string>{"inside.dat", "inside.idx", "tarvel.lck"}));
+  for (const auto& e : std::filesystem::directory_iterator(folder.Native()))
+    outerFiles.push_back(e.path().filename().string());
+  std::sort(outerFiles.begin(), outerFiles.end());
+  EXPECT_EQ(outerFiles, (std::vector<std::string>{"escape.dat", "escape.idx", "inner", "tarvel.lck"}));
+}
+
 }  // namespace
 }  // namespace tarvel
