@@ -193,7 +193,7 @@ TEST(EngineErrors, OSErrorTranslation) {
       {ENOENT, 11010}, {ENOTDIR, 11010}, {EMFILE, 11012}, {ENFILE, 11012}, {EACCES, 11013},
       {EPERM, 11013},  {EROFS, 11013},   {EEXIST, 11013}, {EBUSY, 11013},  {EAGAIN, 11013},
       {EBADF, 11014},  {ENOMEM, 11016},  {ENODEV, 11023}, {EXDEV, 11025},  {EIO, 11047},
-      {ENOSPC, 11047}, {0, 11047},
+      {ENOSPC, 11047}, {0, 11047},    {ENAMETOOLONG, 11013},
   };
   TDataEngine engine;
   for (const auto& c : cases) EXPECT_EQ(engine.OSError(c.native), c.code) << c.native;

@@ -202,6 +202,25 @@ void TDataDirectory::CheckNotReadOnly(const std::string& TableName) const {
   if (FReadOnly) RaiseAccess(TableName);
 }
 
+// Names reach the file system as Directory + name + extension: a delimiter
+// or a ".." would lead out of the folder, and "." or a blank name would make
+// files named only by their extension.
+bool TDataDirectory::IsTableName(const std::string& TableName) {
+  bool onlyDots = true;
+  bool blank = true;
+  for (const char c : TableName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '/' || byte < 0x20 || byte == 0x7F) return false;
+    if (c != '.') onlyDots = false;
+    if (c != ' ') blank = false;
+  }
+  return !blank && !onlyDots;
+}
+
+void TDataDirectory::CheckTableName(const std::string& TableName) const {
+  if (!IsTableName(TableName)) RaiseAccess(TableName);
+}
+
 // ---- table operations ------------------------------------------------------------------------
 
 void TDataDirectory::ListTableNames(std::vector<std::string>& TableNameList,
@@ -237,6 +256,7 @@ void TDataDirectory::ListTableNames(std::vector<std::string>& TableNameList,
 TDirectoryTable* TDataDirectory::CreateDataTable(const std::string& TableName,
                                                  const TCreateTableParams* Params,
                                                  bool /*IsResultSet*/, bool IsTemporary) {
+  CheckTableName(TableName);
   CheckNotReadOnly(TableName);
   std::int32_t index = 0;
   if (FindOpenDataTable(TableName, index)) {
@@ -262,6 +282,7 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
                                                bool IsExclusive, bool IsTemporary,
                                                bool IsResultSet, bool IsSourceTable,
                                                bool IsSystemOpen, bool DoHeaderChecks) {
+  CheckTableName(ExistingTableName);
   bool countClient = IsSourceTable == IsResultSet;
   bool joinTransaction = FInTransaction && !FRestrictedTransaction && !IsResultSet;
   std::int32_t index = 0;
@@ -324,6 +345,7 @@ void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool Fre
 }
 
 std::int32_t TDataDirectory::PrepareRenameOrDelete(const std::string& ExistingTableName) {
+  CheckTableName(ExistingTableName);
   CheckNotReadOnly(ExistingTableName);
   std::int32_t index = 0;
   if (!FindOpenDataTable(ExistingTableName, index)) return -1;
@@ -345,6 +367,7 @@ std::int32_t TDataDirectory::PrepareRenameOrDelete(const std::string& ExistingTa
 void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
                                      TDataDirectory* NewDataDirectory,
                                      const std::string& NewTableName, bool BackupExtensions) {
+  CheckTableName(NewTableName);
   std::int32_t index = PrepareRenameOrDelete(ExistingTableName);
   if (index < 0) {
     std::unique_ptr<TDirectoryTable> temporary = GetDataDirectoryHooks().NewDataTable(this);
@@ -396,6 +419,8 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
     });
     return exists;
   }
+  // A path is no table of this directory (and is never looked up outside it).
+  if (!IsTableName(SearchTableName)) return false;
   std::string fileName = ForceFileExt(SearchTableName, engine.DataExtension, extension);
   return GetDataDirectoryHooks().FileExists(FDirectory + fileName, InMemory(), false);
 }

@@ -145,6 +145,12 @@ class TDataDirectory : public TSafeObject {
   std::string GetTempDataTableName();
   // Raises 11013 with TableName when the directory is read-only.
   void CheckNotReadOnly(const std::string& TableName) const;
+  // A table name is a name within this directory, never a path: a name that
+  // is blank, holds a path delimiter ("\" or "/") or a control character, or
+  // is made of dots only ("." and "..") raises 11013 naming it. IsTableName
+  // answers the same question without raising.
+  static bool IsTableName(const std::string& TableName);
+  void CheckTableName(const std::string& TableName) const;
   // Closes every table without users, from the last to the first (after a
   // transaction ends).
   void CloseUnusedTables();

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/base/DataEngine.h"
+#include "engine/database/DataDirectory_testutil.h"
 #include "engine/database/DataTable_testutil.h"
 #include "platform/os/FileSystem.h"
 

@@ -18,6 +18,7 @@ std::int32_t ErrnoToEngineCode(int errnoValue) {
     case EEXIST:
     case EBUSY:
     case EAGAIN:  // == EWOULDBLOCK: a refused lock
+    case ENAMETOOLONG:  // a name the file system cannot hold
       return kOSCodeAccessDenied;
     case EBADF:
       return kOSCodeBadHandle;

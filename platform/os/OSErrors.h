@@ -12,7 +12,8 @@ namespace tarvel::os {
 // Engine codes produced by ErrnoToEngineCode.
 constexpr std::int32_t kOSCodeNotFound = 11010;       // ENOENT, ENOTDIR
 constexpr std::int32_t kOSCodeTooManyFiles = 11012;   // EMFILE, ENFILE
-constexpr std::int32_t kOSCodeAccessDenied = 11013;   // EACCES, EPERM, EROFS, EEXIST, EBUSY, EAGAIN
+constexpr std::int32_t kOSCodeAccessDenied = 11013;   // EACCES, EPERM, EROFS, EEXIST, EBUSY, EAGAIN,
+                                                      // ENAMETOOLONG
 constexpr std::int32_t kOSCodeBadHandle = 11014;      // EBADF
 constexpr std::int32_t kOSCodeNoMemory = 11016;       // ENOMEM
 constexpr std::int32_t kOSCodeNoDevice = 11023;       // ENODEV
