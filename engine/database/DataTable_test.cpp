@@ -5,6 +5,9 @@
 #include "engine/database/DataTable.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -115,6 +118,22 @@ TEST_F(DataTableTest, DamagedIndexHeaderFailsTheOpenAndKeepsTheFile) {
 
 // A failed open in a directory that keeps tables open leaves nothing
 // holding the table's files.
+// An index file that is a FIFO fails the open at once with 11023 instead of
+// hanging it (the open runs in a child that an alarm kills).
+TEST_F(DataTableTest, IndexFileThatIsAFifoIsRefusedAtOnce) {
+  std::filesystem::remove(folder.File("Orders.idx"));
+  ASSERT_EQ(::mkfifo(folder.File("Orders.idx").c_str(), 0666), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(5);
+    TSessionOnFolder user(folder);
+    ::_exit(ErrorOf([&] { user.Open("Orders"); }) == TARVEL_OSENODEV ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(DataTableTest, FailedOpenInAKeepOpenDirectoryClosesItsFiles) {
   const std::vector<std::uint8_t> good = ReadFileBytes(folder.File("Orders.idx"));
   testutil::WriteFileBytes(folder.File("Orders.idx"), 8, {9});
