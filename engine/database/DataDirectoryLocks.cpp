@@ -8,6 +8,7 @@
 #include "engine/database/DataDirectory.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/OSFileRoutines.h"
 #include "engine/base/TextRoutines.h"
 
 namespace tarvel {
@@ -288,14 +289,18 @@ void TDataDirectoryLocks::Open() {
   try {
     if (!file.Exists()) {
       file.SetExclusive(true);
+      bool created = false;
       try {
         file.CreateFile();
+        created = true;
         FUpdateCount = 0;
         BuildDataTableLocks();
         WriteDataTableLocks();
       } catch (...) {
         FReadOnly = true;
         ClearDataTableLocks();
+        // A file left without its list would hold nothing but a short head.
+        if (created) RemoveUnwrittenLockFile();
       }
       try {
         file.CloseFile();
@@ -318,8 +323,9 @@ void TDataDirectoryLocks::Open() {
       FReadOnly = file.MarkedReadOnly() || file.ReadOnly();
       if (FDataTableLocksList.empty()) {
         ReadLockLockFile();
+        bool whole = true;
         try {
-          ReadDataTableLocks();
+          whole = ReadDataTableLocks();
         } catch (...) {
           try {
             ReadUnlockLockFile();
@@ -328,6 +334,7 @@ void TDataDirectoryLocks::Open() {
           throw;
         }
         ReadUnlockLockFile();
+        if (!whole) RewriteShortLockFile();
       }
       break;
     } catch (const ETarvelEngineError& e) {
@@ -353,8 +360,38 @@ void TDataDirectoryLocks::BuildDataTableLocks() {
 
 // ---- the slot list -------------------------------------------------------------------------
 
-void TDataDirectoryLocks::ReadDataTableLocks() {
-  if (FReadOnly) return;
+void TDataDirectoryLocks::RemoveUnwrittenLockFile() {
+  TEngineFile& file = *FLockFile;
+  try {
+    if (file.InMemory()) {
+      file.CloseFile();
+      file.DeleteFile();
+    } else {
+      // Unlinked while this exclusive handle still holds it: no other
+      // process can have opened it in between.
+      DeleteOSFile(file.FileName());
+      file.CloseFile();
+    }
+  } catch (...) {
+  }
+}
+
+void TDataDirectoryLocks::RewriteShortLockFile() {
+  WriteLockLockFile();
+  try {
+    if (!ReadDataTableLocks()) WriteDataTableLocks();
+  } catch (...) {
+    try {
+      WriteUnlockLockFile();
+    } catch (...) {
+    }
+    throw;
+  }
+  WriteUnlockLockFile();
+}
+
+bool TDataDirectoryLocks::ReadDataTableLocks() {
+  if (FReadOnly) return true;
   TEngineFile& file = *FLockFile;
   TEngineFileSection section(file);
   struct TBufferRelease {
@@ -364,9 +401,15 @@ void TDataDirectoryLocks::ReadDataTableLocks() {
 
   std::uint8_t head[8];
   file.Seek(0, 0);
-  if (file.Read(head, 8, true) != 8) RaiseCorrupt();
+  if (file.Read(head, 8, true) != 8) {
+    // No head: an empty list that was never written (update count 0).
+    // Entries already known keep their IDs.
+    FUpdateCount = 0;
+    FListLoaded = true;
+    return false;
+  }
   const std::int32_t updateCount = GetInt32(head);
-  if (FListLoaded && updateCount == FUpdateCount) return;
+  if (FListLoaded && updateCount == FUpdateCount) return true;
   const std::int32_t listSize = GetInt32(head + 4);
   if (listSize < 4 || listSize > kMaxListSize) RaiseCorrupt();
   const std::int32_t slotBytes = listSize - 4;
@@ -392,6 +435,7 @@ void TDataDirectoryLocks::ReadDataTableLocks() {
   }
   FUpdateCount = updateCount;
   FListLoaded = true;
+  return true;
 }
 
 void TDataDirectoryLocks::WriteDataTableLocks() {

@@ -278,8 +278,17 @@ class TDataDirectoryLocks : public TDirectoryLockFile {
   void ReleaseAllLocks();
   void SetLockFileBufferSize(std::int32_t Size);
   void BuildDataTableLocks();
-  void ReadDataTableLocks();
+  // Reads the slot list. A file shorter than the list's 8-byte head (left by
+  // a full disk or a process killed between create and first write) holds
+  // an empty list: it answers false so that the caller rewrites it.
+  bool ReadDataTableLocks();
   void WriteDataTableLocks();
+  // Rewrites a lock file found shorter than its head, under the exclusive
+  // list-region lock, unless another process has done so meanwhile.
+  void RewriteShortLockFile();
+  // Removes the lock file this object has just created and could not
+  // write; the file is still open (exclusively) so nobody else has it.
+  void RemoveUnwrittenLockFile();
   void ReadLockLockFile();
   void ReadUnlockLockFile();
   void WriteLockLockFile();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/database/DataDirectory.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel {
 namespace {
@@ -206,8 +208,6 @@ TEST_F(DataDirectoryLocksTest, DamagedListsAreRefusedAsCorrupt) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"empty file", ""},
-      {"short header", std::string("\1\0\0\0\4\0", 6)},
       {"size below 4", Int32Bytes(1) + Int32Bytes(3)},
       {"negative size", Int32Bytes(1) + Int32Bytes(-8)},
       {"size past the end", Int32Bytes(1) + Int32Bytes(10) + std::string("\2ab", 3)},
@@ -229,6 +229,50 @@ TEST_F(DataDirectoryLocksTest, DamagedListsAreRefusedAsCorrupt) {
     EXPECT_TRUE(locks->DataTableLocksList().empty());
     EXPECT_EQ(LockFileBytes(), c.bytes);
   }
+}
+
+// A lock file shorter than its 8-byte head (a full disk, or a process killed
+// between creating the file and writing it) holds an empty list: the folder
+// works, the file is rewritten at once, and new slots follow.
+TEST_F(DataDirectoryLocksTest, LockFileShorterThanItsHeadIsAnEmptyListAndIsRewritten) {
+  for (const std::string& bytes : {std::string(), std::string("\1", 1),
+                                   std::string("\1\0\0\0\4\0\0", 7)}) {
+    SCOPED_TRACE(bytes.size());
+    PutLockFile(bytes);
+    auto locks = Opened({"listed"});
+    EXPECT_FALSE(locks->ReadOnly());
+    EXPECT_TRUE(locks->DataTableLocksList().empty());
+    EXPECT_EQ(LockFileBytes(), LockFileImage(1, {}));
+    TDataTableLocks* entry = nullptr;
+    EXPECT_EQ(CodeOf([&] { entry = locks->AddDataTable("a"); }), 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->TableID(), 1);
+    EXPECT_EQ(LockFileBytes(), LockFileImage(2, {"a"}));
+    auto second = Opened();
+    EXPECT_EQ(Names(*second), (std::vector<std::string>{"a"}));
+  }
+}
+
+// A lock file whose first write fails (a full disk) is removed again, so
+// that it is not left short; the folder then works read-only, and the next
+// object creates the file.
+TEST_F(DataDirectoryLocksTest, FailedFirstWriteRemovesTheNewLockFile) {
+  class TFullDisk : public os::TFileSystem {
+   public:
+    ssize_t PWrite(int, const void*, std::size_t, off_t) override {
+      errno = ENOSPC;
+      return -1;
+    }
+  } fullDisk;
+  os::TFileSystem* previous = os::SetFileSystem(&fullDisk);
+  auto failed = Opened({"T"});
+  os::SetFileSystem(previous);
+  EXPECT_TRUE(failed->ReadOnly());
+  EXPECT_FALSE(std::filesystem::exists(LockFilePath()));
+  failed.reset();
+  auto later = Opened({"T"});
+  EXPECT_FALSE(later->ReadOnly());
+  EXPECT_EQ(LockFileBytes(), LockFileImage(1, {"T"}));
 }
 
 TEST_F(DataDirectoryLocksTest, SlotReadStopsAtTheBufferEnd) {
