@@ -455,19 +455,37 @@ bool TDataDirectory::Restore(const std::string& BackupName,
           ReadEntryFile(*this, backup, BackupName, blobFile);
           restoreFile(blobFile, "(BLOBs)");
         }
-        for (const auto& [finalName, temp] : moves) {
-          if (engine.FileExists(finalName, inMemory, false)) {
-            TEngineFile old;
-            old.SetFileName(finalName);
-            old.SetInMemory(inMemory);
-            old.DeleteFile();
+        // The table's old files are first moved aside, each under its
+        // exclusive hold: a table that any session or process has open is
+        // refused (11013) and keeps every file it had.
+        std::vector<std::pair<std::string, std::string>> asides;
+        auto rename = [&](const std::string& From, const std::string& To) {
+          TEngineFile file;
+          file.SetFileName(From);
+          file.SetInMemory(inMemory);
+          file.RenameFile(To);
+        };
+        try {
+          for (const auto& move : moves) {
+            const std::string& finalName = move.first;
+            if (!engine.FileExists(finalName, inMemory, false)) continue;
+            std::string aside =
+                engine.GetTempFileName(FDirectory, kRestoreTempExtension, inMemory, false);
+            rename(finalName, aside);
+            asides.emplace_back(finalName, aside);
           }
-          TEngineFile moved;
-          moved.SetFileName(temp);
-          moved.SetInMemory(inMemory);
-          moved.RenameFile(finalName);
+        } catch (...) {
+          for (auto it = asides.rbegin(); it != asides.rend(); ++it) {
+            try {
+              rename(it->second, it->first);
+            } catch (...) {
+            }
+          }
+          throw;
         }
+        for (const auto& [finalName, temp] : moves) rename(temp, finalName);
         pending.clear();
+        for (const auto& aside : asides) DiscardFile(aside.second, inMemory);
         restored[match] = true;
         DoLog("Restore of table " + name + " completed");
       }

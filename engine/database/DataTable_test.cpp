@@ -134,6 +134,62 @@ TEST_F(DataTableTest, IndexFileThatIsAFifoIsRefusedAtOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Deleting, renaming or restoring a table that another process holds open,
+// shared or exclusive, is refused with 11013 as an exclusive open would be,
+// and every file of the table stays as it was (that process would otherwise
+// go on writing to files that are no longer the table's). Once nobody holds
+// it, the same calls succeed.
+TEST_F(DataTableTest, TableOpenInAnotherProcessIsNotDeletedRenamedOrRestored) {
+  const std::string backupName = folder.PathText() + "\\orders.bak";
+  {
+    TSessionOnFolder maker(folder);
+    ASSERT_TRUE(maker.Directory().Backup(backupName, "", 0, {"Orders"}, false, false));
+    // The table now differs from its backup.
+    TDataTable* table = maker.Open("Orders");
+    AppendRecord(*table, 7);
+    maker.Close(table);
+  }
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    testutil::TChild child([&](testutil::TChild& self) {
+      TSessionOnFolder holder(folder);
+      TDataTable* table = holder.Open("Orders", exclusive);
+      self.Send('H');
+      self.Receive();
+      holder.Close(table);
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ(child.Receive(), 'H');
+    const std::vector<std::uint8_t> data = ReadFileBytes(folder.File("Orders.dat"));
+    const std::vector<std::uint8_t> index = ReadFileBytes(folder.File("Orders.idx"));
+    {
+      TSessionOnFolder other(folder);
+      TDataDirectory& directory = other.Directory();
+      EXPECT_EQ(ErrorOf([&] { directory.DeleteDataTable("Orders"); }), TARVEL_OSEACCES);
+      EXPECT_EQ(ErrorOf([&] { directory.RenameDataTable("Orders", &directory, "Moved", false); }),
+                TARVEL_OSEACCES);
+      EXPECT_FALSE(directory.Restore(backupName, {"Orders"}, false, false));
+    }
+    EXPECT_EQ(ReadFileBytes(folder.File("Orders.dat")), data);
+    EXPECT_EQ(ReadFileBytes(folder.File("Orders.idx")), index);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Moved.dat")));
+    child.Send('E');
+    EXPECT_EQ(child.Wait(), 0);
+  }
+  TSessionOnFolder last(folder);
+  TDataDirectory& directory = last.Directory();
+  EXPECT_TRUE(directory.Restore(backupName, {"Orders"}, false, false));
+  TDataTable* restored = last.Open("Orders");
+  EXPECT_EQ(restored->RecordCount(), 0);
+  last.Close(restored);
+  directory.RenameDataTable("Orders", &directory, "Moved", false);
+  EXPECT_TRUE(std::filesystem::exists(folder.File("Moved.idx")));
+  directory.DeleteDataTable("Moved");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Moved.dat")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Orders.dat")));
+}
+
 TEST_F(DataTableTest, FailedOpenInAKeepOpenDirectoryClosesItsFiles) {
   const std::vector<std::uint8_t> good = ReadFileBytes(folder.File("Orders.idx"));
   testutil::WriteFileBytes(folder.File("Orders.idx"), 8, {9});

@@ -365,16 +365,38 @@ void TPhysicalFile::Close(std::int32_t FileHandle) {
   }
 }
 
+TOSFileHandle TPhysicalFile::HoldExclusively() {
+  TOSFileHandle held = OpenOSFile(FFileName, false, true, FHidden, false);
+  if (held == kInvalidOSFileHandle && errno != EAGAIN && errno != ENOENT && errno != ENODEV)
+    held = OpenOSFile(FFileName, true, true, FHidden, false);
+  return held;
+}
+
 std::int32_t TPhysicalFile::Rename(const std::string& NewName) {
   std::lock_guard guard(FFileSection);
-  if (!RenameOSFile(FFileName, NewName)) return -PendingOSError(FDataEngine);
+  TOSFileHandle held = kInvalidOSFileHandle;
+  if (FPhysicalHandle == kInvalidOSFileHandle) {
+    held = HoldExclusively();
+    if (held == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
+  }
+  const bool renamed = RenameOSFile(FFileName, NewName);
+  const std::int32_t error = renamed ? 0 : PendingOSError(FDataEngine);
+  if (held != kInvalidOSFileHandle) CloseOSFile(held);
+  if (!renamed) return -error;
   return TBaseFile::Rename(NewName);
 }
 
 std::int32_t TPhysicalFile::Delete() {
   std::lock_guard guard(FFileSection);
-  if (!DeleteOSFile(FFileName)) return -PendingOSError(FDataEngine);
-  return 0;
+  TOSFileHandle held = kInvalidOSFileHandle;
+  if (FPhysicalHandle == kInvalidOSFileHandle) {
+    held = HoldExclusively();
+    if (held == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
+  }
+  const bool deleted = DeleteOSFile(FFileName);
+  const std::int32_t error = deleted ? 0 : PendingOSError(FDataEngine);
+  if (held != kInvalidOSFileHandle) CloseOSFile(held);
+  return deleted ? 0 : -error;
 }
 
 std::int32_t TPhysicalFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {

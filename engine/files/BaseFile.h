@@ -197,6 +197,11 @@ class TPhysicalFile : public TBaseFile {
   std::int32_t CreateNew() override;
   std::int32_t Open() override;
   void Close(std::int32_t FileHandle) override;
+  // Rename and Delete of a file that this object does not hold open first
+  // open it exclusively, as an exclusive open would, and move or remove it
+  // while holding it: a file that another process has open is refused with
+  // 11013 (TARVEL_OSEACCES) and keeps its name, so that process never goes
+  // on writing to a file that is no longer the table's.
   std::int32_t Rename(const std::string& NewName) override;
   std::int32_t Delete() override;
   // Read and Write work at the shared position; the handle is not used.
@@ -210,6 +215,11 @@ class TPhysicalFile : public TBaseFile {
   bool IsPhysicallyOpen() const { return FPhysicalHandle != kInvalidOSFileHandle; }
 
  private:
+  // The exclusive hold of Rename and Delete (kInvalidOSFileHandle with
+  // errno set when it is refused). A file that cannot be opened for
+  // writing is held read-only, which still excludes exclusive holders.
+  TOSFileHandle HoldExclusively();
+
   TOSFileHandle FPhysicalHandle = kInvalidOSFileHandle;
 };
 
