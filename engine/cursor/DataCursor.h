@@ -657,6 +657,13 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void UpdateKey(const std::uint8_t* OldKey, const std::uint8_t* NewKey, std::int32_t RecordNumber);
   [[noreturn]] void RaiseKeyViolation();
   bool IsUniqueIndex(std::uint8_t IndexPos) const;
+  // Debug check of the current index's whole B-tree (tests call it): page
+  // types by level, key order within and across pages, separators equal
+  // to their child's first key, sibling links, lower-key counts equal to
+  // the keys under each child, and every key's sequence number equal to
+  // its ordinal. Raises 8965 naming the first fault; answers the number of
+  // keys.
+  std::int32_t CheckIndexTree();
 
   // ==== navigation and positioning (DataCursorNavigation.cpp) ==============================
   // First form (issue 11), used by open: SetToBegin, ClearPosition and the
@@ -703,6 +710,17 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                    std::uint8_t* OldRecordBuffer);
   void RefreshRangeAndFilterDelete(std::int32_t RecordDeleted, std::uint8_t* RecordBuffer);
   void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg);
+  // The BLOB and full-text parts of record editing (with the BLOB and
+  // full-text work; until then the full-text steps do nothing for a table
+  // without text-indexed fields, and the rest raise 9482).
+  void CopyBlobBlocks(std::uint8_t* SlotBuffer, const std::uint8_t* SourceBuffer);
+  void UpdateBlobBlocks(std::uint8_t* RecordBuffer, bool ReuseBlocks, bool UsePhysicalFields);
+  void UpdateBlobSignatures(std::uint8_t* RecordBuffer, bool UsePhysicalFields);
+  void ReleaseBlobHandles(std::uint8_t* RecordBuffer);
+  void AddTextIndexKeys(const std::uint8_t* RecordBuffer, std::int32_t RecordNumber);
+  bool UpdateTextIndexKeys(const std::uint8_t* NewRecordBuffer,
+                           const std::uint8_t* OldRecordBuffer, std::int32_t RecordNumber);
+  void DeleteTextIndexKeys(const std::uint8_t* RecordBuffer, std::int32_t RecordNumber);
 
   // ==== ranges (DataCursorRanges.cpp) =======================================================
   // First form (issue 11): ClearRange, UpdateRangeSequenceNumbers without a
@@ -889,6 +907,24 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // The refresh after a lock found changes (SynchLastUpdateStamps,
   // RefreshRangeAndFilters, RepositionCurrentRecord).
   void RefreshAfterChange();
+  // B-tree insertion and removal steps (DataCursorBTree.cpp); they work on
+  // the level stacks of one insertion or removal.
+  void InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber);
+  std::int32_t FindInsertPosition(TPage* Page, const std::uint8_t* Key);
+  void InsertKeyIntoPage(TPage* Page, const std::uint8_t* Key, std::int32_t LowerKeyCount,
+                         std::int32_t RowOrPage);
+  void SplitPage(TPage* Old, TPage* New);
+  void PropagateFirstKey(TPage* Page, const std::uint8_t* Key);
+  void InternalDeleteKey(const std::uint8_t* Key);
+  std::int32_t FindDeletePosition(TPage* Page, const std::uint8_t* Key);
+  void DeleteKeyFromPage(TPage* Page);
+  void RedistributeWithLeft(TPage* Page, TPage* Left);
+  void RedistributeWithRight(TPage* Page, TPage* Right);
+  void MergeIntoLeft(TPage* Page, TPage* Left);
+  void MergeIntoRight(TPage* Page, TPage* Right);
+  // A page of the current index for a write (repeated on restart); a
+  // number outside the file is damage (8965).
+  TPage* FetchIndexPage(std::int32_t PageNum);
   // Descends along the first or last entries to a leaf and makes its edge
   // entry current; false on a restart.
   bool DescendToEdge(bool First);
@@ -959,6 +995,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::array<TFieldDefinition*, kMaxKeyFields> FKeyFieldDefinitions{};
   std::array<bool, kMaxKeyFields> FKeyDescendingFields{};
   bool FNoKeyStatistics = false;
+  // Keys of the current index compare as plain bytes (no descending field,
+  // no string field under a locale).
+  bool FKeyBytewise = true;
   bool FEOF = false;
   bool FBOF = false;
   std::int32_t FBeginSequenceNumber = 0;

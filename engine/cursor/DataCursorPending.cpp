@@ -18,21 +18,6 @@ namespace {
 
 }  // namespace
 
-// ---- key search (DataCursorKeys.cpp) ---------------------------------------------------------
-void TDataCursor::GetKeyValues(const std::uint8_t*, std::uint8_t*) { NotYet(*this, "GetKeyValues"); }
-std::int32_t TDataCursor::CompareKeys(const std::uint8_t*, const std::uint8_t*, std::int32_t) {
-  NotYet(*this, "CompareKeys");
-}
-bool TDataCursor::SetToKey(const std::uint8_t*, bool, bool) { NotYet(*this, "SetToKey"); }
-std::int32_t TDataCursor::CountConsecutiveRecords(TPage*, std::int32_t, std::int32_t, bool) {
-  NotYet(*this, "CountConsecutiveRecords");
-}
-
-// ---- navigation (DataCursorNavigation.cpp) -----------------------------------------------------
-void TDataCursor::RepositionToCurrentKey() { NotYet(*this, "RepositionToCurrentKey"); }
-void TDataCursor::MoveToEdgeInRangeOrFilter(bool) { NotYet(*this, "MoveToFirst/MoveToLast"); }
-void TDataCursor::MoveByInRangeOrFilter(std::int32_t) { NotYet(*this, "MoveBy"); }
-
 // ---- ranges (DataCursorRanges.cpp) ---------------------------------------------------------------
 void TDataCursor::UpdateRangeSequenceNumbersByDescent() {
   NotYet(*this, "UpdateRangeSequenceNumbers");
@@ -48,6 +33,12 @@ void TDataCursor::BuildFilterKeyList() { NotYet(*this, "BuildFilterKeys"); }
 void TDataCursor::DeleteFilterKey(const std::uint8_t*) { NotYet(*this, "DeleteFilterKey"); }
 bool TDataCursor::VerifyFilterRecord(TFilter*, std::int32_t, const std::uint8_t*) {
   NotYet(*this, "VerifyRecord");
+}
+
+void TDataCursor::UpdateRecordBits(std::int32_t, const std::uint8_t*) { NotYet(*this, "UpdateRecordBits"); }
+void TDataCursor::DeleteRecordBits(std::int32_t) { NotYet(*this, "DeleteRecordBits"); }
+void TDataCursor::UpdateFilterKey(std::int32_t, const std::uint8_t*, const std::uint8_t*) {
+  NotYet(*this, "UpdateFilterKey");
 }
 
 // ---- BLOB handles (DataCursorBlobs.cpp) -------------------------------------------------------------
@@ -69,6 +60,31 @@ bool TDataCursor::TextSearch(std::uint16_t, const std::string&, const char*, std
 std::int32_t TDataCursor::TextOccurs(std::uint16_t, const std::string&, const char*, std::int32_t,
                                      const void*, std::int32_t) {
   NotYet(*this, "TextOccurs");
+}
+
+// ---- BLOB and full-text parts of record editing ----------------------------------------------------
+void TDataCursor::CopyBlobBlocks(std::uint8_t*, const std::uint8_t*) { NotYet(*this, "CopyBlobBlocks"); }
+void TDataCursor::UpdateBlobBlocks(std::uint8_t*, bool, bool) { NotYet(*this, "UpdateBlobBlocks"); }
+void TDataCursor::UpdateBlobSignatures(std::uint8_t*, bool) { NotYet(*this, "UpdateBlobSignatures"); }
+void TDataCursor::ReleaseBlobHandles(std::uint8_t*) { NotYet(*this, "ReleaseBlobHandles"); }
+void TDataCursor::DeleteAllBlobs(std::uint8_t*) { NotYet(*this, "DeleteAllBlobs"); }
+bool TDataCursor::WriteBlobBuffers() { NotYet(*this, "WriteBlobBuffers"); }
+void TDataCursor::PutBlob(std::uint16_t, std::uint8_t*, std::int32_t, const void*, std::int32_t, bool) {
+  NotYet(*this, "PutBlob");
+}
+// A table without text-indexed fields has no words to keep.
+static bool HasTextIndexedFields(const TDataCursor& Cursor) {
+  return Cursor.GetIndexDefinition(kTextIndexPos).KeyFieldCount > 0;
+}
+void TDataCursor::AddTextIndexKeys(const std::uint8_t*, std::int32_t) {
+  if (HasTextIndexedFields(*this)) NotYet(*this, "AddTextIndexKeys");
+}
+bool TDataCursor::UpdateTextIndexKeys(const std::uint8_t*, const std::uint8_t*, std::int32_t) {
+  if (HasTextIndexedFields(*this)) NotYet(*this, "UpdateTextIndexKeys");
+  return false;
+}
+void TDataCursor::DeleteTextIndexKeys(const std::uint8_t*, std::int32_t) {
+  if (HasTextIndexedFields(*this)) NotYet(*this, "DeleteTextIndexKeys");
 }
 
 // ---- index management (DataCursorIndexes.cpp) ----------------------------------------------------------

@@ -1,0 +1,253 @@
+// B-tree keys through the cursor: random appends and deletes at the
+// smallest page size for every compression type, descending keys and a
+// Spanish locale, each batch checked against a sorted reference, by the
+// tree walk and by record-number positioning.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/LocaleCompare.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/database/DataTable_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::TKeyTableSpec;
+using testutil::TSessionOnFolder;
+using testutil::TTableFolder;
+
+struct TKeyCase {
+  const char* Name;
+  std::uint8_t Compression;
+  bool Descending;
+  std::int32_t Locale;
+};
+
+class DataCursorBTree : public ::testing::TestWithParam<TKeyCase> {};
+
+// The characters keys are drawn from: letters of both cases, Spanish
+// letters and a digit, so that locale order and byte order differ.
+const std::string kAlphabet = "aAbBcCdhHlLmnN\xF1\xD1o\xE1\xE9z0-";
+
+std::string RandomName(std::mt19937& Random) {
+  // Short names from a small alphabet repeat often, so that equal keys
+  // (ordered by record ID) and shared prefixes both occur.
+  const int length = 1 + static_cast<int>(Random() % 12);
+  std::string name;
+  for (int i = 0; i < length; ++i) name += kAlphabet[Random() % kAlphabet.size()];
+  return name;
+}
+
+TEST_P(DataCursorBTree, RandomAppendsAndDeletesKeepTheOrder) {
+  const TKeyCase& c = GetParam();
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TKeyTableSpec spec;
+  spec.Compression = c.Compression;
+  spec.Descending = c.Descending;
+  spec.LocaleID = c.Locale;
+  session.Close(session.Create("Keys", testutil::KeyTableParams(spec)));
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Keys");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  testutil::UseIndex(cursor, 1);
+
+  // In index order the names must not descend (ascend for a descending
+  // index) under the table's collation.
+  auto order = [&](const std::string& A, const std::string& B) {
+    const int r = c.Locale == 0 ? std::memcmp(A.c_str(), B.c_str(), std::min(A.size(), B.size()) + 1)
+                                : LocaleCompareStr(c.Locale, A.c_str(), B.c_str(), false, 0);
+    const int sign = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return c.Descending ? -sign : sign;
+  };
+
+  std::mt19937 random(1234);
+  std::map<std::int32_t, std::string> live;  // Value -> Name
+  std::int32_t nextValue = 1;
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  for (int batch = 0; batch < 7; ++batch) {
+    for (int i = 0; i < 1500; ++i) {
+      const std::string name = RandomName(random);
+      testutil::AppendNameValue(cursor, name, nextValue);
+      live[nextValue++] = name;
+    }
+    const int deletes = batch == 6 ? static_cast<int>(live.size()) - 3 : 600;
+    for (int i = 0; i < deletes; ++i) {
+      const auto rank = static_cast<std::int32_t>(1 + random() % live.size());
+      ASSERT_TRUE(cursor.SetToRecordNumber(rank));
+      ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), false), 0);
+      const std::int32_t value = testutil::ValueOf(cursor, buffer.data());
+      ASSERT_EQ(live.count(value), 1u);
+      cursor.DeleteRecord(buffer.data(), true);
+      live.erase(value);
+    }
+    // The walk of the whole tree, for both indexes.
+    ASSERT_EQ(cursor.CheckIndexTree(), static_cast<std::int32_t>(live.size()));
+    testutil::UseIndex(cursor, 0);
+    ASSERT_EQ(cursor.CheckIndexTree(), static_cast<std::int32_t>(live.size()));
+    testutil::UseIndex(cursor, 1);
+
+    // A full walk in index order: sorted, and the same names as the
+    // reference.
+    std::vector<std::string> walked;
+    std::vector<std::int32_t> values;
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(buffer.data()) == 0) {
+      walked.push_back(testutil::NameOf(cursor, buffer.data()));
+      values.push_back(testutil::ValueOf(cursor, buffer.data()));
+    }
+    ASSERT_EQ(walked.size(), live.size());
+    for (std::size_t i = 1; i < walked.size(); ++i)
+      ASSERT_LE(order(walked[i - 1], walked[i]), 0) << c.Name << " at " << i;
+    std::vector<std::string> reference;
+    for (const auto& [value, name] : live) reference.push_back(name);
+    std::vector<std::string> sortedWalk = walked;
+    std::sort(reference.begin(), reference.end());
+    std::sort(sortedWalk.begin(), sortedWalk.end());
+    ASSERT_EQ(sortedWalk, reference);
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(live.at(values[i]), walked[i]);
+
+    // Record-number positioning lands where the walk was.
+    for (int probe = 0; probe < 50 && !walked.empty(); ++probe) {
+      const auto rank = static_cast<std::int32_t>(1 + random() % walked.size());
+      ASSERT_TRUE(cursor.SetToRecordNumber(rank));
+      EXPECT_EQ(cursor.RecordNumber(), rank);
+      ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), false), 0);
+      EXPECT_EQ(testutil::ValueOf(cursor, buffer.data()), values[rank - 1]);
+    }
+    // Backwards from the end gives the same order reversed.
+    cursor.SetToEnd();
+    for (std::size_t i = values.size(); i-- > 0;) {
+      ASSERT_EQ(cursor.GetPriorRecord(buffer.data()), 0);
+      ASSERT_EQ(testutil::ValueOf(cursor, buffer.data()), values[i]);
+    }
+    EXPECT_EQ(cursor.GetPriorRecord(buffer.data()), TARVEL_BOF);
+  }
+  cursor.CloseCursor(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataCursorBTree,
+    ::testing::Values(TKeyCase{"None", icNone, false, 0},
+                      TKeyCase{"DuplicateByte", icDuplicateByte, false, 0},
+                      TKeyCase{"TrailingByte", icTrailingByte, false, 0},
+                      TKeyCase{"Full", icFull, false, 0},
+                      TKeyCase{"Descending", icFull, true, 0},
+                      TKeyCase{"Spanish", icNone, false, 3082},
+                      TKeyCase{"SpanishDescendingFull", icFull, true, 3082}),
+    [](const ::testing::TestParamInfo<TKeyCase>& Info) { return std::string(Info.param.Name); });
+
+// Edges of the key search on a small table.
+TEST(DataCursorKeys, SoftSeeksAndEdges) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TKeyTableSpec spec;
+  spec.Unique = true;
+  session.Close(session.Create("Keys", testutil::KeyTableParams(spec)));
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Keys");
+  cursor.OpenCursor(false, false);
+  testutil::UseIndex(cursor, 1);
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+
+  // An empty index: a soft seek clears the position and answers false.
+  TDataCursor::TKeyBuffer key{};
+  testutil::NameKey(cursor, "m", key.data());
+  EXPECT_FALSE(cursor.SetToKey(key.data(), true, false));
+  EXPECT_TRUE(cursor.IsBOF() && cursor.IsEOF());
+  cursor.SetToBegin();
+  EXPECT_EQ(cursor.GetNextRecord(buffer.data()), TARVEL_EOF);
+  EXPECT_EQ(cursor.GetCurrentRecord(buffer.data(), false), TARVEL_NOCURRREC);
+
+  for (const char* name : {"d", "b", "f"}) testutil::AppendNameValue(cursor, name, name[0]);
+  // A duplicate key of the unique index is refused and leaves no trace.
+  try {
+    testutil::AppendNameValue(cursor, "b", 99);
+    FAIL() << "duplicate appended";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, TARVEL_KEYVIOL);
+  }
+  EXPECT_EQ(cursor.CheckIndexTree(), 3);
+  EXPECT_EQ(cursor.TotalRecordCount(), 3);
+
+  testutil::NameKey(cursor, "c", key.data());
+  EXPECT_FALSE(cursor.SetToKey(key.data(), true, false));
+  EXPECT_EQ(cursor.RecordNumber(), 2);  // "d"
+  EXPECT_FALSE(cursor.SetToKey(key.data(), false, false));
+  testutil::NameKey(cursor, "z", key.data());
+  EXPECT_FALSE(cursor.SetToKey(key.data(), true, false));
+  EXPECT_TRUE(cursor.IsEOF());
+  EXPECT_EQ(cursor.RecordNumber(), 3);
+  testutil::NameKey(cursor, "b", key.data());
+  EXPECT_TRUE(cursor.SetToKey(key.data(), false, false));
+  EXPECT_TRUE(cursor.FindKey(key.data()));
+
+  // Partial keys: the prefix padded low and high.
+  TDataCursor::TKeyBuffer low{};
+  TDataCursor::TKeyBuffer high{};
+  // A search on an empty prefix of Name: its not-null byte and no
+  // characters.
+  testutil::NameKey(cursor, "", low.data());
+  low[0] = 1;
+  high = low;
+  cursor.PadKeyMinimum(low.data(), 1);
+  cursor.PadKeyMaximum(high.data(), 1);
+  testutil::NameKey(cursor, "b", key.data());
+  EXPECT_LT(cursor.CompareKeys(low.data(), key.data(), cursor.KeySize()), 0);
+  EXPECT_GT(cursor.CompareKeys(high.data(), key.data(), cursor.KeySize()), 0);
+
+  // Positioning past the ends.
+  cursor.SetToSequenceNumber(0);
+  EXPECT_TRUE(cursor.IsBOF());
+  cursor.SetToSequenceNumber(4);
+  EXPECT_TRUE(cursor.IsEOF());
+  cursor.SetToBegin();
+  cursor.MoveBy(5);
+  EXPECT_TRUE(cursor.IsEOF());
+  EXPECT_EQ(cursor.RecordNumber(), 3);
+  cursor.CloseCursor(true);
+}
+
+// A NULL first key field sorts before every value ascending, after them
+// descending.
+TEST(DataCursorKeys, NullSortsFirstAscendingAndLastDescending) {
+  for (const bool descending : {false, true}) {
+    TTableFolder folder;
+    TSessionOnFolder session(folder);
+    TKeyTableSpec spec;
+    spec.Descending = descending;
+    session.Close(session.Create("Keys", testutil::KeyTableParams(spec)));
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    testutil::UseIndex(cursor, 1);
+    testutil::AppendNameValue(cursor, "a", 1);
+    std::vector<std::uint8_t> buffer(cursor.RecordSize());
+    cursor.InitRecord(buffer.data());
+    const std::int32_t value = 2;
+    cursor.PutField(2, buffer.data(), &value, false, false);
+    cursor.AppendRecord(buffer.data(), true, true, false, false, false);
+    testutil::AppendNameValue(cursor, "b", 3);
+    cursor.SetToBegin();
+    ASSERT_EQ(cursor.GetNextRecord(buffer.data()), 0);
+    EXPECT_EQ(testutil::ValueOf(cursor, buffer.data()), descending ? 3 : 2);
+    cursor.SetToEnd();
+    ASSERT_EQ(cursor.GetPriorRecord(buffer.data()), 0);
+    EXPECT_EQ(testutil::ValueOf(cursor, buffer.data()), descending ? 2 : 3);
+    cursor.CloseCursor(true);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,853 @@
+// TDataCursor: record editing (append, modify, delete, cancel, clone), the
+// new record's defaults, validity checks, record IDs and auto-increment
+// values, and the record hash by which changes of other users show.
+//
+// Order of one local write (append shown; modify and delete follow it):
+//   before-trigger -> table write lock (or, inside a transaction, change
+//   detection) -> record lock -> checks -> record slot -> keys of every
+//   index -> full-text words and BLOBs -> flush -> [always, in this order:
+//   index position restored, range/filter refresh and reposition, record
+//   unlock, table unlock] -> after-trigger.
+// A failure goes to the engine's error callback: response 1 abandons
+// silently (EAbort), 2 runs the whole operation again from the
+// before-trigger, 0 and every other value raise the error (an unknown
+// answer never turns a failed write into a silent success).
+
+#include <cstring>
+#include <string>
+
+#include "engine/base/AnsiLiterals.h"
+#include "engine/base/BCD.h"
+#include "engine/base/ConvertError.h"
+#include "engine/base/DateTimeCore.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/LocaleCompare.h"
+#include "engine/base/MD5.h"
+#include "engine/base/OSRoutines.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/EngineCallbacks.h"
+
+namespace tarvel {
+
+namespace {
+
+// Minimum, Maximum and Default texts: a length byte and up to 100
+// characters.
+constexpr std::uint8_t kMaxLimitTextLength = 100;
+
+std::string Upper(std::string Text) {
+  for (char& c : Text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return Text;
+}
+
+// Sizes a record buffer of the cursor to at least Size bytes.
+void Sized(TRecord& Record, std::int32_t Size) {
+  if (Record.BufferSize() < Size || Record.Size() < Size) Record.SetSize(std::max(Size, Record.Size()));
+}
+
+void Blank(TRecord& Record, std::int32_t Size) {
+  Sized(Record, Size);
+  std::memset(Record.Buffer(), 0, static_cast<std::size_t>(std::min(Size, Record.BufferSize())));
+}
+
+// Runs the cleanup of a failed write without hiding the original error.
+template <typename TCleanup>
+void CleanupQuietly(TCleanup Cleanup) {
+  try {
+    Cleanup();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void TDataCursor::ClearRecord(std::uint8_t* RecordBuffer) {
+  std::memset(RecordBuffer, 0, FRecordSize);
+}
+
+void TDataCursor::CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg) {
+  if (ErrorCode != 0) RaiseCursorError(ErrorCode, {}, {}, ErrorMsg);
+}
+
+void TDataCursor::InitRecord(std::uint8_t* RecordBuffer) {
+  ClearRecord(RecordBuffer);
+  if (!FHasDefaultValues) return;
+  const std::uint16_t count = PhysicalFieldCount();
+  for (std::uint16_t pos = 1; pos <= count; ++pos) {
+    const TFieldDefinition* field = GetPhysicalFieldDefinition(pos);
+    if (field == nullptr || field->DataType == dtBlob) continue;
+    const std::string text = GetShortString(field->Default, kMaxLimitTextLength);
+    if (text.empty()) continue;
+    const std::string upper = Upper(text);
+    switch (field->DataType) {
+      case dtString: {
+        std::string value = upper == "CURRENT_GUID" ? NewGUIDStr() : text;
+        PutPhysicalField(pos, RecordBuffer, value.c_str(), false);
+        break;
+      }
+      case dtDate: {
+        const TDateTime d = upper == "CURRENT_DATE" ? Today() : AnsiStrToDate(text);
+        const std::int32_t days = DateTimeToTimeStamp(d).Date;
+        PutPhysicalField(pos, RecordBuffer, &days, false);
+        break;
+      }
+      case dtTime: {
+        const TDateTime t = upper == "CURRENT_TIME" ? Now() : AnsiStrToTime(text);
+        const std::int32_t msecs = DateTimeToTimeStamp(t).Time;
+        PutPhysicalField(pos, RecordBuffer, &msecs, false);
+        break;
+      }
+      case dtTimeStamp: {
+        TDateTime v = 0;
+        if (upper == "CURRENT_TIMESTAMP") v = Now();
+        else if (upper == "CURRENT_DATE") v = Today();
+        else if (upper == "CURRENT_TIME") {
+          const TDateTime now = Now();
+          v = now - static_cast<std::int64_t>(now);
+        } else {
+          v = AnsiStrToDateTime(text);
+        }
+        const double msecs = TimeStampToMSecs(DateTimeToTimeStamp(v));
+        PutPhysicalField(pos, RecordBuffer, &msecs, false);
+        break;
+      }
+      case dtBoolean: {
+        std::uint16_t value = 0;
+        if (upper == "TRUE") value = 1;
+        else if (upper != "FALSE")
+          RaiseConvertError("'%s' is not a valid boolean", text);
+        PutPhysicalField(pos, RecordBuffer, &value, false);
+        break;
+      }
+      case dtSmallInt: {
+        const auto value = static_cast<std::int16_t>(TextToInt(text));
+        PutPhysicalField(pos, RecordBuffer, &value, false);
+        break;
+      }
+      case dtWord: {
+        const auto value = static_cast<std::uint16_t>(TextToInt(text));
+        PutPhysicalField(pos, RecordBuffer, &value, false);
+        break;
+      }
+      case dtInteger: {
+        const std::int32_t value = TextToInt(text);
+        PutPhysicalField(pos, RecordBuffer, &value, false);
+        break;
+      }
+      case dtLargeInt: {
+        const std::int64_t value = std::stoll(text);
+        PutPhysicalField(pos, RecordBuffer, &value, false);
+        break;
+      }
+      case dtFloat: {
+        const double value = AnsiStrToFloat(text);
+        PutPhysicalField(pos, RecordBuffer, &value, false);
+        break;
+      }
+      case dtBCD: {
+        TBCDValue bcd{};
+        CurrToBCDValue(field->DataDecimals, bcd, AnsiStrToCurr(text));
+        PutPhysicalField(pos, RecordBuffer, &bcd, false);
+        break;
+      }
+      default:
+        // Bytes and other types take no default: the field stays NULL.
+        break;
+    }
+  }
+}
+
+bool TDataCursor::CheckFieldLimit(const std::string& LimitText, std::uint8_t LimitKind,
+                                  std::uint8_t DataType, const void* FieldBuffer) {
+  auto verdict = [LimitKind](int Order) { return LimitKind == 1 ? Order >= 0 : Order <= 0; };
+  auto order = [](auto A, auto B) { return A < B ? -1 : (A > B ? 1 : 0); };
+  switch (DataType) {
+    case dtString:
+      return verdict(LocaleCompareStr(FLocaleID, static_cast<const char*>(FieldBuffer),
+                                      LimitText.c_str(), false, 0));
+    case dtDate: {
+      std::int32_t days = 0;
+      std::memcpy(&days, FieldBuffer, 4);
+      return verdict(order(days, DateTimeToTimeStamp(AnsiStrToDate(LimitText)).Date));
+    }
+    case dtTime: {
+      std::int32_t msecs = 0;
+      std::memcpy(&msecs, FieldBuffer, 4);
+      return verdict(order(msecs, DateTimeToTimeStamp(AnsiStrToTime(LimitText)).Time));
+    }
+    case dtTimeStamp: {
+      double msecs = 0;
+      std::memcpy(&msecs, FieldBuffer, 8);
+      return verdict(order(msecs, TimeStampToMSecs(DateTimeToTimeStamp(AnsiStrToDateTime(LimitText)))));
+    }
+    case dtBoolean: {
+      std::uint16_t word = 0;
+      std::memcpy(&word, FieldBuffer, 2);
+      const bool value = word != 0;
+      const bool limit = Upper(LimitText) == "TRUE";
+      if (LimitKind == 1) return !(limit == false && value);
+      return !(limit == true && !value);
+    }
+    case dtSmallInt: {
+      std::int16_t v = 0;
+      std::memcpy(&v, FieldBuffer, 2);
+      return verdict(order(v, static_cast<std::int16_t>(TextToInt(LimitText))));
+    }
+    case dtInteger: {
+      std::int32_t v = 0;
+      std::memcpy(&v, FieldBuffer, 4);
+      return verdict(order(v, TextToInt(LimitText)));
+    }
+    case dtWord: {
+      std::uint16_t v = 0;
+      std::memcpy(&v, FieldBuffer, 2);
+      return verdict(order(v, static_cast<std::uint16_t>(TextToInt(LimitText))));
+    }
+    case dtLargeInt: {
+      std::int64_t v = 0;
+      std::memcpy(&v, FieldBuffer, 8);
+      return verdict(order(v, static_cast<std::int64_t>(std::stoll(LimitText))));
+    }
+    case dtFloat: {
+      double v = 0;
+      std::memcpy(&v, FieldBuffer, 8);
+      return verdict(order(v, AnsiStrToFloat(LimitText)));
+    }
+    case dtBCD:
+      return verdict(order(BCDValueToCurr(FieldBuffer), AnsiStrToCurr(LimitText)));
+    default:
+      return true;
+  }
+}
+
+void TDataCursor::CheckRecordValidity(std::uint8_t* RecordBuffer) {
+  const std::uint16_t count = PhysicalFieldCount();
+  std::vector<std::uint8_t> value;
+  for (std::uint16_t pos = 1; pos <= count; ++pos) {
+    const TFieldDefinition* field = GetPhysicalFieldDefinition(pos);
+    if (field == nullptr) continue;
+    const std::string minimum = GetShortString(field->Minimum, kMaxLimitTextLength);
+    const std::string maximum = GetShortString(field->Maximum, kMaxLimitTextLength);
+    if (!field->Required && minimum.empty() && maximum.empty()) continue;
+    const std::string name = GetShortString(field->FieldName, kMaxFieldNameLength);
+    value.assign(static_cast<std::size_t>(field->DataSize) + 2, 0);
+    bool isBlank = false;
+    GetPhysicalField(pos, RecordBuffer, value.data(), isBlank);
+    if (field->Required && isBlank) RaiseCursorError(TARVEL_REQDERR, name);
+    if (!isBlank || field->DataType == dtString) {
+      if (isBlank) std::fill(value.begin(), value.end(), 0);
+      if (!minimum.empty() && !CheckFieldLimit(minimum, 1, field->DataType, value.data()))
+        RaiseCursorError(TARVEL_MINVALERR, name);
+      if (!maximum.empty() && !CheckFieldLimit(maximum, 2, field->DataType, value.data()))
+        RaiseCursorError(TARVEL_MAXVALERR, name);
+    }
+  }
+}
+
+void TDataCursor::SetAutoIncFields(std::uint8_t* RecordBuffer, bool Increment) {
+  const std::uint16_t count = PhysicalFieldCount();
+  for (std::uint16_t pos = 1; pos <= count; ++pos) {
+    const TFieldDefinition* field = GetPhysicalFieldDefinition(pos);
+    if (field == nullptr || field->DataType != dtInteger || field->SubType != stAutoInc) continue;
+    std::int32_t value = 0;
+    bool isBlank = false;
+    GetPhysicalField(pos, RecordBuffer, &value, isBlank);
+    if (Increment) {
+      if (!isBlank && value > FDataTable->GetLastAutoIncID()) FDataTable->SetLastAutoIncID(value);
+      if (DataSession() != nullptr)
+        DataSession()->SetSessionLastAutoInc(FDataTable->GetLastAutoIncID());
+    } else if (isBlank) {
+      value = NextAutoIncValue(FDataTable->GetLastAutoIncID());
+      PutPhysicalField(pos, RecordBuffer, &value, false);
+    }
+  }
+}
+
+void TDataCursor::SetRecordID(std::uint8_t* RecordBuffer, bool Increment) {
+  if (Increment) {
+    const std::int32_t id = GetRecordID(RecordBuffer);
+    if (id > LastRecordID()) SetLastRecordID(id);
+  } else if (!FSuppressRecordIDs) {
+    PutRecordID(NextAutoIncValue(LastRecordID()), RecordBuffer);
+  }
+}
+
+TMD5Digest TDataCursor::CalcRecordHash(const std::uint8_t* RecordBuffer) {
+  const std::int32_t size = PhysicalRecordSize();
+  const std::uint8_t* source = RecordBuffer;
+  if (BlobFieldCount() > 0 || FResultSet) {
+    std::uint8_t* copy = FHashRecord->Buffer();
+    const std::int32_t copySize = std::min(size, FHashRecord->BufferSize());
+    std::memset(copy, 0, static_cast<std::size_t>(copySize));
+    const std::uint16_t count = PhysicalFieldCount();
+    for (std::uint16_t pos = 1; pos <= count; ++pos) {
+      const TFieldDefinition* field = GetPhysicalFieldDefinition(pos);
+      if (field == nullptr || field->DataType == dtBlob || field->Hidden) continue;
+      const std::int32_t end = field->Offset + 1 + field->DataSize;
+      if (end > copySize) RaiseCursorError(TARVEL_FILECORRUPT);
+      std::memcpy(copy + field->Offset, RecordBuffer + field->Offset,
+                  static_cast<std::size_t>(field->DataSize) + 1);
+    }
+    source = copy;
+  }
+  TMD5Context context;
+  MD5Init(context);
+  if (size > kRecordHeaderSize)
+    MD5Update(context, source + kRecordHeaderSize, static_cast<std::size_t>(size - kRecordHeaderSize));
+  TMD5Digest digest;
+  MD5Final(digest, context);
+  return digest;
+}
+
+// ---- the three writes -----------------------------------------------------------------------
+
+namespace {
+
+// Hands a failure to the engine's error callback and answers whether to
+// run the operation again; raises for every other answer.
+bool AskAgain(TDataCursor& Cursor, bool SuppressTriggers, std::uint8_t ErrorType,
+              std::int32_t RecordNumber, std::uint8_t* RecordBuffer, const std::exception& E) {
+  std::uint8_t response = 0;
+  if (!SuppressTriggers)
+    GetDataEngine().Error(ErrorType, Cursor.DataSession(), Cursor.DataDirectory(), &Cursor,
+                          RecordNumber, RecordBuffer, &E, response);
+  if (response == 2) return true;
+  if (response == 1) throw EAbort();
+  return false;
+}
+
+}  // namespace
+
+void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash,
+                               bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo) {
+  CheckNotReadOnly();
+  if (!IsRemote()) {
+    Sized(*FCurrentRecord, FRecordSize);
+    Sized(*FLastRecord, FRecordSize);
+    Sized(*FScratchRecord, FRecordSize);
+    Sized(*FHashRecord, std::max<std::int32_t>(FRecordSize, PhysicalRecordSize()));
+  }
+  if (IsRemote()) {
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(REQUEST_APPENDRECORD);
+      BeginPack();
+      PackPositionBlock();
+      Pack(RecordBuffer, FRecordSize);
+      const std::uint8_t refresh = RefreshFilter ? 1 : 0;
+      Pack(&refresh, 1);
+      EndPack();
+      if (BlobFieldCount() > 0) WriteBlobBuffers();
+      SendReceive();
+      CheckForException();
+      if (BlobFieldCount() > 0) FreeAllBlobs(true, true);
+      UnpackCursorInfo();
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+    return;
+  }
+  for (;;) {
+    try {
+      Blank(*FLastRecord, FRecordSize);
+      if (!FSuppressTriggers)
+        GetDataEngine().Trigger(0, DataSession(), FDataDirectory, this, -1, RecordBuffer,
+                                FLastRecord->Buffer());
+      const bool inTransaction = InTransaction();
+      if (inTransaction) RefreshIfChanged();
+      else WriteLockTable();
+      const std::uint8_t savedIndexPos = FIndexPos;
+      std::int32_t number = 0;
+      bool locked = false;
+      auto finish = [&] {
+        InternalSetIndexPos(savedIndexPos);
+        if (RefreshFilter) {
+          RefreshRangeAndFilterUpdate(FCurRecordNumber, FCurrentRecord->Buffer(),
+                                      FCurrentRecord->Buffer());
+          RepositionCurrentRecord();
+        }
+        if (locked) UnlockRecord(number, false);
+        if (!inTransaction) WriteUnlockTable();
+      };
+      try {
+        number = FDataTable->GetNextFreeRecordNumber();
+        PutRecordNo(number, FLastRecord->Buffer());
+        LockRecord(number);
+        locked = true;
+        std::uint8_t* scratch = FScratchRecord->Buffer();
+        std::memset(scratch, 0, FRecordSize);
+        std::memcpy(scratch, RecordBuffer, FRecordSize);
+        PutRecordNo(CopyRecordNo ? GetRecordNo(RecordBuffer) : 0, scratch);
+        if (FHasAutoIncFields && !SkipAutoInc) SetAutoIncFields(scratch, false);
+        if (FHasValidityChecks) CheckRecordValidity(scratch);
+        SetRecordID(scratch, false);
+        if (SetRecordHash) PutRecordHash(CalcRecordHash(scratch), scratch);
+        TKeyBuffer key{};
+        const std::uint8_t indexes = IndexCount();
+        if (!SkipKeyChecks) {
+          for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
+            if (!IsUniqueIndex(pos)) continue;
+            InternalSetIndexPos(pos);
+            GetKeyValues(scratch, key.data());
+            if (KeyExists(key.data())) RaiseKeyViolation();
+          }
+        }
+        TRecord* slot = nullptr;
+        GetFreeRecord(slot);
+        bool blobWritten = false;
+        try {
+          number = slot->OriginalNumber();
+          std::memcpy(slot->Buffer(), scratch, FRecordSize);
+          if (FCachedUpdates) PutRecordStatus(kRecordCached, slot->Buffer());
+          slot->SetOriginalNumber(number);
+          slot->SetIsDirty(true);
+          IncRecordCount();
+          if (FHasAutoIncFields) SetAutoIncFields(slot->Buffer(), true);
+          SetRecordID(slot->Buffer(), true);
+          for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
+            InternalSetIndexPos(pos);
+            GetKeyValues(slot->Buffer(), key.data());
+            InsertKey(key.data(), number);
+          }
+          AddTextIndexKeys(slot->Buffer(), number);
+          if (BlobFieldCount() > 0) {
+            UpdateBlobBlocks(slot->Buffer(), true, false);
+            UpdateBlobSignatures(slot->Buffer(), false);
+            blobWritten = WriteBlobBuffers();
+            UpdateBlobBlocks(slot->Buffer(), false, false);
+            FreeAllBlobs(false, true);
+          }
+          std::memcpy(FCurrentRecord->Buffer(), slot->Buffer(), FRecordSize);
+          FCurRecordNumber = number;
+          PutRecordNo(number, RecordBuffer);
+        } catch (...) {
+          PutRecord(slot);
+          throw;
+        }
+        PutRecord(slot);
+        FlushBuffers(false, false, true, true, blobWritten);
+      } catch (...) {
+        CleanupQuietly(finish);
+        throw;
+      }
+      finish();
+      if (!FSuppressTriggers)
+        GetDataEngine().Trigger(1, DataSession(), FDataDirectory, this, number, RecordBuffer,
+                                FLastRecord->Buffer());
+      Blank(*FLastRecord, FRecordSize);
+      return;
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      Blank(*FLastRecord, FRecordSize);
+      if (!AskAgain(*this, FSuppressTriggers, 0, -1, RecordBuffer, e)) throw;
+    }
+  }
+}
+
+void TDataCursor::ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter,
+                               bool SkipKeyChecks) {
+  CheckNotReadOnly();
+  if (!IsRemote()) {
+    Sized(*FCurrentRecord, FRecordSize);
+    Sized(*FLastRecord, FRecordSize);
+    Sized(*FScratchRecord, FRecordSize);
+    Sized(*FHashRecord, std::max<std::int32_t>(FRecordSize, PhysicalRecordSize()));
+  }
+  const bool pessimistic =
+      DataSession() == nullptr || DataSession()->LockProtocol() == lpPessimistic;
+  if (IsRemote()) {
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(REQUEST_MODIFYRECORD);
+      BeginPack();
+      PackPositionBlock();
+      Pack(RecordBuffer, FRecordSize);
+      std::uint8_t flag = UnlockIt ? 1 : 0;
+      Pack(&flag, 1);
+      flag = RefreshFilter ? 1 : 0;
+      Pack(&flag, 1);
+      EndPack();
+      if (BlobFieldCount() > 0) WriteBlobBuffers();
+      SendReceive();
+      CheckForException();
+      if (UnlockIt && pessimistic) UnlockRecord(FCurRecordNumber, true);
+      UnpackCursorInfo();
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+    return;
+  }
+  for (;;) {
+    const std::int32_t lastNumber = GetRecordNo(FLastRecord->Buffer());
+    try {
+      const std::int32_t current = GetRecordNo(FCurrentRecord->Buffer());
+      if (!FSuppressTriggers)
+        GetDataEngine().Trigger(2, DataSession(), FDataDirectory, this, current, RecordBuffer,
+                                FLastRecord->Buffer());
+      const bool inTransaction = InTransaction();
+      if (inTransaction) RefreshIfChanged();
+      else WriteLockTable();
+      const std::uint8_t savedIndexPos = FIndexPos;
+      bool optimisticLock = false;
+      auto finish = [&] {
+        InternalSetIndexPos(savedIndexPos);
+        if (RefreshFilter) {
+          RefreshRangeAndFilterUpdate(GetRecordNo(FCurrentRecord->Buffer()),
+                                      FCurrentRecord->Buffer(), FLastRecord->Buffer());
+          RepositionCurrentRecord();
+        }
+        if (optimisticLock) UnlockRecord(lastNumber, false);
+        if (!inTransaction) WriteUnlockTable();
+      };
+      std::int32_t number = 0;
+      try {
+        if (!pessimistic && !FExclusive) {
+          if (GetRecordHash(FLastRecord->Buffer()) != GetRecordHash(FCurrentRecord->Buffer()) ||
+              GetRecordStatus(FCurrentRecord->Buffer()) == kRecordDeleted)
+            RaiseCursorError(TARVEL_KEYORRECDELETED);
+          LockRecord(lastNumber);
+          optimisticLock = true;
+        }
+        // The record as it is now must be the one the edit began with.
+        if (GetRecordStatus(FCurrentRecord->Buffer()) == kRecordDeleted ||
+            GetRecordNo(FCurrentRecord->Buffer()) != lastNumber)
+          RaiseCursorError(TARVEL_KEYORRECDELETED);
+        number = GetRecordNo(FCurrentRecord->Buffer());
+        std::uint8_t* scratch = FScratchRecord->Buffer();
+        std::memset(scratch, 0, FRecordSize);
+        std::memcpy(scratch, RecordBuffer, FRecordSize);
+        PutRecordNo(number, scratch);
+        if (FHasValidityChecks) CheckRecordValidity(scratch);
+        if (!FSuppressRecordIDs) PutRecordID(GetRecordID(FCurrentRecord->Buffer()), scratch);
+        if (!FCachedUpdates) PutRecordHash(CalcRecordHash(scratch), scratch);
+        TKeyBuffer newKey{};
+        TKeyBuffer oldKey{};
+        const std::uint8_t indexes = IndexCount();
+        if (!SkipKeyChecks) {
+          for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
+            if (!IsUniqueIndex(pos)) continue;
+            InternalSetIndexPos(pos);
+            GetKeyValues(scratch, newKey.data());
+            GetKeyValues(FCurrentRecord->Buffer(), oldKey.data());
+            if (CompareKeys(newKey.data(), oldKey.data(), FKeySize) != 0 && KeyExists(newKey.data()))
+              RaiseKeyViolation();
+          }
+        }
+        TRecord* slot = nullptr;
+        while (!GetRecord(number, false, 0, slot, true)) {
+        }
+        bool keysChanged = false;
+        bool blobWritten = false;
+        try {
+          std::memcpy(slot->Buffer(), scratch, FRecordSize);
+          if (FCachedUpdates) PutRecordStatus(kRecordCached, slot->Buffer());
+          slot->SetIsDirty(true);
+          SetRecordID(slot->Buffer(), true);
+          for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
+            InternalSetIndexPos(pos);
+            GetKeyValues(slot->Buffer(), newKey.data());
+            GetKeyValues(FCurrentRecord->Buffer(), oldKey.data());
+            if (CompareKeys(newKey.data(), oldKey.data(), FKeySize) != 0) {
+              UpdateKey(oldKey.data(), newKey.data(), number);
+              keysChanged = true;
+            }
+          }
+          if (UpdateTextIndexKeys(slot->Buffer(), FCurrentRecord->Buffer(), number))
+            keysChanged = true;
+          if (BlobFieldCount() > 0) {
+            UpdateBlobSignatures(slot->Buffer(), false);
+            blobWritten = WriteBlobBuffers();
+            UpdateBlobBlocks(slot->Buffer(), false, false);
+            FreeAllBlobs(false, true);
+          }
+          std::memcpy(FCurrentRecord->Buffer(), slot->Buffer(), FRecordSize);
+          std::memcpy(FScratchRecord->Buffer(), slot->Buffer(), FRecordSize);
+        } catch (...) {
+          PutRecord(slot);
+          throw;
+        }
+        PutRecord(slot);
+        FlushBuffers(false, false, true, keysChanged, blobWritten);
+        if (UnlockIt && pessimistic) UnlockRecord(number, false);
+      } catch (...) {
+        CleanupQuietly(finish);
+        throw;
+      }
+      finish();
+      if (!FSuppressTriggers && BlobFieldCount() > 0) ReleaseBlobHandles(FLastRecord->Buffer());
+      if (!FSuppressTriggers)
+        GetDataEngine().Trigger(3, DataSession(), FDataDirectory, this, number,
+                                FScratchRecord->Buffer(), FLastRecord->Buffer());
+      Blank(*FLastRecord, FRecordSize);
+      return;
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      if (!AskAgain(*this, FSuppressTriggers, 1, lastNumber, RecordBuffer, e)) throw;
+    }
+  }
+}
+
+void TDataCursor::DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter) {
+  CheckNotReadOnly();
+  if (!IsRemote()) {
+    Sized(*FCurrentRecord, FRecordSize);
+    Sized(*FLastRecord, FRecordSize);
+    Sized(*FScratchRecord, FRecordSize);
+    Sized(*FHashRecord, std::max<std::int32_t>(FRecordSize, PhysicalRecordSize()));
+  }
+  if (IsRemote()) {
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(REQUEST_DELETERECORD);
+      BeginPack();
+      PackPositionBlock();
+      Pack(RecordBuffer, FRecordSize);
+      const std::uint8_t refresh = RefreshFilter ? 1 : 0;
+      Pack(&refresh, 1);
+      EndPack();
+      SendReceive();
+      CheckForException();
+      UnpackCursorInfo();
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+    return;
+  }
+  for (;;) {
+    std::int32_t lastNumber = 0;
+    try {
+      FLastRecord->Copy(*FCurrentRecord);
+      lastNumber = GetRecordNo(FLastRecord->Buffer());
+      if (!FSuppressTriggers)
+        GetDataEngine().Trigger(4, DataSession(), FDataDirectory, this, lastNumber,
+                                FCurrentRecord->Buffer(), FLastRecord->Buffer());
+      const bool inTransaction = InTransaction();
+      if (inTransaction) RefreshIfChanged();
+      else WriteLockTable();
+      const std::uint8_t savedIndexPos = FIndexPos;
+      bool locked = false;
+      auto finish = [&] {
+        InternalSetIndexPos(savedIndexPos);
+        if (RefreshFilter) {
+          RefreshRangeAndFilterDelete(lastNumber, RecordBuffer);
+          RepositionCurrentRecord();
+        }
+        if (locked) UnlockRecord(lastNumber, false);
+        if (!inTransaction) WriteUnlockTable();
+      };
+      try {
+        LockRecord(lastNumber);
+        locked = true;
+        if (!FExclusive &&
+            (GetRecordHash(RecordBuffer) != GetRecordHash(FCurrentRecord->Buffer()) ||
+             GetRecordStatus(FCurrentRecord->Buffer()) == kRecordDeleted ||
+             GetRecordNo(FCurrentRecord->Buffer()) != lastNumber)) {
+          locked = false;
+          UnlockRecord(lastNumber, false);
+          RaiseCursorError(TARVEL_KEYORRECDELETED);
+        }
+        if (FBOF && FEOF) {
+          std::memset(RecordBuffer, 0, FRecordSize);
+          RaiseCursorError(TARVEL_NOCURRREC);
+        }
+        TRecord* slot = nullptr;
+        while (!GetRecord(lastNumber, false, 0, slot, true)) {
+        }
+        bool blobWritten = false;
+        try {
+          std::memcpy(slot->Buffer(), FCurrentRecord->Buffer(), FRecordSize);
+          slot->SetIsDirty(true);
+          TKeyBuffer key{};
+          const std::uint8_t indexes = IndexCount();
+          for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
+            InternalSetIndexPos(pos);
+            GetKeyValues(slot->Buffer(), key.data());
+            DeleteKey(key.data());
+          }
+          DecRecordCount();
+          if (BlobFieldCount() > 0) {
+            DeleteAllBlobs(slot->Buffer());
+            DeleteTextIndexKeys(slot->Buffer(), lastNumber);
+            UpdateBlobSignatures(slot->Buffer(), true);
+            blobWritten = WriteBlobBuffers();
+            UpdateBlobBlocks(slot->Buffer(), false, true);
+            FreeAllBlobs(false, true);
+          } else {
+            DeleteTextIndexKeys(slot->Buffer(), lastNumber);
+          }
+          ReleaseRecord(slot);
+          std::memcpy(FCurrentRecord->Buffer(), slot->Buffer(), FRecordSize);
+        } catch (...) {
+          PutRecord(slot);
+          throw;
+        }
+        PutRecord(slot);
+        FlushBuffers(false, false, true, true, blobWritten);
+      } catch (...) {
+        CleanupQuietly(finish);
+        throw;
+      }
+      finish();
+      Blank(*FScratchRecord, FRecordSize);
+      PutRecordNo(lastNumber, FScratchRecord->Buffer());
+      if (!FSuppressTriggers)
+        GetDataEngine().Trigger(5, DataSession(), FDataDirectory, this, lastNumber,
+                                FScratchRecord->Buffer(), FLastRecord->Buffer());
+      if (!FSuppressTriggers && BlobFieldCount() > 0) ReleaseBlobHandles(FLastRecord->Buffer());
+      Blank(*FLastRecord, FRecordSize);
+      return;
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      CleanupQuietly([&] {
+        if (!FSuppressTriggers && BlobFieldCount() > 0) ReleaseBlobHandles(FLastRecord->Buffer());
+      });
+      Blank(*FLastRecord, FRecordSize);
+      if (!AskAgain(*this, FSuppressTriggers, 3, lastNumber, RecordBuffer, e)) throw;
+    }
+  }
+}
+
+void TDataCursor::CancelRecord() {
+  const bool pessimistic =
+      DataSession() == nullptr || DataSession()->LockProtocol() == lpPessimistic;
+  if (IsRemote()) {
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(REQUEST_CANCELRECORD);
+      BeginPack();
+      Pack(&FRemoteID, 4);
+      EndPack();
+      SendReceive();
+      CheckForException();
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+    if (pessimistic) UnlockRecord(FCurRecordNumber, true);
+    return;
+  }
+  if (pessimistic && GetRecordNo(FLastRecord->Buffer()) != 0)
+    UnlockRecord(GetRecordNo(FLastRecord->Buffer()), false);
+  Blank(*FLastRecord, FRecordSize);
+}
+
+std::uint16_t TDataCursor::CloneCurrentRecord(std::uint8_t* RecordBuffer) {
+  if (IsRemote()) {
+    std::uint16_t result = 0;
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(REQUEST_CLONECURRECORD);
+      BeginPack();
+      PackPositionBlock();
+      EndPack();
+      SendReceive();
+      CheckForException();
+      if (Unpack(&result, 2) != 2) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+      UnpackCursorInfo();
+      if (RecordBuffer != nullptr) Unpack(RecordBuffer, FRecordSize);
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+    if (RecordBuffer != nullptr && result == 0) {
+      for (std::uint16_t pos = 1; pos <= FFieldCount; ++pos) {
+        const TFieldDefinition* field = GetFieldDefinitionByPos(pos);
+        if (field->DataType != dtBlob) continue;
+        bool isBlank = false;
+        GetField(pos, RecordBuffer, nullptr, isBlank);
+        if (isBlank) continue;
+        std::int32_t size = 0;
+        OpenBlob(pos, RecordBuffer, 2, false, true, size, true);
+      }
+    }
+    return result;
+  }
+  CheckForChanges();
+  try {
+    RefreshCurrentRecord(0);
+    VerifyCurrentRecord(0);
+    if (FBOF && FEOF) {
+      ReadUnlockTable();
+      return TARVEL_NOCURRREC;
+    }
+    if (RecordBuffer != nullptr) {
+      ClearRecord(RecordBuffer);
+      std::uint8_t* current = FCurrentRecord->Buffer();
+      std::vector<std::uint8_t> value;
+      for (std::uint16_t pos = 1; pos <= FFieldCount; ++pos) {
+        const TFieldDefinition* field = GetFieldDefinitionByPos(pos);
+        bool isBlank = false;
+        GetField(pos, current, nullptr, isBlank);
+        if (isBlank) continue;
+        if (field->DataType == dtBlob) {
+          std::int32_t size = 0;
+          OpenBlob(pos, current, 1, false, true, size, false);
+          try {
+            std::int32_t newSize = 0;
+            OpenBlob(pos, RecordBuffer, 2, false, true, newSize, false);
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)));
+            std::int32_t actual = 0;
+            if (size > 0) GetBlob(pos, current, 0, bytes.data(), size, actual, false);
+            if (actual > 0) PutBlob(pos, RecordBuffer, 0, bytes.data(), actual, false);
+          } catch (...) {
+            FreeBlob(pos, current, false, true);
+            throw;
+          }
+          FreeBlob(pos, current, false, true);
+        } else if (field->DataType == dtInteger && field->SubType == stAutoInc) {
+          continue;
+        } else {
+          value.assign(static_cast<std::size_t>(field->DataSize) + 2, 0);
+          GetField(pos, current, value.data(), isBlank);
+          PutField(pos, RecordBuffer, value.data(), true, false);
+        }
+      }
+    }
+  } catch (...) {
+    ReadUnlockTable();
+    throw;
+  }
+  ReadUnlockTable();
+  return 0;
+}
+
+void TDataCursor::RefreshRangeAndFilterUpdate(std::int32_t RecordUpdated,
+                                              std::uint8_t* RecordBuffer,
+                                              std::uint8_t* OldRecordBuffer) {
+  UpdateRangeSequenceNumbers();
+  if (FFiltersInEffect) {
+    UpdateRecordBits(RecordUpdated, RecordBuffer);
+    CombineFilterBitmaps();
+    UpdateFilterKey(RecordUpdated, RecordBuffer, OldRecordBuffer);
+  }
+}
+
+void TDataCursor::RefreshRangeAndFilterDelete(std::int32_t RecordDeleted,
+                                              std::uint8_t* RecordBuffer) {
+  UpdateRangeSequenceNumbers();
+  if (FFiltersInEffect) {
+    DeleteRecordBits(RecordDeleted);
+    CombineFilterBitmaps();
+    DeleteFilterKey(RecordBuffer);
+  }
+}
+
+}  // namespace tarvel

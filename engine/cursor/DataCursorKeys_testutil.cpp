@@ -1,0 +1,90 @@
+#include "engine/cursor/DataCursorKeys_testutil.h"
+
+#include <vector>
+
+#include "engine/files/DataFile.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel::testutil {
+
+TCreateTableParams KeyTableParams(const TKeyTableSpec& Spec) {
+  TCreateTableParams params;
+  params.LocaleID = Spec.LocaleID;
+  params.FieldDefinitions.push_back(MakeField(1, "Name", dtString, 0, 20));
+  params.FieldDefinitions.push_back(MakeField(2, "Value", dtInteger));
+  LayoutFields(params.FieldDefinitions);
+  TIndexDefinition& primary = params.IndexDefinitions[kPrimaryIndexPos];
+  primary.KeyFieldCount = 1;
+  primary.KeyFields[0] = kKeyFieldRecordID;
+  primary.KeySize = kAutoPrimaryKeySize;
+  primary.KeyUnique = 1;
+  TIndexDefinition& byName = params.IndexDefinitions[1];
+  SetShortString(byName.IndexName, kMaxIndexNameLength, "ByName");
+  byName.KeyFieldCount = 1;
+  byName.KeyFields[0] = 1;
+  byName.KeyDescending = Spec.Descending ? 1 : 0;
+  byName.KeyDescendingFields[0] = Spec.Descending ? 1 : 0;
+  byName.KeyUnique = Spec.Unique ? 1 : 0;
+  byName.KeyCaseInsensitive = Spec.CaseInsensitive ? 1 : 0;
+  byName.KeyCompressionType = Spec.Compression;
+  byName.KeySize = static_cast<std::uint16_t>(21 + 1 + (Spec.Unique ? 0 : 4));
+  params.IndexCount = 1;
+  if (Spec.ValueIndex) {
+    TIndexDefinition& byValue = params.IndexDefinitions[2];
+    SetShortString(byValue.IndexName, kMaxIndexNameLength, "ByValue");
+    byValue.KeyFieldCount = 1;
+    byValue.KeyFields[0] = 2;
+    byValue.KeyUnique = 1;
+    byValue.KeySize = 5;
+    params.IndexCount = 2;
+  }
+  TIndexDefinition& text = params.IndexDefinitions[kTextIndexPos];
+  SetShortString(text.IndexName, kMaxFieldNameLength, kTextIndexName);
+  text.KeySize = kTextIndexKeySize;
+  text.KeyCompressionType = icFull;
+  text.NoKeyStatistics = 1;
+  params.IndexPageSize = 1024;
+  params.Description = "keys";
+  return params;
+}
+
+void UseIndex(TDataCursor& Cursor, std::uint8_t IndexPos) {
+  Cursor.InternalSetIndexPos(IndexPos);
+  Cursor.UpdateRangeSequenceNumbers();
+  Cursor.SetToBegin();
+}
+
+void AppendNameValue(TDataCursor& Cursor, const std::string& Name, std::int32_t Value) {
+  std::vector<std::uint8_t> buffer(Cursor.RecordSize());
+  Cursor.InitRecord(buffer.data());
+  Cursor.PutField(1, buffer.data(), Name.c_str(), false, false);
+  Cursor.PutField(2, buffer.data(), &Value, false, false);
+  Cursor.AppendRecord(buffer.data(), true, true, false, false, false);
+}
+
+std::string NameOf(TDataCursor& Cursor, const std::uint8_t* RecordBuffer) {
+  char name[64] = {};
+  bool blank = false;
+  Cursor.GetField(1, RecordBuffer, name, blank);
+  return blank ? std::string() : std::string(name);
+}
+
+std::int32_t ValueOf(TDataCursor& Cursor, const std::uint8_t* RecordBuffer) {
+  std::int32_t value = 0;
+  bool blank = false;
+  Cursor.GetField(2, RecordBuffer, &value, blank);
+  return value;
+}
+
+void SetValue(TDataCursor& Cursor, std::uint8_t* RecordBuffer, std::int32_t Value) {
+  Cursor.PutField(2, RecordBuffer, &Value, false, false);
+}
+
+void NameKey(TDataCursor& Cursor, const std::string& Name, std::uint8_t* Key) {
+  std::vector<std::uint8_t> buffer(Cursor.RecordSize());
+  Cursor.InitRecord(buffer.data());
+  Cursor.PutField(1, buffer.data(), Name.c_str(), false, false);
+  Cursor.GetKeyValues(buffer.data(), Key);
+}
+
+}  // namespace tarvel::testutil

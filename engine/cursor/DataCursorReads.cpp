@@ -1,0 +1,168 @@
+// TDataCursor: positioning by record number and the record reads (current,
+// next, prior) with their result codes: 0 success, 8705 TARVEL_BOF,
+// 8706 TARVEL_EOF, 8709 TARVEL_NOCURRREC, returned rather than raised.
+//
+// Every local read starts with CheckForChanges and ends with
+// ReadUnlockTable on all paths. Remote cursors send one request and take
+// the cursor information from the reply.
+
+#include <cstring>
+
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+
+namespace tarvel {
+
+namespace {
+
+template <typename PackValues, typename ReadReply>
+void RemoteCall(TDataCursor& Cursor, std::uint16_t Code, PackValues Values, ReadReply Reply) {
+  Cursor.StartRemoteRequest();
+  try {
+    Cursor.CheckForConnection();
+    Cursor.SetRequestCode(Code);
+    Cursor.BeginPack();
+    Values();
+    Cursor.EndPack();
+    Cursor.SendReceive();
+    Cursor.CheckForException();
+    Reply();
+  } catch (...) {
+    Cursor.EndRemoteRequest();
+    throw;
+  }
+  Cursor.EndRemoteRequest();
+}
+
+// Runs Body between CheckForChanges and ReadUnlockTable.
+template <typename TBody>
+auto LocalRead(TDataCursor& Cursor, TBody Body) {
+  Cursor.CheckForChanges();
+  try {
+    auto result = Body();
+    Cursor.ReadUnlockTable();
+    return result;
+  } catch (...) {
+    Cursor.ReadUnlockTable();
+    throw;
+  }
+}
+
+}  // namespace
+
+bool TDataCursor::SetToRecordNumber(std::int32_t Value) {
+  if (IsRemote()) {
+    RemoteCall(
+        *this, REQUEST_SETTORECNO,
+        [&] {
+          PackPositionBlock();
+          Pack(&Value, 4);
+        },
+        [&] { UnpackCursorInfo(); });
+    return true;
+  }
+  return LocalRead(*this, [&] {
+    SetToSequenceNumber(Value);
+    RefreshCurrentRecord(1);
+    VerifyCurrentRecord(1);
+    return RecordNumber() == Value;
+  });
+}
+
+// The result of a read of the current record: the record or a zero buffer.
+static std::uint16_t CopyOrClear(TDataCursor& Cursor, std::uint8_t* RecordBuffer,
+                                 std::uint16_t Result) {
+  if (RecordBuffer == nullptr) return Result;
+  if (Result == 0) std::memcpy(RecordBuffer, Cursor.CurrentRecordBuffer(), Cursor.RecordSize());
+  else std::memset(RecordBuffer, 0, Cursor.RecordSize());
+  return Result;
+}
+
+std::uint16_t TDataCursor::GetCurrentRecord(std::uint8_t* RecordBuffer, bool LockIt) {
+  if (IsRemote()) {
+    std::uint16_t result = 0;
+    RemoteCall(
+        *this, REQUEST_GETCURRECORD,
+        [&] {
+          PackPositionBlock();
+          Pack(RecordBuffer, FRecordSize);
+          const std::uint8_t lock = LockIt ? 1 : 0;
+          Pack(&lock, 1);
+        },
+        [&] {
+          if (Unpack(&result, 2) != 2) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          UnpackCursorInfo();
+          Unpack(RecordBuffer, FRecordSize);
+        });
+    if (result == 0 && LockIt && DataSession()->LockProtocol() == lpPessimistic)
+      FDataTable->LockRecord(FCurRecordNumber);
+    return result;
+  }
+  return LocalRead(*this, [&]() -> std::uint16_t {
+    if (LockIt) {
+      FLastRecord->Copy(*FCurrentRecord);
+      const bool pessimistic = DataSession()->LockProtocol() == lpPessimistic;
+      if (pessimistic) LockRecord(0);
+      if (!FExclusive) {
+        const bool same = GetRecordHash(RecordBuffer) == GetRecordHash(FCurrentRecord->Buffer()) &&
+                          GetRecordStatus(FCurrentRecord->Buffer()) != kRecordDeleted;
+        if (!same) {
+          if (pessimistic) UnlockRecord(0, false);
+          RaiseCursorError(TARVEL_KEYORRECDELETED);
+        }
+      }
+    }
+    if (FBOF && FEOF) return CopyOrClear(*this, RecordBuffer, TARVEL_NOCURRREC);
+    if (FBOF) return CopyOrClear(*this, RecordBuffer, TARVEL_BOF);
+    if (FEOF) return CopyOrClear(*this, RecordBuffer, TARVEL_EOF);
+    return CopyOrClear(*this, RecordBuffer, 0);
+  });
+}
+
+// One request per record: the server's several-record replies are read by
+// the remote cursor work.
+static std::uint16_t RemoteStep(TDataCursor& Cursor, std::uint16_t Code, std::uint8_t* RecordBuffer) {
+  std::uint16_t result = 0;
+  RemoteCall(
+      Cursor, Code,
+      [&] {
+        Cursor.PackPositionBlock();
+        const std::int32_t one = 1;
+        Cursor.Pack(&one, 4);
+      },
+      [&] {
+        if (Cursor.Unpack(&result, 2) != 2) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+        Cursor.UnpackCursorInfo();
+        std::vector<std::uint8_t> record(Cursor.RecordSize());
+        Cursor.Unpack(record.data(), Cursor.RecordSize());
+        if (RecordBuffer != nullptr) {
+          if (result == 0) std::memcpy(RecordBuffer, record.data(), Cursor.RecordSize());
+          else std::memset(RecordBuffer, 0, Cursor.RecordSize());
+        }
+      });
+  return result;
+}
+
+std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* RecordBuffer) {
+  if (IsRemote()) return RemoteStep(*this, REQUEST_GETNEXTRECORD, RecordBuffer);
+  return LocalRead(*this, [&] {
+    if (FBOF) MoveToFirst();
+    else MoveBy(1);
+    RefreshCurrentRecord(1);
+    VerifyCurrentRecord(1);
+    return CopyOrClear(*this, RecordBuffer, FEOF ? TARVEL_EOF : 0);
+  });
+}
+
+std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* RecordBuffer) {
+  if (IsRemote()) return RemoteStep(*this, REQUEST_GETPRIORRECORD, RecordBuffer);
+  return LocalRead(*this, [&] {
+    if (FEOF) MoveToLast();
+    else MoveBy(-1);
+    RefreshCurrentRecord(2);
+    VerifyCurrentRecord(2);
+    return CopyOrClear(*this, RecordBuffer, FBOF ? TARVEL_BOF : 0);
+  });
+}
+
+}  // namespace tarvel
