@@ -275,7 +275,24 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
     FFilterRecordCount = 0;
     FBOF = FEOF = false;
     try {
-      if (FDataTable != nullptr) WriteTextIndexParams();
+      if (FDataTable != nullptr && FTextParamsDirty) {
+        // A shared table's buffers are not written when its last user
+        // leaves: the parameters are written under the write lock and
+        // flushed, as an edit is. An exclusive table flushes at close.
+        if (TakesNoLocks()) {
+          WriteTextIndexParams();
+        } else {
+          WriteLockTable();
+          try {
+            WriteTextIndexParams();
+            FDataTable->FlushBuffers(false, false, true, false, false);
+          } catch (...) {
+            WriteUnlockTable();
+            throw;
+          }
+          WriteUnlockTable();
+        }
+      }
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

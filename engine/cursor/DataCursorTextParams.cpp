@@ -187,33 +187,31 @@ void TDataCursor::ReadTextIndexParams() {
   FTextParamsDirty = false;
 }
 
+// The new chain is written into pages appended at the end of the file and
+// becomes the table's with the index header (the commit point: a process
+// killed before the header write leaves the old chain, whose pages were not
+// touched); only then are the old chain's pages given to the free chain.
+// Rewriting the chain in place, as pages of the old one were overwritten
+// one by one, left a broken chain behind a killed process.
 void TDataCursor::WriteTextIndexParams() {
   if (!FTextParamsDirty) return;
-  TPage* page = GetParamsRootPage();
+  const std::int32_t area = FDataTable->IndexPageBufferSize();
+  auto appendPage = [&] {
+    TPage* fresh = FetchPage(kTextIndexPos, FDataTable->PhysicalPagesUsed() + 1);
+    fresh->Initialize(kTextIndexPos);
+    fresh->SetPageType(ptData);
+    fresh->AllocateBuffer();
+    fresh->SetIsDirty(true);
+    return fresh;
+  };
+  const std::int32_t oldFirst = FDataTable->GetDataRootPageNumber(kTextIndexPos);
+  TPage* page = appendPage();
+  const std::int32_t newFirst = page->Number();
   try {
-    if (page == nullptr) {
-      GetFreeParamsPage(page);
-      FDataTable->SetDataRootPageNumber(kTextIndexPos, page->Number());
-    }
-    const std::int32_t area = FDataTable->IndexPageBufferSize();
-    const std::int32_t maxPages = FDataTable->PhysicalPagesUsed() + 1;
-    std::int32_t pages = 1;
     std::int32_t pos = 0;
-    if (page->BufferSize() < area) page->AllocateBuffer();
-    page->SetIsDirty(true);
     auto advance = [&](std::int32_t Length) {
       if (pos + Length <= area) return;
-      TPage* following = nullptr;
-      const std::int32_t next = page->RightNumber();
-      if (next < 1) {
-        GetFreeParamsPage(following);
-      } else {
-        if (++pages > maxPages) RaiseCursorError(TARVEL_INDEXCORRUPT, {}, kTextIndexName);
-        following = FetchPage(kTextIndexPos, next);
-        following->SetPageType(ptData);
-        if (following->BufferSize() < area) following->AllocateBuffer();
-      }
-      following->SetIsDirty(true);
+      TPage* following = appendPage();
       page->SetRightNumber(following->Number());
       PutPage(page);
       page = following;
@@ -248,7 +246,21 @@ void TDataCursor::WriteTextIndexParams() {
     throw;
   }
   PutPage(page);
+  FDataTable->SetDataRootPageNumber(kTextIndexPos, newFirst);
+  FDataTable->FlushBuffers(false, false, true, false, false);
   FTextParamsDirty = false;
+  // The old chain, guarded against a loop by the file's page count.
+  std::int32_t next = oldFirst;
+  std::int32_t steps = 0;
+  const std::int32_t pages = FDataTable->PhysicalPagesUsed();
+  while (next > 0) {
+    if (++steps > pages) RaiseCursorError(TARVEL_INDEXCORRUPT, {}, kTextIndexName);
+    TPage* old = FetchPage(kTextIndexPos, next);
+    next = old->PageType() == ptData ? old->RightNumber() : 0;
+    ReleasePage(old);
+    PutPage(old);
+  }
+  if (oldFirst > 0) FDataTable->FlushBuffers(false, false, true, false, false);
 }
 
 }  // namespace tarvel

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursor_testutil.h"
+#include "engine/database/DataTable_testutil.h"
+#include "platform/os/FileSystem.h"
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+
+// Kills the process at the Nth write (pwrite or truncate): before the
+// write, or after writing half of its bytes.
+class TKillAtWrite : public os::TFileSystem {
+ public:
+  TKillAtWrite(int KillAt, bool HalfWrite) : FKillAt(KillAt), FHalfWrite(HalfWrite) {
+    os::SetFileSystem(this);
+  }
+  ~TKillAtWrite() override { os::SetFileSystem(nullptr); }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    if (++FWrites == FKillAt) {
+      if (FHalfWrite) (void)os::DefaultFileSystem().PWrite(fd, buffer, count / 2, offset);
+      ::raise(SIGKILL);
+    }
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int FTruncate(int fd, off_t length) override {
+    if (++FWrites == FKillAt) ::raise(SIGKILL);
+    return os::DefaultFileSystem().FTruncate(fd, length);
+  }
+
+ private:
+  int FKillAt;
+  bool FHalfWrite;
+  int FWrites = 0;
+};
+
+// A process killed at any write of the full-text parameters a cursor
+// writes at close (the parameter pages, then the index and data headers)
+// leaves a table that opens with either the old or the new parameters.
+TEST(TextParamsKilled, EveryWriteLeavesOldOrNewParameters) {
+  bool completed = false;
+  int killed = 0;
+  for (int killAt = 1; !completed && killAt <= 40; ++killAt) {
+    for (bool halfWrite : {false, true}) {
+      SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+      TTableFolder folder;
+      {
+        TSessionOnFolder maker(folder);
+        CreateEveryTypeTable(maker.Directory(), "Every");
+      }
+      TChild child([&](TChild&) {
+        TSessionOnFolder session(folder);
+        TDataCursor cursor(&session.Directory(), false);
+        cursor.SetTableName("Every");
+        cursor.OpenCursor(false, false);
+        TLocaleStringList words;
+        for (int i = 0; i < 400; ++i) words.Add("palabra" + std::to_string(i));
+        TCharSet space;
+        space.set(' ');
+        cursor.SetTextIndexParams(&words, space, space);
+        TKillAtWrite killer(killAt, halfWrite);
+        cursor.CloseCursor(true);
+        return 0;
+      });
+      ASSERT_TRUE(child.Started());
+      const int status = child.Wait();
+      if (status == 0) completed = true;
+      else {
+        ASSERT_EQ(status, 100) << "the child failed, it was not killed";
+        ++killed;
+      }
+      TSessionOnFolder reader(folder);
+      TDataCursor cursor(&reader.Directory(), false);
+      cursor.SetTableName("Every");
+      try {
+        cursor.OpenCursor(false, false);
+        const std::int32_t count = cursor.TextStopWords().Count();
+        EXPECT_TRUE(count == 22 || count == 400) << count;
+        if (status == 0) EXPECT_EQ(count, 400);
+        cursor.CloseCursor(true);
+      } catch (const ETarvelEngineError& e) {
+        ADD_FAILURE() << "the table does not open: " << e.what();
+      }
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(killed, 2);
+}
+
+}  // namespace
+}  // namespace tarvel
