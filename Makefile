@@ -6,7 +6,8 @@ JOBS  ?= $(shell nproc)
 
 DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev openssl
+    zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev openssl \
+    qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
 
 .PHONY: run test bench deps build-debug build-test build-release clean
 

@@ -4,8 +4,19 @@
 # its tests (*_test.cpp). The library takes every source that is not a test;
 # the layer's one test target `<target>_tests` takes every test and links the
 # layer's test helpers (*_testutil.cpp, library `<target>_testutil`).
+#
+# A layer that draws windows says QT: its sources go through Qt's moc, and
+# its tests run with the offscreen platform plugin. Every other layer is a
+# logic layer; tarvel_check_logic_layers() (called once all layers exist)
+# stops the configuration when one of them reaches Qt's GUI libraries,
+# directly or through another library.
 function(tarvel_layer target)
-  cmake_parse_arguments(L "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(L "QT" "" "DEPS;TEST_DEPS" ${ARGN})
+  if(L_QT)
+    set(CMAKE_AUTOMOC ON)
+  else()
+    set_property(GLOBAL APPEND PROPERTY TARVEL_LOGIC_LAYERS ${target})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$|_testutil\\.(cpp|h)$|/fuzz/")
@@ -39,9 +50,46 @@ function(tarvel_layer target)
       if(utils)
         target_link_libraries(${target}_tests PRIVATE ${target}_testutil)
       endif()
+      set(test_env "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+      if(L_QT)
+        list(APPEND test_env "QT_QPA_PLATFORM=offscreen"
+             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp")
+      endif()
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+        PROPERTIES ENVIRONMENT "${test_env}")
     endif()
   endif()
+endfunction()
+
+# Stops the configuration when a logic layer links Qt's GUI libraries
+# (Widgets, Gui, PrintSupport), directly or through the libraries it links.
+function(tarvel_check_logic_layers)
+  get_property(layers GLOBAL PROPERTY TARVEL_LOGIC_LAYERS)
+  foreach(layer IN LISTS layers)
+    set(pending ${layer})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending lib)
+      if(lib IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${lib})
+      if(lib MATCHES "^Qt[56]?::(Widgets|Gui|PrintSupport|Test)$")
+        message(FATAL_ERROR "Logic layer ${layer} links ${lib}: logic stays out of Qt's GUI libraries")
+      endif()
+      if(TARGET ${lib})
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          get_target_property(libs ${lib} LINK_LIBRARIES)
+          get_target_property(ilibs ${lib} INTERFACE_LINK_LIBRARIES)
+          foreach(l IN LISTS libs ilibs)
+            if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<")
+              list(APPEND pending ${l})
+            endif()
+          endforeach()
+        endif()
+      endif()
+    endwhile()
+  endforeach()
 endfunction()

@@ -1,0 +1,37 @@
+#pragma once
+// Application-wide facts and services: the clipboard, the screen, the
+// application's hint line.
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace tarvel::ui {
+
+class TForm;
+
+// The clipboard's plain text.
+QString ClipboardText();
+void SetClipboardText(const QString& text);
+void ClearClipboard();
+
+// The screen.
+int ScreenWidth();
+int ScreenHeight();
+int ScreenPixelsPerInch();
+// The active window when it is one of ours, else the most recently shown
+// visible one of ours; nullptr when none.
+TForm* ScreenActiveForm();
+// The focused control of the active window.
+QWidget* ScreenActiveControl();
+// Every window of ours that exists (created and not freed).
+std::vector<TForm*> ScreenForms();
+
+// The application's hint: "short|long"; the long hint is the part after
+// the bar (the whole text without one).
+QString ApplicationHint();
+QString ApplicationLongHint();
+void SetApplicationHint(const QString& hint);
+
+}  // namespace tarvel::ui

@@ -1,0 +1,64 @@
+#include "platform/ui/ModalRun.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <deque>
+#include <stdexcept>
+
+namespace tarvel::ui {
+namespace {
+
+std::deque<TModalAnswer>& Answers() {
+  static std::deque<TModalAnswer> answers;
+  return answers;
+}
+bool GStrict = false;
+std::vector<testing::TShownMessage>& Messages() {
+  static std::vector<testing::TShownMessage> messages;
+  return messages;
+}
+
+}  // namespace
+
+std::optional<TModalAnswer> TakeModalAnswer(const QWidget& window) {
+  auto& answers = Answers();
+  if (answers.empty()) {
+    if (GStrict) {
+      throw std::logic_error("modal window without a queued answer: " +
+                             window.objectName().toStdString() + " \"" +
+                             window.windowTitle().toStdString() + "\"");
+    }
+    return std::nullopt;
+  }
+  TModalAnswer answer = std::move(answers.front());
+  answers.pop_front();
+  return answer;
+}
+
+int RunDialogModal(QDialog& dialog) {
+  auto answer = TakeModalAnswer(dialog);
+  if (!answer) return dialog.exec();
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  QApplication::processEvents();
+  int result = (*answer)(dialog);
+  if (dialog.isVisible()) dialog.hide();
+  return result;
+}
+
+namespace testing {
+
+void AnswerNextModal(int modalResult) {
+  Answers().push_back([modalResult](QWidget&) { return modalResult; });
+}
+void AnswerNextModal(TModalAnswer answer) { Answers().push_back(std::move(answer)); }
+std::size_t PendingModalAnswers() { return Answers().size(); }
+void ClearModalAnswers() { Answers().clear(); }
+void SetStrictModals(bool strict) { GStrict = strict; }
+
+const std::vector<TShownMessage>& ShownMessages() { return Messages(); }
+void ClearShownMessages() { Messages().clear(); }
+void RecordShownMessage(const TShownMessage& message) { Messages().push_back(message); }
+
+}  // namespace testing
+}  // namespace tarvel::ui
