@@ -1,0 +1,30 @@
+#include "app/shell/core/ShellSettings.h"
+
+namespace tarvel::shell {
+namespace {
+TMessageDialogHook GHook;
+}
+
+TShellFormats& ShellFormats() {
+  static TShellFormats formats;
+  return formats;
+}
+TCommonSettings& CommonSettings() {
+  static TCommonSettings settings;
+  return settings;
+}
+TSessionUser& SessionUser() {
+  static TSessionUser user;
+  return user;
+}
+TFolderSettings& FolderSettings() {
+  static TFolderSettings folders;
+  return folders;
+}
+
+void SetMessageDialogHook(TMessageDialogHook hook) { GHook = std::move(hook); }
+int ShowMessageDialog(const std::string& text, TMessageKind kind, unsigned buttons) {
+  return GHook ? GHook(text, kind, buttons) : 0;
+}
+
+}  // namespace tarvel::shell
