@@ -571,7 +571,7 @@ void InitCommonRoutines() {
   f.ShortTimeFormat = "hh:mm AMPM";
   f.LongTimeFormat = "hh:mm:ss AMPM";
   os::TSystemTime now = os::GetLocalTime();
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%02u/%02u/%04u", now.Day, now.Month, now.Year);
   CommonSettings().FallbackDateText = std::string(buf).substr(0, 10);
   if (f.DecimalSeparator == f.ThousandSeparator) {
