@@ -328,17 +328,27 @@ bool TForm::RouteKey(QWidget* receiver, int key, TShiftState shift) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  if (FDelivering || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
   if (w->window() != this) return false;
-  // Only the first delivery: a key ignored by a control travels on to its
-  // parents through the same filter.
   QWidget* focused = ActiveControl();
   if (focused ? w != focused : w != this) return false;
   auto* ke = static_cast<QKeyEvent*>(event);
   int key = VirtualKeyOf(ke->key());
   if (key == 0 || key == VK_TAB) return false;
-  return RouteKey(w, key, ShiftStateOf(ke->modifiers()));
+  QPointer<TForm> self(this);
+  QPointer<QWidget> receiver(w);
+  if (RouteKey(w, key, ShiftStateOf(ke->modifiers()))) return true;
+  if (!self || !receiver) return true;
+  // The key goes on to the control. It is delivered here, once, so that its
+  // travel to the parents (when the control ignores it) does not route it
+  // again after the handlers moved the focus.
+  std::unique_ptr<QKeyEvent> copy(ke->clone());
+  FDelivering = true;
+  QApplication::sendEvent(receiver, copy.get());
+  if (self) FDelivering = false;
+  event->setAccepted(copy->isAccepted());
+  return true;
 }
 
 }  // namespace tarvel::ui

@@ -144,6 +144,7 @@ class TForm : public QWidget {
   int FModalResult = mrNone;
   bool FPlaced = false;
   bool FFreeing = false;
+  bool FDelivering = false;
   TCloseAction FModalCloseAction = TCloseAction::caHide;
   QEventLoop* FLoop = nullptr;
   TSystemMenu* FSystemMenu = nullptr;
