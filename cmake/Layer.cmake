@@ -5,9 +5,9 @@
 # the layer's one test target `<target>_tests` takes every test and links the
 # layer's test helpers (*_testutil.cpp, library `<target>_testutil`).
 #
-# A layer that draws windows says QT: its sources go through Qt's moc, and
-# its tests run with the offscreen platform plugin. Every other layer is a
-# logic layer; tarvel_check_logic_layers() (called once all layers exist)
+# A layer that draws windows says QT: its sources go through Qt's moc (its
+# tests start Qt on the offscreen platform themselves, see
+# platform/ui/TestSupport.h). Every other layer is a logic layer; tarvel_check_logic_layers() (called once all layers exist)
 # stops the configuration when one of them reaches Qt's GUI libraries,
 # directly or through another library.
 function(tarvel_layer target)
@@ -50,14 +50,9 @@ function(tarvel_layer target)
       if(utils)
         target_link_libraries(${target}_tests PRIVATE ${target}_testutil)
       endif()
-      set(test_env "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
-      if(L_QT)
-        list(APPEND test_env "QT_QPA_PLATFORM=offscreen"
-             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp")
-      endif()
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${test_env}")
+        PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
     endif()
   endif()
 endfunction()
