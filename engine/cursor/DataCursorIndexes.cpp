@@ -3,6 +3,9 @@
 // index-management work; opening needs ResetIndexDefinitions (a recreated
 // index file) and every maintenance operation the callbacks.
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
@@ -68,6 +71,44 @@ void TDataCursor::ResetIndexDefinitions() {
     throw;
   }
   WriteUnlockTable();
+}
+
+// Counts the records in use and puts each one's key into the primary
+// index, walking the records in physical order.
+void TDataCursor::RebuildPrimaryKeys() {
+  const std::uint8_t saved = FIndexPos;
+  SetTotalRecordCount(0);
+  const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+  std::vector<std::uint8_t> record(std::max<std::int32_t>(FRecordSize, FDataTable->RecordSize()),
+                                   0);
+  TKeyBuffer key{};
+  try {
+    for (std::int32_t number = 1; number <= used; ++number) {
+      InternalSetIndexPos(kNoIndexPos);
+      TRecord* stored = nullptr;
+      while (!GetRecord(number, true, 1, stored, true)) {
+      }
+      const bool inUse = stored->Status() != kRecordDeleted;
+      std::copy(stored->Buffer(),
+                stored->Buffer() + std::min<std::int32_t>(stored->BufferSize(),
+                                                          static_cast<std::int32_t>(record.size())),
+                record.begin());
+      PutRecord(stored);
+      if (!inUse) continue;
+      IncRecordCount();
+      InternalSetIndexPos(kPrimaryIndexPos);
+      key.fill(0);
+      GetKeyValues(record.data(), key.data());
+      InsertKey(key.data(), number);
+    }
+  } catch (...) {
+    FIndexPos = saved;
+    throw;
+  }
+  // Before the first index choice (at open) the position stays unset, so
+  // that the choice loads its definition.
+  if (saved == kUnsetIndexPos) FIndexPos = saved;
+  else InternalSetIndexPos(saved);
 }
 
 }  // namespace tarvel

@@ -88,6 +88,5 @@ void TDataCursor::DeleteTextIndexKeys(const std::uint8_t*, std::int32_t) {
 }
 
 // ---- index management (DataCursorIndexes.cpp) ----------------------------------------------------------
-void TDataCursor::RebuildPrimaryKeys() { NotYet(*this, "RebuildPrimaryKeys"); }
 
 }  // namespace tarvel

@@ -298,3 +298,52 @@ TEST(DataCursorHeader, SetToDataCursorInPhysicalOrder) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+
+// When the index file is missing at open, the cursor still opens: the index
+// definitions are reset to the automatic primary index, which is rebuilt
+// from the records, and the full-text definition.
+TEST(DataCursorOpen, MissingIndexFileIsRecreatedAndThePrimaryKeysRebuilt) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  {
+    TDataCursor writer(&session.Directory(), false);
+    writer.SetTableName("Every");
+    writer.SetSourceTable(true);
+    writer.OpenCursor(false, false);
+    for (std::int32_t value : {5, 6, 7})
+      WriteRecord(writer, [&](std::uint8_t* Record) {
+        writer.PutField(fNumber, Record, &value, false, false);
+      });
+    writer.CloseCursor(true);
+  }
+  std::remove(folder.File("Every.idx").c_str());
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  cursor.OpenCursor(false, false);
+  EXPECT_EQ(cursor.IndexPos(), kPrimaryIndexPos);
+  EXPECT_EQ(cursor.KeyFields()[0], kKeyFieldRecordID);
+  EXPECT_EQ(cursor.IndexCount(), 0);
+  EXPECT_EQ(cursor.TotalRecordCount(), 3);
+  EXPECT_EQ(cursor.RecordCount(), 3);
+  std::vector<std::int32_t> values;
+  cursor.MoveToFirst();
+  for (int i = 0; i < 3 && !cursor.IsEOF(); ++i) {
+    cursor.RefreshCurrentRecord(1);
+    std::int32_t value = 0;
+    bool blank = true;
+    cursor.GetField(fNumber, cursor.CurrentRecordBuffer(), &value, blank);
+    values.push_back(value);
+    cursor.MoveBy(1);
+  }
+  EXPECT_EQ(values, (std::vector<std::int32_t>{5, 6, 7}));
+  cursor.CloseCursor(true);
+}
+
+}  // namespace
+}  // namespace tarvel
