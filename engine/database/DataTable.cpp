@@ -4,8 +4,11 @@
 
 #include "engine/database/DataTable.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "engine/database/DataCursorHooks.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/base/DataEngine.h"
@@ -14,6 +17,13 @@
 #include "engine/base/PathRoutines.h"
 
 namespace tarvel {
+
+namespace {
+
+// The extension of a new table's files until they are complete.
+constexpr const char* kCreateTempExtension = ".crt";
+
+}  // namespace
 
 TDataTable::TDataTable(TDataDirectory* Owner)
     : FDataDirectory(Owner),
@@ -266,7 +276,23 @@ void TDataTable::CreateTable(const TCreateTableParams* Params) {
   FIsOpen = true;
   if (IsRemote()) return;
   AssignTableParams(Params->UseTemporaryFlag, Params->IsResultSet);
+  // The files are made under temporary names and take the table's names
+  // only when all are complete, so that a process killed in between leaves
+  // no half-made table behind. Files that vanish at their last close (a
+  // temporary table's) are made in place.
+  const bool staged = !FDataFile->Temporary();
+  const std::vector<TBufferedFile*> files = TableFiles();
+  std::vector<std::string> finalNames;
+  for (TBufferedFile* file : files) finalNames.push_back(file->FileName());
   try {
+    // A free temporary name, taken just before the file is made (the name
+    // is free only until then).
+    auto stage = [&](TBufferedFile* File) {
+      if (staged)
+        File->SetFileName(GetDataEngine().GetTempFileName(
+            FDataDirectory->Directory(), kCreateTempExtension, File->InMemory(), false));
+    };
+    stage(FDataFile.get());
     FDataFile->CreateFile();
     TMD5Digest digest{};
     if (Params->Encrypted) {
@@ -285,6 +311,7 @@ void TDataTable::CreateTable(const TCreateTableParams* Params) {
     FDataFile->WriteFieldDefinitions();
     FDataFile->InitializeBuffers();
 
+    stage(FIndexFile.get());
     FIndexFile->CreateFile();
     FIndexFile->AddPrimaryIndex(Params->IndexDefinitions[kPrimaryIndexPos]);
     for (std::int32_t i = 1; i <= Params->IndexCount && i < kTextIndexPos; ++i) {
@@ -296,16 +323,52 @@ void TDataTable::CreateTable(const TCreateTableParams* Params) {
     FIndexFile->InitializeBuffers();
 
     if (HasBlobFields()) {
+      stage(FBlobFile.get());
       FBlobFile->CreateFile();
       FBlobFile->WriteHeader(true);
       FBlobFile->InitializeBuffers();
     }
+    if (staged) MoveCreatedFilesIntoPlace(finalNames);
   } catch (...) {
     DeleteFilesAfterFailure();
+    for (std::size_t i = 0; i < files.size(); ++i) files[i]->SetFileName(finalNames[i]);
     DecUseCount();
     FIsOpen = false;
     throw;
   }
+}
+
+std::vector<TBufferedFile*> TDataTable::TableFiles() const {
+  return {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+}
+
+// The new files are complete: close them, put them in place of any old
+// files of the table (each removed under its exclusive hold, so a table
+// that another process has open is refused with 11013), the data file
+// last, as the table exists once its data file does; then open them again
+// under their names.
+void TDataTable::MoveCreatedFilesIntoPlace(const std::vector<std::string>& FinalNames) {
+  const std::vector<TBufferedFile*> files = TableFiles();
+  std::vector<bool> made;
+  for (TBufferedFile* file : files) {
+    made.push_back(file->IsOpen());
+    if (file->IsOpen() && ForceBufferFlush()) file->Flush();
+    file->CloseFile();
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!made[i]) continue;
+    TEngineFile old;
+    old.SetFileName(FinalNames[i]);
+    old.SetInMemory(files[i]->InMemory());
+    if (old.Exists()) old.DeleteFile();
+  }
+  for (std::size_t i = files.size(); i-- > 0;) {
+    if (made[i]) files[i]->RenameFile(FinalNames[i]);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) files[i]->SetFileName(FinalNames[i]);
+  FDataFile->OpenFile();
+  FIndexFile->OpenFile();
+  if (HasBlobFields()) FBlobFile->OpenFile();
 }
 
 void TDataTable::DeleteFilesAfterFailure() {
@@ -691,16 +754,30 @@ bool TDataTable::ReadLockForCacheMiss(TDataCursor* /*DataCursor*/) {
   return ReadLockTable();
 }
 
-// The cursor's read-ahead counts belong to the cursor unit; without a
-// cursor one block is read.
-std::int32_t TDataTable::RecordReadAhead(TDataCursor* /*DataCursor*/, std::uint8_t /*Direction*/,
-                                         std::int32_t /*Buffers*/) {
-  return 1;
+// The cursor's read-ahead counts (through the cursor hooks); without a
+// cursor one block is read. A count is kept within 1..Buffers whatever the
+// cursor answers.
+std::int32_t TDataTable::RecordReadAhead(TDataCursor* DataCursor, std::uint8_t Direction,
+                                         std::int32_t Buffers) {
+  if (DataCursor == nullptr || Buffers <= 1) return 1;
+  const std::int32_t count = GetDataCursorHooks().ReadAhead(DataCursor, Buffers, Direction);
+  return std::clamp(count, 1, Buffers);
 }
 
-std::int32_t TDataTable::BlobReadAheadBlocks(TDataCursor* /*DataCursor*/) { return 1; }
+// The cursor's BLOB block read-ahead count (the BLOB file caps it by its
+// read-ahead buffers).
+std::int32_t TDataTable::BlobReadAheadBlocks(TDataCursor* DataCursor) {
+  if (DataCursor == nullptr) return 1;
+  return std::max(GetDataCursorHooks().GetReadAheadBlocks(DataCursor, INT32_MAX), 1);
+}
 
-void TDataTable::DoLog(TDataCursor* /*DataCursor*/, const std::string& /*Text*/) {}
+// A line of a header check or repair goes to the cursor's log callback;
+// a line no cursor takes (no cursor, or no cursor unit) goes to the
+// directory's log callback, so that it is never lost.
+void TDataTable::DoLog(TDataCursor* DataCursor, const std::string& Text) {
+  if (DataCursor != nullptr && GetDataCursorHooks().DoLog(DataCursor, Text)) return;
+  if (FDataDirectory != nullptr) FDataDirectory->DoLog(Text);
+}
 
 std::int32_t TDataTable::Unpack(void* Buffer, std::int32_t BufferSize) {
   return DataSession()->Unpack(Buffer, BufferSize);
@@ -708,11 +785,12 @@ std::int32_t TDataTable::Unpack(void* Buffer, std::int32_t BufferSize) {
 
 void TDataTable::UnpackString(std::string& Text) { DataSession()->UnpackString(Text); }
 
-// The cursor's copy of its last reply belongs to the cursor unit; without
-// one there is nothing to read.
-std::int32_t TDataTable::LocalUnpack(TDataCursor* /*DataCursor*/, void* /*Buffer*/,
-                                     std::int32_t /*BufferSize*/) {
-  RaiseTableError(TARVEL_UNCOMPRESS);
+// The cursor's copy of its last reply (through the cursor hooks); without
+// a cursor there is no such copy and the reply counts as damaged.
+std::int32_t TDataTable::LocalUnpack(TDataCursor* DataCursor, void* Buffer,
+                                     std::int32_t BufferSize) {
+  if (DataCursor == nullptr) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  return GetDataCursorHooks().LocalUnpack(DataCursor, Buffer, BufferSize);
 }
 
 Currency TDataTable::RemoteEngineVersion() const {

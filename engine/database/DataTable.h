@@ -473,6 +473,12 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void CloseFiles();
   // Deletes each of the three files that exists (after a failed create).
   void DeleteFilesAfterFailure();
+  // The data, index and BLOB file, in that order.
+  std::vector<TBufferedFile*> TableFiles() const;
+  // Closes the files a create made under temporary names, puts them in
+  // place of the table's files (FinalNames, in TableFiles order) and opens
+  // them again.
+  void MoveCreatedFilesIntoPlace(const std::vector<std::string>& FinalNames);
   // The full-name of the index backup in Directory.
   std::string IndexBackupName(TDataDirectory* Directory) const;
   // Tries TryLock once and then up to the session's LockRetries more

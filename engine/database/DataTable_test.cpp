@@ -12,10 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "engine/database/DataCursorHooks.h"
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/DataTypes.h"
 #include "engine/database/DataDirectory_testutil.h"
 #include "engine/database/DataTable_testutil.h"
 #include "platform/os/FileSystem.h"
@@ -567,6 +572,233 @@ TEST(DataDirectoryNames, TableNamesArePlainNamesOfTheFolder) {
     outerFiles.push_back(e.path().filename().string());
   std::sort(outerFiles.begin(), outerFiles.end());
   EXPECT_EQ(outerFiles, (std::vector<std::string>{"escape.dat", "escape.idx", "inner", "tarvel.lck"}));
+}
+
+// ---- header repair -------------------------------------------------------------------------
+
+bool CollectLine(TClientData Lines, const std::string& Text) {
+  static_cast<std::vector<std::string>*>(Lines)->push_back(Text);
+  return true;
+}
+
+// A damaged index page size or BLOB block size in the data header fails a
+// normal open with 8961, while an open without header checks (the repair's)
+// gets through to the header repair, which resets the size to its default
+// (4,096 and 512); the repaired table opens normally.
+TEST(DataTableRepair, DamagedPageAndBlockSizesAreRepairedToTheirDefaults) {
+  TTableFolder folder;
+  TCreateTableParams params = SmallTableParams();
+  params.FieldDefinitions.push_back(testutil::MakeField(2, "Notes", dtBlob, stMemo));
+  testutil::LayoutFields(params.FieldDefinitions);
+  params.BlobBlockSize = 1024;
+  {
+    TSessionOnFolder maker(folder);
+    maker.Close(maker.Create("Notes", params));
+  }
+  constexpr std::int64_t kBlobBlockSizeAt = 51, kIndexPageSizeAt = 59;
+  const struct {
+    std::int64_t Offset;
+    std::int32_t Value;
+  } cases[] = {{kIndexPageSizeAt, 0},      {kIndexPageSizeAt, 100000}, {kIndexPageSizeAt, -4096},
+               {kBlobBlockSizeAt, 7},      {kBlobBlockSizeAt, -1},     {kBlobBlockSizeAt, 1 << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Offset) + ": " + std::to_string(c.Value));
+    {
+      std::fstream data(folder.File("Notes.dat"), std::ios::binary | std::ios::in | std::ios::out);
+      data.seekp(c.Offset);
+      data.write(reinterpret_cast<const char*>(&c.Value), 4);
+    }
+    TSessionOnFolder user(folder);
+    std::vector<std::string> lines;
+    user.Directory().SetLogCallback(&lines, CollectLine);
+    EXPECT_EQ(ErrorOf([&] { user.Open("Notes"); }), TARVEL_HEADERCORRUPT);
+    auto* table = static_cast<TDataTable*>(
+        user.Directory().OpenDataTable("Notes", "Notes", true, false, false, false, false, false));
+    bool dataValid = true, indexValid = false, blobValid = false;
+    table->RepairHeaders(nullptr, true, dataValid, indexValid, blobValid);
+    EXPECT_FALSE(dataValid);
+    const std::string line = c.Offset == kIndexPageSizeAt
+                                 ? "Invalid index page size in table header"
+                                 : "Invalid BLOB block size in table header";
+    EXPECT_EQ(lines, std::vector<std::string>{line});
+    lines.clear();
+    table->RepairHeaders(nullptr, false, dataValid, indexValid, blobValid);
+    EXPECT_EQ(lines, std::vector<std::string>{line + ", error fixed"});
+    // The first case resets the page size from 1,024 to 4,096 for good.
+    EXPECT_EQ(table->IndexPageSize(), 4096);
+    EXPECT_EQ(table->BlobBlockSize(), c.Offset == kBlobBlockSizeAt ? 512 : 1024);
+    user.Close(table);
+    TDataTable* repaired = nullptr;
+    EXPECT_EQ(ErrorOf([&] { repaired = user.Open("Notes"); }), 0);
+    if (repaired != nullptr) user.Close(repaired);
+  }
+}
+
+// ---- creation ----------------------------------------------------------------------------
+
+// A process killed at any write of a table's creation leaves either no
+// table under the name or the whole table: never a data file without its
+// index or BLOB file, nor one whose index file is half written. The child
+// dies at its Nth write, for N = 0, 1, ... until the creation completes.
+TEST(DataTableCreate, ProcessKilledAtAnyWriteLeavesNoHalfMadeTable) {
+  class TDieAtWrite : public os::TFileSystem {
+   public:
+    explicit TDieAtWrite(int Writes) : FLeft(Writes) {}
+    ssize_t PWrite(int Fd, const void* Buffer, std::size_t Count, off_t Offset) override {
+      if (FLeft-- == 0) ::_exit(3);
+      return os::DefaultFileSystem().PWrite(Fd, Buffer, Count, Offset);
+    }
+
+   private:
+    int FLeft;
+  };
+  TTableFolder folder;
+  { TSessionOnFolder lockFileMaker(folder); }
+  TCreateTableParams params = SmallTableParams();
+  params.FieldDefinitions.push_back(testutil::MakeField(2, "Notes", dtBlob, stMemo));
+  testutil::LayoutFields(params.FieldDefinitions);
+  namespace fs = std::filesystem;
+  for (int writes = 0;; ++writes) {
+    ASSERT_LT(writes, 200);
+    SCOPED_TRACE("killed at write " + std::to_string(writes));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      TDieAtWrite die(writes);
+      try {
+        TSessionOnFolder session(folder);
+        os::SetFileSystem(&die);
+        session.Create("Made", params);
+      } catch (const ETarvelEngineError& e) {
+        std::fprintf(stderr, "create raised %u: %s\n", e.ErrorCode, e.what());
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    ASSERT_TRUE(code == 0 || code == 3) << code;
+    if (code == 0) EXPECT_TRUE(fs::exists(folder.File("Made.dat")));
+    if (fs::exists(folder.File("Made.dat"))) {
+      EXPECT_TRUE(fs::exists(folder.File("Made.idx")));
+      EXPECT_TRUE(fs::exists(folder.File("Made.blb")));
+      TSessionOnFolder user(folder);
+      TDataTable* table = nullptr;
+      EXPECT_EQ(ErrorOf([&] { table = user.Open("Made"); }), 0);
+      if (table != nullptr) {
+        EXPECT_FALSE(table->MissingIndex());
+        user.Close(table);
+      }
+    }
+    if (code == 0) break;
+    for (const auto& entry : fs::directory_iterator(folder.Native())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "tarvel.lck") fs::remove(entry.path());
+    }
+  }
+}
+
+// ---- what the table asks of its cursor ------------------------------------------------------
+
+// Cursor hooks that answer fixed counts, collect log lines and serve a
+// local reply, recording the cursor they were asked about.
+class TRecordingCursorHooks : public TDataCursorHooks {
+ public:
+  std::int32_t ReadAhead(TDataCursor* DataCursor, std::int32_t Count,
+                         std::uint8_t Direction) override {
+    Asked = DataCursor;
+    LastCount = Count;
+    LastDirection = Direction;
+    return RecordAnswer;
+  }
+  std::int32_t GetReadAheadBlocks(TDataCursor* DataCursor, std::int32_t Count) override {
+    Asked = DataCursor;
+    return std::min(BlockAnswer, Count);
+  }
+  bool DoLog(TDataCursor* DataCursor, const std::string& Text) override {
+    Asked = DataCursor;
+    Lines.push_back(Text);
+    return true;
+  }
+  std::int32_t LocalUnpack(TDataCursor* DataCursor, void* Buffer,
+                           std::int32_t BufferSize) override {
+    Asked = DataCursor;
+    const std::int32_t count = std::min<std::int32_t>(BufferSize, 4);
+    std::memcpy(Buffer, "\x2a\0\0\0", static_cast<std::size_t>(count));
+    return count;
+  }
+  TDataCursor* Asked = nullptr;
+  std::int32_t LastCount = 0;
+  std::uint8_t LastDirection = 0;
+  std::int32_t RecordAnswer = 0;
+  std::int32_t BlockAnswer = 0;
+  std::vector<std::string> Lines;
+};
+
+class TInstalledCursorHooks {
+ public:
+  explicit TInstalledCursorHooks(TDataCursorHooks* Hooks)
+      : FPrevious(SetDataCursorHooks(Hooks)) {}
+  ~TInstalledCursorHooks() { SetDataCursorHooks(FPrevious); }
+
+ private:
+  TDataCursorHooks* FPrevious;
+};
+
+// The table's read-ahead counts, log lines and local reply come from the
+// cursor it serves (kept within 1..the read-ahead buffers); without a
+// cursor a read takes one block, a log line goes to the directory's log and
+// there is no local reply (11308).
+TEST_F(DataTableTest, ReadAheadLogAndLocalReplyComeFromTheCursor) {
+  TRecordingCursorHooks hooks;
+  TInstalledCursorHooks installed(&hooks);
+  TSessionOnFolder user(folder);
+  std::vector<std::string> directoryLines;
+  user.Directory().SetLogCallback(&directoryLines, CollectLine);
+  TDataTable* table = user.Open("Orders");
+  int cursorObject = 0;
+  auto* cursor = reinterpret_cast<TDataCursor*>(&cursorObject);
+
+  const struct {
+    std::int32_t Answer, Buffers, Expected;
+  } counts[] = {{5, 8, 5}, {100, 8, 8}, {0, 8, 1}, {-3, 8, 1}, {5, 1, 1}};
+  for (const auto& c : counts) {
+    hooks.RecordAnswer = c.Answer;
+    EXPECT_EQ(table->RecordReadAhead(cursor, 2, c.Buffers), c.Expected) << c.Answer;
+  }
+  EXPECT_EQ(hooks.Asked, cursor);
+  EXPECT_EQ(hooks.LastDirection, 2);
+  EXPECT_EQ(table->RecordReadAhead(nullptr, 1, 8), 1);
+  hooks.BlockAnswer = 3;
+  EXPECT_EQ(table->BlobReadAheadBlocks(cursor), 3);
+  hooks.BlockAnswer = 0;
+  EXPECT_EQ(table->BlobReadAheadBlocks(cursor), 1);
+  EXPECT_EQ(table->BlobReadAheadBlocks(nullptr), 1);
+
+  table->DoLog(cursor, "to the cursor");
+  table->DoLog(nullptr, "to the directory");
+  EXPECT_EQ(hooks.Lines, std::vector<std::string>{"to the cursor"});
+  EXPECT_EQ(directoryLines, std::vector<std::string>{"to the directory"});
+
+  std::int32_t value = 0;
+  EXPECT_EQ(table->LocalUnpack(cursor, &value, 4), 4);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(ErrorOf([&] { table->LocalUnpack(nullptr, &value, 4); }), TARVEL_REMOTEINVREQUEST);
+  user.Close(table);
+}
+
+// With the built-in hooks (no cursor unit), a line for a cursor still
+// reaches the directory's log.
+TEST_F(DataTableTest, LogLineNoCursorTakesGoesToTheDirectory) {
+  TSessionOnFolder user(folder);
+  std::vector<std::string> lines;
+  user.Directory().SetLogCallback(&lines, CollectLine);
+  TDataTable* table = user.Open("Orders");
+  int cursorObject = 0;
+  table->DoLog(reinterpret_cast<TDataCursor*>(&cursorObject), "line");
+  EXPECT_EQ(lines, std::vector<std::string>{"line"});
+  user.Close(table);
 }
 
 }  // namespace

@@ -40,16 +40,19 @@ bool TBlobFile::Encrypted() const {
   return dataFile != nullptr && dataFile->Encrypted();
 }
 
-bool TBlobFile::TakeBlockSize() {
+bool TBlobFile::TakeBlockSize(bool Opening) {
   const TDataFile* dataFile = FOwner->DataFile();
-  const std::int32_t size = dataFile != nullptr ? dataFile->BlobBlockSize() : 0;
-  if (size < kMinBlobBlockSize || size > kMaxBlobBlockSize) return false;
+  std::int32_t size = dataFile != nullptr ? dataFile->BlobBlockSize() : 0;
+  if (!ValidBlobBlockSize(size)) {
+    if (!Opening) return false;
+    size = kDefaultBlobBlockSize;
+  }
   FBlockSize = size;
   return true;
 }
 
 void TBlobFile::CreateFile() {
-  if (!TakeBlockSize()) RaiseTableError(TARVEL_BLOBLIMIT);
+  if (!TakeBlockSize(false)) RaiseTableError(TARVEL_BLOBLIMIT);
   TBufferedFile::CreateFile();
   FHeader = TBlobHeader{};
   FHeader.VersionNum = kTableVersion;
@@ -62,7 +65,7 @@ void TBlobFile::OpenFile() {
   TBufferedFile::OpenFile();
   try {
     FHeader = TBlobHeader{};
-    if (!TakeBlockSize()) RaiseTableError(TARVEL_HEADERCORRUPT);
+    TakeBlockSize(true);
     ReadHeader();
     if (FHeader.VersionNum != kTableVersion)
       RaiseTableError(TDataEngine::ValidVersion(FHeader.VersionNum) ? TARVEL_OLDVERSION

@@ -71,6 +71,12 @@ static_assert(sizeof(TBlobHeader) == 512);
 constexpr std::int32_t kBlobHeaderSize = 512;
 constexpr std::int32_t kMinBlobBlockSize = 64;
 constexpr std::int32_t kMaxBlobBlockSize = 65536;
+// The block size a damaged data header's block size is repaired to.
+constexpr std::int32_t kDefaultBlobBlockSize = 512;
+
+inline bool ValidBlobBlockSize(std::int32_t Size) {
+  return Size >= kMinBlobBlockSize && Size <= kMaxBlobBlockSize;
+}
 
 class TBlobFile : public TBufferedFile {
  public:
@@ -138,8 +144,10 @@ class TBlobFile : public TBufferedFile {
   [[noreturn]] void RaiseTableError(TEngineErrorCode Code) const;
 
  private:
-  // The data header's block size; false when outside 64..65,536.
-  bool TakeBlockSize();
+  // The data header's block size; false when outside 64..65,536. Opening,
+  // such a size is replaced by the default block size (as the index file
+  // does with its page size) and the result is true.
+  bool TakeBlockSize(bool Opening);
 
   TTableFileOwner* const FOwner;
   TBlobHeader FHeader{};

@@ -337,6 +337,9 @@ TEST_F(BlobFileTest, BlockHeaderPropertiesMarkDirtyOnlyOnChange) {
 
 // ---- open checks and header repair ------------------------------------------------------
 
+// A block size outside 64..65,536 is refused by a create; an open takes
+// the default block size instead, so that an open for repair reaches the
+// data header's repair (a normal open refuses the data header's check).
 TEST_F(BlobFileTest, OpenRefusesWrongVersionsSignaturesAndBlockSizes) {
   CreateTable(512);
   Blob().CloseFile();
@@ -361,8 +364,10 @@ TEST_F(BlobFileTest, OpenRefusesWrongVersionsSignaturesAndBlockSizes) {
   std::uint8_t digest[16] = {};
   for (std::int32_t size : {0, 18, 63, 65544, -512, INT32_MAX}) {
     Owner.Data->UpdateHeader(0, 0, 0, false, digest, {}, 4096, size, 0);
-    EXPECT_EQ(ErrorOf([&] { Blob().OpenFile(); }), TARVEL_HEADERCORRUPT) << size;
     EXPECT_EQ(ErrorOf([&] { Blob().CreateFile(); }), TARVEL_BLOBLIMIT) << size;
+    EXPECT_EQ(ErrorOf([&] { Blob().OpenFile(); }), 0) << size;
+    EXPECT_EQ(Blob().BufferSize(), kDefaultBlobBlockSize - 18) << size;
+    Blob().CloseFile();
   }
   Owner.Data->UpdateHeader(0, 0, 0, false, digest, {}, 4096, 65536, 0);
   EXPECT_EQ(ErrorOf([&] { Blob().OpenFile(); }), 0);

@@ -56,6 +56,9 @@ class DataFileTest : public ::testing::Test {
   // Creates the file with Fields, writes header and definitions and closes.
   void CreateTable(const std::vector<TFieldDefinition>& Fields) {
     Data().CreateFile();
+    // The page and block sizes a table's create stores.
+    const std::uint8_t digest[16] = {};
+    Data().UpdateHeader(0, 0, 0, false, digest, {}, 4096, 512, 0);
     Data().SetFieldDefinitions(static_cast<std::uint16_t>(Fields.size()), Fields.data());
     Data().WriteHeader(true);
     Data().WriteFieldDefinitions();

@@ -10,7 +10,9 @@
 // RecordLength is the running offset rounded up to 8 (and at most 65,534);
 // the file holds at least the records NextEndingRecord counts (more, whole
 // or partial, is unused space an interrupted commit left); NextFreeRecord
-// lies within the counted records; BlobFieldCount counts the BLOB fields.
+// lies within the counted records; BlobFieldCount counts the BLOB fields;
+// the index page size is 1,024..16,384 and, with BLOB fields, the BLOB
+// block size 64..65,536 (the repair resets them to 4,096 and 512).
 //
 // The repair fixes each rule it can in the order above, so that what it
 // leaves passes CheckHeader; a duplicate name renamed to its field number +
@@ -19,7 +21,9 @@
 #include <climits>
 
 #include "engine/base/DataEngine.h"
+#include "engine/files/BlobFile.h"
 #include "engine/files/DataFile.h"
+#include "engine/files/IndexFormat.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/FieldRoutines.h"
 #include "engine/base/OSRoutines.h"
@@ -75,6 +79,11 @@ void TDataFile::CheckHeader() {
   // The BLOB field count decides whether the BLOB file is opened and how
   // many BLOB fields a record is taken to have: it must be right.
   if (FHeader.BlobFieldCount != blobFields) RaiseTableError(TARVEL_HEADERCORRUPT);
+  // The page and block sizes lay out the index and BLOB files. Their opens
+  // work around a damaged size only so that an open for repair gets here.
+  if (!ValidIndexPageSize(FHeader.IndexPageSize)) RaiseTableError(TARVEL_HEADERCORRUPT);
+  if (blobFields > 0 && !ValidBlobBlockSize(FHeader.BlobBlockSize))
+    RaiseTableError(TARVEL_HEADERCORRUPT);
 
   // The records in the file against the header's counters. RecordLength is
   // at least 32 here (25 rounded up), so the divisions are safe. The header
@@ -253,6 +262,14 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   if (FHeader.BlobFieldCount != blobFields) {
     log("Invalid BLOB field count in table header");
     if (!VerifyOnly) FHeader.BlobFieldCount = static_cast<std::uint16_t>(blobFields);
+  }
+  if (!ValidIndexPageSize(FHeader.IndexPageSize)) {
+    log("Invalid index page size in table header");
+    if (!VerifyOnly) FHeader.IndexPageSize = kDefaultIndexPageSize;
+  }
+  if (blobFields > 0 && !ValidBlobBlockSize(FHeader.BlobBlockSize)) {
+    log("Invalid BLOB block size in table header");
+    if (!VerifyOnly) FHeader.BlobBlockSize = kDefaultBlobBlockSize;
   }
   if (!VerifyOnly) {
     FHeader.NextFreeRecord = 0;

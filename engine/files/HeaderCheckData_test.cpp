@@ -57,6 +57,9 @@ class HeaderCheckDataTest : public ::testing::Test {
                 MakeField(3, "Notes", dtBlob, stMemo), MakeField(4, "Count", dtInteger)};
     LayoutFields(Fields);
     Data().CreateFile();
+    // The page and block sizes a table's create stores.
+    const std::uint8_t digest[16] = {};
+    Data().UpdateHeader(0, 0, 0, false, digest, {}, 4096, 512, 0);
     Data().SetFieldDefinitions(static_cast<std::uint16_t>(Fields.size()), Fields.data());
     Data().WriteHeader(true);
     Data().WriteFieldDefinitions();

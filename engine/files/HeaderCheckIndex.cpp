@@ -23,7 +23,14 @@
 //                      the number of key fields found
 //   pages              NextFreePage, RootPages[j] and DataRootPages[j] are 0
 //                      or a page in use
+//
+// Before them, the page count against the file: the pages in use
+// (NextEndingPage - 1) must all lie in the file. Space past the last page
+// in use is allowed (an interrupted commit leaves it); the repair cuts a
+// partial page off the end and counts the whole pages, as the data and
+// BLOB files do.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -325,7 +332,13 @@ class TIndexHeaderRules {
 
 }  // namespace
 
+std::int64_t TIndexFile::PagesInFile(std::int64_t FileSize) const {
+  return std::max<std::int64_t>(FileSize - HeaderSize(), 0) / std::max(FPageSize, 1);
+}
+
 void TIndexFile::CheckHeader() {
+  if (FHeader.NextEndingPage < 1 || FHeader.NextEndingPage - 1 > PagesInFile(GetSize()))
+    RaiseTableError(TARVEL_HEADERCORRUPT);
   bool broken = false;
   TIndexHeaderRules rules(
       FHeader, FIndexDefinitions, FOwner->DataFile(), BufferSize(), true, false,
@@ -340,6 +353,28 @@ void TIndexFile::CheckHeader() {
 
 bool TIndexFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   bool valid = true;
+  auto log = [&](const std::string& Text, const char* RepairEnding) {
+    FOwner->DoLog(DataCursor, VerifyOnly ? Text : Text + RepairEnding);
+    valid = false;
+  };
+  const std::int64_t pageSize = std::max(FPageSize, 1);
+  std::int64_t fileSize = GetSize();
+  if (fileSize > HeaderSize() && (fileSize - HeaderSize()) % pageSize != 0) {
+    log("Index pages not aligned on even page size boundaries", ", error fixed");
+    if (!VerifyOnly) {
+      fileSize -= (fileSize - HeaderSize()) % pageSize;
+      TruncateFileAt(fileSize);
+      if (FOwner->ForceBufferFlush()) Flush();
+    }
+  }
+  const std::int64_t pages = PagesInFile(fileSize);
+  if (FHeader.NextEndingPage != pages + 1) {
+    // A file of more pages than a page number can name cannot be counted.
+    const bool fits = pages < INT32_MAX;
+    log("Physical index page count not correct",
+        fits ? ", error fixed" : ", error cannot be fixed");
+    if (!VerifyOnly && fits) FHeader.NextEndingPage = static_cast<std::int32_t>(pages + 1);
+  }
   TIndexHeaderRules rules(
       FHeader, FIndexDefinitions, FOwner->DataFile(), BufferSize(), false, !VerifyOnly,
       [&](const std::string& Text, const std::string& RepairEnding) {

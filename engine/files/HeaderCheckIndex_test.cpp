@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -40,12 +41,15 @@ class HeaderCheckIndexTest : public ::testing::Test {
     File().SetIndexDefinition(kTextIndexPos,
                               MakeIndex(kTextIndexName, kTextIndexKeySize, false, icFull, {1, 2},
                                         true));
-    // Three pages in use, so that 1..3 are valid page numbers.
+    // Three pages in use, so that 1..3 are valid page numbers; they are
+    // written, as they are in a table that is opened.
     for (int n = 0; n < 3; ++n) {
       TPage* page = nullptr;
       EXPECT_TRUE(File().GetPage(nullptr, 0, File().GetNextFreePageNumber(), page));
+      page->SetIsDirty(true);
       File().PutBuffer(page);
     }
+    File().FlushBuffers();
   }
 
   TIndexFile& File() { return *Owner.File; }
@@ -317,6 +321,63 @@ TEST_F(HeaderCheckIndexTest, NameLongerThanSixtyFromTheFile) {
                               ", error fixed"});
   EXPECT_EQ(+File().GetIndexDefinition(1).IndexName[0], 60);
   EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), 0);
+}
+
+// The page count against the file: pages in use past the end of the file
+// are refused (page pointers past the end would count as valid); space past
+// the last page in use is not (an interrupted commit leaves it). The repair cuts a partial
+// page off and counts the whole pages, as for the data and BLOB files.
+TEST_F(HeaderCheckIndexTest, PageCountAgainstTheFileSize) {
+  const std::string path = Folder.File("orders.idx");
+  const std::int64_t threePages = kIndexHeaderSize + kIndexDefinitionSize * kIndexDefinitionCount +
+                                  3 * std::int64_t{Owner.PageSize()};
+  const TLines count{"Physical index page count not correct"};
+  const TLines aligned{"Index pages not aligned on even page size boundaries"};
+  const struct {
+    const char* Name;
+    std::int32_t NextEndingPage;
+    std::int32_t ExtraBytes;  // after the three pages
+    bool CheckRefuses;
+    TLines Verify;
+    std::int64_t RepairedSize;
+  } cases[] = {
+      {"sound", 4, 0, false, {}, threePages},
+      {"pages past the end", 9, 0, true, count, threePages},
+      {"no page count", 0, 0, true, count, threePages},
+      {"negative count", -5, 0, true, count, threePages},
+      {"a whole page past the pages in use", 3, 0, false, count, threePages},
+      {"half a page past the pages in use", 4, 500, false, aligned, threePages},
+      {"half a page past the end", 5, 500, true, {aligned[0], count[0]}, threePages},
+  };
+  File().WriteHeader(true);
+  File().WriteIndexDefinitions(true);
+  File().CloseFile();
+  const std::vector<std::uint8_t> original = ReadFileBytes(path);
+  ASSERT_EQ(static_cast<std::int64_t>(original.size()), threePages);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::uint8_t> bytes = original;
+    bytes.resize(bytes.size() + static_cast<std::size_t>(c.ExtraBytes), 0);
+    std::memcpy(bytes.data() + 29, &c.NextEndingPage, 4);  // NextEndingPage
+    WriteFileBytes(path, 0, bytes);
+    Owner.Log.clear();
+    Owner.MakeFile(path);
+    File().OpenFile();
+    EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), c.CheckRefuses ? TARVEL_HEADERCORRUPT : 0);
+    EXPECT_EQ(File().RepairHeader(nullptr, true), c.Verify.empty());
+    EXPECT_EQ(Owner.Log, c.Verify);
+    Owner.Log.clear();
+    File().RepairHeader(nullptr, false);
+    TLines fixed;
+    for (const std::string& line : c.Verify) fixed.push_back(line + ", error fixed");
+    EXPECT_EQ(Owner.Log, fixed);
+    const std::int32_t nextEndingPage = File().Header().NextEndingPage;  // packed field
+    EXPECT_EQ(nextEndingPage, 4);
+    EXPECT_EQ(File().GetSize(), c.RepairedSize);
+    EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), 0);
+    File().CloseFile();
+    std::filesystem::resize_file(path, 0);
+  }
 }
 
 // Random definitions and page pointers: neither routine reads outside the

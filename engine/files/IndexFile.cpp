@@ -75,15 +75,18 @@ void TIndexFile::CheckPos(std::uint8_t IndexPos) const {
   if (IndexPos >= kIndexDefinitionCount) RaiseTableError(TARVEL_INDEXCORRUPT);
 }
 
-void TIndexFile::TakePageSize() {
+void TIndexFile::TakePageSize(bool Opening) {
   const TDataFile* dataFile = FOwner->DataFile();
-  const std::int32_t size = dataFile != nullptr ? dataFile->IndexPageSize() : 0;
-  if (size < kMinIndexPageSize || size > kMaxIndexPageSize) RaiseTableError(TARVEL_INDEXLIMIT);
+  std::int32_t size = dataFile != nullptr ? dataFile->IndexPageSize() : 0;
+  if (!ValidIndexPageSize(size)) {
+    if (!Opening) RaiseTableError(TARVEL_INDEXLIMIT);
+    size = kDefaultIndexPageSize;
+  }
   FPageSize = size;
 }
 
 void TIndexFile::CreateFile() {
-  TakePageSize();
+  TakePageSize(false);
   TBufferedFile::CreateFile();
   FHeader = TIndexHeader{};
   std::memset(FIndexDefinitions, 0, sizeof(FIndexDefinitions));
@@ -97,7 +100,7 @@ void TIndexFile::CreateFile() {
 void TIndexFile::OpenFile() {
   TBufferedFile::OpenFile();
   try {
-    TakePageSize();
+    TakePageSize(true);
     FHeader = TIndexHeader{};
     std::memset(FIndexDefinitions, 0, sizeof(FIndexDefinitions));
     ReadHeader();

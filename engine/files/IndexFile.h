@@ -204,9 +204,13 @@ class TIndexFile : public TBufferedFile {
   [[noreturn]] void RaiseTableError(TEngineErrorCode Code, const std::string& FieldName = {},
                                     const std::string& IndexName = {}) const;
   void CheckPos(std::uint8_t IndexPos) const;
-  // Takes IndexPageSize from the data header; 9487 outside the allowed
-  // range.
-  void TakePageSize();
+  // Takes IndexPageSize from the data header. Outside the allowed range a
+  // new file raises 9487; an existing one is opened with the default page
+  // size, so that an open for repair reaches the data header's repair (a
+  // normal open refuses the header in the data file's CheckHeader).
+  void TakePageSize(bool Opening);
+  // Whole pages after the header area in a file of FileSize bytes.
+  std::int64_t PagesInFile(std::int64_t FileSize) const;
   void MarkHeaderDirty() { FHeader.IsDirty = 1; }
   // Raises 12292 naming the first BLOB key field of Definition.
   void CheckKeyFields(const TIndexDefinition& Definition, const std::string& IndexName);

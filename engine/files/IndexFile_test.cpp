@@ -328,10 +328,17 @@ TEST_F(IndexFileTest, OpenChecksVersionSignatureAndIndexCount) {
     EXPECT_EQ(ErrorOf([&] { Owner.File->OpenFile(); }), c.Code) << c.Name;
     EXPECT_FALSE(Owner.File->IsOpen()) << c.Name;
   }
+  // A page size outside 1,024..16,384 is refused by a create; an open takes
+  // the default page size instead, so that an open for repair reaches the
+  // data header's repair (a normal open refuses the data header's check).
   WriteFileBytes(Path, 0, good);
   Owner.SetPageSize(512);
   Owner.MakeFile(Path);
-  EXPECT_EQ(ErrorOf([&] { Owner.File->OpenFile(); }), TARVEL_INDEXLIMIT);
+  EXPECT_EQ(ErrorOf([&] { Owner.File->OpenFile(); }), 0);
+  EXPECT_EQ(Owner.File->BufferSize(), kDefaultIndexPageSize - 13);
+  Owner.File->CloseFile();
+  Owner.MakeFile(Folder.File("new.idx"));
+  EXPECT_EQ(ErrorOf([&] { Owner.File->CreateFile(); }), TARVEL_INDEXLIMIT);
 }
 
 TEST_F(IndexFileTest, ShortDefinitionAreaIsAReadError) {
@@ -399,7 +406,9 @@ TEST_F(IndexFileTest, HeaderCheckRaisesAtTheFirstBrokenRule) {
   AddIndexes(file);
   TPage* page = nullptr;
   ASSERT_TRUE(file.GetPage(nullptr, 0, 1, page));
+  page->SetIsDirty(true);  // written, as the pages of an opened table are
   file.PutBuffer(page);
+  file.FlushBuffers();
   EXPECT_EQ(ErrorOf([&] { file.CheckHeader(); }), 0);
 
   struct TCase {

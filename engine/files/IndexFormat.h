@@ -163,8 +163,14 @@ constexpr std::uint16_t kTextIndexKeySize = 68;
 // Index page sizes a table may have.
 constexpr std::int32_t kMinIndexPageSize = 1024;
 constexpr std::int32_t kMaxIndexPageSize = 16384;
+// The page size a damaged data header's page size is repaired to.
+constexpr std::int32_t kDefaultIndexPageSize = 4096;
 
 static_assert(sizeof(TIndexHeader) == kIndexHeaderSize);
+
+inline bool ValidIndexPageSize(std::int32_t Size) {
+  return Size >= kMinIndexPageSize && Size <= kMaxIndexPageSize;
+}
 static_assert(sizeof(TIndexDefinition) == kIndexDefinitionSize);
 static_assert(sizeof(TPageHeader) == kPageHeaderSize);
 static_assert(offsetof(TIndexHeader, IsDirty) == 290);
