@@ -1,0 +1,197 @@
+#include "platform/data/Fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/data/FormatSettings.h"
+#include "platform/data/MemDataSet_testutil.h"
+#include "platform/data/Strings.h"
+
+namespace tarvel::data::test {
+namespace {
+
+class FieldRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FormatSettings() = TFormatSettings();
+    d.FieldDefs().Add("S", ftString, 30);
+    d.FieldDefs().Add("Small", ftSmallint);
+    d.FieldDefs().Add("Int", ftInteger);
+    d.FieldDefs().Add("W", ftWord);
+    d.FieldDefs().Add("Big", ftLargeint);
+    d.FieldDefs().Add("B", ftBoolean);
+    d.FieldDefs().Add("F", ftFloat);
+    d.FieldDefs().Add("Money", ftCurrency);
+    d.FieldDefs().Add("Bcd", ftBCD, 4);
+    d.FieldDefs().Add("D", ftDate);
+    d.FieldDefs().Add("T", ftTime);
+    d.FieldDefs().Add("DT", ftDateTime);
+    d.FieldDefs().Add("Bytes", ftBytes, 4);
+    d.FieldDefs().Add("Memo", ftMemo);
+    d.FieldDefs().Add("Blob", ftBlob);
+    d.Open();
+    d.Append();
+  }
+  void TearDown() override { FormatSettings() = TFormatSettings(); }
+  std::vector<std::uint8_t> Raw(const char* name) {
+    std::vector<std::uint8_t> b;
+    d.FieldByName(name)->ReadBuffer(b);
+    return b;
+  }
+  TMemDataSet d;
+};
+
+TEST_F(FieldRoundTrip, TextIsWindows1252InTheBufferAndUtf8Outside) {
+  TField* s = d.FieldByName("S");
+  s->SetAsString("Año añadido: 12,50 €");
+  EXPECT_EQ(s->AsString(), "Año añadido: 12,50 €");
+  const auto raw = Raw("S");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw.data())), "A\xF1o a\xF1" "adido: 12,50 \x80");
+  // No Windows-1252 form: refused, the old value kept.
+  try {
+    s->SetAsString("Ωmega");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("Windows-1252"), std::string::npos);
+  }
+  EXPECT_EQ(s->AsString(), "Año añadido: 12,50 €");
+  s->SetAsString("");
+  EXPECT_TRUE(s->IsNull());
+  d.FieldByName("Memo")->SetAsString("Línea uno\r\nLínea dos");
+  EXPECT_EQ(d.FieldByName("Memo")->AsString(), "Línea uno\r\nLínea dos");
+  EXPECT_THROW(d.FieldByName("Memo")->SetAsString("日本"), EConvertError);
+  TStringList lines;
+  lines.SetText("uno\ndós\n");
+  d.FieldByName("Memo")->Assign(lines);
+  EXPECT_EQ(d.FieldByName("Memo")->AsString(), "uno\r\ndós\r\n");
+}
+
+TEST_F(FieldRoundTrip, NumbersAndMoneyAreExact) {
+  struct Case {
+    const char* Field;
+    std::int64_t Value;
+  };
+  for (const Case& c : std::vector<Case>{{"Small", -32768}, {"Small", 32767}, {"Int", INT32_MIN},
+                                         {"W", 65535}, {"Big", INT64_MAX}, {"Big", INT64_MIN + 1}}) {
+    SCOPED_TRACE(c.Field);
+    d.FieldByName(c.Field)->SetAsLargeInt(c.Value);
+    EXPECT_EQ(d.FieldByName(c.Field)->AsLargeInt(), c.Value);
+    EXPECT_EQ(d.FieldByName(c.Field)->Value(), TVariant::FromInt64(c.Value));
+  }
+  EXPECT_THROW(d.FieldByName("Small")->SetAsInteger(32768), EDatabaseError);
+  EXPECT_THROW(d.FieldByName("W")->SetAsInteger(-1), EDatabaseError);
+  EXPECT_EQ(d.FieldByName("Big")->AsString(), std::to_string(INT64_MIN + 1));
+
+  // Money as BCD: exact to the ten-thousandth, the buffer is the 34-byte BCD.
+  TField* bcd = d.FieldByName("Bcd");
+  for (Currency c : {Currency{1234567891234}, Currency{-5}, Currency{0}}) {
+    bcd->SetAsCurrency(c);
+    EXPECT_EQ(bcd->AsCurrency(), c);
+  }
+  bcd->SetAsString("-12,3456");
+  EXPECT_EQ(bcd->AsCurrency(), -123456);
+  EXPECT_EQ(bcd->AsString(), "-12,3456");
+  const auto raw = Raw("Bcd");
+  EXPECT_EQ(raw[0], 32);           // precision
+  EXPECT_EQ(raw[1], 0x80 | 4);     // negative, four places
+  bcd->SetAsFloat(0.1);
+  EXPECT_EQ(bcd->AsCurrency(), 1000);
+
+  TField* money = d.FieldByName("Money");
+  money->SetAsCurrency(123456789);  // 12345,6789
+  EXPECT_EQ(money->AsCurrency(), 123456789);
+  EXPECT_EQ(money->DisplayText(), "12345,68 \u20AC");
+  d.FieldByName("F")->SetAsFloat(0.1);
+  EXPECT_EQ(d.FieldByName("F")->AsFloat(), 0.1);
+  EXPECT_EQ(d.FieldByName("F")->AsString(), "0,1");
+  d.FieldByName("B")->SetAsBoolean(true);
+  EXPECT_EQ(Raw("B")[0], 1);
+  EXPECT_EQ(d.FieldByName("B")->AsString(), "True");
+  d.FieldByName("B")->SetAsString("f");
+  EXPECT_FALSE(d.FieldByName("B")->AsBoolean());
+}
+
+TEST_F(FieldRoundTrip, DatesAndTimesUseDayNumbersAndMilliseconds) {
+  TDateTime day, time;
+  ASSERT_TRUE(TryEncodeDate(2024, 2, 29, day));
+  ASSERT_TRUE(TryEncodeTime(23, 59, 58, 999, time));
+  d.FieldByName("D")->SetAsDateTime(day);
+  d.FieldByName("T")->SetAsDateTime(time);
+  d.FieldByName("DT")->SetAsDateTime(day + time);
+  EXPECT_EQ(d.FieldByName("D")->AsDateTime(), day);
+  EXPECT_EQ(d.FieldByName("T")->AsDateTime(), time);
+  EXPECT_EQ(d.FieldByName("DT")->AsDateTime(), day + time);
+  std::int32_t dayNumber, ms;
+  std::memcpy(&dayNumber, Raw("D").data(), 4);
+  std::memcpy(&ms, Raw("T").data(), 4);
+  EXPECT_EQ(dayNumber, 738945);  // 29 February 2024, 1 January 0001 being day 1
+  EXPECT_EQ(ms, 86398999);
+  double stamp;
+  std::memcpy(&stamp, Raw("DT").data(), 8);
+  EXPECT_EQ(stamp, 738945.0 * 86400000 + 86398999);
+  EXPECT_EQ(d.FieldByName("D")->AsString(), "29/02/2024");
+  EXPECT_EQ(d.FieldByName("DT")->AsString(), "29/02/2024 23:59:58");
+  d.FieldByName("D")->SetAsString("01/12/1899");
+  EXPECT_EQ(d.FieldByName("D")->AsString(), "01/12/1899");
+  EXPECT_THROW(d.FieldByName("D")->SetAsString("31/02/2024"), EConvertError);
+  FormatSettings().ShortDateFormat = "yyyy-mm-dd";
+  FormatSettings().DateSeparator = '-';
+  EXPECT_EQ(d.FieldByName("D")->AsString(), "1899-12-01");
+}
+
+TEST_F(FieldRoundTrip, BytesBlobsNullsAndAssign) {
+  d.FieldByName("Bytes")->SetAsString(std::string("\x01\x00\xFF\x7F", 4));
+  EXPECT_EQ(d.FieldByName("Bytes")->AsString(), std::string("\x01\x00\xFF\x7F", 4));
+  const std::string bin("\x00\x01\x02\xFE", 4);
+  static_cast<TBlobField*>(d.FieldByName("Blob"))->SetAsBytes(bin);
+  EXPECT_EQ(static_cast<TBlobField*>(d.FieldByName("Blob"))->AsBytes(), bin);
+  d.FieldByName("Int")->SetAsInteger(5);
+  EXPECT_FALSE(d.FieldByName("Int")->IsNull());
+  d.FieldByName("Int")->Clear();
+  EXPECT_TRUE(d.FieldByName("Int")->IsNull());
+  EXPECT_TRUE(d.FieldByName("Int")->Value().IsNull());
+  d.FieldByName("Int")->Assign(*d.FieldByName("Small"));
+  EXPECT_EQ(d.FieldByName("Int")->AsInteger(), d.FieldByName("Small")->AsInteger());
+  d.FieldByName("S")->SetValue(TVariant(42));
+  EXPECT_EQ(d.FieldByName("S")->AsInteger(), 42);
+  d.FieldByName("S")->SetDisplayLabel("Nombre");
+  EXPECT_EQ(d.FieldByName("S")->DisplayLabel(), "Nombre");
+  d.FieldByName("S")->SetOrigin("TABLA.S");
+  EXPECT_EQ(d.FieldByName("S")->Origin(), "TABLA.S");
+  EXPECT_THROW(d.FieldByName("B")->AsDateTime(), EDatabaseError);
+  d.Post();
+  d.First();
+  EXPECT_EQ(static_cast<TBlobField*>(d.FieldByName("Blob"))->AsBytes(), bin);
+  EXPECT_EQ(d.FieldByName("S")->AsString(), "42");
+}
+
+TEST_F(FieldRoundTrip, OnValidateSeesTheNewValueAndCanRefuseIt) {
+  TField* f = d.FieldByName("Int");
+  int seen = 0;
+  f->OnValidate = [&](TField* field) {
+    seen = field->AsInteger();
+    if (seen < 0) throw EDatabaseError("negative");
+  };
+  f->SetAsInteger(7);
+  EXPECT_EQ(seen, 7);
+  EXPECT_THROW(f->SetAsInteger(-1), EDatabaseError);
+  EXPECT_EQ(f->AsInteger(), 7);
+}
+
+TEST(FieldDefsTest, DefinitionsAndIndexDefs) {
+  TMemDataSet d;
+  d.FieldDefs().Add("A", ftString);
+  EXPECT_EQ(d.FieldDefs()[0]->Size(), 20);
+  EXPECT_THROW(d.FieldDefs().Add("a", ftInteger), EDatabaseError);
+  d.IndexDefs().Add("", "A", ixPrimary);
+  d.IndexDefs().Add("Second", "A;B", ixCaseInsensitive);
+  EXPECT_THROW(d.IndexDefs().Add("second", "B", 0), EDatabaseError);
+  EXPECT_EQ(d.IndexDefs().FindIndexForFields("a;b")->Name(), "Second");
+  EXPECT_EQ(d.IndexDefs().GetIndexForFields("A", true)->Name(), "Second");
+  EXPECT_EQ(d.IndexDefs().GetIndexForFields("A", false)->Name(), "");
+  EXPECT_THROW(d.IndexDefs().Find("Third"), EDatabaseError);
+}
+
+}  // namespace
+}  // namespace tarvel::data::test

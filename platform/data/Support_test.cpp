@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "platform/data/DBError.h"
+#include "platform/data/FormatSettings.h"
+#include "platform/data/Streams.h"
+#include "platform/data/Strings.h"
+#include "platform/data/Variant.h"
+
+namespace tarvel::data {
+namespace {
+
+TEST(VariantTest, ConversionsFollowTheTypeCodes) {
+  FormatSettings() = TFormatSettings();
+  EXPECT_EQ(TVariant(true).VarType(), varBoolean);
+  EXPECT_EQ(TVariant(true).AsInteger(), -1);
+  EXPECT_EQ(TVariant::FromCurrency(25000).AsInteger(), 2);   // 2.5 -> 2 (ties to even)
+  EXPECT_EQ(TVariant::FromCurrency(35000).AsInteger(), 4);   // 3.5 -> 4
+  EXPECT_EQ(TVariant::FromDouble(0.00005).AsCurrency(), 0);  // ties to even at the ten-thousandth
+  EXPECT_EQ(TVariant::FromDouble(1.23456).AsCurrency(), 12346);
+  EXPECT_EQ(TVariant("12,5").AsDouble(), 12.5);
+  EXPECT_EQ(TVariant("  7 ").AsInteger(), 7);
+  EXPECT_EQ(TVariant::FromCurrency(-123400).AsString(), "-12,34");
+  EXPECT_EQ(TVariant("TRUE").AsBoolean(), true);
+  EXPECT_EQ(TVariant::FromInt64(INT64_MAX).AsString(), "9223372036854775807");
+  EXPECT_THROW(TVariant::FromInt64(INT64_MAX).AsInteger(), EConvertError);
+  EXPECT_THROW(TVariant::Null().AsInteger(), EConvertError);
+  EXPECT_THROW(TVariant("abc").AsInteger(), EConvertError);
+  TDateTime d;
+  ASSERT_TRUE(TryEncodeDate(2023, 12, 31, d));
+  EXPECT_EQ(TVariant("31/12/2023").AsDateTime(), d);
+  EXPECT_EQ(TVariant::FromDate(d).AsString(), "31/12/2023");
+  const TVariant a = TVariant::FromArray({TVariant(1), TVariant("x")});
+  EXPECT_EQ(a.VarType(), varArray | varVariant);
+  EXPECT_EQ(a.ArrayHighBound(), 1);
+  EXPECT_EQ(a[1].AsString(), "x");
+  EXPECT_TRUE(TVariant(3) == TVariant::FromCurrency(30000));
+  EXPECT_FALSE(TVariant(3) == TVariant::Null());
+}
+
+TEST(StringListTest, TextWithCrLfAndLf) {
+  TStringList l;
+  l.SetText("uno\r\ndos\nTres\rcuatro");
+  ASSERT_EQ(l.Count(), 4);
+  EXPECT_EQ(l[2], "Tres");
+  EXPECT_EQ(l.Text(), "uno\r\ndos\r\nTres\r\ncuatro\r\n");
+  l.SetText("a\r\n\r\nb\r\n");
+  EXPECT_EQ(l.Count(), 3);
+  EXPECT_EQ(l[1], "");
+  l.Clear();
+  l.Add("Clave=Valor");
+  l.SetValue("otra", "2");
+  EXPECT_EQ(l.Values("CLAVE"), "Valor");
+  l.SetValue("clave", "");
+  EXPECT_EQ(l.Count(), 1);
+  l.SetCommaText("a,\"b c\",\"d\"\"e\"");
+  EXPECT_EQ(l.Count(), 3);
+  EXPECT_EQ(l[2], "d\"e");
+
+  TStringList s;
+  s.SetSorted(true);
+  s.SetDuplicates(TDuplicates::dupError);
+  s.Add("pera");
+  s.Add("Ñu");
+  s.Add("banana");
+  EXPECT_EQ(s[0], "banana");
+  EXPECT_EQ(s.IndexOf("PERA"), 2);
+  EXPECT_THROW(s.Add("Pera"), EDatabaseError);
+  EXPECT_THROW(s.Insert(0, "x"), EDatabaseError);
+
+  int changes = 0;
+  TStringList e;
+  e.OnChange = [&](TStringList*) { ++changes; };
+  e.BeginUpdate();
+  e.Add("1");
+  e.Add("2");
+  e.EndUpdate();
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(StringListTest, StreamsAreWindows1252WithCrLf) {
+  TStringList l;
+  l.Add("Año");
+  l.Add("€");
+  TMemoryStream m;
+  l.SaveToStream(m);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Memory()), m.Size()), "A\xF1o\r\n\x80\r\n");
+  TStringStream lf(std::string("x\ny\xF1\n"));
+  TStringList r;
+  r.LoadFromStream(lf);
+  EXPECT_EQ(r.Count(), 2);
+  EXPECT_EQ(r[1], "yñ");
+  TStringList bad;
+  bad.Add("Ωmega");
+  TMemoryStream m2;
+  EXPECT_THROW(bad.SaveToStream(m2), EConvertError);
+  EXPECT_EQ(m2.Size(), 0);
+}
+
+TEST(StreamTest, SeeksReadsAndWrites) {
+  TMemoryStream m;
+  m.WriteBuffer("abcdef", 6);
+  EXPECT_EQ(m.Position(), 6);
+  EXPECT_EQ(m.Seek(-2, TSeekOrigin::soFromEnd), 4);
+  char buf[8] = {};
+  EXPECT_EQ(m.Read(buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  EXPECT_EQ(m.Seek(-3, TSeekOrigin::soFromCurrent), 3);
+  EXPECT_THROW(m.Seek(-1, TSeekOrigin::soFromBeginning), EStreamError);
+  m.Seek(10, TSeekOrigin::soFromBeginning);  // past the end: a write fills with zeros
+  m.WriteBuffer("z", 1);
+  EXPECT_EQ(m.Size(), 11);
+  EXPECT_EQ(m.Memory()[8], 0);
+  m.SetPosition(0);
+  EXPECT_THROW(m.ReadBuffer(buf, 20), EStreamError);
+  m.SetSize(2);
+  EXPECT_EQ(m.Position(), 2);
+
+  const char* tmp = std::getenv("TARVEL_TEST_TMP");
+  const std::string path = std::string(tmp ? tmp : "/tmp") + "/data_stream_test.bin";
+  {
+    TFileStream f(path, fmCreate);
+    f.WriteBuffer("0123456789", 10);
+    f.Seek(3, TSeekOrigin::soFromBeginning);
+    f.WriteBuffer("X", 1);
+  }
+  TFileStream g(path, fmOpenRead);
+  EXPECT_EQ(g.Size(), 10);
+  g.Seek(-8, TSeekOrigin::soFromEnd);
+  EXPECT_EQ(g.ReadAll(), "2X456789");
+  EXPECT_THROW(TFileStream(path + ".missing", fmOpenRead), EStreamError);
+}
+
+TEST(FormatTest, CurrencyTextIsExact) {
+  FormatSettings() = TFormatSettings();
+  EXPECT_EQ(StrToCurr("0,00005"), 0);
+  EXPECT_EQ(StrToCurr("0,00015"), 2);
+  EXPECT_EQ(StrToCurr("-922337203685477,5807"), INT64_MIN + 1);
+  EXPECT_THROW(StrToCurr("1.5"), EConvertError);
+  EXPECT_EQ(CurrToStr(10000), "1");
+  EXPECT_EQ(FloatToStr(1e20), "1E20");
+  EXPECT_EQ(FloatToStr(-1.5e-5), "-1,5E-5");
+}
+
+}  // namespace
+}  // namespace tarvel::data
