@@ -89,12 +89,27 @@ TEST_F(FieldRoundTrip, NumbersAndMoneyAreExact) {
     bcd->SetAsCurrency(c);
     EXPECT_EQ(bcd->AsCurrency(), c);
   }
+  // The ends of the currency range survive the BCD form.
+  for (Currency c : {INT64_MAX, INT64_MIN, INT64_MIN + 1, Currency{-9999999999999999}}) {
+    SCOPED_TRACE(c);
+    bcd->SetAsCurrency(c);
+    EXPECT_EQ(bcd->AsCurrency(), c);
+    EXPECT_EQ(bcd->Value(), TVariant::FromCurrency(c));
+  }
   bcd->SetAsString("-12,3456");
   EXPECT_EQ(bcd->AsCurrency(), -123456);
   EXPECT_EQ(bcd->AsString(), "-12,3456");
   const auto raw = Raw("Bcd");
+  ASSERT_EQ(raw.size(), 34u);
   EXPECT_EQ(raw[0], 32);           // precision
   EXPECT_EQ(raw[1], 0x80 | 4);     // negative, four places
+  // 32 digits right-aligned, two per byte from offset 2: 28 integer digits
+  // (...0012) and the four decimals 3456 fill the last three bytes.
+  for (int i = 2; i < 34; ++i) {
+    SCOPED_TRACE(i);
+    const int expected = i == 15 ? 0x12 : i == 16 ? 0x34 : i == 17 ? 0x56 : 0;
+    EXPECT_EQ(raw[i], expected);
+  }
   bcd->SetAsFloat(0.1);
   EXPECT_EQ(bcd->AsCurrency(), 1000);
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/data/DBError.h"
+#include "platform/os/Collation.h"
 
 namespace tarvel::data {
 
@@ -38,6 +39,16 @@ bool ReadNumber(std::string_view t, std::size_t& i, int& v, int& digits) {
 }
 
 }  // namespace
+
+int AnsiCompareText(std::string_view A, std::string_view B) {
+  return os::CollateUtf8(FormatSettings().LocaleName, A, B, true);
+}
+
+int AnsiCompareStr(std::string_view A, std::string_view B) {
+  return os::CollateUtf8(FormatSettings().LocaleName, A, B, false);
+}
+
+bool AnsiSameText(std::string_view A, std::string_view B) { return AnsiCompareText(A, B) == 0; }
 
 TFormatSettings& FormatSettings() {
   static TFormatSettings settings;

@@ -28,6 +28,9 @@ struct TFormatSettings {
   std::string ShortTimeFormat = "hh:nn";
   std::string CurrencyString = "\u20AC";  // the euro sign
   int CurrencyDecimals = 2;
+  // The user's locale (an ICU name): the linguistic order of sorted string
+  // lists and AnsiCompareText / AnsiCompareStr.
+  std::string LocaleName = "es_ES";
 };
 
 // The settings in force (defaults above: Spain).
@@ -53,6 +56,14 @@ std::string CurrToStr(Currency Value);
 std::string CurrToStrFixed(Currency Value, int Digits);
 Currency StrToCurr(std::string_view Text);
 bool TryStrToCurr(std::string_view Text, Currency& Value);
+
+// Linguistic comparison in the user's locale (LocaleName): negative, zero
+// or positive. AnsiCompareText ignores letter case, AnsiCompareStr puts
+// lower case first among texts otherwise equal. In Spanish "Ñu" sorts
+// between "Nube" and "Oso".
+int AnsiCompareText(std::string_view A, std::string_view B);
+int AnsiCompareStr(std::string_view A, std::string_view B);
+bool AnsiSameText(std::string_view A, std::string_view B);
 
 // Dates and times.
 std::string FormatDateTime(std::string_view Format, TDateTime Value);

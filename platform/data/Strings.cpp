@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/data/DBError.h"
+#include "platform/data/FormatSettings.h"
 #include "platform/data/Streams.h"
 #include "platform/data/ValueForms.h"
 
@@ -156,12 +157,20 @@ void TStrings::SetText(const std::string& Value) {
   EndUpdate();
 }
 
+namespace {
+// Blanks and control characters (code 1 to 32) separate unquoted items.
+bool IsCommaBlank(char c) { return c != 0 && static_cast<unsigned char>(c) <= ' '; }
+}  // namespace
+
 std::string TStrings::CommaText() const {
   std::string out;
   for (int i = 0; i < Count(); ++i) {
     if (i > 0) out += ',';
     const std::string s = Get(i);
-    if (s.empty() || s.find_first_of(" ,\"\t") != std::string::npos) {
+    const bool quote = s.empty() || std::any_of(s.begin(), s.end(), [](char c) {
+                         return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == ',';
+                       });
+    if (quote) {
       out += '"';
       for (char c : s) {
         if (c == '"') out += '"';
@@ -181,11 +190,12 @@ void TStrings::SetCommaText(const std::string& Value) {
     Clear();
     std::size_t i = 0;
     const std::size_t n = Value.size();
+    while (i < n && IsCommaBlank(Value[i])) ++i;
     while (i < n) {
-      while (i < n && (Value[i] == ' ' || Value[i] == '\t')) ++i;
-      if (i >= n) break;
       std::string item;
       if (Value[i] == '"') {
+        // A quoted item: doubled quotes stand for one; it ends at the
+        // closing quote (or the end of the text).
         ++i;
         while (i < n) {
           if (Value[i] == '"') {
@@ -199,13 +209,17 @@ void TStrings::SetCommaText(const std::string& Value) {
           }
           item += Value[i++];
         }
-        while (i < n && Value[i] != ',' && Value[i] != ' ') item += Value[i++];
       } else {
-        while (i < n && Value[i] != ',' && Value[i] != ' ') item += Value[i++];
+        while (i < n && !IsCommaBlank(Value[i]) && Value[i] != ',') item += Value[i++];
       }
       Add(item);
-      while (i < n && Value[i] == ' ') ++i;
-      if (i < n && Value[i] == ',') ++i;
+      while (i < n && IsCommaBlank(Value[i])) ++i;
+      if (i < n && Value[i] == ',') {
+        // A comma ending the text still separates an empty last item.
+        if (i + 1 == n) Add("");
+        ++i;
+        while (i < n && IsCommaBlank(Value[i])) ++i;
+      }
     }
   } catch (...) {
     EndUpdate();
@@ -268,8 +282,7 @@ TStringList::~TStringList() {
 }
 
 int TStringList::Compare(const std::string& A, const std::string& B) const {
-  if (FCaseSensitive) return A < B ? -1 : (A == B ? 0 : 1);
-  return CompareText(A, B);
+  return FCaseSensitive ? AnsiCompareStr(A, B) : AnsiCompareText(A, B);
 }
 
 void TStringList::Changing() {

@@ -6,12 +6,16 @@
 // LF or a lone CR (a last line without an end is kept; a final line end
 // adds no empty line). Names and values: "Name=Value" lines; Values (Name)
 // finds the first line whose name matches without regard to case.
-// CommaText quotes items holding blanks, commas or quotes with double
-// quotes. LoadFromStream / SaveToStream / LoadFromFile / SaveToFile read and
+// CommaText quotes with double quotes the items that are empty or hold a
+// blank, a control character, a comma or a quote (a quote doubled);
+// SetCommaText reads such a text back into the same items (unquoted items
+// end at a comma or blank; a final comma adds an empty item). LoadFromStream / SaveToStream / LoadFromFile / SaveToFile read and
 // write Windows-1252 text with CR LF line ends (reading accepts LF too);
 // text with no Windows-1252 form is refused with EConvertError.
 //
-// TStringList adds Sorted (case-insensitive order unless CaseSensitive),
+// TStringList adds Sorted (the user's linguistic order, AnsiCompareText,
+// or AnsiCompareStr when CaseSensitive; Find, IndexOf and Duplicates use
+// the same comparison),
 // Duplicates (dupIgnore, dupAccept, dupError) and the OnChange /
 // OnChanging events around each change, held back between BeginUpdate and
 // the matching EndUpdate (one OnChange then). Not thread-safe.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Streams.h"
@@ -37,6 +39,88 @@ TEST(VariantTest, ConversionsFollowTheTypeCodes) {
   EXPECT_FALSE(TVariant(3) == TVariant::Null());
 }
 
+TEST(VariantTest, ComparisonsAreExactAtTheLimits) {
+  struct Case {
+    TVariant A, B;
+    bool Equal;
+  };
+  const std::vector<Case> cases = {
+      {TVariant::FromInt64(INT64_MAX), TVariant::FromInt64(INT64_MAX), true},
+      {TVariant::FromInt64(INT64_MAX), TVariant::FromInt64(INT64_MAX - 1), false},
+      {TVariant::FromInt64(INT64_MIN), TVariant::FromInt64(INT64_MIN + 1), false},
+      {TVariant::FromInt64(INT64_MIN + 1), TVariant::FromInt64(INT64_MIN + 1), true},
+      {TVariant::FromInt64(5), TVariant::FromSmallint(5), true},
+      {TVariant::FromLongWord(4294967295u), TVariant::FromInt64(4294967295), true},
+      // Whole numbers beyond the currency range against currency values.
+      {TVariant::FromInt64(INT64_MAX), TVariant::FromCurrency(INT64_MAX), false},
+      {TVariant::FromInt64(922337203685477), TVariant::FromCurrency(9223372036854770000), true},
+      {TVariant::FromInt64(1) , TVariant::FromCurrency(10001), false},
+      {TVariant(true), TVariant::FromInt(-1), true},
+      {TVariant(true), TVariant::FromCurrency(-10000), true},
+      // A double is not rounded onto a near whole number, nor the reverse.
+      {TVariant::FromInt64(INT64_MAX), TVariant::FromDouble(9223372036854775807.0), false},
+      {TVariant::FromInt64(9007199254740993), TVariant::FromDouble(9007199254740992.0), false},
+      {TVariant::FromInt64(9007199254740992), TVariant::FromDouble(9007199254740992.0), true},
+      {TVariant::FromInt(2), TVariant::FromDouble(2.5), false},
+      {TVariant::FromDouble(0.1), TVariant::FromCurrency(1000), true},
+      {TVariant::FromCurrency(INT64_MIN), TVariant::FromCurrency(INT64_MIN), true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cases[i].A == cases[i].B, cases[i].Equal);
+    EXPECT_EQ(cases[i].B == cases[i].A, cases[i].Equal);
+  }
+}
+
+TEST(StringListTest, CommaTextRoundTrips) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", "b c", "d\"e"},
+      {"a", ""},
+      {""},
+      {"", "", "x"},
+      {" lead", "trail "},
+      {"dos\nlíneas", "tab\there", "año,mes"},
+      {"\"citado\"", "\"", ","},
+  };
+  for (const auto& items : cases) {
+    TStringList l;
+    for (const auto& i : items) l.Add(i);
+    const std::string text = l.CommaText();
+    SCOPED_TRACE(text);
+    TStringList r;
+    r.SetCommaText(text);
+    std::vector<std::string> got;
+    for (int i = 0; i < r.Count(); ++i) got.push_back(r[i]);
+    EXPECT_EQ(got, items);
+  }
+  TStringList l;
+  l.SetCommaText("  uno dos,\"tres\"cuatro , ");
+  std::vector<std::string> got;
+  for (int i = 0; i < l.Count(); ++i) got.push_back(l[i]);
+  EXPECT_EQ(got, (std::vector<std::string>{"uno", "dos", "tres", "cuatro"}));
+  l.SetCommaText("a,");
+  EXPECT_EQ(l.Count(), 2);
+}
+
+TEST(StringListTest, SortedListsFollowTheUsersLanguage) {
+  FormatSettings() = TFormatSettings();
+  TStringList s;
+  s.SetSorted(true);
+  s.SetDuplicates(TDuplicates::dupAccept);
+  for (const char* w : {"oso", "Ñu", "nube", "pera", "Ábaco", "abeja", "zorro", "Nuez"}) s.Add(w);
+  std::vector<std::string> got;
+  for (int i = 0; i < s.Count(); ++i) got.push_back(s[i]);
+  // Ñ between N and O, Á beside A; case only orders texts otherwise equal.
+  EXPECT_EQ(got, (std::vector<std::string>{"Ábaco", "abeja", "nube", "Nuez", "Ñu", "oso", "pera", "zorro"}));
+  EXPECT_EQ(s.IndexOf("ñU"), 4);
+  s.SetCaseSensitive(true);
+  EXPECT_EQ(s.IndexOf("ñU"), -1);
+  EXPECT_EQ(AnsiCompareText("ñu", "NU"), 1);
+  EXPECT_EQ(AnsiCompareText("ÑU", "ñu"), 0);
+  EXPECT_LT(AnsiCompareStr("nube", "Nube"), 0);
+  EXPECT_NE(AnsiCompareText("Ábaco", "abaco"), 0);
+}
+
 TEST(StringListTest, TextWithCrLfAndLf) {
   TStringList l;
   l.SetText("uno\r\ndos\nTres\rcuatro");
@@ -55,6 +139,7 @@ TEST(StringListTest, TextWithCrLfAndLf) {
   l.SetCommaText("a,\"b c\",\"d\"\"e\"");
   EXPECT_EQ(l.Count(), 3);
   EXPECT_EQ(l[2], "d\"e");
+  EXPECT_EQ(l.CommaText(), "a,\"b c\",\"d\"\"e\"");
 
   TStringList s;
   s.SetSorted(true);

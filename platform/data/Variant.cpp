@@ -168,8 +168,30 @@ bool operator==(const TVariant& A, const TVariant& B) {
   if (A.IsString() && B.IsString()) return A.AsString() == B.AsString();
   try {
     if (A.IsString() || B.IsString()) return A.AsString() == B.AsString();
-    if ((A.IsOrdinal() || A.FType == varCurrency) && (B.IsOrdinal() || B.FType == varCurrency))
-      return A.AsCurrency() == B.AsCurrency();
+    // Whole numbers compare as 64-bit integers (any of them may lie beyond
+    // the currency range); a whole number and a currency compare exactly as
+    // ten-thousandths in 128 bits; currencies compare as they are held.
+    if (A.IsOrdinal() && B.IsOrdinal()) return A.AsInt64() == B.AsInt64();
+    if ((A.IsOrdinal() || A.FType == varCurrency) && (B.IsOrdinal() || B.FType == varCurrency)) {
+      const auto scaled = [](const TVariant& V) {
+        const __int128 v = std::get<std::int64_t>(V.FValue);
+        return V.FType == varCurrency ? v : (V.FType == varBoolean ? (v ? -1 : 0) : v) * kCurrencyScale;
+      };
+      return scaled(A) == scaled(B);
+    }
+    // A double against a whole number: exact, without rounding the integer
+    // through a double (2^63 - 1 is not 2^63). Against a currency: as
+    // doubles, the form the currency converts to.
+    const auto isReal = [](const TVariant& V) {
+      return V.FType == varDouble || V.FType == varSingle || V.FType == varDate;
+    };
+    if ((isReal(A) && B.IsOrdinal()) || (A.IsOrdinal() && isReal(B))) {
+      const double d = std::get<double>(isReal(A) ? A.FValue : B.FValue);
+      const std::int64_t i = isReal(A) ? B.AsInt64() : A.AsInt64();
+      if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
+        return false;
+      return static_cast<std::int64_t>(d) == i;
+    }
     return A.AsDouble() == B.AsDouble();
   } catch (const EConvertError&) {
     return false;
