@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/FormatSettings.h"
 #include "engine/base/NumberText.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/FormatSettings.h"
 
 namespace tarvel {

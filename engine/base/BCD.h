@@ -1,60 +1,24 @@
 #pragma once
-// The 34-byte BCD field value and its conversions to and from Currency.
-//
-// Layout of a BCD value (embedded in records: do not change):
-//
-//   Offset Width Member             Meaning
-//   0      1     Precision          number of digits; 0 means no value (reads as 0)
-//   1      1     SignSpecialPlaces  bit 7 the sign (1 negative), bits 0-5 the
-//                                   number of digits after the decimal point
-//   2      32    Fraction           the digits, two per byte, most significant
-//                                   first (high nibble first); Precision digits
-//                                   are used, the last Places of them decimals
-//
-// CurrToBCDValue always writes Precision 32: 32 - Places integer digits
-// (leading zeros) followed by Places decimal digits, the rest of Fraction zero.
+// The engine's forms of the BCD conversions of platform/os/BCD.h (the
+// layout, CurrToBCDValue and the Try forms live there): a value that does
+// not convert raises the engine's error.
 
 #include <cstdint>
 
 #include "engine/base/EngineTypes.h"
+#include "platform/os/BCD.h"
 
 namespace tarvel {
 
-#pragma pack(push, 1)
-struct TBCDValue {
-  std::uint8_t Precision;
-  std::uint8_t SignSpecialPlaces;
-  std::uint8_t Fraction[32];
-};
-#pragma pack(pop)
-static_assert(sizeof(TBCDValue) == 34);
-
-constexpr std::uint8_t kBCDSignBit = 0x80;
-constexpr std::uint8_t kBCDPlacesMask = 0x3F;
-// The precision CurrToBCDValue writes.
-constexpr std::uint8_t kBCDPrecision = 32;
-// The most decimals CurrToBCDValue writes: 32 digits minus the 15 integer
-// digits of the largest currency value.
-constexpr std::uint8_t kBCDMaxPlaces = 17;
-
-// Fills BCD with the value C with Decimals digits after the point. With
-// fewer than four decimals the value is rounded to the nearest, ties to the
-// even neighbour; decimals above 17 count as 17.
-void CurrToBCDValue(std::uint8_t Decimals, TBCDValue& BCD, Currency Value);
-
-// The currency value of a BCD: 0 when Precision is 0; digits beyond the
-// fourth decimal are rounded to the nearest, ties to even. A damaged value
-// (more than 64 digits, more decimals than digits, a nibble above 9, or a
-// value outside the currency range) raises 8962 TARVEL_FILECORRUPT.
+// The currency value of a BCD (TryBCDValueToCurr); a damaged value raises
+// 8962 TARVEL_FILECORRUPT.
 Currency BCDValueToCurr(const TBCDValue& BCD);
 // The same over the 34 raw bytes of a record or a value buffer.
 Currency BCDValueToCurr(const void* BCD);
 
-// A 64-bit integer whose last decimal digit gives the number of decimal
-// places of the digits before it: 12342 is 12.34 and -52 is -0.05. Digits
-// beyond the fourth decimal are rounded to the nearest, ties to even. A value
-// outside the currency range raises the conversion error
-// "'%s' is not a valid floating point value" with the text of the value.
+// TryScaledIntToCurr; a value outside the currency range raises the
+// conversion error "'%s' is not a valid floating point value" with the text
+// of the value.
 Currency ScaledIntToCurr(std::int64_t Value);
 
 }  // namespace tarvel

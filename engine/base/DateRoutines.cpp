@@ -7,7 +7,7 @@
 #include "engine/base/AnsiLiterals.h"
 #include "engine/base/ConvertError.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/DateTimeFormat.h"
 #include "engine/base/FormatSettings.h"
 #include "engine/base/NumberText.h"

@@ -7,7 +7,7 @@
 
 #include "engine/base/ConvertError.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/FormatSettings.h"
 
 namespace tarvel {

@@ -22,7 +22,7 @@
 
 #include <string>
 
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/FormatSettings.h"
 
 namespace tarvel {

@@ -4,15 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/os/ValueTypes.h"
+
 namespace tarvel {
-
-// Money and quantity: value x 10,000 in a signed 64-bit integer.
-using Currency = std::int64_t;
-constexpr Currency kCurrencyScale = 10000;
-
-// Date-times in memory: days since 30 December 1899 with the time as a
-// fraction of the day.
-using TDateTime = double;
 
 // A 16-byte MD5 digest kept as four 32-bit integers; stored little-endian
 // as 16 bytes in headers.

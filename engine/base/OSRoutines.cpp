@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/LocaleServices.h"
 #include "engine/base/NumberText.h"
 #include "platform/os/Clock.h"

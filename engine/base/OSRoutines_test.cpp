@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 
 namespace tarvel {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/base/Int128.h"
+#include "platform/os/Int128.h"
 
 namespace tarvel {
 

@@ -42,7 +42,7 @@
 
 #include "engine/database/DataDirectory.h"
 #include "engine/base/DataEngine.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/DateTimeFormat.h"
 #include "engine/base/EngineError.h"
 #include "engine/files/FileHandle.h"

@@ -23,7 +23,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/DateRoutines.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/base/OSRoutines.h"

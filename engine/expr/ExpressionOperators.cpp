@@ -12,7 +12,7 @@
 #include "engine/expr/ValueConversion.h"
 #include "engine/base/BCD.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/Int128.h"
+#include "platform/os/Int128.h"
 #include "engine/base/LocaleCompare.h"
 
 namespace tarvel {

@@ -15,7 +15,7 @@
 #include "engine/expr/ExpressionParser.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/EngineError.h"
 
 namespace tarvel {

@@ -11,7 +11,7 @@
 #include "engine/base/AnsiLiterals.h"
 #include "engine/base/BCD.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/FormatSettings.h"
 
 namespace tarvel {

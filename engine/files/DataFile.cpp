@@ -6,7 +6,7 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/MD5.h"
 #include "engine/base/TextRoutines.h"
 

@@ -12,7 +12,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/MD5.h"
 #include "engine/files/TableFile_testutil.h"
 

@@ -24,49 +24,31 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/BCD.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/ValueTypes.h"
+
 namespace tarvel::data {
 
-using Currency = std::int64_t;
-constexpr Currency kCurrencyScale = 10000;
-using TDateTime = double;
-
-constexpr std::int32_t kMSecsPerDay = 86400000;
-// Day number of 30 December 1899 (the date-time 0).
-constexpr std::int32_t kDateDelta = 693594;
-
-#pragma pack(push, 1)
-// Layout embedded in records: do not change.
-//   0  Precision          number of digits; 0 means no value (reads as 0)
-//   1  SignSpecialPlaces  bit 7 the sign, bits 0-5 the decimals
-//   2  Fraction[32]       digits, two per byte, most significant first
-struct TBCDValue {
-  std::uint8_t Precision;
-  std::uint8_t SignSpecialPlaces;
-  std::uint8_t Fraction[32];
-};
-#pragma pack(pop)
-static_assert(sizeof(TBCDValue) == 34);
-
-struct TTimeStamp {
-  std::int32_t Time = 0;  // milliseconds since midnight
-  std::int32_t Date = 0;  // day number, 1 January 0001 = 1
-};
-
-// BCD with Decimals decimals (more than 17 count as 17; fewer than four
-// round to the nearest, ties to even).
-void CurrToBCDValue(std::uint8_t Decimals, TBCDValue& BCD, Currency Value);
-// False for a damaged value (bad digit, too many digits, outside the
-// currency range). Digits beyond the fourth decimal round ties to even.
-bool TryBCDValueToCurr(const TBCDValue& BCD, Currency& Result);
-
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result);
-bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result);
-void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
-void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec);
-TTimeStamp DateTimeToTimeStamp(TDateTime Value);
-TDateTime TimeStampToDateTime(const TTimeStamp& Value);
-double TimeStampToMSecs(const TTimeStamp& Value);
-TTimeStamp MSecsToTimeStamp(double MSecs);
+// The value forms and calendar routines are the engine's own (platform/os),
+// shared so that a field converts exactly as the engine stores.
+using tarvel::Currency;
+using tarvel::kCurrencyScale;
+using tarvel::TDateTime;
+using tarvel::kMSecsPerDay;
+using tarvel::kDateDelta;
+using tarvel::TBCDValue;
+using tarvel::TTimeStamp;
+using tarvel::CurrToBCDValue;
+using tarvel::TryBCDValueToCurr;
+using tarvel::TryEncodeDate;
+using tarvel::TryEncodeTime;
+using tarvel::DecodeDate;
+using tarvel::DecodeTime;
+using tarvel::DateTimeToTimeStamp;
+using tarvel::TimeStampToDateTime;
+using tarvel::TimeStampToMSecs;
+using tarvel::MSecsToTimeStamp;
 
 // A double as currency, rounded to the nearest ten-thousandth, ties to
 // even; false when not finite or outside the currency range.

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "engine/base/EngineTypes.h"
+#include "platform/os/ValueTypes.h"
 
 namespace tarvel::os {
 struct TSystemTime;

@@ -1,4 +1,4 @@
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 
 #include <cmath>
 
