@@ -244,6 +244,12 @@ TVariant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {
   return Field->Value();
 }
 
+void TDataSet::SetStateFieldValue(TDataSetState State, TField* Field, const TVariant& Value) {
+  if (Field->FieldKind() != TFieldKind::fkData) return;
+  TempState temp(*this, State);
+  Field->SetValue(Value);
+}
+
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
   DatabaseError(SAbstractError, this);
 }

@@ -266,8 +266,15 @@ class TDataSet : public TComponent {
   // Writes Field's value (nullptr: null).
   virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
-  // The value of Field in another state (dsOldValue, dsCurValue ...).
-  TVariant GetStateFieldValue(TDataSetState State, TField* Field);
+  // The value of Field read in another state (dsOldValue, dsNewValue,
+  // dsCurValue): the state is in force for the read only.
+  virtual TVariant GetStateFieldValue(TDataSetState State, TField* Field);
+  // Writes a data field's value in another state (dsNewValue: the value
+  // being edited, as providers and cached updates set it); other fields are
+  // left alone. The write is checked as any field write: states with no
+  // writable buffer (dsOldValue, dsCurValue here) refuse it with
+  // "Dataset not in edit or insert mode"; descendants may refuse sooner.
+  virtual void SetStateFieldValue(TDataSetState State, TField* Field, const TVariant& Value);
   // Runs the state for the duration of a body (a temporary state).
   TDataSetState SetTempState(TDataSetState Value);
   void RestoreState(TDataSetState Value);

@@ -484,5 +484,24 @@ TEST(DataSetComponents, LoadingScopeOpensInLoaded) {
   EXPECT_EQ(module.ComponentCount(), 0);
 }
 
+TEST(DataSetStateValues, OldNewAndEditedValuesDuringAnEdit) {
+  auto d = MakeSet(3);
+  d->Next();
+  TField* name = d->FieldByName("Name");
+  d->Edit();
+  name->SetAsString("Cambiado");
+  EXPECT_EQ(name->OldValue(), TVariant("R2"));
+  EXPECT_EQ(name->NewValue(), TVariant("Cambiado"));
+  name->SetNewValue(TVariant("Otra vez"));
+  EXPECT_EQ(name->AsString(), "Otra vez");
+  EXPECT_EQ(d->State(), TDataSetState::dsEdit);
+  // The old record is not written.
+  EXPECT_THROW(d->SetStateFieldValue(TDataSetState::dsOldValue, name, TVariant("x")), EDatabaseError);
+  EXPECT_EQ(name->OldValue(), TVariant("R2"));
+  EXPECT_EQ(d->State(), TDataSetState::dsEdit);
+  d->Post();
+  EXPECT_EQ(name->AsString(), "Otra vez");
+}
+
 }  // namespace
 }  // namespace tarvel::data::test

@@ -179,6 +179,18 @@ TVariant TField::OldValue() const {
   return FDataSet->GetStateFieldValue(TDataSetState::dsOldValue, const_cast<TField*>(this));
 }
 
+TVariant TField::NewValue() const {
+  return FDataSet->GetStateFieldValue(TDataSetState::dsNewValue, const_cast<TField*>(this));
+}
+
+void TField::SetNewValue(const TVariant& Value) {
+  FDataSet->SetStateFieldValue(TDataSetState::dsNewValue, this, Value);
+}
+
+TVariant TField::CurValue() const {
+  return FDataSet->GetStateFieldValue(TDataSetState::dsCurValue, const_cast<TField*>(this));
+}
+
 std::string TField::GetTextValue(bool Display) const {
   if (OnGetText) {
     std::string t;

@@ -125,8 +125,13 @@ class TField : public TComponent {
   void SetValue(const TVariant& Value);
   TVariant AsVariant() const { return Value(); }
   void SetAsVariant(const TVariant& V) { SetValue(V); }
-  // The value before the current edit (dsOldValue) and as being edited.
+  // The value before the current edit (dsOldValue), the value as being
+  // edited (dsNewValue; writable) and the record's current value in the
+  // table (dsCurValue), through the dataset's state field values.
   TVariant OldValue() const;
+  TVariant NewValue() const;
+  void SetNewValue(const TVariant& Value);
+  TVariant CurValue() const;
   // Text for editing (Text) and for display (DisplayText); OnGetText and
   // OnSetText replace the conversion.
   std::string Text() const { return GetTextValue(false); }

@@ -363,7 +363,8 @@ TRecordBuffer TMemDataSet::FieldBuffer() const {
     case TDataSetState::dsFilter: return FFilterBuffer;
     case TDataSetState::dsOldValue: return const_cast<std::uint8_t*>(FOldImage.data());
     case TDataSetState::dsEdit:
-    case TDataSetState::dsInsert: return ActiveBuffer();
+    case TDataSetState::dsInsert:
+    case TDataSetState::dsNewValue: return ActiveBuffer();
     case TDataSetState::dsBrowse:
     case TDataSetState::dsInactive:
       return IsEmpty() ? nullptr : ActiveBuffer();
