@@ -19,7 +19,7 @@
 #include "engine/base/AnsiLiterals.h"
 #include "engine/base/BCD.h"
 #include "engine/base/ConvertError.h"
-#include "engine/base/DateTimeCore.h"
+#include "platform/os/DateTimeCore.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/base/MD5.h"
