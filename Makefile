@@ -1,5 +1,7 @@
 # The two set-up commands of the README: `make run` and `make test`.
 # Both install what is missing from Debian, configure, build, then run.
+# `make bench` and `make fuzz` (FUZZ_SECONDS=n per target) do the same for
+# the benchmarks and the fuzz targets.
 
 SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
@@ -8,12 +10,17 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
     zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev openssl \
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+# `make fuzz`: clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+# Seconds each fuzz target runs.
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench deps build-debug build-test build-release clean
+.PHONY: run test bench fuzz deps fuzz-deps build-debug build-test build-release build-fuzz clean
 
-deps:
-	@missing=""; \
-	for p in $(DEBIAN_PACKAGES); do \
+# Installs the Debian packages of $(1) that are missing.
+define install-missing
+@missing=""; \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -22,6 +29,13 @@ deps:
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(DEBIAN_PACKAGES))
+
+fuzz-deps: deps
+	$(call install-missing,$(FUZZ_PACKAGES))
 
 build-debug: deps
 	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug
@@ -35,6 +49,14 @@ build-release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=ON
 	cmake --build build/release -j $(JOBS)
 
+# The libFuzzer targets of fuzz/, with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, optimised a little for speed.
+build-fuzz: fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+	  -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+
 run: build-debug
 	@bash tools/run-program build/debug
 
@@ -44,6 +66,9 @@ test: build-test
 bench: build-release
 	@set -e; for b in build/release/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+fuzz: build-fuzz
+	@bash tools/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -19,7 +19,16 @@ function(tarvel_layer target)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$|_testutil\\.(cpp|h)$|/fuzz/")
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$|_testutil\\.(cpp|h)$")
+  # Fuzz targets inside a layer folder are built by fuzz/ only. The test is
+  # on the path below the layer, so a checkout in a folder named "fuzz"
+  # keeps its sources.
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    if(rel MATCHES "(^|/)fuzz/")
+      list(REMOVE_ITEM srcs ${src})
+    endif()
+  endforeach()
   list(FILTER srcs INCLUDE REGEX "\\.cpp$|\\.h$")
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")

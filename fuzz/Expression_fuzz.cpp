@@ -1,0 +1,130 @@
+// Filter expression texts of any content through the parser, the verifier,
+// the folding and the evaluator, over a fixed set of records: the folded
+// filter must select exactly the records the unfolded one selects.
+//
+// Input: byte 0 bit 0 the verifier's boolean transformation, bits 1 and 2
+// no partial match and case-insensitive for a first folding that is only
+// run (prefix matches and case-insensitive compares change the meaning on
+// purpose); the rest the text. The folding compared is SQL's: no partial
+// match, case kept.
+#include <cstring>
+#include <functional>
+
+#include "engine/base/ConvertError.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
+#include "engine/expr/FloatErrors.h"
+#include "engine/expr/ExpressionEvaluator.h"
+#include "engine/expr/FilterFolding.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace tarvel;
+using namespace tarvel::fuzz;
+
+namespace {
+
+// Records with the values where types meet their limits, and one of NULLs.
+const std::vector<TRow>& Rows() {
+  static const std::vector<TRow> rows = [] {
+    std::vector<TRow> r(6);
+    r[0].Str("Name", "Smith").Set<std::int32_t>("Qty", 7).Set<double>("Price", 9.0);
+    r[0].Set<std::int16_t>("Active", 1).Str("Code", "C1");
+    r[1].Str("Name", "jones").Set<std::int32_t>("Qty", -1).Set<double>("Price", -0.5);
+    r[1].Set<std::int16_t>("Small", -32768).Set<std::uint16_t>("W", 65535);
+    r[2].Set<std::int32_t>("Qty", 2147483647).Set<std::int16_t>("Small", 32767);
+    r[2].Set<std::int64_t>("Big", INT64_MIN).Set<std::int16_t>("Active", 0);
+    r[3].Str("Name", "smi").Str("Fixed", "ab   ").Set<std::int32_t>("OrderDate", 738000);
+    r[3].Set<std::int32_t>("Start", 3600000).Set<double>("Stamp", 738000.0 * 86400000);
+    r[4].Set<std::int32_t>("Qty", 0).Set<std::int64_t>("Big", 7).Set<double>("Price", 1e300);
+    // r[5]: every field NULL.
+    return r;
+  }();
+  return rows;
+}
+
+// Runs Body; true when it failed the way an evaluation may fail (an engine
+// error, a floating-point error, a conversion error). Other exceptions are
+// findings.
+bool EvaluationFails(const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const ETarvelEngineError&) {
+    return true;
+  } catch (const EInvalidOp&) {
+    return true;
+  } catch (const EOverflow&) {
+    return true;
+  } catch (const EConvertError&) {
+    return true;
+  } catch (const std::exception& e) {
+    Finding(std::string("an evaluation threw ") + e.what());
+  }
+  return false;
+}
+
+// The filter's answer for a record: selected, not selected, or an error.
+enum class TAnswer { Selected, NotSelected, Error };
+
+TAnswer Evaluate(TExpToken* Tree, const TRow& Row) {
+  if (EvaluationFails([&] {
+        EvaluateExpTokens(Tree, nullptr, const_cast<TRow*>(&Row), &RowFieldCallback, 0);
+      }))
+    return TAnswer::Error;
+  if (Tree->FIsNull) return TAnswer::NotSelected;
+  std::int16_t value = 0;
+  std::memcpy(&value, Tree->FValue, sizeof(value));
+  return value != 0 ? TAnswer::Selected : TAnswer::NotSelected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PrepareEngine();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Size) {
+  if (Size < 1) return 0;
+  const bool transform = (Bytes[0] & 1) != 0;
+  const bool noPartialMatch = (Bytes[0] & 2) != 0;
+  const bool caseInsensitive = (Bytes[0] & 4) != 0;
+  const std::string text(reinterpret_cast<const char*>(Bytes + 1), Size - 1);
+  TTreePtr source;
+  if (RaisesEngineError([&] { source = ParseExpression(text); }) || !source) return 0;
+  if (RaisesEngineError([&] { VerifyExpression(source.get(), transform); })) return 0;
+  // Folding as the filter of a cursor asks for it (trailing "*" in an
+  // equality becomes a prefix match, case-insensitive equality when asked):
+  // that changes the meaning on purpose, so it is only run.
+  TTreePtr folded;
+  if (!noPartialMatch || caseInsensitive) {
+    if (!EvaluationFails([&] {
+          TRow none;
+          folded.reset(FoldExpTokens(source.get(), &none, &RowFieldCallback, noPartialMatch,
+                                     caseInsensitive, 0));
+        })) {
+      for (const TRow& row : Rows()) (void)Evaluate(folded.get(), row);
+    }
+  }
+  // Folding as SQL asks for it must keep the meaning. A field-free part
+  // that fails to compute fails the folding.
+  if (EvaluationFails([&] {
+        TRow none;
+        folded.reset(FoldExpTokens(source.get(), &none, &RowFieldCallback, true, false, 0));
+      }))
+    return 0;
+  if (!folded) return 0;
+  for (const TRow& row : Rows()) {
+    const TAnswer unfolded = Evaluate(source.get(), row);
+    const TAnswer answer = Evaluate(folded.get(), row);
+    if (source->FDataType != dtBoolean || unfolded == TAnswer::Error) continue;
+    if (answer != unfolded)
+      Finding("folding changed the filter's answer for record " +
+              std::to_string(&row - Rows().data() + 1) + ": " +
+              (unfolded == TAnswer::Selected ? "selected" : "not selected") + " unfolded, " +
+              (answer == TAnswer::Selected     ? "selected"
+               : answer == TAnswer::NotSelected ? "not selected"
+                                                : "an error") +
+              " folded");
+  }
+  return 0;
+}

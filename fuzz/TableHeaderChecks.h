@@ -1,0 +1,41 @@
+#pragma once
+// The steps the three header targets share: open a table file made of the
+// fuzzer's bytes, check it, verify and repair its header, and hold the
+// repair to its promise.
+
+#include <string>
+
+#include "engine/files/BufferedFile.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace tarvel::fuzz {
+
+// For an open File: CheckHeader, RepairHeader verifying, RepairHeader
+// repairing. Unless a logged line says an error "cannot be fixed", what
+// the repair leaves must pass CheckHeader, before and after it is written
+// and read back; a finding otherwise. True when the file ends up open with
+// a header that passes the check.
+inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
+                           const std::function<void()>& WriteBack) {
+  RaisesEngineError([&] { File.CheckHeader(); });
+  RaisesEngineError([&] { File.RepairHeader(nullptr, true); });
+  Log.clear();
+  if (RaisesEngineError([&] { File.RepairHeader(nullptr, false); })) return false;
+  bool unfixable = false;
+  for (const std::string& line : Log)
+    if (line.find("cannot be fixed") != std::string::npos) unfixable = true;
+  if (unfixable) return false;
+  if (RaisesEngineError([&] { File.CheckHeader(); }))
+    Finding("the header a repair left (nothing logged as unfixable) fails the check");
+  if (RaisesEngineError([&] {
+        WriteBack();
+        File.CloseFile();
+        File.OpenFile();
+      }))
+    return false;
+  if (RaisesEngineError([&] { File.CheckHeader(); }))
+    Finding("the repaired header, written and read back, fails the check");
+  return true;
+}
+
+}  // namespace tarvel::fuzz
