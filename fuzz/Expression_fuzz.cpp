@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
   const bool transform = (Bytes[0] & 1) != 0;
   const bool noPartialMatch = (Bytes[0] & 2) != 0;
   const bool caseInsensitive = (Bytes[0] & 4) != 0;
-  const std::string text(reinterpret_cast<const char*>(Bytes + 1), Size - 1);
+  // The parser reads a text up to its zero byte.
+  std::string text(reinterpret_cast<const char*>(Bytes + 1), Size - 1);
+  text.resize(std::strlen(text.c_str()));
   TTreePtr source;
   if (RaisesEngineError([&] { source = ParseExpression(text); }) || !source) return 0;
   if (RaisesEngineError([&] { VerifyExpression(source.get(), transform); })) return 0;

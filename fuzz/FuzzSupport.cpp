@@ -40,6 +40,20 @@ bool RaisesEngineError(const std::function<void()>& Body) {
   return false;
 }
 
+std::string EngineErrorOf(const std::function<void()>& Body) {
+  std::string message;
+  RaisesEngineError([&] {
+    try {
+      Body();
+    } catch (const ETarvelEngineError& e) {
+      message = std::to_string(e.ErrorCode) + " " + e.ErrorMessage;
+      if (message.size() <= 6) message += e.what();
+      throw;
+    }
+  });
+  return message;
+}
+
 void Finding(const std::string& Why) {
   std::fprintf(stderr, "\n==== FUZZ FINDING: %s\n", Why.c_str());
   std::fflush(stderr);

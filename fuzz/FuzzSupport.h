@@ -39,6 +39,9 @@ void PrepareEngine();
 // raised). Any other exception is a finding.
 bool RaisesEngineError(const std::function<void()>& Body);
 
+// The same, answering the engine error's message (empty when none).
+std::string EngineErrorOf(const std::function<void()>& Body);
+
 // Prints Why (and the stage) and aborts: libFuzzer records the input.
 [[noreturn]] void Finding(const std::string& Why);
 

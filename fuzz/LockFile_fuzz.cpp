@@ -1,7 +1,8 @@
 // Lock files ("tarvel.lck") of any content, read by two directory objects
-// as two processes would: opening never raises; adding a table either
-// refuses the list for both or gives both the same table ID; a list that
-// was written is read back by a third object with that table in it.
+// as two processes would: opening never raises; a file shorter than its
+// header is an empty list; adding a table either refuses the list for both
+// or gives both the same table ID; a list that was written is read back by
+// a third object with that table in it.
 #include "engine/base/EngineError.h"
 #include "engine/database/DataDirectoryLocks.h"
 #include "fuzz/FuzzSupport.h"
@@ -48,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
     auto second = Open();
     if (first->ReadOnly() || second->ReadOnly()) Finding("an in-memory lock file is read-only");
     const std::int32_t id = Add(*first, "Alpha");
+    // A file cut short before the end of its header (a full disk, a
+    // process killed between creating and writing it) holds no list yet.
+    if (Size < 8 && id < 0)
+      Finding("a lock file shorter than its header is refused with " + std::to_string(-id));
     const std::int32_t again = Add(*second, "ALPHA");
     if (id != again)
       Finding("two objects on one lock file got " + std::to_string(id) + " and " +

@@ -25,16 +25,22 @@ inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
   for (const std::string& line : Log)
     if (line.find("cannot be fixed") != std::string::npos) unfixable = true;
   if (unfixable) return false;
-  if (RaisesEngineError([&] { File.CheckHeader(); }))
-    Finding("the header a repair left (nothing logged as unfixable) fails the check");
+  std::string refusal = EngineErrorOf([&] { File.CheckHeader(); });
+  if (!refusal.empty()) {
+    std::string lines;
+    for (const std::string& line : Log) lines += "\n  " + line;
+    Finding("the header a repair left (nothing logged as unfixable) fails the check: " +
+            refusal + "\nrepair log:" + lines);
+  }
   if (RaisesEngineError([&] {
         WriteBack();
         File.CloseFile();
         File.OpenFile();
       }))
     return false;
-  if (RaisesEngineError([&] { File.CheckHeader(); }))
-    Finding("the repaired header, written and read back, fails the check");
+  refusal = EngineErrorOf([&] { File.CheckHeader(); });
+  if (!refusal.empty())
+    Finding("the repaired header, written and read back, fails the check: " + refusal);
   return true;
 }
 

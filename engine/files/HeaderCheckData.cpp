@@ -16,7 +16,8 @@
 //
 // The repair fixes each rule it can in the order above, so that what it
 // leaves passes CheckHeader; a duplicate name renamed to its field number +
-// name is checked again for its first character ("1Name" -> "_1Name").
+// name is checked again for its first character ("1Name" -> "_1Name"), and
+// when that name is taken too, "_<position>_<n>_" goes in front of it.
 #include <algorithm>
 #include <climits>
 
@@ -116,6 +117,16 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   };
 
   const std::int32_t count = static_cast<std::int32_t>(FFieldDefinitions.size());
+  // Another field than the one at Position has Name (trimmed, any case).
+  auto nameTaken = [&](std::int32_t Position, const std::string& Name) {
+    for (std::int32_t other = 1; other <= count; ++other) {
+      if (other == Position) continue;
+      const std::string otherName =
+          TrimText(GetShortString(FFieldDefinitions[other - 1]->FieldName, kMaxFieldNameLength));
+      if (CompareTextInsensitive(otherName, TrimText(Name)) == 0) return true;
+    }
+    return false;
+  };
   std::int64_t offset = kRecordHeaderSize;
   std::int32_t blobFields = 0;
   for (std::int32_t p = 1; p <= count; ++p) {
@@ -154,6 +165,12 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
             log("Invalid field name (first character) for field " + name() + " in table header");
             setName("_" + name());
           }
+          // Field numbers are repaired only later and names are cut at 60
+          // characters, so the new name may be taken as well: then the
+          // field's position (unique) and a counter go in front of it.
+          const std::string renamed = name();
+          for (std::int32_t n = 1; nameTaken(p, name()); ++n)
+            setName("_" + NumberText(p) + "_" + NumberText(n) + "_" + renamed);
         }
         break;
       }

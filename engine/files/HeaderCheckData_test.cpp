@@ -330,6 +330,46 @@ TEST_F(HeaderCheckDataTest, LayoutPastTheLongestRecordCannotBeFixed) {
   EXPECT_EQ(ErrorOf([&] { data.CheckHeader(); }), TARVEL_HEADERCORRUPT);
 }
 
+// Duplicate names are renamed to field number + name; when the field
+// numbers repeat too (they are repaired after the names) or the names are
+// cut at 60 characters, those new names collided with each other and the
+// repaired header failed its check. Each renamed field gets a name of its
+// own.
+TEST_F(HeaderCheckDataTest, RenamedDuplicatesDoNotCollideAgain) {
+  const struct {
+    const char* Name;
+    std::vector<TPatch> Patches;
+  } cases[] = {
+      {"blank names sharing a field number",
+       {{FieldByte(2, kNameAt), {0}}, {FieldByte(3, kNameAt), {0}}, {FieldByte(4, kNameAt), {0}},
+        {FieldByte(3, kFieldNumAt), Word(2)}, {FieldByte(4, kFieldNumAt), Word(2)}}},
+      {"long names sharing a field number",
+       {{FieldByte(1, kNameAt), Short(std::string(60, 'L'))},
+        {FieldByte(2, kNameAt), Short(std::string(60, 'L'))},
+        {FieldByte(3, kNameAt), Short(std::string(60, 'L'))},
+        {FieldByte(2, kFieldNumAt), Word(1)}, {FieldByte(3, kFieldNumAt), Word(1)}}},
+      {"long names cut to the same text",
+       {{FieldByte(1, kNameAt), Short("_2" + std::string(58, 'N'))},
+        {FieldByte(2, kNameAt), Short(std::string(60, 'N'))},
+        {FieldByte(3, kNameAt), Short(std::string(60, 'N'))}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CreateTable();
+    for (const TPatch& patch : c.Patches) WriteFileBytes(DataPath(), patch.Position, patch.Bytes);
+    TDataFile& data = Reopen();
+    EXPECT_EQ(ErrorOf([&] { data.CheckHeader(); }), TARVEL_HEADERCORRUPT);
+    EXPECT_FALSE(data.RepairHeader(nullptr, false));
+    for (const std::string& line : Owner.Log)
+      EXPECT_EQ(line.find("cannot be fixed"), std::string::npos) << line;
+    EXPECT_EQ(ErrorOf([&] { data.CheckHeader(); }), 0);
+    for (std::uint16_t p = 1; p <= 4; ++p)
+      for (std::uint16_t q = p + 1; q <= 4; ++q)
+        EXPECT_NE(NameAt(data, p), NameAt(data, q));
+    data.CloseFile();
+  }
+}
+
 // Random bytes in the header's counters and the field definitions: nothing
 // reads outside the definitions or divides by zero, and when no line said
 // "cannot be fixed" the repaired header passes the check.
