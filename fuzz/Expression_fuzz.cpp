@@ -1,11 +1,15 @@
 // Filter expression texts of any content through the parser, the verifier,
-// the folding and the evaluator, over a fixed set of records: the folded
-// filter must select exactly the records the unfolded one selects.
+// the packing, the folding and the evaluator, over a fixed set of records:
+// the folded filter must select exactly the records the unfolded one
+// selects.
 //
 // Input: byte 0 bit 0 the verifier's boolean transformation, bits 1 and 2
 // no partial match and case-insensitive for a first folding that is only
 // run (prefix matches and case-insensitive compares change the meaning on
-// purpose); the rest the text. The folding compared is SQL's: no partial
+// purpose), bits 3-5 a chain length k (when not 0 the text is repeated
+// 4^(k+1) times joined by OR, or by + when bit 7 is set); the rest the
+// text. A filter that verifies is also packed and read back as a peer
+// would. The folding compared is SQL's: no partial
 // match, case kept.
 #include <cstring>
 #include <functional>
@@ -14,6 +18,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/expr/FloatErrors.h"
+#include "engine/expr/ExpPacking.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/FilterFolding.h"
 #include "fuzz/FuzzSupport.h"
@@ -91,9 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
   // The parser reads a text up to its zero byte.
   std::string text(reinterpret_cast<const char*>(Bytes + 1), Size - 1);
   text.resize(std::strlen(text.c_str()));
+  // Long chains of one operator, as generated filters hold them.
+  const int chain = (Bytes[0] >> 3) & 7;
+  if (chain > 0 && !text.empty()) {
+    const std::size_t copies = std::size_t{1} << (2 * chain + 2);  // 16 .. 65,536
+    const std::string joint = (Bytes[0] & 0x80) != 0 ? " + " : " OR ";
+    std::string chained;
+    chained.reserve(copies * (text.size() + joint.size()));
+    for (std::size_t i = 0; i < copies; ++i) chained += (i > 0 ? joint : "") + text;
+    text = std::move(chained);
+  }
   TTreePtr source;
   if (RaisesEngineError([&] { source = ParseExpression(text); }) || !source) return 0;
   if (RaisesEngineError([&] { VerifyExpression(source.get(), transform); })) return 0;
+  // A filter that verifies can be sent to a peer, which reads it back.
+  {
+    TBytes packed;
+    if (RaisesEngineError([&] { CopyExpTokensToBuffer(source.get(), packed); }))
+      Finding("a verified filter cannot be packed");
+    TExpToken* received = nullptr;
+    const std::string refusal =
+        EngineErrorOf([&] { CopyExpTokensFromBuffer(packed, received, false); });
+    TTreePtr free(received);
+    if (!refusal.empty()) Finding("a verified filter, packed, is refused by its reader: " + refusal);
+  }
   // Folding as the filter of a cursor asks for it (trailing "*" in an
   // equality becomes a prefix match, case-insensitive equality when asked):
   // that changes the meaning on purpose, so it is only run.

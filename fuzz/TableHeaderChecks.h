@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/base/ErrorCodes.h"
 #include "engine/files/BufferedFile.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -12,8 +13,8 @@ namespace tarvel::fuzz {
 
 // For an open File: CheckHeader, RepairHeader verifying, RepairHeader
 // repairing. Unless a logged line says an error "cannot be fixed", what
-// the repair leaves must pass CheckHeader, before and after it is written
-// and read back; a finding otherwise. True when the file ends up open with
+// the repair leaves must not be refused by CheckHeader as damaged (8961),
+// before and after it is written and read back; a finding otherwise. True when the file ends up open with
 // a header that passes the check.
 inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
                            const std::function<void()>& WriteBack) {
@@ -25,7 +26,14 @@ inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
   for (const std::string& line : Log)
     if (line.find("cannot be fixed") != std::string::npos) unfixable = true;
   if (unfixable) return false;
-  std::string refusal = EngineErrorOf([&] { File.CheckHeader(); });
+  // (Only damage counts: an unknown locale is refused by the check and
+  // left alone by the repair.)
+  auto damaged = [&] {
+    const std::string refusal = EngineErrorOf([&] { File.CheckHeader(); });
+    return refusal.rfind(std::to_string(TARVEL_HEADERCORRUPT) + " ", 0) == 0 ? refusal
+                                                                             : std::string();
+  };
+  std::string refusal = damaged();
   if (!refusal.empty()) {
     std::string lines;
     for (const std::string& line : Log) lines += "\n  " + line;
@@ -38,7 +46,7 @@ inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
         File.OpenFile();
       }))
     return false;
-  refusal = EngineErrorOf([&] { File.CheckHeader(); });
+  refusal = damaged();
   if (!refusal.empty())
     Finding("the repaired header, written and read back, fails the check: " + refusal);
   return true;
