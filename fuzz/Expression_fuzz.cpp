@@ -7,10 +7,11 @@
 // no partial match and case-insensitive for a first folding that is only
 // run (prefix matches and case-insensitive compares change the meaning on
 // purpose), bits 3-5 a chain length k (when not 0 the text is repeated
-// 4^(k+1) times joined by OR, or by + when bit 7 is set); the rest the
-// text. A filter that verifies is also packed and read back as a peer
-// would. The folding compared is SQL's: no partial
-// match, case kept.
+// 4^(k+1) times, at most 256 KB, joined by OR, or by + when bit 7 is set);
+// the rest the text. A filter that verifies is also packed and read back
+// as a peer would. The folding compared is SQL's: no partial match, case
+// kept.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -99,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
   // Long chains of one operator, as generated filters hold them.
   const int chain = (Bytes[0] >> 3) & 7;
   if (chain > 0 && !text.empty()) {
-    const std::size_t copies = std::size_t{1} << (2 * chain + 2);  // 16 .. 65,536
     const std::string joint = (Bytes[0] & 0x80) != 0 ? " + " : " OR ";
+    // 16 .. 65,536 copies, within 256 KB of text so that one run stays short.
+    const std::size_t copies = std::min(std::size_t{1} << (2 * chain + 2),
+                                        std::size_t{256 * 1024} / (text.size() + joint.size()));
     std::string chained;
     chained.reserve(copies * (text.size() + joint.size()));
     for (std::size_t i = 0; i < copies; ++i) chained += (i > 0 ? joint : "") + text;
