@@ -106,8 +106,6 @@ std::string DescribeTokenTypes(TExpTokenTypeSet TokenTypes) {
   std::vector<std::string> Names;
   for (const auto& [Kind, Name] : kNames)
     if (TokenTypes.Contains(Kind)) Names.push_back(Name);
-  // Two kinds read "column name or constant value".
-  if (Names.size() == 2) return Names[0] + " or " + Names[1];
   return JoinWithOr(Names);
 }
 

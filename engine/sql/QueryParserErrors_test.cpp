@@ -96,7 +96,7 @@ const TErrorCase kErrorCases[] = {
      "Expected end of statement but instead found + in SELECT SQL statement at line 1, column "
      "28"},
     {"SELECT a FROM t ORDER BY UPPER(a)",
-     "Expected column name or constant value but instead found UPPER in SELECT SQL statement "
+     "Expected column name, or constant value but instead found UPPER in SELECT SQL statement "
      "at line 1, column 26"},
     {"SELECT a AS 5 FROM t",
      "Expected column name but instead found 5 in SELECT SQL statement at line 1, column 13"},

@@ -48,6 +48,14 @@ T UnpackValue(TDataSession& Session) {
   return value;
 }
 
+// A length or count read from a reply: never negative, and never more than
+// the reply's own size when the session knows it (the value itself is
+// checked again by Unpack).
+bool FitsReply(const TDataSession& Session, std::int32_t Value) {
+  const std::int32_t size = Session.ReceiveBufferSize();
+  return Value >= 0 && (size <= 0 || Value <= size);
+}
+
 }  // namespace
 
 void TQueryStatement::ReceiveAnsweringCallbacks() {
@@ -233,8 +241,7 @@ void TQueryStatement::RemoteExecute(TDataCursor*& ResultSet, std::uint16_t Param
   FRowsAffected = UnpackValue<std::int32_t>(session);
   if (version >= kVersionPlan && GeneratePlan) {
     const auto length = UnpackValue<std::int32_t>(session);
-    if (length < 0 || length > session.ReceiveBufferSize())
-      GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+    if (!FitsReply(session, length)) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
     std::string plan(static_cast<std::size_t>(length), '\0');
     if (length > 0) session.Unpack(plan.data(), length);
     PlanText = plan;
@@ -247,8 +254,7 @@ void TQueryStatement::RemoteExecute(TDataCursor*& ResultSet, std::uint16_t Param
     bool haveList = false;
     if (version >= kVersionTransactionTables) {
       const auto count = UnpackValue<std::int32_t>(session);
-      if (count < 0 || count > session.ReceiveBufferSize())
-        GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+      if (!FitsReply(session, count)) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
       for (std::int32_t i = 0; i < count; ++i) {
         std::string name;
         session.UnpackString(name);

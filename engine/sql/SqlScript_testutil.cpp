@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+
+#include <stdlib.h>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel::testing {
 
@@ -62,11 +66,13 @@ TSqlTestDatabase::TSqlTestDatabase(bool OnDisk) : FSession(&GetDataEngine()) {
   }
   const char* root = std::getenv("TARVEL_TEST_TMP");
   std::filesystem::path base = root != nullptr ? root : std::filesystem::temp_directory_path();
-  base /= "sql-" + std::to_string(GetProcessID()) + "-" +
-          std::to_string(reinterpret_cast<std::uintptr_t>(this));
   std::filesystem::create_directories(base);
-  FFolder = base.string();
-  FDirectory = FSession.OpenDataDirectory("Sales", FFolder, false, false, true);
+  std::string pattern = (base / "sql-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+  FFolder = pattern;
+  std::string pathText;
+  if (!os::PathTextFromNative(FFolder, pathText)) throw std::runtime_error("no path text");
+  FDirectory = FSession.OpenDataDirectory("Sales", pathText, false, false, true);
 }
 
 TSqlTestDatabase::~TSqlTestDatabase() {
