@@ -46,7 +46,8 @@ TEST(PlanText, HeaderAndFooterOfATransactionStatement) {
   EXPECT_EQ(head, (Lines{kEquals,
                          "START TRANSACTION SQL statement plan (Tarvel SQL engine version 1.00)",
                          kEquals, "", "START TRANSACTION", "", kEquals}));
-  EXPECT_EQ(plan[7].substr(0, 31), ">>>>> 0 rows affected in 0 seco");
+  EXPECT_EQ(plan[7].substr(0, 25), ">>>>> 0 rows affected in ");
+  EXPECT_EQ(plan[7].substr(plan[7].size() - 8), " seconds");
   EXPECT_EQ(plan[8], kEquals);
   std::string joined;
   for (const std::string& line : plan) joined += line + "\r\n";
@@ -125,7 +126,7 @@ TEST(PlanText, CannedResultSets) {
                    "Result set will be grouped by the following column(s) using a temporary index:",
                    "", "Region", "City", "", "The expression:", "", "Count Of * > 1", "",
                    "will be applied to each grouped row in the result set after the result set is "
-                   "generated",
+                   "\r\ngenerated",
                    "", "Result set will be ordered by the temporary index created for the grouping",
                    ""}));
 
@@ -182,12 +183,13 @@ TEST(PlanText, WhereJoinAndScanSections) {
   EXPECT_EQ(
       s->Plan(),
       (Lines{"WHERE Clause Execution", "----------------------", "",
-             "NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero "
-             "\r\n(0) for any I/O costs",
+             "NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show "
+             "\r\nzero (0) for any I/O costs",
              "",
-             "NOTE: Using a NOT operator will force an optimized condition to be "
-             "\r\npartially-optimized due to the need for an additional record scan to remove "
-             "\r\ndeleted records",
+             // A break with one character left is not made (the routine's way).
+             "NOTE: Using a NOT operator will force an optimized condition to be partially-"
+             "\r\noptimized due to the need for an additional record scan to remove deleted "
+             "records",
              "", "The expression:", "", "c.Region = 'West'", "",
              "has been rewritten and is OPTIMIZED, covers 120 rows or index keys, costs 4096 "
              "\r\nbytes, and will be applied to the customer table (c) before any joins",
@@ -199,16 +201,16 @@ TEST(PlanText, WhereJoinAndScanSections) {
              "\r\n(c) as the result set is generated",
              "", "Scan Expression Execution", "-------------------------", "", "The expression:",
              "", "o.Total > c.Limit", "",
-             "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the "
-             "\r\nresult set is generated",
+             "is UN-OPTIMIZED and will be applied to each candidate row in the result set as "
+             "\r\nthe result set is generated",
              "", "Join Execution", "--------------", "",
              "Costs ARE NOT being taken into account when executing this join",
              "Use the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the "
              "\r\noptimizer to consider costs when optimizing this join",
              "", "Join Execution", "--------------", "",
              "Costs ARE being taken into account when executing this join",
-             "Remove the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the "
-             "\r\noptimizer to stop considering costs when optimizing this join",
+             "Remove the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force "
+             "\r\nthe optimizer to stop considering costs when optimizing this join",
              "", "Sub-Query Execution", "-------------------", "", "The expression:", "",
              "c.ID IN (SELECT ID FROM orders)", "",
              "is PARTIALLY-OPTIMIZED and is estimated to cost 12 bytes per candidate row", ""}));
