@@ -89,6 +89,12 @@ bool TDataQuery::GeneratePlan() const {
   return FQueryStatement != nullptr && FQueryStatement->GeneratePlan();
 }
 
+void TDataQuery::CheckRights(TDataDirectory* Directory) const {
+  const std::uint8_t right = QueryTypeRight(FQueryType);
+  if (right == kNoRight) return;
+  if (TDataSession* session = DataSession()) session->DoCheckRights(Directory, right);
+}
+
 TResultField* TDataQuery::FindResultField(const std::string& AliasName,
                                           const std::string& FieldName, bool AnyColumn,
                                           std::uint16_t& ResultNum) const {

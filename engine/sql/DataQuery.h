@@ -67,8 +67,8 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   void SetWantLiveResult(bool Value) override { FWantLiveResult = Value; }
   void SetSubSelectType(TSubSelectType Value) override { FSubSelectType = Value; }
   std::string StatementText() const override { return FStatementText; }
-  // Filters of a sub-select need the table cursor; until the execution of
-  // queries is built these raise the "not available" execution error.
+  // Filters of a sub-select come with the execution of queries; until then
+  // these raise the "not available" execution error.
   void BuildSubSelectFilter(TExpToken* InToken) override;
   std::int64_t ResultTableRecordCount() override;
 
@@ -105,13 +105,19 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // execution time, the plan footer. ResultSet receives a SELECT's result
   // cursor. The transaction statements run on the statement's directory;
   // the statements that read or change tables raise the execution error
-  // "... not available ..." until the table cursor is part of the engine.
+  // "<kind> statements are not available in this version of the engine"
+  // until their execution is built.
   bool ExecuteQuery(TDataCursor*& ResultSet);
 
   // ---- execution ---------------------------------------------------------------
   // Raises engine error 11950 "SQL execution error - %s" with the message
   // and the statement's database name.
   [[noreturn]] void ExecuteError(const std::string& ErrorMessage) const;
+
+  // Inside the server: asks the session's check-rights callback for the
+  // right the statement kind needs on Directory; nothing for the kinds that
+  // need none (START TRANSACTION, ROLLBACK, COMMIT).
+  void CheckRights(TDataDirectory* Directory) const;
 
   // ---- look-ups ----------------------------------------------------------------
   TResultField* FindResultField(const std::string& AliasName, const std::string& FieldName,

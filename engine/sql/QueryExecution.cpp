@@ -24,7 +24,7 @@ bool TDataQuery::ExecuteQuery(TDataCursor*& ResultSet) {
                            FQueryType == qtCommit;
   if (!transaction)
     ExecuteError(QueryTypeToStr(FQueryType) +
-                 " statements are not available: this engine has no table cursor yet");
+                 " statements are not available in this version of the engine");
   const std::uint32_t start = GetTicks();
   TQueryPlan plan(*FQueryStatement);
   const bool planned = GeneratePlan();

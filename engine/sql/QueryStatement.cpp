@@ -82,7 +82,7 @@ void TQueryStatement::DoAbortProgress(std::uint16_t PercentDone, bool& Abort) {
 void TQueryStatement::DoSteppedProgress(const std::string& Step, std::uint16_t PercentDone) {
   if (FSteppedProgress) FSteppedProgress.Callback_(FSteppedProgress.ClientData, Step, PercentDone);
 }
-void TQueryStatement::DoDataLost(std::uint8_t Cause, const std::string& ContextInfo,
+void TQueryStatement::DoDataLost(TDataLossCause Cause, const std::string& ContextInfo,
                                  bool& Continue, bool& StopAsking) {
   if (FDataLost) FDataLost.Callback_(FDataLost.ClientData, Cause, ContextInfo, Continue, StopAsking);
 }
@@ -215,7 +215,7 @@ void TQueryStatement::SaveResultToTable(const std::string& NewDataDirectoryName,
     return;
   }
   if (FDataQuery)
-    ExecuteError("Saving a result to a table is not available: this engine has no table cursor yet");
+    ExecuteError("Saving a result to a table is not available in this version of the engine");
 }
 
 void TQueryStatement::ExecuteError(const std::string& ErrorMessage) const {

@@ -118,7 +118,7 @@ class TQueryStatement : public TSafeObject,
   void DoProgress(std::uint16_t PercentDone);
   void DoAbortProgress(std::uint16_t PercentDone, bool& Abort);
   void DoSteppedProgress(const std::string& Step, std::uint16_t PercentDone);
-  void DoDataLost(std::uint8_t Cause, const std::string& ContextInfo, bool& Continue,
+  void DoDataLost(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue,
                   bool& StopAsking);
   void DoLog(const std::string& LogMessage);
 

@@ -97,7 +97,7 @@ void TQueryStatement::ReceiveAnsweringCallbacks() {
         session.UnpackString(context);
         bool proceed = UnpackValue<std::uint8_t>(session) != 0;
         bool stopAsking = UnpackValue<std::uint8_t>(session) != 0;
-        DoDataLost(cause, context, proceed, stopAsking);
+        DoDataLost(static_cast<TDataLossCause>(cause), context, proceed, stopAsking);
         session.SetRequestCode(REQUEST_CALLBACKRESPONSE);
         session.BeginPack();
         PackValue<std::uint8_t>(session, proceed ? 1 : 0);
@@ -184,7 +184,7 @@ void TQueryStatement::RemotePrepare(const std::string& SQLText, std::int32_t SQL
   if (FStatementType == qtSelect) {
     // The result description that follows is read by a cursor standing for
     // the server's result cursor.
-    ExecuteError("Remote SELECT results are not available: this engine has no table cursor yet");
+    ExecuteError("Remote SELECT results are not available in this version of the engine");
   }
   if (version >= kVersionTableName)
     session.UnpackString(FTableName);
@@ -248,7 +248,7 @@ void TQueryStatement::RemoteExecute(TDataCursor*& ResultSet, std::uint16_t Param
   }
   ResultSet = nullptr;
   if (FStatementType == qtSelect) {
-    ExecuteError("Remote SELECT results are not available: this engine has no table cursor yet");
+    ExecuteError("Remote SELECT results are not available in this version of the engine");
   } else if (FStatementType == qtStartTransaction) {
     std::vector<std::string> tables;
     bool haveList = false;

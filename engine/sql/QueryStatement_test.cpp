@@ -172,11 +172,11 @@ TEST(StatementExecution, TableStatementsAreNotAvailableWithoutTheCursor) {
   EXPECT_EQ(results[0].StatementType, qtCreateTable);
   EXPECT_EQ(results[0].ErrorCode, TARVEL_SQLEXEC);
   EXPECT_EQ(results[0].Error,
-            "SQL execution error - CREATE TABLE statements are not available: this engine has no "
-            "table cursor yet");
+            "SQL execution error - CREATE TABLE statements are not available in this version of "
+            "the engine");
   EXPECT_EQ(results[3].Error,
-            "SQL execution error - SELECT statements are not available: this engine has no table "
-            "cursor yet");
+            "SQL execution error - SELECT statements are not available in this version of the "
+            "engine");
   EXPECT_EQ(results[4].ErrorCode, TARVEL_SQLPARSE);
   EXPECT_EQ(results[4].Error,
             "SQL parsing error - Expected FROM but instead found t in SELECT SQL statement at "
@@ -261,7 +261,7 @@ TEST(StatementCallbacks, RelaysReachTheInstalledCallbacks) {
   s.CheckCallbacks(&second);
   s.DoLog("line");
   bool proceed = true, stop = false;
-  s.DoDataLost(1, "context", proceed, stop);  // none installed: nothing happens
+  s.DoDataLost(dlKeyViolation, "context", proceed, stop);  // none installed: nothing happens
   s.DoSteppedProgress("step", 5);
   EXPECT_EQ(first.Calls, (std::vector<std::string>{"progress 10", "abort 20"}));
   EXPECT_EQ(second.Calls, (std::vector<std::string>{"log line"}));
@@ -385,6 +385,27 @@ TEST_F(RemoteStatement, ASendThatFailsIsRetriedOnceAfterReconnecting) {
   session.SendFailures = 0;
   session.Replies.clear();
   session.Replies.push_back({0, 0, {}});
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+TEST(StatementRights, EachKindAsksForItsRight) {
+  testing::TSqlTestDatabase db;
+  std::vector<int> rights;
+  db.Session().SetCheckRightsCallback(&rights, [](TClientData c, TDataDirectory*, std::uint8_t r) {
+    static_cast<std::vector<int>*>(c)->push_back(r);
+    return true;
+  });
+  for (const char* sql : {"DELETE FROM t", "EMPTY TABLE t", "COMMIT", "OPTIMIZE TABLE t",
+                          "SELECT a FROM t", "START TRANSACTION", "CREATE INDEX i ON t (a)"}) {
+    auto s = db.Prepare(sql);
+    s->DataQuery()->CheckRights(&db.Directory());
+  }
+  EXPECT_EQ(rights, (std::vector<int>{drDelete, drDelete, drMaintain, drRead, drCreate}));
 }
 
 }  // namespace
