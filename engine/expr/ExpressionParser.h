@@ -101,6 +101,13 @@ class TExpressionParser {
 
   // ---- marks and positions ---------------------------------------------------
   void MarkStatement() { FStatementPtr = FTokenPtr; }
+  // The statement mark as an offset into the text, and its restoration: a
+  // statement that parses a nested statement (which marks its own start)
+  // keeps its own mark around it.
+  std::int32_t StatementMark() const { return FStatementPtr; }
+  void SetStatementMark(std::int32_t Pos) { FStatementPtr = Pos; }
+  // Statement mark to the end of the current token (the token included).
+  std::string StatementThroughToken() const { return TextBetween(FStatementPtr, FPtr); }
   void MarkExpression() { FExpressionPtr = FTokenPtr; }
   std::string StatementAsString() const;   // statement mark to end of previous token
   std::string ExpressionAsString() const;  // the same from the expression mark, no CR/LF

@@ -21,8 +21,9 @@ class TDataQueryServices;
 
 // How a query is used inside another statement.
 enum class TSubSelectType : std::uint8_t {
-  stNotSubSelect = 0,  // a statement of its own
-  stSubSelect = 1,     // the SELECT of an IN (SELECT ...) predicate
+  stNotSubSelect = 0,  // a statement of its own (the top query or a merge query)
+  stInsertSelect = 1,  // the SELECT of an INSERT ... SELECT
+  stSubSelect = 2,     // the SELECT of an IN (SELECT ...) predicate
 };
 
 // The statement object that owns a parse (its parser is shared between the

@@ -1,0 +1,366 @@
+#pragma once
+// TDataQuery: one parsed SQL statement (or one SELECT inside a statement).
+//
+// The top query belongs to a TQueryStatement (QueryStatement.h). Below it
+// hang sub-queries (the SELECT of INSERT ... SELECT, the SELECTs of
+// IN (SELECT ...)) and merge queries (the further SELECTs of UNION,
+// INTERSECT and EXCEPT, in text order). A query owns every object of its
+// clauses (QueryItems.h), every expression tree in its fields, its string
+// lists and its field and index definitions.
+//
+// The parsers (QueryParser*.cpp) fill the model from the statement's shared
+// expression parser; TableDefinitions.cpp turns column and index clauses
+// into the engine's field and index definitions. Fields marked "prep" are
+// set by preparation. The flags whose names end in Set record that a clause
+// gave the value, so that ALTER TABLE keeps the table's value otherwise.
+//
+// Failure: every parse error is engine error 11949 raised through the
+// statement's parser or verifier; a query partly filled by a failed parse
+// is safe to destroy. Threads: used by the statement's thread only.
+
+#include <array>
+#include <bitset>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/expr/ExpressionParser.h"
+#include "engine/expr/QueryServices.h"
+#include "engine/expr/SubSelectServices.h"
+#include "engine/files/IndexFormat.h"
+#include "engine/base/FieldDefinition.h"
+#include "engine/sql/QueryItems.h"
+#include "engine/sql/SqlTypes.h"
+
+namespace tarvel {
+
+class TQueryStatement;
+class TDataSession;
+class TExpressionVerifier;
+
+// Most field definitions a statement builds, and the index slots.
+constexpr std::int32_t kMaxQueryFieldDefinitions = 1024;
+constexpr std::int32_t kQueryIndexSlots = 32;
+
+class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
+ public:
+  explicit TDataQuery(TQueryStatement* Owner);
+  ~TDataQuery() override;
+  TDataQuery(const TDataQuery&) = delete;
+  TDataQuery& operator=(const TDataQuery&) = delete;
+
+  // ---- sub-queries and merge queries (ownership passes) ---------------------
+  void AddSubQuery(std::unique_ptr<TDataQueryServices> NewSubQuery) override;
+  void AddSubQuery(std::unique_ptr<TDataQuery> NewSubQuery);
+  void AddMergeQuery(std::unique_ptr<TDataQuery> NewMergeQuery);
+
+  // ---- parsing (QueryParser.cpp) ---------------------------------------------
+  // Parses one statement from the statement's parser, starting at the
+  // current token; records CallingQuery as the parent. Nothing while the
+  // query is open.
+  void ParseQuery(TDataQueryServices* CallingQuery) override;
+  void ParseQuery(TDataQuery* CallingQuery);
+
+  // ---- services for the expression layer -------------------------------------
+  void SetWantLiveResult(bool Value) override { FWantLiveResult = Value; }
+  void SetSubSelectType(TSubSelectType Value) override { FSubSelectType = Value; }
+  std::string StatementText() const override { return FStatementText; }
+  // Filters of a sub-select come with the execution of queries; until then
+  // these raise the "not available" execution error.
+  void BuildSubSelectFilter(TExpToken* InToken) override;
+  std::int64_t ResultTableRecordCount() override;
+
+  // ---- table definitions (TableDefinitions.cpp) -------------------------------
+  // CREATE TABLE: empties both definition lists, then builds the field
+  // definition in slot i (field number i + 1) from column clause i, the primary index in slot 0
+  // (the PRIMARY KEY clause, or the record identifier alone without one),
+  // the secondary indexes in slots 1..FIndexCount (UNIQUE clauses) and the
+  // full-text definition in slot 31. Errors through the verifier.
+  void BuildCreateTableDefinitions();
+  // One index clause as an index definition; its key fields are looked up
+  // in FieldDefinitions[0..FieldCount - 1] ("RecordID" -1, "RecordHash" -2).
+  void BuildIndexDefinition(const TCreateIndex& Index, TIndexDefinition& Definition,
+                            TFieldDefinition* const* FieldDefinitions,
+                            std::int32_t FieldCount);
+  void BuildTextIndexDefinition(const TCreateIndex* Index, TIndexDefinition& Definition,
+                                TFieldDefinition* const* FieldDefinitions,
+                                std::int32_t FieldCount);
+  // A column clause as a field definition with number FieldNum.
+  static void BuildFieldDefinition(const TCreateField& Field, std::uint16_t FieldNum,
+                                   TFieldDefinition& Definition);
+  // Frees the first FFieldCount definitions, zeroes FFieldCount and every slot.
+  void FreeFieldDefinitions();
+  // Frees slots 0..FIndexCount and 31, zeroes FIndexCount and every slot.
+  void FreeIndexDefinitions();
+
+  // ---- preparation and execution (QueryExecution.cpp) ------------------------------
+  // Prepares the sub-queries and merge queries first, then this statement.
+  // CREATE TABLE builds its definitions; what needs the table cursor (the
+  // location of the result or target table, the binding of columns) is
+  // done by the cursor layer's preparation.
+  void PrepareQuery();
+  // Runs the prepared statement: the plan header, the statement, the
+  // execution time, the plan footer. ResultSet receives a SELECT's result
+  // cursor. The transaction statements run on the statement's directory;
+  // the statements that read or change tables raise the execution error
+  // "<kind> statements are not available in this version of the engine"
+  // until their execution is built.
+  bool ExecuteQuery(TDataCursor*& ResultSet);
+
+  // ---- execution ---------------------------------------------------------------
+  // Raises engine error 11950 "SQL execution error - %s" with the message
+  // and the statement's database name.
+  [[noreturn]] void ExecuteError(const std::string& ErrorMessage) const;
+
+  // Inside the server: asks the session's check-rights callback for the
+  // right the statement kind needs on Directory; nothing for the kinds that
+  // need none (START TRANSACTION, ROLLBACK, COMMIT).
+  void CheckRights(TDataDirectory* Directory) const;
+
+  // ---- look-ups ----------------------------------------------------------------
+  TResultField* FindResultField(const std::string& AliasName, const std::string& FieldName,
+                                bool AnyColumn, std::uint16_t& ResultNum) const;
+  TResultField* FindResultFieldByExpression(const TExpToken* Token) const;
+  // The source table of the correlation name (CompareTextInsensitive), or
+  // the first source table for an empty name; null when none.
+  TSourceTable* FindSourceTable(const std::string& AliasName) const;
+
+  // ---- properties ----------------------------------------------------------------
+  TQueryStatement* QueryStatement() const { return FQueryStatement; }
+  TDataDirectory* DataDirectory() const;
+  TDataSession* DataSession() const;
+  TDataQuery* ParentQuery() const { return FParentQuery; }
+  TQueryType QueryType() const { return FQueryType; }
+  TSourceTable* MasterSourceTable() const {
+    return FSourceTables.empty() ? nullptr : FSourceTables.front().get();
+  }
+  bool GeneratePlan() const;
+
+  // ---- structure and state ---------------------------------------------------------
+  TQueryStatement* FQueryStatement;
+  TDataQuery* FParentQuery = nullptr;
+  std::vector<std::unique_ptr<TDataQuery>> FSubQueries;
+  std::vector<std::unique_ptr<TDataQuery>> FMergeQueries;
+  bool FIsOpen = false;
+  TQueryType FQueryType = qtNone;
+  bool FNoCaseIndex = false;
+  bool FUniqueIndex = false;
+  bool FUsingParentheses = false;
+  double FExecutionTime = 0;
+  bool FWantLiveResult = false;
+  std::int32_t FRowsAffected = 0;
+  std::int32_t FMaxNumOfRows = -1;
+
+  // ---- SELECT shape ----------------------------------------------------------------
+  bool FDistinctResult = false;
+  bool FHasAggregateCalcs = false;
+  bool FHasAvgs = false, FHasStdDevs = false, FHasRunSums = false;
+  bool FHasExpressions = false;
+  bool FHasBlobExpressions = false;      // prep
+  bool FHasScanExpressions = false;      // prep
+  bool FHasTempScanExpressions = false;  // prep
+  bool FJoinedResult = false;
+  bool FNoJoinOptimizations = false;
+  bool FJoinOptimizeCosts = false;
+  bool FHasWhereExpression = false;
+  bool FHasHavingExpression = false;
+  bool FOrderedResult = false;
+  bool FAutoOrderedResult = false;
+  bool FOrderByExistingIndex = false;        // prep
+  std::uint8_t FOrderByIndexPos = 0;         // prep
+  bool FOrderByContainsExpressions = false;  // prep
+  std::vector<std::unique_ptr<TOrderByField>> FOrderByFields;
+  bool FOrderByCaseInsensitive = false;
+  bool FGroupedResult = false;
+  std::vector<std::unique_ptr<TGroupByField>> FGroupByFields;
+  bool FSingleRowResult = false;              // prep
+  bool FSimpleFunctionResult = false;         // prep
+  std::uint8_t FSimpleFunctionIndexPos = 0;   // prep
+  bool FHavingResult = false;
+  bool FLiveResult = false;     // prep
+  bool FInPlaceResult = false;  // prep
+  TSubSelectType FSubSelectType = stNotSubSelect;
+  TMergeType FMergeType = mtNone;
+
+  // ---- result and table-statement options ------------------------------------------------
+  std::string FResultTableName;
+  std::string FNewResultTableName;
+  bool FResultExclusive = false;
+  std::string FResultIndexName;
+  std::string FResultFile;
+  char FDelimiter = ',';
+  bool FHeaders = false;
+  std::unique_ptr<std::vector<std::string>> FFields;  // COLUMNS (...), made on first use
+  std::string FDateFormat = "yyyy-mm-dd";
+  std::string FTimeFormat = "hh:mm:ss.zzz ampm";
+  char FDecSeparator = '.';
+  bool FForceIndexRebuild = false;
+  TDataDirectory* FResultDataDirectory = nullptr;
+  TDataCursor* FResultTable = nullptr;
+  bool FHasBlobFields = false;  // prep
+
+  // ---- lists and expression trees ------------------------------------------------------------
+  std::vector<std::unique_ptr<TSourceTable>> FSourceTables;
+  std::vector<std::unique_ptr<TSourceTable>> FExtraTables;
+  std::vector<TSourceTable*> FLastSmallestTable;  // prep, not owning
+  std::vector<std::unique_ptr<TJoinExpression>> FJoinExpressions;
+  std::vector<std::unique_ptr<TResultField>> FResultFields;
+  // Aggregates extracted from aggregate expressions; preparation moves them
+  // to FResultFields.
+  std::vector<std::unique_ptr<TResultField>> FHiddenResultFields;
+  std::vector<std::unique_ptr<TUpdateField>> FUpdateFields;
+  std::vector<std::unique_ptr<TUpdateValue>> FUpdateValues;
+  std::vector<std::unique_ptr<TCreateField>> FCreateFields;
+  std::vector<std::unique_ptr<TCreateIndex>> FCreateIndexes;
+  std::unique_ptr<TCreateIndex> FCreateTextIndex;
+  bool FWhereCostSet = false;
+  std::int64_t FTotalWhereCost = 0;
+  TExpToken* FWhereExpressionTokens = nullptr;
+  TExpToken* FHavingExpressionTokens = nullptr;
+  TExpToken* FScanExpressionTokens = nullptr;
+  TExpToken* FTempScanExpressionTokens = nullptr;
+  void* FSubSelectFilterHandle = nullptr;
+
+  // ---- table definition options ----------------------------------------------------------------
+  bool FEncrypted = false;
+  std::string FEncryptionPassword;
+  std::int32_t FLocaleID = 0;
+  std::int32_t FIndexPageSize = 4096;
+  std::int32_t FBlobBlockSize = 512;
+  std::string FDescription;
+  std::uint16_t FUserMajorVersion = 1;
+  std::uint16_t FUserMinorVersion = 0;
+  std::int32_t FLastAutoInc = -1;
+  bool FNoBackups = false;
+  std::int32_t FCommitInterval = 0;
+  bool FCommitFlush = false;
+  bool FEncryptedSet = false, FLocaleIDSet = false, FIndexPageSizeSet = false,
+       FBlobBlockSizeSet = false, FDescriptionSet = false, FUserMajorVersionSet = false,
+       FUserMinorVersionSet = false, FCommitIntervalSet = false;
+  std::int32_t FTopRows = -1;
+  bool FOnlyIfExists = false;
+  bool FOnlyIfNotExists = false;
+  std::vector<std::string> FStopWords;
+  bool FStopWordsSet = false;
+  std::bitset<256> FSpaceChars;
+  bool FSpaceCharsSet = false;
+  std::bitset<256> FIncludeChars;
+  bool FIncludeCharsSet = false;
+  bool FSelectAllColumns = false;
+  std::unique_ptr<std::vector<std::string>> FTransactionTables;
+  std::uint16_t FFieldCount = 0;
+  std::array<TFieldDefinition*, kMaxQueryFieldDefinitions> FFieldDefinitions{};
+  std::uint8_t FIndexCount = 0;
+  std::array<TIndexDefinition*, kQueryIndexSlots> FIndexDefinitions{};
+  std::string FStatementText;
+  bool FIdentityOnly = false;
+  bool FStructureAltered = false;
+  bool FContainsNonCalcFields = false, FContainsCalcFields = false;  // prep
+  // Offset of the statement's first character in the statement text.
+  std::int32_t FStatementStart = 0;
+  // The statement ended at a ";" (which FStatementText then includes).
+  bool FSemicolonEnd = false;
+
+ private:
+  // ---- parser helpers (QueryParser.cpp) ------------------------------------------------------------
+  TExpressionParser& Parser() const;
+  TExpressionVerifier& Verifier() const;
+  [[noreturn]] void Expected(const std::string& What) const;
+  [[noreturn]] void Invalid() const;
+  bool IsSymbol(const char* Word) const;
+  bool IsAnySymbol(std::initializer_list<const char*> Words) const;
+  void Next() const;
+  // The current integer token as a 32-bit value (expected-error "Integer"
+  // for another token; invalid-error at the number when it exceeds
+  // MaxValue, the width of the field it goes to, or is 0 and NonZero); the
+  // token is consumed.
+  std::int32_t ParseInteger(std::int64_t MaxValue = INT32_MAX, bool NonZero = false);
+  void SetContext(const std::string& Context) const;
+
+  void ParseSelect();
+  void ParseSelectColumn(TResultField& Field);
+  void SetAggregateCalculation(TResultField& Field, TExpToken* Call, const std::string& Text);
+  void ExtractAggregates(TExpToken* Token);
+  void ParseSelectInto();
+  void ParseFromList(bool InsertSelect);
+  // Correlation name and EXCLUSIVE after a table name; StopWords are the
+  // words that end a table reference without AS.
+  void ParseCorrelationName(TSourceTable& Table, std::initializer_list<const char*> StopWords);
+  void CheckDuplicateAlias(const TSourceTable& Table) const;
+  void ParseJoins(std::int32_t& OpenParentheses);
+  void ParseWhere();
+  void ParseGroupBy();
+  void ParseHaving();
+  void ParseOrderBy();
+  void AddAutoOrderBy();
+  void ParseTop();
+  void ParseMergeQueries();
+  // A new sub-query of this query, parsed from the current token (SELECT).
+  TDataQuery& ParseSubQuery(TSubSelectType SubSelectType);
+  std::int32_t SkipOpenParentheses();
+  std::string ParseTableName();
+  TSourceTable& AddSourceTable();
+  void ParseEndOfStatement();
+
+ public:
+  // Shared clause parsers (also used by the table statement parsers).
+  void ParseLocale();
+  void ParseEncryption();
+  void ParseNoJoinOptimize();
+  void ParseJoinOptimizeCosts();
+
+ private:
+  // ---- data-changing statements (QueryParserUpdate.cpp) ----------------------------------------
+  void ParseInsert();
+  void ParseUpdate();
+  void ParseDelete();
+  void ParseUpdateField(TUpdateField& Field);
+  void ParseUpdateValue(TUpdateValue& Value, TParseOptions Options);
+  void ParseCommitOptions();
+  void AddAllColumnsUpdateField();
+
+  // ---- table, index and transaction statements (QueryParserTable.cpp) ---------------------------
+  void ParseCreateTable();
+  void ParseAlterTable();
+  void ParseTableStatement();  // EMPTY, OPTIMIZE, VERIFY, REPAIR, UPGRADE, DROP, RENAME
+  void ParseExportImportTable();
+  void ParseCreateIndex();
+  void ParseDropIndex();
+  void ParseStartTransaction();
+  void ParseRollback();
+  void ParseCommit();
+  void ParseIfExists();
+  void ParseIfNotExists();
+  void ParseFieldDefinition(TCreateField& Field, bool TypeRequired);
+  void ParseFieldOptions(TCreateField& Field);
+  std::string ParseFieldValue(const char* Kind);
+  void ParseIndexModifiers(TCreateIndex& Index);
+  void ParseIndexFields(TCreateIndex& Index);
+  void ParseIndexField(TCreateIndex& Index);
+  void ParseIndexCompression(TCreateIndex& Index);
+  void ParseNoKeyStats(TCreateIndex& Index);
+  void ParseTableOptions(bool WithNoBackup);
+  void ParseTextIndex();
+  void ParseDescription();
+  void ParseIndexPageSize();
+  void ParseBlobBlockSize();
+  void ParseUserVersion();
+  void ParseLastAutoInc();
+  void ParseNoBackup();
+  void ParseDelimiter();
+  void ParseHeaders();
+  void ParseColumnList();
+  void ParseFormats();
+  // A table-level or ALTER TABLE primary key clause at the current token
+  // (CONSTRAINT, PRIMARY, UNIQUE or NOCASE).
+  void ParsePrimaryKeyClause(TCreateIndex& Index);
+  // The value of a STOP WORDS / SPACE CHARS / INCLUDE CHARS text: an
+  // additive expression evaluated at once.
+  std::string ParseConstantText();
+  // A one-character constant (DELIMITER, DECIMAL).
+  char ParseCharacterConstant();
+};
+
+}  // namespace tarvel

@@ -1,0 +1,297 @@
+#pragma once
+// The clause objects of a parsed SQL statement: select-list columns,
+// assigned columns and values, column and index definitions, ORDER BY and
+// GROUP BY items, JOIN clauses, source tables and their joins.
+//
+// Each object belongs to one TDataQuery (DataQuery.h) and owns the
+// expression trees in its fields (freed with FreeExpTokens); the parsers
+// fill them, preparation completes the members marked "prep".
+// Threads: used by the statement's thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/SqlTypes.h"
+#include "engine/expr/ExpToken.h"
+#include "engine/files/IndexFormat.h"
+
+namespace tarvel {
+
+class TDataQuery;
+class TDataDirectory;
+class TDataCursor;
+class TSourceTable;
+
+// One select-list column.
+class TResultField {
+ public:
+  explicit TResultField(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TResultField();
+  TResultField(const TResultField&) = delete;
+  TResultField& operator=(const TResultField&) = delete;
+
+  const std::string& FieldName() const { return FFieldName; }
+  // Stores Value when it differs; when FResultName is still empty and Value
+  // is not "*", Value also becomes the result name.
+  void SetFieldName(const std::string& Value);
+
+  TDataQuery* FDataQuery;
+  TSourceTable* FSourceTable = nullptr;  // prep
+  std::string FFieldName;                // "*" for all columns
+  std::uint16_t FFieldNum = 0;           // prep
+  std::string FAliasName;                // qualifier of t.col
+  std::uint8_t FDataType = 0, FSubType = 0;
+  std::uint16_t FDataSize = 0;
+  std::uint8_t FDataDecimals = 0;
+  std::string FResultName;
+  bool FAutoResultName = true;  // false after an explicit column correlation name
+  std::uint16_t FResultNum = 0;                          // prep
+  std::uint8_t FResultDataType = 0, FResultSubType = 0;  // prep
+  std::uint16_t FResultDataSize = 0;                     // prep
+  std::uint8_t FResultDataDecimals = 0;                  // prep
+  bool FIsExpression = false;
+  TResultCalculation FCalculationType = rcNone;
+  std::uint16_t FCountNum = 0, FSumNum = 0;  // prep
+  bool FCountAll = false;                    // prep
+  std::string FListSeparator = ",";
+  bool FIsHidden = false;
+  bool FIsAggregateExpression = false;
+  std::string FExpressionLiteral;
+  TExpToken* FExpressionTokens = nullptr;
+  std::string FResultExpressionLiteral;
+  TExpToken* FResultExpressionTokens = nullptr;  // the column correlation name
+};
+
+// One assigned column of INSERT or UPDATE.
+class TUpdateField {
+ public:
+  explicit TUpdateField(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TUpdateField();
+  TUpdateField(const TUpdateField&) = delete;
+  TUpdateField& operator=(const TUpdateField&) = delete;
+
+  TDataQuery* FDataQuery;
+  TSourceTable* FSourceTable = nullptr;
+  std::string FFieldName;  // "*": every column of an INSERT without a column list
+  std::uint16_t FFieldNum = 0;
+  std::string FAliasName;
+  std::uint8_t FDataType = 0, FSubType = 0;
+  std::uint16_t FDataSize = 0;
+  std::uint8_t FDataDecimals = 0;
+  std::string FExpressionLiteral;
+  TExpToken* FExpressionTokens = nullptr;  // the column token
+};
+
+// One assigned value of INSERT VALUES or UPDATE SET.
+class TUpdateValue {
+ public:
+  explicit TUpdateValue(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TUpdateValue();
+  TUpdateValue(const TUpdateValue&) = delete;
+  TUpdateValue& operator=(const TUpdateValue&) = delete;
+
+  TDataQuery* FDataQuery;
+  std::string FExpressionLiteral;
+  TExpToken* FExpressionTokens = nullptr;
+};
+
+// CHARCASE values of a column.
+constexpr std::uint8_t ccNoChange = 0, ccLower = 1, ccUpper = 2;
+
+// One column definition (CREATE TABLE) or column change (ALTER TABLE).
+class TCreateField {
+ public:
+  explicit TCreateField(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TCreateField();
+  TCreateField(const TCreateField&) = delete;
+  TCreateField& operator=(const TCreateField&) = delete;
+
+  TDataQuery* FDataQuery;
+  std::string FFieldName;     // the existing name for REDEFINE and DROP
+  std::string FNewFieldName;  // new name of a renaming REDEFINE
+  std::uint16_t FFieldNum = 0;
+  std::uint8_t FDataType = 0, FSubType = 0;
+  std::uint16_t FLength = 0;  // strings: size less the terminator; BYTES, VARBYTES: size
+  std::uint8_t FDecimals = 0;
+  std::string FDescription;
+  bool FDescriptionSet = false;
+  bool FRequired = false, FRequiredSet = false;
+  std::uint8_t FCharCase = ccNoChange;
+  bool FCharCaseSet = false;
+  std::uint8_t FCompression = 0;
+  bool FCompressionSet = false;
+  std::string FMinimumValue;
+  bool FMinimumValueSet = false;
+  std::string FMaximumValue;
+  bool FMaximumValueSet = false;
+  std::string FDefaultValue;
+  bool FDefaultValueSet = false;
+  bool FAddField = false, FRedefineField = false, FDropField = false;
+  std::uint16_t FAtPos = 0;  // AT n; 0 when not given
+  std::string FExpressionLiteral;
+  TExpToken* FExpressionTokens = nullptr;  // the name token, with the parsed type
+  std::string FNewExpressionLiteral;
+  TExpToken* FNewExpressionTokens = nullptr;  // new-name token of a renaming REDEFINE
+  bool FOnlyIfExists = false;
+  bool FOnlyIfNotExists = false;
+};
+
+class TCreateIndexField {
+ public:
+  explicit TCreateIndexField(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TCreateIndexField();
+  TCreateIndexField(const TCreateIndexField&) = delete;
+  TCreateIndexField& operator=(const TCreateIndexField&) = delete;
+
+  TDataQuery* FDataQuery;
+  std::string FFieldName;
+  bool FDescending = false;
+  std::string FExpressionLiteral;  // the item's text, an ASC/DESC word included
+  TExpToken* FExpressionTokens = nullptr;
+};
+
+// One index definition or index change.
+class TCreateIndex {
+ public:
+  explicit TCreateIndex(TDataQuery* Owner) : FDataQuery(Owner) {}
+
+  TDataQuery* FDataQuery;
+  std::string FIndexName;  // empty for the primary index
+  std::vector<std::unique_ptr<TCreateIndexField>> FFieldsList;
+  bool FUnique = false;
+  bool FCaseInsensitive = false;
+  std::uint8_t FCompressionLevel = icNone;  // TIndexCompression
+  bool FNoKeyStats = false;
+  bool FAddIndex = false, FRedefineIndex = false, FDropIndex = false;
+  bool FTextIndex = false;
+  // A PRIMARY KEY clause (column or table level, or ALTER TABLE's); false
+  // for a column's UNIQUE clause and for CREATE INDEX.
+  bool FPrimaryKey = false;
+  std::int32_t FLine = 0, FColumn = 0;  // source position for error messages
+};
+
+class TOrderByField {
+ public:
+  explicit TOrderByField(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TOrderByField();
+  TOrderByField(const TOrderByField&) = delete;
+  TOrderByField& operator=(const TOrderByField&) = delete;
+
+  TDataQuery* FDataQuery;
+  std::string FFieldName;
+  std::string FAliasName;
+  std::uint16_t FFieldNum = 0;  // 1-based column position of an integer item, else prep
+  bool FDescending = false;
+  std::string FExpressionLiteral;
+  TExpToken* FExpressionTokens = nullptr;
+};
+
+class TGroupByField {
+ public:
+  explicit TGroupByField(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TGroupByField();
+  TGroupByField(const TGroupByField&) = delete;
+  TGroupByField& operator=(const TGroupByField&) = delete;
+
+  TDataQuery* FDataQuery;
+  std::string FFieldName;
+  std::string FAliasName;
+  std::uint16_t FFieldNum = 0;
+  std::string FExpressionLiteral;
+  TExpToken* FExpressionTokens = nullptr;
+};
+
+// A JOIN clause as written. Owns the ON condition.
+class TJoinExpression {
+ public:
+  TJoinExpression(TDataQuery* Owner, TJoinType JoinType, TExpToken* NextJoinToken,
+                  TSourceTable* TargetTable)
+      : FDataQuery(Owner), FJoinType(JoinType), FTargetTable(TargetTable),
+        FJoinTokens(NextJoinToken) {}
+  ~TJoinExpression();
+  TJoinExpression(const TJoinExpression&) = delete;
+  TJoinExpression& operator=(const TJoinExpression&) = delete;
+
+  TDataQuery* FDataQuery;
+  TJoinType FJoinType;
+  TSourceTable* FTargetTable;
+  TExpToken* FJoinTokens;
+};
+
+// A join from a source table to a target table. Owns its condition tree.
+class TJoin {
+ public:
+  TJoin(TSourceTable* Owner, TJoinType JoinType, TExpToken* NextJoinToken,
+        TSourceTable* TargetTable)
+      : FSourceTable(Owner), FJoinType(JoinType), FTargetTable(TargetTable),
+        FJoinTokens(NextJoinToken) {}
+  ~TJoin();
+  TJoin(const TJoin&) = delete;
+  TJoin& operator=(const TJoin&) = delete;
+
+  TExpToken* JoinTokens() const { return FJoinTokens; }
+
+  TSourceTable* FSourceTable;
+  TJoinType FJoinType;
+  TSourceTable* FTargetTable;
+  TExpToken* FJoinTokens;
+  void* FJoinFilterHandle = nullptr;
+  TOptimizeLevel FJoinOptimizeLevel = olNone;
+  bool FScanTokensGenerated = false;
+};
+
+// A table named by the statement.
+class TSourceTable {
+ public:
+  explicit TSourceTable(TDataQuery* Owner) : FDataQuery(Owner) {}
+  ~TSourceTable();
+  TSourceTable(const TSourceTable&) = delete;
+  TSourceTable& operator=(const TSourceTable&) = delete;
+
+  const std::string& TableName() const { return FTableName; }
+  // Only while the table has no cursor, and only when the value (with every
+  // "/" made "\") differs from the current name. A value with a path keeps
+  // its file name without the data-file extension as the table name and
+  // its path part as the directory name ("Memory" for the in-memory
+  // database; a database name when the engine runs as a server); a plain
+  // name takes the statement's directory. An empty correlation name becomes
+  // the table name.
+  void SetTableName(const std::string& Value);
+  const std::string& AliasName() const { return FAliasName; }
+  void SetAliasName(const std::string& Value);
+
+  TDataQuery* FDataQuery;
+  TDataDirectory* FDataDirectory = nullptr;
+  TDataCursor* FDataCursor = nullptr;
+  std::uint16_t FJoinOrder = 0;
+  std::uint16_t FOutputOrder = 0;  // 1-based position in the statement text
+  std::string FDirectoryName;
+  std::string FTableName;
+  std::string FAliasName;
+  bool FExclusive = false;
+  std::uint16_t FRecordSize = 0;
+  std::vector<std::uint8_t> FCurRecordBuffer;
+  std::vector<std::unique_ptr<TJoin>> FJoins;
+  bool FBeginOfTable = false, FEndOfTable = false;
+  TExpToken* FJoinScanTokens = nullptr;
+  std::int32_t FLine = 0, FColumn = 0;  // position of the table name
+};
+
+// A list of correlation names, sorted and searched without regard to case
+// (CompareTextInsensitive).
+class TSourceAliasStringList {
+ public:
+  void Add(const std::string& S) { FItems.push_back(S); }
+  void Sort();
+  // True when S is present, Index at the first equal one; else false and
+  // Index at the insertion position. REQUIRES: the list is sorted.
+  bool Find(const std::string& S, std::int32_t& Index) const;
+  const std::vector<std::string>& Items() const { return FItems; }
+
+ private:
+  std::vector<std::string> FItems;
+};
+
+}  // namespace tarvel

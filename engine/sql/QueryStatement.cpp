@@ -1,0 +1,270 @@
+#include "engine/sql/QueryStatement.h"
+
+#include <cstring>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryPlan.h"
+
+namespace tarvel {
+
+TQueryStatement::TQueryStatement(TDataDirectory* Owner) : FDataDirectory(Owner) {
+  if (IsRemote()) {
+    RemoteCreate();
+  } else {
+    FDataQuery = std::make_unique<TDataQuery>(this);
+    FExpressionParser = std::make_unique<TExpressionParser>(this);
+    FExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
+  }
+  FDataDirectory->AddQueryStatement(this);
+}
+
+TQueryStatement::~TQueryStatement() {
+  FDataDirectory->RemoveQueryStatement(this);
+  Reset();
+}
+
+void TQueryStatement::Reset() {
+  if (FReset) return;
+  FReset = true;
+  if (IsRemote()) {
+    try {
+      RemoteFree();
+    } catch (...) {
+      // A statement's remote release never fails its caller.
+    }
+    return;
+  }
+  FDataQuery.reset();
+  FConstantParameters.clear();
+  FExpressionParser.reset();
+  FExpressionVerifier.reset();
+  FPlan.clear();
+  FSecrets.clear();
+}
+
+void TQueryStatement::CheckCallbacks(TClientData NewClientData) {
+  if (FAbortProgress) FAbortProgress.ClientData = NewClientData;
+  if (FProgress) FProgress.ClientData = NewClientData;
+  if (FSteppedProgress) FSteppedProgress.ClientData = NewClientData;
+  if (FDataLost) FDataLost.ClientData = NewClientData;
+  if (FLog) FLog.ClientData = NewClientData;
+}
+
+void TQueryStatement::SetAbortProgressCallback(TClientData ClientData,
+                                               pAbortProgressCallback Callback) {
+  FAbortProgress = {ClientData, Callback};
+}
+void TQueryStatement::SetProgressCallback(TClientData ClientData, pProgressCallback Callback) {
+  FProgress = {ClientData, Callback};
+}
+void TQueryStatement::SetSteppedProgressCallback(TClientData ClientData,
+                                                 pSteppedProgressCallback Callback) {
+  FSteppedProgress = {ClientData, Callback};
+}
+void TQueryStatement::SetDataLostCallback(TClientData ClientData, pDataLostCallback Callback) {
+  FDataLost = {ClientData, Callback};
+}
+void TQueryStatement::SetLogCallback(TClientData ClientData, pLogCallback Callback) {
+  FLog = {ClientData, Callback};
+}
+
+void TQueryStatement::DoProgress(std::uint16_t PercentDone) {
+  if (FProgress) FProgress.Callback_(FProgress.ClientData, PercentDone);
+}
+void TQueryStatement::DoAbortProgress(std::uint16_t PercentDone, bool& Abort) {
+  if (FAbortProgress) FAbortProgress.Callback_(FAbortProgress.ClientData, PercentDone, Abort);
+}
+void TQueryStatement::DoSteppedProgress(const std::string& Step, std::uint16_t PercentDone) {
+  if (FSteppedProgress) FSteppedProgress.Callback_(FSteppedProgress.ClientData, Step, PercentDone);
+}
+void TQueryStatement::DoDataLost(TDataLossCause Cause, const std::string& ContextInfo,
+                                 bool& Continue, bool& StopAsking) {
+  if (FDataLost) FDataLost.Callback_(FDataLost.ClientData, Cause, ContextInfo, Continue, StopAsking);
+}
+void TQueryStatement::DoLog(const std::string& LogMessage) {
+  if (FLog) FLog.Callback_(FLog.ClientData, LogMessage);
+}
+
+std::unique_ptr<TDataQueryServices> TQueryStatement::CreateDataQuery() {
+  return std::make_unique<TDataQuery>(this);
+}
+
+void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t SQLLineOffset,
+                                       std::int32_t SQLColumnOffset) {
+  if (IsRemote()) {
+    RemotePrepare(SQLText, SQLLineOffset, SQLColumnOffset);
+    return;
+  }
+  if (FReset) ExecuteError("Internal error: the statement has been released");
+  // A statement is prepared once; a repeated preparation starts afresh.
+  FConstantParameters.clear();
+  FSecrets.clear();
+  FDataQuery = std::make_unique<TDataQuery>(this);
+
+  TExpressionParser& parser = *FExpressionParser;
+  parser.FErrorCode = TARVEL_SQLPARSE;
+  parser.FErrorDBName = ProperDataDirectoryName();
+  parser.FErrorTableName.clear();
+  parser.FErrorContext = "SQL statement";
+  parser.FObjectContext = FDataQuery.get();
+  TExpressionVerifier& verifier = *FExpressionVerifier;
+  verifier.FErrorCode = TARVEL_SQLPARSE;
+  verifier.FErrorDBName = ProperDataDirectoryName();
+  verifier.FErrorTableName.clear();
+  verifier.FErrorContext = "SQL statement";
+  parser.SetExpression(SQLText, SQLLineOffset, SQLColumnOffset);
+  parser.NextToken();
+
+  TDataQuery& query = *FDataQuery;
+  query.ParseQuery(static_cast<TDataQuery*>(nullptr));
+  FStatementType = query.FQueryType;
+  if (FStatementType == qtSelect) {
+    query.FWantLiveResult = FWantLiveResult;
+    query.FMaxNumOfRows = FMaxNumOfRows;
+  } else {
+    query.FWantLiveResult = true;
+    query.FMaxNumOfRows = -1;
+  }
+  query.PrepareQuery();
+  FIsLiveResult = query.FLiveResult;
+  FInplaceResult = query.FInPlaceResult;
+  FSelectAllColumns = query.FSelectAllColumns;
+  FParametersCount = static_cast<std::int32_t>(FConstantParameters.size());
+  FTableName.clear();
+  if (FStatementType == qtInsert || FStatementType == qtUpdate || FStatementType == qtDelete) {
+    if (const TSourceTable* table = query.MasterSourceTable()) FTableName = table->FTableName;
+  } else if (FStatementType >= qtCreateTable && FStatementType <= qtDropIndex) {
+    FTableName = ExtractTableName(ForwardToBackSlashes(query.FResultTableName),
+                                  GetDataEngine().DataExtension);
+  }
+}
+
+void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t ParamCount,
+                                       const TFieldDefinition* const* ParamDefinitions,
+                                       const std::uint8_t* ParamBuffer, bool GeneratePlan,
+                                       std::string& PlanText, bool WantProgress,
+                                       bool WantDataLost, bool WantLog) {
+  if (IsRemote()) {
+    RemoteExecute(ResultSet, ParamCount, ParamDefinitions, ParamBuffer, GeneratePlan, PlanText,
+                  WantProgress, WantDataLost, WantLog);
+    return;
+  }
+  if (FReset || FStatementType == qtNone)
+    ExecuteError("Internal error: the statement has not been prepared");
+  FGeneratePlan = GeneratePlan;
+  FPlan.clear();
+  if (ParamCount > 0) SetStatementParameters(ParamCount, ParamDefinitions, ParamBuffer);
+  ResultSet = nullptr;
+  try {
+    FDataQuery->ExecuteQuery(ResultSet);
+  } catch (...) {
+    FExecutionTime = FDataQuery->FExecutionTime;
+    FRowsAffected = FDataQuery->FRowsAffected;
+    throw;
+  }
+  FExecutionTime = FDataQuery->FExecutionTime;
+  FRowsAffected = FDataQuery->FRowsAffected;
+  PlanText.clear();
+  if (GeneratePlan)
+    for (const std::string& line : FPlan) PlanText += line + "\r\n";
+}
+
+void TQueryStatement::SetStatementParameters(std::uint16_t ParamCount,
+                                             const TFieldDefinition* const* ParamDefinitions,
+                                             const std::uint8_t* ParamBuffer) {
+  const std::size_t count =
+      std::min<std::size_t>(ParamCount, FConstantParameters.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const TFieldDefinition& definition = *ParamDefinitions[i];
+    TExpToken& token = *FConstantParameters[i];
+    const std::uint8_t* value = ParamBuffer + definition.Offset;
+    const bool present = value[0] != 0;
+    token.FDataType = definition.DataType;
+    token.FSubType = definition.SubType;
+    if (definition.DataType != dtBlob) {
+      token.SetDataSize(definition.DataSize);
+      token.FDataDecimals = definition.DataDecimals;
+      token.FIsNull = !present;
+      std::memcpy(token.FValue, value + 1, definition.DataSize);
+      continue;
+    }
+    // A BLOB: a 32-bit length and the address of its bytes.
+    std::uint32_t length = 0;
+    const std::uint8_t* bytes = nullptr;
+    std::memcpy(&length, value + 1, 4);
+    std::memcpy(&bytes, value + 5, sizeof(bytes));
+    if (bytes == nullptr) length = 0;
+    const bool memo = definition.SubType == stMemo;
+    token.FDataDecimals = 0;
+    token.SetDataSize(static_cast<std::int32_t>(memo ? length + 1 : length));
+    token.FIsNull = !present;
+    if (length > 0) std::memcpy(token.FValue, bytes, length);
+    if (memo) token.FValue[length] = 0;
+  }
+}
+
+void TQueryStatement::SaveResultToTable(const std::string& NewDataDirectoryName,
+                                        const std::string& NewTableName, bool SendProgress) {
+  if (IsRemote()) {
+    RemoteSaveResult(NewDataDirectoryName, NewTableName, SendProgress);
+    return;
+  }
+  if (FDataQuery)
+    ExecuteError("Saving a result to a table is not available in this version of the engine");
+}
+
+void TQueryStatement::ExecuteError(const std::string& ErrorMessage) const {
+  GetDataEngine().RaiseError(TARVEL_SQLEXEC, {}, {}, ProperDataDirectoryName(), {}, {}, {},
+                             ErrorMessage, {}, {}, 0, 0);
+}
+
+void TQueryStatement::AddSecretToken() {
+  TExpressionParser& parser = *FExpressionParser;
+  const std::int32_t saved = parser.StatementMark();
+  parser.MarkStatement();
+  const std::int32_t offset = parser.StatementMark();
+  parser.SetStatementMark(saved);
+  FSecrets.push_back({offset, static_cast<std::int32_t>(parser.TokenLiteralString().size())});
+}
+
+std::string TQueryStatement::MaskSecrets(const std::string& Text, std::int32_t Start) const {
+  std::string result = Text;
+  // From the last secret back, so that earlier offsets stay valid.
+  for (auto it = FSecrets.rbegin(); it != FSecrets.rend(); ++it) {
+    const std::int64_t from = static_cast<std::int64_t>(it->Offset) - Start;
+    if (from < 0 || from + it->Length > static_cast<std::int64_t>(result.size())) continue;
+    result.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(it->Length),
+                   "'********'");
+  }
+  return result;
+}
+
+void TQueryStatement::AddPlanLine(const std::string& Text) { FPlan.push_back(WrapPlanText(Text)); }
+
+TDataSession* TQueryStatement::DataSession() const { return FDataDirectory->DataSession(); }
+std::string TQueryStatement::ProperDataDirectoryName() const {
+  return FDataDirectory->ProperDataDirectoryName();
+}
+TDataCursor* TQueryStatement::ResultTable() const {
+  if (IsRemote()) return FRemoteResultTable;
+  return FDataQuery ? FDataQuery->FResultTable : nullptr;
+}
+void TQueryStatement::SetMaxNumOfRows(std::int32_t Value) {
+  if (Value == FMaxNumOfRows) return;
+  FMaxNumOfRows = Value;
+  if (FDataQuery) FDataQuery->FMaxNumOfRows = Value;
+}
+bool TQueryStatement::IsRemote() const { return FDataDirectory->IsRemote(); }
+bool TQueryStatement::IsEncrypted() const { return FDataDirectory->IsEncrypted(); }
+bool TQueryStatement::Connected() const { return FDataDirectory->Connected(); }
+std::uint16_t TQueryStatement::ProgressPercent() const { return FDataDirectory->ProgressPercent(); }
+Currency TQueryStatement::RemoteEngineVersion() const {
+  return FDataDirectory->RemoteEngineVersion();
+}
+
+}  // namespace tarvel

@@ -1,0 +1,63 @@
+#pragma once
+// SQL tests as scripts: a database (an in-memory one, or a disk folder under
+// the test temporary folder) with a session, and a runner that prepares and
+// executes each statement of a script and records what came of it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataDirectory_testutil.h"
+#include "engine/database/DataSession.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace tarvel::testing {
+
+// What one statement of a script gave.
+struct TScriptResult {
+  std::string Statement;  // its text, trimmed
+  TQueryType StatementType = qtNone;
+  // The engine's message of the error that stopped it (prepare or
+  // execute), empty when it ran. Error is the engine error code.
+  std::string Error;
+  std::uint16_t ErrorCode = 0;
+  std::int32_t RowsAffected = 0;
+  // The result rows of a SELECT, each column as text.
+  std::vector<std::vector<std::string>> Rows;
+};
+
+// Splits a script at the ";" that end its statements (outside quotes,
+// brackets and comments); empty statements are dropped.
+std::vector<std::string> SplitSqlScript(const std::string& Script);
+
+// A session with one database directory: "Memory" (with the directory
+// layer's fake tables and locks), or a folder of its own under the test
+// temporary folder (OnDisk).
+class TSqlTestDatabase {
+ public:
+  explicit TSqlTestDatabase(bool OnDisk = false);
+  ~TSqlTestDatabase();
+
+  TDataDirectory& Directory() { return *FDirectory; }
+  TDataSession& Session() { return FSession; }
+
+  // A prepared statement (raises what PrepareStatement raises).
+  std::unique_ptr<TQueryStatement> Prepare(const std::string& Sql);
+  // The engine message of the error preparing Sql raises; empty when it
+  // prepares.
+  std::string PrepareError(const std::string& Sql);
+  // Prepares and executes each statement of Script in turn; a failing
+  // statement records its error and the script goes on.
+  std::vector<TScriptResult> RunScript(const std::string& Script);
+
+ private:
+  std::unique_ptr<TFakeHooks> FHooks;
+  TDataSession FSession;
+  TDataDirectory* FDirectory = nullptr;
+  std::string FFolder;
+};
+
+}  // namespace tarvel::testing
