@@ -143,7 +143,9 @@ TEST_F(KeyBindingsTest, EditorSavesAndWindowsApplyByTag) {
     editor->CheckStatus->item(0)->setCheckState(Qt::Checked);
     EXPECT_EQ(editor->CheckStatus->item(0)->checkState(), Qt::Unchecked);
     editor->show();
+    ASSERT_EQ(::chdir(FCwd.toLocal8Bit().constData()), 0);
     ui::testing::SaveWindowPicture(*editor, "QuenzAsociarTeclasForm");
+    ASSERT_EQ(::chdir(FFolder.toLocal8Bit().constData()), 0);
     QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
     EXPECT_EQ(editor->ModalResult(), ui::mrOk);
   }
