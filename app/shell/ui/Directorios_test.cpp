@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,7 +23,9 @@ class DirectoriosTest : public ::testing::Test {
   void SetUp() override {
     ui::testing::EnsureApplication();
     ui::testing::ClearShownMessages();
-    FBase = QDir::current().filePath("testtmp-directorios");
+    // One folder per test: the tests may run at once in separate processes.
+    FBase = QDir::current().filePath(QStringLiteral("testtmp-directorios-") +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     QDir(FBase).removeRecursively();
     QDir().mkpath(FBase + "/a");
     QDir().mkpath(FBase + "/b");
@@ -112,7 +115,7 @@ TEST_F(DirectoriosTest, FileNameAndDirectoryOnlyModes) {
   auto d = Dialog();
   d->FFileName = "Sempresas.DAT";
   d->DirectoryDoubleClick("..");
-  d->DirectoryDoubleClick("testtmp-directorios");
+  d->DirectoryDoubleClick(QFileInfo(FBase).fileName());
   d->SetFolder(FBase);
   EXPECT_EQ(d->Data->text(), FBase + "/Sempresas.DAT");
   d->FileListBox1->setCurrentRow(0);

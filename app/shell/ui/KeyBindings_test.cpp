@@ -54,7 +54,9 @@ class KeyBindingsTest : public ::testing::Test {
     ui::testing::EnsureApplication();
     InstallKeyBindings();
     FCwd = QDir::currentPath();
-    FFolder = QDir::current().filePath("testtmp-keybindings");
+    // One folder per test: the tests may run at once in separate processes.
+    FFolder = QDir::current().filePath(QStringLiteral("testtmp-keybindings-") +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     QDir(FFolder).removeRecursively();
     QDir().mkpath(FFolder + "/Metrics");
     ASSERT_EQ(::chdir(FFolder.toLocal8Bit().constData()), 0);
