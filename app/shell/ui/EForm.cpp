@@ -27,6 +27,7 @@
 #include "platform/os/PathText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/PrintDialog.h"
 #include "platform/ui/StatusBar.h"
@@ -46,6 +47,17 @@ TEFormGlobals& EFormGlobals() {
 void InstallShellMessageDialogs() {
   SetMessageDialogHook([](const std::string& text, TMessageKind kind, unsigned buttons) {
     return ui::MessageDlg(text, static_cast<ui::TMsgDlgType>(kind), buttons, 0);
+  });
+  // The entry controls follow the shell's formats.
+  ui::SetEntryFormatsSource([] {
+    const TShellFormats& s = ShellFormats();
+    entry::TEntryFormats f;
+    f.DecimalSeparator = s.DecimalSeparator;
+    f.ThousandSeparator = s.ThousandSeparator;
+    f.DateSeparator = s.DateSeparator;
+    f.ShortDateFormat = s.ShortDateFormat;
+    f.TwoDigitYearCenturyWindow = s.TwoDigitYearCenturyWindow;
+    return f;
   });
 }
 

@@ -91,7 +91,8 @@ class TEForm : public ui::TForm {
   virtual bool FalseHook() { return false; }
   virtual void ClearEntryControls(QWidget* container);
   virtual void ClearChildControls(QWidget* control);
-  virtual void ShowStatusText(const QString& text);
+  // Invokable by name: the entry controls show their hints through it.
+  Q_INVOKABLE virtual void ShowStatusText(const QString& text);
   virtual void ShowApplicationHint();
   virtual void FocusWithHint(QWidget* control);
   virtual void DoSystemCommand220(int message) {}

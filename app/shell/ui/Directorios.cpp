@@ -1,0 +1,160 @@
+#include "app/shell/ui/Directorios.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+#include <system_error>
+
+#include "app/shell/core/DriveList.h"
+#include "app/shell/core/Exceptions.h"
+#include "platform/ui/MessageDialog.h"
+#include "ui_Directorios.h"
+
+namespace tarvel::shell {
+
+namespace {
+
+QString WithSlash(QString folder) {
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+}  // namespace
+
+TDirectorios::TDirectorios(QWidget* owner) : TEForm(owner) {
+  Ui::Directorios resource;
+  resource.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+  Data = resource.Data;
+  DirectoryListBox1 = resource.DirectoryListBox1;
+  FileListBox1 = resource.FileListBox1;
+  FilterCombo = resource.FilterCombo;
+  DriveComboBox1 = resource.DriveComboBox1;
+  LabelArchivo = resource.LabelArchivo;
+  Aceptar001 = resource.Aceptar001;
+  Cancelar002 = resource.Cancelar002;
+  FilterCombo->addItem(QStringLiteral("Todos (*.*)"));
+  connect(DriveComboBox1, &QComboBox::activated, this, [this](int index) { DriveChange(index); });
+  connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { DirectoryDoubleClick(item->text()); });
+  connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { FileDoubleClick(item->text()); });
+  connect(Aceptar001, &QPushButton::clicked, this, [this] {
+    // The OK result is set before the button's own handler runs.
+    SetModalResult(ui::mrOk);
+    try {
+      AceptarClick();
+    } catch (const ErrorMessages& e) {
+      ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
+    }
+  });
+  connect(Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+  QStringList drives;
+  for (const std::string& d : SystemDrives()) drives << QString::fromStdString(d);
+  SetDrives(drives);
+}
+
+void TDirectorios::SetDirectoryOnly(bool on) {
+  FDirectoryOnly = on;
+  FileListBox1->setVisible(!on);
+  LabelArchivo->setVisible(!on);
+  FileListBox1->setSelectionMode(on ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+  if (on) DirectoryListBox1->resize(Data->width(), DirectoryListBox1->height());
+}
+
+void TDirectorios::SetDrives(const QStringList& drives) {
+  DriveComboBox1->clear();
+  DriveComboBox1->addItems(drives);
+  for (const QString& d : drives) {
+    if (QFileInfo(d).isReadable()) {
+      SetFolder(d);
+      break;
+    }
+  }
+}
+
+void TDirectorios::SetFolder(const QString& folder) {
+  FFolder = WithSlash(QDir::cleanPath(folder));
+  // The drive box shows the mount point the folder lies on.
+  int best = -1, bestLength = -1;
+  for (int i = 0; i < DriveComboBox1->count(); ++i) {
+    const QString d = WithSlash(DriveComboBox1->itemText(i));
+    if (FFolder.startsWith(d) && d.size() > bestLength) {
+      best = i;
+      bestLength = static_cast<int>(d.size());
+    }
+  }
+  if (best >= 0) DriveComboBox1->setCurrentIndex(best);
+  Refresh();
+}
+
+void TDirectorios::Refresh() {
+  QDir dir(FFolder);
+  DirectoryListBox1->clear();
+  if (dir.cdUp() || FFolder != QStringLiteral("/")) DirectoryListBox1->addItem(QStringLiteral(".."));
+  dir.setPath(FFolder);
+  DirectoryListBox1->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+  FileListBox1->clear();
+  FileListBox1->addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+  Data->setText(FFolder + FFileName);
+}
+
+void TDirectorios::DriveChange(int index) {
+  const QString drive = DriveComboBox1->itemText(index);
+  if (!QFileInfo(drive).isDir() || !QFileInfo(drive).isReadable()) {
+    SetFolder(FFolder);  // back to the folder list's drive
+    return;
+  }
+  SetFolder(drive);
+}
+
+void TDirectorios::DirectoryDoubleClick(const QString& entry) {
+  const QString target = entry == QStringLiteral("..") ? QDir(FFolder).absoluteFilePath(QStringLiteral(".."))
+                                                       : QDir(FFolder).absoluteFilePath(entry);
+  SetFolder(target);
+  Data->setText(FFolder);
+}
+
+void TDirectorios::FileDoubleClick(const QString& file) {
+  if (!FilterCombo->isEnabled()) return;
+  FSelectedFileName = file;
+  SetModalResult(ui::mrOk);
+}
+
+QString TDirectorios::Result() const { return Data->text(); }
+
+void TDirectorios::AceptarClick() {
+  const QString before = QDir::currentPath();
+  const bool switchFolder = !FWorkingFolder.isEmpty();
+  if (switchFolder) QDir::setCurrent(FWorkingFolder);
+  struct TRestore {
+    bool on;
+    QString folder;
+    ~TRestore() {
+      if (on) QDir::setCurrent(folder);
+    }
+  } restore{switchFolder, before};
+  const QString folder = Data->text();
+  if (FFileName.isEmpty() && !folder.isEmpty() && !QFileInfo(folder).isDir()) {
+    const int answer = ui::MessageDlg(QStringLiteral("El directorio de datos no existe. Desea crearlo ?  "),
+                                      ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo);
+    if (answer == ui::mrYes) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder.toStdString(), ec);
+      if (ec || !QFileInfo(folder).isDir()) {
+        if (FCallerText) FCallerText->clear();
+        throw ErrorMessages("El directorio propuesto no pudo ser creado");
+      }
+      Refresh();
+      Data->setText(folder);
+    }
+  }
+  if (QListWidgetItem* item = FileListBox1->currentItem()) FSelectedFileName = item->text();
+}
+
+}  // namespace tarvel::shell

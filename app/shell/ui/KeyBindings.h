@@ -1,0 +1,72 @@
+#pragma once
+// Function-key bindings of the base form's windows: applying the lines of
+// "TECLAS.k7" to a window's buttons, and the editor "Asociar Teclas"
+// (TQuenzAsociarTeclasForm) in which the administrator drags a window's
+// buttons onto F2 to F12. InstallKeyBindings registers both with the base
+// form.
+
+#include <QPointer>
+#include <QStringList>
+
+#include "app/shell/ui/ShellDialogs.h"
+#include "platform/ui/Form.h"
+
+class QAction;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace tarvel::ui {
+class TQuenzListFocus;
+}
+
+namespace tarvel::shell {
+
+class TEForm;
+
+void InstallKeyBindings();
+
+// Binds the lines of FormTag in the file to the window's buttons (a line
+// that does not read is skipped). With Reset every F-key action's Tag
+// becomes 0 first.
+void ApplyKeyBindingsFile(TEForm& form, bool reset, int formTag);
+// Links a button (or tool button) to an F-key action.
+void BindKeyAction(QAction& action, QWidget& component);
+
+class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
+  Q_OBJECT
+ public:
+  TQuenzAsociarTeclasForm(QWidget* owner, TEForm& edited);
+
+  bool CollectToolButtons() override { return CollectBindableButtons(0); }
+  bool CollectPlainButtons() override { return CollectBindableButtons(1); }
+  bool CollectBindableButtons(int mode);
+  // Dropping a button of ListBotones on entry Index (0 = F2).
+  void CheckStatusDragDrop(int index, QWidget* button);
+  // The user clicked the check box of entry Index.
+  void CheckStatusClickCheck(int index);
+  void B_GrabarClick(QObject* sender);
+
+  ui::TQuenzListFocus* ListBotones = nullptr;
+  QListWidget* CheckStatus = nullptr;
+  QPushButton* B_Grabar = nullptr;
+  QPushButton* B_Cancelar = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FillKeyList();
+  void Save();
+  void FreeEntry(QListWidgetItem* entry);
+  void UpdateButtonItem(QWidget* button);
+  QWidget* EntryButton(QListWidgetItem* entry) const;
+  void SetEntryButton(QListWidgetItem* entry, QWidget* button);
+  QString FreeText(int index) const;
+
+  TEForm& FEdited;
+  QStringList FOtherLines;
+  bool FFilling = false;
+};
+
+}  // namespace tarvel::shell

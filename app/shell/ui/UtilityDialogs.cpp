@@ -1,0 +1,154 @@
+#include "app/shell/ui/UtilityDialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/ShellDialogs.h"
+#include "platform/entry/EntryRules.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/OvcControls.h"
+#include "ui_QuenzCalculator.h"
+#include "ui_QuenzCalendarioForm.h"
+
+namespace tarvel::shell {
+
+TCurrencySettings& CurrencySettings() {
+  static TCurrencySettings settings;
+  return settings;
+}
+
+void InstallUtilityDialogs() {
+  ShellDialogs().Calculator = [](QWidget* owner) -> ui::TForm* {
+    return ui::TForm::Create<TQuenzCalculator>(owner);
+  };
+  ShellDialogs().Calendar = [](QWidget* owner) -> ui::TForm* {
+    return ui::TForm::Create<TQuenzCalendarioForm>(owner);
+  };
+}
+
+// ---- Calculator ----
+
+TQuenzCalculator::TQuenzCalculator(QWidget* owner) : ui::TForm(owner) {
+  Ui::QuenzCalculator resource;
+  resource.setupUi(this);
+  // Only a sizing frame: no title bar.
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  Calculator = resource.Calculator;
+  BitBtn1 = resource.BitBtn1;
+  BitBtn2 = resource.BitBtn2;
+  B_Reconversion = resource.B_Reconversion;
+  PanelDivisas = resource.PanelDivisas;
+  LabelDivisas = resource.LabelDivisas;
+  B_DivisaLocal = resource.B_DivisaLocal;
+  B_LocalDivisa = resource.B_LocalDivisa;
+  Calculator->SetTapeHeight(46);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { PasteClick(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { Close(); });
+  connect(B_Reconversion, &QPushButton::clicked, this, [this] { ReconversionClick(); });
+  connect(B_DivisaLocal, &QPushButton::clicked, this, [this] { ConvertClick(ui::TagOf(B_DivisaLocal)); });
+  connect(B_LocalDivisa, &QPushButton::clicked, this, [this] { ConvertClick(ui::TagOf(B_LocalDivisa)); });
+  LabelDivisas->installEventFilter(this);
+}
+
+QString TQuenzCalculator::Amount(double value) const {
+  const TShellFormats& s = ShellFormats();
+  entry::TEntryFormats f;
+  f.DecimalSeparator = s.DecimalSeparator;
+  f.ThousandSeparator = s.ThousandSeparator;
+  return QString::fromStdString(
+      entry::FormatNumber(CurrFromReal(value), CommonSettings().DefaultAmountDecimals, true, f));
+}
+
+void TQuenzCalculator::FormShow() {
+  const TCurrencySettings& c = CurrencySettings();
+  Calculator->SetDecimals(CommonSettings().DefaultAmountDecimals);
+  const bool currencies = CompareReals(1, c.ExchangeFactor, 0);
+  PanelDivisas->setVisible(currencies);
+  LabelDivisas->setText(Amount(0));
+  const QString local = QString::fromStdString(c.LocalSymbol);
+  const QString foreign = QString::fromStdString(c.ForeignSymbol);
+  B_DivisaLocal->setText(QStringLiteral("De ") + local + QStringLiteral(" a ") + foreign);
+  B_LocalDivisa->setText(QStringLiteral("De ") + foreign + QStringLiteral(" a ") + local);
+  if (currencies) setFixedSize(491, 381);
+  else setFixedSize(280, 260);
+}
+
+void TQuenzCalculator::ConvertClick(int tag) {
+  const TCurrencySettings& c = CurrencySettings();
+  const double value = static_cast<double>(Calculator->Value());
+  if (tag == 0) {
+    LabelDivisas->setText(QString::fromStdString(c.ForeignSymbol) + QLatin1Char(' ') +
+                          Amount(SafeDivide(value, c.ExchangeFactor)));
+  } else {
+    LabelDivisas->setText(QString::fromStdString(c.LocalSymbol) + QStringLiteral("  ") +
+                          Amount(value * c.ExchangeFactor));
+  }
+  Calculator->setFocus();
+}
+
+void TQuenzCalculator::LabelClick(bool right) {
+  QFont font = LabelDivisas->font();
+  const int size = font.pointSize();
+  font.setPointSize(right ? std::min(20, size + 2) : std::max(6, size - 2));
+  LabelDivisas->setFont(font);
+}
+
+void TQuenzCalculator::ReconversionClick() {
+  const Currency v = DivideRound2(FactorOrDefault(0), static_cast<double>(Calculator->Value()));
+  Calculator->SetValue(static_cast<long double>(v) / 10000.0L);
+}
+
+void TQuenzCalculator::PasteClick() {
+  Close();
+  try {
+    QWidget* control = EFormGlobals().RememberedControl;
+    const long double value = Calculator->Value();
+    if (!control || !(value > 0)) return;
+    const bool takesText = ui::HasPublishedProperty(control, "text") || ui::HasPublishedProperty(control, "InitText") ||
+                           ui::IsClass(control, "TwwDBComboBox");
+    if (!takesText) return;
+    if (ui::HasPublishedProperty(control, "readOnly") && control->property("readOnly").toBool()) return;
+    QString text = QString::number(static_cast<double>(value), 'f', 4);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    text.replace(QLatin1Char('.'), QChar(ShellFormats().DecimalSeparator));
+    control->setProperty("text", text);
+    if (auto* number = qobject_cast<ui::TQuenzNumberEdit*>(control)) emit number->OnPaste();
+  } catch (...) {
+  }
+}
+
+void TQuenzCalculator::FormKeyDown(int& key, ui::TShiftState) {
+  if (key == ui::VK_ESCAPE) Close();
+}
+
+bool TQuenzCalculator::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LabelDivisas && event->type() == QEvent::MouseButtonPress) {
+    LabelClick(static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
+    return true;
+  }
+  return ui::TForm::eventFilter(watched, event);
+}
+
+// ---- Calendar ----
+
+TQuenzCalendarioForm::TQuenzCalendarioForm(QWidget* owner) : ui::TForm(owner) {
+  Ui::QuenzCalendarioForm resource;
+  resource.setupUi(this);
+  Calendario = resource.Calendario;
+  connect(Calendario, &ui::TOvcCalendar::DoubleClicked, this, [] {});
+}
+
+QDate TQuenzCalendarioForm::SelectedDate() const { return Calendario->selectedDate(); }
+
+void TQuenzCalendarioForm::FormKeyDown(int& key, ui::TShiftState) {
+  if (key == ui::VK_ESCAPE) Close();
+}
+
+}  // namespace tarvel::shell

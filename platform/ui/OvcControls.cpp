@@ -1,0 +1,125 @@
+#include "platform/ui/OvcControls.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tarvel::ui {
+
+TOvcCalculator::TOvcCalculator(QWidget* parent) : QFrame(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setFrameShape(QFrame::StyledPanel);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  FTape = new QPlainTextEdit(this);
+  FTape->setObjectName(QStringLiteral("Tape"));
+  FTape->setReadOnly(true);
+  FTape->setFocusPolicy(Qt::NoFocus);
+  FTape->setFont(QFont(QStringLiteral("Courier New"), 8));
+  FTape->setFixedHeight(46);
+  layout->addWidget(FTape);
+  FDisplay = new QLabel(this);
+  FDisplay->setObjectName(QStringLiteral("Display"));
+  FDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  FDisplay->setFrameShape(QFrame::Panel);
+  FDisplay->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(FDisplay);
+  auto* grid = new QGridLayout;
+  layout->addLayout(grid);
+  struct Key {
+    const char* text;
+    char key;
+    int row, col;
+  };
+  static const Key keys[] = {
+      {"C", 'C', 0, 0}, {"CE", 'E', 0, 1}, {"<-", 'B', 0, 2}, {"/", '/', 0, 3}, {"sqrt", 'R', 0, 4},
+      {"7", '7', 1, 0}, {"8", '8', 1, 1},  {"9", '9', 1, 2},  {"*", '*', 1, 3}, {"%", '%', 1, 4},
+      {"4", '4', 2, 0}, {"5", '5', 2, 1},  {"6", '6', 2, 2},  {"-", '-', 2, 3}, {"1/x", 'I', 2, 4},
+      {"1", '1', 3, 0}, {"2", '2', 3, 1},  {"3", '3', 3, 2},  {"+", '+', 3, 3}, {"=", '=', 3, 4},
+      {"0", '0', 4, 0}, {".", '.', 4, 1},  {"+/-", 'N', 4, 2},
+  };
+  for (const Key& k : keys) {
+    auto* b = new QPushButton(QString::fromLatin1(k.text), this);
+    b->setObjectName(QStringLiteral("Key_") + QString::number(static_cast<int>(static_cast<unsigned char>(k.key))));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    const char key = k.key;
+    connect(b, &QPushButton::clicked, this, [this, key] { PressKey(key); });
+    grid->addWidget(b, k.row, k.col);
+  }
+  auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+  ok->setObjectName(QStringLiteral("ResultButton"));
+  ok->setFocusPolicy(Qt::NoFocus);
+  ok->setAutoDefault(false);
+  ok->setVisible(false);
+  connect(ok, &QPushButton::clicked, this, [this] { emit ButtonPressed(kResultButton); });
+  grid->addWidget(ok, 4, 3, 1, 2);
+  FResult = ok;
+  Refresh();
+}
+
+void TOvcCalculator::SetValue(long double value) {
+  FEngine.SetValue(value);
+  Refresh();
+}
+
+void TOvcCalculator::SetDecimals(int decimals) {
+  FEngine.SetDecimals(decimals);
+  Refresh();
+}
+
+int TOvcCalculator::TapeHeight() const { return FTape->height(); }
+void TOvcCalculator::SetTapeHeight(int height) { FTape->setFixedHeight(height); }
+
+void TOvcCalculator::SetShowResultButton(bool on) {
+  FShowResult = on;
+  FResult->setVisible(on);
+}
+
+void TOvcCalculator::PressKey(char key) {
+  FEngine.Press(key);
+  Refresh();
+}
+
+void TOvcCalculator::Refresh() {
+  FDisplay->setText(QString::fromStdString(FEngine.Display()));
+  FTape->setPlainText(QString::fromStdString(FEngine.Tape()));
+  FTape->moveCursor(QTextCursor::End);
+}
+
+void TOvcCalculator::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  char key = 0;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = '='; break;
+    case Qt::Key_Backspace: key = 'B'; break;
+    case Qt::Key_Delete: key = 'E'; break;
+    default:
+      if (text.size() == 1 && QString::fromLatin1("0123456789.,+-*/%=").contains(text[0])) {
+        key = static_cast<char>(text[0].unicode());
+      }
+  }
+  if (!key) {
+    QFrame::keyPressEvent(event);
+    return;
+  }
+  PressKey(key);
+  event->accept();
+}
+
+TOvcCalendar::TOvcCalendar(QWidget* parent) : QCalendarWidget(parent) {
+  setFirstDayOfWeek(Qt::Sunday);
+  setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+  setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  setGridVisible(true);
+  if (auto* view = findChild<QTableView*>()) {
+    connect(view, &QTableView::doubleClicked, this, [this] { emit DoubleClicked(selectedDate()); });
+  }
+}
+
+}  // namespace tarvel::ui
