@@ -76,13 +76,18 @@ TEST_P(DataCursorBTree, RandomAppendsAndDeletesKeepTheOrder) {
   std::map<std::int32_t, std::string> live;  // Value -> Name
   std::int32_t nextValue = 1;
   std::vector<std::uint8_t> buffer(cursor.RecordSize());
-  for (int batch = 0; batch < 7; ++batch) {
-    for (int i = 0; i < 1500; ++i) {
+  // Enough keys for trees of several levels at 1,024-byte pages; the last
+  // batch deletes down to three keys, merging the tree back to one page.
+  constexpr int kBatches = 6;
+  constexpr int kAppends = 400;
+  constexpr int kDeletes = 150;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    for (int i = 0; i < kAppends; ++i) {
       const std::string name = RandomName(random);
       testutil::AppendNameValue(cursor, name, nextValue);
       live[nextValue++] = name;
     }
-    const int deletes = batch == 6 ? static_cast<int>(live.size()) - 3 : 600;
+    const int deletes = batch == kBatches - 1 ? static_cast<int>(live.size()) - 3 : kDeletes;
     for (int i = 0; i < deletes; ++i) {
       const auto rank = static_cast<std::int32_t>(1 + random() % live.size());
       ASSERT_TRUE(cursor.SetToRecordNumber(rank));

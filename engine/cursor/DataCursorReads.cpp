@@ -102,12 +102,15 @@ std::uint16_t TDataCursor::GetCurrentRecord(std::uint8_t* RecordBuffer, bool Loc
     if (LockIt) {
       FLastRecord->Copy(*FCurrentRecord);
       const bool pessimistic = DataSession()->LockProtocol() == lpPessimistic;
-      if (pessimistic) LockRecord(0);
+      // The record locked is released by its number: the lock may find the
+      // table changed and move the cursor to another record.
+      const std::int32_t locked = pessimistic ? PhysicalRecordNumber() : 0;
+      if (pessimistic) LockRecord(locked);
       if (!FExclusive) {
         const bool same = GetRecordHash(RecordBuffer) == GetRecordHash(FCurrentRecord->Buffer()) &&
                           GetRecordStatus(FCurrentRecord->Buffer()) != kRecordDeleted;
         if (!same) {
-          if (pessimistic) UnlockRecord(0, false);
+          if (pessimistic) UnlockRecord(locked, false);
           RaiseCursorError(TARVEL_KEYORRECDELETED);
         }
       }

@@ -161,8 +161,10 @@ void TDataCursor::ReadTextIndexParams() {
       for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t length = 0;
         take(&length, 4);
-        std::string word(static_cast<std::size_t>(std::max(length, 0)), '\0');
-        if (length < 0) corrupt();
+        // Checked before the word is sized: a damaged length never asks for
+        // more memory than one page holds.
+        if (length < 0 || length > area) corrupt();
+        std::string word(static_cast<std::size_t>(length), '\0');
         take(word.data(), length);
         FTextStopWords.Add(word);
       }
