@@ -34,6 +34,7 @@ std::string NormaliseTableName(const std::string& Value) {
 // ---- create and destroy ------------------------------------------------------------
 
 TDataCursor::TDataCursor(TDataDirectory* Owner, bool NoRemoteCall) : FDataDirectory(Owner) {
+  InstallCursorTableHooks();
   FRecordsToRead = 1;
   if (!IsRemote()) {
     FTextParamsDirty = false;

@@ -822,7 +822,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void RebuildPrimaryKeys();
   void FreeIndexPages(std::int32_t PageNumber);
   void DoSteppedProgress(const std::string& Step, std::uint16_t PercentDone);
-  void DoLog(const std::string& LogMessage);
+  // Writes one line through the log callback; false when none is set.
+  bool DoLog(const std::string& LogMessage);
   void DoProgress(std::uint16_t PercentDone);
   void DoDataLost(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue,
                   bool& StopAsking);
@@ -1061,5 +1062,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // holds the 1-based index of its tree here (never a pointer); owned.
   std::vector<TExpToken*> FFieldExpressions;
 };
+
+// Makes the shared open tables ask their cursors for read-ahead counts and
+// log lines (DataCursorTableHooks.cpp); every cursor calls
+// it when it is made.
+void InstallCursorTableHooks();
 
 }  // namespace tarvel

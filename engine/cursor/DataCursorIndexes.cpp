@@ -19,8 +19,10 @@ void TDataCursor::DoSteppedProgress(const std::string& Step, std::uint16_t Perce
     FSteppedProgressCallback(FSteppedProgressClientData, Step, PercentDone);
 }
 
-void TDataCursor::DoLog(const std::string& LogMessage) {
-  if (FLogCallback != nullptr) FLogCallback(FLogClientData, LogMessage);
+bool TDataCursor::DoLog(const std::string& LogMessage) {
+  if (FLogCallback == nullptr) return false;
+  FLogCallback(FLogClientData, LogMessage);
+  return true;
 }
 
 void TDataCursor::DoProgress(std::uint16_t PercentDone) {
