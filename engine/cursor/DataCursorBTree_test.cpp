@@ -52,11 +52,11 @@ TEST_P(DataCursorBTree, RandomAppendsAndDeletesKeepTheOrder) {
   const TKeyCase& c = GetParam();
   TTableFolder folder;
   TSessionOnFolder session(folder);
-  TKeyTableSpec spec;
-  spec.Compression = c.Compression;
-  spec.Descending = c.Descending;
-  spec.LocaleID = c.Locale;
-  session.Close(session.Create("Keys", testutil::KeyTableParams(spec)));
+  TKeyTableSpec keyTable;
+  keyTable.Compression = c.Compression;
+  keyTable.Descending = c.Descending;
+  keyTable.LocaleID = c.Locale;
+  session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
   TDataCursor cursor(&session.Directory(), false);
   cursor.SetTableName("Keys");
   cursor.SetExclusive(true);
@@ -157,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataCursorKeys, SoftSeeksAndEdges) {
   TTableFolder folder;
   TSessionOnFolder session(folder);
-  TKeyTableSpec spec;
-  spec.Unique = true;
-  session.Close(session.Create("Keys", testutil::KeyTableParams(spec)));
+  TKeyTableSpec keyTable;
+  keyTable.Unique = true;
+  session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
   TDataCursor cursor(&session.Directory(), false);
   cursor.SetTableName("Keys");
   cursor.OpenCursor(false, false);
@@ -230,9 +230,9 @@ TEST(DataCursorKeys, NullSortsFirstAscendingAndLastDescending) {
   for (const bool descending : {false, true}) {
     TTableFolder folder;
     TSessionOnFolder session(folder);
-    TKeyTableSpec spec;
-    spec.Descending = descending;
-    session.Close(session.Create("Keys", testutil::KeyTableParams(spec)));
+    TKeyTableSpec keyTable;
+    keyTable.Descending = descending;
+    session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
     TDataCursor cursor(&session.Directory(), false);
     cursor.SetTableName("Keys");
     cursor.OpenCursor(false, false);

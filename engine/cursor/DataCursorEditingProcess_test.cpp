@@ -82,9 +82,9 @@ TEST(DataCursorEditingProcesses, ChangedRecordDuplicateKeyAndEachOthersAppends) 
   TSessionOnFolder session(folder);
   session.Session().SetLockProtocol(lpOptimistic);
   session.Session().SetStrictChangeDetection(true);
-  testutil::TKeyTableSpec spec;
-  spec.Unique = true;
-  session.Close(session.Create("Keys", testutil::KeyTableParams(spec)));
+  testutil::TKeyTableSpec keyTable;
+  keyTable.Unique = true;
+  session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
   TDataCursor cursor(&session.Directory(), false);
   OpenKeys(cursor);
 

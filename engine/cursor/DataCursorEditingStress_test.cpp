@@ -187,9 +187,9 @@ TEST(DataCursorEditingStress, ProcessesEditingAtOnceLeaveIndexesEqualToTheDataFi
   }
   {
     TSessionOnFolder maker(folder);
-    testutil::TKeyTableSpec spec;
-    spec.ValueIndex = true;
-    maker.Close(maker.Create("Keys", testutil::KeyTableParams(spec)));
+    testutil::TKeyTableSpec keyTable;
+    keyTable.ValueIndex = true;
+    maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
   }
   for (auto& child : children) child->Send('g');
   for (int process = 0; process < kProcesses; ++process)

@@ -7,9 +7,9 @@
 
 namespace tarvel::testutil {
 
-TCreateTableParams KeyTableParams(const TKeyTableSpec& Spec) {
+TCreateTableParams KeyTableParams(const TKeyTableSpec& KeyTable) {
   TCreateTableParams params;
-  params.LocaleID = Spec.LocaleID;
+  params.LocaleID = KeyTable.LocaleID;
   params.FieldDefinitions.push_back(MakeField(1, "Name", dtString, 0, 20));
   params.FieldDefinitions.push_back(MakeField(2, "Value", dtInteger));
   LayoutFields(params.FieldDefinitions);
@@ -22,14 +22,14 @@ TCreateTableParams KeyTableParams(const TKeyTableSpec& Spec) {
   SetShortString(byName.IndexName, kMaxIndexNameLength, "ByName");
   byName.KeyFieldCount = 1;
   byName.KeyFields[0] = 1;
-  byName.KeyDescending = Spec.Descending ? 1 : 0;
-  byName.KeyDescendingFields[0] = Spec.Descending ? 1 : 0;
-  byName.KeyUnique = Spec.Unique ? 1 : 0;
-  byName.KeyCaseInsensitive = Spec.CaseInsensitive ? 1 : 0;
-  byName.KeyCompressionType = Spec.Compression;
-  byName.KeySize = static_cast<std::uint16_t>(21 + 1 + (Spec.Unique ? 0 : 4));
+  byName.KeyDescending = KeyTable.Descending ? 1 : 0;
+  byName.KeyDescendingFields[0] = KeyTable.Descending ? 1 : 0;
+  byName.KeyUnique = KeyTable.Unique ? 1 : 0;
+  byName.KeyCaseInsensitive = KeyTable.CaseInsensitive ? 1 : 0;
+  byName.KeyCompressionType = KeyTable.Compression;
+  byName.KeySize = static_cast<std::uint16_t>(21 + 1 + (KeyTable.Unique ? 0 : 4));
   params.IndexCount = 1;
-  if (Spec.ValueIndex) {
+  if (KeyTable.ValueIndex) {
     TIndexDefinition& byValue = params.IndexDefinitions[2];
     SetShortString(byValue.IndexName, kMaxIndexNameLength, "ByValue");
     byValue.KeyFieldCount = 1;

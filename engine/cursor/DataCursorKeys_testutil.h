@@ -21,7 +21,7 @@ struct TKeyTableSpec {
   // A second secondary index "ByValue" (unique, on Value) at position 2.
   bool ValueIndex = false;
 };
-TCreateTableParams KeyTableParams(const TKeyTableSpec& Spec);
+TCreateTableParams KeyTableParams(const TKeyTableSpec& KeyTable);
 
 // Makes index position IndexPos current and places the cursor before the
 // first record.
