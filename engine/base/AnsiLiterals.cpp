@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/os/DateTimeCore.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 #include "engine/base/NumberText.h"
 
 namespace tarvel {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/os/DateTimeCore.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel {
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/base/ConvertError.h"
 #include "engine/base/DataTypes.h"
 #include "platform/os/DateTimeCore.h"
-#include "engine/base/DateTimeFormat.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/os/FormatSettings.h"
 #include "engine/base/NumberText.h"
 
 namespace tarvel {

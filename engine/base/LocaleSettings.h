@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/base/DataEngine.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 #include "engine/base/LocaleServices.h"
 #include "engine/base/LocaleSettings.h"
 
@@ -38,12 +38,14 @@ bool SameName(const std::string& Left, const std::string& Right) {
   return true;
 }
 
-// The whole record but the two-digit year window, which is the process's
-// own setting and no locale's.
+// The whole record but the two-digit year window and the user's language,
+// which are the process's own settings and no locale's.
 void CopyFormats(TFormatSettings& Target, const TFormatSettings& Source) {
   const std::int32_t window = Target.TwoDigitYearCenturyWindow;
+  std::string language = std::move(Target.LocaleName);
   Target = Source;
   Target.TwoDigitYearCenturyWindow = window;
+  Target.LocaleName = std::move(language);
 }
 
 }  // namespace

@@ -229,9 +229,15 @@ TEST(LocaleSettingsTest, SwitchAndRestoreProcessFormats) {
   TLocaleSettings saved, german, now;
   engine.GetLocaleSettings(saved);
   engine.GetDefaultLocaleSettings(kGermany, german);
+  // The two-digit year window and the user's language are the process's
+  // own: switching formats leaves them.
+  german.TwoDigitYearCenturyWindow = saved.TwoDigitYearCenturyWindow + 7;
+  german.LocaleName = "xx_XX";
   engine.SetLocaleSettings(german);
   engine.GetLocaleSettings(now);
   EXPECT_EQ(',', now.DecimalSeparator);
+  EXPECT_EQ(saved.TwoDigitYearCenturyWindow, GetFormatSettings().TwoDigitYearCenturyWindow);
+  EXPECT_EQ(saved.LocaleName, GetFormatSettings().LocaleName);
   engine.SetLocaleSettings(saved);
   engine.GetLocaleSettings(now);
   EXPECT_EQ(saved.DecimalSeparator, now.DecimalSeparator);

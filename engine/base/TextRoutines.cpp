@@ -11,8 +11,8 @@
 #include "engine/base/AnsiLiterals.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/DateTimeFormat.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/os/FormatSettings.h"
 #include "engine/base/NumberText.h"
 #include "platform/os/CodePage.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/base/ConvertError.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel {
 namespace {

@@ -43,7 +43,7 @@
 #include "engine/database/DataDirectory.h"
 #include "engine/base/DataEngine.h"
 #include "platform/os/DateTimeCore.h"
-#include "engine/base/DateTimeFormat.h"
+#include "platform/os/DateTimeFormat.h"
 #include "engine/base/EngineError.h"
 #include "engine/files/FileHandle.h"
 #include "engine/base/MD5.h"

@@ -12,7 +12,7 @@
 #include "engine/base/BCD.h"
 #include "engine/base/DataTypes.h"
 #include "platform/os/DateTimeCore.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel {
 

@@ -13,7 +13,7 @@
 
 #include "engine/expr/ExpToken.h"
 #include "engine/base/BCD.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 #include "engine/base/DataTypes.h"
 
 namespace tarvel {

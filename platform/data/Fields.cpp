@@ -428,7 +428,7 @@ void TFloatField::SetAsStringImpl(const std::string& Value) {
 std::string TFloatField::GetText(bool DisplayText) const {
   const double v = GetAsFloat();
   if (Currency_ && DisplayText)
-    return FloatToStrFixed(v, FormatSettings().CurrencyDecimals) + " " + FormatSettings().CurrencyString;
+    return FloatToStrFixed(v, FormatSettings().CurrencyDecimals) + " " + FromBufferText(FormatSettings().CurrencyString);
   return FloatToStr(v);
 }
 
@@ -493,7 +493,7 @@ void TBCDField::SetAsStringImpl(const std::string& Value) {
 std::string TBCDField::GetText(bool DisplayText) const {
   const Currency c = GetAsCurrency();
   if (Currency_ && DisplayText)
-    return CurrToStrFixed(c, FormatSettings().CurrencyDecimals) + " " + FormatSettings().CurrencyString;
+    return CurrToStrFixed(c, FormatSettings().CurrencyDecimals) + " " + FromBufferText(FormatSettings().CurrencyString);
   return CurrToStr(c);
 }
 

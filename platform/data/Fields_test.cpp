@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/data/FormatSettings.h"
+#include "platform/data/FormatSettings_testutil.h"
 #include "platform/data/MemDataSet_testutil.h"
 #include "platform/data/Strings.h"
 
@@ -14,7 +15,7 @@ namespace {
 class FieldRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    FormatSettings() = TFormatSettings();
+    FormatSettings() = SpanishFormats();
     d.FieldDefs().Add("S", ftString, 30);
     d.FieldDefs().Add("Small", ftSmallint);
     d.FieldDefs().Add("Int", ftInteger);
@@ -33,7 +34,7 @@ class FieldRoundTrip : public ::testing::Test {
     d.Open();
     d.Append();
   }
-  void TearDown() override { FormatSettings() = TFormatSettings(); }
+  void TearDown() override { FormatSettings() = SpanishFormats(); }
   std::vector<std::uint8_t> Raw(const char* name) {
     std::vector<std::uint8_t> b;
     d.FieldByName(name)->ReadBuffer(b);
@@ -153,6 +154,59 @@ TEST_F(FieldRoundTrip, DatesAndTimesUseDayNumbersAndMilliseconds) {
   FormatSettings().ShortDateFormat = "yyyy-mm-dd";
   FormatSettings().DateSeparator = '-';
   EXPECT_EQ(d.FieldByName("D")->AsString(), "1899-12-01");
+}
+
+// Display formats: "mm" right after an hour is the minutes (it printed the
+// month); names, literals and the separators follow the settings.
+TEST_F(FieldRoundTrip, DisplayFormatsWriteMinutesAfterAnHour) {
+  TDateTime day, time;
+  ASSERT_TRUE(TryEncodeDate(2024, 3, 7, day));
+  ASSERT_TRUE(TryEncodeTime(14, 5, 9, 0, time));
+  auto* f = static_cast<TDateTimeField*>(d.FieldByName("DT"));
+  f->SetAsDateTime(day + time);
+  FormatSettings().LongMonthNames[2] = "Marzo";
+  struct Case {
+    const char* Format;
+    const char* Text;
+  } cases[] = {
+      {"dd/mm/yyyy hh:mm", "07/03/2024 14:05"},
+      {"hh:mm:ss", "14:05:09"},
+      {"h:mm am/pm", "2:05 pm"},
+      {"mm", "03"},
+      {"d 'de' mmmm, hh:nn", "7 de Marzo, 14:05"},
+      {"\"año\" yy", "año 24"},
+  };
+  for (const Case& c : cases) {
+    f->DisplayFormat = c.Format;
+    EXPECT_EQ(f->DisplayText(), c.Text) << c.Format;
+  }
+  FormatSettings().TimeSeparator = '.';
+  f->DisplayFormat = "hh:mm";
+  EXPECT_EQ(f->DisplayText(), "14.05");
+}
+
+// A year of one or two digits is placed by the settings' century window,
+// not in a fixed 1950..2049.
+TEST_F(FieldRoundTrip, TwoDigitYearsFollowTheCenturyWindow) {
+  TField* f = d.FieldByName("D");
+  struct Case {
+    int Window;
+    const char* Text;
+    int Year;
+  } cases[] = {
+      {0, "31/12/80", 2080},   // the current century
+      {0, "01/01/05", 2005},
+      {50, "31/12/80", 1980},  // within the 50 years before today
+      {50, "31/12/60", 2060},  // more than 50 years ago: the next century
+      {50, "31/12/2060", 2060},
+  };
+  for (const Case& c : cases) {
+    FormatSettings().TwoDigitYearCenturyWindow = c.Window;
+    f->SetAsString(c.Text);
+    int y, m, dd;
+    DecodeDate(f->AsDateTime(), y, m, dd);
+    EXPECT_EQ(y, c.Year) << c.Window << " " << c.Text;
+  }
 }
 
 TEST_F(FieldRoundTrip, BytesBlobsNullsAndAssign) {

@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "platform/data/DBError.h"
+#include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+#include "platform/os/DateTimeFormat.h"
 
 namespace tarvel::data {
 
@@ -17,25 +19,6 @@ std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   return t;
-}
-
-std::string Pad(int v, int width) {
-  std::string s = std::to_string(v);
-  while (static_cast<int>(s.size()) < width) s.insert(0, "0");
-  return s;
-}
-
-// Reads an unsigned run of digits at t[i]; false when none.
-bool ReadNumber(std::string_view t, std::size_t& i, int& v, int& digits) {
-  v = 0;
-  digits = 0;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-    if (digits > 8) return false;
-    v = v * 10 + (t[i] - '0');
-    ++i;
-    ++digits;
-  }
-  return digits > 0;
 }
 
 }  // namespace
@@ -49,11 +32,6 @@ int AnsiCompareStr(std::string_view A, std::string_view B) {
 }
 
 bool AnsiSameText(std::string_view A, std::string_view B) { return AnsiCompareText(A, B) == 0; }
-
-TFormatSettings& FormatSettings() {
-  static TFormatSettings settings;
-  return settings;
-}
 
 std::string IntToStr(long long Value) { return std::to_string(Value); }
 
@@ -212,94 +190,43 @@ Currency StrToCurr(std::string_view Text) {
   return v;
 }
 
+// Dates and times: the process's one formatter and readers (platform/os),
+// with texts converted between UTF-8 and the Windows-1252 of the formats.
+
+namespace {
+
+// Formats with a format already in Windows-1252 (those of the record).
+std::string FormatWith(const std::string& Format, TDateTime Value) {
+  return FromBufferText(tarvel::FormatDateTime(Format, Value, GetFormatSettings()));
+}
+
+}  // namespace
+
 std::string FormatDateTime(std::string_view Format, TDateTime Value) {
-  int y, mo, d, h, mi, s, ms;
-  DecodeDate(Value, y, mo, d);
-  DecodeTime(Value, h, mi, s, ms);
-  const TFormatSettings& fs = FormatSettings();
-  std::string out;
-  std::size_t i = 0;
-  auto run = [&](char c) {
-    std::size_t n = 0;
-    while (i + n < Format.size() && (Format[i + n] | 0x20) == c) ++n;
-    i += n;
-    return static_cast<int>(n);
-  };
-  while (i < Format.size()) {
-    const char c = Format[i];
-    const char lc = static_cast<char>(c | 0x20);
-    if (c == '"' || c == '\'') {
-      const auto close = Format.find(c, i + 1);
-      const auto stop = close == std::string_view::npos ? Format.size() : close;
-      out.append(Format.substr(i + 1, stop - i - 1));
-      i = stop == Format.size() ? stop : stop + 1;
-    } else if (c == '/') {
-      out += fs.DateSeparator;
-      ++i;
-    } else if (c == ':') {
-      out += fs.TimeSeparator;
-      ++i;
-    } else if (lc == 'd') {
-      out += Pad(d, run('d') >= 2 ? 2 : 1);
-    } else if (lc == 'm') {
-      out += Pad(mo, run('m') >= 2 ? 2 : 1);
-    } else if (lc == 'y') {
-      out += run('y') <= 2 ? Pad(y % 100, 2) : Pad(y, 4);
-    } else if (lc == 'h') {
-      out += Pad(h, run('h') >= 2 ? 2 : 1);
-    } else if (lc == 'n') {
-      out += Pad(mi, run('n') >= 2 ? 2 : 1);
-    } else if (lc == 's') {
-      out += Pad(s, run('s') >= 2 ? 2 : 1);
-    } else if (lc == 'z') {
-      out += Pad(ms, run('z') >= 3 ? 3 : 1);
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return out;
+  return FormatWith(ToBufferText(Format), Value);
 }
 
-std::string DateToStr(TDateTime Value) { return FormatDateTime(FormatSettings().ShortDateFormat, Value); }
-std::string TimeToStr(TDateTime Value) { return FormatDateTime(FormatSettings().LongTimeFormat, Value); }
+std::string DateToStr(TDateTime Value) { return FormatWith(FormatSettings().ShortDateFormat, Value); }
+std::string TimeToStr(TDateTime Value) { return FormatWith(FormatSettings().LongTimeFormat, Value); }
+std::string DateTimeToStr(TDateTime Value) { return FormatWith("c", Value); }
 
-std::string DateTimeToStr(TDateTime Value) {
-  std::string s = DateToStr(Value);
-  if (DateTimeToTimeStamp(Value).Time != 0) s += " " + TimeToStr(Value);
-  return s;
+namespace {
+
+// Reads Text with one of the platform readers; false for text with no
+// Windows-1252 form (no date of the formats can hold it).
+template <typename Reader>
+bool ReadDateText(std::string_view Text, TDateTime& Value, Reader Read) {
+  std::string bytes;
+  if (!os::Utf8ToCp1252(Text, bytes)) return false;
+  return Read(bytes, Value, GetFormatSettings());
 }
+
+}  // namespace
 
 bool TryStrToDate(std::string_view Text, TDateTime& Value) {
-  const std::string_view t = Trim(Text);
-  // The order of day, month and year in the short format.
-  std::string order;
-  for (char c : FormatSettings().ShortDateFormat) {
-    const char lc = static_cast<char>(c | 0x20);
-    if ((lc == 'd' || lc == 'm' || lc == 'y') && order.find(lc) == std::string::npos) order += lc;
-  }
-  if (order.size() != 3) order = "dmy";
-  int parts[3], widths[3];
-  std::size_t i = 0;
-  for (int k = 0; k < 3; ++k) {
-    if (!ReadNumber(t, i, parts[k], widths[k])) return false;
-    if (k < 2) {
-      if (i >= t.size() || t[i] != FormatSettings().DateSeparator) return false;
-      ++i;
-    }
-  }
-  if (i != t.size()) return false;
-  int y = 0, m = 0, d = 0, yw = 0;
-  for (int k = 0; k < 3; ++k) {
-    if (order[k] == 'd') d = parts[k];
-    if (order[k] == 'm') m = parts[k];
-    if (order[k] == 'y') {
-      y = parts[k];
-      yw = widths[k];
-    }
-  }
-  if (yw <= 2) y += y < 50 ? 2000 : 1900;
-  return TryEncodeDate(y, m, d, Value);
+  return ReadDateText(Text, Value, [](const std::string& T, TDateTime& V, const TFormatSettings& S) {
+    return tarvel::TryStrToDate(T, V, S);
+  });
 }
 
 TDateTime StrToDate(std::string_view Text) {
@@ -309,25 +236,9 @@ TDateTime StrToDate(std::string_view Text) {
 }
 
 bool TryStrToTime(std::string_view Text, TDateTime& Value) {
-  const std::string_view t = Trim(Text);
-  int h = 0, mi = 0, s = 0, ms = 0, w;
-  std::size_t i = 0;
-  const char sep = FormatSettings().TimeSeparator;
-  if (!ReadNumber(t, i, h, w)) return false;
-  if (i >= t.size() || t[i] != sep) return false;
-  ++i;
-  if (!ReadNumber(t, i, mi, w)) return false;
-  if (i < t.size() && t[i] == sep) {
-    ++i;
-    if (!ReadNumber(t, i, s, w)) return false;
-    if (i < t.size() && (t[i] == '.' || t[i] == FormatSettings().DecimalSeparator)) {
-      ++i;
-      if (!ReadNumber(t, i, ms, w) || w > 3) return false;
-      for (; w < 3; ++w) ms *= 10;
-    }
-  }
-  if (i != t.size()) return false;
-  return TryEncodeTime(h, mi, s, ms, Value);
+  return ReadDateText(Text, Value, [](const std::string& T, TDateTime& V, const TFormatSettings& S) {
+    return tarvel::TryStrToTime(T, V, S);
+  });
 }
 
 TDateTime StrToTime(std::string_view Text) {
@@ -337,13 +248,9 @@ TDateTime StrToTime(std::string_view Text) {
 }
 
 bool TryStrToDateTime(std::string_view Text, TDateTime& Value) {
-  const std::string_view t = Trim(Text);
-  const auto blank = t.find(' ');
-  if (blank == std::string_view::npos) return TryStrToDate(t, Value);
-  TDateTime d, tm;
-  if (!TryStrToDate(t.substr(0, blank), d) || !TryStrToTime(t.substr(blank + 1), tm)) return false;
-  Value = d < 0 ? d - tm : d + tm;
-  return true;
+  return ReadDateText(Text, Value, [](const std::string& T, TDateTime& V, const TFormatSettings& S) {
+    return tarvel::TryStrToDateTime(T, V, S);
+  });
 }
 
 TDateTime StrToDateTime(std::string_view Text) {

@@ -1,11 +1,17 @@
 #pragma once
-// Process-wide format settings that field texts, variants and string
-// conversions follow (the shell sets them once at start-up, before any
-// dataset opens), and the text conversions of numbers and dates.
+// Number and date texts of field values, variants and parameters in the
+// process-wide formats (TFormatSettings, platform/os/FormatSettings.h: the
+// one record the engine uses too; the shell sets the user's formats once at
+// start-up, before any dataset opens).
 //
-// Formats use the tokens d, dd (day), m, mm (month), yy, yyyy
-// (year), h, hh (hour), n, nn (minute), s, ss (second), z, zzz
-// (milliseconds), "/" (DateSeparator), ":" (TimeSeparator) and text in
+// Texts here are UTF-8; the format record holds Windows-1252 (separators,
+// names, currency string), converted at this surface.
+//
+// Date-time formats are those of FormatDateTime (platform/os/
+// DateTimeFormat.h): d, dd, ddd, dddd (day), m, mm (month, or minutes
+// right after an hour), mmm, mmmm (month names), yy, yyyy (year), h, hh
+// (hour), n, nn (minute), s, ss (second), z, zzz (milliseconds), am/pm,
+// a/p, ampm, c, t, tt, "/" (DateSeparator), ":" (TimeSeparator) and text in
 // double or single quotes; any other character stands for itself.
 //
 // The settings are read without locking: change them only while no other
@@ -15,26 +21,14 @@
 #include <string_view>
 
 #include "platform/data/ValueForms.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel::data {
 
-struct TFormatSettings {
-  char DecimalSeparator = ',';
-  char ThousandSeparator = '.';
-  char DateSeparator = '/';
-  char TimeSeparator = ':';
-  std::string ShortDateFormat = "dd/mm/yyyy";
-  std::string LongTimeFormat = "hh:nn:ss";
-  std::string ShortTimeFormat = "hh:nn";
-  std::string CurrencyString = "\u20AC";  // the euro sign
-  int CurrencyDecimals = 2;
-  // The user's locale (an ICU name): the linguistic order of sorted string
-  // lists and AnsiCompareText / AnsiCompareStr.
-  std::string LocaleName = "es_ES";
-};
+using tarvel::TFormatSettings;
 
-// The settings in force (defaults above: Spain).
-TFormatSettings& FormatSettings();
+// The settings in force: the process's one record (GetFormatSettings).
+inline TFormatSettings& FormatSettings() { return GetFormatSettings(); }
 
 // Numbers. Texts use the decimal separator of the settings; conversion
 // from text also accepts surrounding blanks. Failures raise EConvertError
@@ -72,10 +66,11 @@ std::string TimeToStr(TDateTime Value);
 // The short date, then the long time unless the time is midnight.
 std::string DateTimeToStr(TDateTime Value);
 // Day, month and year in the order of ShortDateFormat, separated by the
-// date separator; a two-digit year falls in 1950..2049.
+// date separator (day and month alone: the current year); a year of one or
+// two digits is placed by TwoDigitYearCenturyWindow.
 TDateTime StrToDate(std::string_view Text);
 bool TryStrToDate(std::string_view Text, TDateTime& Value);
-// h:n[:s[.z]]
+// h:n[:s[.z]], or an hour with TimeAMString / TimePMString (AM / PM).
 TDateTime StrToTime(std::string_view Text);
 bool TryStrToTime(std::string_view Text, TDateTime& Value);
 // A date, optionally followed by a blank and a time.

@@ -4,6 +4,7 @@
 
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"
+#include "platform/data/FormatSettings_testutil.h"
 #include "platform/data/MemDataSet_testutil.h"
 #include "platform/data/Strings.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 class ParamTest : public ::testing::Test {
  protected:
-  void SetUp() override { FormatSettings() = TFormatSettings(); }
+  void SetUp() override { FormatSettings() = SpanishFormats(); }
   TParams params;
   TParam* Make(const std::string& name) { return params.CreateParam(ftUnknown, name, TParamType::ptInput); }
 };

@@ -4,6 +4,7 @@
 
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"
+#include "platform/data/FormatSettings_testutil.h"
 #include "platform/data/Streams.h"
 #include "platform/data/Strings.h"
 #include "platform/data/Variant.h"
@@ -12,7 +13,7 @@ namespace tarvel::data {
 namespace {
 
 TEST(VariantTest, ConversionsFollowTheTypeCodes) {
-  FormatSettings() = TFormatSettings();
+  FormatSettings() = test::SpanishFormats();
   EXPECT_EQ(TVariant(true).VarType(), varBoolean);
   EXPECT_EQ(TVariant(true).AsInteger(), -1);
   EXPECT_EQ(TVariant::FromCurrency(25000).AsInteger(), 2);   // 2.5 -> 2 (ties to even)
@@ -103,7 +104,7 @@ TEST(StringListTest, CommaTextRoundTrips) {
 }
 
 TEST(StringListTest, SortedListsFollowTheUsersLanguage) {
-  FormatSettings() = TFormatSettings();
+  FormatSettings() = test::SpanishFormats();
   TStringList s;
   s.SetSorted(true);
   s.SetDuplicates(TDuplicates::dupAccept);
@@ -216,7 +217,7 @@ TEST(StreamTest, SeeksReadsAndWrites) {
 }
 
 TEST(FormatTest, CurrencyTextIsExact) {
-  FormatSettings() = TFormatSettings();
+  FormatSettings() = test::SpanishFormats();
   EXPECT_EQ(StrToCurr("0,00005"), 0);
   EXPECT_EQ(StrToCurr("0,00015"), 2);
   EXPECT_EQ(StrToCurr("-922337203685477,5807"), INT64_MIN + 1);

@@ -1,4 +1,4 @@
-#include "engine/base/DateTimeFormat.h"
+#include "platform/os/DateTimeFormat.h"
 
 #include <cctype>
 #include <cmath>

@@ -3,7 +3,10 @@
 //
 // One record per process, read by the routines that format or read values
 // in the user's conventions (FormatDateTime, the Is...Str tests, the ANSI
-// float readers that swap decimal separators). The locale unit copies these
+// float readers that swap decimal separators) in the engine and in the
+// dataset layer, whose field texts follow it (the shell sets the user's
+// formats at start-up). Its texts are Windows-1252; the dataset layer
+// converts them at its UTF-8 surface. The locale unit copies these
 // formats out and in when a table's own locale formats must be in force for
 // a while; such callers serialise through the engine's locale lock.
 //
@@ -51,6 +54,10 @@ struct TFormatSettings {
   // before the current year (0: the current century). A process setting,
   // not a locale's: the locale routines neither set nor replace it.
   std::int32_t TwoDigitYearCenturyWindow = 50;
+  // The user's language as an ICU locale name: the linguistic order of the
+  // dataset layer's text comparisons and sorted string lists. A process
+  // setting like the window above: the locale routines leave it alone.
+  std::string LocaleName = "es_ES";
 };
 
 // The process's current formats. Starts with the engine's standard

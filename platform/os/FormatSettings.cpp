@@ -1,4 +1,4 @@
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel {
 

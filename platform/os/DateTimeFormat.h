@@ -23,7 +23,7 @@
 #include <string>
 
 #include "platform/os/DateTimeCore.h"
-#include "engine/base/FormatSettings.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel {
 
