@@ -72,7 +72,9 @@
 //   DataCursorFilters.cpp      filters (with Filter.h / Filter.cpp)
 //   DataCursorIndexes.cpp      index management and callbacks (later)
 //   DataCursorFind.cpp, DataCursorOptimizer.cpp, DataCursorBitmaps.cpp (later)
-//   DataCursorBlobs.cpp, DataCursorTextSearch.cpp (later)
+//   DataCursorBlobs.cpp        BLOB handles: open, free, byte operations
+//   DataCursorBlobChains.cpp   BLOB block chains and the bulk steps of record editing
+//   DataCursorTextSearch.cpp   full-text keys, word tests, key byte helpers
 //   DataCursorCachedUpdates.cpp (later)
 //   DataCursorOptimize.cpp, DataCursorRepair.cpp, DataCursorUpgrade.cpp,
 //   DataCursorAlter.cpp, DataCursorImportExport.cpp, DataCursorStreams.cpp (later)
@@ -710,17 +712,6 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                    std::uint8_t* OldRecordBuffer);
   void RefreshRangeAndFilterDelete(std::int32_t RecordDeleted, std::uint8_t* RecordBuffer);
   void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg);
-  // The BLOB and full-text parts of record editing (with the BLOB and
-  // full-text work; until then the full-text steps do nothing for a table
-  // without text-indexed fields, and the rest raise 9482).
-  void CopyBlobBlocks(std::uint8_t* SlotBuffer, const std::uint8_t* SourceBuffer);
-  void UpdateBlobBlocks(std::uint8_t* RecordBuffer, bool ReuseBlocks, bool UsePhysicalFields);
-  void UpdateBlobSignatures(std::uint8_t* RecordBuffer, bool UsePhysicalFields);
-  void ReleaseBlobHandles(std::uint8_t* RecordBuffer);
-  void AddTextIndexKeys(const std::uint8_t* RecordBuffer, std::int32_t RecordNumber);
-  bool UpdateTextIndexKeys(const std::uint8_t* NewRecordBuffer,
-                           const std::uint8_t* OldRecordBuffer, std::int32_t RecordNumber);
-  void DeleteTextIndexKeys(const std::uint8_t* RecordBuffer, std::int32_t RecordNumber);
 
   // ==== ranges (DataCursorRanges.cpp) =======================================================
   // First form (issue 11): ClearRange, UpdateRangeSequenceNumbers without a
@@ -828,11 +819,38 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void DoDataLost(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue,
                   bool& StopAsking);
 
-  // ==== BLOB handles (DataCursorBlobs.cpp, later) ================================================
+  // ==== BLOB handles (DataCursorBlobs.cpp, DataCursorBlobChains.cpp) ============================
+  // An open BLOB lives in one of the cursor's buffers (FBlobBuffers, at most
+  // kMaxOpenBlobs); the field of the record buffer it was opened in holds
+  // the buffer's negated handle until its last use is freed, then the first
+  // block number of its chain again. Reads, writes and truncation work on
+  // the buffer alone; record editing writes the changed buffers back into
+  // their chains (WriteBlobBuffers). UsePhysicalFields: the table's field
+  // definitions instead of the cursor's (mapped) ones.
+  //
+  // Modes: 1 read (PutBlob / TruncateBlob change nothing), 2 read-write,
+  // 3 a private copy for one record buffer (never written back).
+  //
+  // OpenBlob: opens the field's BLOB, or counts one more use of the buffer
+  // already open for it; NewSize := its size. SystemBlob: opened by the
+  // engine for its own work (freed by FreeAllBlobs(false, ...) without a
+  // matching FreeBlob). Errors: 9494 past the limit, 9998 for a negative
+  // value that is no handle of this cursor, 8963 for a damaged chain, 8711
+  // for a chain shorter than its length, 8708 when the chain belongs to
+  // another record and the record was deleted or replaced.
+  static constexpr std::int32_t kMaxOpenBlobs = 128;
   void OpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::uint8_t Mode,
                 bool UsePhysicalFields, bool SystemBlob, std::int32_t& NewSize, bool NoRemoteCall);
+  // Releases one use; at the last the buffer is freed and the field gets the
+  // block number again (its not-null byte unchanged). 10030 when the field
+  // holds no handle of this cursor.
   void FreeBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, bool UsePhysicalFields,
                 bool SystemBlob);
+  // Byte operations on an open BLOB (10030 without a valid handle). GetBlob
+  // copies what lies between Offset and the end (at most ReadBytes);
+  // PutBlob grows the BLOB to Offset + WriteBytes when shorter (zeros in
+  // between). A negative offset or count, or an end past 2^31 - 1, gives
+  // 9998.
   void GetBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::int32_t Offset,
                void* Buffer, std::int32_t ReadBytes, std::int32_t& ActualBytes,
                bool UsePhysicalFields);
@@ -842,20 +860,89 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                     bool UsePhysicalFields);
   void GetBlobSize(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::int32_t& Size,
                    bool UsePhysicalFields);
+  // The field holds the negated handle of one of the cursor's buffers.
+  bool ValidBlobHandle(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
+                       bool UsePhysicalFields);
+  // BlobBufferPos: the handle's position in FBlobBuffers, -1 when none.
+  bool ValidBlobBufferHandle(std::int32_t BlobHandle, std::int32_t& BlobBufferPos) const;
+  // BlobHandle in: a field value; out: the handle. 10030 unless valid.
+  void CheckBlobHandle(std::int32_t& BlobHandle, std::int32_t& BlobBufferPos) const;
+  // Releases one use of every unchanged or engine-allocated open BLOB of the
+  // record buffer; changed user BLOBs stay open.
   void CancelAllBlobs(std::uint8_t* RecordBuffer);
   // ForceFree: every buffer, engine-allocated or not.
   void FreeAllBlobs(bool ForceFree, bool NoRemoteCall);
+  // The bulk steps of record editing (their order: DataCursorEditing.cpp).
+  // DeleteAllBlobs: opens every physical BLOB field as an engine BLOB and
+  // empties it. CopyBlobBlocks: the block numbers and signatures of the BLOB
+  // fields of SourceBuffer into DestBuffer, so that a record taking over a
+  // physical record slot takes over its chains. UpdateBlobBlocks: the block
+  // number of every open buffer into its field (ReuseBlocks: a buffer
+  // without a chain takes the chain the field names instead).
+  // UpdateBlobSignatures: a new signature for every changed buffer, in the
+  // buffer and its field. WriteBlobBuffers: writes every changed buffer into
+  // its chain (true when any was written); changed buffers of different
+  // records give 8963. CreateBlobCopies: opens every BLOB field as a copy.
+  // ReleaseBlobHandles: one use less of every open BLOB of the record buffer.
   void DeleteAllBlobs(std::uint8_t* RecordBuffer);
+  void CopyBlobBlocks(const std::uint8_t* SourceBuffer, std::uint8_t* DestBuffer,
+                      bool UsePhysicalFields);
+  void UpdateBlobBlocks(std::uint8_t* RecordBuffer, bool ReuseBlocks, bool UsePhysicalFields);
+  void UpdateBlobSignatures(std::uint8_t* RecordBuffer, bool UsePhysicalFields);
   bool WriteBlobBuffers();
+  void CreateBlobCopies(std::uint8_t* RecordBuffer, bool UsePhysicalFields);
+  void ReleaseBlobHandles(std::uint8_t* RecordBuffer, bool UsePhysicalFields = false);
 
-  // ==== full-text search (DataCursorTextSearch.cpp, later) =======================================
+  // ==== full-text search (DataCursorTextSearch.cpp) ==============================================
+  // The full-text index (position 31) holds one key per distinct word per
+  // indexed field per record:
+  //
+  //   Offset Width Content
+  //   0      1     1 (not-null byte)
+  //   1      2     field number, big-endian (its position while the cursor
+  //                builds an altered table)
+  //   3      61    the word, upper-cased under the table's locale, zero-padded
+  //   64     4     the record ID as key bytes (IntegerToKey)
+  //
+  // with the record's physical number as its record pointer. Words: the
+  // field's text through the engine's text-index filter, split with the
+  // table's space and include characters, less the table's stop words.
   bool FieldIsTextIndexed(std::uint16_t FieldNum);
+  // The engine's word splitter with the table's text-index parameters.
+  // IncludeWildcards keeps a trailing '*'; CountOccurrences gives each
+  // word's count instead of its first position.
+  void BuildWordList(const std::string& TableName, const std::string& FieldName,
+                     bool IncludeWildcards, bool CountOccurrences, TLocaleStringList& List,
+                     std::int32_t TextSize, const char* Text);
+  // Record-level steps of record editing, repair and alteration; each makes
+  // index 31 current (callers restore their index). UpdateTextIndexKeys
+  // answers whether any key changed; VerifyTextIndexKeys whether every word
+  // of the record has its key.
+  void AddTextIndexKeys(const std::uint8_t* RecordBuffer, std::int32_t RecordNumber);
+  bool UpdateTextIndexKeys(const std::uint8_t* NewRecordBuffer,
+                           const std::uint8_t* OldRecordBuffer, std::int32_t RecordNumber);
+  void DeleteTextIndexKeys(const std::uint8_t* RecordBuffer, std::int32_t RecordNumber);
+  void BuildTextIndexKeys(std::uint8_t* RecordBuffer, std::int32_t RecordNumber);
+  // Whether the words of the field value (ValueLength bytes) hold every word
+  // of SearchText (a word ending in '*' matches as a prefix; stop words are
+  // ignored), and how often they occur there.
   bool TextSearch(std::uint16_t FieldNumber, const std::string& FieldName, const char* SearchText,
                   std::int32_t SearchLength, const void* FieldValue,
                   std::int32_t ValueLength) override;
   std::int32_t TextOccurs(std::uint16_t FieldNumber, const std::string& FieldName,
                           const char* SearchText, std::int32_t SearchLength,
                           const void* FieldValue, std::int32_t ValueLength) override;
+  // Key byte helpers of the filter optimizer, on the current index: the data
+  // type and descending flag of the key field holding byte BytePos (0 and
+  // false past the key), and steps through the table's characters in
+  // collation order (the locale's character map).
+  std::uint8_t KeyFieldDataTypeAt(std::uint16_t BytePos) const;
+  bool KeyFieldDescendingAt(std::uint16_t BytePos) const;
+  bool IsLowestLocaleChar(char C) const;
+  bool IsHighestLocaleChar(char C) const;
+  char PriorLocaleChar(char C) const;
+  char NextLocaleChar(char C) const;
+  std::int32_t LocaleCharIndex(char C) const;
 
   // ==== cached updates (DataCursorCachedUpdates.cpp, later) ======================================
   TDataCursor* GetCachedUpdatesCursor();
@@ -942,6 +1029,42 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Fetches page PageNum for IndexPos, repeating the fetch while it
   // reports a restart; a number outside the file gives 8965.
   TPage* FetchPage(std::uint8_t IndexPos, std::int32_t PageNum);
+  // BLOB chains (DataCursorBlobChains.cpp). ReadBlobBuffer loads a
+  // buffer from its chain (Changed: the chain no longer belongs to the
+  // record, or the table changed under the read); WriteBlobBuffer writes a
+  // non-empty buffer into its chain (compressing into a separate area, so
+  // that the buffer keeps its plain content); ClearBlobBuffer records an
+  // empty BLOB in its chain.
+  void ReadBlobBuffer(TBlobBuffer& Buffer, bool& Changed);
+  void WriteBlobBuffer(TBlobBuffer& Buffer);
+  void ClearBlobBuffer(TBlobBuffer& Buffer);
+  // The BLOB field FieldNum (physical or logical), checked to lie in the
+  // record; a field that is no BLOB gives 10030.
+  const TFieldDefinition& BlobField(std::uint16_t FieldNum, bool UsePhysicalFields);
+  // The open buffer behind the field's handle (10030 when none).
+  TBlobBuffer& OpenBlobBuffer(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
+                              bool UsePhysicalFields, std::int32_t* Position = nullptr);
+  void InternalOpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::uint8_t Mode,
+                        bool UsePhysicalFields, bool SystemBlob, std::int32_t& NewSize,
+                        bool NoRemoteCall);
+  // A handle no open buffer has.
+  std::int32_t NewBlobHandle();
+  // Full-text words (DataCursorTextSearch.cpp).
+  void IndexWords(const std::string& FieldName, const char* Text, std::int32_t Length,
+                  bool SkipStopWords, std::vector<std::string>& Words);
+  void MakeTextKey(std::uint16_t FieldNum, const std::string& Word, std::int32_t RecordID,
+                   std::uint8_t* Key);
+  std::uint16_t TextKeyFieldNumber(const TFieldDefinition& Field) const;
+  void InsertTextWords(const TFieldDefinition& Field, std::int32_t RecordNumber,
+                       std::int32_t RecordID, const char* Text, std::int32_t Length);
+  void DeleteTextWords(const TFieldDefinition& Field, std::int32_t RecordID, const char* Text,
+                       std::int32_t Length);
+  bool UpdateTextWords(const TFieldDefinition& Field, std::int32_t RecordNumber,
+                       std::int32_t OldRecordID, std::int32_t NewRecordID, const char* OldText,
+                       std::int32_t OldLength, const char* NewText, std::int32_t NewLength);
+  bool BlobBelongsToField(const TBlobBuffer& Buffer, const TFieldDefinition& Field) const;
+  bool WordMatches(const TLocaleStringList& Values, const std::string& Word,
+                   std::int32_t* Count);
 
   // ---- state, in the order of the cursor's definition ----------------------------
   TDataDirectory* FDataDirectory;
@@ -1019,6 +1142,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   double FFilterExecutionTime = 0;
   TDataBitmap FRangeBitmap;
   std::vector<std::unique_ptr<TBlobBuffer>> FBlobBuffers;
+  // The next handle to try for a new BLOB buffer (1..2^31 - 1, wrapping).
+  std::int32_t FNextBlobHandle = 1;
   // The cursor's copies, positions 1..FFieldCount at index 0..FFieldCount-1.
   std::vector<std::unique_ptr<TFieldDefinition>> FFieldDefinitions;
   std::int32_t FLocaleID = 0;

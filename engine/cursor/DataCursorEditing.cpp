@@ -402,6 +402,8 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         bool blobWritten = false;
         try {
           number = slot->OriginalNumber();
+          // The new record takes over the chains of the slot it reuses.
+          if (BlobFieldCount() > 0) CopyBlobBlocks(slot->Buffer(), scratch, false);
           std::memcpy(slot->Buffer(), scratch, FRecordSize);
           if (FCachedUpdates) PutRecordStatus(kRecordCached, slot->Buffer());
           slot->SetOriginalNumber(number);

@@ -41,52 +41,6 @@ void TDataCursor::UpdateFilterKey(std::int32_t, const std::uint8_t*, const std::
   NotYet(*this, "UpdateFilterKey");
 }
 
-// ---- BLOB handles (DataCursorBlobs.cpp) -------------------------------------------------------------
-void TDataCursor::OpenBlob(std::uint16_t, std::uint8_t*, std::uint8_t, bool, bool, std::int32_t&,
-                           bool) {
-  NotYet(*this, "OpenBlob");
-}
-void TDataCursor::FreeBlob(std::uint16_t, std::uint8_t*, bool, bool) { NotYet(*this, "FreeBlob"); }
-void TDataCursor::GetBlob(std::uint16_t, std::uint8_t*, std::int32_t, void*, std::int32_t,
-                          std::int32_t&, bool) {
-  NotYet(*this, "GetBlob");
-}
-
-// ---- full-text search (DataCursorTextSearch.cpp) ------------------------------------------------------
-bool TDataCursor::TextSearch(std::uint16_t, const std::string&, const char*, std::int32_t,
-                             const void*, std::int32_t) {
-  NotYet(*this, "TextSearch");
-}
-std::int32_t TDataCursor::TextOccurs(std::uint16_t, const std::string&, const char*, std::int32_t,
-                                     const void*, std::int32_t) {
-  NotYet(*this, "TextOccurs");
-}
-
-// ---- BLOB and full-text parts of record editing ----------------------------------------------------
-void TDataCursor::CopyBlobBlocks(std::uint8_t*, const std::uint8_t*) { NotYet(*this, "CopyBlobBlocks"); }
-void TDataCursor::UpdateBlobBlocks(std::uint8_t*, bool, bool) { NotYet(*this, "UpdateBlobBlocks"); }
-void TDataCursor::UpdateBlobSignatures(std::uint8_t*, bool) { NotYet(*this, "UpdateBlobSignatures"); }
-void TDataCursor::ReleaseBlobHandles(std::uint8_t*) { NotYet(*this, "ReleaseBlobHandles"); }
-void TDataCursor::DeleteAllBlobs(std::uint8_t*) { NotYet(*this, "DeleteAllBlobs"); }
-bool TDataCursor::WriteBlobBuffers() { NotYet(*this, "WriteBlobBuffers"); }
-void TDataCursor::PutBlob(std::uint16_t, std::uint8_t*, std::int32_t, const void*, std::int32_t, bool) {
-  NotYet(*this, "PutBlob");
-}
-// A table without text-indexed fields has no words to keep.
-static bool HasTextIndexedFields(const TDataCursor& Cursor) {
-  return Cursor.GetIndexDefinition(kTextIndexPos).KeyFieldCount > 0;
-}
-void TDataCursor::AddTextIndexKeys(const std::uint8_t*, std::int32_t) {
-  if (HasTextIndexedFields(*this)) NotYet(*this, "AddTextIndexKeys");
-}
-bool TDataCursor::UpdateTextIndexKeys(const std::uint8_t*, const std::uint8_t*, std::int32_t) {
-  if (HasTextIndexedFields(*this)) NotYet(*this, "UpdateTextIndexKeys");
-  return false;
-}
-void TDataCursor::DeleteTextIndexKeys(const std::uint8_t*, std::int32_t) {
-  if (HasTextIndexedFields(*this)) NotYet(*this, "DeleteTextIndexKeys");
-}
-
 // ---- index management (DataCursorIndexes.cpp) ----------------------------------------------------------
 
 }  // namespace tarvel

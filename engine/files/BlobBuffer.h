@@ -59,6 +59,12 @@ class TBlobBuffer : public TSafeObject {
   void SetEngineAllocated(bool Value) { FEngineAllocated = Value; }
   std::int32_t RemoteID() const { return FRemoteID; }
   void SetRemoteID(std::int32_t Value) { FRemoteID = Value; }
+  // The positive handle the cursor gave the buffer (its record buffers hold
+  // it negated while the BLOB is open); 0 until given.
+  std::int32_t Handle() const { return FHandle; }
+  void SetHandle(std::int32_t Value) { FHandle = Value; }
+  // Replaces the content with Count bytes (not dirty by itself).
+  void Assign(const void* Bytes, std::int32_t Count) { TakeBytes(Bytes, Count); }
 
   // OldBuffer := a copy of Buffer, OldSize := Size.
   void SaveBuffer();
@@ -89,6 +95,7 @@ class TBlobBuffer : public TSafeObject {
   std::uint16_t FUseCount = 0;
   bool FEngineAllocated = false;
   std::int32_t FRemoteID = 0;
+  std::int32_t FHandle = 0;
 };
 
 }  // namespace tarvel
