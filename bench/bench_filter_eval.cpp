@@ -1,8 +1,9 @@
 // Filter evaluation: a filter of five comparisons over one million records
-// held in memory, evaluated by the expression evaluator (parsed and verified
-// as a cursor's filter is) and by SQLite over the same rows in an in-memory
-// table, in one run. Both count the records that pass; the counts must
-// agree. Prints the ratio of the two times per record.
+// held in memory, evaluated by the expression evaluator (parsed, verified
+// and folded as a cursor's filter is; then walked as a tree, and laid out
+// once as a program of typed steps) and by SQLite over the same rows in an
+// in-memory table, in one run. Each counts the records that pass; the
+// counts must agree. Prints the ratios of the times per record.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -16,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ExpressionVerifier.h"
+#include "engine/expr/FilterFolding.h"
 #include "engine/base/DataTypes.h"
 
 namespace {
@@ -111,8 +114,10 @@ bool ReadField(TClientData /*ClientData*/, std::uint8_t* RecordData, TExpToken* 
   return true;
 }
 
+// The filter as a cursor holds it: parsed, verified and folded.
 struct TFilterTree {
   TExpToken* Root = nullptr;
+  TExpToken* Folded = nullptr;
   TFilterTree() {
     TExpressionParser Parser(nullptr);
     Parser.SetExpression(kTarvelFilter, 1, 1);
@@ -121,8 +126,12 @@ struct TFilterTree {
     TExpressionVerifier Verifier(nullptr);
     Verifier.SetFieldCallback(nullptr, &VerifyField);
     Verifier.VerifyExpression(Root, true, false);
+    Folded = FoldExpTokens(Root, nullptr, &ReadField, false, false, 0);
   }
-  ~TFilterTree() { FreeExpTokens(Root); }
+  ~TFilterTree() {
+    FreeExpTokens(Folded);
+    FreeExpTokens(Root);
+  }
 };
 
 std::int64_t CountWithEvaluator(TExpToken* Root) {
@@ -134,6 +143,16 @@ std::int64_t CountWithEvaluator(TExpToken* Root) {
     std::memcpy(&Word, Root->FValue, 2);
     if (NormalizeBoolean(Word) != 0) ++Passed;
   }
+  return Passed;
+}
+
+// The folded filter laid out once as a program of typed steps.
+std::int64_t CountWithProgram(const TExpProgram& Program) {
+  std::int64_t Passed = 0;
+  for (const TRecord& Rec : Records())
+    if (Program.Passes(reinterpret_cast<std::uint8_t*>(const_cast<TRecord*>(&Rec)), nullptr,
+                       &ReadField, 0))
+      ++Passed;
   return Passed;
 }
 
@@ -190,11 +209,27 @@ std::int64_t ExpectedCount() {
 
 // ---- benchmarks -------------------------------------------------------------------
 
-void BM_TarvelFilter(benchmark::State& State) {
+// The folded filter walked as a tree for every record.
+void BM_TarvelTreeWalk(benchmark::State& State) {
   TFilterTree Tree;
   const std::int64_t Expected = ExpectedCount();
   for (auto _ : State) {
-    const std::int64_t Passed = CountWithEvaluator(Tree.Root);
+    const std::int64_t Passed = CountWithEvaluator(Tree.Folded);
+    if (Passed != Expected) State.SkipWithError("evaluator count differs");
+    benchmark::DoNotOptimize(Passed);
+  }
+  State.SetItemsProcessed(State.iterations() * kRecordCount);
+  State.counters["passed"] = static_cast<double>(Expected);
+}
+BENCHMARK(BM_TarvelTreeWalk)->Unit(benchmark::kMillisecond);
+
+// The folded filter laid out as a program (TExpProgram).
+void BM_TarvelFilter(benchmark::State& State) {
+  TFilterTree Tree;
+  const TExpProgram Program(Tree.Folded);
+  const std::int64_t Expected = ExpectedCount();
+  for (auto _ : State) {
+    const std::int64_t Passed = CountWithProgram(Program);
     if (Passed != Expected) State.SkipWithError("evaluator count differs");
     benchmark::DoNotOptimize(Passed);
   }
@@ -245,12 +280,16 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   auto& CPU = Reporter.FCPUTimes;
   auto& Real = Reporter.FTimes;
-  if (CPU.count("BM_TarvelFilter") && CPU.count("BM_SQLiteWhere") && CPU["BM_SQLiteWhere"] > 0 &&
-      Real["BM_SQLiteWhere"] > 0)
-    std::printf(
-        "filter of five comparisons over %d records: evaluator / SQLite = %.2f (CPU time), "
-        "%.2f (real time)\n",
-        kRecordCount, CPU["BM_TarvelFilter"] / CPU["BM_SQLiteWhere"],
-        Real["BM_TarvelFilter"] / Real["BM_SQLiteWhere"]);
+  const auto Ratio = [&](const char* Name, const char* What) {
+    if (CPU.count(Name) && CPU.count("BM_SQLiteWhere") && CPU["BM_SQLiteWhere"] > 0 &&
+        Real["BM_SQLiteWhere"] > 0)
+      std::printf(
+          "filter of five comparisons over %d records: %s / SQLite = %.2f (CPU time), "
+          "%.2f (real time)\n",
+          kRecordCount, What, CPU[Name] / CPU["BM_SQLiteWhere"],
+          Real[Name] / Real["BM_SQLiteWhere"]);
+  };
+  Ratio("BM_TarvelTreeWalk", "tree walk");
+  Ratio("BM_TarvelFilter", "evaluator (program)");
   return 0;
 }

@@ -63,7 +63,7 @@ TTree ParseOnly(const std::string& Text) {
   }
 }
 
-TTree ParseVerified(const std::string& Text, bool TransformBooleans) {
+TTree ParseVerified(const std::string& Text, bool TransformBooleans, bool AllowNulls) {
   TTree T = ParseOnly(Text);
   if (!T) return T;
   TExpressionVerifier V(nullptr);
@@ -71,7 +71,7 @@ TTree ParseVerified(const std::string& Text, bool TransformBooleans) {
   V.FErrorContext = "filter expression";
   V.SetFieldCallback(nullptr, &LookUpField);
   try {
-    V.VerifyExpression(T.get(), TransformBooleans, false);
+    V.VerifyExpression(T.get(), TransformBooleans, AllowNulls);
   } catch (const ETarvelEngineError& E) {
     ADD_FAILURE() << Text << ": " << E.ErrorMessage;
     return nullptr;

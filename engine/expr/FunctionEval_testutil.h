@@ -21,8 +21,10 @@ namespace tarvel::testing {
 //   Small SMALLINT, Big LARGEINT, W WORD, Price FLOAT, Amount DECIMAL(,2),
 //   OrderDate DATE, Start TIME, Stamp TIMESTAMP, Active BOOLEAN.
 // Parses and verifies Text (parse errors and verification errors fail the
-// test and give an empty tree); with TransformBooleans as a filter is.
-TTree ParseVerified(const std::string& Text, bool TransformBooleans = false);
+// test and give an empty tree); with TransformBooleans as a filter is, with
+// AllowNulls untyped NULLs are accepted (IS NULL, = NULL).
+TTree ParseVerified(const std::string& Text, bool TransformBooleans = false,
+                    bool AllowNulls = false);
 // Parses only.
 TTree ParseOnly(const std::string& Text);
 

@@ -1,0 +1,329 @@
+// The layout and the steps of TExpProgram (contract in ExpProgram.h). Each
+// step does for its token what the tree walk (ExpressionEvaluator.cpp)
+// does there, with the operators of ExpressionOperators.cpp; the typed
+// comparisons repeat, for their pairs of types only, what
+// EvaluateComparison does.
+
+#include "engine/expr/ExpProgram.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/DataTypes.h"
+#include "engine/expr/ExpressionOperators.h"
+
+namespace tarvel {
+
+namespace {
+
+// Subtrees deeper than this are left to the tree walk (the layout recurses).
+constexpr int kMaxDepth = 256;
+
+bool IsText(std::uint8_t DataType) { return DataType == dtString || DataType == dtBlob; }
+bool IsInt(std::uint8_t T) {
+  return T == dtSmallInt || T == dtInteger || T == dtWord || T == dtLargeInt;
+}
+
+// A token kind the walk only marks valid (constants, NULL, parameters and
+// kinds it does not know).
+bool IsConstantKind(TExpTokenType Kind) {
+  switch (Kind) {
+    case etUNARY: case etBINARY: case etCOMPARE: case etEXTBINARY: case etFIELD: case etFUNC:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Reads as the operators read: zeros when the buffer is missing or narrower.
+template <class V>
+V Load(const TExpToken& T) {
+  V Value{};
+  if (T.FValue != nullptr && T.FValueBufferSize >= static_cast<std::int32_t>(sizeof(V)))
+    std::memcpy(&Value, T.FValue, sizeof(V));
+  return Value;
+}
+
+std::int16_t Word(const TExpToken& T) { return Load<std::int16_t>(T); }
+
+void SetWord(TExpToken& T, std::int16_t Value) {
+  if (T.FValue == nullptr || T.FValueBufferSize < 2) T.AllocateValueBuffer(2);
+  std::memcpy(T.FValue, &Value, 2);
+}
+
+// A truth value as the operators leave it: -1 or 0, normalised to 1 or 0
+// when the token is a boolean.
+void SetTruth(TExpToken& T, bool Value) {
+  SetWord(T, Value ? (T.FDataType == dtBoolean ? 1 : -1) : 0);
+}
+
+// An integer operand widened as the operators widen it.
+std::int64_t IntOf(const TExpToken& T, std::uint8_t DataType) {
+  switch (DataType) {
+    case dtSmallInt: return Load<std::int16_t>(T);
+    case dtWord: return Load<std::uint16_t>(T);
+    case dtLargeInt: return Load<std::int64_t>(T);
+    default: return Load<std::int32_t>(T);  // integer, date, time
+  }
+}
+
+long double NumberOf(const TExpToken& T, std::uint8_t DataType) {
+  if (DataType == dtFloat || DataType == dtTimeStamp) return static_cast<long double>(Load<double>(T));
+  return static_cast<long double>(IntOf(T, DataType));
+}
+
+template <class V>
+int Order(V Left, V Right) {
+  return Left < Right ? -1 : (Right < Left ? 1 : 0);
+}
+
+bool TestOrder(std::uint8_t Op, int Order) {
+  switch (Op) {
+    case eoEQ: return Order == 0;
+    case eoNE: return Order != 0;
+    case eoGT: return Order > 0;
+    case eoLT: return Order < 0;
+    case eoGE: return Order >= 0;
+    default: return Order <= 0;  // eoLE
+  }
+}
+
+}  // namespace
+
+struct TExpProgram::TEvaluation {
+  std::uint8_t* RecordData;
+  TClientData ClientData;
+  pEvaluateFieldCallback FieldCallback;
+  std::int32_t LocaleID;
+
+  void Walk(TExpToken& T) const {
+    EvaluateExpTokens(&T, RecordData, ClientData, FieldCallback, LocaleID);
+  }
+
+  // An operand evaluated inside the step that uses it.
+  void Operand(TExpToken& T, TOperandKind Kind) const {
+    if (Kind == okField) {
+      if (FieldCallback == nullptr) return Walk(T);  // raises the walk's error
+      T.FInvalidValue = false;
+      T.FIsNull = false;
+      FieldCallback(ClientData, RecordData, &T);
+    } else if (Kind == okConstant) {
+      T.FInvalidValue = false;
+    }
+  }
+};
+
+// ---- layout -------------------------------------------------------------------------------
+
+TExpProgram::TExpProgram(TExpToken* Root) : FRoot(Root) {
+  if (Root != nullptr) Add(*Root, 0);
+}
+
+TExpProgram::TOperandKind TExpProgram::AddOperand(TExpToken& T, int Depth) {
+  if (T.FTokenType == etFIELD) return okField;
+  if (IsConstantKind(T.FTokenType)) return okConstant;
+  Add(T, Depth);
+  return okDone;
+}
+
+// Both operands of a step, evaluated left first: a field or constant on the
+// left is left to the step only when the right one is one too (else the
+// right's steps would come first).
+void TExpProgram::AddOperands(TStep& S, int Depth) {
+  const bool RightIsLeaf = S.Right->FTokenType == etFIELD || IsConstantKind(S.Right->FTokenType);
+  if (RightIsLeaf) {
+    S.LeftKind = AddOperand(*S.Left, Depth + 1);
+  } else {
+    Add(*S.Left, Depth + 1);
+    S.LeftKind = okDone;
+  }
+  S.RightKind = AddOperand(*S.Right, Depth + 1);
+}
+
+void TExpProgram::Add(TExpToken& T, int Depth) {
+  TStep S;
+  S.T = &T;
+  S.Left = T.FLeftExpToken;
+  S.Right = T.FRightExpToken;
+  const bool HasOperands = S.Left != nullptr && S.Right != nullptr;
+  if (Depth > kMaxDepth) return Push(S);
+  switch (T.FTokenType) {
+    case etFIELD:
+      S.Kind = skOperand;
+      S.LeftKind = okField;
+      return Push(S);
+    case etUNARY:
+      if (S.Left == nullptr) return Push(S);  // the walk raises
+      S.LeftKind = AddOperand(*S.Left, Depth + 1);
+      S.Kind = skUnary;
+      return Push(S);
+    case etCOMPARE:
+      if (!HasOperands) return Push(S);
+      AddOperands(S, Depth);
+      S.Kind = skCompareToken;
+      return Push(S);
+    case etBINARY: {
+      if (!HasOperands) return Push(S);
+      const std::uint8_t Op = T.FTokenOperator;
+      if (Op == eoAND || Op == eoOR) {
+        S.LeftKind = AddOperand(*S.Left, Depth + 1);
+        S.Kind = skLogic;
+        const std::size_t Logic = FSteps.size();
+        Push(S);
+        TStep End = S;
+        End.Kind = skLogicEnd;
+        End.LeftKind = okDone;
+        End.RightKind = AddOperand(*S.Right, Depth + 1);
+        Push(End);
+        FSteps[Logic].Jump = static_cast<std::uint32_t>(FSteps.size());
+        return;
+      }
+      AddOperands(S, Depth);
+      S.Kind = skBinary;
+      if ((Op & 0x7F) >= eoEQ && (Op & 0x7F) <= eoLE) {
+        const std::uint8_t L = S.Left->FDataType, R = S.Right->FDataType;
+        if ((IsInt(L) && IsInt(R)) || (L == R && (L == dtDate || L == dtTime)))
+          S.Order = orInteger;
+        else if (L == R && (L == dtFloat || L == dtTimeStamp))
+          S.Order = orDouble;
+        else if ((IsInt(L) || L == dtFloat) && (IsInt(R) || R == dtFloat))
+          S.Order = orExtended;  // an integer and a float
+        if (S.Order != orNone) {
+          S.Kind = skCompare;
+          S.LeftType = L;
+          S.RightType = R;
+        }
+      }
+      return Push(S);
+    }
+    case etEXTBINARY:
+    case etFUNC:
+      return Push(S);
+    default:
+      S.Kind = skOperand;
+      S.LeftKind = okConstant;
+      return Push(S);
+  }
+}
+
+// ---- evaluation ---------------------------------------------------------------------------
+
+// The comparison of two non-text values of the types the step was made for
+// (EvaluateComparison for those pairs: the NULL rules, then the order).
+bool TExpProgram::CompareTyped(const TStep& S, std::uint8_t Op, const TExpToken& L,
+                               const TExpToken& R) {
+  if (L.FIsNull || R.FIsNull) {
+    const bool Both = L.FIsNull && R.FIsNull;
+    switch (Op) {
+      case eoEQ: case eoGE: case eoLE: return Both;
+      case eoNE: return !Both;
+      default: return false;
+    }
+  }
+  int Result;
+  switch (S.Order) {
+    case orInteger:
+      Result = Order(IntOf(L, S.LeftType), IntOf(R, S.RightType));
+      break;
+    case orDouble:
+      Result = Order(Load<double>(L), Load<double>(R));
+      break;
+    default:  // orExtended
+      Result = Order(NumberOf(L, S.LeftType), NumberOf(R, S.RightType));
+      break;
+  }
+  return TestOrder(Op, Result);
+}
+
+void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
+                           pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) const {
+  const TEvaluation E{RecordData, ClientData, FieldCallback, LocaleID};
+  const TStep* const Begin = FSteps.data();
+  const TStep* const End = Begin + FSteps.size();
+  for (const TStep* S = Begin; S < End; ++S) {
+    TExpToken& T = *S->T;
+    switch (S->Kind) {
+      case skWalk:
+        E.Walk(T);
+        break;
+      case skOperand:
+        E.Operand(T, S->LeftKind);
+        break;
+      case skCompare: {
+        TExpToken& L = *S->Left;
+        TExpToken& R = *S->Right;
+        E.Operand(L, S->LeftKind);
+        E.Operand(R, S->RightKind);
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        const std::uint8_t Op = T.FTokenOperator & 0x7F;
+        if (L.FDataType != S->LeftType || R.FDataType != S->RightType || Op < eoEQ || Op > eoLE) {
+          EvaluateBinaryOperator(T.FTokenOperator, L, R, LocaleID, T);
+          break;
+        }
+        SetTruth(T, CompareTyped(*S, Op, L, R));
+        break;
+      }
+      case skBinary: {
+        TExpToken& L = *S->Left;
+        TExpToken& R = *S->Right;
+        E.Operand(L, S->LeftKind);
+        E.Operand(R, S->RightKind);
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        if (T.FTokenOperator == eoADD && IsText(L.FDataType) && IsText(R.FDataType)) {
+          T.SetDataSize(std::max(L.FDataSize, 1) + std::max(R.FDataSize, 1) - 1);
+          T.FDataDecimals = 0;
+        }
+        EvaluateBinaryOperator(T.FTokenOperator, L, R, LocaleID, T);
+        break;
+      }
+      case skCompareToken: {
+        TExpToken& L = *S->Left;
+        TExpToken& R = *S->Right;
+        E.Operand(L, S->LeftKind);
+        E.Operand(R, S->RightKind);
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        if (IsText(L.FDataType))
+          CompareStringTokens(T.FTokenOperator, static_cast<std::uint16_t>(T.FPartialLength),
+                              T.FCaseInsensitive, LocaleID, T, R, L);
+        else
+          EvaluateBinaryOperator(T.FTokenOperator, L, R, LocaleID, T);
+        break;
+      }
+      case skUnary:
+        E.Operand(*S->Left, S->LeftKind);
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        EvaluateUnaryOperator(T.FTokenOperator, *S->Left, T);
+        break;
+      case skLogic: {
+        E.Operand(*S->Left, S->LeftKind);
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        const std::int16_t LeftWord = Word(*S->Left);
+        if ((T.FTokenOperator == eoAND) == (LeftWord == 0)) {
+          SetWord(T, T.FDataType == dtBoolean ? NormalizeBoolean(LeftWord) : LeftWord);
+          S = Begin + S->Jump - 1;  // the loop steps past the AND / OR
+        }
+        break;
+      }
+      case skLogicEnd: {
+        E.Operand(*S->Right, S->RightKind);
+        const bool L = Word(*S->Left) != 0, R = Word(*S->Right) != 0;
+        SetTruth(T, T.FTokenOperator == eoAND ? L && R : L || R);
+        break;
+      }
+    }
+  }
+}
+
+bool TExpProgram::Passes(std::uint8_t* RecordData, TClientData ClientData,
+                         pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) const {
+  if (FRoot == nullptr) return false;
+  Evaluate(RecordData, ClientData, FieldCallback, LocaleID);
+  return NormalizeBoolean(Word(*FRoot)) != 0;
+}
+
+}  // namespace tarvel
