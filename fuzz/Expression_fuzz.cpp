@@ -10,16 +10,21 @@
 // 4^(k+1) times, at most 256 KB, joined by OR, or by + when bit 7 is set);
 // the rest the text. A filter that verifies is also packed and read back
 // as a peer would. The folding compared is SQL's: no partial match, case
-// kept.
+// kept. Every tree evaluated (unfolded and folded) is also laid out as a
+// program of typed steps (TExpProgram) on a twin tree, which must leave
+// every token as the tree walk leaves it and raise the same errors.
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/base/ConvertError.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/ExpPacking.h"
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/FilterFolding.h"
 #include "fuzz/FuzzSupport.h"
@@ -68,6 +73,91 @@ bool EvaluationFails(const std::function<void()>& Body) {
   return false;
 }
 
+// What an evaluation raised, as text ("" when nothing); an exception an
+// evaluation may not raise is a finding.
+std::string FailureOf(const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const ETarvelEngineError& e) {
+    return "engine error " + std::to_string(e.ErrorCode) + ": " + e.ErrorMessage;
+  } catch (const EInvalidOp&) {
+    return "invalid operation";
+  } catch (const EOverflow&) {
+    return "overflow";
+  } catch (const EConvertError& e) {
+    return std::string("conversion: ") + e.what();
+  } catch (const std::exception& e) {
+    Finding(std::string("an evaluation threw ") + e.what());
+  }
+  return "";
+}
+
+// Every token of a tree, operands and arguments after their token (no
+// recursion: chained filters are deep).
+std::vector<TExpToken*> TokensOf(TExpToken* Root) {
+  std::vector<TExpToken*> out, pending{Root};
+  while (!pending.empty()) {
+    TExpToken* t = pending.back();
+    pending.pop_back();
+    if (t == nullptr) continue;
+    out.push_back(t);
+    for (auto it = t->FArgumentExpTokens.rbegin(); it != t->FArgumentExpTokens.rend(); ++it)
+      pending.push_back(*it);
+    pending.push_back(t->FRightExpToken);
+    pending.push_back(t->FLeftExpToken);
+  }
+  return out;
+}
+
+// Whether a tree reads the clock or draws random numbers: two trees of it
+// (or two foldings) then hold different values.
+bool ReadsTheClock(TExpToken* Root) {
+  for (const TExpToken* t : TokensOf(Root)) {
+    switch (t->FTokenOperator) {
+      case eoCURDATE: case eoCURTIME: case eoCURTIMESTAMP: case eoCURGUID: case eoRAND:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Make builds the same tree twice: one is walked, the other run as a
+// program, record by record and in two collations.
+void CompareProgramWithWalk(const std::function<TTreePtr()>& Make) {
+  TTreePtr walked = Make(), run = Make();
+  if (!walked || !run) return;
+  const TExpProgram program(run.get());
+  const std::vector<TExpToken*> a = TokensOf(walked.get()), b = TokensOf(run.get());
+  if (a.size() != b.size()) Finding("twin trees differ in shape");
+
+  for (std::int32_t locale : {0, 0x0C0A}) {
+    for (const TRow& row : Rows()) {
+      TRow* data = const_cast<TRow*>(&row);
+      const std::string walkError = FailureOf(
+          [&] { EvaluateExpTokens(walked.get(), nullptr, data, &RowFieldCallback, locale); });
+      const std::string runError =
+          FailureOf([&] { program.Evaluate(nullptr, data, &RowFieldCallback, locale); });
+      if (walkError != runError)
+        Finding("the program raised \"" + runError + "\", the tree walk \"" + walkError + "\"");
+      if (!walkError.empty()) continue;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        const TExpToken& x = *a[i];
+        const TExpToken& y = *b[i];
+        if (x.FIsNull != y.FIsNull || x.FInvalidValue != y.FInvalidValue ||
+            x.FDataType != y.FDataType || x.FDataSize != y.FDataSize ||
+            x.FDataDecimals != y.FDataDecimals || x.FValueBufferSize != y.FValueBufferSize ||
+            (x.FValueBufferSize > 0 &&
+             std::memcmp(x.FValue, y.FValue, static_cast<std::size_t>(x.FValueBufferSize)) != 0))
+          Finding("the program left token " + std::to_string(i) + " (" + x.FTokenLiteral +
+                  x.FFieldName + ") unlike the tree walk, record " +
+                  std::to_string(&row - Rows().data() + 1));
+      }
+    }
+  }
+}
+
 // The filter's answer for a record: selected, not selected, or an error.
 enum class TAnswer { Selected, NotSelected, Error };
 
@@ -112,6 +202,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
   TTreePtr source;
   if (RaisesEngineError([&] { source = ParseExpression(text); }) || !source) return 0;
   if (RaisesEngineError([&] { VerifyExpression(source.get(), transform); })) return 0;
+  const auto makeSource = [&] {
+    TTreePtr tree = ParseExpression(text);
+    VerifyExpression(tree.get(), transform);
+    return tree;
+  };
+  // The same folding of a fresh tree (its field-free parts already computed
+  // once, so it does not fail).
+  const auto makeFolded = [&](bool noPartial, bool ci) {
+    return [&, noPartial, ci] {
+      TTreePtr tree = makeSource();
+      TRow none;
+      return TTreePtr(FoldExpTokens(tree.get(), &none, &RowFieldCallback, noPartial, ci, 0));
+    };
+  };
+  const bool twins = !ReadsTheClock(source.get());
+  if (twins) CompareProgramWithWalk(makeSource);
   // A filter that verifies can be sent to a peer, which reads it back.
   {
     TBytes packed;
@@ -134,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
                                      caseInsensitive, 0));
         })) {
       for (const TRow& row : Rows()) (void)Evaluate(folded.get(), row);
+      if (twins) CompareProgramWithWalk(makeFolded(noPartialMatch, caseInsensitive));
     }
   }
   // Folding as SQL asks for it must keep the meaning. A field-free part
@@ -144,6 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
       }))
     return 0;
   if (!folded) return 0;
+  if (twins) CompareProgramWithWalk(makeFolded(true, false));
   for (const TRow& row : Rows()) {
     const TAnswer unfolded = Evaluate(source.get(), row);
     const TAnswer answer = Evaluate(folded.get(), row);
