@@ -126,6 +126,68 @@ TExpProgram::TOperandKind TExpProgram::AddOperand(TExpToken& T, int Depth) {
   return okDone;
 }
 
+// How a comparison of these types orders its values when the operators
+// compare them as numbers (EvaluateComparison's pairs without a text, a
+// BCD or a date meeting a time stamp); orNone for every other pair.
+TExpProgram::TOrder TExpProgram::OrderOf(std::uint8_t L, std::uint8_t R) {
+  if ((IsInt(L) && IsInt(R)) || (L == R && (L == dtDate || L == dtTime))) return orInteger;
+  if (L == R && (L == dtFloat || L == dtTimeStamp)) return orDouble;
+  if ((IsInt(L) || L == dtFloat) && (IsInt(R) || R == dtFloat)) return orExtended;
+  return orNone;
+}
+
+// BETWEEN with its three arguments, IN whose items are fields and
+// constants; the walk for the others (and for missing arguments, where it
+// raises).
+void TExpProgram::AddExtBinary(TStep& S, int Depth) {
+  TExpToken& T = *S.T;
+  const auto IsLeaf = [](const TExpToken* A) {
+    return A != nullptr && (A->FTokenType == etFIELD || IsConstantKind(A->FTokenType));
+  };
+  const auto LeafKind = [](const TExpToken* A) {
+    return A->FTokenType == etFIELD ? okField : okConstant;
+  };
+  switch (T.FTokenOperator) {
+    case eoBETWEEN: case eoNOTBETWEEN: {
+      TExpToken* Arguments[3] = {T.GetArgumentExpToken(0), T.GetArgumentExpToken(1),
+                                 T.GetArgumentExpToken(2)};
+      if (Arguments[0] == nullptr || Arguments[1] == nullptr || Arguments[2] == nullptr)
+        return Push(S);
+      // Leaves after the last argument that needs steps of its own are left
+      // to the BETWEEN step; the others are evaluated in order before it.
+      int FirstFused = 3;
+      while (FirstFused > 0 && IsLeaf(Arguments[FirstFused - 1])) --FirstFused;
+      TOperandKind Kinds[3] = {okDone, okDone, okDone};
+      for (int I = 0; I < 3; ++I) {
+        if (I >= FirstFused)
+          Kinds[I] = LeafKind(Arguments[I]);
+        else
+          Add(*Arguments[I], Depth + 1);
+      }
+      S.Kind = skBetween;
+      S.Left = Arguments[0];
+      S.Right = Arguments[1];
+      S.Extra = Arguments[2];
+      S.LeftKind = Kinds[0];
+      S.RightKind = Kinds[1];
+      S.ExtraKind = Kinds[2];
+      return Push(S);
+    }
+    case eoIN: case eoNOTIN: {
+      TExpToken* Value = T.GetArgumentExpToken(0);
+      if (Value == nullptr) return Push(S);
+      for (std::int32_t I = 1; I < T.ArgumentCount(); ++I)
+        if (!IsLeaf(T.GetArgumentExpToken(I))) return Push(S);
+      S.Kind = skIn;
+      S.Left = Value;
+      S.LeftKind = AddOperand(*Value, Depth + 1);
+      return Push(S);
+    }
+    default:
+      return Push(S);
+  }
+}
+
 // Both operands of a step, evaluated left first: a field or constant on the
 // left is left to the step only when the right one is one too (else the
 // right's steps would come first).
@@ -181,22 +243,15 @@ void TExpProgram::Add(TExpToken& T, int Depth) {
       AddOperands(S, Depth);
       S.Kind = skBinary;
       if ((Op & 0x7F) >= eoEQ && (Op & 0x7F) <= eoLE) {
-        const std::uint8_t L = S.Left->FDataType, R = S.Right->FDataType;
-        if ((IsInt(L) && IsInt(R)) || (L == R && (L == dtDate || L == dtTime)))
-          S.Order = orInteger;
-        else if (L == R && (L == dtFloat || L == dtTimeStamp))
-          S.Order = orDouble;
-        else if ((IsInt(L) || L == dtFloat) && (IsInt(R) || R == dtFloat))
-          S.Order = orExtended;  // an integer and a float
-        if (S.Order != orNone) {
-          S.Kind = skCompare;
-          S.LeftType = L;
-          S.RightType = R;
-        }
+        S.LeftType = S.Left->FDataType;
+        S.RightType = S.Right->FDataType;
+        S.Order = OrderOf(S.LeftType, S.RightType);
+        if (S.Order != orNone) S.Kind = skCompare;
       }
       return Push(S);
     }
     case etEXTBINARY:
+      return AddExtBinary(S, Depth);
     case etFUNC:
       return Push(S);
     default:
@@ -210,7 +265,7 @@ void TExpProgram::Add(TExpToken& T, int Depth) {
 
 // The comparison of two non-text values of the types the step was made for
 // (EvaluateComparison for those pairs: the NULL rules, then the order).
-bool TExpProgram::CompareTyped(const TStep& S, std::uint8_t Op, const TExpToken& L,
+bool TExpProgram::CompareTyped(TOrder Kind, std::uint8_t Op, const TExpToken& L,
                                const TExpToken& R) {
   if (L.FIsNull || R.FIsNull) {
     const bool Both = L.FIsNull && R.FIsNull;
@@ -221,19 +276,40 @@ bool TExpProgram::CompareTyped(const TStep& S, std::uint8_t Op, const TExpToken&
     }
   }
   int Result;
-  switch (S.Order) {
+  switch (Kind) {
     case orInteger:
-      Result = Order(IntOf(L, S.LeftType), IntOf(R, S.RightType));
+      Result = Order(IntOf(L, L.FDataType), IntOf(R, R.FDataType));
       break;
     case orDouble:
       Result = Order(Load<double>(L), Load<double>(R));
       break;
     default:  // orExtended
-      Result = Order(NumberOf(L, S.LeftType), NumberOf(R, S.RightType));
+      Result = Order(NumberOf(L, L.FDataType), NumberOf(R, R.FDataType));
       break;
   }
   return TestOrder(Op, Result);
 }
+
+void TExpProgram::CompareInto(TExpToken& T, std::uint8_t Op, TExpToken& L, TExpToken& R,
+                              std::int32_t LocaleID) {
+  const TOrder Kind = OrderOf(L.FDataType, R.FDataType);
+  if (Kind == orNone)
+    EvaluateBinaryOperator(static_cast<TExpOperator>(Op), L, R, LocaleID, T);
+  else
+    SetTruth(T, CompareTyped(Kind, Op, L, R));
+}
+
+namespace {
+
+// The end of a predicate of the walk: its word, inverted for the NOT form,
+// then normalised.
+void FinishPredicate(TExpToken& T, bool Negated) {
+  std::int16_t Value = Word(T);
+  if (Negated) Value = Value == 0 ? -1 : 0;
+  SetWord(T, NormalizeBoolean(Value));
+}
+
+}  // namespace
 
 void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
                            pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) const {
@@ -261,7 +337,7 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
           EvaluateBinaryOperator(T.FTokenOperator, L, R, LocaleID, T);
           break;
         }
-        SetTruth(T, CompareTyped(*S, Op, L, R));
+        SetTruth(T, CompareTyped(S->Order, Op, L, R));
         break;
       }
       case skBinary: {
@@ -307,6 +383,33 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
           SetWord(T, T.FDataType == dtBoolean ? NormalizeBoolean(LeftWord) : LeftWord);
           S = Begin + S->Jump - 1;  // the loop steps past the AND / OR
         }
+        break;
+      }
+      case skBetween: {
+        TExpToken& Value = *S->Left;
+        E.Operand(Value, S->LeftKind);
+        E.Operand(*S->Right, S->RightKind);
+        E.Operand(*S->Extra, S->ExtraKind);
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        CompareInto(T, eoGE, Value, *S->Right, LocaleID);
+        if (Word(T) != 0) CompareInto(T, eoLE, Value, *S->Extra, LocaleID);
+        FinishPredicate(T, T.FTokenOperator == eoNOTBETWEEN);
+        break;
+      }
+      case skIn: {
+        TExpToken& Value = *S->Left;
+        E.Operand(Value, S->LeftKind);
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        const std::int32_t Count = T.ArgumentCount();
+        for (std::int32_t I = 1; I < Count; ++I) {
+          TExpToken& Item = *T.FArgumentExpTokens[static_cast<std::size_t>(I)];
+          E.Operand(Item, Item.FTokenType == etFIELD ? okField : okConstant);
+          CompareInto(T, eoEQ, Value, Item, LocaleID);
+          if (Word(T) != 0) break;
+        }
+        FinishPredicate(T, T.FTokenOperator == eoNOTIN);
         break;
       }
       case skLogicEnd: {

@@ -72,6 +72,8 @@ class TExpProgram {
     skUnary,          // etUNARY
     skLogic,          // AND / OR after the left operand: may jump to Jump
     skLogicEnd,       // AND / OR after the right operand
+    skBetween,        // [NOT] BETWEEN after its three arguments
+    skIn,             // [NOT] IN of fields and constants after its value
   };
   // An operand the step evaluates itself before its own work, or one that
   // earlier steps have evaluated (okDone).
@@ -80,7 +82,7 @@ class TExpProgram {
   enum TOrder : std::uint8_t { orNone, orInteger, orDouble, orExtended };
   struct TStep {
     TStepKind Kind = skWalk;
-    TOperandKind LeftKind = okDone, RightKind = okDone;
+    TOperandKind LeftKind = okDone, RightKind = okDone, ExtraKind = okDone;
     TOrder Order = orNone;
     // The operand types a typed comparison was made for.
     std::uint8_t LeftType = 0, RightType = 0;
@@ -89,6 +91,8 @@ class TExpProgram {
     TExpToken* T = nullptr;
     TExpToken* Left = nullptr;
     TExpToken* Right = nullptr;
+    // skBetween: the upper bound (Left is the value, Right the lower bound).
+    TExpToken* Extra = nullptr;
   };
   struct TEvaluation;
 
@@ -96,8 +100,14 @@ class TExpProgram {
   TOperandKind AddOperand(TExpToken& T, int Depth);
   void AddOperands(TStep& S, int Depth);
   void Push(const TStep& Step) { FSteps.push_back(Step); }
-  static bool CompareTyped(const TStep& S, std::uint8_t Op, const TExpToken& L,
+  void AddExtBinary(TStep& S, int Depth);
+  static TOrder OrderOf(std::uint8_t LeftType, std::uint8_t RightType);
+  static bool CompareTyped(TOrder Order, std::uint8_t Op, const TExpToken& L,
                            const TExpToken& R);
+  // Op of L and R into T: typed when their types allow, else the general
+  // operator.
+  static void CompareInto(TExpToken& T, std::uint8_t Op, TExpToken& L, TExpToken& R,
+                          std::int32_t LocaleID);
 
   TExpToken* FRoot;
   std::vector<TStep> FSteps;

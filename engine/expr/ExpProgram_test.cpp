@@ -147,6 +147,13 @@ const TCase kCases[] = {
     {"Qty IN (7, 10, 11)", true}, {"Qty NOT IN (7.5, 0)", true},
     {"Name IN ('Smith', 'Nube')", true}, {"Qty BETWEEN 0 AND 10", true},
     {"Price NOT BETWEEN 1 AND 7.5", true}, {"OrderDate BETWEEN '2024-01-01' AND '2024-12-31'", true},
+    {"Qty + 1 BETWEEN Small AND 11", true}, {"Qty BETWEEN Small + 1 AND Big", true},
+    {"Qty BETWEEN -8 AND Qty * 2", true}, {"Name BETWEEN 'A' AND 'N'", true},
+    {"Name NOT BETWEEN Code AND 'Z'", true}, {"Amount BETWEEN 0 AND Price", true},
+    {"Stamp BETWEEN OrderDate AND OrderDate + 1", true}, {"Big BETWEEN Price AND Price", true},
+    {"Qty IN (Small, Big, 11)", true}, {"Qty IN (NULL, 7)", true}, {"Price IN (7, 7.5, Qty)", true},
+    {"Name NOT IN ('smith', Code)", true}, {"Qty IN (Small + 1, 7)", true},
+    {"Amount IN (10, Qty)", true}, {"OrderDate IN ('2024-02-29', '2020-01-01')", true},
     // Values: arithmetic, concatenation, NULLs, errors, functions.
     {"Qty + 1", false}, {"Qty - Small * 2", false}, {"-Qty", false}, {"+Price", false},
     {"Price / Qty", false}, {"Qty / 0", false}, {"Qty MOD 3", false}, {"Big * Big", false},
