@@ -5,6 +5,7 @@
 #include "engine/database/DataDirectory.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/QueryStatement.h"
+#include "engine/sql/SelectState.h"
 
 namespace tarvel {
 
@@ -28,8 +29,7 @@ TDataQuery::~TDataQuery() {
   ClearBackwards(FExtraTables);
   FLastSmallestTable.clear();
   ClearBackwards(FJoinExpressions);
-  // The result cursor and directory come with the cursor layer; nothing
-  // opens them yet.
+  CloseResultTable();
   ClearBackwards(FResultFields);
   ClearBackwards(FHiddenResultFields);
   ClearBackwards(FUpdateFields);
@@ -63,14 +63,6 @@ void TDataQuery::AddSubQuery(std::unique_ptr<TDataQuery> NewSubQuery) {
 
 void TDataQuery::AddMergeQuery(std::unique_ptr<TDataQuery> NewMergeQuery) {
   FMergeQueries.push_back(std::move(NewMergeQuery));
-}
-
-void TDataQuery::BuildSubSelectFilter(TExpToken*) {
-  ExecuteError("Sub-query execution is not available in this version of the engine");
-}
-
-std::int64_t TDataQuery::ResultTableRecordCount() {
-  ExecuteError("Sub-query execution is not available in this version of the engine");
 }
 
 void TDataQuery::ExecuteError(const std::string& ErrorMessage) const {

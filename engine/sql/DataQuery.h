@@ -109,6 +109,44 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // until their execution is built.
   bool ExecuteQuery(TDataCursor*& ResultSet);
 
+  // ---- queries: preparation and results (QueryPrepare.cpp, QueryResult.cpp) ----
+  // Prepares a SELECT: opens its tables, binds and names its columns, runs
+  // the ORDER BY / GROUP BY / DISTINCT / HAVING / set-operation checks,
+  // decides between a live and a canned result and creates the canned
+  // result table. Errors through the verifier (11949).
+  void PrepareSelect();
+  // Runs a prepared SELECT: ResultSet receives the result cursor; false
+  // when the progress callback aborted.
+  bool ExecuteSelect(TDataCursor*& ResultSet);
+  // Closes (freeing a temporary table) and frees the result cursor unless
+  // it is the base table's own, and closes the result directory.
+  void CloseResultTable();
+  // The source table of a column: "*" (or an empty name with
+  // AllowEmptyName) stands for the table of the correlation name (the
+  // first table without one); otherwise the first table (of that name)
+  // having the field, FieldNum receiving its number. Null when none.
+  TSourceTable* FindSourceTableForField(const std::string& AliasName,
+                                        const std::string& FieldName, std::uint16_t& FieldNum,
+                                        bool AllowEmptyName) const;
+  // Table-set analysis: Aliases receives the correlation names a tree
+  // refers to (";" between them); true when the tree is "mixed" (spans
+  // several tables other than as one comparison of two columns).
+  bool GetExpressionTables(std::string& Aliases, TExpToken* Token);
+  static bool MergeTableSets(const std::string& A, const std::string& B, std::string& Result);
+  bool ContainsJoinCondition(TExpToken* Token);
+  // Field callbacks. BindSourceField (client: the query being verified)
+  // binds a column token to its source table and field and gives it the
+  // field's type; a column of an IN sub-select stands for that
+  // sub-select's result column. ReadSourceField (client: the query) reads
+  // a column token's value from its table's current row.
+  static bool BindSourceField(void* ClientData, TExpToken* FieldToken);
+  static bool ReadSourceField(TClientData ClientData, std::uint8_t* RecordData,
+                              TExpToken* FieldToken);
+  // Execution state of a SELECT (QueryResult.cpp): the values of an IN
+  // sub-select and the answer of its last test.
+  struct TSelectState;
+  std::unique_ptr<TSelectState> FSelectState;
+
   // ---- execution ---------------------------------------------------------------
   // Raises engine error 11950 "SQL execution error - %s" with the message
   // and the statement's database name.

@@ -10,6 +10,9 @@ void TDataQuery::PrepareQuery() {
   for (auto& query : FSubQueries) query->PrepareQuery();
   for (auto& query : FMergeQueries) query->PrepareQuery();
   switch (FQueryType) {
+    case qtSelect:
+      PrepareSelect();
+      break;
     case qtCreateTable:
       BuildCreateTableDefinitions();
       break;
@@ -22,6 +25,25 @@ bool TDataQuery::ExecuteQuery(TDataCursor*& ResultSet) {
   ResultSet = nullptr;
   const bool transaction = FQueryType == qtStartTransaction || FQueryType == qtRollback ||
                            FQueryType == qtCommit;
+  if (FQueryType == qtSelect) {
+    const std::uint32_t start = GetTicks();
+    TQueryPlan plan(*FQueryStatement);
+    const bool planned = GeneratePlan();
+    if (planned) plan.Header(*this);
+    for (auto& query : FSubQueries) {
+      TDataCursor* ignored = nullptr;
+      if (!query->ExecuteQuery(ignored)) return false;
+    }
+    for (auto& query : FMergeQueries) {
+      TDataCursor* ignored = nullptr;
+      if (!query->ExecuteQuery(ignored)) return false;
+    }
+    const bool completed = ExecuteSelect(ResultSet);
+    const std::uint32_t now = GetTicks();
+    FExecutionTime = now > start ? TicksElapsed(start, now) / 1000.0 : 0;
+    if (planned) plan.Footer(*this);
+    return completed;
+  }
   if (!transaction)
     ExecuteError(QueryTypeToStr(FQueryType) +
                  " statements are not available in this version of the engine");

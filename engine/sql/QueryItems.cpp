@@ -36,11 +36,6 @@ TGroupByField::~TGroupByField() { FreeExpTokens(FExpressionTokens); }
 TJoinExpression::~TJoinExpression() { FreeExpTokens(FJoinTokens); }
 TJoin::~TJoin() { FreeExpTokens(FJoinTokens); }
 
-TSourceTable::~TSourceTable() {
-  while (!FJoins.empty()) FJoins.pop_back();
-  FreeExpTokens(FJoinScanTokens);
-}
-
 void TSourceTable::SetTableName(const std::string& Value) {
   if (FDataCursor != nullptr) return;
   const std::string name = ForwardToBackSlashes(Value);

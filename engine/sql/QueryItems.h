@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/sql/SqlTypes.h"
+#include "engine/expr/CursorServices.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/files/IndexFormat.h"
 
@@ -233,6 +234,21 @@ class TJoin {
 
   TExpToken* JoinTokens() const { return FJoinTokens; }
 
+  // ---- joined reading (SourceTable.cpp) ----------------------------------------
+  // With a token: the join takes JoinType and NextJoinToken is ANDed to its
+  // condition (ownership passes).
+  void AddJoinTokens(TJoinType JoinType, TExpToken* NextJoinToken);
+  // Flips every comparison of the condition (below NOT, AND, OR and other
+  // non-comparison binary nodes), so that the other table's side is left.
+  void FlipJoinTokens();
+  // True when the condition compares a field-bearing side of ParentTable,
+  // or a join of the target depends upon it.
+  bool DependsUpon(const TSourceTable* ParentTable) const;
+  // Starts the target on its first row joined to the source table's
+  // current row; true when one exists, and always for a left outer join
+  // (the target then shows no row).
+  bool InitializeJoin();
+
   TSourceTable* FSourceTable;
   TJoinType FJoinType;
   TSourceTable* FTargetTable;
@@ -242,15 +258,60 @@ class TJoin {
   bool FScanTokensGenerated = false;
 };
 
-// A table named by the statement.
-class TSourceTable {
+// A table named by the statement: its directory and cursor, its current
+// row while rows are read, and its joins to the tables joined to it.
+class TSourceTable : public TSourceTableServices {
  public:
   explicit TSourceTable(TDataQuery* Owner) : FDataQuery(Owner) {}
-  ~TSourceTable();
+  // Frees the join scan tree, the joins and the row; closes the cursor (a
+  // temporary table is freed) and the directory.
+  ~TSourceTable() override;
   TSourceTable(const TSourceTable&) = delete;
   TSourceTable& operator=(const TSourceTable&) = delete;
 
-  const std::string& TableName() const { return FTableName; }
+  // TSourceTableServices.
+  TDataCursorServices* DataCursor() override;
+  std::string TableName() const override { return FTableName; }
+
+  // ---- opening (SourceTable.cpp) ----------------------------------------------------
+  // Opens the directory (by path; the in-memory database and a server's
+  // databases by name) and a cursor on the table, read-only unless
+  // WantLive, exclusive when EXCLUSIVE was written.
+  void Open(bool WantLive);
+  // A zero-filled current-row buffer of the cursor's record size.
+  void InitializeCurRecordBuffer();
+  // The physical field number of a name (0 when none).
+  std::uint16_t FindField(const std::string& SourceFieldName);
+  std::string FindFirstFieldName(std::uint16_t& FieldNumber);
+
+  // ---- reading one table ----------------------------------------------------------------
+  // Forward from the cursor's position to the next row in use that passes
+  // the join scan expression and the condition of the join this table is
+  // the target of; FEndOfTable at the end (the row then blank).
+  void FirstRecord();
+  void NextRecord();
+  void RefreshRecord();
+  // ---- reading with the joins (nested loops, deepest join first) ---------------------
+  bool FirstRecordRead(TJoinType JoinType);
+  bool NextRecordRead();
+  bool PriorJoinReadNext(std::int32_t JoinPos);
+  bool RefreshRecordRead();
+  // The current row passes the join scan expression.
+  bool MatchesJoinScan();
+  // The current row passes the condition of the join that targets it.
+  bool MatchesJoinCondition();
+
+  // ---- joins ------------------------------------------------------------------------------------
+  // Merges the condition into the first join to NewTargetTable of type
+  // jtNone or NewJoinType; else appends a new join.
+  void AddJoin(TJoinType NewJoinType, TExpToken* NextJoinToken, TSourceTable* NewTargetTable);
+  // Each typed join's target gets this table's join order + 1, recursively.
+  void BumpJoinOrders();
+  // 1 + the index of the last join whose target ExistingJoin depends upon.
+  std::int32_t GetJoinPosition(const TJoin* ExistingJoin) const;
+  bool IsJoinedTo(TJoinType NewJoinType, const TSourceTable* NewTargetTable) const;
+  TJoin* GetJoin(TJoinType NewJoinType, const TSourceTable* NewTargetTable) const;
+  void AddJoinScanTokens(TExpToken* NextJoinToken);
   // Only while the table has no cursor, and only when the value (with every
   // "/" made "\") differs from the current name. A value with a path keeps
   // its file name without the data-file extension as the table name and
@@ -277,6 +338,9 @@ class TSourceTable {
   bool FBeginOfTable = false, FEndOfTable = false;
   TExpToken* FJoinScanTokens = nullptr;
   std::int32_t FLine = 0, FColumn = 0;  // position of the table name
+  // The typed join whose target this table is (set when the joins are
+  // settled); its condition is tested on each candidate row.
+  TJoin* FJoinedBy = nullptr;
 };
 
 // A list of correlation names, sorted and searched without regard to case

@@ -1,0 +1,937 @@
+// Preparation of a SELECT: tables opened, columns bound, typed and named,
+// the clause rules checked, live or canned result decided, joins settled.
+//
+// Every check raises through the statement's expression verifier (engine
+// error 11949) at the position of the offending token.
+//
+// Conditions are evaluated row by row: the WHERE clause is kept whole and
+// evaluated on each combined row of the joined tables (correct for inner
+// and outer joins alike); a JOIN's ON condition is tested on each candidate
+// row of its target while the joined rows are read (SourceTable.cpp).
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpressionVerifier.h"
+#include "engine/files/DataFile.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryPrepareSteps.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::size_t kMaxColumns = 1024;
+constexpr std::uint16_t kMaxResultSize = 513;
+constexpr std::uint16_t kMaxBytesSize = 512;
+constexpr std::size_t kMaxResultNameLength = 60;
+
+TExpressionVerifier& VerifierOf(const TDataQuery& Query) {
+  return *Query.FQueryStatement->ExpressionVerifier();
+}
+
+[[noreturn]] void GeneralErrorAt(const TDataQuery& Query, TExpToken* Token,
+                                 const std::string& Message) {
+  TExpressionVerifier& verifier = VerifierOf(Query);
+  if (Token == nullptr) verifier.GeneralError(0, 0, Message);
+  verifier.GeneralError(Token, Message);
+}
+
+TSourceTable* TableOfToken(const TExpToken* Token) {
+  if (Token == nullptr || Token->FDataSource == nullptr) return nullptr;
+  return dynamic_cast<TSourceTable*>(static_cast<TExpObject*>(Token->FDataSource));
+}
+
+std::string CalculationPrefix(TResultCalculation Calculation) {
+  switch (Calculation) {
+    case rcSum: return "Sum Of ";
+    case rcRunSum: return "Running Sum Of ";
+    case rcMin: return "Min Of ";
+    case rcMax: return "Max Of ";
+    case rcAvg: return "Average Of ";
+    case rcStdDev: return "StdDev Of ";
+    case rcCount: return "Count Of ";
+    case rcList: return "List Of ";
+    default: return {};
+  }
+}
+
+std::string ExpressionName(TResultCalculation Calculation) {
+  switch (Calculation) {
+    case rcSum: return "Sum Of Expr";
+    case rcRunSum: return "Running Sum Of Expr";
+    case rcMin: return "Min Of Expr";
+    case rcMax: return "Max Of Expr";
+    case rcAvg: return "Average Of Expr";
+    case rcStdDev: return "StdDev Of Expr";
+    case rcCount: return "Count Of Expr";
+    case rcList: return "List of Expr";
+    default: return "Expression";
+  }
+}
+
+std::string LastCharacters(const std::string& Text, std::size_t Count) {
+  return Text.size() <= Count ? Text : Text.substr(Text.size() - Count);
+}
+
+bool IsAggregateColumn(const TResultField& Field) { return Field.FCalculationType != rcNone; }
+
+}  // namespace
+
+// ---- result column names ------------------------------------------------------------------
+
+std::string MakeResultName(const TDataQuery& Query, const TResultField& Field,
+                           std::size_t Position) {
+  std::string base;
+  if (!Field.FAutoResultName && !Field.FResultName.empty())
+    base = LastCharacters(Field.FResultName, kMaxResultNameLength);
+  else if (!Field.FIsExpression && !Field.FFieldName.empty())
+    base = CalculationPrefix(Field.FCalculationType) + Field.FFieldName;
+  else
+    base = ExpressionName(Field.FCalculationType);
+  base = LastCharacters(base, kMaxResultNameLength);
+  auto taken = [&](const std::string& Name) {
+    if (CompareTextInsensitive(Name, "RecordID") == 0 ||
+        CompareTextInsensitive(Name, "RecordHash") == 0)
+      return true;
+    for (std::size_t i = 0; i < Position && i < Query.FResultFields.size(); ++i)
+      if (CompareTextInsensitive(Query.FResultFields[i]->FResultName, Name) == 0) return true;
+    return false;
+  };
+  std::string name = base;
+  for (std::int32_t n = 1; taken(name); ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    const std::size_t room =
+        kMaxResultNameLength > suffix.size() ? kMaxResultNameLength - suffix.size() : 0;
+    name = LastCharacters(base, room) + suffix;
+  }
+  return name;
+}
+
+// ---- field callbacks ----------------------------------------------------------------------------
+
+bool TDataQuery::BindSourceField(void* ClientData, TExpToken* FieldToken) {
+  auto* verified = static_cast<TDataQuery*>(ClientData);
+  auto* owner = dynamic_cast<TDataQuery*>(FieldToken->FSourceObject);
+  if (owner == nullptr) owner = verified;
+  if (owner != verified && owner->FSubSelectType == stSubSelect) {
+    // The column of an IN sub-select: its single result column.
+    if (owner->FResultFields.empty()) return false;
+    const TResultField& column = *owner->FResultFields.front();
+    FieldToken->FDataSource = nullptr;
+    FieldToken->FFieldNumber = column.FResultNum;
+    FieldToken->FDataType = column.FResultDataType;
+    FieldToken->FSubType = column.FResultSubType;
+    FieldToken->SetDataSize(column.FResultDataSize);
+    FieldToken->FDataDecimals = column.FResultDataDecimals;
+    return true;
+  }
+  std::uint16_t number = 0;
+  TSourceTable* table =
+      owner->FindSourceTableForField(FieldToken->FSourceAlias, FieldToken->FFieldName, number,
+                                     false);
+  if (table == nullptr || number == 0) return false;
+  const TFieldDefinition* definition =
+      table->FDataCursor->GetPhysicalFieldDefinitionByNumber(number);
+  if (definition == nullptr) return false;
+  FieldToken->FDataSource = static_cast<TExpObject*>(table);
+  FieldToken->FSourceAlias = table->AliasName();
+  FieldToken->FFieldNumber = number;
+  FieldToken->FDataType = definition->DataType;
+  FieldToken->FSubType = definition->SubType;
+  FieldToken->SetDataSize(definition->DataSize);
+  FieldToken->FDataDecimals = definition->DataDecimals;
+  return true;
+}
+
+namespace {
+
+// Verifies Tree with Callback (client: Query).
+void VerifyTree(TDataQuery& Query, TExpToken* Tree, pVerifyFieldCallback Callback,
+                bool TransformBooleans, bool AllowUnknownTypes) {
+  if (Tree == nullptr) return;
+  TExpressionVerifier& verifier = VerifierOf(Query);
+  verifier.SetFieldCallback(&Query, Callback);
+  verifier.VerifyExpression(Tree, TransformBooleans, AllowUnknownTypes);
+}
+
+// A condition (WHERE, HAVING, JOIN): verified and of boolean type.
+void VerifyCondition(TDataQuery& Query, TExpToken*& Tree, pVerifyFieldCallback Callback) {
+  VerifyTree(Query, Tree, Callback, true, true);
+  VerifierOf(Query).CheckBooleanTypes(Tree, false);
+}
+
+// HAVING: binds only the columns inside aggregate calls.
+bool BindHavingArgumentField(void* ClientData, TExpToken* FieldToken) {
+  for (const TExpToken* upper = FieldToken->FUpperExpToken; upper != nullptr;
+       upper = upper->FUpperExpToken)
+    if (upper->FTokenType == etFUNC && IsAggregateOperator(upper->FTokenOperator))
+      return TDataQuery::BindSourceField(ClientData, FieldToken);
+  return true;
+}
+
+// HAVING: a column stands for the result column of that name.
+bool BindHavingResultField(void* ClientData, TExpToken* FieldToken) {
+  auto* query = static_cast<TDataQuery*>(ClientData);
+  if (FieldToken->FDataSource == nullptr && FieldToken->FFieldNumber != 0 &&
+      FieldToken->FDataType != 0)
+    return true;  // already a result column (PrepareHaving)
+  std::uint16_t number = 0;
+  TResultField* column =
+      query->FindResultField(FieldToken->FSourceAlias, FieldToken->FFieldName, true, number);
+  if (column == nullptr) return false;
+  FieldToken->FDataSource = nullptr;
+  FieldToken->FFieldNumber = column->FResultNum;
+  FieldToken->FSourceAlias = column->FAliasName;
+  FieldToken->FDataType = column->FResultDataType;
+  FieldToken->FSubType = column->FResultSubType;
+  FieldToken->SetDataSize(column->FResultDataSize);
+  FieldToken->FDataDecimals = column->FResultDataDecimals;
+  return true;
+}
+
+// Turns Token into a reference to result column Column (its arguments freed).
+void MakeResultReference(TExpToken* Token, const TResultField& Column) {
+  for (TExpToken*& argument : Token->FArgumentExpTokens) FreeExpTokens(argument);
+  Token->FArgumentExpTokens.clear();
+  FreeExpTokens(Token->FLeftExpToken);
+  FreeExpTokens(Token->FRightExpToken);
+  Token->FTokenType = etFIELD;
+  Token->FTokenOperator = eoFIELD;
+  Token->FFieldName = Column.FResultName;
+  Token->FSourceAlias.clear();
+  Token->FDataSource = nullptr;
+  Token->FFieldNumber = Column.FResultNum;
+  Token->FDataType = Column.FResultDataType;
+  Token->FSubType = Column.FResultSubType;
+  Token->SetDataSize(Column.FResultDataSize);
+  Token->FDataDecimals = Column.FResultDataDecimals;
+}
+
+// Every aggregate call of an aggregate expression (its data source set to
+// the hidden column by the parser) becomes a reference to that column.
+void ReplaceAggregateCalls(TExpToken* Token) {
+  if (Token == nullptr) return;
+  if (Token->FTokenType == etFUNC && IsAggregateOperator(Token->FTokenOperator) &&
+      Token->FDataSource != nullptr) {
+    const auto* hidden = static_cast<const TResultField*>(Token->FDataSource);
+    MakeResultReference(Token, *hidden);
+    return;
+  }
+  ReplaceAggregateCalls(Token->FLeftExpToken);
+  ReplaceAggregateCalls(Token->FRightExpToken);
+  for (TExpToken* argument : Token->FArgumentExpTokens) ReplaceAggregateCalls(argument);
+}
+
+// HAVING: every aggregate call must equal a result column's expression.
+void PrepareHavingCalls(TDataQuery& Query, TExpToken* Token) {
+  if (Token == nullptr) return;
+  if (Token->FTokenType == etFUNC && IsAggregateOperator(Token->FTokenOperator)) {
+    TResultField* column = Query.FindResultFieldByExpression(Token);
+    if (column == nullptr)
+      GeneralErrorAt(Query, Token, "Expression in HAVING clause not found in source columns");
+    MakeResultReference(Token, *column);
+    return;
+  }
+  PrepareHavingCalls(Query, Token->FLeftExpToken);
+  PrepareHavingCalls(Query, Token->FRightExpToken);
+  for (TExpToken* argument : Token->FArgumentExpTokens) PrepareHavingCalls(Query, argument);
+}
+
+}  // namespace
+
+// ---- tables ---------------------------------------------------------------------------------------
+
+void OpenSourceTables(TDataQuery& Query) {
+  std::uint16_t order = 1;
+  for (auto& table : Query.FSourceTables) {
+    table->FJoinOrder = order++;
+    table->Open(Query.FWantLiveResult);
+  }
+  if (!Query.FLocaleIDSet && !Query.FSourceTables.empty())
+    Query.FLocaleID = Query.FSourceTables.front()->FDataCursor->LocaleID();
+}
+
+void InitializeRecordBuffers(TDataQuery& Query) {
+  for (auto& table : Query.FSourceTables) table->InitializeCurRecordBuffer();
+}
+
+// ---- result columns ---------------------------------------------------------------------------------
+
+namespace {
+
+void AddTableResultFields(TDataQuery& Query, TSourceTable& Table, const TExpToken* Star,
+                          std::vector<std::unique_ptr<TResultField>>& Into) {
+  TDataCursor& cursor = *Table.FDataCursor;
+  for (std::uint16_t position = 1; position <= cursor.PhysicalFieldCount(); ++position) {
+    const TFieldDefinition* definition = cursor.GetPhysicalFieldDefinitionByPos(position);
+    if (definition == nullptr || definition->Hidden != 0) continue;
+    auto field = std::make_unique<TResultField>(&Query);
+    const std::string name = GetShortString(definition->FieldName, kMaxFieldNameLength);
+    field->FSourceTable = &Table;
+    field->FAliasName = Table.AliasName();
+    field->FFieldName = name;
+    field->FFieldNum = definition->FieldNum;
+    field->FExpressionLiteral = name;
+    field->FDataType = definition->DataType;
+    field->FSubType = definition->SubType;
+    field->FDataSize = definition->DataSize;
+    field->FDataDecimals = definition->DataDecimals;
+    auto* token = new TExpToken();
+    token->FTokenType = etFIELD;
+    token->FTokenOperator = eoFIELD;
+    token->FFieldName = name;
+    token->FSourceAlias = Table.AliasName();
+    token->FSourceObject = &Query;
+    if (Star != nullptr) {
+      token->FLine = Star->FLine;
+      token->FColumn = Star->FColumn;
+    }
+    field->FExpressionTokens = token;
+    Into.push_back(std::move(field));
+  }
+}
+
+void ExpandStars(TDataQuery& Query) {
+  std::vector<std::unique_ptr<TResultField>> expanded;
+  for (auto& field : Query.FResultFields) {
+    if (field->FFieldName != "*" || field->FCalculationType != rcNone) {
+      expanded.push_back(std::move(field));
+      continue;
+    }
+    if (!field->FAutoResultName || field->FResultExpressionTokens != nullptr)
+      GeneralErrorAt(Query, field->FResultExpressionTokens != nullptr
+                                ? field->FResultExpressionTokens
+                                : field->FExpressionTokens,
+                     "Invalid use of column correlation name " + field->FResultName);
+    if (!field->FAliasName.empty()) {
+      TSourceTable* table = Query.FindSourceTable(field->FAliasName);
+      if (table == nullptr) VerifierOf(Query).ExpectedTokenTypesError(field->FExpressionTokens, {etFIELD});
+      AddTableResultFields(Query, *table, field->FExpressionTokens, expanded);
+    } else {
+      std::vector<TSourceTable*> ordered;
+      for (auto& table : Query.FSourceTables) ordered.push_back(table.get());
+      std::stable_sort(ordered.begin(), ordered.end(), [](TSourceTable* A, TSourceTable* B) {
+        return A->FOutputOrder < B->FOutputOrder;
+      });
+      for (TSourceTable* table : ordered)
+        AddTableResultFields(Query, *table, field->FExpressionTokens, expanded);
+    }
+  }
+  Query.FResultFields = std::move(expanded);
+}
+
+void TypeColumn(TDataQuery& Query, TResultField& Field) {
+  TExpToken* token = Field.FExpressionTokens;
+  if (token == nullptr) return;
+  VerifyTree(Query, token, &TDataQuery::BindSourceField, false, true);
+  const bool aggregateCall = token->FTokenType == etFUNC && IsAggregateOperator(token->FTokenOperator) &&
+                             Field.FCalculationType != rcNone;
+  if (aggregateCall) {
+    const TExpToken* argument = token->GetArgumentExpToken(0);
+    if (argument != nullptr) {
+      Field.FDataType = argument->FDataType;
+      Field.FSubType = argument->FSubType;
+      Field.FDataDecimals = argument->FDataDecimals;
+      Field.FDataSize = static_cast<std::uint16_t>(
+          std::min<std::int32_t>(argument->FDataSize, kMaxResultSize));
+    }
+  } else {
+    Field.FDataType = token->FDataType;
+    Field.FSubType = token->FSubType;
+    Field.FDataDecimals = token->FDataDecimals;
+    Field.FDataSize =
+        static_cast<std::uint16_t>(std::min<std::int32_t>(token->FDataSize, kMaxResultSize));
+  }
+  Field.FResultDataType = token->FDataType;
+  Field.FResultSubType = token->FSubType;
+  Field.FResultDataDecimals = token->FDataDecimals;
+  Field.FResultDataSize =
+      static_cast<std::uint16_t>(std::min<std::int32_t>(token->FDataSize, kMaxResultSize));
+  if (Field.FResultDataType == dtBlob) {
+    Query.FHasBlobFields = true;
+    if (Field.FIsExpression) Query.FHasBlobExpressions = true;
+  }
+  switch (Field.FResultDataType) {
+    case dtString:
+      if (Field.FResultDataSize <= 1) Field.FResultDataSize = kMaxResultSize;
+      break;
+    case dtBytes:
+    case dtVarBytes:
+      if (token->FDataSize > kMaxBytesSize)
+        GeneralErrorAt(Query, token,
+                       "Maximum field size (512) exceeded for column expression " +
+                           Field.FExpressionLiteral);
+      if (Field.FResultDataSize == 0) Field.FResultDataSize = kMaxBytesSize;
+      break;
+    case dtBlob:
+      break;
+    default:
+      if (token->FTokenType == etCONST && token->FIsNull && token->FDataType == 0)
+        GeneralErrorAt(Query, token, "Invalid column expression");
+      if (Field.FResultDataType == 0) GeneralErrorAt(Query, token, "Invalid column expression");
+      break;
+  }
+}
+
+}  // namespace
+
+void PrepareResultFields(TDataQuery& Query) {
+  for (auto& hidden : Query.FHiddenResultFields) Query.FResultFields.push_back(std::move(hidden));
+  Query.FHiddenResultFields.clear();
+  ExpandStars(Query);
+  if (Query.FResultFields.size() > kMaxColumns)
+    GeneralErrorAt(Query, Query.FResultFields[kMaxColumns]->FExpressionTokens,
+                   "Maximum number of columns (1024) exceeded");
+  // Aggregate expressions refer to their hidden columns: type those first.
+  for (auto& field : Query.FResultFields)
+    if (!field->FIsAggregateExpression) TypeColumn(Query, *field);
+  for (std::size_t i = 0; i < Query.FResultFields.size(); ++i) {
+    TResultField& field = *Query.FResultFields[i];
+    field.FResultNum = static_cast<std::uint16_t>(i + 1);
+  }
+  for (std::size_t i = 0; i < Query.FResultFields.size(); ++i) {
+    TResultField& field = *Query.FResultFields[i];
+    TExpToken* token = field.FExpressionTokens;
+    if (IsAggregateColumn(field)) {
+      Query.FContainsCalcFields = true;
+      const TExpToken* argument = token != nullptr ? token->GetArgumentExpToken(0) : nullptr;
+      if (field.FCalculationType == rcCount &&
+          (argument == nullptr || (argument->FTokenType == etFIELD && argument->FFieldName == "*"))) {
+        field.FCountAll = true;
+        TSourceTable* table = Query.FindSourceTable(argument != nullptr ? argument->FSourceAlias : "");
+        if (table != nullptr) {
+          field.FSourceTable = table;
+          field.FAliasName = table->AliasName();
+          table->FindFirstFieldName(field.FFieldNum);
+        }
+        field.FFieldName = "*";
+        field.FIsExpression = false;
+      } else if (!field.FIsExpression && argument != nullptr) {
+        field.FSourceTable = TableOfToken(argument);
+        field.FFieldNum = argument->FFieldNumber;
+        if (field.FSourceTable != nullptr) field.FAliasName = field.FSourceTable->AliasName();
+      }
+    } else {
+      if (!field.FIsExpression || ExpTokensReferenceNonAggregateFields(token))
+        Query.FContainsNonCalcFields = true;
+      if (!field.FIsExpression && token != nullptr) {
+        field.FSourceTable = TableOfToken(token);
+        field.FFieldNum = token->FFieldNumber;
+        if (field.FSourceTable == nullptr)
+          VerifierOf(Query).ExpectedTokenTypesError(token, {etFIELD});
+        field.FAliasName = field.FSourceTable->AliasName();
+      }
+    }
+    field.FResultName = MakeResultName(Query, field, i);
+  }
+  if (Query.FHasAggregateCalcs) {
+    for (auto& field : Query.FResultFields) {
+      if (!field->FIsAggregateExpression) continue;
+      ReplaceAggregateCalls(field->FExpressionTokens);
+      TypeColumn(Query, *field);
+    }
+  }
+  if (Query.FContainsCalcFields && Query.FContainsNonCalcFields && !Query.FGroupedResult) {
+    for (auto& field : Query.FResultFields)
+      if (IsAggregateColumn(*field) || field->FIsAggregateExpression)
+        GeneralErrorAt(Query, field->FExpressionTokens,
+                       "Invalid use of aggregate function(s), the necessary GROUP BY clause is "
+                       "missing");
+  }
+  std::size_t visible = 0;
+  for (auto& field : Query.FResultFields)
+    if (!field->FIsHidden) ++visible;
+  if (Query.FSubSelectType == stSubSelect && visible > 1)
+    GeneralErrorAt(Query, Query.FResultFields[1]->FExpressionTokens,
+                   "The number of columns in an IN sub-query cannot be more than 1");
+  for (auto& merge : Query.FMergeQueries) {
+    std::vector<TResultField*> theirs;
+    for (auto& field : merge->FResultFields)
+      if (!field->FIsHidden) theirs.push_back(field.get());
+    std::vector<TResultField*> ours;
+    for (auto& field : Query.FResultFields)
+      if (!field->FIsHidden) ours.push_back(field.get());
+    if (theirs.size() != ours.size()) {
+      TResultField* at = theirs.size() > ours.size() ? theirs[ours.size()]
+                                                     : (theirs.empty() ? nullptr : theirs.back());
+      GeneralErrorAt(Query, at != nullptr ? at->FExpressionTokens : nullptr,
+                     "The number of columns in queries involved in a UNION, INTERSECT, or "
+                     "EXCEPT operation must match");
+    }
+    const bool all = merge->FMergeType == mtUnionAll || merge->FMergeType == mtIntersectAll ||
+                     merge->FMergeType == mtExceptAll;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      if (!all && (ours[i]->FResultDataType == dtBlob || theirs[i]->FResultDataType == dtBlob))
+        GeneralErrorAt(Query, theirs[i]->FExpressionTokens,
+                       "You cannot perform a UNION, INTERSECT, or EXCEPT operation without the "
+                       "ALL clause on queries containing BLOB columns");
+      TExpToken left, right;
+      left.FDataType = ours[i]->FResultDataType;
+      left.FSubType = ours[i]->FResultSubType;
+      right.FDataType = theirs[i]->FResultDataType;
+      right.FSubType = theirs[i]->FResultSubType;
+      const TExpToken* at = theirs[i]->FExpressionTokens;
+      if (at != nullptr) {
+        right.FLine = at->FLine;
+        right.FColumn = at->FColumn;
+        right.FTokenLiteral = at->FTokenLiteral;
+      }
+      VerifierOf(Query).CheckArgumentTypes(&left, &right, false);
+      if (left.FDataType == dtBlob || right.FDataType == dtBlob) {
+        VerifierOf(Query).CheckBlobTypes(&left, false);
+        VerifierOf(Query).CheckBlobTypes(&right, false);
+      }
+    }
+  }
+}
+
+// ---- ORDER BY, GROUP BY, DISTINCT ------------------------------------------------------------------
+
+namespace {
+
+template <class TItem>
+void CheckItems(TDataQuery& Query, std::vector<std::unique_ptr<TItem>>& Items, const char* Clause,
+                bool AggregatesMatchByName) {
+  if (Items.size() > kMaxColumns)
+    GeneralErrorAt(Query, Items[kMaxColumns]->FExpressionTokens,
+                   std::string("Maximum number of ") + Clause + " columns (1024) exceeded");
+  TExpressionVerifier& verifier = VerifierOf(Query);
+  for (auto& item : Items) {
+    TResultField* column = nullptr;
+    const bool byNumber = item->FExpressionTokens != nullptr &&
+                          item->FExpressionTokens->FTokenType == etCONST;
+    if (byNumber) {
+      if (item->FFieldNum < 1 || item->FFieldNum > Query.FResultFields.size())
+        verifier.ExpectedExpressionError(item->FExpressionTokens, "column number");
+      column = Query.FResultFields[item->FFieldNum - 1].get();
+      if (column->FResultDataType == dtBlob)
+        GeneralErrorAt(Query, item->FExpressionTokens,
+                       std::string("Invalid ") + Clause + " BLOB column number");
+    } else {
+      std::uint16_t number = 0;
+      column = Query.FindResultField(item->FAliasName, item->FFieldName, AggregatesMatchByName,
+                                     number);
+      if (column == nullptr) verifier.ExpectedExpressionError(item->FExpressionTokens, "column name");
+      item->FFieldNum = column->FResultNum;
+      if (column->FResultDataType == dtBlob)
+        GeneralErrorAt(Query, item->FExpressionTokens,
+                       std::string("Invalid ") + Clause + " BLOB column name");
+    }
+  }
+}
+
+}  // namespace
+
+void CheckOrderBy(TDataQuery& Query) { CheckItems(Query, Query.FOrderByFields, "ORDER BY", false); }
+void CheckGroupBy(TDataQuery& Query) { CheckItems(Query, Query.FGroupByFields, "GROUP BY", false); }
+
+void CheckDistinct(TDataQuery& Query) {
+  if (Query.FResultFields.size() > kMaxColumns)
+    GeneralErrorAt(Query, Query.FResultFields[kMaxColumns]->FExpressionTokens,
+                   "Maximum number of DISTINCT columns (1024) exceeded");
+  for (auto& field : Query.FResultFields)
+    if (field->FResultDataType == dtBlob)
+      GeneralErrorAt(Query, field->FExpressionTokens, "Invalid DISTINCT BLOB column");
+}
+
+// The first index of the base table whose key starts with the ORDER BY
+// columns' fields in their order, with equal descending flags (unless the
+// order is the automatic one of a sub-select) and equal case handling.
+void FindOrderByIndex(TDataQuery& Query) {
+  Query.FOrderByContainsExpressions = false;
+  Query.FOrderByIndexPos = 0;
+  Query.FOrderByExistingIndex = false;
+  if (!Query.FOrderedResult || Query.FOrderByFields.empty()) return;
+  std::vector<std::uint16_t> fields;
+  std::vector<bool> descending;
+  for (auto& item : Query.FOrderByFields) {
+    const TResultField* column =
+        item->FFieldNum >= 1 && item->FFieldNum <= Query.FResultFields.size()
+            ? Query.FResultFields[item->FFieldNum - 1].get()
+            : nullptr;
+    if (column == nullptr || column->FIsExpression || column->FCalculationType != rcNone ||
+        column->FSourceTable != Query.MasterSourceTable()) {
+      Query.FOrderByContainsExpressions = true;
+      return;
+    }
+    fields.push_back(column->FFieldNum);
+    descending.push_back(item->FDescending);
+  }
+  if (!Query.FMergeQueries.empty() || Query.MasterSourceTable() == nullptr) return;
+  TDataCursor& cursor = *Query.MasterSourceTable()->FDataCursor;
+  const bool matchDescending = !Query.FAutoOrderedResult;
+  for (std::uint16_t position = 0; position <= cursor.IndexCount(); ++position) {
+    const TIndexDefinition& index = cursor.GetIndexDefinition(static_cast<std::uint8_t>(position));
+    if (index.KeyFieldCount < fields.size()) continue;
+    bool match = true;
+    bool hasString = false;
+    for (std::size_t i = 0; i < fields.size() && match; ++i) {
+      if (index.KeyFields[i] != fields[i]) match = false;
+      if (matchDescending && (index.KeyDescendingFields[i] != 0) != descending[i]) match = false;
+      const TFieldDefinition* definition =
+          cursor.GetPhysicalFieldDefinitionByNumber(index.KeyFields[i]);
+      if (definition != nullptr && definition->DataType == dtString) hasString = true;
+    }
+    if (match && hasString && (index.KeyCaseInsensitive != 0) != Query.FOrderByCaseInsensitive)
+      match = false;
+    if (match) {
+      Query.FOrderByExistingIndex = true;
+      Query.FOrderByIndexPos = static_cast<std::uint8_t>(position);
+      return;
+    }
+  }
+}
+
+bool IsSimpleFunctionResult(TDataQuery& Query) {
+  if (!Query.FSubQueries.empty() || Query.FSourceTables.size() != 1 ||
+      Query.FResultFields.size() != 1)
+    return false;
+  const TResultField& field = *Query.FResultFields.front();
+  if (field.FCalculationType == rcCount && field.FCountAll) return Query.FWhereExpressionTokens == nullptr;
+  return false;
+}
+
+bool CanBeLiveResult(TDataQuery& Query) {
+  if (!Query.FWantLiveResult || !Query.FResultTableName.empty()) return false;
+  if (Query.FDistinctResult || Query.FJoinedResult || Query.FSourceTables.size() != 1 ||
+      Query.FGroupedResult || Query.FHavingResult)
+    return false;
+  if (Query.FOrderedResult && (!Query.FOrderByExistingIndex || Query.FOrderByContainsExpressions))
+    return false;
+  if (Query.FHasBlobExpressions || Query.FTopRows != -1) return false;
+  if (!Query.FMergeQueries.empty() || !Query.FSubQueries.empty()) return false;
+  // Conditions of a live result are cursor filters, and its computed
+  // columns cursor expressions; both are evaluated here row by row, so a
+  // live result shows plain columns of every row.
+  if (Query.FWhereExpressionTokens != nullptr || Query.FHasExpressions) return false;
+  for (auto& field : Query.FResultFields)
+    if (field->FIsExpression || field->FCalculationType != rcNone) return false;
+  if (Query.FSubSelectType == stSubSelect || Query.FSubSelectType == stInsertSelect) return false;
+  return Query.FSubSelectType == stNotSubSelect && Query.FParentQuery == nullptr;
+}
+
+// ---- joins -------------------------------------------------------------------------------------------
+
+namespace {
+
+bool IsComparison(const TExpToken* Token) {
+  if (Token == nullptr || (Token->FTokenType != etBINARY && Token->FTokenType != etCOMPARE))
+    return false;
+  switch (Token->FTokenOperator) {
+    case eoEQ: case eoNE: case eoGT: case eoLT: case eoGE: case eoLE: return true;
+    default: return false;
+  }
+}
+
+TSourceTable* FieldTable(TExpToken* Side) { return TableOfToken(FindFirstFieldToken(Side)); }
+
+// The joining table of a JOIN condition whose target is Target.
+TSourceTable* FindJoinSourceTable(TExpToken* Token, TSourceTable* Target) {
+  if (Token == nullptr) return nullptr;
+  if (Token->FTokenType == etBINARY &&
+      (Token->FTokenOperator == eoAND || Token->FTokenOperator == eoOR)) {
+    TSourceTable* left = FindJoinSourceTable(Token->FLeftExpToken, Target);
+    TSourceTable* right = FindJoinSourceTable(Token->FRightExpToken, Target);
+    if (left != nullptr && right != nullptr) return left->FJoinOrder >= right->FJoinOrder ? left : right;
+    return left != nullptr ? left : right;
+  }
+  if (Token->FTokenType == etUNARY && Token->FTokenOperator == eoNOT)
+    return FindJoinSourceTable(Token->FLeftExpToken, Target);
+  if (IsComparison(Token)) {
+    const bool leftField = ExpTokensReferenceFields(Token->FLeftExpToken);
+    const bool rightField = ExpTokensReferenceFields(Token->FRightExpToken);
+    TSourceTable* left = leftField ? FieldTable(Token->FLeftExpToken) : nullptr;
+    TSourceTable* right = rightField ? FieldTable(Token->FRightExpToken) : nullptr;
+    if (leftField && rightField) {
+      if (left != nullptr && left != Target) return left;
+      if (right != nullptr && right != Target) {
+        FlipCompareExpToken(*Token);
+        return right;
+      }
+      return nullptr;
+    }
+    TSourceTable* side = leftField ? left : right;
+    return side != Target ? side : nullptr;
+  }
+  if (Token->FTokenType == etEXTBINARY || Token->FTokenType == etFUNC) {
+    for (TExpToken* argument : Token->FArgumentExpTokens) {
+      TSourceTable* table = FieldTable(argument);
+      if (table != nullptr && table != Target) return table;
+    }
+  }
+  return nullptr;
+}
+
+// Every column token refers to a table at or before Target in join order.
+bool ReferencesPriorTables(TExpToken* Token, const TSourceTable* Target) {
+  if (Token == nullptr) return true;
+  if (Token->FTokenType == etFIELD && Token->FFieldName != "*") {
+    const TSourceTable* table = TableOfToken(Token);
+    if (table != nullptr && table->FJoinOrder > Target->FJoinOrder) return false;
+  }
+  if (!ReferencesPriorTables(Token->FLeftExpToken, Target)) return false;
+  if (!ReferencesPriorTables(Token->FRightExpToken, Target)) return false;
+  for (TExpToken* argument : Token->FArgumentExpTokens)
+    if (!ReferencesPriorTables(argument, Target)) return false;
+  return true;
+}
+
+TSourceTable* JoinerOf(TDataQuery& Query, const TSourceTable* Target, TJoinType Kind,
+                       TJoin** Found = nullptr) {
+  for (auto& table : Query.FSourceTables)
+    for (auto& join : table->FJoins)
+      if (join->FJoinType == Kind && join->FTargetTable == Target) {
+        if (Found != nullptr) *Found = join.get();
+        return table.get();
+      }
+  return nullptr;
+}
+
+bool IsUnderJoin(TDataQuery& Query, const TSourceTable* Table, TJoinType Kind) {
+  for (const TSourceTable* t = Table; t != nullptr; t = JoinerOf(Query, t, jtInner))
+    if (JoinerOf(Query, t, Kind) != nullptr) return true;
+  return false;
+}
+
+TSourceTable* RootOf(TDataQuery& Query, TSourceTable* Table) {
+  TSourceTable* current = Table;
+  for (std::size_t guard = 0; guard <= Query.FSourceTables.size(); ++guard) {
+    TSourceTable* up = JoinerOf(Query, current, jtInner);
+    if (up == nullptr) up = JoinerOf(Query, current, jtLeftOuter);
+    if (up == nullptr) up = JoinerOf(Query, current, jtRightOuter);
+    if (up == nullptr) return current;
+    current = up;
+  }
+  return current;
+}
+
+std::size_t PositionOf(TDataQuery& Query, const TSourceTable* Table) {
+  for (std::size_t i = 0; i < Query.FSourceTables.size(); ++i)
+    if (Query.FSourceTables[i].get() == Table) return i;
+  Query.ExecuteError("Internal error: join optimization error");
+}
+
+void NumberSourceTables(TDataQuery& Query) {
+  std::uint16_t order = 1;
+  for (auto& table : Query.FSourceTables) table->FJoinOrder = order++;
+}
+
+void SortSourceTables(TDataQuery& Query) {
+  std::stable_sort(Query.FSourceTables.begin(), Query.FSourceTables.end(),
+                   [](const std::unique_ptr<TSourceTable>& A, const std::unique_ptr<TSourceTable>& B) {
+                     return A->FJoinOrder < B->FJoinOrder;
+                   });
+}
+
+void RerootJoins(TDataQuery& Query, TJoinType Kind, TSourceTable* T) {
+  TJoin* join = nullptr;
+  TSourceTable* joiner = JoinerOf(Query, T, Kind, &join);
+  if (joiner == nullptr && Kind == jtRightOuter) joiner = JoinerOf(Query, T, jtInner, &join);
+  if (joiner == nullptr) joiner = JoinerOf(Query, T, jtNone, &join);
+  if (joiner == nullptr) return;
+  RerootJoins(Query, Kind, joiner);
+  // Take the join out of the joiner's list and turn it round.
+  std::unique_ptr<TJoin> moved;
+  for (auto it = joiner->FJoins.begin(); it != joiner->FJoins.end(); ++it)
+    if (it->get() == join) {
+      moved = std::move(*it);
+      joiner->FJoins.erase(it);
+      break;
+    }
+  if (!moved) Query.ExecuteError("Internal error: join optimization error");
+  const std::size_t joinerJoinCount = joiner->FJoins.size() + 1;
+  moved->FSourceTable = T;
+  moved->FTargetTable = joiner;
+  moved->FlipJoinTokens();
+  if (moved->FJoinType == jtRightOuter) moved->FJoinType = jtLeftOuter;
+  const std::int32_t position = T->GetJoinPosition(moved.get());
+  T->FJoins.insert(T->FJoins.begin() + position, std::move(moved));
+  const std::size_t joinerPos = PositionOf(Query, joiner);
+  const std::size_t tPos = PositionOf(Query, T);
+  if (joinerJoinCount > 1) {
+    auto owned = std::move(Query.FSourceTables[tPos]);
+    Query.FSourceTables.erase(Query.FSourceTables.begin() + static_cast<std::ptrdiff_t>(tPos));
+    const std::size_t at = PositionOf(Query, joiner);
+    Query.FSourceTables.insert(Query.FSourceTables.begin() + static_cast<std::ptrdiff_t>(at),
+                               std::move(owned));
+  } else {
+    std::swap(Query.FSourceTables[joinerPos], Query.FSourceTables[tPos]);
+  }
+}
+
+}  // namespace
+
+void AddCartesianJoins(TDataQuery& Query) {
+  for (std::size_t i = 0; i + 1 < Query.FSourceTables.size(); ++i)
+    Query.FSourceTables[i]->FJoins.push_back(std::make_unique<TJoin>(
+        Query.FSourceTables[i].get(), jtNone, nullptr, Query.FSourceTables[i + 1].get()));
+}
+
+void AddJoinExpressions(TDataQuery& Query) {
+  for (auto& expression : Query.FJoinExpressions) {
+    TSourceTable* target = expression->FTargetTable;
+    VerifyCondition(Query, expression->FJoinTokens, &TDataQuery::BindSourceField);
+    TSourceTable* source = FindJoinSourceTable(expression->FJoinTokens, target);
+    if (source == nullptr)
+      GeneralErrorAt(Query, expression->FJoinTokens,
+                     "JOIN clause expression for table " + target->AliasName() + " is invalid");
+    if (source->FJoinOrder >= target->FJoinOrder ||
+        !ReferencesPriorTables(expression->FJoinTokens, target))
+      GeneralErrorAt(Query, expression->FJoinTokens,
+                     "Table correlation name " + source->AliasName() +
+                         " in JOIN clause expression is invalid");
+    TExpToken* condition = expression->FJoinTokens;
+    expression->FJoinTokens = nullptr;
+    source->AddJoin(expression->FJoinType, condition, target);
+  }
+}
+
+void ResolveRightOuterJoins(TDataQuery& Query) {
+  for (std::size_t pass = 0; pass <= Query.FSourceTables.size() * 2; ++pass) {
+    TSourceTable* found = nullptr;
+    for (auto& table : Query.FSourceTables)
+      if (IsUnderJoin(Query, table.get(), jtRightOuter)) {
+        found = table.get();
+        break;
+      }
+    if (found == nullptr) return;
+    // The table under the right outer join becomes the root of its tree.
+    TSourceTable* target = found;
+    while (JoinerOf(Query, target, jtRightOuter) == nullptr) {
+      TSourceTable* up = JoinerOf(Query, target, jtInner);
+      if (up == nullptr) break;
+      target = up;
+    }
+    if ((Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) &&
+        RootOf(Query, target) == Query.FSourceTables.front().get())
+      VerifierOf(Query).GeneralError(target->FLine, target->FColumn,
+                                     target->TableName() +
+                                         " table cannot be the target of a RIGHT OUTER JOIN");
+    RerootJoins(Query, jtRightOuter, target);
+    NumberSourceTables(Query);
+  }
+}
+
+void RemoveRedundantJoins(TDataQuery& Query) {
+  for (auto& table : Query.FSourceTables) {
+    for (std::size_t i = table->FJoins.size(); i-- > 0;) {
+      TJoin& join = *table->FJoins[i];
+      bool other = false;
+      for (auto& t : Query.FSourceTables)
+        for (auto& j : t->FJoins)
+          if (j.get() != &join && j->FJoinType != jtNone && j->FTargetTable == join.FTargetTable)
+            other = true;
+      if (other && join.FJoinType != jtNone)
+        GeneralErrorAt(Query, join.FJoinTokens,
+                       "Table correlation name " + join.FTargetTable->AliasName() +
+                           " is the target of multiple join conditions in the WHERE or JOIN "
+                           "clause");
+      if ((other && join.FJoinType == jtNone) ||
+          (join.FJoinType == jtNone && join.FTargetTable == Query.FSourceTables.front().get()))
+        table->FJoins.erase(table->FJoins.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+// Each table learns the join that targets it.
+void SettleJoins(TDataQuery& Query) {
+  for (auto& table : Query.FSourceTables) table->FJoinedBy = nullptr;
+  for (auto& table : Query.FSourceTables)
+    for (auto& join : table->FJoins) {
+      join->FTargetTable->FJoinedBy = join.get();
+      if (join->FJoinType != jtNone) Query.FJoinedResult = true;
+    }
+  if (Query.FSourceTables.size() > 1) Query.FJoinedResult = true;
+}
+
+// ---- SELECT ------------------------------------------------------------------------------------------
+
+void TDataQuery::PrepareSelect() {
+  if (FIdentityOnly) {
+    LocateResultTable(*this);
+    CreateResultTable(*this);
+    return;
+  }
+  OpenSourceTables(*this);
+  PrepareResultFields(*this);
+  if (FDistinctResult && FGroupedResult) {
+    // DISTINCT is dropped only when the groups are told apart by result
+    // columns; otherwise it removes duplicate rows after the grouping.
+    bool allShown = true;
+    for (auto& item : FGroupByFields) {
+      std::uint16_t number = 0;
+      const bool byNumber = item->FExpressionTokens != nullptr &&
+                            item->FExpressionTokens->FTokenType == etCONST;
+      const TResultField* column =
+          byNumber ? (item->FFieldNum >= 1 && item->FFieldNum <= FResultFields.size()
+                          ? FResultFields[item->FFieldNum - 1].get()
+                          : nullptr)
+                   : FindResultField(item->FAliasName, item->FFieldName, false, number);
+      if (column == nullptr || column->FIsHidden) allShown = false;
+    }
+    if (allShown) FDistinctResult = false;
+  }
+  if (!FGroupedResult) {
+    if (FHavingResult)
+      GeneralErrorAt(*this, FHavingExpressionTokens,
+                     "A GROUP BY clause must exist in order to use the HAVING clause");
+    FSingleRowResult = FContainsCalcFields && !FContainsNonCalcFields;
+    if (FSingleRowResult) FGroupedResult = true;
+    FSimpleFunctionResult = IsSimpleFunctionResult(*this);
+  }
+  if (FOrderedResult) CheckOrderBy(*this);
+  FindOrderByIndex(*this);
+  if (CanBeLiveResult(*this)) {
+    FInPlaceResult = true;
+    FLiveResult = true;
+    TSourceTable& base = *MasterSourceTable();
+    base.FDataCursor->SetResultSet(true);
+    InstallLiveMapping(*this);
+    FResultTable = base.FDataCursor;
+    const std::uint8_t position = FOrderedResult ? FOrderByIndexPos : 0;
+    FResultTable->InternalSetIndexPos(position);
+    FResultTable->UpdateRangeSequenceNumbers();
+    FResultTable->SetToBegin();
+    return;
+  }
+  FLiveResult = false;
+  FInPlaceResult = false;
+  InitializeRecordBuffers(*this);
+  AddCartesianJoins(*this);
+  AddJoinExpressions(*this);
+  ResolveRightOuterJoins(*this);
+  if (FTopRows == -1) FOrderByExistingIndex = false;
+  if (FWhereExpressionTokens != nullptr) {
+    VerifyCondition(*this, FWhereExpressionTokens, &TDataQuery::BindSourceField);
+    FHasScanExpressions = true;
+  }
+  if (FHavingExpressionTokens != nullptr) {
+    VerifyTree(*this, FHavingExpressionTokens, &BindHavingArgumentField, false, true);
+    PrepareHavingCalls(*this, FHavingExpressionTokens);
+    VerifyCondition(*this, FHavingExpressionTokens, &BindHavingResultField);
+  }
+  SortSourceTables(*this);
+  NumberSourceTables(*this);
+  RemoveRedundantJoins(*this);
+  if (FGroupedResult && !FSingleRowResult) {
+    CheckGroupBy(*this);
+  } else if (FDistinctResult) {
+    CheckDistinct(*this);
+  }
+  if (FGroupedResult && FDistinctResult) CheckDistinct(*this);
+  SettleJoins(*this);
+  LocateResultTable(*this);
+  CreateResultTable(*this);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,24 @@
+#pragma once
+// Execution state of a SELECT that lives between its executions: the
+// values of an IN sub-select's result and the answer of its last test
+// (QueryResult.cpp).
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "engine/sql/DataQuery.h"
+
+namespace tarvel {
+
+struct TDataQuery::TSelectState {
+  // The sub-select's result values, each as its type's comparison key
+  // (SubSelectValueKey), read once per execution of the outer statement.
+  bool ValuesRead = false;
+  std::set<std::string> Values;
+  std::set<std::string> CaseInsensitiveValues;
+  // Rows of the sub-select's result equal to the value tested last.
+  std::int64_t MatchCount = 0;
+};
+
+}  // namespace tarvel

@@ -1,0 +1,516 @@
+// Source tables of a statement and the reading of joined rows.
+//
+// A row of the whole join is one current row in every source table. The
+// driver (the first source table) reads its rows; each of its joins starts
+// its target on the first row joined to the driver's row, and so on down
+// the join tree. Moving on advances the deepest join first, like nested
+// loops. A left outer join whose target has no joined row still yields the
+// joining row, the target's row blank.
+//
+// A candidate row of a join target must pass the condition of the join
+// that targets it (evaluated with the joining tables' current rows) and
+// the table's join scan expression; both are evaluated per row with the
+// expression evaluator.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpressionEvaluator.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryItems.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace tarvel {
+
+namespace {
+
+// Database right needed to read a table (TDatabaseRight drRead).
+constexpr std::uint8_t kReadRight = 0;
+
+bool BooleanValue(const TExpToken* Token) {
+  std::uint16_t word = 0;
+  std::memcpy(&word, Token->FValue, sizeof(word));
+  return word != 0;
+}
+
+bool IsComparison(const TExpToken* Token) {
+  if (Token->FTokenType != etBINARY && Token->FTokenType != etCOMPARE) return false;
+  switch (Token->FTokenOperator) {
+    case eoEQ: case eoNE: case eoGT: case eoLT: case eoGE: case eoLE: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// ---- TSourceTable: object and opening --------------------------------------------------------
+
+TSourceTable::~TSourceTable() {
+  FreeExpTokens(FJoinScanTokens);
+  while (!FJoins.empty()) FJoins.pop_back();
+  if (FDataCursor != nullptr) {
+    try {
+      if (FDataCursor->IsOpen()) FDataCursor->CloseCursor(true);
+    } catch (...) {
+      // Closing a source table never fails its statement's release.
+    }
+    delete FDataCursor;
+    FDataCursor = nullptr;
+  }
+  if (FDataDirectory != nullptr) {
+    if (TDataSession* session = FDataDirectory->DataSession())
+      session->CloseDataDirectory(FDataDirectory, false);
+    FDataDirectory = nullptr;
+  }
+}
+
+TDataCursorServices* TSourceTable::DataCursor() { return FDataCursor; }
+
+void TSourceTable::Open(bool WantLive) {
+  TDataSession* session = FDataQuery->DataSession();
+  TDataDirectory* own = FDataQuery->DataDirectory();
+  if (session->IsServer()) {
+    std::string path;
+    session->DoGetPath(FDirectoryName, path);
+    FDataDirectory = session->OpenDataDirectory(
+        FDirectoryName, path, own != nullptr && own->KeepTablesOpen(), false, true);
+    std::uint32_t rights = 0;
+    session->DoGetRights(FDirectoryName, rights);
+    FDataDirectory->SetServerRights(static_cast<std::int32_t>(rights));
+    session->DoCheckRights(FDataDirectory, kReadRight);
+  } else if (CompareTextInsensitive(FDirectoryName, TDataDirectory::kMemoryName) == 0) {
+    std::string path;
+    session->DoGetPath(FDirectoryName, path);
+    FDataDirectory = session->OpenDataDirectory(FDirectoryName, path,
+                                                own != nullptr && own->KeepTablesOpen(), false,
+                                                true);
+  } else {
+    FDataDirectory = session->OpenDataDirectory({}, FDirectoryName,
+                                                own != nullptr && own->KeepTablesOpen(), false,
+                                                false);
+  }
+  FDataCursor = new TDataCursor(FDataDirectory, false);
+  FDataCursor->SetTableName(FTableName);
+  FDataCursor->SetReadOnly(!WantLive);
+  FDataCursor->SetExclusive(FExclusive);
+  FDataCursor->SetSourceTable(true);
+  FDataCursor->OpenCursor(false, false);
+  FRecordSize = 0;
+  FCurRecordBuffer.clear();
+}
+
+void TSourceTable::InitializeCurRecordBuffer() {
+  FRecordSize = FDataCursor->RecordSize();
+  FCurRecordBuffer.assign(FRecordSize, 0);
+}
+
+std::uint16_t TSourceTable::FindField(const std::string& SourceFieldName) {
+  return FDataCursor->GetPhysicalFieldNumber(SourceFieldName);
+}
+
+std::string TSourceTable::FindFirstFieldName(std::uint16_t& FieldNumber) {
+  FieldNumber = 1;
+  const TFieldDefinition* definition = FDataCursor->GetPhysicalFieldDefinitionByPos(1);
+  return definition != nullptr ? GetShortString(definition->FieldName, kMaxFieldNameLength)
+                               : std::string();
+}
+
+// ---- reading one table -------------------------------------------------------------------------
+
+bool TSourceTable::MatchesJoinScan() {
+  if (FJoinScanTokens == nullptr) return true;
+  EvaluateExpTokens(FJoinScanTokens, nullptr, FDataQuery, &TDataQuery::ReadSourceField,
+                    FDataQuery->FLocaleID);
+  return BooleanValue(FJoinScanTokens);
+}
+
+bool TSourceTable::MatchesJoinCondition() {
+  if (FJoinedBy == nullptr || FJoinedBy->FJoinTokens == nullptr) return true;
+  TExpToken* condition = FJoinedBy->FJoinTokens;
+  EvaluateExpTokens(condition, nullptr, FDataQuery, &TDataQuery::ReadSourceField,
+                    FDataQuery->FLocaleID);
+  return BooleanValue(condition);
+}
+
+void TSourceTable::NextRecord() {
+  FEndOfTable = false;
+  for (;;) {
+    const std::uint16_t result = FDataCursor->GetNextRecord(FCurRecordBuffer.data());
+    FEndOfTable = result == TARVEL_EOF;
+    if (FEndOfTable) {
+      std::fill(FCurRecordBuffer.begin(), FCurRecordBuffer.end(), std::uint8_t{0});
+      return;
+    }
+    if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != kRecordInUse) continue;
+    if (MatchesJoinCondition() && MatchesJoinScan()) return;
+  }
+}
+
+void TSourceTable::FirstRecord() {
+  FDataCursor->SetToBegin();
+  NextRecord();
+}
+
+void TSourceTable::RefreshRecord() { NextRecord(); }
+
+// ---- reading with the joins ----------------------------------------------------------------------
+
+bool TSourceTable::FirstRecordRead(TJoinType) {
+  FirstRecord();
+  if (FEndOfTable) {
+    if (!FJoins.empty() && this != FDataQuery->MasterSourceTable())
+      for (auto& join : FJoins) join->InitializeJoin();
+    return false;
+  }
+  if (FJoins.empty()) return true;
+  for (;;) {
+    bool all = true;
+    for (auto& join : FJoins)
+      if (!join->InitializeJoin()) all = false;
+    if (all) return true;
+    NextRecord();
+    if (FEndOfTable) return false;
+  }
+}
+
+bool TSourceTable::NextRecordRead() {
+  if (FJoins.empty()) {
+    NextRecord();
+    return !FEndOfTable;
+  }
+  bool r = PriorJoinReadNext(static_cast<std::int32_t>(FJoins.size()) - 1);
+  while (!r) {
+    NextRecord();
+    if (FEndOfTable) return false;
+    r = true;
+    for (auto& join : FJoins) {
+      r = join->InitializeJoin();
+      if (!r) break;
+    }
+  }
+  return true;
+}
+
+bool TSourceTable::PriorJoinReadNext(std::int32_t JoinPos) {
+  if (JoinPos < 0) return false;
+  TJoin& join = *FJoins[static_cast<std::size_t>(JoinPos)];
+  if (join.FTargetTable->NextRecordRead()) return true;
+  bool r = PriorJoinReadNext(JoinPos - 1);
+  if (r) {
+    r = join.FTargetTable->FirstRecordRead(join.FJoinType);
+    if (!r && join.FJoinType == jtLeftOuter) r = true;
+  }
+  return r;
+}
+
+bool TSourceTable::RefreshRecordRead() {
+  RefreshRecord();
+  if (FEndOfTable) {
+    for (auto& join : FJoins) join->InitializeJoin();
+    return false;
+  }
+  if (FJoins.empty()) return true;
+  for (;;) {
+    bool all = true;
+    for (auto& join : FJoins)
+      if (!join->InitializeJoin()) {
+        all = false;
+        break;
+      }
+    if (all) return true;
+    NextRecord();
+    if (FEndOfTable) return false;
+  }
+}
+
+// ---- joins ---------------------------------------------------------------------------------------
+
+void TSourceTable::AddJoin(TJoinType NewJoinType, TExpToken* NextJoinToken,
+                           TSourceTable* NewTargetTable) {
+  for (auto& join : FJoins) {
+    if (join->FTargetTable != NewTargetTable) continue;
+    if (join->FJoinType == jtNone || join->FJoinType == NewJoinType) {
+      join->AddJoinTokens(NewJoinType, NextJoinToken);
+      return;
+    }
+  }
+  FJoins.push_back(std::make_unique<TJoin>(this, NewJoinType, NextJoinToken, NewTargetTable));
+}
+
+void TSourceTable::BumpJoinOrders() {
+  for (auto& join : FJoins) {
+    if (join->FJoinType == jtNone) continue;
+    join->FTargetTable->FJoinOrder = static_cast<std::uint16_t>(FJoinOrder + 1);
+    join->FTargetTable->BumpJoinOrders();
+  }
+}
+
+std::int32_t TSourceTable::GetJoinPosition(const TJoin* ExistingJoin) const {
+  std::int32_t position = 0;
+  for (std::size_t i = 0; i < FJoins.size(); ++i)
+    if (ExistingJoin->DependsUpon(FJoins[i]->FTargetTable))
+      position = static_cast<std::int32_t>(i) + 1;
+  return position;
+}
+
+bool TSourceTable::IsJoinedTo(TJoinType NewJoinType, const TSourceTable* NewTargetTable) const {
+  return GetJoin(NewJoinType, NewTargetTable) != nullptr;
+}
+
+TJoin* TSourceTable::GetJoin(TJoinType NewJoinType, const TSourceTable* NewTargetTable) const {
+  for (const auto& join : FJoins)
+    if (join->FJoinType == NewJoinType && join->FTargetTable == NewTargetTable) return join.get();
+  return nullptr;
+}
+
+void TSourceTable::AddJoinScanTokens(TExpToken* NextJoinToken) {
+  AndExpTokens(FJoinScanTokens, NextJoinToken);
+}
+
+// ---- TJoin -----------------------------------------------------------------------------------------
+
+void TJoin::AddJoinTokens(TJoinType JoinType, TExpToken* NextJoinToken) {
+  if (NextJoinToken == nullptr) return;
+  FJoinType = JoinType;
+  AndExpTokens(FJoinTokens, NextJoinToken);
+}
+
+namespace {
+
+void FlipComparisons(TExpToken* Token) {
+  if (Token == nullptr) return;
+  if (IsComparison(Token)) {
+    FlipCompareExpToken(*Token);
+    return;
+  }
+  if (Token->FTokenType == etUNARY) {
+    FlipComparisons(Token->FLeftExpToken);
+  } else if (Token->FTokenType == etBINARY) {
+    FlipComparisons(Token->FLeftExpToken);
+    FlipComparisons(Token->FRightExpToken);
+  }
+}
+
+// The source table of a side's first field token.
+const TSourceTable* SideTable(TExpToken* Side) {
+  TExpToken* field = FindFirstFieldToken(Side);
+  if (field == nullptr || field->FDataSource == nullptr) return nullptr;
+  return dynamic_cast<const TSourceTable*>(static_cast<TExpObject*>(field->FDataSource));
+}
+
+bool ConditionDependsUpon(TExpToken* Token, const TSourceTable* Parent) {
+  if (Token == nullptr) return false;
+  if (Token->FTokenType == etUNARY && Token->FTokenOperator == eoNOT)
+    return ConditionDependsUpon(Token->FLeftExpToken, Parent);
+  if (Token->FTokenType == etBINARY &&
+      (Token->FTokenOperator == eoAND || Token->FTokenOperator == eoOR))
+    return ConditionDependsUpon(Token->FLeftExpToken, Parent) ||
+           ConditionDependsUpon(Token->FRightExpToken, Parent);
+  if (!IsComparison(Token)) return false;
+  for (TExpToken* side : {Token->FLeftExpToken, Token->FRightExpToken})
+    if (ExpTokensReferenceFields(side) && SideTable(side) == Parent) return true;
+  return false;
+}
+
+}  // namespace
+
+void TJoin::FlipJoinTokens() { FlipComparisons(FJoinTokens); }
+
+bool TJoin::DependsUpon(const TSourceTable* ParentTable) const {
+  if (ConditionDependsUpon(FJoinTokens, ParentTable)) return true;
+  for (const auto& join : FTargetTable->FJoins)
+    if (join->DependsUpon(ParentTable)) return true;
+  return false;
+}
+
+bool TJoin::InitializeJoin() {
+  TDataQuery* query = FSourceTable->FDataQuery;
+  if (query->GeneratePlan() && !FScanTokensGenerated && FTargetTable->FJoinScanTokens != nullptr) {
+    TQueryStatement& statement = *query->FQueryStatement;
+    statement.AddPlanLine("The expression:");
+    statement.AddPlanLine();
+    statement.AddPlanLine(ExpTokensToText(FTargetTable->FJoinScanTokens));
+    statement.AddPlanLine();
+    statement.AddPlanLine("is UN-OPTIMIZED");
+    statement.AddPlanLine();
+  }
+  FScanTokensGenerated = true;
+  const bool found = FTargetTable->FirstRecordRead(FJoinType);
+  return found || FJoinType == jtLeftOuter;
+}
+
+// ---- table-set analysis ----------------------------------------------------------------------------
+
+namespace {
+
+bool IsSubSelectIn(const TExpToken* Token) {
+  return Token->FTokenOperator == eoSUBIN || Token->FTokenOperator == eoNOTSUBIN;
+}
+
+std::vector<std::string> SplitAliases(const std::string& Set) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= Set.size()) {
+    const std::size_t end = Set.find(';', start);
+    const std::string part = Set.substr(start, end == std::string::npos ? std::string::npos
+                                                                        : end - start);
+    if (!part.empty()) names.push_back(part);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+bool TDataQuery::MergeTableSets(const std::string& A, const std::string& B, std::string& Result) {
+  Result.clear();
+  if (A.empty() && B.empty()) return false;
+  if (A.empty()) {
+    Result = B;
+    return false;
+  }
+  if (B.empty()) {
+    Result = A;
+    return false;
+  }
+  const bool singleA = A.find(';') == std::string::npos;
+  const bool singleB = B.find(';') == std::string::npos;
+  if (singleA && singleB) {
+    if (CompareTextInsensitive(A, B) == 0) {
+      Result = A;
+      return false;
+    }
+    Result = A + ";" + B;
+    return true;
+  }
+  TSourceAliasStringList listA, listB;
+  for (const std::string& name : SplitAliases(A)) listA.Add(name);
+  for (const std::string& name : SplitAliases(B)) listB.Add(name);
+  listA.Sort();
+  listB.Sort();
+  auto holdsAll = [](const TSourceAliasStringList& Larger, const TSourceAliasStringList& Smaller) {
+    std::int32_t index = 0;
+    for (const std::string& name : Smaller.Items())
+      if (!Larger.Find(name, index)) return false;
+    return true;
+  };
+  const std::size_t sizeA = listA.Items().size(), sizeB = listB.Items().size();
+  if (sizeA == sizeB && holdsAll(listA, listB)) {
+    Result = A;
+    return false;
+  }
+  if (sizeA > sizeB && holdsAll(listA, listB)) {
+    Result = A;
+    return false;
+  }
+  if (sizeB > sizeA && holdsAll(listB, listA)) {
+    Result = B;
+    return false;
+  }
+  return true;
+}
+
+bool TDataQuery::GetExpressionTables(std::string& Aliases, TExpToken* Token) {
+  Aliases.clear();
+  if (Token == nullptr) return false;
+  switch (Token->FTokenType) {
+    case etUNARY:
+      return GetExpressionTables(Aliases, Token->FLeftExpToken);
+    case etBINARY:
+    case etCOMPARE: {
+      std::string left, right;
+      const bool l = GetExpressionTables(left, Token->FLeftExpToken);
+      const bool r = GetExpressionTables(right, Token->FRightExpToken);
+      if (l || r) return true;
+      if (IsComparison(Token) && ExpTokensReferenceFields(Token->FLeftExpToken) &&
+          ExpTokensReferenceFields(Token->FRightExpToken)) {
+        MergeTableSets(left, right, Aliases);
+        return false;
+      }
+      return MergeTableSets(left, right, Aliases);
+    }
+    case etEXTBINARY:
+    case etFUNC: {
+      if (IsSubSelectIn(Token)) return true;
+      std::string merged;
+      for (TExpToken* argument : Token->FArgumentExpTokens) {
+        std::string set;
+        if (GetExpressionTables(set, argument)) return true;
+        if (set.empty()) continue;
+        std::string result;
+        if (MergeTableSets(merged, set, result)) return true;
+        merged = result;
+      }
+      Aliases = merged;
+      return false;
+    }
+    case etFIELD: {
+      auto* owner = dynamic_cast<TDataQuery*>(Token->FSourceObject);
+      if (owner != nullptr && owner != this && owner->FSubSelectType == stSubSelect &&
+          !owner->FLiveResult)
+        return false;
+      TDataQuery* query = owner != nullptr ? owner : this;
+      std::uint16_t number = Token->FFieldNumber;
+      TSourceTable* table =
+          query->FindSourceTableForField(Token->FSourceAlias, Token->FFieldName, number, false);
+      if (table != nullptr) {
+        Token->FDataSource = static_cast<TExpObject*>(table);
+        Token->FSourceAlias = table->AliasName();
+        Token->FFieldNumber = number;
+      }
+      Aliases = Token->FSourceAlias;
+      return false;
+    }
+    case etCONST:
+      Aliases = Token->FSourceAlias;
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool TDataQuery::ContainsJoinCondition(TExpToken* Token) {
+  if (Token == nullptr) return false;
+  if (Token->FTokenType == etUNARY && Token->FTokenOperator == eoNOT)
+    return ContainsJoinCondition(Token->FLeftExpToken);
+  if (Token->FTokenType == etBINARY &&
+      (Token->FTokenOperator == eoAND || Token->FTokenOperator == eoOR))
+    return ContainsJoinCondition(Token->FLeftExpToken) ||
+           ContainsJoinCondition(Token->FRightExpToken);
+  if (IsComparison(Token) && ExpTokensReferenceFields(Token->FLeftExpToken) &&
+      ExpTokensReferenceFields(Token->FRightExpToken)) {
+    std::string left, right, merged;
+    GetExpressionTables(left, Token->FLeftExpToken);
+    GetExpressionTables(right, Token->FRightExpToken);
+    return MergeTableSets(left, right, merged);
+  }
+  return false;
+}
+
+TSourceTable* TDataQuery::FindSourceTableForField(const std::string& AliasName,
+                                                  const std::string& FieldName,
+                                                  std::uint16_t& FieldNum,
+                                                  bool AllowEmptyName) const {
+  if (FieldName == "*" || (AllowEmptyName && FieldName.empty())) return FindSourceTable(AliasName);
+  for (const auto& table : FSourceTables) {
+    if (!AliasName.empty() && CompareTextInsensitive(table->AliasName(), AliasName) != 0) continue;
+    if (table->FDataCursor == nullptr) continue;
+    const std::uint16_t number = table->FindField(FieldName);
+    if (number != 0) {
+      FieldNum = number;
+      return table.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace tarvel
