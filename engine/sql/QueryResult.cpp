@@ -150,8 +150,16 @@ void LocateResultTable(TDataQuery& Query) {
   const std::string& extension = GetDataEngine().DataExtension;
   std::string tableName;
   if (name.empty()) {
-    Query.FResultDataDirectory =
-        session->OpenDataDirectory({}, session->PrivateDirectory(), false, false, false);
+    const std::string privateDirectory = session->PrivateDirectory();
+    if (IsMemoryDatabase(privateDirectory)) {
+      std::string resolved;
+      session->DoGetPath(TDataDirectory::kMemoryName, resolved);
+      Query.FResultDataDirectory =
+          session->OpenDataDirectory(TDataDirectory::kMemoryName, resolved, false, false, true);
+    } else {
+      Query.FResultDataDirectory =
+          session->OpenDataDirectory({}, privateDirectory, false, false, false);
+    }
     tableName = ExtractTableName(Query.FResultDataDirectory->GetTempDataTableName(), extension);
   } else if (IsPathName(name)) {
     const std::string path = DirectoryPart(name);
@@ -767,9 +775,17 @@ void TSelectRun::Merge(TDataQuery& MergeQuery, bool NextIsIntersect) {
   std::vector<const TResultField*> ours;
   for (auto& field : FQuery.FResultFields)
     if (!field->FIsHidden) ours.push_back(field.get());
+  const TMergeType type = MergeQuery.FMergeType;
+  if (type == mtUnion || type == mtIntersect || type == mtExcept) {
+    // The unique merge index keeps one row of each value.
+    std::set<std::string> seen;
+    std::vector<TRow> unique;
+    for (TRow& row : FRows)
+      if (seen.insert(Digest(row)).second) unique.push_back(std::move(row));
+    FRows = std::move(unique);
+  }
   std::multimap<std::string, std::size_t> index;
   for (std::size_t i = 0; i < FRows.size(); ++i) index.emplace(Digest(FRows[i]), i);
-  const TMergeType type = MergeQuery.FMergeType;
   const bool intersect = type == mtIntersect || type == mtIntersectAll;
   if (intersect) FMarks.assign(FRows.size(), false);
   std::vector<bool> deleted(FRows.size(), false);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/files/IndexFormat.h"
@@ -146,10 +147,21 @@ std::vector<std::vector<std::string>> CursorRows(TDataCursor& Cursor) {
   return rows;
 }
 
-TSelectOutcome RunSelect(TSqlTestDatabase& Database, const std::string& Sql, bool WantLive,
+TMemoryTestDatabase::TMemoryTestDatabase() : FSession(&GetDataEngine()) {
+  TDataEngine& engine = GetDataEngine();
+  if (!engine.Initialized()) engine.Initialize("tarvel.lck");
+  FSession.SetPrivateDirectory(TDataDirectory::kMemoryName);
+  FDirectory = FSession.OpenDataDirectory(TDataDirectory::kMemoryName, "", false, false, true);
+}
+
+TMemoryTestDatabase::~TMemoryTestDatabase() {
+  if (FDirectory != nullptr) FSession.CloseDataDirectory(FDirectory, true);
+}
+
+TSelectOutcome RunSelect(TDataDirectory& Directory, const std::string& Sql, bool WantLive,
                          bool WantPlan) {
   TSelectOutcome outcome;
-  outcome.Statement = std::make_unique<TQueryStatement>(&Database.Directory());
+  outcome.Statement = std::make_unique<TQueryStatement>(&Directory);
   outcome.Statement->SetWantLiveResult(WantLive);
   outcome.Statement->SetMaxNumOfRows(-1);
   outcome.Statement->PrepareStatement(Sql, 1, 1);

@@ -37,6 +37,20 @@ std::string CellText(TDataCursor& Cursor, std::uint16_t FieldNum, const std::uin
 // Every visible column of every row of Cursor from its beginning.
 std::vector<std::vector<std::string>> CursorRows(TDataCursor& Cursor);
 
+// A session whose database and private directory are the in-memory
+// database: tables and query results live in memory.
+class TMemoryTestDatabase {
+ public:
+  TMemoryTestDatabase();
+  ~TMemoryTestDatabase();
+  TDataDirectory& Directory() { return *FDirectory; }
+  TDataSession& Session() { return FSession; }
+
+ private:
+  TDataSession FSession;
+  TDataDirectory* FDirectory = nullptr;
+};
+
 // Prepares and executes a SELECT (no row limit); the result rows as text.
 // Plan receives the plan when given.
 struct TSelectOutcome {
@@ -47,7 +61,11 @@ struct TSelectOutcome {
   std::unique_ptr<TQueryStatement> Statement;
   TDataCursor* Result = nullptr;
 };
-TSelectOutcome RunSelect(TSqlTestDatabase& Database, const std::string& Sql, bool WantLive = false,
+TSelectOutcome RunSelect(TDataDirectory& Directory, const std::string& Sql, bool WantLive = false,
                          bool WantPlan = false);
+inline TSelectOutcome RunSelect(TSqlTestDatabase& Database, const std::string& Sql,
+                                bool WantLive = false, bool WantPlan = false) {
+  return RunSelect(Database.Directory(), Sql, WantLive, WantPlan);
+}
 
 }  // namespace tarvel::testing
