@@ -7,6 +7,7 @@
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
+#include "engine/sql/QueryTables_testutil.h"
 #include "engine/sql/SqlScript_testutil.h"
 
 namespace tarvel {
@@ -27,7 +28,7 @@ class ParameterPositions : public ::testing::TestWithParam<const char*> {};
 TEST_P(ParameterPositions, AreCountedInTextOrder) {
   TSqlTestDatabase db;
   const std::string sql = GetParam();
-  auto statement = db.Prepare(sql);
+  auto statement = db.Parse(sql);
   const std::vector<std::int32_t> expected = MarkerColumns(sql);
   ASSERT_EQ(statement->ParametersCount(), static_cast<std::int32_t>(expected.size()));
   std::vector<std::int32_t> columns;
@@ -95,7 +96,7 @@ std::string Text(const TExpToken* Token, std::size_t Size) {
 
 TEST(ParameterBinding, EveryKindOfValueInTextOrder) {
   TSqlTestDatabase db;
-  auto s = db.Prepare("SELECT * FROM t WHERE a = ? AND b = ? AND c = ? AND d = ? AND e = ?");
+  auto s = db.Parse("SELECT * FROM t WHERE a = ? AND b = ? AND c = ? AND d = ? AND e = ?");
   const std::int32_t answer = 42;
   const char abc[11] = "abc";
   const std::string memo = "Hello";  // not zero-terminated in the parameter
@@ -150,7 +151,8 @@ TEST(ParameterBinding, LaterBindingsKeepWhatTheyDoNotReach) {
 }
 
 TEST(ParameterBinding, AnExecutionBindsBeforeItRuns) {
-  TSqlTestDatabase db;
+  TSqlTestDatabase db(true);
+  testing::CreateTestTable(db.Directory(), "t", {{"a", dtInteger}, {"b", dtInteger}});
   auto s = db.Prepare("SELECT a FROM t WHERE a = ? AND b = ?");
   const std::int32_t five = 5;
   TParameterBlock block;
@@ -158,12 +160,9 @@ TEST(ParameterBinding, AnExecutionBindsBeforeItRuns) {
   TDataCursor* result = nullptr;
   std::string plan;
   // Without parameters every marker stays NULL.
-  EXPECT_THROW(s->ExecuteStatement(result, 0, nullptr, nullptr, false, plan),
-               ETarvelEngineError);
+  s->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
   EXPECT_TRUE(s->ConstantParameters()[0]->FIsNull);
-  EXPECT_THROW(s->ExecuteStatement(result, 1, block.Pointers().data(), block.Buffer.data(), false,
-                                   plan),
-               ETarvelEngineError);
+  s->ExecuteStatement(result, 1, block.Pointers().data(), block.Buffer.data(), false, plan);
   EXPECT_FALSE(s->ConstantParameters()[0]->FIsNull);
   EXPECT_TRUE(s->ConstantParameters()[1]->FIsNull);
 }

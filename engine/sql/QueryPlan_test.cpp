@@ -70,7 +70,7 @@ TEST(PlanText, PasswordsNeverReachThePlan) {
   EXPECT_EQ(s->Plan()[4],
             "CREATE TABLE t (a INTEGER, PRIMARY KEY (a) ENCRYPTED WITH '********' USER MAJOR "
             "\r\nVERSION 2)");
-  auto q = db.Prepare(
+  auto q = db.Parse(
       "SELECT a FROM t WHERE a IN (SELECT b FROM u ENCRYPTED WITH 'pw2') ENCRYPTED WITH 'pw1'");
   TQueryPlan selectPlan(*q);
   selectPlan.Header(*q->DataQuery());
@@ -85,7 +85,7 @@ TEST(PlanText, PasswordsNeverReachThePlan) {
 
 TEST(PlanText, SubQueryAndMergeQueryBlocks) {
   TSqlTestDatabase db;
-  auto s = db.Prepare("SELECT a FROM t UNION ALL SELECT b FROM u  ");
+  auto s = db.Parse("SELECT a FROM t UNION ALL SELECT b FROM u  ");
   TQueryPlan plan(*s);
   plan.Header(*s->DataQuery()->FMergeQueries[0]);
   plan.Footer(*s->DataQuery()->FMergeQueries[0]);
@@ -95,7 +95,7 @@ TEST(PlanText, SubQueryAndMergeQueryBlocks) {
 
 TEST(PlanText, SectionsOfASelect) {
   TSqlTestDatabase db;
-  auto s = db.Prepare("SELECT a FROM t");
+  auto s = db.Parse("SELECT a FROM t");
   TQueryPlan plan(*s);
   plan.TablesInvolved({{"customer", "c", false, 1200}, {"orders", "o", true, 35}});
   plan.LiveResultSet({TPlanIndexOrder::Secondary, "ByName", "customer"});
@@ -112,7 +112,7 @@ TEST(PlanText, SectionsOfASelect) {
 
 TEST(PlanText, CannedResultSets) {
   TSqlTestDatabase db;
-  auto s = db.Prepare("SELECT a FROM t");
+  auto s = db.Parse("SELECT a FROM t");
   TQueryPlan plan(*s);
   TPlanCannedResult grouped;
   grouped.Grouped = true;
@@ -130,7 +130,7 @@ TEST(PlanText, CannedResultSets) {
                    "", "Result set will be ordered by the temporary index created for the grouping",
                    ""}));
 
-  auto t = db.Prepare("SELECT a FROM t");
+  auto t = db.Parse("SELECT a FROM t");
   TQueryPlan distinct(*t);
   TPlanCannedResult d;
   d.Distinct = true;
@@ -152,7 +152,7 @@ TEST(PlanText, CannedResultSets) {
                    "\r\nEXCEPT operations, and any distinct merging will use a temporary index",
                    ""}));
 
-  auto u = db.Prepare("SELECT a FROM t");
+  auto u = db.Parse("SELECT a FROM t");
   TQueryPlan single(*u);
   TPlanCannedResult one;
   one.SingleGroupedRow = true;
@@ -170,7 +170,7 @@ TEST(PlanText, CannedResultSets) {
 
 TEST(PlanText, WhereJoinAndScanSections) {
   TSqlTestDatabase db;
-  auto s = db.Prepare("SELECT a FROM t");
+  auto s = db.Parse("SELECT a FROM t");
   TQueryPlan plan(*s);
   plan.WhereHeader(true, true);
   plan.FilterCondition("c.Region = 'West'", true, olFull, 120, 4096, "customer", "c");
@@ -218,7 +218,7 @@ TEST(PlanText, WhereJoinAndScanSections) {
 
 TEST(PlanText, JoinOrdering) {
   TSqlTestDatabase db;
-  auto s = db.Prepare(
+  auto s = db.Parse(
       "SELECT * FROM customer c JOIN orders o ON c.ID = o.CustID, items NOJOINOPTIMIZE");
   TDataQuery& q = *s->DataQuery();
   // Preparation makes the joins of the source tables; here they are laid

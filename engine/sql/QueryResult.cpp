@@ -347,8 +347,8 @@ void CreateResultTable(TDataQuery& Query) {
   cursor.SetSuppressTriggers(true);
   cursor.SetTemporary(Query.FResultTableName.empty());
   const auto fieldCount = static_cast<std::uint16_t>(fields.size());
-  const std::int32_t pageSize = std::max<std::int32_t>(
-      Query.FIndexPageSize, cursor.GetMaxPageSize(fieldCount, fields.data(), indexes.data(), 0));
+  const std::int32_t pageSize =
+      cursor.GetMaxPageSize(fieldCount, fields.data(), indexes.data(), 0);
   TDataSession* session = Query.DataSession();
   const bool addPassword = Query.FEncrypted && !session->CheckForPassword(Query.FEncryptionPassword);
   if (addPassword) session->AddPassword(Query.FEncryptionPassword);

@@ -100,6 +100,24 @@ void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t 
     RemotePrepare(SQLText, SQLLineOffset, SQLColumnOffset);
     return;
   }
+  ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
+  TDataQuery& query = *FDataQuery;
+  query.PrepareQuery();
+  FIsLiveResult = query.FLiveResult;
+  FInplaceResult = query.FInPlaceResult;
+  FSelectAllColumns = query.FSelectAllColumns;
+  FParametersCount = static_cast<std::int32_t>(FConstantParameters.size());
+  FTableName.clear();
+  if (FStatementType == qtInsert || FStatementType == qtUpdate || FStatementType == qtDelete) {
+    if (const TSourceTable* table = query.MasterSourceTable()) FTableName = table->FTableName;
+  } else if (FStatementType >= qtCreateTable && FStatementType <= qtDropIndex) {
+    FTableName = ExtractTableName(ForwardToBackSlashes(query.FResultTableName),
+                                  GetDataEngine().DataExtension);
+  }
+}
+
+void TQueryStatement::ParseStatement(const std::string& SQLText, std::int32_t SQLLineOffset,
+                                     std::int32_t SQLColumnOffset) {
   if (FReset) ExecuteError("Internal error: the statement has been released");
   // A statement is prepared once; a repeated preparation starts afresh.
   FConstantParameters.clear();
@@ -130,18 +148,7 @@ void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t 
     query.FWantLiveResult = true;
     query.FMaxNumOfRows = -1;
   }
-  query.PrepareQuery();
-  FIsLiveResult = query.FLiveResult;
-  FInplaceResult = query.FInPlaceResult;
-  FSelectAllColumns = query.FSelectAllColumns;
   FParametersCount = static_cast<std::int32_t>(FConstantParameters.size());
-  FTableName.clear();
-  if (FStatementType == qtInsert || FStatementType == qtUpdate || FStatementType == qtDelete) {
-    if (const TSourceTable* table = query.MasterSourceTable()) FTableName = table->FTableName;
-  } else if (FStatementType >= qtCreateTable && FStatementType <= qtDropIndex) {
-    FTableName = ExtractTableName(ForwardToBackSlashes(query.FResultTableName),
-                                  GetDataEngine().DataExtension);
-  }
 }
 
 void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t ParamCount,

@@ -85,6 +85,12 @@ class TQueryStatement : public TSafeObject,
   // text; error positions are reported relative to them.
   void PrepareStatement(const std::string& SQLText, std::int32_t SQLLineOffset = 1,
                         std::int32_t SQLColumnOffset = 1);
+  // The first steps of a local PrepareStatement: parses SQLText into a new
+  // top query, takes its kind and hands a SELECT the statement's live and
+  // row-limit settings (every other kind: live, no limit). Nothing is
+  // opened or checked against the tables.
+  void ParseStatement(const std::string& SQLText, std::int32_t SQLLineOffset = 1,
+                      std::int32_t SQLColumnOffset = 1);
 
   // Runs the prepared statement. Parameters: ParamCount definitions (the
   // value of parameter i occupies DataSize + 1 bytes of ParamBuffer at its

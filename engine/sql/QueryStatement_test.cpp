@@ -53,7 +53,8 @@ class StatementKinds : public ::testing::TestWithParam<TKindCase> {};
 
 TEST_P(StatementKinds, KindAndTableName) {
   TSqlTestDatabase db;
-  auto s = db.Prepare(GetParam().Sql);
+  // A SELECT is parsed only: its preparation opens its tables.
+  auto s = GetParam().Kind == qtSelect ? db.Parse(GetParam().Sql) : db.Prepare(GetParam().Sql);
   EXPECT_EQ(s->StatementType(), GetParam().Kind);
   EXPECT_EQ(s->TableName(), GetParam().TableName);
 }
@@ -83,7 +84,7 @@ TEST(StatementSettings, LiveResultAndRowLimitReachTheQuery) {
   TSqlTestDatabase db;
   TQueryStatement select(&db.Directory());
   select.SetWantLiveResult(true);
-  select.PrepareStatement("SELECT a FROM t");
+  select.ParseStatement("SELECT a FROM t");
   // Never set: a SELECT gets a limit of 0 rows.
   EXPECT_EQ(select.DataQuery()->FMaxNumOfRows, 0);
   EXPECT_TRUE(select.DataQuery()->FWantLiveResult);
@@ -116,7 +117,7 @@ TEST(StatementModelDefaults, NewQuery) {
 
 TEST(StatementModelLookups, SourceTablesAndResultColumns) {
   TSqlTestDatabase db;
-  auto s = db.Prepare("SELECT c.Name, SUM(o.Total) AS Total FROM customer c, orders o");
+  auto s = db.Parse("SELECT c.Name, SUM(o.Total) AS Total FROM customer c, orders o");
   TDataQuery& q = *s->DataQuery();
   EXPECT_EQ(q.FindSourceTable(""), q.FSourceTables[0].get());
   EXPECT_EQ(q.FindSourceTable("O"), q.FSourceTables[1].get());
@@ -174,9 +175,9 @@ TEST(StatementExecution, TableStatementsAreNotAvailableWithoutTheCursor) {
   EXPECT_EQ(results[0].Error,
             "SQL execution error - CREATE TABLE statements are not available in this version of "
             "the engine");
-  EXPECT_EQ(results[3].Error,
-            "SQL execution error - SELECT statements are not available in this version of the "
-            "engine");
+  // The SELECT runs, but the table was never made.
+  EXPECT_EQ(results[3].ErrorCode, TARVEL_OSENOENT);
+  EXPECT_EQ(results[3].Error, "Table or backup file 't' does not exist");
   EXPECT_EQ(results[4].ErrorCode, TARVEL_SQLPARSE);
   EXPECT_EQ(results[4].Error,
             "SQL parsing error - Expected FROM but instead found t in SELECT SQL statement at "
@@ -220,7 +221,7 @@ TEST(StatementRegistration, TheDirectoryResetsAndFreesItsStatements) {
   TSqlTestDatabase db;
   auto s = std::make_unique<TQueryStatement>(&db.Directory());
   ASSERT_EQ(db.Directory().QueryStatementList().size(), 1u);
-  s->PrepareStatement("SELECT a FROM t");
+  s->ParseStatement("SELECT a FROM t");
   db.Directory().Reset();
   EXPECT_EQ(s->DataQuery(), nullptr);
   EXPECT_EQ(s->ExpressionParser(), nullptr);
@@ -402,7 +403,7 @@ TEST(StatementRights, EachKindAsksForItsRight) {
   });
   for (const char* sql : {"DELETE FROM t", "EMPTY TABLE t", "COMMIT", "OPTIMIZE TABLE t",
                           "SELECT a FROM t", "START TRANSACTION", "CREATE INDEX i ON t (a)"}) {
-    auto s = db.Prepare(sql);
+    auto s = db.Parse(sql);
     s->DataQuery()->CheckRights(&db.Directory());
   }
   EXPECT_EQ(rights, (std::vector<int>{drDelete, drDelete, drMaintain, drRead, drCreate}));

@@ -90,6 +90,12 @@ std::unique_ptr<TQueryStatement> TSqlTestDatabase::Prepare(const std::string& Sq
   return statement;
 }
 
+std::unique_ptr<TQueryStatement> TSqlTestDatabase::Parse(const std::string& Sql) {
+  auto statement = std::make_unique<TQueryStatement>(FDirectory);
+  statement->ParseStatement(Sql, 1, 1);
+  return statement;
+}
+
 std::string TSqlTestDatabase::PrepareError(const std::string& Sql) {
   try {
     Prepare(Sql);

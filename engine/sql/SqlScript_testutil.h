@@ -46,6 +46,9 @@ class TSqlTestDatabase {
 
   // A prepared statement (raises what PrepareStatement raises).
   std::unique_ptr<TQueryStatement> Prepare(const std::string& Sql);
+  // A statement whose text is parsed only (TQueryStatement::ParseStatement):
+  // the model without the tables.
+  std::unique_ptr<TQueryStatement> Parse(const std::string& Sql);
   // The engine message of the error preparing Sql raises; empty when it
   // prepares.
   std::string PrepareError(const std::string& Sql);
