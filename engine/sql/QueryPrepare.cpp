@@ -333,7 +333,10 @@ void ExpandStars(TDataQuery& Query) {
 void TypeColumn(TDataQuery& Query, TResultField& Field) {
   TExpToken* token = Field.FExpressionTokens;
   if (token == nullptr) return;
-  VerifyTree(Query, token, &TDataQuery::BindSourceField, false, true);
+  // An expression over aggregates refers to the hidden columns computing them.
+  VerifyTree(Query, token,
+             Field.FIsAggregateExpression ? &BindHavingResultField : &TDataQuery::BindSourceField,
+             false, true);
   const bool aggregateCall = token->FTokenType == etFUNC && IsAggregateOperator(token->FTokenOperator) &&
                              Field.FCalculationType != rcNone;
   if (aggregateCall) {

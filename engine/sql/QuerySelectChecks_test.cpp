@@ -1,0 +1,254 @@
+// SELECT preparation checks and their messages, result column names, live
+// and canned results, plans, and the aggregate rules at their edges.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/sql/QueryTables_testutil.h"
+
+namespace tarvel::testing {
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class SelectChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateTestTable(Db.Directory(), "Items",
+                    {{"Id", dtInteger}, {"Name", dtString, 20}, {"Qty", dtInteger},
+                     {"Price", dtFloat}, {"Active", dtBoolean}},
+                    1, {{"ByName", 2}});
+    InsertTestRows(Db.Directory(), "Items",
+                   {{"1", "pen", "10", "1.5", "True"},
+                    {"2", "ink", "5", "2.25", "False"},
+                    {"3", "pad", std::nullopt, "3", "True"},
+                    {"4", "pen", "7", std::nullopt, std::nullopt}});
+    CreateTestTable(Db.Directory(), "Samples",
+                    {{"Grp", dtInteger}, {"F", dtFloat}, {"N", dtInteger}});
+    InsertTestRows(Db.Directory(), "Samples",
+                   {{"1", "0.1", "1"}, {"1", "0.1", "2"}, {"1", "0.1", std::nullopt}, {"2", "4", "3"}});
+  }
+  TRows Rows(const std::string& Sql) { return RunSelect(Db.Directory(), Sql).Rows; }
+  std::string Error(const std::string& Sql) {
+    try {
+      RunSelect(Db.Directory(), Sql);
+    } catch (const ETarvelEngineError& e) {
+      return e.EngineMessage;
+    }
+    return {};
+  }
+  TMemoryTestDatabase Db;
+};
+
+struct TErrorCase {
+  const char* Sql;
+  const char* Message;
+};
+
+TEST_F(SelectChecks, PreparationErrors) {
+  const TErrorCase cases[] = {
+      {"SELECT Name, SUM(Qty) FROM Items",
+       "Invalid use of aggregate function(s), the necessary GROUP BY clause is missing"},
+      {"SELECT Name FROM Items HAVING COUNT(*) > 1",
+       "A GROUP BY clause must exist in order to use the HAVING clause"},
+      {"SELECT Name FROM Items ORDER BY 3", "Expected column number but instead found 3"},
+      {"SELECT Name FROM Items ORDER BY Qty", "Expected column name but instead found Qty"},
+      {"SELECT Name FROM Items GROUP BY Qty", "Expected column name but instead found Qty"},
+      {"SELECT Nothing FROM Items", "Nothing"},
+      {"SELECT Name FROM Items WHERE Id IN (SELECT Id, Name FROM Items)",
+       "The number of columns in an IN sub-query cannot be more than 1"},
+      {"SELECT Id FROM Items UNION SELECT Id, Name FROM Items",
+       "The number of columns in queries involved in a UNION, INTERSECT, or EXCEPT operation "
+       "must match"},
+      {"SELECT a.Name FROM Items a JOIN Items b ON 1 = 1",
+       "JOIN clause expression for table b is invalid"},
+      {"SELECT Name, COUNT(*) FROM Items GROUP BY Name HAVING SUM(Qty) > 1",
+       "Expression in HAVING clause not found in source columns"},
+      {"SELECT a.Id FROM Items a JOIN Items b ON a.Id = c.Id JOIN Items c ON b.Id = c.Id",
+       "Table correlation name a in JOIN clause expression is invalid"},
+  };
+  for (const TErrorCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const std::string message = Error(c.Sql);
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("SQL parsing error - ", 0), 0u) << message;
+  }
+}
+
+TEST_F(SelectChecks, ResultColumnNames) {
+  struct TNameCase {
+    const char* Sql;
+    std::vector<std::string> Names;
+  };
+  const TNameCase cases[] = {
+      {"SELECT Id, Name, Id FROM Items", {"Id", "Name", "Id_1"}},
+      {"SELECT *, Grp FROM Samples", {"Grp", "F", "N", "Grp_1"}},
+      {"SELECT Id AS RecordID, Name AS recordhash FROM Items", {"RecordID_1", "recordhash_1"}},
+      {"SELECT COUNT(*) FROM Items", {"Count Of *"}},
+      {"SELECT SUM(Qty), MIN(Name), Qty + 1, AVG(Qty * 2) FROM Items GROUP BY 3",
+       {"Sum Of Qty", "Min Of Name", "Expression", "Average Of Expr"}},
+      {"SELECT Id AS x FROM Items", {"x"}},
+  };
+  for (const TNameCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(RunSelect(Db.Directory(), c.Sql).ColumnNames, c.Names);
+  }
+  // A correlation name of more than 60 characters keeps its last 60.
+  const std::string alias = "a" + std::string(65, 'b') + "c";
+  EXPECT_EQ(RunSelect(Db.Directory(), "SELECT Id AS " + alias + " FROM Items").ColumnNames,
+            std::vector<std::string>{alias.substr(alias.size() - 60)});
+}
+
+struct TSelectCase {
+  const char* Sql;
+  TRows Expected;
+};
+
+TEST_F(SelectChecks, AggregatesAndConditionsAtTheirEdges) {
+  const TSelectCase cases[] = {
+      // A variance that rounding leaves slightly below zero is 0.
+      {"SELECT Grp, STDDEV(F) FROM Samples GROUP BY Grp", {{"1", "0"}, {"2", "0"}}},
+      // Integer AVG divides as integers; COUNT of a column counts its values.
+      {"SELECT Grp, AVG(N), COUNT(N), COUNT(*) FROM Samples GROUP BY Grp",
+       {{"1", "1", "2", "3"}, {"2", "3", "1", "1"}}},
+      // A group whose values are all NULL counts 0.
+      {"SELECT Name, COUNT(Qty) FROM Items WHERE Qty IS NULL GROUP BY Name", {{"pad", "0"}}},
+      // A WHERE that is a constant or a bare boolean column.
+      {"SELECT Id FROM Items WHERE FALSE", {}},
+      {"SELECT Id FROM Items WHERE TRUE ORDER BY 1", {{"1"}, {"2"}, {"3"}, {"4"}}},
+      {"SELECT Id FROM Items WHERE Active", {{"1"}, {"3"}}},
+      {"SELECT Id FROM Items WHERE Active OR Qty = 5", {{"1"}, {"2"}, {"3"}}},
+      // TOP with ORDER BY on a computed column keeps the first rows of the order.
+      {"SELECT Qty * 2 FROM Items ORDER BY 1 DESC TOP 2", {{"20"}, {"14"}}},
+      {"SELECT Name FROM Items TOP 1", {{"pen"}}},
+      // DISTINCT with GROUP BY over result columns.
+      {"SELECT DISTINCT Name, COUNT(*) FROM Items GROUP BY Name",
+       {{"ink", "1"}, {"pad", "1"}, {"pen", "2"}}},
+      // Expressions over aggregates; hidden aggregates of HAVING.
+      {"SELECT Name, SUM(Qty) + COUNT(*) FROM Items GROUP BY Name",
+       {{"ink", "6"}, {"pad", "NULL"}, {"pen", "19"}}},
+      {"SELECT Name, MAX(Qty) - MIN(Qty) AS Spread FROM Items GROUP BY Name HAVING MAX(Qty) - MIN(Qty) > 0",
+       {{"pen", "3"}}},
+      // Running sums follow the grouping order.
+      {"SELECT Grp, RUNSUM(N) FROM Samples GROUP BY Grp", {{"1", "3"}, {"2", "6"}}},
+      // Set operations in a chain; the ALL forms count occurrences.
+      {"SELECT Name FROM Items INTERSECT SELECT Name FROM Items WHERE Id > 1 INTERSECT "
+       "SELECT Name FROM Items WHERE Id < 4",
+       {{"pen"}, {"ink"}, {"pad"}}},
+      {"SELECT Name FROM Items EXCEPT ALL SELECT Name FROM Items WHERE Id = 4",
+       {{"ink"}, {"pad"}, {"pen"}}},
+      {"SELECT Name FROM Items INTERSECT ALL SELECT Name FROM Items WHERE Id <> 2",
+       {{"pen"}, {"pad"}, {"pen"}}},
+      // A UNION of an INTEGER and a FLOAT column takes the first column's type.
+      {"SELECT Qty FROM Items WHERE Id = 2 UNION ALL SELECT Price FROM Items WHERE Id = 3",
+       {{"5"}, {"3"}}},
+      // IN with a sub-select that holds no matching value.
+      {"SELECT Id FROM Items WHERE Id IN (SELECT Id FROM Items WHERE Id > 10)", {}},
+      {"SELECT Id FROM Items WHERE Id NOT IN (SELECT Id FROM Items WHERE Id > 10) AND Id < 3",
+       {{"1"}, {"2"}}},
+      {"SELECT Name FROM Items WHERE UPPER(Name) IN (SELECT UPPER(Name) FROM Items WHERE Id = 2)",
+       {{"ink"}}},
+  };
+  for (const TSelectCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    try {
+      EXPECT_EQ(Rows(c.Sql), c.Expected);
+    } catch (const ETarvelEngineError& e) {
+      ADD_FAILURE() << e.EngineMessage;
+    }
+  }
+}
+
+TEST_F(SelectChecks, RowLimitOfTheStatement) {
+  TQueryStatement statement(&Db.Directory());
+  statement.SetMaxNumOfRows(1);
+  statement.PrepareStatement("SELECT DISTINCT Name FROM Items ORDER BY 1");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(CursorRows(*result), (TRows{{"pen"}}));
+  EXPECT_EQ(statement.RowsAffected(), 1);
+}
+
+// Edits a row through a result cursor: the name of its first row.
+void RenameFirstRow(TDataCursor& Result, std::uint16_t NameField, const char* NewName) {
+  std::vector<std::uint8_t> buffer(Result.RecordSize());
+  Result.SetToBegin();
+  ASSERT_EQ(Result.GetNextRecord(buffer.data()), 0);
+  ASSERT_EQ(Result.GetCurrentRecord(buffer.data(), true), 0);
+  Result.PutField(NameField, buffer.data(), NewName, false, false);
+  Result.ModifyRecord(buffer.data(), true, false, false);
+}
+
+TEST_F(SelectChecks, EditingALiveResultChangesTheTableACannedOneDoesNot) {
+  {
+    TSelectOutcome live = RunSelect(Db.Directory(), "SELECT Id, Name FROM Items", true);
+    ASSERT_TRUE(live.Live);
+    EXPECT_EQ(live.Rows.size(), 4u);
+    RenameFirstRow(*live.Result, 2, "quill");
+  }
+  EXPECT_EQ(Rows("SELECT Name FROM Items WHERE Id = 1"), (TRows{{"quill"}}));
+  {
+    // ORDER BY through the index on Name still gives a live result.
+    TSelectOutcome ordered = RunSelect(Db.Directory(), "SELECT Name, Id FROM Items ORDER BY Name", true);
+    EXPECT_TRUE(ordered.Live);
+    EXPECT_EQ(ordered.Rows, (TRows{{"ink", "2"}, {"pad", "3"}, {"pen", "4"}, {"quill", "1"}}));
+  }
+  {
+    TSelectOutcome canned = RunSelect(Db.Directory(), "SELECT DISTINCT Id, Name FROM Items", true);
+    ASSERT_FALSE(canned.Live);
+    RenameFirstRow(*canned.Result, 2, "brush");
+    EXPECT_EQ(CursorRows(*canned.Result).front(), (std::vector<std::string>{"1", "brush"}));
+  }
+  EXPECT_EQ(Rows("SELECT Name FROM Items WHERE Id = 1"), (TRows{{"quill"}}));
+}
+
+TEST_F(SelectChecks, PlanOfAJoin) {
+  TSelectOutcome outcome = RunSelect(
+      Db.Directory(),
+      "SELECT a.Name, s.N FROM Items a JOIN Samples s ON a.Id = s.Grp WHERE s.N > 1", false, true);
+  EXPECT_EQ(outcome.Rows, (TRows{{"pen", "2"}, {"ink", "3"}}));
+  const std::string& plan = outcome.Plan;
+  for (const char* expected :
+       {"Tables Involved", "Items (a) table opened shared, has 4 rows", "Result set will be canned",
+        "Join Ordering", "The driver table is the Items table (a)",
+        "The Items table (a) is joined to the Samples table (s) with the INNER JOIN",
+        "a.Id = s.Grp", "Scan Expression Execution", "s.N > 1", "Join Execution",
+        ">>>>> 2 rows affected in "})
+    EXPECT_NE(plan.find(expected), std::string::npos) << expected;
+  if (HasFailure()) ADD_FAILURE() << plan;
+}
+
+TEST_F(SelectChecks, ProgressReachesTheEndAndAnAbortStops) {
+  struct TLog {
+    std::vector<std::uint16_t> Percents;
+    bool AbortAt50 = false;
+  } log;
+  TQueryStatement statement(&Db.Directory());
+  statement.SetMaxNumOfRows(-1);
+  statement.SetAbortProgressCallback(&log, [](TClientData c, std::uint16_t p, bool& abort) {
+    auto* l = static_cast<TLog*>(c);
+    l->Percents.push_back(p);
+    if (l->AbortAt50 && p >= 50) abort = true;
+    return true;
+  });
+  statement.PrepareStatement("SELECT Id FROM Items");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  ASSERT_FALSE(log.Percents.empty());
+  EXPECT_EQ(log.Percents.back(), 100);
+  EXPECT_EQ(statement.RowsAffected(), 4);
+  log.Percents.clear();
+  log.AbortAt50 = true;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_LT(statement.RowsAffected(), 4);
+  EXPECT_NE(log.Percents.back(), 100);
+}
+
+}  // namespace
+}  // namespace tarvel::testing
