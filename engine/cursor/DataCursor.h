@@ -714,9 +714,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg);
 
   // ==== ranges (DataCursorRanges.cpp) =======================================================
-  // First form (issue 11): ClearRange, UpdateRangeSequenceNumbers without a
-  // range, RefreshRangeAndFilters; the range operations come with the
-  // ranges issue.
+  // SetRange / ResetRange: local cursors hold the table's read lock from
+  // CheckForChanges to the end; the range is recomputed from the B-tree's
+  // lower-key counts (two descents), then filters and position follow.
+  // A non-unique index's range ends are padded to cover every record ID of
+  // their keys; a partial end every value of the later key fields.
   void SetRange(bool KeysProvided, const std::uint8_t* BeginBuffer, std::int32_t BeginFieldCount,
                 const std::uint8_t* EndBuffer, std::int32_t EndFieldCount);
   void ResetRange();
@@ -724,9 +726,18 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void SetRangeEndKey(const std::uint8_t* Key);
   void ClearRange();
   void UpdateRangeSequenceNumbers();
-  // Steps 3 and 4 of UpdateRangeSequenceNumbers: the descents toward the
-  // begin and end keys (ranges work).
-  void UpdateRangeSequenceNumbersByDescent();
+  // The sequence number of the first key at or above Key (First) or of the
+  // last key at or below it, from the lower-key counts of one descent
+  // (repeated on a restart); 0 when there is none.
+  std::int32_t CountedKeyPosition(const std::uint8_t* Key, bool First);
+  // The bytes of the first FieldCount key fields (each its key bytes + 1).
+  std::int32_t KeyLengthOfFields(std::int32_t FieldCount) const;
+  // A range end: zeros without Buffer, else the key given (KeysProvided)
+  // or built from the record; a partial end (FieldCount 1..KeyFieldCount-1)
+  // or any end of a non-unique index padded to the lowest (or, Maximum,
+  // highest) key after its fields. Key has kMaxKeyBufferSize bytes.
+  void BuildRangeKey(bool KeysProvided, const std::uint8_t* Buffer, std::int32_t FieldCount,
+                     bool Maximum, std::uint8_t* Key);
   void BuildRangeBitmap();
   void RefreshRangeAndFilters();
   void RepositionCurrentRecord();
@@ -798,6 +809,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void SetIndexPos(std::uint8_t Value);
   void SetIndexName(const std::string& Value);
   bool IndexExists(const std::string& NewName) const;
+  // The first position 0..IndexCount whose name equals Name ignoring case
+  // (Trimmed: both without leading and trailing blanks); -1 when none.
+  std::int32_t FindIndexPos(const std::string& Name, bool Trimmed) const;
   std::uint8_t IndexCount() const;
   bool AutoPrimaryIndex() const;
   void AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,

@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 
 namespace tarvel {
+
+using cursorcalls::LocalRead;
+using cursorcalls::RemoteCall;
 
 // ---- callbacks -------------------------------------------------------------------------------
 
@@ -42,6 +48,70 @@ void TDataCursor::CheckCallbacks(TClientData NewClientData) {
   if (FDataLostCallback != nullptr) FDataLostClientData = NewClientData;
   for (const auto& filter : FFilters)
     if (filter->IsCallbackFilter()) filter->SetClientData(NewClientData);
+}
+
+// ---- choosing the current index ---------------------------------------------------------------
+
+void TDataCursor::SetIndexPos(std::uint8_t Value) {
+  if (Value == FIndexPos) return;
+  LocalRead(*this, [&] {
+    ClearRange();
+    InternalSetIndexPos(Value);
+    UpdateFiltersInEffect();
+    RefreshRangeAndFilters();
+    RepositionCurrentRecord();
+  });
+}
+
+namespace {
+
+bool SameNameIgnoringCase(const std::string& A, const std::string& B) {
+  return CompareTextInsensitive(A, B) == 0;
+}
+
+}  // namespace
+
+std::int32_t TDataCursor::FindIndexPos(const std::string& Name, bool Trimmed) const {
+  const std::string wanted = Trimmed ? TrimText(Name) : Name;
+  for (std::int32_t pos = 0; pos <= IndexCount(); ++pos) {
+    std::string name = GetShortString(GetIndexDefinition(static_cast<std::uint8_t>(pos)).IndexName,
+                                      kMaxIndexNameLength);
+    if (Trimmed) name = TrimText(name);
+    if (SameNameIgnoringCase(name, wanted)) return pos;
+  }
+  return -1;
+}
+
+void TDataCursor::SetIndexName(const std::string& Value) {
+  if (!IsPhysicalNavigation() && SameNameIgnoringCase(Value, FIndexName)) return;
+  const std::int32_t pos = FindIndexPos(Value, false);
+  if (pos < 0) RaiseCursorError(TARVEL_INVALIDINDEXNAME, {}, Value);
+  if (IsRemote()) {
+    RemoteCall(
+        *this, REQUEST_SETINDEXNAME,
+        [&] {
+          PackPositionBlock();
+          PackString(Value);
+        },
+        [&] {
+          ClearRange();
+          InternalSetIndexPos(static_cast<std::uint8_t>(pos));
+          UpdateFiltersInEffect();
+          UnpackCursorInfo();
+        });
+    return;
+  }
+  LocalRead(*this, [&] {
+    ClearRange();
+    InternalSetIndexPos(static_cast<std::uint8_t>(pos));
+    UpdateFiltersInEffect();
+    RefreshRangeAndFilters();
+    RepositionCurrentRecord();
+  });
+}
+
+bool TDataCursor::IndexExists(const std::string& NewName) const {
+  return FindIndexPos(NewName, false) >= 0;
 }
 
 // ---- properties of the indexes ----------------------------------------------------------------

@@ -18,15 +18,6 @@ namespace {
 
 }  // namespace
 
-// ---- ranges (DataCursorRanges.cpp) ---------------------------------------------------------------
-void TDataCursor::UpdateRangeSequenceNumbersByDescent() {
-  NotYet(*this, "UpdateRangeSequenceNumbers");
-}
-bool TDataCursor::RecordKeyInRange(const std::uint8_t*) { NotYet(*this, "RecordKeyInRange"); }
-void TDataCursor::SetRangeBits(const std::uint8_t*, const std::uint8_t*, TDataBitmap&) {
-  NotYet(*this, "SetRangeBits");
-}
-
 // ---- filters (DataCursorFilters.cpp) --------------------------------------------------------------
 void TDataCursor::BuildFilterBitmap(TFilter*) { NotYet(*this, "BuildFilterBitmap"); }
 void TDataCursor::BuildFilterKeyList() { NotYet(*this, "BuildFilterKeys"); }
