@@ -781,14 +781,50 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool VerifyFilterRecord(TFilter* Filter, std::int32_t RecordNumber,
                           const std::uint8_t* RecordBuffer);
   TDataBitmap& RangeBitmap() { return FRangeBitmap; }
+  // Field resolution of filter verification (ClientData: the cursor).
+  static bool ResolveFilterField(void* ClientData, TExpToken* Token);
+  // Reverses a comparison at the top (or under a top-level NOT) whose
+  // constant stands on the left.
+  static void OrientCompareTokens(TExpToken* Token);
+  // Parsed, verified (boolean), oriented and folded filter text; the
+  // caller owns the tree. Errors: 10051 with the parser's or verifier's
+  // message.
+  TExpToken* ParseFilterExpression(const std::string& FilterExpr, bool CaseInsensitive,
+                                   bool NoPartialMatch);
 
-  // ==== filter optimizer, find, bitmaps (later: filters issue) ================================
+  // ==== filter optimizer (DataCursorOptimizer.cpp) =============================================
+  // Level, and with CalculateCosts the estimated count and cost, of Token
+  // and of every node under it; the index position is restored. A node is
+  // olFull when indexes answer it wholly, olPartial when in part, olNone
+  // when it must be evaluated record by record. Counts come from the
+  // lower-key counts of the chosen index (0 without key statistics).
   TOptimizeLevel GetExpressionOptimizeLevel(TExpToken* NextToken, bool CalculateCosts);
   static TOptimizeLevel EvaluateAndOptimizeLevels(TOptimizeLevel LeftLevel, TOptimizeLevel RightLevel);
   static TOptimizeLevel EvaluateOrOptimizeLevels(TOptimizeLevel LeftLevel, TOptimizeLevel RightLevel);
+  // Moves the cheapest condition of every AND chain to its leftmost,
+  // shallowest place; true when the tree changed.
   bool RewriteExpression(TExpToken* NextToken, bool UseCosts);
+  TExpToken* GetSmallestCost(TExpToken* UpperToken, TExpToken* NextToken, bool UseCosts);
+  TExpToken* CompareCosts(TExpToken* LeftToken, TExpToken* RightToken, bool UseCosts);
+  // Switches to the index with the smallest key led by FieldNum (of the
+  // wanted case-insensitivity for a string field, any with AnyIndex);
+  // false, and nothing changed, when there is none.
   bool ChangeToIndexForFields(std::uint16_t FieldNum, bool IsCaseInsensitive, bool AnyIndex);
+  std::int32_t GetOptimizationCount(TExpOperator Operator, TExpToken* FieldToken,
+                                    TExpToken* ConstantToken, std::int32_t PartialLength);
+  std::int32_t GetTextSearchOptimizationCount(std::uint16_t FieldNum, const std::string& FieldName,
+                                              const char* WordBuffer, std::int32_t WordBufferSize);
+  // Keys of the current index from LowKey to HighKey, both included, from
+  // two counted descents (never the leaves in between).
   std::int32_t CountKeysInRange(const std::uint8_t* LowKey, const std::uint8_t* HighKey);
+  // The field is one of the full-text index's fields.
+  bool FieldInTextIndex(std::uint16_t FieldNum) const;
+  std::int64_t IndexedConditionCost(std::int32_t Count) const;
+  // The full-text key of Word for field FieldNum: 1, the field number
+  // big-endian, the word upper-cased under the table's locale.
+  void TextSearchKey(std::uint16_t FieldNum, const std::string& Word, std::uint8_t* Key);
+
+  // ==== Find and Locate (DataCursorFind.cpp) ==================================================
   bool Find(bool KeyProvided, const std::uint8_t* Buffer, std::int32_t SearchFieldCount,
             bool IsSoftSeek, std::uint16_t PartialLength, std::uint8_t* NewRecordBuffer);
   bool ExactFind(const std::uint8_t* Buffer, std::uint8_t* NewRecordBuffer);
@@ -800,10 +836,53 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                const std::array<std::uint16_t, kMaxKeyFields>& Fields,
                                bool IsCaseInsensitive, bool MatchDescending,
                                std::uint8_t& AvailableIndexPos);
+  bool CompareIndexDefinitions(const TIndexDefinition& FirstIndexDefinition,
+                               const TIndexDefinition& SecondIndexDefinition,
+                               bool PartialFieldsMatch, bool DescendingFieldsMatch);
+  bool LocateByIndex(std::uint8_t IndexPos, const std::uint8_t* RecordBuffer,
+                     std::int32_t SearchFieldCount, bool IsSoftSeek, std::uint16_t PartialLength,
+                     std::uint8_t* NewRecordBuffer);
+  bool LocateByFilter(std::uint16_t NumberOfFields,
+                      const std::array<std::uint16_t, kMaxKeyFields>& Fields,
+                      const std::uint8_t* RecordBuffer, bool IsCaseInsensitive,
+                      std::uint16_t LastPartialLength, std::uint8_t* NewRecordBuffer);
+  // Steps 2 to 4 of Find on the current index with Key (padded in place
+  // for a partial search); CompareLength gets the compare length.
+  bool SearchCurrentIndex(std::uint8_t* Key, std::int32_t SearchFieldCount, bool IsSoftSeek,
+                          std::uint16_t PartialLength, std::int32_t& CompareLength);
+
+  // ==== filter bitmaps and condition keys (DataCursorBitmaps.cpp) =============================
+  // Clears Bitmap and sets the records whose key of the current index lies
+  // from LowKey to HighKey.
   void SetRangeBits(const std::uint8_t* LowKey, const std::uint8_t* HighKey, TDataBitmap& Bitmap);
+  // Evaluates records one by one in physical order (eoAND: only those set
+  // in Bitmap; otherwise every record), clearing the bits of those that
+  // fail or are free; the index is restored on every path.
+  void ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunction Callback,
+                   TClientData ClientData, TExpOperator UpperOperator);
   void ClearFreeRecordBits(TDataBitmap& Bitmap);
+  bool EvaluateRecord(std::uint8_t* RecordBuffer, std::int32_t RecordNumber,
+                      pFilterFunction Callback, TClientData ClientData, TExpToken* Token,
+                      TDataBitmap& Bitmap);
+  // The field callback of filter evaluation (ClientData: the cursor).
+  static bool GetFilterFieldValue(TClientData ClientData, std::uint8_t* RecordData,
+                                  TExpToken* FieldToken);
+  // On entry LowKey holds the condition value's key (its not-null byte and
+  // key bytes); on return LowKey and HighKey bound the keys that satisfy
+  // the condition on the current index's first field.
+  void BuildConditionKeys(TExpOperator Operator, std::uint8_t DataType, bool SplitFlag, bool IsNull,
+                          std::uint8_t* HighKey, std::uint8_t* LowKey, std::int32_t PartialLength,
+                          std::int32_t FieldKeySize);
   void SetKeyMinimum(std::uint8_t* Key);
   void SetKeyMaximum(std::uint8_t* Key);
+  // The smallest key above (largest below) the value on its first Length
+  // bytes, under the table's locale for strings.
+  void IncrementKey(std::uint8_t* Key, const std::uint8_t* Reference, std::int32_t Length,
+                    std::uint8_t DataType);
+  void DecrementKey(std::uint8_t* Key, const std::uint8_t* Reference, std::int32_t Length,
+                    std::uint8_t DataType);
+  void NextKeyValue(std::uint8_t* Key, std::int32_t& Pos, std::int32_t Length);
+  void PriorKeyValue(std::uint8_t* Key, std::int32_t& Pos, std::int32_t Length);
 
   // ==== index management and callbacks (DataCursorIndexes.cpp, later) ========================
   void SetIndexPos(std::uint8_t Value);
@@ -1030,6 +1109,18 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Descends along the first or last entries to a leaf and makes its edge
   // entry current; false on a restart.
   bool DescendToEdge(bool First);
+  // Filter list helpers (DataCursorFilters.cpp).
+  std::vector<std::unique_ptr<TFilter>>::iterator FindFilter(TFilter* FilterHandle);
+  void SwitchFilter(TFilter* FilterHandle, bool Active);
+  void BuildOneFilterBitmap(TFilter* Filter);
+  std::int32_t FilterKeyIndexOf(const std::uint8_t* RecordBuffer);
+  // Key steps (DataCursorBitmaps.cpp).
+  void SetKeyExtreme(std::uint8_t* Key, bool Maximum);
+  void KeyByteKind(std::int32_t Pos, bool& Descending, bool& IsString) const;
+  std::uint8_t NeighbourCharacter(std::uint8_t Char, bool Up) const;
+  void StepKeyValue(std::uint8_t* Key, std::int32_t& Pos, std::int32_t Length, bool Up);
+  void MoveKey(std::uint8_t* Key, const std::uint8_t* Reference, std::int32_t Length,
+               std::uint8_t DataType, bool Up);
   // Exclusive and marked read-only cursors take no table locks.
   bool TakesNoLocks() const { return FExclusive || FMarkedReadOnly; }
   // Closed local header read (GetDataHeader step 3).

@@ -4,18 +4,293 @@
 // or the cursor is in physical order (index position 255); every bitmap
 // has one bit per physical record (1..PhysicalRecordsUsed); the filter key
 // list is empty or holds the keys of exactly the records set in
-// FFilterBitmap, sorted by the current index.
+// FFilterBitmap, sorted by the index FFilterKeyIndexPos.
 //
-// This file starts with what opening and physical order need: the
-// in-effect flag, dropping all filters, building and combining the bitmaps
-// (every filter's own bitmap comes from TFilter, with the filters work) and
-// the record test used by positioning.
+// Local operations hold the table's read lock from CheckForChanges to their
+// end (LocalRead); remote ones are one request each.
+
+#include <algorithm>
+#include <cstring>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
+#include "engine/expr/ExpPacking.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpressionParser.h"
+#include "engine/expr/ExpressionVerifier.h"
+#include "engine/expr/FilterFolding.h"
+#include "platform/os/Clock.h"
 
 namespace tarvel {
+
+using cursorcalls::LocalRead;
+using cursorcalls::RemoteCall;
+
+namespace {
+
+constexpr std::size_t kMaxFilters = 64;
+
+}  // namespace
+
+// ---- adding and dropping -------------------------------------------------------------------------
+
+bool TDataCursor::ResolveFilterField(void* ClientData, TExpToken* Token) {
+  auto* cursor = static_cast<TDataCursor*>(ClientData);
+  if (!cursor->FieldExists(Token->FFieldName)) return false;
+  const TFieldDefinition* field = cursor->GetFieldDefinitionByName(Token->FFieldName);
+  if (field == nullptr || field->FieldNum == 0) return false;
+  Token->FFieldNumber = field->FieldNum;
+  Token->FSourceAlias.clear();
+  Token->FDataType = field->DataType;
+  Token->FSubType = field->SubType;
+  Token->SetDataSize(field->DataSize);
+  Token->FDataDecimals = field->DataDecimals;
+  return true;
+}
+
+void TDataCursor::OrientCompareTokens(TExpToken* Token) {
+  if (Token == nullptr) return;
+  if (Token->FTokenType == etUNARY) {
+    OrientCompareTokens(Token->FLeftExpToken);
+    return;
+  }
+  if (Token->FTokenType == etBINARY && Token->FTokenOperator >= eoEQ &&
+      Token->FTokenOperator <= eoLE && !ExpTokensReferenceFields(Token->FLeftExpToken) &&
+      ExpTokensReferenceFields(Token->FRightExpToken))
+    FlipCompareExpToken(*Token);
+}
+
+TExpToken* TDataCursor::ParseFilterExpression(const std::string& FilterExpr, bool CaseInsensitive,
+                                              bool NoPartialMatch) {
+  TExpressionParser& parser = *FFilterExpressionParser;
+  parser.FErrorCode = TARVEL_INVALIDFILTER;
+  parser.FErrorContext = "filter expression";
+  parser.FErrorTableName = FTableName;
+  parser.FErrorDBName = ProperDataDirectoryName();
+  parser.SetExpression(FilterExpr, 1, 1);
+  parser.NextToken();
+  TParseOptions options;
+  options.Include(pmAllowExtPredicates);
+  TExpToken* tree = parser.ParseExpression1(options);
+  try {
+    TExpressionVerifier& verifier = *FFilterExpressionVerifier;
+    verifier.FErrorCode = TARVEL_INVALIDFILTER;
+    verifier.FErrorContext = "filter expression";
+    verifier.FErrorTableName = FTableName;
+    verifier.FErrorDBName = ProperDataDirectoryName();
+    verifier.SetFieldCallback(this, &TDataCursor::ResolveFilterField);
+    verifier.VerifyExpression(tree, true, true);
+    if (tree->FDataType != dtBoolean)
+      RaiseCursorError(TARVEL_INVALIDFILTER, {}, {},
+                       "filter expression must be a boolean expression");
+    OrientCompareTokens(tree);
+    TExpToken* folded = FoldExpTokens(tree, this, &TDataCursor::GetFilterFieldValue,
+                                      NoPartialMatch, CaseInsensitive, FLocaleID);
+    FreeExpTokens(tree);
+    return folded;
+  } catch (...) {
+    FreeExpTokens(tree);
+    throw;
+  }
+}
+
+void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExpr,
+                            TExpToken* NextToken, bool FreeTokens, pFilterFunction FilterCallBack,
+                            bool UseExisting, bool CalculateCosts, bool CaseInsensitive,
+                            bool NoPartialMatch, TFilter*& FilterHandle) {
+  if (FFilters.size() >= kMaxFilters) RaiseCursorError(TARVEL_INTERNALLIMIT);
+  std::unique_ptr<TFilter> filter;
+  if (!FilterExpr.empty()) {
+    // The folded tree is this filter's own: it frees it.
+    TExpToken* folded = ParseFilterExpression(FilterExpr, CaseInsensitive, NoPartialMatch);
+    try {
+      filter = std::make_unique<TFilter>(this, FilterExpr, folded, true, UseExisting,
+                                         CalculateCosts, nullptr, nullptr);
+    } catch (...) {
+      FreeExpTokens(folded);
+      throw;
+    }
+  } else if (NextToken != nullptr) {
+    filter = std::make_unique<TFilter>(this, std::string(), NextToken, FreeTokens, UseExisting,
+                                       CalculateCosts, nullptr, nullptr);
+  } else {
+    if (FilterCallBack == nullptr)
+      RaiseCursorError(TARVEL_INVALIDFILTER, {}, {}, "invalid filter specified");
+    filter = std::make_unique<TFilter>(this, std::string(), nullptr, false, UseExisting,
+                                       CalculateCosts, ClientData, FilterCallBack);
+  }
+  if (IsRemote()) {
+    const bool oldServer = RemoteEngineVersion() < 41100;
+    if (filter->IsCallbackFilter()) {
+      RemoteCall(
+          *this, REQUEST_ADDCALLBACKFILTER,
+          [&] {
+            Pack(&FRemoteID, 4);
+            const std::uint8_t useExisting = UseExisting ? 1 : 0;
+            Pack(&useExisting, 1);
+            const std::uint8_t zero = 0;
+            if (oldServer) Pack(&zero, 1);
+            const std::uint8_t costs = CalculateCosts ? 1 : 0;
+            Pack(&costs, 1);
+          },
+          [&] {
+            std::int32_t id = 0;
+            if (Unpack(&id, 4) != 4) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+            filter->SetRemoteID(id);
+          });
+    } else {
+      RemoteCall(
+          *this, REQUEST_ADDEXPRFILTER,
+          [&] {
+            Pack(&FRemoteID, 4);
+            if (RemoteEngineVersion() <= 40500) DowngradeExpTokenTypes(filter->FilterTokens());
+            std::vector<std::uint8_t> packed;
+            const std::int32_t size = CopyExpTokensToBuffer(filter->FilterTokens(), packed);
+            Pack(&size, 4);
+            Pack(packed.data(), size);
+            const std::uint8_t freeTokens = 1;
+            Pack(&freeTokens, 1);
+            const std::uint8_t useExisting = UseExisting ? 1 : 0;
+            Pack(&useExisting, 1);
+            const std::uint8_t zero = 0;
+            if (oldServer) Pack(&zero, 1);
+            const std::uint8_t costs = CalculateCosts ? 1 : 0;
+            Pack(&costs, 1);
+          },
+          [&] {
+            std::int32_t id = 0;
+            std::uint8_t level = 0;
+            if (Unpack(&id, 4) != 4 || Unpack(&level, 1) != 1 || level > olFull)
+              GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+            filter->SetRemoteID(id);
+            filter->SetOptimizeLevel(static_cast<TOptimizeLevel>(level));
+          });
+    }
+  }
+  // Filters that stand alone come before those that build on others.
+  auto place = FFilters.end();
+  if (!UseExisting)
+    place = std::find_if(FFilters.begin(), FFilters.end(),
+                         [](const auto& F) { return F->UseExistingBitmaps(); });
+  FilterHandle = filter.get();
+  FFilters.insert(place, std::move(filter));
+}
+
+std::vector<std::unique_ptr<TFilter>>::iterator TDataCursor::FindFilter(TFilter* FilterHandle) {
+  return std::find_if(FFilters.begin(), FFilters.end(),
+                      [&](const auto& F) { return F.get() == FilterHandle; });
+}
+
+void TDataCursor::DropFilter(TFilter* FilterHandle, bool NoRemoteCall) {
+  std::int32_t remoteID = 0;
+  bool found = true;
+  if (FilterHandle != nullptr) {
+    auto it = FindFilter(FilterHandle);
+    found = it != FFilters.end();
+    if (found) {
+      remoteID = (*it)->RemoteID();
+      FFilters.erase(it);
+    }
+  } else {
+    FFilters.clear();
+  }
+  UpdateFiltersInEffect();
+  if (!found) RaiseCursorError(TARVEL_NOSUCHFILTER);
+  if (IsRemote()) {
+    if (NoRemoteCall) return;
+    RemoteCall(
+        *this, REQUEST_DROPFILTER,
+        [&] {
+          PackPositionBlock();
+          Pack(&remoteID, 4);
+        },
+        [&] { UnpackCursorInfo(); });
+    return;
+  }
+  LocalRead(*this, [&] {
+    UpdateRangeSequenceNumbers();
+    CombineFilterBitmaps();
+    BuildFilterKeys();
+    RepositionCurrentRecord();
+  });
+}
+
+void TDataCursor::DropAllFilters() { FFilters.clear(); }
+
+void TDataCursor::ActivateFilter(TFilter* FilterHandle) { SwitchFilter(FilterHandle, true); }
+void TDataCursor::DeactivateFilter(TFilter* FilterHandle) { SwitchFilter(FilterHandle, false); }
+void TDataCursor::ActivateAllFilters() { SwitchFilter(nullptr, true); }
+void TDataCursor::DeactivateAllFilters() { SwitchFilter(nullptr, false); }
+
+void TDataCursor::SwitchFilter(TFilter* FilterHandle, bool Active) {
+  bool found = true;
+  if (FilterHandle != nullptr) {
+    auto it = FindFilter(FilterHandle);
+    found = it != FFilters.end();
+    if (found) {
+      if (Active) FilterHandle->Activate();
+      else FilterHandle->Deactivate();
+    }
+  } else {
+    for (const auto& filter : FFilters) {
+      if (Active) filter->Activate();
+      else filter->Deactivate();
+    }
+  }
+  UpdateFiltersInEffect();
+  if (!found) RaiseCursorError(TARVEL_NOSUCHFILTER);
+  if (IsRemote()) {
+    const std::int32_t remoteID = FilterHandle != nullptr ? FilterHandle->RemoteID() : 0;
+    RemoteCall(
+        *this, Active ? REQUEST_ACTIVATEFILTER : REQUEST_DEACTIVATEFILTER,
+        [&] {
+          PackPositionBlock();
+          Pack(&remoteID, 4);
+        },
+        [&] {
+          if (Active && RemoteEngineVersion() >= 40600 &&
+              Unpack(&FFilterExecutionTime, 8) != 8)
+            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          UnpackCursorInfo();
+        });
+    return;
+  }
+  LocalRead(*this, [&] {
+    UpdateRangeSequenceNumbers();
+    if (Active) {
+      const std::uint32_t start = os::GetTickCount();
+      if (FilterHandle != nullptr) BuildFilterBitmap(FilterHandle);
+      else BuildFilterBitmaps();
+      const std::uint32_t end = os::GetTickCount();
+      FFilterExecutionTime = end > start ? static_cast<double>(end - start) / 1000.0 : 0;
+    }
+    CombineFilterBitmaps();
+    BuildFilterKeys();
+    RepositionCurrentRecord();
+  });
+}
+
+void TDataCursor::ResetFilter(TFilter* FilterHandle, std::uint8_t* RecordBuffer,
+                              TClientData ClientData, pEvaluateFieldCallback FieldCallback,
+                              std::int32_t LocaleID) {
+  LocalRead(*this, [&] {
+    FilterHandle->ResetFilterExpression(RecordBuffer, ClientData, FieldCallback, LocaleID);
+    BuildFilterBitmap(FilterHandle);
+    CombineFilterBitmaps();
+    BuildFilterKeys();
+    RepositionCurrentRecord();
+  });
+}
+
+TOptimizeLevel TDataCursor::FilterOptimizeLevel() {
+  if (FFilters.empty()) return olNone;
+  TOptimizeLevel level = FFilters.front()->OptimizeLevel();
+  for (std::size_t i = 1; i < FFilters.size(); ++i)
+    level = EvaluateAndOptimizeLevels(level, FFilters[i]->OptimizeLevel());
+  return level;
+}
 
 void TDataCursor::UpdateFiltersInEffect() {
   bool active = IsPhysicalNavigation();
@@ -30,7 +305,44 @@ bool TDataCursor::HasActiveCallbackFilter() const {
   return false;
 }
 
-void TDataCursor::DropAllFilters() { FFilters.clear(); }
+// ---- bitmaps ------------------------------------------------------------------------------------------
+
+void TDataCursor::BuildOneFilterBitmap(TFilter* Filter) {
+  const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+  TDataBitmap& bitmap = Filter->FilterBitmap();
+  TExpOperator upper = eoNOTDEFINED;
+  bool started = false;
+  if (FRangeInEffect) {
+    bitmap.Assign(FRangeBitmap);
+    upper = eoAND;
+    started = true;
+  } else {
+    bitmap.SetBitCount(used);
+    bitmap.SetBits();
+  }
+  if (Filter->OptimizeLevel() != olFull && Filter->UseExistingBitmaps()) {
+    for (const auto& before : FFilters) {
+      if (before.get() == Filter) break;
+      if (!before->IsActive()) continue;
+      if (started) {
+        bitmap.AndBits(before->FilterBitmap());
+      } else {
+        bitmap.Assign(before->FilterBitmap());
+        started = true;
+      }
+      upper = eoAND;
+    }
+  }
+  Filter->Update(upper);
+}
+
+void TDataCursor::BuildFilterBitmap(TFilter* Filter) {
+  const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+  if (!Filter->IsActive() || used == 0) return;
+  FFilterBitmap.SetBitCount(used);
+  BuildRangeBitmap();
+  BuildOneFilterBitmap(Filter);
+}
 
 void TDataCursor::BuildFilterBitmaps() {
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
@@ -38,7 +350,7 @@ void TDataCursor::BuildFilterBitmaps() {
   FFilterBitmap.SetBitCount(used);
   BuildRangeBitmap();
   for (const auto& filter : FFilters)
-    if (filter->IsActive()) BuildFilterBitmap(filter.get());
+    if (filter->IsActive()) BuildOneFilterBitmap(filter.get());
 }
 
 void TDataCursor::CombineFilterBitmaps() {
@@ -73,6 +385,8 @@ void TDataCursor::CombineFilterBitmaps() {
   FFilterRecordCount = TotalRecordCount();
 }
 
+// ---- the key list --------------------------------------------------------------------------------------
+
 void TDataCursor::BuildFilterKeys() {
   if (!FFiltersInEffect) return;
   ClearFilterKeys();
@@ -84,6 +398,38 @@ void TDataCursor::BuildFilterKeys() {
   BuildFilterKeyList();
 }
 
+void TDataCursor::BuildFilterKeyList() {
+  FFilterKeyIndexPos = FIndexPos;
+  FFilterKeys.reserve(static_cast<std::size_t>(FFilterRecordCount));
+  std::int32_t number = 0;
+  while (FFilterBitmap.NextBitSet(number)) {
+    TRecord* record = nullptr;
+    if (!GetRecord(number, true, 1, record, true) && !GetRecord(number, true, 1, record, true))
+      RaiseCursorError(TARVEL_FILECORRUPT);
+    std::vector<std::uint8_t> key(FKeySize);
+    try {
+      GetKeyValues(record->Buffer(), key.data());
+    } catch (...) {
+      PutRecord(record);
+      throw;
+    }
+    PutRecord(record);
+    FFilterKeys.push_back(std::move(key));
+  }
+  ReadUnlockTable();
+  std::sort(FFilterKeys.begin(), FFilterKeys.end(),
+            [this](const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B) {
+              return CompareKeys(A.data(), B.data(), FKeySize) < 0;
+            });
+}
+
+// ---- record changes --------------------------------------------------------------------------------
+
+bool TDataCursor::VerifyFilterRecord(TFilter* Filter, std::int32_t RecordNumber,
+                                     const std::uint8_t* RecordBuffer) {
+  return Filter->VerifyRecord(RecordNumber, RecordBuffer);
+}
+
 bool TDataCursor::RecordPassesRangeAndFilters(std::int32_t RecordNumber,
                                               const std::uint8_t* RecordBuffer) {
   if (FDataTable->PhysicalRecordsUsed() == 0) return false;
@@ -93,14 +439,11 @@ bool TDataCursor::RecordPassesRangeAndFilters(std::int32_t RecordNumber,
       if (RecordNumber >= 1 && RecordNumber <= FRangeBitmap.BitCount())
         FRangeBitmap.ClearBit(RecordNumber);
       for (const auto& filter : FFilters)
-        if (filter->IsActive() && RecordNumber >= 1 &&
-            RecordNumber <= filter->FilterBitmap().BitCount())
-          filter->FilterBitmap().ClearBit(RecordNumber);
+        if (filter->IsActive()) filter->DeleteRecord(RecordNumber);
     }
     return false;
   }
-  bool inRange = true;
-  if (FRangeInEffect && !IsPhysicalNavigation()) inRange = RecordKeyInRange(RecordBuffer);
+  const bool inRange = RecordKeyInRange(RecordBuffer);
   if (!FFiltersInEffect) return inRange;
   if (FRangeInEffect && RecordNumber >= 1 && RecordNumber <= FRangeBitmap.BitCount()) {
     if (inRange) FRangeBitmap.SetBit(RecordNumber);
@@ -111,6 +454,58 @@ bool TDataCursor::RecordPassesRangeAndFilters(std::int32_t RecordNumber,
     if (filter->IsActive() && !VerifyFilterRecord(filter.get(), RecordNumber, RecordBuffer))
       passes = false;
   return passes;
+}
+
+void TDataCursor::UpdateRecordBits(std::int32_t RecordNumber, const std::uint8_t* RecordBuffer) {
+  const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+  if (!FFiltersInEffect || used == 0) return;
+  FFilterBitmap.SetBitCount(used);
+  if (FRangeInEffect) {
+    FRangeBitmap.SetBitCount(used);
+    if (RecordNumber >= 1 && RecordNumber <= used) {
+      if (RecordKeyInRange(RecordBuffer)) FRangeBitmap.SetBit(RecordNumber);
+      else FRangeBitmap.ClearBit(RecordNumber);
+    }
+  }
+  for (const auto& filter : FFilters)
+    if (filter->IsActive()) filter->UpdateRecord(RecordNumber, RecordBuffer);
+}
+
+void TDataCursor::DeleteRecordBits(std::int32_t RecordNumber) {
+  if (!FFiltersInEffect) return;
+  if (RecordNumber >= 1 && RecordNumber <= FRangeBitmap.BitCount())
+    FRangeBitmap.ClearBit(RecordNumber);
+  for (const auto& filter : FFilters)
+    if (filter->IsActive()) filter->DeleteRecord(RecordNumber);
+  --FFilterRecordCount;
+}
+
+std::int32_t TDataCursor::FilterKeyIndexOf(const std::uint8_t* RecordBuffer) {
+  TKeyBuffer key;
+  GetKeyValues(RecordBuffer, key.data());
+  std::int32_t index = 0;
+  return FindFilterKey(key.data(), index) ? index : -1;
+}
+
+void TDataCursor::UpdateFilterKey(std::int32_t RecordNumber, const std::uint8_t* NewRecordBuffer,
+                                  const std::uint8_t* OldRecordBuffer) {
+  if (!FFiltersInEffect || FFilterKeys.empty() || FFilterKeyIndexPos != FIndexPos) return;
+  const std::int32_t old = FilterKeyIndexOf(OldRecordBuffer);
+  if (old >= 0) FFilterKeys.erase(FFilterKeys.begin() + old);
+  if (RecordNumber >= 1 && RecordNumber <= FFilterBitmap.BitCount() &&
+      FFilterBitmap.BitSet(RecordNumber) && FFilterRecordCount > 0) {
+    std::vector<std::uint8_t> key(FKeySize);
+    GetKeyValues(NewRecordBuffer, key.data());
+    std::int32_t index = 0;
+    FindFilterKey(key.data(), index);
+    FFilterKeys.insert(FFilterKeys.begin() + index, std::move(key));
+  }
+}
+
+void TDataCursor::DeleteFilterKey(const std::uint8_t* RecordBuffer) {
+  if (!FFiltersInEffect || FFilterKeys.empty() || FFilterKeyIndexPos != FIndexPos) return;
+  const std::int32_t index = FilterKeyIndexOf(RecordBuffer);
+  if (index >= 0) FFilterKeys.erase(FFilterKeys.begin() + index);
 }
 
 }  // namespace tarvel

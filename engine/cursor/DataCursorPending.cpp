@@ -18,20 +18,6 @@ namespace {
 
 }  // namespace
 
-// ---- filters (DataCursorFilters.cpp) --------------------------------------------------------------
-void TDataCursor::BuildFilterBitmap(TFilter*) { NotYet(*this, "BuildFilterBitmap"); }
-void TDataCursor::BuildFilterKeyList() { NotYet(*this, "BuildFilterKeys"); }
-void TDataCursor::DeleteFilterKey(const std::uint8_t*) { NotYet(*this, "DeleteFilterKey"); }
-bool TDataCursor::VerifyFilterRecord(TFilter*, std::int32_t, const std::uint8_t*) {
-  NotYet(*this, "VerifyRecord");
-}
-
-void TDataCursor::UpdateRecordBits(std::int32_t, const std::uint8_t*) { NotYet(*this, "UpdateRecordBits"); }
-void TDataCursor::DeleteRecordBits(std::int32_t) { NotYet(*this, "DeleteRecordBits"); }
-void TDataCursor::UpdateFilterKey(std::int32_t, const std::uint8_t*, const std::uint8_t*) {
-  NotYet(*this, "UpdateFilterKey");
-}
-
 // ---- index management (DataCursorIndexes.cpp) ----------------------------------------------------------
 
 }  // namespace tarvel

@@ -6,9 +6,17 @@
 // a filter handle given to callers is the TFilter reference. An expression
 // filter frees its token tree when FreeFilterTokens is set.
 //
-// The building of bitmaps (Update, VerifyRecord, BuildBitmap ...) comes with
-// the filters issue; this header fixes the object's state so that the
-// cursor can hold filters.
+// Bitmaps: one bit per physical record (1..PhysicalRecordsUsed), set for a
+// record that passes. An expression filter's bitmap is built from its token
+// tree (FilterBitmaps.cpp): the conditions the optimizer marked as served by
+// an index become key ranges walked on that index, everything else is
+// evaluated record by record, and AND, OR and NOT combine the parts; the
+// result is exactly the set of records for which the expression evaluates
+// true. The upper operator tells a node what the incoming bitmap means:
+// eoAND when it already limits the records to examine (only those are
+// evaluated), anything else when every record is to be examined.
+//
+// Threads: the cursor's thread only.
 
 #include <cstdint>
 #include <string>
@@ -16,16 +24,20 @@
 #include "engine/base/DataBitmap.h"
 #include "engine/base/DataEngine.h"
 #include "engine/cursor/CursorTypes.h"
+#include "engine/expr/ExpToken.h"
+#include "engine/expr/ExpressionEvaluator.h"
 
 namespace tarvel {
 
 class TDataCursor;
-class TExpToken;
 
 class TFilter {
  public:
-  // A callback filter when CallbackFilterFunction is set, else an
-  // expression filter over NextToken (owned when FreeTokens).
+  // A callback filter when CallbackFilterFunction is set (level olNone),
+  // else an expression filter over NextToken (owned when FreeTokens): on a
+  // local cursor its optimise level is computed and its AND chains
+  // reordered cheapest first (TDataCursor::GetExpressionOptimizeLevel,
+  // RewriteExpression). Starts inactive with an empty bitmap.
   TFilter(TDataCursor* Owner, const std::string& Expression, TExpToken* NextToken,
           bool FreeTokens, bool UseExisting, bool CalculateCosts, TClientData ClientFilterData,
           pFilterFunction CallbackFilterFunction);
@@ -53,7 +65,39 @@ class TFilter {
   std::int32_t RemoteID() const { return FRemoteID; }
   void SetRemoteID(std::int32_t Value) { FRemoteID = Value; }
 
+  // Recomputes the bitmap (its bit count already set by the cursor).
+  void Update(TExpOperator UpperOperator);
+  // Resizes the bitmap to PhysicalRecordsUsed, evaluates one record and
+  // sets or clears its bit; answers whether it passes.
+  bool VerifyRecord(std::int32_t RecordToVerify, const std::uint8_t* RecordBuffer);
+  void UpdateRecord(std::int32_t RecordToUpdate, const std::uint8_t* RecordBuffer) {
+    VerifyRecord(RecordToUpdate, RecordBuffer);
+  }
+  void DeleteRecord(std::int32_t RecordDeleted);
+  // Evaluates every constant's parameter expression once and copies the
+  // result into the constant.
+  void ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData ClientData,
+                             pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
+
+  // ---- bitmaps of a token tree (FilterBitmaps.cpp) ---------------------------------------
+  void BuildBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator UpperOperator);
+  // One indexable comparison on the current index (the field leads it).
+  void BuildConditionBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
+                            std::int32_t PartialLength, TExpToken* ConstantToken,
+                            TExpToken* FieldToken);
+  void BuildBetweenBitmap(TDataBitmap& Bitmap, TExpOperator Operator, TExpToken* UpperToken,
+                          TExpToken* LowerToken, TExpToken* FieldToken);
+  void BuildTextSearchBitmap(TDataBitmap& Bitmap, std::uint16_t FieldNum,
+                             std::int32_t WordBufferSize, const char* WordBuffer,
+                             const std::string& FieldName);
+  void ScanBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator UpperOperator);
+  void ClearFreeRecords(TDataBitmap& Bitmap);
+
  private:
+  // The value key of a constant for the current index's first field
+  // (not-null byte 1, then the value); false for a null constant.
+  bool ConstantKey(TExpToken* ConstantToken, TExpToken* FieldToken, std::uint8_t* Key);
+
   TDataCursor* FDataCursor;
   bool FFreeFilterTokens = false;
   std::string FFilterExpr;
