@@ -817,6 +817,12 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Keys of the current index from LowKey to HighKey, both included, from
   // two counted descents (never the leaves in between).
   std::int32_t CountKeysInRange(const std::uint8_t* LowKey, const std::uint8_t* HighKey);
+  // Strict comparisons of a text under the table's collation are answered
+  // as the inclusive range less the keys equal to the value (the key next
+  // to a text is no fixed step away); other values step to the next key.
+  bool StrictRangeByCollation(const TFieldDefinition& Field, bool IsNull) const;
+  std::int32_t CountStrictRange(TExpOperator Operator, const std::uint8_t* ValueKey, bool IsNull,
+                                const TFieldDefinition& Field, bool SplitFlag);
   // The field is one of the full-text index's fields.
   bool FieldInTextIndex(std::uint16_t FieldNum) const;
   std::int64_t IndexedConditionCost(std::int32_t Count) const;
@@ -846,6 +852,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                       const std::array<std::uint16_t, kMaxKeyFields>& Fields,
                       const std::uint8_t* RecordBuffer, bool IsCaseInsensitive,
                       std::uint16_t LastPartialLength, std::uint8_t* NewRecordBuffer);
+  // Back to a bookmark taken with the BOF and EOF flags given, after a
+  // search that found nothing.
+  void ReturnToBookmark(const std::uint8_t* Bookmark, bool WasBOF, bool WasEOF);
   // Steps 2 to 4 of Find on the current index with Key (padded in place
   // for a partial search); CompareLength gets the compare length.
   bool SearchCurrentIndex(std::uint8_t* Key, std::int32_t SearchFieldCount, bool IsSoftSeek,

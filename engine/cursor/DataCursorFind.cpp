@@ -210,6 +210,8 @@ bool TDataCursor::LocateByFilter(std::uint16_t NumberOfFields,
                                  std::uint16_t LastPartialLength, std::uint8_t* NewRecordBuffer) {
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
   GetBookmark(bookmark.data());
+  const bool wasBOF = FBOF;
+  const bool wasEOF = FEOF;
   TExpToken* tree = nullptr;
   try {
     const std::int32_t count = std::min<std::int32_t>(NumberOfFields, kMaxKeyFields);
@@ -285,8 +287,16 @@ bool TDataCursor::LocateByFilter(std::uint16_t NumberOfFields,
     throw;
   }
   DropFilter(filter, false);
-  if (!found) SetToBookmark(bookmark.data(), true, true);
+  if (!found) ReturnToBookmark(bookmark.data(), wasBOF, wasEOF);
   return found;
+}
+
+void TDataCursor::ReturnToBookmark(const std::uint8_t* Bookmark, bool WasBOF, bool WasEOF) {
+  // The search may have emptied the position; the bookmark's neighbour
+  // is found as from the position the search started at.
+  FBOF = WasBOF;
+  FEOF = WasEOF;
+  SetToBookmark(Bookmark, true, true);
 }
 
 bool TDataCursor::Locate(std::uint16_t NumberOfFields,
@@ -322,10 +332,17 @@ bool TDataCursor::Locate(std::uint16_t NumberOfFields,
     std::uint8_t pos = 0;
     if (IndexAvailableForFields(NumberOfFields, Fields, IsCaseInsensitive, false, pos) &&
         (!FRangeInEffect || pos == FIndexPos)) {
-      if (LastPartialLength > 0)
-        return LocateByIndex(pos, RecordBuffer, NumberOfFields - 1, true, LastPartialLength,
-                             NewRecordBuffer);
-      return LocateByIndex(pos, RecordBuffer, NumberOfFields, false, 0, NewRecordBuffer);
+      std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
+      GetBookmark(bookmark.data());
+      const bool wasBOF = FBOF;
+      const bool wasEOF = FEOF;
+      const bool found =
+          LastPartialLength > 0
+              ? LocateByIndex(pos, RecordBuffer, NumberOfFields - 1, true, LastPartialLength,
+                              NewRecordBuffer)
+              : LocateByIndex(pos, RecordBuffer, NumberOfFields, false, 0, NewRecordBuffer);
+      if (!found) ReturnToBookmark(bookmark.data(), wasBOF, wasEOF);
+      return found;
     }
     return LocateByFilter(NumberOfFields, Fields, RecordBuffer, IsCaseInsensitive,
                           LastPartialLength, NewRecordBuffer);

@@ -29,7 +29,8 @@ TIndexDefinition MakeItemsIndex(const std::vector<TFieldDefinition>& Fields, con
 
 }  // namespace
 
-TCreateTableParams ItemsTableParams(std::int32_t IndexPageSize, std::int32_t LocaleID) {
+TCreateTableParams ItemsTableParams(std::int32_t IndexPageSize, std::int32_t LocaleID,
+                                    bool WithIndexes) {
   TCreateTableParams params;
   params.LocaleID = LocaleID;
   auto& f = params.FieldDefinitions;
@@ -50,6 +51,10 @@ TCreateTableParams ItemsTableParams(std::int32_t IndexPageSize, std::int32_t Loc
   params.IndexDefinitions[ixByQtyDesc] = MakeItemsIndex(f, "ByQtyDesc", {iQty}, false, true);
   params.IndexDefinitions[ixByPrice] = MakeItemsIndex(f, "ByPrice", {iPrice}, false, false);
   params.IndexCount = 5;
+  if (!WithIndexes) {
+    for (std::uint8_t pos = 1; pos <= 5; ++pos) params.IndexDefinitions[pos] = TIndexDefinition{};
+    params.IndexCount = 0;
+  }
   TIndexDefinition& text = params.IndexDefinitions[kTextIndexPos];
   SetShortString(text.IndexName, kMaxFieldNameLength, kTextIndexName);
   text.KeySize = kTextIndexKeySize;
@@ -93,9 +98,10 @@ void PutItem(TDataCursor& Cursor, std::uint8_t* RecordBuffer, const TItem& Item)
 }
 
 TItemsTable::TItemsTable(const std::vector<TItem>& Items, std::int32_t IndexPageSize,
-                         bool Exclusive)
+                         bool Exclusive, std::int32_t LocaleID, bool WithIndexes)
     : FSession(FFolder), FItems(Items) {
-  FSession.Close(FSession.Create("Items", ItemsTableParams(IndexPageSize)));
+  FSession.Close(
+      FSession.Create("Items", ItemsTableParams(IndexPageSize, LocaleID, WithIndexes)));
   FCursor = std::make_unique<TDataCursor>(&FSession.Directory(), false);
   FCursor->SetTableName("Items");
   FCursor->SetExclusive(Exclusive);
@@ -105,7 +111,7 @@ TItemsTable::TItemsTable(const std::vector<TItem>& Items, std::int32_t IndexPage
     PutItem(*FCursor, buffer.data(), item);
     FCursor->AppendRecord(buffer.data(), true, true, false, false, false);
   }
-  FCursor->InternalSetIndexPos(ixByName);
+  FCursor->InternalSetIndexPos(WithIndexes ? ixByName : kPrimaryIndexPos);
   FCursor->UpdateRangeSequenceNumbers();
   FCursor->SetToBegin();
 }

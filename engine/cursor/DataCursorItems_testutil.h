@@ -33,21 +33,22 @@ struct TItem {
   bool Active = false;
 };
 
-// Definitions of the table: the secondary indexes of Positions only (in
-// that order, 1..), or all five when Positions is empty.
+// Definitions of the table; without WithIndexes only the automatic
+// primary index.
 TCreateTableParams ItemsTableParams(std::int32_t IndexPageSize = 1024,
-                                    std::int32_t LocaleID = 0);
+                                    std::int32_t LocaleID = 0, bool WithIndexes = true);
 // Count records drawn from Seed: names from a small alphabet of mixed case
 // (some NULL), groups 0..9, quantities -50..50 (some NULL), prices in
 // quarters, every third active.
 std::vector<TItem> GenerateItems(std::int32_t Count, std::uint32_t Seed);
 
 // A folder, a session, the table created and filled with Items, and an
-// exclusive cursor open on it in index order ByName.
+// exclusive cursor open on it in index order ByName (the primary index
+// without indexes).
 class TItemsTable {
  public:
   explicit TItemsTable(const std::vector<TItem>& Items, std::int32_t IndexPageSize = 1024,
-                       bool Exclusive = true);
+                       bool Exclusive = true, std::int32_t LocaleID = 0, bool WithIndexes = true);
   ~TItemsTable();
   TDataCursor& Cursor() { return *FCursor; }
   TSessionOnFolder& Session() { return FSession; }

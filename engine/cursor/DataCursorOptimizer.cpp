@@ -187,8 +187,9 @@ TOptimizeLevel TDataCursor::GetExpressionOptimizeLevel(TExpToken* T, bool Calcul
       TExpToken* field = OperandField(T->FLeftExpToken, T->FCaseInsensitive);
       if (field == nullptr || !KeyConstant(right, field)) break;
       const bool ci = IsCaseFunctionOperand(T->FLeftExpToken) ? true : T->FCaseInsensitive;
-      if (!ChangeToIndexForFields(field->FFieldNumber, ci, false)) break;
       const std::int32_t partial = T->FPartialLength & 0xFFFF;
+      if (PrefixNeedsRecords(FLocaleID, field, partial)) break;
+      if (!ChangeToIndexForFields(field->FFieldNumber, ci, false)) break;
       indexed([&] { return GetOptimizationCount(T->FTokenOperator, field, right, partial); });
       if (T->FTokenOperator == eoNE && partial > 0) {
         level = olPartial;
@@ -279,14 +280,39 @@ std::int32_t TDataCursor::GetOptimizationCount(TExpOperator Operator, TExpToken*
     return FDataTable->PhysicalRecordsUsed() - CountKeysInRange(low.data(), high.data());
   }
   if (Operator == eoNE && !isNull) {
-    TKeyBuffer low2 = low, high2{};
-    BuildConditionKeys(eoLT, field.DataType, true, false, high.data(), low.data(), 0, keyBytes);
-    BuildConditionKeys(eoGT, field.DataType, true, false, high2.data(), low2.data(), 0, keyBytes);
-    return CountKeysInRange(low.data(), high.data()) + CountKeysInRange(low2.data(), high2.data());
+    return CountStrictRange(eoLT, low.data(), false, field, true) +
+           CountStrictRange(eoGT, low.data(), false, field, true);
   }
+  if ((Operator == eoGT || Operator == eoLT) && !isNull)
+    return CountStrictRange(Operator, low.data(), false, field, false);
   BuildConditionKeys(Operator, field.DataType, false, isNull, high.data(), low.data(),
                      PartialLength, keyBytes);
   return CountKeysInRange(low.data(), high.data());
+}
+
+bool TDataCursor::StrictRangeByCollation(const TFieldDefinition& Field, bool IsNull) const {
+  return FLocaleID != 0 && Field.DataType == dtString && !IsNull;
+}
+
+std::int32_t TDataCursor::CountStrictRange(TExpOperator Operator, const std::uint8_t* ValueKey,
+                                           bool IsNull, const TFieldDefinition& Field,
+                                           bool SplitFlag) {
+  const std::int32_t keyBytes = GetFieldKeySize(Field);
+  TKeyBuffer low, high{};
+  std::memcpy(low.data(), ValueKey, kMaxKeyBufferSize);
+  if (!StrictRangeByCollation(Field, IsNull)) {
+    BuildConditionKeys(Operator, Field.DataType, SplitFlag, IsNull, high.data(), low.data(), 0,
+                       keyBytes);
+    return CountKeysInRange(low.data(), high.data());
+  }
+  BuildConditionKeys(Operator == eoGT ? eoGE : eoLE, Field.DataType, SplitFlag, false, high.data(),
+                     low.data(), 0, keyBytes);
+  TKeyBuffer equalLow, equalHigh{};
+  std::memcpy(equalLow.data(), ValueKey, kMaxKeyBufferSize);
+  BuildConditionKeys(eoEQ, Field.DataType, false, false, equalHigh.data(), equalLow.data(), 0,
+                     keyBytes);
+  return CountKeysInRange(low.data(), high.data()) -
+         CountKeysInRange(equalLow.data(), equalHigh.data());
 }
 
 std::int32_t TDataCursor::GetTextSearchOptimizationCount(std::uint16_t FieldNum,

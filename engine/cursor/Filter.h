@@ -23,6 +23,7 @@
 
 #include "engine/base/DataBitmap.h"
 #include "engine/base/DataEngine.h"
+#include "engine/base/FieldDefinition.h"
 #include "engine/cursor/CursorTypes.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpressionEvaluator.h"
@@ -91,6 +92,10 @@ class TFilter {
                              std::int32_t WordBufferSize, const char* WordBuffer,
                              const std::string& FieldName);
   void ScanBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator UpperOperator);
+  // The records whose key's first field lies strictly below (eoLT) or
+  // above (eoGT) the value key, on the current index.
+  void StrictRangeBitmap(TDataBitmap& Bitmap, TExpOperator Operator, const std::uint8_t* ValueKey,
+                         bool IsNull, const TFieldDefinition& Field, bool SplitFlag);
   void ClearFreeRecords(TDataBitmap& Bitmap);
 
  private:

@@ -62,6 +62,10 @@ void TFilter::BuildConditionBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
     Bitmap.ClearBits();
     return;
   }
+  if ((Operator == eoGT || Operator == eoLT) && !isNull) {
+    StrictRangeBitmap(Bitmap, Operator, low.data(), false, field, false);
+    return;
+  }
   if (Operator != eoNE || isNull) {
     cursor.BuildConditionKeys(Operator, field.DataType, false, isNull, high.data(), low.data(),
                               PartialLength, keyBytes);
@@ -76,16 +80,40 @@ void TFilter::BuildConditionBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
     ClearFreeRecords(Bitmap);
     return;
   }
-  TKeyBuffer low2 = low, high2;
-  cursor.BuildConditionKeys(eoLT, field.DataType, true, false, high.data(), low.data(), 0,
-                            keyBytes);
-  cursor.SetRangeBits(low.data(), high.data(), Bitmap);
+  StrictRangeBitmap(Bitmap, eoLT, low.data(), false, field, true);
   TDataBitmap above;
   above.SetBitCount(Bitmap.BitCount());
-  cursor.BuildConditionKeys(eoGT, field.DataType, true, false, high2.data(), low2.data(), 0,
-                            keyBytes);
-  cursor.SetRangeBits(low2.data(), high2.data(), above);
+  StrictRangeBitmap(above, eoGT, low.data(), false, field, true);
   Bitmap.OrBits(above);
+}
+
+void TFilter::StrictRangeBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
+                                const std::uint8_t* ValueKey, bool IsNull,
+                                const TFieldDefinition& Field, bool SplitFlag) {
+  TDataCursor& cursor = *FDataCursor;
+  const std::int32_t keyBytes = GetFieldKeySize(Field);
+  TKeyBuffer low, high{};
+  std::memcpy(low.data(), ValueKey, kMaxKeyBufferSize);
+  if (!cursor.StrictRangeByCollation(Field, IsNull)) {
+    cursor.BuildConditionKeys(Operator, Field.DataType, SplitFlag, IsNull, high.data(), low.data(),
+                              0, keyBytes);
+    cursor.SetRangeBits(low.data(), high.data(), Bitmap);
+    return;
+  }
+  // Under a collation the key next to a text is not one character step
+  // away: the inclusive range less the keys equal to the value.
+  cursor.BuildConditionKeys(Operator == eoGT ? eoGE : eoLE, Field.DataType, SplitFlag, false,
+                            high.data(), low.data(), 0, keyBytes);
+  cursor.SetRangeBits(low.data(), high.data(), Bitmap);
+  TKeyBuffer equalLow, equalHigh{};
+  std::memcpy(equalLow.data(), ValueKey, kMaxKeyBufferSize);
+  cursor.BuildConditionKeys(eoEQ, Field.DataType, false, false, equalHigh.data(), equalLow.data(),
+                            0, keyBytes);
+  TDataBitmap equal;
+  equal.SetBitCount(Bitmap.BitCount());
+  cursor.SetRangeBits(equalLow.data(), equalHigh.data(), equal);
+  equal.NotBits();
+  Bitmap.AndBits(equal);
 }
 
 void TFilter::BuildBetweenBitmap(TDataBitmap& Bitmap, TExpOperator Operator, TExpToken* UpperToken,
@@ -101,15 +129,10 @@ void TFilter::BuildBetweenBitmap(TDataBitmap& Bitmap, TExpOperator Operator, TEx
     return;
   }
   if (Operator == eoNOTBETWEEN) {
-    TKeyBuffer high;
-    cursor.BuildConditionKeys(eoLT, field.DataType, true, lowerNull, high.data(), lower.data(), 0,
-                              keyBytes);
-    cursor.SetRangeBits(lower.data(), high.data(), Bitmap);
+    StrictRangeBitmap(Bitmap, eoLT, lower.data(), lowerNull, field, true);
     TDataBitmap above;
     above.SetBitCount(Bitmap.BitCount());
-    cursor.BuildConditionKeys(eoGT, field.DataType, true, upperNull, high.data(), upper.data(), 0,
-                              keyBytes);
-    cursor.SetRangeBits(upper.data(), high.data(), above);
+    StrictRangeBitmap(above, eoGT, upper.data(), upperNull, field, true);
     Bitmap.OrBits(above);
     return;
   }
@@ -251,6 +274,7 @@ void TFilter::BuildBitmap(TDataBitmap& Bitmap, TExpToken* T, TExpOperator UpperO
       TExpToken* field = OperandField(T->FLeftExpToken, T->FCaseInsensitive);
       if (field == nullptr || !KeyConstant(T->FRightExpToken, field)) break;
       const bool ci = caseFunction ? true : T->FCaseInsensitive;
+      if (PrefixNeedsRecords(cursor.LocaleIDValue(), field, T->FPartialLength & 0xFFFF)) break;
       if (onIndexOf(field, ci, [&] {
             BuildConditionBitmap(Bitmap, T->FTokenOperator, T->FPartialLength & 0xFFFF,
                                  T->FRightExpToken, field);

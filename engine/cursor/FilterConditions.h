@@ -42,6 +42,16 @@ inline bool KeyConstant(const TExpToken* Constant, const TExpToken* Field) {
          Constant->FValue != nullptr;
 }
 
+// A prefix compare of a text under a locale's collation: the collation
+// orders texts by all their characters at once (letters first, then case
+// and accents), so the texts that share a prefix with different case or
+// accents lie between those that share it exactly, and no key range holds
+// exactly the matching ones. Such a condition is evaluated record by record.
+inline bool PrefixNeedsRecords(std::int32_t LocaleID, const TExpToken* Field,
+                               std::int32_t PartialLength) {
+  return LocaleID != 0 && Field->FDataType == dtString && PartialLength > 0;
+}
+
 inline bool IsComparison(TExpOperator Operator) {
   return Operator == eoEQ || Operator == eoNE || Operator == eoGT || Operator == eoLT ||
          Operator == eoGE || Operator == eoLE;

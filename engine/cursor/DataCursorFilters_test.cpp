@@ -1,0 +1,329 @@
+// Filters over a table of generated records with several indexes: for a
+// table of filter expressions, the records the optimizer's bitmap finds are
+// exactly those found by evaluating each record and those found on the
+// same records with no index at all; and the filter list's own rules
+// (limits, order, levels, rewriting, ranges, record changes).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorItems_testutil.h"
+#include "engine/cursor/Filter.h"
+#include "engine/expr/ExpToken.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpressionEvaluator.h"
+#include "engine/expr/ExpressionOperators.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::ErrorOf;
+using testutil::TItem;
+using testutil::TItemsTable;
+
+// The IDs of the records that pass Text through the cursor's filter.
+std::vector<std::int32_t> FilteredIds(TItemsTable& Table, const std::string& Text,
+                                      bool CaseInsensitive, TOptimizeLevel* Level = nullptr) {
+  TDataCursor& cursor = Table.Cursor();
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, Text, nullptr, true, nullptr, false, true, CaseInsensitive, false,
+                   filter);
+  if (Level != nullptr) *Level = filter->OptimizeLevel();
+  cursor.ActivateFilter(filter);
+  std::vector<std::int32_t> ids = Table.Ids();
+  EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(ids.size()));
+  cursor.DropFilter(filter, false);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The IDs of the records for which the folded expression evaluates true.
+std::vector<std::int32_t> EvaluatedIds(TItemsTable& Table, const std::string& Text,
+                                       bool CaseInsensitive) {
+  TDataCursor& cursor = Table.Cursor();
+  TExpToken* tree = cursor.ParseFilterExpression(Text, CaseInsensitive, false);
+  std::vector<std::int32_t> ids;
+  for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
+    TRecord* record = nullptr;
+    EXPECT_TRUE(cursor.GetRecord(n, false, 1, record, true));
+    if (record->Status() != kRecordDeleted) {
+      EvaluateExpTokens(tree, record->Buffer(), &cursor, &TDataCursor::GetFilterFieldValue,
+                        cursor.LocaleIDValue());
+      std::int16_t word = 0;
+      std::memcpy(&word, tree->FValue, 2);
+      if (NormalizeBoolean(word) != 0) ids.push_back(TDataCursor::GetRecordID(record->Buffer()));
+    }
+    cursor.PutRecord(record);
+  }
+  FreeExpTokens(tree);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+struct TFilterCase {
+  const char* Text;
+  bool CaseInsensitive;
+  // The filter's level on the indexed table; -1: not checked.
+  int Level;
+};
+
+const std::vector<TFilterCase> kFilterCases = {
+    {"Grp = 3", false, olFull},
+    {"Grp > 7", false, olFull},
+    {"Grp >= 7", false, olFull},
+    {"Grp < 2", false, olFull},
+    {"Grp <= 2", false, olFull},
+    {"Grp <> 5", false, olFull},
+    {"5 < Grp", false, olFull},
+    {"Qty > 5", false, olFull},
+    {"Qty < -5", false, olFull},
+    {"Qty <> 5", false, olFull},
+    {"Qty >= 0 AND Qty <= 3", false, olFull},
+    {"Qty BETWEEN -5 AND 5", false, olFull},
+    {"Qty NOT BETWEEN -5 AND 5", false, olFull},
+    {"Grp IN (1, 3, 5)", false, olFull},
+    {"Grp NOT IN (1, 3, 5)", false, olFull},
+    {"Qty IN (-50, 0, 50, 7)", false, olFull},
+    {"Price > 50.5", false, olFull},
+    {"Price >= 10 AND Price <= 20.25", false, olPartial},
+    {"Name = 'ab'", false, olFull},
+    {"Name = 'aB'", true, olFull},
+    {"Name = 'a*'", false, -1},
+    {"Name = 'Sm*'", true, -1},
+    {"Name <> 'a*'", false, -1},
+    {"Name <> 'ab'", false, olFull},
+    {"Name LIKE 'b%'", false, -1},
+    {"Name LIKE '%b'", false, olNone},
+    {"Name > 'b'", false, olFull},
+    {"Name < 'B'", false, olFull},
+    {"Name >= 'Ma'", false, olFull},
+    {"Name <= 'c'", false, olFull},
+    {"UPPER(Name) = 'AB'", true, -1},
+    {"Name IN ('a', 'Cm', 'sS')", false, olFull},
+    {"Name IS NULL", false, -1},
+    {"Name IS NOT NULL", false, -1},
+    {"Qty IS NULL", false, -1},
+    {"NOT (Grp = 3)", false, olPartial},
+    {"NOT (Grp = 3 OR Qty > 20)", false, olPartial},
+    {"Grp = 3 OR Qty > 40", false, olFull},
+    {"Grp = 3 OR Active", false, olNone},
+    {"Active AND Grp < 5", false, olPartial},
+    {"Active", false, olNone},
+    {"Grp = 3 AND Qty = 7", false, olPartial},
+    {"Grp = 3 AND Qty > 0 AND Price < 50", false, olPartial},
+    {"Price > 1 AND (Qty > -40 AND Grp = 3)", false, -1},
+    {"(Grp = 1 OR Grp = 2) AND NOT Active", false, olPartial},
+    {"Qty > 2.5", false, olNone},
+    {"Grp + 1 = 4", false, olNone},
+    {"1 = 1", false, olFull},
+    {"1 = 0", false, olFull},
+};
+
+class DataCursorFilterResults : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(DataCursorFilterResults, BitmapEqualsEvaluationEqualsNoIndexes) {
+  const auto items = testutil::GenerateItems(1000, 23);
+  TItemsTable indexed(items, 1024, true, GetParam(), true);
+  TItemsTable plain(items, 1024, true, GetParam(), false);
+  for (const TFilterCase& c : kFilterCases) {
+    SCOPED_TRACE(c.Text);
+    TOptimizeLevel level = olNone;
+    const std::vector<std::int32_t> viaBitmap = FilteredIds(indexed, c.Text, c.CaseInsensitive,
+                                                            &level);
+    if (c.Level >= 0) EXPECT_EQ(level, c.Level);
+    EXPECT_EQ(viaBitmap, EvaluatedIds(indexed, c.Text, c.CaseInsensitive));
+    EXPECT_EQ(viaBitmap, FilteredIds(plain, c.Text, c.CaseInsensitive));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DataCursorFilterResults, ::testing::Values(0, 3082));
+
+class DataCursorFilters : public ::testing::Test {
+ protected:
+  void SetUp() override { table = std::make_unique<TItemsTable>(testutil::GenerateItems(400, 5)); }
+  TFilter* Add(const std::string& Text, bool UseExisting = false) {
+    TFilter* filter = nullptr;
+    table->Cursor().AddFilter(nullptr, Text, nullptr, true, nullptr, UseExisting, true, false,
+                              false, filter);
+    return filter;
+  }
+  std::unique_ptr<TItemsTable> table;
+};
+
+TEST_F(DataCursorFilters, LimitsAndUnknownHandles) {
+  TDataCursor& cursor = table->Cursor();
+  for (int i = 0; i < 64; ++i) Add("Grp = 1");
+  EXPECT_EQ(ErrorOf([&] { Add("Grp = 2"); }), TARVEL_INTERNALLIMIT);
+  EXPECT_EQ(cursor.Filters().size(), 64u);
+  TFilter* active = cursor.Filters().front().get();
+  cursor.ActivateFilter(active);
+  EXPECT_TRUE(cursor.FiltersInEffect());
+  // An unknown handle raises after the flags were recomputed.
+  TFilter* stranger = reinterpret_cast<TFilter*>(&cursor);
+  EXPECT_EQ(ErrorOf([&] { cursor.DropFilter(stranger, false); }), TARVEL_NOSUCHFILTER);
+  EXPECT_TRUE(cursor.FiltersInEffect());
+  cursor.DropFilter(nullptr, false);
+  EXPECT_TRUE(cursor.Filters().empty());
+  EXPECT_FALSE(cursor.FiltersInEffect());
+}
+
+TEST_F(DataCursorFilters, ExpressionsThatAreNotConditionsAreRefused) {
+  TDataCursor& cursor = table->Cursor();
+  struct TCase {
+    const char* Text;
+    const char* Message;
+  };
+  for (const TCase& c : {TCase{"Grp + 1", "filter expression must be a boolean expression"},
+                         TCase{"Nothing = 1", nullptr}, TCase{"Grp = ", nullptr}}) {
+    SCOPED_TRACE(c.Text);
+    try {
+      Add(c.Text);
+      ADD_FAILURE() << "accepted";
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, TARVEL_INVALIDFILTER);
+      if (c.Message != nullptr) EXPECT_NE(e.ErrorMessage.find(c.Message), std::string::npos);
+    }
+    EXPECT_TRUE(cursor.Filters().empty());
+  }
+  TFilter* filter = nullptr;
+  EXPECT_EQ(ErrorOf([&] {
+              cursor.AddFilter(nullptr, "", nullptr, false, nullptr, false, false, false, false,
+                               filter);
+            }),
+            TARVEL_INVALIDFILTER);
+}
+
+TEST_F(DataCursorFilters, ConstantOnTheLeftIsReversedOnlyAtTheTop) {
+  TFilter* top = Add("5 < Grp");
+  EXPECT_EQ(top->FilterTokens()->FLeftExpToken->FTokenType, etFIELD);
+  EXPECT_EQ(top->FilterTokens()->FTokenOperator, eoGT);
+  TFilter* inside = Add("Active AND 5 < Grp");
+  const TExpToken* root = inside->FilterTokens();
+  const TExpToken* compare = root->FLeftExpToken->FTokenOperator == eoLT ? root->FLeftExpToken
+                                                                         : root->FRightExpToken;
+  EXPECT_EQ(compare->FTokenOperator, eoLT);
+  EXPECT_EQ(compare->FLeftExpToken->FTokenType, etCONST);
+}
+
+TEST_F(DataCursorFilters, FiltersOnExistingBitmapsComeLast) {
+  TDataCursor& cursor = table->Cursor();
+  TFilter* first = Add("Grp < 5");
+  TFilter* second = Add("Active", true);
+  TFilter* third = Add("Qty > 0");
+  ASSERT_EQ(cursor.Filters().size(), 3u);
+  EXPECT_EQ(cursor.Filters()[0].get(), first);
+  EXPECT_EQ(cursor.Filters()[1].get(), third);
+  EXPECT_EQ(cursor.Filters()[2].get(), second);
+  cursor.ActivateFilter(first);
+  cursor.ActivateFilter(second);
+  // The second is evaluated only where the first holds.
+  std::int32_t expected = 0;
+  for (const TItem& item : table->Items())
+    if (item.Grp < 5 && item.Active) ++expected;
+  EXPECT_EQ(second->FilterBitmap().TotalBitsSet(), expected);
+  EXPECT_EQ(cursor.RecordCount(), expected);
+}
+
+TEST_F(DataCursorFilters, CheapestConditionMovesToTheLeft) {
+  TFilter* filter = Add("Price > 1 AND (Qty > -40 AND Grp = 3)");
+  EXPECT_TRUE(filter->Rewritten());
+  const TExpToken* leftmost = filter->FilterTokens();
+  while (leftmost->FTokenType == etBINARY && leftmost->FTokenOperator == eoAND)
+    leftmost = leftmost->FLeftExpToken;
+  EXPECT_EQ(leftmost->FLeftExpToken->FFieldName, "Grp");
+}
+
+TEST(DataCursorFilterCounts, CountsComeFromTheIndex) {
+  std::vector<TItem> items(4);
+  items[0].Grp = 1;
+  items[1].Grp = 2;
+  items[2].Grp = 2;
+  items[3].Grp = 3;
+  TItemsTable table(items);
+  struct TCase {
+    const char* Text;
+    std::int32_t Count;
+  };
+  for (const TCase& c : {TCase{"Grp <> 2", 2}, TCase{"Grp < 2", 1}, TCase{"Grp = 2", 2},
+                         TCase{"Grp >= 2", 3}, TCase{"Grp IN (1, 3)", 2},
+                         TCase{"Grp BETWEEN 2 AND 9", 3}, TCase{"Name < NULL", 0}}) {
+    SCOPED_TRACE(c.Text);
+    TFilter* filter = nullptr;
+    table.Cursor().AddFilter(nullptr, c.Text, nullptr, true, nullptr, false, true, false, false,
+                             filter);
+    EXPECT_EQ(filter->FilterTokens()->FOptimizeCount, c.Count);
+    table.Cursor().DropFilter(filter, false);
+  }
+}
+
+TEST_F(DataCursorFilters, RangeAndFiltersCountTogether) {
+  TDataCursor& cursor = table->Cursor();
+  cursor.SetIndexPos(testutil::ixByGrpQty);
+  const auto low = table->Buffer(TItem{"", 2});
+  const auto high = table->Buffer(TItem{"", 6});
+  cursor.SetRange(false, low.data(), 1, high.data(), 1);
+  TFilter* filter = Add("Active");
+  cursor.ActivateFilter(filter);
+  std::vector<std::int32_t> expected;
+  for (std::size_t i = 0; i < table->Items().size(); ++i) {
+    const TItem& item = table->Items()[i];
+    if (item.Grp >= 2 && item.Grp <= 6 && item.Active) expected.push_back(static_cast<int>(i + 1));
+  }
+  EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(expected.size()));
+  std::vector<std::int32_t> ids = table->Ids();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, expected);
+}
+
+TEST_F(DataCursorFilters, RecordChangesFollowTheFilter) {
+  TDataCursor& cursor = table->Cursor();
+  // Few records pass: positioning uses the sorted key list.
+  TFilter* filter = Add("Grp = 3 AND Qty > 45");
+  cursor.ActivateFilter(filter);
+  const std::int32_t before = cursor.RecordCount();
+  ASSERT_GT(before, 0);
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  // A new record that passes is shown, one that does not is not.
+  TItem passing{"zz", 3, 49};
+  TItem failing{"zz", 4, 49};
+  cursor.AppendRecord(table->Buffer(passing).data(), true, true, false, false, false);
+  cursor.AppendRecord(table->Buffer(failing).data(), true, true, false, false, false);
+  EXPECT_EQ(cursor.RecordCount(), before + 1);
+  EXPECT_EQ(static_cast<std::int32_t>(table->Ids().size()), before + 1);
+  // Deleting a record that passes drops the count by one.
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(buffer.data()), 0);
+  ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), true), 0);
+  cursor.DeleteRecord(buffer.data(), true);
+  EXPECT_EQ(cursor.RecordCount(), before);
+  EXPECT_EQ(static_cast<std::int32_t>(table->Ids().size()), before);
+}
+
+bool ActiveOnly(TClientData, std::int32_t, std::uint8_t* RecordBuffer, std::int32_t) {
+  return RecordBuffer != nullptr && RecordBuffer[0] == 0 &&
+         TDataCursor::GetRecordID(RecordBuffer) % 3 == 1;
+}
+
+TEST_F(DataCursorFilters, CallbackFilterDecidesPerRecord) {
+  TDataCursor& cursor = table->Cursor();
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, "", nullptr, false, &ActiveOnly, false, false, false, false, filter);
+  EXPECT_TRUE(filter->IsCallbackFilter());
+  cursor.ActivateFilter(filter);
+  EXPECT_TRUE(cursor.HasActiveCallbackFilter());
+  std::int32_t expected = 0;
+  for (const TItem& item : table->Items())
+    if (item.Active) ++expected;
+  EXPECT_EQ(cursor.RecordCount(), expected);
+}
+
+}  // namespace
+}  // namespace tarvel
