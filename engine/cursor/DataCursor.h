@@ -70,8 +70,12 @@
 //   DataCursorBTree.cpp        key insertion and removal (later)
 //   DataCursorRanges.cpp       ranges
 //   DataCursorFilters.cpp      filters (with Filter.h / Filter.cpp)
-//   DataCursorIndexes.cpp      index management and callbacks (later)
-//   DataCursorFind.cpp, DataCursorOptimizer.cpp, DataCursorBitmaps.cpp (later)
+//   DataCursorIndexes.cpp      index choice, callbacks, a recreated index file
+//   DataCursorIndexBuild.cpp   adding (key builds) and deleting indexes
+//   DataCursorFind.cpp         Find and Locate
+//   DataCursorOptimizer.cpp    filter optimizer: levels, counts, costs, rewriting
+//   DataCursorBitmaps.cpp      condition keys and record-by-record evaluation
+//                              (TFilter's bitmaps in FilterBitmaps.cpp)
 //   DataCursorBlobs.cpp        BLOB handles: open, free, byte operations
 //   DataCursorBlobChains.cpp   BLOB block chains and the bulk steps of record editing
 //   DataCursorTextSearch.cpp   full-text keys, word tests, key byte helpers
@@ -81,6 +85,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -893,7 +898,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void NextKeyValue(std::uint8_t* Key, std::int32_t& Pos, std::int32_t Length);
   void PriorKeyValue(std::uint8_t* Key, std::int32_t& Pos, std::int32_t Length);
 
-  // ==== index management and callbacks (DataCursorIndexes.cpp, later) ========================
+  // ==== index management and callbacks (DataCursorIndexes.cpp, DataCursorIndexBuild.cpp) =====
+  // Selecting an index clears the range and recomputes the filters; adding
+  // and deleting need the table opened exclusively and move the cursor to
+  // the beginning.
   void SetIndexPos(std::uint8_t Value);
   void SetIndexName(const std::string& Value);
   bool IndexExists(const std::string& NewName) const;
@@ -910,6 +918,34 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void DeleteIndexByPos(std::uint8_t CurIndexPos, bool AddPrimaryIfNeeded,
                         bool AdjustIndexDefinitions);
   void DeleteAllIndexes();
+  // The checks and key size of a new index (Definition's KeySize and
+  // KeyFieldCount set); 10026 for an unusable size.
+  std::int32_t PrepareNewIndex(TIndexDefinition& Definition, bool Primary);
+  void AddIndex(TIndexDefinition& Definition, bool Primary, bool SuppressKeyViolation,
+                bool SendProgress, bool SendDataLost);
+  // The key build of a local cursor (DataCursorIndexBuild.cpp).
+  void BuildNewIndex(TIndexDefinition& Definition, bool Primary, bool SuppressKeyViolation);
+  // Removes a record whose key breaks the new index at NewIndexPos: its
+  // keys in the other indexes, the record count, its BLOBs and full-text
+  // words, its slot.
+  void DiscardViolatingRecord(std::int32_t RecordNumber, std::uint8_t NewIndexPos);
+  // Diagnostics over one index (DataCursorIndexCheck.cpp): a text dump of
+  // its pages, its space statistics (free space and used space), and the
+  // checks of one key and of one page's subtree that table repair uses.
+  std::string DumpIndex(std::uint8_t IndexPosToDump);
+  void GetIndexFreeSpaceStats(std::uint8_t IndexPosToCheck, std::int32_t& InternalCount,
+                              std::int64_t& InternalSpace, std::int32_t& ExternalCount,
+                              std::int64_t& ExternalSpace);
+  void GetIndexSpaceStats(std::uint8_t IndexPosToCheck, std::int32_t& InternalCount,
+                          std::int64_t& InternalSpace, std::int32_t& ExternalCount,
+                          std::int64_t& ExternalSpace, std::int32_t& KeyCount);
+  bool VerifyIndexKey(const std::uint8_t* Key, std::int32_t RecordNumber);
+  bool VerifyIndexPage(std::int32_t PageNumber, const std::uint8_t* ParentKey,
+                       std::int32_t ExpectedCount);
+  void DumpPage(std::int32_t PageNumber, std::string& Text, std::int32_t Depth);
+  // Visits every page of the subtree at PageNumber, children first.
+  void WalkIndexPages(std::int32_t PageNumber, std::int32_t Depth,
+                      const std::function<void(const TPage&)>& Visit);
   // Used by open when the shared table recreated a missing index file.
   void ResetIndexDefinitions();
   void RebuildPrimaryKeys();

@@ -10,6 +10,7 @@
 // record ID.
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/base/FieldRoutines.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpToken.h"
 
@@ -316,6 +318,9 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
     }
     std::vector<std::uint8_t> copy;
     if (FHasExpressionFields) copy.resize(FRecordSize);
+    // The expression laid out once as a program for every record of the scan.
+    std::unique_ptr<TExpProgram> program;
+    if (Callback == nullptr && Token != nullptr) program = std::make_unique<TExpProgram>(Token);
     std::int32_t inBatch = 0;
     std::int32_t number = 0;
     while (Bitmap.NextBitSet(number)) {
@@ -334,7 +339,12 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
             buffer = copy.data();
           }
           try {
-            EvaluateRecord(buffer, number, Callback, ClientData, Token, Bitmap);
+            if (program != nullptr) {
+              if (!program->Passes(buffer, this, &TDataCursor::GetFilterFieldValue, FLocaleID))
+                Bitmap.ClearBit(number);
+            } else {
+              EvaluateRecord(buffer, number, Callback, ClientData, Token, Bitmap);
+            }
           } catch (const ETarvelEngineError& e) {
             if (e.ErrorCode != TARVEL_KEYORRECDELETED) throw;
             Bitmap.ClearBit(number);

@@ -133,6 +133,7 @@ TEST_P(DataCursorFilterResults, BitmapEqualsEvaluationEqualsNoIndexes) {
   const auto items = testutil::GenerateItems(1000, 23);
   TItemsTable indexed(items, 1024, true, GetParam(), true);
   TItemsTable plain(items, 1024, true, GetParam(), false);
+  std::vector<std::vector<std::int32_t>> results;
   for (const TFilterCase& c : kFilterCases) {
     SCOPED_TRACE(c.Text);
     TOptimizeLevel level = olNone;
@@ -141,6 +142,14 @@ TEST_P(DataCursorFilterResults, BitmapEqualsEvaluationEqualsNoIndexes) {
     if (c.Level >= 0) EXPECT_EQ(level, c.Level);
     EXPECT_EQ(viaBitmap, EvaluatedIds(indexed, c.Text, c.CaseInsensitive));
     EXPECT_EQ(viaBitmap, FilteredIds(plain, c.Text, c.CaseInsensitive));
+    results.push_back(viaBitmap);
+  }
+  // The same table with every index dropped.
+  indexed.Cursor().DeleteAllIndexes();
+  for (std::size_t i = 0; i < kFilterCases.size(); ++i) {
+    SCOPED_TRACE(kFilterCases[i].Text);
+    EXPECT_EQ(FilteredIds(indexed, kFilterCases[i].Text, kFilterCases[i].CaseInsensitive),
+              results[i]);
   }
 }
 

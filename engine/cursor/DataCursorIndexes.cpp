@@ -1,7 +1,6 @@
-// TDataCursor: index management and the maintenance callbacks. Adding,
-// deleting and rebuilding indexes, and the index diagnostics, come with the
-// index-management work; opening needs ResetIndexDefinitions (a recreated
-// index file) and every maintenance operation the callbacks.
+// TDataCursor: choosing the current index, the maintenance callbacks, and
+// the definitions of a recreated index file (ResetIndexDefinitions, used by
+// open). Adding and deleting indexes are in DataCursorIndexBuild.cpp.
 
 #include <algorithm>
 #include <vector>

@@ -1,0 +1,347 @@
+// TDataCursor: adding an index to a table with records (building its keys
+// from every record, with progress and the data-lost callback) and
+// deleting indexes (their pages returned to the free-page chain).
+//
+// Key build and data loss. Records that would break a unique index are
+// noted during the build and removed only once the build has finished and
+// is kept, each with its keys in the other indexes, its BLOBs and full-text
+// words, and its slot. A build that stops (the data-lost callback answers
+// Continue false) thus restores the index file from its copy with every
+// record still in place: data and index files agree after either outcome.
+// Without a data-lost callback (and without SuppressKeyViolation) a record
+// that breaks a unique index refuses the whole index with the key-violation
+// error, and the table is left as it was.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/FieldRoutines.h"
+#include "engine/cursor/CursorCalls.h"
+#include "engine/cursor/DataCursor.h"
+
+namespace tarvel {
+
+using cursorcalls::RemoteCall;
+
+namespace {
+
+constexpr std::int32_t kMaxKeySize = 4106;
+
+}  // namespace
+
+std::int32_t TDataCursor::PrepareNewIndex(TIndexDefinition& Definition, bool Primary) {
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  std::int32_t size = 0;
+  std::int32_t count = 0;
+  while (count < kMaxKeyFields && Definition.KeyFields[count] != 0) {
+    const std::uint16_t number = Definition.KeyFields[count];
+    const TFieldDefinition* field = nullptr;
+    if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) {
+      field = FDataTable->GetFieldDefinitionByPos(number);
+    } else {
+      for (const auto& candidate : FFieldDefinitions)
+        if (candidate->FieldNum == number) field = candidate.get();
+    }
+    if (field == nullptr) RaiseCursorError(TARVEL_INVALIDFIELDNAME, std::to_string(number));
+    size += GetFieldKeySize(*field) + 1;
+    ++count;
+  }
+  const std::string name =
+      Primary ? std::string("Primary") : GetShortString(Definition.IndexName, kMaxIndexNameLength);
+  if (size > kMaxKeySize || size > IndexPageBufferSize() / 3 || (!Primary && size == 0))
+    RaiseCursorError(TARVEL_INVALIDKEY, {}, name);
+  Definition.KeyFieldCount = static_cast<std::uint8_t>(count);
+  if (Primary) Definition.KeyUnique = 1;
+  if (!Primary && Definition.KeyUnique == 0) size += 4;
+  Definition.KeySize = static_cast<std::uint16_t>(size);
+  return size;
+}
+
+void TDataCursor::AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                                  bool SendProgress, bool SendDataLost) {
+  AddIndex(NewIndexDefinition, true, SuppressKeyViolation, SendProgress, SendDataLost);
+}
+
+void TDataCursor::AddSecondaryIndex(TIndexDefinition& NewIndexDefinition,
+                                    bool SuppressKeyViolation, bool SendProgress,
+                                    bool SendDataLost) {
+  AddIndex(NewIndexDefinition, false, SuppressKeyViolation, SendProgress, SendDataLost);
+}
+
+void TDataCursor::AddIndex(TIndexDefinition& Definition, bool Primary, bool SuppressKeyViolation,
+                           bool SendProgress, bool SendDataLost) {
+  PrepareNewIndex(Definition, Primary);
+  if (IsRemote()) {
+    RemoteCall(
+        *this, Primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX,
+        [&] {
+          PackPositionBlock();
+          Pack(&Definition, static_cast<std::int32_t>(sizeof(TIndexDefinition)));
+          const std::uint8_t progress = SendProgress ? 1 : 0;
+          Pack(&progress, 1);
+          const std::uint8_t dataLost = SendDataLost ? 1 : 0;
+          if (RemoteEngineVersion() >= 42500) Pack(&dataLost, 1);
+        },
+        [&] {
+          if (Primary) FDataTable->AddPrimaryIndex(Definition);
+          else FDataTable->AddSecondaryIndex(Definition);
+          UnpackCursorInfo();
+        });
+    return;
+  }
+  BuildNewIndex(Definition, Primary, SuppressKeyViolation);
+}
+
+void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
+                                bool SuppressKeyViolation) {
+  InternalBackupIndex(FDataDirectory);
+  const std::uint8_t saved = FIndexPos;
+  bool Continue = true;
+  bool StopAsking = false;
+  std::vector<std::int32_t> discards;
+  auto finish = [&] {
+    ClearRange();
+    InternalSetIndexPos(saved);
+    UpdateFiltersInEffect();
+    RefreshRangeAndFilters();
+    SetToBegin();
+  };
+  bool restored = false;
+  auto restoreCopy = [&] {
+    if (restored) return;
+    restored = true;
+    InternalSetIndexPos(kNoIndexPos);
+    InternalRestoreIndex(FDataDirectory, false, true);
+    FDataTable->FreeBuffers(false, true, true);
+  };
+  try {
+    if (Primary) {
+      if (AutoPrimaryIndex()) {
+        // Its pages are freed while the old definition still describes them.
+        InternalSetIndexPos(kPrimaryIndexPos);
+        if (GetRootPageNumber() != 0) FreeIndexPages(GetRootPageNumber());
+        InternalSetIndexPos(kNoIndexPos);
+      }
+      FDataTable->AddPrimaryIndex(Definition);
+    } else {
+      FDataTable->AddSecondaryIndex(Definition);
+    }
+    const std::uint8_t newPos = Primary ? kPrimaryIndexPos : IndexCount();
+    std::uint16_t lastReported = 0;
+    const std::uint16_t step = std::max<std::uint16_t>(1, ProgressPercent());
+    if (RecordCount() > 0 || TotalRecordCount() > 0) {
+      std::vector<std::uint8_t> record(FRecordSize);
+      TKeyBuffer key{};
+      for (std::int32_t number = 1; number <= FDataTable->PhysicalRecordsUsed(); ++number) {
+        InternalSetIndexPos(kNoIndexPos);
+        TRecord* stored = nullptr;
+        if (!GetRecord(number, true, 1, stored, true) && !GetRecord(number, true, 1, stored, true))
+          RaiseCursorError(TARVEL_FILECORRUPT);
+        const bool inUse = stored->Status() != kRecordDeleted;
+        std::memcpy(record.data(), stored->Buffer(),
+                    std::min<std::size_t>(record.size(), static_cast<std::size_t>(stored->BufferSize())));
+        PutRecord(stored);
+        if (inUse) {
+          try {
+            InternalSetIndexPos(newPos);
+            key.fill(0);
+            GetKeyValues(record.data(), key.data());
+            if (FKeyUnique && KeyExists(key.data())) {
+              if (SuppressKeyViolation) discards.push_back(number);
+              else RaiseKeyViolation();
+            } else {
+              InsertKey(key.data(), number);
+            }
+          } catch (const ETarvelEngineError& e) {
+            if (e.ErrorCode == TARVEL_KEYVIOL) {
+              if (FDataLostCallback == nullptr) {
+                // Refused whole: nothing is removed without being asked.
+                restoreCopy();
+                throw;
+              }
+              if (!StopAsking) DoDataLost(dlKeyViolation, e.ErrorIndexName, Continue, StopAsking);
+              if (Continue) discards.push_back(number);
+            } else {
+              if (FDataLostCallback == nullptr) {
+                restoreCopy();
+                throw;
+              }
+              if (!StopAsking) DoDataLost(dlUnknown, std::string(), Continue, StopAsking);
+            }
+          }
+        }
+        const std::int32_t used = std::max<std::int32_t>(1, FDataTable->PhysicalRecordsUsed());
+        const auto percent =
+            static_cast<std::uint16_t>(static_cast<std::int64_t>(number) * 100 / used);
+        if (percent >= lastReported + step) {
+          DoProgress(percent);
+          lastReported = percent;
+        }
+        if (!Continue) break;
+      }
+    }
+    InternalSetIndexPos(kNoIndexPos);
+    if (lastReported != 100) DoProgress(100);
+    if (Continue) {
+      for (std::int32_t number : discards) DiscardViolatingRecord(number, newPos);
+      FlushBuffers(false, false, true, true, true);
+      restored = true;
+      InternalRestoreIndex(FDataDirectory, true, true);
+    } else {
+      restoreCopy();
+    }
+  } catch (...) {
+    try {
+      restoreCopy();
+      finish();
+    } catch (...) {
+      InternalSetIndexPos(saved);
+      UpdateFiltersInEffect();
+    }
+    throw;
+  }
+  finish();
+}
+
+void TDataCursor::DiscardViolatingRecord(std::int32_t RecordNumber, std::uint8_t NewIndexPos) {
+  TRecord* slot = nullptr;
+  InternalSetIndexPos(kNoIndexPos);
+  while (!GetRecord(RecordNumber, false, 0, slot, true)) {
+  }
+  try {
+    slot->SetIsDirty(true);
+    TKeyBuffer key{};
+    for (std::uint8_t pos = 0; pos <= IndexCount(); ++pos) {
+      if (pos == NewIndexPos) continue;
+      InternalSetIndexPos(pos);
+      GetKeyValues(slot->Buffer(), key.data());
+      DeleteKey(key.data());
+    }
+    InternalSetIndexPos(kNoIndexPos);
+    DecRecordCount();
+    if (BlobFieldCount() > 0) {
+      DeleteAllBlobs(slot->Buffer());
+      DeleteTextIndexKeys(slot->Buffer(), RecordNumber);
+      UpdateBlobSignatures(slot->Buffer(), true);
+      WriteBlobBuffers();
+      UpdateBlobBlocks(slot->Buffer(), false, true);
+      FreeAllBlobs(false, true);
+    } else {
+      DeleteTextIndexKeys(slot->Buffer(), RecordNumber);
+    }
+    ReleaseRecord(slot);
+  } catch (...) {
+    PutRecord(slot);
+    throw;
+  }
+  PutRecord(slot);
+}
+
+// ---- deleting ---------------------------------------------------------------------------------------
+
+void TDataCursor::FreeIndexPages(std::int32_t PageNumber) {
+  if (PageNumber < 1 || PageNumber > FDataTable->PhysicalPagesUsed())
+    RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
+  TPage* page = FetchPage(FIndexPos, PageNumber);
+  std::vector<std::int32_t> children;
+  if (!page->IsLeaf())
+    for (std::int32_t i = 1; i <= page->NumberOfKeys(); ++i)
+      children.push_back(page->GetRecordNumber(i));
+  PutPage(page);
+  for (std::int32_t child : children) FreeIndexPages(child);
+  page = FetchPage(FIndexPos, PageNumber);
+  ReleasePage(page);
+  PutPage(page);
+}
+
+void TDataCursor::DeleteIndex(const std::string& DeleteIndexName) {
+  CheckExclusive();
+  CheckNotReadOnly();
+  const std::int32_t pos = FindIndexPos(DeleteIndexName, true);
+  if (pos < 0) RaiseCursorError(TARVEL_INVALIDINDEXNAME, {}, DeleteIndexName);
+  if (IsRemote()) {
+    RemoteCall(
+        *this, REQUEST_DELETEINDEX,
+        [&] {
+          PackPositionBlock();
+          PackString(DeleteIndexName);
+        },
+        [&] {
+          ClearRange();
+          DeleteIndexByPos(static_cast<std::uint8_t>(pos), true, true);
+          FIndexPos = kUnsetIndexPos;
+          InternalSetIndexPos(kPrimaryIndexPos);
+          UnpackCursorInfo();
+        });
+    return;
+  }
+  ClearRange();
+  DeleteIndexByPos(static_cast<std::uint8_t>(pos), true, true);
+  FIndexPos = kUnsetIndexPos;
+  InternalSetIndexPos(kPrimaryIndexPos);
+  UpdateFiltersInEffect();
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TDataCursor::DeleteIndexByPos(std::uint8_t CurIndexPos, bool AddPrimaryIfNeeded,
+                                   bool AdjustIndexDefinitions) {
+  const bool definedPrimary = CurIndexPos == kPrimaryIndexPos && !AutoPrimaryIndex();
+  if (!IsRemote() && !(CurIndexPos == kPrimaryIndexPos && AutoPrimaryIndex())) {
+    const std::uint8_t saved = FIndexPos;
+    InternalSetIndexPos(CurIndexPos);
+    try {
+      const std::int32_t root = GetRootPageNumber();
+      if (root != 0) FreeIndexPages(root);
+    } catch (...) {
+      InternalSetIndexPos(saved);
+      throw;
+    }
+    InternalSetIndexPos(saved);
+  }
+  FDataTable->DeleteIndex(CurIndexPos, AdjustIndexDefinitions);
+  // The definitions moved: the current position's definition is loaded again.
+  const std::uint8_t current = FIndexPos;
+  FIndexPos = kUnsetIndexPos;
+  InternalSetIndexPos(current > IndexCount() && current != kNoIndexPos && current != kTextIndexPos
+                          ? kPrimaryIndexPos
+                          : current);
+  if (!IsRemote() && definedPrimary && AddPrimaryIfNeeded) {
+    const std::uint8_t saved = FIndexPos;
+    InternalSetIndexPos(kPrimaryIndexPos);
+    RebuildPrimaryKeys();
+    InternalSetIndexPos(saved);
+  }
+}
+
+void TDataCursor::DeleteAllIndexes() {
+  CheckExclusive();
+  CheckNotReadOnly();
+  auto deleteAll = [&] {
+    ClearRange();
+    for (std::int32_t pos = IndexCount(); pos >= 0; --pos)
+      DeleteIndexByPos(static_cast<std::uint8_t>(pos), true, true);
+    FIndexPos = kUnsetIndexPos;
+    InternalSetIndexPos(kPrimaryIndexPos);
+  };
+  if (IsRemote()) {
+    RemoteCall(
+        *this, REQUEST_DELETEALLINDEXES, [&] { PackPositionBlock(); },
+        [&] {
+          deleteAll();
+          UnpackCursorInfo();
+        });
+    return;
+  }
+  deleteAll();
+  UpdateFiltersInEffect();
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+}  // namespace tarvel

@@ -1,0 +1,242 @@
+// Adding and deleting indexes on a table with records: unique indexes over
+// duplicates with and without a data-lost callback, a build stopped by the
+// callback, progress, key sizes, deletion by name and of every index; after
+// each, every index holds exactly one key per record.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorItems_testutil.h"
+#include "engine/database/DataSession.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::ErrorOf;
+using testutil::TItem;
+using testutil::TItemsTable;
+
+// Every index's tree checks and holds one key per record.
+void ExpectConsistent(TDataCursor& Cursor) {
+  const std::uint8_t saved = Cursor.IndexPos();
+  for (std::uint8_t pos = 0; pos <= Cursor.IndexCount(); ++pos) {
+    SCOPED_TRACE("index " + std::to_string(pos));
+    Cursor.InternalSetIndexPos(pos);
+    EXPECT_EQ(Cursor.CheckIndexTree(), Cursor.TotalRecordCount());
+  }
+  Cursor.InternalSetIndexPos(saved);
+}
+
+TIndexDefinition UniqueOnGrp() {
+  TIndexDefinition index{};
+  SetShortString(index.IndexName, kMaxIndexNameLength, "UGrp");
+  index.KeyFields[0] = testutil::iGrp;
+  index.KeyUnique = 1;
+  return index;
+}
+
+struct TDataLostLog {
+  int Calls = 0;
+  bool AnswerContinue = true;
+  bool AnswerStopAsking = false;
+  std::vector<std::string> Context;
+};
+
+bool LogDataLost(TClientData ClientData, TDataLossCause Cause, const std::string& ContextInfo,
+                 bool& Continue, bool& StopAsking) {
+  auto* log = static_cast<TDataLostLog*>(ClientData);
+  ++log->Calls;
+  EXPECT_EQ(Cause, dlKeyViolation);
+  log->Context.push_back(ContextInfo);
+  Continue = log->AnswerContinue;
+  StopAsking = log->AnswerStopAsking;
+  return true;
+}
+
+class DataCursorIndexes : public ::testing::Test {
+ protected:
+  void SetUp() override { table = std::make_unique<TItemsTable>(testutil::GenerateItems(120, 9)); }
+  std::set<std::int32_t> Groups() {
+    std::set<std::int32_t> groups;
+    for (const TItem& item : table->Items()) groups.insert(item.Grp);
+    return groups;
+  }
+  std::unique_ptr<TItemsTable> table;
+};
+
+TEST_F(DataCursorIndexes, UniqueIndexOverDuplicatesWithoutCallbackIsRefused) {
+  TDataCursor& cursor = table->Cursor();
+  const std::int32_t records = cursor.TotalRecordCount();
+  const std::uint8_t indexes = cursor.IndexCount();
+  TIndexDefinition index = UniqueOnGrp();
+  EXPECT_EQ(ErrorOf([&] { cursor.AddSecondaryIndex(index, false, false, false); }),
+            TARVEL_KEYVIOL);
+  EXPECT_EQ(cursor.TotalRecordCount(), records);
+  EXPECT_EQ(cursor.IndexCount(), indexes);
+  EXPECT_EQ(static_cast<std::int32_t>(table->Ids().size()), records);
+  ExpectConsistent(cursor);
+}
+
+TEST_F(DataCursorIndexes, CallbackThatGoesOnRemovesTheViolatingRecords) {
+  TDataCursor& cursor = table->Cursor();
+  TDataLostLog log;
+  cursor.SetDataLostCallback(&log, &LogDataLost);
+  TIndexDefinition index = UniqueOnGrp();
+  cursor.AddSecondaryIndex(index, false, false, true);
+  const auto groups = Groups();
+  EXPECT_EQ(cursor.TotalRecordCount(), static_cast<std::int32_t>(groups.size()));
+  EXPECT_EQ(log.Calls, static_cast<int>(table->Items().size() - groups.size()));
+  EXPECT_EQ(log.Context.front(), "UGrp");
+  ExpectConsistent(cursor);
+  // The first record of each group stays.
+  std::set<std::int32_t> kept;
+  for (std::int32_t id : table->Ids()) kept.insert(id);
+  std::set<std::int32_t> expected;
+  std::set<std::int32_t> seen;
+  for (std::size_t i = 0; i < table->Items().size(); ++i)
+    if (seen.insert(table->Items()[i].Grp).second) expected.insert(static_cast<int>(i + 1));
+  EXPECT_EQ(kept, expected);
+}
+
+TEST_F(DataCursorIndexes, StopAskingAndSuppressingAskOnceOrNever) {
+  struct TCase {
+    const char* Name;
+    bool Callback;
+    bool StopAsking;
+    bool Suppress;
+    int Calls;
+  };
+  for (const TCase& c : {TCase{"StopAsking", true, true, false, 1},
+                         TCase{"SuppressKeyViolation", false, false, true, 0}}) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    TDataCursor& cursor = table->Cursor();
+    TDataLostLog log;
+    log.AnswerStopAsking = c.StopAsking;
+    if (c.Callback) cursor.SetDataLostCallback(&log, &LogDataLost);
+    TIndexDefinition index = UniqueOnGrp();
+    cursor.AddSecondaryIndex(index, c.Suppress, false, true);
+    EXPECT_EQ(log.Calls, c.Calls);
+    EXPECT_EQ(cursor.TotalRecordCount(), static_cast<std::int32_t>(Groups().size()));
+    ExpectConsistent(cursor);
+  }
+}
+
+TEST_F(DataCursorIndexes, BuildStoppedByTheCallbackLeavesTheTableAsItWas) {
+  TDataCursor& cursor = table->Cursor();
+  // Go on for the first violations, then stop: nothing is removed.
+  struct TStopLater {
+    int Calls = 0;
+  } stop;
+  cursor.SetDataLostCallback(&stop, [](TClientData Data, TDataLossCause, const std::string&,
+                                       bool& Continue, bool&) {
+    Continue = ++static_cast<TStopLater*>(Data)->Calls < 5;
+    return true;
+  });
+  const std::int32_t records = cursor.TotalRecordCount();
+  const std::uint8_t indexes = cursor.IndexCount();
+  TIndexDefinition index = UniqueOnGrp();
+  cursor.AddSecondaryIndex(index, false, false, true);
+  EXPECT_EQ(stop.Calls, 5);
+  EXPECT_EQ(cursor.IndexCount(), indexes);
+  EXPECT_EQ(cursor.TotalRecordCount(), records);
+  EXPECT_EQ(static_cast<std::int32_t>(table->Ids().size()), records);
+  ExpectConsistent(cursor);
+}
+
+TEST(DataCursorIndexProgress, ReportedAtEachStepAndOnceAtTheEnd) {
+  TItemsTable table(testutil::GenerateItems(1000, 3));
+  TDataCursor& cursor = table.Cursor();
+  table.Session().Session().SetProgress(10);
+  std::vector<std::uint16_t> reported;
+  cursor.SetProgressCallback(&reported, [](TClientData Data, std::uint16_t Percent) {
+    static_cast<std::vector<std::uint16_t>*>(Data)->push_back(Percent);
+    return true;
+  });
+  TIndexDefinition index{};
+  SetShortString(index.IndexName, kMaxIndexNameLength, "ByActive");
+  index.KeyFields[0] = testutil::iActive;
+  cursor.AddSecondaryIndex(index, false, true, false);
+  EXPECT_EQ(reported, (std::vector<std::uint16_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  ExpectConsistent(cursor);
+}
+
+TEST_F(DataCursorIndexes, KeySizesOutsideTheLimitsAreRefused) {
+  TDataCursor& cursor = table->Cursor();
+  TIndexDefinition empty{};
+  SetShortString(empty.IndexName, kMaxIndexNameLength, "Empty");
+  EXPECT_EQ(ErrorOf([&] { cursor.AddSecondaryIndex(empty, false, false, false); }),
+            TARVEL_INVALIDKEY);
+  TIndexDefinition wide{};
+  SetShortString(wide.IndexName, kMaxIndexNameLength, "Wide");
+  for (int i = 0; i < 20; ++i) wide.KeyFields[i] = testutil::iName;
+  EXPECT_EQ(ErrorOf([&] { cursor.AddSecondaryIndex(wide, false, false, false); }),
+            TARVEL_INVALIDKEY);
+}
+
+TEST_F(DataCursorIndexes, DeletingByNameAndDeletingAll) {
+  TDataCursor& cursor = table->Cursor();
+  const std::uint8_t count = cursor.IndexCount();
+  cursor.DeleteIndex("  bynameci ");
+  EXPECT_EQ(cursor.IndexCount(), count - 1);
+  // The later indexes moved down one place.
+  EXPECT_EQ(cursor.FindIndexPos("ByGrpQty", false), testutil::ixByGrpQty - 1);
+  EXPECT_FALSE(cursor.IndexExists("ByNameCI"));
+  ExpectConsistent(cursor);
+  EXPECT_EQ(ErrorOf([&] { cursor.DeleteIndex("Nothing"); }), TARVEL_INVALIDINDEXNAME);
+  cursor.DeleteAllIndexes();
+  EXPECT_EQ(cursor.IndexCount(), 0);
+  EXPECT_TRUE(cursor.AutoPrimaryIndex());
+  cursor.SetIndexName("");
+  EXPECT_EQ(cursor.IndexPos(), kPrimaryIndexPos);
+  EXPECT_EQ(static_cast<std::int32_t>(table->Ids().size()), cursor.TotalRecordCount());
+  ExpectConsistent(cursor);
+}
+
+TEST(DataCursorIndexDiagnostics, DumpStatsAndChecks) {
+  TItemsTable empty({});
+  EXPECT_EQ(empty.Cursor().DumpIndex(testutil::ixByName), "");
+
+  TItemsTable table(testutil::GenerateItems(300, 4));
+  TDataCursor& cursor = table.Cursor();
+  const std::string dump = cursor.DumpIndex(testutil::ixByGrpQty);
+  EXPECT_EQ(dump.rfind("\r\n\r\nRoot Page # ", 0), 0u);
+  EXPECT_NE(dump.find("External Page # "), std::string::npos);
+  std::int32_t internalCount = 0, externalCount = 0, keys = 0;
+  std::int64_t internalSpace = 0, externalSpace = 0;
+  cursor.GetIndexSpaceStats(testutil::ixByGrpQty, internalCount, internalSpace, externalCount,
+                            externalSpace, keys);
+  EXPECT_EQ(keys - internalSpace / (cursor.GetIndexDefinition(testutil::ixByGrpQty).KeySize + 8),
+            cursor.TotalRecordCount());
+  EXPECT_GE(internalCount, 1);
+  EXPECT_GE(externalCount, 2);
+  std::int32_t freeInternal = 0, freeExternal = 0;
+  std::int64_t freeInternalSpace = 0, freeExternalSpace = 0;
+  cursor.GetIndexFreeSpaceStats(testutil::ixByGrpQty, freeInternal, freeInternalSpace,
+                                freeExternal, freeExternalSpace);
+  EXPECT_EQ(freeExternal, externalCount);
+  EXPECT_EQ(freeExternalSpace + externalSpace,
+            std::int64_t{externalCount} * cursor.IndexPageBufferSize());
+  cursor.InternalSetIndexPos(testutil::ixByGrpQty);
+  EXPECT_TRUE(cursor.VerifyIndexPage(cursor.GetRootPageNumber(), nullptr,
+                                     cursor.TotalRecordCount()));
+  EXPECT_FALSE(cursor.VerifyIndexPage(cursor.GetRootPageNumber(), nullptr,
+                                      cursor.TotalRecordCount() + 1));
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(buffer.data()), 0);
+  TDataCursor::TKeyBuffer key{};
+  cursor.GetKeyValues(buffer.data(), key.data());
+  const std::int32_t number = cursor.PhysicalRecordNumber();
+  EXPECT_TRUE(cursor.VerifyIndexKey(key.data(), number));
+  EXPECT_FALSE(cursor.VerifyIndexKey(key.data(), number + 1));
+}
+
+}  // namespace
+}  // namespace tarvel
