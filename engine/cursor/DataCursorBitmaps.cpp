@@ -254,19 +254,19 @@ bool TDataCursor::GetFilterFieldValue(TClientData ClientData, std::uint8_t* Reco
       if (memo) FieldToken->FValue[0] = 0;
     } else {
       std::int32_t size = 0;
-      cursor->OpenBlob(FieldToken->FFieldNumber, RecordData, 1, false, false, size, true);
+      cursor->OpenBlob(FieldToken->FFieldNumber, RecordData, 1, true, true, size, true);
       try {
         FieldToken->SetDataSize(size + (memo ? 1 : 0));
         std::int32_t actual = 0;
         if (size > 0)
           cursor->GetBlob(FieldToken->FFieldNumber, RecordData, 0, FieldToken->FValue, size, actual,
-                          false);
+                          true);
         if (memo) FieldToken->FValue[size] = 0;
       } catch (...) {
-        cursor->FreeBlob(FieldToken->FFieldNumber, RecordData, false, false);
+        cursor->FreeBlob(FieldToken->FFieldNumber, RecordData, true, true);
         throw;
       }
-      cursor->FreeBlob(FieldToken->FFieldNumber, RecordData, false, false);
+      cursor->FreeBlob(FieldToken->FFieldNumber, RecordData, true, true);
     }
   } else if (field.DataType == dtString) {
     isBlank = RecordData[field.Offset] == 0;

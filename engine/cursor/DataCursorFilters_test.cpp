@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpToken.h"
@@ -332,6 +334,61 @@ TEST_F(DataCursorFilters, CallbackFilterDecidesPerRecord) {
   for (const TItem& item : table->Items())
     if (item.Active) ++expected;
   EXPECT_EQ(cursor.RecordCount(), expected);
+}
+
+// Full-text conditions: the bitmap from the full-text index against the
+// word test of every record.
+TEST(DataCursorTextFilters, IndexAgreesWithTheWordTest) {
+  testutil::TBlobTable table(testutil::TBlobTableSpec{});
+  auto cursor = table.Open();
+  const std::vector<std::string> words = {"gato", "perro", "casa", "Casado", "cama", "mesa",
+                                          "silla", "sol", "mar", "luz"};
+  std::mt19937 random(17);
+  for (std::int32_t id = 1; id <= 150; ++id) {
+    std::string notes;
+    const int count = static_cast<int>(random() % 5);
+    for (int i = 0; i < count; ++i) notes += words[random() % words.size()] + " ";
+    testutil::AppendBlobRecord(*cursor, id, "n" + std::to_string(id), testutil::Text(notes));
+  }
+  auto evaluated = [&](const std::string& Text) {
+    TExpToken* tree = cursor->ParseFilterExpression(Text, false, false);
+    std::vector<std::int32_t> ids;
+    for (std::int32_t n = 1; n <= cursor->PhysicalRecordsUsed(); ++n) {
+      TRecord* record = nullptr;
+      EXPECT_TRUE(cursor->GetRecord(n, false, 1, record, true));
+      std::vector<std::uint8_t> buffer(record->Buffer(), record->Buffer() + cursor->RecordSize());
+      const bool inUse = record->Status() != kRecordDeleted;
+      cursor->PutRecord(record);
+      if (!inUse) continue;
+      EvaluateExpTokens(tree, buffer.data(), cursor.get(), &TDataCursor::GetFilterFieldValue,
+                        cursor->LocaleIDValue());
+      std::int16_t word = 0;
+      std::memcpy(&word, tree->FValue, 2);
+      if (NormalizeBoolean(word) != 0) ids.push_back(TDataCursor::GetRecordID(buffer.data()));
+    }
+    FreeExpTokens(tree);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (const char* text :
+       {"TEXTSEARCH('gato' IN Notes)", "TEXTSEARCH('gato perro' IN Notes)",
+        "TEXTSEARCH('ca*' IN Notes)", "TEXTSEARCH('CASA' IN Notes) AND Id > 40",
+        "TEXTSEARCH('mesa' IN Notes) OR TEXTSEARCH('sol' IN Notes)",
+        "NOT TEXTSEARCH('luz' IN Notes)"}) {
+    SCOPED_TRACE(text);
+    TFilter* filter = nullptr;
+    cursor->AddFilter(nullptr, text, nullptr, true, nullptr, false, true, false, false, filter);
+    cursor->ActivateFilter(filter);
+    std::vector<std::int32_t> ids;
+    std::vector<std::uint8_t> buffer(cursor->RecordSize());
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(buffer.data()) == 0)
+      ids.push_back(TDataCursor::GetRecordID(buffer.data()));
+    std::sort(ids.begin(), ids.end());
+    cursor->DropFilter(filter, false);
+    EXPECT_EQ(ids, evaluated(text));
+    EXPECT_FALSE(ids.empty());
+  }
 }
 
 }  // namespace
