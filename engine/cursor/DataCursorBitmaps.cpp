@@ -323,13 +323,33 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
     if (Callback == nullptr && Token != nullptr) program = std::make_unique<TExpProgram>(Token);
     std::int32_t inBatch = 0;
     std::int32_t number = 0;
-    while (Bitmap.NextBitSet(number)) {
+    // Reads ahead over the records the scan will examine: the read-ahead of
+    // physical order follows the filter bitmap from the current record, so
+    // both stand for the scan while it runs.
+    TDataBitmap savedFilterBitmap;
+    savedFilterBitmap.Assign(FFilterBitmap);
+    FFilterBitmap.Assign(Bitmap);
+    const std::int32_t savedRecordNumber = FCurRecordNumber;
+    struct TScanState {
+      TDataCursor& Cursor;
+      TDataBitmap& Scan;
+      TDataBitmap& Saved;
+      std::int32_t SavedNumber;
+      ~TScanState() {
+        Scan.Assign(Cursor.FilterBitmap());
+        Cursor.FilterBitmap().Assign(Saved);
+        Cursor.FCurRecordNumber = SavedNumber;
+      }
+    } scanState{*this, Bitmap, savedFilterBitmap, savedRecordNumber};
+    TDataBitmap& scan = FFilterBitmap;
+    while (scan.NextBitSet(number)) {
       TRecord* record = nullptr;
+      FCurRecordNumber = number - 1;
       if (!GetRecord(number, true, 1, record, true) && !GetRecord(number, true, 1, record, true))
         RaiseCursorError(TARVEL_FILECORRUPT);
       try {
         if (record->Status() == kRecordDeleted) {
-          Bitmap.ClearBit(number);
+          scan.ClearBit(number);
         } else {
           std::uint8_t* buffer = record->Buffer();
           if (FHasExpressionFields) {
@@ -341,13 +361,13 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
           try {
             if (program != nullptr) {
               if (!program->Passes(buffer, this, &TDataCursor::GetFilterFieldValue, FLocaleID))
-                Bitmap.ClearBit(number);
+                scan.ClearBit(number);
             } else {
-              EvaluateRecord(buffer, number, Callback, ClientData, Token, Bitmap);
+              EvaluateRecord(buffer, number, Callback, ClientData, Token, scan);
             }
           } catch (const ETarvelEngineError& e) {
             if (e.ErrorCode != TARVEL_KEYORRECDELETED) throw;
-            Bitmap.ClearBit(number);
+            scan.ClearBit(number);
           }
         }
       } catch (...) {
