@@ -1094,6 +1094,17 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                    bool ForceIndexRebuild, bool RecoverDeletedRecords);
   void RepairHeaders(bool VerifyOnly, bool& DataValid, bool& IndexValid, bool& BlobValid);
   void UpgradeTable(bool SendProgress, bool SendLog);
+  // Gives the table a new structure (the arguments as CreateTable's;
+  // NewLastAutoIncID -1 keeps the table's value); fields are matched by
+  // number. Needs an exclusive, closed, writable cursor outside a transaction.
+  void AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
+                  std::uint16_t NewUserMinorVersion, bool NewEncrypted,
+                  const std::string& NewPassword, const std::string& NewDescription,
+                  std::int32_t NewIndexPageSize, std::int32_t NewBlobBlockSize,
+                  std::int32_t NewLastAutoIncID, const TTextIndexParams& NewTextParams,
+                  bool SuppressBackups, bool SendProgress, bool SendDataLost,
+                  std::uint16_t NewFieldCount, TFieldDefinition* NewFieldDefinitions,
+                  std::uint8_t NewIndexCount, TIndexDefinition* NewIndexDefinitions);
   void UpdateDataHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
                         std::int32_t NewLastAutoIncID, std::int32_t NewBlobBlockSize,
                         std::int32_t NewIndexPageSize, const std::string& NewDescription,

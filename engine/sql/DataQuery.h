@@ -96,17 +96,17 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   void FreeIndexDefinitions();
 
   // ---- preparation and execution (QueryExecution.cpp) ------------------------------
-  // Prepares the sub-queries and merge queries first, then this statement.
-  // CREATE TABLE builds its definitions; what needs the table cursor (the
-  // location of the result or target table, the binding of columns) is
-  // done by the cursor layer's preparation.
+  // Prepares the sub-queries and merge queries first, then this statement by
+  // its kind: SELECT, INSERT, UPDATE and DELETE by the query side below;
+  // CREATE TABLE, ALTER TABLE and CREATE INDEX build their definitions
+  // (TableDefinitions.cpp); the other table statements locate their table;
+  // the transaction statements need nothing.
   void PrepareQuery();
-  // Runs the prepared statement: the plan header, the statement, the
-  // execution time, the plan footer. ResultSet receives a SELECT's result
-  // cursor. The transaction statements run on the statement's directory;
-  // the statements that read or change tables raise the execution error
-  // "<kind> statements are not available in this version of the engine"
-  // until their execution is built.
+  // Runs the prepared statement: the plan header, every sub-query and merge
+  // query (the first aborted one makes this one return false at once), the
+  // statement by its kind, the execution time and the plan footer.
+  // ResultSet receives a SELECT's result cursor (null for other kinds).
+  // False when a SELECT was aborted through the progress callback.
   bool ExecuteQuery(TDataCursor*& ResultSet);
 
   // ---- queries: preparation and results (QueryPrepare.cpp, QueryResult.cpp) ----
@@ -146,6 +146,54 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // sub-select and the answer of its last test.
   struct TSelectState;
   std::unique_ptr<TSelectState> FSelectState;
+
+  // ---- data-changing statements: preparation and rows (QueryPending.cpp) -----------
+  // INSERT / UPDATE / DELETE: the source tables opened with their record
+  // buffers, the assigned columns bound to the target (the first source
+  // table) and their values verified; UPDATE and DELETE leave the
+  // conditions evaluated row by row in FScanExpressionTokens (and
+  // FTempScanExpressionTokens).
+  void PrepareInsert();
+  void PrepareUpdate();
+  void PrepareDelete();
+  // Before each execution: every source cursor and the LASTAUTOINC /
+  // IDENT_CURRENT tables brought up to date.
+  void RefreshSourceTables();
+  void RefreshExtraTables();
+  // Verifies again the expressions a bound parameter may change: the
+  // assigned values (INSERT, UPDATE) and the scan expressions (UPDATE,
+  // DELETE).
+  void VerifyUpdateValues(bool AllowUnknownTypes);
+  void ReverifyConditions();
+  // The combined rows of the source tables: FirstRow and NextRow read the
+  // first and next row (every source table's FCurRecordBuffer holds its
+  // current record), false when there is none; RefreshRow reads on from the
+  // driver's present position after its current record was deleted.
+  bool FirstRow();
+  bool NextRow();
+  bool RefreshRow();
+
+  // ---- data-changing statements (QueryDataChange.cpp) ------------------------------
+  void ExecuteInsertValues();
+  // False when aborted through the progress callback.
+  bool ExecuteInsertSelect();
+  bool ExecuteUpdate();
+  bool ExecuteDelete();
+
+  // ---- table, index and transaction statements (QueryTableStatements.cpp) ------------
+  void ExecuteTableStatement();
+  void ExecuteTransactionStatement();
+  // EXPORT TABLE / IMPORT TABLE on FResultTable.
+  void ExecuteExportImport();
+  // The file an EXPORT or IMPORT names. A local process reads and writes
+  // the files its user asks for; a server session must keep the file inside
+  // the session's own folders (the server fills this check).
+  void CheckTransferFile(const std::string& FileName) const;
+
+  // ---- table definitions (TableDefinitions.cpp) ---------------------------------------
+  void PrepareCreateTable();
+  void PrepareCreateIndex();
+  void PrepareAlterTable();
 
   // ---- execution ---------------------------------------------------------------
   // Raises engine error 11950 "SQL execution error - %s" with the message

@@ -1,6 +1,10 @@
+// The execution frame every statement runs in, and the dispatch of
+// preparation and execution by statement kind.
+
 #include "engine/base/OSRoutines.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryPrepareSteps.h"
 #include "engine/sql/QueryPlan.h"
 #include "engine/sql/QueryStatement.h"
 
@@ -13,8 +17,35 @@ void TDataQuery::PrepareQuery() {
     case qtSelect:
       PrepareSelect();
       break;
+    case qtInsert:
+      PrepareInsert();
+      break;
+    case qtUpdate:
+      PrepareUpdate();
+      break;
+    case qtDelete:
+      PrepareDelete();
+      break;
     case qtCreateTable:
-      BuildCreateTableDefinitions();
+      PrepareCreateTable();
+      break;
+    case qtAlterTable:
+      PrepareAlterTable();
+      break;
+    case qtCreateIndex:
+      PrepareCreateIndex();
+      break;
+    case qtEmptyTable:
+    case qtOptimizeTable:
+    case qtExportTable:
+    case qtImportTable:
+    case qtVerifyTable:
+    case qtRepairTable:
+    case qtUpgradeTable:
+    case qtDropTable:
+    case qtRenameTable:
+    case qtDropIndex:
+      tarvel::LocateResultTable(*this);
       break;
     default:
       break;
@@ -22,62 +53,53 @@ void TDataQuery::PrepareQuery() {
 }
 
 bool TDataQuery::ExecuteQuery(TDataCursor*& ResultSet) {
-  ResultSet = nullptr;
-  const bool transaction = FQueryType == qtStartTransaction || FQueryType == qtRollback ||
-                           FQueryType == qtCommit;
-  if (FQueryType == qtSelect) {
-    const std::uint32_t start = GetTicks();
-    TQueryPlan plan(*FQueryStatement);
-    const bool planned = GeneratePlan();
-    if (planned) plan.Header(*this);
-    for (auto& query : FSubQueries) {
-      TDataCursor* ignored = nullptr;
-      if (!query->ExecuteQuery(ignored)) return false;
-    }
-    for (auto& query : FMergeQueries) {
-      TDataCursor* ignored = nullptr;
-      if (!query->ExecuteQuery(ignored)) return false;
-    }
-    const bool completed = ExecuteSelect(ResultSet);
-    const std::uint32_t now = GetTicks();
-    FExecutionTime = now > start ? TicksElapsed(start, now) / 1000.0 : 0;
-    if (planned) plan.Footer(*this);
-    return completed;
-  }
-  if (!transaction)
-    ExecuteError(QueryTypeToStr(FQueryType) +
-                 " statements are not available in this version of the engine");
   const std::uint32_t start = GetTicks();
   TQueryPlan plan(*FQueryStatement);
   const bool planned = GeneratePlan();
   if (planned) plan.Header(*this);
-  FRowsAffected = 0;
-  TDataDirectory* directory = DataDirectory();
-  const std::string name = FQueryStatement->ProperDataDirectoryName();
+
+  for (auto& query : FSubQueries) {
+    TDataCursor* ignored = nullptr;
+    if (!query->ExecuteQuery(ignored)) return false;
+  }
+  for (auto& query : FMergeQueries) {
+    TDataCursor* ignored = nullptr;
+    if (!query->ExecuteQuery(ignored)) return false;
+  }
+
+  ResultSet = nullptr;
+  bool completed = true;
   switch (FQueryType) {
+    case qtSelect:
+      completed = ExecuteSelect(ResultSet);
+      break;
+    case qtInsert:
+      if (FSubQueries.empty() || FSubQueries.front()->FSubSelectType != stInsertSelect)
+        ExecuteInsertValues();
+      else
+        completed = ExecuteInsertSelect();
+      break;
+    case qtUpdate:
+      completed = ExecuteUpdate();
+      break;
+    case qtDelete:
+      completed = ExecuteDelete();
+      break;
     case qtStartTransaction:
-      if (directory->InTransaction())
-        ExecuteError("Transaction already in progress for " + name + " database");
-      directory->StartTransaction(false, FTransactionTables.get());
-      break;
     case qtRollback:
-      if (!directory->InTransaction())
-        ExecuteError("No transaction in progress for " + name + " database");
-      directory->RollbackTransaction(false);
-      break;
     case qtCommit:
-      if (!directory->InTransaction())
-        ExecuteError("No transaction in progress for " + name + " database");
-      directory->CommitTransaction(FCommitFlush, true, false);
+      ExecuteTransactionStatement();
       break;
     default:
+      ExecuteTableStatement();
       break;
   }
+
   const std::uint32_t now = GetTicks();
   FExecutionTime = now > start ? TicksElapsed(start, now) / 1000.0 : 0;
   if (planned) plan.Footer(*this);
   FIsOpen = true;
-  return true;
+  return completed;
 }
 
 }  // namespace tarvel

@@ -103,6 +103,7 @@ void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t 
   ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
   TDataQuery& query = *FDataQuery;
   query.PrepareQuery();
+  FPrepared = true;
   FIsLiveResult = query.FLiveResult;
   FInplaceResult = query.FInPlaceResult;
   FSelectAllColumns = query.FSelectAllColumns;
@@ -122,6 +123,7 @@ void TQueryStatement::ParseStatement(const std::string& SQLText, std::int32_t SQ
   // A statement is prepared once; a repeated preparation starts afresh.
   FConstantParameters.clear();
   FSecrets.clear();
+  FPrepared = false;
   FDataQuery = std::make_unique<TDataQuery>(this);
 
   TExpressionParser& parser = *FExpressionParser;
@@ -161,7 +163,7 @@ void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t Pa
                   WantProgress, WantDataLost, WantLog);
     return;
   }
-  if (FReset || FStatementType == qtNone)
+  if (FReset || !FPrepared)
     ExecuteError("Internal error: the statement has not been prepared");
   FGeneratePlan = GeneratePlan;
   FPlan.clear();

@@ -1,5 +1,5 @@
 // The statement object: kinds, table names, settings copied into the
-// query, execution of the transaction statements, the "not available"
+// query, execution of scripts and of the transaction statements, the
 // execution error, registration, callbacks and the remote exchanges.
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ TEST(StatementSettings, LiveResultAndRowLimitReachTheQuery) {
 
   TQueryStatement update(&db.Directory());
   update.SetMaxNumOfRows(10);
-  update.PrepareStatement("UPDATE t SET a = 1");
+  update.ParseStatement("UPDATE t SET a = 1");
   EXPECT_EQ(update.DataQuery()->FMaxNumOfRows, -1);
   EXPECT_TRUE(update.DataQuery()->FWantLiveResult);
 }
@@ -159,27 +159,32 @@ TEST(SourceAliasList, SortsAndFindsWithoutRegardToCase) {
   EXPECT_EQ(index, 2);  // where it would go
 }
 
-TEST(StatementExecution, TableStatementsAreNotAvailableWithoutTheCursor) {
+TEST(StatementExecution, ScriptsRecordEachStatementsOutcome) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(
-      "CREATE TABLE t (a INTEGER, PRIMARY KEY (a));\n"
-      "CREATE INDEX i ON t (a);\n"
-      "INSERT INTO t VALUES (1);\n"
-      "SELECT a FROM t;\n"
+      "CREATE TABLE t (a INTEGER, b VARCHAR(10), PRIMARY KEY (a));\n"
+      "INSERT INTO t VALUES (2, 'two');\n"
+      "INSERT INTO t (b, a) VALUES ('one', 1);\n"
+      "INSERT INTO t VALUES (1, 2, 3);\n"
+      "SELECT b, a FROM t ORDER BY a;\n"
       "SELECT a FRM t;\n");
-  ASSERT_EQ(results.size(), 5u);
-  const std::string name = db.Directory().ProperDataDirectoryName();
-  EXPECT_EQ(results[0].Statement, "CREATE TABLE t (a INTEGER, PRIMARY KEY (a))");
+  ASSERT_EQ(results.size(), 6u);
+  EXPECT_EQ(results[0].Statement, "CREATE TABLE t (a INTEGER, b VARCHAR(10), PRIMARY KEY (a))");
   EXPECT_EQ(results[0].StatementType, qtCreateTable);
-  EXPECT_EQ(results[0].ErrorCode, TARVEL_SQLEXEC);
-  EXPECT_EQ(results[0].Error,
-            "SQL execution error - CREATE TABLE statements are not available in this version of "
-            "the engine");
-  // The SELECT runs, but the table was never made.
-  EXPECT_EQ(results[3].ErrorCode, TARVEL_OSENOENT);
-  EXPECT_EQ(results[3].Error, "Table or backup file 't' does not exist");
-  EXPECT_EQ(results[4].ErrorCode, TARVEL_SQLPARSE);
-  EXPECT_EQ(results[4].Error,
+  EXPECT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[1].StatementType, qtInsert);
+  EXPECT_EQ(results[1].Error, "");
+  EXPECT_EQ(results[1].RowsAffected, 1);
+  EXPECT_EQ(results[2].Error, "");
+  EXPECT_EQ(results[3].ErrorCode, TARVEL_SQLPARSE);
+  EXPECT_EQ(results[3].Error,
+            "SQL parsing error - The number of columns must match match the number of values in "
+            "INSERT SQL statement at line 1, column 15");
+  EXPECT_EQ(results[4].Error, "");
+  EXPECT_EQ(results[4].Rows, (std::vector<std::vector<std::string>>{{"one", "1"}, {"two", "2"}}));
+  EXPECT_EQ(results[4].RowsAffected, 2);
+  EXPECT_EQ(results[5].ErrorCode, TARVEL_SQLPARSE);
+  EXPECT_EQ(results[5].Error,
             "SQL parsing error - Expected FROM but instead found t in SELECT SQL statement at "
             "line 1, column 14");
 }

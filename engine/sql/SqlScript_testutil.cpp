@@ -1,5 +1,6 @@
 #include "engine/sql/SqlScript_testutil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -11,6 +12,9 @@
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/base/DataTypes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/expr/ValueConversion.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::testing {
@@ -54,6 +58,45 @@ std::vector<std::string> SplitSqlScript(const std::string& Script) {
   }
   flush();
   return statements;
+}
+
+std::string FieldText(TDataCursor& Cursor, std::uint16_t FieldNum, std::uint8_t* Row) {
+  const TFieldDefinition& field = *Cursor.GetFieldDefinition(FieldNum);
+  bool blank = false;
+  if (field.DataType == dtBlob) {
+    Cursor.GetField(FieldNum, Row, nullptr, blank);
+    if (blank) return "NULL";
+    std::int32_t size = 0;
+    Cursor.OpenBlob(FieldNum, Row, 1, false, false, size, false);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::int32_t actual = 0;
+    if (size > 0) Cursor.GetBlob(FieldNum, Row, 0, bytes.data(), size, actual, false);
+    Cursor.FreeBlob(FieldNum, Row, false, false);
+    bytes.resize(static_cast<std::size_t>(actual));
+    return bytes;
+  }
+  std::vector<std::uint8_t> value(std::max<std::size_t>(field.DataSize, kConvertWorkAreaSize) + 1,
+                                  0);
+  Cursor.GetField(FieldNum, Row, value.data(), blank);
+  if (blank) return "NULL";
+  if (field.DataType != dtString &&
+      !ConvertDataValue(field.DataType, field.DataSize, field.DataDecimals, dtString,
+                        kConvertWorkAreaSize, 0, value.data()))
+    return "?";
+  return std::string(reinterpret_cast<const char*>(value.data()));
+}
+
+std::vector<std::vector<std::string>> ReadRows(TDataCursor& Cursor) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(Cursor.RecordSize()) + 1, 0);
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(row.data()) == 0) {
+    std::vector<std::string> values;
+    for (std::uint16_t i = 1; i <= Cursor.FieldCount(); ++i)
+      values.push_back(FieldText(Cursor, Cursor.GetFieldDefinitionByPos(i)->FieldNum, row.data()));
+    rows.push_back(std::move(values));
+  }
+  return rows;
 }
 
 TSqlTestDatabase::TSqlTestDatabase(bool OnDisk) : FSession(&GetDataEngine()) {
@@ -105,6 +148,22 @@ std::string TSqlTestDatabase::PrepareError(const std::string& Sql) {
   return {};
 }
 
+std::vector<std::vector<std::string>> TSqlTestDatabase::TableRows(const std::string& TableName) {
+  TDataCursor cursor(FDirectory, false);
+  cursor.SetTableName(TableName);
+  cursor.SetSourceTable(true);
+  cursor.OpenCursor(false, false);
+  std::vector<std::vector<std::string>> rows;
+  try {
+    rows = ReadRows(cursor);
+  } catch (...) {
+    cursor.CloseCursor(true);
+    throw;
+  }
+  cursor.CloseCursor(true);
+  return rows;
+}
+
 std::vector<TScriptResult> TSqlTestDatabase::RunScript(const std::string& Script) {
   std::vector<TScriptResult> results;
   for (const std::string& text : SplitSqlScript(Script)) {
@@ -118,10 +177,11 @@ std::vector<TScriptResult> TSqlTestDatabase::RunScript(const std::string& Script
       std::string plan;
       statement->ExecuteStatement(cursor, 0, nullptr, nullptr, false, plan);
       result.RowsAffected = statement->RowsAffected();
-      // Rows of a SELECT come with the result cursor.
+      if (cursor != nullptr) result.Rows = ReadRows(*cursor);
     } catch (const ETarvelEngineError& e) {
       result.Error = e.EngineMessage;
       result.ErrorCode = e.ErrorCode;
+      result.ErrorMessage = e.ErrorMessage;
     }
     results.push_back(std::move(result));
   }

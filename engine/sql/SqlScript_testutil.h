@@ -24,10 +24,17 @@ struct TScriptResult {
   // execute), empty when it ran. Error is the engine error code.
   std::string Error;
   std::uint16_t ErrorCode = 0;
+  // The error's own message context (what the operation named).
+  std::string ErrorMessage;
   std::int32_t RowsAffected = 0;
   // The result rows of a SELECT, each column as text.
   std::vector<std::vector<std::string>> Rows;
 };
+
+// Every row of a cursor from its beginning, each field (in the cursor's
+// field order) as text: blank "NULL", BLOBs their bytes, other types their
+// text conversion.
+std::vector<std::vector<std::string>> ReadRows(TDataCursor& Cursor);
 
 // Splits a script at the ";" that end its statements (outside quotes,
 // brackets and comments); empty statements are dropped.
@@ -52,6 +59,8 @@ class TSqlTestDatabase {
   // The engine message of the error preparing Sql raises; empty when it
   // prepares.
   std::string PrepareError(const std::string& Sql);
+  // Every row of a table of the directory, in physical order (ReadRows).
+  std::vector<std::vector<std::string>> TableRows(const std::string& TableName);
   // Prepares and executes each statement of Script in turn; a failing
   // statement records its error and the script goes on.
   std::vector<TScriptResult> RunScript(const std::string& Script);

@@ -1,0 +1,488 @@
+// Execution of INSERT, UPDATE and DELETE: the row loops, the storing of
+// assigned values, and the implicit transaction with its commit interval.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpressionEvaluator.h"
+#include "engine/expr/ValueConversion.h"
+#include "engine/files/DataFile.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::size_t kValueWorkSize = 513;
+
+// The implicit transaction of INSERT ... SELECT, UPDATE and DELETE, or the
+// counting inside a transaction the caller started.
+//
+// Outside a transaction: a transaction restricted to the target table is
+// started; every FCommitInterval changed rows it is committed without
+// releasing its locks (the data is written, the transaction stays open);
+// Finish commits with release; an abort or an error rolls back what came
+// after the last intermediate commit. Inside the caller's transaction:
+// FRowsAffected follows every row; with COMMIT INTERVAL given the same
+// intermediate commits happen; nothing is committed or rolled back at the
+// end.
+class TImplicitTransaction {
+ public:
+  TImplicitTransaction(TDataQuery& Query, TDataCursor& Target)
+      : FQuery(Query), FTarget(Target), FDirectory(*Target.DataDirectory()) {
+    FImplicit = !FDirectory.InTransaction();
+    if (FImplicit) {
+      if (!FQuery.FCommitIntervalSet) {
+        const TDataEngine& engine = GetDataEngine();
+        const std::int32_t recordSize = std::max<std::int32_t>(1, FTarget.PhysicalRecordSize());
+        FQuery.FCommitInterval =
+            std::min<std::int32_t>(2 * engine.MaxDataBufferSize / recordSize,
+                                   engine.MaxDataBufferCount);
+      }
+      if (FQuery.FTransactionTables == nullptr)
+        FQuery.FTransactionTables = std::make_unique<std::vector<std::string>>();
+      FQuery.FTransactionTables->clear();
+      FQuery.FTransactionTables->push_back(FTarget.TableName());
+      FDirectory.StartTransaction(false, FQuery.FTransactionTables.get());
+      FOpen = true;
+    }
+  }
+  ~TImplicitTransaction() {
+    // An error left the row loop: what the last intermediate commit did not
+    // write is undone.
+    if (FOpen) {
+      FOpen = false;
+      try {
+        FDirectory.RollbackTransaction(false);
+      } catch (...) {
+      }
+    }
+  }
+  TImplicitTransaction(const TImplicitTransaction&) = delete;
+  TImplicitTransaction& operator=(const TImplicitTransaction&) = delete;
+
+  void RowChanged() {
+    ++FChanged;
+    if (!FImplicit) FQuery.FRowsAffected = FChanged;
+    const bool intervalApplies = FImplicit || FQuery.FCommitIntervalSet;
+    if (intervalApplies && FQuery.FCommitInterval > 0 && FChanged % FQuery.FCommitInterval == 0) {
+      FDirectory.CommitTransaction(FQuery.FCommitFlush, false, false);
+      FTarget.SynchLastUpdateStamps();
+      FQuery.FRowsAffected = FChanged;
+    }
+  }
+
+  // The end of the loop: committed with release, or rolled back on abort.
+  void Finish(bool Aborted) {
+    if (!FImplicit) {
+      FQuery.FRowsAffected = FChanged;
+      return;
+    }
+    FOpen = false;
+    if (Aborted) {
+      FDirectory.RollbackTransaction(false);
+      return;
+    }
+    FDirectory.CommitTransaction(FQuery.FCommitFlush, true, false);
+    FQuery.FRowsAffected = FChanged;
+  }
+
+ private:
+  TDataQuery& FQuery;
+  TDataCursor& FTarget;
+  TDataDirectory& FDirectory;
+  bool FImplicit = false;
+  bool FOpen = false;
+  std::int32_t FChanged = 0;
+};
+
+// Progress of a row loop with the chance to abort: a percentage of Total
+// reported whenever it has grown by the statement's progress step.
+class TRowProgress {
+ public:
+  TRowProgress(TDataQuery& Query, std::int64_t Total, std::uint16_t Step)
+      : FQuery(Query), FTotal(Total), FStep(Step) {}
+
+  // One more row; true when the caller asked to abort.
+  bool Step() {
+    ++FCounter;
+    if (FTotal <= 0) return false;
+    const auto percent = static_cast<std::int32_t>(FCounter * 100 / FTotal);
+    if (percent < FLast + FStep) return false;
+    FLast = std::min(percent, 100);
+    bool abort = false;
+    FQuery.QueryStatement()->DoAbortProgress(static_cast<std::uint16_t>(FLast), abort);
+    return abort;
+  }
+  void Done() {
+    if (FLast == 100) return;
+    bool abort = false;
+    FQuery.QueryStatement()->DoAbortProgress(100, abort);
+  }
+
+ private:
+  TDataQuery& FQuery;
+  std::int64_t FTotal;
+  std::int32_t FStep;
+  std::int64_t FCounter = 0;
+  std::int32_t FLast = 0;
+};
+
+// The value's text for the type-mismatch message.
+std::string ValueText(const TExpToken& Value) {
+  if (Value.FIsNull || Value.FValue == nullptr) return "NULL";
+  if (Value.FDataType == dtString || Value.FDataType == dtBlob)
+    return std::string(reinterpret_cast<const char*>(Value.FValue),
+                       strnlen(reinterpret_cast<const char*>(Value.FValue),
+                               static_cast<std::size_t>(std::max(0, Value.DataSize()))));
+  std::array<std::uint8_t, kConvertWorkAreaSize> work{};
+  std::memcpy(work.data(), Value.FValue,
+              std::min<std::size_t>(work.size(), static_cast<std::size_t>(Value.DataSize())));
+  if (ConvertDataValue(Value.FDataType, static_cast<std::uint16_t>(Value.DataSize()),
+                       Value.FDataDecimals, dtString, kConvertWorkAreaSize, 0, work.data()))
+    return std::string(reinterpret_cast<const char*>(work.data()));
+  return ExpTokensToText(&Value);
+}
+
+// The bytes a BLOB column receives of a value: a string's or memo's text
+// without its terminator, anything else whole.
+std::int32_t BlobValueLength(const TExpToken& Value) {
+  const std::int32_t size = std::max(0, Value.DataSize());
+  const bool text = Value.FDataType == dtString ||
+                    (Value.FDataType == dtBlob && Value.FSubType == stMemo);
+  if (!text) return size;
+  return static_cast<std::int32_t>(
+      strnlen(reinterpret_cast<const char*>(Value.FValue), static_cast<std::size_t>(size)));
+}
+
+// Stores an evaluated value into column Field of RecordBuffer. Kind names
+// the statement in the type-mismatch message. A null value blanks the
+// column; for an UPDATE a BLOB is emptied instead.
+void StoreValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* RecordBuffer,
+                const TUpdateField& Field, const TExpToken& Value, const char* Kind,
+                bool Update) {
+  const std::uint16_t fieldNum = Field.FFieldNum;
+  if (Field.FDataType == dtBlob) {
+    std::int32_t size = 0;
+    Cursor.OpenBlob(fieldNum, RecordBuffer, 2, false, false, size, false);
+    if (Update) Cursor.TruncateBlob(fieldNum, RecordBuffer, 0, false);
+    if (!Value.FIsNull) {
+      const std::int32_t length = BlobValueLength(Value);
+      if (length > 0) Cursor.PutBlob(fieldNum, RecordBuffer, 0, Value.FValue, length, false);
+    }
+    return;
+  }
+  if (Value.FIsNull) {
+    Cursor.PutField(fieldNum, RecordBuffer, nullptr, false, false);
+    return;
+  }
+  std::array<std::uint8_t, kValueWorkSize> work{};
+  std::memcpy(work.data(), Value.FValue,
+              std::min<std::size_t>(work.size(), static_cast<std::size_t>(
+                                                     std::max(0, Value.DataSize()))));
+  if (Field.FDataType != Value.FDataType &&
+      !ConvertDataValue(Value.FDataType,
+                        static_cast<std::uint16_t>(std::min<std::int32_t>(
+                            Value.DataSize(), static_cast<std::int32_t>(kValueWorkSize))),
+                        Value.FDataDecimals, Field.FDataType, Field.FDataSize,
+                        Field.FDataDecimals, work.data()))
+    Query.ExecuteError("Internal error: type mismatch between column " + Field.FFieldName +
+                       " and constant value " + ValueText(Value) + " in " + Kind +
+                       " statement");
+  Cursor.PutField(fieldNum, RecordBuffer, work.data(), false, false);
+}
+
+// Rows of an INSERT ... SELECT are evaluated against the sub-query's
+// result row: a canned result's columns by result number, a live
+// result's (the base table's own rows) by physical field number.
+struct TResultRowSource {
+  TDataCursor* Cursor;
+  std::uint8_t* Row;
+  bool Live;
+};
+
+bool ReadResultField(TClientData ClientData, std::uint8_t*, TExpToken* FieldToken) {
+  auto& source = *static_cast<TResultRowSource*>(ClientData);
+  TDataCursor& cursor = *source.Cursor;
+  const TFieldDefinition* definition =
+      source.Live ? cursor.GetPhysicalFieldDefinition(FieldToken->FFieldNumber)
+                  : cursor.GetFieldDefinition(FieldToken->FFieldNumber);
+  if (definition == nullptr) return false;
+  std::vector<std::uint8_t> value(static_cast<std::size_t>(definition->DataSize) + 1, 0);
+  bool blank = false;
+  if (source.Live)
+    cursor.GetPhysicalField(FieldToken->FFieldNumber, source.Row, value.data(), blank);
+  else
+    cursor.GetField(FieldToken->FFieldNumber, source.Row, value.data(), blank);
+  FieldToken->FIsNull = blank;
+  std::int32_t size = definition->DataSize;
+  if (definition->DataType == dtString)
+    size = static_cast<std::int32_t>(
+               strnlen(reinterpret_cast<const char*>(value.data()), definition->DataSize)) +
+           1;
+  FieldToken->SetDataSize(size);
+  std::memcpy(FieldToken->FValue, value.data(), static_cast<std::size_t>(size));
+  return true;
+}
+
+// Switches cursor change detection off on every source cursor of the
+// target's table (same database, same name) for the loop, on again after.
+class TChangeDetectionOff {
+ public:
+  explicit TChangeDetectionOff(TDataQuery& Query) {
+    const TSourceTable& target = *Query.MasterSourceTable();
+    for (const auto& table : Query.FSourceTables) {
+      if (table->FDataCursor == nullptr) continue;
+      if (CompareTextInsensitive(table->FDirectoryName, target.FDirectoryName) != 0 ||
+          CompareTextInsensitive(table->FTableName, target.FTableName) != 0)
+        continue;
+      table->FDataCursor->SetNoCursorChangeDetection(true);
+      FCursors.push_back(table->FDataCursor);
+    }
+  }
+  ~TChangeDetectionOff() {
+    for (TDataCursor* cursor : FCursors) cursor->SetNoCursorChangeDetection(false);
+  }
+  TChangeDetectionOff(const TChangeDetectionOff&) = delete;
+  TChangeDetectionOff& operator=(const TChangeDetectionOff&) = delete;
+
+ private:
+  std::vector<TDataCursor*> FCursors;
+};
+
+// True when Tokens (a condition) holds for the current rows; no condition
+// holds.
+bool ConditionHolds(TDataQuery& Query, TExpToken* Tokens) {
+  if (Tokens == nullptr) return true;
+  EvaluateExpTokens(Tokens, nullptr, &Query, &TDataQuery::ReadSourceField, Query.FLocaleID);
+  std::uint16_t word = 0;
+  std::memcpy(&word, Tokens->FValue, sizeof(word));
+  return word != 0;
+}
+
+// A condition that names no column is decided once, before the first row.
+bool FieldFreeConditionsHold(TDataQuery& Query) {
+  for (TExpToken* tokens : {Query.FScanExpressionTokens, Query.FTempScanExpressionTokens})
+    if (tokens != nullptr && !ExpTokensReferenceFields(tokens) &&
+        !ConditionHolds(Query, tokens))
+      return false;
+  return true;
+}
+
+bool RowPasses(TDataQuery& Query) {
+  return ConditionHolds(Query, Query.FScanExpressionTokens) &&
+         ConditionHolds(Query, Query.FTempScanExpressionTokens);
+}
+
+// The source tables' BLOB buffers are released after every candidate row.
+void ReleaseSourceBlobs(TDataQuery& Query) {
+  if (!Query.FHasBlobFields) return;
+  for (const auto& table : Query.FSourceTables)
+    if (table->FDataCursor != nullptr) table->FDataCursor->FreeAllBlobs(false, false);
+}
+
+}  // namespace
+
+// ---- before the row loops ----------------------------------------------------------------------
+
+namespace {
+
+void PrepareRowLoop(TDataQuery& Query) {
+  if (!Query.QueryStatement()->ConstantParameters().empty()) {
+    if (Query.FQueryType == qtInsert) Query.VerifyUpdateValues(true);
+    if (Query.FQueryType == qtUpdate) Query.VerifyUpdateValues(true);
+    if (Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) Query.ReverifyConditions();
+  }
+  if (Query.FQueryType != qtInsert || !Query.FSubQueries.empty()) {
+    Query.RefreshSourceTables();
+    Query.RefreshExtraTables();
+  }
+}
+
+}  // namespace
+
+// ---- INSERT ------------------------------------------------------------------------------------------
+
+namespace {
+
+// INSERT never reads its target: its cursor takes the primary index, where
+// an append keeps no record bitmap of physical order up to date.
+TDataCursor& InsertTarget(TDataQuery& Query) {
+  TDataCursor& cursor = *Query.MasterSourceTable()->FDataCursor;
+  if (cursor.IndexPos() != kPrimaryIndexPos) {
+    cursor.InternalSetIndexPos(kPrimaryIndexPos);
+    cursor.UpdateFiltersInEffect();
+  }
+  return cursor;
+}
+
+}  // namespace
+
+void TDataQuery::ExecuteInsertValues() {
+  PrepareRowLoop(*this);
+  FRowsAffected = 0;
+  TSourceTable& target = *MasterSourceTable();
+  TDataCursor& cursor = InsertTarget(*this);
+  std::uint8_t* buffer = target.FCurRecordBuffer.data();
+  cursor.InitRecord(buffer);
+  try {
+    for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
+      TExpToken* value = FUpdateValues[i]->FExpressionTokens;
+      EvaluateExpTokens(value, nullptr, this, nullptr, FLocaleID);
+      StoreValue(*this, cursor, buffer, *FUpdateFields[i], *value, "INSERT", false);
+    }
+    cursor.AppendRecord(buffer, true, true, false, false, false);
+  } catch (...) {
+    if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+    throw;
+  }
+  if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+  FRowsAffected = 1;
+}
+
+bool TDataQuery::ExecuteInsertSelect() {
+  PrepareRowLoop(*this);
+  FRowsAffected = 0;
+  TDataQuery& select = *FSubQueries.front();
+  TDataCursor* result = select.FInPlaceResult && select.MasterSourceTable() != nullptr
+                            ? select.MasterSourceTable()->FDataCursor
+                            : select.FResultTable;
+  if (result == nullptr) ExecuteError("Internal error: the INSERT sub-query has no result");
+  TSourceTable& target = *MasterSourceTable();
+  TDataCursor& cursor = InsertTarget(*this);
+  std::uint8_t* buffer = target.FCurRecordBuffer.data();
+  const bool live = select.FLiveResult;
+  std::vector<std::uint8_t> row(
+      static_cast<std::size_t>(live ? result->PhysicalRecordSize() : result->RecordSize()) + 1, 0);
+  TResultRowSource source{result, row.data(), live};
+
+  TImplicitTransaction transaction(*this, cursor);
+  TRowProgress progress(*this, result->RecordCount(), cursor.ProgressPercent());
+  bool aborted = false;
+  result->SetToBegin();
+  while (result->GetNextRecord(row.data()) == 0) {
+    if (progress.Step()) {
+      aborted = true;
+      break;
+    }
+    if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;
+    cursor.InitRecord(buffer);
+    try {
+      for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
+        TExpToken* value = FUpdateValues[i]->FExpressionTokens;
+        EvaluateExpTokens(value, nullptr, &source, &ReadResultField, FLocaleID);
+        StoreValue(*this, cursor, buffer, *FUpdateFields[i], *value, "INSERT", false);
+      }
+      cursor.AppendRecord(buffer, true, true, false, false, false);
+    } catch (...) {
+      if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+      throw;
+    }
+    if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+    transaction.RowChanged();
+  }
+  if (!aborted) progress.Done();
+  transaction.Finish(aborted);
+  return !aborted;
+}
+
+// ---- UPDATE ------------------------------------------------------------------------------------------
+
+bool TDataQuery::ExecuteUpdate() {
+  PrepareRowLoop(*this);
+  TSourceTable& target = *MasterSourceTable();
+  TDataCursor& cursor = *target.FDataCursor;
+  TImplicitTransaction transaction(*this, cursor);
+  TChangeDetectionOff detection(*this);
+  FRowsAffected = 0;
+  std::vector<std::uint8_t> edit(target.FCurRecordBuffer.size(), 0);
+  TRowProgress progress(*this, cursor.RecordCount(), cursor.ProgressPercent());
+  bool aborted = false;
+  std::int32_t lastDriverRecord = -1;
+  std::int32_t lastChanged = 0;
+  bool row = FieldFreeConditionsHold(*this) && FirstRow();
+  while (row) {
+    const std::int32_t driverRecord = cursor.PhysicalRecordNumber();
+    if (driverRecord != lastDriverRecord) {
+      lastDriverRecord = driverRecord;
+      if (progress.Step()) {
+        aborted = true;
+        break;
+      }
+    }
+    if (RowPasses(*this) && (FJoinedResult || driverRecord != lastChanged)) {
+      cursor.GetCurrentRecord(edit.data(), true);
+      try {
+        // The values see the row as it was locked.
+        std::copy(edit.begin(), edit.end(), target.FCurRecordBuffer.begin());
+        for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
+          TExpToken* value = FUpdateValues[i]->FExpressionTokens;
+          EvaluateExpTokens(value, nullptr, this, &TDataQuery::ReadSourceField, FLocaleID);
+          StoreValue(*this, cursor, edit.data(), *FUpdateFields[i], *value, "UPDATE", true);
+        }
+        cursor.ModifyRecord(edit.data(), true, false, false);
+      } catch (...) {
+        cursor.CancelRecord();
+        ReleaseSourceBlobs(*this);
+        throw;
+      }
+      cursor.GetCurrentRecord(target.FCurRecordBuffer.data(), false);
+      lastChanged = cursor.PhysicalRecordNumber();
+      transaction.RowChanged();
+    }
+    ReleaseSourceBlobs(*this);
+    row = NextRow();
+  }
+  if (!aborted) progress.Done();
+  transaction.Finish(aborted);
+  return !aborted;
+}
+
+// ---- DELETE ------------------------------------------------------------------------------------------
+
+bool TDataQuery::ExecuteDelete() {
+  PrepareRowLoop(*this);
+  TSourceTable& target = *MasterSourceTable();
+  TDataCursor& cursor = *target.FDataCursor;
+  TImplicitTransaction transaction(*this, cursor);
+  TChangeDetectionOff detection(*this);
+  FRowsAffected = 0;
+  TRowProgress progress(*this, cursor.RecordCount(), cursor.ProgressPercent());
+  bool aborted = false;
+  std::int32_t lastDriverRecord = -1;
+  bool row = FieldFreeConditionsHold(*this) && FirstRow();
+  while (row) {
+    const std::int32_t driverRecord = cursor.PhysicalRecordNumber();
+    if (driverRecord != lastDriverRecord) {
+      lastDriverRecord = driverRecord;
+      if (progress.Step()) {
+        aborted = true;
+        break;
+      }
+    }
+    if (!RowPasses(*this)) {
+      ReleaseSourceBlobs(*this);
+      row = NextRow();
+      continue;
+    }
+    cursor.DeleteRecord(target.FCurRecordBuffer.data(), false);
+    transaction.RowChanged();
+    ReleaseSourceBlobs(*this);
+    // The driver reads on from the record after the deleted one.
+    row = RefreshRow();
+  }
+  if (!aborted) progress.Done();
+  transaction.Finish(aborted);
+  return !aborted;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,148 @@
+// Table, index and transaction statements run through SQL scripts: each
+// does what its cursor operation does, IF EXISTS and IF NOT EXISTS skip
+// quietly, and the errors come through unchanged.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/sql/SqlScript_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testing::TScriptResult;
+using testing::TSqlTestDatabase;
+using TRows = std::vector<std::vector<std::string>>;
+
+std::vector<std::string> Errors(const std::vector<TScriptResult>& Results) {
+  std::vector<std::string> errors;
+  for (const TScriptResult& r : Results) errors.push_back(r.Error);
+  return errors;
+}
+
+bool TableExists(TSqlTestDatabase& Db, const std::string& Name) {
+  return Db.Directory().DataTableExists(Name, false, false);
+}
+
+TEST(TableStatements, CreateDropRenameAndTheirIfClauses) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (a INTEGER, b VARCHAR(20), PRIMARY KEY (a));"
+      "CREATE TABLE t (a INTEGER);"
+      "CREATE TABLE IF NOT EXISTS t (a INTEGER);"
+      "RENAME TABLE t TO u;"
+      "DROP TABLE IF EXISTS t;"
+      "DROP TABLE t;"
+      "DROP TABLE u;"
+      "DROP TABLE IF EXISTS u");
+  EXPECT_EQ(Errors(results)[1], "The table 't' already exists");
+  EXPECT_EQ(results[1].ErrorCode, TARVEL_TABLEEXISTS);
+  EXPECT_EQ(results[5].ErrorCode, TARVEL_OSENOENT);
+  for (std::size_t i : {0, 2, 3, 4, 6, 7}) EXPECT_EQ(results[i].Error, "") << results[i].Statement;
+  EXPECT_FALSE(TableExists(db, "t"));
+  EXPECT_FALSE(TableExists(db, "u"));
+}
+
+TEST(TableStatements, CreateTableGivesTheDefinedStructure) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (a INTEGER, b VARCHAR(20) DESCRIPTION 'Name', c MONEY, "
+      "PRIMARY KEY (b) DESCRIPTION 'People' USER MAJOR VERSION 3)");
+  ASSERT_EQ(results[0].Error, "");
+  TDataCursor cursor(&db.Directory(), false);
+  cursor.SetTableName("t");
+  cursor.OpenCursor(false, false);
+  EXPECT_EQ(cursor.FieldCount(), 3);
+  EXPECT_EQ(cursor.Description(), "People");
+  EXPECT_EQ(cursor.UserMajorVersion(), 3);
+  EXPECT_FALSE(cursor.AutoPrimaryIndex());
+  EXPECT_EQ(+cursor.GetIndexDefinition(0).KeyFields[0], 2);
+  cursor.CloseCursor(true);
+}
+
+TEST(TableStatements, EmptyTableReportsTheRowsItHad) {
+  TSqlTestDatabase db(true);
+  auto results = db.RunScript(
+      "CREATE TABLE t (a INTEGER);"
+      "INSERT INTO t VALUES (1)");
+  ASSERT_EQ(Errors(results), (std::vector<std::string>{"", ""}));
+  results = db.RunScript("EMPTY TABLE t; EMPTY TABLE t; EMPTY TABLE IF EXISTS gone; EMPTY TABLE gone");
+  EXPECT_EQ(results[0].RowsAffected, 1);
+  EXPECT_EQ(results[1].RowsAffected, 0);
+  EXPECT_EQ(results[2].Error, "");
+  EXPECT_EQ(results[3].ErrorCode, TARVEL_OSENOENT);
+  EXPECT_EQ(db.TableRows("t"), TRows{});
+}
+
+TEST(TableStatements, AlterTableWithoutChangesDoesNothing) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (a INTEGER, b INTEGER);"
+      "ALTER TABLE t ADD IF NOT EXISTS a INTEGER;"
+      "ALTER TABLE t DROP IF EXISTS z;"
+      "ALTER TABLE IF EXISTS gone ADD c INTEGER;"
+      "ALTER TABLE t ADD b INTEGER;"
+      "ALTER TABLE t DROP z");
+  EXPECT_EQ(results[1].Error, "");
+  EXPECT_EQ(results[2].Error, "");
+  EXPECT_EQ(results[3].Error, "");
+  EXPECT_EQ(results[4].Error,
+            "SQL parsing error - Duplicate b column not allowed in ALTER TABLE SQL statement at "
+            "line 1, column 19");
+  EXPECT_EQ(results[5].ErrorCode, TARVEL_SQLPARSE);
+}
+
+TEST(TableStatements, AlterTablePreparesTheNewStructure) {
+  TSqlTestDatabase db(true);
+  ASSERT_EQ(db.RunScript("CREATE TABLE t (a INTEGER, b VARCHAR(10), c INTEGER)")[0].Error, "");
+  auto s = db.Prepare(
+      "ALTER TABLE t ADD n INTEGER AT 1, REDEFINE b VARCHAR(30) AT 4, DROP c, "
+      "ADD PRIMARY KEY (n)");
+  const TDataQuery& q = *s->DataQuery();
+  EXPECT_TRUE(q.FStructureAltered);
+  ASSERT_EQ(q.FFieldCount, 3);
+  std::vector<std::pair<std::string, int>> fields;
+  for (int i = 0; i < q.FFieldCount; ++i)
+    fields.emplace_back(GetShortString(q.FFieldDefinitions[i]->FieldName, 60),
+                        q.FFieldDefinitions[i]->FieldNum);
+  // The new column is first and numbered one above the highest; b keeps its
+  // number and moves to the end; c is gone.
+  EXPECT_EQ(fields, (std::vector<std::pair<std::string, int>>{{"n", 4}, {"a", 1}, {"b", 2}}));
+  EXPECT_EQ(+q.FFieldDefinitions[2]->Length, 30);
+  EXPECT_EQ(+q.FIndexDefinitions[0]->KeyFieldCount, 1);
+  EXPECT_EQ(+q.FIndexDefinitions[0]->KeyFields[0], 4);
+  // A second ADD PRIMARY KEY on a user-defined primary index is refused,
+  // unless a DROP PRIMARY KEY comes first.
+  ASSERT_EQ(db.RunScript("DROP TABLE t; CREATE TABLE t (a INTEGER, b INTEGER, PRIMARY KEY (a))")[1]
+                .Error,
+            "");
+  EXPECT_EQ(db.PrepareError("ALTER TABLE t ADD PRIMARY KEY (b)"),
+            "SQL parsing error - Cannot REDEFINE an existing primary index using the ADD keyword "
+            "in ALTER TABLE SQL statement at line 1, column 19");
+  EXPECT_EQ(db.PrepareError("ALTER TABLE t DROP PRIMARY KEY, ADD PRIMARY KEY (b)"), "");
+  auto unchanged = db.Prepare("ALTER TABLE t ADD IF NOT EXISTS a INTEGER");
+  EXPECT_FALSE(unchanged->DataQuery()->FStructureAltered);
+}
+
+TEST(TableStatements, CreateIndexLooksUpItsKeyFields) {
+  TSqlTestDatabase db(true);
+  ASSERT_EQ(db.RunScript("CREATE TABLE t (a INTEGER, b VARCHAR(10))")[0].Error, "");
+  auto s = db.Prepare("CREATE UNIQUE INDEX byB ON t (b DESC, RecordHash)");
+  const TIndexDefinition& index = *s->DataQuery()->FIndexDefinitions[0];
+  EXPECT_EQ(GetShortString(index.IndexName, 60), "byB");
+  EXPECT_EQ(+index.KeyUnique, 1);
+  EXPECT_EQ(+index.KeyFieldCount, 2);
+  EXPECT_EQ(+index.KeyFields[0], 2);
+  EXPECT_EQ(+index.KeyFields[1], +kKeyFieldRecordHash);
+  EXPECT_EQ(+index.KeyDescendingFields[0], 1);
+  EXPECT_EQ(db.PrepareError("CREATE INDEX x ON t (a, z)"),
+            "SQL parsing error - Expected column name but instead found z in CREATE INDEX SQL "
+            "statement at line 1, column 25");
+}
+
+}  // namespace
+}  // namespace tarvel
