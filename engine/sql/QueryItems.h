@@ -322,12 +322,6 @@ class TSourceTable : public TSourceTableServices {
   void SetTableName(const std::string& Value);
   const std::string& AliasName() const { return FAliasName; }
   void SetAliasName(const std::string& Value);
-  // Opens the table's directory through the statement's session and a
-  // source cursor on the table (read-only unless WantLive); the record
-  // buffer is emptied.
-  void Open(bool WantLive);
-  // A zero-filled record buffer of the cursor's record size.
-  void InitializeCurRecordBuffer();
 
   TDataQuery* FDataQuery;
   TDataDirectory* FDataDirectory = nullptr;

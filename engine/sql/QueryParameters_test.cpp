@@ -133,7 +133,7 @@ TEST(ParameterBinding, EveryKindOfValueInTextOrder) {
 
 TEST(ParameterBinding, LaterBindingsKeepWhatTheyDoNotReach) {
   TSqlTestDatabase db;
-  auto s = db.Prepare("DELETE FROM t WHERE a = ? OR b = ?");
+  auto s = db.Parse("DELETE FROM t WHERE a = ? OR b = ?");
   const std::int32_t one = 1, two = 2, seven = 7;
   TParameterBlock both;
   both.Add(dtInteger, 0, 4, true, &one, 4);

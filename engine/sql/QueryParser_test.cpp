@@ -669,9 +669,9 @@ TEST_P(StatementModel, ParsesIntoTheModel) {
   const TModelCase& c = GetParam();
   std::unique_ptr<TQueryStatement> s;
   try {
-    // Statements that read tables are parsed only: their preparation
-    // opens the tables.
-    s = c.Kind <= qtDelete ? db.Parse(c.Sql) : db.Prepare(c.Sql);
+    // Statements that work on existing tables are parsed only: their
+    // preparation opens the tables.
+    s = c.Kind != qtCreateTable ? db.Parse(c.Sql) : db.Prepare(c.Sql);
   } catch (const ETarvelEngineError& e) {
     FAIL() << c.Sql << ": " << e.EngineMessage;
   }

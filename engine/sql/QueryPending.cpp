@@ -36,6 +36,20 @@ TSourceTable* FindTableForField(const TDataQuery& Query, const std::string& Alia
   return Query.FindSourceTableForField(AliasName, FieldName, FieldNum, false);
 }
 
+// The source tables opened in text order (each numbered in its join
+// order), the first table's locale taken unless the statement set one, and
+// their current-row buffers.
+void OpenChangedStatementTables(TDataQuery& Query) {
+  std::uint16_t order = 0;
+  for (auto& table : Query.FSourceTables) {
+    table->FJoinOrder = ++order;
+    table->Open(Query.FWantLiveResult);
+  }
+  if (!Query.FLocaleIDSet && !Query.FSourceTables.empty())
+    Query.FLocaleID = Query.FSourceTables.front()->FDataCursor->LocaleID();
+  for (auto& table : Query.FSourceTables) table->InitializeCurRecordBuffer();
+}
+
 // One-table reading: the next record in use; false at the end.
 bool ReadNext(TSourceTable& Table) {
   TDataCursor& cursor = *Table.FDataCursor;
@@ -180,8 +194,7 @@ void BuildScanExpression(TDataQuery& Query) {
 // ---- preparation ----------------------------------------------------------------------------------------
 
 void TDataQuery::PrepareInsert() {
-  OpenSourceTables(*this);
-  InitializeRecordBuffers(*this);
+  OpenChangedStatementTables(*this);
   CheckRights(MasterSourceTable()->FDataDirectory);
   if (!FSubQueries.empty() && FSubQueries.front()->FSubSelectType == stInsertSelect)
     AddInsertSelectValues(*this);
@@ -190,8 +203,7 @@ void TDataQuery::PrepareInsert() {
 }
 
 void TDataQuery::PrepareUpdate() {
-  OpenSourceTables(*this);
-  InitializeRecordBuffers(*this);
+  OpenChangedStatementTables(*this);
   CheckRights(MasterSourceTable()->FDataDirectory);
   PrepareUpdateFields(*this, false);
   VerifyUpdateValues(false);
@@ -199,8 +211,7 @@ void TDataQuery::PrepareUpdate() {
 }
 
 void TDataQuery::PrepareDelete() {
-  OpenSourceTables(*this);
-  InitializeRecordBuffers(*this);
+  OpenChangedStatementTables(*this);
   CheckRights(MasterSourceTable()->FDataDirectory);
   BuildScanExpression(*this);
 }

@@ -108,13 +108,6 @@ void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t 
   FInplaceResult = query.FInPlaceResult;
   FSelectAllColumns = query.FSelectAllColumns;
   FParametersCount = static_cast<std::int32_t>(FConstantParameters.size());
-  FTableName.clear();
-  if (FStatementType == qtInsert || FStatementType == qtUpdate || FStatementType == qtDelete) {
-    if (const TSourceTable* table = query.MasterSourceTable()) FTableName = table->FTableName;
-  } else if (FStatementType >= qtCreateTable && FStatementType <= qtDropIndex) {
-    FTableName = ExtractTableName(ForwardToBackSlashes(query.FResultTableName),
-                                  GetDataEngine().DataExtension);
-  }
 }
 
 void TQueryStatement::ParseStatement(const std::string& SQLText, std::int32_t SQLLineOffset,
@@ -151,6 +144,16 @@ void TQueryStatement::ParseStatement(const std::string& SQLText, std::int32_t SQ
     query.FMaxNumOfRows = -1;
   }
   FParametersCount = static_cast<std::int32_t>(FConstantParameters.size());
+  // The table the statement works on: the first source table of INSERT,
+  // UPDATE and DELETE, the named table of the table statements (without
+  // directory and data-file extension); none for the others.
+  FTableName.clear();
+  if (FStatementType == qtInsert || FStatementType == qtUpdate || FStatementType == qtDelete) {
+    if (const TSourceTable* table = query.MasterSourceTable()) FTableName = table->FTableName;
+  } else if (FStatementType >= qtCreateTable && FStatementType <= qtDropIndex) {
+    FTableName = ExtractTableName(ForwardToBackSlashes(query.FResultTableName),
+                                  GetDataEngine().DataExtension);
+  }
 }
 
 void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t ParamCount,

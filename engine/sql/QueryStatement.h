@@ -92,11 +92,6 @@ class TQueryStatement : public TSafeObject,
   void ParseStatement(const std::string& SQLText, std::int32_t SQLLineOffset = 1,
                       std::int32_t SQLColumnOffset = 1);
 
-  // The parse alone (PrepareStatement's first steps): the query tree, the
-  // kind, the parameter tokens and the table name, nothing opened.
-  void ParseStatement(const std::string& SQLText, std::int32_t SQLLineOffset = 1,
-                      std::int32_t SQLColumnOffset = 1);
-
   // Runs the prepared statement. Parameters: ParamCount definitions (the
   // value of parameter i occupies DataSize + 1 bytes of ParamBuffer at its
   // definition's Offset: a presence byte, 1 present and 0 NULL, then the

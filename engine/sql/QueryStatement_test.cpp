@@ -54,7 +54,7 @@ class StatementKinds : public ::testing::TestWithParam<TKindCase> {};
 TEST_P(StatementKinds, KindAndTableName) {
   TSqlTestDatabase db;
   // A SELECT is parsed only: its preparation opens its tables.
-  auto s = GetParam().Kind == qtSelect ? db.Parse(GetParam().Sql) : db.Prepare(GetParam().Sql);
+  auto s = db.Parse(GetParam().Sql);
   EXPECT_EQ(s->StatementType(), GetParam().Kind);
   EXPECT_EQ(s->TableName(), GetParam().TableName);
 }
