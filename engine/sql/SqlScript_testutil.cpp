@@ -171,6 +171,8 @@ std::vector<TScriptResult> TSqlTestDatabase::RunScript(const std::string& Script
     result.Statement = text;
     try {
       auto statement = std::make_unique<TQueryStatement>(FDirectory);
+      // Every row of a SELECT.
+      statement->SetMaxNumOfRows(-1);
       statement->PrepareStatement(text, 1, 1);
       result.StatementType = statement->StatementType();
       TDataCursor* cursor = nullptr;
