@@ -420,10 +420,11 @@ bool TDataQuery::ExecuteUpdate() {
       }
     }
     if (RowPasses(*this) && (FJoinedResult || driverRecord != lastChanged)) {
-      cursor.GetCurrentRecord(edit.data(), true);
+      // Locked, and checked to be the row as it was read; the values see
+      // it as it was locked.
+      cursor.GetCurrentRecord(target.FCurRecordBuffer.data(), true);
+      std::copy(target.FCurRecordBuffer.begin(), target.FCurRecordBuffer.end(), edit.begin());
       try {
-        // The values see the row as it was locked.
-        std::copy(edit.begin(), edit.end(), target.FCurRecordBuffer.begin());
         for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
           TExpToken* value = FUpdateValues[i]->FExpressionTokens;
           EvaluateExpTokens(value, nullptr, this, &TDataQuery::ReadSourceField, FLocaleID);

@@ -189,6 +189,13 @@ void LocateResultTable(TDataQuery& Query) {
     if (session->IsServer()) Query.CheckRights(Query.FResultDataDirectory);
     tableName = ExtractTableName(name, extension);
   }
+  // In the server, SELECT ... INTO makes a table in the INTO table's
+  // database, and replaces one that is there: both need their rights.
+  if (session->IsServer() && !name.empty() && Query.FQueryType == qtSelect) {
+    session->DoCheckRights(Query.FResultDataDirectory, drCreate);
+    if (Query.FResultDataDirectory->DataTableExists(tableName, false, false))
+      session->DoCheckRights(Query.FResultDataDirectory, drDelete);
+  }
   Query.FResultTable = new TDataCursor(Query.FResultDataDirectory, false);
   Query.FResultTable->SetTableName(tableName);
   if (name.empty()) Query.FResultTable->SetErrorTableName("query (" + tableName + ")");

@@ -146,3 +146,45 @@ TEST(TableStatements, CreateIndexLooksUpItsKeyFields) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// In the server a SELECT ... INTO needs the right to create tables in the
+// INTO table's database, and to delete there when it replaces a table.
+TEST(ServerRights, SelectIntoNeedsCreateAndDeleteRights) {
+  testing::TSqlTestDatabase db(true);
+  ASSERT_EQ(db.RunScript("CREATE TABLE t (a INTEGER)")[0].Error, "");
+  struct TServerMode {
+    TServerMode() { GetDataEngine().IsServer = true; }
+    ~TServerMode() { GetDataEngine().IsServer = false; }
+  };
+  std::vector<int> rights;
+  std::string path = db.PathText();
+  db.Session().SetGetPathCallback(&path, [](TClientData c, const std::string&, std::string& p) {
+    p = *static_cast<std::string*>(c);
+    return true;
+  });
+  db.Session().SetGetRightsCallback(nullptr, [](TClientData, const std::string&, std::uint32_t& r) {
+    r = 2047;
+    return true;
+  });
+  db.Session().SetCheckRightsCallback(&rights, [](TClientData c, TDataDirectory*, std::uint8_t r) {
+    static_cast<std::vector<int>*>(c)->push_back(r);
+    return true;
+  });
+  auto rightsOf = [&](const std::string& Sql) {
+    rights.clear();
+    TServerMode server;
+    db.Prepare(Sql);
+    return std::count(rights.begin(), rights.end(), drCreate) * 10 +
+           std::count(rights.begin(), rights.end(), drDelete);
+  };
+  EXPECT_EQ(rightsOf("SELECT a INTO x FROM t"), 10);
+  // The first preparation made x.
+  EXPECT_EQ(rightsOf("SELECT a INTO x FROM t"), 11);
+  EXPECT_EQ(rightsOf("SELECT a FROM t"), 0);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -115,7 +115,13 @@ TSqlTestDatabase::TSqlTestDatabase(bool OnDisk) : FSession(&GetDataEngine()) {
   FFolder = pattern;
   std::string pathText;
   if (!os::PathTextFromNative(FFolder, pathText)) throw std::runtime_error("no path text");
+  FPathText = pathText;
   FDirectory = FSession.OpenDataDirectory("Sales", pathText, false, false, true);
+}
+
+TSqlTestDatabase::TSqlTestDatabase(const TSqlTestDatabase& Other) : FSession(&GetDataEngine()) {
+  FPathText = Other.FPathText;
+  FDirectory = FSession.OpenDataDirectory("Sales", FPathText, false, false, true);
 }
 
 TSqlTestDatabase::~TSqlTestDatabase() {

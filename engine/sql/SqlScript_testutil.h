@@ -46,10 +46,15 @@ std::vector<std::string> SplitSqlScript(const std::string& Script);
 class TSqlTestDatabase {
  public:
   explicit TSqlTestDatabase(bool OnDisk = false);
+  // A second session on the folder of an on-disk database (as another
+  // process or user would open it); the folder stays Other's.
+  explicit TSqlTestDatabase(const TSqlTestDatabase& Other);
   ~TSqlTestDatabase();
 
   TDataDirectory& Directory() { return *FDirectory; }
   TDataSession& Session() { return FSession; }
+  // The path text of an on-disk database's folder.
+  const std::string& PathText() const { return FPathText; }
 
   // A prepared statement (raises what PrepareStatement raises).
   std::unique_ptr<TQueryStatement> Prepare(const std::string& Sql);
@@ -70,6 +75,7 @@ class TSqlTestDatabase {
   TDataSession FSession;
   TDataDirectory* FDirectory = nullptr;
   std::string FFolder;
+  std::string FPathText;
 };
 
 }  // namespace tarvel::testing
