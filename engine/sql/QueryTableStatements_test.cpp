@@ -128,6 +128,33 @@ TEST(TableStatements, AlterTablePreparesTheNewStructure) {
   EXPECT_FALSE(unchanged->DataQuery()->FStructureAltered);
 }
 
+TEST(TableStatements, IndexesComeAndGo) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (a INTEGER, b VARCHAR(10));"
+      "INSERT INTO t VALUES (1, 'c'); INSERT INTO t VALUES (2, 'a'); INSERT INTO t VALUES (3, 'b');"
+      "CREATE INDEX byB ON t (b);"
+      "CREATE INDEX IF NOT EXISTS byB ON t (a);"
+      "CREATE INDEX byB ON t (a);"
+      "SELECT b, a FROM t ORDER BY b;"
+      "DROP INDEX t.byB;"
+      "DROP INDEX IF EXISTS t.byB;"
+      "DROP INDEX t.byB;"
+      "DROP INDEX IF EXISTS t.PRIMARY");
+  ASSERT_EQ(results.size(), 12u);
+  for (std::size_t i : {0, 1, 2, 3, 4, 5, 7, 8, 9, 11})
+    EXPECT_EQ(results[i].Error, "") << results[i].Statement;
+  EXPECT_NE(results[6].Error, "");
+  EXPECT_EQ(results[7].Rows, (TRows{{"a", "2"}, {"b", "3"}, {"c", "1"}}));
+  EXPECT_EQ(results[10].ErrorCode, TARVEL_INVALIDINDEXNAME);
+  TDataCursor cursor(&db.Directory(), false);
+  cursor.SetTableName("t");
+  cursor.OpenCursor(false, false);
+  EXPECT_FALSE(cursor.IndexExists("byB"));
+  EXPECT_TRUE(cursor.AutoPrimaryIndex());
+  cursor.CloseCursor(true);
+}
+
 TEST(TableStatements, CreateIndexLooksUpItsKeyFields) {
   TSqlTestDatabase db(true);
   ASSERT_EQ(db.RunScript("CREATE TABLE t (a INTEGER, b VARCHAR(10))")[0].Error, "");
