@@ -346,10 +346,13 @@ void TDataCursor::FreeAllBlobs(bool ForceFree, bool NoRemoteCall) {
   }
 }
 
+// An empty BLOB reads as NULL but still holds its handle: it is released
+// too, or every cancelled record with an empty BLOB would keep a buffer
+// open until the cursor runs out of handles.
 void TDataCursor::CancelAllBlobs(std::uint8_t* RecordBuffer) {
   for (std::uint16_t pos = 1; pos <= FFieldCount; ++pos) {
     const TFieldDefinition& field = CheckedField(GetFieldDefinition(pos), FRecordSize);
-    if (field.DataType != dtBlob || RecordBuffer[field.Offset] == 0) continue;
+    if (field.DataType != dtBlob) continue;
     if (!ValidBlobHandle(pos, RecordBuffer, false)) continue;
     const TBlobBuffer& buffer = OpenBlobBuffer(pos, RecordBuffer, false);
     if (!buffer.IsDirty() || buffer.EngineAllocated()) FreeBlob(pos, RecordBuffer, false, true);

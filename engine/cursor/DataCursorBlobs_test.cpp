@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -310,6 +311,115 @@ TEST(DataCursorBlobs, StaleRecordBufferRereadsTheRecordOnce) {
   EXPECT_EQ(ErrorOf([&] { reader->OpenBlob(bfNotes, stale.data(), 1, false, false, size, false); }),
             TARVEL_KEYORRECDELETED);
   EXPECT_TRUE(reader->BlobBuffers().empty());
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Damaged chains are refused with the chain's error, never read past a
+// block or followed around a loop.
+TEST(DataCursorBlobs, DamagedChainsAreRefused) {
+  using TDamage = std::function<void(TDataCursor&, std::int32_t First, std::int32_t Second)>;
+  auto patch = [](TDataCursor& Cursor, std::int32_t Number, const std::function<void(TBlock&)>& Change) {
+    TBlock* block = nullptr;
+    while (!Cursor.GetBlock(Number, 1, block, 1)) {
+    }
+    Change(*block);
+    block->SetIsDirty(true);
+    Cursor.PutBlock(block);
+  };
+  struct TCase {
+    const char* Name;
+    TDamage Damage;
+    TEngineErrorCode Expected;
+  };
+  const TCase cases[] = {
+      {"LoopBackToTheFirstBlock",
+       [&](TDataCursor& C, std::int32_t First, std::int32_t Second) {
+         patch(C, Second, [&](TBlock& B) { B.SetNextNumber(First); });
+       },
+       TARVEL_MEMOCORRUPT},
+      {"NextBlockOutsideTheFile",
+       [&](TDataCursor& C, std::int32_t First, std::int32_t) {
+         patch(C, First, [&](TBlock& B) { B.SetNextNumber(C.PhysicalBlocksUsed() + 3); });
+       },
+       TARVEL_MEMOCORRUPT},
+      {"ChainShorterThanItsLength",
+       [&](TDataCursor& C, std::int32_t, std::int32_t Second) {
+         patch(C, Second, [&](TBlock& B) { B.SetNextNumber(0); });
+       },
+       TARVEL_ENDOFBLOB},
+      {"LengthBeyondTheFile",
+       [&](TDataCursor& C, std::int32_t First, std::int32_t) {
+         patch(C, First, [&](TBlock& B) { B.SetTotalLength(std::numeric_limits<std::int32_t>::max()); });
+       },
+       TARVEL_MEMOCORRUPT},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBlobTable table(TBlobTableSpec{});
+    auto cursor = table.Open();
+    std::mt19937 random(3);
+    testutil::AppendBlobRecord(*cursor, 1, "", RandomBytes(random, 4 * (512 - kBlockHeaderSize), false));
+    std::vector<std::uint8_t> record(cursor->RecordSize());
+    ASSERT_TRUE(testutil::FindById(*cursor, 1, record.data()));
+    const std::int32_t first = testutil::BlobFieldValue(*cursor, record.data(), bfNotes);
+    TBlock* block = nullptr;
+    while (!cursor->GetBlock(first, 1, block, 1)) {
+    }
+    const std::int32_t second = block->NextNumber();
+    cursor->PutBlock(block);
+    c.Damage(*cursor, first, second);
+    std::int32_t size = 0;
+    EXPECT_EQ(ErrorOf([&] { cursor->OpenBlob(bfNotes, record.data(), 1, false, false, size, false); }),
+              c.Expected);
+    EXPECT_TRUE(cursor->BlobBuffers().empty());
+    EXPECT_EQ(testutil::BlobFieldValue(*cursor, record.data(), bfNotes), first);
+  }
+  // A first block outside the file.
+  TBlobTable table(TBlobTableSpec{});
+  auto cursor = table.Open();
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  cursor->InitRecord(record.data());
+  const std::int32_t outside = 40;
+  cursor->PutField(bfNotes, record.data(), &outside, false, false);
+  std::int32_t size = 0;
+  EXPECT_EQ(ErrorOf([&] { cursor->OpenBlob(bfNotes, record.data(), 1, false, false, size, false); }),
+            TARVEL_MEMOCORRUPT);
+}
+
+// Cancelling keeps the caller's changed BLOBs open and releases the rest,
+// an empty (NULL) one too; releasing handles and private copies leave the
+// chains as they are.
+TEST(DataCursorBlobs, CancelReleaseAndCopies) {
+  TBlobTable table(TBlobTableSpec{});
+  auto cursor = table.Open();
+  testutil::AppendBlobRecord(*cursor, 1, "", testutil::Text("original"));
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  ASSERT_TRUE(testutil::FindById(*cursor, 1, record.data()));
+  const std::int32_t chain = testutil::BlobFieldValue(*cursor, record.data(), bfNotes);
+  std::int32_t size = 0;
+  cursor->OpenBlob(bfNotes, record.data(), 2, false, false, size, false);
+  cursor->OpenBlob(bfPicture, record.data(), 2, false, false, size, false);
+  cursor->PutBlob(bfNotes, record.data(), 0, "X", 1, false);
+  cursor->CancelAllBlobs(record.data());
+  ASSERT_EQ(cursor->BlobBuffers().size(), 1u);
+  EXPECT_LT(testutil::BlobFieldValue(*cursor, record.data(), bfNotes), 0);
+  EXPECT_EQ(testutil::BlobFieldValue(*cursor, record.data(), bfPicture), 0);
+  cursor->ReleaseBlobHandles(record.data());
+  EXPECT_TRUE(cursor->BlobBuffers().empty());
+  EXPECT_EQ(testutil::BlobFieldValue(*cursor, record.data(), bfNotes), chain);
+
+  cursor->CreateBlobCopies(record.data(), false);
+  ASSERT_EQ(cursor->BlobBuffers().size(), 2u);
+  cursor->PutBlob(bfNotes, record.data(), 0, "Y", 1, false);
+  EXPECT_FALSE(cursor->WriteBlobBuffers());
+  cursor->FreeAllBlobs(true, true);
+  ASSERT_TRUE(testutil::FindById(*cursor, 1, record.data()));
+  EXPECT_EQ(testutil::GetBlobBytes(*cursor, record.data(), bfNotes), testutil::Text("original"));
 }
 
 }  // namespace
