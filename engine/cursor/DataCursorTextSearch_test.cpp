@@ -62,25 +62,26 @@ std::vector<std::string> BruteWords(const std::string& Text, std::int32_t Locale
   return result;
 }
 
-bool IsStopWord(const std::string& Word) {
+bool IsStopWord(const std::string& Word, std::int32_t LocaleID) {
   for (const char* stop : kDefaultTextIndexStopWords)
-    if (LocaleCompareStr(0, stop, Word.c_str(), true, 0) == 0) return true;
+    if (LocaleCompareStr(LocaleID, stop, Word.c_str(), true, 0) == 0) return true;
   return false;
 }
 
 // What TEXTSEARCH must answer for one search word, by brute force.
-bool BruteSearch(const std::string& Word, const std::vector<std::string>& Words) {
+bool BruteSearch(const std::string& Word, const std::vector<std::string>& Words,
+                 std::int32_t LocaleID) {
   if (Word.back() == '*') {
     const std::string prefix = Word.substr(0, Word.size() - 1);
     for (const std::string& w : Words)
-      if (LocaleCompareStr(0, w.c_str(), prefix.c_str(), true,
+      if (LocaleCompareStr(LocaleID, w.c_str(), prefix.c_str(), true,
                            static_cast<std::uint16_t>(prefix.size())) == 0)
         return true;
     return false;
   }
-  if (IsStopWord(Word)) return true;
+  if (IsStopWord(Word, LocaleID)) return true;
   for (const std::string& w : Words)
-    if (LocaleCompareStr(0, w.c_str(), Word.c_str(), true, 0) == 0) return true;
+    if (LocaleCompareStr(LocaleID, w.c_str(), Word.c_str(), true, 0) == 0) return true;
   return false;
 }
 
@@ -161,7 +162,8 @@ std::string NotesOf(TDataCursor& Cursor, std::uint8_t* Record) {
 
 // Reads every record; checks values and the full-text keys against the
 // model, and TEXTSEARCH on each record against the brute-force words.
-void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelRecord>& Model) {
+void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelRecord>& Model,
+                       std::int32_t LocaleID, bool Searches) {
   std::vector<std::uint8_t> record(Cursor.RecordSize());
   std::set<TTextKey> expected;
   std::map<std::int32_t, std::pair<std::vector<std::string>, std::vector<std::string>>> words;
@@ -180,10 +182,10 @@ void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelR
     ASSERT_EQ(NotesOf(Cursor, record.data()), it->second.Notes) << id;
     const std::int32_t recordID = TDataCursor::GetRecordID(record.data());
     auto& [nameWords, noteWords] = words[id];
-    if (it->second.Name) nameWords = BruteWords(*it->second.Name, 0);
-    noteWords = BruteWords(it->second.Notes, 0);
-    for (const std::string& w : nameWords) expected.insert(TextKey(bfName, w, recordID, 0));
-    for (const std::string& w : noteWords) expected.insert(TextKey(bfNotes, w, recordID, 0));
+    if (it->second.Name) nameWords = BruteWords(*it->second.Name, LocaleID);
+    noteWords = BruteWords(it->second.Notes, LocaleID);
+    for (const std::string& w : nameWords) expected.insert(TextKey(bfName, w, recordID, LocaleID));
+    for (const std::string& w : noteWords) expected.insert(TextKey(bfNotes, w, recordID, LocaleID));
   }
   ASSERT_EQ(seen, Model.size());
 
@@ -195,6 +197,7 @@ void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelR
     if (!Cursor.FindKey(key.data())) ++missing;
   EXPECT_EQ(missing, 0u);
   Cursor.InternalSetIndexPos(saved);
+  if (!Searches) return;
 
   std::vector<std::string> searches = {"ca*", "mar*", "the", "r\xEDo*"};
   for (const std::string& w : kVocabulary) searches.push_back(w);
@@ -206,7 +209,8 @@ void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelR
       row.Source = SourceOf(Cursor);
       row.Str("Notes", model.Notes);
       const bool found = testing::ValueAs<std::int16_t>(testing::EvaluateRow(notes, row)) != 0;
-      ASSERT_EQ(found, BruteSearch(search, words[id].second)) << search << " in " << model.Notes;
+      ASSERT_EQ(found, BruteSearch(search, words[id].second, LocaleID))
+          << search << " in " << model.Notes;
     }
   }
 }
@@ -216,10 +220,16 @@ int EditCount() {
   return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 2000;
 }
 
-TEST(DataCursorTextSearch, RandomEditsKeepTheIndexEqualToTheWords) {
+// Locale 0 (byte order) and a Spanish locale, where accented and plain
+// letters collate alike.
+class DataCursorTextIndex : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(DataCursorTextIndex, RandomEditsKeepTheIndexEqualToTheWords) {
+  const std::int32_t locale = GetParam();
   TBlobTableSpec spec;
   spec.Compression = 6;
   spec.BlockSize = 128;
+  spec.LocaleID = locale;
   TBlobTable table(spec);
   auto cursor = table.Open();
   std::mt19937 random(2026);
@@ -239,9 +249,14 @@ TEST(DataCursorTextSearch, RandomEditsKeepTheIndexEqualToTheWords) {
       model[id] = next;
       continue;
     }
+    // Ids ascend with the record IDs the primary index orders by, so the
+    // model's order is the index order.
     auto it = model.begin();
-    std::advance(it, static_cast<long>(random() % model.size()));
-    ASSERT_TRUE(testutil::FindById(*cursor, it->first, record.data()));
+    const std::int32_t ordinal = static_cast<std::int32_t>(random() % model.size());
+    std::advance(it, ordinal);
+    ASSERT_TRUE(cursor->SetToRecordNumber(ordinal + 1));
+    ASSERT_EQ(cursor->GetCurrentRecord(record.data(), false), 0);
+    ASSERT_EQ(testutil::IdOf(*cursor, record.data()), it->first);
     if (kind < 8) {
       ASSERT_EQ(cursor->GetCurrentRecord(record.data(), true), 0);
       TModelRecord& changed = it->second;
@@ -272,10 +287,15 @@ TEST(DataCursorTextSearch, RandomEditsKeepTheIndexEqualToTheWords) {
       cursor->DeleteRecord(record.data(), true);
       model.erase(it);
     }
-    if (step % 500 == 499) CheckAgainstModel(*cursor, model);
+    if (step % 500 == 499) CheckAgainstModel(*cursor, model, locale, false);
   }
-  CheckAgainstModel(*cursor, model);
+  CheckAgainstModel(*cursor, model, locale, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, DataCursorTextIndex, ::testing::Values(0, 3082),
+                         [](const auto& Info) {
+                           return Info.param == 0 ? std::string("Bytes") : std::string("Spanish");
+                         });
 
 // A modification that gives the record another ID moves every word's key to
 // the new ID, whether the memo changed or not.
