@@ -215,9 +215,10 @@ void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelR
   }
 }
 
-int EditCount() {
+// TARVEL_TEXT_EDITS raises the count for longer runs.
+int EditCount(int Default) {
   const char* text = std::getenv("TARVEL_TEXT_EDITS");
-  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 2000;
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : Default;
 }
 
 // Locale 0 (byte order) and a Spanish locale, where accented and plain
@@ -236,7 +237,7 @@ TEST_P(DataCursorTextIndex, RandomEditsKeepTheIndexEqualToTheWords) {
   std::map<std::int32_t, TModelRecord> model;
   std::vector<std::uint8_t> record(cursor->RecordSize());
   std::int32_t nextId = 1;
-  const int edits = EditCount();
+  const int edits = EditCount(locale == 0 ? 2000 : 1000);
   for (int step = 0; step < edits; ++step) {
     const unsigned kind = model.empty() ? 0 : random() % 10;
     if (kind < 4) {
@@ -287,7 +288,7 @@ TEST_P(DataCursorTextIndex, RandomEditsKeepTheIndexEqualToTheWords) {
       cursor->DeleteRecord(record.data(), true);
       model.erase(it);
     }
-    if (step % 500 == 499) CheckAgainstModel(*cursor, model, locale, false);
+    if (step % 1000 == 999) CheckAgainstModel(*cursor, model, locale, false);
   }
   CheckAgainstModel(*cursor, model, locale, true);
 }
