@@ -345,3 +345,43 @@ TEST(DataCursorTextSearch, NewRecordIDMovesTheKeys) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// A caller's memo left open across two posts: the second post compares
+// with what the first one stored, so the words of the first post leave the
+// index and none is added twice.
+TEST(DataCursorTextSearch, MemoKeptOpenAcrossPostsKeepsItsWordsInStep) {
+  TBlobTable table(TBlobTableSpec{});
+  auto cursor = table.Open();
+  testutil::AppendBlobRecord(*cursor, 1, "", testutil::Text("casa mesa"));
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  ASSERT_TRUE(testutil::FindById(*cursor, 1, record.data()));
+  ASSERT_EQ(cursor->GetCurrentRecord(record.data(), true), 0);
+  std::int32_t size = 0;
+  cursor->OpenBlob(bfNotes, record.data(), 2, false, false, size, false);
+  const std::int32_t handle = testutil::BlobFieldValue(*cursor, record.data(), bfNotes);
+  auto write = [&](const std::string& Text) {
+    cursor->TruncateBlob(bfNotes, record.data(), 0, false);
+    cursor->PutBlob(bfNotes, record.data(), 0, Text.data(), static_cast<std::int32_t>(Text.size()),
+                    false);
+    cursor->ModifyRecord(record.data(), true, true, false);
+  };
+  write("sol luz");
+  ASSERT_EQ(cursor->BlobBuffers().size(), 1u);
+  ASSERT_TRUE(testutil::FindById(*cursor, 1, record.data()));
+  ASSERT_EQ(cursor->GetCurrentRecord(record.data(), true), 0);
+  cursor->PutField(bfNotes, record.data(), &handle, false, false);
+  write("luz mar");
+  cursor->FreeBlob(bfNotes, record.data(), false, false);
+
+  const std::int32_t id = TDataCursor::GetRecordID(record.data());
+  cursor->InternalSetIndexPos(kTextIndexPos);
+  EXPECT_EQ(cursor->CheckIndexTree(), 2);
+  EXPECT_TRUE(cursor->FindKey(TextKey(bfNotes, "luz", id, 0).data()));
+  EXPECT_TRUE(cursor->FindKey(TextKey(bfNotes, "mar", id, 0).data()));
+}
+
+}  // namespace
+}  // namespace tarvel
