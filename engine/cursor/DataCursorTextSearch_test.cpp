@@ -212,6 +212,22 @@ void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelR
       ASSERT_EQ(found, BruteSearch(search, words[id].second, LocaleID))
           << search << " in " << model.Notes;
     }
+    // The same search as a filter, which the optimizer serves from the
+    // full-text index (a stop word alone selects nothing there).
+    if (IsStopWord(search, LocaleID)) continue;
+    std::set<std::int32_t> brute;
+    for (const auto& [id, model] : Model)
+      if (BruteSearch(search, words[id].second, LocaleID)) brute.insert(id);
+    TFilter* filter = nullptr;
+    Cursor.AddFilter(nullptr, "TEXTSEARCH('" + search + "' IN Notes)", nullptr, true, nullptr,
+                     false, true, false, false, filter);
+    Cursor.ActivateFilter(filter);
+    std::set<std::int32_t> filtered;
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(record.data()) == 0)
+      filtered.insert(testutil::IdOf(Cursor, record.data()));
+    Cursor.DropFilter(filter, false);
+    EXPECT_EQ(filtered, brute) << search;
   }
 }
 
