@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -724,6 +725,8 @@ std::size_t PositionOf(TDataQuery& Query, const TSourceTable* Table) {
   Query.ExecuteError("Internal error: join optimization error");
 }
 
+}  // namespace
+
 void NumberSourceTables(TDataQuery& Query) {
   std::uint16_t order = 1;
   for (auto& table : Query.FSourceTables) table->FJoinOrder = order++;
@@ -771,8 +774,6 @@ void RerootJoins(TDataQuery& Query, TJoinType Kind, TSourceTable* T) {
     std::swap(Query.FSourceTables[joinerPos], Query.FSourceTables[tPos]);
   }
 }
-
-}  // namespace
 
 void AddCartesianJoins(TDataQuery& Query) {
   for (std::size_t i = 0; i + 1 < Query.FSourceTables.size(); ++i)
@@ -855,6 +856,90 @@ void SettleJoins(TDataQuery& Query) {
       if (join->FJoinType != jtNone) Query.FJoinedResult = true;
     }
   if (Query.FSourceTables.size() > 1) Query.FJoinedResult = true;
+}
+
+namespace {
+
+// Every join condition refers only to tables read before its target.
+bool JoinsInOrder(TDataQuery& Query) {
+  std::function<bool(TExpToken*, std::uint16_t)> upTo = [&](TExpToken* Token, std::uint16_t Order) {
+    if (Token == nullptr) return true;
+    if (Token->FTokenType == etFIELD) {
+      const TSourceTable* table = TableOfToken(Token);
+      if (table != nullptr && table->FJoinOrder > Order) return false;
+    }
+    if (!upTo(Token->FLeftExpToken, Order) || !upTo(Token->FRightExpToken, Order)) return false;
+    for (TExpToken* argument : Token->FArgumentExpTokens)
+      if (!upTo(argument, Order)) return false;
+    return true;
+  };
+  for (auto& table : Query.FSourceTables)
+    for (auto& join : table->FJoins)
+      if (!upTo(join->FJoinTokens, join->FTargetTable->FJoinOrder)) return false;
+  return true;
+}
+
+// The smallest table that may drive instead of the driver: an inner-join
+// target whose joiner is not under a left outer join, not tried yet, with
+// fewer rows than the driver (the earlier on equal counts).
+TSourceTable* SmallestTable(TDataQuery& Query) {
+  if (Query.FNoJoinOptimizations) return nullptr;
+  for (auto& table : Query.FSourceTables)
+    if (table->FJoinScanTokens != nullptr) return nullptr;
+  TSourceTable* driver = Query.MasterSourceTable();
+  TSourceTable* best = nullptr;
+  std::int32_t bestCount = 0;
+  for (auto& table : Query.FSourceTables) {
+    TSourceTable* joiner = JoinerOf(Query, table.get(), jtInner);
+    if (joiner == nullptr || IsUnderJoin(Query, joiner, jtLeftOuter)) continue;
+    if (std::find(Query.FLastSmallestTable.begin(), Query.FLastSmallestTable.end(), table.get()) !=
+        Query.FLastSmallestTable.end())
+      continue;
+    if ((Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) &&
+        (table.get() == driver || RootOf(Query, table.get()) == driver))
+      continue;
+    const std::int32_t count = table->FDataCursor->RecordCount();
+    if (best == nullptr || count < bestCount) {
+      best = table.get();
+      bestCount = count;
+    }
+  }
+  if (best == nullptr || bestCount >= driver->FDataCursor->RecordCount()) return nullptr;
+  return best;
+}
+
+}  // namespace
+
+void VerifyConditionsAgain(TDataQuery& Query) {
+  VerifyTree(Query, Query.FWhereExpressionTokens, &TDataQuery::BindSourceField, false, true);
+  for (auto& table : Query.FSourceTables) {
+    for (auto& join : table->FJoins)
+      VerifyTree(Query, join->FJoinTokens, &TDataQuery::BindSourceField, false, true);
+    VerifyTree(Query, table->FJoinScanTokens, &TDataQuery::BindSourceField, false, true);
+  }
+}
+
+bool OptimizeJoins(TDataQuery& Query) {
+  Query.FLastSmallestTable.clear();
+  bool changed = false;
+  for (std::size_t round = 0; round < Query.FSourceTables.size(); ++round) {
+    TSourceTable* candidate = SmallestTable(Query);
+    if (candidate == nullptr) break;
+    TSourceTable* driver = Query.MasterSourceTable();
+    RerootJoins(Query, jtInner, candidate);
+    NumberSourceTables(Query);
+    Query.FLastSmallestTable.push_back(candidate);
+    // Every optimization level stays as it was (conditions are evaluated
+    // row by row), so the new order is kept when the joins stay in order.
+    if (JoinsInOrder(Query) && Query.MasterSourceTable() == candidate) {
+      changed = true;
+    } else {
+      RerootJoins(Query, jtInner, driver);
+      NumberSourceTables(Query);
+    }
+  }
+  SettleJoins(Query);
+  return changed;
 }
 
 // ---- SELECT ------------------------------------------------------------------------------------------

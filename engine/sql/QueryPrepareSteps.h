@@ -23,4 +23,34 @@ void CreateResultTable(TDataQuery& Query);
 // The column mapping of a live result on the base table's cursor.
 void InstallLiveMapping(TDataQuery& Query);
 
+// ---- source tables and joins (also for UPDATE and DELETE) ------------------
+// Each source table in list order gets its join order (from 1) and is
+// opened, live when the query wants a live result; the first table's
+// locale becomes the query's unless the statement set one.
+void OpenSourceTables(TDataQuery& Query);
+// Each source table's current-row buffer.
+void InitializeRecordBuffers(TDataQuery& Query);
+// A condition-less join from each source table to the next.
+void AddCartesianJoins(TDataQuery& Query);
+// Each JOIN clause, verified, becomes a join of its kind from the table it
+// names before its target.
+void AddJoinExpressions(TDataQuery& Query);
+// Every table under a RIGHT OUTER JOIN becomes the root of its joins.
+void ResolveRightOuterJoins(TDataQuery& Query);
+void RerootJoins(TDataQuery& Query, TJoinType Kind, TSourceTable* T);
+void SortSourceTables(TDataQuery& Query);
+void NumberSourceTables(TDataQuery& Query);
+// A table targeted by a typed join loses its condition-less joins; two
+// typed joins on one target are an error.
+void RemoveRedundantJoins(TDataQuery& Query);
+// Each table learns the join that targets it (whose condition its
+// candidate rows must pass).
+void SettleJoins(TDataQuery& Query);
+// Makes the smallest inner-joined table the driver while the joins stay in
+// order (not with NOJOINOPTIMIZE); true when the order changed.
+bool OptimizeJoins(TDataQuery& Query);
+// The WHERE, join and join scan conditions verified again (the types of
+// bound parameters may have changed).
+void VerifyConditionsAgain(TDataQuery& Query);
+
 }  // namespace tarvel

@@ -1042,14 +1042,26 @@ void WriteCannedPlan(TDataQuery& Query, TQueryPlan& Plan) {
           {Query.FResultFields[item->FFieldNum - 1]->FResultName, item->FDescending});
   canned.HasMergeQueries = !Query.FMergeQueries.empty();
   Plan.CannedResultSet(canned);
-  if (Query.FSourceTables.size() > 1) {
-    Plan.JoinOrdering(TQueryPlan::JoinOrderText(Query), Query.FNoJoinOptimizations);
-    if (Query.FNoJoinOptimizations) Plan.JoinsNotAttempted(true);
-    else Plan.JoinsAlreadyOptimal();
+}
+
+// Join Ordering (with the attempt to let a smaller table drive), Scan
+// Expression Execution and Join Execution.
+void OrderJoins(TDataQuery& Query, TQueryPlan* Plan) {
+  const bool joined = Query.FSourceTables.size() > 1;
+  if (joined && !Query.FOrderByExistingIndex) {
+    if (Plan != nullptr)
+      Plan->JoinOrdering(TQueryPlan::JoinOrderText(Query), Query.FNoJoinOptimizations);
+    const bool changed = OptimizeJoins(Query);
+    if (Plan != nullptr) {
+      if (Query.FNoJoinOptimizations) Plan->JoinsNotAttempted(true);
+      else if (changed) Plan->OptimizedJoinOrdering(TQueryPlan::JoinOrderText(Query));
+      else Plan->JoinsAlreadyOptimal();
+    }
   }
+  if (Plan == nullptr) return;
   if (Query.FWhereExpressionTokens != nullptr)
-    Plan.ScanExpression(ExpTokensToText(Query.FWhereExpressionTokens));
-  if (Query.FSourceTables.size() > 1) Plan.JoinExecution(Query.FJoinOptimizeCosts);
+    Plan->ScanExpression(ExpTokensToText(Query.FWhereExpressionTokens));
+  if (joined) Plan->JoinExecution(Query.FJoinOptimizeCosts);
 }
 
 }  // namespace
@@ -1085,7 +1097,9 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
     FIsOpen = true;
     return true;
   }
+  if (FQueryStatement->ParametersCount() > 0) VerifyConditionsAgain(*this);
   if (planned && !FIdentityOnly) WriteCannedPlan(*this, plan);
+  if (!FIdentityOnly) OrderJoins(*this, planned ? &plan : nullptr);
   TDataCursor& result = *FResultTable;
   result.DropAllFilters();
   result.EmptyTable();

@@ -223,6 +223,22 @@ TEST_F(SelectChecks, PlanOfAJoin) {
   if (HasFailure()) ADD_FAILURE() << plan;
 }
 
+TEST_F(SelectChecks, ASmallerInnerJoinedTableDrives) {
+  CreateTestTable(Db.Directory(), "Tiny", {{"Id", dtInteger}, {"Tag", dtString, 5}});
+  InsertTestRows(Db.Directory(), "Tiny", {{"2", "b"}});
+  const std::string sql = "SELECT a.Name, t.Tag FROM Items a JOIN Tiny t ON a.Id = t.Id";
+  TSelectOutcome outcome = RunSelect(Db.Directory(), sql, false, true);
+  EXPECT_EQ(outcome.Rows, (TRows{{"ink", "b"}}));
+  EXPECT_NE(outcome.Plan.find("Optimized Join Ordering\r\n-----------------------\r\n\r\n"
+                              "The driver table is the Tiny table (t)"),
+            std::string::npos)
+      << outcome.Plan;
+  TSelectOutcome declared = RunSelect(Db.Directory(), sql + " NOJOINOPTIMIZE", false, true);
+  EXPECT_EQ(declared.Rows, (TRows{{"ink", "b"}}));
+  EXPECT_EQ(declared.Plan.find("Optimized Join Ordering"), std::string::npos);
+  EXPECT_NE(declared.Plan.find("due to the inclusion of the"), std::string::npos);
+}
+
 TEST_F(SelectChecks, ProgressReachesTheEndAndAnAbortStops) {
   struct TLog {
     std::vector<std::uint16_t> Percents;
