@@ -375,7 +375,17 @@ void CreateResultTable(TDataQuery& Query) {
 
 namespace {
 
-using TRow = std::vector<std::uint8_t>;
+// A result row in the result table's record layout, with the bytes of its
+// BLOB columns, written through BLOB handles when the row is appended.
+struct TRow {
+  TRow() = default;
+  TRow(std::size_t Size, std::uint8_t Fill) : Bytes(Size, Fill) {}
+  std::uint8_t* data() { return Bytes.data(); }
+  const std::uint8_t* data() const { return Bytes.data(); }
+  std::size_t size() const { return Bytes.size(); }
+  std::vector<std::uint8_t> Bytes;
+  std::vector<std::pair<std::uint16_t, std::string>> Blobs;
+};
 
 // The running state of one aggregate column over a group.
 struct TAggregate {
@@ -442,6 +452,21 @@ void TSelectRun::PutValue(TRow& Row, const TResultField& Field, const TExpToken&
   if (Value.FIsNull) return;
   const TFieldDefinition* definition = FCursor.GetFieldDefinition(Field.FResultNum);
   if (definition == nullptr) return;
+  if (definition->DataType == dtBlob) {
+    // The value's bytes: a string's or memo's text without its terminator.
+    const auto* bytes = reinterpret_cast<const char*>(Value.FValue);
+    const std::size_t size = static_cast<std::size_t>(std::max(Value.FDataSize, 0));
+    const bool text = Value.FDataType == dtString ||
+                      (Value.FDataType == dtBlob && Value.FSubType == stMemo);
+    const std::string content(bytes, text ? strnlen(bytes, size) : size);
+    for (auto& blob : Row.Blobs)
+      if (blob.first == Field.FResultNum) {
+        blob.second = content;
+        return;
+      }
+    Row.Blobs.emplace_back(Field.FResultNum, content);
+    return;
+  }
   std::vector<std::uint8_t> buffer(
       std::max<std::size_t>({static_cast<std::size_t>(definition->DataSize) + 1, 64,
                              static_cast<std::size_t>(std::max(Value.FDataSize, 0)) + 1}),
@@ -987,7 +1012,17 @@ bool TSelectRun::Run() {
     FRows.resize(static_cast<std::size_t>(q.FTopRows));
   if (q.FMaxNumOfRows >= 0 && FRows.size() > static_cast<std::size_t>(q.FMaxNumOfRows))
     FRows.resize(static_cast<std::size_t>(q.FMaxNumOfRows));
-  for (TRow& r : FRows) FCursor.AppendRecord(r.data(), false, true, true, true, false);
+  for (TRow& r : FRows) {
+    for (const auto& [field, content] : r.Blobs) {
+      std::int32_t size = 0;
+      FCursor.OpenBlob(field, r.data(), 2, false, false, size, false);
+      if (!content.empty())
+        FCursor.PutBlob(field, r.data(), 0, content.data(), static_cast<std::int32_t>(content.size()),
+                        false);
+    }
+    FCursor.AppendRecord(r.data(), false, true, true, true, false);
+    if (!r.Blobs.empty()) FCursor.FreeAllBlobs(true, false);
+  }
   return true;
 }
 

@@ -30,7 +30,8 @@ class SelectChecks : public ::testing::Test {
     CreateTestTable(Db.Directory(), "Samples",
                     {{"Grp", dtInteger}, {"F", dtFloat}, {"N", dtInteger}});
     InsertTestRows(Db.Directory(), "Samples",
-                   {{"1", "0.1", "1"}, {"1", "0.1", "2"}, {"1", "0.1", std::nullopt}, {"2", "4", "3"}});
+                   {{"1", "0.1", "1"}, {"1", "0.1", "2"}, {"1", "0.1", std::nullopt}, {"2", "4", "3"},
+                    {"3", "1", std::nullopt}, {"3", "1", "5"}});
   }
   TRows Rows(const std::string& Sql) { return RunSelect(Db.Directory(), Sql).Rows; }
   std::string Error(const std::string& Sql) {
@@ -111,10 +112,16 @@ struct TSelectCase {
 TEST_F(SelectChecks, AggregatesAndConditionsAtTheirEdges) {
   const TSelectCase cases[] = {
       // A variance that rounding leaves slightly below zero is 0.
-      {"SELECT Grp, STDDEV(F) FROM Samples GROUP BY Grp", {{"1", "0"}, {"2", "0"}}},
+      {"SELECT Grp, STDDEV(F) FROM Samples GROUP BY Grp", {{"1", "0"}, {"2", "0"}, {"3", "0"}}},
+      // LIST never begins with a separator: NULLs before the first value add nothing.
+      {"SELECT Grp, LIST(CAST(N AS VARCHAR(5)), '+') FROM Samples GROUP BY Grp",
+       {{"1", "1+2"}, {"2", "3"}, {"3", "5"}}},
+      {"SELECT LIST(Name) FROM Items WHERE Qty IS NULL OR Id = 2", {{"ink,pad"}}},
+      {"SELECT Name, LIST(CAST(Qty AS VARCHAR(5)), ';') FROM Items GROUP BY Name",
+       {{"ink", "5"}, {"pad", "NULL"}, {"pen", "10;7"}}},
       // Integer AVG divides as integers; COUNT of a column counts its values.
       {"SELECT Grp, AVG(N), COUNT(N), COUNT(*) FROM Samples GROUP BY Grp",
-       {{"1", "1", "2", "3"}, {"2", "3", "1", "1"}}},
+       {{"1", "1", "2", "3"}, {"2", "3", "1", "1"}, {"3", "5", "1", "2"}}},
       // A group whose values are all NULL counts 0.
       {"SELECT Name, COUNT(Qty) FROM Items WHERE Qty IS NULL GROUP BY Name", {{"pad", "0"}}},
       // A WHERE that is a constant or a bare boolean column.
@@ -134,7 +141,7 @@ TEST_F(SelectChecks, AggregatesAndConditionsAtTheirEdges) {
       {"SELECT Name, MAX(Qty) - MIN(Qty) AS Spread FROM Items GROUP BY Name HAVING MAX(Qty) - MIN(Qty) > 0",
        {{"pen", "3"}}},
       // Running sums follow the grouping order.
-      {"SELECT Grp, RUNSUM(N) FROM Samples GROUP BY Grp", {{"1", "3"}, {"2", "6"}}},
+      {"SELECT Grp, RUNSUM(N) FROM Samples GROUP BY Grp", {{"1", "3"}, {"2", "6"}, {"3", "11"}}},
       // Set operations in a chain; the ALL forms count occurrences.
       {"SELECT Name FROM Items INTERSECT SELECT Name FROM Items WHERE Id > 1 INTERSECT "
        "SELECT Name FROM Items WHERE Id < 4",
@@ -211,14 +218,14 @@ TEST_F(SelectChecks, PlanOfAJoin) {
   TSelectOutcome outcome = RunSelect(
       Db.Directory(),
       "SELECT a.Name, s.N FROM Items a JOIN Samples s ON a.Id = s.Grp WHERE s.N > 1", false, true);
-  EXPECT_EQ(outcome.Rows, (TRows{{"pen", "2"}, {"ink", "3"}}));
+  EXPECT_EQ(outcome.Rows, (TRows{{"pen", "2"}, {"ink", "3"}, {"pad", "5"}}));
   const std::string& plan = outcome.Plan;
   for (const char* expected :
        {"Tables Involved", "Items (a) table opened shared, has 4 rows", "Result set will be canned",
         "Join Ordering", "The driver table is the Items table (a)",
         "The Items table (a) is joined to the Samples table (s) with the INNER JOIN",
         "a.Id = s.Grp", "Scan Expression Execution", "s.N > 1", "Join Execution",
-        ">>>>> 2 rows affected in "})
+        ">>>>> 3 rows affected in "})
     EXPECT_NE(plan.find(expected), std::string::npos) << expected;
   if (HasFailure()) ADD_FAILURE() << plan;
 }

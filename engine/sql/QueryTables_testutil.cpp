@@ -84,8 +84,19 @@ void InsertTestRows(TDataDirectory& Directory, const std::string& Name,
   cursor.CloseCursor(false);
 }
 
-std::string CellText(TDataCursor& Cursor, std::uint16_t FieldNum, const std::uint8_t* Buffer) {
+std::string CellText(TDataCursor& Cursor, std::uint16_t FieldNum, std::uint8_t* Buffer) {
   const TFieldDefinition& definition = *Cursor.GetFieldDefinition(FieldNum);
+  if (definition.DataType == dtBlob) {
+    bool blank = false;
+    Cursor.GetField(FieldNum, Buffer, nullptr, blank);
+    if (blank) return "NULL";
+    std::int32_t size = 0, actual = 0;
+    Cursor.OpenBlob(FieldNum, Buffer, 1, false, false, size, false);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (size > 0) Cursor.GetBlob(FieldNum, Buffer, 0, bytes.data(), size, actual, false);
+    Cursor.FreeBlob(FieldNum, Buffer, false, false);
+    return bytes;
+  }
   std::vector<std::uint8_t> value(std::max<std::size_t>(definition.DataSize, 64) + 1, 0);
   bool blank = false;
   Cursor.GetField(FieldNum, Buffer, value.data(), blank);

@@ -32,8 +32,9 @@ void InsertTestRows(TDataDirectory& Directory, const std::string& Name,
                     const std::vector<TTestRow>& Rows);
 
 // A cell of a row of a cursor as text: "NULL" when blank; integers in
-// decimal; floats printed with %.10g; strings as they are; booleans 1/0.
-std::string CellText(TDataCursor& Cursor, std::uint16_t FieldNum, const std::uint8_t* Buffer);
+// decimal; floats printed with %.10g; strings and BLOBs as they are;
+// booleans 1/0.
+std::string CellText(TDataCursor& Cursor, std::uint16_t FieldNum, std::uint8_t* Buffer);
 // Every visible column of every row of Cursor from its beginning.
 std::vector<std::vector<std::string>> CursorRows(TDataCursor& Cursor);
 
