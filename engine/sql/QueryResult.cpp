@@ -761,21 +761,25 @@ bool TSelectRun::RowLimitReached(std::size_t Stored) const {
 
 void TSelectRun::SortRows(std::vector<TRow>& Rows) {
   FCursor.InternalSetIndexPos(0);
-  std::vector<std::pair<std::vector<std::uint8_t>, std::size_t>> keys;
-  keys.reserve(Rows.size());
+  const auto length = static_cast<std::size_t>(FCursor.KeySize());
+  // Every row's key, one after the other, and the rows' order by key.
+  std::vector<std::uint8_t> keys(Rows.size() * length);
+  std::vector<std::uint8_t> scratch(kMaxKeyBufferSize, 0);
   for (std::size_t i = 0; i < Rows.size(); ++i) {
     TDataCursor::PutRecordID(static_cast<std::int32_t>(i + 1), Rows[i].data());
-    std::vector<std::uint8_t> key(kMaxKeyBufferSize, 0);
-    FCursor.GetKeyValues(Rows[i].data(), key.data());
-    keys.emplace_back(std::move(key), i);
+    FCursor.GetKeyValues(Rows[i].data(), scratch.data());
+    std::copy(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length),
+              keys.begin() + static_cast<std::ptrdiff_t>(i * length));
   }
-  const std::int32_t length = FCursor.KeySize();
-  std::stable_sort(keys.begin(), keys.end(), [&](const auto& A, const auto& B) {
-    return FCursor.CompareKeys(A.first.data(), B.first.data(), length) < 0;
+  std::vector<std::size_t> order(Rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t A, std::size_t B) {
+    return FCursor.CompareKeys(&keys[A * length], &keys[B * length],
+                               static_cast<std::int32_t>(length)) < 0;
   });
   std::vector<TRow> sorted;
   sorted.reserve(Rows.size());
-  for (auto& key : keys) sorted.push_back(std::move(Rows[key.second]));
+  for (std::size_t i : order) sorted.push_back(std::move(Rows[i]));
   Rows = std::move(sorted);
 }
 
@@ -904,6 +908,13 @@ bool TSelectRun::Run() {
     const std::int32_t value = q.DataSession()->SessionLastAutoInc();
     FCursor.PutField(1, row.data(), &value, false, false);
     FRows.push_back(std::move(row));
+  } else if (q.FSimpleFunctionResult && q.FResultFields.front()->FCountAll) {
+    // COUNT(*) alone: the driver's record count.
+    TRow row = NewRow();
+    const std::int32_t count = q.MasterSourceTable()->FDataCursor->RecordCount();
+    FCursor.PutField(q.FResultFields.front()->FResultNum, row.data(), &count, false, false);
+    FRows.push_back(std::move(row));
+    Progress(true);
   } else {
     TSourceTable* driver = q.MasterSourceTable();
     FTotal = driver->FDataCursor->RecordCount();
