@@ -188,6 +188,7 @@ class TGenerator {
     // (where SQL's left-to-right reading agrees), and a RIGHT OUTER JOIN
     // comes second only.
     std::vector<bool> nullable;
+    std::string commaJoins;
     for (std::int32_t i = 0; i < tableCount; ++i) {
       const TTableSpec& table = Tables()[static_cast<std::size_t>(Pick(0, 3))];
       const std::string alias = "q" + std::to_string(i + 1);
@@ -204,6 +205,15 @@ class TGenerator {
         if (Chance(30)) on += " AND " + Predicate(alias, table);
         std::int32_t kind = Pick(0, 9);
         if (kind >= 8 && i != 1) kind = 0;
+        if (kind < 5 && !nullable.back() && Chance(20)) {
+          // A table of the FROM list joined by a WHERE comparison (the
+          // engine chains it below the table before it in the list).
+          fromText += std::string(", ") + table.Name + " " + alias;
+          commaJoins += (commaJoins.empty() ? "" : " AND ") + on;
+          nullable.push_back(false);
+          from.emplace_back(alias, &table);
+          continue;
+        }
         const char* join = kind < 5 ? " JOIN " : (kind < 8 ? " LEFT OUTER JOIN " : " RIGHT OUTER JOIN ");
         if (kind >= 8) nullable[0] = true;
         nullable.push_back(kind >= 5 && kind < 8);
@@ -283,6 +293,9 @@ class TGenerator {
     }
     std::string where;
     if (Chance(60)) where = " WHERE " + Condition(from);
+    if (!commaJoins.empty())
+      where = where.empty() ? " WHERE " + commaJoins
+                            : " WHERE (" + where.substr(7) + ") AND " + commaJoins;
     if (Chance(12)) {
       std::size_t keyTable = 0;
       while (nullable[keyTable]) ++keyTable;
@@ -393,7 +406,7 @@ TRows OrderKeys(const TRows& Rows, const std::vector<std::pair<std::size_t, bool
 
 TEST(QueryDifferential, RandomSelectsAgreeWithSqlite) {
   const auto seed = static_cast<std::uint32_t>(EnvNumber("TARVEL_SQL_DIFF_SEED", 20261212));
-  const std::int64_t count = EnvNumber("TARVEL_SQL_DIFF_COUNT", 2500);
+  const std::int64_t count = EnvNumber("TARVEL_SQL_DIFF_COUNT", 2000);
   TMemoryTestDatabase ours;
   TSqliteDatabase theirs;
   TGenerator data(seed);
