@@ -30,6 +30,8 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionOperators.h"
+#include "engine/expr/FilterFolding.h"
+#include "engine/cursor/Filter.h"
 #include "engine/expr/ValueConversion.h"
 #include "engine/files/DataFile.h"
 #include "engine/sql/DataQuery.h"
@@ -1090,6 +1092,64 @@ void WriteCannedPlan(TDataQuery& Query, TQueryPlan& Plan) {
   Plan.CannedResultSet(canned);
 }
 
+// The conjuncts of an AND tree.
+void Conjuncts(TExpToken* Token, std::vector<TExpToken*>& Into) {
+  if (Token == nullptr) return;
+  if (Token->FTokenType == etBINARY && Token->FTokenOperator == eoAND) {
+    Conjuncts(Token->FLeftExpToken, Into);
+    Conjuncts(Token->FRightExpToken, Into);
+    return;
+  }
+  Into.push_back(Token);
+}
+
+// No outer join may leave the table's row blank.
+bool UnderOuterJoin(const TSourceTable& Table) {
+  for (const TJoin* join = Table.FJoinedBy; join != nullptr; join = join->FSourceTable->FJoinedBy)
+    if (join->FJoinType == jtLeftOuter || join->FJoinType == jtRightOuter) return true;
+  return false;
+}
+
+// WHERE conditions on one table that no outer join may leave blank become
+// filters on that table's cursor before any join (the whole WHERE is still
+// tested on each combined row); the others stay with the row test.
+void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
+  std::vector<TExpToken*> conditions;
+  Conjuncts(Query.FWhereExpressionTokens, conditions);
+  if (conditions.empty()) return;
+  const bool hasTextSearch = ExpTokensContainTextSearch(Query.FWhereExpressionTokens);
+  const bool hasNot = ExpTokensContainNot(Query.FWhereExpressionTokens);
+  if (Plan != nullptr) Plan->WhereHeader(hasTextSearch, hasNot);
+  for (TExpToken* condition : conditions) {
+    std::string aliases;
+    if (!ExpTokensReferenceFields(condition) || ExpTokensContainAggregates(condition) ||
+        Query.GetExpressionTables(aliases, condition) || aliases.empty() ||
+        aliases.find(';') != std::string::npos)
+      continue;
+    TSourceTable* table = Query.FindSourceTable(aliases);
+    if (table == nullptr || UnderOuterJoin(*table)) {
+      if (Plan != nullptr && table != nullptr)
+        Plan->OuterJoinCondition(ExpTokensToText(condition), table->FTableName, table->AliasName());
+      continue;
+    }
+    TExpToken* folded = FoldExpTokens(condition, &Query, &TDataQuery::ReadSourceField, true, false,
+                                      Query.FLocaleID);
+    if (folded == nullptr) continue;
+    TFilter* filter = nullptr;
+    table->FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
+                                  filter);
+    table->FDataCursor->ActivateFilter(filter);
+    const TExpToken* tokens = filter->FilterTokens();
+    const std::int64_t cost = tokens != nullptr ? tokens->FOptimizeCost : 0;
+    Query.FTotalWhereCost += cost;
+    Query.FWhereCostSet = true;
+    if (Plan != nullptr)
+      Plan->FilterCondition(ExpTokensToText(condition), filter->Rewritten(), filter->OptimizeLevel(),
+                            tokens != nullptr ? tokens->FOptimizeCount : 0, cost,
+                            table->FTableName, table->AliasName());
+  }
+}
+
 // Join Ordering (with the attempt to let a smaller table drive), Scan
 // Expression Execution and Join Execution.
 void OrderJoins(TDataQuery& Query, TQueryPlan* Plan) {
@@ -1145,7 +1205,14 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   }
   if (FQueryStatement->ParametersCount() > 0) VerifyConditionsAgain(*this);
   if (planned && !FIdentityOnly) WriteCannedPlan(*this, plan);
-  if (!FIdentityOnly) OrderJoins(*this, planned ? &plan : nullptr);
+  if (!FIdentityOnly) {
+    // Conditions placed as filters last only one execution.
+    for (auto& table : FSourceTables) table->FDataCursor->DropAllFilters();
+    FWhereCostSet = false;
+    FTotalWhereCost = 0;
+    ApplyWhereFilters(*this, planned ? &plan : nullptr);
+    OrderJoins(*this, planned ? &plan : nullptr);
+  }
   TDataCursor& result = *FResultTable;
   result.DropAllFilters();
   result.EmptyTable();

@@ -224,7 +224,9 @@ TEST_F(SelectChecks, PlanOfAJoin) {
        {"Tables Involved", "Items (a) table opened shared, has 4 rows", "Result set will be canned",
         "Join Ordering", "The driver table is the Items table (a)",
         "The Items table (a) is joined to the Samples table (s) with the INNER JOIN",
-        "a.Id = s.Grp", "Scan Expression Execution", "s.N > 1", "Join Execution",
+        "a.Id = s.Grp", "WHERE Clause Execution", "s.N > 1",
+        "to the Samples table (s) before any joins", "Scan Expression Execution",
+        "Join Execution",
         ">>>>> 3 rows affected in "})
     EXPECT_NE(plan.find(expected), std::string::npos) << expected;
   if (HasFailure()) ADD_FAILURE() << plan;
