@@ -10,7 +10,7 @@
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/os/FormatSettings.h"
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 
 namespace tarvel {
 

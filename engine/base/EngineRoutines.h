@@ -25,7 +25,7 @@
 #include "platform/os/DateTimeFormat.h"
 #include "platform/os/FormatSettings.h"
 #include "engine/base/LocaleStringList.h"
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 #include "engine/base/OSFileRoutines.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"

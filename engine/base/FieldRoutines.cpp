@@ -7,7 +7,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/base/KeyEncoding.h"
 #include "engine/base/LocaleCompare.h"
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 
 namespace tarvel {
 

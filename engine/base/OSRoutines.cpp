@@ -6,7 +6,7 @@
 
 #include "platform/os/DateTimeCore.h"
 #include "engine/base/LocaleServices.h"
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/Clock.h"
 #include "platform/os/PathText.h"
 #include "platform/os/SystemInfo.h"

@@ -13,7 +13,7 @@
 #include "engine/base/DataTypes.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/os/FormatSettings.h"
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/CodePage.h"
 
 namespace tarvel {

@@ -126,10 +126,11 @@ TExpProgram::TOperandKind TExpProgram::AddOperand(TExpToken& T, int Depth) {
   return okDone;
 }
 
-// How a comparison of these types orders its values when the operators
-// compare them as numbers (EvaluateComparison's pairs without a text, a
-// BCD or a date meeting a time stamp); orNone for every other pair.
+// How a comparison of these types orders its values: texts, or numbers
+// (EvaluateComparison's pairs without a BCD or a date meeting a time
+// stamp); orNone for every other pair.
 TExpProgram::TOrder TExpProgram::OrderOf(std::uint8_t L, std::uint8_t R) {
+  if (IsText(L) && IsText(R)) return orText;
   if ((IsInt(L) && IsInt(R)) || (L == R && (L == dtDate || L == dtTime))) return orInteger;
   if (L == R && (L == dtFloat || L == dtTimeStamp)) return orDouble;
   if ((IsInt(L) || L == dtFloat) && (IsInt(R) || R == dtFloat)) return orExtended;
@@ -266,7 +267,9 @@ void TExpProgram::Add(TExpToken& T, int Depth) {
 // The comparison of two non-text values of the types the step was made for
 // (EvaluateComparison for those pairs: the NULL rules, then the order).
 bool TExpProgram::CompareTyped(TOrder Kind, std::uint8_t Op, const TExpToken& L,
-                               const TExpToken& R) {
+                               const TExpToken& R, std::int32_t LocaleID) {
+  // Texts are ordered without regard to their null flags.
+  if (Kind == orText && Op >= eoGT) return TestOrder(Op, CompareTextTokens(L, R, LocaleID));
   if (L.FIsNull || R.FIsNull) {
     const bool Both = L.FIsNull && R.FIsNull;
     switch (Op) {
@@ -283,6 +286,9 @@ bool TExpProgram::CompareTyped(TOrder Kind, std::uint8_t Op, const TExpToken& L,
     case orDouble:
       Result = Order(Load<double>(L), Load<double>(R));
       break;
+    case orText:
+      Result = CompareTextTokens(L, R, LocaleID);
+      break;
     default:  // orExtended
       Result = Order(NumberOf(L, L.FDataType), NumberOf(R, R.FDataType));
       break;
@@ -296,7 +302,7 @@ void TExpProgram::CompareInto(TExpToken& T, std::uint8_t Op, TExpToken& L, TExpT
   if (Kind == orNone)
     EvaluateBinaryOperator(static_cast<TExpOperator>(Op), L, R, LocaleID, T);
   else
-    SetTruth(T, CompareTyped(Kind, Op, L, R));
+    SetTruth(T, CompareTyped(Kind, Op, L, R, LocaleID));
 }
 
 namespace {
@@ -337,7 +343,7 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
           EvaluateBinaryOperator(T.FTokenOperator, L, R, LocaleID, T);
           break;
         }
-        SetTruth(T, CompareTyped(S->Order, Op, L, R));
+        SetTruth(T, CompareTyped(S->Order, Op, L, R, LocaleID));
         break;
       }
       case skBinary: {

@@ -79,7 +79,7 @@ class TExpProgram {
   // earlier steps have evaluated (okDone).
   enum TOperandKind : std::uint8_t { okDone, okField, okConstant };
   // How a typed comparison orders its operands' values.
-  enum TOrder : std::uint8_t { orNone, orInteger, orDouble, orExtended };
+  enum TOrder : std::uint8_t { orNone, orInteger, orDouble, orExtended, orText };
   struct TStep {
     TStepKind Kind = skWalk;
     TOperandKind LeftKind = okDone, RightKind = okDone, ExtraKind = okDone;
@@ -103,7 +103,7 @@ class TExpProgram {
   void AddExtBinary(TStep& S, int Depth);
   static TOrder OrderOf(std::uint8_t LeftType, std::uint8_t RightType);
   static bool CompareTyped(TOrder Order, std::uint8_t Op, const TExpToken& L,
-                           const TExpToken& R);
+                           const TExpToken& R, std::int32_t LocaleID);
   // Op of L and R into T: typed when their types allow, else the general
   // operator.
   static void CompareInto(TExpToken& T, std::uint8_t Op, TExpToken& L, TExpToken& R,

@@ -133,7 +133,8 @@ const TCase kCases[] = {
     {"Name <> Code", true}, {"Name > Code", true}, {"Code = 'c1'", true},
     {"Name = 'Smi*'", true}, {"Name LIKE 'Sm%'", true}, {"Name NOT LIKE '_u'", true},
     {"UPPER(Name) = 'SMITH'", true}, {"Fixed = 'ab'", true}, {"Notes = 'memo text'", true},
-    {"Notes > 'a'", true}, {"Name = '*'", true}, {"Name <> '*'", true},
+    {"Notes > 'a'", true}, {"Name <= Name", true}, {"Code < Name", true}, {"Name >= Code", true},
+    {"Fixed > 'ab'", true}, {"Notes <> Name", true}, {"Name = '*'", true}, {"Name <> '*'", true},
     // NULL tests and logic with short-circuits.
     {"Name IS NULL", true}, {"Qty IS NOT NULL", true}, {"Qty = NULL", true},
     {"NOT (Qty > 10)", true}, {"Qty > 10 AND Price < 500.0 AND Name >= 'M' AND "

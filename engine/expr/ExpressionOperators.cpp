@@ -514,6 +514,10 @@ void EvaluateBinaryOperator(TExpOperator Operator, TExpToken& Left, TExpToken& R
   if (IsArithmetic(Op)) return EvaluateArithmetic(Op, Left, Right, Result);
 }
 
+int CompareTextTokens(const TExpToken& Left, const TExpToken& Right, std::int32_t LocaleID) {
+  return CompareTexts(Left, Right, LocaleID);
+}
+
 void CompareStringTokens(TExpOperator Operator, std::uint16_t PartialLength,
                          bool CaseInsensitive, std::int32_t LocaleID, TExpToken& Result,
                          const TExpToken& Right, const TExpToken& Left) {

@@ -66,6 +66,11 @@ void EvaluateUnaryOperator(TExpOperator Operator, const TExpToken& Operand, TExp
 void EvaluateBinaryOperator(TExpOperator Operator, TExpToken& Left, TExpToken& Right,
                             std::int32_t LocaleID, TExpToken& Result);
 
+// The order (negative, zero, positive) of the texts of two string or BLOB
+// operands under LocaleID, as the comparisons order them; the null flags
+// are not read (a NULL text is the empty text it stores).
+int CompareTextTokens(const TExpToken& Left, const TExpToken& Right, std::int32_t LocaleID);
+
 // String equality of an etCOMPARE token (eoEQ, eoNE; other operators leave
 // Result unchanged): NULL rules as for eoEQ / eoNE, an untyped operand is
 // unequal, otherwise the texts compare under LocaleID, without regard to

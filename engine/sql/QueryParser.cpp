@@ -6,7 +6,7 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/expr/ExpText.h"
 #include "engine/expr/ExpTree.h"

@@ -10,6 +10,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 #include "platform/os/DateTimeFormat.h"
+#include "platform/os/NumberText.h"
 
 namespace tarvel::data {
 
@@ -60,45 +61,15 @@ int StrToInt(std::string_view Text) {
 }
 
 std::string FloatToStr(double Value) {
-  if (std::isnan(Value)) return "NAN";
-  if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", Value);
-  std::string s(buf);
-  // Exponent as E+20 -> E20, E-05 -> E-5.
-  const auto e = s.find('E');
-  std::string mant = s.substr(0, e), exp;
-  if (e != std::string::npos) {
-    std::string x = s.substr(e + 1);
-    const bool neg = x[0] == '-';
-    x.erase(0, 1);
-    while (x.size() > 1 && x[0] == '0') x.erase(0, 1);
-    exp = std::string("E") + (neg ? "-" : "") + x;
-  }
-  if (mant.find('.') != std::string::npos) {
-    while (mant.back() == '0') mant.pop_back();
-    if (mant.back() == '.') mant.pop_back();
-  }
-  for (char& c : mant)
-    if (c == '.') c = FormatSettings().DecimalSeparator;
-  return mant + exp;
+  return FloatToStrGeneral(Value, FormatSettings().DecimalSeparator);
 }
 
+// The platform reader, finite values only (a field holds no NAN or INF).
 bool TryStrToFloat(std::string_view Text, double& Value) {
-  std::string t(Trim(Text));
-  if (t.empty()) return false;
-  const char sep = FormatSettings().DecimalSeparator;
-  for (char& c : t) {
-    if (c == sep)
-      c = '.';
-    else if (c == '.' && sep != '.')
-      return false;
-    else if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E'))
-      return false;
-  }
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+  double v;
+  if (!tarvel::TryStrToFloat(std::string(Text), v, FormatSettings().DecimalSeparator) ||
+      !std::isfinite(v))
+    return false;
   Value = v;
   return true;
 }
@@ -141,47 +112,11 @@ std::string CurrToStrFixed(Currency Value, int Digits) {
 }
 
 std::string CurrToStr(Currency Value) {
-  std::string s = CurrToStrFixed(Value, 4);
-  const char sep = FormatSettings().DecimalSeparator;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == sep) s.pop_back();
-  return s;
+  return CurrToStrGeneral(Value, FormatSettings().DecimalSeparator);
 }
 
 bool TryStrToCurr(std::string_view Text, Currency& Value) {
-  const std::string_view t = Trim(Text);
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
-  __int128 v = 0;
-  int places = 0, digits = 0;
-  bool point = false, sticky = false;
-  int roundDigit = -1;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c == FormatSettings().DecimalSeparator && !point) {
-      point = true;
-      continue;
-    }
-    if (c < '0' || c > '9') return false;
-    ++digits;
-    if (!point || places < 4) {
-      v = v * 10 + (c - '0');
-      if (point) ++places;
-      if (v > static_cast<__int128>(std::numeric_limits<Currency>::max()) * 10) return false;
-    } else if (roundDigit < 0) {
-      roundDigit = c - '0';
-    } else if (c != '0') {
-      sticky = true;
-    }
-  }
-  if (digits == 0) return false;
-  for (; places < 4; ++places) v *= 10;
-  if (roundDigit > 5 || (roundDigit == 5 && (sticky || v % 2 != 0))) ++v;
-  if (neg) v = -v;
-  if (v < std::numeric_limits<Currency>::min() || v > std::numeric_limits<Currency>::max()) return false;
-  Value = static_cast<Currency>(v);
-  return true;
+  return tarvel::TryStrToCurr(std::string(Text), Value, FormatSettings().DecimalSeparator);
 }
 
 Currency StrToCurr(std::string_view Text) {

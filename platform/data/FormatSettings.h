@@ -31,8 +31,11 @@ using tarvel::TFormatSettings;
 inline TFormatSettings& FormatSettings() { return GetFormatSettings(); }
 
 // Numbers. Texts use the decimal separator of the settings; conversion
-// from text also accepts surrounding blanks. Failures raise EConvertError
-// with SNotAnInteger / SNotAFloat.
+// from text also accepts surrounding blanks. Floats and currency values are
+// written and read by the platform's number texts (platform/os/
+// NumberText.h), as the engine writes and reads them; a float text must
+// give a finite value. Failures raise EConvertError with SNotAnInteger /
+// SNotAFloat.
 std::string IntToStr(long long Value);
 long long StrToInt64(std::string_view Text);
 int StrToInt(std::string_view Text);

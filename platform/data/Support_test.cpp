@@ -225,6 +225,15 @@ TEST(FormatTest, CurrencyTextIsExact) {
   EXPECT_EQ(CurrToStr(10000), "1");
   EXPECT_EQ(FloatToStr(1e20), "1E20");
   EXPECT_EQ(FloatToStr(-1.5e-5), "-1,5E-5");
+  // The engine's number texts in the user's separator; a field takes no
+  // value that is not finite.
+  EXPECT_EQ(FloatToStr(-0.0), "0");
+  EXPECT_EQ(CurrToStr(-123456), "-12,3456");
+  EXPECT_EQ(StrToCurr("-922337203685477,5808"), INT64_MIN);
+  EXPECT_THROW(StrToCurr("922337203685477,5808"), EConvertError);
+  EXPECT_EQ(StrToFloat(" 2,5E3 "), 2500.0);
+  for (const char* bad : {"NAN", "INF", "-INF", "1E999", "1,2,3", "1.5", ""})
+    EXPECT_THROW(StrToFloat(bad), EConvertError) << bad;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 
 #include <cctype>
 #include <charconv>

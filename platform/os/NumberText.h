@@ -3,13 +3,14 @@
 // integers in decimal (readers also take "$" or "0x" hexadecimal), floats
 // in the general form with up to 15 significant digits, and currency
 // values with up to four decimals. The decimal separator is a parameter so
-// that the same code serves the ANSI form ('.') and the user's form.
+// that the same code serves the ANSI form ('.') and the user's form (the
+// engine's and the dataset layer's field texts).
 // No thousands separators are written or accepted. All routines are pure.
 
 #include <cstdint>
 #include <string>
 
-#include "engine/base/EngineTypes.h"
+#include "platform/os/ValueTypes.h"
 
 namespace tarvel {
 
