@@ -677,6 +677,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // physical-order branches of MoveToFirst, MoveToLast and MoveBy;
   // RefreshCurrentRecord, VerifyCurrentRecord without filters other than
   // the physical-order bitmap. Index-order branches and the rest: issue 12.
+  // SetToBegin, SetToEnd and SetToRecordNumber are in DataCursorReads.cpp.
   void SetToBegin();
   void SetToEnd();
   bool SetToRecordNumber(std::int32_t Value);

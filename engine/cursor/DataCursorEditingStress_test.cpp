@@ -3,6 +3,12 @@
 // process logs the changes that took effect; at the end every index holds
 // exactly the records of the data file, and the values in the table are
 // exactly those the logs leave alive (none lost, none doubled).
+//
+// Modifies and deletes go to a few records at the start of the name order,
+// and a process takes a moment between locking a record and writing it, as
+// a user editing would: two processes often want the same record, so an
+// edit that did not exclude the other (a lost update) shows as a value
+// removed twice.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +19,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/EngineError.h"
@@ -30,7 +37,9 @@ using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
 
 constexpr int kProcesses = 4;
-constexpr int kOperations = 300;
+constexpr int kOperations = 1000;
+// Modifies and deletes pick among the first kHotRecords records.
+constexpr std::int32_t kHotRecords = 6;
 
 // A change that took effect: an append creates Value, a delete removes Old,
 // a modify removes Old and creates Value. Values are unique over the whole
@@ -108,7 +117,7 @@ int EditingProcess(TChild& Self, const TTableFolder& Folder, int Process) {
         testutil::AppendNameValue(cursor, RandomName(random), value);
         pending.push_back({'a', 0, value});
       } else {
-        const std::int32_t count = cursor.RecordCount();
+        const std::int32_t count = std::min(cursor.RecordCount(), kHotRecords);
         if (count > 0 && cursor.SetToRecordNumber(1 + static_cast<std::int32_t>(random() % count))) {
           // Read, then (for a change) lock the record as read: a record
           // changed in between gives 8708.
@@ -116,6 +125,7 @@ int EditingProcess(TChild& Self, const TTableFolder& Folder, int Process) {
           if (cursor.GetCurrentRecord(buffer.data(), false) == 0 &&
               (!modify || cursor.GetCurrentRecord(buffer.data(), true) == 0)) {
             const std::int32_t old = testutil::ValueOf(cursor, buffer.data());
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
             if (modify) {
               const std::int32_t value = (Process + 1) * 1000000 + ++counter;
               testutil::SetValue(cursor, buffer.data(), value);

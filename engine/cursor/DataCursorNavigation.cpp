@@ -31,24 +31,6 @@ void TDataCursor::ClearPosition() {
   FFilterKeyPos = 0;
 }
 
-void TDataCursor::SetToBegin() {
-  MoveToFirst();
-  RefreshCurrentRecord(1);
-  VerifyCurrentRecord(1);
-  MoveBy(-1);
-  RefreshCurrentRecord(2);
-  VerifyCurrentRecord(2);
-}
-
-void TDataCursor::SetToEnd() {
-  MoveToLast();
-  RefreshCurrentRecord(2);
-  VerifyCurrentRecord(2);
-  MoveBy(1);
-  RefreshCurrentRecord(1);
-  VerifyCurrentRecord(1);
-}
-
 // Descends from the root along the first (First) or last entries of each
 // page; answers false on a restart. Leaves the reached leaf in
 // FCurrentPage with its entry and sequence number, or clears the position

@@ -1,4 +1,4 @@
-// TDataCursor: positioning by record number and the record reads (current,
+// TDataCursor: positioning at either end and by record number, and the record reads (current,
 // next, prior) with their result codes: 0 success, 8705 TARVEL_BOF,
 // 8706 TARVEL_EOF, 8709 TARVEL_NOCURRREC, returned rather than raised.
 //
@@ -49,6 +49,42 @@ auto LocalRead(TDataCursor& Cursor, TBody Body) {
 }
 
 }  // namespace
+
+// A page fetch that misses the cache takes the table read lock and keeps
+// it: the closing ReadUnlockTable gives it back, so that no read lock
+// outlives the call (a writer of another process waits for every read
+// slot, and this cursor's next write would wait for that writer).
+void TDataCursor::SetToBegin() {
+  if (IsRemote()) {
+    RemoteCall(*this, REQUEST_SETTOBEGIN, [&] { Pack(&FRemoteID, 4); }, [&] { UnpackCursorInfo(); });
+    return;
+  }
+  LocalRead(*this, [&] {
+    MoveToFirst();
+    RefreshCurrentRecord(1);
+    VerifyCurrentRecord(1);
+    MoveBy(-1);
+    RefreshCurrentRecord(2);
+    VerifyCurrentRecord(2);
+    return 0;
+  });
+}
+
+void TDataCursor::SetToEnd() {
+  if (IsRemote()) {
+    RemoteCall(*this, REQUEST_SETTOEND, [&] { Pack(&FRemoteID, 4); }, [&] { UnpackCursorInfo(); });
+    return;
+  }
+  LocalRead(*this, [&] {
+    MoveToLast();
+    RefreshCurrentRecord(2);
+    VerifyCurrentRecord(2);
+    MoveBy(1);
+    RefreshCurrentRecord(1);
+    VerifyCurrentRecord(1);
+    return 0;
+  });
+}
 
 bool TDataCursor::SetToRecordNumber(std::int32_t Value) {
   if (IsRemote()) {

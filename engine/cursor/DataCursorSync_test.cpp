@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/DataCursor_testutil.h"
+#include "engine/database/DataDirectoryLocks.h"
 #include "engine/database/DataTable_testutil.h"
 
 namespace tarvel {
@@ -98,6 +103,52 @@ TEST_P(DataCursorOtherProcess, BookmarkSurvivesAppendsAndTheCursorResynchronises
 
 INSTANTIATE_TEST_SUITE_P(ChangeDetection, DataCursorOtherProcess, ::testing::Bool(),
                          [](const auto& Info) { return Info.param ? "Strict" : "Lazy"; });
+
+// A page read that misses the cache takes the table read lock; the
+// operation's end gives it back. A read lock left behind would make this
+// cursor's next write wait for a writer of another process that waits for
+// this very read slot. Each operation runs on a cold cache (a session of
+// its own).
+TEST(DataCursorSync, OperationsLeaveNoReadLockBehind) {
+  TTableFolder folder;
+  {
+    TSessionOnFolder maker(folder);
+    testutil::TKeyTableSpec keyTable;
+    keyTable.ValueIndex = true;
+    maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
+    TDataCursor cursor(&maker.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    for (std::int32_t value = 1; value <= 300; ++value)
+      testutil::AppendNameValue(cursor, "n" + std::to_string(value % 37), value);
+    cursor.CloseCursor(true);
+  }
+  struct TCase {
+    const char* Name;
+    std::function<void(TDataCursor&)> Operation;
+  };
+  const std::vector<TCase> cases = {
+      {"open", [](TDataCursor&) {}},
+      {"SetToEnd", [](TDataCursor& Cursor) { Cursor.SetToEnd(); }},
+      {"SetToBegin", [](TDataCursor& Cursor) { Cursor.SetToBegin(); }},
+      {"SetToRecordNumber", [](TDataCursor& Cursor) { Cursor.SetToRecordNumber(250); }},
+      {"GetPriorRecord", [](TDataCursor& Cursor) {
+         Cursor.SetToEnd();
+         Cursor.GetPriorRecord(nullptr);
+       }},
+  };
+  for (const TCase& c : cases) {
+    TSessionOnFolder session(folder);
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    testutil::UseIndex(cursor, 1);
+    c.Operation(cursor);
+    ASSERT_NE(cursor.DataTable()->DataTableLocks(), nullptr);
+    EXPECT_TRUE(cursor.DataTable()->DataTableLocks()->LockStates() == TLockStates{}) << c.Name;
+    cursor.CloseCursor(true);
+  }
+}
 
 // Without another user's change nothing is refreshed; an exclusive cursor
 // never looks.
