@@ -221,8 +221,12 @@ TEST(DataCursorEditingStress, ProcessesEditingAtOnceLeaveIndexesEqualToTheDataFi
         EXPECT_GT(old, kOperations / 4) << "process " << process << " did little";
         continue;
       }
-      if (kind != 'd') EXPECT_TRUE(created.insert(value).second) << value;
-      if (kind != 'a') EXPECT_TRUE(removed.insert(old).second) << "removed twice: " << old;
+      if (kind != 'd') {
+        EXPECT_TRUE(created.insert(value).second) << value;
+      }
+      if (kind != 'a') {
+        EXPECT_TRUE(removed.insert(old).second) << "removed twice: " << old;
+      }
     }
   }
   EXPECT_EQ(finished, kProcesses);
