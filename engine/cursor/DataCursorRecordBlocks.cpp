@@ -61,10 +61,31 @@ void TakeExactly(TDataCursor& Cursor, void* Buffer, std::int32_t Size) {
 
 // ---- slots -------------------------------------------------------------------------------------
 
+namespace {
+
+// Slot Slot takes the current record and its bookmark, or is cleared when
+// the cursor stands past an end (AtEnd); answers whether it was filled.
+bool FillSlot(TDataCursor& Cursor, std::int32_t Slot, bool AtEnd, std::uint8_t* RecordsBuffer,
+              std::uint8_t* BookmarksBuffer) {
+  const std::size_t recordSize = Cursor.RecordSize();
+  const std::size_t bookmarkSize = Cursor.BookmarkSize();
+  std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(Slot - 1) * recordSize;
+  std::uint8_t* bookmark = BookmarksBuffer + static_cast<std::size_t>(Slot - 1) * bookmarkSize;
+  if (AtEnd) {
+    std::memset(record, 0, recordSize);
+    std::memset(bookmark, 0, bookmarkSize);
+    return false;
+  }
+  std::memcpy(record, Cursor.CurrentRecordBuffer(), recordSize);
+  Cursor.GetBookmark(bookmark);
+  return true;
+}
+
+}  // namespace
+
 std::uint16_t TDataCursor::ReadRecordsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
                                               std::uint8_t* BookmarksBuffer,
                                               std::uint8_t* RecordsBuffer) {
-  const std::int32_t bookmarkSize = BookmarkSize();
   std::uint16_t result = 0;
   std::int32_t filled = StartSlot - 1;
   for (std::int32_t slot = StartSlot; slot <= NumRecords; ++slot) {
@@ -72,16 +93,10 @@ std::uint16_t TDataCursor::ReadRecordsForward(std::int32_t StartSlot, std::int32
     else if (!FEOF) MoveBy(1);
     RefreshCurrentRecord(1);
     VerifyCurrentRecord(1);
-    std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * FRecordSize;
-    std::uint8_t* bookmark = BookmarksBuffer + static_cast<std::size_t>(slot - 1) * bookmarkSize;
-    if (FEOF) {
-      std::memset(record, 0, FRecordSize);
-      std::memset(bookmark, 0, bookmarkSize);
+    if (!FillSlot(*this, slot, FEOF, RecordsBuffer, BookmarksBuffer)) {
       result = TARVEL_EOF;
       break;
     }
-    std::memcpy(record, CurrentRecordBuffer(), FRecordSize);
-    GetBookmark(bookmark);
     filled = slot;
   }
   NumRecords = filled;
@@ -98,16 +113,10 @@ std::uint16_t TDataCursor::ReadRecordsBackward(std::int32_t& NumRecords, std::ui
     else if (!FBOF) MoveBy(-1);
     RefreshCurrentRecord(2);
     VerifyCurrentRecord(2);
-    std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * FRecordSize;
-    std::uint8_t* bookmark = BookmarksBuffer + static_cast<std::size_t>(slot - 1) * bookmarkSize;
-    if (FBOF) {
-      std::memset(record, 0, FRecordSize);
-      std::memset(bookmark, 0, bookmarkSize);
+    if (!FillSlot(*this, slot, FBOF, RecordsBuffer, BookmarksBuffer)) {
       result = TARVEL_BOF;
       break;
     }
-    std::memcpy(record, CurrentRecordBuffer(), FRecordSize);
-    GetBookmark(bookmark);
     ++read;
   }
   if (read < NumRecords && Compact && read > 0) {
