@@ -510,16 +510,26 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                         std::uint8_t* RecordsBuffer, std::uint8_t* BookmarksBuffer);
   void RefreshRecordBlock(std::int32_t NumRecords, std::uint8_t* RecordsBuffer,
                           std::uint8_t* BookmarksBuffer);
+  // ParamRecordSize: the parameter record's bytes, its BLOB bytes included
+  // (a BLOB's reference is the offset of its bytes in the parameter record).
   void AddRecordBlock(std::int32_t& RecordsAdded, const std::uint8_t* ParamRecordBuffer,
-                      std::uint8_t* RecordBuffer, std::uint8_t* BookmarkBuffer);
+                      std::int32_t ParamRecordSize, std::uint8_t* RecordBuffer,
+                      std::uint8_t* BookmarkBuffer);
   void UpdateRecordBlock(std::int32_t& RecordsUpdated, const std::uint8_t* ParamRecordBuffer,
-                         std::uint8_t* RecordBuffer, std::uint8_t* BookmarkBuffer);
+                         std::int32_t ParamRecordSize, std::uint8_t* RecordBuffer,
+                         std::uint8_t* BookmarkBuffer);
   void DeleteRecordBlock(std::int32_t NumRecords, std::int32_t& RecordsDeleted,
                          std::uint8_t* RecordsBuffer, std::uint8_t* BookmarksBuffer);
   std::uint16_t ReadRecordsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
                                    std::uint8_t* BookmarksBuffer, std::uint8_t* RecordsBuffer);
   std::uint16_t ReadRecordsBackward(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
                                     bool Compact, std::uint8_t* BookmarksBuffer);
+  void CheckParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize);
+  void PutParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize,
+                      std::uint8_t* RecordBuffer);
+  void PackParamRecordRequest(std::uint16_t Code, std::int32_t& RecordsDone,
+                              const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize,
+                              std::uint8_t* RecordBuffer, std::uint8_t* BookmarkBuffer);
 
   // ==== structure checks and field mapping (DataCursorStructure.cpp) ====================
   // Raise on the first problem; normalise the definitions in place.

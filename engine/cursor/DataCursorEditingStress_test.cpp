@@ -221,8 +221,12 @@ TEST(DataCursorEditingStress, ProcessesEditingAtOnceLeaveIndexesEqualToTheDataFi
         EXPECT_GT(old, kOperations / 4) << "process " << process << " did little";
         continue;
       }
-      if (kind != 'd') EXPECT_TRUE(created.insert(value).second) << value;
-      if (kind != 'a') EXPECT_TRUE(removed.insert(old).second) << "removed twice: " << old;
+      if (kind != 'd') {
+        EXPECT_TRUE(created.insert(value).second) << value;
+      }
+      if (kind != 'a') {
+        EXPECT_TRUE(removed.insert(old).second) << "removed twice: " << old;
+      }
     }
   }
   EXPECT_EQ(finished, kProcesses);
@@ -256,10 +260,12 @@ TEST(DataCursorEditingStress, ProcessesEditingAtOnceLeaveIndexesEqualToTheDataFi
   EXPECT_EQ(physicalValues, expected);
 
   // Every index: a sound tree, and a walk giving each record of the data
-  // file exactly once.
-  for (const std::uint8_t pos : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) {
+  // file exactly once; physical order too.
+  for (const std::uint8_t pos : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{255}}) {
     testutil::UseIndex(cursor, pos);
-    EXPECT_EQ(cursor.CheckIndexTree(), static_cast<std::int32_t>(physical.size())) << int(pos);
+    if (pos != 255)
+      EXPECT_EQ(cursor.CheckIndexTree(), static_cast<std::int32_t>(physical.size())) << int(pos);
+    EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(physical.size())) << int(pos);
     std::map<std::int32_t, std::int32_t> walked;
     while (cursor.GetNextRecord(buffer.data()) == 0)
       EXPECT_TRUE(walked.emplace(cursor.PhysicalRecordNumber(), testutil::ValueOf(cursor, buffer.data())).second)

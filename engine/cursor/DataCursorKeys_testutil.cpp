@@ -48,9 +48,16 @@ TCreateTableParams KeyTableParams(const TKeyTableSpec& KeyTable) {
   return params;
 }
 
+// The steps of the cursor's index-position switch: the filters-in-effect
+// flag follows the position (physical order counts as a filter) and the
+// range and filter bitmaps are rebuilt for it, so that physical order walks
+// the records in use.
 void UseIndex(TDataCursor& Cursor, std::uint8_t IndexPos) {
+  Cursor.CheckForChanges();
   Cursor.InternalSetIndexPos(IndexPos);
-  Cursor.UpdateRangeSequenceNumbers();
+  Cursor.UpdateFiltersInEffect();
+  Cursor.RefreshRangeAndFilters();
+  Cursor.ReadUnlockTable();
   Cursor.SetToBegin();
 }
 

@@ -9,46 +9,13 @@
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace tarvel {
 
-namespace {
-
-template <typename PackValues, typename ReadReply>
-void RemoteCall(TDataCursor& Cursor, std::uint16_t Code, PackValues Values, ReadReply Reply) {
-  Cursor.StartRemoteRequest();
-  try {
-    Cursor.CheckForConnection();
-    Cursor.SetRequestCode(Code);
-    Cursor.BeginPack();
-    Values();
-    Cursor.EndPack();
-    Cursor.SendReceive();
-    Cursor.CheckForException();
-    Reply();
-  } catch (...) {
-    Cursor.EndRemoteRequest();
-    throw;
-  }
-  Cursor.EndRemoteRequest();
-}
-
-// Runs Body between CheckForChanges and ReadUnlockTable.
-template <typename TBody>
-auto LocalRead(TDataCursor& Cursor, TBody Body) {
-  Cursor.CheckForChanges();
-  try {
-    auto result = Body();
-    Cursor.ReadUnlockTable();
-    return result;
-  } catch (...) {
-    Cursor.ReadUnlockTable();
-    throw;
-  }
-}
-
-}  // namespace
+using cursorcalls::LocalRead;
+using cursorcalls::RemoteCall;
 
 // A page fetch that misses the cache takes the table read lock and keeps
 // it: the closing ReadUnlockTable gives it back, so that no read lock

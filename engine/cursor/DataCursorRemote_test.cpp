@@ -6,7 +6,9 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/database/DataDirectory_testutil.h"
+#include "engine/database/DataTable_testutil.h"
 
 namespace tarvel {
 namespace {
@@ -71,6 +73,131 @@ TEST_F(RemoteCursorTest, CreateSemaphoresHeaderAndFree) {
   cursor.reset();
   EXPECT_EQ(session.LockDepth, 0);
   EXPECT_EQ(session.UnpacksOutsideLock, 0);
+}
+
+// The bytes a server sends for a table: what a local open of the same
+// table holds (static information: flags, data header, field definitions,
+// index header and definitions).
+struct TServedTable {
+  TServedTable() {
+    testutil::TSessionOnFolder maker(folder);
+    testutil::TKeyTableSpec keyTable;
+    keyTable.ValueIndex = true;
+    maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
+    TDataCursor cursor(&maker.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    std::string password;
+    TDataHeader data{};
+    cursor.GetDataHeader(data, password);
+    TIndexHeader index{};
+    cursor.GetIndexHeader(index);
+    Static.push_back(TFakeRemoteSession::Byte(0));
+    Static.push_back(TFakeRemoteSession::Byte(0));
+    Static.emplace_back(reinterpret_cast<const char*>(&data), sizeof(data));
+    for (std::uint16_t pos = 1; pos <= cursor.PhysicalFieldCount(); ++pos)
+      Static.emplace_back(reinterpret_cast<const char*>(cursor.DataTable()->GetFieldDefinitionByPos(pos)),
+                          sizeof(TFieldDefinition));
+    Static.emplace_back(reinterpret_cast<const char*>(&index), sizeof(index));
+    for (std::uint8_t pos : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, kTextIndexPos})
+      Static.emplace_back(reinterpret_cast<const char*>(&cursor.GetIndexDefinition(pos)),
+                          sizeof(TIndexDefinition));
+    RecordSize = cursor.RecordSize();
+    FieldCount = cursor.FieldCount();
+    testutil::UseIndex(cursor, 2);
+    KeySize = cursor.BookmarkSize();
+    cursor.CloseCursor(true);
+  }
+  // The cursor information: sequence number, record number, record count,
+  // the table's variable information, the bookmark, BOF and EOF.
+  std::vector<std::string> CursorInfo(std::int32_t Count, std::int32_t BookmarkSize) const {
+    const double lastUpdated = 0;
+    return {TFakeRemoteSession::Int32(1), TFakeRemoteSession::Int32(0),
+            TFakeRemoteSession::Int32(Count), TFakeRemoteSession::Int32(Count),
+            TFakeRemoteSession::Int32(0),
+            std::string(reinterpret_cast<const char*>(&lastUpdated), 8),
+            TFakeRemoteSession::Int32(Count), std::string(static_cast<std::size_t>(BookmarkSize), '\0'),
+            TFakeRemoteSession::Byte(1), TFakeRemoteSession::Byte(0)};
+  }
+  testutil::TTableFolder folder;
+  std::vector<std::string> Static;
+  std::int32_t RecordSize = 0;
+  std::uint16_t FieldCount = 0;
+  std::int32_t KeySize = 0;
+};
+
+// Open sends the table name and flags and takes the table's definitions,
+// the cursor information and the index position from one reply; close
+// sends its request; a damaged reply fails the open and leaves the cursor
+// closed with the request lock given back.
+TEST_F(RemoteCursorTest, OpenTakesTheServersTableAndCloseTellsIt) {
+  const TServedTable served;
+  session.Replies.push_back({0, 0, {TFakeRemoteSession::Int32(42)}});
+  TDataCursor cursor(directory, false);
+  cursor.SetTableName("Keys");
+  std::vector<std::string> reply = served.Static;
+  for (const std::string& value : served.CursorInfo(3, served.KeySize)) reply.push_back(value);
+  reply.push_back(TFakeRemoteSession::Byte(2));
+  session.Replies.push_back({0, 0, reply});
+  const std::size_t before = session.Requests.size();
+  cursor.OpenCursor(false, false);
+  ASSERT_TRUE(cursor.IsOpen());
+  ASSERT_EQ(session.Requests.size(), before + 1);
+  EXPECT_EQ(session.Requests.back().Code, REQUEST_OPENCURSOR);
+  EXPECT_EQ(session.Requests.back().Values,
+            (std::vector<std::string>{TFakeRemoteSession::Int32(42), "Keys",
+                                      TFakeRemoteSession::Byte(0), TFakeRemoteSession::Byte(0)}));
+  EXPECT_EQ(cursor.FieldCount(), served.FieldCount);
+  EXPECT_EQ(cursor.RecordSize(), served.RecordSize);
+  EXPECT_EQ(cursor.IndexPos(), 2);
+  EXPECT_EQ(cursor.RecordCount(), 3);
+  EXPECT_EQ(session.LockDepth, 0);
+
+  // A block read: the reply's count may not exceed the count asked for.
+  std::vector<std::uint8_t> records(2 * served.RecordSize);
+  std::vector<std::uint8_t> bookmarks(2 * served.KeySize);
+  auto blockReply = [&](std::int32_t Count) {
+    std::vector<std::string> values{TFakeRemoteSession::UInt16(TARVEL_EOF)};
+    for (const std::string& value : served.CursorInfo(3, served.KeySize)) values.push_back(value);
+    values.push_back(TFakeRemoteSession::Int32(Count));
+    values.push_back(std::string(static_cast<std::size_t>(Count * served.RecordSize), 'r'));
+    values.push_back(std::string(static_cast<std::size_t>(Count * served.KeySize), 'b'));
+    return values;
+  };
+  session.Replies.push_back({0, 0, blockReply(1)});
+  std::int32_t count = 2;
+  EXPECT_EQ(cursor.ReadFirstRecordBlock(count, records.data(), bookmarks.data()), TARVEL_EOF);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(records[0], 'r');
+  EXPECT_EQ(session.Requests.back().Code, REQUEST_READFIRSTRECORDBLOCK);
+  EXPECT_EQ(session.Requests.back().Values,
+            (std::vector<std::string>{TFakeRemoteSession::Int32(42), TFakeRemoteSession::Int32(2)}));
+  session.Replies.push_back({0, 0, blockReply(3)});
+  count = 2;
+  EXPECT_THROW(cursor.ReadFirstRecordBlock(count, records.data(), bookmarks.data()),
+               ETarvelEngineError);
+  EXPECT_EQ(session.LockDepth, 0);
+
+  session.Replies.push_back({0, 0, {}});
+  cursor.CloseCursor(true);
+  EXPECT_FALSE(cursor.IsOpen());
+  EXPECT_EQ(session.Requests.back().Code, REQUEST_CLOSECURSOR);
+  EXPECT_EQ(session.Requests.back().Values, (std::vector<std::string>{TFakeRemoteSession::Int32(42)}));
+
+  // A field definition cut short: the open fails, the cursor stays closed.
+  std::vector<std::string> damaged = reply;
+  damaged[3].resize(damaged[3].size() - 1);
+  session.Replies.push_back({0, 0, damaged});
+  EXPECT_THROW(cursor.OpenCursor(false, false), ETarvelEngineError);
+  EXPECT_FALSE(cursor.IsOpen());
+  EXPECT_EQ(session.LockDepth, 0);
+  // The same reply whole opens it again.
+  session.Replies.clear();
+  session.Replies.push_back({0, 0, reply});
+  cursor.OpenCursor(false, false);
+  EXPECT_TRUE(cursor.IsOpen());
+  EXPECT_EQ(cursor.RecordSize(), served.RecordSize);
+  session.SendFailures = 5;
 }
 
 TEST_F(RemoteCursorTest, NoRemoteCallMakesNoRequest) {

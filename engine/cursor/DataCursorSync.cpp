@@ -9,43 +9,21 @@
 // marked read-only cursors take no table locks and never look.
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/database/DataDirectory.h"
 
 namespace tarvel {
 
-namespace {
-
-// One remote request carrying the cursor's ID and Values; Reply reads the
-// answer. The request lock is held from the request to the end of Reply.
-template <typename PackValues, typename ReadReply>
-void CursorRequest(TDataCursor& Cursor, std::uint16_t Code, PackValues Values, ReadReply Reply) {
-  Cursor.StartRemoteRequest();
-  try {
-    Cursor.CheckForConnection();
-    Cursor.SetRequestCode(Code);
-    Cursor.BeginPack();
-    Values();
-    Cursor.EndPack();
-    Cursor.SendReceive();
-    Cursor.CheckForException();
-    Reply();
-  } catch (...) {
-    Cursor.EndRemoteRequest();
-    throw;
-  }
-  Cursor.EndRemoteRequest();
-}
-
-}  // namespace
+using cursorcalls::RemoteCall;
 
 // ---- buffers ------------------------------------------------------------------------------
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader,
                                bool ForceIndexHeader, bool ForceBlobHeader) {
   if (IsRemote()) {
-    CursorRequest(
+    RemoteCall(
         *this, REQUEST_FLUSHBUFFERS,
         [&] {
           Pack(&FRemoteID, 4);
@@ -71,7 +49,7 @@ void TDataCursor::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadInd
 
 void TDataCursor::FlushOSBuffers() {
   if (IsRemote()) {
-    CursorRequest(*this, REQUEST_FLUSHOSBUFFERS, [&] { Pack(&FRemoteID, 4); }, [] {});
+    RemoteCall(*this, REQUEST_FLUSHOSBUFFERS, [&] { Pack(&FRemoteID, 4); }, [] {});
     return;
   }
   FDataTable->FlushOSBuffers();
@@ -113,7 +91,7 @@ void TDataCursor::ForceRefresh() { RefreshAfterChange(); }
 
 void TDataCursor::Refresh() {
   if (IsRemote()) {
-    CursorRequest(*this, REQUEST_REFRESH, [&] { PackPositionBlock(); }, [&] { UnpackCursorInfo(); });
+    RemoteCall(*this, REQUEST_REFRESH, [&] { PackPositionBlock(); }, [&] { UnpackCursorInfo(); });
     return;
   }
   ReadLockTable();
@@ -165,7 +143,7 @@ void TDataCursor::LockRecord(std::int32_t RecordToLock) {
 void TDataCursor::UnlockRecord(std::int32_t RecordToUnlock, bool NoRemoteCall) {
   if (TakesNoLocks()) return;
   if (IsRemote() && !NoRemoteCall) {
-    CursorRequest(
+    RemoteCall(
         *this, REQUEST_UNLOCKRECORD,
         [&] {
           PackPositionBlock();
@@ -180,7 +158,7 @@ void TDataCursor::UnlockRecord(std::int32_t RecordToUnlock, bool NoRemoteCall) {
 void TDataCursor::LockTable() {
   if (TakesNoLocks()) return;
   if (IsRemote()) {
-    CursorRequest(*this, REQUEST_LOCKTABLE, [&] { Pack(&FRemoteID, 4); },
+    RemoteCall(*this, REQUEST_LOCKTABLE, [&] { Pack(&FRemoteID, 4); },
                   [&] { UnpackCursorInfo(); });
     FDataTable->LockTable();
     return;
@@ -192,7 +170,7 @@ void TDataCursor::LockTable() {
 void TDataCursor::UnlockTable() {
   if (TakesNoLocks()) return;
   if (IsRemote())
-    CursorRequest(*this, REQUEST_UNLOCKTABLE, [&] { Pack(&FRemoteID, 4); }, [] {});
+    RemoteCall(*this, REQUEST_UNLOCKTABLE, [&] { Pack(&FRemoteID, 4); }, [] {});
   FDataTable->UnlockTable();
 }
 
@@ -206,7 +184,7 @@ bool TDataCursor::TableIsLocked() const { return FDataTable->TableIsLocked(); }
 bool TDataCursor::LockSemaphore(std::int32_t SemaphoreToLock) {
   if (!IsRemote()) return FDataTable->LockSemaphore(SemaphoreToLock);
   std::uint8_t answer = 0;
-  CursorRequest(
+  RemoteCall(
       *this, REQUEST_LOCKSEMAPHORE,
       [&] {
         Pack(&FRemoteID, 4);
@@ -221,7 +199,7 @@ bool TDataCursor::LockSemaphore(std::int32_t SemaphoreToLock) {
 bool TDataCursor::UnlockSemaphore(std::int32_t SemaphoreToUnlock) {
   if (!IsRemote()) return FDataTable->UnlockSemaphore(SemaphoreToUnlock);
   std::uint8_t answer = 0;
-  CursorRequest(
+  RemoteCall(
       *this, REQUEST_UNLOCKSEMAPHORE,
       [&] {
         Pack(&FRemoteID, 4);

@@ -27,7 +27,6 @@ std::int32_t PendingOSError(TDataEngine* Engine) {
 // ---- TBaseFile --------------------------------------------------------------
 
 TBaseFile::TBaseFile(TDataEngine* Owner) : FDataEngine(Owner) {
-  FLocksList.reserve(kInitialLockCapacity);
   FHandlesList.reserve(kInitialHandleCapacity);
 }
 
@@ -140,44 +139,38 @@ std::int64_t TBaseFile::Seek(std::int32_t FileHandle, std::int64_t Position, std
   return e->Position;
 }
 
-// Lock table. FLocksList is sorted by Start (signed) and its ranges are
+// Lock table. FLocksList is ordered by Start (signed) and its ranges are
 // disjoint, so a new range only needs comparing with its two neighbours at
-// the insertion index.
+// the insertion point.
 bool TBaseFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
   if (LockLength <= 0 || Offset < 0 || LockLength - 1 > kInt64Max - Offset) return false;
   const std::int64_t end = Offset + LockLength - 1;
   std::lock_guard guard(FLockSection);
-  const auto it = std::lower_bound(
-      FLocksList.begin(), FLocksList.end(), Offset,
-      [](const TFileLockEntry& e, std::int64_t start) { return e.Start < start; });
-  if (it != FLocksList.end() && it->Start == Offset) return false;
-  if (it != FLocksList.begin() && std::prev(it)->End >= Offset) return false;
-  if (it != FLocksList.end() && it->Start <= end) return false;
-  FLocksList.insert(it, {Offset, end, LockLength});
+  const auto it = FLocksList.lower_bound(Offset);
+  if (it != FLocksList.end() && it->first == Offset) return false;
+  if (it != FLocksList.begin() && std::prev(it)->second.End >= Offset) return false;
+  if (it != FLocksList.end() && it->first <= end) return false;
+  FLocksList.emplace_hint(it, Offset, TFileLockEntry{Offset, end, LockLength});
   return true;
 }
 
 bool TBaseFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
   std::lock_guard guard(FLockSection);
-  const auto it = std::lower_bound(
-      FLocksList.begin(), FLocksList.end(), Offset,
-      [](const TFileLockEntry& e, std::int64_t start) { return e.Start < start; });
-  if (it == FLocksList.end() || it->Start != Offset) return false;
-  FLocksList.erase(it);
-  return true;
+  return FLocksList.erase(Offset) == 1;
 }
 
 std::int64_t TBaseFile::HeldLength(std::int64_t Offset) const {
   std::lock_guard guard(FLockSection);
-  const auto it = std::lower_bound(
-      FLocksList.begin(), FLocksList.end(), Offset,
-      [](const TFileLockEntry& e, std::int64_t start) { return e.Start < start; });
-  return it != FLocksList.end() && it->Start == Offset ? it->Length : 0;
+  const auto it = FLocksList.find(Offset);
+  return it != FLocksList.end() ? it->second.Length : 0;
 }
 
 std::vector<TFileLockEntry> TBaseFile::LockedRanges() const {
   std::lock_guard guard(FLockSection);
-  return FLocksList;
+  std::vector<TFileLockEntry> ranges;
+  ranges.reserve(FLocksList.size());
+  for (const auto& [start, entry] : FLocksList) ranges.push_back(entry);
+  return ranges;
 }
 
 // ---- TMemoryFile ----------------------------------------------------------------

@@ -30,6 +30,7 @@
 // section across the pair (TEngineFile::LockFile).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -140,7 +141,9 @@ class TBaseFile {
   std::string FFileName;
   std::int64_t FFileSize = 0;
   // Invariant: sorted by Start; ranges pairwise disjoint.
-  std::vector<TFileLockEntry> FLocksList;
+  // Keyed by Start: a record lock is taken and released in O(log n) however
+  // many a transaction holds.
+  std::map<std::int64_t, TFileLockEntry> FLocksList;
   std::uint16_t FUseCount = 0;
   // Invariant: FHandlesList.size() == FUseCount.
   std::vector<TFileHandleEntry> FHandlesList;

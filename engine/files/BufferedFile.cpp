@@ -260,8 +260,13 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
     // Room for the new buffer in the list first, so that inserting it
     // cannot fail once it is linked into the chain.
     try {
-      FBuffers.reserve(FBuffers.size() + 1);
-      FWriteBuffers.reserve(static_cast<std::size_t>(FBufferCapacity));
+      // Geometric growth: reserving one more at a time would copy the
+      // whole list at every new buffer.
+      if (FBuffers.size() == FBuffers.capacity())
+        FBuffers.reserve(std::max<std::size_t>(16, FBuffers.capacity() * 2));
+      if (FWriteBuffers.capacity() < static_cast<std::size_t>(FBufferCapacity))
+        FWriteBuffers.reserve(
+            std::max(static_cast<std::size_t>(FBufferCapacity), FWriteBuffers.capacity() * 2));
       result = CreateBufferObject();
     } catch (const std::bad_alloc&) {
       RaiseOutOfBuffers();
@@ -544,17 +549,24 @@ void TBufferedFile::FreeBuffers() {
   FBuffers.clear();
 }
 
+// The victims are taken out of the chain one by one and out of the sorted
+// list in one pass at the end (a commit may drop most of a large cache).
 void TBufferedFile::AdjustBuffers() {
   const std::int32_t target = std::max(CalculateBufferCount(), 1);
-  while (static_cast<std::int32_t>(FBuffers.size()) > target) {
+  std::int64_t excess = static_cast<std::int64_t>(FBuffers.size()) - target;
+  std::unordered_set<const TBuffer*> dropped;
+  while (excess > 0) {
     TBuffer* victim = FindVictim();
     if (victim == nullptr && Exclusive() && !KeepsChangesCached() && FlushBuffers())
       victim = FindVictim();
     if (victim == nullptr) break;
     Unlink(victim);
     RemoveFromWriteQueue(victim);
-    RemoveFromList(victim);  // frees it
+    dropped.insert(victim);
+    --excess;
   }
+  if (!dropped.empty())
+    std::erase_if(FBuffers, [&](const std::unique_ptr<TBuffer>& b) { return dropped.count(b.get()) != 0; });
   FBufferCapacity = std::max(static_cast<std::int32_t>(FBuffers.size()), target);
   FWriteBuffers.reserve(FBufferCapacity);
 }
