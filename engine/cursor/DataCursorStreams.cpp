@@ -381,7 +381,11 @@ void TDataCursor::SaveToStream(std::vector<std::uint8_t>& DestBuffer, std::uint8
         std::memcpy(record.data(), slot->Buffer(),
                     std::min<std::size_t>(record.size(), static_cast<std::size_t>(slot->Size())));
         PutRecord(slot);
-        if (GetRecordStatus(record.data()) != kRecordInUse) writeRecord(record.data());
+        // Outside a cache a deleted record is a free slot whose bytes 1-4
+        // link the free chain: no change to hand on.
+        const std::uint8_t status = GetRecordStatus(record.data());
+        if (status != kRecordInUse && (status != kRecordDeleted || FCachedUpdates))
+          writeRecord(record.data());
         progress.Report(number, used);
       }
     } catch (...) {
@@ -458,7 +462,6 @@ void TDataCursor::LoadFromStream(const std::uint8_t* SourceBuffer, std::int32_t 
   while (reader.Remaining() > 0) ReadStreamRecord(*this, reader, fields, Mode, hasHash, header, nullptr);
   reader.Rewind(firstRecord);
 
-  const bool refresh = Mode != 1;
   if (reader.Remaining() > 0) {
     TPhysicalOrder order(*this, Mode == 2);
     const bool savedSuppress = FSuppressRecordIDs;
@@ -499,7 +502,9 @@ void TDataCursor::LoadFromStream(const std::uint8_t* SourceBuffer, std::int32_t 
     }
     FSuppressRecordIDs = savedSuppress;
   }
-  if (refresh) ForceRefresh();
+  // Every mode refreshes: an exclusive cursor would otherwise go on with
+  // the record count it had before the load.
+  ForceRefresh();
   progress.Finish();
 }
 
