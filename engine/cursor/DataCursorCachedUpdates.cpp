@@ -83,10 +83,12 @@ TDataCursor* TDataCursor::GetCachedUpdatesCursor() {
       cache.CreateTable(LocaleID(), UserMajorVersion(), UserMinorVersion(), false, std::string(),
                         Description(), IndexPageSize(), BlobBlockSize(), LastAutoIncID(),
                         textParams, true, static_cast<std::uint16_t>(fields.size()), fields.data(),
-                        static_cast<std::uint8_t>(kept > 0 ? kept - 1 : 0), indexes.data(), false);
-      cache.OpenCursor(false, false);
-      const std::uint8_t indexPos =
-          IsPhysicalNavigation() ? kNoIndexPos : IndexPosOfName(cache, FIndexName);
+                        static_cast<std::uint8_t>(kept > 0 ? kept - 1 : 0), indexes.data(),
+                        true);  // a temporary table's files vanish when closed: kept open
+      // The primary index (unnamed) is always the cache's first.
+      const std::uint8_t indexPos = IsPhysicalNavigation()       ? kNoIndexPos
+                                    : FIndexPos == kPrimaryIndexPos ? kPrimaryIndexPos
+                                                                   : IndexPosOfName(cache, FIndexName);
       cache.InternalSetIndexPos(indexPos);
       cache.UpdateFiltersInEffect();
       cache.RefreshRangeAndFilters();

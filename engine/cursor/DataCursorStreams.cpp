@@ -531,9 +531,11 @@ void TDataCursor::ApplyStreamChange(std::int32_t Number, std::uint8_t Status,
         } else {
           // The stream's hash is the version the change was based on: a
           // record changed since gives 8708.
-          std::memcpy(Old, Record, FRecordSize);
+          // The record as it is now is the old one, also for a conflict.
+          if (GetCurrentRecord(Old, false) != 0) RaiseCursorError(TARVEL_KEYORRECDELETED);
+          std::vector<std::uint8_t> probe(Record, Record + FRecordSize);
           locked = true;  // CancelRecord releases what the read may have locked
-          if (GetCurrentRecord(Old, true) != 0 || PhysicalRecordNumber() != Number)
+          if (GetCurrentRecord(probe.data(), true) != 0 || PhysicalRecordNumber() != Number)
             RaiseCursorError(TARVEL_KEYORRECDELETED);
           for (std::uint16_t pos = 1; pos <= FFieldCount; ++pos) {
             if (Covered[pos]) continue;
