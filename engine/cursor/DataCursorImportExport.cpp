@@ -135,14 +135,16 @@ std::int32_t TDataCursor::ImportTable(const std::string& FileName, char Delimite
     // The chunk: Length bytes of text followed by zeros.
     std::vector<char> buffer(static_cast<std::size_t>(kImportChunkSize) + 1, 0);
     std::size_t length = 0;
-    bool lastChunk = false;
+    // The file goes on past the buffer. (A file of a whole number of chunks
+    // ends with a full read: a short read alone would not tell.)
+    bool moreData = true;
     auto fill = [&](std::size_t Keep) {
       const std::int32_t wanted = kImportChunkSize - static_cast<std::int32_t>(Keep);
       const std::int32_t got = wanted > 0 ? file.Read(buffer.data() + Keep, wanted, true) : 0;
       length = Keep + static_cast<std::size_t>(got);
       std::memset(buffer.data() + length, 0, buffer.size() - length);
       bytesRead += got;
-      if (got < wanted) lastChunk = true;
+      moreData = got == wanted && bytesRead < fileSize;
       progress.Report(bytesRead, fileSize);
     };
 
@@ -196,7 +198,7 @@ std::int32_t TDataCursor::ImportTable(const std::string& FileName, char Delimite
         // end follows and the file goes on, read on from the line's start.
         const char* next = parser.TokenPtr() + 1;
         const std::size_t offset = static_cast<std::size_t>(next - buffer.data());
-        if (!lastChunk && std::memchr(next, '\n', length - offset) == nullptr) {
+        if (moreData && std::memchr(next, '\n', length - offset) == nullptr) {
           const std::size_t keep = length - offset;
           std::memmove(buffer.data(), next, keep);
           fill(keep);
@@ -208,7 +210,7 @@ std::int32_t TDataCursor::ImportTable(const std::string& FileName, char Delimite
       if (token == TImportParser::tkEnd) {
         // A zero byte inside the text, or a line longer than the buffer.
         const std::size_t at = static_cast<std::size_t>(parser.TokenPtr() - buffer.data());
-        if (!lastChunk || at < length) parser.InvalidExpressionError();
+        if (moreData || at < length) parser.InvalidExpressionError();
         endLine();
         break;
       }

@@ -302,6 +302,13 @@ TEST_F(DelimitedText, LinesAcrossChunksAndALineLongerThanTheBuffer) {
   EXPECT_EQ(count, lines);
   EXPECT_EQ(sum, static_cast<std::int64_t>(lines) * (lines + 1) / 2);
 
+  // A file of exactly one chunk, its last line without an end.
+  keys->EmptyTable();
+  std::string chunk;
+  while (chunk.size() < 65535) chunk += "a,1\r\n";
+  ASSERT_EQ(chunk.size(), 65535u);
+  EXPECT_EQ(ImportKeys(*keys, chunk + "b"), 13108);
+
   keys->EmptyTable();
   const std::string longLine = "a,1\r\n" + std::string(70000, 'x') + ",2\r\nb,3\r\n";
   EXPECT_EQ(FailureOf([&] { ImportKeys(*keys, longLine); }).first, TARVEL_IMPORTERROR);
