@@ -11,6 +11,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorLedger_testutil.h"
 #include "engine/database/DataTable_testutil.h"
 
@@ -174,6 +175,36 @@ TEST_F(CachedUpdates, ChangesAreHeldThenOnlyTheChangedRecordsAreWritten) {
   // Closing the source drops the cache table.
   source->CloseCursor(true);
   EXPECT_EQ(MemoryFiles().size(), memoryFilesBefore) << ::testing::PrintToString(MemoryFiles());
+}
+
+// A memo changed in the cache reaches the table with the apply; the memos
+// of the other records stay as they were.
+TEST_F(CachedUpdates, MemoChangesAreApplied) {
+  const std::uint16_t notes = kLedgerFieldCount + 1;
+  CreateLedgerTable(session.Directory(), "Ledger", TLedgerSpec{.Memo = true});
+  auto source = OpenShared("Ledger");
+  const std::vector<TLedgerRow> samples = LedgerSamples();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::vector<std::uint8_t> record(source->RecordSize());
+    source->InitRecord(record.data());
+    PutLedgerRow(*source, record.data(), samples[i]);
+    SetBlob(*source, record.data(), notes, Text("memo " + std::to_string(i + 1)));
+    source->AppendRecord(record.data(), true, true, false, false, false);
+  }
+  TDataCursor* cache = source->GetCachedUpdatesCursor();
+  std::vector<std::uint8_t> record;
+  ASSERT_TRUE(Seek(*cache, 2, record));
+  TBytes longer(1500, 'x');
+  SetBlob(*cache, record.data(), notes, longer);
+  cache->ModifyRecord(record.data(), true, true, false);
+  cache->ApplyCachedUpdatesToCursor(source.get(), false);
+
+  const std::vector<TBytes> expected = {Text("memo 1"), longer, Text("memo 3")};
+  for (std::int32_t number = 1; number <= 3; ++number) {
+    ASSERT_TRUE(Seek(*source, number, record));
+    source->CancelRecord();
+    EXPECT_EQ(GetBlobBytes(*source, record.data(), notes), expected[number - 1]) << number;
+  }
 }
 
 // What the error callback is told and how its answer ends the apply.

@@ -12,6 +12,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/DataCursorLedger_testutil.h"
 #include "engine/database/DataTable_testutil.h"
@@ -134,6 +135,36 @@ TEST_F(DelimitedText, ExportThenImportGivesBackEveryValue) {
               3);
     EXPECT_EQ(RowsOf(*target), rows);
   }
+}
+
+// A BLOB is written as empty text and comes back NULL; the other values
+// of its record come back as they were.
+TEST_F(DelimitedText, BlobsAreExportedEmptyAndImportedAsNull) {
+  const std::uint16_t notes = kLedgerFieldCount + 1;
+  CreateLedgerTable(session.Directory(), "Source", TLedgerSpec{.Memo = true});
+  auto source = Open("Source");
+  for (const TLedgerRow& row : LedgerSamples()) {
+    std::vector<std::uint8_t> record(source->RecordSize());
+    source->InitRecord(record.data());
+    PutLedgerRow(*source, record.data(), row);
+    SetBlob(*source, record.data(), notes, Text("nota"));
+    source->AppendRecord(record.data(), true, true, false, false, false);
+  }
+  TRows rows = RowsOf(*source);
+  std::vector<TFieldDefinition*> fields = AllFields(*source);
+  source->ExportTable(PathOf("memo.txt"), ';', static_cast<std::uint16_t>(fields.size()),
+                      fields.data(), "yyyy-mm-dd", "hh:mm:ss.zzz", ',', false, false);
+  const std::string text = ReadText(folder.File("memo.txt"));
+  EXPECT_NE(text.find(";-1;\r\n"), std::string::npos) << text;  // Big, then an empty memo
+
+  CreateLedgerTable(session.Directory(), "Dest", TLedgerSpec{.Memo = true});
+  auto dest = Open("Dest");
+  std::vector<TFieldDefinition*> destFields = AllFields(*dest);
+  EXPECT_EQ(dest->ImportTable(PathOf("memo.txt"), ';', static_cast<std::uint16_t>(destFields.size()),
+                              destFields.data(), "yyyy-mm-dd", "hh:mm:ss.zzz", ',', false, false),
+            3);
+  for (auto& row : rows) row.back() = "-";
+  EXPECT_EQ(RowsOf(*dest), rows);
 }
 
 // The text itself: strings quoted with their quotes doubled, other values

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/DataCursorLedger_testutil.h"
 #include "engine/database/DataTable_testutil.h"
@@ -342,6 +344,90 @@ TEST_F(TableStreams, ModeTwoHoldsOnlyChangedRecords) {
   EXPECT_EQ(changed.size(), header);
   EXPECT_GT(all.size(), header);
   EXPECT_TRUE(std::equal(changed.begin(), changed.end(), all.begin()));
+}
+
+// BLOBs travel whole (several blocks, NULL, a few bytes); a stream cut in
+// a BLOB's length or bytes, or whose length does not fit, is refused.
+TEST_F(TableStreams, BlobsTravelWholeAndTheirLengthsAreChecked) {
+  const std::uint16_t notes = kLedgerFieldCount + 1;
+  CreateLedgerTable(session.Directory(), "Source", TLedgerSpec{.Memo = true});
+  auto source = Open("Source");
+  TBytes big(2000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const std::vector<TBytes> memos = {big, {}, Text("nota \xF1")};
+  const std::vector<TLedgerRow> samples = LedgerSamples();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::vector<std::uint8_t> record(source->RecordSize());
+    source->InitRecord(record.data());
+    PutLedgerRow(*source, record.data(), samples[i]);
+    if (!memos[i].empty()) SetBlob(*source, record.data(), notes, memos[i]);
+    source->AppendRecord(record.data(), true, true, false, false, false);
+  }
+  auto memosOf = [&](TDataCursor& Cursor) {
+    std::vector<TBytes> result;
+    std::vector<std::uint8_t> record(Cursor.RecordSize());
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(record.data()) == 0) {
+      bool isBlank = false;
+      Cursor.GetField(notes, record.data(), nullptr, isBlank);
+      result.push_back(isBlank ? TBytes{} : GetBlobBytes(Cursor, record.data(), notes));
+    }
+    return result;
+  };
+  ASSERT_EQ(memosOf(*source), memos);
+  const TRows rows = RowsOf(*source);
+
+  for (std::uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::uint8_t> stream;
+    source->SaveToStream(stream, mode, false);
+    const std::string name = "Dest" + std::to_string(mode);
+    CreateLedgerTable(session.Directory(), name, TLedgerSpec{.Memo = true});
+    auto dest = Open(name);
+    dest->LoadFromStream(stream.data(), static_cast<std::int32_t>(stream.size()), mode, false,
+                         false);
+    EXPECT_EQ(memosOf(*dest), memos);
+    TRows got = RowsOf(*dest), want = rows;
+    for (auto* table : {&got, &want})
+      for (auto& row : *table) row.back() = row.back() == "-" ? "-" : "blob";
+    EXPECT_EQ(got, want);
+  }
+
+  std::vector<std::uint8_t> stream;
+  source->SaveToStream(stream, 0, false);
+  const auto at = std::search(stream.begin(), stream.end(), big.begin(), big.end());
+  ASSERT_NE(at, stream.end());
+  const std::size_t bytesAt = static_cast<std::size_t>(at - stream.begin());
+  CreateLedgerTable(session.Directory(), "Damaged", TLedgerSpec{.Memo = true});
+  auto dest = Open("Damaged");
+  struct TCase {
+    const char* What;
+    std::function<void(std::vector<std::uint8_t>&)> Damage;
+    const char* Message;
+  };
+  auto length = [&](std::int32_t Value) {
+    return [=](std::vector<std::uint8_t>& S) { std::memcpy(S.data() + bytesAt - 4, &Value, 4); };
+  };
+  const std::vector<TCase> cases = {
+      {"cut in the bytes", [&](auto& S) { S.resize(bytesAt + 100); },
+       "Invalid BLOB data value in stream data"},
+      {"cut in the length", [&](auto& S) { S.resize(bytesAt - 2); },
+       "Invalid BLOB field size in stream data"},
+      {"length past the end", length(0x7FFFFFFF), "Invalid BLOB data value in stream data"},
+      {"negative length", length(-5), "Invalid BLOB data value in stream data"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::uint8_t> damaged = stream;
+    c.Damage(damaged);
+    const auto failure = FailureOf([&] {
+      dest->LoadFromStream(damaged.data(), static_cast<std::int32_t>(damaged.size()), 0, false,
+                           false);
+    });
+    EXPECT_EQ(failure.first, TARVEL_LOADSTREAMERROR);
+    EXPECT_EQ(failure.second, c.Message);
+    EXPECT_EQ(dest->TotalRecordCount(), 0);
+  }
 }
 
 }  // namespace
