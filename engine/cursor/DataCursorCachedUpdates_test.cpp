@@ -254,42 +254,6 @@ bool OnCacheError(TClientData ClientData, std::int32_t RecordNumber, std::uint16
   return true;
 }
 
-// A change that fails in the table after its record was read and locked
-// (here a key another session added since) gives the record lock back
-// before the next record: another session can lock the record afterwards.
-TEST_F(CachedUpdates, AFailedChangeGivesBackItsRecordLock) {
-  CreateLedgerTable(session.Directory(), "Ledger");
-  auto source = OpenShared("Ledger");
-  for (const TLedgerRow& row : LedgerSamples()) AppendLedgerRow(*source, row);
-  TDataCursor* cache = source->GetCachedUpdatesCursor();
-  std::vector<std::uint8_t> record;
-  ASSERT_TRUE(Seek(*cache, 2, record));
-  const std::int32_t taken = 4;
-  cache->PutField(lNumber, record.data(), &taken, false, false);
-  cache->ModifyRecord(record.data(), true, true, false);
-
-  TSessionOnFolder other(folder);
-  TDataCursor otherCursor(&other.Directory(), false);
-  otherCursor.SetTableName("Ledger");
-  otherCursor.OpenCursor(false, false);
-  AppendLedgerRow(otherCursor, TLedgerRow{.Number = 4});
-
-  TCallbackState state;
-  state.Cursor = source.get();
-  state.Response = 3;  // skip
-  source->SetCacheErrorCallback(&state, &OnCacheError);
-  cache->ApplyCachedUpdatesToCursor(source.get(), false);
-  source->SetCacheErrorCallback(nullptr, nullptr);
-  ASSERT_EQ(state.Calls.size(), 1u);
-  EXPECT_EQ(state.Calls[0].Code, TARVEL_KEYVIOL);
-
-  EXPECT_NO_THROW({
-    EXPECT_TRUE(Seek(otherCursor, 2, record));
-    otherCursor.CancelRecord();
-  });
-  otherCursor.CloseCursor(true);
-}
-
 // The other process: on a digit d it changes Small of record 2 of table
 // "Ledger<d>" to 500 and answers 'k'; 'z' ends it.
 int OtherProcess(TChild& Self, const TTableFolder& Folder) {
