@@ -8,7 +8,7 @@ JOBS  ?= $(shell nproc)
 
 DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev openssl \
+    zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev sqlite3 openssl \
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
 # `make fuzz`: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

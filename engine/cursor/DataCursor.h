@@ -79,9 +79,11 @@
 //   DataCursorBlobs.cpp        BLOB handles: open, free, byte operations
 //   DataCursorBlobChains.cpp   BLOB block chains and the bulk steps of record editing
 //   DataCursorTextSearch.cpp   full-text keys, word tests, key byte helpers
-//   DataCursorCachedUpdates.cpp (later)
+//   DataCursorCachedUpdates.cpp cached updates
+//   DataCursorStreams.cpp      table streams
+//   DataCursorImportExport.cpp delimited text import and export
 //   DataCursorOptimize.cpp, DataCursorRepair.cpp, DataCursorUpgrade.cpp,
-//   DataCursorAlter.cpp, DataCursorImportExport.cpp, DataCursorStreams.cpp (later)
+//   DataCursorAlter.cpp (later)
 
 #include <array>
 #include <cstdint>
@@ -1093,12 +1095,56 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   char NextLocaleChar(char C) const;
   std::int32_t LocaleCharIndex(char C) const;
 
-  // ==== cached updates (DataCursorCachedUpdates.cpp, later) ======================================
+  // ==== cached updates (DataCursorCachedUpdates.cpp) ==============================================
+  // The application edits a private copy of the records (the cache cursor,
+  // a temporary table of the in-memory database "Memory" opened in a
+  // session of its own) and later applies the changes in one pass.
+  //
+  //   not caching --GetCachedUpdatesCursor--> caching --Populate/Get again--> caching (changes dropped)
+  //   caching --ApplyCachedUpdatesToCursor (on the cache cursor)--> changes written to the source
+  //   caching --FreeCachedUpdates / CloseCursor--> not caching (the cache table is dropped)
+  //
+  // A cache record keeps in bytes 1-4 the number of its record in the
+  // source (0 for a record inserted into the cache), its status tells
+  // 0 unchanged, 3 appended or modified, 1 deleted (kept in place, out of
+  // the free chain), and its hash stays the one it had in the source, so
+  // that the apply finds records another user changed meanwhile (8708).
+  //
+  // GetCachedUpdatesCursor: the cache cursor (owned by this cursor; valid
+  // until FreeCachedUpdates), made on first use and refilled every call.
+  // A failure while making it frees everything made so far.
   TDataCursor* GetCachedUpdatesCursor();
+  // Refills the cache from this cursor's current view (mode-1 stream).
+  void PopulateCachedUpdates();
+  // Called on the cache cursor: applies its changes to DestCursor (a mode-2
+  // stream); each failing record goes to DestCursor's CacheError.
   void ApplyCachedUpdatesToCursor(TDataCursor* DestCursor, bool SendErrors);
   void SetCacheErrorCallback(TClientData ClientData, pCacheErrorCallback Callback);
+  // A failed change of an apply: Response := 0, then the callback (when
+  // set) decides: 0 raise, 1 stop silently, 2 try the record again, other
+  // values skip it. OperationType: 0 insert, 1 update, 2 delete.
+  void CacheError(std::int32_t RecordNumber, std::uint8_t* RecordBuffer,
+                  std::uint8_t* OldRecordBuffer, const std::exception& E,
+                  std::uint8_t OperationType, bool Retrying, std::uint8_t& Response);
   // Releases the cache cursor, directory and session (used by close).
   void FreeCachedUpdates();
+
+  // ==== table streams (DataCursorStreams.cpp) ======================================================
+  // The byte image of records described in DataCursorStreams.cpp.
+  // Mode 0: the current view's values; 1: the view with record headers
+  // (number, ID, hash, status); 2: every physical record whose status is
+  // not 0 (the changes of a cache cursor), in physical order.
+  // SaveToStream replaces DestBuffer's contents with the stream.
+  void SaveToStream(std::vector<std::uint8_t>& DestBuffer, std::uint8_t Mode, bool SendProgress);
+  // Mode 0 appends the records as new ones, mode 1 appends them keeping
+  // number, ID and hash, mode 2 applies deletes, modifies and appends
+  // (failures through CacheError). The whole stream is checked before the
+  // first record is written: a stream that is cut short or whose counts
+  // and lengths do not fit raises 11312 and leaves the table as it was.
+  // A field name the cursor lacks raises 9985. Records applied before a
+  // failed record operation stay applied.
+  void LoadFromStream(const std::uint8_t* SourceBuffer, std::int32_t SourceBufferSize,
+                      std::uint8_t Mode, bool SendProgress, bool SendErrors);
 
   // ==== table maintenance (later: maintenance issue) ==============================================
   bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog,
@@ -1121,6 +1167,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                         std::int32_t NewIndexPageSize, const std::string& NewDescription,
                         const std::string& NewPassword, bool NewEncrypted,
                         std::uint16_t NewUserMinorVersion);
+  // Delimited text (DataCursorImportExport.cpp). FieldDefinitions: FieldCount
+  // entries (at most 1,024), definitions of this cursor's fields; a null
+  // entry skips that column. Both answer the records appended / written
+  // (0 for a remote cursor, whose server reads or writes the file).
   std::int32_t ImportTable(const std::string& FileName, char Delimiter, std::uint16_t FieldCount,
                            TFieldDefinition** FieldDefinitions, const std::string& DateFormat,
                            const std::string& TimeFormat, char DecSeparator, bool Headers,
@@ -1188,6 +1238,13 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void StepKeyValue(std::uint8_t* Key, std::int32_t& Pos, std::int32_t Length, bool Up);
   void MoveKey(std::uint8_t* Key, const std::uint8_t* Reference, std::int32_t Length,
                std::uint8_t DataType, bool Up);
+  // The physical number of the current record's slot (DataCursorEditing.cpp).
+  std::int32_t SlotNumberOfCurrentRecord();
+  // Table streams: one change of a mode-2 stream with its cache-error
+  // handling, and the positioning on a physical record it needs.
+  void ApplyStreamChange(std::int32_t Number, std::uint8_t Status, std::uint8_t* Record,
+                         std::uint8_t* Old, const std::vector<bool>& Covered);
+  void GoToPhysicalRecord(std::int32_t Number);
   // Exclusive and marked read-only cursors take no table locks.
   bool TakesNoLocks() const { return FExclusive || FMarkedReadOnly; }
   // Closed local header read (GetDataHeader step 3).
@@ -1355,6 +1412,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   pCacheErrorCallback FCacheErrorCallback = nullptr;
   std::unique_ptr<TCallbackObject> FCacheCallbackRecordObject;
   bool FNoCursorChangeDetection = false;
+  // A cache cursor reads over stream fields it lacks (the source's hidden
+  // fields) instead of refusing them.
+  bool FStreamSkipsUnknownFields = false;
   // Parsed expressions of computed fields: a definition's ExpressionTokens
   // holds the 1-based index of its tree here (never a pointer); owned.
   std::vector<TExpToken*> FFieldExpressions;

@@ -406,7 +406,8 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           if (BlobFieldCount() > 0) CopyBlobBlocks(slot->Buffer(), scratch, false);
           std::memcpy(slot->Buffer(), scratch, FRecordSize);
           if (FCachedUpdates) PutRecordStatus(kRecordCached, slot->Buffer());
-          slot->SetOriginalNumber(number);
+          // A cache record keeps its source's number (0 when new there).
+          if (!CopyRecordNo && !FCachedUpdates) slot->SetOriginalNumber(number);
           slot->SetIsDirty(true);
           IncRecordCount();
           if (FHasAutoIncFields) SetAutoIncFields(slot->Buffer(), true);
@@ -523,11 +524,11 @@ void TDataCursor::ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool R
         if (GetRecordStatus(FCurrentRecord->Buffer()) == kRecordDeleted ||
             GetRecordNo(FCurrentRecord->Buffer()) != lastNumber)
           RaiseCursorError(TARVEL_KEYORRECDELETED);
-        number = GetRecordNo(FCurrentRecord->Buffer());
+        number = SlotNumberOfCurrentRecord();
         std::uint8_t* scratch = FScratchRecord->Buffer();
         std::memset(scratch, 0, FRecordSize);
         std::memcpy(scratch, RecordBuffer, FRecordSize);
-        PutRecordNo(number, scratch);
+        PutRecordNo(GetRecordNo(FCurrentRecord->Buffer()), scratch);
         if (FHasValidityChecks) CheckRecordValidity(scratch);
         if (!FSuppressRecordIDs) PutRecordID(GetRecordID(FCurrentRecord->Buffer()), scratch);
         if (!FCachedUpdates) PutRecordHash(CalcRecordHash(scratch), scratch);
@@ -632,7 +633,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter) {
     std::int32_t lastNumber = 0;
     try {
       FLastRecord->Copy(*FCurrentRecord);
-      lastNumber = GetRecordNo(FLastRecord->Buffer());
+      lastNumber = SlotNumberOfCurrentRecord();
       if (!FSuppressTriggers)
         GetDataEngine().Trigger(4, DataSession(), FDataDirectory, this, lastNumber,
                                 FCurrentRecord->Buffer(), FLastRecord->Buffer());
@@ -721,6 +722,12 @@ void TDataCursor::DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter) {
       if (!AskAgain(*this, FSuppressTriggers, 3, lastNumber, RecordBuffer, e)) throw;
     }
   }
+}
+
+// Bytes 1-4 of a cache record hold its source's number: there the slot is
+// the one under the position.
+std::int32_t TDataCursor::SlotNumberOfCurrentRecord() {
+  return FCachedUpdates ? PhysicalRecordNumber() : GetRecordNo(FCurrentRecord->Buffer());
 }
 
 void TDataCursor::CancelRecord() {
