@@ -568,7 +568,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void InternalBackupIndex(TDataDirectory* TempDataDirectory);
   void InternalRestoreIndex(TDataDirectory* TempDataDirectory, bool RemoveOnly,
                             bool RemoveBackup);
-  // Later (table maintenance issue, DataCursorOptimize.cpp).
+  // Rebuild in an index's order and copy (DataCursorCopy.cpp).
   std::int32_t OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups,
                              bool SendProgress);
   void CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
