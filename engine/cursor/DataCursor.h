@@ -1089,10 +1089,39 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Releases the cache cursor, directory and session (used by close).
   void FreeCachedUpdates();
 
-  // ==== table maintenance (later: maintenance issue) ==============================================
+  // ==== table maintenance (DataCursorRepair.cpp, DataCursorVerify.cpp, DataCursorAlter.cpp,
+  //      DataCursorUpgrade.cpp; import and export later) ================================================
+  // Checks a closed table's files against each other and, unless
+  // VerifyOnly, fixes what it finds; one log line per finding, stepped
+  // progress per phase. True when nothing was found wrong. A record is
+  // never dropped without a log line naming it and the index it violated.
+  // RecoverDeletedRecords is ignored with VerifyOnly (verification writes
+  // nothing).
   bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog,
                    bool ForceIndexRebuild, bool RecoverDeletedRecords);
+  // The shared table's header check and repair of the three files; the
+  // cursor's field definitions follow a repaired data header.
   void RepairHeaders(bool VerifyOnly, bool& DataValid, bool& IndexValid, bool& BlobValid);
+  // Binary searches of FRecordIDList / FBlockOffsetList: true when found
+  // (Index its position); else Index is the sorted insertion place.
+  bool FindRecordID(std::int32_t RecordID, std::int32_t& Index) const;
+  bool FindBlockNumber(std::int32_t BlockNumber, std::int32_t& Index) const;
+  // Checks (and unless VerifyOnly fixes) one BLOB chain; false when it
+  // found anything. Repair may set FirstBlock to 0 (the field then NULL).
+  bool VerifyBlobChain(bool VerifyOnly, std::int32_t& FirstBlock, bool FixBlobSignatures,
+                       std::int32_t RecordID, std::int32_t PhysicalRecordNumber,
+                       std::int32_t Signature);
+  // Whether every key of the record's words is in the full-text index;
+  // KeyCount grows by the number of keys the record must have.
+  bool VerifyTextIndexKeys(std::uint8_t* RecordBuffer, std::int32_t RecordNumber,
+                           std::int32_t& KeyCount);
+  // Whether Key of the current index leads to record RecordNumber.
+  bool VerifyIndexKey(const std::uint8_t* Key, std::int32_t RecordNumber);
+  // Removes record RecordNumber that could not be indexed: its keys leave
+  // index positions 0..IndexCount-1 (8965 when one is absent), the record
+  // count drops (with LowerCount), its BLOB contents and full-text words go
+  // as a deletion's do, and the record joins the deleted-record chain.
+  void DiscardRecord(std::int32_t RecordNumber, std::uint8_t IndexCount, bool LowerCount);
   void UpgradeTable(bool SendProgress, bool SendLog);
   void UpdateDataHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
                         std::int32_t NewLastAutoIncID, std::int32_t NewBlobBlockSize,
