@@ -1122,7 +1122,33 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // count drops (with LowerCount), its BLOB contents and full-text words go
   // as a deletion's do, and the record joins the deleted-record chain.
   void DiscardRecord(std::int32_t RecordNumber, std::uint8_t IndexCount, bool LowerCount);
+  // Converts a table of an older file format (versions 0 to 5) to the
+  // current one, keeping the old files under the upgrade extensions, and
+  // repairs it. A current or newer table is only logged. Encrypted old
+  // tables are refused with 10498 (their scrambling is not known here).
   void UpgradeTable(bool SendProgress, bool SendLog);
+  // A minimum, maximum or default text of a version 0 to 4 table in the
+  // current form (ANSI dates, times and numbers; DATE, TIME, NOW as the
+  // CURRENT_ forms), read under the cursor's locale. A float or BCD text
+  // that is no number raises the conversion error.
+  std::string ConvertOldDefaultText(const std::string& Text, std::uint8_t DataType);
+  // Gives the closed table a new structure (see DataCursorAlter.cpp for
+  // the three ways and the data-lost rules). NewLastAutoIncID -1 keeps the
+  // table's value; NewTextParams without words and with empty sets keeps
+  // the table's full-text parameters.
+  void AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
+                  std::uint16_t NewUserMinorVersion, bool NewEncrypted,
+                  const std::string& NewPassword, const std::string& NewDescription,
+                  std::int32_t NewIndexPageSize, std::int32_t NewBlobBlockSize,
+                  std::int32_t NewLastAutoIncID, const TTextIndexParams& NewTextParams,
+                  bool SuppressBackups, bool SendProgress, bool SendDataLost,
+                  std::uint16_t NewFieldCount, TFieldDefinition* NewFieldDefinitions,
+                  std::uint8_t NewIndexCount, TIndexDefinition* NewIndexDefinitions);
+  // One loss of an alteration: asked of the data-lost callback unless
+  // StopAsking; without a callback raises Error (Context names the index
+  // for a key violation, else the field).
+  void ReportDataLost(TDataLossCause Cause, const std::string& Context, TEngineErrorCode Error,
+                      bool& Continue, bool& StopAsking);
   void UpdateDataHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
                         std::int32_t NewLastAutoIncID, std::int32_t NewBlobBlockSize,
                         std::int32_t NewIndexPageSize, const std::string& NewDescription,

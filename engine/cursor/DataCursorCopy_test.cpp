@@ -132,8 +132,8 @@ TEST(DataCursorCopy, StoppedOptimizeLeavesTheTableAsItWas) {
     EXPECT_THROW(cursor.OptimizeTable("ByName", false, false), TStop);
     EXPECT_FALSE(cursor.IsOpen());
     EXPECT_EQ(FolderFiles(folder.Native()), (TNames{"People.dat", "People.idx", "tarvel.lck"}));
-    EXPECT_EQ(FileBytes(folder.File("People.dat")), data);
-    EXPECT_EQ(FileBytes(folder.File("People.idx")), index);
+    EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+    EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
   }
 }
 

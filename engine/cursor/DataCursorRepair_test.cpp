@@ -121,8 +121,8 @@ TEST(DataCursorRepair, SoundTableReportsOnlyItsStepsAndWritesNothing) {
                       "Verifying record, index, and BLOB data: 100"),
             run.Steps.end());
   EXPECT_EQ(run.Steps.back(), "Verifying index data: 100");
-  EXPECT_EQ(FileBytes(folder.File("People.dat")), data);
-  EXPECT_EQ(FileBytes(folder.File("People.idx")), index);
+  EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+  EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
 }
 
 struct TFixture {
@@ -211,8 +211,8 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
     const TRun verify = RunRepair(session, "People", true);
     EXPECT_FALSE(verify.Valid);
     EXPECT_EQ(verify.Findings, f.Verify);
-    EXPECT_EQ(FileBytes(folder.File("People.dat")), data);
-    EXPECT_EQ(FileBytes(folder.File("People.idx")), index);
+    EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+    EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
 
     const TRun repair = RunRepair(session, "People", false);
     EXPECT_FALSE(repair.Valid);
@@ -298,7 +298,7 @@ TEST(DataCursorRepair, RecoverDeletedRecords) {
   const std::string data = FileBytes(folder.File("People.dat"));
   const TRun verify = RunRepair(session, "People", true, false, false, true);
   EXPECT_TRUE(verify.Valid);
-  EXPECT_EQ(FileBytes(folder.File("People.dat")), data);
+  EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
   const TRun repair = RunRepair(session, "People", false, false, false, true);
   EXPECT_EQ(repair.Findings, TLines{"Record count adjusted to reflect undeleted records"});
   EXPECT_EQ(Rows(session, "People").size(), 6u);
@@ -336,8 +336,8 @@ TEST(DataCursorRepair, StopsLeaveTheTableUsable) {
       EXPECT_FALSE(cursor.IsOpen());
       EXPECT_FALSE(cursor.Repairing());
       if (verifyOnly) {
-        EXPECT_EQ(FileBytes(folder.File("People.dat")), data);
-        EXPECT_EQ(FileBytes(folder.File("People.idx")), index);
+        EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+        EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
       } else {
         RunRepair(session, "People", false);
         EXPECT_TRUE(RunRepair(session, "People", true).Valid);
