@@ -343,6 +343,9 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
           NewIndexDefinitions[pos].IndexChanged = changed[pos] ? 1 : 0;
           FDataTable->SetIndexDefinition(pos, NewIndexDefinitions[pos]);
         }
+        // Positions past the new count are zero on disk.
+        for (std::int32_t pos = NewIndexCount + 1; pos < kTextIndexPos; ++pos)
+          FDataTable->SetIndexDefinition(static_cast<std::uint8_t>(pos), TIndexDefinition{});
         FDataTable->SetIndexDefinition(kTextIndexPos, NewIndexDefinitions[kTextIndexPos]);
         FDataTable->SetIndexCount(NewIndexCount);
         // Every index is rebuilt from the records: a record found to
