@@ -1115,8 +1115,6 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // KeyCount grows by the number of keys the record must have.
   bool VerifyTextIndexKeys(std::uint8_t* RecordBuffer, std::int32_t RecordNumber,
                            std::int32_t& KeyCount);
-  // Whether Key of the current index leads to record RecordNumber.
-  bool VerifyIndexKey(const std::uint8_t* Key, std::int32_t RecordNumber);
   // Removes record RecordNumber that could not be indexed: its keys leave
   // index positions 0..IndexCount-1 (8965 when one is absent), the record
   // count drops (with LowerCount), its BLOB contents and full-text words go

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/base/ErrorCodes.h"
-#include "engine/cursor/BTreeSearch.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace tarvel {
@@ -128,25 +127,6 @@ bool TDataCursor::VerifyBlobChain(bool VerifyOnly, std::int32_t& FirstBlock,
     if (current != first) PutBlock(current);
     PutBlock(first);
     throw;
-  }
-}
-
-bool TDataCursor::VerifyIndexKey(const std::uint8_t* Key, std::int32_t RecordNumber) {
-  for (;;) {
-    TPage* leaf = nullptr;
-    std::int32_t pos = 0, seq = 0;
-    bool found = false;
-    const btree::TDescent d = btree::Descend(
-        *this,
-        [&](TPage* Page, std::int32_t& Pos, std::int32_t&) {
-          return btree::SearchPageExact(*this, Page, Key, FKeySize, Pos);
-        },
-        leaf, pos, seq, found);
-    if (d == btree::TDescent::Restart) continue;
-    if (d == btree::TDescent::Empty) return false;
-    const bool leads = found && leaf->GetRecordNumber(pos) == RecordNumber;
-    PutPage(leaf);
-    return leads;
   }
 }
 
