@@ -580,7 +580,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void InternalBackupIndex(TDataDirectory* TempDataDirectory);
   void InternalRestoreIndex(TDataDirectory* TempDataDirectory, bool RemoveOnly,
                             bool RemoveBackup);
-  // Later (table maintenance issue, DataCursorOptimize.cpp).
+  // Rebuild in an index's order and copy (DataCursorCopy.cpp).
   std::int32_t OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups,
                              bool SendProgress);
   void CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
@@ -1129,7 +1129,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Releases the cache cursor, directory and session (used by close).
   void FreeCachedUpdates();
 
-  // ==== table streams (DataCursorStreams.cpp) ======================================================
+  // ==== table streams (DataCursorStreams.cpp) ===============================================
   // The byte image of records described in DataCursorStreams.cpp.
   // Mode 0: the current view's values; 1: the view with record headers
   // (number, ID, hash, status); 2: every physical record whose status is
@@ -1146,14 +1146,52 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void LoadFromStream(const std::uint8_t* SourceBuffer, std::int32_t SourceBufferSize,
                       std::uint8_t Mode, bool SendProgress, bool SendErrors);
 
-  // ==== table maintenance (later: maintenance issue) ==============================================
+
+  // ==== table maintenance (DataCursorRepair.cpp, DataCursorVerify.cpp, DataCursorAlter.cpp,
+  //      DataCursorUpgrade.cpp; import and export later) ================================================
+  // Checks a closed table's files against each other and, unless
+  // VerifyOnly, fixes what it finds; one log line per finding, stepped
+  // progress per phase. True when nothing was found wrong. A record is
+  // never dropped without a log line naming it and the index it violated.
+  // RecoverDeletedRecords is ignored with VerifyOnly (verification writes
+  // nothing).
   bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog,
                    bool ForceIndexRebuild, bool RecoverDeletedRecords);
+  // The shared table's header check and repair of the three files; the
+  // cursor's field definitions follow a repaired data header.
   void RepairHeaders(bool VerifyOnly, bool& DataValid, bool& IndexValid, bool& BlobValid);
+  // Binary searches of FRecordIDList / FBlockOffsetList: true when found
+  // (Index its position); else Index is the sorted insertion place.
+  bool FindRecordID(std::int32_t RecordID, std::int32_t& Index) const;
+  bool FindBlockNumber(std::int32_t BlockNumber, std::int32_t& Index) const;
+  // Checks (and unless VerifyOnly fixes) one BLOB chain; false when it
+  // found anything. Repair may set FirstBlock to 0 (the field then NULL).
+  bool VerifyBlobChain(bool VerifyOnly, std::int32_t& FirstBlock, bool FixBlobSignatures,
+                       std::int32_t RecordID, std::int32_t PhysicalRecordNumber,
+                       std::int32_t Signature);
+  // Whether every key of the record's words is in the full-text index;
+  // KeyCount grows by the number of keys the record must have.
+  bool VerifyTextIndexKeys(std::uint8_t* RecordBuffer, std::int32_t RecordNumber,
+                           std::int32_t& KeyCount);
+  // Removes record RecordNumber that could not be indexed: its keys leave
+  // index positions 0..IndexCount-1 (8965 when one is absent), the record
+  // count drops (with LowerCount), its BLOB contents and full-text words go
+  // as a deletion's do, and the record joins the deleted-record chain.
+  void DiscardRecord(std::int32_t RecordNumber, std::uint8_t IndexCount, bool LowerCount);
+  // Converts a table of an older file format (versions 0 to 5) to the
+  // current one, keeping the old files under the upgrade extensions, and
+  // repairs it. A current or newer table is only logged. Encrypted old
+  // tables are refused with 10498 (their scrambling is not known here).
   void UpgradeTable(bool SendProgress, bool SendLog);
-  // Gives the table a new structure (the arguments as CreateTable's;
-  // NewLastAutoIncID -1 keeps the table's value); fields are matched by
-  // number. Needs an exclusive, closed, writable cursor outside a transaction.
+  // A minimum, maximum or default text of a version 0 to 4 table in the
+  // current form (ANSI dates, times and numbers; DATE, TIME, NOW as the
+  // CURRENT_ forms), read under the cursor's locale. A float or BCD text
+  // that is no number raises the conversion error.
+  std::string ConvertOldDefaultText(const std::string& Text, std::uint8_t DataType);
+  // Gives the closed table a new structure (see DataCursorAlter.cpp for
+  // the three ways and the data-lost rules). NewLastAutoIncID -1 keeps the
+  // table's value; NewTextParams without words and with empty sets keeps
+  // the table's full-text parameters.
   void AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
                   std::uint16_t NewUserMinorVersion, bool NewEncrypted,
                   const std::string& NewPassword, const std::string& NewDescription,
@@ -1162,6 +1200,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                   bool SuppressBackups, bool SendProgress, bool SendDataLost,
                   std::uint16_t NewFieldCount, TFieldDefinition* NewFieldDefinitions,
                   std::uint8_t NewIndexCount, TIndexDefinition* NewIndexDefinitions);
+  // One loss of an alteration: asked of the data-lost callback unless
+  // StopAsking; without a callback raises Error (Context names the index
+  // for a key violation, else the field).
+  void ReportDataLost(TDataLossCause Cause, const std::string& Context, TEngineErrorCode Error,
+                      bool& Continue, bool& StopAsking);
   void UpdateDataHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
                         std::int32_t NewLastAutoIncID, std::int32_t NewBlobBlockSize,
                         std::int32_t NewIndexPageSize, const std::string& NewDescription,

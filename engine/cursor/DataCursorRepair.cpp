@@ -1,0 +1,467 @@
+// TDataCursor: verification and repair of a closed table (RepairTable).
+//
+// One run, exclusive for its whole length:
+//
+//   open (repairing: no header checks, no index, no position)
+//   -> headers (RepairHeaders; repair also empties the deleted-record chain)
+//   -> full-text parameters
+//   -> record walk in physical order: record IDs, deleted-record chain,
+//      checksums, index keys, BLOB chains, full-text words
+//   -> index trees (key counts against the records in use)
+//   -> index rebuild (forced, or when anything did not match)
+//   -> counters (next record ID, next auto-increment value, record count)
+//   -> close
+//
+// Every finding is one log line (exact texts below); each phase reports
+// stepped progress from 0 to 100. Verification changes nothing (a BLOB
+// signature fix asked for with FixBlobSignatures excepted); repair changes
+// records, blocks and the index file in place through the buffered files.
+// A record dropped by the rebuild (a key violation of a unique index) is
+// named in the log with the index it violated.
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/MaintenanceWork.h"
+
+namespace tarvel {
+
+namespace {
+
+std::string Num(std::int64_t Value) { return std::to_string(Value); }
+
+std::int32_t ReadInt(const std::uint8_t* Bytes) {
+  std::int32_t value = 0;
+  std::memcpy(&value, Bytes, 4);
+  return value;
+}
+
+void WriteInt(std::uint8_t* Bytes, std::int32_t Value) { std::memcpy(Bytes, &Value, 4); }
+
+// The stepped progress of one phase: 0 and 100 once each, steps between.
+class TPhase {
+ public:
+  TPhase(TDataCursor& Cursor, std::string Step)
+      : FCursor(Cursor), FStep(std::move(Step)), FSteps(Cursor.ProgressPercent()) {}
+  void Start() { FCursor.DoSteppedProgress(FStep, 0); }
+  void At(std::int64_t Done, std::int64_t Total) {
+    std::uint16_t percent = 0;
+    if (FSteps.Due(Done, Total, percent)) FCursor.DoSteppedProgress(FStep, percent);
+  }
+  void Finish() {
+    if (FSteps.FinalDue()) FCursor.DoSteppedProgress(FStep, 100);
+    FSteps.MarkFinal();
+  }
+
+ private:
+  TDataCursor& FCursor;
+  std::string FStep;
+  TPercentSteps FSteps;
+};
+
+std::string MessageOf(const std::exception& E) { return E.what(); }
+
+}  // namespace
+
+void TDataCursor::RepairHeaders(bool VerifyOnly, bool& DataValid, bool& IndexValid,
+                                bool& BlobValid) {
+  FDataTable->RepairHeaders(this, VerifyOnly, DataValid, IndexValid, BlobValid);
+  if (VerifyOnly) return;
+  // The cursor's copies follow the repaired definitions.
+  FLocaleID = FDataTable->LocaleID();
+  FFieldCount = FDataTable->FieldCount();
+  FRecordSize = static_cast<std::uint16_t>(FDataTable->RecordSize());
+  BuildFieldDefinitions();
+}
+
+bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress,
+                              bool SendLog, bool ForceIndexRebuild, bool RecoverDeletedRecords) {
+  CheckTransaction();
+  CheckNotOpen();
+  CheckExclusive();
+  if (!VerifyOnly) CheckNotReadOnly();
+  if (IsRemote()) {
+    std::uint8_t result = 0;
+    StartRemoteRequest();
+    try {
+      CheckForConnection();
+      SetRequestCode(REQUEST_REPAIRTABLE);
+      BeginPack();
+      Pack(&FRemoteID, 4);
+      PackString(FTableName);
+      for (bool flag : {VerifyOnly, FixBlobSignatures, SendProgress, SendLog, ForceIndexRebuild}) {
+        const std::uint8_t byte = flag ? 1 : 0;
+        Pack(&byte, 1);
+      }
+      EndPack();
+      SendReceive();
+      CheckForException();
+      if (Unpack(&result, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+    } catch (...) {
+      EndRemoteRequest();
+      throw;
+    }
+    EndRemoteRequest();
+    return result != 0;
+  }
+  // Verification writes nothing: deleted records stay deleted.
+  if (VerifyOnly) RecoverDeletedRecords = false;
+
+  const std::string run = VerifyOnly ? "Verification" : "Repair";
+  const std::string during = VerifyOnly ? " during verification" : " during repair";
+  const std::string continuing =
+      VerifyOnly ? "continuing with verification" : "continuing with repair";
+  const std::string fixed = VerifyOnly ? "" : ", error fixed";
+  auto recordName = [](std::int32_t N, std::int32_t ID) {
+    return "physical record # " + Num(N) + " (logical record ID of " + Num(ID) + ")";
+  };
+
+  FRepairing = true;
+  bool valid = true;
+  TRecord* held = nullptr;
+  try {
+    OpenCursor(false, false);
+    DoLog(run + " of table " + FTableName + " " + "started at " + LogDateTimeText());
+
+    // Headers.
+    TPhase headers(*this, VerifyOnly ? "Verifying headers" : "Repairing headers");
+    headers.Start();
+    bool dataValid = true, indexValid = true, blobValid = true;
+    RepairHeaders(VerifyOnly, dataValid, indexValid, blobValid);
+    valid = dataValid && indexValid && blobValid;
+    bool indexesValid = indexValid;
+
+    // Full-text parameters.
+    try {
+      FTextParamsRead = false;
+      GetTextIndexParams();
+    } catch (const std::exception&) {
+      DoLog(std::string("Invalid or corrupt text indexing parameters in index") + fixed);
+      if (!VerifyOnly) {
+        std::vector<std::string> words;
+        TCharSet spaceChars, includeChars;
+        GetDataEngine().GetDefaultTextIndexParams(words, spaceChars, includeChars);
+        TLocaleStringList list;
+        list.SetLocaleID(FLocaleID);
+        for (const std::string& word : words) list.Add(word);
+        SetTextIndexParams(&list, spaceChars, includeChars);
+      }
+      indexesValid = false;
+    }
+    headers.Finish();
+
+    // Record walk.
+    InternalSetIndexPos(kNoIndexPos);
+    const std::int32_t initialLastID = LastRecordID();
+    std::int32_t runningLastID = initialLastID;
+    if (RecoverDeletedRecords) ForceIndexRebuild = true;
+    FRecordIDList.clear();
+    FRecordIDList.reserve(static_cast<std::size_t>(std::max(PhysicalRecordsUsed(), 0)));
+    std::int32_t highestID = 0, highestAutoInc = 0, active = 0, textKeys = 0;
+    const bool checkKeys = !ForceIndexRebuild;
+    TPhase walk(*this, VerifyOnly ? "Verifying record, index, and BLOB data"
+                                  : "Repairing record, index, and BLOB data");
+    walk.Start();
+    TKeyBuffer key{};
+    for (std::int32_t n = 1; n <= PhysicalRecordsUsed(); ++n) {
+      while (!GetRecord(n, true, 1, held, false)) {
+      }
+      // Verification looks at a copy, so that the cached record stays as
+      // the file holds it.
+      std::vector<std::uint8_t> copy;
+      std::uint8_t* buffer = held->Buffer();
+      if (VerifyOnly) {
+        copy.assign(held->Buffer(), held->Buffer() + held->BufferSize());
+        buffer = copy.data();
+      }
+      std::int32_t id = GetRecordID(buffer);
+      bool changed = false;
+      try {
+        // a. Record ID.
+        std::int32_t at = 0;
+        if (id == 0 || FindRecordID(id, at)) {
+          DoLog("Record ID " + Num(id) + " for physical record # " + Num(n) + " is invalid" +
+                fixed);
+          if (VerifyOnly) {
+            runningLastID = runningLastID == INT32_MAX ? 1 : runningLastID + 1;
+            id = runningLastID;
+          } else {
+            id = NextRecordID();
+            PutRecordID(id, buffer);
+            changed = true;
+          }
+          valid = false;
+          FindRecordID(id, at);
+        }
+        FRecordIDList.insert(FRecordIDList.begin() + at, id);
+        highestID = std::max(highestID, id);
+
+        bool deleted = GetRecordStatus(buffer) != 0;
+        if (deleted && RecoverDeletedRecords) {
+          PutRecordStatus(0, buffer);
+          PutRecordNo(n, buffer);
+          deleted = false;
+          changed = true;
+        } else if (deleted && !VerifyOnly) {
+          // b. Back into the deleted-record chain, highest number first.
+          ReleaseRecord(held);
+          changed = true;
+        }
+        if (!deleted) {
+          // c. Checksum.
+          const TMD5Digest hash = CalcRecordHash(buffer);
+          if (hash != GetRecordHash(buffer)) {
+            DoLog("Checksum for " + recordName(n, id) + " is invalid and " +
+                  "the data is most likely corrupted" + fixed);
+            if (!VerifyOnly) {
+              PutRecordHash(hash, buffer);
+              changed = true;
+            }
+            valid = false;
+          }
+          ++active;
+          // d. Index keys.
+          if (indexesValid && checkKeys) {
+            try {
+              for (std::uint8_t pos = 0; pos <= IndexCount(); ++pos) {
+                InternalSetIndexPos(pos);
+                key.fill(0);
+                GetKeyValues(buffer, key.data());
+                if (!VerifyIndexKey(key.data(), n)) {
+                  indexesValid = false;
+                  break;
+                }
+              }
+            } catch (const std::exception&) {
+              indexesValid = false;
+            }
+            InternalSetIndexPos(kNoIndexPos);
+          }
+          for (std::uint16_t pos = 1; pos <= PhysicalFieldCount(); ++pos) {
+            const TFieldDefinition* field = GetPhysicalFieldDefinitionByPos(pos);
+            if (field->DataType != dtInteger || field->SubType != stAutoInc) continue;
+            if (buffer[field->Offset] == 0) continue;
+            const std::int32_t value = ReadInt(buffer + field->Offset + 1);
+            if (value != 0) highestAutoInc = std::max(highestAutoInc, value);
+          }
+        }
+        // e. BLOB chains.
+        if (BlobFieldCount() > 0) {
+          for (std::uint16_t pos = 1; pos <= PhysicalFieldCount(); ++pos) {
+            const TFieldDefinition* field = GetPhysicalFieldDefinitionByPos(pos);
+            if (field->DataType != dtBlob) continue;
+            const bool isNull = buffer[field->Offset] == 0;
+            std::int32_t first = ReadInt(buffer + field->Offset + 1);
+            const std::int32_t was = first;
+            const std::string badOffset =
+                VerifyOnly ? "Invalid BLOB offset into BLOB file for " + recordName(n, id)
+                           : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
+                                 "(logical record ID of " + Num(id) + "), " + "error fixed";
+            if (first != 0) {
+              if (first < 0 || first > PhysicalBlocksUsed()) {
+                DoLog(badOffset);
+                if (!VerifyOnly) first = 0;
+                valid = false;
+              } else if (!VerifyBlobChain(VerifyOnly, first, FixBlobSignatures, id, n,
+                                          ReadInt(buffer + field->Offset + 5))) {
+                valid = false;
+              }
+              if (!VerifyOnly && first != was) {
+                WriteInt(buffer + field->Offset + 1, first);
+                changed = true;
+              }
+              if (!VerifyOnly && first == 0) {
+                std::memset(buffer + field->Offset, 0, static_cast<std::size_t>(field->DataSize) + 1);
+                changed = true;
+              }
+            } else if (!isNull) {
+              DoLog(badOffset);
+              if (!VerifyOnly) {
+                std::memset(buffer + field->Offset, 0, static_cast<std::size_t>(field->DataSize) + 1);
+                changed = true;
+              }
+              valid = false;
+            }
+          }
+        }
+        // f. Full-text words.
+        if (!deleted && indexesValid && checkKeys) {
+          try {
+            if (!VerifyTextIndexKeys(buffer, n, textKeys)) indexesValid = false;
+          } catch (const std::exception&) {
+            indexesValid = false;
+          }
+          InternalSetIndexPos(kNoIndexPos);
+        }
+      } catch (const std::exception& e) {
+        // g. Anything else about this record.
+        DoLog("Unexpected error '" + MessageOf(e) + "'" + during + " for " + recordName(n, id) +
+              ", " + continuing);
+        valid = false;
+        InternalSetIndexPos(kNoIndexPos);
+      }
+      if (changed && !VerifyOnly) held->SetIsDirty(true);
+      PutRecord(held);
+      held = nullptr;
+      walk.At(n, PhysicalRecordsUsed());
+    }
+    walk.Finish();
+
+    // Index trees: every key in order, and as many keys as records.
+    if (indexesValid && checkKeys) {
+      TPhase trees(*this, VerifyOnly ? "Verifying index data" : "Repairing index data");
+      trees.Start();
+      const std::uint8_t count = IndexCount();
+      for (std::uint8_t pos = 0; pos <= count && indexesValid; ++pos) {
+        if (active > 0) {
+          try {
+            InternalSetIndexPos(pos);
+            if (CheckIndexTree() != active) indexesValid = false;
+          } catch (const std::exception&) {
+            indexesValid = false;
+          }
+        }
+        if (count > 0) trees.At(pos, count);
+      }
+      // Full-text keys of no record (stale words) make the counts differ.
+      if (indexesValid && GetIndexDefinition(kTextIndexPos).KeyFields[0] != 0) {
+        try {
+          InternalSetIndexPos(kTextIndexPos);
+          const std::int32_t keys = GetRootPageNumber() == 0 ? 0 : CheckIndexTree();
+          if (keys != textKeys) indexesValid = false;
+        } catch (const std::exception&) {
+          indexesValid = false;
+        }
+      }
+      InternalSetIndexPos(kNoIndexPos);
+      trees.Finish();
+    }
+
+    // Index rebuild.
+    if (ForceIndexRebuild || !indexesValid) {
+      if (VerifyOnly) {
+        DoLog("Indexes do not match record data and are invalid");
+      } else {
+        if (!ForceIndexRebuild)
+          DoLog("Indexes do not match record data and are invalid, starting to fix indexes");
+        FTextParamsDirty = true;
+        EmptyIndex();
+        TPhase rebuild(*this, ForceIndexRebuild ? "Rebuilding indexes" : "Repairing indexes");
+        rebuild.Start();
+        for (std::int32_t n = 1; n <= PhysicalRecordsUsed(); ++n) {
+          while (!GetRecord(n, true, 1, held, false)) {
+          }
+          std::uint8_t* buffer = held->Buffer();
+          const std::int32_t id = GetRecordID(buffer);
+          if (GetRecordStatus(buffer) == 0) {
+            std::uint8_t violated = kNoIndexPos;
+            try {
+              for (std::uint8_t pos = 0; pos <= IndexCount(); ++pos) {
+                if (!IsUniqueIndex(pos)) continue;
+                InternalSetIndexPos(pos);
+                key.fill(0);
+                GetKeyValues(buffer, key.data());
+                if (KeyExists(key.data())) {
+                  violated = pos;
+                  RaiseKeyViolation();
+                }
+              }
+              for (std::uint8_t pos = 0; pos <= IndexCount(); ++pos) {
+                InternalSetIndexPos(pos);
+                key.fill(0);
+                GetKeyValues(buffer, key.data());
+                InsertKey(key.data(), n);
+              }
+              BuildTextIndexKeys(buffer, n);
+            } catch (const ETarvelEngineError& e) {
+              if (e.ErrorCode == TARVEL_KEYVIOL && violated != kNoIndexPos) {
+                DoLog("Error rebuilding index keys for " + recordName(n, id) + ", " +
+                      "error fixed but physical record deleted" + " (key violation in index '" +
+                      GetShortString(GetIndexDefinition(violated).IndexName, kMaxIndexNameLength) +
+                      "')");
+                InternalSetIndexPos(kNoIndexPos);
+                PutRecord(held);
+                held = nullptr;
+                // No key of the record went in yet; the record count is
+                // set from the walk's count below.
+                DiscardRecord(n, 0, false);
+                --active;
+              } else {
+                DoLog("Unexpected error '" + MessageOf(e) + "'" +
+                      " during rebuild of index keys for " + recordName(n, id) + ", " +
+                      "continuing with repair");
+              }
+              valid = false;
+            } catch (const std::exception& e) {
+              DoLog("Unexpected error '" + MessageOf(e) + "'" +
+                    " during rebuild of index keys for " + recordName(n, id) + ", " +
+                    "continuing with repair");
+              valid = false;
+            }
+            InternalSetIndexPos(kNoIndexPos);
+          }
+          if (held != nullptr) {
+            PutRecord(held);
+            held = nullptr;
+          }
+          rebuild.At(n, PhysicalRecordsUsed());
+        }
+        rebuild.Finish();
+        if (!ForceIndexRebuild) DoLog("Invalid indexes fixed");
+      }
+      if (!ForceIndexRebuild) valid = false;
+    }
+
+    // Next record ID.
+    if (VerifyOnly) {
+      if (runningLastID < highestID || runningLastID == INT32_MAX) {
+        DoLog("Invalid next available record ID of " + Num(runningLastID));
+        valid = false;
+      }
+    } else if (LastRecordID() < highestID || initialLastID == INT32_MAX) {
+      DoLog("Invalid next available record ID of " + Num(LastRecordID()) + ", error fixed");
+      SetLastRecordID(highestID);
+      valid = false;
+    }
+    // Next auto-increment value.
+    if (LastAutoIncID() < highestAutoInc || LastAutoIncID() == INT32_MAX) {
+      DoLog("Invalid next available auto-increment value of " + Num(LastAutoIncID()) + fixed);
+      if (!VerifyOnly) SetLastAutoIncID(highestAutoInc);
+      valid = false;
+    }
+    // Record count.
+    if (TotalRecordCount() != active) {
+      if (RecoverDeletedRecords) {
+        DoLog("Record count adjusted to reflect undeleted records");
+      } else {
+        DoLog("Invalid total record count of " + Num(TotalRecordCount()) + fixed);
+      }
+      if (!VerifyOnly) SetTotalRecordCount(active);
+      valid = false;
+    }
+
+    if (!VerifyOnly) FlushBuffers(true, false, true, true, BlobFieldCount() > 0);
+    DoLog(run + " of table " + FTableName + " " + "completed at " + LogDateTimeText());
+    CloseCursor(true);
+  } catch (...) {
+    if (held != nullptr) PutRecord(held);
+    try {
+      CloseCursor(true);
+    } catch (...) {
+    }
+    FRepairing = false;
+    throw;
+  }
+  FRepairing = false;
+  return valid;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,440 @@
+// Verification and repair: a table of damage fixtures, each with the exact
+// lines verification logs; repair fixes what it finds, names every record
+// it drops, and leaves a table that verifies clean.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/DataCursor_testutil.h"
+#include "engine/cursor/Maintenance_testutil.h"
+#include "engine/database/DataTable_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+using TLines = std::vector<std::string>;
+
+struct TStop : std::runtime_error {
+  TStop() : std::runtime_error("stop") {}
+};
+
+// "People": names pedro, ana, zoe, luis, bea, carla with values 10..15 in
+// records 1..6; "ByName" (position 1) and the unique "ByValue" (2); luis
+// (record 4) and carla (record 6) deleted.
+void MakePeople(TSessionOnFolder& Session) {
+  TKeyTableSpec spec;
+  spec.ValueIndex = true;
+  Session.Close(Session.Create("People", KeyTableParams(spec)));
+  TDataCursor cursor(&Session.Directory(), false);
+  cursor.SetTableName("People");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  const char* names[] = {"pedro", "ana", "zoe", "luis", "bea", "carla"};
+  std::int32_t value = 10;
+  for (const char* name : names) AppendNameValue(cursor, name, value++);
+  UseIndex(cursor, 2);
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  while (cursor.GetNextRecord(buffer.data()) == 0) {
+    const std::int32_t v = ValueOf(cursor, buffer.data());
+    if (v == 13 || v == 15) cursor.DeleteRecord(buffer.data(), false);
+  }
+}
+
+// Runs Body on an open exclusive cursor of the table and writes every change.
+void Damage(TSessionOnFolder& Session, const std::string& Table,
+            const std::function<void(TDataCursor&)>& Body) {
+  TDataCursor cursor(&Session.Directory(), false);
+  cursor.SetTableName(Table);
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  Body(cursor);
+  cursor.FlushBuffers(true, false, true, true, cursor.BlobFieldCount() > 0);
+  cursor.CloseCursor(false);
+}
+
+// Changes physical record N's bytes in place.
+void EditRecord(TDataCursor& Cursor, std::int32_t N,
+                const std::function<void(std::uint8_t*)>& Edit) {
+  TRecord* record = nullptr;
+  while (!Cursor.GetRecord(N, false, 0, record, false)) {
+  }
+  Edit(record->Buffer());
+  record->SetIsDirty(true);
+  Cursor.PutRecord(record);
+}
+
+struct TRun {
+  bool Valid;
+  TLines Findings;
+  TLines Steps;
+};
+
+TRun RunRepair(TSessionOnFolder& Session, const std::string& Table, bool VerifyOnly,
+         bool ForceIndexRebuild = false, bool FixBlobSignatures = false,
+         bool RecoverDeleted = false) {
+  TDataCursor cursor(&Session.Directory(), false);
+  cursor.SetTableName(Table);
+  cursor.SetExclusive(true);
+  TMaintenanceRecorder recorder;
+  recorder.Attach(cursor);
+  const bool valid = cursor.RepairTable(VerifyOnly, FixBlobSignatures, false, false,
+                                        ForceIndexRebuild, RecoverDeleted);
+  EXPECT_FALSE(cursor.IsOpen());
+  EXPECT_FALSE(cursor.Repairing());
+  EXPECT_EQ(recorder.Log.size(), recorder.Findings().size() + 2);
+  return {valid, recorder.Findings(), recorder.Steps};
+}
+
+std::vector<TRow> Rows(TSessionOnFolder& Session, const std::string& Table) {
+  TDataCursor cursor(&Session.Directory(), false);
+  cursor.SetTableName(Table);
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  return LiveRowsByID(cursor);
+}
+
+const char* const kIndexesInvalid = "Indexes do not match record data and are invalid";
+
+TEST(DataCursorRepair, SoundTableReportsOnlyItsStepsAndWritesNothing) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  MakePeople(session);
+  const std::string data = FileBytes(folder.File("People.dat"));
+  const std::string index = FileBytes(folder.File("People.idx"));
+  const TRun run = RunRepair(session, "People", true);
+  EXPECT_TRUE(run.Valid);
+  EXPECT_EQ(run.Findings, TLines{});
+  ASSERT_GE(run.Steps.size(), 6u);
+  EXPECT_EQ(run.Steps[0], "Verifying headers: 0");
+  EXPECT_EQ(run.Steps[1], "Verifying headers: 100");
+  EXPECT_EQ(run.Steps[2], "Verifying record, index, and BLOB data: 0");
+  EXPECT_NE(std::find(run.Steps.begin(), run.Steps.end(),
+                      "Verifying record, index, and BLOB data: 100"),
+            run.Steps.end());
+  EXPECT_EQ(run.Steps.back(), "Verifying index data: 100");
+  EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+  EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
+}
+
+struct TFixture {
+  const char* Name;
+  std::function<void(TDataCursor&)> Harm;
+  TLines Verify;
+  // IDs of records repair drops (each named in its log).
+  std::vector<std::int32_t> Dropped;
+};
+
+TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
+  const TFixture fixtures[] = {
+      {"duplicate record ID",
+       [](TDataCursor& C) { EditRecord(C, 3, [](std::uint8_t* R) { TDataCursor::PutRecordID(1, R); }); },
+       {"Record ID 1 for physical record # 3 is invalid", kIndexesInvalid},
+       {}},
+      {"zero record ID",
+       [](TDataCursor& C) { EditRecord(C, 5, [](std::uint8_t* R) { TDataCursor::PutRecordID(0, R); }); },
+       {"Record ID 0 for physical record # 5 is invalid", kIndexesInvalid},
+       {}},
+      {"checksum",
+       [](TDataCursor& C) { EditRecord(C, 2, [](std::uint8_t* R) { R[9] ^= 0xFF; }); },
+       {"Checksum for physical record # 2 (logical record ID of 2) is invalid and the data is "
+        "most likely corrupted"},
+       {}},
+      {"record count", [](TDataCursor& C) { C.SetTotalRecordCount(99); },
+       {"Invalid total record count of 99"},
+       {}},
+      {"next record ID", [](TDataCursor& C) { C.SetLastRecordID(2); },
+       {"Invalid next available record ID of 2"},
+       {}},
+      {"free-record chain head outside the file", [](TDataCursor& C) { C.SetNextFreeRecordNumber(40); },
+       {"Invalid next free record pointer"},
+       {}},
+      {"index key missing",
+       [](TDataCursor& C) {
+         UseIndex(C, 1);
+         std::uint8_t key[64] = {};
+         NameKey(C, "bea", key);
+         std::int32_t id = 5;
+         std::memcpy(key + 22, &id, 4);  // the record ID tail of a non-unique key
+         TDataCursor::TKeyBuffer full{};
+         std::vector<std::uint8_t> record(C.RecordSize());
+         C.InitRecord(record.data());
+         C.PutField(1, record.data(), "bea", false, false);
+         TDataCursor::PutRecordID(5, record.data());
+         C.GetKeyValues(record.data(), full.data());
+         C.DeleteKey(full.data());
+       },
+       {kIndexesInvalid},
+       {}},
+      {"index key extra",
+       [](TDataCursor& C) {
+         UseIndex(C, 1);
+         TDataCursor::TKeyBuffer full{};
+         std::vector<std::uint8_t> record(C.RecordSize());
+         C.InitRecord(record.data());
+         C.PutField(1, record.data(), "ghost", false, false);
+         TDataCursor::PutRecordID(40, record.data());
+         C.GetKeyValues(record.data(), full.data());
+         C.InsertKey(full.data(), 2);
+       },
+       {kIndexesInvalid},
+       {}},
+      {"unique value twice",
+       [](TDataCursor& C) {
+         // Record 5 (bea) gets pedro's value behind the indexes' back.
+         EditRecord(C, 5, [&](std::uint8_t* R) {
+           SetValue(C, R, 10);
+           TDataCursor::PutRecordHash(C.CalcRecordHash(R), R);
+         });
+       },
+       {kIndexesInvalid},
+       {5}},
+  };
+  for (const TFixture& f : fixtures) {
+    SCOPED_TRACE(f.Name);
+    TTableFolder folder;
+    TSessionOnFolder session(folder);
+    MakePeople(session);
+    const std::vector<TRow> before = Rows(session, "People");
+    Damage(session, "People", f.Harm);
+    const std::string data = FileBytes(folder.File("People.dat"));
+    const std::string index = FileBytes(folder.File("People.idx"));
+
+    const TRun verify = RunRepair(session, "People", true);
+    EXPECT_FALSE(verify.Valid);
+    EXPECT_EQ(verify.Findings, f.Verify);
+    EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+    EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
+
+    const TRun repair = RunRepair(session, "People", false);
+    EXPECT_FALSE(repair.Valid);
+    for (std::int32_t id : f.Dropped) {
+      const std::string named = "(logical record ID of " + std::to_string(id) +
+                                "), error fixed but physical record deleted";
+      EXPECT_NE(std::find_if(repair.Findings.begin(), repair.Findings.end(),
+                             [&](const std::string& L) { return L.find(named) != std::string::npos; }),
+                repair.Findings.end());
+    }
+
+    const TRun again = RunRepair(session, "People", true);
+    EXPECT_TRUE(again.Valid);
+    EXPECT_EQ(again.Findings, TLines{});
+    // Every record is still there but the ones the log names; IDs given
+    // anew by the repair are the only other change.
+    std::vector<TRow> after = Rows(session, "People");
+    std::vector<TRow> expected;
+    for (const TRow& row : before)
+      if (std::find(f.Dropped.begin(), f.Dropped.end(), row.ID) == f.Dropped.end())
+        expected.push_back(row);
+    ASSERT_EQ(after.size(), expected.size());
+    auto byName = [](std::vector<TRow> Rows) {
+      std::sort(Rows.begin(), Rows.end(), [](const TRow& A, const TRow& B) { return A.Name < B.Name; });
+      for (TRow& r : Rows) r.ID = 0, r.Value = r.Name == "bea" ? 0 : r.Value;
+      return Rows;
+    };
+    EXPECT_EQ(byName(after), byName(expected));
+  }
+}
+
+// Repair puts every deleted record into the chain once, from the highest
+// record number down, whatever the chain held.
+TEST(DataCursorRepair, RepairRebuildsTheDeletedRecordChain) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  MakePeople(session);
+  // A chain that loops: record 6 links to itself.
+  Damage(session, "People", [](TDataCursor& C) {
+    EditRecord(C, 6, [](std::uint8_t* R) { TDataCursor::PutRecordNo(6, R); });
+  });
+  RunRepair(session, "People", false);
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("People");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  EXPECT_EQ(cursor.NextFreeRecordNumber(), 6);
+  const std::vector<TRow> rows = PhysicalRows(cursor);
+  EXPECT_EQ(rows[5].Status, 1);
+  EXPECT_EQ(rows[3].Status, 1);
+  TRecord* record = nullptr;
+  while (!cursor.GetRecord(6, false, 0, record, false)) {
+  }
+  EXPECT_EQ(record->NextFreeNumber(), 4);
+  cursor.PutRecord(record);
+  while (!cursor.GetRecord(4, false, 0, record, false)) {
+  }
+  EXPECT_EQ(record->NextFreeNumber(), 0);
+  cursor.PutRecord(record);
+}
+
+TEST(DataCursorRepair, ForcedRebuildOfASoundTableIsNoFinding) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  MakePeople(session);
+  const TRun verify = RunRepair(session, "People", true, true);
+  EXPECT_TRUE(verify.Valid);
+  EXPECT_EQ(verify.Findings, TLines{kIndexesInvalid});
+  const TRun repair = RunRepair(session, "People", false, true);
+  EXPECT_TRUE(repair.Valid);
+  EXPECT_EQ(repair.Findings, TLines{});
+  EXPECT_NE(std::find(repair.Steps.begin(), repair.Steps.end(), "Rebuilding indexes: 100"),
+            repair.Steps.end());
+  EXPECT_TRUE(RunRepair(session, "People", true).Valid);
+}
+
+// Undeleting records is a repair: asked together with verification it
+// writes nothing.
+TEST(DataCursorRepair, RecoverDeletedRecords) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  MakePeople(session);
+  const std::string data = FileBytes(folder.File("People.dat"));
+  const TRun verify = RunRepair(session, "People", true, false, false, true);
+  EXPECT_TRUE(verify.Valid);
+  EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+  const TRun repair = RunRepair(session, "People", false, false, false, true);
+  EXPECT_EQ(repair.Findings, TLines{"Record count adjusted to reflect undeleted records"});
+  EXPECT_EQ(Rows(session, "People").size(), 6u);
+  EXPECT_TRUE(RunRepair(session, "People", true).Valid);
+}
+
+// A stop (an exception out of a callback) during verification leaves the
+// files as they were and the cursor closed; after a stopped repair a new
+// repair leaves a table that verifies clean.
+TEST(DataCursorRepair, StopsLeaveTheTableUsable) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  MakePeople(session);
+  Damage(session, "People", [](TDataCursor& C) { C.SetTotalRecordCount(99); });
+  const std::string data = FileBytes(folder.File("People.dat"));
+  const std::string index = FileBytes(folder.File("People.idx"));
+  const TRun full = RunRepair(session, "People", true, true);
+  for (bool verifyOnly : {true, false}) {
+    for (const std::string& step : full.Steps) {
+      SCOPED_TRACE(step);
+      TDataCursor cursor(&session.Directory(), false);
+      cursor.SetTableName("People");
+      cursor.SetExclusive(true);
+      TMaintenanceRecorder recorder;
+      recorder.Attach(cursor);
+      std::string stopAt = "step: " + step;
+      if (!verifyOnly) stopAt.replace(stopAt.find("Verifying"), 9, "Repairing");
+      recorder.StopWhen = [&](const std::string& Text) {
+        if (Text == stopAt) throw TStop();
+      };
+      try {
+        cursor.RepairTable(verifyOnly, false, false, false, true, false);
+      } catch (const TStop&) {
+      }
+      EXPECT_FALSE(cursor.IsOpen());
+      EXPECT_FALSE(cursor.Repairing());
+      if (verifyOnly) {
+        EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
+        EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
+      } else {
+        RunRepair(session, "People", false);
+        EXPECT_TRUE(RunRepair(session, "People", true).Valid);
+        EXPECT_EQ(Rows(session, "People").size(), 4u);
+      }
+    }
+  }
+}
+
+// BLOB chains and full-text words (a memo and a string indexed by words).
+// The memo is indexed by its words, so a damaged memo also fails the word
+// check.
+TEST(DataCursorRepair, BlobAndTextDamage) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TDataCursor&, const TTableFolder*)> Harm;
+    TLines Verify;
+    bool FixSignatures;
+  };
+  const TCase cases[] = {
+      {"BLOB offset past the file",
+       [](TDataCursor& C, const TTableFolder*) {
+         const std::uint16_t offset = C.GetPhysicalFieldDefinitionByPos(bfNotes)->Offset;
+         EditRecord(C, 2, [&](std::uint8_t* R) {
+           std::int32_t block = 9999;
+           std::memcpy(R + offset + 1, &block, 4);
+         });
+       },
+       {"Invalid BLOB offset into BLOB file for physical record # 2 (logical record ID of 2)",
+        kIndexesInvalid},
+       false},
+      {"first block of another BLOB",
+       [](TDataCursor& C, const TTableFolder*) {
+         const std::uint16_t offset = C.GetPhysicalFieldDefinitionByPos(bfNotes)->Offset;
+         EditRecord(C, 2, [&](std::uint8_t* R) {
+           std::int32_t signature = 0;
+           std::memcpy(&signature, R + offset + 5, 4);
+           signature += 1000;
+           std::memcpy(R + offset + 5, &signature, 4);
+           TDataCursor::PutRecordHash(C.CalcRecordHash(R), R);
+         });
+       },
+       {"Invalid BLOB offset in BLOB file for physical record # 2 (logical record ID of 2)",
+        kIndexesInvalid},
+       false},
+      {"total length too long",
+       [](TDataCursor& C, const TTableFolder*) {
+         TRecord* record = nullptr;
+         while (!C.GetRecord(1, false, 0, record, false)) {
+         }
+         std::int32_t block = 0;
+         std::memcpy(&block, record->Buffer() + C.GetPhysicalFieldDefinitionByPos(bfNotes)->Offset + 1, 4);
+         C.PutRecord(record);
+         TBlock* first = nullptr;
+         while (!C.GetBlock(block, 1, first, 1)) {
+         }
+         first->SetTotalLength(first->TotalLength() + 7);
+         C.PutBlock(first);
+       },
+       {"BLOB size mismatch in BLOB file for physical record # 1 (logical record ID of 1)",
+        kIndexesInvalid},
+       false},
+      {"stale word",
+       [](TDataCursor& C, const TTableFolder*) {
+         C.InternalSetIndexPos(kTextIndexPos);
+         TDataCursor::TKeyBuffer key{};
+         key[0] = 1;
+         key[2] = bfName;
+         std::memcpy(key.data() + 3, "GHOST", 5);
+         key[64] = 0x80;
+         key[67] = 9;
+         C.InsertKey(key.data(), 1);
+       },
+       {kIndexesInvalid},
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBlobTable table({});
+    {
+      auto cursor = table.Open();
+      AppendBlobRecord(*cursor, 1, "uno dos", Text(std::string(1500, 'a') + " palabra"));
+      AppendBlobRecord(*cursor, 2, "tres", Text("cuatro cinco"));
+      AppendBlobRecord(*cursor, 3, "seis", {});
+    }
+    TSessionOnFolder& session = table.Session();
+    EXPECT_TRUE(RunRepair(session, "Blobs", true).Valid);
+    Damage(session, "Blobs", [&](TDataCursor& C) { c.Harm(C, nullptr); });
+    const TRun verify = RunRepair(session, "Blobs", true);
+    EXPECT_FALSE(verify.Valid);
+    EXPECT_EQ(verify.Findings, c.Verify);
+    RunRepair(session, "Blobs", false, false, c.FixSignatures);
+    const TRun again = RunRepair(session, "Blobs", true);
+    EXPECT_TRUE(again.Valid);
+    EXPECT_EQ(again.Findings, TLines{});
+  }
+}
+
+}  // namespace
+}  // namespace tarvel
