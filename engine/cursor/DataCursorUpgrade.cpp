@@ -82,7 +82,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/FieldRoutines.h"
 #include "engine/base/MD5.h"
-#include "engine/base/NumberText.h"
+#include "platform/os/NumberText.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
