@@ -37,6 +37,7 @@ TSessionOnFolder::TSessionOnFolder(const TTableFolder& Folder, bool KeepTablesOp
     : FSession(std::make_unique<TDataSession>(&GetDataEngine())) {
   FSession->SetLockRetries(2);
   FSession->SetLockWait(2);
+  FSession->SetPrivateDirectory(FPrivate.PathText());
   FDirectory = FSession->OpenDataDirectory("Sales", Folder.PathText(), KeepTablesOpen, false, true);
 }
 

@@ -37,7 +37,10 @@ class TTableFolder {
 };
 
 // One session with one directory on a folder. Lock retries are short so
-// that refusals the tests mean come quickly.
+// that refusals the tests mean come quickly. The session's private
+// directory (where work tables of copies and alterations go) is a fresh
+// folder of its own, so that test processes running side by side never
+// share one.
 class TSessionOnFolder {
  public:
   explicit TSessionOnFolder(const TTableFolder& Folder, bool KeepTablesOpen = false);
@@ -52,6 +55,7 @@ class TSessionOnFolder {
   void Close(TDataTable* Table);
 
  private:
+  TTableFolder FPrivate;
   std::unique_ptr<TDataSession> FSession;
   TDataDirectory* FDirectory = nullptr;
 };
