@@ -48,9 +48,7 @@
 // and nothing is read or written outside a buffer.
 //
 // Where the operations live (one file per concept, each a few hundred
-// lines). Groups marked "later" are declared for the issues that build
-// them; nothing calls them until those land, except the first forms named
-// in their group comment.
+// lines).
 //
 //   DataCursor.cpp             object, open/close, names, checks, closed header values
 //   DataCursorRemote.cpp       request mechanics, cursor information, local reply copy
@@ -64,10 +62,10 @@
 //   DataCursorTables.cpp       create, delete, rename, empty, backup/restore swaps
 //   DataCursorHeader.cpp       data header of a closed table, callbacks, SetToDataCursor
 //   DataCursorKeys.cpp         key definition loading and index choice (first form),
-//                              key building, comparison and B-tree search (later)
+//                              key building, comparison and B-tree search
 //   DataCursorNavigation.cpp   positioning and record reads
-//   DataCursorEditing.cpp      record editing (later)
-//   DataCursorBTree.cpp        key insertion and removal (later)
+//   DataCursorEditing.cpp      record editing
+//   DataCursorBTree.cpp        key insertion and removal
 //   DataCursorRanges.cpp       ranges
 //   DataCursorFilters.cpp      filters (with Filter.h / Filter.cpp)
 //   DataCursorIndexes.cpp      index choice, callbacks, a recreated index file
@@ -83,7 +81,7 @@
 //   DataCursorStreams.cpp      table streams
 //   DataCursorImportExport.cpp delimited text import and export
 //   DataCursorOptimize.cpp, DataCursorRepair.cpp, DataCursorUpgrade.cpp,
-//   DataCursorAlter.cpp (later)
+//   DataCursorAlter.cpp
 
 #include <array>
 #include <cstdint>
@@ -318,7 +316,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // FSequenceNumber, FCurRecordNumber, FRecordCount, the table's variable
   // information, the bookmark (at most 4,107 bytes), FBOF, FEOF.
   void UnpackCursorInfo();
-  // Later (remote cursor issue): the local reply copy and result sets.
+  // The local reply copy and result sets of the remote cursor.
   void CopyReplyToLocalBuffer();
   std::int32_t LocalUnpack(void* Buffer, std::int32_t BufferSize);
   void LocalSkip();
@@ -397,7 +395,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void ClearIndexKeyCounters();
   void PushIndexLevel();
   void PopIndexLevel();
-  // Later (filters issue): the filter key list.
+  // The filter key list.
   bool FindFilterKey(const std::uint8_t* KeyBuffer, std::int32_t& Index);
   void ClearFilterKeys();
 
@@ -610,9 +608,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void SetToDataCursor(TDataCursor* SourceDataCursor);
 
   // ==== keys and B-tree search (DataCursorKeys.cpp) =======================================
-  // First form (issue 11): LoadIndexKeyDefinition and InternalSetIndexPos,
-  // which open uses to choose its index. The rest of this group is key
-  // building, comparison and search over the B-tree (issue 12).
+  // LoadIndexKeyDefinition and InternalSetIndexPos, which open uses to
+  // choose its index; key building, comparison and search over the B-tree.
   //
   // LoadIndexKeyDefinition: for 255 every current-index field cleared;
   // otherwise copied from the definition at FIndexPos, each key field's
@@ -670,7 +667,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void DecRecordCount();
   bool InTransaction() const;
 
-  // ==== key insertion and removal (DataCursorBTree.cpp, issue 12) ==========================
+  // ==== key insertion and removal (DataCursorBTree.cpp) ==========================
   void InsertKey(const std::uint8_t* Key, std::int32_t RecordNumber);
   void DeleteKey(const std::uint8_t* Key);
   void UpdateKey(const std::uint8_t* OldKey, const std::uint8_t* NewKey, std::int32_t RecordNumber);
@@ -685,10 +682,6 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::int32_t CheckIndexTree();
 
   // ==== navigation and positioning (DataCursorNavigation.cpp) ==============================
-  // First form (issue 11), used by open: SetToBegin, ClearPosition and the
-  // physical-order branches of MoveToFirst, MoveToLast and MoveBy;
-  // RefreshCurrentRecord, VerifyCurrentRecord without filters other than
-  // the physical-order bitmap. Index-order branches and the rest: issue 12.
   // SetToBegin, SetToEnd and SetToRecordNumber are in DataCursorReads.cpp.
   void SetToBegin();
   void SetToEnd();
@@ -710,7 +703,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void MoveToEdgeInRangeOrFilter(bool First);
   void MoveByInRangeOrFilter(std::int32_t Count);
 
-  // ==== record editing (DataCursorEditing.cpp, issue 12) ===================================
+  // ==== record editing (DataCursorEditing.cpp) ===================================
   void ClearRecord(std::uint8_t* RecordBuffer);
   void InitRecord(std::uint8_t* RecordBuffer);
   void CheckRecordValidity(std::uint8_t* RecordBuffer);
@@ -761,7 +754,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void RepositionCurrentRecord();
 
   // ==== filters (DataCursorFilters.cpp, with TFilter in Filter.h) ============================
-  // First form (issue 11): UpdateFiltersInEffect, DropAllFilters, and the
+  // First form: UpdateFiltersInEffect, DropAllFilters, and the
   // filter bitmap of physical order without filters (every record in use).
   void AddFilter(TClientData ClientData, const std::string& FilterExpr, TExpToken* NextToken,
                  bool FreeTokens, pFilterFunction FilterCallBack, bool UseExisting,

@@ -25,9 +25,9 @@ using TNames = std::vector<std::string>;
 // "People": Name (string of 20), Value (integer); "ByName" and the unique
 // "ByValue"; names pedro, ana, 42, bea, 7 with values 10..14.
 void MakePeople(TSessionOnFolder& Session, const std::vector<std::int32_t>& Values = {10, 11, 12, 13, 14}) {
-  TKeyTableSpec spec;
-  spec.ValueIndex = true;
-  Session.Close(Session.Create("People", KeyTableParams(spec)));
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  Session.Close(Session.Create("People", KeyTableParams(shape)));
   TDataCursor cursor(&Session.Directory(), false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);

@@ -22,7 +22,7 @@
 namespace tarvel {
 namespace {
 
-using testutil::TKeyTableSpec;
+using testutil::TKeyTableShape;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
 
@@ -52,7 +52,7 @@ TEST_P(DataCursorBTree, RandomAppendsAndDeletesKeepTheOrder) {
   const TKeyCase& c = GetParam();
   TTableFolder folder;
   TSessionOnFolder session(folder);
-  TKeyTableSpec keyTable;
+  TKeyTableShape keyTable;
   keyTable.Compression = c.Compression;
   keyTable.Descending = c.Descending;
   keyTable.LocaleID = c.Locale;
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataCursorKeys, SoftSeeksAndEdges) {
   TTableFolder folder;
   TSessionOnFolder session(folder);
-  TKeyTableSpec keyTable;
+  TKeyTableShape keyTable;
   keyTable.Unique = true;
   session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
   TDataCursor cursor(&session.Directory(), false);
@@ -230,7 +230,7 @@ TEST(DataCursorKeys, NullSortsFirstAscendingAndLastDescending) {
   for (const bool descending : {false, true}) {
     TTableFolder folder;
     TSessionOnFolder session(folder);
-    TKeyTableSpec keyTable;
+    TKeyTableShape keyTable;
     keyTable.Descending = descending;
     session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
     TDataCursor cursor(&session.Directory(), false);

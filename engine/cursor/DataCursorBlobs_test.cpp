@@ -26,7 +26,7 @@ using testutil::bfNotes;
 using testutil::bfPicture;
 using testutil::ErrorOf;
 using testutil::TBlobTable;
-using testutil::TBlobTableSpec;
+using testutil::TBlobTableShape;
 using testutil::TBytes;
 
 TBytes RandomBytes(std::mt19937& Random, std::size_t Size, bool Compressible) {
@@ -50,11 +50,11 @@ class DataCursorBlobStorage : public ::testing::TestWithParam<TStorageCase> {};
 // back through a cursor opened afterwards.
 TEST_P(DataCursorBlobStorage, ContentsRoundTripAroundBlockBoundaries) {
   const TStorageCase& c = GetParam();
-  TBlobTableSpec spec;
-  spec.Compression = c.Compression;
-  spec.Encrypted = c.Encrypted;
-  spec.BlockSize = 512;
-  TBlobTable table(spec);
+  TBlobTableShape shape;
+  shape.Compression = c.Compression;
+  shape.Encrypted = c.Encrypted;
+  shape.BlockSize = 512;
+  TBlobTable table(shape);
   const std::int32_t capacity = 512 - kBlockHeaderSize;
   const std::vector<std::int32_t> sizes = {1,           capacity - 1, capacity,      capacity + 1,
                                            2 * capacity, 3 * capacity + 7, 20000, 0};
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Storage, DataCursorBlobStorage,
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(DataCursorBlobs, DeletedRecordsChainIsReusedByTheNextAppend) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   std::mt19937 random(7);
   const std::int32_t capacity = 512 - kBlockHeaderSize;
@@ -145,7 +145,7 @@ TEST(DataCursorBlobs, DeletedRecordsChainIsReusedByTheNextAppend) {
 }
 
 TEST(DataCursorBlobs, OpenHandlesAreCountedAndLimited) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   std::vector<std::vector<std::uint8_t>> records(TDataCursor::kMaxOpenBlobs + 1,
                                                  std::vector<std::uint8_t>(cursor->RecordSize()));
@@ -182,7 +182,7 @@ TEST(DataCursorBlobs, OpenHandlesAreCountedAndLimited) {
 }
 
 TEST(DataCursorBlobs, HandleChecksAndByteOperations) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   std::vector<std::uint8_t> record(cursor->RecordSize());
   cursor->InitRecord(record.data());
@@ -260,9 +260,9 @@ TEST(DataCursorBlobs, HandleChecksAndByteOperations) {
 // A caller that keeps a compressed BLOB open across the post goes on
 // reading what it wrote, not the stored (compressed) bytes.
 TEST(DataCursorBlobs, OpenCompressedBlobKeepsItsContentAfterTheWrite) {
-  TBlobTableSpec spec;
-  spec.Compression = 6;
-  TBlobTable table(spec);
+  TBlobTableShape shape;
+  shape.Compression = 6;
+  TBlobTable table(shape);
   auto cursor = table.Open();
   std::vector<std::uint8_t> record(cursor->RecordSize());
   cursor->InitRecord(record.data());
@@ -291,7 +291,7 @@ TEST(DataCursorBlobs, OpenCompressedBlobKeepsItsContentAfterTheWrite) {
 // the chain's signature no longer matches, the record is read again and
 // its new chain loaded. Once the record is deleted the open fails.
 TEST(DataCursorBlobs, StaleRecordBufferRereadsTheRecordOnce) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto reader = table.Open();
   auto writer = table.Open();
   testutil::AppendBlobRecord(*writer, 1, "", testutil::Text("primera version"));
@@ -360,7 +360,7 @@ TEST(DataCursorBlobs, DamagedChainsAreRefused) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TBlobTable table(TBlobTableSpec{});
+    TBlobTable table(TBlobTableShape{});
     auto cursor = table.Open();
     std::mt19937 random(3);
     testutil::AppendBlobRecord(*cursor, 1, "", RandomBytes(random, 4 * (512 - kBlockHeaderSize), false));
@@ -380,7 +380,7 @@ TEST(DataCursorBlobs, DamagedChainsAreRefused) {
     EXPECT_EQ(testutil::BlobFieldValue(*cursor, record.data(), bfNotes), first);
   }
   // A first block outside the file.
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   std::vector<std::uint8_t> record(cursor->RecordSize());
   cursor->InitRecord(record.data());
@@ -395,7 +395,7 @@ TEST(DataCursorBlobs, DamagedChainsAreRefused) {
 // an empty (NULL) one too; releasing handles and private copies leave the
 // chains as they are.
 TEST(DataCursorBlobs, CancelReleaseAndCopies) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   testutil::AppendBlobRecord(*cursor, 1, "", testutil::Text("original"));
   std::vector<std::uint8_t> record(cursor->RecordSize());

@@ -7,20 +7,20 @@
 
 namespace tarvel::testutil {
 
-TBlobTable::TBlobTable(const TBlobTableSpec& Spec) : FSession(FFolder) {
-  if (Spec.Encrypted) FSession.Session().AddPassword("secreto");
+TBlobTable::TBlobTable(const TBlobTableShape& Shape) : FSession(FFolder) {
+  if (Shape.Encrypted) FSession.Session().AddPassword("secreto");
   std::vector<TFieldDefinition> fields = {
       MakeField(bfId, "Id", dtInteger), MakeField(bfName, "Name", dtString, stNone, 40),
       MakeField(bfNotes, "Notes", dtBlob, stMemo), MakeField(bfPicture, "Picture", dtBlob, stGraphic)};
-  fields[bfNotes - 1].Compression = Spec.Compression;
+  fields[bfNotes - 1].Compression = Shape.Compression;
   TIndexDefinitions indexes{};
   indexes[kTextIndexPos].KeyFields[0] = bfName;
   indexes[kTextIndexPos].KeyFields[1] = bfNotes;
   TDataCursor maker(&FSession.Directory(), false);
   maker.SetTableName("Blobs");
   maker.SetExclusive(true);
-  maker.CreateTable(Spec.LocaleID, 1, 0, Spec.Encrypted, Spec.Encrypted ? "secreto" : "", "blobs",
-                    1024, Spec.BlockSize, 0, TTextIndexParams{}, false,
+  maker.CreateTable(Shape.LocaleID, 1, 0, Shape.Encrypted, Shape.Encrypted ? "secreto" : "", "blobs",
+                    1024, Shape.BlockSize, 0, TTextIndexParams{}, false,
                     static_cast<std::uint16_t>(fields.size()), fields.data(), 0, indexes.data(),
                     false);
 }

@@ -15,7 +15,7 @@ namespace tarvel::testutil {
 
 enum TBlobTableField : std::uint16_t { bfId = 1, bfName, bfNotes, bfPicture };
 
-struct TBlobTableSpec {
+struct TBlobTableShape {
   // Compression level of the memo (the picture is never compressed).
   std::uint8_t Compression = 0;
   bool Encrypted = false;
@@ -27,7 +27,7 @@ struct TBlobTableSpec {
 // to the session when encrypted).
 class TBlobTable {
  public:
-  explicit TBlobTable(const TBlobTableSpec& Spec);
+  explicit TBlobTable(const TBlobTableShape& Shape);
   // An open, shared cursor on the table, in primary-index order before the
   // first record.
   std::unique_ptr<TDataCursor> Open();

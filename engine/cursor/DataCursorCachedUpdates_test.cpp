@@ -110,7 +110,7 @@ class CachedUpdates : public ::testing::Test {
 // one inserted and deleted in the cache not at all) and keeps the values
 // of the source's hidden field, which the cache does not have.
 TEST_F(CachedUpdates, ChangesAreHeldThenOnlyTheChangedRecordsAreWritten) {
-  CreateLedgerTable(session.Directory(), "Ledger", TLedgerSpec{.Hidden = true});
+  CreateLedgerTable(session.Directory(), "Ledger", TLedgerShape{.Hidden = true});
   auto source = OpenShared("Ledger");
   for (const TLedgerRow& row : LedgerSamples()) AppendLedgerRow(*source, row);
   {
@@ -181,7 +181,7 @@ TEST_F(CachedUpdates, ChangesAreHeldThenOnlyTheChangedRecordsAreWritten) {
 // of the other records stay as they were.
 TEST_F(CachedUpdates, MemoChangesAreApplied) {
   const std::uint16_t notes = kLedgerFieldCount + 1;
-  CreateLedgerTable(session.Directory(), "Ledger", TLedgerSpec{.Memo = true});
+  CreateLedgerTable(session.Directory(), "Ledger", TLedgerShape{.Memo = true});
   auto source = OpenShared("Ledger");
   const std::vector<TLedgerRow> samples = LedgerSamples();
   for (std::size_t i = 0; i < samples.size(); ++i) {

@@ -27,9 +27,9 @@ struct TStop : std::runtime_error {
 // names in an order that differs from their record order; one record is
 // deleted so that the free chain is not empty.
 void MakePeople(TSessionOnFolder& Session, const std::string& Name) {
-  TKeyTableSpec spec;
-  spec.ValueIndex = true;
-  Session.Close(Session.Create(Name, KeyTableParams(spec)));
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  Session.Close(Session.Create(Name, KeyTableParams(shape)));
   TDataCursor cursor(&Session.Directory(), false);
   cursor.SetTableName(Name);
   cursor.SetExclusive(true);

@@ -82,7 +82,7 @@ TEST(DataCursorEditingProcesses, ChangedRecordDuplicateKeyAndEachOthersAppends) 
   TSessionOnFolder session(folder);
   session.Session().SetLockProtocol(lpOptimistic);
   session.Session().SetStrictChangeDetection(true);
-  testutil::TKeyTableSpec keyTable;
+  testutil::TKeyTableShape keyTable;
   keyTable.Unique = true;
   session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
   TDataCursor cursor(&session.Directory(), false);

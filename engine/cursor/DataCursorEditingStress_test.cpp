@@ -197,7 +197,7 @@ TEST(DataCursorEditingStress, ProcessesEditingAtOnceLeaveIndexesEqualToTheDataFi
   }
   {
     TSessionOnFolder maker(folder);
-    testutil::TKeyTableSpec keyTable;
+    testutil::TKeyTableShape keyTable;
     keyTable.ValueIndex = true;
     maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
   }

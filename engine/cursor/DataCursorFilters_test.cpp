@@ -339,7 +339,7 @@ TEST_F(DataCursorFilters, CallbackFilterDecidesPerRecord) {
 // Full-text conditions: the bitmap from the full-text index against the
 // word test of every record.
 TEST(DataCursorTextFilters, IndexAgreesWithTheWordTest) {
-  testutil::TBlobTable table(testutil::TBlobTableSpec{});
+  testutil::TBlobTable table(testutil::TBlobTableShape{});
   auto cursor = table.Open();
   const std::vector<std::string> words = {"gato", "perro", "casa", "Casado", "cama", "mesa",
                                           "silla", "sol", "mar", "luz"};

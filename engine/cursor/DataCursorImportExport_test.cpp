@@ -141,7 +141,7 @@ TEST_F(DelimitedText, ExportThenImportGivesBackEveryValue) {
 // of its record come back as they were.
 TEST_F(DelimitedText, BlobsAreExportedEmptyAndImportedAsNull) {
   const std::uint16_t notes = kLedgerFieldCount + 1;
-  CreateLedgerTable(session.Directory(), "Source", TLedgerSpec{.Memo = true});
+  CreateLedgerTable(session.Directory(), "Source", TLedgerShape{.Memo = true});
   auto source = Open("Source");
   for (const TLedgerRow& row : LedgerSamples()) {
     std::vector<std::uint8_t> record(source->RecordSize());
@@ -157,7 +157,7 @@ TEST_F(DelimitedText, BlobsAreExportedEmptyAndImportedAsNull) {
   const std::string text = ReadText(folder.File("memo.txt"));
   EXPECT_NE(text.find(";-1;\r\n"), std::string::npos) << text;  // Big, then an empty memo
 
-  CreateLedgerTable(session.Directory(), "Dest", TLedgerSpec{.Memo = true});
+  CreateLedgerTable(session.Directory(), "Dest", TLedgerShape{.Memo = true});
   auto dest = Open("Dest");
   std::vector<TFieldDefinition*> destFields = AllFields(*dest);
   EXPECT_EQ(dest->ImportTable(PathOf("memo.txt"), ';', static_cast<std::uint16_t>(destFields.size()),
@@ -232,7 +232,7 @@ TEST_F(DelimitedText, Sqlite3ReadsAnExportedFileAsTheSameRows) {
 // Line ends, headers, separators, and the errors of an import; the records
 // of the lines before a failing line stay in the table.
 TEST_F(DelimitedText, ImportLineRulesAndErrors) {
-  session.Close(session.Create("Keys", KeyTableParams(TKeyTableSpec{})));
+  session.Close(session.Create("Keys", KeyTableParams(TKeyTableShape{})));
   auto keys = Open("Keys");
 
   struct TCase {
@@ -315,7 +315,7 @@ TEST_F(DelimitedText, DecimalCommaInQuotesWithCommaDelimiter) {
 // Files larger than the read buffer: lines that cross a chunk boundary are
 // read whole; a line longer than the buffer is refused.
 TEST_F(DelimitedText, LinesAcrossChunksAndALineLongerThanTheBuffer) {
-  session.Close(session.Create("Keys", KeyTableParams(TKeyTableSpec{})));
+  session.Close(session.Create("Keys", KeyTableParams(TKeyTableShape{})));
   auto keys = Open("Keys");
   std::string text;
   const std::int32_t lines = 12000;

@@ -7,7 +7,7 @@
 
 namespace tarvel::testutil {
 
-TCreateTableParams KeyTableParams(const TKeyTableSpec& KeyTable) {
+TCreateTableParams KeyTableParams(const TKeyTableShape& KeyTable) {
   TCreateTableParams params;
   params.LocaleID = KeyTable.LocaleID;
   params.FieldDefinitions.push_back(MakeField(1, "Name", dtString, 0, 20));

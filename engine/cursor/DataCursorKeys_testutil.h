@@ -12,7 +12,7 @@ namespace tarvel::testutil {
 
 // "Name" (string of 20) and "Value" (integer); the automatic primary index
 // and the secondary index "ByName" on Name at position 1; 1,024-byte pages.
-struct TKeyTableSpec {
+struct TKeyTableShape {
   std::uint8_t Compression = icNone;
   bool Descending = false;
   bool Unique = false;
@@ -21,7 +21,7 @@ struct TKeyTableSpec {
   // A second secondary index "ByValue" (unique, on Value) at position 2.
   bool ValueIndex = false;
 };
-TCreateTableParams KeyTableParams(const TKeyTableSpec& KeyTable);
+TCreateTableParams KeyTableParams(const TKeyTableShape& KeyTable);
 
 // Makes index position IndexPos current and places the cursor before the
 // first record.

@@ -27,7 +27,7 @@ void PutText(TDataCursor& Cursor, std::uint8_t* Record, std::uint16_t Field, con
 }  // namespace
 
 void CreateLedgerTable(TDataDirectory& Directory, const std::string& Name,
-                       const TLedgerSpec& Spec) {
+                       const TLedgerShape& Shape) {
   std::vector<TFieldDefinition> fields = {
       MakeField(lName, "Name", dtString, stNone, 40),
       MakeField(lCode, "Code", dtString, stFixedChar, 6),
@@ -48,11 +48,11 @@ void CreateLedgerTable(TDataDirectory& Directory, const std::string& Name,
       MakeField(lBig, "Big", dtLargeInt),
   };
   fields[lAmount - 1].Decimals = 4;
-  if (Spec.Hidden) {
+  if (Shape.Hidden) {
     fields.push_back(MakeField(static_cast<std::uint16_t>(fields.size() + 1), "Secret", dtInteger));
     fields.back().Hidden = 1;
   }
-  if (Spec.Memo)
+  if (Shape.Memo)
     fields.push_back(MakeField(static_cast<std::uint16_t>(fields.size() + 1), "Notes", dtBlob, stMemo));
   TIndexDefinitions indexes{};
   indexes[0].KeyFields[0] = lNumber;

@@ -18,7 +18,7 @@ enum TLedgerField : std::uint16_t {
   kLedgerFieldCount = lBig
 };
 
-struct TLedgerSpec {
+struct TLedgerShape {
   // A field "Secret" (integer, hidden) after the others.
   bool Hidden = false;
   // A memo "Notes" after the others.
@@ -27,7 +27,7 @@ struct TLedgerSpec {
 
 // Primary index on Number (unique), "ByName" on Name.
 void CreateLedgerTable(TDataDirectory& Directory, const std::string& Name,
-                       const TLedgerSpec& Spec = {});
+                       const TLedgerShape& Shape = {});
 
 // One record's values; an empty optional text leaves the field NULL.
 struct TLedgerRow {

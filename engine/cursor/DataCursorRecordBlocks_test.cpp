@@ -61,7 +61,7 @@ class RecordBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
     TSessionOnFolder maker(folder);
-    testutil::TKeyTableSpec keyTable;
+    testutil::TKeyTableShape keyTable;
     keyTable.ValueIndex = true;
     maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
     own = std::make_unique<TKeysCursor>(folder);

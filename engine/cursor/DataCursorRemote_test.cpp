@@ -81,7 +81,7 @@ TEST_F(RemoteCursorTest, CreateSemaphoresHeaderAndFree) {
 struct TServedTable {
   TServedTable() {
     testutil::TSessionOnFolder maker(folder);
-    testutil::TKeyTableSpec keyTable;
+    testutil::TKeyTableShape keyTable;
     keyTable.ValueIndex = true;
     maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
     TDataCursor cursor(&maker.Directory(), false);

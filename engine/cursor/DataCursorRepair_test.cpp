@@ -31,9 +31,9 @@ struct TStop : std::runtime_error {
 // records 1..6; "ByName" (position 1) and the unique "ByValue" (2); luis
 // (record 4) and carla (record 6) deleted.
 void MakePeople(TSessionOnFolder& Session) {
-  TKeyTableSpec spec;
-  spec.ValueIndex = true;
-  Session.Close(Session.Create("People", KeyTableParams(spec)));
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  Session.Close(Session.Create("People", KeyTableParams(shape)));
   TDataCursor cursor(&Session.Directory(), false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);

@@ -145,8 +145,8 @@ TEST_F(TableStreams, ModeOneKeepsTheStreamsHash) {
 // hash below 4.18 (then it is computed), the default signature's digest;
 // entries of another type or size are converted to the table's fields.
 TEST_F(TableStreams, OlderLayoutsAndOtherEntryTypesLoad) {
-  TKeyTableSpec spec;
-  session.Close(session.Create("Keys", KeyTableParams(spec)));
+  TKeyTableShape shape;
+  session.Close(session.Create("Keys", KeyTableParams(shape)));
   auto dest = Open("Keys");
   const std::uint16_t nameSize = dest->GetFieldDefinitionByPos(1)->DataSize;
 
@@ -350,7 +350,7 @@ TEST_F(TableStreams, ModeTwoHoldsOnlyChangedRecords) {
 // a BLOB's length or bytes, or whose length does not fit, is refused.
 TEST_F(TableStreams, BlobsTravelWholeAndTheirLengthsAreChecked) {
   const std::uint16_t notes = kLedgerFieldCount + 1;
-  CreateLedgerTable(session.Directory(), "Source", TLedgerSpec{.Memo = true});
+  CreateLedgerTable(session.Directory(), "Source", TLedgerShape{.Memo = true});
   auto source = Open("Source");
   TBytes big(2000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -382,7 +382,7 @@ TEST_F(TableStreams, BlobsTravelWholeAndTheirLengthsAreChecked) {
     std::vector<std::uint8_t> stream;
     source->SaveToStream(stream, mode, false);
     const std::string name = "Dest" + std::to_string(mode);
-    CreateLedgerTable(session.Directory(), name, TLedgerSpec{.Memo = true});
+    CreateLedgerTable(session.Directory(), name, TLedgerShape{.Memo = true});
     auto dest = Open(name);
     dest->LoadFromStream(stream.data(), static_cast<std::int32_t>(stream.size()), mode, false,
                          false);
@@ -398,7 +398,7 @@ TEST_F(TableStreams, BlobsTravelWholeAndTheirLengthsAreChecked) {
   const auto at = std::search(stream.begin(), stream.end(), big.begin(), big.end());
   ASSERT_NE(at, stream.end());
   const std::size_t bytesAt = static_cast<std::size_t>(at - stream.begin());
-  CreateLedgerTable(session.Directory(), "Damaged", TLedgerSpec{.Memo = true});
+  CreateLedgerTable(session.Directory(), "Damaged", TLedgerShape{.Memo = true});
   auto dest = Open("Damaged");
   struct TCase {
     const char* What;

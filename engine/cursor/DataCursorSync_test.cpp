@@ -113,7 +113,7 @@ TEST(DataCursorSync, OperationsLeaveNoReadLockBehind) {
   TTableFolder folder;
   {
     TSessionOnFolder maker(folder);
-    testutil::TKeyTableSpec keyTable;
+    testutil::TKeyTableShape keyTable;
     keyTable.ValueIndex = true;
     maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
     TDataCursor cursor(&maker.Directory(), false);

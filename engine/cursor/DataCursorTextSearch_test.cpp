@@ -31,7 +31,7 @@ namespace {
 using testutil::bfName;
 using testutil::bfNotes;
 using testutil::TBlobTable;
-using testutil::TBlobTableSpec;
+using testutil::TBlobTableShape;
 
 using TTextKey = std::array<std::uint8_t, kTextIndexKeySize>;
 
@@ -90,7 +90,7 @@ TExpObject* SourceOf(TDataCursor& Cursor) {
 }
 
 TEST(DataCursorTextSearch, WordTestsThroughTheExpressionLanguage) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   struct TCase {
     const char* Search;
@@ -243,11 +243,11 @@ class DataCursorTextIndex : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(DataCursorTextIndex, RandomEditsKeepTheIndexEqualToTheWords) {
   const std::int32_t locale = GetParam();
-  TBlobTableSpec spec;
-  spec.Compression = 6;
-  spec.BlockSize = 128;
-  spec.LocaleID = locale;
-  TBlobTable table(spec);
+  TBlobTableShape shape;
+  shape.Compression = 6;
+  shape.BlockSize = 128;
+  shape.LocaleID = locale;
+  TBlobTable table(shape);
   auto cursor = table.Open();
   std::mt19937 random(2026);
   std::map<std::int32_t, TModelRecord> model;
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, DataCursorTextIndex, ::testing::Values(0, 3082
 // A modification that gives the record another ID moves every word's key to
 // the new ID, whether the memo changed or not.
 TEST(DataCursorTextSearch, NewRecordIDMovesTheKeys) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   cursor->SetSuppressRecordIDs(true);
   std::vector<std::uint8_t> record(cursor->RecordSize());
@@ -369,7 +369,7 @@ namespace {
 // with what the first one stored, so the words of the first post leave the
 // index and none is added twice.
 TEST(DataCursorTextSearch, MemoKeptOpenAcrossPostsKeepsItsWordsInStep) {
-  TBlobTable table(TBlobTableSpec{});
+  TBlobTable table(TBlobTableShape{});
   auto cursor = table.Open();
   testutil::AppendBlobRecord(*cursor, 1, "", testutil::Text("casa mesa"));
   std::vector<std::uint8_t> record(cursor->RecordSize());

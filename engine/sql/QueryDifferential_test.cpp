@@ -44,13 +44,13 @@ struct TColumnSpec {
   bool Nullable;
 };
 
-struct TTableSpec {
+struct TTableShape {
   const char* Name;
   std::vector<TColumnSpec> Columns;
 };
 
-const std::vector<TTableSpec>& Tables() {
-  static const std::vector<TTableSpec> tables = {
+const std::vector<TTableShape>& Tables() {
+  static const std::vector<TTableShape> tables = {
       {"t1", {{"k", dtInteger, false}, {"a", dtInteger, true}, {"s", dtString, true},
               {"f", dtFloat, true}}},
       {"t2", {{"k", dtInteger, false}, {"a", dtInteger, true}, {"s", dtString, true}}},
@@ -141,7 +141,7 @@ class TGenerator {
   }
 
   // A condition on one column of the table with correlation name Alias.
-  std::string Predicate(const std::string& Alias, const TTableSpec& Table) {
+  std::string Predicate(const std::string& Alias, const TTableShape& Table) {
     const TColumnSpec& column = Table.Columns[static_cast<std::size_t>(Pick(0, static_cast<std::int32_t>(Table.Columns.size()) - 1))];
     const std::string c = Alias + "." + column.Name;
     const bool string = column.Type == dtString;
@@ -164,7 +164,7 @@ class TGenerator {
     }
   }
 
-  std::string Condition(const std::vector<std::pair<std::string, const TTableSpec*>>& From) {
+  std::string Condition(const std::vector<std::pair<std::string, const TTableShape*>>& From) {
     std::string text;
     const std::int32_t terms = Pick(1, 3);
     for (std::int32_t i = 0; i < terms; ++i) {
@@ -180,7 +180,7 @@ class TGenerator {
     if (Chance(12)) return MakeSetOperation();
     // FROM: 1 to 4 tables, joined on their key columns.
     const std::int32_t tableCount = Chance(40) ? 1 : Pick(2, 4);
-    std::vector<std::pair<std::string, const TTableSpec*>> from;
+    std::vector<std::pair<std::string, const TTableShape*>> from;
     std::string fromText;
     // The engine reads joins as a tree below the driver: a join under a
     // table that an outer join may leave blank is itself under that outer
@@ -190,7 +190,7 @@ class TGenerator {
     std::vector<bool> nullable;
     std::string commaJoins;
     for (std::int32_t i = 0; i < tableCount; ++i) {
-      const TTableSpec& table = Tables()[static_cast<std::size_t>(Pick(0, 3))];
+      const TTableShape& table = Tables()[static_cast<std::size_t>(Pick(0, 3))];
       const std::string alias = "q" + std::to_string(i + 1);
       if (i == 0) {
         fromText = std::string(table.Name) + " " + alias;
@@ -300,7 +300,7 @@ class TGenerator {
       std::size_t keyTable = 0;
       while (nullable[keyTable]) ++keyTable;
       const auto& alias = from[keyTable].first;
-      const TTableSpec& inner = Tables()[static_cast<std::size_t>(Pick(0, 3))];
+      const TTableShape& inner = Tables()[static_cast<std::size_t>(Pick(0, 3))];
       const std::string sub = std::string(Chance(50) ? " IN " : " NOT IN ") + "(SELECT z.k FROM " +
                               inner.Name + " z WHERE " + Predicate("z", inner) + ")";
       where += (where.empty() ? " WHERE " : " AND ") + alias + ".k" + sub;
@@ -340,12 +340,12 @@ class TGenerator {
 
   TCase MakeSetOperation() {
     TCase result;
-    const TTableSpec& left = Tables()[static_cast<std::size_t>(Pick(0, 3))];
-    const TTableSpec& right = Tables()[static_cast<std::size_t>(Pick(0, 3))];
+    const TTableShape& left = Tables()[static_cast<std::size_t>(Pick(0, 3))];
+    const TTableShape& right = Tables()[static_cast<std::size_t>(Pick(0, 3))];
     // Columns of the same kinds on both sides: the key and, sometimes, a
     // string column.
     const bool withString = Chance(50) && left.Name != std::string("t3") && right.Name != std::string("t3");
-    auto part = [&](const TTableSpec& Table) {
+    auto part = [&](const TTableShape& Table) {
       std::string columns = "x.k";
       if (withString) columns += ", x.s";
       std::string text = "SELECT " + columns + " FROM " + Table.Name + " x";
@@ -410,7 +410,7 @@ TEST(QueryDifferential, RandomSelectsAgreeWithSqlite) {
   TMemoryTestDatabase ours;
   TSqliteDatabase theirs;
   TGenerator data(seed);
-  for (const TTableSpec& table : Tables()) {
+  for (const TTableShape& table : Tables()) {
     std::vector<TTestColumn> columns;
     std::string create = std::string("CREATE TABLE ") + table.Name + " (";
     for (std::size_t i = 0; i < table.Columns.size(); ++i) {

@@ -230,8 +230,8 @@ void TDataQuery::ExecuteExportImport() {
 }
 
 void TDataQuery::CheckTransferFile(const std::string&) const {
-  // A local process reads and writes the files its user names. The server
-  // issue fills this seam: in a server session the file must lie inside the
+  // A local process reads and writes the files its user names. The
+  // database server fills this seam: in a server session the file must lie inside the
   // session's own folders.
 }
 
