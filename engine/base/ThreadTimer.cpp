@@ -9,6 +9,14 @@ namespace tarvel {
 TTimerThread::TTimerThread(TThreadTimer* Timer, std::uint32_t Interval)
     : FTimer(Timer), FInterval(Interval) {}
 
+void TTimerThread::Release() {
+  {
+    std::lock_guard<std::mutex> guard(FMutex);
+    FReleased = true;
+  }
+  FEvent.notify_all();
+}
+
 void TTimerThread::Stop() {
   {
     std::lock_guard<std::mutex> guard(FMutex);
@@ -24,6 +32,7 @@ bool TTimerThread::Finished() const {
 
 void TTimerThread::Execute() {
   std::unique_lock<std::mutex> lock(FMutex);
+  FEvent.wait(lock, [this] { return FReleased || FSignalled; });
   for (;;) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(FInterval);
@@ -118,6 +127,7 @@ void TThreadTimer::UpdateTimer() {
     // The thread holds its own reference to the run.
     FThreadHandle = std::thread([run] { run->Execute(); });
     FThread = std::move(run);
+    FThread->Release();
   }
 }
 

@@ -50,6 +50,10 @@ class TTimerThread {
   TTimerThread(const TTimerThread&) = delete;
   TTimerThread& operator=(const TTimerThread&) = delete;
 
+  // Lets the loop begin. A new run waits for this until its timer has
+  // stored it, so a handler that frees the timer on the very first tick
+  // never meets a timer still inside the call that started the run.
+  void Release();
   // Signals the event; the run ends after the wait (or a tick in progress)
   // returns. Does not wait.
   void Stop();
@@ -66,6 +70,7 @@ class TTimerThread {
   mutable std::mutex FMutex;
   std::condition_variable FEvent;
   bool FSignalled = false;  // guarded by FMutex
+  bool FReleased = false;   // guarded by FMutex
   bool FFinished = false;   // guarded by FMutex
   TThreadTimer* const FTimer;
   const std::uint32_t FInterval;

@@ -117,6 +117,23 @@ TEST(ThreadTimer, ReplacedHandlerLetsTheOldTickFinish) {
   EXPECT_TRUE(WaitFor([&] { return oldDone.load(); }));
 }
 
+// A run does not tick before its timer has stored it: the first tick can
+// free the timer, which must not meet the owner still starting the run.
+TEST(ThreadTimer, RunWaitsForReleaseBeforeTicking) {
+  std::atomic<int> ticks{0};
+  TThreadTimer timer;
+  timer.SetOnTimer([&](TThreadTimer*) { ++ticks; });
+  TTimerThread run(&timer, 1);
+  std::thread thread([&] { run.Execute(); });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(ticks.load(), 0);
+  run.Release();
+  EXPECT_TRUE(WaitFor([&] { return ticks.load() >= 1; }));
+  run.Stop();
+  thread.join();
+  EXPECT_TRUE(run.Finished());
+}
+
 TEST(ThreadTimer, TimerFreedFromItsOwnHandler) {
   std::atomic<bool> freed{false};
   auto* timer = new TThreadTimer;
