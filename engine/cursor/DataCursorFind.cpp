@@ -78,7 +78,8 @@ bool TDataCursor::Find(bool KeyProvided, const std::uint8_t* Buffer,
           if (Unpack(&found, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
           result = found != 0;
           UnpackCursorInfo();
-          if (NewRecordBuffer != nullptr) Unpack(NewRecordBuffer, FRecordSize);
+          if (NewRecordBuffer != nullptr && Unpack(NewRecordBuffer, FRecordSize) != FRecordSize)
+            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
         });
     return result;
   }
@@ -324,7 +325,8 @@ bool TDataCursor::Locate(std::uint16_t NumberOfFields,
           if (Unpack(&found, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
           result = found != 0;
           UnpackCursorInfo();
-          if (NewRecordBuffer != nullptr) Unpack(NewRecordBuffer, FRecordSize);
+          if (NewRecordBuffer != nullptr && Unpack(NewRecordBuffer, FRecordSize) != FRecordSize)
+            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
         });
     return result;
   }

@@ -6,7 +6,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
-#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/DataCursorRemote_testutil.h"
 #include "engine/database/DataDirectory_testutil.h"
 #include "engine/database/DataTable_testutil.h"
 
@@ -75,69 +75,16 @@ TEST_F(RemoteCursorTest, CreateSemaphoresHeaderAndFree) {
   EXPECT_EQ(session.UnpacksOutsideLock, 0);
 }
 
-// The bytes a server sends for a table: what a local open of the same
-// table holds (static information: flags, data header, field definitions,
-// index header and definitions).
-struct TServedTable {
-  TServedTable() {
-    testutil::TSessionOnFolder maker(folder);
-    testutil::TKeyTableShape keyTable;
-    keyTable.ValueIndex = true;
-    maker.Close(maker.Create("Keys", testutil::KeyTableParams(keyTable)));
-    TDataCursor cursor(&maker.Directory(), false);
-    cursor.SetTableName("Keys");
-    cursor.OpenCursor(false, false);
-    std::string password;
-    TDataHeader data{};
-    cursor.GetDataHeader(data, password);
-    TIndexHeader index{};
-    cursor.GetIndexHeader(index);
-    Static.push_back(TFakeRemoteSession::Byte(0));
-    Static.push_back(TFakeRemoteSession::Byte(0));
-    Static.emplace_back(reinterpret_cast<const char*>(&data), sizeof(data));
-    for (std::uint16_t pos = 1; pos <= cursor.PhysicalFieldCount(); ++pos)
-      Static.emplace_back(reinterpret_cast<const char*>(cursor.DataTable()->GetFieldDefinitionByPos(pos)),
-                          sizeof(TFieldDefinition));
-    Static.emplace_back(reinterpret_cast<const char*>(&index), sizeof(index));
-    for (std::uint8_t pos : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, kTextIndexPos})
-      Static.emplace_back(reinterpret_cast<const char*>(&cursor.GetIndexDefinition(pos)),
-                          sizeof(TIndexDefinition));
-    RecordSize = cursor.RecordSize();
-    FieldCount = cursor.FieldCount();
-    testutil::UseIndex(cursor, 2);
-    KeySize = cursor.BookmarkSize();
-    cursor.CloseCursor(true);
-  }
-  // The cursor information: sequence number, record number, record count,
-  // the table's variable information, the bookmark, BOF and EOF.
-  std::vector<std::string> CursorInfo(std::int32_t Count, std::int32_t BookmarkSize) const {
-    const double lastUpdated = 0;
-    return {TFakeRemoteSession::Int32(1), TFakeRemoteSession::Int32(0),
-            TFakeRemoteSession::Int32(Count), TFakeRemoteSession::Int32(Count),
-            TFakeRemoteSession::Int32(0),
-            std::string(reinterpret_cast<const char*>(&lastUpdated), 8),
-            TFakeRemoteSession::Int32(Count), std::string(static_cast<std::size_t>(BookmarkSize), '\0'),
-            TFakeRemoteSession::Byte(1), TFakeRemoteSession::Byte(0)};
-  }
-  testutil::TTableFolder folder;
-  std::vector<std::string> Static;
-  std::int32_t RecordSize = 0;
-  std::uint16_t FieldCount = 0;
-  std::int32_t KeySize = 0;
-};
-
 // Open sends the table name and flags and takes the table's definitions,
 // the cursor information and the index position from one reply; close
 // sends its request; a damaged reply fails the open and leaves the cursor
 // closed with the request lock given back.
 TEST_F(RemoteCursorTest, OpenTakesTheServersTableAndCloseTellsIt) {
-  const TServedTable served;
+  const testutil::TServedKeysTable served;
   session.Replies.push_back({0, 0, {TFakeRemoteSession::Int32(42)}});
   TDataCursor cursor(directory, false);
   cursor.SetTableName("Keys");
-  std::vector<std::string> reply = served.Static;
-  for (const std::string& value : served.CursorInfo(3, served.KeySize)) reply.push_back(value);
-  reply.push_back(TFakeRemoteSession::Byte(2));
+  const std::vector<std::string> reply = served.OpenReply(3, 2);
   session.Replies.push_back({0, 0, reply});
   const std::size_t before = session.Requests.size();
   cursor.OpenCursor(false, false);
