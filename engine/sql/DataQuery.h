@@ -150,9 +150,9 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // ---- data-changing statements: preparation and rows (QueryPending.cpp) -----------
   // INSERT / UPDATE / DELETE: the source tables opened with their record
   // buffers, the assigned columns bound to the target (the first source
-  // table) and their values verified; UPDATE and DELETE leave the
-  // conditions evaluated row by row in FScanExpressionTokens (and
-  // FTempScanExpressionTokens).
+  // table) and their values verified; UPDATE and DELETE join the source
+  // tables below the target, which drives, and keep the WHERE condition to
+  // test each combined row.
   void PrepareInsert();
   void PrepareUpdate();
   void PrepareDelete();
@@ -160,15 +160,15 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // IDENT_CURRENT tables brought up to date.
   void RefreshSourceTables();
   void RefreshExtraTables();
-  // Verifies again the expressions a bound parameter may change: the
-  // assigned values (INSERT, UPDATE) and the scan expressions (UPDATE,
-  // DELETE).
+  // Verifies the assigned values (again when a bound parameter may have
+  // changed their types).
   void VerifyUpdateValues(bool AllowUnknownTypes);
-  void ReverifyConditions();
-  // The combined rows of the source tables: FirstRow and NextRow read the
-  // first and next row (every source table's FCurRecordBuffer holds its
-  // current record), false when there is none; RefreshRow reads on from the
-  // driver's present position after its current record was deleted.
+  // The combined rows of the source tables through the driver's joined
+  // reading: FirstRow and NextRow read the first and next row (every
+  // source table's FCurRecordBuffer holds its current record, blank for a
+  // table an outer join found no row in), false when there is none;
+  // RefreshRow reads on from the driver's present position after its
+  // current record was deleted.
   bool FirstRow();
   bool NextRow();
   bool RefreshRow();

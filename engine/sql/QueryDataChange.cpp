@@ -16,6 +16,8 @@
 #include "engine/expr/ValueConversion.h"
 #include "engine/files/DataFile.h"
 #include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryPlan.h"
+#include "engine/sql/QueryPrepareSteps.h"
 #include "engine/sql/QueryStatement.h"
 
 namespace tarvel {
@@ -271,7 +273,7 @@ bool ConditionHolds(TDataQuery& Query, TExpToken* Tokens) {
 
 // A condition that names no column is decided once, before the first row.
 bool FieldFreeConditionsHold(TDataQuery& Query) {
-  for (TExpToken* tokens : {Query.FScanExpressionTokens, Query.FTempScanExpressionTokens})
+  for (TExpToken* tokens : {Query.FWhereExpressionTokens, Query.FTempScanExpressionTokens})
     if (tokens != nullptr && !ExpTokensReferenceFields(tokens) &&
         !ConditionHolds(Query, tokens))
       return false;
@@ -279,7 +281,7 @@ bool FieldFreeConditionsHold(TDataQuery& Query) {
 }
 
 bool RowPasses(TDataQuery& Query) {
-  return ConditionHolds(Query, Query.FScanExpressionTokens) &&
+  return ConditionHolds(Query, Query.FWhereExpressionTokens) &&
          ConditionHolds(Query, Query.FTempScanExpressionTokens);
 }
 
@@ -300,12 +302,24 @@ void PrepareRowLoop(TDataQuery& Query) {
   if (!Query.QueryStatement()->ConstantParameters().empty()) {
     if (Query.FQueryType == qtInsert) Query.VerifyUpdateValues(true);
     if (Query.FQueryType == qtUpdate) Query.VerifyUpdateValues(true);
-    if (Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) Query.ReverifyConditions();
+    if (Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) VerifyConditionsAgain(Query);
   }
   if (Query.FQueryType != qtInsert || !Query.FSubQueries.empty()) {
     Query.RefreshSourceTables();
     Query.RefreshExtraTables();
   }
+}
+
+// UPDATE and DELETE before their row loop: the joins reset, the WHERE
+// conditions on one table placed as filters and the joins ordered, with
+// the plan's sections for them.
+void PrepareJoinedRows(TDataQuery& Query) {
+  ResetJoins(Query);
+  TQueryPlan plan(*Query.QueryStatement());
+  const bool planned = Query.GeneratePlan();
+  if (planned) WritePlanTables(Query, plan);
+  ApplyWhereFilters(Query, planned ? &plan : nullptr);
+  OrderJoins(Query, planned ? &plan : nullptr);
 }
 
 }  // namespace
@@ -399,6 +413,7 @@ bool TDataQuery::ExecuteInsertSelect() {
 
 bool TDataQuery::ExecuteUpdate() {
   PrepareRowLoop(*this);
+  PrepareJoinedRows(*this);
   TSourceTable& target = *MasterSourceTable();
   TDataCursor& cursor = *target.FDataCursor;
   TImplicitTransaction transaction(*this, cursor);
@@ -452,6 +467,7 @@ bool TDataQuery::ExecuteUpdate() {
 
 bool TDataQuery::ExecuteDelete() {
   PrepareRowLoop(*this);
+  PrepareJoinedRows(*this);
   TSourceTable& target = *MasterSourceTable();
   TDataCursor& cursor = *target.FDataCursor;
   TImplicitTransaction transaction(*this, cursor);

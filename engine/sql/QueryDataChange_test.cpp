@@ -82,6 +82,130 @@ TEST(DataChanges, UpdateAndDeleteWithJoins) {
   EXPECT_EQ(results[10].Rows, (TRows{{"1", "20"}, {"3", "60"}, {"4", "40"}}));
 }
 
+// Orders 1..4 (order 4's customer is missing), customers 1 and 2 (1 twice:
+// two rows join order 1 and 3), regions N only (customer 2's S is missing).
+const char kOuterJoinTables[] =
+    "CREATE TABLE orders (id INTEGER, cust INTEGER, total INTEGER, PRIMARY KEY (id));"
+    "CREATE TABLE customer (id INTEGER, rate INTEGER, region VARCHAR(5));"
+    "CREATE TABLE region (code VARCHAR(5), name VARCHAR(10));"
+    "INSERT INTO orders VALUES (1, 1, 10); INSERT INTO orders VALUES (2, 2, 20);"
+    "INSERT INTO orders VALUES (3, 1, 30); INSERT INTO orders VALUES (4, 3, 40);"
+    "INSERT INTO customer VALUES (1, 2, 'N'); INSERT INTO customer VALUES (2, 3, 'S');"
+    "INSERT INTO customer VALUES (1, 5, 'N');"
+    "INSERT INTO region VALUES ('N', 'North')";
+
+struct TOuterJoinCase {
+  const char* Statement;
+  std::int32_t RowsAffected;
+  TRows Orders;  // id, total after the statement, by id
+};
+
+class OuterJoinChanges : public ::testing::TestWithParam<TOuterJoinCase> {};
+
+TEST_P(OuterJoinChanges, ChangeTheRowsOfTheDrivingTable) {
+  TSqlTestDatabase db(true);
+  for (const auto& r : db.RunScript(kOuterJoinTables)) ASSERT_EQ(r.Error, "") << r.Statement;
+  const auto results =
+      db.RunScript(std::string(GetParam().Statement) + "; SELECT id, total FROM orders ORDER BY id");
+  ASSERT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[0].RowsAffected, GetParam().RowsAffected);
+  EXPECT_EQ(results[1].Rows, GetParam().Orders);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OuterJoinChanges,
+    ::testing::Values(
+        // The order without a customer is a row of the join, its customer blank.
+        TOuterJoinCase{"DELETE FROM orders LEFT OUTER JOIN customer c ON orders.cust = c.id "
+                       "WHERE c.id IS NULL",
+                       1, TRows{{"1", "10"}, {"2", "20"}, {"3", "30"}}},
+        // A DELETE removes each driving row once, however many rows join it.
+        TOuterJoinCase{"DELETE FROM orders LEFT JOIN customer c ON orders.cust = c.id "
+                       "WHERE c.region = 'N'",
+                       2, TRows{{"2", "20"}, {"4", "40"}}},
+        TOuterJoinCase{"UPDATE orders SET total = 0 FROM orders LEFT JOIN customer c "
+                       "ON orders.cust = c.id WHERE c.region IS NULL",
+                       1, TRows{{"1", "10"}, {"2", "20"}, {"3", "30"}, {"4", "0"}}},
+        // A condition on the joined table inside ON leaves every order in
+        // the join: order 2 finds no customer of region N.
+        TOuterJoinCase{"UPDATE orders SET total = total + 1 FROM orders LEFT JOIN customer c "
+                       "ON orders.cust = c.id AND c.region = 'S' WHERE c.id IS NULL",
+                       3, TRows{{"1", "11"}, {"2", "20"}, {"3", "31"}, {"4", "41"}}},
+        // Values read the joined row; each joined combination changes the
+        // row again (1 and 3 twice: rates 2 then 5).
+        TOuterJoinCase{"UPDATE orders SET total = total * c.rate FROM orders LEFT JOIN customer c "
+                       "ON orders.cust = c.id WHERE c.id IS NOT NULL",
+                       5, TRows{{"1", "100"}, {"2", "60"}, {"3", "300"}, {"4", "40"}}},
+        // Two outer joins in a chain: orders whose customer's region is unknown.
+        TOuterJoinCase{"DELETE FROM orders LEFT JOIN customer c ON orders.cust = c.id "
+                       "LEFT JOIN region r ON c.region = r.code WHERE r.code IS NULL",
+                       2, TRows{{"1", "10"}, {"3", "30"}}},
+        // An inner join under an outer one.
+        TOuterJoinCase{"UPDATE orders SET total = -1 FROM orders LEFT JOIN customer c "
+                       "ON orders.cust = c.id INNER JOIN region r ON c.region = r.code "
+                       "WHERE r.name IS NULL",
+                       2, TRows{{"1", "10"}, {"2", "-1"}, {"3", "30"}, {"4", "-1"}}}));
+
+TEST(DataChanges, RightOuterJoinCannotTargetTheChangedTable) {
+  TSqlTestDatabase db(true);
+  for (const auto& r : db.RunScript(kOuterJoinTables)) ASSERT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(db.PrepareError("DELETE FROM orders RIGHT OUTER JOIN customer c "
+                            "ON orders.cust = c.id"),
+            "SQL parsing error - customer table cannot be the target of a RIGHT OUTER JOIN in "
+            "DELETE SQL statement at line 1, column 37");
+  // Turned round, a RIGHT OUTER join further on would make its table drive
+  // in place of the changed one.
+  EXPECT_EQ(db.PrepareError("UPDATE orders SET total = 0 FROM orders, customer c "
+                            "RIGHT JOIN region r ON c.region = r.code"),
+            "SQL parsing error - orders table cannot be the target of a RIGHT OUTER JOIN in "
+            "UPDATE SQL statement at line 1, column 8");
+  EXPECT_EQ(db.TableRows("orders").size(), 4u);
+}
+
+// A smaller inner-joined table never drives an UPDATE or DELETE: the
+// changed table stays the one whose rows are changed.
+TEST(DataChanges, TheChangedTableKeepsDriving) {
+  TSqlTestDatabase db(true);
+  for (const auto& r : db.RunScript(kOuterJoinTables)) ASSERT_EQ(r.Error, "") << r.Statement;
+  const auto results = db.RunScript(
+      "DELETE FROM orders, customer c INNER JOIN region r ON c.region = r.code "
+      "WHERE orders.cust = c.id AND c.rate = 5;"
+      "SELECT COUNT(*) FROM customer; SELECT COUNT(*) FROM region;"
+      "SELECT id FROM orders ORDER BY id");
+  ASSERT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[0].RowsAffected, 2);
+  EXPECT_EQ(results[1].Rows, TRows{{"3"}});
+  EXPECT_EQ(results[2].Rows, TRows{{"1"}});
+  EXPECT_EQ(results[3].Rows, (TRows{{"2"}, {"4"}}));
+}
+
+struct TOuterRollbackCase {
+  const char* Clause;
+  TRows Ids;  // ids after the failed UPDATE
+};
+
+class OuterJoinRollback : public ::testing::TestWithParam<TOuterRollbackCase> {};
+
+// Orders 1, 3, 4 read by id: 1 becomes 2, then 3 cannot become 4.
+TEST_P(OuterJoinRollback, FailingRowUndoesSinceTheLastCommit) {
+  TSqlTestDatabase db(true);
+  for (const auto& r : db.RunScript(kOuterJoinTables)) ASSERT_EQ(r.Error, "") << r.Statement;
+  auto results = db.RunScript(
+      std::string("DELETE FROM orders WHERE id = 2;"
+                  "UPDATE orders SET id = id + 1 FROM orders LEFT JOIN customer c "
+                  "ON orders.cust = c.id AND c.rate = 3 WHERE c.id IS NULL ") +
+      GetParam().Clause + "; SELECT id FROM orders ORDER BY id");
+  EXPECT_EQ(results[1].ErrorCode, TARVEL_KEYVIOL);
+  EXPECT_FALSE(db.Directory().InTransaction());
+  EXPECT_EQ(results[2].Rows, GetParam().Ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, OuterJoinRollback,
+                         ::testing::Values(TOuterRollbackCase{"", TRows{{"1"}, {"3"}, {"4"}}},
+                                           TOuterRollbackCase{"COMMIT INTERVAL 1",
+                                                              TRows{{"2"}, {"3"}, {"4"}}}));
+
+
 TEST(DataChanges, InsertSelectCopiesRows) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(

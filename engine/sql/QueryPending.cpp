@@ -1,10 +1,12 @@
-// Preparation and row reading of INSERT, UPDATE and DELETE.
+// Preparation of INSERT, UPDATE and DELETE, and the reading of the rows
+// UPDATE and DELETE change.
 //
-// The source tables are opened as SELECT opens them and read as nested
-// loops in text order (the first table, the one changed, outermost); every
-// JOIN ... ON condition and the WHERE condition are evaluated row by row as
-// one scan expression (INNER and CROSS semantics; an OUTER join is refused
-// with an execution error). The assigned columns are bound to the target
+// The source tables are opened as SELECT opens them. UPDATE and DELETE join
+// them as SELECT does (a condition-less join from each table to the next,
+// the JOIN clauses of every kind, RIGHT OUTER joins turned round) with the
+// changed table, the first one, as the driver, and read their combined rows
+// through the source tables' joined reading; the WHERE condition is tested
+// on each combined row. The assigned columns are bound to the changed table
 // and their values verified.
 
 #include <algorithm>
@@ -29,58 +31,9 @@ namespace tarvel {
 
 namespace {
 
-constexpr std::uint16_t kEndOfTable = 8706;
-
 TSourceTable* FindTableForField(const TDataQuery& Query, const std::string& AliasName,
                                 const std::string& FieldName, std::uint16_t& FieldNum) {
   return Query.FindSourceTableForField(AliasName, FieldName, FieldNum, false);
-}
-
-// The source tables opened in text order (each numbered in its join
-// order), the first table's locale taken unless the statement set one, and
-// their current-row buffers.
-void OpenChangedStatementTables(TDataQuery& Query) {
-  std::uint16_t order = 0;
-  for (auto& table : Query.FSourceTables) {
-    table->FJoinOrder = ++order;
-    table->Open(Query.FWantLiveResult);
-  }
-  if (!Query.FLocaleIDSet && !Query.FSourceTables.empty())
-    Query.FLocaleID = Query.FSourceTables.front()->FDataCursor->LocaleID();
-  for (auto& table : Query.FSourceTables) table->InitializeCurRecordBuffer();
-}
-
-// One-table reading: the next record in use; false at the end.
-bool ReadNext(TSourceTable& Table) {
-  TDataCursor& cursor = *Table.FDataCursor;
-  Table.FEndOfTable = false;
-  for (;;) {
-    const std::uint16_t result = cursor.GetNextRecord(Table.FCurRecordBuffer.data());
-    if (result == kEndOfTable) {
-      Table.FEndOfTable = true;
-      return false;
-    }
-    if (result != 0) cursor.CheckError(result, {});
-    if (TDataCursor::GetRecordStatus(Table.FCurRecordBuffer.data()) == 0) return true;
-  }
-}
-
-// Tables before position From hold current rows; table From is positioned
-// (before its first record, or on its current one). Reads on like nested
-// loops; false when the outermost table is exhausted.
-bool FillFrom(TDataQuery& Query, std::size_t From) {
-  auto& tables = Query.FSourceTables;
-  std::size_t i = From;
-  while (i < tables.size()) {
-    if (ReadNext(*tables[i])) {
-      ++i;
-      if (i < tables.size()) tables[i]->FDataCursor->SetToBegin();
-      continue;
-    }
-    if (i == 0) return false;
-    --i;
-  }
-  return true;
 }
 
 void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
@@ -171,22 +124,38 @@ void AddInsertSelectValues(TDataQuery& Query) {
   }
 }
 
-// Every JOIN ... ON condition and the WHERE condition as one scan
-// expression, verified over the source tables.
-void BuildScanExpression(TDataQuery& Query) {
-  for (const auto& join : Query.FJoinExpressions) {
-    if (join->FJoinType == jtLeftOuter || join->FJoinType == jtRightOuter ||
-        join->FJoinType == jtFullOuter)
-      Query.ExecuteError(std::string("OUTER joins in ") + QueryTypeToStr(Query.FQueryType) +
-                         " statements are not available in this version of the engine");
-    if (join->FJoinTokens != nullptr)
-      AndExpTokens(Query.FScanExpressionTokens, CopyExpTokens(join->FJoinTokens));
+// UPDATE and DELETE: the joins of the source tables below the changed
+// table (which stays the driver), the WHERE condition verified, the right
+// to change the table checked, and the assigned columns of an UPDATE.
+void PrepareJoinedChange(TDataQuery& Query) {
+  OpenSourceTables(Query);
+  InitializeRecordBuffers(Query);
+  TSourceTable* target = Query.MasterSourceTable();
+  AddCartesianJoins(Query);
+  AddJoinExpressions(Query);
+  ResolveRightOuterJoins(Query);
+  if (Query.FWhereExpressionTokens != nullptr) {
+    TExpressionVerifier& verifier = *Query.QueryStatement()->ExpressionVerifier();
+    verifier.SetFieldCallback(&Query, &TDataQuery::BindSourceField);
+    verifier.VerifyExpression(Query.FWhereExpressionTokens, true, true);
+    verifier.CheckBooleanTypes(Query.FWhereExpressionTokens, false);
+    Query.FHasScanExpressions = true;
   }
-  if (Query.FWhereExpressionTokens != nullptr)
-    AndExpTokens(Query.FScanExpressionTokens, CopyExpTokens(Query.FWhereExpressionTokens));
-  Query.FHasScanExpressions = Query.FScanExpressionTokens != nullptr;
-  Query.FJoinedResult = Query.FSourceTables.size() > 1;
-  Query.ReverifyConditions();
+  SortSourceTables(Query);
+  NumberSourceTables(Query);
+  // Turning a RIGHT OUTER join round puts its target in front of the
+  // tables it is chained to; the changed table must stay in front.
+  if (Query.MasterSourceTable() != target)
+    Query.QueryStatement()->ExpressionVerifier()->GeneralError(
+        target->FLine, target->FColumn,
+        target->TableName() + " table cannot be the target of a RIGHT OUTER JOIN");
+  Query.CheckRights(target->FDataDirectory);
+  RemoveRedundantJoins(Query);
+  if (Query.FQueryType == qtUpdate) {
+    PrepareUpdateFields(Query, false);
+    Query.VerifyUpdateValues(false);
+  }
+  SettleJoins(Query);
 }
 
 }  // namespace
@@ -194,7 +163,8 @@ void BuildScanExpression(TDataQuery& Query) {
 // ---- preparation ----------------------------------------------------------------------------------------
 
 void TDataQuery::PrepareInsert() {
-  OpenChangedStatementTables(*this);
+  OpenSourceTables(*this);
+  InitializeRecordBuffers(*this);
   CheckRights(MasterSourceTable()->FDataDirectory);
   if (!FSubQueries.empty() && FSubQueries.front()->FSubSelectType == stInsertSelect)
     AddInsertSelectValues(*this);
@@ -202,19 +172,9 @@ void TDataQuery::PrepareInsert() {
   VerifyUpdateValues(true);
 }
 
-void TDataQuery::PrepareUpdate() {
-  OpenChangedStatementTables(*this);
-  CheckRights(MasterSourceTable()->FDataDirectory);
-  PrepareUpdateFields(*this, false);
-  VerifyUpdateValues(false);
-  BuildScanExpression(*this);
-}
+void TDataQuery::PrepareUpdate() { PrepareJoinedChange(*this); }
 
-void TDataQuery::PrepareDelete() {
-  OpenChangedStatementTables(*this);
-  CheckRights(MasterSourceTable()->FDataDirectory);
-  BuildScanExpression(*this);
-}
+void TDataQuery::PrepareDelete() { PrepareJoinedChange(*this); }
 
 void TDataQuery::VerifyUpdateValues(bool AllowUnknownTypes) {
   TExpressionVerifier& verifier = *FQueryStatement->ExpressionVerifier();
@@ -239,16 +199,6 @@ void TDataQuery::VerifyUpdateValues(bool AllowUnknownTypes) {
   }
 }
 
-void TDataQuery::ReverifyConditions() {
-  TExpressionVerifier& verifier = *FQueryStatement->ExpressionVerifier();
-  verifier.SetFieldCallback(this, &TDataQuery::BindSourceField);
-  for (TExpToken* tokens : {FScanExpressionTokens, FTempScanExpressionTokens}) {
-    if (tokens == nullptr) continue;
-    verifier.VerifyExpression(tokens, true, true);
-    verifier.CheckBooleanTypes(tokens, true);
-  }
-}
-
 // ---- execution ------------------------------------------------------------------------------------------
 
 void TDataQuery::RefreshSourceTables() {
@@ -266,21 +216,17 @@ void TDataQuery::RefreshExtraTables() {
 
 bool TDataQuery::FirstRow() {
   if (FSourceTables.empty()) return false;
-  FSourceTables.front()->FDataCursor->SetToBegin();
-  return FillFrom(*this, 0);
+  return MasterSourceTable()->FirstRecordRead(jtNone);
 }
 
 bool TDataQuery::NextRow() {
   if (FSourceTables.empty()) return false;
-  return FillFrom(*this, FSourceTables.size() - 1);
+  return MasterSourceTable()->NextRecordRead();
 }
 
 bool TDataQuery::RefreshRow() {
   if (FSourceTables.empty()) return false;
-  if (!ReadNext(*FSourceTables.front())) return false;
-  if (FSourceTables.size() == 1) return true;
-  FSourceTables[1]->FDataCursor->SetToBegin();
-  return FillFrom(*this, 1);
+  return MasterSourceTable()->RefreshRecordRead();
 }
 
 }  // namespace tarvel

@@ -258,3 +258,56 @@ TEST(PlanText, JoinOrdering) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+TEST(PlanText, UpdateWithAnOuterJoin) {
+  TSqlTestDatabase db(true);
+  for (const auto& r : db.RunScript(
+           "CREATE TABLE orders (id INTEGER, cust INTEGER, total INTEGER, PRIMARY KEY (id));"
+           "CREATE TABLE customer (id INTEGER, region VARCHAR(5));"
+           "INSERT INTO orders VALUES (1, 1, 10); INSERT INTO orders VALUES (2, 2, 20);"
+           "INSERT INTO customer VALUES (1, 'N')"))
+    ASSERT_EQ(r.Error, "") << r.Statement;
+  auto s = db.Prepare(
+      "UPDATE orders SET total = 0 FROM orders LEFT OUTER JOIN customer c "
+      "ON orders.cust = c.id WHERE orders.id >= 1 AND c.region IS NULL");
+  TDataCursor* result = nullptr;
+  std::string text;
+  s->ExecuteStatement(result, 0, nullptr, nullptr, true, text);
+  // Header (six entries) and footer (three) around the sections of the
+  // joined reading; no Join Execution section.
+  const Lines& plan = s->Plan();
+  ASSERT_EQ(plan.size(), 49u);
+  EXPECT_EQ(plan[1], "UPDATE SQL statement plan (Tarvel SQL engine version 1.00)");
+  EXPECT_EQ(
+      Lines(plan.begin() + 6, plan.end() - 3),
+      (Lines{"Tables Involved", "---------------", "",
+             "orders (orders) table opened shared, has 2 rows",
+             "customer (c) table opened shared, has 1 rows", "",
+             "WHERE Clause Execution", "----------------------", "", "The expression:", "",
+             "orders.id >= 1", "",
+             "is OPTIMIZED, covers 2 rows or index keys, costs 14 bytes, and will be applied "
+             "\r\nto the orders table (orders) before any joins",
+             "", "The expression:", "", "c.region IS NULL ", "",
+             "will be applied to each candidate row in the result set as the result set is "
+             "\r\ngenerated due to the customer table (c) being the target of an OUTER join",
+             "", "Join Ordering", "-------------", "",
+             "The driver table is the orders table (orders)\r\n\r\nThe orders table (orders) "
+             "is joined to the customer table (c) with the LEFT \r\nOUTER JOIN expression:"
+             "\r\n\r\norders.cust = c.id",
+             "", "Optimizer will attempt to re-order the joins to a more optimal order",
+             "Use the NOJOINOPTIMIZE clause at the end of the SQL statement to force the "
+             "\r\noptimizer to leave the joins in their declared order",
+             "", "The joins are already in optimal order and cannot be optimized any further", "",
+             "Scan Expression Execution", "-------------------------", "", "The expression:", "",
+             "orders.id >= 1 AND c.region IS NULL ", "",
+             "is UN-OPTIMIZED and will be applied to each candidate row in the result set as "
+             "\r\nthe result set is generated",
+             ""}));
+  EXPECT_EQ(plan[plan.size() - 2].substr(0, 25), ">>>>> 1 rows affected in ");
+}
+
+}  // namespace
+}  // namespace tarvel

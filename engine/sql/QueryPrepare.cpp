@@ -881,9 +881,12 @@ bool JoinsInOrder(TDataQuery& Query) {
 
 // The smallest table that may drive instead of the driver: an inner-join
 // target whose joiner is not under a left outer join, not tried yet, with
-// fewer rows than the driver (the earlier on equal counts).
+// fewer rows than the driver (the earlier on equal counts). The table an
+// UPDATE or DELETE changes always drives: a promoted table would take its
+// place.
 TSourceTable* SmallestTable(TDataQuery& Query) {
   if (Query.FNoJoinOptimizations) return nullptr;
+  if (Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) return nullptr;
   for (auto& table : Query.FSourceTables)
     if (table->FJoinScanTokens != nullptr) return nullptr;
   TSourceTable* driver = Query.MasterSourceTable();
@@ -894,9 +897,6 @@ TSourceTable* SmallestTable(TDataQuery& Query) {
     if (joiner == nullptr || IsUnderJoin(Query, joiner, jtLeftOuter)) continue;
     if (std::find(Query.FLastSmallestTable.begin(), Query.FLastSmallestTable.end(), table.get()) !=
         Query.FLastSmallestTable.end())
-      continue;
-    if ((Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) &&
-        (table.get() == driver || RootOf(Query, table.get()) == driver))
       continue;
     const std::int32_t count = table->FDataCursor->RecordCount();
     if (best == nullptr || count < bestCount) {

@@ -9,6 +9,8 @@
 
 namespace tarvel {
 
+class TQueryPlan;
+
 // The name of result column Field at Position (0-based): its correlation
 // name (last 60 characters), else the calculation's prefix and the field
 // name, else the fixed expression name; "_" and a counter appended while
@@ -52,5 +54,19 @@ bool OptimizeJoins(TDataQuery& Query);
 // The WHERE, join and join scan conditions verified again (the types of
 // bound parameters may have changed).
 void VerifyConditionsAgain(TDataQuery& Query);
+
+// ---- per execution of a joined reading (SELECT's canned result, UPDATE, DELETE) ----
+// Before each execution: the join scan plan lines are due again, no table
+// is at its end, and the filters placed by the last execution are dropped.
+void ResetJoins(TDataQuery& Query);
+// "Tables Involved": the source tables in list order.
+void WritePlanTables(TDataQuery& Query, TQueryPlan& Plan);
+// WHERE conditions on one table that no outer join may leave blank become
+// filters on that table's cursor before any join (the whole WHERE is still
+// tested on each combined row); with a plan, each condition's lines.
+void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan);
+// Join Ordering (the attempt to let a smaller table drive), Scan Expression
+// Execution and, for a SELECT, Join Execution.
+void OrderJoins(TDataQuery& Query, TQueryPlan* Plan);
 
 }  // namespace tarvel

@@ -1043,7 +1043,15 @@ bool TSelectRun::Run() {
 
 // ---- execution ---------------------------------------------------------------------------------------
 
-namespace {
+void ResetJoins(TDataQuery& Query) {
+  for (auto& table : Query.FSourceTables) {
+    for (auto& join : table->FJoins) join->FScanTokensGenerated = false;
+    table->FEndOfTable = false;
+    table->FDataCursor->DropAllFilters();
+  }
+  Query.FWhereCostSet = false;
+  Query.FTotalWhereCost = 0;
+}
 
 void WritePlanTables(TDataQuery& Query, TQueryPlan& Plan) {
   std::vector<TPlanTable> tables;
@@ -1052,6 +1060,8 @@ void WritePlanTables(TDataQuery& Query, TQueryPlan& Plan) {
                       table->FDataCursor->TotalRecordCount()});
   Plan.TablesInvolved(tables);
 }
+
+namespace {
 
 TPlanIndexOrder IndexOrder(TDataQuery& Query, std::uint8_t Position) {
   TPlanIndexOrder order;
@@ -1110,6 +1120,8 @@ bool UnderOuterJoin(const TSourceTable& Table) {
   return false;
 }
 
+}  // namespace
+
 // WHERE conditions on one table that no outer join may leave blank become
 // filters on that table's cursor before any join (the whole WHERE is still
 // tested on each combined row); the others stay with the row test.
@@ -1167,10 +1179,8 @@ void OrderJoins(TDataQuery& Query, TQueryPlan* Plan) {
   if (Plan == nullptr) return;
   if (Query.FWhereExpressionTokens != nullptr)
     Plan->ScanExpression(ExpTokensToText(Query.FWhereExpressionTokens));
-  if (joined) Plan->JoinExecution(Query.FJoinOptimizeCosts);
+  if (joined && Query.FQueryType == qtSelect) Plan->JoinExecution(Query.FJoinOptimizeCosts);
 }
-
-}  // namespace
 
 bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   ResultSet = nullptr;
@@ -1206,10 +1216,7 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   if (FQueryStatement->ParametersCount() > 0) VerifyConditionsAgain(*this);
   if (planned && !FIdentityOnly) WriteCannedPlan(*this, plan);
   if (!FIdentityOnly) {
-    // Conditions placed as filters last only one execution.
-    for (auto& table : FSourceTables) table->FDataCursor->DropAllFilters();
-    FWhereCostSet = false;
-    FTotalWhereCost = 0;
+    ResetJoins(*this);
     ApplyWhereFilters(*this, planned ? &plan : nullptr);
     OrderJoins(*this, planned ? &plan : nullptr);
   }
