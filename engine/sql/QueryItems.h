@@ -248,6 +248,28 @@ class TJoin {
   // current row; true when one exists, and always for a left outer join
   // (the target then shows no row).
   bool InitializeJoin();
+  // The condition as a filter on the target's cursor: added (with its plan
+  // lines) and activated the first time in an execution, re-bound to the
+  // joining tables' current rows afterwards. A condition that cannot be a
+  // cursor filter is tested on each candidate row instead.
+  void BuildJoinFilter();
+  // A filter tree for the target's cursor built from Token: the parts that
+  // refer to the target keep its columns, the parts that refer only to
+  // other tables become constants evaluated now and re-evaluated by
+  // TDataCursor::ResetFilter (FParamExpToken); comparisons are turned so
+  // that the target's side stands left. Null when Token holds something a
+  // filter cannot evaluate (an IN sub-select, an aggregate, a column of no
+  // source table).
+  TExpToken* BuildNextJoinFilter(TExpToken* NextToken);
+  // Forgets the filter (dropped from the cursor by the caller or not yet
+  // made) so that the next InitializeJoin builds it anew.
+  void ForgetJoinFilter();
+  // The level of the condition's filter on the target's cursor (olNone for
+  // a condition tested row by row), costs not calculated.
+  TOptimizeLevel GetConditionOptimizeLevel();
+  // True when candidate rows of the target must be tested against the
+  // condition (it has no filter).
+  bool TestsConditionPerRow() const { return FJoinTokens != nullptr && FJoinFilterHandle == nullptr; }
 
   TSourceTable* FSourceTable;
   TJoinType FJoinType;
@@ -256,6 +278,8 @@ class TJoin {
   void* FJoinFilterHandle = nullptr;
   TOptimizeLevel FJoinOptimizeLevel = olNone;
   bool FScanTokensGenerated = false;
+  // The condition cannot be a cursor filter (found at the first build).
+  bool FConditionPerRow = false;
 };
 
 // A table named by the statement: its directory and cursor, its current

@@ -342,6 +342,33 @@ void TQueryPlan::JoinExecution(bool JoinOptimizeCosts) {
   Line();
 }
 
+void TQueryPlan::JoinFilterCondition(const std::string& Expression, bool HasTextSearch,
+                                     bool HasNot, bool Rewritten, TOptimizeLevel Level,
+                                     bool WithCost, std::int64_t Cost) {
+  if (HasTextSearch) {
+    Line(
+        "NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) "
+        "for any I/O costs");
+    Line();
+  }
+  if (HasNot) {
+    Line(
+        "NOTE: Using a NOT operator will force an optimized condition to be partially-optimized "
+        "due to the need for an additional record scan to remove deleted records");
+    Line();
+  }
+  Line("The expression:");
+  Line();
+  Line(Expression);
+  Line();
+  std::string text = std::string(Rewritten ? "has been rewritten and is " : "is ") +
+                     OptimizeLevelToStr(Level);
+  if (WithCost)
+    text += " and is estimated to cost " + LargeIntToText(Cost) + " bytes per candidate row";
+  Line(text);
+  Line();
+}
+
 void TQueryPlan::SubQueryExecution(const std::string& Expression, bool Rewritten,
                                    TOptimizeLevel Level, std::int64_t Cost) {
   Line("Sub-Query Execution");

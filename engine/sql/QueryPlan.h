@@ -107,6 +107,11 @@ class TQueryPlan {
   void JoinsNotAttempted(bool NoJoinOptimize);
   void ScanExpression(const std::string& Expression);
   void JoinExecution(bool JoinOptimizeCosts);
+  // A join condition as a filter on its target's cursor, with the NOTE
+  // lines of a TEXTSEARCH() or NOT in it; WithCost adds the estimated cost.
+  void JoinFilterCondition(const std::string& Expression, bool HasTextSearch, bool HasNot,
+                           bool Rewritten, TOptimizeLevel Level, bool WithCost,
+                           std::int64_t Cost);
   void SubQueryExecution(const std::string& Expression, bool Rewritten, TOptimizeLevel Level,
                          std::int64_t Cost);
 

@@ -639,6 +639,19 @@ bool IsComparison(const TExpToken* Token) {
 
 TSourceTable* FieldTable(TExpToken* Side) { return TableOfToken(FindFirstFieldToken(Side)); }
 
+// Sub-selects and aggregates stay where they were written.
+bool FilterCannotEvaluateInWhere(const TExpToken* Token) {
+  if (Token == nullptr) return false;
+  if (Token->FTokenOperator == eoSUBIN || Token->FTokenOperator == eoNOTSUBIN) return true;
+  if (Token->FTokenType == etFUNC && IsAggregateOperator(Token->FTokenOperator)) return true;
+  if (FilterCannotEvaluateInWhere(Token->FLeftExpToken) ||
+      FilterCannotEvaluateInWhere(Token->FRightExpToken))
+    return true;
+  for (const TExpToken* argument : Token->FArgumentExpTokens)
+    if (FilterCannotEvaluateInWhere(argument)) return true;
+  return false;
+}
+
 // The joining table of a JOIN condition whose target is Target.
 TSourceTable* FindJoinSourceTable(TExpToken* Token, TSourceTable* Target) {
   if (Token == nullptr) return nullptr;
@@ -800,6 +813,161 @@ void AddJoinExpressions(TDataQuery& Query) {
   }
 }
 
+namespace {
+
+// The conjuncts of an AND tree, the AND nodes themselves in Shells.
+void SplitConjuncts(TExpToken* Token, std::vector<TExpToken*>& Into,
+                    std::vector<TExpToken*>& Shells) {
+  if (Token == nullptr) return;
+  if (Token->FTokenType == etBINARY && Token->FTokenOperator == eoAND) {
+    Shells.push_back(Token);
+    SplitConjuncts(Token->FLeftExpToken, Into, Shells);
+    SplitConjuncts(Token->FRightExpToken, Into, Shells);
+    return;
+  }
+  Into.push_back(Token);
+}
+
+// Frees the AND nodes of a split tree, not their operands.
+void FreeShells(std::vector<TExpToken*>& Shells) {
+  for (TExpToken*& shell : Shells) {
+    shell->FLeftExpToken = nullptr;
+    shell->FRightExpToken = nullptr;
+    FreeExpTokens(shell);
+  }
+  Shells.clear();
+}
+
+// The one source table a column expression refers to (null when it refers
+// to none or to several).
+TSourceTable* SingleTable(TDataQuery& Query, TExpToken* Side) {
+  std::string aliases;
+  if (Query.GetExpressionTables(aliases, Side) || aliases.empty() ||
+      aliases.find(';') != std::string::npos)
+    return nullptr;
+  return Query.FindSourceTable(aliases);
+}
+
+// B is the target of one of A's typed joins, or is reached from one.
+bool Reaches(const TSourceTable* A, const TSourceTable* B, std::size_t Depth = 0) {
+  if (Depth > 64) return false;
+  for (const auto& join : A->FJoins) {
+    if (join->FJoinType == jtNone) continue;
+    if (join->FTargetTable == B || Reaches(join->FTargetTable, B, Depth + 1)) return true;
+  }
+  return false;
+}
+
+bool IsTypedJoinTarget(TDataQuery& Query, const TSourceTable* Table) {
+  for (auto& table : Query.FSourceTables)
+    for (auto& join : table->FJoins)
+      if (join->FJoinType != jtNone && join->FTargetTable == Table) return true;
+  return false;
+}
+
+// Whether a comparison of two columns of different tables at the top of
+// the WHERE clause became a join (taking the comparison).
+bool ExtractJoin(TDataQuery& Query, TExpToken* Token) {
+  if (!IsComparison(Token)) return false;
+  TExpToken* left = Token->FLeftExpToken;
+  TExpToken* right = Token->FRightExpToken;
+  if (!ExpTokensReferenceFields(left) || !ExpTokensReferenceFields(right)) return false;
+  // A side holding a constant (a column plus a number) stays a row test.
+  if (ExpTokensContainConstants(left) || ExpTokensContainConstants(right)) return false;
+  if (FilterCannotEvaluateInWhere(Token)) return false;
+  TSourceTable* joining = SingleTable(Query, left);
+  TSourceTable* target = SingleTable(Query, right);
+  if (joining == nullptr || target == nullptr || joining == target) return false;
+  if (target->FJoinOrder < joining->FJoinOrder) {
+    FlipCompareExpToken(*Token);
+    std::swap(joining, target);
+  }
+  if (TJoin* join = joining->GetJoin(jtInner, target)) {
+    join->AddJoinTokens(jtInner, Token);
+    return true;
+  }
+  if (joining->IsJoinedTo(jtLeftOuter, target) || target->IsJoinedTo(jtLeftOuter, joining))
+    return false;
+  if (TJoin* join = target->GetJoin(jtInner, joining)) {
+    FlipCompareExpToken(*Token);
+    join->AddJoinTokens(jtInner, Token);
+    return true;
+  }
+  // A table an outer join may leave blank keeps the comparison as a row
+  // test: it cannot also be the target of an inner join.
+  if (JoinerOf(Query, target, jtInner) == nullptr) {
+    if (IsTypedJoinTarget(Query, target)) return false;
+    joining->AddJoin(jtInner, Token, target);
+    Query.FJoinedResult = true;
+    return true;
+  }
+  if (Reaches(joining, target) || IsTypedJoinTarget(Query, joining)) return false;
+  // The target is joined already: the joining table joins below it.
+  FlipCompareExpToken(*Token);
+  target->AddJoin(jtInner, Token, joining);
+  joining->FJoinOrder = static_cast<std::uint16_t>(target->FJoinOrder + 1);
+  joining->BumpJoinOrders();
+  Query.FJoinedResult = true;
+  return true;
+}
+
+}  // namespace
+
+// Comparisons of columns of two tables ANDed at the top of the WHERE
+// clause become inner joins; everything else stays in the WHERE clause,
+// whose rest is tested on each combined row.
+void ExtractJoins(TDataQuery& Query) {
+  if (Query.FWhereExpressionTokens == nullptr || Query.FSourceTables.size() < 2) return;
+  std::vector<TExpToken*> conjuncts, shells;
+  SplitConjuncts(Query.FWhereExpressionTokens, conjuncts, shells);
+  std::vector<TExpToken*> kept;
+  for (TExpToken* conjunct : conjuncts)
+    if (!ExtractJoin(Query, conjunct)) kept.push_back(conjunct);
+  if (kept.size() == conjuncts.size()) return;
+  FreeShells(shells);
+  Query.FWhereExpressionTokens = nullptr;
+  for (TExpToken* conjunct : kept) AndExpTokens(Query.FWhereExpressionTokens, conjunct);
+  Query.FHasWhereExpression = Query.FWhereExpressionTokens != nullptr;
+  if (Query.FWhereExpressionTokens != nullptr)
+    VerifyCondition(Query, Query.FWhereExpressionTokens, &TDataQuery::BindSourceField);
+}
+
+// The parts of an inner join's condition that refer to one table (and
+// compare no two columns) move into the WHERE clause, where they become
+// filters applied before any join; a join under a left outer join keeps
+// them.
+void ReduceJoins(TDataQuery& Query) {
+  for (auto& table : Query.FSourceTables) {
+    for (auto& join : table->FJoins) {
+      if (join->FJoinType != jtInner || join->FJoinTokens == nullptr) continue;
+      if (IsUnderJoin(Query, table.get(), jtLeftOuter) ||
+          IsUnderJoin(Query, table.get(), jtRightOuter))
+        continue;
+      std::vector<TExpToken*> conjuncts, shells;
+      SplitConjuncts(join->FJoinTokens, conjuncts, shells);
+      std::vector<TExpToken*> kept, moved;
+      for (TExpToken* conjunct : conjuncts) {
+        std::string aliases;
+        const bool single = ExpTokensReferenceFields(conjunct) &&
+                            !Query.ContainsJoinCondition(conjunct) &&
+                            !Query.GetExpressionTables(aliases, conjunct) && !aliases.empty() &&
+                            aliases.find(';') == std::string::npos &&
+                            !FilterCannotEvaluateInWhere(conjunct);
+        (single ? moved : kept).push_back(conjunct);
+      }
+      if (moved.empty()) continue;
+      FreeShells(shells);
+      join->FJoinTokens = nullptr;
+      for (TExpToken* conjunct : kept) AndExpTokens(join->FJoinTokens, conjunct);
+      for (TExpToken* conjunct : moved) AndExpTokens(Query.FWhereExpressionTokens, conjunct);
+      Query.FHasWhereExpression = true;
+      VerifyCondition(Query, Query.FWhereExpressionTokens, &TDataQuery::BindSourceField);
+      if (join->FJoinTokens != nullptr)
+        VerifyCondition(Query, join->FJoinTokens, &TDataQuery::BindSourceField);
+    }
+  }
+}
+
 void ResolveRightOuterJoins(TDataQuery& Query) {
   for (std::size_t pass = 0; pass <= Query.FSourceTables.size() * 2; ++pass) {
     TSourceTable* found = nullptr;
@@ -919,9 +1087,34 @@ void VerifyConditionsAgain(TDataQuery& Query) {
   }
 }
 
+namespace {
+
+// The levels of every join condition's filter combined by the AND rule;
+// each join keeps its own.
+TOptimizeLevel CombinedJoinLevel(TDataQuery& Query) {
+  TOptimizeLevel level = olFull;
+  for (auto& table : Query.FSourceTables)
+    for (auto& join : table->FJoins) {
+      if (join->FJoinTokens == nullptr) continue;
+      join->FJoinOptimizeLevel = join->GetConditionOptimizeLevel();
+      level = TDataCursor::EvaluateAndOptimizeLevels(level, join->FJoinOptimizeLevel);
+    }
+  return level;
+}
+
+// A full level must stay full and a partial one must not fall to none.
+bool LevelKept(TOptimizeLevel Before, TOptimizeLevel After) {
+  if (Before == olFull) return After == olFull;
+  if (Before == olPartial) return After != olNone;
+  return true;
+}
+
+}  // namespace
+
 bool OptimizeJoins(TDataQuery& Query) {
   Query.FLastSmallestTable.clear();
   bool changed = false;
+  TOptimizeLevel level = CombinedJoinLevel(Query);
   for (std::size_t round = 0; round < Query.FSourceTables.size(); ++round) {
     TSourceTable* candidate = SmallestTable(Query);
     if (candidate == nullptr) break;
@@ -929,10 +1122,12 @@ bool OptimizeJoins(TDataQuery& Query) {
     RerootJoins(Query, jtInner, candidate);
     NumberSourceTables(Query);
     Query.FLastSmallestTable.push_back(candidate);
-    // Every optimization level stays as it was (conditions are evaluated
-    // row by row), so the new order is kept when the joins stay in order.
-    if (JoinsInOrder(Query) && Query.MasterSourceTable() == candidate) {
+    const TOptimizeLevel after =
+        JoinsInOrder(Query) ? CombinedJoinLevel(Query) : olNone;
+    if (JoinsInOrder(Query) && Query.MasterSourceTable() == candidate &&
+        LevelKept(level, after)) {
       changed = true;
+      level = after;
     } else {
       RerootJoins(Query, jtInner, driver);
       NumberSourceTables(Query);
@@ -1002,6 +1197,7 @@ void TDataQuery::PrepareSelect() {
   if (FWhereExpressionTokens != nullptr) {
     VerifyCondition(*this, FWhereExpressionTokens, &TDataQuery::BindSourceField);
     FHasScanExpressions = true;
+    ExtractJoins(*this);
   }
   if (FHavingExpressionTokens != nullptr) {
     VerifyTree(*this, FHavingExpressionTokens, &BindHavingArgumentField, false, true);
@@ -1011,6 +1207,7 @@ void TDataQuery::PrepareSelect() {
   SortSourceTables(*this);
   NumberSourceTables(*this);
   RemoveRedundantJoins(*this);
+  ReduceJoins(*this);
   if (FGroupedResult && !FSingleRowResult) {
     CheckGroupBy(*this);
   } else if (FDistinctResult) {

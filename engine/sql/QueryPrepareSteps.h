@@ -40,6 +40,11 @@ void AddJoinExpressions(TDataQuery& Query);
 // Every table under a RIGHT OUTER JOIN becomes the root of its joins.
 void ResolveRightOuterJoins(TDataQuery& Query);
 void RerootJoins(TDataQuery& Query, TJoinType Kind, TSourceTable* T);
+// Comparisons of columns of two tables ANDed at the top of the WHERE
+// clause become inner joins.
+void ExtractJoins(TDataQuery& Query);
+// Single-table parts of inner join conditions move into the WHERE clause.
+void ReduceJoins(TDataQuery& Query);
 void SortSourceTables(TDataQuery& Query);
 void NumberSourceTables(TDataQuery& Query);
 // A table targeted by a typed join loses its condition-less joins; two

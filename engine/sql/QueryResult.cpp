@@ -1045,9 +1045,10 @@ bool TSelectRun::Run() {
 
 void ResetJoins(TDataQuery& Query) {
   for (auto& table : Query.FSourceTables) {
-    for (auto& join : table->FJoins) join->FScanTokensGenerated = false;
     table->FEndOfTable = false;
     table->FDataCursor->DropAllFilters();
+    // The joins' filters went with the cursor's: each is built anew.
+    for (auto& join : table->FJoins) join->ForgetJoinFilter();
   }
   Query.FWhereCostSet = false;
   Query.FTotalWhereCost = 0;
@@ -1189,8 +1190,6 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
     FSelectState->Values.clear();
     FSelectState->CaseInsensitiveValues.clear();
   }
-  for (auto& table : FSourceTables)
-    for (auto& join : table->FJoins) join->FScanTokensGenerated = false;
   for (auto& table : FSourceTables) {
     table->FEndOfTable = false;
     table->FDataCursor->Refresh();

@@ -7,10 +7,13 @@
 // loops. A left outer join whose target has no joined row still yields the
 // joining row, the target's row blank.
 //
-// A candidate row of a join target must pass the condition of the join
-// that targets it (evaluated with the joining tables' current rows) and
-// the table's join scan expression; both are evaluated per row with the
-// expression evaluator.
+// A join's condition becomes a filter on its target's cursor: the parts
+// that refer to the joining tables are constants re-bound to their current
+// rows each time the joining row moves (TDataCursor::ResetFilter), so the
+// target reads only its joined rows, through an index on the join column
+// when it has one. A condition no cursor filter can evaluate is tested on
+// each candidate row of the target instead. The table's join scan
+// expression is always evaluated per candidate row.
 
 #include <algorithm>
 #include <cstring>
@@ -20,12 +23,15 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
+#include "engine/expr/FilterFolding.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryItems.h"
+#include "engine/sql/QueryPlan.h"
 #include "engine/sql/QueryStatement.h"
 
 namespace tarvel {
@@ -133,7 +139,7 @@ bool TSourceTable::MatchesJoinScan() {
 }
 
 bool TSourceTable::MatchesJoinCondition() {
-  if (FJoinedBy == nullptr || FJoinedBy->FJoinTokens == nullptr) return true;
+  if (FJoinedBy == nullptr || !FJoinedBy->TestsConditionPerRow()) return true;
   TExpToken* condition = FJoinedBy->FJoinTokens;
   EvaluateExpTokens(condition, nullptr, FDataQuery, &TDataQuery::ReadSourceField,
                     FDataQuery->FLocaleID);
@@ -333,18 +339,197 @@ bool TJoin::DependsUpon(const TSourceTable* ParentTable) const {
 
 bool TJoin::InitializeJoin() {
   TDataQuery* query = FSourceTable->FDataQuery;
+  BuildJoinFilter();
   if (query->GeneratePlan() && !FScanTokensGenerated && FTargetTable->FJoinScanTokens != nullptr) {
-    TQueryStatement& statement = *query->FQueryStatement;
-    statement.AddPlanLine("The expression:");
-    statement.AddPlanLine();
-    statement.AddPlanLine(ExpTokensToText(FTargetTable->FJoinScanTokens));
-    statement.AddPlanLine();
-    statement.AddPlanLine("is UN-OPTIMIZED");
-    statement.AddPlanLine();
+    TQueryPlan plan(*query->FQueryStatement);
+    plan.Line("The expression:");
+    plan.Line();
+    plan.Line(ExpTokensToText(FTargetTable->FJoinScanTokens));
+    plan.Line();
+    plan.Line("is UN-OPTIMIZED");
+    plan.Line();
   }
   FScanTokensGenerated = true;
   const bool found = FTargetTable->FirstRecordRead(FJoinType);
   return found || FJoinType == jtLeftOuter;
+}
+
+// ---- join filters ----------------------------------------------------------------------------------
+
+namespace {
+
+bool IsFieldOf(const TExpToken* Token, const TSourceTable* Table) {
+  return Token->FTokenType == etFIELD &&
+         static_cast<TExpObject*>(Token->FDataSource) == static_cast<const TExpObject*>(Table);
+}
+
+// Visits every token of a tree.
+template <class TVisit>
+bool AnyToken(const TExpToken* Token, TVisit Visit) {
+  if (Token == nullptr) return false;
+  if (Visit(Token)) return true;
+  if (AnyToken(Token->FLeftExpToken, Visit) || AnyToken(Token->FRightExpToken, Visit)) return true;
+  for (const TExpToken* argument : Token->FArgumentExpTokens)
+    if (AnyToken(argument, Visit)) return true;
+  return false;
+}
+
+bool ReferencesTable(const TExpToken* Token, const TSourceTable* Table) {
+  return AnyToken(Token, [&](const TExpToken* T) { return IsFieldOf(T, Table); });
+}
+
+bool ReferencesOtherTables(const TExpToken* Token, const TSourceTable* Table) {
+  return AnyToken(Token, [&](const TExpToken* T) {
+    return T->FTokenType == etFIELD && !IsFieldOf(T, Table);
+  });
+}
+
+// Parts a cursor filter cannot evaluate: IN sub-selects, aggregates, and
+// columns bound to no source table.
+bool FilterCannotEvaluate(const TExpToken* Token) {
+  return AnyToken(Token, [](const TExpToken* T) {
+    if (T->FTokenOperator == eoSUBIN || T->FTokenOperator == eoNOTSUBIN) return true;
+    if (T->FTokenType == etFUNC && IsAggregateOperator(T->FTokenOperator)) return true;
+    if (T->FTokenType == etFIELD &&
+        (T->FDataSource == nullptr ||
+         dynamic_cast<TSourceTable*>(static_cast<TExpObject*>(T->FDataSource)) == nullptr))
+      return true;
+    return false;
+  });
+}
+
+// A new token with Token's fields and no operands, arguments or parent.
+TExpToken* CopyNode(const TExpToken& Token) {
+  auto* copy = new TExpToken();
+  copy->Copy(Token);
+  copy->FUpperExpToken = nullptr;
+  copy->FLeftExpToken = nullptr;
+  copy->FRightExpToken = nullptr;
+  copy->FArgumentExpTokens.clear();
+  copy->FParamExpToken = nullptr;
+  return copy;
+}
+
+class TJoinFilterBuilder {
+ public:
+  TJoinFilterBuilder(TDataQuery& Query, const TSourceTable& Target)
+      : FQuery(Query), FTarget(Target) {}
+
+  // Null when some part has no filter form.
+  TExpToken* Build(TExpToken* Token) {
+    if (Token == nullptr) return nullptr;
+    if (!ReferencesOtherTables(Token, &FTarget)) return Fold(Token);
+    if (!ReferencesTable(Token, &FTarget)) return Bound(*Token, *Token);
+    TExpToken* left = Token->FLeftExpToken;
+    TExpToken* right = Token->FRightExpToken;
+    if (IsComparison(Token) && left != nullptr && right != nullptr) {
+      // The target's side left, the joining side a constant of its type.
+      if (!ReferencesOtherTables(left, &FTarget) && !ReferencesTable(right, &FTarget))
+        return Compare(*Token, left, right, false);
+      if (!ReferencesOtherTables(right, &FTarget) && !ReferencesTable(left, &FTarget))
+        return Compare(*Token, right, left, true);
+    }
+    TExpToken* copy = CopyNode(*Token);
+    bool failed = false;
+    auto child = [&](TExpToken* Operand) -> TExpToken* {
+      if (Operand == nullptr || failed) return nullptr;
+      TExpToken* built = Build(Operand);
+      if (built == nullptr) failed = true;
+      else built->FUpperExpToken = copy;
+      return built;
+    };
+    copy->FLeftExpToken = child(left);
+    copy->FRightExpToken = child(right);
+    for (TExpToken* argument : Token->FArgumentExpTokens) {
+      TExpToken* built = argument == nullptr ? nullptr : child(argument);
+      copy->FArgumentExpTokens.push_back(built);
+    }
+    if (failed) FreeExpTokens(copy);
+    return copy;
+  }
+
+ private:
+  TExpToken* Fold(TExpToken* Token) {
+    return FoldExpTokens(Token, &FQuery, &TDataQuery::ReadSourceField, true, false,
+                         FQuery.FLocaleID);
+  }
+  // Expression's value now, in Reference's type where that keeps every
+  // comparison's answer, re-evaluated for each later joining row.
+  TExpToken* Bound(const TExpToken& Reference, TExpToken& Expression) {
+    TExpToken* constant = EvaluateToConstToken(Reference, Expression, nullptr, &FQuery,
+                                               &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+    constant->FParamExpToken = &Expression;
+    return constant;
+  }
+  TExpToken* Compare(const TExpToken& Token, TExpToken* TargetSide, TExpToken* OtherSide,
+                     bool Mirrored) {
+    TExpToken* folded = Fold(TargetSide);
+    if (folded == nullptr) return nullptr;
+    TExpToken* copy = CopyNode(Token);
+    if (Mirrored) MirrorCompareOperator(*copy);
+    copy->FLeftExpToken = folded;
+    copy->FRightExpToken = Bound(*TargetSide, *OtherSide);
+    copy->FLeftExpToken->FUpperExpToken = copy;
+    copy->FRightExpToken->FUpperExpToken = copy;
+    return copy;
+  }
+
+  TDataQuery& FQuery;
+  const TSourceTable& FTarget;
+};
+
+}  // namespace
+
+TExpToken* TJoin::BuildNextJoinFilter(TExpToken* NextToken) {
+  if (NextToken == nullptr || FilterCannotEvaluate(NextToken)) return nullptr;
+  TJoinFilterBuilder builder(*FSourceTable->FDataQuery, *FTargetTable);
+  return builder.Build(NextToken);
+}
+
+void TJoin::ForgetJoinFilter() {
+  FJoinFilterHandle = nullptr;
+  FConditionPerRow = false;
+  FScanTokensGenerated = false;
+}
+
+void TJoin::BuildJoinFilter() {
+  if (FJoinTokens == nullptr || FConditionPerRow) return;
+  TDataQuery& query = *FSourceTable->FDataQuery;
+  TDataCursor& cursor = *FTargetTable->FDataCursor;
+  if (FJoinFilterHandle != nullptr) {
+    cursor.ResetFilter(static_cast<TFilter*>(FJoinFilterHandle), nullptr, &query,
+                       &TDataQuery::ReadSourceField, query.FLocaleID);
+    return;
+  }
+  TExpToken* tokens = cursor.IsRemote() ? nullptr : BuildNextJoinFilter(FJoinTokens);
+  if (tokens == nullptr) {
+    FConditionPerRow = true;
+    return;
+  }
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, {}, tokens, true, nullptr, true, query.FJoinOptimizeCosts, false,
+                   false, filter);
+  FJoinFilterHandle = filter;
+  FJoinOptimizeLevel = filter->OptimizeLevel();
+  if (query.GeneratePlan()) {
+    const TExpToken* built = filter->FilterTokens();
+    TQueryPlan(*query.FQueryStatement)
+        .JoinFilterCondition(ExpTokensToText(FJoinTokens), ExpTokensContainTextSearch(FJoinTokens),
+                             ExpTokensContainNot(FJoinTokens), filter->Rewritten(),
+                             filter->OptimizeLevel(), query.FJoinOptimizeCosts,
+                             built != nullptr ? built->FOptimizeCost : 0);
+  }
+  cursor.ActivateFilter(filter);
+}
+
+TOptimizeLevel TJoin::GetConditionOptimizeLevel() {
+  if (FJoinTokens == nullptr) return olFull;
+  if (FTargetTable->FDataCursor->IsRemote()) return olNone;
+  TExpToken* tokens = BuildNextJoinFilter(FJoinTokens);
+  if (tokens == nullptr) return olNone;
+  const TOptimizeLevel level = FTargetTable->FDataCursor->GetExpressionOptimizeLevel(tokens, false);
+  FreeExpTokens(tokens);
+  return level;
 }
 
 // ---- table-set analysis ----------------------------------------------------------------------------
