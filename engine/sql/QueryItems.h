@@ -360,6 +360,9 @@ class TSourceTable : public TSourceTableServices {
   std::vector<std::uint8_t> FCurRecordBuffer;
   std::vector<std::unique_ptr<TJoin>> FJoins;
   bool FBeginOfTable = false, FEndOfTable = false;
+  // Records read from the cursor in the current execution (each record the
+  // cursor hands over, whether or not it passes).
+  std::int64_t FRecordsRead = 0;
   TExpToken* FJoinScanTokens = nullptr;
   std::int32_t FLine = 0, FColumn = 0;  // position of the table name
   // The typed join whose target this table is (set when the joins are

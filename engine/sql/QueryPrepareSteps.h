@@ -67,8 +67,9 @@ void ResetJoins(TDataQuery& Query);
 // "Tables Involved": the source tables in list order.
 void WritePlanTables(TDataQuery& Query, TQueryPlan& Plan);
 // WHERE conditions on one table that no outer join may leave blank become
-// filters on that table's cursor before any join (the whole WHERE is still
-// tested on each combined row); with a plan, each condition's lines.
+// filters on that table's cursor before any join (a SELECT tests only the
+// others on each combined row, UPDATE and DELETE the whole WHERE); with a
+// plan, each condition's lines.
 void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan);
 // Join Ordering (the attempt to let a smaller table drive), Scan Expression
 // Execution and, for a SELECT, Join Execution.

@@ -928,16 +928,30 @@ bool TSelectRun::Run() {
     TRow row;
     std::vector<std::unique_ptr<TExpToken>> inputs;
     bool more = true;
-    TExpToken* scan = q.FWhereExpressionTokens;
-    if (scan != nullptr && !ExpTokensReferenceFields(scan)) {
-      more = Passes(scan);
-      scan = nullptr;
+    std::vector<TExpToken*> scan;
+    if (q.FSelectState && q.FSelectState->RowConditionsSet)
+      scan = q.FSelectState->RowConditions;
+    else if (q.FWhereExpressionTokens != nullptr)
+      scan.push_back(q.FWhereExpressionTokens);
+    // Conditions without columns are decided once, before any reading.
+    for (auto it = scan.begin(); it != scan.end();) {
+      if (ExpTokensReferenceFields(*it)) {
+        ++it;
+        continue;
+      }
+      if (!Passes(*it)) more = false;
+      it = scan.erase(it);
     }
+    auto passesScan = [&] {
+      for (TExpToken* condition : scan)
+        if (!Passes(condition)) return false;
+      return true;
+    };
     if (more) more = driver->FirstRecordRead(jtNone);
     while (more && !FAborted) {
       Progress(false);
       if (FAborted) break;
-      if (Passes(scan) && Passes(q.FTempScanExpressionTokens)) {
+      if (passesScan() && Passes(q.FTempScanExpressionTokens)) {
         ++candidates;
         BuildRow(row, inputs);
         if (grouped) {
@@ -1124,11 +1138,17 @@ bool UnderOuterJoin(const TSourceTable& Table) {
 }  // namespace
 
 // WHERE conditions on one table that no outer join may leave blank become
-// filters on that table's cursor before any join (the whole WHERE is still
-// tested on each combined row); the others stay with the row test.
+// filters on that table's cursor before any join; the others stay with the
+// row test (a SELECT's RowConditions; UPDATE and DELETE still test the
+// whole WHERE on each combined row).
 void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
   std::vector<TExpToken*> conditions;
   Conjuncts(Query.FWhereExpressionTokens, conditions);
+  if (!Query.FSelectState) Query.FSelectState = std::make_unique<TDataQuery::TSelectState>();
+  std::vector<TExpToken*>& rest = Query.FSelectState->RowConditions;
+  rest.clear();
+  // UPDATE and DELETE test their whole WHERE condition on each row.
+  Query.FSelectState->RowConditionsSet = Query.FQueryType == qtSelect;
   if (conditions.empty()) return;
   const bool hasTextSearch = ExpTokensContainTextSearch(Query.FWhereExpressionTokens);
   const bool hasNot = ExpTokensContainNot(Query.FWhereExpressionTokens);
@@ -1137,17 +1157,23 @@ void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
     std::string aliases;
     if (!ExpTokensReferenceFields(condition) || ExpTokensContainAggregates(condition) ||
         Query.GetExpressionTables(aliases, condition) || aliases.empty() ||
-        aliases.find(';') != std::string::npos)
+        aliases.find(';') != std::string::npos) {
+      rest.push_back(condition);
       continue;
+    }
     TSourceTable* table = Query.FindSourceTable(aliases);
     if (table == nullptr || UnderOuterJoin(*table)) {
       if (Plan != nullptr && table != nullptr)
         Plan->OuterJoinCondition(ExpTokensToText(condition), table->FTableName, table->AliasName());
+      rest.push_back(condition);
       continue;
     }
     TExpToken* folded = FoldExpTokens(condition, &Query, &TDataQuery::ReadSourceField, true, false,
                                       Query.FLocaleID);
-    if (folded == nullptr) continue;
+    if (folded == nullptr) {
+      rest.push_back(condition);
+      continue;
+    }
     TFilter* filter = nullptr;
     table->FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
                                   filter);
@@ -1178,8 +1204,28 @@ void OrderJoins(TDataQuery& Query, TQueryPlan* Plan) {
     }
   }
   if (Plan == nullptr) return;
-  if (Query.FWhereExpressionTokens != nullptr)
-    Plan->ScanExpression(ExpTokensToText(Query.FWhereExpressionTokens));
+  std::vector<TExpToken*> rest;
+  if (Query.FSelectState && Query.FSelectState->RowConditionsSet)
+    rest = Query.FSelectState->RowConditions;
+  else if (Query.FWhereExpressionTokens != nullptr)
+    rest.push_back(Query.FWhereExpressionTokens);
+  if (!rest.empty()) {
+    // The conditions as one AND tree for its text (the AND nodes are
+    // this text's own).
+    TExpToken* all = nullptr;
+    std::vector<TExpToken*> shells;
+    for (TExpToken* condition : rest) {
+      TExpToken* before = all;
+      AndExpTokens(all, condition);
+      if (before != nullptr) shells.push_back(all);
+    }
+    Plan->ScanExpression(ExpTokensToText(all));
+    for (TExpToken* shell : shells) {
+      shell->FLeftExpToken = nullptr;
+      shell->FRightExpToken = nullptr;
+      delete shell;
+    }
+  }
   if (joined && Query.FQueryType == qtSelect) Plan->JoinExecution(Query.FJoinOptimizeCosts);
 }
 
@@ -1192,6 +1238,7 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   }
   for (auto& table : FSourceTables) {
     table->FEndOfTable = false;
+    table->FRecordsRead = 0;
     table->FDataCursor->Refresh();
   }
   for (auto& table : FExtraTables)

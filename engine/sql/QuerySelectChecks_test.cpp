@@ -225,10 +225,14 @@ TEST_F(SelectChecks, PlanOfAJoin) {
         "Join Ordering", "The driver table is the Items table (a)",
         "The Items table (a) is joined to the Samples table (s) with the INNER JOIN",
         "a.Id = s.Grp", "WHERE Clause Execution", "s.N > 1",
-        "to the Samples table (s) before any joins", "Scan Expression Execution",
-        "Join Execution",
+        "to the Samples table (s) before any joins", "Join Execution",
+        // The smaller Samples drives; the join is a filter on Items' index.
+        "The driver table is the Samples table (s)",
+        "The expression:\r\n\r\ns.Grp = a.Id\r\n\r\nis OPTIMIZED\r\n",
         ">>>>> 3 rows affected in "})
     EXPECT_NE(plan.find(expected), std::string::npos) << expected;
+  // The WHERE condition is wholly a filter: no row test is left.
+  EXPECT_EQ(plan.find("Scan Expression Execution"), std::string::npos);
   if (HasFailure()) ADD_FAILURE() << plan;
 }
 

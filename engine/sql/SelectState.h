@@ -1,11 +1,12 @@
 #pragma once
 // Execution state of a SELECT that lives between its executions: the
-// values of an IN sub-select's result and the answer of its last test
-// (QueryResult.cpp).
+// values of an IN sub-select's result and the answer of its last test, and
+// the WHERE conditions left to the row test (QueryResult.cpp).
 
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/sql/DataQuery.h"
 
@@ -19,6 +20,10 @@ struct TDataQuery::TSelectState {
   std::set<std::string> CaseInsensitiveValues;
   // Rows of the sub-select's result equal to the value tested last.
   std::int64_t MatchCount = 0;
+  // The conjuncts of the WHERE clause not placed as cursor filters in this
+  // execution: each combined row is tested against them.
+  bool RowConditionsSet = false;
+  std::vector<TExpToken*> RowConditions;
 };
 
 }  // namespace tarvel

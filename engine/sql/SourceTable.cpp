@@ -155,6 +155,7 @@ void TSourceTable::NextRecord() {
       std::fill(FCurRecordBuffer.begin(), FCurRecordBuffer.end(), std::uint8_t{0});
       return;
     }
+    ++FRecordsRead;
     if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != kRecordInUse) continue;
     if (MatchesJoinCondition() && MatchesJoinScan()) return;
   }

@@ -1,0 +1,235 @@
+// Joins read through filters on the joined tables' cursors: the plan shows
+// the order and each join's filter, an index on the join column keeps the
+// joined table's reads to its matching rows, WHERE comparisons of two
+// tables become joins, outer joins still give blank rows, and parameters
+// bound anew re-set the join filters.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/DataTypes.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryItems.h"
+#include "engine/sql/QueryStatement.h"
+#include "engine/sql/QueryTables_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testing::RunSelect;
+using testing::TMemoryTestDatabase;
+using testing::TSelectOutcome;
+using testing::TTestRow;
+using Rows = std::vector<std::vector<std::string>>;
+
+// "big": Id 1..BigRows, k = Id % 100, v = Id % 7; "small": k 0, 10, .. 40
+// with labels L0..L4 and one k (999) that matches nothing; "spare": k 10
+// and 77. Indexed puts an index on big.k.
+class JoinTables : public ::testing::Test {
+ protected:
+  static constexpr int kBigRows = 2000;
+
+  void Make(bool Indexed) {
+    testing::CreateTestTable(Db.Directory(), "big",
+                             {{"Id", dtInteger}, {"k", dtInteger}, {"v", dtInteger}}, 1,
+                             Indexed ? std::vector<std::pair<std::string, std::uint16_t>>{{"ByK", 2}}
+                                     : std::vector<std::pair<std::string, std::uint16_t>>{});
+    testing::CreateTestTable(Db.Directory(), "small", {{"k", dtInteger}, {"Label", dtString, 10}});
+    testing::CreateTestTable(Db.Directory(), "spare", {{"k", dtInteger}, {"Note", dtString, 10}});
+    std::vector<TTestRow> big, small;
+    for (int i = 1; i <= kBigRows; ++i)
+      big.push_back({std::to_string(i), std::to_string(i % 100), std::to_string(i % 7)});
+    for (int k = 0; k < 5; ++k) small.push_back({std::to_string(k * 10), "L" + std::to_string(k)});
+    small.push_back({"999", "none"});
+    testing::InsertTestRows(Db.Directory(), "big", big);
+    testing::InsertTestRows(Db.Directory(), "small", small);
+    testing::InsertTestRows(Db.Directory(), "spare", {{"10", "ten"}, {"77", "lone"}});
+  }
+
+  static std::int64_t RecordsRead(const TSelectOutcome& Outcome, const std::string& Alias) {
+    for (auto& table : Outcome.Statement->DataQuery()->FSourceTables)
+      if (table->AliasName() == Alias) return table->FRecordsRead;
+    ADD_FAILURE() << "no table " << Alias;
+    return -1;
+  }
+
+  static Rows Sorted(Rows Value) {
+    std::sort(Value.begin(), Value.end());
+    return Value;
+  }
+
+  TMemoryTestDatabase Db;
+};
+
+TEST_F(JoinTables, PlanShowsTheOrderAndTheFilterOfEachJoin) {
+  Make(true);
+  struct TCase {
+    const char* Sql;
+    std::vector<const char*> Present;
+    std::vector<const char*> Absent;
+  } cases[] = {
+      // The smaller table drives; the join is a filter on big's index.
+      {"SELECT b.Id, s.Label FROM big b JOIN small s ON b.k = s.k",
+       {"Optimized Join Ordering\r\n-----------------------\r\n\r\n"
+        "The driver table is the small table (s)\r\n\r\n"
+        "The small table (s) is joined to the big table (b) with the INNER JOIN \r\n"
+        "expression:\r\n\r\ns.k = b.k\r\n",
+        "Join Execution", "The expression:\r\n\r\ns.k = b.k\r\n\r\nis OPTIMIZED\r\n"},
+       {"Scan Expression Execution"}},
+      // NOJOINOPTIMIZE keeps the declared order; the filter on small has no index.
+      {"SELECT b.Id, s.Label FROM big b JOIN small s ON b.k = s.k NOJOINOPTIMIZE",
+       {"The joins have not been attempted to be optimized",
+        "The expression:\r\n\r\nb.k = s.k\r\n\r\nis UN-OPTIMIZED\r\n"},
+       {"Optimized Join Ordering"}},
+      // A WHERE comparison of two tables is the join; the one-table part
+      // of an inner join's condition is a filter before any joins.
+      {"SELECT b.Id FROM big b, small s WHERE s.k = b.k AND s.Label = 'L1'",
+       {"with the INNER JOIN \r\nexpression:\r\n\r\ns.k = b.k\r\n",
+        "s.Label = 'L1'\r\n\r\nis UN-OPTIMIZED, covers",
+        "The expression:\r\n\r\ns.k = b.k\r\n\r\nis OPTIMIZED\r\n"},
+       {"Scan Expression Execution"}},
+      {"SELECT b.Id FROM big b JOIN small s ON b.k = s.k AND s.Label = 'L1'",
+       {"s.Label = 'L1'\r\n\r\nis UN-OPTIMIZED, covers",
+        "The expression:\r\n\r\ns.k = b.k\r\n\r\nis OPTIMIZED\r\n"},
+       {"Scan Expression Execution", "s.k = b.k AND"}},
+      // A column plus a constant is no join: a row test.
+      {"SELECT b.Id FROM big b, small s WHERE b.k = s.k + 1",
+       {"Scan Expression Execution\r\n-------------------------\r\n\r\nThe expression:\r\n\r\n"
+        "b.k = s.k + 1\r\n"},
+       {"INNER JOIN"}},
+      // With JOINOPTIMIZECOSTS the estimated cost follows the level.
+      {"SELECT b.Id FROM big b JOIN small s ON b.k = s.k JOINOPTIMIZECOSTS",
+       {"s.k = b.k\r\n\r\nis OPTIMIZED and is estimated to cost ", " bytes per candidate row\r\n"},
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const TSelectOutcome outcome = RunSelect(Db.Directory(), c.Sql, false, true);
+    for (const char* text : c.Present)
+      EXPECT_NE(outcome.Plan.find(text), std::string::npos) << text << "\n" << outcome.Plan;
+    for (const char* text : c.Absent)
+      EXPECT_EQ(outcome.Plan.find(text), std::string::npos) << text << "\n" << outcome.Plan;
+  }
+}
+
+TEST_F(JoinTables, AnIndexedJoinColumnReadsOnlyTheMatchingRows) {
+  Make(true);
+  // 5 labels match k 0..40, 20 big rows each; k 999 matches none.
+  for (const char* sql : {"SELECT b.Id, s.Label FROM big b JOIN small s ON b.k = s.k",
+                          "SELECT b.Id, s.Label FROM big b, small s WHERE s.k = b.k",
+                          "SELECT b.Id, s.Label FROM small s JOIN big b ON s.k = b.k"}) {
+    SCOPED_TRACE(sql);
+    const TSelectOutcome outcome = RunSelect(Db.Directory(), sql);
+    EXPECT_EQ(outcome.Rows.size(), 100u);
+    EXPECT_EQ(RecordsRead(outcome, "s"), 6);
+    EXPECT_EQ(RecordsRead(outcome, "b"), 100);
+  }
+  // A join filter and a WHERE filter on the same table meet.
+  const TSelectOutcome both =
+      RunSelect(Db.Directory(), "SELECT b.Id FROM big b JOIN small s ON b.k = s.k WHERE b.v = 3");
+  EXPECT_EQ(both.Rows.size(), 14u);
+  EXPECT_EQ(RecordsRead(both, "b"), 14);
+}
+
+TEST_F(JoinTables, OuterJoinsThroughFiltersStillGiveBlankRows) {
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+    Make(indexed);
+    struct TCase {
+      const char* Sql;
+      Rows Expected;
+    } cases[] = {
+        {"SELECT s.Label, p.Note FROM small s LEFT OUTER JOIN spare p ON s.k = p.k",
+         {{"L0", "NULL"}, {"L1", "ten"}, {"L2", "NULL"}, {"L3", "NULL"}, {"L4", "NULL"},
+          {"none", "NULL"}}},
+        {"SELECT s.Label, p.Note FROM spare p RIGHT OUTER JOIN small s ON p.k = s.k",
+         {{"L0", "NULL"}, {"L1", "ten"}, {"L2", "NULL"}, {"L3", "NULL"}, {"L4", "NULL"},
+          {"none", "NULL"}}},
+        // The outer join's own one-table condition stays in the join.
+        {"SELECT s.Label, p.Note FROM small s LEFT OUTER JOIN spare p ON s.k = p.k AND "
+         "p.Note = 'x'",
+         {{"L0", "NULL"}, {"L1", "NULL"}, {"L2", "NULL"}, {"L3", "NULL"}, {"L4", "NULL"},
+          {"none", "NULL"}}},
+        // A WHERE condition on the outer join's target tests the joined rows.
+        {"SELECT s.Label, p.Note FROM small s LEFT OUTER JOIN spare p ON s.k = p.k WHERE "
+         "p.Note = 'ten'",
+         {{"L1", "ten"}}},
+        {"SELECT p.Note, b.Id FROM spare p LEFT OUTER JOIN big b ON p.k = b.k AND b.Id < 300",
+         {{"lone", "77"}, {"lone", "177"}, {"lone", "277"}, {"ten", "10"}, {"ten", "110"},
+          {"ten", "210"}}},
+        {"SELECT p.Note, b.Id FROM spare p LEFT OUTER JOIN big b ON p.k = b.k + 1000",
+         {{"lone", "NULL"}, {"ten", "NULL"}}},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      EXPECT_EQ(Sorted(RunSelect(Db.Directory(), c.Sql).Rows), Sorted(c.Expected));
+    }
+    for (const char* name : {"big", "small", "spare"})
+      Db.Directory().DeleteDataTable(name);
+  }
+}
+
+// An integer parameter block of one value.
+struct TIntegerParameter {
+  explicit TIntegerParameter(std::int32_t Value) {
+    Definition.DataType = dtInteger;
+    Definition.DataSize = 4;
+    Definition.Offset = 0;
+    Buffer[0] = 1;
+    std::memcpy(&Buffer[1], &Value, 4);
+  }
+  TFieldDefinition Definition{};
+  std::uint8_t Buffer[5] = {};
+};
+
+TEST_F(JoinTables, ParametersBoundAnewResetTheJoinFilters) {
+  Make(true);
+  TQueryStatement statement(&Db.Directory());
+  statement.SetMaxNumOfRows(-1);
+  statement.PrepareStatement(
+      "SELECT s.Label, b.Id FROM small s JOIN big b ON b.k = s.k + ? AND b.Id < 200 "
+      "NOJOINOPTIMIZE",
+      1, 1);
+  struct TCase {
+    std::int32_t Offset;
+    Rows Expected;
+  } cases[] = {
+      {0, {{"L0", "100"}, {"L1", "10"}, {"L1", "110"}, {"L2", "20"}, {"L2", "120"},
+           {"L3", "30"}, {"L3", "130"}, {"L4", "40"}, {"L4", "140"}}},
+      {5, {{"L0", "5"}, {"L0", "105"}, {"L1", "15"}, {"L1", "115"}, {"L2", "25"},
+           {"L2", "125"}, {"L3", "35"}, {"L3", "135"}, {"L4", "45"}, {"L4", "145"}}},
+      {0, {{"L0", "100"}, {"L1", "10"}, {"L1", "110"}, {"L2", "20"}, {"L2", "120"},
+           {"L3", "30"}, {"L3", "130"}, {"L4", "40"}, {"L4", "140"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Offset);
+    TIntegerParameter parameter(c.Offset);
+    const TFieldDefinition* definitions[] = {&parameter.Definition};
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 1, definitions, parameter.Buffer, false, plan);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(Sorted(testing::CursorRows(*result)), Sorted(c.Expected));
+    // The index still serves the re-bound filter.
+    EXPECT_EQ(statement.DataQuery()->FSourceTables[1]->FRecordsRead,
+              static_cast<std::int64_t>(c.Expected.size()));
+  }
+}
+
+TEST_F(JoinTables, WhereComparisonsJoinThreeTables) {
+  Make(false);
+  // Both comparisons name spare last: spare joins small, big joins spare.
+  const TSelectOutcome outcome = RunSelect(
+      Db.Directory(),
+      "SELECT s.Label, p.Note, b.Id FROM small s, big b, spare p WHERE s.k = p.k AND b.k = p.k "
+      "AND b.Id < 300",
+      false, true);
+  EXPECT_EQ(Sorted(outcome.Rows), Sorted(Rows{{"L1", "ten", "10"}, {"L1", "ten", "110"},
+                                              {"L1", "ten", "210"}}));
+  EXPECT_EQ(outcome.Plan.find("Scan Expression Execution"), std::string::npos) << outcome.Plan;
+}
+
+}  // namespace
+}  // namespace tarvel
