@@ -277,9 +277,10 @@ TEST(PlanText, UpdateWithAnOuterJoin) {
   std::string text;
   s->ExecuteStatement(result, 0, nullptr, nullptr, true, text);
   // Header (six entries) and footer (three) around the sections of the
-  // joined reading; no Join Execution section.
+  // joined reading; no Join Execution section, but the join's filter
+  // paragraph.
   const Lines& plan = s->Plan();
-  ASSERT_EQ(plan.size(), 49u);
+  ASSERT_EQ(plan.size(), 55u);
   EXPECT_EQ(plan[1], "UPDATE SQL statement plan (Tarvel SQL engine version 1.00)");
   EXPECT_EQ(
       Lines(plan.begin() + 6, plan.end() - 3),
@@ -305,7 +306,7 @@ TEST(PlanText, UpdateWithAnOuterJoin) {
              "orders.id >= 1 AND c.region IS NULL ", "",
              "is UN-OPTIMIZED and will be applied to each candidate row in the result set as "
              "\r\nthe result set is generated",
-             ""}));
+             "", "The expression:", "", "orders.cust = c.id", "", "is UN-OPTIMIZED", ""}));
   EXPECT_EQ(plan[plan.size() - 2].substr(0, 25), ">>>>> 1 rows affected in ");
 }
 
