@@ -133,6 +133,16 @@ TSqlTestDatabase::~TSqlTestDatabase() {
   }
 }
 
+std::string TSqlTestDatabase::FilePathText(const std::string& Name) const {
+  std::string folder = FPathText;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder + Name;
+}
+
+std::string TSqlTestDatabase::NativeFile(const std::string& Name) const {
+  return (std::filesystem::path(FFolder) / Name).string();
+}
+
 std::unique_ptr<TQueryStatement> TSqlTestDatabase::Prepare(const std::string& Sql) {
   auto statement = std::make_unique<TQueryStatement>(FDirectory);
   statement->PrepareStatement(Sql, 1, 1);
@@ -179,6 +189,10 @@ std::vector<TScriptResult> TSqlTestDatabase::RunScript(const std::string& Script
       auto statement = std::make_unique<TQueryStatement>(FDirectory);
       // Every row of a SELECT.
       statement->SetMaxNumOfRows(-1);
+      statement->SetLogCallback(&result.Log, [](TClientData Lines, const std::string& Line) {
+        static_cast<std::vector<std::string>*>(Lines)->push_back(Line);
+        return true;
+      });
       statement->PrepareStatement(text, 1, 1);
       result.StatementType = statement->StatementType();
       TDataCursor* cursor = nullptr;

@@ -29,6 +29,8 @@ struct TScriptResult {
   std::int32_t RowsAffected = 0;
   // The result rows of a SELECT, each column as text.
   std::vector<std::vector<std::string>> Rows;
+  // The lines the statement's log callback received (table maintenance).
+  std::vector<std::string> Log;
 };
 
 // Every row of a cursor from its beginning, each field (in the cursor's
@@ -53,8 +55,11 @@ class TSqlTestDatabase {
 
   TDataDirectory& Directory() { return *FDirectory; }
   TDataSession& Session() { return FSession; }
-  // The path text of an on-disk database's folder.
+  // The path text of an on-disk database's folder, and the path text and
+  // native path of a file Name in it.
   const std::string& PathText() const { return FPathText; }
+  std::string FilePathText(const std::string& Name) const;
+  std::string NativeFile(const std::string& Name) const;
 
   // A prepared statement (raises what PrepareStatement raises).
   std::unique_ptr<TQueryStatement> Prepare(const std::string& Sql);
