@@ -287,5 +287,22 @@ TEST(MaintenanceStatements, ExportAndImportRoundTrip) {
   ExpectClean(db, "u");
 }
 
+// EXCLUSIVE makes EXPORT open the table alone: a table another session has
+// open is refused then, and exported without it.
+TEST(MaintenanceStatements, ExportExclusiveWantsTheTableAlone) {
+  TSqlTestDatabase db(true);
+  RunAll(db, kPeople);
+  TSqlTestDatabase other(db);
+  TDataCursor held(&other.Directory(), false);
+  held.SetTableName("t");
+  held.OpenCursor(false, false);
+  const auto results = db.RunScript("EXPORT TABLE t EXCLUSIVE TO \"" + db.FilePathText("a.txt") +
+                                    "\"; EXPORT TABLE t TO \"" + db.FilePathText("b.txt") + "\"");
+  held.CloseCursor(true);
+  EXPECT_EQ(results[0].ErrorCode, TARVEL_OSEACCES);
+  EXPECT_EQ(results[1].Error, "");
+  EXPECT_EQ(results[1].RowsAffected, 5);
+}
+
 }  // namespace
 }  // namespace tarvel
