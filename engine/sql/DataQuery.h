@@ -186,8 +186,10 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // EXPORT TABLE / IMPORT TABLE on FResultTable.
   void ExecuteExportImport();
   // The file an EXPORT or IMPORT names. A local process reads and writes
-  // the files its user asks for; a server session must keep the file inside
-  // the session's own folders (the server fills this check).
+  // the files its user asks for; in a server session the file must be a
+  // full path inside the folders of the session's open databases or its
+  // private folder (".." and symbolic links resolved, the file itself no
+  // symbolic link), else an execution error.
   void CheckTransferFile(const std::string& FileName) const;
 
   // ---- table definitions (TableDefinitions.cpp) ---------------------------------------

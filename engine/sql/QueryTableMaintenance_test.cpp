@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/TextRoutines.h"
@@ -302,6 +304,78 @@ TEST(MaintenanceStatements, ExportExclusiveWantsTheTableAlone) {
   EXPECT_EQ(results[0].ErrorCode, TARVEL_OSEACCES);
   EXPECT_EQ(results[1].Error, "");
   EXPECT_EQ(results[1].RowsAffected, 5);
+}
+
+// In a server session EXPORT and IMPORT reach only files inside the
+// session's database folders and its private folder; a local session
+// reaches any file its user names.
+TEST(MaintenanceStatements, ServerSessionKeepsTransferFilesInItsFolders) {
+  TSqlTestDatabase db(true);
+  RunAll(db, kPeople);
+  TSqlTestDatabase elsewhere(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  std::string path = db.PathText();
+  db.Session().SetGetPathCallback(&path, [](TClientData c, const std::string&, std::string& p) {
+    p = *static_cast<std::string*>(c);
+    return true;
+  });
+  db.Session().SetGetRightsCallback(nullptr, [](TClientData, const std::string&, std::uint32_t& r) {
+    r = 2047;
+    return true;
+  });
+  db.Session().SetCheckRightsCallback(nullptr, [](TClientData, TDataDirectory*, std::uint8_t) {
+    return true;
+  });
+  std::filesystem::create_directory(db.NativeFile("x"));
+  std::filesystem::create_symlink(elsewhere.NativeFile("out.txt"), db.NativeFile("link.txt"));
+  std::filesystem::create_directory_symlink(elsewhere.NativeFile(""), db.NativeFile("sub"));
+  WriteText(elsewhere.NativeFile("in.txt"), "1;\"x\"\r\n");
+  const std::string inside = db.FilePathText("a.txt");
+  const std::string outside = elsewhere.FilePathText("out.txt");
+  struct TCase {
+    std::string File;
+    bool Allowed;
+  };
+  const TCase cases[] = {
+      {inside, true},
+      {privateFolder.FilePathText("p.txt"), true},
+      {db.FilePathText("..\\up.txt"), false},
+      {db.FilePathText("x\\..\\..\\up.txt"), false},
+      {db.FilePathText("x\\..\\ok.txt"), true},
+      {outside, false},
+      {db.FilePathText("link.txt"), false},
+      {db.FilePathText("sub\\s.txt"), false},
+      {"plain.txt", false},
+  };
+  struct TServerMode {
+    TServerMode() { GetDataEngine().IsServer = true; }
+    ~TServerMode() { GetDataEngine().IsServer = false; }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    std::vector<TScriptResult> results;
+    {
+      TServerMode server;
+      results = db.RunScript("EXPORT TABLE t TO \"" + c.File + "\"; IMPORT TABLE t FROM \"" +
+                             elsewhere.FilePathText("in.txt") + "\"");
+    }
+    if (c.Allowed) {
+      EXPECT_EQ(results[0].Error, "");
+      EXPECT_EQ(results[0].RowsAffected, 5);
+    } else {
+      EXPECT_EQ(results[0].Error, "SQL execution error - The file " + c.File +
+                                      " lies outside the database and private folders of the "
+                                      "session");
+    }
+    EXPECT_EQ(results[1].ErrorCode, TARVEL_SQLEXEC);
+  }
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.NativeFile("out.txt")));
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.NativeFile("s.txt")));
+  EXPECT_EQ(db.TableRows("t").size(), 5u);
+  // A local session exports anywhere.
+  EXPECT_EQ(db.RunScript("EXPORT TABLE t TO \"" + outside + "\"")[0].RowsAffected, 5);
+  EXPECT_TRUE(std::filesystem::exists(elsewhere.NativeFile("out.txt")));
 }
 
 }  // namespace

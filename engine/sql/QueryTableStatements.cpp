@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
 #include "engine/files/DataFile.h"
 #include "engine/files/IndexFormat.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatement.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel {
 
@@ -229,10 +232,59 @@ void TDataQuery::ExecuteExportImport() {
   cursor.CloseCursor(true);
 }
 
-void TDataQuery::CheckTransferFile(const std::string&) const {
-  // A local process reads and writes the files its user names. The
-  // database server fills this seam: in a server session the file must lie inside the
-  // session's own folders.
+namespace {
+
+// The folder's real path (symbolic links resolved), empty when it has none.
+std::filesystem::path RealFolder(const std::string& FolderText) {
+  if (FolderText.empty()) return {};
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::weakly_canonical(os::NativePath(FolderText), error);
+  if (error || !folder.is_absolute()) return {};
+  return folder;
+}
+
+// File lies below Folder (both real, absolute paths).
+bool LiesIn(const std::filesystem::path& File, const std::filesystem::path& Folder) {
+  auto file = File.begin();
+  for (const std::filesystem::path& part : Folder) {
+    if (part.empty()) continue;  // a trailing separator
+    if (file == File.end() || *file != part) return false;
+    ++file;
+  }
+  return file != File.end();
+}
+
+}  // namespace
+
+void TDataQuery::CheckTransferFile(const std::string& FileName) const {
+  // A local process reads and writes the files its user names.
+  TDataSession* session = DataSession();
+  if (session == nullptr || !session->IsServer()) return;
+  // A server session only reaches files inside the folders of its open
+  // databases and its private folder: the name must be a full path, is
+  // taken with every ".." and symbolic link resolved, and may not itself
+  // be a symbolic link (which could point anywhere once written).
+  bool allowed = false;
+  const std::filesystem::path path(os::NativePath(FileName));
+  std::error_code error;
+  if (path.is_absolute() && !std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    if (!error) {
+      std::vector<std::string> folders{session->PrivateDirectory()};
+      for (const auto& directory : session->DataDirectoryList())
+        if (!directory->InMemory()) folders.push_back(directory->Directory());
+      for (const std::string& folder : folders) {
+        const std::filesystem::path realFolder = RealFolder(folder);
+        if (!realFolder.empty() && LiesIn(real, realFolder)) {
+          allowed = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!allowed)
+    ExecuteError("The file " + FileName +
+                 " lies outside the database and private folders of the session");
 }
 
 void TDataQuery::ExecuteTransactionStatement() {
