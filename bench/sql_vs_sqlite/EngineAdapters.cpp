@@ -59,7 +59,8 @@ class TOurEngine final : public TEngineAdapter {
       statement.PrepareStatement(Sql);
       TDataCursor* result = nullptr;
       std::string plan;
-      statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      statement.ExecuteStatement(result, 0, nullptr, nullptr, Rows.Trace() != nullptr, plan);
+      if (Rows.Trace() != nullptr) *Rows.Trace() += plan + "\n";
       if (result != nullptr) ReadRows(*result, Rows);
       return statement.RowsAffected();
     } catch (const ETarvelEngineError& e) {

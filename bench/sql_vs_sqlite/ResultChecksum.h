@@ -28,6 +28,7 @@ class TStatementChecksum {
   std::uint64_t RowCount() const { return FRowCount; }
   // When set, receives the normalised values, one line a row.
   void SetTrace(std::string* Trace) { FTrace = Trace; }
+  std::string* Trace() const { return FTrace; }
   std::uint64_t Sum() const { return FSum; }
 
  private:

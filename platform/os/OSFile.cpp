@@ -127,13 +127,22 @@ bool TOSFile::Create(const std::string& nativePath, bool mustBeNew, bool sequent
   FDescriptor = fd;
   FReadOnly = false;
   FExclusive = true;
-  if (!CheckPlainFile() || !TakeShareLock(true) || FileSystem().FTruncate(fd, 0) != 0) {
+  if (!CheckPlainFile() || !TakeShareLock(true) || !Empty()) {
     TErrnoKeeper keep;
     Close();
     return false;
   }
   if (sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
+}
+
+// A file that already is empty is left alone: truncating it would make
+// ext4 write its data back when it is closed (its "replace by truncate"
+// guard), which costs every new table and temporary result a disk flush.
+bool TOSFile::Empty() {
+  struct stat st {};
+  if (FileSystem().FStat(FDescriptor, &st) != 0) return false;
+  return st.st_size == 0 || FileSystem().FTruncate(FDescriptor, 0) == 0;
 }
 
 void TOSFile::Close() {

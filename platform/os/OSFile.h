@@ -111,6 +111,8 @@ class TOSFile {
  private:
   bool TakeShareLock(bool exclusive);
   bool CheckPlainFile();
+  // Empties the open file unless it is empty already.
+  bool Empty();
 
   int FDescriptor = -1;
   bool FReadOnly = false;

@@ -282,6 +282,27 @@ class TInstalled {
   TFileSystem* FPrevious;
 };
 
+// Truncating an empty file is not free on ext4 (its data is written back
+// when the file is closed): only a file that has bytes is truncated.
+TEST_F(OSFileTest, CreateTruncatesOnlyAFileThatHasBytes) {
+  struct TCountingFileSystem : TFileSystem {
+    int Truncates = 0;
+    int FTruncate(int fd, off_t length) override {
+      ++Truncates;
+      return DefaultFileSystem().FTruncate(fd, length);
+    }
+  } counting;
+  TInstalled installed(&counting);
+  TOSFile f;
+  ASSERT_TRUE(f.Create(dir / "new.dat", true, false));
+  f.Close();
+  ASSERT_TRUE(f.Create(dir / "new.dat", false, false));
+  EXPECT_EQ(counting.Truncates, 0);
+  ASSERT_TRUE(f.Create(Path(), false, false));
+  EXPECT_EQ(counting.Truncates, 1);
+  EXPECT_EQ(f.Size(), 0);
+}
+
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
   TOSFile f;
   ASSERT_TRUE(f.Open(Path(), false, false, false));
