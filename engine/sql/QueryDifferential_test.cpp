@@ -201,7 +201,15 @@ class TGenerator {
           if (!nullable[j]) candidates.push_back(j);
         const auto& other =
             from[candidates[static_cast<std::size_t>(Pick(0, static_cast<std::int32_t>(candidates.size()) - 1))]];
-        std::string on = other.first + ".k = " + alias + ".k";
+        // Mostly an equality of the keys; now and then another comparison
+        // or a key plus one (the join's filter turns and re-binds them).
+        std::string on = other.first + ".k";
+        if (Chance(15)) {
+          const char* ops[] = {" < ", " > ", " <= ", " >= ", " <> "};
+          on += ops[Pick(0, 4)] + alias + ".k";
+        } else {
+          on += " = " + alias + ".k" + (Chance(10) ? " + 1" : "");
+        }
         if (Chance(30)) on += " AND " + Predicate(alias, table);
         std::int32_t kind = Pick(0, 9);
         if (kind >= 8 && i != 1) kind = 0;
@@ -419,7 +427,11 @@ TEST(QueryDifferential, RandomSelectsAgreeWithSqlite) {
       create += (i > 0 ? ", " : "") + std::string(column.Name) +
                 (column.Type == dtInteger ? " INTEGER" : column.Type == dtFloat ? " REAL" : " TEXT");
     }
-    CreateTestTable(ours.Directory(), table.Name, columns);
+    // t1 and t3 have an index on k: their joins read through it.
+    const bool indexed = std::string(table.Name) == "t1" || std::string(table.Name) == "t3";
+    CreateTestTable(ours.Directory(), table.Name, columns, 0,
+                    indexed ? std::vector<std::pair<std::string, std::uint16_t>>{{"ByK", 1}}
+                            : std::vector<std::pair<std::string, std::uint16_t>>{});
     theirs.Exec(create + ")");
     std::vector<TTestRow> rows;
     const std::int32_t rowCount = data.Pick(4, 9);
