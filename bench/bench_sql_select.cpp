@@ -1,7 +1,8 @@
 // SELECT: the same statements over the same rows, prepared and executed by
 // this engine (in-memory database, results in memory) and by SQLite (an
 // in-memory database), in one run: a filtered scan, a grouping with
-// aggregates, a two-table join and a sorted TOP. Each run checks that both
+// aggregates, a two-table join (without and with an index on the join
+// column) and a sorted TOP. Each run checks that both
 // engines return the same number of rows. Compare the pairs' times.
 
 #include <benchmark/benchmark.h>
@@ -40,6 +41,11 @@ const TQueryPair kGroup = {
 const TQueryPair kJoin = {
     "SELECT a.Id, b.Label FROM t a JOIN g b ON a.Grp = b.Grp WHERE a.Qty < 100",
     "SELECT a.Id, b.Label FROM t a JOIN g b ON a.Grp = b.Grp WHERE a.Qty < 100"};
+// The same join over u, a copy of t with an index on Grp: the join reads
+// through the index instead of comparing every pair of rows.
+const TQueryPair kJoinIndexed = {
+    "SELECT a.Id, b.Label FROM u a JOIN g b ON a.Grp = b.Grp WHERE a.Qty < 100",
+    "SELECT a.Id, b.Label FROM u a JOIN g b ON a.Grp = b.Grp WHERE a.Qty < 100"};
 const TQueryPair kTop = {"SELECT Id, Name FROM t ORDER BY 2 DESC, 1 TOP 10",
                          "SELECT Id, Name FROM t ORDER BY 2 DESC, 1 LIMIT 10"};
 
@@ -61,15 +67,20 @@ class TDatabases {
     sqlite3_open(":memory:", &FSqlite);
     Exec("CREATE TABLE t (Id INTEGER, Grp INTEGER, Qty INTEGER, Price REAL, Name TEXT)");
     Exec("CREATE TABLE g (Grp INTEGER, Label TEXT)");
+    Exec("CREATE TABLE u (Id INTEGER, Grp INTEGER, Qty INTEGER, Price REAL, Name TEXT)");
     std::mt19937 random(7);
     std::vector<TFieldDefinition> fields = {Field(1, "Id", dtInteger), Field(2, "Grp", dtInteger),
                                             Field(3, "Qty", dtInteger), Field(4, "Price", dtFloat),
                                             Field(5, "Name", dtString, 12)};
     Create("t", fields);
+    Create("u", fields);
     Create("g", {Field(1, "Grp", dtInteger), Field(2, "Label", dtString, 12)});
     TDataCursor t(FDirectory, false);
     t.SetTableName("t");
     t.OpenCursor(false, false);
+    TDataCursor u(FDirectory, false);
+    u.SetTableName("u");
+    u.OpenCursor(false, false);
     std::vector<std::uint8_t> buffer(t.RecordSize());
     Exec("BEGIN");
     for (std::int32_t id = 1; id <= kRows; ++id) {
@@ -84,10 +95,15 @@ class TDatabases {
       t.PutField(4, buffer.data(), &price, false, false);
       t.PutField(5, buffer.data(), name.c_str(), false, false);
       t.AppendRecord(buffer.data(), false, true, false, false, false);
-      Exec("INSERT INTO t VALUES (" + std::to_string(id) + ", " + std::to_string(grp) + ", " +
-           std::to_string(qty) + ", " + std::to_string(price) + ", '" + name + "')");
+      u.AppendRecord(buffer.data(), false, true, false, false, false);
+      const std::string values = " VALUES (" + std::to_string(id) + ", " + std::to_string(grp) +
+                                 ", " + std::to_string(qty) + ", " + std::to_string(price) +
+                                 ", '" + name + "')";
+      Exec("INSERT INTO t" + values);
+      Exec("INSERT INTO u" + values);
     }
     t.CloseCursor(false);
+    u.CloseCursor(false);
     TDataCursor g(FDirectory, false);
     g.SetTableName("g");
     g.OpenCursor(false, false);
@@ -102,6 +118,8 @@ class TDatabases {
     }
     g.CloseCursor(false);
     Exec("COMMIT");
+    Exec("CREATE INDEX UGrp ON u (Grp)");
+    Ours("CREATE INDEX UGrp ON u (Grp)");
   }
   ~TDatabases() {
     sqlite3_close(FSqlite);
@@ -168,6 +186,8 @@ void BM_Group_Tarvel(benchmark::State& State) { Run(State, kGroup, true); }
 void BM_Group_SQLite(benchmark::State& State) { Run(State, kGroup, false); }
 void BM_Join_Tarvel(benchmark::State& State) { Run(State, kJoin, true); }
 void BM_Join_SQLite(benchmark::State& State) { Run(State, kJoin, false); }
+void BM_JoinIndexed_Tarvel(benchmark::State& State) { Run(State, kJoinIndexed, true); }
+void BM_JoinIndexed_SQLite(benchmark::State& State) { Run(State, kJoinIndexed, false); }
 void BM_Top_Tarvel(benchmark::State& State) { Run(State, kTop, true); }
 void BM_Top_SQLite(benchmark::State& State) { Run(State, kTop, false); }
 
@@ -177,6 +197,8 @@ BENCHMARK(BM_Group_Tarvel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Join_Tarvel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Join_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinIndexed_Tarvel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinIndexed_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Top_Tarvel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Top_SQLite)->Unit(benchmark::kMillisecond);
 

@@ -218,6 +218,39 @@ TEST_F(JoinTables, ParametersBoundAnewResetTheJoinFilters) {
   }
 }
 
+TEST_F(JoinTables, CaseFunctionsOnBothSidesUseAnIndexWithoutRegardToCase) {
+  Make(false);
+  testing::InsertTestRows(Db.Directory(), "spare", {{"5", "l3"}, {"6", "L3"}, {"7", "x"}});
+  TQueryStatement index(&Db.Directory());
+  index.PrepareStatement("CREATE NOCASE INDEX ByNote ON spare (Note)", 1, 1);
+  TDataCursor* none = nullptr;
+  std::string text;
+  index.ExecuteStatement(none, 0, nullptr, nullptr, false, text);
+  struct TCase {
+    const char* Sql;
+    const char* Level;
+    Rows Expected;
+  } cases[] = {
+      {"SELECT s.Label, p.k FROM small s JOIN spare p ON UPPER(s.Label) = UPPER(p.Note) "
+       "NOJOINOPTIMIZE",
+       "is OPTIMIZED", {{"L3", "5"}, {"L3", "6"}}},
+      {"SELECT s.Label, p.k FROM small s JOIN spare p ON LOWER(s.Label) = LOWER(p.Note) "
+       "NOJOINOPTIMIZE",
+       "is OPTIMIZED", {{"L3", "5"}, {"L3", "6"}}},
+      // Different functions compare as written, row by row.
+      {"SELECT s.Label, p.k FROM small s JOIN spare p ON UPPER(s.Label) = LOWER(p.Note) "
+       "NOJOINOPTIMIZE",
+       "is UN-OPTIMIZED", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const TSelectOutcome outcome = RunSelect(Db.Directory(), c.Sql, false, true);
+    EXPECT_EQ(Sorted(outcome.Rows), Sorted(c.Expected));
+    EXPECT_NE(outcome.Plan.find(std::string("\r\n\r\n") + c.Level + "\r\n"), std::string::npos)
+        << outcome.Plan;
+  }
+}
+
 TEST_F(JoinTables, WhereComparisonsJoinThreeTables) {
   Make(false);
   // Both comparisons name spare last: spare joins small, big joins spare.

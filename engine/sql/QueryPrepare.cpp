@@ -838,14 +838,27 @@ void FreeShells(std::vector<TExpToken*>& Shells) {
   Shells.clear();
 }
 
-// The one source table a column expression refers to (null when it refers
-// to none or to several).
+void CollectFields(TExpToken* Token, std::vector<TExpToken*>& Into) {
+  if (Token == nullptr) return;
+  if (Token->FTokenType == etFIELD) Into.push_back(Token);
+  CollectFields(Token->FLeftExpToken, Into);
+  CollectFields(Token->FRightExpToken, Into);
+  for (TExpToken* argument : Token->FArgumentExpTokens) CollectFields(argument, Into);
+}
+
+// The one source table of this query a column expression refers to (null
+// when it refers to none, to several, or to a table of another query).
 TSourceTable* SingleTable(TDataQuery& Query, TExpToken* Side) {
   std::string aliases;
   if (Query.GetExpressionTables(aliases, Side) || aliases.empty() ||
       aliases.find(';') != std::string::npos)
     return nullptr;
-  return Query.FindSourceTable(aliases);
+  TSourceTable* table = Query.FindSourceTable(aliases);
+  std::vector<TExpToken*> fields;
+  CollectFields(Side, fields);
+  for (TExpToken* field : fields)
+    if (TableOfToken(field) != table) return nullptr;
+  return table;
 }
 
 // B is the target of one of A's typed joins, or is reached from one.

@@ -468,6 +468,11 @@ class TJoinFilterBuilder {
     if (folded == nullptr) return nullptr;
     TExpToken* copy = CopyNode(Token);
     if (Mirrored) MirrorCompareOperator(*copy);
+    // UPPER() or LOWER() of a column on both sides: an index without
+    // regard to case can serve the comparison.
+    if (IsCaseFunctionOfField(TargetSide) && IsCaseFunctionOfField(OtherSide) &&
+        TargetSide->FTokenOperator == OtherSide->FTokenOperator)
+      copy->FCaseInsensitive = true;
     copy->FLeftExpToken = folded;
     copy->FRightExpToken = Bound(*TargetSide, *OtherSide);
     copy->FLeftExpToken->FUpperExpToken = copy;
