@@ -22,6 +22,7 @@
 #include "engine/files/Page.h"
 #include "engine/files/Record.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StreamTable.h"
 
 using namespace tarvel;
 using namespace tarvel::fuzz;
@@ -399,5 +400,14 @@ int main(int argc, char** argv) {
   Put("import", "comma", Text(",12,'it''s' ,\"say \"\"hi\"\"\",two words \r\n3,,x\n"));
   Put("import", "semicolon", Text(";'Smith';7;2024-01-31;\"a;b\"\r\n'Jones';;;\r\n"));
   Put("import", "tab", Text("\tName\tQty\nSmith\t7\n"));
+
+  // Table streams and parameter records: the first byte picks the
+  // operation (stream modes 0-2, add block 3, update block 4).
+  TStreamTable table;
+  table.Reset();
+  for (std::uint8_t mode = 0; mode <= 2; ++mode)
+    Put("table_stream", "stream-mode-" + std::to_string(mode), WithPrefix({mode}, table.Stream(mode)));
+  Put("table_stream", "add-block", WithPrefix({3}, table.ParamRecord()));
+  Put("table_stream", "update-block", WithPrefix({4}, table.ParamRecord()));
   return 0;
 }

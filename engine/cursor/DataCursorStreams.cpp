@@ -199,6 +199,9 @@ void ReadStreamRecord(TDataCursor& Cursor, TStreamReader& Reader,
                        (!HasHash || Reader.Take(&Header.Hash, sizeof(Header.Hash))) &&
                        Reader.Take(&Header.Status, 1);
     if (!whole) StreamError(Cursor, "Invalid record header in stream data");
+    // A record kept with its ID needs one the engine could have given.
+    if (Mode == 1 && Header.Status != kRecordDeleted && Header.ID <= 0)
+      StreamError(Cursor, "Invalid record header in stream data");
   }
   const bool store = Record != nullptr && Header.Status != kRecordDeleted;
   std::vector<std::uint8_t> value;
@@ -240,13 +243,17 @@ void ReadStreamRecord(TDataCursor& Cursor, TStreamReader& Reader,
     if (entry.Field == nullptr) continue;
     const TFieldDefinition& field = *entry.Field;
     if (field.DataType == dtBlob) StreamError(Cursor, "Invalid data value in stream data");
-    if (!store) continue;
+    // Values of a deleted record are read over. The others are converted
+    // in the checking pass too, so that a value no field can take refuses
+    // the stream before its first record is written.
+    if (Header.Status == kRecordDeleted) continue;
     value.assign(std::max<std::size_t>({entry.DataSize, field.DataSize, kValueTextSize}) + 1, 0);
     std::memcpy(value.data(), bytes, entry.DataSize);
     if ((entry.DataType != field.DataType || entry.DataSize != field.DataSize) &&
         !ConvertDataValue(entry.DataType, entry.DataSize, entry.DataDecimals, field.DataType,
                           field.DataSize, field.DataDecimals, value.data()))
       StreamError(Cursor, "Invalid data value in stream data");
+    if (!store) continue;
     Cursor.PutField(entry.FieldPos, Record, value.data(), false, false);
   }
 }

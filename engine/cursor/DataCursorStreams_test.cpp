@@ -310,6 +310,9 @@ TEST_F(TableStreams, DamagedHeadersAndLengthsAreRefusedWithoutChangingTheTable) 
       {"unknown field", [&](auto& S) { S[firstEntry + 5] = 'X'; }, TARVEL_OUTOFRANGE, nullptr},
       {"record header cut", [&](auto& S) { S.resize(S.size() - 3); }, TARVEL_LOADSTREAMERROR,
        nullptr},
+      {"record ID 0 kept",
+       [&](auto& S) { std::memset(S.data() + header + 4, 0, 4); },
+       TARVEL_LOADSTREAMERROR, "Invalid record header in stream data"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -426,6 +429,37 @@ TEST_F(TableStreams, BlobsTravelWholeAndTheirLengthsAreChecked) {
     });
     EXPECT_EQ(failure.first, TARVEL_LOADSTREAMERROR);
     EXPECT_EQ(failure.second, c.Message);
+    EXPECT_EQ(dest->TotalRecordCount(), 0);
+  }
+}
+
+// A value that converts to no value of its field, in the last record of
+// the stream, refuses the whole stream before its first record is written.
+TEST_F(TableStreams, AValueNoFieldTakesRefusesTheStreamBeforeAnyRecord) {
+  TCreateTableParams textValues = KeyTableParams({});
+  textValues.FieldDefinitions[1] = MakeField(2, "Value", dtString, 0, 10);
+  LayoutFields(textValues.FieldDefinitions);
+  session.Close(session.Create("Source", textValues));
+  session.Close(session.Create("Dest", KeyTableParams({})));
+  auto source = Open("Source");
+  std::vector<std::uint8_t> record(source->RecordSize());
+  for (const char* value : {"12", "34", "doce"}) {
+    source->InitRecord(record.data());
+    source->PutField(1, record.data(), "n", false, false);
+    source->PutField(2, record.data(), value, false, false);
+    source->AppendRecord(record.data(), true, true, false, false, false);
+  }
+  auto dest = Open("Dest");
+  for (std::uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::uint8_t> stream;
+    source->SaveToStream(stream, mode, false);
+    const auto failure = FailureOf([&] {
+      dest->LoadFromStream(stream.data(), static_cast<std::int32_t>(stream.size()), mode, false,
+                           false);
+    });
+    EXPECT_EQ(failure.first, TARVEL_LOADSTREAMERROR);
+    EXPECT_EQ(failure.second, "Invalid data value in stream data");
     EXPECT_EQ(dest->TotalRecordCount(), 0);
   }
 }

@@ -261,14 +261,14 @@ class TDataDirectoryLocks : public TDirectoryLockFile {
   // The directory trans lock (TransLockRetries, TransLockWaitTime): raises
   // 10229 when not obtained; marks every entry trans-locked (also entries
   // added while it is held), so that their table-level calls take nothing.
-  void TransLockDataDirectory();
+  void TransLockDataDirectory() override;
   // Raises 10230 when the release fails; clears every entry's trans state.
-  void TransUnlockDataDirectory();
+  void TransUnlockDataDirectory() override;
   // The directory trans-write lock (WriteLockRetries, WriteLockWaitTime):
   // raises 10229 when not obtained; marks every entry write-locked.
-  void TransWriteLockDataDirectory();
+  void TransWriteLockDataDirectory() override;
   // Raises 10230 when the release fails; clears every entry's write state.
-  void TransWriteUnlockDataDirectory();
+  void TransWriteUnlockDataDirectory() override;
 
  private:
   friend class TDataTableLocks;

@@ -142,7 +142,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void SetTemporary(bool Value) override { FTemporary = Value; }
   // The table's slot entry in the lock file; null for an exclusive, marked
   // read-only or remote table (and while closed).
-  TDataTableLocks* DataTableLocks() const { return FDataTableLocks; }
+  TDataTableLocks* DataTableLocks() const override { return FDataTableLocks; }
   TDataFile* DataFile() const override { return FDataFile.get(); }
   TIndexFile* IndexFile() const { return FIndexFile.get(); }
   TBlobFile* BlobFile() const { return FBlobFile.get(); }
@@ -162,7 +162,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::int32_t RecordCount() const { return FDataFile->RecordCount(); }
   void SetRecordCount(std::int32_t Value) { FDataFile->SetRecordCount(Value); }
   std::uint16_t FieldCount() const { return FDataFile->FieldCount(); }
-  std::uint16_t BlobFieldCount() const { return FDataFile->BlobFieldCount(); }
+  std::uint16_t BlobFieldCount() const override { return FDataFile->BlobFieldCount(); }
   std::uint8_t IndexCount() const { return FIndexFile->IndexCount(); }
   void SetIndexCount(std::uint8_t Value) { FIndexFile->SetIndexCount(Value); }
   bool AutoPrimaryIndex() const { return FIndexFile->AutoPrimaryIndex(); }
@@ -436,8 +436,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
 
   // ---- transactions (TableTransaction.cpp) --------------------------------------------
   void StartTransaction() override;
-  void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
-  void RollbackTransaction();
+  void CommitTransaction(bool ForceFlush, bool ReleaseLocks) override;
+  void RollbackTransaction() override;
 
   // ---- owner services of the files -------------------------------------------------------
   bool ForceBufferFlush() const override;
