@@ -57,6 +57,32 @@ void TakeExactly(TDataCursor& Cursor, void* Buffer, std::int32_t Size) {
   if (Cursor.Unpack(Buffer, Size) != Size) InvalidReply();
 }
 
+// The per-record loop of the blocks that act on records by bookmark: for
+// each slot whose bookmark still finds its record, Found(record, bookmark)
+// does the work and marks the slot; a slot whose record is gone is zeroed
+// and marked gone with 8708; a slot whose work fails is marked failed with
+// the error's code, and the loop goes on.
+template <typename TFound>
+void ForEachBookmarkedSlot(TDataCursor& Cursor, std::int32_t NumRecords, std::uint8_t* Records,
+                           std::uint8_t* Bookmarks, TFound&& Found) {
+  const std::size_t recordSize = Cursor.RecordSize();
+  const std::size_t bookmarkSize = Cursor.BookmarkSize();
+  for (std::int32_t slot = 1; slot <= NumRecords; ++slot) {
+    std::uint8_t* record = Records + static_cast<std::size_t>(slot - 1) * recordSize;
+    std::uint8_t* bookmark = Bookmarks + static_cast<std::size_t>(slot - 1) * bookmarkSize;
+    try {
+      if (Cursor.SetToBookmark(bookmark, false, true)) {
+        Found(record, bookmark);
+      } else {
+        std::memset(record, 0, recordSize);
+        MarkSlot(record, kSlotGone, TARVEL_KEYORRECDELETED);
+      }
+    } catch (const std::exception& e) {
+      MarkSlot(record, kSlotFailed, TDataEngine::ConvertExceptionToCode(e));
+    }
+  }
+}
+
 }  // namespace
 
 // ---- slots -------------------------------------------------------------------------------------
@@ -297,26 +323,16 @@ void TDataCursor::RefreshRecordBlock(std::int32_t NumRecords, std::uint8_t* Reco
   LocalRead(*this, [&] {
     const TDataSession* session = DataSession();
     if (session == nullptr || !session->StrictChangeDetection()) Refresh();
-    for (std::int32_t slot = 1; slot <= NumRecords; ++slot) {
-      std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * FRecordSize;
-      std::uint8_t* bookmark = BookmarksBuffer + static_cast<std::size_t>(slot - 1) * bookmarkSize;
-      try {
-        if (SetToBookmark(bookmark, false, true)) {
-          const std::uint16_t code = GetCurrentRecord(record, false);
-          if (code != 0) {
-            MarkSlot(record, kSlotFailed, code);
-            continue;
-          }
-          MarkSlot(record, kSlotDone);
-          GetBookmark(bookmark);
-        } else {
-          std::memset(record, 0, FRecordSize);
-          MarkSlot(record, kSlotGone, TARVEL_KEYORRECDELETED);
-        }
-      } catch (const std::exception& e) {
-        MarkSlot(record, kSlotFailed, TDataEngine::ConvertExceptionToCode(e));
-      }
-    }
+    ForEachBookmarkedSlot(*this, NumRecords, RecordsBuffer, BookmarksBuffer,
+                          [&](std::uint8_t* Record, std::uint8_t* Bookmark) {
+                            const std::uint16_t code = GetCurrentRecord(Record, false);
+                            if (code != 0) {
+                              MarkSlot(Record, kSlotFailed, code);
+                              return;
+                            }
+                            MarkSlot(Record, kSlotDone);
+                            GetBookmark(Bookmark);
+                          });
     return 0;
   });
 }
@@ -345,24 +361,13 @@ void TDataCursor::DeleteRecordBlock(std::int32_t NumRecords, std::int32_t& Recor
   }
   RecordsDeleted = 0;
   LocalRead(*this, [&] {
-    for (std::int32_t slot = 1; slot <= NumRecords; ++slot) {
-      std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * FRecordSize;
-      const std::uint8_t* bookmark =
-          BookmarksBuffer + static_cast<std::size_t>(slot - 1) * bookmarkSize;
-      try {
-        if (SetToBookmark(bookmark, false, true)) {
-          DeleteRecord(record, true);
-          MoveBy(-1);
-          MarkSlot(record, kSlotGone);
-          ++RecordsDeleted;
-        } else {
-          std::memset(record, 0, FRecordSize);
-          MarkSlot(record, kSlotGone, TARVEL_KEYORRECDELETED);
-        }
-      } catch (const std::exception& e) {
-        MarkSlot(record, kSlotFailed, TDataEngine::ConvertExceptionToCode(e));
-      }
-    }
+    ForEachBookmarkedSlot(*this, NumRecords, RecordsBuffer, BookmarksBuffer,
+                          [&](std::uint8_t* Record, std::uint8_t*) {
+                            DeleteRecord(Record, true);
+                            MoveBy(-1);
+                            MarkSlot(Record, kSlotGone);
+                            ++RecordsDeleted;
+                          });
     return 0;
   });
 }
