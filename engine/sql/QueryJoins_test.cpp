@@ -251,6 +251,32 @@ TEST_F(JoinTables, CaseFunctionsOnBothSidesUseAnIndexWithoutRegardToCase) {
   }
 }
 
+TEST_F(JoinTables, JoinsAcrossTypesCompareAsTheRowTestWould) {
+  Make(true);
+  testing::CreateTestTable(Db.Directory(), "rates", {{"r", dtFloat}, {"n", dtString, 6}});
+  testing::InsertTestRows(Db.Directory(), "rates",
+                          {{"10.0", "10"}, {"10.5", "10.5"}, {"77.0", "77"}, {"-0.0", "0"}});
+  // The float of each rates row becomes an integer key of big only where
+  // that keeps the comparison's answer (10.5 matches no integer).
+  struct TCase {
+    const char* Sql;
+    Rows Expected;
+  } cases[] = {
+      {"SELECT r.r, COUNT(*) FROM rates r JOIN big b ON r.r = b.k GROUP BY r.r NOJOINOPTIMIZE",
+       {{"-0", "20"}, {"10", "20"}, {"77", "20"}}},
+      {"SELECT r.r, COUNT(*) FROM rates r JOIN big b ON r.r >= b.k AND b.k >= 9 GROUP BY r.r "
+       "NOJOINOPTIMIZE",
+       {{"10", "40"}, {"10.5", "40"}, {"77", "1380"}}},
+      {"SELECT r.r, COUNT(*) FROM rates r JOIN big b ON b.k > r.r AND b.k < r.r + 2 GROUP BY "
+       "r.r NOJOINOPTIMIZE",
+       {{"-0", "20"}, {"10", "20"}, {"10.5", "40"}, {"77", "20"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Sorted(RunSelect(Db.Directory(), c.Sql).Rows), Sorted(c.Expected));
+  }
+}
+
 TEST_F(JoinTables, WhereComparisonsJoinThreeTables) {
   Make(false);
   // Both comparisons name spare last: spare joins small, big joins spare.
