@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursor_testutil.h"
 #include "engine/cursor/Maintenance_testutil.h"
+#include "engine/cursor/OldTable_testutil.h"
 #include "engine/sql/SqlScript_testutil.h"
 
 namespace tarvel {
@@ -239,6 +241,28 @@ TEST(MaintenanceStatements, AlterTableChangesTheStructureAndKeepsTheRows) {
   RunAll(db, "ALTER TABLE t DROP PRIMARY KEY; INSERT INTO t (code, b) VALUES (22, 'otro')");
   ExpectClean(db, "t");
   EXPECT_EQ(db.TableRows("t").size(), 3u);
+}
+
+TEST(MaintenanceStatements, UpgradeConvertsAnOlderTable) {
+  TSqlTestDatabase db(true);
+  const testutil::TOldTable old{3, 4};
+  old.Write(db.NativeFile(""));
+  const std::string oldData = testutil::FileBytes(db.NativeFile("Old.dat"));
+  const auto results = RunAll(db, "UPGRADE TABLE Old");
+  const TLines& log = results[0].Log;
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.front().rfind("Upgrade of table Old to version 4.00 started at ", 0), 0u);
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "4 records of Old upgraded to latest table version 4.00"),
+            log.end());
+  // The old data file is kept aside; the table reads in the new format.
+  EXPECT_TRUE(testutil::FileBytes(db.NativeFile("Old.dup")) == oldData);
+  ExpectClean(db, "Old");
+  const auto rows = RunAll(db, "SELECT _recordid, Amount, Memo FROM Old ORDER BY Amount");
+  const char* const amounts[] = {"1.25", "2.50", "3.75", "5.00"};
+  TRows expected;
+  for (std::int32_t n = 1; n <= 4; ++n) expected.push_back({old.Name(n), amounts[n - 1], old.Memo(n)});
+  EXPECT_EQ(rows[0].Rows, expected);
 }
 
 TEST(MaintenanceStatements, UpgradeLeavesACurrentTableAlone) {
