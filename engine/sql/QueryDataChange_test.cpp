@@ -140,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
         TOuterJoinCase{"DELETE FROM orders LEFT JOIN customer c ON orders.cust = c.id "
                        "LEFT JOIN region r ON c.region = r.code WHERE r.code IS NULL",
                        2, TRows{{"1", "10"}, {"3", "30"}}},
+        // The changed table joined to itself: orders no other order shares
+        // a customer with.
+        TOuterJoinCase{"DELETE FROM orders LEFT JOIN orders o2 ON orders.cust = o2.cust "
+                       "AND orders.id <> o2.id WHERE o2.id IS NULL",
+                       2, TRows{{"1", "10"}, {"3", "30"}}},
+        // Joined rows are read as they stand: order 3 meets order 1 changed.
+        TOuterJoinCase{"UPDATE orders SET total = o2.total FROM orders LEFT JOIN orders o2 "
+                       "ON orders.cust = o2.cust AND orders.id <> o2.id WHERE o2.id IS NOT NULL",
+                       2, TRows{{"1", "30"}, {"2", "20"}, {"3", "30"}, {"4", "40"}}},
         // An inner join under an outer one.
         TOuterJoinCase{"UPDATE orders SET total = -1 FROM orders LEFT JOIN customer c "
                        "ON orders.cust = c.id INNER JOIN region r ON c.region = r.code "
