@@ -106,16 +106,40 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
 
 std::string NativePathFromUtf8(std::string_view pathText) {
   pathText = pathText.substr(0, pathText.find('\0'));
-  std::string result;
-  if (!pathText.empty() && IsDelimiter(pathText.front())) result = "/";
-  bool existing = true;  // every component so far exists on disk
-  std::size_t i = 0;
-  while (i < pathText.size()) {
+  std::vector<std::string> components;
+  for (std::size_t i = 0; i < pathText.size();) {
     while (i < pathText.size() && IsDelimiter(pathText[i])) ++i;
     std::size_t j = i;
     while (j < pathText.size() && !IsDelimiter(pathText[j])) ++j;
     if (j == i) break;
-    std::string component(pathText.substr(i, j - i));
+    components.emplace_back(pathText.substr(i, j - i));
+    i = j;
+  }
+  const std::string root = !pathText.empty() && IsDelimiter(pathText.front()) ? "/" : "";
+  auto append = [](std::string& path, const std::string& component) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += component;
+  };
+  // The first `count` components as written.
+  auto asWritten = [&](std::size_t count) {
+    std::string path = root;
+    for (std::size_t k = 0; k < count; ++k) append(path, components[k]);
+    return path;
+  };
+  // Where a path exists as written, each of its components is its own exact
+  // spelling on disk, which the matching below prefers: one look-up answers
+  // for all of them. Likewise for the folder of a file about to be created.
+  std::string result;
+  std::size_t matched = 0;
+  if (!components.empty() && EntryExists(asWritten(components.size()))) {
+    matched = components.size();
+  } else if (components.size() >= 2 && EntryExists(asWritten(components.size() - 1))) {
+    matched = components.size() - 1;
+  }
+  result = asWritten(matched);
+  bool existing = true;  // every component so far exists on disk
+  for (std::size_t k = matched; k < components.size(); ++k) {
+    std::string component = components[k];
     if (existing && component != "." && component != "..") {
       std::string onDisk = FindOnDisk(result, component);
       if (onDisk.empty()) {
@@ -124,9 +148,7 @@ std::string NativePathFromUtf8(std::string_view pathText) {
         component = std::move(onDisk);
       }
     }
-    if (!result.empty() && result.back() != '/') result += '/';
-    result += component;
-    i = j;
+    append(result, component);
   }
   if (!pathText.empty() && IsDelimiter(pathText.back()) && !result.empty() &&
       result.back() != '/') {

@@ -33,6 +33,10 @@ TEST(NativePath, MatchesExistingComponentsWithoutRegardToCase) {
       // A new name is kept as written, and so is all that follows it.
       {root + "\\EMPRE001\\New\\Data\\x.DAT", dir / "Empre001/New/Data/x.DAT"},
       {root + "\\EMPRE001\\data\\New.dat", dir / "Empre001/Data/New.dat"},
+      // The folder spelled as on disk, the file not.
+      {root + "\\Empre001\\Data\\CUST.DAT", dir / "Empre001/Data/Cust.dat"},
+      {root + "\\Empre001\\Data\\New.dat", dir / "Empre001/Data/New.dat"},
+      {root + "\\Empre001\\Data\\Cust.dat\\", dir / "Empre001/Data/Cust.dat/"},
       // Doubled and mixed delimiters.
       {root + "\\\\EMPRE001//data", dir / "Empre001/Data"},
   };
