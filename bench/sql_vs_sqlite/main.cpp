@@ -14,12 +14,13 @@
 //   TARVEL_SQL_BENCH_DIR       the folder for the files (default: a new one
 //                              under the temporary folder, removed after)
 //   TARVEL_SQL_BENCH_ENGINE    "ours" or "sqlite": run that engine only
+//   TARVEL_SQL_BENCH_LAST      runs the chain up to that workload only
 //   TARVEL_SQL_BENCH_SHOW      a workload's number: prints the statements
 //                              and result rows of its first timed
 //                              statements (to see why sums differ)
 //   TARVEL_SQL_BENCH_PERF_CTL  a perf control FIFO (perf record -D -1
-//   TARVEL_SQL_BENCH_PERF_WORKLOAD   --control fifo:...): profiling is
-//                              enabled around the timed part of that
+//   TARVEL_SQL_BENCH_PERF_WORKLOAD   --control fifo:CTL,ACK): profiling is
+//   TARVEL_SQL_BENCH_PERF_ACK  enabled around the timed part of that
 //                              workload (its number in the table) only
 
 #include <fcntl.h>
@@ -66,19 +67,26 @@ class TProfilerSwitch {
   TProfilerSwitch() {
     const std::string fifo = EnvText("TARVEL_SQL_BENCH_PERF_CTL", "");
     FWorkload = std::atoi(EnvText("TARVEL_SQL_BENCH_PERF_WORKLOAD", "0").c_str());
+    const std::string ack = EnvText("TARVEL_SQL_BENCH_PERF_ACK", "");
     if (!fifo.empty() && FWorkload > 0) FHandle = ::open(fifo.c_str(), O_WRONLY);
+    if (FHandle >= 0 && !ack.empty()) FAck = ::open(ack.c_str(), O_RDONLY);
   }
   ~TProfilerSwitch() {
     if (FHandle >= 0) ::close(FHandle);
+    if (FAck >= 0) ::close(FAck);
   }
   void Set(int Workload, bool On) {
     if (FHandle < 0 || Workload != FWorkload) return;
     const char* command = On ? "enable\n" : "disable\n";
     [[maybe_unused]] const auto written = ::write(FHandle, command, std::strlen(command));
+    // perf answers "ack" once the command took effect.
+    char reply[5];
+    if (FAck >= 0) [[maybe_unused]] const auto read = ::read(FAck, reply, sizeof(reply));
   }
 
  private:
   int FHandle = -1;
+  int FAck = -1;
   int FWorkload = 0;
 };
 
@@ -160,7 +168,10 @@ int Main() {
        engine.MaxBlobBufferSize) *
       kTablesOpenAtOnce / 1024;
 
-  const std::vector<TWorkload> workloads = BuildWorkloads(scale, kSeed);
+  std::vector<TWorkload> workloads = BuildWorkloads(scale, kSeed);
+  const std::size_t last =
+      static_cast<std::size_t>(std::atoi(EnvText("TARVEL_SQL_BENCH_LAST", "0").c_str()));
+  if (last > 0 && last < workloads.size()) workloads.resize(last);
   std::unique_ptr<TEngineAdapter> ours = MakeOurEngine();
   std::unique_ptr<TEngineAdapter> theirs = MakeSqliteEngine(cacheKiB);
   std::vector<TEngineAdapter*> engines;

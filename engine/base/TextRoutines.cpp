@@ -185,14 +185,27 @@ int CompareUserLocale(const std::string& A, const std::string& B, bool CaseSensi
     const int r = A.compare(B);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
   }
-  const std::u16string a = ToUTF16(A), b = ToUTF16(B);
-  switch (ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()),
-                       static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.data()),
-                       static_cast<int32_t>(b.size()))) {
-    case UCOL_LESS: return -1;
-    case UCOL_GREATER: return 1;
-    default: return 0;
+  // The same bytes are the same text in any collation (names looked up in
+  // lists mostly meet themselves).
+  if (A == B) return 0;
+  UCollationResult order;
+  constexpr std::size_t kShort = 64;
+  if (A.size() <= kShort && B.size() <= kShort) {
+    // Short texts (names) are widened on the stack.
+    UChar a[kShort], b[kShort];
+    for (std::size_t i = 0; i < A.size(); ++i)
+      a[i] = static_cast<UChar>(os::Cp1252ToUnicode(static_cast<unsigned char>(A[i])));
+    for (std::size_t i = 0; i < B.size(); ++i)
+      b[i] = static_cast<UChar>(os::Cp1252ToUnicode(static_cast<unsigned char>(B[i])));
+    order = ucol_strcoll(collator, a, static_cast<int32_t>(A.size()), b,
+                         static_cast<int32_t>(B.size()));
+  } else {
+    const std::u16string a = ToUTF16(A), b = ToUTF16(B);
+    order = ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()),
+                         static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.data()),
+                         static_cast<int32_t>(b.size()));
   }
+  return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
 }
 
 int CompareTextInsensitive(const std::string& A, const std::string& B) {

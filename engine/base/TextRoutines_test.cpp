@@ -80,6 +80,9 @@ TEST(TextCompare, IgnoresCaseOnly) {
   EXPECT_NE(CompareTextInsensitive("arbol", "\xE1rbol"), 0);     // accents count
   EXPECT_LT(CompareTextInsensitive("abc", "ABD"), 0);
   EXPECT_GT(CompareTextInsensitive("b", "A"), 0);
+  // Texts longer than a name.
+  EXPECT_EQ(CompareTextInsensitive(std::string(70, 'a') + "\xC1", std::string(70, 'A') + "\xE1"), 0);
+  EXPECT_LT(CompareTextInsensitive(std::string(70, 'a'), std::string(64, 'A') + "b"), 0);
 }
 
 TEST(Scrambler, RestoresWithSameSeedAndKey) {
