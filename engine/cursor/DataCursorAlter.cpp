@@ -6,8 +6,9 @@
 //                  changes (encryption, password, page or block size,
 //                  locale, field count, a field definition by position):
 //                  a new table is filled record by record in a work
-//                  database and swapped in by renaming; nothing of the old
-//                  table is written before the swap.
+//                  database and swapped in by renaming (one swap that the
+//                  next open finishes when the process dies midway);
+//                  nothing of the old table is written before the swap.
 //   index rebuild  only index definitions, the secondary index count or the
 //                  full-text parameters change: the index file is copied
 //                  aside, every index is rebuilt from the records, and the
@@ -325,10 +326,14 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
       const TClientData callbackData = FProgressClientData;
       CloseCursor(false);
       if (proceed) {
-        if (FDataDirectory->InMemory() || SuppressBackups) FDataDirectory->DeleteDataTable(FTableName);
-        else InternalBackupTable();
-        target->InternalRestoreTable(FDataDirectory, FTableName);
+        // The work table is kept from here: a swap that stops midway is
+        // finished by the next open, which needs it.
+        const std::string swapName = workName;
         workName.clear();
+        FDataDirectory->SwapDataTable(FTableName, work.Directory(), swapName,
+                                      FDataDirectory->InMemory() || SuppressBackups
+                                          ? TDataDirectory::TSwapSaving::Delete
+                                          : TDataDirectory::TSwapSaving::Backup);
       } else {
         work.Directory()->DeleteDataTable(workName);
         workName.clear();

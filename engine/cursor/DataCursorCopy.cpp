@@ -5,7 +5,8 @@
 // not written. Optimize builds the new table under a temporary name in a
 // work database and swaps files by renaming once both tables are closed:
 // the source files go to the backup extensions (or are deleted with
-// SuppressBackups) and the new ones take the source's name. A failure or a
+// SuppressBackups) and the new ones take the source's name, as one swap
+// that the next open finishes when the process dies midway. A failure or a
 // stop (an exception out of a progress callback) before the swap leaves
 // the source table as it was; the unfinished new table is deleted.
 //
@@ -204,10 +205,12 @@ std::int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName,
     const TClientData callbackData = FProgressClientData;
     CloseCursor(false);
 
-    if (SuppressBackups) FDataDirectory->DeleteDataTable(FTableName);
-    else InternalBackupTable();
+    // From here the new table is kept: a swap that stops midway is
+    // finished by the next open, which needs it.
     swapped = true;
-    target->InternalRestoreTable(FDataDirectory, FTableName);
+    FDataDirectory->SwapDataTable(FTableName, work.Directory(), workName,
+                                  SuppressBackups ? TDataDirectory::TSwapSaving::Delete
+                                                  : TDataDirectory::TSwapSaving::Backup);
     if (progress.FinalDue() && callback != nullptr) callback(callbackData, 100);
   } catch (...) {
     try {

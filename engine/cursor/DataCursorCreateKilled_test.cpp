@@ -1,44 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursor_testutil.h"
+#include "engine/cursor/KillAtWrite_testutil.h"
 #include "engine/database/DataTable_testutil.h"
-#include "platform/os/FileSystem.h"
 
 namespace tarvel {
 namespace {
 
 using namespace testutil;
-
-// Kills the process at the Nth write (pwrite or truncate): before the
-// write, or after writing half of its bytes.
-class TKillAtWrite : public os::TFileSystem {
- public:
-  TKillAtWrite(int KillAt, bool HalfWrite) : FKillAt(KillAt), FHalfWrite(HalfWrite) {
-    os::SetFileSystem(this);
-  }
-  ~TKillAtWrite() override { os::SetFileSystem(nullptr); }
-  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-    if (++FWrites == FKillAt) {
-      if (FHalfWrite) (void)os::DefaultFileSystem().PWrite(fd, buffer, count / 2, offset);
-      ::raise(SIGKILL);
-    }
-    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
-  }
-  int FTruncate(int fd, off_t length) override {
-    if (++FWrites == FKillAt) ::raise(SIGKILL);
-    return os::DefaultFileSystem().FTruncate(fd, length);
-  }
-
- private:
-  int FKillAt;
-  bool FHalfWrite;
-  int FWrites = 0;
-};
 
 // A process killed at any write of a table's creation through a cursor
 // (files, definitions, full-text parameter pages) leaves either no table or

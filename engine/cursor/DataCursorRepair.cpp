@@ -129,7 +129,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
   TRecord* held = nullptr;
   try {
     OpenCursor(false, false);
-    DoLog(run + " of table " + FTableName + " " + "started at " + LogDateTimeText());
+    DoLog(run + " of table " + ProperTableName() + " " + "started at " + LogDateTimeText());
 
     // Headers.
     TPhase headers(*this, VerifyOnly ? "Verifying headers" : "Repairing headers");
@@ -449,7 +449,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
     }
 
     if (!VerifyOnly) FlushBuffers(true, false, true, true, BlobFieldCount() > 0);
-    DoLog(run + " of table " + FTableName + " " + "completed at " + LogDateTimeText());
+    DoLog(run + " of table " + ProperTableName() + " " + "completed at " + LogDateTimeText());
     CloseCursor(true);
   } catch (...) {
     if (held != nullptr) PutRecord(held);

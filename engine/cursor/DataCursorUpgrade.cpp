@@ -63,10 +63,11 @@
 // the old size with the current 18-byte block header (links are byte
 // offsets in versions 0-4). Offset o is block (o - 512) / size + 1.
 //
-// Each file is written anew under a temporary name in the table's folder
-// and put in place by renaming when complete; the old file stays under the
-// upgrade extension. A closing repair rebuilds the indexes and the header
-// counters. Encrypted old tables are not upgraded: their texts and
+// Each file is written anew under a temporary name in the table's folder.
+// A closing repair of the new files under that name rebuilds the indexes
+// and the header counters; then the three new files take the table's
+// place as one swap (a process killed midway leaves it for the next open
+// to finish), the old files staying under the upgrade extensions. Encrypted old tables are not upgraded: their texts and
 // contents are scrambled with constants of the old engine that this engine
 // does not have (10498).
 
@@ -129,9 +130,8 @@ std::int32_t OffsetToBlock(std::int32_t Offset, std::int32_t BlockSize) {
 class TUpgradeFile {
  public:
   TUpgradeFile(TDataDirectory* Directory, const std::string& TableName, const std::string& Extension,
-               const std::string& UpgradeExtension, const std::string& TempBase)
+               const std::string& TempBase)
       : FOld(Directory->Directory() + TableName + Extension),
-        FSaved(Directory->Directory() + TableName + UpgradeExtension),
         FNew(Directory->Directory() + TempBase + Extension),
         FInMemory(Directory->InMemory()) {}
   ~TUpgradeFile() {
@@ -171,21 +171,12 @@ class TUpgradeFile {
     FOldFile.Read(bytes.data(), Size, false);
     return bytes;
   }
-  // Both closed; the old file goes to the upgrade extension (replacing an
-  // earlier one) and the new one takes its name.
-  void PutInPlace() {
+  // Both closed; the new file is complete and stays under its temporary
+  // name until the table's files are swapped.
+  void Finish() {
     FOldFile.CloseFile();
     FNewFile.Flush();
     FNewFile.CloseFile();
-    TEngineFile saved;
-    Prepare(saved, FSaved);
-    if (!FInMemory && saved.Exists()) saved.DeleteFile();
-    TEngineFile old;
-    Prepare(old, FOld);
-    old.RenameFile(FSaved);
-    TEngineFile made;
-    Prepare(made, FNew);
-    made.RenameFile(FOld);
     FDone = true;
   }
 
@@ -194,7 +185,7 @@ class TUpgradeFile {
     File.SetFileName(Name);
     File.SetInMemory(FInMemory);
   }
-  std::string FOld, FSaved, FNew;
+  std::string FOld, FNew;
   bool FInMemory;
   bool FDone = false;
   TEngineFile FOldFile, FNewFile;
@@ -288,9 +279,10 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
   const std::string upgraded = std::string(" upgraded to ") + "latest table version " + kCurrentVersionText;
   std::uint8_t version = 0;
   std::int32_t fieldCount = 0, blobFieldCount = 0, oldBlockSize = 0;
+  bool swapping = false;
+  try {
   {
-    TUpgradeFile data(FDataDirectory, FTableName, engine.DataExtension, engine.DataUpgradeExtension,
-                      tempName);
+    TUpgradeFile data(FDataDirectory, FTableName, engine.DataExtension, tempName);
     TEngineFile& old = data.Old();
     std::vector<std::uint8_t> header(kOldHeaderSize);
     const std::int32_t got = old.Read(header.data(), kOldHeaderSize, true);
@@ -477,13 +469,12 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
     }
     if (recordProgress.FinalDue()) DoSteppedProgress(recordStep, 100);
     DoLog(std::to_string(total) + " records of " + FTableName + upgraded);
-    data.PutInPlace();
+    data.Finish();
   }
 
   // The index file.
   {
-    TUpgradeFile index(FDataDirectory, FTableName, engine.IndexExtension, engine.IndexUpgradeExtension,
-                       tempName);
+    TUpgradeFile index(FDataDirectory, FTableName, engine.IndexExtension, tempName);
     if (index.Exists()) {
       TEngineFile& old = index.Old();
       const std::int32_t headerSize = version <= 2 ? 2560 : 4096;
@@ -560,14 +551,13 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
         made.Seek(0, 0);
         made.Write(&newHeader, sizeof(newHeader));
       }
-      index.PutInPlace();
+      index.Finish();
     }
   }
 
   // The BLOB file.
   if (blobFieldCount > 0) {
-    TUpgradeFile blobs(FDataDirectory, FTableName, engine.BlobExtension, engine.BlobUpgradeExtension,
-                       tempName);
+    TUpgradeFile blobs(FDataDirectory, FTableName, engine.BlobExtension, tempName);
     if (blobs.Exists()) {
       TEngineFile& old = blobs.Old();
       const std::vector<std::uint8_t> header = blobs.Read(0, kOldBlobHeaderSize);
@@ -609,21 +599,41 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
       }
       if (progress.FinalDue()) DoSteppedProgress(step, 100);
       DoLog(std::to_string(count) + " BLOB blocks of " + FTableName + upgraded);
-      blobs.PutInPlace();
+      blobs.Finish();
     }
   }
 
-  // The closing repair; its close drops the callbacks, which the last line
-  // still needs.
-  const pLogCallback logCallback = FLogCallback;
-  const TClientData logData = FLogClientData;
-  const pSteppedProgressCallback stepCallback = FSteppedProgressCallback;
-  const TClientData stepData = FSteppedProgressClientData;
-  RepairTable(false, true, SendProgress, SendLog, false, false);
-  FLogCallback = logCallback;
-  FLogClientData = logData;
-  FSteppedProgressCallback = stepCallback;
-  FSteppedProgressClientData = stepData;
+  // The closing repair runs on the new files under their temporary name,
+  // its lines naming the table; then the new files take the table's place
+  // as one swap, the old ones going to the upgrade extensions.
+  {
+    TDataCursor repair(FDataDirectory, true);
+    repair.SetTableName(tempName);
+    repair.SetErrorTableName(FTableName);
+    repair.SetExclusive(true);
+    repair.SetLogCallback(FLogClientData, FLogCallback);
+    repair.SetSteppedProgressCallback(FSteppedProgressClientData, FSteppedProgressCallback);
+    repair.RepairTable(false, true, SendProgress, SendLog, false, false);
+  }
+  swapping = true;
+  FDataDirectory->SwapDataTable(FTableName, FDataDirectory, tempName,
+                                TDataDirectory::TSwapSaving::Upgrade);
+  } catch (...) {
+    // New files not yet swapped in are of no use; once the swap began the
+    // next open finishes it with them.
+    if (!swapping) {
+      for (const std::string* ext : {&engine.DataExtension, &engine.IndexExtension, &engine.BlobExtension}) {
+        try {
+          TEngineFile leftover;
+          leftover.SetFileName(FDataDirectory->Directory() + tempName + *ext);
+          leftover.SetInMemory(FDataDirectory->InMemory());
+          if (leftover.Exists()) leftover.DeleteFile();
+        } catch (...) {
+        }
+      }
+    }
+    throw;
+  }
   DoLog("Upgrade of table " + FTableName + " to version " + kCurrentVersionText + " completed at " +
         LogDateTimeText());
   SetSteppedProgressCallback(nullptr, nullptr);

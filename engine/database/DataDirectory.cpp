@@ -10,6 +10,8 @@
 #include "engine/base/Comparers.h"
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataSession.h"
+#include "engine/files/FileHandle.h"
+#include "engine/database/TableSwap.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
@@ -52,6 +54,9 @@ TDataDirectory::TDataDirectory(TDataSession* Owner, const std::string& NewName,
       FLocks->Open();
       FReadOnly = FLocks->ReadOnly();
     }
+    // Table swaps that a killed process left midway are finished before
+    // any table of the folder is used.
+    if (!InMemory() && !FDirectory.empty() && !FReadOnly) TTableSwap::RecoverFolder(FDirectory);
   }
 }
 
@@ -390,6 +395,58 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
   CheckTableListOrder();
 }
 
+void TDataDirectory::SwapDataTable(const std::string& TableName, TDataDirectory* WorkDirectory,
+                                   const std::string& WorkTableName, TSwapSaving Saving) {
+  CheckTableName(TableName);
+  PrepareRenameOrDelete(TableName);
+  WorkDirectory->PrepareRenameOrDelete(WorkTableName);
+  const TDataEngine& engine = GetDataEngine();
+  struct Kind {
+    const std::string& Ext;
+    const std::string& BackupExt;
+    const std::string& UpgradeExt;
+  };
+  const Kind kinds[] = {
+      {engine.DataExtension, engine.DataBackupExtension, engine.DataUpgradeExtension},
+      {engine.IndexExtension, engine.IndexBackupExtension, engine.IndexUpgradeExtension},
+      {engine.BlobExtension, engine.BlobBackupExtension, engine.BlobUpgradeExtension}};
+  const std::string& dataExt = engine.DataExtension;
+  // A work table of another folder first comes into this one under a free
+  // name, so that the swap is made of renames within the folder (a folder
+  // on another file system refuses this step, before any file of the table
+  // moved).
+  std::string newFolder = WorkDirectory->Directory(), newName = WorkTableName;
+  if (newFolder != FDirectory) {
+    newName = ExtractTableName(GetTempDataTableName(), dataExt);
+    for (const Kind& kind : kinds) {
+      TEngineFile work;
+      work.SetFileName(newFolder + ForceFileExt(WorkTableName, dataExt, kind.Ext));
+      work.SetInMemory(WorkDirectory->InMemory());
+      if (work.Exists()) work.RenameFile(FDirectory + ForceFileExt(newName, dataExt, kind.Ext));
+    }
+    newFolder = FDirectory;
+  }
+  TTableSwap swap(FDirectory, TableName, InMemory());
+  for (const Kind& kind : kinds) {
+    TSwapFile file;
+    file.Current = FDirectory + ForceFileExt(TableName, dataExt, kind.Ext);
+    file.New = newFolder + ForceFileExt(newName, dataExt, kind.Ext);
+    if (Saving != TSwapSaving::Delete)
+      file.Saved = FDirectory + ForceFileExt(TableName, dataExt,
+                                             Saving == TSwapSaving::Backup ? kind.BackupExt
+                                                                           : kind.UpgradeExt);
+    // An upgrade of a table in memory leaves an earlier upgrade's file be.
+    file.ReplaceSaved = Saving != TSwapSaving::Upgrade || !InMemory();
+    swap.Add(file);
+  }
+  swap.Run();
+  // Both shared objects (closed) describe files that moved.
+  std::int32_t index = 0;
+  if (WorkDirectory->FindOpenDataTable(WorkTableName, index))
+    WorkDirectory->FDataTableList.erase(WorkDirectory->FDataTableList.begin() + index);
+  if (FindOpenDataTable(TableName, index)) FDataTableList.erase(FDataTableList.begin() + index);
+}
+
 void TDataDirectory::DeleteDataTable(const std::string& ExistingTableName) {
   std::int32_t index = PrepareRenameOrDelete(ExistingTableName);
   if (index < 0) {
@@ -421,6 +478,7 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   }
   // A path is no table of this directory (and is never looked up outside it).
   if (!IsTableName(SearchTableName)) return false;
+  if (!IsTemporary && !InMemory() && !FReadOnly) TTableSwap::Recover(FDirectory, name);
   std::string fileName = ForceFileExt(SearchTableName, engine.DataExtension, extension);
   return GetDataDirectoryHooks().FileExists(FDirectory + fileName, InMemory(), false);
 }

@@ -136,6 +136,15 @@ class TDataDirectory : public TSafeObject {
   void RenameDataTable(const std::string& ExistingTableName, TDataDirectory* NewDataDirectory,
                        const std::string& NewTableName, bool BackupExtensions);
   void DeleteDataTable(const std::string& ExistingTableName);
+  // What becomes of a table's old files when a rebuilt table takes their
+  // place: deleted, or kept under the backup or the upgrade extensions.
+  enum class TSwapSaving { Delete, Backup, Upgrade };
+  // Puts the files of WorkTableName of WorkDirectory (complete and closed)
+  // in place of TableName's files, as one step that a process killed
+  // midway leaves for the next open to finish (TableSwap.h). Raises 11013
+  // when read-only or when either table is in use.
+  void SwapDataTable(const std::string& TableName, TDataDirectory* WorkDirectory,
+                     const std::string& WorkTableName, TSwapSaving Saving);
   // Whether the table is open in this directory or (unless OpenOnly) its
   // data file exists. Only the first 60 characters of the name count
   // against open tables.

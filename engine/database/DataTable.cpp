@@ -13,6 +13,7 @@
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataSession.h"
+#include "engine/database/TableSwap.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/PathRoutines.h"
 
@@ -130,6 +131,10 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     FIsOpen = true;
     return;
   }
+  // A swap of the table's files that a killed process left midway is
+  // finished first.
+  if (!FDataDirectory->InMemory() && !FDataDirectory->ReadOnly())
+    TTableSwap::Recover(FDataDirectory->Directory(), FTableName);
   try {
     FMissingIndex = false;
     FIsOpen = true;

@@ -1,0 +1,221 @@
+// Operations that put a rebuilt table in place of a table (optimize, full
+// alteration, upgrade), run in a child process killed at each of its writes,
+// renames and deletions in turn: the next session on the folder finds a
+// table that opens, verifies clean, and holds either all its old or all its
+// new content.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
+#include "engine/cursor/KillAtWrite_testutil.h"
+#include "engine/cursor/Maintenance_testutil.h"
+#include "engine/cursor/OldTable_testutil.h"
+#include "engine/database/DataTable_testutil.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+
+// "T": Id (integer), Name (string of 20), Notes (memo); the automatic
+// primary index and "ByName"; 1,024-byte pages. Ids 1..8 with names in
+// descending order and notes of up to three blocks.
+void MakeTable(const TTableFolder& Folder) {
+  TSessionOnFolder session(Folder);
+  std::vector<TFieldDefinition> fields = {MakeField(1, "Id", dtInteger),
+                                          MakeField(2, "Name", dtString, stNone, 20),
+                                          MakeField(3, "Notes", dtBlob, stMemo)};
+  TIndexDefinitions indexes{};
+  SetShortString(indexes[1].IndexName, kMaxIndexNameLength, "ByName");
+  indexes[1].KeyFieldCount = 1;
+  indexes[1].KeyFields[0] = 2;
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("T");
+  cursor.SetExclusive(true);
+  cursor.CreateTable(0, 1, 0, false, "", "swap", 1024, 512, 0, TTextIndexParams{}, false,
+                     static_cast<std::uint16_t>(fields.size()), fields.data(), 1, indexes.data(),
+                     true);
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  for (std::int32_t id = 1; id <= 8; ++id) {
+    cursor.InitRecord(record.data());
+    cursor.PutField(1, record.data(), &id, false, false);
+    const std::string name = "nombre" + std::to_string(10 - id);
+    cursor.PutField(2, record.data(), name.c_str(), false, false);
+    SetBlob(cursor, record.data(), 3, TBytes(static_cast<std::size_t>(id * 170), std::uint8_t('a' + id)));
+    cursor.AppendRecord(record.data(), true, true, false, false, false);
+  }
+  cursor.CloseCursor(true);
+}
+
+// The structure and the records of Table in physical order, field by field
+// (BLOBs by content); or what is wrong: a verification finding or the
+// error of the open.
+std::string Content(const TTableFolder& Folder, const std::string& Table) {
+  TSessionOnFolder session(Folder);
+  try {
+    TDataCursor check(&session.Directory(), false);
+    check.SetTableName(Table);
+    check.SetExclusive(true);
+    TMaintenanceRecorder verify;
+    verify.Attach(check);
+    if (!check.RepairTable(true, false, false, false, false, false))
+      return "not clean: " + (verify.Findings().empty() ? "" : verify.Findings().front());
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName(Table);
+    cursor.OpenCursor(false, false);
+    std::string text = "pages " + std::to_string(cursor.IndexPageSize()) + ", indexes " +
+                       std::to_string(cursor.IndexCount()) + ", records " +
+                       std::to_string(cursor.TotalRecordCount()) + "\n";
+    std::vector<std::uint8_t> record(cursor.RecordSize());
+    for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
+      TRecord* stored = nullptr;
+      while (!cursor.GetRecord(n, false, 0, stored, true)) {
+      }
+      std::memcpy(record.data(), stored->Buffer(), record.size());
+      cursor.PutRecord(stored);
+      text += std::to_string(TDataCursor::GetRecordID(record.data())) + ":";
+      for (std::uint16_t pos = 1; pos <= cursor.FieldCount(); ++pos) {
+        const TFieldDefinition& field = *cursor.GetFieldDefinitionByPos(pos);
+        if (field.DataType == dtBlob) {
+          // The memos repeat one letter: its count and the letters met.
+          const TBytes bytes = GetBlobBytes(cursor, record.data(), field.FieldNum);
+          std::string letters;
+          for (std::uint8_t c : bytes)
+            if (letters.find(char(c)) == std::string::npos) letters += char(c);
+          text += " [" + std::to_string(bytes.size()) + " " + letters + "]";
+        } else {
+          text += " " + std::string(reinterpret_cast<const char*>(record.data()) + field.Offset,
+                                    field.DataSize + 1u);
+        }
+      }
+      text += "\n";
+    }
+    return text;
+  } catch (const ETarvelEngineError& e) {
+    return std::string("does not open: ") + e.what();
+  }
+}
+
+std::vector<std::string> TableFiles(const std::string& Table) {
+  return {Table + ".dat", Table + ".idx", Table + ".blb"};
+}
+
+std::vector<std::string> Bytes(const TTableFolder& Folder, const std::string& Table) {
+  std::vector<std::string> bytes;
+  for (const std::string& file : TableFiles(Table)) bytes.push_back(FileBytes(Folder.File(file)));
+  return bytes;
+}
+
+bool HasJournal(const TTableFolder& Folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(Folder.Native()))
+    if (entry.path().extension() == ".swj") return true;
+  return false;
+}
+
+struct TSwapCase {
+  const char* Name;
+  const char* Table;
+  std::function<void(const TTableFolder&)> Make;
+  std::function<void(TDataCursor&)> Run;
+};
+
+void Optimize(TDataCursor& Cursor, bool SuppressBackups) {
+  Cursor.OptimizeTable("ByName", SuppressBackups, false);
+}
+
+// A full rebuild: the page size doubles.
+void Alter(TDataCursor& Cursor) {
+  Cursor.OpenCursor(false, false);
+  std::vector<TFieldDefinition> fields;
+  for (std::uint16_t pos = 1; pos <= Cursor.FieldCount(); ++pos)
+    fields.push_back(*Cursor.GetFieldDefinitionByPos(pos));
+  TIndexDefinitions indexes{};
+  const std::uint8_t count = Cursor.IndexCount();
+  for (std::uint8_t pos = 0; pos <= count; ++pos) indexes[pos] = Cursor.GetIndexDefinition(pos);
+  indexes[kTextIndexPos] = Cursor.GetIndexDefinition(kTextIndexPos);
+  const std::string description = Cursor.Description();
+  Cursor.CloseCursor(false);
+  Cursor.AlterTable(0, 1, 0, false, "", description, 2048, 512, -1, TTextIndexParams{}, false,
+                    false, false, static_cast<std::uint16_t>(fields.size()), fields.data(), count,
+                    indexes.data());
+}
+
+const TSwapCase kSwapCases[] = {
+    {"optimize keeping backups", "T", MakeTable, [](TDataCursor& C) { Optimize(C, false); }},
+    {"optimize without backups", "T", MakeTable, [](TDataCursor& C) { Optimize(C, true); }},
+    {"full alteration", "T", MakeTable, Alter},
+    {"upgrade", "Old", [](const TTableFolder& F) { TOldTable{4, 4}.Write(F.Native()); },
+     [](TDataCursor& C) { C.UpgradeTable(false, false); }},
+};
+
+// Runs the case's operation on Folder in a child process killed at step
+// KillAt (0: never); answers the child's exit status (100: killed).
+int RunChild(const TSwapCase& Case, const TTableFolder& Folder, int KillAt, bool HalfWrite) {
+  TChild child([&](TChild&) {
+    // The child's private folder (work tables of alterations) goes with
+    // the test's folder.
+    ::setenv("TARVEL_TEST_TMP", Folder.Native().c_str(), 1);
+    TSessionOnFolder session(Folder);
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName(Case.Table);
+    cursor.SetExclusive(true);
+    TKillAtWrite killer(KillAt, HalfWrite, true);
+    Case.Run(cursor);
+    return 0;
+  });
+  if (!child.Started()) return -1;
+  return child.Wait();
+}
+
+TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
+  for (const TSwapCase& swapCase : kSwapCases) {
+    SCOPED_TRACE(swapCase.Name);
+    std::string oldContent, newContent;
+    std::vector<std::string> oldBytes;
+    {
+      TTableFolder folder;
+      swapCase.Make(folder);
+      oldBytes = Bytes(folder, swapCase.Table);
+      oldContent = Content(folder, swapCase.Table);
+      ASSERT_EQ(RunChild(swapCase, folder, 0, false), 0);
+      newContent = Content(folder, swapCase.Table);
+      ASSERT_NE(newContent, oldContent);
+      ASSERT_EQ(newContent.rfind("pages ", 0), 0u) << newContent;
+    }
+    const bool oldOpens = oldContent.rfind("pages ", 0) == 0;
+    bool completed = false;
+    int killed = 0;
+    for (int killAt = 1; !completed && killAt <= 2000; ++killAt) {
+      for (bool halfWrite : {false, true}) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+        TTableFolder folder;
+        swapCase.Make(folder);
+        const int status = RunChild(swapCase, folder, killAt, halfWrite);
+        if (status == 0) completed = true;
+        else {
+          ASSERT_EQ(status, 100) << "the child failed, it was not killed";
+          ++killed;
+        }
+        // The session of the check is the next open.
+        const std::string content = Content(folder, swapCase.Table);
+        const bool asBefore =
+            oldOpens ? content == oldContent : Bytes(folder, swapCase.Table) == oldBytes;
+        if (status == 0 || !asBefore) EXPECT_EQ(content, newContent);
+        EXPECT_FALSE(HasJournal(folder));
+      }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(killed, 10);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel

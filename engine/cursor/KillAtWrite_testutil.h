@@ -1,0 +1,34 @@
+#pragma once
+// Test helper for processes killed while they write tables: a file system
+// seam that kills the process (SIGKILL) at its Nth step.
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+#include "platform/os/FileSystem.h"
+
+namespace tarvel::testutil {
+
+// Installed for its lifetime. The steps counted are the writes (pwrite,
+// truncate) and, with CountRenames, the renames and deletions of files too.
+// With HalfWrite a write that is the Nth step writes half of its bytes
+// before the kill.
+class TKillAtWrite : public os::TFileSystem {
+ public:
+  TKillAtWrite(int KillAt, bool HalfWrite, bool CountRenames = false);
+  ~TKillAtWrite() override;
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  int FTruncate(int fd, off_t length) override;
+  int RenameNoReplace(const char* from, const char* to) override;
+  int Unlink(const char* path) override;
+
+ private:
+  bool Due() { return ++FSteps == FKillAt; }
+  int FKillAt;
+  bool FHalfWrite;
+  bool FCountRenames;
+  int FSteps = 0;
+};
+
+}  // namespace tarvel::testutil

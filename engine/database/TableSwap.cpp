@@ -1,0 +1,338 @@
+#include "engine/database/TableSwap.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <set>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/MD5.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/files/FileHandle.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSFile.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel {
+
+const char* const TTableSwap::kJournalExtension = ".swj";
+const char* const TTableSwap::kJournalTempExtension = ".swt";
+
+namespace {
+
+// Journal layout (little-endian): "TSWJ", entry count (4), per entry the
+// texts Current, Saved and New (2-byte length and bytes each), ReplaceSaved
+// (1), the new file's size (8) and inode (8); then the MD5 digest of all
+// bytes before it.
+constexpr char kMagic[4] = {'T', 'S', 'W', 'J'};
+constexpr std::uint32_t kMaxEntries = 16;
+
+void PutBytes(std::vector<std::uint8_t>& Out, const void* Data, std::size_t Size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(Data);
+  Out.insert(Out.end(), bytes, bytes + Size);
+}
+
+template <typename T>
+void PutValue(std::vector<std::uint8_t>& Out, T Value) {
+  PutBytes(Out, &Value, sizeof(Value));
+}
+
+void PutText(std::vector<std::uint8_t>& Out, const std::string& Text) {
+  PutValue(Out, static_cast<std::uint16_t>(Text.size()));
+  PutBytes(Out, Text.data(), Text.size());
+}
+
+class TReader {
+ public:
+  TReader(const std::vector<std::uint8_t>& Bytes, std::size_t End) : FBytes(Bytes), FEnd(End) {}
+  template <typename T>
+  bool Value(T& Into) {
+    if (FAt + sizeof(T) > FEnd) return false;
+    std::memcpy(&Into, FBytes.data() + FAt, sizeof(T));
+    FAt += sizeof(T);
+    return true;
+  }
+  bool Text(std::string& Into) {
+    std::uint16_t size = 0;
+    if (!Value(size) || FAt + size > FEnd) return false;
+    Into.assign(reinterpret_cast<const char*>(FBytes.data() + FAt), size);
+    FAt += size;
+    return true;
+  }
+  bool AtEnd() const { return FAt == FEnd; }
+
+ private:
+  const std::vector<std::uint8_t>& FBytes;
+  std::size_t FEnd;
+  std::size_t FAt = 0;
+};
+
+bool Identity(const std::string& PathText, std::int64_t& Size, std::uint64_t& Inode) {
+  struct stat st {};
+  if (os::FileSystem().Stat(os::NativePath(PathText).c_str(), &st) != 0) return false;
+  Size = st.st_size;
+  Inode = st.st_ino;
+  return true;
+}
+
+// Flushes a file or folder (by native path) to the disk; false when it
+// cannot be opened or flushed.
+bool SyncNative(const std::string& NativePath, bool Folder) {
+  const int fd = os::FileSystem().Open(NativePath.c_str(),
+                                       O_RDONLY | O_CLOEXEC | (Folder ? O_DIRECTORY : 0), 0);
+  if (fd < 0) return false;
+  const bool synced = os::FileSystem().FSync(fd) == 0;
+  os::FileSystem().Close(fd);
+  return synced;
+}
+
+std::string NativeFolderOf(const std::string& PathText) {
+  std::string native = os::NativePath(PathText);
+  const auto slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return native.substr(0, slash);
+}
+
+void SyncFoldersOf(const std::vector<std::string>& PathTexts) {
+  std::set<std::string> folders;
+  for (const std::string& path : PathTexts)
+    if (!path.empty()) folders.insert(NativeFolderOf(path));
+  for (const std::string& folder : folders) SyncNative(folder, true);
+}
+
+bool EngineFileExists(const std::string& PathText, bool InMemory) {
+  TEngineFile file;
+  file.SetFileName(PathText);
+  file.SetInMemory(InMemory);
+  return file.Exists();
+}
+
+void EngineDelete(const std::string& PathText, bool InMemory) {
+  TEngineFile file;
+  file.SetFileName(PathText);
+  file.SetInMemory(InMemory);
+  file.DeleteFile();
+}
+
+void EngineRename(const std::string& From, const std::string& To, bool InMemory) {
+  TEngineFile file;
+  file.SetFileName(From);
+  file.SetInMemory(InMemory);
+  file.RenameFile(To);
+}
+
+[[noreturn]] void RaiseJournalError(const std::string& TableName) {
+  GetDataEngine().RaiseError(TARVEL_WRITEERR, TableName);
+}
+
+std::string TempJournalName(const std::string& Folder, const std::string& TableName) {
+  return Folder + ForceFileExt(TableName, GetDataEngine().DataExtension,
+                               TTableSwap::kJournalTempExtension);
+}
+
+// Removes a journal being written by a process that is gone.
+void DropStaleTempJournal(const std::string& Folder, const std::string& TableName) {
+  const std::string native = os::NativePath(TempJournalName(Folder, TableName));
+  if (!os::FileExists(native)) return;
+  os::TOSFile stale;
+  if (!stale.Open(native, false, true, false)) return;  // being written
+  os::DeleteFile(native);
+}
+
+}  // namespace
+
+TTableSwap::TTableSwap(const std::string& Folder, const std::string& TableName, bool InMemory)
+    : FFolder(Folder), FTableName(TableName), FInMemory(InMemory) {}
+
+void TTableSwap::Add(const TSwapFile& File) { FEntries.push_back(TEntry{File}); }
+
+std::string TTableSwap::JournalName(const std::string& Folder, const std::string& TableName) {
+  return Folder + ForceFileExt(TableName, GetDataEngine().DataExtension, kJournalExtension);
+}
+
+std::vector<std::uint8_t> TTableSwap::Encode(const std::vector<TEntry>& Entries) {
+  std::vector<std::uint8_t> out;
+  PutBytes(out, kMagic, sizeof(kMagic));
+  PutValue(out, static_cast<std::uint32_t>(Entries.size()));
+  for (const TEntry& entry : Entries) {
+    PutText(out, entry.File.Current);
+    PutText(out, entry.File.Saved);
+    PutText(out, entry.File.New);
+    PutValue(out, static_cast<std::uint8_t>(entry.File.ReplaceSaved ? 1 : 0));
+    PutValue(out, entry.NewSize);
+    PutValue(out, entry.NewInode);
+  }
+  TMD5Digest digest;
+  MD5Buffer(out.data(), out.size(), digest);
+  PutBytes(out, &digest, sizeof(digest));
+  return out;
+}
+
+bool TTableSwap::Decode(const std::vector<std::uint8_t>& Bytes, std::vector<TEntry>& Entries) {
+  Entries.clear();
+  if (Bytes.size() < sizeof(kMagic) + sizeof(TMD5Digest)) return false;
+  const std::size_t end = Bytes.size() - sizeof(TMD5Digest);
+  TMD5Digest digest;
+  MD5Buffer(Bytes.data(), end, digest);
+  if (std::memcmp(&digest, Bytes.data() + end, sizeof(digest)) != 0) return false;
+  if (std::memcmp(Bytes.data(), kMagic, sizeof(kMagic)) != 0) return false;
+  TReader reader(Bytes, end);
+  char magic[4];
+  std::uint32_t count = 0;
+  if (!reader.Value(magic) || !reader.Value(count) || count > kMaxEntries) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TEntry entry;
+    std::uint8_t replace = 0;
+    if (!reader.Text(entry.File.Current) || !reader.Text(entry.File.Saved) ||
+        !reader.Text(entry.File.New) || !reader.Value(replace) || !reader.Value(entry.NewSize) ||
+        !reader.Value(entry.NewInode) || entry.File.Current.empty())
+      return false;
+    entry.File.ReplaceSaved = replace != 0;
+    Entries.push_back(std::move(entry));
+  }
+  return reader.AtEnd();
+}
+
+void TTableSwap::Complete(std::vector<TEntry>& Entries, bool InMemory, bool CheckIdentity,
+                          std::int32_t& Moved) {
+  // Which new files still wait at their places: a file under a New name
+  // that is not the one the journal saw (another table's since) counts as
+  // gone.
+  std::vector<bool> waiting(Entries.size(), false);
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    const TEntry& entry = Entries[i];
+    if (entry.File.New.empty() || !EngineFileExists(entry.File.New, InMemory)) continue;
+    if (CheckIdentity) {
+      std::int64_t size = 0;
+      std::uint64_t inode = 0;
+      if (!Identity(entry.File.New, size, inode) || size != entry.NewSize ||
+          inode != entry.NewInode)
+        continue;
+    }
+    waiting[i] = true;
+  }
+  // The old files away.
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    const TSwapFile& file = Entries[i].File;
+    if (!(file.New.empty() || waiting[i])) continue;
+    if (!EngineFileExists(file.Current, InMemory)) continue;
+    if (file.Saved.empty()) {
+      EngineDelete(file.Current, InMemory);
+    } else {
+      if (file.ReplaceSaved && EngineFileExists(file.Saved, InMemory))
+        EngineDelete(file.Saved, InMemory);
+      EngineRename(file.Current, file.Saved, InMemory);
+    }
+    ++Moved;
+  }
+  // The new files in, the first entry (the data file) last.
+  for (std::size_t i = Entries.size(); i-- > 0;) {
+    if (!waiting[i]) continue;
+    EngineRename(Entries[i].File.New, Entries[i].File.Current, InMemory);
+    ++Moved;
+  }
+}
+
+void TTableSwap::Run() {
+  std::vector<TEntry> entries = FEntries;
+  for (TEntry& entry : entries)
+    if (!entry.File.New.empty() && !EngineFileExists(entry.File.New, FInMemory))
+      entry.File.New.clear();
+  std::int32_t moved = 0;
+  if (FInMemory) {
+    Complete(entries, true, false, moved);
+    return;
+  }
+
+  // A swap of this table that a killed process left is finished first; one
+  // that a live process runs refuses this one.
+  Recover(FFolder, FTableName);
+  const std::string journal = JournalName(FFolder, FTableName);
+  const std::string nativeJournal = os::NativePath(journal);
+  if (os::FileExists(nativeJournal)) GetDataEngine().RaiseError(TARVEL_OSEACCES, FTableName);
+
+  // The new files are complete on the disk before the journal names them.
+  std::vector<std::string> paths;
+  for (TEntry& entry : entries) {
+    paths.push_back(entry.File.Current);
+    paths.push_back(entry.File.Saved);
+    if (entry.File.New.empty()) continue;
+    paths.push_back(entry.File.New);
+    SyncNative(os::NativePath(entry.File.New), false);
+    if (!Identity(entry.File.New, entry.NewSize, entry.NewInode)) RaiseJournalError(FTableName);
+  }
+
+  const std::string nativeTemp = os::NativePath(TempJournalName(FFolder, FTableName));
+  DropStaleTempJournal(FFolder, FTableName);
+  os::TOSFile file;
+  if (!file.Create(nativeTemp, true, false)) RaiseJournalError(FTableName);
+  const std::vector<std::uint8_t> bytes = Encode(entries);
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  if (file.Write(bytes.data(), size, 0) != size || !file.Sync() ||
+      !os::RenameFile(nativeTemp, nativeJournal)) {
+    os::DeleteFile(nativeTemp);
+    RaiseJournalError(FTableName);
+  }
+  SyncFoldersOf({journal});
+
+  try {
+    Complete(entries, false, true, moved);
+  } catch (...) {
+    // Nothing moved: the table is as it was and the journal has no use.
+    // Else the next open finishes the swap.
+    if (moved == 0) os::DeleteFile(nativeJournal);
+    throw;
+  }
+  SyncFoldersOf(paths);
+  os::DeleteFile(nativeJournal);
+  SyncFoldersOf({journal});
+}
+
+bool TTableSwap::Recover(const std::string& Folder, const std::string& TableName) {
+  try {
+    DropStaleTempJournal(Folder, TableName);
+    const std::string journal = JournalName(Folder, TableName);
+    const std::string native = os::NativePath(journal);
+    if (!os::FileExists(native)) return false;
+    os::TOSFile file;
+    if (!file.Open(native, false, true, false)) return false;  // a live swap
+    const std::int64_t size = file.Size();
+    if (size < 0 || size > 1 << 20) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (file.Read(bytes.data(), size, 0) != size) return false;
+    std::vector<TEntry> entries;
+    if (Decode(bytes, entries)) {
+      std::int32_t moved = 0;
+      Complete(entries, false, true, moved);
+      std::vector<std::string> paths;
+      for (const TEntry& entry : entries)
+        paths.insert(paths.end(), {entry.File.Current, entry.File.Saved, entry.File.New});
+      SyncFoldersOf(paths);
+    }
+    // A journal that does not read back whole was cut while being written,
+    // before any file moved.
+    os::DeleteFile(native);
+    SyncFoldersOf({journal});
+    return true;
+  } catch (...) {
+    // The journal stays for a later open; the open's own error is reported.
+    return false;
+  }
+}
+
+void TTableSwap::RecoverFolder(const std::string& Folder) {
+  std::set<std::string> tables;
+  for (const char* extension : {kJournalExtension, kJournalTempExtension}) {
+    std::vector<os::TFoundFile> found;
+    if (!os::FindFiles(Folder + "*" + extension, found)) continue;
+    for (const os::TFoundFile& entry : found) tables.insert(ExtractTableName(entry.Name, extension));
+  }
+  for (const std::string& table : tables) Recover(Folder, table);
+}
+
+}  // namespace tarvel
