@@ -42,6 +42,7 @@ class TBenchOwner : public TBufferedFileOwner {
   void SetWrittenTo(bool) override {}
   bool ForceBufferFlush() const override { return false; }
   bool ReadLockForCacheMiss(TDataCursor*) override { return false; }
+  void DoLog(TDataCursor*, const std::string&) override {}
 };
 
 // A buffered file whose transfers are pread / pwrite on one descriptor.

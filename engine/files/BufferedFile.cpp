@@ -38,7 +38,7 @@ TBufferedFile::~TBufferedFile() {
   }
   FWriteBuffers.clear();
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
-  FBuffers.clear();
+  FBuffers.Clear();
   FOrphans.clear();
 }
 
@@ -155,33 +155,18 @@ void TBufferedFile::MoveToHead(TBuffer* Buffer) {
   LinkAtHead(Buffer);
 }
 
-std::size_t TBufferedFile::LowerBound(std::int32_t Number) const {
-  auto it = std::lower_bound(
-      FBuffers.begin(), FBuffers.end(), Number,
-      [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->Number() < n; });
-  return static_cast<std::size_t>(it - FBuffers.begin());
-}
-
-TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const {
-  const std::size_t index = LowerBound(Number);
-  if (index < FBuffers.size() && FBuffers[index]->Number() == Number) return FBuffers[index].get();
-  return nullptr;
-}
+TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
 
 void TBufferedFile::InsertSorted(std::unique_ptr<TBuffer> Buffer) {
-  const std::size_t index = LowerBound(Buffer->Number());
-  if (index < FBuffers.size() && FBuffers[index]->Number() == Buffer->Number()) {
+  if (Buffer->Number() < 1 || !FBuffers.Insert(Buffer)) {
     Unlink(Buffer.get());
     Corrupt();
   }
-  FBuffers.insert(FBuffers.begin() + static_cast<std::ptrdiff_t>(index), std::move(Buffer));
 }
 
 std::unique_ptr<TBuffer> TBufferedFile::RemoveFromList(TBuffer* Buffer) {
-  const std::size_t index = LowerBound(Buffer->Number());
-  if (index >= FBuffers.size() || FBuffers[index].get() != Buffer) Corrupt();
-  std::unique_ptr<TBuffer> owned = std::move(FBuffers[index]);
-  FBuffers.erase(FBuffers.begin() + static_cast<std::ptrdiff_t>(index));
+  std::unique_ptr<TBuffer> owned = FBuffers.Extract(Buffer);
+  if (!owned) Corrupt();
   return owned;
 }
 
@@ -191,19 +176,23 @@ void TBufferedFile::RemoveFromWriteQueue(TBuffer* Buffer) {
 }
 
 bool TBufferedFile::CheckInvariants() const {
-  // I2: strictly ascending.
-  for (std::size_t i = 1; i < FBuffers.size(); ++i)
-    if (FBuffers[i - 1]->Number() >= FBuffers[i]->Number()) return false;
-  // I1: the chain holds exactly the listed buffers, linked both ways.
+  // I2: each buffer under its own number, found by it, once.
   std::unordered_set<const TBuffer*> listed;
-  for (const auto& b : FBuffers) listed.insert(b.get());
+  bool numbered = true;
+  FBuffers.ForEach([&](const TBuffer* b, std::int32_t Number) {
+    if (b == nullptr || b->Number() != Number || FBuffers.Find(Number) != b ||
+        !listed.insert(b).second)
+      numbered = false;
+  });
+  if (!numbered || listed.size() != FBuffers.Size()) return false;
+  // I1: the chain holds exactly the listed buffers, linked both ways.
   std::size_t chained = 0;
   const TBuffer* prev = nullptr;
   for (const TBuffer* b = FFirstBuffer; b != nullptr; b = b->NextBuffer()) {
-    if (b->PrevBuffer() != prev || !listed.count(b) || ++chained > FBuffers.size()) return false;
+    if (b->PrevBuffer() != prev || !listed.count(b) || ++chained > FBuffers.Size()) return false;
     prev = b;
   }
-  if (prev != FLastBuffer || chained != FBuffers.size()) return false;
+  if (prev != FLastBuffer || chained != FBuffers.Size()) return false;
   // I3: queued buffers are listed.
   for (const TBuffer* b : FWriteBuffers)
     if (!listed.count(b)) return false;
@@ -235,14 +224,14 @@ TBuffer* TBufferedFile::FindVictim() const {
 std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
                                                      std::int32_t Number) {
   std::unique_ptr<TBuffer> result;
-  if (static_cast<std::int32_t>(FBuffers.size()) >= FBufferCapacity) {
+  if (static_cast<std::int64_t>(FBuffers.Size()) >= FBufferCapacity) {
     TBuffer* victim = nullptr;
     if (Exclusive()) {
       if (!FBufferAll) {
         victim = FindVictim();
         if (victim == nullptr && !KeepsChangesCached() && FlushBuffers()) victim = FindVictim();
       }
-    } else if (FBuffers.size() > FWriteBuffers.size() + static_cast<std::size_t>(FReadAheadBuffers)) {
+    } else if (FBuffers.Size() > FWriteBuffers.size() + static_cast<std::size_t>(FReadAheadBuffers)) {
       victim = FindVictim();
     }
     if (victim != nullptr) {
@@ -262,8 +251,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
     try {
       // Geometric growth: reserving one more at a time would copy the
       // whole list at every new buffer.
-      if (FBuffers.size() == FBuffers.capacity())
-        FBuffers.reserve(std::max<std::size_t>(16, FBuffers.capacity() * 2));
+      FBuffers.Reserve(FBuffers.Size() + 1);
       if (FWriteBuffers.capacity() < static_cast<std::size_t>(FBufferCapacity))
         FWriteBuffers.reserve(
             std::max(static_cast<std::size_t>(FBufferCapacity), FWriteBuffers.capacity() * 2));
@@ -459,8 +447,11 @@ bool TBufferedFile::FlushBuffers() {
   FCheckedAppend = -1;
   std::vector<TBuffer*> queue;
   if (Exclusive()) {
-    for (const auto& b : FBuffers)
+    FBuffers.ForEachOwned([&](std::unique_ptr<TBuffer>& b) {
       if (b->WriteFlag() && b->UseCount() == 0) queue.push_back(b.get());
+    });
+    std::sort(queue.begin(), queue.end(),
+              [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   } else {
     // Put-back order; entries re-initialised since they were queued (no
     // WriteFlag) and repeats are skipped.
@@ -542,19 +533,16 @@ void TBufferedFile::FreeBuffers() {
   FCheckedAppend = -1;
   FWriteBuffers.clear();
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
-  for (auto& b : FBuffers) {
+  FBuffers.ForEachOwned([&](std::unique_ptr<TBuffer>& b) {
     // A held buffer stays valid for its holder until its last PutBuffer.
     if (b->UseCount() > 0) FOrphans.push_back(std::move(b));
-  }
-  FBuffers.clear();
+  });
+  FBuffers.Clear();
 }
 
-// The victims are taken out of the chain one by one and out of the sorted
-// list in one pass at the end (a commit may drop most of a large cache).
 void TBufferedFile::AdjustBuffers() {
   const std::int32_t target = std::max(CalculateBufferCount(), 1);
-  std::int64_t excess = static_cast<std::int64_t>(FBuffers.size()) - target;
-  std::unordered_set<const TBuffer*> dropped;
+  std::int64_t excess = static_cast<std::int64_t>(FBuffers.Size()) - target;
   while (excess > 0) {
     TBuffer* victim = FindVictim();
     if (victim == nullptr && Exclusive() && !KeepsChangesCached() && FlushBuffers())
@@ -562,12 +550,10 @@ void TBufferedFile::AdjustBuffers() {
     if (victim == nullptr) break;
     Unlink(victim);
     RemoveFromWriteQueue(victim);
-    dropped.insert(victim);
+    RemoveFromList(victim);  // frees it
     --excess;
   }
-  if (!dropped.empty())
-    std::erase_if(FBuffers, [&](const std::unique_ptr<TBuffer>& b) { return dropped.count(b.get()) != 0; });
-  FBufferCapacity = std::max(static_cast<std::int32_t>(FBuffers.size()), target);
+  FBufferCapacity = std::max(static_cast<std::int32_t>(FBuffers.Size()), target);
   FWriteBuffers.reserve(FBufferCapacity);
 }
 

@@ -15,10 +15,10 @@
 // error codes and the header operations.
 //
 // Cache structures and their invariants (checked by CheckInvariants):
-//   I1  the list (BufferCount, sorted by block number) and the
-//       most-recently-used chain (FirstBuffer .. LastBuffer) hold the same
-//       buffers, each once;
-//   I2  the list is strictly ascending by number (no block cached twice);
+//   I1  the table of cached buffers (BufferCount, found by block number)
+//       and the most-recently-used chain (FirstBuffer .. LastBuffer) hold
+//       the same buffers, each once;
+//   I2  every buffer is held under its own number (no block cached twice);
 //   I3  every buffer in the write queue is in the list;
 //   I4  a buffer chosen as victim or freed is never in use, dirty, queued
 //       or marked by the read in progress.
@@ -57,6 +57,7 @@
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/files/Buffer.h"
+#include "engine/files/BufferTable.h"
 #include "engine/files/FileHandle.h"
 
 namespace tarvel {
@@ -125,7 +126,7 @@ class TBufferedFile : public TEngineFile {
   void SetBufferAll(bool Value) { FBufferAll = Value; }
 
   // ---- inspection ----------------------------------------------------------
-  std::int32_t BufferCount() const { return static_cast<std::int32_t>(FBuffers.size()); }
+  std::int32_t BufferCount() const { return static_cast<std::int32_t>(FBuffers.Size()); }
   // The cache size: how many buffers may exist before victims are taken.
   std::int32_t BufferCapacity() const { return FBufferCapacity; }
   std::int32_t WriteQueueCount() const { return static_cast<std::int32_t>(FWriteBuffers.size()); }
@@ -238,13 +239,11 @@ class TBufferedFile : public TEngineFile {
   void Unlink(TBuffer* Buffer);
   void MoveToHead(TBuffer* Buffer);
 
-  // Index in FBuffers of the first buffer numbered >= Number.
-  std::size_t LowerBound(std::int32_t Number) const;
-  // Inserts Buffer at its sorted place. Raises the corruption error when a
+  // Adds Buffer to the cached buffers. Raises the corruption error when a
   // buffer of that number is already cached.
   void InsertSorted(std::unique_ptr<TBuffer> Buffer);
-  // Removes Buffer from the list and hands back its ownership; raises the
-  // corruption error when it is not listed.
+  // Removes Buffer from the cached buffers and hands back its ownership;
+  // raises the corruption error when it is not listed.
   std::unique_ptr<TBuffer> RemoveFromList(TBuffer* Buffer);
   void RemoveFromWriteQueue(TBuffer* Buffer);
 
@@ -280,7 +279,7 @@ class TBufferedFile : public TEngineFile {
 
   TBuffer* FFirstBuffer = nullptr;  // head: most recently used
   TBuffer* FLastBuffer = nullptr;   // tail: least recently used
-  std::vector<std::unique_ptr<TBuffer>> FBuffers;  // sorted by Number
+  TBufferTable FBuffers;                           // by Number
   std::int32_t FBufferCapacity = 1;                // the cache size
   std::vector<TBuffer*> FWriteBuffers;             // queued for writing
   std::vector<std::unique_ptr<TBuffer>> FOrphans;  // held buffers freed from the cache

@@ -1,0 +1,81 @@
+#include "engine/files/BufferTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace tarvel {
+
+namespace {
+constexpr std::size_t kMinSlots = 16;
+}  // namespace
+
+bool TBufferTable::Insert(std::unique_ptr<TBuffer>& Buffer) {
+  const std::int32_t number = Buffer->Number();
+  if ((FCount + 1) * 2 > FSlots.size()) Rehash(std::max(kMinSlots, FSlots.size() * 2));
+  std::size_t i = Home(number);
+  while (FSlots[i].Number != 0) {
+    if (FSlots[i].Number == number) return false;
+    i = (i + 1) & FMask;
+  }
+  FSlots[i].Number = number;
+  FSlots[i].Buffer = std::move(Buffer);
+  ++FCount;
+  return true;
+}
+
+std::unique_ptr<TBuffer> TBufferTable::Extract(const TBuffer* Buffer) {
+  if (FCount == 0 || Buffer == nullptr) return nullptr;
+  const std::int32_t number = Buffer->Number();
+  std::size_t i = Home(number);
+  while (FSlots[i].Number != number) {
+    if (FSlots[i].Number == 0) return nullptr;
+    i = (i + 1) & FMask;
+  }
+  if (FSlots[i].Buffer.get() != Buffer) return nullptr;
+  std::unique_ptr<TBuffer> owned = std::move(FSlots[i].Buffer);
+  FSlots[i].Number = 0;
+  --FCount;
+  // Backward shift: every later entry of the probe run whose home does not
+  // lie cyclically in (hole, its place] moves into the hole.
+  std::size_t hole = i;
+  for (std::size_t j = (i + 1) & FMask; FSlots[j].Number != 0; j = (j + 1) & FMask) {
+    const std::size_t home = Home(FSlots[j].Number);
+    const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (stays) continue;
+    FSlots[hole].Number = FSlots[j].Number;
+    FSlots[hole].Buffer = std::move(FSlots[j].Buffer);
+    FSlots[j].Number = 0;
+    hole = j;
+  }
+  return owned;
+}
+
+void TBufferTable::Clear() {
+  for (TSlot& slot : FSlots) {
+    slot.Number = 0;
+    slot.Buffer.reset();
+  }
+  FCount = 0;
+}
+
+void TBufferTable::Reserve(std::size_t Count) {
+  if (Count * 2 <= FSlots.size()) return;
+  Rehash(std::max(kMinSlots, std::bit_ceil(Count * 2)));
+}
+
+void TBufferTable::Rehash(std::size_t SlotCount) {
+  std::vector<TSlot> slots(SlotCount);  // may raise bad_alloc; nothing changed yet
+  std::swap(slots, FSlots);
+  FMask = SlotCount - 1;
+  FShift = 64 - std::countr_zero(SlotCount);
+  for (TSlot& slot : slots) {
+    if (slot.Number == 0) continue;
+    std::size_t i = Home(slot.Number);
+    while (FSlots[i].Number != 0) i = (i + 1) & FMask;
+    FSlots[i].Number = slot.Number;
+    FSlots[i].Buffer = std::move(slot.Buffer);
+  }
+}
+
+}  // namespace tarvel

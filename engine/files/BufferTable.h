@@ -1,0 +1,91 @@
+#pragma once
+// TBufferTable: the cached buffers of a buffered file, found by block number.
+//
+// An open-addressing hash table (linear probing, deletion by backward shift)
+// that owns its buffers. Finding, adding and removing a buffer cost the same
+// whatever the number of cached buffers, and nothing is allocated per buffer:
+// a buffer taken out as a victim and put back under another number only
+// moves between slots. The slots are kept at most half full.
+//
+// Each slot holds the block number beside the buffer, so that a probe never
+// touches the buffer's memory. Block numbers are at least 1; 0 marks an
+// empty slot.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/files/Buffer.h"
+
+namespace tarvel {
+
+class TBufferTable {
+ public:
+  std::size_t Size() const { return FCount; }
+  bool Empty() const { return FCount == 0; }
+
+  // The buffer of block Number, or null.
+  TBuffer* Find(std::int32_t Number) const {
+    if (FCount == 0) return nullptr;
+    for (std::size_t i = Home(Number);; i = (i + 1) & FMask) {
+      const TSlot& slot = FSlots[i];
+      if (slot.Number == Number) return slot.Buffer.get();
+      if (slot.Number == 0) return nullptr;
+    }
+  }
+
+  // Adds Buffer under its Number. False, with Buffer left to the caller,
+  // when a buffer of that number is already held.
+  // REQUIRES: Buffer->Number() >= 1.
+  bool Insert(std::unique_ptr<TBuffer>& Buffer);
+
+  // Takes Buffer out and hands back its ownership; null when Buffer is not
+  // held under its Number.
+  std::unique_ptr<TBuffer> Extract(const TBuffer* Buffer);
+
+  // Calls Visit(std::unique_ptr<TBuffer>&) for every held buffer, in no
+  // particular order. Visit may move the buffer out; the table must then be
+  // cleared (Clear) before any other use.
+  template <typename F>
+  void ForEachOwned(F&& Visit) {
+    for (TSlot& slot : FSlots)
+      if (slot.Number != 0) Visit(slot.Buffer);
+  }
+  // Calls Visit(const TBuffer*, Number) for every slot in use, in no
+  // particular order.
+  template <typename F>
+  void ForEach(F&& Visit) const {
+    for (const TSlot& slot : FSlots)
+      if (slot.Number != 0) Visit(static_cast<const TBuffer*>(slot.Buffer.get()), slot.Number);
+  }
+
+  // Frees every held buffer (those moved out by ForEach are not touched).
+  void Clear();
+
+  // Makes room for Count buffers without rehashing. May raise bad_alloc.
+  void Reserve(std::size_t Count);
+
+ private:
+  struct TSlot {
+    std::int32_t Number = 0;
+    std::unique_ptr<TBuffer> Buffer;
+  };
+
+  std::size_t Home(std::int32_t Number) const {
+    // Fibonacci hashing: consecutive block numbers land far apart.
+    return static_cast<std::size_t>(
+               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Number)) *
+                0x9E3779B97F4A7C15ull) >>
+               FShift) &
+           FMask;
+  }
+  void Rehash(std::size_t SlotCount);
+
+  std::vector<TSlot> FSlots;
+  std::size_t FMask = 0;
+  int FShift = 64;
+  std::size_t FCount = 0;
+};
+
+}  // namespace tarvel
