@@ -68,7 +68,8 @@ void TBufferTable::Rehash(std::size_t SlotCount) {
   std::vector<TSlot> slots(SlotCount);  // may raise bad_alloc; nothing changed yet
   std::swap(slots, FSlots);
   FMask = SlotCount - 1;
-  FShift = 64 - std::countr_zero(SlotCount);
+  // The run part of a home takes the bits above the run's own.
+  FShift = 64 - std::max(std::countr_zero(SlotCount) - kRunBits, 1);
   for (TSlot& slot : slots) {
     if (slot.Number == 0) continue;
     std::size_t i = Home(slot.Number);

@@ -72,13 +72,14 @@ class TBufferTable {
     std::unique_ptr<TBuffer> Buffer;
   };
 
+  // Runs of kRunLength consecutive block numbers keep consecutive slots, so
+  // that a walk through the file in block order stays on the same cache
+  // lines; the runs themselves are spread by Fibonacci hashing.
+  static constexpr int kRunBits = 4;
   std::size_t Home(std::int32_t Number) const {
-    // Fibonacci hashing: consecutive block numbers land far apart.
-    return static_cast<std::size_t>(
-               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Number)) *
-                0x9E3779B97F4A7C15ull) >>
-               FShift) &
-           FMask;
+    const auto n = static_cast<std::uint32_t>(Number);
+    const std::uint64_t run = (static_cast<std::uint64_t>(n >> kRunBits) * 0x9E3779B97F4A7C15ull) >> FShift;
+    return static_cast<std::size_t>((run << kRunBits) | (n & ((1u << kRunBits) - 1))) & FMask;
   }
   void Rehash(std::size_t SlotCount);
 
