@@ -6,7 +6,8 @@
 //     band), and one no index serves (V BETWEEN, a 1% band): the filter
 //     added, activated and every passing record read, against SELECT *
 //     with the same WHERE.
-// Each side counts what it finds; the counts must agree. Prints the ratios.
+// Each side counts what it finds; the counts must agree. Both sides have the
+// same cache memory (our engine's default per table). Prints the ratios.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -141,7 +142,9 @@ class TSQLite {
   TSQLite() {
     const std::string path = Folder().Path() + "/rows.db";
     if (sqlite3_open(path.c_str(), &FDb) != SQLITE_OK) throw std::runtime_error("sqlite open");
-    Exec("PRAGMA cache_size = -400000");
+    // The same cache memory as our table has by default: 32 KiB for the
+    // data file and 64 KiB for the index file.
+    Exec("PRAGMA cache_size = -96");
     Exec("PRAGMA journal_mode = OFF");
     Exec("PRAGMA synchronous = OFF");
     Exec("CREATE TABLE t (k INTEGER, v INTEGER)");

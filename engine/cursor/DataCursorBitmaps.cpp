@@ -25,6 +25,11 @@
 
 namespace tarvel {
 
+namespace {
+// The bytes a scan reads in one go from the data file.
+constexpr std::int32_t kScanRunBytes = 64 * 1024;
+}  // namespace
+
 // ---- the lowest and highest keys ----------------------------------------------------------------
 
 void TDataCursor::SetKeyExtreme(std::uint8_t* Key, bool Maximum) {
@@ -342,11 +347,40 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
       }
     } scanState{*this, Bitmap, savedFilterBitmap, savedRecordNumber};
     TDataBitmap& scan = FFilterBitmap;
+    // Records that are not cached are read in runs of consecutive records,
+    // one read per run, and evaluated from the run's bytes without passing
+    // through the cache; a cached record is taken from the cache, since its
+    // copy may be newer than the file's. A run lives only while the read
+    // lock that it was read under is held.
+    TDataFile* file = FDataTable->DataFile();
+    const std::int32_t blockSize = std::max<std::int32_t>(file->IOBlockSize(), 1);
+    const std::int32_t runLimit = std::max<std::int32_t>(1, kScanRunBytes / blockSize);
+    std::vector<std::uint8_t> run;
+    std::int32_t runFirst = 0, runCount = 0;
+    std::unique_ptr<TRecord> scratch;
     while (scan.NextBitSet(number)) {
-      TRecord* record = nullptr;
       FCurRecordNumber = number - 1;
-      if (!GetRecord(number, true, 1, record, true) && !GetRecord(number, true, 1, record, true))
-        RaiseCursorError(TARVEL_FILECORRUPT);
+      if (number < runFirst || number >= runFirst + runCount) {
+        // The run ends at the last record to examine within its reach.
+        std::int32_t last = number, probe = number;
+        while (scan.NextBitSet(probe) && probe - number < runLimit) last = probe;
+        runFirst = number;
+        runCount = std::max(file->ReadUncachedBlocks(this, number, last - number + 1, run), 0);
+      }
+      TRecord* record = nullptr;
+      bool held = false;
+      if (number >= runFirst && number < runFirst + runCount && file->FindBuffer(number) == nullptr) {
+        if (!scratch) scratch = FDataTable->CreateRecord();
+        scratch->Initialize(0);
+        scratch->Read(run.data() + static_cast<std::size_t>(number - runFirst) * blockSize);
+        if (!FCachedUpdates && scratch->Status() != kRecordDeleted) scratch->SetOriginalNumber(number);
+        scratch->SetSize(std::max<std::int32_t>(FRecordSize, scratch->Size()));
+        record = scratch.get();
+      } else {
+        if (!GetRecord(number, true, 1, record, true) && !GetRecord(number, true, 1, record, true))
+          RaiseCursorError(TARVEL_FILECORRUPT);
+        held = true;
+      }
       try {
         if (record->Status() == kRecordDeleted) {
           scan.ClearBit(number);
@@ -371,13 +405,14 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
           }
         }
       } catch (...) {
-        PutRecord(record);
+        if (held) PutRecord(record);
         throw;
       }
-      PutRecord(record);
+      if (held) PutRecord(record);
       if (++inBatch >= batch) {
         inBatch = 0;
         ReadUnlockTable();
+        runCount = 0;
       }
     }
   } catch (...) {

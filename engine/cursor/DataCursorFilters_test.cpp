@@ -318,6 +318,38 @@ TEST_F(DataCursorFilters, RecordChangesFollowTheFilter) {
   EXPECT_EQ(static_cast<std::int32_t>(table->Ids().size()), before);
 }
 
+// A condition no index serves reads the records in runs straight from the
+// file; records changed or deleted since, still held in the cache of an
+// exclusive cursor, must be judged by their cached copy. The table spans
+// several runs.
+TEST(DataCursorScans, ChangedRecordsInTheCacheAreJudgedByTheirNewValues) {
+  TItemsTable table(testutil::GenerateItems(3000, 11));
+  TDataCursor& cursor = table.Cursor();
+  cursor.SetIndexPos(0);
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  cursor.SetToBegin();
+  std::int32_t step = 0;
+  while (cursor.GetNextRecord(buffer.data()) == 0) {
+    ++step;
+    if (step % 11 == 0) {
+      ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), true), 0);
+      cursor.DeleteRecord(buffer.data(), false);
+    } else if (step % 7 == 0) {
+      ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), true), 0);
+      TItem item = table.ItemOf(buffer.data());
+      item.Grp = item.Grp == 3 ? 4 : 3;
+      testutil::PutItem(cursor, buffer.data(), item);
+      cursor.ModifyRecord(buffer.data(), true, false, false);
+    }
+  }
+  for (const char* text : {"Grp + 1 = 4", "Grp + 1 = 5 OR Name LIKE '%b'"}) {
+    SCOPED_TRACE(text);
+    const std::vector<std::int32_t> scanned = FilteredIds(table, text, false);
+    EXPECT_EQ(scanned, EvaluatedIds(table, text, false));
+    EXPECT_FALSE(scanned.empty());
+  }
+}
+
 bool ActiveOnly(TClientData, std::int32_t, std::uint8_t* RecordBuffer, std::int32_t) {
   return RecordBuffer != nullptr && RecordBuffer[0] == 0 &&
          TDataCursor::GetRecordID(RecordBuffer) % 3 == 1;

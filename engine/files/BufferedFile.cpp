@@ -421,6 +421,28 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
   return result;
 }
 
+std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int32_t First,
+                                              std::int32_t Count,
+                                              std::vector<std::uint8_t>& Bytes) {
+  Bytes.clear();
+  const std::int32_t s = IOBlockSize();
+  if (First < 1 || s <= 0) Corrupt();
+  const std::int64_t available = static_cast<std::int64_t>(IOBlocksUsed()) - First + 1;
+  Count = static_cast<std::int32_t>(std::min<std::int64_t>(Count, available));
+  if (Count < 1) return 0;
+  if (DataCursor != nullptr && FDataTable != nullptr && FDataTable->ReadLockForCacheMiss(DataCursor))
+    return -1;
+  const std::int64_t readSize = static_cast<std::int64_t>(Count) * s;
+  if (readSize > INT32_MAX) Corrupt();
+  Bytes.resize(static_cast<std::size_t>(readSize));
+  std::int32_t bytesRead =
+      ReadFileBlocks(BlockPosition(First), Bytes.data(), static_cast<std::int32_t>(readSize));
+  bytesRead = std::clamp(bytesRead, 0, static_cast<std::int32_t>(readSize));
+  ++FReads;
+  FTotalReads += bytesRead;
+  return bytesRead / s;
+}
+
 void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
   if (BufferToRelease == nullptr) return;
   BufferToRelease->DecUseCount();

@@ -190,6 +190,17 @@ class TBufferedFile : public TEngineFile {
   // ignored. A dirty buffer of a file opened read-only raises
   // TARVEL_OSEACCES after its use count is lowered; its change is dropped.
   void PutBuffer(TBuffer* BufferToRelease);
+  // For a scan that walks the file in block order: reads blocks First ..
+  // First + Count - 1 in one read into Bytes (IOBlockSize bytes each, as
+  // stored in the file) without caching them. The read is taken as a miss
+  // would be: for DataCursor it first takes the table read lock through
+  // ReadLockForCacheMiss. Returns the number of whole blocks read from
+  // First (fewer at the end of the file), or -1 when that lock found
+  // another user's change (the cache has then been freed and nothing was
+  // read). A block that is cached must be taken from the cache instead:
+  // its copy may be newer than the file's.
+  std::int32_t ReadUncachedBlocks(TDataCursor* DataCursor, std::int32_t First,
+                                  std::int32_t Count, std::vector<std::uint8_t>& Bytes);
   // Writes the queued buffers, one write per run of adjacent blocks. True
   // when anything was written. A failed write leaves the buffers that were
   // not written dirty and queued, so nothing is lost.
