@@ -52,8 +52,11 @@ bool StrMatchesLike(std::int32_t LocaleID, const char* Text, const char* Pattern
   const char* savedText = nullptr;
   bool backtrack = false;
   for (;;) {
-    // 1. The rest of the pattern is exactly one "%".
-    if (LocaleCompareStr(LocaleID, p, "%", false, 0) == 0) return true;
+    // 1. The rest of the pattern is exactly one "%" (in byte order: those
+    // two bytes, without measuring the rest of the pattern each time).
+    if (LocaleID == 0 ? p[0] == '%' && p[1] == '\0'
+                      : LocaleCompareStr(LocaleID, p, "%", false, 0) == 0)
+      return true;
     // 2. The text is used up but the pattern is not.
     if (*t == '\0' && *p != '\0') {
       if (!backtrack) return false;

@@ -443,6 +443,8 @@ class TSelectRun {
   std::vector<TResultField*> FAggregateColumns;
   std::vector<TRow> FRows;
   std::vector<bool> FMarks;
+  // Work bytes of PutValue and GroupKey.
+  std::vector<std::uint8_t> FValueBuffer;
   bool FAborted = false;
   std::int32_t FLastPercent = 0;
   std::int64_t FCounter = 0;
@@ -469,10 +471,11 @@ void TSelectRun::PutValue(TRow& Row, const TResultField& Field, const TExpToken&
     Row.Blobs.emplace_back(Field.FResultNum, content);
     return;
   }
-  std::vector<std::uint8_t> buffer(
-      std::max<std::size_t>({static_cast<std::size_t>(definition->DataSize) + 1, 64,
-                             static_cast<std::size_t>(std::max(Value.FDataSize, 0)) + 1}),
-      0);
+  // One work buffer serves every value of the run.
+  std::vector<std::uint8_t>& buffer = FValueBuffer;
+  buffer.assign(std::max<std::size_t>({static_cast<std::size_t>(definition->DataSize) + 1, 64,
+                                       static_cast<std::size_t>(std::max(Value.FDataSize, 0)) + 1}),
+                0);
   std::memcpy(buffer.data(), Value.FValue, static_cast<std::size_t>(std::max(Value.FDataSize, 0)));
   if (definition->DataType == dtString) {
     buffer[std::min<std::size_t>(kMaxResultText, definition->DataSize - 1u)] = 0;
@@ -496,7 +499,10 @@ bool TSelectRun::Passes(TExpToken* Condition) {
 }
 
 void TSelectRun::BuildRow(TRow& Row, std::vector<std::unique_ptr<TExpToken>>& Inputs) {
-  Row = NewRow();
+  // A fresh row in the bytes of the last one.
+  Row.Bytes.assign(FRecordSize, 0);
+  Row.Blobs.clear();
+  FCursor.InitRecord(Row.data());
   for (auto& field : FQuery.FResultFields) {
     if (field->FCalculationType != rcNone || field->FIsAggregateExpression) continue;
     TExpToken* token = field->FExpressionTokens;
@@ -725,7 +731,8 @@ void TSelectRun::FinishGroup(TGroup& Group) {
 
 std::string TSelectRun::GroupKey(const TRow& Row) {
   std::string key;
-  std::vector<std::uint8_t> value(1024, 0);
+  std::vector<std::uint8_t>& value = FValueBuffer;
+  value.resize(1024);
   for (auto& item : FQuery.FGroupByFields) {
     const TFieldDefinition* definition = FCursor.GetFieldDefinition(item->FFieldNum);
     if (definition == nullptr) continue;

@@ -117,7 +117,10 @@ void TQueryStatement::ParseStatement(const std::string& SQLText, std::int32_t SQ
   FConstantParameters.clear();
   FSecrets.clear();
   FPrepared = false;
-  FDataQuery = std::make_unique<TDataQuery>(this);
+  // The query made with the statement serves its first parse; a repeated
+  // parse starts from a new one.
+  if (FDataQueryParsed || !FDataQuery) FDataQuery = std::make_unique<TDataQuery>(this);
+  FDataQueryParsed = true;
 
   TExpressionParser& parser = *FExpressionParser;
   parser.FErrorCode = TARVEL_SQLPARSE;

@@ -220,6 +220,8 @@ class TQueryStatement : public TSafeObject,
   // A local statement can be executed only after a preparation that
   // completed.
   bool FPrepared = false;
+  // FDataQuery has been through a parse (a new parse needs a new query).
+  bool FDataQueryParsed = false;
   struct TSecret {
     std::int32_t Offset, Length;
   };
