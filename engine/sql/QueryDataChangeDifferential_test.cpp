@@ -1,5 +1,5 @@
 // Differential test of UPDATE and DELETE over joins: random statements with
-// INNER and LEFT OUTER joins run here and, in an equivalent form, on SQLite
+// INNER and LEFT OUTER joins and WHERE-joined table lists run here and, in an equivalent form, on SQLite
 // over the same small tables; the changed table's rows and the rows
 // affected are compared. Seeded and repeatable; TARVEL_SQL_DIFF_COUNT sets
 // the number of statements, TARVEL_SQL_DIFF_SEED the seed.
@@ -7,8 +7,9 @@
 // SQLite has no joins in DELETE and joins an UPDATE's FROM tables to the
 // target as an inner join, so its forms select the changed rows by rowid:
 //   DELETE FROM t WHERE rowid IN (SELECT t2.rowid FROM <joins> WHERE <c>)
-//   UPDATE t SET x = (SELECT <e> FROM <joins> WHERE t2.rowid = t.rowid)
-//     WHERE rowid IN (SELECT t2.rowid FROM <joins> WHERE <c>)
+//   UPDATE t SET x = (SELECT <e> FROM <joins> WHERE t2.rowid = t.rowid
+//     [AND <the WHERE join comparison>]) WHERE rowid IN (SELECT t2.rowid
+//     FROM <joins> WHERE <c>)
 // with the changed table named t2 inside. The common ground kept:
 //   - the joined tables' keys are unique where an UPDATE joins them, so
 //     that each changed row meets one combination (an UPDATE here changes
@@ -130,10 +131,14 @@ class TGenerator {
   };
 
   TStatement Make(bool Update) {
-    // Joins, with "T" for the changed table.
-    const bool leftU = Chance(60);
-    std::string joins = std::string(leftU ? " LEFT OUTER JOIN" : " INNER JOIN") + " u ON T.a = u.k";
-    if (Chance(30)) joins += " AND u.b " + std::string(Chance(50) ? "< " : "= ") + std::to_string(Pick(0, 5));
+    // Joins, with "T" for the changed table; u either by a JOIN clause or
+    // listed after a comma and joined by a WHERE comparison.
+    const bool comma = Chance(25);
+    const bool leftU = !comma && Chance(60);
+    std::string joins = comma ? std::string(", u")
+                              : std::string(leftU ? " LEFT OUTER JOIN" : " INNER JOIN") + " u ON T.a = u.k";
+    if (!comma && Chance(30))
+      joins += " AND u.b " + std::string(Chance(50) ? "< " : "= ") + std::to_string(Pick(0, 5));
     std::vector<std::string> columns = {"T.a", "T.x", "u.k", "u.b"};
     const bool withV = Chance(50);
     if (withV) {
@@ -159,6 +164,7 @@ class TGenerator {
         Text.replace(at, 1, Name), at += Name.size();
       return Text;
     };
+    if (comma) where = "T.a = u.k" + (where.empty() ? "" : " AND (" + where + ")");
     const std::string whereClause = where.empty() ? "" : " WHERE " + where;
     const std::string selected = "SELECT t2.rowid FROM t AS t2" + as(joins, "t2") + as(whereClause, "t2");
     TStatement s;
@@ -166,7 +172,8 @@ class TGenerator {
     if (Update) {
       s.Ours = "UPDATE t SET x = " + as(value, "t") + " FROM t" + as(joins, "t") + as(whereClause, "t");
       s.Theirs = "UPDATE t SET x = (SELECT " + as(value, "t2") + " FROM t AS t2" + as(joins, "t2") +
-                 " WHERE t2.rowid = t.rowid) WHERE rowid IN (" + selected + ")";
+                 " WHERE t2.rowid = t.rowid" + (comma ? " AND t2.a = u.k" : "") +
+                 ") WHERE rowid IN (" + selected + ")";
     } else {
       s.Ours = "DELETE FROM t" + as(joins, "t") + as(whereClause, "t");
       s.Theirs = "DELETE FROM t WHERE rowid IN (" + selected + ")";

@@ -186,6 +186,19 @@ TEST(DataChanges, TheChangedTableKeepsDriving) {
   EXPECT_EQ(results[1].Rows, TRows{{"3"}});
   EXPECT_EQ(results[2].Rows, TRows{{"1"}});
   EXPECT_EQ(results[3].Rows, (TRows{{"2"}, {"4"}}));
+  // A WHERE comparison with a table another one inner-joins stays a test
+  // of the combined rows rather than joining the changed table below it.
+  const auto more = db.RunScript(
+      "CREATE TABLE a (k INTEGER, x INTEGER); CREATE TABLE b (k INTEGER);"
+      "CREATE TABLE c (k INTEGER, y INTEGER);"
+      "INSERT INTO a VALUES (1, 10); INSERT INTO a VALUES (2, 20); INSERT INTO a VALUES (3, 30);"
+      "INSERT INTO b VALUES (1); INSERT INTO c VALUES (1, 20); INSERT INTO c VALUES (2, 30);"
+      "DELETE FROM a, b JOIN c ON b.k = c.k WHERE a.x = c.y;"
+      "SELECT k FROM a ORDER BY k; SELECT COUNT(*) FROM c");
+  ASSERT_EQ(more[9].Error, "");
+  EXPECT_EQ(more[9].RowsAffected, 1);
+  EXPECT_EQ(more[10].Rows, (TRows{{"1"}, {"3"}}));
+  EXPECT_EQ(more[11].Rows, TRows{{"2"}});
 }
 
 struct TOuterRollbackCase {

@@ -3,9 +3,10 @@
 //
 // The source tables are opened as SELECT opens them. UPDATE and DELETE join
 // them as SELECT does (a condition-less join from each table to the next,
-// the JOIN clauses of every kind, RIGHT OUTER joins turned round) with the
-// changed table, the first one, as the driver, and read their combined rows
-// through the source tables' joined reading; the WHERE condition is tested
+// the JOIN clauses of every kind, RIGHT OUTER joins turned round, WHERE
+// comparisons of two tables as inner joins) with the changed table, the
+// first one, as the driver, and read their combined rows through the
+// source tables' joined reading; the rest of the WHERE condition is tested
 // on each combined row. The assigned columns are bound to the changed table
 // and their values verified.
 
@@ -140,6 +141,7 @@ void PrepareJoinedChange(TDataQuery& Query) {
     verifier.VerifyExpression(Query.FWhereExpressionTokens, true, true);
     verifier.CheckBooleanTypes(Query.FWhereExpressionTokens, false);
     Query.FHasScanExpressions = true;
+    ExtractJoins(Query);
   }
   SortSourceTables(Query);
   NumberSourceTables(Query);
@@ -151,6 +153,7 @@ void PrepareJoinedChange(TDataQuery& Query) {
         target->TableName() + " table cannot be the target of a RIGHT OUTER JOIN");
   Query.CheckRights(target->FDataDirectory);
   RemoveRedundantJoins(Query);
+  ReduceJoins(Query);
   if (Query.FQueryType == qtUpdate) {
     PrepareUpdateFields(Query, false);
     Query.VerifyUpdateValues(false);

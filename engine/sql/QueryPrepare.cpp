@@ -915,6 +915,10 @@ bool ExtractJoin(TDataQuery& Query, TExpToken* Token) {
     return true;
   }
   if (Reaches(joining, target) || IsTypedJoinTarget(Query, joining)) return false;
+  // The table an UPDATE or DELETE changes stays the driver.
+  if ((Query.FQueryType == qtUpdate || Query.FQueryType == qtDelete) &&
+      joining == Query.FSourceTables.front().get())
+    return false;
   // The target is joined already: the joining table joins below it.
   FlipCompareExpToken(*Token);
   target->AddJoin(jtInner, Token, joining);
