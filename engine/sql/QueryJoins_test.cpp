@@ -137,6 +137,7 @@ TEST_F(JoinTables, OuterJoinsThroughFiltersStillGiveBlankRows) {
   for (const bool indexed : {true, false}) {
     SCOPED_TRACE(indexed ? "indexed" : "not indexed");
     Make(indexed);
+    testing::CreateTestTable(Db.Directory(), "empty", {{"k", dtInteger}});
     struct TCase {
       const char* Sql;
       Rows Expected;
@@ -161,12 +162,20 @@ TEST_F(JoinTables, OuterJoinsThroughFiltersStillGiveBlankRows) {
           {"ten", "210"}}},
         {"SELECT p.Note, b.Id FROM spare p LEFT OUTER JOIN big b ON p.k = b.k + 1000",
          {{"lone", "NULL"}, {"ten", "NULL"}}},
+        // An empty target: no inner combination, blank outer rows; an
+        // empty driver: no row at all.
+        {"SELECT p.Note, e.k FROM spare p JOIN empty e ON p.k = e.k", {}},
+        {"SELECT p.Note, e.k FROM spare p LEFT OUTER JOIN empty e ON p.k = e.k",
+         {{"lone", "NULL"}, {"ten", "NULL"}}},
+        {"SELECT p.Note, e.k FROM empty e RIGHT OUTER JOIN spare p ON e.k = p.k",
+         {{"lone", "NULL"}, {"ten", "NULL"}}},
+        {"SELECT p.Note, e.k FROM empty e LEFT OUTER JOIN spare p ON e.k = p.k", {}},
     };
     for (const TCase& c : cases) {
       SCOPED_TRACE(c.Sql);
       EXPECT_EQ(Sorted(RunSelect(Db.Directory(), c.Sql).Rows), Sorted(c.Expected));
     }
-    for (const char* name : {"big", "small", "spare"})
+    for (const char* name : {"big", "small", "spare", "empty"})
       Db.Directory().DeleteDataTable(name);
   }
 }
