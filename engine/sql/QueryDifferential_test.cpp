@@ -210,6 +210,12 @@ class TGenerator {
         } else {
           on += " = " + alias + ".k" + (Chance(10) ? " + 1" : "");
         }
+        // Now and then the condition names a second earlier table too.
+        if (candidates.size() >= 2 && Chance(15)) {
+          const auto& second = from[candidates[static_cast<std::size_t>(
+              Pick(0, static_cast<std::int32_t>(candidates.size()) - 1))]];
+          if (second.first != other.first) on += " AND " + second.first + ".k = " + alias + ".k";
+        }
         if (Chance(30)) on += " AND " + Predicate(alias, table);
         std::int32_t kind = Pick(0, 9);
         if (kind >= 8 && i != 1) kind = 0;

@@ -282,6 +282,10 @@ class TJoin {
   bool FConditionPerRow = false;
 };
 
+// FlipCompareExpToken (a < b becomes b > a) with the operator's text
+// turned as well.
+void FlipJoinComparison(TExpToken& Token);
+
 // A table named by the statement: its directory and cursor, its current
 // row while rows are read, and its joins to the tables joined to it.
 class TSourceTable : public TSourceTableServices {
@@ -319,6 +323,7 @@ class TSourceTable : public TSourceTableServices {
   bool FirstRecordRead(TJoinType JoinType);
   bool NextRecordRead();
   bool PriorJoinReadNext(std::int32_t JoinPos);
+  bool StartJoins(std::size_t FromPos);
   bool RefreshRecordRead();
   // The current row passes the join scan expression.
   bool MatchesJoinScan();

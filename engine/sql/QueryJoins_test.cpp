@@ -99,6 +99,12 @@ TEST_F(JoinTables, PlanShowsTheOrderAndTheFilterOfEachJoin) {
        {"Scan Expression Execution\r\n-------------------------\r\n\r\nThe expression:\r\n\r\n"
         "b.k = s.k + 1\r\n"},
        {"INNER JOIN"}},
+      // Turned round for the smaller spare to drive, the comparison reads
+      // from spare's side.
+      {"SELECT p.k, s.k FROM small s, spare p WHERE s.k >= p.k",
+       {"The driver table is the spare table (p)", "expression:\r\n\r\np.k <= s.k\r\n",
+        "The expression:\r\n\r\np.k <= s.k\r\n\r\nis UN-OPTIMIZED\r\n"},
+       {"p.k >= s.k"}},
       // With JOINOPTIMIZECOSTS the estimated cost follows the level.
       {"SELECT b.Id FROM big b JOIN small s ON b.k = s.k JOINOPTIMIZECOSTS",
        {"s.k = b.k\r\n\r\nis OPTIMIZED and is estimated to cost ", " bytes per candidate row\r\n"},
@@ -284,6 +290,25 @@ TEST_F(JoinTables, JoinsAcrossTypesCompareAsTheRowTestWould) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Sorted(RunSelect(Db.Directory(), c.Sql).Rows), Sorted(c.Expected));
   }
+}
+
+TEST_F(JoinTables, AJoinNamingASiblingTableSeesEveryRowOfIt) {
+  Make(false);
+  // small drives (fewer rows than big); its joins are big (s.k <= b.k) and
+  // spare, whose condition names big as well: for each big row the spare
+  // join starts again, and big rows after one without a spare row count.
+  const TSelectOutcome outcome = RunSelect(
+      Db.Directory(),
+      "SELECT s.k, b.Id, p.Note FROM big b, small s JOIN spare p ON b.k = p.k AND s.k = p.k "
+      "WHERE b.k >= s.k",
+      false, true);
+  Rows expected;
+  for (int id = 10; id <= kBigRows; id += 100) expected.push_back({"10", std::to_string(id), "ten"});
+  EXPECT_EQ(Sorted(outcome.Rows), Sorted(expected));
+  EXPECT_NE(outcome.Plan.find("Optimized Join Ordering\r\n-----------------------\r\n\r\n"
+                              "The driver table is the small table (s)"),
+            std::string::npos)
+      << outcome.Plan;
 }
 
 TEST_F(JoinTables, WhereComparisonsJoinThreeTables) {

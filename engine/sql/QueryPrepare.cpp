@@ -672,7 +672,7 @@ TSourceTable* FindJoinSourceTable(TExpToken* Token, TSourceTable* Target) {
     if (leftField && rightField) {
       if (left != nullptr && left != Target) return left;
       if (right != nullptr && right != Target) {
-        FlipCompareExpToken(*Token);
+        FlipJoinComparison(*Token);
         return right;
       }
       return nullptr;
@@ -892,7 +892,7 @@ bool ExtractJoin(TDataQuery& Query, TExpToken* Token) {
   TSourceTable* target = SingleTable(Query, right);
   if (joining == nullptr || target == nullptr || joining == target) return false;
   if (target->FJoinOrder < joining->FJoinOrder) {
-    FlipCompareExpToken(*Token);
+    FlipJoinComparison(*Token);
     std::swap(joining, target);
   }
   if (TJoin* join = joining->GetJoin(jtInner, target)) {
@@ -902,7 +902,7 @@ bool ExtractJoin(TDataQuery& Query, TExpToken* Token) {
   if (joining->IsJoinedTo(jtLeftOuter, target) || target->IsJoinedTo(jtLeftOuter, joining))
     return false;
   if (TJoin* join = target->GetJoin(jtInner, joining)) {
-    FlipCompareExpToken(*Token);
+    FlipJoinComparison(*Token);
     join->AddJoinTokens(jtInner, Token);
     return true;
   }
@@ -920,7 +920,7 @@ bool ExtractJoin(TDataQuery& Query, TExpToken* Token) {
       joining == Query.FSourceTables.front().get())
     return false;
   // The target is joined already: the joining table joins below it.
-  FlipCompareExpToken(*Token);
+  FlipJoinComparison(*Token);
   target->AddJoin(jtInner, Token, joining);
   joining->FJoinOrder = static_cast<std::uint16_t>(target->FJoinOrder + 1);
   joining->BumpJoinOrders();

@@ -170,6 +170,17 @@ void TSourceTable::RefreshRecord() { NextRecord(); }
 
 // ---- reading with the joins ----------------------------------------------------------------------
 
+// The joins from FromPos on started on the current row, in list order.
+// When one finds no row, the joins before it move on to their next
+// combination (deepest first) and it is started again: its condition may
+// name a table an earlier join of this table reads.
+bool TSourceTable::StartJoins(std::size_t FromPos) {
+  for (std::size_t i = FromPos; i < FJoins.size(); ++i)
+    while (!FJoins[i]->InitializeJoin())
+      if (!PriorJoinReadNext(static_cast<std::int32_t>(i) - 1)) return false;
+  return true;
+}
+
 bool TSourceTable::FirstRecordRead(TJoinType) {
   FirstRecord();
   if (FEndOfTable) {
@@ -179,10 +190,7 @@ bool TSourceTable::FirstRecordRead(TJoinType) {
   }
   if (FJoins.empty()) return true;
   for (;;) {
-    bool all = true;
-    for (auto& join : FJoins)
-      if (!join->InitializeJoin()) all = false;
-    if (all) return true;
+    if (StartJoins(0)) return true;
     NextRecord();
     if (FEndOfTable) return false;
   }
@@ -193,29 +201,26 @@ bool TSourceTable::NextRecordRead() {
     NextRecord();
     return !FEndOfTable;
   }
-  bool r = PriorJoinReadNext(static_cast<std::int32_t>(FJoins.size()) - 1);
-  while (!r) {
+  if (PriorJoinReadNext(static_cast<std::int32_t>(FJoins.size()) - 1)) return true;
+  for (;;) {
     NextRecord();
     if (FEndOfTable) return false;
-    r = true;
-    for (auto& join : FJoins) {
-      r = join->InitializeJoin();
-      if (!r) break;
-    }
+    if (StartJoins(0)) return true;
   }
-  return true;
 }
 
+// The next combination of the joins up to JoinPos for the current row:
+// the target of the join at JoinPos reads on; at its end the joins before
+// it move on and it starts again (a left outer join's target then shows
+// no row when nothing joins).
 bool TSourceTable::PriorJoinReadNext(std::int32_t JoinPos) {
   if (JoinPos < 0) return false;
   TJoin& join = *FJoins[static_cast<std::size_t>(JoinPos)];
   if (join.FTargetTable->NextRecordRead()) return true;
-  bool r = PriorJoinReadNext(JoinPos - 1);
-  if (r) {
-    r = join.FTargetTable->FirstRecordRead(join.FJoinType);
-    if (!r && join.FJoinType == jtLeftOuter) r = true;
+  for (;;) {
+    if (!PriorJoinReadNext(JoinPos - 1)) return false;
+    if (join.InitializeJoin()) return true;
   }
-  return r;
 }
 
 bool TSourceTable::RefreshRecordRead() {
@@ -226,13 +231,7 @@ bool TSourceTable::RefreshRecordRead() {
   }
   if (FJoins.empty()) return true;
   for (;;) {
-    bool all = true;
-    for (auto& join : FJoins)
-      if (!join->InitializeJoin()) {
-        all = false;
-        break;
-      }
-    if (all) return true;
+    if (StartJoins(0)) return true;
     NextRecord();
     if (FEndOfTable) return false;
   }
@@ -295,7 +294,7 @@ namespace {
 void FlipComparisons(TExpToken* Token) {
   if (Token == nullptr) return;
   if (IsComparison(Token)) {
-    FlipCompareExpToken(*Token);
+    FlipJoinComparison(*Token);
     return;
   }
   if (Token->FTokenType == etUNARY) {
@@ -330,6 +329,15 @@ bool ConditionDependsUpon(TExpToken* Token, const TSourceTable* Parent) {
 }  // namespace
 
 void TJoin::FlipJoinTokens() { FlipComparisons(FJoinTokens); }
+
+void FlipJoinComparison(TExpToken& Token) {
+  FlipCompareExpToken(Token);
+  // The operator's text follows the operator, for the plan's texts.
+  if (Token.FTokenLiteral == ">") Token.FTokenLiteral = "<";
+  else if (Token.FTokenLiteral == "<") Token.FTokenLiteral = ">";
+  else if (Token.FTokenLiteral == ">=") Token.FTokenLiteral = "<=";
+  else if (Token.FTokenLiteral == "<=") Token.FTokenLiteral = ">=";
+}
 
 bool TJoin::DependsUpon(const TSourceTable* ParentTable) const {
   if (ConditionDependsUpon(FJoinTokens, ParentTable)) return true;
