@@ -4,10 +4,15 @@
 // Every check raises through the statement's expression verifier (engine
 // error 11949) at the position of the offending token.
 //
-// Conditions are evaluated row by row: the WHERE clause is kept whole and
-// evaluated on each combined row of the joined tables (correct for inner
-// and outer joins alike); a JOIN's ON condition is tested on each candidate
-// row of its target while the joined rows are read (SourceTable.cpp).
+// Joins: comparisons of two tables' columns ANDed at the top of the WHERE
+// clause become inner joins, and the one-table parts of inner join
+// conditions move into the WHERE clause. At each execution the WHERE
+// conditions on one table become filters on its cursor (QueryResult.cpp),
+// the smallest inner-joined table may become the driver when the join
+// filters' optimization levels stay as good, and each join's condition is
+// a filter on its target's cursor re-bound to the joining row
+// (SourceTable.cpp). What is left of the WHERE clause is tested on each
+// combined row.
 
 #include <algorithm>
 #include <cstring>
