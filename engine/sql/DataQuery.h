@@ -339,7 +339,12 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   bool FSelectAllColumns = false;
   std::unique_ptr<std::vector<std::string>> FTransactionTables;
   std::uint16_t FFieldCount = 0;
-  std::array<TFieldDefinition*, kMaxQueryFieldDefinitions> FFieldDefinitions{};
+  // Slots 0 .. kMaxQueryFieldDefinitions - 1 once a definition is made
+  // (UseFieldDefinitionSlots); empty for the statements that make none.
+  std::vector<TFieldDefinition*> FFieldDefinitions;
+  void UseFieldDefinitionSlots() {
+    if (FFieldDefinitions.empty()) FFieldDefinitions.assign(kMaxQueryFieldDefinitions, nullptr);
+  }
   std::uint8_t FIndexCount = 0;
   std::array<TIndexDefinition*, kQueryIndexSlots> FIndexDefinitions{};
   std::string FStatementText;

@@ -130,6 +130,7 @@ void TDataQuery::BuildCreateTableDefinitions() {
     const TExpToken* at = FCreateFields[kMaxQueryFieldDefinitions]->FExpressionTokens;
     Verifier().GeneralError(at->FLine, at->FColumn, "Maximum number of columns (1024) exceeded");
   }
+  UseFieldDefinitionSlots();
   for (std::size_t i = 0; i < FCreateFields.size(); ++i) {
     auto* definition = new TFieldDefinition;
     FFieldDefinitions[i] = definition;
@@ -376,6 +377,7 @@ void TDataQuery::PrepareAlterTable() {
     freeFields();
     throw;
   }
+  UseFieldDefinitionSlots();
   for (std::size_t i = 0; i < fields.size(); ++i) FFieldDefinitions[i] = fields[i];
   FFieldCount = static_cast<std::uint16_t>(fields.size());
   fields.clear();
