@@ -1147,7 +1147,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // progress per phase. True when nothing was found wrong. A record is
   // never dropped without a log line naming it and the index it violated.
   // RecoverDeletedRecords is ignored with VerifyOnly (verification writes
-  // nothing).
+  // nothing). A repair works on a copy of the files under a temporary name,
+  // which takes the table's place when the repair is complete: a stop (an
+  // exception out of a callback) or a failure leaves the table as it was.
   bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog,
                    bool ForceIndexRebuild, bool RecoverDeletedRecords);
   // The shared table's header check and repair of the three files; the
@@ -1223,6 +1225,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                      const std::string& Message = {}) const;
 
  private:
+  // A repair (not a verification) of a local table: RepairTable's run on a
+  // copy of the files, swapped in when complete.
+  bool RepairThroughCopy(bool FixBlobSignatures, bool SendProgress, bool SendLog,
+                         bool ForceIndexRebuild, bool RecoverDeletedRecords);
   // Copies the shared table's field definitions (positions 1..its field
   // count) into the cursor's own and computes the summary flags.
   void BuildFieldDefinitions();
@@ -1350,6 +1356,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool FSystemOpen = false;
   bool FCachedUpdates = false;
   bool FRepairing = false;
+  // A repair of this cursor's table works on the files themselves (the
+  // table is a work table of its own caller).
+  bool FRepairInPlace = false;
   bool FAlteringStructure = false;
   bool FSuppressRecordIDs = false;
   bool FSuppressTriggers = false;

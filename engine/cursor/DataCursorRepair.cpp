@@ -28,9 +28,12 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataTable.h"
 
 namespace tarvel {
 
@@ -114,6 +117,9 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
   }
   // Verification writes nothing: deleted records stay deleted.
   if (VerifyOnly) RecoverDeletedRecords = false;
+  if (!VerifyOnly && !FRepairInPlace)
+    return RepairThroughCopy(FixBlobSignatures, SendProgress, SendLog, ForceIndexRebuild,
+                             RecoverDeletedRecords);
 
   const std::string run = VerifyOnly ? "Verification" : "Repair";
   const std::string during = VerifyOnly ? " during verification" : " during repair";
@@ -461,6 +467,49 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
     throw;
   }
   FRepairing = false;
+  return valid;
+}
+
+bool TDataCursor::RepairThroughCopy(bool FixBlobSignatures, bool SendProgress, bool SendLog,
+                                    bool ForceIndexRebuild, bool RecoverDeletedRecords) {
+  const std::string workName =
+      ExtractTableName(FDataDirectory->GetTempDataTableName(), GetDataEngine().DataExtension);
+  bool valid = false;
+  bool copying = false;
+  bool swapping = false;
+  // The table stays open (exclusive, as for a repair: without header
+  // checks) until the swap, so that nobody writes it meanwhile.
+  FRepairing = true;
+  try {
+    OpenCursor(false, false);
+    copying = true;
+    FDataTable->CopyFilesTo(FDataDirectory->Directory(), workName);
+    {
+      TDataCursor work(FDataDirectory, true);
+      work.SetTableName(workName);
+      work.SetErrorTableName(ProperTableName());
+      work.SetExclusive(true);
+      work.FRepairInPlace = true;
+      work.SetLogCallback(FLogClientData, FLogCallback);
+      work.SetSteppedProgressCallback(FSteppedProgressClientData, FSteppedProgressCallback);
+      valid = work.RepairTable(false, FixBlobSignatures, SendProgress, SendLog, ForceIndexRebuild,
+                               RecoverDeletedRecords);
+    }
+    CloseCursor(true);
+    FRepairing = false;
+    swapping = true;
+    FDataDirectory->SwapDataTable(FTableName, FDataDirectory, workName,
+                                  TDataDirectory::TSwapSaving::Delete);
+  } catch (...) {
+    try {
+      CloseCursor(true);
+    } catch (...) {
+    }
+    FRepairing = false;
+    // Once the swap began the next open finishes it with the copy.
+    if (copying && !swapping) DeleteWorkFiles(FDataDirectory, workName);
+    throw;
+  }
   return valid;
 }
 

@@ -55,55 +55,6 @@ void MakeTable(const TTableFolder& Folder) {
   cursor.CloseCursor(true);
 }
 
-// The structure and the records of Table in physical order, field by field
-// (BLOBs by content); or what is wrong: a verification finding or the
-// error of the open.
-std::string Content(const TTableFolder& Folder, const std::string& Table) {
-  TSessionOnFolder session(Folder);
-  try {
-    TDataCursor check(&session.Directory(), false);
-    check.SetTableName(Table);
-    check.SetExclusive(true);
-    TMaintenanceRecorder verify;
-    verify.Attach(check);
-    if (!check.RepairTable(true, false, false, false, false, false))
-      return "not clean: " + (verify.Findings().empty() ? "" : verify.Findings().front());
-    TDataCursor cursor(&session.Directory(), false);
-    cursor.SetTableName(Table);
-    cursor.OpenCursor(false, false);
-    std::string text = "pages " + std::to_string(cursor.IndexPageSize()) + ", indexes " +
-                       std::to_string(cursor.IndexCount()) + ", records " +
-                       std::to_string(cursor.TotalRecordCount()) + "\n";
-    std::vector<std::uint8_t> record(cursor.RecordSize());
-    for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
-      TRecord* stored = nullptr;
-      while (!cursor.GetRecord(n, false, 0, stored, true)) {
-      }
-      std::memcpy(record.data(), stored->Buffer(), record.size());
-      cursor.PutRecord(stored);
-      text += std::to_string(TDataCursor::GetRecordID(record.data())) + ":";
-      for (std::uint16_t pos = 1; pos <= cursor.FieldCount(); ++pos) {
-        const TFieldDefinition& field = *cursor.GetFieldDefinitionByPos(pos);
-        if (field.DataType == dtBlob) {
-          // The memos repeat one letter: its count and the letters met.
-          const TBytes bytes = GetBlobBytes(cursor, record.data(), field.FieldNum);
-          std::string letters;
-          for (std::uint8_t c : bytes)
-            if (letters.find(char(c)) == std::string::npos) letters += char(c);
-          text += " [" + std::to_string(bytes.size()) + " " + letters + "]";
-        } else {
-          text += " " + std::string(reinterpret_cast<const char*>(record.data()) + field.Offset,
-                                    field.DataSize + 1u);
-        }
-      }
-      text += "\n";
-    }
-    return text;
-  } catch (const ETarvelEngineError& e) {
-    return std::string("does not open: ") + e.what();
-  }
-}
-
 std::vector<std::string> TableFiles(const std::string& Table) {
   return {Table + ".dat", Table + ".idx", Table + ".blb"};
 }
@@ -184,9 +135,9 @@ TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
       TTableFolder folder;
       swapCase.Make(folder);
       oldBytes = Bytes(folder, swapCase.Table);
-      oldContent = Content(folder, swapCase.Table);
+      oldContent = TableContent(folder, swapCase.Table);
       ASSERT_EQ(RunChild(swapCase, folder, 0, false), 0);
-      newContent = Content(folder, swapCase.Table);
+      newContent = TableContent(folder, swapCase.Table);
       ASSERT_NE(newContent, oldContent);
       ASSERT_EQ(newContent.rfind("pages ", 0), 0u) << newContent;
     }
@@ -205,7 +156,7 @@ TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
           ++killed;
         }
         // The session of the check is the next open.
-        const std::string content = Content(folder, swapCase.Table);
+        const std::string content = TableContent(folder, swapCase.Table);
         const bool asBefore =
             oldOpens ? content == oldContent : Bytes(folder, swapCase.Table) == oldBytes;
         if (status == 0 || !asBefore) EXPECT_EQ(content, newContent);

@@ -611,6 +611,7 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
     repair.SetTableName(tempName);
     repair.SetErrorTableName(FTableName);
     repair.SetExclusive(true);
+    repair.FRepairInPlace = true;
     repair.SetLogCallback(FLogClientData, FLogCallback);
     repair.SetSteppedProgressCallback(FSteppedProgressClientData, FSteppedProgressCallback);
     repair.RepairTable(false, true, SendProgress, SendLog, false, false);
@@ -621,17 +622,7 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
   } catch (...) {
     // New files not yet swapped in are of no use; once the swap began the
     // next open finishes it with them.
-    if (!swapping) {
-      for (const std::string* ext : {&engine.DataExtension, &engine.IndexExtension, &engine.BlobExtension}) {
-        try {
-          TEngineFile leftover;
-          leftover.SetFileName(FDataDirectory->Directory() + tempName + *ext);
-          leftover.SetInMemory(FDataDirectory->InMemory());
-          if (leftover.Exists()) leftover.DeleteFile();
-        } catch (...) {
-        }
-      }
-    }
+    if (!swapping) DeleteWorkFiles(FDataDirectory, tempName);
     throw;
   }
   DoLog("Upgrade of table " + FTableName + " to version " + kCurrentVersionText + " completed at " +

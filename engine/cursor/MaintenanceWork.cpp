@@ -1,9 +1,11 @@
 #include "engine/cursor/MaintenanceWork.h"
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/files/FileHandle.h"
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
 
@@ -56,6 +58,22 @@ bool TPercentSteps::Due(std::int64_t Done, std::int64_t Total, std::uint16_t& Pe
   FLast = static_cast<std::int32_t>(percent);
   Percent = static_cast<std::uint16_t>(percent);
   return true;
+}
+
+void DeleteWorkFiles(TDataDirectory* Directory, const std::string& TableName) {
+  const TDataEngine& engine = GetDataEngine();
+  for (const std::string* extension :
+       {&engine.DataExtension, &engine.IndexExtension, &engine.BlobExtension}) {
+    try {
+      TEngineFile file;
+      file.SetFileName(Directory->Directory() +
+                       ForceFileExt(TableName, engine.DataExtension, *extension));
+      file.SetInMemory(Directory->InMemory());
+      if (file.Exists()) file.DeleteFile();
+    } catch (...) {
+      // The operation's own failure is the one reported.
+    }
+  }
 }
 
 std::string LogDateTimeText() { return FormatDateTime("c", Now()); }

@@ -57,6 +57,11 @@ class TPercentSteps {
   std::int32_t FLast = 0;
 };
 
+// Deletes the data, index and BLOB files of TableName in Directory's folder
+// that exist (a work table left by a failed or stopped operation); never
+// raises.
+void DeleteWorkFiles(TDataDirectory* Directory, const std::string& TableName);
+
 // The current date and time as log lines write it.
 std::string LogDateTimeText();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
+#include "engine/database/DataTable_testutil.h"
 
 namespace tarvel::testutil {
 
@@ -38,6 +39,12 @@ struct TRow {
 std::vector<TRow> PhysicalRows(TDataCursor& Cursor);
 // The rows in use, ordered by record ID.
 std::vector<TRow> LiveRowsByID(TDataCursor& Cursor);
+
+// The structure and the records of Table in Folder (through a session of
+// its own) in physical order, field by field, a BLOB by its size and the
+// characters it holds; or, when it does not verify clean, the first
+// finding; or the error of the open.
+std::string TableContent(const TTableFolder& Folder, const std::string& Table);
 
 // The bytes of a native file (empty when missing).
 std::string FileBytes(const std::string& NativePath);

@@ -443,6 +443,20 @@ std::string TDataTable::IndexBackupName(TDataDirectory* Directory) const {
          ForceFileExt(FTableName, engine.DataExtension, engine.IndexBackupExtension);
 }
 
+void TDataTable::CopyFilesTo(const std::string& Folder, const std::string& TableName) {
+  FlushBuffers(false, false, false, false, false);
+  const TDataEngine& engine = GetDataEngine();
+  const std::pair<TBufferedFile*, const std::string*> files[] = {
+      {FDataFile.get(), &engine.DataExtension},
+      {FIndexFile.get(), &engine.IndexExtension},
+      {FBlobFile.get(), &engine.BlobExtension}};
+  for (const auto& [file, extension] : files) {
+    if (!file->IsOpen()) continue;
+    file->CopyToFile(Folder + ForceFileExt(TableName, engine.DataExtension, *extension), 0, nullptr,
+                     nullptr, 0);
+  }
+}
+
 void TDataTable::InternalBackupIndex(TDataDirectory* TempDataDirectory) {
   FlushBuffers(false, false, false, false, false);
   FIndexFile->CopyToFile(IndexBackupName(TempDataDirectory), 0, nullptr, nullptr, 0);

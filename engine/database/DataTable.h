@@ -248,6 +248,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // Every record, key and BLOB gone; the buffers freed.
   void EmptyTable();
   void EmptyIndex();
+  // Copies each open file of the table, byte for byte after writing the
+  // buffers, into Folder (a path text ending in "\") under TableName with
+  // the file's extension.
+  void CopyFilesTo(const std::string& Folder, const std::string& TableName);
   // Copies the index file to TempDataDirectory under the index backup
   // extension, after writing the buffers.
   void InternalBackupIndex(TDataDirectory* TempDataDirectory);
