@@ -1,11 +1,12 @@
-// Operations that put a rebuilt table in place of a table (optimize, full
-// alteration, upgrade), run in a child process killed at each of its writes,
+// Operations that put a rebuilt table in place of a table (repair,
+// optimize, full alteration, upgrade), run in a child process killed at each of its writes,
 // renames and deletions in turn: the next session on the folder finds a
 // table that opens, verifies clean, and holds either all its old or all its
 // new content.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -99,7 +100,15 @@ void Alter(TDataCursor& Cursor) {
                     indexes.data());
 }
 
+// T with a record count that its records contradict.
+void MakeDamagedTable(const TTableFolder& Folder) {
+  MakeTable(Folder);
+  WriteFileBytes(Folder.File("T.dat"), offsetof(TDataHeader, RecordCount), {3, 0, 0, 0});
+}
+
 const TSwapCase kSwapCases[] = {
+    {"repair", "T", MakeDamagedTable,
+     [](TDataCursor& C) { C.RepairTable(false, false, false, false, false, false); }},
     {"optimize keeping backups", "T", MakeTable, [](TDataCursor& C) { Optimize(C, false); }},
     {"optimize without backups", "T", MakeTable, [](TDataCursor& C) { Optimize(C, true); }},
     {"full alteration", "T", MakeTable, Alter},
@@ -130,11 +139,9 @@ TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
   for (const TSwapCase& swapCase : kSwapCases) {
     SCOPED_TRACE(swapCase.Name);
     std::string oldContent, newContent;
-    std::vector<std::string> oldBytes;
     {
       TTableFolder folder;
       swapCase.Make(folder);
-      oldBytes = Bytes(folder, swapCase.Table);
       oldContent = TableContent(folder, swapCase.Table);
       ASSERT_EQ(RunChild(swapCase, folder, 0, false), 0);
       newContent = TableContent(folder, swapCase.Table);
@@ -149,6 +156,7 @@ TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
         SCOPED_TRACE("killed at step " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
         TTableFolder folder;
         swapCase.Make(folder);
+        const std::vector<std::string> madeBytes = Bytes(folder, swapCase.Table);
         const int status = RunChild(swapCase, folder, killAt, halfWrite);
         if (status == 0) completed = true;
         else {
@@ -158,7 +166,7 @@ TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
         // The session of the check is the next open.
         const std::string content = TableContent(folder, swapCase.Table);
         const bool asBefore =
-            oldOpens ? content == oldContent : Bytes(folder, swapCase.Table) == oldBytes;
+            oldOpens ? content == oldContent : Bytes(folder, swapCase.Table) == madeBytes;
         if (status == 0 || !asBefore) EXPECT_EQ(content, newContent);
         EXPECT_FALSE(HasJournal(folder));
       }
