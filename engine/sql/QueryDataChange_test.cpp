@@ -244,6 +244,41 @@ TEST(DataChanges, InsertSelectCopiesRows) {
   EXPECT_EQ(results[7].Rows, (TRows{{"2", "y", "3"}, {"10", "x", "NULL"}, {"30", "z", "NULL"}}));
 }
 
+// The SELECT of an INSERT reads another table live, as it stands; reading
+// the INSERT's own target it is canned first, so the rows it appends are
+// not read again.
+TEST(DataChanges, InsertSelectReadsItsOwnTargetOnlyAsItWas) {
+  const struct {
+    const char* Insert;
+    const char* ResultKind;
+    std::int32_t Affected;
+    std::size_t RowsOfA;
+  } cases[] = {
+      {"INSERT INTO a SELECT k, v FROM a", "Result set will be canned", 3, 6},
+      {"INSERT INTO a SELECT k, v FROM b", "Result set will be live", 2, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Insert);
+    TSqlTestDatabase db(true);
+    for (const auto& r : db.RunScript(
+             "CREATE TABLE a (k INTEGER, v VARCHAR(10)); CREATE TABLE b (k INTEGER, v VARCHAR(10));"
+             "INSERT INTO a VALUES (1, 'x'); INSERT INTO a VALUES (2, 'y');"
+             "INSERT INTO a VALUES (3, 'z'); INSERT INTO b VALUES (7, 'q');"
+             "INSERT INTO b VALUES (8, NULL)"))
+      ASSERT_EQ(r.Error, "") << r.Statement;
+    auto statement = db.Prepare(c.Insert);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, true, plan);
+    EXPECT_NE(plan.find(c.ResultKind), std::string::npos) << plan;
+    EXPECT_EQ(statement->RowsAffected(), c.Affected);
+    const TRows rows = db.TableRows("a");
+    EXPECT_EQ(rows.size(), c.RowsOfA);
+    EXPECT_EQ(rows.back(), (c.RowsOfA == 6 ? std::vector<std::string>{"3", "z"}
+                                           : std::vector<std::string>{"8", "NULL"}));
+  }
+}
+
 TEST(DataChanges, TypeMismatchNamesTheColumnAndTheValue) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(

@@ -625,7 +625,19 @@ bool CanBeLiveResult(TDataQuery& Query) {
   if (Query.FWhereExpressionTokens != nullptr || Query.FHasExpressions) return false;
   for (auto& field : Query.FResultFields)
     if (field->FIsExpression || field->FCalculationType != rcNone) return false;
-  if (Query.FSubSelectType == stSubSelect || Query.FSubSelectType == stInsertSelect) return false;
+  if (Query.FSubSelectType == stSubSelect) return false;
+  // The SELECT of an INSERT is read live unless it reads the INSERT's own
+  // target table.
+  if (Query.FSubSelectType == stInsertSelect) {
+    const TSourceTable* target =
+        Query.FParentQuery != nullptr ? Query.FParentQuery->MasterSourceTable() : nullptr;
+    if (target == nullptr) return false;
+    for (const auto& table : Query.FSourceTables)
+      if (CompareTextInsensitive(table->FDirectoryName, target->FDirectoryName) == 0 &&
+          CompareTextInsensitive(table->FTableName, target->FTableName) == 0)
+        return false;
+    return true;
+  }
   return Query.FSubSelectType == stNotSubSelect && Query.FParentQuery == nullptr;
 }
 
