@@ -33,6 +33,15 @@ bool FindSetBitUp(std::int64_t Index, std::int32_t NumWords, std::int32_t NumBit
   std::int32_t w = static_cast<std::int32_t>(Index / 32);
   std::uint32_t word = WordAt(w) & (kFullWord << (Index % 32));
   std::int32_t remaining = NumBits;
+  if (NumBits == 1) {
+    // The next set bit alone: no counting.
+    while (word == 0) {
+      if (++w >= NumWords) return false;
+      word = WordAt(w);
+    }
+    Value = w * 32 + std::countr_zero(word) + 1;
+    return true;
+  }
   for (;;) {
     if (word != 0) {
       const std::int32_t count = word == kFullWord ? 32 : std::popcount(word);

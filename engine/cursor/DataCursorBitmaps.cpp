@@ -370,8 +370,9 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
       TRecord* record = nullptr;
       bool held = false;
       if (number >= runFirst && number < runFirst + runCount && file->FindBuffer(number) == nullptr) {
+        // The scratch record is never held, dirty or queued: each Read
+        // replaces its file bytes.
         if (!scratch) scratch = FDataTable->CreateRecord();
-        scratch->Initialize(0);
         scratch->Read(run.data() + static_cast<std::size_t>(number - runFirst) * blockSize);
         if (!FCachedUpdates && scratch->Status() != kRecordDeleted) scratch->SetOriginalNumber(number);
         scratch->SetSize(std::max<std::int32_t>(FRecordSize, scratch->Size()));

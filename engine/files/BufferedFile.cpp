@@ -155,8 +155,6 @@ void TBufferedFile::MoveToHead(TBuffer* Buffer) {
   LinkAtHead(Buffer);
 }
 
-TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
-
 void TBufferedFile::InsertSorted(std::unique_ptr<TBuffer> Buffer) {
   if (Buffer->Number() < 1 || !FBuffers.Insert(Buffer)) {
     Unlink(Buffer.get());

@@ -133,7 +133,7 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FirstBuffer() const { return FFirstBuffer; }  // most recent
   TBuffer* LastBuffer() const { return FLastBuffer; }    // least recent
   // The cached buffer of block Number, or null. Does not touch the chain.
-  TBuffer* FindBuffer(std::int32_t Number) const;
+  TBuffer* FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
   // True when invariants I1-I3 hold.
   bool CheckInvariants() const;
 
