@@ -30,6 +30,9 @@ namespace {
 
 constexpr std::int32_t kMaxKeySize = 4106;
 
+// The key bytes of one batch of a key build.
+constexpr std::size_t kBuildBatchBytes = 16u << 20;
+
 }  // namespace
 
 std::int32_t TDataCursor::PrepareNewIndex(TIndexDefinition& Definition, bool Primary) {
@@ -137,6 +140,64 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
     if (RecordCount() > 0 || TotalRecordCount() > 0) {
       std::vector<std::uint8_t> record(FRecordSize);
       TKeyBuffer key{};
+      // A key that cannot be built or inserted: refused whole without a
+      // data-lost callback, else the callback is asked; a key violation
+      // the callback lets go drops its record once the build is kept.
+      auto keyFailed = [&](const ETarvelEngineError& e, std::int32_t Number) {
+        if (e.ErrorCode == TARVEL_KEYVIOL) {
+          if (FDataLostCallback == nullptr) {
+            // Refused whole: nothing is removed without being asked.
+            restoreCopy();
+            throw;
+          }
+          if (!StopAsking) DoDataLost(dlKeyViolation, e.ErrorIndexName, Continue, StopAsking);
+          if (Continue) discards.push_back(Number);
+        } else {
+          if (FDataLostCallback == nullptr) {
+            restoreCopy();
+            throw;
+          }
+          if (!StopAsking) DoDataLost(dlUnknown, std::string(), Continue, StopAsking);
+        }
+      };
+      // The keys of a batch of records are inserted in key order, equal
+      // keys in record order: the descents follow one another through the
+      // tree instead of jumping over pages the cache no longer holds, and
+      // of records with the same unique key the lowest-numbered is kept,
+      // as when keys go in record by record. Batches bound the memory.
+      InternalSetIndexPos(newPos);
+      const auto keySize = static_cast<std::size_t>(FKeySize);
+      const std::size_t batchKeys =
+          std::max<std::size_t>(1, kBuildBatchBytes / std::max<std::size_t>(1, keySize));
+      std::vector<std::uint8_t> keys;
+      std::vector<std::int32_t> numbers;
+      std::vector<std::uint32_t> order;
+      auto insertBatch = [&] {
+        InternalSetIndexPos(newPos);
+        order.resize(numbers.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t A, std::uint32_t B) {
+          return CompareKeys(keys.data() + A * keySize, keys.data() + B * keySize, FKeySize) < 0;
+        });
+        for (const std::uint32_t i : order) {
+          if (!Continue) break;
+          const std::int32_t number = numbers[i];
+          try {
+            key.fill(0);
+            std::memcpy(key.data(), keys.data() + i * keySize, keySize);
+            if (FKeyUnique && KeyExists(key.data())) {
+              if (SuppressKeyViolation) discards.push_back(number);
+              else RaiseKeyViolation();
+            } else {
+              InsertKey(key.data(), number);
+            }
+          } catch (const ETarvelEngineError& e) {
+            keyFailed(e, number);
+          }
+        }
+        keys.clear();
+        numbers.clear();
+      };
       for (std::int32_t number = 1; number <= FDataTable->PhysicalRecordsUsed(); ++number) {
         InternalSetIndexPos(kNoIndexPos);
         TRecord* stored = nullptr;
@@ -151,28 +212,10 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
             InternalSetIndexPos(newPos);
             key.fill(0);
             GetKeyValues(record.data(), key.data());
-            if (FKeyUnique && KeyExists(key.data())) {
-              if (SuppressKeyViolation) discards.push_back(number);
-              else RaiseKeyViolation();
-            } else {
-              InsertKey(key.data(), number);
-            }
+            keys.insert(keys.end(), key.begin(), key.begin() + static_cast<std::ptrdiff_t>(keySize));
+            numbers.push_back(number);
           } catch (const ETarvelEngineError& e) {
-            if (e.ErrorCode == TARVEL_KEYVIOL) {
-              if (FDataLostCallback == nullptr) {
-                // Refused whole: nothing is removed without being asked.
-                restoreCopy();
-                throw;
-              }
-              if (!StopAsking) DoDataLost(dlKeyViolation, e.ErrorIndexName, Continue, StopAsking);
-              if (Continue) discards.push_back(number);
-            } else {
-              if (FDataLostCallback == nullptr) {
-                restoreCopy();
-                throw;
-              }
-              if (!StopAsking) DoDataLost(dlUnknown, std::string(), Continue, StopAsking);
-            }
+            keyFailed(e, number);
           }
         }
         const std::int32_t used = std::max<std::int32_t>(1, FDataTable->PhysicalRecordsUsed());
@@ -182,8 +225,12 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
           DoProgress(percent);
           lastReported = percent;
         }
+        if (numbers.size() >= batchKeys) insertBatch();
         if (!Continue) break;
       }
+      if (Continue) insertBatch();
+      // Records go in record order, whatever order their keys met.
+      std::sort(discards.begin(), discards.end());
     }
     InternalSetIndexPos(kNoIndexPos);
     if (lastReported != 100) DoProgress(100);
