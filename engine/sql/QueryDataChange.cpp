@@ -318,8 +318,11 @@ void PrepareJoinedRows(TDataQuery& Query) {
   TQueryPlan plan(*Query.QueryStatement());
   const bool planned = Query.GeneratePlan();
   if (planned) WritePlanTables(Query, plan);
-  ApplyWhereFilters(Query, planned ? &plan : nullptr);
-  OrderJoins(Query, planned ? &plan : nullptr);
+  TQueryPlan* planLines = planned ? &plan : nullptr;
+  ApplyWhereFilters(Query, planLines);
+  OrderJoins(Query, planLines);
+  ApplyUnoptimizedWhereFilters(Query, planLines);
+  WriteScanPlan(Query, planLines);
 }
 
 }  // namespace

@@ -324,5 +324,49 @@ TEST_F(JoinTables, WhereComparisonsJoinThreeTables) {
   EXPECT_EQ(outcome.Plan.find("Scan Expression Execution"), std::string::npos) << outcome.Plan;
 }
 
+// WHERE conditions no index serves wait until the join order is settled:
+// alone, a table tests them on each row; joined, one becomes a filter
+// unless it would cost more than the indexed filters already placed, when
+// each combined row tests it instead. The rows are the same either way.
+TEST_F(JoinTables, ConditionsNoIndexServesWaitForTheJoinOrder) {
+  Make(true);
+  struct TCase {
+    const char* Sql;
+    std::size_t RowCount;
+    std::vector<const char*> Present;
+    std::vector<const char*> Absent;
+  } cases[] = {
+      // One table: a row test, no filter.
+      {"SELECT Id FROM big WHERE v = 3", 286,
+       {"Scan Expression Execution\r\n-------------------------\r\n\r\n"
+        "The expression:\r\n\r\nv = 3\r\n"},
+       {"before any joins"}},
+      // Joined: reading all of big for b.v = 3 costs more than the indexed
+      // b.k = 10, so the combined rows test it.
+      {"SELECT b.Id, s.Label FROM big b JOIN small s ON b.k = s.k WHERE b.k = 10 AND b.v = 3", 3,
+       {"b.k = 10\r\n\r\nis OPTIMIZED",
+        "Scan Expression Execution\r\n-------------------------\r\n\r\n"
+        "The expression:\r\n\r\nb.v = 3\r\n"},
+       {"b.v = 3\r\n\r\nis UN-OPTIMIZED, covers"}},
+      // Joined: the six rows of small cost less than the indexed b.k >= 0
+      // over all of big, so s.Label <> 'L1' stays a filter.
+      {"SELECT b.Id, s.Label FROM big b JOIN small s ON b.k = s.k WHERE b.k >= 0 AND "
+       "s.Label <> 'L1'",
+       80, {"s.Label <> 'L1'\r\n\r\nis UN-OPTIMIZED, covers"}, {"Scan Expression Execution"}},
+      // Joined, no indexed filter placed: nothing to weigh it against.
+      {"SELECT b.Id, s.Label FROM big b JOIN small s ON b.k = s.k WHERE b.v = 3", 14,
+       {"b.v = 3\r\n\r\nis UN-OPTIMIZED, covers"}, {"Scan Expression Execution"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const TSelectOutcome outcome = RunSelect(Db.Directory(), c.Sql, false, true);
+    EXPECT_EQ(outcome.Rows.size(), c.RowCount);
+    for (const char* text : c.Present)
+      EXPECT_NE(outcome.Plan.find(text), std::string::npos) << text << "\n" << outcome.Plan;
+    for (const char* text : c.Absent)
+      EXPECT_EQ(outcome.Plan.find(text), std::string::npos) << text << "\n" << outcome.Plan;
+  }
+}
+
 }  // namespace
 }  // namespace tarvel

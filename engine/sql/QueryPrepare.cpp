@@ -7,9 +7,11 @@
 // Joins: comparisons of two tables' columns ANDed at the top of the WHERE
 // clause become inner joins, and the one-table parts of inner join
 // conditions move into the WHERE clause. At each execution the WHERE
-// conditions on one table become filters on its cursor (QueryResult.cpp),
-// the smallest inner-joined table may become the driver when the join
-// filters' optimization levels stay as good, and each join's condition is
+// conditions on one table that an index serves become filters on its
+// cursor (QueryResult.cpp), the smallest inner-joined table may become the
+// driver when the join filters' optimization levels stay as good, the other
+// one-table conditions become filters when they cost no more than those
+// already placed (joined reading only), and each join's condition is
 // a filter on its target's cursor re-bound to the joining row
 // (SourceTable.cpp). What is left of the WHERE clause is tested on each
 // combined row.

@@ -66,13 +66,22 @@ void VerifyConditionsAgain(TDataQuery& Query);
 void ResetJoins(TDataQuery& Query);
 // "Tables Involved": the source tables in list order.
 void WritePlanTables(TDataQuery& Query, TQueryPlan& Plan);
-// WHERE conditions on one table that no outer join may leave blank become
-// filters on that table's cursor before any join (a SELECT tests only the
-// others on each combined row, UPDATE and DELETE the whole WHERE); with a
-// plan, each condition's lines.
+// The WHERE conditions in two passes. First pass: conditions on one table
+// that no outer join may leave blank and that the filter optimizer serves
+// (wholly or in part) from an index become filters on that table's cursor
+// before any join; the conditions it cannot serve wait for the second
+// pass. A SELECT tests the conditions not placed as filters on each
+// combined row, UPDATE and DELETE the whole WHERE; with a plan, each
+// placed condition's lines.
 void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan);
-// Join Ordering (the attempt to let a smaller table drive), Scan Expression
-// Execution and, for a SELECT, Join Execution.
+// Join Ordering (the attempt to let a smaller table drive).
 void OrderJoins(TDataQuery& Query, TQueryPlan* Plan);
+// Second pass, after the join order is settled: without joins, a waiting
+// condition is tested on each row; with joins it becomes a filter unless
+// its estimated cost is above that of the filters placed so far, when it
+// is tested on each combined row instead.
+void ApplyUnoptimizedWhereFilters(TDataQuery& Query, TQueryPlan* Plan);
+// Scan Expression Execution and, for a SELECT, Join Execution.
+void WriteScanPlan(TDataQuery& Query, TQueryPlan* Plan);
 
 }  // namespace tarvel

@@ -1144,16 +1144,37 @@ bool UnderOuterJoin(const TSourceTable& Table) {
 
 }  // namespace
 
-// WHERE conditions on one table that no outer join may leave blank become
-// filters on that table's cursor before any join; the others stay with the
-// row test (a SELECT's RowConditions; UPDATE and DELETE still test the
-// whole WHERE on each combined row).
+namespace {
+
+std::int64_t FilterCost(const TFilter& Filter) {
+  const TExpToken* tokens = Filter.FilterTokens();
+  return tokens != nullptr ? tokens->FOptimizeCost : 0;
+}
+
+// Activates a placed WHERE filter, counts its cost and writes its lines.
+void KeepWhereFilter(TDataQuery& Query, TQueryPlan* Plan, TExpToken* Condition, TFilter* Filter,
+                     TSourceTable& Table) {
+  Table.FDataCursor->ActivateFilter(Filter);
+  const std::int64_t cost = FilterCost(*Filter);
+  Query.FTotalWhereCost += cost;
+  Query.FWhereCostSet = true;
+  if (Plan != nullptr) {
+    const TExpToken* tokens = Filter->FilterTokens();
+    Plan->FilterCondition(ExpTokensToText(Condition), Filter->Rewritten(), Filter->OptimizeLevel(),
+                          tokens != nullptr ? tokens->FOptimizeCount : 0, cost, Table.FTableName,
+                          Table.AliasName());
+  }
+}
+
+}  // namespace
+
 void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
   std::vector<TExpToken*> conditions;
   Conjuncts(Query.FWhereExpressionTokens, conditions);
   if (!Query.FSelectState) Query.FSelectState = std::make_unique<TDataQuery::TSelectState>();
   std::vector<TExpToken*>& rest = Query.FSelectState->RowConditions;
   rest.clear();
+  Query.FSelectState->UnoptimizedConditions.clear();
   // UPDATE and DELETE test their whole WHERE condition on each row.
   Query.FSelectState->RowConditionsSet = Query.FQueryType == qtSelect;
   if (conditions.empty()) return;
@@ -1181,23 +1202,53 @@ void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
       rest.push_back(condition);
       continue;
     }
+    // The optimizer's level is the filter's own (the filter turns and
+    // folds its tree); a filter no index serves waits for the second pass.
+    // A result answered from the cursor's record count needs every
+    // condition as a filter.
     TFilter* filter = nullptr;
     table->FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
                                   filter);
-    table->FDataCursor->ActivateFilter(filter);
-    const TExpToken* tokens = filter->FilterTokens();
-    const std::int64_t cost = tokens != nullptr ? tokens->FOptimizeCost : 0;
-    Query.FTotalWhereCost += cost;
-    Query.FWhereCostSet = true;
-    if (Plan != nullptr)
-      Plan->FilterCondition(ExpTokensToText(condition), filter->Rewritten(), filter->OptimizeLevel(),
-                            tokens != nullptr ? tokens->FOptimizeCount : 0, cost,
-                            table->FTableName, table->AliasName());
+    if (filter->OptimizeLevel() == olNone && !Query.FSimpleFunctionResult && !Query.FLiveResult) {
+      table->FDataCursor->DropFilter(filter, false);
+      Query.FSelectState->UnoptimizedConditions.emplace_back(condition, table);
+      continue;
+    }
+    KeepWhereFilter(Query, Plan, condition, filter, *table);
   }
 }
 
-// Join Ordering (with the attempt to let a smaller table drive), Scan
-// Expression Execution and Join Execution.
+void ApplyUnoptimizedWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
+  if (!Query.FSelectState) return;
+  auto waiting = std::move(Query.FSelectState->UnoptimizedConditions);
+  Query.FSelectState->UnoptimizedConditions.clear();
+  std::vector<TExpToken*>& rest = Query.FSelectState->RowConditions;
+  const bool joined = Query.FSourceTables.size() > 1;
+  for (auto [condition, table] : waiting) {
+    if (!joined) {
+      rest.push_back(condition);
+      continue;
+    }
+    TExpToken* folded = FoldExpTokens(condition, &Query, &TDataQuery::ReadSourceField, true, false,
+                                      Query.FLocaleID);
+    if (folded == nullptr) {
+      rest.push_back(condition);
+      continue;
+    }
+    TFilter* filter = nullptr;
+    table->FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
+                                  filter);
+    // Reading every record for a filter that costs more than the indexed
+    // filters already placed would outweigh what it saves the joins.
+    if (Query.FWhereCostSet && FilterCost(*filter) > Query.FTotalWhereCost) {
+      table->FDataCursor->DropFilter(filter, false);
+      rest.push_back(condition);
+      continue;
+    }
+    KeepWhereFilter(Query, Plan, condition, filter, *table);
+  }
+}
+
 void OrderJoins(TDataQuery& Query, TQueryPlan* Plan) {
   const bool joined = Query.FSourceTables.size() > 1;
   if (joined && !Query.FOrderByExistingIndex) {
@@ -1210,7 +1261,11 @@ void OrderJoins(TDataQuery& Query, TQueryPlan* Plan) {
       else Plan->JoinsAlreadyOptimal();
     }
   }
+}
+
+void WriteScanPlan(TDataQuery& Query, TQueryPlan* Plan) {
   if (Plan == nullptr) return;
+  const bool joined = Query.FSourceTables.size() > 1;
   std::vector<TExpToken*> rest;
   if (Query.FSelectState && Query.FSelectState->RowConditionsSet)
     rest = Query.FSelectState->RowConditions;
@@ -1270,8 +1325,11 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   if (planned && !FIdentityOnly) WriteCannedPlan(*this, plan);
   if (!FIdentityOnly) {
     ResetJoins(*this);
-    ApplyWhereFilters(*this, planned ? &plan : nullptr);
-    OrderJoins(*this, planned ? &plan : nullptr);
+    TQueryPlan* planLines = planned ? &plan : nullptr;
+    ApplyWhereFilters(*this, planLines);
+    OrderJoins(*this, planLines);
+    ApplyUnoptimizedWhereFilters(*this, planLines);
+    WriteScanPlan(*this, planLines);
   }
   TDataCursor& result = *FResultTable;
   result.DropAllFilters();

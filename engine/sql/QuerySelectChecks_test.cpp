@@ -226,9 +226,12 @@ TEST_F(SelectChecks, PlanOfAJoin) {
         "The Items table (a) is joined to the Samples table (s) with the INNER JOIN",
         "a.Id = s.Grp", "WHERE Clause Execution", "s.N > 1",
         "to the Samples table (s) before any joins", "Join Execution",
-        // The smaller Samples drives; the join is a filter on Items' index.
-        "The driver table is the Samples table (s)",
-        "The expression:\r\n\r\ns.Grp = a.Id\r\n\r\nis OPTIMIZED\r\n",
+        // No index serves s.N > 1: it waits for the join order, so the
+        // smaller Items drives and the condition, with no indexed filter
+        // to weigh it against, becomes a filter on Samples after that.
+        "The joins are already in optimal order and cannot be optimized any further\r\n\r\n"
+        "The expression:\r\n\r\ns.N > 1\r\n\r\nis UN-OPTIMIZED",
+        "The expression:\r\n\r\na.Id = s.Grp\r\n\r\nis UN-OPTIMIZED\r\n",
         ">>>>> 3 rows affected in "})
     EXPECT_NE(plan.find(expected), std::string::npos) << expected;
   // The WHERE condition is wholly a filter: no row test is left.

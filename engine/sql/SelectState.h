@@ -24,6 +24,10 @@ struct TDataQuery::TSelectState {
   // execution: each combined row is tested against them.
   bool RowConditionsSet = false;
   std::vector<TExpToken*> RowConditions;
+  // One-table conditions the filter optimizer cannot serve from an index,
+  // held from the first pass over the WHERE conditions to the second, with
+  // the table each names.
+  std::vector<std::pair<TExpToken*, TSourceTable*>> UnoptimizedConditions;
 };
 
 }  // namespace tarvel
