@@ -38,6 +38,7 @@
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/database/TableSwap.h"
 #include "engine/expr/ValueConversion.h"
 
 namespace tarvel {
@@ -162,6 +163,7 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
 
   OpenCursor(false, false);
   TWorkDatabase work;
+  TWorkTableMark mark;
   std::unique_ptr<TDataCursor> target;
   std::string workName;
   bool addedPassword = false;
@@ -215,6 +217,7 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
       target->SetAlteringStructure(true);
       target->SetTableName(work.Directory()->GetTempDataTableName());
       workName = target->TableName();
+      mark.Set(work.Directory()->Directory(), workName, work.Directory()->InMemory());
       target->SetErrorTableName(FTableName);
       target->SetTemporary(false);
       target->SetExclusive(true);

@@ -29,6 +29,7 @@
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/database/TableSwap.h"
 
 namespace tarvel {
 
@@ -148,6 +149,7 @@ std::int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName,
 
   OpenCursor(false, false);
   TWorkDatabase work;
+  TWorkTableMark mark;
   std::unique_ptr<TDataCursor> target;
   std::string workName;
   std::int32_t written = 0;
@@ -163,6 +165,7 @@ std::int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName,
     workName = work.Directory()->GetTempDataTableName();
     target->SetTableName(workName);
     workName = target->TableName();
+    mark.Set(work.Directory()->Directory(), workName, work.Directory()->InMemory());
     target->SetErrorTableName(FTableName);
     target->SetExclusive(true);
     target->SetTemporary(false);

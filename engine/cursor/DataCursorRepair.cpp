@@ -34,6 +34,7 @@
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataTable.h"
+#include "engine/database/TableSwap.h"
 
 namespace tarvel {
 
@@ -474,6 +475,8 @@ bool TDataCursor::RepairThroughCopy(bool FixBlobSignatures, bool SendProgress, b
                                     bool ForceIndexRebuild, bool RecoverDeletedRecords) {
   const std::string workName =
       ExtractTableName(FDataDirectory->GetTempDataTableName(), GetDataEngine().DataExtension);
+  TWorkTableMark mark;
+  mark.Set(FDataDirectory->Directory(), workName, FDataDirectory->InMemory());
   bool valid = false;
   bool copying = false;
   bool swapping = false;

@@ -2,7 +2,7 @@
 // optimize, full alteration, upgrade), run in a child process killed at each of its writes,
 // renames and deletions in turn: the next session on the folder finds a
 // table that opens, verifies clean, and holds either all its old or all its
-// new content.
+// new content, and no journal or work table beside it.
 
 #include <gtest/gtest.h>
 
@@ -66,10 +66,18 @@ std::vector<std::string> Bytes(const TTableFolder& Folder, const std::string& Ta
   return bytes;
 }
 
-bool HasJournal(const TTableFolder& Folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(Folder.Native()))
-    if (entry.path().extension() == ".swj") return true;
-  return false;
+// Swap journals, work table markers and the files of other tables than
+// Table in the folder: what a rebuild may leave behind.
+std::vector<std::string> Leftovers(const TTableFolder& Folder, const std::string& Table) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder.Native())) {
+    const std::string extension = entry.path().extension().string();
+    const bool swapFile = extension == ".swj" || extension == ".swt" || extension == ".swk";
+    const bool tableFile = extension == ".dat" || extension == ".idx" || extension == ".blb";
+    if (swapFile || (tableFile && entry.path().stem().string() != Table))
+      names.push_back(entry.path().filename().string());
+  }
+  return names;
 }
 
 struct TSwapCase {
@@ -168,7 +176,7 @@ TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
         const bool asBefore =
             oldOpens ? content == oldContent : Bytes(folder, swapCase.Table) == madeBytes;
         if (status == 0 || !asBefore) EXPECT_EQ(content, newContent);
-        EXPECT_FALSE(HasJournal(folder));
+        EXPECT_EQ(Leftovers(folder, swapCase.Table), std::vector<std::string>{});
       }
     }
     EXPECT_TRUE(completed);

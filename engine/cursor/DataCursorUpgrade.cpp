@@ -88,6 +88,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
+#include "engine/database/TableSwap.h"
 #include "engine/files/BlobFile.h"
 #include "engine/files/FileHandle.h"
 #include "engine/files/IndexFormat.h"
@@ -276,6 +277,8 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
       name.resize(name.size() - ext.size());
     return name;
   }();
+  TWorkTableMark mark;
+  mark.Set(FDataDirectory->Directory(), tempName, FDataDirectory->InMemory());
   const std::string upgraded = std::string(" upgraded to ") + "latest table version " + kCurrentVersionText;
   std::uint8_t version = 0;
   std::int32_t fieldCount = 0, blobFieldCount = 0, oldBlockSize = 0;

@@ -416,8 +416,10 @@ void TDataDirectory::SwapDataTable(const std::string& TableName, TDataDirectory*
   // on another file system refuses this step, before any file of the table
   // moved).
   std::string newFolder = WorkDirectory->Directory(), newName = WorkTableName;
+  TWorkTableMark mark;
   if (newFolder != FDirectory) {
     newName = ExtractTableName(GetTempDataTableName(), dataExt);
+    mark.Set(FDirectory, newName, InMemory());
     for (const Kind& kind : kinds) {
       TEngineFile work;
       work.SetFileName(newFolder + ForceFileExt(WorkTableName, dataExt, kind.Ext));

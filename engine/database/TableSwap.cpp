@@ -333,6 +333,45 @@ void TTableSwap::RecoverFolder(const std::string& Folder) {
     for (const os::TFoundFile& entry : found) tables.insert(ExtractTableName(entry.Name, extension));
   }
   for (const std::string& table : tables) Recover(Folder, table);
+
+  std::vector<os::TFoundFile> marks;
+  if (!os::FindFiles(Folder + "*" + TWorkTableMark::kMarkExtension, marks)) return;
+  const TDataEngine& engine = GetDataEngine();
+  for (const os::TFoundFile& entry : marks) {
+    try {
+      const std::string native = os::NativePath(Folder + entry.Name);
+      os::TOSFile mark;
+      if (!mark.Open(native, false, true, false)) continue;  // a live rebuild
+      const std::string work = ExtractTableName(entry.Name, TWorkTableMark::kMarkExtension);
+      for (const std::string* extension :
+           {&engine.DataExtension, &engine.IndexExtension, &engine.BlobExtension}) {
+        const std::string file = Folder + ForceFileExt(work, engine.DataExtension, *extension);
+        if (EngineFileExists(file, false)) EngineDelete(file, false);
+      }
+      os::DeleteFile(native);
+    } catch (...) {
+      // A work table that cannot go now is tried again at the next open.
+    }
+  }
+}
+
+const char* const TWorkTableMark::kMarkExtension = ".swk";
+
+TWorkTableMark::~TWorkTableMark() { Clear(); }
+
+void TWorkTableMark::Set(const std::string& Folder, const std::string& WorkTableName,
+                         bool InMemory) {
+  Clear();
+  if (InMemory) return;
+  FNative = os::NativePath(
+      Folder + ForceFileExt(WorkTableName, GetDataEngine().DataExtension, kMarkExtension));
+  if (!FFile.Create(FNative, false, false)) RaiseJournalError(WorkTableName);
+}
+
+void TWorkTableMark::Clear() {
+  if (!FFile.IsOpen()) return;
+  os::DeleteFile(FNative);
+  FFile.Close();
 }
 
 }  // namespace tarvel

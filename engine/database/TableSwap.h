@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/OSFile.h"
+
 namespace tarvel {
 
 struct TSwapFile {
@@ -58,7 +60,8 @@ class TTableSwap {
   // Finishes (or drops) an interrupted swap of TableName in Folder. True
   // when a journal was found and handled. Never raises.
   static bool Recover(const std::string& Folder, const std::string& TableName);
-  // Recover for every journal of the folder.
+  // Recover for every journal of the folder, then deletes the work tables
+  // whose markers nobody holds (TWorkTableMark).
   static void RecoverFolder(const std::string& Folder);
 
   // The journal's name and extension, and that of the journal being written.
@@ -82,6 +85,28 @@ class TTableSwap {
   std::string FTableName;
   bool FInMemory;
   std::vector<TEntry> FEntries;
+};
+
+// Marks a work table (the new table of a rebuild, under a temporary name)
+// for the life of the object: a file "<work table>.swk" beside it, held
+// with an exclusive lock. A marker that no live process holds names a work
+// table left by a killed process: RecoverFolder deletes that table's files
+// (after finishing the folder's swaps, which may still need them).
+class TWorkTableMark {
+ public:
+  TWorkTableMark() = default;
+  ~TWorkTableMark();
+  TWorkTableMark(const TWorkTableMark&) = delete;
+  TWorkTableMark& operator=(const TWorkTableMark&) = delete;
+  // Folder: a path text ending in "\". Nothing for the in-memory database.
+  // Raises 9218 when the marker cannot be made.
+  void Set(const std::string& Folder, const std::string& WorkTableName, bool InMemory);
+  void Clear();
+  static const char* const kMarkExtension;
+
+ private:
+  std::string FNative;
+  os::TOSFile FFile;
 };
 
 }  // namespace tarvel
