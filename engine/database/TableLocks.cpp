@@ -163,7 +163,27 @@ bool TDataTable::UnlockSemaphore(std::int32_t SemaphoreToUnlock) {
 void TDataTable::UnlockAll(bool TransactionLocks) {
   TDataBitmap& bitmap = TransactionLocks ? FTransactionRecordLocks : FRecordLocks;
   std::int32_t record = 0;
-  while (bitmap.NextBitSet(record)) UnlockRecord(record);
+  if (TransactionLocks && !FInTransaction && !FTableLock && !FTransactionTableLock &&
+      !IsRemote()) {
+    // The records a transaction added or changed mostly lie in runs of
+    // consecutive numbers: each run is released by one call. A run the file
+    // refuses goes record by record, which reports the failing one.
+    while (bitmap.NextBitSet(record)) {
+      std::int32_t last = record;
+      while (bitmap.BitSet(last + 1)) ++last;
+      if (last > record && FDataFile->UnlockRecords(record, last)) {
+        for (std::int32_t n = record; n <= last; ++n) {
+          FTransactionRecordLocks.ClearBit(n);
+          FRecordLocks.ClearBit(n);
+        }
+      } else {
+        for (std::int32_t n = record; n <= last; ++n) UnlockRecord(n);
+      }
+      record = last;
+    }
+  } else {
+    while (bitmap.NextBitSet(record)) UnlockRecord(record);
+  }
   if (TransactionLocks ? FTransactionTableLock : FTableLock) UnlockTable();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/database/DataTable.h"
@@ -141,6 +142,44 @@ TEST_F(TwoProcessTest, SemaphoreHeldByOneIsRefusedToTheOther) {
   child.Send('U');
   ASSERT_EQ(child.Receive(), 'R');
   EXPECT_TRUE(table->LockSemaphore(7));
+  child.Send('E');
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A transaction keeps the records its user released locked until commit,
+// which frees them all; a record the user still holds stays locked, even
+// between released neighbours.
+TEST_F(TwoProcessTest, CommitFreesTheTransactionsRecordsAndKeepsTheUsersOwn) {
+  const std::vector<std::int32_t> released = {2, 3, 4, 5, 6, 8, 11};
+  const std::int32_t kept = 7;
+  TChild child([&](TChild& self) {
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Open("Orders");
+    session.Directory().StartTransaction(false, nullptr);
+    table->LockRecord(kept);
+    for (std::int32_t n : released) table->LockRecord(n);
+    for (std::int32_t n : released) table->UnlockRecord(n);
+    self.Send('T');
+    if (self.Receive() != 'C') return 2;
+    session.Directory().CommitTransaction(false, true, false);
+    self.Send('D');
+    self.Receive();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  ASSERT_EQ(child.Receive(), 'T');
+  TSessionOnFolder session(folder);
+  TDataTable* table = session.Open("Orders");
+  for (std::int32_t n : released)
+    EXPECT_EQ(ErrorOf([&] { table->LockRecord(n); }), TARVEL_RECLOCKFAILED) << n;
+  child.Send('C');
+  ASSERT_EQ(child.Receive(), 'D');
+  for (std::int32_t n : released) {
+    EXPECT_EQ(ErrorOf([&] { table->LockRecord(n); }), 0) << n;
+    EXPECT_TRUE(table->RecordIsLocked(n)) << n;
+  }
+  EXPECT_EQ(ErrorOf([&] { table->LockRecord(kept); }), TARVEL_RECLOCKFAILED);
+  EXPECT_EQ(ErrorOf([&] { table->LockRecord(1); }), 0);
   child.Send('E');
   EXPECT_EQ(child.Wait(), 0);
 }

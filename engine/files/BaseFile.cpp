@@ -159,6 +159,27 @@ bool TBaseFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
   return FLocksList.erase(Offset) == 1;
 }
 
+bool TBaseFile::HeldAsRun(std::int64_t First, std::int64_t Count) const {
+  if (Count < 1 || First < 0 || Count - 1 > kInt64Max - First) return false;
+  std::lock_guard guard(FLockSection);
+  auto it = FLocksList.find(First);
+  for (std::int64_t offset = First; offset < First + Count; ++offset, ++it) {
+    if (it == FLocksList.end() || it->first != offset || it->second.Length != 1) return false;
+  }
+  return true;
+}
+
+void TBaseFile::ForgetRun(std::int64_t First, std::int64_t Count) {
+  std::lock_guard guard(FLockSection);
+  FLocksList.erase(FLocksList.lower_bound(First), FLocksList.lower_bound(First + Count));
+}
+
+bool TBaseFile::UnlockRun(std::int64_t First, std::int64_t Count) {
+  if (!HeldAsRun(First, Count)) return false;
+  ForgetRun(First, Count);
+  return true;
+}
+
 std::int64_t TBaseFile::HeldLength(std::int64_t Offset) const {
   std::lock_guard guard(FLockSection);
   const auto it = FLocksList.find(Offset);
@@ -436,6 +457,17 @@ bool TPhysicalFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
   if (heldLength == 0) return false;
   if (!UnlockOSFile(FPhysicalHandle, heldLength, Offset)) return false;
   return TBaseFile::Unlock(Offset, LockLength);
+}
+
+// One operating-system call for the whole run: every byte of it is held
+// through this process's descriptor, so the run's bytes and no others are
+// released.
+bool TPhysicalFile::UnlockRun(std::int64_t First, std::int64_t Count) {
+  std::lock_guard guard(FFileSection);
+  if (!HeldAsRun(First, Count)) return false;
+  if (!UnlockOSFile(FPhysicalHandle, Count, First)) return false;
+  ForgetRun(First, Count);
+  return true;
 }
 
 }  // namespace tarvel

@@ -99,6 +99,10 @@ class TBaseFile {
   // false when there is none.
   virtual bool Lock(std::int64_t Offset, std::int64_t LockLength);
   virtual bool Unlock(std::int64_t Offset, std::int64_t LockLength);
+  // Releases the one-byte ranges held at First .. First + Count - 1 at
+  // once; false, with nothing released, when any of them is not held as a
+  // one-byte range.
+  virtual bool UnlockRun(std::int64_t First, std::int64_t Count);
 
   // Enter and leave FFileSection (re-entrant for the same thread).
   void LockFileSection() { FFileSection.lock(); }
@@ -129,6 +133,10 @@ class TBaseFile {
   std::int32_t AddHandle();
   // The length of the held range that starts at Offset, 0 when none.
   std::int64_t HeldLength(std::int64_t Offset) const;
+  // Whether First .. First + Count - 1 are each held as a one-byte range.
+  bool HeldAsRun(std::int64_t First, std::int64_t Count) const;
+  // Removes the held ranges that start in First .. First + Count - 1.
+  void ForgetRun(std::int64_t First, std::int64_t Count);
 
   TDataEngine* FDataEngine;
   mutable TCriticalSection FLockSection;  // guards FLocksList
@@ -214,6 +222,7 @@ class TPhysicalFile : public TBaseFile {
   std::int64_t Seek(std::int32_t FileHandle, std::int64_t Position, std::uint16_t From) override;
   bool Lock(std::int64_t Offset, std::int64_t LockLength) override;
   bool Unlock(std::int64_t Offset, std::int64_t LockLength) override;
+  bool UnlockRun(std::int64_t First, std::int64_t Count) override;
 
   bool IsPhysicallyOpen() const { return FPhysicalHandle != kInvalidOSFileHandle; }
 

@@ -437,6 +437,13 @@ bool TDataFile::UnlockRecord(std::int32_t RecordToUnlock) {
   return LockRegion(engine.RecordLockByte - RecordToUnlock, 1, false);
 }
 
+bool TDataFile::UnlockRecords(std::int32_t First, std::int32_t Last) {
+  const TDataEngine& engine = GetDataEngine();
+  if (First < 1 || Last < First || Last > engine.RecordLockRange) return false;
+  // Record n's byte is RecordLockByte - n: the run's bytes go downwards.
+  return UnlockRegionRun(engine.RecordLockByte - Last, static_cast<std::int64_t>(Last) - First + 1);
+}
+
 bool TDataFile::LockTable() {
   const TDataEngine& engine = GetDataEngine();
   if (engine.RecordLockRange < 1) return false;

@@ -252,6 +252,9 @@ class TDataFile : public TBufferedFile {
   // other numbers are refused (false), as their bytes belong to other locks.
   bool LockRecord(std::int32_t RecordToLock);
   bool UnlockRecord(std::int32_t RecordToUnlock);
+  // Releases the locks of records First..Last, each held, at once; false,
+  // with none released, when any of them is not held.
+  bool UnlockRecords(std::int32_t First, std::int32_t Last);
   bool LockTable();
   bool UnlockTable();
   bool LockSemaphore(std::int32_t SemaphoreToLock);

@@ -204,6 +204,11 @@ bool TEngineFile::LockRegion(std::int64_t Offset, std::int64_t LockLength, bool 
   return LockIt ? FBaseFile->Lock(Offset, LockLength) : FBaseFile->Unlock(Offset, LockLength);
 }
 
+bool TEngineFile::UnlockRegionRun(std::int64_t First, std::int64_t Count) {
+  if (!FBaseFile) return false;
+  return FBaseFile->UnlockRun(First, Count);
+}
+
 bool TEngineFile::Exists() { return GetDataEngine().FileExists(FFileName, FInMemory, FHidden); }
 
 void TEngineFile::LockFile() {

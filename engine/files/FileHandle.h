@@ -110,6 +110,9 @@ class TEngineFile {
   std::int64_t GetSize();
   // The base file's Lock (LockIt) or Unlock; false when not open.
   bool LockRegion(std::int64_t Offset, std::int64_t LockLength, bool LockIt);
+  // Releases Count one-byte regions locked at First, First + 1, ... at once;
+  // false, with none released, when any of them is not held.
+  bool UnlockRegionRun(std::int64_t First, std::int64_t Count);
   // The engine's existence test (open files in its lists count).
   bool Exists();
   // Enter and leave the base file's file section (no effect when not open).
