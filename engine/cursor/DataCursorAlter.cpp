@@ -10,9 +10,11 @@
 //                  next open finishes when the process dies midway);
 //                  nothing of the old table is written before the swap.
 //   index rebuild  only index definitions, the secondary index count or the
-//                  full-text parameters change: the index file is copied
-//                  aside, every index is rebuilt from the records, and the
-//                  copy is put back when the alteration stops.
+//                  full-text parameters change: a copy of the table's files
+//                  (in its folder) gets the new definitions and header and
+//                  every index rebuilt from the records, and is swapped in
+//                  the same way, the old index file kept as the index
+//                  backup; a stop drops the copy.
 //   in place       only names, descriptions or header values change.
 //
 // Fields of the old and new structure are matched by field number. Values
@@ -22,8 +24,7 @@
 // alteration raises the loss's error and leaves the table as it was.
 //
 // Records that violate a unique index in an index rebuild are discarded
-// only once the rebuild has finished, so that a stop leaves the data file
-// untouched as well as the index file restored.
+// (from the copy) only once the rebuild has finished.
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/LocaleCompare.h"
+#include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
@@ -166,6 +168,7 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
   TWorkTableMark mark;
   std::unique_ptr<TDataCursor> target;
   std::string workName;
+  TDataDirectory* workDirectory = nullptr;
   bool addedPassword = false;
   TDataSession* session = DataSession();
   try {
@@ -217,6 +220,7 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
       target->SetAlteringStructure(true);
       target->SetTableName(work.Directory()->GetTempDataTableName());
       workName = target->TableName();
+      workDirectory = work.Directory();
       mark.Set(work.Directory()->Directory(), workName, work.Directory()->InMemory());
       target->SetErrorTableName(FTableName);
       target->SetTemporary(false);
@@ -344,88 +348,108 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
       if (progress.FinalDue() && callback != nullptr) callback(callbackData, 100);
     } else if (indexes) {
       // ---- index rebuild ----------------------------------------------------------
-      InternalBackupIndex(work.Directory());
+      // A copy of the table's files in its folder gets the new definitions
+      // and indexes; one swap then puts it in place, the old index file
+      // kept as the index backup. A stop drops the copy.
+      workDirectory = FDataDirectory;
+      workName = ExtractTableName(FDataDirectory->GetTempDataTableName(),
+                                  GetDataEngine().DataExtension);
+      mark.Set(FDataDirectory->Directory(), workName, FDataDirectory->InMemory());
+      FDataTable->CopyFilesTo(FDataDirectory->Directory(), workName);
+      target = std::make_unique<TDataCursor>(FDataDirectory, true);
+      target->SetAlteringStructure(true);
+      target->SetTableName(workName);
+      target->SetErrorTableName(FTableName);
+      target->SetExclusive(true);
+      target->OpenCursor(false, false);
+      TDataCursor& t = *target;
+      t.InternalSetIndexPos(kNoIndexPos);
       std::vector<std::int32_t> discards;
-      try {
-        for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos) {
-          NewIndexDefinitions[pos].IndexChanged = changed[pos] ? 1 : 0;
-          FDataTable->SetIndexDefinition(pos, NewIndexDefinitions[pos]);
+      for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos) {
+        NewIndexDefinitions[pos].IndexChanged = changed[pos] ? 1 : 0;
+        t.FDataTable->SetIndexDefinition(pos, NewIndexDefinitions[pos]);
+      }
+      // Positions past the new count are zero on disk.
+      for (std::int32_t pos = NewIndexCount + 1; pos < kTextIndexPos; ++pos)
+        t.FDataTable->SetIndexDefinition(static_cast<std::uint8_t>(pos), TIndexDefinition{});
+      t.FDataTable->SetIndexDefinition(kTextIndexPos, NewIndexDefinitions[kTextIndexPos]);
+      t.FDataTable->SetIndexCount(NewIndexCount);
+      // Every index is rebuilt from the records: a record found to
+      // violate a unique index then holds no key anywhere.
+      t.EmptyIndex();
+      t.SetTextIndexParams(&newWordList, newSpace, newInclude);
+      const std::int32_t records = t.PhysicalRecordsUsed();
+      TKeyBuffer key{};
+      for (std::int32_t n = 1; n <= records && proceed; ++n) {
+        TRecord* record = nullptr;
+        while (!t.GetRecord(n, true, 1, record, true)) {
         }
-        // Positions past the new count are zero on disk.
-        for (std::int32_t pos = NewIndexCount + 1; pos < kTextIndexPos; ++pos)
-          FDataTable->SetIndexDefinition(static_cast<std::uint8_t>(pos), TIndexDefinition{});
-        FDataTable->SetIndexDefinition(kTextIndexPos, NewIndexDefinitions[kTextIndexPos]);
-        FDataTable->SetIndexCount(NewIndexCount);
-        // Every index is rebuilt from the records: a record found to
-        // violate a unique index then holds no key anywhere.
-        EmptyIndex();
-        SetTextIndexParams(&newWordList, newSpace, newInclude);
-        const std::int32_t records = PhysicalRecordsUsed();
-        TKeyBuffer key{};
-        for (std::int32_t n = 1; n <= records && proceed; ++n) {
-          TRecord* record = nullptr;
-          while (!GetRecord(n, true, 1, record, true)) {
-          }
-          std::vector<std::uint8_t> buffer(record->Buffer(), record->Buffer() + record->BufferSize());
-          const bool deleted = record->Status() == kRecordDeleted;
-          PutRecord(record);
-          if (!deleted) {
-            try {
-              for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos) {
-                if (!IsUniqueIndex(pos)) continue;
-                InternalSetIndexPos(pos);
-                key.fill(0);
-                GetKeyValues(buffer.data(), key.data());
-                if (KeyExists(key.data())) RaiseKeyViolation();
-              }
-              for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos) {
-                InternalSetIndexPos(pos);
-                key.fill(0);
-                GetKeyValues(buffer.data(), key.data());
-                InsertKey(key.data(), n);
-              }
-              BuildTextIndexKeys(buffer.data(), n);
-            } catch (const ETarvelEngineError& e) {
-              if (e.ErrorCode == TARVEL_KEYVIOL) {
-                ReportDataLost(dlKeyViolation, e.ErrorIndexName, e.ErrorCode, proceed, stopAsking);
-                if (proceed) discards.push_back(n);
-              } else {
-                ReportDataLost(dlUnknown, {}, e.ErrorCode, proceed, stopAsking);
-              }
-            } catch (const std::exception&) {
-              bool ignoredStop = false;
-              if (FDataLostCallback == nullptr) throw;
-              DoDataLost(dlUnknown, {}, proceed, ignoredStop);
+        std::vector<std::uint8_t> buffer(record->Buffer(), record->Buffer() + record->BufferSize());
+        const bool deleted = record->Status() == kRecordDeleted;
+        t.PutRecord(record);
+        if (!deleted) {
+          try {
+            for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos) {
+              if (!t.IsUniqueIndex(pos)) continue;
+              t.InternalSetIndexPos(pos);
+              key.fill(0);
+              t.GetKeyValues(buffer.data(), key.data());
+              if (t.KeyExists(key.data())) t.RaiseKeyViolation();
             }
-            InternalSetIndexPos(kNoIndexPos);
+            for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos) {
+              t.InternalSetIndexPos(pos);
+              key.fill(0);
+              t.GetKeyValues(buffer.data(), key.data());
+              t.InsertKey(key.data(), n);
+            }
+            t.BuildTextIndexKeys(buffer.data(), n);
+          } catch (const ETarvelEngineError& e) {
+            if (e.ErrorCode == TARVEL_KEYVIOL) {
+              ReportDataLost(dlKeyViolation, e.ErrorIndexName, e.ErrorCode, proceed, stopAsking);
+              if (proceed) discards.push_back(n);
+            } else {
+              ReportDataLost(dlUnknown, {}, e.ErrorCode, proceed, stopAsking);
+            }
+          } catch (const std::exception&) {
+            bool ignoredStop = false;
+            if (FDataLostCallback == nullptr) throw;
+            DoDataLost(dlUnknown, {}, proceed, ignoredStop);
           }
-          std::uint16_t percent = 0;
-          if (progress.Due(n, records, percent)) DoProgress(percent);
+          t.InternalSetIndexPos(kNoIndexPos);
         }
-      } catch (...) {
-        FTextParamsDirty = false;
-        FTextParamsRead = false;
-        InternalRestoreIndex(work.Directory(), false, true);
-        FreeBuffers(false, true, true);
-        throw;
+        std::uint16_t percent = 0;
+        if (progress.Due(n, records, percent)) DoProgress(percent);
       }
       if (proceed) {
-        for (std::int32_t n : discards) DiscardRecord(n, 0, true);
-        InternalRestoreIndex(work.Directory(), true, SuppressBackups);
+        for (std::int32_t n : discards) t.DiscardRecord(n, 0, true);
         for (std::uint16_t pos = 1; pos <= NewFieldCount; ++pos)
-          UpdatePhysicalFieldDefinitionByPos(pos, NewFieldDefinitions[pos - 1]);
-        UpdateDataHeader(NewLocaleID, NewUserMajorVersion, NewLastAutoIncID, NewBlobBlockSize,
-                         NewIndexPageSize, NewDescription, NewPassword, NewEncrypted,
-                         NewUserMinorVersion);
-        FlushBuffers(true, false, true, true, BlobFieldCount() > 0);
+          t.UpdatePhysicalFieldDefinitionByPos(pos, NewFieldDefinitions[pos - 1]);
+        t.UpdateDataHeader(NewLocaleID, NewUserMajorVersion, NewLastAutoIncID, NewBlobBlockSize,
+                           NewIndexPageSize, NewDescription, NewPassword, NewEncrypted,
+                           NewUserMinorVersion);
+        t.FlushBuffers(true, false, true, true, t.BlobFieldCount() > 0);
       } else {
-        FTextParamsDirty = false;
-        FTextParamsRead = false;
-        InternalRestoreIndex(work.Directory(), false, true);
-        FreeBuffers(false, true, true);
+        t.FTextParamsDirty = false;
       }
-      if (progress.FinalDue()) DoProgress(100);
+      t.CloseCursor(false);
+      target.reset();
+      const pProgressCallback callback = FProgressCallback;
+      const TClientData callbackData = FProgressClientData;
       CloseCursor(false);
+      if (proceed) {
+        // The copy is kept from here: a swap that stops midway is finished
+        // by the next open, which needs it.
+        const std::string swapName = workName;
+        workName.clear();
+        using TSaving = TDataDirectory::TSwapSaving;
+        FDataDirectory->SwapDataTable(FTableName, FDataDirectory, swapName, TSaving::Delete,
+                                      SuppressBackups ? TSaving::Delete : TSaving::Backup,
+                                      TSaving::Delete);
+      } else {
+        FDataDirectory->DeleteDataTable(workName);
+        workName.clear();
+      }
+      if (progress.FinalDue() && callback != nullptr) callback(callbackData, 100);
     } else {
       // ---- in place ----------------------------------------------------------------
       for (std::uint16_t pos = 1; pos <= NewFieldCount; ++pos)
@@ -442,12 +466,12 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
   } catch (...) {
     try {
       if (target) target->CloseCursor(false);
+      target.reset();
       CloseCursor(false);
-      if (!workName.empty() && work.Directory()->DataTableExists(workName, false, false))
-        work.Directory()->DeleteDataTable(workName);
     } catch (...) {
     }
     target.reset();
+    if (!workName.empty()) DeleteWorkFiles(workDirectory, workName);
     if (addedPassword) session->DeletePassword(NewPassword);
     throw;
   }

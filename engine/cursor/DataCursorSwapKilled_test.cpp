@@ -1,5 +1,5 @@
 // Operations that put a rebuilt table in place of a table (repair,
-// optimize, full alteration, upgrade), run in a child process killed at each of its writes,
+// optimize, alterations, upgrade), run in a child process killed at each of its writes,
 // renames and deletions in turn: the next session on the folder finds a
 // table that opens, verifies clean, and holds either all its old or all its
 // new content, and no journal or work table beside it.
@@ -91,21 +91,47 @@ void Optimize(TDataCursor& Cursor, bool SuppressBackups) {
   Cursor.OptimizeTable("ByName", SuppressBackups, false);
 }
 
-// A full rebuild: the page size doubles.
-void Alter(TDataCursor& Cursor) {
+// The table's structure as AlterTable takes it.
+struct TStructure {
+  std::vector<TFieldDefinition> Fields;
+  TIndexDefinitions Indexes{};
+  std::uint8_t IndexCount = 0;
+  std::int32_t PageSize = 0;
+  std::string Description;
+};
+
+void Alter(TDataCursor& Cursor, const std::function<void(TStructure&)>& Change) {
   Cursor.OpenCursor(false, false);
-  std::vector<TFieldDefinition> fields;
+  TStructure s;
   for (std::uint16_t pos = 1; pos <= Cursor.FieldCount(); ++pos)
-    fields.push_back(*Cursor.GetFieldDefinitionByPos(pos));
-  TIndexDefinitions indexes{};
-  const std::uint8_t count = Cursor.IndexCount();
-  for (std::uint8_t pos = 0; pos <= count; ++pos) indexes[pos] = Cursor.GetIndexDefinition(pos);
-  indexes[kTextIndexPos] = Cursor.GetIndexDefinition(kTextIndexPos);
-  const std::string description = Cursor.Description();
+    s.Fields.push_back(*Cursor.GetFieldDefinitionByPos(pos));
+  s.IndexCount = Cursor.IndexCount();
+  for (std::uint8_t pos = 0; pos <= s.IndexCount; ++pos) s.Indexes[pos] = Cursor.GetIndexDefinition(pos);
+  s.Indexes[kTextIndexPos] = Cursor.GetIndexDefinition(kTextIndexPos);
+  s.PageSize = Cursor.IndexPageSize();
+  s.Description = Cursor.Description();
   Cursor.CloseCursor(false);
-  Cursor.AlterTable(0, 1, 0, false, "", description, 2048, 512, -1, TTextIndexParams{}, false,
-                    false, false, static_cast<std::uint16_t>(fields.size()), fields.data(), count,
-                    indexes.data());
+  Change(s);
+  Cursor.AlterTable(0, 1, 0, false, "", s.Description, s.PageSize, 512, -1, TTextIndexParams{},
+                    false, false, false, static_cast<std::uint16_t>(s.Fields.size()),
+                    s.Fields.data(), s.IndexCount, s.Indexes.data());
+}
+
+// A full rebuild: the page size doubles.
+void AlterPageSize(TDataCursor& Cursor) {
+  Alter(Cursor, [](TStructure& S) { S.PageSize = 2048; });
+}
+
+// An index rebuild: a descending index over Id is added.
+void AlterIndexes(TDataCursor& Cursor) {
+  Alter(Cursor, [](TStructure& S) {
+    TIndexDefinition& index = S.Indexes[2];
+    SetShortString(index.IndexName, kMaxIndexNameLength, "ById");
+    index.KeyFieldCount = 1;
+    index.KeyFields[0] = 1;
+    index.KeyDescendingFields[0] = 1;
+    S.IndexCount = 2;
+  });
 }
 
 // T with a record count that its records contradict.
@@ -119,7 +145,8 @@ const TSwapCase kSwapCases[] = {
      [](TDataCursor& C) { C.RepairTable(false, false, false, false, false, false); }},
     {"optimize keeping backups", "T", MakeTable, [](TDataCursor& C) { Optimize(C, false); }},
     {"optimize without backups", "T", MakeTable, [](TDataCursor& C) { Optimize(C, true); }},
-    {"full alteration", "T", MakeTable, Alter},
+    {"full alteration", "T", MakeTable, AlterPageSize},
+    {"index alteration", "T", MakeTable, AlterIndexes},
     {"upgrade", "Old", [](const TTableFolder& F) { TOldTable{4, 4}.Write(F.Native()); },
      [](TDataCursor& C) { C.UpgradeTable(false, false); }},
 };

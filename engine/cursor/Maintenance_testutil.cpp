@@ -98,7 +98,11 @@ std::string TableContent(const TTableFolder& Folder, const std::string& Table) {
     cursor.OpenCursor(false, false);
     std::string text = "pages " + std::to_string(cursor.IndexPageSize()) + ", indexes " +
                        std::to_string(cursor.IndexCount()) + ", records " +
-                       std::to_string(cursor.TotalRecordCount()) + "\n";
+                       std::to_string(cursor.TotalRecordCount()) + ", description " +
+                       cursor.Description() + "\n";
+    for (std::uint16_t pos = 1; pos <= cursor.FieldCount(); ++pos)
+      text += GetShortString(cursor.GetFieldDefinitionByPos(pos)->FieldName, kMaxFieldNameLength) + " ";
+    text += "\n";
     std::vector<std::uint8_t> record(cursor.RecordSize());
     for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
       TRecord* stored = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <cstdlib>
 
 #include "engine/base/Comparers.h"
@@ -397,6 +398,12 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
 
 void TDataDirectory::SwapDataTable(const std::string& TableName, TDataDirectory* WorkDirectory,
                                    const std::string& WorkTableName, TSwapSaving Saving) {
+  SwapDataTable(TableName, WorkDirectory, WorkTableName, Saving, Saving, Saving);
+}
+
+void TDataDirectory::SwapDataTable(const std::string& TableName, TDataDirectory* WorkDirectory,
+                                   const std::string& WorkTableName, TSwapSaving DataSaving,
+                                   TSwapSaving IndexSaving, TSwapSaving BlobSaving) {
   CheckTableName(TableName);
   PrepareRenameOrDelete(TableName);
   WorkDirectory->PrepareRenameOrDelete(WorkTableName);
@@ -429,16 +436,19 @@ void TDataDirectory::SwapDataTable(const std::string& TableName, TDataDirectory*
     newFolder = FDirectory;
   }
   TTableSwap swap(FDirectory, TableName, InMemory());
-  for (const Kind& kind : kinds) {
+  const TSwapSaving savings[] = {DataSaving, IndexSaving, BlobSaving};
+  for (std::size_t k = 0; k < std::size(kinds); ++k) {
+    const Kind& kind = kinds[k];
+    const TSwapSaving saving = savings[k];
     TSwapFile file;
     file.Current = FDirectory + ForceFileExt(TableName, dataExt, kind.Ext);
     file.New = newFolder + ForceFileExt(newName, dataExt, kind.Ext);
-    if (Saving != TSwapSaving::Delete)
+    if (saving != TSwapSaving::Delete)
       file.Saved = FDirectory + ForceFileExt(TableName, dataExt,
-                                             Saving == TSwapSaving::Backup ? kind.BackupExt
+                                             saving == TSwapSaving::Backup ? kind.BackupExt
                                                                            : kind.UpgradeExt);
     // An upgrade of a table in memory leaves an earlier upgrade's file be.
-    file.ReplaceSaved = Saving != TSwapSaving::Upgrade || !InMemory();
+    file.ReplaceSaved = saving != TSwapSaving::Upgrade || !InMemory();
     swap.Add(file);
   }
   swap.Run();

@@ -145,6 +145,10 @@ class TDataDirectory : public TSafeObject {
   // when read-only or when either table is in use.
   void SwapDataTable(const std::string& TableName, TDataDirectory* WorkDirectory,
                      const std::string& WorkTableName, TSwapSaving Saving);
+  // The same with what becomes of each old file: data, index, BLOB.
+  void SwapDataTable(const std::string& TableName, TDataDirectory* WorkDirectory,
+                     const std::string& WorkTableName, TSwapSaving DataSaving,
+                     TSwapSaving IndexSaving, TSwapSaving BlobSaving);
   // Whether the table is open in this directory or (unless OpenOnly) its
   // data file exists. Only the first 60 characters of the name count
   // against open tables.
