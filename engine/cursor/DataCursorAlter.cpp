@@ -15,7 +15,9 @@
 //                  every index rebuilt from the records, and is swapped in
 //                  the same way, the old index file kept as the index
 //                  backup; a stop drops the copy.
-//   in place       only names, descriptions or header values change.
+//   in place       only names, descriptions or header values change: they
+//                  are written to a copy of the table's files, swapped in
+//                  the same way, so that they change as one.
 //
 // Fields of the old and new structure are matched by field number. Values
 // or records that cannot be carried over go to the data-lost callback,
@@ -207,6 +209,41 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
       }
     }
 
+    // The index rebuild and the in-place change work on a copy of the
+    // table's files in its folder (opened as target), which one swap then
+    // puts in place; a stop drops it.
+    using TSaving = TDataDirectory::TSwapSaving;
+    auto openCopy = [&]() -> TDataCursor& {
+      workDirectory = FDataDirectory;
+      workName = ExtractTableName(FDataDirectory->GetTempDataTableName(),
+                                  GetDataEngine().DataExtension);
+      mark.Set(FDataDirectory->Directory(), workName, FDataDirectory->InMemory());
+      FDataTable->CopyFilesTo(FDataDirectory->Directory(), workName);
+      target = std::make_unique<TDataCursor>(FDataDirectory, true);
+      target->SetAlteringStructure(true);
+      target->SetTableName(workName);
+      target->SetErrorTableName(FTableName);
+      target->SetExclusive(true);
+      target->OpenCursor(false, false);
+      return *target;
+    };
+    auto putCopy = [&](bool Keep, TSaving IndexSaving) {
+      target->CloseCursor(false);
+      target.reset();
+      CloseCursor(false);
+      if (!Keep) {
+        FDataDirectory->DeleteDataTable(workName);
+        workName.clear();
+        return;
+      }
+      // The copy is kept from here: a swap that stops midway is finished
+      // by the next open, which needs it.
+      const std::string swapName = workName;
+      workName.clear();
+      FDataDirectory->SwapDataTable(FTableName, FDataDirectory, swapName, TSaving::Delete,
+                                    IndexSaving, TSaving::Delete);
+    };
+
     TLocaleStringList newWordList;
     newWordList.SetLocaleID(NewLocaleID);
     for (const std::string& word : newWords) newWordList.Add(word);
@@ -348,21 +385,9 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
       if (progress.FinalDue() && callback != nullptr) callback(callbackData, 100);
     } else if (indexes) {
       // ---- index rebuild ----------------------------------------------------------
-      // A copy of the table's files in its folder gets the new definitions
-      // and indexes; one swap then puts it in place, the old index file
-      // kept as the index backup. A stop drops the copy.
-      workDirectory = FDataDirectory;
-      workName = ExtractTableName(FDataDirectory->GetTempDataTableName(),
-                                  GetDataEngine().DataExtension);
-      mark.Set(FDataDirectory->Directory(), workName, FDataDirectory->InMemory());
-      FDataTable->CopyFilesTo(FDataDirectory->Directory(), workName);
-      target = std::make_unique<TDataCursor>(FDataDirectory, true);
-      target->SetAlteringStructure(true);
-      target->SetTableName(workName);
-      target->SetErrorTableName(FTableName);
-      target->SetExclusive(true);
-      target->OpenCursor(false, false);
-      TDataCursor& t = *target;
+      // The copy gets the new definitions and indexes; the old index file
+      // is kept as the index backup.
+      TDataCursor& t = openCopy();
       t.InternalSetIndexPos(kNoIndexPos);
       std::vector<std::int32_t> discards;
       for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos) {
@@ -431,37 +456,24 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
       } else {
         t.FTextParamsDirty = false;
       }
-      t.CloseCursor(false);
-      target.reset();
       const pProgressCallback callback = FProgressCallback;
       const TClientData callbackData = FProgressClientData;
-      CloseCursor(false);
-      if (proceed) {
-        // The copy is kept from here: a swap that stops midway is finished
-        // by the next open, which needs it.
-        const std::string swapName = workName;
-        workName.clear();
-        using TSaving = TDataDirectory::TSwapSaving;
-        FDataDirectory->SwapDataTable(FTableName, FDataDirectory, swapName, TSaving::Delete,
-                                      SuppressBackups ? TSaving::Delete : TSaving::Backup,
-                                      TSaving::Delete);
-      } else {
-        FDataDirectory->DeleteDataTable(workName);
-        workName.clear();
-      }
+      putCopy(proceed, SuppressBackups ? TSaving::Delete : TSaving::Backup);
       if (progress.FinalDue() && callback != nullptr) callback(callbackData, 100);
     } else {
       // ---- in place ----------------------------------------------------------------
+      // On a copy too, so that the definitions and the header change as one.
+      TDataCursor& t = openCopy();
       for (std::uint16_t pos = 1; pos <= NewFieldCount; ++pos)
-        UpdatePhysicalFieldDefinitionByPos(pos, NewFieldDefinitions[pos - 1]);
+        t.UpdatePhysicalFieldDefinitionByPos(pos, NewFieldDefinitions[pos - 1]);
       for (std::uint8_t pos = 0; pos <= NewIndexCount; ++pos)
-        FDataTable->UpdateIndexDefinition(pos, NewIndexDefinitions[pos]);
-      FDataTable->UpdateIndexDefinition(kTextIndexPos, NewIndexDefinitions[kTextIndexPos]);
-      UpdateDataHeader(NewLocaleID, NewUserMajorVersion, NewLastAutoIncID, NewBlobBlockSize,
-                       NewIndexPageSize, NewDescription, NewPassword, NewEncrypted,
-                       NewUserMinorVersion);
-      FlushBuffers(true, false, true, true, false);
-      CloseCursor(false);
+        t.FDataTable->UpdateIndexDefinition(pos, NewIndexDefinitions[pos]);
+      t.FDataTable->UpdateIndexDefinition(kTextIndexPos, NewIndexDefinitions[kTextIndexPos]);
+      t.UpdateDataHeader(NewLocaleID, NewUserMajorVersion, NewLastAutoIncID, NewBlobBlockSize,
+                         NewIndexPageSize, NewDescription, NewPassword, NewEncrypted,
+                         NewUserMinorVersion);
+      t.FlushBuffers(true, false, true, true, false);
+      putCopy(true, TSaving::Delete);
     }
   } catch (...) {
     try {

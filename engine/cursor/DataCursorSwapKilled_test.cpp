@@ -28,8 +28,9 @@ using namespace testutil;
 
 // "T": Id (integer), Name (string of 20), Notes (memo); the automatic
 // primary index and "ByName"; 1,024-byte pages. Ids 1..8 with names in
-// descending order and notes of up to three blocks.
-void MakeTable(const TTableFolder& Folder) {
+// descending order (with Twins: ids 2k and 2k+1 share a name) and notes of
+// up to three blocks.
+void MakeTableOf(const TTableFolder& Folder, bool Twins) {
   TSessionOnFolder session(Folder);
   std::vector<TFieldDefinition> fields = {MakeField(1, "Id", dtInteger),
                                           MakeField(2, "Name", dtString, stNone, 20),
@@ -48,13 +49,15 @@ void MakeTable(const TTableFolder& Folder) {
   for (std::int32_t id = 1; id <= 8; ++id) {
     cursor.InitRecord(record.data());
     cursor.PutField(1, record.data(), &id, false, false);
-    const std::string name = "nombre" + std::to_string(10 - id);
+    const std::string name = "nombre" + std::to_string(Twins ? 9 - id / 2 : 10 - id);
     cursor.PutField(2, record.data(), name.c_str(), false, false);
     SetBlob(cursor, record.data(), 3, TBytes(static_cast<std::size_t>(id * 170), std::uint8_t('a' + id)));
     cursor.AppendRecord(record.data(), true, true, false, false, false);
   }
   cursor.CloseCursor(true);
 }
+
+void MakeTable(const TTableFolder& Folder) { MakeTableOf(Folder, false); }
 
 std::vector<std::string> TableFiles(const std::string& Table) {
   return {Table + ".dat", Table + ".idx", Table + ".blb"};
@@ -98,7 +101,16 @@ struct TStructure {
   std::uint8_t IndexCount = 0;
   std::int32_t PageSize = 0;
   std::string Description;
+  bool SuppressBackups = false;
 };
+
+// Accepts every loss without being asked again.
+bool AcceptLosses(TClientData, TDataLossCause, const std::string&, bool& Continue,
+                  bool& StopAsking) {
+  Continue = true;
+  StopAsking = true;
+  return true;
+}
 
 void Alter(TDataCursor& Cursor, const std::function<void(TStructure&)>& Change) {
   Cursor.OpenCursor(false, false);
@@ -112,8 +124,9 @@ void Alter(TDataCursor& Cursor, const std::function<void(TStructure&)>& Change) 
   s.Description = Cursor.Description();
   Cursor.CloseCursor(false);
   Change(s);
+  Cursor.SetDataLostCallback(nullptr, AcceptLosses);
   Cursor.AlterTable(0, 1, 0, false, "", s.Description, s.PageSize, 512, -1, TTextIndexParams{},
-                    false, false, false, static_cast<std::uint16_t>(s.Fields.size()),
+                    s.SuppressBackups, false, false, static_cast<std::uint16_t>(s.Fields.size()),
                     s.Fields.data(), s.IndexCount, s.Indexes.data());
 }
 
@@ -134,6 +147,23 @@ void AlterIndexes(TDataCursor& Cursor) {
   });
 }
 
+// An index rebuild that discards records: ByName becomes unique over
+// twin names; no index backup is kept.
+void AlterUniqueName(TDataCursor& Cursor) {
+  Alter(Cursor, [](TStructure& S) {
+    S.Indexes[1].KeyUnique = 1;
+    S.SuppressBackups = true;
+  });
+}
+
+// In place: a new description and a field renamed.
+void AlterNames(TDataCursor& Cursor) {
+  Alter(Cursor, [](TStructure& S) {
+    S.Description = "renombrada";
+    SetShortString(S.Fields[1].FieldName, kMaxFieldNameLength, "Nombre");
+  });
+}
+
 // T with a record count that its records contradict.
 void MakeDamagedTable(const TTableFolder& Folder) {
   MakeTable(Folder);
@@ -147,6 +177,9 @@ const TSwapCase kSwapCases[] = {
     {"optimize without backups", "T", MakeTable, [](TDataCursor& C) { Optimize(C, true); }},
     {"full alteration", "T", MakeTable, AlterPageSize},
     {"index alteration", "T", MakeTable, AlterIndexes},
+    {"index alteration discarding twins", "T", [](const TTableFolder& F) { MakeTableOf(F, true); },
+     AlterUniqueName},
+    {"in-place alteration", "T", MakeTable, AlterNames},
     {"upgrade", "Old", [](const TTableFolder& F) { TOldTable{4, 4}.Write(F.Native()); },
      [](TDataCursor& C) { C.UpgradeTable(false, false); }},
 };
