@@ -13,7 +13,9 @@
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/DataCursor_testutil.h"
 #include "engine/cursor/Maintenance_testutil.h"
+#include "engine/database/DataSession.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/FileHandle.h"
 #include "engine/files/TableFile_testutil.h"
 
 namespace tarvel {
@@ -24,11 +26,13 @@ using TNames = std::vector<std::string>;
 
 // "People": Name (string of 20), Value (integer); "ByName" and the unique
 // "ByValue"; names pedro, ana, 42, bea, 7 with values 10..14.
-void MakePeople(TSessionOnFolder& Session, const std::vector<std::int32_t>& Values = {10, 11, 12, 13, 14}) {
+void MakePeople(TDataDirectory& Directory, const std::vector<std::int32_t>& Values = {10, 11, 12, 13, 14}) {
   TKeyTableShape shape;
   shape.ValueIndex = true;
-  Session.Close(Session.Create("People", KeyTableParams(shape)));
-  TDataCursor cursor(&Session.Directory(), false);
+  const TCreateTableParams params = KeyTableParams(shape);
+  Directory.CloseDataTable(Directory.CreateDataTable("People", &params, false, false), true, false,
+                           false, false);
+  TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);
   cursor.OpenCursor(false, false);
@@ -45,8 +49,8 @@ struct TStructure {
   std::string Description;
 };
 
-TStructure StructureOf(TSessionOnFolder& Session) {
-  TDataCursor cursor(&Session.Directory(), false);
+TStructure StructureOf(TDataDirectory& Directory) {
+  TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);
   cursor.OpenCursor(false, false);
@@ -83,9 +87,9 @@ bool RecordLoss(TClientData Data, TDataLossCause Cause, const std::string& Conte
 }
 
 // Alters People to S; Answers null: no data-lost callback.
-void Alter(TSessionOnFolder& Session, TStructure S, TAnswers* Answers,
+void Alter(TDataDirectory& Directory, TStructure S, TAnswers* Answers,
            const std::vector<std::string>* StopWords = nullptr) {
-  TDataCursor cursor(&Session.Directory(), false);
+  TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);
   if (Answers != nullptr) cursor.SetDataLostCallback(Answers, RecordLoss);
@@ -97,8 +101,8 @@ void Alter(TSessionOnFolder& Session, TStructure S, TAnswers* Answers,
   EXPECT_FALSE(cursor.IsOpen());
 }
 
-bool VerifiesClean(TSessionOnFolder& Session) {
-  TDataCursor cursor(&Session.Directory(), false);
+bool VerifiesClean(TDataDirectory& Directory) {
+  TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);
   TMaintenanceRecorder recorder;
@@ -109,8 +113,8 @@ bool VerifiesClean(TSessionOnFolder& Session) {
 }
 
 // Field values of every record in use, by record ID, as texts ("" NULL).
-std::vector<TNames> Values(TSessionOnFolder& Session) {
-  TDataCursor cursor(&Session.Directory(), false);
+std::vector<TNames> Values(TDataDirectory& Directory) {
+  TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);
   cursor.OpenCursor(false, false);
@@ -211,22 +215,41 @@ TEST(DataCursorAlter, DecisionTable) {
        [](TStructure& S) { S.Fields[1] = MakeField(2, "Value", dtString, 0, 8); S.Indexes[2].KeySize = 10; },
        nullptr, wFull, same},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TTableFolder folder;
-    TSessionOnFolder session(folder);
-    MakePeople(session);
-    TStructure s = StructureOf(session);
-    c.Change(s);
-    TAnswers answers;
-    Alter(session, s, &answers, c.StopWords);
-    EXPECT_TRUE(answers.Losses.empty());
-    const TNames backups[] = {{"People.dat", "People.idx", "tarvel.lck"},
-                              {"People.dat", "People.ibk", "People.idx", "tarvel.lck"},
-                              {"People.dat", "People.dbk", "People.ibk", "People.idx", "tarvel.lck"}};
-    EXPECT_EQ(FolderFiles(folder.Native()), backups[c.Way]);
-    EXPECT_TRUE(VerifiesClean(session));
-    EXPECT_EQ(Values(session), c.Expected);
+  int memoryFolders = 0;
+  for (const bool inMemory : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (inMemory ? ", in memory" : ""));
+      TTableFolder folder;
+      TSessionOnFolder session(folder);
+      TDataDirectory& directory =
+          inMemory ? *session.Session().OpenDataDirectory(
+                         "Memory", "\\alter" + std::to_string(++memoryFolders), false, false, true)
+                   : session.Directory();
+      MakePeople(directory);
+      TStructure s = StructureOf(directory);
+      c.Change(s);
+      TAnswers answers;
+      Alter(directory, s, &answers, c.StopWords);
+      EXPECT_TRUE(answers.Losses.empty());
+      if (inMemory) {
+        // The old files of a full rebuild go; an index rebuild keeps the
+        // old index file.
+        for (const char* name : {"People.dbk", "People.ibk"}) {
+          TEngineFile file;
+          file.SetFileName(directory.Directory() + name);
+          file.SetInMemory(true);
+          EXPECT_EQ(file.Exists(), c.Way == wIndexes && name == std::string("People.ibk")) << name;
+        }
+      } else {
+        const TNames backups[] = {
+            {"People.dat", "People.idx", "tarvel.lck"},
+            {"People.dat", "People.ibk", "People.idx", "tarvel.lck"},
+            {"People.dat", "People.dbk", "People.ibk", "People.idx", "tarvel.lck"}};
+        EXPECT_EQ(FolderFiles(folder.Native()), backups[c.Way]);
+      }
+      EXPECT_TRUE(VerifiesClean(directory));
+      EXPECT_EQ(Values(directory), c.Expected);
+    }
   }
 }
 
@@ -257,15 +280,15 @@ TEST(DataCursorAlter, LossesGoToTheCallback) {
     SCOPED_TRACE(c.Name);
     TTableFolder folder;
     TSessionOnFolder session(folder);
-    MakePeople(session);
-    TStructure s = StructureOf(session);
+    MakePeople(session.Directory());
+    TStructure s = StructureOf(session.Directory());
     c.Change(s);
     TAnswers answers;
     answers.StopAsking = c.StopAsking;
-    Alter(session, s, &answers);
+    Alter(session.Directory(), s, &answers);
     EXPECT_EQ(answers.Losses, c.Losses);
-    EXPECT_TRUE(VerifiesClean(session));
-    EXPECT_EQ(Values(session), c.Expected);
+    EXPECT_TRUE(VerifiesClean(session.Directory()));
+    EXPECT_EQ(Values(session.Directory()), c.Expected);
   }
 }
 
@@ -277,8 +300,8 @@ TEST(DataCursorAlter, UniqueIndexOverDuplicates) {
     SCOPED_TRACE(answer);
     TTableFolder folder;
     TSessionOnFolder session(folder);
-    MakePeople(session);
-    TStructure s = StructureOf(session);
+    MakePeople(session.Directory());
+    TStructure s = StructureOf(session.Directory());
     // Make "ByName" unique and give two records the same name first.
     {
       TDataCursor cursor(&session.Directory(), false);
@@ -296,23 +319,23 @@ TEST(DataCursorAlter, UniqueIndexOverDuplicates) {
     answers.Continue = answer == 0;
     if (answer == 2) {
       try {
-        Alter(session, s, nullptr);
+        Alter(session.Directory(), s, nullptr);
         ADD_FAILURE();
       } catch (const ETarvelEngineError& e) {
         EXPECT_EQ(e.ErrorCode, TARVEL_KEYVIOL);
       }
     } else {
-      Alter(session, s, &answers);
+      Alter(session.Directory(), s, &answers);
     }
     if (answer == 0) {
       EXPECT_EQ(answers.Losses, (std::vector<TLoss>{{dlKeyViolation, "UniqueName"}, {dlKeyViolation, "UniqueName"}}));
-      EXPECT_EQ(Values(session), (std::vector<TNames>{{"pedro", "10"}, {"ana", "11"}, {"42", "12"}, {"bea", "13"}, {"7", "14"}}));
+      EXPECT_EQ(Values(session.Directory()), (std::vector<TNames>{{"pedro", "10"}, {"ana", "11"}, {"42", "12"}, {"bea", "13"}, {"7", "14"}}));
     } else {
       EXPECT_TRUE(WithoutStamps(FileBytes(folder.File("People.dat")), true) == WithoutStamps(data, true));
       EXPECT_TRUE(WithoutStamps(FileBytes(folder.File("People.idx")), false) == WithoutStamps(index, false));
-      EXPECT_EQ(Values(session).size(), 7u);
+      EXPECT_EQ(Values(session.Directory()).size(), 7u);
     }
-    EXPECT_TRUE(VerifiesClean(session));
+    EXPECT_TRUE(VerifiesClean(session.Directory()));
   }
 }
 
@@ -322,8 +345,8 @@ TEST(DataCursorAlter, StoppedOrRefusedRebuildLeavesTheTable) {
   for (bool withCallback : {true, false}) {
     TTableFolder folder;
     TSessionOnFolder session(folder);
-    MakePeople(session);
-    TStructure s = StructureOf(session);
+    MakePeople(session.Directory());
+    TStructure s = StructureOf(session.Directory());
     s.Fields[0] = MakeField(1, "Name", dtInteger);
     s.IndexCount = 0;
     const std::string data = FileBytes(folder.File("People.dat"));
@@ -331,11 +354,11 @@ TEST(DataCursorAlter, StoppedOrRefusedRebuildLeavesTheTable) {
     TAnswers answers;
     answers.Continue = false;
     if (withCallback) {
-      Alter(session, s, &answers);
+      Alter(session.Directory(), s, &answers);
       EXPECT_EQ(answers.Losses.size(), 1u);
     } else {
       try {
-        Alter(session, s, nullptr);
+        Alter(session.Directory(), s, nullptr);
         ADD_FAILURE();
       } catch (const ETarvelEngineError& e) {
         EXPECT_EQ(e.ErrorCode, TARVEL_INVALIDFLDTYPE);
