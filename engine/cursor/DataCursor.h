@@ -785,6 +785,16 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Steps 3 to 5 of BuildFilterKeys: the key of every record set in the
   // filter bitmap, sorted (filters work).
   void BuildFilterKeyList();
+  // Starts or ends the recording of a walk (filters work); after the
+  // bitmaps are combined, TakeRangeWalk sets the filter bounds and, when
+  // the walk holds exactly the filter's records and all their keys, moves
+  // those keys into the key list (true).
+  void StartRangeWalk();
+  void DropRangeWalk();
+  bool TakeRangeWalk(bool WantKeys);
+  // The walk with the filter bitmap may stop before Key (filters work).
+  bool PastFilterHigh(const std::uint8_t* Key);
+  bool BeforeFilterLow(const std::uint8_t* Key);
   // The record's key of the current index lies within the range, both ends
   // included (ranges work).
   bool RecordKeyInRange(const std::uint8_t* RecordBuffer);
@@ -1413,6 +1423,32 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Sorted keys of the filtered records (each KeySize bytes).
   std::vector<std::vector<std::uint8_t>> FFilterKeys;
   std::int32_t FFilterKeyPos = 0;
+  // The walk of an index that built a filter bitmap: while the bitmaps are
+  // built, the first SetRangeBits run records what it set (its bitmap, the
+  // lowest and highest key it set and, while they stay few enough for the
+  // key list, all its keys in index order). A second run spoils it.
+  struct TRangeWalk {
+    bool Collecting = false;
+    bool Recording = false;
+    bool Done = false;
+    std::int32_t Runs = 0;
+    std::int32_t IndexPos = 0;
+    std::int32_t KeyLimit = 0;
+    bool KeysComplete = false;
+    std::int32_t Count = 0;
+    TKeyBuffer LowKey{};
+    TKeyBuffer HighKey{};
+    std::vector<std::vector<std::uint8_t>> Keys;
+    TDataBitmap Bits;
+  };
+  TRangeWalk FRangeWalk;
+  // Every record set in the filter bitmap has its key of the index
+  // FFilterBoundsIndexPos from FFilterLowKey to FFilterHighKey: the walks
+  // through the index with the filter stop there instead of at its ends.
+  bool FFilterBoundsValid = false;
+  std::int32_t FFilterBoundsIndexPos = 0;
+  TKeyBuffer FFilterLowKey{};
+  TKeyBuffer FFilterHighKey{};
   double FFilterExecutionTime = 0;
   TDataBitmap FRangeBitmap;
   std::vector<std::unique_ptr<TBlobBuffer>> FBlobBuffers;

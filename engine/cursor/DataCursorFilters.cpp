@@ -336,24 +336,97 @@ void TDataCursor::BuildOneFilterBitmap(TFilter* Filter) {
   Filter->Update(upper);
 }
 
+namespace {
+
+// Ends the recording of the index walks when a bitmap build ends, also on
+// an error.
+struct TWalkRecording {
+  bool& Collecting;
+  ~TWalkRecording() { Collecting = false; }
+};
+
+}  // namespace
+
 void TDataCursor::BuildFilterBitmap(TFilter* Filter) {
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+  DropRangeWalk();
   if (!Filter->IsActive() || used == 0) return;
   FFilterBitmap.SetBitCount(used);
   BuildRangeBitmap();
+  StartRangeWalk();
+  TWalkRecording recording{FRangeWalk.Collecting};
   BuildOneFilterBitmap(Filter);
 }
 
 void TDataCursor::BuildFilterBitmaps() {
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+  DropRangeWalk();
   if (!FFiltersInEffect || used == 0) return;
   FFilterBitmap.SetBitCount(used);
   BuildRangeBitmap();
+  StartRangeWalk();
+  TWalkRecording recording{FRangeWalk.Collecting};
   for (const auto& filter : FFilters)
     if (filter->IsActive()) BuildOneFilterBitmap(filter.get());
 }
 
+void TDataCursor::StartRangeWalk() {
+  DropRangeWalk();
+  const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+  FRangeWalk.KeyLimit = static_cast<std::int32_t>(
+      static_cast<double>(used) * GetDataEngine().FilterIndexThreshhold / 100.0) + 1;
+  FRangeWalk.Collecting = true;
+}
+
+void TDataCursor::DropRangeWalk() {
+  FRangeWalk.Collecting = false;
+  FRangeWalk.Recording = false;
+  FRangeWalk.Done = false;
+  FRangeWalk.Runs = 0;
+  FRangeWalk.Count = 0;
+  FRangeWalk.KeysComplete = false;
+  FRangeWalk.Keys.clear();
+}
+
+bool TDataCursor::TakeRangeWalk(bool WantKeys) {
+  TRangeWalk& walk = FRangeWalk;
+  bool taken = false;
+  if (walk.Done && walk.Runs == 1 && walk.IndexPos == FIndexPos && !FRangeInEffect &&
+      !IsPhysicalNavigation() && walk.Count > 0 && walk.Count == FFilterRecordCount &&
+      walk.Bits.BitCount() == FFilterBitmap.BitCount()) {
+    // The walk's bitmap must be the filter bitmap itself: the other
+    // filters, a NOT or a record scan may have changed it since.
+    walk.Bits.XorBits(FFilterBitmap);
+    if (walk.Bits.TotalBitsSet() == 0) {
+      FFilterBoundsValid = true;
+      FFilterBoundsIndexPos = FIndexPos;
+      FFilterLowKey = walk.LowKey;
+      FFilterHighKey = walk.HighKey;
+      if (WantKeys && walk.KeysComplete &&
+          walk.Keys.size() == static_cast<std::size_t>(walk.Count)) {
+        FFilterKeyIndexPos = FIndexPos;
+        FFilterKeys = std::move(walk.Keys);
+        taken = true;
+      }
+    }
+  }
+  DropRangeWalk();
+  walk.Bits.SetBitCount(0);
+  return taken;
+}
+
+bool TDataCursor::PastFilterHigh(const std::uint8_t* Key) {
+  return FFilterBoundsValid && FFilterBoundsIndexPos == FIndexPos && !FRangeInEffect &&
+         CompareKeys(Key, FFilterHighKey.data(), FKeySize) > 0;
+}
+
+bool TDataCursor::BeforeFilterLow(const std::uint8_t* Key) {
+  return FFilterBoundsValid && FFilterBoundsIndexPos == FIndexPos && !FRangeInEffect &&
+         CompareKeys(Key, FFilterLowKey.data(), FKeySize) < 0;
+}
+
 void TDataCursor::CombineFilterBitmaps() {
+  FFilterBoundsValid = false;
   if (!FFiltersInEffect) return;
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
   if (used == 0) {
@@ -388,14 +461,23 @@ void TDataCursor::CombineFilterBitmaps() {
 // ---- the key list --------------------------------------------------------------------------------------
 
 void TDataCursor::BuildFilterKeys() {
-  if (!FFiltersInEffect) return;
+  if (!FFiltersInEffect) {
+    DropRangeWalk();
+    return;
+  }
   ClearFilterKeys();
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
-  if (used == 0 || IsPhysicalNavigation() || FRangeInEffect || FFilterRecordCount <= 0) return;
-  if (static_cast<double>(FFilterRecordCount) / used * 100.0 >
-      GetDataEngine().FilterIndexThreshhold)
+  const bool wanted =
+      used > 0 && !IsPhysicalNavigation() && !FRangeInEffect && FFilterRecordCount > 0 &&
+      static_cast<double>(FFilterRecordCount) / used * 100.0 <=
+          GetDataEngine().FilterIndexThreshhold;
+  // A bitmap made by one walk of the current index gives its keys, already
+  // in order, without reading the records.
+  if (TakeRangeWalk(wanted)) {
+    ReadUnlockTable();
     return;
-  BuildFilterKeyList();
+  }
+  if (wanted) BuildFilterKeyList();
 }
 
 void TDataCursor::BuildFilterKeyList() {
@@ -432,6 +514,7 @@ bool TDataCursor::VerifyFilterRecord(TFilter* Filter, std::int32_t RecordNumber,
 
 bool TDataCursor::RecordPassesRangeAndFilters(std::int32_t RecordNumber,
                                               const std::uint8_t* RecordBuffer) {
+  DropRangeWalk();
   if (FDataTable->PhysicalRecordsUsed() == 0) return false;
   const bool isFree = GetRecordStatus(RecordBuffer) == kRecordDeleted;
   if (isFree) {
@@ -457,6 +540,8 @@ bool TDataCursor::RecordPassesRangeAndFilters(std::int32_t RecordNumber,
 }
 
 void TDataCursor::UpdateRecordBits(std::int32_t RecordNumber, const std::uint8_t* RecordBuffer) {
+  FFilterBoundsValid = false;
+  DropRangeWalk();
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
   if (!FFiltersInEffect || used == 0) return;
   FFilterBitmap.SetBitCount(used);
@@ -472,6 +557,7 @@ void TDataCursor::UpdateRecordBits(std::int32_t RecordNumber, const std::uint8_t
 }
 
 void TDataCursor::DeleteRecordBits(std::int32_t RecordNumber) {
+  DropRangeWalk();
   if (!FFiltersInEffect) return;
   if (RecordNumber >= 1 && RecordNumber <= FRangeBitmap.BitCount())
     FRangeBitmap.ClearBit(RecordNumber);

@@ -423,5 +423,136 @@ TEST(DataCursorTextFilters, IndexAgreesWithTheWordTest) {
   }
 }
 
+// The share of passing records (percent) up to which the cursor keeps their
+// sorted keys, for one block.
+class TKeyListThreshold {
+ public:
+  explicit TKeyListThreshold(std::uint8_t Percent) : FSaved(GetDataEngine().FilterIndexThreshhold) {
+    GetDataEngine().FilterIndexThreshhold = Percent;
+  }
+  ~TKeyListThreshold() { GetDataEngine().FilterIndexThreshhold = FSaved; }
+  TKeyListThreshold(const TKeyListThreshold&) = delete;
+  TKeyListThreshold& operator=(const TKeyListThreshold&) = delete;
+
+ private:
+  std::uint8_t FSaved;
+};
+
+// The IDs of the cursor's records in its order, last to first.
+std::vector<std::int32_t> PriorIds(TItemsTable& Table) {
+  TDataCursor& cursor = Table.Cursor();
+  std::vector<std::int32_t> ids;
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  cursor.SetToEnd();
+  while (cursor.GetPriorRecord(buffer.data()) == 0) ids.push_back(Table.IdOf(buffer.data()));
+  return ids;
+}
+
+// Conditions on the index the cursor walks and on others, with the sorted
+// key list never, sometimes and always kept: the filtered records come in
+// the order of the unfiltered index less those that fail, both ways.
+TEST(DataCursorFilterOrder, FilteredRecordsKeepTheIndexOrderBothWays) {
+  using testutil::ixByGrpQty;
+  using testutil::ixByName;
+  using testutil::ixByNameCI;
+  using testutil::ixByPrice;
+  using testutil::ixByQtyDesc;
+  struct TCase {
+    std::uint8_t Index;
+    const char* Text;
+    bool CaseInsensitive;
+  };
+  const TCase cases[] = {
+      {ixByGrpQty, "Grp = 3", false},
+      {ixByGrpQty, "Grp BETWEEN 2 AND 4", false},
+      {ixByGrpQty, "Grp > 7", false},
+      {ixByGrpQty, "Grp < 1", false},
+      {ixByGrpQty, "Grp <> 5", false},
+      {ixByGrpQty, "NOT (Grp = 3)", false},
+      {ixByGrpQty, "Grp IN (1, 3, 8)", false},
+      {ixByGrpQty, "Grp = 3 OR Grp = 6", false},
+      {ixByGrpQty, "Grp = 3 AND Qty > 0", false},
+      {ixByGrpQty, "Grp = 12", false},
+      {ixByQtyDesc, "Qty BETWEEN -5 AND 5", false},
+      {ixByQtyDesc, "Qty > 40", false},
+      {ixByQtyDesc, "Qty IS NULL", false},
+      {ixByName, "Name = 'a*'", false},
+      {ixByName, "Name >= 'Ma'", false},
+      {ixByNameCI, "Name = 'aB'", true},
+      {ixByPrice, "Price > 50.5", false},
+      {ixByName, "Grp = 3", false},
+      {ixByPrice, "Grp = 3 AND Price < 30", false},
+  };
+  TItemsTable table(testutil::GenerateItems(1500, 31));
+  TDataCursor& cursor = table.Cursor();
+  for (const std::uint8_t percent : {0, 1, 100}) {
+    TKeyListThreshold threshold(percent);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Text) + " on index " + std::to_string(c.Index) + ", list up to " +
+                   std::to_string(percent) + "%");
+      cursor.SetIndexPos(c.Index);
+      const std::vector<std::int32_t> all = table.Ids();
+      const std::vector<std::int32_t> passing = EvaluatedIds(table, c.Text, c.CaseInsensitive);
+      std::vector<std::int32_t> expected;
+      for (const std::int32_t id : all)
+        if (std::binary_search(passing.begin(), passing.end(), id)) expected.push_back(id);
+      TFilter* filter = nullptr;
+      cursor.AddFilter(nullptr, c.Text, nullptr, true, nullptr, false, true, c.CaseInsensitive,
+                       false, filter);
+      cursor.ActivateFilter(filter);
+      EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(expected.size()));
+      EXPECT_EQ(table.Ids(), expected);
+      std::reverse(expected.begin(), expected.end());
+      EXPECT_EQ(PriorIds(table), expected);
+      cursor.DropFilter(filter, false);
+    }
+  }
+}
+
+// Records written while a filter served by the cursor's index is active:
+// passing records whose keys lie below or above those of every record that
+// passed before are shown in their places, with and without the key list.
+TEST(DataCursorFilterOrder, WrittenRecordsBeyondTheFormerEdgesAreShown) {
+  for (const std::uint8_t percent : {0, 100}) {
+    SCOPED_TRACE("list up to " + std::to_string(percent) + "%");
+    TKeyListThreshold threshold(percent);
+    // Every quantity known, from -50 to 50.
+    std::vector<TItem> items = testutil::GenerateItems(600, 7);
+    for (TItem& item : items) item.QtyNull = false;
+    TItemsTable table(items);
+    TDataCursor& cursor = table.Cursor();
+    cursor.SetIndexPos(testutil::ixByGrpQty);
+    TFilter* filter = nullptr;
+    cursor.AddFilter(nullptr, "Grp BETWEEN 4 AND 5", nullptr, true, nullptr, false, true, false,
+                     false, filter);
+    cursor.ActivateFilter(filter);
+    const std::vector<std::int32_t> before = table.Ids();
+    ASSERT_GT(before.size(), 2u);
+    cursor.AppendRecord(table.Buffer(TItem{"lo", 4, -70}).data(), true, true, false, false, false);
+    cursor.AppendRecord(table.Buffer(TItem{"hi", 5, 70}).data(), true, true, false, false, false);
+    std::vector<std::int32_t> expected = before;
+    expected.insert(expected.begin(), 601);
+    expected.push_back(602);
+    EXPECT_EQ(table.Ids(), expected);
+    // The last record before the writes moves below every other one.
+    std::vector<std::uint8_t> buffer(cursor.RecordSize());
+    cursor.SetToEnd();
+    ASSERT_EQ(cursor.GetPriorRecord(buffer.data()), 0);
+    ASSERT_EQ(cursor.GetPriorRecord(buffer.data()), 0);
+    ASSERT_EQ(table.IdOf(buffer.data()), before.back());
+    ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), true), 0);
+    const std::int32_t qty = -90;
+    const std::int32_t grp = 4;
+    cursor.PutField(testutil::iGrp, buffer.data(), &grp, false, false);
+    cursor.PutField(testutil::iQty, buffer.data(), &qty, false, false);
+    cursor.ModifyRecord(buffer.data(), true, true, false);
+    expected.erase(expected.end() - 2);
+    expected.insert(expected.begin(), before.back());
+    EXPECT_EQ(table.Ids(), expected);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(PriorIds(table), expected);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel

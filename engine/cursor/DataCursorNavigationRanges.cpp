@@ -111,6 +111,18 @@ void TDataCursor::MoveToEdgeInRangeOrFilter(bool First) {
             return false;
           },
           leaf, pos, seq, found);
+    } else if (FFiltersInEffect && FFilterBoundsValid && FFilterBoundsIndexPos == FIndexPos) {
+      // Every filtered key lies within the filter's bounds: the walk starts
+      // at the bound instead of at the end of the index.
+      const std::uint8_t* bound = First ? FFilterLowKey.data() : FFilterHighKey.data();
+      d = Descend(
+          *this,
+          [&](TPage* Page, std::int32_t& Pos, std::int32_t& Seq) {
+            if (First) SearchPageForRangeBegin(*this, Page, Pos, Seq, bound);
+            else SearchPageForRangeEnd(*this, Page, Pos, Seq, bound);
+            return false;
+          },
+          leaf, pos, seq, found);
     } else {
       d = Descend(
           *this,

@@ -207,8 +207,26 @@ bool TDataCursor::RecordKeyInRange(const std::uint8_t* RecordBuffer) {
 void TDataCursor::SetRangeBits(const std::uint8_t* LowKey, const std::uint8_t* HighKey,
                                TDataBitmap& Bitmap) {
   Bitmap.ClearBits();
-  if (CompareKeys(LowKey, HighKey, FKeySize) > 0) return;
+  // Only the first run of a recorded build is kept, and only on an
+  // ordinary index (the full-text index holds a record under many keys).
+  const bool record =
+      FRangeWalk.Collecting && ++FRangeWalk.Runs == 1 && FIndexPos != kTextIndexPos;
+  if (CompareKeys(LowKey, HighKey, FKeySize) > 0) {
+    if (record) FRangeWalk.Runs = 2;
+    return;
+  }
+  struct TRecording {
+    TRangeWalk& Walk;
+    ~TRecording() { Walk.Recording = false; }
+  } recording{FRangeWalk};
   for (;;) {
+    if (record) {
+      FRangeWalk.Recording = true;
+      FRangeWalk.IndexPos = FIndexPos;
+      FRangeWalk.Count = 0;
+      FRangeWalk.KeysComplete = true;
+      FRangeWalk.Keys.clear();
+    }
     TPage* leaf = nullptr;
     std::int32_t pos = 0, seq = 0;
     bool found = false;
@@ -245,6 +263,11 @@ void TDataCursor::SetRangeBits(const std::uint8_t* LowKey, const std::uint8_t* H
       continue;
     }
     break;
+  }
+  if (record) {
+    FRangeWalk.Recording = false;
+    FRangeWalk.Bits.Assign(Bitmap);
+    FRangeWalk.Done = true;
   }
   ReadUnlockTable();
 }

@@ -328,7 +328,10 @@ void TDataCursor::PopIndexLevel() {
   if (FCurIndexLevel > 1) --FCurIndexLevel;
 }
 
-void TDataCursor::ClearFilterKeys() { FFilterKeys.clear(); }
+void TDataCursor::ClearFilterKeys() {
+  FFilterKeys.clear();
+  FFilterBoundsValid = false;
+}
 
 // ---- blocks --------------------------------------------------------------------------------
 

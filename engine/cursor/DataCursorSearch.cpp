@@ -11,6 +11,7 @@
 // Entries are numbered from 1; "below" and "above" are CompareKeys over the
 // length given (KeySize unless stated).
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
@@ -273,6 +274,10 @@ bool TDataCursor::NextKeyInFilter(TPage*& Page, std::int32_t& SequenceNumber, bo
       Moved = any;
       return true;
     }
+    if (PastFilterHigh(Page->GetKey(KeyCounter))) {
+      Moved = any;
+      return false;
+    }
   }
 }
 
@@ -289,6 +294,10 @@ bool TDataCursor::PriorKeyInFilter(TPage*& Page, std::int32_t& SequenceNumber, b
     if (InBitmap(FFilterBitmap, Page->GetRecordNumber(KeyCounter))) {
       Moved = any;
       return true;
+    }
+    if (BeforeFilterLow(Page->GetKey(KeyCounter))) {
+      Moved = any;
+      return false;
     }
   }
 }
@@ -470,7 +479,22 @@ void TDataCursor::SetFilterBitsToKey(TPage*& Page, TDataBitmap& Bitmap, bool& Re
       SearchPageLastKey(*this, Page, last, EndKey);
     for (; KeyCounter <= last; ++KeyCounter) {
       const std::int32_t number = Page->GetRecordNumber(KeyCounter);
-      if (number >= 1 && number <= Bitmap.BitCount()) Bitmap.SetBit(number);
+      if (number < 1 || number > Bitmap.BitCount()) continue;
+      if (FRangeWalk.Recording && !Bitmap.BitSet(number)) {
+        const std::uint8_t* key = Page->GetKey(KeyCounter);
+        if (FRangeWalk.Count == 0) std::copy_n(key, FKeySize, FRangeWalk.LowKey.begin());
+        std::copy_n(key, FKeySize, FRangeWalk.HighKey.begin());
+        ++FRangeWalk.Count;
+        if (FRangeWalk.KeysComplete) {
+          if (FRangeWalk.Count > FRangeWalk.KeyLimit) {
+            FRangeWalk.KeysComplete = false;
+            FRangeWalk.Keys.clear();
+          } else {
+            FRangeWalk.Keys.emplace_back(key, key + FKeySize);
+          }
+        }
+      }
+      Bitmap.SetBit(number);
     }
     if (KeyCounter <= keys) return;
     std::int32_t counter = 0;
