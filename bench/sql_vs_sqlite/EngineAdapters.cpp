@@ -44,10 +44,18 @@ class TOurEngine final : public TEngineAdapter {
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(temporary);
     FSession.SetPrivateDirectory(PathText(temporary));
+    // Shared tables are not kept open: a kept table cannot be opened
+    // exclusively (CREATE INDEX, ALTER, DROP of the chain's own tables). The
+    // private folder, where every canned result is made, is held open so
+    // that each statement finds it in the session's list instead of opening
+    // the folder (lock file, leftovers check) anew.
     FDirectory = FSession.OpenDataDirectory("Bench", PathText(data), false, false, true);
+    FPrivate = FSession.OpenDataDirectory({}, FSession.PrivateDirectory(), false, false, false);
   }
 
   void Close() override {
+    if (FPrivate != nullptr) FSession.CloseDataDirectory(FPrivate, true);
+    FPrivate = nullptr;
     if (FDirectory != nullptr) FSession.CloseDataDirectory(FDirectory, true);
     FDirectory = nullptr;
   }
@@ -145,6 +153,7 @@ class TOurEngine final : public TEngineAdapter {
 
   TDataSession FSession;
   TDataDirectory* FDirectory = nullptr;
+  TDataDirectory* FPrivate = nullptr;
 };
 
 // ---- SQLite ------------------------------------------------------------------------------
