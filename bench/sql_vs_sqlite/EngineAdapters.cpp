@@ -12,6 +12,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/PathRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
@@ -43,14 +44,26 @@ class TOurEngine final : public TEngineAdapter {
     const std::filesystem::path temporary = std::filesystem::path(Folder) / "private";
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(temporary);
-    FSession.SetPrivateDirectory(PathText(temporary));
-    // Shared tables are not kept open: a kept table cannot be opened
-    // exclusively (CREATE INDEX, ALTER, DROP of the chain's own tables). The
-    // private folder, where every canned result is made, is held open so
-    // that each statement finds it in the session's list instead of opening
-    // the folder (lock file, leftovers check) anew.
+    // Canned results are made in the session's private directory: the
+    // in-memory database unless TARVEL_SQL_BENCH_RESULTS=disk asks for a
+    // folder beside the data. Either is held open for the whole run, so that
+    // each statement finds it in the session's list instead of opening it
+    // (lock file, leftovers check) anew. Shared tables are not kept open: a
+    // kept table cannot be opened exclusively (CREATE INDEX, ALTER, DROP of
+    // the chain's own tables).
+    if (const char* where = std::getenv("TARVEL_SQL_BENCH_RESULTS");
+        where != nullptr && std::string(where) == "disk")
+      FSession.SetPrivateDirectory(PathText(temporary));
+    else
+      FSession.SetPrivateDirectory(TDataDirectory::kMemoryName);
     FDirectory = FSession.OpenDataDirectory("Bench", PathText(data), false, false, true);
-    FPrivate = FSession.OpenDataDirectory({}, FSession.PrivateDirectory(), false, false, false);
+    if (IsMemoryDatabase(FSession.PrivateDirectory())) {
+      std::string path;
+      FSession.DoGetPath(TDataDirectory::kMemoryName, path);
+      FPrivate = FSession.OpenDataDirectory(TDataDirectory::kMemoryName, path, false, false, true);
+    } else {
+      FPrivate = FSession.OpenDataDirectory({}, FSession.PrivateDirectory(), false, false, false);
+    }
   }
 
   void Close() override {

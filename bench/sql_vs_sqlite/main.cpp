@@ -15,6 +15,9 @@
 //                              under the temporary folder, removed after)
 //   TARVEL_SQL_BENCH_ENGINE    "ours" or "sqlite": run that engine only
 //   TARVEL_SQL_BENCH_LAST      runs the chain up to that workload only
+//   TARVEL_SQL_BENCH_RESULTS   "disk": our canned results go to a folder
+//                              beside the data instead of the in-memory
+//                              database
 //   TARVEL_SQL_BENCH_SHOW      a workload's number: prints the statements
 //                              and result rows of its first timed
 //                              statements (to see why sums differ)
