@@ -15,6 +15,7 @@ namespace tarvel {
 namespace {
 
 using testing::TFakeRemoteSession;
+using testing::ReadRows;
 using testing::TSqlTestDatabase;
 
 struct TKindCase {
@@ -187,6 +188,66 @@ TEST(StatementExecution, ScriptsRecordEachStatementsOutcome) {
   EXPECT_EQ(results[5].Error,
             "SQL parsing error - Expected FROM but instead found t in SELECT SQL statement at "
             "line 1, column 14");
+}
+
+// A canned result is made in the session's private directory and goes with
+// its statement: the table is deleted and the directory's use released, both
+// when the session holds the private directory open between statements (it
+// is then found in the session's list, not opened anew) and when it does not.
+TEST(StatementExecution, CannedResultsLeaveNothingInThePrivateDirectory) {
+  struct TCase {
+    const char* Name;
+    bool InMemory;
+    bool Held;
+  };
+  const TCase cases[] = {
+      {"folder", false, false},
+      {"folder held open", false, true},
+      {"in-memory", true, false},
+      {"in-memory held open", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSqlTestDatabase db(true);
+    TSqlTestDatabase privateFolder(true);
+    TDataSession& session = db.Session();
+    ASSERT_EQ(db.RunScript("CREATE TABLE t (a INTEGER, PRIMARY KEY (a));\n"
+                           "INSERT INTO t VALUES (1);\n"
+                           "INSERT INTO t VALUES (2);\n")
+                  .back()
+                  .Error,
+              "");
+    auto openPrivate = [&] {
+      if (c.InMemory)
+        return session.OpenDataDirectory(TDataDirectory::kMemoryName, "", false, false, true);
+      return session.OpenDataDirectory({}, privateFolder.PathText(), false, false, false);
+    };
+    session.SetPrivateDirectory(c.InMemory ? std::string(TDataDirectory::kMemoryName)
+                                           : privateFolder.PathText());
+    TDataDirectory* held = c.Held ? openPrivate() : nullptr;
+    const std::size_t directories = session.DataDirectoryList().size();
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      auto statement = std::make_unique<TQueryStatement>(&db.Directory());
+      statement->SetMaxNumOfRows(-1);
+      statement->PrepareStatement("SELECT COUNT(*), SUM(a) FROM t", 1, 1);
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(ReadRows(*result), (std::vector<std::vector<std::string>>{{"2", "3"}}));
+      EXPECT_EQ(session.DataDirectoryList().size(), directories + (c.Held ? 0 : 1));
+      if (held != nullptr) EXPECT_EQ(held->UseCount(), 2);
+      statement.reset();
+      EXPECT_EQ(session.DataDirectoryList().size(), directories);
+      if (held != nullptr) EXPECT_EQ(held->UseCount(), 1);
+    }
+    TDataDirectory* look = held != nullptr ? held : openPrivate();
+    std::vector<std::string> tables;
+    look->ListTableNames(tables, false);
+    EXPECT_TRUE(tables.empty()) << tables.front();
+    session.CloseDataDirectory(look, true);
+  }
 }
 
 TEST(StatementExecution, TransactionStatementsRunOnTheDirectory) {
