@@ -52,14 +52,26 @@ std::int32_t PackFileDate(const os::TSystemTime& T) {
 
 }  // namespace
 
-std::int32_t OSFileReadOnly(const std::string& Name) {
-  std::string native;
+bool OSNativeFileName(const std::string& Name, std::string& Native) {
+  return NativeName(Name, Native);
+}
+
+std::int32_t OSFileReadOnlyAt(const std::string& Native) {
   os::TFileAttributes attributes;
-  if (!NativeName(Name, native) || !os::GetFileAttributes(native, attributes)) {
+  if (!os::GetFileAttributes(Native, attributes)) {
     errno = ENOENT;
     return -1;
   }
   return attributes.ReadOnly ? 1 : 0;
+}
+
+std::int32_t OSFileReadOnly(const std::string& Name) {
+  std::string native;
+  if (!NativeName(Name, native)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return OSFileReadOnlyAt(native);
 }
 
 std::int32_t OSFileAge(const std::string& Name) {
@@ -76,8 +88,13 @@ TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive,
                          bool Temporary) {
   std::string native;
   if (!NativeName(Name, native)) return kInvalidOSFileHandle;
+  return OpenOSFileAt(native, ReadOnly, Exclusive, Hidden, Temporary);
+}
+
+TOSFileHandle OpenOSFileAt(const std::string& Native, bool ReadOnly, bool Exclusive,
+                           bool /*Hidden*/, bool /*Temporary*/) {
   auto* record = new TOSFileRecord();
-  if (!record->File.Open(native, ReadOnly, Exclusive, true)) {
+  if (!record->File.Open(Native, ReadOnly, Exclusive, true)) {
     os::TErrnoKeeper keep;
     delete record;
     return kInvalidOSFileHandle;

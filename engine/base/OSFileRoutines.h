@@ -31,9 +31,15 @@ class TOSFileRecord;
 using TOSFileHandle = TOSFileRecord*;
 constexpr TOSFileHandle kInvalidOSFileHandle = nullptr;
 
+// The native path the calls below use for a file name: converted once, it
+// serves several calls on the same file (OSFileReadOnlyAt, OpenOSFileAt).
+// False when the name is too long (errno ENAMETOOLONG).
+bool OSNativeFileName(const std::string& Name, std::string& Native);
+
 // 1 read-only, 0 writable, -1 when the attributes cannot be read (errno is
 // then ENOENT, the file-not-found code 2).
 std::int32_t OSFileReadOnly(const std::string& Name);
+std::int32_t OSFileReadOnlyAt(const std::string& Native);
 // The last-write time in local time as a packed file date-time (bits 25-31
 // year - 1980, 21-24 month, 16-20 day, 11-15 hours, 5-10 minutes, 0-4
 // seconds / 2; times before 1980 count as 1 January 1980, after 2107 as the
@@ -47,6 +53,8 @@ bool OSFileExists(const std::string& Name);
 // kInvalidOSFileHandle.
 TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,
                          bool Temporary);
+TOSFileHandle OpenOSFileAt(const std::string& Native, bool ReadOnly, bool Exclusive,
+                           bool Hidden, bool Temporary);
 // Creates or empties the file for reading and writing, not shared. An
 // existing file that another handle has open is refused, not emptied. A
 // Temporary file is made only under a new name: an existing one fails

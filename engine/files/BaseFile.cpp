@@ -320,21 +320,27 @@ std::int32_t TPhysicalFile::Open() {
   std::lock_guard guard(FFileSection);
   if (FUseCount == 0) {
     FMarkedReadOnly = false;
-    const std::int32_t marked = OSFileReadOnly(FFileName);
+    // The name is converted once for the attribute check and the opens.
+    std::string native;
+    if (!OSNativeFileName(FFileName, native)) {
+      errno = ENOENT;
+      return -PendingOSError(FDataEngine);
+    }
+    const std::int32_t marked = OSFileReadOnlyAt(native);
     if (marked < 0) return -PendingOSError(FDataEngine);
     if (marked == 1) FReadOnly = FMarkedReadOnly = true;
     if (FPhysicalHandle != kInvalidOSFileHandle) {
       CloseOSFile(FPhysicalHandle);
       FPhysicalHandle = kInvalidOSFileHandle;
     }
-    FPhysicalHandle = OpenOSFile(FFileName, FReadOnly, FExclusive, FHidden, FTemporary);
+    FPhysicalHandle = OpenOSFileAt(native, FReadOnly, FExclusive, FHidden, FTemporary);
     // A writable file that cannot be opened for writing (read-only media,
     // no permission) is opened read-only. A refused share mode (EAGAIN) is
     // not retried: a read-only descriptor takes only a read lock on the share
     // byte, so the retry would let an exclusive open in beside a shared one.
     if (FPhysicalHandle == kInvalidOSFileHandle && !FReadOnly && errno != EAGAIN &&
         errno != ENOENT) {
-      FPhysicalHandle = OpenOSFile(FFileName, true, FExclusive, FHidden, FTemporary);
+      FPhysicalHandle = OpenOSFileAt(native, true, FExclusive, FHidden, FTemporary);
       if (FPhysicalHandle != kInvalidOSFileHandle) FReadOnly = true;
     }
     if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
