@@ -1151,6 +1151,18 @@ std::int64_t FilterCost(const TFilter& Filter) {
   return tokens != nullptr ? tokens->FOptimizeCost : 0;
 }
 
+// A folded copy of Condition added as a filter on Table's cursor, its
+// costs calculated, not yet active; null when the condition does not fold.
+TFilter* AddWhereFilter(TDataQuery& Query, TExpToken* Condition, TSourceTable& Table) {
+  TExpToken* folded = FoldExpTokens(Condition, &Query, &TDataQuery::ReadSourceField, true, false,
+                                    Query.FLocaleID);
+  if (folded == nullptr) return nullptr;
+  TFilter* filter = nullptr;
+  Table.FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
+                               filter);
+  return filter;
+}
+
 // Activates a placed WHERE filter, counts its cost and writes its lines.
 void KeepWhereFilter(TDataQuery& Query, TQueryPlan* Plan, TExpToken* Condition, TFilter* Filter,
                      TSourceTable& Table) {
@@ -1196,19 +1208,15 @@ void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
       rest.push_back(condition);
       continue;
     }
-    TExpToken* folded = FoldExpTokens(condition, &Query, &TDataQuery::ReadSourceField, true, false,
-                                      Query.FLocaleID);
-    if (folded == nullptr) {
-      rest.push_back(condition);
-      continue;
-    }
     // The optimizer's level is the filter's own (the filter turns and
     // folds its tree); a filter no index serves waits for the second pass.
     // A result answered from the cursor's record count needs every
     // condition as a filter.
-    TFilter* filter = nullptr;
-    table->FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
-                                  filter);
+    TFilter* filter = AddWhereFilter(Query, condition, *table);
+    if (filter == nullptr) {
+      rest.push_back(condition);
+      continue;
+    }
     if (filter->OptimizeLevel() == olNone && !Query.FSimpleFunctionResult && !Query.FLiveResult) {
       table->FDataCursor->DropFilter(filter, false);
       Query.FSelectState->UnoptimizedConditions.emplace_back(condition, table);
@@ -1229,15 +1237,11 @@ void ApplyUnoptimizedWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
       rest.push_back(condition);
       continue;
     }
-    TExpToken* folded = FoldExpTokens(condition, &Query, &TDataQuery::ReadSourceField, true, false,
-                                      Query.FLocaleID);
-    if (folded == nullptr) {
+    TFilter* filter = AddWhereFilter(Query, condition, *table);
+    if (filter == nullptr) {
       rest.push_back(condition);
       continue;
     }
-    TFilter* filter = nullptr;
-    table->FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
-                                  filter);
     // Reading every record for a filter that costs more than the indexed
     // filters already placed would outweigh what it saves the joins.
     if (Query.FWhereCostSet && FilterCost(*filter) > Query.FTotalWhereCost) {
