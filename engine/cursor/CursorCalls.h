@@ -1,6 +1,7 @@
 #pragma once
 // Internal to engine/cursor: the two frames of a cursor operation used by
-// the range, filter, search and index files.
+// the range, filter, search and index files, and a keeper of the cursor's
+// index position.
 //
 // RemoteCall: one request to the server carrying Values; Reply reads the
 // answer inside the session's request lock, which is released on every path.
@@ -50,5 +51,18 @@ auto LocalRead(TDataCursor& Cursor, TBody Body) {
     throw;
   }
 }
+
+// Keeps the cursor's index position for the length of a scope.
+class TIndexPosKeeper {
+ public:
+  explicit TIndexPosKeeper(TDataCursor& Cursor) : FCursor(Cursor), FSaved(Cursor.IndexPos()) {}
+  ~TIndexPosKeeper() { FCursor.InternalSetIndexPos(FSaved); }
+  TIndexPosKeeper(const TIndexPosKeeper&) = delete;
+  TIndexPosKeeper& operator=(const TIndexPosKeeper&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  std::uint8_t FSaved;
+};
 
 }  // namespace tarvel::cursorcalls

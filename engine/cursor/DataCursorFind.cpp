@@ -19,6 +19,22 @@ namespace tarvel {
 using cursorcalls::LocalRead;
 using cursorcalls::RemoteCall;
 
+namespace {
+
+// The reply of a remote Find or Locate: the found flag, the cursor
+// information and, when one was asked for, the found record whole.
+bool UnpackFoundReply(TDataCursor& Cursor, std::uint8_t* NewRecordBuffer) {
+  std::uint8_t found = 0;
+  if (Cursor.Unpack(&found, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  Cursor.UnpackCursorInfo();
+  const std::int32_t size = Cursor.RecordSize();
+  if (NewRecordBuffer != nullptr && Cursor.Unpack(NewRecordBuffer, size) != size)
+    GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  return found != 0;
+}
+
+}  // namespace
+
 // ---- Find -----------------------------------------------------------------------------------------
 
 bool TDataCursor::SearchCurrentIndex(std::uint8_t* Key, std::int32_t SearchFieldCount,
@@ -73,14 +89,7 @@ bool TDataCursor::Find(bool KeyProvided, const std::uint8_t* Buffer,
           const std::uint8_t wanted = NewRecordBuffer != nullptr ? 1 : 0;
           Pack(&wanted, 1);
         },
-        [&] {
-          std::uint8_t found = 0;
-          if (Unpack(&found, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-          result = found != 0;
-          UnpackCursorInfo();
-          if (NewRecordBuffer != nullptr && Unpack(NewRecordBuffer, FRecordSize) != FRecordSize)
-            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-        });
+        [&] { result = UnpackFoundReply(*this, NewRecordBuffer); });
     return result;
   }
   return LocalRead(*this, [&] {
@@ -320,14 +329,7 @@ bool TDataCursor::Locate(std::uint16_t NumberOfFields,
           const std::uint8_t wanted = NewRecordBuffer != nullptr ? 1 : 0;
           Pack(&wanted, 1);
         },
-        [&] {
-          std::uint8_t found = 0;
-          if (Unpack(&found, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-          result = found != 0;
-          UnpackCursorInfo();
-          if (NewRecordBuffer != nullptr && Unpack(NewRecordBuffer, FRecordSize) != FRecordSize)
-            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-        });
+        [&] { result = UnpackFoundReply(*this, NewRecordBuffer); });
     return result;
   }
   return LocalRead(*this, [&] {

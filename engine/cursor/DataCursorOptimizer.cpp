@@ -15,6 +15,7 @@
 #include "engine/base/FieldRoutines.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/base/LocaleStringList.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/FilterConditions.h"
 #include "engine/expr/ExpTree.h"
@@ -22,20 +23,9 @@
 namespace tarvel {
 
 using namespace filtercond;
+using cursorcalls::TIndexPosKeeper;
 
 namespace {
-
-class TIndexPosKeeper {
- public:
-  explicit TIndexPosKeeper(TDataCursor& Cursor) : FCursor(Cursor), FSaved(Cursor.IndexPos()) {}
-  ~TIndexPosKeeper() { FCursor.InternalSetIndexPos(FSaved); }
-  TIndexPosKeeper(const TIndexPosKeeper&) = delete;
-  TIndexPosKeeper& operator=(const TIndexPosKeeper&) = delete;
-
- private:
-  TDataCursor& FCursor;
-  std::uint8_t FSaved;
-};
 
 bool IsUsed(TOptimizeLevel Level) { return Level == olPartial || Level == olFull; }
 

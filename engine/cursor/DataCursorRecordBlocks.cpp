@@ -57,6 +57,17 @@ void TakeExactly(TDataCursor& Cursor, void* Buffer, std::int32_t Size) {
   if (Cursor.Unpack(Buffer, Size) != Size) InvalidReply();
 }
 
+// The request values of a block of records by bookmark: the cursor's
+// server ID, the slot count, the records and their bookmarks.
+void PackBlock(TDataCursor& Cursor, std::int32_t NumRecords, const std::uint8_t* Records,
+               const std::uint8_t* Bookmarks) {
+  const std::int32_t id = Cursor.RemoteID();
+  Cursor.Pack(&id, 4);
+  Cursor.Pack(&NumRecords, 4);
+  Cursor.Pack(Records, NumRecords * Cursor.RecordSize());
+  Cursor.Pack(Bookmarks, NumRecords * Cursor.BookmarkSize());
+}
+
 // The per-record loop of the blocks that act on records by bookmark: for
 // each slot whose bookmark still finds its record, Found(record, bookmark)
 // does the work and marks the slot; a slot whose record is gone is zeroed
@@ -307,12 +318,7 @@ void TDataCursor::RefreshRecordBlock(std::int32_t NumRecords, std::uint8_t* Reco
   if (IsRemote()) {
     RemoteCall(
         *this, REQUEST_REFRESHRECORDBLOCK,
-        [&] {
-          Pack(&FRemoteID, 4);
-          Pack(&NumRecords, 4);
-          Pack(RecordsBuffer, NumRecords * FRecordSize);
-          Pack(BookmarksBuffer, NumRecords * bookmarkSize);
-        },
+        [&] { PackBlock(*this, NumRecords, RecordsBuffer, BookmarksBuffer); },
         [&] {
           UnpackCursorInfo();
           TakeExactly(*this, RecordsBuffer, NumRecords * FRecordSize);
@@ -339,16 +345,10 @@ void TDataCursor::RefreshRecordBlock(std::int32_t NumRecords, std::uint8_t* Reco
 
 void TDataCursor::DeleteRecordBlock(std::int32_t NumRecords, std::int32_t& RecordsDeleted,
                                     std::uint8_t* RecordsBuffer, std::uint8_t* BookmarksBuffer) {
-  const std::int32_t bookmarkSize = BookmarkSize();
   if (IsRemote()) {
     RemoteCall(
         *this, REQUEST_DELETERECORDBLOCK,
-        [&] {
-          Pack(&FRemoteID, 4);
-          Pack(&NumRecords, 4);
-          Pack(RecordsBuffer, NumRecords * FRecordSize);
-          Pack(BookmarksBuffer, NumRecords * bookmarkSize);
-        },
+        [&] { PackBlock(*this, NumRecords, RecordsBuffer, BookmarksBuffer); },
         [&] {
           UnpackCursorInfo();
           std::int32_t deleted = 0;

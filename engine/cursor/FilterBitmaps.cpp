@@ -9,6 +9,7 @@
 #include "engine/base/FieldRoutines.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/base/LocaleStringList.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/FilterConditions.h"
@@ -18,24 +19,8 @@
 namespace tarvel {
 
 using namespace filtercond;
+using cursorcalls::TIndexPosKeeper;
 using TKeyBuffer = TDataCursor::TKeyBuffer;
-
-namespace {
-
-// Keeps the cursor's index position for the length of a scope.
-class TIndexPosKeeper {
- public:
-  explicit TIndexPosKeeper(TDataCursor& Cursor) : FCursor(Cursor), FSaved(Cursor.IndexPos()) {}
-  ~TIndexPosKeeper() { FCursor.InternalSetIndexPos(FSaved); }
-  TIndexPosKeeper(const TIndexPosKeeper&) = delete;
-  TIndexPosKeeper& operator=(const TIndexPosKeeper&) = delete;
-
- private:
-  TDataCursor& FCursor;
-  std::uint8_t FSaved;
-};
-
-}  // namespace
 
 bool TFilter::ConstantKey(TExpToken* ConstantToken, TExpToken* FieldToken, std::uint8_t* Key) {
   std::memset(Key, 0, kMaxKeyBufferSize);

@@ -412,22 +412,33 @@ bool TDataQuery::ExecuteInsertSelect() {
   return !aborted;
 }
 
-// ---- UPDATE ------------------------------------------------------------------------------------------
+// ---- UPDATE and DELETE ---------------------------------------------------------------------------
 
-bool TDataQuery::ExecuteUpdate() {
-  PrepareRowLoop(*this);
-  PrepareJoinedRows(*this);
-  TSourceTable& target = *MasterSourceTable();
+namespace {
+
+// What the row loop's action did with a row.
+enum class TRowChange { Unchanged, Changed, Deleted };
+
+// The row loop of UPDATE and DELETE, the changed table driving: progress at
+// each new driver record (an abort ends the loop), then Change(changed
+// table, driver record number) on each combined row that passes the row
+// test. A deleted driver record makes the
+// driver read on from its refreshed position. The implicit transaction
+// commits, or rolls back since its last commit, as the loop ends. False
+// when aborted.
+template <typename TChange>
+bool ChangeRows(TDataQuery& Query, TChange&& Change) {
+  PrepareRowLoop(Query);
+  PrepareJoinedRows(Query);
+  TSourceTable& target = *Query.MasterSourceTable();
   TDataCursor& cursor = *target.FDataCursor;
-  TImplicitTransaction transaction(*this, cursor);
-  TChangeDetectionOff detection(*this);
-  FRowsAffected = 0;
-  std::vector<std::uint8_t> edit(target.FCurRecordBuffer.size(), 0);
-  TRowProgress progress(*this, cursor.RecordCount(), cursor.ProgressPercent());
+  TImplicitTransaction transaction(Query, cursor);
+  TChangeDetectionOff detection(Query);
+  Query.FRowsAffected = 0;
+  TRowProgress progress(Query, cursor.RecordCount(), cursor.ProgressPercent());
   bool aborted = false;
   std::int32_t lastDriverRecord = -1;
-  std::int32_t lastChanged = 0;
-  bool row = FieldFreeConditionsHold(*this) && FirstRow();
+  bool row = FieldFreeConditionsHold(Query) && Query.FirstRow();
   while (row) {
     const std::int32_t driverRecord = cursor.PhysicalRecordNumber();
     if (driverRecord != lastDriverRecord) {
@@ -437,72 +448,53 @@ bool TDataQuery::ExecuteUpdate() {
         break;
       }
     }
-    if (RowPasses(*this) && (FJoinedResult || driverRecord != lastChanged)) {
-      // Locked, and checked to be the row as it was read; the values see
-      // it as it was locked.
-      cursor.GetCurrentRecord(target.FCurRecordBuffer.data(), true);
-      std::copy(target.FCurRecordBuffer.begin(), target.FCurRecordBuffer.end(), edit.begin());
-      try {
-        for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
-          TExpToken* value = FUpdateValues[i]->FExpressionTokens;
-          EvaluateExpTokens(value, nullptr, this, &TDataQuery::ReadSourceField, FLocaleID);
-          StoreValue(*this, cursor, edit.data(), *FUpdateFields[i], *value, "UPDATE", true);
-        }
-        cursor.ModifyRecord(edit.data(), true, false, false);
-      } catch (...) {
-        cursor.CancelRecord();
-        ReleaseSourceBlobs(*this);
-        throw;
-      }
-      cursor.GetCurrentRecord(target.FCurRecordBuffer.data(), false);
-      lastChanged = cursor.PhysicalRecordNumber();
-      transaction.RowChanged();
-    }
-    ReleaseSourceBlobs(*this);
-    row = NextRow();
+    const TRowChange change =
+        RowPasses(Query) ? Change(target, driverRecord) : TRowChange::Unchanged;
+    if (change != TRowChange::Unchanged) transaction.RowChanged();
+    ReleaseSourceBlobs(Query);
+    // After a delete the driver reads on from the record after it.
+    row = change == TRowChange::Deleted ? Query.RefreshRow() : Query.NextRow();
   }
   if (!aborted) progress.Done();
   transaction.Finish(aborted);
   return !aborted;
 }
 
-// ---- DELETE ------------------------------------------------------------------------------------------
+}  // namespace
+
+bool TDataQuery::ExecuteUpdate() {
+  std::vector<std::uint8_t> edit;
+  std::int32_t lastChanged = 0;
+  return ChangeRows(*this, [&](TSourceTable& Target, std::int32_t DriverRecord) {
+    if (!FJoinedResult && DriverRecord == lastChanged) return TRowChange::Unchanged;
+    TDataCursor& cursor = *Target.FDataCursor;
+    // Locked, and checked to be the row as it was read; the values see it
+    // as it was locked.
+    cursor.GetCurrentRecord(Target.FCurRecordBuffer.data(), true);
+    edit.assign(Target.FCurRecordBuffer.begin(), Target.FCurRecordBuffer.end());
+    try {
+      for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
+        TExpToken* value = FUpdateValues[i]->FExpressionTokens;
+        EvaluateExpTokens(value, nullptr, this, &TDataQuery::ReadSourceField, FLocaleID);
+        StoreValue(*this, cursor, edit.data(), *FUpdateFields[i], *value, "UPDATE", true);
+      }
+      cursor.ModifyRecord(edit.data(), true, false, false);
+    } catch (...) {
+      cursor.CancelRecord();
+      ReleaseSourceBlobs(*this);
+      throw;
+    }
+    cursor.GetCurrentRecord(Target.FCurRecordBuffer.data(), false);
+    lastChanged = cursor.PhysicalRecordNumber();
+    return TRowChange::Changed;
+  });
+}
 
 bool TDataQuery::ExecuteDelete() {
-  PrepareRowLoop(*this);
-  PrepareJoinedRows(*this);
-  TSourceTable& target = *MasterSourceTable();
-  TDataCursor& cursor = *target.FDataCursor;
-  TImplicitTransaction transaction(*this, cursor);
-  TChangeDetectionOff detection(*this);
-  FRowsAffected = 0;
-  TRowProgress progress(*this, cursor.RecordCount(), cursor.ProgressPercent());
-  bool aborted = false;
-  std::int32_t lastDriverRecord = -1;
-  bool row = FieldFreeConditionsHold(*this) && FirstRow();
-  while (row) {
-    const std::int32_t driverRecord = cursor.PhysicalRecordNumber();
-    if (driverRecord != lastDriverRecord) {
-      lastDriverRecord = driverRecord;
-      if (progress.Step()) {
-        aborted = true;
-        break;
-      }
-    }
-    if (!RowPasses(*this)) {
-      ReleaseSourceBlobs(*this);
-      row = NextRow();
-      continue;
-    }
-    cursor.DeleteRecord(target.FCurRecordBuffer.data(), false);
-    transaction.RowChanged();
-    ReleaseSourceBlobs(*this);
-    // The driver reads on from the record after the deleted one.
-    row = RefreshRow();
-  }
-  if (!aborted) progress.Done();
-  transaction.Finish(aborted);
-  return !aborted;
+  return ChangeRows(*this, [&](TSourceTable& Target, std::int32_t) {
+    Target.FDataCursor->DeleteRecord(Target.FCurRecordBuffer.data(), false);
+    return TRowChange::Deleted;
+  });
 }
 
 }  // namespace tarvel
