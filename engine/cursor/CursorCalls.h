@@ -9,6 +9,7 @@
 // released on every path.
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "engine/cursor/DataCursor.h"
@@ -50,6 +51,34 @@ auto LocalRead(TDataCursor& Cursor, TBody Body) {
     Cursor.ReadUnlockTable();
     throw;
   }
+}
+
+// A switch as a request carries it: one byte, 1 or 0.
+inline void SendFlag(TDataCursor& Cursor, bool Value) {
+  const std::uint8_t flag = Value ? 1 : 0;
+  Cursor.Pack(&flag, 1);
+}
+
+// The full-text parameters of a new structure as a request carries them.
+inline void PackTextParams(TDataCursor& Cursor, const TTextIndexParams& Params) {
+  TLocaleStringList words;
+  if (Params.StopWords != nullptr)
+    for (const std::string& word : *Params.StopWords) words.Add(word);
+  Cursor.PackTextIndexParams(Params.StopWords != nullptr ? &words : nullptr, Params.SpaceChars,
+                             Params.IncludeChars);
+}
+
+// A table's new fields and indexes as CreateTable and AlterTable send them:
+// the field count and definitions, the index count, the definitions of
+// positions 0 to IndexCount and that of the full-text index.
+inline void PackTableStructure(TDataCursor& Cursor, std::uint16_t FieldCount,
+                               const TFieldDefinition* Fields, std::uint8_t IndexCount,
+                               const TIndexDefinition* Indexes) {
+  Cursor.Pack(&FieldCount, 2);
+  for (std::uint16_t i = 0; i < FieldCount; ++i) Cursor.Pack(&Fields[i], sizeof(TFieldDefinition));
+  Cursor.Pack(&IndexCount, 1);
+  for (std::int32_t i = 0; i <= IndexCount; ++i) Cursor.Pack(&Indexes[i], sizeof(TIndexDefinition));
+  Cursor.Pack(&Indexes[kTextIndexPos], sizeof(TIndexDefinition));
 }
 
 // Keeps the cursor's index position for the length of a scope.

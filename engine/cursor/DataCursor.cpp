@@ -1,6 +1,7 @@
 // TDataCursor: the object, opening and closing, names, checks and the header
 // values that work open or closed.
 
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "engine/expr/ExpressionVerifier.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -46,21 +49,14 @@ TDataCursor::TDataCursor(TDataDirectory* Owner, bool NoRemoteCall) : FDataDirect
     FRemoteID = 0;
   } else {
     std::int32_t directoryID = FDataDirectory->RemoteID();
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_CREATECURSOR);
-      BeginPack();
-      Pack(&directoryID, 4);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      if (Unpack(&FRemoteID, 4) != 4) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_CREATECURSOR,
+        [&] {
+          Pack(&directoryID, 4);
+        },
+        [&] {
+          if (Unpack(&FRemoteID, 4) != 4) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+        });
   }
   FFilterExpressionParser = std::make_unique<TExpressionParser>(this);
   FFilterExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
@@ -87,20 +83,12 @@ void TDataCursor::Reset() {
     FBlockOffsetList.clear();
   } else if (!FResultSet && FRemoteID != 0) {
     try {
-      StartRemoteRequest();
-      try {
-        CheckForConnection();
-        SetRequestCode(REQUEST_FREECURSOR);
-        BeginPack();
-        Pack(&FRemoteID, 4);
-        EndPack();
-        SendReceive();
-        CheckForException();
-      } catch (...) {
-        EndRemoteRequest();
-        throw;
-      }
-      EndRemoteRequest();
+      RemoteCall(
+          *this, REQUEST_FREECURSOR,
+          [&] {
+            Pack(&FRemoteID, 4);
+          },
+          [] {});
     } catch (...) {
       // Freeing always completes.
     }
@@ -227,20 +215,12 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   if (IsRemote()) {
     if (!FResultSet) {
       try {
-        StartRemoteRequest();
-        try {
-          CheckForConnection();
-          SetRequestCode(REQUEST_CLOSECURSOR);
-          BeginPack();
-          Pack(&FRemoteID, 4);
-          EndPack();
-          SendReceive();
-          CheckForException();
-        } catch (...) {
-          EndRemoteRequest();
-          throw;
-        }
-        EndRemoteRequest();
+        RemoteCall(
+            *this, REQUEST_CLOSECURSOR,
+            [&] {
+              Pack(&FRemoteID, 4);
+            },
+            [] {});
       } catch (...) {
         // Closing always completes.
       }

@@ -38,6 +38,7 @@
 #include "engine/base/LocaleCompare.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
@@ -47,17 +48,15 @@
 
 namespace tarvel {
 
+using cursorcalls::PackTableStructure;
+using cursorcalls::PackTextParams;
+using cursorcalls::RemoteCall;
+using cursorcalls::SendFlag;
+
 namespace {
 
 std::string FieldNameOf(const TFieldDefinition& Field) {
   return GetShortString(Field.FieldName, kMaxFieldNameLength);
-}
-
-const TFieldDefinition* ByNumber(const TFieldDefinition* Fields, std::uint16_t Count,
-                                 std::uint16_t Number) {
-  for (std::uint16_t i = 0; i < Count; ++i)
-    if (Fields[i].FieldNum == Number) return &Fields[i];
-  return nullptr;
 }
 
 bool SameWords(const TLocaleStringList& A, const std::vector<std::string>& B,
@@ -70,11 +69,6 @@ bool SameWords(const TLocaleStringList& A, const std::vector<std::string>& B,
     if (a != b) return false;
   }
   return true;
-}
-
-void SendFlag(TDataCursor& Cursor, bool Value) {
-  const std::uint8_t flag = Value ? 1 : 0;
-  Cursor.Pack(&flag, 1);
 }
 
 }  // namespace
@@ -123,45 +117,28 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
                        NewFieldCount, NewFieldDefinitions, NewIndexCount, NewIndexDefinitions,
                        false);
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_ALTERTABLE);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      PackString(FTableName);
-      Pack(&NewLocaleID, 4);
-      Pack(&NewUserMajorVersion, 2);
-      Pack(&NewUserMinorVersion, 2);
-      SendFlag(*this, NewEncrypted);
-      PackString(NewPassword);
-      PackString(NewDescription);
-      Pack(&NewIndexPageSize, 4);
-      Pack(&NewBlobBlockSize, 4);
-      Pack(&NewLastAutoIncID, 4);
-      TLocaleStringList words;
-      if (NewTextParams.StopWords != nullptr)
-        for (const std::string& word : *NewTextParams.StopWords) words.Add(word);
-      PackTextIndexParams(NewTextParams.StopWords != nullptr ? &words : nullptr,
-                          NewTextParams.SpaceChars, NewTextParams.IncludeChars);
-      SendFlag(*this, SuppressBackups);
-      SendFlag(*this, SendProgress);
-      SendFlag(*this, SendDataLost);
-      Pack(&NewFieldCount, 2);
-      for (std::uint16_t i = 0; i < NewFieldCount; ++i)
-        Pack(&NewFieldDefinitions[i], sizeof(TFieldDefinition));
-      Pack(&NewIndexCount, 1);
-      for (std::int32_t i = 0; i <= NewIndexCount; ++i)
-        Pack(&NewIndexDefinitions[i], sizeof(TIndexDefinition));
-      Pack(&NewIndexDefinitions[kTextIndexPos], sizeof(TIndexDefinition));
-      EndPack();
-      SendReceive();
-      CheckForException();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_ALTERTABLE,
+        [&] {
+          Pack(&FRemoteID, 4);
+          PackString(FTableName);
+          Pack(&NewLocaleID, 4);
+          Pack(&NewUserMajorVersion, 2);
+          Pack(&NewUserMinorVersion, 2);
+          SendFlag(*this, NewEncrypted);
+          PackString(NewPassword);
+          PackString(NewDescription);
+          Pack(&NewIndexPageSize, 4);
+          Pack(&NewBlobBlockSize, 4);
+          Pack(&NewLastAutoIncID, 4);
+          PackTextParams(*this, NewTextParams);
+          SendFlag(*this, SuppressBackups);
+          SendFlag(*this, SendProgress);
+          SendFlag(*this, SendDataLost);
+          PackTableStructure(*this, NewFieldCount, NewFieldDefinitions, NewIndexCount,
+                             NewIndexDefinitions);
+        },
+        [] {});
     return;
   }
 

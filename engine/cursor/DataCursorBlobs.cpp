@@ -21,9 +21,12 @@
 #include <limits>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -154,33 +157,26 @@ void TDataCursor::InternalOpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordB
   };
   bool changed = false;
   if (remoteCall) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_OPENBLOB);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      Pack(&FieldNum, 2);
-      Pack(RecordBuffer, FRecordSize);
-      const std::uint8_t flags[3] = {Mode, static_cast<std::uint8_t>(UsePhysicalFields ? 1 : 0),
-                                     static_cast<std::uint8_t>(SystemBlob ? 1 : 0)};
-      Pack(&flags[0], 1);
-      Pack(&flags[1], 1);
-      Pack(&flags[2], 1);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      if (Unpack(RecordBuffer, FRecordSize) != FRecordSize)
-        GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-      field = &BlobField(FieldNum, UsePhysicalFields);
-      setUp();
-      buffer->SetRemoteID(-buffer->BlockNumber());
-      ReadBlobBuffer(*buffer, changed);
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_OPENBLOB,
+        [&] {
+          Pack(&FRemoteID, 4);
+          Pack(&FieldNum, 2);
+          Pack(RecordBuffer, FRecordSize);
+          const std::uint8_t flags[3] = {Mode, static_cast<std::uint8_t>(UsePhysicalFields ? 1 : 0),
+                                         static_cast<std::uint8_t>(SystemBlob ? 1 : 0)};
+          Pack(&flags[0], 1);
+          Pack(&flags[1], 1);
+          Pack(&flags[2], 1);
+        },
+        [&] {
+          if (Unpack(RecordBuffer, FRecordSize) != FRecordSize)
+            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          field = &BlobField(FieldNum, UsePhysicalFields);
+          setUp();
+          buffer->SetRemoteID(-buffer->BlockNumber());
+          ReadBlobBuffer(*buffer, changed);
+        });
   } else {
     setUp();
     // A copy the server already made: its handle stands in the field and
@@ -246,26 +242,18 @@ void TDataCursor::FreeBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer,
     if (IsRemote()) {
       std::int32_t remote = -buffer.RemoteID();
       std::memcpy(RecordBuffer + field.Offset + 1, &remote, 4);
-      StartRemoteRequest();
-      try {
-        CheckForConnection();
-        SetRequestCode(REQUEST_FREEBLOB);
-        BeginPack();
-        Pack(&FRemoteID, 4);
-        Pack(&FieldNum, 2);
-        Pack(RecordBuffer, FRecordSize);
-        const std::uint8_t physical = UsePhysicalFields ? 1 : 0;
-        const std::uint8_t system = SystemBlob ? 1 : 0;
-        Pack(&physical, 1);
-        Pack(&system, 1);
-        EndPack();
-        SendReceive();
-        CheckForException();
-      } catch (...) {
-        EndRemoteRequest();
-        throw;
-      }
-      EndRemoteRequest();
+      RemoteCall(
+          *this, REQUEST_FREEBLOB,
+          [&] {
+            Pack(&FRemoteID, 4);
+            Pack(&FieldNum, 2);
+            Pack(RecordBuffer, FRecordSize);
+            const std::uint8_t physical = UsePhysicalFields ? 1 : 0;
+            const std::uint8_t system = SystemBlob ? 1 : 0;
+            Pack(&physical, 1);
+            Pack(&system, 1);
+          },
+          [] {});
     }
     value = buffer.BlockNumber();
     FBlobBuffers.erase(FBlobBuffers.begin() + pos);
@@ -323,22 +311,14 @@ void TDataCursor::GetBlobSize(std::uint16_t FieldNum, std::uint8_t* RecordBuffer
 
 void TDataCursor::FreeAllBlobs(bool ForceFree, bool NoRemoteCall) {
   if (IsRemote() && !NoRemoteCall) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_FREEALLBLOBS);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      std::uint8_t flag = ForceFree ? 1 : 0;
-      Pack(&flag, 1);
-      EndPack();
-      SendReceive();
-      CheckForException();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_FREEALLBLOBS,
+        [&] {
+          Pack(&FRemoteID, 4);
+          std::uint8_t flag = ForceFree ? 1 : 0;
+          Pack(&flag, 1);
+        },
+        [] {});
   }
   for (std::size_t i = FBlobBuffers.size(); i-- > 0;) {
     if (ForceFree || FBlobBuffers[i]->EngineAllocated())

@@ -25,6 +25,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
@@ -32,6 +33,9 @@
 #include "engine/database/TableSwap.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
+using cursorcalls::SendFlag;
 
 namespace {
 
@@ -112,11 +116,6 @@ void DeleteQuietly(TDataDirectory* Directory, const std::string& TableName) {
   }
 }
 
-void SendFlag(TDataCursor& Cursor, bool Value) {
-  const std::uint8_t flag = Value ? 1 : 0;
-  Cursor.Pack(&flag, 1);
-}
-
 }  // namespace
 
 std::int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName,
@@ -126,24 +125,16 @@ std::int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName,
   CheckExclusive();
   CheckNotReadOnly();
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_OPTIMIZETABLE);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      PackString(FTableName);
-      PackString(OptimizeIndexName);
-      SendFlag(*this, SuppressBackups);
-      SendFlag(*this, SendProgress);
-      EndPack();
-      SendReceive();
-      CheckForException();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_OPTIMIZETABLE,
+        [&] {
+          Pack(&FRemoteID, 4);
+          PackString(FTableName);
+          PackString(OptimizeIndexName);
+          SendFlag(*this, SuppressBackups);
+          SendFlag(*this, SendProgress);
+        },
+        [] {});
     return 0;
   }
 
@@ -233,25 +224,18 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName,
                             const std::string& NewTableName, bool CopyIndexes, bool SendProgress) {
   CheckTransaction();
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_COPYTABLE);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      PackString(NewDataDirectoryName);
-      PackString(NewTableName);
-      SendFlag(*this, CopyIndexes);
-      SendFlag(*this, SendProgress);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      UnpackCursorInfo();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_COPYTABLE,
+        [&] {
+          Pack(&FRemoteID, 4);
+          PackString(NewDataDirectoryName);
+          PackString(NewTableName);
+          SendFlag(*this, CopyIndexes);
+          SendFlag(*this, SendProgress);
+        },
+        [&] {
+          UnpackCursorInfo();
+        });
     return;
   }
 

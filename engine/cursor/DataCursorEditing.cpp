@@ -25,10 +25,13 @@
 #include "engine/base/MD5.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/EngineCallbacks.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -609,24 +612,17 @@ void TDataCursor::DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter) {
     Sized(*FHashRecord, std::max<std::int32_t>(FRecordSize, PhysicalRecordSize()));
   }
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_DELETERECORD);
-      BeginPack();
-      PackPositionBlock();
-      Pack(RecordBuffer, FRecordSize);
-      const std::uint8_t refresh = RefreshFilter ? 1 : 0;
-      Pack(&refresh, 1);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      UnpackCursorInfo();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_DELETERECORD,
+        [&] {
+          PackPositionBlock();
+          Pack(RecordBuffer, FRecordSize);
+          const std::uint8_t refresh = RefreshFilter ? 1 : 0;
+          Pack(&refresh, 1);
+        },
+        [&] {
+          UnpackCursorInfo();
+        });
     return;
   }
   for (;;) {
@@ -734,20 +730,12 @@ void TDataCursor::CancelRecord() {
   const bool pessimistic =
       DataSession() == nullptr || DataSession()->LockProtocol() == lpPessimistic;
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_CANCELRECORD);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      EndPack();
-      SendReceive();
-      CheckForException();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_CANCELRECORD,
+        [&] {
+          Pack(&FRemoteID, 4);
+        },
+        [] {});
     if (pessimistic) UnlockRecord(FCurRecordNumber, true);
     return;
   }
@@ -759,23 +747,16 @@ void TDataCursor::CancelRecord() {
 std::uint16_t TDataCursor::CloneCurrentRecord(std::uint8_t* RecordBuffer) {
   if (IsRemote()) {
     std::uint16_t result = 0;
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_CLONECURRECORD);
-      BeginPack();
-      PackPositionBlock();
-      EndPack();
-      SendReceive();
-      CheckForException();
-      if (Unpack(&result, 2) != 2) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-      UnpackCursorInfo();
-      if (RecordBuffer != nullptr) Unpack(RecordBuffer, FRecordSize);
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_CLONECURRECORD,
+        [&] {
+          PackPositionBlock();
+        },
+        [&] {
+          if (Unpack(&result, 2) != 2) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          UnpackCursorInfo();
+          if (RecordBuffer != nullptr) Unpack(RecordBuffer, FRecordSize);
+        });
     if (RecordBuffer != nullptr && result == 0) {
       for (std::uint16_t pos = 1; pos <= FFieldCount; ++pos) {
         const TFieldDefinition* field = GetFieldDefinitionByPos(pos);

@@ -23,10 +23,13 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpToken.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -333,27 +336,20 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* BookmarkBuffer, bool NearSet
                                 bool SuppressChangeDetection) {
   if (IsRemote()) {
     std::uint8_t answer = 0;
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_SETTOBOOKMARK);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      Pack(BookmarkBuffer, BookmarkSize());
-      std::uint8_t flag = NearSet ? 1 : 0;
-      Pack(&flag, 1);
-      flag = SuppressChangeDetection ? 1 : 0;
-      Pack(&flag, 1);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      if (Unpack(&answer, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-      UnpackCursorInfo();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_SETTOBOOKMARK,
+        [&] {
+          Pack(&FRemoteID, 4);
+          Pack(BookmarkBuffer, BookmarkSize());
+          std::uint8_t flag = NearSet ? 1 : 0;
+          Pack(&flag, 1);
+          flag = SuppressChangeDetection ? 1 : 0;
+          Pack(&flag, 1);
+        },
+        [&] {
+          if (Unpack(&answer, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          UnpackCursorInfo();
+        });
     return answer != 0;
   }
   bool result = false;

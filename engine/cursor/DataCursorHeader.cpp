@@ -29,12 +29,15 @@
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataPassword.h"
 #include "engine/files/FileHandle.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -147,24 +150,17 @@ void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
     return;
   }
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_GETDATAHEADER);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      PackString(FTableName);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      if (Unpack(&Header, sizeof(Header)) != static_cast<std::int32_t>(sizeof(Header)))
-        GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-      UnpackReplyString(Password);
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_GETDATAHEADER,
+        [&] {
+          Pack(&FRemoteID, 4);
+          PackString(FTableName);
+        },
+        [&] {
+          if (Unpack(&Header, sizeof(Header)) != static_cast<std::int32_t>(sizeof(Header)))
+            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          UnpackReplyString(Password);
+        });
     return;
   }
   std::string oldPassword;
@@ -257,22 +253,15 @@ void TDataCursor::SetDataLostCallback(TClientData ClientData, pDataLostCallback 
 
 void TDataCursor::SetToDataCursor(TDataCursor* SourceDataCursor) {
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_SETTOCURSOR);
-      BeginPack();
-      PackPositionBlock();
-      SourceDataCursor->PackPositionBlock();
-      EndPack();
-      SendReceive();
-      CheckForException();
-      UnpackCursorInfo();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_SETTOCURSOR,
+        [&] {
+          PackPositionBlock();
+          SourceDataCursor->PackPositionBlock();
+        },
+        [&] {
+          UnpackCursorInfo();
+        });
     return;
   }
   try {

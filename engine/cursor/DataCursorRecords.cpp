@@ -13,11 +13,14 @@
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpressionEvaluator.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -163,21 +166,14 @@ std::int64_t TDataCursor::TableSize() {
   if (!FIsOpen) return 0;
   if (!IsRemote()) return DataFileSize() + IndexFileSize() + BlobFileSize();
   std::int64_t size = 0;
-  StartRemoteRequest();
-  try {
-    CheckForConnection();
-    SetRequestCode(REQUEST_TABLESIZE);
-    BeginPack();
-    Pack(&FRemoteID, 4);
-    EndPack();
-    SendReceive();
-    CheckForException();
-    if (Unpack(&size, 8) != 8) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-  } catch (...) {
-    EndRemoteRequest();
-    throw;
-  }
-  EndRemoteRequest();
+  RemoteCall(
+      *this, REQUEST_TABLESIZE,
+      [&] {
+        Pack(&FRemoteID, 4);
+      },
+      [&] {
+        if (Unpack(&size, 8) != 8) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+      });
   return size;
 }
 

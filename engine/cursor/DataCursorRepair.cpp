@@ -30,6 +30,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
@@ -37,6 +38,9 @@
 #include "engine/database/TableSwap.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
+using cursorcalls::SendFlag;
 
 namespace {
 
@@ -94,26 +98,17 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
   if (!VerifyOnly) CheckNotReadOnly();
   if (IsRemote()) {
     std::uint8_t result = 0;
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_REPAIRTABLE);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      PackString(FTableName);
-      for (bool flag : {VerifyOnly, FixBlobSignatures, SendProgress, SendLog, ForceIndexRebuild}) {
-        const std::uint8_t byte = flag ? 1 : 0;
-        Pack(&byte, 1);
-      }
-      EndPack();
-      SendReceive();
-      CheckForException();
-      if (Unpack(&result, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_REPAIRTABLE,
+        [&] {
+          Pack(&FRemoteID, 4);
+          PackString(FTableName);
+          for (bool flag : {VerifyOnly, FixBlobSignatures, SendProgress, SendLog, ForceIndexRebuild})
+            SendFlag(*this, flag);
+        },
+        [&] {
+          if (Unpack(&result, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+        });
     return result != 0;
   }
   // Verification writes nothing: deleted records stay deleted.

@@ -37,11 +37,14 @@
 #include "engine/base/MD5.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/CursorProgress.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/EngineCallbacks.h"
 #include "engine/expr/ValueConversion.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -294,29 +297,23 @@ class TPhysicalOrder {
 void TDataCursor::SaveToStream(std::vector<std::uint8_t>& DestBuffer, std::uint8_t Mode,
                                bool SendProgress) {
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_SAVETOSTREAM);
-      BeginPack();
-      PackPositionBlock();
-      if (RemoteEngineVersion() >= kStreamModeVersion) Pack(&Mode, 1);
-      const std::uint8_t progress = SendProgress ? 1 : 0;
-      Pack(&progress, 1);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      std::int32_t size = 0;
-      if (Unpack(&size, 4) != 4 || size < 0) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-      DestBuffer.assign(static_cast<std::size_t>(size), 0);
-      if (Unpack(DestBuffer.data(), size) != size)
-        GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-      UnpackCursorInfo();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_SAVETOSTREAM,
+        [&] {
+          PackPositionBlock();
+          if (RemoteEngineVersion() >= kStreamModeVersion) Pack(&Mode, 1);
+          const std::uint8_t progress = SendProgress ? 1 : 0;
+          Pack(&progress, 1);
+        },
+        [&] {
+          std::int32_t size = 0;
+          if (Unpack(&size, 4) != 4 || size < 0)
+            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          DestBuffer.assign(static_cast<std::size_t>(size), 0);
+          if (Unpack(DestBuffer.data(), size) != size)
+            GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+          UnpackCursorInfo();
+        });
     return;
   }
 
@@ -419,30 +416,23 @@ void TDataCursor::SaveToStream(std::vector<std::uint8_t>& DestBuffer, std::uint8
 void TDataCursor::LoadFromStream(const std::uint8_t* SourceBuffer, std::int32_t SourceBufferSize,
                                  std::uint8_t Mode, bool SendProgress, bool SendErrors) {
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_LOADFROMSTREAM);
-      BeginPack();
-      PackPositionBlock();
-      const std::int32_t size = std::max(SourceBufferSize, 0);
-      Pack(&size, 4);
-      Pack(SourceBuffer, size);
-      const bool newServer = RemoteEngineVersion() >= kStreamModeVersion;
-      if (newServer) Pack(&Mode, 1);
-      std::uint8_t flag = SendProgress ? 1 : 0;
-      Pack(&flag, 1);
-      flag = SendErrors ? 1 : 0;
-      if (newServer) Pack(&flag, 1);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      UnpackCursorInfo();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_LOADFROMSTREAM,
+        [&] {
+          PackPositionBlock();
+          const std::int32_t size = std::max(SourceBufferSize, 0);
+          Pack(&size, 4);
+          Pack(SourceBuffer, size);
+          const bool newServer = RemoteEngineVersion() >= kStreamModeVersion;
+          if (newServer) Pack(&Mode, 1);
+          std::uint8_t flag = SendProgress ? 1 : 0;
+          Pack(&flag, 1);
+          flag = SendErrors ? 1 : 0;
+          if (newServer) Pack(&flag, 1);
+        },
+        [&] {
+          UnpackCursorInfo();
+        });
     return;
   }
 

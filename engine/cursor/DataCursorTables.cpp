@@ -19,10 +19,15 @@
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 
 namespace tarvel {
+
+using cursorcalls::PackTableStructure;
+using cursorcalls::PackTextParams;
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -78,47 +83,30 @@ void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMaj
   FIsOpen = true;
   try {
     if (IsRemote()) {
-      StartRemoteRequest();
-      try {
-        CheckForConnection();
-        SetRequestCode(REQUEST_CREATETABLE);
-        BeginPack();
-        Pack(&FRemoteID, 4);
-        PackString(FTableName);
-        std::uint8_t flag = FTemporary ? 1 : 0;
-        Pack(&flag, 1);
-        Pack(&NewLocaleID, 4);
-        Pack(&NewUserMajorVersion, 2);
-        Pack(&NewUserMinorVersion, 2);
-        flag = NewEncrypted ? 1 : 0;
-        Pack(&flag, 1);
-        PackString(NewPassword);
-        PackString(NewDescription);
-        Pack(&NewIndexPageSize, 4);
-        Pack(&NewBlobBlockSize, 4);
-        Pack(&NewLastAutoIncID, 4);
-        TLocaleStringList words;
-        if (NewTextParams.StopWords != nullptr)
-          for (const std::string& word : *NewTextParams.StopWords) words.Add(word);
-        PackTextIndexParams(NewTextParams.StopWords != nullptr ? &words : nullptr,
-                            NewTextParams.SpaceChars, NewTextParams.IncludeChars);
-        flag = OverwriteExisting ? 1 : 0;
-        Pack(&flag, 1);
-        Pack(&NewFieldCount, 2);
-        for (std::uint16_t i = 0; i < NewFieldCount; ++i)
-          Pack(&NewFieldDefinitions[i], sizeof(TFieldDefinition));
-        Pack(&NewIndexCount, 1);
-        for (std::int32_t i = 0; i <= NewIndexCount; ++i)
-          Pack(&NewIndexDefinitions[i], sizeof(TIndexDefinition));
-        Pack(&NewIndexDefinitions[kTextIndexPos], sizeof(TIndexDefinition));
-        EndPack();
-        SendReceive();
-        CheckForException();
-      } catch (...) {
-        EndRemoteRequest();
-        throw;
-      }
-      EndRemoteRequest();
+      RemoteCall(
+          *this, REQUEST_CREATETABLE,
+          [&] {
+            Pack(&FRemoteID, 4);
+            PackString(FTableName);
+            std::uint8_t flag = FTemporary ? 1 : 0;
+            Pack(&flag, 1);
+            Pack(&NewLocaleID, 4);
+            Pack(&NewUserMajorVersion, 2);
+            Pack(&NewUserMinorVersion, 2);
+            flag = NewEncrypted ? 1 : 0;
+            Pack(&flag, 1);
+            PackString(NewPassword);
+            PackString(NewDescription);
+            Pack(&NewIndexPageSize, 4);
+            Pack(&NewBlobBlockSize, 4);
+            Pack(&NewLastAutoIncID, 4);
+            PackTextParams(*this, NewTextParams);
+            flag = OverwriteExisting ? 1 : 0;
+            Pack(&flag, 1);
+            PackTableStructure(*this, NewFieldCount, NewFieldDefinitions, NewIndexCount,
+                               NewIndexDefinitions);
+          },
+          [] {});
     } else {
       // The engine's defaults under the table's locale; a given list
       // replaces the words, a non-empty set its default set.
@@ -159,21 +147,13 @@ void TDataCursor::DeleteTable() {
   GetDataHeader(header, password);
   FDataDirectory->DeleteDataTable(FTableName);
   if (!IsRemote()) return;
-  StartRemoteRequest();
-  try {
-    CheckForConnection();
-    SetRequestCode(REQUEST_DELETETABLE);
-    BeginPack();
-    Pack(&FRemoteID, 4);
-    PackString(FTableName);
-    EndPack();
-    SendReceive();
-    CheckForException();
-  } catch (...) {
-    EndRemoteRequest();
-    throw;
-  }
-  EndRemoteRequest();
+  RemoteCall(
+      *this, REQUEST_DELETETABLE,
+      [&] {
+        Pack(&FRemoteID, 4);
+        PackString(FTableName);
+      },
+      [] {});
 }
 
 void TDataCursor::RenameTable(const std::string& NewTableName) {
@@ -184,22 +164,14 @@ void TDataCursor::RenameTable(const std::string& NewTableName) {
   GetDataHeader(header, password);
   FDataDirectory->RenameDataTable(FTableName, FDataDirectory, NewTableName, false);
   if (!IsRemote()) return;
-  StartRemoteRequest();
-  try {
-    CheckForConnection();
-    SetRequestCode(REQUEST_RENAMETABLE);
-    BeginPack();
-    Pack(&FRemoteID, 4);
-    PackString(FTableName);
-    PackString(NewTableName);
-    EndPack();
-    SendReceive();
-    CheckForException();
-  } catch (...) {
-    EndRemoteRequest();
-    throw;
-  }
-  EndRemoteRequest();
+  RemoteCall(
+      *this, REQUEST_RENAMETABLE,
+      [&] {
+        Pack(&FRemoteID, 4);
+        PackString(FTableName);
+        PackString(NewTableName);
+      },
+      [] {});
 }
 
 void TDataCursor::EmptyTable() {
@@ -210,21 +182,14 @@ void TDataCursor::EmptyTable() {
   if (!wasOpen) OpenCursor(false, false);
   try {
     if (IsRemote()) {
-      StartRemoteRequest();
-      try {
-        CheckForConnection();
-        SetRequestCode(REQUEST_EMPTYTABLE);
-        BeginPack();
-        Pack(&FRemoteID, 4);
-        EndPack();
-        SendReceive();
-        CheckForException();
-        UnpackCursorInfo();
-      } catch (...) {
-        EndRemoteRequest();
-        throw;
-      }
-      EndRemoteRequest();
+      RemoteCall(
+          *this, REQUEST_EMPTYTABLE,
+          [&] {
+            Pack(&FRemoteID, 4);
+          },
+          [&] {
+            UnpackCursorInfo();
+          });
     } else {
       // The full-text parameters live in the index file: read them before
       // it is emptied and write them back after.

@@ -25,9 +25,12 @@
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
 
 namespace {
 
@@ -68,21 +71,14 @@ void TDataCursor::GetFreeParamsPage(TPage*& Page) {
 void TDataCursor::GetTextIndexParams() {
   if (FTextParamsRead) return;
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_TEXTINDEXPARAMS);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      EndPack();
-      SendReceive();
-      CheckForException();
-      UnpackTextIndexParams();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_TEXTINDEXPARAMS,
+        [&] {
+          Pack(&FRemoteID, 4);
+        },
+        [&] {
+          UnpackTextIndexParams();
+        });
   } else {
     ReadTextIndexParams();
   }

@@ -85,6 +85,7 @@
 #include "engine/base/MD5.h"
 #include "platform/os/NumberText.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
@@ -96,6 +97,9 @@
 #include "platform/os/DateTimeFormat.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
+using cursorcalls::SendFlag;
 
 namespace {
 
@@ -246,25 +250,15 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
   CheckExclusive();
   CheckNotReadOnly();
   if (IsRemote()) {
-    StartRemoteRequest();
-    try {
-      CheckForConnection();
-      SetRequestCode(REQUEST_UPGRADETABLE);
-      BeginPack();
-      Pack(&FRemoteID, 4);
-      PackString(FTableName);
-      for (bool flag : {SendProgress, SendLog}) {
-        const std::uint8_t byte = flag ? 1 : 0;
-        Pack(&byte, 1);
-      }
-      EndPack();
-      SendReceive();
-      CheckForException();
-    } catch (...) {
-      EndRemoteRequest();
-      throw;
-    }
-    EndRemoteRequest();
+    RemoteCall(
+        *this, REQUEST_UPGRADETABLE,
+        [&] {
+          Pack(&FRemoteID, 4);
+          PackString(FTableName);
+          SendFlag(*this, SendProgress);
+          SendFlag(*this, SendLog);
+        },
+        [] {});
     return;
   }
 
