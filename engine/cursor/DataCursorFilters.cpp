@@ -27,6 +27,7 @@ namespace tarvel {
 
 using cursorcalls::LocalRead;
 using cursorcalls::RemoteCall;
+using cursorcalls::SendFlag;
 
 namespace {
 
@@ -122,18 +123,19 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
                                        CalculateCosts, ClientData, FilterCallBack);
   }
   if (IsRemote()) {
+    // Use existing, an older server's unused byte, calculate costs.
     const bool oldServer = RemoteEngineVersion() < 41100;
+    auto packOptions = [&] {
+      SendFlag(*this, UseExisting);
+      if (oldServer) SendFlag(*this, false);
+      SendFlag(*this, CalculateCosts);
+    };
     if (filter->IsCallbackFilter()) {
       RemoteCall(
           *this, REQUEST_ADDCALLBACKFILTER,
           [&] {
             Pack(&FRemoteID, 4);
-            const std::uint8_t useExisting = UseExisting ? 1 : 0;
-            Pack(&useExisting, 1);
-            const std::uint8_t zero = 0;
-            if (oldServer) Pack(&zero, 1);
-            const std::uint8_t costs = CalculateCosts ? 1 : 0;
-            Pack(&costs, 1);
+            packOptions();
           },
           [&] {
             std::int32_t id = 0;
@@ -150,14 +152,8 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
             const std::int32_t size = CopyExpTokensToBuffer(filter->FilterTokens(), packed);
             Pack(&size, 4);
             Pack(packed.data(), size);
-            const std::uint8_t freeTokens = 1;
-            Pack(&freeTokens, 1);
-            const std::uint8_t useExisting = UseExisting ? 1 : 0;
-            Pack(&useExisting, 1);
-            const std::uint8_t zero = 0;
-            if (oldServer) Pack(&zero, 1);
-            const std::uint8_t costs = CalculateCosts ? 1 : 0;
-            Pack(&costs, 1);
+            SendFlag(*this, true);  // the server frees the tokens
+            packOptions();
           },
           [&] {
             std::int32_t id = 0;

@@ -68,6 +68,24 @@ void PackBlock(TDataCursor& Cursor, std::int32_t NumRecords, const std::uint8_t*
   Cursor.Pack(Bookmarks, NumRecords * Cursor.BookmarkSize());
 }
 
+// The write of AddRecordBlock and UpdateRecordBlock once the parameter
+// record's values are in RecordBuffer: Write appends or modifies, the BLOB
+// buffers are given up on every path, and the slot is marked done with the
+// record's bookmark.
+template <typename TWrite>
+void WriteParamSlot(TDataCursor& Cursor, std::uint8_t* RecordBuffer, std::uint8_t* BookmarkBuffer,
+                    TWrite&& Write) {
+  try {
+    Write();
+  } catch (...) {
+    Cursor.CancelAllBlobs(RecordBuffer);
+    throw;
+  }
+  Cursor.CancelAllBlobs(RecordBuffer);
+  MarkSlot(RecordBuffer, kSlotDone);
+  Cursor.GetBookmark(BookmarkBuffer);
+}
+
 // The per-record loop of the blocks that act on records by bookmark: for
 // each slot whose bookmark still finds its record, Found(record, bookmark)
 // does the work and marks the slot; a slot whose record is gone is zeroed
@@ -495,15 +513,8 @@ void TDataCursor::AddRecordBlock(std::int32_t& RecordsAdded, const std::uint8_t*
   LocalRead(*this, [&] {
     try {
       PutParamRecord(ParamRecordBuffer, ParamRecordSize, RecordBuffer);
-      try {
-        AppendRecord(RecordBuffer, true, true, false, false, false);
-      } catch (...) {
-        CancelAllBlobs(RecordBuffer);
-        throw;
-      }
-      CancelAllBlobs(RecordBuffer);
-      MarkSlot(RecordBuffer, kSlotDone);
-      GetBookmark(BookmarkBuffer);
+      WriteParamSlot(*this, RecordBuffer, BookmarkBuffer,
+                     [&] { AppendRecord(RecordBuffer, true, true, false, false, false); });
       RecordsAdded = 1;
     } catch (const std::exception& e) {
       try {
@@ -544,15 +555,8 @@ void TDataCursor::UpdateRecordBlock(std::int32_t& RecordsUpdated,
         CancelRecord();
         throw;
       }
-      try {
-        ModifyRecord(RecordBuffer, true, true, false);
-      } catch (...) {
-        CancelAllBlobs(RecordBuffer);
-        throw;
-      }
-      CancelAllBlobs(RecordBuffer);
-      MarkSlot(RecordBuffer, kSlotDone);
-      GetBookmark(BookmarkBuffer);
+      WriteParamSlot(*this, RecordBuffer, BookmarkBuffer,
+                     [&] { ModifyRecord(RecordBuffer, true, true, false); });
       RecordsUpdated = 1;
     } catch (const std::exception& e) {
       MarkSlot(RecordBuffer, kSlotFailed, TDataEngine::ConvertExceptionToCode(e));
