@@ -24,12 +24,16 @@
 #include "engine/base/DateRoutines.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/CursorProgress.h"
+#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ImportParser.h"
 #include "engine/expr/ValueConversion.h"
 #include "engine/files/FileHandle.h"
 
 namespace tarvel {
+
+using cursorcalls::RemoteCall;
+using cursorcalls::SendFlag;
 
 namespace {
 
@@ -58,39 +62,28 @@ void RemoteImportExport(TDataCursor& Cursor, std::uint16_t Code, const std::stri
                         TFieldDefinition** FieldDefinitions, const std::string& DateFormat,
                         const std::string& TimeFormat, char DecSeparator, bool Headers,
                         bool SendProgress) {
-  Cursor.StartRemoteRequest();
-  try {
-    Cursor.CheckForConnection();
-    Cursor.SetRequestCode(Code);
-    Cursor.BeginPack();
-    Cursor.PackPositionBlock();
-    Cursor.PackString(FileName);
-    const std::uint16_t delimiter = static_cast<std::uint8_t>(Delimiter);
-    Cursor.Pack(&delimiter, 2);
-    Cursor.Pack(&FieldCount, 2);
-    for (std::uint16_t i = 0; i < FieldCount; ++i) {
-      TFieldDefinition definition{};
-      if (FieldDefinitions != nullptr && FieldDefinitions[i] != nullptr)
-        definition = *FieldDefinitions[i];
-      Cursor.Pack(&definition, sizeof(definition));
-    }
-    Cursor.PackString(DateFormat);
-    Cursor.PackString(TimeFormat);
-    const std::uint16_t separator = static_cast<std::uint8_t>(DecSeparator);
-    Cursor.Pack(&separator, 2);
-    std::uint8_t flag = Headers ? 1 : 0;
-    Cursor.Pack(&flag, 1);
-    flag = SendProgress ? 1 : 0;
-    Cursor.Pack(&flag, 1);
-    Cursor.EndPack();
-    Cursor.SendReceive();
-    Cursor.CheckForException();
-    Cursor.UnpackCursorInfo();
-  } catch (...) {
-    Cursor.EndRemoteRequest();
-    throw;
-  }
-  Cursor.EndRemoteRequest();
+  RemoteCall(
+      Cursor, Code,
+      [&] {
+        Cursor.PackPositionBlock();
+        Cursor.PackString(FileName);
+        const std::uint16_t delimiter = static_cast<std::uint8_t>(Delimiter);
+        Cursor.Pack(&delimiter, 2);
+        Cursor.Pack(&FieldCount, 2);
+        for (std::uint16_t i = 0; i < FieldCount; ++i) {
+          TFieldDefinition definition{};
+          if (FieldDefinitions != nullptr && FieldDefinitions[i] != nullptr)
+            definition = *FieldDefinitions[i];
+          Cursor.Pack(&definition, sizeof(definition));
+        }
+        Cursor.PackString(DateFormat);
+        Cursor.PackString(TimeFormat);
+        const std::uint16_t separator = static_cast<std::uint8_t>(DecSeparator);
+        Cursor.Pack(&separator, 2);
+        SendFlag(Cursor, Headers);
+        SendFlag(Cursor, SendProgress);
+      },
+      [&] { Cursor.UnpackCursorInfo(); });
 }
 
 // The cursor's position of each given definition (0: skip the column).
