@@ -14,6 +14,8 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # Seconds each fuzz target runs.
 FUZZ_SECONDS ?= 60
+# ccache, when the machine has it, shares compiled objects between checkouts.
+LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: run test bench fuzz deps fuzz-deps build-debug build-test build-release build-fuzz clean
 
@@ -38,15 +40,15 @@ fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
 
 build-debug: deps
-	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER)
 	cmake --build build/debug -j $(JOBS)
 
 build-test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=ON $(LAUNCHER)
 	cmake --build build/test -j $(JOBS)
 
 build-release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=ON
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=ON $(LAUNCHER)
 	cmake --build build/release -j $(JOBS)
 
 # The libFuzzer targets of fuzz/, with clang, AddressSanitizer and
