@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -203,8 +205,12 @@ int RunChild(const TSwapCase& Case, const TTableFolder& Folder, int KillAt, bool
   return child.Wait();
 }
 
-TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
-  for (const TSwapCase& swapCase : kSwapCases) {
+// One test per operation, so that they run side by side.
+class SwapKilled : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
+  {
+    const TSwapCase& swapCase = kSwapCases[GetParam()];
     SCOPED_TRACE(swapCase.Name);
     std::string oldContent, newContent;
     {
@@ -243,6 +249,15 @@ TEST(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
     EXPECT_GT(killed, 10);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, SwapKilled,
+                         ::testing::Range<std::size_t>(0, std::size(kSwapCases)),
+                         [](const ::testing::TestParamInfo<std::size_t>& Info) {
+                           std::string name;
+                           for (char c : std::string(kSwapCases[Info.param].Name))
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tarvel
