@@ -14,7 +14,10 @@ namespace tarvel::ui {
 
 // A calculator: a tape, a display and the keys. Keys typed while it has
 // the focus work as its buttons (digits, the decimal separator, + - * / %,
-// Enter or '=', Backspace, Escape clears, Delete clears the entry).
+// Enter or '=', Backspace, Escape clears, Delete clears the entry). The
+// decimal separator is the process's (GetFormatSettings): the display, the
+// tape and the decimal button show it, and it is the decimal key typed
+// (besides the keypad's decimal key).
 class TOvcCalculator : public QFrame {
   Q_OBJECT
   Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
