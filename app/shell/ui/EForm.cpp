@@ -48,17 +48,6 @@ void InstallShellMessageDialogs() {
   SetMessageDialogHook([](const std::string& text, TMessageKind kind, unsigned buttons) {
     return ui::MessageDlg(text, static_cast<ui::TMsgDlgType>(kind), buttons, 0);
   });
-  // The entry controls follow the shell's formats.
-  ui::SetEntryFormatsSource([] {
-    const TShellFormats& s = ShellFormats();
-    entry::TEntryFormats f;
-    f.DecimalSeparator = s.DecimalSeparator;
-    f.ThousandSeparator = s.ThousandSeparator;
-    f.DateSeparator = s.DateSeparator;
-    f.ShortDateFormat = s.ShortDateFormat;
-    f.TwoDigitYearCenturyWindow = s.TwoDigitYearCenturyWindow;
-    return f;
-  });
 }
 
 namespace {
