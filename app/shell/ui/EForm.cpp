@@ -393,6 +393,12 @@ void TEForm::HandleFormKey(QObject*, int& key, TShiftState shift) {
   const bool noAlt = !(shift & ui::ssAlt);
   auto* memo = IsClass(control, "TMemoQuenz") ? qobject_cast<QPlainTextEdit*>(control) : nullptr;
   bool memoKeeps = false;
+  // A plain Enter in a memo: the memo rule decides whether it leaves (and
+  // moves on) or goes to the memo.
+  if (memo && key == ui::VK_RETURN && noAlt && !(shift & ui::ssCtrl)) {
+    if (MemoArrowLeaves(*memo, key)) key = 0;
+    return;
+  }
   // 8. Up and Down are not used by the control itself.
   if ((key == ui::VK_UP || key == ui::VK_DOWN) && noAlt) {
     if ((ui::IsComboBox(control) && !dropped) || qobject_cast<QAbstractSpinBox*>(control) ||
