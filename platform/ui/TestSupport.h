@@ -11,7 +11,8 @@
 namespace tarvel::ui::testing {
 
 // Creates the QApplication once (offscreen unless QT_QPA_PLATFORM says
-// otherwise) and turns strict modal runs on. Safe to call repeatedly.
+// otherwise), in Spanish as the program runs (InstallSpanishLocale), and
+// turns strict modal runs on. Safe to call repeatedly.
 void EnsureApplication();
 
 // The control named Name inside Root (Root itself when it has the name).
