@@ -8,6 +8,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "platform/os/CodePage.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/DateTimeFormat.h"
 #include "platform/os/FormatSettings.h"
 
 namespace tarvel::ui {
@@ -142,6 +145,49 @@ TOvcCalendar::TOvcCalendar(QWidget* parent) : QCalendarWidget(parent) {
   if (auto* view = findChild<QTableView*>()) {
     connect(view, &QTableView::doubleClicked, this, [this] { emit DoubleClicked(selectedDate()); });
   }
+  // The calendar's own layout holds the navigation bar and the days: the
+  // long date goes above them, the buttons below.
+  if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+    FLongDate = new QLabel(this);
+    FLongDate->setObjectName(QStringLiteral("LongDate"));
+    FLongDate->setAlignment(Qt::AlignCenter);
+    column->insertWidget(0, FLongDate);
+    auto* buttons = new QHBoxLayout;
+    auto* today = new QPushButton(QStringLiteral("&Hoy"), this);
+    today->setObjectName(QStringLiteral("TodayButton"));
+    auto* revert = new QPushButton(QStringLiteral("&Revertir"), this);
+    revert->setObjectName(QStringLiteral("RevertButton"));
+    for (QPushButton* b : {today, revert}) {
+      b->setAutoDefault(false);
+      b->setFocusPolicy(Qt::NoFocus);
+      buttons->addWidget(b);
+    }
+    column->addLayout(buttons);
+    connect(today, &QPushButton::clicked, this, [this] { setSelectedDate(QDate::currentDate()); });
+    connect(revert, &QPushButton::clicked, this, [this] {
+      if (FShownDate.isValid()) setSelectedDate(FShownDate);
+    });
+  }
+  connect(this, &QCalendarWidget::selectionChanged, this, [this] { ShowLongDate(); });
+  ShowLongDate();
+}
+
+QString TOvcCalendar::LongDateText() const {
+  const QDate d = selectedDate();
+  TDateTime value = 0;
+  if (!TryEncodeDate(d.year(), d.month(), d.day(), value)) return {};
+  const TFormatSettings& f = GetFormatSettings();
+  return QString::fromStdString(os::Cp1252ToUtf8(FormatDateTime(f.LongDateFormat, value, f)));
+}
+
+void TOvcCalendar::ShowLongDate() {
+  if (FLongDate) FLongDate->setText(LongDateText());
+}
+
+void TOvcCalendar::showEvent(QShowEvent* event) {
+  FShownDate = selectedDate();
+  ShowLongDate();
+  QCalendarWidget::showEvent(event);
 }
 
 }  // namespace tarvel::ui
