@@ -5,8 +5,16 @@
 // look at.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <ostream>
 #include <stdexcept>
+
+// GoogleTest prints Qt texts as text in its failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+  *out << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 
 namespace tarvel::ui::testing {
 
