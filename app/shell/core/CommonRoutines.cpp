@@ -467,7 +467,20 @@ void NormalizeDateText(std::string& text, bool raiseOnError, bool storeResult, b
       case 4: t = in.substr(0, 2) + sep + in.substr(2, 2) + last(5); break;
       case 5:
       case 7: t = in.substr(0, 2) + sep + in.substr(2, 2) + last(5); break;
-      case 6: t = in.substr(0, 2) + sep + in.substr(2, 2) + chars(6, 3) + in.substr(4, 2); break;
+      case 6: {
+        // ddmmyy: the fallback date's separator, then the two-digit year
+        // placed by the process's one rule (the century of the entry
+        // controller's epoch), as the date edits place it.
+        std::u32string century = chars(7, 2);
+        const std::u32string yy = in.substr(4, 2);
+        if (yy[0] >= U'0' && yy[0] <= U'9' && yy[1] >= U'0' && yy[1] <= U'9') {
+          const int full = FullYear((yy[0] - U'0') * 10 + (yy[1] - U'0'), GetFormatSettings(),
+                                    os::GetLocalTime().Year);
+          century = Utf8::Decode(std::to_string(full / 100));
+        }
+        t = in.substr(0, 2) + sep + in.substr(2, 2) + chars(6, 1) + century + yy;
+        break;
+      }
       default: break;
     }
   }

@@ -298,7 +298,13 @@ TEST_F(CommonRoutinesTest, NormalizeDateTextCompletesFromTheFallbackDate) {
     NormalizeDateText(text, true, true, false);
     EXPECT_EQ(text, c.Expected) << c.Typed;
   }
-  // A typed two-digit year follows the same century as the date edits.
+  // A typed two-digit year follows the same century as the date edits,
+  // whatever the fallback date's century.
+  CommonSettings().FallbackDateText = "11/12/2126";
+  std::string typed = "050399";
+  NormalizeDateText(typed, true, true, false);
+  EXPECT_EQ(typed, "05/03/2099");
+  CommonSettings().FallbackDateText = "11/12/2026";
   int y = 0, m = 0, d = 0;
   ASSERT_TRUE(TryStrToDate("15/03/99", y, m, d));
   EXPECT_EQ(y, 2099);
