@@ -18,6 +18,9 @@
 namespace tarvel::shell {
 namespace {
 
+// A control's rectangle in its window's coordinates.
+QRect OnForm(QWidget* control) { return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size()); }
+
 class UtilityDialogsTest : public ::testing::Test {
  protected:
   // The dialogs run as the program runs them: Spanish, with the user's
@@ -66,6 +69,8 @@ TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
     QTest::keyClicks(calc->Calculator, "1,25");
     EXPECT_EQ(calc->Calculator->findChild<QLabel*>("Display")->text(), "1,25");
     EXPECT_EQ(calc->Calculator->Value(), 1.25L);
+    EXPECT_FALSE(calc->SystemMenu().Button()->geometry().intersects(OnForm(calc->Calculator)))
+        << "the system-menu button leaves the calculator's tape free";
     ui::testing::SaveWindowPicture(*calc, "QuenzCalculator");
     calc->LabelClick(true);
     return ui::mrCancel;
@@ -120,7 +125,7 @@ TEST_F(UtilityDialogsTest, CalendarReturnsTheChosenDate) {
     cal->Calendario->setSelectedDate(QDate(2026, 3, 9));
     EXPECT_EQ(cal->Calendario->findChild<QLabel*>("LongDate")->text(), "lunes, 9 de marzo de 2026");
     EXPECT_EQ(cal->Calendario->findChild<QToolButton*>("qt_calendar_monthbutton")->text(), "marzo");
-    EXPECT_FALSE(cal->SystemMenu().Button()->geometry().intersects(cal->Calendario->geometry()))
+    EXPECT_FALSE(cal->SystemMenu().Button()->geometry().intersects(OnForm(cal->Calendario)))
         << "the system-menu button leaves the calendar's header free";
     ui::testing::SaveWindowPicture(*cal, "QuenzCalendarioForm");
     cal->Calendario->setSelectedDate(QDate(2026, 12, 24));
