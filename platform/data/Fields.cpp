@@ -7,6 +7,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/FormatSettings.h"
+#include "platform/os/NumberText.h"
 #include "platform/data/Streams.h"
 #include "platform/data/Strings.h"
 
@@ -428,7 +429,7 @@ void TFloatField::SetAsStringImpl(const std::string& Value) {
 std::string TFloatField::GetText(bool DisplayText) const {
   const double v = GetAsFloat();
   if (Currency_ && DisplayText)
-    return FloatToStrFixed(v, FormatSettings().CurrencyDecimals) + " " + FromBufferText(FormatSettings().CurrencyString);
+    return FromBufferText(FormatCurrencyText(v, FormatSettings().CurrencyDecimals, FormatSettings()));
   return FloatToStr(v);
 }
 
@@ -493,7 +494,7 @@ void TBCDField::SetAsStringImpl(const std::string& Value) {
 std::string TBCDField::GetText(bool DisplayText) const {
   const Currency c = GetAsCurrency();
   if (Currency_ && DisplayText)
-    return CurrToStrFixed(c, FormatSettings().CurrencyDecimals) + " " + FromBufferText(FormatSettings().CurrencyString);
+    return FromBufferText(FormatCurrencyText(c, FormatSettings().CurrencyDecimals, FormatSettings()));
   return CurrToStr(c);
 }
 

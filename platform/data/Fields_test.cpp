@@ -117,7 +117,18 @@ TEST_F(FieldRoundTrip, NumbersAndMoneyAreExact) {
   TField* money = d.FieldByName("Money");
   money->SetAsCurrency(123456789);  // 12345,6789
   EXPECT_EQ(money->AsCurrency(), 123456789);
-  EXPECT_EQ(money->DisplayText(), "12345,68 \u20AC");
+  EXPECT_EQ(money->DisplayText(), "12.345,68 \u20AC");
+  // The display follows the user's currency sign, thousands separator and
+  // negative form.
+  money->SetAsCurrency(-123456789);
+  EXPECT_EQ(money->DisplayText(), "-12.345,68 \u20AC");
+  FormatSettings().NegCurrFormat = 14;
+  FormatSettings().CurrencyString = "Bs";
+  EXPECT_EQ(money->DisplayText(), "(Bs 12.345,68)");
+  FormatSettings().CurrencyFormat = 0;
+  money->SetAsCurrency(123456789);
+  EXPECT_EQ(money->DisplayText(), "Bs12.345,68");
+  FormatSettings() = SpanishFormats();
   d.FieldByName("F")->SetAsFloat(0.1);
   EXPECT_EQ(d.FieldByName("F")->AsFloat(), 0.1);
   EXPECT_EQ(d.FieldByName("F")->AsString(), "0,1");

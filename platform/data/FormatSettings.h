@@ -27,7 +27,8 @@ namespace tarvel::data {
 
 using tarvel::TFormatSettings;
 
-// The settings in force: the process's one record (GetFormatSettings).
+// The settings in force: the process's one record (GetFormatSettings), by
+// another name; no copy.
 inline TFormatSettings& FormatSettings() { return GetFormatSettings(); }
 
 // Numbers. Texts use the decimal separator of the settings; conversion
@@ -70,7 +71,8 @@ std::string TimeToStr(TDateTime Value);
 std::string DateTimeToStr(TDateTime Value);
 // Day, month and year in the order of ShortDateFormat, separated by the
 // date separator (day and month alone: the current year); a year of one or
-// two digits is placed by TwoDigitYearCenturyWindow.
+// two digits is placed by the record's rule (FullYear, platform/os/
+// DateTimeFormat.h).
 TDateTime StrToDate(std::string_view Text);
 bool TryStrToDate(std::string_view Text, TDateTime& Value);
 // h:n[:s[.z]], or an hour with TimeAMString / TimePMString (AM / PM).

@@ -6,18 +6,6 @@
 
 namespace tarvel::data::test {
 
-inline TFormatSettings SpanishFormats() {
-  TFormatSettings s;
-  s.DecimalSeparator = ',';
-  s.ThousandSeparator = '.';
-  s.DateSeparator = '/';
-  s.ShortDateFormat = "dd/mm/yyyy";
-  s.LongTimeFormat = "hh:nn:ss";
-  s.ShortTimeFormat = "hh:nn";
-  s.CurrencyString = "\x80";  // the euro sign in Windows-1252
-  s.CurrencyDecimals = 2;
-  s.LocaleName = "es_ES";
-  return s;
-}
+inline TFormatSettings SpanishFormats() { return SpanishFormatSettings(); }
 
 }  // namespace tarvel::data::test

@@ -8,6 +8,7 @@
 #include "platform/data/Streams.h"
 #include "platform/data/Strings.h"
 #include "platform/data/Variant.h"
+#include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel::data {
 namespace {
@@ -201,8 +202,10 @@ TEST(StreamTest, SeeksReadsAndWrites) {
   m.SetSize(2);
   EXPECT_EQ(m.Position(), 2);
 
-  const char* tmp = std::getenv("TARVEL_TEST_TMP");
-  const std::string path = std::string(tmp ? tmp : "/tmp") + "/data_stream_test.bin";
+  // A folder of its own, made here: the test must run alone, first, or
+  // beside others.
+  const os::testing::TTestFolder folder;
+  const std::string path = folder / "data_stream_test.bin";
   {
     TFileStream f(path, fmCreate);
     f.WriteBuffer("0123456789", 10);

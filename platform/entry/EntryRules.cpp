@@ -1,8 +1,10 @@
 #include "platform/entry/EntryRules.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <limits>
+
+#include "platform/os/Clock.h"
+#include "platform/os/DateTimeFormat.h"
 
 namespace tarvel::entry {
 
@@ -15,15 +17,10 @@ bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool Contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
 
-int CurrentYearOf(const TEntryFormats& f) {
-  if (f.CurrentYear > 0) return f.CurrentYear;
-  const auto now = std::chrono::system_clock::now();
-  const std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(now)};
-  return static_cast<int>(ymd.year());
-}
+int CurrentYear() { return os::GetLocalTime().Year; }
 
 // The value when Text reads as a number, else nullopt.
-std::optional<Currency> Read(const std::string& text, const TEntryFormats& f) {
+std::optional<Currency> Read(const std::string& text, const TFormatSettings& f) {
   Currency v = 0;
   if (!ReadNumber(text, f.DecimalSeparator, v)) return std::nullopt;
   return v;
@@ -114,7 +111,7 @@ bool ReadNumber(const std::string& text, char decimalSeparator, Currency& value)
   return true;
 }
 
-std::string FormatNumber(Currency value, int decimals, bool thousands, const TEntryFormats& f) {
+std::string FormatNumber(Currency value, int decimals, bool thousands, const TFormatSettings& f) {
   if (decimals < 0) decimals = 0;
   const Currency rounded = RoundToDecimals(value, decimals);
   const bool negative = rounded < 0;
@@ -146,7 +143,7 @@ std::string FormatNumber(Currency value, int decimals, bool thousands, const TEn
 }
 
 TKeyVerdict NumberKeyPress(const std::string& text, char32_t key, const TQuenzNumberObject& o, TPorcent porcent,
-                           const TEntryFormats& f) {
+                           const TFormatSettings& f) {
   const char32_t dec = static_cast<unsigned char>(f.DecimalSeparator);
   const bool accepted = key == 8 || key == ' ' || IsDigit(key) || (key == '%' && porcent != TPorcent::Numero) ||
                         (key == '-' && o.MinValor() < 0) ||
@@ -166,7 +163,7 @@ TKeyVerdict NumberKeyPress(const std::string& text, char32_t key, const TQuenzNu
   return TKeyVerdict::Accept;
 }
 
-std::string NumberChangedText(const std::string& text, const TQuenzNumberObject& o, const TEntryFormats& f) {
+std::string NumberChangedText(const std::string& text, const TQuenzNumberObject& o, const TFormatSettings& f) {
   std::string t = text;
   const std::size_t pct = t.find('%');
   if (pct != std::string::npos && pct + 1 != t.size()) {
@@ -200,7 +197,7 @@ std::string NumberChangedText(const std::string& text, const TQuenzNumberObject&
   return t;
 }
 
-std::string NumberEnterText(const std::string& text, const TEntryFormats& f) {
+std::string NumberEnterText(const std::string& text, const TFormatSettings& f) {
   std::string out;
   for (char c : text) {
     if (IsDigit(static_cast<unsigned char>(c)) || c == '-' || c == '%' || c == f.DecimalSeparator) out += c;
@@ -209,7 +206,7 @@ std::string NumberEnterText(const std::string& text, const TEntryFormats& f) {
 }
 
 std::optional<std::string> NumberInitText(Currency value, const TQuenzNumberObject& o, TPorcent porcent,
-                                          bool hideSeparator, bool hadPercent, const TEntryFormats& f) {
+                                          bool hideSeparator, bool hadPercent, const TFormatSettings& f) {
   const int decimals = o.TipoDato == TDato::Reales ? o.Decimales() : 0;
   if (decimals < 0 || decimals > 18) return std::nullopt;
   std::string t = FormatNumber(value, decimals, !hideSeparator, f);
@@ -231,7 +228,7 @@ std::string NumberPorcentText(const std::string& text, TPorcent porcent) {
 }
 
 std::optional<TNumberExit> NumberExit(const std::string& text, const TQuenzNumberObject& o, TPorcent porcent,
-                                      bool hideSeparator, const TEntryFormats& f) {
+                                      bool hideSeparator, const TFormatSettings& f) {
   std::string t = text;
   bool percent = false;
   if (!t.empty() && t.back() == '%') {
@@ -256,7 +253,7 @@ std::optional<TNumberExit> NumberExit(const std::string& text, const TQuenzNumbe
 }
 
 std::optional<Currency> NumberPasteValue(const std::string& clipboard, const TQuenzNumberObject& o,
-                                         const TEntryFormats& f) {
+                                         const TFormatSettings& f) {
   std::string t;
   for (char c : clipboard)
     if (c != f.ThousandSeparator) t += c;
@@ -296,7 +293,7 @@ std::string FieldOrder(const std::string& format) {
 
 }  // namespace
 
-bool ReadDate(const std::string& text, const TEntryFormats& f, TDateParts& date) {
+bool ReadDate(const std::string& text, const TFormatSettings& f, TDateParts& date) {
   std::string t = text;
   const std::size_t b = t.find_first_not_of(' ');
   if (b == std::string::npos) return false;
@@ -332,7 +329,7 @@ bool ReadDate(const std::string& text, const TEntryFormats& f, TDateParts& date)
       if (k != 'Y') dm += k;
     (dm[0] == 'D' ? d.Day : d.Month) = parts[0];
     (dm[1] == 'D' ? d.Day : d.Month) = parts[1];
-    d.Year = CurrentYearOf(f);
+    d.Year = CurrentYear();
   } else {
     for (int k = 0; k < 3; ++k) {
       if (order[static_cast<std::size_t>(k)] == 'D') d.Day = parts[k];
@@ -342,16 +339,7 @@ bool ReadDate(const std::string& text, const TEntryFormats& f, TDateParts& date)
         yearLength = lengths[k];
       }
     }
-    if (yearLength <= 2) {
-      const int current = CurrentYearOf(f);
-      if (f.TwoDigitYearCenturyWindow > 0) {
-        const int pivot = current - f.TwoDigitYearCenturyWindow;
-        d.Year += pivot / 100 * 100;
-        if (d.Year < pivot) d.Year += 100;
-      } else {
-        d.Year += current / 100 * 100;
-      }
-    }
+    if (yearLength <= 2) d.Year = FullYear(d.Year, f, CurrentYear());
   }
   if (!ValidDate(d)) return false;
   date = d;
@@ -372,7 +360,7 @@ double DateSerial(const TDateParts& d) {
   return static_cast<double>(daysBefore(d.Year, d.Month, d.Day) - daysBefore(1899, 12, 30));
 }
 
-std::string FormatDate(const TDateParts& d, const TEntryFormats& f) {
+std::string FormatDate(const TDateParts& d, const TFormatSettings& f) {
   const std::string order = FieldOrder(f.ShortDateFormat);
   std::string out;
   char buf[8];
@@ -386,11 +374,11 @@ std::string FormatDate(const TDateParts& d, const TEntryFormats& f) {
   return out;
 }
 
-int DateTextLength(const TEntryFormats& f) { return static_cast<int>(f.ShortDateFormat.size()); }
+int DateTextLength(const TFormatSettings& f) { return static_cast<int>(f.ShortDateFormat.size()); }
 
 std::optional<double> TQuenzDateObject::Serial(const std::string& text) const {
   TDateParts d;
-  if (!ReadDate(text, FFormats, d)) return std::nullopt;
+  if (!ReadDate(text, *FFormats, d)) return std::nullopt;
   return DateSerial(d);
 }
 
@@ -434,7 +422,7 @@ void TQuenzDateObject::SetActFecha(const std::string& value) {
   FActFecha = t;
 }
 
-TKeyVerdict DateKeyPress(const std::string& text, int selLength, char32_t key, const TEntryFormats& f) {
+TKeyVerdict DateKeyPress(const std::string& text, int selLength, char32_t key, const TFormatSettings& f) {
   if (key == 8) return TKeyVerdict::Accept;
   if (!IsDigit(key)) return TKeyVerdict::Refuse;
   const int length = static_cast<int>(text.size());
@@ -443,7 +431,7 @@ TKeyVerdict DateKeyPress(const std::string& text, int selLength, char32_t key, c
   return TKeyVerdict::Accept;
 }
 
-std::string DateExit(const std::string& text, const TQuenzDateObject& o, const TEntryFormats& f) {
+std::string DateExit(const std::string& text, const TQuenzDateObject& o, const TFormatSettings& f) {
   TDateParts d;
   std::string t;
   std::optional<double> value;
@@ -457,10 +445,28 @@ std::string DateExit(const std::string& text, const TQuenzDateObject& o, const T
   return t;
 }
 
-std::optional<std::string> DatePasteText(const std::string& clipboard, const TEntryFormats& f) {
+std::optional<std::string> DatePasteText(const std::string& clipboard, const TFormatSettings& f) {
   TDateParts d;
   if (!ReadDate(clipboard, f, d)) return std::nullopt;
   return clipboard;
+}
+
+std::optional<std::string> DatePasteResult(const std::string& text, int selStart, int selLength,
+                                           const std::string& clipboard, const TFormatSettings& f) {
+  auto pasted = DatePasteText(clipboard, f);
+  if (!pasted) return std::nullopt;
+  const int length = static_cast<int>(text.size());
+  if (selStart < 0 || selLength < 0 || selStart + selLength > length) return std::nullopt;
+  std::string result;
+  if (length >= DateTextLength(f)) {
+    if (selLength == 0) return std::nullopt;
+    result = *pasted;
+  } else {
+    result = text.substr(0, static_cast<std::size_t>(selStart)) + *pasted +
+             text.substr(static_cast<std::size_t>(selStart + selLength));
+  }
+  if (static_cast<int>(result.size()) > DateTextLength(f)) return std::nullopt;
+  return result;
 }
 
 // ---- Text ----

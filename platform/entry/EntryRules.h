@@ -13,23 +13,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/FormatSettings.h"
+
 namespace tarvel::entry {
 
 using Currency = std::int64_t;  // value x 10,000
 
-// The number and date formats the controls follow.
-struct TEntryFormats {
-  char DecimalSeparator = '.';
-  char ThousandSeparator = ',';
-  char DateSeparator = '/';
-  // Day, month and year in their order ("dd/MM/yyyy" or "MM/dd/yyyy").
-  std::string ShortDateFormat = "dd/MM/yyyy";
-  // Two-digit years fall in the hundred years starting this many years
-  // before the current year (0: the current century).
-  int TwoDigitYearCenturyWindow = 50;
-  // The year of "today" for dates typed without a year; 0 takes the clock.
-  int CurrentYear = 0;
-};
+// The formats the rules follow are those of a TFormatSettings: the
+// controls pass the process's one record (GetFormatSettings); tests pass
+// their own. Used: DecimalSeparator, ThousandSeparator, DateSeparator,
+// ShortDateFormat (the order of day, month and year, and the length of a
+// date text) and the two-digit-year rule (FullYear, DateTimeFormat.h).
+using tarvel::TFormatSettings;
 
 // ---- Numbers ----
 
@@ -79,7 +74,7 @@ class TQuenzNumberObject {
 // beyond the Currency range reads as the largest (or smallest) value.
 bool ReadNumber(const std::string& text, char decimalSeparator, Currency& value);
 // The text with D decimals, thousands separators when Thousands says so.
-std::string FormatNumber(Currency value, int decimals, bool thousands, const TEntryFormats& f);
+std::string FormatNumber(Currency value, int decimals, bool thousands, const TFormatSettings& f);
 
 // What a typed key does.
 enum class TKeyVerdict {
@@ -94,16 +89,16 @@ enum class TKeyVerdict {
 // The key press of a number edit with Text shown. Key is a character
 // (8 for Backspace).
 TKeyVerdict NumberKeyPress(const std::string& text, char32_t key, const TQuenzNumberObject& o,
-                           TPorcent porcent, const TEntryFormats& f);
+                           TPorcent porcent, const TFormatSettings& f);
 // The text after a change: a '%' inside moves to the end, decimals past
 // Decimales are cut, a value above MaxValor becomes MaxValor.
-std::string NumberChangedText(const std::string& text, const TQuenzNumberObject& o, const TEntryFormats& f);
+std::string NumberChangedText(const std::string& text, const TQuenzNumberObject& o, const TFormatSettings& f);
 // Entering the field: only digits, '-', '%' and the decimal separator stay.
-std::string NumberEnterText(const std::string& text, const TEntryFormats& f);
+std::string NumberEnterText(const std::string& text, const TFormatSettings& f);
 // The text shown for a value set from code (InitText); nullopt when it
 // cannot be shown.
 std::optional<std::string> NumberInitText(Currency value, const TQuenzNumberObject& o, TPorcent porcent,
-                                          bool hideSeparator, bool hadPercent, const TEntryFormats& f);
+                                          bool hideSeparator, bool hadPercent, const TFormatSettings& f);
 // The text of Porcent := P.
 std::string NumberPorcentText(const std::string& text, TPorcent porcent);
 // Leaving the field: the value and text; nullopt when something failed
@@ -113,11 +108,11 @@ struct TNumberExit {
   std::string Text;
 };
 std::optional<TNumberExit> NumberExit(const std::string& text, const TQuenzNumberObject& o, TPorcent porcent,
-                                      bool hideSeparator, const TEntryFormats& f);
+                                      bool hideSeparator, const TFormatSettings& f);
 // The value a clipboard text gives a number edit: read without thousands
 // separators and clamped; nullopt when it does not read.
 std::optional<Currency> NumberPasteValue(const std::string& clipboard, const TQuenzNumberObject& o,
-                                         const TEntryFormats& f);
+                                         const TFormatSettings& f);
 
 // ---- Dates ----
 
@@ -125,43 +120,55 @@ struct TDateParts {
   int Year = 0, Month = 0, Day = 0;
 };
 // Reads a date in the short date format. Day and month in the format's
-// order; a text without a year takes the current year; two-digit years go
-// by the century window. False when it is not a valid Gregorian date.
-bool ReadDate(const std::string& text, const TEntryFormats& f, TDateParts& date);
+// order; a text without a year takes the current year (the local clock's);
+// two-digit years go by FullYear. False when it is not a valid Gregorian
+// date.
+bool ReadDate(const std::string& text, const TFormatSettings& f, TDateParts& date);
 // The day count of a date.
 double DateSerial(const TDateParts& date);
 // The date in the short date format, four-digit year.
-std::string FormatDate(const TDateParts& date, const TEntryFormats& f);
+std::string FormatDate(const TDateParts& date, const TFormatSettings& f);
 // The length of the short date format's text ("dd/MM/yyyy": 10).
-int DateTextLength(const TEntryFormats& f);
+int DateTextLength(const TFormatSettings& f);
 
 // The limits of a date edit, as texts; empty or invalid text: no limit.
+// The object reads the dates in Formats, which must outlive it (the
+// process's record by default).
 class TQuenzDateObject {
  public:
-  explicit TQuenzDateObject(const TEntryFormats& formats = TEntryFormats()) : FFormats(formats) {}
+  explicit TQuenzDateObject(const TFormatSettings& formats = GetFormatSettings()) : FFormats(&formats) {}
+  explicit TQuenzDateObject(const TFormatSettings&&) = delete;
   const std::string& MinFecha() const { return FMinFecha; }
   const std::string& MaxFecha() const { return FMaxFecha; }
   const std::string& ActFecha() const { return FActFecha; }
   void SetMinFecha(const std::string& value);
   void SetMaxFecha(const std::string& value);
   void SetActFecha(const std::string& value);
-  void SetFormats(const TEntryFormats& formats) { FFormats = formats; }
+  void SetFormats(const TFormatSettings& formats) { FFormats = &formats; }
 
  private:
   std::optional<double> Serial(const std::string& text) const;
-  TEntryFormats FFormats;
+  const TFormatSettings* FFormats;
   std::string FMinFecha, FMaxFecha, FActFecha;
 };
 
 // The key press of a date edit with Text shown and SelLength characters
 // selected.
-TKeyVerdict DateKeyPress(const std::string& text, int selLength, char32_t key, const TEntryFormats& f);
+TKeyVerdict DateKeyPress(const std::string& text, int selLength, char32_t key, const TFormatSettings& f);
 // Leaving the field: an invalid text is cleared, a valid one is written
 // whole; a date before a valid MinFecha (and an empty text) becomes
 // MinFecha, a date after a valid MaxFecha becomes MaxFecha.
-std::string DateExit(const std::string& text, const TQuenzDateObject& o, const TEntryFormats& f);
+std::string DateExit(const std::string& text, const TQuenzDateObject& o, const TFormatSettings& f);
 // The text a clipboard text gives a date edit; nullopt when it is no date.
-std::optional<std::string> DatePasteText(const std::string& clipboard, const TEntryFormats& f);
+std::optional<std::string> DatePasteText(const std::string& clipboard, const TFormatSettings& f);
+// The text of a date edit after pasting Clipboard over the selection
+// (SelStart, SelLength, in characters of Text), under the limits of
+// typing: a paste that is no date, a paste into a full text with nothing
+// selected, and a paste that would make the text longer than a date text
+// are refused (nullopt); with a selection in a full text the text is
+// cleared first, as a typed digit clears it.
+std::optional<std::string> DatePasteResult(const std::string& text, int selStart, int selLength,
+                                           const std::string& clipboard, const TFormatSettings& f);
 
 // ---- Text ----
 

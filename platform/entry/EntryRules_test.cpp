@@ -5,18 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/Clock.h"
+
 namespace tarvel::entry {
 namespace {
 
 constexpr Currency U = 10000;  // one unit
 
-TEntryFormats Dot() {
-  TEntryFormats f;
-  f.CurrentYear = 2026;
+// Dates typed without a year take the clock's year.
+const int kThisYear = os::GetLocalTime().Year;
+
+// '.' decimals, day-first dates, two-digit years in 2000 to 2099.
+TFormatSettings Dot() {
+  TFormatSettings f;
+  f.DateSeparator = '/';
+  f.ShortDateFormat = "dd/MM/yyyy";
+  f.TwoDigitYearEpoch = 2000;
   return f;
 }
-TEntryFormats Spanish() {
-  TEntryFormats f = Dot();
+TFormatSettings Spanish() {
+  TFormatSettings f = Dot();
   f.DecimalSeparator = ',';
   f.ThousandSeparator = '.';
   return f;
@@ -79,7 +87,7 @@ TEST(NumberText, ReadAndFormat) {
 // Types Keys into a number edit showing Text the way the control does:
 // the verdict of each key, then the change rule on the new text.
 std::string Type(std::string text, const std::string& keys, const TQuenzNumberObject& o, TPorcent p,
-                 const TEntryFormats& f) {
+                 const TFormatSettings& f) {
   for (char k : keys) {
     const char32_t key = k == '<' ? 8 : static_cast<unsigned char>(k);
     switch (NumberKeyPress(text, key, o, p, f)) {
@@ -155,7 +163,7 @@ TEST(NumberEdit, TypedKeysTable) {
     o.SetDecimales(c.decimals);
     o.SetMinValor(c.min);
     o.SetMaxValor(c.max);
-    const TEntryFormats f = c.spanish ? Spanish() : Dot();
+    const TFormatSettings f = c.spanish ? Spanish() : Dot();
     const std::string shown = Type("", c.keys, o, c.porcent, f);
     EXPECT_EQ(shown, c.shown);
     auto exit = NumberExit(shown, o, c.porcent, false, f);
@@ -216,15 +224,16 @@ TEST(DateText, ReadTable) {
     int y, m, d;
   } cases[] = {
       {"15/03/2026", "dd/MM/yyyy", true, 2026, 3, 15}, {"03/15/2026", "MM/dd/yyyy", true, 2026, 3, 15},
-      {"15/03", "dd/MM/yyyy", true, 2026, 3, 15},      {"15/03/26", "dd/MM/yyyy", true, 2026, 3, 15},
-      {"15/03/80", "dd/MM/yyyy", true, 1980, 3, 15},   {"29/02/2025", "dd/MM/yyyy", false, 0, 0, 0},
+      {"15/03", "dd/MM/yyyy", true, kThisYear, 3, 15}, {"15/03/26", "dd/MM/yyyy", true, 2026, 3, 15},
+      {"15/03/80", "dd/MM/yyyy", true, 2080, 3, 15},   {"15/03/99", "dd/MM/yyyy", true, 2099, 3, 15},
+      {"15/03/00", "dd/MM/yyyy", true, 2000, 3, 15},   {"29/02/2025", "dd/MM/yyyy", false, 0, 0, 0},
       {"29/02/2024", "dd/MM/yyyy", true, 2024, 2, 29}, {"15/", "dd/MM/yyyy", false, 0, 0, 0},
       {"15", "dd/MM/yyyy", false, 0, 0, 0},            {"", "dd/MM/yyyy", false, 0, 0, 0},
       {"aa/bb/cccc", "dd/MM/yyyy", false, 0, 0, 0},    {"1/2/3/4", "dd/MM/yyyy", false, 0, 0, 0},
       {"32/01/2026", "dd/MM/yyyy", false, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    TEntryFormats f = Dot();
+    TFormatSettings f = Dot();
     f.ShortDateFormat = c.format;
     TDateParts d;
     EXPECT_EQ(ReadDate(c.text, f, d), c.valid) << c.text;
@@ -240,7 +249,8 @@ TEST(DateText, ReadTable) {
 }
 
 TEST(DateObject, Setters) {
-  TQuenzDateObject o(Dot());
+  const TFormatSettings f = Dot();
+  TQuenzDateObject o(f);
   o.SetMinFecha("31/02/2026");
   EXPECT_EQ(o.MinFecha(), "") << "an invalid minimum becomes empty";
   o.SetActFecha("");
@@ -270,7 +280,7 @@ TEST(DateObject, Setters) {
 }
 
 // Types Keys into a date edit the way the control does.
-std::string TypeDate(std::string text, const std::string& keys, const TEntryFormats& f, bool allSelected = false) {
+std::string TypeDate(std::string text, const std::string& keys, const TFormatSettings& f, bool allSelected = false) {
   for (char k : keys) {
     const char32_t key = k == '<' ? 8 : static_cast<unsigned char>(k);
     switch (DateKeyPress(text, allSelected ? static_cast<int>(text.size()) : 0, key, f)) {
@@ -299,9 +309,10 @@ TEST(DateEdit, TypedKeysAndExitTable) {
     const char* shown;
     const char* exitText;
   } cases[] = {
-      {"", false, "1503", "", "", "15/03", "15/03/2026"},
+      {"", false, "1503", "", "", "15/03", "15/03/{Y}"},
       {"", false, "15032026", "", "", "15/03/2026", "15/03/2026"},
-      {"", false, "1a5-0x3", "", "", "15/03", "15/03/2026"},
+      {"", false, "1a5-0x3", "", "", "15/03", "15/03/{Y}"},
+      {"", false, "150399", "", "", "15/03/99", "15/03/2099"},
       {"15/03/2026", false, "9", "", "", "15/03/2026", "15/03/2026"},
       {"15/03/2026", true, "01012025", "", "", "01/01/2025", "01/01/2025"},
       {"", false, "150326", "", "", "15/03/26", "15/03/2026"},
@@ -314,17 +325,45 @@ TEST(DateEdit, TypedKeysAndExitTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " + " + c.keys);
-    const TEntryFormats f = Dot();
+    const TFormatSettings f = Dot();
     TQuenzDateObject o(f);
     o.SetMinFecha(c.min);
     o.SetMaxFecha(c.max);
     const std::string shown = TypeDate(c.start, c.keys, f, c.selected);
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(DateExit(shown, o, f), c.exitText);
+    std::string exitText = c.exitText;
+    if (auto y = exitText.find("{Y}"); y != std::string::npos) exitText.replace(y, 3, std::to_string(kThisYear));
+    EXPECT_EQ(DateExit(shown, o, f), exitText);
   }
   EXPECT_EQ(DatePasteText("15/03/2026", Dot()).value_or("-"), "15/03/2026");
   EXPECT_FALSE(DatePasteText("ayer", Dot()).has_value());
   EXPECT_FALSE(DatePasteText("", Dot()).has_value());
+}
+
+TEST(DateEdit, PasteKeepsTheLimitsOfTyping) {
+  struct Case {
+    const char* text;
+    int selStart, selLength;
+    const char* clip;
+    const char* result;  // nullptr: refused
+  } cases[] = {
+      {"", 0, 0, "15/03/2026", "15/03/2026"},
+      {"15/03/2026", 10, 0, "01/02/2026", nullptr},         // full, nothing selected
+      {"15/03/2026", 0, 10, "01/02/2026", "01/02/2026"},    // full, all selected
+      {"15/03/2026", 3, 2, "01/02/2026", "01/02/2026"},     // full, part selected: cleared first
+      {"15/0", 4, 0, "01/02/2026", nullptr},                // would outgrow a date text
+      {"", 0, 0, "15/03", "15/03"},
+      {"", 0, 0, "ayer", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " <- " + c.clip);
+    auto r = DatePasteResult(c.text, c.selStart, c.selLength, c.clip, Dot());
+    if (!c.result) {
+      EXPECT_FALSE(r.has_value());
+    } else {
+      EXPECT_EQ(r.value_or("-"), c.result);
+    }
+  }
 }
 
 TEST(TextEdit, FillCero) {

@@ -268,7 +268,7 @@ bool ScanDate(TScanner& S, TDateTime& Result, const TFormatSettings& F) {
       }
       break;
   }
-  if (yearDigits <= 2) year = ExpandTwoDigitYear(year, F.TwoDigitYearCenturyWindow, cy);
+  if (yearDigits <= 2) year = FullYear(year, F, cy);
   return TryEncodeDate(year, month, day, Result);
 }
 
@@ -349,6 +349,16 @@ int ExpandTwoDigitYear(int Year, int Window, int CurrentYearValue) {
   int result = Year + ((CurrentYearValue - Window) / 100) * 100;
   if (Window != 0 && result < CurrentYearValue - Window) result += 100;
   return result;
+}
+
+int FullYear(int Year, const TFormatSettings& Settings, int CurrentYearValue) {
+  if (Settings.TwoDigitYearEpoch > 0) {
+    const int epoch = Settings.TwoDigitYearEpoch;
+    int result = epoch - epoch % 100 + Year;
+    if (result < epoch) result += 100;
+    return result;
+  }
+  return ExpandTwoDigitYear(Year, Settings.TwoDigitYearCenturyWindow, CurrentYearValue);
 }
 
 }  // namespace tarvel

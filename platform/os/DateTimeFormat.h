@@ -33,7 +33,7 @@ std::string FormatDateTime(const std::string& Format, TDateTime Value);
 
 // Dates: two or three numbers separated by DateSeparator in the order of
 // ShortDateFormat (two numbers: the current year); two-digit years placed
-// by the century window. Times: hours, optional minutes, seconds and
+// by FullYear. Times: hours, optional minutes, seconds and
 // milliseconds (after "."), separated by TimeSeparator, optionally
 // followed by TimeAMString / TimePMString or AM / PM. Date-times: a date,
 // optionally followed by a blank and a time. Leading and trailing blanks
@@ -46,5 +46,12 @@ bool TryStrToDateTime(const std::string& Text, TDateTime& Result,
 // Places a year written with at most two digits in the window given by
 // Window and the current year CurrentYearValue.
 int ExpandTwoDigitYear(int Year, int Window, int CurrentYearValue);
+
+// The one rule for a year typed with at most two digits: in the century
+// starting at Settings.TwoDigitYearEpoch when that is set, else in the
+// window of TwoDigitYearCenturyWindow around CurrentYearValue. Every
+// reader of typed dates (the readers above, the entry controls, the
+// shell's date completion) places two-digit years through it.
+int FullYear(int Year, const TFormatSettings& Settings, int CurrentYearValue);
 
 }  // namespace tarvel

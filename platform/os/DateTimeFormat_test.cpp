@@ -76,5 +76,25 @@ TEST(UserDateText, TwoDigitYearWindow) {
   }
 }
 
+TEST(UserDateText, TwoDigitYearEpochOverridesTheWindow) {
+  TFormatSettings s;
+  struct Case {
+    int Year, Epoch, Expected;
+  } cases[] = {
+      {99, 2000, 2099}, {0, 2000, 2000}, {49, 1950, 2049}, {50, 1950, 1950}, {99, 0, 1999},
+  };
+  for (const Case& c : cases) {
+    s.TwoDigitYearEpoch = c.Epoch;
+    EXPECT_EQ(FullYear(c.Year, s, 2025), c.Expected) << c.Year << " " << c.Epoch;
+  }
+  // The readers place typed years by the same rule.
+  s.DateSeparator = '/';
+  s.ShortDateFormat = "dd/mm/yyyy";
+  s.TwoDigitYearEpoch = 2000;
+  TDateTime v = 0;
+  ASSERT_TRUE(TryStrToDate("15/03/99", v, s));
+  EXPECT_EQ(v, DT(2099, 3, 15));
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -7,4 +7,27 @@ TFormatSettings& GetFormatSettings() {
   return settings;
 }
 
+TFormatSettings SpanishFormatSettings() {
+  TFormatSettings s;
+  s.CurrencyString = "\x80";  // the euro sign in Windows-1252
+  s.CurrencyFormat = 3;         // "1 \x80"
+  s.NegCurrFormat = 8;          // "-1 \x80"
+  s.ThousandSeparator = '.';
+  s.DecimalSeparator = ',';
+  s.CurrencyDecimals = 2;
+  s.DateSeparator = '/';
+  s.ShortDateFormat = "dd/mm/yyyy";
+  s.LongDateFormat = "dddd, d' de 'mmmm' de 'yyyy";
+  s.TimeSeparator = ':';
+  s.ShortTimeFormat = "hh:nn";
+  s.LongTimeFormat = "hh:nn:ss";
+  s.ShortMonthNames = {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"};
+  s.LongMonthNames = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                      "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+  s.ShortDayNames = {"dom", "lun", "mar", "mi\xE9", "jue", "vie", "s\xE1b"};
+  s.LongDayNames = {"domingo", "lunes", "martes", "mi\xE9rcoles", "jueves", "viernes", "s\xE1bado"};
+  s.LocaleName = "es_ES";
+  return s;
+}
+
 }  // namespace tarvel

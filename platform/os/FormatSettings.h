@@ -54,6 +54,12 @@ struct TFormatSettings {
   // before the current year (0: the current century). A process setting,
   // not a locale's: the locale routines neither set nor replace it.
   std::int32_t TwoDigitYearCenturyWindow = 50;
+  // When above 0, two-digit years belong to the hundred years starting at
+  // this year instead (2000: 00 to 99 are 2000 to 2099), whatever today's
+  // date. The program sets it for its date entries (the entry controller's
+  // century); the engine's standard formats leave it at 0. A process
+  // setting like the window. FullYear (DateTimeFormat.h) applies the two.
+  std::int32_t TwoDigitYearEpoch = 0;
   // The user's language as an ICU locale name: the linguistic order of the
   // dataset layer's text comparisons and sorted string lists. A process
   // setting like the window above: the locale routines leave it alone.
@@ -61,7 +67,15 @@ struct TFormatSettings {
 };
 
 // The process's current formats. Starts with the engine's standard
-// formats (those of locale 0).
+// formats (those of locale 0). The one record of the process: the engine,
+// the dataset layer, the entry controls and the shell all read this one;
+// none keeps a copy.
 TFormatSettings& GetFormatSettings();
+
+// The formats of a user in Spain (es_ES): ',' decimals, '.' thousands,
+// day-first dates with '/', the euro after the amount ("1.234,50 \x80",
+// "-1.234,50 \x80"), Spanish month and day names. The shell installs them
+// as the user's formats at start-up.
+TFormatSettings SpanishFormatSettings();
 
 }  // namespace tarvel

@@ -282,4 +282,88 @@ bool TryStrToCurr(const std::string& Text, Currency& Value, char DecimalSeparato
   return true;
 }
 
+namespace {
+
+// Places the unsigned amount text Number and the currency string by the
+// user's positive or negative currency format.
+std::string PlaceCurrency(const std::string& Number, bool Negative, const TFormatSettings& S) {
+  const std::string& c = S.CurrencyString;
+  if (!Negative) {
+    switch (S.CurrencyFormat) {
+      case 1: return Number + c;
+      case 2: return c + " " + Number;
+      case 3: return Number + " " + c;
+      default: return c + Number;
+    }
+  }
+  switch (S.NegCurrFormat) {
+    case 1: return "-" + c + Number;
+    case 2: return c + "-" + Number;
+    case 3: return c + Number + "-";
+    case 4: return "(" + Number + c + ")";
+    case 5: return "-" + Number + c;
+    case 6: return Number + "-" + c;
+    case 7: return Number + c + "-";
+    case 8: return "-" + Number + " " + c;
+    case 9: return "-" + c + " " + Number;
+    case 10: return Number + " " + c + "-";
+    case 11: return c + " " + Number + "-";
+    case 12: return c + " -" + Number;
+    case 13: return Number + "- " + c;
+    case 14: return "(" + c + " " + Number + ")";
+    case 15: return "(" + Number + " " + c + ")";
+    default: return "(" + c + Number + ")";
+  }
+}
+
+// Whole digits grouped by threes, then the decimals.
+std::string GroupedNumber(const std::string& Whole, const std::string& Decimals, const TFormatSettings& S) {
+  std::string out;
+  const std::size_t n = Whole.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && (n - k) % 3 == 0) out += S.ThousandSeparator;
+    out += Whole[k];
+  }
+  if (!Decimals.empty()) out += S.DecimalSeparator + Decimals;
+  return out;
+}
+
+}  // namespace
+
+std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings) {
+  Digits = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
+  unsigned __int128 magnitude = Value < 0 ? static_cast<unsigned __int128>(-static_cast<__int128>(Value))
+                                          : static_cast<unsigned __int128>(Value);
+  unsigned __int128 unit = 1;
+  for (int i = Digits; i < 4; ++i) unit *= 10;
+  magnitude = (magnitude + unit / 2) / unit;  // half away from zero
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (static_cast<int>(digits.size()) <= Digits) digits.insert(0, "0");
+  const std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(Digits));
+  const std::string decimals = digits.substr(digits.size() - static_cast<std::size_t>(Digits));
+  const bool negative = Value < 0 && digits.find_first_not_of('0') != std::string::npos;
+  return PlaceCurrency(GroupedNumber(whole, decimals, Settings), negative, Settings);
+}
+
+std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& Settings) {
+  if (Digits < 0) Digits = 0;
+  // Within the currency range the exact form rounds as amounts round.
+  if (Digits <= 4 && std::fabs(Value) < 9e14) {
+    return FormatCurrencyText(static_cast<Currency>(std::llround(Value * 10000.0)), Digits, Settings);
+  }
+  if (Digits > 18) Digits = 18;
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", Digits, Value < 0 ? -Value : Value);
+  const std::string text(buf);
+  const std::size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string decimals = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  const bool negative = Value < 0 && text.find_first_not_of("0.") != std::string::npos;
+  return PlaceCurrency(GroupedNumber(whole, decimals, Settings), negative, Settings);
+}
+
 }  // namespace tarvel

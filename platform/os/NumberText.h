@@ -5,11 +5,13 @@
 // values with up to four decimals. The decimal separator is a parameter so
 // that the same code serves the ANSI form ('.') and the user's form (the
 // engine's and the dataset layer's field texts).
-// No thousands separators are written or accepted. All routines are pure.
+// No thousands separators are written or accepted, except by the
+// currency format at the end. All routines are pure.
 
 #include <cstdint>
 #include <string>
 
+#include "platform/os/FormatSettings.h"
 #include "platform/os/ValueTypes.h"
 
 namespace tarvel {
@@ -35,5 +37,16 @@ bool TryStrToFloat(const std::string& Text, double& Value, char DecimalSeparator
 // half to even; values beyond the currency range are refused.
 std::string CurrToStrGeneral(Currency Value, char DecimalSeparator);
 bool TryStrToCurr(const std::string& Text, Currency& Value, char DecimalSeparator);
+
+// An amount as the user's currency format shows it: Digits decimals
+// (0 to 4 for Currency; rounded half away from zero), ThousandSeparator
+// between groups of three, DecimalSeparator, and CurrencyString placed by
+// CurrencyFormat (0 "$1", 1 "1$", 2 "$ 1", 3 "1 $") or, when the amount
+// shown is negative, by NegCurrFormat (0 "($1)", 1 "-$1", 2 "$-1",
+// 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$", 7 "1$-", 8 "-1 $", 9 "-$ 1",
+// 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $", 14 "($ 1)", 15 "(1 $)").
+// Texts in the record's code page (Windows-1252).
+std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings);
+std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& Settings);
 
 }  // namespace tarvel

@@ -69,5 +69,35 @@ TEST(FloatText, GeneralFormWithUserSeparator) {
   EXPECT_FALSE(TryStrToFloat("1.5", v, ','));
 }
 
+TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
+  TFormatSettings s = SpanishFormatSettings();
+  s.CurrencyString = "EUR";
+  struct Case {
+    Currency Value;
+    int Digits, Format, NegFormat;
+    const char* Text;
+  } cases[] = {
+      {12345000, 2, 3, 8, "1.234,50 EUR"},
+      {-12345000, 2, 3, 8, "-1.234,50 EUR"},
+      {12345000, 2, 0, 0, "EUR1.234,50"},
+      {12345000, 0, 2, 0, "EUR 1.235"},
+      {-12345000, 2, 0, 0, "(EUR1.234,50)"},
+      {-12345000, 2, 0, 5, "-1.234,50EUR"},
+      {-12345000, 2, 0, 12, "EUR -1.234,50"},
+      {-12345000, 2, 0, 15, "(1.234,50 EUR)"},
+      {-40, 2, 3, 8, "0,00 EUR"},  // rounds to zero: no sign
+      {1234567890123450000, 4, 1, 0, "123.456.789.012.345,0000EUR"},
+      {9223372036854775807, 4, 1, 0, "922.337.203.685.477,5807EUR"},
+  };
+  for (const Case& c : cases) {
+    s.CurrencyFormat = c.Format;
+    s.NegCurrFormat = c.NegFormat;
+    EXPECT_EQ(FormatCurrencyText(c.Value, c.Digits, s), c.Text);
+    if (c.Value < 100000000000000) {  // exact in a double
+      EXPECT_EQ(FormatCurrencyText(static_cast<double>(c.Value) / 10000.0, c.Digits, s), c.Text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -2,13 +2,31 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 #include "platform/ui/Form.h"
 
 namespace tarvel::ui {
 namespace {
 QString GHint;
+}
+
+bool InstallSpanishLocale() {
+  static QTranslator* translator = nullptr;
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+  if (translator) return true;
+  auto* t = new QTranslator(qApp);
+  if (!t->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  translator = t;
+  return true;
 }
 
 QString ClipboardText() { return QGuiApplication::clipboard()->text(); }

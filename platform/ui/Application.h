@@ -28,6 +28,15 @@ QWidget* ScreenActiveControl();
 // Every window of ours that exists (created and not freed).
 std::vector<TForm*> ScreenForms();
 
+// Runs Qt's own texts in Spanish (Spain), whatever LANG the machine has:
+// the default QLocale becomes es_ES (the calendar's month and day names,
+// Qt's number and date forms) and Qt's base translations (qtbase_es, from
+// Debian's qt6-translations-l10n in Qt's translations path) are installed
+// (context menus, standard buttons). Call once the QApplication exists and
+// before windows are built; calling again does nothing more. False when
+// the translations were not found: Qt's texts then stay in English.
+bool InstallSpanishLocale();
+
 // The application's hint: "short|long"; the long hint is the part after
 // the bar (the whole text without one).
 QString ApplicationHint();

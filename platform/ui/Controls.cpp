@@ -1,5 +1,8 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/os/Clock.h"
+#include "platform/os/DateTimeFormat.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
@@ -66,11 +69,12 @@ bool TEntryController::CommandTableActive(const QString& name) const {
   return false;
 }
 
+int TEntryController::Epoch() const { return GetFormatSettings().TwoDigitYearEpoch; }
+
+void TEntryController::SetEpoch(int epoch) { GetFormatSettings().TwoDigitYearEpoch = epoch; }
+
 int TEntryController::FullYear(int twoDigitYear) const {
-  int century = FEpoch - FEpoch % 100;
-  int year = century + twoDigitYear;
-  if (year < FEpoch) year += 100;
-  return year;
+  return tarvel::FullYear(twoDigitYear, GetFormatSettings(), os::GetLocalTime().Year);
 }
 
 }  // namespace tarvel::ui

@@ -45,6 +45,10 @@ class TShape : public QFrame {
 
 // The entry controller of the number and date entry controls: their
 // command tables and the century of two-digit years. A hidden component.
+// The century is the process's: Epoch reads and writes the format
+// record's TwoDigitYearEpoch (platform/os/FormatSettings.h), the one rule
+// that every date entry of the program follows, so a form resource that
+// sets its controller's Epoch sets it for all of them.
 class TEntryController : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int Epoch READ Epoch WRITE SetEpoch)
@@ -52,17 +56,16 @@ class TEntryController : public QWidget {
  public:
   explicit TEntryController(QWidget* parent = nullptr);
   // Two-digit years belong to the century starting at Epoch.
-  int Epoch() const { return FEpoch; }
-  void SetEpoch(int epoch) { FEpoch = epoch; }
+  int Epoch() const;
+  void SetEpoch(int epoch);
   // The command tables as "Name=on" pairs separated by ';'.
   QString EntryCommands() const { return FEntryCommands; }
   void SetEntryCommands(const QString& commands) { FEntryCommands = commands; }
   bool CommandTableActive(const QString& name) const;
-  // The full year of a two-digit year.
+  // The full year of a two-digit year, by the process's rule.
   int FullYear(int twoDigitYear) const;
 
  private:
-  int FEpoch = 2000;
   QString FEntryCommands;
 };
 

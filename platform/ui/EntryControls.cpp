@@ -24,11 +24,6 @@ namespace tarvel::ui {
 
 namespace {
 
-std::function<entry::TEntryFormats()>& FormatsSource() {
-  static std::function<entry::TEntryFormats()> source;
-  return source;
-}
-
 // Shows the control's hint in its window's status bar when the window has
 // a ShowStatusText method.
 void ShowHintInStatusBar(QWidget* control) {
@@ -36,6 +31,15 @@ void ShowHintInStatusBar(QWidget* control) {
   if (!window || window->metaObject()->indexOfMethod("ShowStatusText(QString)") < 0) return;
   const QString hint = control->property("ShowHint").toBool() ? control->toolTip() : QString();
   QMetaObject::invokeMethod(window, "ShowStatusText", Q_ARG(QString, hint));
+}
+
+// The process's formats, which the controls follow.
+const TFormatSettings& Formats() { return GetFormatSettings(); }
+
+// Alt+Down, the desktop's key for a field's drop-down.
+bool IsDropDownKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier) &&
+         !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
 // Alt with a key, in a field without a drop-down button: swallowed.
@@ -92,13 +96,6 @@ entry::Currency CurrencyOfReal(double v) {
 
 }  // namespace
 
-void SetEntryFormatsSource(std::function<entry::TEntryFormats()> source) { FormatsSource() = std::move(source); }
-
-entry::TEntryFormats CurrentEntryFormats() {
-  if (const auto& source = FormatsSource()) return source();
-  return entry::TEntryFormats();
-}
-
 bool HasPublishedProperty(const QObject* control, const char* name) {
   return control && control->metaObject()->indexOfProperty(name) >= 0;
 }
@@ -140,7 +137,7 @@ void TQuenzNumberEdit::ShowText(const QString& text) {
 
 void TQuenzNumberEdit::TextChanged() {
   if (FChanging) return;
-  const entry::TEntryFormats f = CurrentEntryFormats();
+  const TFormatSettings& f = Formats();
   const std::string now = text().toStdString();
   const std::string changed = entry::NumberChangedText(now, FObject, f);
   if (changed == now) return;
@@ -151,7 +148,7 @@ void TQuenzNumberEdit::TextChanged() {
 }
 
 void TQuenzNumberEdit::SetInitText(entry::Currency value) {
-  const entry::TEntryFormats f = CurrentEntryFormats();
+  const TFormatSettings& f = Formats();
   const bool hadPercent = text().contains(QLatin1Char('%'));
   auto shown = entry::NumberInitText(value, FObject, FPorcent, FHideSeparator, hadPercent, f);
   if (!shown) {
@@ -165,7 +162,7 @@ void TQuenzNumberEdit::SetInitText(entry::Currency value) {
 
 entry::Currency TQuenzNumberEdit::InitText() const {
   if (text() == FShownText) return FValue;
-  const entry::TEntryFormats f = CurrentEntryFormats();
+  const TFormatSettings& f = Formats();
   std::string digits;
   for (char c : text().toStdString()) {
     if ((c >= '0' && c <= '9') || c == '-' || c == f.DecimalSeparator) digits += c;
@@ -239,7 +236,7 @@ void TQuenzNumberEdit::Paste() {
   // The clipboard is left as it is: the value goes in through InitText and
   // the platform's own paste is not run.
   if (isReadOnly()) return;
-  auto v = entry::NumberPasteValue(ClipboardText(), FObject, CurrentEntryFormats());
+  auto v = entry::NumberPasteValue(ClipboardText(), FObject, Formats());
   if (!v) return;
   SetInitText(*v);
   emit OnPaste();
@@ -247,6 +244,11 @@ void TQuenzNumberEdit::Paste() {
 
 void TQuenzNumberEdit::keyPressEvent(QKeyEvent* event) {
   if (SwallowAlt(event, FShowButton)) return;
+  if (IsDropDownKey(event)) {
+    DropDown();
+    event->accept();
+    return;
+  }
   if (event->matches(QKeySequence::Paste)) {
     Paste();
     event->accept();
@@ -259,7 +261,7 @@ void TQuenzNumberEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  switch (entry::NumberKeyPress(text().toStdString(), ch, FObject, FPorcent, CurrentEntryFormats())) {
+  switch (entry::NumberKeyPress(text().toStdString(), ch, FObject, FPorcent, Formats())) {
     case entry::TKeyVerdict::Refuse: event->accept(); return;
     case entry::TKeyVerdict::AppendThousandsOnly:
       setText(text() + QStringLiteral("000"));
@@ -280,7 +282,7 @@ void TQuenzNumberEdit::focusInEvent(QFocusEvent* event) {
   if (event->reason() == Qt::PopupFocusReason) return;
   ShowHintInStatusBar(this);
   const bool same = text() == FShownText;
-  ShowText(QString::fromStdString(entry::NumberEnterText(text().toStdString(), CurrentEntryFormats())));
+  ShowText(QString::fromStdString(entry::NumberEnterText(text().toStdString(), Formats())));
   if (same) FShownText = text();
   selectAll();
 }
@@ -288,7 +290,7 @@ void TQuenzNumberEdit::focusInEvent(QFocusEvent* event) {
 void TQuenzNumberEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   if (event->reason() == Qt::PopupFocusReason) return;
-  auto exit = entry::NumberExit(text().toStdString(), FObject, FPorcent, FHideSeparator, CurrentEntryFormats());
+  auto exit = entry::NumberExit(text().toStdString(), FObject, FPorcent, FHideSeparator, Formats());
   if (!exit) {
     SetInitText(0);
     return;
@@ -305,18 +307,18 @@ void TQuenzNumberEdit::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- TQuenzDateEdit ----
 
-TQuenzDateEdit::TQuenzDateEdit(QWidget* parent) : QLineEdit(parent), FObject(CurrentEntryFormats()) {}
+TQuenzDateEdit::TQuenzDateEdit(QWidget* parent) : QLineEdit(parent), FObject(Formats()) {}
+
+// The popup goes first, while its close handler can still reach the edit.
+TQuenzDateEdit::~TQuenzDateEdit() { delete FPopup; }
 
 void TQuenzDateEdit::SetMinFecha(const QString& v) {
-  FObject.SetFormats(CurrentEntryFormats());
   FObject.SetMinFecha(v.toStdString());
 }
 void TQuenzDateEdit::SetMaxFecha(const QString& v) {
-  FObject.SetFormats(CurrentEntryFormats());
   FObject.SetMaxFecha(v.toStdString());
 }
 void TQuenzDateEdit::SetActFecha(const QString& v) {
-  FObject.SetFormats(CurrentEntryFormats());
   FObject.SetActFecha(v.toStdString());
 }
 
@@ -332,6 +334,7 @@ void TQuenzDateEdit::SetShowButton(bool on) {
 
 void TQuenzDateEdit::DropDown() {
   auto* popup = new QFrame(this, Qt::Popup);
+  FPopup = popup;
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->setObjectName(QStringLiteral("CalendarPopup"));
   auto* layout = new QVBoxLayout(popup);
@@ -339,11 +342,11 @@ void TQuenzDateEdit::DropDown() {
   auto* calendar = new TOvcCalendar(popup);
   calendar->setObjectName(QStringLiteral("Calendar"));
   layout->addWidget(calendar);
-  const entry::TEntryFormats f = CurrentEntryFormats();
+  const TFormatSettings& f = Formats();
   entry::TDateParts d;
   if (entry::ReadDate(text().toStdString(), f, d)) calendar->setSelectedDate(QDate(d.Year, d.Month, d.Day));
-  connect(calendar, &QCalendarWidget::activated, this, [this, popup, f](QDate date) {
-    setText(QString::fromStdString(entry::FormatDate({date.year(), date.month(), date.day()}, f)));
+  connect(calendar, &QCalendarWidget::activated, this, [this, popup](QDate date) {
+    setText(QString::fromStdString(entry::FormatDate({date.year(), date.month(), date.day()}, Formats())));
     setModified(true);
     popup->close();
   });
@@ -356,20 +359,29 @@ void TQuenzDateEdit::DropDown() {
 
 std::optional<double> TQuenzDateEdit::Date() const {
   entry::TDateParts d;
-  if (!entry::ReadDate(text().toStdString(), CurrentEntryFormats(), d)) return std::nullopt;
+  if (!entry::ReadDate(text().toStdString(), Formats(), d)) return std::nullopt;
   return entry::DateSerial(d);
 }
 
 void TQuenzDateEdit::Paste() {
   // The clipboard is left as it is; only a text that reads as a date goes
-  // in, as the platform's paste would put it.
+  // in, within the length a typed date may have.
   if (isReadOnly()) return;
-  auto t = entry::DatePasteText(ClipboardText(), CurrentEntryFormats());
-  if (t) insert(QString::fromStdString(*t));
+  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+  auto t = entry::DatePasteResult(text().toStdString(), start, length, ClipboardText(), Formats());
+  if (!t) return;
+  setText(QString::fromStdString(*t));
+  setModified(true);
 }
 
 void TQuenzDateEdit::keyPressEvent(QKeyEvent* event) {
   if (SwallowAlt(event, FShowButton)) return;
+  if (IsDropDownKey(event)) {
+    DropDown();
+    event->accept();
+    return;
+  }
   if (event->matches(QKeySequence::Paste)) {
     Paste();
     event->accept();
@@ -380,7 +392,7 @@ void TQuenzDateEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  const entry::TEntryFormats f = CurrentEntryFormats();
+  const TFormatSettings& f = Formats();
   switch (entry::DateKeyPress(text().toStdString(), static_cast<int>(selectedText().size()), ch, f)) {
     case entry::TKeyVerdict::Refuse: event->accept(); return;
     case entry::TKeyVerdict::ClearFirst: clear(); break;
@@ -401,7 +413,7 @@ void TQuenzDateEdit::focusInEvent(QFocusEvent* event) {
 void TQuenzDateEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   if (event->reason() == Qt::PopupFocusReason) return;
-  const entry::TEntryFormats f = CurrentEntryFormats();
+  const TFormatSettings& f = Formats();
   FObject.SetFormats(f);
   const QString exit = QString::fromStdString(entry::DateExit(text().toStdString(), FObject, f));
   if (exit != text()) setText(exit);

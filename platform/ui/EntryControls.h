@@ -8,7 +8,13 @@
 // form does); Alt with any key is swallowed by a number or date edit that
 // shows no drop-down button; a paste goes in only when it makes a valid
 // value. A paste never touches the clipboard: the control takes what it can
-// use and the platform's own paste is not run.
+// use and the platform's own paste is not run (a design decision: the
+// clipboard is the user's, and emptying it would lose what another program
+// put there). A date paste keeps the length limit of typing.
+//
+// The controls follow the process's format record (GetFormatSettings,
+// platform/os/FormatSettings.h): separators, the short date format and the
+// century of two-digit years, read each time they are used.
 //
 // Properties the form resources and the windows set by name are Qt
 // properties: number edits take TipoDato (0 Entero, 1 Reales), MinValor,
@@ -35,12 +41,6 @@ namespace tarvel::ui {
 
 class TOvcCalculator;
 class TOvcCalendar;
-
-// The formats the entry controls follow. The program installs its source
-// of the formats in force; without one the controls use day-first dates
-// and '.' decimals.
-void SetEntryFormatsSource(std::function<entry::TEntryFormats()> source);
-entry::TEntryFormats CurrentEntryFormats();
 
 // Published-property routines of the base form and the form builders.
 bool HasPublishedProperty(const QObject* control, const char* name);
@@ -87,6 +87,9 @@ class TQuenzNumberEdit : public QLineEdit {
   // The paste of the clipboard's text (Ctrl+V, Shift+Insert, the menu).
   void Paste();
   bool DroppedDown() const;
+  // Opens the drop-down calculator (the button, or Alt+Down while the
+  // button shows).
+  void DropDown();
 
  signals:
   void OnPaste();
@@ -102,7 +105,6 @@ class TQuenzNumberEdit : public QLineEdit {
  private:
   void TextChanged();
   void ShowText(const QString& text);
-  void DropDown();
 
   int TipoDato() const { return static_cast<int>(FObject.TipoDato); }
   void SetTipoDato(int v) { FObject.TipoDato = v == 0 ? entry::TDato::Entero : entry::TDato::Reales; }
@@ -143,6 +145,7 @@ class TQuenzDateEdit : public QLineEdit {
 
  public:
   explicit TQuenzDateEdit(QWidget* parent = nullptr);
+  ~TQuenzDateEdit() override;
 
   entry::TQuenzDateObject& QuenzDateObject() { return FObject; }
   QString MinFecha() const { return QString::fromStdString(FObject.MinFecha()); }
@@ -160,6 +163,9 @@ class TQuenzDateEdit : public QLineEdit {
   // The date shown, as a day count; nullopt when the text is no date.
   std::optional<double> Date() const;
   void Paste();
+  // Opens the drop-down calendar (the button, or Alt+Down while the button
+  // shows).
+  void DropDown();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -168,8 +174,8 @@ class TQuenzDateEdit : public QLineEdit {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void DropDown();
   entry::TQuenzDateObject FObject;
+  QPointer<QFrame> FPopup;
   bool FDropDownDate = false;
   bool FForceCentury = true;
   bool FShowButton = false;

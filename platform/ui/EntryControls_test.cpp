@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -51,33 +54,33 @@ class EntryControlsTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
   }
   void TearDown() override {
-    SetEntryFormatsSource(nullptr);
+    GetFormatSettings() = FSaved;
     Window.reset();
   }
+  // The process's formats, which the controls follow.
   static void Spanish() {
-    SetEntryFormatsSource([] {
-      entry::TEntryFormats f;
-      f.DecimalSeparator = ',';
-      f.ThousandSeparator = '.';
-      f.CurrentYear = 2026;
-      return f;
-    });
+    Dotted();
+    GetFormatSettings().DecimalSeparator = ',';
+    GetFormatSettings().ThousandSeparator = '.';
   }
   static void Dotted() {
-    SetEntryFormatsSource([] {
-      entry::TEntryFormats f;
-      f.CurrentYear = 2026;
-      return f;
-    });
+    TFormatSettings& f = GetFormatSettings();
+    f.DecimalSeparator = '.';
+    f.ThousandSeparator = ',';
+    f.DateSeparator = '/';
+    f.ShortDateFormat = "dd/MM/yyyy";
+    f.TwoDigitYearEpoch = 2000;
   }
-  // Enters Control, types Keys ('<' Backspace, '^' Ctrl+V), and, with
-  // Leave, moves to the other field.
+  const TFormatSettings FSaved = GetFormatSettings();
+  // Enters Control (selecting its text) and types Keys ('<' Backspace,
+  // '^' Ctrl+V, 'E' End); Leave moves to the other field.
   void Type(QWidget* control, const QString& keys) {
     control->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(control->hasFocus());
     for (QChar c : keys) {
       if (c == '<') QTest::keyClick(control, Qt::Key_Backspace);
       else if (c == '^') QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+      else if (c == 'E') QTest::keyClick(control, Qt::Key_End);
       else QTest::keyClicks(control, QString(c));
     }
   }
@@ -179,25 +182,50 @@ TEST_F(EntryControlsTest, NumberEditInitTextPorcentAndAlt) {
 }
 
 TEST_F(EntryControlsTest, NumberEditDropDownCalculator) {
-  Dotted();
+  Spanish();
   auto* edit = new TQuenzNumberEdit(Window.get());
   edit->setProperty("ShowButton", true);
   Window->Add(edit);
-  auto* button = edit->findChild<QAction*>("DropDownButton");
-  ASSERT_NE(button, nullptr);
-  button->trigger();
+  ASSERT_NE(edit->findChild<QAction*>("DropDownButton"), nullptr);
+  // Alt+Down opens the drop-down, as the button does.
+  edit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(edit->DroppedDown());
   auto* calc = edit->findChild<TOvcCalculator*>("Calculator");
   ASSERT_NE(calc, nullptr);
-  calc->PressKey('6');
-  calc->PressKey('*');
-  calc->PressKey('7');
-  calc->PressKey('=');
+  ASSERT_TRUE(calc->hasFocus());
+  // The calculator speaks the process's decimal separator: ',' is its
+  // decimal key and what it shows; '.' is no key of it.
+  QTest::keyClicks(calc, "1.,5*3");
+  EXPECT_EQ(calc->findChild<QLabel*>("Display")->text(), "3");
+  QTest::keyClick(calc, Qt::Key_Return);
+  EXPECT_EQ(calc->findChild<QLabel*>("Display")->text(), "4,5");
+  EXPECT_EQ(calc->findChild<QPushButton*>("Key_46")->text(), ",");
+  EXPECT_TRUE(calc->findChild<QPlainTextEdit*>("Tape")->toPlainText().contains("1,5"));
+  testing::SaveWindowPicture(*calc->window(), "TQuenzNumberEditDropDown");
   auto* ok = calc->findChild<QWidget*>("ResultButton");
   ASSERT_NE(ok, nullptr);
   QTest::mouseClick(ok, Qt::LeftButton);
-  EXPECT_EQ(edit->InitText(), 42 * U);
-  EXPECT_EQ(edit->text(), "42.00");
+  EXPECT_EQ(edit->InitText(), 45000);
+  EXPECT_EQ(edit->text(), "4,50");
   EXPECT_FALSE(edit->DroppedDown());
+}
+
+TEST_F(EntryControlsTest, DateEditAltDownOpensTheCalendar) {
+  Dotted();
+  auto* edit = new TQuenzDateEdit(Window.get());
+  Window->Add(edit);
+  edit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_FALSE(edit->DropDownDate()) << "no drop-down button: Alt keys are swallowed";
+  edit->setProperty("ShowButton", true);
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_TRUE(edit->DropDownDate());
+  auto* calendar = edit->findChild<TOvcCalendar*>("Calendar");
+  ASSERT_NE(calendar, nullptr);
+  calendar->setSelectedDate(QDate(2026, 3, 15));
+  QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Return);
+  EXPECT_EQ(edit->text(), "15/03/2026");
 }
 
 TEST_F(EntryControlsTest, DateEditTypedPastedAndLimits) {
@@ -211,9 +239,10 @@ TEST_F(EntryControlsTest, DateEditTypedPastedAndLimits) {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {"separators inserted", "", "", "", nullptr, "1503", "15/03", "15/03/2026"},
+      {"separators inserted", "", "", "", nullptr, "1503", "15/03", "15/03/{Y}"},
       {"whole date", "", "", "", nullptr, "15032026", "15/03/2026", "15/03/2026"},
-      {"letters refused", "", "", "", nullptr, "1x5-0a3", "15/03", "15/03/2026"},
+      {"letters refused", "", "", "", nullptr, "1x5-0a3", "15/03", "15/03/{Y}"},
+      {"two-digit year in the century of the epoch", "", "", "", nullptr, "150399", "15/03/99", "15/03/2099"},
       {"selected full text is replaced", "", "", "15/03/2026", nullptr, "9", "9", ""},
       {"invalid cleared", "", "", "", nullptr, "3102", "31/02", ""},
       {"empty becomes the minimum", "01/01/2026", "", "", nullptr, "", "", "01/01/2026"},
@@ -221,6 +250,9 @@ TEST_F(EntryControlsTest, DateEditTypedPastedAndLimits) {
       {"after the maximum", "01/01/2026", "31/12/2026", "", nullptr, "01012030", "01/01/2030", "31/12/2026"},
       {"paste of a date", "", "", "", "24/12/2026", "^", "24/12/2026", "24/12/2026"},
       {"paste of no date", "", "", "", "mañana", "15^", "15", ""},
+      {"paste into a full date refused", "", "", "15/03/2026", "01/02/2026", "E^", "15/03/2026", "15/03/2026"},
+      {"paste over a selection", "", "", "15/03/2026", "01/02/2026", "^", "01/02/2026", "01/02/2026"},
+      {"paste past the length refused", "", "", "", "01/02/2026", "15E^", "15", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +273,9 @@ TEST_F(EntryControlsTest, DateEditTypedPastedAndLimits) {
       EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(c.clipboard));
     }
     Leave();
-    EXPECT_EQ(edit->text(), c.shown);
+    QString shown = QString::fromUtf8(c.shown);
+    shown.replace("{Y}", QString::number(QDate::currentDate().year()));
+    EXPECT_EQ(edit->text(), shown);
     if (*c.shown) {
       ASSERT_TRUE(edit->Date().has_value());
     } else {

@@ -111,6 +111,7 @@ void TForm::Hide() { hide(); }
 void TForm::showEvent(QShowEvent* event) {
   if (!FPlaced) {
     FPlaced = true;
+    FSystemMenu->MakeRoom();
     if (FPosition == poScreenCenter) {
       if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = screen->availableGeometry();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <string>
 #include <vector>
@@ -222,6 +224,38 @@ TEST_F(FormTest, SystemMenuSendsCommandNumbers) {
   form->Show();
   form->SystemMenu().Choose(SC_CLOSE);
   EXPECT_FALSE(form->isVisible());
+}
+
+// The system-menu button covers no control: a form with a layout and one
+// with controls placed by position both give it a strip of its own.
+TEST_F(FormTest, SystemMenuButtonCoversNoControl) {
+  for (bool withLayout : {true, false}) {
+    SCOPED_TRACE(withLayout ? "layout" : "positions");
+    TFormPtr<TForm> form(TForm::Create<TForm>(nullptr));
+    form->resize(200, 120);
+    auto* top = new QLineEdit(form.get());
+    auto* bottom = new QPushButton("Aceptar", form.get());
+    if (withLayout) {
+      auto* layout = new QVBoxLayout(form.get());
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(top);
+      layout->addWidget(bottom);
+    } else {
+      top->setGeometry(0, 0, 200, 24);
+      bottom->setGeometry(0, 96, 200, 24);
+    }
+    form->Show();
+    QApplication::processEvents();
+    const QRect button = form->SystemMenu().Button()->geometry();
+    ASSERT_TRUE(form->SystemMenu().Button()->isVisible());
+    EXPECT_FALSE(button.intersects(top->geometry()));
+    EXPECT_FALSE(button.intersects(bottom->geometry()));
+    EXPECT_EQ(button.right(), form->width() - 1) << "in the top right corner";
+    EXPECT_LE(bottom->geometry().bottom(), form->height() - 1) << "the controls stay inside the window";
+    form->resize(260, 160);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->SystemMenu().Button()->geometry().intersects(top->geometry()));
+  }
 }
 
 }  // namespace

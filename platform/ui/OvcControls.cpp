@@ -8,7 +8,26 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "platform/os/CodePage.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/os/FormatSettings.h"
+
 namespace tarvel::ui {
+
+namespace {
+
+// The process's decimal separator, which the calculator shows and takes.
+QChar DecimalSeparator() { return QChar::fromLatin1(GetFormatSettings().DecimalSeparator); }
+
+// The engine's texts ('.' decimals) in the process's form.
+QString Localized(const std::string& text) {
+  QString t = QString::fromStdString(text);
+  t.replace(QLatin1Char('.'), DecimalSeparator());
+  return t;
+}
+
+}  // namespace
 
 TOvcCalculator::TOvcCalculator(QWidget* parent) : QFrame(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -43,7 +62,7 @@ TOvcCalculator::TOvcCalculator(QWidget* parent) : QFrame(parent) {
       {"0", '0', 4, 0}, {".", '.', 4, 1},  {"+/-", 'N', 4, 2},
   };
   for (const Key& k : keys) {
-    auto* b = new QPushButton(QString::fromLatin1(k.text), this);
+    auto* b = new QPushButton(k.key == '.' ? QString(DecimalSeparator()) : QString::fromLatin1(k.text), this);
     b->setObjectName(QStringLiteral("Key_") + QString::number(static_cast<int>(static_cast<unsigned char>(k.key))));
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
@@ -86,8 +105,8 @@ void TOvcCalculator::PressKey(char key) {
 }
 
 void TOvcCalculator::Refresh() {
-  FDisplay->setText(QString::fromStdString(FEngine.Display()));
-  FTape->setPlainText(QString::fromStdString(FEngine.Tape()));
+  FDisplay->setText(Localized(FEngine.Display()));
+  FTape->setPlainText(Localized(FEngine.Tape()));
   FTape->moveCursor(QTextCursor::End);
 }
 
@@ -100,7 +119,13 @@ void TOvcCalculator::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backspace: key = 'B'; break;
     case Qt::Key_Delete: key = 'E'; break;
     default:
-      if (text.size() == 1 && QString::fromLatin1("0123456789.,+-*/%=").contains(text[0])) {
+      if (text.size() != 1) break;
+      // The decimal key: the process's separator, or the keypad's decimal
+      // key whatever it types.
+      if (text[0] == DecimalSeparator() ||
+          ((event->modifiers() & Qt::KeypadModifier) && (text[0] == '.' || text[0] == ','))) {
+        key = '.';
+      } else if (QString::fromLatin1("0123456789+-*/%=").contains(text[0])) {
         key = static_cast<char>(text[0].unicode());
       }
   }
@@ -120,6 +145,49 @@ TOvcCalendar::TOvcCalendar(QWidget* parent) : QCalendarWidget(parent) {
   if (auto* view = findChild<QTableView*>()) {
     connect(view, &QTableView::doubleClicked, this, [this] { emit DoubleClicked(selectedDate()); });
   }
+  // The calendar's own layout holds the navigation bar and the days: the
+  // long date goes above them, the buttons below.
+  if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+    FLongDate = new QLabel(this);
+    FLongDate->setObjectName(QStringLiteral("LongDate"));
+    FLongDate->setAlignment(Qt::AlignCenter);
+    column->insertWidget(0, FLongDate);
+    auto* buttons = new QHBoxLayout;
+    auto* today = new QPushButton(QStringLiteral("&Hoy"), this);
+    today->setObjectName(QStringLiteral("TodayButton"));
+    auto* revert = new QPushButton(QStringLiteral("&Revertir"), this);
+    revert->setObjectName(QStringLiteral("RevertButton"));
+    for (QPushButton* b : {today, revert}) {
+      b->setAutoDefault(false);
+      b->setFocusPolicy(Qt::NoFocus);
+      buttons->addWidget(b);
+    }
+    column->addLayout(buttons);
+    connect(today, &QPushButton::clicked, this, [this] { setSelectedDate(QDate::currentDate()); });
+    connect(revert, &QPushButton::clicked, this, [this] {
+      if (FShownDate.isValid()) setSelectedDate(FShownDate);
+    });
+  }
+  connect(this, &QCalendarWidget::selectionChanged, this, [this] { ShowLongDate(); });
+  ShowLongDate();
+}
+
+QString TOvcCalendar::LongDateText() const {
+  const QDate d = selectedDate();
+  TDateTime value = 0;
+  if (!TryEncodeDate(d.year(), d.month(), d.day(), value)) return {};
+  const TFormatSettings& f = GetFormatSettings();
+  return QString::fromStdString(os::Cp1252ToUtf8(FormatDateTime(f.LongDateFormat, value, f)));
+}
+
+void TOvcCalendar::ShowLongDate() {
+  if (FLongDate) FLongDate->setText(LongDateText());
+}
+
+void TOvcCalendar::showEvent(QShowEvent* event) {
+  FShownDate = selectedDate();
+  ShowLongDate();
+  QCalendarWidget::showEvent(event);
 }
 
 }  // namespace tarvel::ui

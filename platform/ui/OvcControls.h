@@ -14,7 +14,10 @@ namespace tarvel::ui {
 
 // A calculator: a tape, a display and the keys. Keys typed while it has
 // the focus work as its buttons (digits, the decimal separator, + - * / %,
-// Enter or '=', Backspace, Escape clears, Delete clears the entry).
+// Enter or '=', Backspace, Escape clears, Delete clears the entry). The
+// decimal separator is the process's (GetFormatSettings): the display, the
+// tape and the decimal button show it, and it is the decimal key typed
+// (besides the keypad's decimal key).
 class TOvcCalculator : public QFrame {
   Q_OBJECT
   Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
@@ -52,14 +55,30 @@ class TOvcCalculator : public QFrame {
   bool FShowResult = false;
 };
 
-// A month calendar. Double clicks are reported as DoubleClicked.
+// A month calendar in the program's language (Qt's default locale): weeks
+// starting on Sunday, three-letter day names, the days of the months
+// around shown greyed, the month and year navigation, the selected date
+// above in the long date format of the process's formats (LongDate), and
+// the buttons "&Hoy" (TodayButton: today's date) and "&Revertir"
+// (RevertButton: back to the date the calendar had when it was shown).
+// Double clicks are reported as DoubleClicked.
 class TOvcCalendar : public QCalendarWidget {
   Q_OBJECT
  public:
   explicit TOvcCalendar(QWidget* parent = nullptr);
+  // The selected date in the long date format.
+  QString LongDateText() const;
 
  signals:
   void DoubleClicked(QDate date);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowLongDate();
+  QLabel* FLongDate = nullptr;
+  QDate FShownDate;
 };
 
 }  // namespace tarvel::ui

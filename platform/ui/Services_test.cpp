@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/Application.h"
@@ -113,6 +117,18 @@ TEST_F(ServicesTest, ClipboardScreenAndHint) {
   EXPECT_EQ(ApplicationLongHint(), "Largo del campo");
   SetApplicationHint("Solo");
   EXPECT_EQ(ApplicationLongHint(), "Solo");
+}
+
+TEST_F(ServicesTest, QtTextsAreSpanish) {
+  EXPECT_TRUE(InstallSpanishLocale()) << "Qt's base translations (qt6-translations-l10n) are installed";
+  EXPECT_EQ(QLocale().name(), "es_ES");
+  EXPECT_EQ(QLocale().monthName(3), "marzo");
+  EXPECT_EQ(QLocale().dayName(1, QLocale::ShortFormat), "lun");
+  QLineEdit edit;
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text().section('\t', 0, 0);
+  EXPECT_TRUE(texts.contains("&Pegar")) << texts.join(" | ").toStdString();
 }
 
 TEST_F(ServicesTest, StatusBarPanels) {

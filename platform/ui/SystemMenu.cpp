@@ -66,6 +66,27 @@ void TSystemMenu::Choose(int command) {
   FForm.SendSysCommand(command);
 }
 
+void TSystemMenu::MakeRoom() {
+  if (FRoomMade) return;
+  FRoomMade = true;
+  const int strip = FButton->height();
+  if (FForm.layout()) {
+    QMargins m = FForm.contentsMargins();
+    m.setTop(m.top() + strip);
+    FForm.setContentsMargins(m);
+  } else {
+    for (QWidget* w : FForm.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (w != FButton && !w->isWindow()) w->move(w->x(), w->y() + strip);
+    }
+    if (FForm.minimumHeight() == FForm.maximumHeight()) {
+      FForm.setFixedHeight(FForm.height() + strip);
+    } else {
+      FForm.resize(FForm.width(), FForm.height() + strip);
+    }
+  }
+  PlaceButton();
+}
+
 void TSystemMenu::PlaceButton() {
   FButton->move(FForm.width() - FButton->width(), 0);
   FButton->raise();

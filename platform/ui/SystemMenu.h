@@ -1,7 +1,10 @@
 #pragma once
 // The window's system menu: a list of numbered commands. Linux has no
 // system menu, so the menu opens from a small button in the window's top
-// right corner and from Alt+Space. Choosing an item sends its command
+// right corner and from Alt+Space. The button takes no room from the
+// form's controls: when the window is first shown the form gives it a strip
+// of its own at the top (the layout's margin grows, or, in a form without
+// a layout, the controls move down and the window grows by the strip). Choosing an item sends its command
 // number to the window (TForm::WMSysCommand), as a click on the platform's
 // system menu does.
 
@@ -44,11 +47,15 @@ class TSystemMenu : public QObject {
   QToolButton* Button() const { return FButton; }
   // Keeps the button in the top right corner (the form calls it on resize).
   void PlaceButton();
+  // Gives the button its strip above the form's controls (once; the form
+  // calls it when it is first shown).
+  void MakeRoom();
 
  private:
   TForm& FForm;
   QMenu* FMenu;
   QToolButton* FButton;
+  bool FRoomMade = false;
 };
 
 }  // namespace tarvel::ui

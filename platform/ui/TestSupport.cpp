@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <cstdlib>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/ModalRun.h"
 
 namespace tarvel::ui::testing {
@@ -29,6 +30,8 @@ void EnsureApplication() {
     static char name[] = "tarvel_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // The program runs in Spanish; so do its tests.
+    InstallSpanishLocale();
   }
   SetStrictModals(true);
 }

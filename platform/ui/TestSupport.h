@@ -5,13 +5,22 @@
 // look at.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <ostream>
 #include <stdexcept>
+
+// GoogleTest prints Qt texts as text in its failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+  *out << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 
 namespace tarvel::ui::testing {
 
 // Creates the QApplication once (offscreen unless QT_QPA_PLATFORM says
-// otherwise) and turns strict modal runs on. Safe to call repeatedly.
+// otherwise), in Spanish as the program runs (InstallSpanishLocale), and
+// turns strict modal runs on. Safe to call repeatedly.
 void EnsureApplication();
 
 // The control named Name inside Root (Root itself when it has the name).

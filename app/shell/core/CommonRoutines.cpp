@@ -13,6 +13,9 @@
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/Utf8.h"
 #include "platform/os/Clock.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/os/FormatSettings.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/PathText.h"
 
@@ -54,7 +57,7 @@ std::string FormatFixedHalfUp(double x, int decimals) {
   }
   std::size_t intLen = kept.size() - static_cast<std::size_t>(decimals);
   std::string out = kept.substr(0, intLen);
-  if (decimals > 0) out += ShellFormats().DecimalSeparator + kept.substr(intLen);
+  if (decimals > 0) out += GetFormatSettings().DecimalSeparator + kept.substr(intLen);
   bool zero = kept.find_first_not_of('0') == std::string::npos;
   if (std::signbit(x) && !zero) out.insert(out.begin(), '-');
   return out;
@@ -65,7 +68,7 @@ std::string FormatFixedHalfUp(double x, int decimals) {
 double StrToFloat(const std::string& text) {
   std::string t = Utf8::Trim(text);
   for (char& c : t) {
-    if (c == ShellFormats().DecimalSeparator) c = '.';
+    if (c == GetFormatSettings().DecimalSeparator) c = '.';
   }
   if (!t.empty() && t.back() == '.') t.pop_back();
   if (!t.empty() && t.front() == '+') t.erase(0, 1);
@@ -102,7 +105,7 @@ std::string CurrToStr(Currency value) {
     std::snprintf(buf, sizeof buf, "%04u", frac);
     std::string f(buf);
     while (f.back() == '0') f.pop_back();
-    out += ShellFormats().DecimalSeparator + f;
+    out += GetFormatSettings().DecimalSeparator + f;
   }
   return negative ? "-" + out : out;
 }
@@ -114,7 +117,7 @@ Currency StrToCurr(const std::string& text) {
   if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
   std::string intDigits, fracDigits;
   while (i < t.size() && t[i] >= '0' && t[i] <= '9') intDigits += t[i++];
-  if (i < t.size() && t[i] == ShellFormats().DecimalSeparator) {
+  if (i < t.size() && t[i] == GetFormatSettings().DecimalSeparator) {
     ++i;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') fracDigits += t[i++];
   }
@@ -138,7 +141,7 @@ Currency StrToCurr(const std::string& text) {
 
 double TruncDecimals(int n, double x) {
   std::string s = Utf8::Trim(FormatFixedHalfUp(x, 5));
-  auto sep = s.find(ShellFormats().DecimalSeparator);
+  auto sep = s.find(GetFormatSettings().DecimalSeparator);
   if (sep != std::string::npos && n >= 0) s = s.substr(0, sep + 1 + static_cast<std::size_t>(n));
   return StrToFloat(s);
 }
@@ -171,7 +174,7 @@ Currency RoundCurrency(int mode, int decimals, bool halfUp, Currency value) {
   if (decimals < 0) decimals = -1;
   try {
     std::string s = CurrToStr(value);
-    auto p = s.find(ShellFormats().DecimalSeparator);
+    auto p = s.find(GetFormatSettings().DecimalSeparator);
     if (p == std::string::npos) return value;
     std::size_t keep = p + 1 + static_cast<std::size_t>(decimals < 0 ? 0 : decimals);
     std::string t = s.substr(0, keep);
@@ -358,12 +361,14 @@ void FixedFieldName(int index, std::string& out) {
 }
 
 std::string CleanNumberText(const std::string& text, int mode) {
-  const auto& f = ShellFormats();
+  const auto& f = GetFormatSettings();
   std::string t = text;
   if (Utf8::Trim(t).empty() && (mode == 1 || mode == 2)) t = "0";
-  if (!f.CurrencyString.empty()) {
-    auto p = t.find(f.CurrencyString);
-    if (p != std::string::npos) t.erase(p, f.CurrencyString.size());
+  // The record keeps the currency string in Windows-1252; the text is UTF-8.
+  const std::string currency = os::Cp1252ToUtf8(f.CurrencyString);
+  if (!currency.empty()) {
+    auto p = t.find(currency);
+    if (p != std::string::npos) t.erase(p, currency.size());
   }
   if (auto p = t.find('%'); p != std::string::npos) t.erase(p, 1);
   t = Utf8::Trim(t);
@@ -426,90 +431,27 @@ std::string DigitKeyScramble(int multiplier, const std::string& text, double key
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-namespace {
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-}  // namespace
-
 std::string FormatDateDigits(const std::string& text) {
   std::u32string t = Utf8::Decode(text);
   if (t.size() == 8) {
-    const char32_t sep = static_cast<unsigned char>(ShellFormats().DateSeparator);
+    const char32_t sep = static_cast<unsigned char>(GetFormatSettings().DateSeparator);
     return Utf8::Encode(t.substr(0, 2) + sep + t.substr(2, 2) + sep + t.substr(4, 4));
   }
   return PadBlanks(text, 8);
 }
 
 bool TryStrToDate(const std::string& text, int& year, int& month, int& day) {
-  const auto& f = ShellFormats();
-  // The order of day, month and year in the short date format.
-  std::string order;
-  for (char c : f.ShortDateFormat) {
-    char l = static_cast<char>(c | 0x20);
-    if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) order += l;
-  }
-  if (order.size() != 3) order = "dmy";
-  std::string t = Utf8::Trim(text);
-  int values[3] = {0, 0, 0};
-  int digitCounts[3] = {0, 0, 0};
-  int parts = 0;
-  std::size_t i = 0;
-  while (parts < 3) {
-    int digits = 0;
-    long v = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && digits < 9) {
-      v = v * 10 + (t[i++] - '0');
-      ++digits;
-    }
-    if (digits == 0) return false;
-    values[parts] = static_cast<int>(v);
-    digitCounts[parts] = digits;
-    ++parts;
-    if (i == t.size()) break;
-    if (t[i] != f.DateSeparator) return false;
-    ++i;
-  }
-  if (i != t.size() || parts < 2) return false;
-  os::TSystemTime now = os::GetLocalTime();
-  day = month = year = 0;
-  bool yearGiven = parts == 3;
-  int yearDigits = 4;
-  std::size_t part = 0;
-  for (char which : order) {
-    if (which == 'y' && !yearGiven) continue;
-    if (part >= static_cast<std::size_t>(parts)) return false;
-    int v = values[part];
-    if (which == 'd') day = v;
-    if (which == 'm') month = v;
-    if (which == 'y') {
-      year = v;
-      yearDigits = digitCounts[part];
-    }
-    ++part;
-  }
-  if (!yearGiven) year = now.Year;
-  if (yearGiven && yearDigits <= 2) {
-    int window = f.TwoDigitYearCenturyWindow;
-    int current = now.Year;
-    if (window > 0) {
-      int start = current - window;
-      year += start - start % 100;
-      if (year < start) year += 100;
-    } else {
-      year += current - current % 100;
-    }
-  }
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-  return day <= DaysInMonth(year, month);
+  // The process's one date reader: the record's order and separator, and
+  // its rule for two-digit years.
+  TDateTime value = 0;
+  if (!tarvel::TryStrToDate(Utf8::Trim(text), value, GetFormatSettings())) return false;
+  DecodeDate(value, year, month, day);
+  return true;
 }
 
 void NormalizeDateText(std::string& text, bool raiseOnError, bool storeResult, bool keepEmpty) {
   const std::string fallback = CommonSettings().FallbackDateText;
-  const char32_t sep = static_cast<unsigned char>(ShellFormats().DateSeparator);
+  const char32_t sep = static_cast<unsigned char>(GetFormatSettings().DateSeparator);
   const std::u32string fb = Utf8::Decode(fallback);
   auto last = [&](std::size_t n) { return fb.size() >= n ? fb.substr(fb.size() - n) : fb; };
   auto chars = [&](std::size_t from1, std::size_t count) {
@@ -525,7 +467,20 @@ void NormalizeDateText(std::string& text, bool raiseOnError, bool storeResult, b
       case 4: t = in.substr(0, 2) + sep + in.substr(2, 2) + last(5); break;
       case 5:
       case 7: t = in.substr(0, 2) + sep + in.substr(2, 2) + last(5); break;
-      case 6: t = in.substr(0, 2) + sep + in.substr(2, 2) + chars(6, 3) + in.substr(4, 2); break;
+      case 6: {
+        // ddmmyy: the fallback date's separator, then the two-digit year
+        // placed by the process's one rule (the century of the entry
+        // controller's epoch), as the date edits place it.
+        std::u32string century = chars(7, 2);
+        const std::u32string yy = in.substr(4, 2);
+        if (yy[0] >= U'0' && yy[0] <= U'9' && yy[1] >= U'0' && yy[1] <= U'9') {
+          const int full = FullYear((yy[0] - U'0') * 10 + (yy[1] - U'0'), GetFormatSettings(),
+                                    os::GetLocalTime().Year);
+          century = Utf8::Decode(std::to_string(full / 100));
+        }
+        t = in.substr(0, 2) + sep + in.substr(2, 2) + chars(6, 1) + century + yy;
+        break;
+      }
       default: break;
     }
   }
@@ -544,7 +499,7 @@ void NormalizeDateText(std::string& text, bool raiseOnError, bool storeResult, b
 double CheckDateDigits(const std::string& text) {
   std::string t;
   for (char c : text) {
-    if (c != ShellFormats().DateSeparator) t += c;
+    if (c != GetFormatSettings().DateSeparator) t += c;
   }
   if (t.size() != 8) return -1;
   for (char c : t) {
@@ -565,7 +520,7 @@ double CheckDateDigits(const std::string& text) {
 // ---- Start-up ----
 
 void InitCommonRoutines() {
-  auto& f = ShellFormats();
+  auto& f = GetFormatSettings();
   const std::string sep(1, f.DateSeparator);
   f.ShortDateFormat = "dd" + sep + "MM" + sep + "yyyy";
   f.ShortTimeFormat = "hh:mm AMPM";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/shell/core/Exceptions.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel::shell {
 namespace {
@@ -13,19 +14,29 @@ namespace {
 // Restores the program-wide settings after each test.
 class CommonRoutinesTest : public ::testing::Test {
  protected:
+  // The tests write '.' decimals, ',' thousands, "$" and day-first dates
+  // with '/'.
   void SetUp() override {
     FSettings = CommonSettings();
-    FFormats = ShellFormats();
+    FFormats = GetFormatSettings();
+    TFormatSettings& f = GetFormatSettings();
+    f.DecimalSeparator = '.';
+    f.ThousandSeparator = ',';
+    f.CurrencyString = "$";
+    f.NegCurrFormat = 0;
+    f.DateSeparator = '/';
+    f.ShortDateFormat = "dd/MM/yyyy";
+    f.TwoDigitYearEpoch = 2000;
     CommonSettings().FallbackDateText = "11/12/2026";
   }
   void TearDown() override {
     CommonSettings() = FSettings;
-    ShellFormats() = FFormats;
+    GetFormatSettings() = FFormats;
   }
 
  private:
   TCommonSettings FSettings;
-  TShellFormats FFormats;
+  TFormatSettings FFormats;
 };
 
 Currency C(const char* text) { return StrToCurr(text); }
@@ -242,7 +253,7 @@ TEST_F(CommonRoutinesTest, CleanNumberText) {
       {4, "(12)", 0, "-12"},
   };
   for (const auto& c : cases) {
-    ShellFormats().NegCurrFormat = c.NegFormat;
+    GetFormatSettings().NegCurrFormat = c.NegFormat;
     EXPECT_EQ(CleanNumberText(c.Text, c.Mode), c.Expected) << c.NegFormat << " '" << c.Text << "'";
   }
 }
@@ -280,13 +291,23 @@ TEST_F(CommonRoutinesTest, NormalizeDateTextCompletesFromTheFallbackDate) {
       {"5", "05/12/2026"},       {"05", "05/12/2026"},       {"053", "05/03/2026"},
       {"0503", "05/03/2026"},    {"05032", "05/03/2026"},    {"0503202", "05/03/2026"},
       {"050326", "05/03/2026"},  {"05031999", "05/03/1999"}, {"5/3/2024", "5/3/2024"},
-      {"29022028", "29/02/2028"},
+      {"29022028", "29/02/2028"}, {"150399", "15/03/2099"},
   };
   for (const auto& c : cases) {
     std::string text = c.Typed;
     NormalizeDateText(text, true, true, false);
     EXPECT_EQ(text, c.Expected) << c.Typed;
   }
+  // A typed two-digit year follows the same century as the date edits,
+  // whatever the fallback date's century.
+  CommonSettings().FallbackDateText = "11/12/2126";
+  std::string typed = "050399";
+  NormalizeDateText(typed, true, true, false);
+  EXPECT_EQ(typed, "05/03/2099");
+  CommonSettings().FallbackDateText = "11/12/2026";
+  int y = 0, m = 0, d = 0;
+  ASSERT_TRUE(TryStrToDate("15/03/99", y, m, d));
+  EXPECT_EQ(y, 2099);
   std::string text = "0503";
   NormalizeDateText(text, true, false, false);
   EXPECT_EQ(text, "0503") << "without StoreResult the text stays";
@@ -315,7 +336,7 @@ TEST_F(CommonRoutinesTest, NormalizeDateTextRefusesInvalidDates) {
 }
 
 TEST_F(CommonRoutinesTest, NormalizeDateTextMonthFirst) {
-  ShellFormats().ShortDateFormat = "MM/dd/yyyy";
+  GetFormatSettings().ShortDateFormat = "MM/dd/yyyy";
   CommonSettings().FallbackDateText = "12/11/2026";
   std::string text = "0305";
   NormalizeDateText(text, true, true, false);
@@ -359,14 +380,14 @@ TEST_F(CommonRoutinesTest, FormatDateDigitsAndLeapYears) {
 }
 
 TEST_F(CommonRoutinesTest, StartUpSetsFormatsAndFallbackDate) {
-  ShellFormats().DecimalSeparator = ',';
-  ShellFormats().ThousandSeparator = ',';
+  GetFormatSettings().DecimalSeparator = ',';
+  GetFormatSettings().ThousandSeparator = ',';
   InitCommonRoutines();
-  EXPECT_EQ(ShellFormats().ShortDateFormat, "dd/MM/yyyy");
-  EXPECT_EQ(ShellFormats().ShortTimeFormat, "hh:mm AMPM");
-  EXPECT_EQ(ShellFormats().LongTimeFormat, "hh:mm:ss AMPM");
-  EXPECT_EQ(ShellFormats().DecimalSeparator, '.');
-  EXPECT_EQ(ShellFormats().ThousandSeparator, ',');
+  EXPECT_EQ(GetFormatSettings().ShortDateFormat, "dd/MM/yyyy");
+  EXPECT_EQ(GetFormatSettings().ShortTimeFormat, "hh:mm AMPM");
+  EXPECT_EQ(GetFormatSettings().LongTimeFormat, "hh:mm:ss AMPM");
+  EXPECT_EQ(GetFormatSettings().DecimalSeparator, '.');
+  EXPECT_EQ(GetFormatSettings().ThousandSeparator, ',');
   const std::string& fb = CommonSettings().FallbackDateText;
   ASSERT_EQ(fb.size(), 10u);
   EXPECT_GT(CheckDateDigits(fb), 0) << fb;

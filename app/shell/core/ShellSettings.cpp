@@ -1,13 +1,16 @@
 #include "app/shell/core/ShellSettings.h"
 
+#include "platform/os/FormatSettings.h"
+
 namespace tarvel::shell {
 namespace {
 TMessageDialogHook GHook;
 }
 
-TShellFormats& ShellFormats() {
-  static TShellFormats formats;
-  return formats;
+void InstallUserFormats() {
+  TFormatSettings& f = GetFormatSettings();
+  f = SpanishFormatSettings();
+  f.TwoDigitYearEpoch = 2000;
 }
 TCommonSettings& CommonSettings() {
   static TCommonSettings settings;

@@ -14,22 +14,14 @@ namespace tarvel::shell {
 
 using Currency = std::int64_t;  // value x 10,000
 
-// Number, date and time formats in force (the platform's format settings).
-struct TShellFormats {
-  char DecimalSeparator = '.';
-  char ThousandSeparator = ',';
-  std::string CurrencyString = "$";
-  // Negative currency form, 0 "($1)" to 15 "(1 $)".
-  int NegCurrFormat = 0;
-  char DateSeparator = '/';
-  std::string ShortDateFormat = "dd/MM/yyyy";
-  std::string ShortTimeFormat = "hh:mm";
-  std::string LongTimeFormat = "hh:mm:ss";
-  // Two-digit years are placed in the hundred years that start this many
-  // years before the current year (0: the current century).
-  int TwoDigitYearCenturyWindow = 50;
-};
-TShellFormats& ShellFormats();
+// The number, date and time formats in force are the process's one record
+// (GetFormatSettings, platform/os/FormatSettings.h), which every layer
+// reads. The shell sets it at start-up:
+// the user's formats (a user in Spain: SpanishFormatSettings), with
+// two-digit years in the century starting at 2000 as the base form's entry
+// controller says. Call before the common routines' start-up
+// (InitCommonRoutines) and before any window exists.
+void InstallUserFormats();
 
 // Settings of the common routines.
 struct TCommonSettings {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "app/shell/core/DriveList.h"
 #include "app/shell/core/Exceptions.h"
+#include "platform/os/PathText.h"
 #include "platform/ui/MessageDialog.h"
 #include "ui_Directorios.h"
 
@@ -23,6 +25,18 @@ QString WithSlash(QString folder) {
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return folder;
 }
+
+// The path text of a native folder: "\" for "/", as the folder settings
+// keep them ("\datos\Empre001\").
+QString PathTextOf(QString native) { return native.replace(QLatin1Char('/'), QLatin1Char('\\')); }
+
+// The native path of a path text (or of a native path typed as such).
+QString NativeOf(const QString& pathText) {
+  return QString::fromStdString(os::NativePathFromUtf8(pathText.toStdString()));
+}
+
+// The folder an item of the folder list stands for.
+constexpr int kFolderRole = Qt::UserRole;
 
 }  // namespace
 
@@ -41,7 +55,7 @@ TDirectorios::TDirectorios(QWidget* owner) : TEForm(owner) {
   FilterCombo->addItem(QStringLiteral("Todos (*.*)"));
   connect(DriveComboBox1, &QComboBox::activated, this, [this](int index) { DriveChange(index); });
   connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { DirectoryDoubleClick(item->text()); });
+          [this](QListWidgetItem* item) { EnterFolderItem(DirectoryListBox1->row(item)); });
   connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { FileDoubleClick(item->text()); });
   connect(Aceptar001, &QPushButton::clicked, this, [this] {
@@ -93,15 +107,53 @@ void TDirectorios::SetFolder(const QString& folder) {
   Refresh();
 }
 
+QString TDirectorios::DriveOf(const QString& folder) const {
+  QString best;
+  for (int i = 0; i < DriveComboBox1->count(); ++i) {
+    const QString d = WithSlash(DriveComboBox1->itemText(i));
+    if (folder.startsWith(d) && d.size() > best.size()) best = d;
+  }
+  return best.isEmpty() ? QStringLiteral("/") : best;
+}
+
 void TDirectorios::Refresh() {
-  QDir dir(FFolder);
   DirectoryListBox1->clear();
-  if (dir.cdUp() || FFolder != QStringLiteral("/")) DirectoryListBox1->addItem(QStringLiteral(".."));
-  dir.setPath(FFolder);
-  DirectoryListBox1->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+  // The folder's ancestors from its drive down, each a step further in,
+  // then the folder itself (current), then its sub-folders.
+  const QString drive = DriveOf(FFolder);
+  QStringList chain{drive};
+  const QStringList rest = FFolder.mid(drive.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  for (const QString& part : rest) chain << WithSlash(chain.back() + part);
+  int depth = 0;
+  for (const QString& folder : chain) {
+    const QString name = depth == 0 ? drive : QFileInfo(QDir::cleanPath(folder)).fileName();
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, DirectoryListBox1);
+    item->setData(kFolderRole, folder);
+    ++depth;
+  }
+  DirectoryListBox1->setCurrentRow(DirectoryListBox1->count() - 1);
+  QDir dir(FFolder);
+  for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub, DirectoryListBox1);
+    item->setData(kFolderRole, WithSlash(FFolder + sub));
+  }
   FileListBox1->clear();
   FileListBox1->addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
-  Data->setText(FFolder + FFileName);
+  Data->setText(PathTextOf(FFolder) + FFileName);
+}
+
+QStringList TDirectorios::FolderListFolders() const {
+  QStringList out;
+  for (int i = 0; i < DirectoryListBox1->count(); ++i)
+    out << DirectoryListBox1->item(i)->data(kFolderRole).toString();
+  return out;
+}
+
+void TDirectorios::EnterFolderItem(int row) {
+  QListWidgetItem* item = DirectoryListBox1->item(row);
+  if (!item) return;
+  SetFolder(item->data(kFolderRole).toString());
+  Data->setText(PathTextOf(FFolder));
 }
 
 void TDirectorios::DriveChange(int index) {
@@ -114,10 +166,23 @@ void TDirectorios::DriveChange(int index) {
 }
 
 void TDirectorios::DirectoryDoubleClick(const QString& entry) {
-  const QString target = entry == QStringLiteral("..") ? QDir(FFolder).absoluteFilePath(QStringLiteral(".."))
-                                                       : QDir(FFolder).absoluteFilePath(entry);
+  const QString target = QDir(FFolder).absoluteFilePath(entry);
   SetFolder(target);
-  Data->setText(FFolder);
+  Data->setText(PathTextOf(FFolder));
+}
+
+bool TDirectorios::eventFilter(QObject* watched, QEvent* event) {
+  // Enter and Space in the folder list enter the folder under the cursor,
+  // as a double click does.
+  if (watched == DirectoryListBox1 && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+      EnterFolderItem(DirectoryListBox1->currentRow());
+      return true;
+    }
+  }
+  return TEForm::eventFilter(watched, event);
 }
 
 void TDirectorios::FileDoubleClick(const QString& file) {
@@ -139,8 +204,8 @@ void TDirectorios::AceptarClick() {
       if (on) QDir::setCurrent(folder);
     }
   } restore{switchFolder, before};
-  const QString folder = Data->text();
-  if (FFileName.isEmpty() && !folder.isEmpty() && !QFileInfo(folder).isDir()) {
+  const QString folder = NativeOf(Data->text());
+  if (FFileName.isEmpty() && !Data->text().isEmpty() && !QFileInfo(folder).isDir()) {
     const int answer = ui::MessageDlg(QStringLiteral("El directorio de datos no existe. Desea crearlo ?  "),
                                       ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo);
     if (answer == ui::mrYes) {
@@ -150,8 +215,9 @@ void TDirectorios::AceptarClick() {
         if (FCallerText) FCallerText->clear();
         throw ErrorMessages("El directorio propuesto no pudo ser creado");
       }
+      const QString typed = Data->text();
       Refresh();
-      Data->setText(folder);
+      Data->setText(typed);
     }
   }
   if (QListWidgetItem* item = FileListBox1->currentItem()) FSelectedFileName = item->text();

@@ -1,9 +1,14 @@
 #pragma once
 // TDirectorios ("Directorios"): the chooser of a drive and a folder (and,
 // in one mode, a file) for a company's data folders and a user's private
-// folder. The drives are the mount points of the machine (DriveList.h);
-// folders are native paths ending in '/'. When the chosen folder does not
-// exist "&Aceptar" offers to create it.
+// folder. The drives are the mount points of the machine (DriveList.h).
+// The folder list shows the folder's ancestors from its drive down, the
+// folder itself and its sub-folders; a double click, Enter or Space enters
+// the folder under the cursor. Data and the result are path texts ending
+// in "\" ("\datos\Empre001\"), the form the folder settings keep
+// (os::NativePathFromUtf8 turns them native); Data also takes a native
+// path typed by hand. When the chosen folder does not exist "&Aceptar"
+// offers to create it.
 
 #include <QString>
 #include <string>
@@ -35,11 +40,18 @@ class TDirectorios : public TEForm {
 
   // The drives (mount points) offered; the first readable one is shown.
   void SetDrives(const QStringList& drives);
-  // Moves the folder list to Folder (the drive box follows).
+  // Moves the folder list to Folder, a native path (the drive box follows).
   void SetFolder(const QString& folder);
+  // The folder shown, native, ending in '/'.
   QString Folder() const { return FFolder; }
   void DriveChange(int index);
+  // Enters Entry, a sub-folder's name or "..", of the folder shown.
   void DirectoryDoubleClick(const QString& entry);
+  // Enters the folder of the folder list's item Row (double click, Enter,
+  // Space).
+  void EnterFolderItem(int row);
+  // The native folders of the folder list's items, in order.
+  QStringList FolderListFolders() const;
   void FileDoubleClick(const QString& file);
   // "&Aceptar" (the modal result is OK already). Throws ErrorMessages when
   // the folder cannot be created.
@@ -54,8 +66,13 @@ class TDirectorios : public TEForm {
   QPushButton* Aceptar001 = nullptr;
   QPushButton* Cancelar002 = nullptr;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Refresh();
+  // The drive (mount point, ending in '/') Folder lies on; "/" when none.
+  QString DriveOf(const QString& folder) const;
   QString FFolder;
   QString FSelectedFileName;
   bool FDirectoryOnly = false;

@@ -48,17 +48,6 @@ void InstallShellMessageDialogs() {
   SetMessageDialogHook([](const std::string& text, TMessageKind kind, unsigned buttons) {
     return ui::MessageDlg(text, static_cast<ui::TMsgDlgType>(kind), buttons, 0);
   });
-  // The entry controls follow the shell's formats.
-  ui::SetEntryFormatsSource([] {
-    const TShellFormats& s = ShellFormats();
-    entry::TEntryFormats f;
-    f.DecimalSeparator = s.DecimalSeparator;
-    f.ThousandSeparator = s.ThousandSeparator;
-    f.DateSeparator = s.DateSeparator;
-    f.ShortDateFormat = s.ShortDateFormat;
-    f.TwoDigitYearCenturyWindow = s.TwoDigitYearCenturyWindow;
-    return f;
-  });
 }
 
 namespace {
@@ -404,6 +393,12 @@ void TEForm::HandleFormKey(QObject*, int& key, TShiftState shift) {
   const bool noAlt = !(shift & ui::ssAlt);
   auto* memo = IsClass(control, "TMemoQuenz") ? qobject_cast<QPlainTextEdit*>(control) : nullptr;
   bool memoKeeps = false;
+  // A plain Enter in a memo: the memo rule decides whether it leaves (and
+  // moves on) or goes to the memo.
+  if (memo && key == ui::VK_RETURN && noAlt && !(shift & ui::ssCtrl)) {
+    if (MemoArrowLeaves(*memo, key)) key = 0;
+    return;
+  }
   // 8. Up and Down are not used by the control itself.
   if ((key == ui::VK_UP || key == ui::VK_DOWN) && noAlt) {
     if ((ui::IsComboBox(control) && !dropped) || qobject_cast<QAbstractSpinBox*>(control) ||

@@ -26,6 +26,7 @@
 #include "app/shell/core/StandardMessages.h"
 #include "app/shell/ui/ShellDialogs.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PrintDialog.h"
@@ -102,13 +103,13 @@ class TTestWindow : public TEForm {
     Combo->addItems({"uno", "dos", "tres"});
     Combo->setCurrentIndex(1);
     Edit2 = static_cast<QLineEdit*>(add(new QLineEdit(this), "Edit2"));
-    Number = static_cast<TQuenzNumberEdit*>(add(new TQuenzNumberEdit(this), "Number"));
-    Date = static_cast<QLineEdit*>(add(new TQuenzDateEdit(this), "Date"));
-    Text = static_cast<QLineEdit*>(add(new TQuenzEdit(this), "Text"));
+    Number = static_cast<::TQuenzNumberEdit*>(add(new ::TQuenzNumberEdit(this), "Number"));
+    Date = static_cast<QLineEdit*>(add(new ::TQuenzDateEdit(this), "Date"));
+    Text = static_cast<QLineEdit*>(add(new ::TQuenzEdit(this), "Text"));
     List = static_cast<QListWidget*>(add(new QListWidget(this), "List"));
     List->addItems({"a", "b", "c"});
     List->setCurrentRow(0);
-    Memo = static_cast<QPlainTextEdit*>(add(new TMemoQuenz(this), "Memo"));
+    Memo = static_cast<QPlainTextEdit*>(add(new ::TMemoQuenz(this), "Memo"));
     Save = static_cast<QPushButton*>(add(new QPushButton("Grabar", this), "B_Grabar012"));
     Shape = new ui::TShape(this);
     Shape->setObjectName("Shape1");
@@ -122,7 +123,7 @@ class TTestWindow : public TEForm {
   QLineEdit* Edit1;
   QComboBox* Combo;
   QLineEdit* Edit2;
-  TQuenzNumberEdit* Number;
+  ::TQuenzNumberEdit* Number;
   QLineEdit* Date;
   QLineEdit* Text;
   QListWidget* List;
@@ -756,6 +757,31 @@ TEST_F(EFormTest, MemoRule) {
   EXPECT_FALSE(w->MemoArrowLeaves(*memo, VK_RETURN)) << "Enter goes to the memo";
   memo->setProperty("MaxLineas", -1);
   EXPECT_FALSE(w->MemoArrowLeaves(*memo, VK_RETURN));
+}
+
+TEST_F(EFormTest, EnterOnAnEmptyMemoLineMovesToTheNextControl) {
+  auto w = Window();
+  w->resize(360, 640);
+  auto* memo = new ui::TMemoQuenz(w.get());
+  memo->setObjectName("Observaciones");
+  memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 6 + 12);
+  auto* layout = static_cast<QVBoxLayout*>(w->layout());
+  layout->insertWidget(layout->indexOf(w->Save), memo);
+  QWidget::setTabOrder(w->Memo, memo);
+  QWidget::setTabOrder(memo, w->Save);
+  memo->SetMaxLineas(5);
+  memo->show();
+  memo->setFocus();
+  ASSERT_EQ(w->ActiveControl(), memo);
+  QTest::keyClicks(memo, "uno");
+  Key(memo, Qt::Key_Return);
+  EXPECT_EQ(memo->toPlainText(), "uno\n") << "Enter after text goes to the memo";
+  EXPECT_EQ(w->ActiveControl(), memo);
+  Key(memo, Qt::Key_Return);
+  EXPECT_EQ(memo->toPlainText(), "uno\n") << "Enter on the empty line adds no line";
+  EXPECT_EQ(w->ActiveControl(), w->Save);
+  EXPECT_FALSE(memo->WantReturns());
+  EXPECT_EQ(w->SaveClicks, 0);
 }
 
 TEST_F(EFormTest, DebugMessagesNameTheWindow) {

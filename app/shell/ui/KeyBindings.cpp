@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <set>
 
 #include "app/shell/core/KeyBindingsFile.h"
 #include "app/shell/core/StandardMessages.h"
@@ -95,16 +96,24 @@ void ApplyKeyBindingsFile(TEForm& form, bool reset, int formTag) {
   if (formTag <= 0 || !actions) return;
   std::vector<std::string> lines;
   if (!ReadKeyBindingLines(kKeyBindingsFile, lines)) return;
+  std::set<int> bound;  // keys of this window given a control in this pass
   for (const std::string& line : lines) {
     TBindingLine b;
     // A line that does not read is skipped; the others still apply.
     if (ParseBindingLine(line, b) != TBindingLineKind::Binding || b.Tag != formTag) continue;
+    // A key binds one control: the first line of a key holds. (A second
+    // control linked to the action would show the key in its caption
+    // while the key pressed only the last one.)
+    if (bound.count(b.Key)) continue;
     QAction* action = nullptr;
     for (QAction* a : actions->actions()) {
       if (a->objectName() == QStringLiteral("F%1").arg(b.Key)) action = a;
     }
     QWidget* component = ComponentNamed(form, QString::fromStdString(b.Component));
-    if (action && component) BindKeyAction(*action, *component);
+    if (action && component) {
+      BindKeyAction(*action, *component);
+      bound.insert(b.Key);
+    }
   }
 }
 
@@ -204,17 +213,19 @@ void TQuenzAsociarTeclasForm::FillKeyList() {
       TBindingLine b;
       if (ParseBindingLine(line, b) != TBindingLineKind::Binding || b.Key < 2 || b.Key > 12) break;
       QListWidgetItem* entry = CheckStatus->item(b.Key - 2);
+      // A later line of a key already loaded was never applied (the first
+      // line of a key holds); it is dropped and not written back.
+      if (entry->checkState() == Qt::Checked) continue;
       entry->setCheckState(Qt::Checked);
       if (QWidget* button = ComponentNamed(FEdited, QString::fromStdString(b.Component))) {
         SetEntryButton(entry, button);
         entry->setText(WithoutAmpersand(CaptionOf(button)) + QLatin1Char(' '));
       }
     }
-    // Lines after an unreadable one stay in the file as they were.
-    for (; i < lines.size(); ++i) {
-      int tag = 0;
-      if (!BindingLineTag(lines[i], tag) || tag != FEdited.Tag()) FOtherLines << QString::fromStdString(lines[i]);
-    }
+    // The line that could not be read and every line after it, this
+    // window's included, were not processed: they stay in the list and go
+    // back to the file as they were.
+    for (; i < lines.size(); ++i) FOtherLines << QString::fromStdString(lines[i]);
   }
   FFilling = false;
 }
@@ -234,8 +245,22 @@ void TQuenzAsociarTeclasForm::FreeEntry(QListWidgetItem* entry) {
   FFilling = false;
 }
 
+bool TQuenzAsociarTeclasForm::KeyHeldByKeptLine(int key) const {
+  for (const QString& line : FOtherLines) {
+    TBindingLine b;
+    if (ParseBindingLine(line.toStdString(), b) == TBindingLineKind::Binding && b.Tag == FEdited.Tag() &&
+        b.Key == key) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void TQuenzAsociarTeclasForm::CheckStatusDragDrop(int index, QWidget* button) {
   if (index < 0 || index >= CheckStatus->count() || !button) return;
+  // A key binds one control: a key that a line left in the file (after an
+  // unreadable one) gives this window is not given again.
+  if (KeyHeldByKeptLine(index + 2)) return;
   QListWidgetItem* target = CheckStatus->item(index);
   // 1. The button leaves any other entry.
   for (int i = 0; i < CheckStatus->count(); ++i) {

@@ -26,9 +26,12 @@ class TEForm;
 
 void InstallKeyBindings();
 
-// Binds the lines of FormTag in the file to the window's buttons (a line
-// that does not read is skipped). With Reset every F-key action's Tag
-// becomes 0 first.
+// Binds the lines of FormTag in the file to the window's buttons. A line
+// that does not read is skipped and the others still apply (a design
+// decision: one damaged line must not cost a window all its keys). A key
+// binds one control: the first line of a key that names an existing
+// control holds, later lines of that key are not applied. With Reset
+// every F-key action's Tag becomes 0 first.
 void ApplyKeyBindingsFile(TEForm& form, bool reset, int formTag);
 // Links a button (or tool button) to an F-key action.
 void BindKeyAction(QAction& action, QWidget& component);
@@ -41,7 +44,9 @@ class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
   bool CollectToolButtons() override { return CollectBindableButtons(0); }
   bool CollectPlainButtons() override { return CollectBindableButtons(1); }
   bool CollectBindableButtons(int mode);
-  // Dropping a button of ListBotones on entry Index (0 = F2).
+  // Dropping a button of ListBotones on entry Index (0 = F2). Refused when
+  // a line kept for the file (one the loading did not reach) already binds
+  // that key in this window: a key binds one control.
   void CheckStatusDragDrop(int index, QWidget* button);
   // The user clicked the check box of entry Index.
   void CheckStatusClickCheck(int index);
@@ -56,7 +61,12 @@ class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Fills CheckStatus from the file. An unreadable line ends the loading;
+  // it and every later line stay in FOtherLines, unchanged, and are
+  // written back on saving. A second line of a key already loaded is
+  // dropped.
   void FillKeyList();
+  bool KeyHeldByKeptLine(int key) const;
   void Save();
   void FreeEntry(QListWidgetItem* entry);
   void UpdateButtonItem(QWidget* button);

@@ -191,5 +191,74 @@ TEST_F(KeyBindingsTest, SavingNothingKeepsOtherWindows) {
   EXPECT_EQ(ReadFile(), QByteArray("7=F2,B_Otro001\r\n"));
 }
 
+// Saving without a change keeps every line the editor could not load: a
+// line it cannot read ends the loading, and that line and every later one
+// (this window's too, which the window still applies) go back to the file.
+TEST_F(KeyBindingsTest, SavingKeepsTheLinesAfterAnUnreadableOne) {
+  struct Case {
+    const char* name;
+    QByteArray file;
+    QByteArray saved;
+  } cases[] = {
+      {"byte-order mark before the first line",
+       "\xEF\xBB\xBF" "7=F2,B_Otro001\r\n12=F9,B_Grabar012\r\n12=F7,B_Salir005\r\n",
+       "\xEF\xBB\xBF" "7=F2,B_Otro001\r\n12=F9,B_Grabar012\r\n12=F7,B_Salir005\r\n"},
+      {"a key that is no number",
+       "12=F9,B_Grabar012\r\n12=Fz,B_Salir005\r\n12=F7,B_Salir005\r\n7=F2,B_Otro001\r\n",
+       "12=Fz,B_Salir005\r\n12=F7,B_Salir005\r\n7=F2,B_Otro001\r\n12=F9,B_Grabar012\r\n"},
+      {"a key past F12", "12=F9,B_Grabar012\r\n12=F13,B_Salir005\r\n12=F7,B_Salir005\r\n",
+       "12=F13,B_Salir005\r\n12=F7,B_Salir005\r\n12=F9,B_Grabar012\r\n"},
+      {"the bad line first", "12=Fz,B_Salir005\r\n12=F9,B_Grabar012\r\n",
+       "12=Fz,B_Salir005\r\n12=F9,B_Grabar012\r\n"},
+      {"a binary line of another window", "12=F9,B_Grabar012\r\n\x01\x02=F\x03,\xFE\r\n12=F7,B_Salir005\r\n",
+       "\x01\x02=F\x03,\xFE\r\n12=F7,B_Salir005\r\n12=F9,B_Grabar012\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.file);
+    ui::TFormPtr<TButtonsForm> form(ui::TForm::Create<TButtonsForm>(nullptr, 12));
+    EXPECT_TRUE(form->Grabar->text().startsWith("F9-")) << "the window applies its readable lines";
+    ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(form.get(), *form));
+    ASSERT_TRUE(editor->CollectPlainButtons());
+    QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(), c.saved);
+  }
+}
+
+// One key binds one control of a window: the first line of a key holds,
+// later lines of the same key are not applied, and the editor keeps the
+// key for the binding the file already gives it.
+TEST_F(KeyBindingsTest, AKeyBindsOneControl) {
+  WriteFile("12=F5,B_Grabar012\r\n12=F5,B_Salir005\r\n");
+  ui::TFormPtr<TButtonsForm> form(ui::TForm::Create<TButtonsForm>(nullptr, 12));
+  EXPECT_EQ(form->Grabar->text(), "F5-&Grabar");
+  EXPECT_EQ(form->Salir->text(), "&Salir") << "the second binding of F5 is not applied";
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  EXPECT_EQ(form->GrabarClicks, 1);
+  EXPECT_EQ(form->SalirClicks, 0);
+  {
+    ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(form.get(), *form));
+    ASSERT_TRUE(editor->CollectPlainButtons());
+    EXPECT_EQ(editor->CheckStatus->item(3)->text(), "F5-Grabar ");
+    QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
+  }
+  EXPECT_EQ(ReadFile(), QByteArray("12=F5,B_Grabar012\r\n")) << "the file keeps one binding of F5";
+
+  // A key held by a line the editor did not load cannot be given again.
+  WriteFile("12=Fz,B_Otro\r\n12=F5,B_Salir005\r\n");
+  ui::TFormPtr<TButtonsForm> again(ui::TForm::Create<TButtonsForm>(nullptr, 12));
+  ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(again.get(), *again));
+  ASSERT_TRUE(editor->CollectPlainButtons());
+  editor->CheckStatusDragDrop(3, again->Grabar);
+  EXPECT_EQ(editor->CheckStatus->item(3)->text(), "F5-Libre");
+  EXPECT_EQ(editor->CheckStatus->item(3)->checkState(), Qt::Unchecked);
+  editor->CheckStatusDragDrop(4, again->Grabar);
+  QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
+  EXPECT_EQ(ReadFile(), QByteArray("12=Fz,B_Otro\r\n12=F5,B_Salir005\r\n12=F6,B_Grabar012\r\n"));
+}
+
 }  // namespace
 }  // namespace tarvel::shell

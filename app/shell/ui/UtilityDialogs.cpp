@@ -57,12 +57,8 @@ TQuenzCalculator::TQuenzCalculator(QWidget* owner) : ui::TForm(owner) {
 }
 
 QString TQuenzCalculator::Amount(double value) const {
-  const TShellFormats& s = ShellFormats();
-  entry::TEntryFormats f;
-  f.DecimalSeparator = s.DecimalSeparator;
-  f.ThousandSeparator = s.ThousandSeparator;
   return QString::fromStdString(
-      entry::FormatNumber(CurrFromReal(value), CommonSettings().DefaultAmountDecimals, true, f));
+      entry::FormatNumber(CurrFromReal(value), CommonSettings().DefaultAmountDecimals, true, GetFormatSettings()));
 }
 
 void TQuenzCalculator::FormShow() {
@@ -117,7 +113,7 @@ void TQuenzCalculator::PasteClick() {
     QString text = QString::number(static_cast<double>(value), 'f', 4);
     while (text.endsWith(QLatin1Char('0'))) text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    text.replace(QLatin1Char('.'), QChar(ShellFormats().DecimalSeparator));
+    text.replace(QLatin1Char('.'), QChar::fromLatin1(GetFormatSettings().DecimalSeparator));
     control->setProperty("text", text);
     if (auto* number = qobject_cast<ui::TQuenzNumberEdit*>(control)) emit number->OnPaste();
   } catch (...) {

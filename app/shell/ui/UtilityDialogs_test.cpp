@@ -4,28 +4,39 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/ui/EForm.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/OvcControls.h"
+#include "platform/ui/SystemMenu.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::shell {
 namespace {
 
+// A control's rectangle in its window's coordinates.
+QRect OnForm(QWidget* control) { return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size()); }
+
 class UtilityDialogsTest : public ::testing::Test {
  protected:
+  // The dialogs run as the program runs them: Spanish, with the user's
+  // formats installed.
   void SetUp() override {
     ui::testing::EnsureApplication();
     FCurrencies = CurrencySettings();
+    InstallUserFormats();
   }
   void TearDown() override {
     CurrencySettings() = FCurrencies;
+    GetFormatSettings() = FFormats;
     EFormGlobals().RememberedControl = nullptr;
   }
   TCurrencySettings FCurrencies;
+  const TFormatSettings FFormats = GetFormatSettings();
 };
 
 TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
@@ -45,14 +56,21 @@ TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
   ui::testing::AnswerNextModal([&](QWidget&) {
     EXPECT_TRUE(calc->PanelDivisas->isVisible());
     EXPECT_EQ(calc->size(), QSize(491, 381));
-    EXPECT_EQ(calc->LabelDivisas->text(), "0.00");
+    EXPECT_EQ(calc->LabelDivisas->text(), "0,00");
     EXPECT_EQ(calc->B_DivisaLocal->text(), "De Bs a USD");
     EXPECT_EQ(calc->B_LocalDivisa->text(), "De USD a Bs");
-    calc->Calculator->Engine().PressAll("40+3=");
-    calc->ConvertClick(0);
-    EXPECT_EQ(calc->LabelDivisas->text(), "USD 10.00");
-    calc->ConvertClick(1);
-    EXPECT_EQ(calc->LabelDivisas->text(), "Bs  184.90");
+    QTest::keyClicks(calc->Calculator, "40+3");
+    QTest::keyClick(calc->Calculator, Qt::Key_Return);
+    QTest::mouseClick(calc->B_DivisaLocal, Qt::LeftButton);
+    EXPECT_EQ(calc->LabelDivisas->text(), "USD 10,00");
+    QTest::mouseClick(calc->B_LocalDivisa, Qt::LeftButton);
+    EXPECT_EQ(calc->LabelDivisas->text(), "Bs  184,90");
+    // The calculator's decimal key and display use the user's ','.
+    QTest::keyClicks(calc->Calculator, "1,25");
+    EXPECT_EQ(calc->Calculator->findChild<QLabel*>("Display")->text(), "1,25");
+    EXPECT_EQ(calc->Calculator->Value(), 1.25L);
+    EXPECT_FALSE(calc->SystemMenu().Button()->geometry().intersects(OnForm(calc->Calculator)))
+        << "the system-menu button leaves the calculator's tape free";
     ui::testing::SaveWindowPicture(*calc, "QuenzCalculator");
     calc->LabelClick(true);
     return ui::mrCancel;
@@ -75,10 +93,10 @@ TEST_F(UtilityDialogsTest, CalculatorPastesPositiveValuesOnly) {
     const char* text;
     int pastes;
   } cases[] = {
-      {"12.5", edit, "12.5", 1},
-      {"2-5=", edit, "12.5", 1},      // a negative result changes nothing
-      {"0", edit, "12.5", 1},
-      {"7", locked, "0.00", 1},       // read-only stays
+      {"12.5", edit, "12,5", 1},      // written with the user's decimal separator
+      {"2-5=", edit, "12,5", 1},      // a negative result changes nothing
+      {"0", edit, "12,5", 1},
+      {"7", locked, "0,00", 1},       // read-only stays
   };
   for (const auto& c : cases) {
     ui::TFormPtr<TQuenzCalculator> calc(ui::TForm::Create<TQuenzCalculator>(nullptr));
@@ -95,8 +113,22 @@ TEST_F(UtilityDialogsTest, CalendarReturnsTheChosenDate) {
   EXPECT_EQ(cal->Caption(), "Calendario");
   ui::testing::AnswerNextModal([&](QWidget&) {
     EXPECT_EQ(cal->Calendario->firstDayOfWeek(), Qt::Sunday);
+    // Today's button, then back with Revertir to the date shown first.
+    const QDate shown = cal->Calendario->selectedDate();
     cal->Calendario->setSelectedDate(QDate(2026, 12, 24));
+    QTest::mouseClick(cal->Calendario->findChild<QPushButton*>("TodayButton"), Qt::LeftButton);
+    EXPECT_EQ(cal->Calendario->selectedDate(), QDate::currentDate());
+    cal->Calendario->setSelectedDate(QDate(2026, 3, 9));
+    QTest::mouseClick(cal->Calendario->findChild<QPushButton*>("RevertButton"), Qt::LeftButton);
+    EXPECT_EQ(cal->Calendario->selectedDate(), shown);
+    // Spanish names: the long date above, the month of the navigation bar.
+    cal->Calendario->setSelectedDate(QDate(2026, 3, 9));
+    EXPECT_EQ(cal->Calendario->findChild<QLabel*>("LongDate")->text(), "lunes, 9 de marzo de 2026");
+    EXPECT_EQ(cal->Calendario->findChild<QToolButton*>("qt_calendar_monthbutton")->text(), "marzo");
+    EXPECT_FALSE(cal->SystemMenu().Button()->geometry().intersects(OnForm(cal->Calendario)))
+        << "the system-menu button leaves the calendar's header free";
     ui::testing::SaveWindowPicture(*cal, "QuenzCalendarioForm");
+    cal->Calendario->setSelectedDate(QDate(2026, 12, 24));
     return ui::mrOk;
   });
   EXPECT_EQ(cal->ShowModal(), ui::mrOk);
