@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "engine/base/EngineError.h"
 #include "engine/base/OSRoutines.h"
@@ -139,6 +141,21 @@ TEST_F(ConfigurationTest, ConnectionCounting) {
     EXPECT_EQ(got, c.Expected);
   }
   EXPECT_FALSE(Config->CheckUserMaxConnections("nobody"));
+}
+
+// Connection threads count at once: the lock lets exactly the limit through.
+TEST_F(ConfigurationTest, ConcurrentConnectionCountsKeepTheLimit) {
+  ASSERT_TRUE(Config->AddUser("busy", "pw", "", false, 3000));
+  std::atomic<int> granted{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i)
+        if (Config->CheckUserMaxConnections("busy")) ++granted;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(granted, 3000);
+  EXPECT_FALSE(Config->CheckUserMaxConnections("busy"));
 }
 
 TEST_F(ConfigurationTest, LoginComparesPasswordsExactlyAndRefusesEmptyOnes) {
