@@ -143,18 +143,23 @@ TEST_F(ConfigurationTest, ConnectionCounting) {
   EXPECT_FALSE(Config->CheckUserMaxConnections("nobody"));
 }
 
-// Connection threads count at once: the lock lets exactly the limit through.
-TEST_F(ConfigurationTest, ConcurrentConnectionCountsKeepTheLimit) {
-  ASSERT_TRUE(Config->AddUser("busy", "pw", "", false, 3000));
-  std::atomic<int> granted{0};
+// Connection threads count and uncount at once: with the lock no count is
+// lost, so each of four threads always gets one of the user's four
+// connections and the count ends at 0.
+TEST_F(ConfigurationTest, ConcurrentConnectionCountsStayExact) {
+  ASSERT_TRUE(Config->AddUser("busy", "pw", "", false, 4));
+  std::atomic<int> refused{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
-      for (int i = 0; i < 1000; ++i)
-        if (Config->CheckUserMaxConnections("busy")) ++granted;
+      for (int i = 0; i < 20000; ++i) {
+        if (Config->CheckUserMaxConnections("busy")) Config->DisconnectUser("busy");
+        else ++refused;
+      }
     });
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(granted, 3000);
+  EXPECT_EQ(refused, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Config->CheckUserMaxConnections("busy"));
   EXPECT_FALSE(Config->CheckUserMaxConnections("busy"));
 }
 
