@@ -80,6 +80,7 @@ void TDataEngine::Initialize(const std::string& LockFile, const std::string& Ser
 }
 
 void TDataEngine::Reset() {
+  FServer.reset();
   CloseAllDataSessions();
   FreeFunctionDefinitions();
   {

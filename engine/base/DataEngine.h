@@ -36,6 +36,8 @@
 
 #include "engine/base/EngineTypes.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/ServerAdministration.h"
+#include "engine/base/ServerTypes.h"
 
 namespace tarvel {
 
@@ -112,9 +114,6 @@ using pErrorCallback = bool (*)(TClientData, std::uint8_t ErrorType, TDataSessio
                                 TDataDirectory* DataDirectory, TDataCursor* DataCursor,
                                 std::int32_t RecordNumber, void* RecordBuffer,
                                 const std::exception* E, std::uint8_t& Response);
-// Server callbacks are stored as opaque pointers here; the server facade
-// casts them to its own types.
-using pServerCallback = void*;
 
 template <typename Callback>
 struct TCallbackPair {
@@ -386,6 +385,161 @@ class TDataEngine {
   void LockLocaleSettings() const { FLocaleSection.lock(); }
   void UnlockLocaleSettings() const { FLocaleSection.unlock(); }
 
+
+  // ---- server administration facade (DataEngineServer.cpp) -------------------
+  // In server mode the engine owns the server object (made by the server
+  // layer and handed over with SetServer; freed by Reset). Outside server
+  // mode, or without a server object, every operation below does nothing and
+  // a query answers 0, false, an empty list or none. In server mode each
+  // forwards to the server's configuration or to the server object; a
+  // refusal raises the engine error named beside it with the server's name
+  // as the remote name and the named items as context. Errors raised by the
+  // configuration or the server pass unchanged. Operations that fill a list
+  // clear it first.
+  void SetServer(std::unique_ptr<TDataServerBase> Server);
+  TDataServerBase* Server() const { return FServer.get(); }
+
+  void GetServerUserNames(TNameList& List);
+  // 11291 unknown user.
+  void GetServerUser(const std::string& UserName, std::string& UserPassword,
+                     std::string& UserDescription, bool& IsAdministrator,
+                     std::uint16_t& MaxConnections);
+  // 11290 empty name; 11292 the user exists.
+  void AddServerUser(const std::string& UserName, const std::string& UserPassword,
+                     const std::string& UserDescription, bool IsAdministrator,
+                     std::uint16_t MaxConnections);
+  // 11291 unknown user (also ModifyServerUserPassword, DeleteServerUser).
+  void ModifyServerUser(const std::string& UserName, const std::string& UserPassword,
+                        const std::string& UserDescription, bool IsAdministrator,
+                        std::uint16_t MaxConnections);
+  void ModifyServerUserPassword(const std::string& UserName, const std::string& UserPassword);
+  void DeleteServerUser(const std::string& UserName);
+
+  void GetServerDatabaseNames(TNameList& List);
+  // 11294 unknown database.
+  void GetServerDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
+                         std::string& ServerPath);
+  // 11293 empty name, "Memory" or "Remote_Query" (any case), or a directory
+  // that cannot be made; 11295 the database exists.
+  void AddServerDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                         const std::string& ServerPath);
+  // 11293 a directory that cannot be made; otherwise 11294.
+  void ModifyServerDatabase(const std::string& DatabaseName,
+                            const std::string& DatabaseDescription,
+                            const std::string& ServerPath);
+  void DeleteServerDatabase(const std::string& DatabaseName);
+  void GetServerDatabaseUserNames(const std::string& DatabaseName, TNameList& List);
+  // 11294 unknown database (checked first); 11297 unknown entry (11298 for
+  // an entry that exists, on add).
+  void GetServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             std::int32_t& UserRights);
+  void AddServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             std::int32_t RightsToAssign);
+  void ModifyServerDatabaseUser(const std::string& DatabaseName,
+                                const std::string& AuthorizedUser, std::int32_t RightsToAssign);
+  void DeleteServerDatabaseUser(const std::string& DatabaseName,
+                                const std::string& AuthorizedUser);
+
+  void GetServerProcedureNames(TNameList& List);
+  // 11300 unknown procedure; 11299 empty name and 11301 existing one on add.
+  void GetServerProcedure(const std::string& ProcedureName, std::string& ProcedureDescription);
+  void AddServerProcedure(const std::string& ProcedureName,
+                          const std::string& ProcedureDescription);
+  void ModifyServerProcedure(const std::string& ProcedureName,
+                             const std::string& ProcedureDescription);
+  void DeleteServerProcedure(const std::string& ProcedureName);
+  void GetServerProcedureUserNames(const std::string& ProcedureName, TNameList& List);
+  // 11300 unknown procedure (checked first); 11303 unknown entry (11304 for
+  // an existing one, on add).
+  void GetServerProcedureUser(const std::string& ProcedureName,
+                              const std::string& AuthorizedUser, std::int32_t& UserRights);
+  void AddServerProcedureUser(const std::string& ProcedureName,
+                              const std::string& AuthorizedUser, std::int32_t RightsToAssign);
+  void ModifyServerProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser,
+                                 std::int32_t RightsToAssign);
+  void DeleteServerProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser);
+
+  void GetServerEventNames(TNameList& List);
+  // 11306 unknown event; 11305 empty name and 11307 existing one on add.
+  // The in-progress flag is not passed on.
+  void GetServerEvent(const std::string& EventName, TEventSettings& Settings,
+                      TDateTime& EventLastRun);
+  void AddServerEvent(const std::string& EventName, const TEventSettings& Settings);
+  void ModifyServerEvent(const std::string& EventName, const TEventSettings& Settings);
+  void DeleteServerEvent(const std::string& EventName);
+
+  void GetServerConfig(bool& DenyLogins, std::uint16_t& MaxConnections,
+                       std::uint16_t& ConnectTimeout, std::uint16_t& DeadSessionInterval,
+                       std::uint16_t& DeadSessionExpires, std::uint16_t& MaxDeadSessions,
+                       std::string& TempDirectory, TNameList& AuthorizedAddresses,
+                       TNameList& BlockedAddresses);
+  // A ConnectTimeout below 60 becomes 60; then the dead-session timer ticks
+  // every DeadSessionInterval x 1,000 milliseconds.
+  void ModifyServerConfig(bool DenyLogins, std::uint16_t MaxConnections,
+                          std::uint16_t ConnectTimeout, std::uint16_t DeadSessionInterval,
+                          std::uint16_t DeadSessionExpires, std::uint16_t MaxDeadSessions,
+                          const std::string& TempDirectory,
+                          const TNameList& AuthorizedAddresses,
+                          const TNameList& BlockedAddresses);
+
+  void StartAdminServer();
+  void StopAdminServer();
+  void StartMainServer();
+  void StopMainServer();
+  TDateTime GetServerUTCDateTime();
+  std::int64_t GetServerUpTime();
+  double GetServerMemoryUsage();
+  std::int32_t GetServerSessionCount();
+  std::int32_t GetServerConnectedSessionCount();
+  bool GetServerSessionInfo(std::int32_t SessionNum, TServerSessionInfo& Info);
+  bool DisconnectServerSession(std::int32_t SessionID);
+  bool RemoveServerSession(std::int32_t SessionID);
+
+  // ---- server events (DataEngineServer.cpp) ------------------------------------
+  // Each setter stores the callback with its client data; none is installed
+  // by default. Each event fires only in server mode with its callback
+  // installed.
+  void SetServerStartCallback(TClientData ClientData, pServerNotifyCallback Callback);
+  void SetServerStopCallback(TClientData ClientData, pServerNotifyCallback Callback);
+  void SetServerLogEventCallback(TClientData ClientData, pServerLogEventCallback Callback);
+  void SetServerLogCountCallback(TClientData ClientData, pServerLogCountCallback Callback);
+  void SetServerLogRecordCallback(TClientData ClientData, pServerLogRecordCallback Callback);
+  void SetServerConnectCallback(TClientData ClientData, pServerConnectCallback Callback);
+  void SetServerReconnectCallback(TClientData ClientData, pServerReconnectCallback Callback);
+  void SetServerLoginCallback(TClientData ClientData, pServerLoginCallback Callback);
+  void SetServerLogoutCallback(TClientData ClientData, pServerLogoutCallback Callback);
+  void SetServerDisconnectCallback(TClientData ClientData, pServerDisconnectCallback Callback);
+  void SetServerScheduledEventCallback(TClientData ClientData,
+                                       pServerScheduledEventCallback Callback);
+  void SetServerProcedureCallback(TClientData ClientData, pServerProcedureCallback Callback);
+
+  void ServerStart();
+  void ServerStop();
+  // Passes a copy of the record.
+  void LogServerEvent(const TDataLogRecord& LogRecord);
+  // 0 unless the callback sets the count.
+  std::int32_t GetServerLogCount();
+  // A zero-filled record that the callback may fill.
+  TDataLogRecord GetServerLogRecord(std::int32_t Number);
+  // The user data object the callback gives; none otherwise.
+  TServerUserData ServerConnect(bool IsEncrypted, const std::string& ConnectAddress);
+  void ServerReconnect(bool IsEncrypted, const std::string& ConnectAddress,
+                       TServerUserData UserData);
+  void ServerLogin(const std::string& UserName, TServerUserData UserData);
+  void ServerLogout(TServerUserData& UserData);
+  void ServerDisconnect(TServerUserData UserData, const std::string& LastConnectAddress);
+  // The callback decides Completed; without one it stays as the caller set
+  // it.
+  void ServerScheduledEvent(const std::string& EventName, bool& Completed);
+  // Sets the result counts to 0 and the result references to none; then,
+  // with the callback installed, marks DataSession as working inside the
+  // engine around the call (also when it raises). Lives in engine/database
+  // (DataEngineServerProcedure.cpp), which owns the session.
+  void ServerProcedure(TDataSession* DataSession, const std::string& ProcedureName,
+                       TServerProcedureArgs& Args);
+
   // ---- settings ---------------------------------------------------------------
   bool IsServer = false;
   bool IsWindows95 = false;
@@ -431,9 +585,17 @@ class TDataEngine {
   TCallbackPair<pGetFunctionsCallback> FGetFunctions;
   TCallbackPair<pTriggerCallback> FTrigger;
   TCallbackPair<pErrorCallback> FError;
-  TCallbackPair<pServerCallback> FServerStart, FServerStop, FServerLogEvent, FServerLogCount,
-      FServerLogRecord, FServerConnect, FServerReconnect, FServerLogin, FServerLogout,
-      FServerDisconnect, FServerScheduledEvent, FServerProcedure;
+  TCallbackPair<pServerNotifyCallback> FServerStart, FServerStop;
+  TCallbackPair<pServerLogEventCallback> FServerLogEvent;
+  TCallbackPair<pServerLogCountCallback> FServerLogCount;
+  TCallbackPair<pServerLogRecordCallback> FServerLogRecord;
+  TCallbackPair<pServerConnectCallback> FServerConnect;
+  TCallbackPair<pServerReconnectCallback> FServerReconnect;
+  TCallbackPair<pServerLoginCallback> FServerLogin;
+  TCallbackPair<pServerLogoutCallback> FServerLogout;
+  TCallbackPair<pServerDisconnectCallback> FServerDisconnect;
+  TCallbackPair<pServerScheduledEventCallback> FServerScheduledEvent;
+  TCallbackPair<pServerProcedureCallback> FServerProcedure;
 
  private:
   friend class ETarvelEngineError;
@@ -474,6 +636,10 @@ class TDataEngine {
 
   std::vector<TEngineOwned<TDataSession>> FDataSessionList;
   TCriticalSection FDataSessionSection;
+
+  std::unique_ptr<TDataServerBase> FServer;
+  // The server object when the engine is a server, else null.
+  TDataServerBase* ActiveServer() const { return IsServer ? FServer.get() : nullptr; }
 };
 
 // The engine object of the process: the handle of the engine instance.

@@ -132,6 +132,12 @@ bool RenameOSFile(const std::string& OldName, const std::string& NewName) {
          os::RenameFile(oldNative, newNative);
 }
 
+bool ReplaceOSFile(const std::string& OldName, const std::string& NewName) {
+  std::string oldNative, newNative;
+  return NativeName(OldName, oldNative) && NativeName(NewName, newNative) &&
+         os::ReplaceFile(oldNative, newNative);
+}
+
 bool SetOSFileEnd(TOSFileHandle Handle) {
   return CheckHandle(Handle) && Handle->File.SetSize(Handle->Position);
 }

@@ -65,6 +65,8 @@ bool CloseOSFile(TOSFileHandle Handle);
 bool DeleteOSFile(const std::string& Name);
 // Fails when NewName exists.
 bool RenameOSFile(const std::string& OldName, const std::string& NewName);
+// Puts OldName in NewName's place in one step, replacing an existing file.
+bool ReplaceOSFile(const std::string& OldName, const std::string& NewName);
 // The file ends at the handle's position.
 bool SetOSFileEnd(TOSFileHandle Handle);
 bool FlushOSFile(TOSFileHandle Handle);

@@ -29,6 +29,11 @@ int TKillAtWrite::RenameNoReplace(const char* from, const char* to) {
   return os::DefaultFileSystem().RenameNoReplace(from, to);
 }
 
+int TKillAtWrite::RenameReplace(const char* from, const char* to) {
+  if (FCountRenames && Due()) ::raise(SIGKILL);
+  return os::DefaultFileSystem().RenameReplace(from, to);
+}
+
 int TKillAtWrite::Unlink(const char* path) {
   if (FCountRenames && Due()) ::raise(SIGKILL);
   return os::DefaultFileSystem().Unlink(path);

@@ -21,6 +21,7 @@ class TKillAtWrite : public os::TFileSystem {
   ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
   int FTruncate(int fd, off_t length) override;
   int RenameNoReplace(const char* from, const char* to) override;
+  int RenameReplace(const char* from, const char* to) override;
   int Unlink(const char* path) override;
 
  private:

@@ -79,6 +79,10 @@ bool RenameFile(const std::string& fromNativePath, const std::string& toNativePa
   return FileSystem().RenameNoReplace(fromNativePath.c_str(), toNativePath.c_str()) == 0;
 }
 
+bool ReplaceFile(const std::string& fromNativePath, const std::string& toNativePath) {
+  return FileSystem().RenameReplace(fromNativePath.c_str(), toNativePath.c_str()) == 0;
+}
+
 bool DeleteFile(const std::string& nativePath) {
   if (FolderExists(nativePath)) {
     errno = EACCES;  // the platform refuses to delete a folder as a file

@@ -45,6 +45,11 @@ bool SetFileLastWriteTime(const std::string& nativePath, std::int64_t lastWriteM
 // the platform's move did (the engine sees 11013).
 bool RenameFile(const std::string& fromNativePath, const std::string& toNativePath);
 
+// Moves a file over an existing target in one step: at every moment the
+// target name holds either the old file or the new one. For files that are
+// written under a temporary name and then put in place.
+bool ReplaceFile(const std::string& fromNativePath, const std::string& toNativePath);
+
 // Deletes a file (not a folder).
 bool DeleteFile(const std::string& nativePath);
 

@@ -35,6 +35,10 @@ int TFileSystem::FcntlLock(int fd, int cmd, struct flock* lock) {
 }
 int TFileSystem::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
 
+int TFileSystem::RenameReplace(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+
 int TFileSystem::RenameNoReplace(const char* from, const char* to) {
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;

@@ -37,6 +37,8 @@ class TFileSystem {
   virtual int Stat(const char* path, struct stat* st);
   // Rename that never replaces an existing target (fails with EEXIST).
   virtual int RenameNoReplace(const char* from, const char* to);
+  // Rename that atomically replaces an existing target (rename(2)).
+  virtual int RenameReplace(const char* from, const char* to);
   virtual int Unlink(const char* path);
 };
 
