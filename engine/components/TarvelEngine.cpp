@@ -2,8 +2,6 @@
 
 #include "engine/components/TarvelEngine.h"
 
-#include <memory>
-
 #include "engine/base/AnsiLiterals.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/components/TarvelSession.h"
@@ -18,7 +16,8 @@ TTarvelEngine* DefaultEngine = nullptr;
 TTarvelSession* DefaultEngineSession = nullptr;
 bool StartupDone = false;
 
-// Creates the start-up objects once.
+// Creates the start-up objects once (again only through
+// RestartComponentsForTesting).
 void Startup() {
   if (StartupDone) return;
   StartupDone = true;
@@ -55,6 +54,12 @@ TTarvelSession* GetDefaultEngineSession() {
 
 int EngineComponentCount() { return EngineComponents; }
 
+void RestartComponentsForTesting() {
+  if (DefaultEngine != nullptr) return;
+  StartupDone = false;
+  Startup();
+}
+
 TTarvelEngine::TTarvelEngine(data::TComponent* AOwner) : data::TComponent(AOwner) {
   if (EngineInstance == nullptr) EngineInstance = new TTarvelEngineInstance();
   ++EngineComponents;
@@ -62,12 +67,13 @@ TTarvelEngine::TTarvelEngine(data::TComponent* AOwner) : data::TComponent(AOwner
 
 TTarvelEngine::~TTarvelEngine() {
   Destroying();
+  if (this == DefaultEngine) DefaultEngine = nullptr;
   if (--EngineComponents == 0) {
-    std::unique_ptr<TTarvelEngineInstance> instance(EngineInstance);
+    // The sessions the instance frees unregister through GetEngineInstance,
+    // so the pointer goes only after the instance.
+    delete EngineInstance;
     EngineInstance = nullptr;
-    // The default session goes with the instance's sessions.
     DefaultEngineSession = nullptr;
-    instance.reset();
   }
 }
 

@@ -108,4 +108,8 @@ class TTarvelEngine : public data::TComponent {
 // The number of engine components in existence.
 int EngineComponentCount();
 
+// For tests that free the start-up engine component: makes the start-up
+// objects again when DefaultEngine is gone (nothing otherwise).
+void RestartComponentsForTesting();
+
 }  // namespace tarvel
