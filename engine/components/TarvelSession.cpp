@@ -177,7 +177,9 @@ void TTarvelSession::Activate() {
       throw;
     }
     FHandle->SetLoginCallback(nullptr, nullptr);
-    FHandle->SetSessionParams();
+    // The server learns the lock, progress and flush settings; a session
+    // the client left unconnected has no server to tell.
+    if (FHandle->Connected()) FHandle->SetSessionParams();
   } catch (...) {
     try {
       Deactivate();
@@ -206,7 +208,7 @@ void TTarvelSession::Deactivate() {
         // A connection that is already gone must not keep the session
         // active: the logout's failure ends here.
         try {
-          if (RemoteHooks != nullptr && handle->Connected()) RemoteHooks->Logout(*handle);
+          if (RemoteHooks != nullptr) RemoteHooks->Logout(*handle);
         } catch (...) {
         }
         SetRemoteCallbacks(false);
