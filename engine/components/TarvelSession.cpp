@@ -70,8 +70,17 @@ TTarvelSession::~TTarvelSession() {
     if (database->Temporary() && database->Owner() == this) {
       delete database;  // removes itself
     } else {
+      // The database forgets this session; one that outlives it goes back
+      // to the default session, closed (the default session itself goes
+      // only at program end).
+      RemoveFreeNotification(database);
       database->FSession = nullptr;
       FDatabases.pop_back();
+      if (!FDefault && database->Owner() != this && !database->IsDestroying()) {
+        database->Close();
+        database->FSessionName = "~";
+        database->SetSessionName({});
+      }
     }
   }
   if (TTarvelEngineInstance* instance = GetEngineInstance()) {
