@@ -257,3 +257,37 @@ TEST_F(DatabaseTest, ADatabaseWhoseSessionGoesReturnsToTheDefaultSession) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+TEST_F(DatabaseTest, AStreamedConnectedDatabaseConnectsWhenLoadingEnds) {
+  TTarvelDatabase* loaded = nullptr;
+  {
+    data::TLoadingScope scope;
+    loaded = new TTarvelDatabase(session.get());
+    loaded->SetConnected(true);
+    loaded->SetDatabaseName("Cargada");
+    loaded->SetDirectory(PathText(folder.Path()) + "\\");
+    EXPECT_FALSE(loaded->Connected());
+  }
+  EXPECT_TRUE(loaded->Connected());
+  EXPECT_TRUE(session->Active());
+  delete loaded;
+}
+
+TEST_F(DatabaseTest, AnAcquiredDirectoryIsOnlyForgottenOnClose) {
+  TDataDirectory* directory =
+      session->Handle()->OpenDataDirectory("Ajena", PathText(folder.Path()), false, false, true);
+  TTarvelDatabase acquired(session.get());
+  acquired.AcquireHandle(directory);
+  EXPECT_TRUE(acquired.Connected());
+  EXPECT_EQ(acquired.DatabaseName(), "Ajena");
+  EXPECT_EQ(acquired.Directory(), PathText(folder.Path()) + "\\");
+  acquired.Close();
+  EXPECT_EQ(directory->UseCount(), 1);  // still open in the engine session
+  session->Handle()->CloseDataDirectory(directory, false);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -91,6 +91,16 @@ void TTarvelEngineInstance::SetDefaults() {
   FOnCustomFunction = nullptr;
   OnServerStart = nullptr;
   OnServerStop = nullptr;
+  OnServerLogEvent = nullptr;
+  OnServerLogCount = nullptr;
+  OnServerLogRecord = nullptr;
+  OnServerConnect = nullptr;
+  OnServerReconnect = nullptr;
+  OnServerLogin = nullptr;
+  OnServerLogout = nullptr;
+  OnServerDisconnect = nullptr;
+  OnServerScheduledEvent = nullptr;
+  OnServerProcedure = nullptr;
 }
 
 // ---- state ----------------------------------------------------------------------

@@ -69,6 +69,26 @@ using TTextIndexTokenFilterEvent = std::function<void(
 // collection's (not built yet): the handler gets the function name only.
 using TCustomFunctionEvent =
     std::function<void(TTarvelEngineInstance*, const std::string& FunctionName)>;
+// The database server's notifications (server mode); UserData is the
+// application's own object for a connection.
+struct TLogRecord;
+using TServerLogEvent = std::function<void(TTarvelEngineInstance*, const TLogRecord& LogRecord)>;
+using TServerLogCountEvent = std::function<void(TTarvelEngineInstance*, std::int32_t& LogCount)>;
+using TServerLogRecordEvent =
+    std::function<void(TTarvelEngineInstance*, std::int32_t Number, TLogRecord& LogRecord)>;
+using TServerConnectEvent = std::function<void(TTarvelEngineInstance*, bool IsEncrypted,
+                                               const std::string& ConnectAddress, void*& UserData)>;
+using TServerReconnectEvent = std::function<void(TTarvelEngineInstance*, bool IsEncrypted,
+                                                 const std::string& ConnectAddress, void* UserData)>;
+using TServerLoginEvent =
+    std::function<void(TTarvelEngineInstance*, const std::string& UserName, void* UserData)>;
+using TServerLogoutEvent = std::function<void(TTarvelEngineInstance*, void*& UserData)>;
+using TServerDisconnectEvent = std::function<void(TTarvelEngineInstance*, void* UserData,
+                                                  const std::string& LastConnectAddress)>;
+using TServerScheduledEvent = std::function<void(TTarvelEngineInstance*,
+                                                 const std::string& EventName, bool& Completed)>;
+using TServerProcedureEvent = std::function<void(
+    TTarvelEngineInstance*, TTarvelSession* ServerSession, const std::string& ProcedureName)>;
 
 class TTarvelEngineInstance {
  public:
@@ -190,7 +210,8 @@ class TTarvelEngineInstance {
   // ---- events --------------------------------------------------------------------
   // The first nine only store the handler for now (their engine bridges
   // come with the callback bridges); the others are plain fields that may
-  // change at any time.
+  // change at any time. The record triggers and record-error events come
+  // with the record class of the datasets.
   void SetOnCryptoInit(TCryptoInitEvent Value) { FOnCryptoInit = std::move(Value); }
   void SetOnEncryptBlock(TBlockEvent Value) { FOnEncryptBlock = std::move(Value); }
   void SetOnDecryptBlock(TBlockEvent Value) { FOnDecryptBlock = std::move(Value); }
@@ -207,6 +228,16 @@ class TTarvelEngineInstance {
   const TTextIndexFilterEvent& OnTextIndexFilter() const { return FOnTextIndexFilter; }
   const TCustomFunctionEvent& OnCustomFunction() const { return FOnCustomFunction; }
   TEngineNotifyEvent OnServerStart, OnServerStop;
+  TServerLogEvent OnServerLogEvent;
+  TServerLogCountEvent OnServerLogCount;
+  TServerLogRecordEvent OnServerLogRecord;
+  TServerConnectEvent OnServerConnect;
+  TServerReconnectEvent OnServerReconnect;
+  TServerLoginEvent OnServerLogin;
+  TServerLogoutEvent OnServerLogout;
+  TServerDisconnectEvent OnServerDisconnect;
+  TServerScheduledEvent OnServerScheduledEvent;
+  TServerProcedureEvent OnServerProcedure;
   TEngineNotifyEvent OnStartup, OnShutdown;
 
   // ---- sessions ------------------------------------------------------------------

@@ -405,3 +405,27 @@ TEST_F(EngineTest, ServerAdministrationConvertsOnTheWayInAndOut) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+TEST_F(EngineTest, SetDefaultsKeepsTheStartupEventsAndTheTemporaryTablesSwitch) {
+  instance().SetLockFileName("otro.lck");
+  instance().SetMaxTableDataBufferSize(100000);
+  instance().SetCreateTempTablesInDatabase(true);
+  instance().OnStartup = [](Instance*) {};
+  instance().OnServerStart = [](Instance*) {};
+  instance().SetOnCompress([](Instance*, const void*, std::int32_t, std::uint8_t, void*&,
+                              std::int32_t&) {});
+  instance().SetDefaults();
+  EXPECT_EQ(instance().LockFileName(), "tarvel.lck");
+  EXPECT_EQ(instance().MaxTableDataBufferSize(), 32768);
+  EXPECT_TRUE(instance().CreateTempTablesInDatabase());
+  EXPECT_TRUE(instance().OnStartup);
+  EXPECT_FALSE(instance().OnServerStart);
+  EXPECT_FALSE(instance().OnCompress());
+  instance().OnStartup = nullptr;
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -367,7 +367,7 @@ void TTarvelSession::SetRemoteCompression(std::uint8_t Value) {
 }
 
 void TTarvelSession::SetRemoteTrace(bool Value) {
-  // The engine session reads the switch through the trace callback.
+  // The remote client takes the switch with the connection settings.
   FRemoteTrace = Value;
 }
 
@@ -611,7 +611,7 @@ bool TTarvelSession::RemoteReceiveCallback(TClientData ClientData, std::int32_t 
 bool TTarvelSession::RemoteTraceCallback(TClientData ClientData,
                                          const TDataTraceRecord& TraceRecord) {
   auto* session = static_cast<TTarvelSession*>(ClientData);
-  if (session->OnRemoteTrace && session->FRemoteTrace) session->OnRemoteTrace(session, TraceRecord);
+  if (session->OnRemoteTrace) session->OnRemoteTrace(session, TraceRecord);
   return true;
 }
 

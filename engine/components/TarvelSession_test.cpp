@@ -524,3 +524,45 @@ TEST_F(SessionTest, RemoteAdministrationCallsCarryConvertedValues) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+TEST_F(SessionTest, AStreamedActiveSessionOpensWhenLoadingEnds) {
+  TTarvelSession* loaded = nullptr;
+  {
+    data::TLoadingScope scope;
+    loaded = new TTarvelSession(nullptr);
+    loaded->SetActive(true);
+    EXPECT_FALSE(loaded->Active());
+    loaded->SetSessionName("Cargada");
+  }
+  EXPECT_TRUE(loaded->Active());
+  EXPECT_EQ(loaded->Handle()->Name(), "Cargada_-1");
+  delete loaded;
+}
+
+TEST_F(SessionTest, AnAcquiredEngineSessionIsTakenAsItIsAndNotClosed) {
+  TDataSession* engineSession = nullptr;
+  GetDefaultEngine()->SetActive(true);
+  GetDataEngine().StartDataSession(engineSession);
+  engineSession->SetName("Servidor_3");
+  engineSession->SetLockWait(333);
+  engineSession->SetProgress(5);
+  TTarvelSession* s = Make("");
+  s->AcquireHandle(engineSession);
+  EXPECT_TRUE(s->Active());
+  EXPECT_EQ(s->SessionName(), "Servidor_3");
+  EXPECT_EQ(s->LockWaitTime(), 333);
+  EXPECT_EQ(s->ProgressSteps(), 5);
+  s->OnPassword = [](TTarvelSession*, bool& Continue) { Continue = true; };
+  EXPECT_TRUE(engineSession->AskForPassword());  // the password question reaches the component
+  const std::size_t count = GetDataEngine().DataSessionCount();
+  s->SetActive(false);
+  EXPECT_FALSE(s->Active());
+  EXPECT_EQ(GetDataEngine().DataSessionCount(), count);  // the engine session stays
+  GetDataEngine().CloseDataSession(engineSession);
+}
+
+}  // namespace
+}  // namespace tarvel
