@@ -43,9 +43,9 @@ std::string EventText(const TEngineEvent& E) {
   std::string days, months;
   for (bool d : E.Days) days += d ? '1' : '0';
   for (bool m : E.Months) months += m ? '1' : '0';
-  return E.Description + "," + std::to_string(E.RunType) + "," + std::to_string(E.Interval) +
-         "," + days + "," + std::to_string(E.DayOfMonth) + "," + std::to_string(E.DayOfWeek) +
-         "," + months;
+  return E.Description + "," + std::to_string(E.RunType) + "," + std::to_string(E.Interval) + "," +
+         days + "," + std::to_string(E.DayOfMonth) + "," + std::to_string(E.DayOfWeek) + "," +
+         months;
 }
 }  // namespace
 
@@ -63,9 +63,8 @@ void TRecordingAdministration::ModifyConfig(const TServerConfig& C) {
   for (const std::string& b : C.BlockedAddresses) blocked += b + ";";
   Record("ModifyConfig", {C.DenyLogins ? "1" : "0", std::to_string(C.MaxConnections),
                           std::to_string(C.ConnectTimeout), std::to_string(C.DeadSessionInterval),
-                          std::to_string(C.DeadSessionExpires),
-                          std::to_string(C.MaxDeadSessions), C.TempDirectory, authorized,
-                          blocked});
+                          std::to_string(C.DeadSessionExpires), std::to_string(C.MaxDeadSessions),
+                          C.TempDirectory, authorized, blocked});
 }
 
 TLogRecord TRecordingAdministration::GetLogRecord(std::int32_t Number) {

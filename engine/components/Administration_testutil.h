@@ -126,6 +126,10 @@ class TRecordingAdministration : public TServerAdministration {
   bool RemoveSession(std::int32_t SessionID) override {
     return Record("RemoveSession", {std::to_string(SessionID)}), true;
   }
+  void StartMainServer() override { Record("StartMainServer", {}); }
+  void StartAdminServer() override { Record("StartAdminServer", {}); }
+  std::string GetServerName() override { return Record("GetServerName", {}), "ORVAND \xD1"; }
+  std::int32_t GetMainPort() override { return Record("GetMainPort", {}), 12005; }
 
  private:
   void Record(const std::string& Name, const std::vector<std::string>& Args);

@@ -98,9 +98,9 @@ TConvertedFieldDef ConvertFieldDefinition(const TFieldDefinition& Definition) {
   using namespace data;
   // Indexed by the engine data type 0..23.
   static constexpr TFieldType kTypes[24] = {
-      ftUnknown, ftString,   ftDate,    ftBlob,     ftBoolean,  ftSmallint, ftInteger, ftFloat,
-      ftBCD,     ftBytes,    ftTime,    ftDateTime, ftWord,     ftInteger,  ftUnknown, ftVarBytes,
-      ftUnknown, ftUnknown,  ftLargeint, ftLargeint, ftADT,     ftArray,    ftReference, ftDataSet};
+      ftUnknown, ftString,  ftDate,     ftBlob,     ftBoolean, ftSmallint, ftInteger,   ftFloat,
+      ftBCD,     ftBytes,   ftTime,     ftDateTime, ftWord,    ftInteger,  ftUnknown,   ftVarBytes,
+      ftUnknown, ftUnknown, ftLargeint, ftLargeint, ftADT,     ftArray,    ftReference, ftDataSet};
   TConvertedFieldDef result;
   result.FieldNo = Definition.FieldNum;
   result.FieldName = ShortText(Definition.FieldName);

@@ -62,7 +62,13 @@ enum TEventDayOfMonth : std::uint8_t {
   mdLastDayOfWeek = 35,
 };
 enum TEventDayOfWeek : std::uint8_t {
-  wdSunday, wdMonday, wdTuesday, wdWednesday, wdThursday, wdFriday, wdSaturday
+  wdSunday,
+  wdMonday,
+  wdTuesday,
+  wdWednesday,
+  wdThursday,
+  wdFriday,
+  wdSaturday
 };
 
 // The engine keeps both as 1-based bytes (1..36 and 1..7). A byte outside
@@ -117,12 +123,14 @@ std::vector<std::string> EngineList(const data::TStrings& List);
 // ---- messages of the components -------------------------------------------------------
 inline constexpr const char* SInvalidFieldSize = "Invalid field size";
 inline constexpr const char* SInvalidExtension = "Invalid extension";
-inline constexpr const char* SEngineActive = "Cannot perform this operation when the engine is active";
+inline constexpr const char* SEngineActive =
+    "Cannot perform this operation when the engine is active";
 inline constexpr const char* SEngineNotActive =
     "Cannot perform this operation when the engine is not active";
 inline constexpr const char* SInvalidSessionName = "Session name '%s' is not valid";
 inline constexpr const char* SSessionActive = "Cannot perform this operation on an active session";
-inline constexpr const char* SSessionInactive = "Cannot perform this operation on an inactive session";
+inline constexpr const char* SSessionInactive =
+    "Cannot perform this operation on an inactive session";
 inline constexpr const char* SAutoSessionActive =
     "Cannot perform this operation on the active auto-session";
 inline constexpr const char* SDuplicateSessionName = "Session name '%s' already exists";

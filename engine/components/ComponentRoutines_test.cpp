@@ -66,10 +66,10 @@ TEST(FieldDefSize, EachTypeTakesItsOwnSizes) {
     std::uint16_t Size;
     bool Valid;
   } cases[] = {
-      {data::ftString, 0, false},  {data::ftString, 1, true},    {data::ftString, 512, true},
+      {data::ftString, 0, false},   {data::ftString, 1, true},     {data::ftString, 512, true},
       {data::ftString, 513, false}, {data::ftVarBytes, 512, true}, {data::ftGuid, 0, false},
-      {data::ftBCD, 0, true},      {data::ftBCD, 32, true},      {data::ftBCD, 33, false},
-      {data::ftInteger, 0, true},  {data::ftInteger, 4, false},  {data::ftMemo, 1, false},
+      {data::ftBCD, 0, true},       {data::ftBCD, 32, true},       {data::ftBCD, 33, false},
+      {data::ftInteger, 0, true},   {data::ftInteger, 4, false},   {data::ftMemo, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Type) + "/" + std::to_string(c.Size));
@@ -99,17 +99,17 @@ TEST(FieldDefinitionConversion, TypesAndSizesFollowTheEngineTypeAndSubType) {
     TFieldType Expected;
     int Size;
   } cases[] = {
-      {1, 0, 30, 0, data::ftString, 30},      {1, 31, 10, 0, data::ftFixedChar, 10},
-      {1, 50, 38, 0, data::ftGuid, 38},       {9, 0, 16, 0, data::ftBytes, 16},
-      {15, 0, 40, 0, data::ftVarBytes, 40},   {3, 26, 0, 0, data::ftGraphic, 0},
-      {3, 22, 0, 0, data::ftMemo, 0},         {3, 33, 0, 0, data::ftMemo, 0},
-      {3, 30, 0, 0, data::ftBlob, 0},         {3, 0, 0, 0, data::ftBlob, 0},
-      {6, 29, 4, 0, data::ftAutoInc, 0},      {6, 0, 4, 0, data::ftInteger, 0},
-      {7, 21, 8, 0, data::ftCurrency, 0},     {7, 0, 8, 0, data::ftFloat, 0},
-      {8, 0, 0, 4, data::ftBCD, 4},           {12, 0, 2, 0, data::ftWord, 0},
-      {13, 0, 4, 0, data::ftInteger, 0},      {14, 0, 0, 0, data::ftUnknown, 0},
-      {18, 0, 8, 0, data::ftLargeint, 0},     {19, 0, 8, 0, data::ftLargeint, 0},
-      {23, 0, 0, 0, data::ftDataSet, 0},      {24, 0, 0, 0, data::ftUnknown, 0},
+      {1, 0, 30, 0, data::ftString, 30},    {1, 31, 10, 0, data::ftFixedChar, 10},
+      {1, 50, 38, 0, data::ftGuid, 38},     {9, 0, 16, 0, data::ftBytes, 16},
+      {15, 0, 40, 0, data::ftVarBytes, 40}, {3, 26, 0, 0, data::ftGraphic, 0},
+      {3, 22, 0, 0, data::ftMemo, 0},       {3, 33, 0, 0, data::ftMemo, 0},
+      {3, 30, 0, 0, data::ftBlob, 0},       {3, 0, 0, 0, data::ftBlob, 0},
+      {6, 29, 4, 0, data::ftAutoInc, 0},    {6, 0, 4, 0, data::ftInteger, 0},
+      {7, 21, 8, 0, data::ftCurrency, 0},   {7, 0, 8, 0, data::ftFloat, 0},
+      {8, 0, 0, 4, data::ftBCD, 4},         {12, 0, 2, 0, data::ftWord, 0},
+      {13, 0, 4, 0, data::ftInteger, 0},    {14, 0, 0, 0, data::ftUnknown, 0},
+      {18, 0, 8, 0, data::ftLargeint, 0},   {19, 0, 8, 0, data::ftLargeint, 0},
+      {23, 0, 0, 0, data::ftDataSet, 0},    {24, 0, 0, 0, data::ftUnknown, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Type) + "/" + std::to_string(c.SubType));

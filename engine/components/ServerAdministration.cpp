@@ -80,8 +80,7 @@ void TComponentAdministration::GetUser(const std::string& UserName, std::string&
   MaxConnections = user.MaxConnections;
 }
 
-void TComponentAdministration::AddUser(const std::string& UserName,
-                                       const std::string& UserPassword,
+void TComponentAdministration::AddUser(const std::string& UserName, const std::string& UserPassword,
                                        const std::string& UserDescription, bool IsAdministrator,
                                        std::uint16_t MaxConnections) {
   if (TServerAdministration* target = Target())
@@ -91,8 +90,8 @@ void TComponentAdministration::AddUser(const std::string& UserName,
 
 void TComponentAdministration::ModifyUser(const std::string& UserName,
                                           const std::string& UserPassword,
-                                          const std::string& UserDescription,
-                                          bool IsAdministrator, std::uint16_t MaxConnections) {
+                                          const std::string& UserDescription, bool IsAdministrator,
+                                          std::uint16_t MaxConnections) {
   if (TServerAdministration* target = Target())
     target->ModifyUser(ToEngine(UserName),
                        EngineUser(UserPassword, UserDescription, IsAdministrator, MaxConnections));
@@ -282,8 +281,7 @@ void TComponentAdministration::GetConfig(bool& DenyLogins, std::uint16_t& MaxCon
                                          std::uint16_t& ConnectTimeout,
                                          std::uint16_t& DeadSessionInterval,
                                          std::uint16_t& DeadSessionExpires,
-                                         std::uint16_t& MaxDeadSessions,
-                                         std::string& TempDirectory,
+                                         std::uint16_t& MaxDeadSessions, std::string& TempDirectory,
                                          data::TStrings& AuthorizedAddresses,
                                          data::TStrings& BlockedAddresses) {
   TServerAdministration* target = Target();
@@ -302,14 +300,11 @@ void TComponentAdministration::GetConfig(bool& DenyLogins, std::uint16_t& MaxCon
   AssignEngineList(config.BlockedAddresses, BlockedAddresses);
 }
 
-void TComponentAdministration::ModifyConfig(bool DenyLogins, std::uint16_t MaxConnections,
-                                            std::uint16_t ConnectTimeout,
-                                            std::uint16_t DeadSessionInterval,
-                                            std::uint16_t DeadSessionExpires,
-                                            std::uint16_t MaxDeadSessions,
-                                            const std::string& TempDirectory,
-                                            const data::TStrings& AuthorizedAddresses,
-                                            const data::TStrings& BlockedAddresses) {
+void TComponentAdministration::ModifyConfig(
+    bool DenyLogins, std::uint16_t MaxConnections, std::uint16_t ConnectTimeout,
+    std::uint16_t DeadSessionInterval, std::uint16_t DeadSessionExpires,
+    std::uint16_t MaxDeadSessions, const std::string& TempDirectory,
+    const data::TStrings& AuthorizedAddresses, const data::TStrings& BlockedAddresses) {
   TServerAdministration* target = Target();
   if (target == nullptr) return;
   TServerConfig config;
@@ -388,6 +383,76 @@ bool TComponentAdministration::DisconnectSession(std::int32_t SessionID) {
 bool TComponentAdministration::RemoveSession(std::int32_t SessionID) {
   TServerAdministration* target = Target();
   return target != nullptr && target->RemoveSession(SessionID);
+}
+
+void TComponentAdministration::StartMainServer() {
+  if (TServerAdministration* target = Target()) target->StartMainServer();
+}
+
+void TComponentAdministration::StopMainServer() {
+  if (TServerAdministration* target = Target()) target->StopMainServer();
+}
+
+void TComponentAdministration::StartAdminServer() {
+  if (TServerAdministration* target = Target()) target->StartAdminServer();
+}
+
+void TComponentAdministration::StopAdminServer() {
+  if (TServerAdministration* target = Target()) target->StopAdminServer();
+}
+
+void TComponentAdministration::RemoveAllMemoryTables() {
+  if (TServerAdministration* target = Target()) target->RemoveAllMemoryTables();
+}
+
+std::string TComponentAdministration::GetEngineVersion() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? FromEngine(target->GetEngineVersion()) : std::string();
+}
+
+std::string TComponentAdministration::GetServerName() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? FromEngine(target->GetServerName()) : std::string();
+}
+
+std::string TComponentAdministration::GetServerDescription() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? FromEngine(target->GetServerDescription()) : std::string();
+}
+
+std::string TComponentAdministration::GetMainAddress() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? FromEngine(target->GetMainAddress()) : std::string();
+}
+
+std::string TComponentAdministration::GetAdminAddress() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? FromEngine(target->GetAdminAddress()) : std::string();
+}
+
+std::int32_t TComponentAdministration::GetMainPort() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? target->GetMainPort() : 0;
+}
+
+std::int32_t TComponentAdministration::GetMainThreadCacheSize() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? target->GetMainThreadCacheSize() : 0;
+}
+
+std::int32_t TComponentAdministration::GetAdminPort() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? target->GetAdminPort() : 0;
+}
+
+std::int32_t TComponentAdministration::GetAdminThreadCacheSize() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? target->GetAdminThreadCacheSize() : 0;
+}
+
+TDateTime TComponentAdministration::GetDateTime() {
+  TServerAdministration* target = Target();
+  return target != nullptr ? target->GetDateTime() : 0;
 }
 
 }  // namespace tarvel

@@ -108,8 +108,7 @@ class TServerAdministration {
                                std::uint16_t Rights) = 0;
   virtual void ModifyDatabaseUser(const std::string& DatabaseName, const std::string& UserName,
                                   std::uint16_t Rights) = 0;
-  virtual void DeleteDatabaseUser(const std::string& DatabaseName,
-                                  const std::string& UserName) = 0;
+  virtual void DeleteDatabaseUser(const std::string& DatabaseName, const std::string& UserName) = 0;
   virtual std::vector<std::string> GetProcedureNames() = 0;
   virtual std::string GetProcedure(const std::string& ProcedureName) = 0;
   virtual void AddProcedure(const std::string& ProcedureName, const std::string& Description) = 0;
@@ -142,6 +141,23 @@ class TServerAdministration {
   virtual bool GetSessionInfo(std::int32_t SessionNum, TServerSessionInfo& Info) = 0;
   virtual bool DisconnectSession(std::int32_t SessionID) = 0;
   virtual bool RemoveSession(std::int32_t SessionID) = 0;
+  // Listener control and the server's figures; a server that lacks one
+  // does nothing and answers 0 or empty.
+  virtual void StartMainServer() {}
+  virtual void StopMainServer() {}
+  virtual void StartAdminServer() {}
+  virtual void StopAdminServer() {}
+  virtual void RemoveAllMemoryTables() {}
+  virtual std::string GetEngineVersion() { return {}; }
+  virtual std::string GetServerName() { return {}; }
+  virtual std::string GetServerDescription() { return {}; }
+  virtual std::string GetMainAddress() { return {}; }
+  virtual std::string GetAdminAddress() { return {}; }
+  virtual std::int32_t GetMainPort() { return 0; }
+  virtual std::int32_t GetMainThreadCacheSize() { return 0; }
+  virtual std::int32_t GetAdminPort() { return 0; }
+  virtual std::int32_t GetAdminThreadCacheSize() { return 0; }
+  virtual TDateTime GetDateTime() { return 0; }
 };
 
 // The component-side form: see the header comment.
@@ -151,9 +167,8 @@ class TComponentAdministration {
       : FTarget(Target), FCheck(std::move(Check)) {}
 
   void GetUserNames(data::TStrings& List);
-  void GetUser(const std::string& UserName, std::string& UserPassword,
-               std::string& UserDescription, bool& IsAdministrator,
-               std::uint16_t& MaxConnections);
+  void GetUser(const std::string& UserName, std::string& UserPassword, std::string& UserDescription,
+               bool& IsAdministrator, std::uint16_t& MaxConnections);
   void AddUser(const std::string& UserName, const std::string& UserPassword,
                const std::string& UserDescription, bool IsAdministrator,
                std::uint16_t MaxConnections);
@@ -182,8 +197,7 @@ class TComponentAdministration {
   void GetProcedureNames(data::TStrings& List);
   void GetProcedure(const std::string& ProcedureName, std::string& ProcedureDescription);
   void AddProcedure(const std::string& ProcedureName, const std::string& ProcedureDescription);
-  void ModifyProcedure(const std::string& ProcedureName,
-                       const std::string& ProcedureDescription);
+  void ModifyProcedure(const std::string& ProcedureName, const std::string& ProcedureDescription);
   void DeleteProcedure(const std::string& ProcedureName);
   void GetProcedureUserNames(const std::string& ProcedureName, data::TStrings& List);
   void GetProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
@@ -218,10 +232,25 @@ class TComponentAdministration {
   std::int32_t GetConnectedSessionCount();
   // The three texts are written only when the result is true.
   bool GetSessionInfo(std::int32_t SessionNum, std::int32_t& SessionID, TDateTime& CreatedOn,
-                      TDateTime& LastConnectedOn, std::string& UserName,
-                      std::string& UserAddress, bool& Encrypted, std::string& LastUserAddress);
+                      TDateTime& LastConnectedOn, std::string& UserName, std::string& UserAddress,
+                      bool& Encrypted, std::string& LastUserAddress);
   bool DisconnectSession(std::int32_t SessionID);
   bool RemoveSession(std::int32_t SessionID);
+  void StartMainServer();
+  void StopMainServer();
+  void StartAdminServer();
+  void StopAdminServer();
+  void RemoveAllMemoryTables();
+  std::string GetEngineVersion();
+  std::string GetServerName();
+  std::string GetServerDescription();
+  std::string GetMainAddress();
+  std::string GetAdminAddress();
+  std::int32_t GetMainPort();
+  std::int32_t GetMainThreadCacheSize();
+  std::int32_t GetAdminPort();
+  std::int32_t GetAdminThreadCacheSize();
+  TDateTime GetDateTime();
 
  private:
   // Runs the check; answers the administration to call, or nullptr.

@@ -111,8 +111,8 @@ void TTarvelDatabase::DoConnect() {
   BindSession(true);
   TDataSession* session = FSession->Handle();
   if (session->IsRemote()) {
-    FHandle = session->OpenDataDirectory(ToEngine(FRemoteDatabase), {}, FKeepTablesOpen, false,
-                                         false);
+    FHandle =
+        session->OpenDataDirectory(ToEngine(FRemoteDatabase), {}, FKeepTablesOpen, false, false);
   } else if (IsMemoryDatabase(ToEngine(FDatabaseName))) {
     const std::string name = StripBackslashes(ToEngine(FDatabaseName));
     std::string path;
@@ -318,7 +318,8 @@ bool TTarvelDatabase::Restore(const std::string& BackupName, const data::TString
 bool TTarvelDatabase::BackupProgressCallback(TClientData ClientData, const std::string& Step,
                                              std::uint16_t PercentDone) {
   auto* database = static_cast<TTarvelDatabase*>(ClientData);
-  if (database->OnBackupProgress) database->OnBackupProgress(database, FromEngine(Step), PercentDone);
+  if (database->OnBackupProgress)
+    database->OnBackupProgress(database, FromEngine(Step), PercentDone);
   return true;
 }
 

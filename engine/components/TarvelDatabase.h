@@ -37,8 +37,8 @@ class TTarvelSession;
 class TTarvelDatabase;
 
 using TDatabaseNotifyEvent = std::function<void(TTarvelDatabase* Sender)>;
-using TSteppedProgressEvent =
-    std::function<void(TTarvelDatabase* Sender, const std::string& Step, std::uint16_t PercentDone)>;
+using TSteppedProgressEvent = std::function<void(TTarvelDatabase* Sender, const std::string& Step,
+                                                 std::uint16_t PercentDone)>;
 using TLogEvent = std::function<void(TTarvelDatabase* Sender, const std::string& LogMessage)>;
 
 class TTarvelDatabase : public data::TCustomConnection {

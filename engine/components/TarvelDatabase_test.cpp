@@ -62,7 +62,10 @@ TEST_F(DatabaseTest, CreationBindsToTheOwningOrTheDefaultSession) {
   EXPECT_EQ(loose.Session(), session.get());
   EXPECT_EQ(session->DatabaseCount(), 2);
   loose.SetDatabaseName("Suelta");
-  EXPECT_EQ(MessageOf([&] { loose.SetSessionName("Nadie"); loose.Open(); }),
+  EXPECT_EQ(MessageOf([&] {
+              loose.SetSessionName("Nadie");
+              loose.Open();
+            }),
             "Session name 'Nadie' is not valid");
 }
 
@@ -74,17 +77,21 @@ TEST_F(DatabaseTest, NamesAreNormalised) {
     const char* Written;
     const char* Stored;
   } cases[] = {
-      {[&](auto& v) { d.SetDirectory(v); }, [&] { return d.Directory(); }, "D:/Datos/", "D:\\Datos"},
-      {[&](auto& v) { d.SetDirectory(v); }, [&] { return d.Directory(); }, "D:\\Datos\\\\", "D:\\Datos"},
+      {[&](auto& v) { d.SetDirectory(v); }, [&] { return d.Directory(); }, "D:/Datos/",
+       "D:\\Datos"},
+      {[&](auto& v) { d.SetDirectory(v); }, [&] { return d.Directory(); }, "D:\\Datos\\\\",
+       "D:\\Datos"},
       {[&](auto& v) { d.SetRemoteDatabase(v); }, [&] { return d.RemoteDatabase(); }, "/Ventas/",
        "Ventas"},
-      {[&](auto& v) { d.SetDatabaseName(v); }, [&] { return d.DatabaseName(); }, "Memory", "Memory"},
+      {[&](auto& v) { d.SetDatabaseName(v); }, [&] { return d.DatabaseName(); }, "Memory",
+       "Memory"},
   };
   for (const Case& c : cases) {
     c.Write(c.Written);
     EXPECT_EQ(c.Read(), c.Stored) << c.Written;
   }
-  EXPECT_EQ(MessageOf([&] { d.SetDatabaseName("C:/Data"); }), "Database name 'C:\\Data' is not valid");
+  EXPECT_EQ(MessageOf([&] { d.SetDatabaseName("C:/Data"); }),
+            "Database name 'C:\\Data' is not valid");
   d.SetTemporary(true);
   d.SetDatabaseName("C:/Data");
   EXPECT_EQ(d.DatabaseName(), "C:\\Data");
@@ -102,10 +109,8 @@ TEST_F(DatabaseTest, SettingsOfAConnectedDatabaseAreRefused) {
   database->Open();
   EXPECT_TRUE(session->Active());
   const std::function<void()> writes[] = {
-      [&] { database->SetDatabaseName("Otra"); },
-      [&] { database->SetDirectory("/otra"); },
-      [&] { database->SetRemoteDatabase("Otra"); },
-      [&] { database->SetSessionName("Default"); },
+      [&] { database->SetDatabaseName("Otra"); },   [&] { database->SetDirectory("/otra"); },
+      [&] { database->SetRemoteDatabase("Otra"); }, [&] { database->SetSessionName("Default"); },
       [&] { database->SetKeepTablesOpen(false); },  // even unchanged
   };
   for (const auto& write : writes)
@@ -146,7 +151,9 @@ TEST_F(DatabaseTest, TransactionEventsFireAroundTheEngineAndOnlyOnSuccess) {
   database->OnStartTransaction = [&](TTarvelDatabase* d) {
     log.push_back(d->InTransaction() ? "start (in)" : "start");
   };
-  database->OnCommit = [&](TTarvelDatabase* d) { log.push_back(d->InTransaction() ? "commit (in)" : "commit"); };
+  database->OnCommit = [&](TTarvelDatabase* d) {
+    log.push_back(d->InTransaction() ? "commit (in)" : "commit");
+  };
   database->OnRollback = [&](TTarvelDatabase*) { log.push_back("rollback"); };
   EXPECT_EQ(MessageOf([&] { database->StartTransaction(); }),
             "Cannot perform this operation on a closed database");

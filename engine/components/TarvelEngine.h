@@ -68,7 +68,9 @@ class TTarvelEngine : public data::TComponent {
   // Sessions.
   int SessionCount() const { return Instance().SessionCount(); }
   TTarvelSession* GetSession(int Index) const { return Instance().GetSession(Index); }
-  TTarvelSession* FindSession(const std::string& Name) const { return Instance().FindSession(Name); }
+  TTarvelSession* FindSession(const std::string& Name) const {
+    return Instance().FindSession(Name);
+  }
   TTarvelSession* GetSessionByName(const std::string& Name) const {
     return Instance().GetSessionByName(Name);
   }
@@ -81,6 +83,157 @@ class TTarvelEngine : public data::TComponent {
 
   // Server administration of this process's server.
   TComponentAdministration Administration() { return Instance().Administration(); }
+  void GetServerUserNames(data::TStrings& List) { Administration().GetUserNames(List); }
+  void GetServerUser(const std::string& UserName, std::string& UserPassword,
+                     std::string& UserDescription, bool& IsAdministrator,
+                     std::uint16_t& MaxConnections) {
+    Administration().GetUser(UserName, UserPassword, UserDescription, IsAdministrator,
+                             MaxConnections);
+  }
+  void AddServerUser(const std::string& UserName, const std::string& UserPassword,
+                     const std::string& UserDescription, bool IsAdministrator,
+                     std::uint16_t MaxConnections) {
+    Administration().AddUser(UserName, UserPassword, UserDescription, IsAdministrator,
+                             MaxConnections);
+  }
+  void ModifyServerUser(const std::string& UserName, const std::string& UserPassword,
+                        const std::string& UserDescription, bool IsAdministrator,
+                        std::uint16_t MaxConnections) {
+    Administration().ModifyUser(UserName, UserPassword, UserDescription, IsAdministrator,
+                                MaxConnections);
+  }
+  void ModifyServerUserPassword(const std::string& UserName, const std::string& UserPassword) {
+    Administration().ModifyUserPassword(UserName, UserPassword);
+  }
+  void DeleteServerUser(const std::string& UserName) { Administration().DeleteUser(UserName); }
+  void GetServerDatabaseNames(data::TStrings& List) { Administration().GetDatabaseNames(List); }
+  void GetServerDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
+                         std::string& ServerPath) {
+    Administration().GetDatabase(DatabaseName, DatabaseDescription, ServerPath);
+  }
+  void AddServerDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                         const std::string& ServerPath) {
+    Administration().AddDatabase(DatabaseName, DatabaseDescription, ServerPath);
+  }
+  void ModifyServerDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                            const std::string& ServerPath) {
+    Administration().ModifyDatabase(DatabaseName, DatabaseDescription, ServerPath);
+  }
+  void DeleteServerDatabase(const std::string& DatabaseName) {
+    Administration().DeleteDatabase(DatabaseName);
+  }
+  void GetServerDatabaseUserNames(const std::string& DatabaseName, data::TStrings& List) {
+    Administration().GetDatabaseUserNames(DatabaseName, List);
+  }
+  void GetServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             TDatabaseRights& UserRights) {
+    Administration().GetDatabaseUser(DatabaseName, AuthorizedUser, UserRights);
+  }
+  void AddServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             const TDatabaseRights& RightsToAssign) {
+    Administration().AddDatabaseUser(DatabaseName, AuthorizedUser, RightsToAssign);
+  }
+  void ModifyServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                                const TDatabaseRights& RightsToAssign) {
+    Administration().ModifyDatabaseUser(DatabaseName, AuthorizedUser, RightsToAssign);
+  }
+  void DeleteServerDatabaseUser(const std::string& DatabaseName,
+                                const std::string& AuthorizedUser) {
+    Administration().DeleteDatabaseUser(DatabaseName, AuthorizedUser);
+  }
+  void GetServerProcedureNames(data::TStrings& List) { Administration().GetProcedureNames(List); }
+  void GetServerProcedure(const std::string& ProcedureName, std::string& ProcedureDescription) {
+    Administration().GetProcedure(ProcedureName, ProcedureDescription);
+  }
+  void AddServerProcedure(const std::string& ProcedureName,
+                          const std::string& ProcedureDescription) {
+    Administration().AddProcedure(ProcedureName, ProcedureDescription);
+  }
+  void ModifyServerProcedure(const std::string& ProcedureName,
+                             const std::string& ProcedureDescription) {
+    Administration().ModifyProcedure(ProcedureName, ProcedureDescription);
+  }
+  void DeleteServerProcedure(const std::string& ProcedureName) {
+    Administration().DeleteProcedure(ProcedureName);
+  }
+  void GetServerProcedureUserNames(const std::string& ProcedureName, data::TStrings& List) {
+    Administration().GetProcedureUserNames(ProcedureName, List);
+  }
+  void GetServerProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              TProcedureRights& UserRights) {
+    Administration().GetProcedureUser(ProcedureName, AuthorizedUser, UserRights);
+  }
+  void AddServerProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              const TProcedureRights& RightsToAssign) {
+    Administration().AddProcedureUser(ProcedureName, AuthorizedUser, RightsToAssign);
+  }
+  void ModifyServerProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser,
+                                 const TProcedureRights& RightsToAssign) {
+    Administration().ModifyProcedureUser(ProcedureName, AuthorizedUser, RightsToAssign);
+  }
+  void DeleteServerProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser) {
+    Administration().DeleteProcedureUser(ProcedureName, AuthorizedUser);
+  }
+  void GetServerEventNames(data::TStrings& List) { Administration().GetEventNames(List); }
+  void GetServerEvent(const std::string& EventName, TServerEvent& Event, TDateTime& EventLastRun) {
+    Administration().GetEvent(EventName, Event, EventLastRun);
+  }
+  void AddServerEvent(const std::string& EventName, const TServerEvent& Event) {
+    Administration().AddEvent(EventName, Event);
+  }
+  void ModifyServerEvent(const std::string& EventName, const TServerEvent& Event) {
+    Administration().ModifyEvent(EventName, Event);
+  }
+  void DeleteServerEvent(const std::string& EventName) { Administration().DeleteEvent(EventName); }
+  void GetServerConfig(bool& DenyLogins, std::uint16_t& MaxConnections,
+                       std::uint16_t& ConnectTimeout, std::uint16_t& DeadSessionInterval,
+                       std::uint16_t& DeadSessionExpires, std::uint16_t& MaxDeadSessions,
+                       std::string& TempDirectory, data::TStrings& AuthorizedAddresses,
+                       data::TStrings& BlockedAddresses) {
+    Administration().GetConfig(DenyLogins, MaxConnections, ConnectTimeout, DeadSessionInterval,
+                               DeadSessionExpires, MaxDeadSessions, TempDirectory,
+                               AuthorizedAddresses, BlockedAddresses);
+  }
+  void ModifyServerConfig(bool DenyLogins, std::uint16_t MaxConnections,
+                          std::uint16_t ConnectTimeout, std::uint16_t DeadSessionInterval,
+                          std::uint16_t DeadSessionExpires, std::uint16_t MaxDeadSessions,
+                          const std::string& TempDirectory,
+                          const data::TStrings& AuthorizedAddresses,
+                          const data::TStrings& BlockedAddresses) {
+    Administration().ModifyConfig(DenyLogins, MaxConnections, ConnectTimeout, DeadSessionInterval,
+                                  DeadSessionExpires, MaxDeadSessions, TempDirectory,
+                                  AuthorizedAddresses, BlockedAddresses);
+  }
+  std::int32_t GetServerLogCount() { return Administration().GetLogCount(); }
+  TLogRecord GetServerLogRecord(std::int32_t Number) {
+    return Administration().GetLogRecord(Number);
+  }
+  TDateTime GetServerUTCDateTime() { return Administration().GetUTCDateTime(); }
+  std::int64_t GetServerUpTime() { return Administration().GetUpTime(); }
+  double GetServerMemoryUsage() { return Administration().GetMemoryUsage(); }
+  std::int32_t GetServerSessionCount() { return Administration().GetSessionCount(); }
+  std::int32_t GetServerConnectedSessionCount() {
+    return Administration().GetConnectedSessionCount();
+  }
+  bool GetServerSessionInfo(std::int32_t SessionNum, std::int32_t& SessionID, TDateTime& CreatedOn,
+                            TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& Encrypted,
+                            std::string& LastUserAddress) {
+    return Administration().GetSessionInfo(SessionNum, SessionID, CreatedOn, LastConnectedOn,
+                                           UserName, UserAddress, Encrypted, LastUserAddress);
+  }
+  bool DisconnectServerSession(std::int32_t SessionID) {
+    return Administration().DisconnectSession(SessionID);
+  }
+  bool RemoveServerSession(std::int32_t SessionID) {
+    return Administration().RemoveSession(SessionID);
+  }
+  void StartMainServer() { Administration().StartMainServer(); }
+  void StopMainServer() { Administration().StopMainServer(); }
+  void StartAdminServer() { Administration().StartAdminServer(); }
+  void StopAdminServer() { Administration().StopAdminServer(); }
 
   // Values to and from the engine's fixed standard texts (not the user's
   // formats). The readers raise EConvertError with the engine's message.

@@ -62,8 +62,9 @@ void TTarvelEngineInstance::SetDefaults() {
   FMaxTableIndexBufferCount = 8192;
   FMaxTableBlobBufferSize = 32768;
   FMaxTableBlobBufferCount = 8192;
-  static const char* const kExtensions[kExtensionCount] = {
-      ".dat", ".idx", ".blb", ".dbk", ".ibk", ".bbk", ".dup", ".iup", ".bup", ".dat", ".idx", ".blb"};
+  static const char* const kExtensions[kExtensionCount] = {".dat", ".idx", ".blb", ".dbk",
+                                                           ".ibk", ".bbk", ".dup", ".iup",
+                                                           ".bup", ".dat", ".idx", ".blb"};
   for (int i = 0; i < kExtensionCount; ++i) FExtensions[i] = kExtensions[i];
   FTableFilterIndexThreshhold = 1;
   for (int i = 0; i < kLockSettingCount; ++i) FLockSettings[i] = i % 2 == 0 ? 3 : 32768;
@@ -124,13 +125,17 @@ void TTarvelEngineInstance::SetActive(bool Value) {
   if (Value) {
     if (OnStartup) OnStartup(this);
     FHandle->Initialize(ToEngine(FLockFileName), ToEngine(FServerName),
-                        ToEngine(FServerDescription), ToEngine(FServerMainAddress),
-                        FServerMainPort, FServerMainThreadCacheSize, ToEngine(FServerAdminAddress),
-                        FServerAdminPort, FServerAdminThreadCacheSize, FServerEncryptedOnly,
+                        ToEngine(FServerDescription), ToEngine(FServerMainAddress), FServerMainPort,
+                        FServerMainThreadCacheSize, ToEngine(FServerAdminAddress), FServerAdminPort,
+                        FServerAdminThreadCacheSize, FServerEncryptedOnly,
                         ToEngine(FServerEncryptionPassword), ToEngine(FServerConfigFileName),
                         ToEngine(FServerConfigPassword));
-    // The listeners of server mode belong to the server layer; a client
-    // engine has none to start.
+    // The two listeners of server mode (a client engine has none); a
+    // listener that fails to start leaves the engine active.
+    if (FEngineType == etServer && FServerAdministration != nullptr) {
+      FServerAdministration->StartAdminServer();
+      FServerAdministration->StartMainServer();
+    }
   } else {
     CloseAllSessions();
     FHandle->Reset();
@@ -246,8 +251,8 @@ void TTarvelEngineInstance::SetLockSetting(TLockSetting Which, std::uint16_t Val
   CheckSetting();
   FLockSettings[Which] = Value;
   std::uint16_t* engineFields[kLockSettingCount] = {
-      &FHandle->ReadLockWaitTime,  &FHandle->ReadLockRetries,  &FHandle->WriteLockWaitTime,
-      &FHandle->WriteLockRetries,  &FHandle->TransLockWaitTime, &FHandle->TransLockRetries};
+      &FHandle->ReadLockWaitTime, &FHandle->ReadLockRetries,   &FHandle->WriteLockWaitTime,
+      &FHandle->WriteLockRetries, &FHandle->TransLockWaitTime, &FHandle->TransLockRetries};
   *engineFields[Which] = Value;
 }
 
@@ -322,7 +327,8 @@ void TTarvelEngineInstance::RemoveSession(TTarvelSession* ASession) {
 void TTarvelEngineInstance::CloseAllSessions() {
   std::lock_guard lock(FSessionSection);
   for (int i = static_cast<int>(FSessions.size()) - 1; i >= 0; --i) {
-    if (i < static_cast<int>(FSessions.size())) FSessions[static_cast<std::size_t>(i)]->SetActive(false);
+    if (i < static_cast<int>(FSessions.size()))
+      FSessions[static_cast<std::size_t>(i)]->SetActive(false);
   }
 }
 
@@ -421,7 +427,8 @@ void TTarvelEngineInstance::GetLocaleNames(data::TStrings& List) const {
   List.BeginUpdate();
   List.Clear();
   for (const TLocaleName& name : names)
-    List.AddObject(FromEngine(name.Name), reinterpret_cast<void*>(static_cast<std::intptr_t>(name.ID)));
+    List.AddObject(FromEngine(name.Name),
+                   reinterpret_cast<void*>(static_cast<std::intptr_t>(name.ID)));
   List.EndUpdate();
 }
 
@@ -442,13 +449,10 @@ std::string MembersOf(const TCharSet& Set) {
 
 }  // namespace
 
-void TTarvelEngineInstance::BuildWordList(const std::string& TableName,
-                                          const std::string& FieldName,
-                                          const std::string& WordBuffer,
-                                          TTarvelStringList& WordList,
-                                          const std::string& SpaceChars,
-                                          const std::string& IncludeChars, bool Occurrences,
-                                          bool PartialWords) {
+void TTarvelEngineInstance::BuildWordList(
+    const std::string& TableName, const std::string& FieldName, const std::string& WordBuffer,
+    TTarvelStringList& WordList, const std::string& SpaceChars, const std::string& IncludeChars,
+    bool Occurrences, bool PartialWords) {
   const std::string text = ToEngine(WordBuffer);
   FHandle->BuildWordList(ToEngine(TableName), ToEngine(FieldName), text.data(),
                          static_cast<std::int32_t>(text.size()), WordList, CharSetOf(SpaceChars),

@@ -48,9 +48,9 @@ using TEngineNotifyEvent = std::function<void(TTarvelEngineInstance* Sender)>;
 // The events of the engine's callbacks (ciphers, compression, full-text
 // filters, custom functions). Their bridges to the engine come with the
 // callback bridges; until then the setters only store the handler.
-using TCryptoInitEvent = std::function<void(TTarvelEngineInstance*, const void* Key,
-                                            std::int32_t KeyLen, void*& OutData,
-                                            std::int32_t& OutDataBytes)>;
+using TCryptoInitEvent =
+    std::function<void(TTarvelEngineInstance*, const void* Key, std::int32_t KeyLen, void*& OutData,
+                       std::int32_t& OutDataBytes)>;
 using TBlockEvent = std::function<void(TTarvelEngineInstance*, void* Data, void* BlockBuffer)>;
 using TCryptoResetEvent = std::function<void(TTarvelEngineInstance*, void* Data)>;
 using TCompressEvent =
@@ -78,15 +78,15 @@ using TServerLogRecordEvent =
     std::function<void(TTarvelEngineInstance*, std::int32_t Number, TLogRecord& LogRecord)>;
 using TServerConnectEvent = std::function<void(TTarvelEngineInstance*, bool IsEncrypted,
                                                const std::string& ConnectAddress, void*& UserData)>;
-using TServerReconnectEvent = std::function<void(TTarvelEngineInstance*, bool IsEncrypted,
-                                                 const std::string& ConnectAddress, void* UserData)>;
+using TServerReconnectEvent = std::function<void(
+    TTarvelEngineInstance*, bool IsEncrypted, const std::string& ConnectAddress, void* UserData)>;
 using TServerLoginEvent =
     std::function<void(TTarvelEngineInstance*, const std::string& UserName, void* UserData)>;
 using TServerLogoutEvent = std::function<void(TTarvelEngineInstance*, void*& UserData)>;
 using TServerDisconnectEvent = std::function<void(TTarvelEngineInstance*, void* UserData,
                                                   const std::string& LastConnectAddress)>;
-using TServerScheduledEvent = std::function<void(TTarvelEngineInstance*,
-                                                 const std::string& EventName, bool& Completed)>;
+using TServerScheduledEvent =
+    std::function<void(TTarvelEngineInstance*, const std::string& EventName, bool& Completed)>;
 using TServerProcedureEvent = std::function<void(
     TTarvelEngineInstance*, TTarvelSession* ServerSession, const std::string& ProcedureName)>;
 
@@ -154,8 +154,18 @@ class TTarvelEngineInstance {
   // one in front; an empty value is refused with EDatabaseError
   // "Invalid extension".
   enum TExtension {
-    exData, exIndex, exBlob, exDataBackup, exIndexBackup, exBlobBackup,
-    exDataUpgrade, exIndexUpgrade, exBlobUpgrade, exDataTemp, exIndexTemp, exBlobTemp,
+    exData,
+    exIndex,
+    exBlob,
+    exDataBackup,
+    exIndexBackup,
+    exBlobBackup,
+    exDataUpgrade,
+    exIndexUpgrade,
+    exBlobUpgrade,
+    exDataTemp,
+    exIndexTemp,
+    exBlobTemp,
     kExtensionCount
   };
   const std::string& Extension(TExtension Which) const { return FExtensions[Which]; }
@@ -170,8 +180,13 @@ class TTarvelEngineInstance {
   void SetTableFilterIndexThreshhold(std::uint8_t Value);
 
   enum TLockSetting {
-    lsReadWaitTime, lsReadRetryCount, lsWriteWaitTime, lsWriteRetryCount,
-    lsTransWaitTime, lsTransRetryCount, kLockSettingCount
+    lsReadWaitTime,
+    lsReadRetryCount,
+    lsWriteWaitTime,
+    lsWriteRetryCount,
+    lsTransWaitTime,
+    lsTransRetryCount,
+    kLockSettingCount
   };
   std::uint16_t LockSetting(TLockSetting Which) const { return FLockSettings[Which]; }
   void SetLockSetting(TLockSetting Which, std::uint16_t Value);
@@ -290,7 +305,9 @@ class TTarvelEngineInstance {
   void CheckSetting() const;
   std::string* EngineExtension(TExtension Which) const;
   template <class T>
-  bool Unchanged(const T& Field, const T& Value) const { return Field == Value; }
+  bool Unchanged(const T& Field, const T& Value) const {
+    return Field == Value;
+  }
   void StringSetting(std::string& Field, const std::string& Value);
 
   TDataEngine* FHandle;

@@ -72,7 +72,8 @@ std::vector<NumberCase> NumberCases() {
        [](Instance& i, auto v) { i.SetTableFilterIndexThreshhold(std::uint8_t(v)); },
        [](const Instance& i) { return i.TableFilterIndexThreshhold(); },
        [](E e) { return e.FilterIndexThreshhold; }, 1, 100, 100},
-      {"TableMaxReadLockCount", [](Instance& i, auto v) { i.SetTableMaxReadLockCount(std::uint16_t(v)); },
+      {"TableMaxReadLockCount",
+       [](Instance& i, auto v) { i.SetTableMaxReadLockCount(std::uint16_t(v)); },
        [](const Instance& i) { return i.TableMaxReadLockCount(); },
        [](E e) { return e.MaxReadLockCount; }, 100, 0, 100},
       {"TableReadLockWaitTime",
@@ -89,7 +90,8 @@ std::vector<NumberCase> NumberCases() {
        [](E e) { return e.TransLockWaitTime; }, 3, 5, 5},
       {"ServerMainPort", [](Instance& i, auto v) { i.SetServerMainPort(int(v)); },
        [](const Instance& i) { return i.ServerMainPort(); }, nullptr, 12005, 13005, 13005},
-      {"ServerMainThreadCacheSize", [](Instance& i, auto v) { i.SetServerMainThreadCacheSize(int(v)); },
+      {"ServerMainThreadCacheSize",
+       [](Instance& i, auto v) { i.SetServerMainThreadCacheSize(int(v)); },
        [](const Instance& i) { return i.ServerMainThreadCacheSize(); }, nullptr, 10, 4, 4},
       {"ServerAdminPort", [](Instance& i, auto v) { i.SetServerAdminPort(int(v)); },
        [](const Instance& i) { return i.ServerAdminPort(); }, nullptr, 12006, 13006, 13006},
@@ -127,8 +129,9 @@ TEST_F(EngineTest, EverySettingIsRefusedWhileActiveButItsOwnValueIsNot) {
   for (const NumberCase& c : NumberCases()) {
     SCOPED_TRACE(c.Name);
     EXPECT_NO_THROW(c.Write(instance(), c.Default));
-    EXPECT_EQ(MessageOf([&] { c.Write(instance(), c.Stored == c.Default ? c.Default + 2 : c.Stored); }),
-              "Cannot perform this operation when the engine is active");
+    EXPECT_EQ(
+        MessageOf([&] { c.Write(instance(), c.Stored == c.Default ? c.Default + 2 : c.Stored); }),
+        "Cannot perform this operation when the engine is active");
     EXPECT_EQ(c.Read(instance()), c.Default);
   }
   EXPECT_NO_THROW(instance().SetLockFileName("tarvel.lck"));
@@ -204,9 +207,9 @@ TEST_F(EngineTest, ActivationHandsTheSettingsToTheEngineInOrder) {
   EXPECT_TRUE(GetDefaultEngineSession()->Active());
   GetDefaultEngineSession()->OnShutdown = [&](TTarvelSession*) { log.push_back("close Default"); };
   instance().SetActive(false);
-  EXPECT_EQ(log, (std::vector<std::string>{"startup before", "close B (engine on)",
-                                           "close A (engine on)", "close Default",
-                                           "shutdown after"}));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"startup before", "close B (engine on)", "close A (engine on)",
+                                     "close Default", "shutdown after"}));
   EXPECT_FALSE(a->Active());
   delete a;
   delete b;
@@ -338,12 +341,12 @@ TEST_F(EngineTest, TextConversionsUseTheEnginesFixedForms) {
 TEST_F(EngineTest, AdministrationNeedsAnActiveEngineAndAClientEngineHasNoServer) {
   data::TStringList list;
   list.Add("stale");
-  EXPECT_EQ(MessageOf([&] { instance().Administration().GetUserNames(list); }),
+  EXPECT_EQ(MessageOf([&] { GetDefaultEngine()->GetServerUserNames(list); }),
             "Cannot perform this operation when the engine is not active");
   testing::TRecordingAdministration server;
   instance().SetServerAdministration(&server);
   instance().SetActive(true);
-  instance().Administration().GetUserNames(list);
+  GetDefaultEngine()->GetServerUserNames(list);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_TRUE(server.Calls.empty());  // a client engine administers no server
   TDatabaseRights rights{drRead};
@@ -358,6 +361,8 @@ TEST_F(EngineTest, ServerAdministrationConvertsOnTheWayInAndOut) {
   instance().SetEngineType(etServer);
   instance().SetServerAdministration(&server);
   instance().SetActive(true);
+  // Server mode starts both listeners, the administrative one first.
+  EXPECT_EQ(server.Calls, (std::vector<std::string>{"StartAdminServer:", "StartMainServer:"}));
   TComponentAdministration admin = instance().Administration();
 
   server.Event.DayOfMonth = 1;
@@ -415,8 +420,8 @@ TEST_F(EngineTest, SetDefaultsKeepsTheStartupEventsAndTheTemporaryTablesSwitch) 
   instance().SetCreateTempTablesInDatabase(true);
   instance().OnStartup = [](Instance*) {};
   instance().OnServerStart = [](Instance*) {};
-  instance().SetOnCompress([](Instance*, const void*, std::int32_t, std::uint8_t, void*&,
-                              std::int32_t&) {});
+  instance().SetOnCompress(
+      [](Instance*, const void*, std::int32_t, std::uint8_t, void*&, std::int32_t&) {});
   instance().SetDefaults();
   EXPECT_EQ(instance().LockFileName(), "tarvel.lck");
   EXPECT_EQ(instance().MaxTableDataBufferSize(), 32768);

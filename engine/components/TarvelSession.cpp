@@ -235,8 +235,7 @@ void TTarvelSession::SetRemoteCallbacks(bool Install) {
   FHandle->SetReceiveCallback(data, Install ? &TTarvelSession::RemoteReceiveCallback : nullptr);
   FHandle->SetTraceCallback(data, Install ? &TTarvelSession::RemoteTraceCallback : nullptr);
   FHandle->SetTimeoutCallback(data, Install ? &TTarvelSession::RemoteTimeoutCallback : nullptr);
-  FHandle->SetReconnectCallback(data,
-                                Install ? &TTarvelSession::RemoteReconnectCallback : nullptr);
+  FHandle->SetReconnectCallback(data, Install ? &TTarvelSession::RemoteReconnectCallback : nullptr);
   FHandle->SetProcedureProgressCallback(
       data, Install ? &TTarvelSession::RemoteProcedureProgressCallback : nullptr);
   if (!Install) FHandle->SetLoginCallback(nullptr, nullptr);
@@ -271,8 +270,10 @@ void TTarvelSession::SetSessionName(const std::string& Value) {
   if (FAutoSessionName && !FUpdatingAutoSessionName) data::DatabaseError(SAutoSessionActive, this);
   CheckInactive();
   if (!Value.empty()) {
-    TTarvelSession* other = GetEngineInstance() != nullptr ? GetEngineInstance()->FindSession(Value) : nullptr;
-    if (other != nullptr && other != this) data::DatabaseErrorFmt(SDuplicateSessionName, {Value}, this);
+    TTarvelSession* other =
+        GetEngineInstance() != nullptr ? GetEngineInstance()->FindSession(Value) : nullptr;
+    if (other != nullptr && other != this)
+      data::DatabaseErrorFmt(SDuplicateSessionName, {Value}, this);
   }
   FSessionName = Value;
 }
@@ -400,7 +401,9 @@ void InactiveSetting(const TTarvelSession& Session, T& Field, const T& Value) {
 }
 }  // namespace
 
-void TTarvelSession::SetSessionType(TSessionType Value) { InactiveSetting(*this, FSessionType, Value); }
+void TTarvelSession::SetSessionType(TSessionType Value) {
+  InactiveSetting(*this, FSessionType, Value);
+}
 void TTarvelSession::SetRemoteEncryption(bool Value) {
   InactiveSetting(*this, FRemoteEncryption, Value);
 }
@@ -413,7 +416,9 @@ void TTarvelSession::SetRemoteHost(const std::string& Value) {
 void TTarvelSession::SetRemoteAddress(const std::string& Value) {
   InactiveSetting(*this, FRemoteAddress, Value);
 }
-void TTarvelSession::SetRemotePort(std::int32_t Value) { InactiveSetting(*this, FRemotePort, Value); }
+void TTarvelSession::SetRemotePort(std::int32_t Value) {
+  InactiveSetting(*this, FRemotePort, Value);
+}
 void TTarvelSession::SetRemoteService(const std::string& Value) {
   InactiveSetting(*this, FRemoteService, Value);
 }

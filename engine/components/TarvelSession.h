@@ -69,7 +69,8 @@ using TLoginEvent = std::function<void(TTarvelSession* Sender, std::string& User
 using TTimeoutEvent = std::function<void(TTarvelSession* Sender, bool& StayConnected)>;
 using TSendReceiveProgressEvent =
     std::function<void(TTarvelSession* Sender, std::int32_t NumBytes, std::uint16_t PercentDone)>;
-using TTraceEvent = std::function<void(TTarvelSession* Sender, const TDataTraceRecord& TraceRecord)>;
+using TTraceEvent =
+    std::function<void(TTarvelSession* Sender, const TDataTraceRecord& TraceRecord)>;
 using TReconnectEvent =
     std::function<void(TTarvelSession* Sender, bool& Continue, bool& StopAsking)>;
 using TProcedureProgressEvent = std::function<void(
@@ -215,8 +216,12 @@ class TTarvelSession : public data::TComponent, public IDBSession {
   void ModifyRemoteUserPassword(const std::string& UserName, const std::string& UserPassword) {
     RemoteAdministration().ModifyUserPassword(UserName, UserPassword);
   }
-  void DeleteRemoteUser(const std::string& UserName) { RemoteAdministration().DeleteUser(UserName); }
-  void GetRemoteDatabaseNames(data::TStrings& List) { RemoteAdministration().GetDatabaseNames(List); }
+  void DeleteRemoteUser(const std::string& UserName) {
+    RemoteAdministration().DeleteUser(UserName);
+  }
+  void GetRemoteDatabaseNames(data::TStrings& List) {
+    RemoteAdministration().GetDatabaseNames(List);
+  }
   void GetRemoteDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
                          std::string& ServerPath) {
     RemoteAdministration().GetDatabase(DatabaseName, DatabaseDescription, ServerPath);
@@ -225,8 +230,8 @@ class TTarvelSession : public data::TComponent, public IDBSession {
                          const std::string& ServerPath) {
     RemoteAdministration().AddDatabase(DatabaseName, DatabaseDescription, ServerPath);
   }
-  void ModifyRemoteDatabase(const std::string& DatabaseName,
-                            const std::string& DatabaseDescription, const std::string& ServerPath) {
+  void ModifyRemoteDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                            const std::string& ServerPath) {
     RemoteAdministration().ModifyDatabase(DatabaseName, DatabaseDescription, ServerPath);
   }
   void DeleteRemoteDatabase(const std::string& DatabaseName) {
@@ -243,14 +248,50 @@ class TTarvelSession : public data::TComponent, public IDBSession {
                              const TDatabaseRights& RightsToAssign) {
     RemoteAdministration().AddDatabaseUser(DatabaseName, AuthorizedUser, RightsToAssign);
   }
-  void ModifyRemoteDatabaseUser(const std::string& DatabaseName,
-                                const std::string& AuthorizedUser,
+  void ModifyRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
                                 const TDatabaseRights& RightsToAssign) {
     RemoteAdministration().ModifyDatabaseUser(DatabaseName, AuthorizedUser, RightsToAssign);
   }
   void DeleteRemoteDatabaseUser(const std::string& DatabaseName,
                                 const std::string& AuthorizedUser) {
     RemoteAdministration().DeleteDatabaseUser(DatabaseName, AuthorizedUser);
+  }
+  void GetRemoteProcedureNames(data::TStrings& List) {
+    RemoteAdministration().GetProcedureNames(List);
+  }
+  void GetRemoteProcedure(const std::string& ProcedureName, std::string& ProcedureDescription) {
+    RemoteAdministration().GetProcedure(ProcedureName, ProcedureDescription);
+  }
+  void AddRemoteProcedure(const std::string& ProcedureName,
+                          const std::string& ProcedureDescription) {
+    RemoteAdministration().AddProcedure(ProcedureName, ProcedureDescription);
+  }
+  void ModifyRemoteProcedure(const std::string& ProcedureName,
+                             const std::string& ProcedureDescription) {
+    RemoteAdministration().ModifyProcedure(ProcedureName, ProcedureDescription);
+  }
+  void DeleteRemoteProcedure(const std::string& ProcedureName) {
+    RemoteAdministration().DeleteProcedure(ProcedureName);
+  }
+  void GetRemoteProcedureUserNames(const std::string& ProcedureName, data::TStrings& List) {
+    RemoteAdministration().GetProcedureUserNames(ProcedureName, List);
+  }
+  void GetRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              TProcedureRights& UserRights) {
+    RemoteAdministration().GetProcedureUser(ProcedureName, AuthorizedUser, UserRights);
+  }
+  void AddRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              const TProcedureRights& RightsToAssign) {
+    RemoteAdministration().AddProcedureUser(ProcedureName, AuthorizedUser, RightsToAssign);
+  }
+  void ModifyRemoteProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser,
+                                 const TProcedureRights& RightsToAssign) {
+    RemoteAdministration().ModifyProcedureUser(ProcedureName, AuthorizedUser, RightsToAssign);
+  }
+  void DeleteRemoteProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser) {
+    RemoteAdministration().DeleteProcedureUser(ProcedureName, AuthorizedUser);
   }
   void GetRemoteEventNames(data::TStrings& List) { RemoteAdministration().GetEventNames(List); }
   void GetRemoteEvent(const std::string& EventName, TServerEvent& Event, TDateTime& EventLastRun) {
@@ -265,15 +306,66 @@ class TTarvelSession : public data::TComponent, public IDBSession {
   void DeleteRemoteEvent(const std::string& EventName) {
     RemoteAdministration().DeleteEvent(EventName);
   }
-  TDateTime GetRemoteUTCDateTime() { return RemoteAdministration().GetUTCDateTime(); }
-  bool GetRemoteSessionInfo(std::int32_t SessionNum, std::int32_t& SessionID,
-                            TDateTime& CreatedOn, TDateTime& LastConnectedOn,
-                            std::string& UserName, std::string& UserAddress, bool& Encrypted,
-                            std::string& LastUserAddress) {
-    return RemoteAdministration().GetSessionInfo(SessionNum, SessionID, CreatedOn,
-                                                 LastConnectedOn, UserName, UserAddress,
-                                                 Encrypted, LastUserAddress);
+  void GetRemoteConfig(bool& DenyLogins, std::uint16_t& MaxConnections,
+                       std::uint16_t& ConnectTimeout, std::uint16_t& DeadSessionInterval,
+                       std::uint16_t& DeadSessionExpires, std::uint16_t& MaxDeadSessions,
+                       std::string& TempDirectory, data::TStrings& AuthorizedAddresses,
+                       data::TStrings& BlockedAddresses) {
+    RemoteAdministration().GetConfig(DenyLogins, MaxConnections, ConnectTimeout,
+                                     DeadSessionInterval, DeadSessionExpires, MaxDeadSessions,
+                                     TempDirectory, AuthorizedAddresses, BlockedAddresses);
   }
+  void ModifyRemoteConfig(bool DenyLogins, std::uint16_t MaxConnections,
+                          std::uint16_t ConnectTimeout, std::uint16_t DeadSessionInterval,
+                          std::uint16_t DeadSessionExpires, std::uint16_t MaxDeadSessions,
+                          const std::string& TempDirectory,
+                          const data::TStrings& AuthorizedAddresses,
+                          const data::TStrings& BlockedAddresses) {
+    RemoteAdministration().ModifyConfig(DenyLogins, MaxConnections, ConnectTimeout,
+                                        DeadSessionInterval, DeadSessionExpires, MaxDeadSessions,
+                                        TempDirectory, AuthorizedAddresses, BlockedAddresses);
+  }
+  std::int32_t GetRemoteLogCount() { return RemoteAdministration().GetLogCount(); }
+  TLogRecord GetRemoteLogRecord(std::int32_t Number) {
+    return RemoteAdministration().GetLogRecord(Number);
+  }
+  TDateTime GetRemoteUTCDateTime() { return RemoteAdministration().GetUTCDateTime(); }
+  std::int64_t GetRemoteUpTime() { return RemoteAdministration().GetUpTime(); }
+  double GetRemoteMemoryUsage() { return RemoteAdministration().GetMemoryUsage(); }
+  std::int32_t GetRemoteSessionCount() { return RemoteAdministration().GetSessionCount(); }
+  std::int32_t GetRemoteConnectedSessionCount() {
+    return RemoteAdministration().GetConnectedSessionCount();
+  }
+  bool GetRemoteSessionInfo(std::int32_t SessionNum, std::int32_t& SessionID, TDateTime& CreatedOn,
+                            TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& Encrypted,
+                            std::string& LastUserAddress) {
+    return RemoteAdministration().GetSessionInfo(SessionNum, SessionID, CreatedOn, LastConnectedOn,
+                                                 UserName, UserAddress, Encrypted, LastUserAddress);
+  }
+  bool DisconnectRemoteSession(std::int32_t SessionID) {
+    return RemoteAdministration().DisconnectSession(SessionID);
+  }
+  bool RemoveRemoteSession(std::int32_t SessionID) {
+    return RemoteAdministration().RemoveSession(SessionID);
+  }
+  void StartRemoteServer() { RemoteAdministration().StartMainServer(); }
+  void StopRemoteServer() { RemoteAdministration().StopMainServer(); }
+  void RemoveAllRemoteMemoryTables() { RemoteAdministration().RemoveAllMemoryTables(); }
+  std::string GetRemoteEngineVersion() { return RemoteAdministration().GetEngineVersion(); }
+  std::string GetRemoteServerName() { return RemoteAdministration().GetServerName(); }
+  std::string GetRemoteServerDescription() { return RemoteAdministration().GetServerDescription(); }
+  std::string GetRemoteMainAddress() { return RemoteAdministration().GetMainAddress(); }
+  std::string GetRemoteAdminAddress() { return RemoteAdministration().GetAdminAddress(); }
+  std::int32_t GetRemoteMainPort() { return RemoteAdministration().GetMainPort(); }
+  std::int32_t GetRemoteMainThreadCacheSize() {
+    return RemoteAdministration().GetMainThreadCacheSize();
+  }
+  std::int32_t GetRemoteAdminPort() { return RemoteAdministration().GetAdminPort(); }
+  std::int32_t GetRemoteAdminThreadCacheSize() {
+    return RemoteAdministration().GetAdminThreadCacheSize();
+  }
+  TDateTime GetRemoteDateTime() { return RemoteAdministration().GetDateTime(); }
 
   void CheckActive() const;
   void CheckInactive() const;

@@ -140,16 +140,11 @@ TEST_F(SessionTest, ConnectionSettingsAndTheNameAreFrozenWhileActive) {
   TTarvelSession* s = Make("S");
   s->SetActive(true);
   const std::function<void()> writes[] = {
-      [&] { s->SetSessionType(stRemote); },
-      [&] { s->SetRemoteEncryption(true); },
-      [&] { s->SetRemoteEncryptionPassword("x"); },
-      [&] { s->SetRemoteHost("h"); },
-      [&] { s->SetRemoteAddress("10.0.0.1"); },
-      [&] { s->SetRemotePort(1); },
-      [&] { s->SetRemoteService("svc"); },
-      [&] { s->SetRemoteUser("u"); },
-      [&] { s->SetRemotePassword("p"); },
-      [&] { s->SetSessionName("T"); },
+      [&] { s->SetSessionType(stRemote); },         [&] { s->SetRemoteEncryption(true); },
+      [&] { s->SetRemoteEncryptionPassword("x"); }, [&] { s->SetRemoteHost("h"); },
+      [&] { s->SetRemoteAddress("10.0.0.1"); },     [&] { s->SetRemotePort(1); },
+      [&] { s->SetRemoteService("svc"); },          [&] { s->SetRemoteUser("u"); },
+      [&] { s->SetRemotePassword("p"); },           [&] { s->SetSessionName("T"); },
   };
   for (const auto& write : writes)
     EXPECT_EQ(MessageOf(write), "Cannot perform this operation on an active session");
@@ -186,10 +181,18 @@ TEST_F(SessionTest, PasswordsNeedAnActiveSessionAndReachTheEngineSession) {
   EXPECT_EQ(MessageOf([&] { s->AddPassword("clave"); }),
             "Cannot perform this operation on an inactive session");
   s->SetActive(true);
-  s->AddPassword("contrase\xC3\xB1""a");
-  EXPECT_TRUE(s->Handle()->CheckForPassword("contrase\xF1""a"));
-  s->RemovePassword("contrase\xC3\xB1""a");
-  EXPECT_FALSE(s->Handle()->CheckForPassword("contrase\xF1""a"));
+  s->AddPassword(
+      "contrase\xC3\xB1"
+      "a");
+  EXPECT_TRUE(
+      s->Handle()->CheckForPassword("contrase\xF1"
+                                    "a"));
+  s->RemovePassword(
+      "contrase\xC3\xB1"
+      "a");
+  EXPECT_FALSE(
+      s->Handle()->CheckForPassword("contrase\xF1"
+                                    "a"));
   s->AddPassword("a");
   s->RemoveAllPasswords();
   EXPECT_TRUE(s->Handle()->PasswordList().empty());
@@ -286,8 +289,8 @@ class TFakeRemoteClient : public TRemoteClientHooks {
   }
   void Login(TDataSession& Session) override {
     std::string user = "u", password = "p";
-    bool answer = Session.LoginCallback().Callback_(Session.LoginCallback().ClientData, user,
-                                                    password);
+    bool answer =
+        Session.LoginCallback().Callback_(Session.LoginCallback().ClientData, user, password);
     Log.push_back("login " + user + "/" + password + (answer ? " yes" : " no") +
                   (Session.SendCallback() ? " (callbacks)" : ""));
     if (!answer) GetDataEngine().RaiseError(TARVEL_REMOTENOLOGIN);
@@ -348,8 +351,7 @@ TEST_F(SessionTest, ARemoteSessionThatCannotConnectStartsAndShutsDownAndStaysIna
 TEST_F(SessionTest, ARemoteSessionRegistersItsCallbacksAfterConnectingAndLogsInThroughTheBridge) {
   TFakeRemoteClient client;
   TTarvelSession* s = MakeRemote(Make("R"));
-  s->OnRemoteLogin = [](TTarvelSession*, std::string& user, std::string& password,
-                        bool& Continue) {
+  s->OnRemoteLogin = [](TTarvelSession*, std::string& user, std::string& password, bool& Continue) {
     EXPECT_TRUE(Continue);
     user = "Jos\xC3\xA9";
     password = "clave\xC3\xB1";
@@ -495,16 +497,21 @@ TEST_F(SessionTest, RemoteAdministrationCallsCarryConvertedValues) {
       {[&] { s->GetRemoteDatabase("Ventas", description, path); }, "GetDatabase:Ventas"},
       {[&] { s->AddRemoteDatabase("Ventas", "Datos", "C:\\Datos"); },
        "AddDatabase:Ventas,Datos,C:\\Datos"},
-      {[&] { s->AddRemoteDatabaseUser("Ventas", "ana", {drRead, drInsert, drBackup}); },
+      {[&] {
+         s->AddRemoteDatabaseUser("Ventas", "ana", {drRead, drInsert, drBackup});
+       },
        "AddDatabaseUser:Ventas,ana,515"},
       {[&] { s->DeleteRemoteDatabaseUser("Ventas", "ana"); }, "DeleteDatabaseUser:Ventas,ana"},
       {[&] { s->RemoteAdministration().AddProcedureUser("Cierre", "ana", {prExecute}); },
        "AddProcedureUser:Cierre,ana,1"},
-      {[&] { s->RemoteAdministration().GetConfig(deny, w1, w2, w3, w4, w5, temp, authorized,
-                                                 blocked); },
+      {[&] {
+         s->RemoteAdministration().GetConfig(deny, w1, w2, w3, w4, w5, temp, authorized, blocked);
+       },
        "GetConfig:"},
-      {[&] { s->RemoteAdministration().ModifyConfig(false, 10, 20, 30, 40, 50, "C:\\T", authorized,
-                                                    blocked); },
+      {[&] {
+         s->RemoteAdministration().ModifyConfig(false, 10, 20, 30, 40, 50, "C:\\T", authorized,
+                                                blocked);
+       },
        "ModifyConfig:0,10,20,30,40,50,C:\\T,10.0.0.*;,"},
   };
   for (const Case& c : cases) {
@@ -518,7 +525,12 @@ TEST_F(SessionTest, RemoteAdministrationCallsCarryConvertedValues) {
   EXPECT_EQ(temp, "C:\\Temp\\A\xC3\xB1o");
   EXPECT_EQ(blocked.Count(), 0);  // cleared before it is filled
   EXPECT_EQ(authorized.Text(), "10.0.0.*\r\n");
-  EXPECT_EQ(s->RemoteAdministration().GetLogRecord(2).ClientSession, 77u);
+  EXPECT_EQ(s->GetRemoteLogRecord(2).ClientSession, 77u);
+  EXPECT_EQ(s->GetRemoteServerName(), "ORVAND \xC3\x91");
+  EXPECT_EQ(s->GetRemoteMainPort(), 12005);
+  EXPECT_EQ(s->GetRemoteAdminPort(), 0);  // not answered by this server
+  s->StartRemoteServer();
+  EXPECT_EQ(client.Server.Calls.back(), "StartMainServer:");
   EXPECT_EQ(s->GetRemoteUTCDateTime(), 45000.25);
 }
 
