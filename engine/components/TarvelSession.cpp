@@ -269,6 +269,7 @@ void TTarvelSession::SetSessionName(const std::string& Value) {
   if (FSessionName == Value) return;
   if (FAutoSessionName && !FUpdatingAutoSessionName) data::DatabaseError(SAutoSessionActive, this);
   CheckInactive();
+  ToEngine(Value);  // the engine session takes the name as Windows-1252
   if (!Value.empty()) {
     TTarvelSession* other =
         GetEngineInstance() != nullptr ? GetEngineInstance()->FindSession(Value) : nullptr;

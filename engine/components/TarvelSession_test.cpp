@@ -158,6 +158,8 @@ TEST_F(SessionTest, SessionNamesAreUniqueWithoutRegardToCase) {
   EXPECT_EQ(MessageOf([&] { other->SetSessionName("VENTAS"); }),
             "Session name 'VENTAS' already exists");
   EXPECT_EQ(other->SessionName(), "");
+  EXPECT_THROW(other->SetSessionName("\xE4\xB8\xAD"), data::EConvertError);
+  EXPECT_EQ(other->SessionName(), "");
 }
 
 TEST_F(SessionTest, AutomaticNamesFollowTheComponentAndReachItsDatabases) {
