@@ -580,3 +580,29 @@ TEST_F(SessionTest, AnAcquiredEngineSessionIsTakenAsItIsAndNotClosed) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+TEST_F(SessionTest, ARemoteDatabaseThatCannotOpenStaysClosedAndATemporaryOneIsFreed) {
+  TFakeRemoteClient client;  // logs in but leaves the engine session unconnected
+  TTarvelSession* s = MakeRemote(Make("R"));
+  s->OnRemoteLogin = [](TTarvelSession*, std::string&, std::string&, bool&) {};
+  s->SetActive(true);
+  try {
+    s->OpenDatabase("Ventas");
+    ADD_FAILURE() << "opened";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, TARVEL_REMOTECONNECT);
+  }
+  EXPECT_EQ(s->DatabaseCount(), 0);  // the temporary database went with the failure
+  auto* named = new TTarvelDatabase(s);
+  named->SetDatabaseName("Principal");
+  named->SetRemoteDatabase("\\Ventas\\");
+  EXPECT_THROW(named->Open(), ETarvelEngineError);
+  EXPECT_FALSE(named->Connected());
+  EXPECT_EQ(s->DatabaseCount(), 1);
+}
+
+}  // namespace
+}  // namespace tarvel
