@@ -24,6 +24,13 @@ std::string ForwardSlashesToBack(std::string Text) {
 TTarvelDatabase::TTarvelDatabase(data::TComponent* AOwner) : data::TCustomConnection(AOwner) {
   auto* owner = dynamic_cast<TTarvelSession*>(AOwner);
   TTarvelSession* session = owner != nullptr ? owner : GetDefaultEngineSession();
+  // A database placed beside an automatically named session belongs to it.
+  if (owner == nullptr && AOwner != nullptr) {
+    for (int i = 0; i < AOwner->ComponentCount(); ++i) {
+      auto* sibling = dynamic_cast<TTarvelSession*>(AOwner->Components(i));
+      if (sibling != nullptr && sibling->AutoSessionName()) session = sibling;
+    }
+  }
   FSession = session;
   FSessionName = session->SessionName();
   session->AddDatabase(this);

@@ -174,6 +174,9 @@ TEST_F(SessionTest, AutomaticNamesFollowTheComponentAndReachItsDatabases) {
   EXPECT_EQ(MessageOf([&] { s->SetSessionName("Otro"); }),
             "Sesion: Cannot perform this operation on the active auto-session");
   EXPECT_EQ(MessageOf([&] { new TTarvelSession(&owner); }), "This auto-session already exists");
+  auto* later = new TTarvelDatabase(&owner);  // placed after: gets the session directly
+  EXPECT_EQ(later->Session(), s);
+  EXPECT_EQ(later->SessionName(), "Sesion_1");
   s->SetAutoSessionName(false);
   EXPECT_EQ(GetEngineInstance()->AllocSessionNumber(), 0);  // the number went back
 }
@@ -270,11 +273,13 @@ TEST_F(SessionTest, TemporaryDatabasesGoWhenNobodyUsesThem) {
   EXPECT_EQ(s->DatabaseCount(), 1);
   s->CloseDatabase(dropped);  // freed at once
   EXPECT_EQ(s->DatabaseCount(), 0);
+  folder.WriteFile("Clientes.dat", "x");
+  folder.WriteFile("Notas.txt", "x");
   data::TStringList names;
   names.Add("stale");
   s->GetTableNames(path, names);
-  EXPECT_EQ(names.Count(), 0);
-  EXPECT_EQ(s->DatabaseCount(), 0);
+  EXPECT_EQ(names.Text(), "Clientes\r\n");
+  EXPECT_EQ(s->DatabaseCount(), 0);  // opened for the listing and closed again
 }
 
 // A remote client stand-in: records what the session asks of it and can
