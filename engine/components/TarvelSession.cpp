@@ -300,6 +300,11 @@ void TTarvelSession::SetAutoSessionName(bool Value) {
   }
 }
 
+void TTarvelSession::SetName(const std::string& NewName) {
+  data::TComponent::SetName(NewName);
+  if (FAutoSessionName) MakeAutoSessionName();
+}
+
 void TTarvelSession::MakeAutoSessionName() {
   FUpdatingAutoSessionName = true;
   try {

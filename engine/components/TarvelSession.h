@@ -99,6 +99,8 @@ class TTarvelSession : public data::TComponent, public IDBSession {
   // ---- settings --------------------------------------------------------------------
   const std::string& SessionName() const { return FSessionName; }
   void SetSessionName(const std::string& Value);
+  // Renaming the component renames an automatic session name with it.
+  void SetName(const std::string& NewName) override;
   bool AutoSessionName() const { return FAutoSessionName; }
   void SetAutoSessionName(bool Value);
   int SessionNumber() const { return FSessionNumber; }

@@ -174,9 +174,12 @@ TEST_F(SessionTest, AutomaticNamesFollowTheComponentAndReachItsDatabases) {
   EXPECT_EQ(MessageOf([&] { s->SetSessionName("Otro"); }),
             "Sesion: Cannot perform this operation on the active auto-session");
   EXPECT_EQ(MessageOf([&] { new TTarvelSession(&owner); }), "This auto-session already exists");
+  s->SetName("Principal");
+  EXPECT_EQ(s->SessionName(), "Principal_1");
+  EXPECT_EQ(database->SessionName(), "Principal_1");
   auto* later = new TTarvelDatabase(&owner);  // placed after: gets the session directly
   EXPECT_EQ(later->Session(), s);
-  EXPECT_EQ(later->SessionName(), "Sesion_1");
+  EXPECT_EQ(later->SessionName(), "Principal_1");
   s->SetAutoSessionName(false);
   EXPECT_EQ(GetEngineInstance()->AllocSessionNumber(), 0);  // the number went back
 }
