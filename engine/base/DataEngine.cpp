@@ -16,8 +16,8 @@ namespace tarvel {
 
 // ---- accessor -----------------------------------------------------------------
 
-// GetDataEngine is the handle of the process's engine instance
-// (EngineInstance.cpp).
+// GetDataEngine returns the process's engine object (ProcessEngine.cpp); the
+// engine instance of the component layer wraps it as its Handle.
 
 // ---- life cycle -----------------------------------------------------------------
 

@@ -85,7 +85,7 @@ class TComponent : public TPersistent {
   const std::string& Name() const { return FName; }
   // REQUIRES: no sibling already has the name (else EConvertError
   // "A component named X already exists").
-  void SetName(const std::string& NewName);
+  virtual void SetName(const std::string& NewName);
   std::intptr_t Tag() const { return FTag; }
   void SetTag(std::intptr_t Value) { FTag = Value; }
 

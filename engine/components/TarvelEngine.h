@@ -1,0 +1,268 @@
+#pragma once
+// TTarvelEngine: the engine as a component.
+//
+// It holds nothing of the engine itself: every setting, event and service
+// forwards to the process's engine instance (Instance()), so every engine
+// component of a process shows and changes the same engine. The first
+// engine component creates the instance and the last one frees it (which
+// stops the engine and frees every session).
+//
+// Start-up: the first use of GetDefaultEngine (made during static
+// initialization) creates DefaultEngine, a TTarvelEngine without owner,
+// and DefaultEngineSession, a TTarvelSession named "Default" that becomes
+// the default session; the engine is not started. At program end
+// DefaultEngine is freed.
+//
+// Loading: while the component is loading (a TLoadingScope of a data
+// module), Active := True only stops the engine and keeps the value;
+// Loaded applies it once every other setting is in.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/components/TarvelEngineInstance.h"
+#include "platform/data/Component.h"
+
+namespace tarvel {
+
+class TTarvelEngine : public data::TComponent {
+ public:
+  explicit TTarvelEngine(data::TComponent* AOwner);
+  ~TTarvelEngine() override;
+  std::string ClassName() const override { return "TTarvelEngine"; }
+
+  // The shared engine instance (never nullptr while a component exists).
+  TTarvelEngineInstance& Instance() const;
+
+  bool Active() const { return Instance().Active(); }
+  void SetActive(bool Value);
+  std::string EngineVersion() const { return kEngineVersion; }
+  void SetEngineVersion(const std::string&) {}
+
+  // The settings the application sets in code; the rest through Instance().
+  TEngineType EngineType() const { return Instance().EngineType(); }
+  void SetEngineType(TEngineType Value) { Instance().SetEngineType(Value); }
+  const std::string& EngineSignature() const { return Instance().EngineSignature(); }
+  void SetEngineSignature(const std::string& Value) { Instance().SetEngineSignature(Value); }
+  bool LargeFileSupport() const { return Instance().LargeFileSupport(); }
+  void SetLargeFileSupport(bool Value) { Instance().SetLargeFileSupport(Value); }
+  bool FilterRecordCounts() const { return Instance().FilterRecordCounts(); }
+  void SetFilterRecordCounts(bool Value) { Instance().SetFilterRecordCounts(Value); }
+  const std::string& LockFileName() const { return Instance().LockFileName(); }
+  void SetLockFileName(const std::string& Value) { Instance().SetLockFileName(Value); }
+  const std::string& ServerName() const { return Instance().ServerName(); }
+  void SetServerName(const std::string& Value) { Instance().SetServerName(Value); }
+  const std::string& ServerDescription() const { return Instance().ServerDescription(); }
+  void SetServerDescription(const std::string& Value) { Instance().SetServerDescription(Value); }
+  void SetServerEncryptionPassword(const std::string& Value) {
+    Instance().SetServerEncryptionPassword(Value);
+  }
+  const std::string& ServerConfigFileName() const { return Instance().ServerConfigFileName(); }
+  void SetServerConfigFileName(const std::string& Value) {
+    Instance().SetServerConfigFileName(Value);
+  }
+  void SetServerConfigPassword(const std::string& Value) {
+    Instance().SetServerConfigPassword(Value);
+  }
+
+  // Sessions.
+  int SessionCount() const { return Instance().SessionCount(); }
+  TTarvelSession* GetSession(int Index) const { return Instance().GetSession(Index); }
+  TTarvelSession* FindSession(const std::string& Name) const {
+    return Instance().FindSession(Name);
+  }
+  TTarvelSession* GetSessionByName(const std::string& Name) const {
+    return Instance().GetSessionByName(Name);
+  }
+  void GetSessionNames(data::TStrings& List) const { Instance().GetSessionNames(List); }
+  TTarvelSession* OpenSession(const std::string& Name) { return Instance().OpenSession(Name); }
+  void AddSession(TTarvelSession* ASession) { Instance().AddSession(ASession); }
+  void RemoveSession(TTarvelSession* ASession) { Instance().RemoveSession(ASession); }
+  int AllocSessionNumber() { return Instance().AllocSessionNumber(); }
+  void FreeSessionNumber(int Number) { Instance().FreeSessionNumber(Number); }
+
+  // Server administration of this process's server.
+  TComponentAdministration Administration() { return Instance().Administration(); }
+  void GetServerUserNames(data::TStrings& List) { Administration().GetUserNames(List); }
+  void GetServerUser(const std::string& UserName, std::string& UserPassword,
+                     std::string& UserDescription, bool& IsAdministrator,
+                     std::uint16_t& MaxConnections) {
+    Administration().GetUser(UserName, UserPassword, UserDescription, IsAdministrator,
+                             MaxConnections);
+  }
+  void AddServerUser(const std::string& UserName, const std::string& UserPassword,
+                     const std::string& UserDescription, bool IsAdministrator,
+                     std::uint16_t MaxConnections) {
+    Administration().AddUser(UserName, UserPassword, UserDescription, IsAdministrator,
+                             MaxConnections);
+  }
+  void ModifyServerUser(const std::string& UserName, const std::string& UserPassword,
+                        const std::string& UserDescription, bool IsAdministrator,
+                        std::uint16_t MaxConnections) {
+    Administration().ModifyUser(UserName, UserPassword, UserDescription, IsAdministrator,
+                                MaxConnections);
+  }
+  void ModifyServerUserPassword(const std::string& UserName, const std::string& UserPassword) {
+    Administration().ModifyUserPassword(UserName, UserPassword);
+  }
+  void DeleteServerUser(const std::string& UserName) { Administration().DeleteUser(UserName); }
+  void GetServerDatabaseNames(data::TStrings& List) { Administration().GetDatabaseNames(List); }
+  void GetServerDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
+                         std::string& ServerPath) {
+    Administration().GetDatabase(DatabaseName, DatabaseDescription, ServerPath);
+  }
+  void AddServerDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                         const std::string& ServerPath) {
+    Administration().AddDatabase(DatabaseName, DatabaseDescription, ServerPath);
+  }
+  void ModifyServerDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                            const std::string& ServerPath) {
+    Administration().ModifyDatabase(DatabaseName, DatabaseDescription, ServerPath);
+  }
+  void DeleteServerDatabase(const std::string& DatabaseName) {
+    Administration().DeleteDatabase(DatabaseName);
+  }
+  void GetServerDatabaseUserNames(const std::string& DatabaseName, data::TStrings& List) {
+    Administration().GetDatabaseUserNames(DatabaseName, List);
+  }
+  void GetServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             TDatabaseRights& UserRights) {
+    Administration().GetDatabaseUser(DatabaseName, AuthorizedUser, UserRights);
+  }
+  void AddServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             const TDatabaseRights& RightsToAssign) {
+    Administration().AddDatabaseUser(DatabaseName, AuthorizedUser, RightsToAssign);
+  }
+  void ModifyServerDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                                const TDatabaseRights& RightsToAssign) {
+    Administration().ModifyDatabaseUser(DatabaseName, AuthorizedUser, RightsToAssign);
+  }
+  void DeleteServerDatabaseUser(const std::string& DatabaseName,
+                                const std::string& AuthorizedUser) {
+    Administration().DeleteDatabaseUser(DatabaseName, AuthorizedUser);
+  }
+  void GetServerProcedureNames(data::TStrings& List) { Administration().GetProcedureNames(List); }
+  void GetServerProcedure(const std::string& ProcedureName, std::string& ProcedureDescription) {
+    Administration().GetProcedure(ProcedureName, ProcedureDescription);
+  }
+  void AddServerProcedure(const std::string& ProcedureName,
+                          const std::string& ProcedureDescription) {
+    Administration().AddProcedure(ProcedureName, ProcedureDescription);
+  }
+  void ModifyServerProcedure(const std::string& ProcedureName,
+                             const std::string& ProcedureDescription) {
+    Administration().ModifyProcedure(ProcedureName, ProcedureDescription);
+  }
+  void DeleteServerProcedure(const std::string& ProcedureName) {
+    Administration().DeleteProcedure(ProcedureName);
+  }
+  void GetServerProcedureUserNames(const std::string& ProcedureName, data::TStrings& List) {
+    Administration().GetProcedureUserNames(ProcedureName, List);
+  }
+  void GetServerProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              TProcedureRights& UserRights) {
+    Administration().GetProcedureUser(ProcedureName, AuthorizedUser, UserRights);
+  }
+  void AddServerProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              const TProcedureRights& RightsToAssign) {
+    Administration().AddProcedureUser(ProcedureName, AuthorizedUser, RightsToAssign);
+  }
+  void ModifyServerProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser,
+                                 const TProcedureRights& RightsToAssign) {
+    Administration().ModifyProcedureUser(ProcedureName, AuthorizedUser, RightsToAssign);
+  }
+  void DeleteServerProcedureUser(const std::string& ProcedureName,
+                                 const std::string& AuthorizedUser) {
+    Administration().DeleteProcedureUser(ProcedureName, AuthorizedUser);
+  }
+  void GetServerEventNames(data::TStrings& List) { Administration().GetEventNames(List); }
+  void GetServerEvent(const std::string& EventName, TServerEvent& Event, TDateTime& EventLastRun) {
+    Administration().GetEvent(EventName, Event, EventLastRun);
+  }
+  void AddServerEvent(const std::string& EventName, const TServerEvent& Event) {
+    Administration().AddEvent(EventName, Event);
+  }
+  void ModifyServerEvent(const std::string& EventName, const TServerEvent& Event) {
+    Administration().ModifyEvent(EventName, Event);
+  }
+  void DeleteServerEvent(const std::string& EventName) { Administration().DeleteEvent(EventName); }
+  void GetServerConfig(bool& DenyLogins, std::uint16_t& MaxConnections,
+                       std::uint16_t& ConnectTimeout, std::uint16_t& DeadSessionInterval,
+                       std::uint16_t& DeadSessionExpires, std::uint16_t& MaxDeadSessions,
+                       std::string& TempDirectory, data::TStrings& AuthorizedAddresses,
+                       data::TStrings& BlockedAddresses) {
+    Administration().GetConfig(DenyLogins, MaxConnections, ConnectTimeout, DeadSessionInterval,
+                               DeadSessionExpires, MaxDeadSessions, TempDirectory,
+                               AuthorizedAddresses, BlockedAddresses);
+  }
+  void ModifyServerConfig(bool DenyLogins, std::uint16_t MaxConnections,
+                          std::uint16_t ConnectTimeout, std::uint16_t DeadSessionInterval,
+                          std::uint16_t DeadSessionExpires, std::uint16_t MaxDeadSessions,
+                          const std::string& TempDirectory,
+                          const data::TStrings& AuthorizedAddresses,
+                          const data::TStrings& BlockedAddresses) {
+    Administration().ModifyConfig(DenyLogins, MaxConnections, ConnectTimeout, DeadSessionInterval,
+                                  DeadSessionExpires, MaxDeadSessions, TempDirectory,
+                                  AuthorizedAddresses, BlockedAddresses);
+  }
+  std::int32_t GetServerLogCount() { return Administration().GetLogCount(); }
+  TLogRecord GetServerLogRecord(std::int32_t Number) {
+    return Administration().GetLogRecord(Number);
+  }
+  TDateTime GetServerUTCDateTime() { return Administration().GetUTCDateTime(); }
+  std::int64_t GetServerUpTime() { return Administration().GetUpTime(); }
+  double GetServerMemoryUsage() { return Administration().GetMemoryUsage(); }
+  std::int32_t GetServerSessionCount() { return Administration().GetSessionCount(); }
+  std::int32_t GetServerConnectedSessionCount() {
+    return Administration().GetConnectedSessionCount();
+  }
+  bool GetServerSessionInfo(std::int32_t SessionNum, std::int32_t& SessionID, TDateTime& CreatedOn,
+                            TDateTime& LastConnectedOn, std::string& UserName,
+                            std::string& UserAddress, bool& Encrypted,
+                            std::string& LastUserAddress) {
+    return Administration().GetSessionInfo(SessionNum, SessionID, CreatedOn, LastConnectedOn,
+                                           UserName, UserAddress, Encrypted, LastUserAddress);
+  }
+  bool DisconnectServerSession(std::int32_t SessionID) {
+    return Administration().DisconnectSession(SessionID);
+  }
+  bool RemoveServerSession(std::int32_t SessionID) {
+    return Administration().RemoveSession(SessionID);
+  }
+  void StartMainServer() { Administration().StartMainServer(); }
+  void StopMainServer() { Administration().StopMainServer(); }
+  void StartAdminServer() { Administration().StartAdminServer(); }
+  void StopAdminServer() { Administration().StopAdminServer(); }
+
+  // Values to and from the engine's fixed standard texts (not the user's
+  // formats). The readers raise EConvertError with the engine's message.
+  static std::string QuotedSQLStr(const std::string& Value);
+  static std::string DateToAnsiStr(TDateTime Value);
+  static std::string TimeToAnsiStr(TDateTime Value, bool MilitaryTime);
+  static std::string DateTimeToAnsiStr(TDateTime Value, bool MilitaryTime);
+  static TDateTime AnsiStrToDate(const std::string& Value);
+  static TDateTime AnsiStrToTime(const std::string& Value);
+  static TDateTime AnsiStrToDateTime(const std::string& Value);
+  static std::string BooleanToAnsiStr(bool Value);
+  static bool AnsiStrToBoolean(const std::string& Value);
+  static std::string FloatToAnsiStr(long double Value);
+  static long double AnsiStrToFloat(const std::string& Value);
+  static std::string CurrToAnsiStr(Currency Value);
+  static Currency AnsiStrToCurr(const std::string& Value);
+
+ protected:
+  void Loaded() override;
+
+ private:
+  bool FStreamedActive = false;
+};
+
+// The number of engine components in existence.
+int EngineComponentCount();
+
+// For tests that free the start-up engine component: makes the start-up
+// objects again when DefaultEngine is gone (nothing otherwise).
+void RestartComponentsForTesting();
+
+}  // namespace tarvel
