@@ -14,6 +14,7 @@
 
 #include "engine/base/FieldDefinition.h"
 #include "engine/base/LocaleStringList.h"
+#include "engine/base/ServerTypes.h"
 #include "engine/database/DataSession.h"
 #include "platform/data/Fields.h"
 #include "platform/data/Strings.h"
@@ -37,7 +38,6 @@ TTarvelSession* GetDefaultEngineSession();
 // A user's rights on a server database (TDatabaseRight of the engine,
 // drRead .. drRestore) and on a server procedure.
 using TDatabaseRights = std::set<TDatabaseRight>;
-enum TProcedureRight : std::uint8_t { prExecute = 0 };
 using TProcedureRights = std::set<TProcedureRight>;
 
 // Bit n of the word is the right of ordinal n; bits 11 to 15 are ignored.
@@ -48,7 +48,6 @@ std::uint8_t ProcedureRightsToByte(const TProcedureRights& Rights);
 TProcedureRights ByteToProcedureRights(std::uint8_t Value);
 
 // ---- scheduled events -------------------------------------------------------------------
-enum TEventRunType : std::uint8_t { rtOnce, rtHourly, rtDaily, rtWeekly, rtMonthly, rtMinute };
 using TEventDays = std::array<bool, 7>;     // Sunday first
 using TEventMonths = std::array<bool, 12>;  // January first
 // md1st .. md31st, then the first .. fourth and the last given weekday.

@@ -370,7 +370,7 @@ bool TComponentAdministration::GetSessionInfo(std::int32_t SessionNum, std::int3
   LastConnectedOn = info.LastConnectedOn;
   UserName = FromEngine(info.UserName);
   UserAddress = FromEngine(info.UserAddress);
-  Encrypted = info.Encrypted;
+  Encrypted = info.IsEncryptedSession;
   LastUserAddress = FromEngine(info.LastUserAddress);
   return true;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/base/EngineTypes.h"
+#include "engine/base/ServerAdministration.h"
 #include "engine/components/ComponentRoutines.h"
 #include "platform/data/Strings.h"
 
@@ -70,13 +71,6 @@ struct TServerConfig {
   std::vector<std::string> AuthorizedAddresses, BlockedAddresses;
 };
 
-struct TServerSessionInfo {
-  std::int32_t SessionID = 0;
-  TDateTime CreatedOn = 0, LastConnectedOn = 0;
-  std::string UserName, UserAddress;
-  bool Encrypted = false;
-  std::string LastUserAddress;
-};
 
 struct TServerUser {
   std::string Password, Description;
