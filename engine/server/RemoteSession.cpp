@@ -586,6 +586,20 @@ void TRemoteDataSession::Receive(std::uint16_t& CallbackType) {
     }
     if (GetResultCode() != kResultCallback) return;
     UnpackFixed(CallbackType);
+    if (CallbackType != kCallbackPassword && CallbackType != kCallbackProcedureProgress) return;
+    // The interrupted request stays as it was, so that it can be resent
+    // (the callbacks may send requests of their own).
+    const TFrameWriter savedWriter = FWriter;
+    const std::uint16_t savedCode = GetRequestCode();
+    struct TRestore {
+      TRemoteDataSession* Session;
+      const TFrameWriter& Writer;
+      std::uint16_t Code;
+      ~TRestore() {
+        Session->FWriter = Writer;
+        Session->SetRequestCode(Code);
+      }
+    } restore{this, savedWriter, savedCode};
     std::uint8_t response = 0;
     if (CallbackType == kCallbackPassword) {
       response = AskForPassword() ? 1 : 0;
@@ -599,25 +613,12 @@ void TRemoteDataSession::Receive(std::uint16_t& CallbackType) {
       bool abort = abortFlag != 0;
       DoProcedureProgress(status, percent, abort);
       response = abort ? 1 : 0;
-    } else {
-      return;
     }
-    // The interrupted request stays as it was, so that it can be resent.
-    const TFrameWriter savedWriter = FWriter;
-    const std::uint16_t savedCode = GetRequestCode();
     SetRequestCode(REQUEST_CALLBACKRESPONSE);
     BeginPack();
     Pack(&response, 1);
     EndPack();
-    try {
-      Send();
-    } catch (...) {
-      FWriter = savedWriter;
-      SetRequestCode(savedCode);
-      throw;
-    }
-    FWriter = savedWriter;
-    SetRequestCode(savedCode);
+    Send();
   }
 }
 
@@ -632,7 +633,12 @@ void TRemoteDataSession::SendReceive() {
       RaiseRemote(TARVEL_REMOTECOMMLOST);
     } catch (const std::exception&) {
       if (attempt > 0) throw;
-      HandleReconnect();
+      // A declined reconnection ends the request as a lost connection.
+      try {
+        HandleReconnect();
+      } catch (const EAbort&) {
+        RaiseRemote(TARVEL_REMOTECOMMLOST);
+      }
     }
   }
 }
