@@ -658,6 +658,13 @@ std::int32_t TRemoteDataSession::SkipUnpack() {
   return FReader.SkipUnpack();
 }
 
+void TRemoteDataSession::TakeReply(std::vector<std::uint8_t> Frame) {
+  FHaveReply = false;
+  FReader.Buffer() = std::move(Frame);
+  FReader.BeginUnpack(TransportCipher(), FMaxReplySize);
+  FHaveReply = true;
+}
+
 std::int32_t TRemoteDataSession::RemainingReplySize() const {
   return FHaveReply ? FReader.RemainingSize() : 0;
 }
@@ -831,6 +838,12 @@ void TRemoteDataSession::UnpackParameters(TProcedureParameters& Parameters) {
   }
   std::vector<std::uint8_t> record(recordSize, 0);
   std::vector<std::vector<std::uint8_t>> blobs;
+  struct TBlobSlot {
+    std::size_t Offset;
+    std::int32_t Index;
+    std::int32_t Length;
+  };
+  std::vector<TBlobSlot> blobSlots;
   for (const TFieldDefinition& d : definitions) {
     const std::size_t slot = std::size_t{d.DataSize} + 1;
     if (std::size_t{d.Offset} + slot > record.size()) RaiseDamaged();
@@ -843,11 +856,14 @@ void TRemoteDataSession::UnpackParameters(TProcedureParameters& Parameters) {
     std::vector<std::uint8_t> blob(static_cast<std::size_t>(length));
     const std::int32_t got = Unpack(blob.data(), length);
     blob.resize(static_cast<std::size_t>(got));
-    const std::int32_t gotLength = got;
-    std::memcpy(bytes + 1, &gotLength, 4);
-    const auto index = static_cast<std::int32_t>(blobs.size());
-    std::memcpy(bytes + 5, &index, 4);
+    blobSlots.push_back({d.Offset, static_cast<std::int32_t>(blobs.size()), got});
     blobs.push_back(std::move(blob));
+  }
+  // Each BLOB slot names its bytes by their index in the list (written
+  // last, so that no other slot of a damaged block can overwrite it).
+  for (const TBlobSlot& b : blobSlots) {
+    std::memcpy(record.data() + b.Offset + 1, &b.Length, 4);
+    std::memcpy(record.data() + b.Offset + 5, &b.Index, 4);
   }
   Parameters.Definitions = std::move(definitions);
   Parameters.Record = std::move(record);

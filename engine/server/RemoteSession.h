@@ -181,6 +181,11 @@ class TRemoteDataSession : public TDataSession {
   void UnpackString(std::string& Text) override;
   std::int32_t SkipUnpack();
   std::int32_t RemainingReplySize() const;
+  // Takes a received frame (TotalSize bytes) as the last reply: deciphers
+  // it when the connection is encrypted, inflates it and sets the read
+  // position to the first value. Raises 15002 for a damaged frame, which
+  // then counts as no reply.
+  void TakeReply(std::vector<std::uint8_t> Frame);
   void UnpackException() override;
   const std::uint8_t* GetReceiveBuffer() const override;
   std::int32_t ReceiveBufferSize() const override;
