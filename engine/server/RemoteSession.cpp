@@ -706,7 +706,12 @@ void TRemoteDataSession::SetPing(bool Value) {
 void TRemoteDataSession::SetPingInterval(std::uint16_t Value) {
   if (Value == RemotePingInterval) return;
   RemotePingInterval = Value;
-  if (FPingThread) {
+  bool running = false;
+  {
+    std::lock_guard<std::mutex> lock(FPingLock);
+    running = FPingThread != nullptr;
+  }
+  if (running) {
     StopPing();
     StartPing();
   }
@@ -715,7 +720,10 @@ void TRemoteDataSession::SetPingInterval(std::uint16_t Value) {
 void TRemoteDataSession::StartPing() {
   if (!LoggedIn() || !RemotePing) return;
   StopPing();
-  FPingThread = std::make_unique<TPingThread>(this);
+  {
+    std::lock_guard<std::mutex> lock(FPingLock);
+    FPingThread = std::make_unique<TPingThread>(this);
+  }
   FPingTimer->SetOnTimer([this](TThreadTimer*) { DoPingTimer(); });
   FPingTimer->SetInterval(static_cast<std::uint32_t>(RemotePingInterval) * 1000);
   FPingTimer->SetEnabled(true);
@@ -723,13 +731,22 @@ void TRemoteDataSession::StartPing() {
 
 void TRemoteDataSession::StopPing() {
   if (FPingTimer) FPingTimer->SetEnabled(false);
-  FPingThread.reset();
+  std::unique_ptr<TPingThread> doomed;
+  {
+    std::lock_guard<std::mutex> lock(FPingLock);
+    doomed = std::move(FPingThread);
+  }
+  doomed.reset();  // waits for a ping in progress
   FPinging = false;
 }
 
 void TRemoteDataSession::DoPingTimer() {
   if (FPinging.exchange(true)) return;
-  if (FPingThread) FPingThread->Ping();
+  std::lock_guard<std::mutex> lock(FPingLock);
+  if (FPingThread)
+    FPingThread->Ping();
+  else
+    FPinging = false;
 }
 
 void TRemoteDataSession::RunPing() {

@@ -350,6 +350,7 @@ class TRemoteDataSession : public TDataSession {
 
   std::atomic<bool> FPinging{false};
   std::unique_ptr<TThreadTimer> FPingTimer;
+  std::mutex FPingLock;  // guards FPingThread against the timer's thread
   std::unique_ptr<TPingThread> FPingThread;
 };
 

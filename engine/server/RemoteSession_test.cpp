@@ -151,6 +151,51 @@ TEST_F(RemoteSessionTest, ConnectsLogsInAndOut) {
   EXPECT_TRUE(requests[2].Values.empty());
 }
 
+TEST_F(RemoteSessionTest, SessionOperationsBecomeRequests) {
+  TScriptedPeer& peer = StartPeer({LoggedInThenServe(
+      [](const TRecordedRequest& q, std::uint16_t&, std::vector<std::string>& v) {
+        if (q.Code == 60) v = {I32(8), U8(0)};
+        return q.Code != 30;
+      })});
+  TRemoteDataSession* r = MakeSession();
+  r->SetLockWait(150);  // not logged in: nothing is sent
+  r->Connect();
+  r->Login();
+  r->SetLockWait(200);
+  r->SetLockWait(200);  // unchanged: nothing is sent
+  r->SetProgress(10);
+  r->AddPassword("clave");
+  EXPECT_FALSE(r->CheckForPassword("clave"));  // the server keeps it
+  r->DeletePassword("clave");
+  r->DeleteAllPasswords();
+  TDataDirectory* d = r->OpenDataDirectory("Ventas", "", false, false, true);
+  EXPECT_EQ(r->OpenDataDirectory("VENTAS", "", false, false, true), d);
+  EXPECT_EQ(d->UseCount(), 2);
+  EXPECT_EQ(d->RemoteID(), 8);
+  r->CloseDataDirectory(d, false);
+  r->CloseDataDirectory(d, false);
+  EXPECT_FALSE(r->HasOpenDirectories());
+  r->Logout();
+  ASSERT_TRUE(peer.WaitDone());
+  const auto requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 11u);
+  const std::vector<std::vector<std::string>> expected = {
+      {U8(0), U8(0), U8(15), U16(200), U8(0), U16(20)},
+      {U8(0), U8(0), U8(15), U16(200), U8(0), U16(10)},
+      {"clave"},
+      {"clave"},
+      {},
+      {"Ventas", U8(0)},
+      {"VENTAS", U8(0)},
+      {I32(8)},
+  };
+  const std::vector<std::uint16_t> codes = {40, 40, 80, 90, 100, 60, 60, 70};
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    EXPECT_EQ(requests[i + 2].Code, codes[i]) << i;
+    EXPECT_EQ(requests[i + 2].Values, expected[i]) << i;
+  }
+}
+
 TEST_F(RemoteSessionTest, ThreeInvalidLoginsFail) {
   struct Case {
     const char* Name;
