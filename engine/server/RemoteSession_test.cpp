@@ -492,6 +492,43 @@ TEST_F(RemoteSessionTest, PasswordAndProgressCallbacksAreAnswered) {
   EXPECT_EQ(requests[5].Values, std::vector<std::string>{U8(1)});  // abort
 }
 
+TEST_F(RemoteSessionTest, TheRequestResentAfterACallbackIsTheInterruptedOne) {
+  TScriptedPeer& peer = StartPeer({[](TPeerLink& l) {
+                                     AnswerConnect(l);
+                                     AnswerLogin(l);
+                                     l.Read();  // the request
+                                     l.Reply(kResultCallback, {U16(0)});
+                                     l.Read();  // the callback's own request
+                                     l.Reply(0);
+                                     l.Read();  // the callback's answer
+                                     l.Close();
+                                   },
+                                   [](TPeerLink& l) {
+                                     l.Read();
+                                     l.Reply(0);
+                                     l.Read();
+                                     l.Reply(0, {"S"});
+                                     l.Read();
+                                   }});
+  TRemoteDataSession* r = LoggedIn();
+  static TRemoteDataSession* session;
+  session = r;
+  r->SetPasswordCallback(nullptr, [](TClientData) {
+    session->AddPassword("clave");
+    return true;
+  });
+  EXPECT_EQ(r->GetRemoteServerName(), "S");
+  GetDataEngine().CloseDataSession(r);
+  FSessions.clear();
+  ASSERT_TRUE(peer.WaitDone());
+  const auto requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 7u);
+  EXPECT_EQ(requests[3].Code, 80);
+  EXPECT_EQ(requests[4].Code, REQUEST_CALLBACKRESPONSE);
+  EXPECT_EQ(requests[5].Code, 10);
+  EXPECT_EQ(requests[6].Frame, requests[2].Frame);
+}
+
 TEST_F(RemoteSessionTest, EncryptedSessionsEncipherAfterTheConnectionExchange) {
   TScriptedPeer& peer = StartPeer({[](TPeerLink& l) {
     AnswerConnect(l);
