@@ -366,6 +366,7 @@ void TRemoteDataSession::Login() {
       EndRemoteRequest();
       throw;
     }
+    std::memset(block.data(), 0, block.size());
     EndRemoteRequest();
     if (code == 0) {
       SetLoggedIn(true);
