@@ -636,7 +636,15 @@ void TDataDirectory::SendReceive() {
                                  {}, 0, 0);
     } catch (...) {
       if (attempt > 0) throw;
-      FDataSession->HandleReconnect();
+      // A declined reconnection ends the request as a lost connection.
+      try {
+        FDataSession->HandleReconnect();
+      } catch (const EAbort&) {
+        std::string location;
+        FDataSession->GetRemoteLocation(location);
+        GetDataEngine().RaiseError(TARVEL_REMOTECOMMLOST, location, {}, {}, {}, {}, {}, {}, {},
+                                   {}, 0, 0);
+      }
     }
   }
 }

@@ -448,6 +448,15 @@ TEST_F(RemoteDirectoryTest, AFailedExchangeIsRetriedOnceAfterReconnecting) {
   EXPECT_EQ(session.LockDepth, 0);
 }
 
+TEST_F(RemoteDirectoryTest, ADeclinedReconnectionEndsTheRequestAsALostConnection) {
+  session.SendFailures = 1;
+  session.DeclineReconnect = true;
+  EXPECT_EQ(CodeOf([&] { directory->DataTableExists("Orders", false, false); }),
+            TARVEL_REMOTECOMMLOST);
+  EXPECT_EQ(session.Reconnects, 1);
+  EXPECT_EQ(session.LockDepth, 0);
+}
+
 TEST_F(RemoteDirectoryTest, ServerErrorsPassThrough) {
   session.Replies.push_back({TARVEL_REMOTENOTAUTH, 0, {}});
   EXPECT_EQ(CodeOf([&] { directory->DataTableExists("Orders", false, false); }),

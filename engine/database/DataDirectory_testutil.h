@@ -13,6 +13,7 @@
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataDirectoryHooks.h"
 #include "engine/database/DataSession.h"
+#include "engine/database/EngineCallbacks.h"
 
 namespace tarvel::testing {
 
@@ -125,7 +126,10 @@ class TFakeRemoteSession : public TDataSession {
   void StartRemoteRequest() override;
   void EndRemoteRequest() override;
   void CheckForConnection(bool Interactive) override;
-  void HandleReconnect() override { ++Reconnects; }
+  void HandleReconnect() override {
+    ++Reconnects;
+    if (DeclineReconnect) throw EAbort();
+  }
   std::uint16_t GetResultCode() const override { return FCurrent.ResultCode; }
   void BeginPack() override;
   void Pack(const void* Buffer, std::int32_t Size) override;
@@ -146,6 +150,7 @@ class TFakeRemoteSession : public TDataSession {
   std::deque<TReply> Replies;
   int SendFailures = 0;  // the next this many sends fail
   int Reconnects = 0;
+  bool DeclineReconnect = false;  // the user refuses to reconnect
   int LockDepth = 0;
   int UnpacksOutsideLock = 0;
 

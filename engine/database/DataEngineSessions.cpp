@@ -2,6 +2,7 @@
 // sessions or mark them while an application callback runs.
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataSession.h"
@@ -12,13 +13,23 @@ namespace {
 
 void DeleteDataSession(TDataSession* Session) { delete Session; }
 
+TDataSession* MakePlainSession(TDataEngine* Owner) { return new TDataSession(Owner); }
+
+std::atomic<TDataSessionMaker> gSessionMaker{&MakePlainSession};
+
 }  // namespace
+
+TDataSessionMaker SetDataSessionMaker(TDataSessionMaker Maker) {
+  return gSessionMaker.exchange(Maker != nullptr ? Maker : &MakePlainSession);
+}
+
+TDataSessionMaker GetDataSessionMaker() { return gSessionMaker.load(); }
 
 // ---- sessions ------------------------------------------------------------------------
 
 void TDataEngine::StartDataSession(TDataSession*& Value) {
   std::lock_guard<TCriticalSection> lock(FDataSessionSection);
-  TEngineOwned<TDataSession> session(new TDataSession(this), DeleteDataSession);
+  TEngineOwned<TDataSession> session(gSessionMaker.load()(this), DeleteDataSession);
   Value = session.get();
   FDataSessionList.push_back(std::move(session));
 }

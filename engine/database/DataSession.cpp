@@ -138,17 +138,16 @@ void TDataSession::SetPrivateDirectory(const std::string& Value) {
 // ---- remote session requests -------------------------------------------------------
 
 template <typename PackValues>
-void TDataSession::SimpleRemoteRequest(std::uint16_t RequestCode, PackValues pack) {
+void TDataSession::SimpleRemoteRequest(std::uint16_t RequestCode, PackValues pack,
+                                       bool CheckConnection) {
   StartRemoteRequest();
   try {
-    CheckForConnection(true);
+    if (CheckConnection) CheckForConnection(true);
     SetRequestCode(RequestCode);
     BeginPack();
     pack();
     EndPack();
-    Send();
-    std::uint16_t callbackType = 0;
-    Receive(callbackType);
+    SendReceive();
     CheckForException();
   } catch (...) {
     EndRemoteRequest();
@@ -281,9 +280,7 @@ TDataDirectory* TDataSession::OpenDataDirectory(const std::string& DataDirectory
       Pack(&keep, 1);
     }
     EndPack();
-    Send();
-    std::uint16_t callbackType = 0;
-    Receive(callbackType);
+    SendReceive();
     CheckForException();
     result = findByName();
     if (result != nullptr) {
@@ -473,6 +470,11 @@ void TDataSession::PackString(const std::string&) { RaiseCommLost(*this); }
 void TDataSession::EndPack() { RaiseCommLost(*this); }
 void TDataSession::Send() { RaiseCommLost(*this); }
 void TDataSession::Receive(std::uint16_t&) { RaiseCommLost(*this); }
+void TDataSession::SendReceive() {
+  Send();
+  std::uint16_t callbackType = 0;
+  Receive(callbackType);
+}
 std::int32_t TDataSession::Unpack(void*, std::int32_t) { RaiseCommLost(*this); }
 void TDataSession::UnpackString(std::string&) { RaiseCommLost(*this); }
 void TDataSession::CheckForException() {
@@ -500,7 +502,7 @@ void TDataSession::SetSessionParams() {
     Pack(&FLockWait, 2);
     Pack(&protocol, 1);
     Pack(&FProgress, 2);
-  });
+  }, false);
 }
 
 }  // namespace tarvel

@@ -86,6 +86,14 @@ using pPasswordCallback = bool (*)(TClientData);
 using pProcedureProgressCallback = bool (*)(TClientData, const std::string& Status,
                                             std::uint16_t PercentDone, bool& Abort);
 
+// Makes the engine's sessions (TDataEngine::StartDataSession). The remote
+// client installs one that makes sessions able to connect to a server;
+// without one, sessions are made as plain TDataSession objects.
+using TDataSessionMaker = TDataSession* (*)(TDataEngine* Owner);
+// Installs Maker (null: the plain maker) and answers the previous one.
+TDataSessionMaker SetDataSessionMaker(TDataSessionMaker Maker);
+TDataSessionMaker GetDataSessionMaker();
+
 class TDataSession {
  public:
   // Remote defaults of a new session.
@@ -285,6 +293,8 @@ class TDataSession {
   // Receives one reply; for result 11284 (a server callback) CallbackType is
   // the callback's type with its values still to be unpacked.
   virtual void Receive(std::uint16_t& CallbackType);
+  // Send and Receive; the remote client adds one reconnection and resend.
+  virtual void SendReceive();
   // Copies the next reply value into Buffer and answers its byte count.
   // Raises the corruption error when the reply holds fewer bytes than the
   // value announces or when the value does not fit BufferSize.
@@ -318,7 +328,8 @@ class TDataSession {
   // One remote request without reply values: pack is called between
   // BeginPack and EndPack.
   template <typename PackValues>
-  void SimpleRemoteRequest(std::uint16_t RequestCode, PackValues pack);
+  void SimpleRemoteRequest(std::uint16_t RequestCode, PackValues pack,
+                           bool CheckConnection = true);
 
   TDataEngine* FDataEngine;
   std::string FName;

@@ -1,0 +1,95 @@
+// The blocking TCP client socket of a remote session.
+
+#include "engine/server/DataSocket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/base/DataEngine.h"
+
+namespace tarvel {
+
+TDataSocket::~TDataSocket() { Close(); }
+
+void TDataSocket::RaiseSocketError(int ErrorNumber) {
+  GetDataEngine().SetSocketErrorNumber(ErrorNumber);
+  throw ESocketError(ErrorNumber);
+}
+
+void TDataSocket::Open(const std::string& Host, const std::string& Address, std::int32_t Port,
+                       const std::string& Service) {
+  Close();
+  const std::string node = !Host.empty() ? Host : Address;
+  const std::string service = Port != 0 || Service.empty() ? std::to_string(Port) : Service;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(node.empty() ? nullptr : node.c_str(), service.c_str(), &hints, &list) != 0 ||
+      list == nullptr)
+    RaiseSocketError(EHOSTUNREACH);
+  int lastError = ECONNREFUSED;
+  for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      lastError = errno;
+      continue;
+    }
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      FHandle = fd;
+      break;
+    }
+    lastError = errno;
+    ::close(fd);
+  }
+  freeaddrinfo(list);
+  if (FHandle < 0) RaiseSocketError(lastError);
+}
+
+void TDataSocket::Close() {
+  if (FHandle >= 0) {
+    ::shutdown(FHandle, SHUT_RDWR);
+    ::close(FHandle);
+    FHandle = -1;
+  }
+}
+
+bool TDataSocket::WaitForData(std::int32_t Milliseconds) {
+  if (FHandle < 0) return false;
+  pollfd p{FHandle, POLLIN, 0};
+  for (;;) {
+    const int rc = ::poll(&p, 1, Milliseconds < 0 ? 0 : Milliseconds);
+    if (rc < 0 && errno == EINTR) continue;
+    return rc > 0;
+  }
+}
+
+std::int64_t TDataSocket::ReadSome(void* Buffer, std::int32_t Size) {
+  if (FHandle < 0) return -1;
+  for (;;) {
+    const ssize_t n = ::recv(FHandle, Buffer, static_cast<std::size_t>(Size), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) GetDataEngine().SetSocketErrorNumber(errno);
+    return n;
+  }
+}
+
+std::int64_t TDataSocket::WriteSome(const void* Buffer, std::int32_t Size) {
+  if (FHandle < 0) return -1;
+  for (;;) {
+    const ssize_t n = ::send(FHandle, Buffer, static_cast<std::size_t>(Size), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) GetDataEngine().SetSocketErrorNumber(errno);
+    return n;
+  }
+}
+
+}  // namespace tarvel

@@ -1,0 +1,54 @@
+#pragma once
+// TDataSocket: the blocking TCP client socket of a remote session.
+//
+// Open resolves the host name (or, when it is empty, the address; or, when
+// the port is 0, the service name) and connects. Socket errors raise
+// ESocketError ("Socket Error") after the error number was stored as the
+// engine's pending socket error number; the frame transfer routines use the
+// non-raising channel operations.
+//
+// Threads: one thread at a time (the session lock serialises its users).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "engine/server/RemoteFrame.h"
+
+namespace tarvel {
+
+class ESocketError : public std::runtime_error {
+ public:
+  explicit ESocketError(int ErrorNumber)
+      : std::runtime_error("Socket Error"), FErrorNumber(ErrorNumber) {}
+  int ErrorNumber() const { return FErrorNumber; }
+
+ private:
+  int FErrorNumber;
+};
+
+class TDataSocket final : public TFrameChannel {
+ public:
+  TDataSocket() = default;
+  ~TDataSocket() override;
+  TDataSocket(const TDataSocket&) = delete;
+  TDataSocket& operator=(const TDataSocket&) = delete;
+
+  // Raises ESocketError when no address answers.
+  void Open(const std::string& Host, const std::string& Address, std::int32_t Port,
+            const std::string& Service);
+  void Close();
+
+  // True when the socket becomes readable (or is closed by the peer) within
+  // Milliseconds.
+  bool WaitForData(std::int32_t Milliseconds) override;
+  std::int64_t ReadSome(void* Buffer, std::int32_t Size) override;
+  std::int64_t WriteSome(const void* Buffer, std::int32_t Size) override;
+  bool IsOpen() const override { return FHandle >= 0; }
+
+ private:
+  [[noreturn]] void RaiseSocketError(int ErrorNumber);
+  int FHandle = -1;
+};
+
+}  // namespace tarvel

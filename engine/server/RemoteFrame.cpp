@@ -1,0 +1,291 @@
+// Frame packing, unpacking, compression, encipherment and the chunked wire
+// transfer shared by both ends of the server protocol.
+
+#include "engine/server/RemoteFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/Compression.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/ErrorCodes.h"
+
+namespace tarvel {
+
+namespace {
+
+void PutInt32(std::uint8_t* Bytes, std::int32_t Value) {
+  const auto v = static_cast<std::uint32_t>(Value);
+  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::int32_t GetInt32(const std::uint8_t* Bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(Bytes[i]) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+[[noreturn]] void RaiseUncompress() { GetDataEngine().RaiseError(TARVEL_UNCOMPRESS); }
+
+constexpr std::int32_t kEncipherFrom = 20;
+
+}  // namespace
+
+// ---- header ------------------------------------------------------------------------------
+
+void TFrameHeader::Write(std::uint8_t* Bytes) const {
+  std::memcpy(Bytes, &Signature, 16);
+  PutInt32(Bytes + 16, TotalSize);
+  Bytes[20] = Compression;
+  Bytes[21] = static_cast<std::uint8_t>(Code & 0xFF);
+  Bytes[22] = static_cast<std::uint8_t>(Code >> 8);
+  PutInt32(Bytes + 23, BodySize);
+}
+
+TFrameHeader TFrameHeader::Read(const std::uint8_t* Bytes) {
+  TFrameHeader h;
+  std::memcpy(&h.Signature, Bytes, 16);
+  h.TotalSize = GetInt32(Bytes + 16);
+  h.Compression = Bytes[20];
+  h.Code = static_cast<std::uint16_t>(Bytes[21] | (Bytes[22] << 8));
+  h.BodySize = GetInt32(Bytes + 23);
+  return h;
+}
+
+void ResizeFrameBuffer(std::vector<std::uint8_t>& Buffer, std::int64_t Size, bool MayShrink) {
+  if (Size <= 0) {
+    if (MayShrink) std::vector<std::uint8_t>().swap(Buffer);
+    return;
+  }
+  const std::int64_t wanted = (Size + kFrameChunkSize - 1) / kFrameChunkSize * kFrameChunkSize;
+  const auto current = static_cast<std::int64_t>(Buffer.size());
+  if (wanted > current || (MayShrink && wanted < current)) {
+    Buffer.resize(static_cast<std::size_t>(wanted), 0);
+    if (wanted < current) Buffer.shrink_to_fit();
+  }
+}
+
+// ---- writer ------------------------------------------------------------------------------
+
+TFrameWriter::TFrameWriter() { ResizeFrameBuffer(FBuffer, kFrameChunkSize, false); }
+
+void TFrameWriter::BeginPack() {
+  FPackPos = kFrameHeaderSize;
+  FBodySize = 0;
+  ResizeFrameBuffer(FBuffer, kFrameHeaderSize, false);
+}
+
+void TFrameWriter::Pack(const void* Buffer, std::int32_t Size) {
+  if (Size < 0) Size = 0;
+  const std::int64_t end = std::int64_t{FPackPos} + 4 + Size;
+  // Room for the value and for the padding EndPack may add.
+  if (end + 24 > INT32_MAX) GetDataEngine().RaiseError(TARVEL_COMPRESS);
+  ResizeFrameBuffer(FBuffer, end + 24, false);
+  PutInt32(FBuffer.data() + FPackPos, Size);
+  if (Size > 0) std::memcpy(FBuffer.data() + FPackPos + 4, Buffer, static_cast<std::size_t>(Size));
+  FPackPos = static_cast<std::int32_t>(end);
+  FBodySize += 4 + Size;
+}
+
+void TFrameWriter::PackString(const std::string& Text) {
+  Pack(Text.data(), static_cast<std::int32_t>(Text.size()));
+}
+
+std::uint8_t TFrameWriter::ChooseLevel(std::uint8_t Configured, Currency PeerVersion,
+                                       std::int32_t BodySize) {
+  if (Configured == 0 || PeerVersion < kVersionSizedCompression) return Configured;
+  if (BodySize <= 16) return 0;
+  if (BodySize <= 1024) return 1;
+  return Configured;
+}
+
+void TFrameWriter::EndPack(const TFrameOptions& Options) {
+  TDataEngine& engine = GetDataEngine();
+  const std::uint8_t configured = Options.Compression;
+  const std::uint8_t level = ChooseLevel(configured, Options.PeerVersion, FBodySize);
+  if (level != 0) {
+    void* out = nullptr;
+    std::int32_t outBytes = 0;
+    engine.Compress(FBuffer.data() + kFrameHeaderSize, FBodySize,
+                    Options.CompressAtChosenLevel ? level : configured, out, outBytes);
+    ResizeFrameBuffer(FBuffer, std::int64_t{kFrameHeaderSize} + outBytes + 24, false);
+    std::memcpy(FBuffer.data() + kFrameHeaderSize, out, static_cast<std::size_t>(outBytes));
+    FreeBuffer(out);
+    FBodySize = outBytes;
+  }
+  const std::int32_t used = kFrameHeaderSize + FBodySize;
+  std::int32_t total = (used + 7) / 8 * 8;
+  if (Options.RequestNumber != 0) {
+    while (total - used < kRequestNumberSize) total += 8;
+  }
+  if (Options.Cipher != nullptr && used > total - 4) total += 8;
+  ResizeFrameBuffer(FBuffer, total, false);
+  std::memset(FBuffer.data() + used, 0, static_cast<std::size_t>(total - used));
+  if (Options.RequestNumber != 0) {
+    FBuffer[static_cast<std::size_t>(total - kRequestNumberSize)] = kRequestNumberMarker;
+    PutInt32(FBuffer.data() + total - 4, static_cast<std::int32_t>(Options.RequestNumber));
+  }
+
+  FHeader.Signature = engine.SignatureDigest();
+  FHeader.TotalSize = total;
+  FHeader.Compression =
+      level == configured ? level : static_cast<std::uint8_t>(level + 10 * configured);
+  FHeader.Code = Options.Code;
+  FHeader.BodySize = FBodySize;
+  FHeader.Write(FBuffer.data());
+  if (Options.Cipher != nullptr)
+    engine.Encrypt(Options.Cipher, FBuffer.data() + kEncipherFrom, total - kEncipherFrom);
+}
+
+// ---- reader ------------------------------------------------------------------------------
+
+void TFrameReader::BeginUnpack(void* Cipher, std::int32_t MaxBodySize) {
+  FUnpackPos = kFrameHeaderSize;
+  FRequestNumber = 0;
+  const auto received = static_cast<std::int64_t>(FBuffer.size());
+  if (received < kFrameHeaderSize) RaiseUncompress();
+  TDataEngine& engine = GetDataEngine();
+  if (Cipher != nullptr) {
+    const std::int32_t declared = GetInt32(FBuffer.data() + 16);
+    const std::int64_t total = std::min<std::int64_t>(declared, received);
+    if (total > kEncipherFrom)
+      engine.Decrypt(Cipher, FBuffer.data() + kEncipherFrom,
+                     static_cast<std::int32_t>(total - kEncipherFrom));
+  }
+  FHeader = TFrameHeader::Read(FBuffer.data());
+  if (FHeader.BodySize < 0 || kFrameHeaderSize + std::int64_t{FHeader.BodySize} > received)
+    RaiseUncompress();
+  const std::int64_t used = kFrameHeaderSize + std::int64_t{FHeader.BodySize};
+  const std::int64_t frameEnd = std::min<std::int64_t>(FHeader.TotalSize, received);
+  if (frameEnd - used >= kRequestNumberSize &&
+      FBuffer[static_cast<std::size_t>(frameEnd - kRequestNumberSize)] == kRequestNumberMarker)
+    FRequestNumber = static_cast<std::uint32_t>(GetInt32(FBuffer.data() + frameEnd - 4));
+
+  const std::uint8_t code = FHeader.Compression;
+  const std::uint8_t level = code < 10 ? code : code % 10;
+  if (level != 0) {
+    std::vector<std::uint8_t> plain;
+    if (!ZlibDecompress(FBuffer.data() + kFrameHeaderSize, FHeader.BodySize, plain,
+                        std::max(0, MaxBodySize)))
+      RaiseUncompress();
+    if (plain.size() > static_cast<std::size_t>(INT32_MAX - kFrameHeaderSize)) RaiseUncompress();
+    std::vector<std::uint8_t> frame(kFrameHeaderSize + plain.size());
+    std::memcpy(frame.data(), FBuffer.data(), kFrameHeaderSize);
+    if (!plain.empty()) std::memcpy(frame.data() + kFrameHeaderSize, plain.data(), plain.size());
+    FBuffer.swap(frame);
+    FHeader.BodySize = static_cast<std::int32_t>(plain.size());
+  }
+  FHeader.TotalSize = kFrameHeaderSize + FHeader.BodySize;
+}
+
+void TFrameReader::Clear() {
+  std::vector<std::uint8_t>().swap(FBuffer);
+  FHeader = {};
+  FUnpackPos = kFrameHeaderSize;
+  FRequestNumber = 0;
+}
+
+std::uint8_t TFrameReader::SenderCompression() const {
+  const std::uint8_t code = FHeader.Compression;
+  return code < 10 ? code : static_cast<std::uint8_t>(code / 10);
+}
+
+std::int32_t TFrameReader::NextLength() {
+  if (std::int64_t{FUnpackPos} + 4 > FHeader.TotalSize) RaiseUncompress();
+  const std::int32_t n = GetInt32(FBuffer.data() + FUnpackPos);
+  if (n < 0 || std::int64_t{FUnpackPos} + 4 + n > FHeader.TotalSize) RaiseUncompress();
+  return n;
+}
+
+std::int32_t TFrameReader::Unpack(void* Buffer, std::int32_t BufferSize) {
+  const std::int32_t n = NextLength();
+  if (n > BufferSize) RaiseUncompress();
+  if (n > 0) std::memcpy(Buffer, FBuffer.data() + FUnpackPos + 4, static_cast<std::size_t>(n));
+  FUnpackPos += 4 + n;
+  return n;
+}
+
+void TFrameReader::UnpackString(std::string& Text) {
+  const std::int32_t n = NextLength();
+  Text.assign(reinterpret_cast<const char*>(FBuffer.data() + FUnpackPos + 4),
+              static_cast<std::size_t>(n));
+  FUnpackPos += 4 + n;
+}
+
+std::int32_t TFrameReader::SkipUnpack() {
+  const std::int32_t n = NextLength();
+  FUnpackPos += 4 + n;
+  return n;
+}
+
+std::span<const std::uint8_t> TFrameReader::UnpackView() {
+  const std::int32_t n = NextLength();
+  std::span<const std::uint8_t> view(FBuffer.data() + FUnpackPos + 4, static_cast<std::size_t>(n));
+  FUnpackPos += 4 + n;
+  return view;
+}
+
+// ---- the wire ------------------------------------------------------------------------------
+
+TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Options,
+                            std::vector<std::uint8_t>& Buffer) {
+  auto readExactly = [&](std::uint8_t* Into, std::int32_t Count) {
+    std::int32_t got = 0;
+    while (got < Count) {
+      const std::int64_t n = Channel.ReadSome(Into + got, Count - got);
+      if (n <= 0) return false;
+      got += static_cast<std::int32_t>(n);
+    }
+    return true;
+  };
+  auto report = [&](std::int32_t Bytes) {
+    if (Options.Progress) Options.Progress(Bytes);
+  };
+
+  if (!Channel.WaitForData(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
+  report(0);
+  std::uint8_t head[20];
+  if (!readExactly(head, 16)) return TReceiveResult::Failure;
+  TMD5Digest digest;
+  std::memcpy(&digest, head, 16);
+  if (!(digest == Options.OwnSignature) && !(digest == Options.DefaultSignature))
+    return TReceiveResult::Failure;
+  if (!Channel.WaitForData(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
+  if (!readExactly(head + 16, 4)) return TReceiveResult::Failure;
+  const std::int32_t total = GetInt32(head + 16);
+  if (total < kMinFrameSize || total % 8 != 0 || total > Options.MaxFrameSize)
+    return TReceiveResult::Failure;
+
+  Buffer.assign(static_cast<std::size_t>(total), 0);
+  std::memcpy(Buffer.data(), head, 20);
+  std::int32_t got = 20;
+  report(got);
+  while (got < total) {
+    if (!Channel.IsOpen()) return TReceiveResult::Failure;
+    if (Options.KeepGoing && !Options.KeepGoing()) return TReceiveResult::Failure;
+    if (!Channel.WaitForData(1000)) continue;
+    const std::int64_t n =
+        Channel.ReadSome(Buffer.data() + got, std::min(total - got, kFrameChunkSize));
+    if (n <= 0) return TReceiveResult::Failure;
+    got += static_cast<std::int32_t>(n);
+    report(got);
+  }
+  return TReceiveResult::Complete;
+}
+
+bool SendFrame(TFrameChannel& Channel, std::span<const std::uint8_t> Frame,
+               const std::function<void(std::int32_t)>& Progress) {
+  const auto total = static_cast<std::int32_t>(Frame.size());
+  std::int32_t sent = 0;
+  while (sent < total) {
+    if (!Channel.IsOpen()) return false;
+    const std::int64_t n =
+        Channel.WriteSome(Frame.data() + sent, std::min(total - sent, kFrameChunkSize));
+    if (n <= 0) return false;
+    sent += static_cast<std::int32_t>(n);
+    if (Progress) Progress(sent);
+  }
+  return true;
+}
+
+}  // namespace tarvel

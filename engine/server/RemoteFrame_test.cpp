@@ -1,0 +1,414 @@
+// The frame codec: byte-exact frames for the compression choice, padding,
+// encipherment and request numbers; damaged frames on reading; the chunked
+// receive's checks of the signature and the total size.
+
+#include "engine/server/RemoteFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+
+#include "engine/base/Compression.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/MD5.h"
+
+namespace tarvel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Header(std::int32_t Total, std::uint8_t CodeByte, std::uint16_t Code, std::int32_t Body) {
+  Bytes h(27);
+  TFrameHeader header;
+  header.Signature = GetDataEngine().SignatureDigest();
+  header.TotalSize = Total;
+  header.Compression = CodeByte;
+  header.Code = Code;
+  header.BodySize = Body;
+  header.Write(h.data());
+  return h;
+}
+
+// A body of one value holding N-4 bytes 'a','b',... (N >= 4).
+Bytes BodyOf(std::int32_t N) {
+  Bytes body(static_cast<std::size_t>(N));
+  const std::int32_t n = N - 4;
+  std::memcpy(body.data(), &n, 4);
+  for (std::int32_t i = 0; i < n; ++i) body[static_cast<std::size_t>(4 + i)] = 'a' + i % 26;
+  return body;
+}
+
+Bytes Build(const Bytes& Body, const TFrameOptions& Options) {
+  TFrameWriter w;
+  w.BeginPack();
+  if (!Body.empty()) w.Pack(Body.data() + 4, static_cast<std::int32_t>(Body.size() - 4));
+  w.EndPack(Options);
+  return Bytes(w.Frame().begin(), w.Frame().end());
+}
+
+Bytes Zlib(const Bytes& Body, int Level) {
+  Bytes out;
+  EXPECT_TRUE(ZlibCompress(Body.data(), static_cast<std::int32_t>(Body.size()), Level, out));
+  return out;
+}
+
+Bytes Pad(Bytes Frame, std::size_t Total) {
+  Frame.resize(Total, 0);
+  return Frame;
+}
+
+Bytes Cat(Bytes A, const Bytes& B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
+struct TCipher {
+  void* Data = nullptr;
+  std::int32_t Size = 0;
+  explicit TCipher(const std::string& Password) {
+    TMD5Digest digest;
+    MD5String(Password, digest);
+    GetDataEngine().CryptoInit(&digest, 16, Data, Size);
+  }
+  ~TCipher() { delete[] static_cast<std::uint8_t*>(Data); }
+};
+
+TEST(RemoteFrameTest, FramesAreBuiltByteForByte) {
+  const Bytes body16 = BodyOf(16), body17 = BodyOf(17), body1024 = BodyOf(1024),
+              body1025 = BodyOf(1025), body500 = BodyOf(500);
+  auto frameOf = [](const Bytes& Body, std::uint8_t CodeByte, const Bytes& Sent) {
+    const auto used = 27 + Sent.size();
+    const auto total = static_cast<std::int32_t>((used + 7) / 8 * 8);
+    return Pad(Cat(Header(total, CodeByte, 900, static_cast<std::int32_t>(Sent.size())), Sent),
+               static_cast<std::size_t>(total));
+    (void)Body;
+  };
+  struct Case {
+    const char* Name;
+    Bytes Body;
+    std::uint8_t Level;
+    Currency Peer;
+    Bytes Expected;
+  };
+  const Case cases[] = {
+      {"empty request, compression 0", {}, 0, kRemoteEngineVersion,
+       Pad(Header(32, 0, 900, 0), 32)},
+      {"16 bytes at level 6: plain, code 60", body16, 6, kRemoteEngineVersion,
+       frameOf(body16, 60, body16)},
+      {"17 bytes at level 6: level 1, code 61", body17, 6, kRemoteEngineVersion,
+       frameOf(body17, 61, Zlib(body17, 1))},
+      {"1024 bytes at level 6: level 1, code 61", body1024, 6, kRemoteEngineVersion,
+       frameOf(body1024, 61, Zlib(body1024, 1))},
+      {"1025 bytes at level 6: level 6, code 6", body1025, 6, kRemoteEngineVersion,
+       frameOf(body1025, 6, Zlib(body1025, 6))},
+      {"peer 4.10: 16 bytes at the configured level", body16, 6, 41000,
+       frameOf(body16, 6, Zlib(body16, 6))},
+      {"peer 4.10: 500 bytes at the configured level", body500, 6, 41000,
+       frameOf(body500, 6, Zlib(body500, 6))},
+      {"before the peer's version is known", body17, 3, 0, frameOf(body17, 3, Zlib(body17, 3))},
+  };
+  for (const Case& c : cases) {
+    TFrameOptions options;
+    options.Code = 900;
+    options.Compression = c.Level;
+    options.PeerVersion = c.Peer;
+    EXPECT_EQ(Build(c.Body, options), c.Expected) << c.Name;
+  }
+}
+
+TEST(RemoteFrameTest, ServerCompressesAtTheConfiguredLevelWithTheChosenCode) {
+  const Bytes body = BodyOf(500);
+  TFrameOptions options;
+  options.Code = 0;
+  options.Compression = 6;
+  options.PeerVersion = kRemoteEngineVersion;
+  options.CompressAtChosenLevel = false;
+  const Bytes frame = Build(body, options);
+  EXPECT_EQ(frame[20], 61);
+  const Bytes sent = Zlib(body, 6);
+  EXPECT_EQ(Bytes(frame.begin() + 27, frame.begin() + 27 + static_cast<long>(sent.size())), sent);
+}
+
+TEST(RemoteFrameTest, EncipheredFramesLeaveNoBodyByteInClear) {
+  TCipher cipher("plumbargine");
+  auto encipher = [&](Bytes Plain) {
+    GetDataEngine().Encrypt(cipher.Data, Plain.data() + 20,
+                            static_cast<std::int32_t>(Plain.size() - 20));
+    return Plain;
+  };
+  TFrameOptions options;
+  options.Code = 1090;
+  options.Cipher = cipher.Data;
+
+  // 32 bytes: bytes 20..27 enciphered, 28..31 as they were.
+  const Bytes empty = Build({}, options);
+  const Bytes plainEmpty = Pad(Header(32, 0, 1090, 0), 32);
+  EXPECT_EQ(empty, encipher(plainEmpty));
+  EXPECT_NE(Bytes(empty.begin() + 20, empty.begin() + 28),
+            Bytes(plainEmpty.begin() + 20, plainEmpty.begin() + 28));
+
+  // One empty value ends at byte 30, inside the clear tail of a 32-byte
+  // frame: the frame grows to 40.
+  const Bytes body = BodyOf(4);
+  const Bytes frame = Build(body, options);
+  ASSERT_EQ(frame.size(), 40u);
+  EXPECT_EQ(frame, encipher(Pad(Cat(Header(40, 0, 1090, 4), body), 40)));
+
+  // Plain frames keep the short form.
+  options.Cipher = nullptr;
+  EXPECT_EQ(Build(body, options).size(), 32u);
+}
+
+TEST(RemoteFrameTest, RequestNumbersTravelInThePadding) {
+  TFrameOptions options;
+  options.Code = 850;
+  options.RequestNumber = 0x01020304;
+  const Bytes empty = Build({}, options);
+  EXPECT_EQ(empty, Cat(Header(32, 0, 850, 0), Bytes{kRequestNumberMarker, 4, 3, 2, 1}));
+
+  // Padding of 1 byte gets one more block.
+  const Bytes frame = Build(BodyOf(4), options);
+  ASSERT_EQ(frame.size(), 40u);
+  EXPECT_EQ(Bytes(frame.end() - 5, frame.end()), (Bytes{kRequestNumberMarker, 4, 3, 2, 1}));
+
+  TFrameReader reader;
+  reader.Buffer() = frame;
+  reader.BeginUnpack(nullptr);
+  EXPECT_EQ(reader.RequestNumber(), 0x01020304u);
+  reader.Buffer() = Build(BodyOf(4), TFrameOptions{});
+  reader.BeginUnpack(nullptr);
+  EXPECT_EQ(reader.RequestNumber(), 0u);
+}
+
+// Builds a frame, then reads it back.
+TFrameReader RoundTrip(const std::vector<std::string>& Values, std::uint8_t Level, void* Cipher) {
+  TFrameWriter w;
+  w.BeginPack();
+  for (const auto& v : Values) w.PackString(v);
+  TFrameOptions options;
+  options.Code = 7;
+  options.Compression = Level;
+  options.PeerVersion = kRemoteEngineVersion;
+  options.Cipher = Cipher;
+  options.RequestNumber = 9;
+  w.EndPack(options);
+  TFrameReader r;
+  r.Buffer().assign(w.Frame().begin(), w.Frame().end());
+  r.BeginUnpack(Cipher);
+  return r;
+}
+
+TEST(RemoteFrameTest, ReadingGivesBackWhatWasPacked) {
+  TCipher cipher("otra clave");
+  const std::vector<std::string> values = {"", "Señor", std::string(3000, 'x'), "fin"};
+  for (std::uint8_t level : {0, 1, 6, 9}) {
+    for (void* c : {static_cast<void*>(nullptr), cipher.Data}) {
+      TFrameReader r = RoundTrip(values, level, c);
+      EXPECT_EQ(r.Header().Code, 7);
+      EXPECT_EQ(r.SenderCompression(), level);
+      EXPECT_EQ(r.RequestNumber(), 9u);
+      for (const auto& v : values) {
+        std::string text = "old";
+        r.UnpackString(text);
+        EXPECT_EQ(text, v);
+      }
+      EXPECT_EQ(r.RemainingSize(), 0);
+    }
+  }
+}
+
+void ExpectUncompressError(const std::function<void()>& Body, const char* What) {
+  try {
+    Body();
+    ADD_FAILURE() << What << ": no error";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, TARVEL_UNCOMPRESS) << What;
+  }
+}
+
+TEST(RemoteFrameTest, DamagedValuesRaiseAndCopyNothing) {
+  // One value of 2 bytes: body 6, logical size 33, frame 40 (7 bytes of
+  // padding that could hold a longer value).
+  auto frameWithLength = [](std::int32_t Declared) {
+    TFrameWriter w;
+    w.BeginPack();
+    w.Pack("ab", 2);
+    w.EndPack(TFrameOptions{});
+    Bytes frame(w.Frame().begin(), w.Frame().end());
+    std::memcpy(frame.data() + 27, &Declared, 4);
+    return frame;
+  };
+  struct Case {
+    const char* Name;
+    std::int32_t Declared;
+    std::int32_t Destination;
+  };
+  const Case cases[] = {
+      {"one byte past the logical size", 3, 16},
+      {"negative length", -1, 16},
+      {"longer than the destination", 2, 1},
+  };
+  for (const Case& c : cases) {
+    TFrameReader r;
+    r.Buffer() = frameWithLength(c.Declared);
+    ASSERT_EQ(r.Buffer().size(), 40u);
+    r.BeginUnpack(nullptr);
+    char destination[16] = {'z', 'z', 'z'};
+    ExpectUncompressError([&] { r.Unpack(destination, c.Destination); }, c.Name);
+    EXPECT_EQ(destination[0], 'z') << c.Name;
+    r.BeginUnpack(nullptr);
+    std::string text = "kept";
+    if (c.Declared != 2) {
+      ExpectUncompressError([&] { r.UnpackString(text); }, c.Name);
+      EXPECT_EQ(text, "kept");
+    }
+  }
+  // A length field that itself runs past the logical size.
+  TFrameReader r;
+  r.Buffer() = frameWithLength(2);
+  r.BeginUnpack(nullptr);
+  r.SkipUnpack();
+  ExpectUncompressError([&] { r.SkipUnpack(); }, "length past the end");
+}
+
+TEST(RemoteFrameTest, DamagedHeadersAndBodiesRaise) {
+  const Bytes body = BodyOf(2000);
+  TFrameOptions options;
+  options.Compression = 9;
+  options.PeerVersion = kRemoteEngineVersion;
+  const Bytes good = Build(body, options);
+
+  struct Case {
+    const char* Name;
+    std::function<void(Bytes&)> Damage;
+    std::int32_t MaxBody;
+  };
+  const Case cases[] = {
+      {"body size past the frame",
+       [](Bytes& f) {
+         const std::int32_t n = static_cast<std::int32_t>(f.size());
+         std::memcpy(f.data() + 23, &n, 4);
+       },
+       kDefaultMaxFrameSize},
+      {"negative body size",
+       [](Bytes& f) {
+         const std::int32_t n = -8;
+         std::memcpy(f.data() + 23, &n, 4);
+       },
+       kDefaultMaxFrameSize},
+      {"damaged compressed body", [](Bytes& f) { f[30] ^= 0xFF; }, kDefaultMaxFrameSize},
+      {"inflates past the maximum", [](Bytes&) {}, 1999},
+      {"shorter than a header", [](Bytes& f) { f.resize(20); }, kDefaultMaxFrameSize},
+  };
+  for (const Case& c : cases) {
+    TFrameReader r;
+    r.Buffer() = good;
+    c.Damage(r.Buffer());
+    ExpectUncompressError([&] { r.BeginUnpack(nullptr, c.MaxBody); }, c.Name);
+  }
+  TFrameReader r;
+  r.Buffer() = good;
+  r.BeginUnpack(nullptr, 2000);
+  EXPECT_EQ(r.Header().BodySize, 2000);
+}
+
+// A channel over bytes queued in memory; each ReadSome hands out at most
+// Step bytes. Without data it is closed (readable, reads give 0) unless
+// it was made to stay silent.
+class TMemoryChannel : public TFrameChannel {
+ public:
+  explicit TMemoryChannel(Bytes Data, std::int32_t Step = 1 << 20)
+      : FData(Data.begin(), Data.end()), FStep(Step), FSilent(Data.empty()) {}
+  bool WaitForData(std::int32_t) override { return !FSilent; }
+  std::int64_t ReadSome(void* Buffer, std::int32_t Size) override {
+    const auto n = std::min<std::size_t>({FData.size(), static_cast<std::size_t>(Size),
+                                          static_cast<std::size_t>(FStep)});
+    for (std::size_t i = 0; i < n; ++i) {
+      static_cast<std::uint8_t*>(Buffer)[i] = FData.front();
+      FData.pop_front();
+    }
+    return static_cast<std::int64_t>(n);
+  }
+  std::int64_t WriteSome(const void* Buffer, std::int32_t Size) override {
+    const auto* b = static_cast<const std::uint8_t*>(Buffer);
+    Written.insert(Written.end(), b, b + Size);
+    return std::min(Size, FStep);
+  }
+  bool IsOpen() const override { return true; }
+  Bytes Written;
+
+ private:
+  std::deque<std::uint8_t> FData;
+  std::int32_t FStep;
+  bool FSilent;
+};
+
+TEST(RemoteFrameTest, ReceiveChecksSignatureAndTotalSize) {
+  TFrameOptions options;
+  options.Code = 5;
+  const Bytes good = Build(BodyOf(100), options);
+  TReceiveOptions receive;
+  receive.OwnSignature = GetDataEngine().SignatureDigest();
+  MD5String(TDataEngine::kDefaultSignature, receive.DefaultSignature);
+
+  auto withTotal = [&](std::int32_t Total) {
+    Bytes f = good;
+    std::memcpy(f.data() + 16, &Total, 4);
+    return f;
+  };
+  Bytes foreign = good;
+  foreign[3] ^= 1;
+  struct Case {
+    const char* Name;
+    Bytes Data;
+    std::int32_t Max;
+    TReceiveResult Expected;
+  };
+  const Case cases[] = {
+      {"complete in 7-byte reads", good, kDefaultMaxFrameSize, TReceiveResult::Complete},
+      {"nothing arrives", {}, kDefaultMaxFrameSize, TReceiveResult::TimeOut},
+      {"foreign signature", foreign, kDefaultMaxFrameSize, TReceiveResult::Failure},
+      {"total below 32", withTotal(24), kDefaultMaxFrameSize, TReceiveResult::Failure},
+      {"total not a multiple of 8", withTotal(140), kDefaultMaxFrameSize,
+       TReceiveResult::Failure},
+      {"total above the maximum", good, 120, TReceiveResult::Failure},
+      {"connection closed early", Bytes(good.begin(), good.end() - 1), kDefaultMaxFrameSize,
+       TReceiveResult::Failure},
+      {"short signature", Bytes(good.begin(), good.begin() + 10), kDefaultMaxFrameSize,
+       TReceiveResult::Failure},
+  };
+  for (const Case& c : cases) {
+    TMemoryChannel channel(c.Data, 7);
+    receive.MaxFrameSize = c.Max;
+    Bytes buffer;
+    EXPECT_EQ(ReceiveFrame(channel, receive, buffer), c.Expected) << c.Name;
+    if (c.Expected == TReceiveResult::Complete) {
+      EXPECT_EQ(buffer, good);
+    }
+  }
+  // The default signature is accepted as well as the receiver's own.
+  Bytes defaultSigned = good;
+  std::memcpy(defaultSigned.data(), &receive.DefaultSignature, 16);
+  receive.OwnSignature = TMD5Digest{};
+  receive.MaxFrameSize = kDefaultMaxFrameSize;
+  TMemoryChannel channel(defaultSigned);
+  Bytes buffer;
+  EXPECT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
+}
+
+TEST(RemoteFrameTest, SendGoesInPiecesOfAtMost64KiB) {
+  const Bytes frame = Build(BodyOf(200000), TFrameOptions{});
+  TMemoryChannel channel({}, 1 << 20);
+  std::vector<std::int32_t> progress;
+  ASSERT_TRUE(SendFrame(channel, frame, [&](std::int32_t n) { progress.push_back(n); }));
+  EXPECT_EQ(channel.Written, frame);
+  ASSERT_EQ(progress.size(), 4u);
+  EXPECT_EQ(progress[0], 65536);
+  EXPECT_EQ(progress.back(), static_cast<std::int32_t>(frame.size()));
+}
+
+}  // namespace
+}  // namespace tarvel
