@@ -601,6 +601,36 @@ void Accumulate(TDataQuery& Query, TResultField& Field, TAggregate& Aggregate,
     case rcSum:
     case rcRunSum:
     case rcAvg: {
+      // Day numbers, times and integers add as 32-bit integers, floats and
+      // timestamps as floats: the operator + has no date + date form.
+      switch (value.FDataType) {
+        case dtDate: case dtInteger: case dtTime: {
+          std::int32_t sum = 0, add = 0;
+          std::memcpy(&sum, Aggregate.Value->FValue, 4);
+          std::memcpy(&add, value.FValue, 4);
+          sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(add));
+          std::memcpy(Aggregate.Value->FValue, &sum, 4);
+          return;
+        }
+        case dtFloat: case dtTimeStamp: {
+          double sum = 0, add = 0;
+          std::memcpy(&sum, Aggregate.Value->FValue, 8);
+          std::memcpy(&add, value.FValue, 8);
+          sum += add;
+          std::memcpy(Aggregate.Value->FValue, &sum, 8);
+          return;
+        }
+        case dtLargeInt: {
+          std::int64_t sum = 0, add = 0;
+          std::memcpy(&sum, Aggregate.Value->FValue, 8);
+          std::memcpy(&add, value.FValue, 8);
+          sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(add));
+          std::memcpy(Aggregate.Value->FValue, &sum, 8);
+          return;
+        }
+        default:
+          break;
+      }
       TExpToken result;
       result.FDataType = value.FDataType;
       result.FSubType = value.FSubType;
@@ -672,7 +702,18 @@ void TSelectRun::FinishGroup(TGroup& Group) {
         break;
       }
       case rcAvg: {
-        if (!aggregate.Has) continue;
+        // Over no value at all the average is 0.
+        if (!aggregate.Has) {
+          std::memset(out.FValue, 0, static_cast<std::size_t>(out.FDataSize));
+          if (out.FDataType == dtBCD) {
+            const std::int32_t zero = 0;
+            std::memcpy(out.FValue, &zero, 4);
+            if (!ConvertDataValue(dtInteger, 4, 0, dtBCD, static_cast<std::uint16_t>(out.FDataSize),
+                                  out.FDataDecimals, out.FValue))
+              continue;
+          }
+          break;
+        }
         out.CopyValue(*aggregate.Value);
         const std::int64_t n = aggregate.Count;
         switch (out.FDataType) {
