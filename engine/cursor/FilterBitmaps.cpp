@@ -26,7 +26,7 @@ bool TFilter::ConstantKey(TExpToken* ConstantToken, TExpToken* FieldToken, std::
   std::memset(Key, 0, kMaxKeyBufferSize);
   if (ConstantToken == nullptr || ConstantToken->FIsNull) return false;
   TDataCursor& cursor = *FDataCursor;
-  const TFieldDefinition& field = *cursor.GetFieldDefinition(FieldToken->FFieldNumber);
+  const TFieldDefinition& field = *cursor.FilterFieldDefinition(FieldToken->FFieldNumber);
   Key[0] = 1;
   FieldToKey(field, ConstantToken->FValue, Key, cursor.LocaleIDValue(),
              cursor.KeyCaseInsensitive() && field.DataType == dtString);
@@ -37,7 +37,7 @@ void TFilter::BuildConditionBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
                                    std::int32_t PartialLength, TExpToken* ConstantToken,
                                    TExpToken* FieldToken) {
   TDataCursor& cursor = *FDataCursor;
-  const TFieldDefinition& field = *cursor.GetFieldDefinition(FieldToken->FFieldNumber);
+  const TFieldDefinition& field = *cursor.FilterFieldDefinition(FieldToken->FFieldNumber);
   const bool isString = field.DataType == dtString;
   const std::int32_t keyBytes = GetFieldKeySize(field);
   TKeyBuffer low, high;
@@ -104,7 +104,7 @@ void TFilter::StrictRangeBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
 void TFilter::BuildBetweenBitmap(TDataBitmap& Bitmap, TExpOperator Operator, TExpToken* UpperToken,
                                  TExpToken* LowerToken, TExpToken* FieldToken) {
   TDataCursor& cursor = *FDataCursor;
-  const TFieldDefinition& field = *cursor.GetFieldDefinition(FieldToken->FFieldNumber);
+  const TFieldDefinition& field = *cursor.FilterFieldDefinition(FieldToken->FFieldNumber);
   const std::int32_t keyBytes = GetFieldKeySize(field);
   TKeyBuffer lower, upper;
   const bool lowerNull = !ConstantKey(LowerToken, FieldToken, lower.data());
