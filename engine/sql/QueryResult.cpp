@@ -1075,15 +1075,17 @@ bool TSelectRun::Run() {
       Progress(false);
       if (FAborted) break;
       if (passesScan() && Passes(q.FTempScanExpressionTokens)) {
+        // The statement's row limit counts the candidate rows of a grouped
+        // or DISTINCT result, duplicates included.
+        if ((grouped || q.FDistinctResult) && q.FMaxNumOfRows >= 0 &&
+            candidates >= static_cast<std::size_t>(q.FMaxNumOfRows))
+          break;
         ++candidates;
         BuildRow(row, inputs);
         if (grouped) {
           const std::string key = q.FSingleRowResult ? std::string() : GroupKey(row);
           auto found = groupIndex.find(key);
           if (found == groupIndex.end()) {
-            if (q.FMaxNumOfRows >= 0 && groups.size() >= static_cast<std::size_t>(q.FMaxNumOfRows) &&
-                !q.FSingleRowResult)
-              break;
             groupIndex.emplace(key, groups.size());
             groups.emplace_back();
             groups.back().Row = row;

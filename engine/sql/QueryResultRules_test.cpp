@@ -209,6 +209,33 @@ TEST_F(ResultRules, SimpleFunctionsReadAnIndexOrACount) {
   EXPECT_EQ(Rows("SELECT MIN(Line) FROM Lines WHERE Ord > 1"), (TRows{{"1"}}));
 }
 
+// The statement's row limit counts candidate rows, not result rows.
+TEST_F(ResultRules, RowLimitCountsCandidateRows) {
+  Run("CREATE TABLE Letters (L VARCHAR(1));"
+      "INSERT INTO Letters VALUES ('a'); INSERT INTO Letters VALUES ('a');"
+      "INSERT INTO Letters VALUES ('a'); INSERT INTO Letters VALUES ('b');"
+      "INSERT INTO Letters VALUES ('c'); INSERT INTO Letters VALUES ('a')");
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT DISTINCT L FROM Letters", {{"a"}}},
+      {"SELECT L, COUNT(*) FROM Letters GROUP BY L", {{"a", "3"}}},
+      {"SELECT L FROM Letters", {{"a"}, {"a"}, {"a"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TQueryStatement statement(&Db.Directory());
+    statement.SetMaxNumOfRows(3);
+    statement.PrepareStatement(c.Sql);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    EXPECT_EQ(CursorRows(*result), c.Expected);
+  }
+}
+
 TEST_F(ResultRules, AveragesOfDatesTimesAndNothing) {
   Run("CREATE TABLE Days (Grp INTEGER, D DATE, T TIMESTAMP, N INTEGER, F FLOAT);"
       "INSERT INTO Days VALUES (1, '2026-01-01', '2026-01-01 00:00:00', 1, 1.5);"
