@@ -319,6 +319,7 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
 
 void TDataCursor::BuildFieldDefinitions() {
   FreeFieldDefinitions();
+  FFieldsMapped = false;
   const std::uint16_t count = FDataTable->FieldCount();
   const bool serverSession = DataSession() != nullptr && DataSession()->IsServer();
   const std::string databaseOrigin = serverSession ? FDataDirectory->Name()

@@ -556,6 +556,17 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void UpdateIndexDefinition(std::uint8_t CurIndexPos, const TIndexDefinition& Buffer);
   void SetFieldMapping(std::uint16_t NewFieldCount, TFieldDefinition* NewFieldDefinitions);
   void SetDefaultFieldMapping();
+  // Takes Tokens (a computed field's parsed expression, its field tokens
+  // numbered as the table's physical fields) and returns the handle a
+  // field definition's ExpressionTokens holds for it. The cursor frees the
+  // tree when it closes.
+  std::uint32_t AddFieldExpression(TExpToken* Tokens);
+  void GrowRecordBuffers();
+  // The definition of a filter condition's field. Filter conditions name
+  // the table's own fields, as the indexes that serve them do: under a
+  // field mapping (SetFieldMapping) FieldNum is a physical field number,
+  // otherwise the cursor's field number.
+  TFieldDefinition* FilterFieldDefinition(std::uint16_t FieldNum);
 
   // ==== table creation, deletion, renaming, emptying (DataCursorTables.cpp) ============
   // NewFieldDefinitions: NewFieldCount entries (positions 1..); NewIndexDefinitions:
@@ -1376,6 +1387,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::unique_ptr<TRecord> FLastRecord;
   std::unique_ptr<TRecord> FScratchRecord;
   std::unique_ptr<TRecord> FHashRecord;
+  // The field list is a mapping of the table's fields (SetFieldMapping).
+  bool FFieldsMapped = false;
   pSteppedProgressCallback FSteppedProgressCallback = nullptr;
   TClientData FSteppedProgressClientData = nullptr;
   pLogCallback FLogCallback = nullptr;

@@ -249,7 +249,7 @@ bool TDataCursor::GetFilterFieldValue(TClientData ClientData, std::uint8_t* Reco
   if (FieldToken->FDataSource == nullptr)
     FieldToken->FDataSource = static_cast<TExpObject*>(static_cast<TDataCursorServices*>(cursor));
   const TFieldDefinition& field =
-      cursor->CheckedField(cursor->GetFieldDefinition(FieldToken->FFieldNumber), cursor->FRecordSize);
+      cursor->CheckedField(cursor->FilterFieldDefinition(FieldToken->FFieldNumber), cursor->FRecordSize);
   bool isBlank = false;
   if (field.DataType == dtBlob) {
     cursor->ReadFieldValue(field, RecordData, isBlank, nullptr);

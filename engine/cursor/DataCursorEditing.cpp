@@ -308,17 +308,26 @@ TMD5Digest TDataCursor::CalcRecordHash(const std::uint8_t* RecordBuffer) {
 
 namespace {
 
-// Hands a failure to the engine's error callback and answers whether to
-// run the operation again; raises for every other answer.
-bool AskAgain(TDataCursor& Cursor, bool SuppressTriggers, std::uint8_t ErrorType,
-              std::int32_t RecordNumber, std::uint8_t* RecordBuffer, const std::exception& E) {
+// What the engine's error callback made of a failed write.
+enum class TErrorAnswer { Raise, Retry, Drop };
+
+// Hands a failure to the engine's error callback: answer 0 raises it, 1
+// abandons the operation silently (EAbort), 2 runs it again from its first
+// step, any other answer drops the error and the operation ends without
+// effect.
+TErrorAnswer AskErrorCallback(TDataCursor& Cursor, bool SuppressTriggers, std::uint8_t ErrorType,
+                              std::int32_t RecordNumber, std::uint8_t* RecordBuffer,
+                              const std::exception& E) {
   std::uint8_t response = 0;
   if (!SuppressTriggers)
     GetDataEngine().Error(ErrorType, Cursor.DataSession(), Cursor.DataDirectory(), &Cursor,
                           RecordNumber, RecordBuffer, &E, response);
-  if (response == 2) return true;
-  if (response == 1) throw EAbort();
-  return false;
+  switch (response) {
+    case 0: return TErrorAnswer::Raise;
+    case 1: throw EAbort();
+    case 2: return TErrorAnswer::Retry;
+    default: return TErrorAnswer::Drop;
+  }
 }
 
 }  // namespace
@@ -451,7 +460,9 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
       throw;
     } catch (const std::exception& e) {
       Blank(*FLastRecord, FRecordSize);
-      if (!AskAgain(*this, FSuppressTriggers, 0, -1, RecordBuffer, e)) throw;
+      const TErrorAnswer answer = AskErrorCallback(*this, FSuppressTriggers, 0, -1, RecordBuffer, e);
+      if (answer == TErrorAnswer::Raise) throw;
+      if (answer == TErrorAnswer::Drop) return;
     }
   }
 }
@@ -598,7 +609,9 @@ void TDataCursor::ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool R
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      if (!AskAgain(*this, FSuppressTriggers, 1, lastNumber, RecordBuffer, e)) throw;
+      const TErrorAnswer answer = AskErrorCallback(*this, FSuppressTriggers, 1, lastNumber, RecordBuffer, e);
+      if (answer == TErrorAnswer::Raise) throw;
+      if (answer == TErrorAnswer::Drop) return;
     }
   }
 }
@@ -715,7 +728,9 @@ void TDataCursor::DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter) {
         if (!FSuppressTriggers && BlobFieldCount() > 0) ReleaseBlobHandles(FLastRecord->Buffer());
       });
       Blank(*FLastRecord, FRecordSize);
-      if (!AskAgain(*this, FSuppressTriggers, 3, lastNumber, RecordBuffer, e)) throw;
+      const TErrorAnswer answer = AskErrorCallback(*this, FSuppressTriggers, 3, lastNumber, RecordBuffer, e);
+      if (answer == TErrorAnswer::Raise) throw;
+      if (answer == TErrorAnswer::Drop) return;
     }
   }
 }

@@ -42,7 +42,15 @@ bool TDataCursor::ResolveFilterField(void* ClientData, TExpToken* Token) {
   if (!cursor->FieldExists(Token->FFieldName)) return false;
   const TFieldDefinition* field = cursor->GetFieldDefinitionByName(Token->FFieldName);
   if (field == nullptr || field->FieldNum == 0) return false;
-  Token->FFieldNumber = field->FieldNum;
+  // Under a field mapping a condition names the table's field behind the
+  // column; a computed column has none.
+  if (cursor->FFieldsMapped && field->FieldNum != kRecordIDFieldNum &&
+      field->FieldNum != kRecordHashFieldNum) {
+    if (field->ExpressionField != 0 || field->OriginFieldNum == 0) return false;
+    Token->FFieldNumber = field->OriginFieldNum;
+  } else {
+    Token->FFieldNumber = field->FieldNum;
+  }
   Token->FSourceAlias.clear();
   Token->FDataType = field->DataType;
   Token->FSubType = field->SubType;

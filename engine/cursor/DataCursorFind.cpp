@@ -237,7 +237,8 @@ bool TDataCursor::LocateByFilter(std::uint16_t NumberOfFields,
       left->FTokenType = etFIELD;
       left->FTokenOperator = eoFIELD;
       left->FFieldName = GetShortString(field.FieldName, kMaxFieldNameLength);
-      left->FFieldNumber = field.FieldNum;
+      left->FFieldNumber = FFieldsMapped && field.OriginFieldNum != 0 ? field.OriginFieldNum
+                                                                      : field.FieldNum;
       left->FDataType = field.DataType;
       left->FSubType = field.SubType;
       left->SetDataSize(field.DataSize);

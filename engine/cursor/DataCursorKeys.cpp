@@ -64,11 +64,9 @@ void TDataCursor::LoadIndexKeyDefinition() {
     if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) {
       field = FDataTable->GetFieldDefinitionByPos(number);
     } else {
-      for (const auto& candidate : FFieldDefinitions)
-        if (candidate->FieldNum == number) {
-          field = candidate.get();
-          break;
-        }
+      // Keys are made of the table's own fields: a field mapping renumbers
+      // the cursor's fields, never the index's.
+      field = FDataTable->GetFieldDefinitionByNumber(number);
     }
     if (field == nullptr)
       RaiseCursorError(TARVEL_INDEXCORRUPT, std::to_string(number),

@@ -252,7 +252,7 @@ bool TDataCursor::ChangeToIndexForFields(std::uint16_t FieldNum, bool IsCaseInse
 std::int32_t TDataCursor::GetOptimizationCount(TExpOperator Operator, TExpToken* FieldToken,
                                                TExpToken* ConstantToken,
                                                std::int32_t PartialLength) {
-  const TFieldDefinition& field = *GetFieldDefinition(FieldToken->FFieldNumber);
+  const TFieldDefinition& field = *FilterFieldDefinition(FieldToken->FFieldNumber);
   const bool isString = field.DataType == dtString;
   const std::int32_t keyBytes = GetFieldKeySize(field);
   const bool isNull = ConstantToken == nullptr || ConstantToken->FIsNull;

@@ -376,6 +376,29 @@ void TDataCursor::SetFieldMapping(std::uint16_t NewFieldCount,
     }
     FFieldDefinitions.push_back(std::move(copy));
   }
+  FFieldsMapped = true;
+  GrowRecordBuffers();
+  // The key's definitions pointed into the list just replaced.
+  if (FDataTable != nullptr) LoadIndexKeyDefinition();
+}
+
+TFieldDefinition* TDataCursor::FilterFieldDefinition(std::uint16_t FieldNum) {
+  if (FFieldsMapped && FieldNum != kRecordIDFieldNum && FieldNum != kRecordHashFieldNum)
+    return FDataTable->GetFieldDefinitionByNumber(FieldNum);
+  return GetFieldDefinition(FieldNum);
+}
+
+// Computed values follow the stored record: the cursor's own records make
+// room for them.
+void TDataCursor::GrowRecordBuffers() {
+  for (TRecord* record : {FCurrentRecord.get(), FLastRecord.get(), FScratchRecord.get(),
+                          FHashRecord.get()})
+    if (record != nullptr && record->BufferSize() < FRecordSize) record->SetSize(FRecordSize);
+}
+
+std::uint32_t TDataCursor::AddFieldExpression(TExpToken* Tokens) {
+  FFieldExpressions.push_back(Tokens);
+  return static_cast<std::uint32_t>(FFieldExpressions.size());
 }
 
 void TDataCursor::SetDefaultFieldMapping() {
@@ -396,6 +419,7 @@ void TDataCursor::SetDefaultFieldMapping() {
     definition->OriginFieldNum = definition->FieldNum;
     SetShortString(definition->FieldDatabaseOrigin, kMaxOriginLength, databaseOrigin);
   }
+  GrowRecordBuffers();
 }
 
 }  // namespace tarvel

@@ -213,8 +213,7 @@ void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelR
           << search << " in " << model.Notes;
     }
     // The same search as a filter, which the optimizer serves from the
-    // full-text index (a stop word alone selects nothing there).
-    if (IsStopWord(search, LocaleID)) continue;
+    // full-text index, finds the same records (a stop word alone, every one).
     std::set<std::int32_t> brute;
     for (const auto& [id, model] : Model)
       if (BruteSearch(search, words[id].second, LocaleID)) brute.insert(id);

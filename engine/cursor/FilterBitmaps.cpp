@@ -26,7 +26,7 @@ bool TFilter::ConstantKey(TExpToken* ConstantToken, TExpToken* FieldToken, std::
   std::memset(Key, 0, kMaxKeyBufferSize);
   if (ConstantToken == nullptr || ConstantToken->FIsNull) return false;
   TDataCursor& cursor = *FDataCursor;
-  const TFieldDefinition& field = *cursor.GetFieldDefinition(FieldToken->FFieldNumber);
+  const TFieldDefinition& field = *cursor.FilterFieldDefinition(FieldToken->FFieldNumber);
   Key[0] = 1;
   FieldToKey(field, ConstantToken->FValue, Key, cursor.LocaleIDValue(),
              cursor.KeyCaseInsensitive() && field.DataType == dtString);
@@ -37,7 +37,7 @@ void TFilter::BuildConditionBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
                                    std::int32_t PartialLength, TExpToken* ConstantToken,
                                    TExpToken* FieldToken) {
   TDataCursor& cursor = *FDataCursor;
-  const TFieldDefinition& field = *cursor.GetFieldDefinition(FieldToken->FFieldNumber);
+  const TFieldDefinition& field = *cursor.FilterFieldDefinition(FieldToken->FFieldNumber);
   const bool isString = field.DataType == dtString;
   const std::int32_t keyBytes = GetFieldKeySize(field);
   TKeyBuffer low, high;
@@ -104,7 +104,7 @@ void TFilter::StrictRangeBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
 void TFilter::BuildBetweenBitmap(TDataBitmap& Bitmap, TExpOperator Operator, TExpToken* UpperToken,
                                  TExpToken* LowerToken, TExpToken* FieldToken) {
   TDataCursor& cursor = *FDataCursor;
-  const TFieldDefinition& field = *cursor.GetFieldDefinition(FieldToken->FFieldNumber);
+  const TFieldDefinition& field = *cursor.FilterFieldDefinition(FieldToken->FFieldNumber);
   const std::int32_t keyBytes = GetFieldKeySize(field);
   TKeyBuffer lower, upper;
   const bool lowerNull = !ConstantKey(LowerToken, FieldToken, lower.data());
@@ -136,6 +136,7 @@ void TFilter::BuildTextSearchBitmap(TDataBitmap& Bitmap, std::uint16_t FieldNum,
                                 cursor.TextSpaceChars(), cursor.TextIncludeChars(), false, true);
   const TLocaleStringList& stopWords = cursor.TextStopWords();
   bool first = true;
+  bool barePrefix = false;
   TDataBitmap scratch;
   scratch.SetBitCount(Bitmap.BitCount());
   for (std::int32_t i = 0; i < words.Count(); ++i) {
@@ -145,7 +146,10 @@ void TFilter::BuildTextSearchBitmap(TDataBitmap& Bitmap, std::uint16_t FieldNum,
     if (!word.empty() && word.back() == '*') {
       word.pop_back();
       prefix = static_cast<std::int32_t>(word.size());
-      if (prefix == 0) continue;
+      if (prefix == 0) {
+        barePrefix = true;
+        continue;
+      }
     }
     TKeyBuffer low{}, high{};
     cursor.TextSearchKey(FieldNum, word, low.data());
@@ -154,6 +158,12 @@ void TFilter::BuildTextSearchBitmap(TDataBitmap& Bitmap, std::uint16_t FieldNum,
     if (first) Bitmap.Assign(scratch);
     else Bitmap.AndBits(scratch);
     first = false;
+  }
+  // A search of stop words alone asks for no word: the word test finds
+  // every record, and so does the index.
+  if (first && !barePrefix) {
+    Bitmap.SetBits();
+    ClearFreeRecords(Bitmap);
   }
 }
 

@@ -378,8 +378,8 @@ bool TDataQuery::ExecuteInsertSelect() {
   TDataCursor& cursor = InsertTarget(*this);
   std::uint8_t* buffer = target.FCurRecordBuffer.data();
   const bool live = select.FLiveResult;
-  std::vector<std::uint8_t> row(
-      static_cast<std::size_t>(live ? result->PhysicalRecordSize() : result->RecordSize()) + 1, 0);
+  // A live result's rows carry its computed columns after the record.
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(result->RecordSize()) + 1, 0);
   TResultRowSource source{result, row.data(), live};
 
   TImplicitTransaction transaction(*this, cursor);

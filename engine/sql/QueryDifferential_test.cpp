@@ -12,7 +12,8 @@
 //     and joins and IN sub-selects use the NOT NULL key columns;
 //   - NOT is not generated (NOT of a NULL comparison is NULL in SQLite);
 //   - AVG of an integer column is an integer division here: SQLite is
-//     asked for SUM(x) / COUNT(x);
+//     asked for SUM(x) / COUNT(x); an average of no value is 0 here and
+//     NULL in SQLite, which is asked for COALESCE(..., 0);
 //   - TOP n (LIMIT n) comes only with an ORDER BY over every column, so
 //     that the rows kept do not depend on the order of equal keys;
 //   - INTERSECT ALL and EXCEPT ALL, which SQLite lacks, are checked
@@ -286,10 +287,10 @@ class TGenerator {
           default:
             if (column.Type == dtInteger) {
               ours.push_back("AVG(" + c + ")");
-              theirs.push_back("SUM(" + c + ") / COUNT(" + c + ")");
+              theirs.push_back("COALESCE(SUM(" + c + ") / COUNT(" + c + "), 0)");
             } else if (column.Type == dtFloat) {
               ours.push_back("AVG(" + c + ")");
-              theirs.push_back("AVG(" + c + ")");
+              theirs.push_back("COALESCE(AVG(" + c + "), 0)");
             } else {
               ours.push_back("MIN(" + c + ")");
               theirs.push_back("MIN(" + c + ")");

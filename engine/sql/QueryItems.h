@@ -248,6 +248,8 @@ class TJoin {
   // current row; true when one exists, and always for a left outer join
   // (the target then shows no row).
   bool InitializeJoin();
+  // The same, starting the target on its last joined row.
+  bool InitializeJoinBackward();
   // The condition as a filter on the target's cursor: added (with its plan
   // lines) and activated the first time in an execution, re-bound to the
   // joining tables' current rows afterwards. A condition that cannot be a
@@ -280,6 +282,9 @@ class TJoin {
   bool FScanTokensGenerated = false;
   // The condition cannot be a cursor filter (found at the first build).
   bool FConditionPerRow = false;
+
+ private:
+  bool StartTarget(bool Backward);
 };
 
 // FlipCompareExpToken (a < b becomes b > a) with the operator's text
@@ -319,11 +324,22 @@ class TSourceTable : public TSourceTableServices {
   void FirstRecord();
   void NextRecord();
   void RefreshRecord();
+  // The mirror: backward to the prior such row; FBeginOfTable at the
+  // beginning (the row then blank).
+  void LastRecord();
+  void PriorRecord();
   // ---- reading with the joins (nested loops, deepest join first) ---------------------
   bool FirstRecordRead(TJoinType JoinType);
   bool NextRecordRead();
   bool PriorJoinReadNext(std::int32_t JoinPos);
   bool StartJoins(std::size_t FromPos);
+  // Backward reading: the combined rows of FirstRecordRead and
+  // NextRecordRead in the opposite order, each join's target read from its
+  // last matching row.
+  bool LastRecordRead(TJoinType JoinType);
+  bool PriorRecordRead();
+  bool PriorJoinReadPrior(std::int32_t JoinPos);
+  bool StartJoinsBackward(std::size_t FromPos);
   bool RefreshRecordRead();
   // The current row passes the join scan expression.
   bool MatchesJoinScan();

@@ -370,3 +370,47 @@ TEST_F(JoinTables, ConditionsNoIndexServesWaitForTheJoinOrder) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// The combined row of every source table: its first two columns, blank
+// for a table that shows no row.
+std::vector<std::string> CombinedRow(TDataQuery& Query) {
+  std::vector<std::string> row;
+  for (auto& table : Query.FSourceTables)
+    for (std::uint16_t field = 1; field <= 2; ++field)
+      row.push_back(testing::CellText(*table->FDataCursor, field, table->FCurRecordBuffer.data()));
+  return row;
+}
+
+// Reading backward through the joins gives the forward rows in the
+// opposite order: inner joins with several matching rows, outer joins that
+// find none, and a join below a join.
+TEST_F(JoinTables, BackwardJoinedReadingMirrorsForwardReading) {
+  Make(false);
+  const char* statements[] = {
+      "SELECT s.Label, p.Note FROM small s LEFT OUTER JOIN spare p ON s.k = p.k",
+      "SELECT s.Label, b.Id FROM small s JOIN big b ON s.k = b.k WHERE b.Id < 300",
+      "SELECT s.Label, b.Id, p.Note FROM small s JOIN big b ON s.k = b.k "
+      "LEFT OUTER JOIN spare p ON b.k = p.k WHERE b.Id < 250",
+      "SELECT s.Label FROM small s",
+  };
+  for (const char* sql : statements) {
+    SCOPED_TRACE(sql);
+    TSelectOutcome outcome = RunSelect(Db.Directory(), sql);
+    TDataQuery& query = *outcome.Statement->DataQuery();
+    TSourceTable& driver = *query.MasterSourceTable();
+    Rows forward, backward;
+    for (bool more = driver.FirstRecordRead(jtNone); more; more = driver.NextRecordRead())
+      forward.push_back(CombinedRow(query));
+    for (bool more = driver.LastRecordRead(jtNone); more; more = driver.PriorRecordRead())
+      backward.push_back(CombinedRow(query));
+    EXPECT_EQ(forward.size(), outcome.Rows.size());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -16,6 +16,7 @@
 // (SourceTable.cpp). What is left of the WHERE clause is tested on each
 // combined row.
 
+#include <array>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -608,8 +609,17 @@ bool IsSimpleFunctionResult(TDataQuery& Query) {
       Query.FResultFields.size() != 1)
     return false;
   const TResultField& field = *Query.FResultFields.front();
-  if (field.FCalculationType == rcCount && field.FCountAll) return Query.FWhereExpressionTokens == nullptr;
-  return false;
+  if (field.FCalculationType == rcCount && field.FCountAll) return true;
+  if (field.FCalculationType != rcMin && field.FCalculationType != rcMax) return false;
+  // MIN or MAX of a plain column that leads an index of its table.
+  if (field.FIsExpression || field.FSourceTable == nullptr || field.FExpressionTokens == nullptr)
+    return false;
+  const TExpToken* argument = field.FExpressionTokens->GetArgumentExpToken(0);
+  if (argument == nullptr || argument->FTokenType != etFIELD) return false;
+  std::array<std::uint16_t, kMaxKeyFields> fields{};
+  fields[0] = field.FFieldNum;
+  return field.FSourceTable->FDataCursor->IndexAvailableForFields(1, fields, false, false,
+                                                                  Query.FSimpleFunctionIndexPos);
 }
 
 bool CanBeLiveResult(TDataQuery& Query) {
@@ -621,13 +631,14 @@ bool CanBeLiveResult(TDataQuery& Query) {
     return false;
   if (Query.FHasBlobExpressions || Query.FTopRows != -1) return false;
   if (!Query.FMergeQueries.empty() || !Query.FSubQueries.empty()) return false;
-  // Conditions of a live result are cursor filters, and its computed
-  // columns cursor expressions; both are evaluated here row by row, so a
-  // live result shows plain columns of every row.
-  if (Query.FWhereExpressionTokens != nullptr || Query.FHasExpressions) return false;
-  for (auto& field : Query.FResultFields)
-    if (field->FIsExpression || field->FCalculationType != rcNone) return false;
-  if (Query.FSubSelectType == stSubSelect) return false;
+  // WHERE conditions become filters of the base cursor and expression
+  // columns its computed fields.
+  bool expressions = false;
+  for (auto& field : Query.FResultFields) {
+    if (field->FCalculationType != rcNone || field->FIsAggregateExpression) return false;
+    if (field->FIsExpression) expressions = true;
+  }
+  if (Query.FSubSelectType == stSubSelect) return !expressions;
   // The SELECT of an INSERT is read live unless it reads the INSERT's own
   // target table.
   if (Query.FSubSelectType == stInsertSelect) {
@@ -1213,11 +1224,17 @@ void TDataQuery::PrepareSelect() {
   if (CanBeLiveResult(*this)) {
     FInPlaceResult = true;
     FLiveResult = true;
+    if (FWhereExpressionTokens != nullptr) {
+      VerifyCondition(*this, FWhereExpressionTokens, &TDataQuery::BindSourceField);
+      ExtractJoins(*this);
+    }
     TSourceTable& base = *MasterSourceTable();
-    base.FDataCursor->SetResultSet(true);
+    if (FSubSelectType == stNotSubSelect && FParentQuery == nullptr)
+      base.FDataCursor->SetResultSet(true);
     InstallLiveMapping(*this);
     FResultTable = base.FDataCursor;
-    const std::uint8_t position = FOrderedResult ? FOrderByIndexPos : 0;
+    const std::uint8_t position =
+        FSubSelectType == stSubSelect ? kNoIndexPos : (FOrderedResult ? FOrderByIndexPos : 0);
     FResultTable->InternalSetIndexPos(position);
     FResultTable->UpdateRangeSequenceNumbers();
     FResultTable->SetToBegin();

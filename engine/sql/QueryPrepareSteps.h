@@ -74,6 +74,10 @@ void WritePlanTables(TDataQuery& Query, TQueryPlan& Plan);
 // combined row, UPDATE and DELETE the whole WHERE; with a plan, each
 // placed condition's lines.
 void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan);
+// A live result's WHERE, in one pass: every condition becomes a filter on
+// the base cursor; a condition without columns is decided at once, a false
+// one leaving the cursor no row.
+void ApplyLiveWhereFilters(TDataQuery& Query, TQueryPlan* Plan);
 // Join Ordering (the attempt to let a smaller table drive).
 void OrderJoins(TDataQuery& Query, TQueryPlan* Plan);
 // Second pass, after the join order is settled: without joins, a waiting

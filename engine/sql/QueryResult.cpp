@@ -254,7 +254,21 @@ void SetResultType(TFieldDefinition& Definition, const TResultField& Field) {
 
 void InstallLiveMapping(TDataQuery& Query) {
   std::vector<TFieldDefinition> definitions;
+  TDataCursor& base = *Query.MasterSourceTable()->FDataCursor;
   for (auto& field : Query.FResultFields) {
+    if (field->FIsExpression) {
+      // A computed field of the cursor: it evaluates its own copy of the
+      // column's tree on each row it reads.
+      TFieldDefinition definition{};
+      SetResultType(definition, *field);
+      definition.FieldNum = field->FResultNum;
+      SetShortString(definition.FieldName, kMaxFieldNameLength, field->FResultName);
+      definition.Hidden = field->FIsHidden ? 1 : 0;
+      definition.ExpressionField = 1;
+      definition.ExpressionTokens = base.AddFieldExpression(CopyExpTokens(field->FExpressionTokens));
+      definitions.push_back(definition);
+      continue;
+    }
     TDataCursor& cursor = *field->FSourceTable->FDataCursor;
     TFieldDefinition definition = *cursor.GetPhysicalFieldDefinitionByNumber(field->FFieldNum);
     const std::string sourceName = GetShortString(definition.FieldName, kMaxFieldNameLength);
@@ -417,6 +431,10 @@ class TSelectRun {
   bool Run();
 
  private:
+  // A single MIN or MAX read from its index, or COUNT(*) from the driver's
+  // count through its filters; false when a condition is left to test row
+  // by row, so the row loop answers instead.
+  bool RunSimpleFunction();
   TRow NewRow() {
     TRow row(FRecordSize, 0);
     FCursor.InitRecord(row.data());
@@ -601,6 +619,36 @@ void Accumulate(TDataQuery& Query, TResultField& Field, TAggregate& Aggregate,
     case rcSum:
     case rcRunSum:
     case rcAvg: {
+      // Day numbers, times and integers add as 32-bit integers, floats and
+      // timestamps as floats: the operator + has no date + date form.
+      switch (value.FDataType) {
+        case dtDate: case dtInteger: case dtTime: {
+          std::int32_t sum = 0, add = 0;
+          std::memcpy(&sum, Aggregate.Value->FValue, 4);
+          std::memcpy(&add, value.FValue, 4);
+          sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(add));
+          std::memcpy(Aggregate.Value->FValue, &sum, 4);
+          return;
+        }
+        case dtFloat: case dtTimeStamp: {
+          double sum = 0, add = 0;
+          std::memcpy(&sum, Aggregate.Value->FValue, 8);
+          std::memcpy(&add, value.FValue, 8);
+          sum += add;
+          std::memcpy(Aggregate.Value->FValue, &sum, 8);
+          return;
+        }
+        case dtLargeInt: {
+          std::int64_t sum = 0, add = 0;
+          std::memcpy(&sum, Aggregate.Value->FValue, 8);
+          std::memcpy(&add, value.FValue, 8);
+          sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(add));
+          std::memcpy(Aggregate.Value->FValue, &sum, 8);
+          return;
+        }
+        default:
+          break;
+      }
       TExpToken result;
       result.FDataType = value.FDataType;
       result.FSubType = value.FSubType;
@@ -672,7 +720,18 @@ void TSelectRun::FinishGroup(TGroup& Group) {
         break;
       }
       case rcAvg: {
-        if (!aggregate.Has) continue;
+        // Over no value at all the average is 0.
+        if (!aggregate.Has) {
+          std::memset(out.FValue, 0, static_cast<std::size_t>(out.FDataSize));
+          if (out.FDataType == dtBCD) {
+            const std::int32_t zero = 0;
+            std::memcpy(out.FValue, &zero, 4);
+            if (!ConvertDataValue(dtInteger, 4, 0, dtBCD, static_cast<std::uint16_t>(out.FDataSize),
+                                  out.FDataDecimals, out.FValue))
+              continue;
+          }
+          break;
+        }
         out.CopyValue(*aggregate.Value);
         const std::int64_t n = aggregate.Count;
         switch (out.FDataType) {
@@ -812,6 +871,68 @@ void TSelectRun::Progress(bool Final) {
   if (abort) FAborted = true;
 }
 
+bool TSelectRun::RunSimpleFunction() {
+  TDataQuery& q = FQuery;
+  bool any = true;
+  if (q.FSelectState && q.FSelectState->RowConditionsSet) {
+    for (TExpToken* condition : q.FSelectState->RowConditions) {
+      if (ExpTokensReferenceFields(condition)) return false;
+      if (!Passes(condition)) any = false;
+    }
+  } else if (q.FWhereExpressionTokens != nullptr) {
+    return false;
+  }
+  if (q.FTempScanExpressionTokens != nullptr) return false;
+  TResultField& field = *q.FResultFields.front();
+  TSourceTable& driver = *q.MasterSourceTable();
+  TDataCursor& cursor = *driver.FDataCursor;
+  TGroup group;
+  group.Row = NewRow();
+  group.Aggregates.resize(FAggregateColumns.size());
+  if (field.FCountAll) {
+    const std::int32_t count = any ? cursor.RecordCount() : 0;
+    FCursor.PutField(field.FResultNum, group.Row.data(), &count, false, false);
+    FRows.push_back(std::move(group.Row));
+    Progress(true);
+    return true;
+  }
+  if (any) {
+    // The first row of the index (its last for MAX, the other way round
+    // when the index's first field is descending) whose value is not NULL.
+    const std::uint8_t saved = cursor.IndexPos();
+    const TIndexDefinition& index = cursor.GetIndexDefinition(q.FSimpleFunctionIndexPos);
+    const bool fromEnd = (field.FCalculationType == rcMax) != (index.KeyDescendingFields[0] != 0);
+    std::vector<std::unique_ptr<TExpToken>> inputs;
+    try {
+      cursor.SetIndexPos(q.FSimpleFunctionIndexPos);
+      if (fromEnd) cursor.SetToEnd();
+      else cursor.SetToBegin();
+      std::uint8_t* buffer = driver.FCurRecordBuffer.data();
+      for (;;) {
+        const std::uint16_t read = fromEnd ? cursor.GetPriorRecord(buffer) : cursor.GetNextRecord(buffer);
+        if (read != 0) break;
+        if (TDataCursor::GetRecordStatus(buffer) != kRecordInUse) continue;
+        bool blank = false;
+        cursor.GetPhysicalField(field.FFieldNum, buffer, nullptr, blank);
+        if (blank) continue;
+        TRow row;
+        BuildRow(row, inputs);
+        group.Row = std::move(row);
+        StartGroup(group, inputs);
+        break;
+      }
+    } catch (...) {
+      cursor.SetIndexPos(saved);
+      throw;
+    }
+    cursor.SetIndexPos(saved);
+  }
+  FinishGroup(group);
+  FRows.push_back(std::move(group.Row));
+  Progress(true);
+  return true;
+}
+
 void TSelectRun::Merge(TDataQuery& MergeQuery, bool NextIsIntersect) {
   TDataCursor& source = *MergeQuery.FResultTable;
   std::vector<const TResultField*> theirs;
@@ -917,13 +1038,8 @@ bool TSelectRun::Run() {
     const std::int32_t value = q.DataSession()->SessionLastAutoInc();
     FCursor.PutField(1, row.data(), &value, false, false);
     FRows.push_back(std::move(row));
-  } else if (q.FSimpleFunctionResult && q.FResultFields.front()->FCountAll) {
-    // COUNT(*) alone: the driver's record count.
-    TRow row = NewRow();
-    const std::int32_t count = q.MasterSourceTable()->FDataCursor->RecordCount();
-    FCursor.PutField(q.FResultFields.front()->FResultNum, row.data(), &count, false, false);
-    FRows.push_back(std::move(row));
-    Progress(true);
+  } else if (q.FSimpleFunctionResult && RunSimpleFunction()) {
+    if (FAborted) return false;
   } else {
     TSourceTable* driver = q.MasterSourceTable();
     FTotal = driver->FDataCursor->RecordCount();
@@ -959,15 +1075,17 @@ bool TSelectRun::Run() {
       Progress(false);
       if (FAborted) break;
       if (passesScan() && Passes(q.FTempScanExpressionTokens)) {
+        // The statement's row limit counts the candidate rows of a grouped
+        // or DISTINCT result, duplicates included.
+        if ((grouped || q.FDistinctResult) && q.FMaxNumOfRows >= 0 &&
+            candidates >= static_cast<std::size_t>(q.FMaxNumOfRows))
+          break;
         ++candidates;
         BuildRow(row, inputs);
         if (grouped) {
           const std::string key = q.FSingleRowResult ? std::string() : GroupKey(row);
           auto found = groupIndex.find(key);
           if (found == groupIndex.end()) {
-            if (q.FMaxNumOfRows >= 0 && groups.size() >= static_cast<std::size_t>(q.FMaxNumOfRows) &&
-                !q.FSingleRowResult)
-              break;
             groupIndex.emplace(key, groups.size());
             groups.emplace_back();
             groups.back().Row = row;
@@ -1226,6 +1344,32 @@ void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
   }
 }
 
+void ApplyLiveWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
+  ApplyWhereFilters(Query, Plan);
+  // A live result is the base cursor as its filters leave it: nothing may
+  // be left to test row by row. A condition without columns is decided
+  // here, and a false one leaves no row.
+  TSourceTable& base = *Query.MasterSourceTable();
+  for (TExpToken* condition : Query.FSelectState->RowConditions) {
+    if (ExpTokensReferenceFields(condition))
+      Query.ExecuteError("Internal error: table filter error");
+    EvaluateExpTokens(condition, nullptr, &Query, &TDataQuery::ReadSourceField, Query.FLocaleID);
+    if (condition->FIsNull || !BooleanValue(condition)) {
+      TExpToken* none = new TExpToken();
+      none->FTokenType = etCONST;
+      none->FDataType = dtBoolean;
+      none->SetDataSize(2);
+      std::memset(none->FValue, 0, 2);
+      TFilter* filter = nullptr;
+      base.FDataCursor->AddFilter(nullptr, {}, none, true, nullptr, false, true, false, false,
+                                  filter);
+      KeepWhereFilter(Query, Plan, condition, filter, base);
+      break;
+    }
+  }
+  Query.FSelectState->RowConditions.clear();
+}
+
 void ApplyUnoptimizedWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
   if (!Query.FSelectState) return;
   auto waiting = std::move(Query.FSelectState->UnoptimizedConditions);
@@ -1315,10 +1459,13 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   TQueryPlan plan(*FQueryStatement);
   const bool planned = GeneratePlan();
   if (FLiveResult) {
+    if (FQueryStatement->ParametersCount() > 0) VerifyConditionsAgain(*this);
+    ResetJoins(*this);
     if (planned) {
       WritePlanTables(*this, plan);
       plan.LiveResultSet(IndexOrder(*this, FResultTable->IndexPos()));
     }
+    if (FWhereExpressionTokens != nullptr) ApplyLiveWhereFilters(*this, planned ? &plan : nullptr);
     FResultTable->SetToBegin();
     FRowsAffected = FResultTable->RecordCount();
     ResultSet = FResultTable;

@@ -168,6 +168,26 @@ void TSourceTable::FirstRecord() {
 
 void TSourceTable::RefreshRecord() { NextRecord(); }
 
+void TSourceTable::PriorRecord() {
+  FBeginOfTable = false;
+  for (;;) {
+    const std::uint16_t result = FDataCursor->GetPriorRecord(FCurRecordBuffer.data());
+    FBeginOfTable = result == TARVEL_BOF;
+    if (FBeginOfTable) {
+      std::fill(FCurRecordBuffer.begin(), FCurRecordBuffer.end(), std::uint8_t{0});
+      return;
+    }
+    ++FRecordsRead;
+    if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != kRecordInUse) continue;
+    if (MatchesJoinCondition() && MatchesJoinScan()) return;
+  }
+}
+
+void TSourceTable::LastRecord() {
+  FDataCursor->SetToEnd();
+  PriorRecord();
+}
+
 // ---- reading with the joins ----------------------------------------------------------------------
 
 // The joins from FromPos on started on the current row, in list order.
@@ -220,6 +240,50 @@ bool TSourceTable::PriorJoinReadNext(std::int32_t JoinPos) {
   for (;;) {
     if (!PriorJoinReadNext(JoinPos - 1)) return false;
     if (join.InitializeJoin()) return true;
+  }
+}
+
+bool TSourceTable::StartJoinsBackward(std::size_t FromPos) {
+  for (std::size_t i = FromPos; i < FJoins.size(); ++i)
+    while (!FJoins[i]->InitializeJoinBackward())
+      if (!PriorJoinReadPrior(static_cast<std::int32_t>(i) - 1)) return false;
+  return true;
+}
+
+bool TSourceTable::LastRecordRead(TJoinType) {
+  LastRecord();
+  if (FBeginOfTable) {
+    for (auto& join : FJoins) join->InitializeJoinBackward();
+    return false;
+  }
+  if (FJoins.empty()) return true;
+  for (;;) {
+    if (StartJoinsBackward(0)) return true;
+    PriorRecord();
+    if (FBeginOfTable) return false;
+  }
+}
+
+bool TSourceTable::PriorRecordRead() {
+  if (FJoins.empty()) {
+    PriorRecord();
+    return !FBeginOfTable;
+  }
+  if (PriorJoinReadPrior(static_cast<std::int32_t>(FJoins.size()) - 1)) return true;
+  for (;;) {
+    PriorRecord();
+    if (FBeginOfTable) return false;
+    if (StartJoinsBackward(0)) return true;
+  }
+}
+
+bool TSourceTable::PriorJoinReadPrior(std::int32_t JoinPos) {
+  if (JoinPos < 0) return false;
+  TJoin& join = *FJoins[static_cast<std::size_t>(JoinPos)];
+  if (join.FTargetTable->PriorRecordRead()) return true;
+  for (;;) {
+    if (!PriorJoinReadPrior(JoinPos - 1)) return false;
+    if (join.InitializeJoinBackward()) return true;
   }
 }
 
@@ -346,7 +410,11 @@ bool TJoin::DependsUpon(const TSourceTable* ParentTable) const {
   return false;
 }
 
-bool TJoin::InitializeJoin() {
+bool TJoin::InitializeJoin() { return StartTarget(false); }
+
+bool TJoin::InitializeJoinBackward() { return StartTarget(true); }
+
+bool TJoin::StartTarget(bool Backward) {
   TDataQuery* query = FSourceTable->FDataQuery;
   BuildJoinFilter();
   if (query->GeneratePlan() && !FScanTokensGenerated && FTargetTable->FJoinScanTokens != nullptr) {
@@ -359,7 +427,8 @@ bool TJoin::InitializeJoin() {
     plan.Line();
   }
   FScanTokensGenerated = true;
-  const bool found = FTargetTable->FirstRecordRead(FJoinType);
+  const bool found =
+      Backward ? FTargetTable->LastRecordRead(FJoinType) : FTargetTable->FirstRecordRead(FJoinType);
   return found || FJoinType == jtLeftOuter;
 }
 
