@@ -54,6 +54,7 @@ TDataDirectory::TDataDirectory(TDataSession* Owner, const std::string& NewName,
     if (FLocks) {
       FLocks->Open();
       FReadOnly = FLocks->ReadOnly();
+      if (FReadOnly) FReadOnlyError = FLocks->ReadOnlyError();
     }
     // Table swaps that a killed process left midway are finished before
     // any table of the folder is used.
@@ -200,7 +201,8 @@ std::int32_t TDataDirectory::IndexOfDataTable(const TDirectoryTable* Table) cons
 }
 
 void TDataDirectory::RaiseAccess(const std::string& TableName) const {
-  GetDataEngine().RaiseError(TARVEL_OSEACCES, {}, {}, ProperDataDirectoryName(), TableName, {},
+  GetDataEngine().RaiseError(FReadOnly ? FReadOnlyError : TARVEL_OSEACCES, {}, {},
+                             ProperDataDirectoryName(), TableName, {},
                              {}, {}, {}, {}, 0, 0);
 }
 

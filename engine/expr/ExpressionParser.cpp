@@ -325,6 +325,10 @@ void TExpressionParser::RaiseParseError(const std::string& Message, std::int32_t
                              {}, {}, Line, Column);
 }
 
+void TExpressionParser::LimitError(const std::string& Message) {
+  RaiseParseError(Message + " in " + FErrorContext, CurLine(), CurColumn());
+}
+
 void TExpressionParser::ExpectedTokenError(char ExpectedToken) {
   const char c = Char(FTokenPtr);
   const std::string expected(1, ExpectedToken);
@@ -375,6 +379,13 @@ void SetOperator(TExpToken* Op, TExpTokenType Type, TExpOperator Operator) {
 void TExpressionParser::TreeTooDeepError() {
   RaiseParseError("Expression too deep (more than " + std::to_string(kMaxExpTreeDepth) +
                       " levels) in " + FErrorContext,
+                  CurLine(), CurColumn());
+}
+
+void TExpressionParser::NestingTooDeepError() {
+  RaiseParseError("Expression nested too deeply (more than " +
+                      std::to_string(kMaxExpressionDepth) +
+                      " levels of parentheses, functions or sub-queries) in " + FErrorContext,
                   CurLine(), CurColumn());
 }
 
@@ -568,7 +579,7 @@ TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
   FObjectContext = query;
   try {
     TDepthGuard depth(FDepth);
-    if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
+    if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
     query->ParseQuery(context);
   } catch (...) {
     FObjectContext = saved;
@@ -582,7 +593,7 @@ TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
 TExpToken* TExpressionParser::ParseExpression5(TParseOptions ParseOptions) {
   // Every nesting (parentheses, function arguments) passes here once.
   TDepthGuard depth(FDepth);
-  if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
+  if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
   TParsedTree left(*this, ParseExpression6(ParseOptions));
   std::int32_t chain = 0;
   for (;;) {
