@@ -286,6 +286,8 @@ class TDataDirectory : public TSafeObject {
   bool FReadOnly = false;
   TEngineErrorCode FReadOnlyError = TARVEL_OSEACCES;
   bool FKeepTablesOpen = false;
+  // Where GetTempDataTableName starts looking for a free number.
+  std::uint32_t FNextTempNumber = 0;
   std::unique_ptr<TDirectoryLockFile> FLocks;
   bool FFreeing = false;
   std::vector<std::unique_ptr<TDirectoryTable>> FDataTableList;

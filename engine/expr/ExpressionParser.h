@@ -173,6 +173,9 @@ class TExpressionParser {
                                     std::int32_t Column);
 
   TExpToken* ParseSubSelect(TParseOptions ParseOptions);
+  // Adds a newly parsed Argument to Parent's list (freeing it when the list
+  // cannot grow).
+  void AddParsedArgument(TExpToken* Parent, TExpToken* Argument);
   // The parse error of a tree deeper than kMaxExpTreeDepth (ExpTree.h).
   [[noreturn]] void TreeTooDeepError();
   // The parse error of nesting deeper than kMaxExpressionDepth.
