@@ -54,6 +54,7 @@ TDataDirectory::TDataDirectory(TDataSession* Owner, const std::string& NewName,
     if (FLocks) {
       FLocks->Open();
       FReadOnly = FLocks->ReadOnly();
+      if (FReadOnly) FReadOnlyError = FLocks->ReadOnlyError();
     }
     // Table swaps that a killed process left midway are finished before
     // any table of the folder is used.
@@ -200,7 +201,8 @@ std::int32_t TDataDirectory::IndexOfDataTable(const TDirectoryTable* Table) cons
 }
 
 void TDataDirectory::RaiseAccess(const std::string& TableName) const {
-  GetDataEngine().RaiseError(TARVEL_OSEACCES, {}, {}, ProperDataDirectoryName(), TableName, {},
+  GetDataEngine().RaiseError(FReadOnly ? FReadOnlyError : TARVEL_OSEACCES, {}, {},
+                             ProperDataDirectoryName(), TableName, {},
                              {}, {}, {}, {}, 0, 0);
 }
 
@@ -499,9 +501,16 @@ std::string TDataDirectory::GetTempDataTableName() {
   std::int64_t id = static_cast<std::int32_t>(GetThreadID());
   std::string prefix = FirstChars(std::to_string(std::llabs(id)), 5);
   const std::string& extension = GetDataEngine().DataExtension;
-  for (std::uint32_t n = 0; n <= 0xFFFF; ++n) {
+  // The search starts after the last name this directory handed out, so
+  // that making many work tables in a row (one per UNION branch) does not
+  // test every name taken before; it still tries all 65,536 numbers.
+  for (std::uint32_t i = 0; i <= 0xFFFF; ++i) {
+    const std::uint32_t n = (FNextTempNumber + i) & 0xFFFF;
     std::string candidate = prefix + std::to_string(n) + extension;
-    if (!DataTableExists(candidate, false, true)) return candidate;
+    if (!DataTableExists(candidate, false, true)) {
+      FNextTempNumber = (n + 1) & 0xFFFF;
+      return candidate;
+    }
   }
   // Every number of the 16-bit counter is taken.
   RaiseAccess(prefix + "0" + extension);

@@ -70,6 +70,9 @@ class TDataDirectory : public TSafeObject {
   // without a path; empty for a remote directory).
   const std::string& Directory() const { return FDirectory; }
   bool ReadOnly() const { return FReadOnly; }
+  // The error a write raises while ReadOnly (the lock file's answer; 11013
+  // by default).
+  TEngineErrorCode ReadOnlyError() const { return FReadOnlyError; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool KeepTablesOpen() const { return FKeepTablesOpen; }
   void SetKeepTablesOpen(bool Value) { FKeepTablesOpen = Value; }
@@ -281,7 +284,10 @@ class TDataDirectory : public TSafeObject {
   std::string FName;
   std::string FDirectory;
   bool FReadOnly = false;
+  TEngineErrorCode FReadOnlyError = TARVEL_OSEACCES;
   bool FKeepTablesOpen = false;
+  // Where GetTempDataTableName starts looking for a free number.
+  std::uint32_t FNextTempNumber = 0;
   std::unique_ptr<TDirectoryLockFile> FLocks;
   bool FFreeing = false;
   std::vector<std::unique_ptr<TDirectoryTable>> FDataTableList;

@@ -84,6 +84,9 @@ class TDirectoryLockFile {
   // answers ReadOnly true instead of raising.
   virtual void Open() = 0;
   virtual bool ReadOnly() const = 0;
+  // The error a write raises while ReadOnly: 11013 (access denied) unless
+  // the lock file says otherwise.
+  virtual TEngineErrorCode ReadOnlyError() const { return TARVEL_OSEACCES; }
   // The directory-wide transaction locks (TDataDirectoryLocks has their
   // contracts). The defaults, for a directory without cross-process
   // locking, take and release nothing.

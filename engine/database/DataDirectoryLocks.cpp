@@ -341,6 +341,11 @@ void TDataDirectoryLocks::Open() {
       // A damaged list does not mend itself: stop retrying; AddDataTable
       // reports it.
       if (e.ErrorCode == TARVEL_HEADERCORRUPT) break;
+      // Nor does a lock file that is no plain file; writes give its error.
+      if (e.ErrorCode == TARVEL_OSENODEV) {
+        FReadOnlyError = TARVEL_OSENODEV;
+        break;
+      }
     } catch (...) {
     }
     if (attempt < kOpenAttempts) Pause(kOpenWaitMs);

@@ -234,6 +234,9 @@ class TDataDirectoryLocks : public TDirectoryLockFile {
   }
   // True when locking does not work (see the file comment); valid after Open.
   bool ReadOnly() const override { return FReadOnly; }
+  // 11023 when the lock file is no plain file (a FIFO, a device), else
+  // 11013.
+  TEngineErrorCode ReadOnlyError() const override { return FReadOnlyError; }
   std::string ProperDataDirectoryName() const;
   // The update count of the slot list last read or written.
   std::int32_t UpdateCount() const { return FUpdateCount; }
@@ -318,6 +321,7 @@ class TDataDirectoryLocks : public TDirectoryLockFile {
   // kMaxTableCount entries come from the file.
   std::vector<std::unique_ptr<TDataTableLocks>> FDataTableLocksList;
   bool FReadOnly = false;
+  TEngineErrorCode FReadOnlyError = TARVEL_OSEACCES;
   // The list was read or written at FUpdateCount: only then does an equal
   // update count in the file mean the list is current.
   bool FListLoaded = false;

@@ -501,6 +501,11 @@ bool TDataTable::HasUnwrittenChanges() const {
          (HasBlobFields() && pending(*FBlobFile, FBlobFile->HeaderIsDirty()));
 }
 
+TEngineErrorCode TDataTable::ReadOnlyError() const {
+  const bool folderReadOnly = FDataDirectory != nullptr && FDataDirectory->ReadOnly();
+  return folderReadOnly ? FDataDirectory->ReadOnlyError() : TARVEL_OSEACCES;
+}
+
 void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                               bool ForceBlobHeader, bool ForceOSFlush) {
   if (FReadOnly) {
@@ -511,7 +516,7 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
     if (!IsRemote() && (ForceDataHeader || ForceIndexHeader || ForceBlobHeader ||
                         HasUnwrittenChanges())) {
       FreeBuffers(false, true, false);
-      RaiseTableError(TARVEL_OSEACCES);
+      RaiseTableError(ReadOnlyError());
     }
     return;
   }

@@ -137,6 +137,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void SetExclusive(bool Value) override { FExclusive = Value; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) override { FReadOnly = Value; }
+  // The error a write raises while ReadOnly: the folder's when the folder
+  // is read-only (11023 for a lock file that is no plain file), else 11013.
+  TEngineErrorCode ReadOnlyError() const;
   bool MarkedReadOnly() const { return FMarkedReadOnly; }
   bool Temporary() const { return FTemporary; }
   void SetTemporary(bool Value) override { FTemporary = Value; }

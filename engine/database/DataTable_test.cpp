@@ -139,6 +139,34 @@ TEST_F(DataTableTest, IndexFileThatIsAFifoIsRefusedAtOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A lock file that is a FIFO leaves the folder read-only (tables still
+// read), and a write says why: 11023, the device error, not 11013.
+TEST_F(DataTableTest, LockFileThatIsAFifoRefusesWritesWithTheDeviceError) {
+  {
+    TSessionOnFolder writer(folder);
+    TDataTable* table = writer.Open("Orders");
+    AppendRecord(*table, 7);
+    writer.Close(table);
+  }
+  const std::string lockFile = folder.File(GetDataEngine().LockFileName);
+  std::filesystem::remove(lockFile);
+  ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(5);
+    TSessionOnFolder user(folder);
+    TDataTable* table = user.Open("Orders");
+    int rc = user.Directory().ReadOnly() && ReadValue(*table, 1) == 7 ? 0 : 2;
+    if (rc == 0 && ErrorOf([&] { table->WriteLockTable(); }) != TARVEL_OSENODEV) rc = 3;
+    if (rc == 0 && ErrorOf([&] { user.Create("Other", SmallTableParams()); }) != TARVEL_OSENODEV)
+      rc = 4;
+    ::_exit(rc);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Deleting, renaming or restoring a table that another process holds open,
 // shared or exclusive, is refused with 11013 as an exclusive open would be,
 // and every file of the table stays as it was (that process would otherwise

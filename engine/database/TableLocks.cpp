@@ -208,7 +208,7 @@ void TDataTable::ReadUnlockTable() {
 bool TDataTable::WriteLockTable() {
   // A write lock announces a change, which a read-only table can never
   // write: refused here, before the change is made.
-  if (FReadOnly && !IsRemote()) RaiseTableError(TARVEL_OSEACCES);
+  if (FReadOnly && !IsRemote()) RaiseTableError(ReadOnlyError());
   if (FDataTableLocks == nullptr || FTableLock) return false;
   if (FDataTableLocks->WriteLock(!FInTransaction)) return PerformChangeDetection();
   return false;

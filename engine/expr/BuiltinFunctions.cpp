@@ -48,9 +48,18 @@ struct TEvaluation {
 
 // The largest text a function builds (its size counts the terminator): the
 // largest value the engine can store, a memo whose length its BLOB chain
-// keeps as a signed 32-bit count. A larger result raises 9482
-// TARVEL_INTERNALLIMIT before its buffer is sized.
+// keeps as a signed 32-bit count. A larger result raises 11950
+// TARVEL_SQLEXEC naming the function (TextTooLargeError) before its buffer
+// is sized.
 constexpr std::int64_t kMaxTextSize = std::numeric_limits<std::int32_t>::max();
+
+[[noreturn]] void TextTooLargeError(const char* Function) {
+  GetDataEngine().RaiseError(TARVEL_SQLEXEC, {}, {}, {}, {}, {}, {},
+                             std::string("The result of ") + Function +
+                                 " is too large (more than " +
+                                 std::to_string(kMaxTextSize - 1) + " characters)",
+                             {}, {}, 0, 0);
+}
 
 [[noreturn]] void RaiseInternalError(const std::string& Detail) {
   GetDataEngine().RaiseError(TARVEL_SQLPARSE, {}, {}, {}, {}, {}, {}, "Internal error: " + Detail,
@@ -182,7 +191,7 @@ void Replace(TExpToken& T, const TEvaluation& Eval) {
     Length += (static_cast<std::int64_t>(std::strlen(New)) -
                static_cast<std::int64_t>(std::strlen(Old))) *
               StrOccurrences(Old, Source);
-  if (Length < 0 || Length + 1 > kMaxTextSize) GetDataEngine().RaiseError(TARVEL_INTERNALLIMIT);
+  if (Length < 0 || Length + 1 > kMaxTextSize) TextTooLargeError("REPLACE");
   T.SetDataSize(static_cast<std::int32_t>(Length + 1));
   StrReplaceAll(Old, New, Source, TextBuffer(T), static_cast<std::size_t>(Length + 1));
   NullWhenEmpty(T);
@@ -242,7 +251,7 @@ void Repeat(TExpToken& T, const TEvaluation& Eval) {
   const std::int64_t Times = std::max(IntegerOf(N), 0);
   const std::int64_t Total = Len * Times;
   // Refused before the buffer is sized: nothing is allocated.
-  if (Total + 1 > kMaxTextSize) GetDataEngine().RaiseError(TARVEL_INTERNALLIMIT);
+  if (Total + 1 > kMaxTextSize) TextTooLargeError("REPEAT");
   if (Total == 0) return SetText(T, Text, 0);
   T.SetDataSize(static_cast<std::int32_t>(Total + 1));
   char* Dest = TextBuffer(T);
@@ -264,7 +273,7 @@ void Concat(TExpToken& T, const TEvaluation& Eval) {
   Eval(A);
   Eval(B);
   const std::int64_t Size = std::int64_t{std::max(A.FDataSize, 1)} + std::max(B.FDataSize, 1) - 1;
-  if (Size > kMaxTextSize) GetDataEngine().RaiseError(TARVEL_INTERNALLIMIT);
+  if (Size > kMaxTextSize) TextTooLargeError("CONCAT");
   T.SetDataSize(static_cast<std::int32_t>(Size));
   T.FDataDecimals = 0;
   EvaluateBinaryOperator(eoADD, A, B, Eval.LocaleID, T);

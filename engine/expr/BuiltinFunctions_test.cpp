@@ -162,7 +162,9 @@ TEST(StringFunctions, OversizedTextsAreRefused) {
     EvaluateRow(T, Row);
     ADD_FAILURE() << "no error";
   } catch (const ETarvelEngineError& E) {
-    EXPECT_EQ(E.ErrorCode, TARVEL_INTERNALLIMIT);
+    EXPECT_EQ(E.ErrorCode, TARVEL_SQLEXEC);
+    EXPECT_EQ(E.ErrorMessage,
+              "The result of REPEAT is too large (more than 2147483646 characters)");
   }
   EXPECT_EQ(T->FValueBufferSize, BufferBefore);
   TTree Constant = ParseVerified("REPEAT('ab' FOR 2000000000)");
@@ -172,7 +174,7 @@ TEST(StringFunctions, OversizedTextsAreRefused) {
     EvaluateRow(Constant, Row);
     ADD_FAILURE() << "no error";
   } catch (const ETarvelEngineError& E) {
-    EXPECT_EQ(E.ErrorCode, TARVEL_INTERNALLIMIT);
+    EXPECT_EQ(E.ErrorCode, TARVEL_SQLEXEC);
   }
   EXPECT_LE(Constant->FValueBufferSize, 1024);
 }

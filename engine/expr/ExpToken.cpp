@@ -1,5 +1,6 @@
 #include "engine/expr/ExpToken.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,7 +27,9 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
     return;
   }
   std::int32_t newSize;
-  if (Size <= kMinValueBufferSize)
+  if (FTokenType == etCONST)
+    newSize = std::max(Size, kMinConstValueBufferSize);  // a constant's value, no more
+  else if (Size <= kMinValueBufferSize)
     newSize = kMinValueBufferSize;  // also for negative sizes
   else if (Size > FValueBufferSize)
     newSize = Size;

@@ -67,8 +67,14 @@ constexpr int kExpOperatorCount = 110;
 // How far an index serves a condition (written by the filter optimizer).
 enum TOptimizeLevel : std::uint8_t { olNone = 0, olPartial = 1, olFull = 2 };
 
-// Size of the value buffer every token keeps at least.
+// Size of the value buffer every token keeps at least, so that evaluating
+// a tree over many records does not reallocate: except a constant, whose
+// value is set once (by the parser, the verifier, a parameter) and never
+// computed, and which keeps a buffer of its value's size (at least
+// kMinConstValueBufferSize bytes: any number, BCD values included, fits). A statement's long lists (IN lists,
+// VALUES) are constants: each costs its value, not 1 KB.
 constexpr std::int32_t kMinValueBufferSize = 1024;
+constexpr std::int32_t kMinConstValueBufferSize = 40;
 // A string longer than this many characters goes to a custom function as a
 // memo BLOB.
 constexpr std::int32_t kMaxParamStringLength = 512;
@@ -89,6 +95,8 @@ class TExpToken {
   // The one sizing rule of the value buffer: 0 frees it (FValue null);
   // 1..1024 or negative makes it exactly 1024 bytes; above 1024 it grows to
   // the size (new bytes zero) and never shrinks. Growing keeps the bytes.
+  // A constant (FTokenType etCONST) instead gets exactly the size, at least
+  // kMinConstValueBufferSize bytes (kept bytes: as many as fit).
   // Out of memory raises std::bad_alloc and keeps the previous buffer.
   void AllocateValueBuffer(std::int32_t Size);
   std::int32_t DataSize() const { return FDataSize; }

@@ -73,16 +73,24 @@ TExpToken* CopyExpTokens(const TExpToken* Tokens) {
 
 void FreeExpTokens(TExpToken*& Tokens) {
   if (!Tokens) return;
-  // Each token is taken off the list, its children put on it, then freed.
-  std::vector<TExpToken*> Pending{Tokens};
+  // Freeing allocates nothing (it runs while an out-of-memory error unwinds):
+  // the tokens still to free form a list linked through their parent field,
+  // which a token about to be freed no longer needs. Each token is taken off
+  // the list, its children put on it, then freed.
+  TExpToken* Pending = Tokens;
+  Pending->FUpperExpToken = nullptr;
   Tokens = nullptr;
-  while (!Pending.empty()) {
-    TExpToken* T = Pending.back();
-    Pending.pop_back();
-    if (T->FLeftExpToken) Pending.push_back(T->FLeftExpToken);
-    if (T->FRightExpToken) Pending.push_back(T->FRightExpToken);
-    for (TExpToken* A : T->FArgumentExpTokens)
-      if (A) Pending.push_back(A);
+  auto Push = [&Pending](TExpToken* Child) {
+    if (!Child) return;
+    Child->FUpperExpToken = Pending;
+    Pending = Child;
+  };
+  while (Pending) {
+    TExpToken* T = Pending;
+    Pending = T->FUpperExpToken;
+    Push(T->FLeftExpToken);
+    Push(T->FRightExpToken);
+    for (TExpToken* A : T->FArgumentExpTokens) Push(A);
     delete T;
   }
 }

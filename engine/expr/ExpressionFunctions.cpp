@@ -383,7 +383,7 @@ TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Fo
     ErrorIfNotSkipToken('(');
     for (int i = 0; i < paramCount; ++i) {
       if (i > 0) ErrorIfNotSkipToken(',');
-      token->AddArgumentExpToken(ParseExpression1(args));
+      AddParsedArgument(token.get(), ParseExpression1(args));
     }
     ErrorIfNotSkipToken(')');
     return token.release();
@@ -461,15 +461,15 @@ TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Fo
           equal->FLeftExpToken = CopyExpTokens(operand.get());
           equal->FRightExpToken = ParseExpression1(args);
         } else {
-          options->AddArgumentExpToken(ParseExpression1(args));
+          AddParsedArgument(options, ParseExpression1(args));
         }
         if (!CheckTokenSymbol("THEN")) ExpectedExpressionError("THEN", false);
         NextToken();
-        results->AddArgumentExpToken(ParseExpression1(args));
+        AddParsedArgument(results, ParseExpression1(args));
       }
       if (CheckTokenSymbol("ELSE")) {
         NextToken();
-        results->AddArgumentExpToken(ParseExpression1(args));
+        AddParsedArgument(results, ParseExpression1(args));
       } else {
         TExpToken* null = GetNewExpToken();
         results->AddArgumentExpToken(null);

@@ -1,6 +1,9 @@
 #include "engine/expr/ExpressionParser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/expr/ExpText.h"
@@ -288,28 +291,47 @@ void TExpressionParser::MarkSaveToken() {
 }
 
 TExpToken* TExpressionParser::GetNewExpToken() {
-  auto* t = new TExpToken();
-  t->FTokenLiteral = SaveTokenLiteralString();
+  auto t = std::make_unique<TExpToken>();
+  t->FTokenLiteral = SaveTokenLiteralString();  // may run out of memory
   t->FLine = CurSaveTokenLine();
   t->FColumn = CurSaveTokenColumn();
   t->FSourceObject = FObjectContext;
-  return t;
+  return t.release();
+}
+
+void TExpressionParser::AddParsedArgument(TExpToken* Parent, TExpToken* Argument) {
+  // Argument is already out of its guard: when the list cannot grow, it is
+  // freed here, not lost.
+  try {
+    Parent->AddArgumentExpToken(Argument);
+  } catch (const std::bad_alloc&) {
+    FreeParsedTree(Argument);
+    throw;
+  }
 }
 
 void TExpressionParser::FreeParsedTree(TExpToken* Tokens) {
   if (Tokens == nullptr) return;
+  // Nothing here allocates: this runs while an out-of-memory error unwinds.
+  // The tokens still to free form a list linked through their parent field,
+  // as in FreeExpTokens; each leaves the statement's parameter list when it
+  // is one.
   std::vector<TExpToken*>* params = nullptr;
   if (auto* statement = dynamic_cast<TQueryStatementServices*>(FOwner))
     params = &statement->ConstantParameters();
-  // Iterative, so that long operator chains cannot exhaust the stack.
-  std::vector<TExpToken*> pending{Tokens};
-  while (!pending.empty()) {
-    TExpToken* t = pending.back();
-    pending.pop_back();
-    if (t->FLeftExpToken != nullptr) pending.push_back(t->FLeftExpToken);
-    if (t->FRightExpToken != nullptr) pending.push_back(t->FRightExpToken);
-    for (TExpToken* a : t->FArgumentExpTokens)
-      if (a != nullptr) pending.push_back(a);
+  TExpToken* pending = Tokens;
+  pending->FUpperExpToken = nullptr;
+  auto push = [&pending](TExpToken* Child) {
+    if (Child == nullptr) return;
+    Child->FUpperExpToken = pending;
+    pending = Child;
+  };
+  while (pending != nullptr) {
+    TExpToken* t = pending;
+    pending = t->FUpperExpToken;
+    push(t->FLeftExpToken);
+    push(t->FRightExpToken);
+    for (TExpToken* a : t->FArgumentExpTokens) push(a);
     if (params != nullptr)
       for (auto it = params->begin(); it != params->end();)
         it = (*it == t) ? params->erase(it) : it + 1;
@@ -323,6 +345,10 @@ void TExpressionParser::RaiseParseError(const std::string& Message, std::int32_t
                                         std::int32_t Column) {
   GetDataEngine().RaiseError(FErrorCode, {}, {}, FErrorDBName, FErrorTableName, {}, {}, Message,
                              {}, {}, Line, Column);
+}
+
+void TExpressionParser::LimitError(const std::string& Message) {
+  RaiseParseError(Message + " in " + FErrorContext, CurLine(), CurColumn());
 }
 
 void TExpressionParser::ExpectedTokenError(char ExpectedToken) {
@@ -375,6 +401,13 @@ void SetOperator(TExpToken* Op, TExpTokenType Type, TExpOperator Operator) {
 void TExpressionParser::TreeTooDeepError() {
   RaiseParseError("Expression too deep (more than " + std::to_string(kMaxExpTreeDepth) +
                       " levels) in " + FErrorContext,
+                  CurLine(), CurColumn());
+}
+
+void TExpressionParser::NestingTooDeepError() {
+  RaiseParseError("Expression nested too deeply (more than " +
+                      std::to_string(kMaxExpressionDepth) +
+                      " levels of parentheses, functions or sub-queries) in " + FErrorContext,
                   CurLine(), CurColumn());
 }
 
@@ -491,28 +524,28 @@ TExpToken* TExpressionParser::ParseExpression4(TParseOptions ParseOptions) {
     if (CheckTokenSymbol("LIKE")) {
       op->FTokenOperator = negated ? eoNOTLIKE : eoLIKE;
       NextToken();
-      op->AddArgumentExpToken(ParseExpression5(operandOptions));
+      AddParsedArgument(op.get(), ParseExpression5(operandOptions));
       if (CheckTokenSymbol("ESCAPE")) {
         NextToken();
-        op->AddArgumentExpToken(ParseExpression8(operandOptions));
+        AddParsedArgument(op.get(), ParseExpression8(operandOptions));
       }
     } else if (CheckTokenSymbol("BETWEEN")) {
       op->FTokenOperator = negated ? eoNOTBETWEEN : eoBETWEEN;
       NextToken();
-      op->AddArgumentExpToken(ParseExpression5(operandOptions));
+      AddParsedArgument(op.get(), ParseExpression5(operandOptions));
       ErrorIfNotSymbol("AND");
       NextToken();
-      op->AddArgumentExpToken(ParseExpression5(operandOptions));
+      AddParsedArgument(op.get(), ParseExpression5(operandOptions));
     } else {
       op->FTokenOperator = negated ? eoNOTIN : eoIN;
       NextToken();
       ErrorIfNotSkipToken('(');
       if (CheckTokenSymbol("SELECT")) {
         op->FTokenOperator = negated ? eoNOTSUBIN : eoSUBIN;
-        op->AddArgumentExpToken(ParseSubSelect(ParseOptions));
+        AddParsedArgument(op.get(), ParseSubSelect(ParseOptions));
       } else {
-        op->AddArgumentExpToken(ParseExpression5(operandOptions));
-        while (SkipToken(',')) op->AddArgumentExpToken(ParseExpression5(operandOptions));
+        AddParsedArgument(op.get(), ParseExpression5(operandOptions));
+        while (SkipToken(',')) AddParsedArgument(op.get(), ParseExpression5(operandOptions));
       }
       ErrorIfNotSkipToken(')');
     }
@@ -568,7 +601,7 @@ TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
   FObjectContext = query;
   try {
     TDepthGuard depth(FDepth);
-    if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
+    if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
     query->ParseQuery(context);
   } catch (...) {
     FObjectContext = saved;
@@ -582,7 +615,7 @@ TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
 TExpToken* TExpressionParser::ParseExpression5(TParseOptions ParseOptions) {
   // Every nesting (parentheses, function arguments) passes here once.
   TDepthGuard depth(FDepth);
-  if (FDepth > kMaxExpressionDepth) InvalidExpressionError(false);
+  if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
   TParsedTree left(*this, ParseExpression6(ParseOptions));
   std::int32_t chain = 0;
   for (;;) {

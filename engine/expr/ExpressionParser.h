@@ -125,6 +125,9 @@ class TExpressionParser {
   [[noreturn]] void ExpectedTokenError(char ExpectedToken);
   [[noreturn]] void ExpectedExpressionError(const std::string& ExpectedExpression, bool Saved);
   [[noreturn]] void InvalidExpressionError(bool Saved);
+  // A limit passed while parsing (a list that grew too long): Message, at
+  // the current token, in the parser's context.
+  [[noreturn]] void LimitError(const std::string& Message);
   // InvalidExpressionError (saved) when Token is a field token named "*".
   void ErrorIfAllFields(const TExpToken* Token);
 
@@ -170,8 +173,13 @@ class TExpressionParser {
                                     std::int32_t Column);
 
   TExpToken* ParseSubSelect(TParseOptions ParseOptions);
+  // Adds a newly parsed Argument to Parent's list (freeing it when the list
+  // cannot grow).
+  void AddParsedArgument(TExpToken* Parent, TExpToken* Argument);
   // The parse error of a tree deeper than kMaxExpTreeDepth (ExpTree.h).
   [[noreturn]] void TreeTooDeepError();
+  // The parse error of nesting deeper than kMaxExpressionDepth.
+  [[noreturn]] void NestingTooDeepError();
   void CheckTreeDepth(const TExpToken* Tree);
   TExpToken* ParseFieldName(TParseOptions ParseOptions);
   TExpToken* ParseFunction(TParseOptions ParseOptions, bool& Found);
@@ -198,8 +206,9 @@ class TExpressionParser {
 };
 
 // Deepest nesting of expressions (parentheses, function arguments,
-// sub-selects) a parse accepts; deeper text is an invalid expression rather
-// than a stack overflow of the parser's own recursion.
+// sub-selects) a parse accepts; deeper text is a parse error that says so
+// (NestingTooDeepError) rather than a stack overflow of the parser's own
+// recursion.
 constexpr std::int32_t kMaxExpressionDepth = 200;
 
 }  // namespace tarvel

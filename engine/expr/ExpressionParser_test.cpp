@@ -648,7 +648,10 @@ TEST_F(ExpressionParserTest, ErrorCarriesCallerContext) {
 TEST_F(ExpressionParserTest, NestingTooDeepIsAnErrorNotACrash) {
   const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
   const ParseFailure f = Fail(deep, kAll);
-  EXPECT_EQ(f.Message, "Invalid expression ( found  in filter expression");
+  const std::string tooDeep =
+      "Expression nested too deeply (more than 200 levels of parentheses, functions or "
+      "sub-queries) in filter expression";
+  EXPECT_EQ(f.Message, tooDeep);
   // Nesting within the limit parses.
   const std::string ok = std::string(150, '(') + "1" + std::string(150, ')');
   EXPECT_EQ(Render(ok, kAll), "1");
@@ -656,7 +659,10 @@ TEST_F(ExpressionParserTest, NestingTooDeepIsAnErrorNotACrash) {
   std::string calls;
   for (int i = 0; i < 5000; ++i) calls += "UPPER(";
   const ParseFailure g = Fail(calls + "a" + std::string(5000, ')'), kAll);
-  EXPECT_EQ(g.Message, "Invalid expression UPPER found  in filter expression");
+  EXPECT_EQ(g.Message, tooDeep);
+  // One level past the limit is refused; the limit itself parses.
+  EXPECT_EQ(Fail(std::string(201, '(') + "1" + std::string(201, ')'), kAll).Message, tooDeep);
+  EXPECT_EQ(Render(std::string(199, '(') + "1" + std::string(199, ')'), kAll), "1");
 }
 
 // Operator chains are as deep as they are long: one depth limit for every

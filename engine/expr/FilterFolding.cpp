@@ -62,29 +62,20 @@ bool IsStringConst(const TExpToken* T) {
   return T != nullptr && T->FTokenType == etCONST && T->FDataType == dtString;
 }
 
-TOwned BooleanTrue() {
-  TOwned C(new TExpToken());
-  C->FTokenType = etCONST;
-  C->FDataType = dtBoolean;
-  C->FSubType = 0;
-  C->SetDataSize(2);
-  const std::int16_t One = 1;
-  std::memcpy(C->FValue, &One, 2);
-  return C;
-}
-
-// The always-true form of a pattern made only of wildcards: TRUE op TRUE,
-// the operator (eoEQ or eoNE) kept.
-void MakeAlwaysTrue(TExpToken& T) {
-  FreeExpTokens(T.FLeftExpToken);
-  FreeExpTokens(T.FRightExpToken);
-  for (TExpToken*& A : T.FArgumentExpTokens) FreeExpTokens(A);
-  T.FArgumentExpTokens.clear();
+// The form of a pattern made only of wildcards: a NULL test of the left
+// operand (T's right operand becomes a NULL constant). Every value matches
+// such a pattern and NULL matches none, as the evaluator has it for LIKE, so
+// an equality (or LIKE) becomes IS NOT NULL and its negation IS NULL.
+void MakeNullTest(TExpToken& T) {
   T.FTokenType = etBINARY;
+  T.FTokenOperator = T.FTokenOperator == eoEQ ? eoNE : eoEQ;
   T.FPartialLength = 0;
   T.FCaseInsensitive = false;
-  T.FLeftExpToken = Attach(T, BooleanTrue());
-  T.FRightExpToken = Attach(T, BooleanTrue());
+  TExpToken* Null = T.FRightExpToken;
+  Null->FTokenType = etCONST;
+  Null->FInvalidValue = false;
+  SetConstText(*Null, std::string());
+  Null->FIsNull = true;
 }
 
 // Whether Left and Right are UPPER/LOWER calls with the same operator, Left
@@ -171,7 +162,7 @@ class TFolding {
         std::size_t Length = Value.size();
         while (Length > 0 && Value[Length - 1] == '*') --Length;
         if (Length == 0) {
-          MakeAlwaysTrue(*C);
+          MakeNullTest(*C);
         } else {
           C->FPartialLength = static_cast<std::int32_t>(Length);
           SetConstText(*Right, Value.substr(0, Length));
@@ -264,7 +255,7 @@ class TFolding {
     if (C->FArgumentExpTokens.size() > 2) FreeExpTokens(C->FArgumentExpTokens[2]);
     C->FArgumentExpTokens.clear();
     if (Length == 0) {
-      MakeAlwaysTrue(*C);
+      MakeNullTest(*C);
     } else {
       C->FPartialLength = static_cast<std::int32_t>(Length);
       SetConstText(*C->FRightExpToken, Plain.substr(0, Length));

@@ -89,11 +89,12 @@ TEST(FoldExpTokens, TreeShapes) {
       {"Name = 'Smi*'", "([Name] EQ/0 'Smi*')", true},
       {"Name = 'S*i*'", "([Name] EQ 'S*i*')"},
       {"Name > 'Smi*'", "([Name] GT 'Smi*')"},
-      // Only wildcards: always true (false for <>).
-      {"Name = '*'", "(TRUE EQ TRUE)"},
-      {"Name <> '**'", "(TRUE NE TRUE)"},
-      {"Name LIKE '%'", "(TRUE EQ TRUE)"},
-      {"Name NOT LIKE '%%'", "(TRUE NE TRUE)"},
+      // Only wildcards: a NULL test (IS NOT NULL; IS NULL for <>).
+      {"Name = '*'", "([Name] NE NULL)"},
+      {"Name <> '**'", "([Name] EQ NULL)"},
+      {"Name LIKE '%'", "([Name] NE NULL)"},
+      {"Name NOT LIKE '%%'", "([Name] EQ NULL)"},
+      {"Code LIKE '%' ESCAPE '\\'", "([Code] NE NULL)"},
       // Case-insensitive equality tests only.
       {"Name = 'abc'", "([Name] EQ/0ci 'abc')", false, true},
       {"Name = 'ab*'", "([Name] EQ/2ci 'ab')", false, true},
@@ -232,15 +233,31 @@ TEST(FoldExpTokens, FoldingNeverChangesAFiltersResult) {
   }
 }
 
-// The always-true form holds for NULL values too; its <> form for none.
-TEST(FoldExpTokens, AlwaysTrueAlsoForNull) {
-  TRow Null;
-  TFolded Eq = Fold("Name = '*'");
-  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(Eq.Folded, Null)), 1);
-  TFolded Ne = Fold("Name <> '*'");
-  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(Ne.Folded, Null)), 0);
-  TFolded Like = Fold("Name LIKE '%'");
-  EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(Like.Folded, Null)), 1);
+// A pattern made only of wildcards matches every value and no NULL: folding
+// gives what the evaluator gives for LIKE, and the same for "=" and "<>".
+TEST(FoldExpTokens, WildcardOnlyPatternsAreNullTests) {
+  struct Case {
+    const char* Expression;
+    std::int16_t ForNull;
+    std::int16_t ForValue;
+  } Cases[] = {
+      {"Name = '*'", 0, 1},         {"Name <> '*'", 1, 0},
+      {"Name LIKE '%'", 0, 1},      {"Name NOT LIKE '%'", 1, 0},
+      {"Code LIKE '%%'", 0, 1},     {"UPPER(Name) LIKE UPPER('%')", 0, 1},
+  };
+  TRow Null, Value;
+  Value.Str("Name", "abc").Str("Code", "x");
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Expression);
+    TFolded F = Fold(C.Expression);
+    ASSERT_TRUE(F.Folded);
+    EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(F.Folded, Null)), C.ForNull);
+    EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(F.Folded, Value)), C.ForValue);
+    if (std::string(C.Expression).find("LIKE") != std::string::npos) {
+      EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(F.Source, Null)), C.ForNull);
+      EXPECT_EQ(ValueAs<std::int16_t>(EvaluateRow(F.Source, Value)), C.ForValue);
+    }
+  }
 }
 
 TEST(FoldExpTokens, PartialCompareMatchesPrefixes) {

@@ -148,15 +148,30 @@ std::int32_t ReadChunk(TDataEngine& Engine, TBaseFile* File, std::int32_t Handle
   return count;
 }
 
+// True when the source's first 16 bytes are the marker. The source is left
+// at its start.
+bool SourceStartsWithMarker(TDataEngine& Engine, TBaseFile* Source, std::int32_t SourceHandle) {
+  std::uint8_t head[16] = {};
+  Source->Seek(SourceHandle, 0, 0);
+  const std::int32_t got = ReadFrom(Engine, Source, SourceHandle, head, 16);
+  Source->Seek(SourceHandle, 0, 0);
+  return got == 16 && std::memcmp(head, MarkerBytes().data(), 16) == 0;
+}
+
 // Writes the source from its start to Target at Target's position: plain at
 // level 0, else the marker, the level byte and one chunk per 65,536 source
-// bytes. REQUIRES: both file sections held.
+// bytes. A plain copy of a source that begins with the marker would be read
+// back as a compressed one, so such a source is written in the compressed
+// form with level byte 0 and stored (level 0) zlib chunks: every reader
+// takes it back unchanged. REQUIRES: both file sections held.
 void WriteCopy(TDataEngine& Engine, TBaseFile* Source, std::int32_t SourceHandle,
                TBaseFile* Target, std::int32_t TargetHandle, std::uint8_t Compression,
                TCopyProgress& Progress) {
   std::vector<std::uint8_t> buffer(kCopyChunkSize);
   Progress.Start();
-  if (Compression != 0) {
+  const bool chunked =
+      Compression != 0 || SourceStartsWithMarker(Engine, Source, SourceHandle);
+  if (chunked) {
     const auto marker = MarkerBytes();
     WriteTo(Engine, Target, TargetHandle, marker.data(), 16);
     WriteTo(Engine, Target, TargetHandle, &Compression, 1);
@@ -169,7 +184,7 @@ void WriteCopy(TDataEngine& Engine, TBaseFile* Source, std::int32_t SourceHandle
   do {
     got = ReadFrom(Engine, Source, SourceHandle, buffer.data(), kCopyChunkSize);
     if (got > 0) {
-      if (Compression == 0) {
+      if (!chunked) {
         WriteTo(Engine, Target, TargetHandle, buffer.data(), got);
       } else {
         TBufferGuard packed;

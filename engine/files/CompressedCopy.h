@@ -7,7 +7,7 @@
 //
 //   offset  size  content
 //   0       16    marker: MD5 digest (TMD5Digest) of kCompressedCopyMarkerText
-//   16      1     the compression level used (1..9)
+//   16      1     the compression level used (1..9; 0, see below)
 //   17      ...   chunks, up to the end of the copy
 //
 //   chunk:  4     n, signed 32-bit little-endian, 0 < n <= kCopyReadBufferSize
@@ -18,7 +18,9 @@
 // copy inside a container ends after the source size that the container
 // records beside it. A copy made with level 0 is the source bytes unchanged
 // (no marker, no level byte); readers tell the two apart by the first 16
-// bytes.
+// bytes. A level-0 copy of a source whose first 16 bytes are the marker is
+// written in the compressed form instead, with level byte 0 and stored
+// (zlib level 0) chunks, so that it reads back unchanged.
 //
 // A copy inside a container is read only up to its recorded source size:
 // no chunk count is read once the size is reached, so the bytes after the

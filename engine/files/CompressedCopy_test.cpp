@@ -383,6 +383,38 @@ TEST_F(CompressedCopyTest, ContainedCopyShorterThanItsRecordedSizeIsRefused) {
   EXPECT_EQ(CodeOf([&] { Engine.SkipFromHandle(container, ch, 999); }), TARVEL_UNCOMPRESS);
 }
 
+// A plain (level 0) copy of a source that begins with the marker digest must
+// not be taken for a compressed copy when read back, in a file or inside a
+// container.
+TEST_F(CompressedCopyTest, PlainCopyOfSourceStartingWithMarkerReadsBack) {
+  const Bytes header = Header();
+  const Bytes marker(header.begin(), header.begin() + 16);
+  std::vector<Bytes> sources = {marker, marker, marker};
+  sources[1].push_back(6);  // a level byte and no chunk
+  const Bytes tail = Sample(140000, 12);
+  sources[2].insert(sources[2].end(), tail.begin(), tail.end());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(RoundTrip(sources[i], 0), sources[i]);
+
+    std::int32_t ch = 0, h = 0, th = 0;
+    TBaseFile* container = Make("marked" + std::to_string(i), {}, ch);
+    TBaseFile* f = Make("markedsrc" + std::to_string(i), sources[i], h);
+    EXPECT_EQ(Engine.CopyToHandle(f, h, container, ch, 0, nullptr, nullptr, 10), 0);
+    const std::int64_t end = container->Seek(ch, 0, 1);
+    container->Write(ch, "NEXT", 4);
+    const auto total = static_cast<std::int64_t>(sources[i].size());
+    TBaseFile* target = Make("markedout" + std::to_string(i), {}, th);
+    container->Seek(ch, 0, 0);
+    EXPECT_EQ(Engine.CopyFromHandle(target, th, container, ch, total, nullptr, nullptr, 10), 0);
+    EXPECT_EQ(ReadAll(target, th), sources[i]);
+    EXPECT_EQ(container->Seek(ch, 0, 1), end);
+    container->Seek(ch, 0, 0);
+    EXPECT_EQ(Engine.SkipFromHandle(container, ch, total), 0);
+    EXPECT_EQ(container->Seek(ch, 0, 1), end);
+  }
+}
+
 TEST_F(CompressedCopyTest, DiskFilesRoundTrip) {
   const char* root = std::getenv("TARVEL_TEST_TMP");
   std::filesystem::path base = root != nullptr && *root ? root : "/tmp";

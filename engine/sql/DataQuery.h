@@ -42,6 +42,9 @@ class TExpressionVerifier;
 
 // Most field definitions a statement builds, and the index slots.
 constexpr std::int32_t kMaxQueryFieldDefinitions = 1024;
+// The most queries one SELECT may join with UNION, INTERSECT and EXCEPT
+// (the first SELECT not counted).
+constexpr std::int32_t kMaxMergeQueries = 1024;
 constexpr std::int32_t kQueryIndexSlots = 32;
 
 class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {

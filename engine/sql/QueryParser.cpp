@@ -314,6 +314,10 @@ void TDataQuery::ParseSelect() {
     Next();
   }
   do {
+    // Counted as the list is read: a list far past the limit is refused at
+    // its first column too many, not after all of it is parsed.
+    if (FResultFields.size() >= static_cast<std::size_t>(kMaxQueryFieldDefinitions))
+      p.LimitError("Maximum number of columns (1024) exceeded");
     FResultFields.push_back(std::make_unique<TResultField>(this));
     ParseSelectColumn(*FResultFields.back());
   } while (p.SkipToken(','));
@@ -572,6 +576,8 @@ void TDataQuery::ParseGroupBy() {
   Next();
   FGroupedResult = true;
   do {
+    if (FGroupByFields.size() >= static_cast<std::size_t>(kMaxQueryFieldDefinitions))
+      p.LimitError("Maximum number of GROUP BY columns (1024) exceeded");
     FGroupByFields.push_back(std::make_unique<TGroupByField>(this));
     TGroupByField& item = *FGroupByFields.back();
     p.MarkExpression();
@@ -615,6 +621,8 @@ void TDataQuery::ParseOrderBy() {
   }
   FOrderedResult = true;
   do {
+    if (FOrderByFields.size() >= static_cast<std::size_t>(kMaxQueryFieldDefinitions))
+      p.LimitError("Maximum number of ORDER BY columns (1024) exceeded");
     FOrderByFields.push_back(std::make_unique<TOrderByField>(this));
     TOrderByField& item = *FOrderByFields.back();
     p.MarkExpression();
@@ -718,6 +726,10 @@ void TDataQuery::ParseJoinOptimizeCosts() {
 
 void TDataQuery::ParseMergeQueries() {
   while (IsAnySymbol({"UNION", "INTERSECT", "EXCEPT"})) {
+    // Counted as they are read, as the column lists are.
+    if (FMergeQueries.size() >= static_cast<std::size_t>(kMaxMergeQueries))
+      Parser().LimitError("Maximum number of UNION, INTERSECT or EXCEPT queries (" +
+                          std::to_string(kMaxMergeQueries) + ") exceeded");
     TMergeType type = IsSymbol("UNION") ? mtUnion : IsSymbol("INTERSECT") ? mtIntersect : mtExcept;
     Next();
     if (IsSymbol("ALL")) {

@@ -1,6 +1,9 @@
 #include "engine/sql/QueryStatement.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -94,15 +97,44 @@ std::unique_ptr<TDataQueryServices> TQueryStatement::CreateDataQuery() {
   return std::make_unique<TDataQuery>(this);
 }
 
+namespace {
+
+// A reserve of memory given back when an allocation fails, so that the
+// memory error itself (its texts) can still be made; taken again by the
+// next statement call that finds it missing.
+constexpr std::size_t kMemoryReserveSize = 64 * 1024;
+std::mutex gMemoryReserveLock;
+std::unique_ptr<char[]> gMemoryReserve;
+
+void KeepMemoryReserve() {
+  std::lock_guard guard(gMemoryReserveLock);
+  if (!gMemoryReserve) gMemoryReserve.reset(new (std::nothrow) char[kMemoryReserveSize]);
+}
+
+}  // namespace
+
+void TQueryStatement::OutOfMemoryError() {
+  {
+    std::lock_guard guard(gMemoryReserveLock);
+    gMemoryReserve.reset();
+  }
+  GetDataEngine().RaiseError(TARVEL_OSENOMEM);
+}
+
 void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t SQLLineOffset,
                                        std::int32_t SQLColumnOffset) {
   if (IsRemote()) {
     RemotePrepare(SQLText, SQLLineOffset, SQLColumnOffset);
     return;
   }
-  ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
+  KeepMemoryReserve();
+  try {
+    ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
+    FDataQuery->PrepareQuery();
+  } catch (const std::bad_alloc&) {
+    OutOfMemoryError();
+  }
   TDataQuery& query = *FDataQuery;
-  query.PrepareQuery();
   FPrepared = true;
   FIsLiveResult = query.FLiveResult;
   FInplaceResult = query.FInPlaceResult;
@@ -175,8 +207,13 @@ void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t Pa
   FPlan.clear();
   if (ParamCount > 0) SetStatementParameters(ParamCount, ParamDefinitions, ParamBuffer);
   ResultSet = nullptr;
+  KeepMemoryReserve();
   try {
-    FDataQuery->ExecuteQuery(ResultSet);
+    try {
+      FDataQuery->ExecuteQuery(ResultSet);
+    } catch (const std::bad_alloc&) {
+      OutOfMemoryError();
+    }
   } catch (...) {
     FExecutionTime = FDataQuery->FExecutionTime;
     FRowsAffected = FDataQuery->FRowsAffected;

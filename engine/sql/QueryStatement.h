@@ -82,7 +82,8 @@ class TQueryStatement : public TSafeObject,
 
   // Parses and prepares SQLText (up to its first zero byte). The offsets are
   // the line and column at which the text begins in the caller's larger
-  // text; error positions are reported relative to them.
+  // text; error positions are reported relative to them. Running out of
+  // memory here, or in ExecuteStatement, raises 11016 (TARVEL_OSENOMEM).
   void PrepareStatement(const std::string& SQLText, std::int32_t SQLLineOffset = 1,
                         std::int32_t SQLColumnOffset = 1);
   // The first steps of a local PrepareStatement: parses SQLText into a new
@@ -91,6 +92,8 @@ class TQueryStatement : public TSafeObject,
   // opened or checked against the tables.
   void ParseStatement(const std::string& SQLText, std::int32_t SQLLineOffset = 1,
                       std::int32_t SQLColumnOffset = 1);
+  // Raises 11016: an allocation failed (std::bad_alloc) and has unwound.
+  [[noreturn]] static void OutOfMemoryError();
 
   // Runs the prepared statement. Parameters: ParamCount definitions (the
   // value of parameter i occupies DataSize + 1 bytes of ParamBuffer at its

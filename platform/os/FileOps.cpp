@@ -112,6 +112,13 @@ bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found) {
 
   DIR* d = ::opendir(folder.c_str());
   if (!d) return false;
+  // Closed also when the list runs out of memory.
+  struct TCloser {
+    DIR* Dir;
+    ~TCloser() {
+      if (Dir != nullptr) ::closedir(Dir);
+    }
+  } closer{d};
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || !MatchesFileMask(name, mask)) continue;
@@ -126,6 +133,7 @@ bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found) {
     found.push_back(std::move(f));
   }
   ::closedir(d);
+  closer.Dir = nullptr;
   std::sort(found.begin(), found.end(),
             [](const TFoundFile& a, const TFoundFile& b) { return a.Name < b.Name; });
   errno = 0;

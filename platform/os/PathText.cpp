@@ -60,6 +60,23 @@ bool GlobMatch(const std::vector<UChar32>& name, const std::vector<UChar32>& mas
   return m == mask.size();
 }
 
+bool IsAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool SameAsciiIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool EntryExists(const std::string& path) {
   TErrnoKeeper keep;
   struct stat st {};
@@ -78,14 +95,24 @@ std::string FindOnDisk(const std::string& dir, const std::string& component) {
   TErrnoKeeper keep;
   DIR* d = ::opendir(lookup.c_str());
   if (!d) return {};
+  // Closed also when a fold runs out of memory.
+  struct TCloser {
+    DIR* Dir;
+    ~TCloser() { ::closedir(Dir); }
+  } closer{d};
   const std::vector<UChar32> want = Folded(component);
+  const bool wantAscii = IsAscii(component);
   std::string best;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (Folded(name) == want && (best.empty() || name < best)) best = name;
+    // Two ASCII names fold alike exactly when they are equal but for the
+    // case of their letters: compared without folding (a folder of many
+    // files is scanned for every new name made in it).
+    const bool same = wantAscii && IsAscii(name) ? SameAsciiIgnoringCase(name, component)
+                                                 : Folded(name) == want;
+    if (same && (best.empty() || name < best)) best = name;
   }
-  ::closedir(d);
   return best;
 }
 

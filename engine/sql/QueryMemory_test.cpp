@@ -1,0 +1,217 @@
+// What a statement costs in memory and time as its lists grow, and what
+// running out of memory does to a statement: limits are met while the text
+// is read, a long IN list holds a small token per item, UNION branches
+// cost the same each, and an allocation that fails reaches the caller as
+// the engine's memory error.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The AddressSanitizer allocator's count of the bytes it has handed out.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "engine/base/EngineError.h"
+#include "engine/sql/QueryStatement.h"
+#include "engine/sql/SqlScript_testutil.h"
+
+// ---- an allocation hook ---------------------------------------------------------
+//
+// Armed with a count, operator new fails (std::bad_alloc) from that
+// allocation on, as a process out of memory does, until memory is given back
+// (the first operator delete), as when the unwinding frees what was built.
+
+namespace {
+std::atomic<long> gAllocationsBeforeFailure{-1};  // -1: never fail
+std::atomic<bool> gFailing{false};
+std::atomic<long> gFailures{0};
+
+void* CountedAllocation(std::size_t Size) {
+  if (gFailing.load(std::memory_order_relaxed)) {
+    ++gFailures;
+    throw std::bad_alloc();
+  }
+  if (gAllocationsBeforeFailure.load(std::memory_order_relaxed) >= 0 &&
+      gAllocationsBeforeFailure.fetch_sub(1) == 0) {
+    gFailing = true;
+    ++gFailures;
+    throw std::bad_alloc();
+  }
+  void* p = std::malloc(Size == 0 ? 1 : Size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void CountedFree(void* p) noexcept {
+  if (p == nullptr) return;
+  gFailing = false;
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t Size) { return CountedAllocation(Size); }
+void* operator new[](std::size_t Size) { return CountedAllocation(Size); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  return std::malloc(Size == 0 ? 1 : Size);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
+  return std::malloc(Size == 0 ? 1 : Size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
+
+namespace tarvel {
+namespace {
+
+using testing::TSqlTestDatabase;
+
+// A database with the table t (a INTEGER) of a few rows.
+class TTinyDatabase : public TSqlTestDatabase {
+ public:
+  TTinyDatabase() : TSqlTestDatabase(true) {
+    RunScript("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)");
+  }
+};
+
+// Bytes the heap holds for the program now.
+std::int64_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#endif
+}
+
+std::string List(const std::string& Item, int Count) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(Count) * (Item.size() + 12));
+  for (int i = 0; i < Count; ++i) {
+    if (i > 0) text += ", ";
+    text += Item.empty() ? std::to_string(i) : Item;
+  }
+  return text;
+}
+
+// A list past the limit is refused at its first item too many: the error
+// is the limit's even when the text goes wrong further on (the rest is not
+// read).
+TEST(StatementLimits, ListsAreCountedWhileTheyAreRead) {
+  TTinyDatabase db;
+  const std::string columns = List("a", 1025);
+  struct Case {
+    std::string Sql;
+    const char* Message;
+  } cases[] = {
+      {"SELECT " + columns + " FROM t WHERE )",
+       "SQL parsing error - Maximum number of columns (1024) exceeded in SELECT SQL statement at line "
+       "1, column 3080"},
+      {"SELECT a FROM t GROUP BY " + columns + " )",
+       "SQL parsing error - Maximum number of GROUP BY columns (1024) exceeded in SELECT "
+       "SQL statement at line 1, column 3098"},
+      {"SELECT a FROM t ORDER BY " + columns + " )",
+       "SQL parsing error - Maximum number of ORDER BY columns (1024) exceeded in SELECT "
+       "SQL statement at line 1, column 3098"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    EXPECT_EQ(db.PrepareError(c.Sql), c.Message);
+  }
+}
+
+std::string Branches(int Count) {
+  std::string sql = "SELECT a FROM t";
+  for (int i = 0; i < Count; ++i) sql += " UNION SELECT a FROM t";
+  return sql;
+}
+
+// Preparing UNION branches costs the same for each: four times the branches
+// take about four times as long (a cost growing with the branches before it
+// would take sixteen), and past 1,024 branches the statement is refused as
+// the text is read.
+TEST(StatementLimits, UnionBranchesCostTheSameEachUpToTheirLimit) {
+  TTinyDatabase db;
+  auto seconds = [&](int Count) {
+    const auto start = std::chrono::steady_clock::now();
+    auto statement = db.Prepare(Branches(Count));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  seconds(20);  // warm
+  const double few = seconds(100);
+  const double many = seconds(400);
+  EXPECT_LT(many, few * 8) << few << " s for 100 branches, " << many << " s for 400";
+  RecordProperty("SecondsFor400Branches", std::to_string(many));
+  EXPECT_EQ(db.PrepareError(Branches(1025) + " )"),
+            "SQL parsing error - Maximum number of UNION, INTERSECT or EXCEPT queries (1024) "
+            "exceeded in SELECT SQL statement at line 1, column 22545");
+}
+
+// Each item of a long IN list costs its token and its value, not a 1 KB
+// buffer: 100,000 items stay under 40 MB once the statement is prepared
+// (they took 130 MB, 1.3 KB each, when every constant kept 1 KB).
+TEST(StatementMemory, LongInListsHoldSmallTokens) {
+  constexpr int kItems = 100000;
+  TTinyDatabase db;
+  const std::string sql = "SELECT a FROM t WHERE a IN (" + List("", kItems) + ")";
+  const std::int64_t before = HeapBytesInUse();
+  auto statement = db.Prepare(sql);
+  const std::int64_t used = HeapBytesInUse() - before;
+  RecordProperty("BytesPerItem", static_cast<int>(used / kItems));
+  EXPECT_LT(used / kItems, 400) << used << " bytes for " << kItems << " items";
+}
+
+// Out of memory at an allocation of a prepare (every one up to 16, then
+// every few, spread over the whole prepare) gives the engine's memory error
+// (11016), never a crash or another exception; a later prepare works.
+TEST(StatementMemory, OutOfMemoryIsTheEnginesMemoryError) {
+  TTinyDatabase db;
+  const std::string sql = "SELECT a, a + 1 FROM t WHERE a IN (" + List("", 200) +
+                          ") AND (a > 1 OR a < 5) UNION SELECT a, 2 FROM t";
+  int outOfMemory = 0;
+  for (long failAt = 0;; failAt += 1 + failAt / 16) {
+    SCOPED_TRACE(failAt);
+    std::uint16_t code = 0;
+    std::string other;
+    gFailures = 0;
+    auto statement = std::make_unique<TQueryStatement>(&db.Directory());
+    gAllocationsBeforeFailure = failAt;
+    try {
+      statement->PrepareStatement(sql, 1, 1);
+    } catch (const ETarvelEngineError& e) {
+      code = e.ErrorCode;
+    } catch (const std::exception& e) {
+      code = 1;
+      gFailing = false;
+      other = e.what();
+    }
+    gAllocationsBeforeFailure = -1;
+    gFailing = false;
+    EXPECT_EQ(other, "");
+    if (gFailures == 0) {
+      EXPECT_EQ(code, 0);
+      break;  // the whole prepare ran before the failure point
+    }
+    // (A step that can do without what it failed to get, such as a cache,
+    // goes on: the prepare may then succeed.)
+    if (code != 0) EXPECT_EQ(code, TARVEL_OSENOMEM);
+    if (code == TARVEL_OSENOMEM) ++outOfMemory;
+  }
+  EXPECT_GT(outOfMemory, 50);
+  EXPECT_EQ(db.PrepareError(sql), "");
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,1 @@
+DELETE FROM t WHERE a > 2

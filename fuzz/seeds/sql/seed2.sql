@@ -1,0 +1,1 @@
+SELECT a, b FROM t WHERE a IN (1, 3) ORDER BY b DESC

@@ -1,0 +1,1 @@
+SELECT * FROM t WHERE a = (SELECT MAX(a) FROM t) AND b <> '*'

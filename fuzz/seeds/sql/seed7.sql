@@ -1,0 +1,1 @@
+SELECT CAST(a AS VARCHAR(10)), CASE WHEN a > 1 THEN 'big' ELSE 'small' END FROM t

@@ -1,0 +1,1 @@
+UPDATE t SET b = 'dos' WHERE a = 2
