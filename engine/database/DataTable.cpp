@@ -5,8 +5,10 @@
 #include "engine/database/DataTable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 #include "engine/database/DataCursorHooks.h"
 #include "engine/database/DataDirectory.h"
@@ -16,6 +18,7 @@
 #include "engine/database/TableSwap.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/PathRoutines.h"
+#include "engine/files/CommitJournal.h"
 
 namespace tarvel {
 
@@ -139,6 +142,9 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     FMissingIndex = false;
     FIsOpen = true;
     AssignTableParams(true, false);
+    // An exclusive open is this table's lock: a commit a killed process
+    // left is undone before the files are opened.
+    if (FExclusive) RecoverJournal();
     FDataFile->OpenFile();
     OpenIndexFile();
     if (HasBlobFields()) FBlobFile->OpenFile();
@@ -155,6 +161,7 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     bool readLocked = false;
     if (FDataTableLocks != nullptr) readLocked = FDataTableLocks->ReadLock();
     try {
+      if (readLocked && !FMarkedReadOnly) RecoverJournal();
       ReadHeaders();
       if (DoHeaderChecks) {
         CheckHeaders();
@@ -289,13 +296,21 @@ void TDataTable::CreateTable(const TCreateTableParams* Params) {
   const std::vector<TBufferedFile*> files = TableFiles();
   std::vector<std::string> finalNames;
   for (TBufferedFile* file : files) finalNames.push_back(file->FileName());
+  // Names the staged files until the table is in place, so that the next
+  // open of the folder removes what a killed create left.
+  TWorkTableMark createMark;
   try {
+    if (staged)
+      createMark.Set(FDataDirectory->Directory(), FTableName, FDataFile->InMemory(),
+                     TWorkTableMark::kCreateMarkExtension);
     // A free temporary name, taken just before the file is made (the name
     // is free only until then).
     auto stage = [&](TBufferedFile* File) {
-      if (staged)
-        File->SetFileName(GetDataEngine().GetTempFileName(
-            FDataDirectory->Directory(), kCreateTempExtension, File->InMemory(), false));
+      if (!staged) return;
+      File->SetFileName(GetDataEngine().GetTempFileName(
+          FDataDirectory->Directory(), kCreateTempExtension, File->InMemory(), false));
+      const std::string& name = File->FileName();
+      createMark.Note(name.substr(name.find_last_of("\\/") + 1));
     };
     stage(FDataFile.get());
     FDataFile->CreateFile();
@@ -519,6 +534,84 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
   }
+  if (!Journaled()) {
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    return;
+  }
+  if (TCommitJournal* shared = FDataDirectory->CommitJournal()) {
+    JoinJournal(*shared);
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    return;
+  }
+  // A table open exclusively writes its cache in place whenever it needs
+  // room, between commits too: a journal per flush could not make it
+  // atomic, and its header stays the commit point of its appends.
+  if (FExclusive) {
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    return;
+  }
+  TCommitJournal journal;
+  JoinJournal(journal);
+  try {
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    journal.Commit(ProperTableName());
+  } catch (...) {
+    journal.Abandon();
+    CommitFailed();
+    throw;
+  }
+}
+
+bool TDataTable::Journaled() const {
+  return !IsRemote() && !FTemporary && !FDataDirectory->InMemory() && !FDataFile->InMemory();
+}
+
+std::string TDataTable::JournalName() const {
+  return FDataDirectory->Directory() + FTableName + TCommitJournal::kJournalExtension;
+}
+
+void TDataTable::JoinJournal(TCommitJournal& Journal) {
+  Journal.AddName(JournalName());
+  if (FDataFile->IsOpen()) Journal.Join(FDataFile.get());
+  if (FIndexFile->IsOpen()) Journal.Join(FIndexFile.get());
+  if (HasBlobFields() && FBlobFile->IsOpen()) Journal.Join(FBlobFile.get());
+}
+
+void TDataTable::RecoverJournal() {
+  if (IsRemote() || FTemporary || FDataDirectory->InMemory() || FDataDirectory->ReadOnly() ||
+      FTableName.empty())
+    return;
+  const TDataSession* session = DataSession();
+  const std::int32_t retries = session != nullptr ? session->LockRetries() : 0;
+  const std::uint16_t wait = session != nullptr ? session->LockWait() : 0;
+  const std::string name = JournalName();
+  for (std::int32_t attempt = 0;; ++attempt) {
+    switch (TCommitJournal::Recover(name)) {
+      case TCommitJournal::TRecovery::None:
+      case TCommitJournal::TRecovery::Dropped:
+        return;
+      case TCommitJournal::TRecovery::RolledBack:
+        DoLog(nullptr, "The files of the table " + ProperTableName() +
+                           " were put back as they were before a commit that was interrupted"
+                           " (rollback journal " + name + ")");
+        return;
+      case TCommitJournal::TRecovery::Failed:
+        RaiseTableError(TARVEL_WRITEERR);
+      case TCommitJournal::TRecovery::Busy:
+        if (attempt >= std::max(retries, 1) * 4) RaiseTableError(TARVEL_READLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int>(wait, 1)));
+        break;
+    }
+  }
+}
+
+void TDataTable::WriteBuffersAndHeaders(bool AdjustBuffers, bool ForceDataHeader,
+                                        bool ForceIndexHeader, bool ForceBlobHeader,
+                                        bool ForceOSFlush) {
   const bool osFlush = ForceOSFlush || ForceBufferFlush();
   bool dataHeaderWritten = false;
   bool otherHeaderWritten = false;
@@ -585,7 +678,11 @@ void TDataTable::FlushOSBuffers() {
 }
 
 bool TDataTable::PerformChangeDetection() {
-  if (!FDataFile->IsOpen() || !FDataFile->CheckForChanges()) return false;
+  if (!FDataFile->IsOpen()) return false;
+  // A commit a killed process left half-made is undone before anything is
+  // read under the lock just taken.
+  RecoverJournal();
+  if (!FDataFile->CheckForChanges()) return false;
   FDataFile->FreeBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReadHeader();

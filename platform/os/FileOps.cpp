@@ -79,6 +79,10 @@ bool RenameFile(const std::string& fromNativePath, const std::string& toNativePa
   return FileSystem().RenameNoReplace(fromNativePath.c_str(), toNativePath.c_str()) == 0;
 }
 
+bool LinkFile(const std::string& existingNativePath, const std::string& newNativePath) {
+  return FileSystem().Link(existingNativePath.c_str(), newNativePath.c_str()) == 0;
+}
+
 bool DeleteFile(const std::string& nativePath) {
   if (FolderExists(nativePath)) {
     errno = EACCES;  // the platform refuses to delete a folder as a file

@@ -45,6 +45,11 @@ bool SetFileLastWriteTime(const std::string& nativePath, std::int64_t lastWriteM
 // the platform's move did (the engine sees 11013).
 bool RenameFile(const std::string& fromNativePath, const std::string& toNativePath);
 
+// Gives an existing file a second name (a hard link): both names open the
+// same file, its bytes and its locks. Fails with EEXIST when the new name
+// exists.
+bool LinkFile(const std::string& existingNativePath, const std::string& newNativePath);
+
 // Deletes a file (not a folder).
 bool DeleteFile(const std::string& nativePath);
 

@@ -38,6 +38,8 @@ class TFileSystem {
   // Rename that never replaces an existing target (fails with EEXIST).
   virtual int RenameNoReplace(const char* from, const char* to);
   virtual int Unlink(const char* path);
+  // A second name for an existing file (fails with EEXIST when it exists).
+  virtual int Link(const char* from, const char* to);
 };
 
 // The libc implementation.
