@@ -19,6 +19,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/files/CommitJournal.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel {
 
@@ -104,6 +105,9 @@ TDataDirectoryLocks* TDataTable::DirectoryLocks() const {
 }
 
 void TDataTable::AssignTableParams(bool UseTemporaryFlag, bool IsResultSet) {
+  // The names may change.
+  FJournalNative.clear();
+  for (std::string& native : FFileNatives) native.clear();
   const TDataEngine& engine = GetDataEngine();
   const std::string& dataExt = engine.DataExtension;
   struct Kind {
@@ -142,9 +146,11 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     FMissingIndex = false;
     FIsOpen = true;
     AssignTableParams(true, false);
-    // An exclusive open is this table's lock: a commit a killed process
-    // left is undone before the files are opened.
-    if (FExclusive) RecoverJournal();
+    // A commit a killed process left is undone before the files are opened
+    // (the data file's header is read and checked as it opens). The
+    // journal's own hold keeps recoveries and writers apart; readers find a
+    // journal through the moved change stamp (see PerformChangeDetection).
+    RecoverJournal();
     FDataFile->OpenFile();
     OpenIndexFile();
     if (HasBlobFields()) FBlobFile->OpenFile();
@@ -161,7 +167,6 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     bool readLocked = false;
     if (FDataTableLocks != nullptr) readLocked = FDataTableLocks->ReadLock();
     try {
-      if (readLocked && !FMarkedReadOnly) RecoverJournal();
       ReadHeaders();
       if (DoHeaderChecks) {
         CheckHeaders();
@@ -575,30 +580,40 @@ std::string TDataTable::JournalName() const {
 }
 
 void TDataTable::JoinJournal(TCommitJournal& Journal) {
-  Journal.AddName(JournalName());
-  if (FDataFile->IsOpen()) Journal.Join(FDataFile.get());
-  if (FIndexFile->IsOpen()) Journal.Join(FIndexFile.get());
-  if (HasBlobFields() && FBlobFile->IsOpen()) Journal.Join(FBlobFile.get());
+  // Native paths are found once a table open (the folder's letter case
+  // is matched on disk).
+  if (FJournalNative.empty() || FFileNatives[0].empty()) {
+    FJournalNative = os::NativePath(JournalName());
+    FFileNatives[0] = os::NativePath(FDataFile->FileName());
+    FFileNatives[1] = os::NativePath(FIndexFile->FileName());
+    FFileNatives[2] = os::NativePath(FBlobFile->FileName());
+  }
+  if (FDataFile->IsOpen()) Journal.Join(FDataFile.get(), FFileNatives[0], FJournalNative, true);
+  if (FIndexFile->IsOpen())
+    Journal.Join(FIndexFile.get(), FFileNatives[1], FJournalNative, false);
+  if (HasBlobFields() && FBlobFile->IsOpen())
+    Journal.Join(FBlobFile.get(), FFileNatives[2], FJournalNative, false);
 }
 
-void TDataTable::RecoverJournal() {
+bool TDataTable::RecoverJournal() {
   if (IsRemote() || FTemporary || FDataDirectory->InMemory() || FDataDirectory->ReadOnly() ||
       FTableName.empty())
-    return;
+    return false;
   const TDataSession* session = DataSession();
   const std::int32_t retries = session != nullptr ? session->LockRetries() : 0;
   const std::uint16_t wait = session != nullptr ? session->LockWait() : 0;
-  const std::string name = JournalName();
+  if (FJournalNative.empty()) FJournalNative = os::NativePath(JournalName());
+  const std::string& name = FJournalNative;
   for (std::int32_t attempt = 0;; ++attempt) {
-    switch (TCommitJournal::Recover(name)) {
+    switch (TCommitJournal::RecoverNative(name)) {
       case TCommitJournal::TRecovery::None:
       case TCommitJournal::TRecovery::Dropped:
-        return;
+        return false;
       case TCommitJournal::TRecovery::RolledBack:
         DoLog(nullptr, "The files of the table " + ProperTableName() +
                            " were put back as they were before a commit that was interrupted"
                            " (rollback journal " + name + ")");
-        return;
+        return true;
       case TCommitJournal::TRecovery::Failed:
         RaiseTableError(TARVEL_WRITEERR);
       case TCommitJournal::TRecovery::Busy:

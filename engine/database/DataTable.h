@@ -287,7 +287,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // process is rolling back is waited for (the session's lock retries);
   // raises TARVEL_READLOCK when it stays held, TARVEL_WRITEERR when it
   // cannot be rolled back.
-  void RecoverJournal();
+  // True when it rolled a journal back.
+  bool RecoverJournal();
   void UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader);
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
   void FlushOSBuffers();
@@ -483,6 +484,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   [[noreturn]] void RaiseTableError(TEngineErrorCode Code) const;
 
  private:
+  // Native paths of the journal and of the three files, found at the first
+  // commit after an open (empty: not yet).
+  std::string FJournalNative;
+  std::string FFileNatives[3];
   // The table's writes go through a rollback journal (a local table on
   // disk that is not temporary).
   bool Journaled() const;

@@ -94,6 +94,7 @@ std::string NativeBaseName(const std::string& NativePath) {
 
 struct TDecodedFile {
   std::string Name;
+  std::uint8_t Flags = 0;
   std::int64_t OriginalSize = 0;
   std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> Ranges;
 };
@@ -120,7 +121,8 @@ bool Decode(const std::vector<std::uint8_t>& Bytes, bool& Complete,
   for (std::uint32_t i = 0; i < fileCount; ++i) {
     TDecodedFile file;
     std::uint32_t rangeCount = 0;
-    if (!reader.Text(file.Name) || !PlainName(file.Name) || !reader.Value(file.OriginalSize) ||
+    if (!reader.Text(file.Name) || !PlainName(file.Name) || !reader.Value(file.Flags) ||
+        !reader.Value(file.OriginalSize) ||
         file.OriginalSize < 0 || !reader.Value(rangeCount))
       return false;
     for (std::uint32_t r = 0; r < rangeCount; ++r) {
@@ -144,15 +146,14 @@ bool Decode(const std::vector<std::uint8_t>& Bytes, bool& Complete,
 
 TCommitJournal::~TCommitJournal() { Detach(); }
 
-void TCommitJournal::AddName(const std::string& JournalName) {
-  if (std::find(FNames.begin(), FNames.end(), JournalName) == FNames.end())
-    FNames.push_back(JournalName);
-}
-
-void TCommitJournal::Join(TBufferedFile* File) {
+void TCommitJournal::Join(TBufferedFile* File, const std::string& FileNative,
+                          const std::string& JournalNative, bool DataFile) {
   if (EntryOf(File) != nullptr) return;
   TFileEntry entry;
   entry.File = File;
+  entry.FileNative = FileNative;
+  entry.JournalName = JournalNative;
+  entry.StampFirst = DataFile;
   FFiles.push_back(std::move(entry));
   File->SetJournal(this);
 }
@@ -278,14 +279,15 @@ std::vector<std::uint8_t> TCommitJournal::Encode() const {
   PutValue(out, std::uint32_t{0});
   PutValue(out, std::int64_t{0});  // total length, set below
   PutValue(out, static_cast<std::uint32_t>(FNames.size()));
-  for (const std::string& name : FNames) PutText(out, NativeBaseName(os::NativePath(name)));
+  for (const std::string& name : FNames) PutText(out, NativeBaseName(name));
   std::uint32_t files = 0;
   for (const TFileEntry& entry : FFiles)
     if (!entry.Operations.empty()) ++files;
   PutValue(out, files);
   for (const TFileEntry& entry : FFiles) {
     if (entry.Operations.empty()) continue;
-    PutText(out, NativeBaseName(os::NativePath(entry.File->FileName())));
+    PutText(out, NativeBaseName(entry.FileNative));
+    PutValue(out, static_cast<std::uint8_t>(entry.StampFirst ? 1 : 0));
     PutValue(out, entry.OriginalSize);
     PutValue(out, static_cast<std::uint32_t>(entry.BeforeImages.size()));
     for (const TRange& range : entry.BeforeImages) {
@@ -322,12 +324,23 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
     FFiles.clear();
     return;
   }
+  FNames.clear();
+  for (const TFileEntry& entry : FFiles) {
+    if (!entry.Operations.empty() &&
+        std::find(FNames.begin(), FNames.end(), entry.JournalName) == FNames.end())
+      FNames.push_back(entry.JournalName);
+  }
   ReadBeforeImages();
   const std::vector<std::uint8_t> bytes = Encode();
 
-  // Step 1: the journal, under each name, held by this process.
-  std::vector<std::string> natives;
-  for (const std::string& name : FNames) natives.push_back(os::NativePath(name));
+  // Step 1: the journal, under each name, held by this process. A journal
+  // found under a name is another commit's: recovered first (the locks the
+  // caller holds keep other writers of these tables away).
+  const std::vector<std::string>& natives = FNames;
+  for (const std::string& native : natives) {
+    const TRecovery found = RecoverNative(native);
+    if (found == TRecovery::Busy || found == TRecovery::Failed) RaiseWriteError(ErrorName);
+  }
   os::TOSFile journal;
   auto dropNames = [&] {
     for (const std::string& native : natives) os::DeleteFile(native);
@@ -388,7 +401,10 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
 }
 
 TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName) {
-  const std::string native = os::NativePath(JournalName);
+  return RecoverNative(os::NativePath(JournalName));
+}
+
+TCommitJournal::TRecovery TCommitJournal::RecoverNative(const std::string& native) {
   if (!os::FileExists(native)) return TRecovery::None;
   os::TOSFile journal;
   if (!journal.Open(native, false, true, false))
@@ -408,14 +424,28 @@ TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName
     os::DeleteFile(native);
     return TRecovery::Dropped;
   }
-  for (const TDecodedFile& file : files) {
-    os::TOSFile target;
+  // Everything but the data files' headers first: a reader that finds a
+  // table's change stamp back where it was finds the rest back too.
+  std::vector<os::TOSFile> targets(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const TDecodedFile& file = files[f];
+    os::TOSFile& target = targets[f];
     if (!target.Open(folder + "/" + file.Name, false, false, false)) return TRecovery::Failed;
     for (const auto& range : file.Ranges) {
+      if ((file.Flags & 1) != 0 && range.first == 0) continue;
       const std::int64_t n = static_cast<std::int64_t>(range.second.size());
       if (target.Write(range.second.data(), n, range.first) != n) return TRecovery::Failed;
     }
     if (!target.SetSize(file.OriginalSize)) return TRecovery::Failed;
+  }
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const TDecodedFile& file = files[f];
+    if ((file.Flags & 1) == 0) continue;
+    for (const auto& range : file.Ranges) {
+      if (range.first != 0) continue;
+      const std::int64_t n = static_cast<std::int64_t>(range.second.size());
+      if (targets[f].Write(range.second.data(), n, 0) != n) return TRecovery::Failed;
+    }
   }
   if (!journal.SetSize(0)) return TRecovery::Failed;
   for (const std::string& name : names) os::DeleteFile(folder + "/" + name);

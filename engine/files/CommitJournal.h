@@ -17,6 +17,8 @@
 //   3. the captured writes are made, in their order;
 //   4. the journal is emptied (every name sees it at once), then its names
 //      are deleted.
+// Before step 1 a journal already under one of the names is recovered (a
+// hot one rolled back), so that no commit's journal replaces another's.
 // A journal that is complete and not held by a live process is hot: the
 // commit stopped somewhere in step 3 or 4. Recover writes the before-images
 // back and cuts every file to its original size, then empties and deletes
@@ -41,6 +43,8 @@
 //                 journal's names, without folder)
 //   ..      4     file count F, then per file:
 //                   2-byte length, bytes: the file's name, without folder
+//                   1   flags: bit 0, the table's data file (its header,
+//                       with the change stamp, is put back last)
 //                   8   original size of the file
 //                   4   range count R, then per range:
 //                         8 position, 4 length L, L bytes (before-image)
@@ -72,12 +76,14 @@ class TCommitJournal {
   TCommitJournal(const TCommitJournal&) = delete;
   TCommitJournal& operator=(const TCommitJournal&) = delete;
 
-  // Adds a name of the journal (a path text, "<folder>\<table>.jnl").
-  // Every name must lie in the folder of the first.
-  void AddName(const std::string& JournalName);
-  // From now on the writes and cuts of File are captured here. A file
-  // joined twice is joined once.
-  void Join(TBufferedFile* File);
+  // From now on the writes and cuts of File are captured here. FileNative
+  // is File's native path; JournalNative the native path of the journal
+  // beside File's table ("<folder>/<table>.jnl"): the journal takes the
+  // names of the files that have writes, all in one folder. DataFile: the
+  // table's data file, whose header (with the change stamp) a recovery
+  // puts back last. A file joined twice is joined once.
+  void Join(TBufferedFile* File, const std::string& FileNative, const std::string& JournalNative,
+            bool DataFile);
   // True when nothing was captured.
   bool Empty() const;
 
@@ -110,6 +116,8 @@ class TCommitJournal {
   // complete or empty and was deleted; Failed when it could not be read or
   // the files could not be put back (it stays). Never raises.
   static TRecovery Recover(const std::string& JournalName);
+  // The same by native path.
+  static TRecovery RecoverNative(const std::string& JournalNative);
 
  private:
   struct TOperation {
@@ -123,6 +131,9 @@ class TCommitJournal {
   };
   struct TFileEntry {
     TBufferedFile* File = nullptr;
+    std::string FileNative;
+    std::string JournalName;  // native
+    bool StampFirst = false;
     std::vector<TOperation> Operations;
     bool FlushAsked = false;
     std::int64_t OriginalSize = 0;

@@ -97,8 +97,7 @@ class CommitJournalTest : public ::testing::Test {
     Fill(Data().GetNextFreeRecordNumber(), 4, 0x44);
     Fill(Data().GetNextFreeRecordNumber(), 5, 0x55);
     TCommitJournal journal;
-    journal.AddName(JournalPath());
-    journal.Join(&Data());
+    journal.Join(&Data(), DataPath(), JournalPath(), true);
     try {
       Data().FlushBuffers();
       Data().WriteHeader(false);
@@ -198,6 +197,7 @@ TEST_F(CommitJournalTest, ADamagedJournalIsDroppedWithoutTouchingFiles) {
     rest.push_back(static_cast<std::uint8_t>(FileName.size()));
     rest.push_back(0);
     rest.insert(rest.end(), FileName.begin(), FileName.end());
+    rest.push_back(1);  // the data file
     for (int i = 0; i < 8; ++i) rest.push_back(i == 0 ? 4 : 0);  // original size 4
     for (int i = 0; i < 4; ++i) rest.push_back(0);                // no ranges
     const std::int64_t total = static_cast<std::int64_t>(out.size() + 8 + rest.size());
