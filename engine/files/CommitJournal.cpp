@@ -389,13 +389,14 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
     FFiles.clear();
     throw;
   }
-  // Step 4: empty first, so that every name is done with at once. Should
-  // that fail, the state goes back to "being written", which no recovery
-  // rolls back; the names go in any case: the commit is done.
-  if (!journal.SetSize(0)) {
-    const std::uint32_t writing = 0;
-    journal.Write(&writing, sizeof(writing), kStateOffset);
-  }
+  // Step 4: the state goes back to "being written" first, which no
+  // recovery rolls back, so that every name is done with at once (a write
+  // rather than a cut: ext4 writes a file cut to nothing back to the disk
+  // when it is closed). Should that fail, the journal is emptied; the
+  // names go in any case: the commit is done.
+  const std::uint32_t writing = 0;
+  if (journal.Write(&writing, sizeof(writing), kStateOffset) != sizeof(writing))
+    journal.SetSize(0);
   dropNames();
   FFiles.clear();
 }

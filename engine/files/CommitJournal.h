@@ -15,16 +15,16 @@
 //      exclusive open by the writer;
 //   2. the journal is marked complete (one small write of its state);
 //   3. the captured writes are made, in their order;
-//   4. the journal is emptied (every name sees it at once), then its names
-//      are deleted.
+//   4. the journal is marked "being written" again (every name sees it at
+//      once), then its names are deleted.
 // Before step 1 a journal already under one of the names is recovered (a
 // hot one rolled back), so that no commit's journal replaces another's.
 // A journal that is complete and not held by a live process is hot: the
 // commit stopped somewhere in step 3 or 4. Recover writes the before-images
 // back and cuts every file to its original size, then empties and deletes
 // the journal, so the tables are exactly as before the commit. A journal
-// that is not complete (the commit stopped in step 1) or empty (it stopped
-// in step 4) changed nothing that counts: it is just deleted.
+// that is not complete (the commit stopped in step 1 or 4) or empty changed
+// nothing that counts: it is just deleted.
 //
 // What it protects against: a process killed (or failing) at any point of
 // a commit. No file is flushed to the disk: after a power loss or an
