@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
@@ -23,7 +27,7 @@ TEST(CreateTableKilled, EveryWriteLeavesNoTableOrOneThatOpens) {
       TTableFolder folder;
       TChild child([&](TChild&) {
         TSessionOnFolder session(folder);
-        TKillAtWrite killer(killAt, halfWrite);
+        TKillAtWrite killer(killAt, halfWrite, true);  // renames and deletions too
         CreateEveryTypeTable(session.Directory(), "Every");
         return 0;
       });
@@ -33,6 +37,19 @@ TEST(CreateTableKilled, EveryWriteLeavesNoTableOrOneThatOpens) {
       else ASSERT_EQ(status, 100) << "the child failed, it was not killed";
 
       TSessionOnFolder reader(folder);
+      // Opening the folder removed what the killed create staged: no
+      // staged file, no marker, no index or BLOB file without its data file.
+      std::set<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.Native()))
+        names.insert(entry.path().filename().string());
+      for (const std::string& name : names) {
+        EXPECT_EQ(name.find(".crt"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".crk"), std::string::npos) << name;
+      }
+      if (names.count("Every.dat") == 0) {
+        EXPECT_EQ(names.count("Every.idx"), 0u);
+        EXPECT_EQ(names.count("Every.blb"), 0u);
+      }
       if (!reader.Directory().DataTableExists("Every", false, false)) {
         EXPECT_NE(status, 0);
         continue;

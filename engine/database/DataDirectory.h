@@ -42,6 +42,7 @@
 
 namespace tarvel {
 
+class TCommitJournal;
 class TDataSession;
 
 class TDataDirectory : public TSafeObject {
@@ -85,6 +86,11 @@ class TDataDirectory : public TSafeObject {
   bool InTransaction() const { return FInTransaction; }
   void SetInTransaction(bool Value) { FInTransaction = Value; }
   bool RestrictedTransaction() const { return FRestrictedTransaction; }
+  // While a local commit of the directory's transaction writes its tables:
+  // true, and the rollback journal that every table's writes join (null for
+  // the in-memory database, whose tables do not outlive the process).
+  bool Committing() const { return FCommitting; }
+  TCommitJournal* CommitJournal() const { return FCommitJournal; }
   void SetRestrictedTransaction(bool Value) { FRestrictedTransaction = Value; }
   std::int32_t ServerRights() const { return FServerRights; }
   void SetServerRights(std::int32_t Value) { FServerRights = Value; }
@@ -258,6 +264,9 @@ class TDataDirectory : public TSafeObject {
   void CheckForException();
 
  private:
+  // The local part of CommitTransaction: every table's writes through one
+  // rollback journal (see DataDirectoryTransactions.cpp).
+  void CommitLocalTables(bool ForceFlush, bool ReleaseLocks);
   void ResetDataTables();
   void ResetDataCursors();
   void ResetQueryStatements();
@@ -297,6 +306,8 @@ class TDataDirectory : public TSafeObject {
   std::uint16_t FUseCount = 0;
   bool FInTransaction = false;
   bool FRestrictedTransaction = false;
+  bool FCommitting = false;
+  TCommitJournal* FCommitJournal = nullptr;  // not owned: the commit's own
   std::int32_t FServerRights = 0;
   TCallbackPair<pSteppedProgressCallback> FSteppedProgress;
   TCallbackPair<pLogCallback> FLog;

@@ -67,6 +67,16 @@ class TDirectoryTable {
   // files of their own: they do nothing.
   virtual void CommitTransaction(bool ForceFlush, bool ReleaseLocks) {}
   virtual void RollbackTransaction() {}
+  // A directory commit of a restricted transaction takes the write range of
+  // every table before it writes any (LockForCommit; false when the table
+  // has nothing to lock) and releases them when every table's writes are
+  // done (UnlockAfterCommit; with ReleaseLocks the trans byte too), so that
+  // no reader sees one table of the commit written and another not.
+  // CommitFailed: the commit's writes did not reach the files; the table
+  // drops what it had cached of them. The defaults do nothing.
+  virtual bool LockForCommit() { return false; }
+  virtual void UnlockAfterCommit(bool ReleaseLocks) {}
+  virtual void CommitFailed() {}
   // The table's entry in the directory's lock file; null when it has none
   // (the default). Its TableID orders the trans locks of a transaction.
   virtual TDataTableLocks* DataTableLocks() const { return nullptr; }

@@ -26,6 +26,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/files/CommitJournal.h"
 
 namespace tarvel {
 
@@ -158,32 +159,85 @@ void TDataDirectory::CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool 
       Pack(&force, 1);
     });
   }
-  if (FRestrictedTransaction) {
-    for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend();
-         ++it)
-      (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
-  } else {
-    if (!remote && FLocks) FLocks->TransWriteLockDataDirectory();
-    try {
+  if (remote) {
+    if (FRestrictedTransaction) {
+      for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend();
+           ++it)
+        (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+    } else {
       for (auto it = FDataTableList.rbegin(); it != FDataTableList.rend(); ++it)
         (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
-    } catch (...) {
-      if (!remote && FLocks) {
-        try {
-          FLocks->TransWriteUnlockDataDirectory();
-        } catch (...) {
-        }
-      }
-      throw;
     }
-    if (!remote && FLocks) FLocks->TransWriteUnlockDataDirectory();
-    if (ReleaseLocks && !remote && FLocks) FLocks->TransUnlockDataDirectory();
+  } else {
+    CommitLocalTables(ForceFlush, ReleaseLocks);
   }
   if (ReleaseLocks) {
     FInTransaction = false;
     FTransactionDataTableList.clear();
     CloseUnusedTables();
   }
+}
+
+// The local commit is one rollback journal over every table it writes:
+// all tables' write ranges are held (the directory trans-write lock, or
+// each table's range taken before any is written), every table's writes
+// are captured by the journal, and the journal makes them together, so a
+// process killed at any write leaves every table as before the commit or
+// every table as after it. When a write range cannot be had, nothing has
+// been written and every table stays in its transaction with its changes.
+void TDataDirectory::CommitLocalTables(bool ForceFlush, bool ReleaseLocks) {
+  std::vector<TDirectoryTable*> tables;
+  if (FRestrictedTransaction) {
+    tables.assign(FTransactionDataTableList.begin(), FTransactionDataTableList.end());
+  } else {
+    for (const auto& table : FDataTableList) tables.push_back(table.get());
+  }
+  std::vector<TDirectoryTable*> locked;
+  auto unlockAll = [&](bool Release) {
+    for (auto it = locked.rbegin(); it != locked.rend(); ++it) {
+      try {
+        (*it)->UnlockAfterCommit(Release);
+      } catch (...) {
+      }
+    }
+    if (!FRestrictedTransaction && FLocks) {
+      try {
+        FLocks->TransWriteUnlockDataDirectory();
+      } catch (...) {
+      }
+    }
+  };
+  if (FRestrictedTransaction) {
+    try {
+      for (TDirectoryTable* table : tables)
+        if (table->LockForCommit()) locked.push_back(table);
+    } catch (...) {
+      unlockAll(false);
+      throw;
+    }
+  } else if (FLocks) {
+    FLocks->TransWriteLockDataDirectory();
+  }
+  TCommitJournal journal;
+  FCommitting = true;
+  FCommitJournal = InMemory() ? nullptr : &journal;
+  std::exception_ptr failure;
+  try {
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it)
+      (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+    FCommitting = false;
+    FCommitJournal = nullptr;
+    journal.Commit(ProperDataDirectoryName());
+  } catch (...) {
+    failure = std::current_exception();
+    FCommitting = false;
+    FCommitJournal = nullptr;
+    journal.Abandon();
+    for (TDirectoryTable* table : tables) table->CommitFailed();
+  }
+  unlockAll(ReleaseLocks);
+  if (failure) std::rethrow_exception(failure);
+  if (ReleaseLocks && !FRestrictedTransaction && FLocks) FLocks->TransUnlockDataDirectory();
 }
 
 void TDataDirectory::RollbackTransaction(bool NoRemoteCall) {

@@ -5,8 +5,10 @@
 #include "engine/database/DataTable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 #include "engine/database/DataCursorHooks.h"
 #include "engine/database/DataDirectory.h"
@@ -16,6 +18,8 @@
 #include "engine/database/TableSwap.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/PathRoutines.h"
+#include "engine/files/CommitJournal.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel {
 
@@ -101,6 +105,9 @@ TDataDirectoryLocks* TDataTable::DirectoryLocks() const {
 }
 
 void TDataTable::AssignTableParams(bool UseTemporaryFlag, bool IsResultSet) {
+  // The names may change.
+  FJournalNative.clear();
+  for (std::string& native : FFileNatives) native.clear();
   const TDataEngine& engine = GetDataEngine();
   const std::string& dataExt = engine.DataExtension;
   struct Kind {
@@ -139,6 +146,11 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     FMissingIndex = false;
     FIsOpen = true;
     AssignTableParams(true, false);
+    // A commit a killed process left is undone before the files are opened
+    // (the data file's header is read and checked as it opens). The
+    // journal's own hold keeps recoveries and writers apart; readers find a
+    // journal through the moved change stamp (see PerformChangeDetection).
+    RecoverJournal();
     FDataFile->OpenFile();
     OpenIndexFile();
     if (HasBlobFields()) FBlobFile->OpenFile();
@@ -289,13 +301,21 @@ void TDataTable::CreateTable(const TCreateTableParams* Params) {
   const std::vector<TBufferedFile*> files = TableFiles();
   std::vector<std::string> finalNames;
   for (TBufferedFile* file : files) finalNames.push_back(file->FileName());
+  // Names the staged files until the table is in place, so that the next
+  // open of the folder removes what a killed create left.
+  TWorkTableMark createMark;
   try {
+    if (staged)
+      createMark.Set(FDataDirectory->Directory(), FTableName, FDataFile->InMemory(),
+                     TWorkTableMark::kCreateMarkExtension);
     // A free temporary name, taken just before the file is made (the name
     // is free only until then).
     auto stage = [&](TBufferedFile* File) {
-      if (staged)
-        File->SetFileName(GetDataEngine().GetTempFileName(
-            FDataDirectory->Directory(), kCreateTempExtension, File->InMemory(), false));
+      if (!staged) return;
+      File->SetFileName(GetDataEngine().GetTempFileName(
+          FDataDirectory->Directory(), kCreateTempExtension, File->InMemory(), false));
+      const std::string& name = File->FileName();
+      createMark.Note(name.substr(name.find_last_of("\\/") + 1));
     };
     stage(FDataFile.get());
     FDataFile->CreateFile();
@@ -524,6 +544,94 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
   }
+  if (!Journaled()) {
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    return;
+  }
+  if (TCommitJournal* shared = FDataDirectory->CommitJournal()) {
+    JoinJournal(*shared);
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    return;
+  }
+  // A table open exclusively writes its cache in place whenever it needs
+  // room, between commits too: a journal per flush could not make it
+  // atomic, and its header stays the commit point of its appends.
+  if (FExclusive) {
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    return;
+  }
+  TCommitJournal journal;
+  JoinJournal(journal);
+  try {
+    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
+                           ForceOSFlush);
+    journal.Commit(ProperTableName());
+  } catch (...) {
+    journal.Abandon();
+    CommitFailed();
+    throw;
+  }
+}
+
+bool TDataTable::Journaled() const {
+  return !IsRemote() && !FTemporary && !FDataDirectory->InMemory() && !FDataFile->InMemory();
+}
+
+std::string TDataTable::JournalName() const {
+  return FDataDirectory->Directory() + FTableName + TCommitJournal::kJournalExtension;
+}
+
+void TDataTable::JoinJournal(TCommitJournal& Journal) {
+  // Native paths are found once a table open (the folder's letter case
+  // is matched on disk).
+  if (FJournalNative.empty() || FFileNatives[0].empty()) {
+    FJournalNative = os::NativePath(JournalName());
+    FFileNatives[0] = os::NativePath(FDataFile->FileName());
+    FFileNatives[1] = os::NativePath(FIndexFile->FileName());
+    FFileNatives[2] = os::NativePath(FBlobFile->FileName());
+  }
+  if (FDataFile->IsOpen()) Journal.Join(FDataFile.get(), FFileNatives[0], FJournalNative, true);
+  if (FIndexFile->IsOpen())
+    Journal.Join(FIndexFile.get(), FFileNatives[1], FJournalNative, false);
+  if (HasBlobFields() && FBlobFile->IsOpen())
+    Journal.Join(FBlobFile.get(), FFileNatives[2], FJournalNative, false);
+}
+
+bool TDataTable::RecoverJournal() {
+  if (IsRemote() || FTemporary || FDataDirectory->InMemory() || FDataDirectory->ReadOnly() ||
+      FTableName.empty())
+    return false;
+  const TDataSession* session = DataSession();
+  const std::int32_t retries = session != nullptr ? session->LockRetries() : 0;
+  const std::uint16_t wait = session != nullptr ? session->LockWait() : 0;
+  if (FJournalNative.empty()) FJournalNative = os::NativePath(JournalName());
+  const std::string& name = FJournalNative;
+  for (std::int32_t attempt = 0;; ++attempt) {
+    switch (TCommitJournal::RecoverNative(name)) {
+      case TCommitJournal::TRecovery::None:
+      case TCommitJournal::TRecovery::Dropped:
+        return false;
+      case TCommitJournal::TRecovery::RolledBack:
+        DoLog(nullptr, "The files of the table " + ProperTableName() +
+                           " were put back as they were before a commit that was interrupted"
+                           " (rollback journal " + name + ")");
+        return true;
+      case TCommitJournal::TRecovery::Failed:
+        RaiseTableError(TARVEL_WRITEERR);
+      case TCommitJournal::TRecovery::Busy:
+        if (attempt >= std::max(retries, 1) * 4) RaiseTableError(TARVEL_READLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int>(wait, 1)));
+        break;
+    }
+  }
+}
+
+void TDataTable::WriteBuffersAndHeaders(bool AdjustBuffers, bool ForceDataHeader,
+                                        bool ForceIndexHeader, bool ForceBlobHeader,
+                                        bool ForceOSFlush) {
   const bool osFlush = ForceOSFlush || ForceBufferFlush();
   bool dataHeaderWritten = false;
   bool otherHeaderWritten = false;
@@ -590,7 +698,11 @@ void TDataTable::FlushOSBuffers() {
 }
 
 bool TDataTable::PerformChangeDetection() {
-  if (!FDataFile->IsOpen() || !FDataFile->CheckForChanges()) return false;
+  if (!FDataFile->IsOpen()) return false;
+  // A commit a killed process left half-made is undone before anything is
+  // read under the lock just taken.
+  RecoverJournal();
+  if (!FDataFile->CheckForChanges()) return false;
   FDataFile->FreeBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReadHeader();

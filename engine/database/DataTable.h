@@ -70,6 +70,7 @@
 
 namespace tarvel {
 
+class TCommitJournal;
 class TDataDirectory;
 class TDataDirectoryLocks;
 class TDataSession;
@@ -270,8 +271,27 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // sessions see the change. A read-only table with a change to write (or
   // a forced header) drops the change, reads its headers again and raises
   // TARVEL_OSEACCES; with nothing to write it does nothing.
+  //
+  // Outside a transaction the writes go through a rollback journal
+  // (TCommitJournal), so that a process killed at any write leaves the
+  // table as before or as after; in a directory commit they join the
+  // directory's journal. When the journal's writes fail, the files are put
+  // back, the cache is dropped with the change and the headers re-read, and
+  // the error passes on. Tables of the in-memory database, temporary
+  // tables and (outside a directory commit) tables open exclusively write
+  // directly.
   void FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                     bool ForceBlobHeader, bool ForceOSFlush);
+  // The name of the table's rollback journal (a path text).
+  std::string JournalName() const;
+  // Rolls back the journal of a commit that a killed process left (see
+  // TCommitJournal) and logs it. Every lock taken on the table runs it
+  // first (PerformChangeDetection, OpenTable). A journal that another
+  // process is rolling back is waited for (the session's lock retries);
+  // raises TARVEL_READLOCK when it stays held, TARVEL_WRITEERR when it
+  // cannot be rolled back.
+  // True when it rolled a journal back.
+  bool RecoverJournal();
   void UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader);
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
   void FlushOSBuffers();
@@ -445,6 +465,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void StartTransaction() override;
   void CommitTransaction(bool ForceFlush, bool ReleaseLocks) override;
   void RollbackTransaction() override;
+  bool LockForCommit() override;
+  void UnlockAfterCommit(bool ReleaseLocks) override;
+  void CommitFailed() override;
 
   // ---- owner services of the files -------------------------------------------------------
   bool ForceBufferFlush() const override;
@@ -464,6 +487,17 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   [[noreturn]] void RaiseTableError(TEngineErrorCode Code) const;
 
  private:
+  // Native paths of the journal and of the three files, found at the first
+  // commit after an open (empty: not yet).
+  std::string FJournalNative;
+  std::string FFileNatives[3];
+  // The table's writes go through a rollback journal (a local table on
+  // disk that is not temporary).
+  bool Journaled() const;
+  void JoinJournal(TCommitJournal& Journal);
+  // The writing part of FlushBuffers.
+  void WriteBuffersAndHeaders(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                              bool ForceBlobHeader, bool ForceOSFlush);
   // A queued buffer, a dirty header or dirty field definitions in an open
   // file.
   bool HasUnwrittenChanges() const;

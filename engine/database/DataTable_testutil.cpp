@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +134,10 @@ void TChild::Send(char C) { (void)!::write(FOut, &C, 1); }
 char TChild::Receive() {
   char c = 0;
   return ::read(FIn, &c, 1) == 1 ? c : 0;
+}
+
+void TChild::Kill() {
+  if (FPid > 0) ::kill(FPid, SIGKILL);
 }
 
 int TChild::Wait() {

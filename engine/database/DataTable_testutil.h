@@ -84,6 +84,8 @@ class TChild {
   char Receive();
   // The child's exit status (100 when it did not exit normally).
   int Wait();
+  // Ends the child at once (SIGKILL), wherever it is.
+  void Kill();
 
  private:
   int FToChild[2] = {-1, -1};

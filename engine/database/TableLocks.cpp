@@ -17,6 +17,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataSession.h"
 #include "engine/database/DataTable.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvel {
 
@@ -196,8 +197,17 @@ void TDataTable::UnlockAllSemaphores() {
 
 bool TDataTable::ReadLockTable() {
   if (FDataTableLocks == nullptr || FTableLock) return false;
-  if (FDataTableLocks->ReadLock()) return PerformChangeDetection();
-  return false;
+  if (!FDataTableLocks->ReadLock()) return false;
+  try {
+    return PerformChangeDetection();
+  } catch (...) {
+    // Nothing may be read under a lock whose journal check failed.
+    try {
+      FDataTableLocks->ReadUnlock();
+    } catch (const ETarvelEngineError&) {
+    }
+    throw;
+  }
 }
 
 void TDataTable::ReadUnlockTable() {
@@ -210,8 +220,16 @@ bool TDataTable::WriteLockTable() {
   // write: refused here, before the change is made.
   if (FReadOnly && !IsRemote()) RaiseTableError(ReadOnlyError());
   if (FDataTableLocks == nullptr || FTableLock) return false;
-  if (FDataTableLocks->WriteLock(!FInTransaction)) return PerformChangeDetection();
-  return false;
+  if (!FDataTableLocks->WriteLock(!FInTransaction)) return false;
+  try {
+    return PerformChangeDetection();
+  } catch (...) {
+    try {
+      FDataTableLocks->WriteUnlock(!FInTransaction);
+    } catch (const ETarvelEngineError&) {
+    }
+    throw;
+  }
 }
 
 void TDataTable::WriteUnlockTable() {

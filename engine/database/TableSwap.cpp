@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -353,19 +354,80 @@ void TTableSwap::RecoverFolder(const std::string& Folder) {
       // A work table that cannot go now is tried again at the next open.
     }
   }
+  RecoverCreates(Folder);
+}
+
+void TTableSwap::RecoverCreates(const std::string& Folder) {
+  std::vector<os::TFoundFile> marks;
+  if (!os::FindFiles(Folder + "*" + TWorkTableMark::kCreateMarkExtension, marks)) return;
+  const TDataEngine& engine = GetDataEngine();
+  for (const os::TFoundFile& entry : marks) {
+    try {
+      const std::string native = os::NativePath(Folder + entry.Name);
+      os::TOSFile mark;
+      if (!mark.Open(native, false, true, false)) continue;  // a live create
+      // The staged files it names (a name with a folder in it is not one).
+      const std::int64_t size = mark.Size();
+      std::string text(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, 1 << 16)), '\0');
+      if (!text.empty() && mark.Read(text.data(), static_cast<std::int64_t>(text.size()), 0) < 0)
+        continue;
+      std::size_t start = 0;
+      while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;  // a line cut short: its file was not made
+        const std::string name = text.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name.find_first_of("\\/") != std::string::npos || name == "." ||
+            name == "..")
+          continue;
+        const std::string staged = os::NativePath(Folder + name);
+        os::TOSFile file;
+        if (!file.Open(staged, false, true, false)) continue;  // gone, or held
+        file.Close();
+        os::DeleteFile(staged);
+      }
+      const std::string table = ExtractTableName(entry.Name, TWorkTableMark::kCreateMarkExtension);
+      if (!EngineFileExists(Folder + ForceFileExt(table, engine.DataExtension, engine.DataExtension),
+                            false)) {
+        for (const std::string* extension : {&engine.IndexExtension, &engine.BlobExtension}) {
+          const std::string file = Folder + ForceFileExt(table, engine.DataExtension, *extension);
+          if (EngineFileExists(file, false)) EngineDelete(file, false);
+        }
+      }
+      os::DeleteFile(native);
+    } catch (...) {
+      // Tried again at the next open.
+    }
+  }
 }
 
 const char* const TWorkTableMark::kMarkExtension = ".swk";
 
 TWorkTableMark::~TWorkTableMark() { Clear(); }
 
+const char* const TWorkTableMark::kCreateMarkExtension = ".crk";
+
 void TWorkTableMark::Set(const std::string& Folder, const std::string& WorkTableName,
-                         bool InMemory) {
+                         bool InMemory, const char* Extension) {
   Clear();
   if (InMemory) return;
+  FName = WorkTableName;
+  FSize = 0;
   FNative = os::NativePath(
-      Folder + ForceFileExt(WorkTableName, GetDataEngine().DataExtension, kMarkExtension));
-  if (!FFile.Create(FNative, false, false)) RaiseJournalError(WorkTableName);
+      Folder + ForceFileExt(WorkTableName, GetDataEngine().DataExtension, Extension));
+  if (FFile.Create(FNative, false, false)) return;
+  // A create whose marker cannot be made goes on without it: the create
+  // meets the same cause with its own error.
+  if (Extension == kCreateMarkExtension) return;
+  RaiseJournalError(WorkTableName);
+}
+
+void TWorkTableMark::Note(const std::string& Line) {
+  if (!FFile.IsOpen()) return;
+  const std::string text = Line + "\n";
+  const std::int64_t n = static_cast<std::int64_t>(text.size());
+  if (FFile.Write(text.data(), n, FSize) != n) RaiseJournalError(FName);
+  FSize += n;
 }
 
 void TWorkTableMark::Clear() {

@@ -63,6 +63,9 @@ class TTableSwap {
   // Recover for every journal of the folder, then deletes the work tables
   // whose markers nobody holds (TWorkTableMark).
   static void RecoverFolder(const std::string& Folder);
+  // The part of RecoverFolder for creates a killed process left (see
+  // TWorkTableMark::kCreateMarkExtension).
+  static void RecoverCreates(const std::string& Folder);
 
   // The journal's name and extension, and that of the journal being written.
   static const char* const kJournalExtension;
@@ -100,12 +103,26 @@ class TWorkTableMark {
   TWorkTableMark& operator=(const TWorkTableMark&) = delete;
   // Folder: a path text ending in "\". Nothing for the in-memory database.
   // Raises 9218 when the marker cannot be made.
-  void Set(const std::string& Folder, const std::string& WorkTableName, bool InMemory);
+  // Extension: kMarkExtension for a work table; kCreateMarkExtension for
+  // a table being created (a create marker that cannot be made is left
+  // out, without error).
+  void Set(const std::string& Folder, const std::string& WorkTableName, bool InMemory,
+           const char* Extension = kMarkExtension);
+  // Adds a line to the marker: for a create, the name (without folder) of
+  // a file it stages before the file is made. Raises 9218 when it fails.
+  void Note(const std::string& Line);
   void Clear();
   static const char* const kMarkExtension;
+  // A create stages its files under temporary names (".crt") and renames
+  // them into place, the data file last. Its marker names the staged files;
+  // the next open of the folder after a killed create deletes them, and the
+  // index and BLOB files of a table whose data file never came.
+  static const char* const kCreateMarkExtension;
 
  private:
   std::string FNative;
+  std::string FName;
+  std::int64_t FSize = 0;
   os::TOSFile FFile;
 };
 

@@ -31,6 +31,19 @@ void TDataTable::StartTransaction() {
 void TDataTable::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
   if (FReadOnly || !FInTransaction) return;
   FInTransaction = false;
+  if (!IsRemote() && FDataDirectory->Committing()) {
+    // A directory commit: it holds the write ranges and makes the writes
+    // of all its tables at once (through its journal).
+    try {
+      FlushBuffers(ReleaseLocks, false, false, false, ForceFlush);
+    } catch (...) {
+      if (!ReleaseLocks) FInTransaction = true;
+      throw;
+    }
+    if (!ReleaseLocks) FInTransaction = true;
+    UnlockAll(true);
+    return;
+  }
   if (!IsRemote()) {
     TDataTableLocks* entry =
         FDataDirectory->RestrictedTransaction() ? FDataTableLocks : nullptr;
@@ -68,6 +81,32 @@ void TDataTable::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
   }
   if (!ReleaseLocks) FInTransaction = true;
   UnlockAll(true);
+}
+
+bool TDataTable::LockForCommit() {
+  if (FReadOnly || !FInTransaction || IsRemote() || FDataTableLocks == nullptr ||
+      !FDataDirectory->RestrictedTransaction())
+    return false;
+  FDataTableLocks->WriteLock(false);
+  return true;
+}
+
+void TDataTable::UnlockAfterCommit(bool ReleaseLocks) {
+  if (FDataTableLocks == nullptr) return;
+  FDataTableLocks->WriteUnlock(false);
+  if (ReleaseLocks) FDataTableLocks->TransUnlock();
+}
+
+void TDataTable::CommitFailed() {
+  // Only a table whose writes went through the failed journal (not a
+  // result set or a table in memory, whose cache is all it has).
+  if (!FIsOpen || !Journaled()) return;
+  try {
+    // The cache holds the commit's changes as written: it goes, and the
+    // headers come back from the files, which hold the state before it.
+    FreeBuffers(false, true, false);
+  } catch (const ETarvelEngineError&) {
+  }
 }
 
 void TDataTable::RollbackTransaction() {

@@ -8,6 +8,7 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/files/CommitJournal.h"
 
 namespace tarvel {
 
@@ -110,19 +111,40 @@ std::int32_t TBufferedFile::CalculateBufferCountFor(std::int32_t BufferSize,
 
 std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
                                            std::int32_t NumBytes) {
-  TEngineFileSection section(*this);
-  Seek(Position, 0);
-  return Read(Buffer, NumBytes, true);
+  std::int32_t count = 0;
+  {
+    TEngineFileSection section(*this);
+    Seek(Position, 0);
+    count = Read(Buffer, NumBytes, true);
+  }
+  if (FJournal != nullptr) count = FJournal->OverlayRead(this, Position, Buffer, NumBytes, count);
+  return count;
 }
 
 void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
                                     std::int32_t NumBytes) {
+  if (FJournal != nullptr) {
+    FJournal->CaptureWrite(this, Position, Buffer, NumBytes);
+    return;
+  }
   TEngineFileSection section(*this);
   Seek(Position, 0);
   Write(Buffer, NumBytes);
 }
 
+void TBufferedFile::Flush() {
+  if (FJournal != nullptr) {
+    FJournal->CaptureFlush(this);
+    return;
+  }
+  TEngineFile::Flush();
+}
+
 void TBufferedFile::TruncateFileAt(std::int64_t Position) {
+  if (FJournal != nullptr) {
+    FJournal->CaptureTruncate(this, Position);
+    return;
+  }
   TEngineFileSection section(*this);
   Seek(Position, 0);
   Truncate();
@@ -546,6 +568,25 @@ bool TBufferedFile::CutUnusedSpace() {
   }
   TruncateFileAt(end);
   if (FDataTable != nullptr && FDataTable->ForceBufferFlush()) Flush();
+  return true;
+}
+
+bool TBufferedFile::NoteUnusedSpace(TDataCursor* DataCursor, bool VerifyOnly,
+                                    std::int64_t& FileSizeOnDisk) {
+  if (IOBlocksUsed() < 0 || IOBlockSize() <= 0) return false;
+  const std::int64_t end = FileSize();
+  if (FileSizeOnDisk <= end) return false;
+  if (FDataTable != nullptr) {
+    const std::string text = "Unused space of " + std::to_string(FileSizeOnDisk - end) +
+                             " bytes past the end of the file " + FileName() +
+                             " (left by an interrupted write)";
+    FDataTable->DoLog(DataCursor, VerifyOnly ? text : text + ", cut off");
+  }
+  if (!VerifyOnly) {
+    TruncateFileAt(end);
+    if (FDataTable != nullptr && FDataTable->ForceBufferFlush()) Flush();
+  }
+  FileSizeOnDisk = end;
   return true;
 }
 

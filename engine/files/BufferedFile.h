@@ -62,6 +62,7 @@
 
 namespace tarvel {
 
+class TCommitJournal;
 class TDataCursor;
 
 // What a buffered table file needs of the shared open table that owns it
@@ -124,6 +125,16 @@ class TBufferedFile : public TEngineFile {
   std::int32_t ReadAheadBuffers() const { return FReadAheadBuffers; }
   bool BufferAll() const { return FBufferAll; }
   void SetBufferAll(bool Value) { FBufferAll = Value; }
+
+  // ---- commit journal ------------------------------------------------------
+  // While a journal is set, the file's writes, cuts and flushes are handed
+  // to it instead of reaching the file (it makes them at its commit), and
+  // reads see the writes it holds. TCommitJournal::Join and its commit set
+  // and clear it.
+  TCommitJournal* Journal() const { return FJournal; }
+  void SetJournal(TCommitJournal* Value) { FJournal = Value; }
+  // Handed to the journal while one is set.
+  void Flush() override;
 
   // ---- inspection ----------------------------------------------------------
   std::int32_t BufferCount() const { return static_cast<std::int32_t>(FBuffers.Size()); }
@@ -212,6 +223,13 @@ class TBufferedFile : public TEngineFile {
   // answers whether it cut. The shared open table calls it when it opens
   // the table exclusively; an append calls it when it extends the file.
   bool CutUnusedSpace();
+  // For RepairHeader: space of FileSizeOnDisk bytes past FileSize (the end
+  // the header describes) is unused space an interrupted append left, not a
+  // fault: one note goes to the log (", cut off" added when repairing), a
+  // repair cuts it, and FileSizeOnDisk becomes FileSize, so that the checks
+  // that follow count by the header. Answers whether there was such space.
+  // Never makes the check fail.
+  bool NoteUnusedSpace(TDataCursor* DataCursor, bool VerifyOnly, std::int64_t& FileSizeOnDisk);
   // Frees every cached buffer and empties the chain and the write queue
   // (buffers still held leave the cache; see Ownership).
   void FreeBuffers();
@@ -306,6 +324,9 @@ class TBufferedFile : public TEngineFile {
   // it; -1 after a flush or a freed cache, when the file on disk may have
   // changed (an append then looks again).
   std::int32_t FCheckedAppend = -1;
+  TCommitJournal* FJournal = nullptr;  // not owned
+
+  friend class TCommitJournal;
 };
 
 }  // namespace tarvel

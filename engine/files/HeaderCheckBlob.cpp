@@ -40,6 +40,7 @@ bool TBlobFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   };
   const std::int64_t blockSize = std::max(FBlockSize, 1);
   std::int64_t fileSize = GetSize();
+  if (FHeader.NextEndingBlock >= 1 && FBlockSize > 0) NoteUnusedSpace(DataCursor, VerifyOnly, fileSize);
   if (fileSize > kBlobHeaderSize && (fileSize - kBlobHeaderSize) % blockSize != 0) {
     log("BLOB blocks not aligned on even block size boundaries");
     if (!VerifyOnly) {

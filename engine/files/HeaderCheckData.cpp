@@ -242,6 +242,8 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   }
 
   const std::int64_t recordLength = (offset + 7) / 8 * 8;
+  // Only a header whose record length was right counts its records.
+  const bool lengthWasRight = FHeader.RecordLength == recordLength;
   if (FHeader.RecordLength != recordLength) {
     const bool fits = recordLength <= kMaxRecordLength;
     log("Invalid physical record length in table header",
@@ -256,6 +258,10 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   // A record length the repair could not set leaves the records' layout
   // unknown: nothing is cut off or counted by it.
   const bool layoutKnown = VerifyOnly || FHeader.RecordLength == recordLength;
+  // Records past the header's count are an interrupted append's: the
+  // header is the commit point.
+  if (lengthWasRight && FHeader.NextEndingRecord >= 1)
+    NoteUnusedSpace(DataCursor, VerifyOnly, fileSize);
   if (fileSize > headerSize && (fileSize - headerSize) % length != 0) {
     log("Physical records not aligned on even record size boundaries",
         layoutKnown ? ", error fixed" : ", error cannot be fixed");

@@ -359,6 +359,7 @@ bool TIndexFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   };
   const std::int64_t pageSize = std::max(FPageSize, 1);
   std::int64_t fileSize = GetSize();
+  if (FHeader.NextEndingPage >= 1 && FPageSize > 0) NoteUnusedSpace(DataCursor, VerifyOnly, fileSize);
   if (fileSize > HeaderSize() && (fileSize - HeaderSize()) % pageSize != 0) {
     log("Index pages not aligned on even page size boundaries", ", error fixed");
     if (!VerifyOnly) {

@@ -340,13 +340,18 @@ TEST_F(HeaderCheckIndexTest, PageCountAgainstTheFileSize) {
     bool CheckRefuses;
     TLines Verify;
     std::int64_t RepairedSize;
+    // Space past the pages in use is an interrupted append's: one note,
+    // cut by the repair, the header's count kept (bytes of the note).
+    std::int32_t UnusedBytes = 0;
+    std::int32_t RepairedNextEnding = 4;
   } cases[] = {
       {"sound", 4, 0, false, {}, threePages},
       {"pages past the end", 9, 0, true, count, threePages},
       {"no page count", 0, 0, true, count, threePages},
       {"negative count", -5, 0, true, count, threePages},
-      {"a whole page past the pages in use", 3, 0, false, count, threePages},
-      {"half a page past the pages in use", 4, 500, false, aligned, threePages},
+      {"a whole page past the pages in use", 3, 0, false, {}, threePages - Owner.PageSize(),
+       Owner.PageSize(), 3},
+      {"half a page past the pages in use", 4, 500, false, {}, threePages, 500},
       {"half a page past the end", 5, 500, true, {aligned[0], count[0]}, threePages},
   };
   File().WriteHeader(true);
@@ -364,15 +369,21 @@ TEST_F(HeaderCheckIndexTest, PageCountAgainstTheFileSize) {
     Owner.MakeFile(path);
     File().OpenFile();
     EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), c.CheckRefuses ? TARVEL_HEADERCORRUPT : 0);
+    const std::string note = "Unused space of " + std::to_string(c.UnusedBytes) +
+                             " bytes past the end of the file " + path +
+                             " (left by an interrupted write)";
+    TLines verify = c.Verify;
+    if (c.UnusedBytes > 0) verify.insert(verify.begin(), note);
     EXPECT_EQ(File().RepairHeader(nullptr, true), c.Verify.empty());
-    EXPECT_EQ(Owner.Log, c.Verify);
+    EXPECT_EQ(Owner.Log, verify);
     Owner.Log.clear();
     File().RepairHeader(nullptr, false);
     TLines fixed;
+    if (c.UnusedBytes > 0) fixed.push_back(note + ", cut off");
     for (const std::string& line : c.Verify) fixed.push_back(line + ", error fixed");
     EXPECT_EQ(Owner.Log, fixed);
     const std::int32_t nextEndingPage = File().Header().NextEndingPage;  // packed field
-    EXPECT_EQ(nextEndingPage, 4);
+    EXPECT_EQ(nextEndingPage, c.RepairedNextEnding);
     EXPECT_EQ(File().GetSize(), c.RepairedSize);
     EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), 0);
     File().CloseFile();

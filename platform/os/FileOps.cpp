@@ -83,6 +83,10 @@ bool ReplaceFile(const std::string& fromNativePath, const std::string& toNativeP
   return FileSystem().RenameReplace(fromNativePath.c_str(), toNativePath.c_str()) == 0;
 }
 
+bool LinkFile(const std::string& existingNativePath, const std::string& newNativePath) {
+  return FileSystem().Link(existingNativePath.c_str(), newNativePath.c_str()) == 0;
+}
+
 bool DeleteFile(const std::string& nativePath) {
   if (FolderExists(nativePath)) {
     errno = EACCES;  // the platform refuses to delete a folder as a file

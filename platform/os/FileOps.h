@@ -50,6 +50,11 @@ bool RenameFile(const std::string& fromNativePath, const std::string& toNativePa
 // written under a temporary name and then put in place.
 bool ReplaceFile(const std::string& fromNativePath, const std::string& toNativePath);
 
+// Gives an existing file a second name (a hard link): both names open the
+// same file, its bytes and its locks. Fails with EEXIST when the new name
+// exists.
+bool LinkFile(const std::string& existingNativePath, const std::string& newNativePath);
+
 // Deletes a file (not a folder).
 bool DeleteFile(const std::string& nativePath);
 

@@ -55,6 +55,7 @@ int TFileSystem::RenameNoReplace(const char* from, const char* to) {
 }
 
 int TFileSystem::Unlink(const char* path) { return ::unlink(path); }
+int TFileSystem::Link(const char* from, const char* to) { return ::link(from, to); }
 
 namespace {
 std::atomic<TFileSystem*> gInstalled{nullptr};

@@ -40,6 +40,8 @@ class TFileSystem {
   // Rename that atomically replaces an existing target (rename(2)).
   virtual int RenameReplace(const char* from, const char* to);
   virtual int Unlink(const char* path);
+  // A second name for an existing file (fails with EEXIST when it exists).
+  virtual int Link(const char* from, const char* to);
 };
 
 // The libc implementation.

@@ -1,0 +1,585 @@
+// Processes killed while they commit. Several processes edit one table with
+// two secondary indexes, a memo field and a full-text index (appends,
+// modifies and deletes, in and out of transactions) and one of them is
+// killed at a random moment; after every kill the others go on reading and
+// writing, the table verifies clean, no committed change is lost and the
+// commit the kill cut short is seen whole or not at all. Then a commit over
+// two tables is killed at each of its writes in turn: both tables show
+// their old state or both their new one.
+//
+// TARVEL_COMMIT_KILL_ROUNDS sets the number of kills of the first test (a
+// few by default; several hundred for a long run).
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/KillAtWrite_testutil.h"
+#include "engine/cursor/Maintenance_testutil.h"
+#include "engine/database/DataTable_testutil.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::TChild;
+using testutil::TSessionOnFolder;
+using testutil::TTableFolder;
+
+constexpr std::uint16_t kNameField = 1;
+constexpr std::uint16_t kNotesField = 3;
+constexpr std::int32_t kFirstRecords = 12;
+
+// Name and memo follow from the value, so a record read back shows whether
+// its three files agree. The memo spans one to five BLOB blocks.
+std::string NameFor(std::int32_t Value) {
+  return std::string(1, static_cast<char>('a' + Value % 7)) + std::to_string(Value % 1000);
+}
+
+testutil::TBytes MemoFor(std::int32_t Value) {
+  std::string text;
+  for (int i = 0; i <= Value % 5; ++i) text += "nota " + std::to_string(Value) + " " + std::string(90, 'x') + " ";
+  return testutil::Text(text);
+}
+
+// "Name" (text), "Value" (integer, unique index), "Notes" (memo); indexes by
+// name and by value, and a full-text index over name and memo.
+void CreateEditsTable(TDataDirectory& Directory, const std::string& TableName) {
+  testutil::TKeyTableShape shape;
+  shape.ValueIndex = true;
+  TCreateTableParams params = testutil::KeyTableParams(shape);
+  params.FieldDefinitions.push_back(testutil::MakeField(kNotesField, "Notes", dtBlob, stMemo));
+  testutil::LayoutFields(params.FieldDefinitions);
+  TIndexDefinitions indexes{};
+  indexes[1] = params.IndexDefinitions[1];
+  indexes[2] = params.IndexDefinitions[2];
+  indexes[kTextIndexPos].KeyFields[0] = kNameField;
+  indexes[kTextIndexPos].KeyFields[1] = kNotesField;
+  TDataCursor maker(&Directory, false);
+  maker.SetTableName(TableName);
+  maker.SetExclusive(true);
+  maker.CreateTable(0, 1, 0, false, "", "edits", 1024, 512, 0, TTextIndexParams{}, false,
+                    static_cast<std::uint16_t>(params.FieldDefinitions.size()),
+                    params.FieldDefinitions.data(), 2, indexes.data(), false);
+}
+
+std::unique_ptr<TDataCursor> OpenEdits(TDataDirectory& Directory, const std::string& TableName) {
+  auto cursor = std::make_unique<TDataCursor>(&Directory, false);
+  cursor->SetTableName(TableName);
+  cursor->OpenCursor(false, false);
+  testutil::UseIndex(*cursor, 2);
+  return cursor;
+}
+
+void AppendValue(TDataCursor& Cursor, std::int32_t Value) {
+  std::vector<std::uint8_t> record(Cursor.RecordSize());
+  Cursor.InitRecord(record.data());
+  const std::string name = NameFor(Value);
+  Cursor.PutField(kNameField, record.data(), name.c_str(), false, false);
+  testutil::SetValue(Cursor, record.data(), Value);
+  testutil::SetBlob(Cursor, record.data(), kNotesField, MemoFor(Value));
+  Cursor.AppendRecord(record.data(), true, true, false, false, false);
+}
+
+// Reads the record at Position (1-based, value order) into Record and, for
+// a modify, locks it (a delete locks it itself); false when there is none.
+bool ReadAt(TDataCursor& Cursor, std::int32_t Position, std::vector<std::uint8_t>& Record,
+            bool Lock) {
+  return Cursor.SetToRecordNumber(Position) && Cursor.GetCurrentRecord(Record.data(), false) == 0 &&
+         (!Lock || Cursor.GetCurrentRecord(Record.data(), true) == 0);
+}
+
+void ModifyTo(TDataCursor& Cursor, std::vector<std::uint8_t>& Record, std::int32_t Value) {
+  testutil::SetValue(Cursor, Record.data(), Value);
+  const std::string name = NameFor(Value);
+  Cursor.PutField(kNameField, Record.data(), name.c_str(), false, false);
+  testutil::SetBlob(Cursor, Record.data(), kNotesField, MemoFor(Value));
+  Cursor.ModifyRecord(Record.data(), true, false, false);
+}
+
+bool IsConcurrencyRefusal(TEngineErrorCode Code) {
+  switch (Code) {
+    case TARVEL_KEYORRECDELETED:
+    case TARVEL_RECLOCKFAILED:
+    case TARVEL_LOCKED:
+    case TARVEL_READLOCK:
+    case TARVEL_WRITELOCK:
+    case TARVEL_TRANSLOCK:
+    case TARVEL_LOCKREADLOCK:
+    case TARVEL_LOCKWRITELOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a reader finds: value -> physical record number, walking Index.
+// Every record's name and memo must follow from its value.
+std::map<std::int32_t, std::int32_t> ValuesByIndex(TDataCursor& Cursor, std::uint8_t Index) {
+  testutil::UseIndex(Cursor, Index);
+  std::vector<std::uint8_t> record(Cursor.RecordSize());
+  std::map<std::int32_t, std::int32_t> found;
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(record.data()) == 0) {
+    const std::int32_t value = testutil::ValueOf(Cursor, record.data());
+    EXPECT_TRUE(found.emplace(value, Cursor.PhysicalRecordNumber()).second)
+        << "index " << int(Index) << " gives " << value << " twice";
+    if (Index == 0) {
+      EXPECT_EQ(testutil::NameOf(Cursor, record.data()), NameFor(value));
+      EXPECT_TRUE(testutil::GetBlobBytes(Cursor, record.data(), kNotesField) == MemoFor(value))
+          << "the memo of " << value;
+    }
+  }
+  return found;
+}
+
+// The values of the table, the same through every index and in physical
+// order, each index a sound tree.
+std::set<std::int32_t> ReadValues(TDataDirectory& Directory, const std::string& TableName) {
+  auto cursor = OpenEdits(Directory, TableName);
+  const auto byPrimary = ValuesByIndex(*cursor, 0);
+  for (const std::uint8_t index : {std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{255}})
+    EXPECT_EQ(ValuesByIndex(*cursor, index), byPrimary) << "index " << int(index);
+  for (const std::uint8_t index : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) {
+    testutil::UseIndex(*cursor, index);
+    EXPECT_EQ(cursor->CheckIndexTree(), static_cast<std::int32_t>(byPrimary.size()));
+  }
+  cursor->CloseCursor(true);
+  std::set<std::int32_t> values;
+  for (const auto& entry : byPrimary) values.insert(entry.first);
+  return values;
+}
+
+void ExpectVerifiesClean(TDataDirectory& Directory, const std::string& TableName) {
+  TDataCursor cursor(&Directory, false);
+  cursor.SetTableName(TableName);
+  cursor.SetExclusive(true);
+  testutil::TMaintenanceRecorder recorder;
+  recorder.Attach(cursor);
+  EXPECT_TRUE(cursor.RepairTable(true, false, false, false, false, false));
+  EXPECT_EQ(recorder.Findings(), std::vector<std::string>{});
+}
+
+// ---- several editing processes, one killed --------------------------------
+
+// The log of one editing process, one line a step, written unbuffered so
+// that a kill loses none: "p kind old new" a change made (outside a
+// transaction: about to be made), "c" the changes since the last c or r
+// committed, "r" dropped, "x code" an unexpected error, "e n" the end, with
+// the steps done after the kill.
+class TLog {
+ public:
+  explicit TLog(const std::string& Path)
+      : FFd(::open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
+  ~TLog() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  void Line(char Kind, std::int64_t A = 0, std::int64_t B = 0, std::int64_t C = 0) {
+    const std::string text = std::string(1, Kind) + ' ' + std::to_string(A) + ' ' +
+                             std::to_string(B) + ' ' + std::to_string(C) + '\n';
+    (void)!::write(FFd, text.data(), text.size());
+  }
+
+ private:
+  int FFd;
+};
+
+bool Exists(const std::string& Path) { return ::access(Path.c_str(), F_OK) == 0; }
+
+int EditingProcess(TChild& Self, const TTableFolder& Folder, int Round, int Process) {
+  bool started = false;
+  TLog log(Folder.File("edits" + std::to_string(Round) + "_" + std::to_string(Process) + ".log"));
+  const std::string stopFile = Folder.File("stop"), killedFile = Folder.File("killed");
+  TSessionOnFolder session(Folder);
+  auto cursor = OpenEdits(session.Directory(), "Edits");
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  std::mt19937 random(static_cast<unsigned>(Round * 131 + Process * 7 + 1));
+  const std::int32_t base = (Round * 8 + Process + 1) * 100000;
+  std::int32_t counter = 0;
+  bool inTransaction = false;
+  int transactionSteps = 0;
+  int afterKill = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    // Stops once told to and a few steps were done after the kill.
+    const bool stop = afterKill >= 3 && Exists(stopFile);
+    if (stop && !inTransaction) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      log.Line('x', -1);
+      return 7;
+    }
+    if (!stop && !inTransaction && random() % 5 == 0) {
+      session.Directory().StartTransaction(false, nullptr);
+      inTransaction = true;
+      transactionSteps = 1 + static_cast<int>(random() % 4);
+    }
+    const unsigned kind = random() % 20;
+    bool loggedAhead = false;
+    bool stepDone = false;
+    try {
+      const std::int32_t count = cursor->RecordCount();
+      if (kind < 8 || count < 4) {
+        const std::int32_t value = base + ++counter;
+        if (!inTransaction) {
+          log.Line('p', 'a', 0, value);
+          loggedAhead = true;
+        }
+        AppendValue(*cursor, value);
+        if (inTransaction) log.Line('p', 'a', 0, value);
+      } else if (ReadAt(*cursor, 1 + static_cast<std::int32_t>(random() % count), record,
+                        kind < 15)) {
+        const std::int32_t old = testutil::ValueOf(*cursor, record.data());
+        if (kind < 15) {
+          const std::int32_t value = base + ++counter;
+          if (!inTransaction) {
+            log.Line('p', 'm', old, value);
+            loggedAhead = true;
+          }
+          ModifyTo(*cursor, record, value);
+          if (inTransaction) log.Line('p', 'm', old, value);
+        } else {
+          if (!inTransaction) {
+            log.Line('p', 'd', old, 0);
+            loggedAhead = true;
+          }
+          cursor->DeleteRecord(record.data(), false);
+          if (inTransaction) log.Line('p', 'd', old, 0);
+        }
+      }
+      if (loggedAhead) log.Line('c');
+      stepDone = true;
+    } catch (const ETarvelEngineError& e) {
+      if (!IsConcurrencyRefusal(e.ErrorCode)) {
+        log.Line('x', e.ErrorCode);
+        return 3;
+      }
+      if (loggedAhead) log.Line('r');
+      try {
+        cursor->CancelRecord();
+      } catch (const ETarvelEngineError& e) {
+        if (!IsConcurrencyRefusal(e.ErrorCode) && e.ErrorCode != TARVEL_UNLOCKFAILED) {
+          log.Line('x', e.ErrorCode);
+          return 4;
+        }
+      }
+    }
+    if (inTransaction && (--transactionSteps <= 0 || stop)) {
+      if (random() % 4 == 0) {
+        session.Directory().RollbackTransaction(false);
+        log.Line('r');
+      } else {
+        for (int attempt = 0;; ++attempt) {
+          try {
+            session.Directory().CommitTransaction(false, true, false);
+            break;
+          } catch (const ETarvelEngineError& e) {
+            if (!IsConcurrencyRefusal(e.ErrorCode) || attempt == 500) {
+              log.Line('x', e.ErrorCode);
+              return 5;
+            }
+          }
+        }
+        log.Line('c');
+      }
+      inTransaction = false;
+    }
+    if (stepDone && Exists(killedFile)) ++afterKill;
+    if (!started) {
+      Self.Send('r');
+      started = true;
+    }
+  }
+  cursor->CloseCursor(true);
+  log.Line('e', afterKill);
+  return 0;
+}
+
+// The changes of one process's log: those committed, and those of a group
+// it had begun and not finished (only a killed process has one).
+struct TLogged {
+  std::set<std::int32_t> Created, Removed, OpenCreated, OpenRemoved;
+  bool Ended = false;
+  std::int64_t StepsAfterKill = 0;
+  std::int64_t Error = 0;
+};
+
+TLogged ReadLog(const std::string& Path) {
+  TLogged result;
+  std::ifstream in(Path);
+  std::vector<std::pair<std::int64_t, std::int64_t>> group;  // old, new
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    char kind = 0;
+    std::int64_t a = 0, b = 0, c = 0;
+    fields >> kind >> a >> b >> c;
+    switch (kind) {
+      case 'p': group.emplace_back(b, a == 'd' ? 0 : c); break;
+      case 'c':
+        for (const auto& [old, value] : group) {
+          if (old != 0) result.Removed.insert(static_cast<std::int32_t>(old));
+          if (value != 0) result.Created.insert(static_cast<std::int32_t>(value));
+        }
+        group.clear();
+        break;
+      case 'r': group.clear(); break;
+      case 'x': result.Error = a; break;
+      case 'e':
+        result.Ended = true;
+        result.StepsAfterKill = a;
+        break;
+      default: break;
+    }
+  }
+  for (const auto& [old, value] : group) {
+    if (old != 0) result.OpenRemoved.insert(static_cast<std::int32_t>(old));
+    if (value != 0) result.OpenCreated.insert(static_cast<std::int32_t>(value));
+  }
+  return result;
+}
+
+int KillRounds() {
+  const char* text = std::getenv("TARVEL_COMMIT_KILL_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : 4;
+}
+
+TEST(CommitKilled, ProcessesKilledWhileEditingLeaveTheTableWhole) {
+  constexpr int kProcesses = 3;
+  TTableFolder folder;
+  std::set<std::int32_t> alive;
+  {
+    TSessionOnFolder maker(folder);
+    CreateEditsTable(maker.Directory(), "Edits");
+    auto cursor = OpenEdits(maker.Directory(), "Edits");
+    for (std::int32_t value = 1; value <= kFirstRecords; ++value) {
+      AppendValue(*cursor, value);
+      alive.insert(value);
+    }
+    cursor->CloseCursor(true);
+  }
+  std::mt19937 random(20261213);
+  const int rounds = KillRounds();
+  int wholeCommitsSeen = 0;
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::remove(folder.File("stop").c_str());
+    std::remove(folder.File("killed").c_str());
+    std::vector<std::unique_ptr<TChild>> children;
+    for (int process = 0; process < kProcesses; ++process) {
+      children.push_back(std::make_unique<TChild>(
+          [&folder, round, process](TChild& Self) {
+            return EditingProcess(Self, folder, round, process);
+          }));
+      ASSERT_TRUE(children.back()->Started());
+    }
+    // Every process edits, then one is killed at a random moment.
+    for (auto& child : children) EXPECT_EQ(child->Receive(), 'r');
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
+    const int victim = static_cast<int>(random() % kProcesses);
+    children[victim]->Kill();
+    EXPECT_EQ(children[victim]->Wait(), 100);
+    { std::ofstream(folder.File("killed")) << "k"; }
+    // The others go on: each gets steps done after the kill, then stops.
+    { std::ofstream(folder.File("stop")) << "s"; }
+    std::set<std::int32_t> created, removed;
+    TLogged open;
+    for (int process = 0; process < kProcesses; ++process) {
+      const TLogged logged = ReadLog(
+          folder.File("edits" + std::to_string(round) + "_" + std::to_string(process) + ".log"));
+      if (process != victim) {
+        EXPECT_EQ(children[process]->Wait(), 0) << "process " << process << " error " << logged.Error;
+        const TLogged done = ReadLog(
+            folder.File("edits" + std::to_string(round) + "_" + std::to_string(process) + ".log"));
+        EXPECT_TRUE(done.Ended) << "process " << process;
+        EXPECT_GT(done.StepsAfterKill, 0) << "process " << process << " stopped after the kill";
+        EXPECT_TRUE(done.OpenCreated.empty() && done.OpenRemoved.empty());
+        created.insert(done.Created.begin(), done.Created.end());
+        removed.insert(done.Removed.begin(), done.Removed.end());
+      } else {
+        EXPECT_EQ(logged.Error, 0);
+        created.insert(logged.Created.begin(), logged.Created.end());
+        removed.insert(logged.Removed.begin(), logged.Removed.end());
+        open = logged;
+      }
+    }
+    std::set<std::int32_t> without = alive, with;
+    without.insert(created.begin(), created.end());
+    for (std::int32_t value : removed) without.erase(value);
+    with = without;
+    with.insert(open.OpenCreated.begin(), open.OpenCreated.end());
+    for (std::int32_t value : open.OpenRemoved) with.erase(value);
+
+    TSessionOnFolder reader(folder);
+    const std::set<std::int32_t> found = ReadValues(reader.Directory(), "Edits");
+    if (found == with && with != without) ++wholeCommitsSeen;
+    EXPECT_TRUE(found == without || found == with)
+        << "found " << found.size() << " values, expected " << without.size() << " or "
+        << with.size();
+    ExpectVerifiesClean(reader.Directory(), "Edits");
+    alive = found;
+  }
+  RecordProperty("WholeCommitsOfKilledProcesses", wholeCommitsSeen);
+}
+
+// ---- one commit over two tables, killed at each write -------------------------
+
+// The state of a table: its values.
+std::set<std::int32_t> StateOf(TDataDirectory& Directory, const std::string& TableName) {
+  return ReadValues(Directory, TableName);
+}
+
+TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
+  TTableFolder folder;
+  const std::vector<std::string> tables{"Left", "Right"};
+  std::set<std::int32_t> before;
+  for (std::int32_t value = 1; value <= 6; ++value) before.insert(value);
+  {
+    TSessionOnFolder maker(folder);
+    for (const std::string& name : tables) {
+      CreateEditsTable(maker.Directory(), name);
+      auto cursor = OpenEdits(maker.Directory(), name);
+      for (std::int32_t value : before) AppendValue(*cursor, value);
+      cursor->CloseCursor(true);
+    }
+  }
+  // The transaction: in each table an append, a modify (3 -> 300) and a
+  // delete (5).
+  std::set<std::int32_t> after = before;
+  after.erase(3);
+  after.erase(5);
+  after.insert(300);
+  after.insert(100);
+  const std::vector<std::string> files{"Left.dat", "Left.idx", "Left.blb",
+                                       "Right.dat", "Right.idx", "Right.blb"};
+  std::vector<std::vector<std::uint8_t>> saved;
+  for (const std::string& name : files) saved.push_back(testutil::ReadFileBytes(folder.File(name)));
+  bool completed = false;
+  int kills = 0;
+  for (int killAt = 1; !completed && killAt <= 200; ++killAt) {
+    for (bool halfWrite : {false, true}) {
+      SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+      for (std::size_t f = 0; f < files.size(); ++f) {
+        testutil::WriteFileBytes(folder.File(files[f]), 0, saved[f]);
+        testutil::TruncateFile(folder.File(files[f]), static_cast<std::int64_t>(saved[f].size()));
+      }
+      TChild child([&](TChild&) {
+        TSessionOnFolder session(folder);
+        std::vector<std::unique_ptr<TDataCursor>> cursors;
+        for (const std::string& name : tables) cursors.push_back(OpenEdits(session.Directory(), name));
+        session.Directory().StartTransaction(false, nullptr);
+        std::vector<std::uint8_t> record(cursors[0]->RecordSize());
+        for (auto& cursor : cursors) try {
+          AppendValue(*cursor, 100);
+          if (!ReadAt(*cursor, 3, record, true)) return 2;
+          ModifyTo(*cursor, record, 300);
+          if (!ReadAt(*cursor, 4, record, false)) return 3;  // value 5 (3 moved past it)
+          cursor->DeleteRecord(record.data(), false);
+        } catch (const ETarvelEngineError& e) {
+          std::fprintf(stderr, "edit: %d %s\n", int(e.ErrorCode), e.what());
+          return 5;
+        }
+        testutil::TKillAtWrite killer(killAt, halfWrite, true);
+        try {
+          session.Directory().CommitTransaction(false, true, false);
+        } catch (const ETarvelEngineError& e) {
+          std::fprintf(stderr, "commit: %d\n", int(e.ErrorCode));
+          return 4;
+        }
+        return 0;
+      });
+      ASSERT_TRUE(child.Started());
+      const int status = child.Wait();
+      if (status == 0) {
+        completed = true;
+      } else {
+        ASSERT_EQ(status, 100) << "the child failed, it was not killed";
+        ++kills;
+      }
+      TSessionOnFolder reader(folder);
+      const auto left = StateOf(reader.Directory(), "Left");
+      const auto right = StateOf(reader.Directory(), "Right");
+      EXPECT_TRUE((left == before && right == before) || (left == after && right == after))
+          << "left has " << left.size() << " values, right " << right.size();
+      if (completed) {
+        EXPECT_EQ(left, after);
+      }
+      for (const std::string& name : tables) ExpectVerifiesClean(reader.Directory(), name);
+      if (completed) break;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GE(kills, 12);  // each table's three files, headers and the journal
+}
+
+// ---- space an interrupted append left ---------------------------------------
+
+// Bytes past each file's header count (a whole and a half record, a page, a
+// block and a half) are what an append killed before its header write
+// leaves. Verify and repair agree with the open: one note a file, no fault;
+// the repair cuts the space and leaves the indexes as they are.
+TEST(CommitKilled, SpacePastTheHeadersIsANoteAndRepairCutsItWithoutRebuildingIndexes) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEditsTable(session.Directory(), "Edits");
+  {
+    auto cursor = OpenEdits(session.Directory(), "Edits");
+    for (std::int32_t value = 1; value <= 5; ++value) AppendValue(*cursor, value);
+    cursor->CloseCursor(true);
+  }
+  const struct {
+    const char* File;
+    std::size_t Extra;
+  } files[] = {{"Edits.dat", 60}, {"Edits.idx", 1024}, {"Edits.blb", 768}};
+  std::vector<std::vector<std::uint8_t>> sound;
+  for (const auto& f : files) {
+    sound.push_back(testutil::ReadFileBytes(folder.File(f.File)));
+    std::vector<std::uint8_t> longer = sound.back();
+    longer.resize(longer.size() + f.Extra, 0x5A);
+    testutil::WriteFileBytes(folder.File(f.File), 0, longer);
+  }
+  const std::set<std::int32_t> values{1, 2, 3, 4, 5};
+  for (const bool verifyOnly : {true, false}) {
+    SCOPED_TRACE(verifyOnly ? "verify" : "repair");
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Edits");
+    cursor.SetExclusive(true);
+    testutil::TMaintenanceRecorder recorder;
+    recorder.Attach(cursor);
+    EXPECT_TRUE(cursor.RepairTable(verifyOnly, false, false, true, false, false));
+    const std::vector<std::string> findings = recorder.Findings();
+    ASSERT_EQ(findings.size(), 3u) << ::testing::PrintToString(findings);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(findings[i].rfind("Unused space of " + std::to_string(files[i].Extra) + " bytes", 0), 0u)
+          << findings[i];
+      EXPECT_EQ(findings[i].find(", cut off") != std::string::npos, !verifyOnly) << findings[i];
+    }
+  }
+  // Cut back to what the headers count.
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(testutil::ReadFileBytes(folder.File(files[i].File)).size(), sound[i].size())
+        << files[i].File;
+  EXPECT_EQ(ReadValues(session.Directory(), "Edits"), values);
+}
+
+}  // namespace
+}  // namespace tarvel

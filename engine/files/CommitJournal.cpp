@@ -1,0 +1,457 @@
+#include "engine/files/CommitJournal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/files/BufferedFile.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/OSFile.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel {
+
+const char* const TCommitJournal::kJournalExtension = ".jnl";
+
+namespace {
+
+constexpr char kMagic[4] = {'T', 'J', 'N', 'L'};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::int64_t kStateOffset = 8;
+constexpr std::uint32_t kStateComplete = 1;
+// Offsets of the fixed part.
+constexpr std::size_t kFixedSize = 20;
+
+void PutBytes(std::vector<std::uint8_t>& Out, const void* Data, std::size_t Size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(Data);
+  Out.insert(Out.end(), bytes, bytes + Size);
+}
+
+template <typename T>
+void PutValue(std::vector<std::uint8_t>& Out, T Value) {
+  PutBytes(Out, &Value, sizeof(Value));
+}
+
+void PutText(std::vector<std::uint8_t>& Out, const std::string& Text) {
+  PutValue(Out, static_cast<std::uint16_t>(Text.size()));
+  PutBytes(Out, Text.data(), Text.size());
+}
+
+// Bounds-checked reading of a journal's bytes.
+class TReader {
+ public:
+  explicit TReader(const std::vector<std::uint8_t>& Bytes) : FBytes(Bytes) {}
+  template <typename T>
+  bool Value(T& Into) {
+    if (FBytes.size() - FAt < sizeof(T)) return false;
+    std::memcpy(&Into, FBytes.data() + FAt, sizeof(T));
+    FAt += sizeof(T);
+    return true;
+  }
+  bool Text(std::string& Into) {
+    std::uint16_t size = 0;
+    if (!Value(size) || FBytes.size() - FAt < size) return false;
+    Into.assign(reinterpret_cast<const char*>(FBytes.data() + FAt), size);
+    FAt += size;
+    return true;
+  }
+  bool Bytes(std::size_t Size, const std::uint8_t*& Into) {
+    if (FBytes.size() - FAt < Size) return false;
+    Into = FBytes.data() + FAt;
+    FAt += Size;
+    return true;
+  }
+  bool AtEnd() const { return FAt == FBytes.size(); }
+
+ private:
+  const std::vector<std::uint8_t>& FBytes;
+  std::size_t FAt = 0;
+};
+
+// A name without folder is all the journal keeps: no "/" or "\", not "." or
+// "..", so that a damaged journal can name no file outside its folder.
+bool PlainName(const std::string& Name) {
+  return !Name.empty() && Name != "." && Name != ".." &&
+         Name.find_first_of("/\\") == std::string::npos && Name.find('\0') == std::string::npos;
+}
+
+std::string NativeFolder(const std::string& NativePath) {
+  const auto slash = NativePath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return NativePath.substr(0, slash);
+}
+
+std::string NativeBaseName(const std::string& NativePath) {
+  const auto slash = NativePath.rfind('/');
+  return slash == std::string::npos ? NativePath : NativePath.substr(slash + 1);
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& ErrorName) {
+  GetDataEngine().RaiseError(TARVEL_WRITEERR, ErrorName);
+}
+
+struct TDecodedFile {
+  std::string Name;
+  std::uint8_t Flags = 0;
+  std::int64_t OriginalSize = 0;
+  std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> Ranges;
+};
+
+// Decodes a journal; false when it is not whole. Complete tells the state.
+bool Decode(const std::vector<std::uint8_t>& Bytes, bool& Complete,
+            std::vector<std::string>& Names, std::vector<TDecodedFile>& Files) {
+  Complete = false;
+  TReader reader(Bytes);
+  char magic[4];
+  std::uint32_t version = 0, state = 0, nameCount = 0, fileCount = 0;
+  std::int64_t total = 0;
+  if (!reader.Value(magic) || std::memcmp(magic, kMagic, sizeof(kMagic)) != 0 ||
+      !reader.Value(version) || version != kVersion || !reader.Value(state) ||
+      !reader.Value(total) || total != static_cast<std::int64_t>(Bytes.size()) ||
+      !reader.Value(nameCount) || nameCount > 4096)
+    return false;
+  for (std::uint32_t i = 0; i < nameCount; ++i) {
+    std::string name;
+    if (!reader.Text(name) || !PlainName(name)) return false;
+    Names.push_back(std::move(name));
+  }
+  if (!reader.Value(fileCount) || fileCount > 3 * 4096) return false;
+  for (std::uint32_t i = 0; i < fileCount; ++i) {
+    TDecodedFile file;
+    std::uint32_t rangeCount = 0;
+    if (!reader.Text(file.Name) || !PlainName(file.Name) || !reader.Value(file.Flags) ||
+        !reader.Value(file.OriginalSize) ||
+        file.OriginalSize < 0 || !reader.Value(rangeCount))
+      return false;
+    for (std::uint32_t r = 0; r < rangeCount; ++r) {
+      std::int64_t position = 0;
+      std::uint32_t length = 0;
+      const std::uint8_t* bytes = nullptr;
+      if (!reader.Value(position) || !reader.Value(length) || position < 0 ||
+          position > file.OriginalSize || length > file.OriginalSize - position ||
+          !reader.Bytes(length, bytes))
+        return false;
+      file.Ranges.emplace_back(position, std::vector<std::uint8_t>(bytes, bytes + length));
+    }
+    Files.push_back(std::move(file));
+  }
+  if (!reader.AtEnd()) return false;
+  Complete = state == kStateComplete;
+  return true;
+}
+
+}  // namespace
+
+TCommitJournal::~TCommitJournal() { Detach(); }
+
+void TCommitJournal::Join(TBufferedFile* File, const std::string& FileNative,
+                          const std::string& JournalNative, bool DataFile) {
+  if (EntryOf(File) != nullptr) return;
+  TFileEntry entry;
+  entry.File = File;
+  entry.FileNative = FileNative;
+  entry.JournalName = JournalNative;
+  entry.StampFirst = DataFile;
+  FFiles.push_back(std::move(entry));
+  File->SetJournal(this);
+}
+
+bool TCommitJournal::Empty() const {
+  for (const TFileEntry& entry : FFiles)
+    if (!entry.Operations.empty()) return false;
+  return true;
+}
+
+TCommitJournal::TFileEntry* TCommitJournal::EntryOf(TBufferedFile* File) {
+  for (TFileEntry& entry : FFiles)
+    if (entry.File == File) return &entry;
+  return nullptr;
+}
+
+const TCommitJournal::TFileEntry* TCommitJournal::EntryOf(TBufferedFile* File) const {
+  for (const TFileEntry& entry : FFiles)
+    if (entry.File == File) return &entry;
+  return nullptr;
+}
+
+void TCommitJournal::Detach() {
+  for (TFileEntry& entry : FFiles)
+    if (entry.File->Journal() == this) entry.File->SetJournal(nullptr);
+}
+
+void TCommitJournal::Abandon() {
+  Detach();
+  FFiles.clear();
+}
+
+void TCommitJournal::CaptureWrite(TBufferedFile* File, std::int64_t Position,
+                                  const std::uint8_t* Buffer, std::int32_t NumBytes) {
+  TFileEntry* entry = EntryOf(File);
+  if (entry == nullptr || NumBytes <= 0) return;
+  TOperation op;
+  op.Position = Position;
+  op.Bytes.assign(Buffer, Buffer + NumBytes);
+  entry->Operations.push_back(std::move(op));
+}
+
+void TCommitJournal::CaptureTruncate(TBufferedFile* File, std::int64_t Position) {
+  TFileEntry* entry = EntryOf(File);
+  if (entry == nullptr) return;
+  TOperation op;
+  op.Position = Position;
+  op.Truncate = true;
+  entry->Operations.push_back(std::move(op));
+}
+
+void TCommitJournal::CaptureFlush(TBufferedFile* File) {
+  if (TFileEntry* entry = EntryOf(File)) entry->FlushAsked = true;
+}
+
+std::int32_t TCommitJournal::OverlayRead(TBufferedFile* File, std::int64_t Position,
+                                         std::uint8_t* Buffer, std::int32_t NumBytes,
+                                         std::int32_t BytesRead) const {
+  const TFileEntry* entry = EntryOf(File);
+  if (entry == nullptr) return BytesRead;
+  std::int64_t valid = BytesRead;
+  const std::int64_t end = Position + NumBytes;
+  for (const TOperation& op : entry->Operations) {
+    if (op.Truncate) {
+      valid = std::min(valid, std::max<std::int64_t>(op.Position - Position, 0));
+      continue;
+    }
+    const std::int64_t opEnd = op.Position + static_cast<std::int64_t>(op.Bytes.size());
+    const std::int64_t from = std::max(op.Position, Position);
+    const std::int64_t to = std::min(opEnd, end);
+    if (from >= to) continue;
+    // Bytes between the valid end and this write read as zeros, as a
+    // file extended by the write would give them.
+    if (from - Position > valid)
+      std::memset(Buffer + valid, 0, static_cast<std::size_t>(from - Position - valid));
+    std::memcpy(Buffer + (from - Position), op.Bytes.data() + (from - op.Position),
+                static_cast<std::size_t>(to - from));
+    valid = std::max(valid, to - Position);
+  }
+  return static_cast<std::int32_t>(valid);
+}
+
+void TCommitJournal::ReadBeforeImages() {
+  for (TFileEntry& entry : FFiles) {
+    entry.BeforeImages.clear();
+    if (entry.Operations.empty()) continue;
+    entry.OriginalSize = entry.File->GetSize();
+    // The ranges each operation overwrites inside the original size,
+    // sorted and merged.
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (const TOperation& op : entry.Operations) {
+      const std::int64_t from = op.Position;
+      const std::int64_t to =
+          op.Truncate ? entry.OriginalSize
+                      : std::min(entry.OriginalSize,
+                                 op.Position + static_cast<std::int64_t>(op.Bytes.size()));
+      if (from < to) ranges.emplace_back(from, to);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+    for (const auto& r : ranges) {
+      if (!merged.empty() && r.first <= merged.back().second)
+        merged.back().second = std::max(merged.back().second, r.second);
+      else
+        merged.push_back(r);
+    }
+    for (const auto& r : merged) {
+      TRange range;
+      range.Position = r.first;
+      range.Bytes.resize(static_cast<std::size_t>(r.second - r.first));
+      const std::int32_t n = static_cast<std::int32_t>(range.Bytes.size());
+      if (entry.File->ReadFileBlocks(r.first, range.Bytes.data(), n) != n)
+        entry.File->RaiseFileError(TARVEL_READERR);
+      entry.BeforeImages.push_back(std::move(range));
+    }
+  }
+}
+
+std::vector<std::uint8_t> TCommitJournal::Encode() const {
+  std::vector<std::uint8_t> out;
+  PutBytes(out, kMagic, sizeof(kMagic));
+  PutValue(out, kVersion);
+  PutValue(out, std::uint32_t{0});
+  PutValue(out, std::int64_t{0});  // total length, set below
+  PutValue(out, static_cast<std::uint32_t>(FNames.size()));
+  for (const std::string& name : FNames) PutText(out, NativeBaseName(name));
+  std::uint32_t files = 0;
+  for (const TFileEntry& entry : FFiles)
+    if (!entry.Operations.empty()) ++files;
+  PutValue(out, files);
+  for (const TFileEntry& entry : FFiles) {
+    if (entry.Operations.empty()) continue;
+    PutText(out, NativeBaseName(entry.FileNative));
+    PutValue(out, static_cast<std::uint8_t>(entry.StampFirst ? 1 : 0));
+    PutValue(out, entry.OriginalSize);
+    PutValue(out, static_cast<std::uint32_t>(entry.BeforeImages.size()));
+    for (const TRange& range : entry.BeforeImages) {
+      PutValue(out, range.Position);
+      PutValue(out, static_cast<std::uint32_t>(range.Bytes.size()));
+      PutBytes(out, range.Bytes.data(), range.Bytes.size());
+    }
+  }
+  const std::int64_t total = static_cast<std::int64_t>(out.size());
+  std::memcpy(out.data() + 12, &total, sizeof(total));
+  static_assert(kFixedSize == 20);
+  return out;
+}
+
+bool TCommitJournal::PutBack() {
+  bool ok = true;
+  for (TFileEntry& entry : FFiles) {
+    if (entry.Operations.empty()) continue;
+    try {
+      for (const TRange& range : entry.BeforeImages)
+        entry.File->WriteFileBlocks(range.Position, range.Bytes.data(),
+                                    static_cast<std::int32_t>(range.Bytes.size()));
+      entry.File->TruncateFileAt(entry.OriginalSize);
+    } catch (...) {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void TCommitJournal::Commit(const std::string& ErrorName) {
+  Detach();
+  if (Empty()) {
+    FFiles.clear();
+    return;
+  }
+  FNames.clear();
+  for (const TFileEntry& entry : FFiles) {
+    if (!entry.Operations.empty() &&
+        std::find(FNames.begin(), FNames.end(), entry.JournalName) == FNames.end())
+      FNames.push_back(entry.JournalName);
+  }
+  ReadBeforeImages();
+  const std::vector<std::uint8_t> bytes = Encode();
+
+  // Step 1: the journal, under each name, held by this process. A journal
+  // found under a name is another commit's: recovered first (the locks the
+  // caller holds keep other writers of these tables away).
+  const std::vector<std::string>& natives = FNames;
+  for (const std::string& native : natives) {
+    const TRecovery found = RecoverNative(native);
+    if (found == TRecovery::Busy || found == TRecovery::Failed) RaiseWriteError(ErrorName);
+  }
+  os::TOSFile journal;
+  auto dropNames = [&] {
+    for (const std::string& native : natives) os::DeleteFile(native);
+  };
+  if (natives.empty() || !journal.Create(natives[0], false, false)) RaiseWriteError(ErrorName);
+  if (journal.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0) !=
+      static_cast<std::int64_t>(bytes.size())) {
+    journal.SetSize(0);
+    dropNames();
+    RaiseWriteError(ErrorName);
+  }
+  for (std::size_t i = 1; i < natives.size(); ++i) {
+    // A name left by an earlier commit that stopped after emptying its
+    // journal goes first (a hot one was rolled back when this process took
+    // its lock on the table).
+    if (!os::LinkFile(natives[0], natives[i]) &&
+        !(errno == EEXIST && os::DeleteFile(natives[i]) && os::LinkFile(natives[0], natives[i]))) {
+      journal.SetSize(0);
+      dropNames();
+      RaiseWriteError(ErrorName);
+    }
+  }
+  // Step 2.
+  const std::uint32_t complete = kStateComplete;
+  if (journal.Write(&complete, sizeof(complete), kStateOffset) != sizeof(complete)) {
+    journal.SetSize(0);
+    dropNames();
+    RaiseWriteError(ErrorName);
+  }
+  // Step 3.
+  try {
+    for (TFileEntry& entry : FFiles) {
+      for (const TOperation& op : entry.Operations) {
+        if (op.Truncate)
+          entry.File->TruncateFileAt(op.Position);
+        else
+          entry.File->WriteFileBlocks(op.Position, op.Bytes.data(),
+                                      static_cast<std::int32_t>(op.Bytes.size()));
+      }
+      if (entry.FlushAsked) entry.File->Flush();
+    }
+  } catch (...) {
+    // The files go back to what they were; the journal stays (hot) when
+    // they cannot, and is released for the next process to roll back.
+    if (PutBack() && journal.SetSize(0)) dropNames();
+    FFiles.clear();
+    throw;
+  }
+  // Step 4: the state goes back to "being written" first, which no
+  // recovery rolls back, so that every name is done with at once (a write
+  // rather than a cut: ext4 writes a file cut to nothing back to the disk
+  // when it is closed). Should that fail, the journal is emptied; the
+  // names go in any case: the commit is done.
+  const std::uint32_t writing = 0;
+  if (journal.Write(&writing, sizeof(writing), kStateOffset) != sizeof(writing))
+    journal.SetSize(0);
+  dropNames();
+  FFiles.clear();
+}
+
+TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName) {
+  return RecoverNative(os::NativePath(JournalName));
+}
+
+TCommitJournal::TRecovery TCommitJournal::RecoverNative(const std::string& native) {
+  if (!os::FileExists(native)) return TRecovery::None;
+  os::TOSFile journal;
+  if (!journal.Open(native, false, true, false))
+    return errno == ENOENT ? TRecovery::None : TRecovery::Busy;
+  const std::int64_t size = journal.Size();
+  if (size < 0 || size > (INT64_C(1) << 32)) return TRecovery::Failed;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (size > 0 && journal.Read(bytes.data(), size, 0) != size) return TRecovery::Failed;
+  bool complete = false;
+  std::vector<std::string> names;
+  std::vector<TDecodedFile> files;
+  const bool whole = Decode(bytes, complete, names, files);
+  const std::string folder = NativeFolder(native);
+  if (!whole || !complete) {
+    // Stopped before it was complete, or after it was emptied: no file
+    // holds a write of it that counts.
+    os::DeleteFile(native);
+    return TRecovery::Dropped;
+  }
+  // Everything but the data files' headers first: a reader that finds a
+  // table's change stamp back where it was finds the rest back too.
+  std::vector<os::TOSFile> targets(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const TDecodedFile& file = files[f];
+    os::TOSFile& target = targets[f];
+    if (!target.Open(folder + "/" + file.Name, false, false, false)) return TRecovery::Failed;
+    for (const auto& range : file.Ranges) {
+      if ((file.Flags & 1) != 0 && range.first == 0) continue;
+      const std::int64_t n = static_cast<std::int64_t>(range.second.size());
+      if (target.Write(range.second.data(), n, range.first) != n) return TRecovery::Failed;
+    }
+    if (!target.SetSize(file.OriginalSize)) return TRecovery::Failed;
+  }
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const TDecodedFile& file = files[f];
+    if ((file.Flags & 1) == 0) continue;
+    for (const auto& range : file.Ranges) {
+      if (range.first != 0) continue;
+      const std::int64_t n = static_cast<std::int64_t>(range.second.size());
+      if (targets[f].Write(range.second.data(), n, 0) != n) return TRecovery::Failed;
+    }
+  }
+  if (!journal.SetSize(0)) return TRecovery::Failed;
+  for (const std::string& name : names) os::DeleteFile(folder + "/" + name);
+  os::DeleteFile(native);
+  return TRecovery::RolledBack;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,155 @@
+#pragma once
+// TCommitJournal: the rollback journal that makes one commit over the files
+// of one or more tables all-or-nothing for any process killed while it
+// writes.
+//
+// A commit writes data, index and BLOB files in place (records, pages,
+// blocks, headers, definitions) and extends them. Killed between two of
+// those writes, it would leave the tables torn. So the writes of a commit
+// are first captured (the buffered files hand them here instead of writing
+// them), then:
+//   1. the original size of every file written, and the bytes each write
+//      (or cut) will overwrite inside that size (the before-images), go to
+//      the journal file, "<table>.jnl" beside each table of the commit (one
+//      file, with a hard link per table), created and held with an
+//      exclusive open by the writer;
+//   2. the journal is marked complete (one small write of its state);
+//   3. the captured writes are made, in their order;
+//   4. the journal is marked "being written" again (every name sees it at
+//      once), then its names are deleted.
+// Before step 1 a journal already under one of the names is recovered (a
+// hot one rolled back), so that no commit's journal replaces another's.
+// A journal that is complete and not held by a live process is hot: the
+// commit stopped somewhere in step 3 or 4. Recover writes the before-images
+// back and cuts every file to its original size, then empties and deletes
+// the journal, so the tables are exactly as before the commit. A journal
+// that is not complete (the commit stopped in step 1 or 4) or empty changed
+// nothing that counts: it is just deleted.
+//
+// What it protects against: a process killed (or failing) at any point of
+// a commit. No file is flushed to the disk: after a power loss or an
+// operating-system crash the order of the writes on the disk is not known,
+// and the journal does not protect against that.
+//
+// Journal layout (little-endian; embedded in files other processes read:
+// do not change):
+//
+//   offset  size  meaning
+//   0       4     "TJNL"
+//   4       4     layout version, 1
+//   8       4     state: 0 being written, 1 complete (written alone, last)
+//   12      8     total length of the journal in bytes
+//   20      4     name count N, then N names: 2-byte length, bytes (the
+//                 journal's names, without folder)
+//   ..      4     file count F, then per file:
+//                   2-byte length, bytes: the file's name, without folder
+//                   1   flags: bit 0, the table's data file (its header,
+//                       with the change stamp, is put back last)
+//                   8   original size of the file
+//                   4   range count R, then per range:
+//                         8 position, 4 length L, L bytes (before-image)
+//
+// The journal's folder is the folder of the tables: every name is taken in
+// it.
+//
+// Threads: one journal belongs to the thread of the session that commits.
+// Ownership: the files joined must outlive the journal or leave it first
+// (the destructor detaches every file that is still joined).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvel {
+
+class TBufferedFile;
+
+class TCommitJournal {
+ public:
+  // The journal's own extension.
+  static const char* const kJournalExtension;
+
+  TCommitJournal() = default;
+  // Detaches every joined file; captured writes not yet committed are
+  // dropped (nothing of them reached the files).
+  ~TCommitJournal();
+  TCommitJournal(const TCommitJournal&) = delete;
+  TCommitJournal& operator=(const TCommitJournal&) = delete;
+
+  // From now on the writes and cuts of File are captured here. FileNative
+  // is File's native path; JournalNative the native path of the journal
+  // beside File's table ("<folder>/<table>.jnl"): the journal takes the
+  // names of the files that have writes, all in one folder. DataFile: the
+  // table's data file, whose header (with the change stamp) a recovery
+  // puts back last. A file joined twice is joined once.
+  void Join(TBufferedFile* File, const std::string& FileNative, const std::string& JournalNative,
+            bool DataFile);
+  // True when nothing was captured.
+  bool Empty() const;
+
+  // Steps 1-4 above; the files are detached first. With nothing captured,
+  // nothing is written. A failure in step 1 or 2 leaves the files as they
+  // were; a failure in step 3 writes the before-images back before the error
+  // passes on (when that fails too, the journal stays, hot, for the next
+  // process that takes a lock on the tables). Raises 9218 for the journal's
+  // own failures, naming ErrorName.
+  void Commit(const std::string& ErrorName);
+  // Detaches the files and drops what was captured.
+  void Abandon();
+
+  // ---- capture (called by the joined buffered files) -----------------------
+  void CaptureWrite(TBufferedFile* File, std::int64_t Position, const std::uint8_t* Buffer,
+                    std::int32_t NumBytes);
+  void CaptureTruncate(TBufferedFile* File, std::int64_t Position);
+  void CaptureFlush(TBufferedFile* File);
+  // Lays the captured writes of File over BytesRead bytes just read from the
+  // file at Position, so that a read during the capture sees them; returns
+  // the count of valid bytes (a captured write past the end counts).
+  std::int32_t OverlayRead(TBufferedFile* File, std::int64_t Position, std::uint8_t* Buffer,
+                           std::int32_t NumBytes, std::int32_t BytesRead) const;
+
+  // ---- recovery ----------------------------------------------------------------
+  enum class TRecovery { None, RolledBack, Dropped, Busy, Failed };
+  // Handles the journal named JournalName (a path text) when there is one:
+  // None when there is none; Busy when a live process holds it; RolledBack
+  // when it was hot and the files were put back; Dropped when it was not
+  // complete or empty and was deleted; Failed when it could not be read or
+  // the files could not be put back (it stays). Never raises.
+  static TRecovery Recover(const std::string& JournalName);
+  // The same by native path.
+  static TRecovery RecoverNative(const std::string& JournalNative);
+
+ private:
+  struct TOperation {
+    std::int64_t Position = 0;
+    std::vector<std::uint8_t> Bytes;
+    bool Truncate = false;  // a cut of the file at Position
+  };
+  struct TRange {
+    std::int64_t Position = 0;
+    std::vector<std::uint8_t> Bytes;
+  };
+  struct TFileEntry {
+    TBufferedFile* File = nullptr;
+    std::string FileNative;
+    std::string JournalName;  // native
+    bool StampFirst = false;
+    std::vector<TOperation> Operations;
+    bool FlushAsked = false;
+    std::int64_t OriginalSize = 0;
+    std::vector<TRange> BeforeImages;
+  };
+  TFileEntry* EntryOf(TBufferedFile* File);
+  const TFileEntry* EntryOf(TBufferedFile* File) const;
+  void Detach();
+  // Reads the before-images of every entry from its file.
+  void ReadBeforeImages();
+  std::vector<std::uint8_t> Encode() const;
+  // Writes the before-images back through the files (after a failed step 3).
+  bool PutBack();
+
+  std::vector<std::string> FNames;
+  std::vector<TFileEntry> FFiles;
+};
+
+}  // namespace tarvel

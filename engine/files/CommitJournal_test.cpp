@@ -1,0 +1,239 @@
+#include "engine/files/CommitJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/Record.h"
+#include "engine/files/TableFile_testutil.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSFile.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::MakeField;
+
+// Fails writes and cuts with EIO: only the Nth (the others pass), or every
+// one from the Nth on.
+class TFailingWrites : public os::TFileSystem {
+ public:
+  TFailingWrites(int FailAt, bool FromThereOn) : FFailAt(FailAt), FFromThereOn(FromThereOn) {
+    os::SetFileSystem(this);
+  }
+  ~TFailingWrites() override { os::SetFileSystem(nullptr); }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    if (Fails()) return errno = EIO, -1;
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int FTruncate(int fd, off_t length) override {
+    if (Fails()) return errno = EIO, -1;
+    return os::DefaultFileSystem().FTruncate(fd, length);
+  }
+  int Steps() const { return FSteps; }
+
+ private:
+  bool Fails() {
+    ++FSteps;
+    return FFromThereOn ? FSteps >= FFailAt : FSteps == FFailAt;
+  }
+  int FFailAt;
+  bool FFromThereOn;
+  int FSteps = 0;
+};
+
+class CommitJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Owner.MakeFiles(Folder.File("customer"));
+    const std::vector<TFieldDefinition> fields{MakeField(1, "A", dtInteger)};
+    Data().CreateFile();
+    const std::uint8_t digest[16] = {};
+    Data().UpdateHeader(0, 0, 0, false, digest, {}, 4096, 512, 0);
+    Data().SetFieldDefinitions(static_cast<std::uint16_t>(fields.size()), fields.data());
+    Data().WriteHeader(true);
+    Data().WriteFieldDefinitions();
+    Data().InitializeBuffers();
+    for (std::int32_t id = 1; id <= 3; ++id) Fill(Data().GetNextFreeRecordNumber(), id, 0x11);
+    Data().FlushBuffers();
+    Data().WriteHeader(false);
+    Data().CloseFile();
+    Old = testutil::ReadFileBytes(DataPath());
+  }
+
+  TDataFile& Data() { return *Owner.Data; }
+  std::string DataPath() const { return Folder.File("customer.dat"); }
+  std::string JournalPath() const { return Folder.File("customer.jnl"); }
+
+  // Record Number (appended when it is the next one) gets ID and Fill.
+  void Fill(std::int32_t Number, std::int32_t ID, std::uint8_t Byte, bool New = true) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(Data().GetBuffer(nullptr, 0, Number, false, 0, buffer));
+    auto* record = static_cast<TRecord*>(buffer);
+    if (New) {
+      Data().SetNextFreeRecordNumber(record->NextFreeNumber());
+      Data().IncRecordCount();
+    }
+    record->SetStatus(kRecordInUse);
+    record->SetOriginalNumber(Number);
+    record->SetID(ID);
+    std::memset(record->Buffer() + kRecordHeaderSize, Byte, record->Size() - kRecordHeaderSize);
+    record->SetIsDirty(true);
+    Data().PutBuffer(record);
+  }
+
+  // One commit: record 2 rewritten in place, two records appended, the
+  // header written; through a journal. Raises what the commit raises.
+  void Commit() {
+    Data().OpenFile();
+    Data().InitializeBuffers();
+    Data().ReadHeader();
+    Fill(2, 2, 0x22, false);
+    Fill(Data().GetNextFreeRecordNumber(), 4, 0x44);
+    Fill(Data().GetNextFreeRecordNumber(), 5, 0x55);
+    TCommitJournal journal;
+    journal.Join(&Data(), DataPath(), JournalPath(), true);
+    try {
+      Data().FlushBuffers();
+      Data().WriteHeader(false);
+      EXPECT_EQ(testutil::ReadFileBytes(DataPath()), Old) << "a write passed the journal";
+      journal.Commit("customer");
+    } catch (...) {
+      Data().FreeBuffers();
+      Data().CloseFile();
+      throw;
+    }
+    Data().FreeBuffers();
+    Data().CloseFile();
+  }
+
+  // The bytes past the header area (512 + 768 for one field).
+  static std::vector<std::uint8_t> RecordsOf(const std::vector<std::uint8_t>& Bytes) {
+    return std::vector<std::uint8_t>(Bytes.begin() + std::min<std::size_t>(Bytes.size(), 1280),
+                                     Bytes.end());
+  }
+
+  void PutOld() {
+    testutil::WriteFileBytes(DataPath(), 0, Old);
+    testutil::TruncateFile(DataPath(), static_cast<std::int64_t>(Old.size()));
+  }
+
+  testutil::TTempFolder Folder;
+  testutil::TTestTableOwner Owner;
+  std::vector<std::uint8_t> Old;
+};
+
+// A write failing inside a commit is undone at once (the others pass); when
+// every write fails from some point on, the journal stays and the next
+// recovery puts the file back. At every point the file ends old or new,
+// never between.
+TEST_F(CommitJournalTest, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
+  Commit();
+  const std::vector<std::uint8_t> fresh = testutil::ReadFileBytes(DataPath());
+  ASSERT_NE(fresh, Old);
+  EXPECT_FALSE(os::FileExists(JournalPath()));
+  int steps = 0;
+  {
+    PutOld();
+    TFailingWrites counter(1 << 30, false);
+    Commit();
+    steps = counter.Steps();
+  }
+  ASSERT_GE(steps, 5);  // journal, its state, record runs, header, journal cut
+  for (bool fromThereOn : {false, true}) {
+    for (int failAt = 1; failAt <= steps; ++failAt) {
+      SCOPED_TRACE("write " + std::to_string(failAt) + (fromThereOn ? " and on" : " only"));
+      PutOld();
+      bool raised = false;
+      {
+        TFailingWrites failing(failAt, fromThereOn);
+        try {
+          Commit();
+        } catch (const ETarvelEngineError& e) {
+          raised = true;
+          EXPECT_TRUE(e.ErrorCode == TARVEL_WRITEERR) << e.ErrorCode;
+        }
+      }
+      const bool hot = os::FileExists(JournalPath());
+      if (hot) {
+        os::TOSFile holder;
+        ASSERT_TRUE(holder.Open(JournalPath(), false, true, false));
+        EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Busy);
+      }
+      const TCommitJournal::TRecovery recovery = TCommitJournal::Recover(JournalPath());
+      EXPECT_FALSE(os::FileExists(JournalPath()));
+      const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
+      if (raised) {
+        EXPECT_EQ(now, Old);
+      } else {
+        // New: the records and the counts (the header's time differs).
+        EXPECT_EQ(RecordsOf(now), RecordsOf(fresh));
+      }
+      if (!fromThereOn) {
+        EXPECT_FALSE(hot) << "a single failure is undone by the writer";
+      }
+      if (recovery == TCommitJournal::TRecovery::RolledBack) {
+        EXPECT_TRUE(raised);
+      }
+    }
+  }
+}
+
+// A journal that does not read back whole, or names a file outside its
+// folder, changes nothing and is dropped.
+TEST_F(CommitJournalTest, ADamagedJournalIsDroppedWithoutTouchingFiles) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::uint8_t> Bytes;
+  };
+  auto journalFor = [](const std::string& FileName) {
+    std::vector<std::uint8_t> out{'T', 'J', 'N', 'L', 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<std::uint8_t> rest{0, 0, 0, 0, 1, 0, 0, 0};  // no names, one file
+    rest.push_back(static_cast<std::uint8_t>(FileName.size()));
+    rest.push_back(0);
+    rest.insert(rest.end(), FileName.begin(), FileName.end());
+    rest.push_back(1);  // the data file
+    for (int i = 0; i < 8; ++i) rest.push_back(i == 0 ? 4 : 0);  // original size 4
+    for (int i = 0; i < 4; ++i) rest.push_back(0);                // no ranges
+    const std::int64_t total = static_cast<std::int64_t>(out.size() + 8 + rest.size());
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(total >> (8 * i)));
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+  };
+  std::vector<std::uint8_t> cut = journalFor("customer.dat");
+  cut.pop_back();
+  const TCase cases[] = {
+      {"empty", {}},
+      {"cut short", cut},
+      {"outside its folder", journalFor("../customer.dat")},
+      {"not complete", [&] {
+         auto bytes = journalFor("customer.dat");
+         bytes[8] = 0;
+         return bytes;
+       }()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(JournalPath()).flush();
+    testutil::WriteFileBytes(JournalPath(), 0, c.Bytes);
+    testutil::TruncateFile(JournalPath(), static_cast<std::int64_t>(c.Bytes.size()));
+    EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Dropped);
+    EXPECT_FALSE(os::FileExists(JournalPath()));
+    EXPECT_EQ(testutil::ReadFileBytes(DataPath()), Old);
+  }
+  // The same journal whole: the file is cut to its original size.
+  const std::vector<std::uint8_t> whole = journalFor("customer.dat");
+  std::ofstream(JournalPath()).flush();
+  testutil::WriteFileBytes(JournalPath(), 0, whole);
+  EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::RolledBack);
+  EXPECT_EQ(testutil::ReadFileBytes(DataPath()).size(), 4u);
+  EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::None);
+}
+
+}  // namespace
+}  // namespace tarvel
