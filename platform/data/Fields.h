@@ -464,6 +464,10 @@ class TGraphicField : public TBlobField {
 
 // A new field of the class for Type (nullptr for types with no class).
 TField* CreateFieldOfType(TFieldType Type, TComponent* AOwner);
+// The maker of a field class: a new field of that class owned by AOwner.
+using TFieldClass = TField* (*)(TComponent* AOwner);
+// The class for Type (as CreateFieldOfType), or nullptr when it has none.
+TFieldClass FieldClassOf(TFieldType Type);
 
 // The fields of a dataset, in order.
 class TFields {
