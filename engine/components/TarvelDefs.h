@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/files/IndexFormat.h"  // TIndexCompression, as the engine stores it
 #include "platform/data/Component.h"
 #include "platform/data/Fields.h"
 
@@ -26,7 +27,6 @@ class TTarvelFieldDefs;
 class TTarvelIndexDefs;
 
 enum TFieldCharCase : std::uint8_t { fcNoChange, fcLowerCase, fcUpperCase };
-enum TIndexCompression : std::uint8_t { icNone, icDuplicateByte, icTrailingByte, icFull };
 
 // The size a definition takes when its type is set: ftString, ftFixedChar
 // and ftWideString 20, ftBCD 4, ftBytes and ftVarBytes 16, ftArray 10,

@@ -711,6 +711,8 @@ TField* CreateFieldOfType(TFieldType Type, TComponent* AOwner) {
   }
 }
 
+bool TField::IsIndexField() const { return FDataSet != nullptr && FDataSet->GetIsIndexField(this); }
+
 namespace {
 template <TFieldType Type>
 TField* MakeFieldOf(TComponent* AOwner) {

@@ -98,6 +98,8 @@ class TField : public TComponent {
   const std::string& DefaultExpression() const { return FDefaultExpression; }
   void SetDefaultExpression(const std::string& Value) { FDefaultExpression = Value; }
   int Index() const;
+  // A key field of the dataset's active index.
+  bool IsIndexField() const;
 
   // Lookup definition (fkLookup).
   TDataSet* LookupDataSet() const { return FLookupDataSet; }
