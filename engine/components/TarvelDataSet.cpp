@@ -152,6 +152,25 @@ void TTarvelDataSet::InitBufferPointers(bool ReadSizes) {
   FRecBufSize = FBookmarkOfs + BookmarkSize();
 }
 
+void TTarvelDataSet::SwitchToIndex(const std::string& IndexName) {
+  UpdateCursorPos();
+  FHandle->SetIndexName(IndexName);
+  FIndexFieldMap.fill(0);
+  FIndexFieldCount = 0;
+  FKeySize = 0;
+  FCaseInsIndex = false;
+  SetBufListSize(0);
+  InitBufferPointers(true);
+  try {
+    SetBufListSize(BufferCount() + 1);
+  } catch (...) {
+    SetState(TDataSetState::dsInactive);
+    CloseCursor();
+    throw;
+  }
+  GetIndexInfo();
+}
+
 // ---- buffers -------------------------------------------------------------------------
 
 data::TRecordBuffer TTarvelDataSet::AllocRecordBuffer() {

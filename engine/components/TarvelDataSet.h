@@ -77,6 +77,11 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   virtual void SetFieldDisplayLabels();
   virtual void SetFieldOrigins();
   void InitBufferPointers(bool ReadSizes);
+  // Moves the open cursor to another index (engine form of the name) and
+  // rebuilds the record buffers for it; a failure while rebuilding closes
+  // the dataset. An unknown name fails in the cursor, which stays on its
+  // index.
+  void SwitchToIndex(const std::string& IndexName);
 
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;

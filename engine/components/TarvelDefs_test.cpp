@@ -22,10 +22,17 @@ std::string MessageOf(const std::function<void()>& Action) {
   return "(no error)";
 }
 
+// A table whose index definitions are only those made by hand.
+class THandMadeTable : public TTarvelTable {
+ public:
+  using TTarvelTable::TTarvelTable;
+  void UpdateIndexDefs() override {}
+};
+
 class DefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = std::make_unique<TTarvelTable>(nullptr);
+    table = std::make_unique<THandMadeTable>(nullptr);
     table->SetName("Clientes");
   }
   TTarvelFieldDefs& fields() { return table->TarvelFieldDefs(); }
