@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 #include "engine/base/MD5.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/cursor/DataCursor.h"
@@ -24,6 +25,17 @@ constexpr std::uint16_t kNoCurrentRecord = 8709;
 std::string ShortText(const std::uint8_t* Text, std::size_t Capacity) {
   const std::size_t length = std::min<std::size_t>(Text[0], Capacity - 1);
   return FromEngine(std::string(reinterpret_cast<const char*>(Text) + 1, length));
+}
+
+// Runs an editing step of the cursor; an engine error leaves it as the
+// dataset error the platform hands to the error events.
+template <typename Step>
+void EngineStep(Step&& S) {
+  try {
+    S();
+  } catch (const ETarvelEngineError& e) {
+    throw EEngineDataSetError(static_cast<std::uint16_t>(e.ErrorCode), e.what());
+  }
 }
 
 bool FilterRecordCounts() {
@@ -405,18 +417,22 @@ void TTarvelDataSet::SetStateFieldValue(TDataSetState State, data::TField* Field
 
 void TTarvelDataSet::InternalEdit() {
   std::uint8_t* buffer = ActiveBuffer();
-  const std::uint16_t code = FHandle->GetCurrentRecord(buffer, true);
-  std::memcpy(FOldRecordBuffer.data(), buffer, FRecordSize);
-  FHandle->CheckError(code, std::string());
+  EngineStep([&] {
+    const std::uint16_t code = FHandle->GetCurrentRecord(buffer, true);
+    std::memcpy(FOldRecordBuffer.data(), buffer, FRecordSize);
+    FHandle->CheckError(code, std::string());
+  });
 }
 
 void TTarvelDataSet::InternalPost() {
   TTarvelBaseDataSet::InternalPost();
   if (FHandle == nullptr) return;
-  if (State() == TDataSetState::dsEdit)
-    FHandle->ModifyRecord(ActiveBuffer(), true, true, false);
-  else if (State() == TDataSetState::dsInsert)
-    FHandle->AppendRecord(ActiveBuffer(), true, true, false, false, false);
+  EngineStep([this] {
+    if (State() == TDataSetState::dsEdit)
+      FHandle->ModifyRecord(ActiveBuffer(), true, true, false);
+    else if (State() == TDataSetState::dsInsert)
+      FHandle->AppendRecord(ActiveBuffer(), true, true, false, false, false);
+  });
 }
 
 void TTarvelDataSet::InternalAddRecord(data::TRecordBuffer Buffer, bool) {
@@ -437,7 +453,7 @@ void TTarvelDataSet::DoBeforeDelete() {
 void TTarvelDataSet::InternalDelete() {
   if (FHandle == nullptr) return;
   InternalCancel();
-  FHandle->DeleteRecord(ActiveBuffer(), true);
+  EngineStep([this] { FHandle->DeleteRecord(ActiveBuffer(), true); });
 }
 
 void TTarvelDataSet::DoOnNewRecord() {

@@ -33,6 +33,15 @@
 
 namespace tarvel {
 
+// An engine error met while editing, posting or deleting through a
+// dataset, in the form the dataset's error events receive (OnEditError,
+// OnPostError, OnDeleteError): the engine's code and message.
+class EEngineDataSetError : public data::EDatabaseError {
+ public:
+  EEngineDataSetError(std::uint16_t Code, const std::string& Message) : EDatabaseError(Message), ErrorCode(Code) {}
+  std::uint16_t ErrorCode;
+};
+
 class TTarvelDataSet : public TTarvelBaseDataSet {
  public:
   explicit TTarvelDataSet(data::TComponent* AOwner) : TTarvelBaseDataSet(AOwner) {}

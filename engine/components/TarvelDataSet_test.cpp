@@ -136,6 +136,32 @@ TEST_F(CursorDataSetTest, CancelDropsTheEditAndTheLock) {
 
 // Insert starts on the current record; Append goes to the last record
 // first, so that is the one it copies.
+// A record another dataset is editing: the engine's code reaches
+// OnEditError, whose action decides (retry after the lock is gone).
+TEST_F(CursorDataSetTest, EngineErrorsReachTheErrorEvents) {
+  data->First();
+  data->Edit();
+  TCursorDataSet other(&table);
+  other.Open();
+  other.First();
+  std::vector<int> codes;
+  other.OnEditError = [&](data::TDataSet*, data::EDatabaseError& e, data::TDataAction& action) {
+    auto* engine = dynamic_cast<EEngineDataSetError*>(&e);
+    codes.push_back(engine == nullptr ? -1 : engine->ErrorCode);
+    if (codes.size() == 1) {
+      data->Cancel();  // lets the record go
+      action = data::TDataAction::daRetry;
+    }
+  };
+  other.Edit();
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_GT(codes[0], 0);
+  EXPECT_EQ(other.State(), data::TDataSetState::dsEdit);
+
+  other.Cancel();
+  other.Close();
+}
+
 TEST_F(CursorDataSetTest, CopyOnAppendStartsWithTheRecordTheCursorStandsOn) {
   struct Case {
     bool Copy, Append;

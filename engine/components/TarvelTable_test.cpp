@@ -176,6 +176,21 @@ TEST_F(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
   EXPECT_EQ(loose.DBSession(), GetDefaultEngineSession());
 }
 
+TEST_F(TableTest, AKeyViolationReachesOnPostError) {
+  table->Open();
+  Add(1, "Uno");
+  int code = 0;
+  table->OnPostError = [&](data::TDataSet*, data::EDatabaseError& e, data::TDataAction& action) {
+    auto* engine = dynamic_cast<EEngineDataSetError*>(&e);
+    code = engine == nullptr ? -1 : engine->ErrorCode;
+    action = data::TDataAction::daAbort;
+  };
+  EXPECT_THROW(Add(1, "Otro"), data::EAbort);
+  EXPECT_EQ(code, 9729);  // key violation
+  table->Cancel();
+  EXPECT_EQ(table->RecordCount(), 1);
+}
+
 TEST_F(TableTest, ReadOnlyTableRefusesEditing) {
   table->SetReadOnly(true);
   table->Open();
