@@ -8,6 +8,7 @@
 #include "engine/base/MD5.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
 
 namespace tarvel {
 
@@ -102,6 +103,7 @@ void TTarvelDataSet::InternalOpen() {
   FOldRecordBuffer.assign(static_cast<std::size_t>(FRecBufSize), 0);
   FHandle->SetRecordsToRead(FRemoteReadSize);
   CursorOpened();
+  if (Filtered()) ActivateFilters();
   FHandle->SetToBegin();
 }
 
@@ -116,6 +118,8 @@ void TTarvelDataSet::InternalInitFieldDefs() {
 }
 
 void TTarvelDataSet::InternalClose() {
+  FExprFilter = nullptr;  // the cursor drops its filters with itself
+  FFuncFilter = nullptr;
   FOldRecordBuffer.clear();
   BindFields(false);
   if (DefaultFields()) DestroyFields();
@@ -348,7 +352,8 @@ bool TTarvelDataSet::GetActiveRecordBuffer(std::uint8_t*& RecordBuffer) {
     case TDataSetState::dsBlockRead:
       if (!IsEmpty()) RecordBuffer = ActiveBuffer();
       break;
-    default: break;  // key and filter buffers come with ranges and filters
+    case TDataSetState::dsFilter: RecordBuffer = FFilterBuffer; break;
+    default: break;  // key buffers come with ranges
   }
   return RecordBuffer != nullptr;
 }
@@ -543,6 +548,214 @@ void TTarvelDataSet::FlushBuffers() {
   if (FHandle == nullptr) return;
   if (FHandle->Exclusive() && !FHandle->InTransaction()) FHandle->FlushBuffers(true, false, false, false, false);
   FHandle->FlushOSBuffers();
+}
+
+// ---- filters -------------------------------------------------------------------------
+
+TFilter* TTarvelDataSet::CreateExprFilter(const std::string& Text, std::uint8_t Options) {
+  if (FHandle == nullptr) return nullptr;
+  TFilter* handle = nullptr;
+  FHandle->AddFilter(nullptr, ToEngine(Text), nullptr, true, nullptr, false, true,
+                     (Options & data::foCaseInsensitive) != 0, (Options & data::foNoPartialCompare) != 0, handle);
+  return handle;
+}
+
+TFilter* TTarvelDataSet::CreateFuncFilter() {
+  if (FHandle == nullptr) return nullptr;
+  TFilter* handle = nullptr;
+  FHandle->AddFilter(this, std::string(), nullptr, false, &TTarvelDataSet::FilterCallback, true, true, false,
+                     false, handle);
+  return handle;
+}
+
+void TTarvelDataSet::ReplaceFilter(TFilter*& Slot, TFilter* NewHandle) {
+  if (Filtered() || FInternalFiltered) CursorPosChanged();
+  if (Slot != nullptr) FHandle->DropFilter(Slot, false);
+  Slot = NewHandle;
+  if ((Filtered() || FInternalFiltered) && Slot != nullptr) FHandle->ActivateFilter(Slot);
+}
+
+void TTarvelDataSet::ActivateFilters() {
+  FFilterExecutionTime = 0;
+  ReplaceFilter(FExprFilter, Filter().empty() ? nullptr : CreateExprFilter(Filter(), FilterOptions()));
+  FFilterExecutionTime += FHandle->FilterExecutionTime();
+  if (OnFilterRecord()) {
+    ReplaceFilter(FFuncFilter, CreateFuncFilter());
+    FFilterExecutionTime += FHandle->FilterExecutionTime();
+  }
+}
+
+void TTarvelDataSet::DeactivateFilters() {
+  if (FHandle == nullptr) return;
+  if (FFuncFilter != nullptr) FHandle->DeactivateFilter(FFuncFilter);
+  if (FExprFilter != nullptr) FHandle->DeactivateFilter(FExprFilter);
+}
+
+void TTarvelDataSet::SetFilterData(const std::string& Text, std::uint8_t Options) {
+  const bool live = Active() && Filtered();
+  if (live) CheckBrowseMode();
+  if (Active() && (Text != Filter() || Options != FilterOptions())) {
+    // Stored first so that a filter made while unfiltered stays inactive.
+    TFilter* handle = Text.empty() ? nullptr : CreateExprFilter(Text, Options);
+    ReplaceFilter(FExprFilter, handle);
+    FFilterExecutionTime = FHandle->FilterExecutionTime();
+  }
+  TTarvelBaseDataSet::SetFilterText(Text);
+  TTarvelBaseDataSet::SetFilterOptions(Options);
+  if (live) First();
+}
+
+void TTarvelDataSet::SetFilterText(const std::string& Value) { SetFilterData(Value, FilterOptions()); }
+
+void TTarvelDataSet::SetFilterOptions(std::uint8_t Value) { SetFilterData(Filter(), Value); }
+
+void TTarvelDataSet::SetFiltered(bool Value) {
+  if (!Active()) {
+    TTarvelBaseDataSet::SetFiltered(Value);
+    return;
+  }
+  CheckBrowseMode();
+  if (Value != Filtered()) {
+    TTarvelBaseDataSet::SetFiltered(Value);
+    if (Value)
+      ActivateFilters();
+    else
+      DeactivateFilters();
+  }
+  First();
+}
+
+void TTarvelDataSet::SetOnFilterRecord(data::TFilterRecordEvent Value) {
+  if (!Active() || !Filtered()) {
+    TTarvelBaseDataSet::SetOnFilterRecord(std::move(Value));
+    return;
+  }
+  CheckBrowseMode();
+  TTarvelBaseDataSet::SetOnFilterRecord(std::move(Value));
+  ReplaceFilter(FFuncFilter, OnFilterRecord() ? CreateFuncFilter() : nullptr);
+  FFilterExecutionTime = FHandle->FilterExecutionTime();
+  First();
+}
+
+void TTarvelDataSet::SetInternalFiltered(bool Value) {
+  if (!Active()) return;
+  CheckBrowseMode();
+  if (Value == FInternalFiltered) return;
+  FInternalFiltered = Value;
+  if (Value)
+    ActivateFilters();
+  else
+    DeactivateFilters();
+}
+
+bool TTarvelDataSet::FilterCallback(void* ClientData, std::int32_t, std::uint8_t* RecordBuffer, std::int32_t) {
+  auto* self = static_cast<TTarvelDataSet*>(ClientData);
+  const TDataSetState saved = self->SetTempState(TDataSetState::dsFilter);
+  self->FFilterBuffer = RecordBuffer;
+  bool accept = true;
+  try {
+    if (self->OnFilterRecord()) self->OnFilterRecord()(self, accept);
+  } catch (...) {
+    // A failing handler must not let the record through: it is reported
+    // and the record rejected.
+    accept = false;
+    try {
+      self->InternalHandleException();
+    } catch (...) {
+    }
+  }
+  self->FFilterBuffer = nullptr;
+  self->RestoreState(saved);
+  return accept;
+}
+
+int TTarvelDataSet::GetFilterRecordCount() {
+  CheckActive();
+  return FHandle == nullptr ? 0 : FHandle->RecordCount();
+}
+
+// ---- Locate and Lookup ---------------------------------------------------------------
+
+bool TTarvelDataSet::LocateRecord(const std::string& KeyFields, const data::TVariant& KeyValues,
+                                  std::uint8_t Options) {
+  CheckBrowseMode();
+  CursorPosChanged();
+  std::vector<data::TField*> fields;
+  GetFieldList(fields, KeyFields);
+  if (fields.size() > 128) data::DatabaseError(STooManyLocateFields, this);
+  if (fields.empty()) data::DatabaseError(SNoLocateFields, this);
+  std::uint8_t* search = TempBuffer();
+  const TDataSetState saved = SetTempState(TDataSetState::dsFilter);
+  FFilterBuffer = search;
+  try {
+    FHandle->ClearRecord(search);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      data::TField* field = fields[i];
+      data::TVariant value;
+      if (KeyValues.IsArray())
+        value = i < KeyValues.Elements().size() ? KeyValues.Elements()[i] : data::TVariant::Null();
+      else
+        value = i == 0 ? KeyValues : data::TVariant::Null();
+      if (field->IsBlob()) data::DatabaseErrorFmt(SBlobLocateField, {field->FieldName()}, this);
+      if (value.IsNull())
+        field->Clear();
+      else if (field->DataType() == data::ftLargeint)
+        field->SetAsLargeInt(value.AsInt64());
+      else if (dynamic_cast<data::TStringField*>(field) != nullptr)
+        field->SetAsString(value.AsString());
+      else
+        field->SetValue(value);
+    }
+    std::uint16_t partial = 0;
+    if ((Options & data::loPartialKey) && fields.back()->DataType() == data::ftString)
+      partial = static_cast<std::uint16_t>(ToEngine(fields.back()->AsString()).size());
+    std::array<std::uint16_t, kMaxKeyFields> numbers{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const TFieldDefinition* def = FHandle->GetPhysicalFieldDefinitionForFieldName(ToEngine(fields[i]->FieldName()));
+      if (def == nullptr) data::DatabaseErrorFmt(data::SFieldNotFound, {fields[i]->FieldName()}, this);
+      numbers[i] = def->FieldNum;
+    }
+    const bool found = FHandle->Locate(static_cast<std::uint16_t>(fields.size()), numbers, search,
+                                       (Options & data::loCaseInsensitive) != 0, partial, search);
+    FFilterBuffer = nullptr;
+    RestoreState(saved);
+    return found;
+  } catch (...) {
+    FFilterBuffer = nullptr;
+    RestoreState(saved);
+    throw;
+  }
+}
+
+bool TTarvelDataSet::Locate(const std::string& KeyFields, const data::TVariant& KeyValues, std::uint8_t Options) {
+  DoBeforeScroll();
+  bool result = LocateRecord(KeyFields, KeyValues, Options);
+  if (!result) return false;
+  try {
+    Resync(data::rmExact | data::rmCenter);
+  } catch (const ETarvelEngineError& e) {
+    if (e.ErrorCode != kNoCurrentRecord) throw;
+    result = false;
+  }
+  DoAfterScroll();
+  return result;
+}
+
+data::TVariant TTarvelDataSet::Lookup(const std::string& KeyFields, const data::TVariant& KeyValues,
+                                      const std::string& ResultFields) {
+  data::TVariant result = data::TVariant::Null();
+  if (!LocateRecord(KeyFields, KeyValues, 0)) return result;
+  std::uint8_t* found = TempBuffer();
+  const TDataSetState saved = SetTempState(TDataSetState::dsCalcFields);
+  try {
+    CalculateFields(found);
+    result = FieldValues(ResultFields);
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  return result;
 }
 
 }  // namespace tarvel

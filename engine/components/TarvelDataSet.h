@@ -42,6 +42,8 @@ class EEngineDataSetError : public data::EDatabaseError {
   std::uint16_t ErrorCode;
 };
 
+class TFilter;
+
 class TTarvelDataSet : public TTarvelBaseDataSet {
  public:
   explicit TTarvelDataSet(data::TComponent* AOwner) : TTarvelBaseDataSet(AOwner) {}
@@ -72,6 +74,27 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   // Whether the cursor still has the active record (read without a lock).
   bool GetCurrentRecord(std::uint8_t* Buffer);
   void GetIndexInfo();
+
+  // ---- filters and search: the Filter text and OnFilterRecord become two
+  // filters of the cursor, applied while it moves. A handler that raises
+  // is reported (InternalHandleException) and its record rejected.
+  void SetFilterText(const std::string& Value) override;
+  void SetFiltered(bool Value) override;
+  void SetFilterOptions(std::uint8_t Value) override;
+  void SetOnFilterRecord(data::TFilterRecordEvent Value) override;
+  // Records within range and filters (0 without a cursor).
+  virtual int GetFilterRecordCount();
+  int FilterRecordCount() { return GetFilterRecordCount(); }
+  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  // The cursor searches from a record built with the dataset's fields.
+  // "Too many fields for locate" past 128 fields, "No fields specified for
+  // locate" without one, "Blob field '%s' not allowed in locate or lookup".
+  bool Locate(const std::string& KeyFields, const data::TVariant& KeyValues, std::uint8_t Options) override;
+  // The ResultFields values of the record found (Null when none); the
+  // position stays.
+  data::TVariant Lookup(const std::string& KeyFields, const data::TVariant& KeyValues,
+                        const std::string& ResultFields) override;
+
   // Flushes an exclusive cursor's buffers outside a transaction, and the
   // operating system's buffers in every case.
   void FlushBuffers();
@@ -91,6 +114,8 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   // the dataset. An unknown name fails in the cursor, which stays on its
   // index.
   void SwitchToIndex(const std::string& IndexName);
+  void ActivateFilters();
+  void DeactivateFilters();
 
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
@@ -147,6 +172,20 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   template <typename Work>
   int WithBlockRead(Work&& W);
 
+  TFilter* CreateExprFilter(const std::string& Text, std::uint8_t Options);
+  TFilter* CreateFuncFilter();
+  void ReplaceFilter(TFilter*& Slot, TFilter* NewHandle);
+  void SetFilterData(const std::string& Text, std::uint8_t Options);
+  void SetInternalFiltered(bool Value);
+  bool LocateRecord(const std::string& KeyFields, const data::TVariant& KeyValues, std::uint8_t Options);
+  static bool FilterCallback(void* ClientData, std::int32_t RecordSize, std::uint8_t* RecordBuffer,
+                             std::int32_t RecordNum);
+
+  bool FInternalFiltered = false;
+  TFilter* FExprFilter = nullptr;
+  TFilter* FFuncFilter = nullptr;
+  std::uint8_t* FFilterBuffer = nullptr;
+  double FFilterExecutionTime = 0;
   bool FAutoDisplayLabels = false;
   bool FCopyOnAppend = false;
   int FRemoteReadSize = 1;
@@ -154,6 +193,9 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
 
 inline constexpr const char* SHandleError = "Error creating table handle";
 inline constexpr const char* SNotEditingTable = "Table is not in edit or insert mode";
+inline constexpr const char* STooManyLocateFields = "Too many fields for locate";
+inline constexpr const char* SNoLocateFields = "No fields specified for locate";
+inline constexpr const char* SBlobLocateField = "Blob field '%s' not allowed in locate or lookup";
 inline constexpr const char* SNotIndexField = "Field '%s' is not in the current index";
 
 }  // namespace tarvel

@@ -201,6 +201,11 @@ TEST_F(CursorDataSetTest, BookmarksReturnAndCompare) {
   EXPECT_EQ(data->Handle()->RecordNumber(), 4);  // the cursor was moved there
 }
 
+TEST_F(CursorDataSetTest, LocateRefusesBlobFields) {
+  EXPECT_EQ(MessageOf([&] { data->Locate("Notes", TVariant::FromString("x"), 0); }),
+            "Blob field 'Notes' not allowed in locate or lookup");
+}
+
 TEST_F(CursorDataSetTest, RemoteReadSizeIgnoresValuesBelowOne) {
   EXPECT_EQ(data->RemoteReadSize(), 1);
   data->SetRemoteReadSize(0);

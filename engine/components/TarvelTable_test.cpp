@@ -191,6 +191,91 @@ TEST_F(TableTest, AKeyViolationReachesOnPostError) {
   EXPECT_EQ(table->RecordCount(), 1);
 }
 
+// Four records: 1 Beatriz, 2 alba, 3 Carmen, 4 Alberto.
+class TableSearchTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    table->Open();
+    Add(1, "Beatriz");
+    Add(2, "alba");
+    Add(3, "Carmen");
+    Add(4, "Alberto");
+  }
+  void TearDown() override {
+    GetEngineInstance()->SetFilterRecordCounts(true);
+    TableTest::TearDown();
+  }
+};
+
+TEST_F(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
+  table->First();
+  table->Next();
+  table->SetFilterText("Number >= 3");  // unfiltered: nothing moves
+  EXPECT_EQ(table->FieldByName("Number")->AsInteger(), 2);
+  table->SetFiltered(true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Carmen", "Alberto"}));
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(table->FilterRecordCount(), 2);
+  GetEngineInstance()->SetFilterRecordCounts(false);
+  EXPECT_EQ(table->RecordCount(), 4);  // the table's total
+  EXPECT_EQ(table->FilterRecordCount(), 2);
+  GetEngineInstance()->SetFilterRecordCounts(true);
+
+  table->SetOnFilterRecord([](data::TDataSet* d, bool& Accept) {
+    Accept = d->FieldByName("Name")->AsString().rfind("A", 0) == 0;
+  });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Alberto"}));
+  table->SetFilterText("");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Alberto"}));
+  table->SetFiltered(false);
+  EXPECT_EQ(Names().size(), 4u);
+}
+
+// A handler that fails hides its records instead of showing them all.
+TEST_F(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
+  table->SetOnFilterRecord([](data::TDataSet* d, bool& Accept) {
+    if (d->FieldByName("Number")->AsInteger() % 2 == 0) throw std::runtime_error("fallo");
+    Accept = true;
+  });
+  table->SetFiltered(true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Carmen"}));
+}
+
+TEST_F(TableSearchTest, LocateAndLookup) {
+  struct Case {
+    const char* Fields;
+    data::TVariant Values;
+    std::uint8_t Options;
+    int Found;  // Number, 0: none
+  };
+  const Case cases[] = {
+      {"Name", data::TVariant::FromString("Carmen"), 0, 3},
+      {"Name", data::TVariant::FromString("carmen"), 0, 0},
+      {"Name", data::TVariant::FromString("carmen"), data::loCaseInsensitive, 3},
+      {"Name", data::TVariant::FromString("Alb"), data::loPartialKey, 4},
+      {"Name", data::TVariant::FromString("alb"), data::loPartialKey | data::loCaseInsensitive, 2},
+      {"Number", data::TVariant::FromInt64(2), 0, 2},
+      {"Number;Name", data::TVariant::FromArray({data::TVariant::FromInt64(1), data::TVariant::FromString("Beatriz")}), 0, 1},
+      {"Number;Name", data::TVariant::FromArray({data::TVariant::FromInt64(1), data::TVariant::FromString("Carmen")}), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Fields) + " " + std::to_string(c.Options));
+    table->First();
+    EXPECT_EQ(table->Locate(c.Fields, c.Values, c.Options), c.Found != 0);
+    if (c.Found != 0) EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Found);
+  }
+  table->First();
+  EXPECT_EQ(table->Lookup("Number", data::TVariant::FromInt64(3), "Name").AsString(), "Carmen");
+  EXPECT_TRUE(table->Lookup("Number", data::TVariant::FromInt64(9), "Name").IsNull());
+  EXPECT_EQ(table->FieldByName("Number")->AsInteger(), 1);  // the position stays
+
+  std::string many = "Number";
+  for (int i = 0; i < 128; ++i) many += ";Number";
+  EXPECT_EQ(MessageOf([&] { table->Locate(many, data::TVariant::FromInt64(1), 0); }), "Too many fields for locate");
+  EXPECT_EQ(MessageOf([&] { table->Locate("", data::TVariant::FromInt64(1), 0); }), "No fields specified for locate");
+}
+
 TEST_F(TableTest, ReadOnlyTableRefusesEditing) {
   table->SetReadOnly(true);
   table->Open();
