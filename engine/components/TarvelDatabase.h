@@ -105,6 +105,7 @@ class TTarvelDatabase : public data::TCustomConnection {
 
  private:
   friend class TTarvelSession;
+  friend class TTarvelDBDataSet;  // binds a database made before its session
   void BindSession(bool Connecting);
   void CheckDatabaseName() const;
   void EndTransaction(bool Commit, bool ForceFlush);

@@ -32,6 +32,12 @@ class EConvertError : public std::runtime_error {
   explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// An object of the wrong class where a particular one is required.
+class EInvalidCast : public std::runtime_error {
+ public:
+  explicit EInvalidCast(const std::string& message = "Invalid class typecast") : std::runtime_error(message) {}
+};
+
 // Message texts.
 inline constexpr std::string_view SDataSetOpen = "Cannot perform this operation on an open dataset";
 inline constexpr std::string_view SDataSetClosed = "Cannot perform this operation on a closed dataset";

@@ -263,6 +263,8 @@ class TDataSet : public TComponent {
   // Reads Field's value from the buffer the state selects into Buffer
   // (nullptr: only ask); true when not null.
   virtual bool GetFieldData(const TField* Field, void* Buffer) = 0;
+  // Whether Field is a key field of the dataset's active index (none here).
+  virtual bool GetIsIndexField(const TField* Field) const { return false; }
   // Writes Field's value (nullptr: null).
   virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);

@@ -712,6 +712,41 @@ TField* CreateFieldOfType(TFieldType Type, TComponent* AOwner) {
   }
 }
 
+bool TField::IsIndexField() const { return FDataSet != nullptr && FDataSet->GetIsIndexField(this); }
+
+namespace {
+template <TFieldType Type>
+TField* MakeFieldOf(TComponent* AOwner) {
+  return CreateFieldOfType(Type, AOwner);
+}
+}  // namespace
+
+TFieldClass FieldClassOf(TFieldType Type) {
+  switch (Type) {
+    case ftString: return &MakeFieldOf<ftString>;
+    case ftFixedChar: return &MakeFieldOf<ftFixedChar>;
+    case ftSmallint: return &MakeFieldOf<ftSmallint>;
+    case ftInteger: return &MakeFieldOf<ftInteger>;
+    case ftWord: return &MakeFieldOf<ftWord>;
+    case ftAutoInc: return &MakeFieldOf<ftAutoInc>;
+    case ftLargeint: return &MakeFieldOf<ftLargeint>;
+    case ftBoolean: return &MakeFieldOf<ftBoolean>;
+    case ftFloat: return &MakeFieldOf<ftFloat>;
+    case ftCurrency: return &MakeFieldOf<ftCurrency>;
+    case ftBCD: return &MakeFieldOf<ftBCD>;
+    case ftDate: return &MakeFieldOf<ftDate>;
+    case ftTime: return &MakeFieldOf<ftTime>;
+    case ftDateTime: return &MakeFieldOf<ftDateTime>;
+    case ftBytes: return &MakeFieldOf<ftBytes>;
+    case ftVarBytes: return &MakeFieldOf<ftVarBytes>;
+    case ftBlob: return &MakeFieldOf<ftBlob>;
+    case ftMemo: return &MakeFieldOf<ftMemo>;
+    case ftFmtMemo: return &MakeFieldOf<ftFmtMemo>;
+    case ftGraphic: return &MakeFieldOf<ftGraphic>;
+    default: return nullptr;
+  }
+}
+
 // ---- TFields
 
 TField* TFields::operator[](int Index) const {
@@ -805,7 +840,8 @@ void TFieldDef::Assign(const TPersistent& Source) {
     FFieldNo = d->FFieldNo;
     return;
   }
-  TNamedItem::Assign(Source);
+  // Another class may know how to copy itself into a definition.
+  TPersistent::Assign(Source);
 }
 
 TFieldDefs::TFieldDefs(TDataSet* ADataSet)
@@ -859,7 +895,8 @@ void TIndexDef::Assign(const TPersistent& Source) {
     CaseInsFields = d->CaseInsFields;
     return;
   }
-  TNamedItem::Assign(Source);
+  // Another class may know how to copy itself into a definition.
+  TPersistent::Assign(Source);
 }
 
 TIndexDefs::TIndexDefs(TDataSet* ADataSet)

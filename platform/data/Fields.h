@@ -98,6 +98,8 @@ class TField : public TComponent {
   const std::string& DefaultExpression() const { return FDefaultExpression; }
   void SetDefaultExpression(const std::string& Value) { FDefaultExpression = Value; }
   int Index() const;
+  // A key field of the dataset's active index.
+  bool IsIndexField() const;
 
   // Lookup definition (fkLookup).
   TDataSet* LookupDataSet() const { return FLookupDataSet; }
@@ -464,6 +466,10 @@ class TGraphicField : public TBlobField {
 
 // A new field of the class for Type (nullptr for types with no class).
 TField* CreateFieldOfType(TFieldType Type, TComponent* AOwner);
+// The maker of a field class: a new field of that class owned by AOwner.
+using TFieldClass = TField* (*)(TComponent* AOwner);
+// The class for Type (as CreateFieldOfType), or nullptr when it has none.
+TFieldClass FieldClassOf(TFieldType Type);
 
 // The fields of a dataset, in order.
 class TFields {

@@ -1,0 +1,201 @@
+#pragma once
+// TTarvelDataSet: a platform dataset over an engine cursor. Tables and
+// queries descend from it and make the cursor (CreateCursorHandle).
+//
+// Record buffer layout (every platform buffer, FRecBufSize bytes, zeroed
+// when allocated):
+//
+//   offset                     bytes               what
+//   0                          FRecordSize         the cursor's record image,
+//                                                  exactly as the cursor reads
+//                                                  and writes it
+//   FRecordSize                CalcFieldsSize      calculated and lookup fields:
+//                                                  per field a has-value byte,
+//                                                  then DataSize bytes
+//   FRecInfoOfs                4                   record number (RecNo)
+//   FRecInfoOfs + 4            1                   bookmark flag
+//   FBookmarkOfs               cursor BookmarkSize the bookmark
+//
+// Reading: the cursor's codes 8705 / 8706 become the beginning and end of
+// the dataset; any other failure is grError and raised only when the
+// platform asks for checking. Editing: Edit re-reads the record with a lock
+// and keeps its image in the old-record buffer (old values, and the copy
+// before a delete); Post modifies or appends through the cursor; Cancel
+// drops the lock and the BLOB changes. One thread uses a dataset.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/components/TarvelBaseDataSet.h"
+#include "engine/components/TarvelRecordDataSet.h"
+
+namespace tarvel {
+
+// An engine error met while editing, posting or deleting through a
+// dataset, in the form the dataset's error events receive (OnEditError,
+// OnPostError, OnDeleteError): the engine's code and message.
+class EEngineDataSetError : public data::EDatabaseError {
+ public:
+  EEngineDataSetError(std::uint16_t Code, const std::string& Message) : EDatabaseError(Message), ErrorCode(Code) {}
+  std::uint16_t ErrorCode;
+};
+
+class TFilter;
+
+class TTarvelDataSet : public TTarvelBaseDataSet {
+ public:
+  explicit TTarvelDataSet(data::TComponent* AOwner) : TTarvelBaseDataSet(AOwner) {}
+  ~TTarvelDataSet() override;
+  std::string ClassName() const override { return "TTarvelDataSet"; }
+
+  int KeySize() const { return FKeySize; }
+  int RemoteReadSize() const { return FRemoteReadSize; }
+  // Values below 1 or equal to the current one are ignored; an open
+  // cursor's records-to-read follows.
+  void SetRemoteReadSize(int Value);
+  bool AutoDisplayLabels() const { return FAutoDisplayLabels; }
+  void SetAutoDisplayLabels(bool Value);
+  bool CopyOnAppend() const { return FCopyOnAppend; }
+  void SetCopyOnAppend(bool Value) { FCopyOnAppend = Value; }
+  // Of the calculated-field buffer in dsCalcFields, else of the active one.
+  std::int32_t RecordID();
+  std::string RecordHash();
+
+  bool GetActiveRecordBuffer(std::uint8_t*& RecordBuffer) override;
+  bool GetFieldData(const data::TField* Field, void* Buffer) override;
+  void SetFieldData(data::TField* Field, const void* Buffer) override;
+  void SetStateFieldValue(data::TDataSetState State, data::TField* Field, const data::TVariant& Value) override;
+  bool GetIsIndexField(const data::TField* Field) const override;
+  int CompareBookmarks(const data::TBookmark* B1, const data::TBookmark* B2) override;
+  // Leaves the cursor on the bookmark when it is valid.
+  bool BookmarkValid(const data::TBookmark& Bookmark) override;
+  // Whether the cursor still has the active record (read without a lock).
+  bool GetCurrentRecord(std::uint8_t* Buffer);
+  void GetIndexInfo();
+
+  // ---- filters and search: the Filter text and OnFilterRecord become two
+  // filters of the cursor, applied while it moves. A handler that raises
+  // is reported (InternalHandleException) and its record rejected.
+  void SetFilterText(const std::string& Value) override;
+  void SetFiltered(bool Value) override;
+  void SetFilterOptions(std::uint8_t Value) override;
+  void SetOnFilterRecord(data::TFilterRecordEvent Value) override;
+  // Records within range and filters (0 without a cursor).
+  virtual int GetFilterRecordCount();
+  int FilterRecordCount() { return GetFilterRecordCount(); }
+  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  // The cursor searches from a record built with the dataset's fields.
+  // "Too many fields for locate" past 128 fields, "No fields specified for
+  // locate" without one, "Blob field '%s' not allowed in locate or lookup".
+  bool Locate(const std::string& KeyFields, const data::TVariant& KeyValues, std::uint8_t Options) override;
+  // The ResultFields values of the record found (Null when none); the
+  // position stays.
+  data::TVariant Lookup(const std::string& KeyFields, const data::TVariant& KeyValues,
+                        const std::string& ResultFields) override;
+
+  // Flushes an exclusive cursor's buffers outside a transaction, and the
+  // operating system's buffers in every case.
+  void FlushBuffers();
+
+ protected:
+  // The cursor for opening (nullptr here: "Error creating table handle").
+  virtual TDataCursor* CreateCursorHandle() { return nullptr; }
+  // Closes and frees the cursor unless it is a result set.
+  virtual void FreeCursorHandle();
+  virtual void ClearFieldDefinitions() { FieldDefs().Clear(); }
+  virtual void CursorOpened() {}
+  virtual void SetFieldDisplayLabels();
+  virtual void SetFieldOrigins();
+  void InitBufferPointers(bool ReadSizes);
+  // Moves the open cursor to another index (engine form of the name) and
+  // rebuilds the record buffers for it; a failure while rebuilding closes
+  // the dataset. An unknown name fails in the cursor, which stays on its
+  // index.
+  void SwitchToIndex(const std::string& IndexName);
+  void ActivateFilters();
+  void DeactivateFilters();
+
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void DoBeforeClose() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return FHandle != nullptr; }
+  void InternalInitFieldDefs() override;
+  data::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(data::TRecordBuffer& Buffer) override;
+  void InternalInitRecord(data::TRecordBuffer Buffer) override;
+  void InitRecord(data::TRecordBuffer Buffer) override;
+  void ClearCalcFields(data::TRecordBuffer Buffer) override;
+  data::TGetResult GetRecord(data::TRecordBuffer Buffer, data::TGetMode GetMode, bool DoCheck) override;
+  int GetNextRecords() override;
+  int GetPriorRecords() override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  void SetRecNoImpl(int Value) override;
+  int GetRecordSize() override { return FRecordSize; }
+  bool IsSequencedImpl() override;
+  bool GetCanModify() override { return FCanModify; }
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalAddRecord(data::TRecordBuffer Buffer, bool Append) override;
+  void DoBeforeDelete() override;
+  void DoOnNewRecord() override;
+  void InternalRefresh() override;
+  void InternalGotoBookmark(const data::TBookmark& Bookmark) override;
+  void InternalSetToRecord(data::TRecordBuffer Buffer) override;
+  data::TBookmarkFlag GetBookmarkFlag(data::TRecordBuffer Buffer) override;
+  void SetBookmarkFlag(data::TRecordBuffer Buffer, data::TBookmarkFlag Value) override;
+  void GetBookmarkData(data::TRecordBuffer Buffer, data::TBookmark& Data) override;
+  void SetBookmarkData(data::TRecordBuffer Buffer, const data::TBookmark& Data) override;
+
+  TKeyFields FIndexFieldMap{};
+  bool FCaseInsIndex = false;
+  bool FCanModify = false;
+  std::uint16_t FKeySize = 0;
+  std::vector<std::uint8_t> FOldRecordBuffer;
+  int FIndexFieldCount = 0;
+  std::uint16_t FRecordSize = 0;
+  int FBookmarkOfs = 0, FRecInfoOfs = 0, FRecBufSize = 0;
+
+ private:
+  // The record number and bookmark flag after the calculated fields.
+  std::int32_t RecInfoNumber(const std::uint8_t* Buffer) const;
+  void SetRecInfoNumber(std::uint8_t* Buffer, std::int32_t Value) const;
+  // Raises the cursor's records-to-read to the buffer count during Work.
+  template <typename Work>
+  int WithBlockRead(Work&& W);
+
+  TFilter* CreateExprFilter(const std::string& Text, std::uint8_t Options);
+  TFilter* CreateFuncFilter();
+  void ReplaceFilter(TFilter*& Slot, TFilter* NewHandle);
+  void SetFilterData(const std::string& Text, std::uint8_t Options);
+  void SetInternalFiltered(bool Value);
+  bool LocateRecord(const std::string& KeyFields, const data::TVariant& KeyValues, std::uint8_t Options);
+  static bool FilterCallback(void* ClientData, std::int32_t RecordSize, std::uint8_t* RecordBuffer,
+                             std::int32_t RecordNum);
+
+  bool FInternalFiltered = false;
+  TFilter* FExprFilter = nullptr;
+  TFilter* FFuncFilter = nullptr;
+  std::uint8_t* FFilterBuffer = nullptr;
+  double FFilterExecutionTime = 0;
+  bool FAutoDisplayLabels = false;
+  bool FCopyOnAppend = false;
+  int FRemoteReadSize = 1;
+};
+
+inline constexpr const char* SHandleError = "Error creating table handle";
+inline constexpr const char* SNotEditingTable = "Table is not in edit or insert mode";
+inline constexpr const char* STooManyLocateFields = "Too many fields for locate";
+inline constexpr const char* SNoLocateFields = "No fields specified for locate";
+inline constexpr const char* SBlobLocateField = "Blob field '%s' not allowed in locate or lookup";
+inline constexpr const char* SNotIndexField = "Field '%s' is not in the current index";
+
+}  // namespace tarvel

@@ -1,0 +1,288 @@
+#include "engine/components/TarvelTable.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelEngineInstance.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/files/TableFile_testutil.h"
+#include "platform/data/DBError.h"
+#include "platform/data/Strings.h"
+#include "platform/os/PathText.h"
+#include "platform/os/TestFolder_testutil.h"
+
+namespace tarvel {
+namespace {
+
+// "Todo": Number (integer, primary index), Name (string 20, index
+// "ByName"), Ratio (float), Born (date, index "ByBorn").
+void CreateTodo(TDataDirectory& Directory) {
+  TDataCursor cursor(&Directory, false);
+  cursor.SetTableName("Todo");
+  cursor.SetExclusive(true);
+  std::vector<TFieldDefinition> fields = {
+      testutil::MakeField(1, "Number", dtInteger), testutil::MakeField(2, "Name", dtString, stNone, 20),
+      testutil::MakeField(3, "Ratio", dtFloat), testutil::MakeField(4, "Born", dtDate)};
+  TIndexDefinitions indexes{};
+  indexes[0].KeyFields[0] = 1;
+  SetShortString(indexes[1].IndexName, kMaxIndexNameLength, "ByName");
+  indexes[1].KeyFields[0] = 2;
+  SetShortString(indexes[2].IndexName, kMaxIndexNameLength, "ByBorn");
+  indexes[2].KeyFields[0] = 4;
+  cursor.CreateTable(0, 1, 0, false, "", "todo", 4096, 512, 0, TTextIndexParams{}, false,
+                     static_cast<std::uint16_t>(fields.size()), fields.data(), 2, indexes.data(), false);
+}
+
+std::string MessageOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// A session "S" with a database "Datos" over a test folder holding the
+// every-type table "Todo" (primary index on Number, "ByName", "ByBorn"),
+// and a table component on it.
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<TTarvelSession>(nullptr);
+    session->SetSessionName("S");
+    database = new TTarvelDatabase(session.get());
+    database->SetDatabaseName("Datos");
+    std::string text;
+    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
+    database->SetDirectory(text);
+    database->Open();
+    CreateTodo(*database->Handle());
+    table = std::make_unique<TTarvelTable>(nullptr);
+    table->SetSessionName("S");
+    table->SetDatabaseName("Datos");
+    table->SetTableName("Todo");
+  }
+  void TearDown() override {
+    table.reset();
+    session.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  void Add(int Number, const std::string& Name) {
+    table->Append();
+    table->FieldByName("Number")->SetAsInteger(Number);
+    table->FieldByName("Name")->SetAsString(Name);
+    table->Post();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (table->First(); !table->Eof(); table->Next()) names.push_back(table->FieldByName("Name")->AsString());
+    return names;
+  }
+  os::testing::TTestFolder folder;
+  std::unique_ptr<TTarvelSession> session;
+  TTarvelDatabase* database = nullptr;  // owned by the session
+  std::unique_ptr<TTarvelTable> table;
+};
+
+TEST_F(TableTest, TableNameSplitsAPathIntoTheDatabaseName) {
+  struct Case {
+    const char* Written;
+    const char* DatabaseName;
+    const char* TableName;
+  };
+  const Case cases[] = {
+      {"Clientes", "Datos", "Clientes"},
+      {"C:/Datos/Clientes.DAT", "C:\\Datos\\", "Clientes.DAT"},
+      {"Empre001\\Data\\Art", "Empre001\\Data\\", "Art"},
+      {"A:Art", "A:", "Art"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Written);
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName("Datos");
+    t.SetTableName(c.Written);
+    EXPECT_EQ(t.DatabaseName(), c.DatabaseName);
+    EXPECT_EQ(t.TableName(), c.TableName);
+  }
+  TTarvelTable t(nullptr);
+  t.SetDatabaseName("x/y");
+  EXPECT_EQ(t.DatabaseName(), "x\\y");
+  EXPECT_EQ(MessageOf([&] { t.Open(); }), "Missing table name");
+}
+
+TEST_F(TableTest, OpensEditsAndChoosesItsIndex) {
+  table->Open();
+  Add(3, "Carmen");
+  Add(1, "Beatriz");
+  Add(2, "Alba");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Alba", "Carmen"}));
+  table->SetIndexName("ByName");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Alba", "Beatriz", "Carmen"}));
+  EXPECT_TRUE(table->FieldByName("Name")->IsIndexField());
+  EXPECT_FALSE(table->FieldByName("Number")->IsIndexField());
+
+  EXPECT_THROW(table->SetIndexName("NoExiste"), std::exception);
+  EXPECT_EQ(table->IndexName(), "ByName");
+  EXPECT_TRUE(table->Active());
+
+  table->SetIndexFieldNames("Number");
+  EXPECT_EQ(table->IndexFieldNames(), "Number");
+  EXPECT_EQ(table->IndexName(), "");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Alba", "Carmen"}));
+  EXPECT_EQ(MessageOf([&] { table->SetIndexFieldNames("Ratio"); }), "No index for fields 'Ratio'");
+  table->Close();
+  EXPECT_EQ(table->Database(), nullptr);  // the last use let the database go
+}
+
+TEST_F(TableTest, InformationComesFromAClosedTableWithoutOpeningIt) {
+  data::TStringList names;
+  table->GetIndexNames(names);
+  EXPECT_EQ(names.Count(), 3);
+  EXPECT_EQ(names[1], "ByName");
+  EXPECT_FALSE(table->Active());
+  EXPECT_EQ(table->Database(), nullptr);
+  TTarvelFieldDefs& defs = table->TarvelFieldDefs();
+  ASSERT_EQ(defs.Count(), 4);
+  EXPECT_EQ(defs.Find("Name")->Size(), 20);
+  EXPECT_EQ(defs.Find("Name")->DataType(), data::ftString);
+  EXPECT_EQ(defs.Find("Born")->FieldNo(), 4);
+  EXPECT_EQ(table->FieldDefs().Count(), 4);
+  EXPECT_EQ(table->TarvelIndexDefs().Find("ByName")->Fields(), "Name");
+  EXPECT_EQ(table->TarvelIndexDefs().Find("")->Options() & data::ixPrimary, data::ixPrimary);
+}
+
+TEST_F(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
+  EXPECT_FALSE(table->SetUseFlag(3, true));
+  EXPECT_TRUE(table->SetUseFlag(3, true));
+  ASSERT_NE(table->Database(), nullptr);
+  EXPECT_EQ(table->DBHandle(), database->Handle());
+  table->SetUseFlag(5, true);
+  EXPECT_FALSE(table->SetUseFlag(16, true));
+  EXPECT_FALSE(table->UseFlag(16));
+  table->SetUseFlag(3, false);
+  EXPECT_EQ(table->Database(), database);
+  EXPECT_EQ(MessageOf([&] { table->SetDatabaseName("Otra"); }),
+            "Cannot perform this operation on an open database");
+  table->SetUseFlag(5, false);
+  EXPECT_EQ(table->Database(), nullptr);
+  EXPECT_EQ(table->DBSession(), session.get());
+  TTarvelTable loose(nullptr);
+  EXPECT_EQ(loose.DBSession(), GetDefaultEngineSession());
+}
+
+TEST_F(TableTest, AKeyViolationReachesOnPostError) {
+  table->Open();
+  Add(1, "Uno");
+  int code = 0;
+  table->OnPostError = [&](data::TDataSet*, data::EDatabaseError& e, data::TDataAction& action) {
+    auto* engine = dynamic_cast<EEngineDataSetError*>(&e);
+    code = engine == nullptr ? -1 : engine->ErrorCode;
+    action = data::TDataAction::daAbort;
+  };
+  EXPECT_THROW(Add(1, "Otro"), data::EAbort);
+  EXPECT_EQ(code, 9729);  // key violation
+  table->Cancel();
+  EXPECT_EQ(table->RecordCount(), 1);
+}
+
+// Four records: 1 Beatriz, 2 alba, 3 Carmen, 4 Alberto.
+class TableSearchTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    table->Open();
+    Add(1, "Beatriz");
+    Add(2, "alba");
+    Add(3, "Carmen");
+    Add(4, "Alberto");
+  }
+  void TearDown() override {
+    GetEngineInstance()->SetFilterRecordCounts(true);
+    TableTest::TearDown();
+  }
+};
+
+TEST_F(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
+  table->First();
+  table->Next();
+  table->SetFilterText("Number >= 3");  // unfiltered: nothing moves
+  EXPECT_EQ(table->FieldByName("Number")->AsInteger(), 2);
+  table->SetFiltered(true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Carmen", "Alberto"}));
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(table->FilterRecordCount(), 2);
+  GetEngineInstance()->SetFilterRecordCounts(false);
+  EXPECT_EQ(table->RecordCount(), 4);  // the table's total
+  EXPECT_EQ(table->FilterRecordCount(), 2);
+  GetEngineInstance()->SetFilterRecordCounts(true);
+
+  table->SetOnFilterRecord([](data::TDataSet* d, bool& Accept) {
+    Accept = d->FieldByName("Name")->AsString().rfind("A", 0) == 0;
+  });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Alberto"}));
+  table->SetFilterText("");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Alberto"}));
+  table->SetFiltered(false);
+  EXPECT_EQ(Names().size(), 4u);
+}
+
+// A handler that fails hides its records instead of showing them all.
+TEST_F(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
+  table->SetOnFilterRecord([](data::TDataSet* d, bool& Accept) {
+    if (d->FieldByName("Number")->AsInteger() % 2 == 0) throw std::runtime_error("fallo");
+    Accept = true;
+  });
+  table->SetFiltered(true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Carmen"}));
+}
+
+TEST_F(TableSearchTest, LocateAndLookup) {
+  struct Case {
+    const char* Fields;
+    data::TVariant Values;
+    std::uint8_t Options;
+    int Found;  // Number, 0: none
+  };
+  const Case cases[] = {
+      {"Name", data::TVariant::FromString("Carmen"), 0, 3},
+      {"Name", data::TVariant::FromString("carmen"), 0, 0},
+      {"Name", data::TVariant::FromString("carmen"), data::loCaseInsensitive, 3},
+      {"Name", data::TVariant::FromString("Alb"), data::loPartialKey, 4},
+      {"Name", data::TVariant::FromString("alb"), data::loPartialKey | data::loCaseInsensitive, 2},
+      {"Number", data::TVariant::FromInt64(2), 0, 2},
+      {"Number;Name", data::TVariant::FromArray({data::TVariant::FromInt64(1), data::TVariant::FromString("Beatriz")}), 0, 1},
+      {"Number;Name", data::TVariant::FromArray({data::TVariant::FromInt64(1), data::TVariant::FromString("Carmen")}), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Fields) + " " + std::to_string(c.Options));
+    table->First();
+    EXPECT_EQ(table->Locate(c.Fields, c.Values, c.Options), c.Found != 0);
+    if (c.Found != 0) EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Found);
+  }
+  table->First();
+  EXPECT_EQ(table->Lookup("Number", data::TVariant::FromInt64(3), "Name").AsString(), "Carmen");
+  EXPECT_TRUE(table->Lookup("Number", data::TVariant::FromInt64(9), "Name").IsNull());
+  EXPECT_EQ(table->FieldByName("Number")->AsInteger(), 1);  // the position stays
+
+  std::string many = "Number";
+  for (int i = 0; i < 128; ++i) many += ";Number";
+  EXPECT_EQ(MessageOf([&] { table->Locate(many, data::TVariant::FromInt64(1), 0); }), "Too many fields for locate");
+  EXPECT_EQ(MessageOf([&] { table->Locate("", data::TVariant::FromInt64(1), 0); }), "No fields specified for locate");
+}
+
+TEST_F(TableTest, ReadOnlyTableRefusesEditing) {
+  table->SetReadOnly(true);
+  table->Open();
+  EXPECT_FALSE(table->CanModify());
+  EXPECT_THROW(table->Append(), std::exception);
+  EXPECT_THROW(table->SetReadOnly(false), data::EDatabaseError);
+}
+
+}  // namespace
+}  // namespace tarvel
