@@ -11,8 +11,8 @@ namespace tarvel {
 
 namespace {
 
-TEngineEvent ToEngine(const TRemoteEvent& Event) {
-  TEngineEvent e;
+TEventSettings ToEngine(const TRemoteEvent& Event) {
+  TEventSettings e;
   e.Description = Event.Description;
   e.RunType = Event.RunType;
   e.StartDate = Event.StartDate;
@@ -27,7 +27,7 @@ TEngineEvent ToEngine(const TRemoteEvent& Event) {
   return e;
 }
 
-TRemoteEvent ToRemote(const TEngineEvent& Event) {
+TRemoteEvent ToRemote(const TEventSettings& Event) {
   TRemoteEvent e;
   e.Description = Event.Description;
   e.RunType = Event.RunType;
@@ -158,17 +158,17 @@ class TRemoteAdministration : public TServerAdministration {
     S->GetRemoteEventNames(l);
     return l;
   }
-  TEngineEvent GetEvent(const std::string& EventName, TDateTime& LastRun) override {
+  TEventSettings GetEvent(const std::string& EventName, TDateTime& LastRun) override {
     TRemoteEvent e;
     e.LastRun = LastRun;
     S->GetRemoteEvent(EventName, e);
     LastRun = e.LastRun;
     return ToEngine(e);
   }
-  void AddEvent(const std::string& EventName, const TEngineEvent& Event) override {
+  void AddEvent(const std::string& EventName, const TEventSettings& Event) override {
     S->AddRemoteEvent(EventName, ToRemote(Event));
   }
-  void ModifyEvent(const std::string& EventName, const TEngineEvent& Event) override {
+  void ModifyEvent(const std::string& EventName, const TEventSettings& Event) override {
     S->ModifyRemoteEvent(EventName, ToRemote(Event));
   }
   void DeleteEvent(const std::string& EventName) override { S->DeleteRemoteEvent(EventName); }
@@ -197,9 +197,9 @@ class TRemoteAdministration : public TServerAdministration {
     S->ModifyRemoteConfig(c, Config.AuthorizedAddresses, Config.BlockedAddresses);
   }
   std::int32_t GetLogCount() override { return S->GetRemoteLogCount(); }
-  TLogRecord GetLogRecord(std::int32_t Number) override {
+  TDataLogRecord GetLogRecord(std::int32_t Number) override {
     const TRemoteLogRecord bytes = S->GetRemoteLogRecord(Number);
-    TLogRecord r;
+    TDataLogRecord r;
     static_assert(sizeof r == sizeof bytes);
     std::memcpy(&r, bytes.data(), sizeof r);
     return r;
