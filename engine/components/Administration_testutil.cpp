@@ -39,7 +39,7 @@ void TRecordingAdministration::GetDatabase(const std::string& DatabaseName,
 }
 
 namespace {
-std::string EventText(const TEngineEvent& E) {
+std::string EventText(const TEventSettings& E) {
   std::string days, months;
   for (bool d : E.Days) days += d ? '1' : '0';
   for (bool m : E.Months) months += m ? '1' : '0';
@@ -49,11 +49,11 @@ std::string EventText(const TEngineEvent& E) {
 }
 }  // namespace
 
-void TRecordingAdministration::AddEvent(const std::string& EventName, const TEngineEvent& E) {
+void TRecordingAdministration::AddEvent(const std::string& EventName, const TEventSettings& E) {
   Record("AddEvent", {EventName, EventText(E)});
 }
 
-void TRecordingAdministration::ModifyEvent(const std::string& EventName, const TEngineEvent& E) {
+void TRecordingAdministration::ModifyEvent(const std::string& EventName, const TEventSettings& E) {
   Record("ModifyEvent", {EventName, EventText(E)});
 }
 
@@ -67,9 +67,9 @@ void TRecordingAdministration::ModifyConfig(const TServerConfig& C) {
                           C.TempDirectory, authorized, blocked});
 }
 
-TLogRecord TRecordingAdministration::GetLogRecord(std::int32_t Number) {
+TDataLogRecord TRecordingAdministration::GetLogRecord(std::int32_t Number) {
   Record("GetLogRecord", {std::to_string(Number)});
-  TLogRecord record;
+  TDataLogRecord record;
   std::memset(&record, 0, sizeof record);
   record.Category = 2;
   record.EventType = 6;

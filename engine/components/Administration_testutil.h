@@ -16,7 +16,7 @@ class TRecordingAdministration : public TServerAdministration {
   TServerUser User;
   std::uint16_t RightsWord = 0;
   std::uint8_t ProcedureRights = 0;
-  TEngineEvent Event;
+  TEventSettings Event;
   TDateTime LastRun = 0;
   TServerConfig Config;
   bool SessionFound = false;
@@ -96,18 +96,18 @@ class TRecordingAdministration : public TServerAdministration {
     Record("DeleteProcedureUser", {ProcedureName, UserName});
   }
   std::vector<std::string> GetEventNames() override { return Record("GetEventNames", {}), Names; }
-  TEngineEvent GetEvent(const std::string& EventName, TDateTime& LastRunOut) override {
+  TEventSettings GetEvent(const std::string& EventName, TDateTime& LastRunOut) override {
     Record("GetEvent", {EventName});
     LastRunOut = LastRun;
     return Event;
   }
-  void AddEvent(const std::string& EventName, const TEngineEvent& E) override;
-  void ModifyEvent(const std::string& EventName, const TEngineEvent& E) override;
+  void AddEvent(const std::string& EventName, const TEventSettings& E) override;
+  void ModifyEvent(const std::string& EventName, const TEventSettings& E) override;
   void DeleteEvent(const std::string& EventName) override { Record("DeleteEvent", {EventName}); }
   TServerConfig GetConfig() override { return Record("GetConfig", {}), Config; }
   void ModifyConfig(const TServerConfig& C) override;
   std::int32_t GetLogCount() override { return Record("GetLogCount", {}), 3; }
-  TLogRecord GetLogRecord(std::int32_t Number) override;
+  TDataLogRecord GetLogRecord(std::int32_t Number) override;
   TDateTime GetUTCDateTime() override { return Record("GetUTCDateTime", {}), 45000.25; }
   std::int64_t GetUpTime() override { return Record("GetUpTime", {}), 3600; }
   double GetMemoryUsage() override { return Record("GetMemoryUsage", {}), 0; }

@@ -164,7 +164,7 @@ TEST(EventConversion, DaysMoveByOneAndTheRestPassesUnchanged) {
   event.DayOfMonth = mdLastDayOfWeek;
   event.DayOfWeek = wdFriday;
   event.Months[11] = true;
-  TEngineEvent engine = ToEngineEvent(event);
+  TEventSettings engine = ToEngineEvent(event);
   EXPECT_EQ(engine.Description, "Copia \xF1");
   EXPECT_EQ(engine.DayOfMonth, 36);
   EXPECT_EQ(engine.DayOfWeek, 6);

@@ -4,8 +4,9 @@
 // component's connection settings, logging in and out, the server
 // administration requests, and the identity the server gave the session.
 //
-// The remote client installs one TRemoteClientHooks for the process. With
-// none installed, connecting raises the engine's connection error (11280,
+// The remote client over TRemoteDataSession (DefaultRemoteClientHooks) is
+// installed from the start; tests may put another in its place. With none
+// installed, connecting raises the engine's connection error (11280,
 // naming the server) exactly as a session whose connection cannot be made,
 // the administration answers as for a session that is not remote, and the
 // identity is empty.
@@ -46,6 +47,8 @@ class TRemoteClientHooks {
   virtual std::string UserAddress(const TDataSession& Session) = 0;
 };
 
+// The remote client over TRemoteDataSession, the hooks installed by default.
+TRemoteClientHooks* DefaultRemoteClientHooks();
 // The installed hooks (nullptr: none). Setting answers the previous ones.
 TRemoteClientHooks* GetRemoteClientHooks();
 TRemoteClientHooks* SetRemoteClientHooks(TRemoteClientHooks* Hooks);

@@ -6,8 +6,8 @@
 
 namespace tarvel {
 
-TEngineEvent ToEngineEvent(const TServerEvent& Event) {
-  TEngineEvent e;
+TEventSettings ToEngineEvent(const TServerEvent& Event) {
+  TEventSettings e;
   e.Description = ToEngine(Event.Description);
   e.RunType = Event.RunType;
   e.StartDate = Event.StartDate;
@@ -22,7 +22,7 @@ TEngineEvent ToEngineEvent(const TServerEvent& Event) {
   return e;
 }
 
-TServerEvent FromEngineEvent(const TEngineEvent& Event) {
+TServerEvent FromEngineEvent(const TEventSettings& Event) {
   TServerEvent e;
   e.Description = FromEngine(Event.Description);
   e.RunType = Event.RunType <= rtMinute ? static_cast<TEventRunType>(Event.RunType) : rtOnce;
@@ -257,7 +257,7 @@ void TComponentAdministration::GetEvent(const std::string& EventName, TServerEve
   TServerAdministration* target = Target();
   if (target == nullptr) return;
   TDateTime lastRun = 0;
-  TEngineEvent event = target->GetEvent(ToEngine(EventName), lastRun);
+  TEventSettings event = target->GetEvent(ToEngine(EventName), lastRun);
   Event = FromEngineEvent(event);
   EventLastRun = lastRun;
 }
@@ -325,8 +325,8 @@ std::int32_t TComponentAdministration::GetLogCount() {
   return target != nullptr ? target->GetLogCount() : 0;
 }
 
-TLogRecord TComponentAdministration::GetLogRecord(std::int32_t Number) {
-  TLogRecord record;
+TDataLogRecord TComponentAdministration::GetLogRecord(std::int32_t Number) {
+  TDataLogRecord record;
   std::memset(&record, 0, sizeof record);
   if (TServerAdministration* target = Target()) record = target->GetLogRecord(Number);
   return record;

@@ -30,39 +30,6 @@
 
 namespace tarvel {
 
-// One server log entry (416 bytes, packed): the layout of the server's log
-// record, also the reply of the log-record request. Do not change.
-#pragma pack(push, 1)
-struct TLogRecord {
-  double DateTime;
-  std::uint8_t Category;   // lcInformation 0, lcWarning 1, lcError 2
-  std::uint8_t EventType;  // leNone 0 .. leVersionMismatch 17
-  std::uint8_t Text[256];
-  Currency ServerVersion;
-  Currency ClientVersion;
-  std::uint8_t ClientAddress[61];
-  std::uint8_t ClientEncrypted;
-  std::uint8_t ClientUser[31];
-  std::uint16_t ClientRequest;
-  std::uint8_t ClientRequestName[31];
-  std::uint32_t ClientThread;
-  std::uint32_t ClientSession;
-};
-#pragma pack(pop)
-static_assert(sizeof(TLogRecord) == 416);
-
-// An event as the engine keeps it.
-struct TEngineEvent {
-  std::string Description;
-  std::uint8_t RunType = 0;
-  TDateTime StartDate = 0, EndDate = 0, StartTime = 0, EndTime = 0;
-  std::uint16_t Interval = 0;
-  TEventDays Days{};
-  std::uint8_t DayOfMonth = 0;  // 1..36
-  std::uint8_t DayOfWeek = 0;   // 1..7
-  TEventMonths Months{};
-};
-
 struct TServerConfig {
   bool DenyLogins = false;
   std::uint16_t MaxConnections = 0, ConnectTimeout = 0, DeadSessionInterval = 0,
@@ -119,14 +86,14 @@ class TServerAdministration {
   virtual void DeleteProcedureUser(const std::string& ProcedureName,
                                    const std::string& UserName) = 0;
   virtual std::vector<std::string> GetEventNames() = 0;
-  virtual TEngineEvent GetEvent(const std::string& EventName, TDateTime& LastRun) = 0;
-  virtual void AddEvent(const std::string& EventName, const TEngineEvent& Event) = 0;
-  virtual void ModifyEvent(const std::string& EventName, const TEngineEvent& Event) = 0;
+  virtual TEventSettings GetEvent(const std::string& EventName, TDateTime& LastRun) = 0;
+  virtual void AddEvent(const std::string& EventName, const TEventSettings& Event) = 0;
+  virtual void ModifyEvent(const std::string& EventName, const TEventSettings& Event) = 0;
   virtual void DeleteEvent(const std::string& EventName) = 0;
   virtual TServerConfig GetConfig() = 0;
   virtual void ModifyConfig(const TServerConfig& Config) = 0;
   virtual std::int32_t GetLogCount() = 0;
-  virtual TLogRecord GetLogRecord(std::int32_t Number) = 0;
+  virtual TDataLogRecord GetLogRecord(std::int32_t Number) = 0;
   virtual TDateTime GetUTCDateTime() = 0;
   virtual std::int64_t GetUpTime() = 0;
   virtual double GetMemoryUsage() = 0;
@@ -153,6 +120,11 @@ class TServerAdministration {
   virtual std::int32_t GetAdminThreadCacheSize() { return 0; }
   virtual TDateTime GetDateTime() { return 0; }
 };
+
+// The database server of this process through the engine object's server
+// operations: what an engine instance administers in server mode unless
+// another is set on it.
+TServerAdministration* DefaultServerAdministration();
 
 // The component-side form: see the header comment.
 class TComponentAdministration {
@@ -218,7 +190,7 @@ class TComponentAdministration {
                     const data::TStrings& BlockedAddresses);
   std::int32_t GetLogCount();
   // All zero without an administration.
-  TLogRecord GetLogRecord(std::int32_t Number);
+  TDataLogRecord GetLogRecord(std::int32_t Number);
   TDateTime GetUTCDateTime();
   std::int64_t GetUpTime();
   double GetMemoryUsage();
@@ -254,7 +226,7 @@ class TComponentAdministration {
 };
 
 // The event conversions between the two forms (days raised or lowered by 1).
-TEngineEvent ToEngineEvent(const TServerEvent& Event);
-TServerEvent FromEngineEvent(const TEngineEvent& Event);
+TEventSettings ToEngineEvent(const TServerEvent& Event);
+TServerEvent FromEngineEvent(const TEventSettings& Event);
 
 }  // namespace tarvel

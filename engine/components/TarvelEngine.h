@@ -207,7 +207,7 @@ class TTarvelEngine : public data::TComponent {
                                   AuthorizedAddresses, BlockedAddresses);
   }
   std::int32_t GetServerLogCount() { return Administration().GetLogCount(); }
-  TLogRecord GetServerLogRecord(std::int32_t Number) {
+  TDataLogRecord GetServerLogRecord(std::int32_t Number) {
     return Administration().GetLogRecord(Number);
   }
   TDateTime GetServerUTCDateTime() { return Administration().GetUTCDateTime(); }

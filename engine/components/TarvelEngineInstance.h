@@ -71,11 +71,11 @@ using TCustomFunctionEvent =
     std::function<void(TTarvelEngineInstance*, const std::string& FunctionName)>;
 // The database server's notifications (server mode); UserData is the
 // application's own object for a connection.
-struct TLogRecord;
-using TServerLogEvent = std::function<void(TTarvelEngineInstance*, const TLogRecord& LogRecord)>;
+struct TDataLogRecord;
+using TServerLogEvent = std::function<void(TTarvelEngineInstance*, const TDataLogRecord& LogRecord)>;
 using TServerLogCountEvent = std::function<void(TTarvelEngineInstance*, std::int32_t& LogCount)>;
 using TServerLogRecordEvent =
-    std::function<void(TTarvelEngineInstance*, std::int32_t Number, TLogRecord& LogRecord)>;
+    std::function<void(TTarvelEngineInstance*, std::int32_t Number, TDataLogRecord& LogRecord)>;
 using TServerConnectEvent = std::function<void(TTarvelEngineInstance*, bool IsEncrypted,
                                                const std::string& ConnectAddress, void*& UserData)>;
 using TServerReconnectEvent = std::function<void(
@@ -315,7 +315,7 @@ class TTarvelEngineInstance {
   mutable std::recursive_mutex FSessionSection;
   std::vector<TTarvelSession*> FSessions;
   std::vector<bool> FSessionNumbers;
-  TServerAdministration* FServerAdministration = nullptr;
+  TServerAdministration* FServerAdministration = DefaultServerAdministration();
 
   TEngineType FEngineType = etClient;
   std::string FEngineSignature;

@@ -28,18 +28,21 @@ TRemoteLoginDialog& RemoteLoginDialog() {
   return dialog;
 }
 
-TRemoteClientHooks* RemoteHooks = nullptr;
+TRemoteClientHooks*& InstalledHooks() {
+  static TRemoteClientHooks* hooks = DefaultRemoteClientHooks();
+  return hooks;
+}
 
 }  // namespace
 
 void SetPasswordDialog(TPasswordDialog Dialog) { PasswordDialog() = std::move(Dialog); }
 void SetRemoteLoginDialog(TRemoteLoginDialog Dialog) { RemoteLoginDialog() = std::move(Dialog); }
 
-TRemoteClientHooks* GetRemoteClientHooks() { return RemoteHooks; }
+TRemoteClientHooks* GetRemoteClientHooks() { return InstalledHooks(); }
 
 TRemoteClientHooks* SetRemoteClientHooks(TRemoteClientHooks* Hooks) {
-  TRemoteClientHooks* previous = RemoteHooks;
-  RemoteHooks = Hooks;
+  TRemoteClientHooks* previous = InstalledHooks();
+  InstalledHooks() = Hooks;
   return previous;
 }
 
@@ -172,15 +175,15 @@ void TTarvelSession::Activate() {
     settings.User = ToEngine(FRemoteUser);
     settings.Password = ToEngine(FRemotePassword);
     settings.Trace = FRemoteTrace;
-    if (RemoteHooks != nullptr)
-      RemoteHooks->Connect(*FHandle, settings);
+    if (InstalledHooks() != nullptr)
+      InstalledHooks()->Connect(*FHandle, settings);
     else
       FHandle->CheckForConnection(false);  // no remote client: not connected
     // Only now, so that the handshake itself raises no component events.
     SetRemoteCallbacks(true);
     FHandle->SetLoginCallback(this, &TTarvelSession::RemoteLoginCallback);
     try {
-      if (RemoteHooks != nullptr) RemoteHooks->Login(*FHandle);
+      if (InstalledHooks() != nullptr) InstalledHooks()->Login(*FHandle);
     } catch (...) {
       FHandle->SetLoginCallback(nullptr, nullptr);
       throw;
@@ -217,7 +220,7 @@ void TTarvelSession::Deactivate() {
         // A connection that is already gone must not keep the session
         // active: the logout's failure ends here.
         try {
-          if (RemoteHooks != nullptr) RemoteHooks->Logout(*handle);
+          if (InstalledHooks() != nullptr) InstalledHooks()->Logout(*handle);
         } catch (...) {
         }
         SetRemoteCallbacks(false);
@@ -645,23 +648,23 @@ bool TTarvelSession::RemoteProcedureProgressCallback(TClientData ClientData,
 // ---- remote information and administration -------------------------------------------------
 
 std::string TTarvelSession::CurrentRemoteUser() {
-  if (FHandle == nullptr || RemoteHooks == nullptr) return {};
-  return FromEngine(RemoteHooks->UserName(*FHandle));
+  if (FHandle == nullptr || InstalledHooks() == nullptr) return {};
+  return FromEngine(InstalledHooks()->UserName(*FHandle));
 }
 
 std::int32_t TTarvelSession::CurrentRemoteID() {
-  if (FHandle == nullptr || RemoteHooks == nullptr) return 0;
-  return RemoteHooks->RemoteID(*FHandle);
+  if (FHandle == nullptr || InstalledHooks() == nullptr) return 0;
+  return InstalledHooks()->RemoteID(*FHandle);
 }
 
 std::string TTarvelSession::CurrentServerUser() {
-  if (FHandle == nullptr || !FHandle->InsideEngine() || RemoteHooks == nullptr) return {};
-  return FromEngine(RemoteHooks->UserName(*FHandle));
+  if (FHandle == nullptr || !FHandle->InsideEngine() || InstalledHooks() == nullptr) return {};
+  return FromEngine(InstalledHooks()->UserName(*FHandle));
 }
 
 std::string TTarvelSession::CurrentServerUserAddress() {
-  if (FHandle == nullptr || !FHandle->InsideEngine() || RemoteHooks == nullptr) return {};
-  return FromEngine(RemoteHooks->UserAddress(*FHandle));
+  if (FHandle == nullptr || !FHandle->InsideEngine() || InstalledHooks() == nullptr) return {};
+  return FromEngine(InstalledHooks()->UserAddress(*FHandle));
 }
 
 void TTarvelSession::SendProcedureProgress(const std::string& Status, std::uint16_t PercentDone,
@@ -672,8 +675,8 @@ void TTarvelSession::SendProcedureProgress(const std::string& Status, std::uint1
 
 TComponentAdministration TTarvelSession::RemoteAdministration() {
   TServerAdministration* target = nullptr;
-  if (FHandle != nullptr && FHandle->IsRemote() && RemoteHooks != nullptr)
-    target = RemoteHooks->Administration(*FHandle);
+  if (FHandle != nullptr && FHandle->IsRemote() && InstalledHooks() != nullptr)
+    target = InstalledHooks()->Administration(*FHandle);
   return TComponentAdministration(target, [this] { CheckActive(); });
 }
 

@@ -328,7 +328,7 @@ class TTarvelSession : public data::TComponent, public IDBSession {
                                         TempDirectory, AuthorizedAddresses, BlockedAddresses);
   }
   std::int32_t GetRemoteLogCount() { return RemoteAdministration().GetLogCount(); }
-  TLogRecord GetRemoteLogRecord(std::int32_t Number) {
+  TDataLogRecord GetRemoteLogRecord(std::int32_t Number) {
     return RemoteAdministration().GetLogRecord(Number);
   }
   TDateTime GetRemoteUTCDateTime() { return RemoteAdministration().GetUTCDateTime(); }

@@ -601,7 +601,8 @@ TEST_F(SessionTest, ARemoteDatabaseThatCannotOpenStaysClosedAndATemporaryOneIsFr
     s->OpenDatabase("Ventas");
     ADD_FAILURE() << "opened";
   } catch (const ETarvelEngineError& e) {
-    EXPECT_EQ(e.ErrorCode, TARVEL_REMOTECONNECT);
+    // The remote session finds its connection gone and cannot get it back.
+    EXPECT_EQ(e.ErrorCode, TARVEL_REMOTECOMMLOST);
   }
   EXPECT_EQ(s->DatabaseCount(), 0);  // the temporary database went with the failure
   auto* named = new TTarvelDatabase(s);
