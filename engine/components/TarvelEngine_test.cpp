@@ -26,8 +26,15 @@ std::string MessageOf(const std::function<void()>& Action) {
 // next test expects it.
 class EngineTest : public ::testing::Test {
  protected:
+  // Events and the server administration a test installed go with it: the
+  // process's one instance outlives every test.
   void TearDown() override {
-    if (GetEngineInstance() != nullptr) GetEngineInstance()->SetActive(false);
+    TTarvelEngineInstance* engine = GetEngineInstance();
+    if (engine == nullptr) return;
+    engine->SetActive(false);
+    engine->OnStartup = nullptr;
+    engine->OnShutdown = nullptr;
+    engine->SetServerAdministration(DefaultServerAdministration());
   }
   TTarvelEngineInstance& instance() { return *GetEngineInstance(); }
 };
