@@ -193,20 +193,8 @@ void TRemoteDataSession::SendConnectParams() {
     BeginPack();
     const Currency version = kRemoteEngineVersion;
     Pack(&version, 8);
-    const std::uint8_t encrypted = IsEncrypted() ? 1 : 0;
-    Pack(&encrypted, 1);
-    PackString(ClientProcess());
-    const std::uint32_t tag = ClientThreadTag();
-    Pack(&tag, 4);
-    EndPack();
-    Send();
-    std::uint16_t callbackType = 0;
-    Receive(callbackType);
-    if (GetResultCode() != 0) {
-      const std::uint16_t code = GetResultCode();
-      Disconnect();
-      RaiseRemote(code);
-    }
+    PackClientIdentity();
+    SendConnectionRequest();
     std::int32_t id = 0;
     Currency serverVersion = 0;
     std::int32_t build = 0;
@@ -258,11 +246,19 @@ void TRemoteDataSession::SendReconnectParams() {
   const Currency version = kRemoteEngineVersion;
   Pack(&version, 8);
   Pack(&FRemoteID, 4);
+  PackClientIdentity();
+  SendConnectionRequest();
+}
+
+void TRemoteDataSession::PackClientIdentity() {
   const std::uint8_t encrypted = IsEncrypted() ? 1 : 0;
   Pack(&encrypted, 1);
   PackString(ClientProcess());
   const std::uint32_t tag = ClientThreadTag();
   Pack(&tag, 4);
+}
+
+void TRemoteDataSession::SendConnectionRequest() {
   EndPack();
   Send();
   std::uint16_t callbackType = 0;

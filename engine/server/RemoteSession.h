@@ -303,6 +303,12 @@ class TRemoteDataSession : public TDataSession {
 
   void SendConnectParams();
   void SendReconnectParams();
+  // The client's identity in a connection or reconnection request: the
+  // encryption flag, the process text and the thread tag.
+  void PackClientIdentity();
+  // Ends the packed connection or reconnection request, sends it and reads
+  // the reply; a refusal drops the connection and raises the server's error.
+  void SendConnectionRequest();
   // Opens the socket; Failure: Disconnect and 11280.
   void OpenSocket(TTraceEventType EventType);
   bool SendPacket();
