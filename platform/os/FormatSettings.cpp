@@ -24,8 +24,8 @@ TFormatSettings SpanishFormatSettings() {
   s.ShortMonthNames = {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"};
   s.LongMonthNames = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
                       "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
-  s.ShortDayNames = {"dom", "lun", "mar", "mi\xE9", "jue", "vie", "s\xE1b"};
-  s.LongDayNames = {"domingo", "lunes", "martes", "mi\xE9rcoles", "jueves", "viernes", "s\xE1bado"};
+  s.ShortDayNames = {"dom", "lun", "mar", "mi\xE9", "jue", "vie", "s\xE1" "b"};
+  s.LongDayNames = {"domingo", "lunes", "martes", "mi\xE9rcoles", "jueves", "viernes", "s\xE1" "bado"};
   s.LocaleName = "es_ES";
   return s;
 }

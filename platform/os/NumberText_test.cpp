@@ -69,6 +69,15 @@ TEST(FloatText, GeneralFormWithUserSeparator) {
   EXPECT_FALSE(TryStrToFloat("1.5", v, ','));
 }
 
+// Day names are Windows-1252 bytes: "sábado" is six of them, its accent
+// one byte (0xE1), whatever letters follow it.
+TEST(SpanishFormats, DayNamesKeepTheirAccentedLetters) {
+  const TFormatSettings s = SpanishFormatSettings();
+  EXPECT_EQ(s.ShortDayNames[6], std::string("s") + char(0xE1) + "b");
+  EXPECT_EQ(s.LongDayNames[6], std::string("s") + char(0xE1) + "bado");
+  EXPECT_EQ(s.LongDayNames[3], std::string("mi") + char(0xE9) + "rcoles");
+}
+
 TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
   TFormatSettings s = SpanishFormatSettings();
   s.CurrencyString = "EUR";
