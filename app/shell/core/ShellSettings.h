@@ -50,10 +50,45 @@ struct TSessionUser {
 };
 TSessionUser& SessionUser();
 
-// Folder settings (path texts ending in "\").
+// Folder settings: the program-wide path texts every table and file name
+// is built from. Each folder ends in "\" once start-up has set it; the
+// initial values are those before any company record is read. The
+// "...Empresa" copies keep the company record's folders while the log-in or
+// an archived period changes the working ones.
 struct TFolderSettings {
   std::string DirectorioBase;
-  std::string DirectorioDatos;
+  std::string DirectorioDatos = "Empre001\\Data\\";
+  std::string DirectorioDatosSesion = "Empre001\\Data\\";
+  std::string DirectorioDatosDefecto = "Empre001\\Data\\";  // never reassigned
+  std::string DirectorioHistoria = "Empre001\\Historia\\";
+  std::string DirectorioTablasHistoria = "Empre001\\Data\\";
+  std::string PrefijoHistoria;  // "HIST_" while an archived period is open
+  std::string DirectorioFormas = "Empre001\\UsersConfig\\";
+  std::string DirectorioSistema = "Empre001\\FileConfig\\";
+  std::string DirectorioPrograma;
+  std::string DirectorioLocal = "Empre001\\Tmp\\";
+  std::string DirectorioReportes = "Empre001\\Reports\\";
+  std::string DirectorioFormatos = "EMPRE001\\ConfigR\\";
+  std::string DirectorioContabilidad;
+  std::string EmpresaActiva;
+  std::string DirectorioManager;
+  std::string DirectorioIconos = "EMPRE001\\Iconos\\";    // never reassigned
+  std::string DirectorioAnulaciones = "Anulaciones\\";
+  std::string DirectorioMetrics = "Metrics\\";
+  std::string PrefijoEmpresa = "Empre";
+  std::string DirectorioDatosEmpresa = "Empre001\\Data\\";
+  std::string DirectorioHistoriaEmpresa = "Empre001\\Historia\\";
+  std::string DirectorioFormasEmpresa = "Empre001\\UsersConfig\\";
+  std::string DirectorioSistemaEmpresa = "Empre001\\FileConfig\\";
+  std::string DirectorioLocalEmpresa = "Empre001\\Tmp\\";
+  std::string DirectorioReportesEmpresa = "EMPRE001\\Reports\\";
+  std::string DirectorioFormatosEmpresa = "EMPRE001\\ConfigR\\";
+  std::string SufijoTabla;               // between some base names and the extension
+  std::string ExtensionTabla = ".DAT";   // the table file extension (at most 4 characters)
+  // The accounting package's location, set at log-in.
+  std::string DirectorioContable;
+  std::string CodigoEmpresaContable;
+  std::string EmpresaContable;
 };
 TFolderSettings& FolderSettings();
 

@@ -1,0 +1,273 @@
+#include "app/shell/data/DemoCompany.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Utf8.h"
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelEngine.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel::shell {
+namespace {
+
+constexpr const char* kSessionName = "k7DemoSession";
+
+// The company's default folders, relative to the installation folder.
+const char* const kFolders[] = {"Empre001\\Data\\",       "Empre001\\Historia\\", "Empre001\\UsersConfig\\",
+                                "Empre001\\FileConfig\\", "Empre001\\Tmp\\",      "Empre001\\Reports\\",
+                                "EMPRE001\\ConfigR\\",    "EMPRE001\\Iconos\\",   "Metrics\\"};
+
+std::string Join(const std::string& Folder, const std::string& PathText) {
+  std::string native = PathText;
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  return Folder + "/" + native;
+}
+
+void MakeFolders(const std::string& Native) {
+  std::string path;
+  std::size_t start = 0;
+  while (start <= Native.size()) {
+    std::size_t end = Native.find('/', start);
+    if (end == std::string::npos) end = Native.size();
+    path = Native.substr(0, end);
+    if (!path.empty()) ::mkdir(path.c_str(), 0777);
+    start = end + 1;
+  }
+}
+
+// Whether the file exists, its name matched without regard to letter case
+// (the engine writes its own extension in lower case).
+bool FileExists(const std::string& Native) {
+  std::string text;
+  if (!os::PathTextFromNative(Native, text)) return false;
+  struct stat st;
+  return ::stat(os::NativePath(text).c_str(), &st) == 0;
+}
+
+TDateTime AddYears(TDateTime Date, int Years) {
+  int y, m, d;
+  DecodeDate(Date, y, m, d);
+  TDateTime result = 0;
+  if (!TryEncodeDate(y + Years, m, d, result)) TryEncodeDate(y + Years, m, d - 1, result);
+  return result;
+}
+
+// The system parameters' main row with the initial values of the settings
+// it feeds.
+void WriteMainParameters(TTarvelTable& t) {
+  auto s = [&](const char* f, const std::string& v) { t.FieldByName(f)->SetAsString(v); };
+  auto b = [&](const char* f, bool v) { t.FieldByName(f)->SetAsBoolean(v); };
+  auto i = [&](const char* f, int v) { t.FieldByName(f)->SetAsInteger(v); };
+  t.Append();
+  s("DUMMYKEY", "");
+  for (int n = 1; n <= 6; ++n) s(("NOMBRE_PRECIO" + std::to_string(n)).c_str(), "Precio " + std::to_string(n) + " :");
+  s("MONEDA_DEFECTO", "BS");
+  s("IDENTIDADFISCAL1", "N.I.T.");
+  s("IDENTIDADFISCAL2", "R.I.F.");
+  b("ACTIVAR_IMPUESTO1", true);
+  s("IMPUESTO1", "I.V.A.");
+  t.FieldByName("MTO_IMPUESTO1")->SetAsFloat(9);
+  b("MTO_IMPUESTO1P", true);
+  b("CONTRIBUYENTE_ESPECIAL", false);
+  b("UNASOLARETENCION", false);
+  b("SUMARFLETEIMP1VENTAS", true);
+  b("SUMARFLETEIMP1COMPRAS", true);
+  b("ACTIVAR_IMPUESTO2", false);
+  s("IMPUESTO2", "I.V.A.");
+  t.FieldByName("MTO_IMPUESTO2")->SetAsFloat(0);
+  b("MTO_IMPUESTO2P", true);
+  b("SUMARFLETEIMP2VENTAS", false);
+  b("SUMARFLETEIMP2COMPRAS", false);
+  b("UTILIDADENPORCENTAJE", true);
+  i("DECIMALESXDEFECTO", 2);
+  i("DECIMALES_CANTIDAD", 2);
+  b("UTILIZARCTMOSVENTAS", true);
+  b("COMISIONVENTASAFTERCANCEL", true);
+  b("AJUSTEDETALLADO", false);
+  b("SERIALESXDEPOSITO", false);
+  for (const char* k : {"CATEGORIA", "INVENTARIO", "ZONA", "CLIENTE", "VENDEDOR", "PROVEEDOR", "CONCEPTO",
+                        "BENEFICIARIO"}) {
+    b(("AUTOCODE" + std::string(k)).c_str(), false);
+    b(("FILLCODE" + std::string(k)).c_str(), false);
+  }
+  s("ESTADANO2000", "Año 2000");
+  s("ESTADANO1999", "Año 1999");
+  s("ESTADANO1998", "Año 1998");
+  s("NAMEPERIODO", "");
+  s("NameGiros", "Giros");
+  s("NameNDCliente", "Notas de Débito");
+  s("AbreNDCliente", "N/D");
+  s("NameNCCliente", "Notas de Crédito");
+  s("AbreNCCliente", "N/C");
+  s("NameNDProveedor", "Notas de Débito");
+  s("AbreNDProveedor", "N/D");
+  s("NameNCProveedor", "Notas de Crédito");
+  s("AbreNCProveedor", "N/C");
+  s("NameComision", "Comisiones");
+  s("NameFleteVenta", "Flete");
+  s("NameFleteCompra", "Flete");
+  s("NameExistencia", "Existencia");
+  s("NameClasificacion", "Clasificación");
+  s("NameAutorizados", "Autorizados");
+  s("NameMatrices", "Matrices");
+  b("ACTIVAR_CODIGOUNICO", false);
+  i("TIPOCOSTO", 0);
+  t.FieldByName("MontoFleteDefecto")->SetAsFloat(0);
+  s("TIPO_PERSONAJURIDICA", "");
+  i("TIPOSERIE", 0);
+  i("NO_FACTURA", 1);
+  i("NO_DEVOLUCION", 1);
+  i("NO_CONTROL", 1);
+  t.Post();
+}
+
+void WriteCurrency(TTarvelTable& t) {
+  t.Append();
+  t.FieldByName("FM_CODE")->SetAsString("BS");
+  t.FieldByName("FM_DESCRIPCION")->SetAsString("Bolívares.");
+  t.FieldByName("FM_SIMBOLO")->SetAsString("Bs");
+  t.FieldByName("FM_FACTOR")->SetAsFloat(1);
+  t.Post();
+}
+
+void WriteUser(TTarvelTable& t) {
+  const TDateTime today = Today();
+  t.Append();
+  t.FieldByName("Nombre")->SetAsString(DemoUserName());
+  t.FieldByName("Descripcion")->SetAsString("Usuario de demostración");
+  t.FieldByName("FechaCreación")->SetAsDateTime(today);
+  t.FieldByName("FechaCaduca")->SetAsDateTime(AddYears(today, 50));
+  t.FieldByName("Clave")->SetAsString(ScrambleStoredKey("DEMO"));
+  t.FieldByName("Status")->SetAsInteger(0);
+  t.FieldByName("Horario")->SetAsString(std::string(201, '1'));
+  t.FieldByName("Jornada")->SetAsString("1111111");
+  t.FieldByName("ArrayPrecios")->SetAsString("111111");
+  for (const char* f : {"AccesoUsuario", "AccesoAdm", "AccesoCompras", "AccesoBancos", "AccesoTaller", "AccesoProduc",
+                        "ModificaEstadistica", "Activar3D", "AllowSystem", "FlagMonedas", "LoadAllTransaction",
+                        "HidePrinter", "PrinterSetup", "ActiveMonedas", "AccesoRestaurant", "MensajesDeTexto",
+                        "AccesoHotel", "EnabledEmail"})
+    t.FieldByName(f)->SetAsBoolean(true);
+  t.FieldByName("AccesoVtas")->SetAsBoolean(false);  // training mode stays off
+  t.FieldByName("ForcePreview")->SetAsBoolean(false);
+  t.FieldByName("BoldEncabezados")->SetAsString("T");
+  t.FieldByName("StatusPOS")->SetAsInteger(0);
+  t.FieldByName("StatusRep")->SetAsInteger(0);
+  t.Post();
+}
+
+void WriteCompany(TTarvelTable& t) {
+  auto s = [&](const char* f, const std::string& v) { t.FieldByName(f)->SetAsString(v); };
+  t.Append();
+  s("FE_CODIGO", "001");
+  s("FE_DESCRIPCION", "Empresa de Demostración");
+  s("FE_SIGLAS", "DEMO");
+  s("FE_DIRLOCAL", "Empre001\\Tmp\\");
+  s("FE_DIRDATOS", "Empre001\\Data\\");
+  s("FE_DIRHISTORIA", "Empre001\\Historia\\");
+  s("FE_DIRFORMAS", "Empre001\\UsersConfig\\");
+  s("FE_DIRSISTEMA", "Empre001\\FileConfig\\");
+  s("FE_DIRFORMATOS", "EMPRE001\\ConfigR\\");
+  s("FE_DIRREPORTES", "Empre001\\Reports\\");
+  t.FieldByName("FE_STATUS")->SetAsBoolean(false);
+  t.FieldByName("FE_LOGOREPORTE")->SetAsBoolean(false);
+  t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(false);
+  t.FieldByName("FE_MAINPORT")->SetAsInteger(12005);
+  t.FieldByName("FE_ADMINPORT")->SetAsInteger(12006);
+  t.FieldByName("FE_TIMEOUT")->SetAsInteger(300);
+  t.FieldByName("FE_PINGINTERVAL")->SetAsInteger(60);
+  t.FieldByName("FE_COMPRESSION")->SetAsInteger(0);
+  t.Post();
+}
+
+}  // namespace
+
+std::string DemoUserName() {
+  std::string name;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) name = pw->pw_name;
+  if (name.empty()) {
+    if (const char* user = std::getenv("USER")) name = user;
+  }
+  if (name.empty()) name = "Administrador";
+  std::u32string chars = Utf8::Decode(name);
+  if (chars.size() > 24) chars.resize(24);
+  return Utf8::Encode(chars);
+}
+
+TDemoReport MakeDemoCompany(const std::string& Folder) {
+  TDemoReport report;
+  MakeFolders(Folder);
+  for (const char* f : kFolders) MakeFolders(Join(Folder, f));
+
+  TTarvelEngine engine(nullptr);
+  if (!engine.Active()) engine.SetActive(true);
+  auto session = std::make_unique<TTarvelSession>(nullptr);
+  session->SetSessionName(kSessionName);
+  session->Open();
+
+  auto folderOf = [&](TTableFolder Kind) -> std::string {
+    switch (Kind) {
+      case TTableFolder::Data:
+      case TTableFolder::History: return Join(Folder, "Empre001\\Data\\");
+      case TTableFolder::Config: return Join(Folder, "Empre001\\FileConfig\\");
+      default: return Folder + "/";
+    }
+  };
+  int databases = 0;
+  for (const TTableLayout& layout : TableLayouts()) {
+    if (!layout.Installed || layout.Folder == TTableFolder::Accounting) continue;
+    const std::string native = folderOf(layout.Folder);
+    std::string pathText;
+    os::PathTextFromNative(native, pathText);
+    auto* database = new TTarvelDatabase(session.get());
+    database->SetSessionName(kSessionName);
+    database->SetDatabaseName("Demo" + std::to_string(++databases));
+    database->SetDirectory(pathText);
+    database->Open();
+
+    const std::string file = TableFileName(layout);
+    bool empty = false;
+    if (!FileExists(native + file)) {
+      CreateLayoutTable(*database->Handle(), file, layout);
+      report.TablesCreated.push_back(file);
+    } else {
+      for (const std::string& f : AddMissingLayoutFields(*database->Handle(), file, layout))
+        report.FieldsAdded.push_back(file + "." + f);
+    }
+    TTarvelTable table(nullptr);
+    table.SetSessionName(kSessionName);
+    table.SetDatabaseName(database->DatabaseName());
+    table.SetTableName(file);
+    table.Open();
+    empty = table.RecordCount() == 0;
+    if (empty) {
+      const std::string& name = layout.BaseName;
+      bool wrote = true;
+      if (name == "SSistema") WriteMainParameters(table);
+      else if (name == "Smoneda") WriteCurrency(table);
+      else if (name == "SUsuarios") WriteUser(table);
+      else if (name == "SEmpresas") WriteCompany(table);
+      else wrote = false;
+      if (wrote) report.RowsWritten.push_back(file);
+    }
+    table.Close();
+    delete database;
+  }
+  session.reset();
+  return report;
+}
+
+}  // namespace tarvel::shell

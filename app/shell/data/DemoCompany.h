@@ -1,0 +1,45 @@
+#pragma once
+// The demo company: an installation folder that every later window test
+// and `make run` can start from.
+//
+// MakeDemoCompany(Folder) makes, under the native folder Folder (created
+// when missing):
+// - the company's default folders ("Empre001\Data\", "Empre001\Historia\",
+//   "Empre001\UsersConfig\", "Empre001\FileConfig\", "Empre001\Tmp\",
+//   "Empre001\Reports\", "EMPRE001\ConfigR\", "EMPRE001\Iconos\",
+//   "Metrics\");
+// - the company file "SEmpresas.DAT" in Folder with one row: code "001",
+//   local access, the default folders (relative, so the program runs with
+//   Folder as its current folder);
+// - every table of the registry that an installation makes, in its folder;
+// - in SSistema the main row (empty DUMMYKEY) with the initial values of
+//   the system parameters, a default currency "BS" in Smoneda, and user 1
+//   named after the account running the maker (at most 24 characters) with
+//   the key "DEMO", every right, weekday and hour, valid 50 years.
+//
+// Run again on the same folder, it creates the tables that are missing,
+// adds to existing tables the fields the registry names that they lack
+// (keeping every row), and writes rows only into tables that hold none; so
+// a second run over a complete company changes nothing.
+//
+// Uses a session of its own ("k7DemoSession"); the engine is activated
+// when it is not. Raises ETarvelEngineError or the dataset's errors.
+
+#include <string>
+#include <vector>
+
+namespace tarvel::shell {
+
+struct TDemoReport {
+  std::vector<std::string> TablesCreated;  // file names
+  std::vector<std::string> FieldsAdded;    // "file.field"
+  std::vector<std::string> RowsWritten;    // file names that received rows
+};
+
+TDemoReport MakeDemoCompany(const std::string& Folder);
+
+// The demo user's name: the account's login name, cut to 24 characters
+// ("Administrador" when the account has no name).
+std::string DemoUserName();
+
+}  // namespace tarvel::shell

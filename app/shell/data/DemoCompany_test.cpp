@@ -1,0 +1,164 @@
+#include "app/shell/data/DemoCompany.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include <unistd.h>
+
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelEngineInstance.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/PathText.h"
+#include "platform/os/TestFolder_testutil.h"
+
+namespace tarvel::shell {
+namespace {
+
+// The native path of a file whose name may differ in letter case.
+std::string Actual(const std::string& Path) {
+  std::string text;
+  os::PathTextFromNative(Path, text);
+  return os::NativePath(text);
+}
+std::string Bytes(const std::string& Path) {
+  std::ifstream in(Actual(Path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DemoCompanyTest : public ::testing::Test {
+ protected:
+  void TearDown() override { GetEngineInstance()->SetActive(false); }
+  // A table of the demo opened on its folder in the default session.
+  std::unique_ptr<TTarvelTable> Open(const std::string& Folder, const std::string& File) {
+    auto t = std::make_unique<TTarvelTable>(nullptr);
+    std::string text;
+    os::PathTextFromNative(folder.Path() + "/" + Folder, text);
+    t->SetDatabaseName(text);
+    t->SetTableName(File);
+    t->Open();
+    return t;
+  }
+  os::testing::TTestFolder folder;
+};
+
+TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
+  TDemoReport report = MakeDemoCompany(folder.Path());
+  EXPECT_FALSE(report.TablesCreated.empty());
+  EXPECT_TRUE(report.FieldsAdded.empty());
+  std::sort(report.RowsWritten.begin(), report.RowsWritten.end());
+  EXPECT_EQ(report.RowsWritten,
+            (std::vector<std::string>{"SEmpresas.DAT", "SSistema.DAT", "SUsuarios.DAT", "Smoneda.DAT"}));
+
+  auto company = Open("", "SEmpresas.DAT");
+  ASSERT_EQ(company->RecordCount(), 1);
+  TCompanyRecord r;
+  ReadCompanyRecord(*company, r);
+  EXPECT_EQ(r.DirDatos, "Empre001\\Data\\");
+  EXPECT_FALSE(r.TipoConexion);
+  company.reset();
+
+  auto users = Open("Empre001/Data", "SUsuarios.DAT");
+  ASSERT_EQ(users->RecordCount(), 1);
+  EXPECT_EQ(users->FieldByName("Code")->AsInteger(), 1);
+  EXPECT_EQ(users->FieldByName("Nombre")->AsString(), DemoUserName());
+  EXPECT_EQ(UnscrambleStoredKey(users->FieldByName("Clave")->AsString()), "DEMO");
+  EXPECT_NE(users->FieldByName("Clave")->AsString(), "DEMO");
+  EXPECT_EQ(users->FieldByName("Horario")->AsString(), std::string(201, '1'));
+  EXPECT_EQ(users->FieldByName("Jornada")->AsString(), "1111111");
+  EXPECT_EQ(users->FieldByName("ArrayPrecios")->AsString(), "111111");
+  EXPECT_TRUE(users->FieldByName("AccesoUsuario")->AsBoolean());
+  EXPECT_TRUE(users->FieldByName("AccesoAdm")->AsBoolean());
+  const double days = users->FieldByName("FechaCaduca")->AsDateTime() - users->FieldByName("FechaCreación")->AsDateTime();
+  EXPECT_GE(days, 50 * 365);
+  EXPECT_LE(days, 50 * 365 + 13);
+  users.reset();
+
+  auto system = Open("Empre001/Data", "SSistema.DAT");
+  ASSERT_EQ(system->RecordCount(), 1);
+  EXPECT_EQ(system->FieldByName("DUMMYKEY")->AsString(), "");
+  EXPECT_EQ(system->FieldByName("NOMBRE_PRECIO3")->AsString(), "Precio 3 :");
+  EXPECT_EQ(system->FieldByName("MONEDA_DEFECTO")->AsString(), "BS");
+  EXPECT_EQ(system->FieldByName("NameNDCliente")->AsString(), "Notas de Débito");
+  EXPECT_EQ(system->FieldByName("DECIMALESXDEFECTO")->AsInteger(), 2);
+  EXPECT_TRUE(system->FieldByName("ACTIVAR_IMPUESTO1")->AsBoolean());
+  EXPECT_EQ(system->FieldByName("MTO_IMPUESTO1")->AsFloat(), 9.0);
+}
+
+TEST_F(DemoCompanyTest, ASecondRunChangesNoFile) {
+  MakeDemoCompany(folder.Path());
+  std::map<std::string, std::string> before;
+  const char* files[] = {"SEmpresas.DAT", "Empre001/Data/SUsuarios.DAT", "Empre001/Data/SSistema.DAT",
+                         "Empre001/Data/Smoneda.DAT", "Empre001/Data/Sclientes.DAT",
+                         "Empre001/FileConfig/SSistemaconfig.DAT"};
+  for (const char* f : files) before[f] = Bytes(folder / f);
+  TDemoReport again = MakeDemoCompany(folder.Path());
+  EXPECT_TRUE(again.TablesCreated.empty());
+  EXPECT_TRUE(again.FieldsAdded.empty());
+  EXPECT_TRUE(again.RowsWritten.empty());
+  for (const char* f : files) EXPECT_EQ(Bytes(folder / f), before[f]) << f;
+}
+
+TEST_F(DemoCompanyTest, AFieldMissingFromAFileIsAddedAndTheRowsKept) {
+  // An older SSistema without TIPOSERIE and DESCRIPCIONPERIODOS.
+  const TTableLayout* full = FindTableLayout("SSistema");
+  TTableLayout older = *full;
+  older.Fields.erase(std::remove_if(older.Fields.begin(), older.Fields.end(),
+                                    [](const TFieldLayout& f) {
+                                      return f.Name == "TIPOSERIE" || f.Name == "DESCRIPCIONPERIODOS";
+                                    }),
+                     older.Fields.end());
+  MakeDemoCompany(folder.Path());
+  {
+    // Replace the demo's SSistema by the older structure with two rows.
+    TTarvelSession session(nullptr);
+    session.SetSessionName("Older");
+    auto* database = new TTarvelDatabase(&session);
+    database->SetDatabaseName("D");
+    std::string text;
+    os::PathTextFromNative(folder / "Empre001/Data", text);
+    database->SetDirectory(text);
+    database->Open();
+    ASSERT_EQ(::unlink(Actual(folder / "Empre001/Data/SSistema.DAT").c_str()), 0);
+    ::unlink(Actual(folder / "Empre001/Data/SSistema.IDX").c_str());
+    ::unlink(Actual(folder / "Empre001/Data/SSistema.BLB").c_str());
+    CreateLayoutTable(*database->Handle(), "SSistema.DAT", older);
+    TTarvelTable t(nullptr);
+    t.SetSessionName("Older");
+    t.SetDatabaseName("D");
+    t.SetTableName("SSistema.DAT");
+    t.Open();
+    for (const char* key : {"", "B"}) {
+      t.Append();
+      t.FieldByName("DUMMYKEY")->SetAsString(key);
+      t.FieldByName("NO_FACTURA")->SetAsInteger(key[0] ? 77 : 5);
+      t.Post();
+    }
+    EXPECT_EQ(t.FindField("TIPOSERIE"), nullptr);
+  }
+  TDemoReport report = MakeDemoCompany(folder.Path());
+  std::sort(report.FieldsAdded.begin(), report.FieldsAdded.end());
+  EXPECT_EQ(report.FieldsAdded,
+            (std::vector<std::string>{"SSistema.DAT.DESCRIPCIONPERIODOS", "SSistema.DAT.TIPOSERIE"}));
+  EXPECT_TRUE(report.RowsWritten.empty());
+  auto t = Open("Empre001/Data", "SSistema.DAT");
+  ASSERT_EQ(t->RecordCount(), 2);
+  ASSERT_NE(t->FindField("TIPOSERIE"), nullptr);
+  t->First();
+  EXPECT_EQ(t->FieldByName("NO_FACTURA")->AsInteger(), 5);
+  EXPECT_TRUE(t->FieldByName("TIPOSERIE")->IsNull());
+  t->Next();
+  EXPECT_EQ(t->FieldByName("DUMMYKEY")->AsString(), "B");
+  EXPECT_EQ(t->FieldByName("NO_FACTURA")->AsInteger(), 77);
+}
+
+}  // namespace
+}  // namespace tarvel::shell

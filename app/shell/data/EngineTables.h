@@ -1,0 +1,53 @@
+#pragma once
+// The engine side of the table layouts and of BLOB fields, for the parts of
+// the program that work below the table component:
+//
+// - creating a table from its layout and adding the fields a layout names
+//   that an existing file lacks (the demo company maker), through the
+//   engine's cursor, with the options the program always passes (locale 0,
+//   user version 1.0, not encrypted, no password, no description, index
+//   pages of 4096 bytes, BLOB blocks of 512, no full-text settings);
+// - reading and writing the whole BLOB of a field of a table component's
+//   active record through the component's engine cursor.
+//
+// The table component has no BLOB streams yet; ReadBlob and WriteBlob are
+// the program's one way to BLOB contents until it has them.
+//
+// Texts are UTF-8; names go to the engine in Windows-1252.
+
+#include <string>
+#include <vector>
+
+#include "app/shell/data/TableLayouts.h"
+
+namespace tarvel {
+class TDataDirectory;
+class TTarvelTable;
+}  // namespace tarvel
+
+namespace tarvel::shell {
+
+// Creates the table FileName in Directory with the layout's fields and
+// indexes. The file must not exist. Raises ETarvelEngineError.
+void CreateLayoutTable(TDataDirectory& Directory, const std::string& FileName, const TTableLayout& Layout);
+
+// Adds to the existing table FileName every field of the layout it lacks
+// (compared without regard to letter case), keeping its rows, fields and
+// indexes; the new fields are empty in every row. Answers the names of the
+// fields added (none: the table is not touched). The table must not be open
+// elsewhere.
+std::vector<std::string> AddMissingLayoutFields(TDataDirectory& Directory, const std::string& FileName,
+                                                const TTableLayout& Layout);
+
+// The bytes of the BLOB field FieldName of Table's active record (empty for
+// an empty BLOB). Raises the dataset's "Field '%s' not found" for an
+// unknown field.
+std::string ReadBlob(TTarvelTable& Table, const std::string& FieldName);
+
+// Replaces the BLOB of FieldName in Table's active record by Bytes. The
+// table must be in edit or insert state ("Table is not in edit or insert
+// mode"); the content is stored when the record is posted and dropped when
+// the edit is cancelled.
+void WriteBlob(TTarvelTable& Table, const std::string& FieldName, const std::string& Bytes);
+
+}  // namespace tarvel::shell
