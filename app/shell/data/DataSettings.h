@@ -37,6 +37,11 @@ struct TDataSettings {
   // window's configuration session (twelve characters: four capitals and
   // eight digits). The database server must be configured with the same.
   std::string ClaveRemota = "QKZT20481736";
+  // Session values the log-in sets that the cost records read (tax 1's
+  // switch is CommonSettings().Tax1Active).
+  bool ActivarImpuesto2 = false;  // ACTIVAR_IMPUESTO2
+  // FM_FACTOR of the currency named by UTILIZA_FACTOR; 0 when none.
+  double FactorMonedaReferencia = 0;
 };
 TDataSettings& DataSettings();
 

@@ -37,14 +37,24 @@ std::string Join(const std::string& Folder, const std::string& PathText) {
   return Folder + "/" + native;
 }
 
-void MakeFolders(const std::string& Native) {
+// Creates Folder and then each component of the path text Sub under it;
+// an existing component is matched without regard to letter case
+// ("EMPRE001\ConfigR\" lands in "Empre001").
+void MakeFolders(const std::string& Folder, const std::string& Sub = std::string()) {
   std::string path;
-  std::size_t start = 0;
-  while (start <= Native.size()) {
-    std::size_t end = Native.find('/', start);
-    if (end == std::string::npos) end = Native.size();
-    path = Native.substr(0, end);
+  for (std::size_t start = 0; start <= Folder.size();) {
+    std::size_t end = Folder.find('/', start);
+    if (end == std::string::npos) end = Folder.size();
+    path = Folder.substr(0, end);
     if (!path.empty()) ::mkdir(path.c_str(), 0777);
+    start = end + 1;
+  }
+  std::string base;
+  os::PathTextFromNative(Folder, base);
+  for (std::size_t start = 0; start < Sub.size();) {
+    std::size_t end = Sub.find('\\', start);
+    if (end == std::string::npos) end = Sub.size();
+    ::mkdir(os::NativePath(base + "\\" + Sub.substr(0, end)).c_str(), 0777);
     start = end + 1;
   }
 }
@@ -209,8 +219,7 @@ std::string DemoUserName() {
 
 TDemoReport MakeDemoCompany(const std::string& Folder) {
   TDemoReport report;
-  MakeFolders(Folder);
-  for (const char* f : kFolders) MakeFolders(Join(Folder, f));
+  for (const char* f : kFolders) MakeFolders(Folder, f);
 
   TTarvelEngine engine(nullptr);
   if (!engine.Active()) engine.SetActive(true);

@@ -1,0 +1,25 @@
+// CrearEmpresaDemo [folder]: makes (or completes) the demo company in the
+// folder given, or in the current folder. See app/shell/data/DemoCompany.h.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/shell/data/DemoCompany.h"
+#include "platform/os/SystemInfo.h"
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? std::string(argv[1]) : tarvel::os::CurrentFolder();
+  try {
+    const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder);
+    std::printf("Empresa de demostración en %s\n", folder.c_str());
+    std::printf("  tablas creadas: %zu, campos añadidos: %zu, tablas con filas nuevas: %zu\n",
+                report.TablesCreated.size(), report.FieldsAdded.size(), report.RowsWritten.size());
+    for (const std::string& f : report.FieldsAdded) std::printf("  campo añadido: %s\n", f.c_str());
+    std::printf("  usuario: %s, clave: DEMO\n", tarvel::shell::DemoUserName().c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "CrearEmpresaDemo: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,31 @@
+#include "app/shell/data/LayoutFields.h"
+
+#include <stdexcept>
+
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelTable.h"
+
+namespace tarvel::shell {
+
+void CreateLayoutFields(TTarvelTable& Table, const std::string& BaseName, data::TComponent* Owner) {
+  const TTableLayout* layout = FindTableLayout(BaseName);
+  if (layout == nullptr) throw std::invalid_argument("No table layout for " + BaseName);
+  for (const TFieldLayout& f : layout->Fields) {
+    data::TField* field = data::CreateFieldOfType(f.Type, Owner);
+    if (field == nullptr) throw std::invalid_argument("No field class for " + f.Name);
+    field->SetFieldName(f.Name);
+    if (f.Type == data::ftString) field->SetSize(f.Size);
+    field->SetDataSet(&Table);
+  }
+}
+
+data::TField* CreateCalculatedField(TTarvelTable& Table, const std::string& Name, data::TFieldType Type,
+                                    data::TComponent* Owner) {
+  data::TField* field = data::CreateFieldOfType(Type, Owner);
+  field->SetFieldName(Name);
+  field->SetFieldKind(data::TFieldKind::fkCalculated);
+  field->SetDataSet(&Table);
+  return field;
+}
+
+}  // namespace tarvel::shell

@@ -1,0 +1,521 @@
+#include "app/shell/data/SistemaFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/CostRecord.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/LayoutFields.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelEngine.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
+#include "platform/os/Clock.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel::shell {
+namespace {
+
+TSistemaFiles* GSistemaFiles = nullptr;
+
+std::string WithDelimiter(const std::string& Folder) {
+  if (!Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/')) return Folder;
+  return Folder + "\\";
+}
+std::string WithoutDelimiter(const std::string& Folder) {
+  std::string f = Folder;
+  while (!f.empty() && (f.back() == '\\' || f.back() == '/')) f.pop_back();
+  return f;
+}
+
+// A path text (UTF-8) whose file exists, letter case ignored.
+bool PathExists(const std::string& PathText) {
+  struct stat st;
+  return ::stat(os::NativePathFromUtf8(PathText).c_str(), &st) == 0;
+}
+
+// The server has the table: its definitions can be read.
+bool RemoteTableExists(TTarvelTable& Table) {
+  try {
+    Table.TarvelFieldDefs().Update();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TTarvelTable* MakeTable(TSistemaFiles* Owner, const char* Name) {
+  auto* t = new TTarvelTable(Owner);
+  t->SetName(Name);
+  return t;
+}
+
+TTarvelDatabase* MakeDatabase(TSistemaFiles* Owner, const char* Name, const char* DatabaseName,
+                              const char* SessionName) {
+  auto* d = new TTarvelDatabase(Owner);
+  d->SetName(Name);
+  d->SetSessionName(SessionName);
+  d->SetDatabaseName(DatabaseName);
+  return d;
+}
+
+}  // namespace
+
+TSistemaFiles* SistemaFiles() { return GSistemaFiles; }
+
+TSistemaFiles::TSistemaFiles(data::TComponent* AOwner) : TComponent(AOwner) {
+  SetName("SistemaFiles");
+  k7ServerComp = new TTarvelEngine(this);
+  k7ServerComp->SetName("k7ServerComp");
+  if (!k7ServerComp->Active()) {
+    k7ServerComp->SetEngineType(etClient);
+    k7ServerComp->SetLargeFileSupport(true);
+    k7ServerComp->SetLockFileName("k7Server.lck");
+    k7ServerComp->SetServerName("k7Server");
+    k7ServerComp->SetServerDescription("k7Server Servidor de Base de Datos");
+    k7ServerComp->SetServerConfigFileName("k7Server.scf");
+    // The table file extensions (".dat", ".idx", ".blb"; backups ".dbk",
+    // ".ibk", ".bbk"; upgrades ".dup", ".iup", ".bup") and the encryption
+    // passwords are the engine's defaults.
+    k7ServerComp->SetActive(true);
+  }
+
+  k7SessionComponent = new TTarvelSession(this);
+  k7SessionComponent->SetName("k7SessionComponent");
+  k7SessionComponent->SetSessionName("k7Session");
+  k7SessionComponent->SetKeepConnections(false);
+  k7SessionComponent->SetStrictChangeDetection(true);
+  LocalQuerySession = new TTarvelSession(this);
+  LocalQuerySession->SetName("LocalQuerySession");
+  LocalQuerySession->SetSessionName("k7QuerySession");
+  LocalQuerySession->SetKeepConnections(false);
+
+  k7DataBaseI = MakeDatabase(this, "k7DataBaseI", "k7DBData", "k7Session");
+  k7DataBaseII = MakeDatabase(this, "k7DataBaseII", "k7DBConfig", "Default");
+  k7DataBaseIII = MakeDatabase(this, "k7DataBaseIII", "k7DBHist", "Default");
+  k7DataBaseIII->SetKeepConnection(false);
+  k7DataBaseIV = MakeDatabase(this, "k7DataBaseIV", "k7DBAnul", "Default");
+  k7DataBaseV = MakeDatabase(this, "k7DataBaseV", "k7DbHistCaja", "Default");
+
+  FE_EMPRESA = MakeTable(this, "FE_EMPRESA");
+  F_USUARIOS = MakeTable(this, "F_USUARIOS");
+  FX_FIXED = MakeTable(this, "FX_FIXED");
+  F_CONFIGINIT = MakeTable(this, "F_CONFIGINIT");
+  F_FormasPago = MakeTable(this, "F_FormasPago");
+  FUsersFlag = MakeTable(this, "FUsersFlag");
+  F_CONFIGINITCON = MakeTable(this, "F_CONFIGINITCON");
+  F_CONFIGFILE = MakeTable(this, "F_CONFIGFILE");
+  DbCONFIG = MakeTable(this, "DbCONFIG");
+  DbCentros = MakeTable(this, "DbCentros");
+  FManager = MakeTable(this, "FManager");
+  FReverso = MakeTable(this, "FReverso");
+  FAuditoria = MakeTable(this, "FAuditoria");
+
+  // Persistent fields of the tables with a fixed structure (the company
+  // table, the field configuration file and the accounting tables have
+  // none: their fields are reached by name).
+  CreateLayoutFields(*F_USUARIOS, "SUsuarios", this);
+  CreateLayoutFields(*FX_FIXED, "SFixed", this);
+  CreateLayoutFields(*F_CONFIGINIT, "SSistema", this);
+  CreateLayoutFields(*F_FormasPago, "SFormasPago", this);
+  CreateLayoutFields(*FUsersFlag, "SUsersFlag", this);
+  CreateLayoutFields(*F_CONFIGINITCON, "SSistemaconfig", this);
+  CreateLayoutFields(*FAuditoria, "k7AuditDepositos", this);
+
+  using namespace std::placeholders;
+  auto editError = [this](data::TDataSet* D, data::EDatabaseError& E, data::TDataAction& A) {
+    F_USUARIOSEditError(D, E, A);
+  };
+  F_USUARIOS->OnEditError = editError;
+  F_USUARIOS->OnPostError = editError;
+  F_USUARIOS->OnDeleteError = editError;
+  F_USUARIOS->AfterPost = [this](data::TDataSet* D) { F_USUARIOSAfterPost(D); };
+  F_USUARIOS->BeforeEdit = [this](data::TDataSet* D) { F_USUARIOSBeforeEdit(D); };
+  F_USUARIOS->BeforeDelete = [this](data::TDataSet* D) { F_USUARIOSBeforeEdit(D); };
+  FX_FIXED->OnPostError = [this](data::TDataSet* D, data::EDatabaseError& E, data::TDataAction& A) {
+    FX_FIXEDPostError(D, E, A);
+  };
+  FX_FIXED->AfterPost = [this](data::TDataSet* D) { FX_FIXEDAfterPost(D); };
+  if (GSistemaFiles == nullptr) GSistemaFiles = this;
+}
+
+TSistemaFiles::~TSistemaFiles() {
+  // SistemaFilesDestroy
+  try {
+    SistemaCloseFiles();
+    ConfigInitConCloseFiles();
+  } catch (...) {
+  }
+  if (GSistemaFiles == this) GSistemaFiles = nullptr;
+}
+
+// ---- open-table routine -----------------------------------------------------------------------
+
+void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, const std::string& Directory,
+                              TTarvelDatabase* Database, bool Open) {
+  const TDataSettings& settings = DataSettings();
+  if (settings.ConexionRemota && Database != nullptr) {
+    if (Table->Active()) Table->Close();
+    Table->SetSessionName(k7SessionComponent->SessionName());
+    Table->SetDatabaseName(Database->DatabaseName());
+    Table->SetExclusive(settings.AperturaExclusiva);
+    Table->SetTableName(FileName);
+    if (Open && RemoteTableExists(*Table)) Table->Open();
+    return;
+  }
+  if (Table->Active()) return;
+  const std::string path = WithDelimiter(Directory) + FileName;
+  if (!PathExists(path)) {
+    MissingTableAbort(path);
+    return;
+  }
+  Table->SetExclusive(settings.AperturaExclusiva);
+  Table->SetTableName(FileName);
+  const std::string main = WithoutDelimiter(k7DataBaseI->Directory());
+  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(WithoutDelimiter(Directory), main)) {
+    Table->SetSessionName("k7Session");
+    Table->SetDatabaseName("k7DBData");
+    ClearTableAttributes(WithDelimiter(main) + FileName);
+  } else {
+    Table->SetSessionName("");
+    Table->SetDatabaseName(Directory);
+    ClearTableAttributes(WithDelimiter(Directory) + FileName);
+  }
+  if (Open) Table->Open();
+}
+
+void TSistemaFiles::MissingTableAbort(const std::string& Path) {
+  FTableMissing = true;
+  if (FMissingMessageShown) return;
+  ShowMessageDialog("El sistema no se encuentra instalado. El archivo  " + Path +
+                        " de la aplicación no ha sido creado en el directorio " +
+                        "especificado por el administrador de la aplicación." + "\r" +
+                        "La aplicación no puede ser ejecutada.",
+                    TMessageKind::Error, kButtonOK);
+  FMissingMessageShown = true;
+  if (OnTerminate) OnTerminate();
+}
+
+// ---- connection ----------------------------------------------------------------------------------
+
+void TSistemaFiles::Connect(bool AllowRemote) {
+  EmpresaOpenFiles();
+  try {
+    DataSettings().ConexionRemota = AllowRemote && FE_EMPRESA->FieldByName("FE_TIPOCONEXION")->AsBoolean();
+    if (DataSettings().ConexionRemota)
+      RemoteSetup();
+    else
+      LocalSetup();
+  } catch (...) {
+    EmpresaCloseFiles();
+    throw;
+  }
+  EmpresaCloseFiles();
+}
+
+void TSistemaFiles::LocalSetup() {
+  const TDataSettings& settings = DataSettings();
+  const TFolderSettings& folders = FolderSettings();
+  if (!k7ServerComp->Active()) k7ServerComp->SetActive(true);
+  // The session start runs this again each time: an active session keeps
+  // its folder and only takes the lock settings.
+  if (!k7SessionComponent->Active()) {
+    k7SessionComponent->SetSessionType(stLocal);
+    k7SessionComponent->SetPrivateDir(folders.DirectorioLocal);
+    k7SessionComponent->SetKeepConnections(false);
+  }
+  k7SessionComponent->SetForceBufferFlush(settings.ForzarEscritura);
+  k7SessionComponent->SetLockRetryCount(settings.ReintentosBloqueo);
+  k7SessionComponent->SetLockWaitTime(settings.EsperaBloqueo);
+  if (!k7SessionComponent->Active()) k7SessionComponent->SetActive(true);
+
+  const std::string data = WithDelimiter(folders.DirectorioBase + folders.DirectorioDatos);
+  if (k7DataBaseI->Connected() && os::SameNameIgnoringCase(WithoutDelimiter(k7DataBaseI->Directory()),
+                                                           WithoutDelimiter(data)))
+    return;
+  k7DataBaseI->Close();
+  k7DataBaseI->SetSessionName("k7Session");
+  k7DataBaseI->SetRemoteDatabase("");
+  k7DataBaseI->SetDirectory(data);
+  k7DataBaseI->SetKeepConnection(true);
+  k7DataBaseI->Open();
+}
+
+std::string LocalDateTextOfUtc(double UtcDateTime) {
+  // Day 0 is 30 December 1899; the Unix epoch is day 25,569.
+  const double ms = (UtcDateTime - 25569.0) * 86400000.0;
+  const os::TSystemTime local = os::UnixMsToLocal(static_cast<std::int64_t>(ms >= 0 ? ms + 0.5 : ms - 0.5));
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04u", local.Day, local.Month, local.Year);
+  return std::string(text).substr(0, 10);
+}
+
+bool TSistemaFiles::RemoteSetup() {
+  const TDataSettings& settings = DataSettings();
+  try {
+    TTarvelSession* s = k7SessionComponent;
+    if (s->Active()) s->SetActive(false);
+    s->SetSessionType(stRemote);
+    s->SetRemoteEncryptionPassword(settings.ClaveRemota);
+    s->SetPrivateDir(FolderSettings().DirectorioLocal);
+    s->SetKeepConnections(true);
+    s->SetForceBufferFlush(settings.ForzarEscritura);
+    s->SetLockRetryCount(settings.ReintentosBloqueo);
+    s->SetLockWaitTime(settings.EsperaBloqueo);
+    s->SetRemoteHost(FE_EMPRESA->FieldByName("FE_HOSTNAME")->AsString());
+    s->SetRemoteAddress(FE_EMPRESA->FieldByName("FE_MAINIP")->AsString());
+    // A stored port outside the TCP range names no server: it is refused
+    // here rather than cut to 16 bits.
+    const int port = FE_EMPRESA->FieldByName("FE_MAINPORT")->AsInteger();
+    if (port < 1 || port > 65535)
+      throw std::runtime_error("Puerto del servidor fuera de rango (1-65535): " + std::to_string(port));
+    s->SetRemotePort(port);
+    s->SetRemoteCompression(static_cast<std::uint8_t>(
+        std::clamp(FE_EMPRESA->FieldByName("FE_COMPRESSION")->AsInteger(), 0, 9)));
+    s->SetRemoteUser(FE_EMPRESA->FieldByName("FE_USERBD")->AsString());
+    s->SetRemotePassword(UnscrambleStoredKey(FE_EMPRESA->FieldByName("FE_PASSWORDBD")->AsString()));
+    s->SetRemotePing(FE_EMPRESA->FieldByName("FE_ACTIVEPING")->AsBoolean());
+    s->SetRemotePingInterval(static_cast<std::uint16_t>(
+        std::clamp(FE_EMPRESA->FieldByName("FE_PINGINTERVAL")->AsInteger(), 0, 65535)));
+    s->SetRemoteTimeout(static_cast<std::uint16_t>(
+        std::clamp(FE_EMPRESA->FieldByName("FE_TIMEOUT")->AsInteger(), 0, 65535)));
+    s->SetActive(true);
+    // The server's date by this machine's time-zone rules, daylight saving
+    // included.
+    CommonSettings().FallbackDateText = LocalDateTextOfUtc(s->GetRemoteUTCDateTime());
+  } catch (const std::exception& e) {
+    ShowMessageDialog(kConexionServidorMensaje + ExtractErrorCode(e.what()) + ">", TMessageKind::Error, kButtonOK);
+    return false;
+  }
+  const std::pair<TTarvelDatabase*, const std::string*> bindings[] = {
+      {k7DataBaseI, &settings.BaseDatosRemota},
+      {k7DataBaseIII, &settings.BaseDatosRemota},
+      {k7DataBaseII, &settings.BaseDatosConfigRemota},
+      {k7DataBaseIV, &settings.BaseDatosAnulacionesRemota},
+      {k7DataBaseV, &settings.BaseDatosHistCajaRemota}};
+  for (const auto& [database, name] : bindings) {
+    database->Close();
+    database->SetSessionName("k7Session");
+    database->SetDirectory("");
+    database->SetRemoteDatabase(*name);
+    database->SetKeepConnection(true);
+    database->Open();
+  }
+  return true;
+}
+
+// ---- open and close routines ---------------------------------------------------------------------
+
+void TSistemaFiles::SistemaOpenFiles() {
+  const TFolderSettings& f = FolderSettings();
+  const std::string data = f.DirectorioBase + f.DirectorioDatos;
+  OpenTable(F_USUARIOS, "Susuarios" + f.ExtensionTabla, data, k7DataBaseI, true);
+  OpenTable(FX_FIXED, "SFixed" + f.SufijoTabla + f.ExtensionTabla, data, k7DataBaseI, true);
+  OpenTable(F_CONFIGINIT, "SSistema" + f.ExtensionTabla, data, k7DataBaseI, true);
+  OpenTable(F_FormasPago, "SFormasPago" + f.ExtensionTabla, data, k7DataBaseI, true);
+  OpenTable(FUsersFlag, "SUsersFlag" + f.ExtensionTabla, data, k7DataBaseI, true);
+  if (!F_CONFIGINIT->Active()) return;  // missing: the program is ending
+  // The lock settings are only raised, never lowered.
+  const int retries = F_CONFIGINIT->FieldByName("TIEMPOCHEQUEUSUARIOS")->AsInteger();
+  if (k7SessionComponent->LockRetryCount() < retries && retries < 255)
+    k7SessionComponent->SetLockRetryCount(static_cast<std::uint8_t>(retries));
+  const int wait = F_CONFIGINIT->FieldByName("BLOQUEODEUSUARIOS")->AsInteger();
+  if (k7SessionComponent->LockWaitTime() < wait && wait < 1500)
+    k7SessionComponent->SetLockWaitTime(static_cast<std::uint16_t>(wait));
+}
+
+void TSistemaFiles::SistemaCloseFiles() {
+  for (TTarvelTable* t : {F_USUARIOS, F_CONFIGINIT, FX_FIXED, F_FormasPago, FUsersFlag}) t->Close();
+}
+
+void TSistemaFiles::EmpresaOpenFiles() {
+  FE_EMPRESA->Close();
+  FE_EMPRESA->SetSessionName("");
+  FE_EMPRESA->SetDatabaseName(FolderSettings().DirectorioPrograma);
+  FE_EMPRESA->SetTableName("Sempresas" + FolderSettings().ExtensionTabla);
+  FE_EMPRESA->Open();
+}
+
+void TSistemaFiles::EmpresaCloseFiles() { FE_EMPRESA->Close(); }
+
+void TSistemaFiles::ConfigOpenFiles(const std::string& Name) {
+  const TFolderSettings& f = FolderSettings();
+  OpenTable(F_CONFIGFILE, Name + f.ExtensionTabla, f.DirectorioBase + f.DirectorioSistema, k7DataBaseII, true);
+}
+void TSistemaFiles::ConfigCloseFiles() { F_CONFIGFILE->Close(); }
+
+void TSistemaFiles::ConfigInitConOpenFiles() {
+  const TFolderSettings& f = FolderSettings();
+  OpenTable(F_CONFIGINITCON, "SSistemaconfig" + f.ExtensionTabla, f.DirectorioBase + f.DirectorioSistema,
+            k7DataBaseII, true);
+}
+void TSistemaFiles::ConfigInitConCloseFiles() { F_CONFIGINITCON->Close(); }
+
+// ---- routines ------------------------------------------------------------------------------------
+
+void TSistemaFiles::ClearTableAttributes(const std::string& DataPath) {
+  auto clear = [](const std::string& PathText) {
+    const std::string native = os::NativePathFromUtf8(PathText);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return;
+    ::chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR | S_IRUSR);
+  };
+  try {
+    clear(DataPath);
+    std::string base = DataPath;
+    const std::size_t dot = base.find_last_of('.');
+    const std::size_t slash = base.find_last_of("\\/");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+    clear(base + ".IDX");
+    clear(base + ".BLB");
+  } catch (...) {
+  }
+}
+
+std::string TSistemaFiles::ExtractErrorCode(const std::string& Message) {
+  const std::size_t hash = Message.find('#');
+  if (hash == std::string::npos) return Message;
+  std::size_t end = hash;
+  while (end < Message.size() && (Message[end] == ' ' || Message[end] == '#' || (Message[end] >= '0' && Message[end] <= '9')))
+    ++end;
+  std::string run = Message.substr(hash, end - hash);
+  const std::size_t first = run.find_first_not_of(' ');
+  const std::size_t last = run.find_last_not_of(' ');
+  run = first == std::string::npos ? std::string() : run.substr(first, last - first + 1);
+  return "Error:" + run;
+}
+
+std::string TSistemaFiles::GetAccountFormat() {
+  std::string& cache = FormatoCuentaContable();
+  const TFolderSettings& f = FolderSettings();
+  const std::string file = "DataSistema\\k7CEmpresas" + f.ExtensionTabla;
+  if (!cache.empty() || !PathExists(f.DirectorioContable + file)) return cache;
+  DbCONFIG->Close();
+  DbCONFIG->SetSessionName("");
+  DbCONFIG->SetDatabaseName("");
+  DbCONFIG->SetTableName(f.DirectorioContable + file);
+  DbCONFIG->Open();
+  try {
+    // The accounting company code is looked up on the primary index.
+    std::string keyField;
+    DbCONFIG->TarvelIndexDefs().Update();
+    for (int i = 0; i < DbCONFIG->TarvelIndexDefs().Count(); ++i) {
+      const auto* d = DbCONFIG->TarvelIndexDefs().Items(i);
+      if (d->Options() & data::ixPrimary) keyField = d->Fields().substr(0, d->Fields().find(';'));
+    }
+    if (!keyField.empty() &&
+        DbCONFIG->Locate(keyField, data::TVariant::FromString(f.CodigoEmpresaContable), 0)) {
+      std::string format = DbCONFIG->FieldByName("FORMATO_CUENTA")->AsString();
+      const std::string sep = DbCONFIG->FieldByName("SEPARADOR")->AsString();
+      char with = '.';
+      switch (sep.empty() ? ' ' : sep[0]) {
+        case '2': with = '-'; break;
+        case '3': with = '/'; break;
+        case '4': with = '_'; break;
+        case '5': with = ','; break;
+        case '6': with = ':'; break;
+        default: break;
+      }
+      std::replace(format.begin(), format.end(), '.', with);
+      cache = format;
+    }
+  } catch (...) {
+    DbCONFIG->Close();
+    throw;
+  }
+  DbCONFIG->Close();
+  return cache;
+}
+
+void TSistemaFiles::ReadBlobField(TTarvelTable* Table, const std::string& FieldName, int Size, void* Buffer) {
+  if (Size <= 0) return;
+  std::memset(Buffer, 0, static_cast<std::size_t>(Size));
+  const std::string bytes = ReadBlob(*Table, FieldName);
+  std::memcpy(Buffer, bytes.data(), std::min(bytes.size(), static_cast<std::size_t>(Size)));
+}
+
+void TSistemaFiles::LoadBlobImage(data::TField* Field, IImageControl& Imager) {
+  Imager.SetVisible(false);
+  auto* table = dynamic_cast<TTarvelTable*>(Field->DataSet());
+  if (table == nullptr) return;
+  const std::string bytes = ReadBlob(*table, Field->FieldName());
+  if (bytes.empty()) return;
+  for (const char* extension : {".jpg", ".bmp", ".Ico", ".Gif", ".Png"}) {
+    bool loaded = false;
+    try {
+      loaded = Imager.LoadPicture(bytes, extension);
+    } catch (const std::exception&) {
+      loaded = false;
+    }
+    if (loaded) {
+      Imager.SetVisible(true);
+      return;
+    }
+  }
+}
+
+void TSistemaFiles::AuditDeposit(const std::string& Module, int Line, int OperationType, int IncidentType,
+                                 double Value) {
+  const TFolderSettings& f = FolderSettings();
+  if (Value > 0 || !PathExists(f.DirectorioDatos + "k7AuditDepositos.Dat")) return;
+  OpenTable(FAuditoria, "k7AuditDepositos.Dat", f.DirectorioBase + f.DirectorioDatos, k7DataBaseI, true);
+  if (!FAuditoria->Active()) return;
+  try {
+    FAuditoria->Append();
+    FAuditoria->FieldByName("FAU_MODULO")->SetAsString(Module);
+    FAuditoria->FieldByName("FAU_LINEA")->SetAsInteger(Line);
+    FAuditoria->FieldByName("FAU_VALORDEPOSITO")->SetAsFloat(Value);
+    FAuditoria->FieldByName("FAU_TIPOINCIDENCIA")->SetAsInteger(IncidentType);
+    FAuditoria->FieldByName("FAU_TIPOOPERCION")->SetAsInteger(OperationType);
+    FAuditoria->Post();
+  } catch (...) {
+    if (FAuditoria->State() != data::TDataSetState::dsBrowse) FAuditoria->Cancel();
+    FAuditoria->Close();
+    throw;
+  }
+  FAuditoria->Close();
+}
+
+// ---- cost records ----------------------------------------------------------------------------------
+
+void TSistemaFiles::FillRandomPriceRecord(std::uint8_t* Record) { HidePriceRecord(Record); }
+
+void TSistemaFiles::ApplyPriceSelector(std::uint8_t* Record) {
+  RestorePriceRecord(Record);
+  if (DataSettings().FactorMonedaReferencia > 0) RecomputeLevelPrices(Record);
+}
+
+void TSistemaFiles::RecomputeLevelPrices(std::uint8_t* Record) {
+  TPriceSession session;
+  session.ExchangeFactor = DataSettings().FactorMonedaReferencia;
+  session.Tax1Active = CommonSettings().Tax1Active;
+  session.Tax2Active = DataSettings().ActivarImpuesto2;
+  RecomputePriceLevels(Record, session);
+}
+
+// ---- event handlers --------------------------------------------------------------------------------
+
+void TSistemaFiles::F_USUARIOSEditError(data::TDataSet*, data::EDatabaseError& E, data::TDataAction& Action) {
+  SystemTimer.Enabled = false;
+  if (OnRemoveMessageHook) OnRemoveMessageHook();
+  ShowMessageDialog(E.what(), TMessageKind::Error, kButtonOK);
+  Action = data::TDataAction::daAbort;
+}
+
+void TSistemaFiles::F_USUARIOSAfterPost(data::TDataSet*) {
+  if (OnRemoveMessageHook) OnRemoveMessageHook();
+}
+
+void TSistemaFiles::FX_FIXEDPostError(data::TDataSet*, data::EDatabaseError&, data::TDataAction&) {
+  FX_FIXED->Cancel();
+}
+
+}  // namespace tarvel::shell
