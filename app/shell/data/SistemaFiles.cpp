@@ -465,7 +465,7 @@ void TSistemaFiles::LoadBlobImage(data::TField* Field, IImageControl& Imager) {
 void TSistemaFiles::AuditDeposit(const std::string& Module, int Line, int OperationType, int IncidentType,
                                  double Value) {
   const TFolderSettings& f = FolderSettings();
-  if (Value > 0 || !PathExists(f.DirectorioDatos + "k7AuditDepositos.Dat")) return;
+  if (Value > 0 || !PathExists(f.DirectorioBase + f.DirectorioDatos + "k7AuditDepositos.Dat")) return;
   OpenTable(FAuditoria, "k7AuditDepositos.Dat", f.DirectorioBase + f.DirectorioDatos, k7DataBaseI, true);
   if (!FAuditoria->Active()) return;
   try {

@@ -1,0 +1,35 @@
+#pragma once
+// A fresh copy of the demo company for each test: the company is made once
+// per test program and copied into the test's own folder; the folder
+// settings point at the copy (DirectorioBase and DirectorioPrograma are
+// the copy's folder) and every shell setting is put back afterwards.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataSettings.h"
+#include "platform/os/TestFolder_testutil.h"
+
+namespace tarvel::shell::testing {
+
+class DemoCompanyFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The path text of the copy's folder, ending in "\".
+  const std::string& Base() const { return FBase; }
+  // Native path of a path text under the copy.
+  std::string Native(const std::string& PathText) const;
+
+  os::testing::TTestFolder folder;
+
+ private:
+  std::string FBase;
+  TFolderSettings FSavedFolders;
+  TDataSettings FSavedData;
+  TCommonSettings FSavedCommon;
+};
+
+}  // namespace tarvel::shell::testing
