@@ -142,10 +142,14 @@ TEST_F(SistemaFilesTest, AnOpenTableIsLeftAlone) {
   TTarvelTable table(nullptr);
   files->OpenTable(&table, "Smoneda.DAT", Data(), files->k7DataBaseI, true);
   ASSERT_TRUE(table.Active());
-  files->OpenTable(&table, "Sbancos.DAT", Base() + "Empre001\\FileConfig\\", nullptr, true);
+  // Other existing files, in the same folder and in another one.
+  files->OpenTable(&table, "Sbancos.DAT", Data(), files->k7DataBaseI, true);
+  files->OpenTable(&table, "SSistemaconfig.DAT", Base() + "Empre001\\FileConfig\\", nullptr, true);
   EXPECT_TRUE(table.Active());
   EXPECT_EQ(table.TableName(), "Smoneda.DAT");
   EXPECT_EQ(table.DatabaseName(), "k7DBData");
+  EXPECT_EQ(table.FieldByName("FM_CODE")->AsString(), "BS");
+  EXPECT_TRUE(messages.empty());
   // Without Open the table is bound and stays closed.
   TTarvelTable closed(nullptr);
   files->OpenTable(&closed, "Sbancos.DAT", Data(), files->k7DataBaseI, false);
