@@ -24,7 +24,9 @@ TEST(StoredKeyTest, KeysRoundTripAndAreNeverStoredAsTyped) {
   for (const std::string& typed : std::vector<std::string>{"DEMO", "clave123", "Añoñuevo9", "", std::string(255, 'x')}) {
     SCOPED_TRACE(typed);
     const std::string stored = ScrambleStoredKey(typed);
-    if (!typed.empty()) EXPECT_NE(stored, typed);
+    if (!typed.empty()) {
+      EXPECT_NE(stored, typed);
+    }
     EXPECT_EQ(UnscrambleStoredKey(stored), typed);
   }
   // The stored form is the digit scrambler's bytes under the suite's key.

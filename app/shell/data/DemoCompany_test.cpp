@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
@@ -93,8 +94,21 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   EXPECT_EQ(system->FieldByName("MTO_IMPUESTO1")->AsFloat(), 9.0);
 }
 
-TEST_F(DemoCompanyTest, ASecondRunChangesNoFile) {
-  MakeDemoCompany(folder.Path());
+// The next two start from a copy of a company the maker made.
+class DemoCompanyAgainTest : public testing::DemoCompanyFixture {
+ protected:
+  std::unique_ptr<TTarvelTable> Open(const std::string& Folder, const std::string& File) {
+    auto t = std::make_unique<TTarvelTable>(nullptr);
+    std::string text;
+    os::PathTextFromNative(folder.Path() + "/" + Folder, text);
+    t->SetDatabaseName(text);
+    t->SetTableName(File);
+    t->Open();
+    return t;
+  }
+};
+
+TEST_F(DemoCompanyAgainTest, ASecondRunChangesNoFile) {
   std::map<std::string, std::string> before;
   const char* files[] = {"SEmpresas.DAT", "Empre001/Data/SUsuarios.DAT", "Empre001/Data/SSistema.DAT",
                          "Empre001/Data/Smoneda.DAT", "Empre001/Data/Sclientes.DAT",
@@ -107,7 +121,7 @@ TEST_F(DemoCompanyTest, ASecondRunChangesNoFile) {
   for (const char* f : files) EXPECT_EQ(Bytes(folder / f), before[f]) << f;
 }
 
-TEST_F(DemoCompanyTest, AFieldMissingFromAFileIsAddedAndTheRowsKept) {
+TEST_F(DemoCompanyAgainTest, AFieldMissingFromAFileIsAddedAndTheRowsKept) {
   // An older SSistema without TIPOSERIE and DESCRIPCIONPERIODOS.
   const TTableLayout* full = FindTableLayout("SSistema");
   TTableLayout older = *full;
@@ -116,7 +130,6 @@ TEST_F(DemoCompanyTest, AFieldMissingFromAFileIsAddedAndTheRowsKept) {
                                       return f.Name == "TIPOSERIE" || f.Name == "DESCRIPCIONPERIODOS";
                                     }),
                      older.Fields.end());
-  MakeDemoCompany(folder.Path());
   {
     // Replace the demo's SSistema by the older structure with two rows.
     TTarvelSession session(nullptr);

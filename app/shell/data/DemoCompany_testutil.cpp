@@ -1,23 +1,54 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::shell::testing {
 namespace {
 
-// The demo company made once per test program.
+// A text that changes whenever the registry does.
+std::string RegistryStamp() {
+  std::string text;
+  for (const TTableLayout& l : TableLayouts()) {
+    text += l.BaseName + "/" + std::to_string(static_cast<int>(l.Folder)) + (l.Installed ? "i" : "-");
+    for (const TFieldLayout& f : l.Fields)
+      text += f.Name + ":" + std::to_string(static_cast<int>(f.Type)) + ":" + std::to_string(f.Size) +
+              (f.Required ? "r" : "") + ",";
+    for (const TIndexLayout& i : l.Indexes) text += i.Name + "=" + i.Fields + std::to_string(i.Options) + ";";
+  }
+  return std::to_string(std::hash<std::string>{}(text));
+}
+
+// The demo company, made once for every test program of this build and
+// registry: made in a folder of its own, then renamed into place; a
+// program that loses the race uses the winner's.
 const std::string& Template() {
-  static os::testing::TTestFolder* folder = [] {
-    auto* f = new os::testing::TTestFolder();
-    MakeDemoCompany(f->Path());
-    GetEngineInstance()->SetActive(false);
-    return f;
+  static const std::string path = [] {
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    const std::filesystem::path final = base / ("demo-company-" + RegistryStamp());
+    if (!std::filesystem::exists(final / "SEmpresas.dat")) {
+      const std::filesystem::path work = base / ("demo-company-work-" + std::to_string(::getpid()));
+      std::filesystem::remove_all(work);
+      MakeDemoCompany(work.string());
+      GetEngineInstance()->SetActive(false);
+      std::filesystem::remove(work / "tarvel.lck");
+      std::error_code failed;
+      std::filesystem::rename(work, final, failed);
+      if (failed) std::filesystem::remove_all(work);
+    }
+    return final.string();
   }();
-  return folder->Path();
+  return path;
 }
 
 }  // namespace

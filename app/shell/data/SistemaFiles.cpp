@@ -253,8 +253,9 @@ std::string LocalDateTextOfUtc(double UtcDateTime) {
   // Day 0 is 30 December 1899; the Unix epoch is day 25,569.
   const double ms = (UtcDateTime - 25569.0) * 86400000.0;
   const os::TSystemTime local = os::UnixMsToLocal(static_cast<std::int64_t>(ms >= 0 ? ms + 0.5 : ms - 0.5));
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u/%02u/%04u", local.Day, local.Month, local.Year);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04u", unsigned{local.Day}, unsigned{local.Month},
+                unsigned{local.Year});
   return std::string(text).substr(0, 10);
 }
 
