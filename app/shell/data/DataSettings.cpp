@@ -9,6 +9,11 @@ TDataSettings& DataSettings() {
   return settings;
 }
 
+TCompanyHeader& CompanyHeader() {
+  static TCompanyHeader header;
+  return header;
+}
+
 std::string& FormatoCuentaContable() { return CommonSettings().AccountCodeMask; }
 
 }  // namespace tarvel::shell

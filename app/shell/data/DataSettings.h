@@ -45,6 +45,27 @@ struct TDataSettings {
 };
 TDataSettings& DataSettings();
 
+// The company's header texts for reports and captions, set at start-up
+// from the company record (report texts of at most 255 characters, address
+// lines of at most 100), and the installation's own name, initials, module
+// title and version.
+struct TCompanyHeader {
+  std::string NombreEmpresa = "Empresa de Demostración";
+  std::string SiglasEmpresa = "DEMO";
+  std::string TituloModulo = "Sistema Administrativo";
+  int VersionMayor = 10, VersionMayorDecimal = 1, VersionMenor = 0;
+  std::string SufijoVersion = "a";
+  std::string EmpresaDireccion1 = "Direccion";
+  std::string EmpresaDireccion2 = "Direccion";
+  std::string EmpresaDireccion3 = "Direccion";
+  std::string EmpresaTelefonos = "Telefonos";
+  std::string EmpresaFax = "Fax No. ";
+  std::string EmpresaRepresentante = "Representante";
+  std::string EmpresaRif, EmpresaNit, EmpresaEmail, EmpresaWeb;
+  std::string LineasDireccion[5];  // the address line table
+};
+TCompanyHeader& CompanyHeader();
+
 // The accounting format cache of TSistemaFiles::GetAccountFormat is the
 // mask that FormatAccountCode reads (CommonSettings().AccountCodeMask);
 // the log-in empties it.

@@ -203,6 +203,29 @@ TEST_F(SistemaFilesTest, SystemTablesRaiseTheLockSettingsOnly) {
   }
 }
 
+TEST_F(SistemaFilesTest, ClearTableAttributesMakesTheTableFilesWritable) {
+  const std::string data = Native("Empre001\\Data\\Smoneda.dat");
+  const std::string index = Native("Empre001\\Data\\Smoneda.idx");
+  ::chmod(data.c_str(), 0444);
+  ::chmod(index.c_str(), 0444);
+  // The ".BLB" companion does not exist: skipped without a failure.
+  TSistemaFiles::ClearTableAttributes(Data() + "Smoneda.DAT");
+  struct stat st;
+  ASSERT_EQ(::stat(data.c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  ASSERT_EQ(::stat(index.c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_NO_THROW(TSistemaFiles::ClearTableAttributes(Data() + "NoHay.DAT"));
+  EXPECT_NO_THROW(TSistemaFiles::ClearTableAttributes(""));
+  // Opening through OpenTable clears them too.
+  ::chmod(data.c_str(), 0444);
+  files->Connect(true);
+  TTarvelTable t(nullptr);
+  files->OpenTable(&t, "Smoneda.DAT", Data(), files->k7DataBaseI, true);
+  ASSERT_EQ(::stat(data.c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+}
+
 TEST_F(SistemaFilesTest, ExtractErrorCodeTakesTheRunAfterTheHash) {
   const std::pair<const char*, const char*> cases[] = {
       {"TARVEL Engine Error # 11010 The table is in use", "Error:# 11010"},
