@@ -53,8 +53,9 @@ struct TCompanyHeader {
   std::string NombreEmpresa = "Empresa de Demostración";
   std::string SiglasEmpresa = "DEMO";
   std::string TituloModulo = "Sistema Administrativo";
-  int VersionMayor = 10, VersionMayorDecimal = 1, VersionMenor = 0;
-  std::string SufijoVersion = "a";
+  std::string VersionMayor = "10.1";
+  int VersionMenor = 0;
+  std::string SufijoVersion = "a";  // the build suffix
   std::string EmpresaDireccion1 = "Direccion";
   std::string EmpresaDireccion2 = "Direccion";
   std::string EmpresaDireccion3 = "Direccion";
