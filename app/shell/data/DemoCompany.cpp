@@ -222,7 +222,10 @@ TDemoReport MakeDemoCompany(const std::string& Folder) {
   for (const char* f : kFolders) MakeFolders(Folder, f);
 
   TTarvelEngine engine(nullptr);
-  if (!engine.Active()) engine.SetActive(true);
+  if (!engine.Active()) {
+    engine.SetLockFileName("k7Server.lck");  // as the program's engine names it
+    engine.SetActive(true);
+  }
   auto session = std::make_unique<TTarvelSession>(nullptr);
   session->SetSessionName(kSessionName);
   session->Open();

@@ -41,7 +41,7 @@ const std::string& Template() {
       std::filesystem::remove_all(work);
       MakeDemoCompany(work.string());
       GetEngineInstance()->SetActive(false);
-      std::filesystem::remove(work / "tarvel.lck");
+      std::filesystem::remove(work / "k7Server.lck");
       std::error_code failed;
       std::filesystem::rename(work, final, failed);
       if (failed) std::filesystem::remove_all(work);
@@ -59,7 +59,7 @@ void DemoCompanyFixture::SetUp() {
   FSavedCommon = CommonSettings();
   std::filesystem::copy(Template(), folder.Path(), std::filesystem::copy_options::recursive |
                                                       std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::remove(folder / "tarvel.lck");
+  std::filesystem::remove(folder / "k7Server.lck");
   os::PathTextFromNative(folder.Path(), FBase);
   FBase += "\\";
   FolderSettings().DirectorioBase = FBase;
