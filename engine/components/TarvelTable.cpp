@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/base/DataEngine.h"
+#include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/data/FormatSettings.h"
 #include "platform/data/Strings.h"
 
 namespace tarvel {
@@ -11,9 +15,16 @@ namespace tarvel {
 TTarvelTable::TTarvelTable(data::TComponent* AOwner)
     : TTarvelDBDataSet(AOwner),
       FTarvelFieldDefs(std::make_unique<TTarvelFieldDefs>(this)),
-      FTarvelIndexDefs(std::make_unique<TTarvelIndexDefs>(this)) {}
+      FTarvelIndexDefs(std::make_unique<TTarvelIndexDefs>(this)),
+      FMasterLink(std::make_unique<data::TMasterDataLink>(this)) {
+  FMasterLink->OnMasterChange = [this] { MasterChanged(); };
+  FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
+}
 
-TTarvelTable::~TTarvelTable() { DestroyDataSet(); }
+TTarvelTable::~TTarvelTable() {
+  DestroyDataSet();
+  FMasterLink->SetDataSource(nullptr);
+}
 
 // ---- names -------------------------------------------------------------------------------
 
@@ -98,7 +109,10 @@ TDataCursor* TTarvelTable::CreateCursorHandle() {
   return cursor;
 }
 
-void TTarvelTable::CursorOpened() { ResolveIndexName(FIndexName, FFieldsIndex); }
+void TTarvelTable::CursorOpened() {
+  ResolveIndexName(FIndexName, FFieldsIndex);
+  ApplyMasterRange();
+}
 
 // ---- index selection ---------------------------------------------------------------------
 
@@ -111,10 +125,164 @@ std::string TTarvelTable::ResolveIndexName(const std::string& Text, bool FieldsI
 void TTarvelTable::SetIndex(const std::string& Text, bool FieldsIndex) {
   if (Active()) CheckBrowseMode();
   if (Text == FIndexName && FieldsIndex == FFieldsIndex) return;
-  if (Active()) SwitchToIndex(ToEngine(ResolveIndexName(Text, FieldsIndex)));
+  if (Active()) {
+    SwitchToIndex(ToEngine(ResolveIndexName(Text, FieldsIndex)));
+    ApplyMasterRange();
+  }
   FIndexName = Text;
   FFieldsIndex = FieldsIndex;
   if (Active()) Resync(0);
+}
+
+// ---- key search ------------------------------------------------------------------------------
+
+namespace {
+constexpr std::int32_t kNoCurrentRecord = 8709;
+}  // namespace
+
+bool TTarvelTable::GotoKey() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  CursorPosChanged();
+  if (!FindKeyBuffer(false)) return false;
+  bool result = true;
+  try {
+    Resync(data::rmExact | data::rmCenter);
+  } catch (const std::exception& e) {
+    if (TDataEngine::ConvertExceptionToCode(e) != kNoCurrentRecord) throw;
+    result = false;
+  }
+  DoAfterScroll();
+  return result;
+}
+
+void TTarvelTable::GotoNearest() {
+  CheckBrowseMode();
+  CursorPosChanged();
+  if (FHandle == nullptr) return;
+  FindKeyBuffer(true);
+  Resync(data::rmCenter);
+  DoAfterScroll();
+}
+
+bool TTarvelTable::FindKey(const std::vector<data::TVariant>& KeyValues) {
+  CheckBrowseMode();
+  SetKeyFields(kiLookup, KeyValues);
+  return GotoKey();
+}
+
+void TTarvelTable::FindNearest(const std::vector<data::TVariant>& KeyValues) {
+  CheckBrowseMode();
+  SetKeyFields(kiLookup, KeyValues);
+  GotoNearest();
+}
+
+// ---- ranges ----------------------------------------------------------------------------------
+
+void TTarvelTable::ApplyRange() {
+  CheckBrowseMode();
+  if (ApplyKeyRange()) First();
+}
+
+void TTarvelTable::CancelRange() {
+  CheckBrowseMode();
+  UpdateCursorPos();
+  if (ResetKeyRange()) Resync(0);
+}
+
+void TTarvelTable::SetRange(const std::vector<data::TVariant>& StartValues,
+                            const std::vector<data::TVariant>& EndValues) {
+  CheckBrowseMode();
+  SetKeyFields(kiRangeStart, StartValues);
+  SetKeyFields(kiRangeEnd, EndValues);
+  ApplyRange();
+}
+
+bool TTarvelTable::Ranged() const { return FHandle != nullptr && FHandle->RangeInEffect(); }
+
+// ---- master-detail -----------------------------------------------------------------------------
+
+void TTarvelTable::SetMasterSource(data::TDataSource* Value) {
+  if (IsLinkedTo(Value)) data::DatabaseError(SCircularDataLink, this);
+  FMasterLink->SetDataSource(Value);
+}
+
+void TTarvelTable::SetLinkRanges(const std::vector<data::TField*>& Fields) {
+  const data::TDataSetState saved = SetTempState(data::TDataSetState::dsSetKey);
+  try {
+    FKeyBuffer = &FKeyBuffers[kiRangeStart];
+    InitKeyBuffer(kiRangeStart);
+    FKeyBuffer->Modified = true;
+    for (std::size_t i = 0; i < Fields.size(); ++i) GetIndexField(static_cast<int>(i))->Assign(*Fields[i]);
+    FKeyBuffer->FieldCount = static_cast<std::int32_t>(Fields.size());
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  FKeyBuffers[kiRangeEnd] = FKeyBuffers[kiRangeStart];
+}
+
+void TTarvelTable::MasterChanged() {
+  CheckBrowseMode();
+  SetMasterRange();
+  ApplyRange();
+}
+
+void TTarvelTable::MasterDisabled() { CancelRange(); }
+
+void TTarvelTable::ApplyMasterRange() {
+  if (!MasterLinked()) return;
+  SetMasterRange();
+  ApplyKeyRange();
+}
+
+void TTarvelTable::DoOnNewRecord() {
+  if (MasterLinked()) {
+    const std::vector<data::TField*>& fields = FMasterLink->Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) SetIndexField(static_cast<int>(i), fields[i]);
+  }
+  TTarvelDBDataSet::DoOnNewRecord();
+}
+
+void TTarvelTable::GetDetailLinkFields(std::vector<data::TField*>& MasterFields,
+                                       std::vector<data::TField*>& DetailFields) {
+  MasterFields.clear();
+  DetailFields.clear();
+  data::TDataSource* source = MasterSource();
+  if (source == nullptr || source->DataSet() == nullptr || this->MasterFields().empty()) return;
+  source->DataSet()->GetFieldList(MasterFields, this->MasterFields());
+  UpdateIndexDefs();
+  TTarvelIndexDef* index = nullptr;
+  if (!IndexName().empty())
+    index = FTarvelIndexDefs->Find(IndexName());
+  else if (!IndexFieldNames().empty())
+    index = FTarvelIndexDefs->GetIndexForFields(IndexFieldNames(), false);
+  for (int i = 0; i < FTarvelIndexDefs->Count() && index == nullptr; ++i)
+    if ((*FTarvelIndexDefs)[i]->Options() & data::ixPrimary) index = (*FTarvelIndexDefs)[i];
+  if (index != nullptr) GetFieldList(DetailFields, index->Fields());
+}
+
+// ---- positioning on another table's record ---------------------------------------------
+
+void TTarvelTable::GotoCurrent(TTarvelTable* Table) {
+  CheckActive();
+  CheckBrowseMode();
+  Table->CheckBrowseMode();
+  const std::string& ext = GetDataEngine().DataExtension;
+  const bool sameTable = CompareTextInsensitive(ToEngine(ForceFileExt(FTableName, ext, ext)),
+                                                ToEngine(ForceFileExt(Table->FTableName, ext, ext))) == 0;
+  bool same;
+  if (IsPathName(DatabaseName()) && !IsMemoryDatabase(DatabaseName()))
+    same = sameTable && CompareTextInsensitive(ToEngine(DatabaseName()), ToEngine(Table->DatabaseName())) == 0;
+  else
+    same = sameTable && data::AnsiCompareText(DatabaseName(), Table->DatabaseName()) == 0;
+  if (!same) data::DatabaseError(SIncompatibleTables, this);
+  Table->UpdateCursorPos();
+  if (FHandle != nullptr && Table->FHandle != nullptr) FHandle->SetToDataCursor(Table->FHandle);
+  DoBeforeScroll();
+  Resync(data::rmExact | data::rmCenter);
+  DoAfterScroll();
 }
 
 // ---- definitions ---------------------------------------------------------------------------

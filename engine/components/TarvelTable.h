@@ -19,6 +19,7 @@
 
 #include "engine/components/TarvelDBDataSet.h"
 #include "engine/components/TarvelDefs.h"
+#include "platform/data/DataLinks.h"
 
 namespace tarvel {
 
@@ -48,6 +49,47 @@ class TTarvelTable : public TTarvelDBDataSet {
   // The index names in definition order (the definitions refreshed first).
   void GetIndexNames(data::TStrings& List);
 
+  // ---- key search on the active index. FindKey and FindNearest take one
+  // value per leading key field ("Field index out of range" for more);
+  // SetKey / EditKey start key editing for GotoKey and GotoNearest.
+  void SetKey() { SetKeyBuffer(kiLookup, true); }
+  void EditKey() { SetKeyBuffer(kiLookup, false); }
+  // False when no record has the key; the position stays then.
+  bool GotoKey();
+  // The first record at or after the key.
+  void GotoNearest();
+  bool FindKey(const std::vector<data::TVariant>& KeyValues);
+  void FindNearest(const std::vector<data::TVariant>& KeyValues);
+
+  // ---- ranges: both ends inclusive over their leading key fields; an end
+  // left unset is open. Applying what is applied already does nothing (no
+  // move); an index change removes the range.
+  void SetRangeStart() { SetKeyBuffer(kiRangeStart, true); }
+  void SetRangeEnd() { SetKeyBuffer(kiRangeEnd, true); }
+  void EditRangeStart() { SetKeyBuffer(kiRangeStart, false); }
+  void EditRangeEnd() { SetKeyBuffer(kiRangeEnd, false); }
+  void ApplyRange();
+  void CancelRange();
+  void SetRange(const std::vector<data::TVariant>& StartValues, const std::vector<data::TVariant>& EndValues);
+  bool Ranged() const;
+
+  // ---- master-detail: the table shows the records whose leading index
+  // fields equal the master fields of MasterSource's current record, and
+  // new records take those values.
+  data::TDataSource* MasterSource() const { return FMasterLink->DataSource(); }
+  // "Circular data links are not allowed" when Value follows this table.
+  void SetMasterSource(data::TDataSource* Value);
+  const std::string& MasterFields() const { return FMasterLink->FieldNames(); }
+  void SetMasterFields(const std::string& Value) { FMasterLink->SetFieldNames(Value); }
+  data::TDataSource* GetDataSource() const override { return FMasterLink->DataSource(); }
+  // The master's fields named in MasterFields and the fields of the index
+  // that links them (IndexName, IndexFieldNames, else the primary index).
+  void GetDetailLinkFields(std::vector<data::TField*>& MasterFields, std::vector<data::TField*>& DetailFields);
+
+  // Moves to the record Table stands on; both must be the same table
+  // ("Source and destination tables are incompatible").
+  void GotoCurrent(TTarvelTable* Table);
+
   void LockTable();
   void UnlockTable();
   bool RecordIsLocked();
@@ -74,6 +116,7 @@ class TTarvelTable : public TTarvelDBDataSet {
   TDataCursor* CreateCursorHandle() override;
   void CursorOpened() override;
   bool GetCanModify() override { return TTarvelDBDataSet::GetCanModify() && !FReadOnly; }
+  void DoOnNewRecord() override;
 
  private:
   void SetIndex(const std::string& Text, bool FieldsIndex);
@@ -82,12 +125,21 @@ class TTarvelTable : public TTarvelDBDataSet {
   // exclusive), holding use flag Flag.
   template <typename Work>
   void WithCursor(int Flag, Work&& W);
+  void MasterChanged();
+  void MasterDisabled();
+  // The link's master values into range slots 1 and 2 (start = end).
+  void SetLinkRanges(const std::vector<data::TField*>& Fields);
+  void SetMasterRange() { SetLinkRanges(FMasterLink->Fields()); }
+  // On opening and index changes: the master's range, without moving.
+  void ApplyMasterRange();
+  bool MasterLinked() const { return FMasterLink->Active() && !FMasterLink->Fields().empty(); }
 
   bool FStoreDefs = false;
   bool FAddingTableDef = false;
   bool FClearingTableDef = false;
   std::unique_ptr<TTarvelFieldDefs> FTarvelFieldDefs;
   std::unique_ptr<TTarvelIndexDefs> FTarvelIndexDefs;
+  std::unique_ptr<data::TMasterDataLink> FMasterLink;
   bool FExclusive = false;
   bool FReadOnly = false;
   bool FFieldsIndex = false;
@@ -96,5 +148,7 @@ class TTarvelTable : public TTarvelDBDataSet {
 };
 
 inline constexpr const char* SNoTableName = "Missing table name";
+inline constexpr const char* SCircularDataLink = "Circular data links are not allowed";
+inline constexpr const char* SIncompatibleTables = "Source and destination tables are incompatible";
 
 }  // namespace tarvel

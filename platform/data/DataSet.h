@@ -359,6 +359,7 @@ class TDataSet : public TComponent {
   void BindFields(bool Binding);
   void SetState(TDataSetState Value);
   void SetBookmarkSize(int Value) { FBookmarkSize = Value; }
+  void SetFound(bool Value) { FFound = Value; }
   void ClearBuffers();
   void SetCurrentRecord(int Index);
   bool GetNextRecord();
