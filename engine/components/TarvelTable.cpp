@@ -6,6 +6,10 @@
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/base/LocaleStringList.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/files/IndexFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Strings.h"
@@ -16,7 +20,8 @@ TTarvelTable::TTarvelTable(data::TComponent* AOwner)
     : TTarvelDBDataSet(AOwner),
       FTarvelFieldDefs(std::make_unique<TTarvelFieldDefs>(this)),
       FTarvelIndexDefs(std::make_unique<TTarvelIndexDefs>(this)),
-      FMasterLink(std::make_unique<data::TMasterDataLink>(this)) {
+      FMasterLink(std::make_unique<data::TMasterDataLink>(this)),
+      FTempStopWords(std::make_unique<data::TStringList>()) {
   FMasterLink->OnMasterChange = [this] { MasterChanged(); };
   FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
 }
@@ -78,11 +83,11 @@ void TTarvelTable::FreeTemporaryCursor(TDataCursor*& Cursor) {
 }
 
 template <typename Work>
-void TTarvelTable::WithCursor(int Flag, Work&& W) {
+void TTarvelTable::WithCursor(int Flag, bool Open, Work&& W) {
   SetUseFlag(Flag, true);
   TDataCursor* cursor = nullptr;
   try {
-    cursor = FHandle != nullptr ? FHandle : CreateTemporaryCursor(true, false);
+    cursor = FHandle != nullptr ? FHandle : CreateTemporaryCursor(Open, false);
     W(*cursor);
   } catch (...) {
     FreeTemporaryCursor(cursor);
@@ -382,6 +387,93 @@ void TTarvelTable::DataEvent(data::TDataEvent Event, std::intptr_t Info) {
     FTarvelIndexDefs->Updated = false;
   }
   TTarvelDBDataSet::DataEvent(Event, Info);
+}
+
+// ---- information -------------------------------------------------------------------------
+
+template <typename Value>
+Value TTarvelTable::HeaderValue(Value (TDataCursor::*Read)()) {
+  Value result{};
+  WithCursor(3, false, [&](TDataCursor& Cursor) { result = (Cursor.*Read)(); });
+  return result;
+}
+
+int TTarvelTable::IndexPageSize() { return HeaderValue(&TDataCursor::IndexPageSize); }
+int TTarvelTable::BlobBlockSize() { return HeaderValue(&TDataCursor::BlobBlockSize); }
+int TTarvelTable::LastAutoIncValue() { return HeaderValue(&TDataCursor::LastAutoIncID); }
+std::string TTarvelTable::VersionNum() { return FromEngine(HeaderValue(&TDataCursor::VersionNum)); }
+int TTarvelTable::UserMajorVersion() { return HeaderValue(&TDataCursor::UserMajorVersion); }
+int TTarvelTable::UserMinorVersion() { return HeaderValue(&TDataCursor::UserMinorVersion); }
+int TTarvelTable::LocaleID() { return HeaderValue(&TDataCursor::LocaleID); }
+std::string TTarvelTable::Description() { return FromEngine(HeaderValue(&TDataCursor::Description)); }
+TDateTime TTarvelTable::LastUpdated() { return HeaderValue(&TDataCursor::LastUpdated); }
+bool TTarvelTable::Encrypted() { return HeaderValue(&TDataCursor::Encrypted); }
+std::string TTarvelTable::Password() { return FromEngine(HeaderValue(&TDataCursor::Password)); }
+
+std::string TTarvelTable::TextIndexFields() {
+  std::string result;
+  WithCursor(3, true, [&](TDataCursor& Cursor) {
+    if (FTarvelFieldDefs->Count() == 0) InitFieldDefs();
+    result = IndexFieldList(Cursor.GetIndexDefinition(kTextIndexPos), *FTarvelFieldDefs, false);
+  });
+  return result;
+}
+
+data::TStrings& TTarvelTable::TextIndexStopWords() {
+  WithCursor(3, true, [&](TDataCursor& Cursor) {
+    const TLocaleStringList& words = Cursor.TextStopWords();
+    FTempStopWords->Clear();
+    for (std::int32_t i = 0; i < words.Count(); ++i) FTempStopWords->Add(FromEngine(words[i]));
+  });
+  return *FTempStopWords;
+}
+
+std::string TTarvelTable::TextIndexSpaceChars() {
+  std::string result;
+  WithCursor(3, true, [&](TDataCursor& Cursor) { result = FromEngine(CharSetToStr(Cursor.TextSpaceChars())); });
+  return result;
+}
+
+std::string TTarvelTable::TextIndexIncludeChars() {
+  std::string result;
+  WithCursor(3, true, [&](TDataCursor& Cursor) { result = FromEngine(CharSetToStr(Cursor.TextIncludeChars())); });
+  return result;
+}
+
+int TTarvelTable::PhysicalRecordCount() {
+  CheckActive();
+  return FHandle == nullptr ? 0 : FHandle->TotalRecordCount();
+}
+
+std::int64_t TTarvelTable::TableSize() {
+  CheckActive();
+  return FHandle == nullptr ? 0 : FHandle->TableSize();
+}
+
+std::string TTarvelTable::FullTableName() {
+  CheckActive();
+  TTarvelDatabase* database = Database();
+  if (database == nullptr) return FTableName;
+  const bool remote = DBSession() != nullptr && DBSession()->SessionType() == stRemote;
+  std::string folder = remote ? database->RemoteDatabase() : database->Directory();
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder + FTableName;
+}
+
+bool TTarvelTable::Exists() {
+  if (Active()) return true;
+  if (FTableName.empty()) return false;
+  bool result = false;
+  SetUseFlag(3, true);
+  try {
+    TDataDirectory* directory = DBHandle();
+    result = directory != nullptr && directory->DataTableExists(ToEngine(FTableName), false, false);
+  } catch (...) {
+    SetUseFlag(3, false);
+    throw;
+  }
+  SetUseFlag(3, false);
+  return result;
 }
 
 // ---- locks ---------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "engine/components/TarvelDBDataSet.h"
 #include "engine/components/TarvelDefs.h"
 #include "platform/data/DataLinks.h"
+#include "platform/data/Strings.h"
 
 namespace tarvel {
 
@@ -90,6 +91,35 @@ class TTarvelTable : public TTarvelDBDataSet {
   // ("Source and destination tables are incompatible").
   void GotoCurrent(TTarvelTable* Table);
 
+  // ---- information: from the open cursor, else from the table's header
+  // (a temporary cursor, not opened; the full-text values open one).
+  int IndexPageSize();
+  int BlobBlockSize();
+  int LastAutoIncValue();
+  std::string VersionNum();
+  int UserMajorVersion();
+  int UserMinorVersion();
+  int LocaleID();
+  std::string Description();
+  TDateTime LastUpdated();
+  bool Encrypted();
+  std::string Password();
+  // The fields of the full-text index, ';'-separated.
+  std::string TextIndexFields();
+  // Owned by the table, refilled by each call.
+  data::TStrings& TextIndexStopWords();
+  // The member characters of the sets, in code order.
+  std::string TextIndexSpaceChars();
+  std::string TextIndexIncludeChars();
+  // Open tables only.
+  int PhysicalRecordCount();
+  std::int64_t TableSize();
+  // The folder of the database (the server's for a remote session) and
+  // the table name.
+  std::string FullTableName();
+  // Open, or its data file is there.
+  bool Exists();
+
   void LockTable();
   void UnlockTable();
   bool RecordIsLocked();
@@ -124,7 +154,13 @@ class TTarvelTable : public TTarvelDBDataSet {
   // Runs Work on the open cursor or a temporary one (opened, not
   // exclusive), holding use flag Flag.
   template <typename Work>
-  void WithCursor(int Flag, Work&& W);
+  void WithCursor(int Flag, Work&& W) { WithCursor(Flag, true, std::forward<Work>(W)); }
+  // The same with a temporary cursor opened (Open) or not.
+  template <typename Work>
+  void WithCursor(int Flag, bool Open, Work&& W);
+  // A value read with use flag 3 from a temporary cursor that is not opened.
+  template <typename Value>
+  Value HeaderValue(Value (TDataCursor::*Read)());
   void MasterChanged();
   void MasterDisabled();
   // The link's master values into range slots 1 and 2 (start = end).
@@ -140,6 +176,7 @@ class TTarvelTable : public TTarvelDBDataSet {
   std::unique_ptr<TTarvelFieldDefs> FTarvelFieldDefs;
   std::unique_ptr<TTarvelIndexDefs> FTarvelIndexDefs;
   std::unique_ptr<data::TMasterDataLink> FMasterLink;
+  std::unique_ptr<data::TStringList> FTempStopWords;
   bool FExclusive = false;
   bool FReadOnly = false;
   bool FFieldsIndex = false;

@@ -276,6 +276,46 @@ TEST_F(TableSearchTest, LocateAndLookup) {
   EXPECT_EQ(MessageOf([&] { table->Locate("", data::TVariant::FromInt64(1), 0); }), "No fields specified for locate");
 }
 
+TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    if (open) table->Open();
+    EXPECT_EQ(table->IndexPageSize(), 4096);
+    EXPECT_EQ(table->BlobBlockSize(), 512);
+    EXPECT_EQ(table->UserMajorVersion(), 1);
+    EXPECT_EQ(table->UserMinorVersion(), 0);
+    EXPECT_EQ(table->Description(), "todo");
+    EXPECT_FALSE(table->Encrypted());
+    EXPECT_EQ(table->Password(), "");
+    EXPECT_EQ(table->LastAutoIncValue(), 0);
+    EXPECT_EQ(table->LocaleID(), 0);
+    EXPECT_EQ(table->VersionNum(), "4.00");
+    EXPECT_EQ(table->TextIndexFields(), "");
+    EXPECT_NE(table->TextIndexSpaceChars().find(' '), std::string::npos);
+    EXPECT_EQ(table->TextIndexIncludeChars().find(' '), std::string::npos);
+    EXPECT_GE(table->TextIndexStopWords().Count(), 0);
+    EXPECT_TRUE(table->Exists());
+    EXPECT_EQ(table->Active(), open);
+    if (!open) {
+      EXPECT_EQ(table->Database(), nullptr);  // used and let go
+      EXPECT_EQ(MessageOf([&] { table->PhysicalRecordCount(); }), MessageOf([&] { table->TableSize(); }));
+      EXPECT_THROW(table->FullTableName(), data::EDatabaseError);
+    }
+  }
+  Add(1, "Uno");
+  Add(2, "Dos");
+  EXPECT_EQ(table->PhysicalRecordCount(), 2);
+  EXPECT_GT(table->TableSize(), 0);
+  std::string folderText;
+  ASSERT_TRUE(os::PathTextFromNative(folder.Path(), folderText));
+  EXPECT_EQ(table->FullTableName(), folderText + "\\Todo");
+  table->Close();
+  table->SetTableName("NoEsta");
+  EXPECT_FALSE(table->Exists());
+  table->SetTableName("");
+  EXPECT_FALSE(table->Exists());
+}
+
 TEST_F(TableTest, ReadOnlyTableRefusesEditing) {
   table->SetReadOnly(true);
   table->Open();
