@@ -241,6 +241,11 @@ TTarvelFieldDef* TTarvelFieldDefs::Find(const std::string& Name) const {
   data::DatabaseErrorFmt(data::SFieldNotFound, {Name}, FDataSet);
 }
 
+void TTarvelFieldDefs::Update(data::TCollectionItem*) {
+  Updated = false;
+  if (FDataSet != nullptr) FDataSet->DefChanged(this);
+}
+
 void TTarvelFieldDefs::Update() {
   data::TFieldDefs& platformDefs = FDataSet->FieldDefs();
   platformDefs.Updated = Updated;
@@ -357,6 +362,11 @@ TTarvelIndexDef* TTarvelIndexDefs::Find(const std::string& Name) const {
   int i = IndexOf(Name);
   if (i < 0) data::DatabaseErrorFmt(data::SIndexNotFound, {Name}, FDataSet);
   return Items(i);
+}
+
+void TTarvelIndexDefs::Update(data::TCollectionItem*) {
+  Updated = false;
+  if (FDataSet != nullptr) FDataSet->DefChanged(this);
 }
 
 void TTarvelIndexDefs::Update() {

@@ -308,6 +308,10 @@ void TTarvelTable::AddFieldDefinition(const TConvertedFieldDef& Definition) {
   FAddingTableDef = false;
 }
 
+void TTarvelTable::DefChanged(data::TPersistent*) {
+  if (!FAddingTableDef && !FClearingTableDef) FStoreDefs = true;
+}
+
 void TTarvelTable::ClearFieldDefinitions() {
   TTarvelDBDataSet::ClearFieldDefinitions();
   FClearingTableDef = true;
@@ -351,8 +355,14 @@ std::string IndexFieldList(const TIndexDefinition& Def, const TTarvelFieldDefs& 
 
 void TTarvelTable::UpdateIndexDefs() {
   if (FTarvelIndexDefs->Updated) return;
+  struct ClearFlag {
+    bool& Flag;
+    ~ClearFlag() { Flag = false; }
+  } clearFlag{FAddingTableDef};
   WithCursor(5, [this](TDataCursor& Cursor) {
     if (FTarvelFieldDefs->Count() == 0) InitFieldDefs();
+    // Read from the table: not a change to store.
+    FAddingTableDef = true;
     FTarvelIndexDefs->Clear();
     for (int position = 0; position <= Cursor.IndexCount(); ++position) {
       const TIndexDefinition& def = Cursor.GetIndexDefinition(static_cast<std::uint8_t>(position));

@@ -45,6 +45,9 @@ class TTarvelTable : public TTarvelDBDataSet {
   bool StoreDefs() const { return FStoreDefs; }
   void SetStoreDefs(bool Value) { FStoreDefs = Value; }
 
+  // A definition changed: edited by hand (not read from the table), the
+  // definitions are to be stored with the component.
+  void DefChanged(data::TPersistent* Sender);
   TTarvelFieldDefs& TarvelFieldDefs() { return *FTarvelFieldDefs; }
   TTarvelIndexDefs& TarvelIndexDefs() { return *FTarvelIndexDefs; }
   // The index names in definition order (the definitions refreshed first).

@@ -316,6 +316,20 @@ TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
   EXPECT_FALSE(table->Exists());
 }
 
+TEST_F(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
+  table->Open();
+  data::TStringList names;
+  table->GetIndexNames(names);
+  EXPECT_EQ(table->TarvelFieldDefs().Count(), 4);
+  EXPECT_FALSE(table->StoreDefs());  // read from the table
+  table->Close();
+  table->TarvelFieldDefs()[1]->SetRequired(true);
+  EXPECT_TRUE(table->StoreDefs());
+  table->SetStoreDefs(false);
+  table->TarvelIndexDefs().Find("ByName")->SetOptions(data::ixUnique);
+  EXPECT_TRUE(table->StoreDefs());
+}
+
 TEST_F(TableTest, ReadOnlyTableRefusesEditing) {
   table->SetReadOnly(true);
   table->Open();
