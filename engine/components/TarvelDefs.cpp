@@ -156,7 +156,8 @@ data::TField* TTarvelFieldDef::CreateField(data::TComponent* Owner, const std::s
     field->SetFieldName(FieldName.empty() ? Name() : FieldName);
     field->SetRequired((FAttributes & data::faRequired) != 0);
     field->SetReadOnly((FAttributes & data::faReadonly) != 0);
-    if (auto* text = dynamic_cast<data::TStringField*>(field))
+    auto* text = dynamic_cast<data::TStringField*>(field);
+    if (text != nullptr && (FDataType == data::ftString || FDataType == data::ftFixedChar))
       text->SetFixedChar((FAttributes & data::faFixed) != 0 || FDataType == data::ftFixedChar);
     auto* defs = static_cast<TTarvelFieldDefs*>(Collection());
     field->SetDataSet(defs->DataSet());

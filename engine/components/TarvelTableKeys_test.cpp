@@ -436,5 +436,59 @@ TEST_F(TableKeysTest, FilterOptimizeLevelFollowsTheIndexesTheFilterCanUse) {
   EXPECT_THROW(art->FilterOptimizeLevel(), data::EDatabaseError);
 }
 
+// Every field type a table can hold (BLOBs aside) written through the
+// table component and read back, from the record shown and after the table
+// is reopened.
+TEST_F(TableKeysTest, EveryFieldTypeIsWrittenAndReadBackExactly) {
+  struct Case {
+    const char* Name;
+    std::uint8_t Type, SubType;
+    std::uint16_t Length;
+    data::TFieldType FieldType;
+    TVariant Value;
+  };
+  const Case cases[] = {
+      {"Texto", dtString, stNone, 12, data::ftString, TVariant("Peña, Begoña")},
+      {"Fijo", dtString, stFixedChar, 8, data::ftFixedChar, TVariant("AB  ")},
+      {"Guid", dtString, stGUID, 38, data::ftGuid, TVariant("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")},
+      {"Fecha", dtDate, stNone, 0, data::ftDate, TVariant::FromDate(46000)},
+      {"Hora", dtTime, stNone, 0, data::ftTime, TVariant::FromDate(0.5 + 1.0 / 86400)},
+      {"Sello", dtTimeStamp, stNone, 0, data::ftDateTime, TVariant::FromDate(46000.75)},
+      {"Si", dtBoolean, stNone, 0, data::ftBoolean, TVariant(true)},
+      {"Corto", dtSmallInt, stNone, 0, data::ftSmallint, TVariant(-32768)},
+      {"Palabra", dtWord, stNone, 0, data::ftWord, TVariant(65535)},
+      {"Entero", dtInteger, stNone, 0, data::ftInteger, TVariant(-2147483647 - 1)},
+      {"Grande", dtLargeInt, stNone, 0, data::ftLargeint, TVariant(std::int64_t{-9007199254740993})},
+      {"Real", dtFloat, stNone, 0, data::ftFloat, TVariant(0.1 + 0.2)},
+      {"Dinero", dtFloat, stMoney, 0, data::ftCurrency, TVariant::FromCurrency(Currency{123456789})},
+      {"Bytes", dtBytes, stNone, 4, data::ftBytes, TVariant::FromString(std::string("\x01\x00\xFF\x7F", 4), data::varString)},
+  };
+  std::vector<TFieldDefinition> fields{testutil::MakeField(1, "Id", dtInteger, stAutoInc)};
+  for (const Case& c : cases)
+    fields.push_back(testutil::MakeField(static_cast<std::uint16_t>(fields.size() + 1), c.Name, c.Type, c.SubType, c.Length));
+  CreateTable(*database->Handle(), "Tipos", fields, {{1}});
+  TTarvelTable* t = Open("Tipos");
+  EXPECT_EQ(t->FieldByName("Id")->DataType(), data::ftAutoInc);
+  t->Append();
+  for (const Case& c : cases) t->FieldByName(c.Name)->SetValue(c.Value);
+  t->Post();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "shown" : "reopened");
+    EXPECT_EQ(t->FieldByName("Id")->AsInteger(), 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      data::TField* field = t->FieldByName(c.Name);
+      EXPECT_EQ(field->DataType(), c.FieldType);
+      EXPECT_TRUE(field->Value() == c.Value) << field->AsString();
+    }
+    t->Close();
+    t->Open();
+  }
+  EXPECT_EQ(t->FieldByName("Guid")->ClassName(), "TGuidField");
+  EXPECT_EQ(t->FieldByName("Guid")->Size(), 38);
+  EXPECT_EQ(t->FieldByName("Grande")->AsLargeInt(), -9007199254740993);
+  EXPECT_EQ(t->FieldByName("Dinero")->AsCurrency(), Currency{123456789});
+}
+
 }  // namespace
 }  // namespace tarvel
