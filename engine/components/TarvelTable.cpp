@@ -12,6 +12,7 @@
 #include "engine/files/IndexFormat.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/data/FormatSettings.h"
+#include "platform/data/Params.h"
 #include "platform/data/Strings.h"
 
 namespace tarvel {
@@ -484,6 +485,91 @@ bool TTarvelTable::Exists() {
   }
   SetUseFlag(3, false);
   return result;
+}
+
+// ---- provider operations -----------------------------------------------------------------
+
+void TTarvelTable::PSSetCommandText(const std::string& CommandText) {
+  if (!CommandText.empty()) SetTableName(CommandText);
+}
+
+std::unique_ptr<data::TIndexDefs> TTarvelTable::PSGetIndexDefs(std::uint8_t IndexTypes) {
+  FTarvelIndexDefs->Update();
+  data::TIndexDefs copy(nullptr);
+  copy.Assign(*FTarvelIndexDefs);
+  std::unique_ptr<data::TIndexDefs> result;
+  for (int i = 0; i < copy.Count(); ++i) {
+    if ((copy[i]->Options() & IndexTypes) == 0) continue;
+    if (!result) result = std::make_unique<data::TIndexDefs>(nullptr);
+    result->AddIndexDef()->Assign(*copy[i]);
+  }
+  return result;
+}
+
+bool TTarvelTable::HasAllFields(const std::string& Fields) const {
+  if (FieldCount() == 0) return true;
+  for (const std::string& name : data::SplitFieldNames(Fields))
+    if (FindField(name) == nullptr) return false;
+  return true;
+}
+
+std::unique_ptr<data::TIndexDef> TTarvelTable::PSGetDefaultOrder() {
+  FTarvelIndexDefs->Update();
+  TTarvelIndexDef* chosen = nullptr;
+  try {
+    if (!IndexName().empty())
+      chosen = FTarvelIndexDefs->Find(IndexName());
+    else if (!IndexFieldNames().empty())
+      chosen = FTarvelIndexDefs->FindIndexForFields(IndexFieldNames());
+    if (chosen != nullptr && !HasAllFields(chosen->Fields())) chosen = nullptr;
+  } catch (...) {
+    chosen = nullptr;  // no usable active index
+  }
+  for (std::uint8_t wanted : {std::uint8_t{data::ixPrimary}, std::uint8_t{data::ixUnique}}) {
+    for (int i = 0; i < FTarvelIndexDefs->Count() && chosen == nullptr; ++i) {
+      TTarvelIndexDef* def = (*FTarvelIndexDefs)[i];
+      if ((def->Options() & wanted) != 0 && HasAllFields(def->Fields())) chosen = def;
+    }
+  }
+  if (chosen == nullptr) return nullptr;
+  auto result = std::make_unique<data::TIndexDef>(nullptr);
+  result->Assign(*chosen);
+  return result;
+}
+
+std::string TTarvelTable::PSGetKeyFields() {
+  std::string result = TTarvelDBDataSet::PSGetKeyFields();
+  if (!result.empty() || !Exists()) return result;
+  FTarvelIndexDefs->Update();
+  for (int i = 0; i < FTarvelIndexDefs->Count(); ++i) {
+    TTarvelIndexDef* def = (*FTarvelIndexDefs)[i];
+    if ((def->Options() & data::ixUnique) != 0 && HasAllFields(def->Fields())) return def->Fields();
+  }
+  return std::string();
+}
+
+void TTarvelTable::PSSetParams(data::TParams* Params) {
+  auto assign = [this, Params] {
+    for (int i = 0; i < Params->Count(); ++i) {
+      data::TParam* param = (*Params)[i];
+      data::TField* field = param->Name().empty() ? GetIndexField(i) : FieldByName(param->Name());
+      if (param->IsNull())
+        field->Clear();
+      else
+        field->SetValue(param->Value());
+    }
+  };
+  if (Params != nullptr && Params->Count() > 0) {
+    Open();
+    SetRangeStart();
+    assign();
+    SetRangeEnd();
+    assign();
+    ApplyRange();
+  } else if (Active()) {
+    CancelRange();
+  }
+  TTarvelDBDataSet::PSReset();
 }
 
 // ---- locks ---------------------------------------------------------------------------------

@@ -123,6 +123,21 @@ class TTarvelTable : public TTarvelDBDataSet {
   // Open, or its data file is there.
   bool Exists();
 
+  // ---- provider operations.
+  std::string PSGetTableName() override { return FTableName; }
+  // A non-empty text becomes TableName.
+  void PSSetCommandText(const std::string& CommandText) override;
+  std::unique_ptr<data::TIndexDefs> PSGetIndexDefs(std::uint8_t IndexTypes) override;
+  // The active index, else the primary one, else the first unique one,
+  // when all its fields are fields of the dataset.
+  std::unique_ptr<data::TIndexDef> PSGetDefaultOrder() override;
+  // The fields of the first unique index (when no field says it is a key).
+  std::string PSGetKeyFields() override;
+  // With parameters: the table opens on the range whose start and end take
+  // them (by name, else by position as index fields); without: an open
+  // table's range is cancelled.
+  void PSSetParams(data::TParams* Params) override;
+
   void LockTable();
   void UnlockTable();
   bool RecordIsLocked();
@@ -171,6 +186,9 @@ class TTarvelTable : public TTarvelDBDataSet {
   void SetMasterRange() { SetLinkRanges(FMasterLink->Fields()); }
   // On opening and index changes: the master's range, without moving.
   void ApplyMasterRange();
+  // Whether every field of the ';'-separated list is a field of the
+  // dataset (a dataset without fields takes any).
+  bool HasAllFields(const std::string& Fields) const;
   bool MasterLinked() const { return FMasterLink->Active() && !FMasterLink->Fields().empty(); }
 
   bool FStoreDefs = false;

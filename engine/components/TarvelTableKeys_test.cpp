@@ -15,6 +15,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/files/TableFile_testutil.h"
 #include "platform/data/DBError.h"
+#include "platform/data/Params.h"
 #include "platform/os/PathText.h"
 #include "platform/os/TestFolder_testutil.h"
 
@@ -434,6 +435,40 @@ TEST_F(TableKeysTest, FilterOptimizeLevelFollowsTheIndexesTheFilterCanUse) {
   EXPECT_EQ(art->FilterOptimizeLevel(), TFilterOptimizeLevel::foPartial);
   art->Close();
   EXPECT_THROW(art->FilterOptimizeLevel(), data::EDatabaseError);
+}
+
+TEST_F(TableKeysTest, ProviderOperationsReadTheIndexesAndSetTheRange) {
+  EXPECT_EQ(art->PSGetTableName(), "Art");
+  std::unique_ptr<data::TIndexDefs> primary = art->PSGetIndexDefs(data::ixPrimary);
+  ASSERT_NE(primary, nullptr);
+  ASSERT_EQ(primary->Count(), 1);
+  EXPECT_EQ((*primary)[0]->Fields(), "Number");
+  EXPECT_EQ(art->PSGetIndexDefs(data::ixDescending), nullptr);
+  ASSERT_NE(art->PSGetIndexDefs(data::ixPrimary | data::ixDescending), nullptr);
+
+  EXPECT_EQ(art->PSGetDefaultOrder()->Fields(), "Number");
+  art->SetIndexName("I1");
+  EXPECT_EQ(art->PSGetDefaultOrder()->Fields(), "Name");
+  EXPECT_EQ(art->PSGetKeyFields(), "Number");
+
+  art->SetIndexName("");
+  data::TParams params;
+  params.CreateParam(data::ftInteger, "", data::TParamType::ptInput)->SetAsInteger(20);
+  art->PSSetParams(&params);
+  EXPECT_EQ(Numbers(), (std::vector<int>{20}));
+  params.Clear();
+  params.CreateParam(data::ftInteger, "Number", data::TParamType::ptInput)->SetAsInteger(30);
+  art->PSSetParams(&params);
+  EXPECT_EQ(Numbers(), (std::vector<int>{30}));
+  params.Clear();
+  art->PSSetParams(&params);
+  EXPECT_FALSE(art->Ranged());
+  EXPECT_EQ(Numbers().size(), 4u);
+
+  TTarvelTable closed(nullptr);
+  closed.PSSetCommandText("Otra");
+  closed.PSSetCommandText("");
+  EXPECT_EQ(closed.TableName(), "Otra");
 }
 
 // Every field type a table can hold (BLOBs aside) written through the
