@@ -276,10 +276,12 @@ TEST_F(TableKeysTest, CancelRangeWithoutARangeKeepsTheRangeBuffers) {
   art->FieldByName("Number")->SetAsInteger(30);
   art->Post();
   art->Next();
-  int changes = 0;
-  art->AfterScroll = [&](data::TDataSet*) { ++changes; };
+  int changes = 0;  // a resynchronisation tells the data sources
+  data::TDataSource watcher(nullptr);
+  watcher.SetDataSet(art);
+  watcher.OnDataChange = [&](data::TDataSource*, data::TField*) { ++changes; };
   art->CancelRange();
-  art->AfterScroll = nullptr;
+  watcher.SetDataSet(nullptr);
   EXPECT_EQ(Number(), 20);
   EXPECT_TRUE(art->KeyBuffer(kiRangeStart).Modified);
   EXPECT_EQ(art->KeyBuffer(kiRangeStart).FieldCount, 0);  // set through the fields, not SetRange
