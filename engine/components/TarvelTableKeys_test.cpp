@@ -158,6 +158,9 @@ TEST_F(TableKeysTest, KeySearchRefusesWhatTheIndexCannotTake) {
   EXPECT_EQ(MessageOf([&] { art->FindKey({20, 1}); }), "Field index out of range");
   EXPECT_EQ(Number(), 20);
   EXPECT_EQ(art->State(), data::TDataSetState::dsBrowse);
+  EXPECT_THROW(art->FindKey({"veinte"}), data::EConvertError);  // not a number
+  EXPECT_EQ(art->State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(Number(), 20);
   EXPECT_EQ(MessageOf([&] { art->KeyFieldCount(); }), "Table is not in edit or insert mode");
   EXPECT_EQ(MessageOf([&] { art->GetIndexField(1); }), "Field index out of range");
   EXPECT_EQ(art->GetIndexField(0), art->FieldByName("Number"));
