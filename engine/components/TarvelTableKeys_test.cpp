@@ -501,11 +501,14 @@ TEST_F(TableKeysTest, EveryFieldTypeIsWrittenAndReadBackExactly) {
       {"Grande", dtLargeInt, stNone, 0, data::ftLargeint, TVariant(std::int64_t{-9007199254740993})},
       {"Real", dtFloat, stNone, 0, data::ftFloat, TVariant(0.1 + 0.2)},
       {"Dinero", dtFloat, stMoney, 0, data::ftCurrency, TVariant::FromCurrency(Currency{123456789})},
+      {"Decimal", dtBCD, stNone, 0, data::ftBCD, TVariant::FromCurrency(Currency{-1234500})},
       {"Bytes", dtBytes, stNone, 4, data::ftBytes, TVariant::FromString(std::string("\x01\x00\xFF\x7F", 4), data::varString)},
   };
   std::vector<TFieldDefinition> fields{testutil::MakeField(1, "Id", dtInteger, stAutoInc)};
   for (const Case& c : cases)
     fields.push_back(testutil::MakeField(static_cast<std::uint16_t>(fields.size() + 1), c.Name, c.Type, c.SubType, c.Length));
+  for (TFieldDefinition& f : fields)
+    if (f.DataType == dtBCD) f.Decimals = 2;
   CreateTable(*database->Handle(), "Tipos", fields, {{1}});
   TTarvelTable* t = Open("Tipos");
   EXPECT_EQ(t->FieldByName("Id")->DataType(), data::ftAutoInc);
@@ -528,6 +531,8 @@ TEST_F(TableKeysTest, EveryFieldTypeIsWrittenAndReadBackExactly) {
   EXPECT_EQ(t->FieldByName("Guid")->Size(), 38);
   EXPECT_EQ(t->FieldByName("Grande")->AsLargeInt(), -9007199254740993);
   EXPECT_EQ(t->FieldByName("Dinero")->AsCurrency(), Currency{123456789});
+  EXPECT_EQ(t->FieldByName("Decimal")->Size(), 2);
+  EXPECT_EQ(t->FieldByName("Decimal")->AsCurrency(), Currency{-1234500});
 }
 
 }  // namespace
