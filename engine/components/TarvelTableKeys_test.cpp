@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -394,7 +395,7 @@ TEST_F(TableKeysTest, FindFirstToFindLastLandOnTheFilteredRecords) {
     SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
     art->SetFiltered(filtered);
     art->First();
-    if (!filtered) ASSERT_EQ(Number(), 10);
+    ASSERT_EQ(Number(), filtered ? 20 : 10);
     struct Step {
       const char* Name;
       std::function<bool()> Find;
@@ -527,6 +528,23 @@ TEST_F(TableKeysTest, EveryFieldTypeIsWrittenAndReadBackExactly) {
     t->Close();
     t->Open();
   }
+  // The record image the application keeps of the active record is the
+  // cursor's; a change by another component shows as a different image.
+  std::uint8_t* image = nullptr;
+  ASSERT_TRUE(t->GetActiveRecordBuffer(image));
+  std::vector<std::uint8_t> fresh(t->Handle()->RecordSize());
+  ASSERT_TRUE(t->GetCurrentRecord(fresh.data()));
+  EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), image));
+  TTarvelTable* other = Open("Tipos");
+  other->Edit();
+  other->FieldByName("Entero")->SetAsInteger(5);
+  other->Post();
+  ASSERT_TRUE(t->GetCurrentRecord(fresh.data()));
+  EXPECT_FALSE(std::equal(fresh.begin(), fresh.end(), image));
+  EXPECT_EQ(t->FieldByName("Entero")->AsInteger(), -2147483647 - 1);  // shown until refreshed
+  t->Refresh();
+  EXPECT_EQ(t->FieldByName("Entero")->AsInteger(), 5);
+
   EXPECT_EQ(t->FieldByName("Guid")->ClassName(), "TGuidField");
   EXPECT_EQ(t->FieldByName("Guid")->Size(), 38);
   EXPECT_EQ(t->FieldByName("Grande")->AsLargeInt(), -9007199254740993);

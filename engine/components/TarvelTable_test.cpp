@@ -263,7 +263,9 @@ TEST_F(TableSearchTest, LocateAndLookup) {
     SCOPED_TRACE(std::string(c.Fields) + " " + std::to_string(c.Options));
     table->First();
     EXPECT_EQ(table->Locate(c.Fields, c.Values, c.Options), c.Found != 0);
-    if (c.Found != 0) EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Found);
+    if (c.Found != 0) {
+      EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Found);
+    }
   }
   table->First();
   EXPECT_EQ(table->Lookup("Number", data::TVariant::FromInt64(3), "Name").AsString(), "Carmen");
