@@ -385,6 +385,18 @@ TEST_F(TableKeysTest, GotoCurrentFollowsAnotherComponentOfTheSameTable) {
   byPath.SetTableName(path + "\\ART.dat");
   byPath.Open();
   EXPECT_EQ(MessageOf([&] { art->GotoCurrent(&byPath); }), "Source and destination tables are incompatible");
+
+  // The same table named with another case and with its data extension.
+  TTarvelTable* named = Open("ART.dat");
+  named->GotoCurrent(other);
+  EXPECT_EQ(named->FieldByName("Number")->AsInteger(), 30);
+  TTarvelTable byPath2(nullptr);
+  byPath2.SetSessionName("S");
+  byPath2.SetTableName(path + "\\Art");
+  byPath2.Open();
+  ASSERT_TRUE(byPath2.Locate("Number", 40, 0));
+  byPath.GotoCurrent(&byPath2);
+  EXPECT_EQ(byPath.FieldByName("Number")->AsInteger(), 40);
 }
 
 // FindFirst .. FindLast search with the filter also while the table is
