@@ -157,7 +157,10 @@ class TFakeServer : public TDataServerBase {
 class EngineServerAdministrationTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (GetEngineInstance() != nullptr) GetEngineInstance()->SetActive(false);
+    if (GetEngineInstance() != nullptr) {
+      GetEngineInstance()->SetActive(false);
+      GetEngineInstance()->SetEngineType(etClient);  // the next test starts a client engine
+    }
     GetDataEngine().SetServer(nullptr);
   }
   TTarvelEngineInstance& instance() { return *GetEngineInstance(); }

@@ -101,6 +101,7 @@ void TTarvelDataSet::InternalOpen() {
   SetFieldOrigins();
   InitBufferPointers(false);
   FOldRecordBuffer.assign(static_cast<std::size_t>(FRecBufSize), 0);
+  AllocKeyBuffers();
   FHandle->SetRecordsToRead(FRemoteReadSize);
   CursorOpened();
   if (Filtered()) ActivateFilters();
@@ -120,6 +121,7 @@ void TTarvelDataSet::InternalInitFieldDefs() {
 void TTarvelDataSet::InternalClose() {
   FExprFilter = nullptr;  // the cursor drops its filters with itself
   FFuncFilter = nullptr;
+  FreeKeyBuffers();
   FOldRecordBuffer.clear();
   BindFields(false);
   if (DefaultFields()) DestroyFields();
@@ -169,6 +171,9 @@ void TTarvelDataSet::InitBufferPointers(bool ReadSizes) {
 }
 
 void TTarvelDataSet::SwitchToIndex(const std::string& IndexName) {
+  // The keys of the old index mean nothing to the new one.
+  ResetKeyRange();
+  for (int slot = kiRangeStart; slot <= kiCurRangeEnd; ++slot) InitKeyBuffer(slot);
   UpdateCursorPos();
   FHandle->SetIndexName(IndexName);
   FIndexFieldMap.fill(0);
@@ -353,7 +358,10 @@ bool TTarvelDataSet::GetActiveRecordBuffer(std::uint8_t*& RecordBuffer) {
       if (!IsEmpty()) RecordBuffer = ActiveBuffer();
       break;
     case TDataSetState::dsFilter: RecordBuffer = FFilterBuffer; break;
-    default: break;  // key buffers come with ranges
+    case TDataSetState::dsSetKey:
+      if (FKeyBuffer != nullptr && !FKeyBuffer->Data.empty()) RecordBuffer = FKeyBuffer->Data.data();
+      break;
+    default: break;
   }
   return RecordBuffer != nullptr;
 }
@@ -550,6 +558,164 @@ void TTarvelDataSet::FlushBuffers() {
   FHandle->FlushOSBuffers();
 }
 
+// ---- key buffers -----------------------------------------------------------------------
+
+void TTarvelDataSet::AllocKeyBuffers() {
+  for (int slot = 0; slot < kKeyBufferCount; ++slot) {
+    FKeyBuffers[static_cast<std::size_t>(slot)].Data.assign(FRecordSize, 0);
+    FSaveKeyBuffers[static_cast<std::size_t>(slot)].Data.assign(FRecordSize, 0);
+    InitKeyBuffer(slot);
+  }
+  FKeyBuffer = &FKeyBuffers[kiLookup];
+}
+
+void TTarvelDataSet::FreeKeyBuffers() {
+  for (int slot = 0; slot < kKeyBufferCount; ++slot) {
+    FKeyBuffers[static_cast<std::size_t>(slot)] = TKeyBuffer{};
+    FSaveKeyBuffers[static_cast<std::size_t>(slot)] = TKeyBuffer{};
+  }
+  FKeyBuffer = nullptr;
+}
+
+void TTarvelDataSet::InitKeyBuffer(int Slot) {
+  TKeyBuffer& buffer = FKeyBuffers[static_cast<std::size_t>(Slot)];
+  buffer.Modified = false;
+  buffer.FieldCount = 0;
+  std::fill(buffer.Data.begin(), buffer.Data.end(), 0);
+  if (FHandle != nullptr && !buffer.Data.empty()) FHandle->ClearRecord(buffer.Data.data());
+}
+
+void TTarvelDataSet::SetKeyBuffer(int Slot, bool Clear) {
+  CheckBrowseMode();
+  FKeyBuffer = &FKeyBuffers[static_cast<std::size_t>(Slot)];
+  FKeyBuffers[kiSave] = *FKeyBuffer;
+  if (Clear) InitKeyBuffer(Slot);
+  SetState(TDataSetState::dsSetKey);
+  SetModified(FKeyBuffer->Modified);
+  DataEvent(data::TDataEvent::deDataSetChange, 0);
+}
+
+void TTarvelDataSet::PostKeyBuffer(bool Commit) {
+  DataEvent(data::TDataEvent::deCheckBrowseMode, 0);
+  if (Commit)
+    FKeyBuffer->Modified = Modified();
+  else
+    *FKeyBuffer = FKeyBuffers[kiSave];
+  SetState(TDataSetState::dsBrowse);
+  DataEvent(data::TDataEvent::deDataSetChange, 0);
+}
+
+void TTarvelDataSet::Post() {
+  TTarvelBaseDataSet::Post();
+  if (State() == TDataSetState::dsSetKey) PostKeyBuffer(true);
+}
+
+void TTarvelDataSet::Cancel() {
+  TTarvelBaseDataSet::Cancel();
+  if (State() == TDataSetState::dsSetKey) PostKeyBuffer(false);
+}
+
+void TTarvelDataSet::CheckSetKeyMode() {
+  if (State() != TDataSetState::dsSetKey) data::DatabaseError(SNotEditingTable, this);
+}
+
+int TTarvelDataSet::KeyFieldCount() {
+  CheckSetKeyMode();
+  return FKeyBuffer->FieldCount;
+}
+
+void TTarvelDataSet::SetKeyFieldCount(int Value) {
+  CheckSetKeyMode();
+  FKeyBuffer->FieldCount = Value;
+}
+
+data::TField* TTarvelDataSet::GetIndexField(int Index) {
+  if (Index < 0 || Index >= FIndexFieldCount) data::DatabaseError(SFieldIndexError, this);
+  const std::uint16_t number = FIndexFieldMap[static_cast<std::size_t>(Index)];
+  data::TField* field = FieldByNumber(number);
+  if (field != nullptr) return field;
+  std::string name;
+  if (number == 0xFFFF)
+    name = "RecordID";
+  else if (number == 0xFFFE)
+    name = "RecordHash";
+  else
+    for (int i = 0; i < FieldDefs().Count(); ++i)
+      if (FieldDefs()[i]->FieldNo() == number) name = FieldDefs()[i]->Name();
+  data::DatabaseErrorFmt(SIndexFieldMissing, {name}, this);
+}
+
+void TTarvelDataSet::SetIndexField(int Index, data::TField* Value) { GetIndexField(Index)->Assign(*Value); }
+
+void TTarvelDataSet::SetKeyFields(int Slot, const std::vector<data::TVariant>& Values) {
+  if (FIndexFieldCount == 0) data::DatabaseError(SNoFieldIndexes, this);
+  const TDataSetState saved = SetTempState(TDataSetState::dsSetKey);
+  try {
+    FKeyBuffer = &FKeyBuffers[static_cast<std::size_t>(Slot)];
+    InitKeyBuffer(Slot);
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+      data::TField* field = GetIndexField(static_cast<int>(i));
+      if (Values[i].VarType() == data::varInt64 && field->DataType() == data::ftLargeint)
+        field->SetAsLargeInt(Values[i].AsInt64());
+      else
+        field->AssignValue(Values[i]);
+    }
+    FKeyBuffer->FieldCount = static_cast<std::int32_t>(Values.size());
+    FKeyBuffer->Modified = Modified();
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+}
+
+namespace {
+bool SameKeyBuffer(const TKeyBuffer& A, const TKeyBuffer& B) {
+  return A.Modified == B.Modified && A.FieldCount == B.FieldCount && A.Data == B.Data;
+}
+}  // namespace
+
+bool TTarvelDataSet::ApplyKeyRange() {
+  if (FHandle == nullptr) return false;
+  const TKeyBuffer& start = FKeyBuffers[kiRangeStart];
+  const TKeyBuffer& end = FKeyBuffers[kiRangeEnd];
+  if (SameKeyBuffer(start, FKeyBuffers[kiCurRangeStart]) && SameKeyBuffer(end, FKeyBuffers[kiCurRangeEnd]))
+    return false;
+  // No begin key: the cursor starts at the lowest key. An end without a
+  // key is given as the highest key, which is how the cursor (and the
+  // server, which receives key bytes) knows it as open.
+  std::vector<std::uint8_t> beginKey, endKey;
+  if (start.Modified) {
+    beginKey.assign(kMaxKeyBufferSize, 0);
+    FHandle->GetKeyValues(start.Data.data(), beginKey.data());
+  }
+  endKey.assign(kMaxKeyBufferSize, 0);
+  if (end.Modified)
+    FHandle->GetKeyValues(end.Data.data(), endKey.data());
+  else
+    FHandle->PadKeyMaximum(endKey.data(), 0);  // open: up to the highest key
+  FHandle->SetRange(true, beginKey.empty() ? nullptr : beginKey.data(), start.FieldCount,
+                    endKey.data(), end.FieldCount);
+  FKeyBuffers[kiCurRangeStart] = start;
+  FKeyBuffers[kiCurRangeEnd] = end;
+  return true;
+}
+
+bool TTarvelDataSet::ResetKeyRange() {
+  if (FHandle == nullptr || !FHandle->RangeInEffect()) return false;
+  FHandle->ResetRange();
+  for (int slot = kiRangeStart; slot <= kiCurRangeEnd; ++slot) InitKeyBuffer(slot);
+  return true;
+}
+
+bool TTarvelDataSet::FindKeyBuffer(bool SoftSeek) {
+  if (FHandle == nullptr) return false;
+  const TKeyBuffer& lookup = FKeyBuffers[kiLookup];
+  std::vector<std::uint8_t> key(kMaxKeyBufferSize, 0);
+  FHandle->GetKeyValues(lookup.Data.data(), key.data());
+  return FHandle->Find(true, key.data(), lookup.FieldCount, SoftSeek, 0, nullptr);
+}
+
 // ---- filters -------------------------------------------------------------------------
 
 TFilter* TTarvelDataSet::CreateExprFilter(const std::string& Text, std::uint8_t Options) {
@@ -667,6 +833,70 @@ bool TTarvelDataSet::FilterCallback(void* ClientData, std::int32_t, std::uint8_t
   self->FFilterBuffer = nullptr;
   self->RestoreState(saved);
   return accept;
+}
+
+TFilterOptimizeLevel TTarvelDataSet::FilterOptimizeLevel() {
+  CheckActive();
+  if (FHandle == nullptr) return TFilterOptimizeLevel::foNone;
+  switch (FHandle->FilterOptimizeLevel()) {
+    case 1: return TFilterOptimizeLevel::foPartial;
+    case 2: return TFilterOptimizeLevel::foFull;
+    default: return TFilterOptimizeLevel::foNone;
+  }
+}
+
+bool TTarvelDataSet::FindRecord(bool Restart, bool GoForward) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  SetFound(false);
+  UpdateCursorPos();
+  CursorPosChanged();
+  // The record the search starts from. When it does not pass the filters
+  // the cursor's step from it may land past the first record that does (or
+  // short of it), so the answer is checked against this bookmark.
+  data::TBookmark anchor;
+  if (!Restart && !IsEmpty() && GetBookmarkFlag(ActiveBuffer()) == TBookmarkFlag::bfCurrent)
+    GetBookmarkData(ActiveBuffer(), anchor);
+  const bool internal = !Filtered();
+  if (internal) SetInternalFiltered(true);
+  bool found = false;
+  try {
+    auto step = [this](bool Forward) {
+      return Forward ? FHandle->GetNextRecord(nullptr) : FHandle->GetPriorRecord(nullptr);
+    };
+    data::TBookmark mark(static_cast<std::size_t>(BookmarkSize()));
+    auto beyondAnchor = [&] {
+      FHandle->GetBookmark(mark.data());
+      std::int32_t order = FHandle->CompareBookmarks(mark.data(), anchor.data());
+      if (order == 2) order = 0;
+      return GoForward ? order > 0 : order < 0;
+    };
+    if (Restart) GoForward ? FHandle->SetToBegin() : FHandle->SetToEnd();
+    std::uint16_t code = step(GoForward);
+    if (!anchor.empty()) {
+      while (code == 0 && !beyondAnchor()) code = step(GoForward);
+      if (code == 0) {
+        data::TBookmark nearest = mark;
+        while (step(!GoForward) == 0 && beyondAnchor()) nearest = mark;
+        FHandle->SetToBookmark(nearest.data(), false, false);
+      }
+    }
+    if (code == 0) {
+      try {
+        Resync(data::rmExact | data::rmCenter);
+        found = true;
+      } catch (const std::exception& e) {
+        if (TDataEngine::ConvertExceptionToCode(e) != kNoCurrentRecord) throw;
+      }
+    }
+  } catch (...) {
+    if (internal) SetInternalFiltered(false);
+    throw;
+  }
+  if (internal) SetInternalFiltered(false);
+  SetFound(found);
+  if (found) DoAfterScroll();
+  return found;
 }
 
 int TTarvelDataSet::GetFilterRecordCount() {

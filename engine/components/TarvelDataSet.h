@@ -44,6 +44,30 @@ class EEngineDataSetError : public data::EDatabaseError {
 
 class TFilter;
 
+// One key buffer: a record image in the cursor's layout that holds the key
+// values assigned in the key-editing state (dsSetKey). Modified: values
+// were assigned; FieldCount: the leading key fields a search or range
+// bound uses.
+struct TKeyBuffer {
+  bool Modified = false;
+  std::int32_t FieldCount = 0;
+  std::vector<std::uint8_t> Data;
+};
+
+// The key buffer slots of a cursor dataset.
+enum TKeyIndex : int {
+  kiLookup = 0,         // SetKey, EditKey, GotoKey, FindKey, FindNearest
+  kiRangeStart = 1,     // range start being set (and master links)
+  kiRangeEnd = 2,       // range end being set (and master links)
+  kiCurRangeStart = 3,  // range start last applied to the cursor
+  kiCurRangeEnd = 4,    // range end last applied to the cursor
+  kiSave = 5            // the edited buffer as it was when key editing began
+};
+inline constexpr int kKeyBufferCount = 6;
+
+// How far the engine could use indexes for the active filters.
+enum class TFilterOptimizeLevel { foNone, foPartial, foFull };
+
 class TTarvelDataSet : public TTarvelBaseDataSet {
  public:
   explicit TTarvelDataSet(data::TComponent* AOwner) : TTarvelBaseDataSet(AOwner) {}
@@ -74,6 +98,23 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   // Whether the cursor still has the active record (read without a lock).
   bool GetCurrentRecord(std::uint8_t* Buffer);
   void GetIndexInfo();
+
+  // ---- key buffers. While the state is dsSetKey, field reads and writes
+  // go to the key buffer being edited; Post keeps it, Cancel restores it.
+  // The key field at Index of the active index ("Field index out of
+  // range" outside 0 .. IndexFieldCount - 1; "Cannot access index field
+  // '%s'" when the dataset has no field for it, e.g. RecordID).
+  data::TField* GetIndexField(int Index);
+  void SetIndexField(int Index, data::TField* Value);
+  int IndexFieldCount() const { return FIndexFieldCount; }
+  // The key state only ("Table is not in edit or insert mode" otherwise).
+  int KeyFieldCount();
+  void SetKeyFieldCount(int Value);
+  const TKeyBuffer& KeyBuffer(int Slot) const { return FKeyBuffers[static_cast<std::size_t>(Slot)]; }
+  void Post() override;
+  void Cancel() override;
+  // The engine's filter optimisation of the active filters.
+  TFilterOptimizeLevel FilterOptimizeLevel();
 
   // ---- filters and search: the Filter text and OnFilterRecord become two
   // filters of the cursor, applied while it moves. A handler that raises
@@ -116,6 +157,30 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   void SwitchToIndex(const std::string& IndexName);
   void ActivateFilters();
   void DeactivateFilters();
+
+  void AllocKeyBuffers();
+  void FreeKeyBuffers();
+  // Zero bytes, then every field blank as the cursor clears a record.
+  void InitKeyBuffer(int Slot);
+  // Starts key editing on Slot (cleared when Clear).
+  void SetKeyBuffer(int Slot, bool Clear);
+  // Ends key editing: Commit keeps the edit, else the saved copy returns.
+  void PostKeyBuffer(bool Commit);
+  void CheckSetKeyMode();
+  // Slot cleared and filled with Values for the leading key fields.
+  void SetKeyFields(int Slot, const std::vector<data::TVariant>& Values);
+  // Applies slots 1 and 2 to the cursor unless they equal what was last
+  // applied (slots 3 and 4); true when it applied a range.
+  bool ApplyKeyRange();
+  // Removes the cursor's range and clears slots 1 to 4; false when there
+  // was none.
+  bool ResetKeyRange();
+  // Searches the cursor for slot 0's key (SoftSeek: first key at or after).
+  bool FindKeyBuffer(bool SoftSeek);
+  bool FindRecord(bool Restart, bool GoForward) override;
+  std::array<TKeyBuffer, kKeyBufferCount> FKeyBuffers;
+  std::array<TKeyBuffer, kKeyBufferCount> FSaveKeyBuffers;
+  TKeyBuffer* FKeyBuffer = nullptr;
 
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
@@ -197,5 +262,8 @@ inline constexpr const char* STooManyLocateFields = "Too many fields for locate"
 inline constexpr const char* SNoLocateFields = "No fields specified for locate";
 inline constexpr const char* SBlobLocateField = "Blob field '%s' not allowed in locate or lookup";
 inline constexpr const char* SNotIndexField = "Field '%s' is not in the current index";
+inline constexpr const char* SFieldIndexError = "Field index out of range";
+inline constexpr const char* SIndexFieldMissing = "Cannot access index field '%s'";
+inline constexpr const char* SNoFieldIndexes = "No fields defined for the current index";
 
 }  // namespace tarvel

@@ -156,7 +156,8 @@ data::TField* TTarvelFieldDef::CreateField(data::TComponent* Owner, const std::s
     field->SetFieldName(FieldName.empty() ? Name() : FieldName);
     field->SetRequired((FAttributes & data::faRequired) != 0);
     field->SetReadOnly((FAttributes & data::faReadonly) != 0);
-    if (auto* text = dynamic_cast<data::TStringField*>(field))
+    auto* text = dynamic_cast<data::TStringField*>(field);
+    if (text != nullptr && (FDataType == data::ftString || FDataType == data::ftFixedChar))
       text->SetFixedChar((FAttributes & data::faFixed) != 0 || FDataType == data::ftFixedChar);
     auto* defs = static_cast<TTarvelFieldDefs*>(Collection());
     field->SetDataSet(defs->DataSet());
@@ -239,6 +240,11 @@ TTarvelFieldDef* TTarvelFieldDefs::Find(const std::string& Name) const {
   for (int i = 0; i < Count(); ++i)
     if (data::SameText(Items(i)->Name(), Name)) return Items(i);
   data::DatabaseErrorFmt(data::SFieldNotFound, {Name}, FDataSet);
+}
+
+void TTarvelFieldDefs::Update(data::TCollectionItem*) {
+  Updated = false;
+  if (FDataSet != nullptr) FDataSet->DefChanged(this);
 }
 
 void TTarvelFieldDefs::Update() {
@@ -357,6 +363,11 @@ TTarvelIndexDef* TTarvelIndexDefs::Find(const std::string& Name) const {
   int i = IndexOf(Name);
   if (i < 0) data::DatabaseErrorFmt(data::SIndexNotFound, {Name}, FDataSet);
   return Items(i);
+}
+
+void TTarvelIndexDefs::Update(data::TCollectionItem*) {
+  Updated = false;
+  if (FDataSet != nullptr) FDataSet->DefChanged(this);
 }
 
 void TTarvelIndexDefs::Update() {

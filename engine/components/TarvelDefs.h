@@ -124,7 +124,8 @@ class TTarvelFieldDefs : public data::TCollection {
   bool Updated = false;
 
  protected:
-  void Update(data::TCollectionItem*) override { Updated = false; }
+  // Marks the definitions as changed and tells the table (DefChanged).
+  void Update(data::TCollectionItem* Item) override;
 
  private:
   TTarvelFieldDef* AddOrInsert(int InsertPos, int FieldNo, const std::string& Name, data::TFieldType DataType,
@@ -198,7 +199,8 @@ class TTarvelIndexDefs : public data::TCollection {
   bool Updated = false;
 
  protected:
-  void Update(data::TCollectionItem*) override { Updated = false; }
+  // Marks the definitions as changed and tells the table (DefChanged).
+  void Update(data::TCollectionItem* Item) override;
 
  private:
   TTarvelTable* FDataSet;

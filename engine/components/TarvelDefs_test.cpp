@@ -148,6 +148,11 @@ TEST_F(DefsTest, CreateFieldMakesTheFieldOnTheTable) {
   EXPECT_TRUE(field->ReadOnly());
   EXPECT_TRUE(static_cast<TStringField*>(field)->FixedChar());
   EXPECT_EQ(fields().Add("Alias", ftString, 5)->CreateField(table.get(), "Otro")->FieldName(), "Otro");
+  // The string kinds keep their own type.
+  for (TFieldType type : {ftGuid, ftWideString}) {
+    TField* other = fields().Add("T" + std::to_string(type), type, 38)->CreateField(table.get());
+    EXPECT_EQ(other->DataType(), type);
+  }
 
   TTarvelFieldDef* odd = fields().Add("Raro", ftCursor);
   EXPECT_EQ(odd->FieldClass(), nullptr);

@@ -34,7 +34,10 @@ class SessionTest : public ::testing::Test {
     for (auto& session : sessions) session->OnStartup = session->OnShutdown = nullptr;
     SetPasswordDialog(nullptr);
     SetRemoteLoginDialog(nullptr);
-    if (GetEngineInstance() != nullptr) GetEngineInstance()->SetActive(false);
+    if (GetEngineInstance() != nullptr) {
+      GetEngineInstance()->SetActive(false);
+      GetEngineInstance()->SetEngineType(etClient);  // the next test starts a client engine
+    }
   }
   // A session without owner, named, freed with the test.
   TTarvelSession* Make(const std::string& Name) {
@@ -163,25 +166,31 @@ TEST_F(SessionTest, SessionNamesAreUniqueWithoutRegardToCase) {
 }
 
 TEST_F(SessionTest, AutomaticNamesFollowTheComponentAndReachItsDatabases) {
+  // Earlier tests of the same process may hold numbers: the first free one
+  // names the session.
+  const int number = GetEngineInstance()->AllocSessionNumber();
+  GetEngineInstance()->FreeSessionNumber(number);
+  const std::string suffix = "_" + std::to_string(number + 1);
   data::TComponent owner(nullptr);
   auto* s = new TTarvelSession(&owner);
   s->SetName("Sesion");
   auto* database = new TTarvelDatabase(&owner);
   s->SetAutoSessionName(true);
-  EXPECT_EQ(s->SessionName(), "Sesion_1");
-  EXPECT_EQ(database->SessionName(), "Sesion_1");
+  EXPECT_EQ(s->SessionName(), "Sesion" + suffix);
+  EXPECT_EQ(database->SessionName(), "Sesion" + suffix);
   EXPECT_EQ(database->Session(), s);
   EXPECT_EQ(MessageOf([&] { s->SetSessionName("Otro"); }),
             "Sesion: Cannot perform this operation on the active auto-session");
   EXPECT_EQ(MessageOf([&] { new TTarvelSession(&owner); }), "This auto-session already exists");
   s->SetName("Principal");
-  EXPECT_EQ(s->SessionName(), "Principal_1");
-  EXPECT_EQ(database->SessionName(), "Principal_1");
+  EXPECT_EQ(s->SessionName(), "Principal" + suffix);
+  EXPECT_EQ(database->SessionName(), "Principal" + suffix);
   auto* later = new TTarvelDatabase(&owner);  // placed after: gets the session directly
   EXPECT_EQ(later->Session(), s);
-  EXPECT_EQ(later->SessionName(), "Principal_1");
+  EXPECT_EQ(later->SessionName(), "Principal" + suffix);
   s->SetAutoSessionName(false);
-  EXPECT_EQ(GetEngineInstance()->AllocSessionNumber(), 0);  // the number went back
+  EXPECT_EQ(GetEngineInstance()->AllocSessionNumber(), number);  // the number went back
+  GetEngineInstance()->FreeSessionNumber(number);
 }
 
 TEST_F(SessionTest, PasswordsNeedAnActiveSessionAndReachTheEngineSession) {

@@ -19,6 +19,8 @@
 
 #include "engine/components/TarvelDBDataSet.h"
 #include "engine/components/TarvelDefs.h"
+#include "platform/data/DataLinks.h"
+#include "platform/data/Strings.h"
 
 namespace tarvel {
 
@@ -43,10 +45,98 @@ class TTarvelTable : public TTarvelDBDataSet {
   bool StoreDefs() const { return FStoreDefs; }
   void SetStoreDefs(bool Value) { FStoreDefs = Value; }
 
+  // A definition changed: edited by hand (not read from the table), the
+  // definitions are to be stored with the component.
+  void DefChanged(data::TPersistent* Sender);
   TTarvelFieldDefs& TarvelFieldDefs() { return *FTarvelFieldDefs; }
   TTarvelIndexDefs& TarvelIndexDefs() { return *FTarvelIndexDefs; }
   // The index names in definition order (the definitions refreshed first).
   void GetIndexNames(data::TStrings& List);
+
+  // ---- key search on the active index. FindKey and FindNearest take one
+  // value per leading key field ("Field index out of range" for more);
+  // SetKey / EditKey start key editing for GotoKey and GotoNearest.
+  void SetKey() { SetKeyBuffer(kiLookup, true); }
+  void EditKey() { SetKeyBuffer(kiLookup, false); }
+  // False when no record has the key; the position stays then.
+  bool GotoKey();
+  // The first record at or after the key.
+  void GotoNearest();
+  bool FindKey(const std::vector<data::TVariant>& KeyValues);
+  void FindNearest(const std::vector<data::TVariant>& KeyValues);
+
+  // ---- ranges: both ends inclusive over their leading key fields; an end
+  // left unset is open. Applying what is applied already does nothing (no
+  // move); an index change removes the range.
+  void SetRangeStart() { SetKeyBuffer(kiRangeStart, true); }
+  void SetRangeEnd() { SetKeyBuffer(kiRangeEnd, true); }
+  void EditRangeStart() { SetKeyBuffer(kiRangeStart, false); }
+  void EditRangeEnd() { SetKeyBuffer(kiRangeEnd, false); }
+  void ApplyRange();
+  void CancelRange();
+  void SetRange(const std::vector<data::TVariant>& StartValues, const std::vector<data::TVariant>& EndValues);
+  bool Ranged() const;
+
+  // ---- master-detail: the table shows the records whose leading index
+  // fields equal the master fields of MasterSource's current record, and
+  // new records take those values.
+  data::TDataSource* MasterSource() const { return FMasterLink->DataSource(); }
+  // "Circular data links are not allowed" when Value follows this table.
+  void SetMasterSource(data::TDataSource* Value);
+  const std::string& MasterFields() const { return FMasterLink->FieldNames(); }
+  void SetMasterFields(const std::string& Value) { FMasterLink->SetFieldNames(Value); }
+  data::TDataSource* GetDataSource() const override { return FMasterLink->DataSource(); }
+  // The master's fields named in MasterFields and the fields of the index
+  // that links them (IndexName, IndexFieldNames, else the primary index).
+  void GetDetailLinkFields(std::vector<data::TField*>& MasterFields, std::vector<data::TField*>& DetailFields);
+
+  // Moves to the record Table stands on; both must be the same table
+  // ("Source and destination tables are incompatible").
+  void GotoCurrent(TTarvelTable* Table);
+
+  // ---- information: from the open cursor, else from the table's header
+  // (a temporary cursor, not opened; the full-text values open one).
+  int IndexPageSize();
+  int BlobBlockSize();
+  int LastAutoIncValue();
+  std::string VersionNum();
+  int UserMajorVersion();
+  int UserMinorVersion();
+  int LocaleID();
+  std::string Description();
+  TDateTime LastUpdated();
+  bool Encrypted();
+  std::string Password();
+  // The fields of the full-text index, ';'-separated.
+  std::string TextIndexFields();
+  // Owned by the table, refilled by each call.
+  data::TStrings& TextIndexStopWords();
+  // The member characters of the sets, in code order.
+  std::string TextIndexSpaceChars();
+  std::string TextIndexIncludeChars();
+  // Open tables only.
+  int PhysicalRecordCount();
+  std::int64_t TableSize();
+  // The folder of the database (the server's for a remote session) and
+  // the table name.
+  std::string FullTableName();
+  // Open, or its data file is there.
+  bool Exists();
+
+  // ---- provider operations.
+  std::string PSGetTableName() override { return FTableName; }
+  // A non-empty text becomes TableName.
+  void PSSetCommandText(const std::string& CommandText) override;
+  std::unique_ptr<data::TIndexDefs> PSGetIndexDefs(std::uint8_t IndexTypes) override;
+  // The active index, else the primary one, else the first unique one,
+  // when all its fields are fields of the dataset.
+  std::unique_ptr<data::TIndexDef> PSGetDefaultOrder() override;
+  // The fields of the first unique index (when no field says it is a key).
+  std::string PSGetKeyFields() override;
+  // With parameters: the table opens on the range whose start and end take
+  // them (by name, else by position as index fields); without: an open
+  // table's range is cancelled.
+  void PSSetParams(data::TParams* Params) override;
 
   void LockTable();
   void UnlockTable();
@@ -74,6 +164,7 @@ class TTarvelTable : public TTarvelDBDataSet {
   TDataCursor* CreateCursorHandle() override;
   void CursorOpened() override;
   bool GetCanModify() override { return TTarvelDBDataSet::GetCanModify() && !FReadOnly; }
+  void DoOnNewRecord() override;
 
  private:
   void SetIndex(const std::string& Text, bool FieldsIndex);
@@ -81,13 +172,32 @@ class TTarvelTable : public TTarvelDBDataSet {
   // Runs Work on the open cursor or a temporary one (opened, not
   // exclusive), holding use flag Flag.
   template <typename Work>
-  void WithCursor(int Flag, Work&& W);
+  void WithCursor(int Flag, Work&& W) { WithCursor(Flag, true, std::forward<Work>(W)); }
+  // The same with a temporary cursor opened (Open) or not.
+  template <typename Work>
+  void WithCursor(int Flag, bool Open, Work&& W);
+  // A value read with use flag 3 from a temporary cursor that is not opened.
+  template <typename Value>
+  Value HeaderValue(Value (TDataCursor::*Read)());
+  void MasterChanged();
+  void MasterDisabled();
+  // The link's master values into range slots 1 and 2 (start = end).
+  void SetLinkRanges(const std::vector<data::TField*>& Fields);
+  void SetMasterRange() { SetLinkRanges(FMasterLink->Fields()); }
+  // On opening and index changes: the master's range, without moving.
+  void ApplyMasterRange();
+  // Whether every field of the ';'-separated list is a field of the
+  // dataset (a dataset without fields takes any).
+  bool HasAllFields(const std::string& Fields) const;
+  bool MasterLinked() const { return FMasterLink->Active() && !FMasterLink->Fields().empty(); }
 
   bool FStoreDefs = false;
   bool FAddingTableDef = false;
   bool FClearingTableDef = false;
   std::unique_ptr<TTarvelFieldDefs> FTarvelFieldDefs;
   std::unique_ptr<TTarvelIndexDefs> FTarvelIndexDefs;
+  std::unique_ptr<data::TMasterDataLink> FMasterLink;
+  std::unique_ptr<data::TStringList> FTempStopWords;
   bool FExclusive = false;
   bool FReadOnly = false;
   bool FFieldsIndex = false;
@@ -96,5 +206,7 @@ class TTarvelTable : public TTarvelDBDataSet {
 };
 
 inline constexpr const char* SNoTableName = "Missing table name";
+inline constexpr const char* SCircularDataLink = "Circular data links are not allowed";
+inline constexpr const char* SIncompatibleTables = "Source and destination tables are incompatible";
 
 }  // namespace tarvel

@@ -263,7 +263,9 @@ TEST_F(TableSearchTest, LocateAndLookup) {
     SCOPED_TRACE(std::string(c.Fields) + " " + std::to_string(c.Options));
     table->First();
     EXPECT_EQ(table->Locate(c.Fields, c.Values, c.Options), c.Found != 0);
-    if (c.Found != 0) EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Found);
+    if (c.Found != 0) {
+      EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Found);
+    }
   }
   table->First();
   EXPECT_EQ(table->Lookup("Number", data::TVariant::FromInt64(3), "Name").AsString(), "Carmen");
@@ -274,6 +276,60 @@ TEST_F(TableSearchTest, LocateAndLookup) {
   for (int i = 0; i < 128; ++i) many += ";Number";
   EXPECT_EQ(MessageOf([&] { table->Locate(many, data::TVariant::FromInt64(1), 0); }), "Too many fields for locate");
   EXPECT_EQ(MessageOf([&] { table->Locate("", data::TVariant::FromInt64(1), 0); }), "No fields specified for locate");
+}
+
+TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    if (open) table->Open();
+    EXPECT_EQ(table->IndexPageSize(), 4096);
+    EXPECT_EQ(table->BlobBlockSize(), 512);
+    EXPECT_EQ(table->UserMajorVersion(), 1);
+    EXPECT_EQ(table->UserMinorVersion(), 0);
+    EXPECT_EQ(table->Description(), "todo");
+    EXPECT_FALSE(table->Encrypted());
+    EXPECT_EQ(table->Password(), "");
+    EXPECT_EQ(table->LastAutoIncValue(), 0);
+    EXPECT_EQ(table->LocaleID(), 0);
+    EXPECT_EQ(table->VersionNum(), "4.00");
+    EXPECT_EQ(table->TextIndexFields(), "");
+    EXPECT_NE(table->TextIndexSpaceChars().find(' '), std::string::npos);
+    EXPECT_EQ(table->TextIndexIncludeChars().find(' '), std::string::npos);
+    EXPECT_GE(table->TextIndexStopWords().Count(), 0);
+    EXPECT_TRUE(table->Exists());
+    EXPECT_EQ(table->Active(), open);
+    if (!open) {
+      EXPECT_EQ(table->Database(), nullptr);  // used and let go
+      EXPECT_EQ(MessageOf([&] { table->PhysicalRecordCount(); }), MessageOf([&] { table->TableSize(); }));
+      EXPECT_THROW(table->FullTableName(), data::EDatabaseError);
+    }
+  }
+  Add(1, "Uno");
+  Add(2, "Dos");
+  EXPECT_EQ(table->PhysicalRecordCount(), 2);
+  EXPECT_GT(table->TableSize(), 0);
+  std::string folderText;
+  ASSERT_TRUE(os::PathTextFromNative(folder.Path(), folderText));
+  EXPECT_EQ(table->FullTableName(), folderText + "\\Todo");
+  table->Close();
+  table->SetTableName("NoEsta");
+  EXPECT_FALSE(table->Exists());
+  table->SetTableName("");
+  EXPECT_FALSE(table->Exists());
+}
+
+TEST_F(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
+  table->Open();
+  data::TStringList names;
+  table->GetIndexNames(names);
+  EXPECT_EQ(table->TarvelFieldDefs().Count(), 4);
+  EXPECT_FALSE(table->StoreDefs());  // read from the table
+  table->Close();
+  table->TarvelFieldDefs()[1]->SetRequired(true);
+  EXPECT_TRUE(table->StoreDefs());
+  table->SetStoreDefs(false);
+  table->TarvelIndexDefs().Find("ByName")->SetOptions(data::ixUnique);
+  EXPECT_TRUE(table->StoreDefs());
 }
 
 TEST_F(TableTest, ReadOnlyTableRefusesEditing) {

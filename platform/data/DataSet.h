@@ -98,6 +98,7 @@ namespace tarvel::data {
 class TDataSource;
 class TDataLink;
 class TStrings;
+class TParams;
 
 enum class TDataSetState {
   dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsOldValue,
@@ -292,6 +293,13 @@ class TDataSet : public TComponent {
   virtual std::string PSGetKeyFields();
   virtual bool PSUpdateRecord(int UpdateKind, TDataSet* Delta) { return false; }
   virtual int PSExecuteStatement(const std::string& SQL) { return 0; }
+  virtual void PSSetCommandText(const std::string& CommandText) {}
+  // The index definitions whose options share a flag with IndexTypes
+  // (nullptr: none).
+  virtual std::unique_ptr<TIndexDefs> PSGetIndexDefs(std::uint8_t IndexTypes) { return nullptr; }
+  // The index giving the dataset's default order (nullptr: none).
+  virtual std::unique_ptr<TIndexDef> PSGetDefaultOrder() { return nullptr; }
+  virtual void PSSetParams(TParams* Params) { PSReset(); }
 
   // ---- Events
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert, BeforeEdit,
@@ -359,6 +367,7 @@ class TDataSet : public TComponent {
   void BindFields(bool Binding);
   void SetState(TDataSetState Value);
   void SetBookmarkSize(int Value) { FBookmarkSize = Value; }
+  void SetFound(bool Value) { FFound = Value; }
   void ClearBuffers();
   void SetCurrentRecord(int Index);
   bool GetNextRecord();

@@ -264,6 +264,13 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
   SetSize(20);
 }
 
+TGuidField::TGuidField(TComponent* AOwner) : TStringField(AOwner) {
+  SetDataType(ftGuid);
+  SetSize(38);
+}
+
+TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) { SetDataType(ftWideString); }
+
 std::string TStringField::AsBufferText() const {
   std::vector<std::uint8_t> b;
   if (!ReadBuffer(b)) return std::string();
@@ -690,6 +697,8 @@ TField* CreateFieldOfType(TFieldType Type, TComponent* AOwner) {
       f->SetFixedChar(true);
       return f;
     }
+    case ftGuid: return new TGuidField(AOwner);
+    case ftWideString: return new TWideStringField(AOwner);
     case ftSmallint: return new TSmallintField(AOwner);
     case ftInteger: return new TIntegerField(AOwner);
     case ftWord: return new TWordField(AOwner);
@@ -725,6 +734,8 @@ TFieldClass FieldClassOf(TFieldType Type) {
   switch (Type) {
     case ftString: return &MakeFieldOf<ftString>;
     case ftFixedChar: return &MakeFieldOf<ftFixedChar>;
+    case ftGuid: return &MakeFieldOf<ftGuid>;
+    case ftWideString: return &MakeFieldOf<ftWideString>;
     case ftSmallint: return &MakeFieldOf<ftSmallint>;
     case ftInteger: return &MakeFieldOf<ftInteger>;
     case ftWord: return &MakeFieldOf<ftWord>;
@@ -795,6 +806,7 @@ void TFieldDef::SetDataType(TFieldType Value) {
   FDataType = Value;
   switch (Value) {
     case ftString: case ftFixedChar: case ftWideString: FSize = 20; break;
+    case ftGuid: FSize = 38; break;
     case ftBCD: FSize = 4; break;
     case ftBytes: case ftVarBytes: FSize = 16; break;
     default: FSize = 0; break;
@@ -814,8 +826,8 @@ TField* TFieldDef::CreateField(TComponent* Owner) const {
   if (f == nullptr) DatabaseErrorFmt(SFieldTypeMismatch, {Name(), "known type", FieldTypeName(FDataType)});
   try {
     f->SetFieldName(Name());
-    if (FDataType == ftString || FDataType == ftFixedChar || FDataType == ftBCD || FDataType == ftBytes ||
-        FDataType == ftVarBytes)
+    if (FDataType == ftString || FDataType == ftFixedChar || FDataType == ftWideString || FDataType == ftGuid ||
+        FDataType == ftBCD || FDataType == ftBytes || FDataType == ftVarBytes)
       f->SetSize(FSize);
     if (auto* bcd = dynamic_cast<TBCDField*>(f)) bcd->Precision = FPrecision;
     f->SetRequired(Required());

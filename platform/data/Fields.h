@@ -239,6 +239,21 @@ class TStringField : public TField {
   void SetVarValue(const TVariant& Value) override { SetAsStringImpl(Value.AsString()); }
 };
 
+// A string field that holds a GUID in its text form ("{...}"): Size 38.
+class TGuidField : public TStringField {
+ public:
+  explicit TGuidField(TComponent* AOwner);
+  std::string ClassName() const override { return "TGuidField"; }
+};
+
+// A string field of the wide-string type (the text is UTF-8 like every
+// other string field's).
+class TWideStringField : public TStringField {
+ public:
+  explicit TWideStringField(TComponent* AOwner);
+  std::string ClassName() const override { return "TWideStringField"; }
+};
+
 // Integer kinds share one implementation: the value is read as a 64-bit
 // integer and range-checked against the kind's limits (and MinValue /
 // MaxValue when either is non-zero) on writing.
