@@ -6,6 +6,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/components/ComponentRoutines.h"
 #include "engine/components/EngineFieldType.h"
+#include "engine/components/TarvelDefs.h"
 #include "engine/files/DataFile.h"
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"

@@ -273,7 +273,6 @@ class TTarvelParams : public data::TCollection {
 data::TFieldType FieldTypeFromEngine(std::uint8_t DataType, std::uint8_t SubType);
 
 inline constexpr const char* SNoParameterType = "No parameter type for parameter '%s'";
-inline constexpr const char* SUnknownFieldType = "Field '%s' is of an unknown type";
 inline constexpr const char* SUnsupportedFieldType = "Field '%s' is of an unsupported type";
 inline constexpr const char* STooManyParameters = "Too many parameters";
 inline constexpr const char* SParameterValuesTooLarge = "Parameter values too large";
