@@ -112,6 +112,43 @@ TEST_F(QueryTest, ParametersReachTheStatementInMarkerOrder) {
   EXPECT_EQ(query->FieldByName("Name")->AsString(), "uno");
 }
 
+// Long values reach the engine through the long-value list, dates as day
+// numbers, money as its amount.
+TEST_F(QueryTest, LongTextDatesAndMoneyReachTheTable) {
+  database->Execute("CREATE TABLE Notes (Id INTEGER, Day DATE, Amount MONEY, Body MEMO, Line VARCHAR(20))");
+  query->SQL().SetText("INSERT INTO Notes VALUES (:Id, :Day, :Amount, :Body, :Line)");
+  TDateTime day = 0;
+  ASSERT_TRUE(TryEncodeDate(2026, 12, 13, day));
+  const std::string body = std::string(600, 'x') + " fin ñ";
+  query->ParamByName("Id")->SetAsInteger(1);
+  query->ParamByName("Day")->SetAsDate(day);
+  query->ParamByName("Amount")->SetAsCurrency(12345678);  // 1,234.5678
+  query->ParamByName("Body")->SetAsString(body);          // longer than 512: a memo
+  query->ParamByName("Line")->SetAsString("corta   ");
+  query->ExecSQL();
+  EXPECT_EQ(query->RowsAffected(), 1);
+  auto check = NewQuery();
+  check->SQL().SetText("SELECT Id, Day, Amount, Line FROM Notes WHERE Day = :Day AND Amount = :Amount");
+  check->ParamByName("Day")->SetAsDate(day);
+  check->ParamByName("Amount")->SetAsCurrency(12345678);
+  check->Open();
+  ASSERT_EQ(check->RecordCount(), 1);
+  // The memo arrived whole (read through SQL: BLOB fields of a dataset
+  // are read through BLOB streams).
+  auto memo = NewQuery();
+  memo->SQL().SetText("SELECT Id FROM Notes WHERE Body = :Body");
+  memo->ParamByName("Body")->SetAsMemo(body);
+  memo->Open();
+  EXPECT_EQ(memo->RecordCount(), 1);
+  memo->Close();
+  memo->ParamByName("Body")->SetAsMemo(body + "x");
+  memo->Open();
+  EXPECT_EQ(memo->RecordCount(), 0);
+  EXPECT_EQ(check->FieldByName("Line")->AsString(), "corta");
+  EXPECT_EQ(check->FieldByName("Day")->AsDateTime(), day);
+  EXPECT_EQ(check->FieldByName("Amount")->AsCurrency(), 12345678);
+}
+
 TEST_F(QueryTest, AMissingParameterIsNamed) {
   query->SQL().SetText("SELECT * FROM Items");
   EXPECT_EQ(MessageOf([&] { query->ParamByName("X"); }), "Parameter 'X' not found");
@@ -181,6 +218,21 @@ TEST_F(QueryTest, PrepareKeepsOneStatementForEveryRun) {
   query->UnPrepare();
   EXPECT_EQ(query->StmtHandle(), nullptr);
   EXPECT_EQ(query->Database(), nullptr);
+}
+
+// The database going away closes and unprepares the query first, so the
+// statement never outlives its directory.
+TEST_F(QueryTest, ClosingTheDatabaseUnpreparesTheQuery) {
+  query->SQL().SetText("SELECT * FROM Items");
+  query->Prepare();
+  auto open = NewQuery();
+  open->SQL().SetText("SELECT * FROM Items");
+  open->Open();
+  database->Close();
+  EXPECT_FALSE(query->Prepared());
+  EXPECT_EQ(query->StmtHandle(), nullptr);
+  EXPECT_FALSE(open->Active());
+  EXPECT_FALSE(open->Prepared());
 }
 
 TEST_F(QueryTest, StatementInformationOfAPreparedStatement) {
