@@ -510,6 +510,8 @@ TEST_F(QueryTest, DatabaseExecuteWithAndWithoutParameters) {
   params.CreateParam(ftString, "Otro")->SetAsString("no se usa");
   EXPECT_EQ(database->Execute("INSERT INTO Items VALUES (:Id, :Nombre, 0)", &params), 1);
   EXPECT_EQ(Rows("SELECT Id, Name FROM Items ORDER BY Id"), (std::vector<std::string>{"1|uno", "2|dos", "4|cuatro"}));
+  EXPECT_EQ(database->Execute("UPDATE Items SET Name = :Nombre WHERE Id <= :Id", &params), 3);
+  EXPECT_EQ(Rows("SELECT Name FROM Items WHERE Id = 2"), (std::vector<std::string>{"cuatro"}));
   // Through a given query, which keeps the outcome.
   auto given = NewQuery();
   given->SetDatabaseName("Otra");

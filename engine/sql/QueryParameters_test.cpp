@@ -201,5 +201,15 @@ TEST(ParameterBinding, AnExecutionBindsBeforeItRuns) {
   EXPECT_TRUE(s->ConstantParameters()[1]->FIsNull);
 }
 
+// A marker's type is known only when the statement runs, so a marker
+// assigned to a column prepares in an UPDATE as in an INSERT, and its value
+// is checked against the column when it is bound.
+TEST(ParameterBinding, AnUpdateAssigningAMarkerPrepares) {
+  TSqlTestDatabase db(true);
+  testing::CreateTestTable(db.Directory(), "t", {{"a", dtInteger}, {"b", dtInteger}});
+  auto s = db.Prepare("UPDATE t SET a = ?, b = b + ? WHERE b = ?");
+  EXPECT_EQ(s->ParametersCount(), 3);
+}
+
 }  // namespace
 }  // namespace tarvel
