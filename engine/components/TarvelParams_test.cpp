@@ -194,6 +194,24 @@ TEST(TarvelParams, ValuesTakeTheirTypeOnlyWhileItIsUnknown) {
   EXPECT_EQ(p->AsInteger(), 0);
 }
 
+// At design time a new type converts the value; at run time it clears it.
+TEST(TarvelParams, ATypeChangeAtDesignTimeConvertsTheValue) {
+  TComponent owner(nullptr);
+  owner.SetDesigning(true);
+  TTarvelParams params(&owner);
+  TTarvelParam* p = params.CreateParam(ftString, "P");
+  p->SetAsString("42");
+  p->SetDataType(ftInteger);
+  EXPECT_EQ(p->Value().VarType(), varInteger);
+  EXPECT_EQ(p->AsInteger(), 42);
+  p->SetAsString("no es número");
+  p->SetDataType(ftInteger);
+  EXPECT_TRUE(p->IsNull());
+  p->SetAsInteger(7);
+  p->SetDataType(ftCursor);  // no value form
+  EXPECT_TRUE(p->IsNull());
+}
+
 TEST(TarvelParams, NamesAreFoundWithoutRegardToCaseAndValuesByList) {
   TTarvelParams params;
   params.CreateParam(ftInteger, "A")->SetAsInteger(1);
