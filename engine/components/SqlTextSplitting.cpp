@@ -22,8 +22,8 @@
 //                   the statement ends;
 //      '['          a bracketed name, copied up to and including ']';
 //      other        copied.
-// Line ends inside literals, bracketed names and "--" comments are not
-// counted (none of them can hold one in valid SQL but a literal).
+// Every line end is counted, also inside quoted literals and bracketed
+// names, as the engine counts them when it reports a position.
 
 #include <string>
 #include <vector>
@@ -153,6 +153,10 @@ std::string TStatementReader::ReadStatement(OnMarker&& Marker) {
       ++FPos;
       while (Within(FPos)) {
         const unsigned char d = At(FPos);
+        if (IsLineEnd(d)) {  // counted, so that later positions stay right
+          NextChar();
+          continue;
+        }
         Append(d);
         if (d == c) {
           if (FPos == FLength || At(FPos + 1) != c) break;
@@ -176,8 +180,13 @@ std::string TStatementReader::ReadStatement(OnMarker&& Marker) {
       Append('[');
       ++FPos;
       while (Within(FPos)) {
-        const unsigned char d = At(FPos++);
+        const unsigned char d = At(FPos);
+        if (IsLineEnd(d)) {
+          NextChar();
+          continue;
+        }
         Append(d);
+        ++FPos;
         if (d == ']') break;
       }
     } else {

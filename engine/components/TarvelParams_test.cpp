@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         TSplitCase{"AccentedText",
                    "SELECT 'á';SELECT :año",
                    {{"SELECT 'á'", {}, 1, 1}, {"SELECT ?", {"año"}, 1, 12}}},
+        TSplitCase{"LineEndsInsideLiteralsAndNamesCount",
+                   "SELECT 'a\r\nb', [c\nd];SELECT 2",
+                   {{"SELECT 'a\r\nb', [c\nd]", {}, 1, 1}, {"SELECT 2", {}, 3, 4}}},
         TSplitCase{"TrailingBlanksJoinTheLastStatement", "DELETE FROM T;  \r\n", {{"DELETE FROM T  \r\n", {}, 1, 1}}},
         TSplitCase{"OpenLiteralEndsWithTheText", "SELECT 'abc", {{"SELECT 'abc", {}, 1, 1}}}),
     [](const ::testing::TestParamInfo<TSplitCase>& Info) { return Info.param.Name; });

@@ -453,6 +453,14 @@ TEST_F(ScriptTest, AParseErrorNamesItsPlaceInTheWholeText) {
   EXPECT_EQ(CountOf("Items"), 3u);  // the INSERT and the DELETE ran; the last did not
 }
 
+// A last statement of one character is read and run like any other.
+TEST_F(ScriptTest, AOneCharacterLastStatementIsNotSkipped) {
+  query->SQL().SetText("DELETE FROM Items WHERE Id = 1;x");
+  EXPECT_THROW(query->ExecSQL(), ETarvelEngineError);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(CountOf("Items"), 2u);
+}
+
 TEST_F(ScriptTest, ASelectLastOpensItsResult) {
   query->SQL().SetText("UPDATE Items SET Price = 0 WHERE Id = 1; SELECT Id FROM Items ORDER BY Id");
   query->ExecSQL();
