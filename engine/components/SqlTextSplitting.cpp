@@ -202,13 +202,18 @@ std::string TStatementReader::ReadStatement(OnMarker&& Marker) {
 void TTarvelParams::ParseSQL(const std::string& SQL, int& Pos, std::string& StatementText, bool DoCreate,
                              int& LastColumn, int& LastLine, int& Column, int& Line) {
   if (DoCreate) Clear();
-  const std::string text = ToEngine(SQL);
+  ParseEngineSQL(ToEngine(SQL), Pos, StatementText, DoCreate, LastColumn, LastLine, Column, Line);
+}
+
+void TTarvelParams::ParseEngineSQL(const std::string& SQL, int& Pos, std::string& StatementText, bool DoCreate,
+                                   int& LastColumn, int& LastLine, int& Column, int& Line) {
+  if (DoCreate) Clear();
   if (Pos < 1) Pos = 1;
   LastLine = Line;
   LastColumn = Column;
   // The line the statement starts on began Column - 1 characters before
   // Pos (so that a third statement on one line gets its real column).
-  TStatementReader reader(text, Pos, Line, Pos - (Column - 1));
+  TStatementReader reader(SQL, Pos, Line, Pos - (Column - 1));
   std::vector<std::string> names;
   const std::string statement = reader.ReadStatement([&](const std::string& Name) { names.push_back(Name); });
   Column = Pos - reader.LineStart() + 1;

@@ -242,6 +242,10 @@ class TTarvelParams : public data::TCollection {
   // lone CR each end a line). See SqlTextSplitting.cpp.
   void ParseSQL(const std::string& SQL, int& Pos, std::string& StatementText, bool DoCreate,
                 int& LastColumn, int& LastLine, int& Column, int& Line);
+  // The same on the text's Windows-1252 form (what the query keeps, so
+  // that a long script is converted once, not once per statement).
+  void ParseEngineSQL(const std::string& SQL, int& Pos, std::string& StatementText, bool DoCreate,
+                      int& LastColumn, int& LastLine, int& Column, int& Line);
 
   // Packs the parameters, taken through Items, into Buffers (emptied
   // first); answers the count. A parameter without type raises "No

@@ -92,6 +92,15 @@ void TTarvelQuery::SetSQL(const TStrings& Value) {
 void TTarvelQuery::QueryChanged() {
   FSQLTextPos = FSQLTextLine = FSQLTextColumn = 1;
   FSQLLastTextLine = FSQLLastTextColumn = 1;
+  try {
+    FSQLText = ToEngine(FSQL.Text());
+  } catch (...) {
+    // Text the engine cannot take leaves no statement to run.
+    FSQLText.clear();
+    FText.clear();
+    Disconnect();
+    throw;
+  }
   if (IsLoading()) {
     ParseCurrentStatement(false);
     return;
@@ -119,14 +128,14 @@ void TTarvelQuery::RestorePositions() {
 
 void TTarvelQuery::ParseCurrentStatement(bool DoCreate) {
   SavePositions();
-  const std::string text = FSQL.Text();
+  const std::string& text = FSQLText;
   if (!DoCreate) {
-    FParams->ParseSQL(text, FSQLTextPos, FText, false, FSQLLastTextColumn, FSQLLastTextLine, FSQLTextColumn,
+    FParams->ParseEngineSQL(text, FSQLTextPos, FText, false, FSQLLastTextColumn, FSQLLastTextLine, FSQLTextColumn,
                       FSQLTextLine);
     return;
   }
   TTarvelParams list(this);
-  list.ParseSQL(text, FSQLTextPos, FText, true, FSQLLastTextColumn, FSQLLastTextLine, FSQLTextColumn,
+  list.ParseEngineSQL(text, FSQLTextPos, FText, true, FSQLLastTextColumn, FSQLLastTextLine, FSQLTextColumn,
                 FSQLTextLine);
   list.AssignValues(*FParams);
   FParams->Clear();
@@ -317,7 +326,7 @@ void TTarvelQuery::SetParamsFromDataSource() {
 
 TDataCursor* TTarvelQuery::RunStatements() {
   if (FSQL.Count() == 0) DatabaseError(SNoSQLStatement, this);
-  const int length = static_cast<int>(ToEngine(FSQL.Text()).size());
+  const int length = static_cast<int>(FSQLText.size());
   // A prepared statement that is one of several is the last one run.
   if (FPrepared && FSQLTextPos <= length) SetPreparedState(false);
   FRowsAffected = 0;

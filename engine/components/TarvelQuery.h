@@ -216,6 +216,8 @@ class TTarvelQuery : public TTarvelDBDataSet {
   std::unique_ptr<TQueryStatement> FStmtHandle;
   data::TStringList FPlan;
   data::TStringList FSQL;
+  // The text of FSQL in its Windows-1252 form, made at each change.
+  std::string FSQLText;
   bool FGeneratePlan = false;
   bool FPrepared = false;
   std::unique_ptr<TTarvelParams> FParams;

@@ -149,6 +149,14 @@ TEST_F(QueryTest, LongTextDatesAndMoneyReachTheTable) {
   EXPECT_EQ(check->FieldByName("Amount")->AsCurrency(), 12345678);
 }
 
+TEST_F(QueryTest, TextWithNoWindows1252FormLeavesNoStatement) {
+  query->SQL().SetText("DELETE FROM Items");
+  EXPECT_THROW(query->SQL().SetText("DELETE FROM Items WHERE Name = '\xE2\x98\x83'"), EConvertError);
+  EXPECT_EQ(query->Text(), "");
+  EXPECT_EQ(MessageOf([&] { query->ExecSQL(); }), "No SQL statement available");
+  EXPECT_EQ(CountOf("Items"), 3u);
+}
+
 TEST_F(QueryTest, AMissingParameterIsNamed) {
   query->SQL().SetText("SELECT * FROM Items");
   EXPECT_EQ(MessageOf([&] { query->ParamByName("X"); }), "Parameter 'X' not found");
