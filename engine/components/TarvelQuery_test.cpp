@@ -10,6 +10,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
@@ -30,6 +31,10 @@ using namespace data;
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A client engine, whatever an earlier test in this process left.
+    GetDefaultEngine();
+    GetEngineInstance()->SetActive(false);
+    GetEngineInstance()->SetEngineType(etClient);
     session = std::make_unique<TTarvelSession>(nullptr);
     session->SetSessionName("S");
     database = new TTarvelDatabase(session.get());
