@@ -35,6 +35,8 @@ namespace tarvel {
 
 class TTarvelSession;
 class TTarvelDatabase;
+class TTarvelParams;
+class TTarvelQuery;
 
 using TDatabaseNotifyEvent = std::function<void(TTarvelDatabase* Sender)>;
 using TSteppedProgressEvent = std::function<void(TTarvelDatabase* Sender, const std::string& Step,
@@ -77,6 +79,10 @@ class TTarvelDatabase : public data::TCustomConnection {
   TLogEvent OnBackupLog, OnRestoreLog;
   TDatabaseNotifyEvent OnStartTransaction, OnCommit, OnRollback;
 
+  // Connects, then runs SQL through Query (or a temporary query freed
+  // afterwards in every case) bound to this database, with the values of
+  // Params taken by name; answers the rows affected. (TarvelQuery.cpp)
+  int Execute(const std::string& SQL, const TTarvelParams* Params = nullptr, TTarvelQuery* Query = nullptr);
   // An empty name or no session: nothing. Another database of the name:
   // a temporary one nobody uses is freed; else "Database name '%s'
   // already exists".

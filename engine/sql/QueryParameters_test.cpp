@@ -75,14 +75,17 @@ struct TParameterBlock {
     Buffer[d.Offset] = Present ? 1 : 0;
     if (ValueSize > 0) std::memcpy(&Buffer[d.Offset + 1u], Value, ValueSize);
   }
+  // A BLOB names its bytes by their index in LongValues.
   void AddBlob(std::uint8_t SubType, const std::string& Bytes, bool Present = true) {
-    std::uint8_t reference[4 + sizeof(void*)];
+    std::uint8_t reference[8];
     const auto length = static_cast<std::uint32_t>(Bytes.size());
-    const char* data = Bytes.data();
+    const auto index = static_cast<std::uint32_t>(LongValues.size());
+    LongValues.push_back(Bytes);
     std::memcpy(reference, &length, 4);
-    std::memcpy(reference + 4, &data, sizeof(data));
+    std::memcpy(reference + 4, &index, 4);
     Add(dtBlob, SubType, sizeof(reference), Present, reference, sizeof(reference));
   }
+  std::vector<std::string> LongValues;
   std::vector<const TFieldDefinition*> Pointers() const {
     std::vector<const TFieldDefinition*> p;
     for (const auto& d : Definitions) p.push_back(&d);
@@ -107,7 +110,7 @@ TEST(ParameterBinding, EveryKindOfValueInTextOrder) {
   block.Add(dtInteger, 0, 4, false, nullptr, 0);
   block.AddBlob(stMemo, memo);
   block.AddBlob(0, bytes);
-  s->SetStatementParameters(5, block.Pointers().data(), block.Buffer.data());
+  s->SetStatementParameters(5, block.Pointers().data(), block.Buffer.data(), block.LongValues);
 
   const auto& p = s->ConstantParameters();
   std::int32_t value = 0;
@@ -129,6 +132,37 @@ TEST(ParameterBinding, EveryKindOfValueInTextOrder) {
   // Other BLOBs keep their bytes as they are.
   EXPECT_EQ(p[4]->DataSize(), 3);
   EXPECT_EQ(Text(p[4], 3), bytes);
+}
+
+// A BLOB slot names its bytes by index; a slot naming no value of the list,
+// or more bytes than the value holds, is refused before anything is read.
+TEST(ParameterBinding, ABlobSlotNamingNoLongValueIsRefused) {
+  TSqlTestDatabase db;
+  auto s = db.Parse("SELECT * FROM t WHERE a = ?");
+  struct TCase {
+    std::uint32_t Length, Index;
+    std::size_t ListSize;
+  };
+  for (const TCase& c : {TCase{3, 1, 1}, TCase{4, 0, 1}, TCase{3, 0, 0}}) {
+    TParameterBlock block;
+    block.AddBlob(0, "abc");
+    std::memcpy(&block.Buffer[1], &c.Length, 4);
+    std::memcpy(&block.Buffer[5], &c.Index, 4);
+    block.LongValues.resize(c.ListSize);
+    try {
+      s->SetStatementParameters(1, block.Pointers().data(), block.Buffer.data(), block.LongValues);
+      ADD_FAILURE() << "length " << c.Length << " index " << c.Index;
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, TARVEL_SQLEXEC);
+    }
+  }
+  // Length 0 names nothing: an empty value whatever the index says.
+  TParameterBlock empty;
+  empty.AddBlob(0, "");
+  const std::uint32_t far = 99;
+  std::memcpy(&empty.Buffer[5], &far, 4);
+  s->SetStatementParameters(1, empty.Pointers().data(), empty.Buffer.data(), empty.LongValues);
+  EXPECT_EQ(s->ConstantParameters()[0]->DataSize(), 0);
 }
 
 TEST(ParameterBinding, LaterBindingsKeepWhatTheyDoNotReach) {
@@ -165,6 +199,16 @@ TEST(ParameterBinding, AnExecutionBindsBeforeItRuns) {
   s->ExecuteStatement(result, 1, block.Pointers().data(), block.Buffer.data(), false, plan);
   EXPECT_FALSE(s->ConstantParameters()[0]->FIsNull);
   EXPECT_TRUE(s->ConstantParameters()[1]->FIsNull);
+}
+
+// A marker's type is known only when the statement runs, so a marker
+// assigned to a column prepares in an UPDATE as in an INSERT, and its value
+// is checked against the column when it is bound.
+TEST(ParameterBinding, AnUpdateAssigningAMarkerPrepares) {
+  TSqlTestDatabase db(true);
+  testing::CreateTestTable(db.Directory(), "t", {{"a", dtInteger}, {"b", dtInteger}});
+  auto s = db.Prepare("UPDATE t SET a = ?, b = b + ? WHERE b = ?");
+  EXPECT_EQ(s->ParametersCount(), 3);
 }
 
 }  // namespace

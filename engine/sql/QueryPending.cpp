@@ -156,7 +156,7 @@ void PrepareJoinedChange(TDataQuery& Query) {
   ReduceJoins(Query);
   if (Query.FQueryType == qtUpdate) {
     PrepareUpdateFields(Query, false);
-    Query.VerifyUpdateValues(false);
+    Query.VerifyUpdateValues(true);
   }
   SettleJoins(Query);
 }

@@ -195,17 +195,19 @@ void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t Pa
                                        const TFieldDefinition* const* ParamDefinitions,
                                        const std::uint8_t* ParamBuffer, bool GeneratePlan,
                                        std::string& PlanText, bool WantProgress,
-                                       bool WantDataLost, bool WantLog) {
+                                       bool WantDataLost, bool WantLog,
+                                       std::span<const std::string> LongValues) {
   if (IsRemote()) {
     RemoteExecute(ResultSet, ParamCount, ParamDefinitions, ParamBuffer, GeneratePlan, PlanText,
-                  WantProgress, WantDataLost, WantLog);
+                  WantProgress, WantDataLost, WantLog, LongValues);
     return;
   }
   if (FReset || !FPrepared)
     ExecuteError("Internal error: the statement has not been prepared");
   FGeneratePlan = GeneratePlan;
   FPlan.clear();
-  if (ParamCount > 0) SetStatementParameters(ParamCount, ParamDefinitions, ParamBuffer);
+  if (ParamCount > 0)
+    SetStatementParameters(ParamCount, ParamDefinitions, ParamBuffer, LongValues);
   ResultSet = nullptr;
   KeepMemoryReserve();
   try {
@@ -226,9 +228,24 @@ void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t Pa
     for (const std::string& line : FPlan) PlanText += line + "\r\n";
 }
 
+std::string_view TQueryStatement::LongParameterValue(const TFieldDefinition& Definition,
+                                                    const std::uint8_t* Slot,
+                                                    std::span<const std::string> LongValues) const {
+  // A BLOB slot: presence byte, 32-bit length, 32-bit index in LongValues.
+  if (Definition.DataSize < 8) ExecuteError("Invalid BLOB parameter");
+  std::uint32_t length = 0, index = 0;
+  std::memcpy(&length, Slot + 1, 4);
+  std::memcpy(&index, Slot + 5, 4);
+  if (length == 0) return {};
+  if (index >= LongValues.size() || length > LongValues[index].size())
+    ExecuteError("Invalid BLOB parameter");
+  return std::string_view(LongValues[index].data(), length);
+}
+
 void TQueryStatement::SetStatementParameters(std::uint16_t ParamCount,
                                              const TFieldDefinition* const* ParamDefinitions,
-                                             const std::uint8_t* ParamBuffer) {
+                                             const std::uint8_t* ParamBuffer,
+                                             std::span<const std::string> LongValues) {
   const std::size_t count =
       std::min<std::size_t>(ParamCount, FConstantParameters.size());
   for (std::size_t i = 0; i < count; ++i) {
@@ -236,26 +253,24 @@ void TQueryStatement::SetStatementParameters(std::uint16_t ParamCount,
     TExpToken& token = *FConstantParameters[i];
     const std::uint8_t* value = ParamBuffer + definition.Offset;
     const bool present = value[0] != 0;
-    token.FDataType = definition.DataType;
-    token.FSubType = definition.SubType;
     if (definition.DataType != dtBlob) {
+      token.FDataType = definition.DataType;
+      token.FSubType = definition.SubType;
       token.SetDataSize(definition.DataSize);
       token.FDataDecimals = definition.DataDecimals;
       token.FIsNull = !present;
       std::memcpy(token.FValue, value + 1, definition.DataSize);
       continue;
     }
-    // A BLOB: a 32-bit length and the address of its bytes.
-    std::uint32_t length = 0;
-    const std::uint8_t* bytes = nullptr;
-    std::memcpy(&length, value + 1, 4);
-    std::memcpy(&bytes, value + 5, sizeof(bytes));
-    if (bytes == nullptr) length = 0;
+    const std::string_view bytes = LongParameterValue(definition, value, LongValues);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
     const bool memo = definition.SubType == stMemo;
+    token.FDataType = definition.DataType;
+    token.FSubType = definition.SubType;
     token.FDataDecimals = 0;
     token.SetDataSize(static_cast<std::int32_t>(memo ? length + 1 : length));
     token.FIsNull = !present;
-    if (length > 0) std::memcpy(token.FValue, bytes, length);
+    if (length > 0) std::memcpy(token.FValue, bytes.data(), length);
     if (memo) token.FValue[length] = 0;
   }
 }

@@ -30,7 +30,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/FieldDefinition.h"
@@ -98,21 +100,29 @@ class TQueryStatement : public TSafeObject,
   // Runs the prepared statement. Parameters: ParamCount definitions (the
   // value of parameter i occupies DataSize + 1 bytes of ParamBuffer at its
   // definition's Offset: a presence byte, 1 present and 0 NULL, then the
-  // value; a BLOB holds a 32-bit length and the address of its bytes).
-  // ResultSet receives the result cursor of a SELECT (null otherwise);
-  // PlanText the plan when GeneratePlan. The Want flags tell a server which
-  // callbacks the caller handles.
+  // value). A BLOB (DataSize 8) holds a 32-bit length and the 32-bit index
+  // of its bytes in LongValues, never an address; a length beyond the
+  // value it names, an index outside the list or a shorter slot raise
+  // 11950. ResultSet receives the result cursor of a SELECT (null
+  // otherwise); PlanText the plan when GeneratePlan. The Want flags tell a
+  // server which callbacks the caller handles.
   void ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t ParamCount,
                         const TFieldDefinition* const* ParamDefinitions,
                         const std::uint8_t* ParamBuffer, bool GeneratePlan, std::string& PlanText,
                         bool WantProgress = false, bool WantDataLost = false,
-                        bool WantLog = false);
+                        bool WantLog = false, std::span<const std::string> LongValues = {});
   // Binds parameter values to the "?" tokens in text order (local). Values
   // beyond the number of tokens are ignored; tokens beyond ParamCount keep
   // their previous values (NULL after preparation).
   void SetStatementParameters(std::uint16_t ParamCount,
                               const TFieldDefinition* const* ParamDefinitions,
-                              const std::uint8_t* ParamBuffer);
+                              const std::uint8_t* ParamBuffer,
+                              std::span<const std::string> LongValues = {});
+  // The bytes of a BLOB parameter whose slot (presence byte first) is
+  // Slot: LongValues[index] cut to the slot's length (empty for length 0).
+  std::string_view LongParameterValue(const TFieldDefinition& Definition,
+                                      const std::uint8_t* Slot,
+                                      std::span<const std::string> LongValues) const;
   // Copies the result to a table (indexes included).
   void SaveResultToTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
                          bool SendProgress);
@@ -181,12 +191,13 @@ class TQueryStatement : public TSafeObject,
   void RemoteExecute(TDataCursor*& ResultSet, std::uint16_t ParamCount,
                      const TFieldDefinition* const* ParamDefinitions,
                      const std::uint8_t* ParamBuffer, bool GeneratePlan, std::string& PlanText,
-                     bool WantProgress, bool WantDataLost, bool WantLog);
+                     bool WantProgress, bool WantDataLost, bool WantLog,
+                     std::span<const std::string> LongValues);
   void RemoteFree();
   void RemoteSaveResult(const std::string& NewDataDirectoryName, const std::string& NewTableName,
                         bool SendProgress);
   void PackParameters(std::uint16_t ParamCount, const TFieldDefinition* const* ParamDefinitions,
-                      const std::uint8_t* ParamBuffer);
+                      const std::uint8_t* ParamBuffer, std::span<const std::string> LongValues);
   // Sends the current request and receives its final reply, answering the
   // server's callbacks; an aborted exchange becomes 11276; any other failure
   // is retried once after the session's HandleReconnect.

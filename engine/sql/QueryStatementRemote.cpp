@@ -194,7 +194,8 @@ void TQueryStatement::RemotePrepare(const std::string& SQLText, std::int32_t SQL
 
 void TQueryStatement::PackParameters(std::uint16_t ParamCount,
                                      const TFieldDefinition* const* ParamDefinitions,
-                                     const std::uint8_t* ParamBuffer) {
+                                     const std::uint8_t* ParamBuffer,
+                                     std::span<const std::string> LongValues) {
   // The session's parameter packing belongs to the remote client; until it
   // exists the statement packs the count, each definition and each value.
   TDataSession& session = *DataSession();
@@ -207,13 +208,9 @@ void TQueryStatement::PackParameters(std::uint16_t ParamCount,
       session.Pack(value, definition.DataSize + 1);
       continue;
     }
-    std::uint32_t length = 0;
-    const std::uint8_t* bytes = nullptr;
-    std::memcpy(&length, value + 1, 4);
-    std::memcpy(&bytes, value + 5, sizeof(bytes));
-    if (bytes == nullptr) length = 0;
+    const std::string_view bytes = LongParameterValue(definition, value, LongValues);
     session.Pack(value, 1);
-    session.Pack(bytes, static_cast<std::int32_t>(length));
+    session.Pack(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   }
 }
 
@@ -221,7 +218,7 @@ void TQueryStatement::RemoteExecute(TDataCursor*& ResultSet, std::uint16_t Param
                                     const TFieldDefinition* const* ParamDefinitions,
                                     const std::uint8_t* ParamBuffer, bool GeneratePlan,
                                     std::string& PlanText, bool WantProgress, bool WantDataLost,
-                                    bool WantLog) {
+                                    bool WantLog, std::span<const std::string> LongValues) {
   TDataSession& session = *DataSession();
   TRemoteRequest request(session);
   session.CheckForConnection(true);
@@ -229,7 +226,7 @@ void TQueryStatement::RemoteExecute(TDataCursor*& ResultSet, std::uint16_t Param
   session.SetRequestCode(REQUEST_EXECUTESTMT);
   session.BeginPack();
   PackValue<std::int32_t>(session, FRemoteID);
-  PackParameters(ParamCount, ParamDefinitions, ParamBuffer);
+  PackParameters(ParamCount, ParamDefinitions, ParamBuffer, LongValues);
   if (version >= kVersionPlan) PackValue<std::uint8_t>(session, GeneratePlan ? 1 : 0);
   PackValue<std::uint8_t>(session, WantProgress ? 1 : 0);
   PackValue<std::uint8_t>(session, WantDataLost ? 1 : 0);
