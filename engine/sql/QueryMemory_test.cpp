@@ -170,7 +170,8 @@ TEST(StatementMemory, LongInListsHoldSmallTokens) {
 // std::string texts and its fields unordered), its value and its literal,
 // about 270 bytes in all (352 before); the most the heap holds at any moment
 // while the statement is prepared and run stays under 600 MB (690 before).
-// Running it needs about 200 MB more than preparing it, at its peak.
+// Running it folds the condition into a copy of its own (the prepared tree
+// serves every run), about 200 MB more at the peak.
 TEST(StatementMemory, AMillionItemInListStaysWithinItsBound) {
   constexpr int kItems = 1000000;
   TTinyDatabase db;
