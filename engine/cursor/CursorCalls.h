@@ -6,12 +6,15 @@
 // RemoteCall: one request to the server carrying Values; Reply reads the
 // answer inside the session's request lock, which is released on every path.
 // LocalRead: Body between CheckForChanges and ReadUnlockTable, the lock
-// released on every path.
+// released on every path; out of memory in Body (evaluating a filter,
+// building its bitmaps) is the engine's memory error (MemoryReserve.h).
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 
+#include "engine/base/MemoryReserve.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace tarvel::cursorcalls {
@@ -38,6 +41,7 @@ void RemoteCall(TDataCursor& Cursor, std::uint16_t Code, PackValues Values, Read
 template <typename TBody>
 auto LocalRead(TDataCursor& Cursor, TBody Body) {
   Cursor.CheckForChanges();
+  KeepMemoryReserve();
   try {
     if constexpr (std::is_void_v<decltype(Body())>) {
       Body();
@@ -47,6 +51,10 @@ auto LocalRead(TDataCursor& Cursor, TBody Body) {
       Cursor.ReadUnlockTable();
       return result;
     }
+  } catch (const std::bad_alloc&) {
+    // (Evaluating a filter, building its bitmaps.)
+    Cursor.ReadUnlockTable();
+    RaiseOutOfMemory();
   } catch (...) {
     Cursor.ReadUnlockTable();
     throw;

@@ -8,7 +8,11 @@
 // their old state or both their new one.
 //
 // TARVEL_COMMIT_KILL_ROUNDS sets the number of kills of the first test (a
-// few by default; several hundred for a long run).
+// few by default; several hundred for a long run). A round costs about a
+// second under the sanitizers, most of it the three processes opening the
+// session and the table afresh; the table is kept near a steady size so
+// that the rounds do not grow longer as the run goes on (they did, and 300
+// rounds took over ten minutes).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,6 +52,8 @@ using testutil::TTableFolder;
 constexpr std::uint16_t kNameField = 1;
 constexpr std::uint16_t kNotesField = 3;
 constexpr std::int32_t kFirstRecords = 12;
+// The size about which the editing processes keep the table.
+constexpr std::int32_t kSteadyRecords = 150;
 
 // Name and memo follow from the value, so a record read back shows whether
 // its three files agree. The memo spans one to five BLOB blocks.
@@ -205,9 +211,26 @@ class TLog {
 
 bool Exists(const std::string& Path) { return ::access(Path.c_str(), F_OK) == 0; }
 
+int EditingSteps(TChild& Self, const TTableFolder& Folder, int Round, int Process, TLog& log);
+
+// An engine error outside the steps (opening the session or the table) is
+// logged as unexpected too.
 int EditingProcess(TChild& Self, const TTableFolder& Folder, int Round, int Process) {
-  bool started = false;
   TLog log(Folder.File("edits" + std::to_string(Round) + "_" + std::to_string(Process) + ".log"));
+  try {
+    return EditingSteps(Self, Folder, Round, Process, log);
+  } catch (const ETarvelEngineError& e) {
+    log.Line('x', e.ErrorCode, 1);
+    std::fprintf(stderr, "editing process %d: %s\n", Process, e.what());
+    return 6;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "editing process %d: %s\n", Process, e.what());
+    return 8;
+  }
+}
+
+int EditingSteps(TChild& Self, const TTableFolder& Folder, int Round, int Process, TLog& log) {
+  bool started = false;
   const std::string stopFile = Folder.File("stop"), killedFile = Folder.File("killed");
   TSessionOnFolder session(Folder);
   auto cursor = OpenEdits(session.Directory(), "Edits");
@@ -237,7 +260,12 @@ int EditingProcess(TChild& Self, const TTableFolder& Folder, int Round, int Proc
     bool stepDone = false;
     try {
       const std::int32_t count = cursor->RecordCount();
-      if (kind < 8 || count < 4) {
+      // Appends outnumber deletes: past kSteadyRecords an append becomes a
+      // delete, so that a long run keeps a table of steady size and each
+      // round costs the same.
+      const bool append = count < 4 || (kind < 8 && count < kSteadyRecords);
+      const bool remove = !append && (kind >= 15 || kind < 8);
+      if (append) {
         const std::int32_t value = base + ++counter;
         if (!inTransaction) {
           log.Line('p', 'a', 0, value);
@@ -246,9 +274,9 @@ int EditingProcess(TChild& Self, const TTableFolder& Folder, int Round, int Proc
         AppendValue(*cursor, value);
         if (inTransaction) log.Line('p', 'a', 0, value);
       } else if (ReadAt(*cursor, 1 + static_cast<std::int32_t>(random() % count), record,
-                        kind < 15)) {
+                        !remove)) {
         const std::int32_t old = testutil::ValueOf(*cursor, record.data());
-        if (kind < 15) {
+        if (!remove) {
           const std::int32_t value = base + ++counter;
           if (!inTransaction) {
             log.Line('p', 'm', old, value);

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/MemoryReserve.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
@@ -108,7 +110,10 @@ TExpToken* TDataCursor::ParseFilterExpression(const std::string& FilterExpr, boo
 void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExpr,
                             TExpToken* NextToken, bool FreeTokens, pFilterFunction FilterCallBack,
                             bool UseExisting, bool CalculateCosts, bool CaseInsensitive,
-                            bool NoPartialMatch, TFilter*& FilterHandle) {
+                            bool NoPartialMatch, TFilter*& FilterHandle) try {
+  // Out of memory (parsing, verifying, folding, laying out the filter) is
+  // the engine's memory error once what was built has been freed.
+  KeepMemoryReserve();
   if (FFilters.size() >= kMaxFilters) RaiseCursorError(TARVEL_INTERNALLIMIT);
   std::unique_ptr<TFilter> filter;
   if (!FilterExpr.empty()) {
@@ -178,8 +183,11 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
   if (!UseExisting)
     place = std::find_if(FFilters.begin(), FFilters.end(),
                          [](const auto& F) { return F->UseExistingBitmaps(); });
-  FilterHandle = filter.get();
+  TFilter* handle = filter.get();
   FFilters.insert(place, std::move(filter));
+  FilterHandle = handle;
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 std::vector<std::unique_ptr<TFilter>>::iterator TDataCursor::FindFilter(TFilter* FilterHandle) {

@@ -22,6 +22,7 @@
 
 #include "engine/expr/EnumSet.h"
 #include "engine/expr/ExpObject.h"
+#include "engine/expr/TokenName.h"
 #include "engine/base/DataEngine.h"
 
 namespace tarvel {
@@ -155,44 +156,45 @@ class TExpToken {
                               std::int32_t SourceBufferPos);
 
   // ---- fields ---------------------------------------------------------------
-  std::int32_t FValueBufferSize = 0;
-  std::string FTokenLiteral;
-  TExpTokenType FTokenType = etNULL;
-  TExpOperator FTokenOperator = eoNOTDEFINED;
-  TOptimizeLevel FOptimizeLevel = olNone;
-  std::int32_t FOptimizeCount = 0;
-  std::int64_t FOptimizeCost = 0;
-  std::int32_t FLevel = 0;
-  std::string FFieldName;
-  std::uint16_t FFieldNumber = 0;
-  std::string FSourceAlias;
+  // Ordered by size so that no padding separates them: a large statement
+  // holds one token per item of its lists.
+  TTokenName FTokenLiteral;
+  TTokenName FFieldName;
+  TTokenName FSourceAlias;
   // The table, cursor or query source a field belongs to; set and read only
   // by the layer that resolves fields.
   void* FDataSource = nullptr;
   TExpObject* FSourceObject = nullptr;
   std::uint8_t* FValue = nullptr;
-  bool FIsNull = false;
-  bool FInvalidValue = false;
-  std::int32_t FPartialLength = 0;
-  bool FCaseInsensitive = false;
-  bool FDescending = false;
-  std::uint8_t FDataType = 0;
-  std::uint8_t FSubType = 0;
-  // Written only through SetDataSize (public for reading as the record
-  // layouts do; never assign it directly).
-  std::int32_t FDataSize = 0;
-  std::uint8_t FDataDecimals = 0;
-  std::int32_t FLine = 0;
-  std::int32_t FColumn = 0;
   TExpToken* FUpperExpToken = nullptr;
   TExpToken* FLeftExpToken = nullptr;
   TExpToken* FRightExpToken = nullptr;
   TExpToken* FParamExpToken = nullptr;
   std::vector<TExpToken*> FArgumentExpTokens;
-  std::int32_t FLeftPackOffset = 0, FRightPackOffset = 0, FExtraPackOffset = 0,
-               FArgumentsPackOffset = 0;
-  std::int32_t FPackPos = 0, FUnpackPos = 0;
   TFunctionDefinition* FFunctionDefinition = nullptr;
+  std::int64_t FOptimizeCost = 0;
+  std::int32_t FValueBufferSize = 0;
+  std::int32_t FOptimizeCount = 0;
+  std::int32_t FLevel = 0;
+  std::int32_t FPartialLength = 0;
+  // Written only through SetDataSize (public for reading as the record
+  // layouts do; never assign it directly).
+  std::int32_t FDataSize = 0;
+  std::int32_t FLine = 0;
+  std::int32_t FColumn = 0;
+  std::int32_t FLeftPackOffset = 0, FRightPackOffset = 0, FArgumentsPackOffset = 0;
+  std::int32_t FPackPos = 0, FUnpackPos = 0;
+  std::uint16_t FFieldNumber = 0;
+  TExpTokenType FTokenType = etNULL;
+  TExpOperator FTokenOperator = eoNOTDEFINED;
+  TOptimizeLevel FOptimizeLevel = olNone;
+  bool FIsNull = false;
+  bool FInvalidValue = false;
+  bool FCaseInsensitive = false;
+  bool FDescending = false;
+  std::uint8_t FDataType = 0;
+  std::uint8_t FSubType = 0;
+  std::uint8_t FDataDecimals = 0;
 };
 
 // Predicates used to choose indexes.

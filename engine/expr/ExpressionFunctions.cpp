@@ -398,7 +398,7 @@ TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Fo
   if (syntax->DataSize != 0) token->SetDataSize(syntax->DataSize);
   NextToken();
 
-  auto add = [&](TExpToken* argument) { token->AddArgumentExpToken(argument); };
+  auto add = [&](TExpToken* argument) { AddParsedArgument(token.get(), argument); };
   auto skipSeparator = [&](const char* word) {
     if ((word != nullptr && CheckTokenSymbol(word)) || CheckToken(',')) {
       NextToken();
@@ -453,7 +453,7 @@ TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Fo
         if (operand) {
           MarkSaveToken();
           TExpToken* equal = GetNewExpToken();
-          options->AddArgumentExpToken(equal);
+          AddParsedArgument(options, equal);
           equal->FTokenLiteral = "=";
           equal->FTokenType = etBINARY;
           equal->FTokenOperator = eoEQ;
@@ -472,7 +472,7 @@ TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Fo
         AddParsedArgument(results, ParseExpression1(args));
       } else {
         TExpToken* null = GetNewExpToken();
-        results->AddArgumentExpToken(null);
+        AddParsedArgument(results, null);
         null->FTokenLiteral = "NULL";
         null->FTokenType = etCONST;
         null->FIsNull = true;

@@ -520,7 +520,7 @@ TExpToken* TExpressionParser::ParseExpression4(TParseOptions ParseOptions) {
     TParsedTree op(*this, GetNewExpToken());
     op->FTokenType = etEXTBINARY;
     op->FDataType = dtBoolean;
-    op->AddArgumentExpToken(left.release());
+    AddParsedArgument(op.get(), left.release());
     if (CheckTokenSymbol("LIKE")) {
       op->FTokenOperator = negated ? eoNOTLIKE : eoLIKE;
       NextToken();

@@ -44,6 +44,14 @@ TExpToken* Attach(TExpToken& Parent, TOwned Child) {
   return Child.release();
 }
 
+// Appends Child to Parent's arguments. The list grows first, while Child is
+// still owned here: running out of memory frees it instead of losing it.
+void AddOwnedArgument(TExpToken& Parent, TOwned Child) {
+  std::vector<TExpToken*>& List = Parent.FArgumentExpTokens;
+  if (List.size() == List.capacity()) List.reserve(std::max<std::size_t>(4, List.capacity() * 2));
+  List.push_back(Attach(Parent, std::move(Child)));
+}
+
 std::string ConstText(const TExpToken& T) {
   if (T.FValue == nullptr || T.FIsNull) return {};
   return std::string(reinterpret_cast<const char*>(T.FValue),
@@ -189,17 +197,17 @@ class TFolding {
         for (std::int32_t i = 1; i < T.ArgumentCount() && SameCase; ++i)
           SameCase = SameCaseFunction(Arg0, T.GetArgumentExpToken(i));
         if (SameCase) C->FCaseInsensitive = true;
-        C->AddArgumentExpToken(Attach(*C, Fold(Arg0)));
+        AddOwnedArgument(*C, Fold(Arg0));
         for (std::int32_t i = 1; i < T.ArgumentCount(); ++i) {
           TExpToken* A = T.GetArgumentExpToken(i);
-          C->AddArgumentExpToken(Attach(*C, Arg0 != nullptr ? Operand(A, *Arg0) : Fold(A)));
+          AddOwnedArgument(*C, Arg0 != nullptr ? Operand(A, *Arg0) : Fold(A));
         }
         return C;
       }
       case eoSUBIN:
       case eoNOTSUBIN:
         for (std::int32_t i = 0; i < T.ArgumentCount(); ++i)
-          C->AddArgumentExpToken(Attach(*C, Fold(T.GetArgumentExpToken(i))));
+          AddOwnedArgument(*C, Fold(T.GetArgumentExpToken(i)));
         return C;
       default:
         return C;
@@ -211,9 +219,9 @@ class TFolding {
     TExpToken* Arg1 = T.GetArgumentExpToken(1);
     TExpToken* Arg2 = T.GetArgumentExpToken(2);
     if (SameCaseFunction(Arg0, Arg1)) C->FCaseInsensitive = true;
-    C->AddArgumentExpToken(Attach(*C, Fold(Arg0)));
-    C->AddArgumentExpToken(Attach(*C, Arg0 != nullptr ? Operand(Arg1, *Arg0) : Fold(Arg1)));
-    if (Arg2 != nullptr) C->AddArgumentExpToken(Attach(*C, Fold(Arg2)));
+    AddOwnedArgument(*C, Fold(Arg0));
+    AddOwnedArgument(*C, Arg0 != nullptr ? Operand(Arg1, *Arg0) : Fold(Arg1));
+    if (Arg2 != nullptr) AddOwnedArgument(*C, Fold(Arg2));
 
     // The escape character: the first of the folded escape's value. An
     // escape that is not a constant has no value yet: no rewrite.
@@ -271,7 +279,7 @@ class TFolding {
     for (std::int32_t i = 0; i < T.ArgumentCount(); ++i) {
       TExpToken* A = T.GetArgumentExpToken(i);
       TOwned Folded = A == nullptr ? nullptr : (Case ? Fold(A) : Operand(A, *A));
-      C->AddArgumentExpToken(Attach(*C, std::move(Folded)));
+      AddOwnedArgument(*C, std::move(Folded));
     }
     return C;
   }

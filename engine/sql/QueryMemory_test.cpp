@@ -16,67 +16,28 @@
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-// The AddressSanitizer allocator's count of the bytes it has handed out.
+// The AddressSanitizer allocator's count of the bytes it has handed out, and
+// its hooks run at every allocation and release.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*MallocHook)(const volatile void*, std::size_t), void (*FreeHook)(const volatile void*));
 #endif
 
 #include "engine/base/EngineError.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/SqlScript_testutil.h"
 
-// ---- an allocation hook ---------------------------------------------------------
-//
-// Armed with a count, operator new fails (std::bad_alloc) from that
-// allocation on, as a process out of memory does, until memory is given back
-// (the first operator delete), as when the unwinding frees what was built.
-
-namespace {
-std::atomic<long> gAllocationsBeforeFailure{-1};  // -1: never fail
-std::atomic<bool> gFailing{false};
-std::atomic<long> gFailures{0};
-
-void* CountedAllocation(std::size_t Size) {
-  if (gFailing.load(std::memory_order_relaxed)) {
-    ++gFailures;
-    throw std::bad_alloc();
-  }
-  if (gAllocationsBeforeFailure.load(std::memory_order_relaxed) >= 0 &&
-      gAllocationsBeforeFailure.fetch_sub(1) == 0) {
-    gFailing = true;
-    ++gFailures;
-    throw std::bad_alloc();
-  }
-  void* p = std::malloc(Size == 0 ? 1 : Size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-void CountedFree(void* p) noexcept {
-  if (p == nullptr) return;
-  gFailing = false;
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t Size) { return CountedAllocation(Size); }
-void* operator new[](std::size_t Size) { return CountedAllocation(Size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
-  return std::malloc(Size == 0 ? 1 : Size);
-}
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
-  return std::malloc(Size == 0 ? 1 : Size);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
+// Out of memory is injected through the program's operator new.
+#include "engine/base/FailingAllocations_testutil.h"
 
 namespace tarvel {
 namespace {
 
 using testing::TSqlTestDatabase;
+using testutil::gAllocationsBeforeFailure;
+using testutil::gFailing;
+using testutil::gFailures;
 
 // A database with the table t (a INTEGER) of a few rows.
 class TTinyDatabase : public TSqlTestDatabase {
@@ -93,6 +54,37 @@ std::int64_t HeapBytesInUse() {
 #else
   const struct mallinfo2 info = mallinfo2();
   return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#endif
+}
+
+// The most bytes the heap held at once since the last ResetPeakHeapBytes
+// (every allocation, malloc and operator new alike, is seen); -1 where the
+// allocator gives no such count.
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<std::int64_t> gPeakHeapBytes{0};
+std::atomic<bool> gPeakHookInstalled{false};
+
+void NotePeak(const volatile void*, std::size_t) {
+  const auto now = static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+  std::int64_t peak = gPeakHeapBytes.load(std::memory_order_relaxed);
+  while (now > peak && !gPeakHeapBytes.compare_exchange_weak(peak, now)) {
+  }
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+void ResetPeakHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (!gPeakHookInstalled.exchange(true)) __sanitizer_install_malloc_and_free_hooks(NotePeak, IgnoreFree);
+  gPeakHeapBytes = HeapBytesInUse();
+#endif
+}
+
+std::int64_t PeakHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return gPeakHeapBytes.load();
+#else
+  return -1;
 #endif
 }
 
@@ -171,6 +163,38 @@ TEST(StatementMemory, LongInListsHoldSmallTokens) {
   const std::int64_t used = HeapBytesInUse() - before;
   RecordProperty("BytesPerItem", static_cast<int>(used / kItems));
   EXPECT_LT(used / kItems, 400) << used << " bytes for " << kItems << " items";
+}
+
+// A statement with an IN list of a million items, prepared and run: each
+// item holds a token of 184 bytes (280 when every token kept three
+// std::string texts and its fields unordered), its value and its literal,
+// about 270 bytes in all (352 before); the most the heap holds at any moment
+// while the statement is prepared and run stays under 600 MB (690 before).
+// Running it folds the condition into a copy of its own (the prepared tree
+// serves every run), about 200 MB more at the peak.
+TEST(StatementMemory, AMillionItemInListStaysWithinItsBound) {
+  constexpr int kItems = 1000000;
+  TTinyDatabase db;
+  const std::int64_t before = HeapBytesInUse();
+  ResetPeakHeapBytes();
+  std::int64_t held = 0;
+  {
+    const std::string sql = "SELECT a FROM t WHERE a IN (" + List("", kItems) + ")";
+    auto statement = std::make_unique<TQueryStatement>(&db.Directory());
+    statement->SetMaxNumOfRows(-1);
+    statement->PrepareStatement(sql, 1, 1);
+    held = HeapBytesInUse() - before - static_cast<std::int64_t>(sql.capacity());
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(testing::ReadRows(*result).size(), 3u);
+  }
+  const std::int64_t peak = PeakHeapBytes() - before;
+  RecordProperty("BytesPerItemHeld", static_cast<int>(held / kItems));
+  RecordProperty("PeakMegabytes", static_cast<int>(peak >> 20));
+  EXPECT_LT(held / kItems, 300) << held << " bytes held for " << kItems << " items";
+  if (peak >= 0) EXPECT_LT(peak, std::int64_t{600} << 20) << peak << " bytes at the most";
 }
 
 // Out of memory at an allocation of a prepare (every one up to 16, then

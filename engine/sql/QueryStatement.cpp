@@ -7,6 +7,7 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
+#include "engine/base/MemoryReserve.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
@@ -97,29 +98,7 @@ std::unique_ptr<TDataQueryServices> TQueryStatement::CreateDataQuery() {
   return std::make_unique<TDataQuery>(this);
 }
 
-namespace {
-
-// A reserve of memory given back when an allocation fails, so that the
-// memory error itself (its texts) can still be made; taken again by the
-// next statement call that finds it missing.
-constexpr std::size_t kMemoryReserveSize = 64 * 1024;
-std::mutex gMemoryReserveLock;
-std::unique_ptr<char[]> gMemoryReserve;
-
-void KeepMemoryReserve() {
-  std::lock_guard guard(gMemoryReserveLock);
-  if (!gMemoryReserve) gMemoryReserve.reset(new (std::nothrow) char[kMemoryReserveSize]);
-}
-
-}  // namespace
-
-void TQueryStatement::OutOfMemoryError() {
-  {
-    std::lock_guard guard(gMemoryReserveLock);
-    gMemoryReserve.reset();
-  }
-  GetDataEngine().RaiseError(TARVEL_OSENOMEM);
-}
+void TQueryStatement::OutOfMemoryError() { RaiseOutOfMemory(); }
 
 void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t SQLLineOffset,
                                        std::int32_t SQLColumnOffset) {
