@@ -17,6 +17,11 @@
 //   TARVEL_RESULT_MEMORY_DIR    the folder for the files (default: a new
 //                               one under the temporary folder, removed
 //                               after)
+//   TARVEL_RESULT_MEMORY_SQL    another statement to measure (its row count
+//                               is not checked)
+//   TARVEL_RESULT_MEMORY_BUFFERS  the most buffers of each table cache
+//                               (MaxDataBufferCount, MaxIndexBufferCount,
+//                               MaxBlobBufferCount; default: the engine's)
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -73,6 +78,11 @@ class TBlobTable {
   TBlobTable() : FSession(&GetDataEngine()) {
     TDataEngine& engine = GetDataEngine();
     if (!engine.Initialized()) engine.Initialize("tarvel.lck");
+    if (const std::int64_t buffers = EnvNumber("TARVEL_RESULT_MEMORY_BUFFERS", 0); buffers > 0) {
+      engine.MaxDataBufferCount = static_cast<std::int32_t>(buffers);
+      engine.MaxIndexBufferCount = static_cast<std::int32_t>(buffers);
+      engine.MaxBlobBufferCount = static_cast<std::int32_t>(buffers);
+    }
     FRows = EnvNumber("TARVEL_RESULT_MEMORY_ROWS", 20'000);
     FBlobBytes = EnvNumber("TARVEL_RESULT_MEMORY_BLOB", 200);
     if (const char* dir = std::getenv("TARVEL_RESULT_MEMORY_DIR"); dir != nullptr && *dir != 0) {
@@ -104,7 +114,9 @@ class TBlobTable {
   std::int32_t Select() {
     TQueryStatement statement(FDirectory);
     statement.SetMaxNumOfRows(-1);
-    statement.PrepareStatement("SELECT Id, K, Body FROM src ORDER BY K DESC, Id");
+    const char* sql = std::getenv("TARVEL_RESULT_MEMORY_SQL");
+    statement.PrepareStatement(sql != nullptr && *sql != 0 ? sql
+                                                           : "SELECT Id, K, Body FROM src ORDER BY K DESC, Id");
     TDataCursor* result = nullptr;
     std::string plan;
     statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
@@ -166,7 +178,8 @@ void BM_SelectWithBlobs_PeakMemory(benchmark::State& State) {
     if (!ResetPeak()) State.SkipWithError("the peak resident memory cannot be reset");
     const std::int32_t rows = table.Select();
     const double peak = static_cast<double>(StatusKilobytes("VmHWM")) / 1024;
-    if (rows != table.Rows()) State.SkipWithError("row count differs");
+    const char* sql = std::getenv("TARVEL_RESULT_MEMORY_SQL");
+    if ((sql == nullptr || *sql == 0) && rows != table.Rows()) State.SkipWithError("row count differs");
     State.counters["Rows"] = rows;
     State.counters["RSSBefore_MB"] = before;
     State.counters["PeakRSS_MB"] = peak;
