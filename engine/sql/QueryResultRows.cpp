@@ -174,6 +174,13 @@ std::string ListText(const TExpToken& Value) {
   return std::string(reinterpret_cast<const char*>(buffer.data()));
 }
 
+// A group row being folded in memory.
+struct TCachedGroup {
+  std::int32_t Number = 0;  // record number; 0: free
+  std::uint64_t Used = 0;
+  std::vector<std::uint8_t> Row;
+};
+
 class TResultGenerator {
  public:
   explicit TResultGenerator(TDataQuery& Query);
@@ -218,6 +225,12 @@ class TResultGenerator {
   // when a condition is left to test row by row.
   bool SimpleFunction(std::uint8_t* Row);
   void InsertTopRow(std::uint8_t* Row);
+  // Folds the candidate's inputs into the stored group row the cursor is
+  // on, through the group cache.
+  void FoldIntoFoundGroup();
+  // Writes a cached group row back into the table.
+  void FlushGroup(TCachedGroup& Group);
+  void FlushGroups();
   // Deletes rows from the end of the primary order down to TOP.
   void TrimToTop();
   void SetIndex(const char* Name);
@@ -256,6 +269,16 @@ class TResultGenerator {
   std::vector<std::uint8_t> FRow, FOther;
   std::vector<std::uint8_t> FValueBuffer;
   std::uint16_t FMarkNum = 0;
+  // The key of the last row TOP keeps, while it is known.
+  std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey{};
+  bool FTopLastKnown = false;
+  // Group rows being folded, held back from the table until they give
+  // way to others or the reading ends (a fixed number: results without
+  // BLOBs only, whose rows hold no open BLOB).
+  static constexpr std::size_t kCachedGroups = 64;
+  std::vector<TCachedGroup> FGroupCache;
+  std::uint64_t FGroupClock = 0;
+  std::vector<std::uint8_t> FLoaded;
   bool FAborted = false;
   std::int32_t FLastPercent = 0;
   std::int64_t FCounter = 0;
@@ -723,6 +746,7 @@ void TResultGenerator::InsertTopRow(std::uint8_t* Row) {
   const std::int32_t top = FQuery.FTopRows;
   if (FCursor.TotalRecordCount() < top) {
     Append(Row, true);
+    FTopLastKnown = false;
     return;
   }
   const TIndexDefinition& primary = FCursor.GetIndexDefinition(0);
@@ -731,22 +755,30 @@ void TResultGenerator::InsertTopRow(std::uint8_t* Row) {
     FreeResultBlobs();
     return;
   }
-  // The row's place in the order: the first stored row not below it.
-  // Rows equal to it on the order stay before it (they were read first).
-  FCursor.UpdateRangeSequenceNumbers();
-  FCursor.CompareFind(Row, orderFields);
+  const std::int32_t length = FCursor.KeyLengthOfFields(orderFields);
+  if (!FTopLastKnown) {
+    ToEnd();
+    if (FCursor.GetPriorRecord(FOther.data()) != 0) {
+      FreeResultBlobs();
+      return;
+    }
+    FCursor.GetKeyValues(FOther.data(), FTopLastKey.data());
+    FTopLastKnown = true;
+  }
+  // A row not below the last kept row on the order would come after it
+  // (rows equal on the order keep the one read first): it is not kept.
+  // A row below it takes a place among the first rows, and the last one
+  // gives way.
   std::array<std::uint8_t, kMaxKeyBufferSize> key{};
   FCursor.GetKeyValues(Row, key.data());
-  const std::uint8_t* current = FCursor.GetCurrentKey();
-  const std::int32_t length = FCursor.KeyLengthOfFields(orderFields);
-  const bool after = current == nullptr || FCursor.CompareKeys(current, key.data(), length) < 0;
-  if (after || FCursor.RecordNumber() > top) {
+  if (FCursor.CompareKeys(key.data(), FTopLastKey.data(), length) >= 0) {
     FreeResultBlobs();
     return;
   }
   Append(Row, true);
   ToEnd();
   if (FCursor.GetPriorRecord(FOther.data()) == 0) FCursor.DeleteRecord(FOther.data(), false);
+  FTopLastKnown = false;
 }
 
 void TResultGenerator::TrimToTop() {
@@ -784,6 +816,54 @@ bool TResultGenerator::GenerateResult() {
   return !FAborted;
 }
 
+void TResultGenerator::FoldIntoFoundGroup() {
+  if (FHasBlobs) {
+    FCursor.GetCurrentRecord(FOther.data(), true);
+    MergeGroupRow(FOther.data());
+    FCursor.ModifyRecord(FOther.data(), true, false, true);
+    FreeResultBlobs();
+    return;
+  }
+  const std::int32_t number = TDataCursor::GetRecordNo(FCursor.CurrentRecordBuffer());
+  TCachedGroup* group = nullptr;
+  for (TCachedGroup& cached : FGroupCache)
+    if (cached.Number == number) {
+      group = &cached;
+      break;
+    }
+  if (group == nullptr) {
+    FLoaded.assign(FRecordSize, 0);
+    FCursor.GetCurrentRecord(FLoaded.data(), false);
+    if (FGroupCache.size() < kCachedGroups) {
+      FGroupCache.emplace_back();
+      group = &FGroupCache.back();
+    } else {
+      group = &*std::min_element(
+          FGroupCache.begin(), FGroupCache.end(),
+          [](const TCachedGroup& A, const TCachedGroup& B) { return A.Used < B.Used; });
+      FlushGroup(*group);
+    }
+    group->Row.swap(FLoaded);
+    group->Number = number;
+  }
+  group->Used = ++FGroupClock;
+  MergeGroupRow(group->Row.data());
+}
+
+void TResultGenerator::FlushGroup(TCachedGroup& Group) {
+  if (Group.Number == 0) return;
+  // The row is found again by its group columns, which folding leaves.
+  if (!FCursor.ExactFind(Group.Row.data(), nullptr))
+    FQuery.ExecuteError("Internal error: a group row of the result was lost");
+  FCursor.GetCurrentRecord(FOther.data(), true);
+  FCursor.ModifyRecord(Group.Row.data(), true, false, true);
+  Group.Number = 0;
+}
+
+void TResultGenerator::FlushGroups() {
+  for (TCachedGroup& group : FGroupCache) FlushGroup(group);
+}
+
 bool TResultGenerator::GenerateGroupedResult() {
   TDataQuery& q = FQuery;
   SetIndex(kGroupByIndexName);
@@ -795,10 +875,7 @@ bool TResultGenerator::GenerateGroupedResult() {
     BuildRow(FRow.data(), false);
     EvaluateInputs();
     if (FCursor.ExactFind(FRow.data(), nullptr)) {
-      FCursor.GetCurrentRecord(FOther.data(), true);
-      MergeGroupRow(FOther.data());
-      FCursor.ModifyRecord(FOther.data(), true, false, true);
-      FreeResultBlobs();
+      FoldIntoFoundGroup();
     } else {
       FillBlobColumns(FRow.data());
       StartAggregates(FRow.data());
@@ -806,6 +883,7 @@ bool TResultGenerator::GenerateGroupedResult() {
     }
     return true;
   });
+  FlushGroups();
   if (FAborted) return false;
   // Running sums, in result order.
   if (q.FHasRunSums) {
