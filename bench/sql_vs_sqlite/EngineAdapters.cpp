@@ -102,6 +102,8 @@ class TOurEngine final : public TEngineAdapter {
     std::size_t widest = kConvertWorkAreaSize;
     for (std::uint16_t i = 1; i <= Cursor.FieldCount(); ++i) {
       const TFieldDefinition& field = *Cursor.GetFieldDefinitionByPos(i);
+      // The result's hidden bookkeeping fields are no columns of the result.
+      if (field.Hidden != 0) continue;
       columns.push_back({field.FieldNum, field.DataType, field.DataSize, field.DataDecimals});
       widest = std::max<std::size_t>(widest, field.DataSize);
     }

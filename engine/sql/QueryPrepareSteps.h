@@ -20,8 +20,24 @@ std::string MakeResultName(const TDataQuery& Query, const TResultField& Field,
 // The directory and (closed) cursor of the result: a temporary table in
 // the session's private directory, or the INTO table.
 void LocateResultTable(TDataQuery& Query);
-// Creates (replacing) and opens the canned result table.
+// The temporary indexes of a canned result: the groups' keys, the rows'
+// digests for DISTINCT, and the digests a set operation matches rows by.
+inline constexpr const char* kGroupByIndexName = "GroupBy";
+inline constexpr const char* kDistinctIndexName = "Distinct";
+inline constexpr const char* kMergeIndexName = "Merge";
+// Creates (replacing) and opens the canned result table: the result
+// columns, then hidden bookkeeping fields ("Sys__Avg__Count" + n for each
+// AVG, "Sys__StdDev__Count" + n and "Sys__StdDev__Sum" + n for each
+// STDDEV, setting the columns' FCountNum and FSumNum, and one
+// "Sys__Intersect__Mark" + n last when a set operation is an INTERSECT);
+// the primary index in result order, "GroupBy" for grouped results of
+// several rows and "Distinct" for DISTINCT.
 void CreateResultTable(TDataQuery& Query);
+// Fills the emptied canned result table of an executed SELECT: the rows,
+// groups or DISTINCT rows of its source tables, then its set operations
+// and TOP. False when the progress callback aborted (the rows stored so
+// far stay).
+bool GenerateResultRows(TDataQuery& Query);
 // The column mapping of a live result on the base table's cursor.
 void InstallLiveMapping(TDataQuery& Query);
 

@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
+#include "engine/database/DataDirectory.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/files/IndexFormat.h"
 #include "engine/files/TableFile_testutil.h"
@@ -166,7 +170,19 @@ TMemoryTestDatabase::TMemoryTestDatabase() : FSession(&GetDataEngine()) {
 }
 
 TMemoryTestDatabase::~TMemoryTestDatabase() {
-  if (FDirectory != nullptr) FSession.CloseDataDirectory(FDirectory, true);
+  if (FDirectory == nullptr) return;
+  // The in-memory database outlives the session: the tables a test made
+  // go with it, so that the next test of the process starts empty.
+  std::vector<std::string> tables;
+  FDirectory->ListTableNames(tables, false);
+  for (const std::string& table : tables) {
+    try {
+      FDirectory->DeleteDataTable(table);
+    } catch (const ETarvelEngineError& e) {
+      ADD_FAILURE() << "table " << table << " left in memory: " << e.EngineMessage;
+    }
+  }
+  FSession.CloseDataDirectory(FDirectory, true);
 }
 
 TSelectOutcome RunSelect(TDataDirectory& Directory, const std::string& Sql, bool WantLive,

@@ -39,7 +39,8 @@ std::string CellText(TDataCursor& Cursor, std::uint16_t FieldNum, std::uint8_t* 
 std::vector<std::vector<std::string>> CursorRows(TDataCursor& Cursor);
 
 // A session whose database and private directory are the in-memory
-// database: tables and query results live in memory.
+// database: tables and query results live in memory. Its end deletes
+// every table of the in-memory database (which outlives sessions).
 class TMemoryTestDatabase {
  public:
   TMemoryTestDatabase();

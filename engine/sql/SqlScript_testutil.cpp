@@ -92,8 +92,11 @@ std::vector<std::vector<std::string>> ReadRows(TDataCursor& Cursor) {
   Cursor.SetToBegin();
   while (Cursor.GetNextRecord(row.data()) == 0) {
     std::vector<std::string> values;
-    for (std::uint16_t i = 1; i <= Cursor.FieldCount(); ++i)
-      values.push_back(FieldText(Cursor, Cursor.GetFieldDefinitionByPos(i)->FieldNum, row.data()));
+    for (std::uint16_t i = 1; i <= Cursor.FieldCount(); ++i) {
+      const TFieldDefinition* definition = Cursor.GetFieldDefinitionByPos(i);
+      if (definition->Hidden != 0) continue;
+      values.push_back(FieldText(Cursor, definition->FieldNum, row.data()));
+    }
     rows.push_back(std::move(values));
   }
   return rows;

@@ -33,7 +33,7 @@ struct TScriptResult {
   std::vector<std::string> Log;
 };
 
-// Every row of a cursor from its beginning, each field (in the cursor's
+// Every row of a cursor from its beginning, each visible field (in the cursor's
 // field order) as text: blank "NULL", BLOBs their bytes, other types their
 // text conversion.
 std::vector<std::vector<std::string>> ReadRows(TDataCursor& Cursor);

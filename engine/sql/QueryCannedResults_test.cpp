@@ -1,0 +1,235 @@
+// Canned SELECT results written straight into their result table: the
+// hidden bookkeeping fields and temporary indexes of the table, rows
+// stored while the source is read, TOP kept in order as rows arrive, the
+// set operations matching rows whatever the bookkeeping holds, and BLOBs
+// copied into the result.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryStatement.h"
+#include "engine/sql/QueryTables_testutil.h"
+
+namespace tarvel::testing {
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class CannedResults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateTestTable(Db.Directory(), "Samples",
+                    {{"Grp", dtInteger}, {"F", dtFloat}, {"N", dtInteger}});
+    InsertTestRows(Db.Directory(), "Samples",
+                   {{"1", "0.1", "1"}, {"1", "0.1", "2"}, {"1", "0.1", std::nullopt}, {"2", "4", "3"},
+                    {"3", "1", std::nullopt}, {"3", "1", "5"}});
+    // Scores in an order that makes a kept top row give way.
+    CreateTestTable(Db.Directory(), "Scores",
+                    {{"Id", dtInteger}, {"Score", dtInteger}, {"Name", dtString, 10}}, 1);
+    InsertTestRows(Db.Directory(), "Scores",
+                   {{"1", "5", "e"}, {"2", "1", "a"}, {"3", "9", "i"}, {"4", std::nullopt, "n"},
+                    {"5", "7", "g"}, {"6", "9", "j"}, {"7", "3", "c"}, {"8", "7", "h"}});
+  }
+  TRows Rows(const std::string& Sql) { return RunSelect(Db.Directory(), Sql).Rows; }
+
+  TMemoryTestDatabase Db;
+};
+
+TEST_F(CannedResults, ResultTableHoldsBookkeepingFieldsAndTemporaryIndexes) {
+  struct TField {
+    std::string Name;
+    std::uint8_t DataType;
+    bool Hidden;
+  };
+  struct TCase {
+    const char* Sql;
+    std::vector<TField> Fields;
+    // The secondary indexes: name and first key field.
+    std::vector<std::pair<std::string, std::uint16_t>> Indexes;
+  };
+  const TCase cases[] = {
+      {"SELECT Grp, AVG(N), STDDEV(F) FROM Samples GROUP BY Grp",
+       {{"Grp", dtInteger, false},
+        {"Average Of N", dtLargeInt, false},
+        {"StdDev Of F", dtFloat, false},
+        {"Sys__Avg__Count4", dtInteger, true},
+        {"Sys__StdDev__Count5", dtInteger, true},
+        {"Sys__StdDev__Sum6", dtFloat, true}},
+       {{"GroupBy", 1}}},
+      {"SELECT DISTINCT Name FROM Scores", {{"Name", dtString, false}}, {{"Distinct", kKeyFieldRecordHash}}},
+      // The Merge index goes when the set operation is done.
+      {"SELECT Name FROM Scores INTERSECT SELECT Name FROM Scores WHERE Id > 2",
+       {{"Name", dtString, false}, {"Sys__Intersect__Mark2", dtBoolean, true}},
+       {}},
+      {"SELECT AVG(N) FROM Samples",
+       {{"Average Of N", dtLargeInt, false}, {"Sys__Avg__Count2", dtInteger, true}},
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TSelectOutcome outcome = RunSelect(Db.Directory(), c.Sql);
+    ASSERT_NE(outcome.Result, nullptr);
+    TDataCursor& result = *outcome.Result;
+    ASSERT_EQ(result.FieldCount(), c.Fields.size());
+    for (std::uint16_t pos = 1; pos <= result.FieldCount(); ++pos) {
+      const TFieldDefinition& field = *result.GetFieldDefinitionByPos(pos);
+      const TField& expected = c.Fields[pos - 1];
+      EXPECT_EQ(GetShortString(field.FieldName, kMaxFieldNameLength), expected.Name);
+      EXPECT_EQ(field.DataType, expected.DataType) << expected.Name;
+      EXPECT_EQ(field.Hidden != 0, expected.Hidden) << expected.Name;
+    }
+    std::vector<std::pair<std::string, std::uint16_t>> indexes;
+    for (std::uint8_t pos = 1; pos <= result.IndexCount(); ++pos) {
+      const TIndexDefinition& index = result.GetIndexDefinition(pos);
+      indexes.emplace_back(GetShortString(index.IndexName, kMaxIndexNameLength), index.KeyFields[0]);
+    }
+    EXPECT_EQ(indexes, c.Indexes);
+  }
+}
+
+// The rows are in the result table as soon as they are read: nothing of
+// the result waits in memory for the end of the reading.
+TEST_F(CannedResults, RowsReachTheResultTableWhileTheSourceIsRead) {
+  std::vector<TTestRow> rows;
+  for (int i = 1; i <= 200; ++i)
+    rows.push_back({std::to_string(i), std::to_string((i - 1) / 10), "r" + std::to_string(i)});
+  CreateTestTable(Db.Directory(), "Many", {{"Id", dtInteger}, {"K", dtInteger}, {"Label", dtString, 10}});
+  InsertTestRows(Db.Directory(), "Many", rows);
+  struct TCase {
+    const char* Sql;
+    std::int32_t Final;
+  };
+  const TCase cases[] = {
+      {"SELECT Id, Label FROM Many ORDER BY Label", 200},
+      {"SELECT K, COUNT(*), MAX(Label) FROM Many GROUP BY K", 20},
+      {"SELECT DISTINCT K FROM Many", 20},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    struct TWatch {
+      TQueryStatement* Statement;
+      std::vector<std::pair<std::uint16_t, std::int32_t>> Seen;
+    } watch{};
+    TQueryStatement statement(&Db.Directory());
+    watch.Statement = &statement;
+    statement.SetMaxNumOfRows(-1);
+    statement.SetAbortProgressCallback(&watch, [](TClientData Data, std::uint16_t Percent, bool&) {
+      auto* w = static_cast<TWatch*>(Data);
+      w->Seen.emplace_back(Percent, w->Statement->DataQuery()->FResultTable->TotalRecordCount());
+      return true;
+    });
+    statement.PrepareStatement(c.Sql, 1, 1);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    ASSERT_GE(watch.Seen.size(), 3u);
+    std::int32_t midway = 0;
+    for (std::size_t i = 1; i < watch.Seen.size(); ++i) {
+      EXPECT_GE(watch.Seen[i].second, watch.Seen[i - 1].second);
+      if (watch.Seen[i].first <= 50) midway = watch.Seen[i].second;
+    }
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, c.Final);
+    EXPECT_EQ(statement.RowsAffected(), c.Final);
+  }
+}
+
+TEST_F(CannedResults, TopKeepsTheFirstRowsOfTheOrderAsRowsArrive) {
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 3", {{"3", "9"}, {"6", "9"}, {"5", "7"}}},
+      // Equal scores keep the row read first.
+      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 1", {{"3", "9"}}},
+      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 4",
+       {{"3", "9"}, {"6", "9"}, {"5", "7"}, {"8", "7"}}},
+      // NULL comes first in ascending order.
+      {"SELECT Id, Score FROM Scores ORDER BY Score TOP 2", {{"4", "NULL"}, {"2", "1"}}},
+      {"SELECT Name FROM Scores ORDER BY Name DESC TOP 2", {{"n"}, {"j"}}},
+      {"SELECT Id, Score FROM Scores ORDER BY Score TOP 0", {}},
+      {"SELECT Score FROM Scores WHERE Score > 4 ORDER BY Score TOP 20", {{"5"}, {"7"}, {"7"}, {"9"}, {"9"}}},
+      {"SELECT DISTINCT Score FROM Scores ORDER BY Score DESC TOP 2", {{"9"}, {"7"}}},
+      {"SELECT Score, COUNT(*) FROM Scores GROUP BY Score ORDER BY 2 DESC, 1 TOP 2", {{"7", "2"}, {"9", "2"}}},
+      {"SELECT Id FROM Scores WHERE Id < 3 UNION SELECT Id FROM Scores WHERE Id > 6 ORDER BY Id DESC TOP 3",
+       {{"8"}, {"7"}, {"2"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Rows(c.Sql), c.Expected);
+  }
+}
+
+// Rows of a set operation are told apart by their visible columns alone:
+// the counts an AVG keeps in its hidden field do not make a grouped row
+// differ from an equal row of the other query.
+TEST_F(CannedResults, SetOperationsCompareTheVisibleColumns) {
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT Grp, AVG(N) FROM Samples GROUP BY Grp INTERSECT SELECT Grp, N FROM Samples",
+       {{"1", "1"}, {"2", "3"}, {"3", "5"}}},
+      {"SELECT Grp, AVG(N) FROM Samples GROUP BY Grp EXCEPT SELECT Grp, N FROM Samples WHERE Grp = 2",
+       {{"1", "1"}, {"3", "5"}}},
+      // The later duplicates stay when EXCEPT ALL takes one away.
+      {"SELECT Id, Score FROM Scores WHERE Score = 9 UNION ALL SELECT Id, Score FROM Scores WHERE Id = 3 "
+       "EXCEPT ALL SELECT Id, Score FROM Scores WHERE Id = 3",
+       {{"3", "9"}, {"6", "9"}}},
+      // Each INTERSECT of a chain starts from unmarked rows.
+      {"SELECT Score FROM Scores INTERSECT SELECT Score FROM Scores WHERE Id > 4 "
+       "INTERSECT SELECT Score FROM Scores WHERE Id < 7 ORDER BY Score",
+       {{"7"}, {"9"}}},
+      {"SELECT Score FROM Scores INTERSECT ALL SELECT Score FROM Scores WHERE Score > 6 ORDER BY Score",
+       {{"7"}, {"7"}, {"9"}, {"9"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Rows(c.Sql), c.Expected);
+  }
+}
+
+TEST(CannedBlobResults, BlobsAndListsAreWrittenIntoTheResult) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  const auto setup = db.RunScript(
+      "CREATE TABLE Notes (Id INTEGER, Grp INTEGER, Body MEMO, PRIMARY KEY (Id));\n"
+      "INSERT INTO Notes VALUES (1, 1, 'alpha');\n"
+      "INSERT INTO Notes VALUES (2, 1, NULL);\n"
+      "INSERT INTO Notes VALUES (3, 2, 'gamma');\n"
+      "INSERT INTO Notes VALUES (4, 1, 'delta');\n");
+  for (const auto& step : setup) ASSERT_EQ(step.Error, "") << step.Statement;
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT Id, Body FROM Notes ORDER BY Id DESC",
+       {{"4", "delta"}, {"3", "gamma"}, {"2", "NULL"}, {"1", "alpha"}}},
+      {"SELECT Body FROM Notes WHERE Grp = 2 UNION ALL SELECT Body FROM Notes WHERE Id = 1",
+       {{"gamma"}, {"alpha"}}},
+      // A group whose first value is NULL starts its list with the next one.
+      {"SELECT Grp, LIST(Body, '/') FROM Notes GROUP BY Grp ORDER BY Grp DESC",
+       {{"2", "gamma"}, {"1", "alpha/delta"}}},
+      {"SELECT LIST(Body) FROM Notes", {{"alpha,gamma,delta"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const auto results = db.RunScript(c.Sql);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].Error, "");
+    EXPECT_EQ(results[0].Rows, c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::testing

@@ -1,0 +1,1301 @@
+// The rows of a canned SELECT result, written straight into its result
+// table (QueryResult.cpp creates it).
+//
+// Nothing of the result is held in memory beyond a few record buffers: a
+// candidate row is built from the source tables' current rows and stored
+// at once. Groups, DISTINCT rows and set-operation matches are found
+// through the result table's own temporary indexes ("GroupBy" on the group
+// columns, "Distinct" and "Merge" on the record digest), one lookup per
+// candidate row; the running state of each aggregate lives in the group's
+// row (the AVG and STDDEV counts and sums in hidden bookkeeping fields,
+// FCountNum and FSumNum) until the groups are finished. The order of the
+// result, TOP and running sums come from the result's primary index.
+//
+// The record digest of a row is the cursor's own (CalcRecordHash: the
+// row's data without its BLOB and hidden fields), so that rows stored by
+// AppendRecord, rows the statement stores with its own digest and the
+// rows of a set operation compare alike, whatever the bookkeeping fields
+// hold.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/DataTypes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataSession.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/expr/ExpressionEvaluator.h"
+#include "engine/expr/ExpressionOperators.h"
+#include "engine/expr/ValueConversion.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryPrepareSteps.h"
+#include "engine/sql/QueryStatement.h"
+#include "engine/sql/SelectState.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::size_t kMaxResultText = 512;
+constexpr std::int32_t kBlobCopyChunk = 64 * 1024;
+
+bool BooleanValue(const TExpToken* Token) {
+  if (Token->FIsNull) return false;
+  std::uint16_t word = 0;
+  std::memcpy(&word, Token->FValue, sizeof(word));
+  return word != 0;
+}
+
+// A row of a query's result table being read by a result-column token.
+struct TResultRow {
+  TDataCursor* Cursor;
+  std::uint8_t* Buffer;
+};
+
+bool ReadResultField(TClientData ClientData, std::uint8_t*, TExpToken* FieldToken) {
+  auto* row = static_cast<TResultRow*>(ClientData);
+  const TFieldDefinition* definition = row->Cursor->GetFieldDefinition(FieldToken->FFieldNumber);
+  if (definition == nullptr) {
+    FieldToken->FIsNull = true;
+    return true;
+  }
+  FieldToken->SetDataSize(std::max<std::int32_t>(definition->DataSize, 1));
+  std::memset(FieldToken->FValue, 0, static_cast<std::size_t>(FieldToken->FDataSize));
+  bool blank = false;
+  row->Cursor->GetField(FieldToken->FFieldNumber, row->Buffer, FieldToken->FValue, blank);
+  if (definition->DataType == dtString)
+    FieldToken->SetDataSize(static_cast<std::int32_t>(
+        strnlen(reinterpret_cast<const char*>(FieldToken->FValue),
+                static_cast<std::size_t>(FieldToken->FDataSize))) + 1);
+  FieldToken->FIsNull = blank;
+  return true;
+}
+
+// The input value converted to the column's result type.
+bool ToResultType(const TResultField& Field, const TExpToken& Input, TExpToken& Out) {
+  Out.FDataType = Field.FResultDataType;
+  Out.FSubType = Field.FResultSubType;
+  Out.FDataDecimals = Field.FResultDataDecimals;
+  const std::int32_t size = std::max<std::int32_t>({Field.FResultDataSize, Input.FDataSize, 64});
+  Out.SetDataSize(size);
+  std::memset(Out.FValue, 0, static_cast<std::size_t>(size));
+  std::memcpy(Out.FValue, Input.FValue, static_cast<std::size_t>(std::max(Input.FDataSize, 0)));
+  Out.FIsNull = false;
+  if (Input.FDataType != Field.FResultDataType &&
+      !ConvertDataValue(Input.FDataType, static_cast<std::uint16_t>(Input.FDataSize),
+                        Input.FDataDecimals, Field.FResultDataType,
+                        static_cast<std::uint16_t>(size), Field.FResultDataDecimals, Out.FValue))
+    return false;
+  Out.SetDataSize(Field.FResultDataType == dtString
+                      ? static_cast<std::int32_t>(strnlen(reinterpret_cast<char*>(Out.FValue),
+                                                          static_cast<std::size_t>(size))) + 1
+                      : std::max<std::int32_t>(Field.FResultDataSize, 1));
+  return true;
+}
+
+// Folds Value (in the column's result type) into Group, a value of the
+// same type that is not blank: sums add (day numbers, times and integers
+// as 32-bit integers, floats and timestamps as floats, 64-bit integers as
+// such, BCD through the operator), MIN and MAX keep the smaller or larger.
+void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToken& Group,
+                     TExpToken& Value) {
+  switch (Calculation) {
+    case rcSum:
+    case rcRunSum:
+    case rcAvg: {
+      switch (Value.FDataType) {
+        case dtDate: case dtInteger: case dtTime: {
+          std::int32_t sum = 0, add = 0;
+          std::memcpy(&sum, Group.FValue, 4);
+          std::memcpy(&add, Value.FValue, 4);
+          sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(add));
+          std::memcpy(Group.FValue, &sum, 4);
+          return;
+        }
+        case dtFloat: case dtTimeStamp: {
+          double sum = 0, add = 0;
+          std::memcpy(&sum, Group.FValue, 8);
+          std::memcpy(&add, Value.FValue, 8);
+          sum += add;
+          std::memcpy(Group.FValue, &sum, 8);
+          return;
+        }
+        case dtLargeInt: {
+          std::int64_t sum = 0, add = 0;
+          std::memcpy(&sum, Group.FValue, 8);
+          std::memcpy(&add, Value.FValue, 8);
+          sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(add));
+          std::memcpy(Group.FValue, &sum, 8);
+          return;
+        }
+        default:
+          break;
+      }
+      TExpToken result;
+      result.FDataType = Value.FDataType;
+      result.FSubType = Value.FSubType;
+      result.FDataDecimals = Value.FDataDecimals;
+      result.SetDataSize(Value.FDataSize);
+      EvaluateBinaryOperator(eoADD, Group, Value, Query.FLocaleID, result);
+      Group.CopyValue(result);
+      return;
+    }
+    case rcMin:
+    case rcMax: {
+      TExpToken result;
+      EvaluateBinaryOperator(Calculation == rcMin ? eoLT : eoGT, Value, Group, Query.FLocaleID,
+                             result);
+      if (BooleanValue(&result)) Group.CopyValue(Value);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// The text a LIST adds for a value: a string's or memo's text, any other
+// value as its text.
+std::string ListText(const TExpToken& Value) {
+  const auto* text = reinterpret_cast<const char*>(Value.FValue);
+  const auto size = static_cast<std::size_t>(std::max(Value.FDataSize, 0));
+  if (Value.FDataType == dtString || Value.FDataType == dtBlob) return std::string(text, strnlen(text, size));
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(size, 256) + 1, 0);
+  std::memcpy(buffer.data(), Value.FValue, size);
+  if (!ConvertDataValue(Value.FDataType, static_cast<std::uint16_t>(Value.FDataSize),
+                        Value.FDataDecimals, dtString, static_cast<std::uint16_t>(buffer.size() - 1),
+                        0, buffer.data()))
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(buffer.data()));
+}
+
+// A group row being folded in memory.
+struct TCachedGroup {
+  std::int32_t Number = 0;  // record number; 0: free
+  std::uint64_t Used = 0;
+  std::vector<std::uint8_t> Row;
+};
+
+class TResultGenerator {
+ public:
+  explicit TResultGenerator(TDataQuery& Query);
+  bool Run();
+
+ private:
+  // ---- rows ----
+  void NewRow(std::vector<std::uint8_t>& Row);
+  // Stores Value in field FieldNum of Row (a BLOB field receives the bytes:
+  // a string's or memo's text, any other value's bytes); a null value
+  // leaves the field blank.
+  void PutValue(std::uint8_t* Row, std::uint16_t FieldNum, const TExpToken& Value);
+  // Reads field FieldNum of Row into Out, typed as the field.
+  void ReadValue(std::uint8_t* Row, std::uint16_t FieldNum, TExpToken& Out);
+  std::int32_t ReadCount(std::uint8_t* Row, std::uint16_t FieldNum);
+  void PutCount(std::uint8_t* Row, std::uint16_t FieldNum, std::int32_t Value);
+  double ReadFloat(std::uint8_t* Row, std::uint16_t FieldNum, bool& Blank);
+  // The non-aggregate columns of the candidate row (without its BLOB
+  // columns unless WithBlobs, so that a row only looked up writes none).
+  void BuildRow(std::uint8_t* Row, bool WithBlobs);
+  void FillBlobColumns(std::uint8_t* Row);
+  // The aggregate columns' input values for the current combined row.
+  void EvaluateInputs();
+  // The starting values of the aggregates in a new row (FillResultRow).
+  void StartAggregates(std::uint8_t* Row);
+  // Folds the inputs into a stored group row (MergeGroupRow).
+  void MergeGroupRow(std::uint8_t* Group);
+  void AppendList(std::uint8_t* Group, const TResultField& Field, const std::string& Text);
+  void FinishAggregates(std::uint8_t* Row);
+  void CalculateAggregateExpressions(std::uint8_t* Row);
+  void Append(std::uint8_t* Row, bool SetRecordHash);
+  void FreeResultBlobs();
+
+  // ---- generators (false when aborted) ----
+  bool GenerateResult();
+  bool GenerateGroupedResult();
+  bool GenerateSingleRowResult();
+  bool GenerateDistinctResult();
+  void GenerateIdentityResult();
+  // A single MIN or MAX read from its index, or COUNT(*) from the
+  // driver's count through its filters, into the accumulated row; false
+  // when a condition is left to test row by row.
+  bool SimpleFunction(std::uint8_t* Row);
+  void InsertTopRow(std::uint8_t* Row);
+  // Folds the candidate's inputs into the stored group row the cursor is
+  // on, through the group cache.
+  void FoldIntoFoundGroup();
+  // Writes a cached group row back into the table.
+  void FlushGroup(TCachedGroup& Group);
+  void FlushGroups();
+  // Deletes rows from the end of the primary order down to TOP.
+  void TrimToTop();
+  void SetIndex(const char* Name);
+  // The result cursor at the beginning or the end of its current index.
+  // Its own appends, changes and deletions do not move its range (it
+  // takes no table locks, exclusive), so the range is read again first.
+  void ToBegin();
+  void ToEnd();
+  // Visits every row of the current index in order; Visit may change the
+  // row (ModifyRecord, the index's key unchanged) and answers true when
+  // the row is to be deleted, after which the walk goes on at the row
+  // that followed it.
+  template <class TVisit>
+  void Walk(TVisit&& Visit);
+  // Runs Store on each candidate row (the row passed the scan
+  // conditions); Store answers false to end the loop.
+  template <class TStore>
+  void RowLoop(TStore&& Store);
+  bool Passes(TExpToken* Condition);
+  bool RowLimitReached(std::int64_t Stored) const;
+  void Progress(bool Final);
+
+  // ---- set operations ----
+  void MergeResults();
+  void MergeQuery(TDataQuery& Merge, bool NextIsIntersect);
+  void CopyMergeRow(TDataQuery& Merge, std::uint8_t* Source, std::uint8_t* Row);
+  void SetMark(std::uint8_t* Row, bool Value);
+  bool Marked(std::uint8_t* Row);
+
+  TDataQuery& FQuery;
+  TDataCursor& FCursor;
+  std::size_t FRecordSize;
+  bool FHasBlobs;
+  std::vector<TResultField*> FAggregateColumns;
+  std::vector<std::unique_ptr<TExpToken>> FInputs;
+  std::vector<std::uint8_t> FRow, FOther;
+  std::vector<std::uint8_t> FValueBuffer;
+  std::uint16_t FMarkNum = 0;
+  // The key of the last row TOP keeps, while it is known.
+  std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey{};
+  bool FTopLastKnown = false;
+  // Group rows being folded, held back from the table until they give
+  // way to others or the reading ends (a fixed number: results without
+  // BLOBs only, whose rows hold no open BLOB).
+  static constexpr std::size_t kCachedGroups = 64;
+  std::vector<TCachedGroup> FGroupCache;
+  std::uint64_t FGroupClock = 0;
+  std::vector<std::uint8_t> FLoaded;
+  bool FAborted = false;
+  std::int32_t FLastPercent = 0;
+  std::int64_t FCounter = 0;
+  std::int64_t FTotal = 0;
+  std::int32_t FLastRecord = -1;
+};
+
+TResultGenerator::TResultGenerator(TDataQuery& Query)
+    : FQuery(Query),
+      FCursor(*Query.FResultTable),
+      FRecordSize(FCursor.RecordSize()),
+      FHasBlobs(FCursor.BlobFieldCount() > 0) {
+  for (auto& field : Query.FResultFields)
+    if (field->FCalculationType != rcNone && !field->FIsHidden) FAggregateColumns.push_back(field.get());
+  for (auto& field : Query.FResultFields)
+    if (field->FCalculationType != rcNone && field->FIsHidden) FAggregateColumns.push_back(field.get());
+  for (std::size_t i = 0; i < FAggregateColumns.size(); ++i)
+    FInputs.push_back(std::make_unique<TExpToken>());
+  for (std::uint16_t pos = FCursor.FieldCount(); pos >= 1 && FMarkNum == 0; --pos) {
+    const TFieldDefinition* field = FCursor.GetFieldDefinitionByPos(pos);
+    if (field != nullptr &&
+        GetShortString(field->FieldName, kMaxFieldNameLength).rfind("Sys__Intersect__Mark", 0) == 0)
+      FMarkNum = field->FieldNum;
+  }
+  NewRow(FRow);
+  NewRow(FOther);
+}
+
+// ---- rows --------------------------------------------------------------------------------------------
+
+void TResultGenerator::NewRow(std::vector<std::uint8_t>& Row) {
+  Row.assign(FRecordSize, 0);
+  FCursor.InitRecord(Row.data());
+}
+
+void TResultGenerator::PutValue(std::uint8_t* Row, std::uint16_t FieldNum, const TExpToken& Value) {
+  if (Value.FIsNull) return;
+  const TFieldDefinition* definition = FCursor.GetFieldDefinition(FieldNum);
+  if (definition == nullptr) return;
+  if (definition->DataType == dtBlob) {
+    const auto* bytes = reinterpret_cast<const char*>(Value.FValue);
+    const std::size_t size = static_cast<std::size_t>(std::max(Value.FDataSize, 0));
+    const bool text = Value.FDataType == dtString ||
+                      (Value.FDataType == dtBlob && Value.FSubType == stMemo);
+    const std::size_t length = text ? strnlen(bytes, size) : size;
+    std::int32_t current = 0;
+    FCursor.OpenBlob(FieldNum, Row, 2, false, false, current, false);
+    if (current > 0) FCursor.TruncateBlob(FieldNum, Row, 0, false);
+    if (length > 0)
+      FCursor.PutBlob(FieldNum, Row, 0, bytes, static_cast<std::int32_t>(length), false);
+    return;
+  }
+  std::vector<std::uint8_t>& buffer = FValueBuffer;
+  buffer.assign(std::max<std::size_t>({static_cast<std::size_t>(definition->DataSize) + 1, 64,
+                                       static_cast<std::size_t>(std::max(Value.FDataSize, 0)) + 1}),
+                0);
+  std::memcpy(buffer.data(), Value.FValue, static_cast<std::size_t>(std::max(Value.FDataSize, 0)));
+  if (definition->DataType == dtString) {
+    buffer[std::min<std::size_t>(kMaxResultText, definition->DataSize - 1u)] = 0;
+    if (Value.FDataType != dtString &&
+        !ConvertDataValue(Value.FDataType, static_cast<std::uint16_t>(Value.FDataSize),
+                          Value.FDataDecimals, dtString, definition->DataSize, 0, buffer.data()))
+      return;
+  } else if (Value.FDataType != definition->DataType) {
+    if (!ConvertDataValue(Value.FDataType, static_cast<std::uint16_t>(Value.FDataSize),
+                          Value.FDataDecimals, definition->DataType, definition->DataSize,
+                          definition->DataDecimals, buffer.data()))
+      return;
+  }
+  FCursor.PutField(FieldNum, Row, buffer.data(), false, false);
+}
+
+void TResultGenerator::ReadValue(std::uint8_t* Row, std::uint16_t FieldNum, TExpToken& Out) {
+  const TFieldDefinition* definition = FCursor.GetFieldDefinition(FieldNum);
+  Out.FFieldNumber = FieldNum;
+  if (definition != nullptr) {
+    Out.FDataType = definition->DataType;
+    Out.FSubType = definition->SubType;
+    Out.FDataDecimals = definition->DataDecimals;
+  }
+  TResultRow row{&FCursor, Row};
+  ReadResultField(&row, nullptr, &Out);
+}
+
+std::int32_t TResultGenerator::ReadCount(std::uint8_t* Row, std::uint16_t FieldNum) {
+  std::int32_t value = 0;
+  bool blank = false;
+  FCursor.GetField(FieldNum, Row, &value, blank);
+  return blank ? 0 : value;
+}
+
+void TResultGenerator::PutCount(std::uint8_t* Row, std::uint16_t FieldNum, std::int32_t Value) {
+  FCursor.PutField(FieldNum, Row, &Value, false, false);
+}
+
+double TResultGenerator::ReadFloat(std::uint8_t* Row, std::uint16_t FieldNum, bool& Blank) {
+  double value = 0;
+  FCursor.GetField(FieldNum, Row, &value, Blank);
+  return Blank ? 0 : value;
+}
+
+void TResultGenerator::BuildRow(std::uint8_t* Row, bool WithBlobs) {
+  std::memset(Row, 0, FRecordSize);
+  FCursor.InitRecord(Row);
+  for (auto& field : FQuery.FResultFields) {
+    if (field->FCalculationType != rcNone || field->FIsAggregateExpression) continue;
+    if (!WithBlobs && field->FResultDataType == dtBlob) continue;
+    TExpToken* token = field->FExpressionTokens;
+    if (token == nullptr) continue;
+    EvaluateExpTokens(token, nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+    PutValue(Row, field->FResultNum, *token);
+  }
+}
+
+void TResultGenerator::FillBlobColumns(std::uint8_t* Row) {
+  for (auto& field : FQuery.FResultFields) {
+    if (field->FCalculationType != rcNone || field->FIsAggregateExpression ||
+        field->FResultDataType != dtBlob)
+      continue;
+    TExpToken* token = field->FExpressionTokens;
+    if (token == nullptr) continue;
+    EvaluateExpTokens(token, nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+    PutValue(Row, field->FResultNum, *token);
+  }
+}
+
+void TResultGenerator::EvaluateInputs() {
+  for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
+    TResultField& field = *FAggregateColumns[i];
+    TExpToken& input = *FInputs[i];
+    if (field.FCountAll) {
+      // COUNT(*) never reads a blank value.
+      input.FDataType = dtInteger;
+      input.SetDataSize(4);
+      const std::int32_t one = 1;
+      std::memcpy(input.FValue, &one, 4);
+      input.FIsNull = false;
+      continue;
+    }
+    TExpToken* argument =
+        field.FExpressionTokens != nullptr ? field.FExpressionTokens->GetArgumentExpToken(0) : nullptr;
+    if (argument == nullptr) {
+      input.FIsNull = true;
+      continue;
+    }
+    EvaluateExpTokens(argument, nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+    input.CopyValue(*argument);
+  }
+}
+
+void TResultGenerator::StartAggregates(std::uint8_t* Row) {
+  TExpToken value;
+  for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
+    const TResultField& field = *FAggregateColumns[i];
+    const TExpToken& input = *FInputs[i];
+    if (input.FIsNull) continue;
+    switch (field.FCalculationType) {
+      case rcCount:
+        PutCount(Row, field.FResultNum, 1);
+        break;
+      case rcList: {
+        const std::string text = ListText(input);
+        std::int32_t size = 0;
+        FCursor.OpenBlob(field.FResultNum, Row, 2, false, false, size, false);
+        if (!text.empty())
+          FCursor.PutBlob(field.FResultNum, Row, 0, text.data(), static_cast<std::int32_t>(text.size()),
+                          false);
+        break;
+      }
+      case rcStdDev: {
+        const double v = ValueToFloat(input.FDataType, input.FValue);
+        const double square = v * v;
+        FCursor.PutField(field.FResultNum, Row, &square, false, false);
+        FCursor.PutField(field.FSumNum, Row, &v, false, false);
+        PutCount(Row, field.FCountNum, 1);
+        break;
+      }
+      default:
+        if (!ToResultType(field, input, value)) break;
+        PutValue(Row, field.FResultNum, value);
+        if (field.FCalculationType == rcAvg) PutCount(Row, field.FCountNum, 1);
+        break;
+    }
+  }
+}
+
+void TResultGenerator::AppendList(std::uint8_t* Group, const TResultField& Field,
+                                  const std::string& Text) {
+  std::int32_t size = 0;
+  FCursor.OpenBlob(Field.FResultNum, Group, 2, false, false, size, false);
+  // A list of values that were all NULL so far starts with this one, not
+  // with a separator.
+  if (size > 0 && !Field.FListSeparator.empty()) {
+    FCursor.PutBlob(Field.FResultNum, Group, size, Field.FListSeparator.data(),
+                    static_cast<std::int32_t>(Field.FListSeparator.size()), false);
+    size += static_cast<std::int32_t>(Field.FListSeparator.size());
+  }
+  if (!Text.empty())
+    FCursor.PutBlob(Field.FResultNum, Group, size, Text.data(), static_cast<std::int32_t>(Text.size()),
+                    false);
+}
+
+void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
+  TExpToken value, current;
+  for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
+    const TResultField& field = *FAggregateColumns[i];
+    const TExpToken& input = *FInputs[i];
+    if (input.FIsNull) continue;
+    switch (field.FCalculationType) {
+      case rcList:
+        AppendList(Group, field, ListText(input));
+        break;
+      case rcCount:
+        PutCount(Group, field.FResultNum, ReadCount(Group, field.FResultNum) + 1);
+        break;
+      case rcStdDev: {
+        const double v = ValueToFloat(input.FDataType, input.FValue);
+        bool blank = false;
+        const double squares = ReadFloat(Group, field.FResultNum, blank) + v * v;
+        const double sum = ReadFloat(Group, field.FSumNum, blank) + v;
+        FCursor.PutField(field.FResultNum, Group, &squares, false, false);
+        FCursor.PutField(field.FSumNum, Group, &sum, false, false);
+        PutCount(Group, field.FCountNum, ReadCount(Group, field.FCountNum) + 1);
+        break;
+      }
+      default: {
+        if (!ToResultType(field, input, value)) break;
+        ReadValue(Group, field.FResultNum, current);
+        if (current.FIsNull) {
+          // A blank group value simply takes the new value.
+          PutValue(Group, field.FResultNum, value);
+        } else {
+          AccumulateValue(FQuery, field.FCalculationType, current, value);
+          PutValue(Group, field.FResultNum, current);
+        }
+        if (field.FCalculationType == rcAvg)
+          PutCount(Group, field.FCountNum, ReadCount(Group, field.FCountNum) + 1);
+        break;
+      }
+    }
+  }
+}
+
+void TResultGenerator::FinishAggregates(std::uint8_t* Row) {
+  TExpToken out;
+  for (TResultField* column : FAggregateColumns) {
+    const TResultField& field = *column;
+    switch (field.FCalculationType) {
+      case rcCount: {
+        // A group whose values are all NULL counts 0.
+        bool blank = false;
+        FCursor.GetField(field.FResultNum, Row, nullptr, blank);
+        if (blank) PutCount(Row, field.FResultNum, 0);
+        break;
+      }
+      case rcStdDev: {
+        const std::int32_t count = ReadCount(Row, field.FCountNum);
+        // Over no value at all the deviation stays NULL.
+        if (count == 0) break;
+        bool blank = false;
+        const double n = count;
+        const double sum = ReadFloat(Row, field.FSumNum, blank);
+        const double squares = ReadFloat(Row, field.FResultNum, blank);
+        double variance = squares - sum * sum / n;
+        // Rounding may leave a tiny negative variance: it is 0.
+        if (variance < 0) variance = 0;
+        const double deviation = count > 1 ? std::sqrt(variance / (n - 1)) : 0;
+        FCursor.PutField(field.FResultNum, Row, &deviation, false, false);
+        break;
+      }
+      case rcAvg: {
+        const std::int64_t n = ReadCount(Row, field.FCountNum);
+        ReadValue(Row, field.FResultNum, out);
+        out.FIsNull = false;
+        const std::int32_t size = std::max<std::int32_t>({out.FDataSize, field.FResultDataSize, 8});
+        out.SetDataSize(size);
+        if (n == 0) {
+          // Over no value at all the average is 0.
+          std::memset(out.FValue, 0, static_cast<std::size_t>(size));
+          if (out.FDataType == dtBCD) {
+            const std::int32_t zero = 0;
+            std::memcpy(out.FValue, &zero, 4);
+            if (!ConvertDataValue(dtInteger, 4, 0, dtBCD, static_cast<std::uint16_t>(size),
+                                  out.FDataDecimals, out.FValue))
+              break;
+          }
+          PutValue(Row, field.FResultNum, out);
+          break;
+        }
+        switch (out.FDataType) {
+          case dtInteger: case dtDate: case dtTime: {
+            std::int32_t v = 0;
+            std::memcpy(&v, out.FValue, 4);
+            v = static_cast<std::int32_t>(v / n);
+            std::memcpy(out.FValue, &v, 4);
+            break;
+          }
+          case dtLargeInt: {
+            std::int64_t v = 0;
+            std::memcpy(&v, out.FValue, 8);
+            v /= n;
+            std::memcpy(out.FValue, &v, 8);
+            break;
+          }
+          case dtFloat: case dtTimeStamp: {
+            double v = 0;
+            std::memcpy(&v, out.FValue, 8);
+            v /= static_cast<double>(n);
+            std::memcpy(out.FValue, &v, 8);
+            break;
+          }
+          default: {
+            TExpToken count, result;
+            count.FDataType = dtLargeInt;
+            count.SetDataSize(8);
+            std::memcpy(count.FValue, &n, 8);
+            result.FDataType = out.FDataType;
+            result.FSubType = out.FSubType;
+            result.FDataDecimals = out.FDataDecimals;
+            result.SetDataSize(out.FDataSize);
+            EvaluateBinaryOperator(eoDIV, out, count, FQuery.FLocaleID, result);
+            out.CopyValue(result);
+            break;
+          }
+        }
+        PutValue(Row, field.FResultNum, out);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void TResultGenerator::CalculateAggregateExpressions(std::uint8_t* Row) {
+  for (auto& field : FQuery.FResultFields) {
+    if (!field->FIsAggregateExpression || field->FExpressionTokens == nullptr) continue;
+    TResultRow row{&FCursor, Row};
+    EvaluateExpTokens(field->FExpressionTokens, nullptr, &row, &ReadResultField, FQuery.FLocaleID);
+    PutValue(Row, field->FResultNum, *field->FExpressionTokens);
+  }
+}
+
+void TResultGenerator::FreeResultBlobs() {
+  if (FHasBlobs) FCursor.FreeAllBlobs(true, false);
+}
+
+void TResultGenerator::Append(std::uint8_t* Row, bool SetRecordHash) {
+  FCursor.AppendRecord(Row, false, SetRecordHash, true, true, false);
+  FreeResultBlobs();
+}
+
+// ---- the row loop --------------------------------------------------------------------------------------
+
+bool TResultGenerator::Passes(TExpToken* Condition) {
+  if (Condition == nullptr) return true;
+  EvaluateExpTokens(Condition, nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+  return BooleanValue(Condition);
+}
+
+bool TResultGenerator::RowLimitReached(std::int64_t Stored) const {
+  if (FQuery.FMaxNumOfRows >= 0 && Stored >= FQuery.FMaxNumOfRows) return true;
+  return FQuery.FTopRows >= 0 && FQuery.FMergeQueries.empty() && !FQuery.FHavingResult &&
+         !FQuery.FGroupedResult && !FQuery.FDistinctResult &&
+         (!FQuery.FOrderedResult || FQuery.FOrderByExistingIndex) && Stored >= FQuery.FTopRows;
+}
+
+void TResultGenerator::Progress(bool Final) {
+  if (FAborted) return;
+  std::int32_t percent = 100;
+  if (!Final) {
+    TSourceTable* driver = FQuery.MasterSourceTable();
+    const std::int32_t record = driver->FDataCursor->PhysicalRecordNumber();
+    if (record == FLastRecord) return;
+    FLastRecord = record;
+    ++FCounter;
+    percent = FTotal > 0 ? static_cast<std::int32_t>(FCounter * 100 / FTotal) : 100;
+    if (percent < FLastPercent + FQuery.FQueryStatement->ProgressPercent() || percent == 0) return;
+  } else if (FLastPercent == 100) {
+    return;
+  }
+  bool abort = false;
+  FQuery.FQueryStatement->DoAbortProgress(static_cast<std::uint16_t>(std::min(percent, 100)), abort);
+  FLastPercent = percent;
+  if (abort) FAborted = true;
+}
+
+template <class TStore>
+void TResultGenerator::RowLoop(TStore&& Store) {
+  TDataQuery& q = FQuery;
+  TSourceTable* driver = q.MasterSourceTable();
+  FTotal = driver->FDataCursor->RecordCount();
+  std::vector<TExpToken*> scan;
+  if (q.FSelectState && q.FSelectState->RowConditionsSet)
+    scan = q.FSelectState->RowConditions;
+  else if (q.FWhereExpressionTokens != nullptr)
+    scan.push_back(q.FWhereExpressionTokens);
+  bool more = true;
+  // Conditions without columns are decided once, before any reading.
+  for (auto it = scan.begin(); it != scan.end();) {
+    if (ExpTokensReferenceFields(*it)) {
+      ++it;
+      continue;
+    }
+    if (!Passes(*it)) more = false;
+    it = scan.erase(it);
+  }
+  if (more) more = driver->FirstRecordRead(jtNone);
+  while (more && !FAborted) {
+    Progress(false);
+    if (FAborted) break;
+    bool passes = true;
+    for (TExpToken* condition : scan)
+      if (!Passes(condition)) {
+        passes = false;
+        break;
+      }
+    if (passes && Passes(q.FTempScanExpressionTokens) && !Store()) break;
+    more = driver->NextRecordRead();
+  }
+}
+
+void TResultGenerator::SetIndex(const char* Name) {
+  const std::int32_t position = FCursor.FindIndexPos(Name, false);
+  FCursor.SetIndexPos(position < 0 ? 0 : static_cast<std::uint8_t>(position));
+}
+
+void TResultGenerator::ToBegin() {
+  FCursor.UpdateRangeSequenceNumbers();
+  FCursor.SetToBegin();
+}
+
+void TResultGenerator::ToEnd() {
+  FCursor.UpdateRangeSequenceNumbers();
+  FCursor.SetToEnd();
+}
+
+template <class TVisit>
+void TResultGenerator::Walk(TVisit&& Visit) {
+  std::uint8_t* row = FOther.data();
+  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  ToBegin();
+  bool more = FCursor.GetNextRecord(row) == 0;
+  while (more) {
+    if (!Visit(row)) {
+      more = FCursor.GetNextRecord(row) == 0;
+      continue;
+    }
+    // The cursor is not told of its own deletions: it seeks the deleted
+    // row's key, which the next row follows.
+    FCursor.GetKeyValues(row, key.data());
+    FCursor.GetCurrentRecord(row, false);
+    FCursor.DeleteRecord(row, false);
+    FCursor.UpdateRangeSequenceNumbers();
+    if (FCursor.TotalRecordCount() == 0) break;
+    FCursor.SetToKey(key.data(), true, false);
+    FCursor.RefreshCurrentRecord(0);
+    more = !FCursor.IsEOF() && FCursor.GetCurrentRecord(row, false) == 0;
+  }
+}
+
+// ---- generators -------------------------------------------------------------------------------------
+
+void TResultGenerator::InsertTopRow(std::uint8_t* Row) {
+  const std::int32_t top = FQuery.FTopRows;
+  if (FCursor.TotalRecordCount() < top) {
+    Append(Row, true);
+    FTopLastKnown = false;
+    return;
+  }
+  const TIndexDefinition& primary = FCursor.GetIndexDefinition(0);
+  const std::int32_t orderFields = primary.KeyFieldCount - 1;
+  if (top <= 0 || orderFields <= 0) {
+    FreeResultBlobs();
+    return;
+  }
+  const std::int32_t length = FCursor.KeyLengthOfFields(orderFields);
+  if (!FTopLastKnown) {
+    ToEnd();
+    if (FCursor.GetPriorRecord(FOther.data()) != 0) {
+      FreeResultBlobs();
+      return;
+    }
+    FCursor.GetKeyValues(FOther.data(), FTopLastKey.data());
+    FTopLastKnown = true;
+  }
+  // A row not below the last kept row on the order would come after it
+  // (rows equal on the order keep the one read first): it is not kept.
+  // A row below it takes a place among the first rows, and the last one
+  // gives way.
+  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  FCursor.GetKeyValues(Row, key.data());
+  if (FCursor.CompareKeys(key.data(), FTopLastKey.data(), length) >= 0) {
+    FreeResultBlobs();
+    return;
+  }
+  Append(Row, true);
+  ToEnd();
+  if (FCursor.GetPriorRecord(FOther.data()) == 0) FCursor.DeleteRecord(FOther.data(), false);
+  FTopLastKnown = false;
+}
+
+void TResultGenerator::TrimToTop() {
+  if (FQuery.FTopRows < 0 || !FQuery.FMergeQueries.empty()) return;
+  FCursor.SetIndexPos(0);
+  while (FCursor.TotalRecordCount() > FQuery.FTopRows) {
+    ToEnd();
+    if (FCursor.GetPriorRecord(FOther.data()) != 0) break;
+    FCursor.DeleteRecord(FOther.data(), false);
+  }
+}
+
+bool TResultGenerator::GenerateResult() {
+  TDataQuery& q = FQuery;
+  TSourceTable* driver = q.MasterSourceTable();
+  // With one source table and an automatic primary index on the result,
+  // the result rows keep the source rows' record IDs.
+  const bool keepIds = q.FSourceTables.size() == 1 && FCursor.GetIndexDefinition(0).KeyFieldCount == 1;
+  const bool useTop = q.FTopRows >= 0 && q.FMergeQueries.empty() && !q.FOrderByExistingIndex;
+  if (useTop) FCursor.SetIndexPos(0);
+  FCursor.SetSuppressRecordIDs(keepIds);
+  std::int64_t stored = 0;
+  RowLoop([&] {
+    if (RowLimitReached(stored)) return false;
+    BuildRow(FRow.data(), true);
+    if (keepIds)
+      TDataCursor::PutRecordID(TDataCursor::GetRecordID(driver->FCurRecordBuffer.data()), FRow.data());
+    if (useTop) InsertTopRow(FRow.data());
+    else Append(FRow.data(), true);
+    ++stored;
+    return true;
+  });
+  FCursor.SetSuppressRecordIDs(false);
+  if (!FAborted) Progress(true);
+  return !FAborted;
+}
+
+void TResultGenerator::FoldIntoFoundGroup() {
+  if (FHasBlobs) {
+    FCursor.GetCurrentRecord(FOther.data(), true);
+    MergeGroupRow(FOther.data());
+    FCursor.ModifyRecord(FOther.data(), true, false, true);
+    FreeResultBlobs();
+    return;
+  }
+  const std::int32_t number = TDataCursor::GetRecordNo(FCursor.CurrentRecordBuffer());
+  TCachedGroup* group = nullptr;
+  for (TCachedGroup& cached : FGroupCache)
+    if (cached.Number == number) {
+      group = &cached;
+      break;
+    }
+  if (group == nullptr) {
+    FLoaded.assign(FRecordSize, 0);
+    FCursor.GetCurrentRecord(FLoaded.data(), false);
+    if (FGroupCache.size() < kCachedGroups) {
+      FGroupCache.emplace_back();
+      group = &FGroupCache.back();
+    } else {
+      group = &*std::min_element(
+          FGroupCache.begin(), FGroupCache.end(),
+          [](const TCachedGroup& A, const TCachedGroup& B) { return A.Used < B.Used; });
+      FlushGroup(*group);
+    }
+    group->Row.swap(FLoaded);
+    group->Number = number;
+  }
+  group->Used = ++FGroupClock;
+  MergeGroupRow(group->Row.data());
+}
+
+void TResultGenerator::FlushGroup(TCachedGroup& Group) {
+  if (Group.Number == 0) return;
+  // The row is found again by its group columns, which folding leaves.
+  if (!FCursor.ExactFind(Group.Row.data(), nullptr))
+    FQuery.ExecuteError("Internal error: a group row of the result was lost");
+  FCursor.GetCurrentRecord(FOther.data(), true);
+  FCursor.ModifyRecord(Group.Row.data(), true, false, true);
+  Group.Number = 0;
+}
+
+void TResultGenerator::FlushGroups() {
+  for (TCachedGroup& group : FGroupCache) FlushGroup(group);
+}
+
+bool TResultGenerator::GenerateGroupedResult() {
+  TDataQuery& q = FQuery;
+  SetIndex(kGroupByIndexName);
+  // The row limit counts candidate rows.
+  std::int64_t candidates = 0;
+  RowLoop([&] {
+    if (RowLimitReached(candidates)) return false;
+    ++candidates;
+    BuildRow(FRow.data(), false);
+    EvaluateInputs();
+    if (FCursor.ExactFind(FRow.data(), nullptr)) {
+      FoldIntoFoundGroup();
+    } else {
+      FillBlobColumns(FRow.data());
+      StartAggregates(FRow.data());
+      Append(FRow.data(), true);
+    }
+    return true;
+  });
+  FlushGroups();
+  if (FAborted) return false;
+  // Running sums, in result order.
+  if (q.FHasRunSums) {
+    FCursor.SetIndexPos(0);
+    std::vector<std::unique_ptr<TExpToken>> running;
+    std::vector<bool> started;
+    for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
+      running.push_back(std::make_unique<TExpToken>());
+      started.push_back(false);
+    }
+    TExpToken current;
+    Walk([&](std::uint8_t* Row) {
+      FCursor.GetCurrentRecord(Row, true);
+      for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
+        const TResultField& field = *FAggregateColumns[i];
+        if (field.FCalculationType != rcRunSum) continue;
+        ReadValue(Row, field.FResultNum, current);
+        if (!current.FIsNull) {
+          if (!started[i]) running[i]->CopyValue(current);
+          else AccumulateValue(q, rcRunSum, *running[i], current);
+          started[i] = true;
+        }
+        if (started[i]) PutValue(Row, field.FResultNum, *running[i]);
+      }
+      FCursor.ModifyRecord(Row, true, false, true);
+      return false;
+    });
+  }
+  // The aggregates finished and the expressions over them computed.
+  const bool finish = std::any_of(FAggregateColumns.begin(), FAggregateColumns.end(),
+                                  [](const TResultField* Field) {
+                                    return Field->FCalculationType == rcAvg ||
+                                           Field->FCalculationType == rcStdDev ||
+                                           Field->FCalculationType == rcCount;
+                                  }) ||
+                      std::any_of(q.FResultFields.begin(), q.FResultFields.end(),
+                                  [](auto& Field) { return Field->FIsAggregateExpression; });
+  if (finish) {
+    SetIndex(kGroupByIndexName);
+    Walk([&](std::uint8_t* Row) {
+      FCursor.GetCurrentRecord(Row, true);
+      FinishAggregates(Row);
+      CalculateAggregateExpressions(Row);
+      FCursor.ModifyRecord(Row, true, false, true);
+      FreeResultBlobs();
+      return false;
+    });
+  }
+  if (q.FHavingExpressionTokens != nullptr) {
+    SetIndex(kGroupByIndexName);
+    Walk([&](std::uint8_t* Row) {
+      TResultRow resultRow{&FCursor, Row};
+      EvaluateExpTokens(q.FHavingExpressionTokens, nullptr, &resultRow, &ReadResultField,
+                        q.FLocaleID);
+      return !BooleanValue(q.FHavingExpressionTokens);
+    });
+  }
+  if (q.FDistinctResult) {
+    // DISTINCT over groups some of whose columns are hidden: of the
+    // groups with equal rows the first made stays.
+    SetIndex(kDistinctIndexName);
+    bool first = true;
+    TMD5Digest last{};
+    Walk([&](std::uint8_t* Row) {
+      const TMD5Digest digest = TDataCursor::GetRecordHash(Row);
+      if (!first && digest == last) return true;
+      first = false;
+      last = digest;
+      return false;
+    });
+  }
+  TrimToTop();
+  Progress(true);
+  return true;
+}
+
+bool TResultGenerator::SimpleFunction(std::uint8_t* Row) {
+  TDataQuery& q = FQuery;
+  bool any = true;
+  if (q.FSelectState && q.FSelectState->RowConditionsSet) {
+    for (TExpToken* condition : q.FSelectState->RowConditions) {
+      if (ExpTokensReferenceFields(condition)) return false;
+      if (!Passes(condition)) any = false;
+    }
+  } else if (q.FWhereExpressionTokens != nullptr) {
+    return false;
+  }
+  if (q.FTempScanExpressionTokens != nullptr) return false;
+  TResultField& field = *q.FResultFields.front();
+  TSourceTable& driver = *q.MasterSourceTable();
+  TDataCursor& cursor = *driver.FDataCursor;
+  if (field.FCountAll) {
+    PutCount(Row, field.FResultNum, any ? cursor.RecordCount() : 0);
+    return true;
+  }
+  if (!any) return true;
+  // The first row of the index (its last for MAX, the other way round when
+  // the index's first field is descending) whose value is not NULL.
+  const std::uint8_t saved = cursor.IndexPos();
+  const TIndexDefinition& index = cursor.GetIndexDefinition(q.FSimpleFunctionIndexPos);
+  const bool fromEnd = (field.FCalculationType == rcMax) != (index.KeyDescendingFields[0] != 0);
+  try {
+    cursor.SetIndexPos(q.FSimpleFunctionIndexPos);
+    if (fromEnd) cursor.SetToEnd();
+    else cursor.SetToBegin();
+    std::uint8_t* buffer = driver.FCurRecordBuffer.data();
+    for (;;) {
+      const std::uint16_t read = fromEnd ? cursor.GetPriorRecord(buffer) : cursor.GetNextRecord(buffer);
+      if (read != 0) break;
+      if (TDataCursor::GetRecordStatus(buffer) != kRecordInUse) continue;
+      bool blank = false;
+      cursor.GetPhysicalField(field.FFieldNum, buffer, nullptr, blank);
+      if (blank) continue;
+      EvaluateInputs();
+      BuildRow(Row, true);
+      StartAggregates(Row);
+      break;
+    }
+  } catch (...) {
+    cursor.SetIndexPos(saved);
+    throw;
+  }
+  cursor.SetIndexPos(saved);
+  return true;
+}
+
+bool TResultGenerator::GenerateSingleRowResult() {
+  TDataQuery& q = FQuery;
+  FCursor.SetIndexPos(0);
+  // The accumulated row: the first candidate row, each further one folded
+  // into it. With no candidate row every COUNT is 0.
+  std::uint8_t* accumulated = FRow.data();
+  std::memset(accumulated, 0, FRecordSize);
+  FCursor.InitRecord(accumulated);
+  if (!(q.FSimpleFunctionResult && SimpleFunction(accumulated))) {
+    bool any = false;
+    std::int64_t candidates = 0;
+    RowLoop([&] {
+      if (RowLimitReached(candidates)) return false;
+      ++candidates;
+      EvaluateInputs();
+      if (!any) {
+        BuildRow(accumulated, true);
+        StartAggregates(accumulated);
+        any = true;
+      } else {
+        MergeGroupRow(accumulated);
+      }
+      return true;
+    });
+    if (FAborted) {
+      FreeResultBlobs();
+      return false;
+    }
+  }
+  FinishAggregates(accumulated);
+  CalculateAggregateExpressions(accumulated);
+  Append(accumulated, true);
+  Progress(true);
+  return true;
+}
+
+bool TResultGenerator::GenerateDistinctResult() {
+  SetIndex(kDistinctIndexName);
+  std::int64_t candidates = 0;
+  RowLoop([&] {
+    if (RowLimitReached(candidates)) return false;
+    ++candidates;
+    BuildRow(FRow.data(), true);
+    TDataCursor::PutRecordHash(FCursor.CalcRecordHash(FRow.data()), FRow.data());
+    if (FCursor.ExactFind(FRow.data(), nullptr)) FreeResultBlobs();
+    else Append(FRow.data(), false);
+    return true;
+  });
+  if (FAborted) return false;
+  TrimToTop();
+  Progress(true);
+  return true;
+}
+
+void TResultGenerator::GenerateIdentityResult() {
+  NewRow(FRow);
+  PutCount(FRow.data(), 1, FQuery.DataSession()->SessionLastAutoInc());
+  Append(FRow.data(), true);
+}
+
+// ---- set operations -----------------------------------------------------------------------------------
+
+void TResultGenerator::SetMark(std::uint8_t* Row, bool Value) {
+  const std::uint16_t mark = 1;
+  FCursor.PutField(FMarkNum, Row, Value ? &mark : nullptr, false, false);
+}
+
+bool TResultGenerator::Marked(std::uint8_t* Row) {
+  bool blank = false;
+  FCursor.GetField(FMarkNum, Row, nullptr, blank);
+  return !blank;
+}
+
+void TResultGenerator::CopyMergeRow(TDataQuery& Merge, std::uint8_t* Source, std::uint8_t* Row) {
+  TDataCursor& source = *Merge.FResultTable;
+  std::memset(Row, 0, FRecordSize);
+  FCursor.InitRecord(Row);
+  std::vector<const TResultField*> theirs, ours;
+  for (auto& field : Merge.FResultFields)
+    if (!field->FIsHidden) theirs.push_back(field.get());
+  for (auto& field : FQuery.FResultFields)
+    if (!field->FIsHidden) ours.push_back(field.get());
+  std::vector<std::uint8_t>& value = FValueBuffer;
+  for (std::size_t c = 0; c < ours.size() && c < theirs.size(); ++c) {
+    const std::uint16_t from = theirs[c]->FResultNum;
+    const std::uint16_t to = ours[c]->FResultNum;
+    const TFieldDefinition* fromDefinition = source.GetFieldDefinition(from);
+    const TFieldDefinition* toDefinition = FCursor.GetFieldDefinition(to);
+    if (fromDefinition == nullptr || toDefinition == nullptr) continue;
+    bool blank = false;
+    source.GetField(from, Source, nullptr, blank);
+    if (blank) continue;
+    if (fromDefinition->DataType == dtBlob && toDefinition->DataType == dtBlob) {
+      // The BLOB's bytes, a piece at a time.
+      std::int32_t size = 0, written = 0;
+      source.OpenBlob(from, Source, 1, false, false, size, false);
+      try {
+        std::int32_t ignored = 0;
+        FCursor.OpenBlob(to, Row, 2, false, false, ignored, false);
+        value.assign(static_cast<std::size_t>(std::min(size, kBlobCopyChunk)) + 1, 0);
+        while (written < size) {
+          const std::int32_t piece = std::min(size - written, kBlobCopyChunk);
+          std::int32_t actual = 0;
+          source.GetBlob(from, Source, written, value.data(), piece, actual, false);
+          if (actual <= 0) break;
+          FCursor.PutBlob(to, Row, written, value.data(), actual, false);
+          written += actual;
+        }
+      } catch (...) {
+        source.FreeBlob(from, Source, false, false);
+        throw;
+      }
+      source.FreeBlob(from, Source, false, false);
+      continue;
+    }
+    value.assign(std::max<std::size_t>({fromDefinition->DataSize, toDefinition->DataSize, 64}) + 1, 0);
+    source.GetField(from, Source, value.data(), blank);
+    if (fromDefinition->DataType != toDefinition->DataType &&
+        !ConvertDataValue(fromDefinition->DataType, fromDefinition->DataSize,
+                          fromDefinition->DataDecimals, toDefinition->DataType,
+                          toDefinition->DataSize, toDefinition->DataDecimals, value.data()))
+      FQuery.ExecuteError(
+          "Internal error: type mismatch between columns in UNION, INTERSECT, or EXCEPT operation");
+    FCursor.PutField(to, Row, value.data(), false, false);
+  }
+  TDataCursor::PutRecordHash(FCursor.CalcRecordHash(Row), Row);
+}
+
+void TResultGenerator::MergeQuery(TDataQuery& Merge, bool NextIsIntersect) {
+  const TMergeType type = Merge.FMergeType;
+  const bool intersect = type == mtIntersect || type == mtIntersectAll;
+  const bool indexed = type != mtUnionAll;
+  if (indexed) {
+    // The digests of the rows stored so far; the unique forms keep one row
+    // of each.
+    TIndexDefinition merge{};
+    SetShortString(merge.IndexName, kMaxIndexNameLength, kMergeIndexName);
+    merge.KeyUnique = type == mtUnion || type == mtIntersect || type == mtExcept ? 1 : 0;
+    merge.KeyCompressionType = icDuplicateByte;
+    merge.NoKeyStatistics = 1;
+    merge.KeyFields[0] = kKeyFieldRecordHash;
+    merge.KeyFieldCount = 1;
+    FCursor.AddSecondaryIndex(merge, true, false, false);
+    SetIndex(kMergeIndexName);
+  }
+  TDataCursor& source = *Merge.FResultTable;
+  std::vector<std::uint8_t> sourceRow(source.RecordSize(), 0);
+  source.InternalSetIndexPos(kNoIndexPos);
+  source.UpdateRangeSequenceNumbers();
+  source.SetToBegin();
+  std::uint8_t* row = FRow.data();
+  std::uint8_t* other = FOther.data();
+  while (source.GetNextRecord(sourceRow.data()) == 0) {
+    if (TDataCursor::GetRecordStatus(sourceRow.data()) != kRecordInUse) continue;
+    CopyMergeRow(Merge, sourceRow.data(), row);
+    if (type == mtUnionAll) {
+      Append(row, false);
+      continue;
+    }
+    const bool found = FCursor.ExactFind(row, nullptr);
+    switch (type) {
+      case mtUnion:
+        if (!found) {
+          Append(row, false);
+          continue;
+        }
+        break;
+      case mtIntersect:
+        if (found) {
+          FCursor.GetCurrentRecord(other, true);
+          if (!Marked(other)) {
+            SetMark(other, true);
+            FCursor.ModifyRecord(other, true, false, true);
+          }
+        }
+        break;
+      case mtIntersectAll:
+        if (found) {
+          // The first row of those with the digest that no earlier row of
+          // the other query matched.
+          FCursor.SetRange(false, row, 1, row, 1);
+          ToBegin();
+          while (FCursor.GetNextRecord(other) == 0) {
+            if (Marked(other)) continue;
+            FCursor.GetCurrentRecord(other, true);
+            SetMark(other, true);
+            FCursor.ModifyRecord(other, true, false, true);
+            break;
+          }
+          FCursor.ResetRange();
+        }
+        break;
+      case mtExcept:
+        if (found) {
+          FCursor.GetCurrentRecord(other, false);
+          FCursor.DeleteRecord(other, false);
+        }
+        break;
+      case mtExceptAll:
+        if (found) {
+          // The first row stored with the digest goes.
+          FCursor.SetRange(false, row, 1, row, 1);
+          ToBegin();
+          if (FCursor.GetNextRecord(other) == 0) FCursor.DeleteRecord(other, false);
+          FCursor.ResetRange();
+        }
+        break;
+      default:
+        break;
+    }
+    FreeResultBlobs();
+  }
+  if (intersect) {
+    // The rows the other query did not match go; the marks of the others
+    // are cleared for the next INTERSECT.
+    Walk([&](std::uint8_t* Row) {
+      if (!Marked(Row)) return true;
+      if (NextIsIntersect) {
+        FCursor.GetCurrentRecord(Row, true);
+        SetMark(Row, false);
+        FCursor.ModifyRecord(Row, true, false, true);
+      }
+      return false;
+    });
+  }
+  if (indexed) FCursor.DeleteIndex(kMergeIndexName);
+}
+
+void TResultGenerator::MergeResults() {
+  TDataQuery& q = FQuery;
+  if (q.FMergeQueries.empty()) return;
+  for (std::size_t m = 0; m < q.FMergeQueries.size(); ++m) {
+    const bool nextIntersect =
+        m + 1 < q.FMergeQueries.size() && (q.FMergeQueries[m + 1]->FMergeType == mtIntersect ||
+                                           q.FMergeQueries[m + 1]->FMergeType == mtIntersectAll);
+    MergeQuery(*q.FMergeQueries[m], nextIntersect);
+  }
+  if (q.FTopRows >= 0) {
+    FCursor.SetIndexPos(0);
+    while (FCursor.TotalRecordCount() > q.FTopRows) {
+      ToEnd();
+      if (FCursor.GetPriorRecord(FOther.data()) != 0) break;
+      FCursor.DeleteRecord(FOther.data(), false);
+    }
+  }
+}
+
+bool TResultGenerator::Run() {
+  TDataQuery& q = FQuery;
+  try {
+    bool completed = true;
+    if (q.FIdentityOnly) {
+      GenerateIdentityResult();
+    } else if (q.FSingleRowResult) {
+      completed = GenerateSingleRowResult();
+    } else if (q.FGroupedResult) {
+      completed = GenerateGroupedResult();
+    } else if (q.FDistinctResult) {
+      completed = GenerateDistinctResult();
+    } else {
+      if (q.FSubSelectType != stNotSubSelect || q.FMergeType != mtNone || !q.FMergeQueries.empty())
+        FCursor.SetIndexPos(kNoIndexPos);
+      else
+        FCursor.SetIndexPos(0);
+      completed = GenerateResult();
+    }
+    if (!completed) return false;
+    MergeResults();
+    return true;
+  } catch (...) {
+    try {
+      FCursor.SetSuppressRecordIDs(false);
+      FCursor.ResetRange();
+      FCursor.FreeAllBlobs(true, false);
+    } catch (...) {
+      // The error being raised is the one that counts.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+bool GenerateResultRows(TDataQuery& Query) {
+  TResultGenerator generator(Query);
+  return generator.Run();
+}
+
+}  // namespace tarvel
