@@ -5,7 +5,10 @@
 #include "engine/server/DataServer.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +22,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
 #include "engine/database/DataSession.h"
-#include "engine/server/DataSocket.h"
+#include "engine/server/ServerSocket.h"
 #include "engine/server/RemoteSession.h"
 
 namespace tarvel {
@@ -57,7 +60,22 @@ struct TLogSink {
 // never sends.
 class TRawClient {
  public:
-  explicit TRawClient(std::int32_t Port) { Socket.Open({}, "127.0.0.1", Port, {}); }
+  // Source: the local address to connect from (any loopback address).
+  explicit TRawClient(std::int32_t Port, const char* Source = nullptr) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Source != nullptr) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, Source, &local.sin_addr);
+      ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<std::uint16_t>(Port));
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote), 0);
+    Socket = std::make_unique<TDataClientSocket>(fd, "");
+  }
   ~TRawClient() {
     if (Cipher != nullptr) FreeCryptoData(Cipher);
   }
@@ -74,16 +92,16 @@ class TRawClient {
     options.Cipher = Encipher ? TransportCipher() : nullptr;
     Writer.EndPack(options);
     LastFrame.assign(Writer.Frame().begin(), Writer.Frame().end());
-    ASSERT_TRUE(SendFrame(Socket, Writer.Frame()));
+    ASSERT_TRUE(SendFrame(*Socket, Writer.Frame()));
   }
-  void SendRaw(const std::vector<std::uint8_t>& Frame) { ASSERT_TRUE(SendFrame(Socket, Frame)); }
+  void SendRaw(const std::vector<std::uint8_t>& Frame) { ASSERT_TRUE(SendFrame(*Socket, Frame)); }
   // The reply's result code; -1 when none came within the time.
   int Receive(std::int32_t Milliseconds = 5000, bool Decipher = false) {
     TReceiveOptions options;
     options.TimeOutMilliseconds = Milliseconds;
     options.OwnSignature = GetDataEngine().SignatureDigest();
     MD5String(TDataEngine::kDefaultSignature, options.DefaultSignature);
-    if (ReceiveFrame(Socket, options, Reader.Buffer()) != TReceiveResult::Complete) return -1;
+    if (ReceiveFrame(*Socket, options, Reader.Buffer()) != TReceiveResult::Complete) return -1;
     Reader.BeginUnpack(Decipher ? TransportCipher() : nullptr);
     return Reader.Header().Code;
   }
@@ -91,9 +109,9 @@ class TRawClient {
   bool ClosedWithin(std::chrono::milliseconds Time) {
     const auto end = std::chrono::steady_clock::now() + Time;
     while (std::chrono::steady_clock::now() < end) {
-      if (Socket.WaitForData(50)) {
+      if (Socket->WaitForData(50)) {
         std::uint8_t byte;
-        if (Socket.ReadSome(&byte, 1) <= 0) return true;
+        if (Socket->ReadSome(&byte, 1) <= 0) return true;
       }
     }
     return false;
@@ -151,7 +169,7 @@ class TRawClient {
     return Cipher;
   }
 
-  TDataSocket Socket;
+  std::unique_ptr<TDataClientSocket> Socket;
   TFrameWriter Writer;
   TFrameReader Reader;
   std::vector<std::uint8_t> LastFrame;
@@ -434,6 +452,14 @@ TEST_F(DataServerTest, ReconnectionRowsAndTheSameSessionWithItsDatabases) {
     EXPECT_TRUE(Log.Has("Re-connection rejected, session not found", leNoSession));
     EXPECT_TRUE(client.ClosedWithin(2000ms));
   }
+  {
+    // The process text and thread tag travel in clear: another address
+    // presenting them is refused too.
+    Log.Clear();
+    TRawClient other(server->MainPort(), "127.0.0.2");
+    EXPECT_EQ(other.Reconnect(id), TARVEL_REMOTECONNECT);
+    EXPECT_TRUE(Log.Has("Re-connection rejected, session not found", leNoSession));
+  }
   TRawClient client(server->MainPort());
   ASSERT_EQ(client.Reconnect(id), 0);
   EXPECT_TRUE(Log.Has("Re-connection accepted", leReconnect));
@@ -463,7 +489,7 @@ TEST_F(DataServerTest, ARequestSentAgainAfterAReconnectionGetsTheKeptReplyAndRun
   std::uint32_t handle = 0;
   client.Reader.Unpack(&handle, 4);
   const std::uint32_t id = client.SessionID;
-  client.Socket.Close();
+  client.Socket->Close();
   ASSERT_TRUE(WaitFor([&] { return server->GetServerConnectedSessionCount() == 0; }));
 
   TRawClient again(server->MainPort());
@@ -496,7 +522,7 @@ TEST_F(DataServerTest, IdleAndSlowConnectionsCloseWhileANormalClientIsServed) {
     w.EndPack(options);
     for (std::uint8_t byte : w.Frame()) {
       if (stop) break;
-      if (slow.Socket.WriteSome(&byte, 1) <= 0) break;
+      if (slow.Socket->WriteSome(&byte, 1) <= 0) break;
       std::this_thread::sleep_for(200ms);
     }
   });
