@@ -8,7 +8,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -741,6 +743,155 @@ TEST_F(DataServerTest, SessionRequestsOfTheDataConnection) {
   ASSERT_NE(directory, nullptr);
   ana->CloseDataDirectory(directory, false);
   Free(ana);
+}
+
+// A frame as a client sends it.
+template <typename PackValues>
+std::vector<std::uint8_t> BuildFrame(std::uint16_t Code, PackValues PackAll) {
+  TFrameWriter writer;
+  writer.BeginPack();
+  PackAll(writer);
+  TFrameOptions options;
+  options.Code = Code;
+  options.PeerVersion = 43200;
+  writer.EndPack(options);
+  return {writer.Frame().begin(), writer.Frame().end()};
+}
+
+TEST_F(DataServerTest, AClientKilledWhileSendingALargeFrameLeavesADeadSessionTheSweepRemoves) {
+  TServerLimits limits;
+  limits.DeadSessionTimerMilliseconds = 100;
+  Start(limits);
+  TConfiguration& config = server->Config();
+  config.ModifyServer(false, 100, 300, 30, 2, 64, config.TemporaryDirectory(), {"*"}, {});
+  // Every frame is made before the fork: the child only writes bytes.
+  const auto connect = BuildFrame(REQUEST_CONNECTPARAMS, [](TFrameWriter& W) {
+    const Currency version = 43200;
+    W.Pack(&version, 8);
+    const std::uint8_t plain = 0;
+    W.Pack(&plain, 1);
+    W.PackString("HOST1234");
+    const std::int32_t thread = 77;
+    W.Pack(&thread, 4);
+  });
+  TRawClient cipherSource(server->MainPort());
+  std::vector<std::uint8_t> block(16, 0);
+  block[0] = 5;
+  std::memcpy(block.data() + 1, "Admin", 5);
+  block[6] = 7;
+  std::memcpy(block.data() + 7, "KRSolve", 7);
+  engine.Encrypt(cipherSource.TransportCipher(), block.data(), 16);
+  const auto login = BuildFrame(REQUEST_LOGIN, [&](TFrameWriter& W) {
+    const std::int32_t size = 16;
+    W.Pack(&size, 4);
+    W.Pack(block.data(), 16);
+  });
+  std::vector<std::uint8_t> large(4 << 20, 'x');
+  const auto big = BuildFrame(REQUEST_ADDPASSWORD, [&](TFrameWriter& W) {
+    W.Pack(large.data(), static_cast<std::int32_t>(large.size()));
+  });
+  const std::int32_t port = server->MainPort();
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) ::_exit(1);
+    std::uint8_t reply[256];
+    if (::write(fd, connect.data(), connect.size()) < 0 || ::read(fd, reply, sizeof reply) <= 0 ||
+        ::write(fd, login.data(), login.size()) < 0 || ::read(fd, reply, sizeof reply) <= 0 ||
+        ::write(fd, big.data(), big.size() / 2) < 0)
+      ::_exit(1);
+    for (;;) ::pause();
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    TServerSessionInfo info;
+    return server->GetServerSessionInfo(1, info) && info.UserName == "Admin";
+  }));
+  EXPECT_EQ(server->GetServerSessionCount(), 1);
+  EXPECT_EQ(server->GetServerConnectedSessionCount(), 1);
+  std::this_thread::sleep_for(200ms);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  // Dead at once, removed after its expiry.
+  ASSERT_TRUE(WaitFor([&] { return server->GetServerConnectedSessionCount() == 0; }));
+  EXPECT_EQ(server->GetServerSessionCount(), 1);
+  ASSERT_TRUE(WaitFor([&] { return server->GetServerSessionCount() == 0; }, 8000ms));
+  EXPECT_EQ(server->GetServerConnectedSessionCount(), 0);
+  EXPECT_TRUE(Log.Has("Dead session removed", leDeadSession));
+}
+
+TEST_F(DataServerTest, ANonEngineErrorReachesTheClientAs11279WithAReferenceOnly) {
+  Start();
+  engine.SetServerConnectCallback(nullptr, [](void*, bool, const std::string&,
+                                              TServerUserData&) -> bool {
+    throw std::runtime_error("disk of the audit trail is full at /secret/path");
+  });
+  TRawClient client(server->MainPort());
+  EXPECT_EQ(client.Connect(), TARVEL_REMOTEUNKNOWN);
+  engine.SetServerConnectCallback(nullptr, nullptr);
+  std::string texts[8];
+  for (auto& text : texts) client.Reader.UnpackString(text);
+  EXPECT_EQ(texts[5].rfind("Internal server error, reference ", 0), 0u) << texts[5];
+  EXPECT_EQ(texts[5].find("secret"), std::string::npos);
+  const std::string reference = texts[5].substr(std::strlen("Internal server error, reference "));
+  EXPECT_TRUE(Log.Has("Engine error [disk of the audit trail is full at /secret/path] reference " +
+                      reference));
+  // The failed connection left no session behind.
+  EXPECT_EQ(server->GetServerSessionCount(), 0);
+}
+
+TEST_F(DataServerTest, AReconnectionTakesTheSessionFromAConnectionStillServingIt) {
+  Start();
+  TRawClient first(server->MainPort());
+  ASSERT_EQ(first.Connect(), 0);
+  ASSERT_EQ(first.Login("Admin", "KRSolve"), 0);
+  TRawClient second(server->MainPort());
+  EXPECT_EQ(second.Reconnect(first.SessionID), 0);
+  EXPECT_TRUE(first.ClosedWithin(2000ms));
+  EXPECT_EQ(server->GetServerSessionCount(), 1);
+  EXPECT_EQ(server->GetServerConnectedSessionCount(), 1);
+  second.Send(REQUEST_GETSERVERNAME, [](TFrameWriter&) {});
+  EXPECT_EQ(second.Receive(), 0);
+}
+
+TEST_F(DataServerTest, TheEngineFacadeAdministersTheRunningServer) {
+  Start();
+  TDataServer* raw = server.get();
+  engine.SetServer(std::move(server));
+  TRawClient client(raw->MainPort());
+  ASSERT_EQ(client.Connect(), 0);
+  ASSERT_EQ(client.Login("Admin", "KRSolve"), 0);
+  EXPECT_EQ(engine.GetServerSessionCount(), 1);
+  EXPECT_EQ(engine.GetServerConnectedSessionCount(), 1);
+  EXPECT_GE(engine.GetServerUpTime(), 0);
+  EXPECT_EQ(engine.GetServerMemoryUsage(), 0);
+  TServerSessionInfo info;
+  ASSERT_TRUE(engine.GetServerSessionInfo(1, info));
+  EXPECT_EQ(static_cast<std::uint32_t>(info.SessionID), client.SessionID);
+  // Disconnecting keeps the logged-in session as a dead one; a second
+  // disconnect changes no counter.
+  EXPECT_TRUE(engine.DisconnectServerSession(info.SessionID));
+  EXPECT_TRUE(client.ClosedWithin(2000ms));
+  EXPECT_EQ(engine.GetServerSessionCount(), 1);
+  EXPECT_EQ(engine.GetServerConnectedSessionCount(), 0);
+  EXPECT_TRUE(engine.DisconnectServerSession(info.SessionID));
+  EXPECT_EQ(engine.GetServerSessionCount(), 1);
+  EXPECT_EQ(engine.GetServerConnectedSessionCount(), 0);
+  EXPECT_TRUE(engine.RemoveServerSession(info.SessionID));
+  EXPECT_FALSE(engine.RemoveServerSession(info.SessionID));
+  EXPECT_EQ(engine.GetServerSessionCount(), 0);
+  engine.StopMainServer();
+  EXPECT_EQ(engine.GetServerUpTime(), -1);
+  EXPECT_EQ(engine.GetServerConnectedSessionCount(), 0);
+  EXPECT_TRUE(Log.Has("Stopping server on address 127.0.0.1 and port 0", leServerStop));
+  engine.StartMainServer();
+  EXPECT_GE(engine.GetServerUpTime(), 0);
+  engine.SetServer(nullptr);
 }
 
 TEST(ServerSessionPaths, ClientMemoryFoldersNeverMeetOtherUsersOrTheHost) {
