@@ -894,6 +894,79 @@ TEST_F(DataServerTest, TheEngineFacadeAdministersTheRunningServer) {
   engine.SetServer(nullptr);
 }
 
+TEST_F(DataServerTest, FramesAreSmallBeforeTheLoginAndBoundedAfterIt) {
+  TServerLimits limits;
+  limits.MaxFrameSize = 256 * 1024;
+  Start(limits);
+  std::vector<std::uint8_t> body(100 * 1024, 'p');
+  auto addPassword = [&](TRawClient& Client) {
+    Client.Send(REQUEST_ADDPASSWORD, [&](TFrameWriter& W) {
+      W.Pack(body.data(), static_cast<std::int32_t>(body.size()));
+    });
+  };
+  {
+    TRawClient client(server->MainPort());
+    ASSERT_EQ(client.Connect(), 0);
+    addPassword(client);
+    EXPECT_TRUE(client.ClosedWithin(2000ms));
+  }
+  TRawClient client(server->MainPort());
+  ASSERT_EQ(client.Connect(), 0);
+  ASSERT_EQ(client.Login("Admin", "KRSolve"), 0);
+  addPassword(client);
+  EXPECT_EQ(client.Receive(), 0);
+  body.resize(300 * 1024);
+  addPassword(client);
+  EXPECT_TRUE(client.ClosedWithin(2000ms));
+}
+
+TEST_F(DataServerTest, FailedReconnectionsCountAsFailedLogins) {
+  TServerLimits limits;
+  limits.AddressFailureLimit = 3;
+  Start(limits);
+  for (int i = 0; i < 3; ++i) {
+    TRawClient client(server->MainPort());
+    EXPECT_EQ(client.Reconnect(12345), TARVEL_REMOTECONNECT);
+  }
+  TRawClient client(server->MainPort());
+  ASSERT_EQ(client.Connect(), 0);
+  EXPECT_EQ(client.Login("Admin", "KRSolve"), TARVEL_REMOTEINVLOGIN);
+}
+
+TEST_F(DataServerTest, DeletingAllMemoryTablesTakesOnlyThisUsersTablesOfItsOwnComputer) {
+  Start();
+  server->Config().AddUser("Ana", "clave", "", false, 5);
+  const std::string admin = ClientMemoryPrefix("Admin");
+  const std::string ana = ClientMemoryPrefix("Ana");
+  const struct {
+    std::string Name;
+    bool Deleted;
+  } files[] = {
+      {admin + "HOSTA1234\\t.dat", true},  {admin + "HOSTA999\\u.idx", true},
+      {ana + "HOSTA1234\\v.dat", false},   {admin + "HOSTB1\\w.dat", false},
+      {"Memory\\own.dat", false},
+  };
+  TBaseFile* file = nullptr;
+  for (const auto& f : files) {
+    const std::int32_t h = engine.CreateFile(f.Name, true, file, false, false);
+    ASSERT_GT(h, 0);
+    engine.CloseFile(file, true, h);
+  }
+  TRawClient client(server->MainPort());
+  ASSERT_EQ(client.Connect(43200, false, "HOSTA1234"), 0);
+  ASSERT_EQ(client.Login("Admin", "KRSolve"), 0);
+  // Another computer's name removes nothing.
+  client.Send(REQUEST_DELALLMEMTABLES, [](TFrameWriter& W) { W.PackString("HOSTB"); });
+  ASSERT_EQ(client.Receive(), 0);
+  for (const auto& f : files) EXPECT_TRUE(engine.FileExists(f.Name, true, false)) << f.Name;
+  client.Send(REQUEST_DELALLMEMTABLES, [](TFrameWriter& W) { W.PackString("hosta"); });
+  ASSERT_EQ(client.Receive(), 0);
+  for (const auto& f : files) {
+    EXPECT_EQ(engine.FileExists(f.Name, true, false), !f.Deleted) << f.Name;
+    engine.DeleteFile(f.Name, true);
+  }
+}
+
 TEST(ServerSessionPaths, ClientMemoryFoldersNeverMeetOtherUsersOrTheHost) {
   EXPECT_EQ(ClientMemoryPrefix("ana"), ClientMemoryPrefix("ANA"));
   EXPECT_NE(ClientMemoryPrefix("ana"), ClientMemoryPrefix("an"));
