@@ -432,8 +432,7 @@ bool TDataServer::ReconnectSession(std::vector<TSession*>& List, std::recursive_
           session->UserThread() != SessionThread->ClientThread() ||
           session->LastAddress() != SessionThread->ClientAddress())
         return false;
-      if (!session->Locked()) {
-        session->Lock();
+      if (session->TryLock()) {
         if (session->Thread() != nullptr && session->Thread() != SessionThread) {
           session->Thread()->CloseConnection();
           session->Unlock();
@@ -470,8 +469,7 @@ bool TDataServer::DisconnectSession(std::vector<TSession*>& List, std::recursive
                                    [&](TSession* s) { return s->ID() == SessionID; });
       if (it == List.end()) return false;
       TSession* session = *it;
-      if (!session->Locked()) {
-        session->Lock();
+      if (session->TryLock()) {
         const bool wasConnected = session->Connected();
         if (session->UserName().empty()) {
           session->Disconnect();
@@ -511,8 +509,7 @@ bool TDataServer::RemoveSession(std::vector<TSession*>& List, std::recursive_mut
                                    [&](TSession* s) { return s->ID() == SessionID; });
       if (it == List.end()) return false;
       TSession* session = *it;
-      if (!session->Locked()) {
-        session->Lock();
+      if (session->TryLock()) {
         session->SetUserName({});
         if (Counted && session->Connected()) --FTotalConnectedSessions;
         if (Counted) --FTotalSessions;

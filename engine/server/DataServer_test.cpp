@@ -94,7 +94,11 @@ class TRawClient {
     options.Cipher = Encipher ? TransportCipher() : nullptr;
     Writer.EndPack(options);
     LastFrame.assign(Writer.Frame().begin(), Writer.Frame().end());
-    ASSERT_TRUE(SendFrame(*Socket, Writer.Frame()));
+    // A frame the server refuses may be cut off while it is being sent.
+    const bool sent = SendFrame(*Socket, Writer.Frame());
+    if (CheckSends) {
+      ASSERT_TRUE(sent);
+    }
   }
   void SendRaw(const std::vector<std::uint8_t>& Frame) { ASSERT_TRUE(SendFrame(*Socket, Frame)); }
   // The reply's result code; -1 when none came within the time.
@@ -177,6 +181,7 @@ class TRawClient {
   std::vector<std::uint8_t> LastFrame;
   std::uint32_t SessionID = 0;
   void* Cipher = nullptr;
+  bool CheckSends = true;
 };
 
 std::string TempFolder() {
@@ -330,7 +335,9 @@ TEST_F(DataServerTest, ConnectionHandshakeRowsGiveTheirCodeAndLogText) {
     TRawClient client(server->MainPort());
     EXPECT_EQ(client.Connect(row.Version, false, row.Process), row.Result);
     EXPECT_TRUE(Log.Has(row.Text, row.EventType));
-    if (row.Result != 0) EXPECT_TRUE(client.ClosedWithin(2000ms));
+    if (row.Result != 0) {
+      EXPECT_TRUE(client.ClosedWithin(2000ms));
+    }
   }
 }
 
@@ -907,6 +914,7 @@ TEST_F(DataServerTest, FramesAreSmallBeforeTheLoginAndBoundedAfterIt) {
   {
     TRawClient client(server->MainPort());
     ASSERT_EQ(client.Connect(), 0);
+    client.CheckSends = false;
     addPassword(client);
     EXPECT_TRUE(client.ClosedWithin(2000ms));
   }
@@ -916,6 +924,7 @@ TEST_F(DataServerTest, FramesAreSmallBeforeTheLoginAndBoundedAfterIt) {
   addPassword(client);
   EXPECT_EQ(client.Receive(), 0);
   body.resize(300 * 1024);
+  client.CheckSends = false;
   addPassword(client);
   EXPECT_TRUE(client.ClosedWithin(2000ms));
 }
@@ -965,6 +974,24 @@ TEST_F(DataServerTest, DeletingAllMemoryTablesTakesOnlyThisUsersTablesOfItsOwnCo
     EXPECT_EQ(engine.FileExists(f.Name, true, false), !f.Deleted) << f.Name;
     engine.DeleteFile(f.Name, true);
   }
+}
+
+TEST_F(DataServerTest, TheListenerKeepsItsThreadCacheSizeOfIdleThreads) {
+  Start();  // a thread cache of 2 on the main listener
+  {
+    std::vector<std::unique_ptr<TRawClient>> clients;
+    for (int i = 0; i < 4; ++i) {
+      clients.push_back(std::make_unique<TRawClient>(server->MainPort()));
+      ASSERT_EQ(clients.back()->Connect(), 0);
+    }
+    EXPECT_EQ(server->MainListener().BusyThreadCount(), 4);
+  }
+  ASSERT_TRUE(WaitFor([&] { return server->MainListener().BusyThreadCount() == 0; }));
+  EXPECT_EQ(server->MainListener().IdleThreadCount(), 2);
+  // An idle thread serves the next connection.
+  TRawClient next(server->MainPort());
+  EXPECT_EQ(next.Connect(), 0);
+  EXPECT_EQ(server->MainListener().IdleThreadCount(), 1);
 }
 
 TEST(ServerSessionPaths, ClientMemoryFoldersNeverMeetOtherUsersOrTheHost) {

@@ -23,6 +23,12 @@ void TBaseSession::Lock() {
   FLocked = true;
 }
 
+bool TBaseSession::TryLock() {
+  if (!FLockSection.try_lock()) return false;
+  FLocked = true;
+  return true;
+}
+
 void TBaseSession::Unlock() {
   FLocked = false;
   FLockSection.unlock();

@@ -37,6 +37,10 @@ class TBaseSession : public TSafeObject {
   ~TBaseSession() override;
 
   void Lock();
+  // Takes the lock only when it is free (or already this thread's): the
+  // server's list operations hold the list lock and must never wait for a
+  // session lock, whose holder may be waiting for the list.
+  bool TryLock();
   void Unlock();
   bool Locked() const { return FLocked.load(); }
 
