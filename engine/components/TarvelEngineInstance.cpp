@@ -8,17 +8,14 @@
 #include "engine/base/Locales.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/components/TarvelSession.h"
-#include "engine/server/DataServer.h"
 #include "engine/server/RemoteSession.h"
 #include "platform/data/DBError.h"
 
 namespace tarvel {
 
 TTarvelEngineInstance::TTarvelEngineInstance() : FHandle(&GetDataEngine()) {
-  // Every session the engine makes can then take the remote role, and an
-  // engine started as a server makes its database server object.
+  // Every session the engine makes can then take the remote role.
   InstallRemoteSessions();
-  InstallDataServer();
   // The engine object outlives instances: a new instance starts it from the
   // defaults, as a new engine object would.
   if (FHandle->Initialized()) FHandle->Reset();
