@@ -69,13 +69,22 @@ void TDataEngine::Initialize(const std::string& LockFile, const std::string& Ser
   SemaphoreLockByte = RecordLockByte - RecordLockRange;
 
   LoadFunctionDefinitions();
-  // Server mode: the database server object is made by the server layer,
-  // which is not part of this engine library; its arguments are passed on
-  // to it there.
-  (void)ServerName, (void)ServerDescription, (void)ServerMainAddress, (void)ServerMainPort,
-      (void)ServerMainThreadCacheSize, (void)ServerAdminAddress, (void)ServerAdminPort,
-      (void)ServerAdminThreadCacheSize, (void)ServerEncryptedOnly,
-      (void)ServerEncryptionPassword, (void)ServerConfigFileName, (void)ServerConfigPassword;
+  // Server mode: the database server object is made by the server layer
+  // (SetDataServerMaker); a configuration it cannot read stops the start.
+  TDataServerArgs args;
+  args.Name = ServerName;
+  args.Description = ServerDescription;
+  args.MainAddress = ServerMainAddress;
+  args.MainPort = ServerMainPort;
+  args.MainThreadCacheSize = ServerMainThreadCacheSize;
+  args.AdminAddress = ServerAdminAddress;
+  args.AdminPort = ServerAdminPort;
+  args.AdminThreadCacheSize = ServerAdminThreadCacheSize;
+  args.EncryptedOnly = ServerEncryptedOnly;
+  args.EncryptionPassword = ServerEncryptionPassword;
+  args.ConfigFileName = ServerConfigFileName;
+  args.ConfigPassword = ServerConfigPassword;
+  MakeServer(args);
   FInitialized = true;
 }
 

@@ -397,6 +397,8 @@ class TDataEngine {
   // configuration or the server pass unchanged. Operations that fill a list
   // clear it first.
   void SetServer(std::unique_ptr<TDataServerBase> Server);
+  // The maker Initialize calls in server mode (none: no server object).
+  static void SetDataServerMaker(TDataServerMaker Maker);
   TDataServerBase* Server() const { return FServer.get(); }
 
   void GetServerUserNames(TNameList& List);
@@ -640,6 +642,7 @@ class TDataEngine {
   std::unique_ptr<TDataServerBase> FServer;
   // The server object when the engine is a server, else null.
   TDataServerBase* ActiveServer() const { return IsServer ? FServer.get() : nullptr; }
+  void MakeServer(const TDataServerArgs& Args);
 };
 
 // The engine object of the process: the handle of the engine instance.

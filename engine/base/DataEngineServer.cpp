@@ -30,6 +30,19 @@ void TDataEngine::SetServer(std::unique_ptr<TDataServerBase> Server) {
   FServer = std::move(Server);
 }
 
+namespace {
+TDataServerMaker& ServerMaker() {
+  static TDataServerMaker maker = nullptr;
+  return maker;
+}
+}  // namespace
+
+void TDataEngine::SetDataServerMaker(TDataServerMaker Maker) { ServerMaker() = Maker; }
+
+void TDataEngine::MakeServer(const TDataServerArgs& Args) {
+  if (IsServer && ServerMaker() != nullptr) FServer = ServerMaker()(Args);
+}
+
 
 // ---- users ------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 // Threads: implementations guard their own state; any thread may call.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,5 +147,25 @@ class TDataServerBase {
   virtual bool DisconnectServerSession(std::int32_t SessionID) = 0;
   virtual bool RemoveServerSession(std::int32_t SessionID) = 0;
 };
+
+// The arguments with which the engine makes its server object in server
+// mode (the engine component's server settings).
+struct TDataServerArgs {
+  std::string Name;
+  std::string Description;
+  std::string MainAddress;
+  std::int32_t MainPort = 0;
+  std::int32_t MainThreadCacheSize = 0;
+  std::string AdminAddress;
+  std::int32_t AdminPort = 0;
+  std::int32_t AdminThreadCacheSize = 0;
+  bool EncryptedOnly = false;
+  std::string EncryptionPassword;
+  std::string ConfigFileName;
+  std::string ConfigPassword;
+};
+
+// Makes the server object; installed by the server layer.
+using TDataServerMaker = std::unique_ptr<TDataServerBase> (*)(const TDataServerArgs& Args);
 
 }  // namespace tarvel

@@ -9,6 +9,7 @@
 #include "engine/base/Compression.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/OSRoutines.h"
 
 namespace tarvel {
 
@@ -85,6 +86,15 @@ void TFrameWriter::Pack(const void* Buffer, std::int32_t Size) {
   if (Size > 0) std::memcpy(FBuffer.data() + FPackPos + 4, Buffer, static_cast<std::size_t>(Size));
   FPackPos = static_cast<std::int32_t>(end);
   FBodySize += 4 + Size;
+}
+
+void TFrameWriter::PackRaw(std::span<const std::uint8_t> Values) {
+  const std::int64_t end = std::int64_t{FPackPos} + static_cast<std::int64_t>(Values.size());
+  if (end + 24 > INT32_MAX) GetDataEngine().RaiseError(TARVEL_COMPRESS);
+  ResizeFrameBuffer(FBuffer, end + 24, false);
+  if (!Values.empty()) std::memcpy(FBuffer.data() + FPackPos, Values.data(), Values.size());
+  FPackPos = static_cast<std::int32_t>(end);
+  FBodySize += static_cast<std::int32_t>(Values.size());
 }
 
 void TFrameWriter::PackString(const std::string& Text) {
@@ -229,29 +239,48 @@ std::span<const std::uint8_t> TFrameReader::UnpackView() {
 
 TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Options,
                             std::vector<std::uint8_t>& Buffer) {
+  // With a whole-frame limit every read waits only for the time left.
+  const bool timed = Options.WholeFrameMilliseconds > 0;
+  std::uint32_t firstByte = 0;
+  auto timeLeft = [&]() -> std::int32_t {
+    const std::uint32_t spent = TicksElapsed(firstByte, GetTicks());
+    const auto limit = static_cast<std::uint32_t>(Options.WholeFrameMilliseconds);
+    return spent >= limit ? 0 : static_cast<std::int32_t>(limit - spent);
+  };
+  bool timedOut = false;
   auto readExactly = [&](std::uint8_t* Into, std::int32_t Count) {
     std::int32_t got = 0;
     while (got < Count) {
+      if (timed) {
+        const std::int32_t left = timeLeft();
+        if (left == 0 || !Channel.WaitForData(left)) {
+          timedOut = true;
+          return false;
+        }
+      }
       const std::int64_t n = Channel.ReadSome(Into + got, Count - got);
       if (n <= 0) return false;
       got += static_cast<std::int32_t>(n);
     }
     return true;
   };
+  auto failed = [&] { return timedOut ? TReceiveResult::TimeOut : TReceiveResult::Failure; };
   auto report = [&](std::int32_t Bytes) {
     if (Options.Progress) Options.Progress(Bytes);
   };
 
   if (!Channel.WaitForData(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
+  firstByte = GetTicks();
   report(0);
   std::uint8_t head[20];
-  if (!readExactly(head, 16)) return TReceiveResult::Failure;
+  if (!readExactly(head, 16)) return failed();
   TMD5Digest digest;
   std::memcpy(&digest, head, 16);
   if (!(digest == Options.OwnSignature) && !(digest == Options.DefaultSignature))
     return TReceiveResult::Failure;
-  if (!Channel.WaitForData(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
-  if (!readExactly(head + 16, 4)) return TReceiveResult::Failure;
+  if (!Channel.WaitForData(timed ? timeLeft() : Options.TimeOutMilliseconds))
+    return TReceiveResult::TimeOut;
+  if (!readExactly(head + 16, 4)) return failed();
   const std::int32_t total = GetInt32(head + 16);
   if (total < kMinFrameSize || total % 8 != 0 || total > Options.MaxFrameSize)
     return TReceiveResult::Failure;
@@ -263,7 +292,13 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
   while (got < total) {
     if (!Channel.IsOpen()) return TReceiveResult::Failure;
     if (Options.KeepGoing && !Options.KeepGoing()) return TReceiveResult::Failure;
-    if (!Channel.WaitForData(1000)) continue;
+    if (timed) {
+      const std::int32_t left = timeLeft();
+      if (left == 0) return TReceiveResult::TimeOut;
+      if (!Channel.WaitForData(std::min(left, 1000))) continue;
+    } else if (!Channel.WaitForData(1000)) {
+      continue;
+    }
     const std::int64_t n =
         Channel.ReadSome(Buffer.data() + got, std::min(total - got, kFrameChunkSize));
     if (n <= 0) return TReceiveResult::Failure;

@@ -112,6 +112,13 @@ class TFrameWriter {
   void BeginPack();
   void Pack(const void* Buffer, std::int32_t Size);
   void PackString(const std::string& Text);
+  // Appends bytes that are already a sequence of packed values (a body
+  // kept from an earlier frame).
+  void PackRaw(std::span<const std::uint8_t> Values);
+  // The plain body packed so far (valid until EndPack or the next Pack).
+  std::span<const std::uint8_t> PlainBody() const {
+    return {FBuffer.data() + kFrameHeaderSize, static_cast<std::size_t>(FBodySize)};
+  }
   // Raises 15001 when compression fails.
   void EndPack(const TFrameOptions& Options);
 
@@ -205,11 +212,15 @@ struct TReceiveOptions {
   std::function<void(std::int32_t)> Progress;
   // Asked before each body read; false abandons the frame (a failure).
   std::function<bool()> KeepGoing;
+  // When not 0: the whole frame must be in within this many milliseconds of
+  // its first byte, else the result is a time-out (a server's guard against
+  // senders that trickle bytes). 0: only the first two waits are timed.
+  std::int32_t WholeFrameMilliseconds = 0;
 };
 
-// Receives one frame into Buffer (exactly TotalSize bytes). Only the waits
-// for the signature and the size are timed; a slow body is waited for as
-// long as the connection stays open. A foreign signature, a short read, a
+// Receives one frame into Buffer (exactly TotalSize bytes). Without
+// WholeFrameMilliseconds only the waits for the signature and the size are
+// timed and a slow body is waited for as long as the connection stays open. A foreign signature, a short read, a
 // total size below 32, not a multiple of 8 or above MaxFrameSize, or a
 // connection closed early is a failure.
 TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Options,

@@ -1,0 +1,379 @@
+// The connection handler's run loop, frames and error replies.
+
+#include "engine/server/BaseThread.h"
+
+#include <atomic>
+#include <random>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/MD5.h"
+#include "engine/base/OSRoutines.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/server/DataServer.h"
+#include "engine/server/ServerSession.h"
+#include "platform/os/DateTimeCore.h"
+
+namespace tarvel {
+
+namespace {
+
+// Reference numbers of internal errors: the reply and the log line carry
+// the same one.
+std::uint32_t NextErrorReference() {
+  static std::atomic<std::uint32_t> next{[] {
+    std::random_device device;
+    return device() % 900000u + 100000u;
+  }()};
+  return next.fetch_add(1);
+}
+
+std::string TableNameWithoutExtension(const std::string& Name) {
+  const std::string& extension = GetDataEngine().DataExtension;
+  if (Name.size() >= extension.size() &&
+      CompareTextInsensitive(Name.substr(Name.size() - extension.size()), extension) == 0)
+    return Name.substr(0, Name.size() - extension.size());
+  return Name;
+}
+
+}  // namespace
+
+TBaseThread::TBaseThread(TDataServer* Owner) : FDataServer(Owner) {}
+
+TBaseThread::~TBaseThread() {
+  if (FClientEncryptionData != nullptr) TDataServer::FreeCipher(FClientEncryptionData);
+}
+
+void TBaseThread::SetSession(TBaseSession* Value) {
+  FSession = Value;
+  if (Value != nullptr && FCountedPending) {
+    FCountedPending = false;
+    FDataServer->ReleasePendingConnection();
+  }
+}
+
+std::string TBaseThread::SessionUserName() const {
+  return FSession != nullptr && TSafeObject::IsObject(FSession) ? FSession->UserName()
+                                                                 : std::string();
+}
+
+bool TBaseThread::SocketConnected() const { return FSocket != nullptr && FSocket->IsOpen(); }
+
+void TBaseThread::CloseConnection() {
+  try {
+    if (FSocket != nullptr) FSocket->Close();
+  } catch (...) {
+  }
+}
+
+// ---- the run loop ------------------------------------------------------------------------------
+
+void TBaseThread::Serve(TDataClientSocket& Socket) {
+  FSocket = &Socket;
+  FThreadID = GetThreadID();
+  FCountedPending = true;
+  RunConnection();
+  if (FCountedPending) {
+    FCountedPending = false;
+    FDataServer->ReleasePendingConnection();
+  }
+  FSocket = nullptr;
+}
+
+void TBaseThread::RunConnection() {
+  try {
+    if (!Terminated() && SocketConnected()) Initialize();
+    while (!Terminated() && SocketConnected()) {
+      TReceiveState state = rsFailure;
+      try {
+        state = Receive();
+      } catch (const std::exception& e) {
+        Log(lcError, leNone, std::string("Internal error receiving request [") + e.what() + "]");
+        CloseConnection();
+        break;
+      }
+      if (state != rsComplete) {
+        CloseConnection();
+        break;
+      }
+      try {
+        ProcessReceive();
+      } catch (const std::exception& e) {
+        LogException(&e, {});
+        Log(lcError, leNone, std::string("Internal error processing request [") + e.what() + "]");
+        CloseConnection();
+      }
+    }
+    Reset();
+  } catch (const std::exception& e) {
+    Log(lcError, leNone, std::string("Internal error [") + e.what() + "]");
+  }
+}
+
+void TBaseThread::Initialize() {
+  FInitializingConnection = true;
+  FSession = nullptr;
+  FCloseAfterSend = false;
+  FSuppressReply = false;
+  FClientAddress = FSocket->RemoteAddress();
+  FClientProcess.clear();
+  FClientThread = 0;
+  FClientVersion = 0;
+  FClientEncrypted = false;
+  FClientCompression = 0;
+  FRequestCode = 0;
+  FFailedLogins = 0;
+  if (FClientEncryptionData != nullptr) TDataServer::FreeCipher(FClientEncryptionData);
+  FClientEncryptionData = FDataServer->CopyCipher();
+}
+
+void TBaseThread::Reset() {
+  if (FClientEncryptionData != nullptr) TDataServer::FreeCipher(FClientEncryptionData);
+  FClientEncryptionData = nullptr;
+  FReader.Clear();
+  ResizeFrameBuffer(FWriter.Buffer(), 0, true);
+  ResizeFrameBuffer(FSaveWriter.Buffer(), 0, true);
+  FInitializingConnection = false;
+  FCloseAfterSend = false;
+}
+
+std::int32_t TBaseThread::MaxFrameSize() const {
+  const bool loggedIn = !SessionUserName().empty();
+  return loggedIn ? FDataServer->Limits().MaxFrameSize
+                  : FDataServer->Limits().PreLoginMaxFrameSize;
+}
+
+TBaseThread::TReceiveState TBaseThread::Receive() {
+  TReceiveOptions options;
+  const std::int32_t timeout = FDataServer->TimeoutMilliseconds();
+  options.TimeOutMilliseconds = timeout;
+  options.WholeFrameMilliseconds = timeout;
+  options.OwnSignature = GetDataEngine().SignatureDigest();
+  MD5String(TDataEngine::kDefaultSignature, options.DefaultSignature);
+  options.MaxFrameSize = MaxFrameSize();
+  options.KeepGoing = [this] { return !Terminated(); };
+  switch (ReceiveFrame(*FSocket, options, FReader.Buffer())) {
+    case TReceiveResult::Complete:
+      return rsComplete;
+    case TReceiveResult::TimeOut:
+      return rsTimeOut;
+    default:
+      return rsFailure;
+  }
+}
+
+bool TBaseThread::Send() {
+  if (Terminated() || !SocketConnected()) return false;
+  return SendFrame(*FSocket, FWriter.Frame());
+}
+
+void TBaseThread::ProcessReceive() {
+  struct TShrink {
+    TBaseThread* Self;
+    ~TShrink() {
+      ResizeFrameBuffer(Self->FReader.Buffer(), kFrameChunkSize, true);
+      ResizeFrameBuffer(Self->FWriter.Buffer(), kFrameChunkSize, true);
+    }
+  } shrink{this};
+  BeginUnpack();
+  FSuppressReply = false;
+  HandleReceive(FRequestCode, false);
+  if (Terminated() || !SocketConnected() || FRequestCode == REQUEST_PING || FSuppressReply)
+    return;
+  if (!Send() || FCloseAfterSend) CloseConnection();
+  FInitializingConnection = false;
+}
+
+TBaseThread::TReceiveState TBaseThread::ReceiveCallback() {
+  TReceiveState last = rsTimeOut;
+  while (!Terminated() && SocketConnected()) {
+    last = Receive();
+    if (last != rsComplete) return last;
+    BeginUnpack();
+    if (FRequestCode == REQUEST_CALLBACKRESPONSE) return rsComplete;
+    // Another request while the callback waits: served with its own reply.
+    // The interrupted reply stays saved by the caller.
+    const TFrameWriter pending = FWriter;
+    const std::uint16_t pendingCode = FResultCode;
+    FSuppressReply = false;
+    HandleReceive(FRequestCode, true);
+    if (Terminated() || !SocketConnected()) return rsTimeOut;
+    if (FRequestCode != REQUEST_PING && !FSuppressReply && !Send()) CloseConnection();
+    FWriter = pending;
+    FResultCode = pendingCode;
+  }
+  return last;
+}
+
+// ---- frames ------------------------------------------------------------------------------------
+
+void TBaseThread::BeginUnpack() {
+  void* cipher = FClientEncrypted && !FInitializingConnection ? FClientEncryptionData : nullptr;
+  FReader.BeginUnpack(cipher, MaxFrameSize());
+  FRequestCode = FReader.Header().Code;
+  FClientCompression = FReader.SenderCompression();
+}
+
+void TBaseThread::RaiseDamaged() { GetDataEngine().RaiseError(TARVEL_UNCOMPRESS); }
+
+std::int32_t TBaseThread::Unpack(void* Buffer, std::int32_t BufferSize) {
+  return FReader.Unpack(Buffer, BufferSize);
+}
+
+std::string TBaseThread::UnpackString() {
+  std::string text;
+  FReader.UnpackString(text);
+  return text;
+}
+
+std::vector<std::string> TBaseThread::UnpackList() {
+  const auto count = UnpackFixed<std::int32_t>();
+  // Each entry takes at least its 4-byte length.
+  if (count < 0 || count > FReader.RemainingSize() / 4) RaiseDamaged();
+  std::vector<std::string> list;
+  list.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) list.push_back(UnpackString());
+  return list;
+}
+
+void TBaseThread::BeginPack() { FWriter.BeginPack(); }
+
+void TBaseThread::Pack(const void* Buffer, std::int32_t Size) { FWriter.Pack(Buffer, Size); }
+
+void TBaseThread::PackString(const std::string& Text) { FWriter.PackString(Text); }
+
+void TBaseThread::PackList(const std::vector<std::string>& List) {
+  PackFixed(static_cast<std::int32_t>(List.size()));
+  for (const std::string& text : List) PackString(text);
+}
+
+void TBaseThread::EndPack() {
+  TFrameOptions options;
+  options.Code = FResultCode;
+  options.Compression = FClientCompression;
+  options.PeerVersion = FClientVersion;
+  options.CompressAtChosenLevel = false;
+  options.Cipher =
+      FClientEncrypted && !FInitializingConnection ? FClientEncryptionData : nullptr;
+  KeepReplyBody(FWriter.PlainBody());
+  FWriter.EndPack(options);
+}
+
+void TBaseThread::SaveReply() {
+  FSaveWriter = FWriter;
+  FSaveResultCode = FResultCode;
+}
+
+void TBaseThread::RestoreReply() {
+  FWriter = FSaveWriter;
+  FResultCode = FSaveResultCode;
+}
+
+// ---- errors ------------------------------------------------------------------------------------
+
+void TBaseThread::PackException(const std::exception* E, std::uint32_t Reference) {
+  const auto* engineError = dynamic_cast<const ETarvelEngineError*>(E);
+  if (engineError != nullptr) {
+    PackString(engineError->ErrorUserName);
+    PackString(engineError->ErrorDatabaseName);
+    PackString(TableNameWithoutExtension(engineError->ErrorTableName));
+    PackString(engineError->ErrorFieldName);
+    PackString(engineError->ErrorIndexName);
+    PackString(engineError->ErrorMessage);
+    PackString(engineError->ErrorProcedureName);
+    PackString(engineError->ErrorEventName);
+  } else {
+    for (int i = 0; i < 5; ++i) PackString({});
+    // The exception's own text stays in the server log.
+    PackString("Internal server error, reference " + std::to_string(Reference));
+    PackString({});
+    PackString({});
+  }
+  if (FClientVersion >= kVersionErrorPosition) {
+    PackFixed<std::int32_t>(engineError != nullptr ? engineError->ErrorLine : 0);
+    PackFixed<std::int32_t>(engineError != nullptr ? engineError->ErrorColumn : 0);
+  }
+}
+
+std::uint32_t TBaseThread::LogException(const std::exception* E, const std::string& ExtraText) {
+  const auto* engineError = dynamic_cast<const ETarvelEngineError*>(E);
+  std::uint32_t reference = 0;
+  std::string text;
+  if (engineError != nullptr) {
+    switch (engineError->ErrorCode) {
+      case 8708:
+      case 8709:
+      case 8710:
+      case 9729:
+        return 0;
+      default:
+        break;
+    }
+    text = std::string("Engine error [") + E->what() + "]";
+  } else {
+    reference = NextErrorReference();
+    text = std::string("Engine error [") + (E != nullptr ? E->what() : "unknown") +
+           "] reference " + std::to_string(reference);
+  }
+  if (!ExtraText.empty()) text += " Additional info [" + ExtraText + "]";
+  Log(lcError, leNone, text);
+  return reference;
+}
+
+void TBaseThread::ReplyException(const std::exception* E, const std::string& ExtraText) {
+  const std::uint32_t reference = LogException(E, ExtraText);
+  const auto* engineError = dynamic_cast<const ETarvelEngineError*>(E);
+  SetResultCode(engineError != nullptr ? engineError->ErrorCode : TARVEL_REMOTEUNKNOWN);
+  BeginPack();
+  PackException(E, reference);
+  EndPack();
+}
+
+void TBaseThread::ReplyCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ReplyException(&e);
+  } catch (...) {
+    const std::runtime_error unknown("unknown exception");
+    ReplyException(&unknown);
+  }
+}
+
+void TBaseThread::ReplyUnknownRequest() {
+  SetResultCode(TARVEL_REMOTEINVREQUEST);
+  BeginPack();
+  for (int i = 0; i < 8; ++i) PackString({});
+  if (FClientVersion >= kVersionErrorPosition) {
+    PackFixed<std::int32_t>(0);
+    PackFixed<std::int32_t>(0);
+  }
+  EndPack();
+}
+
+bool TBaseThread::CheckSession() {
+  if (FSession != nullptr && TSafeObject::IsObject(FSession)) return true;
+  ReplyUnknownRequest();
+  return false;
+}
+
+bool TBaseThread::CheckLoggedIn() {
+  if (!FSession->UserName().empty()) return true;
+  ReplyUnknownRequest();
+  return false;
+}
+
+void TBaseThread::HandleReceive(std::uint16_t, bool) { ReplyUnknownRequest(); }
+
+void TBaseThread::Log(TLogCategory Category, TLogEventType EventType, const std::string& Text,
+                      const std::string* User, std::uint32_t SessionID) {
+  const bool live = FSession != nullptr && TSafeObject::IsObject(FSession);
+  if (SessionID == 0 && live) SessionID = FSession->ID();
+  const std::string user = User != nullptr ? *User : (live ? FSession->UserName() : std::string());
+  FDataServer->LogEvent(Now(), Category, EventType, Text, TDataServer::kServerVersion,
+                        FClientVersion, FClientAddress, FClientEncrypted, user, FRequestCode,
+                        FThreadID, SessionID);
+}
+
+}  // namespace tarvel

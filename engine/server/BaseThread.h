@@ -1,0 +1,172 @@
+#pragma once
+// TBaseThread: the connection handler of the database server. One object
+// lives on one pool thread of a listener (ServerSocket.h) and serves one
+// connection at a time: Initialize, the request loop, Reset.
+//
+// Request loop: Receive one frame (the configuration's time-out for the
+// first byte, and the whole frame within the same time of its first byte),
+// ProcessReceive (unpack, HandleReceive, send the reply unless the request
+// was a ping or the connection ended), until a time-out, a failure, or the
+// connection closing.
+//
+// Frames: at most 64 KiB until the connection has a logged-in session, the
+// server's maximum after. Transport encipherment applies once the first
+// reply went out, when the client asked for it.
+//
+// Errors: ReplyException turns any exception into the error reply. An
+// engine error travels with its code and context; any other exception
+// travels as 11279 with a fixed text holding a reference number, which
+// the server log line of the error carries too; its own text is logged,
+// never sent.
+//
+// Callbacks: a handler that must ask the client something saves its
+// reply (SaveReply), sends a callback frame (result 11284) and waits in
+// ReceiveCallback, which serves the client's other requests meanwhile
+// (HandleReceive with Callback true), until REQUEST_CALLBACKRESPONSE.
+//
+// Threads: all of it runs on the pool thread; Terminate may be called from
+// the listener's closing thread.
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineTypes.h"
+#include "engine/base/ServerTypes.h"
+#include "engine/server/RemoteFrame.h"
+#include "engine/server/ServerSocket.h"
+
+namespace tarvel {
+
+class TDataServer;
+class TBaseSession;
+
+class TBaseThread : public TConnectionHandler {
+ public:
+  explicit TBaseThread(TDataServer* Owner);
+  ~TBaseThread() override;
+
+  // TConnectionHandler: the per-connection run loop.
+  void Serve(TDataClientSocket& Socket) override;
+  void Terminate() override { FTerminated = true; }
+
+  // ---- what the sessions and the server read -------------------------------------------
+  TBaseSession* Session() const { return FSession; }
+  void SetSession(TBaseSession* Value);
+  std::string SessionUserName() const;
+  Currency ClientVersion() const { return FClientVersion; }
+  bool ClientEncrypted() const { return FClientEncrypted; }
+  std::uint8_t ClientCompression() const { return FClientCompression; }
+  const std::string& ClientAddress() const { return FClientAddress; }
+  const std::string& ClientProcess() const { return FClientProcess; }
+  std::int32_t ClientThread() const { return FClientThread; }
+  std::uint32_t ThreadID() const { return FThreadID; }
+  // Closes the client socket when it is connected (any thread).
+  void CloseConnection();
+  bool Terminated() const { return FTerminated.load(); }
+  bool SocketConnected() const;
+
+ protected:
+  virtual void Initialize();
+  virtual void Reset();
+  // Handles one request and leaves its reply in the send buffer. The base
+  // answers every code with ReplyUnknownRequest.
+  virtual void HandleReceive(std::uint16_t RequestCode, bool Callback);
+
+  enum TReceiveState { rsTimeOut = 0, rsComplete = 1, rsFailure = 2 };
+  TReceiveState Receive();
+  bool Send();
+  void ProcessReceive();
+  TReceiveState ReceiveCallback();
+
+  // ---- request reading and reply writing ---------------------------------------
+  void BeginUnpack();
+  std::int32_t Unpack(void* Buffer, std::int32_t BufferSize);
+  // A value that must be exactly sizeof(T) bytes (a shorter or longer one
+  // is refused with 15002).
+  template <typename T>
+  T UnpackFixed() {
+    T value{};
+    if (Unpack(&value, sizeof value) != static_cast<std::int32_t>(sizeof value)) RaiseDamaged();
+    return value;
+  }
+  bool UnpackBool() { return UnpackFixed<std::uint8_t>() != 0; }
+  std::string UnpackString();
+  void BeginPack();
+  void Pack(const void* Buffer, std::int32_t Size);
+  template <typename T>
+  void PackFixed(T Value) {
+    Pack(&Value, sizeof Value);
+  }
+  void PackBool(bool Value) { PackFixed<std::uint8_t>(Value ? 1 : 0); }
+  void PackString(const std::string& Text);
+  void PackList(const std::vector<std::string>& List);
+  std::vector<std::string> UnpackList();
+  void PackRaw(std::span<const std::uint8_t> Values) { FWriter.PackRaw(Values); }
+  void EndPack();
+  // Called by EndPack with the plain body of every reply it finishes.
+  virtual void KeepReplyBody(std::span<const std::uint8_t> Body) {}
+  void SaveReply();
+  void RestoreReply();
+  [[noreturn]] static void RaiseDamaged();
+
+  void SetResultCode(std::uint16_t Value) { FResultCode = Value; }
+  std::uint16_t ResultCode() const { return FResultCode; }
+  std::uint16_t RequestCode() const { return FRequestCode; }
+  std::uint32_t RequestNumber() const { return FReader.RequestNumber(); }
+
+  // ---- errors -------------------------------------------------------------------
+  void PackException(const std::exception* E, std::uint32_t Reference);
+  // Logs the error (engine errors 8708, 8709, 8710 and 9729 are not
+  // logged) and answers the reference number that a non-engine error's
+  // reply carries (0 for engine errors).
+  std::uint32_t LogException(const std::exception* E, const std::string& ExtraText);
+  void ReplyException(const std::exception* E, const std::string& ExtraText = {});
+  // The current exception as ReplyException.
+  void ReplyCurrentException();
+  bool CheckSession();
+  bool CheckLoggedIn();
+  void ReplyUnknownRequest();
+
+  // A server log entry with this connection's values. User: the user name
+  // to log (the session's when not given).
+  void Log(TLogCategory Category, TLogEventType EventType, const std::string& Text,
+           const std::string* User = nullptr, std::uint32_t SessionID = 0);
+
+  // Limits of the frames this connection may receive now.
+  virtual std::int32_t MaxFrameSize() const;
+  void* ConnectionCipher() const { return FClientEncryptionData; }
+
+  TDataServer* const FDataServer;
+  TBaseSession* FSession = nullptr;
+  bool FInitializingConnection = false;
+  bool FCloseAfterSend = false;
+  bool FSuppressReply = false;
+  Currency FClientVersion = 0;
+  bool FClientEncrypted = false;
+  void* FClientEncryptionData = nullptr;
+  std::uint8_t FClientCompression = 0;
+  std::string FClientAddress;
+  std::string FClientProcess;
+  std::int32_t FClientThread = 0;
+  std::uint16_t FRequestCode = 0;
+  std::uint16_t FResultCode = 0;
+  // Counted as a connection without a session until one is bound.
+  bool FCountedPending = false;
+  std::int32_t FFailedLogins = 0;
+
+ private:
+  void RunConnection();
+
+  std::atomic<bool> FTerminated{false};
+  TDataClientSocket* FSocket = nullptr;
+  std::uint32_t FThreadID = 0;
+  TFrameReader FReader;
+  TFrameWriter FWriter;
+  TFrameWriter FSaveWriter;
+  std::uint16_t FSaveResultCode = 0;
+};
+
+}  // namespace tarvel

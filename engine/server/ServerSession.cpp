@@ -1,0 +1,133 @@
+// Server sessions: binding to connection threads, the engine session of a
+// database client, the in-memory folder of a client.
+
+#include "engine/server/ServerSession.h"
+
+#include "engine/database/DataSession.h"
+#include "engine/server/BaseThread.h"
+#include "engine/server/DataServer.h"
+#include "engine/server/ServerPaths.h"
+#include "platform/os/DateTimeCore.h"
+
+namespace tarvel {
+
+// ---- TBaseSession ----------------------------------------------------------------------------
+
+TBaseSession::TBaseSession(TDataServer* Owner, std::uint32_t ID)
+    : FDataServer(Owner), FID(ID), FCreated(Now()) {}
+
+TBaseSession::~TBaseSession() { InvalidateObject(); }
+
+void TBaseSession::Lock() {
+  FLockSection.lock();
+  FLocked = true;
+}
+
+bool TBaseSession::TryLock() {
+  if (!FLockSection.try_lock()) return false;
+  FLocked = true;
+  return true;
+}
+
+void TBaseSession::Unlock() {
+  FLocked = false;
+  FLockSection.unlock();
+}
+
+void TBaseSession::Connect(TBaseThread* ConnectThread) {
+  ConnectThread->SetSession(this);
+  FThread = ConnectThread;
+  FUserAddress = ConnectThread->ClientAddress();
+  FLastAddress = FUserAddress;
+  FUserProcess = ConnectThread->ClientProcess();
+  FUserThread = ConnectThread->ClientThread();
+  FIsEncrypted = ConnectThread->ClientEncrypted();
+  FLastConnected = Now();
+}
+
+void TBaseSession::Disconnect() {
+  if (FUserName.empty()) {
+    DisplayLogout();
+  } else if (FThread != nullptr) {
+    DisplayDisconnect();
+  }
+  if (FThread == nullptr) return;
+  FThread->CloseConnection();
+  FLastConnected = Now();
+  FThread->SetSession(nullptr);
+  FUserAddress.clear();
+  FIsEncrypted = false;
+  FThread = nullptr;
+}
+
+// ---- TServerSession --------------------------------------------------------------------------
+
+TServerSession::TServerSession(TDataServer* Owner, std::uint32_t ID) : TBaseSession(Owner, ID) {
+  GetDataEngine().StartDataSession(FDataSession);
+  FDataSession->SetPrivateDirectory(AbsolutePathText(Owner->Config().TemporaryDirectory()));
+}
+
+TServerSession::~TServerSession() {
+  InvalidateObject();
+  if (FDataSession != nullptr) GetDataEngine().CloseDataSession(FDataSession);
+}
+
+void TServerSession::Connect(TBaseThread* ConnectThread) {
+  TBaseSession::Connect(ConnectThread);
+  FDataSession->RemoteAddress = FUserAddress;
+}
+
+void TServerSession::Disconnect() {
+  TBaseSession::Disconnect();
+  FDataSession->RemoteAddress = FUserAddress;
+}
+
+void TServerSession::DisplayConnect() {
+  FUserData = FDataServer->DisplayConnect(FIsEncrypted, FUserAddress);
+}
+
+void TServerSession::DisplayReconnect() {
+  FDataServer->DisplayReconnect(FIsEncrypted, FUserAddress, FUserData);
+}
+
+void TServerSession::DisplayLogin() { FDataServer->DisplayLogin(FUserName, FUserData); }
+
+void TServerSession::DisplayLogout() { FDataServer->DisplayLogout(FUserData); }
+
+void TServerSession::DisplayDisconnect() {
+  FDataServer->DisplayDisconnect(FUserData, FLastAddress);
+}
+
+std::string TServerSession::MemoryPath() const {
+  return ClientMemoryPrefix(FUserName) + FUserProcess;
+}
+
+// ---- in-memory folders of clients ----------------------------------------------------------
+
+std::string ClientMemoryPrefix(const std::string& UserName) {
+  // The user name in hexadecimal, letter case folded (names are compared
+  // without regard to case), so that no name can reach another's folder
+  // or hold a wildcard.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string prefix = "~";
+  for (char c : UserName) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
+      byte = static_cast<unsigned char>(byte - 0x20);
+    prefix += kHex[byte >> 4];
+    prefix += kHex[byte & 15];
+  }
+  prefix += "~";
+  return prefix;
+}
+
+bool ValidClientProcess(const std::string& Process) {
+  for (char c : Process) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '~')
+      return false;
+  }
+  return true;
+}
+
+}  // namespace tarvel

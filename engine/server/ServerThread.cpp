@@ -1,0 +1,585 @@
+// The data listener's connection handler: gate, handshakes, rights,
+// callbacks and session-level requests.
+
+#include "engine/server/ServerThread.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/server/DataServer.h"
+#include "engine/server/ServerSession.h"
+#include "platform/os/DateTimeCore.h"
+
+namespace tarvel {
+
+namespace {
+
+// The edition text of the connection reply (the client ignores it).
+constexpr const char* kEditionText = "TarvelISAM 4.3";
+constexpr std::int32_t kServerBuildNumber = 1;
+constexpr std::uint16_t REQUEST_MODIFYUSERPASSWORD = 840;
+constexpr std::uint16_t kCallbackTypePassword = 0;
+constexpr std::uint16_t kCallbackTypeProcedureProgress = 7;
+
+bool IsMemoryName(const std::string& Name) { return CompareTextInsensitive(Name, "Memory") == 0; }
+
+[[noreturn]] void RaiseWith(TEngineErrorCode Code, const std::string& User,
+                            const std::string& Database) {
+  GetDataEngine().RaiseError(Code, {}, User, Database, {}, {}, {}, {}, {}, {}, 0, 0);
+}
+
+// Unlocks the session at the end of a request, also when it fails.
+struct TSessionLock {
+  TBaseSession* Session = nullptr;
+  ~TSessionLock() {
+    if (Session != nullptr) Session->Unlock();
+  }
+};
+
+}  // namespace
+
+const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread::Handlers() {
+  static const std::unordered_map<std::uint16_t, THandler> handlers = {
+      {REQUEST_SESSIONPARAMS, &TServerThread::HandleSessionParams},
+      {REQUEST_DELALLMEMTABLES, &TServerThread::HandleDeleteAllMemoryTables},
+      {REQUEST_OPENDATADIR, &TServerThread::HandleOpenDataDirectory},
+      {REQUEST_CLOSEDATADIR, &TServerThread::HandleCloseDataDirectory},
+      {REQUEST_ADDPASSWORD, &TServerThread::HandleAddPassword},
+      {REQUEST_DELPASSWORD, &TServerThread::HandleDeletePassword},
+      {REQUEST_DELALLPASSWORDS, &TServerThread::HandleDeleteAllPasswords},
+      {REQUEST_MODIFYUSERPASSWORD, &TServerThread::HandleModifyUserPassword},
+      {REQUEST_GETDBNAMES, &TServerThread::HandleGetDatabaseNames},
+      {REQUEST_GETPROCNAMES, &TServerThread::HandleGetProcedureNames},
+      {REQUEST_GETDBUSER, &TServerThread::HandleGetDatabaseUser},
+      {REQUEST_GETSERVERNAME, &TServerThread::HandleGetServerName},
+      {REQUEST_GETSERVERDESC, &TServerThread::HandleGetServerDescription},
+      {REQUEST_GETDATETIME, &TServerThread::HandleGetDateTime},
+      {REQUEST_GETUTCDATETIME, &TServerThread::HandleGetUTCDateTime},
+  };
+  return handlers;
+}
+
+TServerSession* TServerThread::ServerSession() const {
+  return static_cast<TServerSession*>(FSession);
+}
+
+TDataSession* TServerThread::DataSession() const { return ServerSession()->DataSession(); }
+
+void TServerThread::ReplyNothing() {
+  SetResultCode(0);
+  BeginPack();
+  EndPack();
+}
+
+// ---- gate ------------------------------------------------------------------------------------
+
+void TServerThread::HandleReceive(std::uint16_t Code, bool Callback) {
+  switch (Code) {
+    case REQUEST_CONNECTPARAMS:
+      if (!HandleConnect()) FCloseAfterSend = true;
+      return;
+    case REQUEST_PING:
+      return;
+    case REQUEST_RECONNECT:
+      if (!HandleReconnect()) FCloseAfterSend = true;
+      return;
+    case REQUEST_LOGOUT:
+      HandleLogout();
+      return;
+    default:
+      break;
+  }
+  if (!CheckSession()) return;
+  TSessionLock lock;
+  if (!Callback) {
+    FSession->Lock();
+    lock.Session = FSession;
+  }
+  if (Code == REQUEST_LOGIN) {
+    HandleLogin();
+    return;
+  }
+  if (!CheckLoggedIn()) return;
+
+  TKeptReply& kept = ServerSession()->KeptReply();
+  const std::uint32_t number = RequestNumber();
+  if (!Callback && number != 0 && kept.RequestNumber == number && kept.RequestCode == Code) {
+    // Sent again after a reconnection: the reply it already had.
+    SetResultCode(kept.ResultCode);
+    BeginPack();
+    PackRaw(kept.Body);
+    EndPack();
+    return;
+  }
+  const auto it = Handlers().find(Code);
+  if (it == Handlers().end()) {
+    ReplyUnknownRequest();
+    return;
+  }
+  FKeeping = !Callback && number != 0;
+  FKeptBody.clear();
+  try {
+    (this->*(it->second))();
+  } catch (...) {
+    ReplyCurrentException();
+  }
+  if (FKeeping) {
+    kept.RequestNumber = number;
+    kept.RequestCode = Code;
+    kept.ResultCode = ResultCode();
+    kept.Body.swap(FKeptBody);
+  }
+  FKeeping = false;
+}
+
+void TServerThread::KeepReplyBody(std::span<const std::uint8_t> Body) {
+  if (FKeeping) FKeptBody.assign(Body.begin(), Body.end());
+}
+
+// ---- handshakes ------------------------------------------------------------------------------
+
+bool TServerThread::HandleConnect() {
+  try {
+    FClientVersion = UnpackFixed<std::int64_t>();
+    FClientEncrypted = UnpackBool();
+    FClientProcess = UnpackString();
+    FClientThread = UnpackFixed<std::int32_t>();
+    auto reject = [&](std::uint16_t Result, TLogEventType EventType, const char* Text) {
+      SetResultCode(Result);
+      Log(lcWarning, EventType, Text);
+      BeginPack();
+      EndPack();
+      return false;
+    };
+    if (FSession != nullptr)
+      return reject(TARVEL_REMOTEINVREQUEST, leNone,
+                    "Connection rejected, the connection already has a session");
+    if (FClientVersion / 10000 != 4)
+      return reject(TARVEL_REMOTEVERSION, leVersionMismatch,
+                    "Connection rejected, incorrect client version");
+    if (FDataServer->EncryptedOnly() && !FClientEncrypted)
+      return reject(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
+                    "Connection rejected, encrypted connection required");
+    if (!FDataServer->CheckMaxConnections())
+      return reject(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                    "Connection rejected, max connections reached");
+    if (!FDataServer->Config().CheckIPAddress(FClientAddress))
+      return reject(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
+                    "Connection rejected, address is blocked");
+    // The process text names the client's in-memory folder.
+    if (!ValidClientProcess(FClientProcess))
+      return reject(TARVEL_REMOTEINVREQUEST, leNone,
+                    "Connection rejected, invalid client process");
+    TServerSession* session = FDataServer->ConnectServerSession(this);
+    SetResultCode(0);
+    Log(lcInformation, leConnect, "Connection accepted");
+    BeginPack();
+    PackFixed<std::uint32_t>(session->ID());
+    PackFixed<std::int64_t>(TDataServer::kServerVersion);
+    if (FClientVersion >= kVersionBuildNumber) PackFixed<std::int32_t>(kServerBuildNumber);
+    PackString(kEditionText);
+    EndPack();
+    return true;
+  } catch (...) {
+    ReplyCurrentException();
+    return false;
+  }
+}
+
+bool TServerThread::HandleReconnect() {
+  try {
+    FClientVersion = UnpackFixed<std::int64_t>();
+    const auto sessionID = UnpackFixed<std::uint32_t>();
+    FClientEncrypted = UnpackBool();
+    FClientProcess = UnpackString();
+    FClientThread = UnpackFixed<std::int32_t>();
+    auto reject = [&](std::uint16_t Result, TLogEventType EventType, const char* Text,
+                      std::uint32_t LoggedSession) {
+      SetResultCode(Result);
+      Log(lcWarning, EventType, Text, nullptr, LoggedSession);
+      BeginPack();
+      EndPack();
+      return false;
+    };
+    if (FSession != nullptr)
+      return reject(TARVEL_REMOTEINVREQUEST, leNone,
+                    "Re-connection rejected, the connection already has a session", sessionID);
+    if (FDataServer->EncryptedOnly() && !FClientEncrypted)
+      return reject(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
+                    "Re-connection rejected, encrypted connection required", sessionID);
+    if (!FDataServer->CheckMaxConnections())
+      return reject(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                    "Re-connection rejected, max connections reached", sessionID);
+    if (!FDataServer->Config().CheckIPAddress(FClientAddress))
+      return reject(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
+                    "Re-connection rejected, address is blocked", sessionID);
+    if (FDataServer->AddressPaused(FClientAddress) ||
+        !FDataServer->ReconnectServerSession(this, sessionID)) {
+      // A failed reconnection counts as a failed login of the address.
+      FDataServer->NoteLoginFailure(FClientAddress);
+      return reject(TARVEL_REMOTECONNECT, leNoSession,
+                    "Re-connection rejected, session not found", sessionID);
+    }
+    if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
+      return reject(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                    "Connection rejected, max user connections reached", 0);
+    SetResultCode(0);
+    Log(lcInformation, leReconnect, "Re-connection accepted");
+    BeginPack();
+    EndPack();
+    return true;
+  } catch (...) {
+    ReplyCurrentException();
+    return false;
+  }
+}
+
+bool ReadLoginBlock(std::span<const std::uint8_t> Block, void* Cipher, std::string& UserName,
+                    std::string& Password) {
+  if (Block.empty() || Block.size() % 8 != 0 || Block.size() > 520) return false;
+  std::vector<std::uint8_t> plain(Block.begin(), Block.end());
+  GetDataEngine().Decrypt(Cipher, plain.data(), static_cast<std::int32_t>(plain.size()));
+  bool ok = false;
+  const std::size_t u = plain[0];
+  if (1 + u < plain.size()) {
+    const std::size_t p = plain[1 + u];
+    if (2 + u + p <= plain.size()) {
+      UserName.assign(reinterpret_cast<const char*>(plain.data() + 1), u);
+      Password.assign(reinterpret_cast<const char*>(plain.data() + 2 + u), p);
+      ok = true;
+    }
+  }
+  std::fill(plain.begin(), plain.end(), 0);
+  return ok;
+}
+
+void TServerThread::HandleLogin() {
+  std::string user, password;
+  try {
+    const auto size = UnpackFixed<std::int32_t>();
+    std::span<const std::uint8_t> block;
+    {
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)));
+      if (size <= 0 || size > 520 || Unpack(bytes.data(), size) != size ||
+          !ReadLoginBlock(bytes, ConnectionCipher(), user, password)) {
+        std::fill(bytes.begin(), bytes.end(), 0);
+        user.clear();
+        password.clear();
+      }
+      std::fill(bytes.begin(), bytes.end(), 0);
+    }
+    TConfiguration& config = FDataServer->Config();
+    auto refuse = [&](std::uint16_t Result, TLogEventType EventType, const char* Text) {
+      SetResultCode(Result);
+      Log(lcWarning, EventType, Text, &user);
+      BeginPack();
+      EndPack();
+    };
+    auto failed = [&] {
+      ++FFailedLogins;
+      FDataServer->NoteLoginFailure(FClientAddress);
+      refuse(TARVEL_REMOTEINVLOGIN, leInvalidLogin, "Invalid login");
+      if (FFailedLogins >= FDataServer->Limits().MaxLoginFailures) FCloseAfterSend = true;
+    };
+    if (FDataServer->AddressPaused(FClientAddress)) {
+      failed();
+    } else if (config.DenyLogins()) {
+      refuse(TARVEL_REMOTENOLOGIN, leLoginDenied, "Login denied");
+    } else if (!config.LoginUser(user, password)) {
+      failed();
+    } else if (config.CheckUserMaxConnections(user)) {
+      FDataServer->LoginServerSession(ServerSession(), user);
+      SetResultCode(0);
+      Log(lcInformation, leLogin, "Login");
+      BeginPack();
+      EndPack();
+    } else {
+      refuse(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+             "Connection rejected, max user connections reached");
+    }
+  } catch (...) {
+    ReplyCurrentException();
+  }
+  std::fill(password.begin(), password.end(), '\0');
+}
+
+void TServerThread::HandleLogout() {
+  FSuppressReply = true;
+  Log(lcInformation, leLogout, "Logout");
+  TBaseSession* session = FSession;
+  if (session != nullptr && TSafeObject::IsObject(session)) {
+    FDataServer->Config().DisconnectUser(session->UserName());
+    FDataServer->RemoveServerSession(static_cast<std::int32_t>(session->ID()));
+  }
+  CloseConnection();
+}
+
+void TServerThread::Reset() {
+  TBaseThread::Reset();
+  FRequestCode = 0;
+  Log(lcInformation, leDisconnect, "Connection closed");
+  TBaseSession* session = FSession;
+  if (session != nullptr && TSafeObject::IsObject(session)) {
+    FDataServer->Config().DisconnectUser(session->UserName());
+    FDataServer->DisconnectServerSession(static_cast<std::int32_t>(session->ID()));
+  }
+  FSession = nullptr;
+}
+
+// ---- rights and callbacks ----------------------------------------------------------------------
+
+void TServerThread::CheckRight(std::uint8_t Right, const std::string& UserName,
+                               TDataDirectory* Directory) {
+  if ((Directory->ServerRights() & RightBit(Right)) != 0) return;
+  RaiseWith(TARVEL_REMOTENOTAUTH, UserName, Directory->Name());
+}
+
+std::int32_t TServerThread::DatabaseRights(const std::string& DatabaseName) {
+  if (IsMemoryName(DatabaseName)) return TConfiguration::GetAdminRights();
+  return FDataServer->Config().GetDatabaseRights(SessionUserName(), DatabaseName);
+}
+
+bool TServerThread::GetPathCallback(void* ClientData, const std::string& DataDirectoryName,
+                                    std::string& Path) {
+  auto* self = static_cast<TServerThread*>(ClientData);
+  if (IsMemoryName(DataDirectoryName)) {
+    Path = self->ServerSession()->MemoryPath();
+    return true;
+  }
+  if (!self->FDataServer->Config().CheckForDatabase(self->SessionUserName(), DataDirectoryName,
+                                                    Path))
+    RaiseWith(TARVEL_REMOTENODB, {}, DataDirectoryName);
+  return true;
+}
+
+bool TServerThread::GetRightsCallback(void* ClientData, const std::string& DataDirectoryName,
+                                      std::uint32_t& Rights) {
+  auto* self = static_cast<TServerThread*>(ClientData);
+  Rights = static_cast<std::uint32_t>(self->DatabaseRights(DataDirectoryName));
+  return true;
+}
+
+bool TServerThread::CheckRightsCallback(void* ClientData, TDataDirectory* DataDirectory,
+                                        std::uint8_t RightToCheck) {
+  auto* self = static_cast<TServerThread*>(ClientData);
+  if (RightToCheck <= 10) CheckRight(RightToCheck, self->SessionUserName(), DataDirectory);
+  return true;
+}
+
+template <typename PackValues>
+bool TServerThread::CallClient(std::uint16_t Type, PackValues Pack) {
+  const std::uint16_t requestCode = FRequestCode;
+  SaveReply();
+  SetResultCode(kResultCallback);
+  BeginPack();
+  PackFixed(Type);
+  Pack();
+  EndPack();
+  bool answered = false;
+  if (!Send()) {
+    CloseConnection();
+  } else {
+    answered = ReceiveCallback() == rsComplete;
+    if (!answered) CloseConnection();
+  }
+  RestoreReply();
+  FRequestCode = requestCode;
+  return answered;
+}
+
+bool TServerThread::PasswordCallback(void* ClientData) {
+  auto* self = static_cast<TServerThread*>(ClientData);
+  if (!self->CallClient(kCallbackTypePassword, [] {})) return false;
+  return self->UnpackFixed<std::uint8_t>() != 0;
+}
+
+bool TServerThread::ProcedureProgressCallback(void* ClientData, const std::string& Status,
+                                              std::uint16_t PercentDone, bool& Abort) {
+  auto* self = static_cast<TServerThread*>(ClientData);
+  const bool answered = self->CallClient(kCallbackTypeProcedureProgress, [&] {
+    self->PackString(Status);
+    self->PackFixed(PercentDone);
+    self->PackBool(Abort);
+  });
+  if (answered) Abort = self->UnpackFixed<std::uint8_t>() != 0;
+  return true;
+}
+
+// ---- session-level requests --------------------------------------------------------------------
+
+TDataDirectory* TServerThread::DirectoryOf(std::uint32_t Handle) {
+  auto* directory = static_cast<TDataDirectory*>(
+      ServerSession()->Handles().Get(Handle, THandleKind::Directory));
+  if (!TSafeObject::IsObject(directory)) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  return directory;
+}
+
+void TServerThread::HandleSessionParams() {
+  const bool flush = UnpackBool();
+  const bool strict = UnpackBool();
+  const auto retries = UnpackFixed<std::uint8_t>();
+  const auto wait = UnpackFixed<std::uint16_t>();
+  const auto protocol = UnpackFixed<std::uint8_t>();
+  const auto progress = UnpackFixed<std::uint16_t>();
+  TDataSession* session = DataSession();
+  session->SetForceBufferFlush(flush);
+  session->SetStrictChangeDetection(strict);
+  session->SetLockRetries(retries);
+  session->SetLockWait(wait);
+  session->SetLockProtocol(protocol == 0 ? lpPessimistic : lpOptimistic);
+  session->SetProgress(progress);
+  ReplyNothing();
+}
+
+void TServerThread::HandleDeleteAllMemoryTables() {
+  const std::string computer = UnpackString();
+  // Only this user's tables, and only of the computer this client runs on
+  // (the start of its own process text).
+  const std::string& process = ServerSession()->UserProcess();
+  if (!computer.empty() && computer.size() <= process.size() &&
+      CompareTextInsensitive(process.substr(0, computer.size()), computer) == 0)
+    FDataServer->DeleteMemoryTables(ClientMemoryPrefix(SessionUserName()) +
+                                    process.substr(0, computer.size()) + "*");
+  ReplyNothing();
+}
+
+void TServerThread::HandleOpenDataDirectory() {
+  const std::string name = UnpackString();
+  bool keepOpen = false;
+  if (FClientVersion >= kVersionKeepTablesOpen) keepOpen = UnpackBool();
+  TDataSession* session = DataSession();
+  TDataDirectory* directory = nullptr;
+  std::int32_t rights = 0;
+  if (IsMemoryName(name)) {
+    directory = session->OpenDataDirectory(name, ServerSession()->MemoryPath(), keepOpen, false,
+                                           false);
+    rights = TConfiguration::GetAdminRights();
+  } else {
+    std::string path;
+    if (!FDataServer->Config().CheckForDatabase(SessionUserName(), name, path))
+      RaiseWith(TARVEL_REMOTENODB, {}, name);
+    directory = session->OpenDataDirectory(name, path, keepOpen, false, true);
+    rights = DatabaseRights(name);
+  }
+  try {
+    directory->SetServerRights(rights);
+    THandleTable& handles = ServerSession()->Handles();
+    std::uint32_t handle = handles.HandleOf(directory, THandleKind::Directory);
+    if (handle == 0) handle = handles.Add(THandleKind::Directory, directory);
+    SetResultCode(0);
+    BeginPack();
+    PackFixed(handle);
+    PackBool(directory->ReadOnly());
+    EndPack();
+  } catch (...) {
+    session->CloseDataDirectory(directory, false);
+    throw;
+  }
+}
+
+void TServerThread::HandleCloseDataDirectory() {
+  const auto handle = UnpackFixed<std::uint32_t>();
+  TDataDirectory* directory = DirectoryOf(handle);
+  TDataSession* session = DataSession();
+  session->CloseDataDirectory(directory, false);
+  const auto& list = session->DataDirectoryList();
+  const bool stillOpen = std::any_of(list.begin(), list.end(),
+                                     [&](const auto& d) { return d.get() == directory; });
+  if (!stillOpen) ServerSession()->Handles().Remove(handle);
+  ReplyNothing();
+}
+
+void TServerThread::HandleAddPassword() {
+  DataSession()->AddPassword(UnpackString());
+  ReplyNothing();
+}
+
+void TServerThread::HandleDeletePassword() {
+  DataSession()->DeletePassword(UnpackString());
+  ReplyNothing();
+}
+
+void TServerThread::HandleDeleteAllPasswords() {
+  DataSession()->DeleteAllPasswords();
+  ReplyNothing();
+}
+
+void TServerThread::HandleModifyUserPassword() {
+  const std::string user = UnpackString();
+  std::string password = UnpackString();
+  const bool own = CompareTextInsensitive(user, SessionUserName()) == 0;
+  const bool changed = own && FDataServer->Config().ModifyUserPassword(user, password);
+  std::fill(password.begin(), password.end(), '\0');
+  if (!changed) RaiseWith(TARVEL_REMOTENOUSER, user, {});
+  ReplyNothing();
+}
+
+void TServerThread::HandleGetDatabaseNames() {
+  TNameList list;
+  FDataServer->Config().GetDatabaseList(SessionUserName(), true, list);
+  SetResultCode(0);
+  BeginPack();
+  PackList(list);
+  EndPack();
+}
+
+void TServerThread::HandleGetProcedureNames() {
+  TNameList list;
+  FDataServer->Config().GetProcedureList(SessionUserName(), true, list);
+  SetResultCode(0);
+  BeginPack();
+  PackList(list);
+  EndPack();
+}
+
+void TServerThread::HandleGetDatabaseUser() {
+  const std::string database = UnpackString();
+  const std::string user = UnpackString();
+  TConfiguration& config = FDataServer->Config();
+  if (CompareTextInsensitive(user, SessionUserName()) != 0)
+    RaiseWith(TARVEL_REMOTENODBUSER, user, database);
+  std::string description, path;
+  if (!config.GetDatabase(database, description, path)) RaiseWith(TARVEL_REMOTENODB, {}, database);
+  std::int32_t rights = 0;
+  if (!config.GetDatabaseUser(database, user, rights))
+    RaiseWith(TARVEL_REMOTENODBUSER, user, database);
+  SetResultCode(0);
+  BeginPack();
+  PackFixed(rights);
+  EndPack();
+}
+
+void TServerThread::HandleGetServerName() {
+  SetResultCode(0);
+  BeginPack();
+  PackString(FDataServer->Name());
+  EndPack();
+}
+
+void TServerThread::HandleGetServerDescription() {
+  SetResultCode(0);
+  BeginPack();
+  PackString(FDataServer->Description());
+  EndPack();
+}
+
+void TServerThread::HandleGetDateTime() {
+  SetResultCode(0);
+  BeginPack();
+  PackFixed<double>(Now());
+  EndPack();
+}
+
+void TServerThread::HandleGetUTCDateTime() {
+  SetResultCode(0);
+  BeginPack();
+  PackFixed<double>(FDataServer->GetUTCDateTime());
+  EndPack();
+}
+
+}  // namespace tarvel

@@ -1,0 +1,123 @@
+#pragma once
+// TServerThread: the connection handler of the main (data) listener.
+//
+// Gate (HandleReceive), in order: connect (0), ping (1), reconnect (10)
+// and logout (30) whatever the state; every other code needs a live
+// session (else 11308) and, unless it arrives during a server callback,
+// locks it for the whole request; login (20); every other code needs a
+// logged-in session (else 11308) and goes to its handler by code (the
+// handler table; a code without a handler gets 11308). The data requests
+// plug into the same table.
+//
+// A numbered request (RequestNumber) that repeats the number and code of
+// the last request the session answered gets the kept reply again and is
+// not run twice (a reconnected client resending a request whose reply was
+// lost).
+//
+// Rights: a database opened on the server carries its rights; the eleven
+// Check...Right routines raise 11288 when the right's bit is missing.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/server/BaseThread.h"
+
+namespace tarvel {
+
+class TDataDirectory;
+class TDataSession;
+class TServerSession;
+
+class TServerThread : public TBaseThread {
+ public:
+  using THandler = void (TServerThread::*)();
+  // The handlers by request code (the data requests add theirs here).
+  static const std::unordered_map<std::uint16_t, THandler>& Handlers();
+
+  using TBaseThread::TBaseThread;
+
+  // The engine session's callbacks; client data is the thread.
+  static bool GetPathCallback(void* ClientData, const std::string& DataDirectoryName,
+                              std::string& Path);
+  static bool GetRightsCallback(void* ClientData, const std::string& DataDirectoryName,
+                                std::uint32_t& Rights);
+  static bool CheckRightsCallback(void* ClientData, TDataDirectory* DataDirectory,
+                                  std::uint8_t RightToCheck);
+  static bool PasswordCallback(void* ClientData);
+  static bool ProcedureProgressCallback(void* ClientData, const std::string& Status,
+                                        std::uint16_t PercentDone, bool& Abort);
+
+  // Raise 11288 (user, database) when the right's bit is not set in the
+  // directory's server rights.
+  static void CheckRight(std::uint8_t Right, const std::string& UserName,
+                         TDataDirectory* Directory);
+  static void CheckReadRight(const std::string& U, TDataDirectory* D) { CheckRight(0, U, D); }
+  static void CheckInsertRight(const std::string& U, TDataDirectory* D) { CheckRight(1, U, D); }
+  static void CheckUpdateRight(const std::string& U, TDataDirectory* D) { CheckRight(2, U, D); }
+  static void CheckDeleteRight(const std::string& U, TDataDirectory* D) { CheckRight(3, U, D); }
+  static void CheckCreateRight(const std::string& U, TDataDirectory* D) { CheckRight(4, U, D); }
+  static void CheckAlterRight(const std::string& U, TDataDirectory* D) { CheckRight(5, U, D); }
+  static void CheckDropRight(const std::string& U, TDataDirectory* D) { CheckRight(6, U, D); }
+  static void CheckRenameRight(const std::string& U, TDataDirectory* D) { CheckRight(7, U, D); }
+  static void CheckMaintainRight(const std::string& U, TDataDirectory* D) { CheckRight(8, U, D); }
+  static void CheckBackupRight(const std::string& U, TDataDirectory* D) { CheckRight(9, U, D); }
+  static void CheckRestoreRight(const std::string& U, TDataDirectory* D) { CheckRight(10, U, D); }
+
+  // The rights of a database opened on the server: all for the in-memory
+  // database, else the user's configured rights.
+  std::int32_t DatabaseRights(const std::string& DatabaseName);
+
+ protected:
+  void Reset() override;
+  void HandleReceive(std::uint16_t RequestCode, bool Callback) override;
+  void KeepReplyBody(std::span<const std::uint8_t> Body) override;
+
+  TServerSession* ServerSession() const;
+  TDataSession* DataSession() const;
+  // The directory a request names by handle (11308 when refused).
+  TDataDirectory* DirectoryOf(std::uint32_t Handle);
+  // Sends a callback frame of Type with the values Pack writes, and waits
+  // for the response; false when none came (the connection then closes).
+  template <typename PackValues>
+  bool CallClient(std::uint16_t Type, PackValues Pack);
+
+  // ---- handshakes -------------------------------------------------------------
+  bool HandleConnect();
+  bool HandleReconnect();
+  void HandleLogin();
+  void HandleLogout();
+
+  // ---- session-level requests -------------------------------------------------------
+  void HandleSessionParams();
+  void HandleDeleteAllMemoryTables();
+  void HandleOpenDataDirectory();
+  void HandleCloseDataDirectory();
+  void HandleAddPassword();
+  void HandleDeletePassword();
+  void HandleDeleteAllPasswords();
+  void HandleModifyUserPassword();
+  void HandleGetDatabaseNames();
+  void HandleGetProcedureNames();
+  void HandleGetDatabaseUser();
+  void HandleGetServerName();
+  void HandleGetServerDescription();
+  void HandleGetDateTime();
+  void HandleGetUTCDateTime();
+
+  // A reply with result 0 and no values.
+  void ReplyNothing();
+
+ private:
+  bool FKeeping = false;
+  std::vector<std::uint8_t> FKeptBody;
+};
+
+// Reads the login block of REQUEST_LOGIN (its size, then the block,
+// deciphered with Cipher): false when the block is malformed. The block is
+// wiped after reading.
+bool ReadLoginBlock(std::span<const std::uint8_t> Block, void* Cipher, std::string& UserName,
+                    std::string& Password);
+
+}  // namespace tarvel
