@@ -7,6 +7,8 @@
 // a bitmap for the range bitmap and the filter bitmaps.
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/FieldRoutines.h"
@@ -284,14 +286,21 @@ void TDataCursor::RefreshRangeAndFilters() {
 }
 
 void TDataCursor::RepositionCurrentRecord() {
+  // Where the cursor stood: when that record is no longer shown, the
+  // cursor moves to a neighbour but keeps its place between the two.
+  const bool placed = !FBOF && !FEOF;
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> target{};
   if (IsPhysicalNavigation()) {
+    std::memcpy(target.data(), &FCurRecordNumber, 4);
     FSequenceNumber = 0;
     RepositionInFilterBitmap();
   } else {
+    GetKeyValues(FCurrentRecord->Buffer(), target.data());
     RepositionToCurrentKey();
   }
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);
+  if (placed) MarkGapFrom(target.data());
 }
 
 void TDataCursor::BuildRangeBitmap() {
