@@ -76,6 +76,7 @@ class THiddenFixture {
   }
 
   TDataCursor& Cursor() { return FCursor; }
+  std::int32_t IdOf(const std::uint8_t* RecordBuffer) const { return FTable.IdOf(RecordBuffer); }
 
   // The ID the cursor reads next (Forward) or prior; 0 at the edge.
   std::int32_t Step(bool Forward) {
@@ -151,6 +152,23 @@ TEST(DataCursorHiddenPosition, BookmarkOfAHiddenRecordStepsToTheNearestShownReco
       }
     }
     EXPECT_GT(hidden, f.Ids.size() / 2);
+    // Once read as the current record, the record the cursor moved to is
+    // its place: the next step goes past it (a dataset resynchronising
+    // reads the current record, then the ones after it).
+    for (std::size_t i = 0; i < f.Ids.size(); ++i) {
+      if (f.Shown[i]) continue;
+      const std::int32_t next = f.Nearest(i, true);
+      if (next == 0) continue;
+      SCOPED_TRACE("current record after hidden record " + std::to_string(f.Ids[i]));
+      ASSERT_FALSE(cursor.SetToBookmark(f.Marks[i].data(), false, false));
+      std::vector<std::uint8_t> current(cursor.RecordSize());
+      ASSERT_EQ(cursor.GetCurrentRecord(current.data(), false), 0);
+      EXPECT_EQ(f.IdOf(current.data()), next);
+      const auto at = static_cast<std::size_t>(
+          std::find(f.Ids.begin(), f.Ids.end(), next) - f.Ids.begin());
+      EXPECT_EQ(f.Step(true), f.Nearest(at, true));
+      break;
+    }
     // A shown record's own bookmark still steps past it.
     for (std::size_t i = 0; i < f.Ids.size(); ++i) {
       if (!f.Shown[i]) continue;
