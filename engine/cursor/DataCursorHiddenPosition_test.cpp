@@ -188,6 +188,9 @@ TEST(DataCursorHiddenPosition, FilterSwitchedOnUnderAHiddenRecord) {
     TKeyListShare share(c.ListPercent);
     THiddenFixture f(c);
     TDataCursor& cursor = f.Cursor();
+    // A second filter every record passes, switched on after the first.
+    TFilter* all = nullptr;
+    cursor.AddFilter(nullptr, "Price >= 0", nullptr, true, nullptr, false, true, false, false, all);
     std::vector<std::size_t> places;
     for (std::size_t i = 0; i < f.Ids.size(); ++i)
       if (!f.Shown[i]) places.push_back(i);
@@ -198,10 +201,14 @@ TEST(DataCursorHiddenPosition, FilterSwitchedOnUnderAHiddenRecord) {
     for (const std::size_t i : picked) {
       SCOPED_TRACE("hidden record " + std::to_string(f.Ids[i]) + " at place " + std::to_string(i));
       for (const bool forward : {true, false}) {
-        cursor.DeactivateFilter(f.Filter);
-        ASSERT_TRUE(cursor.SetToBookmark(f.Marks[i].data(), false, false));
-        cursor.ActivateFilter(f.Filter);
-        EXPECT_EQ(f.Step(forward), f.Nearest(i, forward)) << (forward ? "next" : "prior");
+        for (const bool second : {false, true}) {
+          cursor.DeactivateFilter(nullptr);
+          ASSERT_TRUE(cursor.SetToBookmark(f.Marks[i].data(), false, false));
+          cursor.ActivateFilter(f.Filter);
+          if (second) cursor.ActivateFilter(all);
+          EXPECT_EQ(f.Step(forward), f.Nearest(i, forward))
+              << (forward ? "next" : "prior") << (second ? ", two filters" : "");
+        }
       }
     }
   }

@@ -289,6 +289,7 @@ void TDataCursor::RepositionCurrentRecord() {
   // Where the cursor stood: when that record is no longer shown, the
   // cursor moves to a neighbour but keeps its place between the two.
   const bool placed = !FBOF && !FEOF;
+  const std::int8_t gap = FGapSide;
   std::array<std::uint8_t, kMaxBookmarkBufferSize> target{};
   if (IsPhysicalNavigation()) {
     std::memcpy(target.data(), &FCurRecordNumber, 4);
@@ -300,7 +301,12 @@ void TDataCursor::RepositionCurrentRecord() {
   }
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);
-  if (placed) MarkGapFrom(target.data());
+  if (placed) {
+    MarkGapFrom(target.data());
+    // Still on the record it had moved to: the place it keeps is the
+    // earlier one (a second filter switched on after the first).
+    if (FGapSide == 0 && !FBOF && !FEOF) FGapSide = gap;
+  }
 }
 
 void TDataCursor::BuildRangeBitmap() {
