@@ -704,6 +704,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool AdjustRangeEdge(TPage*& Page, std::int32_t& Seq, bool& Restart, std::int32_t& KeyCounter);
   void RepositionInFilterBitmap();
   void RepositionToCurrentKey();
+  // After a positioning aimed at Target (a bookmark of this order): when
+  // the record reached lies past Target or before it, remembers that the
+  // position lies between Target's neighbours (FGapSide).
+  void MarkGapFrom(const std::uint8_t* Target);
   void VerifyCurrentRecord(std::uint8_t Direction);
   std::uint16_t GetCurrentRecord(std::uint8_t* RecordBuffer, bool LockIt);
   std::uint16_t GetNextRecord(std::uint8_t* RecordBuffer);
@@ -1421,6 +1425,12 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool FKeyBytewise = true;
   bool FEOF = false;
   bool FBOF = false;
+  // When the record the cursor was placed on is not shown and it moved to
+  // a neighbour: 1, the position lies just before the current record (the
+  // next forward step reads it); -1, just after it (the next backward step
+  // reads it); 0, on the current record. Any move or read of the current
+  // record ends it.
+  std::int8_t FGapSide = 0;
   std::int32_t FBeginSequenceNumber = 0;
   std::int32_t FEndSequenceNumber = 0;
   std::int32_t FFilterRecordCount = 0;

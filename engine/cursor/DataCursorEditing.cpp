@@ -439,6 +439,7 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           }
           std::memcpy(FCurrentRecord->Buffer(), slot->Buffer(), FRecordSize);
           FCurRecordNumber = number;
+          FGapSide = 0;
           PutRecordNo(number, RecordBuffer);
         } catch (...) {
           PutRecord(slot);

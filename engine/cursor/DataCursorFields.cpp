@@ -364,6 +364,7 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* BookmarkBuffer, bool NearSet
     }
     RefreshCurrentRecord(1);
     VerifyCurrentRecord(1);
+    MarkGapFrom(BookmarkBuffer);
     if (NearSet) {
       result = true;
     } else {

@@ -13,6 +13,7 @@
 // copy of the leaf holding the current key, the entry on it, and the key's
 // ordinal among all keys).
 
+#include <array>
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
@@ -21,6 +22,7 @@
 namespace tarvel {
 
 void TDataCursor::ClearPosition() {
+  FGapSide = 0;
   FSequenceNumber = 0;
   FBeginSequenceNumber = 0;
   FEndSequenceNumber = 0;
@@ -77,6 +79,7 @@ bool TDataCursor::DescendToEdge(bool First) {
 }
 
 void TDataCursor::MoveToFirst() {
+  FGapSide = 0;
   if (IsPhysicalNavigation()) {
     if (RecordCount() != 0) {
       FBOF = FEOF = false;
@@ -103,6 +106,7 @@ void TDataCursor::MoveToFirst() {
 }
 
 void TDataCursor::MoveToLast() {
+  FGapSide = 0;
   if (IsPhysicalNavigation()) {
     if (RecordCount() != 0) {
       FBOF = FEOF = false;
@@ -130,6 +134,14 @@ void TDataCursor::MoveToLast() {
 
 void TDataCursor::MoveBy(std::int32_t Count) {
   if (Count == 0) return;
+  // Standing in the gap before (or after) the current record, the first
+  // step that way reaches the current record itself.
+  const std::int8_t gap = FGapSide;
+  FGapSide = 0;
+  if (!FBOF && !FEOF && ((gap > 0 && Count > 0) || (gap < 0 && Count < 0))) {
+    Count += Count > 0 ? -1 : 1;
+    if (Count == 0) return;
+  }
   if (IsPhysicalNavigation()) {
     if (RecordCount() == 0) {
       ClearPosition();
@@ -203,6 +215,7 @@ void TDataCursor::MoveBy(std::int32_t Count) {
 }
 
 void TDataCursor::RepositionInFilterBitmap() {
+  FGapSide = 0;
   if (RecordCount() == 0 || FFilterBitmap.BitCount() == 0) {
     ClearPosition();
     return;
@@ -225,6 +238,7 @@ void TDataCursor::RepositionInFilterBitmap() {
 
 void TDataCursor::SetToPhysicalRecordNumber(std::int32_t Value) {
   if (!IsPhysicalNavigation() || Value == 0) return;
+  FGapSide = 0;
   FBOF = FEOF = false;
   FSequenceNumber = 0;
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
@@ -305,6 +319,15 @@ void TDataCursor::VerifyCurrentRecord(std::uint8_t Direction) {
     }
   }
   FBOF = FEOF = true;
+}
+
+void TDataCursor::MarkGapFrom(const std::uint8_t* Target) {
+  FGapSide = 0;
+  if (FBOF || FEOF) return;
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> reached{};
+  GetBookmark(reached.data());
+  const std::int32_t order = CompareBookmarks(reached.data(), Target);
+  FGapSide = order > 0 ? 1 : (order < 0 ? -1 : 0);
 }
 
 }  // namespace tarvel

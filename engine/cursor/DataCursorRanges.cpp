@@ -7,6 +7,8 @@
 // a bitmap for the range bitmap and the filter bitmaps.
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/FieldRoutines.h"
@@ -284,14 +286,27 @@ void TDataCursor::RefreshRangeAndFilters() {
 }
 
 void TDataCursor::RepositionCurrentRecord() {
+  // Where the cursor stood: when that record is no longer shown, the
+  // cursor moves to a neighbour but keeps its place between the two.
+  const bool placed = !FBOF && !FEOF;
+  const std::int8_t gap = FGapSide;
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> target{};
   if (IsPhysicalNavigation()) {
+    std::memcpy(target.data(), &FCurRecordNumber, 4);
     FSequenceNumber = 0;
     RepositionInFilterBitmap();
   } else {
+    GetKeyValues(FCurrentRecord->Buffer(), target.data());
     RepositionToCurrentKey();
   }
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);
+  if (placed) {
+    MarkGapFrom(target.data());
+    // Still on the record it had moved to: the place it keeps is the
+    // earlier one (a second filter switched on after the first).
+    if (FGapSide == 0 && !FBOF && !FEOF) FGapSide = gap;
+  }
 }
 
 void TDataCursor::BuildRangeBitmap() {

@@ -101,6 +101,9 @@ std::uint16_t TDataCursor::GetCurrentRecord(std::uint8_t* RecordBuffer, bool Loc
       FDataTable->LockRecord(FCurRecordNumber);
     return result;
   }
+  // Read as the current record, the record the cursor moved to is its
+  // position from now on.
+  FGapSide = 0;
   return LocalRead(*this, [&]() -> std::uint16_t {
     if (LockIt) {
       FLastRecord->Copy(*FCurrentRecord);

@@ -41,6 +41,7 @@ bool TDataCursor::FindKey(const std::uint8_t* Key) {
 }
 
 bool TDataCursor::DescendToExactKey(const std::uint8_t* Key) {
+  FGapSide = 0;
   const std::int32_t length = FKeyUnique ? FKeySize : FKeySize - 4;
   for (;;) {
     TPage* leaf = nullptr;
@@ -69,6 +70,7 @@ bool TDataCursor::DescendToExactKey(const std::uint8_t* Key) {
 
 bool TDataCursor::SetToExactKey(const std::uint8_t* Key, bool& Restart) {
   Restart = false;
+  FGapSide = 0;
   if (RecordCount() == 0) {
     ClearPosition();
     return false;
@@ -101,6 +103,7 @@ bool TDataCursor::SetToExactKey(const std::uint8_t* Key, bool& Restart) {
 }
 
 bool TDataCursor::SetToKey(const std::uint8_t* Key, bool IsSoftSeek, bool NearSet) {
+  FGapSide = 0;
   for (;;) {
     if (RecordCount() == 0) {
       ClearPosition();
@@ -339,6 +342,7 @@ bool TDataCursor::PriorKeyInRangeAndFilter(TPage*& Page, std::int32_t& SequenceN
 // ---- positioning by sequence number -------------------------------------------------------------
 
 void TDataCursor::SetToSequenceNumber(std::int32_t Value) {
+  FGapSide = 0;
   if (IsPhysicalNavigation()) {
     if (RecordCount() == 0) {
       ClearPosition();
