@@ -39,6 +39,7 @@ TBufferedFile::~TBufferedFile() {
   }
   FWriteBuffers.clear();
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
+  while (FFirstQueued != nullptr) Unlink(FFirstQueued);
   FBuffers.Clear();
   FOrphans.clear();
 }
@@ -152,29 +153,40 @@ void TBufferedFile::TruncateFileAt(std::int64_t Position) {
 
 // ---- chain and list ----------------------------------------------------------------
 
-void TBufferedFile::LinkAtHead(TBuffer* Buffer) {
+void TBufferedFile::LinkAtHead(TBuffer* Buffer, bool Queued) {
+  TBuffer*& first = Queued ? FFirstQueued : FFirstBuffer;
+  TBuffer*& last = Queued ? FLastQueued : FLastBuffer;
+  Buffer->SetInQueuedChain(Queued);
   Buffer->SetPrevBuffer(nullptr);
-  Buffer->SetNextBuffer(FFirstBuffer);
-  if (FFirstBuffer != nullptr) FFirstBuffer->SetPrevBuffer(Buffer);
-  FFirstBuffer = Buffer;
-  if (FLastBuffer == nullptr) FLastBuffer = Buffer;
+  Buffer->SetNextBuffer(first);
+  if (first != nullptr) first->SetPrevBuffer(Buffer);
+  first = Buffer;
+  if (last == nullptr) last = Buffer;
 }
 
 void TBufferedFile::Unlink(TBuffer* Buffer) {
+  TBuffer*& first = Buffer->InQueuedChain() ? FFirstQueued : FFirstBuffer;
+  TBuffer*& last = Buffer->InQueuedChain() ? FLastQueued : FLastBuffer;
   TBuffer* prev = Buffer->PrevBuffer();
   TBuffer* next = Buffer->NextBuffer();
   if (prev != nullptr) prev->SetNextBuffer(next);
-  else if (FFirstBuffer == Buffer) FFirstBuffer = next;
+  else if (first == Buffer) first = next;
   if (next != nullptr) next->SetPrevBuffer(prev);
-  else if (FLastBuffer == Buffer) FLastBuffer = prev;
+  else if (last == Buffer) last = prev;
   Buffer->SetPrevBuffer(nullptr);
   Buffer->SetNextBuffer(nullptr);
 }
 
 void TBufferedFile::MoveToHead(TBuffer* Buffer) {
-  if (FFirstBuffer == Buffer) return;
+  if (Buffer == (Buffer->InQueuedChain() ? FFirstQueued : FFirstBuffer)) return;
   Unlink(Buffer);
-  LinkAtHead(Buffer);
+  LinkAtHead(Buffer, Buffer->InQueuedChain());
+}
+
+void TBufferedFile::Rechain(TBuffer* Buffer) {
+  if (Buffer->InQueuedChain() == Buffer->WriteFlag()) return;
+  Unlink(Buffer);
+  LinkAtHead(Buffer, Buffer->WriteFlag());
 }
 
 void TBufferedFile::InsertSorted(std::unique_ptr<TBuffer> Buffer) {
@@ -205,14 +217,21 @@ bool TBufferedFile::CheckInvariants() const {
       numbered = false;
   });
   if (!numbered || listed.size() != FBuffers.Size()) return false;
-  // I1: the chain holds exactly the listed buffers, linked both ways.
+  // I1 and I5: the two chains hold exactly the listed buffers, linked both
+  // ways, the queued ones in the queued chain.
   std::size_t chained = 0;
-  const TBuffer* prev = nullptr;
-  for (const TBuffer* b = FFirstBuffer; b != nullptr; b = b->NextBuffer()) {
-    if (b->PrevBuffer() != prev || !listed.count(b) || ++chained > FBuffers.Size()) return false;
-    prev = b;
+  for (const bool queued : {false, true}) {
+    const TBuffer* prev = nullptr;
+    for (const TBuffer* b = queued ? FFirstQueued : FFirstBuffer; b != nullptr;
+         b = b->NextBuffer()) {
+      if (b->PrevBuffer() != prev || !listed.count(b) || ++chained > FBuffers.Size() ||
+          b->InQueuedChain() != queued || b->WriteFlag() != queued)
+        return false;
+      prev = b;
+    }
+    if (prev != (queued ? FLastQueued : FLastBuffer)) return false;
   }
-  if (prev != FLastBuffer || chained != FBuffers.Size()) return false;
+  if (chained != FBuffers.Size()) return false;
   // I3: queued buffers are listed.
   for (const TBuffer* b : FWriteBuffers)
     if (!listed.count(b)) return false;
@@ -233,6 +252,8 @@ void TBufferedFile::RaiseFileError(TEngineErrorCode Code) const {
 void TBufferedFile::RaiseOutOfBuffers() { RaiseFileError(TARVEL_OSENOMEM); }
 
 TBuffer* TBufferedFile::FindVictim() const {
+  // Queued buffers are in the other chain (I5): this walk passes over only
+  // buffers in use or marked by the read in progress.
   for (TBuffer* b = FLastBuffer; b != nullptr; b = b->PrevBuffer()) {
     // A buffer with ReadFlag was written during the read in progress: it
     // must keep its block, or the read's stale bytes would come back.
@@ -255,8 +276,8 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
       victim = FindVictim();
     }
     if (victim != nullptr) {
+      // A victim is never queued (I4), so it is not in the write queue.
       result = RemoveFromList(victim);
-      RemoveFromWriteQueue(victim);
       MoveToHead(victim);
     } else {
       const std::int64_t grown =
@@ -280,7 +301,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
       RaiseOutOfBuffers();
     }
     if (!result) Corrupt();
-    LinkAtHead(result.get());
+    LinkAtHead(result.get(), false);
   }
   result->Initialize(DefinitionPos);
   result->SetNumber(Number);
@@ -317,8 +338,9 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
     if (TBuffer* stale = FindBuffer(BufferNum)) {
       // A block beyond the end left in the cache: it becomes the new block.
       if (stale->UseCount() > 0) Corrupt();
-      RemoveFromWriteQueue(stale);
+      if (stale->WriteFlag()) RemoveFromWriteQueue(stale);
       stale->Initialize(DefinitionPos);
+      Rechain(stale);
       MoveToHead(stale);
       BufferToGet = stale;
     } else {
@@ -332,15 +354,18 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
     return true;
   }
 
-  // Hot blocks: the first MRUBuffers of the chain.
+  // Hot blocks: the first MRUBuffers of each chain.
   TBuffer* found = nullptr;
-  std::int32_t looked = 0;
   const std::int32_t mru = MRUBuffers();
-  for (TBuffer* b = FFirstBuffer; b != nullptr && looked < mru; b = b->NextBuffer(), ++looked) {
-    if (b->Number() == BufferNum) {
-      found = b;
-      break;
+  for (TBuffer* head : {FFirstBuffer, FFirstQueued}) {
+    std::int32_t looked = 0;
+    for (TBuffer* b = head; b != nullptr && looked < mru; b = b->NextBuffer(), ++looked) {
+      if (b->Number() == BufferNum) {
+        found = b;
+        break;
+      }
     }
+    if (found != nullptr) break;
   }
   if (found == nullptr) found = FindBuffer(BufferNum);
   if (found != nullptr) {
@@ -480,6 +505,7 @@ void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
   if (BufferToRelease->IsDirty() && !BufferToRelease->WriteFlag()) {
     BufferToRelease->SetWriteFlag(true);
     FWriteBuffers.push_back(BufferToRelease);
+    Rechain(BufferToRelease);
   }
 }
 
@@ -538,6 +564,8 @@ bool TBufferedFile::FlushBuffers() {
         }
         throw;
       }
+      // Written and clean: back among the buffers that may become victims.
+      for (std::size_t i = next; i < end; ++i) Rechain(queue[i]);
       if (FDataTable != nullptr) FDataTable->SetWrittenTo(true);
       ++FWrites;
       wrote = true;
@@ -594,6 +622,7 @@ void TBufferedFile::FreeBuffers() {
   FCheckedAppend = -1;
   FWriteBuffers.clear();
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
+  while (FFirstQueued != nullptr) Unlink(FFirstQueued);
   FBuffers.ForEachOwned([&](std::unique_ptr<TBuffer>& b) {
     // A held buffer stays valid for its holder until its last PutBuffer.
     if (b->UseCount() > 0) FOrphans.push_back(std::move(b));
@@ -610,8 +639,7 @@ void TBufferedFile::AdjustBuffers() {
       victim = FindVictim();
     if (victim == nullptr) break;
     Unlink(victim);
-    RemoveFromWriteQueue(victim);
-    RemoveFromList(victim);  // frees it
+    RemoveFromList(victim);  // frees it; never queued (I4)
     --excess;
   }
   FBufferCapacity = std::max(static_cast<std::int32_t>(FBuffers.Size()), target);

@@ -16,12 +16,20 @@
 //
 // Cache structures and their invariants (checked by CheckInvariants):
 //   I1  the table of cached buffers (BufferCount, found by block number)
-//       and the most-recently-used chain (FirstBuffer .. LastBuffer) hold
-//       the same buffers, each once;
+//       and the two most-recently-used chains together hold the same
+//       buffers, each once: the queued chain (FirstQueuedBuffer ..
+//       LastQueuedBuffer) and the chain of all others (FirstBuffer ..
+//       LastBuffer);
 //   I2  every buffer is held under its own number (no block cached twice);
 //   I3  every buffer in the write queue is in the list;
 //   I4  a buffer chosen as victim or freed is never in use, dirty, queued
-//       or marked by the read in progress.
+//       or marked by the read in progress;
+//   I5  a buffer is in the queued chain exactly when its WriteFlag is set.
+// Keeping the queued buffers (a transaction's changes, however many) in a
+// chain of their own lets the victim search walk only the other chain from
+// its least recent end, where it passes over nothing but the few buffers in
+// use or marked by a read in progress: a victim costs constant time. A
+// buffer moves to the head of the other chain when a flush writes it.
 //
 // Buffer life:
 //   GetBuffer -> in use (UseCount + 1); the holder may change it (IsDirty)
@@ -141,11 +149,15 @@ class TBufferedFile : public TEngineFile {
   // The cache size: how many buffers may exist before victims are taken.
   std::int32_t BufferCapacity() const { return FBufferCapacity; }
   std::int32_t WriteQueueCount() const { return static_cast<std::int32_t>(FWriteBuffers.size()); }
+  // The chain of the buffers not queued for writing.
   TBuffer* FirstBuffer() const { return FFirstBuffer; }  // most recent
   TBuffer* LastBuffer() const { return FLastBuffer; }    // least recent
+  // The chain of the queued buffers.
+  TBuffer* FirstQueuedBuffer() const { return FFirstQueued; }
+  TBuffer* LastQueuedBuffer() const { return FLastQueued; }
   // The cached buffer of block Number, or null. Does not touch the chain.
   TBuffer* FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
-  // True when invariants I1-I3 hold.
+  // True when invariants I1-I3 and I5 hold.
   bool CheckInvariants() const;
 
   // ---- slots the table files fill -------------------------------------------
@@ -263,10 +275,14 @@ class TBufferedFile : public TEngineFile {
   // Position of block Number.
   std::int64_t BlockPosition(std::int32_t Number) const;
 
-  // Chain operations.
-  void LinkAtHead(TBuffer* Buffer);
+  // Chain operations. LinkAtHead puts Buffer at the head of the queued chain
+  // or of the other one; Unlink and MoveToHead work on the chain it is in.
+  void LinkAtHead(TBuffer* Buffer, bool Queued);
   void Unlink(TBuffer* Buffer);
   void MoveToHead(TBuffer* Buffer);
+  // Moves Buffer to the head of the chain its WriteFlag calls for (I5) when
+  // it is in the other one.
+  void Rechain(TBuffer* Buffer);
 
   // Adds Buffer to the cached buffers. Raises the corruption error when a
   // buffer of that number is already cached.
@@ -308,6 +324,8 @@ class TBufferedFile : public TEngineFile {
 
   TBuffer* FFirstBuffer = nullptr;  // head: most recently used
   TBuffer* FLastBuffer = nullptr;   // tail: least recently used
+  TBuffer* FFirstQueued = nullptr;  // the queued chain, the same way
+  TBuffer* FLastQueued = nullptr;
   TBufferTable FBuffers;                           // by Number
   std::int32_t FBufferCapacity = 1;                // the cache size
   std::vector<TBuffer*> FWriteBuffers;             // queued for writing

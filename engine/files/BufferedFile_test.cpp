@@ -394,6 +394,45 @@ TEST_F(BufferedFileTest, VictimIsTheLeastRecentCleanUnusedBuffer) {
   file.PutBuffer(held);
 }
 
+// A transaction's changes stay queued in the cache; the victim search must
+// not walk past them. The queued buffers live in a chain of their own, the
+// clean ones in the other, least recent last; a flush moves the written
+// buffers back.
+TEST_F(BufferedFileTest, QueuedBuffersAreKeptOutOfTheVictimChain) {
+  MakeBlocks(300);
+  file.FBufferCount = 210;
+  file.InitializeBuffers();
+  owner.FInTransaction = true;
+  file.PutBuffer(Get(1));  // clean, the least recent of all
+  for (std::int32_t n = 2; n <= 201; ++n) Change(n, static_cast<std::uint8_t>(n));
+  TBuffer* held = Get(250);
+  auto chainOf = [](TBuffer* first) {
+    std::vector<std::int32_t> numbers;
+    for (TBuffer* b = first; b != nullptr; b = b->NextBuffer()) numbers.push_back(b->Number());
+    return numbers;
+  };
+  EXPECT_EQ(chainOf(file.FirstBuffer()), (std::vector<std::int32_t>{250, 1}));
+  ASSERT_EQ(chainOf(file.FirstQueuedBuffer()).size(), 200u);
+  EXPECT_EQ(file.FirstQueuedBuffer()->Number(), 201);
+  EXPECT_EQ(file.LastQueuedBuffer()->Number(), 2);
+  EXPECT_TRUE(file.CheckInvariants());
+  // Fill the cache up to its size, then one more miss: block 1 is the victim.
+  for (std::int32_t n = 202; n <= 209; ++n) file.PutBuffer(Get(n));
+  file.PutBuffer(Get(260));
+  EXPECT_EQ(file.FindBuffer(1), nullptr);
+  EXPECT_EQ(file.BufferCapacity(), 210);
+  EXPECT_TRUE(file.CheckInvariants());
+  // The commit's flush: every queued buffer is written and becomes a victim
+  // candidate again.
+  owner.FInTransaction = false;
+  file.PutBuffer(held);
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.FirstQueuedBuffer(), nullptr);
+  EXPECT_EQ(chainOf(file.FirstBuffer()).size(), static_cast<std::size_t>(file.BufferCount()));
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_EQ(file.DiskBlock(201), Filled(201));
+}
+
 TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
   MakeBlocks(10);
   file.FBufferCount = 2;
