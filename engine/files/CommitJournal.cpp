@@ -370,8 +370,20 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
     dropNames();
     RaiseWriteError(ErrorName);
   }
-  // Step 3.
+  // Step 3. Each table's data header, with its new change stamp, goes
+  // first (written again in its place below): before anything else changes
+  // in place, so that a reader that finds the stamp unmoved knows there is
+  // nothing to roll back and need not look for this journal.
   try {
+    for (TFileEntry& entry : FFiles) {
+      if (!entry.StampFirst) continue;
+      const TOperation* header = nullptr;
+      for (const TOperation& op : entry.Operations)
+        if (!op.Truncate && op.Position == 0 && !op.Bytes.empty()) header = &op;
+      if (header != nullptr)
+        entry.File->WriteFileBlocks(header->Position, header->Bytes.data(),
+                                    static_cast<std::int32_t>(header->Bytes.size()));
+    }
     for (TFileEntry& entry : FFiles) {
       for (const TOperation& op : entry.Operations) {
         if (op.Truncate)

@@ -14,7 +14,10 @@
 //      file, with a hard link per table), created and held with an
 //      exclusive open by the writer;
 //   2. the journal is marked complete (one small write of its state);
-//   3. the captured writes are made, in their order;
+//   3. the captured writes are made, in their order, after the last
+//      captured write of each data file's header (the change stamp moves
+//      before anything else changes in place: readers that find the stamp
+//      unmoved need not look for a journal);
 //   4. the journal is marked "being written" again (every name sees it at
 //      once), then its names are deleted.
 // Before step 1 a journal already under one of the names is recovered (a
