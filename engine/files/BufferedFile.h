@@ -49,6 +49,17 @@
 // instead; when it cannot, the operation raises TARVEL_OSENOMEM and the
 // cache stays as it was, so the transaction can still be rolled back.
 //
+// Spilling: while the table keeps its changes cached (a transaction, see
+// KeepsChangesCached), the cache grows past its size only up to that size
+// (CalculateBufferCount); past it, the least recently used queued buffer
+// that is not in use is written, in its file form, to a private spill file
+// of this process (a nameless temporary file: never into the table files,
+// which other processes read) and its buffer is reused. A spilled block is
+// brought back from there when it is asked for, and written to the table
+// file by the FlushBuffers that writes the changes (the commit); freeing the
+// cache (a rollback) drops it. The spill keeps a slot number per block (4
+// bytes a block of the file), and reuses freed slots.
+//
 // Ownership: the file owns its buffers. A buffer handed out by GetBuffer
 // stays valid until its holder calls PutBuffer, even when the cache is freed
 // meanwhile (change detection of the owning table frees it): such a buffer
@@ -67,6 +78,7 @@
 #include "engine/files/Buffer.h"
 #include "engine/files/BufferTable.h"
 #include "engine/files/FileHandle.h"
+#include "platform/os/OSFile.h"
 
 namespace tarvel {
 
@@ -157,6 +169,12 @@ class TBufferedFile : public TEngineFile {
   TBuffer* LastQueuedBuffer() const { return FLastQueued; }
   // The cached buffer of block Number, or null. Does not touch the chain.
   TBuffer* FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
+  // How many blocks wait in the spill file (see Spilling).
+  std::int32_t SpilledCount() const { return FSpilledCount; }
+  bool IsSpilled(std::int32_t Number) const {
+    return Number >= 0 && static_cast<std::size_t>(Number) < FSpillSlots.size() &&
+           FSpillSlots[static_cast<std::size_t>(Number)] != 0;
+  }
   // True when invariants I1-I3 and I5 hold.
   bool CheckInvariants() const;
 
@@ -315,6 +333,29 @@ class TBufferedFile : public TEngineFile {
   // Releases the storage of a buffer that left the cache while held.
   bool ReleaseOrphan(TBuffer* Buffer);
 
+  // ---- spill (see Spilling) ----
+  // Writes the least recently used queued buffer that is not in use to the
+  // spill file and answers it, clean and in the chain of the others, ready
+  // to be reused; null when every queued buffer is in use. Raises
+  // TARVEL_WRITEERR when the spill file cannot be written (the buffer then
+  // stays queued).
+  TBuffer* SpillOne();
+  // Brings spilled block Number back into a buffer, dirty and queued.
+  TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
+  // Reads the file form of spilled block Number into Bytes (IOBlockSize).
+  void ReadSpilled(std::int32_t Number, std::uint8_t* Bytes);
+  // Forgets spilled block Number (its slot becomes free).
+  void DropSpilled(std::int32_t Number);
+  // Writes every spilled block to the table file in runs of adjacent
+  // blocks; answers whether anything was written. A block leaves the spill
+  // only once its run is written.
+  bool FlushSpilled();
+  // Drops every spilled block and empties the spill file.
+  void ClearSpill();
+  // Removes queue entries of buffers that are no longer queued once they
+  // make up half of the queue.
+  void CompactWriteQueue();
+
   TBufferedFileOwner* const FDataTable;
 
   std::vector<std::uint8_t> FReadBuffer;  // read-ahead transfer buffer
@@ -343,6 +384,17 @@ class TBufferedFile : public TEngineFile {
   // changed (an append then looks again).
   std::int32_t FCheckedAppend = -1;
   TCommitJournal* FJournal = nullptr;  // not owned
+
+  // The spill: file (opened at the first spill), slot + 1 of each spilled
+  // block by number (0: not spilled), free slots, slots in use.
+  std::unique_ptr<os::TOSFile> FSpillFile;
+  std::vector<std::int32_t> FSpillSlots;
+  std::vector<std::int32_t> FFreeSpillSlots;
+  std::int32_t FSpillSlotCount = 0;
+  std::int32_t FSpilledCount = 0;
+  std::vector<std::uint8_t> FSpillBuffer;
+  // Entries of FWriteBuffers whose buffer was spilled since it was queued.
+  std::size_t FStaleQueued = 0;
 
   friend class TCommitJournal;
 };

@@ -452,19 +452,72 @@ TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
   file.PutBuffer(third);
 }
 
-TEST_F(BufferedFileTest, SharedModeWithEveryBufferDirtyGrowsTheCache) {
+// Inside a transaction the dirty buffers are the transaction's changes: past
+// the cache's size they go to the spill file (never to the table file),
+// come back when asked for, and reach the table file at the commit's flush.
+// A read-ahead over a spilled block leaves the file's older copy out.
+class BufferedFileSpill : public BufferedFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
   MakeBlocks(10);
   file.FBufferCount = 2;
   file.FExpand = 64;
   file.InitializeBuffers();
+  file.SetExclusive(GetParam());
   owner.FInTransaction = true;
-  Change(1, 0x01);
-  Change(2, 0x02);
-  Change(3, 0x03);
-  EXPECT_EQ(file.BufferCapacity(), 66);
+  for (std::int32_t n = 1; n <= 5; ++n) Change(n, static_cast<std::uint8_t>(0x80 + n));
+  Change(11, 0x8B);  // an append
+  EXPECT_EQ(file.BufferCapacity(), 2);
+  EXPECT_EQ(file.BufferCount(), 2);
+  EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_TRUE(file.FWritesDone.empty());
-  for (std::int32_t n : {1, 2, 3}) EXPECT_TRUE(file.FindBuffer(n)->IsDirty());
+  EXPECT_TRUE(file.CheckInvariants());
+  // Back from the spill, dirty; another one goes in its place.
+  TBuffer* back = Get(2);
+  EXPECT_EQ(Bytes(back), Filled(0x82));
+  EXPECT_TRUE(back->IsDirty());
+  file.PutBuffer(back);
+  EXPECT_EQ(file.SpilledCount(), 4);
+  EXPECT_FALSE(file.IsSpilled(2));
+  // A read-ahead over spilled blocks 3 and 4 takes only block 6 from the file.
+  file.FReadAhead = 4;
+  file.PutBuffer(Get(6, true, TBufferedFile::kDirectionBackward));
+  EXPECT_TRUE(file.IsSpilled(3));
+  EXPECT_EQ(file.FindBuffer(3), nullptr);
+  TBuffer* third = Get(3);
+  EXPECT_EQ(Bytes(third), Filled(0x83));
+  file.PutBuffer(third);
+  EXPECT_TRUE(file.FWritesDone.empty());
+  EXPECT_TRUE(file.CheckInvariants());
+
+  // The commit's flush writes every change, cached or spilled.
+  owner.FInTransaction = false;
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n = 1; n <= 5; ++n)
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(0x80 + n))) << n;
+  EXPECT_EQ(file.DiskBlock(6), Filled(6));
+  EXPECT_EQ(file.DiskBlock(11), Filled(0x8B));
+  EXPECT_TRUE(file.CheckInvariants());
 }
+
+TEST_P(BufferedFileSpill, RollbackDropsTheSpilledChanges) {
+  MakeBlocks(10);
+  file.FBufferCount = 2;
+  file.InitializeBuffers();
+  file.SetExclusive(GetParam());
+  owner.FInTransaction = true;
+  for (std::int32_t n = 1; n <= 6; ++n) Change(n, 0xEE);
+  EXPECT_EQ(file.SpilledCount(), 4);
+  file.FreeBuffers();
+  owner.FInTransaction = false;
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n = 1; n <= 6; ++n) EXPECT_EQ(Bytes(Get(n)), Filled(n)) << n;
+  EXPECT_TRUE(file.FWritesDone.empty());
+  for (std::int32_t n = 1; n <= 10; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(n));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedAndExclusive, BufferedFileSpill, ::testing::Bool());
 
 TEST_F(BufferedFileTest, ExclusiveMissWithNoCleanBufferFlushesThenReuses) {
   MakeBlocks(10);
@@ -484,39 +537,34 @@ TEST_F(BufferedFileTest, ExclusiveMissWithNoCleanBufferFlushesThenReuses) {
   EXPECT_TRUE(file.CheckInvariants());
 }
 
-// Inside a transaction the dirty buffers are the transaction's changes: an
-// exclusive miss with no clean buffer must not write them to make room (a
-// rollback could not take them back). The cache grows; when it cannot, the
-// miss fails with the out-of-memory error and leaves the cache whole.
-TEST_F(BufferedFileTest, ExclusiveMissInATransactionGrowsInsteadOfFlushing) {
+// Inside a transaction, with every buffer in use (nothing to spill), an
+// exclusive miss must not write the changes to make room (a rollback could
+// not take them back): the cache grows; when it cannot, the miss fails with
+// the out-of-memory error and leaves the cache whole.
+TEST_F(BufferedFileTest, ExclusiveMissInATransactionWithEveryBufferHeldGrows) {
   MakeBlocks(10);
   file.FBufferCount = 2;
   file.FExpand = 4;
   file.InitializeBuffers();
   file.SetExclusive(true);
   owner.FInTransaction = true;
-  Change(1, 0x01);
-  Change(2, 0x02);
-  Change(3, 0x03);
-  TBuffer* appended = Get(11);  // an append needs a buffer too
-  std::memset(appended->Buffer(), 0x0B, appended->Size());
-  appended->SetIsDirty(true);
-  file.PutBuffer(appended);
+  std::vector<TBuffer*> held;
+  for (std::int32_t n : {1, 2, 3}) {
+    held.push_back(Get(n));
+    std::memset(held.back()->Buffer(), n, held.back()->Size());
+    held.back()->SetIsDirty(true);
+  }
   EXPECT_EQ(file.BufferCapacity(), 6);
   EXPECT_TRUE(file.FWritesDone.empty());
-  file.AdjustBuffers();  // nothing clean to free, and nothing written
-  EXPECT_TRUE(file.FWritesDone.empty());
-  EXPECT_EQ(file.BufferCount(), 4);
-
-  Change(4, 0x04);
-  Change(5, 0x05);
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n : {4, 5, 6}) held.push_back(Get(n));
   file.FFailCreates = true;
-  EXPECT_EQ(ErrorOf([&] { Get(6); }), TARVEL_OSENOMEM);
-  EXPECT_EQ(ErrorOf([&] { Get(12); }), TARVEL_OSENOMEM);
-  EXPECT_EQ(file.FBlocksUsed, 11);  // the failed append did not count
+  EXPECT_EQ(ErrorOf([&] { Get(7); }), TARVEL_OSENOMEM);
+  EXPECT_EQ(ErrorOf([&] { Get(11); }), TARVEL_OSENOMEM);
+  EXPECT_EQ(file.FBlocksUsed, 10);  // the failed append did not count
   EXPECT_TRUE(file.CheckInvariants());
   EXPECT_TRUE(file.FWritesDone.empty());
-  for (std::int32_t n : {1, 2, 3, 4, 5, 11}) EXPECT_TRUE(file.FindBuffer(n)->IsDirty());
+  for (TBuffer* b : held) file.PutBuffer(b);
 
   // The rollback: the cache is dropped and the disk never saw a change.
   file.FreeBuffers();
@@ -614,7 +662,7 @@ TEST_F(BufferedFileTest, AdjustBuffersFreesOnlyCleanUnusedBuffers) {
   file.FBufferCount = 2;
   file.FExpand = 8;
   file.InitializeBuffers();
-  owner.FInTransaction = true;
+  // Shared mode: queued buffers are never victims, so the cache grows.
   for (std::int32_t n = 1; n <= 4; ++n) Change(n, static_cast<std::uint8_t>(n));
   TBuffer* held = Get(5);
   for (std::int32_t n = 6; n <= 8; ++n) file.PutBuffer(Get(n));
