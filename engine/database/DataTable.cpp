@@ -561,14 +561,9 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
                            ForceOSFlush);
     return;
   }
-  // A table open exclusively writes its cache in place whenever it needs
-  // room, between commits too: a journal per flush could not make it
-  // atomic, and its header stays the commit point of its appends.
-  if (FExclusive) {
-    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
-                           ForceOSFlush);
-    return;
-  }
+  // A table open exclusively too: its cache keeps every change until this
+  // flush (spilling past its size, see KeepsChangesCached), which commits
+  // them through the journal.
   TCommitJournal journal;
   JoinJournal(journal);
   try {
@@ -580,6 +575,10 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
     CommitFailed();
     throw;
   }
+}
+
+bool TDataTable::KeepsChangesCached() const {
+  return FInTransaction || (FExclusive && !FReadOnly && FIsOpen && Journaled());
 }
 
 bool TDataTable::Journaled() const {

@@ -159,6 +159,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // was recreated empty.
   bool MissingIndex() const { return FMissingIndex; }
   bool InTransaction() const override { return FInTransaction; }
+  // In a transaction, or open exclusively with its writes journaled: an
+  // exclusive table's flush is its commit, and nothing reaches its files in
+  // between.
+  bool KeepsChangesCached() const override;
   bool WrittenTo() const override { return FWrittenTo; }
   void SetWrittenTo(bool Value) override { FWrittenTo = Value; }
   TDataPassword* DataPassword() const { return FDataPassword.get(); }

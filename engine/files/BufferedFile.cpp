@@ -242,7 +242,7 @@ bool TBufferedFile::CheckInvariants() const {
 // ---- victims and buffer objects ------------------------------------------------------
 
 bool TBufferedFile::KeepsChangesCached() const {
-  return FDataTable != nullptr && FDataTable->InTransaction();
+  return FDataTable != nullptr && FDataTable->KeepsChangesCached();
 }
 
 void TBufferedFile::RaiseFileError(TEngineErrorCode Code) const {
@@ -602,7 +602,10 @@ bool TBufferedFile::FlushBuffers() {
     throw;
   }
   TrimTransferBuffer(FWriteBuffer);
-  if (FSpilledCount > 0 && !KeepsChangesCached() && FlushSpilled()) wrote = true;
+  // The spilled changes go with the others: this is the commit's (or the
+  // exclusive table's) flush; nothing flushes to make room while changes
+  // are kept cached.
+  if (FSpilledCount > 0 && FlushSpilled()) wrote = true;
   return wrote;
 }
 

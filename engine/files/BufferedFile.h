@@ -43,8 +43,9 @@
 // mode (the queue is written in put-back order; ReadAheadBuffers buffers are
 // kept free for read-ahead).
 //
-// Transactions: while the owning table is in a transaction, no buffer is
-// written to make room, in either mode (the dirty buffers are the
+// Transactions: while the owning table is in a transaction (or keeps its
+// changes cached otherwise, see TBufferedFileOwner::KeepsChangesCached), no
+// buffer is written to make room, in either mode (the dirty buffers are the
 // transaction's changes, all written at commit or none). The cache grows
 // instead; when it cannot, the operation raises TARVEL_OSENOMEM and the
 // cache stays as it was, so the transaction can still be rolled back.
@@ -94,6 +95,10 @@ class TBufferedFileOwner {
   virtual std::string ProperTableName() const = 0;
   virtual std::string ProperDataDirectoryName() const = 0;
   virtual bool InTransaction() const = 0;
+  // The table's changes must not reach its files before its next flush
+  // (a transaction, or a table open exclusively whose flushes commit
+  // through a journal): the cache never writes them to make room.
+  virtual bool KeepsChangesCached() const { return InTransaction(); }
   // Set whenever a header or block is written or a header stamped.
   virtual bool WrittenTo() const = 0;
   virtual void SetWrittenTo(bool Value) = 0;
@@ -310,9 +315,10 @@ class TBufferedFile : public TEngineFile {
   std::unique_ptr<TBuffer> RemoveFromList(TBuffer* Buffer);
   void RemoveFromWriteQueue(TBuffer* Buffer);
 
-  // True while the owning table is in a transaction: its dirty buffers are
-  // the transaction's changes, which reach the file only at commit (or never,
-  // after a rollback), so nothing may flush them to make room.
+  // True while the owning table keeps its changes cached (a transaction, or
+  // an exclusive table that commits through a journal): its dirty buffers
+  // reach the file only at the commit or flush (or never, after a rollback),
+  // so nothing may write them to make room.
   bool KeepsChangesCached() const;
   // The cache cannot grow by another buffer (no memory, or the count would
   // pass the largest buffer count): raises TARVEL_OSENOMEM. The cache is
