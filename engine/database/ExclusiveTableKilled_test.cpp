@@ -15,6 +15,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/BufferedFile.h"
 #include "engine/files/Record.h"
 #include "platform/os/FileSystem.h"
 
@@ -98,6 +99,7 @@ bool KillAndCheck(int KillAt) {
   }
   TChild child([&](TChild&) {
     GetDataEngine().MaxDataBufferSize = 1024;  // a few records
+    TBufferedFile::SetSpillBudget(0);           // spill past them
     TSessionOnFolder session(folder);
     TDataTable* table = session.Open("Orders", true);
     TKillAtStep killer(KillAt);

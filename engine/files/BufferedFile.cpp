@@ -278,9 +278,13 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
     }
     // Changes that must not reach the table file yet go to the spill file
     // once the cache has reached its size.
-    if (victim == nullptr && !FBufferAll && KeepsChangesCached() &&
-        static_cast<std::int64_t>(FBuffers.Size()) >= std::max(CalculateBufferCount(), 1))
-      victim = SpillOne();
+    if (victim == nullptr && !FBufferAll && KeepsChangesCached()) {
+      const std::int64_t budget =
+          SpillBudgetBytes() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
+      if (static_cast<std::int64_t>(FBuffers.Size()) >=
+          std::max<std::int64_t>({CalculateBufferCount(), budget, 1}))
+        victim = SpillOne();
+    }
     if (victim != nullptr) {
       // A victim is never queued (I4), so it is not in the write queue.
       result = RemoveFromList(victim);

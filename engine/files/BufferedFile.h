@@ -51,8 +51,11 @@
 // cache stays as it was, so the transaction can still be rolled back.
 //
 // Spilling: while the table keeps its changes cached (a transaction, see
-// KeepsChangesCached), the cache grows past its size only up to that size
-// (CalculateBufferCount); past it, the least recently used queued buffer
+// KeepsChangesCached), the cache grows past its size only up to the larger
+// of that size (CalculateBufferCount) and the buffers of SpillBudgetBytes
+// (the cache sizes are small, and a transaction that changes a few thousand
+// records should not go to a file at all); past it, the least recently used
+// queued buffer
 // that is not in use is written, in its file form, to a private spill file
 // of this process (a nameless temporary file: never into the table files,
 // which other processes read) and its buffer is reused. A spilled block is
@@ -174,6 +177,9 @@ class TBufferedFile : public TEngineFile {
   TBuffer* LastQueuedBuffer() const { return FLastQueued; }
   // The cached buffer of block Number, or null. Does not touch the chain.
   TBuffer* FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
+  // Sets the spill budget of every file of the process (see
+  // SpillBudgetBytes); for tests and benchmarks.
+  static void SetSpillBudget(std::int64_t Bytes) { FSpillBudget = Bytes; }
   // How many blocks wait in the spill file (see Spilling).
   std::int32_t SpilledCount() const { return FSpilledCount; }
   bool IsSpilled(std::int32_t Number) const {
@@ -278,6 +284,12 @@ class TBufferedFile : public TEngineFile {
   static std::int32_t CalculateBufferCountFor(std::int32_t BufferSize, std::int32_t MaxSize,
                                               std::int32_t MaxCount,
                                               std::size_t BufferObjectSize);
+
+  // The memory a file's kept changes may take before they spill (see
+  // Spilling): kSpillBudgetBytes, or what SetSpillBudget set for the
+  // process (tests set it lower).
+  static constexpr std::int64_t kSpillBudgetBytes = std::int64_t{32} << 20;
+  virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
 
   // I/O seam: every transfer of blocks goes through these, so tests can
   // count or fail them. The defaults hold the file section around the seek
@@ -390,6 +402,7 @@ class TBufferedFile : public TEngineFile {
   // changed (an append then looks again).
   std::int32_t FCheckedAppend = -1;
   TCommitJournal* FJournal = nullptr;  // not owned
+  static inline std::int64_t FSpillBudget = kSpillBudgetBytes;
 
   // The spill: file (opened at the first spill), slot + 1 of each spilled
   // block by number (0: not spilled), free slots, slots in use.

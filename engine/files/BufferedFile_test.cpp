@@ -70,6 +70,7 @@ class TGeometryFile : public TBufferedFile {
   std::int32_t MRUBuffers() const override { return 2; }
   std::int32_t BufferExpand() const override { return FExpand; }
   std::int32_t GetReadAheadCount(TDataCursor*, std::uint8_t) override { return FReadAhead; }
+  std::int64_t SpillBudgetBytes() const override { return 0; }  // spill at the cache size
   void ReadHeader() override {}
   bool WriteHeader(bool) override { return false; }
   void UpdateHeaderStamp() override {}
