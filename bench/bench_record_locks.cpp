@@ -82,6 +82,7 @@ class TTableUser {
   }
   ~TTableUser() { FSession.CloseDataDirectory(FDirectory, true); }
   TDataTable& Table() { return *FTable; }
+  TDataDirectory& Directory() { return *FDirectory; }
 
   // A record lock pair as a cursor's edit takes it.
   void LockPair(std::int32_t Record) {
@@ -115,6 +116,29 @@ void BM_RecordLockPair(benchmark::State& State) {
   State.SetLabel(kSecondNames[Second]);
 }
 BENCHMARK(BM_RecordLockPair)->DenseRange(kAlone, kLocksInALoop)->Unit(benchmark::kMicrosecond);
+
+// A transaction's record locks released at its commit: Count records, every
+// other one (no two adjacent, so none share a release), locked and released
+// by their user inside the transaction, then the commit. Only the commit is
+// timed: it gives every lock back at once.
+void BM_CommitReleasesRecordLocks(benchmark::State& State) {
+  const auto Count = static_cast<std::int32_t>(State.range(0));
+  { TTableUser Create; }
+  TTableUser User;
+  for (auto _ : State) {
+    State.PauseTiming();
+    User.Directory().StartTransaction(false, nullptr);
+    for (std::int32_t n = 0; n < Count; ++n) {
+      User.Table().LockRecord(1 + 2 * n);
+      User.Table().UnlockRecord(1 + 2 * n);
+    }
+    State.ResumeTiming();
+    User.Directory().CommitTransaction(false, true, false);
+  }
+  State.SetItemsProcessed(State.iterations() * Count);
+}
+BENCHMARK(BM_CommitReleasesRecordLocks)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // SQLite: the write intent on a disk database taken and dropped.
 struct TSQLiteDb {

@@ -21,6 +21,9 @@
 //   TARVEL_SQL_BENCH_SHOW      a workload's number: prints the statements
 //                              and result rows of its first timed
 //                              statements (to see why sums differ)
+//   TARVEL_SQL_BENCH_CLOCK     "cpu": times are the process's CPU time
+//                              (user and system) instead of wall-clock
+//                              time, steadier on a shared machine
 //   TARVEL_SQL_BENCH_PERF_CTL  a perf control FIFO (perf record -D -1
 //   TARVEL_SQL_BENCH_PERF_WORKLOAD   --control fifo:CTL,ACK): profiling is
 //   TARVEL_SQL_BENCH_PERF_ACK  enabled around the timed part of that
@@ -28,6 +31,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +97,19 @@ class TProfilerSwitch {
   int FWorkload = 0;
 };
 
+// Milliseconds on the clock the run measures with: the process's CPU time
+// (both engines run in this process, on this thread) or the wall clock.
+double ClockMilliseconds(bool CpuTime) {
+  if (CpuTime) {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  }
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 std::vector<TRun> RunChain(TEngineAdapter& Engine, const std::vector<TWorkload>& Workloads,
                            const std::filesystem::path& Folder, TProfilerSwitch& Profiler) {
   std::filesystem::remove_all(Folder);
@@ -110,7 +127,8 @@ std::vector<TRun> RunChain(TEngineAdapter& Engine, const std::vector<TWorkload>&
       for (const TStatement& s : w.Setup) Engine.Execute(ours ? s.Ours : s.Theirs, ignored);
       TWorkloadChecksum results;
       Profiler.Set(static_cast<int>(n + 1), true);
-      const auto start = std::chrono::steady_clock::now();
+      const bool cpu = EnvText("TARVEL_SQL_BENCH_CLOCK", "") == "cpu";
+      const double start = ClockMilliseconds(cpu);
       for (std::size_t i = 0; i < w.Timed.size(); ++i) {
         const TStatement& s = w.Timed[i];
         TStatementChecksum rows;
@@ -122,9 +140,9 @@ std::vector<TRun> RunChain(TEngineAdapter& Engine, const std::vector<TWorkload>&
           std::printf("%s: %s\n%s(%lld changed)\n", Engine.Name(), (ours ? s.Ours : s.Theirs).c_str(),
                       trace.c_str(), static_cast<long long>(changed));
       }
-      const auto stop = std::chrono::steady_clock::now();
+      const double stop = ClockMilliseconds(cpu);
       Profiler.Set(static_cast<int>(n + 1), false);
-      run.Milliseconds = std::chrono::duration<double, std::milli>(stop - start).count();
+      run.Milliseconds = stop - start;
       run.Results = results.Value();
       TWorkloadChecksum tables;
       for (std::size_t t = 0; t < w.TouchedTables.size(); ++t) {
@@ -181,8 +199,9 @@ int Main() {
   if (only != "sqlite") engines.push_back(ours.get());
   if (only != "ours") engines.push_back(theirs.get());
   std::printf("SQL workloads, this engine against SQLite %s: scale %g, %d repetitions, "
-              "SQLite cache %lld KiB, synchronous=OFF\n",
-              sqlite3_libversion(), scale, repetitions, static_cast<long long>(cacheKiB));
+              "SQLite cache %lld KiB, synchronous=OFF, %s time\n",
+              sqlite3_libversion(), scale, repetitions, static_cast<long long>(cacheKiB),
+              EnvText("TARVEL_SQL_BENCH_CLOCK", "") == "cpu" ? "CPU" : "wall-clock");
   std::fflush(stdout);
 
   TProfilerSwitch profiler;

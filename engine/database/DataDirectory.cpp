@@ -48,7 +48,10 @@ std::string FileExtension(const std::string& Name) {
 
 TDataDirectory::TDataDirectory(TDataSession* Owner, const std::string& NewName,
                                const std::string& NewDirectory)
-    : FDataSession(Owner), FName(FirstChars(NewName, kMaxNameLength)), FDirectory(NewDirectory) {
+    : FDataSession(Owner),
+      FName(FirstChars(NewName, kMaxNameLength)),
+      FDirectory(NewDirectory),
+      FFolderJournals(NewDirectory) {
   if (!IsRemote()) {
     FLocks = GetDataDirectoryHooks().NewDataDirectoryLocks(this);
     if (FLocks) {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/database/FolderJournals.h"
 #include "engine/database/DataDirectoryHooks.h"
 #include "engine/database/EngineCallbacks.h"
 #include "engine/base/EngineTypes.h"
@@ -91,6 +92,8 @@ class TDataDirectory : public TSafeObject {
   // the in-memory database, whose tables do not outlive the process).
   bool Committing() const { return FCommitting; }
   TCommitJournal* CommitJournal() const { return FCommitJournal; }
+  // Which journal names the folder may hold (looked up when it changed).
+  TFolderJournals& FolderJournals() { return FFolderJournals; }
   void SetRestrictedTransaction(bool Value) { FRestrictedTransaction = Value; }
   std::int32_t ServerRights() const { return FServerRights; }
   void SetServerRights(std::int32_t Value) { FServerRights = Value; }
@@ -308,6 +311,7 @@ class TDataDirectory : public TSafeObject {
   bool FRestrictedTransaction = false;
   bool FCommitting = false;
   TCommitJournal* FCommitJournal = nullptr;  // not owned: the commit's own
+  TFolderJournals FFolderJournals;
   std::int32_t FServerRights = 0;
   TCallbackPair<pSteppedProgressCallback> FSteppedProgress;
   TCallbackPair<pLogCallback> FLog;

@@ -140,8 +140,14 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   }
   // A swap of the table's files that a killed process left midway is
   // finished first.
-  if (!FDataDirectory->InMemory() && !FDataDirectory->ReadOnly())
-    TTableSwap::Recover(FDataDirectory->Directory(), FTableName);
+  if (!FDataDirectory->InMemory() && !FDataDirectory->ReadOnly()) {
+    const std::string& dataExtension = GetDataEngine().DataExtension;
+    TFolderJournals& journals = FDataDirectory->FolderJournals();
+    if (journals.MayHold(ForceFileExt(FTableName, dataExtension, TTableSwap::kJournalExtension)) ||
+        journals.MayHold(
+            ForceFileExt(FTableName, dataExtension, TTableSwap::kJournalTempExtension)))
+      TTableSwap::Recover(FDataDirectory->Directory(), FTableName);
+  }
   try {
     FMissingIndex = false;
     FIsOpen = true;
@@ -555,14 +561,9 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
                            ForceOSFlush);
     return;
   }
-  // A table open exclusively writes its cache in place whenever it needs
-  // room, between commits too: a journal per flush could not make it
-  // atomic, and its header stays the commit point of its appends.
-  if (FExclusive) {
-    WriteBuffersAndHeaders(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader,
-                           ForceOSFlush);
-    return;
-  }
+  // A table open exclusively too: its cache keeps every change until this
+  // flush (spilling past its size, see KeepsChangesCached), which commits
+  // them through the journal.
   TCommitJournal journal;
   JoinJournal(journal);
   try {
@@ -574,6 +575,10 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
     CommitFailed();
     throw;
   }
+}
+
+bool TDataTable::KeepsChangesCached() const {
+  return FInTransaction || (FExclusive && !FReadOnly && FIsOpen && Journaled());
 }
 
 bool TDataTable::Journaled() const {
@@ -607,6 +612,8 @@ bool TDataTable::RecoverJournal() {
   const TDataSession* session = DataSession();
   const std::int32_t retries = session != nullptr ? session->LockRetries() : 0;
   const std::uint16_t wait = session != nullptr ? session->LockWait() : 0;
+  if (!FDataDirectory->FolderJournals().MayHold(FTableName + TCommitJournal::kJournalExtension))
+    return false;
   if (FJournalNative.empty()) FJournalNative = os::NativePath(JournalName());
   const std::string& name = FJournalNative;
   for (std::int32_t attempt = 0;; ++attempt) {
@@ -634,11 +641,13 @@ void TDataTable::WriteBuffersAndHeaders(bool AdjustBuffers, bool ForceDataHeader
                                         bool ForceOSFlush) {
   const bool osFlush = ForceOSFlush || ForceBufferFlush();
   bool dataHeaderWritten = false;
+  bool dataDefinitionsWritten = false;
   bool otherHeaderWritten = false;
   if (FDataFile->IsOpen()) {
     const bool w = FDataFile->FlushBuffers();
     dataHeaderWritten = FDataFile->WriteHeader(ForceDataHeader || w);
     const bool d = FDataFile->WriteFieldDefinitions();
+    dataDefinitionsWritten = d;
     if ((w || dataHeaderWritten || d) && osFlush) FDataFile->Flush();
     if (AdjustBuffers) FDataFile->AdjustBuffers();
   }
@@ -648,7 +657,7 @@ void TDataTable::WriteBuffersAndHeaders(bool AdjustBuffers, bool ForceDataHeader
     const bool d = FIndexFile->WriteIndexDefinitions(false);
     if ((w || h || d) && osFlush) FIndexFile->Flush();
     if (AdjustBuffers) FIndexFile->AdjustBuffers();
-    otherHeaderWritten = otherHeaderWritten || h;
+    otherHeaderWritten = otherHeaderWritten || h || d;
   }
   if (HasBlobFields() && FBlobFile->IsOpen()) {
     const bool w = FBlobFile->FlushBuffers();
@@ -657,8 +666,10 @@ void TDataTable::WriteBuffersAndHeaders(bool AdjustBuffers, bool ForceDataHeader
     if (AdjustBuffers) FBlobFile->AdjustBuffers();
     otherHeaderWritten = otherHeaderWritten || h;
   }
-  // The data header is the change signal of the whole table.
-  if (FDataFile->IsOpen() && !dataHeaderWritten && otherHeaderWritten) {
+  // The data header is the change signal of the whole table: it comes with
+  // every write in place (definitions included), so that other users, and
+  // the look for a journal a killed commit left, see the stamp move.
+  if (FDataFile->IsOpen() && !dataHeaderWritten && (otherHeaderWritten || dataDefinitionsWritten)) {
     FDataFile->WriteHeader(true);
     if (osFlush) FDataFile->Flush();
   }
@@ -699,10 +710,19 @@ void TDataTable::FlushOSBuffers() {
 
 bool TDataTable::PerformChangeDetection() {
   if (!FDataFile->IsOpen()) return false;
-  // A commit a killed process left half-made is undone before anything is
-  // read under the lock just taken.
-  RecoverJournal();
-  if (!FDataFile->CheckForChanges()) return false;
+  const std::int32_t stamp = FDataFile->LastUpdateStamp();
+  bool changed = FDataFile->CheckForChanges();
+  if (changed || FJournalProbePending) {
+    // A commit a killed process left half-made is undone before anything
+    // is read under the lock just taken. It had moved the stamp before its
+    // first write in place: an unmoved stamp means nothing to undo.
+    FJournalProbePending = false;
+    if (RecoverJournal()) {
+      FDataFile->ReadHeader();
+      changed = FDataFile->LastUpdateStamp() != stamp;
+    }
+  }
+  if (!changed) return false;
   FDataFile->FreeBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReadHeader();

@@ -17,7 +17,12 @@
 // FlushBuffers rewrites the data header whenever it wrote the index or BLOB
 // header. A user that takes a lock (read lock, trans byte, table lock)
 // compares the stamp on disk with its own (PerformChangeDetection) and drops
-// its cached buffers when the stamp has moved.
+// its cached buffers when the stamp has moved. The same rule finds the
+// rollback journal of a commit that a killed process left midway: a commit
+// writes the data header with its new stamp before anything else in place
+// (TCommitJournal), and every in-place write of a flush comes with a data
+// header write, so a lock that finds the stamp unmoved has nothing to roll
+// back and looks for no journal.
 //
 // Lock bytes in the data file (64-bit offsets; the constants are the
 // engine object's; TDataFile takes them without waiting):
@@ -154,6 +159,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // was recreated empty.
   bool MissingIndex() const { return FMissingIndex; }
   bool InTransaction() const override { return FInTransaction; }
+  // In a transaction, or open exclusively with its writes journaled: an
+  // exclusive table's flush is its commit, and nothing reaches its files in
+  // between.
+  bool KeepsChangesCached() const override;
   bool WrittenTo() const override { return FWrittenTo; }
   void SetWrittenTo(bool Value) override { FWrittenTo = Value; }
   TDataPassword* DataPassword() const { return FDataPassword.get(); }
@@ -285,8 +294,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // The name of the table's rollback journal (a path text).
   std::string JournalName() const;
   // Rolls back the journal of a commit that a killed process left (see
-  // TCommitJournal) and logs it. Every lock taken on the table runs it
-  // first (PerformChangeDetection, OpenTable). A journal that another
+  // TCommitJournal) and logs it. OpenTable runs it first, and a lock taken
+  // on the table when the change stamp moved (PerformChangeDetection). It
+  // looks the journal up only when the folder may hold one
+  // (TFolderJournals). A journal that another
   // process is rolling back is waited for (the session's lock retries);
   // raises TARVEL_READLOCK when it stays held, TARVEL_WRITEERR when it
   // cannot be rolled back.
@@ -491,6 +502,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // commit after an open (empty: not yet).
   std::string FJournalNative;
   std::string FFileNatives[3];
+  // The next change detection looks for a journal even when the stamp has
+  // not moved: this process's own commit failed and may have left one
+  // (the headers it re-read are then the commit's).
+  bool FJournalProbePending = false;
   // The table's writes go through a rollback journal (a local table on
   // disk that is not temporary).
   bool Journaled() const;

@@ -166,21 +166,27 @@ void TDataTable::UnlockAll(bool TransactionLocks) {
   std::int32_t record = 0;
   if (TransactionLocks && !FInTransaction && !FTableLock && !FTransactionTableLock &&
       !IsRemote()) {
-    // The records a transaction added or changed mostly lie in runs of
-    // consecutive numbers: each run is released by one call. A run the file
-    // refuses goes record by record, which reports the failing one.
-    while (bitmap.NextBitSet(record)) {
-      std::int32_t last = record;
-      while (bitmap.BitSet(last + 1)) ++last;
-      if (last > record && FDataFile->UnlockRecords(record, last)) {
-        for (std::int32_t n = record; n <= last; ++n) {
+    // One pass from the highest record number down, one release per run of
+    // consecutive numbers. Record n's byte is RecordLockByte - n, so this
+    // goes up through the bytes: the kernel keeps a holder's locks sorted
+    // by position and looks for the range to release from the lowest one,
+    // where it then always finds it (in ascending record order every
+    // release would walk past all the locks still held: quadratic in their
+    // number). A run the file refuses goes record by record, which reports
+    // the failing one.
+    record = bitmap.BitCount() + 1;
+    while (bitmap.PriorBitSet(record)) {
+      std::int32_t first = record;
+      while (first > 1 && bitmap.BitSet(first - 1)) --first;
+      if (FDataFile->UnlockRecords(first, record)) {
+        for (std::int32_t n = first; n <= record; ++n) {
           FTransactionRecordLocks.ClearBit(n);
           FRecordLocks.ClearBit(n);
         }
       } else {
-        for (std::int32_t n = record; n <= last; ++n) UnlockRecord(n);
+        for (std::int32_t n = record; n >= first; --n) UnlockRecord(n);
       }
-      record = last;
+      record = first;
     }
   } else {
     while (bitmap.NextBitSet(record)) UnlockRecord(record);

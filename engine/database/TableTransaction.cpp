@@ -101,6 +101,7 @@ void TDataTable::CommitFailed() {
   // Only a table whose writes went through the failed journal (not a
   // result set or a table in memory, whose cache is all it has).
   if (!FIsOpen || !Journaled()) return;
+  FJournalProbePending = true;
   try {
     // The cache holds the commit's changes as written: it goes, and the
     // headers come back from the files, which hold the state before it.

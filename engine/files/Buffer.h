@@ -53,6 +53,10 @@ class TBuffer {
   void SetNextBuffer(TBuffer* Value) { FNextBuffer = Value; }
   TBuffer* PrevBuffer() const { return FPrevBuffer; }
   void SetPrevBuffer(TBuffer* Value) { FPrevBuffer = Value; }
+  // Which of its file's two chains the links above belong to: the queued
+  // chain (true) or the chain of the other buffers. Kept by the file.
+  bool InQueuedChain() const { return FInQueuedChain; }
+  void SetInQueuedChain(bool Value) { FInQueuedChain = Value; }
   std::int32_t Number() const { return FNumber; }
   void SetNumber(std::int32_t Value) { FNumber = Value; }
   std::int32_t Size() const { return FSize; }
@@ -104,6 +108,7 @@ class TBuffer {
   std::int32_t FSize = 0;
   TBuffer* FNextBuffer = nullptr;
   TBuffer* FPrevBuffer = nullptr;
+  bool FInQueuedChain = false;
 };
 
 }  // namespace tarvel

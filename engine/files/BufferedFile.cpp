@@ -9,6 +9,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/files/CommitJournal.h"
+#include "platform/os/OSFile.h"
 
 namespace tarvel {
 
@@ -39,6 +40,7 @@ TBufferedFile::~TBufferedFile() {
   }
   FWriteBuffers.clear();
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
+  while (FFirstQueued != nullptr) Unlink(FFirstQueued);
   FBuffers.Clear();
   FOrphans.clear();
 }
@@ -152,29 +154,40 @@ void TBufferedFile::TruncateFileAt(std::int64_t Position) {
 
 // ---- chain and list ----------------------------------------------------------------
 
-void TBufferedFile::LinkAtHead(TBuffer* Buffer) {
+void TBufferedFile::LinkAtHead(TBuffer* Buffer, bool Queued) {
+  TBuffer*& first = Queued ? FFirstQueued : FFirstBuffer;
+  TBuffer*& last = Queued ? FLastQueued : FLastBuffer;
+  Buffer->SetInQueuedChain(Queued);
   Buffer->SetPrevBuffer(nullptr);
-  Buffer->SetNextBuffer(FFirstBuffer);
-  if (FFirstBuffer != nullptr) FFirstBuffer->SetPrevBuffer(Buffer);
-  FFirstBuffer = Buffer;
-  if (FLastBuffer == nullptr) FLastBuffer = Buffer;
+  Buffer->SetNextBuffer(first);
+  if (first != nullptr) first->SetPrevBuffer(Buffer);
+  first = Buffer;
+  if (last == nullptr) last = Buffer;
 }
 
 void TBufferedFile::Unlink(TBuffer* Buffer) {
+  TBuffer*& first = Buffer->InQueuedChain() ? FFirstQueued : FFirstBuffer;
+  TBuffer*& last = Buffer->InQueuedChain() ? FLastQueued : FLastBuffer;
   TBuffer* prev = Buffer->PrevBuffer();
   TBuffer* next = Buffer->NextBuffer();
   if (prev != nullptr) prev->SetNextBuffer(next);
-  else if (FFirstBuffer == Buffer) FFirstBuffer = next;
+  else if (first == Buffer) first = next;
   if (next != nullptr) next->SetPrevBuffer(prev);
-  else if (FLastBuffer == Buffer) FLastBuffer = prev;
+  else if (last == Buffer) last = prev;
   Buffer->SetPrevBuffer(nullptr);
   Buffer->SetNextBuffer(nullptr);
 }
 
 void TBufferedFile::MoveToHead(TBuffer* Buffer) {
-  if (FFirstBuffer == Buffer) return;
+  if (Buffer == (Buffer->InQueuedChain() ? FFirstQueued : FFirstBuffer)) return;
   Unlink(Buffer);
-  LinkAtHead(Buffer);
+  LinkAtHead(Buffer, Buffer->InQueuedChain());
+}
+
+void TBufferedFile::Rechain(TBuffer* Buffer) {
+  if (Buffer->InQueuedChain() == Buffer->WriteFlag()) return;
+  Unlink(Buffer);
+  LinkAtHead(Buffer, Buffer->WriteFlag());
 }
 
 void TBufferedFile::InsertSorted(std::unique_ptr<TBuffer> Buffer) {
@@ -205,14 +218,21 @@ bool TBufferedFile::CheckInvariants() const {
       numbered = false;
   });
   if (!numbered || listed.size() != FBuffers.Size()) return false;
-  // I1: the chain holds exactly the listed buffers, linked both ways.
+  // I1 and I5: the two chains hold exactly the listed buffers, linked both
+  // ways, the queued ones in the queued chain.
   std::size_t chained = 0;
-  const TBuffer* prev = nullptr;
-  for (const TBuffer* b = FFirstBuffer; b != nullptr; b = b->NextBuffer()) {
-    if (b->PrevBuffer() != prev || !listed.count(b) || ++chained > FBuffers.Size()) return false;
-    prev = b;
+  for (const bool queued : {false, true}) {
+    const TBuffer* prev = nullptr;
+    for (const TBuffer* b = queued ? FFirstQueued : FFirstBuffer; b != nullptr;
+         b = b->NextBuffer()) {
+      if (b->PrevBuffer() != prev || !listed.count(b) || ++chained > FBuffers.Size() ||
+          b->InQueuedChain() != queued || b->WriteFlag() != queued)
+        return false;
+      prev = b;
+    }
+    if (prev != (queued ? FLastQueued : FLastBuffer)) return false;
   }
-  if (prev != FLastBuffer || chained != FBuffers.Size()) return false;
+  if (chained != FBuffers.Size()) return false;
   // I3: queued buffers are listed.
   for (const TBuffer* b : FWriteBuffers)
     if (!listed.count(b)) return false;
@@ -222,7 +242,7 @@ bool TBufferedFile::CheckInvariants() const {
 // ---- victims and buffer objects ------------------------------------------------------
 
 bool TBufferedFile::KeepsChangesCached() const {
-  return FDataTable != nullptr && FDataTable->InTransaction();
+  return FDataTable != nullptr && FDataTable->KeepsChangesCached();
 }
 
 void TBufferedFile::RaiseFileError(TEngineErrorCode Code) const {
@@ -233,6 +253,8 @@ void TBufferedFile::RaiseFileError(TEngineErrorCode Code) const {
 void TBufferedFile::RaiseOutOfBuffers() { RaiseFileError(TARVEL_OSENOMEM); }
 
 TBuffer* TBufferedFile::FindVictim() const {
+  // Queued buffers are in the other chain (I5): this walk passes over only
+  // buffers in use or marked by the read in progress.
   for (TBuffer* b = FLastBuffer; b != nullptr; b = b->PrevBuffer()) {
     // A buffer with ReadFlag was written during the read in progress: it
     // must keep its block, or the read's stale bytes would come back.
@@ -254,9 +276,18 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
     } else if (FBuffers.Size() > FWriteBuffers.size() + static_cast<std::size_t>(FReadAheadBuffers)) {
       victim = FindVictim();
     }
+    // Changes that must not reach the table file yet go to the spill file
+    // once the cache has reached its size.
+    if (victim == nullptr && !FBufferAll && KeepsChangesCached()) {
+      const std::int64_t budget =
+          SpillBudgetBytes() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
+      if (static_cast<std::int64_t>(FBuffers.Size()) >=
+          std::max<std::int64_t>({CalculateBufferCount(), budget, 1}))
+        victim = SpillOne();
+    }
     if (victim != nullptr) {
+      // A victim is never queued (I4), so it is not in the write queue.
       result = RemoveFromList(victim);
-      RemoveFromWriteQueue(victim);
       MoveToHead(victim);
     } else {
       const std::int64_t grown =
@@ -280,7 +311,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
       RaiseOutOfBuffers();
     }
     if (!result) Corrupt();
-    LinkAtHead(result.get());
+    LinkAtHead(result.get(), false);
   }
   result->Initialize(DefinitionPos);
   result->SetNumber(Number);
@@ -314,11 +345,13 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
     // before the file grows into it.
     if (BufferNum != FCheckedAppend + 1) CutUnusedSpace();
     FCheckedAppend = BufferNum;
+    if (IsSpilled(BufferNum)) DropSpilled(BufferNum);  // a block beyond the end
     if (TBuffer* stale = FindBuffer(BufferNum)) {
       // A block beyond the end left in the cache: it becomes the new block.
       if (stale->UseCount() > 0) Corrupt();
-      RemoveFromWriteQueue(stale);
+      if (stale->WriteFlag()) RemoveFromWriteQueue(stale);
       stale->Initialize(DefinitionPos);
+      Rechain(stale);
       MoveToHead(stale);
       BufferToGet = stale;
     } else {
@@ -332,15 +365,18 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
     return true;
   }
 
-  // Hot blocks: the first MRUBuffers of the chain.
+  // Hot blocks: the first MRUBuffers of each chain.
   TBuffer* found = nullptr;
-  std::int32_t looked = 0;
   const std::int32_t mru = MRUBuffers();
-  for (TBuffer* b = FFirstBuffer; b != nullptr && looked < mru; b = b->NextBuffer(), ++looked) {
-    if (b->Number() == BufferNum) {
-      found = b;
-      break;
+  for (TBuffer* head : {FFirstBuffer, FFirstQueued}) {
+    std::int32_t looked = 0;
+    for (TBuffer* b = head; b != nullptr && looked < mru; b = b->NextBuffer(), ++looked) {
+      if (b->Number() == BufferNum) {
+        found = b;
+        break;
+      }
     }
+    if (found != nullptr) break;
   }
   if (found == nullptr) found = FindBuffer(BufferNum);
   if (found != nullptr) {
@@ -348,6 +384,15 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
     ++FCacheHits;
     found->IncUseCount();
     BufferToGet = found;
+    return true;
+  }
+
+  // A block of the changes kept aside in the spill file.
+  if (IsSpilled(BufferNum)) {
+    TBuffer* back = Unspill(DefinitionPos, BufferNum);
+    ++FCacheHits;
+    back->IncUseCount();
+    BufferToGet = back;
     return true;
   }
 
@@ -425,6 +470,7 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
     const std::int64_t offset = static_cast<std::int64_t>(k) * s;
     const bool covered = offset + s <= bytesRead;
     if (!covered && number != BufferNum) continue;  // not in the file: leave it
+    if (IsSpilled(number)) continue;  // the file's copy is older
     const std::uint8_t* bytes = FReadBuffer.data() + offset;
     TBuffer* buffer = FindBuffer(number);
     if (buffer != nullptr) {
@@ -460,7 +506,12 @@ std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int
   bytesRead = std::clamp(bytesRead, 0, static_cast<std::int32_t>(readSize));
   ++FReads;
   FTotalReads += bytesRead;
-  return bytesRead / s;
+  const std::int32_t whole = bytesRead / s;
+  // Spilled blocks are newer than the file's: their own file form.
+  if (FSpilledCount > 0)
+    for (std::int32_t k = 0; k < whole; ++k)
+      if (IsSpilled(First + k)) ReadSpilled(First + k, Bytes.data() + static_cast<std::size_t>(k) * s);
+  return whole;
 }
 
 void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
@@ -480,6 +531,7 @@ void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
   if (BufferToRelease->IsDirty() && !BufferToRelease->WriteFlag()) {
     BufferToRelease->SetWriteFlag(true);
     FWriteBuffers.push_back(BufferToRelease);
+    Rechain(BufferToRelease);
   }
 }
 
@@ -503,6 +555,7 @@ bool TBufferedFile::FlushBuffers() {
       if (b->WriteFlag() && seen.insert(b).second) queue.push_back(b);
   }
   FWriteBuffers.clear();
+  FStaleQueued = 0;
 
   const std::int32_t s = IOBlockSize();
   const std::int64_t maxRunBlocks = s > 0 ? std::max<std::int64_t>(kMaxRunBytes / s, 1) : 1;
@@ -538,6 +591,8 @@ bool TBufferedFile::FlushBuffers() {
         }
         throw;
       }
+      // Written and clean: back among the buffers that may become victims.
+      for (std::size_t i = next; i < end; ++i) Rechain(queue[i]);
       if (FDataTable != nullptr) FDataTable->SetWrittenTo(true);
       ++FWrites;
       wrote = true;
@@ -551,6 +606,10 @@ bool TBufferedFile::FlushBuffers() {
     throw;
   }
   TrimTransferBuffer(FWriteBuffer);
+  // The spilled changes go with the others: this is the commit's (or the
+  // exclusive table's) flush; nothing flushes to make room while changes
+  // are kept cached.
+  if (FSpilledCount > 0 && FlushSpilled()) wrote = true;
   return wrote;
 }
 
@@ -592,8 +651,11 @@ bool TBufferedFile::NoteUnusedSpace(TDataCursor* DataCursor, bool VerifyOnly,
 
 void TBufferedFile::FreeBuffers() {
   FCheckedAppend = -1;
+  ClearSpill();
   FWriteBuffers.clear();
+  FStaleQueued = 0;
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
+  while (FFirstQueued != nullptr) Unlink(FFirstQueued);
   FBuffers.ForEachOwned([&](std::unique_ptr<TBuffer>& b) {
     // A held buffer stays valid for its holder until its last PutBuffer.
     if (b->UseCount() > 0) FOrphans.push_back(std::move(b));
@@ -610,12 +672,137 @@ void TBufferedFile::AdjustBuffers() {
       victim = FindVictim();
     if (victim == nullptr) break;
     Unlink(victim);
-    RemoveFromWriteQueue(victim);
-    RemoveFromList(victim);  // frees it
+    RemoveFromList(victim);  // frees it; never queued (I4)
     --excess;
   }
   FBufferCapacity = std::max(static_cast<std::int32_t>(FBuffers.Size()), target);
   FWriteBuffers.reserve(FBufferCapacity);
+}
+
+// ---- spill ---------------------------------------------------------------------------------
+
+TBuffer* TBufferedFile::SpillOne() {
+  TBuffer* buffer = FLastQueued;
+  while (buffer != nullptr && (buffer->UseCount() > 0 || buffer->ReadFlag()))
+    buffer = buffer->PrevBuffer();
+  if (buffer == nullptr) return nullptr;
+  const std::int32_t s = IOBlockSize();
+  if (s <= 0) Corrupt();
+  if (!FSpillFile) {
+    auto file = std::make_unique<os::TOSFile>();
+    if (!os::CreateAnonymousFile(*file)) RaiseFileError(TARVEL_WRITEERR);
+    FSpillFile = std::move(file);
+  }
+  std::int32_t slot = 0;
+  if (!FFreeSpillSlots.empty()) {
+    slot = FFreeSpillSlots.back();
+  } else {
+    if (FSpillSlotCount == INT32_MAX - 1) RaiseOutOfBuffers();
+    slot = FSpillSlotCount;
+  }
+  FSpillBuffer.assign(static_cast<std::size_t>(s), 0);
+  buffer->Write(FSpillBuffer.data());  // the file form; clears the flags
+  if (FSpillFile->Write(FSpillBuffer.data(), s, static_cast<std::int64_t>(slot) * s) != s) {
+    buffer->SetIsDirty(true);
+    buffer->SetWriteFlag(true);
+    RaiseFileError(TARVEL_WRITEERR);
+  }
+  if (!FFreeSpillSlots.empty()) FFreeSpillSlots.pop_back();
+  else ++FSpillSlotCount;
+  const auto number = static_cast<std::size_t>(buffer->Number());
+  if (FSpillSlots.size() <= number) FSpillSlots.resize(std::max(number + 1, FSpillSlots.size() * 2));
+  FSpillSlots[number] = slot + 1;
+  ++FSpilledCount;
+  ++FStaleQueued;
+  Rechain(buffer);
+  CompactWriteQueue();
+  return buffer;
+}
+
+void TBufferedFile::ReadSpilled(std::int32_t Number, std::uint8_t* Bytes) {
+  const std::int32_t s = IOBlockSize();
+  const std::int64_t slot = FSpillSlots[static_cast<std::size_t>(Number)] - 1;
+  if (!FSpillFile || FSpillFile->Read(Bytes, s, slot * s) != s) RaiseFileError(TARVEL_READERR);
+}
+
+void TBufferedFile::DropSpilled(std::int32_t Number) {
+  std::int32_t& slot = FSpillSlots[static_cast<std::size_t>(Number)];
+  FFreeSpillSlots.push_back(slot - 1);
+  slot = 0;
+  --FSpilledCount;
+}
+
+TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(IOBlockSize()));
+  ReadSpilled(Number, bytes.data());
+  // Kept spilled until it is back in a buffer: making room may spill
+  // another block, never into this one's slot.
+  std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, Number);
+  TBuffer* buffer = fresh.get();
+  InsertSorted(std::move(fresh));
+  buffer->Read(bytes.data());
+  DropSpilled(Number);
+  buffer->SetIsDirty(true);
+  buffer->SetWriteFlag(true);
+  FWriteBuffers.push_back(buffer);
+  Rechain(buffer);
+  return buffer;
+}
+
+bool TBufferedFile::FlushSpilled() {
+  const std::int32_t s = IOBlockSize();
+  if (s <= 0) Corrupt();
+  const std::int64_t maxRunBlocks = std::max<std::int64_t>(kMaxRunBytes / s, 1);
+  bool wrote = false;
+  const std::int32_t last = static_cast<std::int32_t>(FSpillSlots.size()) - 1;
+  try {
+    for (std::int32_t number = 1; number <= last && FSpilledCount > 0;) {
+      if (!IsSpilled(number)) {
+        ++number;
+        continue;
+      }
+      std::int32_t end = number;
+      while (end + 1 <= last && IsSpilled(end + 1) && end + 1 - number < maxRunBlocks) ++end;
+      const std::int64_t count = static_cast<std::int64_t>(end) - number + 1;
+      FWriteBuffer.assign(static_cast<std::size_t>(count * s), 0);
+      for (std::int32_t n = number; n <= end; ++n)
+        ReadSpilled(n, FWriteBuffer.data() + static_cast<std::size_t>(n - number) * s);
+      WriteFileBlocks(BlockPosition(number), FWriteBuffer.data(),
+                      static_cast<std::int32_t>(count * s));
+      for (std::int32_t n = number; n <= end; ++n) DropSpilled(n);
+      if (FDataTable != nullptr) FDataTable->SetWrittenTo(true);
+      ++FWrites;
+      wrote = true;
+      number = end + 1;
+    }
+  } catch (...) {
+    TrimTransferBuffer(FWriteBuffer);
+    throw;
+  }
+  TrimTransferBuffer(FWriteBuffer);
+  ClearSpill();
+  return wrote;
+}
+
+void TBufferedFile::ClearSpill() {
+  if (FSpillSlotCount == 0 && FSpilledCount == 0) return;
+  std::vector<std::int32_t>().swap(FSpillSlots);
+  std::vector<std::int32_t>().swap(FFreeSpillSlots);
+  FSpillSlotCount = 0;
+  FSpilledCount = 0;
+  // The space goes back to the system; the file stays open for the next
+  // spill.
+  if (FSpillFile) FSpillFile->SetSize(0);
+}
+
+void TBufferedFile::CompactWriteQueue() {
+  if (FStaleQueued * 2 < FWriteBuffers.size() + 64) return;
+  std::unordered_set<const TBuffer*> seen;
+  std::size_t kept = 0;
+  for (TBuffer* b : FWriteBuffers)
+    if (b->WriteFlag() && seen.insert(b).second) FWriteBuffers[kept++] = b;
+  FWriteBuffers.resize(kept);
+  FStaleQueued = 0;
 }
 
 }  // namespace tarvel

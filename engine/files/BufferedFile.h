@@ -16,12 +16,20 @@
 //
 // Cache structures and their invariants (checked by CheckInvariants):
 //   I1  the table of cached buffers (BufferCount, found by block number)
-//       and the most-recently-used chain (FirstBuffer .. LastBuffer) hold
-//       the same buffers, each once;
+//       and the two most-recently-used chains together hold the same
+//       buffers, each once: the queued chain (FirstQueuedBuffer ..
+//       LastQueuedBuffer) and the chain of all others (FirstBuffer ..
+//       LastBuffer);
 //   I2  every buffer is held under its own number (no block cached twice);
 //   I3  every buffer in the write queue is in the list;
 //   I4  a buffer chosen as victim or freed is never in use, dirty, queued
-//       or marked by the read in progress.
+//       or marked by the read in progress;
+//   I5  a buffer is in the queued chain exactly when its WriteFlag is set.
+// Keeping the queued buffers (a transaction's changes, however many) in a
+// chain of their own lets the victim search walk only the other chain from
+// its least recent end, where it passes over nothing but the few buffers in
+// use or marked by a read in progress: a victim costs constant time. A
+// buffer moves to the head of the other chain when a flush writes it.
 //
 // Buffer life:
 //   GetBuffer -> in use (UseCount + 1); the holder may change it (IsDirty)
@@ -35,11 +43,26 @@
 // mode (the queue is written in put-back order; ReadAheadBuffers buffers are
 // kept free for read-ahead).
 //
-// Transactions: while the owning table is in a transaction, no buffer is
-// written to make room, in either mode (the dirty buffers are the
+// Transactions: while the owning table is in a transaction (or keeps its
+// changes cached otherwise, see TBufferedFileOwner::KeepsChangesCached), no
+// buffer is written to make room, in either mode (the dirty buffers are the
 // transaction's changes, all written at commit or none). The cache grows
 // instead; when it cannot, the operation raises TARVEL_OSENOMEM and the
 // cache stays as it was, so the transaction can still be rolled back.
+//
+// Spilling: while the table keeps its changes cached (a transaction, see
+// KeepsChangesCached), the cache grows past its size only up to the larger
+// of that size (CalculateBufferCount) and the buffers of SpillBudgetBytes
+// (the cache sizes are small, and a transaction that changes a few thousand
+// records should not go to a file at all); past it, the least recently used
+// queued buffer
+// that is not in use is written, in its file form, to a private spill file
+// of this process (a nameless temporary file: never into the table files,
+// which other processes read) and its buffer is reused. A spilled block is
+// brought back from there when it is asked for, and written to the table
+// file by the FlushBuffers that writes the changes (the commit); freeing the
+// cache (a rollback) drops it. The spill keeps a slot number per block (4
+// bytes a block of the file), and reuses freed slots.
 //
 // Ownership: the file owns its buffers. A buffer handed out by GetBuffer
 // stays valid until its holder calls PutBuffer, even when the cache is freed
@@ -59,6 +82,7 @@
 #include "engine/files/Buffer.h"
 #include "engine/files/BufferTable.h"
 #include "engine/files/FileHandle.h"
+#include "platform/os/OSFile.h"
 
 namespace tarvel {
 
@@ -74,6 +98,10 @@ class TBufferedFileOwner {
   virtual std::string ProperTableName() const = 0;
   virtual std::string ProperDataDirectoryName() const = 0;
   virtual bool InTransaction() const = 0;
+  // The table's changes must not reach its files before its next flush
+  // (a transaction, or a table open exclusively whose flushes commit
+  // through a journal): the cache never writes them to make room.
+  virtual bool KeepsChangesCached() const { return InTransaction(); }
   // Set whenever a header or block is written or a header stamped.
   virtual bool WrittenTo() const = 0;
   virtual void SetWrittenTo(bool Value) = 0;
@@ -141,11 +169,24 @@ class TBufferedFile : public TEngineFile {
   // The cache size: how many buffers may exist before victims are taken.
   std::int32_t BufferCapacity() const { return FBufferCapacity; }
   std::int32_t WriteQueueCount() const { return static_cast<std::int32_t>(FWriteBuffers.size()); }
+  // The chain of the buffers not queued for writing.
   TBuffer* FirstBuffer() const { return FFirstBuffer; }  // most recent
   TBuffer* LastBuffer() const { return FLastBuffer; }    // least recent
+  // The chain of the queued buffers.
+  TBuffer* FirstQueuedBuffer() const { return FFirstQueued; }
+  TBuffer* LastQueuedBuffer() const { return FLastQueued; }
   // The cached buffer of block Number, or null. Does not touch the chain.
   TBuffer* FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
-  // True when invariants I1-I3 hold.
+  // Sets the spill budget of every file of the process (see
+  // SpillBudgetBytes); for tests and benchmarks.
+  static void SetSpillBudget(std::int64_t Bytes) { FSpillBudget = Bytes; }
+  // How many blocks wait in the spill file (see Spilling).
+  std::int32_t SpilledCount() const { return FSpilledCount; }
+  bool IsSpilled(std::int32_t Number) const {
+    return Number >= 0 && static_cast<std::size_t>(Number) < FSpillSlots.size() &&
+           FSpillSlots[static_cast<std::size_t>(Number)] != 0;
+  }
+  // True when invariants I1-I3 and I5 hold.
   bool CheckInvariants() const;
 
   // ---- slots the table files fill -------------------------------------------
@@ -244,6 +285,12 @@ class TBufferedFile : public TEngineFile {
                                               std::int32_t MaxCount,
                                               std::size_t BufferObjectSize);
 
+  // The memory a file's kept changes may take before they spill (see
+  // Spilling): kSpillBudgetBytes, or what SetSpillBudget set for the
+  // process (tests set it lower).
+  static constexpr std::int64_t kSpillBudgetBytes = std::int64_t{32} << 20;
+  virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
+
   // I/O seam: every transfer of blocks goes through these, so tests can
   // count or fail them. The defaults hold the file section around the seek
   // and the transfer.
@@ -263,10 +310,14 @@ class TBufferedFile : public TEngineFile {
   // Position of block Number.
   std::int64_t BlockPosition(std::int32_t Number) const;
 
-  // Chain operations.
-  void LinkAtHead(TBuffer* Buffer);
+  // Chain operations. LinkAtHead puts Buffer at the head of the queued chain
+  // or of the other one; Unlink and MoveToHead work on the chain it is in.
+  void LinkAtHead(TBuffer* Buffer, bool Queued);
   void Unlink(TBuffer* Buffer);
   void MoveToHead(TBuffer* Buffer);
+  // Moves Buffer to the head of the chain its WriteFlag calls for (I5) when
+  // it is in the other one.
+  void Rechain(TBuffer* Buffer);
 
   // Adds Buffer to the cached buffers. Raises the corruption error when a
   // buffer of that number is already cached.
@@ -276,9 +327,10 @@ class TBufferedFile : public TEngineFile {
   std::unique_ptr<TBuffer> RemoveFromList(TBuffer* Buffer);
   void RemoveFromWriteQueue(TBuffer* Buffer);
 
-  // True while the owning table is in a transaction: its dirty buffers are
-  // the transaction's changes, which reach the file only at commit (or never,
-  // after a rollback), so nothing may flush them to make room.
+  // True while the owning table keeps its changes cached (a transaction, or
+  // an exclusive table that commits through a journal): its dirty buffers
+  // reach the file only at the commit or flush (or never, after a rollback),
+  // so nothing may write them to make room.
   bool KeepsChangesCached() const;
   // The cache cannot grow by another buffer (no memory, or the count would
   // pass the largest buffer count): raises TARVEL_OSENOMEM. The cache is
@@ -299,6 +351,29 @@ class TBufferedFile : public TEngineFile {
   // Releases the storage of a buffer that left the cache while held.
   bool ReleaseOrphan(TBuffer* Buffer);
 
+  // ---- spill (see Spilling) ----
+  // Writes the least recently used queued buffer that is not in use to the
+  // spill file and answers it, clean and in the chain of the others, ready
+  // to be reused; null when every queued buffer is in use. Raises
+  // TARVEL_WRITEERR when the spill file cannot be written (the buffer then
+  // stays queued).
+  TBuffer* SpillOne();
+  // Brings spilled block Number back into a buffer, dirty and queued.
+  TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
+  // Reads the file form of spilled block Number into Bytes (IOBlockSize).
+  void ReadSpilled(std::int32_t Number, std::uint8_t* Bytes);
+  // Forgets spilled block Number (its slot becomes free).
+  void DropSpilled(std::int32_t Number);
+  // Writes every spilled block to the table file in runs of adjacent
+  // blocks; answers whether anything was written. A block leaves the spill
+  // only once its run is written.
+  bool FlushSpilled();
+  // Drops every spilled block and empties the spill file.
+  void ClearSpill();
+  // Removes queue entries of buffers that are no longer queued once they
+  // make up half of the queue.
+  void CompactWriteQueue();
+
   TBufferedFileOwner* const FDataTable;
 
   std::vector<std::uint8_t> FReadBuffer;  // read-ahead transfer buffer
@@ -308,6 +383,8 @@ class TBufferedFile : public TEngineFile {
 
   TBuffer* FFirstBuffer = nullptr;  // head: most recently used
   TBuffer* FLastBuffer = nullptr;   // tail: least recently used
+  TBuffer* FFirstQueued = nullptr;  // the queued chain, the same way
+  TBuffer* FLastQueued = nullptr;
   TBufferTable FBuffers;                           // by Number
   std::int32_t FBufferCapacity = 1;                // the cache size
   std::vector<TBuffer*> FWriteBuffers;             // queued for writing
@@ -325,6 +402,18 @@ class TBufferedFile : public TEngineFile {
   // changed (an append then looks again).
   std::int32_t FCheckedAppend = -1;
   TCommitJournal* FJournal = nullptr;  // not owned
+  static inline std::int64_t FSpillBudget = kSpillBudgetBytes;
+
+  // The spill: file (opened at the first spill), slot + 1 of each spilled
+  // block by number (0: not spilled), free slots, slots in use.
+  std::unique_ptr<os::TOSFile> FSpillFile;
+  std::vector<std::int32_t> FSpillSlots;
+  std::vector<std::int32_t> FFreeSpillSlots;
+  std::int32_t FSpillSlotCount = 0;
+  std::int32_t FSpilledCount = 0;
+  std::vector<std::uint8_t> FSpillBuffer;
+  // Entries of FWriteBuffers whose buffer was spilled since it was queued.
+  std::size_t FStaleQueued = 0;
 
   friend class TCommitJournal;
 };

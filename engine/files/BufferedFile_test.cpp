@@ -70,6 +70,7 @@ class TGeometryFile : public TBufferedFile {
   std::int32_t MRUBuffers() const override { return 2; }
   std::int32_t BufferExpand() const override { return FExpand; }
   std::int32_t GetReadAheadCount(TDataCursor*, std::uint8_t) override { return FReadAhead; }
+  std::int64_t SpillBudgetBytes() const override { return 0; }  // spill at the cache size
   void ReadHeader() override {}
   bool WriteHeader(bool) override { return false; }
   void UpdateHeaderStamp() override {}
@@ -394,6 +395,45 @@ TEST_F(BufferedFileTest, VictimIsTheLeastRecentCleanUnusedBuffer) {
   file.PutBuffer(held);
 }
 
+// A transaction's changes stay queued in the cache; the victim search must
+// not walk past them. The queued buffers live in a chain of their own, the
+// clean ones in the other, least recent last; a flush moves the written
+// buffers back.
+TEST_F(BufferedFileTest, QueuedBuffersAreKeptOutOfTheVictimChain) {
+  MakeBlocks(300);
+  file.FBufferCount = 210;
+  file.InitializeBuffers();
+  owner.FInTransaction = true;
+  file.PutBuffer(Get(1));  // clean, the least recent of all
+  for (std::int32_t n = 2; n <= 201; ++n) Change(n, static_cast<std::uint8_t>(n));
+  TBuffer* held = Get(250);
+  auto chainOf = [](TBuffer* first) {
+    std::vector<std::int32_t> numbers;
+    for (TBuffer* b = first; b != nullptr; b = b->NextBuffer()) numbers.push_back(b->Number());
+    return numbers;
+  };
+  EXPECT_EQ(chainOf(file.FirstBuffer()), (std::vector<std::int32_t>{250, 1}));
+  ASSERT_EQ(chainOf(file.FirstQueuedBuffer()).size(), 200u);
+  EXPECT_EQ(file.FirstQueuedBuffer()->Number(), 201);
+  EXPECT_EQ(file.LastQueuedBuffer()->Number(), 2);
+  EXPECT_TRUE(file.CheckInvariants());
+  // Fill the cache up to its size, then one more miss: block 1 is the victim.
+  for (std::int32_t n = 202; n <= 209; ++n) file.PutBuffer(Get(n));
+  file.PutBuffer(Get(260));
+  EXPECT_EQ(file.FindBuffer(1), nullptr);
+  EXPECT_EQ(file.BufferCapacity(), 210);
+  EXPECT_TRUE(file.CheckInvariants());
+  // The commit's flush: every queued buffer is written and becomes a victim
+  // candidate again.
+  owner.FInTransaction = false;
+  file.PutBuffer(held);
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.FirstQueuedBuffer(), nullptr);
+  EXPECT_EQ(chainOf(file.FirstBuffer()).size(), static_cast<std::size_t>(file.BufferCount()));
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_EQ(file.DiskBlock(201), Filled(201));
+}
+
 TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
   MakeBlocks(10);
   file.FBufferCount = 2;
@@ -413,19 +453,72 @@ TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
   file.PutBuffer(third);
 }
 
-TEST_F(BufferedFileTest, SharedModeWithEveryBufferDirtyGrowsTheCache) {
+// Inside a transaction the dirty buffers are the transaction's changes: past
+// the cache's size they go to the spill file (never to the table file),
+// come back when asked for, and reach the table file at the commit's flush.
+// A read-ahead over a spilled block leaves the file's older copy out.
+class BufferedFileSpill : public BufferedFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
   MakeBlocks(10);
   file.FBufferCount = 2;
   file.FExpand = 64;
   file.InitializeBuffers();
+  file.SetExclusive(GetParam());
   owner.FInTransaction = true;
-  Change(1, 0x01);
-  Change(2, 0x02);
-  Change(3, 0x03);
-  EXPECT_EQ(file.BufferCapacity(), 66);
+  for (std::int32_t n = 1; n <= 5; ++n) Change(n, static_cast<std::uint8_t>(0x80 + n));
+  Change(11, 0x8B);  // an append
+  EXPECT_EQ(file.BufferCapacity(), 2);
+  EXPECT_EQ(file.BufferCount(), 2);
+  EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_TRUE(file.FWritesDone.empty());
-  for (std::int32_t n : {1, 2, 3}) EXPECT_TRUE(file.FindBuffer(n)->IsDirty());
+  EXPECT_TRUE(file.CheckInvariants());
+  // Back from the spill, dirty; another one goes in its place.
+  TBuffer* back = Get(2);
+  EXPECT_EQ(Bytes(back), Filled(0x82));
+  EXPECT_TRUE(back->IsDirty());
+  file.PutBuffer(back);
+  EXPECT_EQ(file.SpilledCount(), 4);
+  EXPECT_FALSE(file.IsSpilled(2));
+  // A read-ahead over spilled blocks 3 and 4 takes only block 6 from the file.
+  file.FReadAhead = 4;
+  file.PutBuffer(Get(6, true, TBufferedFile::kDirectionBackward));
+  EXPECT_TRUE(file.IsSpilled(3));
+  EXPECT_EQ(file.FindBuffer(3), nullptr);
+  TBuffer* third = Get(3);
+  EXPECT_EQ(Bytes(third), Filled(0x83));
+  file.PutBuffer(third);
+  EXPECT_TRUE(file.FWritesDone.empty());
+  EXPECT_TRUE(file.CheckInvariants());
+
+  // The commit's flush writes every change, cached or spilled.
+  owner.FInTransaction = false;
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n = 1; n <= 5; ++n)
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(0x80 + n))) << n;
+  EXPECT_EQ(file.DiskBlock(6), Filled(6));
+  EXPECT_EQ(file.DiskBlock(11), Filled(0x8B));
+  EXPECT_TRUE(file.CheckInvariants());
 }
+
+TEST_P(BufferedFileSpill, RollbackDropsTheSpilledChanges) {
+  MakeBlocks(10);
+  file.FBufferCount = 2;
+  file.InitializeBuffers();
+  file.SetExclusive(GetParam());
+  owner.FInTransaction = true;
+  for (std::int32_t n = 1; n <= 6; ++n) Change(n, 0xEE);
+  EXPECT_EQ(file.SpilledCount(), 4);
+  file.FreeBuffers();
+  owner.FInTransaction = false;
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n = 1; n <= 6; ++n) EXPECT_EQ(Bytes(Get(n)), Filled(n)) << n;
+  EXPECT_TRUE(file.FWritesDone.empty());
+  for (std::int32_t n = 1; n <= 10; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(n));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedAndExclusive, BufferedFileSpill, ::testing::Bool());
 
 TEST_F(BufferedFileTest, ExclusiveMissWithNoCleanBufferFlushesThenReuses) {
   MakeBlocks(10);
@@ -445,39 +538,34 @@ TEST_F(BufferedFileTest, ExclusiveMissWithNoCleanBufferFlushesThenReuses) {
   EXPECT_TRUE(file.CheckInvariants());
 }
 
-// Inside a transaction the dirty buffers are the transaction's changes: an
-// exclusive miss with no clean buffer must not write them to make room (a
-// rollback could not take them back). The cache grows; when it cannot, the
-// miss fails with the out-of-memory error and leaves the cache whole.
-TEST_F(BufferedFileTest, ExclusiveMissInATransactionGrowsInsteadOfFlushing) {
+// Inside a transaction, with every buffer in use (nothing to spill), an
+// exclusive miss must not write the changes to make room (a rollback could
+// not take them back): the cache grows; when it cannot, the miss fails with
+// the out-of-memory error and leaves the cache whole.
+TEST_F(BufferedFileTest, ExclusiveMissInATransactionWithEveryBufferHeldGrows) {
   MakeBlocks(10);
   file.FBufferCount = 2;
   file.FExpand = 4;
   file.InitializeBuffers();
   file.SetExclusive(true);
   owner.FInTransaction = true;
-  Change(1, 0x01);
-  Change(2, 0x02);
-  Change(3, 0x03);
-  TBuffer* appended = Get(11);  // an append needs a buffer too
-  std::memset(appended->Buffer(), 0x0B, appended->Size());
-  appended->SetIsDirty(true);
-  file.PutBuffer(appended);
+  std::vector<TBuffer*> held;
+  for (std::int32_t n : {1, 2, 3}) {
+    held.push_back(Get(n));
+    std::memset(held.back()->Buffer(), n, held.back()->Size());
+    held.back()->SetIsDirty(true);
+  }
   EXPECT_EQ(file.BufferCapacity(), 6);
   EXPECT_TRUE(file.FWritesDone.empty());
-  file.AdjustBuffers();  // nothing clean to free, and nothing written
-  EXPECT_TRUE(file.FWritesDone.empty());
-  EXPECT_EQ(file.BufferCount(), 4);
-
-  Change(4, 0x04);
-  Change(5, 0x05);
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n : {4, 5, 6}) held.push_back(Get(n));
   file.FFailCreates = true;
-  EXPECT_EQ(ErrorOf([&] { Get(6); }), TARVEL_OSENOMEM);
-  EXPECT_EQ(ErrorOf([&] { Get(12); }), TARVEL_OSENOMEM);
-  EXPECT_EQ(file.FBlocksUsed, 11);  // the failed append did not count
+  EXPECT_EQ(ErrorOf([&] { Get(7); }), TARVEL_OSENOMEM);
+  EXPECT_EQ(ErrorOf([&] { Get(11); }), TARVEL_OSENOMEM);
+  EXPECT_EQ(file.FBlocksUsed, 10);  // the failed append did not count
   EXPECT_TRUE(file.CheckInvariants());
   EXPECT_TRUE(file.FWritesDone.empty());
-  for (std::int32_t n : {1, 2, 3, 4, 5, 11}) EXPECT_TRUE(file.FindBuffer(n)->IsDirty());
+  for (TBuffer* b : held) file.PutBuffer(b);
 
   // The rollback: the cache is dropped and the disk never saw a change.
   file.FreeBuffers();
@@ -575,7 +663,7 @@ TEST_F(BufferedFileTest, AdjustBuffersFreesOnlyCleanUnusedBuffers) {
   file.FBufferCount = 2;
   file.FExpand = 8;
   file.InitializeBuffers();
-  owner.FInTransaction = true;
+  // Shared mode: queued buffers are never victims, so the cache grows.
   for (std::int32_t n = 1; n <= 4; ++n) Change(n, static_cast<std::uint8_t>(n));
   TBuffer* held = Get(5);
   for (std::int32_t n = 6; n <= 8; ++n) file.PutBuffer(Get(n));

@@ -160,7 +160,7 @@ void TCommitJournal::Join(TBufferedFile* File, const std::string& FileNative,
 
 bool TCommitJournal::Empty() const {
   for (const TFileEntry& entry : FFiles)
-    if (!entry.Operations.empty()) return false;
+    if (entry.SizeKnown) return false;
   return true;
 }
 
@@ -183,6 +183,7 @@ void TCommitJournal::Detach() {
 
 void TCommitJournal::Abandon() {
   Detach();
+  CutAppends();
   FFiles.clear();
 }
 
@@ -190,15 +191,78 @@ void TCommitJournal::CaptureWrite(TBufferedFile* File, std::int64_t Position,
                                   const std::uint8_t* Buffer, std::int32_t NumBytes) {
   TFileEntry* entry = EntryOf(File);
   if (entry == nullptr || NumBytes <= 0) return;
+  if (!entry->SizeKnown) {
+    entry->OriginalSize = File->GetSize();
+    entry->SizeKnown = true;
+  }
+  if (!entry->Cut && Position + NumBytes > entry->OriginalSize) {
+    // Bytes past the file's original end overwrite nothing. They are held
+    // like the others up to a bound; past it they are written at once (a
+    // rollback cuts them off with the original size; until a header counts
+    // them they are unused space), so that a commit that mostly appends
+    // holds no copy of them.
+    const std::int64_t below = std::max<std::int64_t>(entry->OriginalSize - Position, 0);
+    const std::int64_t beyond = NumBytes - below;
+    if (!entry->DirectAppends && FHeldAppendBytes + beyond > FMaxHeldAppendBytes)
+      WriteHeldAppends(*entry);
+    if (entry->DirectAppends) {
+      WriteDirect(File, Position + below, Buffer + below, static_cast<std::int32_t>(beyond));
+      if (below == 0) return;
+      NumBytes = static_cast<std::int32_t>(below);
+    } else {
+      FHeldAppendBytes += beyond;
+      if (below > 0) {
+        // Held as two operations, so that the part past the end can be
+        // written at once later.
+        TOperation part;
+        part.Position = Position;
+        part.Bytes.assign(Buffer, Buffer + below);
+        entry->Operations.push_back(std::move(part));
+        Position += below;
+        Buffer += below;
+        NumBytes = static_cast<std::int32_t>(beyond);
+      }
+    }
+  }
   TOperation op;
   op.Position = Position;
   op.Bytes.assign(Buffer, Buffer + NumBytes);
   entry->Operations.push_back(std::move(op));
 }
 
+void TCommitJournal::WriteDirect(TBufferedFile* File, std::int64_t Position,
+                                  const std::uint8_t* Buffer, std::int32_t NumBytes) {
+  struct TRejoin {
+    TBufferedFile* File;
+    TCommitJournal* Journal;
+    ~TRejoin() { File->SetJournal(Journal); }
+  } rejoin{File, this};
+  File->SetJournal(nullptr);
+  File->WriteFileBlocks(Position, Buffer, NumBytes);
+}
+
+void TCommitJournal::WriteHeldAppends(TFileEntry& Entry) {
+  std::vector<TOperation> kept;
+  for (TOperation& op : Entry.Operations) {
+    if (!op.Truncate && op.Position >= Entry.OriginalSize) {
+      WriteDirect(Entry.File, op.Position, op.Bytes.data(), static_cast<std::int32_t>(op.Bytes.size()));
+      FHeldAppendBytes -= static_cast<std::int64_t>(op.Bytes.size());
+    } else {
+      kept.push_back(std::move(op));
+    }
+  }
+  Entry.Operations = std::move(kept);
+  Entry.DirectAppends = true;
+}
+
 void TCommitJournal::CaptureTruncate(TBufferedFile* File, std::int64_t Position) {
   TFileEntry* entry = EntryOf(File);
   if (entry == nullptr) return;
+  if (!entry->SizeKnown) {
+    entry->OriginalSize = File->GetSize();
+    entry->SizeKnown = true;
+  }
+  entry->Cut = true;
   TOperation op;
   op.Position = Position;
   op.Truncate = true;
@@ -239,8 +303,9 @@ std::int32_t TCommitJournal::OverlayRead(TBufferedFile* File, std::int64_t Posit
 void TCommitJournal::ReadBeforeImages() {
   for (TFileEntry& entry : FFiles) {
     entry.BeforeImages.clear();
-    if (entry.Operations.empty()) continue;
-    entry.OriginalSize = entry.File->GetSize();
+    // A file with only appends is still named, so that a rollback cuts
+    // them off.
+    if (!entry.SizeKnown) continue;
     // The ranges each operation overwrites inside the original size,
     // sorted and merged.
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
@@ -282,10 +347,10 @@ std::vector<std::uint8_t> TCommitJournal::Encode() const {
   for (const std::string& name : FNames) PutText(out, NativeBaseName(name));
   std::uint32_t files = 0;
   for (const TFileEntry& entry : FFiles)
-    if (!entry.Operations.empty()) ++files;
+    if (entry.SizeKnown) ++files;
   PutValue(out, files);
   for (const TFileEntry& entry : FFiles) {
-    if (entry.Operations.empty()) continue;
+    if (!entry.SizeKnown) continue;
     PutText(out, NativeBaseName(entry.FileNative));
     PutValue(out, static_cast<std::uint8_t>(entry.StampFirst ? 1 : 0));
     PutValue(out, entry.OriginalSize);
@@ -302,10 +367,21 @@ std::vector<std::uint8_t> TCommitJournal::Encode() const {
   return out;
 }
 
+void TCommitJournal::CutAppends() {
+  for (TFileEntry& entry : FFiles) {
+    if (!entry.SizeKnown) continue;
+    try {
+      entry.File->TruncateFileAt(entry.OriginalSize);
+    } catch (...) {
+      // Unused space past the end the header counts: harmless.
+    }
+  }
+}
+
 bool TCommitJournal::PutBack() {
   bool ok = true;
   for (TFileEntry& entry : FFiles) {
-    if (entry.Operations.empty()) continue;
+    if (!entry.SizeKnown) continue;
     try {
       for (const TRange& range : entry.BeforeImages)
         entry.File->WriteFileBlocks(range.Position, range.Bytes.data(),
@@ -326,7 +402,7 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   }
   FNames.clear();
   for (const TFileEntry& entry : FFiles) {
-    if (!entry.Operations.empty() &&
+    if (entry.SizeKnown &&
         std::find(FNames.begin(), FNames.end(), entry.JournalName) == FNames.end())
       FNames.push_back(entry.JournalName);
   }
@@ -339,17 +415,24 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   const std::vector<std::string>& natives = FNames;
   for (const std::string& native : natives) {
     const TRecovery found = RecoverNative(native);
-    if (found == TRecovery::Busy || found == TRecovery::Failed) RaiseWriteError(ErrorName);
+    if (found == TRecovery::Busy || found == TRecovery::Failed) {
+      CutAppends();
+      RaiseWriteError(ErrorName);
+    }
   }
   os::TOSFile journal;
   auto dropNames = [&] {
     for (const std::string& native : natives) os::DeleteFile(native);
   };
-  if (natives.empty() || !journal.Create(natives[0], false, false)) RaiseWriteError(ErrorName);
+  if (natives.empty() || !journal.Create(natives[0], false, false)) {
+    CutAppends();
+    RaiseWriteError(ErrorName);
+  }
   if (journal.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0) !=
       static_cast<std::int64_t>(bytes.size())) {
     journal.SetSize(0);
     dropNames();
+    CutAppends();
     RaiseWriteError(ErrorName);
   }
   for (std::size_t i = 1; i < natives.size(); ++i) {
@@ -360,6 +443,7 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
         !(errno == EEXIST && os::DeleteFile(natives[i]) && os::LinkFile(natives[0], natives[i]))) {
       journal.SetSize(0);
       dropNames();
+      CutAppends();
       RaiseWriteError(ErrorName);
     }
   }
@@ -368,10 +452,23 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   if (journal.Write(&complete, sizeof(complete), kStateOffset) != sizeof(complete)) {
     journal.SetSize(0);
     dropNames();
+    CutAppends();
     RaiseWriteError(ErrorName);
   }
-  // Step 3.
+  // Step 3. Each table's data header, with its new change stamp, goes
+  // first (written again in its place below): before anything else changes
+  // in place, so that a reader that finds the stamp unmoved knows there is
+  // nothing to roll back and need not look for this journal.
   try {
+    for (TFileEntry& entry : FFiles) {
+      if (!entry.StampFirst) continue;
+      const TOperation* header = nullptr;
+      for (const TOperation& op : entry.Operations)
+        if (!op.Truncate && op.Position == 0 && !op.Bytes.empty()) header = &op;
+      if (header != nullptr)
+        entry.File->WriteFileBlocks(header->Position, header->Bytes.data(),
+                                    static_cast<std::int32_t>(header->Bytes.size()));
+    }
     for (TFileEntry& entry : FFiles) {
       for (const TOperation& op : entry.Operations) {
         if (op.Truncate)

@@ -8,13 +8,23 @@
 // those writes, it would leave the tables torn. So the writes of a commit
 // are first captured (the buffered files hand them here instead of writing
 // them), then:
+//   0. bytes past a file's original end overwrite nothing: once the commit
+//      holds more than kMaxHeldAppendBytes of them (SetMaxHeldAppendBytes),
+//      the rest (and those held) are written at once as they are captured
+//      (before any cut of that file), so that a commit that mostly appends holds no copy of
+//      them; until a header counts them they are unused space past the end
+//      (a kill before the journal is complete leaves them so), and a
+//      rollback cuts them off;
 //   1. the original size of every file written, and the bytes each write
 //      (or cut) will overwrite inside that size (the before-images), go to
 //      the journal file, "<table>.jnl" beside each table of the commit (one
 //      file, with a hard link per table), created and held with an
 //      exclusive open by the writer;
 //   2. the journal is marked complete (one small write of its state);
-//   3. the captured writes are made, in their order;
+//   3. the captured writes are made, in their order, after the last
+//      captured write of each data file's header (the change stamp moves
+//      before anything else changes in place: readers that find the stamp
+//      unmoved need not look for a journal);
 //   4. the journal is marked "being written" again (every name sees it at
 //      once), then its names are deleted.
 // Before step 1 a journal already under one of the names is recovered (a
@@ -68,6 +78,9 @@ class TCommitJournal {
  public:
   // The journal's own extension.
   static const char* const kJournalExtension;
+  // Bytes past the files' original ends a commit holds before it writes
+  // them at once (see step 0).
+  static constexpr std::int64_t kMaxHeldAppendBytes = std::int64_t{8} << 20;
 
   TCommitJournal() = default;
   // Detaches every joined file; captured writes not yet committed are
@@ -86,6 +99,8 @@ class TCommitJournal {
             bool DataFile);
   // True when nothing was captured.
   bool Empty() const;
+  // The bound of step 0 (kMaxHeldAppendBytes unless set).
+  void SetMaxHeldAppendBytes(std::int64_t Value) { FMaxHeldAppendBytes = Value; }
 
   // Steps 1-4 above; the files are detached first. With nothing captured,
   // nothing is written. A failure in step 1 or 2 leaves the files as they
@@ -94,7 +109,8 @@ class TCommitJournal {
   // process that takes a lock on the tables). Raises 9218 for the journal's
   // own failures, naming ErrorName.
   void Commit(const std::string& ErrorName);
-  // Detaches the files and drops what was captured.
+  // Detaches the files and drops what was captured (appends already made
+  // are cut off again).
   void Abandon();
 
   // ---- capture (called by the joined buffered files) -----------------------
@@ -136,6 +152,11 @@ class TCommitJournal {
     bool StampFirst = false;
     std::vector<TOperation> Operations;
     bool FlushAsked = false;
+    // OriginalSize is taken at the first write captured; writes past it are
+    // made at once (until a cut is captured, after which all wait).
+    bool SizeKnown = false;
+    bool Cut = false;
+    bool DirectAppends = false;  // writes past OriginalSize are made at once
     std::int64_t OriginalSize = 0;
     std::vector<TRange> BeforeImages;
   };
@@ -147,9 +168,20 @@ class TCommitJournal {
   std::vector<std::uint8_t> Encode() const;
   // Writes the before-images back through the files (after a failed step 3).
   bool PutBack();
+  // Writes to File past the journal, at once.
+  void WriteDirect(TBufferedFile* File, std::int64_t Position, const std::uint8_t* Buffer,
+                   std::int32_t NumBytes);
+  // Writes Entry's held operations past its original size at once and
+  // makes every later one so.
+  void WriteHeldAppends(TFileEntry& Entry);
+  // Cuts every file back to its original size (a failure before step 3:
+  // only the appends made at once changed it). Best effort.
+  void CutAppends();
 
   std::vector<std::string> FNames;
   std::vector<TFileEntry> FFiles;
+  std::int64_t FHeldAppendBytes = 0;
+  std::int64_t FMaxHeldAppendBytes = kMaxHeldAppendBytes;
 };
 
 }  // namespace tarvel

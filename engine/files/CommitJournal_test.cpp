@@ -97,11 +97,16 @@ class CommitJournalTest : public ::testing::Test {
     Fill(Data().GetNextFreeRecordNumber(), 4, 0x44);
     Fill(Data().GetNextFreeRecordNumber(), 5, 0x55);
     TCommitJournal journal;
+    journal.SetMaxHeldAppendBytes(MaxHeldAppendBytes);
     journal.Join(&Data(), DataPath(), JournalPath(), true);
     try {
       Data().FlushBuffers();
       Data().WriteHeader(false);
-      EXPECT_EQ(testutil::ReadFileBytes(DataPath()), Old) << "a write passed the journal";
+      // Nothing in place may change before the journal is complete; appends
+      // are held too, unless past the bound.
+      const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
+      EXPECT_EQ(OldPartOf(now), Old) << "a write in place passed the journal";
+      if (MaxHeldAppendBytes > 0) EXPECT_EQ(now, Old) << "an append passed the journal";
       journal.Commit("customer");
     } catch (...) {
       Data().FreeBuffers();
@@ -118,6 +123,12 @@ class CommitJournalTest : public ::testing::Test {
                                      Bytes.end());
   }
 
+  // The bytes of Bytes within the old file's length.
+  std::vector<std::uint8_t> OldPartOf(const std::vector<std::uint8_t>& Bytes) const {
+    return std::vector<std::uint8_t>(Bytes.begin(),
+                                     Bytes.begin() + std::min(Bytes.size(), Old.size()));
+  }
+
   void PutOld() {
     testutil::WriteFileBytes(DataPath(), 0, Old);
     testutil::TruncateFile(DataPath(), static_cast<std::int64_t>(Old.size()));
@@ -126,13 +137,24 @@ class CommitJournalTest : public ::testing::Test {
   testutil::TTempFolder Folder;
   testutil::TTestTableOwner Owner;
   std::vector<std::uint8_t> Old;
+  std::int64_t MaxHeldAppendBytes = TCommitJournal::kMaxHeldAppendBytes;
+};
+
+// The same with the bound on held appends at 0 (a commit that appends more
+// than the bound): appends are written at once, before the journal.
+class CommitJournalFailure : public CommitJournalTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    CommitJournalTest::SetUp();
+    if (GetParam()) MaxHeldAppendBytes = 0;
+  }
 };
 
 // A write failing inside a commit is undone at once (the others pass); when
 // every write fails from some point on, the journal stays and the next
 // recovery puts the file back. At every point the file ends old or new,
 // never between.
-TEST_F(CommitJournalTest, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
+TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
   Commit();
   const std::vector<std::uint8_t> fresh = testutil::ReadFileBytes(DataPath());
   ASSERT_NE(fresh, Old);
@@ -169,7 +191,11 @@ TEST_F(CommitJournalTest, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
       EXPECT_FALSE(os::FileExists(JournalPath()));
       const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
       if (raised) {
-        EXPECT_EQ(now, Old);
+        // Old: appends made at once may stay past the end the old header
+        // counts (unused space, cut by the next append or repair) only when
+        // even the cut failed.
+        EXPECT_EQ(OldPartOf(now), Old);
+        if (!fromThereOn || !GetParam()) EXPECT_EQ(now.size(), Old.size());
       } else {
         // New: the records and the counts (the header's time differs).
         EXPECT_EQ(RecordsOf(now), RecordsOf(fresh));
@@ -183,6 +209,8 @@ TEST_F(CommitJournalTest, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure, ::testing::Bool());
 
 // A journal that does not read back whole, or names a file outside its
 // folder, changes nothing and is dropped.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
@@ -141,6 +142,56 @@ bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found) {
   std::sort(found.begin(), found.end(),
             [](const TFoundFile& a, const TFoundFile& b) { return a.Name < b.Name; });
   errno = 0;
+  return true;
+}
+
+namespace {
+
+// Changes nearer to now than this are not settled: the coarsest file system
+// times in use step by two seconds.
+constexpr std::int64_t kSettleSeconds = 3;
+
+}  // namespace
+
+bool GetFolderStamp(const std::string& nativePath, TFolderStamp& stamp) {
+  stamp = TFolderStamp{};
+  struct stat st {};
+  if (nativePath.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (FileSystem().Stat(nativePath.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.ChangeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  stamp.ChangeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  // Read after the stat: a change that comes later gets a time at least
+  // this one, and a different one when this stamp is well behind it.
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  stamp.Settled = static_cast<std::int64_t>(now.tv_sec) - stamp.ChangeSeconds >= kSettleSeconds;
+  return true;
+}
+
+bool ListFolderNames(const std::string& nativePath, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(nativePath.empty() ? "." : nativePath.c_str());
+  if (!d) return false;
+  struct TCloser {
+    DIR* Dir;
+    ~TCloser() { ::closedir(Dir); }
+  } closer{d};
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  if (errno != 0) return false;
   return true;
 }
 

@@ -76,4 +76,29 @@ struct TFoundFile {
 // be read.
 bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found);
 
+// The identity of a folder and the last change of its list of entries
+// (an entry made, removed or renamed; not a write inside a file).
+struct TFolderStamp {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t ChangeSeconds = 0;
+  std::int64_t ChangeNanoseconds = 0;
+  // The change lies far enough in the past that any later change is sure to
+  // give a different stamp (file systems keep times in coarse steps: a
+  // change made in the same step as the one stamped would not show).
+  bool Settled = false;
+  bool operator==(const TFolderStamp& Other) const {
+    return Device == Other.Device && Inode == Other.Inode &&
+           ChangeSeconds == Other.ChangeSeconds && ChangeNanoseconds == Other.ChangeNanoseconds;
+  }
+};
+// The stamp of the folder at nativePath. False with errno set when it
+// cannot be read or is no folder.
+bool GetFolderStamp(const std::string& nativePath, TFolderStamp& stamp);
+
+// The names of the entries of the folder at nativePath as they are on disk
+// (native, without "." and ".."), with no further look-up per entry. False
+// with errno set when the folder cannot be read.
+bool ListFolderNames(const std::string& nativePath, std::vector<std::string>& names);
+
 }  // namespace tarvel::os

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "platform/os/FileSystem.h"
@@ -246,6 +249,22 @@ bool TOSFile::RangeLockedByOther(std::int64_t offset, std::int64_t length) {
   struct flock fl = RangeLock(F_WRLCK, offset, length);
   if (FileSystem().FcntlLock(FDescriptor, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
+}
+
+bool CreateAnonymousFile(TOSFile& file) {
+  static std::atomic<std::uint64_t> counter{0};
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = folder + "/tarvel-scratch-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter.fetch_add(1)) + ".tmp";
+    if (file.Create(name, true, false)) {
+      FileSystem().Unlink(name.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 }  // namespace tarvel::os

@@ -119,4 +119,11 @@ class TOSFile {
   bool FExclusive = false;
 };
 
+// Creates a new, nameless file for this process's own scratch data in the
+// temporary folder ($TMPDIR, else /tmp): it is made under a unique name
+// (O_EXCL) whose entry is removed at once, so the file goes with its last
+// descriptor, also when the process is killed. False with errno set on
+// failure.
+bool CreateAnonymousFile(TOSFile& file);
+
 }  // namespace tarvel::os

@@ -1,0 +1,146 @@
+// A process that works on a table it opened exclusively, killed at any of
+// its writes (those of its spill file included): the next opener finds the
+// table as it was before the work or as the work left it, never between.
+// The work overflows the small caches set here, so that the cache would
+// have to write to make room.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/base/DataEngine.h"
+#include "engine/database/DataTable.h"
+#include "engine/database/DataTable_testutil.h"
+#include "engine/files/BufferedFile.h"
+#include "engine/files/Record.h"
+#include "platform/os/FileSystem.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::AppendRecord;
+using testutil::ReadValue;
+using testutil::SmallTableParams;
+using testutil::TChild;
+using testutil::TSessionOnFolder;
+using testutil::TTableFolder;
+
+constexpr std::int32_t kOldRecords = 3;
+constexpr std::int32_t kAppended = 120;
+
+// Kills the process at its Nth write or cut.
+class TKillAtStep : public os::TFileSystem {
+ public:
+  explicit TKillAtStep(int KillAt) : FKillAt(KillAt) { os::SetFileSystem(this); }
+  ~TKillAtStep() override { os::SetFileSystem(nullptr); }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    Step();
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int FTruncate(int fd, off_t length) override {
+    Step();
+    return os::DefaultFileSystem().FTruncate(fd, length);
+  }
+
+ private:
+  void Step() {
+    if (++FSteps == FKillAt) ::kill(::getpid(), SIGKILL);
+  }
+  int FKillAt;
+  int FSteps = 0;
+};
+
+void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value) {
+  TRecord* record = nullptr;
+  if (!Table.GetRecord(nullptr, RecordNum, false, 0, record)) throw std::runtime_error("changed");
+  const TFieldDefinition* field = Table.GetFieldDefinitionByPos(1);
+  std::memcpy(record->Buffer() + field->Offset + 1, &Value, sizeof(Value));
+  record->SetIsDirty(true);
+  Table.PutRecord(record);
+}
+
+// The work: every old record changed, then records appended, as an
+// exclusive user does it (the header stamps raised, no flush until the
+// close).
+void Work(TDataTable& Table) {
+  for (std::int32_t n = 1; n <= kOldRecords; ++n) ChangeValue(Table, n, n * 10 + 1);
+  for (std::int32_t i = 0; i < kAppended; ++i) {
+    const std::int32_t number = Table.GetNextFreeRecordNumber();
+    TRecord* record = nullptr;
+    if (!Table.GetRecord(nullptr, number, false, 0, record)) throw std::runtime_error("changed");
+    record->SetStatus(0);
+    record->SetOriginalNumber(number);
+    record->SetID(Table.GetNextRecordID());
+    const TFieldDefinition* field = Table.GetFieldDefinitionByPos(1);
+    const std::int32_t value = 1000 + i;
+    record->Buffer()[field->Offset] = 1;
+    std::memcpy(record->Buffer() + field->Offset + 1, &value, sizeof(value));
+    record->SetIsDirty(true);
+    Table.PutRecord(record);
+    Table.IncRecordCount();
+    Table.UpdateHeaderStamps(true, false, false);
+  }
+}
+
+// Runs the work in a child killed at its KillAt-th write and checks what
+// the next opener finds. Answers whether the child finished.
+bool KillAndCheck(int KillAt) {
+  SCOPED_TRACE(KillAt);
+  TTableFolder folder;
+  {
+    TSessionOnFolder maker(folder);
+    TDataTable* table = maker.Create("Orders", SmallTableParams());
+    for (std::int32_t n = 1; n <= kOldRecords; ++n) AppendRecord(*table, n * 10);
+    maker.Close(table);
+  }
+  TChild child([&](TChild&) {
+    GetDataEngine().MaxDataBufferSize = 1024;  // a few records
+    TBufferedFile::SetSpillBudget(0);           // spill past them
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Open("Orders", true);
+    TKillAtStep killer(KillAt);
+    Work(*table);
+    session.Close(table);
+    return 0;
+  });
+  EXPECT_TRUE(child.Started());
+  const bool finished = child.Wait() == 0;
+  TSessionOnFolder session(folder);
+  TDataTable* table = session.Open("Orders");
+  const std::int32_t count = table->RecordCount();
+  std::vector<std::int32_t> values;
+  for (std::int32_t n = 1; n <= count; ++n) values.push_back(ReadValue(*table, n));
+  session.Close(table);
+  std::vector<std::int32_t> before, after;
+  for (std::int32_t n = 1; n <= kOldRecords; ++n) {
+    before.push_back(n * 10);
+    after.push_back(n * 10 + 1);
+  }
+  for (std::int32_t i = 0; i < kAppended; ++i) after.push_back(1000 + i);
+  if (finished) {
+    EXPECT_EQ(values, after);
+  } else {
+    EXPECT_TRUE(values == before || values == after)
+        << count << " records, the first " << (values.empty() ? 0 : values[0]);
+  }
+  return finished;
+}
+
+// Every fifth write up to the end of the work, then each of the last ones
+// (the close's commit); every write with TARVEL_EXCLUSIVE_KILL_ALL set.
+TEST(ExclusiveTableKilled, NextOpenerFindsTheTableBeforeOrAfterTheWork) {
+  const int stride = std::getenv("TARVEL_EXCLUSIVE_KILL_ALL") != nullptr ? 1 : 5;
+  int end = 0;
+  for (int killAt = 1; killAt <= 2000 && end == 0 && !HasFailure(); killAt += stride)
+    if (KillAndCheck(killAt)) end = killAt;
+  ASSERT_GT(end, 0) << "the work never finished";
+  for (int killAt = std::max(1, end - 16); killAt < end && !HasFailure(); ++killAt)
+    if ((killAt - 1) % stride != 0) KillAndCheck(killAt);
+}
+
+}  // namespace
+}  // namespace tarvel

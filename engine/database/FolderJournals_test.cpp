@@ -1,0 +1,61 @@
+#include "engine/database/FolderJournals.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/database/DataTable_testutil.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/FileOps.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::TTableFolder;
+
+class FolderJournalsTest : public ::testing::Test {
+ protected:
+  // The folder's last change put well in the past: its stamp is settled.
+  void Settle() {
+    ASSERT_TRUE(os::SetFileLastWriteTime(folder.Native(), 1'000'000'000'000));
+  }
+  void Touch(const std::string& Name) { std::ofstream(folder.File(Name)) << "x"; }
+
+  TTableFolder folder;
+  TFolderJournals journals{folder.PathText() + "\\"};
+};
+
+TEST_F(FolderJournalsTest, UnchangedFolderIsListedOnce) {
+  Touch("orders.dat");
+  Settle();
+  EXPECT_FALSE(journals.MayHold("orders.jnl"));
+  EXPECT_FALSE(journals.MayHold("orders.swj"));
+  EXPECT_FALSE(journals.MayHold("orders.jnl"));
+  EXPECT_EQ(journals.Listings(), 1);
+}
+
+TEST_F(FolderJournalsTest, JournalMadeLaterIsSeenInAnySpelling) {
+  Settle();
+  EXPECT_FALSE(journals.MayHold("orders.jnl"));
+  Touch("ORDERS.JNL");
+  EXPECT_TRUE(journals.MayHold("orders.jnl"));
+  EXPECT_TRUE(journals.MayHold("Orders.Jnl"));
+  EXPECT_FALSE(journals.MayHold("customers.jnl"));
+  EXPECT_FALSE(journals.MayHold("orders.swj"));
+  EXPECT_EQ(journals.Listings(), 5);  // a fresh change is not settled: listed each time
+}
+
+// Letters beyond ASCII: any journal of the kind may be the one asked for.
+TEST_F(FolderJournalsTest, NameBeyondAsciiMatchesAnyJournalOfItsKind) {
+  Touch(os::Cp1252ToUtf8("CA\xD1" "A.jnl"));
+  EXPECT_TRUE(journals.MayHold("ca\xF1" "a.jnl"));
+  EXPECT_FALSE(journals.MayHold("ca\xF1" "a.swj"));
+}
+
+TEST_F(FolderJournalsTest, UnreadableFolderMayHoldAnything) {
+  TFolderJournals missing{folder.PathText() + "\\missing\\"};
+  EXPECT_TRUE(missing.MayHold("orders.jnl"));
+}
+
+}  // namespace
+}  // namespace tarvel
