@@ -219,8 +219,38 @@ bool ReadResultField(TClientData ClientData, std::uint8_t*, TExpToken* FieldToke
       source.Live ? cursor.GetPhysicalFieldDefinition(FieldToken->FFieldNumber)
                   : cursor.GetFieldDefinition(FieldToken->FFieldNumber);
   if (definition == nullptr) return false;
-  std::vector<std::uint8_t> value(static_cast<std::size_t>(definition->DataSize) + 1, 0);
   bool blank = false;
+  if (definition->DataType == dtBlob) {
+    // The BLOB's bytes (a memo's with a terminating zero): the field of the
+    // row holds only the first block of its chain in the result's BLOB file.
+    const bool memo = definition->SubType == stMemo;
+    if (source.Live)
+      cursor.GetPhysicalField(FieldToken->FFieldNumber, source.Row, nullptr, blank);
+    else
+      cursor.GetField(FieldToken->FFieldNumber, source.Row, nullptr, blank);
+    FieldToken->FIsNull = blank;
+    if (blank) {
+      FieldToken->SetDataSize(memo ? 1 : 0);
+      if (memo) FieldToken->FValue[0] = 0;
+      return true;
+    }
+    std::int32_t size = 0;
+    cursor.OpenBlob(FieldToken->FFieldNumber, source.Row, 1, source.Live, false, size, false);
+    try {
+      FieldToken->SetDataSize(memo ? size + 1 : size);
+      std::int32_t actual = 0;
+      if (size > 0)
+        cursor.GetBlob(FieldToken->FFieldNumber, source.Row, 0, FieldToken->FValue, size, actual,
+                       source.Live);
+      if (memo) FieldToken->FValue[size] = 0;
+    } catch (...) {
+      cursor.FreeBlob(FieldToken->FFieldNumber, source.Row, source.Live, false);
+      throw;
+    }
+    cursor.FreeBlob(FieldToken->FFieldNumber, source.Row, source.Live, false);
+    return true;
+  }
+  std::vector<std::uint8_t> value(static_cast<std::size_t>(definition->DataSize) + 1, 0);
   if (source.Live)
     cursor.GetPhysicalField(FieldToken->FFieldNumber, source.Row, value.data(), blank);
   else
@@ -342,6 +372,17 @@ TDataCursor& InsertTarget(TDataQuery& Query) {
   return cursor;
 }
 
+// Releases every BLOB buffer of the target of an INSERT or UPDATE after a
+// row. The buffers the row's values were written through are the
+// statement's, not the engine's, so FreeAllBlobs must force them: a buffer
+// left open keeps the first block of the chain just written, and the next
+// row's append, taking over the block numbers of every open buffer, would
+// write its BLOB over that chain; left open row after row they also run
+// out the cursor's BLOB handles.
+void ReleaseRowBlobs(TDataCursor& Target) {
+  if (Target.BlobFieldCount() > 0) Target.FreeAllBlobs(true, false);
+}
+
 }  // namespace
 
 void TDataQuery::ExecuteInsertValues() {
@@ -359,10 +400,10 @@ void TDataQuery::ExecuteInsertValues() {
     }
     cursor.AppendRecord(buffer, true, true, false, false, false);
   } catch (...) {
-    if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+    ReleaseRowBlobs(cursor);
     throw;
   }
-  if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+  ReleaseRowBlobs(cursor);
   FRowsAffected = 1;
 }
 
@@ -401,10 +442,10 @@ bool TDataQuery::ExecuteInsertSelect() {
       }
       cursor.AppendRecord(buffer, true, true, false, false, false);
     } catch (...) {
-      if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+      ReleaseRowBlobs(cursor);
       throw;
     }
-    if (FHasBlobFields) cursor.FreeAllBlobs(false, false);
+    ReleaseRowBlobs(cursor);
     transaction.RowChanged();
   }
   if (!aborted) progress.Done();
@@ -481,9 +522,11 @@ bool TDataQuery::ExecuteUpdate() {
       cursor.ModifyRecord(edit.data(), true, false, false);
     } catch (...) {
       cursor.CancelRecord();
+      ReleaseRowBlobs(cursor);
       ReleaseSourceBlobs(*this);
       throw;
     }
+    ReleaseRowBlobs(cursor);
     cursor.GetCurrentRecord(Target.FCurRecordBuffer.data(), false);
     lastChanged = cursor.PhysicalRecordNumber();
     return TRowChange::Changed;
