@@ -119,9 +119,13 @@ class TServerSession final : public TBaseSession {
   // and the client's process text, so that no two users, and no two client
   // processes, share one; it never names the host's own in-memory folders.
   std::string MemoryPath() const;
+  // The session's own folder for private files (removed with the session);
+  // empty when it could not be made.
+  const std::string& PrivateFolder() const { return FPrivateFolder; }
 
  private:
   TDataSession* FDataSession = nullptr;
+  std::string FPrivateFolder;
   TServerUserData FUserData = nullptr;
   THandleTable FHandles;
   TKeptReply FKeptReply;
