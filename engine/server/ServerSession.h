@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/EngineTypes.h"
@@ -122,10 +123,14 @@ class TServerSession final : public TBaseSession {
   // The session's own folder for private files (removed with the session);
   // empty when it could not be made.
   const std::string& PrivateFolder() const { return FPrivateFolder; }
+  // The SQL text last prepared on each statement handle (passwords masked),
+  // for the log lines of its errors.
+  std::unordered_map<std::uint32_t, std::string>& StatementTexts() { return FStatementTexts; }
 
  private:
   TDataSession* FDataSession = nullptr;
   std::string FPrivateFolder;
+  std::unordered_map<std::uint32_t, std::string> FStatementTexts;
   TServerUserData FUserData = nullptr;
   THandleTable FHandles;
   TKeptReply FKeptReply;

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/FieldDefinition.h"
 #include "engine/cursor/CursorTypes.h"
 #include "engine/database/EngineCallbacks.h"
 #include "engine/server/BaseThread.h"
@@ -32,11 +33,29 @@ namespace tarvel {
 class TDataCursor;
 class TDataDirectory;
 class TFilter;
-struct TFieldDefinition;
+class TQueryStatement;
 struct TRequestStructure;
 struct TRequestTextParams;
 class TDataSession;
 class TServerSession;
+
+// Limits of a parameter block.
+constexpr std::int32_t kMaxRequestParameters = 1023;
+constexpr std::int32_t kMaxRequestBlobs = 1024;
+
+// A parameter block as the server holds it: the definitions with the
+// server's own slot offsets, one values buffer, and the BLOB values, whose
+// index stands in bytes 5 to 8 of their slot.
+struct TRequestParameters {
+  std::vector<TFieldDefinition> Definitions;
+  std::vector<const TFieldDefinition*> Pointers;
+  std::vector<std::uint8_t> Values;
+  std::vector<std::string> Blobs;
+};
+
+// SQL text with the password of every ENCRYPTED WITH clause replaced by a
+// quoted row of asterisks (also when the text does not parse).
+std::string MaskPasswordClauses(const std::string& SQLText);
 
 class TServerThread : public TBaseThread {
  public:
@@ -154,6 +173,23 @@ class TServerThread : public TBaseThread {
 
   // ---- statement and procedure requests (ServerStatementRequests.cpp) ------------------
   static void AddStatementHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
+  // The statement named by the handle that starts the request (11308 when
+  // refused).
+  TQueryStatement* RequestStatement(std::uint32_t& Handle);
+  // A parameter block (at most kMaxRequestParameters parameters and
+  // kMaxRequestBlobs BLOB values, else 11308).
+  void UnpackParameterBlock(TRequestParameters& Parameters);
+  // Writes a parameter block; a BLOB slot's bytes 5 to 8 index Blobs.
+  void PackParameterBlock(std::uint16_t Count, const TFieldDefinition* Definitions,
+                          const std::uint8_t* Values, std::int32_t ValuesSize,
+                          std::span<const std::string> Blobs);
+  // The result set's database gets its rights (all for canned results and
+  // the in-memory database, else the user's).
+  void GiveResultRights(TQueryStatement* Statement);
+  void SetStatementCallbacks(TQueryStatement* Statement, bool WantProgress, bool WantDataLost,
+                             bool WantLog);
+  // The result description of a prepared SELECT.
+  void PackResultDescription(TQueryStatement* Statement);
   void HandleCreateStatement();
   void HandlePrepareStatement();
   void HandleExecuteStatement();
