@@ -44,7 +44,8 @@ struct TSessionLock {
 }  // namespace
 
 const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread::Handlers() {
-  static const std::unordered_map<std::uint16_t, THandler> handlers = {
+  static const THandlerTable handlers = [] {
+    THandlerTable table = {
       {REQUEST_SESSIONPARAMS, &TServerThread::HandleSessionParams},
       {REQUEST_DELALLMEMTABLES, &TServerThread::HandleDeleteAllMemoryTables},
       {REQUEST_OPENDATADIR, &TServerThread::HandleOpenDataDirectory},
@@ -60,7 +61,12 @@ const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread:
       {REQUEST_GETSERVERDESC, &TServerThread::HandleGetServerDescription},
       {REQUEST_GETDATETIME, &TServerThread::HandleGetDateTime},
       {REQUEST_GETUTCDATETIME, &TServerThread::HandleGetUTCDateTime},
-  };
+    };
+    // The data requests, each group from its own file.
+    AddDatabaseRequests(table);
+    AddCursorRequests(table);
+    return table;
+  }();
   return handlers;
 }
 
