@@ -561,6 +561,12 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // field definition's ExpressionTokens holds for it. The cursor frees the
   // tree when it closes.
   std::uint32_t AddFieldExpression(TExpToken* Tokens);
+  // The tree behind a definition's ExpressionTokens handle; null when the
+  // handle names none.
+  TExpToken* FieldExpression(std::uint32_t Handle) const {
+    return Handle >= 1 && Handle <= FFieldExpressions.size() ? FFieldExpressions[Handle - 1]
+                                                              : nullptr;
+  }
   void GrowRecordBuffers();
   // The definition of a filter condition's field. Filter conditions name
   // the table's own fields, as the indexes that serve them do: under a

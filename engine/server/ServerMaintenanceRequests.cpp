@@ -127,23 +127,7 @@ bool LiesIn(const fs::path& File, const fs::path& Folder) {
 
 // ---- shared pieces -----------------------------------------------------------------------------
 
-TDataCursor* TServerThread::RequestCursor() {
-  const auto handle = UnpackFixed<std::uint32_t>();
-  auto* cursor =
-      static_cast<TDataCursor*>(ServerSession()->Handles().Get(handle, THandleKind::Cursor));
-  if (!TSafeObject::IsObject(cursor)) RaiseInvalid();
-  return cursor;
-}
-
-void TServerThread::ReadPositionBlock(TDataCursor* Cursor) {
-  std::vector<std::uint8_t> bookmark(Cursor->BookmarkSize(), 0);
-  if (Unpack(bookmark.data(), static_cast<std::int32_t>(bookmark.size())) !=
-      static_cast<std::int32_t>(bookmark.size()))
-    RaiseDamaged();
-  const bool wasBOF = UnpackBool();
-  const bool wasEOF = UnpackBool();
-  Cursor->VerifyBookmarkPosition(bookmark.data(), wasBOF, wasEOF);
-}
+TDataCursor* TServerThread::RequestCursor() { return CursorOf(UnpackFixed<std::uint32_t>()); }
 
 std::vector<std::uint8_t> TServerThread::UnpackRecord(TDataCursor* Cursor) {
   std::vector<std::uint8_t> record(Cursor->RecordSize(), 0);
@@ -237,19 +221,10 @@ class THeldFile {
 
 }  // namespace
 
-void TServerThread::PackCursorInfoBlock(TDataCursor* Cursor) {
-  PackFixed<std::int32_t>(Cursor->SequenceNumber());
-  PackFixed<std::int32_t>(Cursor->CurRecordNumber());
-  PackFixed<std::int32_t>(Cursor->RecordCount());
-  std::vector<std::uint8_t> bookmark(Cursor->BookmarkSize(), 0);
-  Cursor->GetBookmark(bookmark.data());
-  Pack(bookmark.data(), static_cast<std::int32_t>(bookmark.size()));
-  PackBool(Cursor->IsBOF());
-  PackBool(Cursor->IsEOF());
-}
-
 void TServerThread::CheckDestinationRights(const std::string& DatabaseName,
                                            const std::string& TableName) {
+  // A copy goes into a database by its name, never along a path.
+  if (TableName.find_first_of("\\/:") != std::string::npos) RaiseInvalid();
   const std::int32_t rights = DatabaseRights(DatabaseName);
   auto refuse = [&] {
     GetDataEngine().RaiseError(TARVEL_REMOTENOTAUTH, {}, SessionUserName(), DatabaseName, {}, {},
@@ -368,7 +343,7 @@ namespace {
 
 // The cursor works on the named table, exclusively.
 void ByName(TDataCursor* Cursor, const std::string& TableName) {
-  Cursor->SetTableName(TableName);
+  Cursor->SetTableName(TableName);  // (checked by the caller)
   Cursor->SetExclusive(true);
   Cursor->SetReadOnly(false);
 }
@@ -394,7 +369,7 @@ void TServerThread::HandleCreateTable() {
   const bool skipExistsCheck = UnpackBool();
   TRequestStructure structure;
   UnpackStructure(structure);
-  ByName(cursor, tableName);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
   cursor->SetTemporary(temporary);
   cursor->CreateTable(localeID, major, minor, encrypted, password, description, indexPageSize,
                       blobBlockSize, lastAutoInc, text.Params(), skipExistsCheck,
@@ -425,7 +400,7 @@ void TServerThread::HandleAlterTable() {
   const bool sendDataLost = UnpackBool();
   TRequestStructure structure;
   UnpackStructure(structure);
-  ByName(cursor, tableName);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
   SetCursorProgress(cursor, sendProgress);
   cursor->SetDataLostCallback(sendDataLost ? this : nullptr,
                               sendDataLost ? &DataLostCallback : nullptr);
@@ -446,7 +421,7 @@ void TServerThread::HandleRepairTable() {
   const bool sendProgress = UnpackBool();
   const bool sendLog = UnpackBool();
   const bool forceIndexRebuild = UnpackBool();
-  ByName(cursor, tableName);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
   cursor->SetSteppedProgressCallback(sendProgress ? this : nullptr,
                                      sendProgress ? &SteppedProgressCallback : nullptr);
   cursor->SetLogCallback(sendLog ? this : nullptr, sendLog ? &LogCallback : nullptr);
@@ -464,7 +439,7 @@ void TServerThread::HandleUpgradeTable() {
   const std::string tableName = UnpackString();
   const bool sendProgress = UnpackBool();
   const bool sendLog = UnpackBool();
-  ByName(cursor, tableName);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
   cursor->SetSteppedProgressCallback(sendProgress ? this : nullptr,
                                      sendProgress ? &SteppedProgressCallback : nullptr);
   cursor->SetLogCallback(sendLog ? this : nullptr, sendLog ? &LogCallback : nullptr);
@@ -478,14 +453,14 @@ void TServerThread::HandleEmptyTable() {
   cursor->EmptyTable();
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
 void TServerThread::HandleDeleteTable() {
   TDataCursor* cursor = RequestCursor();
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
-  ByName(cursor, UnpackString());
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), UnpackString()));
   cursor->DeleteTable();
   ReplyNothing();
 }
@@ -495,8 +470,8 @@ void TServerThread::HandleRenameTable() {
   CheckRenameRight(SessionUserName(), cursor->DataDirectory());
   const std::string tableName = UnpackString();
   const std::string newTableName = UnpackString();
-  ByName(cursor, tableName);
-  cursor->RenameTable(newTableName);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
+  cursor->RenameTable(CheckedTableName(cursor->DataDirectory(), newTableName));
   ReplyNothing();
 }
 
@@ -507,7 +482,7 @@ void TServerThread::HandleOptimizeTable() {
   const std::string indexName = UnpackString();
   const bool suppressBackups = UnpackBool();
   const bool sendProgress = UnpackBool();
-  ByName(cursor, tableName);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
   SetCursorProgress(cursor, sendProgress);
   cursor->OptimizeTable(indexName, suppressBackups, false);
   ReplyNothing();
@@ -526,7 +501,7 @@ void TServerThread::HandleCopyTable() {
   cursor->CopyTable(databaseName, newTableName, copyIndexes, false);
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
@@ -535,7 +510,7 @@ void TServerThread::HandleCopyTable() {
 void TServerThread::ImportExport(bool Import) {
   TDataCursor* cursor = RequestCursor();
   if (Import) CheckInsertRight(SessionUserName(), cursor->DataDirectory());
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   const std::string fileName = UnpackString();
   const auto delimiter = UnpackFixed<std::uint16_t>();
   const std::vector<TFieldDefinition*> fields = UnpackFieldList(cursor);
@@ -565,7 +540,7 @@ void TServerThread::ImportExport(bool Import) {
                         false);
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
@@ -576,7 +551,7 @@ void TServerThread::HandleExportTable() { ImportExport(false); }
 void TServerThread::HandleLoadFromStream() {
   TDataCursor* cursor = RequestCursor();
   CheckInsertRight(SessionUserName(), cursor->DataDirectory());
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   const auto size = UnpackFixed<std::int32_t>();
   if (size < 0 || size > RemainingRequestSize()) RaiseInvalid();
   std::vector<std::uint8_t> stream(static_cast<std::size_t>(size));
@@ -592,13 +567,13 @@ void TServerThread::HandleLoadFromStream() {
   cursor->LoadFromStream(stream.data(), size, mode, false, false);
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
 void TServerThread::HandleSaveToStream() {
   TDataCursor* cursor = RequestCursor();
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   std::uint8_t mode = 0;
   if (FClientVersion >= kVersionStreamModes) mode = UnpackFixed<std::uint8_t>();
   const bool sendProgress = UnpackBool();
@@ -609,7 +584,7 @@ void TServerThread::HandleSaveToStream() {
   BeginPack();
   PackFixed(static_cast<std::int32_t>(stream.size()));
   Pack(stream.data(), static_cast<std::int32_t>(stream.size()));
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
@@ -618,7 +593,7 @@ void TServerThread::HandleSaveToStream() {
 void TServerThread::AddIndex(bool Primary) {
   TDataCursor* cursor = RequestCursor();
   CheckCreateRight(SessionUserName(), cursor->DataDirectory());
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   auto definition = UnpackFixed<TIndexDefinition>();
   const bool sendProgress = UnpackBool();
   bool sendDataLost = false;
@@ -632,7 +607,7 @@ void TServerThread::AddIndex(bool Primary) {
     cursor->AddSecondaryIndex(definition, false, false, false);
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
@@ -643,22 +618,22 @@ void TServerThread::HandleAddSecondaryIndex() { AddIndex(false); }
 void TServerThread::HandleDeleteIndex() {
   TDataCursor* cursor = RequestCursor();
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   cursor->DeleteIndex(UnpackString());
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
 void TServerThread::HandleDeleteAllIndexes() {
   TDataCursor* cursor = RequestCursor();
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   cursor->DeleteAllIndexes();
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
@@ -804,16 +779,17 @@ void TServerThread::HandleGetBlobSize() {
 
 void TServerThread::HandleAddExpressionFilter() {
   TDataCursor* cursor = RequestCursor();
-  const auto size = UnpackFixed<std::int32_t>();
-  if (size < 0 || size > RemainingRequestSize()) RaiseInvalid();
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
-  if (Unpack(buffer.data(), size) != size) RaiseDamaged();
-  UnpackBool();  // FreeTokens: the rebuilt tree is the server's own and goes with its filter
-  const bool useExisting = UnpackBool();
-  if (FClientVersion < kVersionNoSpareFilterByte) UnpackBool();
-  const bool calculateCosts = UnpackBool();
-  TExpToken* tokens = nullptr;
-  CopyExpTokensFromBuffer(buffer, tokens, FClientVersion <= 40500);
+  TExpToken* tokens = UnpackTokenBuffer();
+  bool useExisting = false, calculateCosts = false;
+  try {
+    UnpackBool();  // FreeTokens: the rebuilt tree is the server's own and goes with its filter
+    useExisting = UnpackBool();
+    if (FClientVersion < kVersionNoSpareFilterByte) UnpackBool();
+    calculateCosts = UnpackBool();
+  } catch (...) {
+    FreeExpTokens(tokens);
+    throw;
+  }
   TFilter* filter = nullptr;
   if (tokens != nullptr) {
     const std::size_t before = cursor->Filters().size();
@@ -857,19 +833,19 @@ void TServerThread::HandleAddCallbackFilter() {
 
 void TServerThread::HandleDropFilter() {
   TDataCursor* cursor = RequestCursor();
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   TFilter* filter = RequestFilter(cursor);
   cursor->DropFilter(filter, false);
   ServerSession()->Handles().RemoveObject(filter);
   SetResultCode(0);
   BeginPack();
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 
 void TServerThread::SwitchFilter(bool Active) {
   TDataCursor* cursor = RequestCursor();
-  ReadPositionBlock(cursor);
+  UnpackPositionBlock(cursor);
   TFilter* filter = RequestFilter(cursor);
   if (Active)
     cursor->ActivateFilter(filter);
@@ -879,7 +855,7 @@ void TServerThread::SwitchFilter(bool Active) {
   BeginPack();
   if (Active && FClientVersion >= kVersionFilterExecutionTime)
     PackFixed<double>(cursor->FilterExecutionTime());
-  PackCursorInfoBlock(cursor);
+  PackCursorInfo(cursor);
   EndPack();
 }
 

@@ -20,7 +20,9 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/database/DataTable.h"
 #include "engine/server/DataServer.h"
+#include "engine/server/ServerDataBlocks.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
 #include "engine/sql/DataQuery.h"
@@ -31,7 +33,6 @@ namespace tarvel {
 namespace {
 
 constexpr Currency kVersionParameterCount = 40300;  // clients above it
-constexpr Currency kVersionTransactionTables = 40600;
 constexpr Currency kVersionOffsets = 40900;
 constexpr Currency kVersionPlan = 41100;
 constexpr Currency kVersionResultDatabaseHandle = 42400;
@@ -208,6 +209,34 @@ void TServerThread::GiveResultRights(TQueryStatement* Statement) {
                                  : DatabaseRights(directory->Name()));
 }
 
+void TServerThread::PackResultDescription(TQueryStatement* Statement) {
+  TDataCursor* result = Statement->ResultTable();
+  if (result == nullptr) RaiseInvalid();
+  THandleTable& handles = ServerSession()->Handles();
+  std::uint32_t cursorHandle = handles.HandleOf(result, THandleKind::Cursor);
+  if (cursorHandle == 0) cursorHandle = handles.Add(THandleKind::Cursor, result);
+  if (Statement->IsLiveResult()) {
+    TDataDirectory* directory = result->DataDirectory();
+    PackString(directory->Name());
+    if (FClientVersion >= kVersionResultDatabaseHandle) {
+      std::uint32_t directoryHandle = handles.HandleOf(directory, THandleKind::Directory);
+      if (directoryHandle == 0) directoryHandle = handles.Add(THandleKind::Directory, directory);
+      PackFixed(directoryHandle);
+    }
+    PackResultSetInfo(cursorHandle, result);
+    if (result->DataTable() != nullptr && result->DataTable()->ClientUseCount() == 1)
+      PackStaticTableInfo(result);
+    PackCursorInfo(result);
+    PackFixed<std::uint8_t>(result->IndexPos());
+    if (!Statement->SelectAllColumns()) PackResultSetFields(result);
+  } else {
+    PackResultSetInfo(cursorHandle, result);
+    PackStaticTableInfo(result);
+    PackCursorInfo(result);
+    PackFixed<std::uint8_t>(result->IndexPos());
+  }
+}
+
 void TServerThread::HandlePrepareStatement() {
   std::uint32_t handle = 0;
   TQueryStatement* statement = RequestStatement(handle);
@@ -312,7 +341,7 @@ void TServerThread::HandleExecuteStatement() {
     Pack(plan.data(), static_cast<std::int32_t>(plan.size()));
   }
   if (select && result != nullptr) {
-    PackCursorInfoBlock(result);
+    PackCursorInfo(result);
   } else if (statement->StatementType() == qtStartTransaction &&
              FClientVersion >= kVersionTransactionTables) {
     const TDataQuery* query = statement->DataQuery();

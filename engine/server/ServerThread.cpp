@@ -44,8 +44,8 @@ struct TSessionLock {
 }  // namespace
 
 const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread::Handlers() {
-  static const std::unordered_map<std::uint16_t, THandler> handlers = [] {
-    std::unordered_map<std::uint16_t, THandler> table = {
+  static const THandlerTable handlers = [] {
+    THandlerTable table = {
       {REQUEST_SESSIONPARAMS, &TServerThread::HandleSessionParams},
       {REQUEST_DELALLMEMTABLES, &TServerThread::HandleDeleteAllMemoryTables},
       {REQUEST_OPENDATADIR, &TServerThread::HandleOpenDataDirectory},
@@ -62,6 +62,9 @@ const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread:
       {REQUEST_GETDATETIME, &TServerThread::HandleGetDateTime},
       {REQUEST_GETUTCDATETIME, &TServerThread::HandleGetUTCDateTime},
     };
+    // The data requests, each group from its own file.
+    AddDatabaseRequests(table);
+    AddCursorRequests(table);
     AddMaintenanceHandlers(table);
     AddStatementHandlers(table);
     return table;

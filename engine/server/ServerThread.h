@@ -37,6 +37,7 @@ class TQueryStatement;
 struct TRequestStructure;
 struct TRequestTextParams;
 class TDataSession;
+class TExpToken;
 class TServerSession;
 
 // Limits of a parameter block.
@@ -62,6 +63,7 @@ class TServerThread : public TBaseThread {
   using THandler = void (TServerThread::*)();
   // The handlers by request code (the data requests add theirs here).
   static const std::unordered_map<std::uint16_t, THandler>& Handlers();
+  using THandlerTable = std::unordered_map<std::uint16_t, THandler>;
 
   using TBaseThread::TBaseThread;
 
@@ -227,10 +229,6 @@ class TServerThread : public TBaseThread {
   // The cursor named by the handle that starts the request (11308 when
   // refused).
   TDataCursor* RequestCursor();
-  // Reads the position block and brings the server cursor to the client's
-  // position.
-  void ReadPositionBlock(TDataCursor* Cursor);
-  void PackCursorInfoBlock(TDataCursor* Cursor);
   // A record buffer of exactly the cursor's record size.
   std::vector<std::uint8_t> UnpackRecord(TDataCursor* Cursor);
   // The filter a request names, when it is one of Cursor's (else 11308).
@@ -248,6 +246,87 @@ class TServerThread : public TBaseThread {
   // A copy into DatabaseName needs drCreate there, and drDrop when it
   // replaces a table of that name (11288 otherwise).
   void CheckDestinationRights(const std::string& DatabaseName, const std::string& TableName);
+  // ---- values and blocks shared by the data requests (ServerDataBlocks.cpp) ----------
+  // Byte layouts in ServerDataBlocks.h.
+  //
+  // A value that must be exactly Size bytes: a record, bookmark or key of
+  // the cursor's sizes (15002 when the client sent another length).
+  void UnpackExact(void* Buffer, std::int32_t Size);
+  // The cursor a request names by handle (11308 when refused).
+  TDataCursor* CursorOf(std::uint32_t Handle);
+  // Reads the position block and puts the cursor where the client shows it
+  // (TDataCursor::VerifyBookmarkPosition).
+  void UnpackPositionBlock(TDataCursor* Cursor);
+  void PackCursorInfo(TDataCursor* Cursor);
+  void PackStaticTableInfo(TDataCursor* Cursor);
+  void PackResultSetInfo(std::uint32_t CursorHandle, TDataCursor* Cursor);
+  void PackResultSetFields(TDataCursor* Cursor);
+  // An expression tree as a token buffer (size, bytes), renumbered on the
+  // wire for clients of 4.05 and older; the tree itself is left as it was.
+  void PackTokenBuffer(TExpToken* Tokens);
+  // A tree sent by the client (size, bytes) in the current numbering;
+  // null for size 0. The caller frees it (FreeExpTokens).
+  TExpToken* UnpackTokenBuffer();
+  // The table password a reply may carry: Password when this session gave
+  // it itself (ADDPASSWORD), else an empty text.
+  std::string PasswordForClient(const std::string& Password) const;
+  // The table name of a request, checked: a name carrying a path must stay
+  // inside the cursor's database (ServerTableNames.h).
+  std::string CheckedTableName(TDataDirectory* Directory, const std::string& TableName) const;
+
+  // ---- database requests (ServerDatabaseRequests.cpp) --------------------------------
+  static void AddDatabaseRequests(std::unordered_map<std::uint16_t, THandler>& Table);
+  void HandleGetTableNames();
+  void HandleStartTransaction();
+  void HandleCommitTransaction();
+  void HandleRollbackTransaction();
+  void HandleTableExists();
+
+  // ---- cursor and record requests (ServerCursorRequests.cpp) -------------------------
+  static void AddCursorRequests(std::unordered_map<std::uint16_t, THandler>& Table);
+  void HandleCreateCursor();
+  void HandleOpenCursor();
+  void HandleCloseCursor();
+  void HandleFreeCursor();
+  void HandleSetIndexName();
+  void HandleSetToBegin();
+  void HandleSetToEnd();
+  void HandleSetToRecordNumber();
+  void HandleSetToCursor();
+  void HandleRefresh();
+  void HandleSetToBookmark();
+  void HandleFind();
+  void HandleLocate();
+  void HandleSetRange();
+  void HandleResetRange();
+  void HandleGetCurrentRecord();
+  void HandleCloneCurrentRecord();
+  void HandleGetNextRecord();
+  void HandleGetPriorRecord();
+  void HandleAppendRecord();
+  void HandleModifyRecord();
+  void HandleDeleteRecord();
+  void HandleCancelRecord();
+  void HandleFlushBuffers();
+  void HandleFlushOSBuffers();
+  void HandleLockTable();
+  void HandleUnlockTable();
+  void HandleUnlockRecord();
+  void HandleLockSemaphore();
+  void HandleUnlockSemaphore();
+  void HandleGetDataHeader();
+  void HandleTableSize();
+  void HandleReadRecordBlock();
+  void HandleRefreshRecordBlock();
+  void HandleAddRecordBlock();
+  void HandleUpdateRecordBlock();
+  void HandleDeleteRecordBlock();
+  // GETNEXTRECORD / GETPRIORRECORD.
+  void ReadRecords(bool Forward);
+  // Applies the BLOB buffer list of APPENDRECORD / MODIFYRECORD to Record.
+  void ApplyBlobBufferList(TDataCursor* Cursor, std::uint8_t* Record);
+  // ADDRECORDBLOCK / UPDATERECORDBLOCK.
+  void WriteRecordBlock(bool Add);
 
  private:
   bool FKeeping = false;

@@ -1,0 +1,155 @@
+// The blocks shared by the data requests (layouts in ServerDataBlocks.h).
+
+#include "engine/server/ServerDataBlocks.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/expr/ExpPacking.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/server/ServerSession.h"
+#include "engine/server/ServerTableNames.h"
+#include "engine/server/ServerThread.h"
+
+namespace tarvel {
+
+namespace {
+
+// Bits of the server rights (TDatabaseRight order).
+constexpr std::int32_t kWriteRights = (1 << 1) | (1 << 2) | (1 << 3);  // insert, update, delete
+
+// Restores the current token numbering of a tree renumbered for the wire.
+struct TUpgradeOnExit {
+  TExpToken* Tokens;
+  ~TUpgradeOnExit() { UpgradeExpTokenTypes(Tokens); }
+};
+
+}  // namespace
+
+void TServerThread::UnpackExact(void* Buffer, std::int32_t Size) {
+  if (Unpack(Buffer, Size) != Size) RaiseDamaged();
+}
+
+TDataCursor* TServerThread::CursorOf(std::uint32_t Handle) {
+  auto* cursor =
+      static_cast<TDataCursor*>(ServerSession()->Handles().Get(Handle, THandleKind::Cursor));
+  // A cursor freed with its database leaves its handle behind.
+  if (!TSafeObject::IsObject(static_cast<TSafeObject*>(cursor)))
+    GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  return cursor;
+}
+
+void TServerThread::UnpackPositionBlock(TDataCursor* Cursor) {
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
+  UnpackExact(bookmark.data(), Cursor->BookmarkSize());
+  const bool wasBOF = UnpackBool();
+  const bool wasEOF = UnpackBool();
+  Cursor->VerifyBookmarkPosition(bookmark.data(), wasBOF, wasEOF);
+}
+
+void TServerThread::PackCursorInfo(TDataCursor* Cursor) {
+  PackFixed<std::int32_t>(Cursor->RecordNumber());
+  PackFixed<std::int32_t>(Cursor->PhysicalRecordNumber());
+  PackFixed<std::int32_t>(Cursor->RecordCount());
+  PackFixed<std::int32_t>(Cursor->PhysicalRecordsUsed());
+  PackFixed<std::int32_t>(Cursor->LastAutoIncID());
+  PackFixed<double>(Cursor->LastUpdated());
+  PackFixed<std::int32_t>(Cursor->TotalRecordCount());
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
+  Cursor->GetBookmark(bookmark.data());
+  Pack(bookmark.data(), Cursor->BookmarkSize());
+  PackBool(Cursor->IsBOF());
+  PackBool(Cursor->IsEOF());
+}
+
+std::string TServerThread::PasswordForClient(const std::string& Password) const {
+  if (Password.empty() || !DataSession()->CheckForPassword(Password)) return {};
+  return Password;
+}
+
+void TServerThread::PackStaticTableInfo(TDataCursor* Cursor) {
+  TDataTable* table = Cursor->DataTable();
+  const bool mayWrite = (Cursor->DataDirectory()->ServerRights() & kWriteRights) != 0;
+  PackBool(mayWrite ? table->ReadOnly() : true);
+  PackBool(table->MarkedReadOnly());
+  TDataHeader header{};
+  std::string password;
+  Cursor->GetDataHeader(header, password);
+  Pack(&header, sizeof header);
+  if (FClientVersion >= kVersionTablePassword) PackString(PasswordForClient(password));
+  for (std::uint16_t i = 1; i <= header.FieldCount; ++i) {
+    const TFieldDefinition* definition = Cursor->GetPhysicalFieldDefinitionByPos(i);
+    if (definition == nullptr) GetDataEngine().RaiseError(TARVEL_HEADERCORRUPT);
+    Pack(definition, sizeof(TFieldDefinition));
+  }
+  TIndexHeader indexHeader{};
+  Cursor->GetIndexHeader(indexHeader);
+  Pack(&indexHeader, sizeof indexHeader);
+  for (std::int32_t i = 0; i <= indexHeader.IndexCount && i < kIndexDefinitionCount; ++i)
+    Pack(&Cursor->GetIndexDefinition(static_cast<std::uint8_t>(i)), sizeof(TIndexDefinition));
+  Pack(&Cursor->GetIndexDefinition(kTextIndexPos), sizeof(TIndexDefinition));
+  TBlobHeader blobHeader{};
+  Cursor->GetBlobHeader(blobHeader);
+  Pack(&blobHeader, sizeof blobHeader);
+}
+
+void TServerThread::PackResultSetInfo(std::uint32_t CursorHandle, TDataCursor* Cursor) {
+  PackFixed(CursorHandle);
+  PackString(Cursor->TableName());
+  PackBool(Cursor->Exclusive());
+  PackBool(Cursor->Temporary());
+  PackBool(Cursor->ResultSet());
+  PackBool(Cursor->SourceTable());
+}
+
+void TServerThread::PackResultSetFields(TDataCursor* Cursor) {
+  const std::uint16_t count = Cursor->FieldCount();
+  PackFixed(count);
+  for (std::uint16_t i = 1; i <= count; ++i) {
+    const TFieldDefinition* definition = Cursor->GetFieldDefinition(i);
+    if (definition == nullptr) GetDataEngine().RaiseError(TARVEL_HEADERCORRUPT);
+    Pack(definition, sizeof(TFieldDefinition));
+    if (definition->ExpressionField != 0)
+      PackTokenBuffer(Cursor->FieldExpression(definition->ExpressionTokens));
+  }
+}
+
+void TServerThread::PackTokenBuffer(TExpToken* Tokens) {
+  std::vector<std::uint8_t> buffer;
+  std::int32_t size = 0;
+  if (FClientVersion <= kVersionOldTokenTypes) {
+    DowngradeExpTokenTypes(Tokens);
+    TUpgradeOnExit restore{Tokens};
+    size = CopyExpTokensToBuffer(Tokens, buffer);
+  } else {
+    size = CopyExpTokensToBuffer(Tokens, buffer);
+  }
+  PackFixed(size);
+  Pack(buffer.data(), size);
+}
+
+TExpToken* TServerThread::UnpackTokenBuffer() {
+  const auto size = UnpackFixed<std::int32_t>();
+  // Checked before anything is allocated: no tree is larger than a frame.
+  if (size < 0 || size > MaxFrameSize()) RaiseDamaged();
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
+  UnpackExact(buffer.data(), size);
+  TExpToken* tokens = nullptr;
+  if (size == 0) return nullptr;
+  CopyExpTokensFromBuffer(buffer, tokens, FClientVersion <= kVersionOldTokenTypes);
+  return tokens;
+}
+
+std::string TServerThread::CheckedTableName(TDataDirectory* Directory,
+                                            const std::string& TableName) const {
+  if (!TableNameStaysInDirectory(Directory, TableName))
+    GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  return TableName;
+}
+
+}  // namespace tarvel
