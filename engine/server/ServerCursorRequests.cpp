@@ -486,7 +486,10 @@ void TServerThread::HandleUnlockSemaphore() {
 // The password travels only back to the session that gave it.
 void TServerThread::HandleGetDataHeader() {
   TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
-  cursor->SetTableName(CheckedTableName(cursor->DataDirectory(), UnpackString()));
+  const std::string name = CheckedTableName(cursor->DataDirectory(), UnpackString());
+  // An open cursor keeps its name (renaming it would raise 10031): the
+  // client sends the name of the table it has open.
+  if (!cursor->IsOpen() || name != cursor->TableName()) cursor->SetTableName(name);
   TDataHeader header{};
   std::string password;
   cursor->GetDataHeader(header, password);
