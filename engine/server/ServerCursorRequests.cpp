@@ -132,9 +132,12 @@ void TServerThread::HandleCloseCursor() {
   ReplyNothing();
 }
 
+// Only cursors of CREATECURSOR are freed here: a statement's result and
+// source cursors belong to their statement, which frees them itself.
 void TServerThread::HandleFreeCursor() {
   const auto handle = UnpackFixed<std::uint32_t>();
   TDataCursor* cursor = CursorOf(handle);
+  if (cursor->ResultSet() || cursor->SourceTable()) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
   ServerSession()->Handles().RemoveObject(cursor);
   delete cursor;
   ReplyNothing();

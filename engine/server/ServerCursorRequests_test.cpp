@@ -15,6 +15,7 @@
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/files/TableFile_testutil.h"
 #include "engine/server/ServerRequest_testutil.h"
+#include "engine/server/ServerSession.h"
 
 namespace tarvel {
 namespace {
@@ -251,6 +252,32 @@ TEST_F(CursorRequestsTest, HandlesThatNameNoLiveCursorOfThisSessionGive11308) {
   Position(toCursor, info).U32(freed);
   Position(toCursor, info);
   EXPECT_EQ(a->Call(REQUEST_SETTOCURSOR, toCursor), TARVEL_REMOTEINVREQUEST);
+}
+
+// A statement's result and source cursors are freed with their statement:
+// FREECURSOR on one of them would free it twice.
+TEST_F(CursorRequestsTest, FreeCursorLeavesTheCursorsOfStatementsAlone) {
+  auto c = Client();
+  const std::uint32_t db = c->OpenDatabase();
+  for (const bool result : {true, false}) {
+    SCOPED_TRACE(result ? "result cursor" : "source cursor");
+    const std::uint32_t cursor = c->OpenTable(db, "Clientes");
+    {
+      server->Server().LockServerSessions();
+      TServerSession* session = server->Server().FindServerSession(c->SessionID);
+      auto* object = session != nullptr ? static_cast<TDataCursor*>(
+                                              session->Handles().Find(cursor, THandleKind::Cursor))
+                                        : nullptr;
+      if (object != nullptr) {
+        if (result) object->SetResultSet(true);
+        else object->SetSourceTable(true);
+      }
+      server->Server().UnlockServerSessions();
+      ASSERT_NE(object, nullptr);
+    }
+    EXPECT_EQ(c->Call(REQUEST_FREECURSOR, TValues().U32(cursor)), TARVEL_REMOTEINVREQUEST);
+    EXPECT_EQ(c->Call(REQUEST_SETTOBEGIN, TValues().U32(cursor)), 0);
+  }
 }
 
 // ---- reply layouts ------------------------------------------------------------------------
