@@ -240,6 +240,18 @@ TEST_F(CursorRequestsTest, HandlesThatNameNoLiveCursorOfThisSessionGive11308) {
     EXPECT_EQ(row.Client->Call(REQUEST_FREECURSOR, TValues().U32(row.Handle)),
               TARVEL_REMOTEINVREQUEST);
   }
+  // A cursor never opened has no table to work on.
+  const std::uint32_t closed = a->CreateCursor(dbA);
+  for (const std::uint16_t code :
+       {REQUEST_SETTOBEGIN, REQUEST_SETTOEND, REQUEST_FLUSHBUFFERS, REQUEST_FLUSHOSBUFFERS,
+        REQUEST_LOCKTABLE, REQUEST_UNLOCKTABLE, REQUEST_GETNEXTRECORD, REQUEST_CANCELRECORD,
+        REQUEST_READFIRSTRECORDBLOCK, REQUEST_ADDRECORDBLOCK, REQUEST_LOCKSEMAPHORE}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(a->Call(code, TValues().U32(closed)), TARVEL_REMOTEINVREQUEST);
+  }
+  EXPECT_EQ(a->Call(REQUEST_CLOSECURSOR, TValues().U32(closed)), 0);
+  EXPECT_EQ(a->Call(REQUEST_TABLESIZE, TValues().U32(closed)), 0);
+  EXPECT_EQ(a->NextAs<std::int64_t>(), 0);
   // A cursor whose database was closed went with it.
   ASSERT_EQ(a->Call(REQUEST_CLOSEDATADIR, TValues().U32(dbA)), 0);
   EXPECT_EQ(a->Call(REQUEST_SETTOBEGIN, TValues().U32(cursorA)), TARVEL_REMOTEINVREQUEST);
