@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base/EngineTypes.h"
 
@@ -107,6 +108,14 @@ using pServerScheduledEventCallback = bool (*)(void* ClientData, const std::stri
 // definitions, values record) and the results the procedure hands back
 // (count, definitions, values record, BLOB buffers and their count). The
 // blocks are the request handler's; the engine passes them on unchanged.
+// On the database server: ParamDefinitions is an array of ParamCount
+// TFieldDefinition, ParamValues their values record (each slot at its
+// definition's Offset), and a BLOB slot holds the value's length (bytes 1
+// to 4) and its index in ParamBlobs (bytes 5 to 8). The results follow the
+// same layout, a BLOB result indexing ResultBlobBuffers (an array of
+// ResultBlobCount std::string); the procedure keeps the result blocks alive
+// until the next procedure of its session (the handler copies them into the
+// reply at once).
 struct TServerProcedureArgs {
   std::uint16_t ParamCount = 0;
   void* ParamDefinitions = nullptr;
@@ -116,6 +125,7 @@ struct TServerProcedureArgs {
   void* ResultParamValues = nullptr;
   void* ResultBlobBuffers = nullptr;
   std::int32_t ResultBlobCount = 0;
+  const std::vector<std::string>* ParamBlobs = nullptr;
 };
 using pServerProcedureCallback = bool (*)(void* ClientData, TDataSession* DataSession,
                                           const std::string& ProcedureName,

@@ -133,7 +133,7 @@ void TBaseThread::Reset() {
   FClientEncryptionData = nullptr;
   FReader.Clear();
   ResizeFrameBuffer(FWriter.Buffer(), 0, true);
-  ResizeFrameBuffer(FSaveWriter.Buffer(), 0, true);
+  FSavedReplies.clear();
   FInitializingConnection = false;
   FCloseAfterSend = false;
 }
@@ -260,14 +260,13 @@ void TBaseThread::EndPack() {
   FWriter.EndPack(options);
 }
 
-void TBaseThread::SaveReply() {
-  FSaveWriter = FWriter;
-  FSaveResultCode = FResultCode;
-}
+void TBaseThread::SaveReply() { FSavedReplies.push_back({FWriter, FResultCode}); }
 
 void TBaseThread::RestoreReply() {
-  FWriter = FSaveWriter;
-  FResultCode = FSaveResultCode;
+  if (FSavedReplies.empty()) return;
+  FWriter = std::move(FSavedReplies.back().Writer);
+  FResultCode = FSavedReplies.back().ResultCode;
+  FSavedReplies.pop_back();
 }
 
 // ---- errors ------------------------------------------------------------------------------------

@@ -94,6 +94,8 @@ class TBaseThread : public TConnectionHandler {
   }
   bool UnpackBool() { return UnpackFixed<std::uint8_t>() != 0; }
   std::string UnpackString();
+  // Bytes of the request not read yet (a bound for the counts it carries).
+  std::int32_t RemainingRequestSize() const { return FReader.RemainingSize(); }
   void BeginPack();
   void Pack(const void* Buffer, std::int32_t Size);
   template <typename T>
@@ -108,6 +110,8 @@ class TBaseThread : public TConnectionHandler {
   void EndPack();
   // Called by EndPack with the plain body of every reply it finishes.
   virtual void KeepReplyBody(std::span<const std::uint8_t> Body) {}
+  // SaveReply keeps the reply being built; RestoreReply brings back the one
+  // kept last (callbacks nest, so the kept replies form a stack).
   void SaveReply();
   void RestoreReply();
   [[noreturn]] static void RaiseDamaged();
@@ -165,8 +169,13 @@ class TBaseThread : public TConnectionHandler {
   std::uint32_t FThreadID = 0;
   TFrameReader FReader;
   TFrameWriter FWriter;
-  TFrameWriter FSaveWriter;
-  std::uint16_t FSaveResultCode = 0;
+  // One saved reply per callback in progress: a request served while a
+  // callback waits may raise a callback of its own.
+  struct TSavedReply {
+    TFrameWriter Writer;
+    std::uint16_t ResultCode = 0;
+  };
+  std::vector<TSavedReply> FSavedReplies;
 };
 
 }  // namespace tarvel

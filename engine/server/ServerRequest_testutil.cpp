@@ -15,7 +15,7 @@ namespace tarvel::testing {
 
 // ---- server ---------------------------------------------------------------------------
 
-TTestDataServer::TTestDataServer() {
+TTestDataServer::TTestDataServer(const TServerLimits& Limits) {
   InstallRemoteSessions();
   GetDataEngine().IsServer = true;
   TDataServerParams params;
@@ -27,6 +27,7 @@ TTestDataServer::TTestDataServer() {
   params.AdminPort = 0;
   params.MainThreadCacheSize = 2;
   params.ConfigFileName = FConfigFolder.Native() + "/server.scf";
+  params.Limits = Limits;
   FServer = std::make_unique<TDataServer>(params);
   bool directoryError = false;
   FServer->Config().AddDatabase("Ventas", "", FFolder.PathText(), directoryError);
@@ -84,6 +85,17 @@ void* TRequestClient::TransportCipher() {
   return FCipher;
 }
 
+bool TRequestClient::Post(std::uint16_t Code, const TValues& Values) {
+  FWriter.BeginPack();
+  for (const TBytes& value : Values.Items())
+    FWriter.Pack(value.data(), static_cast<std::int32_t>(value.size()));
+  TFrameOptions options;
+  options.Code = Code;
+  options.PeerVersion = FVersion;
+  FWriter.EndPack(options);
+  return SendFrame(*FSocket, FWriter.Frame());
+}
+
 int TRequestClient::CallRaw(std::uint16_t Code, const std::vector<TBytes>& Values,
                             std::int32_t Milliseconds) {
   FWriter.BeginPack();
@@ -94,6 +106,10 @@ int TRequestClient::CallRaw(std::uint16_t Code, const std::vector<TBytes>& Value
   options.PeerVersion = FVersion;
   FWriter.EndPack(options);
   if (!SendFrame(*FSocket, FWriter.Frame())) return -1;
+  return ReceiveNext(Milliseconds);
+}
+
+int TRequestClient::ReceiveNext(std::int32_t Milliseconds) {
   TReceiveOptions receive;
   receive.TimeOutMilliseconds = Milliseconds;
   receive.OwnSignature = GetDataEngine().SignatureDigest();

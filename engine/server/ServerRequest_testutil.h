@@ -34,7 +34,7 @@ constexpr std::int32_t kAllRights = 2047;
 // while it lives.
 class TTestDataServer {
  public:
-  TTestDataServer();
+  explicit TTestDataServer(const TServerLimits& Limits = {});
   ~TTestDataServer();
   TTestDataServer(const TTestDataServer&) = delete;
   TTestDataServer& operator=(const TTestDataServer&) = delete;
@@ -105,6 +105,13 @@ class TRequestClient {
   // Sends raw value bytes (tests that cut or stretch a value).
   int CallRaw(std::uint16_t Code, const std::vector<TBytes>& Values,
               std::int32_t Milliseconds = 10000);
+
+  // Sends a request without waiting for anything.
+  bool Post(std::uint16_t Code, const TValues& Values);
+  // Waits for the next frame from the server (a callback, or the reply of
+  // the request in progress): its result code, -1 when none came in time
+  // or the connection closed.
+  int ReceiveNext(std::int32_t Milliseconds = 10000);
 
   // ---- the reply's values, in order (15002 raised past the end) ---------------
   TBytes Next();

@@ -3,6 +3,11 @@
 
 #include "engine/server/ServerSession.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "engine/database/DataSession.h"
 #include "engine/server/BaseThread.h"
 #include "engine/server/DataServer.h"
@@ -64,12 +69,30 @@ void TBaseSession::Disconnect() {
 
 TServerSession::TServerSession(TDataServer* Owner, std::uint32_t ID) : TBaseSession(Owner, ID) {
   GetDataEngine().StartDataSession(FDataSession);
-  FDataSession->SetPrivateDirectory(AbsolutePathText(Owner->Config().TemporaryDirectory()));
+  // A private folder of its own inside the server's temporary folder, so
+  // that no session reaches another's files through it.
+  char name[32];
+  std::snprintf(name, sizeof name, "Session%08X", static_cast<unsigned>(ID));
+  const std::string temporary = AbsolutePathText(Owner->Config().TemporaryDirectory());
+  const std::filesystem::path folder = std::filesystem::path(temporary) / name;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    FPrivateFolder = folder.string();
+    FDataSession->SetPrivateDirectory(FPrivateFolder);
+  } else {
+    // (The server's temporary folder is all there is.)
+    FDataSession->SetPrivateDirectory(temporary);
+  }
 }
 
 TServerSession::~TServerSession() {
   InvalidateObject();
   if (FDataSession != nullptr) GetDataEngine().CloseDataSession(FDataSession);
+  if (!FPrivateFolder.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(FPrivateFolder, error);
+  }
 }
 
 void TServerSession::Connect(TBaseThread* ConnectThread) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/EngineTypes.h"
@@ -119,9 +120,17 @@ class TServerSession final : public TBaseSession {
   // and the client's process text, so that no two users, and no two client
   // processes, share one; it never names the host's own in-memory folders.
   std::string MemoryPath() const;
+  // The session's own folder for private files (removed with the session);
+  // empty when it could not be made.
+  const std::string& PrivateFolder() const { return FPrivateFolder; }
+  // The SQL text last prepared on each statement handle (passwords masked),
+  // for the log lines of its errors.
+  std::unordered_map<std::uint32_t, std::string>& StatementTexts() { return FStatementTexts; }
 
  private:
   TDataSession* FDataSession = nullptr;
+  std::string FPrivateFolder;
+  std::unordered_map<std::uint32_t, std::string> FStatementTexts;
   TServerUserData FUserData = nullptr;
   THandleTable FHandles;
   TKeptReply FKeptReply;

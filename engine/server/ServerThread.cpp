@@ -65,6 +65,8 @@ const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread:
     // The data requests, each group from its own file.
     AddDatabaseRequests(table);
     AddCursorRequests(table);
+    AddMaintenanceHandlers(table);
+    AddStatementHandlers(table);
     return table;
   }();
   return handlers;
@@ -377,18 +379,20 @@ bool TServerThread::CheckRightsCallback(void* ClientData, TDataDirectory* DataDi
   return true;
 }
 
-template <typename PackValues>
-bool TServerThread::CallClient(std::uint16_t Type, PackValues Pack) {
+bool TServerThread::CallClient(std::uint16_t Type, const std::function<void()>& PackValues,
+                               bool Wait) {
   const std::uint16_t requestCode = FRequestCode;
   SaveReply();
   SetResultCode(kResultCallback);
   BeginPack();
   PackFixed(Type);
-  Pack();
+  PackValues();
   EndPack();
   bool answered = false;
   if (!Send()) {
     CloseConnection();
+  } else if (!Wait) {
+    answered = true;
   } else {
     answered = ReceiveCallback() == rsComplete;
     if (!answered) CloseConnection();
@@ -407,12 +411,16 @@ bool TServerThread::PasswordCallback(void* ClientData) {
 bool TServerThread::ProcedureProgressCallback(void* ClientData, const std::string& Status,
                                               std::uint16_t PercentDone, bool& Abort) {
   auto* self = static_cast<TServerThread*>(ClientData);
+  if (self->Terminated()) {
+    Abort = true;
+    return true;
+  }
   const bool answered = self->CallClient(kCallbackTypeProcedureProgress, [&] {
     self->PackString(Status);
     self->PackFixed(PercentDone);
     self->PackBool(Abort);
   });
-  if (answered) Abort = self->UnpackFixed<std::uint8_t>() != 0;
+  Abort = answered ? self->UnpackFixed<std::uint8_t>() != 0 : true;
   return true;
 }
 

@@ -18,19 +18,45 @@
 // Check...Right routines raise 11288 when the right's bit is missing.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/FieldDefinition.h"
+#include "engine/cursor/CursorTypes.h"
+#include "engine/database/EngineCallbacks.h"
 #include "engine/server/BaseThread.h"
 
 namespace tarvel {
 
 class TDataCursor;
 class TDataDirectory;
+class TFilter;
+class TQueryStatement;
+struct TRequestStructure;
+struct TRequestTextParams;
 class TDataSession;
 class TExpToken;
 class TServerSession;
+
+// Limits of a parameter block.
+constexpr std::int32_t kMaxRequestParameters = 1023;
+constexpr std::int32_t kMaxRequestBlobs = 1024;
+
+// A parameter block as the server holds it: the definitions with the
+// server's own slot offsets, one values buffer, and the BLOB values, whose
+// index stands in bytes 5 to 8 of their slot.
+struct TRequestParameters {
+  std::vector<TFieldDefinition> Definitions;
+  std::vector<const TFieldDefinition*> Pointers;
+  std::vector<std::uint8_t> Values;
+  std::vector<std::string> Blobs;
+};
+
+// SQL text with the password of every ENCRYPTED WITH clause replaced by a
+// quoted row of asterisks (also when the text does not parse).
+std::string MaskPasswordClauses(const std::string& SQLText);
 
 class TServerThread : public TBaseThread {
  public:
@@ -81,10 +107,12 @@ class TServerThread : public TBaseThread {
   TDataSession* DataSession() const;
   // The directory a request names by handle (11308 when refused).
   TDataDirectory* DirectoryOf(std::uint32_t Handle);
-  // Sends a callback frame of Type with the values Pack writes, and waits
-  // for the response; false when none came (the connection then closes).
-  template <typename PackValues>
-  bool CallClient(std::uint16_t Type, PackValues Pack);
+  // Sends a callback frame of Type with the values PackValues writes, the
+  // reply in progress saved and restored around it. With Wait, serves the
+  // client's other requests until its response (left to be unpacked);
+  // false when the frame could not be sent or no response came (the
+  // connection then closes).
+  bool CallClient(std::uint16_t Type, const std::function<void()>& PackValues, bool Wait = true);
 
   // ---- handshakes -------------------------------------------------------------
   bool HandleConnect();
@@ -112,6 +140,112 @@ class TServerThread : public TBaseThread {
   // A reply with result 0 and no values.
   void ReplyNothing();
 
+  // ---- table maintenance, BLOB and filter requests (ServerMaintenanceRequests.cpp) ----
+  static void AddMaintenanceHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
+  void HandleCreateTable();
+  void HandleAlterTable();
+  void HandleRepairTable();
+  void HandleUpgradeTable();
+  void HandleEmptyTable();
+  void HandleDeleteTable();
+  void HandleRenameTable();
+  void HandleOptimizeTable();
+  void HandleCopyTable();
+  void HandleImportTable();
+  void HandleExportTable();
+  void HandleLoadFromStream();
+  void HandleSaveToStream();
+  void HandleAddPrimaryIndex();
+  void HandleAddSecondaryIndex();
+  void HandleDeleteIndex();
+  void HandleDeleteAllIndexes();
+  void HandleTextIndexParams();
+  void HandleOpenBlob();
+  void HandleFreeBlob();
+  void HandleFreeAllBlobs();
+  void HandleGetBlob();
+  void HandlePutBlob();
+  void HandleTruncateBlob();
+  void HandleGetBlobSize();
+  void HandleAddExpressionFilter();
+  void HandleAddCallbackFilter();
+  void HandleDropFilter();
+  void HandleActivateFilter();
+  void HandleDeactivateFilter();
+
+  // ---- statement and procedure requests (ServerStatementRequests.cpp) ------------------
+  static void AddStatementHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
+  // The statement named by the handle that starts the request (11308 when
+  // refused).
+  TQueryStatement* RequestStatement(std::uint32_t& Handle);
+  // A parameter block (at most kMaxRequestParameters parameters and
+  // kMaxRequestBlobs BLOB values, else 11308).
+  void UnpackParameterBlock(TRequestParameters& Parameters);
+  // Writes a parameter block; a BLOB slot's bytes 5 to 8 index Blobs.
+  void PackParameterBlock(std::uint16_t Count, const TFieldDefinition* Definitions,
+                          const std::uint8_t* Values, std::int32_t ValuesSize,
+                          std::span<const std::string> Blobs);
+  // The result set's database gets its rights (all for canned results and
+  // the in-memory database, else the user's).
+  void GiveResultRights(TQueryStatement* Statement);
+  void SetStatementCallbacks(TQueryStatement* Statement, bool WantProgress, bool WantDataLost,
+                             bool WantLog);
+  // The result description of a prepared SELECT.
+  void PackResultDescription(TQueryStatement* Statement);
+  void HandleCreateStatement();
+  void HandlePrepareStatement();
+  void HandleExecuteStatement();
+  void HandleFreeStatement();
+  void HandleSaveResult();
+  void HandleProcedure();
+
+  // ---- callbacks to the client (ServerCallbacks.cpp; client data: the thread) -----------
+  static bool FilterCallback(TClientData ClientData, std::int32_t RecordSize,
+                             std::uint8_t* RecordBuffer, std::int32_t RecordNum);
+  static bool ProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool AbortProgressCallback(TClientData ClientData, std::uint16_t PercentDone,
+                                    bool& Abort);
+  static bool SteppedProgressCallback(TClientData ClientData, const std::string& Step,
+                                      std::uint16_t PercentDone);
+  static bool LogCallback(TClientData ClientData, const std::string& LogMessage);
+  static bool DataLostCallback(TClientData ClientData, TDataLossCause Cause,
+                               const std::string& ContextInfo, bool& Continue, bool& StopAsking);
+  static bool CacheErrorCallback(TClientData ClientData, std::int32_t RecordNumber,
+                                 std::uint16_t RecordSize, void* RecordBuffer,
+                                 void* OldRecordBuffer, const std::exception& E,
+                                 std::uint8_t OperationType, bool Retrying,
+                                 std::uint8_t& Response);
+
+  // A file named by the client (import, export, backup, restore): a name
+  // without a folder lies in Directory's folder; the result is refused with
+  // Error (text Message) unless it lies in one of the session's open
+  // database folders or its private folder once ".." and links are
+  // resolved, is no link itself and is no table, index, BLOB, lock,
+  // journal or backup file.
+  std::string CheckClientFileName(const std::string& FileName, TDataDirectory* Directory,
+                                  TEngineErrorCode Error, const std::string& TableName);
+
+  // ---- pieces the maintenance requests share ----------------------------------------
+  // The cursor named by the handle that starts the request (11308 when
+  // refused).
+  TDataCursor* RequestCursor();
+  // A record buffer of exactly the cursor's record size.
+  std::vector<std::uint8_t> UnpackRecord(TDataCursor* Cursor);
+  // The filter a request names, when it is one of Cursor's (else 11308).
+  TFilter* RequestFilter(TDataCursor* Cursor);
+  // The text-index parameter block and the definition lists of 470 and 480.
+  void UnpackTextParams(TRequestTextParams& Params);
+  void UnpackStructure(TRequestStructure& Structure);
+  // The field list of 560 and 570, as the cursor's own definitions.
+  std::vector<TFieldDefinition*> UnpackFieldList(TDataCursor* Cursor);
+  // Installs (Install) or removes the server's callbacks on a cursor.
+  void SetCursorProgress(TDataCursor* Cursor, bool Install);
+  void ImportExport(bool Import);
+  void AddIndex(bool Primary);
+  void SwitchFilter(bool Active);
+  // A copy into DatabaseName needs drCreate there, and drDrop when it
+  // replaces a table of that name (11288 otherwise).
+  void CheckDestinationRights(const std::string& DatabaseName, const std::string& TableName);
   // ---- values and blocks shared by the data requests (ServerDataBlocks.cpp) ----------
   // Byte layouts in ServerDataBlocks.h.
   //

@@ -1,0 +1,866 @@
+// The data requests that create, restructure, check, copy, empty, delete,
+// rename and optimize tables, import and export them, add and delete
+// indexes, read and write BLOBs through the cursor's BLOB buffers, and add,
+// drop and switch filters.
+//
+// Each starts with a cursor handle; a missing right is reported before any
+// other parameter is read. Counts that say how much follows are checked
+// against their limits (and what actually arrived) before anything is
+// allocated. Objects a request names (filters, BLOB buffers, fields of
+// imports and exports) are taken from the cursor's own lists, never from
+// values the client sends; a value that names nothing of the cursor gives
+// 11308.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/expr/ExpPacking.h"
+#include "engine/expr/ExpTree.h"
+#include "engine/files/CommitJournal.h"
+#include "engine/files/DataFile.h"
+#include "engine/server/DataServer.h"
+#include "engine/server/ServerSession.h"
+#include "engine/server/ServerThread.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Rights by their bit number.
+constexpr std::uint8_t kRightInsert = 1;
+constexpr std::uint8_t kRightDelete = 3;
+constexpr std::uint8_t kRightCreate = 4;
+constexpr std::uint8_t kRightAlter = 5;
+constexpr std::uint8_t kRightDrop = 6;
+constexpr std::uint8_t kRightRename = 7;
+constexpr std::uint8_t kRightMaintain = 8;
+
+// Limits of the lists a request may carry.
+constexpr std::int32_t kMaxDefinedFields = 1024;
+
+constexpr Currency kVersionFilterExecutionTime = 40600;
+constexpr Currency kVersionNoSpareFilterByte = 41100;
+constexpr Currency kVersionStreamModes = 41700;
+constexpr Currency kVersionIndexDataLost = 42500;
+
+[[noreturn]] void RaiseInvalid() { GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST); }
+
+}  // namespace
+
+// The definitions of a new structure: fields, the 32 index positions and
+// how many secondary indexes there are.
+struct TRequestStructure {
+  std::vector<TFieldDefinition> Fields;
+  std::unique_ptr<TIndexDefinitions> Indexes = std::make_unique<TIndexDefinitions>();
+  std::uint8_t IndexCount = 0;
+};
+
+// The full-text parameters of a request.
+struct TRequestTextParams {
+  bool HaveWords = false;
+  std::vector<std::string> Words;
+  TCharSet SpaceChars;
+  TCharSet IncludeChars;
+  TTextIndexParams Params() const {
+    TTextIndexParams params;
+    params.StopWords = HaveWords ? &Words : nullptr;
+    params.SpaceChars = SpaceChars;
+    params.IncludeChars = IncludeChars;
+    return params;
+  }
+};
+
+namespace {
+
+// File name extensions of the engine's own files, which a client may never
+// name for an import or an export.
+bool EngineFileName(const fs::path& Path) {
+  const TDataEngine& engine = GetDataEngine();
+  const std::string extension = Path.extension().string();
+  for (const std::string& own :
+       {engine.DataExtension, engine.IndexExtension, engine.BlobExtension,
+        engine.DataBackupExtension, engine.IndexBackupExtension, engine.BlobBackupExtension,
+        engine.DataUpgradeExtension, engine.IndexUpgradeExtension, engine.BlobUpgradeExtension,
+        engine.DataTempExtension, engine.IndexTempExtension, engine.BlobTempExtension,
+        std::string(TCommitJournal::kJournalExtension)})
+    if (!own.empty() && CompareTextInsensitive(extension, own) == 0) return true;
+  return CompareTextInsensitive(Path.filename().string(), engine.LockFileName) == 0;
+}
+
+fs::path RealFolder(const std::string& Folder) {
+  if (Folder.empty()) return {};
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(os::NativePath(Folder), error);
+  if (error || !real.is_absolute()) return {};
+  return real;
+}
+
+// File lies below Folder (both real, absolute paths).
+bool LiesIn(const fs::path& File, const fs::path& Folder) {
+  auto file = File.begin();
+  for (const fs::path& part : Folder) {
+    if (part.empty()) continue;
+    if (file == File.end() || *file != part) return false;
+    ++file;
+  }
+  return file != File.end();
+}
+
+}  // namespace
+
+// ---- shared pieces -----------------------------------------------------------------------------
+
+TDataCursor* TServerThread::RequestCursor() { return CursorOf(UnpackFixed<std::uint32_t>()); }
+
+std::vector<std::uint8_t> TServerThread::UnpackRecord(TDataCursor* Cursor) {
+  std::vector<std::uint8_t> record(Cursor->RecordSize(), 0);
+  if (Unpack(record.data(), static_cast<std::int32_t>(record.size())) !=
+      static_cast<std::int32_t>(record.size()))
+    RaiseDamaged();
+  return record;
+}
+
+TFilter* TServerThread::RequestFilter(TDataCursor* Cursor) {
+  const auto handle = UnpackFixed<std::uint32_t>();
+  auto* filter = static_cast<TFilter*>(ServerSession()->Handles().Get(handle, THandleKind::Filter));
+  // Only a filter in this cursor's own list (compared, never followed).
+  const auto& own = Cursor->Filters();
+  if (std::none_of(own.begin(), own.end(), [&](const auto& F) { return F.get() == filter; }))
+    RaiseInvalid();
+  return filter;
+}
+
+std::string TServerThread::CheckClientFileName(const std::string& FileName,
+                                               TDataDirectory* Directory,
+                                               TEngineErrorCode Error,
+                                               const std::string& TableName) {
+  fs::path path(os::NativePath(FileName));
+  if (!FileName.empty() && path.is_relative() && Directory != nullptr && !Directory->InMemory())
+    path = fs::path(os::NativePath(Directory->Directory())) / path;
+  std::error_code error;
+  fs::path real;
+  bool allowed = false;
+  if (!FileName.empty() && path.is_absolute() && !fs::is_symlink(fs::symlink_status(path, error))) {
+    real = fs::weakly_canonical(path, error);
+    if (!error && !EngineFileName(real)) {
+      std::vector<std::string> folders{ServerSession()->PrivateFolder()};
+      for (const auto& directory : DataSession()->DataDirectoryList())
+        if (!directory->InMemory()) folders.push_back(directory->Directory());
+      for (const std::string& folder : folders) {
+        const fs::path realFolder = RealFolder(folder);
+        if (!realFolder.empty() && LiesIn(real, realFolder)) {
+          allowed = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!allowed)
+    GetDataEngine().RaiseError(Error, {}, {}, Directory != nullptr ? Directory->Name() : "",
+                               TableName, {}, {},
+                               "the file " + FileName +
+                                   " lies outside the database and private folders of the session",
+                               {}, {}, 0, 0);
+  return real.string();
+}
+
+namespace {
+
+// A checked file held open without following a final link: the engine then
+// opens it through the descriptor's own name, so a link put in its place
+// after the check leads nowhere else.
+class THeldFile {
+ public:
+  THeldFile(const std::string& Path, bool Create, const std::function<void()>& Refuse) {
+    const int flags = O_CLOEXEC | O_NOFOLLOW | (Create ? (O_WRONLY | O_CREAT) : O_RDONLY);
+    FHandle = ::open(Path.c_str(), flags, 0600);
+    struct stat info {};
+    if (FHandle < 0) {
+      // A missing import file gets the engine's own error.
+      if (!Create && errno == ENOENT) {
+        FName = Path;
+        return;
+      }
+      Refuse();
+    }
+    if (::fstat(FHandle, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(FHandle);
+      FHandle = -1;
+      Refuse();
+    }
+    FName = "/proc/self/fd/" + std::to_string(FHandle);
+  }
+  ~THeldFile() {
+    if (FHandle >= 0) ::close(FHandle);
+  }
+  THeldFile(const THeldFile&) = delete;
+  THeldFile& operator=(const THeldFile&) = delete;
+  const std::string& Name() const { return FName; }
+
+ private:
+  int FHandle = -1;
+  std::string FName;
+};
+
+}  // namespace
+
+void TServerThread::CheckDestinationRights(const std::string& DatabaseName,
+                                           const std::string& TableName) {
+  // A copy goes into a database by its name, never along a path.
+  if (TableName.find_first_of("\\/:") != std::string::npos) RaiseInvalid();
+  const std::int32_t rights = DatabaseRights(DatabaseName);
+  auto refuse = [&] {
+    GetDataEngine().RaiseError(TARVEL_REMOTENOTAUTH, {}, SessionUserName(), DatabaseName, {}, {},
+                               {}, {}, {}, {}, 0, 0);
+  };
+  if ((rights & RightBit(kRightCreate)) == 0) refuse();
+  // Replacing a table there drops it.
+  std::string path;
+  if (CompareTextInsensitive(DatabaseName, "Memory") == 0) {
+    path = ServerSession()->MemoryPath();
+  } else if (!FDataServer->Config().CheckForDatabase(SessionUserName(), DatabaseName, path)) {
+    GetDataEngine().RaiseError(TARVEL_REMOTENODB, {}, {}, DatabaseName, {}, {}, {}, {}, {}, {}, 0,
+                               0);
+  }
+  // (The in-memory database grants every right: only disk folders matter.)
+  std::error_code error;
+  const bool exists = fs::exists(
+      fs::path(os::NativePath(path)) / (TableName + GetDataEngine().DataExtension), error);
+  if (exists && (rights & RightBit(kRightDrop)) == 0) refuse();
+}
+
+// ---- handlers ----------------------------------------------------------------------------------
+
+void TServerThread::AddMaintenanceHandlers(std::unordered_map<std::uint16_t, THandler>& Table) {
+  Table[REQUEST_CREATETABLE] = &TServerThread::HandleCreateTable;
+  Table[REQUEST_ALTERTABLE] = &TServerThread::HandleAlterTable;
+  Table[REQUEST_REPAIRTABLE] = &TServerThread::HandleRepairTable;
+  Table[REQUEST_UPGRADETABLE] = &TServerThread::HandleUpgradeTable;
+  Table[REQUEST_EMPTYTABLE] = &TServerThread::HandleEmptyTable;
+  Table[REQUEST_DELETETABLE] = &TServerThread::HandleDeleteTable;
+  Table[REQUEST_RENAMETABLE] = &TServerThread::HandleRenameTable;
+  Table[REQUEST_OPTIMIZETABLE] = &TServerThread::HandleOptimizeTable;
+  Table[REQUEST_COPYTABLE] = &TServerThread::HandleCopyTable;
+  Table[REQUEST_IMPORTTABLE] = &TServerThread::HandleImportTable;
+  Table[REQUEST_EXPORTTABLE] = &TServerThread::HandleExportTable;
+  Table[REQUEST_LOADFROMSTREAM] = &TServerThread::HandleLoadFromStream;
+  Table[REQUEST_SAVETOSTREAM] = &TServerThread::HandleSaveToStream;
+  Table[REQUEST_ADDPRIMARYINDEX] = &TServerThread::HandleAddPrimaryIndex;
+  Table[REQUEST_ADDSECONDARYINDEX] = &TServerThread::HandleAddSecondaryIndex;
+  Table[REQUEST_DELETEINDEX] = &TServerThread::HandleDeleteIndex;
+  Table[REQUEST_DELETEALLINDEXES] = &TServerThread::HandleDeleteAllIndexes;
+  Table[REQUEST_TEXTINDEXPARAMS] = &TServerThread::HandleTextIndexParams;
+  Table[REQUEST_OPENBLOB] = &TServerThread::HandleOpenBlob;
+  Table[REQUEST_FREEBLOB] = &TServerThread::HandleFreeBlob;
+  Table[REQUEST_FREEALLBLOBS] = &TServerThread::HandleFreeAllBlobs;
+  Table[REQUEST_GETBLOB] = &TServerThread::HandleGetBlob;
+  Table[REQUEST_PUTBLOB] = &TServerThread::HandlePutBlob;
+  Table[REQUEST_TRUNCATEBLOB] = &TServerThread::HandleTruncateBlob;
+  Table[REQUEST_GETBLOBSIZE] = &TServerThread::HandleGetBlobSize;
+  Table[REQUEST_ADDEXPRFILTER] = &TServerThread::HandleAddExpressionFilter;
+  Table[REQUEST_ADDCALLBACKFILTER] = &TServerThread::HandleAddCallbackFilter;
+  Table[REQUEST_DROPFILTER] = &TServerThread::HandleDropFilter;
+  Table[REQUEST_ACTIVATEFILTER] = &TServerThread::HandleActivateFilter;
+  Table[REQUEST_DEACTIVATEFILTER] = &TServerThread::HandleDeactivateFilter;
+}
+
+// ---- lists a request carries ---------------------------------------------------------------------
+
+void TServerThread::UnpackTextParams(TRequestTextParams& Params) {
+  const auto count = UnpackFixed<std::int32_t>();
+  Params.HaveWords = count >= 0;
+  if (count < -1) RaiseInvalid();
+  // Each word takes at least its 4-byte length.
+  if (count > 0) {
+    if (count > RemainingRequestSize() / 4) RaiseInvalid();
+    Params.Words.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) Params.Words.push_back(UnpackString());
+  }
+  Params.SpaceChars = StrToCharSet(UnpackString());
+  Params.IncludeChars = StrToCharSet(UnpackString());
+}
+
+void TServerThread::UnpackStructure(TRequestStructure& Structure) {
+  const auto fieldCount = UnpackFixed<std::uint16_t>();
+  // Refused before anything is allocated: more fields than a table holds,
+  // or more definitions than arrived.
+  if (fieldCount > kMaxDefinedFields ||
+      fieldCount > RemainingRequestSize() / static_cast<std::int32_t>(sizeof(TFieldDefinition)))
+    RaiseInvalid();
+  Structure.Fields.resize(fieldCount);
+  for (auto& field : Structure.Fields) field = UnpackFixed<TFieldDefinition>();
+  Structure.IndexCount = UnpackFixed<std::uint8_t>();
+  if (Structure.IndexCount > kMaxSecondaryIndexes) RaiseInvalid();
+  for (std::int32_t i = 0; i <= Structure.IndexCount; ++i)
+    (*Structure.Indexes)[static_cast<std::size_t>(i)] = UnpackFixed<TIndexDefinition>();
+  (*Structure.Indexes)[kTextIndexPos] = UnpackFixed<TIndexDefinition>();
+}
+
+std::vector<TFieldDefinition*> TServerThread::UnpackFieldList(TDataCursor* Cursor) {
+  const auto count = UnpackFixed<std::uint16_t>();
+  if (count > kMaxDefinedFields ||
+      count > RemainingRequestSize() / static_cast<std::int32_t>(sizeof(TFieldDefinition)))
+    RaiseInvalid();
+  std::vector<TFieldDefinition*> fields;
+  fields.reserve(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const auto definition = UnpackFixed<TFieldDefinition>();
+    // The cursor's own definition of the field of that name: offsets and
+    // sizes never come from the client.
+    fields.push_back(Cursor->GetFieldDefinitionByName(
+        GetShortString(definition.FieldName, kMaxFieldNameLength)));
+  }
+  if (count == 0)
+    for (std::uint16_t i = 1; i <= Cursor->FieldCount(); ++i)
+      fields.push_back(Cursor->GetFieldDefinitionByPos(i));
+  return fields;
+}
+
+void TServerThread::SetCursorProgress(TDataCursor* Cursor, bool Install) {
+  Cursor->SetProgressCallback(Install ? this : nullptr, Install ? &ProgressCallback : nullptr);
+}
+
+// ---- tables by name ------------------------------------------------------------------------------
+
+namespace {
+
+// The cursor works on the named table, exclusively.
+void ByName(TDataCursor* Cursor, const std::string& TableName) {
+  Cursor->SetTableName(TableName);  // (checked by the caller)
+  Cursor->SetExclusive(true);
+  Cursor->SetReadOnly(false);
+}
+
+}  // namespace
+
+void TServerThread::HandleCreateTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckCreateRight(SessionUserName(), cursor->DataDirectory());
+  const std::string tableName = UnpackString();
+  const bool temporary = UnpackBool();
+  const auto localeID = UnpackFixed<std::int32_t>();
+  const auto major = UnpackFixed<std::uint16_t>();
+  const auto minor = UnpackFixed<std::uint16_t>();
+  const bool encrypted = UnpackBool();
+  std::string password = UnpackString();
+  const std::string description = UnpackString();
+  const auto indexPageSize = UnpackFixed<std::int32_t>();
+  const auto blobBlockSize = UnpackFixed<std::int32_t>();
+  const auto lastAutoInc = UnpackFixed<std::int32_t>();
+  TRequestTextParams text;
+  UnpackTextParams(text);
+  const bool skipExistsCheck = UnpackBool();
+  TRequestStructure structure;
+  UnpackStructure(structure);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
+  cursor->SetTemporary(temporary);
+  cursor->CreateTable(localeID, major, minor, encrypted, password, description, indexPageSize,
+                      blobBlockSize, lastAutoInc, text.Params(), skipExistsCheck,
+                      static_cast<std::uint16_t>(structure.Fields.size()),
+                      structure.Fields.data(), structure.IndexCount, structure.Indexes->data(),
+                      false);
+  std::fill(password.begin(), password.end(), '\0');
+  ReplyNothing();
+}
+
+void TServerThread::HandleAlterTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckAlterRight(SessionUserName(), cursor->DataDirectory());
+  const std::string tableName = UnpackString();
+  const auto localeID = UnpackFixed<std::int32_t>();
+  const auto major = UnpackFixed<std::uint16_t>();
+  const auto minor = UnpackFixed<std::uint16_t>();
+  const bool encrypted = UnpackBool();
+  std::string password = UnpackString();
+  const std::string description = UnpackString();
+  const auto indexPageSize = UnpackFixed<std::int32_t>();
+  const auto blobBlockSize = UnpackFixed<std::int32_t>();
+  const auto lastAutoInc = UnpackFixed<std::int32_t>();
+  TRequestTextParams text;
+  UnpackTextParams(text);
+  const bool suppressBackups = UnpackBool();
+  const bool sendProgress = UnpackBool();
+  const bool sendDataLost = UnpackBool();
+  TRequestStructure structure;
+  UnpackStructure(structure);
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
+  SetCursorProgress(cursor, sendProgress);
+  cursor->SetDataLostCallback(sendDataLost ? this : nullptr,
+                              sendDataLost ? &DataLostCallback : nullptr);
+  cursor->AlterTable(localeID, major, minor, encrypted, password, description, indexPageSize,
+                     blobBlockSize, lastAutoInc, text.Params(), suppressBackups, false, false,
+                     static_cast<std::uint16_t>(structure.Fields.size()), structure.Fields.data(),
+                     structure.IndexCount, structure.Indexes->data());
+  std::fill(password.begin(), password.end(), '\0');
+  ReplyNothing();
+}
+
+void TServerThread::HandleRepairTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckMaintainRight(SessionUserName(), cursor->DataDirectory());
+  const std::string tableName = UnpackString();
+  const bool verifyOnly = UnpackBool();
+  const bool fixBlobSignatures = UnpackBool();
+  const bool sendProgress = UnpackBool();
+  const bool sendLog = UnpackBool();
+  const bool forceIndexRebuild = UnpackBool();
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
+  cursor->SetSteppedProgressCallback(sendProgress ? this : nullptr,
+                                     sendProgress ? &SteppedProgressCallback : nullptr);
+  cursor->SetLogCallback(sendLog ? this : nullptr, sendLog ? &LogCallback : nullptr);
+  const bool result =
+      cursor->RepairTable(verifyOnly, fixBlobSignatures, false, false, forceIndexRebuild, false);
+  SetResultCode(0);
+  BeginPack();
+  PackBool(result);
+  EndPack();
+}
+
+void TServerThread::HandleUpgradeTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckMaintainRight(SessionUserName(), cursor->DataDirectory());
+  const std::string tableName = UnpackString();
+  const bool sendProgress = UnpackBool();
+  const bool sendLog = UnpackBool();
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
+  cursor->SetSteppedProgressCallback(sendProgress ? this : nullptr,
+                                     sendProgress ? &SteppedProgressCallback : nullptr);
+  cursor->SetLogCallback(sendLog ? this : nullptr, sendLog ? &LogCallback : nullptr);
+  cursor->UpgradeTable(false, false);
+  ReplyNothing();
+}
+
+void TServerThread::HandleEmptyTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckDeleteRight(SessionUserName(), cursor->DataDirectory());
+  cursor->EmptyTable();
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::HandleDeleteTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckDropRight(SessionUserName(), cursor->DataDirectory());
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), UnpackString()));
+  cursor->DeleteTable();
+  ReplyNothing();
+}
+
+void TServerThread::HandleRenameTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckRenameRight(SessionUserName(), cursor->DataDirectory());
+  const std::string tableName = UnpackString();
+  const std::string newTableName = UnpackString();
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
+  cursor->RenameTable(CheckedTableName(cursor->DataDirectory(), newTableName));
+  ReplyNothing();
+}
+
+void TServerThread::HandleOptimizeTable() {
+  TDataCursor* cursor = RequestCursor();
+  CheckMaintainRight(SessionUserName(), cursor->DataDirectory());
+  const std::string tableName = UnpackString();
+  const std::string indexName = UnpackString();
+  const bool suppressBackups = UnpackBool();
+  const bool sendProgress = UnpackBool();
+  ByName(cursor, CheckedTableName(cursor->DataDirectory(), tableName));
+  SetCursorProgress(cursor, sendProgress);
+  cursor->OptimizeTable(indexName, suppressBackups, false);
+  ReplyNothing();
+}
+
+void TServerThread::HandleCopyTable() {
+  TDataCursor* cursor = RequestCursor();
+  TDataDirectory* source = cursor->DataDirectory();
+  CheckCreateRight(SessionUserName(), source);
+  const std::string databaseName = UnpackString();
+  const std::string newTableName = UnpackString();
+  const bool copyIndexes = UnpackBool();
+  const bool sendProgress = UnpackBool();
+  CheckDestinationRights(databaseName.empty() ? source->Name() : databaseName, newTableName);
+  SetCursorProgress(cursor, sendProgress);
+  cursor->CopyTable(databaseName, newTableName, copyIndexes, false);
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+// ---- import, export, streams ---------------------------------------------------------------------
+
+void TServerThread::ImportExport(bool Import) {
+  TDataCursor* cursor = RequestCursor();
+  if (Import) CheckInsertRight(SessionUserName(), cursor->DataDirectory());
+  UnpackPositionBlock(cursor);
+  const std::string fileName = UnpackString();
+  const auto delimiter = UnpackFixed<std::uint16_t>();
+  const std::vector<TFieldDefinition*> fields = UnpackFieldList(cursor);
+  const std::string dateFormat = UnpackString();
+  const std::string timeFormat = UnpackString();
+  const auto decSeparator = UnpackFixed<std::uint16_t>();
+  const bool headers = UnpackBool();
+  const bool sendProgress = UnpackBool();
+  const TEngineErrorCode error = Import ? TARVEL_IMPORTERROR : TARVEL_EXPORTERROR;
+  const std::string path =
+      CheckClientFileName(fileName, cursor->DataDirectory(), error, cursor->TableName());
+  THeldFile file(path, !Import, [&] {
+    GetDataEngine().RaiseError(error, {}, {}, cursor->DataDirectory()->Name(),
+                               cursor->TableName(), {}, {},
+                               "the file " + fileName + " cannot be opened", {}, {}, 0, 0);
+  });
+  SetCursorProgress(cursor, sendProgress);
+  const auto count = static_cast<std::uint16_t>(fields.size());
+  auto* definitions = const_cast<TFieldDefinition**>(fields.data());
+  if (Import)
+    cursor->ImportTable(file.Name(), static_cast<char>(delimiter & 0xFF), count, definitions,
+                        dateFormat, timeFormat, static_cast<char>(decSeparator & 0xFF), headers,
+                        false);
+  else
+    cursor->ExportTable(file.Name(), static_cast<char>(delimiter & 0xFF), count, definitions,
+                        dateFormat, timeFormat, static_cast<char>(decSeparator & 0xFF), headers,
+                        false);
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::HandleImportTable() { ImportExport(true); }
+
+void TServerThread::HandleExportTable() { ImportExport(false); }
+
+void TServerThread::HandleLoadFromStream() {
+  TDataCursor* cursor = RequestCursor();
+  CheckInsertRight(SessionUserName(), cursor->DataDirectory());
+  UnpackPositionBlock(cursor);
+  const auto size = UnpackFixed<std::int32_t>();
+  if (size < 0 || size > RemainingRequestSize()) RaiseInvalid();
+  std::vector<std::uint8_t> stream(static_cast<std::size_t>(size));
+  if (Unpack(stream.data(), size) != size) RaiseDamaged();
+  std::uint8_t mode = 0;
+  if (FClientVersion >= kVersionStreamModes) mode = UnpackFixed<std::uint8_t>();
+  const bool sendProgress = UnpackBool();
+  bool sendErrors = false;
+  if (FClientVersion >= kVersionStreamModes) sendErrors = UnpackBool();
+  SetCursorProgress(cursor, sendProgress);
+  const bool errors = mode == 2 && sendErrors;
+  cursor->SetCacheErrorCallback(errors ? this : nullptr, errors ? &CacheErrorCallback : nullptr);
+  cursor->LoadFromStream(stream.data(), size, mode, false, false);
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::HandleSaveToStream() {
+  TDataCursor* cursor = RequestCursor();
+  UnpackPositionBlock(cursor);
+  std::uint8_t mode = 0;
+  if (FClientVersion >= kVersionStreamModes) mode = UnpackFixed<std::uint8_t>();
+  const bool sendProgress = UnpackBool();
+  SetCursorProgress(cursor, sendProgress);
+  std::vector<std::uint8_t> stream;
+  cursor->SaveToStream(stream, mode, false);
+  SetResultCode(0);
+  BeginPack();
+  PackFixed(static_cast<std::int32_t>(stream.size()));
+  Pack(stream.data(), static_cast<std::int32_t>(stream.size()));
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+// ---- indexes -------------------------------------------------------------------------------------
+
+void TServerThread::AddIndex(bool Primary) {
+  TDataCursor* cursor = RequestCursor();
+  CheckCreateRight(SessionUserName(), cursor->DataDirectory());
+  UnpackPositionBlock(cursor);
+  auto definition = UnpackFixed<TIndexDefinition>();
+  const bool sendProgress = UnpackBool();
+  bool sendDataLost = false;
+  if (FClientVersion >= kVersionIndexDataLost) sendDataLost = UnpackBool();
+  SetCursorProgress(cursor, sendProgress);
+  cursor->SetDataLostCallback(sendDataLost ? this : nullptr,
+                              sendDataLost ? &DataLostCallback : nullptr);
+  if (Primary)
+    cursor->AddPrimaryIndex(definition, false, false, false);
+  else
+    cursor->AddSecondaryIndex(definition, false, false, false);
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::HandleAddPrimaryIndex() { AddIndex(true); }
+
+void TServerThread::HandleAddSecondaryIndex() { AddIndex(false); }
+
+void TServerThread::HandleDeleteIndex() {
+  TDataCursor* cursor = RequestCursor();
+  CheckDropRight(SessionUserName(), cursor->DataDirectory());
+  UnpackPositionBlock(cursor);
+  cursor->DeleteIndex(UnpackString());
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::HandleDeleteAllIndexes() {
+  TDataCursor* cursor = RequestCursor();
+  CheckDropRight(SessionUserName(), cursor->DataDirectory());
+  UnpackPositionBlock(cursor);
+  cursor->DeleteAllIndexes();
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::HandleTextIndexParams() {
+  TDataCursor* cursor = RequestCursor();
+  cursor->GetTextIndexParams();
+  const TLocaleStringList& words = cursor->TextStopWords();
+  SetResultCode(0);
+  BeginPack();
+  PackFixed<std::int32_t>(words.Count());
+  for (std::int32_t i = 0; i < words.Count(); ++i) PackString(words.Strings(i));
+  PackString(CharSetToStr(cursor->TextSpaceChars()));
+  PackString(CharSetToStr(cursor->TextIncludeChars()));
+  EndPack();
+}
+
+// ---- BLOBs ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A BLOB operation on a field that must hold a handle of one of the
+// cursor's own buffers.
+void CheckOwnBlob(TDataCursor* Cursor, std::uint16_t FieldNum, const std::uint8_t* Record,
+                  bool UsePhysicalFields) {
+  if (!Cursor->ValidBlobHandle(FieldNum, Record, UsePhysicalFields)) RaiseInvalid();
+}
+
+}  // namespace
+
+void TServerThread::HandleOpenBlob() {
+  TDataCursor* cursor = RequestCursor();
+  const auto fieldNum = UnpackFixed<std::uint16_t>();
+  std::vector<std::uint8_t> record = UnpackRecord(cursor);
+  const auto mode = UnpackFixed<std::uint8_t>();
+  const bool usePhysical = UnpackBool();
+  std::int32_t size = 0;
+  try {
+    cursor->OpenBlob(fieldNum, record.data(), mode, usePhysical, false, size, false);
+  } catch (const ETarvelEngineError& e) {
+    // A negative value that is no buffer of this cursor.
+    if (e.ErrorCode == TARVEL_INVALIDBLOBOFFSET) RaiseInvalid();
+    throw;
+  }
+  std::vector<std::uint8_t> contents(static_cast<std::size_t>(std::max(size, 0)));
+  std::int32_t actual = 0;
+  if (size > 0)
+    cursor->GetBlob(fieldNum, record.data(), 0, contents.data(), size, actual, usePhysical);
+  SetResultCode(0);
+  BeginPack();
+  Pack(record.data(), static_cast<std::int32_t>(record.size()));
+  PackFixed(size);
+  Pack(contents.data(), actual);
+  EndPack();
+}
+
+void TServerThread::HandleFreeBlob() {
+  TDataCursor* cursor = RequestCursor();
+  const auto fieldNum = UnpackFixed<std::uint16_t>();
+  std::vector<std::uint8_t> record = UnpackRecord(cursor);
+  const bool usePhysical = UnpackBool();
+  CheckOwnBlob(cursor, fieldNum, record.data(), usePhysical);
+  cursor->FreeBlob(fieldNum, record.data(), usePhysical, false);
+  ReplyNothing();
+}
+
+void TServerThread::HandleFreeAllBlobs() {
+  TDataCursor* cursor = RequestCursor();
+  cursor->FreeAllBlobs(UnpackBool(), false);
+  ReplyNothing();
+}
+
+void TServerThread::HandleGetBlob() {
+  TDataCursor* cursor = RequestCursor();
+  const auto fieldNum = UnpackFixed<std::uint16_t>();
+  std::vector<std::uint8_t> record = UnpackRecord(cursor);
+  const auto offset = UnpackFixed<std::int32_t>();
+  const auto readBytes = UnpackFixed<std::int32_t>();
+  const bool usePhysical = UnpackBool();
+  CheckOwnBlob(cursor, fieldNum, record.data(), usePhysical);
+  // The buffer holds at most what the BLOB has past the offset.
+  std::int32_t size = 0;
+  cursor->GetBlobSize(fieldNum, record.data(), size, usePhysical);
+  const std::int32_t room =
+      offset >= 0 && readBytes >= 0 ? std::max(0, std::min(readBytes, size - offset)) : 0;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(room));
+  std::int32_t actual = 0;
+  cursor->GetBlob(fieldNum, record.data(), offset, buffer.data(), readBytes < 0 ? readBytes : room,
+                  actual, usePhysical);
+  SetResultCode(0);
+  BeginPack();
+  PackFixed(actual);
+  Pack(buffer.data(), actual);
+  EndPack();
+}
+
+void TServerThread::HandlePutBlob() {
+  TDataCursor* cursor = RequestCursor();
+  const auto fieldNum = UnpackFixed<std::uint16_t>();
+  std::vector<std::uint8_t> record = UnpackRecord(cursor);
+  const auto offset = UnpackFixed<std::int32_t>();
+  const auto writeBytes = UnpackFixed<std::int32_t>();
+  if (writeBytes < 0 || writeBytes > RemainingRequestSize()) RaiseInvalid();
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(writeBytes));
+  if (Unpack(data.data(), writeBytes) != writeBytes) RaiseDamaged();
+  const bool usePhysical = UnpackBool();
+  CheckOwnBlob(cursor, fieldNum, record.data(), usePhysical);
+  cursor->PutBlob(fieldNum, record.data(), offset, data.data(), writeBytes, usePhysical);
+  SetResultCode(0);
+  BeginPack();
+  Pack(record.data(), static_cast<std::int32_t>(record.size()));
+  EndPack();
+}
+
+void TServerThread::HandleTruncateBlob() {
+  TDataCursor* cursor = RequestCursor();
+  const auto fieldNum = UnpackFixed<std::uint16_t>();
+  std::vector<std::uint8_t> record = UnpackRecord(cursor);
+  const auto newBytes = UnpackFixed<std::int32_t>();
+  const bool usePhysical = UnpackBool();
+  CheckOwnBlob(cursor, fieldNum, record.data(), usePhysical);
+  cursor->TruncateBlob(fieldNum, record.data(), newBytes, usePhysical);
+  SetResultCode(0);
+  BeginPack();
+  Pack(record.data(), static_cast<std::int32_t>(record.size()));
+  EndPack();
+}
+
+void TServerThread::HandleGetBlobSize() {
+  TDataCursor* cursor = RequestCursor();
+  const auto fieldNum = UnpackFixed<std::uint16_t>();
+  std::vector<std::uint8_t> record = UnpackRecord(cursor);
+  const bool usePhysical = UnpackBool();
+  CheckOwnBlob(cursor, fieldNum, record.data(), usePhysical);
+  std::int32_t size = 0;
+  cursor->GetBlobSize(fieldNum, record.data(), size, usePhysical);
+  SetResultCode(0);
+  BeginPack();
+  PackFixed(size);
+  EndPack();
+}
+
+// ---- filters -------------------------------------------------------------------------------------
+
+void TServerThread::HandleAddExpressionFilter() {
+  TDataCursor* cursor = RequestCursor();
+  TExpToken* tokens = UnpackTokenBuffer();
+  bool useExisting = false, calculateCosts = false;
+  try {
+    UnpackBool();  // FreeTokens: the rebuilt tree is the server's own and goes with its filter
+    useExisting = UnpackBool();
+    if (FClientVersion < kVersionNoSpareFilterByte) UnpackBool();
+    calculateCosts = UnpackBool();
+  } catch (...) {
+    FreeExpTokens(tokens);
+    throw;
+  }
+  TFilter* filter = nullptr;
+  if (tokens != nullptr) {
+    const std::size_t before = cursor->Filters().size();
+    try {
+      cursor->AddFilter(nullptr, {}, tokens, true, nullptr, useExisting, calculateCosts, false,
+                        false, filter);
+    } catch (...) {
+      // Refused before a filter took the tree over.
+      if (cursor->Filters().size() == before && filter == nullptr) FreeExpTokens(tokens);
+      throw;
+    }
+  }
+  std::uint32_t handle = 0;
+  std::uint8_t level = 0;
+  if (filter != nullptr) {
+    handle = ServerSession()->Handles().Add(THandleKind::Filter, filter);
+    level = static_cast<std::uint8_t>(filter->OptimizeLevel());
+  }
+  SetResultCode(0);
+  BeginPack();
+  PackFixed(handle);
+  PackFixed(level);
+  EndPack();
+}
+
+void TServerThread::HandleAddCallbackFilter() {
+  TDataCursor* cursor = RequestCursor();
+  const bool useExisting = UnpackBool();
+  if (FClientVersion < kVersionNoSpareFilterByte) UnpackBool();
+  const bool calculateCosts = UnpackBool();
+  TFilter* filter = nullptr;
+  cursor->AddFilter(this, {}, nullptr, false, &FilterCallback, useExisting, calculateCosts, false,
+                    false, filter);
+  const std::uint32_t handle =
+      filter != nullptr ? ServerSession()->Handles().Add(THandleKind::Filter, filter) : 0;
+  SetResultCode(0);
+  BeginPack();
+  PackFixed(handle);
+  EndPack();
+}
+
+void TServerThread::HandleDropFilter() {
+  TDataCursor* cursor = RequestCursor();
+  UnpackPositionBlock(cursor);
+  TFilter* filter = RequestFilter(cursor);
+  cursor->DropFilter(filter, false);
+  ServerSession()->Handles().RemoveObject(filter);
+  SetResultCode(0);
+  BeginPack();
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::SwitchFilter(bool Active) {
+  TDataCursor* cursor = RequestCursor();
+  UnpackPositionBlock(cursor);
+  TFilter* filter = RequestFilter(cursor);
+  if (Active)
+    cursor->ActivateFilter(filter);
+  else
+    cursor->DeactivateFilter(filter);
+  SetResultCode(0);
+  BeginPack();
+  if (Active && FClientVersion >= kVersionFilterExecutionTime)
+    PackFixed<double>(cursor->FilterExecutionTime());
+  PackCursorInfo(cursor);
+  EndPack();
+}
+
+void TServerThread::HandleActivateFilter() { SwitchFilter(true); }
+
+void TServerThread::HandleDeactivateFilter() { SwitchFilter(false); }
+
+}  // namespace tarvel

@@ -1,0 +1,765 @@
+// Table maintenance, index, BLOB and filter requests of the data
+// connection, and the callbacks the server sends while they run, over
+// 127.0.0.1 as clients of each version build them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/files/TableFile_testutil.h"
+#include "engine/server/ServerRequest_testutil.h"
+#include "engine/server/ServerThread.h"
+
+namespace tarvel {
+namespace {
+
+using testing::TBytes;
+using testing::TCursorInfo;
+using testing::TRequestClient;
+using testing::TTestDataServer;
+using testing::TValues;
+using testutil::LayoutFields;
+using testutil::MakeField;
+
+constexpr std::uint16_t kNotesField = 3;
+constexpr std::uint16_t kCallbackResult = 11284;
+
+// "Clientes": Name (string 20), Value (integer), Notes (memo); the automatic
+// primary index and "ByName" (position 1).
+TCreateTableParams ClientesParams() {
+  TCreateTableParams params = testutil::KeyTableParams({});
+  params.FieldDefinitions.push_back(MakeField(3, "Notes", dtBlob, stMemo));
+  LayoutFields(params.FieldDefinitions);
+  return params;
+}
+
+// The values of REQUEST_CREATETABLE for Params; FieldCount and IndexCount
+// other than -1 replace the counts sent (with that many blank definitions).
+TValues CreateValues(std::uint32_t Cursor, const std::string& Name, const TCreateTableParams& P,
+                     std::int32_t StopWordCount, bool SkipExistsCheck,
+                     std::int32_t FieldCount = -1, std::int32_t IndexCount = -1) {
+  TValues v;
+  v.U32(Cursor).Str(Name).Bool(false).I32(P.LocaleID).U16(0).U16(0).Bool(false).Str("").Str("");
+  v.I32(P.IndexPageSize).I32(P.BlobBlockSize).I32(0);
+  v.I32(StopWordCount);
+  for (std::int32_t i = 0; i < StopWordCount; ++i) v.Str("palabra" + std::to_string(i));
+  v.Str("").Str("");
+  v.Bool(SkipExistsCheck);
+  if (FieldCount < 0) {
+    v.U16(static_cast<std::uint16_t>(P.FieldDefinitions.size()));
+    for (const auto& field : P.FieldDefinitions) v.Raw(&field, sizeof field);
+  } else {
+    v.U16(static_cast<std::uint16_t>(FieldCount));
+    const TFieldDefinition blank{};
+    for (std::int32_t i = 0; i < FieldCount; ++i) v.Raw(&blank, sizeof blank);
+  }
+  const std::int32_t indexes = IndexCount < 0 ? P.IndexCount : IndexCount;
+  v.U8(static_cast<std::uint8_t>(indexes));
+  for (std::int32_t i = 0; i <= indexes; ++i) {
+    const TIndexDefinition& index = i < kIndexDefinitionCount ? P.IndexDefinitions[i]
+                                                              : P.IndexDefinitions[0];
+    v.Raw(&index, sizeof index);
+  }
+  v.Raw(&P.IndexDefinitions[kTextIndexPos], sizeof(TIndexDefinition));
+  return v;
+}
+
+class MaintenanceRequestsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartServer({}); }
+  void StartServer(const TServerLimits& Limits) {
+    local.reset();
+    server.reset();
+    server = std::make_unique<TTestDataServer>(Limits);
+    local = std::make_unique<testutil::TSessionOnFolder>(server->Folder());
+    local->Close(local->Create("Clientes", ClientesParams()));
+    auto cursor = LocalCursor("Clientes");
+    for (std::int32_t i = 1; i <= kRows; ++i) testutil::AppendNameValue(*cursor, Name(i), i);
+    bookmarkSize = cursor->BookmarkSize();
+  }
+  void TearDown() override {
+    local.reset();
+    server.reset();
+  }
+  static std::string Name(std::int32_t I) { return "N" + std::to_string(100 + I); }
+  std::unique_ptr<TDataCursor> LocalCursor(const std::string& Table) {
+    auto cursor = std::make_unique<TDataCursor>(&local->Directory(), false);
+    cursor->SetTableName(Table);
+    cursor->OpenCursor(false, false);
+    return cursor;
+  }
+  std::unique_ptr<TRequestClient> Client(Currency Version = kRemoteEngineVersion,
+                                         const std::string& User = "Admin",
+                                         const std::string& Password = "KRSolve") {
+    auto client = std::make_unique<TRequestClient>(server->Port(), Version);
+    client->Start(User, Password);
+    return client;
+  }
+  // OPENCURSOR's reply up to and including the cursor info (whatever comes
+  // before it: the cursor info and the index position end the reply).
+  TCursorInfo SkipOpenReply(TRequestClient& C) {
+    const std::int32_t tail = 11 * 4 + 5 * 4 + 8 + 4 + bookmarkSize + 3;
+    while (C.Remaining() > tail) C.Next();
+    TCursorInfo info = C.NextCursorInfo();
+    C.Next();  // index position
+    return info;
+  }
+  // Opens "Clientes" (or Table) on the server: the cursor handle and where
+  // the cursor stands.
+  std::uint32_t Open(TRequestClient& C, std::uint32_t Database, TCursorInfo& Info,
+                     const std::string& Table = "Clientes", bool Exclusive = false) {
+    const std::uint32_t cursor = C.OpenTable(Database, Table, Exclusive);
+    Info = SkipOpenReply(C);
+    return cursor;
+  }
+  // Ends the client's session at once (its cursors with it).
+  void Logout(std::unique_ptr<TRequestClient>& C) {
+    C->Post(REQUEST_LOGOUT, TValues());
+    C.reset();
+    for (int i = 0; i < 200 && server->Server().GetServerSessionCount() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  static TValues& Position(TValues& V, const TCursorInfo& Info) {
+    return V.Bytes(Info.Bookmark).Bool(Info.Bof).Bool(Info.Eof);
+  }
+  bool LocalTableExists(const std::string& Name) {
+    return std::filesystem::exists(server->Folder().File(Name + ".dat"));
+  }
+  std::int32_t LocalRecordCount(const std::string& Table) {
+    auto cursor = LocalCursor(Table);
+    return cursor->TotalRecordCount();
+  }
+  bool LocalVerifies(const std::string& Table) {
+    TDataCursor cursor(&local->Directory(), false);
+    cursor.SetTableName(Table);
+    cursor.SetExclusive(true);
+    return cursor.RepairTable(true, false, false, false, false, false);
+  }
+
+  static constexpr std::int32_t kRows = 20;
+  std::unique_ptr<TTestDataServer> server;
+  std::unique_ptr<testutil::TSessionOnFolder> local;
+  std::int32_t bookmarkSize = 0;
+};
+
+// ---- creating tables -------------------------------------------------------------------------
+
+TEST_F(MaintenanceRequestsTest, CreateMakesTheTableAndAnExistingNameNeedsTheCheckSkipped) {
+  auto c = Client();
+  const std::uint32_t cursor = c->CreateCursor(c->OpenDatabase());
+  const TCreateTableParams params = ClientesParams();
+  ASSERT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Nueva", params, -1, false)), 0);
+  EXPECT_EQ(c->Remaining(), 0);
+  ASSERT_TRUE(LocalTableExists("Nueva"));
+  EXPECT_EQ(LocalCursor("Nueva")->FieldCount(), 3);
+  EXPECT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Nueva", params, -1, false)),
+            TARVEL_TABLEEXISTS);
+  EXPECT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Nueva", params, -1, true)), 0);
+}
+
+TEST_F(MaintenanceRequestsTest, StopWordCountMinusOneGivesTheDefaultWordsAndAListItsOwn) {
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  const std::uint32_t cursor = c->CreateCursor(database);
+  const TCreateTableParams params = ClientesParams();
+  ASSERT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Defecto", params, -1, false)), 0);
+  ASSERT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Ninguna", params, 0, false)), 0);
+  ASSERT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Dos", params, 2, false)), 0);
+  std::vector<std::string> defaults;
+  TCharSet space, include;
+  GetDataEngine().GetDefaultTextIndexParams(defaults, space, include);
+  ASSERT_FALSE(defaults.empty());
+  struct TRow {
+    const char* Table;
+    std::vector<std::string> Words;
+  };
+  const TRow rows[] = {{"Defecto", defaults}, {"Ninguna", {}}, {"Dos", {"palabra0", "palabra1"}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Table);
+    TCursorInfo info;
+    const std::uint32_t opened = Open(*c, database, info, row.Table);
+    ASSERT_EQ(c->Call(REQUEST_TEXTINDEXPARAMS, TValues().U32(opened)), 0);
+    const auto count = c->NextAs<std::int32_t>();
+    std::vector<std::string> words;
+    for (std::int32_t i = 0; i < count; ++i) words.push_back(c->NextString());
+    std::sort(words.begin(), words.end());
+    std::vector<std::string> expected = row.Words;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(words, expected);
+    c->NextString();
+    c->NextString();
+    EXPECT_EQ(c->Remaining(), 0);
+  }
+}
+
+TEST_F(MaintenanceRequestsTest, DefinitionListsPastTheirLimitsAreRefusedAsInvalidRequests) {
+  auto c = Client();
+  const std::uint32_t cursor = c->CreateCursor(c->OpenDatabase());
+  const TCreateTableParams params = ClientesParams();
+  struct TRow {
+    std::int32_t Fields;
+    std::int32_t Indexes;
+    bool Refused;
+  };
+  // Blank definitions fail the structure check when they get that far;
+  // past the limits the request never gets there.
+  const TRow rows[] = {{1024, -1, false}, {1025, -1, true}, {-1, 30, false}, {-1, 31, true},
+                       {65535, -1, true}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.Fields) + "/" + ::testing::PrintToString(row.Indexes));
+    const int result = c->Call(REQUEST_CREATETABLE,
+                               CreateValues(cursor, "Grande", params, -1, false, row.Fields,
+                                            row.Indexes));
+    if (row.Refused) {
+      EXPECT_EQ(result, TARVEL_REMOTEINVREQUEST);
+    } else {
+      EXPECT_NE(result, TARVEL_REMOTEINVREQUEST);
+      EXPECT_NE(result, 0);
+    }
+  }
+  EXPECT_FALSE(LocalTableExists("Grande"));
+}
+
+// ---- rights ------------------------------------------------------------------------------------
+
+TEST_F(MaintenanceRequestsTest, AReadOnlyUserIsRefusedEachChangeBeforeItsParametersAreRead) {
+  server->AddUser("Lector", "clave", testing::kRightRead);
+  auto c = Client(kRemoteEngineVersion, "Lector", "clave");
+  const std::uint32_t database = c->OpenDatabase();
+  TCursorInfo info;
+  const std::uint32_t cursor = Open(*c, database, info);
+  // Only the handle: the right is checked before anything else is read.
+  const std::uint16_t codes[] = {
+      REQUEST_CREATETABLE,    REQUEST_ALTERTABLE,      REQUEST_REPAIRTABLE,
+      REQUEST_UPGRADETABLE,   REQUEST_EMPTYTABLE,      REQUEST_DELETETABLE,
+      REQUEST_RENAMETABLE,    REQUEST_OPTIMIZETABLE,   REQUEST_COPYTABLE,
+      REQUEST_IMPORTTABLE,    REQUEST_LOADFROMSTREAM,  REQUEST_ADDPRIMARYINDEX,
+      REQUEST_ADDSECONDARYINDEX, REQUEST_DELETEINDEX,  REQUEST_DELETEALLINDEXES};
+  for (const std::uint16_t code : codes) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(c->Call(code, TValues().U32(cursor)), TARVEL_REMOTENOTAUTH);
+  }
+  EXPECT_EQ(LocalRecordCount("Clientes"), kRows);
+  EXPECT_TRUE(LocalTableExists("Clientes"));
+}
+
+TEST_F(MaintenanceRequestsTest, ACopyNeedsCreateOnTheDestinationAndDropToReplaceATable) {
+  testutil::TTableFolder other;
+  bool directoryError = false;
+  server->Server().Config().AddDatabase("Compras", "", other.PathText(), directoryError);
+  server->AddUser("Ana", "clave", testing::kAllRights);
+  TConfiguration& config = server->Server().Config();
+  struct TRow {
+    std::int32_t Rights;  // on "Compras"
+    bool Existing;
+    int Result;
+  };
+  const std::int32_t create = testing::kRightRead | testing::kRightCreate;
+  const TRow rows[] = {{testing::kRightRead, false, TARVEL_REMOTENOTAUTH},
+                       {create, false, 0},
+                       {create, true, TARVEL_REMOTENOTAUTH},
+                       {create | (1 << 6), true, 0}};
+  int n = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(n);
+    const std::string target = "Copia" + std::to_string(n++);
+    config.DeleteDatabaseUser("Compras", "Ana");
+    config.AddDatabaseUser("Compras", "Ana", row.Rights);
+    if (row.Existing) {
+      testutil::TSessionOnFolder there(other);
+      there.Close(there.Create(target, ClientesParams()));
+    }
+    auto c = Client(kRemoteEngineVersion, "Ana", "clave");
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+    EXPECT_EQ(c->Call(REQUEST_COPYTABLE,
+                      TValues().U32(cursor).Str("Compras").Str(target).Bool(true).Bool(false)),
+              row.Result);
+    EXPECT_EQ(std::filesystem::exists(other.File(target + ".dat")),
+              row.Result == 0 || row.Existing);
+  }
+}
+
+// ---- callbacks ---------------------------------------------------------------------------------
+
+// The callback frames that arrive before the reply of the request in hand.
+struct TCallbacks {
+  std::vector<std::uint16_t> Types;
+  std::vector<std::string> Lines;
+  int Result = -1;
+};
+
+// Reads frames until the reply: non-waiting callbacks are recorded.
+TCallbacks Collect(TRequestClient& C, int First) {
+  TCallbacks seen;
+  int code = First;
+  while (code == kCallbackResult) {
+    const auto type = C.NextAs<std::uint16_t>();
+    seen.Types.push_back(type);
+    if (type == 5) seen.Lines.push_back(C.NextString());
+    code = C.ReceiveNext();
+  }
+  seen.Result = code;
+  return seen;
+}
+
+TEST_F(MaintenanceRequestsTest, RepairSendsSteppedProgressAndLogLinesBeforeItsReply) {
+  auto c = Client();
+  const std::uint32_t cursor = c->CreateCursor(c->OpenDatabase());
+  struct TRow {
+    bool Progress, Log;
+  };
+  for (const TRow row : {TRow{true, true}, TRow{false, true}, TRow{true, false}}) {
+    SCOPED_TRACE(::testing::PrintToString(row.Progress) + ::testing::PrintToString(row.Log));
+    const int first = c->Call(REQUEST_REPAIRTABLE, TValues()
+                                                       .U32(cursor)
+                                                       .Str("Clientes")
+                                                       .Bool(true)
+                                                       .Bool(false)
+                                                       .Bool(row.Progress)
+                                                       .Bool(row.Log)
+                                                       .Bool(false));
+    const TCallbacks seen = Collect(*c, first);
+    ASSERT_EQ(seen.Result, 0);
+    EXPECT_TRUE(c->NextBool());  // a clean table
+    const auto steps = std::count(seen.Types.begin(), seen.Types.end(), 4);
+    const auto lines = std::count(seen.Types.begin(), seen.Types.end(), 5);
+    EXPECT_EQ(steps > 0, row.Progress);
+    EXPECT_EQ(lines > 0, row.Log);
+    EXPECT_EQ(static_cast<std::size_t>(steps + lines), seen.Types.size());
+  }
+}
+
+// Appends rows whose Value repeats an existing one.
+void AppendDuplicates(TDataCursor& Cursor, std::int32_t Count) {
+  for (std::int32_t i = 1; i <= Count; ++i) testutil::AppendNameValue(Cursor, "D" + std::to_string(i), i);
+}
+
+TIndexDefinition UniqueByValue() {
+  TIndexDefinition index{};
+  SetShortString(index.IndexName, kMaxIndexNameLength, "ByValue");
+  index.KeyFieldCount = 1;
+  index.KeyFields[0] = 2;
+  index.KeyUnique = 1;
+  return index;
+}
+
+TEST_F(MaintenanceRequestsTest, ADataLostQuestionIsAnsweredByTheClient) {
+  struct TRow {
+    bool Continue, StopAsking;
+    int Questions;
+    std::int32_t Records;
+  };
+  // Three records repeat a Value of the table. Not going on leaves the
+  // table without the index and with every record.
+  const TRow rows[] = {{true, true, 1, kRows}, {true, false, 3, kRows}, {false, false, 1, kRows + 3}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.Continue) + ::testing::PrintToString(row.StopAsking));
+    StartServer({});
+    AppendDuplicates(*LocalCursor("Clientes"), 3);
+    auto c = Client();
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info, "Clientes", true);
+    TValues values;
+    values.U32(cursor);
+    Position(values, info);
+    const TIndexDefinition index = UniqueByValue();
+    values.Raw(&index, sizeof index).Bool(false).Bool(true);
+    int code = c->Call(REQUEST_ADDSECONDARYINDEX, values);
+    int questions = 0;
+    while (code == kCallbackResult) {
+      ASSERT_EQ(c->NextAs<std::uint16_t>(), 6);
+      EXPECT_EQ(c->NextAs<std::uint8_t>(), dlKeyViolation);
+      c->NextString();
+      ++questions;
+      code = c->Call(REQUEST_CALLBACKRESPONSE,
+                     TValues().Bool(row.Continue).Bool(row.StopAsking));
+    }
+    EXPECT_EQ(questions, row.Questions);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(c->NextCursorInfo().TotalRecordCount, row.Records);
+    Logout(c);
+    EXPECT_EQ(LocalRecordCount("Clientes"), row.Records);
+    EXPECT_EQ(LocalCursor("Clientes")->FindIndexPos("ByValue", true) >= 0, row.Continue);
+  }
+}
+
+TEST_F(MaintenanceRequestsTest, AClientThatNeverAnswersIsDroppedAtTheTimeOutAndTheTableStaysWhole) {
+  TServerLimits limits;
+  limits.TimeoutMilliseconds = 700;
+  StartServer(limits);
+  AppendDuplicates(*LocalCursor("Clientes"), 3);
+  auto c = Client();
+  TCursorInfo info;
+  const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info, "Clientes", true);
+  TValues values;
+  values.U32(cursor);
+  Position(values, info);
+  const TIndexDefinition index = UniqueByValue();
+  values.Raw(&index, sizeof index).Bool(false).Bool(true);
+  ASSERT_EQ(c->Call(REQUEST_ADDSECONDARYINDEX, values), kCallbackResult);
+  const auto start = std::chrono::steady_clock::now();
+  // No answer: the server gives up at its time-out and closes.
+  EXPECT_EQ(c->ReceiveNext(5000), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  c.reset();
+  // The dead session is removed (with its cursor); the table is whole.
+  TDataServer& data = server->Server();
+  bool removed = false;
+  for (int i = 0; i < 200 && !removed; ++i) {
+    TServerSessionInfo session;
+    removed = data.GetServerSessionInfo(1, session) && data.RemoveServerSession(session.SessionID);
+    if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(LocalRecordCount("Clientes"), kRows + 3);
+  EXPECT_TRUE(LocalVerifies("Clientes"));
+  EXPECT_EQ(LocalCursor("Clientes")->FindIndexPos("ByValue", true), -1);
+}
+
+// Answers each record test of a callback filter: the record passes when
+// its Value is even. Returns the reply's result code.
+int AnswerFilter(TRequestClient& C, int Code, TDataCursor& Reference, int* Asked = nullptr) {
+  while (Code == kCallbackResult) {
+    EXPECT_EQ(C.NextAs<std::uint16_t>(), 1);
+    const TBytes record = C.Next();
+    C.NextAs<std::int32_t>();
+    if (Asked != nullptr) ++*Asked;
+    const bool even = testutil::ValueOf(Reference, record.data()) % 2 == 0;
+    Code = C.Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(even));
+  }
+  return Code;
+}
+
+TEST_F(MaintenanceRequestsTest, ACallbackFilterIsDecidedByTheClient) {
+  auto reference = LocalCursor("Clientes");
+  auto c = Client();
+  TCursorInfo info;
+  const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+  ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, TValues().U32(cursor).Bool(false).Bool(false)), 0);
+  const auto filter = c->NextAs<std::uint32_t>();
+  EXPECT_NE(filter, 0u);
+  int asked = 0;
+  const int code = AnswerFilter(
+      *c, c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(cursor), info).U32(filter)),
+      *reference, &asked);
+  ASSERT_EQ(code, 0);
+  EXPECT_GE(asked, kRows);
+  c->NextAs<double>();
+  EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
+}
+
+TEST_F(MaintenanceRequestsTest, ARequestSentWhileACallbackWaitsIsServedAndTheFirstReplyStaysWhole) {
+  auto reference = LocalCursor("Clientes");
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  TCursorInfo infoA, infoB;
+  const std::uint32_t a = Open(*c, database, infoA);
+  const std::uint32_t b = Open(*c, database, infoB);
+  std::uint32_t filters[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER,
+                      TValues().U32(i == 0 ? a : b).Bool(false).Bool(false)),
+              0);
+    filters[i] = c->NextAs<std::uint32_t>();
+  }
+  // A's activation asks about its first record; meanwhile B is activated,
+  // which asks questions of its own, answered before A's.
+  ASSERT_EQ(c->Call(REQUEST_ACTIVATEFILTER,
+                    Position(TValues().U32(a), infoA).U32(filters[0])),
+            kCallbackResult);
+  ASSERT_EQ(c->NextAs<std::uint16_t>(), 1);
+  const TBytes firstRecord = c->Next();
+  c->NextAs<std::int32_t>();
+  ASSERT_EQ(c->Call(REQUEST_GETSERVERNAME, TValues()), 0);
+  EXPECT_EQ(c->NextString(), "Central");
+  // B: every record passes.
+  int code = c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(b), infoB).U32(filters[1]));
+  while (code == kCallbackResult) {
+    ASSERT_EQ(c->NextAs<std::uint16_t>(), 1);
+    code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(true));
+  }
+  ASSERT_EQ(code, 0);
+  c->NextAs<double>();
+  EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows);
+  EXPECT_EQ(c->Remaining(), 0);
+  // Now A's first question, then the rest.
+  const bool even = testutil::ValueOf(*reference, firstRecord.data()) % 2 == 0;
+  code = AnswerFilter(*c, c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(even)), *reference);
+  ASSERT_EQ(code, 0);
+  c->NextAs<double>();
+  EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
+  EXPECT_EQ(c->Remaining(), 0);
+}
+
+// ---- handles of other cursors ------------------------------------------------------------------
+
+TEST_F(MaintenanceRequestsTest, FilterAndBlobHandlesOfAnotherCursorAreInvalid) {
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  TCursorInfo infoA, infoB;
+  const std::uint32_t a = Open(*c, database, infoA);
+  const std::uint32_t b = Open(*c, database, infoB);
+  ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, TValues().U32(a).Bool(false).Bool(false)), 0);
+  const auto filter = c->NextAs<std::uint32_t>();
+  for (const std::uint16_t code :
+       {REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER, REQUEST_DROPFILTER}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(c->Call(code, Position(TValues().U32(b), infoB).U32(filter)),
+              TARVEL_REMOTEINVREQUEST);
+  }
+  // A BLOB opened through A: its record names a buffer of A only.
+  ASSERT_EQ(c->Call(REQUEST_GETNEXTRECORD, Position(TValues().U32(a), infoA).U32(1).Bool(false)),
+            0);
+  c->NextAs<std::int32_t>();
+  c->NextCursorInfo();
+  TBytes record = c->Next();
+  ASSERT_EQ(c->Call(REQUEST_OPENBLOB,
+                    TValues().U32(a).U16(kNotesField).Bytes(record).U8(2).Bool(false)),
+            0);
+  record = c->Next();
+  EXPECT_EQ(c->NextAs<std::int32_t>(), 0);
+  EXPECT_EQ(c->Next().size(), 0u);
+  EXPECT_EQ(c->Call(REQUEST_GETBLOBSIZE, TValues().U32(a).U16(kNotesField).Bytes(record).Bool(false)),
+            0);
+  EXPECT_EQ(c->NextAs<std::int32_t>(), 0);
+  struct TRow {
+    std::uint16_t Code;
+    TValues Tail;
+  };
+  const TRow rows[] = {
+      {REQUEST_GETBLOBSIZE, TValues().Bool(false)},
+      {REQUEST_GETBLOB, TValues().I32(0).I32(10).Bool(false)},
+      {REQUEST_PUTBLOB, TValues().I32(0).I32(3).Str("abc").Bool(false)},
+      {REQUEST_TRUNCATEBLOB, TValues().I32(0).Bool(false)},
+      {REQUEST_FREEBLOB, TValues().Bool(false)},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Code);
+    std::vector<TBytes> values = TValues().U32(b).U16(kNotesField).Bytes(record).Items();
+    for (const TBytes& v : row.Tail.Items()) values.push_back(v);
+    EXPECT_EQ(c->CallRaw(row.Code, values), TARVEL_REMOTEINVREQUEST);
+  }
+  // Through A the same buffer works.
+  ASSERT_EQ(c->Call(REQUEST_PUTBLOB,
+                    TValues().U32(a).U16(kNotesField).Bytes(record).I32(0).I32(3).Str("abc").Bool(
+                        false)),
+            0);
+  record = c->Next();
+  ASSERT_EQ(c->Call(REQUEST_GETBLOB,
+                    TValues().U32(a).U16(kNotesField).Bytes(record).I32(0).I32(100).Bool(false)),
+            0);
+  EXPECT_EQ(c->NextAs<std::int32_t>(), 3);
+  const TBytes bytes = c->Next();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc");
+  EXPECT_EQ(c->Call(REQUEST_FREEBLOB, TValues().U32(a).U16(kNotesField).Bytes(record).Bool(false)),
+            0);
+}
+
+// ---- client file names -------------------------------------------------------------------------
+
+TEST_F(MaintenanceRequestsTest, ExportAndImportFileNamesStayInsideTheSessionsFolders) {
+  const std::string folder = server->Folder().Native();
+  testutil::TTableFolder outside;
+  ::symlink(outside.Native().c_str(), (folder + "/fuera").c_str());
+  ::symlink((outside.Native() + "/robado.txt").c_str(), (folder + "/enlace.txt").c_str());
+  auto c = Client();
+  TCursorInfo info;
+  const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+  auto transfer = [&](std::uint16_t Code, const std::string& File) {
+    TValues values;
+    values.U32(cursor);
+    Position(values, info);
+    values.Str(File).U16(',').U16(0).Str("yyyy-mm-dd").Str("hh:mm:ss").U16('.').Bool(true).Bool(
+        false);
+    return c->Call(Code, values);
+  };
+  struct TRow {
+    std::string File;
+    bool Allowed;
+  };
+  const TRow rows[] = {
+      {"salida.txt", true},
+      {folder + "/otra.txt", true},
+      {"../salida.txt", false},
+      {"sub/../../salida.txt", false},
+      {outside.Native() + "/salida.txt", false},
+      {"/tmp/salida.txt", false},
+      {"Clientes.dat", false},
+      {"Clientes.idx", false},
+      {"Clientes.blb", false},
+      {"fuera/salida.txt", false},
+      {"enlace.txt", false},
+      {"", false},
+  };
+  std::int32_t records = kRows;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.File);
+    const int exported = transfer(REQUEST_EXPORTTABLE, row.File);
+    EXPECT_EQ(exported, row.Allowed ? 0 : TARVEL_EXPORTERROR);
+    if (row.Allowed) {
+      const std::string path =
+          row.File.front() == '/' ? row.File : folder + "/" + row.File;
+      std::ifstream in(path);
+      std::string line;
+      int lines = 0;
+      while (std::getline(in, line)) ++lines;
+      EXPECT_EQ(lines, records + 1);
+      c->NextCursorInfo();
+    }
+    const int imported = transfer(REQUEST_IMPORTTABLE, row.File);
+    EXPECT_EQ(imported, row.Allowed ? 0 : TARVEL_IMPORTERROR);
+    if (row.Allowed) {
+      records *= 2;
+      EXPECT_EQ(c->NextCursorInfo().TotalRecordCount, records);
+    }
+  }
+  Logout(c);
+  EXPECT_FALSE(std::filesystem::exists(outside.File("salida.txt")));
+  EXPECT_FALSE(std::filesystem::exists(outside.File("robado.txt")));
+  EXPECT_TRUE(LocalVerifies("Clientes"));
+  // Each allowed import doubled the table.
+  EXPECT_EQ(LocalRecordCount("Clientes"), kRows * 4);
+}
+
+// ---- values per client version -----------------------------------------------------------------
+
+TEST_F(MaintenanceRequestsTest, FilterAndIndexRequestsCarryTheValuesOfTheClientsVersion) {
+  struct TRow {
+    Currency Version;
+    bool SpareFilterByte;   // before 4.11
+    bool ExecutionTime;     // from 4.06
+    bool IndexDataLost;     // from 4.25
+  };
+  const TRow rows[] = {{40500, true, false, false},
+                       {40600, true, true, false},
+                       {41000, true, true, false},
+                       {41100, false, true, false},
+                       {42400, false, true, false},
+                       {42500, false, true, true}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Version);
+    auto c = Client(row.Version);
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info, "Clientes", true);
+    TValues add;
+    add.U32(cursor).Bool(false);
+    if (row.SpareFilterByte) add.Bool(true);
+    add.Bool(false);
+    ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, add), 0);
+    const auto filter = c->NextAs<std::uint32_t>();
+    EXPECT_EQ(c->Remaining(), 0);
+    int code = c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(cursor), info).U32(filter));
+    while (code == kCallbackResult) code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(true));
+    ASSERT_EQ(code, 0);
+    if (row.ExecutionTime) EXPECT_GE(c->NextAs<double>(), 0.0);
+    info = c->NextCursorInfo();
+    EXPECT_EQ(c->Remaining(), 0);
+    ASSERT_EQ(c->Call(REQUEST_DROPFILTER, Position(TValues().U32(cursor), info).U32(filter)), 0);
+    info = c->NextCursorInfo();
+    TValues index;
+    index.U32(cursor);
+    Position(index, info);
+    TIndexDefinition byValue = UniqueByValue();
+    index.Raw(&byValue, sizeof byValue).Bool(false);
+    if (row.IndexDataLost) index.Bool(false);
+    ASSERT_EQ(c->Call(REQUEST_ADDSECONDARYINDEX, index), 0);
+    info = c->NextCursorInfo();
+    EXPECT_EQ(c->Remaining(), 0);
+    ASSERT_EQ(c->Call(REQUEST_DELETEINDEX, Position(TValues().U32(cursor), info).Str("ByValue")),
+              0);
+    c->NextCursorInfo();
+    Logout(c);
+  }
+}
+
+TEST_F(MaintenanceRequestsTest, StreamsCarryTheirModeFromVersion417) {
+  for (const Currency version : {Currency{41600}, Currency{41700}}) {
+    SCOPED_TRACE(version);
+    const bool modes = version >= 41700;
+    auto c = Client(version);
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+    TValues save;
+    save.U32(cursor);
+    Position(save, info);
+    if (modes) save.U8(0);
+    save.Bool(false);
+    ASSERT_EQ(c->Call(REQUEST_SAVETOSTREAM, save), 0);
+    const auto size = c->NextAs<std::int32_t>();
+    const TBytes stream = c->Next();
+    EXPECT_EQ(static_cast<std::int32_t>(stream.size()), size);
+    info = c->NextCursorInfo();
+    EXPECT_EQ(c->Remaining(), 0);
+    const std::int32_t before = info.TotalRecordCount;
+    TValues load;
+    load.U32(cursor);
+    Position(load, info);
+    load.I32(size).Bytes(stream);
+    if (modes) load.U8(0);
+    load.Bool(false);
+    if (modes) load.Bool(false);
+    ASSERT_EQ(c->Call(REQUEST_LOADFROMSTREAM, load), 0);
+    EXPECT_EQ(c->NextCursorInfo().TotalRecordCount, before * 2);
+    Logout(c);
+  }
+}
+
+// ---- the reply saved around a callback ---------------------------------------------------------
+
+// A thread that only builds replies: what each finished reply held.
+class TReplyProbe : public TBaseThread {
+ public:
+  TReplyProbe() : TBaseThread(nullptr) {}
+  using TBaseThread::BeginPack;
+  using TBaseThread::EndPack;
+  using TBaseThread::PackString;
+  using TBaseThread::RestoreReply;
+  using TBaseThread::SaveReply;
+  using TBaseThread::SetResultCode;
+  using TBaseThread::ResultCode;
+  std::vector<std::uint8_t> LastBody;
+
+ protected:
+  void KeepReplyBody(std::span<const std::uint8_t> Body) override {
+    LastBody.assign(Body.begin(), Body.end());
+  }
+};
+
+TEST(ReplySaving, NestedSavesRestoreInTheReverseOrder) {
+  TReplyProbe probe;
+  probe.SetResultCode(0);
+  probe.BeginPack();
+  probe.PackString("outer");
+  probe.SaveReply();
+  probe.SetResultCode(kCallbackResult);
+  probe.BeginPack();
+  probe.PackString("inner");
+  probe.SaveReply();
+  probe.SetResultCode(7);
+  probe.BeginPack();
+  probe.PackString("callback");
+  probe.RestoreReply();
+  EXPECT_EQ(probe.ResultCode(), kCallbackResult);
+  probe.RestoreReply();
+  EXPECT_EQ(probe.ResultCode(), 0);
+  probe.PackString("end");
+  probe.EndPack();
+  TFrameWriter expected;
+  expected.BeginPack();
+  expected.PackString("outer");
+  expected.PackString("end");
+  const auto body = expected.PlainBody();
+  EXPECT_EQ(probe.LastBody, std::vector<std::uint8_t>(body.begin(), body.end()));
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,423 @@
+// The SQL statement requests and the server procedure request.
+//
+// A statement is made on one of the session's open databases and named to
+// the client by a handle of the session's table. Parameter blocks are read
+// with their counts and sizes checked against their limits and against
+// what arrived before anything is allocated; the slots are laid out by the
+// server (the client's offsets are not used), and a BLOB value travels as
+// the index of its bytes in the request's own list, never as an address.
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/DataTypes.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/database/DataTable.h"
+#include "engine/server/DataServer.h"
+#include "engine/server/ServerDataBlocks.h"
+#include "engine/server/ServerSession.h"
+#include "engine/server/ServerThread.h"
+#include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr Currency kVersionParameterCount = 40300;  // clients above it
+constexpr Currency kVersionOffsets = 40900;
+constexpr Currency kVersionPlan = 41100;
+constexpr Currency kVersionResultDatabaseHandle = 42400;
+constexpr std::uint8_t kRightCreate = 4;
+constexpr std::int32_t kBlobSlotSize = 8;  // length (4) and index (4)
+constexpr TEngineErrorCode kNoSuchProcedure = 11300;
+
+[[noreturn]] void RaiseInvalid() { GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST); }
+
+}  // namespace
+
+std::string MaskPasswordClauses(const std::string& SQLText) {
+  // ENCRYPTED WITH 'text' (or "text"), in any case, with any blanks between.
+  std::string result;
+  result.reserve(SQLText.size());
+  const std::size_t size = SQLText.size();
+  auto word = [&](std::size_t At, const char* Word) {
+    const std::size_t length = std::strlen(Word);
+    if (At + length > size) return false;
+    for (std::size_t i = 0; i < length; ++i)
+      if (std::toupper(static_cast<unsigned char>(SQLText[At + i])) != Word[i]) return false;
+    const bool startsWord = At == 0 || !(std::isalnum(static_cast<unsigned char>(SQLText[At - 1])) ||
+                                         SQLText[At - 1] == '_');
+    const bool endsWord = At + length == size ||
+                          !(std::isalnum(static_cast<unsigned char>(SQLText[At + length])) ||
+                            SQLText[At + length] == '_');
+    return startsWord && endsWord;
+  };
+  auto blanks = [&](std::size_t At) {
+    while (At < size && std::isspace(static_cast<unsigned char>(SQLText[At]))) ++At;
+    return At;
+  };
+  std::size_t i = 0;
+  while (i < size) {
+    if (word(i, "ENCRYPTED")) {
+      const std::size_t with = blanks(i + 9);
+      if (with > i + 9 && word(with, "WITH")) {
+        const std::size_t quote = blanks(with + 4);
+        if (quote < size && (SQLText[quote] == '\'' || SQLText[quote] == '"')) {
+          // The quoted text ends at a lone closing quote (a doubled quote
+          // stands for one); an unclosed one runs to the end.
+          const char mark = SQLText[quote];
+          std::size_t end = quote + 1;
+          while (end < size) {
+            if (SQLText[end] == mark) {
+              if (end + 1 < size && SQLText[end + 1] == mark) {
+                end += 2;
+                continue;
+              }
+              ++end;
+              break;
+            }
+            ++end;
+          }
+          result.append(SQLText, i, quote - i);
+          result += "'********'";
+          i = end;
+          continue;
+        }
+      }
+    }
+    result += SQLText[i];
+    ++i;
+  }
+  return result;
+}
+
+// ---- parameter blocks ---------------------------------------------------------------------------
+
+void TServerThread::UnpackParameterBlock(TRequestParameters& Parameters) {
+  const auto count = UnpackFixed<std::uint16_t>();
+  // Refused before anything is allocated: more parameters than a block
+  // holds, or more definitions than arrived.
+  if (count > kMaxRequestParameters ||
+      count > RemainingRequestSize() / static_cast<std::int32_t>(sizeof(TFieldDefinition)))
+    RaiseInvalid();
+  Parameters.Definitions.resize(count);
+  std::int64_t total = 0;
+  for (auto& definition : Parameters.Definitions) {
+    definition = UnpackFixed<TFieldDefinition>();
+    if (definition.DataType == dtBlob && definition.DataSize != kBlobSlotSize) RaiseInvalid();
+    // The server's own layout, one slot after another.
+    definition.Offset = static_cast<decltype(definition.Offset)>(total);
+    total += definition.DataSize + 1;
+  }
+  // Every slot arrives as a value of its own.
+  if (total > RemainingRequestSize()) RaiseInvalid();
+  Parameters.Values.assign(static_cast<std::size_t>(total), 0);
+  std::int32_t blobs = 0;
+  for (auto& definition : Parameters.Definitions) {
+    std::uint8_t* slot = Parameters.Values.data() + definition.Offset;
+    const std::int32_t width = definition.DataSize + 1;
+    if (Unpack(slot, width) != width) RaiseDamaged();
+    if (definition.DataType != dtBlob) continue;
+    if (++blobs > kMaxRequestBlobs) RaiseInvalid();
+    std::int32_t length = 0;
+    std::memcpy(&length, slot + 1, 4);
+    if (length < 0 || length > RemainingRequestSize()) RaiseInvalid();
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (Unpack(bytes.data(), length) != length) RaiseDamaged();
+    const auto index = static_cast<std::int32_t>(Parameters.Blobs.size());
+    std::memcpy(slot + 5, &index, 4);
+    Parameters.Blobs.push_back(std::move(bytes));
+  }
+  Parameters.Pointers.clear();
+  for (auto& definition : Parameters.Definitions) Parameters.Pointers.push_back(&definition);
+}
+
+void TServerThread::PackParameterBlock(std::uint16_t Count, const TFieldDefinition* Definitions,
+                                       const std::uint8_t* Values, std::int32_t ValuesSize,
+                                       std::span<const std::string> Blobs) {
+  if (Values == nullptr || Definitions == nullptr) {
+    PackFixed<std::uint16_t>(0);
+    return;
+  }
+  PackFixed(Count);
+  for (std::uint16_t i = 0; i < Count; ++i) Pack(&Definitions[i], sizeof(TFieldDefinition));
+  for (std::uint16_t i = 0; i < Count; ++i) {
+    const TFieldDefinition& definition = Definitions[i];
+    const std::int64_t end = static_cast<std::int64_t>(definition.Offset) + definition.DataSize + 1;
+    if (end > ValuesSize) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+    const std::uint8_t* slot = Values + definition.Offset;
+    Pack(slot, definition.DataSize + 1);
+    if (definition.DataType != dtBlob || definition.DataSize < kBlobSlotSize) continue;
+    std::int32_t length = 0, index = 0;
+    std::memcpy(&length, slot + 1, 4);
+    std::memcpy(&index, slot + 5, 4);
+    std::string_view bytes;
+    if (index >= 0 && static_cast<std::size_t>(index) < Blobs.size()) bytes = Blobs[index];
+    if (length >= 0 && static_cast<std::size_t>(length) < bytes.size())
+      bytes = bytes.substr(0, static_cast<std::size_t>(length));
+    Pack(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  }
+}
+
+// ---- statements ----------------------------------------------------------------------------------
+
+void TServerThread::AddStatementHandlers(std::unordered_map<std::uint16_t, THandler>& Table) {
+  Table[REQUEST_CREATESTMT] = &TServerThread::HandleCreateStatement;
+  Table[REQUEST_PREPARESTMT] = &TServerThread::HandlePrepareStatement;
+  Table[REQUEST_EXECUTESTMT] = &TServerThread::HandleExecuteStatement;
+  Table[REQUEST_FREESTMT] = &TServerThread::HandleFreeStatement;
+  Table[REQUEST_SAVERESULT] = &TServerThread::HandleSaveResult;
+  Table[REQUEST_PROCEDURE] = &TServerThread::HandleProcedure;
+}
+
+TQueryStatement* TServerThread::RequestStatement(std::uint32_t& Handle) {
+  Handle = UnpackFixed<std::uint32_t>();
+  auto* statement = static_cast<TQueryStatement*>(
+      ServerSession()->Handles().Get(Handle, THandleKind::Statement));
+  if (!TSafeObject::IsObject(statement)) RaiseInvalid();
+  return statement;
+}
+
+void TServerThread::HandleCreateStatement() {
+  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  auto statement = std::make_unique<TQueryStatement>(directory);
+  const std::uint32_t handle =
+      ServerSession()->Handles().Add(THandleKind::Statement, statement.get());
+  statement.release();
+  SetResultCode(0);
+  BeginPack();
+  PackFixed(handle);
+  EndPack();
+}
+
+void TServerThread::GiveResultRights(TQueryStatement* Statement) {
+  TDataCursor* result = Statement->ResultTable();
+  if (result == nullptr || result->DataDirectory() == nullptr) return;
+  TDataDirectory* directory = result->DataDirectory();
+  const bool all = !Statement->IsLiveResult() ||
+                   CompareTextInsensitive(directory->Name(), "Memory") == 0;
+  directory->SetServerRights(all ? TConfiguration::GetAdminRights()
+                                 : DatabaseRights(directory->Name()));
+}
+
+void TServerThread::PackResultDescription(TQueryStatement* Statement) {
+  TDataCursor* result = Statement->ResultTable();
+  if (result == nullptr) RaiseInvalid();
+  THandleTable& handles = ServerSession()->Handles();
+  std::uint32_t cursorHandle = handles.HandleOf(result, THandleKind::Cursor);
+  if (cursorHandle == 0) cursorHandle = handles.Add(THandleKind::Cursor, result);
+  if (Statement->IsLiveResult()) {
+    TDataDirectory* directory = result->DataDirectory();
+    PackString(directory->Name());
+    if (FClientVersion >= kVersionResultDatabaseHandle) {
+      std::uint32_t directoryHandle = handles.HandleOf(directory, THandleKind::Directory);
+      if (directoryHandle == 0) directoryHandle = handles.Add(THandleKind::Directory, directory);
+      PackFixed(directoryHandle);
+    }
+    PackResultSetInfo(cursorHandle, result);
+    if (result->DataTable() != nullptr && result->DataTable()->ClientUseCount() == 1)
+      PackStaticTableInfo(result);
+    PackCursorInfo(result);
+    PackFixed<std::uint8_t>(result->IndexPos());
+    if (!Statement->SelectAllColumns()) PackResultSetFields(result);
+  } else {
+    PackResultSetInfo(cursorHandle, result);
+    PackStaticTableInfo(result);
+    PackCursorInfo(result);
+    PackFixed<std::uint8_t>(result->IndexPos());
+  }
+}
+
+void TServerThread::HandlePrepareStatement() {
+  std::uint32_t handle = 0;
+  TQueryStatement* statement = RequestStatement(handle);
+  const auto length = UnpackFixed<std::int32_t>();
+  if (length < 0 || length > RemainingRequestSize()) RaiseInvalid();
+  std::string text(static_cast<std::size_t>(length), '\0');
+  if (Unpack(text.data(), length) != length) RaiseDamaged();
+  const bool wantLive = UnpackBool();
+  const auto maxRows = UnpackFixed<std::int32_t>();
+  std::int32_t line = 1, column = 1;
+  if (FClientVersion >= kVersionOffsets) {
+    line = UnpackFixed<std::int32_t>();
+    column = UnpackFixed<std::int32_t>();
+  }
+  // Kept (masked) for the log lines of the statement's later errors.
+  ServerSession()->StatementTexts()[handle] = MaskPasswordClauses(std::string(text.c_str()));
+  statement->SetWantLiveResult(wantLive);
+  statement->SetMaxNumOfRows(maxRows);
+  try {
+    // (Up to the first zero byte, as a zero-terminated text.)
+    statement->PrepareStatement(std::string(text.c_str()), line, column);
+  } catch (const std::exception& e) {
+    // The log line carries the text, its passwords masked.
+    ReplyException(&e, MaskPasswordClauses(std::string(text.c_str())));
+    return;
+  }
+  const bool select = statement->StatementType() == qtSelect;
+  if (select) GiveResultRights(statement);
+  SetResultCode(0);
+  BeginPack();
+  PackFixed<std::uint8_t>(statement->StatementType());
+  PackBool(statement->IsLiveResult());
+  PackBool(statement->InPlaceResult());
+  PackBool(statement->SelectAllColumns());
+  if (FClientVersion > kVersionParameterCount) PackFixed<std::int32_t>(statement->ParametersCount());
+  if (select)
+    PackResultDescription(statement);
+  else
+    PackString(statement->TableName());
+  EndPack();
+}
+
+void TServerThread::SetStatementCallbacks(TQueryStatement* Statement, bool WantProgress,
+                                          bool WantDataLost, bool WantLog) {
+  Statement->SetAbortProgressCallback(nullptr, nullptr);
+  Statement->SetProgressCallback(nullptr, nullptr);
+  Statement->SetSteppedProgressCallback(nullptr, nullptr);
+  Statement->SetDataLostCallback(nullptr, nullptr);
+  Statement->SetLogCallback(nullptr, nullptr);
+  switch (Statement->StatementType()) {
+    case qtSelect:
+    case qtInsert:
+    case qtUpdate:
+    case qtDelete:
+      if (WantProgress) Statement->SetAbortProgressCallback(this, &AbortProgressCallback);
+      break;
+    case qtAlterTable:
+    case qtCreateIndex:
+      if (WantProgress) Statement->SetProgressCallback(this, &ProgressCallback);
+      if (WantDataLost) Statement->SetDataLostCallback(this, &DataLostCallback);
+      break;
+    case qtOptimizeTable:
+    case qtExportTable:
+    case qtImportTable:
+      if (WantProgress) Statement->SetProgressCallback(this, &ProgressCallback);
+      break;
+    case qtVerifyTable:
+    case qtRepairTable:
+    case qtUpgradeTable:
+      if (WantProgress) Statement->SetSteppedProgressCallback(this, &SteppedProgressCallback);
+      if (WantLog) Statement->SetLogCallback(this, &LogCallback);
+      break;
+    default:
+      break;
+  }
+}
+
+void TServerThread::HandleExecuteStatement() {
+  std::uint32_t handle = 0;
+  TQueryStatement* statement = RequestStatement(handle);
+  TRequestParameters parameters;
+  UnpackParameterBlock(parameters);
+  bool generatePlan = false;
+  if (FClientVersion >= kVersionPlan) generatePlan = UnpackBool();
+  const bool wantProgress = UnpackBool();
+  const bool wantDataLost = UnpackBool();
+  const bool wantLog = UnpackBool();
+  SetStatementCallbacks(statement, wantProgress, wantDataLost, wantLog);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement->ExecuteStatement(result, static_cast<std::uint16_t>(parameters.Definitions.size()),
+                              parameters.Pointers.data(), parameters.Values.data(), generatePlan,
+                              plan, false, false, false, parameters.Blobs);
+  const bool select = statement->StatementType() == qtSelect;
+  if (select) GiveResultRights(statement);
+  SetResultCode(0);
+  BeginPack();
+  PackFixed<double>(statement->ExecutionTime());
+  PackFixed<std::int32_t>(statement->RowsAffected());
+  if (FClientVersion >= kVersionPlan && generatePlan) {
+    PackFixed(static_cast<std::int32_t>(plan.size()));
+    Pack(plan.data(), static_cast<std::int32_t>(plan.size()));
+  }
+  if (select && result != nullptr) {
+    PackCursorInfo(result);
+  } else if (statement->StatementType() == qtStartTransaction &&
+             FClientVersion >= kVersionTransactionTables) {
+    const TDataQuery* query = statement->DataQuery();
+    const std::vector<std::string>* tables =
+        query != nullptr ? query->FTransactionTables.get() : nullptr;
+    PackFixed<std::int32_t>(tables != nullptr ? static_cast<std::int32_t>(tables->size()) : 0);
+    if (tables != nullptr)
+      for (const std::string& name : *tables) PackString(name);
+  }
+  EndPack();
+}
+
+void TServerThread::HandleFreeStatement() {
+  std::uint32_t handle = 0;
+  TQueryStatement* statement = RequestStatement(handle);
+  auto& texts = ServerSession()->StatementTexts();
+  const auto kept = texts.find(handle);
+  const std::string text = kept != texts.end() ? kept->second : std::string();
+  if (kept != texts.end()) texts.erase(kept);
+  ServerSession()->Handles().Remove(handle);
+  if (TDataCursor* result = statement->ResultTable())
+    ServerSession()->Handles().RemoveObject(result);
+  try {
+    delete statement;
+  } catch (const std::exception& e) {
+    ReplyException(&e, text);
+    return;
+  }
+  ReplyNothing();
+}
+
+void TServerThread::HandleSaveResult() {
+  std::uint32_t handle = 0;
+  TQueryStatement* statement = RequestStatement(handle);
+  CheckCreateRight(SessionUserName(), statement->DataDirectory());
+  const std::string databaseName = UnpackString();
+  const std::string newTableName = UnpackString();
+  const bool sendProgress = UnpackBool();
+  CheckDestinationRights(
+      databaseName.empty() ? statement->DataDirectory()->Name() : databaseName, newTableName);
+  statement->SetProgressCallback(sendProgress ? this : nullptr,
+                                 sendProgress ? &ProgressCallback : nullptr);
+  statement->SaveResultToTable(databaseName, newTableName, false);
+  ReplyNothing();
+}
+
+// ---- procedures ----------------------------------------------------------------------------------
+
+void TServerThread::HandleProcedure() {
+  const std::string name = UnpackString();
+  TRequestParameters input;
+  UnpackParameterBlock(input);
+  if (!FDataServer->Config().CheckForProcedure(SessionUserName(), name))
+    GetDataEngine().RaiseError(kNoSuchProcedure, {}, {}, {}, {}, {}, {}, {}, name, {}, 0, 0);
+  TServerProcedureArgs args;
+  args.ParamCount = static_cast<std::uint16_t>(input.Definitions.size());
+  args.ParamDefinitions = input.Definitions.data();
+  args.ParamValues = input.Values.data();
+  args.ParamBlobs = &input.Blobs;
+  GetDataEngine().ServerProcedure(DataSession(), name, args);
+  std::span<const std::string> blobs;
+  if (args.ResultBlobBuffers != nullptr && args.ResultBlobCount > 0)
+    blobs = {static_cast<const std::string*>(args.ResultBlobBuffers),
+             static_cast<std::size_t>(args.ResultBlobCount)};
+  std::int32_t valuesSize = 0;
+  for (std::uint16_t i = 0; i < args.ResultParamCount; ++i) {
+    const auto& definition = static_cast<const TFieldDefinition*>(args.ResultParamDefinitions)[i];
+    valuesSize = std::max(valuesSize, static_cast<std::int32_t>(definition.Offset) +
+                                          definition.DataSize + 1);
+  }
+  SetResultCode(0);
+  BeginPack();
+  PackParameterBlock(args.ResultParamCount,
+                     static_cast<const TFieldDefinition*>(args.ResultParamDefinitions),
+                     static_cast<const std::uint8_t*>(args.ResultParamValues), valuesSize, blobs);
+  EndPack();
+}
+
+}  // namespace tarvel
