@@ -132,16 +132,19 @@ void TServerThread::HandleCloseCursor() {
   ReplyNothing();
 }
 
+// Only cursors of CREATECURSOR are freed here: a statement's result and
+// source cursors belong to their statement, which frees them itself.
 void TServerThread::HandleFreeCursor() {
   const auto handle = UnpackFixed<std::uint32_t>();
   TDataCursor* cursor = CursorOf(handle);
+  if (cursor->ResultSet() || cursor->SourceTable()) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
   ServerSession()->Handles().RemoveObject(cursor);
   delete cursor;
   ReplyNothing();
 }
 
 void TServerThread::HandleSetIndexName() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   cursor->SetIndexName(UnpackString());
   SetResultCode(0);
@@ -151,7 +154,7 @@ void TServerThread::HandleSetIndexName() {
 }
 
 void TServerThread::HandleSetToBegin() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   cursor->SetToBegin();
   SetResultCode(0);
   BeginPack();
@@ -160,7 +163,7 @@ void TServerThread::HandleSetToBegin() {
 }
 
 void TServerThread::HandleSetToEnd() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   cursor->SetToEnd();
   SetResultCode(0);
   BeginPack();
@@ -169,7 +172,7 @@ void TServerThread::HandleSetToEnd() {
 }
 
 void TServerThread::HandleSetToRecordNumber() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   cursor->SetToRecordNumber(UnpackFixed<std::int32_t>());
   SetResultCode(0);
   BeginPack();
@@ -179,7 +182,7 @@ void TServerThread::HandleSetToRecordNumber() {
 
 // Both handles are checked before either position is applied.
 void TServerThread::HandleSetToCursor() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   auto readPosition = [this](TDataCursor* Cursor, TPosition& Position) {
     UnpackExact(Position.Bookmark.data(), Cursor->BookmarkSize());
     Position.WasBOF = UnpackBool();
@@ -187,7 +190,7 @@ void TServerThread::HandleSetToCursor() {
   };
   TPosition own, other;
   readPosition(cursor, own);
-  TDataCursor* source = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* source = OpenCursorOf(UnpackFixed<std::uint32_t>());
   readPosition(source, other);
   cursor->VerifyBookmarkPosition(own.Bookmark.data(), own.WasBOF, own.WasEOF);
   source->VerifyBookmarkPosition(other.Bookmark.data(), other.WasBOF, other.WasEOF);
@@ -199,7 +202,7 @@ void TServerThread::HandleSetToCursor() {
 }
 
 void TServerThread::HandleRefresh() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   cursor->Refresh();
   SetResultCode(0);
@@ -210,7 +213,7 @@ void TServerThread::HandleRefresh() {
 
 // No position block: the bookmark itself places the cursor.
 void TServerThread::HandleSetToBookmark() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
   UnpackExact(bookmark.data(), cursor->BookmarkSize());
   const bool nearSet = UnpackBool();
@@ -224,7 +227,7 @@ void TServerThread::HandleSetToBookmark() {
 }
 
 void TServerThread::HandleFind() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   std::array<std::uint8_t, kMaxKeyBufferSize> key{};
   UnpackExact(key.data(), cursor->KeySize());
@@ -244,7 +247,7 @@ void TServerThread::HandleFind() {
 }
 
 void TServerThread::HandleLocate() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   const auto numberOfFields = UnpackFixed<std::uint16_t>();
   std::array<std::uint16_t, kMaxKeyFields> fields{};
@@ -267,7 +270,7 @@ void TServerThread::HandleLocate() {
 }
 
 void TServerThread::HandleSetRange() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   std::array<std::uint8_t, kMaxKeyBufferSize> beginKey{}, endKey{};
   UnpackExact(beginKey.data(), cursor->KeySize());
@@ -282,7 +285,7 @@ void TServerThread::HandleSetRange() {
 }
 
 void TServerThread::HandleResetRange() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   cursor->ResetRange();
   SetResultCode(0);
@@ -294,7 +297,7 @@ void TServerThread::HandleResetRange() {
 // ---- records -------------------------------------------------------------------------
 
 void TServerThread::HandleGetCurrentRecord() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
   UnpackExact(record.data(), cursor->RecordSize());
@@ -309,7 +312,7 @@ void TServerThread::HandleGetCurrentRecord() {
 }
 
 void TServerThread::HandleCloneCurrentRecord() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
   const std::uint16_t result = cursor->CloneCurrentRecord(record.data());
@@ -333,7 +336,7 @@ void TServerThread::HandleGetPriorRecord() { ReadRecords(false); }
 // Reading ahead moves the server cursor past the record the client shows:
 // the next position block puts it back.
 void TServerThread::ReadRecords(bool Forward) {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   const auto recordsToRead = UnpackFixed<std::int32_t>();
   if (recordsToRead > 1) cursor->SetServerSynched(false);
@@ -376,7 +379,7 @@ void TServerThread::ApplyBlobBufferList(TDataCursor* Cursor, std::uint8_t* Recor
 }
 
 void TServerThread::HandleAppendRecord() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   CheckInsertRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
@@ -391,7 +394,7 @@ void TServerThread::HandleAppendRecord() {
 }
 
 void TServerThread::HandleModifyRecord() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   CheckUpdateRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
@@ -407,7 +410,7 @@ void TServerThread::HandleModifyRecord() {
 }
 
 void TServerThread::HandleDeleteRecord() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   CheckDeleteRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
@@ -421,14 +424,14 @@ void TServerThread::HandleDeleteRecord() {
 }
 
 void TServerThread::HandleCancelRecord() {
-  CursorOf(UnpackFixed<std::uint32_t>())->CancelRecord();
+  OpenCursorOf(UnpackFixed<std::uint32_t>())->CancelRecord();
   ReplyNothing();
 }
 
 // ---- locks, buffers and table facts -------------------------------------------------------
 
 void TServerThread::HandleFlushBuffers() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   const bool forceFlush = UnpackBool();
   const bool adjustBuffers = UnpackBool();
   const bool forceDataHeader = UnpackBool();
@@ -440,12 +443,12 @@ void TServerThread::HandleFlushBuffers() {
 }
 
 void TServerThread::HandleFlushOSBuffers() {
-  CursorOf(UnpackFixed<std::uint32_t>())->FlushOSBuffers();
+  OpenCursorOf(UnpackFixed<std::uint32_t>())->FlushOSBuffers();
   ReplyNothing();
 }
 
 void TServerThread::HandleLockTable() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   cursor->LockTable();
   SetResultCode(0);
   BeginPack();
@@ -454,19 +457,19 @@ void TServerThread::HandleLockTable() {
 }
 
 void TServerThread::HandleUnlockTable() {
-  CursorOf(UnpackFixed<std::uint32_t>())->UnlockTable();
+  OpenCursorOf(UnpackFixed<std::uint32_t>())->UnlockTable();
   ReplyNothing();
 }
 
 void TServerThread::HandleUnlockRecord() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   UnpackPositionBlock(cursor);
   cursor->UnlockRecord(UnpackFixed<std::int32_t>(), false);
   ReplyNothing();
 }
 
 void TServerThread::HandleLockSemaphore() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   const bool result = cursor->LockSemaphore(UnpackFixed<std::int32_t>());
   SetResultCode(0);
   BeginPack();
@@ -475,7 +478,7 @@ void TServerThread::HandleLockSemaphore() {
 }
 
 void TServerThread::HandleUnlockSemaphore() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   const bool result = cursor->UnlockSemaphore(UnpackFixed<std::int32_t>());
   SetResultCode(0);
   BeginPack();
@@ -526,7 +529,7 @@ bool BlockFits(std::int32_t NumRecords, const TDataCursor* Cursor, std::int32_t 
 }  // namespace
 
 void TServerThread::HandleReadRecordBlock() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   const std::uint16_t code = RequestCode();
   std::int32_t readOffset = 0;
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
@@ -578,7 +581,7 @@ void TServerThread::HandleReadRecordBlock() {
 }
 
 void TServerThread::HandleRefreshRecordBlock() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   const auto numRecords = UnpackFixed<std::int32_t>();
   const std::int32_t bookmarkSize = cursor->BookmarkSize();
   if (!BlockFits(numRecords, cursor, bookmarkSize, MaxFrameSize())) RaiseDamaged();
@@ -603,7 +606,7 @@ void TServerThread::HandleUpdateRecordBlock() { WriteRecordBlock(false); }
 // field order, then the bytes of each BLOB value; a BLOB slot's bytes 5 to
 // 8 hold the offset of its bytes in that record (never an address).
 void TServerThread::WriteRecordBlock(bool Add) {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   const std::int32_t recordSize = cursor->RecordSize();
   const std::int32_t bookmarkSize = cursor->BookmarkSize();
   TBytes record(recordSize);
@@ -661,7 +664,7 @@ void TServerThread::WriteRecordBlock(bool Add) {
 }
 
 void TServerThread::HandleDeleteRecordBlock() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
   const auto numRecords = UnpackFixed<std::int32_t>();
   const std::int32_t bookmarkSize = cursor->BookmarkSize();
   if (!BlockFits(numRecords, cursor, bookmarkSize, MaxFrameSize())) RaiseDamaged();

@@ -15,6 +15,7 @@
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/files/TableFile_testutil.h"
 #include "engine/server/ServerRequest_testutil.h"
+#include "engine/server/ServerSession.h"
 
 namespace tarvel {
 namespace {
@@ -239,6 +240,18 @@ TEST_F(CursorRequestsTest, HandlesThatNameNoLiveCursorOfThisSessionGive11308) {
     EXPECT_EQ(row.Client->Call(REQUEST_FREECURSOR, TValues().U32(row.Handle)),
               TARVEL_REMOTEINVREQUEST);
   }
+  // A cursor never opened has no table to work on.
+  const std::uint32_t closed = a->CreateCursor(dbA);
+  for (const std::uint16_t code :
+       {REQUEST_SETTOBEGIN, REQUEST_SETTOEND, REQUEST_FLUSHBUFFERS, REQUEST_FLUSHOSBUFFERS,
+        REQUEST_LOCKTABLE, REQUEST_UNLOCKTABLE, REQUEST_GETNEXTRECORD, REQUEST_CANCELRECORD,
+        REQUEST_READFIRSTRECORDBLOCK, REQUEST_ADDRECORDBLOCK, REQUEST_LOCKSEMAPHORE}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(a->Call(code, TValues().U32(closed)), TARVEL_REMOTEINVREQUEST);
+  }
+  EXPECT_EQ(a->Call(REQUEST_CLOSECURSOR, TValues().U32(closed)), 0);
+  EXPECT_EQ(a->Call(REQUEST_TABLESIZE, TValues().U32(closed)), 0);
+  EXPECT_EQ(a->NextAs<std::int64_t>(), 0);
   // A cursor whose database was closed went with it.
   ASSERT_EQ(a->Call(REQUEST_CLOSEDATADIR, TValues().U32(dbA)), 0);
   EXPECT_EQ(a->Call(REQUEST_SETTOBEGIN, TValues().U32(cursorA)), TARVEL_REMOTEINVREQUEST);
@@ -251,6 +264,157 @@ TEST_F(CursorRequestsTest, HandlesThatNameNoLiveCursorOfThisSessionGive11308) {
   Position(toCursor, info).U32(freed);
   Position(toCursor, info);
   EXPECT_EQ(a->Call(REQUEST_SETTOCURSOR, toCursor), TARVEL_REMOTEINVREQUEST);
+}
+
+// A statement's result and source cursors are freed with their statement:
+// FREECURSOR on one of them would free it twice.
+TEST_F(CursorRequestsTest, FreeCursorLeavesTheCursorsOfStatementsAlone) {
+  auto c = Client();
+  const std::uint32_t db = c->OpenDatabase();
+  for (const bool result : {true, false}) {
+    SCOPED_TRACE(result ? "result cursor" : "source cursor");
+    const std::uint32_t cursor = c->OpenTable(db, "Clientes");
+    {
+      server->Server().LockServerSessions();
+      TServerSession* session = server->Server().FindServerSession(c->SessionID);
+      auto* object = session != nullptr ? static_cast<TDataCursor*>(
+                                              session->Handles().Find(cursor, THandleKind::Cursor))
+                                        : nullptr;
+      if (object != nullptr) {
+        if (result) object->SetResultSet(true);
+        else object->SetSourceTable(true);
+      }
+      server->Server().UnlockServerSessions();
+      ASSERT_NE(object, nullptr);
+    }
+    EXPECT_EQ(c->Call(REQUEST_FREECURSOR, TValues().U32(cursor)), TARVEL_REMOTEINVREQUEST);
+    EXPECT_EQ(c->Call(REQUEST_SETTOBEGIN, TValues().U32(cursor)), 0);
+  }
+}
+
+// ---- reply layouts ------------------------------------------------------------------------
+
+// Widths in a reply layout: a fixed width, or one of these.
+constexpr int kAnyWidth = -1;  // a text or a list
+constexpr int kInfo = -2;      // a whole cursor info block
+// N records or N bookmarks of the cursor's sizes.
+constexpr int Records(int N) { return -100 - N; }
+constexpr int Bookmarks(int N) { return -1000 - N; }
+constexpr int kRecord = Records(1);
+
+// Every cursor request's reply, value by value, for the oldest and the
+// newest client (these layouts do not change with the version).
+TEST_F(CursorRequestsTest, EachRequestRepliesTheValuesOfItsLayout) {
+  for (const Currency version : {Currency{40300}, kRemoteEngineVersion}) {
+    SCOPED_TRACE(version);
+    auto c = Client(version);
+    const std::uint32_t db = c->OpenDatabase();
+    const std::uint32_t source = c->OpenTable(db, "Clientes");
+    const TCursorInfo start = SkipOpenReply(*c, true, 3, 1);
+    const std::uint32_t cursor = c->OpenTable(db, "Clientes");
+    SkipOpenReply(*c, false, 3, 1);
+    auto local = LocalCursor("Clientes");
+    const int recordSize = local->RecordSize();
+    const int bookmarkSize = static_cast<int>(start.Bookmark.size());
+    const TBytes record(static_cast<std::size_t>(recordSize));
+    const TBytes bookmark(start.Bookmark);
+    // The position block of a cursor on record 5 of the primary order.
+    ASSERT_EQ(c->Call(REQUEST_SETTORECNO, TValues().U32(source).I32(5)), 0);
+    const TCursorInfo on5 = c->NextCursorInfo();
+    ASSERT_EQ(c->Call(REQUEST_SETTORECNO, TValues().U32(cursor).I32(5)), 0);
+    auto pos = [&](TValues V) { return V.Bytes(on5.Bookmark).Bool(false).Bool(false); };
+    std::array<std::uint16_t, 128> fields{};
+    fields[0] = 2;
+    struct TRow {
+      const char* Name;
+      std::uint16_t Code;
+      TValues Values;
+      std::vector<int> Layout;
+    };
+    const TRow rows[] = {
+        {"set to begin", REQUEST_SETTOBEGIN, TValues().U32(cursor), {kInfo}},
+        {"set to end", REQUEST_SETTOEND, TValues().U32(cursor), {kInfo}},
+        {"set to record number", REQUEST_SETTORECNO, TValues().U32(cursor).I32(5), {kInfo}},
+        {"set to cursor", REQUEST_SETTOCURSOR,
+         pos(pos(TValues().U32(cursor)).U32(source)), {kInfo}},
+        {"refresh", REQUEST_REFRESH, pos(TValues().U32(cursor)), {kInfo}},
+        {"set to bookmark", REQUEST_SETTOBOOKMARK,
+         TValues().U32(cursor).Bytes(on5.Bookmark).Bool(false).Bool(false), {1, kInfo}},
+        {"get current record", REQUEST_GETCURRECORD,
+         pos(TValues().U32(cursor)).Bytes(record).Bool(false), {2, kInfo, kRecord}},
+        {"clone current record", REQUEST_CLONECURRECORD, pos(TValues().U32(cursor)),
+         {2, kInfo, kRecord}},
+        {"next record", REQUEST_GETNEXTRECORD, pos(TValues().U32(cursor)).I32(1),
+         {2, kInfo, kRecord}},
+        {"prior records", REQUEST_GETPRIORRECORD, pos(TValues().U32(cursor)).I32(2),
+         {2, kInfo, kRecord, 2, kInfo, kRecord}},
+        {"locate with record", REQUEST_LOCATE,
+         pos(TValues().U32(cursor)).U16(1).Raw(fields.data(), 256).Bytes(record).Bool(false)
+             .U16(0).Bool(true),
+         {1, kInfo, kRecord}},
+        {"locate without record", REQUEST_LOCATE,
+         pos(TValues().U32(cursor)).U16(1).Raw(fields.data(), 256).Bytes(record).Bool(false)
+             .U16(0).Bool(false),
+         {1, kInfo}},
+        {"reset range", REQUEST_RESETRANGE, pos(TValues().U32(cursor)), {kInfo}},
+        {"cancel record", REQUEST_CANCELRECORD, TValues().U32(cursor), {}},
+        {"flush buffers", REQUEST_FLUSHBUFFERS,
+         TValues().U32(cursor).Bool(true).Bool(true).Bool(true).Bool(true).Bool(true), {}},
+        {"flush OS buffers", REQUEST_FLUSHOSBUFFERS, TValues().U32(cursor), {}},
+        {"lock table", REQUEST_LOCKTABLE, TValues().U32(cursor), {kInfo}},
+        {"unlock table", REQUEST_UNLOCKTABLE, TValues().U32(cursor), {}},
+        {"lock semaphore", REQUEST_LOCKSEMAPHORE, TValues().U32(cursor).I32(3), {1}},
+        {"unlock semaphore", REQUEST_UNLOCKSEMAPHORE, TValues().U32(cursor).I32(3), {1}},
+        {"data header", REQUEST_GETDATAHEADER, TValues().U32(cursor).Str("Clientes"),
+         {512, 0}},
+        {"table size", REQUEST_TABLESIZE, TValues().U32(cursor), {8}},
+        {"first block", REQUEST_READFIRSTRECORDBLOCK, TValues().U32(cursor).I32(2),
+         {2, kInfo, 4, Records(2), Bookmarks(2)}},
+        {"next block", REQUEST_READNEXTRECORDBLOCK, TValues().U32(cursor).I32(2),
+         {2, kInfo, 4, Records(2), Bookmarks(2)}},
+        {"prior block", REQUEST_READPRIORRECORDBLOCK, TValues().U32(cursor).I32(1),
+         {2, kInfo, 4, Records(1), Bookmarks(1)}},
+        {"last block", REQUEST_READLASTRECORDBLOCK, TValues().U32(cursor).I32(3),
+         {2, kInfo, 4, Records(3), Bookmarks(3)}},
+        {"absolute block", REQUEST_READABSOLUTERECORDBLOCK, TValues().U32(cursor).I32(4).I32(2),
+         {2, kInfo, 4, Records(2), Bookmarks(2)}},
+        {"bookmark block", REQUEST_READBOOKMARKRECORDBLOCK,
+         TValues().U32(cursor).I32(0).Bytes(on5.Bookmark).Bool(false).I32(2),
+         {2, kInfo, 4, Records(2), Bookmarks(2)}},
+        {"refresh block", REQUEST_REFRESHRECORDBLOCK,
+         TValues().U32(cursor).I32(1).Bytes(record).Bytes(on5.Bookmark),
+         {kInfo, Records(1), Bookmarks(1)}},
+        {"delete block of none", REQUEST_DELETERECORDBLOCK, TValues().U32(cursor).I32(0).Raw("", 0).Raw("", 0),
+         {kInfo, 4, 0}},
+        {"close", REQUEST_CLOSECURSOR, TValues().U32(cursor), {}},
+        {"create", REQUEST_CREATECURSOR, TValues().U32(db), {4}},
+        {"table exists", REQUEST_TABLEEXISTS, TValues().U32(db).Str("Clientes"), {1}},
+        {"start transaction", REQUEST_STARTTRANS,
+         version >= 40600 ? TValues().U32(db).I32(0) : TValues().U32(db), {}},
+        {"commit", REQUEST_COMMITTRANS, TValues().U32(db).Bool(true).Bool(false), {}},
+        {"table names", REQUEST_GETTABLENAMES, TValues().U32(db), {4, kAnyWidth, kAnyWidth}},
+    };
+    for (const TRow& row : rows) {
+      SCOPED_TRACE(row.Name);
+      ASSERT_EQ(c->Call(row.Code, row.Values), 0) << c->ErrorText();
+      std::vector<int> expected, got;
+      for (int width : row.Layout) {
+        if (width == kInfo) {
+          for (int w : {4, 4, 4, 4, 4, 8, 4, bookmarkSize, 1, 1}) expected.push_back(w);
+        } else if (width <= Bookmarks(0)) {
+          expected.push_back((Bookmarks(0) - width) * bookmarkSize);
+        } else if (width <= Records(0)) {
+          expected.push_back((Records(0) - width) * recordSize);
+        } else {
+          expected.push_back(width);
+        }
+      }
+      while (c->Remaining() > 0) got.push_back(static_cast<int>(c->Next().size()));
+      for (std::size_t i = 0; i < expected.size() && i < got.size(); ++i)
+        if (expected[i] == kAnyWidth) got[i] = kAnyWidth;
+      EXPECT_EQ(got, expected);
+    }
+  }
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -744,6 +908,27 @@ TEST_F(CursorRequestsTest, LocksSemaphoresAndTableFacts) {
   EXPECT_TRUE(a->NextBool());
   ASSERT_EQ(b->Call(REQUEST_LOCKSEMAPHORE, TValues().U32(cb).I32(7)), 0);
   EXPECT_TRUE(b->NextBool());
+
+  // A record locked through GETCURRECORD is unlocked by its number, once.
+  ASSERT_EQ(a->Call(REQUEST_SETTORECNO, TValues().U32(ca).I32(4)), 0);
+  const TCursorInfo on4 = a->NextCursorInfo();
+  auto read = [&](const TBytes& Record, bool LockIt) {
+    TValues v;
+    v.U32(ca);
+    Position(v, on4).Bytes(Record).Bool(LockIt);
+    const int result = a->Call(REQUEST_GETCURRECORD, v);
+    if (result != 0) return TBytes{};
+    a->Next();
+    a->NextCursorInfo();
+    return a->Next();
+  };
+  const TBytes copy = read(TBytes(LocalCursor("Clientes")->RecordSize()), false);
+  ASSERT_FALSE(read(copy, true).empty());
+  TValues unlock;
+  unlock.U32(ca);
+  Position(unlock, on4).I32(on4.PhysicalRecordNumber);
+  EXPECT_EQ(a->Call(REQUEST_UNLOCKRECORD, unlock), 0);
+  EXPECT_NE(a->Call(REQUEST_UNLOCKRECORD, unlock), 0);
 
   ASSERT_EQ(a->Call(REQUEST_LOCKTABLE, TValues().U32(ca)), 0);
   EXPECT_EQ(a->NextCursorInfo().RecordCount, kRows);

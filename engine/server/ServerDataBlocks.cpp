@@ -44,6 +44,12 @@ TDataCursor* TServerThread::CursorOf(std::uint32_t Handle) {
   return cursor;
 }
 
+TDataCursor* TServerThread::OpenCursorOf(std::uint32_t Handle) {
+  TDataCursor* cursor = CursorOf(Handle);
+  if (!cursor->IsOpen()) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  return cursor;
+}
+
 void TServerThread::UnpackPositionBlock(TDataCursor* Cursor) {
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
   UnpackExact(bookmark.data(), Cursor->BookmarkSize());

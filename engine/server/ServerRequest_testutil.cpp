@@ -126,6 +126,7 @@ int TRequestClient::Call(std::uint16_t Code, const TValues& Values, std::int32_t
 int TRequestClient::Connect(const std::string& Process) {
   const int result = Call(REQUEST_CONNECTPARAMS,
                           TValues().I64(FVersion).Bool(false).Str(Process).I32(77));
+  if (result == 0) SessionID = NextAs<std::uint32_t>();
   return result;
 }
 

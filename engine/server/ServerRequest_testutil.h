@@ -139,6 +139,8 @@ class TRequestClient {
   std::uint32_t OpenTable(std::uint32_t Database, const std::string& Table,
                           bool Exclusive = false, bool ReadOnly = false);
 
+  // The session ID of the connection reply.
+  std::uint32_t SessionID = 0;
   // Set when a NextAs value had another width than asked.
   bool LastSizeMismatch = false;
 

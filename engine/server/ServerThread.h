@@ -254,6 +254,9 @@ class TServerThread : public TBaseThread {
   void UnpackExact(void* Buffer, std::int32_t Size);
   // The cursor a request names by handle (11308 when refused).
   TDataCursor* CursorOf(std::uint32_t Handle);
+  // As CursorOf, for the requests that need the cursor's table open: a
+  // closed cursor is an invalid request (11308).
+  TDataCursor* OpenCursorOf(std::uint32_t Handle);
   // Reads the position block and puts the cursor where the client shows it
   // (TDataCursor::VerifyBookmarkPosition).
   void UnpackPositionBlock(TDataCursor* Cursor);
