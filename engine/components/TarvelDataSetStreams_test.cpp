@@ -344,10 +344,25 @@ TEST_F(StreamsTest, ImportIntoAnOpenTableShowsTheNewRecordsExportLeavesTheBuffer
   EXPECT_EQ(Rows(t), (std::vector<std::string>{"A0|Banco|2", "A1|Zapato|10.5", "B2|Mesa alta|20", "C3|Lampara|7.25",
                                                "D4|Silla|1"}));
 
-  // Export from the open table keeps its place.
+  // The open dataset's buffers are read again after an import (the
+  // controls hear of a changed dataset), not after an export, which keeps
+  // its place.
+  data::TDataSource source(nullptr);
+  int changes = 0;
+  source.OnDataChange = [&](data::TDataSource*, data::TField* Field) {
+    if (Field == nullptr) ++changes;
+  };
+  source.SetDataSet(t);
   t->First();
   t->Next();
+  changes = 0;
+  WriteFile("otra.txt", "E5,Mesilla,3\r\n");
+  t->ImportTable(PathOf("otra.txt"), ',', false, nullptr, "", "", '.');
+  EXPECT_EQ(changes, 1);
+  changes = 0;
   t->ExportTable(PathOf("salida.txt"), ',', true, nullptr, "", "", '.');
+  EXPECT_EQ(changes, 0);
+  source.SetDataSet(nullptr);
   EXPECT_EQ(t->FieldByName("Codigo")->AsString(), "A1");
   t->Next();
   EXPECT_EQ(t->FieldByName("Codigo")->AsString(), "B2");
