@@ -241,7 +241,7 @@ void TTarvelQuery::BindCallbacks(bool& SendProgress, bool& SendDataLost, bool& S
     SendLog = static_cast<bool>(Log);
   };
   auto dataLost = [&]() {
-    statement.SetDataLostCallback(this, &DataLostCallback);
+    statement.SetDataLostCallback(static_cast<TTarvelDataSet*>(this), &DataLostCallback);
     SendDataLost = static_cast<bool>(OnDataLost);
   };
   switch (statement.StatementType()) {

@@ -137,6 +137,10 @@ TIndexDefinition BuildIndexDefinition(const TTarvelFieldDefs& FieldDefs, const T
                               Def.Options(), Def.FieldExpression());
 }
 
+// The client data of the dataset's callbacks: the dataset itself, which
+// they take back as a TTarvelDataSet.
+TClientData ClientOf(TTarvelDataSet* DataSet) { return DataSet; }
+
 }  // namespace
 
 // ---- cursors ---------------------------------------------------------------------------
@@ -178,7 +182,7 @@ void TTarvelTable::WithOwnOrTemporaryCursor(int Flag, bool Exclusive, Work&& W) 
 // unasked.
 void TTarvelTable::SetDataLostCallbackOf(TDataCursor& Cursor) {
   if (OnDataLost)
-    Cursor.SetDataLostCallback(this, &TTarvelDataSet::DataLostCallback);
+    Cursor.SetDataLostCallback(ClientOf(this), &TTarvelDataSet::DataLostCallback);
   else
     Cursor.SetDataLostCallback(nullptr, nullptr);
 }
@@ -285,7 +289,7 @@ void TTarvelTable::CreateOrAlter(bool Alter, int NewLocaleID, std::uint16_t NewU
                           static_cast<std::uint16_t>(fields.size()), fields.data(), lastPosition, indexes.data(),
                           false);
     } else {
-      cursor->SetProgressCallback(this, &TTarvelDataSet::AlterProgressCallback);
+      cursor->SetProgressCallback(ClientOf(this), &TTarvelDataSet::AlterProgressCallback);
       SetDataLostCallbackOf(*cursor);
       cursor->AlterTable(NewLocaleID, NewUserMajorVersion, NewUserMinorVersion, NewEncrypted, password, description,
                          NewIndexPageSize, NewBlobBlockSize, NewLastAutoIncValue, text, SuppressBackups,
@@ -312,7 +316,7 @@ void TTarvelTable::AddIndex(const std::string& Name, const std::string& Fields, 
       CheckBrowseMode();
       CursorPosChanged();
     }
-    Cursor.SetProgressCallback(this, &TTarvelDataSet::IndexProgressCallback);
+    Cursor.SetProgressCallback(ClientOf(this), &TTarvelDataSet::IndexProgressCallback);
     SetDataLostCallbackOf(Cursor);
     if (Options & data::ixPrimary)
       Cursor.AddPrimaryIndex(definition, false, static_cast<bool>(OnIndexProgress), static_cast<bool>(OnDataLost));
@@ -389,7 +393,7 @@ void TTarvelTable::RenameTable(const std::string& NewTableName) {
 
 void TTarvelTable::CopyTable(const std::string& NewDatabaseName, const std::string& NewTableName) {
   WithOwnOrTemporaryCursor(3, false, [&](TDataCursor& Cursor, bool) {
-    Cursor.SetProgressCallback(this, &TTarvelDataSet::CopyProgressCallback);
+    Cursor.SetProgressCallback(ClientOf(this), &TTarvelDataSet::CopyProgressCallback);
     Cursor.CopyTable(ToEngine(NewDatabaseName), ToEngine(NewTableName), true, static_cast<bool>(OnCopyProgress));
   });
 }
@@ -397,7 +401,7 @@ void TTarvelTable::CopyTable(const std::string& NewDatabaseName, const std::stri
 void TTarvelTable::OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups) {
   CheckInactive();
   WithTemporaryCursor(3, false, true, [&](TDataCursor& Cursor) {
-    Cursor.SetProgressCallback(this, &TTarvelDataSet::OptimizeProgressCallback);
+    Cursor.SetProgressCallback(ClientOf(this), &TTarvelDataSet::OptimizeProgressCallback);
     Cursor.OptimizeTable(ToEngine(OptimizeIndexName), SuppressBackups, static_cast<bool>(OnOptimizeProgress));
   });
 }
@@ -406,8 +410,8 @@ bool TTarvelTable::VerifyTable() {
   CheckInactive();
   bool result = false;
   WithTemporaryCursor(3, false, true, [&](TDataCursor& Cursor) {
-    Cursor.SetSteppedProgressCallback(this, &TTarvelDataSet::VerifyProgressCallback);
-    Cursor.SetLogCallback(this, &TTarvelDataSet::VerifyLogCallback);
+    Cursor.SetSteppedProgressCallback(ClientOf(this), &TTarvelDataSet::VerifyProgressCallback);
+    Cursor.SetLogCallback(ClientOf(this), &TTarvelDataSet::VerifyLogCallback);
     result = Cursor.RepairTable(true, false, static_cast<bool>(OnVerifyProgress), static_cast<bool>(OnVerifyLog),
                                 false, false);
   });
@@ -418,8 +422,8 @@ bool TTarvelTable::RepairTable(bool ForceIndexRebuild) {
   CheckInactive();
   bool result = false;
   WithTemporaryCursor(3, false, true, [&](TDataCursor& Cursor) {
-    Cursor.SetSteppedProgressCallback(this, &TTarvelDataSet::RepairProgressCallback);
-    Cursor.SetLogCallback(this, &TTarvelDataSet::RepairLogCallback);
+    Cursor.SetSteppedProgressCallback(ClientOf(this), &TTarvelDataSet::RepairProgressCallback);
+    Cursor.SetLogCallback(ClientOf(this), &TTarvelDataSet::RepairLogCallback);
     result = Cursor.RepairTable(false, false, static_cast<bool>(OnRepairProgress), static_cast<bool>(OnRepairLog),
                                 ForceIndexRebuild, false);
   });
@@ -429,8 +433,8 @@ bool TTarvelTable::RepairTable(bool ForceIndexRebuild) {
 void TTarvelTable::UpgradeTable() {
   CheckInactive();
   WithTemporaryCursor(3, false, true, [&](TDataCursor& Cursor) {
-    Cursor.SetSteppedProgressCallback(this, &TTarvelDataSet::UpgradeProgressCallback);
-    Cursor.SetLogCallback(this, &TTarvelDataSet::UpgradeLogCallback);
+    Cursor.SetSteppedProgressCallback(ClientOf(this), &TTarvelDataSet::UpgradeProgressCallback);
+    Cursor.SetLogCallback(ClientOf(this), &TTarvelDataSet::UpgradeLogCallback);
     Cursor.UpgradeTable(static_cast<bool>(OnUpgradeProgress), static_cast<bool>(OnUpgradeLog));
   });
 }
