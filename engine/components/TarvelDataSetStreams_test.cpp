@@ -15,6 +15,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
+#include "engine/components/TarvelParams.h"
 #include "engine/components/TarvelQuery.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
@@ -452,6 +453,35 @@ TEST_F(StreamsTest, AQueryExportsAndSavesItsOpenResult) {
   Create(dest);
   dest->LoadFromStream(stream);
   EXPECT_EQ(Rows(dest), (std::vector<std::string>{"Mesa|B2", "Zapato|A1"}));
+}
+
+// A parameter takes a table or query as its table stream and gives it to
+// another table.
+TEST_F(StreamsTest, AParameterCarriesADatasetAsATableStream) {
+  TTarvelTable* source = CreateArticulos();
+  data::TMemoryStream expected;
+  source->SaveToStream(expected);
+  TTarvelParams params;
+  TTarvelParam* param = params.CreateParam(data::ftString, "Tabla");
+  param->Assign(*source);
+  EXPECT_EQ(param->DataType(), data::ftBlob);
+  EXPECT_EQ(param->AsBlob(), std::string(reinterpret_cast<const char*>(expected.Memory()),
+                                         static_cast<std::size_t>(expected.Size())));
+
+  TTarvelTable* dest = CreateArticulos("Destino", false);
+  dest->Assign(*param);
+  EXPECT_EQ(Rows(dest), Rows(source));
+
+  queries.push_back(std::make_unique<TTarvelQuery>(nullptr));
+  TTarvelQuery* q = queries.back().get();
+  q->SetSessionName("S");
+  q->SetDatabaseName("Datos");
+  q->SQL().Add("SELECT Codigo, Nombre, Precio FROM Articulos WHERE Codigo = 'B2'");
+  q->Open();
+  param->Assign(*q);
+  TTarvelTable* one = CreateArticulos("Uno", false);
+  one->Assign(*param);
+  EXPECT_EQ(Rows(one), (std::vector<std::string>{"B2|Mesa|20"}));
 }
 
 }  // namespace
