@@ -25,10 +25,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/components/TarvelBaseDataSet.h"
+#include "engine/cursor/CursorTypes.h"
 #include "engine/components/TarvelRecordDataSet.h"
 
 namespace tarvel {
@@ -43,6 +45,19 @@ class EEngineDataSetError : public data::EDatabaseError {
 };
 
 class TFilter;
+class TTarvelDataSet;
+
+// The progress and log events of long table operations (maintenance,
+// import, export, streams). Sender is the dataset that runs the operation.
+using TDataSetProgressEvent = std::function<void(TTarvelDataSet* Sender, std::uint16_t PercentDone)>;
+using TDataSetSteppedProgressEvent =
+    std::function<void(TTarvelDataSet* Sender, const std::string& Step, std::uint16_t PercentDone)>;
+using TDataSetLogEvent = std::function<void(TTarvelDataSet* Sender, const std::string& LogMessage)>;
+// Asked when an alteration or an index build would lose a record or a
+// value: Continue false stops the operation, StopAsking true answers the
+// remaining losses the same way.
+using TDataLostEvent = std::function<void(TTarvelDataSet* Sender, TDataLossCause Cause,
+                                          const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
 
 // One key buffer: a record image in the cursor's layout that holds the key
 // values assigned in the key-editing state (dsSetKey). Modified: values
@@ -140,7 +155,67 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   // operating system's buffers in every case.
   void FlushBuffers();
 
+  // ---- whole-table import, export and streams. Abstract here ("Abstract
+  // Error"); tables and queries choose the cursor and run the bodies below.
+  // Field lists name the fields in the file's column order; a delimiter
+  // and a decimal separator are single Windows-1252 characters.
+  virtual void ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                           data::TStrings* FieldsToImport, const std::string& DateFormat,
+                           const std::string& TimeFormat, char DecSeparator);
+  virtual void ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                           data::TStrings* FieldsToExport, const std::string& DateFormat,
+                           const std::string& TimeFormat, char DecSeparator);
+  virtual void LoadFromStream(data::TStream& SourceStream);
+  virtual void SaveToStream(data::TStream& DestStream);
+
+  // ---- events of long operations: each is called when assigned; the
+  // engine is asked to produce progress, log and data-lost reports only
+  // for an assigned event.
+  TDataSetSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  TDataSetLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
+  TDataSetProgressEvent OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress;
+  TDataLostEvent OnDataLost;
+  TDataSetProgressEvent OnImportProgress, OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress;
+
  protected:
+  // The bodies on Cursor (the dataset's own while open, else a temporary
+  // one). An open dataset leaves edit or insert first; afterwards it
+  // returns to its record, and import and loading read their buffers
+  // again, also after a failure. Import: without a list and without
+  // headers every field in field order; with a list, a name the cursor
+  // lacks leaves its column unread; with headers the file's first line
+  // names the columns. Export: a listed name the cursor lacks raises the
+  // engine's 9985. Loading reads the whole stream from its beginning;
+  // saving replaces the whole content of the stream.
+  void DoImportTable(TDataCursor& Cursor, const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                     data::TStrings* FieldsToImport, const std::string& DateFormat, const std::string& TimeFormat,
+                     char DecSeparator);
+  void DoExportTable(TDataCursor& Cursor, const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                     data::TStrings* FieldsToExport, const std::string& DateFormat, const std::string& TimeFormat,
+                     char DecSeparator);
+  void DoLoadFromStream(TDataCursor& Cursor, data::TStream& SourceStream);
+  void DoSaveToStream(TDataCursor& Cursor, data::TStream& DestStream);
+
+  // The engine's callbacks, each with the dataset as client data: they
+  // call the matching event when assigned and always answer "go on".
+  static bool IndexProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool VerifyProgressCallback(TClientData ClientData, const std::string& Step, std::uint16_t PercentDone);
+  static bool VerifyLogCallback(TClientData ClientData, const std::string& LogMessage);
+  static bool RepairProgressCallback(TClientData ClientData, const std::string& Step, std::uint16_t PercentDone);
+  static bool RepairLogCallback(TClientData ClientData, const std::string& LogMessage);
+  static bool UpgradeProgressCallback(TClientData ClientData, const std::string& Step, std::uint16_t PercentDone);
+  static bool UpgradeLogCallback(TClientData ClientData, const std::string& LogMessage);
+  static bool CopyProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool OptimizeProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool AlterProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool DataLostCallback(TClientData ClientData, TDataLossCause Cause, const std::string& ContextInfo,
+                               bool& Continue, bool& StopAsking);
+  static bool ImportProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool ExportProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool LoadFromStreamProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+  static bool SaveToStreamProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
+
+
   // The cursor for opening (nullptr here: "Error creating table handle").
   virtual TDataCursor* CreateCursorHandle() { return nullptr; }
   // Closes and frees the cursor unless it is a result set.

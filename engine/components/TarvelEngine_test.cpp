@@ -32,6 +32,10 @@ class EngineTest : public ::testing::Test {
     TTarvelEngineInstance* engine = GetEngineInstance();
     if (engine == nullptr) return;
     engine->SetActive(false);
+    // Back to a client engine through the setter, which also tells the
+    // engine object: SetDefaults alone would leave that object a server
+    // for the tests that follow.
+    engine->SetEngineType(etClient);
     engine->OnStartup = nullptr;
     engine->OnShutdown = nullptr;
     engine->SetServerAdministration(DefaultServerAdministration());

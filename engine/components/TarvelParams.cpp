@@ -7,9 +7,12 @@
 #include "engine/components/ComponentRoutines.h"
 #include "engine/components/EngineFieldType.h"
 #include "engine/components/TarvelDefs.h"
+#include "engine/components/TarvelQuery.h"
+#include "engine/components/TarvelTable.h"
 #include "engine/files/DataFile.h"
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"
+#include "platform/data/Streams.h"
 #include "platform/data/Strings.h"
 #include "platform/data/ValueForms.h"
 
@@ -208,6 +211,16 @@ void TTarvelParam::SetText(const std::string& Value) { SetValue(TVariant::FromSt
 
 // ---- copying
 
+namespace {
+// A table or query component, which copies to and from a parameter as a
+// table stream; nullptr for anything else.
+TTarvelDataSet* TableOrQuery(TPersistent& Object) {
+  if (auto* table = dynamic_cast<TTarvelTable*>(&Object)) return table;
+  if (auto* query = dynamic_cast<TTarvelQuery*>(&Object)) return query;
+  return nullptr;
+}
+}  // namespace
+
 void TTarvelParam::Assign(const TPersistent& Source) {
   if (const auto* p = dynamic_cast<const TTarvelParam*>(&Source)) {
     if (p == this) return;
@@ -245,6 +258,13 @@ void TTarvelParam::Assign(const TPersistent& Source) {
     SetAsMemo(s->Text());
     return;
   }
+  if (TTarvelDataSet* dataSet = TableOrQuery(const_cast<TPersistent&>(Source))) {
+    // The whole dataset as a table stream, held as BLOB bytes.
+    data::TMemoryStream stream;
+    dataSet->SaveToStream(stream);
+    LoadFromStream(stream, ftBlob);
+    return;
+  }
   TCollectionItem::Assign(Source);
 }
 
@@ -269,6 +289,13 @@ bool TTarvelParam::AssignTo(TPersistent& Dest) const {
       throw;
     }
     if (collection != nullptr) collection->EndUpdate();
+    return true;
+  }
+  if (TTarvelDataSet* dataSet = TableOrQuery(Dest)) {
+    // The value's bytes are a table stream, loaded into the dataset.
+    data::TMemoryStream stream;
+    SaveToStream(stream);
+    dataSet->LoadFromStream(stream);
     return true;
   }
   return TCollectionItem::AssignTo(Dest);

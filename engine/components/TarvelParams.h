@@ -132,7 +132,8 @@ class TTarvelParam : public data::TCollectionItem {
 
   // ---- copying
   // From a TTarvelParam or a platform TParam (type, value or Clear, Bound,
-  // Name), a TField (AssignField) or a TStrings (AsMemo := its text).
+  // Name), a TField (AssignField), a TStrings (AsMemo := its text) or a
+  // table or query (its table stream as BLOB bytes, SaveToStream).
   void Assign(const data::TPersistent& Source) override;
   // Nothing for a null Field; else AssignFieldValue (Field, its value) and
   // Name := its name.
@@ -165,6 +166,8 @@ class TTarvelParam : public data::TCollectionItem {
   void SaveToFile(const std::string& FileName) const;
 
  protected:
+  // Into a TField (its Value), a platform TParam, or a table or query,
+  // which loads the value's bytes as a table stream (LoadFromStream).
   bool AssignTo(data::TPersistent& Dest) const override;
 
  private:

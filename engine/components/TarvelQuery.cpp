@@ -220,12 +220,6 @@ bool TTarvelQuery::LogCallback(TClientData ClientData, const std::string& LogMes
   return true;
 }
 
-bool TTarvelQuery::DataLostCallback(TClientData ClientData, TDataLossCause Cause, const std::string& ContextInfo,
-                                    bool& Continue, bool& StopAsking) {
-  auto* query = static_cast<TTarvelQuery*>(ClientData);
-  if (query->OnDataLost) query->OnDataLost(query, Cause, FromEngine(ContextInfo), Continue, StopAsking);
-  return true;
-}
 
 void TTarvelQuery::BindCallbacks(bool& SendProgress, bool& SendDataLost, bool& SendLog, bool& InTrans) {
   TQueryStatement& statement = *FStmtHandle;
@@ -247,7 +241,7 @@ void TTarvelQuery::BindCallbacks(bool& SendProgress, bool& SendDataLost, bool& S
     SendLog = static_cast<bool>(Log);
   };
   auto dataLost = [&]() {
-    statement.SetDataLostCallback(this, &DataLostCallback);
+    statement.SetDataLostCallback(static_cast<TTarvelDataSet*>(this), &DataLostCallback);
     SendDataLost = static_cast<bool>(OnDataLost);
   };
   switch (statement.StatementType()) {
@@ -475,6 +469,32 @@ void TTarvelQuery::SaveToTable(const std::string& NewDatabaseName, const std::st
     throw;
   }
   ResetCallbacks();
+}
+
+void TTarvelQuery::ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                               data::TStrings* FieldsToImport, const std::string& DateFormat,
+                               const std::string& TimeFormat, char DecSeparator) {
+  CheckActive();
+  DoImportTable(*FHandle, FileToImport, Delimiter, ReadHeaders, FieldsToImport, DateFormat, TimeFormat,
+                DecSeparator);
+}
+
+void TTarvelQuery::ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                               data::TStrings* FieldsToExport, const std::string& DateFormat,
+                               const std::string& TimeFormat, char DecSeparator) {
+  CheckActive();
+  DoExportTable(*FHandle, ExportToFile, Delimiter, WriteHeaders, FieldsToExport, DateFormat, TimeFormat,
+                DecSeparator);
+}
+
+void TTarvelQuery::LoadFromStream(data::TStream& SourceStream) {
+  CheckActive();
+  DoLoadFromStream(*FHandle, SourceStream);
+}
+
+void TTarvelQuery::SaveToStream(data::TStream& DestStream) {
+  CheckActive();
+  DoSaveToStream(*FHandle, DestStream);
 }
 
 void TTarvelQuery::GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields) {

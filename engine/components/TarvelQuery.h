@@ -70,12 +70,11 @@ TSQLStatementType ConvertStatementType(std::uint8_t EngineKind);
 using TQueryNotifyEvent = std::function<void(TTarvelQuery* Sender)>;
 using TAbortProgressEvent = std::function<void(TTarvelQuery* Sender, std::uint16_t PercentDone, bool& Abort)>;
 using TAbortErrorEvent = std::function<void(TTarvelQuery* Sender, const std::exception& E, TAbortAction& Action)>;
-using TQueryProgressEvent = std::function<void(TTarvelQuery* Sender, std::uint16_t PercentDone)>;
-using TQuerySteppedProgressEvent =
-    std::function<void(TTarvelQuery* Sender, const std::string& Step, std::uint16_t PercentDone)>;
-using TQueryLogEvent = std::function<void(TTarvelQuery* Sender, const std::string& LogMessage)>;
-using TQueryDataLostEvent = std::function<void(TTarvelQuery* Sender, TDataLossCause Cause,
-                                               const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
+// The statements' progress, log and data-lost events are the dataset's
+// (TTarvelDataSet), shared with import, export and streams.
+using TQueryProgressEvent = TDataSetProgressEvent;
+using TQuerySteppedProgressEvent = TDataSetSteppedProgressEvent;
+using TQueryLogEvent = TDataSetLogEvent;
 
 // The query's link to its master DataSource: the master opening, closing
 // or moving runs the query again.
@@ -166,6 +165,16 @@ class TTarvelQuery : public TTarvelDBDataSet {
   data::TParams& PSGetParams();
   void PSSetParams(const data::TParams& AParams);
   void PSExecute() { ExecSQL(); }
+
+  // ---- import, export and streams on the open result (CheckActive).
+  void ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                   data::TStrings* FieldsToImport, const std::string& DateFormat, const std::string& TimeFormat,
+                   char DecSeparator) override;
+  void ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                   data::TStrings* FieldsToExport, const std::string& DateFormat, const std::string& TimeFormat,
+                   char DecSeparator) override;
+  void LoadFromStream(data::TStream& SourceStream) override;
+  void SaveToStream(data::TStream& DestStream) override;
   void PSSetCommandText(const std::string& Value);
   bool PSIsSQLBased() override { return true; }
 
@@ -179,10 +188,9 @@ class TTarvelQuery : public TTarvelDBDataSet {
   TQueryProgressEvent OnSaveProgress;
   TQueryNotifyEvent OnGetParams, BeforeExecute, AfterExecute;
   TAbortErrorEvent OnQueryError;
-  TQueryProgressEvent OnAlterProgress, OnOptimizeProgress, OnExportProgress, OnImportProgress, OnIndexProgress;
-  TQuerySteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
-  TQueryLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
-  TQueryDataLostEvent OnDataLost;
+  // OnAlterProgress, OnOptimizeProgress, OnExportProgress, OnImportProgress,
+  // OnIndexProgress, OnVerify/Repair/UpgradeProgress and -Log, OnDataLost:
+  // the dataset's events, reached by the statements of those kinds.
 
  protected:
   TDataCursor* CreateCursorHandle() override;
@@ -210,8 +218,6 @@ class TTarvelQuery : public TTarvelDBDataSet {
   static bool ProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
   static bool SteppedProgressCallback(TClientData ClientData, const std::string& Step, std::uint16_t PercentDone);
   static bool LogCallback(TClientData ClientData, const std::string& LogMessage);
-  static bool DataLostCallback(TClientData ClientData, TDataLossCause Cause, const std::string& ContextInfo,
-                               bool& Continue, bool& StopAsking);
 
   std::unique_ptr<TQueryStatement> FStmtHandle;
   data::TStringList FPlan;

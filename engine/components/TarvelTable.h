@@ -138,6 +138,66 @@ class TTarvelTable : public TTarvelDBDataSet {
   // table's range is cancelled.
   void PSSetParams(data::TParams* Params) override;
 
+  // ---- maintenance. CreateTable, AlterTable, DeleteTable, RenameTable,
+  // OptimizeTable, VerifyTable, RepairTable and UpgradeTable need the
+  // table closed (the open-dataset error otherwise, before the engine is
+  // reached) and take it for themselves; the others work on the open
+  // table's cursor, else on a temporary one. Each holds a database use
+  // flag (5 for index work, 3 otherwise) and frees what it made also on
+  // failure; engine errors pass through unchanged.
+  //
+  // CreateTable and AlterTable build the structure from TarvelFieldDefs
+  // (filled from the persistent data fields, else from FieldDefs, when
+  // empty) and TarvelIndexDefs, moving a primary index to the front
+  // ("Only one primary index allowed per table" for a second one; none
+  // first: the engine's own primary index on the record identifier).
+  // CreateTable numbers the fields 1..n; AlterTable keeps the numbers of
+  // the existing fields (how the engine matches old and new fields) and
+  // numbers new ones (FieldNo 0) after the largest. Without OnDataLost an
+  // alteration that would lose data is refused by the engine and the
+  // table stays as it was.
+  void CreateTable(int NewLocaleID, std::uint16_t NewUserMajorVersion, std::uint16_t NewUserMinorVersion,
+                   bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
+                   int NewIndexPageSize, int NewBlobBlockSize, int NewLastAutoIncValue,
+                   const std::string& NewTextIndexFields, data::TStrings* NewTextIndexStopWords,
+                   const std::string& NewTextIndexSpaceChars, const std::string& NewTextIndexIncludeChars);
+  void AlterTable(int NewLocaleID, std::uint16_t NewUserMajorVersion, std::uint16_t NewUserMinorVersion,
+                  bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
+                  int NewIndexPageSize, int NewBlobBlockSize, int NewLastAutoIncValue,
+                  const std::string& NewTextIndexFields, data::TStrings* NewTextIndexStopWords,
+                  const std::string& NewTextIndexSpaceChars, const std::string& NewTextIndexIncludeChars,
+                  bool SuppressBackups);
+  // Fields and DescFields: names separated by ';' ("RecordID" and
+  // "RecordHash" name the system fields); ixDescending with no DescFields
+  // makes every key field descending.
+  void AddIndex(const std::string& Name, const std::string& Fields, std::uint8_t Options,
+                const std::string& DescFields = {}, TIndexCompression Compression = icNone,
+                bool NoKeyStatistics = false);
+  // Deleting the open table's active index puts it on the primary index.
+  void DeleteIndex(const std::string& Name);
+  void DeleteAllIndexes();
+  void EmptyTable();
+  void DeleteTable();
+  // TableName follows the new name.
+  void RenameTable(const std::string& NewTableName);
+  // An open table in edit or insert state is copied without its pending
+  // change.
+  void CopyTable(const std::string& NewDatabaseName, const std::string& NewTableName);
+  void OptimizeTable(const std::string& OptimizeIndexName = {}, bool SuppressBackups = false);
+  // True when no damage was found.
+  bool VerifyTable();
+  bool RepairTable(bool ForceIndexRebuild = false);
+  void UpgradeTable();
+  // On the open table's cursor, else a temporary one (not exclusive).
+  void ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                   data::TStrings* FieldsToImport, const std::string& DateFormat, const std::string& TimeFormat,
+                   char DecSeparator) override;
+  void ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                   data::TStrings* FieldsToExport, const std::string& DateFormat, const std::string& TimeFormat,
+                   char DecSeparator) override;
+  void LoadFromStream(data::TStream& SourceStream) override;
+  void SaveToStream(data::TStream& DestStream) override;
+
   void LockTable();
   void UnlockTable();
   bool RecordIsLocked();
@@ -179,6 +239,25 @@ class TTarvelTable : public TTarvelDBDataSet {
   // A value read with use flag 3 from a temporary cursor that is not opened.
   template <typename Value>
   Value HeaderValue(Value (TDataCursor::*Read)());
+  // ---- maintenance helpers (TarvelTableMaintenance.cpp)
+  // Fills an empty TarvelFieldDefs from the persistent data fields, else
+  // from FieldDefs.
+  void EnsureFieldDefs();
+  void SetDataLostCallbackOf(TDataCursor& Cursor);
+  // Runs Work on a temporary cursor (opened when Open), holding Flag.
+  template <typename Work>
+  void WithTemporaryCursor(int Flag, bool Open, bool Exclusive, Work&& W);
+  // Runs Work on the open table's cursor, else on a temporary one opened
+  // with Exclusive, holding Flag; OwnCursor tells Work which.
+  template <typename Work>
+  void WithOwnOrTemporaryCursor(int Flag, bool Exclusive, Work&& W);
+  // CreateTable and AlterTable after their own numbering of the fields.
+  void CreateOrAlter(bool Alter, int NewLocaleID, std::uint16_t NewUserMajorVersion,
+                     std::uint16_t NewUserMinorVersion, bool NewEncrypted, const std::string& NewPassword,
+                     const std::string& NewDescription, int NewIndexPageSize, int NewBlobBlockSize,
+                     int NewLastAutoIncValue, const std::string& NewTextIndexFields,
+                     data::TStrings* NewTextIndexStopWords, const std::string& NewTextIndexSpaceChars,
+                     const std::string& NewTextIndexIncludeChars, bool SuppressBackups);
   void MasterChanged();
   void MasterDisabled();
   // The link's master values into range slots 1 and 2 (start = end).
@@ -207,6 +286,7 @@ class TTarvelTable : public TTarvelDBDataSet {
 
 inline constexpr const char* SNoTableName = "Missing table name";
 inline constexpr const char* SCircularDataLink = "Circular data links are not allowed";
+inline constexpr const char* SOnePrimaryIndex = "Only one primary index allowed per table";
 inline constexpr const char* SIncompatibleTables = "Source and destination tables are incompatible";
 
 }  // namespace tarvel

@@ -163,15 +163,17 @@ void TDataCursor::RenameTable(const std::string& NewTableName) {
   std::string password;
   GetDataHeader(header, password);
   FDataDirectory->RenameDataTable(FTableName, FDataDirectory, NewTableName, false);
-  if (!IsRemote()) return;
-  RemoteCall(
-      *this, REQUEST_RENAMETABLE,
-      [&] {
-        Pack(&FRemoteID, 4);
-        PackString(FTableName);
-        PackString(NewTableName);
-      },
-      [] {});
+  if (IsRemote())
+    RemoteCall(
+        *this, REQUEST_RENAMETABLE,
+        [&] {
+          Pack(&FRemoteID, 4);
+          PackString(FTableName);
+          PackString(NewTableName);
+        },
+        [] {});
+  // The cursor names the table by its new name from now on.
+  FTableName = NewTableName;
 }
 
 void TDataCursor::EmptyTable() {

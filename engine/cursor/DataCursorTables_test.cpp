@@ -57,7 +57,10 @@ TEST(DataCursorTables, CreateRenameEmptyDeleteLeaveTheirFiles) {
   cursor.SetTableName("Every");
   // Renaming onto a table that exists is refused; nothing moves.
   EXPECT_EQ(ErrorOf([&] { cursor.RenameTable("Plain"); }), TARVEL_OSEACCES);
+  EXPECT_EQ(cursor.TableName(), "Every");
   cursor.RenameTable("Renamed");
+  // The cursor follows the table to its new name.
+  EXPECT_EQ(cursor.TableName(), "Renamed");
   EXPECT_EQ(FolderFiles(folder.Native()), (TNames{"Plain.dat", "Plain.idx", "Renamed.blb",
                                                   "Renamed.dat", "Renamed.idx", "tarvel.lck"}));
 
