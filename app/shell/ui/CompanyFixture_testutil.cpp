@@ -15,6 +15,8 @@ void CompanyFixture::SetUp() {
   ui::testing::EnsureApplication();
   ui::testing::ClearShownMessages();
   FSavedHeader = CompanyHeader();
+  FSavedUser = SessionUser();
+  FSavedLabels = FiscalLabels();
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   FSavedFolder = cwd;
@@ -26,8 +28,16 @@ void CompanyFixture::TearDown() {
   ui::testing::ClearModalAnswers();
   files.reset();
   CompanyHeader() = FSavedHeader;
+  SessionUser() = FSavedUser;
+  FiscalLabels() = FSavedLabels;
   EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
   DemoCompanyFixture::TearDown();
+}
+
+void CompanyFixture::SavePicture(QWidget& Window, const QString& Name) {
+  ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
+  ui::testing::SaveWindowPicture(Window, Name);
+  ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
 }
 
 void CompanyFixture::EditCompanyRow(const std::function<void(TTarvelTable&)>& Change) {

@@ -8,6 +8,11 @@
 #include <memory>
 #include <string>
 
+#include <QString>
+#include <QWidget>
+
+#include "app/shell/core/FiscalLabels.h"
+#include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -28,11 +33,16 @@ class CompanyFixture : public DemoCompanyFixture {
   // Runs Read on the first row of the copy's company file.
   void ReadCompanyRow(const std::function<void(TTarvelTable&)>& Read);
 
+  // Saves a picture of Window in the test build folder's "screens".
+  void SavePicture(QWidget& Window, const QString& Name);
+
   std::unique_ptr<TSistemaFiles> files;
 
  private:
   std::string FSavedFolder;
   TCompanyHeader FSavedHeader;
+  TSessionUser FSavedUser;
+  TFiscalLabels FSavedLabels;
 };
 
 }  // namespace tarvel::shell::testing
