@@ -83,6 +83,13 @@ TDatabaseRights FullRights() { return WordToDatabaseRights(0x7FF); }
 
 const std::string& LoadedCompanyCode() { return LoadedCode(); }
 
+namespace {
+// The dispatcher and start-up make the window by its class name.
+[[maybe_unused]] const bool kRegistered = (RegisterWindow("TConfigMainForm",
+                                         [](QWidget* owner) { return ui::TForm::Create<TConfigMainForm>(owner); }),
+                          true);
+}  // namespace
+
 TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), FResource(std::make_unique<Ui::TConfigMainForm>()) {
   FResource->setupUi(this);
   setObjectName(QStringLiteral("ConfigMainForm"));
@@ -508,6 +515,11 @@ void TConfigMainForm::OvcAttachedButton2Click() {
   ui::TFormPtr<ui::TForm> picker;
   try {
     LocalTable->Open();
+    // The fields the picker's table is declared with: a company file that
+    // lacks one is refused ("Field '...' not found").
+    for (const char* name : {"CODIGO", "DESCRIPCION", "CONTACTO", "FECHACREACION", "SIGLAS", "NIT", "RIF", "TELEFONO",
+                             "TELEFAX", "EMAIL", "WEBSITE", "UBICACION", "DIRDATOS"})
+      LocalTable->FieldByName(name);
     picker.reset(MakeWindow("TQuenzInfoForm", this));
     if (auto* info = dynamic_cast<IInfoPicker*>(picker.get())) {
       info->SetMinColumnWidth(100);

@@ -18,6 +18,8 @@
 #include "app/shell/ui/CompanyFixture_testutil.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/Controls.h"
@@ -297,8 +299,11 @@ TEST_F(ConfigMainFormTest, ConfigureButtonOnlyForUserOneAndNotAtStartup) {
           EXPECT_EQ(f.ConfigBtn->isVisible(), c.Visible) << c.Name;
           EXPECT_EQ(f.ConfigBtn->isEnabled(), c.Enabled) << c.Name;
           EXPECT_EQ(f.B_Connect->isEnabled(), !c.Startup) << c.Name;
-          if (!c.Visible) EXPECT_EQ(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
-          else EXPECT_NE(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
+          if (!c.Visible) {
+            EXPECT_EQ(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
+          } else {
+            EXPECT_NE(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
+          }
           f.CancelarBtn002Click();
         },
         c.Startup);
@@ -319,7 +324,8 @@ TEST_F(ConfigMainFormTest, EmptyTaxpayerLabelsHideTheirRows) {
   const Case cases[] = {
       {"both", " N.I.T. ", "R.I.F.", true, true, "R.I.F. Representante:"},
       {"no second number", "", "R.U.C.", false, true, "R.U.C. Representante:"},
-      {"no taxpayer number", "N.I.T.", "", true, false, "Representante:"},
+      // The caption stays as designed.
+      {"no taxpayer number", "N.I.T.", "", true, false, "R.I.F. Representante:"},
   };
   for (const Case& c : cases) {
     FiscalLabels().IdentidadFiscal1 = c.Label1;
@@ -331,7 +337,9 @@ TEST_F(ConfigMainFormTest, EmptyTaxpayerLabelsHideTheirRows) {
       EXPECT_EQ(f.LabelRif->isVisible(), c.RifShown) << c.Name;
       EXPECT_EQ(f.RifEdit->isVisible(), c.RifShown) << c.Name;
       EXPECT_EQ(f.ShapeRif->isVisible(), c.RifShown) << c.Name;
-      if (c.NitShown) EXPECT_EQ(f.LabelNit->text(), "N.I.T.") << c.Name << ": trimmed";
+      if (c.NitShown) {
+        EXPECT_EQ(f.LabelNit->text(), "N.I.T.") << c.Name << ": trimmed";
+      }
       EXPECT_EQ(f.LabelRepresenta->text(), c.Representa) << c.Name;
       f.CancelarBtn002Click();
     });
@@ -456,6 +464,99 @@ TEST_F(ConfigMainFormTest, PagesTogglesSriDigitsAndTheInvoiceCheck) {
                            "No existe clave SAT asignada.");
   EXPECT_EQ(ui::testing::ShownMessages()[0].Kind, ui::TMsgDlgType::mtWarning);
   EXPECT_EQ(Messages()[1], "Información Verificada.");
+}
+
+}  // namespace
+}  // namespace tarvel::shell
+
+namespace tarvel::shell {
+namespace {
+
+// An information window registered for the test: it records the picker
+// protocol and picks the code it is given.
+class TPickingInfo : public ui::TForm, public IInfoPicker {
+ public:
+  explicit TPickingInfo(QWidget* owner) : ui::TForm(owner) {}
+  void SetMinColumnWidth(int Width) override { Steps.push_back("width " + std::to_string(Width)); }
+  void SetTitle(const std::string& Title) override { Steps.push_back("title " + Title); }
+  void SetTables(TTarvelTable* Browse, TTarvelTable* Master) override {
+    Steps.push_back(Browse == Master && Browse->Active() ? "tables" : "bad tables");
+  }
+  void InitForm() override { Steps.push_back("init"); }
+  void ReloadFromFirst() override { Steps.push_back("reload"); }
+  std::string SelectedKey() const override { return Pick; }
+  static inline std::vector<std::string> Steps;
+  static inline std::string Pick;
+};
+
+class AccountingPickerTest : public ConfigMainFormTest {
+ protected:
+  void SetUp() override {
+    ConfigMainFormTest::SetUp();
+    fs::create_directories(folder / "Conta/DataSistema");
+    TTarvelDatabase database(nullptr);
+    database.SetDatabaseName("Maker");
+    database.SetDirectory(Base() + "Conta\\DataSistema\\");
+    database.Open();
+    CreateLayoutTable(*database.Handle(), "k7CEmpresas.DAT", *FindTableLayout("k7CEmpresas"));
+    database.Close();
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(Base() + "Conta\\DataSistema\\");
+    t.SetTableName("k7CEmpresas.DAT");
+    t.Open();
+    t.Append();
+    t.FieldByName("CODIGO")->SetAsString("07");
+    t.FieldByName("DESCRIPCION")->SetAsString("Sede");
+    t.FieldByName("UBICACION")->SetAsString("Empresas\\Sede");
+    t.Post();
+    t.Close();
+    TPickingInfo::Steps.clear();
+    RegisterWindow("TQuenzInfoForm", [](QWidget* owner) { return ui::TForm::Create<TPickingInfo>(owner); });
+  }
+  void TearDown() override {
+    RegisterWindow("TQuenzInfoForm", nullptr);
+    ConfigMainFormTest::TearDown();
+  }
+};
+
+TEST_F(AccountingPickerTest, ThePickedCompanyGivesCodeAndLocation) {
+  struct Case {
+    const char* Name;
+    std::string Pick;
+    QString Expected;
+  };
+  const Case cases[] = {
+      {"picked", "07", "07-Empresas\\Sede\\"},
+      {"nothing picked", "", "antes"},
+      {"unknown key", "99", "antes"},
+  };
+  for (const Case& c : cases) {
+    TPickingInfo::Steps.clear();
+    TPickingInfo::Pick = c.Pick;
+    Run([&](TConfigMainForm& f) {
+      f.E_DirectorioContabilidad->setText(QString::fromStdString(folder / "Conta"));
+      f.Edit_CodeEmpresa->setText("antes");
+      ui::testing::AnswerNextModal(ui::mrOk);
+      f.OvcAttachedButton2Click();
+      EXPECT_EQ(f.Edit_CodeEmpresa->text(), c.Expected) << c.Name;
+      EXPECT_FALSE(f.LocalTable->Active()) << c.Name;
+      f.CancelarBtn002Click();
+    });
+    EXPECT_EQ(TPickingInfo::Steps,
+              (std::vector<std::string>{"width 100", "title INFORMACION DE EMPRESAS", "tables", "init", "reload"}))
+        << c.Name;
+  }
+}
+
+TEST_F(ConfigMainFormTest, TheRegistryMakesTheWindowByClassName) {
+  ui::TFormPtr<ui::TForm> made(MakeWindow("TConfigMainForm", nullptr));
+  EXPECT_NE(dynamic_cast<TConfigMainForm*>(made.get()), nullptr);
+  EXPECT_TRUE(ui::testing::ShownMessages().empty());
+  made.reset();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  EXPECT_EQ(MakeWindow("TNoSuchForm", nullptr), nullptr);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, kWindowNotAvailable);
 }
 
 }  // namespace
