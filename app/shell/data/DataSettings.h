@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/shell/core/InstallationValues.h"
+
 namespace tarvel::shell {
 
 struct TDataSettings {
@@ -50,12 +52,12 @@ TDataSettings& DataSettings();
 // lines of at most 100), and the installation's own name, initials, module
 // title and version.
 struct TCompanyHeader {
-  std::string NombreEmpresa = "Empresa de Demostración";
-  std::string SiglasEmpresa = "DEMO";
-  std::string TituloModulo = "Sistema Administrativo";
-  std::string VersionMayor = "10.1";
-  int VersionMenor = 0;
-  std::string SufijoVersion = "a";  // the build suffix
+  std::string NombreEmpresa = kInstallation.NombreEmpresa;
+  std::string SiglasEmpresa = kInstallation.SiglasEmpresa;
+  std::string TituloModulo = kInstallation.TituloModulo;
+  std::string VersionMayor = kInstallation.VersionMayor;
+  int VersionMenor = kInstallation.VersionMenor;
+  std::string SufijoVersion = kInstallation.SufijoVersion;  // the build suffix
   std::string EmpresaDireccion1 = "Direccion";
   std::string EmpresaDireccion2 = "Direccion";
   std::string EmpresaDireccion3 = "Direccion";

@@ -183,8 +183,8 @@ void WriteCompany(TTarvelTable& t) {
   auto s = [&](const char* f, const std::string& v) { t.FieldByName(f)->SetAsString(v); };
   t.Append();
   s("FE_CODIGO", "001");
-  s("FE_DESCRIPCION", "Empresa de Demostración");
-  s("FE_SIGLAS", "DEMO");
+  s("FE_DESCRIPCION", kInstallation.NombreEmpresa);
+  s("FE_SIGLAS", kInstallation.SiglasEmpresa);
   s("FE_DIRLOCAL", "Empre001\\Tmp\\");
   s("FE_DIRDATOS", "Empre001\\Data\\");
   s("FE_DIRHISTORIA", "Empre001\\Historia\\");

@@ -1,0 +1,48 @@
+#pragma once
+// A copy of the demo company as the installation folder of one test: the
+// test runs with the copy as its current folder (as the program does), a
+// central data module of its own, the Qt application on the offscreen
+// platform, and no dialogs or header texts left behind.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+#include <QWidget>
+
+#include "app/shell/core/FiscalLabels.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/SistemaFiles.h"
+
+namespace tarvel {
+class TTarvelTable;
+}
+
+namespace tarvel::shell::testing {
+
+class CompanyFixture : public DemoCompanyFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens the copy's company file alone, runs Change on its first row in
+  // edit state and posts it.
+  void EditCompanyRow(const std::function<void(TTarvelTable&)>& Change);
+  // Runs Read on the first row of the copy's company file.
+  void ReadCompanyRow(const std::function<void(TTarvelTable&)>& Read);
+
+  // Saves a picture of Window in the test build folder's "screens".
+  void SavePicture(QWidget& Window, const QString& Name);
+
+  std::unique_ptr<TSistemaFiles> files;
+
+ private:
+  std::string FSavedFolder;
+  TCompanyHeader FSavedHeader;
+  TSessionUser FSavedUser;
+  TFiscalLabels FSavedLabels;
+};
+
+}  // namespace tarvel::shell::testing

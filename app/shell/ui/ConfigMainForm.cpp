@@ -1,0 +1,849 @@
+#include "app/shell/ui/ConfigMainForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <limits>
+
+#include "app/shell/core/CompanyFileRules.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/FiscalLabels.h"
+#include "app/shell/core/FolderRoutines.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/CompanyStartup.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/Directorios.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/ImageControl.h"
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/WindowRegistry.h"
+#include "engine/base/DataEngine.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/components/ComponentRoutines.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Strings.h"
+#include "platform/data/Variant.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/PathText.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+#include "ui_TConfigMainForm.h"
+
+namespace tarvel::shell {
+
+namespace {
+
+std::string& LoadedCode() {
+  static std::string code;
+  return code;
+}
+
+std::string Str(const QString& Text) { return Text.toStdString(); }
+QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+
+int NumberOf(const ui::TQuenzNumberEdit* Edit) { return static_cast<int>(Edit->InitText() / 10000); }
+void SetNumber(ui::TQuenzNumberEdit* Edit, int Value) { Edit->SetInitText(static_cast<entry::Currency>(Value) * 10000); }
+
+std::string Trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::vector<std::string> Entries(const QListWidget* List) {
+  std::vector<std::string> out;
+  for (int i = 0; i < List->count(); ++i) out.push_back(Str(List->item(i)->text()));
+  return out;
+}
+
+std::string Selected(const QListWidget* List) {
+  const QListWidgetItem* item = List->currentItem();
+  return item != nullptr && List->currentRow() >= 0 ? Str(item->text()) : std::string();
+}
+
+TDatabaseRights FullRights() { return WordToDatabaseRights(0x7FF); }
+
+}  // namespace
+
+const std::string& LoadedCompanyCode() { return LoadedCode(); }
+
+namespace {
+// The dispatcher and start-up make the window by its class name.
+[[maybe_unused]] const bool kRegistered = (RegisterWindow("TConfigMainForm",
+                                         [](QWidget* owner) { return ui::TForm::Create<TConfigMainForm>(owner); }),
+                          true);
+}  // namespace
+
+TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), FResource(std::make_unique<Ui::TConfigMainForm>()) {
+  FResource->setupUi(this);
+  setObjectName(QStringLiteral("ConfigMainForm"));
+  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+  Ui::TConfigMainForm& r = *FResource;
+  MainPage = r.MainPage;
+  TabSheet1 = r.TabSheet1;
+  TabSheet2 = r.TabSheet2;
+  TabConexion = r.TabConexion;
+  TabUsuarios = r.TabUsuarios;
+  TabDataBase = r.TabDataBase;
+  TabMexico = r.TabMexico;
+  TabSRI = r.TabSRI;
+  InputPanel = r.InputPanel;
+  EmpresasCB = r.EmpresasCB;
+  NombreEdit = r.NombreEdit;
+  SiglasEdit = r.SiglasEdit;
+  NitEdit = r.NitEdit;
+  RifEdit = r.RifEdit;
+  TelefonoEdit = r.TelefonoEdit;
+  FaxEdit = r.FaxEdit;
+  EMailEdit = r.EMailEdit;
+  WebsiteEdit = r.WebsiteEdit;
+  EditRepresentante = r.EditRepresentante;
+  EditRifRepresentante = r.EditRifRepresentante;
+  LabelNit = r.LabelNit;
+  LabelRif = r.LabelRif;
+  LabelRepresenta = r.LabelRepresenta;
+  UbicLabel = r.UbicLabel;
+  ShapeNit = r.ShapeNit;
+  ShapeRif = r.ShapeRif;
+  Direccion1 = r.Direccion1;
+  Direccion2 = r.Direccion2;
+  CheckLogoReporte = r.CheckLogoReporte;
+  PanelLogo = r.PanelLogo;
+  LogoImage = r.LogoImage;
+  E_DirectorioPrivado = r.E_DirectorioPrivado;
+  E_DirectorioDatos = r.E_DirectorioDatos;
+  E_DirectorioHistoria = r.E_DirectorioHistoria;
+  E_DirectorioUsuarios = r.E_DirectorioUsuarios;
+  E_DirectorioConfig = r.E_DirectorioConfig;
+  E_DirectorioFormatos = r.E_DirectorioFormatos;
+  E_DirectorioReportes = r.E_DirectorioReportes;
+  E_DirectorioContabilidad = r.E_DirectorioContabilidad;
+  Edit_CodeEmpresa = r.Edit_CodeEmpresa;
+  E_Manager = r.E_Manager;
+  Check_TipoConexion = r.Check_TipoConexion;
+  HostNameEdit = r.HostNameEdit;
+  EditPDireccion = r.EditPDireccion;
+  EditADireccion = r.EditADireccion;
+  EditUserBD = r.EditUserBD;
+  EditPasswordBD = r.EditPasswordBD;
+  EditUserADM = r.EditUserADM;
+  EditPasswordADM = r.EditPasswordADM;
+  EditPConexion = r.EditPConexion;
+  EditAConexion = r.EditAConexion;
+  EditTimeOut = r.EditTimeOut;
+  EditPinging = r.EditPinging;
+  EditConexiones = r.EditConexiones;
+  EnablePingingCheckBox = r.EnablePingingCheckBox;
+  CompressionTrackBar = r.CompressionTrackBar;
+  B_Connect = r.B_Connect;
+  UsersListBox = r.UsersListBox;
+  DatabasesListBox = r.DatabasesListBox;
+  UserPanel = r.UserPanel;
+  DatabasePanel = r.DatabasePanel;
+  UserNameEdit = r.UserNameEdit;
+  PasswordEdit = r.PasswordEdit;
+  EditConfirmPass = r.EditConfirmPass;
+  DatabaseNameEdit = r.DatabaseNameEdit;
+  DatabaseDescriptionEdit = r.DatabaseDescriptionEdit;
+  ServerDirectoryEdit = r.ServerDirectoryEdit;
+  UserDescriptionMemo = r.UserDescriptionMemo;
+  AdminCheckBox = r.AdminCheckBox;
+  Edit_Aprobacion = r.Edit_Aprobacion;
+  Edit_CerFile = r.Edit_CerFile;
+  Edit_KeyFile = r.Edit_KeyFile;
+  Edit_KeySat = r.Edit_KeySat;
+  Edit_SRIEstablecimiento = r.Edit_SRIEstablecimiento;
+  Edit_SRIPuntoEmision = r.Edit_SRIPuntoEmision;
+  Edit_SRIAutorizacion = r.Edit_SRIAutorizacion;
+  AceptarBtn012 = r.AceptarBtn012;
+  CancelarBtn002 = r.CancelarBtn002;
+  ConfigBtn = r.ConfigBtn;
+  FStatusBar = r.StatusBar1;
+  while (FStatusBar->PanelCount() < 3) FStatusBar->AddPanel(FStatusBar->PanelCount() == 0 ? 400 : 110);
+
+  // The window's own components.
+  FSession = std::make_unique<TTarvelSession>(nullptr);
+  k7SConfig = FSession.get();
+  k7SConfig->SetSessionName("k7SessionConfig");
+  k7SConfig->SetSessionType(stRemote);
+  k7SConfig->SetRemoteEncryption(true);
+  k7SConfig->SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
+  FLocalTable = std::make_unique<TTarvelTable>(nullptr);
+  LocalTable = FLocalTable.get();
+  TimerInit = new ui::TTimer(this);
+  TimerInit->SetEnabled(false);
+  TimerInit->SetInterval(300);
+  TimerInit->OnTimer = [this] { RunHandler([this] { TimerInitTimer(); }); };
+  FLogoControl = std::make_unique<TImageControl>(*LogoImage);
+
+  // The server user's passwords are typed in capitals.
+  for (QLineEdit* e : {static_cast<QLineEdit*>(PasswordEdit), static_cast<QLineEdit*>(EditConfirmPass)}) {
+    connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
+      const int caret = e->cursorPosition();
+      e->setText(text.toUpper());
+      e->setCursorPosition(caret);
+    });
+  }
+
+  // Wiring.
+  connect(AceptarBtn012, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarBtn012Click(); }); });
+  connect(CancelarBtn002, &QPushButton::clicked, this, [this] { RunHandler([this] { CancelarBtn002Click(); }); });
+  connect(ConfigBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
+  connect(B_Connect, &QPushButton::clicked, this, [this] { RunHandler([this] { B_ConnectClick(); }); });
+  connect(Check_TipoConexion, &QCheckBox::toggled, this, [this] { RunHandler([this] { Check_TipoConexionClick(); }); });
+  connect(LogoImage, &ui::TImage::DoubleClicked, this, [this] { RunHandler([this] { LogoImageDblClick(); }); });
+  connect(r.OvcAttachedButton2, &QToolButton::clicked, this,
+          [this] { RunHandler([this] { OvcAttachedButton2Click(); }); });
+  connect(UsersListBox, &QListWidget::itemClicked, this, [this] { RunHandler([this] { UsersListBoxClick(); }); });
+  connect(DatabasesListBox, &QListWidget::itemClicked, this,
+          [this] { RunHandler([this] { DatabasesListBoxClick(); }); });
+  connect(r.SelectDatabaseDirButton, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { SelectDatabaseDirButtonClick(); }); });
+  for (QPushButton* b : {r.AddUserButton, r.EditUserButton, r.DeleteUserButton, r.SaveUserButton,
+                         r.CancelUserButton, r.AddDatabaseButton, r.EditDatabaseButton, r.DeleteDatabaseButton,
+                         r.SaveDatabaseButton, r.CancelDatabaseButton, r.ValidarButton}) {
+    connect(b, &QPushButton::clicked, this, [this, b] { RunHandler([this, b] { AddUserButtonClick(ui::TagOf(b)); }); });
+  }
+  for (QToolButton* b : findChildren<QToolButton*>()) {
+    const QString field = b->property("AttachedEdit").toString();
+    if (field.isEmpty()) continue;
+    auto* edit = findChild<QLineEdit*>(field);
+    connect(b, &QToolButton::clicked, this, [this, edit] { RunHandler([this, edit] { S1Click(edit); }); });
+  }
+  for (QLineEdit* e : FolderFields()) e->installEventFilter(this);
+  Edit_CodeEmpresa->installEventFilter(this);
+  PanelLogo->installEventFilter(this);
+  for (QLineEdit* e : {Edit_SRIEstablecimiento, Edit_SRIPuntoEmision, Edit_SRIAutorizacion}) e->installEventFilter(this);
+}
+
+TConfigMainForm::~TConfigMainForm() = default;
+
+std::vector<QLineEdit*> TConfigMainForm::FolderFields() const {
+  return {E_DirectorioPrivado, E_DirectorioDatos,    E_DirectorioHistoria, E_DirectorioUsuarios,
+          E_DirectorioConfig,  E_DirectorioFormatos, E_DirectorioReportes, E_Manager};
+}
+
+bool TConfigMainForm::CompanyTableOpen() const {
+  return SistemaFiles() != nullptr && SistemaFiles()->FE_EMPRESA->Active();
+}
+
+void TConfigMainForm::SetPageVisible(QWidget* Page, bool Visible) {
+  MainPage->setTabVisible(MainPage->indexOf(Page), Visible);
+}
+
+void TConfigMainForm::SetStatus(const QString& Text) {
+  if (FStatusBar) FStatusBar->SetPanelText(0, Text);
+}
+
+// ---- window events -------------------------------------------------------------------------------
+
+void TConfigMainForm::FormCreate() {
+  TEForm::FormCreate();
+  SetPageVisible(TabConexion, false);
+  SetPageVisible(TabUsuarios, false);
+  SetPageVisible(TabDataBase, false);
+  SetPageVisible(TabSRI, false);
+}
+
+void TConfigMainForm::FormShow() {
+  TEForm::FormShow();
+  UbicLabel->clear();
+  TSistemaFiles* files = SistemaFiles();
+  const TFolderSettings& f = FolderSettings();
+  const std::string companyFile = f.DirectorioPrograma + "Sempresas" + f.ExtensionTabla;
+  files->FE_EMPRESA->SetDatabaseName(f.DirectorioPrograma);
+  files->FE_EMPRESA->SetTableName("Sempresas" + f.ExtensionTabla);
+  if (os::FileExists(os::NativePathFromUtf8(companyFile))) {
+    files->EmpresaOpenFiles();
+    const int shift = InputPanel->y();
+    InputPanel->move(InputPanel->x(), 0);
+    for (QWidget* w : {static_cast<QWidget*>(AceptarBtn012), static_cast<QWidget*>(CancelarBtn002),
+                       static_cast<QWidget*>(ConfigBtn), static_cast<QWidget*>(FStatusBar)})
+      w->move(w->x(), w->y() - shift);
+    resize(width(), height() - shift);
+    FocusWithHint(Direccion1);
+  }
+  ConfigBtn->setEnabled(!FStartupMode);
+  // Before any log-in the window only asks for folders: no server
+  // administration with the stored administrator password.
+  B_Connect->setEnabled(!FStartupMode);
+  if (SessionUser().UserCode != "1") {
+    ConfigBtn->setVisible(false);
+    AceptarBtn012->move(ConfigBtn->x(), AceptarBtn012->y());
+  }
+  SetPageVisible(TabMexico, false);
+  TimerInit->SetEnabled(true);
+
+  const std::string nit = Trimmed(FiscalLabels().IdentidadFiscal1);
+  const std::string rif = Trimmed(FiscalLabels().IdentidadFiscal2);
+  LabelNit->setText(Q(nit));
+  LabelRif->setText(Q(rif));
+  for (auto [label, edit, shape] : {std::tuple{LabelNit, NitEdit, ShapeNit}, std::tuple{LabelRif, RifEdit, ShapeRif}}) {
+    const bool shown = !label->text().isEmpty();
+    label->setVisible(shown);
+    edit->setVisible(shown);
+    shape->setVisible(shown);
+  }
+  if (!FiscalLabels().IdentidadFiscal2.empty())
+    LabelRepresenta->setText(Q(FiscalLabels().IdentidadFiscal2 + " Representante:"));
+}
+
+void TConfigMainForm::FormCloseQuery(bool& canClose) {
+  TEForm::FormCloseQuery(canClose);
+  canClose = true;
+}
+
+void TConfigMainForm::FormClose(ui::TCloseAction& action) {
+  try {
+    k7SConfig->SetActive(false);
+  } catch (...) {
+  }
+}
+
+void TConfigMainForm::FormDestroy() {
+  TimerInit->SetEnabled(false);
+  TSistemaFiles* files = SistemaFiles();
+  if (files == nullptr || FStartupMode) return;
+  const TFolderSettings& f = FolderSettings();
+  if (os::FileExists(os::NativePathFromUtf8(f.DirectorioPrograma + "Sempresas" + f.ExtensionTabla)))
+    files->EmpresaCloseFiles();
+}
+
+bool TConfigMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    for (QLineEdit* edit : FolderFields())
+      if (watched == edit) RunHandler([this, edit] { E_DirectorioPrivadoExit(edit); });
+  } else if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == Edit_CodeEmpresa && key->key() == Qt::Key_Backspace) {
+      Edit_CodeEmpresa->clear();
+      return true;
+    }
+    if (watched == Edit_SRIEstablecimiento || watched == Edit_SRIPuntoEmision || watched == Edit_SRIAutorizacion) {
+      const QString text = key->text();
+      if (!text.isEmpty() && key->key() != Qt::Key_Backspace && !(text.size() == 1 && text[0].isDigit()) &&
+          key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Return &&
+          key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape)
+        return true;
+    }
+  } else if (event->type() == QEvent::MouseButtonDblClick && watched == PanelLogo) {
+    RunHandler([this] { LogoImageDblClick(); });
+    return true;
+  }
+  return TEForm::eventFilter(watched, event);
+}
+
+// ---- loading and saving --------------------------------------------------------------------------
+
+void TConfigMainForm::TimerInitTimer() {
+  TimerInit->SetEnabled(false);
+  if (!CompanyTableOpen()) return;
+  TTarvelTable& t = *SistemaFiles()->FE_EMPRESA;
+  InputPanel->setEnabled(true);
+  t.SetIndexName("FE_KEYDESCRIPCION");
+  t.First();
+  TCompanyRecord r;
+  ReadCompanyRecord(t, r);
+  LoadedCode() = r.Codigo;
+  UbicLabel->setText(QDir::currentPath());
+  NombreEdit->setText(Q(CompanyHeader().NombreEmpresa));
+  SiglasEdit->setText(Q(CompanyHeader().SiglasEmpresa));
+  NitEdit->setText(Q(r.Nit));
+  RifEdit->setText(Q(r.Rif));
+  Direccion1->setPlainText(Q(r.Direccion1).replace("\r\n", "\n"));
+  Direccion2->setPlainText(Q(r.Direccion2).replace("\r\n", "\n"));
+  TelefonoEdit->setText(Q(r.Telefono));
+  FaxEdit->setText(Q(r.Telefax));
+  EMailEdit->setText(Q(r.Email));
+  WebsiteEdit->setText(Q(r.Website));
+  if (t.FindField("FE_REPRESENTANTE") != nullptr) EditRepresentante->setText(Q(r.Representante));
+  if (t.FindField("FE_RIFREPRESENTANTE") != nullptr) EditRifRepresentante->setText(Q(r.RifRepresentante));
+  CheckLogoReporte->setChecked(r.LogoReporte);
+  E_DirectorioPrivado->setText(Q(r.DirLocal));
+  E_DirectorioDatos->setText(Q(r.DirDatos));
+  E_DirectorioHistoria->setText(Q(r.DirHistoria));
+  E_DirectorioUsuarios->setText(Q(r.DirFormas));
+  E_DirectorioConfig->setText(Q(r.DirSistema));
+  E_DirectorioFormatos->setText(Q(r.DirFormatos));
+  E_DirectorioReportes->setText(Q(r.DirReportes));
+  E_DirectorioContabilidad->setText(Q(r.DirContabilidad));
+  Edit_CodeEmpresa->setText(Q(r.EmpresaActiva));
+  E_Manager->setText(Q(r.DirManager));
+  HostNameEdit->setText(Q(r.HostName));
+  EditPDireccion->setText(Q(r.MainIP));
+  SetNumber(EditPConexion, r.MainPort);
+  EditADireccion->setText(Q(r.AdminIP));
+  SetNumber(EditAConexion, r.AdminPort);
+  SetNumber(EditTimeOut, r.TimeOut);
+  EnablePingingCheckBox->setChecked(r.ActivePing);
+  SetNumber(EditPinging, r.PingInterval);
+  EditUserBD->setText(Q(r.UserBD));
+  EditPasswordBD->setText(Q(r.PasswordBD));
+  EditUserADM->setText(Q(r.UserADM));
+  EditPasswordADM->setText(Q(r.PasswordADM));
+  CompressionTrackBar->setValue(r.Compression);
+  Check_TipoConexion->setChecked(r.TipoConexion);
+  Check_TipoConexionClick();
+  SistemaFiles()->LoadBlobImage(t.FieldByName("FE_LOGO"), *FLogoControl);
+  ConfigBtn->setEnabled(true);
+}
+
+void TConfigMainForm::AceptarBtn012Click() {
+  if (!CompanyTableOpen()) {
+    // No company file: nothing to save.
+    SetModalResult(ui::mrOk);
+    return;
+  }
+  if (NombreEdit->text().isEmpty()) {
+    ShowStandardMessage(96);
+    FocusWithHint(NombreEdit);
+    return;
+  }
+  if (!CheckFiscalId(false, Str(LabelRif->text()), Str(RifEdit->text()))) return;
+  TTarvelTable& t = *SistemaFiles()->FE_EMPRESA;
+  t.SetIndexName("");
+  TCompanyRecord r;
+  r.Codigo = LoadedCode();
+  r.Descripcion = CompanyHeader().NombreEmpresa;
+  r.Siglas = CompanyHeader().SiglasEmpresa;
+  r.Nit = Str(NitEdit->text());
+  r.Rif = Str(RifEdit->text());
+  r.Direccion1 = Str(Direccion1->toPlainText().replace("\n", "\r\n"));
+  r.Direccion2 = Str(Direccion2->toPlainText().replace("\n", "\r\n"));
+  r.Telefono = Str(TelefonoEdit->text());
+  r.Telefax = Str(FaxEdit->text());
+  r.Email = Str(EMailEdit->text());
+  r.Website = Str(WebsiteEdit->text());
+  r.DirLocal = Str(E_DirectorioPrivado->text());
+  r.DirDatos = Str(E_DirectorioDatos->text());
+  r.DirHistoria = Str(E_DirectorioHistoria->text());
+  r.DirFormas = Str(E_DirectorioUsuarios->text());
+  r.DirSistema = Str(E_DirectorioConfig->text());
+  r.DirFormatos = Str(E_DirectorioFormatos->text());
+  r.DirReportes = Str(E_DirectorioReportes->text());
+  r.DirContabilidad = Str(E_DirectorioContabilidad->text());
+  r.EmpresaActiva = Str(Edit_CodeEmpresa->text());
+  r.DirManager = Str(E_Manager->text());
+  r.Representante = Str(EditRepresentante->text());
+  r.RifRepresentante = Str(EditRifRepresentante->text());
+  r.TipoConexion = Check_TipoConexion->isChecked();
+  r.HostName = Str(HostNameEdit->text());
+  r.MainPort = NumberOf(EditPConexion);
+  r.MainIP = Str(EditPDireccion->text());
+  r.AdminPort = NumberOf(EditAConexion);
+  r.AdminIP = Str(EditADireccion->text());
+  r.TimeOut = NumberOf(EditTimeOut);
+  r.ActivePing = EnablePingingCheckBox->isChecked();
+  r.PingInterval = NumberOf(EditPinging);
+  r.Compression = CompressionTrackBar->value();
+  r.UserADM = Str(EditUserADM->text());
+  r.PasswordADM = Str(EditPasswordADM->text());
+  r.UserBD = Str(EditUserBD->text());
+  r.PasswordBD = Str(EditPasswordBD->text());
+  r.LogoReporte = CheckLogoReporte->isChecked();
+  r.Logo = LogoImage->Empty() ? std::string() : LogoImage->Stream();
+  if (!SaveCompanyRecord(t, r)) {
+    // Another user deleted the row: say so and keep the window (and what
+    // was typed) open.
+    ui::MessageDlg("TARVEL Engine Error # " + std::to_string(TARVEL_RECNOTFOUND) + " " +
+                       os::Cp1252ToUtf8(GetDataEngine().GetErrorString(TARVEL_RECNOTFOUND)),
+                   ui::TMsgDlgType::mtError, ui::mbOK);
+    return;
+  }
+  SetModalResult(ui::mrOk);
+}
+
+void TConfigMainForm::CancelarBtn002Click() { SetModalResult(ui::mrCancel); }
+
+// ---- folders ---------------------------------------------------------------------------------------
+
+void TConfigMainForm::E_DirectorioPrivadoExit(QLineEdit* Field) {
+  Field->setCursorPosition(0);
+  const std::string typed = Str(Field->text());
+  const TFolderCheck check = CheckFolderField(typed, ui::TagOf(Field), ExisteDirectorio);
+  if (!check.Error) return;
+  Field->setText(Q(check.FieldText));
+  throw ErrorMessages(*check.Error);
+}
+
+void TConfigMainForm::S1Click(QLineEdit* Field) {
+  const QString working = QDir::currentPath();
+  ui::TFormPtr<TDirectorios> chooser(ui::TForm::Create<TDirectorios>(this));
+  try {
+    chooser->SetDirectoryOnly(true);
+    const std::string folder = WithTrailingDelimiter(Str(Field->text()));
+    if (!Field->text().isEmpty() && ExisteDirectorio(folder))
+      chooser->SetFolder(Q(os::NativePathFromUtf8(folder)));
+    if (chooser->ShowModal() == ui::mrOk) Field->setText(Q(WithTrailingDelimiter(Str(chooser->Result()))));
+  } catch (...) {
+    QDir::setCurrent(working);
+    throw;
+  }
+  QDir::setCurrent(working);
+}
+
+void TConfigMainForm::SelectDatabaseDirButtonClick() { S1Click(ServerDirectoryEdit); }
+
+void TConfigMainForm::OvcAttachedButton2Click() {
+  const std::string file = WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) + "DataSistema\\k7CEmpresas" +
+                           FolderSettings().ExtensionTabla;
+  if (!os::FileExists(os::NativePathFromUtf8(file))) {
+    ui::MessageDlg(std::string("El archivo de Empresas contables no se encuentra en el directorio especificado."),
+                   ui::TMsgDlgType::mtInformation, ui::mbOK);
+    return;
+  }
+  LocalTable->Close();
+  LocalTable->SetSessionName("");
+  LocalTable->SetDatabaseName(WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) + "DataSistema\\");
+  LocalTable->SetTableName("k7CEmpresas" + FolderSettings().ExtensionTabla);
+  ui::TFormPtr<ui::TForm> picker;
+  try {
+    LocalTable->Open();
+    // The fields the picker's table is declared with: a company file that
+    // lacks one is refused ("Field '...' not found").
+    for (const char* name : {"CODIGO", "DESCRIPCION", "CONTACTO", "FECHACREACION", "SIGLAS", "NIT", "RIF", "TELEFONO",
+                             "TELEFAX", "EMAIL", "WEBSITE", "UBICACION", "DIRDATOS"})
+      LocalTable->FieldByName(name);
+    picker.reset(MakeWindow("TQuenzInfoForm", this));
+    if (auto* info = dynamic_cast<IInfoPicker*>(picker.get())) {
+      info->SetMinColumnWidth(100);
+      info->SetTitle("INFORMACION DE EMPRESAS");
+      info->SetTables(LocalTable, LocalTable);
+      info->InitForm();
+      info->ReloadFromFirst();
+      picker->ShowModal();
+      const std::string key = info->SelectedKey();
+      if (!key.empty() && LocalTable->Locate("CODIGO", data::TVariant::FromString(key), 0))
+        Edit_CodeEmpresa->setText(Q(LocalTable->FieldByName("CODIGO")->AsString() + "-" +
+                                    WithTrailingDelimiter(LocalTable->FieldByName("UBICACION")->AsString())));
+    }
+  } catch (...) {
+    LocalTable->Close();
+    throw;
+  }
+  LocalTable->Close();
+}
+
+void TConfigMainForm::Check_TipoConexionClick() { SetPageVisible(TabConexion, Check_TipoConexion->isChecked()); }
+
+// ---- logo and user-defined fields ----------------------------------------------------------------
+
+void TConfigMainForm::LogoImageDblClick() {
+  ui::TFormPtr<ui::TForm> dialog(MakeWindow("TImageLoadForm", this));
+  auto* editor = dynamic_cast<IPictureEditor*>(dialog.get());
+  if (editor == nullptr) return;
+  if (!LogoImage->Empty()) {
+    editor->Imager()->Assign(*LogoImage);
+    editor->SetPictureButtonsEnabled(true);
+    editor->SetPlaceholderVisible(false);
+    editor->EnableOptions(true);
+    editor->ShowImagerOptions();
+  }
+  editor->SetDrawStyleLocked(true);
+  if (dialog->ShowModal() != ui::mrOk) return;
+  if (editor->PlaceholderVisible()) {
+    LogoImage->Clear();
+    LogoImage->SetDrawStyle(ui::TImage::dsStretch);
+    LogoImage->setVisible(false);
+  } else {
+    const int style = LogoImage->DrawStyle();
+    LogoImage->Assign(*editor->Imager());
+    LogoImage->SetDrawStyle(style);
+    LogoImage->setVisible(true);
+  }
+}
+
+void TConfigMainForm::BitBtn1Click() {
+  const int answer = ui::MessageDlg(std::string("El proceso de configuración de archivos altera las \r"
+                                                "estructuras de las base de datos, por lo que su uso\r"
+                                                "debe ser restringido a usuarios inexpertos.\r"
+                                                "Desea cancelar la operación ?"),
+                                    ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo);
+  if (answer == ui::mrYes) return;
+  ui::TFormPtr<ui::TForm> form(MakeWindow("TQuenzConfigFilesNewForm", this));
+  if (form) form->ShowModal();
+}
+
+// ---- server connection --------------------------------------------------------------------------
+
+void TConfigMainForm::B_ConnectClick() {
+  if (FStartupMode) return;
+  if (Trimmed(Str(EditUserADM->text())).empty() || Trimmed(Str(EditPasswordADM->text())).empty()) {
+    ui::MessageDlg(std::string("Indique usuario y clave para conectar al servidor."), ui::TMsgDlgType::mtInformation,
+                   ui::mbOK);
+    return;
+  }
+  k7SConfig->SetRemoteHost(Str(HostNameEdit->text()));
+  k7SConfig->SetRemotePort(NumberOf(EditAConexion));
+  k7SConfig->SetRemoteAddress(Str(EditADireccion->text()));
+  k7SConfig->SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
+  const std::string tmp = FolderSettings().DirectorioPrograma + "TMP\\";
+  if (ExisteDirectorio(tmp)) k7SConfig->SetPrivateDir(tmp);
+  k7SConfig->SetRemoteTimeout(static_cast<std::uint16_t>(NumberOf(EditTimeOut)));
+  k7SConfig->SetRemotePing(EnablePingingCheckBox->isChecked());
+  k7SConfig->SetRemotePingInterval(static_cast<std::uint16_t>(NumberOf(EditPinging)));
+  k7SConfig->SetRemoteCompression(static_cast<std::uint8_t>(CompressionTrackBar->value()));
+  k7SConfig->SetRemoteUser(Str(EditUserADM->text()));
+  k7SConfig->SetRemotePassword(Str(EditPasswordADM->text()));
+  k7SConfig->SetActive(true);
+  ReloadUsers(std::string(), 0);
+  ReloadDatabases(std::string(), 0);
+  B_Connect->setText(QStringLiteral("Conectado"));
+  B_Connect->setEnabled(false);
+  SetPageVisible(TabUsuarios, true);
+  SetPageVisible(TabDataBase, true);
+}
+
+void TConfigMainForm::ReloadUsers(const std::string& Name, int Position) {
+  data::TStringList names;
+  k7SConfig->GetRemoteUserNames(names);
+  UsersListBox->clear();
+  std::vector<std::string> entries;
+  for (int i = 0; i < names.Count(); ++i) {
+    entries.push_back(names.Get(i));
+    UsersListBox->addItem(Q(names.Get(i)));
+  }
+  const int row = ReselectIndex(entries, Name, Position == -2 ? static_cast<int>(entries.size()) - 1 : Position);
+  UsersListBox->setCurrentRow(row);
+  ShowUser();
+}
+
+void TConfigMainForm::ReloadDatabases(const std::string& Name, int Position) {
+  data::TStringList names;
+  k7SConfig->GetRemoteDatabaseNames(names);
+  DatabasesListBox->clear();
+  std::vector<std::string> entries;
+  for (int i = 0; i < names.Count(); ++i) {
+    entries.push_back(names.Get(i));
+    DatabasesListBox->addItem(Q(names.Get(i)));
+  }
+  const int row = ReselectIndex(entries, Name, Position == -2 ? static_cast<int>(entries.size()) - 1 : Position);
+  DatabasesListBox->setCurrentRow(row);
+  ShowDatabase();
+}
+
+void TConfigMainForm::ShowUser() {
+  const std::string name = Selected(UsersListBox);
+  // The server never sends a password back: both password fields stay
+  // empty, and saving them empty keeps the stored one.
+  PasswordEdit->clear();
+  EditConfirmPass->clear();
+  if (name.empty()) {
+    UserNameEdit->clear();
+    UserDescriptionMemo->clear();
+    AdminCheckBox->setChecked(false);
+    SetNumber(EditConexiones, FUserMode == 1 ? 100 : 0);
+    return;
+  }
+  std::string password, description;
+  bool admin = false;
+  std::uint16_t connections = 0;
+  k7SConfig->GetRemoteUser(name, password, description, admin, connections);
+  UserNameEdit->setText(Q(name));
+  UserDescriptionMemo->setPlainText(Q(description));
+  AdminCheckBox->setChecked(admin);
+  SetNumber(EditConexiones, connections);
+}
+
+void TConfigMainForm::ShowDatabase() {
+  const std::string name = Selected(DatabasesListBox);
+  if (name.empty()) {
+    DatabaseNameEdit->clear();
+    DatabaseDescriptionEdit->clear();
+    ServerDirectoryEdit->clear();
+    return;
+  }
+  std::string description, folder;
+  k7SConfig->GetRemoteDatabase(name, description, folder);
+  DatabaseNameEdit->setText(Q(name));
+  DatabaseDescriptionEdit->setText(Q(description));
+  ServerDirectoryEdit->setText(Q(folder));
+}
+
+void TConfigMainForm::UsersListBoxClick() { ShowUser(); }
+
+void TConfigMainForm::DatabasesListBoxClick() {
+  ShowDatabase();
+  DatabasePanel->setEnabled(false);
+}
+
+void TConfigMainForm::AddUserButtonClick(int Tag) {
+  switch (Tag) {
+    case 0:
+      FUserMode = 1;
+      UserNameEdit->setReadOnly(false);
+      UserNameEdit->clear();
+      PasswordEdit->clear();
+      EditConfirmPass->clear();
+      UserDescriptionMemo->clear();
+      AdminCheckBox->setChecked(false);
+      SetNumber(EditConexiones, 100);
+      UserPanel->setEnabled(true);
+      FocusWithHint(UserNameEdit);
+      break;
+    case 1:
+      ShowUser();
+      UserNameEdit->setReadOnly(true);
+      UserPanel->setEnabled(true);
+      FocusWithHint(UserNameEdit);
+      break;
+    case 2:
+      DeleteUser();
+      break;
+    case 3:
+      SaveUser();
+      break;
+    case 4:
+      ShowUser();
+      UserPanel->setEnabled(false);
+      FUserMode = 0;
+      break;
+    case 6:
+      FDatabaseMode = 1;
+      DatabaseNameEdit->clear();
+      DatabaseDescriptionEdit->clear();
+      ServerDirectoryEdit->clear();
+      DatabasePanel->setEnabled(true);
+      FocusWithHint(DatabaseNameEdit);
+      DatabaseNameEdit->setReadOnly(false);
+      break;
+    case 7:
+      ShowDatabase();
+      FDatabaseMode = 2;
+      DatabasePanel->setEnabled(true);
+      FocusWithHint(DatabaseDescriptionEdit);
+      DatabaseNameEdit->setReadOnly(true);
+      break;
+    case 8:
+      DeleteDatabase();
+      break;
+    case 9:
+      SaveDatabase();
+      break;
+    case 10:
+      ShowDatabase();
+      DatabasePanel->setEnabled(false);
+      FDatabaseMode = 0;
+      break;
+    case 11:
+      ValidateElectronicInvoice();
+      break;
+    default:
+      break;
+  }
+}
+
+void TConfigMainForm::DeleteUser() {
+  // The confirmation is about the selected entry, and that entry is what
+  // is deleted (not whatever the name field holds after an edit).
+  const std::string name = Selected(UsersListBox);
+  if (name.empty()) return;
+  const int position = UsersListBox->currentRow();
+  if (ui::MessageDlg(std::string("Seguro de querrer eliminar el usuario ?"), ui::TMsgDlgType::mtWarning,
+                     ui::mbYes | ui::mbNo) != ui::mrYes)
+    return;
+  k7SConfig->DeleteRemoteUser(name);
+  for (const std::string& database : Entries(DatabasesListBox)) {
+    try {
+      k7SConfig->DeleteRemoteDatabaseUser(database, name);
+    } catch (const std::exception&) {
+      // A database the user had no rights on: nothing to remove.
+    }
+  }
+  ReloadUsers(name, position);
+  UserPanel->setEnabled(false);
+}
+
+void TConfigMainForm::SaveUser() {
+  const std::string name = Str(UserNameEdit->text());
+  const std::string password = Str(PasswordEdit->text());
+  switch (CheckServerUser(FUserMode == 1, name, password, Str(EditConfirmPass->text()))) {
+    case TUserSaveCheck::Incomplete:
+      ui::MessageDlg(std::string(kUserIncompleteMessage), ui::TMsgDlgType::mtInformation, ui::mbOK);
+      return;
+    case TUserSaveCheck::PasswordMismatch:
+      ui::MessageDlg(std::string(kUserMismatchMessage), ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+      return;
+    case TUserSaveCheck::Ok:
+      break;
+  }
+  const std::string description = Str(UserDescriptionMemo->toPlainText());
+  const bool admin = AdminCheckBox->isChecked();
+  const auto connections = static_cast<std::uint16_t>(std::clamp(NumberOf(EditConexiones), 0, 100));
+  if (FUserMode == 1) {
+    k7SConfig->AddRemoteUser(name, password, description, admin, connections);
+    for (const std::string& database : Entries(DatabasesListBox)) {
+      try {
+        k7SConfig->AddRemoteDatabaseUser(database, name, FullRights());
+      } catch (const std::exception&) {
+        // Each grant stands alone.
+      }
+    }
+  } else {
+    k7SConfig->ModifyRemoteUser(name, password, description, admin, connections);
+  }
+  SetStatus(QStringLiteral("Registro actualizado."));
+  ReloadUsers(name, -2);
+  UserPanel->setEnabled(false);
+  FUserMode = 0;
+}
+
+void TConfigMainForm::DeleteDatabase() {
+  const std::string name = Selected(DatabasesListBox);
+  if (name.empty()) return;
+  if (IsProtectedDatabase(name)) {
+    ui::MessageDlg(ProtectedDatabaseMessage(name), ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+    return;
+  }
+  const int position = DatabasesListBox->currentRow();
+  if (ui::MessageDlg(std::string("Seguro de querrer eliminar la base de datos ?"), ui::TMsgDlgType::mtWarning,
+                     ui::mbYes | ui::mbNo) != ui::mrYes)
+    return;
+  k7SConfig->DeleteRemoteDatabase(name);
+  ReloadDatabases(name, position);
+  DatabasePanel->setEnabled(false);
+}
+
+void TConfigMainForm::SaveDatabase() {
+  const std::string name = Str(DatabaseNameEdit->text());
+  const std::string description = Str(DatabaseDescriptionEdit->text());
+  const std::string folder = Str(ServerDirectoryEdit->text());
+  if (FDatabaseMode == 1) {
+    k7SConfig->AddRemoteDatabase(name, description, folder);
+    for (const std::string& user : Entries(UsersListBox)) k7SConfig->AddRemoteDatabaseUser(name, user, FullRights());
+  } else {
+    k7SConfig->ModifyRemoteDatabase(name, description, folder);
+  }
+  ReloadDatabases(name, -2);
+  DatabasePanel->setEnabled(false);
+  FDatabaseMode = 0;
+  SetStatus(QStringLiteral("Registro actualizado."));
+}
+
+void TConfigMainForm::ValidateElectronicInvoice() {
+  const std::string problems = ElectronicInvoiceProblems(
+      Str(Edit_Aprobacion->text()), Str(Edit_CerFile->text()), Str(Edit_KeyFile->text()), Str(Edit_KeySat->text()),
+      [](const std::string& PathText) { return os::FileExists(os::NativePathFromUtf8(PathText)); });
+  if (!problems.empty())
+    ui::MessageDlg(problems, ui::TMsgDlgType::mtWarning, ui::mbOK);
+  else
+    ui::MessageDlg(std::string("Información Verificada."), ui::TMsgDlgType::mtInformation, ui::mbOK);
+}
+
+}  // namespace tarvel::shell

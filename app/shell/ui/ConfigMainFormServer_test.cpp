@@ -1,0 +1,389 @@
+// The company file window against a real database server process: the
+// connection, the server's users and databases with their grants, and the
+// reselection after deletes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/ui/CompanyFixture_testutil.h"
+#include "app/shell/ui/ConfigMainForm.h"
+#include "engine/components/ComponentRoutines.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Strings.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+extern char** environ;
+
+namespace tarvel::shell {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+constexpr const char* kAdminPassword = "Clave7";
+
+class ConfigMainFormServerTest : public testing::CompanyFixture {
+ protected:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    SessionUser().UserCode = "1";
+    StartServer();
+    EditCompanyRow([&](TTarvelTable& t) {
+      t.FieldByName("FE_ADMINIP")->SetAsString("127.0.0.1");
+      t.FieldByName("FE_ADMINPORT")->SetAsInteger(adminPort);
+      t.FieldByName("FE_USERADM")->SetAsString("Admin");
+      t.FieldByName("FE_PASSWORDADM")->SetAsString(ScrambleStoredKey(kAdminPassword));
+      t.FieldByName("FE_TIMEOUT")->SetAsInteger(60);
+    });
+    fs::create_directories(folder / "srv/uno");
+    fs::create_directories(folder / "srv/dos");
+  }
+  void TearDown() override {
+    form.reset();
+    if (server > 0) {
+      ::kill(server, SIGKILL);
+      ::waitpid(server, nullptr, 0);
+    }
+    CompanyFixture::TearDown();
+  }
+  void StartServer() {
+    const std::string portFile = folder / "ports";
+    std::ofstream(folder / "server.conf") << "Name=Prueba\nMainAddress=127.0.0.1\nAdminAddress=127.0.0.1\n"
+                                          << "MainPort=0\nAdminPort=0\nConfigFile=" << (folder / "server.scf")
+                                          << "\nLockFile=" << (folder / "tarvel.lck") << "\nPortFile=" << portFile
+                                          << "\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.emplace_back("TARVEL_SERVER_DEFAULTADMINPASSWORD=" + std::string(kAdminPassword));
+    env.emplace_back("TARVEL_SERVER_ENCRYPTIONPASSWORD=" + DataSettings().ClaveRemota);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = TARVEL_SERVER_PROGRAM, flag = "--settings", settings = folder / "server.conf";
+    char* argv[] = {program.data(), flag.data(), settings.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&server, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+      std::ifstream ports(portFile);
+      if (ports >> mainPort >> adminPort) return;
+      std::this_thread::sleep_for(20ms);
+    }
+    FAIL() << "the server did not start";
+  }
+  // Runs the window modally; Work runs once the record is loaded.
+  void Run(const std::function<void(TConfigMainForm&)>& Work, bool StartupMode = false) {
+    form.reset();
+    form.reset(ui::TForm::Create<TConfigMainForm>(nullptr));
+    form->FStartupMode = StartupMode;
+    ui::testing::AnswerNextModal([&](QWidget&) {
+      clock.Advance(300);
+      Work(*form);
+      form->CancelarBtn002Click();
+      return ui::mrNone;
+    });
+    form->ShowModal();
+  }
+  static Names Entries(const QListWidget* List) {
+    Names out;
+    for (int i = 0; i < List->count(); ++i) out.push_back(List->item(i)->text().toStdString());
+    return out;
+  }
+  static std::string Current(const QListWidget* List) {
+    return List->currentItem() != nullptr ? List->currentItem()->text().toStdString() : std::string();
+  }
+  // The server's lists, read through the window's own session.
+  Names ServerUsers(TConfigMainForm& f) {
+    data::TStringList list;
+    f.k7SConfig->GetRemoteUserNames(list);
+    Names out;
+    for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+    return out;
+  }
+  Names ServerDatabases(TConfigMainForm& f) {
+    data::TStringList list;
+    f.k7SConfig->GetRemoteDatabaseNames(list);
+    Names out;
+    for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+    return out;
+  }
+  Names Grantees(TConfigMainForm& f, const std::string& Database) {
+    data::TStringList list;
+    f.k7SConfig->GetRemoteDatabaseUserNames(Database, list);
+    Names out;
+    for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
+    return out;
+  }
+  std::uint16_t Rights(TConfigMainForm& f, const std::string& Database, const std::string& User) {
+    TDatabaseRights rights;
+    f.k7SConfig->GetRemoteDatabaseUser(Database, User, rights);
+    return DatabaseRightsToWord(rights);
+  }
+  // Whether User logs in to the server's data port with Password.
+  bool LogsIn(const std::string& User, const std::string& Password) {
+    TTarvelSession s(nullptr);
+    s.SetSessionName("k7Prueba" + std::to_string(++logins));
+    s.SetSessionType(stRemote);
+    s.SetRemoteEncryption(true);
+    s.SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
+    s.SetRemoteAddress("127.0.0.1");
+    s.SetRemotePort(mainPort);
+    s.SetRemoteUser(User);
+    s.SetRemotePassword(Password);
+    try {
+      s.SetActive(true);
+    } catch (const std::exception&) {
+      return false;
+    }
+    s.SetActive(false);
+    return true;
+  }
+  void AddUser(TConfigMainForm& f, const std::string& Name, const std::string& Password) {
+    f.AddUserButtonClick(0);
+    f.UserNameEdit->setText(QString::fromStdString(Name));
+    f.PasswordEdit->setText(QString::fromStdString(Password));
+    f.EditConfirmPass->setText(QString::fromStdString(Password));
+    f.AddUserButtonClick(3);
+  }
+  void AddDatabase(TConfigMainForm& f, const std::string& Name, const std::string& Folder) {
+    f.AddUserButtonClick(6);
+    f.DatabaseNameEdit->setText(QString::fromStdString(Name));
+    f.DatabaseDescriptionEdit->setText(QString::fromStdString("Base " + Name));
+    f.ServerDirectoryEdit->setText(QString::fromStdString(folder / Folder));
+    f.AddUserButtonClick(9);
+  }
+  void Select(QListWidget* List, int Row) {
+    List->setCurrentRow(Row);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(List->item(Row)).center());
+  }
+
+  pid_t server = -1;
+  std::int32_t mainPort = 0, adminPort = 0;
+  int logins = 0;
+  ui::testing::TTestClock clock;
+  ui::TFormPtr<TConfigMainForm> form;
+};
+
+TEST_F(ConfigMainFormServerTest, ConnectsOnlyWithUserAndPasswordAndNeverAtStartup) {
+  Run(
+      [&](TConfigMainForm& f) {
+        EXPECT_FALSE(f.B_Connect->isEnabled());
+        f.B_ConnectClick();
+        EXPECT_FALSE(f.k7SConfig->Active());
+        EXPECT_FALSE(f.MainPage->isTabVisible(f.MainPage->indexOf(f.TabUsuarios)));
+      },
+      true);
+  files->EmpresaCloseFiles();
+  for (const char* blank : {"user", "password"}) {
+    Run([&](TConfigMainForm& f) {
+      (std::string(blank) == "user" ? f.EditUserADM : f.EditPasswordADM)->setText("  ");
+      ui::testing::AnswerNextModal(ui::mrOk);
+      f.B_ConnectClick();
+      EXPECT_FALSE(f.k7SConfig->Active()) << blank;
+      EXPECT_EQ(f.k7SConfig->RemoteUser(), "") << blank << ": the session is untouched";
+      EXPECT_EQ(f.k7SConfig->RemotePort(), TTarvelSession(nullptr).RemotePort()) << blank;
+      EXPECT_TRUE(f.B_Connect->isEnabled()) << blank;
+    });
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Indique usuario y clave para conectar al servidor.");
+    ui::testing::ClearShownMessages();
+  }
+  Run([&](TConfigMainForm& f) {
+    f.B_ConnectClick();
+    EXPECT_TRUE(f.k7SConfig->Active());
+    EXPECT_EQ(f.B_Connect->text(), "Conectado");
+    EXPECT_FALSE(f.B_Connect->isEnabled());
+    EXPECT_TRUE(f.MainPage->isTabVisible(f.MainPage->indexOf(f.TabUsuarios)));
+    EXPECT_TRUE(f.MainPage->isTabVisible(f.MainPage->indexOf(f.TabDataBase)));
+    EXPECT_EQ(Entries(f.UsersListBox), Names{"Admin"});
+    EXPECT_EQ(Current(f.UsersListBox), "Admin") << "the first entry is selected and shown";
+    EXPECT_EQ(f.UserNameEdit->text(), "Admin");
+    EXPECT_EQ(f.PasswordEdit->text(), "") << "the server sends no password";
+  });
+  EXPECT_FALSE(form->k7SConfig->Active()) << "closing the window ends the session";
+}
+
+TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
+  Run([&](TConfigMainForm& f) {
+    f.B_ConnectClick();
+    AddDatabase(f, "Ventas", "srv/uno");
+    AddDatabase(f, "Compras", "srv/dos");
+    EXPECT_EQ(Grantees(f, "Ventas"), Names{"Admin"}) << "a new database grants every listed user";
+    EXPECT_EQ(Rights(f, "Ventas", "Admin"), 0x7FF);
+
+    // The checks before saving.
+    f.AddUserButtonClick(0);
+    EXPECT_EQ(f.EditConexiones->InitText(), 100 * 10000);
+    f.UserNameEdit->setText("ANA");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.AddUserButtonClick(3);
+    f.PasswordEdit->setText("UNO");
+    f.EditConfirmPass->setText("DOS");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.AddUserButtonClick(3);
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 2u);
+    EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Complete los datos para ingresar el usuario.");
+    EXPECT_EQ(ui::testing::ShownMessages()[1].Text, "Verifique la clave asignada.");
+    EXPECT_EQ(ui::testing::ShownMessages()[1].Kind, ui::TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(ServerUsers(f), Names{"Admin"});
+
+    // Typed passwords are capitals.
+    f.PasswordEdit->setFocus(Qt::TabFocusReason);
+    f.PasswordEdit->clear();
+    QTest::keyClicks(f.PasswordEdit, "uno");
+    EXPECT_EQ(f.PasswordEdit->text(), "UNO");
+    f.EditConfirmPass->setText("UNO");
+    f.UserDescriptionMemo->setPlainText("Ventas");
+    f.AddUserButtonClick(3);
+    EXPECT_EQ(f.FStatusBar->PanelText(0), "Registro actualizado.");
+    EXPECT_EQ(Current(f.UsersListBox), "ANA");
+    EXPECT_FALSE(f.UserPanel->isEnabled());
+    EXPECT_EQ(f.FUserMode, 0);
+    EXPECT_TRUE(LogsIn("ANA", "UNO"));
+    EXPECT_EQ(Rights(f, "Ventas", "ANA"), 0x7FF) << "a new user gets every right on every listed database";
+    EXPECT_EQ(Rights(f, "Compras", "ANA"), 0x7FF);
+
+    // Editing with both password fields empty keeps the stored password.
+    f.AddUserButtonClick(1);
+    EXPECT_TRUE(f.UserNameEdit->isReadOnly());
+    EXPECT_EQ(f.PasswordEdit->text(), "");
+    f.UserDescriptionMemo->setPlainText("Compras y ventas");
+    f.AddUserButtonClick(3);
+    std::string password, description;
+    bool admin = true;
+    std::uint16_t connections = 0;
+    f.k7SConfig->GetRemoteUser("ANA", password, description, admin, connections);
+    EXPECT_EQ(description, "Compras y ventas");
+    EXPECT_FALSE(admin);
+    EXPECT_EQ(connections, 100);
+    EXPECT_TRUE(LogsIn("ANA", "UNO")) << "the stored password is kept";
+    // A new password replaces it.
+    f.AddUserButtonClick(1);
+    f.PasswordEdit->setText("TRES");
+    f.EditConfirmPass->setText("TRES");
+    f.AddUserButtonClick(3);
+    EXPECT_FALSE(LogsIn("ANA", "UNO"));
+    EXPECT_TRUE(LogsIn("ANA", "TRES"));
+
+    for (const char* name : {"BETO", "CARLOS", "DORA"}) AddUser(f, name, "X1");
+    const Names five = Entries(f.UsersListBox);
+    ASSERT_EQ(five.size(), 5u);
+    EXPECT_EQ(ServerUsers(f), five);
+
+    // Deleting the third of five: the entry that was fourth is selected.
+    // The selected entry is deleted, whatever the name field holds.
+    Select(f.UsersListBox, 2);
+    const std::string third = five[2];
+    f.UserNameEdit->setText(QString::fromStdString(five[0]));
+    ui::testing::AnswerNextModal(ui::mrYes);
+    f.AddUserButtonClick(2);
+    Names four = five;
+    four.erase(four.begin() + 2);
+    EXPECT_EQ(ServerUsers(f), four);
+    EXPECT_EQ(Entries(f.UsersListBox), four);
+    EXPECT_EQ(Current(f.UsersListBox), five[3]);
+    EXPECT_EQ(f.UserNameEdit->text().toStdString(), five[3]) << "the panel shows the selection";
+    for (const char* database : {"Ventas", "Compras"}) {
+      const Names grantees = Grantees(f, database);
+      EXPECT_EQ(std::count(grantees.begin(), grantees.end(), third), 0) << database;
+    }
+    // Deleting the last: the new last.
+    Select(f.UsersListBox, 3);
+    ui::testing::AnswerNextModal(ui::mrYes);
+    f.AddUserButtonClick(2);
+    EXPECT_EQ(Entries(f.UsersListBox), Names(four.begin(), four.begin() + 3));
+    EXPECT_EQ(Current(f.UsersListBox), four[2]);
+    // No answers Yes: nothing is deleted.
+    ui::testing::AnswerNextModal(ui::mrNo);
+    f.AddUserButtonClick(2);
+    EXPECT_EQ(ServerUsers(f).size(), 3u);
+
+    f.MainPage->setCurrentWidget(f.TabUsuarios);
+    SavePicture(f, "TConfigMainForm-TabUsuarios");
+  });
+}
+
+TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
+  Run([&](TConfigMainForm& f) {
+    f.B_ConnectClick();
+    AddUser(f, "ANA", "UNO");
+    for (const char* name : {"Uno", "Dos", "Tres", "Cuatro", "K7HISTORIA", "k7histcaja"}) AddDatabase(f, name, "srv/uno");
+    EXPECT_EQ(Current(f.DatabasesListBox), "k7histcaja") << "the saved database is selected";
+    EXPECT_EQ(Grantees(f, "Tres"), (Names{"Admin", "ANA"}));
+    EXPECT_EQ(Rights(f, "Tres", "ANA"), 0x7FF);
+    const Names six = Entries(f.DatabasesListBox);
+    ASSERT_EQ(six.size(), 6u);
+
+    // Editing changes the description and folder; the name stays.
+    const int row = static_cast<int>(std::find(six.begin(), six.end(), "Dos") - six.begin());
+    Select(f.DatabasesListBox, row);
+    EXPECT_FALSE(f.DatabasePanel->isEnabled());
+    f.AddUserButtonClick(7);
+    EXPECT_TRUE(f.DatabaseNameEdit->isReadOnly());
+    EXPECT_EQ(f.FDatabaseMode, 2);
+    f.DatabaseDescriptionEdit->setText("Segunda");
+    f.ServerDirectoryEdit->setText(QString::fromStdString(folder / "srv/dos"));
+    f.AddUserButtonClick(9);
+    std::string description, path;
+    f.k7SConfig->GetRemoteDatabase("Dos", description, path);
+    EXPECT_EQ(description, "Segunda");
+    std::string native = folder / "srv/dos";
+    std::replace(native.begin(), native.end(), '/', '\\');
+    EXPECT_EQ(path, native) << "the server keeps the folder as a path text";
+    EXPECT_EQ(Current(f.DatabasesListBox), "Dos");
+    EXPECT_EQ(f.FStatusBar->PanelText(0), "Registro actualizado.");
+
+    // The program's own databases are never deleted, in any letter case.
+    for (const char* name : {"K7HISTORIA", "k7histcaja"}) {
+      const int at = static_cast<int>(std::find(six.begin(), six.end(), name) - six.begin());
+      Select(f.DatabasesListBox, at);
+      ui::testing::ClearShownMessages();
+      ui::testing::AnswerNextModal(ui::mrOk);
+      f.AddUserButtonClick(8);
+      ASSERT_EQ(ui::testing::ShownMessages().size(), 1u) << name;
+      EXPECT_EQ(ui::testing::ShownMessages()[0].Text.toStdString(),
+                std::string("La base de datos <") + name + "> no puede ser removida.");
+      EXPECT_EQ(ServerDatabases(f).size(), 6u) << name;
+    }
+
+    // The selected entry is deleted; the next one takes its place.
+    const Names before = Entries(f.DatabasesListBox);
+    const int tres = static_cast<int>(std::find(before.begin(), before.end(), "Tres") - before.begin());
+    ASSERT_LT(tres, 5);
+    Select(f.DatabasesListBox, tres);
+    f.DatabaseNameEdit->setText("K7HISTORIA");
+    ui::testing::AnswerNextModal(ui::mrYes);
+    f.AddUserButtonClick(8);
+    Names after = before;
+    after.erase(after.begin() + tres);
+    EXPECT_EQ(ServerDatabases(f), after);
+    EXPECT_EQ(Current(f.DatabasesListBox), before[tres + 1]) << "the next entry moves into the position";
+    EXPECT_FALSE(f.DatabasePanel->isEnabled());
+
+    f.MainPage->setCurrentWidget(f.TabDataBase);
+    SavePicture(f, "TConfigMainForm-TabDataBase");
+  });
+}
+
+}  // namespace
+}  // namespace tarvel::shell

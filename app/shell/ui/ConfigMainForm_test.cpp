@@ -1,0 +1,563 @@
+#include "app/shell/ui/ConfigMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/FiscalLabels.h"
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/ui/CompanyFixture_testutil.h"
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/WindowRegistry.h"
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Image_testutil.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigMainFormTest : public testing::CompanyFixture {
+ protected:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    SessionUser().UserCode = "1";
+  }
+  void TearDown() override {
+    form.reset();
+    CompanyFixture::TearDown();
+  }
+  // Makes the window and runs it modally: Work runs on it once the record
+  // is loaded (300 ms on the test clock). Returns the modal result.
+  int Run(const std::function<void(TConfigMainForm&)>& Work, bool StartupMode = false) {
+    form.reset();
+    form.reset(ui::TForm::Create<TConfigMainForm>(nullptr));
+    form->FStartupMode = StartupMode;
+    ui::testing::AnswerNextModal([&](QWidget&) {
+      form->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      clock.Advance(300);
+      Work(*form);
+      return ui::mrNone;
+    });
+    return form->ShowModal();
+  }
+  std::string Field(const char* Name) {
+    std::string value;
+    ReadCompanyRow([&](TTarvelTable& t) { value = t.FieldByName(Name)->AsString(); });
+    return value;
+  }
+  // The texts of the dialogs shown, with their line breaks written as CR.
+  std::vector<QString> Messages() {
+    std::vector<QString> out;
+    for (const auto& m : ui::testing::ShownMessages()) out.push_back(Cr(m.Text));
+    return out;
+  }
+  static QString Cr(QString Text) { return Text.replace("\r\n", "\r").replace('\n', '\r'); }
+  bool PageVisible(QWidget* Page) { return form->MainPage->isTabVisible(form->MainPage->indexOf(Page)); }
+
+  ui::testing::TTestClock clock;
+  ui::TFormPtr<TConfigMainForm> form;
+};
+
+TEST_F(ConfigMainFormTest, LoadsTheDemoRecordAndSavesEveryEditedField) {
+  const std::string png = ui::testing::MakeQtPicture(12, 8, "PNG");
+  const int result = Run([&](TConfigMainForm& f) {
+    EXPECT_EQ(f.Caption(), "Archivo de Empresas");
+    EXPECT_TRUE(f.InputPanel->isEnabled());
+    EXPECT_EQ(f.InputPanel->y(), 0) << "the input panel moves to the top";
+    EXPECT_EQ(f.height(), 502 - 40);
+    EXPECT_EQ(LoadedCompanyCode(), "001");
+    EXPECT_EQ(f.NombreEdit->text().toStdString(), CompanyHeader().NombreEmpresa);
+    EXPECT_EQ(f.SiglasEdit->text().toStdString(), CompanyHeader().SiglasEmpresa);
+    EXPECT_EQ(f.E_DirectorioDatos->text(), "Empre001\\Data\\");
+    EXPECT_EQ(f.E_DirectorioFormatos->text(), "EMPRE001\\ConfigR\\");
+    EXPECT_EQ(f.EditPConexion->InitText(), 12005 * 10000);
+    EXPECT_EQ(f.EditAConexion->InitText(), 12006 * 10000);
+    EXPECT_EQ(f.EditTimeOut->InitText(), 300 * 10000);
+    EXPECT_FALSE(f.Check_TipoConexion->isChecked());
+    EXPECT_FALSE(PageVisible(f.TabConexion));
+    EXPECT_FALSE(PageVisible(f.TabUsuarios));
+    EXPECT_FALSE(PageVisible(f.TabDataBase));
+    EXPECT_FALSE(PageVisible(f.TabMexico));
+    EXPECT_FALSE(PageVisible(f.TabSRI));
+    EXPECT_FALSE(f.LogoImage->isVisible()) << "no logo in the demo";
+    EXPECT_EQ(f.EditPasswordADM->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(f.EditPasswordBD->echoMode(), QLineEdit::Password);
+
+    f.NitEdit->setText("N-1");
+    f.RifEdit->setText("J-123");
+    f.Direccion1->setPlainText("Calle 1\nPiso 2");
+    f.Direccion2->setPlainText("Apartado 7");
+    f.TelefonoEdit->setText("555-1");
+    f.FaxEdit->setText("555-2");
+    f.EMailEdit->setText("a@b.c");
+    f.WebsiteEdit->setText("www.b.c");
+    f.EditRepresentante->setText("Ana Pérez");
+    f.EditRifRepresentante->setText("V-9");
+    f.CheckLogoReporte->setChecked(true);
+    f.E_DirectorioPrivado->setText("Empre001\\Tmp\\");
+    f.E_DirectorioHistoria->setText("H\\");
+    f.E_DirectorioUsuarios->setText("U\\");
+    f.E_DirectorioConfig->setText("C\\");
+    f.E_DirectorioFormatos->setText("F\\");
+    f.E_DirectorioReportes->setText("R\\");
+    f.E_DirectorioContabilidad->setText("Conta\\");
+    f.Edit_CodeEmpresa->setText("07-Sede\\");
+    f.E_Manager->setText("M\\");
+    f.Check_TipoConexion->setChecked(true);
+    EXPECT_TRUE(PageVisible(f.TabConexion));
+    f.HostNameEdit->setText("servidor");
+    f.EditPDireccion->setText("10.0.0.1");
+    f.EditADireccion->setText("10.0.0.2");
+    // Both ports take the whole 0..65535 range; a digit beyond it is refused.
+    f.MainPage->setCurrentWidget(f.TabConexion);
+    f.EditPConexion->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.EditPConexion, Qt::Key_Backspace);
+    QTest::keyClicks(f.EditPConexion, "655359");
+    EXPECT_EQ(f.EditPConexion->text(), "65535");
+    f.EditAConexion->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.EditAConexion, Qt::Key_Backspace);
+    QTest::keyClicks(f.EditAConexion, "0");
+    f.HostNameEdit->setFocus(Qt::TabFocusReason);
+    f.EditTimeOut->SetInitText(90 * 10000);
+    f.EnablePingingCheckBox->setChecked(true);
+    f.EditPinging->SetInitText(45 * 10000);
+    f.CompressionTrackBar->setValue(6);
+    f.EditUserBD->setText("datos");
+    f.EditPasswordBD->setText("Clave1");
+    f.EditUserADM->setText("admin");
+    f.EditPasswordADM->setText("Secreto9");
+    ASSERT_TRUE(f.LogoImage->LoadFromBytes(png, ".Png"));
+    QTest::mouseClick(f.AceptarBtn012, Qt::LeftButton);
+  });
+  EXPECT_EQ(result, ui::mrOk);
+  EXPECT_TRUE(Messages().empty());
+  ReadCompanyRow([&](TTarvelTable& t) {
+    TCompanyRecord r;
+    ReadCompanyRecord(t, r);
+    EXPECT_EQ(r.Descripcion, CompanyHeader().NombreEmpresa);
+    EXPECT_EQ(r.Nit, "N-1");
+    EXPECT_EQ(r.Rif, "J-123");
+    EXPECT_EQ(r.Direccion1, "Calle 1\r\nPiso 2");
+    EXPECT_EQ(r.Direccion2, "Apartado 7");
+    EXPECT_EQ(r.Telefono, "555-1");
+    EXPECT_EQ(r.Telefax, "555-2");
+    EXPECT_EQ(r.Email, "a@b.c");
+    EXPECT_EQ(r.Website, "www.b.c");
+    EXPECT_EQ(r.Representante, "Ana Pérez");
+    EXPECT_EQ(r.RifRepresentante, "V-9");
+    EXPECT_TRUE(r.LogoReporte);
+    EXPECT_EQ(r.DirLocal, "Empre001\\Tmp\\");
+    EXPECT_EQ(r.DirHistoria, "H\\");
+    EXPECT_EQ(r.DirFormas, "U\\");
+    EXPECT_EQ(r.DirSistema, "C\\");
+    EXPECT_EQ(r.DirFormatos, "F\\");
+    EXPECT_EQ(r.DirReportes, "R\\");
+    EXPECT_EQ(r.DirContabilidad, "Conta\\");
+    EXPECT_EQ(r.EmpresaActiva, "07-Sede\\");
+    EXPECT_EQ(r.DirManager, "M\\");
+    EXPECT_TRUE(r.TipoConexion);
+    EXPECT_EQ(r.HostName, "servidor");
+    EXPECT_EQ(r.MainIP, "10.0.0.1");
+    EXPECT_EQ(r.AdminIP, "10.0.0.2");
+    EXPECT_EQ(r.MainPort, 65535);
+    EXPECT_EQ(r.AdminPort, 0);
+    EXPECT_EQ(r.TimeOut, 90);
+    EXPECT_TRUE(r.ActivePing);
+    EXPECT_EQ(r.PingInterval, 45);
+    EXPECT_EQ(r.Compression, 6);
+    EXPECT_EQ(r.UserBD, "datos");
+    EXPECT_EQ(r.PasswordBD, "Clave1");
+    EXPECT_EQ(r.UserADM, "admin");
+    EXPECT_EQ(r.PasswordADM, "Secreto9");
+    EXPECT_NE(t.FieldByName("FE_PASSWORDADM")->AsString(), "Secreto9") << "stored scrambled";
+    EXPECT_TRUE(r.Logo == png);
+    EXPECT_FALSE(t.FieldByName("FE_STATUS")->AsBoolean());
+  });
+  EXPECT_TRUE(files->FE_EMPRESA->Active());
+  form.reset();
+  EXPECT_FALSE(files->FE_EMPRESA->Active()) << "closed when the window is freed";
+}
+
+TEST_F(ConfigMainFormTest, AnEmptyNameGivesMessage96AndTheWindowStaysOpen) {
+  CompanyHeader().NombreEmpresa = "";
+  Run([&](TConfigMainForm& f) {
+    f.TelefonoEdit->setText("999");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.AceptarBtn012Click();
+    EXPECT_EQ(Messages(), std::vector<QString>{"Debe escribir el nombre de la empresa"});
+    EXPECT_EQ(f.ModalResult(), ui::mrNone);
+    f.CancelarBtn002Click();
+  });
+  EXPECT_NE(Field("FE_TELEFONO"), "999");
+}
+
+TEST_F(ConfigMainFormTest, ARowDeletedMeanwhileIsReportedAndTheWindowStaysOpen) {
+  const int result = Run([&](TConfigMainForm& f) {
+    TTarvelTable other(nullptr);
+    other.SetDatabaseName(Base());
+    other.SetTableName("SEmpresas.DAT");
+    other.Open();
+    other.First();
+    other.Delete();
+    other.Close();
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.AceptarBtn012Click();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].contains("8710")) << Messages()[0].toStdString();
+    EXPECT_EQ(f.ModalResult(), ui::mrNone);
+    f.CancelarBtn002Click();
+  });
+  EXPECT_EQ(result, ui::mrCancel);
+}
+
+TEST_F(ConfigMainFormTest, AMissingFolderIsRestoredOrEmptiedWithTheError) {
+  FolderSettings().DirectorioHistoriaEmpresa = "Falta\\";
+  Run([&](TConfigMainForm& f) {
+    struct Case {
+      const char* Name;
+      ui::TQuenzEdit* Field;
+      QString Typed;
+      QString After;
+      bool Error;
+    };
+    const Case cases[] = {
+        {"empty passes", f.E_DirectorioDatos, "", "", false},
+        {"existing passes", f.E_DirectorioDatos, "Empre001\\Reports\\", "Empre001\\Reports\\", false},
+        {"restored", f.E_DirectorioDatos, "NoHay\\", "Empre001\\Data\\", true},
+        {"emptied", f.E_DirectorioHistoria, "NoHay\\", "", true},
+        {"manager takes the reports folder", f.E_Manager, "NoHay\\", "EMPRE001\\Reports\\", true},
+    };
+    for (const Case& c : cases) {
+      c.Field->setText(c.Typed);
+      if (c.Error) {
+        try {
+          f.E_DirectorioPrivadoExit(c.Field);
+          ADD_FAILURE() << c.Name;
+        } catch (const ErrorMessages& e) {
+          EXPECT_EQ(e.Message(), "El directorio especificado como directorio \rde trabajo " + c.Typed.toStdString() +
+                                     " no existe")
+              << c.Name;
+        }
+      } else {
+        EXPECT_NO_THROW(f.E_DirectorioPrivadoExit(c.Field)) << c.Name;
+      }
+      EXPECT_EQ(c.Field->text(), c.After) << c.Name;
+    }
+    // Leaving the field runs the check; the error reaches the user.
+    f.MainPage->setCurrentWidget(f.TabSheet2);
+    f.E_DirectorioConfig->setFocus();
+    f.E_DirectorioConfig->setText("Tampoco\\");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.E_DirectorioDatos->setFocus();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "El directorio especificado como directorio \rde trabajo Tampoco\\ no existe");
+    EXPECT_EQ(f.E_DirectorioConfig->text(), "Empre001\\FileConfig\\");
+    f.CancelarBtn002Click();
+  });
+}
+
+TEST_F(ConfigMainFormTest, ConfigureButtonOnlyForUserOneAndNotAtStartup) {
+  struct Case {
+    const char* Name;
+    std::string User;
+    bool Startup;
+    bool Visible;
+    bool Enabled;
+  };
+  const Case cases[] = {
+      {"user 1", "1", false, true, true},
+      {"user 2", "2", false, false, true},
+      {"user 10", "10", false, false, true},
+      // Before any log-in the session has no user: the button is hidden
+      // (and enabled by the load, as for everyone).
+      {"start-up", "", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SessionUser().UserCode = c.User;
+    Run(
+        [&](TConfigMainForm& f) {
+          EXPECT_EQ(f.ConfigBtn->isVisible(), c.Visible) << c.Name;
+          EXPECT_EQ(f.ConfigBtn->isEnabled(), c.Enabled) << c.Name;
+          EXPECT_EQ(f.B_Connect->isEnabled(), !c.Startup) << c.Name;
+          if (!c.Visible) {
+            EXPECT_EQ(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
+          } else {
+            EXPECT_NE(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
+          }
+          f.CancelarBtn002Click();
+        },
+        c.Startup);
+    form.reset();
+    // Start-up leaves the company table open for the rest of start-up.
+    EXPECT_EQ(files->FE_EMPRESA->Active(), c.Startup) << c.Name;
+    files->EmpresaCloseFiles();
+  }
+}
+
+TEST_F(ConfigMainFormTest, EmptyTaxpayerLabelsHideTheirRows) {
+  struct Case {
+    const char* Name;
+    std::string Label1, Label2;
+    bool NitShown, RifShown;
+    QString Representa;
+  };
+  const Case cases[] = {
+      {"both", " N.I.T. ", "R.I.F.", true, true, "R.I.F. Representante:"},
+      {"no second number", "", "R.U.C.", false, true, "R.U.C. Representante:"},
+      // The caption stays as designed.
+      {"no taxpayer number", "N.I.T.", "", true, false, "R.I.F. Representante:"},
+  };
+  for (const Case& c : cases) {
+    FiscalLabels().IdentidadFiscal1 = c.Label1;
+    FiscalLabels().IdentidadFiscal2 = c.Label2;
+    Run([&](TConfigMainForm& f) {
+      EXPECT_EQ(f.LabelNit->isVisible(), c.NitShown) << c.Name;
+      EXPECT_EQ(f.NitEdit->isVisible(), c.NitShown) << c.Name;
+      EXPECT_EQ(f.ShapeNit->isVisible(), c.NitShown) << c.Name;
+      EXPECT_EQ(f.LabelRif->isVisible(), c.RifShown) << c.Name;
+      EXPECT_EQ(f.RifEdit->isVisible(), c.RifShown) << c.Name;
+      EXPECT_EQ(f.ShapeRif->isVisible(), c.RifShown) << c.Name;
+      if (c.NitShown) {
+        EXPECT_EQ(f.LabelNit->text(), "N.I.T.") << c.Name << ": trimmed";
+      }
+      EXPECT_EQ(f.LabelRepresenta->text(), c.Representa) << c.Name;
+      f.CancelarBtn002Click();
+    });
+  }
+}
+
+TEST_F(ConfigMainFormTest, MissingWindowsGiveTheNotAvailableMessage) {
+  fs::create_directories(folder / "Conta/DataSistema");
+  folder.WriteFile("Conta/DataSistema/k7CEmpresas.DAT", "");
+  Run([&](TConfigMainForm& f) {
+    // "C&onfigurar": No goes on to the window.
+    ui::testing::AnswerNextModal(ui::mrNo);
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.BitBtn1Click();
+    // The logo editor.
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.LogoImageDblClick();
+    f.CancelarBtn002Click();
+  });
+  const auto& shown = ui::testing::ShownMessages();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(Cr(shown[0].Text),
+            "El proceso de configuración de archivos altera las \restructuras de las base de datos, por lo que su "
+            "uso\rdebe ser restringido a usuarios inexpertos.\rDesea cancelar la operación ?");
+  EXPECT_EQ(shown[0].Kind, ui::TMsgDlgType::mtWarning);
+  EXPECT_EQ(shown[1].Text, kWindowNotAvailable);
+  EXPECT_EQ(shown[1].Kind, ui::TMsgDlgType::mtInformation);
+  EXPECT_EQ(shown[2].Text, kWindowNotAvailable);
+}
+
+TEST_F(ConfigMainFormTest, TheAccountingPickerNeedsItsCompanyFile) {
+  Run([&](TConfigMainForm& f) {
+    f.E_DirectorioContabilidad->setText("NoConta");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.OvcAttachedButton2Click();
+    f.CancelarBtn002Click();
+  });
+  EXPECT_EQ(Messages(), std::vector<QString>{"El archivo de Empresas contables no se encuentra en el directorio "
+                                             "especificado."});
+}
+
+// A picture editor registered for the test: it removes the picture.
+class TRemovingEditor : public ui::TForm, public IPictureEditor {
+ public:
+  explicit TRemovingEditor(QWidget* owner) : ui::TForm(owner), FImage(new ui::TImage(this)) {}
+  ui::TImage* Imager() override { return FImage; }
+  bool PlaceholderVisible() const override { return FPlaceholder; }
+  void SetPlaceholderVisible(bool Visible) override { FPlaceholder = Visible; }
+  void SetPictureButtonsEnabled(bool Enabled) override { ButtonsEnabled = Enabled; }
+  void EnableOptions(bool) override {}
+  void ShowImagerOptions() override {}
+  void SetDrawStyleLocked(bool Locked) override { DrawStyleLocked = Locked; }
+  bool ButtonsEnabled = false, DrawStyleLocked = false;
+  bool FPlaceholder = true;
+  ui::TImage* FImage;
+};
+
+TEST_F(ConfigMainFormTest, RemovingTheLogoEmptiesTheStoredBlob) {
+  EditCompanyRow([](TTarvelTable& t) { WriteBlob(t, "FE_LOGO", ui::testing::MakeJpeg(10, 10)); });
+  TRemovingEditor* made = nullptr;
+  RegisterWindow("TImageLoadForm", [&](QWidget* owner) { return made = ui::TForm::Create<TRemovingEditor>(owner); });
+  Run([&](TConfigMainForm& f) {
+    EXPECT_TRUE(f.LogoImage->isVisible());
+    ui::testing::AnswerNextModal([&](QWidget&) {
+      EXPECT_TRUE(made->ButtonsEnabled);
+      EXPECT_TRUE(made->DrawStyleLocked);
+      EXPECT_FALSE(made->PlaceholderVisible()) << "the editor received the picture";
+      EXPECT_FALSE(made->Imager()->Empty());
+      made->SetPlaceholderVisible(true);  // "B&orrar"
+      return ui::mrOk;
+    });
+    f.LogoImageDblClick();
+    EXPECT_TRUE(f.LogoImage->Empty());
+    EXPECT_FALSE(f.LogoImage->isVisible());
+    f.AceptarBtn012Click();
+  });
+  RegisterWindow("TImageLoadForm", nullptr);
+  std::string logo = "x";
+  ReadCompanyRow([&](TTarvelTable& t) { logo = ReadBlob(t, "FE_LOGO"); });
+  EXPECT_EQ(logo, "");
+}
+
+TEST_F(ConfigMainFormTest, PagesTogglesSriDigitsAndTheInvoiceCheck) {
+  Run([&](TConfigMainForm& f) {
+    f.Check_TipoConexion->setChecked(true);
+    EXPECT_TRUE(PageVisible(f.TabConexion));
+    f.Check_TipoConexion->setChecked(false);
+    EXPECT_FALSE(PageVisible(f.TabConexion));
+    f.Edit_SRIEstablecimiento->setFocus();
+    QTest::keyClicks(f.Edit_SRIEstablecimiento, "1a-2 ");
+    QTest::keyClick(f.Edit_SRIEstablecimiento, Qt::Key_Backspace);
+    QTest::keyClicks(f.Edit_SRIEstablecimiento, "3");
+    EXPECT_EQ(f.Edit_SRIEstablecimiento->text(), "13");
+    // Backspace empties the accounting company.
+    f.Edit_CodeEmpresa->setText("07-Sede\\");
+    f.Edit_CodeEmpresa->setFocus();
+    QTest::keyClick(f.Edit_CodeEmpresa, Qt::Key_Backspace);
+    EXPECT_EQ(f.Edit_CodeEmpresa->text(), "");
+    // The electronic-invoice check.
+    fs::create_directories(folder / "Empre001/Data/FISCAL");
+    folder.WriteFile("Empre001/Data/FISCAL/a.cer", "x");
+    f.Edit_CerFile->setText("a.cer");
+    f.Edit_KeyFile->setText("b.key");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.AddUserButtonClick(11);
+    f.Edit_Aprobacion->setText("1");
+    f.Edit_KeySat->setText("S");
+    f.Edit_KeyFile->setText("a.cer");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    f.AddUserButtonClick(11);
+
+    // A picture of each page without server data.
+    for (QWidget* page : {f.TabSheet1, f.TabSheet2, f.TabConexion, f.TabMexico, f.TabSRI}) {
+      f.MainPage->setTabVisible(f.MainPage->indexOf(page), true);
+      f.MainPage->setCurrentWidget(page);
+      SavePicture(f, "TConfigMainForm-" + page->objectName());
+    }
+    f.CancelarBtn002Click();
+  });
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages()[0], "No existe número de aprobación asignado.\rNo existe el archivo .Key\r"
+                           "No existe clave SAT asignada.");
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Kind, ui::TMsgDlgType::mtWarning);
+  EXPECT_EQ(Messages()[1], "Información Verificada.");
+}
+
+}  // namespace
+}  // namespace tarvel::shell
+
+namespace tarvel::shell {
+namespace {
+
+// An information window registered for the test: it records the picker
+// protocol and picks the code it is given.
+class TPickingInfo : public ui::TForm, public IInfoPicker {
+ public:
+  explicit TPickingInfo(QWidget* owner) : ui::TForm(owner) {}
+  void SetMinColumnWidth(int Width) override { Steps.push_back("width " + std::to_string(Width)); }
+  void SetTitle(const std::string& Title) override { Steps.push_back("title " + Title); }
+  void SetTables(TTarvelTable* Browse, TTarvelTable* Master) override {
+    Steps.push_back(Browse == Master && Browse->Active() ? "tables" : "bad tables");
+  }
+  void InitForm() override { Steps.push_back("init"); }
+  void ReloadFromFirst() override { Steps.push_back("reload"); }
+  std::string SelectedKey() const override { return Pick; }
+  static inline std::vector<std::string> Steps;
+  static inline std::string Pick;
+};
+
+class AccountingPickerTest : public ConfigMainFormTest {
+ protected:
+  void SetUp() override {
+    ConfigMainFormTest::SetUp();
+    fs::create_directories(folder / "Conta/DataSistema");
+    TTarvelDatabase database(nullptr);
+    database.SetDatabaseName("Maker");
+    database.SetDirectory(Base() + "Conta\\DataSistema\\");
+    database.Open();
+    CreateLayoutTable(*database.Handle(), "k7CEmpresas.DAT", *FindTableLayout("k7CEmpresas"));
+    database.Close();
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(Base() + "Conta\\DataSistema\\");
+    t.SetTableName("k7CEmpresas.DAT");
+    t.Open();
+    t.Append();
+    t.FieldByName("CODIGO")->SetAsString("07");
+    t.FieldByName("DESCRIPCION")->SetAsString("Sede");
+    t.FieldByName("UBICACION")->SetAsString("Empresas\\Sede");
+    t.Post();
+    t.Close();
+    TPickingInfo::Steps.clear();
+    RegisterWindow("TQuenzInfoForm", [](QWidget* owner) { return ui::TForm::Create<TPickingInfo>(owner); });
+  }
+  void TearDown() override {
+    RegisterWindow("TQuenzInfoForm", nullptr);
+    ConfigMainFormTest::TearDown();
+  }
+};
+
+TEST_F(AccountingPickerTest, ThePickedCompanyGivesCodeAndLocation) {
+  struct Case {
+    const char* Name;
+    std::string Pick;
+    QString Expected;
+  };
+  const Case cases[] = {
+      {"picked", "07", "07-Empresas\\Sede\\"},
+      {"nothing picked", "", "antes"},
+      {"unknown key", "99", "antes"},
+  };
+  for (const Case& c : cases) {
+    TPickingInfo::Steps.clear();
+    TPickingInfo::Pick = c.Pick;
+    Run([&](TConfigMainForm& f) {
+      f.E_DirectorioContabilidad->setText(QString::fromStdString(folder / "Conta"));
+      f.Edit_CodeEmpresa->setText("antes");
+      ui::testing::AnswerNextModal(ui::mrOk);
+      f.OvcAttachedButton2Click();
+      EXPECT_EQ(f.Edit_CodeEmpresa->text(), c.Expected) << c.Name;
+      EXPECT_FALSE(f.LocalTable->Active()) << c.Name;
+      f.CancelarBtn002Click();
+    });
+    EXPECT_EQ(TPickingInfo::Steps,
+              (std::vector<std::string>{"width 100", "title INFORMACION DE EMPRESAS", "tables", "init", "reload"}))
+        << c.Name;
+  }
+}
+
+TEST_F(ConfigMainFormTest, TheRegistryMakesTheWindowByClassName) {
+  ui::TFormPtr<ui::TForm> made(MakeWindow("TConfigMainForm", nullptr));
+  EXPECT_NE(dynamic_cast<TConfigMainForm*>(made.get()), nullptr);
+  EXPECT_TRUE(ui::testing::ShownMessages().empty());
+  made.reset();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  EXPECT_EQ(MakeWindow("TNoSuchForm", nullptr), nullptr);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, kWindowNotAvailable);
+}
+
+}  // namespace
+}  // namespace tarvel::shell

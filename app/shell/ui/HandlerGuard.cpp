@@ -1,0 +1,41 @@
+#include "app/shell/ui/HandlerGuard.h"
+
+#include <string>
+
+#include "app/shell/core/Exceptions.h"
+#include "platform/ui/MessageDialog.h"
+
+namespace tarvel::shell {
+
+namespace {
+TExceptionHandler& Installed() {
+  static TExceptionHandler handler;
+  return handler;
+}
+
+void DefaultHandler(std::exception_ptr Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const ErrorMessages& e) {
+    ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
+  } catch (const std::exception& e) {
+    ui::MessageDlg(std::string("Se ha presentado un error durante la ejecución del programa : \rError : ") + e.what(),
+                   ui::TMsgDlgType::mtError, ui::mbOK);
+  }
+}
+}  // namespace
+
+void SetProgramExceptionHandler(TExceptionHandler Handler) { Installed() = std::move(Handler); }
+
+void RunHandler(const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (...) {
+    if (Installed())
+      Installed()(std::current_exception());
+    else
+      DefaultHandler(std::current_exception());
+  }
+}
+
+}  // namespace tarvel::shell
