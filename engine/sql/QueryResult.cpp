@@ -704,10 +704,30 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
     ApplyUnoptimizedWhereFilters(*this, planLines);
     WriteScanPlan(*this, planLines);
   }
+  // A TOP result ordered first by a column that leads an index reads the
+  // driver in that index and stops once the rows it kept cannot change.
+  // Conditions served by an index are read through their own filter
+  // instead: the leading index would walk every key for few rows.
+  FReadInLeadingIndex =
+      !FIdentityOnly && FOrderByLeadingIndex && FMaxNumOfRows < 0 && !FWhereCostSet;
+  TDataCursor* leadingDriver = nullptr;
+  std::uint8_t driverIndex = 0;
+  if (FReadInLeadingIndex) {
+    leadingDriver = MasterSourceTable()->FDataCursor;
+    driverIndex = leadingDriver->IndexPos();
+    leadingDriver->SetIndexPos(FOrderByLeadingIndexPos);
+  }
   TDataCursor& result = *FResultTable;
-  result.DropAllFilters();
-  result.EmptyTable();
-  const bool completed = GenerateResultRows(*this);
+  bool completed = false;
+  try {
+    result.DropAllFilters();
+    result.EmptyTable();
+    completed = GenerateResultRows(*this);
+  } catch (...) {
+    if (leadingDriver != nullptr) leadingDriver->SetIndexPos(driverIndex);
+    throw;
+  }
+  if (leadingDriver != nullptr) leadingDriver->SetIndexPos(driverIndex);
   result.ForceRefresh();
   result.InternalSetIndexPos(0);
   result.UpdateRangeSequenceNumbers();
