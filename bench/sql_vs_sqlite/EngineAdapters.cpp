@@ -57,6 +57,12 @@ class TOurEngine final : public TEngineAdapter {
     else
       FSession.SetPrivateDirectory(TDataDirectory::kMemoryName);
     FDirectory = FSession.OpenDataDirectory("Bench", PathText(data), false, false, true);
+    // TARVEL_SQL_BENCH_KEEP_OPEN=1 keeps the shared tables open between
+    // statements; statements that open a table exclusively run with the
+    // tables given back.
+    if (const char* keep = std::getenv("TARVEL_SQL_BENCH_KEEP_OPEN"); keep != nullptr && *keep == '1')
+      FKeepOpen = true;
+    FDirectory->SetKeepTablesOpen(FKeepOpen);
     if (IsMemoryDatabase(FSession.PrivateDirectory())) {
       std::string path;
       FSession.DoGetPath(TDataDirectory::kMemoryName, path);
@@ -75,6 +81,16 @@ class TOurEngine final : public TEngineAdapter {
 
   std::int64_t Execute(const std::string& Sql, TStatementChecksum& Rows) override {
     try {
+      const bool exclusive = FKeepOpen && (Sql.rfind("CREATE INDEX", 0) == 0 ||
+                                           Sql.rfind("DROP", 0) == 0 || Sql.rfind("ALTER", 0) == 0);
+      if (exclusive) FDirectory->SetKeepTablesOpen(false);
+      struct TKeepAgain {
+        TDataDirectory* Directory;
+        bool On;
+        ~TKeepAgain() {
+          if (On) Directory->SetKeepTablesOpen(true);
+        }
+      } again{FDirectory, exclusive};
       TQueryStatement statement(FDirectory);
       statement.SetMaxNumOfRows(-1);
       statement.PrepareStatement(Sql);
@@ -168,6 +184,7 @@ class TOurEngine final : public TEngineAdapter {
 
   TDataSession FSession;
   TDataDirectory* FDirectory = nullptr;
+  bool FKeepOpen = false;
   TDataDirectory* FPrivate = nullptr;
 };
 

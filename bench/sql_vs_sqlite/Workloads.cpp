@@ -56,14 +56,15 @@ TStatement Same(std::string Text, bool ChangesData = false) {
 }
 // A query in both dialects: this engine's AVG of integers is an integer
 // (the sum divided by the count, truncated), SQLite's a real; SQLite's is
-// truncated the same way.
+// truncated the same way. Over no values this engine's AVG is 0 and
+// SQLite's NULL: SQLite's NULL counts as 0.
 TStatement Query(const std::string& Text) {
   std::string theirs;
   std::size_t from = 0;
   for (std::size_t at; (at = Text.find("AVG(", from)) != std::string::npos;) {
     const std::size_t close = Text.find(')', at);
-    theirs += Text.substr(from, at - from) + "CAST(" + Text.substr(at, close + 1 - at) +
-              " AS INTEGER)";
+    theirs += Text.substr(from, at - from) + "COALESCE(CAST(" + Text.substr(at, close + 1 - at) +
+              " AS INTEGER), 0)";
     from = close + 1;
   }
   theirs += Text.substr(from);

@@ -21,6 +21,7 @@
 //   TARVEL_SQL_BENCH_SHOW      a workload's number: prints the statements
 //                              and result rows of its first timed
 //                              statements (to see why sums differ)
+//   TARVEL_SQL_BENCH_KEEP_OPEN  "1": shared tables stay open between statements
 //   TARVEL_SQL_BENCH_CLOCK     "cpu": times are the process's CPU time
 //                              (user and system) instead of wall-clock
 //                              time, steadier on a shared machine

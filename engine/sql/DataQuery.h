@@ -262,6 +262,11 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   bool FOrderByExistingIndex = false;        // prep
   std::uint8_t FOrderByIndexPos = 0;         // prep
   bool FOrderByContainsExpressions = false;  // prep
+  // An index led by the first ORDER BY column (TOP results, see
+  // FindOrderByIndex), and whether this execution reads the driver in it.
+  bool FOrderByLeadingIndex = false;         // prep
+  std::uint8_t FOrderByLeadingIndexPos = 0;  // prep
+  bool FReadInLeadingIndex = false;
   std::vector<std::unique_ptr<TOrderByField>> FOrderByFields;
   bool FOrderByCaseInsensitive = false;
   bool FGroupedResult = false;

@@ -563,6 +563,8 @@ void FindOrderByIndex(TDataQuery& Query) {
   Query.FOrderByContainsExpressions = false;
   Query.FOrderByIndexPos = 0;
   Query.FOrderByExistingIndex = false;
+  Query.FOrderByLeadingIndex = false;
+  Query.FOrderByLeadingIndexPos = 0;
   if (!Query.FOrderedResult || Query.FOrderByFields.empty()) return;
   std::vector<std::uint16_t> fields;
   std::vector<bool> descending;
@@ -601,6 +603,23 @@ void FindOrderByIndex(TDataQuery& Query) {
       Query.FOrderByIndexPos = static_cast<std::uint8_t>(position);
       return;
     }
+  }
+  // Else the first index that leads with the first ORDER BY column: a TOP
+  // result reads in it and refines the order within equal keys.
+  if (!matchDescending) return;
+  for (std::uint16_t position = 0; position <= cursor.IndexCount(); ++position) {
+    const TIndexDefinition& index = cursor.GetIndexDefinition(static_cast<std::uint8_t>(position));
+    if (index.KeyFieldCount < 1 || index.KeyFields[0] != fields[0] ||
+        (index.KeyDescendingFields[0] != 0) != descending[0])
+      continue;
+    const TFieldDefinition* definition = cursor.GetPhysicalFieldDefinitionByNumber(fields[0]);
+    if (definition == nullptr) continue;
+    if (definition->DataType == dtString &&
+        (index.KeyCaseInsensitive != 0) != Query.FOrderByCaseInsensitive)
+      continue;
+    Query.FOrderByLeadingIndex = true;
+    Query.FOrderByLeadingIndexPos = static_cast<std::uint8_t>(position);
+    return;
   }
 }
 
@@ -1247,6 +1266,11 @@ void TDataQuery::PrepareSelect() {
   AddJoinExpressions(*this);
   ResolveRightOuterJoins(*this);
   if (FTopRows == -1) FOrderByExistingIndex = false;
+  // Reading in an index led by the first ORDER BY column can stop early only
+  // for plain rows of one table kept to TOP.
+  if (FTopRows == -1 || FOrderByExistingIndex || FSourceTables.size() != 1 || FGroupedResult ||
+      FDistinctResult || FHavingResult || FSubSelectType != stNotSubSelect || FIdentityOnly)
+    FOrderByLeadingIndex = false;
   if (FWhereExpressionTokens != nullptr) {
     VerifyCondition(*this, FWhereExpressionTokens, &TDataQuery::BindSourceField);
     FHasScanExpressions = true;

@@ -489,14 +489,35 @@ std::int64_t FilterCost(const TFilter& Filter) {
   return tokens != nullptr ? tokens->FOptimizeCost : 0;
 }
 
-// A folded copy of Condition added as a filter on Table's cursor, its
-// costs calculated, not yet active; null when the condition does not fold.
-TFilter* AddWhereFilter(TDataQuery& Query, TExpToken* Condition, TSourceTable& Table) {
+// Whether a condition holds an AND, OR or NOT: the cursor orders and
+// reads the parts of such a condition by their costs.
+bool HasLogicalOperators(const TExpToken* Token) {
+  if (Token == nullptr) return false;
+  if ((Token->FTokenType == etBINARY &&
+       (Token->FTokenOperator == eoAND || Token->FTokenOperator == eoOR)) ||
+      (Token->FTokenType == etUNARY && Token->FTokenOperator == eoNOT))
+    return true;
+  if (Token->FTokenType == etBINARY || Token->FTokenType == etUNARY)
+    return HasLogicalOperators(Token->FLeftExpToken) ||
+           HasLogicalOperators(Token->FRightExpToken);
+  return false;
+}
+
+// A folded copy of Condition added as a filter on Table's cursor, not yet
+// active; null when the condition does not fold. Its costs (an estimate
+// that counts the index keys in its ranges) are calculated when the plan
+// shows them, when joins are ordered by them or when the cursor orders the
+// condition's parts by them; a single comparison of one table without a
+// plan uses none of them.
+TFilter* AddWhereFilter(TDataQuery& Query, TExpToken* Condition, TSourceTable& Table,
+                        bool Planned) {
   TExpToken* folded = FoldExpTokens(Condition, &Query, &TDataQuery::ReadSourceField, true, false,
                                     Query.FLocaleID);
   if (folded == nullptr) return nullptr;
+  const bool costs =
+      Planned || Query.FSourceTables.size() > 1 || HasLogicalOperators(folded);
   TFilter* filter = nullptr;
-  Table.FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, true, false, false,
+  Table.FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, costs, false, false,
                                filter);
   return filter;
 }
@@ -550,7 +571,7 @@ void ApplyWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
     // folds its tree); a filter no index serves waits for the second pass.
     // A result answered from the cursor's record count needs every
     // condition as a filter.
-    TFilter* filter = AddWhereFilter(Query, condition, *table);
+    TFilter* filter = AddWhereFilter(Query, condition, *table, Plan != nullptr);
     if (filter == nullptr) {
       rest.push_back(condition);
       continue;
@@ -601,7 +622,7 @@ void ApplyUnoptimizedWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
       rest.push_back(condition);
       continue;
     }
-    TFilter* filter = AddWhereFilter(Query, condition, *table);
+    TFilter* filter = AddWhereFilter(Query, condition, *table, Plan != nullptr);
     if (filter == nullptr) {
       rest.push_back(condition);
       continue;
@@ -704,10 +725,30 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
     ApplyUnoptimizedWhereFilters(*this, planLines);
     WriteScanPlan(*this, planLines);
   }
+  // A TOP result ordered first by a column that leads an index reads the
+  // driver in that index and stops once the rows it kept cannot change.
+  // Conditions served by an index are read through their own filter
+  // instead: the leading index would walk every key for few rows.
+  FReadInLeadingIndex =
+      !FIdentityOnly && FOrderByLeadingIndex && FMaxNumOfRows < 0 && !FWhereCostSet;
+  TDataCursor* leadingDriver = nullptr;
+  std::uint8_t driverIndex = 0;
+  if (FReadInLeadingIndex) {
+    leadingDriver = MasterSourceTable()->FDataCursor;
+    driverIndex = leadingDriver->IndexPos();
+    leadingDriver->SetIndexPos(FOrderByLeadingIndexPos);
+  }
   TDataCursor& result = *FResultTable;
-  result.DropAllFilters();
-  result.EmptyTable();
-  const bool completed = GenerateResultRows(*this);
+  bool completed = false;
+  try {
+    result.DropAllFilters();
+    result.EmptyTable();
+    completed = GenerateResultRows(*this);
+  } catch (...) {
+    if (leadingDriver != nullptr) leadingDriver->SetIndexPos(driverIndex);
+    throw;
+  }
+  if (leadingDriver != nullptr) leadingDriver->SetIndexPos(driverIndex);
   result.ForceRefresh();
   result.InternalSetIndexPos(0);
   result.UpdateRangeSequenceNumbers();

@@ -797,12 +797,31 @@ bool TResultGenerator::GenerateResult() {
   // With one source table and an automatic primary index on the result,
   // the result rows keep the source rows' record IDs.
   const bool keepIds = q.FSourceTables.size() == 1 && FCursor.GetIndexDefinition(0).KeyFieldCount == 1;
-  const bool useTop = q.FTopRows >= 0 && q.FMergeQueries.empty() && !q.FOrderByExistingIndex;
+  // Read in an index led by the first ORDER BY column, the rows come in
+  // that column's order: every row is kept until the rows kept reach TOP
+  // and a row's leading key differs from the last kept one's; no later row
+  // can be among the first TOP rows then. Rows with equal leading keys are
+  // ordered by the rest of the ORDER BY in the result's own index, and the
+  // rows past TOP are trimmed at the end.
+  const bool leading = q.FReadInLeadingIndex;
+  const bool useTop =
+      q.FTopRows >= 0 && q.FMergeQueries.empty() && !q.FOrderByExistingIndex && !leading;
   if (useTop) FCursor.SetIndexPos(0);
   FCursor.SetSuppressRecordIDs(keepIds);
+  TDataCursor& source = *driver->FDataCursor;
+  const std::int32_t leadingLength = leading ? source.KeyLengthOfFields(1) : 0;
+  std::array<std::uint8_t, kMaxKeyBufferSize> lastKept{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> current{};
   std::int64_t stored = 0;
   RowLoop([&] {
     if (RowLimitReached(stored)) return false;
+    if (leading) {
+      source.GetKeyValues(driver->FCurRecordBuffer.data(), current.data());
+      if (stored >= q.FTopRows &&
+          (stored == 0 || source.CompareKeys(current.data(), lastKept.data(), leadingLength) != 0))
+        return false;
+      lastKept = current;
+    }
     BuildRow(FRow.data(), true);
     if (keepIds)
       TDataCursor::PutRecordID(TDataCursor::GetRecordID(driver->FCurRecordBuffer.data()), FRow.data());
@@ -812,6 +831,7 @@ bool TResultGenerator::GenerateResult() {
     return true;
   });
   FCursor.SetSuppressRecordIDs(false);
+  if (leading && !FAborted) TrimToTop();
   if (!FAborted) Progress(true);
   return !FAborted;
 }
