@@ -6,6 +6,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/MD5.h"
+#include "engine/components/TarvelBlobStream.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
@@ -364,6 +365,19 @@ bool TTarvelDataSet::GetActiveRecordBuffer(std::uint8_t*& RecordBuffer) {
     default: break;
   }
   return RecordBuffer != nullptr;
+}
+
+std::unique_ptr<data::TStream> TTarvelDataSet::CreateBlobStream(data::TField* Field, data::TBlobStreamMode Mode) {
+  auto* blob = dynamic_cast<data::TBlobField*>(Field);
+  if (blob == nullptr) throw data::EInvalidCast();
+  return std::make_unique<TTarvelBlobStream>(blob, Mode);
+}
+
+void TTarvelDataSet::CloseBlob(data::TField* Field) {
+  std::uint8_t* record = nullptr;
+  if (FHandle == nullptr || Field->FieldNo() <= 0 || !GetActiveRecordBuffer(record)) return;
+  const auto number = static_cast<std::uint16_t>(Field->FieldNo());
+  if (FHandle->ValidBlobHandle(number, record, false)) FHandle->FreeBlob(number, record, false, false);
 }
 
 bool TTarvelDataSet::GetFieldData(const data::TField* Field, void* Buffer) {

@@ -88,6 +88,8 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   std::string RecordHash();
 
   bool GetActiveRecordBuffer(std::uint8_t*& RecordBuffer) override;
+  // A TTarvelBlobStream on the field (EInvalidCast unless a BLOB field).
+  std::unique_ptr<data::TStream> CreateBlobStream(data::TField* Field, data::TBlobStreamMode Mode) override;
   bool GetFieldData(const data::TField* Field, void* Buffer) override;
   void SetFieldData(data::TField* Field, const void* Buffer) override;
   void SetStateFieldValue(data::TDataSetState State, data::TField* Field, const data::TVariant& Value) override;
@@ -185,6 +187,8 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
   void DoBeforeClose() override;
+  // Releases the field's BLOB on the active buffer when it is still open there.
+  void CloseBlob(data::TField* Field) override;
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() const override { return FHandle != nullptr; }
