@@ -46,7 +46,10 @@ bool FilterRecordCounts() {
 }
 }  // namespace
 
-TTarvelDataSet::~TTarvelDataSet() { DestroyDataSet(); }
+TTarvelDataSet::~TTarvelDataSet() {
+  DestroyDataSet();
+  SetUpdateObject(nullptr);
+}
 
 void TTarvelDataSet::SetRemoteReadSize(int Value) {
   if (Value <= 0 || Value == FRemoteReadSize) return;
@@ -69,6 +72,16 @@ void TTarvelDataSet::OpenCursor(bool InfoQuery) {
 }
 
 void TTarvelDataSet::CloseCursor() {
+  if (FCachingUpdates) {
+    EndCachedUpdates();
+    // The filter settings set aside for caching are the dataset's again
+    // (their cursor filters go with the cursor).
+    TTarvelBaseDataSet::SetFilterText(FSaveFilterText);
+    TTarvelBaseDataSet::SetFilterOptions(FSaveFilterOptions);
+    TTarvelBaseDataSet::SetOnFilterRecord(std::move(FSaveOnFilterRecord));
+    TTarvelBaseDataSet::SetFiltered(FSaveFiltered);
+    FSaveExprFilter = FSaveFuncFilter = nullptr;
+  }
   TTarvelBaseDataSet::CloseCursor();
   if (FHandle != nullptr) {
     FreeCursorHandle();
@@ -496,7 +509,14 @@ void TTarvelDataSet::DoOnNewRecord() {
 }
 
 void TTarvelDataSet::InternalRefresh() {
-  if (FHandle != nullptr) FHandle->Refresh();
+  if (FHandle == nullptr) return;
+  if (FCachingUpdates) {
+    FCachedHandle->Refresh();
+    FCachedHandle->PopulateCachedUpdates();
+    CursorPosChanged();
+  } else {
+    FHandle->Refresh();
+  }
 }
 
 // ---- bookmarks -----------------------------------------------------------------------
