@@ -351,5 +351,42 @@ TEST_F(BlobStreamTest, ARecordDataSetWritesOnlyWhileEditing) {
   shown.RecordDataSet().Cancel();
 }
 
+// Cached updates carry BLOBs: held in the copy, applied with the record,
+// and shown to the error handler with the record's values.
+TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
+  data->BeginCachedUpdates();
+  data->Locate("Id", data::TVariant::FromInt(2), 0);
+  data->Edit();
+  Notes()->SetAsString("en la copia");
+  data->Post();
+  EXPECT_EQ(Stored(2), "");
+  data->ApplyCachedUpdates();
+  EXPECT_EQ(Stored(2), "en la copia");
+
+  std::vector<std::string> seen;
+  data->OnCachedUpdateError = [&](TTarvelDataSet*, TTarvelRecord& Record, const std::exception&, TUpdateType,
+                                  data::TUpdateAction& Action) {
+    seen.push_back(Record.GetFieldValue("Notes").AsString());
+    Action = data::TUpdateAction::uaSkip;
+  };
+  data->BeginCachedUpdates();
+  data->Locate("Id", data::TVariant::FromInt(1), 0);
+  data->Edit();
+  Notes()->SetAsString("mio");
+  data->Post();
+  {
+    TBlobDataSet other(&table);
+    other.Open();
+    other.Edit();
+    other.FieldByName("Name")->SetAsString("otro");
+    other.Post();
+    other.Close();
+  }
+  data->ApplyCachedUpdates();
+  EXPECT_EQ(seen, std::vector<std::string>{"mio"});
+  EXPECT_EQ(Stored(1), "abcdef");
+  EXPECT_EQ(OpenBlobs(), 0u);
+}
+
 }  // namespace
 }  // namespace tarvel
