@@ -367,6 +367,7 @@ TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
   data->OnCachedUpdateError = [&](TTarvelDataSet*, TTarvelRecord& Record, const std::exception&, TUpdateType,
                                   data::TUpdateAction& Action) {
     seen.push_back(Record.GetFieldValue("Notes").AsString());
+    seen.push_back(Record.FieldByName("Notes")->OldValue().AsString());  // the table's record now
     Action = data::TUpdateAction::uaSkip;
   };
   data->BeginCachedUpdates();
@@ -383,7 +384,7 @@ TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
     other.Close();
   }
   data->ApplyCachedUpdates();
-  EXPECT_EQ(seen, std::vector<std::string>{"mio"});
+  EXPECT_EQ(seen, (std::vector<std::string>{"mio", "abcdef"}));
   EXPECT_EQ(Stored(1), "abcdef");
   EXPECT_EQ(OpenBlobs(), 0u);
 }
