@@ -9,6 +9,7 @@
 
 #include "engine/components/ComponentRoutines.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Streams.h"
 
 namespace tarvel {
 
@@ -30,6 +31,7 @@ class TTarvelBaseDataSet : public data::TDataSet {
   virtual data::TFieldClass GetFieldClass(data::TFieldType Type) const { return data::FieldClassOf(Type); }
 
  protected:
+  friend class TTarvelBlobStream;  // reports a failing field-change event
   TDataCursor* FHandle = nullptr;
 };
 

@@ -4,6 +4,9 @@
 
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
+#include "engine/components/TarvelEngineInstance.h"
+#include "engine/components/TarvelParams.h"
+#include "engine/components/TarvelQuery.h"
 #include "engine/components/TarvelSession.h"
 
 namespace tarvel {
@@ -97,6 +100,67 @@ void TTarvelDBDataSet::OpenCursor(bool InfoQuery) {
 void TTarvelDBDataSet::CloseCursor() {
   TTarvelDataSet::CloseCursor();
   SetUseFlag(0, false);
+}
+
+// ---- provider operations -----------------------------------------------------------------
+
+void TTarvelDBDataSet::PSGetAttributes(std::vector<data::TPacketAttribute>& List) {
+  TTarvelDataSet::PSGetAttributes(List);
+}
+
+bool TTarvelDBDataSet::PSInTransaction() {
+  TTarvelSession* session = GetDefaultEngine()->GetSessionByName(FSessionName);
+  TTarvelDatabase* database = session->FindDatabase(FDatabaseName);
+  return database != nullptr && database->InTransaction();
+}
+
+void TTarvelDBDataSet::PSStartTransaction() {
+  SetUseFlag(6, true);
+  try {
+    FDatabase->StartTransaction(nullptr);
+  } catch (...) {
+    SetUseFlag(6, false);
+    throw;
+  }
+}
+
+void TTarvelDBDataSet::PSEndTransaction(bool Commit) {
+  try {
+    if (FDatabase != nullptr) FDatabase->EndTransaction(Commit, true);
+  } catch (...) {
+    SetUseFlag(6, false);
+    throw;
+  }
+  SetUseFlag(6, false);
+}
+
+int TTarvelDBDataSet::PSExecuteStatement(const std::string& SQL, data::TParams* Params,
+                                         std::unique_ptr<data::TDataSet>* ResultSet) {
+  const bool wasSet = SetUseFlag(6, true);
+  int rows = 0;
+  try {
+    std::unique_ptr<TTarvelParams> params;
+    if (Params != nullptr && Params->Count() > 0) {
+      params = std::make_unique<TTarvelParams>();
+      for (int i = 0; i < Params->Count(); ++i) {
+        const data::TParam* source = (*Params)[i];
+        params->CreateParam(source->DataType(), source->Name())->Assign(*source);
+      }
+    }
+    if (ResultSet != nullptr) {
+      auto query = std::make_unique<TTarvelQuery>(nullptr);
+      TTarvelQuery* result = query.get();
+      *ResultSet = std::move(query);
+      rows = FDatabase->Execute(SQL, params.get(), result);
+    } else {
+      rows = FDatabase->Execute(SQL, params.get());
+    }
+  } catch (...) {
+    SetUseFlag(6, wasSet);
+    throw;
+  }
+  SetUseFlag(6, wasSet);
+  return rows;
 }
 
 }  // namespace tarvel

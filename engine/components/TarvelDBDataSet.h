@@ -13,7 +13,9 @@
 // first flag is set leaves the flag clear.
 
 #include <bitset>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/components/TarvelDataSet.h"
 
@@ -47,6 +49,23 @@ class TTarvelDBDataSet : public TTarvelDataSet {
   bool UseFlag(int Flag) const { return Flag >= 0 && Flag < 16 && FDBFlags.test(static_cast<std::size_t>(Flag)); }
   // Closes the dataset (the database is going away).
   virtual void Disconnect() { Close(); }
+
+  // ---- provider operations. A provider's transaction holds the database
+  // with use flag 6.
+  void PSGetAttributes(std::vector<data::TPacketAttribute>& List) override;
+  bool PSIsSQLBased() override { return false; }
+  std::string PSGetQuoteChar() override { return "\""; }
+  // Whether the database of DatabaseName in the session of SessionName is
+  // in a transaction ("Session name '%s' is not valid" for no session).
+  bool PSInTransaction() override;
+  void PSStartTransaction() override;
+  // Commits (flushing) or rolls back without the database's transaction
+  // events.
+  void PSEndTransaction(bool Commit) override;
+  // SQL with Params through the database's Execute; a result is handed
+  // back as a TTarvelQuery in ResultSet. Use flag 6 is left as it was.
+  int PSExecuteStatement(const std::string& SQL, data::TParams* Params,
+                         std::unique_ptr<data::TDataSet>* ResultSet = nullptr) override;
 
  protected:
   TTarvelDatabase* OpenDatabase();

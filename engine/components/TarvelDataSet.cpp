@@ -6,6 +6,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/MD5.h"
+#include "engine/components/TarvelBlobStream.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
@@ -45,7 +46,10 @@ bool FilterRecordCounts() {
 }
 }  // namespace
 
-TTarvelDataSet::~TTarvelDataSet() { DestroyDataSet(); }
+TTarvelDataSet::~TTarvelDataSet() {
+  DestroyDataSet();
+  SetUpdateObject(nullptr);
+}
 
 void TTarvelDataSet::SetRemoteReadSize(int Value) {
   if (Value <= 0 || Value == FRemoteReadSize) return;
@@ -68,6 +72,16 @@ void TTarvelDataSet::OpenCursor(bool InfoQuery) {
 }
 
 void TTarvelDataSet::CloseCursor() {
+  if (FCachingUpdates) {
+    EndCachedUpdates();
+    // The filter settings set aside for caching are the dataset's again
+    // (their cursor filters go with the cursor).
+    TTarvelBaseDataSet::SetFilterText(FSaveFilterText);
+    TTarvelBaseDataSet::SetFilterOptions(FSaveFilterOptions);
+    TTarvelBaseDataSet::SetOnFilterRecord(std::move(FSaveOnFilterRecord));
+    TTarvelBaseDataSet::SetFiltered(FSaveFiltered);
+    FSaveExprFilter = FSaveFuncFilter = nullptr;
+  }
   TTarvelBaseDataSet::CloseCursor();
   if (FHandle != nullptr) {
     FreeCursorHandle();
@@ -366,6 +380,19 @@ bool TTarvelDataSet::GetActiveRecordBuffer(std::uint8_t*& RecordBuffer) {
   return RecordBuffer != nullptr;
 }
 
+std::unique_ptr<data::TStream> TTarvelDataSet::CreateBlobStream(data::TField* Field, data::TBlobStreamMode Mode) {
+  auto* blob = dynamic_cast<data::TBlobField*>(Field);
+  if (blob == nullptr) throw data::EInvalidCast();
+  return std::make_unique<TTarvelBlobStream>(blob, Mode);
+}
+
+void TTarvelDataSet::CloseBlob(data::TField* Field) {
+  std::uint8_t* record = nullptr;
+  if (FHandle == nullptr || Field->FieldNo() <= 0 || !GetActiveRecordBuffer(record)) return;
+  const auto number = static_cast<std::uint16_t>(Field->FieldNo());
+  if (FHandle->ValidBlobHandle(number, record, false)) FHandle->FreeBlob(number, record, false, false);
+}
+
 bool TTarvelDataSet::GetFieldData(const data::TField* Field, void* Buffer) {
   if (Field->FieldNo() > 0) {
     std::uint8_t* record = nullptr;
@@ -482,7 +509,14 @@ void TTarvelDataSet::DoOnNewRecord() {
 }
 
 void TTarvelDataSet::InternalRefresh() {
-  if (FHandle != nullptr) FHandle->Refresh();
+  if (FHandle == nullptr) return;
+  if (FCachingUpdates) {
+    FCachedHandle->Refresh();
+    FCachedHandle->PopulateCachedUpdates();
+    CursorPosChanged();
+  } else {
+    FHandle->Refresh();
+  }
 }
 
 // ---- bookmarks -----------------------------------------------------------------------

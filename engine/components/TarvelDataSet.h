@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,32 @@ using TDataSetLogEvent = std::function<void(TTarvelDataSet* Sender, const std::s
 // remaining losses the same way.
 using TDataLostEvent = std::function<void(TTarvelDataSet* Sender, TDataLossCause Cause,
                                           const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
+class TTarvelRecord;
+
+// The kind of change that failed while cached updates were applied.
+enum class TUpdateType { utInsert, utUpdate, utDelete };
+
+// Decides, for each record a provider resolves, whether the dataset
+// applied it itself (UpdateAction uaApplied).
+using TUpdateRecordEvent =
+    std::function<void(data::TDataSet* DataSet, data::TUpdateKind UpdateKind, data::TUpdateAction& UpdateAction)>;
+// A record that failed while cached updates were applied: the handler may
+// change CurrentRecord's values and answers uaFail (the error is raised),
+// uaAbort (the apply stops silently), uaRetry (the record is tried again)
+// or uaSkip / uaApplied (the record is left out).
+using TCachedUpdateErrorEvent =
+    std::function<void(TTarvelDataSet* Sender, TTarvelRecord& CurrentRecord, const std::exception& E,
+                       TUpdateType UpdateType, data::TUpdateAction& Action)>;
+
+// The base of the objects that apply a dataset's updates for it. Nothing
+// here calls ApplyUpdate; the dataset's UpdateObject link is all there is.
+class TTarvelDataSetUpdateObject : public data::TComponent {
+ public:
+  explicit TTarvelDataSetUpdateObject(data::TComponent* AOwner) : TComponent(AOwner) {}
+  virtual data::TDataSet* GetDataSet() const = 0;
+  virtual void SetDataSet(data::TDataSet* Value) = 0;
+  virtual void ApplyUpdate(data::TUpdateKind UpdateKind) = 0;
+};
 
 // One key buffer: a record image in the cursor's layout that holds the key
 // values assigned in the key-editing state (dsSetKey). Modified: values
@@ -103,6 +130,8 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   std::string RecordHash();
 
   bool GetActiveRecordBuffer(std::uint8_t*& RecordBuffer) override;
+  // A TTarvelBlobStream on the field (EInvalidCast unless a BLOB field).
+  std::unique_ptr<data::TStream> CreateBlobStream(data::TField* Field, data::TBlobStreamMode Mode) override;
   bool GetFieldData(const data::TField* Field, void* Buffer) override;
   void SetFieldData(data::TField* Field, const void* Buffer) override;
   void SetStateFieldValue(data::TDataSetState State, data::TField* Field, const data::TVariant& Value) override;
@@ -176,6 +205,35 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   TDataSetProgressEvent OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress;
   TDataLostEvent OnDataLost;
   TDataSetProgressEvent OnImportProgress, OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress;
+  // ---- cached updates. While caching, Handle is a private copy of the
+  // records the dataset showed (the cursor's cached-updates cursor) and
+  // edits go there; the filters, range and master link in force when
+  // caching began are set aside and come back when it ends. Apply writes
+  // the changes to the table (failures through OnCachedUpdateError when
+  // assigned), then ends caching like Cancel, which drops the changes and
+  // refreshes from the table. Closing the dataset ends caching.
+  bool CachingUpdates() const { return FCachingUpdates; }
+  void BeginCachedUpdates();
+  void ApplyCachedUpdates();
+  void CancelCachedUpdates();
+  TTarvelDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  // Detaches the old object when it served this dataset; takes the new one
+  // away from the dataset it served.
+  void SetUpdateObject(TTarvelDataSetUpdateObject* Value);
+  TUpdateRecordEvent OnUpdateRecord;
+  TCachedUpdateErrorEvent OnCachedUpdateError;
+  // The engine's answer to a cached-update error for Action: uaFail 0,
+  // uaAbort 1, uaRetry 2, uaSkip and uaApplied 3.
+  static std::uint8_t UpdateActionToResponse(data::TUpdateAction Action);
+
+  // ---- provider operations
+  // An engine error becomes an update error with its message and code.
+  std::unique_ptr<data::EUpdateError> PSGetUpdateException(std::exception_ptr E,
+                                                           const data::EUpdateError* Prev) override;
+  bool PSIsSQLSupported() override { return true; }
+  void PSReset() override;
+  // OnUpdateRecord decides (false without a handler or unless uaApplied).
+  bool PSUpdateRecord(data::TUpdateKind UpdateKind, data::TDataSet* Delta) override;
 
  protected:
   // The bodies on Cursor (the dataset's own while open, else a temporary
@@ -233,6 +291,21 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   void ActivateFilters();
   void DeactivateFilters();
 
+  // The view (filters, range; the table adds its master link) set aside
+  // while cached updates run, cleared from the cursor in use, and put back.
+  virtual void SaveViewState();
+  virtual void ClearViewState();
+  virtual void RestoreViewState();
+  // Back on the own cursor (when caching).
+  void EndCachedUpdates();
+  // The engine's callback for a record that failed while cached updates
+  // were applied (ClientData: the dataset).
+  static bool CachedUpdateErrorCallback(void* ClientData, std::int32_t RecordNumber, std::uint16_t RecordSize,
+                                        void* RecordBuffer, void* OldRecordBuffer, const std::exception& E,
+                                        std::uint8_t OperationType, bool Retrying, std::uint8_t& Response);
+  // While caching: the dataset's own cursor (Handle is the cache's).
+  TDataCursor* FCachedHandle = nullptr;
+
   void AllocKeyBuffers();
   void FreeKeyBuffers();
   // Zero bytes, then every field blank as the cursor clears a record.
@@ -260,6 +333,8 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
   void DoBeforeClose() override;
+  // Releases the field's BLOB on the active buffer when it is still open there.
+  void CloseBlob(data::TField* Field) override;
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() const override { return FHandle != nullptr; }
@@ -320,6 +395,20 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   bool LocateRecord(const std::string& KeyFields, const data::TVariant& KeyValues, std::uint8_t Options);
   static bool FilterCallback(void* ClientData, std::int32_t RecordSize, std::uint8_t* RecordBuffer,
                              std::int32_t RecordNum);
+
+  void SaveKeyBuffers();
+  void RestoreKeyBuffers();
+
+  bool FCachingUpdates = false;
+  TTarvelDataSetUpdateObject* FUpdateObject = nullptr;
+  bool FSaveFiltered = false;
+  bool FSaveInternalFiltered = false;
+  std::string FSaveFilterText;
+  std::uint8_t FSaveFilterOptions = 0;
+  data::TFilterRecordEvent FSaveOnFilterRecord;
+  TFilter* FSaveExprFilter = nullptr;
+  TFilter* FSaveFuncFilter = nullptr;
+  double FSaveFilterExecutionTime = 0;
 
   bool FInternalFiltered = false;
   TFilter* FExprFilter = nullptr;

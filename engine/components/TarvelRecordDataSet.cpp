@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/MD5.h"
+#include "engine/components/TarvelBlobStream.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace tarvel {
@@ -152,6 +153,13 @@ std::int32_t TTarvelRecordDataSet::GetBlobFieldData(int FieldNo, std::vector<std
   }
   FHandle->FreeBlob(number, record, FPhysicalFields, false);
   return size;
+}
+
+std::unique_ptr<data::TStream> TTarvelRecordDataSet::CreateBlobStream(data::TField* Field,
+                                                                      data::TBlobStreamMode Mode) {
+  auto* blob = dynamic_cast<data::TBlobField*>(Field);
+  if (blob == nullptr) throw data::EInvalidCast();
+  return std::make_unique<TTarvelBlobStream>(blob, Mode);
 }
 
 void TTarvelRecordDataSet::CloseBlob(const data::TField* Field) {

@@ -53,6 +53,8 @@ class TTarvelRecordDataSet : public TTarvelBaseDataSet {
   // The whole BLOB of the field of the active buffer in Buffer (grown to
   // hold it, left alone for an empty BLOB); answers its size.
   std::int32_t GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Buffer);
+  // A TTarvelBlobStream on the field (EInvalidCast unless a BLOB field).
+  std::unique_ptr<data::TStream> CreateBlobStream(data::TField* Field, data::TBlobStreamMode Mode) override;
   // Frees the field's BLOB on the active buffer.
   void CloseBlob(const data::TField* Field);
   // Reads the active index's case flag, key fields and key size (zero
@@ -123,6 +125,9 @@ class TTarvelRecord {
   void GetFieldNames(data::TStrings& List) const { FRecordDataSet->GetFieldNames(List); }
   std::int32_t GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Buffer) {
     return FRecordDataSet->GetBlobFieldData(FieldNo, Buffer);
+  }
+  std::unique_ptr<data::TStream> CreateBlobStream(data::TField* Field, data::TBlobStreamMode Mode) {
+    return FRecordDataSet->CreateBlobStream(Field, Mode);
   }
 
   // Shows the record: refreshes the open inner dataset (same cursor

@@ -78,7 +78,7 @@ TDataCursor* TTarvelTable::CreateTemporaryCursor(bool Open, bool Exclusive) {
 }
 
 void TTarvelTable::FreeTemporaryCursor(TDataCursor*& Cursor) {
-  if (Cursor == nullptr || Cursor == FHandle) return;
+  if (Cursor == nullptr || Cursor == FHandle || Cursor == FCachedHandle) return;
   delete Cursor;  // closes it
   Cursor = nullptr;
 }
@@ -88,7 +88,10 @@ void TTarvelTable::WithCursor(int Flag, bool Open, Work&& W) {
   SetUseFlag(Flag, true);
   TDataCursor* cursor = nullptr;
   try {
-    cursor = FHandle != nullptr ? FHandle : CreateTemporaryCursor(Open, false);
+    // While cached updates run the table itself is the cursor kept for them.
+    cursor = FCachedHandle != nullptr ? FCachedHandle
+             : FHandle != nullptr     ? FHandle
+                                      : CreateTemporaryCursor(Open, false);
     W(*cursor);
   } catch (...) {
     FreeTemporaryCursor(cursor);
@@ -236,6 +239,20 @@ void TTarvelTable::MasterChanged() {
 }
 
 void TTarvelTable::MasterDisabled() { CancelRange(); }
+
+void TTarvelTable::SaveViewState() {
+  TTarvelDBDataSet::SaveViewState();
+  FSaveMasterFields = FMasterLink->FieldNames();
+  FSaveMasterSource = FMasterLink->DataSource();
+  FMasterLink->SetFieldNames(std::string());
+  FMasterLink->SetDataSource(nullptr);
+}
+
+void TTarvelTable::RestoreViewState() {
+  TTarvelDBDataSet::RestoreViewState();
+  FMasterLink->SetFieldNames(FSaveMasterFields);
+  FMasterLink->SetDataSource(FSaveMasterSource);
+}
 
 void TTarvelTable::ApplyMasterRange() {
   if (!MasterLinked()) return;

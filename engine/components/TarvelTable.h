@@ -225,6 +225,9 @@ class TTarvelTable : public TTarvelDBDataSet {
   void CursorOpened() override;
   bool GetCanModify() override { return TTarvelDBDataSet::GetCanModify() && !FReadOnly; }
   void DoOnNewRecord() override;
+  // Cached updates also set the master link aside.
+  void SaveViewState() override;
+  void RestoreViewState() override;
 
  private:
   void SetIndex(const std::string& Text, bool FieldsIndex);
@@ -270,6 +273,8 @@ class TTarvelTable : public TTarvelDBDataSet {
   bool HasAllFields(const std::string& Fields) const;
   bool MasterLinked() const { return FMasterLink->Active() && !FMasterLink->Fields().empty(); }
 
+  data::TDataSource* FSaveMasterSource = nullptr;
+  std::string FSaveMasterFields;
   bool FStoreDefs = false;
   bool FAddingTableDef = false;
   bool FClearingTableDef = false;

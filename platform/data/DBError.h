@@ -6,6 +6,7 @@
 // The message texts are the layer's own and are quoted by callers and
 // tests exactly; they are collected here as constants.
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,25 @@ class EConvertError : public std::runtime_error {
 class EInvalidCast : public std::runtime_error {
  public:
   explicit EInvalidCast(const std::string& message = "Invalid class typecast") : std::runtime_error(message) {}
+};
+
+// A record that a provider or cached updates could not apply: the
+// message, where it happened (Context), the error's own code, the code of
+// the update error before it (0 without one) and the exception it wraps
+// (empty when none).
+class EUpdateError : public EDatabaseError {
+ public:
+  EUpdateError(const std::string& Message, const std::string& Context, int ErrorCode, int PreviousError,
+               std::exception_ptr OriginalException)
+      : EDatabaseError(Message),
+        Context(Context),
+        ErrorCode(ErrorCode),
+        PreviousError(PreviousError),
+        OriginalException(std::move(OriginalException)) {}
+  std::string Context;
+  int ErrorCode = 0;
+  int PreviousError = 0;
+  std::exception_ptr OriginalException;
 };
 
 // Message texts.

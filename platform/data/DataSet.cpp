@@ -256,6 +256,26 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* Field, TBlobStreamMo
 
 std::string TDataSet::PSGetKeyFields() { return std::string(); }
 
+std::unique_ptr<EUpdateError> TDataSet::PSGetUpdateException(std::exception_ptr E, const EUpdateError* Prev) {
+  std::string message;
+  try {
+    if (E) std::rethrow_exception(E);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+  }
+  return std::make_unique<EUpdateError>(message, std::string(), 0, Prev != nullptr ? Prev->ErrorCode : 0, E);
+}
+
+void TDataSet::FreeFieldBuffers() {
+  for (TField* field : Fields()) {
+    auto* blob = dynamic_cast<TBlobField*>(field);
+    if (blob == nullptr || !blob->Modified) continue;
+    CloseBlob(blob);
+    blob->Modified = false;
+  }
+}
+
 // ---- Calculated fields
 
 void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
@@ -714,6 +734,7 @@ void TDataSet::Post() {
   DataEvent(TDataEvent::deCheckBrowseMode, 0);
   if (BeforePost) BeforePost(this);
   CheckOperation([this] { InternalPost(); }, OnPostError);
+  FreeFieldBuffers();
   SetState(TDataSetState::dsBrowse);
   Resync(0);
   if (AfterPost) AfterPost(this);
@@ -725,6 +746,7 @@ void TDataSet::Cancel() {
   if (BeforeCancel) BeforeCancel(this);
   UpdateCursorPos();
   InternalCancel();
+  FreeFieldBuffers();
   SetState(TDataSetState::dsBrowse);
   Resync(0);
   if (AfterCancel) AfterCancel(this);
@@ -741,6 +763,7 @@ void TDataSet::Delete() {
   DoBeforeDelete();
   DoBeforeScroll();
   CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+  FreeFieldBuffers();
   SetState(TDataSetState::dsBrowse);
   Resync(0);
   if (AfterDelete) AfterDelete(this);

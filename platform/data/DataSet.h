@@ -117,6 +117,16 @@ enum class TGetMode { gmCurrent, gmNext, gmPrior };
 enum class TGetResult { grOK, grBOF, grEOF, grError };
 enum class TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
 enum class TDataAction { daFail, daAbort, daRetry };
+// What a provider or cached updates do with a record, and what the
+// handler of a record decided.
+enum class TUpdateKind { ukModify, ukInsert, ukDelete };
+enum class TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+// One attribute a dataset adds to a provider's data packet.
+struct TPacketAttribute {
+  std::string Name;
+  TVariant Value;
+  bool IncludeInDelta = false;
+};
 enum TResyncMode : std::uint8_t { rmExact = 1, rmCenter = 2 };
 enum TLocateOption : std::uint8_t { loCaseInsensitive = 1, loPartialKey = 2 };
 enum TFilterOption : std::uint8_t { foCaseInsensitive = 1, foNoPartialCompare = 2 };
@@ -291,8 +301,21 @@ class TDataSet : public TComponent {
   virtual bool PSIsSQLBased() { return false; }
   virtual std::string PSGetTableName() { return std::string(); }
   virtual std::string PSGetKeyFields();
-  virtual bool PSUpdateRecord(int UpdateKind, TDataSet* Delta) { return false; }
-  virtual int PSExecuteStatement(const std::string& SQL) { return 0; }
+  // Applies one record of Delta itself; false leaves it to the provider.
+  virtual bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) { return false; }
+  // Runs SQL with Params (nullptr or empty: none); with ResultSet, a dataset
+  // of the result is handed back there (the caller owns it). The rows
+  // affected.
+  virtual int PSExecuteStatement(const std::string& SQL, TParams* Params,
+                                 std::unique_ptr<TDataSet>* ResultSet = nullptr) {
+    return 0;
+  }
+  virtual bool PSIsSQLSupported() { return false; }
+  virtual std::string PSGetQuoteChar() { return "\""; }
+  virtual void PSGetAttributes(std::vector<TPacketAttribute>& List) {}
+  // The update error for E: E's message, an empty context, code 0, Prev's
+  // code (0 without Prev), wrapping E.
+  virtual std::unique_ptr<EUpdateError> PSGetUpdateException(std::exception_ptr E, const EUpdateError* Prev);
   virtual void PSSetCommandText(const std::string& CommandText) {}
   // The index definitions whose options share a flag with IndexTypes
   // (nullptr: none).
@@ -322,6 +345,11 @@ class TDataSet : public TComponent {
   virtual bool IsCursorOpen() const = 0;
   virtual void InternalInitFieldDefs() = 0;
   virtual void InternalHandleException() {}
+  // Releases what a BLOB field changed in the active record holds (after
+  // Post, Cancel and Delete, for every BLOB field marked modified).
+  virtual void CloseBlob(TField* Field) {}
+  // Every BLOB field marked modified: CloseBlob, then no longer modified.
+  void FreeFieldBuffers();
   virtual void InternalFirst() = 0;
   virtual void InternalLast() = 0;
   virtual void InternalInitRecord(TRecordBuffer Buffer) = 0;
@@ -383,7 +411,6 @@ class TDataSet : public TComponent {
   // at CalcOffset.
   bool ReadCalcField(TRecordBuffer Buffer, int CalcOffset, const TField* Field, void* Dest) const;
   void WriteCalcField(TRecordBuffer Buffer, int CalcOffset, const TField* Field, const void* Source);
-  void FreeFieldBuffers() {}
   // Descendants call this first in their destructors: it marks the
   // destruction and closes the dataset while their overrides still exist.
   void DestroyDataSet();

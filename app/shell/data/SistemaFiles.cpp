@@ -13,6 +13,7 @@
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/LayoutFields.h"
+#include "engine/components/TarvelBlobStream.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelSession.h"
@@ -439,15 +440,21 @@ std::string TSistemaFiles::GetAccountFormat() {
 void TSistemaFiles::ReadBlobField(TTarvelTable* Table, const std::string& FieldName, int Size, void* Buffer) {
   if (Size <= 0) return;
   std::memset(Buffer, 0, static_cast<std::size_t>(Size));
-  const std::string bytes = ReadBlob(*Table, FieldName);
-  std::memcpy(Buffer, bytes.data(), std::min(bytes.size(), static_cast<std::size_t>(Size)));
+  auto* field = dynamic_cast<data::TBlobField*>(Table->FieldByName(FieldName));
+  if (field == nullptr) throw data::EInvalidCast();
+  TTarvelBlobStream stream(field, data::TBlobStreamMode::bmRead);
+  stream.Read(Buffer, Size);
 }
 
 void TSistemaFiles::LoadBlobImage(data::TField* Field, IImageControl& Imager) {
   Imager.SetVisible(false);
-  auto* table = dynamic_cast<TTarvelTable*>(Field->DataSet());
-  if (table == nullptr) return;
-  const std::string bytes = ReadBlob(*table, Field->FieldName());
+  auto* blob = dynamic_cast<data::TBlobField*>(Field);
+  if (blob == nullptr || dynamic_cast<TTarvelBaseDataSet*>(Field->DataSet()) == nullptr) return;
+  std::string bytes;
+  {
+    TTarvelBlobStream stream(blob, data::TBlobStreamMode::bmRead);
+    bytes = stream.ReadAll();
+  }
   if (bytes.empty()) return;
   for (const char* extension : {".jpg", ".bmp", ".Ico", ".Gif", ".Png"}) {
     bool loaded = false;

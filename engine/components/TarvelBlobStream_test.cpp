@@ -1,0 +1,393 @@
+#include "engine/components/TarvelBlobStream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/components/TarvelDataSet.h"
+#include "engine/components/TarvelRecordDataSet.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
+#include "platform/data/DBError.h"
+#include "platform/data/DataLinks.h"
+
+namespace tarvel {
+namespace {
+
+using data::TBlobField;
+using data::TBlobStreamMode;
+using data::TSeekOrigin;
+using testutil::Text;
+
+std::string MessageOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// A cursor dataset over the blob table (Id, Name, Notes, Picture).
+class TBlobDataSet : public TTarvelDataSet {
+ public:
+  explicit TBlobDataSet(testutil::TBlobTable* Table) : TTarvelDataSet(nullptr), FTable(Table) {}
+  ~TBlobDataSet() override { DestroyDataSet(); }
+  int Handled = 0;
+
+ protected:
+  TDataCursor* CreateCursorHandle() override { return FTable->Open().release(); }
+  void InternalHandleException() override { ++Handled; }
+
+ private:
+  testutil::TBlobTable* FTable;
+};
+
+std::string ReadAll(data::TStream& Stream) {
+  Stream.SetPosition(0);
+  return Stream.ReadAll();
+}
+
+// Records 1 (Notes "abcdef") and 2 (no notes).
+class BlobStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      auto cursor = table.Open();
+      testutil::AppendBlobRecord(*cursor, 1, "uno", Text("abcdef"));
+      testutil::AppendBlobRecord(*cursor, 2, "dos", {});
+    }
+    data = std::make_unique<TBlobDataSet>(&table);
+    data->Open();
+    data->First();
+  }
+  void TearDown() override {
+    if (data) data->Close();
+  }
+  TBlobField* Notes() { return static_cast<TBlobField*>(data->FieldByName("Notes")); }
+  std::unique_ptr<TTarvelBlobStream> Stream(TBlobStreamMode Mode, TBlobField* Field = nullptr) {
+    return std::make_unique<TTarvelBlobStream>(Field != nullptr ? Field : Notes(), Mode);
+  }
+  std::size_t OpenBlobs() { return data->Handle()->BlobBuffers().size(); }
+  // The memo of record Id as the table has it (a fresh dataset).
+  std::string Stored(int Id) {
+    TBlobDataSet other(&table);
+    other.Open();
+    other.Locate("Id", data::TVariant::FromInt(Id), 0);
+    std::string bytes = ReadAll(*other.CreateBlobStream(other.FieldByName("Notes"), TBlobStreamMode::bmRead));
+    other.Close();
+    return bytes;
+  }
+
+  testutil::TBlobTable table{testutil::TBlobTableShape{}};
+  std::unique_ptr<TBlobDataSet> data;
+};
+
+TEST_F(BlobStreamTest, EachModeStartsFromWhatItShould) {
+  struct Case {
+    TBlobStreamMode Mode;
+    const char* Written;  // written at position 0 (nullptr: nothing)
+    std::int32_t SizeAtOnce;
+    const char* After;
+  };
+  const Case cases[] = {
+      {TBlobStreamMode::bmRead, nullptr, 6, "abcdef"},
+      {TBlobStreamMode::bmWrite, nullptr, 0, ""},
+      {TBlobStreamMode::bmWrite, "XY", 0, "XY"},
+      {TBlobStreamMode::bmReadWrite, "XY", 6, "XYcdef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Mode));
+    if (c.Mode != TBlobStreamMode::bmRead) data->Edit();
+    {
+      auto s = Stream(c.Mode);
+      EXPECT_TRUE(s->Opened());
+      EXPECT_EQ(s->GetBlobSize(), c.SizeAtOnce);
+      if (c.Written != nullptr) EXPECT_EQ(s->Write(c.Written, 2), 2);
+      EXPECT_EQ(ReadAll(*s), c.After);
+    }
+    if (c.Mode != TBlobStreamMode::bmRead) data->Cancel();
+    EXPECT_EQ(Stored(1), "abcdef");  // nothing reaches the table before a post
+  }
+}
+
+TEST_F(BlobStreamTest, SeekTruncateAndSizeWorkOnTheBlob) {
+  data->Edit();
+  {
+    auto s = Stream(TBlobStreamMode::bmWrite);
+    EXPECT_EQ(s->Write("0123456789", 10), 10);
+    EXPECT_EQ(s->Seek(0, TSeekOrigin::soFromEnd), 10);
+    EXPECT_EQ(s->Seek(-3, TSeekOrigin::soFromCurrent), 7);
+    EXPECT_EQ(s->Seek(4, TSeekOrigin::soFromBeginning), 4);
+    s->Truncate();
+    EXPECT_EQ(s->GetBlobSize(), 4);
+    // Reading past the end gives nothing; writing past it fills with zeros.
+    EXPECT_EQ(s->Seek(20, TSeekOrigin::soFromBeginning), 20);
+    char byte = 0;
+    EXPECT_EQ(s->Read(&byte, 1), 0);
+    EXPECT_EQ(s->Position(), 20);
+    s->Seek(6, TSeekOrigin::soFromBeginning);
+    EXPECT_EQ(s->Write("Z", 1), 1);
+    EXPECT_EQ(ReadAll(*s), std::string("0123\0\0Z", 7));
+    s->SetSize(9);  // grows with zeros
+    EXPECT_EQ(ReadAll(*s), std::string("0123\0\0Z\0\0", 9));
+    s->SetSize(2);
+    EXPECT_EQ(ReadAll(*s), "01");
+  }
+  data->Post();
+  EXPECT_EQ(Stored(1), "01");
+}
+
+TEST_F(BlobStreamTest, AStreamThatChangesNothingLeavesTheFieldUnmodified) {
+  data->Edit();
+  {
+    auto s = Stream(TBlobStreamMode::bmReadWrite);
+    s->SetSize(6);  // the size it has
+    EXPECT_FALSE(s->Modified());
+  }
+  EXPECT_FALSE(Notes()->Modified);
+  EXPECT_EQ(OpenBlobs(), 0u);
+  data->Cancel();
+}
+
+TEST_F(BlobStreamTest, WriteModesAreRefusedWhereTheRecordCannotChange) {
+  EXPECT_EQ(MessageOf([&] { Stream(TBlobStreamMode::bmWrite); }), "Table is not in edit or insert mode");
+  EXPECT_EQ(MessageOf([&] { Stream(TBlobStreamMode::bmReadWrite); }), "Table is not in edit or insert mode");
+  EXPECT_EQ(OpenBlobs(), 0u);
+  data->Edit();
+  Notes()->SetReadOnly(true);
+  EXPECT_EQ(MessageOf([&] { Stream(TBlobStreamMode::bmWrite); }), "Field 'Notes' cannot be modified");
+  EXPECT_EQ(MessageOf([&] { Stream(TBlobStreamMode::bmRead); }), "(no error)");
+  data->Cancel();
+  EXPECT_EQ(Stored(1), "abcdef");
+}
+
+TEST_F(BlobStreamTest, PositionsOutsideTheBlob) {
+  data->Edit();
+  auto s = Stream(TBlobStreamMode::bmReadWrite);
+  char bytes[8] = {};
+  // Reading outside the BLOB gives nothing; more than 32 bits' worth reads
+  // what there is.
+  for (std::int64_t position : {std::int64_t{-1}, std::int64_t{6}, std::int64_t{1} << 32}) {
+    s->Seek(position, TSeekOrigin::soFromBeginning);
+    EXPECT_EQ(s->Read(bytes, 1), 0) << position;
+  }
+  s->Seek(0, TSeekOrigin::soFromBeginning);
+  EXPECT_EQ(s->Read(bytes, std::int64_t{1} << 32), 6);
+  // Writing there is refused by the engine.
+  for (std::int64_t position : {std::int64_t{-1}, std::int64_t{1} << 32}) {
+    s->Seek(position, TSeekOrigin::soFromBeginning);
+    try {
+      s->Write("x", 1);
+      ADD_FAILURE() << "written at " << position;
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, 9998);
+    }
+  }
+  EXPECT_EQ(ReadAll(*s), "abcdef");
+  s.reset();
+  data->Cancel();
+}
+
+TEST_F(BlobStreamTest, AReadingStreamWritesNothing) {
+  data->Edit();
+  {
+    auto s = Stream(TBlobStreamMode::bmRead);
+    EXPECT_EQ(s->Write("XY", 2), 0);
+    EXPECT_THROW(s->WriteBuffer("XY", 2), data::EStreamError);
+    s->Truncate();
+    s->SetSize(1);
+    EXPECT_EQ(ReadAll(*s), "abcdef");
+    EXPECT_FALSE(s->Modified());
+  }
+  EXPECT_FALSE(Notes()->Modified);
+  EXPECT_EQ(OpenBlobs(), 0u);
+  data->Cancel();
+}
+
+TEST_F(BlobStreamTest, WithoutAnActiveRecordTheStreamIsUnbound) {
+  // An empty dataset, and a persistent field of a closed dataset.
+  while (!data->IsEmpty()) data->Delete();
+  data->Close();
+  auto* picture = new TBlobField(data.get(), data::ftGraphic);
+  picture->SetFieldName("Picture");
+  picture->SetDataSet(data.get());
+  data->Open();
+  ASSERT_TRUE(data->IsEmpty());
+  data->Close();
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open);
+    if (open) data->Open();
+    TTarvelBlobStream s(picture, TBlobStreamMode::bmRead);
+    EXPECT_FALSE(s.Opened());
+    char byte = 'x';
+    EXPECT_EQ(s.Read(&byte, 1), 0);
+    EXPECT_EQ(s.Write("ab", 2), 0);
+    EXPECT_EQ(s.Seek(5, TSeekOrigin::soFromBeginning), 0);
+    EXPECT_EQ(s.GetBlobSize(), 0);
+    s.Truncate();
+    EXPECT_FALSE(s.Modified());
+    if (open) data->Close();
+  }
+}
+
+TEST_F(BlobStreamTest, AFieldOfAnotherKindOfDataSetIsRefused) {
+  data::TStringField* name = static_cast<data::TStringField*>(data->FieldByName("Name"));
+  EXPECT_THROW(data->CreateBlobStream(name, TBlobStreamMode::bmRead), data::EInvalidCast);
+}
+
+// The BLOB's use follows the streams: a reading stream gives it back, a
+// writing one leaves it open on the record until Post or Cancel; a second
+// stream in the same edit neither opens nor checks again.
+TEST_F(BlobStreamTest, TheBlobStaysOpenFromTheFirstChangeToThePostOrCancel) {
+  for (bool post : {true, false}) {
+    SCOPED_TRACE(post);
+    data->Locate("Id", data::TVariant::FromInt(1), 0);
+    { auto s = Stream(TBlobStreamMode::bmRead); EXPECT_EQ(OpenBlobs(), 1u); }
+    EXPECT_EQ(OpenBlobs(), 0u);
+    data->Edit();
+    { auto s = Stream(TBlobStreamMode::bmReadWrite); }
+    EXPECT_EQ(OpenBlobs(), 0u);  // it only looked
+    {
+      auto s = Stream(TBlobStreamMode::bmWrite);
+      s->Write("nuevo", 5);
+    }
+    EXPECT_TRUE(Notes()->Modified);
+    EXPECT_EQ(OpenBlobs(), 1u);
+    Notes()->SetReadOnly(true);  // not checked again
+    {
+      auto s = Stream(TBlobStreamMode::bmReadWrite);
+      EXPECT_EQ(OpenBlobs(), 1u);
+      s->Seek(0, TSeekOrigin::soFromEnd);
+      s->Write("!", 1);
+      EXPECT_EQ(ReadAll(*s), "nuevo!");
+    }
+    Notes()->SetReadOnly(false);
+    EXPECT_EQ(OpenBlobs(), 1u);
+    if (post)
+      data->Post();
+    else
+      data->Cancel();
+    EXPECT_FALSE(Notes()->Modified);
+    EXPECT_EQ(OpenBlobs(), 0u);
+    EXPECT_EQ(Stored(1), post ? "nuevo!" : "abcdef");
+    EXPECT_EQ(Notes()->AsString(), post ? "nuevo!" : "abcdef");
+    // The next record's BLOB opens on its own again.
+    data->Locate("Id", data::TVariant::FromInt(2), 0);
+    data->Edit();
+    { auto s = Stream(TBlobStreamMode::bmWrite); s->Write("dos", 3); }
+    data->Post();
+    EXPECT_EQ(Stored(2), "dos");
+    EXPECT_EQ(Stored(1), post ? "nuevo!" : "abcdef");
+    // Back to the first contents for the next round.
+    data->Locate("Id", data::TVariant::FromInt(1), 0);
+    data->Edit();
+    Notes()->SetAsString("abcdef");
+    data->Post();
+  }
+}
+
+// Links and calculated fields see the change when the stream goes; a
+// failing listener is reported through the dataset, not raised.
+class TChangeWatcher : public data::TDataLink {
+ public:
+  std::vector<data::TField*> Changed;
+  bool Fail = false;
+
+ protected:
+  void RecordChanged(data::TField* Field) override {
+    if (Field == nullptr) return;
+    Changed.push_back(Field);
+    if (Fail) throw data::EDatabaseError("no");
+  }
+};
+
+TEST_F(BlobStreamTest, TheFieldChangeIsAnnouncedWhenAChangingStreamGoes) {
+  data::TDataSource source(nullptr);
+  source.SetDataSet(data.get());
+  TChangeWatcher watcher;
+  watcher.SetDataSource(&source);
+  data->Edit();
+  { auto s = Stream(TBlobStreamMode::bmReadWrite); char b; s->Read(&b, 1); }
+  EXPECT_TRUE(watcher.Changed.empty());
+  { auto s = Stream(TBlobStreamMode::bmReadWrite); s->Write("q", 1); }
+  EXPECT_EQ(watcher.Changed, std::vector<data::TField*>{Notes()});
+  EXPECT_TRUE(data->Modified());
+  watcher.Fail = true;
+  EXPECT_NO_THROW({ auto s = Stream(TBlobStreamMode::bmReadWrite); s->Write("r", 1); });
+  EXPECT_EQ(data->Handled, 1);
+  data->Cancel();
+  watcher.SetDataSource(nullptr);
+}
+
+// A record dataset (a record handed to a handler) writes only while it is
+// being edited; outside an edit a write stream reads.
+TEST_F(BlobStreamTest, ARecordDataSetWritesOnlyWhileEditing) {
+  auto cursor = table.Open();
+  std::vector<std::uint8_t> record(cursor->RecordSize()), old(cursor->RecordSize());
+  ASSERT_TRUE(testutil::FindById(*cursor, 1, record.data()));
+  TTarvelRecord shown;
+  shown.BindRecord(cursor.get(), 1, record.data(), old.data(), false);
+  auto* notes = static_cast<TBlobField*>(shown.FieldByName("Notes"));
+  {
+    auto s = shown.CreateBlobStream(notes, TBlobStreamMode::bmWrite);  // no error: it reads
+    EXPECT_EQ(ReadAll(*s), "abcdef");
+    s->SetPosition(0);
+    EXPECT_EQ(s->Write("XY", 2), 0);
+    EXPECT_EQ(ReadAll(*s), "abcdef");
+  }
+  EXPECT_FALSE(notes->Modified);
+  EXPECT_EQ(cursor->BlobBuffers().size(), 0u);
+  shown.BeginEdit();
+  {
+    auto s = shown.CreateBlobStream(notes, TBlobStreamMode::bmWrite);
+    s->Write("XY", 2);
+    EXPECT_EQ(ReadAll(*s), "XY");
+  }
+  EXPECT_EQ(testutil::GetBlobBytes(*cursor, record.data(), testutil::bfNotes), Text("XY"));
+  shown.RecordDataSet().Cancel();
+}
+
+// Cached updates carry BLOBs: held in the copy, applied with the record,
+// and shown to the error handler with the record's values.
+TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
+  data->BeginCachedUpdates();
+  data->Locate("Id", data::TVariant::FromInt(2), 0);
+  data->Edit();
+  Notes()->SetAsString("en la copia");
+  data->Post();
+  EXPECT_EQ(Stored(2), "");
+  data->ApplyCachedUpdates();
+  EXPECT_EQ(Stored(2), "en la copia");
+
+  std::vector<std::string> seen;
+  data->OnCachedUpdateError = [&](TTarvelDataSet*, TTarvelRecord& Record, const std::exception&, TUpdateType,
+                                  data::TUpdateAction& Action) {
+    seen.push_back(Record.GetFieldValue("Notes").AsString());
+    seen.push_back(Record.FieldByName("Notes")->OldValue().AsString());  // the table's record now
+    Action = data::TUpdateAction::uaSkip;
+  };
+  data->BeginCachedUpdates();
+  data->Locate("Id", data::TVariant::FromInt(1), 0);
+  data->Edit();
+  Notes()->SetAsString("mio");
+  data->Post();
+  {
+    TBlobDataSet other(&table);
+    other.Open();
+    other.Edit();
+    other.FieldByName("Name")->SetAsString("otro");
+    other.Post();
+    other.Close();
+  }
+  data->ApplyCachedUpdates();
+  EXPECT_EQ(seen, (std::vector<std::string>{"mio", "abcdef"}));
+  EXPECT_EQ(Stored(1), "abcdef");
+  EXPECT_EQ(OpenBlobs(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvel
