@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/EngineTypes.h"
 
@@ -106,16 +108,30 @@ using pServerScheduledEventCallback = bool (*)(void* ClientData, const std::stri
 // The arguments of a server procedure request: the input parameters (count,
 // definitions, values record) and the results the procedure hands back
 // (count, definitions, values record, BLOB buffers and their count). The
-// blocks are the request handler's; the engine passes them on unchanged.
+// engine passes them on unchanged. The blocks, both ways:
+//   definitions  Count contiguous 768-byte TFieldDefinition records;
+//   values       the values record of ValuesSize bytes, one slot per
+//                parameter at its definition's Offset (a has-value byte and
+//                the value); a BLOB slot holds the BLOB's length (4) and the
+//                index (4) of its bytes in the BLOB list, never an address;
+//   BLOB list    a std::vector<std::string> (ParamLongValues in,
+//                ResultBlobBuffers out, with ResultBlobCount entries).
+// The input blocks are the request handler's. The results belong to
+// ResultStorage, which keeps them alive until the handler has sent its
+// reply and drops them with the arguments.
 struct TServerProcedureArgs {
   std::uint16_t ParamCount = 0;
   void* ParamDefinitions = nullptr;
   void* ParamValues = nullptr;
+  std::int32_t ParamValuesSize = 0;
+  const std::vector<std::string>* ParamLongValues = nullptr;
   std::uint16_t ResultParamCount = 0;
   void* ResultParamDefinitions = nullptr;
   void* ResultParamValues = nullptr;
+  std::int32_t ResultParamValuesSize = 0;
   void* ResultBlobBuffers = nullptr;
   std::int32_t ResultBlobCount = 0;
+  std::shared_ptr<void> ResultStorage;
 };
 using pServerProcedureCallback = bool (*)(void* ClientData, TDataSession* DataSession,
                                           const std::string& ProcedureName,
