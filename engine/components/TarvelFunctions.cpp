@@ -101,7 +101,7 @@ void TTarvelFunction::SetName(const std::string& Value) {
   if (ref->FName == Value) return;
   CheckEngineInactive();
   ref->FName = Value;
-  if (ref != this) FName = Value;
+  Changed(false);
 }
 
 data::TFieldType TTarvelFunction::ResultType() const {
@@ -113,6 +113,7 @@ void TTarvelFunction::SetResultType(data::TFieldType Value) {
   if (ref->FResultType == Value) return;
   CheckEngineInactive();
   ref->FResultType = Value;
+  Changed(false);
 }
 
 void TTarvelFunction::SetParams(const TTarvelFunctionParams& Value) {
