@@ -234,8 +234,13 @@ TArgumentRecord ReadArguments(std::uint16_t ParamCount, const TFieldDefinition* 
     std::memcpy(&length, slot + 1, 4);
     std::memcpy(&address, slot + 5, sizeof(address));
     std::string bytes;
-    if (length > 0 && address != nullptr)
-      bytes.assign(reinterpret_cast<const char*>(address), static_cast<std::size_t>(length));
+    if (length > 0 && address != nullptr) {
+      std::size_t size = static_cast<std::size_t>(length);
+      // A memo's text ends at its terminating zero, which the length of a
+      // long text counts.
+      if (d.SubType == stMemo) size = strnlen(reinterpret_cast<const char*>(address), size);
+      bytes.assign(reinterpret_cast<const char*>(address), size);
+    }
     const auto index = static_cast<std::uint32_t>(record.LongValues.size());
     const auto stored = static_cast<std::uint32_t>(bytes.size());
     record.LongValues.push_back(std::move(bytes));
