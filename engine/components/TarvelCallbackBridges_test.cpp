@@ -753,3 +753,38 @@ TEST_F(BridgeTest, AServerProcedureGetsTheClientsParametersAndSendsItsOwnBack) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Two retried inserts in a row with no trigger handler: the second error
+// handler sees the second record, not the first one's buffer.
+TEST_F(BridgeTest, EachRetriedInsertErrorShowsItsOwnRecord) {
+  std::vector<std::string> seen;
+  int next = 20;
+  instance().OnInsertError = [&](Instance*, TTarvelSession*, TTarvelDatabase*, const std::string&,
+                                 TTarvelRecord* R, const std::exception*, TDataAction& Action) {
+    seen.push_back(R->GetFieldValue("Name").AsString());
+    R->SetFieldValue("Id", next++);
+    Action = TDataAction::daRetry;
+  };
+  database->Execute("INSERT INTO Items VALUES (1, 'primero')");
+  database->Execute("INSERT INTO Items VALUES (2, 'segundo')");
+  // The same cursor twice, and an edit between.
+  auto t = OpenItems();
+  for (const char* name : {"tercero", "cuarto"}) {
+    t->Append();
+    t->FieldByName("Id")->SetAsInteger(1);
+    t->FieldByName("Name")->SetAsString(name);
+    t->Post();
+    t->Edit();
+    t->FieldByName("Name")->SetAsString(std::string(name) + "!");
+    t->Post();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"primero", "segundo", "tercero", "cuarto"}));
+  EXPECT_EQ(Rows("SELECT Id, Name FROM Items WHERE Id >= 20"),
+            (std::vector<std::string>{"20|primero", "21|segundo", "22|tercero!", "23|cuarto!"}));
+}
+
+}  // namespace
+}  // namespace tarvel
