@@ -656,6 +656,20 @@ void TTarvelEngineInstance::InstallCallbacks() {
   e.SetServerProcedureCallback(this, DoServerProcedure);
 }
 
+void TTarvelEngineInstance::InstallEventBridges() {
+  TDataEngine& e = *FHandle;
+  Install(e.FCryptoInit, this, &DoCryptoInit, static_cast<bool>(FOnCryptoInit));
+  Install(e.FEncryptBlock, this, &DoEncryptBlock, static_cast<bool>(FOnEncryptBlock));
+  Install(e.FDecryptBlock, this, &DoDecryptBlock, static_cast<bool>(FOnDecryptBlock));
+  Install(e.FCryptoReset, this, &DoCryptoReset, static_cast<bool>(FOnCryptoReset));
+  Install(e.FCompress, this, &DoCompress, static_cast<bool>(FOnCompress));
+  Install(e.FDecompress, this, &DoDecompress, static_cast<bool>(FOnDecompress));
+  Install(e.FTextIndexFilter, this, &DoTextIndexFilter, static_cast<bool>(FOnTextIndexFilter));
+  Install(e.FTextIndexTokenFilter, this, &DoTextIndexTokenFilter,
+          static_cast<bool>(FOnTextIndexTokenFilter));
+  Install(e.FFunction, this, &DoCustomFunction, static_cast<bool>(FOnCustomFunction));
+}
+
 void TTarvelEngineInstance::RemoveEventBridges() {
   TDataEngine& e = *FHandle;
   Install(e.FCryptoInit, this, &DoCryptoInit, false);
@@ -687,6 +701,13 @@ void TTarvelEngineInstance::RemoveCallbacks() {
   Install(e.FServerDisconnect, this, &DoServerDisconnect, false);
   Install(e.FServerScheduledEvent, this, &DoServerScheduledEvent, false);
   Install(e.FServerProcedure, this, &DoServerProcedure, false);
+  // An instance made beside the process's one (a temporary instance) gives
+  // the engine back to the process's instance.
+  TTarvelEngineInstance* current = GetEngineInstance();
+  if (current != nullptr && current != this) {
+    current->InstallCallbacks();
+    current->InstallEventBridges();
+  }
 }
 
 void TTarvelEngineInstance::SetOnCryptoInit(TCryptoInitEvent Value) {

@@ -788,3 +788,34 @@ TEST_F(BridgeTest, EachRetriedInsertErrorShowsItsOwnRecord) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// A second instance made for a while (as tests and tools do) takes the
+// engine's callbacks and, when it goes, gives them back to the process's
+// instance with the bridges of its assigned events.
+TEST_F(BridgeTest, ATemporaryInstanceGivesTheCallbacksBack) {
+  instance().SetActive(false);
+  instance().SetOnCompress([](Instance*, const void*, std::int32_t, std::uint8_t, void*&,
+                              std::int32_t&) {});
+  TDataEngine& e = GetDataEngine();
+  {
+    Instance fresh;
+    EXPECT_EQ(e.FTrigger.ClientData, &fresh);
+    EXPECT_EQ(e.FServerProcedure.ClientData, &fresh);
+  }
+  const std::vector<void*> always = {
+      e.FGetFunctions.ClientData, e.FTrigger.ClientData, e.FError.ClientData,
+      e.FServerStart.ClientData, e.FServerStop.ClientData, e.FServerLogEvent.ClientData,
+      e.FServerLogCount.ClientData, e.FServerLogRecord.ClientData, e.FServerConnect.ClientData,
+      e.FServerReconnect.ClientData, e.FServerLogin.ClientData, e.FServerLogout.ClientData,
+      e.FServerDisconnect.ClientData, e.FServerScheduledEvent.ClientData,
+      e.FServerProcedure.ClientData, e.FCompress.ClientData};
+  for (void* data : always) EXPECT_EQ(data, &instance());
+  EXPECT_EQ(e.FDecompress.Callback_, nullptr);
+  EXPECT_EQ(e.FCryptoInit.Callback_, nullptr);
+}
+
+}  // namespace
+}  // namespace tarvel

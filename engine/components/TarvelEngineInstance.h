@@ -120,7 +120,8 @@ class TTarvelEngineInstance {
   // definitions, trigger, error, the twelve server events).
   TTarvelEngineInstance();
   // Active := False, then frees every registered session and removes every
-  // callback it installed from the engine object (which outlives it).
+  // callback it installed from the engine object (which outlives it); when
+  // another instance is the process's one, that one installs its own again.
   ~TTarvelEngineInstance();
   TTarvelEngineInstance(const TTarvelEngineInstance&) = delete;
   TTarvelEngineInstance& operator=(const TTarvelEngineInstance&) = delete;
@@ -344,7 +345,9 @@ class TTarvelEngineInstance {
   // The bridges (TarvelCallbackBridges.cpp).
   void InstallCallbacks();
   void RemoveCallbacks();
-  // Removes the bridges of the first nine events (SetDefaults clears them).
+  // Installs the bridges of the first nine events that are assigned, or
+  // removes them all (SetDefaults clears them).
+  void InstallEventBridges();
   void RemoveEventBridges();
   void CheckSetting() const;
   std::string* EngineExtension(TExtension Which) const;

@@ -205,7 +205,7 @@ TEST_F(FunctionsTest, TheLimitsThemselvesAreAccepted) {
   TTarvelFunction* wide = functions().Items(0);
   for (int i = 0; i < 64; ++i) wide->Params().CreateFunctionParam(ftSmallint);
   instance().SetActive(true);
-  EXPECT_EQ(GetDataEngine().FunctionCount(), 1023);
+  ASSERT_EQ(GetDataEngine().FunctionCount(), 1023);
   EXPECT_EQ(GetDataEngine().GetFunctionDefinitionByPos(1)->ParamCount, 64);
   EXPECT_EQ(GetDataEngine().GetFunctionDefinitionByPos(1)->ParamDefinitions[63][0], 5);
   EXPECT_NE(GetDataEngine().GetFunctionDefinitionByName("f1022"), nullptr);
