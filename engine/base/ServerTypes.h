@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,25 +108,30 @@ using pServerScheduledEventCallback = bool (*)(void* ClientData, const std::stri
 // The arguments of a server procedure request: the input parameters (count,
 // definitions, values record) and the results the procedure hands back
 // (count, definitions, values record, BLOB buffers and their count). The
-// blocks are the request handler's; the engine passes them on unchanged.
-// On the database server: ParamDefinitions is an array of ParamCount
-// TFieldDefinition, ParamValues their values record (each slot at its
-// definition's Offset), and a BLOB slot holds the value's length (bytes 1
-// to 4) and its index in ParamBlobs (bytes 5 to 8). The results follow the
-// same layout, a BLOB result indexing ResultBlobBuffers (an array of
-// ResultBlobCount std::string); the procedure keeps the result blocks alive
-// until the next procedure of its session (the handler copies them into the
-// reply at once).
+// engine passes them on unchanged. The blocks, both ways:
+//   definitions  Count contiguous 768-byte TFieldDefinition records;
+//   values       the values record of ValuesSize bytes, one slot per
+//                parameter at its definition's Offset (a has-value byte and
+//                the value); a BLOB slot holds the BLOB's length (4) and the
+//                index (4) of its bytes in the BLOB list, never an address;
+//   BLOB list    a std::vector<std::string> (ParamLongValues in,
+//                ResultBlobBuffers out, with ResultBlobCount entries).
+// The input blocks are the request handler's. The results belong to
+// ResultStorage, which keeps them alive until the handler has sent its
+// reply and drops them with the arguments.
 struct TServerProcedureArgs {
   std::uint16_t ParamCount = 0;
   void* ParamDefinitions = nullptr;
   void* ParamValues = nullptr;
+  std::int32_t ParamValuesSize = 0;
+  const std::vector<std::string>* ParamLongValues = nullptr;
   std::uint16_t ResultParamCount = 0;
   void* ResultParamDefinitions = nullptr;
   void* ResultParamValues = nullptr;
+  std::int32_t ResultParamValuesSize = 0;
   void* ResultBlobBuffers = nullptr;
   std::int32_t ResultBlobCount = 0;
-  const std::vector<std::string>* ParamBlobs = nullptr;
+  std::shared_ptr<void> ResultStorage;
 };
 using pServerProcedureCallback = bool (*)(void* ClientData, TDataSession* DataSession,
                                           const std::string& ProcedureName,

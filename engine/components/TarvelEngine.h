@@ -65,6 +65,11 @@ class TTarvelEngine : public data::TComponent {
     Instance().SetServerConfigPassword(Value);
   }
 
+  // Custom SQL functions, read when the engine starts; the events,
+  // triggers and the rest through Instance().
+  TTarvelFunctions& Functions() const { return Instance().Functions(); }
+  void SetFunctions(const TTarvelFunctions& Value) { Instance().SetFunctions(Value); }
+
   // Sessions.
   int SessionCount() const { return Instance().SessionCount(); }
   TTarvelSession* GetSession(int Index) const { return Instance().GetSession(Index); }

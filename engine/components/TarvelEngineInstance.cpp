@@ -13,7 +13,10 @@
 
 namespace tarvel {
 
-TTarvelEngineInstance::TTarvelEngineInstance() : FHandle(&GetDataEngine()) {
+// The owner of Functions is the default engine component as it stands when
+// the instance is made: none, since the instance is made with the first
+// engine component, before any is counted.
+TTarvelEngineInstance::TTarvelEngineInstance() : FHandle(&GetDataEngine()), FFunctions(nullptr) {
   // Every session the engine makes can then take the remote role.
   InstallRemoteSessions();
   // The engine object outlives instances: a new instance starts it from the
@@ -40,6 +43,7 @@ TTarvelEngineInstance::TTarvelEngineInstance() : FHandle(&GetDataEngine()) {
   FHandle->TransLockWaitTime = FLockSettings[lsTransWaitTime];
   FHandle->TransLockRetries = FLockSettings[lsTransRetryCount];
   FHandle->MaxReadLockCount = FTableMaxReadLockCount;
+  InstallCallbacks();
 }
 
 TTarvelEngineInstance::~TTarvelEngineInstance() {
@@ -51,6 +55,7 @@ TTarvelEngineInstance::~TTarvelEngineInstance() {
     if (FHandle->Initialized()) FHandle->Reset();
   }
   FreeAllSessions();
+  RemoveCallbacks();
 }
 
 void TTarvelEngineInstance::SetDefaults() {
@@ -84,6 +89,10 @@ void TTarvelEngineInstance::SetDefaults() {
   FServerEncryptionPassword = TDataSession::kDefaultEncryptPassword;
   FServerConfigFileName = kDefaultServerConfigFileName;
   FServerConfigPassword = TDataSession::kDefaultEncryptPassword;
+  FFunctions.Clear();
+  // Cleared events leave the engine to its own cipher, compression,
+  // indexing and function results.
+  RemoveEventBridges();
   FOnCryptoInit = nullptr;
   FOnEncryptBlock = nullptr;
   FOnDecryptBlock = nullptr;
@@ -93,6 +102,15 @@ void TTarvelEngineInstance::SetDefaults() {
   FOnTextIndexFilter = nullptr;
   FOnTextIndexTokenFilter = nullptr;
   FOnCustomFunction = nullptr;
+  BeforeInsertTrigger = nullptr;
+  AfterInsertTrigger = nullptr;
+  OnInsertError = nullptr;
+  BeforeUpdateTrigger = nullptr;
+  AfterUpdateTrigger = nullptr;
+  OnUpdateError = nullptr;
+  BeforeDeleteTrigger = nullptr;
+  AfterDeleteTrigger = nullptr;
+  OnDeleteError = nullptr;
   OnServerStart = nullptr;
   OnServerStop = nullptr;
   OnServerLogEvent = nullptr;

@@ -35,19 +35,25 @@
 #include "engine/base/DataEngine.h"
 #include "engine/components/ComponentRoutines.h"
 #include "engine/components/ServerAdministration.h"
+#include "engine/components/TarvelFunctions.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Strings.h"
+#include "platform/data/Variant.h"
 
 namespace tarvel {
 
 class TTarvelSession;
+class TTarvelDatabase;
+class TTarvelParams;
+class TTarvelRecord;
 
 enum TEngineType : std::uint8_t { etClient = 0, etServer = 1 };
 
 class TTarvelEngineInstance;
 using TEngineNotifyEvent = std::function<void(TTarvelEngineInstance* Sender)>;
 // The events of the engine's callbacks (ciphers, compression, full-text
-// filters, custom functions). Their bridges to the engine come with the
-// callback bridges; until then the setters only store the handler.
+// filters, custom functions, triggers, record errors, server events); what
+// each bridge hands over and takes back is in TarvelCallbackBridges.cpp.
 using TCryptoInitEvent =
     std::function<void(TTarvelEngineInstance*, const void* Key, std::int32_t KeyLen, void*& OutData,
                        std::int32_t& OutDataBytes)>;
@@ -65,10 +71,21 @@ using TTextIndexFilterEvent =
 using TTextIndexTokenFilterEvent = std::function<void(
     TTarvelEngineInstance*, const std::string& TableName, const std::string& FieldName,
     const std::string& TextIndexToken, bool& Include)>;
-// The custom function's parameters and result are the parameter
-// collection's (not built yet): the handler gets the function name only.
+// FunctionParams: one parameter per argument, freed after the call.
+// Result starts Null; Null or unassigned gives the engine a NULL result.
 using TCustomFunctionEvent =
-    std::function<void(TTarvelEngineInstance*, const std::string& FunctionName)>;
+    std::function<void(TTarvelEngineInstance*, const std::string& FunctionName,
+                       TTarvelParams* FunctionParams, data::TVariant& Result)>;
+// Record triggers and record-error handlers: the session, database and
+// record wrappers of the engine session, directory and cursor at work.
+using TTriggerEvent = std::function<void(TTarvelEngineInstance*, TTarvelSession* TriggerSession,
+                                         TTarvelDatabase* TriggerDatabase,
+                                         const std::string& TableName,
+                                         TTarvelRecord* CurrentRecord)>;
+using TErrorEvent = std::function<void(
+    TTarvelEngineInstance*, TTarvelSession* ErrorSession, TTarvelDatabase* ErrorDatabase,
+    const std::string& TableName, TTarvelRecord* CurrentRecord, const std::exception* E,
+    data::TDataAction& Action)>;
 // The database server's notifications (server mode); UserData is the
 // application's own object for a connection.
 struct TDataLogRecord;
@@ -98,9 +115,13 @@ class TTarvelEngineInstance {
   static constexpr const char* kDefaultServerDescription = "TARVEL Database Server";
   static constexpr const char* kDefaultServerConfigFileName = "orvand.scf";
 
-  // Writes the defaults into the engine object (which must be inactive).
+  // Writes the defaults into the engine object (which must be inactive)
+  // and installs the callbacks that are always present (custom function
+  // definitions, trigger, error, the twelve server events).
   TTarvelEngineInstance();
-  // Active := False, then frees every registered session.
+  // Active := False, then frees every registered session and removes every
+  // callback it installed from the engine object (which outlives it); when
+  // another instance is the process's one, that one installs its own again.
   ~TTarvelEngineInstance();
   TTarvelEngineInstance(const TTarvelEngineInstance&) = delete;
   TTarvelEngineInstance& operator=(const TTarvelEngineInstance&) = delete;
@@ -109,8 +130,8 @@ class TTarvelEngineInstance {
 
   // ---- life ----------------------------------------------------------------------
   // The fields back to the defaults (not through the setters, the engine
-  // object untouched); the events but OnStartup and OnShutdown cleared;
-  // CreateTempTablesInDatabase kept.
+  // object untouched); Functions emptied; the events but OnStartup and
+  // OnShutdown cleared; CreateTempTablesInDatabase kept.
   void SetDefaults();
   void LockInstance() const { FSection.lock(); }
   void UnlockInstance() const { FSection.unlock(); }
@@ -222,26 +243,45 @@ class TTarvelEngineInstance {
   const std::string& ServerConfigPassword() const { return FServerConfigPassword; }
   void SetServerConfigPassword(const std::string& Value);
 
+  // ---- custom functions -------------------------------------------------------------
+  // The definitions the engine reads when it starts (changes are refused
+  // while it is active). SetFunctions copies Value.
+  TTarvelFunctions& Functions() { return FFunctions; }
+  void SetFunctions(const TTarvelFunctions& Value) { FFunctions.Assign(Value); }
+
   // ---- events --------------------------------------------------------------------
-  // The first nine only store the handler for now (their engine bridges
-  // come with the callback bridges); the others are plain fields that may
-  // change at any time. The record triggers and record-error events come
-  // with the record class of the datasets.
-  void SetOnCryptoInit(TCryptoInitEvent Value) { FOnCryptoInit = std::move(Value); }
-  void SetOnEncryptBlock(TBlockEvent Value) { FOnEncryptBlock = std::move(Value); }
-  void SetOnDecryptBlock(TBlockEvent Value) { FOnDecryptBlock = std::move(Value); }
-  void SetOnCryptoReset(TCryptoResetEvent Value) { FOnCryptoReset = std::move(Value); }
-  void SetOnCompress(TCompressEvent Value) { FOnCompress = std::move(Value); }
-  void SetOnDecompress(TDecompressEvent Value) { FOnDecompress = std::move(Value); }
-  void SetOnTextIndexFilter(TTextIndexFilterEvent Value) { FOnTextIndexFilter = std::move(Value); }
-  void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent Value) {
-    FOnTextIndexTokenFilter = std::move(Value);
-  }
-  void SetOnCustomFunction(TCustomFunctionEvent Value) { FOnCustomFunction = std::move(Value); }
+  // The first nine setters store the handler and install its bridge in the
+  // engine while it is assigned, or remove it when cleared, so that the
+  // engine falls back to its own cipher, zlib compression, unfiltered
+  // full-text indexing or NULL function results. The others are plain
+  // fields that may change at any time, also while the engine is active.
+  // Handlers run on whichever thread the engine calls them.
+  void SetOnCryptoInit(TCryptoInitEvent Value);
+  void SetOnEncryptBlock(TBlockEvent Value);
+  void SetOnDecryptBlock(TBlockEvent Value);
+  void SetOnCryptoReset(TCryptoResetEvent Value);
+  void SetOnCompress(TCompressEvent Value);
+  void SetOnDecompress(TDecompressEvent Value);
+  void SetOnTextIndexFilter(TTextIndexFilterEvent Value);
+  void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent Value);
+  void SetOnCustomFunction(TCustomFunctionEvent Value);
   const TCryptoInitEvent& OnCryptoInit() const { return FOnCryptoInit; }
+  const TBlockEvent& OnEncryptBlock() const { return FOnEncryptBlock; }
+  const TBlockEvent& OnDecryptBlock() const { return FOnDecryptBlock; }
+  const TCryptoResetEvent& OnCryptoReset() const { return FOnCryptoReset; }
   const TCompressEvent& OnCompress() const { return FOnCompress; }
+  const TDecompressEvent& OnDecompress() const { return FOnDecompress; }
   const TTextIndexFilterEvent& OnTextIndexFilter() const { return FOnTextIndexFilter; }
+  const TTextIndexTokenFilterEvent& OnTextIndexTokenFilter() const {
+    return FOnTextIndexTokenFilter;
+  }
   const TCustomFunctionEvent& OnCustomFunction() const { return FOnCustomFunction; }
+  TTriggerEvent BeforeInsertTrigger, AfterInsertTrigger;
+  TErrorEvent OnInsertError;
+  TTriggerEvent BeforeUpdateTrigger, AfterUpdateTrigger;
+  TErrorEvent OnUpdateError;
+  TTriggerEvent BeforeDeleteTrigger, AfterDeleteTrigger;
+  TErrorEvent OnDeleteError;
   TEngineNotifyEvent OnServerStart, OnServerStop;
   TServerLogEvent OnServerLogEvent;
   TServerLogCountEvent OnServerLogCount;
@@ -302,6 +342,13 @@ class TTarvelEngineInstance {
   TComponentAdministration Administration();
 
  private:
+  // The bridges (TarvelCallbackBridges.cpp).
+  void InstallCallbacks();
+  void RemoveCallbacks();
+  // Installs the bridges of the first nine events that are assigned, or
+  // removes them all (SetDefaults clears them).
+  void InstallEventBridges();
+  void RemoveEventBridges();
   void CheckSetting() const;
   std::string* EngineExtension(TExtension Which) const;
   template <class T>
@@ -345,6 +392,7 @@ class TTarvelEngineInstance {
   TTextIndexFilterEvent FOnTextIndexFilter;
   TTextIndexTokenFilterEvent FOnTextIndexTokenFilter;
   TCustomFunctionEvent FOnCustomFunction;
+  TTarvelFunctions FFunctions;
 };
 
 }  // namespace tarvel

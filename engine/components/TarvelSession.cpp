@@ -12,6 +12,7 @@
 #include "engine/base/TextRoutines.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
+#include "engine/components/TarvelParams.h"
 #include "platform/data/DBError.h"
 
 namespace tarvel {
@@ -57,7 +58,12 @@ TTarvelSession::TTarvelSession(data::TComponent* AOwner) : data::TComponent(null
     SetOwner(AOwner);
   }
   FPrivateDir = FromEngine(GetTempDirName());
+  FRemoteParams = std::make_unique<TTarvelParams>(this);
   GetDefaultEngine()->AddSession(this);
+}
+
+TTarvelParam* TTarvelSession::RemoteParamByName(const std::string& Value) const {
+  return FRemoteParams->ParamByName(Value);
 }
 
 TTarvelSession::~TTarvelSession() {

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@
 namespace tarvel {
 
 class TTarvelDatabase;
+class TTarvelParams;
+class TTarvelParam;
 class TTarvelSession;
 
 // The platform's session-password interface: the password dialog adds the
@@ -194,6 +197,10 @@ class TTarvelSession : public data::TComponent, public IDBSession {
   // Only for the session of a server procedure (server engine, acquired
   // engine session): forwards to the engine session.
   void SendProcedureProgress(const std::string& Status, std::uint16_t PercentDone, bool& Abort);
+  // The parameters of a remote procedure: on a server, those a client sent
+  // to the procedure running on this session, and what it sends back.
+  TTarvelParams& RemoteParams() const { return *FRemoteParams; }
+  TTarvelParam* RemoteParamByName(const std::string& Value) const;
   // The remote administration: each call requires an active session.
   TComponentAdministration RemoteAdministration();
   void GetRemoteUserNames(data::TStrings& List) { RemoteAdministration().GetUserNames(List); }
@@ -379,6 +386,7 @@ class TTarvelSession : public data::TComponent, public IDBSession {
  private:
   friend class TTarvelEngineInstance;
   friend class TTarvelDatabase;
+  std::unique_ptr<TTarvelParams> FRemoteParams;
   void InternalSetActive(bool Value);
   void Activate();
   void Deactivate();

@@ -13,6 +13,8 @@ void TDataEngine::ServerProcedure(TDataSession* DataSession, const std::string& 
   Args.ResultParamDefinitions = nullptr;
   Args.ResultParamValues = nullptr;
   Args.ResultBlobBuffers = nullptr;
+  Args.ResultParamValuesSize = 0;
+  Args.ResultStorage.reset();
   if (!IsServer || !FServerProcedure) return;
   struct TInsideEngine {
     TDataSession* Session;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "engine/base/DataEngine.h"
@@ -37,12 +38,16 @@ TEST(ServerProcedure, MarksTheSessionAroundTheCallback) {
   args.ResultParamCount = 9;
   args.ResultBlobCount = 4;
   args.ResultBlobBuffers = &blob;
+  args.ResultParamValuesSize = 40;
+  args.ResultStorage = std::make_shared<int>(1);
 
   engine.IsServer = true;
   engine.ServerProcedure(&session, "Close", args);
   EXPECT_EQ(args.ResultParamCount, 0);
   EXPECT_EQ(args.ResultBlobCount, 0);
   EXPECT_EQ(args.ResultBlobBuffers, nullptr);
+  EXPECT_EQ(args.ResultParamValuesSize, 0);
+  EXPECT_EQ(args.ResultStorage, nullptr);
 
   engine.SetServerProcedureCallback(&probe, Probe);
   engine.IsServer = false;

@@ -7,6 +7,7 @@
 // server (the client's offsets are not used), and a BLOB value travels as
 // the index of its bytes in the request's own list, never as an address.
 
+#include <stdexcept>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -400,18 +401,24 @@ void TServerThread::HandleProcedure() {
   args.ParamCount = static_cast<std::uint16_t>(input.Definitions.size());
   args.ParamDefinitions = input.Definitions.data();
   args.ParamValues = input.Values.data();
-  args.ParamBlobs = &input.Blobs;
+  args.ParamValuesSize = static_cast<std::int32_t>(input.Values.size());
+  args.ParamLongValues = &input.Blobs;
   GetDataEngine().ServerProcedure(DataSession(), name, args);
   std::span<const std::string> blobs;
-  if (args.ResultBlobBuffers != nullptr && args.ResultBlobCount > 0)
-    blobs = {static_cast<const std::string*>(args.ResultBlobBuffers),
-             static_cast<std::size_t>(args.ResultBlobCount)};
+  if (args.ResultBlobBuffers != nullptr && args.ResultBlobCount > 0) {
+    const auto& list = *static_cast<const std::vector<std::string>*>(args.ResultBlobBuffers);
+    blobs = {list.data(), std::min(list.size(), static_cast<std::size_t>(args.ResultBlobCount))};
+  }
   std::int32_t valuesSize = 0;
   for (std::uint16_t i = 0; i < args.ResultParamCount; ++i) {
     const auto& definition = static_cast<const TFieldDefinition*>(args.ResultParamDefinitions)[i];
     valuesSize = std::max(valuesSize, static_cast<std::int32_t>(definition.Offset) +
                                           definition.DataSize + 1);
   }
+  // The procedure states the size of its values record; a record shorter
+  // than its definitions ask for is never read past its end.
+  if (args.ResultParamValuesSize > 0 && valuesSize > args.ResultParamValuesSize)
+    throw std::runtime_error("procedure result values shorter than their definitions");
   SetResultCode(0);
   BeginPack();
   PackParameterBlock(args.ResultParamCount,
