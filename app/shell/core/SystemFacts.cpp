@@ -233,7 +233,11 @@ std::vector<std::string> DriveLines(const std::vector<TDriveFacts>& drives) {
   for (const TDriveFacts& d : drives) {
     static const char* const kKinds[] = {" Unidad de disco removible./", " Unidad de disco fija/", " Unidad de Red./",
                                          " Unidad de CD-ROM./", " La unidad en un disco RAM./"};
-    lines.push_back(d.Root + kKinds[static_cast<int>(d.Kind)]);
+    // The mount point as a path text: its '/' would split the line.
+    std::string root = d.Root;
+    for (char& c : root)
+      if (c == '/') c = '\\';
+    lines.push_back(root + kKinds[static_cast<int>(d.Kind)]);
     if (!d.SpaceKnown) continue;
     const double cluster = static_cast<double>(d.SectorsPerCluster) * static_cast<double>(d.BytesPerSector);
     const double size = cluster * static_cast<double>(d.TotalClusters);

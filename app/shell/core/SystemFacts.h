@@ -11,8 +11,9 @@
 //                 kernel's name as the platform;
 //   Windows and   "/" and "/usr/lib";
 //   system folder
-//   drives        the folder chooser's mount points with their file-system
-//                 type and statvfs figures (a "cluster" is a fragment of
+//   drives        the folder chooser's mount points (as path texts,
+//                 "\mnt\red") with their file-system type and statvfs
+//                 figures (a "cluster" is a fragment of
 //                 the file system, a "sector" 512 bytes).
 
 #include <cstdint>

@@ -85,7 +85,7 @@ TEST_F(SystemFactsTest, DriveLines) {
   net.Root = "/mnt/red";
   net.Kind = TDriveKind::Network;
   const std::vector<std::string> expected = {
-      "/ Unidad de disco fija/",
+      "\\ Unidad de disco fija/",
       "    Sectores por cluster/8",
       "    Bytes por sectores/512 Bytes.",
       "    Clustes libres/655.360",
@@ -93,7 +93,7 @@ TEST_F(SystemFactsTest, DriveLines) {
       "    Espacio ocupado unidad/7.680,00 MBytes    75%",
       "    Total espacio disponible/2.560,00 MBytes    25%",
       "    Capacidad de la Unidad  /10.240,00 MBytes.",
-      "/mnt/red Unidad de Red./",  // no space figures: the type line alone
+      "\\mnt\\red Unidad de Red./",  // no space figures: the type line alone
   };
   EXPECT_EQ(DriveLines({fixed, net}), expected);
   EXPECT_EQ(DriveKindOf("tmpfs", false), TDriveKind::RamDisk);
