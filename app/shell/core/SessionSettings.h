@@ -104,6 +104,7 @@ struct TSessionSettings {
   bool ActivarCodigoUnico = false;
   double ImpDebitoBancario = 0;
   int LongitudDocumento = 8;
+  int LongitudLote = 15;               // the lot-code length
   bool NoUseEstadisticas = false;
   double MontoFleteDefecto = 0;
   // AUTOCODECATEGORIA .. AUTOCODEBENEFICIARIO and FILLCODE... in that order:
