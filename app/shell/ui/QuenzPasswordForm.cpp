@@ -199,14 +199,18 @@ void TQuenzPasswordForm::EndProgram() {
 }
 
 void TQuenzPasswordForm::LoginFailed() {
-  ++FailedAttempts;
+  Attempts.CheckMode = CheckMode;
+  Attempts.TerminateOnFailure = TerminateOnFailure;
+  Attempts.ForgottenKeyAllowed = ForgottenKeyAllowed;
+  Attempts.AnswerMode = AnswerMode;
+  const TAttemptOutcome outcome = Attempts.Fail();
   BeepExclamation();
-  if (!CheckMode && FailedAttempts > 3 && TerminateOnFailure) {
+  if (outcome.LockOut) {
     ui::MessageDlg(std::string(kBloqueado), ui::TMsgDlgType::mtWarning, ui::mbOK);
     SistemaFiles()->SistemaCloseFiles();
     EndProgram();
   }
-  if (ForgottenKeyAllowed && !AnswerMode && FailedAttempts == 3) B_Olvidar->show();
+  if (outcome.OfferForgottenKey) B_Olvidar->show();
   ui::MessageDlg(std::string(kClaveIncorrecta), ui::TMsgDlgType::mtWarning, ui::mbOK);
   UsersKey->setFocus();
 }
@@ -225,7 +229,7 @@ void TQuenzPasswordForm::B_OlvidarClick() {
   UsersKey->setFocus();
   UserName->setEnabled(false);
   B_Olvidar->hide();
-  FailedAttempts = 1;
+  Attempts.StartAnswer();
 }
 
 void TQuenzPasswordForm::CheckAnswer() {

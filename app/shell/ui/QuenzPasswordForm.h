@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/core/LoginAttempts.h"
 #include "app/shell/ui/EForm.h"
 
 class QLabel;
@@ -62,8 +63,10 @@ class TQuenzPasswordForm : public TEForm {
   ui::TStatusBar* StatusBar1 = nullptr;
   ui::TTimer* TimerPassword = nullptr;
 
-  // Window state.
-  int FailedAttempts = 0;
+  // Window state (the failed attempts are counted by Attempts, which
+  // takes the flags below when a check fails).
+  TLoginAttempts Attempts;
+  int FailedAttempts() const { return Attempts.Count(); }
   std::string ExpectedKey;
   bool Cancelled = false;
   bool ForgottenKeyAllowed = false;

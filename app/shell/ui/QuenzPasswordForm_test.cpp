@@ -195,7 +195,7 @@ TEST_F(QuenzPasswordFormTest, ForgottenKeyWithAWrongThenTheRightAnswer) {
     EXPECT_FALSE(form->UserName->isEnabled());
     EXPECT_TRUE(form->B_Olvidar->isHidden());
     EXPECT_EQ(form->UsersKey->maxLength(), 20);
-    EXPECT_EQ(form->FailedAttempts, 1);
+    EXPECT_EQ(form->FailedAttempts(), 1);
     TryKey(*form, "rojo", 1);
     EXPECT_FALSE(form->Result);
     TryKey(*form, "azul", 0);
