@@ -7,11 +7,11 @@
 // server (the client's offsets are not used), and a BLOB value travels as
 // the index of its bytes in the request's own list, never as an address.
 
-#include <stdexcept>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"

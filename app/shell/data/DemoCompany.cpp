@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
@@ -176,6 +178,18 @@ void WriteUser(TTarvelTable& t) {
   t.FieldByName("BoldEncabezados")->SetAsString("T");
   t.FieldByName("StatusPOS")->SetAsInteger(0);
   t.FieldByName("StatusRep")->SetAsInteger(0);
+  // The company's folders, as for a new user.
+  t.FieldByName("Directorio_Datos")->SetAsString("Empre001\\Data\\");
+  t.FieldByName("Directorio_Historia")->SetAsString("Empre001\\Historia\\");
+  t.FieldByName("Directorio_Formas")->SetAsString("Empre001\\UsersConfig\\");
+  t.FieldByName("Directorio_Sistema")->SetAsString("Empre001\\FileConfig\\");
+  t.FieldByName("Directorio_Formatos")->SetAsString("EMPRE001\\ConfigR\\");
+  t.FieldByName("Directorio_Reportes")->SetAsString("Empre001\\Reports\\");
+  t.FieldByName("Directorio_Local")->SetAsString("Empre001\\Tmp\\");
+  // The option slots of a new user.
+  std::vector<std::uint8_t> slots(kPolicyBufferSize, 0);
+  LoadUserModuleOptions(slots, true, -1);
+  WriteBlob(t, "FlagTransaccion", std::string(slots.begin(), slots.end()));
   t.Post();
 }
 

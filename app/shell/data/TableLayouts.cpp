@@ -281,7 +281,7 @@ std::vector<TTableLayout> MakeLayouts() {
         .F("BUSQUEDA_ASTERISCO", ftBoolean)
         .F("ULTIMA_RECONVERSION", ftFloat)
         .F("DIAS_RECONVERSION", ftInteger)
-        .F("REDONDEOVENTAS", ftBoolean)
+        .S("REDONDEOVENTAS", 10)
         .F("TIPO_CALCULOUTILIDAD", ftSmallint)
         .S("UTILIZA_FACTOR", 10)
         .F("FORMATOFECHA", ftSmallint)

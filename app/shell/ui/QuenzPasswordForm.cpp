@@ -1,0 +1,289 @@
+#include "app/shell/ui/QuenzPasswordForm.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/Utf8.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/LoginSession.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/UtilityDialogs.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+#include "ui_TQuenzPasswordForm.h"
+
+namespace tarvel::shell {
+namespace {
+
+constexpr const char* kNoInstalado =
+    "El sistema no se encuentra instalado. Los archivos  de la aplicación no han sido creados en el directorio "
+    "especificado por el administrador de la aplicación.";
+constexpr const char* kBloqueado =
+    "El acceso al sistema ha sido bloqueado. Ha superado el máximo número de intentos para introducir la clave.";
+constexpr const char* kClaveIncorrecta = "Usuario no registrado o clave incorrecta. Intente de nuevo.";
+constexpr const char* kClaveIncorrectaPrompt = "Clave incorrecta. Intente de nuevo.";
+
+std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
+
+}  // namespace
+
+std::string ProcessUserName() {
+  std::string name;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) name = pw->pw_name;
+  if (name.empty())
+    if (const char* user = std::getenv("USER")) name = user;
+  std::u32string chars = Utf8::Decode(name);
+  if (chars.size() > 24) chars.resize(24);
+  return Utf8::Encode(chars);
+}
+
+TQuenzPasswordForm::TQuenzPasswordForm(QWidget* owner) : TEForm(owner) {
+  Ui::TQuenzPasswordForm resource;
+  resource.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+  setObjectName(QStringLiteral("QuenzPasswordForm"));
+  UserName = resource.UserName;
+  Label_Password = resource.Label_Password;
+  UsersKey = resource.UsersKey;
+  B_Aceptar001 = resource.B_Aceptar001;
+  B_Cancelar002 = resource.B_Cancelar002;
+  B_Olvidar = resource.B_Olvidar;
+  B_Inactivar031 = resource.B_Inactivar031;
+  LabelAnswer = resource.LabelAnswer;
+  ImageLock = resource.ImageLock;
+  ImageUnLock = resource.ImageUnLock;
+  ShapeBackGround = resource.ShapeBackGround;
+  Shape1 = resource.Shape1;
+  Shape2 = resource.Shape2;
+  StatusBar1 = new ui::TStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setGeometry(0, height() - 20, width(), 20);
+  TimerPassword = new ui::TTimer(this);
+  TimerPassword->setObjectName(QStringLiteral("TimerPassword"));
+  TimerPassword->SetEnabled(false);
+  TimerPassword->SetInterval(500);
+  TimerPassword->OnTimer = [this] { TimerPasswordTimer(); };
+  setFixedSize(size());
+  // The key entry works in upper case.
+  connect(UsersKey, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const int pos = UsersKey->cursorPosition();
+    UsersKey->setText(text.toUpper());
+    UsersKey->setCursorPosition(pos);
+  });
+  OnAccept = [this] { B_Aceptar001Click(); };
+  // Errors raised by the checks are shown as the program-wide handler does.
+  auto guarded = [this](void (TQuenzPasswordForm::*handler)()) {
+    return [this, handler] {
+      try {
+        (this->*handler)();
+      } catch (const Exception& e) {
+        ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
+      }
+    };
+  };
+  connect(B_Aceptar001, &QPushButton::clicked, this, [this] {
+    try {
+      OnAccept();
+    } catch (const Exception& e) {
+      ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
+    }
+  });
+  connect(B_Cancelar002, &QPushButton::clicked, this, guarded(&TQuenzPasswordForm::B_Cancelar002Click));
+  connect(B_Olvidar, &QPushButton::clicked, this, guarded(&TQuenzPasswordForm::B_OlvidarClick));
+}
+
+TQuenzPasswordForm::~TQuenzPasswordForm() = default;
+
+void TQuenzPasswordForm::FormCreate() {
+  TEForm::FormCreate();
+  FNoTaxpayerLookup = true;
+  Result = false;
+  TerminateOnFailure = true;
+  TSistemaFiles* files = SistemaFiles();
+  if (files == nullptr) throw DebugMessages("TQuenzPasswordForm: no central data module");
+  FLogin = std::make_unique<TLoginSession>(*files);
+  UsersFileExists = FLogin->UsersFileExists();
+  if (UsersFileExists) {
+    UsersExist = FLogin->OpenSystemTables();
+  } else {
+    ui::MessageDlg(std::string(kNoInstalado), ui::TMsgDlgType::mtError, ui::mbOK);
+    TerminateApplication();
+  }
+}
+
+void TQuenzPasswordForm::FormShow() {
+  TEForm::FormShow();
+  ClosingAllowed = false;
+  UserName->setText(QString::fromStdString(ProcessUserName()));
+  if (!ExpectedKey.empty()) {
+    Label_Password->hide();
+    UserName->hide();
+    Shape1->hide();
+    UsersKey->setFocus();
+  }
+}
+
+void TQuenzPasswordForm::B_Aceptar001Click() {
+  if (ui::TagOf(B_Aceptar001) == 0) CheckLogin();
+  else if (ui::TagOf(B_Aceptar001) == 1) Close();
+}
+
+void TQuenzPasswordForm::CheckLogin() {
+  const std::string typed = Text(UsersKey);
+  if (AnswerMode) {
+    CheckAnswer();
+    return;
+  }
+  if (!FLogin->FindUserByKey(typed) || !FLogin->NameMatches(Text(UserName))) {
+    LoginFailed();
+    return;
+  }
+  std::string message;
+  bool allowed = false;
+  try {
+    allowed = FLogin->CheckModule(ModuleNumber, message);
+  } catch (const EConvertError&) {
+    RaiseDebugMessage(0);  // an unreadable working date
+  }
+  if (!allowed) {
+    Refuse(message);
+    return;
+  }
+  Admit(false);
+}
+
+void TQuenzPasswordForm::Admit(bool byAnswer) {
+  Result = true;
+  FLogin->TakeUser();
+  if (!byAnswer) FLogin->UpdateExchangeFactor();
+  FLogin->LoadSessionSettings();
+  FLogin->LoadUserPolicies(true);
+  // The calculator converts between the session's currencies.
+  CurrencySettings().ExchangeFactor = DataSettings().FactorMonedaReferencia;
+  CurrencySettings().ForeignSymbol = SessionSettings().SimboloMonedaReferencia;
+  CurrencySettings().LocalSymbol = SessionSettings().SimboloMoneda;
+  ClosingAllowed = true;
+  if (byAnswer) {
+    Close();
+    return;
+  }
+  setUpdatesEnabled(false);
+  TimerPassword->SetEnabled(true);
+  ImageUnLock->show();
+  ImageLock->hide();
+  setUpdatesEnabled(true);
+  FLogin->ReopenDataFolder(Text(UsersKey));
+}
+
+void TQuenzPasswordForm::Refuse(const std::string& message) {
+  BeepExclamation();
+  ui::MessageDlg(message, ui::TMsgDlgType::mtError, ui::mbOK);
+  if (TerminateOnFailure) EndProgram();
+}
+
+void TQuenzPasswordForm::EndProgram() {
+  if (FEnded) return;
+  FEnded = true;
+  TerminateApplication();
+}
+
+void TQuenzPasswordForm::LoginFailed() {
+  Attempts.CheckMode = CheckMode;
+  Attempts.TerminateOnFailure = TerminateOnFailure;
+  Attempts.ForgottenKeyAllowed = ForgottenKeyAllowed;
+  Attempts.AnswerMode = AnswerMode;
+  const TAttemptOutcome outcome = Attempts.Fail();
+  BeepExclamation();
+  if (outcome.LockOut) {
+    ui::MessageDlg(std::string(kBloqueado), ui::TMsgDlgType::mtWarning, ui::mbOK);
+    SistemaFiles()->SistemaCloseFiles();
+    EndProgram();
+  }
+  if (outcome.OfferForgottenKey) B_Olvidar->show();
+  ui::MessageDlg(std::string(kClaveIncorrecta), ui::TMsgDlgType::mtWarning, ui::mbOK);
+  UsersKey->setFocus();
+}
+
+void TQuenzPasswordForm::B_OlvidarClick() {
+  std::string question;
+  if (!FLogin->FindQuestion(Text(UserName), question)) {
+    ShowStandardMessage(92);
+    return;
+  }
+  AnswerMode = true;
+  LabelAnswer->setText(QString::fromStdString(question));
+  LabelAnswer->show();
+  UsersKey->clear();
+  UsersKey->setMaxLength(20);
+  UsersKey->setFocus();
+  UserName->setEnabled(false);
+  B_Olvidar->hide();
+  Attempts.StartAnswer();
+}
+
+void TQuenzPasswordForm::CheckAnswer() {
+  if (!FLogin->AnswerMatches(Text(UsersKey))) {
+    LoginFailed();
+    return;
+  }
+  // The same checks as a key (module right, working time, status and
+  // dates as the module asks).
+  std::string message;
+  bool allowed = false;
+  try {
+    allowed = FLogin->CheckModule(ModuleNumber, message);
+  } catch (const EConvertError&) {
+    RaiseDebugMessage(0);
+  }
+  if (!allowed) {
+    Refuse(message);
+    return;
+  }
+  Admit(true);
+}
+
+void TQuenzPasswordForm::CheckExpectedKey() {
+  const std::string typed = Text(UsersKey);
+  if (QString::fromStdString(typed).compare(QString::fromStdString(ExpectedKey), Qt::CaseInsensitive) == 0) {
+    ClosingAllowed = true;
+    Close();
+    return;
+  }
+  if (!typed.empty()) ui::MessageDlg(std::string(kClaveIncorrectaPrompt), ui::TMsgDlgType::mtWarning, ui::mbOK);
+  UsersKey->setFocus();
+}
+
+void TQuenzPasswordForm::B_Cancelar002Click() {
+  Cancelled = true;
+  if (!CheckMode && TerminateOnFailure) {
+    if (SistemaFiles() != nullptr) SistemaFiles()->SistemaCloseFiles();
+    EndProgram();
+  }
+  SetModalResult(ui::mrCancel);
+}
+
+void TQuenzPasswordForm::TimerPasswordTimer() {
+  TimerPassword->SetEnabled(false);
+  Close();
+}
+
+void TQuenzPasswordForm::FormClose(ui::TCloseAction& action) {
+  TEForm::FormClose(action);
+  if (!ClosingAllowed && !CheckMode && TerminateOnFailure) {
+    if (SistemaFiles() != nullptr) SistemaFiles()->SistemaCloseFiles();
+    EndProgram();
+  }
+}
+
+}  // namespace tarvel::shell

@@ -1,0 +1,70 @@
+#include "app/shell/ui/TimeOutForm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/shell/ui/ApplicationHooks.h"
+#include "platform/os/Format.h"
+#include "platform/ui/Timer.h"
+#include "ui_TTimeOutForm.h"
+
+namespace tarvel::shell {
+
+int& TimeOutSeconds() {
+  static int seconds = 15;
+  return seconds;
+}
+
+QPointer<TTimeOutForm>& TimeOutForm() {
+  static QPointer<TTimeOutForm> form;
+  return form;
+}
+
+TTimeOutForm::TTimeOutForm(QWidget* owner) : ui::TForm(owner) {
+  Ui::TTimeOutForm resource;
+  resource.setupUi(this);
+  // No border icons, a single border.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(size());
+  LabelTime = resource.LabelTime;
+  BitBtn1 = resource.BitBtn1;
+  ClockTimer = new ui::TTimer(this);
+  ClockTimer->setObjectName(QStringLiteral("ClockTimer"));
+  ClockTimer->SetEnabled(false);
+  ClockTimer->SetInterval(1000);
+  ClockTimer->OnTimer = [this] { ClockTimerTick(); };
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+}
+
+TTimeOutForm::~TTimeOutForm() {
+  if (TimeOutForm() == this) TimeOutForm() = nullptr;
+}
+
+void TTimeOutForm::FormCreate() {
+  TimeOutForm() = this;
+  Length = TimeOutSeconds();
+  LabelTime->setText(QString::fromStdString(os::Format("%3d", {Length})));
+  Count = 0;
+  ClockTimer->SetEnabled(true);
+}
+
+void TTimeOutForm::ClockTimerTick() {
+  ++Count;
+  LabelTime->setText(QString::fromStdString(os::Format("%3d", {Length - Count})));
+  if (Count >= Length) {
+    ClockTimer->SetEnabled(false);
+    Close();
+    if (ui::TForm* main = ApplicationHooks().MainForm) {
+      main->SetTag(kCloseWithoutQuestions);
+      main->Close();
+    }
+  }
+}
+
+void TTimeOutForm::FormClose(ui::TCloseAction& action) {
+  ClockTimer->SetEnabled(false);
+  action = ui::TCloseAction::caFree;
+  TimeOutForm() = nullptr;
+}
+
+}  // namespace tarvel::shell

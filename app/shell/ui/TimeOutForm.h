@@ -1,0 +1,53 @@
+#pragma once
+// TTimeOutForm ("Aplicación inactiva"): the count-down a window shows,
+// without waiting, when the user has been idle too long. Each second
+// LabelTime shows the seconds left ("%3d"); at 0 the window closes, the
+// main window (ApplicationHooks().MainForm) gets the Tag 2147483647, by
+// which windows recognise a close that asks no questions, and is closed.
+// "&Cancelar" closes the count-down and the program goes on.
+//
+// Created with the application as owner (no owner); closing frees it and
+// clears TimeOutForm().
+
+#include <QPointer>
+
+#include "platform/ui/Form.h"
+
+class QLabel;
+class QPushButton;
+
+namespace tarvel::ui {
+class TTimer;
+}
+
+namespace tarvel::shell {
+
+inline constexpr int kCloseWithoutQuestions = 2147483647;
+
+// The count-down length in seconds (15; no window changes it).
+int& TimeOutSeconds();
+
+class TTimeOutForm : public ui::TForm {
+  Q_OBJECT
+ public:
+  explicit TTimeOutForm(QWidget* owner);
+  ~TTimeOutForm() override;
+
+  QLabel* LabelTime = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  ui::TTimer* ClockTimer = nullptr;  // one tick a second
+  int Length = 0;
+  int Count = 0;
+
+  void ClockTimerTick();
+  void BitBtn1Click() { Close(); }
+
+ protected:
+  void FormCreate() override;
+  void FormClose(ui::TCloseAction& action) override;
+};
+
+// The window while it is open (null otherwise).
+QPointer<TTimeOutForm>& TimeOutForm();
+
+}  // namespace tarvel::shell
