@@ -284,6 +284,17 @@ class TServerThread : public TBaseThread {
   void HandleCommitTransaction();
   void HandleRollbackTransaction();
   void HandleTableExists();
+  // Backup and restore (ServerBackupRequests.cpp).
+  void HandleBackup();
+  void HandleBackupInfo();
+  void HandleRestore();
+  // The backup file a client names, checked as every client file name is;
+  // empty when refused.
+  std::string BackupFileName(const std::string& Name, TDataDirectory* Directory);
+  // Runs Operation with the directory's stepped-progress and log callbacks
+  // sending to the client as asked, removed again afterwards.
+  bool WithDirectoryCallbacks(TDataDirectory* Directory, bool SendProgress, bool SendLog,
+                              const std::function<bool()>& Operation);
 
   // ---- cursor and record requests (ServerCursorRequests.cpp) -------------------------
   static void AddCursorRequests(std::unordered_map<std::uint16_t, THandler>& Table);
