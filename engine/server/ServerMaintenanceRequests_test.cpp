@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
@@ -124,8 +125,19 @@ class MaintenanceRequestsTest : public ::testing::Test {
   void Logout(std::unique_ptr<TRequestClient>& C) {
     C->Post(REQUEST_LOGOUT, TValues());
     C.reset();
-    for (int i = 0; i < 200 && server->Server().GetServerSessionCount() > 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Until the session has gone with its cursors: the table opens
+    // exclusively again.
+    for (int i = 0; i < 500; ++i) {
+      try {
+        TDataCursor cursor(&local->Directory(), false);
+        cursor.SetTableName("Clientes");
+        cursor.SetExclusive(true);
+        cursor.OpenCursor(false, false);
+        return;
+      } catch (const ETarvelEngineError&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
   }
   static TValues& Position(TValues& V, const TCursorInfo& Info) {
     return V.Bytes(Info.Bookmark).Bool(Info.Bof).Bool(Info.Eof);
