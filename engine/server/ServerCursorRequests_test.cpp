@@ -821,7 +821,7 @@ TEST_F(CursorRequestsTest, TableNamesAndExistence) {
 }
 
 // Backups: rights first, callbacks as asked before the reply, files only
-// where the session's files may be.
+// where the session's files may be (others refused with 11013).
 TEST_F(CursorRequestsTest, BackupInformationAndRestoreOfATable) {
   server->AddUser("Lector", "uno", testing::kRightRead);
   {
@@ -844,16 +844,15 @@ TEST_F(CursorRequestsTest, BackupInformationAndRestoreOfATable) {
       if (Callbacks != nullptr) Callbacks->push_back(c->NextAs<std::uint16_t>());
       code = c->ReceiveNext();
     }
-    EXPECT_EQ(code, 0);
-    return code == 0 && c->NextBool();
+    return code == 0 ? (c->NextBool() ? 1 : 0) : code;
   };
   std::vector<int> callbacks;
-  ASSERT_TRUE(backup("copia.bkp", &callbacks));
+  ASSERT_EQ(backup("copia.bkp", &callbacks), 1);
   EXPECT_TRUE(std::filesystem::exists(server->Folder().File("copia.bkp")));
   EXPECT_NE(std::find(callbacks.begin(), callbacks.end(), 5), callbacks.end());  // log lines
   EXPECT_TRUE(std::all_of(callbacks.begin(), callbacks.end(), [](int T) { return T == 4 || T == 5; }));
   callbacks.clear();
-  ASSERT_TRUE(backup("copia2.bkp", nullptr));
+  ASSERT_EQ(backup("copia2.bkp", nullptr), 1);
 
   ASSERT_EQ(c->Call(REQUEST_BACKUPINFO, TValues().U32(db).Str("copia.bkp")), 0);
   EXPECT_TRUE(c->NextBool());
@@ -869,9 +868,8 @@ TEST_F(CursorRequestsTest, BackupInformationAndRestoreOfATable) {
        {std::string("..\\") + std::filesystem::path(outside).filename().string() + "\\x.bkp",
         outside + "/x.bkp", std::string("Otra.dat")}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(backup(name, nullptr));
-    ASSERT_EQ(c->Call(REQUEST_BACKUPINFO, TValues().U32(db).Str(name)), 0);
-    EXPECT_FALSE(c->NextBool());
+    EXPECT_EQ(backup(name, nullptr), TARVEL_OSEACCES);
+    EXPECT_EQ(c->Call(REQUEST_BACKUPINFO, TValues().U32(db).Str(name)), TARVEL_OSEACCES);
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside));
   std::filesystem::remove_all(outside);

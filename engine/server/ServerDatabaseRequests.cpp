@@ -18,9 +18,6 @@ void TServerThread::AddDatabaseRequests(std::unordered_map<std::uint16_t, THandl
       {REQUEST_COMMITTRANS, &TServerThread::HandleCommitTransaction},
       {REQUEST_ROLLBACKTRANS, &TServerThread::HandleRollbackTransaction},
       {REQUEST_TABLEEXISTS, &TServerThread::HandleTableExists},
-      {REQUEST_BACKUP, &TServerThread::HandleBackup},
-      {REQUEST_BACKUPINFO, &TServerThread::HandleBackupInfo},
-      {REQUEST_RESTORE, &TServerThread::HandleRestore},
   });
 }
 

@@ -173,6 +173,16 @@ class TServerThread : public TBaseThread {
   void HandleActivateFilter();
   void HandleDeactivateFilter();
 
+  // ---- backups (ServerMaintenanceRequests.cpp) -----------------------------------------
+  static void AddBackupHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
+  void HandleBackup();
+  void HandleBackupInfo();
+  void HandleRestore();
+  // A backup file name of the client, checked as CheckClientFileName does
+  // (11013 when refused).
+  std::string CheckBackupName(TDataDirectory* Directory, const std::string& Name);
+  void SetDirectoryCallbacks(TDataDirectory* Directory, bool Progress, bool Log);
+
   // ---- statement and procedure requests (ServerStatementRequests.cpp) ------------------
   static void AddStatementHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
   // The statement named by the handle that starts the request (11308 when
@@ -284,17 +294,6 @@ class TServerThread : public TBaseThread {
   void HandleCommitTransaction();
   void HandleRollbackTransaction();
   void HandleTableExists();
-  // Backup and restore (ServerBackupRequests.cpp).
-  void HandleBackup();
-  void HandleBackupInfo();
-  void HandleRestore();
-  // The backup file a client names, checked as every client file name is;
-  // empty when refused.
-  std::string BackupFileName(const std::string& Name, TDataDirectory* Directory);
-  // Runs Operation with the directory's stepped-progress and log callbacks
-  // sending to the client as asked, removed again afterwards.
-  bool WithDirectoryCallbacks(TDataDirectory* Directory, bool SendProgress, bool SendLog,
-                              const std::function<bool()>& Operation);
 
   // ---- cursor and record requests (ServerCursorRequests.cpp) -------------------------
   static void AddCursorRequests(std::unordered_map<std::uint16_t, THandler>& Table);
