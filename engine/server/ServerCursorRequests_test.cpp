@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -817,6 +818,77 @@ TEST_F(CursorRequestsTest, TableNamesAndExistence) {
     EXPECT_EQ(c->NextBool(), exists) << name;
   }
   EXPECT_EQ(c->Call(REQUEST_GETFILTEROPTIMIZELEVEL, TValues().U32(db)), TARVEL_REMOTEINVREQUEST);
+}
+
+// Backups: rights first, callbacks as asked before the reply, files only
+// where the session's files may be (others refused with 11013).
+TEST_F(CursorRequestsTest, BackupInformationAndRestoreOfATable) {
+  server->AddUser("Lector", "uno", testing::kRightRead);
+  {
+    auto reader = Client(kRemoteEngineVersion, "Lector", "uno");
+    const std::uint32_t db = reader->OpenDatabase();
+    for (const std::uint16_t code : {REQUEST_BACKUP, REQUEST_BACKUPINFO, REQUEST_RESTORE}) {
+      SCOPED_TRACE(code);
+      EXPECT_EQ(reader->Call(code, TValues().U32(db)), TARVEL_REMOTENOTAUTH);
+    }
+  }
+  auto c = Client();
+  const std::uint32_t db = c->OpenDatabase();
+  auto backup = [&](const std::string& Name, std::vector<int>* Callbacks) {
+    TValues v;
+    v.U32(db).Str(Name).Str("Copia de prueba").U8(0).List({"Clientes"});
+    v.Bool(Callbacks != nullptr).Bool(Callbacks != nullptr);
+    EXPECT_TRUE(c->Post(REQUEST_BACKUP, v));
+    int code = c->ReceiveNext();
+    while (code == 11284) {
+      if (Callbacks != nullptr) Callbacks->push_back(c->NextAs<std::uint16_t>());
+      code = c->ReceiveNext();
+    }
+    return code == 0 ? (c->NextBool() ? 1 : 0) : code;
+  };
+  std::vector<int> callbacks;
+  ASSERT_EQ(backup("copia.bkp", &callbacks), 1);
+  EXPECT_TRUE(std::filesystem::exists(server->Folder().File("copia.bkp")));
+  EXPECT_NE(std::find(callbacks.begin(), callbacks.end(), 5), callbacks.end());  // log lines
+  EXPECT_TRUE(std::all_of(callbacks.begin(), callbacks.end(), [](int T) { return T == 4 || T == 5; }));
+  callbacks.clear();
+  ASSERT_EQ(backup("copia2.bkp", nullptr), 1);
+
+  ASSERT_EQ(c->Call(REQUEST_BACKUPINFO, TValues().U32(db).Str("copia.bkp")), 0);
+  EXPECT_TRUE(c->NextBool());
+  EXPECT_EQ(c->NextString(), "Copia de prueba");
+  EXPECT_GT(c->NextAs<double>(), 0.0);
+  EXPECT_EQ(c->NextAs<std::int32_t>(), 1);
+  EXPECT_EQ(c->NextString(), "Clientes");
+
+  // Names outside the session's folders, or of table files, are refused.
+  const std::string outside = server->Folder().Native() + "_copias";
+  std::filesystem::create_directories(outside);
+  for (const std::string& name :
+       {std::string("..\\") + std::filesystem::path(outside).filename().string() + "\\x.bkp",
+        outside + "/x.bkp", std::string("Otra.dat")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(backup(name, nullptr), TARVEL_OSEACCES);
+    EXPECT_EQ(c->Call(REQUEST_BACKUPINFO, TValues().U32(db).Str(name)), TARVEL_OSEACCES);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  std::filesystem::remove_all(outside);
+
+  // A record deleted after the backup comes back with the restore.
+  {
+    auto local = LocalCursor("Clientes");
+    TBytes record(local->RecordSize());
+    local->SetToBegin();
+    ASSERT_EQ(local->GetNextRecord(record.data()), 0);
+    local->DeleteRecord(record.data(), false);
+  }
+  ASSERT_EQ(c->Call(REQUEST_RESTORE, TValues().U32(db).Str("copia.bkp").List({"Clientes"})
+                                         .Bool(false).Bool(false)),
+            0);
+  EXPECT_TRUE(c->NextBool());
+  const std::uint32_t cursor = c->OpenTable(db, "Clientes");
+  EXPECT_EQ(SkipOpenReply(*c, true, 3, 1).TotalRecordCount, kRows);
+  (void)cursor;
 }
 
 // A table name carrying a path stays inside the cursor's database.

@@ -2,6 +2,8 @@
 
 #include "engine/server/ServerHandles.h"
 
+#include <algorithm>
+
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
 
@@ -44,6 +46,17 @@ void THandleTable::RemoveObject(const void* Object) {
   std::lock_guard<std::mutex> lock(FSection);
   for (auto it = FEntries.begin(); it != FEntries.end();)
     it = it->second.Object == Object ? FEntries.erase(it) : std::next(it);
+}
+
+std::vector<void*> THandleTable::Objects(THandleKind Kind) const {
+  std::lock_guard<std::mutex> lock(FSection);
+  std::vector<std::pair<std::uint32_t, void*>> found;
+  for (const auto& [handle, entry] : FEntries)
+    if (entry.Kind == Kind) found.emplace_back(handle, entry.Object);
+  std::sort(found.begin(), found.end());
+  std::vector<void*> objects;
+  for (const auto& item : found) objects.push_back(item.second);
+  return objects;
 }
 
 std::size_t THandleTable::Count() const {

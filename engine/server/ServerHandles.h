@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace tarvel {
 
@@ -40,6 +41,8 @@ class THandleTable {
   // Removes every handle of Object.
   void RemoveObject(const void* Object);
   std::size_t Count() const;
+  // The objects of every handle of Kind, in the order they were added.
+  std::vector<void*> Objects(THandleKind Kind) const;
 
  private:
   struct TEntry {

@@ -864,3 +864,91 @@ void TServerThread::HandleActivateFilter() { SwitchFilter(true); }
 void TServerThread::HandleDeactivateFilter() { SwitchFilter(false); }
 
 }  // namespace tarvel
+
+// ---- backups -----------------------------------------------------------------------------------
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::uint8_t kRightBackup = 9;
+constexpr std::uint8_t kRightRestore = 10;
+
+}  // namespace
+
+void TServerThread::AddBackupHandlers(std::unordered_map<std::uint16_t, THandler>& Table) {
+  Table[REQUEST_BACKUP] = &TServerThread::HandleBackup;
+  Table[REQUEST_BACKUPINFO] = &TServerThread::HandleBackupInfo;
+  Table[REQUEST_RESTORE] = &TServerThread::HandleRestore;
+}
+
+std::string TServerThread::CheckBackupName(TDataDirectory* Directory, const std::string& Name) {
+  // (A name that is refused gets the access error of backup files.)
+  try {
+    return CheckClientFileName(Name, Directory, TARVEL_OSEACCES, Name);
+  } catch (const ETarvelEngineError&) {
+    GetDataEngine().RaiseError(TARVEL_OSEACCES, {}, {}, Directory->Name(), Name, {}, {}, {}, {},
+                               {}, 0, 0);
+  }
+}
+
+void TServerThread::SetDirectoryCallbacks(TDataDirectory* Directory, bool Progress, bool Log) {
+  Directory->SetSteppedProgressCallback(Progress ? this : nullptr,
+                                        Progress ? &SteppedProgressCallback : nullptr);
+  Directory->SetLogCallback(Log ? this : nullptr, Log ? &LogCallback : nullptr);
+}
+
+void TServerThread::HandleBackup() {
+  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  CheckRight(kRightBackup, SessionUserName(), directory);
+  const std::string name = UnpackString();
+  const std::string description = UnpackString();
+  const auto compression = UnpackFixed<std::uint8_t>();
+  const std::vector<std::string> tables = UnpackList();
+  const bool sendProgress = UnpackBool();
+  const bool sendLog = UnpackBool();
+  for (const std::string& table : tables) CheckedTableName(directory, table);
+  const std::string path = CheckBackupName(directory, name);
+  SetDirectoryCallbacks(directory, sendProgress, sendLog);
+  const bool result = directory->Backup(path, description, compression, tables, false, false);
+  SetResultCode(0);
+  BeginPack();
+  PackBool(result);
+  EndPack();
+}
+
+void TServerThread::HandleBackupInfo() {
+  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  CheckRight(kRightRestore, SessionUserName(), directory);
+  const std::string path = CheckBackupName(directory, UnpackString());
+  std::string description;
+  TDateTime dateTime = 0;
+  std::vector<std::string> tables;
+  const bool result = directory->BackupInfo(path, description, dateTime, tables);
+  SetResultCode(0);
+  BeginPack();
+  PackBool(result);
+  PackString(description);
+  PackFixed<double>(dateTime);
+  PackList(tables);
+  EndPack();
+}
+
+void TServerThread::HandleRestore() {
+  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  CheckRight(kRightRestore, SessionUserName(), directory);
+  const std::string name = UnpackString();
+  const std::vector<std::string> tables = UnpackList();
+  const bool sendProgress = UnpackBool();
+  const bool sendLog = UnpackBool();
+  for (const std::string& table : tables) CheckedTableName(directory, table);
+  const std::string path = CheckBackupName(directory, name);
+  SetDirectoryCallbacks(directory, sendProgress, sendLog);
+  const bool result = directory->Restore(path, tables, false, false);
+  SetResultCode(0);
+  BeginPack();
+  PackBool(result);
+  EndPack();
+}
+
+}  // namespace tarvel

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
@@ -124,8 +125,19 @@ class MaintenanceRequestsTest : public ::testing::Test {
   void Logout(std::unique_ptr<TRequestClient>& C) {
     C->Post(REQUEST_LOGOUT, TValues());
     C.reset();
-    for (int i = 0; i < 200 && server->Server().GetServerSessionCount() > 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Until the session has gone with its cursors: the table opens
+    // exclusively again.
+    for (int i = 0; i < 500; ++i) {
+      try {
+        TDataCursor cursor(&local->Directory(), false);
+        cursor.SetTableName("Clientes");
+        cursor.SetExclusive(true);
+        cursor.OpenCursor(false, false);
+        return;
+      } catch (const ETarvelEngineError&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
   }
   static TValues& Position(TValues& V, const TCursorInfo& Info) {
     return V.Bytes(Info.Bookmark).Bool(Info.Bof).Bool(Info.Eof);
@@ -628,6 +640,95 @@ TEST_F(MaintenanceRequestsTest, ExportAndImportFileNamesStayInsideTheSessionsFol
   EXPECT_TRUE(LocalVerifies("Clientes"));
   // Each allowed import doubled the table.
   EXPECT_EQ(LocalRecordCount("Clientes"), kRows * 4);
+}
+
+TEST_F(MaintenanceRequestsTest, BackupFileNamesStayInsideTheSessionsFolders) {
+  const std::string folder = server->Folder().Native();
+  testutil::TTableFolder outside;
+  ::symlink((outside.Native() + "/robada.bkp").c_str(), (folder + "/enlace.bkp").c_str());
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  auto backup = [&](const std::string& Name) {
+    return c->Call(REQUEST_BACKUP, TValues()
+                                       .U32(database)
+                                       .Str(Name)
+                                       .Str("Copia diaria")
+                                       .U8(0)
+                                       .List({"Clientes"})
+                                       .Bool(false)
+                                       .Bool(false));
+  };
+  struct TRow {
+    std::string Name;
+    bool Allowed;
+  };
+  const TRow rows[] = {{"copia.bkp", true},         {"../copia.bkp", false},
+                       {"/tmp/copia.bkp", false},    {outside.Native() + "/c.bkp", false},
+                       {"Clientes.dat", false},      {"Clientes.idx", false},
+                       {"enlace.bkp", false}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const int made = backup(row.Name);
+    EXPECT_EQ(made, row.Allowed ? 0 : TARVEL_OSEACCES);
+    if (row.Allowed) EXPECT_TRUE(c->NextBool());
+    const int info = c->Call(REQUEST_BACKUPINFO, TValues().U32(database).Str(row.Name));
+    EXPECT_EQ(info, row.Allowed ? 0 : TARVEL_OSEACCES);
+    if (row.Allowed) {
+      EXPECT_TRUE(c->NextBool());
+      EXPECT_EQ(c->NextString(), "Copia diaria");
+      c->NextAs<double>();
+      EXPECT_EQ(c->NextAs<std::int32_t>(), 1);
+      EXPECT_EQ(c->NextString(), "Clientes");
+    }
+    const int restored = c->Call(
+        REQUEST_RESTORE,
+        TValues().U32(database).Str(row.Name).List({"Clientes"}).Bool(false).Bool(false));
+    EXPECT_EQ(restored, row.Allowed ? 0 : TARVEL_OSEACCES);
+    if (row.Allowed) EXPECT_TRUE(c->NextBool());
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + "/copia.bkp"));
+  EXPECT_FALSE(std::filesystem::exists(outside.File("robada.bkp")));
+  EXPECT_FALSE(std::filesystem::exists(outside.File("c.bkp")));
+  EXPECT_FALSE(std::filesystem::exists(server->Folder().Native() + "/../copia.bkp"));
+  Logout(c);
+  EXPECT_EQ(LocalRecordCount("Clientes"), kRows);
+}
+
+TEST_F(MaintenanceRequestsTest, APasswordAskedByTheServerIsGivenWithAddPasswordBeforeTheAnswer) {
+  TCreateTableParams params = ClientesParams();
+  params.Encrypted = true;
+  params.Password = "clave";
+  local->Close(local->Create("Cifrada", params));
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  struct TRow {
+    const char* Password;
+    bool Answer;
+    int Asked;
+    int Result;
+  };
+  // A wrong password is asked for again (answered "none" the second time).
+  const TRow rows[] = {{"mala", true, 2, TARVEL_NOTSUFFTABLERIGHTS},
+                       {nullptr, false, 1, TARVEL_NOTSUFFTABLERIGHTS},
+                       {"clave", true, 1, 0}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Password != nullptr ? row.Password : "none");
+    const std::uint32_t cursor = c->CreateCursor(database);
+    int code = c->Call(REQUEST_OPENCURSOR, TValues().U32(cursor).Str("Cifrada").Bool(false).Bool(
+                                               false));
+    int asked = 0;
+    while (code == kCallbackResult && asked < 5) {
+      ASSERT_EQ(c->NextAs<std::uint16_t>(), 0);
+      ++asked;
+      if (row.Password != nullptr) {
+        ASSERT_EQ(c->Call(REQUEST_ADDPASSWORD, TValues().Str(row.Password)), 0);
+        EXPECT_EQ(c->Remaining(), 0);
+      }
+      code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(row.Answer && asked == 1));
+    }
+    EXPECT_EQ(asked, row.Asked);
+    EXPECT_EQ(code, row.Result);
+  }
 }
 
 // ---- values per client version -----------------------------------------------------------------

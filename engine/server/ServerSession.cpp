@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/database/DataSession.h"
+#include "engine/sql/QueryStatement.h"
 #include "engine/server/BaseThread.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerPaths.h"
@@ -88,6 +89,17 @@ TServerSession::TServerSession(TDataServer* Owner, std::uint32_t ID) : TBaseSess
 
 TServerSession::~TServerSession() {
   InvalidateObject();
+  // The client's statements go first: a statement's result may be a
+  // cursor of another database of the session, which closes before the
+  // statement's own database would.
+  for (void* object : FHandles.Objects(THandleKind::Statement)) {
+    auto* statement = static_cast<TQueryStatement*>(object);
+    if (!TSafeObject::IsObject(statement)) continue;
+    try {
+      delete statement;
+    } catch (...) {
+    }
+  }
   if (FDataSession != nullptr) GetDataEngine().CloseDataSession(FDataSession);
   if (!FPrivateFolder.empty()) {
     std::error_code error;

@@ -23,6 +23,7 @@ namespace tarvel {
 namespace {
 
 using testing::TBytes;
+using testing::TCursorInfo;
 using testing::TRequestClient;
 using testing::TTestDataServer;
 using testing::TValues;
@@ -113,9 +114,10 @@ class StatementRequestsTest : public ::testing::Test {
     return C.NextAs<std::uint32_t>();
   }
   // PREPARESTMT as a client of C's version sends it: the result code.
-  static int Prepare(TRequestClient& C, std::uint32_t Statement, const std::string& Sql) {
+  static int Prepare(TRequestClient& C, std::uint32_t Statement, const std::string& Sql,
+                     bool WantLive = false) {
     TValues v;
-    v.U32(Statement).I32(static_cast<std::int32_t>(Sql.size())).Str(Sql).Bool(false).I32(-1);
+    v.U32(Statement).I32(static_cast<std::int32_t>(Sql.size())).Str(Sql).Bool(WantLive).I32(-1);
     if (C.Version() >= 40900) v.I32(1).I32(1);
     return C.Call(REQUEST_PREPARESTMT, v);
   }
@@ -179,6 +181,70 @@ TEST_F(StatementRequestsTest, AnUpdateWithProgressWaitsForEachAnswerAndAnInsertW
   EXPECT_EQ(Execute(*c, insert, NoParameters(), false), 0);
   c->NextAs<double>();
   EXPECT_EQ(c->NextAs<std::int32_t>(), 1);
+}
+
+TEST_F(StatementRequestsTest, SelectResultsAreDescribedAndReadThroughTheirCursorUnderTheirRights) {
+  server->AddUser("Lector", "clave", testing::kRightRead);
+  struct TRow {
+    const char* Sql;
+    bool WantLive;
+    bool Live;
+    bool AllColumns;
+    std::int32_t Rows;
+    bool MayAppend;  // a read-only user: only on a canned result
+  };
+  const TRow rows[] = {{"SELECT * FROM Clientes", true, true, true, kRows, false},
+                       {"SELECT Name, Value FROM Clientes WHERE Value > 5", true, true, false,
+                        kRows - 5, false},
+                       {"SELECT Name FROM Clientes WHERE Value > 15", false, false, false, 5, true}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Sql);
+    auto c = Client(kRemoteEngineVersion, "Lector", "clave");
+    const std::uint32_t database = c->OpenDatabase();
+    const std::uint32_t statement = CreateStatement(*c, database);
+    ASSERT_EQ(Prepare(*c, statement, row.Sql, row.WantLive), 0) << c->ErrorText();
+    EXPECT_EQ(c->NextAs<std::uint8_t>(), qtSelect);
+    EXPECT_EQ(c->NextBool(), row.Live);
+    c->NextBool();
+    EXPECT_EQ(c->NextBool(), row.AllColumns);
+    c->NextAs<std::int32_t>();
+    if (row.Live) {
+      EXPECT_EQ(c->NextString(), "Ventas");
+      EXPECT_EQ(c->NextAs<std::uint32_t>(), database);
+    }
+    const auto cursor = c->NextAs<std::uint32_t>();
+    EXPECT_NE(cursor, 0u);
+    c->NextString();
+    // (The rest of the description is the shared blocks' business.)
+    ASSERT_EQ(Execute(*c, statement, NoParameters()), 0) << c->ErrorText();
+    c->NextAs<double>();
+    c->NextAs<std::int32_t>();
+    const TCursorInfo info = c->NextCursorInfo();
+    EXPECT_EQ(info.RecordCount, row.Rows);
+    EXPECT_EQ(c->Remaining(), 0);
+    ASSERT_EQ(c->Call(REQUEST_SETTOBEGIN, TValues().U32(cursor)), 0);
+    const TCursorInfo start = c->NextCursorInfo();
+    ASSERT_EQ(c->Call(REQUEST_GETNEXTRECORD,
+                      TValues().U32(cursor).Bytes(start.Bookmark).Bool(start.Bof).Bool(start.Eof)
+                          .U32(1).Bool(false)),
+              0);
+    EXPECT_EQ(c->NextAs<std::int32_t>(), 0);
+    const TCursorInfo at = c->NextCursorInfo();
+    const TBytes record = c->Next();
+    const int append = c->Call(REQUEST_APPENDRECORD, TValues()
+                                                         .U32(cursor)
+                                                         .Bytes(at.Bookmark)
+                                                         .Bool(at.Bof)
+                                                         .Bool(at.Eof)
+                                                         .Bytes(record)
+                                                         .Bool(false)
+                                                         .I32(0));
+    if (row.MayAppend)
+      EXPECT_NE(append, TARVEL_REMOTENOTAUTH);
+    else
+      EXPECT_EQ(append, TARVEL_REMOTENOTAUTH);
+  }
+  EXPECT_EQ(LocalCursor()->TotalRecordCount(), kRows);
 }
 
 // A parameter definition of the block: its type and size (offsets are the

@@ -66,6 +66,7 @@ const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread:
     AddDatabaseRequests(table);
     AddCursorRequests(table);
     AddMaintenanceHandlers(table);
+    AddBackupHandlers(table);
     AddStatementHandlers(table);
     return table;
   }();

@@ -173,6 +173,16 @@ class TServerThread : public TBaseThread {
   void HandleActivateFilter();
   void HandleDeactivateFilter();
 
+  // ---- backups (ServerMaintenanceRequests.cpp) -----------------------------------------
+  static void AddBackupHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
+  void HandleBackup();
+  void HandleBackupInfo();
+  void HandleRestore();
+  // A backup file name of the client, checked as CheckClientFileName does
+  // (11013 when refused).
+  std::string CheckBackupName(TDataDirectory* Directory, const std::string& Name);
+  void SetDirectoryCallbacks(TDataDirectory* Directory, bool Progress, bool Log);
+
   // ---- statement and procedure requests (ServerStatementRequests.cpp) ------------------
   static void AddStatementHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
   // The statement named by the handle that starts the request (11308 when
