@@ -433,7 +433,7 @@ TEST_F(MaintenanceTest, CopyTableOfAnOpenTableLeavesThePendingEditOut) {
   EXPECT_EQ(IndexNames("Copia"), (std::vector<std::string>{"", "PorNombre"}));
 }
 
-TEST_F(MaintenanceTest, OptimizeTableRebuildsInTheOrderOfAnIndex) {
+TEST_F(MaintenanceTest, OptimizeTableReportsProgressAndKeepsTheRecords) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   std::vector<int> progress;
