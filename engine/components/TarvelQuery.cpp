@@ -220,7 +220,6 @@ bool TTarvelQuery::LogCallback(TClientData ClientData, const std::string& LogMes
   return true;
 }
 
-
 void TTarvelQuery::BindCallbacks(bool& SendProgress, bool& SendDataLost, bool& SendLog, bool& InTrans) {
   TQueryStatement& statement = *FStmtHandle;
   SendProgress = SendDataLost = SendLog = false;

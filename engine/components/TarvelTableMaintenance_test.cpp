@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -261,6 +262,7 @@ TEST_F(MaintenanceTest, AddIndexOnAnOpenTableWithProgressAndDeleteTheActiveIndex
   t->AddIndex("PorAlta", "Alta;Codigo", 0);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_FALSE(t->TarvelIndexDefs().Updated);
   data::TStringList names;
   t->GetIndexNames(names);
@@ -420,6 +422,7 @@ TEST_F(MaintenanceTest, CopyTableOfAnOpenTableLeavesThePendingEditOut) {
   EXPECT_EQ(t->State(), data::TDataSetState::dsEdit);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   t->Cancel();
 
   TTarvelTable* copy = Table("Copia");
@@ -430,7 +433,7 @@ TEST_F(MaintenanceTest, CopyTableOfAnOpenTableLeavesThePendingEditOut) {
   EXPECT_EQ(IndexNames("Copia"), (std::vector<std::string>{"", "PorNombre"}));
 }
 
-TEST_F(MaintenanceTest, OptimizeTableRebuildsInTheOrderOfAnIndex) {
+TEST_F(MaintenanceTest, OptimizeTableReportsProgressAndKeepsTheRecords) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   std::vector<int> progress;
@@ -438,6 +441,7 @@ TEST_F(MaintenanceTest, OptimizeTableRebuildsInTheOrderOfAnIndex) {
   t->OptimizeTable("PorNombre", true);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   t->Open();
   EXPECT_EQ(t->RecordCount(), 3);
   EXPECT_EQ(Column(t, "Codigo"), (std::vector<std::string>{"A1", "B2", "C3"}));
@@ -516,6 +520,44 @@ TEST_F(MaintenanceTest, AlterTableThatWouldLoseDataAsksOnDataLost) {
     EXPECT_EQ(Column(read, "Codigo"), (std::vector<std::string>{"A1", "B2", "C3"}));
     read->Close();
     read->DeleteTable();
+  }
+}
+
+TEST_F(MaintenanceTest, AUniqueIndexOverRepeatedKeysAsksOnDataLost) {
+  struct Case {
+    const char* Why;
+    bool Handler;
+    bool Continue;
+    bool Added;
+  };
+  const Case cases[] = {
+      {"no handler: the engine refuses", false, false, false},
+      {"handler stops", true, false, false},
+      {"handler goes on", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TTarvelTable* t = CreateArticulos();
+    Fill(t);
+    t->Open();
+    t->Append();
+    t->FieldByName("Codigo")->SetAsString("D4");
+    t->FieldByName("Nombre")->SetAsString("Mesa");
+    t->Post();
+    t->Close();
+    std::vector<TDataLossCause> asked;
+    if (c.Handler)
+      t->OnDataLost = [&](TTarvelDataSet*, TDataLossCause Cause, const std::string&, bool& Continue, bool&) {
+        asked.push_back(Cause);
+        Continue = c.Continue;
+      };
+    const int code = EngineCodeOf([&] { t->AddIndex("Unico", "Nombre", data::ixUnique); });
+    if (!c.Handler) EXPECT_GT(code, 0);
+    EXPECT_EQ(asked, c.Handler ? std::vector<TDataLossCause>{dlKeyViolation} : std::vector<TDataLossCause>{});
+    EXPECT_FALSE(t->UseFlag(5));
+    const std::vector<std::string> names = IndexNames("Articulos");
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Unico") != names.end(), c.Added);
+    t->DeleteTable();
   }
 }
 
