@@ -237,6 +237,8 @@ TEST_F(BlobStreamTest, WithoutAnActiveRecordTheStreamIsUnbound) {
 TEST_F(BlobStreamTest, AFieldOfAnotherKindOfDataSetIsRefused) {
   data::TStringField* name = static_cast<data::TStringField*>(data->FieldByName("Name"));
   EXPECT_THROW(data->CreateBlobStream(name, TBlobStreamMode::bmRead), data::EInvalidCast);
+  TBlobField loose(nullptr);  // no dataset at all
+  EXPECT_THROW(TTarvelBlobStream(&loose, TBlobStreamMode::bmRead), data::EInvalidCast);
 }
 
 // The BLOB's use follows the streams: a reading stream gives it back, a
