@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,10 +10,17 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/components/TarvelDataSet.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelEngine.h"
+#include "engine/components/TarvelEngineInstance.h"
+#include "engine/components/TarvelQuery.h"
+#include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelRecordDataSet.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "platform/data/DBError.h"
 #include "platform/data/DataLinks.h"
+#include "platform/os/PathText.h"
+#include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel {
 namespace {
@@ -237,6 +245,8 @@ TEST_F(BlobStreamTest, WithoutAnActiveRecordTheStreamIsUnbound) {
 TEST_F(BlobStreamTest, AFieldOfAnotherKindOfDataSetIsRefused) {
   data::TStringField* name = static_cast<data::TStringField*>(data->FieldByName("Name"));
   EXPECT_THROW(data->CreateBlobStream(name, TBlobStreamMode::bmRead), data::EInvalidCast);
+  TBlobField loose(nullptr);  // no dataset at all
+  EXPECT_THROW(TTarvelBlobStream(&loose, TBlobStreamMode::bmRead), data::EInvalidCast);
 }
 
 // The BLOB's use follows the streams: a reading stream gives it back, a
@@ -387,6 +397,76 @@ TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
   EXPECT_EQ(seen, (std::vector<std::string>{"mio", "abcdef"}));
   EXPECT_EQ(Stored(1), "abcdef");
   EXPECT_EQ(OpenBlobs(), 0u);
+}
+
+// Queries over a session "S" and a database "Datos" in a test folder.
+class BlobQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetDefaultEngine();
+    GetEngineInstance()->SetActive(false);
+    GetEngineInstance()->SetEngineType(etClient);
+    session = std::make_unique<TTarvelSession>(nullptr);
+    session->SetSessionName("S");
+    database = new TTarvelDatabase(session.get());
+    database->SetDatabaseName("Datos");
+    std::string text;
+    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
+    database->SetDirectory(text);
+  }
+  void TearDown() override {
+    session.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  std::unique_ptr<TTarvelQuery> NewQuery() {
+    auto q = std::make_unique<TTarvelQuery>(nullptr);
+    q->SetSessionName("S");
+    q->SetDatabaseName("Datos");
+    return q;
+  }
+  std::vector<std::string> Rows(const std::string& Sql) {
+    auto q = NewQuery();
+    q->SQL().SetText(Sql);
+    q->Open();
+    std::vector<std::string> rows;
+    for (q->First(); !q->Eof(); q->Next()) rows.push_back(q->Fields()[0]->AsString());
+    return rows;
+  }
+
+  os::testing::TTestFolder folder;
+  std::unique_ptr<TTarvelSession> session;
+  TTarvelDatabase* database = nullptr;  // owned by the session
+};
+
+// Memo and BLOB values of a result, live or canned, read and written
+// through the fields.
+TEST_F(BlobQueryTest, MemosAndBlobsOfAResultReadAndWrite) {
+  database->Execute("CREATE TABLE Notas (Id INTEGER, Texto MEMO, Datos BLOB, PRIMARY KEY (Id))");
+  database->Execute("INSERT INTO Notas VALUES (1, 'primera nota', NULL); INSERT INTO Notas VALUES (2, NULL, NULL)");
+  for (const char* sql : {"SELECT * FROM Notas", "SELECT Id, Texto, Datos FROM Notas ORDER BY Id DESC"}) {
+    SCOPED_TRACE(sql);
+    auto q = NewQuery();
+    q->SQL().SetText(sql);
+    q->Open();
+    std::vector<std::string> texts;
+    for (q->First(); !q->Eof(); q->Next()) texts.push_back(q->FieldByName("Texto")->AsString());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "primera nota"}));
+  }
+  auto q = NewQuery();
+  q->SetRequestLive(true);
+  q->SQL().SetText("SELECT * FROM Notas WHERE Id = 2");
+  q->Open();
+  ASSERT_TRUE(q->ResultIsLive());
+  q->Edit();
+  q->FieldByName("Texto")->SetAsString("segunda");
+  static_cast<data::TBlobField*>(q->FieldByName("Datos"))->SetAsBytes(std::string("\0\1\2", 3));
+  q->Post();
+  q->Close();
+  EXPECT_EQ(Rows("SELECT Texto FROM Notas WHERE Id = 2"), (std::vector<std::string>{"segunda"}));
+  q->Open();
+  EXPECT_EQ(static_cast<data::TBlobField*>(q->FieldByName("Datos"))->AsBytes(), std::string("\0\1\2", 3));
+  q->Close();
 }
 
 }  // namespace

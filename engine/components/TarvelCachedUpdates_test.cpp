@@ -266,17 +266,32 @@ TEST_F(CachedUpdatesTest, TheMasterLinkIsSetAsideWhileCaching) {
 }
 
 TEST_F(CachedUpdatesTest, RefreshRebuildsTheCopyFromTheTable) {
+  art->SetFilterText("Number < 35");
+  art->SetFiltered(true);
   art->BeginCachedUpdates();
   SetName(art, 20, "Mio");
   TTarvelTable* other = Open("Art");
   SetName(other, 30, "Otro");
-  art->Refresh();
+  art->Refresh();  // the copy again of what the table's view lets through
   EXPECT_TRUE(art->CachingUpdates());
-  EXPECT_EQ(Rows(art), (std::vector<std::string>{"10:Diez", "20:Veinte", "30:Otro", "40:Cuarenta"}));
-  art->Close();  // ends caching
+  EXPECT_EQ(Rows(art), (std::vector<std::string>{"10:Diez", "20:Veinte", "30:Otro"}));
+  art->Close();  // ends caching; the filter settings are the dataset's again
   EXPECT_FALSE(art->CachingUpdates());
+  EXPECT_TRUE(art->Filtered());
+  EXPECT_EQ(art->Filter(), "Number < 35");
   art->Open();
-  EXPECT_EQ(Rows(art)[2], "30:Otro");
+  EXPECT_EQ(Rows(art), (std::vector<std::string>{"10:Diez", "20:Veinte", "30:Otro"}));
+}
+
+// The table's information comes from the table itself, not from the copy.
+TEST_F(CachedUpdatesTest, TableInformationWhileCachingIsTheTables) {
+  database->Execute("CREATE TABLE Sec (a INTEGER, PRIMARY KEY (a) ENCRYPTED WITH 'clave')");
+  session->AddPassword("clave");
+  TTarvelTable* sec = Open("Sec");
+  sec->BeginCachedUpdates();
+  EXPECT_TRUE(sec->Encrypted());
+  EXPECT_EQ(sec->Password(), "clave");
+  sec->CancelCachedUpdates();
 }
 
 TEST(UpdateActionToResponse, AnswersTheEngine) {

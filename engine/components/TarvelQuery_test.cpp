@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -318,37 +317,6 @@ TEST_F(QueryTest, ACannedResultLeavesTheBaseTableAlone) {
   }
   query->Close();
   EXPECT_EQ(Rows("SELECT Name FROM Items WHERE Id = 2"), (std::vector<std::string>{"dos"}));
-}
-
-// Memo and BLOB values of a result, live or canned, read and written
-// through the fields.
-TEST_F(QueryTest, MemosAndBlobsOfAResultReadAndWrite) {
-  database->Execute("CREATE TABLE Notas (Id INTEGER, Texto MEMO, Datos BLOB, PRIMARY KEY (Id))");
-  database->Execute("INSERT INTO Notas VALUES (1, 'primera nota', NULL); INSERT INTO Notas VALUES (2, NULL, NULL)");
-  for (const char* sql : {"SELECT * FROM Notas", "SELECT Id, Texto, Datos FROM Notas ORDER BY Id DESC"}) {
-    SCOPED_TRACE(sql);
-    auto q = NewQuery();
-    q->SQL().SetText(sql);
-    q->Open();
-    std::vector<std::string> texts;
-    for (q->First(); !q->Eof(); q->Next()) texts.push_back(q->FieldByName("Texto")->AsString());
-    std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"", "primera nota"}));
-  }
-  auto q = NewQuery();
-  q->SetRequestLive(true);
-  q->SQL().SetText("SELECT * FROM Notas WHERE Id = 2");
-  q->Open();
-  ASSERT_TRUE(q->ResultIsLive());
-  q->Edit();
-  q->FieldByName("Texto")->SetAsString("segunda");
-  static_cast<TBlobField*>(q->FieldByName("Datos"))->SetAsBytes(std::string("\0\1\2", 3));
-  q->Post();
-  q->Close();
-  EXPECT_EQ(Rows("SELECT Texto FROM Notas WHERE Id = 2"), (std::vector<std::string>{"segunda"}));
-  q->Open();
-  EXPECT_EQ(static_cast<TBlobField*>(q->FieldByName("Datos"))->AsBytes(), std::string("\0\1\2", 3));
-  q->Close();
 }
 
 TEST_F(QueryTest, AReadOnlyQueryRefusesEdits) {

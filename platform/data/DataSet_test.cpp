@@ -274,6 +274,59 @@ TEST(DataSetStates, ErrorEventsDecideWithTheirAction) {
   EXPECT_EQ(d->RecordCount(), 3);
 }
 
+// A dataset that notes which BLOB fields it was told to let go of.
+class TBlobClosingSet : public TMemDataSet {
+ public:
+  std::vector<std::string> Closed;
+
+ protected:
+  void CloseBlob(TField* Field) override { Closed.push_back(Field->FieldName()); }
+};
+
+// The BLOB fields a record's edit changed are let go of (and no longer
+// marked modified) once the record is posted, cancelled or deleted; a
+// failing post keeps them for the edit that goes on.
+TEST(DataSetStates, PostCancelAndDeleteLetGoOfChangedBlobs) {
+  struct Case {
+    const char* Name;
+    std::function<void(TBlobClosingSet&)> End;
+  };
+  const Case cases[] = {
+      {"post", [](TBlobClosingSet& d) { d.Post(); }},
+      {"cancel", [](TBlobClosingSet& d) { d.Cancel(); }},
+      {"delete", [](TBlobClosingSet& d) {
+         d.Cancel();
+         d.Closed.clear();
+         static_cast<TBlobField*>(d.FieldByName("Memo"))->Modified = true;
+         d.Delete();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBlobClosingSet d;
+    d.FieldDefs().Add("Id", ftInteger);
+    d.FieldDefs().Add("Memo", ftMemo);
+    d.FieldDefs().Add("Blob", ftBlob);
+    d.Open();
+    d.AppendRecord({TVariant(1), TVariant("uno"), TVariant("x")});
+    EXPECT_EQ(d.Closed, (std::vector<std::string>{"Memo", "Blob"}));  // both written by the append
+    d.Closed.clear();
+    d.First();
+    d.Edit();
+    d.FieldByName("Memo")->SetAsString("cambiado");
+    auto* memo = static_cast<TBlobField*>(d.FieldByName("Memo"));
+    EXPECT_TRUE(memo->Modified);
+    d.FailPost = 1;
+    EXPECT_THROW(d.Post(), EDatabaseError);
+    EXPECT_TRUE(memo->Modified);
+    EXPECT_TRUE(d.Closed.empty());
+    c.End(d);
+    EXPECT_EQ(d.Closed, std::vector<std::string>{"Memo"});
+    EXPECT_FALSE(memo->Modified);
+    d.Close();
+  }
+}
+
 TEST(DataSetStates, RequiredFieldStopsAPost) {
   auto d = MakeSet(2);
   d->FieldByName("Name")->SetRequired(true);
