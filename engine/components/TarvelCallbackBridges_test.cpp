@@ -819,3 +819,34 @@ TEST_F(BridgeTest, ATemporaryInstanceGivesTheCallbacksBack) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// The BLOB of a record in the state it had before an update, as the
+// before-update handler reads it through the old record. (The cursor
+// releases those copies before the after-update step.)
+TEST_F(BridgeTest, UpdateTriggersReadTheBlobsOfTheRecordAsItWas) {
+  database->Execute("CREATE TABLE Notas (Id INTEGER, Nota MEMO, Nombre VARCHAR(10), PRIMARY KEY (Id))");
+  database->Execute("INSERT INTO Notas VALUES (1, 'texto viejo', 'a')");
+  std::vector<std::string> seen;
+  auto blob = [](TTarvelRecord* R, bool Old) {
+    TTarvelRecordDataSet& ds = R->RecordDataSet();
+    const TDataSetState saved = Old ? ds.SetTempState(TDataSetState::dsOldValue) : ds.State();
+    std::vector<std::uint8_t> bytes;
+    const std::int32_t size = R->GetBlobFieldData(R->FieldByName("Nota")->FieldNo(), bytes);
+    if (Old) ds.RestoreState(saved);
+    return std::string(bytes.begin(), bytes.begin() + std::max(size, 0));
+  };
+  instance().BeforeUpdateTrigger = [&](Instance*, TTarvelSession*, TTarvelDatabase*,
+                                       const std::string&, TTarvelRecord* R) {
+    seen.push_back("before " + blob(R, true) + " > " + blob(R, false));
+  };
+  database->Execute("UPDATE Notas SET Nota = 'texto nuevo', Nombre = 'b'");
+  EXPECT_EQ(seen, std::vector<std::string>{"before texto viejo > texto nuevo"});
+  EXPECT_EQ(Rows("SELECT CAST(Nota AS VARCHAR(20)), Nombre FROM Notas"),
+            std::vector<std::string>{"texto nuevo|b"});
+}
+
+}  // namespace
+}  // namespace tarvel
