@@ -382,6 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"DateAsTimestamp", ftDateTime, [] { return TVariant::FromDate(45000.75); },
                    "2023-03-15 18:00:00"},
         ResultCase{"TextAsInteger", ftInteger, [] { return TVariant("123"); }, "123"},
+        ResultCase{"LongTextAsInteger", ftInteger,
+                   [] { return TVariant(std::string(599, '0') + "5"); }, "5"},
         ResultCase{"TextThatIsNoNumber", ftInteger, [] { return TVariant("abc"); }, "<null>"},
         ResultCase{"TextAsMemo", ftMemo, [] { return TVariant("nota larga"); }, "nota larga"},
         ResultCase{"NumberAsMemoIsNull", ftMemo, [] { return TVariant(3); }, "<null>"}),
