@@ -751,6 +751,19 @@ TEST_F(BridgeTest, AServerProcedureGetsTheClientsParametersAndSendsItsOwnBack) {
   EXPECT_EQ(again.ResultParamCount, 0);
   EXPECT_EQ(again.ResultStorage, nullptr);
   EXPECT_EQ(wrapper->RemoteParams().Count(), 2);
+
+  // A values record shorter than its definitions say is refused before the
+  // handler runs.
+  bool ran = false;
+  instance().OnServerProcedure = [&](Instance*, TTarvelSession*, const std::string&) { ran = true; };
+  TServerProcedureArgs cut;
+  input.Fill(cut);
+  cut.ParamValuesSize = 3;
+  AsServer([&](TDataEngine& e) {
+    EXPECT_EQ(MessageOf([&] { e.ServerProcedure(&dataSession, "Cierre", cut); }),
+              "Invalid parameter data");
+  });
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace
