@@ -45,6 +45,7 @@
 #include "engine/database/DataSession.h"
 #include "engine/database/EngineCallbacks.h"
 #include "engine/expr/ValueConversion.h"
+#include "engine/components/TarvelCallbackWrappers.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelParams.h"
@@ -95,7 +96,18 @@ struct TWrappers {
   TTarvelRecord* Record = nullptr;
 };
 
-TTarvelSession* SessionWrapper(TDataSession* DataSession) {
+TWrappers GetWrappers(TDataSession* DataSession, TDataDirectory* DataDirectory,
+                      TDataCursor* DataCursor) {
+  TWrappers w;
+  w.Session = CallbackSessionWrapper(DataSession);
+  w.Database = CallbackDatabaseWrapper(DataSession, DataDirectory);
+  w.Record = CallbackRecordWrapper(DataCursor);
+  return w;
+}
+
+}  // namespace
+
+TTarvelSession* CallbackSessionWrapper(TDataSession* DataSession) {
   TTarvelSession* session = WrapperIn<TTarvelSession>(DataSession->CallbackSessionObject());
   if (session == nullptr) {
     auto made = std::make_unique<TTarvelSession>(nullptr);
@@ -107,27 +119,35 @@ TTarvelSession* SessionWrapper(TDataSession* DataSession) {
   return session;
 }
 
-TWrappers GetWrappers(TDataSession* DataSession, TDataDirectory* DataDirectory,
-                      TDataCursor* DataCursor) {
-  TWrappers w;
-  w.Session = SessionWrapper(DataSession);
-  w.Database = WrapperIn<TTarvelDatabase>(DataDirectory->CallbackDatabaseObject());
-  if (w.Database == nullptr) {
-    auto made = std::make_unique<TTarvelDatabase>(w.Session);
+TTarvelDatabase* CallbackDatabaseWrapper(TDataSession* DataSession,
+                                         TDataDirectory* DataDirectory) {
+  TTarvelDatabase* database = WrapperIn<TTarvelDatabase>(DataDirectory->CallbackDatabaseObject());
+  if (database == nullptr) {
+    auto made = std::make_unique<TTarvelDatabase>(CallbackSessionWrapper(DataSession));
     made->AcquireHandle(DataDirectory);
-    w.Database = made.get();
+    database = made.get();
     DataDirectory->SetCallbackDatabaseObject(
         std::make_unique<TWrapperObject<TTarvelDatabase>>(made.release()));
   }
-  w.Record = WrapperIn<TTarvelRecord>(DataCursor->CallbackRecordObject());
-  if (w.Record == nullptr) {
+  return database;
+}
+
+TTarvelRecord* CallbackRecordWrapper(TDataCursor* DataCursor) {
+  TTarvelRecord* record = ExistingRecordWrapper(DataCursor);
+  if (record == nullptr) {
     auto made = std::make_unique<TTarvelRecord>();
-    w.Record = made.get();
+    record = made.get();
     DataCursor->SetCallbackRecordObject(
         std::make_unique<TWrapperObject<TTarvelRecord>>(made.release()));
   }
-  return w;
+  return record;
 }
+
+TTarvelRecord* ExistingRecordWrapper(TDataCursor* DataCursor) {
+  return WrapperIn<TTarvelRecord>(DataCursor->CallbackRecordObject());
+}
+
+namespace {
 
 // ---- cipher, compression, full text -----------------------------------------------------
 
@@ -489,7 +509,7 @@ bool DoError(TClientData ClientData, std::uint8_t ErrorType, TDataSession* DataS
                action);
     }
   } else {
-    record = WrapperIn<TTarvelRecord>(DataCursor->CallbackRecordObject());
+    record = ExistingRecordWrapper(DataCursor);
   }
   Response = static_cast<std::uint8_t>(action);
   // A retried operation sees the handler's changes: the record stays in
@@ -590,19 +610,20 @@ bool DoServerProcedure(void* ClientData, TDataSession* DataSession,
                        const std::string& ProcedureName, TServerProcedureArgs& Args) {
   TTarvelEngineInstance& instance = InstanceOf(ClientData);
   if (!instance.OnServerProcedure) return true;
-  TTarvelSession* session = SessionWrapper(DataSession);
+  TTarvelSession* session = CallbackSessionWrapper(DataSession);
   TTarvelParams& params = session->RemoteParams();
   {
     const auto* definitions = static_cast<const TFieldDefinition*>(Args.ParamDefinitions);
+    const std::uint16_t count = definitions == nullptr ? 0 : Args.ParamCount;
     std::vector<const TFieldDefinition*> pointers;
-    pointers.reserve(Args.ParamCount);
-    for (std::uint16_t i = 0; i < Args.ParamCount; ++i) pointers.push_back(definitions + i);
+    pointers.reserve(count);
+    for (std::uint16_t i = 0; i < count; ++i) pointers.push_back(definitions + i);
     const auto* values = static_cast<const std::uint8_t*>(Args.ParamValues);
     const std::span<const std::uint8_t> valueSpan(
         values, values == nullptr ? 0 : static_cast<std::size_t>(std::max(Args.ParamValuesSize, 0)));
     std::span<const std::string> longValues;
     if (Args.ParamLongValues != nullptr) longValues = *Args.ParamLongValues;
-    params.LoadFromEngine(Args.ParamCount, pointers.data(), valueSpan, longValues);
+    params.LoadFromEngine(count, pointers.data(), valueSpan, longValues);
   }
   instance.OnServerProcedure(&instance, session, FromEngine(ProcedureName));
   auto result = std::make_shared<TProcedureResult>();

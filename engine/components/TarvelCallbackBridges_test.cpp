@@ -382,6 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"DateAsTimestamp", ftDateTime, [] { return TVariant::FromDate(45000.75); },
                    "2023-03-15 18:00:00"},
         ResultCase{"TextAsInteger", ftInteger, [] { return TVariant("123"); }, "123"},
+        ResultCase{"LongTextAsInteger", ftInteger,
+                   [] { return TVariant(std::string(599, '0') + "5"); }, "5"},
         ResultCase{"TextThatIsNoNumber", ftInteger, [] { return TVariant("abc"); }, "<null>"},
         ResultCase{"TextAsMemo", ftMemo, [] { return TVariant("nota larga"); }, "nota larga"},
         ResultCase{"NumberAsMemoIsNull", ftMemo, [] { return TVariant(3); }, "<null>"}),
@@ -749,6 +751,19 @@ TEST_F(BridgeTest, AServerProcedureGetsTheClientsParametersAndSendsItsOwnBack) {
   EXPECT_EQ(again.ResultParamCount, 0);
   EXPECT_EQ(again.ResultStorage, nullptr);
   EXPECT_EQ(wrapper->RemoteParams().Count(), 2);
+
+  // A values record shorter than its definitions say is refused before the
+  // handler runs.
+  bool ran = false;
+  instance().OnServerProcedure = [&](Instance*, TTarvelSession*, const std::string&) { ran = true; };
+  TServerProcedureArgs cut;
+  input.Fill(cut);
+  cut.ParamValuesSize = 3;
+  AsServer([&](TDataEngine& e) {
+    EXPECT_EQ(MessageOf([&] { e.ServerProcedure(&dataSession, "Cierre", cut); }),
+              "Invalid parameter data");
+  });
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace
@@ -815,6 +830,37 @@ TEST_F(BridgeTest, ATemporaryInstanceGivesTheCallbacksBack) {
   for (void* data : always) EXPECT_EQ(data, &instance());
   EXPECT_EQ(e.FDecompress.Callback_, nullptr);
   EXPECT_EQ(e.FCryptoInit.Callback_, nullptr);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// The BLOB of a record in the state it had before an update, as the
+// before-update handler reads it through the old record. (The cursor
+// releases those copies before the after-update step.)
+TEST_F(BridgeTest, UpdateTriggersReadTheBlobsOfTheRecordAsItWas) {
+  database->Execute("CREATE TABLE Notas (Id INTEGER, Nota MEMO, Nombre VARCHAR(10), PRIMARY KEY (Id))");
+  database->Execute("INSERT INTO Notas VALUES (1, 'texto viejo', 'a')");
+  std::vector<std::string> seen;
+  auto blob = [](TTarvelRecord* R, bool Old) {
+    TTarvelRecordDataSet& ds = R->RecordDataSet();
+    const TDataSetState saved = Old ? ds.SetTempState(TDataSetState::dsOldValue) : ds.State();
+    std::vector<std::uint8_t> bytes;
+    const std::int32_t size = R->GetBlobFieldData(R->FieldByName("Nota")->FieldNo(), bytes);
+    if (Old) ds.RestoreState(saved);
+    return std::string(bytes.begin(), bytes.begin() + std::max(size, 0));
+  };
+  instance().BeforeUpdateTrigger = [&](Instance*, TTarvelSession*, TTarvelDatabase*,
+                                       const std::string&, TTarvelRecord* R) {
+    seen.push_back("before " + blob(R, true) + " > " + blob(R, false));
+  };
+  database->Execute("UPDATE Notas SET Nota = 'texto nuevo', Nombre = 'b'");
+  EXPECT_EQ(seen, std::vector<std::string>{"before texto viejo > texto nuevo"});
+  EXPECT_EQ(Rows("SELECT CAST(Nota AS VARCHAR(20)), Nombre FROM Notas"),
+            std::vector<std::string>{"texto nuevo|b"});
 }
 
 }  // namespace
