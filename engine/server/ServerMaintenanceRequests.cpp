@@ -129,6 +129,10 @@ bool LiesIn(const fs::path& File, const fs::path& Folder) {
 
 TDataCursor* TServerThread::RequestCursor() { return CursorOf(UnpackFixed<std::uint32_t>()); }
 
+TDataCursor* TServerThread::RequestOpenCursor() {
+  return OpenCursorOf(UnpackFixed<std::uint32_t>());
+}
+
 std::vector<std::uint8_t> TServerThread::UnpackRecord(TDataCursor* Cursor) {
   std::vector<std::uint8_t> record(Cursor->RecordSize(), 0);
   if (Unpack(record.data(), static_cast<std::int32_t>(record.size())) !=
@@ -448,7 +452,7 @@ void TServerThread::HandleUpgradeTable() {
 }
 
 void TServerThread::HandleEmptyTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   CheckDeleteRight(SessionUserName(), cursor->DataDirectory());
   cursor->EmptyTable();
   SetResultCode(0);
@@ -489,7 +493,7 @@ void TServerThread::HandleOptimizeTable() {
 }
 
 void TServerThread::HandleCopyTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   TDataDirectory* source = cursor->DataDirectory();
   CheckCreateRight(SessionUserName(), source);
   const std::string databaseName = UnpackString();
@@ -508,7 +512,7 @@ void TServerThread::HandleCopyTable() {
 // ---- import, export, streams ---------------------------------------------------------------------
 
 void TServerThread::ImportExport(bool Import) {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   if (Import) CheckInsertRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   const std::string fileName = UnpackString();
@@ -549,7 +553,7 @@ void TServerThread::HandleImportTable() { ImportExport(true); }
 void TServerThread::HandleExportTable() { ImportExport(false); }
 
 void TServerThread::HandleLoadFromStream() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   CheckInsertRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   const auto size = UnpackFixed<std::int32_t>();
@@ -572,7 +576,7 @@ void TServerThread::HandleLoadFromStream() {
 }
 
 void TServerThread::HandleSaveToStream() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   UnpackPositionBlock(cursor);
   std::uint8_t mode = 0;
   if (FClientVersion >= kVersionStreamModes) mode = UnpackFixed<std::uint8_t>();
@@ -591,7 +595,7 @@ void TServerThread::HandleSaveToStream() {
 // ---- indexes -------------------------------------------------------------------------------------
 
 void TServerThread::AddIndex(bool Primary) {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   CheckCreateRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   auto definition = UnpackFixed<TIndexDefinition>();
@@ -616,7 +620,7 @@ void TServerThread::HandleAddPrimaryIndex() { AddIndex(true); }
 void TServerThread::HandleAddSecondaryIndex() { AddIndex(false); }
 
 void TServerThread::HandleDeleteIndex() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   cursor->DeleteIndex(UnpackString());
@@ -627,7 +631,7 @@ void TServerThread::HandleDeleteIndex() {
 }
 
 void TServerThread::HandleDeleteAllIndexes() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   cursor->DeleteAllIndexes();
@@ -638,7 +642,7 @@ void TServerThread::HandleDeleteAllIndexes() {
 }
 
 void TServerThread::HandleTextIndexParams() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   cursor->GetTextIndexParams();
   const TLocaleStringList& words = cursor->TextStopWords();
   SetResultCode(0);
@@ -664,7 +668,7 @@ void CheckOwnBlob(TDataCursor* Cursor, std::uint16_t FieldNum, const std::uint8_
 }  // namespace
 
 void TServerThread::HandleOpenBlob() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto mode = UnpackFixed<std::uint8_t>();
@@ -690,7 +694,7 @@ void TServerThread::HandleOpenBlob() {
 }
 
 void TServerThread::HandleFreeBlob() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const bool usePhysical = UnpackBool();
@@ -700,13 +704,13 @@ void TServerThread::HandleFreeBlob() {
 }
 
 void TServerThread::HandleFreeAllBlobs() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   cursor->FreeAllBlobs(UnpackBool(), false);
   ReplyNothing();
 }
 
 void TServerThread::HandleGetBlob() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto offset = UnpackFixed<std::int32_t>();
@@ -730,7 +734,7 @@ void TServerThread::HandleGetBlob() {
 }
 
 void TServerThread::HandlePutBlob() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto offset = UnpackFixed<std::int32_t>();
@@ -748,7 +752,7 @@ void TServerThread::HandlePutBlob() {
 }
 
 void TServerThread::HandleTruncateBlob() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto newBytes = UnpackFixed<std::int32_t>();
@@ -762,7 +766,7 @@ void TServerThread::HandleTruncateBlob() {
 }
 
 void TServerThread::HandleGetBlobSize() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const bool usePhysical = UnpackBool();
@@ -778,7 +782,7 @@ void TServerThread::HandleGetBlobSize() {
 // ---- filters -------------------------------------------------------------------------------------
 
 void TServerThread::HandleAddExpressionFilter() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   TExpToken* tokens = UnpackTokenBuffer();
   bool useExisting = false, calculateCosts = false;
   try {
@@ -816,7 +820,7 @@ void TServerThread::HandleAddExpressionFilter() {
 }
 
 void TServerThread::HandleAddCallbackFilter() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   const bool useExisting = UnpackBool();
   if (FClientVersion < kVersionNoSpareFilterByte) UnpackBool();
   const bool calculateCosts = UnpackBool();
@@ -832,7 +836,7 @@ void TServerThread::HandleAddCallbackFilter() {
 }
 
 void TServerThread::HandleDropFilter() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   UnpackPositionBlock(cursor);
   TFilter* filter = RequestFilter(cursor);
   cursor->DropFilter(filter, false);
@@ -844,7 +848,7 @@ void TServerThread::HandleDropFilter() {
 }
 
 void TServerThread::SwitchFilter(bool Active) {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = RequestOpenCursor();
   UnpackPositionBlock(cursor);
   TFilter* filter = RequestFilter(cursor);
   if (Active)

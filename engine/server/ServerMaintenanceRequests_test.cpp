@@ -15,8 +15,11 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/Filter.h"
+#include "engine/expr/ExpPacking.h"
 #include "engine/files/TableFile_testutil.h"
 #include "engine/server/ServerRequest_testutil.h"
+#include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
 
 namespace tarvel {
@@ -642,6 +645,45 @@ TEST_F(MaintenanceRequestsTest, ExportAndImportFileNamesStayInsideTheSessionsFol
   EXPECT_EQ(LocalRecordCount("Clientes"), kRows * 4);
 }
 
+TEST_F(MaintenanceRequestsTest, EachSessionHasAPrivateFolderOfItsOwnThatOthersCannotReach) {
+  auto a = Client();
+  auto b = Client();
+  auto folderOf = [&](TRequestClient& C) {
+    TDataServer& data = server->Server();
+    data.LockServerSessions();
+    TServerSession* session = data.FindServerSession(C.SessionID);
+    const std::string folder = session != nullptr ? session->PrivateFolder() : "";
+    data.UnlockServerSessions();
+    return folder;
+  };
+  const std::string folderA = folderOf(*a);
+  const std::string folderB = folderOf(*b);
+  ASSERT_FALSE(folderA.empty());
+  ASSERT_NE(folderA, folderB);
+  EXPECT_TRUE(std::filesystem::is_directory(folderA));
+  EXPECT_EQ(std::filesystem::status(folderA).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  TCursorInfo info;
+  const std::uint32_t cursor = Open(*a, a->OpenDatabase(), info);
+  auto exportTo = [&](const std::string& File) {
+    TValues values;
+    values.U32(cursor);
+    Position(values, info);
+    values.Str(File).U16(',').U16(0).Str("").Str("").U16('.').Bool(false).Bool(false);
+    return a->Call(REQUEST_EXPORTTABLE, values);
+  };
+  EXPECT_EQ(exportTo(folderA + "/propio.txt"), 0);
+  EXPECT_TRUE(std::filesystem::exists(folderA + "/propio.txt"));
+  EXPECT_EQ(exportTo(folderB + "/ajeno.txt"), TARVEL_EXPORTERROR);
+  EXPECT_FALSE(std::filesystem::exists(folderB + "/ajeno.txt"));
+  Logout(a);
+  // The folder goes with its session.
+  for (int i = 0; i < 200 && std::filesystem::exists(folderA); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(std::filesystem::exists(folderA));
+  EXPECT_TRUE(std::filesystem::exists(folderB));
+}
+
 TEST_F(MaintenanceRequestsTest, BackupFileNamesStayInsideTheSessionsFolders) {
   const std::string folder = server->Folder().Native();
   testutil::TTableFolder outside;
@@ -778,6 +820,46 @@ TEST_F(MaintenanceRequestsTest, FilterAndIndexRequestsCarryTheValuesOfTheClients
     ASSERT_EQ(c->Call(REQUEST_DELETEINDEX, Position(TValues().U32(cursor), info).Str("ByValue")),
               0);
     c->NextCursorInfo();
+    Logout(c);
+  }
+}
+
+TEST_F(MaintenanceRequestsTest, AnExpressionFilterTravelsAsATokenBufferOfTheClientsNumbering) {
+  struct TRow {
+    Currency Version;
+    bool OldNumbering;     // 4.05 and older
+    bool SpareFilterByte;  // before 4.11
+  };
+  const TRow rows[] = {{40500, true, true}, {41000, false, true}, {41100, false, false}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Version);
+    // The tree as a client builds it from "Value > 10".
+    auto reference = LocalCursor("Clientes");
+    TFilter* local = nullptr;
+    reference->AddFilter(nullptr, "Value > 10", nullptr, false, nullptr, false, false, false, false,
+                         local);
+    if (row.OldNumbering) DowngradeExpTokenTypes(local->FilterTokens());
+    std::vector<std::uint8_t> tokens;
+    const std::int32_t size = CopyExpTokensToBuffer(local->FilterTokens(), tokens);
+    if (row.OldNumbering) UpgradeExpTokenTypes(local->FilterTokens());
+    tokens.resize(static_cast<std::size_t>(size));
+    auto c = Client(row.Version);
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+    TValues add;
+    add.U32(cursor).I32(size).Bytes(tokens).Bool(true).Bool(false);
+    if (row.SpareFilterByte) add.Bool(false);
+    add.Bool(false);
+    ASSERT_EQ(c->Call(REQUEST_ADDEXPRFILTER, add), 0) << c->ErrorText();
+    const auto filter = c->NextAs<std::uint32_t>();
+    EXPECT_NE(filter, 0u);
+    EXPECT_LE(c->NextAs<std::uint8_t>(), 2);
+    EXPECT_EQ(c->Remaining(), 0);
+    ASSERT_EQ(c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(cursor), info).U32(filter)),
+              0);
+    if (row.Version >= 40600) c->NextAs<double>();
+    EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows - 10);
+    EXPECT_EQ(c->Remaining(), 0);
     Logout(c);
   }
 }

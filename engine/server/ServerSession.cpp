@@ -14,6 +14,7 @@
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerPaths.h"
 #include "platform/os/DateTimeCore.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel {
 
@@ -75,12 +76,14 @@ TServerSession::TServerSession(TDataServer* Owner, std::uint32_t ID) : TBaseSess
   char name[32];
   std::snprintf(name, sizeof name, "Session%08X", static_cast<unsigned>(ID));
   const std::string temporary = AbsolutePathText(Owner->Config().TemporaryDirectory());
-  const std::filesystem::path folder = std::filesystem::path(temporary) / name;
+  ForceDirectoriesText(temporary);
+  const std::filesystem::path folder = std::filesystem::path(os::NativePath(temporary)) / name;
   std::error_code error;
   std::filesystem::remove_all(folder, error);
-  if (::mkdir(folder.c_str(), 0700) == 0) {
+  std::string folderText;
+  if (::mkdir(folder.c_str(), 0700) == 0 && os::PathTextFromNative(folder.string(), folderText)) {
     FPrivateFolder = folder.string();
-    FDataSession->SetPrivateDirectory(FPrivateFolder);
+    FDataSession->SetPrivateDirectory(folderText);
   } else {
     // (The server's temporary folder is all there is.)
     FDataSession->SetPrivateDirectory(temporary);

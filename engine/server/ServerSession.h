@@ -120,8 +120,8 @@ class TServerSession final : public TBaseSession {
   // and the client's process text, so that no two users, and no two client
   // processes, share one; it never names the host's own in-memory folders.
   std::string MemoryPath() const;
-  // The session's own folder for private files (removed with the session);
-  // empty when it could not be made.
+  // The session's own folder for private files, a native path (removed with
+  // the session); empty when it could not be made.
   const std::string& PrivateFolder() const { return FPrivateFolder; }
   // The SQL text last prepared on each statement handle (passwords masked),
   // for the log lines of its errors.

@@ -247,6 +247,38 @@ TEST_F(StatementRequestsTest, SelectResultsAreDescribedAndReadThroughTheirCursor
   EXPECT_EQ(LocalCursor()->TotalRecordCount(), kRows);
 }
 
+TEST_F(StatementRequestsTest, SavingAResultNeedsCreateAndDropToReplaceATable) {
+  struct TRow {
+    std::int32_t Rights;
+    const char* Table;
+    int Result;
+  };
+  const std::int32_t create = testing::kRightRead | testing::kRightCreate;
+  const TRow rows[] = {{testing::kRightRead, "Nueva", TARVEL_REMOTENOTAUTH},
+                       {create, "Nueva", 0},
+                       {create, "Clientes", TARVEL_REMOTENOTAUTH},
+                       {create | (1 << 6), "Clientes", 0}};
+  int n = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(n);
+    const std::string user = "U" + std::to_string(n++);
+    server->AddUser(user, "clave", row.Rights);
+    auto c = Client(kRemoteEngineVersion, user, "clave");
+    const std::uint32_t statement = CreateStatement(*c, c->OpenDatabase());
+    ASSERT_EQ(Prepare(*c, statement, "SELECT Name, Value FROM Clientes WHERE Value > 15"), 0);
+    ASSERT_EQ(Execute(*c, statement, NoParameters()), 0);
+    const int result = c->Call(REQUEST_SAVERESULT,
+                               TValues().U32(statement).Str("Ventas").Str(row.Table).Bool(false));
+    // (The rights let the request reach the statement's own saving.)
+    if (row.Result == 0)
+      EXPECT_NE(result, TARVEL_REMOTENOTAUTH);
+    else
+      EXPECT_EQ(result, row.Result);
+    c->Call(REQUEST_FREESTMT, TValues().U32(statement));
+  }
+  EXPECT_EQ(LocalCursor()->TotalRecordCount(), kRows);
+}
+
 // A parameter definition of the block: its type and size (offsets are the
 // server's business).
 TFieldDefinition Parameter(std::uint8_t DataType, std::uint16_t DataSize) {

@@ -239,6 +239,8 @@ class TServerThread : public TBaseThread {
   // The cursor named by the handle that starts the request (11308 when
   // refused).
   TDataCursor* RequestCursor();
+  // The same for requests that work on the cursor's open table.
+  TDataCursor* RequestOpenCursor();
   // A record buffer of exactly the cursor's record size.
   std::vector<std::uint8_t> UnpackRecord(TDataCursor* Cursor);
   // The filter a request names, when it is one of Cursor's (else 11308).
