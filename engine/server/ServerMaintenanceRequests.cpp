@@ -902,6 +902,24 @@ void TServerThread::SetDirectoryCallbacks(TDataDirectory* Directory, bool Progre
   Directory->SetLogCallback(Log ? this : nullptr, Log ? &LogCallback : nullptr);
 }
 
+namespace {
+
+class TDirectoryCallbacksGuard {
+ public:
+  explicit TDirectoryCallbacksGuard(TDataDirectory* Directory) : FDirectory(Directory) {}
+  TDirectoryCallbacksGuard(const TDirectoryCallbacksGuard&) = delete;
+  TDirectoryCallbacksGuard& operator=(const TDirectoryCallbacksGuard&) = delete;
+  ~TDirectoryCallbacksGuard() {
+    FDirectory->SetSteppedProgressCallback(nullptr, nullptr);
+    FDirectory->SetLogCallback(nullptr, nullptr);
+  }
+
+ private:
+  TDataDirectory* FDirectory;
+};
+
+}  // namespace
+
 void TServerThread::HandleBackup() {
   TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
   CheckRight(kRightBackup, SessionUserName(), directory);
@@ -914,6 +932,10 @@ void TServerThread::HandleBackup() {
   for (const std::string& table : tables) CheckedTableName(directory, table);
   const std::string path = CheckBackupName(directory, name);
   SetDirectoryCallbacks(directory, sendProgress, sendLog);
+  // The callbacks name this thread: they go when the request ends, so that
+  // a later operation of the directory, served by another thread after a
+  // reconnection, never reaches this one.
+  const TDirectoryCallbacksGuard callbacks(directory);
   const bool result = directory->Backup(path, description, compression, tables, false, false);
   SetResultCode(0);
   BeginPack();
@@ -948,6 +970,10 @@ void TServerThread::HandleRestore() {
   for (const std::string& table : tables) CheckedTableName(directory, table);
   const std::string path = CheckBackupName(directory, name);
   SetDirectoryCallbacks(directory, sendProgress, sendLog);
+  // The callbacks name this thread: they go when the request ends, so that
+  // a later operation of the directory, served by another thread after a
+  // reconnection, never reaches this one.
+  const TDirectoryCallbacksGuard callbacks(directory);
   const bool result = directory->Restore(path, tables, false, false);
   SetResultCode(0);
   BeginPack();
