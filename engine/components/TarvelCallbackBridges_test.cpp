@@ -90,6 +90,7 @@ class BridgeTest : public ::testing::Test {
     i.OnServerDisconnect = nullptr;
     i.OnServerScheduledEvent = nullptr;
     i.OnServerProcedure = nullptr;
+    i.OnStartup = i.OnShutdown = nullptr;
     i.Functions().Clear();
   }
   virtual void DefineFunctions() {}
@@ -437,7 +438,9 @@ TEST_F(FunctionArguments, WithoutAHandlerTheResultIsNull) {
 // XORed with it and shifted by one.
 struct TToyCipher {
   int Inits = 0, Blocks = 0, Resets = 0;
-  void Install(Instance& I) {
+  // On the instance or on an engine component.
+  template <class Target>
+  void Install(Target& I) {
     I.SetOnCryptoInit([this](Instance*, const void* Key, std::int32_t KeyLen, void*& Out,
                              std::int32_t& Bytes) {
       ++Inits;
@@ -458,7 +461,8 @@ struct TToyCipher {
     });
     I.SetOnCryptoReset([this](Instance*, void*) { ++Resets; });
   }
-  static void Remove(Instance& I) {
+  template <class Target>
+  static void Remove(Target& I) {
     I.SetOnCryptoInit(nullptr);
     I.SetOnEncryptBlock(nullptr);
     I.SetOnDecryptBlock(nullptr);
@@ -861,6 +865,151 @@ TEST_F(BridgeTest, UpdateTriggersReadTheBlobsOfTheRecordAsItWas) {
   EXPECT_EQ(seen, std::vector<std::string>{"before texto viejo > texto nuevo"});
   EXPECT_EQ(Rows("SELECT CAST(Nota AS VARCHAR(20)), Nombre FROM Notas"),
             std::vector<std::string>{"texto nuevo|b"});
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// ---- the events on the engine component -----------------------------------------------------
+
+// Each event set on an engine component reaches the engine: the cipher,
+// compression, full-text and function events install the engine's
+// callback, the rest are the instance's fields; clearing takes it away.
+// Setting one event touches no other.
+TEST_F(BridgeTest, EachEventSetOnTheEngineComponentReachesTheEngineAndClearsAgain) {
+  struct Case {
+    const char* Name;
+    std::function<void(TTarvelEngine&, bool)> Set;
+    std::function<bool()> Reached;
+  };
+  TDataEngine& e = GetDataEngine();
+  Instance& i = instance();
+  auto noop = [](auto&&...) {};
+#define SETTER_CASE(Name, Pair)                                                              \
+  Case{#Name, [&](TTarvelEngine& c, bool on) {                                              \
+         if (on) c.Set##Name(noop); else c.Set##Name(nullptr);                          \
+       },                                                                               \
+       [&] { return e.Pair.Callback_ != nullptr && static_cast<bool>(i.Name()); }}
+#define FIELD_CASE(Name)                                                                     \
+  Case{#Name, [&](TTarvelEngine& c, bool on) {                                              \
+         if (on) c.Set##Name(noop); else c.Set##Name(nullptr);                          \
+       },                                                                               \
+       [&] { return static_cast<bool>(i.Name); }}
+  const std::vector<Case> cases = {
+      SETTER_CASE(OnCryptoInit, FCryptoInit),
+      SETTER_CASE(OnEncryptBlock, FEncryptBlock),
+      SETTER_CASE(OnDecryptBlock, FDecryptBlock),
+      SETTER_CASE(OnCryptoReset, FCryptoReset),
+      SETTER_CASE(OnCompress, FCompress),
+      SETTER_CASE(OnDecompress, FDecompress),
+      SETTER_CASE(OnTextIndexFilter, FTextIndexFilter),
+      SETTER_CASE(OnTextIndexTokenFilter, FTextIndexTokenFilter),
+      SETTER_CASE(OnCustomFunction, FFunction),
+      FIELD_CASE(BeforeInsertTrigger),
+      FIELD_CASE(AfterInsertTrigger),
+      FIELD_CASE(BeforeUpdateTrigger),
+      FIELD_CASE(AfterUpdateTrigger),
+      FIELD_CASE(BeforeDeleteTrigger),
+      FIELD_CASE(AfterDeleteTrigger),
+      FIELD_CASE(OnInsertError),
+      FIELD_CASE(OnUpdateError),
+      FIELD_CASE(OnDeleteError),
+      FIELD_CASE(OnServerStart),
+      FIELD_CASE(OnServerStop),
+      FIELD_CASE(OnServerLogEvent),
+      FIELD_CASE(OnServerLogCount),
+      FIELD_CASE(OnServerLogRecord),
+      FIELD_CASE(OnServerConnect),
+      FIELD_CASE(OnServerReconnect),
+      FIELD_CASE(OnServerLogin),
+      FIELD_CASE(OnServerLogout),
+      FIELD_CASE(OnServerDisconnect),
+      FIELD_CASE(OnServerScheduledEvent),
+      FIELD_CASE(OnServerProcedure),
+      FIELD_CASE(OnStartup),
+      FIELD_CASE(OnShutdown),
+  };
+#undef SETTER_CASE
+#undef FIELD_CASE
+  TTarvelEngine component(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Set(component, true);
+    for (const Case& other : cases) EXPECT_EQ(other.Reached(), &other == &c) << other.Name;
+    c.Set(component, false);
+    EXPECT_FALSE(c.Reached());
+  }
+}
+
+TEST_F(BridgeTest, ATriggerSetOnTheEngineComponentChangesTheStoredRecordUntilCleared) {
+  TTarvelEngine component(nullptr);
+  int calls = 0;
+  component.SetBeforeInsertTrigger([&](Instance* Sender, TTarvelSession*, TTarvelDatabase*,
+                                       const std::string&, TTarvelRecord* R) {
+    EXPECT_EQ(Sender, &instance());
+    ++calls;
+    R->SetFieldValue("Name", "cambiado");
+  });
+  database->Execute("INSERT INTO Items VALUES (3, 'tres')");
+  component.SetBeforeInsertTrigger(nullptr);
+  database->Execute("INSERT INTO Items VALUES (4, 'cuatro')");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Rows("SELECT Id, Name FROM Items WHERE Id > 2 ORDER BY Id"),
+            (std::vector<std::string>{"3|cambiado", "4|cuatro"}));
+}
+
+TEST_F(BridgeTest, AnInsertErrorHandlerSetOnTheEngineComponentRetriesTheRecord) {
+  TTarvelEngine component(nullptr);
+  component.SetOnInsertError([](Instance*, TTarvelSession*, TTarvelDatabase*, const std::string&,
+                                TTarvelRecord* R, const std::exception*, TDataAction& Action) {
+    R->SetFieldValue("Id", 30);
+    Action = TDataAction::daRetry;
+  });
+  database->Execute("INSERT INTO Items VALUES (1, 'repetido')");
+  EXPECT_EQ(Rows("SELECT Id, Name FROM Items WHERE Id = 30"),
+            std::vector<std::string>{"30|repetido"});
+}
+
+class ComponentFunction : public BridgeTest {
+ protected:
+  void DefineFunctions() override {
+    instance().Functions().CreateFunction(ftInteger, "Doble")->Params().CreateFunctionParam(
+        ftInteger);
+  }
+};
+
+TEST_F(ComponentFunction, ACustomFunctionHandlerSetOnTheEngineComponentAnswersTheQuery) {
+  TTarvelEngine component(nullptr);
+  component.SetOnCustomFunction([](Instance*, const std::string& Name, TTarvelParams* P,
+                                   TVariant& Result) {
+    EXPECT_EQ(Name, "DOBLE");
+    Result = 2 * P->Items(0)->AsInteger();
+  });
+  EXPECT_EQ(Rows("SELECT Id, Doble(Id) FROM Items ORDER BY Id"),
+            (std::vector<std::string>{"1|2", "2|4"}));
+}
+
+TEST_F(BridgeTest, ACipherSetOnTheEngineComponentEnciphersAndReadsBack) {
+  TTarvelEngine component(nullptr);
+  TToyCipher cipher;
+  cipher.Install(component);
+  session->AddPassword("clave");
+  database->Execute(
+      "CREATE TABLE Cifrada (Id INTEGER, Texto VARCHAR(30), PRIMARY KEY (Id) "
+      "ENCRYPTED WITH 'clave')");
+  database->Execute("INSERT INTO Cifrada VALUES (1, 'secreto')");
+  EXPECT_GT(cipher.Inits, 0);
+  EXPECT_GT(cipher.Blocks, 0);
+  instance().SetActive(false);
+  session->Open();
+  session->AddPassword("clave");
+  EXPECT_EQ(Rows("SELECT Id, Texto FROM Cifrada"), std::vector<std::string>{"1|secreto"});
+  TToyCipher::Remove(component);
+  EXPECT_EQ(GetDataEngine().FCryptoInit.Callback_, nullptr);
+  EXPECT_EQ(GetDataEngine().FEncryptBlock.Callback_, nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/components/TarvelEngineInstance.h"
 #include "platform/data/Component.h"
@@ -69,6 +70,67 @@ class TTarvelEngine : public data::TComponent {
   // triggers and the rest through Instance().
   TTarvelFunctions& Functions() const { return Instance().Functions(); }
   void SetFunctions(const TTarvelFunctions& Value) { Instance().SetFunctions(Value); }
+
+  // The events live in the instance (Sender is always the instance). The
+  // cipher, compression, full-text and custom-function events go through
+  // the instance's setters, which install the engine's callback for a
+  // handler and remove it for none.
+  const TCryptoInitEvent& OnCryptoInit() const { return Instance().OnCryptoInit(); }
+  void SetOnCryptoInit(TCryptoInitEvent Value) { Instance().SetOnCryptoInit(std::move(Value)); }
+  const TBlockEvent& OnEncryptBlock() const { return Instance().OnEncryptBlock(); }
+  void SetOnEncryptBlock(TBlockEvent Value) { Instance().SetOnEncryptBlock(std::move(Value)); }
+  const TBlockEvent& OnDecryptBlock() const { return Instance().OnDecryptBlock(); }
+  void SetOnDecryptBlock(TBlockEvent Value) { Instance().SetOnDecryptBlock(std::move(Value)); }
+  const TCryptoResetEvent& OnCryptoReset() const { return Instance().OnCryptoReset(); }
+  void SetOnCryptoReset(TCryptoResetEvent Value) { Instance().SetOnCryptoReset(std::move(Value)); }
+  const TCompressEvent& OnCompress() const { return Instance().OnCompress(); }
+  void SetOnCompress(TCompressEvent Value) { Instance().SetOnCompress(std::move(Value)); }
+  const TDecompressEvent& OnDecompress() const { return Instance().OnDecompress(); }
+  void SetOnDecompress(TDecompressEvent Value) { Instance().SetOnDecompress(std::move(Value)); }
+  const TTextIndexFilterEvent& OnTextIndexFilter() const { return Instance().OnTextIndexFilter(); }
+  void SetOnTextIndexFilter(TTextIndexFilterEvent Value) {
+    Instance().SetOnTextIndexFilter(std::move(Value));
+  }
+  const TTextIndexTokenFilterEvent& OnTextIndexTokenFilter() const {
+    return Instance().OnTextIndexTokenFilter();
+  }
+  void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent Value) {
+    Instance().SetOnTextIndexTokenFilter(std::move(Value));
+  }
+  const TCustomFunctionEvent& OnCustomFunction() const { return Instance().OnCustomFunction(); }
+  void SetOnCustomFunction(TCustomFunctionEvent Value) {
+    Instance().SetOnCustomFunction(std::move(Value));
+  }
+
+  // Triggers, record errors, server events and the start-up pair: the
+  // instance's fields, read by callbacks installed for its whole life.
+#define TARVEL_ENGINE_EVENT(Type, Name)                                   \
+  const Type& Name() const { return Instance().Name; }                    \
+  void Set##Name(Type Value) { Instance().Name = std::move(Value); }
+  TARVEL_ENGINE_EVENT(TTriggerEvent, BeforeInsertTrigger)
+  TARVEL_ENGINE_EVENT(TTriggerEvent, AfterInsertTrigger)
+  TARVEL_ENGINE_EVENT(TTriggerEvent, BeforeUpdateTrigger)
+  TARVEL_ENGINE_EVENT(TTriggerEvent, AfterUpdateTrigger)
+  TARVEL_ENGINE_EVENT(TTriggerEvent, BeforeDeleteTrigger)
+  TARVEL_ENGINE_EVENT(TTriggerEvent, AfterDeleteTrigger)
+  TARVEL_ENGINE_EVENT(TErrorEvent, OnInsertError)
+  TARVEL_ENGINE_EVENT(TErrorEvent, OnUpdateError)
+  TARVEL_ENGINE_EVENT(TErrorEvent, OnDeleteError)
+  TARVEL_ENGINE_EVENT(TEngineNotifyEvent, OnServerStart)
+  TARVEL_ENGINE_EVENT(TEngineNotifyEvent, OnServerStop)
+  TARVEL_ENGINE_EVENT(TServerLogEvent, OnServerLogEvent)
+  TARVEL_ENGINE_EVENT(TServerLogCountEvent, OnServerLogCount)
+  TARVEL_ENGINE_EVENT(TServerLogRecordEvent, OnServerLogRecord)
+  TARVEL_ENGINE_EVENT(TServerConnectEvent, OnServerConnect)
+  TARVEL_ENGINE_EVENT(TServerReconnectEvent, OnServerReconnect)
+  TARVEL_ENGINE_EVENT(TServerLoginEvent, OnServerLogin)
+  TARVEL_ENGINE_EVENT(TServerLogoutEvent, OnServerLogout)
+  TARVEL_ENGINE_EVENT(TServerDisconnectEvent, OnServerDisconnect)
+  TARVEL_ENGINE_EVENT(TServerScheduledEvent, OnServerScheduledEvent)
+  TARVEL_ENGINE_EVENT(TServerProcedureEvent, OnServerProcedure)
+  TARVEL_ENGINE_EVENT(TEngineNotifyEvent, OnStartup)
+  TARVEL_ENGINE_EVENT(TEngineNotifyEvent, OnShutdown)
+#undef TARVEL_ENGINE_EVENT
 
   // Sessions.
   int SessionCount() const { return Instance().SessionCount(); }
