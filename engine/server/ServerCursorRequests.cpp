@@ -128,6 +128,7 @@ void TServerThread::HandleOpenCursor() {
 
 void TServerThread::HandleCloseCursor() {
   TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  CheckCursorNotBusy(cursor);
   cursor->CloseCursor(true);
   ReplyNothing();
 }
@@ -138,6 +139,7 @@ void TServerThread::HandleFreeCursor() {
   const auto handle = UnpackFixed<std::uint32_t>();
   TDataCursor* cursor = CursorOf(handle);
   if (cursor->ResultSet() || cursor->SourceTable()) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  CheckCursorNotBusy(cursor);
   ServerSession()->Handles().RemoveObject(cursor);
   delete cursor;
   ReplyNothing();

@@ -15,6 +15,9 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/files/TableFile_testutil.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/server/DataServer.h"
 #include "engine/server/ServerRequest_testutil.h"
 #include "engine/server/ServerSession.h"
 
@@ -818,6 +821,52 @@ TEST_F(CursorRequestsTest, TableNamesAndExistence) {
     EXPECT_EQ(c->NextBool(), exists) << name;
   }
   EXPECT_EQ(c->Call(REQUEST_GETFILTEROPTIMIZELEVEL, TValues().U32(db)), TARVEL_REMOTEINVREQUEST);
+}
+
+// The progress and log callbacks a backup or restore installs on the
+// database name the thread that served it; they go when the request ends,
+// so a later operation that reports progress sends the client nothing.
+TEST_F(CursorRequestsTest, BackupAndRestoreLeaveNoCallbacksOnTheDatabase) {
+  auto c = Client();
+  const std::uint32_t db = c->OpenDatabase();
+  TServerSessionInfo info;
+  ASSERT_TRUE(server->Server().GetServerSessionInfo(1, info));
+  struct TRow {
+    const char* Name;
+    std::uint16_t Code;
+    TValues Values;
+  };
+  const TRow rows[] = {
+      {"backup", REQUEST_BACKUP,
+       TValues().U32(db).Str("copia.bkp").Str("Copia").U8(0).List({"Clientes"}).Bool(true).Bool(
+           true)},
+      {"restore", REQUEST_RESTORE,
+       TValues().U32(db).Str("copia.bkp").List({"Clientes"}).Bool(true).Bool(true)},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    int code = c->Call(row.Code, row.Values);
+    int frames = 0;
+    for (; code == 11284; ++frames) code = c->ReceiveNext();
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(c->NextBool());
+    EXPECT_GT(frames, 0);
+    // The database reports progress and a log line outside any request.
+    {
+      TDataServer& data = server->Server();
+      data.LockServerSessions();
+      TServerSession* session = data.FindServerSession(info.SessionID);
+      ASSERT_NE(session, nullptr);
+      for (const auto& directory : session->DataSession()->DataDirectoryList()) {
+        directory->DoSteppedProgress("Clientes.dat", 50);
+        directory->DoLog("Línea suelta");
+      }
+      data.UnlockServerSessions();
+    }
+    // No callback frame came before the reply of the next request.
+    ASSERT_EQ(c->Call(REQUEST_GETSERVERNAME, TValues()), 0);
+    EXPECT_EQ(c->NextString(), "Central");
+  }
 }
 
 // Backups: rights first, callbacks as asked before the reply, files only

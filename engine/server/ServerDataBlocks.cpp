@@ -41,6 +41,7 @@ TDataCursor* TServerThread::CursorOf(std::uint32_t Handle) {
   // A cursor freed with its database leaves its handle behind.
   if (!TSafeObject::IsObject(static_cast<TSafeObject*>(cursor)))
     GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  NoteRequestObject(THandleKind::Cursor, cursor);
   return cursor;
 }
 

@@ -837,6 +837,7 @@ void TServerThread::HandleAddCallbackFilter() {
 
 void TServerThread::HandleDropFilter() {
   TDataCursor* cursor = RequestOpenCursor();
+  CheckCursorNotBusy(cursor);
   UnpackPositionBlock(cursor);
   TFilter* filter = RequestFilter(cursor);
   cursor->DropFilter(filter, false);

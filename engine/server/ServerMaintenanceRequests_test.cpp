@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "engine/base/EngineError.h"
@@ -513,6 +514,74 @@ TEST_F(MaintenanceRequestsTest, ARequestSentWhileACallbackWaitsIsServedAndTheFir
   c->NextAs<double>();
   EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
   EXPECT_EQ(c->Remaining(), 0);
+}
+
+// While A's filter activation waits on the client, a nested request that
+// would free or close A, its filter or its database is refused and changes
+// nothing: A's activation then finishes and A goes on working. Another
+// cursor is not held back.
+TEST_F(MaintenanceRequestsTest, ACursorWaitingOnACallbackCannotBeFreedOrClosedUnderIt) {
+  auto reference = LocalCursor("Clientes");
+  struct TRow {
+    const char* Name;
+    std::uint16_t Code;
+    // The nested request's values, from the database, A, A's position, A's
+    // filter and the other cursor B.
+    std::function<TValues(std::uint32_t, std::uint32_t, const TCursorInfo&, std::uint32_t,
+                          std::uint32_t)>
+        Values;
+    int Result;
+  };
+  const TRow rows[] = {
+      {"free the cursor", REQUEST_FREECURSOR,
+       [](auto, auto A, const auto&, auto, auto) { return TValues().U32(A); }, 11308},
+      {"close the cursor", REQUEST_CLOSECURSOR,
+       [](auto, auto A, const auto&, auto, auto) { return TValues().U32(A); }, 11308},
+      {"close the database", REQUEST_CLOSEDATADIR,
+       [](auto D, auto, const auto&, auto, auto) { return TValues().U32(D); }, 11308},
+      {"drop the filter", REQUEST_DROPFILTER,
+       [](auto, auto A, const auto& I, auto F, auto) {
+         TValues v;
+         v.U32(A);
+         Position(v, I);
+         return v.U32(F);
+       },
+       11308},
+      {"free another cursor", REQUEST_FREECURSOR,
+       [](auto, auto, const auto&, auto, auto B) { return TValues().U32(B); }, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto c = Client();
+    const std::uint32_t database = c->OpenDatabase();
+    TCursorInfo info;
+    const std::uint32_t a = Open(*c, database, info);
+    const std::uint32_t b = c->CreateCursor(database);
+    ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, TValues().U32(a).Bool(false).Bool(false)), 0);
+    const auto filter = c->NextAs<std::uint32_t>();
+    ASSERT_EQ(c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(a), info).U32(filter)),
+              kCallbackResult);
+    ASSERT_EQ(c->NextAs<std::uint16_t>(), 1);
+    const TBytes firstRecord = c->Next();
+    c->NextAs<std::int32_t>();
+    EXPECT_EQ(c->Call(row.Code, row.Values(database, a, info, filter, b)), row.Result);
+    // A's first question is still the one waiting; then the rest.
+    const bool even = testutil::ValueOf(*reference, firstRecord.data()) % 2 == 0;
+    ASSERT_EQ(AnswerFilter(*c, c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(even)), *reference),
+              0);
+    c->NextAs<double>();
+    EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
+    // A, its filter and its database are whole.
+    ASSERT_EQ(AnswerFilter(*c, c->Call(REQUEST_SETTOBEGIN, TValues().U32(a)), *reference), 0);
+    EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
+    TValues drop;
+    drop.U32(a);
+    Position(drop, info);
+    ASSERT_EQ(AnswerFilter(*c, c->Call(REQUEST_DROPFILTER, drop.U32(filter)), *reference), 0);
+    EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows);
+    EXPECT_EQ(c->Call(REQUEST_FREECURSOR, TValues().U32(a)), 0);
+    EXPECT_EQ(c->Call(REQUEST_CLOSEDATADIR, TValues().U32(database)), 0);
+  }
 }
 
 // ---- handles of other cursors ------------------------------------------------------------------

@@ -185,6 +185,7 @@ TQueryStatement* TServerThread::RequestStatement(std::uint32_t& Handle) {
   auto* statement = static_cast<TQueryStatement*>(
       ServerSession()->Handles().Get(Handle, THandleKind::Statement));
   if (!TSafeObject::IsObject(statement)) RaiseInvalid();
+  NoteRequestObject(THandleKind::Statement, statement);
   return statement;
 }
 
@@ -358,6 +359,7 @@ void TServerThread::HandleExecuteStatement() {
 void TServerThread::HandleFreeStatement() {
   std::uint32_t handle = 0;
   TQueryStatement* statement = RequestStatement(handle);
+  CheckStatementNotBusy(statement);
   auto& texts = ServerSession()->StatementTexts();
   const auto kept = texts.find(handle);
   const std::string text = kept != texts.end() ? kept->second : std::string();

@@ -9,10 +9,12 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerSession.h"
+#include "engine/sql/QueryStatement.h"
 #include "platform/os/DateTimeCore.h"
 
 namespace tarvel {
@@ -132,11 +134,16 @@ void TServerThread::HandleReceive(std::uint16_t Code, bool Callback) {
   }
   FKeeping = !Callback && number != 0;
   FKeptBody.clear();
+  // A nested request names objects of its own; the outer request's list
+  // comes back when it ends.
+  std::vector<TNamedObject> outerObjects;
+  outerObjects.swap(FRequestObjects);
   try {
     (this->*(it->second))();
   } catch (...) {
     ReplyCurrentException();
   }
+  FRequestObjects.swap(outerObjects);
   if (FKeeping) {
     kept.RequestNumber = number;
     kept.RequestCode = Code;
@@ -395,7 +402,16 @@ bool TServerThread::CallClient(std::uint16_t Type, const std::function<void()>& 
   } else if (!Wait) {
     answered = true;
   } else {
-    answered = ReceiveCallback() == rsComplete;
+    // The objects of the waiting request stay busy until its answer comes.
+    const std::size_t busy = FBusyObjects.size();
+    FBusyObjects.insert(FBusyObjects.end(), FRequestObjects.begin(), FRequestObjects.end());
+    try {
+      answered = ReceiveCallback() == rsComplete;
+    } catch (...) {
+      FBusyObjects.resize(busy);
+      throw;
+    }
+    FBusyObjects.resize(busy);
     if (!answered) CloseConnection();
   }
   RestoreReply();
@@ -431,8 +447,49 @@ TDataDirectory* TServerThread::DirectoryOf(std::uint32_t Handle) {
   auto* directory = static_cast<TDataDirectory*>(
       ServerSession()->Handles().Get(Handle, THandleKind::Directory));
   if (!TSafeObject::IsObject(directory)) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  NoteRequestObject(THandleKind::Directory, directory);
   return directory;
 }
+
+void TServerThread::NoteRequestObject(THandleKind Kind, const void* Object) {
+  FRequestObjects.push_back({Kind, Object});
+}
+
+bool TServerThread::IsBusy(THandleKind Kind, const void* Object) const {
+  return std::any_of(FBusyObjects.begin(), FBusyObjects.end(), [&](const TNamedObject& O) {
+    return O.Kind == Kind && O.Object == Object;
+  });
+}
+
+void TServerThread::CheckCursorNotBusy(const TDataCursor* Cursor) const {
+  if (IsBusy(THandleKind::Cursor, Cursor)) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+}
+
+void TServerThread::CheckStatementNotBusy(TQueryStatement* Statement) const {
+  if (IsBusy(THandleKind::Statement, Statement)) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  if (TDataCursor* result = Statement->ResultTable()) CheckCursorNotBusy(result);
+}
+
+void TServerThread::CheckDirectoryNotBusy(const TDataDirectory* Directory) const {
+  for (const TNamedObject& busy : FBusyObjects) {
+    const TDataDirectory* owner = nullptr;
+    switch (busy.Kind) {
+      case THandleKind::Directory:
+        owner = static_cast<const TDataDirectory*>(busy.Object);
+        break;
+      case THandleKind::Cursor:
+        owner = static_cast<const TDataCursor*>(busy.Object)->DataDirectory();
+        break;
+      case THandleKind::Statement:
+        owner = static_cast<const TQueryStatement*>(busy.Object)->DataDirectory();
+        break;
+      default:
+        break;
+    }
+    if (owner == Directory) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  }
+}
+
 
 void TServerThread::HandleSessionParams() {
   const bool flush = UnpackBool();
@@ -500,6 +557,7 @@ void TServerThread::HandleOpenDataDirectory() {
 void TServerThread::HandleCloseDataDirectory() {
   const auto handle = UnpackFixed<std::uint32_t>();
   TDataDirectory* directory = DirectoryOf(handle);
+  CheckDirectoryNotBusy(directory);
   TDataSession* session = DataSession();
   session->CloseDataDirectory(directory, false);
   const auto& list = session->DataDirectoryList();

@@ -27,6 +27,7 @@
 #include "engine/cursor/CursorTypes.h"
 #include "engine/database/EngineCallbacks.h"
 #include "engine/server/BaseThread.h"
+#include "engine/server/ServerHandles.h"
 
 namespace tarvel {
 
@@ -346,6 +347,27 @@ class TServerThread : public TBaseThread {
  private:
   bool FKeeping = false;
   std::vector<std::uint8_t> FKeptBody;
+
+  // ---- objects busy under a callback ------------------------------------------------
+  // The request in hand notes each database, cursor, statement and filter
+  // it names. While its operation waits on a callback to the client (and
+  // serves the client's nested requests), those objects are busy: a nested
+  // request may not free or close them, nor the database or statement they
+  // belong to, since the waiting operation goes on with them afterwards.
+  struct TNamedObject {
+    THandleKind Kind;
+    const void* Object;
+  };
+  std::vector<TNamedObject> FRequestObjects;
+  std::vector<TNamedObject> FBusyObjects;
+  void NoteRequestObject(THandleKind Kind, const void* Object);
+  bool IsBusy(THandleKind Kind, const void* Object) const;
+  // 11308 when Cursor is busy.
+  void CheckCursorNotBusy(const TDataCursor* Cursor) const;
+  // 11308 when Statement or its result cursor is busy.
+  void CheckStatementNotBusy(TQueryStatement* Statement) const;
+  // 11308 when Directory, or a busy cursor or statement of it, is busy.
+  void CheckDirectoryNotBusy(const TDataDirectory* Directory) const;
 };
 
 // Reads the login block of REQUEST_LOGIN (its size, then the block,
