@@ -584,6 +584,34 @@ TEST_F(MaintenanceRequestsTest, ACursorWaitingOnACallbackCannotBeFreedOrClosedUn
   }
 }
 
+// A log-out sent while a filter activation waits on the client ends the
+// session only once the waiting request has unwound: the activation ends
+// on the callback's default answer and the server session goes away with
+// the connection, freed after nothing of it is in use any more.
+TEST_F(MaintenanceRequestsTest, ALogoutWhileACallbackWaitsEndsTheSessionAfterTheRequest) {
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  TCursorInfo info;
+  const std::uint32_t a = Open(*c, database, info);
+  ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, TValues().U32(a).Bool(false).Bool(false)), 0);
+  const auto filter = c->NextAs<std::uint32_t>();
+  ASSERT_EQ(c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(a), info).U32(filter)),
+            kCallbackResult);
+  ASSERT_EQ(server->Server().GetServerSessionCount(), 1);
+  ASSERT_TRUE(c->Post(REQUEST_LOGOUT, TValues()));
+  // Nothing more comes: the connection closes.
+  EXPECT_EQ(c->ReceiveNext(5000), -1);
+  for (int i = 0; i < 500 && server->Server().GetServerSessionCount() != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(server->Server().GetServerSessionCount(), 0);
+  // The server goes on serving.
+  auto other = Client();
+  TCursorInfo otherInfo;
+  Open(*other, other->OpenDatabase(), otherInfo);
+  EXPECT_EQ(otherInfo.RecordCount, kRows);
+}
+
 // ---- handles of other cursors ------------------------------------------------------------------
 
 TEST_F(MaintenanceRequestsTest, FilterAndBlobHandlesOfAnotherCursorAreInvalid) {
@@ -755,6 +783,9 @@ TEST_F(MaintenanceRequestsTest, EachSessionHasAPrivateFolderOfItsOwnThatOthersCa
 
 TEST_F(MaintenanceRequestsTest, BackupFileNamesStayInsideTheSessionsFolders) {
   const std::string folder = server->Folder().Native();
+  // The test folder's parent is shared: a copy left there by an earlier
+  // run must not count as one this run let out.
+  std::filesystem::remove(folder + "/../copia.bkp");
   testutil::TTableFolder outside;
   ::symlink((outside.Native() + "/robada.bkp").c_str(), (folder + "/enlace.bkp").c_str());
   auto c = Client();

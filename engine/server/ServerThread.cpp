@@ -327,6 +327,14 @@ void TServerThread::HandleLogin() {
 void TServerThread::HandleLogout() {
   FSuppressReply = true;
   Log(lcInformation, leLogout, "Logout");
+  if (FCallbackWaits > 0) {
+    // The requests waiting below still use the session: they end on their
+    // callbacks' default answers once the connection is closed, and the
+    // reset that follows ends the session.
+    FLogoutPending = true;
+    CloseConnection();
+    return;
+  }
   TBaseSession* session = FSession;
   if (session != nullptr && TSafeObject::IsObject(session)) {
     FDataServer->Config().DisconnectUser(session->UserName());
@@ -342,8 +350,14 @@ void TServerThread::Reset() {
   TBaseSession* session = FSession;
   if (session != nullptr && TSafeObject::IsObject(session)) {
     FDataServer->Config().DisconnectUser(session->UserName());
-    FDataServer->DisconnectServerSession(static_cast<std::int32_t>(session->ID()));
+    if (FLogoutPending) {
+      FDataServer->RemoveServerSession(static_cast<std::int32_t>(session->ID()));
+    } else {
+      FDataServer->DisconnectServerSession(static_cast<std::int32_t>(session->ID()));
+    }
   }
+  FLogoutPending = false;
+  FCallbackWaits = 0;
   FSession = nullptr;
 }
 
@@ -405,12 +419,15 @@ bool TServerThread::CallClient(std::uint16_t Type, const std::function<void()>& 
     // The objects of the waiting request stay busy until its answer comes.
     const std::size_t busy = FBusyObjects.size();
     FBusyObjects.insert(FBusyObjects.end(), FRequestObjects.begin(), FRequestObjects.end());
+    ++FCallbackWaits;
     try {
       answered = ReceiveCallback() == rsComplete;
     } catch (...) {
+      --FCallbackWaits;
       FBusyObjects.resize(busy);
       throw;
     }
+    --FCallbackWaits;
     FBusyObjects.resize(busy);
     if (!answered) CloseConnection();
   }

@@ -360,6 +360,11 @@ class TServerThread : public TBaseThread {
   };
   std::vector<TNamedObject> FRequestObjects;
   std::vector<TNamedObject> FBusyObjects;
+  // Callbacks waiting for their answer on this connection, innermost last.
+  std::int32_t FCallbackWaits = 0;
+  // A log-out arrived while a callback waited: the session ends once the
+  // waiting requests have unwound, when the connection is reset.
+  bool FLogoutPending = false;
   void NoteRequestObject(THandleKind Kind, const void* Object);
   bool IsBusy(THandleKind Kind, const void* Object) const;
   // 11308 when Cursor is busy.
