@@ -55,9 +55,12 @@ TEST_F(MenuBarTest, ShowsOneButtonPerTopLevelItemWithItsDropDownMenu) {
                          "Ti&pos de Retención", "&Ubicación Geográfica", "-", "&Formatos de Impresión", "-", "&Salir"}));
   EXPECT_EQ(Entries(bar->DropMenu(4)), (QStringList{"Acerca de ..", "-", "&Ayuda"}));
   EXPECT_EQ(bar->EdgeBorders(), 0);
+  bar->SetButtonSize(47, 46);
+  EXPECT_EQ(bar->Buttons(4)->minimumSize(), QSize(47, 46));
 
   // A sub-menu of the administrative menu drops its own entries.
   bar->SetMenu(&module.AdminMenu);
+  EXPECT_EQ(bar->Buttons(9)->minimumSize(), QSize(47, 46)) << "new buttons take the size too";
   QAction* ajustes = bar->ActionOf(module.FindComponent("AjustesOption"));
   ASSERT_NE(ajustes, nullptr);
   ASSERT_NE(ajustes->menu(), nullptr);
