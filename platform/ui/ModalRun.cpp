@@ -1,5 +1,7 @@
 #include "platform/ui/ModalRun.h"
 
+#include "platform/ui/Form.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <deque>
@@ -37,6 +39,12 @@ std::optional<TModalAnswer> TakeModalAnswer(const QWidget& window) {
 
 int RunDialogModal(QDialog& dialog) {
   auto answer = TakeModalAnswer(dialog);
+  // The window under the dialog is activated again before the run returns.
+  QPointer<TForm> previous = TForm::BeginModalActivation();
+  struct TGiveBack {
+    QPointer<TForm>& Previous;
+    ~TGiveBack() { TForm::EndModalActivation(Previous); }
+  } giveBack{previous};
   if (!answer) return dialog.exec();
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.show();

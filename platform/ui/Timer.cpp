@@ -1,5 +1,7 @@
 #include "platform/ui/Timer.h"
 
+#include "platform/ui/ApplicationObject.h"
+
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -51,7 +53,14 @@ void TTimer::Restart() {
 }
 
 void TTimer::Fire() {
-  if (FEnabled && OnTimer) OnTimer();
+  if (!FEnabled || !OnTimer) return;
+  // What leaves the handler goes to the application's catch point, as
+  // from any other event.
+  try {
+    OnTimer();
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
 }
 
 namespace testing {
