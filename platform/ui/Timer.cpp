@@ -90,7 +90,9 @@ void TTestClock::Advance(std::int64_t ms) {
     next->SetInterval(next->Interval());  // next due time, counted from now
     next->Fire();
   }
-  FNow = end;
+  // A handler may have advanced the clock itself (a modal run inside it):
+  // time never goes back.
+  FNow = std::max(FNow, end);
 }
 
 TTestClock* ActiveTestClock() { return GClock; }
