@@ -10,13 +10,15 @@
 //   closes or Terminate is asked. Closing the main form asks Terminate.
 // - Terminate: ends every modal run still open (their ShowModal returns
 //   mrCancel, a message dialog its cancel) and the main loop.
-// - One catch point: every exception leaving an event handler (any event
-//   Qt delivers, the timers' handlers included) is caught in notify and
-//   handed to HandleException, which calls OnException when it is set and
+// - One catch point: every exception leaving an event handler reaches
+//   HandleException, which calls OnException when it is set and
 //   ShowException (an error dialog with the exception's message)
-//   otherwise. Nothing is carried through Qt's event loop. Modal runs are
-//   event handlers' callees: what leaves one reaches the catch point of
-//   the event that ran it.
+//   otherwise. The layer catches where its own code hands control back to
+//   Qt (a window's events and key routing, timers, and the shell's
+//   RunHandler around signal handlers), because Qt's own frames are not
+//   built to unwind; notify catches whatever still gets that far. Modal
+//   runs are event handlers' callees: what leaves one reaches the catch
+//   point of the event that ran it.
 // - OnMessage: called for every keyboard key and mouse movement or click
 //   the application receives, before any window sees it (the record
 //   editors' inactivity watch restarts its count there). Setting Handled

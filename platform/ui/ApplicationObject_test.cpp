@@ -29,7 +29,7 @@ class TCountingForm : public TForm {
     Button = new QPushButton(QStringLiteral("Falla"), this);
     layout->addWidget(Edit);
     layout->addWidget(Button);
-    connect(Button, &QPushButton::clicked, this, [] { throw std::runtime_error("fallo del botón"); });
+    SetKeyPreview(true);
   }
   QLineEdit* Edit;
   QPushButton* Button;
@@ -43,6 +43,9 @@ class TCountingForm : public TForm {
     CreateFinished = true;
   }
   void FormActivate() override { ++Activations; }
+  void FormKeyDown(int& key, TShiftState) override {
+    if (key == VK_F2) throw std::runtime_error("fallo del botón");
+  }
   void FormDeactivate() override { ++Deactivations; }
 
  private:
@@ -75,7 +78,8 @@ TEST_F(ApplicationObjectTest, ExceptionsOfHandlersReachOneCatchPoint) {
   // Before a handler is set: the default display, the message in an error
   // dialog.
   testing::AnswerNextModal(mrOk);
-  QTest::mouseClick(form->Button, Qt::LeftButton);
+  form->Edit->setFocus();
+  QTest::keyClick(form->Edit, Qt::Key_F2);
   ASSERT_EQ(testing::ShownMessages().size(), 1u);
   EXPECT_EQ(testing::ShownMessages()[0].Text, QStringLiteral("fallo del botón"));
   EXPECT_EQ(testing::ShownMessages()[0].Kind, TMsgDlgType::mtError);
@@ -90,7 +94,7 @@ TEST_F(ApplicationObjectTest, ExceptionsOfHandlersReachOneCatchPoint) {
       caught.push_back(x.what());
     }
   };
-  QTest::mouseClick(form->Button, Qt::LeftButton);
+  QTest::keyClick(form->Edit, Qt::Key_F2);
   {
     testing::TTestClock clock;
     TTimer timer(form.get());

@@ -56,6 +56,24 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers) {
 
 namespace {
 
+// Runs a window's handler for an event Qt delivered; what leaves it goes to
+// the application's catch point here, before it could travel through Qt's
+// own frames (which do not unwind).
+template <class F>
+bool Guarded(F&& handler) {
+  if (!Application()) {
+    handler();
+    return true;
+  }
+  try {
+    handler();
+    return true;
+  } catch (...) {
+    Application()->HandleException(std::current_exception());
+    return false;
+  }
+}
+
 // Whether the focused control takes the key itself rather than leaving it
 // to the window's dialog-key handling.
 bool ControlTakesKey(const QWidget* control, int key) {
@@ -163,7 +181,7 @@ void TForm::showEvent(QShowEvent* event) {
       }
     }
   }
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) Guarded([this] { FormShow(); });
   QWidget::showEvent(event);
 }
 
@@ -177,9 +195,9 @@ bool TForm::event(QEvent* event) {
   // under it is activated again when the modal run ends.
   if (event->type() == QEvent::WindowActivate) {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == this) DeliverActivate();
+    if (!modal || modal == this) Guarded([this] { DeliverActivate(); });
   }
-  if (event->type() == QEvent::WindowDeactivate) DeliverDeactivate();
+  if (event->type() == QEvent::WindowDeactivate) Guarded([this] { DeliverDeactivate(); });
   return QWidget::event(event);
 }
 
@@ -187,7 +205,7 @@ void TForm::closeEvent(QCloseEvent* event) {
   // Closing from the window manager goes through Close; Close hides the
   // window itself when the close is accepted.
   event->ignore();
-  Close();
+  Guarded([this] { Close(); });
 }
 
 void TForm::Close() {
@@ -406,7 +424,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
   if (key == 0 || key == VK_TAB) return false;
   QPointer<TForm> self(this);
   QPointer<QWidget> receiver(w);
-  if (RouteKey(w, key, ShiftStateOf(ke->modifiers()))) return true;
+  bool routed = false;
+  if (!Guarded([&] { routed = RouteKey(w, key, ShiftStateOf(ke->modifiers())); })) return true;
+  if (routed) return true;
   if (!self || !receiver) return true;
   // The key goes on to the control. It is delivered here, once, so that its
   // travel to the parents (when the control ignores it) does not route it

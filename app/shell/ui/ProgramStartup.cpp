@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/HeadOfficeConfig.h"
@@ -41,9 +43,10 @@ void InitializeProgramUnits() {
 }
 
 bool IsSingleInstance(const std::string& Name, const std::string& MutexName) {
-  // Kept for the life of the process; the system frees it when the process
-  // ends, also when it is killed.
-  auto* mutex = new os::TProcessMutex(MutexName);
+  // Kept for the life of the process: nothing releases it before the
+  // process ends (the system frees it then, also when it is killed).
+  static std::vector<std::unique_ptr<os::TProcessMutex>> held;
+  auto& mutex = held.emplace_back(std::make_unique<os::TProcessMutex>(MutexName));
   if (mutex->TryAcquire()) return true;
   return errno != EWOULDBLOCK;
 }

@@ -45,6 +45,10 @@ TQuenzAboutForm::TQuenzAboutForm(QWidget* owner) : TEForm(owner) {
   LabelCorreo = resource.LabelCorreo;
   LabelCountry = resource.LabelCountry;
   B_Aceptar001 = resource.B_Aceptar001;
+  // Hidden at design time.
+  for (QWidget* hidden : {static_cast<QWidget*>(LabelEntrenamiento), static_cast<QWidget*>(ShapeEducativa),
+                          static_cast<QWidget*>(LabelEducativa)})
+    hidden->hide();
   for (QLabel* shadowed : {Label_Descripcion, Label_Version}) {
     auto* shadow = new QGraphicsDropShadowEffect(shadowed);
     shadow->setColor(Qt::gray);
@@ -64,6 +68,9 @@ TQuenzAboutForm::TQuenzAboutForm(QWidget* owner) : TEForm(owner) {
 
 void TQuenzAboutForm::FormCreate() {
   TEForm::FormCreate();
+  // The base form shows field frames; this frame stays hidden unless the
+  // installation has a branch role.
+  ShapeEducativa->hide();
   const TCompanyHeader& header = CompanyHeader();
   Label_Version->setText(QString::fromStdString(
       AboutVersionText(std::strtod(header.VersionMayor.c_str(), nullptr), header.VersionMenor, header.SufijoVersion)));
