@@ -94,6 +94,7 @@ bool TQuenzSistemaProgram::Start() {
   FProveedoresFiles = std::make_unique<TProveedoresFiles>(nullptr);
   FSistemaFiles = std::make_unique<TSistemaFiles>(nullptr);
   FSistemaFiles->OnTerminate = [this] { FApp.Terminate(); };
+  FSistemaFiles->OnRemoveMessageHook = [this] { FApp.OnMessage = nullptr; };
   FDataModuleTrans = std::make_unique<TDataModuleTrans>(nullptr);
   FApp.CreateForm(QuenzSistemaMenuForm);
   ApplicationHooks().MainForm = QuenzSistemaMenuForm;
