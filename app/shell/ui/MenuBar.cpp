@@ -37,6 +37,12 @@ void TMenuBar::SetMenu(TMenu* value) {
   SyncButtons();
 }
 
+void TMenuBar::SetButtonSize(int width, int height) {
+  FButtonWidth = width;
+  FButtonHeight = height;
+  for (TButton& button : FButtons) button.Button->setMinimumSize(width, height);
+}
+
 void TMenuBar::Refresh() {
   TMenu* menu = FMenu;
   SetMenu(nullptr);
@@ -71,6 +77,7 @@ void TMenuBar::SyncButtons() {
       button->setToolButtonStyle(Qt::ToolButtonTextOnly);
       button->setPopupMode(QToolButton::InstantPopup);
       button->setAutoExclusive(false);
+      button->setMinimumSize(FButtonWidth, FButtonHeight);
       QAction* holder = addWidget(button);
       FButtons.push_back({button, holder, nullptr, nullptr});
     } catch (...) {

@@ -45,6 +45,11 @@ class TMenuBar : public QToolBar {
   // Clears the menu and sets it again (a full rebuild of the buttons).
   void Refresh();
 
+  // The least size of every button (0: as the caption needs).
+  int ButtonWidth() const { return FButtonWidth; }
+  int ButtonHeight() const { return FButtonHeight; }
+  void SetButtonSize(int width, int height);
+
   int EdgeBorders() const { return FEdgeBorders; }
   void SetEdgeBorders(int value) { FEdgeBorders = value; }
 
@@ -77,6 +82,8 @@ class TMenuBar : public QToolBar {
   TMenu* FMenu = nullptr;
   int FToken = 0;
   int FEdgeBorders = 0;
+  int FButtonWidth = 0;
+  int FButtonHeight = 0;
   std::vector<TButton> FButtons;
   std::vector<std::pair<const TMenuItem*, QAction*>> FActions;
 };

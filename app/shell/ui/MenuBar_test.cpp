@@ -55,9 +55,12 @@ TEST_F(MenuBarTest, ShowsOneButtonPerTopLevelItemWithItsDropDownMenu) {
                          "Ti&pos de Retención", "&Ubicación Geográfica", "-", "&Formatos de Impresión", "-", "&Salir"}));
   EXPECT_EQ(Entries(bar->DropMenu(4)), (QStringList{"Acerca de ..", "-", "&Ayuda"}));
   EXPECT_EQ(bar->EdgeBorders(), 0);
+  bar->SetButtonSize(47, 46);
+  EXPECT_EQ(bar->Buttons(4)->minimumSize(), QSize(47, 46));
 
   // A sub-menu of the administrative menu drops its own entries.
   bar->SetMenu(&module.AdminMenu);
+  EXPECT_EQ(bar->Buttons(9)->minimumSize(), QSize(47, 46)) << "new buttons take the size too";
   QAction* ajustes = bar->ActionOf(module.FindComponent("AjustesOption"));
   ASSERT_NE(ajustes, nullptr);
   ASSERT_NE(ajustes->menu(), nullptr);
@@ -163,10 +166,21 @@ TEST_F(MenuBarTest, ChoosingAnEntryClicksItsItem) {
 
 TEST_F(MenuBarTest, AnEntryThatRebuildsTheBarWhileChosenIsSafe) {
   bar->SetMenu(&module.SistemaMenu);
-  module.Item("Sistema_MenuAbout").OnClick = [&](TMenuItem&) { bar->Refresh(); };
-  bar->ActionOf(&module.Item("Sistema_MenuAbout"))->trigger();
+  int clicks = 0;
+  module.Item("Sistema_MenuAbout").OnClick = [&](TMenuItem&) {
+    ++clicks;
+    bar->Refresh();
+  };
+  window->show();
+  QMenu* drop = bar->DropMenu(4);
+  drop->popup(bar->Buttons(4)->mapToGlobal(QPoint(0, bar->Buttons(4)->height())));
+  ui::testing::ProcessEvents();
+  QAction* about = bar->ActionOf(&module.Item("Sistema_MenuAbout"));
+  QTest::mouseClick(drop, Qt::LeftButton, {}, drop->actionGeometry(about).center());
   ui::testing::ProcessEvents();
   EXPECT_EQ(bar->ButtonCount(), 5);
+  EXPECT_NE(bar->DropMenu(4), drop);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(MenuBarTest, AMenuDestroyedFirstLeavesTheBarEmpty) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStyle>
 #include <array>
+#include <map>
 #include <stdexcept>
 
 #include "app/shell/ui/ShellDialogs.h"
@@ -86,9 +87,12 @@ QString ButtonGlyphName(int number) {
 QIcon ButtonGlyph(int number) {
   if (number < 1 || number > ButtonGlyphCount())
     throw std::out_of_range("button glyph " + std::to_string(number) + " is not in the list");
+  static std::map<int, QIcon> cache;  // main thread only
+  if (auto it = cache.find(number); it != cache.end()) return it->second;
   const TGlyph& glyph = kGlyphs[static_cast<size_t>(number - 1)];
   QIcon icon = ThemeIcon(QString::fromLatin1(glyph.ThemeName));
   if (icon.isNull()) icon = QApplication::style()->standardIcon(glyph.Fallback);
+  cache.emplace(number, icon);
   return icon;
 }
 
