@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -12,7 +14,16 @@
 namespace tarvel::ui {
 namespace {
 QString GHint;
+std::function<bool(const QString&)> GShellOpener;
 }
+
+bool ShellOpen(const QString& target) {
+  if (GShellOpener) return GShellOpener(target);
+  return QDesktopServices::openUrl(QUrl(target));
+}
+namespace testing {
+void SetShellOpener(std::function<bool(const QString& target)> opener) { GShellOpener = std::move(opener); }
+}  // namespace testing
 
 bool InstallSpanishLocale() {
   static QTranslator* translator = nullptr;

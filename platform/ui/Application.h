@@ -3,6 +3,7 @@
 // application's hint line.
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -42,5 +43,14 @@ bool InstallSpanishLocale();
 QString ApplicationHint();
 QString ApplicationLongHint();
 void SetApplicationHint(const QString& hint);
+
+// Asks the desktop to open Target (a web address, a "mailto:" link, a
+// file) with its default program, as the platform's shell "open" request
+// does; false when the desktop refused. Tests replace the opener.
+bool ShellOpen(const QString& target);
+namespace testing {
+// Replaces the desktop's opener (an empty function restores it).
+void SetShellOpener(std::function<bool(const QString& target)> opener);
+}  // namespace testing
 
 }  // namespace tarvel::ui

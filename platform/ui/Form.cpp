@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <stdexcept>
 
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/SystemMenu.h"
 
@@ -55,6 +56,24 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers) {
 
 namespace {
 
+// Runs a window's handler for an event Qt delivered; what leaves it goes to
+// the application's catch point here, before it could travel through Qt's
+// own frames (which do not unwind).
+template <class F>
+bool Guarded(F&& handler) {
+  if (!Application()) {
+    handler();
+    return true;
+  }
+  try {
+    handler();
+    return true;
+  } catch (...) {
+    Application()->HandleException(std::current_exception());
+    return false;
+  }
+}
+
 // Whether the focused control takes the key itself rather than leaving it
 // to the window's dialog-key handling.
 bool ControlTakesKey(const QWidget* control, int key) {
@@ -91,7 +110,50 @@ TForm::~TForm() {
   if (FLoop) FLoop->quit();
 }
 
-void TForm::AfterConstruction() { FormCreate(); }
+void TForm::AfterConstruction() {
+  if (!Application()) {
+    FormCreate();
+    return;
+  }
+  try {
+    FormCreate();
+  } catch (...) {
+    Application()->HandleException(std::current_exception());
+  }
+}
+
+namespace {
+QPointer<TForm> GActiveForm;
+}
+
+TForm* TForm::ActiveForm() { return GActiveForm.data(); }
+
+void TForm::DeliverActivate() {
+  if (FActive) return;
+  if (GActiveForm && GActiveForm != this) GActiveForm->DeliverDeactivate();
+  FActive = true;
+  GActiveForm = this;
+  FormActivate();
+}
+
+void TForm::DeliverDeactivate() {
+  if (!FActive) return;
+  FActive = false;
+  if (GActiveForm == this) GActiveForm = nullptr;
+  FormDeactivate();
+}
+
+QPointer<TForm> TForm::BeginModalActivation() {
+  QPointer<TForm> previous(GActiveForm);
+  if (previous) previous->DeliverDeactivate();
+  return previous;
+}
+
+void TForm::EndModalActivation(const QPointer<TForm>& previous) {
+  if (!previous || !previous->isVisible()) return;
+  previous->activateWindow();
+  previous->DeliverActivate();
+}
 
 void TForm::Free() {
   if (FFreeing) return;
@@ -119,7 +181,7 @@ void TForm::showEvent(QShowEvent* event) {
       }
     }
   }
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) Guarded([this] { FormShow(); });
   QWidget::showEvent(event);
 }
 
@@ -129,8 +191,13 @@ void TForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TForm::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) FormActivate();
-  if (event->type() == QEvent::WindowDeactivate) FormDeactivate();
+  // A modal window being open keeps the activation with it: the window
+  // under it is activated again when the modal run ends.
+  if (event->type() == QEvent::WindowActivate) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this) Guarded([this] { DeliverActivate(); });
+  }
+  if (event->type() == QEvent::WindowDeactivate) Guarded([this] { DeliverDeactivate(); });
   return QWidget::event(event);
 }
 
@@ -138,7 +205,7 @@ void TForm::closeEvent(QCloseEvent* event) {
   // Closing from the window manager goes through Close; Close hides the
   // window itself when the close is accepted.
   event->ignore();
-  Close();
+  Guarded([this] { Close(); });
 }
 
 void TForm::Close() {
@@ -152,6 +219,9 @@ void TForm::Close() {
   if (!canClose) return;
   TCloseAction action = TCloseAction::caHide;
   FormClose(action);
+  if (action != TCloseAction::caNone && Application() && Application()->MainForm() == this) {
+    Application()->Terminate();
+  }
   switch (action) {
     case TCloseAction::caNone: return;
     case TCloseAction::caHide: hide(); return;
@@ -166,6 +236,10 @@ void TForm::Close() {
 void TForm::SetModalResult(int result) {
   FModalResult = result;
   if (FModal && result != mrNone) CloseModal();
+}
+
+void TForm::EndModalRun() {
+  if (FLoop) FLoop->quit();
 }
 
 void TForm::CloseModal() {
@@ -191,9 +265,11 @@ int TForm::ShowModal() {
   FModal = true;
   FModalResult = mrNone;
   FModalCloseAction = TCloseAction::caHide;
+  QPointer<TForm> previous = BeginModalActivation();
   setWindowModality(Qt::ApplicationModal);
   show();
   activateWindow();
+  DeliverActivate();
   QPointer<TForm> self(this);
   try {
     if (answer) {
@@ -203,8 +279,10 @@ int TForm::ShowModal() {
     } else {
       QEventLoop loop;
       FLoop = &loop;
-      loop.exec();
+      if (!(Application() && Application()->Terminated())) loop.exec();
       if (self) FLoop = nullptr;
+      // A terminate request ends the run as a cancel.
+      if (self && FModalResult == mrNone) FModalResult = mrCancel;
     }
   } catch (...) {
     if (self) {
@@ -212,14 +290,21 @@ int TForm::ShowModal() {
       FLoop = nullptr;
       hide();
       setWindowModality(Qt::NonModal);
+      DeliverDeactivate();
     }
+    EndModalActivation(previous);
     throw;
   }
-  if (!self) return mrCancel;
+  if (!self) {
+    EndModalActivation(previous);
+    return mrCancel;
+  }
   int result = FModalResult;
   FModal = false;
   hide();
   setWindowModality(Qt::NonModal);
+  DeliverDeactivate();
+  EndModalActivation(previous);
   if (FModalCloseAction == TCloseAction::caFree) Release();
   return result;
 }
@@ -339,7 +424,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
   if (key == 0 || key == VK_TAB) return false;
   QPointer<TForm> self(this);
   QPointer<QWidget> receiver(w);
-  if (RouteKey(w, key, ShiftStateOf(ke->modifiers()))) return true;
+  bool routed = false;
+  if (!Guarded([&] { routed = RouteKey(w, key, ShiftStateOf(ke->modifiers())); })) return true;
+  if (routed) return true;
   if (!self || !receiver) return true;
   // The key goes on to the control. It is delivered here, once, so that its
   // travel to the parents (when the control ignores it) does not route it

@@ -84,6 +84,9 @@ class TForm : public QWidget {
   int ShowModal();
   bool IsModal() const { return FModal; }
   int ModalResult() const { return FModalResult; }
+  // Ends a modal run's event loop without a result (the application's
+  // terminate request; ShowModal then returns mrCancel).
+  void EndModalRun();
   void SetModalResult(int result);
 
   // The focused control of the window (nullptr when none).
@@ -98,8 +101,28 @@ class TForm : public QWidget {
   void SendSysCommand(int command) { WMSysCommand(command); }
   TSystemMenu& SystemMenu() const { return *FSystemMenu; }
 
-  // Runs FormCreate (TForm::Create does it).
+  // Runs FormCreate (TForm::Create does it). With an application object,
+  // an exception leaving FormCreate goes to its catch point and the window
+  // stays made (the rest of the handler is skipped).
   void AfterConstruction();
+
+  // Activation as the platform delivers it: FormActivate runs once each
+  // time the window becomes the active one, FormDeactivate once when it
+  // stops being so. Qt's own activation events and the modal runs (below)
+  // both go through these, so a window is never activated twice in a row.
+  bool Active() const { return FActive; }
+  void DeliverActivate();
+  void DeliverDeactivate();
+
+  // The modal runs' activation, as on the platform: when a modal window
+  // or a message dialog opens, the window that was active is deactivated;
+  // when it closes, that window is activated again before the modal run
+  // returns. BeginModalActivation returns the window to give back to
+  // EndModalActivation.
+  static QPointer<TForm> BeginModalActivation();
+  static void EndModalActivation(const QPointer<TForm>& previous);
+  // The window that last became active (nullptr when none or freed).
+  static TForm* ActiveForm();
 
  protected:
   virtual void FormCreate() {}
@@ -145,6 +168,7 @@ class TForm : public QWidget {
   bool FPlaced = false;
   bool FFreeing = false;
   bool FDelivering = false;
+  bool FActive = false;
   TCloseAction FModalCloseAction = TCloseAction::caHide;
   QEventLoop* FLoop = nullptr;
   TSystemMenu* FSystemMenu = nullptr;

@@ -1,7 +1,13 @@
 #include "platform/ui/ModalRun.h"
 
+#include "platform/ui/Form.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdlib>
 #include <deque>
 #include <stdexcept>
 
@@ -20,9 +26,31 @@ std::vector<testing::TShownMessage>& Messages() {
 
 }  // namespace
 
+// The record of modal runs for tests that drive the program as a process
+// (TARVEL_MODAL_LOG names the file): a line per run with the window's name,
+// caption and, for a message box, its text; a message box is then answered
+// with its default button, every other window runs as usual.
+static std::optional<TModalAnswer> RecordForProcessTests(const QWidget& window) {
+  const char* path = std::getenv("TARVEL_MODAL_LOG");
+  if (!path || !*path) return std::nullopt;
+  auto* box = qobject_cast<const QMessageBox*>(&window);
+  QString line = window.objectName() + '\t' + window.windowTitle() + '\t' + (box ? box->text() : QString());
+  line.replace('\n', QStringLiteral("\\n"));
+  QFile log(QString::fromLocal8Bit(path));
+  if (log.open(QIODevice::Append | QIODevice::Text)) log.write((line + '\n').toUtf8());
+  log.close();
+  if (!box) return std::nullopt;
+  return TModalAnswer([](QWidget& w) {
+    auto& b = static_cast<QMessageBox&>(w);
+    if (QPushButton* button = b.defaultButton()) button->click();
+    return static_cast<int>(QDialog::Accepted);
+  });
+}
+
 std::optional<TModalAnswer> TakeModalAnswer(const QWidget& window) {
   auto& answers = Answers();
   if (answers.empty()) {
+    if (auto recorded = RecordForProcessTests(window)) return recorded;
     if (GStrict) {
       throw std::logic_error("modal window without a queued answer: " +
                              window.objectName().toStdString() + " \"" +
@@ -37,6 +65,12 @@ std::optional<TModalAnswer> TakeModalAnswer(const QWidget& window) {
 
 int RunDialogModal(QDialog& dialog) {
   auto answer = TakeModalAnswer(dialog);
+  // The window under the dialog is activated again before the run returns.
+  QPointer<TForm> previous = TForm::BeginModalActivation();
+  struct TGiveBack {
+    QPointer<TForm>& Previous;
+    ~TGiveBack() { TForm::EndModalActivation(Previous); }
+  } giveBack{previous};
   if (!answer) return dialog.exec();
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.show();

@@ -9,6 +9,12 @@
 // mode is on (tests turn it on): then the run fails at once with
 // std::logic_error instead of waiting forever.
 //
+// Tests that run the program as a process set TARVEL_MODAL_LOG to a file:
+// every modal run without a queued answer then appends a line "name TAB
+// caption TAB text" (the text of a message box; line breaks as "\n"), and
+// a message box is answered with its default button at once, while other
+// windows run as usual.
+//
 // Threads: main thread only, like every window.
 
 #include <QString>

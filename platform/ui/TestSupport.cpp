@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ModalRun.h"
 
 namespace tarvel::ui::testing {
@@ -29,7 +30,7 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "tarvel_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new TApplication(argc, argv);
     // The program runs in Spanish; so do its tests.
     InstallSpanishLocale();
   }

@@ -1,5 +1,7 @@
 #include "platform/ui/Timer.h"
 
+#include "platform/ui/ApplicationObject.h"
+
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -51,7 +53,14 @@ void TTimer::Restart() {
 }
 
 void TTimer::Fire() {
-  if (FEnabled && OnTimer) OnTimer();
+  if (!FEnabled || !OnTimer) return;
+  // What leaves the handler goes to the application's catch point, as
+  // from any other event.
+  try {
+    OnTimer();
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
 }
 
 namespace testing {
@@ -81,7 +90,9 @@ void TTestClock::Advance(std::int64_t ms) {
     next->SetInterval(next->Interval());  // next due time, counted from now
     next->Fire();
   }
-  FNow = end;
+  // A handler may have advanced the clock itself (a modal run inside it):
+  // time never goes back.
+  FNow = std::max(FNow, end);
 }
 
 TTestClock* ActiveTestClock() { return GClock; }

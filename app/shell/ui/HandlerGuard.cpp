@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/shell/core/Exceptions.h"
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/MessageDialog.h"
 
 namespace tarvel::shell {
@@ -25,13 +26,18 @@ void DefaultHandler(std::exception_ptr Error) {
 }
 }  // namespace
 
-void SetProgramExceptionHandler(TExceptionHandler Handler) { Installed() = std::move(Handler); }
+void SetProgramExceptionHandler(TExceptionHandler Handler) {
+  if (ui::TApplication* app = ui::Application()) app->OnException = std::move(Handler);
+  else Installed() = std::move(Handler);
+}
 
 void RunHandler(const std::function<void()>& Handler) {
   try {
     Handler();
   } catch (...) {
-    if (Installed())
+    if (ui::TApplication* app = ui::Application())
+      app->HandleException(std::current_exception());
+    else if (Installed())
       Installed()(std::current_exception());
     else
       DefaultHandler(std::current_exception());

@@ -1,0 +1,20 @@
+// QuenzSistema: the system-configuration program. Reads no command-line
+// argument; the installation folder is the current folder (the company
+// file "Sempresas.DAT" lies there). See app/shell/ui/ProgramStartup.h for
+// its steps.
+
+#include "app/shell/ui/ProgramStartup.h"
+#include "app/shell/ui/QuenzSistemaMenuForm.h"
+
+int main(int argc, char** argv) {
+  using namespace tarvel;
+  shell::InitializeProgramUnits();
+  if (!shell::IsSingleInstance("TQuenzSistemaMenuForm", shell::kSingleInstanceMutex)) return 0;
+  ui::TApplication app(argc, argv);
+  {
+    shell::TQuenzSistemaProgram program(app);
+    if (program.Start()) program.Run();
+  }
+  shell::InitErrorText().clear();
+  return 0;
+}

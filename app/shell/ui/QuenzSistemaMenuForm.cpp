@@ -1,0 +1,517 @@
+#include "app/shell/ui/QuenzSistemaMenuForm.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QToolBar>
+#include <QStyle>
+#include <QToolButton>
+#include <cmath>
+#include <cstdio>
+
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/HeadOfficeConfig.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/CompanyStartup.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/ImageControl.h"
+#include "app/shell/ui/MenuBar.h"
+#include "app/shell/ui/QuenzAboutForm.h"
+#include "app/shell/ui/QuenzPasswordForm.h"
+#include "app/shell/ui/WindowRegistry.h"
+#include "engine/base/EngineError.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/os/PathText.h"
+#include "platform/os/SystemInfo.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+#include "ui_TQuenzSistemaMenuForm.h"
+
+namespace tarvel::shell {
+
+namespace {
+
+// The help folder (a fixed folder name, made absolute when the main
+// window is created).
+std::string& HelpFolder() {
+  static std::string folder = "K7HELP\\";
+  return folder;
+}
+
+// The program file's name without its folder.
+std::string ProgramFileName() { return QFileInfo(ui::TApplication::ExeName()).fileName().toStdString(); }
+
+struct TMenuTag {
+  const char* Item;
+  int Tag;
+};
+constexpr TMenuTag kMenuTags[] = {
+    {"Sistema_Configuracion", 0},        {"Sistema_MenuTitulos", 5},        {"Sistema_MenuInstitucion", 7},
+    {"Sistema_MenuClasificacion", 11},   {"Sistema_MenuRetenciones", 12},   {"Sistema_MenuUbicaciones", 13},
+    {"Sistema_MenuFormatos", 8},         {"Sistema_MenuSalida", 10},        {"Sistema_MenuRespaldo", 50},
+    {"Sistema_MenuRecupera", 51},        {"Sistema_MenuUsuarios", 100},     {"Menu_PagosAdicionales", 101},
+    {"Menu_Restricciones", 102},         {"Sistema_MenuReindex", 110},      {"Historiza_Bancos", 125},
+    {"Historiza_Seriales", 126},         {"Menu_ConfigComprobantes", 127},  {"Menu_Crearterceros", 128},
+    {"Menu_Anular", 129},                {"Consultar_AnulacionesVta", 130}, {"Consultar_AnulacionesCom", 131},
+    {"Menu_Controles", 132},             {"Menu_Importar", 140},            {"Sistema_MenuAbout", 150},
+    {"Sistema_MenuAyuda", 200},
+};
+
+TMenuDataModule& Menus() {
+  if (!MenuDataModule()) throw std::logic_error("the menu data module does not exist");
+  return *MenuDataModule();
+}
+
+// A caption without its first "&", with a blank appended.
+QString TitleOf(const std::string& caption) {
+  return QString::fromStdString(MenuCaptionToTitle(caption, false, U'&'));
+}
+
+}  // namespace
+
+std::function<void()>& LoadEditorLauncher() {
+  static std::function<void()> launcher;
+  return launcher;
+}
+
+QPointer<TQuenzSistemaMenuForm>& QuenzSistemaMenuForm() {
+  static QPointer<TQuenzSistemaMenuForm> form;
+  return form;
+}
+
+QPointer<TQuenzPasswordForm>& QuenzPasswordFormInstance() {
+  static QPointer<TQuenzPasswordForm> form;
+  return form;
+}
+
+TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuForm(owner) {
+  setObjectName(QStringLiteral("QuenzSistemaMenuForm"));
+  SetCaption(QStringLiteral("Configuración del Sistema"));
+  setProperty("HelpContext", 1000);
+  auto* parts = new QWidget(this);
+  parts->hide();
+  Ui::TQuenzSistemaMenuForm resource;
+  resource.setupUi(parts);
+  B_Configuracion = resource.B_Configuracion;
+  B_Titulos = resource.B_Titulos;
+  B_Formatos = resource.B_Formatos;
+  B_Usuarios = resource.B_Usuarios;
+  B_Respaldo = resource.B_Respaldo;
+  B_Recupera = resource.B_Recupera;
+  B_Salir = resource.B_Salir;
+  LogoImage = resource.LogoImage;
+
+  // The tool bar, in order, with its separators.
+  ToolBar1->setIconSize(QSize(32, 32));
+  auto addButton = [this](QToolButton* button) {
+    FToolActions[button] = ToolBar1->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, button] { RunHandler([&] { B_ConfiguracionClick(button); }); });
+  };
+  auto addSeparator = [this](const char* name) {
+    QAction* separator = ToolBar1->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+  };
+  addButton(B_Configuracion);
+  addButton(B_Titulos);
+  addButton(B_Formatos);
+  ToolButton5 = addSeparator("ToolButton5");
+  addButton(B_Usuarios);
+  ToolButton7 = addSeparator("ToolButton7");
+  addButton(B_Respaldo);
+  addButton(B_Recupera);
+  ToolButton1 = addSeparator("ToolButton1");
+  addButton(B_Salir);
+  for (const char* name : {"ToolButton5", "ToolButton7", "ToolButton1"})
+    delete parts->findChild<QWidget*>(QString::fromLatin1(name));
+  const std::pair<QToolButton*, QStyle::StandardPixmap> icons[] = {
+      {B_Configuracion, QStyle::SP_DirHomeIcon},   {B_Titulos, QStyle::SP_FileDialogDetailedView},
+      {B_Formatos, QStyle::SP_FileDialogContentsView}, {B_Usuarios, QStyle::SP_DirLinkIcon},
+      {B_Respaldo, QStyle::SP_DialogSaveButton},   {B_Recupera, QStyle::SP_DialogOpenButton},
+      {B_Salir, QStyle::SP_DialogCloseButton}};
+  for (const auto& [button, icon] : icons) button->setIcon(style()->standardIcon(icon));
+
+  if (QWidget* client = findChild<QWidget*>(QStringLiteral("ClientPanel"))) LogoImage->setParent(client);
+  else LogoImage->setParent(this);
+  LogoImage->show();
+  LogoImage->raise();
+  FLogoControl = std::make_unique<TImageControl>(*LogoImage);
+
+  TimerLoad = new ui::TTimer(this);
+  TimerLoad->setObjectName(QStringLiteral("TimerLoad"));
+  TimerLoad->SetEnabled(false);
+  TimerLoad->SetInterval(1);
+  TimerLoad->OnTimer = [this] { TimerLoadTimer(); };
+  QuenzSistemaMenuForm() = this;
+}
+
+TQuenzSistemaMenuForm::~TQuenzSistemaMenuForm() {
+  if (QuenzSistemaMenuForm() == this) QuenzSistemaMenuForm() = nullptr;
+  // The start-up library stays loaded until the process ends.
+}
+
+void TQuenzSistemaMenuForm::LoadStartupLibrary() {
+  FStartupLibrary = suite::LoadLibrary(kStartupLibrary);
+  if (!FStartupLibrary) throw suite::EDLLLoadError(suite::DllLoadErrorText(kStartupLibraryShownName));
+  FGetDllData = suite::GetProcAddress(FStartupLibrary, "GetDllData");
+}
+
+void TQuenzSistemaMenuForm::FormCreate() {
+  TQuenzFileMenuForm::FormCreate();
+  LoadStartupLibrary();
+  setMinimumHeight(static_cast<int>(std::trunc(ui::ScreenHeight() * 0.9)));
+  setMinimumWidth(static_cast<int>(std::trunc(ui::ScreenWidth() * 0.9)));
+  HelpFolder() = InstallationFolder() + HelpFolder();
+  if (os::FileExists(os::NativePathFromUtf8(HelpFolder() + "USUARIOS.HLP"))) {
+    if (ui::TApplication* app = ui::Application())
+      app->HelpFile = QString::fromStdString(os::NativePathFromUtf8(HelpFolder() + "USUARIOS"));
+  }
+  EFormGlobals().KeyBindingSwitch = false;
+  EFormGlobals().KeyEditorSwitch = false;
+}
+
+void TQuenzSistemaMenuForm::FormShow() {
+  TQuenzFileMenuForm::FormShow();
+  setMinimumWidth(ui::ScreenWidth());
+  setMinimumHeight(ui::ScreenHeight());
+  if (TMenuItem* restrictions = Menus().FindComponent("Menu_Restricciones")) {
+    if (TMenuItem* deposits = Menus().FindComponent("Menu_Depositos"))
+      restrictions->SetCaption("&Restricción de " + MenuCaptionToTitle(deposits->Caption(), false, U'&'));
+  }
+}
+
+void TQuenzSistemaMenuForm::FormActivate() {
+  TQuenzFileMenuForm::FormActivate();
+  // Once the program is ending no session starts again: the end comes
+  // before any timer, as on the platform.
+  if (ui::Application() && ui::Application()->Terminated()) return;
+  if (!QuenzPasswordFormInstance()) TimerLoad->SetEnabled(true);
+}
+
+void TQuenzSistemaMenuForm::TimerLoadTimer() {
+  TimerLoad->SetEnabled(false);
+  StartSession(true);
+}
+
+void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
+  try {
+    TSistemaFiles& files = *SistemaFiles();
+    files.Connect(true);
+    files.SistemaOpenFiles();
+
+    // Date format.
+    TSessionSettings& session = SessionSettings();
+    session.FormatoFecha = "dd/mm/yyyy";
+    session.FechaMesPrimero = false;
+    if (files.F_CONFIGINIT->Active()) {
+      data::TField* format = files.F_CONFIGINIT->FindField("FORMATOFECHA");
+      if (format && format->AsInteger() == 1) {
+        TFormatSettings& f = GetFormatSettings();
+        const std::string sep(1, f.DateSeparator);
+        f.ShortDateFormat = "MM" + sep + "dd" + sep + "yyyy";
+        session.FormatoFecha = "mm/dd/yyyy";
+        os::TSystemTime now = os::GetLocalTime();
+        char text[32];
+        std::snprintf(text, sizeof text, "%02u/%02u/%04u", now.Month, now.Day, now.Year);
+        CommonSettings().FallbackDateText = std::string(text).substr(0, 10);
+        session.FechaMesPrimero = true;
+        MenuStatusBar->SetPanelText(5, QString::fromStdString(CommonSettings().FallbackDateText));
+      }
+    }
+
+    SetProgramExceptionHandler([this](std::exception_ptr e) { AppException(e); });
+
+    TQuenzPasswordForm* login = ui::TForm::Create<TQuenzPasswordForm>(this);
+    QuenzPasswordFormInstance() = login;
+    login->ModuleNumber = 6;
+    login->ForgottenKeyAllowed = true;
+    if (login->UsersExist) {
+      login->TerminateOnFailure = TerminateOnFailure;
+      ui::TFormPtr<TQuenzPasswordForm> owned(login);
+      login->ShowModal();
+      const bool result = login->Result;
+      owned.reset();
+      QuenzPasswordFormInstance() = nullptr;
+      if (!result) return;
+      ApplyMenuPermissions(files.F_USUARIOS->FieldByName("NameMenuADM"), Menus().AdminMenu);
+      files.SistemaCloseFiles();
+    } else {
+      login->Free();
+      QuenzPasswordFormInstance() = nullptr;
+      SessionUser().AllowSystem = true;
+    }
+
+    MenuBar1->SetMenu(&Menus().SistemaMenu);
+    AssignMenuTags();
+
+    if (!session.NombreUsuario.empty()) {
+      MenuStatusBar->SetPanelStyle(1, ui::TStatusBar::psText);
+      MenuStatusBar->SetPanelText(1, QString::fromStdString(session.NombreUsuario));
+    } else {
+      MenuStatusBar->SetPanelStyle(1, ui::TStatusBar::psOwnerDraw);
+      MenuStatusBar->SetPanelText(1, QString::fromStdString(os::ComputerName()));
+    }
+    SetWindowCaption();
+    if (TMenuItem* item = Menus().FindComponent("Sistema_MenuClasificacion"))
+      item->SetCaption(StripTrailingColon(session.NameClasificacion));
+    if (TMenuItem* source = Menus().FindComponent("Menu_Configuracion")) {
+      if (TMenuItem* item = Menus().FindComponent("Sistema_MenuTitulos")) item->SetCaption(source->Caption());
+      B_Titulos->setText(QString::fromStdString(source->Caption()));
+      ShortButtonCaption(B_Titulos);
+    }
+  } catch (...) {
+    // The connection or the system tables failed: shown once, then, as
+    // the flag asks, the program ends (otherwise every activation after
+    // the dialogs would start the session, and the dialogs, again).
+    QuenzPasswordFormInstance() = nullptr;
+    AppException(std::current_exception());
+    if (TerminateOnFailure) {
+      TimerLoad->SetEnabled(false);
+      TerminateApplication();
+    }
+  }
+}
+
+void TQuenzSistemaMenuForm::SetWindowCaption() {
+  const TCompanyHeader& h = CompanyHeader();
+  SetCaption(QString::fromStdString(h.TituloModulo + " - " + h.NombreEmpresa));
+}
+
+void TQuenzSistemaMenuForm::AppException(std::exception_ptr E) {
+  BeepExclamation();
+  const std::string program = ProgramFileName();
+  try {
+    std::rethrow_exception(E);
+  } catch (const ETarvelEngineError& e) {
+    ui::MessageDlg(kDatabaseErrorPrefix + program + "." + TSistemaFiles::ExtractErrorCode(e.what()),
+                   ui::TMsgDlgType::mtError, ui::mbOK);
+    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+  } catch (const ErrorMessages& e) {
+    ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
+  } catch (const std::exception& e) {
+    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+  } catch (...) {
+    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : ", ui::TMsgDlgType::mtError, ui::mbOK);
+  }
+}
+
+void TQuenzSistemaMenuForm::ApplyMenuPermissions(data::TField* Field, TMenu& Menu) {
+  ApplyMenuLines(Menu, SplitMenuListText(Field ? Field->AsString() : std::string()));
+  BranchCheck();
+  MenuBar1->SetMenu(nullptr);
+  MenuBar1->SetMenu(&Menu);
+}
+
+void TQuenzSistemaMenuForm::BranchCheck() {
+  ClearHeadOfficeConfig();
+  const int role = BranchRole();
+  auto refuse = [](const char* message) {
+    BeepExclamation();
+    ui::MessageDlg(std::string(message), ui::TMsgDlgType::mtError, ui::mbOK);
+    TerminateApplication();
+    SistemaFiles()->SistemaCloseFiles();
+  };
+  if (role == 2) {
+    if (HeadOfficeConfigExists()) {
+      ReadHeadOfficeConfig();
+      if (HeadOfficeConfig()[kHeadOfficeAdminAccess] != 0) {
+        const bool users = HeadOfficeConfig()[kHeadOfficeUsersMenu] != 0;
+        SetToolVisible(B_Usuarios, users);
+        ToolButton5->setVisible(users);
+        if (TMenuItem* group = Menus().FindComponent("Usuarios1")) group->SetVisible(users);
+      } else {
+        refuse(kBranchNotAllowed);
+      }
+    } else {
+      refuse(kBranchNotRegistered);
+    }
+  }
+  if (TMenuItem* prices = Menus().FindComponent("Sucursales1")) prices->SetVisible(role == 0);
+}
+
+QString TQuenzSistemaMenuForm::ShortCaptionFor(const QString& Text, int ScreenWidth) {
+  QString s = Text;
+  if (int amp = s.indexOf('&'); amp >= 0) s.remove(amp, 1);
+  s = s.toUpper() + ' ';
+  int limit = ScreenWidth <= 700 ? 6 : ScreenWidth <= 1000 ? 9 : 14;
+  for (int i = 0; i < limit && i < s.size(); ++i) {
+    if (s[i] == 'W') --limit;
+  }
+  QString caption = s.left(1) + s.mid(1, limit).toLower();
+  if (s.trimmed().size() > limit + 1) caption += QStringLiteral("...");
+  return caption;
+}
+
+void TQuenzSistemaMenuForm::ShortButtonCaption(QToolButton* Button) {
+  QString text = Button->text();
+  Button->setText(ShortCaptionFor(text, ui::ScreenWidth()));
+  if (int amp = text.indexOf('&'); amp >= 0) text.remove(amp, 1);
+  Button->setToolTip(text + ' ');
+}
+
+void TQuenzSistemaMenuForm::SetToolVisible(QWidget* Button, bool Visible) {
+  auto it = FToolActions.find(Button);
+  if (it != FToolActions.end()) it->second->setVisible(Visible);
+}
+
+bool TQuenzSistemaMenuForm::ToolVisible(QWidget* Button) const {
+  auto it = FToolActions.find(Button);
+  return it != FToolActions.end() && it->second->isVisible();
+}
+
+void TQuenzSistemaMenuForm::AssignMenuTags() {
+  for (const TMenuTag& t : kMenuTags) {
+    TMenuItem* item = Menus().FindComponent(t.Item);
+    if (!item) continue;
+    item->SetTag(t.Tag);
+    item->OnClick = [this](TMenuItem& sender) { MenuClick(sender.Tag(), sender.Caption()); };
+  }
+}
+
+void TQuenzSistemaMenuForm::B_ConfiguracionClick(QToolButton* Button) {
+  MenuClick(Button->property("tag").toInt(), Button->text().toStdString());
+}
+
+void TQuenzSistemaMenuForm::OpenModal(const std::string& ClassName, const std::function<void(ui::TForm&)>& Prepare,
+                                      bool FreeAfter, const std::function<void(ui::TForm&)>& After) {
+  ui::TForm* form = MakeWindow(ClassName, this);
+  if (!form) return;
+  QPointer<ui::TForm> guard(form);
+  try {
+    if (Prepare) Prepare(*form);
+    form->ShowModal();
+  } catch (...) {
+    if (FreeAfter && guard) guard->Free();
+    throw;
+  }
+  if (After && guard) After(*guard);
+  if (FreeAfter && guard) guard->Free();
+}
+
+void TQuenzSistemaMenuForm::MenuClick(int Tag, const std::string& Caption) {
+  auto setProperty = [](const char* name, QVariant value) {
+    return [name, value](ui::TForm& form) { form.setProperty(name, value); };
+  };
+  switch (Tag) {
+    case 0: OpenModal("TConfigMainForm", nullptr, true); break;
+    case 5:
+      // Created, prepared and shown; this window frees it when it goes.
+      OpenModal("TConfigFile", [](ui::TForm& form) { QMetaObject::invokeMethod(&form, "Prepare"); }, false);
+      break;
+    case 7:
+      OpenModal("TQuenzMainFileInstitucionesForm",
+                [&Caption](ui::TForm& form) {
+                  form.SetCaption(TitleOf(Caption));
+                  if (auto* label = form.findChild<QLabel*>(QStringLiteral("Label_Descripcion")))
+                    label->setText(TitleOf(Caption));
+                },
+                false);
+      break;
+    case 8:
+      if (LoadEditorLauncher()) LoadEditorLauncher()();
+      else ui::MessageDlg(std::string(kWindowNotAvailable), ui::TMsgDlgType::mtInformation, ui::mbOK);
+      break;
+    case 10: Close(); break;
+    case 11: OpenModal("TQuenzMainFileClasificacionesForm", nullptr, true); break;
+    case 12: OpenModal("Tk7TipoRetencionForm", nullptr, true); break;
+    case 13: OpenModal("Tk7UbiGeograficaForm", nullptr, true); break;
+    case 50: OpenModal("TRespaldoDatos", setProperty("HelpContext", 6500), true); break;
+    case 51: OpenModal("TRecupera_Datos", setProperty("HelpContext", 6750), true); break;
+    case 100: OpenModal("TUsersMainForm", nullptr, true); break;
+    case 101:
+    case 102:
+      OpenModal("Tk7FormasPagoForm",
+                [&Caption, Tag](ui::TForm& form) {
+                  form.SetCaption(TitleOf(Caption));
+                  if (QObject* timer = form.findChild<QObject*>(QStringLiteral("TimerLoad")))
+                    timer->setProperty("tag", Tag - 101);
+                },
+                true);
+      break;
+    case 110:
+      OpenModal("TQuenzReindexForm",
+                [](ui::TForm& form) {
+                  form.setProperty("Mode", 0);
+                  form.setProperty("HelpContext", 7000);
+                },
+                true);
+      break;
+    case 125: OpenModal("TQuenzHistorizarBancosForm", nullptr, true); break;
+    case 126: OpenModal("TQuenzHistoricoSerialesForm", nullptr, true); break;
+    case 127: {
+      ui::TForm* templates = MakeWindow("TQuenzConsolidarForm", this);
+      if (!templates) break;
+      ui::TFormPtr<ui::TForm> ownedTemplates(templates);
+      ui::TFormPtr<ui::TForm> details(MakeWindow("TQuenzConsolidaDetallesForm", this));
+      bool installed = true;
+      QMetaObject::invokeMethod(templates, "ContabilidadInstalada", Q_RETURN_ARG(bool, installed), Q_ARG(bool, true));
+      if (installed) templates->ShowModal();
+      break;
+    }
+    case 128: {
+      ui::TForm* parties = MakeWindow("TQuenzGenerarTercerosForm", this);
+      if (!parties) break;
+      ui::TFormPtr<ui::TForm> owned(parties);
+      bool installed = true;
+      QMetaObject::invokeMethod(parties, "ContabilidadInstalada", Q_RETURN_ARG(bool, installed), Q_ARG(bool, true));
+      if (installed) parties->ShowModal();
+      break;
+    }
+    case 129: OpenModal("TQuenzUnitAnularForm", nullptr, true); break;
+    case 130:
+    case 131:
+      OpenModal("TQuenzConsultarAnulacionForm",
+                [Tag](ui::TForm& form) {
+                  const int kind = 131 - Tag;
+                  form.setProperty("Kind", kind);
+                  form.SetCaption(kind == 1 ? QStringLiteral("Consultar anulaciones de Ventas")
+                                            : QStringLiteral("Consultar anulaciones de Compras"));
+                },
+                true, [](ui::TForm&) { FolderSettings().DirectorioTablasHistoria = FolderSettings().DirectorioDatos; });
+      break;
+    case 132:
+      OpenModal("TQuenzGenerarControlesForm",
+                [](ui::TForm& form) {
+                  form.setProperty("FechaDesde", QString::fromStdString(SessionSettings().FechaInicioPeriodo));
+                  form.setProperty("FechaHasta", QString::fromStdString(SessionSettings().FechaFinPeriodo));
+                },
+                true);
+      break;
+    case 140: OpenModal("TQuenzImportarPreciosForm", nullptr, true); break;
+    case 150: {
+      ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(this));
+      about->ShowModal();
+      about.reset();
+      SetWindowCaption();
+      break;
+    }
+    case 200:
+      if (ui::TApplication* app = ui::Application()) app->HelpContext(1000);
+      break;
+    default: break;
+  }
+}
+
+std::intptr_t TQuenzSistemaMenuForm::HandleMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  if (message == kRestoreApplicationMessage) {
+    if (isMinimized()) showNormal();
+    return 0;
+  }
+  return TQuenzFileMenuForm::HandleMessage(message, wParam, lParam);
+}
+
+}  // namespace tarvel::shell

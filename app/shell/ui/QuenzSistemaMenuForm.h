@@ -1,0 +1,147 @@
+#pragma once
+// TQuenzSistemaMenuForm ("Configuración del Sistema", help context 1000;
+// global QuenzSistemaMenuForm()): the program's main window.
+//
+// Creation loads the suite's start-up library "K7Dll00.DLL" and keeps it
+// for the whole run (its GetDllData entry is looked up, never called); a
+// missing library raises EDLLLoadError ("K7DLL00.Dll No puede ser
+// Cargado"), which the application shows, and the rest of the creation
+// handler (size limits, help file, key switches) is skipped.
+//
+// Session start: every activation with no log-in window present arms the
+// 1 ms TimerLoad, whose tick runs StartSession(true): connection, system
+// tables, date format, the program-wide exception handler, the log-in
+// window, the user's permission lines on AdminMenu with the branch check,
+// the system menu on the menu bar with its Tags, the status panels, the
+// caption "title - company". Because the window is activated again after
+// every modal window and message dialog of the program, the session start
+// (and the log-in) follows every return to it; cancelling the log-in ends
+// the program.
+//
+// An exception leaving StartSession is shown by AppException and, with
+// the terminate-on-failure flag, ends the program (one showing of the
+// dialogs, not one per activation).
+//
+// Dispatcher (MenuClick): the Tag of the clicked item or tool button opens
+// its window modally through the window registry (WindowRegistry.h); a
+// window not yet built shows the registry's not-available message. The
+// windows' openers rely on these names: "Label_Descripcion" (Tag 7), a
+// "TimerLoad" child whose "tag" property is set (Tags 101, 102), the
+// "HelpContext" property (Tags 50, 51, 110), the "Kind" property (Tags 130,
+// 131), the "FechaDesde" / "FechaHasta" properties (Tag 132), the
+// invokable Prepare() (Tag 5) and ContabilidadInstalada(bool) (Tags 127,
+// 128).
+//
+// Threads: main thread only.
+
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/shell/ui/QuenzFileMenuForm.h"
+#include "platform/suite/SuiteLibrary.h"
+
+class QAction;
+class QToolButton;
+
+namespace tarvel::ui {
+class TImage;
+class TTimer;
+}  // namespace tarvel::ui
+
+namespace tarvel::data {
+class TField;
+}
+
+namespace tarvel::shell {
+
+class TQuenzPasswordForm;
+class TImageControl;
+
+inline constexpr const char* kStartupLibrary = "K7Dll00.DLL";
+inline constexpr const char* kStartupLibraryShownName = "K7DLL00.Dll";
+inline constexpr int kRestoreApplicationMessage = 1074;  // WM_USER + 50
+inline constexpr const char* kBranchNotAllowed = "El acceso a este módulo no está autorizado por el administrador.";
+inline constexpr const char* kBranchNotRegistered =
+    "La Sucursal no ha sido registrada, seleccione el Módulo Administrativo para este procedimiento.";
+inline constexpr const char* kDatabaseErrorPrefix = "Error de base de datos en programa : ";
+inline constexpr const char* kProgramErrorPrefix = "Se ha presentado un error durante la ejecución del programa : ";
+
+// The print-format designer launcher (Tag 8); unset until the reports
+// layer provides it, when Tag 8 shows the not-available message.
+std::function<void()>& LoadEditorLauncher();
+
+class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
+  Q_OBJECT
+
+ public:
+  explicit TQuenzSistemaMenuForm(QWidget* owner);
+  ~TQuenzSistemaMenuForm() override;
+
+  QToolButton* B_Configuracion = nullptr;
+  QToolButton* B_Titulos = nullptr;
+  QToolButton* B_Formatos = nullptr;
+  QAction* ToolButton5 = nullptr;
+  QToolButton* B_Usuarios = nullptr;
+  QAction* ToolButton7 = nullptr;
+  QToolButton* B_Respaldo = nullptr;
+  QToolButton* B_Recupera = nullptr;
+  QAction* ToolButton1 = nullptr;
+  QToolButton* B_Salir = nullptr;
+  ui::TImage* LogoImage = nullptr;
+  ui::TTimer* TimerLoad = nullptr;
+
+  // The start-up library while loaded, and its entry point.
+  suite::HMODULE StartupLibrary() const { return FStartupLibrary; }
+  void* GetDllData() const { return FGetDllData; }
+
+  // The logo control the start-up data check fills.
+  TImageControl& LogoControl() { return *FLogoControl; }
+
+  void TimerLoadTimer();
+  void StartSession(bool TerminateOnFailure);
+  void AppException(std::exception_ptr E);
+  // Applies the permission list in Field (a BLOB of the users table) to
+  // Menu, runs the branch check, then sets the menu bar's menu to Menu.
+  void ApplyMenuPermissions(data::TField* Field, TMenu& Menu);
+  void AssignMenuTags();
+  // Sender: a menu item (TMenuItem) or a tool button (its "tag").
+  void MenuClick(int Tag, const std::string& Caption);
+  void B_ConfiguracionClick(QToolButton* Button);
+  void BranchCheck();
+  void ShortButtonCaption(QToolButton* Button);
+  // The caption rule of ShortButtonCaption for a screen ScreenWidth
+  // pixels wide.
+  static QString ShortCaptionFor(const QString& Text, int ScreenWidth);
+
+  // Shows or hides a tool button with its place on the tool bar.
+  void SetToolVisible(QWidget* Button, bool Visible);
+  bool ToolVisible(QWidget* Button) const;
+
+ protected:
+  void FormCreate() override;
+  void FormShow() override;
+  void FormActivate() override;
+  std::intptr_t HandleMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+ private:
+  void LoadStartupLibrary();
+  void SetWindowCaption();
+  void OpenModal(const std::string& ClassName, const std::function<void(ui::TForm&)>& Prepare, bool FreeAfter,
+                 const std::function<void(ui::TForm&)>& After = nullptr);
+
+  suite::HMODULE FStartupLibrary = 0;
+  void* FGetDllData = nullptr;
+  std::unique_ptr<TImageControl> FLogoControl;
+  std::map<QWidget*, QAction*> FToolActions;
+};
+
+// The main window while it exists.
+QPointer<TQuenzSistemaMenuForm>& QuenzSistemaMenuForm();
+// The log-in window while the session start shows it.
+QPointer<TQuenzPasswordForm>& QuenzPasswordFormInstance();
+
+}  // namespace tarvel::shell

@@ -1,0 +1,518 @@
+// The whole program inside the test process, offscreen, driven by keys and
+// clicks on a copy of the demo company: start-up, the session start with
+// the log-in, the main window with its menus and dispatcher, the about box,
+// the branch check and the program-wide exception handler.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/HeadOfficeConfig.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/MenuBar.h"
+#include "app/shell/ui/ProgramStartup.h"
+#include "app/shell/ui/QuenzAboutForm.h"
+#include "app/shell/ui/QuenzPasswordForm.h"
+#include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/WindowRegistry.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/os/PathText.h"
+#include "platform/suite/SuiteLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::shell {
+namespace {
+
+using ui::testing::AnswerNextModal;
+using ui::testing::ShownMessages;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class QuenzSistemaProgramTest : public testing::DemoCompanyFixture {
+ protected:
+  void SetUp() override {
+    ui::testing::EnsureApplication();
+    DemoCompanyFixture::SetUp();
+    FFormats = GetFormatSettings();
+    FSession = SessionSettings();
+    FUser = SessionUser();
+    FHeader = CompanyHeader();
+    FHooks = ApplicationHooks();
+    FGlobals = EFormGlobals();
+    FRole = BranchRole();
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    FSavedFolder = cwd;
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
+    ui::testing::ClearShownMessages();
+    InitializeProgramUnits();
+    clock = std::make_unique<ui::testing::TTestClock>();
+  }
+  void TearDown() override {
+    program.reset();
+    clock.reset();
+    ui::testing::ClearModalAnswers();
+    ui::testing::ProcessEvents();
+    ui::Application()->Initialize();
+    ui::Application()->OnException = nullptr;
+    suite::SetLibraryFolder("");
+    GetFormatSettings() = FFormats;
+    SessionSettings() = FSession;
+    SessionUser() = FUser;
+    CompanyHeader() = FHeader;
+    ApplicationHooks() = FHooks;
+    EFormGlobals() = FGlobals;
+    BranchRole() = FRole;
+    EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
+    DemoCompanyFixture::TearDown();
+  }
+
+  // Steps 4 to 8, then the main window shown and activated.
+  TQuenzSistemaMenuForm& StartProgram() {
+    program = std::make_unique<TQuenzSistemaProgram>(*ui::Application());
+    EXPECT_TRUE(program->Start());
+    TQuenzSistemaMenuForm& main = *program->MainForm();
+    main.Show();
+    main.activateWindow();
+    ui::testing::ProcessEvents();
+    main.DeliverActivate();
+    return main;
+  }
+
+  // Answers the next log-in window with the demo key typed and "Aceptar"
+  // clicked; the window closes itself half a second later.
+  void AnswerLogin(const QString& picture = QString()) {
+    AnswerNextModal([this, picture](QWidget& w) {
+      auto& login = static_cast<TQuenzPasswordForm&>(w);
+      EXPECT_EQ(login.objectName(), QStringLiteral("QuenzPasswordForm"));
+      EXPECT_EQ(QuenzPasswordFormInstance(), &login) << "stored in its global while shown";
+      EXPECT_EQ(login.ModuleNumber, 6);
+      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+      if (!picture.isEmpty()) SavePicture(login, picture);
+      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      clock->Advance(500);
+      return ui::mrNone;
+    });
+  }
+
+  // The first session start: the 1 ms timer after the activation.
+  void LogIn(TQuenzSistemaMenuForm& main, const QString& picture = QString()) {
+    ASSERT_TRUE(main.TimerLoad->Enabled()) << "the activation arms the session start";
+    AnswerLogin(picture);
+    clock->Advance(1);
+    ASSERT_EQ(ui::testing::PendingModalAnswers(), 0u);
+  }
+
+  void SavePicture(QWidget& window, const QString& name) {
+    ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
+    ui::testing::SaveWindowPicture(window, name);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+  }
+
+  // Clicks a menu entry as a person does: through its entry in the menu
+  // bar's drop-down menu.
+  void ClickItem(TQuenzSistemaMenuForm& main, const std::string& name) {
+    TMenuItem* item = MenuDataModule()->FindComponent(name);
+    ASSERT_NE(item, nullptr) << name;
+    QAction* action = main.MenuBar1->ActionOf(item);
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+  }
+
+  void EditSystemRow(const std::function<void(TTarvelTable&)>& change) {
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(Base() + FolderSettings().DirectorioDatos);
+    t.SetTableName("SSistema.DAT");
+    t.Open();
+    t.First();
+    t.Edit();
+    change(t);
+    t.Post();
+    t.Close();
+  }
+
+  std::unique_ptr<ui::testing::TTestClock> clock;
+  std::unique_ptr<TQuenzSistemaProgram> program;
+
+  std::string FSavedFolder;
+
+ private:
+  TFormatSettings FFormats;
+  TSessionSettings FSession;
+  TSessionUser FUser;
+  TCompanyHeader FHeader;
+  TApplicationHooks FHooks;
+  TEFormGlobals FGlobals;
+  std::uint8_t FRole = 0;
+};
+
+TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheProgram) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  EXPECT_EQ(ui::Application()->MainForm(), &main);
+  EXPECT_NE(main.StartupLibrary(), 0u);
+  EXPECT_NE(main.GetDllData(), nullptr);
+  EXPECT_EQ(main.MenuBar1->Menu(), nullptr) << "no menu before the first session start";
+
+  LogIn(main, QStringLiteral("QuenzSistema_login"));
+  EXPECT_FALSE(main.TimerLoad->Enabled()) << "the activation after the log-in comes while it still exists";
+  EXPECT_EQ(QuenzPasswordFormInstance(), nullptr);
+  EXPECT_FALSE(ui::Application()->Terminated());
+  EXPECT_EQ(main.Caption(), QStringLiteral("Sistema Administrativo - Empresa de Demostración"));
+  ASSERT_EQ(main.MenuBar1->Menu(), &MenuDataModule()->SistemaMenu);
+  QStringList groups;
+  for (int i = 0; i < main.MenuBar1->ButtonCount(); ++i) {
+    if (main.MenuBar1->ButtonItem(i)->Visible()) groups << main.MenuBar1->Buttons(i)->text();
+  }
+  EXPECT_EQ(groups, (QStringList{"&Archivos", "&Usuarios", "U&tilidades del Sistema", "&Sucursales", "A&yuda"}))
+      << "the price exchange group shows without a branch role, the default";
+  EXPECT_EQ(main.MenuStatusBar->PanelText(1), Q(DemoUserName()));
+  EXPECT_EQ(main.B_Titulos->text(), QStringLiteral("Titulos y ...")) << "the offscreen screen is 800 wide";
+  EXPECT_EQ(main.B_Titulos->toolTip(), QStringLiteral("Titulos y correlativos "));
+  EXPECT_EQ(MenuDataModule()->Item("Sistema_MenuTitulos").Caption(), "&Titulos y correlativos");
+  EXPECT_EQ(MenuDataModule()->Item("Menu_Restricciones").Caption(), "&Restricción de Depositos ");
+
+  // A picture of the main window with its first menu open.
+  {
+    QMenu* drop = main.MenuBar1->DropMenu(0);
+    ASSERT_NE(drop, nullptr);
+    QToolButton* button = main.MenuBar1->Buttons(0);
+    drop->popup(button->mapToGlobal(QPoint(0, button->height())));
+    ui::testing::ProcessEvents();
+    QPixmap picture = main.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(main.mapFromGlobal(drop->mapToGlobal(QPoint(0, 0))), drop->grab());
+    painter.end();
+    drop->hide();
+    QDir().mkpath(Q(FSavedFolder) + QStringLiteral("/screens"));
+    ASSERT_TRUE(picture.save(Q(FSavedFolder) + QStringLiteral("/screens/QuenzSistema_main_menu.png")));
+  }
+
+  // "Acerca de .." opens the about box; closing it brings the log-in back,
+  // and cancelling that ends the program.
+  AnswerNextModal([this](QWidget& w) {
+    auto& about = static_cast<TQuenzAboutForm&>(w);
+    EXPECT_EQ(about.Caption(), QStringLiteral("Acerca de ..."));
+    EXPECT_EQ(about.Label_Version->text(), QStringLiteral("Versión  : 10.10.0a"));
+    EXPECT_EQ(about.Label_Empresa->text(), QStringLiteral("Empresa de Demostración"));
+    EXPECT_EQ(about.Label_Modulo->text(), QStringLiteral("Sistema Administrativo."));
+    SavePicture(about, QStringLiteral("QuenzSistema_about"));
+    QTest::mouseClick(about.B_Aceptar001, Qt::LeftButton);
+    return ui::mrNone;
+  });
+  ClickItem(main, "Sistema_MenuAbout");
+  EXPECT_EQ(main.Caption(), QStringLiteral("Sistema Administrativo - Empresa de Demostración"));
+  ASSERT_TRUE(main.TimerLoad->Enabled()) << "closing the about box activates the main window";
+  bool loginShown = false;
+  AnswerNextModal([&](QWidget& w) {
+    loginShown = w.objectName() == QStringLiteral("QuenzPasswordForm");
+    QTest::mouseClick(static_cast<TQuenzPasswordForm&>(w).B_Cancelar002, Qt::LeftButton);
+    return ui::mrNone;
+  });
+  clock->Advance(1);
+  EXPECT_TRUE(loginShown);
+  EXPECT_TRUE(ui::Application()->Terminated()) << "a cancelled log-in ends the program";
+}
+
+TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNotAvailableYetAndSalirEndsTheProgram) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  const char* items[] = {"Sistema_MenuTitulos",      "Sistema_MenuInstitucion",  "Sistema_MenuClasificacion",
+                         "Sistema_MenuRetenciones",  "Sistema_MenuUbicaciones",  "Sistema_MenuFormatos",
+                         "Sistema_MenuRespaldo",     "Sistema_MenuRecupera",     "Sistema_MenuUsuarios",
+                         "Menu_PagosAdicionales",    "Menu_Restricciones",       "Sistema_MenuReindex",
+                         "Historiza_Bancos",         "Historiza_Seriales",       "Menu_ConfigComprobantes",
+                         "Menu_Crearterceros",       "Menu_Anular",              "Consultar_AnulacionesVta",
+                         "Consultar_AnulacionesCom", "Menu_Controles",           "Menu_Importar"};
+  for (const char* name : items) {
+    ui::testing::ClearShownMessages();
+    AnswerNextModal(ui::mrOk);
+    ClickItem(main, name);
+    ASSERT_EQ(ShownMessages().size(), 1u) << name;
+    EXPECT_EQ(ShownMessages()[0].Text, QString::fromUtf8(kWindowNotAvailable)) << name;
+    EXPECT_EQ(ShownMessages()[0].Kind, ui::TMsgDlgType::mtInformation) << name;
+  }
+  // The tool buttons go to the same dispatcher.
+  ui::testing::ClearShownMessages();
+  AnswerNextModal(ui::mrOk);
+  QTest::mouseClick(main.B_Respaldo, Qt::LeftButton);
+  ASSERT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(ShownMessages()[0].Text, QString::fromUtf8(kWindowNotAvailable));
+
+  EXPECT_FALSE(ui::Application()->Terminated());
+  main.TimerLoad->SetEnabled(false);
+  ClickItem(main, "Sistema_MenuSalida");
+  EXPECT_TRUE(ui::Application()->Terminated()) << "\"&Salir\" closes the main window, which ends the program";
+}
+
+TEST_F(QuenzSistemaProgramTest, MissingStartupLibraryIsShownAndStartUpGoesOn) {
+  os::testing::TTestFolder empty;
+  suite::SetLibraryFolder(empty.Path());
+  AnswerNextModal(ui::mrOk);
+  TQuenzSistemaMenuForm& main = StartProgram();
+  ASSERT_GE(ShownMessages().size(), 1u);
+  EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("K7DLL00.Dll No puede ser Cargado"));
+  EXPECT_EQ(main.StartupLibrary(), 0u);
+  EXPECT_TRUE(EFormGlobals().KeyBindingSwitch) << "the rest of the creation handler is skipped";
+  ASSERT_NE(program->QuenzInfoSystemForm, nullptr) << "the next windows are still made";
+  LogIn(main);
+  EXPECT_EQ(main.MenuBar1->Menu(), &MenuDataModule()->SistemaMenu);
+}
+
+TEST_F(QuenzSistemaProgramTest, MonthFirstDateFormatFillsTheDatePanel) {
+  EditSystemRow([](TTarvelTable& t) { t.FieldByName("FORMATOFECHA")->SetAsInteger(1); });
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  os::TSystemTime now = os::GetLocalTime();
+  char today[16];
+  std::snprintf(today, sizeof today, "%02u/%02u/%04u", now.Month, now.Day, now.Year);
+  EXPECT_EQ(main.MenuStatusBar->PanelText(5), QString::fromLatin1(today));
+  EXPECT_EQ(SessionSettings().FormatoFecha, "mm/dd/yyyy");
+  EXPECT_TRUE(SessionSettings().FechaMesPrimero);
+  EXPECT_EQ(GetFormatSettings().ShortDateFormat, "MM/dd/yyyy");
+}
+
+// An exception leaving the session start (here a damaged system table) is
+// shown once by the program-wide handler, then the program ends; it does
+// not come back after each activation.
+TEST_F(QuenzSistemaProgramTest, SessionStartFailureIsShownOnceAndEndsTheProgram) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  {
+    std::fstream data(Native(FolderSettings().DirectorioDatos + "SSistema.DAT"),
+                      std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(data.is_open());
+    const std::string garbage(512, '\x5A');
+    data.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  AnswerNextModal(ui::mrOk);
+  AnswerNextModal(ui::mrOk);
+  clock->Advance(1);
+  ASSERT_EQ(ShownMessages().size(), 2u);
+  const QString program = QFileInfo(ui::TApplication::ExeName()).fileName();
+  EXPECT_TRUE(ShownMessages()[0].Text.startsWith(QStringLiteral("Error de base de datos en programa : ") + program + '.'))
+      << ShownMessages()[0].Text.toStdString();
+  EXPECT_TRUE(ShownMessages()[1].Text.startsWith(QStringLiteral("Se ha presentado un error durante la ejecución del programa : ") + program + QStringLiteral("\nError : ")))
+      << ShownMessages()[1].Text.toStdString();
+  EXPECT_TRUE(ui::Application()->Terminated());
+  EXPECT_FALSE(main.TimerLoad->Enabled());
+  clock->Advance(100);  // strict modal runs: a further dialog would throw
+  EXPECT_EQ(ShownMessages().size(), 2u);
+}
+
+TEST_F(QuenzSistemaProgramTest, ProgramWideHandlerTexts) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  const QString program = QFileInfo(ui::TApplication::ExeName()).fileName();
+  std::exception_ptr engineError;
+  std::string engineMessage;
+  try {
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(Base());
+    t.SetTableName("NoExiste.DAT");
+    t.Open();
+  } catch (const std::exception& e) {
+    engineError = std::current_exception();
+    engineMessage = e.what();
+  }
+  ASSERT_TRUE(engineError);
+  int beeps = 0;
+  ApplicationHooks().OnBeep = [&] { ++beeps; };
+
+  struct Case {
+    std::exception_ptr Error;
+    QStringList Texts;
+  } cases[] = {
+      {engineError,
+       {QStringLiteral("Error de base de datos en programa : ") + program + '.' +
+            Q(TSistemaFiles::ExtractErrorCode(engineMessage)),
+        QStringLiteral("Se ha presentado un error durante la ejecución del programa : ") + program +
+            QStringLiteral("\nError : ") + Q(engineMessage)}},
+      {std::make_exception_ptr(ErrorMessages("Fecha inválida.")), {QStringLiteral("Fecha inválida.")}},
+      {std::make_exception_ptr(DebugMessages("Usuarios : 3")),
+       {QStringLiteral("Se ha presentado un error durante la ejecución del programa : ") + program +
+        QStringLiteral("\nError : Usuarios : 3")}},
+  };
+  for (const Case& c : cases) {
+    ui::testing::ClearShownMessages();
+    for (int i = 0; i < c.Texts.size(); ++i) AnswerNextModal(ui::mrOk);
+    main.AppException(c.Error);
+    QStringList texts;
+    for (const auto& m : ShownMessages()) {
+      texts << m.Text;
+      EXPECT_EQ(m.Kind, ui::TMsgDlgType::mtError);
+      EXPECT_EQ(m.Buttons, ui::mbOK);
+    }
+    EXPECT_EQ(texts, c.Texts);
+  }
+  EXPECT_EQ(beeps, 3);
+  EXPECT_FALSE(ui::Application()->Terminated()) << "the handler never ends the program";
+
+  // Installed by the session start: an exception leaving a handler
+  // reaches it.
+  LogIn(main);
+  ui::testing::ClearShownMessages();
+  AnswerNextModal(ui::mrOk);
+  RunHandler([] { throw ErrorMessages("Código inválido."); });
+  ASSERT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Código inválido."));
+}
+
+TEST(QuenzSistemaMenuFormRules, ShortButtonCaption) {
+  struct Case {
+    const char* Text;
+    int Width;
+    const char* Caption;
+  } cases[] = {
+      {"&Titulos y correlativos", 800, "Titulos y ..."},
+      {"&Titulos y correlativos", 1024, "Titulos y corre..."},
+      {"&Titulos y correlativos", 640, "Titulos..."},
+      {"&Titulos y correlativos", 700, "Titulos..."},
+      {"&Titulos y correlativos", 1000, "Titulos y ..."},
+      {"&Datos", 800, "Datos "},
+      {"Respaldo X", 800, "Respaldo x"},       // ten characters: the limit and one, no dots
+      {"Respaldo XY", 800, "Respaldo x..."},
+      {"&Web Wide World", 800, "Web wide..."},     // two W in the first characters: the limit is 7
+      {"Recuperación de datos", 1001, "Recuperación de..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TQuenzSistemaMenuForm::ShortCaptionFor(QString::fromUtf8(c.Text), c.Width), QString::fromUtf8(c.Caption))
+        << c.Text << " at " << c.Width;
+  }
+}
+
+TEST_F(QuenzSistemaProgramTest, BranchCheckByRoleAndHeadOfficeRecord) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  ASSERT_TRUE(program);
+  const std::string file = Native(FolderSettings().DirectorioDatos + "Sucursales\\REGISTRO\\k7MatConfig.CFG");
+  auto writeRecord = [&](int access, int users) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::string record(kHeadOfficeConfigSize, '\0');
+    record[kHeadOfficeAdminAccess] = static_cast<char>(access);
+    record[kHeadOfficeUsersMenu] = static_cast<char>(users);
+    std::ofstream(file, std::ios::binary).write(record.data(), static_cast<std::streamsize>(record.size()));
+  };
+  struct Case {
+    int Role;
+    int File;  // -1 none, else the byte at 768
+    int Users;
+    const char* Message;  // nullptr: none, and the program goes on
+    bool UsersShown;
+    bool PricesShown;
+  } cases[] = {
+      {0, -1, 0, nullptr, true, true},
+      {1, -1, 0, nullptr, true, false},
+      {2, -1, 0, kBranchNotRegistered, true, false},
+      {2, 0, 1, kBranchNotAllowed, true, false},
+      {2, 1, 0, nullptr, false, false},
+      {2, 1, 1, nullptr, true, false},
+      {2, 7, 9, nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("role " + std::to_string(c.Role) + " file " + std::to_string(c.File));
+    std::filesystem::remove(file);
+    if (c.File >= 0) writeRecord(c.File, c.Users);
+    BranchRole() = static_cast<std::uint8_t>(c.Role);
+    main.SetToolVisible(main.B_Usuarios, true);
+    main.ToolButton5->setVisible(true);
+    MenuDataModule()->Item("Usuarios1").SetVisible(true);
+    ui::Application()->Initialize();
+    ui::testing::ClearShownMessages();
+    if (c.Message) AnswerNextModal(ui::mrOk);
+    main.BranchCheck();
+    if (c.Message) {
+      ASSERT_EQ(ShownMessages().size(), 1u);
+      EXPECT_EQ(ShownMessages()[0].Text, QString::fromUtf8(c.Message));
+      EXPECT_TRUE(ui::Application()->Terminated());
+      EXPECT_FALSE(SistemaFiles()->F_USUARIOS->Active()) << "the system tables are closed";
+    } else {
+      EXPECT_TRUE(ShownMessages().empty());
+      EXPECT_FALSE(ui::Application()->Terminated());
+    }
+    EXPECT_EQ(main.ToolVisible(main.B_Usuarios), c.UsersShown);
+    EXPECT_EQ(main.ToolButton5->isVisible(), c.UsersShown);
+    EXPECT_EQ(MenuDataModule()->Item("Usuarios1").Visible(), c.UsersShown);
+    EXPECT_EQ(MenuDataModule()->Item("Sucursales1").Visible(), c.PricesShown);
+    EXPECT_TRUE(std::all_of(HeadOfficeConfig().begin() + kHeadOfficeUsersMenu + 1, HeadOfficeConfig().end(),
+                            [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
+TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
+  EXPECT_EQ(AboutVersionText(10.1, 0, "a"), "Versión  : 10.10.0a");
+  EXPECT_EQ(AboutVersionText(10.1, 12, ""), "Versión  : 10.10.12");
+  EXPECT_EQ(AboutVersionText(9.5, 3, "b"), "Versión  : 9.50.3b");
+  GetFormatSettings().DecimalSeparator = ',';
+  EXPECT_EQ(AboutVersionText(10.1, 0, "a"), "Versión  : 10.10.0a") << "a point whatever the settings";
+
+  struct Case {
+    int Role;
+    bool Training;
+    const char* Branch;  // nullptr: the shape and its label stay hidden
+  } cases[] = {
+      {0, false, nullptr},
+      {0, true, nullptr},
+      {1, false, "Módulo de Sucursales (Casa Matriz)."},
+      {2, true, "Módulo de Sucursales (Oficina)."},
+      {3, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    BranchRole() = static_cast<std::uint8_t>(c.Role);
+    SessionSettings().ModoEntrenamiento = c.Training;
+    ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(nullptr));
+    EXPECT_EQ(about->LabelEntrenamiento->isVisibleTo(about.get()), c.Training) << c.Role;
+    EXPECT_EQ(about->ShapeEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
+    EXPECT_EQ(about->LabelEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
+    if (c.Branch) EXPECT_EQ(about->LabelEducativa->text(), QString::fromUtf8(c.Branch));
+  }
+
+  // The contact links go to the desktop's opener; a refused request is
+  // ignored.
+  QStringList opened;
+  ui::testing::SetShellOpener([&](const QString& target) {
+    opened << target;
+    return false;
+  });
+  ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(nullptr));
+  about->Show();
+  QTest::mouseClick(about->Label_Site, Qt::LeftButton);
+  QTest::mouseClick(about->LabelCorreo, Qt::LeftButton);
+  QTest::mouseClick(about->LabelCountry, Qt::LeftButton);
+  ui::testing::SetShellOpener(nullptr);
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("http://") + kPublisherSite,
+                                 QStringLiteral("mailto:") + kPublisherMail}));
+  EXPECT_TRUE(ShownMessages().empty());
+}
+
+}  // namespace
+}  // namespace tarvel::shell

@@ -1,0 +1,144 @@
+#include "platform/ui/ApplicationObject.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/ui/MessageDialog.h"
+
+namespace tarvel::ui {
+
+TApplication* Application() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+
+void HandleApplicationException(std::exception_ptr Error) {
+  if (TApplication* app = Application()) app->HandleException(Error);
+  else std::rethrow_exception(Error);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TApplication::~TApplication() { DestroyForms(); }
+
+void TApplication::Initialize() {
+  HelpFile.clear();
+  FTerminated = false;
+}
+
+void TApplication::Adopt(TForm* form) {
+  FForms.emplace_back(form);
+  if (!FMainForm) FMainForm = form;
+}
+
+void TApplication::DestroyForms() {
+  while (!FForms.empty()) {
+    QPointer<TForm> form = FForms.back();
+    FForms.pop_back();
+    if (form) form->Free();
+  }
+  FMainForm = nullptr;
+}
+
+void TApplication::Run() {
+  if (FTerminated) return;
+  if (FMainForm) FMainForm->Show();
+  if (FTerminated) return;
+  FRunning = true;
+  exec();
+  FRunning = false;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  // Every modal run still open ends as cancelled, then the main loop.
+  for (QWidget* w : topLevelWidgets()) {
+    if (auto* form = qobject_cast<TForm*>(w); form && form->IsModal()) form->EndModalRun();
+    else if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
+      dialog->reject();
+  }
+  if (FRunning) QCoreApplication::exit(0);
+}
+
+void TApplication::HandleException(std::exception_ptr Error) {
+  if (OnException) OnException(Error);
+  else ShowException(Error);
+}
+
+void TApplication::ShowException(std::exception_ptr Error) {
+  QString text;
+  try {
+    std::rethrow_exception(Error);
+  } catch (const std::exception& e) {
+    text = QString::fromUtf8(e.what());
+  } catch (...) {
+    text = QStringLiteral("Excepción desconocida");
+  }
+  MessageDlg(text, TMsgDlgType::mtError, mbOK);
+}
+
+bool TApplication::HelpContext(int Context) {
+  if (HelpFile.isEmpty()) return false;
+  if (OnHelp) return OnHelp(HelpFile, Context);
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+}
+
+void TApplication::Beep() {
+  if (OnBeep) OnBeep();
+  else QApplication::beep();
+}
+
+QString TApplication::ExeName() {
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+bool TApplication::DeliverInput(QObject* receiver, QEvent* event) {
+  TMsg msg;
+  msg.Receiver = receiver;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      msg.Message = event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+      msg.WParam = VirtualKeyOf(static_cast<QKeyEvent*>(event)->key());
+      break;
+    case QEvent::MouseMove: msg.Message = WM_MOUSEMOVE; break;
+    case QEvent::MouseButtonPress:
+      msg.Message = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton ? WM_RBUTTONDOWN
+                                                                                  : WM_LBUTTONDOWN;
+      break;
+    case QEvent::MouseButtonRelease: msg.Message = WM_LBUTTONUP; break;
+    case QEvent::Wheel: msg.Message = WM_MOUSEWHEEL; break;
+    default: return false;
+  }
+  bool handled = false;
+  OnMessage(msg, handled);
+  return handled;
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    const bool input = receiver->isWidgetType() &&
+                       (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+                        event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
+                        event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Wheel);
+    if (!input) return QApplication::notify(receiver, event);
+    // A key or click travels through several receivers (the window's key
+    // routing, the parents of a control that ignores it): only the first
+    // delivery is one input message.
+    if (FInputDepth == 0 && OnMessage && DeliverInput(receiver, event)) return true;
+    ++FInputDepth;
+    struct TDepth {
+      int& Depth;
+      ~TDepth() { --Depth; }
+    } depth{FInputDepth};
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(std::current_exception());
+    return true;
+  }
+}
+
+}  // namespace tarvel::ui
