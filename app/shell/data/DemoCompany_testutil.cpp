@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "platform/os/PathText.h"
@@ -16,7 +17,11 @@ namespace {
 
 // A text that changes whenever the registry does.
 std::string RegistryStamp() {
-  std::string text;
+  // The demo's master data (DemoRecords.h): its layouts and a version for
+  // the rest of what it writes.
+  std::string text = "demo-records-1";
+  for (const auto& [number, master] : DemoLayoutForms())
+    if (const TTableLayout* l = FindTableLayout(master)) text += DemoLayoutText(number, *l);
   for (const TTableLayout& l : TableLayouts()) {
     text += l.BaseName + "/" + std::to_string(static_cast<int>(l.Folder)) + (l.Installed ? "i" : "-");
     for (const TFieldLayout& f : l.Fields)
