@@ -145,7 +145,7 @@ TEST_F(FieldConfigTest, FiscalPersonFileFillsTheRetentionType) {
 }
 
 TEST_F(FieldConfigTest, DemoClients) {
-  shell::FillDemoClients(folder.Path(), 1000);
+  UseDemoClients(1000);
   auto clients = Open("Empre001\\Data\\", "Sclientes.DAT");
   EXPECT_EQ(clients->RecordCount(), 1000);
   ASSERT_TRUE(clients->FindKey({data::TVariant("C000001")}));
