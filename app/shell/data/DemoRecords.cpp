@@ -318,6 +318,8 @@ void FillDemoClients(const std::string& Folder, int Count) {
     data::TField* status = t.FieldByName("FC_STATUS");
     char buffer[32];
     for (int n = first; n < first + Count; ++n) {
+      // A thousand rows a transaction: one flush for each.
+      if ((n - first) % 1000 == 0) database->StartTransaction();
       t.Append();
       std::snprintf(buffer, sizeof buffer, "C%06d", n);
       code->SetAsString(buffer);
@@ -336,6 +338,7 @@ void FillDemoClients(const std::string& Folder, int Count) {
       date->SetAsDateTime(start + n % 2000);
       status->SetAsBoolean(n % 10 != 0);
       t.Post();
+      if ((n - first) % 1000 == 999 || n == first + Count - 1) database->Commit();
     }
     t.Close();
   }
