@@ -112,7 +112,9 @@ void BM_WordFilter(benchmark::State& State) {
   TTarvelTable& T = Clients(ManyClients());
   const records::TWordFilter filter = records::ParseFilterWords("*JUAN,,PEREZ");
   std::vector<std::string> texts;
-  T.SetOnFilterRecord([&](data::TDataSet* D, bool& Accept) {
+  long calls = 0;
+  auto handler = [&](data::TDataSet* D, bool& Accept) {
+    ++calls;
     texts.clear();
     std::string previous;
     for (int f = 0; f < D->FieldCount(); ++f) {
@@ -120,16 +122,21 @@ void BM_WordFilter(benchmark::State& State) {
       texts.push_back(previous);
     }
     Accept = records::FilterAccepts(filter, texts);
-  });
-  T.SetFiltered(true);
+  };
   for (auto _ : State) {
+    // A fresh filter each pass, as each search installs it.
+    calls = 0;
+    T.SetOnFilterRecord(handler);
+    T.SetFiltered(true);
     int count = 0;
     for (T.First(); !T.Eof(); T.Next()) ++count;
+    T.SetFiltered(false);
+    T.SetOnFilterRecord(nullptr);
     if (count == 0) State.SkipWithError("nothing found");
+    if (calls < ManyClients()) State.SkipWithError("records not filtered");
     benchmark::DoNotOptimize(count);
   }
-  T.SetFiltered(false);
-  T.SetOnFilterRecord(nullptr);
+  State.counters["records_filtered"] = static_cast<double>(calls);
 }
 BENCHMARK(BM_WordFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 

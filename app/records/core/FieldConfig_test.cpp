@@ -161,6 +161,23 @@ TEST_F(FieldConfigTest, DemoClients) {
   }
   EXPECT_GT(oneil, 0);
   EXPECT_GT(juanPerez, 0);
+
+  // The same words as the table's filter handler over every field.
+  int calls = 0;
+  clients->SetOnFilterRecord([&](data::TDataSet* D, bool& Accept) {
+    ++calls;
+    std::vector<std::string> texts;
+    std::string previous;
+    for (int f = 0; f < D->FieldCount(); ++f) texts.push_back(previous = ComparableFieldText(*D->Fields()[f], previous));
+    Accept = FilterAccepts(filter, texts);
+  });
+  clients->SetFiltered(true);
+  int accepted = 0;
+  for (clients->First(); !clients->Eof(); clients->Next()) ++accepted;
+  EXPECT_EQ(accepted, juanPerez);
+  EXPECT_GE(calls, 1000);
+  clients->SetFiltered(false);
+  clients->SetOnFilterRecord(nullptr);
   // More clients are numbered after those the table holds.
   shell::FillDemoClients(folder.Path(), 5);
   clients->Refresh();
