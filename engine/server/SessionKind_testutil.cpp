@@ -303,7 +303,7 @@ TKindSession::TKindSession(TSessionKind Kind, TTestServerHost* Host)
   Open();
 }
 
-TKindSession::TKindSession(TKindDatabase* Shared) : FDatabase(Shared) { Open(); }
+TKindSession::TKindSession(TKindDatabase& Database) : FDatabase(&Database) { Open(); }
 
 void TKindSession::Open() {
   if (FDatabase->IsRemote()) {
@@ -338,7 +338,7 @@ TKindSession::~TKindSession() {
 }
 
 TKindSession& TKindSession::Other() {
-  if (FOther == nullptr) FOther.reset(new TKindSession(FDatabase));
+  if (FOther == nullptr) FOther = std::make_unique<TKindSession>(*FDatabase);
   return *FOther;
 }
 

@@ -150,6 +150,9 @@ class TKindDatabase {
 class TKindSession {
  public:
   explicit TKindSession(TSessionKind Kind, TTestServerHost* Host = nullptr);
+  // A session of the database's kind on an existing database (another user
+  // of it; in a forked child process, a client of its own).
+  explicit TKindSession(TKindDatabase& Database);
   ~TKindSession();
   TKindSession(const TKindSession&) = delete;
   TKindSession& operator=(const TKindSession&) = delete;
@@ -168,7 +171,6 @@ class TKindSession {
   TKindSession& Other();
 
  private:
-  explicit TKindSession(TKindDatabase* Shared);
   void Open();
 
   std::unique_ptr<TKindDatabase> FOwned;
