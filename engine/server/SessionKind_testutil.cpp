@@ -105,8 +105,9 @@ TTestServerHost& TTestServerHost::Shared() {
   return host;
 }
 
-TTestServerHost::TTestServerHost(const std::map<std::string, std::string>& Settings)
-    : FSettings(Settings), FFolder(NewTempFolder("host")), FOwner(::getpid()) {
+TTestServerHost::TTestServerHost(const std::map<std::string, std::string>& Settings,
+                                 const std::vector<std::string>& Environment)
+    : FSettings(Settings), FEnvironment(Environment), FFolder(NewTempFolder("host")), FOwner(::getpid()) {
   EnsureEngine();
   Launch();
 }
@@ -143,6 +144,8 @@ void TTestServerHost::Launch() {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::strncmp(*e, "TARVEL_SERVER_", 14) != 0) environment.emplace_back(*e);
+  // The extra variables first: getenv takes the first match.
+  environment.insert(environment.begin(), FEnvironment.begin(), FEnvironment.end());
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -211,18 +214,20 @@ void TTestServerHost::Restart() {
   Launch();
 }
 
-void TTestServerHost::Stop() {
-  if (FPid <= 0) return;
+int TTestServerHost::Stop() {
+  if (FPid <= 0) return -1;
   ::kill(FPid, SIGTERM);
   const auto end = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(FPid, nullptr, WNOHANG) == FPid) {
+    int status = 0;
+    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
       FPid = -1;
-      return;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::this_thread::sleep_for(10ms);
   }
   Kill();
+  return -1;
 }
 
 TRemoteDataSession* TTestServerHost::Connect(const std::string& UserName,

@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
@@ -62,8 +63,11 @@ class TTestServerHost {
 
   // A host of its own (crash tests that kill it); Settings are extra
   // "Key=Value" lines of the host's settings file (ServerHost.h), e.g.
-  // {"DeadSessionTimerMilliseconds", "200"}. Started at once.
-  explicit TTestServerHost(const std::map<std::string, std::string>& Settings = {});
+  // {"DeadSessionTimerMilliseconds", "200"}; Environment: extra
+  // "NAME=value" variables of the host process (e.g. sanitizer options).
+  // Started at once.
+  explicit TTestServerHost(const std::map<std::string, std::string>& Settings = {},
+                           const std::vector<std::string>& Environment = {});
   // Stops the host (SIGTERM, then SIGKILL after 20 s) and removes its folder,
   // when this process started it.
   ~TTestServerHost();
@@ -95,10 +99,13 @@ class TTestServerHost {
   TRemoteDataSession* ConnectAdmin();
 
   // Crash tests: ends the host at once (SIGKILL); Restart starts it again
-  // on the same ports with the same configuration; Stop ends it cleanly.
+  // on the same ports with the same configuration; Stop ends it with
+  // SIGTERM and answers its exit status (0: a clean stop; the sanitizers'
+  // findings, such as leaks, make it non-zero; -1: it had to be killed or
+  // was not running).
   void Kill();
   void Restart();
-  void Stop();
+  int Stop();
   bool Running() const { return FPid > 0; }
 
   // A figure of the host's /proc/<pid>/status ("Threads", "VmRSS" in kB);
@@ -110,6 +117,7 @@ class TTestServerHost {
   TRemoteDataSession* Admin();
 
   std::map<std::string, std::string> FSettings;
+  std::vector<std::string> FEnvironment;
   std::string FFolder;
   pid_t FPid = -1;
   pid_t FOwner = -1;
