@@ -21,6 +21,9 @@
 //   TARVEL_BENCH_RECORDS          records of the scanned table (1,000,000)
 //   TARVEL_REMOTE_BENCH_SCALE     divides the other counts (1)
 //   TARVEL_REMOTE_BENCH_ONLY      one workload's number (1-8): that one only
+//   TARVEL_REMOTE_BENCH_SETTING   one remote setting's number (1-4: c0,
+//                                 c0+enc, c6, c6+enc): that one only (with
+//                                 perf, to profile one setting)
 //   TARVEL_SERVER_PROGRAM         the server program (default: the one built
 //                                 beside this program)
 
@@ -394,13 +397,16 @@ int Main() {
 
   std::vector<TRemoteDataSession*> remotes;
   std::vector<TDataDirectory*> remoteDirectories;
-  for (const TSetting& setting : kSettings) {
+  std::vector<TSetting> settings(std::begin(kSettings), std::end(kSettings));
+  if (const std::int64_t one = EnvNumber("TARVEL_REMOTE_BENCH_SETTING", 0); one >= 1 && one <= 4)
+    settings = {kSettings[one - 1]};
+  for (const TSetting& setting : settings) {
     remotes.push_back(Connect(server.MainPort(), setting.Encrypted, setting.Compression));
     remoteDirectories.push_back(remotes.back()->OpenDataDirectory("Datos", "", false, false, true));
   }
 
   std::printf("\n%-26s %10s", "workload (seconds)", "local");
-  for (const TSetting& setting : kSettings) std::printf(" %10s %7s", setting.Name, "ratio");
+  for (const TSetting& setting : settings) std::printf(" %10s %7s", setting.Name, "ratio");
   std::printf("\n");
   for (std::size_t w = 0; w < workloads.size(); ++w) {
     if (only != 0 && static_cast<std::size_t>(only) != w + 1) continue;
@@ -435,7 +441,7 @@ int Main() {
   }
   std::printf("\nmedian round trip of a request that does no work (microseconds):");
   for (std::size_t r = 0; r < remotes.size(); ++r)
-    std::printf(" %s %.1f", kSettings[r].Name, MedianRoundTrip(*remotes[r]));
+    std::printf(" %s %.1f", settings[r].Name, MedianRoundTrip(*remotes[r]));
   std::printf("\n");
 
   for (std::size_t r = 0; r < remotes.size(); ++r) {
