@@ -140,14 +140,14 @@ void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
           SendReceive();
           CheckForException();
         }
-        if (FResultSet != FSourceTable || FDataTable->ClientUseCount() == 1)
+        if (FResultSet != FSourceTable || ReplyHoldsStaticTableInfo())
           FDataTable->UnpackStaticTableInfo();
         if (FDataTable->ReadOnly()) FReadOnly = true;
         FMarkedReadOnly = FDataTable->MarkedReadOnly();
         if (FMarkedReadOnly) FReadOnly = true;
         UnpackCursorInfo();
         std::uint8_t indexPos = 0;
-        if (Unpack(&indexPos, 1) != 1) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+        UnpackExact(&indexPos, 1);
         if (requestHeld) {
           requestHeld = false;
           EndRemoteRequest();

@@ -85,7 +85,9 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,7 +307,18 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void Pack(const void* Buffer, std::int32_t Size);
   void PackString(const std::string& Text);
   void EndPack();
+  // SendRequest and ReceiveReply; a failure of either is retried once
+  // after the session reconnects (an abort, or a declined reconnection,
+  // is 11276). A failure of an application callback asked while waiting is
+  // raised after the reply has come in.
   void SendReceive();
+  // The session's Send; the header of every request but the flushes,
+  // unlocks, semaphores and parameter requests is kept (LastRequestCode).
+  void SendRequest();
+  // Receives until the reply is not a server callback; filter, progress,
+  // stepped progress, log, data-lost and cache-error callbacks are answered
+  // with this cursor's own callbacks and filters.
+  void ReceiveReply(std::exception_ptr& CallbackFailure);
   void CheckForException();
   // Copies the next reply parameter (at most BufferSize bytes) and answers
   // its byte count.
@@ -325,6 +338,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool NeedRemoteRead(std::uint16_t RequestCode) const;
   void ResizeLocalReceiveBuffer(std::int32_t Size);
   std::uint16_t LastRequestCode() const;
+  // The next reply value must be exactly Size bytes, else 15002.
+  void UnpackExact(void* Buffer, std::int32_t Size);
+  // Whether the open reply being read starts with the table's static
+  // information (decided from the reply, not from the use counts).
+  bool ReplyHoldsStaticTableInfo() const;
   void UnpackResultSetInfo();
   void UnpackResultSetFields();
   void UnpackResultSetCursorInfo();
@@ -1372,6 +1390,12 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   TDataDirectory* FDataDirectory;
   TDataTable* FDataTable = nullptr;
   std::int32_t FRemoteID = 0;
+  // Remote helpers (DataCursorRemote.cpp).
+  void SendCallbackResponse(std::initializer_list<std::uint8_t> Values,
+                            std::unique_ptr<TKeptRequest> Kept);
+  template <typename ReadValue, typename ReadTableInfo>
+  void ReadCursorInfo(ReadValue Read, ReadTableInfo ReadTable);
+  std::int32_t LocalNextLength() const;
   std::string FTableName;
   std::string FErrorTableName;
   std::int32_t FLastDataUpdateStamp = 0;

@@ -351,8 +351,10 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
       Pack(RecordBuffer, FRecordSize);
       const std::uint8_t refresh = RefreshFilter ? 1 : 0;
       Pack(&refresh, 1);
+      // The server reads the BLOB buffer list (a count of 0 without BLOB
+      // fields) as part of the request.
+      WriteBlobBuffers();
       EndPack();
-      if (BlobFieldCount() > 0) WriteBlobBuffers();
       SendReceive();
       CheckForException();
       if (BlobFieldCount() > 0) FreeAllBlobs(true, true);
@@ -491,8 +493,8 @@ void TDataCursor::ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool R
       Pack(&flag, 1);
       flag = RefreshFilter ? 1 : 0;
       Pack(&flag, 1);
+      WriteBlobBuffers();
       EndPack();
-      if (BlobFieldCount() > 0) WriteBlobBuffers();
       SendReceive();
       CheckForException();
       if (UnlockIt && pessimistic) UnlockRecord(FCurRecordNumber, true);

@@ -6,6 +6,7 @@
 // ReadUnlockTable on all paths. Remote cursors send one request and take
 // the cursor information from the reply.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
@@ -128,27 +129,31 @@ std::uint16_t TDataCursor::GetCurrentRecord(std::uint8_t* RecordBuffer, bool Loc
   });
 }
 
-// One request per record: the server's several-record replies are read by
-// the remote cursor work.
+// Next and prior read FRecordsToRead records per request; the whole reply
+// is kept as the local copy and each call takes one record from it: the
+// result, the cursor information and the record. A request is sent only
+// when the copy is used up or the cursor's last request was another one.
 static std::uint16_t RemoteStep(TDataCursor& Cursor, std::uint16_t Code, std::uint8_t* RecordBuffer) {
+  if (Cursor.NeedRemoteRead(Code)) {
+    RemoteCall(
+        Cursor, Code,
+        [&] {
+          Cursor.PackPositionBlock();
+          const std::int32_t count = std::max<std::int32_t>(1, Cursor.RecordsToRead());
+          Cursor.Pack(&count, 4);
+        },
+        [&] { Cursor.CopyReplyToLocalBuffer(); });
+  }
   std::uint16_t result = 0;
-  RemoteCall(
-      Cursor, Code,
-      [&] {
-        Cursor.PackPositionBlock();
-        const std::int32_t one = 1;
-        Cursor.Pack(&one, 4);
-      },
-      [&] {
-        if (Cursor.Unpack(&result, 2) != 2) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-        Cursor.UnpackCursorInfo();
-        std::vector<std::uint8_t> record(Cursor.RecordSize());
-        Cursor.Unpack(record.data(), Cursor.RecordSize());
-        if (RecordBuffer != nullptr) {
-          if (result == 0) std::memcpy(RecordBuffer, record.data(), Cursor.RecordSize());
-          else std::memset(RecordBuffer, 0, Cursor.RecordSize());
-        }
-      });
+  if (Cursor.LocalUnpack(&result, 2) != 2) GetDataEngine().RaiseError(TARVEL_UNCOMPRESS);
+  Cursor.LocalUnpackCursorInfo();
+  if (result != 0 || RecordBuffer == nullptr) {
+    Cursor.LocalSkip();
+    if (RecordBuffer != nullptr) std::memset(RecordBuffer, 0, Cursor.RecordSize());
+    return result;
+  }
+  if (Cursor.LocalUnpack(RecordBuffer, Cursor.RecordSize()) != Cursor.RecordSize())
+    GetDataEngine().RaiseError(TARVEL_UNCOMPRESS);
   return result;
 }
 

@@ -29,6 +29,7 @@ TServedKeysTable::TServedKeysTable() {
   for (std::uint8_t pos : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, kTextIndexPos})
     Static.emplace_back(reinterpret_cast<const char*>(&cursor.GetIndexDefinition(pos)),
                         sizeof(TIndexDefinition));
+  Static.emplace_back(std::string(sizeof(TBlobHeader), '\0'));
   RecordSize = cursor.RecordSize();
   FieldCount = cursor.FieldCount();
   UseIndex(cursor, 1);

@@ -26,6 +26,11 @@ class TCursorTableHooks final : public TDataCursorHooks {
   bool DoLog(TDataCursor* DataCursor, const std::string& Text) override {
     return DataCursor != nullptr && DataCursor->DoLog(Text);
   }
+  std::int32_t LocalUnpack(TDataCursor* DataCursor, void* Buffer,
+                           std::int32_t BufferSize) override {
+    if (DataCursor == nullptr) return TDataCursorHooks::LocalUnpack(DataCursor, Buffer, BufferSize);
+    return DataCursor->LocalUnpack(Buffer, BufferSize);
+  }
 };
 
 TCursorTableHooks gCursorTableHooks;

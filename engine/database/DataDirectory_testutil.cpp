@@ -133,6 +133,34 @@ void TFakeRemoteSession::Receive(std::uint16_t& CallbackType) {
   Replies.pop_front();
   FNextValue = 0;
   CallbackType = FCurrent.CallbackType;
+  FFrame.assign(kRequestHeaderSize, 0);
+  FFrame[21] = static_cast<std::uint8_t>(FCurrent.ResultCode & 0xFF);
+  FFrame[22] = static_cast<std::uint8_t>(FCurrent.ResultCode >> 8);
+  // A callback frame starts with its type.
+  std::vector<std::string> values = FCurrent.Values;
+  if (FCurrent.ResultCode == TARVEL_REMOTECALLBACK) values.insert(values.begin(), UInt16(CallbackType));
+  for (const std::string& value : values) {
+    const auto size = static_cast<std::int32_t>(value.size());
+    const auto* length = reinterpret_cast<const std::uint8_t*>(&size);
+    FFrame.insert(FFrame.end(), length, length + 4);
+    FFrame.insert(FFrame.end(), value.begin(), value.end());
+  }
+}
+
+std::int32_t TFakeRemoteSession::RemainingReplySize() const {
+  std::int32_t size = 0;
+  for (std::size_t i = FNextValue; i < FCurrent.Values.size(); ++i)
+    size += 4 + static_cast<std::int32_t>(FCurrent.Values[i].size());
+  return size;
+}
+
+std::array<std::uint8_t, TDataSession::kRequestHeaderSize> TFakeRemoteSession::LastRequestHeader()
+    const {
+  std::array<std::uint8_t, kRequestHeaderSize> header{};
+  if (Requests.empty()) return header;
+  header[21] = static_cast<std::uint8_t>(Requests.back().Code & 0xFF);
+  header[22] = static_cast<std::uint8_t>(Requests.back().Code >> 8);
+  return header;
 }
 
 std::int32_t TFakeRemoteSession::Unpack(void* Buffer, std::int32_t BufferSize) {

@@ -140,6 +140,15 @@ class TFakeRemoteSession : public TDataSession {
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
   void UnpackString(std::string& Text) override;
   void UnpackException() override;
+  // The current reply as a frame: a 27-byte header with the result code,
+  // then each value with its 4-byte length.
+  const std::uint8_t* GetReceiveBuffer() const override { return FFrame.data(); }
+  std::int32_t ReceiveBufferSize() const override {
+    return static_cast<std::int32_t>(FFrame.size());
+  }
+  std::int32_t RemainingReplySize() const override;
+  // The header of the last request, its code at bytes 21-22.
+  std::array<std::uint8_t, kRequestHeaderSize> LastRequestHeader() const override;
 
   // Builders of reply values.
   static std::string Int32(std::int32_t Value);
@@ -157,6 +166,7 @@ class TFakeRemoteSession : public TDataSession {
  private:
   TReply FCurrent;
   std::size_t FNextValue = 0;
+  std::vector<std::uint8_t> FFrame;
 };
 
 }  // namespace tarvel::testing

@@ -94,6 +94,14 @@ using TDataSessionMaker = TDataSession* (*)(TDataEngine* Owner);
 TDataSessionMaker SetDataSessionMaker(TDataSessionMaker Maker);
 TDataSessionMaker GetDataSessionMaker();
 
+// A request kept while a server callback is answered: the request being
+// served is restored when the object is destroyed, so that a resend after a
+// reconnection sends it and not the callback's response.
+class TKeptRequest {
+ public:
+  virtual ~TKeptRequest() = default;
+};
+
 class TDataSession {
  public:
   // Remote defaults of a new session.
@@ -310,6 +318,10 @@ class TDataSession {
   // count; valid until the next request. None without a connection.
   virtual const std::uint8_t* GetReceiveBuffer() const { return nullptr; }
   virtual std::int32_t ReceiveBufferSize() const { return 0; }
+  // Bytes of the last reply not read yet (lengths included).
+  virtual std::int32_t RemainingReplySize() const { return 0; }
+  // Keeps the packed request (see TKeptRequest); null without a connection.
+  virtual std::unique_ptr<TKeptRequest> KeepRequest() { return nullptr; }
   // The 27-byte header of the last request sent.
   static constexpr std::size_t kRequestHeaderSize = 27;
   virtual std::array<std::uint8_t, kRequestHeaderSize> LastRequestHeader() const { return {}; }

@@ -884,7 +884,8 @@ void TDataTable::UnpackStaticTableInfo() {
   FMarkedReadOnly = markedReadOnly;
   FDataFile->UnpackStaticTableInfo();
   FIndexFile->UnpackStaticTableInfo();
-  if (HasBlobFields()) FBlobFile->UnpackStaticTableInfo();
+  // The server sends the BLOB header for every table.
+  FBlobFile->UnpackStaticTableInfo();
 }
 
 void TDataTable::UnpackVariableTableInfo() { FDataFile->UnpackVariableTableInfo(); }

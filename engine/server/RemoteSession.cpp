@@ -662,6 +662,30 @@ void TRemoteDataSession::TakeReply(std::vector<std::uint8_t> Frame) {
   FHaveReply = true;
 }
 
+namespace {
+
+class TKeptFrame final : public TKeptRequest {
+ public:
+  TKeptFrame(TRemoteDataSession* Session, TFrameWriter& Writer)
+      : FSession(Session), FWriter(Writer), FSaved(Writer), FCode(Session->GetRequestCode()) {}
+  ~TKeptFrame() override {
+    FWriter = std::move(FSaved);
+    FSession->SetRequestCode(FCode);
+  }
+
+ private:
+  TRemoteDataSession* FSession;
+  TFrameWriter& FWriter;
+  TFrameWriter FSaved;
+  std::uint16_t FCode;
+};
+
+}  // namespace
+
+std::unique_ptr<TKeptRequest> TRemoteDataSession::KeepRequest() {
+  return std::make_unique<TKeptFrame>(this, FWriter);
+}
+
 std::int32_t TRemoteDataSession::RemainingReplySize() const {
   return FHaveReply ? FReader.RemainingSize() : 0;
 }

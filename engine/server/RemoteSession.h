@@ -180,7 +180,8 @@ class TRemoteDataSession : public TDataSession {
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
   void UnpackString(std::string& Text) override;
   std::int32_t SkipUnpack();
-  std::int32_t RemainingReplySize() const;
+  std::int32_t RemainingReplySize() const override;
+  std::unique_ptr<TKeptRequest> KeepRequest() override;
   // Takes a received frame (TotalSize bytes) as the last reply: deciphers
   // it when the connection is encrypted, inflates it and sets the read
   // position to the first value. Raises 15002 for a damaged frame, which

@@ -1248,8 +1248,15 @@ void TDataQuery::PrepareSelect() {
       ExtractJoins(*this);
     }
     TSourceTable& base = *MasterSourceTable();
-    if (FSubSelectType == stNotSubSelect && FParentQuery == nullptr)
-      base.FDataCursor->SetResultSet(true);
+    if (FSubSelectType == stNotSubSelect && FParentQuery == nullptr) {
+      TDataCursor& cursor = *base.FDataCursor;
+      // The result keeps its base table in use as a client of its own: the
+      // close of a cursor that is both a source and a result gives the
+      // count back.
+      if (cursor.SourceTable() && !cursor.ResultSet() && cursor.DataTable() != nullptr)
+        cursor.DataTable()->IncClientUseCount();
+      cursor.SetResultSet(true);
+    }
     InstallLiveMapping(*this);
     FResultTable = base.FDataCursor;
     const std::uint8_t position =

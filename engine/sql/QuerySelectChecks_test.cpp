@@ -8,7 +8,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/sql/QueryTables_testutil.h"
+#include "engine/sql/QueryCases_testutil.h"
 
 namespace tarvel::testing {
 namespace {
@@ -17,22 +17,7 @@ using TRows = std::vector<std::vector<std::string>>;
 
 class SelectChecks : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CreateTestTable(Db.Directory(), "Items",
-                    {{"Id", dtInteger}, {"Name", dtString, 20}, {"Qty", dtInteger},
-                     {"Price", dtFloat}, {"Active", dtBoolean}},
-                    1, {{"ByName", 2}});
-    InsertTestRows(Db.Directory(), "Items",
-                   {{"1", "pen", "10", "1.5", "True"},
-                    {"2", "ink", "5", "2.25", "False"},
-                    {"3", "pad", std::nullopt, "3", "True"},
-                    {"4", "pen", "7", std::nullopt, std::nullopt}});
-    CreateTestTable(Db.Directory(), "Samples",
-                    {{"Grp", dtInteger}, {"F", dtFloat}, {"N", dtInteger}});
-    InsertTestRows(Db.Directory(), "Samples",
-                   {{"1", "0.1", "1"}, {"1", "0.1", "2"}, {"1", "0.1", std::nullopt}, {"2", "4", "3"},
-                    {"3", "1", std::nullopt}, {"3", "1", "5"}});
-  }
+  void SetUp() override { CreateCaseTables(Db.Directory(), EdgeTables()); }
   TRows Rows(const std::string& Sql) { return RunSelect(Db.Directory(), Sql).Rows; }
   std::string Error(const std::string& Sql) {
     try {
@@ -104,63 +89,8 @@ TEST_F(SelectChecks, ResultColumnNames) {
             std::vector<std::string>{alias.substr(alias.size() - 60)});
 }
 
-struct TSelectCase {
-  const char* Sql;
-  TRows Expected;
-};
-
 TEST_F(SelectChecks, AggregatesAndConditionsAtTheirEdges) {
-  const TSelectCase cases[] = {
-      // A variance that rounding leaves slightly below zero is 0.
-      {"SELECT Grp, STDDEV(F) FROM Samples GROUP BY Grp", {{"1", "0"}, {"2", "0"}, {"3", "0"}}},
-      // LIST never begins with a separator: NULLs before the first value add nothing.
-      {"SELECT Grp, LIST(CAST(N AS VARCHAR(5)), '+') FROM Samples GROUP BY Grp",
-       {{"1", "1+2"}, {"2", "3"}, {"3", "5"}}},
-      {"SELECT LIST(Name) FROM Items WHERE Qty IS NULL OR Id = 2", {{"ink,pad"}}},
-      {"SELECT Name, LIST(CAST(Qty AS VARCHAR(5)), ';') FROM Items GROUP BY Name",
-       {{"ink", "5"}, {"pad", "NULL"}, {"pen", "10;7"}}},
-      // Integer AVG divides as integers; COUNT of a column counts its values.
-      {"SELECT Grp, AVG(N), COUNT(N), COUNT(*) FROM Samples GROUP BY Grp",
-       {{"1", "1", "2", "3"}, {"2", "3", "1", "1"}, {"3", "5", "1", "2"}}},
-      // A group whose values are all NULL counts 0.
-      {"SELECT Name, COUNT(Qty) FROM Items WHERE Qty IS NULL GROUP BY Name", {{"pad", "0"}}},
-      // A WHERE that is a constant or a bare boolean column.
-      {"SELECT Id FROM Items WHERE FALSE", {}},
-      {"SELECT Id FROM Items WHERE TRUE ORDER BY 1", {{"1"}, {"2"}, {"3"}, {"4"}}},
-      {"SELECT Id FROM Items WHERE Active", {{"1"}, {"3"}}},
-      {"SELECT Id FROM Items WHERE Active OR Qty = 5", {{"1"}, {"2"}, {"3"}}},
-      // TOP with ORDER BY on a computed column keeps the first rows of the order.
-      {"SELECT Qty * 2 FROM Items ORDER BY 1 DESC TOP 2", {{"20"}, {"14"}}},
-      {"SELECT Name FROM Items TOP 1", {{"pen"}}},
-      // DISTINCT with GROUP BY over result columns.
-      {"SELECT DISTINCT Name, COUNT(*) FROM Items GROUP BY Name",
-       {{"ink", "1"}, {"pad", "1"}, {"pen", "2"}}},
-      // Expressions over aggregates; hidden aggregates of HAVING.
-      {"SELECT Name, SUM(Qty) + COUNT(*) FROM Items GROUP BY Name",
-       {{"ink", "6"}, {"pad", "NULL"}, {"pen", "19"}}},
-      {"SELECT Name, MAX(Qty) - MIN(Qty) AS Spread FROM Items GROUP BY Name HAVING MAX(Qty) - MIN(Qty) > 0",
-       {{"pen", "3"}}},
-      // Running sums follow the grouping order.
-      {"SELECT Grp, RUNSUM(N) FROM Samples GROUP BY Grp", {{"1", "3"}, {"2", "6"}, {"3", "11"}}},
-      // Set operations in a chain; the ALL forms count occurrences.
-      {"SELECT Name FROM Items INTERSECT SELECT Name FROM Items WHERE Id > 1 INTERSECT "
-       "SELECT Name FROM Items WHERE Id < 4",
-       {{"pen"}, {"ink"}, {"pad"}}},
-      {"SELECT Name FROM Items EXCEPT ALL SELECT Name FROM Items WHERE Id = 4",
-       {{"ink"}, {"pad"}, {"pen"}}},
-      {"SELECT Name FROM Items INTERSECT ALL SELECT Name FROM Items WHERE Id <> 2",
-       {{"pen"}, {"pad"}, {"pen"}}},
-      // A UNION of an INTEGER and a FLOAT column takes the first column's type.
-      {"SELECT Qty FROM Items WHERE Id = 2 UNION ALL SELECT Price FROM Items WHERE Id = 3",
-       {{"5"}, {"3"}}},
-      // IN with a sub-select that holds no matching value.
-      {"SELECT Id FROM Items WHERE Id IN (SELECT Id FROM Items WHERE Id > 10)", {}},
-      {"SELECT Id FROM Items WHERE Id NOT IN (SELECT Id FROM Items WHERE Id > 10) AND Id < 3",
-       {{"1"}, {"2"}}},
-      {"SELECT Name FROM Items WHERE UPPER(Name) IN (SELECT UPPER(Name) FROM Items WHERE Id = 2)",
-       {{"ink"}}},
-  };
-  for (const TSelectCase& c : cases) {
+  for (const TRowsCase& c : EdgeCases()) {
     SCOPED_TRACE(c.Sql);
     try {
       EXPECT_EQ(Rows(c.Sql), c.Expected);

@@ -41,6 +41,7 @@ void TQueryStatement::Reset() {
     } catch (...) {
       // A statement's remote release never fails its caller.
     }
+    CloseRemoteResult();
     return;
   }
   FDataQuery.reset();

@@ -203,6 +203,14 @@ class TQueryStatement : public TSafeObject,
   // is retried once after the session's HandleReconnect.
   void SendAndReceive();
   void ReceiveAnsweringCallbacks();
+  // The local stand-ins of a remote SELECT's result: OpenRemoteResult reads
+  // the result description that ends the prepare reply and opens the
+  // directory and cursor standing for the server's; CloseRemoteResult
+  // closes and frees them (no requests); ResetRemoteResult takes the
+  // result's state from an execute reply.
+  void OpenRemoteResult();
+  void CloseRemoteResult();
+  void ResetRemoteResult();
 
   TDataDirectory* FDataDirectory;
   std::int32_t FRemoteID = 0;

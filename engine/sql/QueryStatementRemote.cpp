@@ -3,9 +3,11 @@
 // and EndRemoteRequest, during which the server's callbacks are answered.
 
 #include <cstring>
+#include <memory>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
 #include "engine/sql/DataQuery.h"
@@ -21,6 +23,7 @@ constexpr Currency kVersionParameterCount = 40300;  // sent by servers above it
 constexpr Currency kVersionTransactionTables = 40600;
 constexpr Currency kVersionOffsets = 40900;
 constexpr Currency kVersionPlan = 41100;
+constexpr Currency kVersionResultDirectoryHandle = 42400;
 
 // Holds the session's request lock for one exchange.
 class TRemoteRequest {
@@ -181,10 +184,10 @@ void TQueryStatement::RemotePrepare(const std::string& SQLText, std::int32_t SQL
   FInplaceResult = UnpackValue<std::uint8_t>(session) != 0;
   FSelectAllColumns = UnpackValue<std::uint8_t>(session) != 0;
   if (version > kVersionParameterCount) FParametersCount = UnpackValue<std::int32_t>(session);
+  CloseRemoteResult();
   if (FStatementType == qtSelect) {
-    // The result description that follows is read by a cursor standing for
-    // the server's result cursor.
-    ExecuteError("Remote SELECT results are not available in this version of the engine");
+    OpenRemoteResult();
+    return;
   }
   if (version >= kVersionTableName)
     session.UnpackString(FTableName);
@@ -245,7 +248,8 @@ void TQueryStatement::RemoteExecute(TDataCursor*& ResultSet, std::uint16_t Param
   }
   ResultSet = nullptr;
   if (FStatementType == qtSelect) {
-    ExecuteError("Remote SELECT results are not available in this version of the engine");
+    ResetRemoteResult();
+    ResultSet = FRemoteResultTable;
   } else if (FStatementType == qtStartTransaction) {
     std::vector<std::string> tables;
     bool haveList = false;
@@ -266,6 +270,68 @@ void TQueryStatement::RemoteExecute(TDataCursor*& ResultSet, std::uint16_t Param
   } else if (FStatementType == qtCommit) {
     if (FDataDirectory->InTransaction()) FDataDirectory->CommitTransaction(false, true, true);
   }
+}
+
+void TQueryStatement::OpenRemoteResult() {
+  TDataSession& session = *DataSession();
+  FRemoteResultDataDirectoryName = "Remote_Query";
+  if (FIsLiveResult) session.UnpackString(FRemoteResultDataDirectoryName);
+  FRemoteResultDataDirectory =
+      session.OpenDataDirectory(FRemoteResultDataDirectoryName, {}, false, true, true);
+  try {
+    if (FIsLiveResult && session.RemoteEngineVersion() >= kVersionResultDirectoryHandle) {
+      const auto handle = UnpackValue<std::int32_t>(session);
+      if (FRemoteResultDataDirectory->RemoteID() == 0)
+        FRemoteResultDataDirectory->SetRemoteID(handle);
+    }
+    auto cursor = std::make_unique<TDataCursor>(FRemoteResultDataDirectory, true);
+    cursor->UnpackResultSetInfo();
+    cursor->OpenCursor(true, false);
+    if (FIsLiveResult) {
+      if (FSelectAllColumns)
+        cursor->SetDefaultFieldMapping();
+      else
+        cursor->UnpackResultSetFields();
+    }
+    FRemoteResultTable = cursor.release();
+  } catch (...) {
+    CloseRemoteResult();
+    throw;
+  }
+}
+
+void TQueryStatement::CloseRemoteResult() {
+  TDataDirectory* directory = FRemoteResultDataDirectory;
+  TDataCursor* cursor = FRemoteResultTable;
+  FRemoteResultDataDirectory = nullptr;
+  FRemoteResultTable = nullptr;
+  if (directory == nullptr) return;
+  // A directory that its session no longer lists is being freed (the
+  // session or the directory itself is closing): it frees the cursors
+  // registered with it, this one included.
+  TDataSession& session = *DataSession();
+  bool listed = false;
+  for (const auto& open : session.DataDirectoryList()) listed = listed || open.get() == directory;
+  if (!listed) return;
+  if (cursor != nullptr) {
+    try {
+      cursor->CloseCursor(true);
+    } catch (...) {
+      // Closing a result's stand-in sends nothing and always completes.
+    }
+    delete cursor;
+  }
+  session.CloseDataDirectory(directory, true);
+}
+
+void TQueryStatement::ResetRemoteResult() {
+  TDataCursor* cursor = FRemoteResultTable;
+  if (cursor == nullptr) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  cursor->FreeAllBlobs(true, true);
+  cursor->DropAllFilters();
+  cursor->SetFiltersInEffect(false);
+  cursor->SetRangeInEffect(false);
+  cursor->UnpackCursorInfo();
 }
 
 void TQueryStatement::RemoteSaveResult(const std::string& NewDataDirectoryName,

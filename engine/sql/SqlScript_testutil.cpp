@@ -184,12 +184,16 @@ std::vector<std::vector<std::string>> TSqlTestDatabase::TableRows(const std::str
 }
 
 std::vector<TScriptResult> TSqlTestDatabase::RunScript(const std::string& Script) {
+  return RunSqlScript(*FDirectory, Script);
+}
+
+std::vector<TScriptResult> RunSqlScript(TDataDirectory& Directory, const std::string& Script) {
   std::vector<TScriptResult> results;
   for (const std::string& text : SplitSqlScript(Script)) {
     TScriptResult result;
     result.Statement = text;
     try {
-      auto statement = std::make_unique<TQueryStatement>(FDirectory);
+      auto statement = std::make_unique<TQueryStatement>(&Directory);
       // Every row of a SELECT.
       statement->SetMaxNumOfRows(-1);
       statement->SetLogCallback(&result.Log, [](TClientData Lines, const std::string& Line) {

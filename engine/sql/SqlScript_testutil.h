@@ -42,6 +42,11 @@ std::vector<std::vector<std::string>> ReadRows(TDataCursor& Cursor);
 // brackets and comments); empty statements are dropped.
 std::vector<std::string> SplitSqlScript(const std::string& Script);
 
+// Prepares and executes each statement of Script in turn on Directory (of a
+// local or a remote session); a failing statement records its error and the
+// script goes on.
+std::vector<TScriptResult> RunSqlScript(TDataDirectory& Directory, const std::string& Script);
+
 // A session with one database directory: "Memory" (with the directory
 // layer's fake tables and locks), or a folder of its own under the test
 // temporary folder (OnDisk).

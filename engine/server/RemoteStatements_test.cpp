@@ -1,0 +1,343 @@
+// Statements of a remote session: prepared and run on the server, their
+// results read through a cursor standing for the server's result cursor,
+// the server's callbacks answered while the client waits, and the
+// transaction state of START TRANSACTION, COMMIT and ROLLBACK mirrored in
+// the client's directory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataTable.h"
+#include "engine/server/RemoteDatabase_testutil.h"
+#include "engine/sql/QueryCases_testutil.h"
+#include "engine/sql/SqlScript_testutil.h"
+
+namespace tarvel::testing {
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+void RunOk(TDataDirectory& Directory, const std::string& Script) {
+  for (const TScriptResult& r : RunSqlScript(Directory, Script))
+    ASSERT_EQ(r.Error, "") << r.Statement;
+}
+
+TRows Rows(TDataDirectory& Directory, const std::string& Sql, bool Live = false) {
+  return RunSelect(Directory, Sql, Live).Rows;
+}
+
+bool Listed(TDataSession& Session, const std::string& Name) {
+  const auto& list = Session.DataDirectoryList();
+  return std::any_of(list.begin(), list.end(),
+                     [&](const auto& d) { return CompareTextInsensitive(d->Name(), Name) == 0; });
+}
+
+class RemoteStatements : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateCaseTablesBySql(Db.Directory(), ClauseTables()); }
+  TRemoteDatabase Db;
+};
+
+TEST_F(RemoteStatements, PreparationDescribesTheStatement) {
+  struct TCase {
+    const char* Sql;
+    TQueryType Type;
+    const char* TableName;
+    std::int32_t Parameters;
+  } cases[] = {
+      {"UPDATE Items SET Qty = 1", qtUpdate, "Items", 0},
+      {"DELETE FROM Items WHERE Id = ? OR Qty = ?", qtDelete, "Items", 2},
+      {"INSERT INTO Items (Id, Name) VALUES (?, 'x')", qtInsert, "Items", 1},
+      {"SELECT Name FROM Items WHERE Id > ?", qtSelect, "", 1},
+      {"CREATE TABLE Other (a INTEGER)", qtCreateTable, "Other", 0},
+      {"START TRANSACTION", qtStartTransaction, "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TQueryStatement statement(&Db.Directory());
+    EXPECT_NE(statement.RemoteID(), 0);
+    statement.PrepareStatement(c.Sql);
+    EXPECT_EQ(statement.StatementType(), c.Type);
+    EXPECT_EQ(statement.TableName(), c.TableName);
+    EXPECT_EQ(statement.ParametersCount(), c.Parameters);
+    EXPECT_EQ(statement.ResultTable() != nullptr, c.Type == qtSelect);
+  }
+}
+
+TEST_F(RemoteStatements, ErrorsComeBackWithTheirPositions) {
+  TQueryStatement statement(&Db.Directory());
+  try {
+    statement.PrepareStatement("SELECT Name\nFROM Items WHERE ORDER", 3, 5);
+    FAIL() << "prepared";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, TARVEL_SQLPARSE);
+    EXPECT_EQ(e.ErrorLine, 4);
+    EXPECT_EQ(e.ErrorColumn, 18);
+  }
+  EXPECT_EQ(Rows(Db.Directory(), "SELECT COUNT(*) FROM Items"), (TRows{{"4"}}));
+}
+
+// A canned result stands in a directory "Remote_Query" of the client, a
+// live one in the directory of its table; both go when the statement goes.
+TEST_F(RemoteStatements, ResultsStandInTheirDirectoriesUntilTheStatementGoes) {
+  TDataSession& session = Db.Session();
+  const std::uint16_t uses = Db.Directory().UseCount();
+  {
+    TQueryStatement canned(&Db.Directory());
+    canned.SetMaxNumOfRows(-1);
+    canned.PrepareStatement("SELECT Name FROM Items ORDER BY Name");
+    ASSERT_NE(canned.ResultTable(), nullptr);
+    EXPECT_FALSE(canned.IsLiveResult());
+    EXPECT_EQ(canned.ResultTable()->DataDirectory()->Name(), "Remote_Query");
+    EXPECT_TRUE(Listed(session, "Remote_Query"));
+
+    TQueryStatement live(&Db.Directory());
+    live.SetWantLiveResult(true);
+    live.PrepareStatement("SELECT Name, Qty * 2 AS Twice FROM Items WHERE Qty > 5");
+    ASSERT_TRUE(live.IsLiveResult());
+    EXPECT_EQ(live.ResultTable()->DataDirectory(), &Db.Directory());
+    EXPECT_EQ(Db.Directory().UseCount(), uses + 1);
+    EXPECT_EQ(live.ResultTable()->RemoteID(), live.ResultTable()->RemoteID());
+  }
+  EXPECT_FALSE(Listed(session, "Remote_Query"));
+  EXPECT_EQ(Db.Directory().UseCount(), uses);
+}
+
+// Each execution reads the result anew: rows added between two executions
+// of one prepared statement show in the second.
+TEST_F(RemoteStatements, EachExecutionReadsTheResultAnew) {
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live" : "canned");
+    TQueryStatement statement(&Db.Directory());
+    statement.SetWantLiveResult(live);
+    statement.SetMaxNumOfRows(-1);
+    statement.PrepareStatement("SELECT Id, Name FROM Items WHERE Id > 3");
+    ASSERT_EQ(statement.IsLiveResult(), live);
+    for (int round = 0; round < 2; ++round) {
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      ASSERT_EQ(result, statement.ResultTable());
+      const TRows expected = round == 0 ? TRows{{"4", "pen"}} : TRows{{"4", "pen"}, {"5", "cap"}};
+      EXPECT_EQ(CursorRows(*result), expected);
+      if (round == 0) RunOk(Db.Directory(), "INSERT INTO Items (Id, Name) VALUES (5, 'cap')");
+    }
+    RunOk(Db.Directory(), "DELETE FROM Items WHERE Id = 5");
+  }
+}
+
+TEST_F(RemoteStatements, RowsAffectedAndPlanComeWithTheExecution) {
+  TQueryStatement statement(&Db.Directory());
+  statement.PrepareStatement("UPDATE Items SET Qty = Qty + 1 WHERE Name = 'pen'");
+  TDataCursor* result = nullptr;
+  std::string plan = "untouched";
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, true, plan);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(statement.RowsAffected(), 2);
+  EXPECT_NE(plan.find("Items"), std::string::npos) << plan;
+  EXPECT_EQ(Rows(Db.Directory(), "SELECT Id, Qty FROM Items WHERE Name = 'pen' ORDER BY Id"),
+            (TRows{{"1", "11"}, {"4", "8"}}));
+}
+
+// A session that ends with statements and their results still open frees
+// them without a request and without touching what its directories freed.
+TEST_F(RemoteStatements, ASessionEndingWithOpenResultsFreesThem) {
+  TRemoteDataSession* other = Db.Connect();
+  TDataDirectory* directory = other->DataDirectoryList().front().get();
+  auto* canned = new TQueryStatement(directory);
+  canned->PrepareStatement("SELECT Name FROM Items ORDER BY Name");
+  auto* live = new TQueryStatement(directory);
+  live->SetWantLiveResult(true);
+  live->PrepareStatement("SELECT * FROM Items");
+  ASSERT_TRUE(live->IsLiveResult());
+  TRemoteDatabase::Disconnect(other);  // the directories free both statements
+  EXPECT_EQ(Rows(Db.Directory(), "SELECT COUNT(*) FROM Items"), (TRows{{"4"}}));
+}
+
+// ---- the transaction state mirrored ------------------------------------------------------
+
+TEST_F(RemoteStatements, TransactionStatementsKeepTheDirectoryInStep) {
+  TRemoteDataSession* other = Db.Connect();
+  TDataDirectory& seen = *other->DataDirectoryList().front();
+  TDataDirectory& directory = Db.Directory();
+
+  RunOk(directory, "START TRANSACTION WITH Items");
+  EXPECT_TRUE(directory.InTransaction());
+  EXPECT_TRUE(directory.RestrictedTransaction());
+  ASSERT_EQ(directory.TransactionDataTableList().size(), 1u);
+  EXPECT_EQ(directory.TransactionDataTableList()[0]->TableName(), "Items");
+  RunOk(directory, "INSERT INTO Items (Id, Name) VALUES (9, 'nib')");
+  EXPECT_EQ(Rows(seen, "SELECT COUNT(*) FROM Items"), (TRows{{"4"}}));
+  RunOk(directory, "COMMIT");
+  EXPECT_FALSE(directory.InTransaction());
+  EXPECT_EQ(Rows(seen, "SELECT COUNT(*) FROM Items"), (TRows{{"5"}}));
+
+  RunOk(directory, "START TRANSACTION");
+  EXPECT_TRUE(directory.InTransaction());
+  EXPECT_FALSE(directory.RestrictedTransaction());
+  RunOk(directory, "DELETE FROM Items WHERE Id = 9");
+  RunOk(directory, "ROLLBACK");
+  EXPECT_FALSE(directory.InTransaction());
+  EXPECT_EQ(Rows(seen, "SELECT COUNT(*) FROM Items"), (TRows{{"5"}}));
+
+  // Outside a transaction the server refuses ROLLBACK and COMMIT, and
+  // nothing changes here.
+  for (const TScriptResult& r : RunSqlScript(directory, "ROLLBACK; COMMIT")) {
+    EXPECT_NE(r.Error, "") << r.Statement;
+    EXPECT_FALSE(directory.InTransaction());
+  }
+  TRemoteDatabase::Disconnect(other);
+}
+
+// The directory's own requests and a statement's agree: a transaction the
+// directory starts is the server session's transaction.
+TEST_F(RemoteStatements, DirectoryTransactionsAreTheServerSessions) {
+  TRemoteDataSession* other = Db.Connect();
+  TDataDirectory& seen = *other->DataDirectoryList().front();
+  TDataDirectory& directory = Db.Directory();
+  const std::vector<std::string> tables{"Items"};
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    directory.StartTransaction(false, &tables);
+    ASSERT_TRUE(directory.InTransaction());
+    RunOk(directory, "UPDATE Items SET Qty = 0");
+    EXPECT_EQ(Rows(directory, "SELECT SUM(Qty) FROM Items"), (TRows{{"0"}}));
+    EXPECT_EQ(Rows(seen, "SELECT SUM(Qty) FROM Items"), (TRows{{"22"}}));
+    if (commit)
+      directory.CommitTransaction(false, true, false);
+    else
+      directory.RollbackTransaction(false);
+    EXPECT_FALSE(directory.InTransaction());
+    EXPECT_EQ(Rows(seen, "SELECT SUM(Qty) FROM Items"), (TRows{{commit ? "0" : "22"}}));
+  }
+  TRemoteDatabase::Disconnect(other);
+}
+
+TEST_F(RemoteStatements, DirectoryListsAndFindsTheServersTables) {
+  std::vector<std::string> names{"stale"};
+  Db.Directory().ListTableNames(names, false);
+  EXPECT_EQ(names, std::vector<std::string>{"Items"});
+  EXPECT_TRUE(Db.Directory().DataTableExists("items", false, false));
+  EXPECT_FALSE(Db.Directory().DataTableExists("Missing", false, false));
+}
+
+// ---- callbacks answered while the client waits -------------------------------------------
+
+struct TCallbackLog {
+  std::vector<std::string> Lines;
+  std::vector<std::string> Steps;
+  std::vector<std::uint16_t> Percents;
+  std::int32_t AbortAt = -1;  // percent at which the abort callback stops the statement
+  bool Continue = true;
+  std::vector<std::string> DataLost;
+};
+
+void InstallCallbacks(TQueryStatement& Statement, TCallbackLog& Log) {
+  Statement.SetLogCallback(&Log, [](TClientData Data, const std::string& Line) {
+    // Without the time of day the line ends with.
+    static_cast<TCallbackLog*>(Data)->Lines.push_back(Line.substr(0, Line.rfind(" at ")));
+    return true;
+  });
+  Statement.SetSteppedProgressCallback(
+      &Log, [](TClientData Data, const std::string& Step, std::uint16_t Percent) {
+        static_cast<TCallbackLog*>(Data)->Steps.push_back(Step + " " + std::to_string(Percent));
+        return true;
+      });
+  Statement.SetProgressCallback(&Log, [](TClientData Data, std::uint16_t Percent) {
+    static_cast<TCallbackLog*>(Data)->Percents.push_back(Percent);
+    return true;
+  });
+  Statement.SetAbortProgressCallback(
+      &Log, [](TClientData Data, std::uint16_t Percent, bool& Abort) {
+        auto* log = static_cast<TCallbackLog*>(Data);
+        log->Percents.push_back(Percent);
+        if (log->AbortAt >= 0 && Percent >= log->AbortAt) Abort = true;
+        return true;
+      });
+  Statement.SetDataLostCallback(&Log, [](TClientData Data, TDataLossCause Cause,
+                                         const std::string& Context, bool& Continue,
+                                         bool& StopAsking) {
+    auto* log = static_cast<TCallbackLog*>(Data);
+    log->DataLost.push_back(std::to_string(int(Cause)) + " " + Context);
+    Continue = log->Continue;
+    StopAsking = false;
+    return true;
+  });
+}
+
+// Runs Sql with every callback installed and wanted; the error, if any.
+std::string RunWithCallbacks(TDataDirectory& Directory, const std::string& Sql,
+                             TCallbackLog& Log) {
+  try {
+    TQueryStatement statement(&Directory);
+    InstallCallbacks(statement, Log);
+    statement.PrepareStatement(Sql);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, true, true, true);
+  } catch (const ETarvelEngineError& e) {
+    return e.EngineMessage;
+  }
+  return {};
+}
+
+TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
+  struct TCase {
+    const char* Sql;
+    std::int32_t AbortAt;
+    bool Continue;
+  } cases[] = {
+      {"VERIFY TABLE Items", -1, true},
+      {"REPAIR TABLE Items", -1, true},
+      {"UPDATE Items SET Qty = 1", -1, true},
+      {"UPDATE Items SET Qty = 2", 0, true},
+      {"ALTER TABLE Items DROP Price", -1, false},
+      {"ALTER TABLE Items DROP Price", -1, true},
+  };
+  auto runAll = [&](TDataDirectory& Directory) {
+    std::vector<std::pair<std::string, TCallbackLog>> outcomes;
+    CreateCaseTablesBySql(Directory, ClauseTables());
+    for (const TCase& c : cases) {
+      TCallbackLog log;
+      log.AbortAt = c.AbortAt;
+      log.Continue = c.Continue;
+      std::string error = RunWithCallbacks(Directory, c.Sql, log);
+      outcomes.emplace_back(error, log);
+      outcomes.emplace_back("rows", TCallbackLog{});
+      outcomes.back().second.Lines = {
+          std::to_string(RunSelect(Directory, "SELECT Name, Qty FROM Items").Rows.size())};
+      for (const auto& row : RunSelect(Directory, "SELECT Name, Qty FROM Items").Rows)
+        outcomes.back().second.Lines.push_back(row[0] + "," + row[1]);
+    }
+    return outcomes;
+  };
+  std::vector<std::pair<std::string, TCallbackLog>> local;
+  {
+    TSqlTestDatabase db(true);
+    local = runAll(db.Directory());
+  }
+  TRemoteDatabase db;
+  const auto remote = runAll(db.Directory());
+  ASSERT_EQ(remote.size(), local.size());
+  for (std::size_t i = 0; i < remote.size(); ++i) {
+    SCOPED_TRACE(i % 2 == 0 ? cases[i / 2].Sql : "rows after " + std::string(cases[i / 2].Sql));
+    EXPECT_EQ(remote[i].first, local[i].first);
+    EXPECT_EQ(remote[i].second.Lines, local[i].second.Lines);
+    EXPECT_EQ(remote[i].second.Steps, local[i].second.Steps);
+    EXPECT_EQ(remote[i].second.Percents, local[i].second.Percents);
+    EXPECT_EQ(remote[i].second.DataLost, local[i].second.DataLost);
+  }
+  // The cases reach every kind of callback.
+  EXPECT_FALSE(remote[0].second.Lines.empty());
+  EXPECT_FALSE(remote[2].second.Steps.empty());
+  EXPECT_FALSE(remote[4].second.Percents.empty());
+  EXPECT_FALSE(remote[8].second.DataLost.empty());
+}
+
+}  // namespace
+}  // namespace tarvel::testing

@@ -1,0 +1,73 @@
+// The local-or-remote session fixture: the same steps give the same table
+// on either kind, a second session sees it, and a host of its own survives
+// a kill with its databases.
+
+#include "engine/server/SessionKind_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/DataCursor_testutil.h"
+
+namespace tarvel::testing {
+namespace {
+
+void CreatePeople(TDataDirectory& Directory) {
+  TCreateTableParams params = testutil::KeyTableParams({});
+  TIndexDefinitions indexes{};
+  indexes[1] = params.IndexDefinitions[1];
+  TDataCursor maker(&Directory, false);
+  maker.SetTableName("Gente");
+  maker.SetExclusive(true);
+  maker.CreateTable(0, 1, 0, false, "", "gente", 1024, 512, 0, TTextIndexParams{}, false,
+                    static_cast<std::uint16_t>(params.FieldDefinitions.size()),
+                    params.FieldDefinitions.data(), 1, indexes.data(), false);
+}
+
+class SessionKindTest : public ::testing::TestWithParam<TSessionKind> {};
+
+TEST_P(SessionKindTest, ATableMadeInOneSessionIsSeenByAnotherAndLiesInTheFolder) {
+  TKindSession s(GetParam());
+  EXPECT_EQ(s.IsRemote(), GetParam() == TSessionKind::Remote);
+  EXPECT_EQ(s.Session().IsRemote(), s.IsRemote());
+  EXPECT_EQ(s.Remote() != nullptr, s.IsRemote());
+  EXPECT_FALSE(s.Directory().ReadOnly());
+  EXPECT_FALSE(s.Other().Directory().DataTableExists("Gente", false, false));
+  CreatePeople(s.Directory());
+  EXPECT_TRUE(s.Other().Directory().DataTableExists("Gente", false, false));
+  bool found = false;
+  for (const auto& entry : std::filesystem::directory_iterator(s.Folder().Native()))
+    found = found || entry.path().stem() == "Gente";
+  EXPECT_TRUE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SessionKindTest, kBothSessionKinds, SessionKindName);
+
+TEST(TestServerHost, AKilledHostRestartsOnItsPortsWithItsDatabases) {
+  TTestServerHost host;
+  TKindDatabase database(TSessionKind::Remote, &host);
+  const std::int32_t port = host.MainPort();
+  const std::int64_t threads = host.Status("Threads");
+  EXPECT_GT(threads, 1);
+  host.Kill();
+  EXPECT_FALSE(host.Running());
+  EXPECT_EQ(host.Status("Threads"), -1);
+  host.Restart();
+  EXPECT_EQ(host.MainPort(), port);
+  TRemoteDataSession* session = host.Connect();
+  TDataDirectory* directory = session->OpenDataDirectory(database.Name(), "", false, false, true);
+  EXPECT_FALSE(directory->DataTableExists("Gente", false, false));
+  CreatePeople(*directory);
+  EXPECT_TRUE(directory->DataTableExists("Gente", false, false));
+  session->CloseDataDirectory(directory, false);
+  session->Logout();
+  GetDataEngine().CloseDataSession(session);
+}
+
+}  // namespace
+}  // namespace tarvel::testing
