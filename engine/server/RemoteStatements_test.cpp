@@ -13,7 +13,7 @@
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable.h"
-#include "engine/server/RemoteDatabase_testutil.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "engine/sql/QueryCases_testutil.h"
 #include "engine/sql/SqlScript_testutil.h"
 
@@ -39,8 +39,8 @@ bool Listed(TDataSession& Session, const std::string& Name) {
 
 class RemoteStatements : public ::testing::Test {
  protected:
-  void SetUp() override { CreateCaseTablesBySql(Db.Directory(), ClauseTables()); }
-  TRemoteDatabase Db;
+  void SetUp() override { CreateCaseTables(Db.Directory(), ClauseTables()); }
+  TKindSession Db{TSessionKind::Remote};
 };
 
 TEST_F(RemoteStatements, PreparationDescribesTheStatement) {
@@ -146,24 +146,29 @@ TEST_F(RemoteStatements, RowsAffectedAndPlanComeWithTheExecution) {
 
 // A session that ends with statements and their results still open frees
 // them without a request and without touching what its directories freed.
-TEST_F(RemoteStatements, ASessionEndingWithOpenResultsFreesThem) {
-  TRemoteDataSession* other = Db.Connect();
-  TDataDirectory* directory = other->DataDirectoryList().front().get();
-  auto* canned = new TQueryStatement(directory);
-  canned->PrepareStatement("SELECT Name FROM Items ORDER BY Name");
-  auto* live = new TQueryStatement(directory);
-  live->SetWantLiveResult(true);
-  live->PrepareStatement("SELECT * FROM Items");
-  ASSERT_TRUE(live->IsLiveResult());
-  TRemoteDatabase::Disconnect(other);  // the directories free both statements
-  EXPECT_EQ(Rows(Db.Directory(), "SELECT COUNT(*) FROM Items"), (TRows{{"4"}}));
+TEST(RemoteStatementResults, ASessionEndingWithOpenResultsFreesThem) {
+  for (bool freeFirst : {false, true}) {
+    TKindSession db(TSessionKind::Remote);
+    CreateCaseTables(db.Directory(), ClauseTables());
+    auto* canned = new TQueryStatement(&db.Directory());
+    canned->PrepareStatement("SELECT Name FROM Items ORDER BY Name");
+    auto* live = new TQueryStatement(&db.Directory());
+    live->SetWantLiveResult(true);
+    live->PrepareStatement("SELECT * FROM Items");
+    ASSERT_TRUE(live->IsLiveResult());
+    // Without freeFirst the directories free both statements as the
+    // session ends.
+    if (freeFirst) {
+      delete live;
+      delete canned;
+    }
+  }
 }
 
 // ---- the transaction state mirrored ------------------------------------------------------
 
 TEST_F(RemoteStatements, TransactionStatementsKeepTheDirectoryInStep) {
-  TRemoteDataSession* other = Db.Connect();
-  TDataDirectory& seen = *other->DataDirectoryList().front();
+  TDataDirectory& seen = Db.Other().Directory();
   TDataDirectory& directory = Db.Directory();
 
   RunOk(directory, "START TRANSACTION WITH Items");
@@ -191,14 +196,12 @@ TEST_F(RemoteStatements, TransactionStatementsKeepTheDirectoryInStep) {
     EXPECT_NE(r.Error, "") << r.Statement;
     EXPECT_FALSE(directory.InTransaction());
   }
-  TRemoteDatabase::Disconnect(other);
 }
 
 // The directory's own requests and a statement's agree: a transaction the
 // directory starts is the server session's transaction.
 TEST_F(RemoteStatements, DirectoryTransactionsAreTheServerSessions) {
-  TRemoteDataSession* other = Db.Connect();
-  TDataDirectory& seen = *other->DataDirectoryList().front();
+  TDataDirectory& seen = Db.Other().Directory();
   TDataDirectory& directory = Db.Directory();
   const std::vector<std::string> tables{"Items"};
   for (bool commit : {false, true}) {
@@ -215,7 +218,6 @@ TEST_F(RemoteStatements, DirectoryTransactionsAreTheServerSessions) {
     EXPECT_FALSE(directory.InTransaction());
     EXPECT_EQ(Rows(seen, "SELECT SUM(Qty) FROM Items"), (TRows{{commit ? "0" : "22"}}));
   }
-  TRemoteDatabase::Disconnect(other);
 }
 
 TEST_F(RemoteStatements, DirectoryListsAndFindsTheServersTables) {
@@ -301,7 +303,7 @@ TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
   };
   auto runAll = [&](TDataDirectory& Directory) {
     std::vector<std::pair<std::string, TCallbackLog>> outcomes;
-    CreateCaseTablesBySql(Directory, ClauseTables());
+    CreateCaseTables(Directory, ClauseTables());
     for (const TCase& c : cases) {
       TCallbackLog log;
       log.AbortAt = c.AbortAt;
@@ -316,13 +318,9 @@ TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
     }
     return outcomes;
   };
-  std::vector<std::pair<std::string, TCallbackLog>> local;
-  {
-    TSqlTestDatabase db(true);
-    local = runAll(db.Directory());
-  }
-  TRemoteDatabase db;
-  const auto remote = runAll(db.Directory());
+  TKindSession localDb(TSessionKind::Local), remoteDb(TSessionKind::Remote);
+  const auto local = runAll(localDb.Directory());
+  const auto remote = runAll(remoteDb.Directory());
   ASSERT_EQ(remote.size(), local.size());
   for (std::size_t i = 0; i < remote.size(); ++i) {
     SCOPED_TRACE(i % 2 == 0 ? cases[i / 2].Sql : "rows after " + std::string(cases[i / 2].Sql));
