@@ -43,6 +43,8 @@ struct TCaseSet {
   const std::vector<TRowsCase>& (*Cases)();
 };
 
+void PrintTo(const TCaseSet& Set, std::ostream* Out) { *Out << Set.Name; }
+
 class SelectCasesRemotely : public ::testing::TestWithParam<TCaseSet> {};
 
 TEST_P(SelectCasesRemotely, GiveTheRowsTheyGiveLocally) {

@@ -124,6 +124,8 @@ TEST_F(RemoteStatements, EachExecutionReadsTheResultAnew) {
       statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
       ASSERT_EQ(result, statement.ResultTable());
       const TRows expected = round == 0 ? TRows{{"4", "pen"}} : TRows{{"4", "pen"}, {"5", "cap"}};
+      // The count comes with the execution's reply, before any row is read.
+      EXPECT_EQ(result->RecordCount(), static_cast<std::int32_t>(expected.size()));
       EXPECT_EQ(CursorRows(*result), expected);
       if (round == 0) RunOk(Db.Directory(), "INSERT INTO Items (Id, Name) VALUES (5, 'cap')");
     }
