@@ -341,3 +341,92 @@ TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
 
 }  // namespace
 }  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- backup and restore through the server -----------------------------------------------
+
+struct TBackupOutcome {
+  // Texts that name the folder or the database, longest first, and what
+  // stands for them in the log.
+  std::vector<std::pair<std::string, std::string>> Names;
+  std::vector<std::string> Log;
+  std::vector<std::string> Steps;
+  std::vector<std::string> Results;
+};
+
+bool BackupLog(TClientData Data, const std::string& Line) {
+  // Sizes and table names stay; the time of day, the folder and the
+  // database name (a path here, a name on a server) go.
+  auto* outcome = static_cast<TBackupOutcome*>(Data);
+  std::string line = Line.substr(0, Line.rfind(" at "));
+  for (const auto& [name, stand] : outcome->Names)
+    for (std::size_t at; (at = line.find(name)) != std::string::npos;)
+      line.replace(at, name.size(), stand);
+  outcome->Log.push_back(line);
+  return true;
+}
+
+bool BackupStep(TClientData Data, const std::string& Step, std::uint16_t Percent) {
+  static_cast<TBackupOutcome*>(Data)->Steps.push_back(Step + " " + std::to_string(Percent));
+  return true;
+}
+
+TBackupOutcome BackupAndRestore(TKindSession& Db) {
+  TBackupOutcome outcome;
+  TDataDirectory& directory = Db.Directory();
+  auto result = [&](const std::string& Text) { outcome.Results.push_back(Text); };
+  CreateCaseTables(directory, EdgeTables());
+  outcome.Names = {{Db.Folder().Native() + "/", "<folder>"},
+                   {Db.Folder().PathText() + "\\", "<folder>"},
+                   {directory.ProperDataDirectoryName(), "<database>"}};
+  directory.SetLogCallback(&outcome, BackupLog);
+  directory.SetSteppedProgressCallback(&outcome, BackupStep);
+  // A bare name lands in the database's own folder on either side.
+  const std::string name =
+      Db.IsRemote() ? std::string("ventas.bak") : Db.Folder().PathText() + "\\ventas.bak";
+  result("backup " +
+         std::to_string(directory.Backup(name, "Nightly", 6, {"Items", "Samples"}, true, true)));
+  std::string description;
+  TDateTime when = 0;
+  std::vector<std::string> tables;
+  result("info " + std::to_string(directory.BackupInfo(name, description, when, tables)));
+  result(description);
+  for (const std::string& table : tables) result(table);
+  result(when > 0 ? "dated" : "undated");
+  const TRows before = Rows(directory, "SELECT * FROM Items ORDER BY Id");
+  RunOk(directory, "DELETE FROM Items WHERE Id > 1; DELETE FROM Samples");
+  result("restore " + std::to_string(directory.Restore(name, {"Items"}, true, true)));
+  result(Rows(directory, "SELECT * FROM Items ORDER BY Id") == before ? "Items back" : "Items lost");
+  result("Samples " + Rows(directory, "SELECT COUNT(*) FROM Samples")[0][0]);
+  result("missing table " + std::to_string(directory.Restore(name, {"Nothing"}, true, true)));
+  result("missing file " + std::to_string(directory.BackupInfo(
+                               Db.IsRemote() ? std::string("none.bak")
+                                             : Db.Folder().PathText() + "\\none.bak",
+                               description, when, tables)));
+  directory.SetLogCallback(nullptr, nullptr);
+  directory.SetSteppedProgressCallback(nullptr, nullptr);
+  return outcome;
+}
+
+TEST(RemoteBackup, BacksUpAndRestoresOnTheServerAsLocally) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TBackupOutcome expected = BackupAndRestore(local);
+  const TBackupOutcome outcome = BackupAndRestore(remote);
+  EXPECT_EQ(outcome.Results, expected.Results);
+  EXPECT_EQ(outcome.Log, expected.Log);
+  EXPECT_EQ(outcome.Steps, expected.Steps);
+  EXPECT_EQ(outcome.Results,
+            (std::vector<std::string>{"backup 1", "info 1", "Nightly", "Items", "Samples", "dated",
+                                      "restore 1", "Items back", "Samples 0", "missing table 1",
+                                      "missing file 0"}));
+  EXPECT_FALSE(outcome.Steps.empty());
+  EXPECT_FALSE(outcome.Log.empty());
+  EXPECT_NE(std::find(outcome.Log.begin(), outcome.Log.end(),
+                      "Table Nothing not found in backup file <folder>ventas.bak"),
+            outcome.Log.end());
+}
+
+}  // namespace
+}  // namespace tarvel::testing
