@@ -430,3 +430,66 @@ TEST(RemoteBackup, BacksUpAndRestoresOnTheServerAsLocally) {
 
 }  // namespace
 }  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- parameters --------------------------------------------------------------------------
+
+TRows RunWithParameters(TDataDirectory& Directory, const std::string& Sql,
+                        const TParameterBlock& Block) {
+  TQueryStatement statement(&Directory);
+  statement.SetMaxNumOfRows(-1);
+  statement.PrepareStatement(Sql);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  const auto pointers = Block.Pointers();
+  statement.ExecuteStatement(result, static_cast<std::uint16_t>(pointers.size()), pointers.data(),
+                             Block.Buffer.data(), false, plan, false, false, false,
+                             Block.LongValues);
+  if (result == nullptr) return {{std::to_string(statement.RowsAffected())}};
+  return CursorRows(*result);
+}
+
+TRows ParameterRun(TDataDirectory& Directory) {
+  RunOk(Directory,
+        "CREATE TABLE P (Id INTEGER, S VARCHAR(10), M MEMO, B BLOB, F FLOAT, PRIMARY KEY (Id))");
+  TRows rows;
+  auto add = [&](const TRows& More) { rows.insert(rows.end(), More.begin(), More.end()); };
+  const std::string bytes("\x01\x00\x03", 3);
+  for (std::int32_t id : {42, 43}) {
+    const bool present = id == 42;
+    const char text[11] = "abc";
+    const double real = 2.5;
+    TParameterBlock block;
+    block.Add(dtInteger, 0, 4, true, &id, 4);
+    block.Add(dtString, 0, 11, present, text, sizeof text);
+    block.AddBlob(stMemo, present ? "Hola, mundo" : "", present);
+    block.AddBlob(0, present ? bytes : "", present);
+    block.Add(dtFloat, 0, 8, present, &real, 8);
+    add(RunWithParameters(Directory, "INSERT INTO P VALUES (?, ?, ?, ?, ?)", block));
+  }
+  for (std::int32_t id : {42, 43}) {
+    TParameterBlock key;
+    key.Add(dtInteger, 0, 4, true, &id, 4);
+    add(RunWithParameters(Directory, "SELECT Id, S, M, B, F FROM P WHERE Id = ?", key));
+  }
+  TParameterBlock memo;
+  memo.AddBlob(stMemo, "Hola, mundo");
+  add(RunWithParameters(Directory, "SELECT Id FROM P WHERE M = ?", memo));
+  return rows;
+}
+
+TEST(RemoteStatementParameters, ReachTheServerAsTheyReachALocalStatement) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TRows expected = ParameterRun(local.Directory());
+  EXPECT_EQ(ParameterRun(remote.Directory()), expected);
+  EXPECT_EQ(expected, (TRows{{"1"},
+                             {"1"},
+                             {"42", "abc", "Hola, mundo", std::string("\x01\x00\x03", 3), "2.5"},
+                             {"43", "NULL", "NULL", "NULL", "NULL"},
+                             {"42"}}));
+}
+
+}  // namespace
+}  // namespace tarvel::testing

@@ -199,20 +199,20 @@ void TQueryStatement::PackParameters(std::uint16_t ParamCount,
                                      const TFieldDefinition* const* ParamDefinitions,
                                      const std::uint8_t* ParamBuffer,
                                      std::span<const std::string> LongValues) {
-  // The session's parameter packing belongs to the remote client; until it
-  // exists the statement packs the count, each definition and each value.
+  // The block as the server reads it: the count, every definition, then
+  // each parameter's slot (the presence byte and DataSize bytes) and, after
+  // a BLOB's slot (presence, length, index of its bytes), the bytes
+  // themselves as a value of their own.
   TDataSession& session = *DataSession();
   PackValue<std::uint16_t>(session, ParamCount);
+  for (std::uint16_t i = 0; i < ParamCount; ++i)
+    session.Pack(ParamDefinitions[i], sizeof(TFieldDefinition));
   for (std::uint16_t i = 0; i < ParamCount; ++i) {
     const TFieldDefinition& definition = *ParamDefinitions[i];
-    session.Pack(&definition, sizeof(definition));
-    const std::uint8_t* value = ParamBuffer + definition.Offset;
-    if (definition.DataType != dtBlob) {
-      session.Pack(value, definition.DataSize + 1);
-      continue;
-    }
-    const std::string_view bytes = LongParameterValue(definition, value, LongValues);
-    session.Pack(value, 1);
+    const std::uint8_t* slot = ParamBuffer + definition.Offset;
+    session.Pack(slot, definition.DataSize + 1);
+    if (definition.DataType != dtBlob) continue;
+    const std::string_view bytes = LongParameterValue(definition, slot, LongValues);
     session.Pack(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   }
 }
