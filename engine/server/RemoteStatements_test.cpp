@@ -493,3 +493,60 @@ TEST(RemoteStatementParameters, ReachTheServerAsTheyReachALocalStatement) {
 
 }  // namespace
 }  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- saving a result -----------------------------------------------------------------------
+
+TRows SaveRun(TKindSession& Db, const std::string& Destination) {
+  CreateCaseTables(Db.Directory(), ClauseTables());
+  TRows outcome;
+  for (bool live : {false, true}) {
+    TQueryStatement statement(&Db.Directory());
+    statement.SetWantLiveResult(live);
+    statement.SetMaxNumOfRows(-1);
+    statement.PrepareStatement("SELECT Id, Name, Qty * 2 AS Twice FROM Items WHERE Qty > 5");
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    std::vector<std::uint16_t> percents;
+    statement.SetProgressCallback(&percents, [](TClientData Data, std::uint16_t Percent) {
+      static_cast<std::vector<std::uint16_t>*>(Data)->push_back(Percent);
+      return true;
+    });
+    const std::string table = live ? "SavedLive" : "Saved";
+    statement.SaveResultToTable(Destination, table, true);
+    outcome.push_back({table, std::to_string(statement.IsLiveResult()),
+                       percents.empty() ? "no progress" : std::to_string(percents.back())});
+    const TRows rows = Rows(Db.Directory(), "SELECT * FROM " + table);
+    outcome.insert(outcome.end(), rows.begin(), rows.end());
+  }
+  return outcome;
+}
+
+TEST(RemoteStatementResults, ASavedResultIsATableOfTheDatabase) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TRows expected = SaveRun(local, local.Folder().PathText());
+  EXPECT_EQ(SaveRun(remote, remote.Database().Name()), expected);
+  EXPECT_EQ(expected, (TRows{{"Saved", "0", "100"},
+                             {"1", "pen", "20"},
+                             {"4", "pen", "14"},
+                             {"SavedLive", "1", "100"},
+                             {"1", "pen", "20"},
+                             {"4", "pen", "14"}}));
+  // Without a database name the server saves into the statement's database.
+  TKindSession other(TSessionKind::Remote);
+  CreateCaseTables(other.Directory(), ClauseTables());
+  TQueryStatement statement(&other.Directory());
+  statement.SetMaxNumOfRows(-1);
+  statement.PrepareStatement("SELECT Name FROM Items WHERE Id = 2");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  statement.SaveResultToTable("", "Copia", false);
+  EXPECT_EQ(Rows(other.Directory(), "SELECT * FROM Copia"), (TRows{{"ink"}}));
+}
+
+}  // namespace
+}  // namespace tarvel::testing
