@@ -70,7 +70,10 @@ TEST_P(SelectCasesRemotely, GiveTheRowsTheyGiveLocally) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, SelectCasesRemotely,
                          ::testing::Values(TCaseSet{"Clauses", &ClauseTables, &ClauseCases},
-                                           TCaseSet{"Edges", &EdgeTables, &EdgeCases}),
+                                           TCaseSet{"Edges", &EdgeTables, &EdgeCases},
+                                           TCaseSet{"Top", &CannedTables, &TopCases},
+                                           TCaseSet{"SetOperations", &CannedTables,
+                                                    &SetOperationCases}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
