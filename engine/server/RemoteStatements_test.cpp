@@ -102,7 +102,8 @@ TEST_F(RemoteStatements, ResultsStandInTheirDirectoriesUntilTheStatementGoes) {
     ASSERT_TRUE(live.IsLiveResult());
     EXPECT_EQ(live.ResultTable()->DataDirectory(), &Db.Directory());
     EXPECT_EQ(Db.Directory().UseCount(), uses + 1);
-    EXPECT_EQ(live.ResultTable()->RemoteID(), live.ResultTable()->RemoteID());
+    EXPECT_NE(live.ResultTable()->RemoteID(), 0);
+    EXPECT_NE(live.ResultTable()->RemoteID(), canned.ResultTable()->RemoteID());
   }
   EXPECT_FALSE(Listed(session, "Remote_Query"));
   EXPECT_EQ(Db.Directory().UseCount(), uses);
@@ -546,6 +547,42 @@ TEST(RemoteStatementResults, ASavedResultIsATableOfTheDatabase) {
   statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
   statement.SaveResultToTable("", "Copia", false);
   EXPECT_EQ(Rows(other.Directory(), "SELECT * FROM Copia"), (TRows{{"ink"}}));
+}
+
+}  // namespace
+}  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- export and import statements --------------------------------------------------------
+
+TRows TransferRun(TKindSession& Db) {
+  CreateCaseTables(Db.Directory(), ClauseTables());
+  RunOk(Db.Directory(),
+        "CREATE TABLE Copy (Id INTEGER, Name VARCHAR(20), Qty INTEGER, Price FLOAT)");
+  // The file lies in the database's folder, which the server may reach.
+  const std::string file = Db.Folder().PathText() + "\\items.txt";
+  TRows outcome;
+  for (const TScriptResult& r :
+       RunSqlScript(Db.Directory(), "EXPORT TABLE Items TO \"" + file +
+                                        "\" DELIMITER ';' WITH HEADERS;"
+                                        "IMPORT TABLE Copy FROM \"" + file +
+                                        "\" DELIMITER ';' WITH HEADERS"))
+    outcome.push_back({r.Error, std::to_string(r.RowsAffected)});
+  const TRows rows = Rows(Db.Directory(), "SELECT * FROM Copy ORDER BY Id");
+  outcome.insert(outcome.end(), rows.begin(), rows.end());
+  return outcome;
+}
+
+TEST(RemoteStatementTransfers, ExportAndImportRunOnTheServerAsLocally) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TRows expected = TransferRun(local);
+  EXPECT_EQ(TransferRun(remote), expected);
+  ASSERT_GE(expected.size(), 2u);
+  EXPECT_EQ(expected[0], (std::vector<std::string>{"", "4"}));
+  EXPECT_EQ(expected[1], (std::vector<std::string>{"", "4"}));
+  EXPECT_EQ(expected.size(), 6u);
 }
 
 }  // namespace
