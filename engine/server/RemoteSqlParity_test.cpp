@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineError.h"
-#include "engine/server/RemoteDatabase_testutil.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "engine/sql/QueryCases_testutil.h"
 #include "engine/sql/SqlScript_testutil.h"
 
@@ -43,21 +43,18 @@ struct TCaseSet {
   const std::vector<TRowsCase>& (*Cases)();
 };
 
+void PrintTo(const TCaseSet& Set, std::ostream* Out) { *Out << Set.Name; }
+
 class SelectCasesRemotely : public ::testing::TestWithParam<TCaseSet> {};
 
 TEST_P(SelectCasesRemotely, GiveTheRowsTheyGiveLocally) {
   const TCaseSet& set = GetParam();
-  // Locally first: the test server puts the engine in server mode while it
-  // lives.
+  TKindSession localDb(TSessionKind::Local), db(TSessionKind::Remote);
+  CreateCaseTables(localDb.Directory(), set.Tables());
+  CreateCaseTables(db.Directory(), set.Tables());
   std::vector<TSelectOutcomeText> local;
-  {
-    TSqlTestDatabase db(true);
-    CreateCaseTablesBySql(db.Directory(), set.Tables());
-    for (const TRowsCase& c : set.Cases())
-      for (bool live : {false, true}) local.push_back(Select(db.Directory(), c.Sql, live));
-  }
-  TRemoteDatabase db;
-  CreateCaseTablesBySql(db.Directory(), set.Tables());
+  for (const TRowsCase& c : set.Cases())
+    for (bool live : {false, true}) local.push_back(Select(localDb.Directory(), c.Sql, live));
   std::size_t n = 0;
   for (const TRowsCase& c : set.Cases()) {
     for (bool live : {false, true}) {
@@ -73,7 +70,10 @@ TEST_P(SelectCasesRemotely, GiveTheRowsTheyGiveLocally) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, SelectCasesRemotely,
                          ::testing::Values(TCaseSet{"Clauses", &ClauseTables, &ClauseCases},
-                                           TCaseSet{"Edges", &EdgeTables, &EdgeCases}),
+                                           TCaseSet{"Edges", &EdgeTables, &EdgeCases},
+                                           TCaseSet{"Top", &CannedTables, &TopCases},
+                                           TCaseSet{"SetOperations", &CannedTables,
+                                                    &SetOperationCases}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable.h"
-#include "engine/server/RemoteDatabase_testutil.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "engine/sql/QueryCases_testutil.h"
 #include "engine/sql/SqlScript_testutil.h"
 
@@ -39,8 +39,8 @@ bool Listed(TDataSession& Session, const std::string& Name) {
 
 class RemoteStatements : public ::testing::Test {
  protected:
-  void SetUp() override { CreateCaseTablesBySql(Db.Directory(), ClauseTables()); }
-  TRemoteDatabase Db;
+  void SetUp() override { CreateCaseTables(Db.Directory(), ClauseTables()); }
+  TKindSession Db{TSessionKind::Remote};
 };
 
 TEST_F(RemoteStatements, PreparationDescribesTheStatement) {
@@ -102,7 +102,8 @@ TEST_F(RemoteStatements, ResultsStandInTheirDirectoriesUntilTheStatementGoes) {
     ASSERT_TRUE(live.IsLiveResult());
     EXPECT_EQ(live.ResultTable()->DataDirectory(), &Db.Directory());
     EXPECT_EQ(Db.Directory().UseCount(), uses + 1);
-    EXPECT_EQ(live.ResultTable()->RemoteID(), live.ResultTable()->RemoteID());
+    EXPECT_NE(live.ResultTable()->RemoteID(), 0);
+    EXPECT_NE(live.ResultTable()->RemoteID(), canned.ResultTable()->RemoteID());
   }
   EXPECT_FALSE(Listed(session, "Remote_Query"));
   EXPECT_EQ(Db.Directory().UseCount(), uses);
@@ -124,6 +125,8 @@ TEST_F(RemoteStatements, EachExecutionReadsTheResultAnew) {
       statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
       ASSERT_EQ(result, statement.ResultTable());
       const TRows expected = round == 0 ? TRows{{"4", "pen"}} : TRows{{"4", "pen"}, {"5", "cap"}};
+      // The count comes with the execution's reply, before any row is read.
+      EXPECT_EQ(result->RecordCount(), static_cast<std::int32_t>(expected.size()));
       EXPECT_EQ(CursorRows(*result), expected);
       if (round == 0) RunOk(Db.Directory(), "INSERT INTO Items (Id, Name) VALUES (5, 'cap')");
     }
@@ -146,24 +149,29 @@ TEST_F(RemoteStatements, RowsAffectedAndPlanComeWithTheExecution) {
 
 // A session that ends with statements and their results still open frees
 // them without a request and without touching what its directories freed.
-TEST_F(RemoteStatements, ASessionEndingWithOpenResultsFreesThem) {
-  TRemoteDataSession* other = Db.Connect();
-  TDataDirectory* directory = other->DataDirectoryList().front().get();
-  auto* canned = new TQueryStatement(directory);
-  canned->PrepareStatement("SELECT Name FROM Items ORDER BY Name");
-  auto* live = new TQueryStatement(directory);
-  live->SetWantLiveResult(true);
-  live->PrepareStatement("SELECT * FROM Items");
-  ASSERT_TRUE(live->IsLiveResult());
-  TRemoteDatabase::Disconnect(other);  // the directories free both statements
-  EXPECT_EQ(Rows(Db.Directory(), "SELECT COUNT(*) FROM Items"), (TRows{{"4"}}));
+TEST(RemoteStatementResults, ASessionEndingWithOpenResultsFreesThem) {
+  for (bool freeFirst : {false, true}) {
+    TKindSession db(TSessionKind::Remote);
+    CreateCaseTables(db.Directory(), ClauseTables());
+    auto* canned = new TQueryStatement(&db.Directory());
+    canned->PrepareStatement("SELECT Name FROM Items ORDER BY Name");
+    auto* live = new TQueryStatement(&db.Directory());
+    live->SetWantLiveResult(true);
+    live->PrepareStatement("SELECT * FROM Items");
+    ASSERT_TRUE(live->IsLiveResult());
+    // Without freeFirst the directories free both statements as the
+    // session ends.
+    if (freeFirst) {
+      delete live;
+      delete canned;
+    }
+  }
 }
 
 // ---- the transaction state mirrored ------------------------------------------------------
 
 TEST_F(RemoteStatements, TransactionStatementsKeepTheDirectoryInStep) {
-  TRemoteDataSession* other = Db.Connect();
-  TDataDirectory& seen = *other->DataDirectoryList().front();
+  TDataDirectory& seen = Db.Other().Directory();
   TDataDirectory& directory = Db.Directory();
 
   RunOk(directory, "START TRANSACTION WITH Items");
@@ -191,14 +199,12 @@ TEST_F(RemoteStatements, TransactionStatementsKeepTheDirectoryInStep) {
     EXPECT_NE(r.Error, "") << r.Statement;
     EXPECT_FALSE(directory.InTransaction());
   }
-  TRemoteDatabase::Disconnect(other);
 }
 
 // The directory's own requests and a statement's agree: a transaction the
 // directory starts is the server session's transaction.
 TEST_F(RemoteStatements, DirectoryTransactionsAreTheServerSessions) {
-  TRemoteDataSession* other = Db.Connect();
-  TDataDirectory& seen = *other->DataDirectoryList().front();
+  TDataDirectory& seen = Db.Other().Directory();
   TDataDirectory& directory = Db.Directory();
   const std::vector<std::string> tables{"Items"};
   for (bool commit : {false, true}) {
@@ -215,7 +221,6 @@ TEST_F(RemoteStatements, DirectoryTransactionsAreTheServerSessions) {
     EXPECT_FALSE(directory.InTransaction());
     EXPECT_EQ(Rows(seen, "SELECT SUM(Qty) FROM Items"), (TRows{{commit ? "0" : "22"}}));
   }
-  TRemoteDatabase::Disconnect(other);
 }
 
 TEST_F(RemoteStatements, DirectoryListsAndFindsTheServersTables) {
@@ -301,7 +306,7 @@ TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
   };
   auto runAll = [&](TDataDirectory& Directory) {
     std::vector<std::pair<std::string, TCallbackLog>> outcomes;
-    CreateCaseTablesBySql(Directory, ClauseTables());
+    CreateCaseTables(Directory, ClauseTables());
     for (const TCase& c : cases) {
       TCallbackLog log;
       log.AbortAt = c.AbortAt;
@@ -316,13 +321,9 @@ TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
     }
     return outcomes;
   };
-  std::vector<std::pair<std::string, TCallbackLog>> local;
-  {
-    TSqlTestDatabase db(true);
-    local = runAll(db.Directory());
-  }
-  TRemoteDatabase db;
-  const auto remote = runAll(db.Directory());
+  TKindSession localDb(TSessionKind::Local), remoteDb(TSessionKind::Remote);
+  const auto local = runAll(localDb.Directory());
+  const auto remote = runAll(remoteDb.Directory());
   ASSERT_EQ(remote.size(), local.size());
   for (std::size_t i = 0; i < remote.size(); ++i) {
     SCOPED_TRACE(i % 2 == 0 ? cases[i / 2].Sql : "rows after " + std::string(cases[i / 2].Sql));
@@ -337,6 +338,251 @@ TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
   EXPECT_FALSE(remote[2].second.Steps.empty());
   EXPECT_FALSE(remote[4].second.Percents.empty());
   EXPECT_FALSE(remote[8].second.DataLost.empty());
+}
+
+}  // namespace
+}  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- backup and restore through the server -----------------------------------------------
+
+struct TBackupOutcome {
+  // Texts that name the folder or the database, longest first, and what
+  // stands for them in the log.
+  std::vector<std::pair<std::string, std::string>> Names;
+  std::vector<std::string> Log;
+  std::vector<std::string> Steps;
+  std::vector<std::string> Results;
+};
+
+bool BackupLog(TClientData Data, const std::string& Line) {
+  // Sizes and table names stay; the time of day, the folder and the
+  // database name (a path here, a name on a server) go.
+  auto* outcome = static_cast<TBackupOutcome*>(Data);
+  std::string line = Line.substr(0, Line.rfind(" at "));
+  for (const auto& [name, stand] : outcome->Names)
+    for (std::size_t at; (at = line.find(name)) != std::string::npos;)
+      line.replace(at, name.size(), stand);
+  outcome->Log.push_back(line);
+  return true;
+}
+
+bool BackupStep(TClientData Data, const std::string& Step, std::uint16_t Percent) {
+  static_cast<TBackupOutcome*>(Data)->Steps.push_back(Step + " " + std::to_string(Percent));
+  return true;
+}
+
+TBackupOutcome BackupAndRestore(TKindSession& Db) {
+  TBackupOutcome outcome;
+  TDataDirectory& directory = Db.Directory();
+  auto result = [&](const std::string& Text) { outcome.Results.push_back(Text); };
+  CreateCaseTables(directory, EdgeTables());
+  outcome.Names = {{Db.Folder().Native() + "/", "<folder>"},
+                   {Db.Folder().PathText() + "\\", "<folder>"},
+                   {directory.ProperDataDirectoryName(), "<database>"}};
+  directory.SetLogCallback(&outcome, BackupLog);
+  directory.SetSteppedProgressCallback(&outcome, BackupStep);
+  // A bare name lands in the database's own folder on either side.
+  const std::string name =
+      Db.IsRemote() ? std::string("ventas.bak") : Db.Folder().PathText() + "\\ventas.bak";
+  result("backup " +
+         std::to_string(directory.Backup(name, "Nightly", 6, {"Items", "Samples"}, true, true)));
+  std::string description;
+  TDateTime when = 0;
+  std::vector<std::string> tables;
+  result("info " + std::to_string(directory.BackupInfo(name, description, when, tables)));
+  result(description);
+  for (const std::string& table : tables) result(table);
+  result(when > 0 ? "dated" : "undated");
+  const TRows before = Rows(directory, "SELECT * FROM Items ORDER BY Id");
+  RunOk(directory, "DELETE FROM Items WHERE Id > 1; DELETE FROM Samples");
+  result("restore " + std::to_string(directory.Restore(name, {"Items"}, true, true)));
+  result(Rows(directory, "SELECT * FROM Items ORDER BY Id") == before ? "Items back" : "Items lost");
+  result("Samples " + Rows(directory, "SELECT COUNT(*) FROM Samples")[0][0]);
+  result("missing table " + std::to_string(directory.Restore(name, {"Nothing"}, true, true)));
+  result("missing file " + std::to_string(directory.BackupInfo(
+                               Db.IsRemote() ? std::string("none.bak")
+                                             : Db.Folder().PathText() + "\\none.bak",
+                               description, when, tables)));
+  directory.SetLogCallback(nullptr, nullptr);
+  directory.SetSteppedProgressCallback(nullptr, nullptr);
+  return outcome;
+}
+
+TEST(RemoteBackup, BacksUpAndRestoresOnTheServerAsLocally) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TBackupOutcome expected = BackupAndRestore(local);
+  const TBackupOutcome outcome = BackupAndRestore(remote);
+  EXPECT_EQ(outcome.Results, expected.Results);
+  EXPECT_EQ(outcome.Log, expected.Log);
+  EXPECT_EQ(outcome.Steps, expected.Steps);
+  EXPECT_EQ(outcome.Results,
+            (std::vector<std::string>{"backup 1", "info 1", "Nightly", "Items", "Samples", "dated",
+                                      "restore 1", "Items back", "Samples 0", "missing table 1",
+                                      "missing file 0"}));
+  EXPECT_FALSE(outcome.Steps.empty());
+  EXPECT_FALSE(outcome.Log.empty());
+  EXPECT_NE(std::find(outcome.Log.begin(), outcome.Log.end(),
+                      "Table Nothing not found in backup file <folder>ventas.bak"),
+            outcome.Log.end());
+}
+
+}  // namespace
+}  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- parameters --------------------------------------------------------------------------
+
+TRows RunWithParameters(TDataDirectory& Directory, const std::string& Sql,
+                        const TParameterBlock& Block) {
+  TQueryStatement statement(&Directory);
+  statement.SetMaxNumOfRows(-1);
+  statement.PrepareStatement(Sql);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  const auto pointers = Block.Pointers();
+  statement.ExecuteStatement(result, static_cast<std::uint16_t>(pointers.size()), pointers.data(),
+                             Block.Buffer.data(), false, plan, false, false, false,
+                             Block.LongValues);
+  if (result == nullptr) return {{std::to_string(statement.RowsAffected())}};
+  return CursorRows(*result);
+}
+
+TRows ParameterRun(TDataDirectory& Directory) {
+  RunOk(Directory,
+        "CREATE TABLE P (Id INTEGER, S VARCHAR(10), M MEMO, B BLOB, F FLOAT, PRIMARY KEY (Id))");
+  TRows rows;
+  auto add = [&](const TRows& More) { rows.insert(rows.end(), More.begin(), More.end()); };
+  const std::string bytes("\x01\x00\x03", 3);
+  for (std::int32_t id : {42, 43}) {
+    const bool present = id == 42;
+    const char text[11] = "abc";
+    const double real = 2.5;
+    TParameterBlock block;
+    block.Add(dtInteger, 0, 4, true, &id, 4);
+    block.Add(dtString, 0, 11, present, text, sizeof text);
+    block.AddBlob(stMemo, present ? "Hola, mundo" : "", present);
+    block.AddBlob(0, present ? bytes : "", present);
+    block.Add(dtFloat, 0, 8, present, &real, 8);
+    add(RunWithParameters(Directory, "INSERT INTO P VALUES (?, ?, ?, ?, ?)", block));
+  }
+  for (std::int32_t id : {42, 43}) {
+    TParameterBlock key;
+    key.Add(dtInteger, 0, 4, true, &id, 4);
+    add(RunWithParameters(Directory, "SELECT Id, S, M, B, F FROM P WHERE Id = ?", key));
+  }
+  TParameterBlock memo;
+  memo.AddBlob(stMemo, "Hola, mundo");
+  add(RunWithParameters(Directory, "SELECT Id FROM P WHERE M = ?", memo));
+  return rows;
+}
+
+TEST(RemoteStatementParameters, ReachTheServerAsTheyReachALocalStatement) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TRows expected = ParameterRun(local.Directory());
+  EXPECT_EQ(ParameterRun(remote.Directory()), expected);
+  EXPECT_EQ(expected, (TRows{{"1"},
+                             {"1"},
+                             {"42", "abc", "Hola, mundo", std::string("\x01\x00\x03", 3), "2.5"},
+                             {"43", "NULL", "NULL", "NULL", "NULL"},
+                             {"42"}}));
+}
+
+}  // namespace
+}  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- saving a result -----------------------------------------------------------------------
+
+TRows SaveRun(TKindSession& Db, const std::string& Destination) {
+  CreateCaseTables(Db.Directory(), ClauseTables());
+  TRows outcome;
+  for (bool live : {false, true}) {
+    TQueryStatement statement(&Db.Directory());
+    statement.SetWantLiveResult(live);
+    statement.SetMaxNumOfRows(-1);
+    statement.PrepareStatement("SELECT Id, Name, Qty * 2 AS Twice FROM Items WHERE Qty > 5");
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    std::vector<std::uint16_t> percents;
+    statement.SetProgressCallback(&percents, [](TClientData Data, std::uint16_t Percent) {
+      static_cast<std::vector<std::uint16_t>*>(Data)->push_back(Percent);
+      return true;
+    });
+    const std::string table = live ? "SavedLive" : "Saved";
+    statement.SaveResultToTable(Destination, table, true);
+    outcome.push_back({table, std::to_string(statement.IsLiveResult()),
+                       percents.empty() ? "no progress" : std::to_string(percents.back())});
+    const TRows rows = Rows(Db.Directory(), "SELECT * FROM " + table);
+    outcome.insert(outcome.end(), rows.begin(), rows.end());
+  }
+  return outcome;
+}
+
+TEST(RemoteStatementResults, ASavedResultIsATableOfTheDatabase) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TRows expected = SaveRun(local, local.Folder().PathText());
+  EXPECT_EQ(SaveRun(remote, remote.Database().Name()), expected);
+  EXPECT_EQ(expected, (TRows{{"Saved", "0", "100"},
+                             {"1", "pen", "20"},
+                             {"4", "pen", "14"},
+                             {"SavedLive", "1", "100"},
+                             {"1", "pen", "20"},
+                             {"4", "pen", "14"}}));
+  // Without a database name the server saves into the statement's database.
+  TKindSession other(TSessionKind::Remote);
+  CreateCaseTables(other.Directory(), ClauseTables());
+  TQueryStatement statement(&other.Directory());
+  statement.SetMaxNumOfRows(-1);
+  statement.PrepareStatement("SELECT Name FROM Items WHERE Id = 2");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  statement.SaveResultToTable("", "Copia", false);
+  EXPECT_EQ(Rows(other.Directory(), "SELECT * FROM Copia"), (TRows{{"ink"}}));
+}
+
+}  // namespace
+}  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+// ---- export and import statements --------------------------------------------------------
+
+TRows TransferRun(TKindSession& Db) {
+  CreateCaseTables(Db.Directory(), ClauseTables());
+  RunOk(Db.Directory(),
+        "CREATE TABLE Copy (Id INTEGER, Name VARCHAR(20), Qty INTEGER, Price FLOAT)");
+  // The file lies in the database's folder, which the server may reach.
+  const std::string file = Db.Folder().PathText() + "\\items.txt";
+  TRows outcome;
+  for (const TScriptResult& r :
+       RunSqlScript(Db.Directory(), "EXPORT TABLE Items TO \"" + file +
+                                        "\" DELIMITER ';' WITH HEADERS;"
+                                        "IMPORT TABLE Copy FROM \"" + file +
+                                        "\" DELIMITER ';' WITH HEADERS"))
+    outcome.push_back({r.Error, std::to_string(r.RowsAffected)});
+  const TRows rows = Rows(Db.Directory(), "SELECT * FROM Copy ORDER BY Id");
+  outcome.insert(outcome.end(), rows.begin(), rows.end());
+  return outcome;
+}
+
+TEST(RemoteStatementTransfers, ExportAndImportRunOnTheServerAsLocally) {
+  TKindSession local(TSessionKind::Local), remote(TSessionKind::Remote);
+  const TRows expected = TransferRun(local);
+  EXPECT_EQ(TransferRun(remote), expected);
+  ASSERT_GE(expected.size(), 2u);
+  EXPECT_EQ(expected[0], (std::vector<std::string>{"", "4"}));
+  EXPECT_EQ(expected[1], (std::vector<std::string>{"", "4"}));
+  EXPECT_EQ(expected.size(), 6u);
 }
 
 }  // namespace

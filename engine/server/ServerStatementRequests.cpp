@@ -383,11 +383,14 @@ void TServerThread::HandleSaveResult() {
   const std::string databaseName = UnpackString();
   const std::string newTableName = UnpackString();
   const bool sendProgress = UnpackBool();
-  CheckDestinationRights(
-      databaseName.empty() ? statement->DataDirectory()->Name() : databaseName, newTableName);
+  // No database name: the statement's own, the one whose rights are
+  // checked (the result's own directory may be the session's private one).
+  const std::string destination =
+      databaseName.empty() ? statement->DataDirectory()->Name() : databaseName;
+  CheckDestinationRights(destination, newTableName);
   statement->SetProgressCallback(sendProgress ? this : nullptr,
                                  sendProgress ? &ProgressCallback : nullptr);
-  statement->SaveResultToTable(databaseName, newTableName, false);
+  statement->SaveResultToTable(destination, newTableName, false);
   ReplyNothing();
 }
 

@@ -124,6 +124,11 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // Closes (freeing a temporary table) and frees the result cursor unless
   // it is the base table's own, and closes the result directory.
   void CloseResultTable();
+  // Copies the result (the master source table's cursor for an in-place
+  // result) to NewTableName of NewDataDirectoryName with its indexes; the
+  // statement's progress callback receives the copy's progress.
+  void SaveResultToTable(const std::string& NewDataDirectoryName,
+                         const std::string& NewTableName, bool SendProgress);
   // The source table of a column: "*" (or an empty name with
   // AllowEmptyName) stands for the table of the correlation name (the
   // first table without one); otherwise the first table (of that name)

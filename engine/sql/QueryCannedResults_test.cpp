@@ -14,7 +14,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatement.h"
-#include "engine/sql/QueryTables_testutil.h"
+#include "engine/sql/QueryCases_testutil.h"
 
 namespace tarvel::testing {
 namespace {
@@ -23,19 +23,7 @@ using TRows = std::vector<std::vector<std::string>>;
 
 class CannedResults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CreateTestTable(Db.Directory(), "Samples",
-                    {{"Grp", dtInteger}, {"F", dtFloat}, {"N", dtInteger}});
-    InsertTestRows(Db.Directory(), "Samples",
-                   {{"1", "0.1", "1"}, {"1", "0.1", "2"}, {"1", "0.1", std::nullopt}, {"2", "4", "3"},
-                    {"3", "1", std::nullopt}, {"3", "1", "5"}});
-    // Scores in an order that makes a kept top row give way.
-    CreateTestTable(Db.Directory(), "Scores",
-                    {{"Id", dtInteger}, {"Score", dtInteger}, {"Name", dtString, 10}}, 1);
-    InsertTestRows(Db.Directory(), "Scores",
-                   {{"1", "5", "e"}, {"2", "1", "a"}, {"3", "9", "i"}, {"4", std::nullopt, "n"},
-                    {"5", "7", "g"}, {"6", "9", "j"}, {"7", "3", "c"}, {"8", "7", "h"}});
-  }
+  void SetUp() override { CreateCaseTables(Db.Directory(), CannedTables()); }
   TRows Rows(const std::string& Sql) { return RunSelect(Db.Directory(), Sql).Rows; }
 
   TMemoryTestDatabase Db;
@@ -141,27 +129,7 @@ TEST_F(CannedResults, RowsReachTheResultTableWhileTheSourceIsRead) {
 }
 
 TEST_F(CannedResults, TopKeepsTheFirstRowsOfTheOrderAsRowsArrive) {
-  struct TCase {
-    const char* Sql;
-    TRows Expected;
-  };
-  const TCase cases[] = {
-      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 3", {{"3", "9"}, {"6", "9"}, {"5", "7"}}},
-      // Equal scores keep the row read first.
-      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 1", {{"3", "9"}}},
-      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 4",
-       {{"3", "9"}, {"6", "9"}, {"5", "7"}, {"8", "7"}}},
-      // NULL comes first in ascending order.
-      {"SELECT Id, Score FROM Scores ORDER BY Score TOP 2", {{"4", "NULL"}, {"2", "1"}}},
-      {"SELECT Name FROM Scores ORDER BY Name DESC TOP 2", {{"n"}, {"j"}}},
-      {"SELECT Id, Score FROM Scores ORDER BY Score TOP 0", {}},
-      {"SELECT Score FROM Scores WHERE Score > 4 ORDER BY Score TOP 20", {{"5"}, {"7"}, {"7"}, {"9"}, {"9"}}},
-      {"SELECT DISTINCT Score FROM Scores ORDER BY Score DESC TOP 2", {{"9"}, {"7"}}},
-      {"SELECT Score, COUNT(*) FROM Scores GROUP BY Score ORDER BY 2 DESC, 1 TOP 2", {{"7", "2"}, {"9", "2"}}},
-      {"SELECT Id FROM Scores WHERE Id < 3 UNION SELECT Id FROM Scores WHERE Id > 6 ORDER BY Id DESC TOP 3",
-       {{"8"}, {"7"}, {"2"}}},
-  };
-  for (const TCase& c : cases) {
+  for (const TRowsCase& c : TopCases()) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Rows(c.Sql), c.Expected);
   }
@@ -171,27 +139,7 @@ TEST_F(CannedResults, TopKeepsTheFirstRowsOfTheOrderAsRowsArrive) {
 // the counts an AVG keeps in its hidden field do not make a grouped row
 // differ from an equal row of the other query.
 TEST_F(CannedResults, SetOperationsCompareTheVisibleColumns) {
-  struct TCase {
-    const char* Sql;
-    TRows Expected;
-  };
-  const TCase cases[] = {
-      {"SELECT Grp, AVG(N) FROM Samples GROUP BY Grp INTERSECT SELECT Grp, N FROM Samples",
-       {{"1", "1"}, {"2", "3"}, {"3", "5"}}},
-      {"SELECT Grp, AVG(N) FROM Samples GROUP BY Grp EXCEPT SELECT Grp, N FROM Samples WHERE Grp = 2",
-       {{"1", "1"}, {"3", "5"}}},
-      // The later duplicates stay when EXCEPT ALL takes one away.
-      {"SELECT Id, Score FROM Scores WHERE Score = 9 UNION ALL SELECT Id, Score FROM Scores WHERE Id = 3 "
-       "EXCEPT ALL SELECT Id, Score FROM Scores WHERE Id = 3",
-       {{"3", "9"}, {"6", "9"}}},
-      // Each INTERSECT of a chain starts from unmarked rows.
-      {"SELECT Score FROM Scores INTERSECT SELECT Score FROM Scores WHERE Id > 4 "
-       "INTERSECT SELECT Score FROM Scores WHERE Id < 7 ORDER BY Score",
-       {{"7"}, {"9"}}},
-      {"SELECT Score FROM Scores INTERSECT ALL SELECT Score FROM Scores WHERE Score > 6 ORDER BY Score",
-       {{"7"}, {"7"}, {"9"}, {"9"}}},
-  };
-  for (const TCase& c : cases) {
+  for (const TRowsCase& c : SetOperationCases()) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Rows(c.Sql), c.Expected);
   }

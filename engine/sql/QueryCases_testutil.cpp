@@ -200,4 +200,64 @@ const std::vector<TRowsCase>& EdgeCases() {
   return cases;
 }
 
+const std::vector<TCaseTable>& CannedTables() {
+  static const std::vector<TCaseTable> tables = {
+      EdgeTables()[1],
+      // Scores in an order that makes a kept top row give way.
+      {"Scores",
+       {{"Id", dtInteger}, {"Score", dtInteger}, {"Name", dtString, 10}},
+       1,
+       {},
+       {{"1", "5", "e"},
+        {"2", "1", "a"},
+        {"3", "9", "i"},
+        {"4", std::nullopt, "n"},
+        {"5", "7", "g"},
+        {"6", "9", "j"},
+        {"7", "3", "c"},
+        {"8", "7", "h"}}},
+  };
+  return tables;
+}
+
+const std::vector<TRowsCase>& TopCases() {
+  static const std::vector<TRowsCase> cases = {
+      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 3", {{"3", "9"}, {"6", "9"}, {"5", "7"}}},
+      // Equal scores keep the row read first.
+      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 1", {{"3", "9"}}},
+      {"SELECT Id, Score FROM Scores ORDER BY Score DESC TOP 4",
+       {{"3", "9"}, {"6", "9"}, {"5", "7"}, {"8", "7"}}},
+      // NULL comes first in ascending order.
+      {"SELECT Id, Score FROM Scores ORDER BY Score TOP 2", {{"4", "NULL"}, {"2", "1"}}},
+      {"SELECT Name FROM Scores ORDER BY Name DESC TOP 2", {{"n"}, {"j"}}},
+      {"SELECT Id, Score FROM Scores ORDER BY Score TOP 0", {}},
+      {"SELECT Score FROM Scores WHERE Score > 4 ORDER BY Score TOP 20", {{"5"}, {"7"}, {"7"}, {"9"}, {"9"}}},
+      {"SELECT DISTINCT Score FROM Scores ORDER BY Score DESC TOP 2", {{"9"}, {"7"}}},
+      {"SELECT Score, COUNT(*) FROM Scores GROUP BY Score ORDER BY 2 DESC, 1 TOP 2", {{"7", "2"}, {"9", "2"}}},
+      {"SELECT Id FROM Scores WHERE Id < 3 UNION SELECT Id FROM Scores WHERE Id > 6 ORDER BY Id DESC TOP 3",
+       {{"8"}, {"7"}, {"2"}}},
+  };
+  return cases;
+}
+
+const std::vector<TRowsCase>& SetOperationCases() {
+  static const std::vector<TRowsCase> cases = {
+      {"SELECT Grp, AVG(N) FROM Samples GROUP BY Grp INTERSECT SELECT Grp, N FROM Samples",
+       {{"1", "1"}, {"2", "3"}, {"3", "5"}}},
+      {"SELECT Grp, AVG(N) FROM Samples GROUP BY Grp EXCEPT SELECT Grp, N FROM Samples WHERE Grp = 2",
+       {{"1", "1"}, {"3", "5"}}},
+      // The later duplicates stay when EXCEPT ALL takes one away.
+      {"SELECT Id, Score FROM Scores WHERE Score = 9 UNION ALL SELECT Id, Score FROM Scores WHERE Id = 3 "
+       "EXCEPT ALL SELECT Id, Score FROM Scores WHERE Id = 3",
+       {{"3", "9"}, {"6", "9"}}},
+      // Each INTERSECT of a chain starts from unmarked rows.
+      {"SELECT Score FROM Scores INTERSECT SELECT Score FROM Scores WHERE Id > 4 "
+       "INTERSECT SELECT Score FROM Scores WHERE Id < 7 ORDER BY Score",
+       {{"7"}, {"9"}}},
+      {"SELECT Score FROM Scores INTERSECT ALL SELECT Score FROM Scores WHERE Score > 6 ORDER BY Score",
+       {{"7"}, {"7"}, {"9"}, {"9"}}},
+  };
+  return cases;
+}
+
 }  // namespace tarvel::testing

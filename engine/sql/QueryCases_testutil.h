@@ -50,4 +50,12 @@ const std::vector<TCaseTable>& EdgeTables();
 // Aggregates and conditions at their edges over EdgeTables.
 const std::vector<TRowsCase>& EdgeCases();
 
+// "Samples" as in EdgeTables, and "Scores" (Id, Score, Name; primary key
+// Id) in an order that makes a kept top row give way.
+const std::vector<TCaseTable>& CannedTables();
+// TOP with ORDER BY, DISTINCT, GROUP BY and UNION over CannedTables.
+const std::vector<TRowsCase>& TopCases();
+// Set operations over grouped rows, ALL forms and chains over CannedTables.
+const std::vector<TRowsCase>& SetOperationCases();
+
 }  // namespace tarvel::testing

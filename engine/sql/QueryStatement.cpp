@@ -261,8 +261,7 @@ void TQueryStatement::SaveResultToTable(const std::string& NewDataDirectoryName,
     RemoteSaveResult(NewDataDirectoryName, NewTableName, SendProgress);
     return;
   }
-  if (FDataQuery)
-    ExecuteError("Saving a result to a table is not available in this version of the engine");
+  if (FDataQuery) FDataQuery->SaveResultToTable(NewDataDirectoryName, NewTableName, SendProgress);
 }
 
 void TQueryStatement::ExecuteError(const std::string& ErrorMessage) const {

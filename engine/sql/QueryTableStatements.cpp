@@ -84,6 +84,16 @@ void CloseQuietly(TDataCursor& Cursor) {
 
 }  // namespace
 
+void TDataQuery::SaveResultToTable(const std::string& NewDataDirectoryName,
+                                   const std::string& NewTableName, bool SendProgress) {
+  TDataCursor* cursor = FInPlaceResult && MasterSourceTable() != nullptr
+                            ? MasterSourceTable()->FDataCursor
+                            : FResultTable;
+  if (cursor == nullptr) ExecuteError("There is no result to save");
+  cursor->SetProgressCallback(this, &RelayProgress);
+  cursor->CopyTable(NewDataDirectoryName, NewTableName, true, SendProgress);
+}
+
 void TDataQuery::ExecuteTableStatement() {
   if (FResultTable == nullptr || FResultDataDirectory == nullptr)
     ExecuteError("Internal error: no table located for " + QueryTypeToStr(FQueryType) +

@@ -4,10 +4,12 @@
 // executes each statement of a script and records what came of it.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/DataTypes.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataDirectory_testutil.h"
 #include "engine/database/DataSession.h"
@@ -46,6 +48,42 @@ std::vector<std::string> SplitSqlScript(const std::string& Script);
 // local or a remote session); a failing statement records its error and the
 // script goes on.
 std::vector<TScriptResult> RunSqlScript(TDataDirectory& Directory, const std::string& Script);
+
+// A parameter block of the form the statement reads: per parameter a
+// presence byte and the value at the definition's offset.
+struct TParameterBlock {
+  std::vector<TFieldDefinition> Definitions;
+  std::vector<std::uint8_t> Buffer;
+
+  void Add(std::uint8_t DataType, std::uint8_t SubType, std::uint16_t DataSize, bool Present,
+           const void* Value, std::size_t ValueSize) {
+    TFieldDefinition d{};
+    d.DataType = DataType;
+    d.SubType = SubType;
+    d.DataSize = DataSize;
+    d.Offset = static_cast<std::uint16_t>(Buffer.size());
+    Definitions.push_back(d);
+    Buffer.resize(Buffer.size() + DataSize + 1u, 0);
+    Buffer[d.Offset] = Present ? 1 : 0;
+    if (ValueSize > 0) std::memcpy(&Buffer[d.Offset + 1u], Value, ValueSize);
+  }
+  // A BLOB names its bytes by their index in LongValues.
+  void AddBlob(std::uint8_t SubType, const std::string& Bytes, bool Present = true) {
+    std::uint8_t reference[8];
+    const auto length = static_cast<std::uint32_t>(Bytes.size());
+    const auto index = static_cast<std::uint32_t>(LongValues.size());
+    LongValues.push_back(Bytes);
+    std::memcpy(reference, &length, 4);
+    std::memcpy(reference + 4, &index, 4);
+    Add(dtBlob, SubType, sizeof(reference), Present, reference, sizeof(reference));
+  }
+  std::vector<std::string> LongValues;
+  std::vector<const TFieldDefinition*> Pointers() const {
+    std::vector<const TFieldDefinition*> p;
+    for (const auto& d : Definitions) p.push_back(&d);
+    return p;
+  }
+};
 
 // A session with one database directory: "Memory" (with the directory
 // layer's fake tables and locks), or a folder of its own under the test
