@@ -11,11 +11,12 @@
 // - the company file "SEmpresas.DAT" in Folder with one row: code "001",
 //   local access, the default folders (relative, so the program runs with
 //   Folder as its current folder);
-// - every table of the registry that an installation makes, in its folder;
+// - every table of the registry that an installation makes, in its folder
+//   (among them an empty profile table "SPerfiles.DAT" in the data folder);
 // - in SSistema the main row (empty DUMMYKEY) with the initial values of
 //   the system parameters, a default currency "BS" in Smoneda, and user 1
 //   named after the account running the maker (at most 24 characters) with
-//   the key "DEMO", every right, weekday and hour, valid 50 years.
+//   the key "DEMO" (stored through UserKeyStoredText), every right, weekday and hour, valid 50 years.
 //
 // Run again on the same folder, it creates the tables that are missing,
 // adds to existing tables the fields the registry names that they lack
