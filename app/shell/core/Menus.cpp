@@ -127,6 +127,7 @@ TMenu::TMenu(std::string name) : FName(std::move(name)), FItems(std::make_unique
 }
 
 TMenu::~TMenu() {
+  Notify(nullptr, TMenuChange::Destroyed);
   FListeners.clear();
   FItems->FMenu = nullptr;
 }

@@ -105,8 +105,9 @@ class TMenuItem {
 };
 
 // What changed: an item's properties, or the tree's shape (items added or
-// freed; Item is then the parent that changed, or null for a whole menu).
-enum class TMenuChange { Item, Structure };
+// freed; Item is then the parent that changed). Destroyed: the menu is
+// being destroyed (Item null); listeners drop it without unsubscribing.
+enum class TMenuChange { Item, Structure, Destroyed };
 
 class TMenu {
  public:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/UserKeys.h"
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/core/Utf8.h"
@@ -191,6 +192,11 @@ void WriteUser(TTarvelTable& t) {
   std::vector<std::uint8_t> slots(kPolicyBufferSize, 0);
   LoadUserModuleOptions(slots, true, -1);
   WriteBlob(t, "FlagTransaccion", std::string(slots.begin(), slots.end()));
+  // The administrative menu's permission list, every item available, for
+  // the menu this installation's branch role leaves.
+  TMenuDataModule menus;
+  menus.PruneBranchMenus();
+  WriteBlob(t, "NameMenuADM", JoinMenuListText(MenuPermissionLines(menus.AdminMenu)));
   t.Post();
 }
 

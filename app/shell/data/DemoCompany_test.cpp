@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/shell/core/MenuDataModule.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/EngineTables.h"
@@ -81,6 +82,20 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   const double days = users->FieldByName("FechaCaduca")->AsDateTime() - users->FieldByName("FechaCreación")->AsDateTime();
   EXPECT_GE(days, 50 * 365);
   EXPECT_LE(days, 50 * 365 + 13);
+  // The administrative menu's list: every item of the pruned menu shown.
+  const std::string list = ReadBlob(*users, "NameMenuADM");
+  const auto lines = SplitMenuListText(list);
+  ASSERT_EQ(lines.size(), 203u);
+  EXPECT_EQ(lines.front(), "&Mantenimiento1");
+  EXPECT_EQ(lines.back(), "Con&sultar anulaciones de Compras1");
+  for (const auto& line : lines) EXPECT_EQ(line.back(), '1') << line;
+  EXPECT_NE(list.find("&Tarjetas de cr\xE9" "dito1\r\n"), std::string::npos) << "Windows-1252, CR LF";
+  TMenuDataModule menus;
+  menus.PruneBranchMenus(0);
+  ApplyMenuLines(menus.AdminMenu, lines);
+  int shown = 0;
+  menus.AdminMenu.Walk([&](TMenuItem& item) { shown += item.Visible(); });
+  EXPECT_EQ(shown, 203);
   users.reset();
 
   auto system = Open("Empre001/Data", "SSistema.DAT");
