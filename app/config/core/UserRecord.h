@@ -90,7 +90,9 @@ void ReadUserRecord(TTarvelTable& Table, TUserRecord& Record, TMenuTempFile& Tem
 // Writes into Table's current record (in edit or insert state) every field
 // the users window writes, in the order of the users table; with Including
 // also StatusPOS and StatusRep. The suite's fields and Code are left as
-// they are. Does not post. Raises shell::DebugMessages when FlagTransaccion
+// they are. The companion-program rights are written as the record holds
+// them: the window puts the stored values there while their boxes are
+// hidden (AccesoRestaurant true for a new user). Does not post. Raises shell::DebugMessages when FlagTransaccion
 // is not 19,778 bytes long.
 void WriteUserRecord(TTarvelTable& Table, const TUserRecord& Record, bool Including, TMenuTempFile& Temp);
 
