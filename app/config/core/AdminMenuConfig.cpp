@@ -19,7 +19,7 @@ bool ConfigureAdminMenu(shell::TMenuDataModule& Menus, const std::string& Name, 
   std::unique_ptr<IAdminMenuEditor> editor = MakeEditor();
   editor->Prepare(5000, AdminMenuEditorCaption(Name));
   HandleMenus.clear();
-  editor->SetEditedMenu(Menus.AdminMenu, Adm);
+  editor->TakeMenu(Menus.AdminMenu, Adm);
   WalkMenu(wmBuild, Menus.AdminMenu, Adm, HandleMenus, &editor->Tree());
   bool restore = false;
   try {

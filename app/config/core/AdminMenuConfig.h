@@ -46,7 +46,7 @@ class IAdminMenuEditor {
   // Step 2: help context, caption, maximized, tree shown over the client.
   virtual void Prepare(int HelpContext, const std::string& Caption) = 0;
   // Step 3: the menu the editor edits and its copy of the array.
-  virtual void SetEditedMenu(shell::TMainMenu& Menu, const TMenuPermissionArray& Entries) = 0;
+  virtual void TakeMenu(shell::TMainMenu& Menu, const TMenuPermissionArray& Entries) = 0;
   // Step 4: the tree the walk fills, then the menu bar and pop-up menu.
   virtual IMenuTree& Tree() = 0;
   virtual void ShowMenu(shell::TMainMenu& Menu) = 0;

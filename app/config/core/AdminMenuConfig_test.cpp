@@ -36,7 +36,7 @@ class TFakeEditor : public IAdminMenuEditor {
     Help = HelpContext;
     Caption = C;
   }
-  void SetEditedMenu(shell::TMainMenu& Menu, const TMenuPermissionArray&) override { Edited = &Menu; }
+  void TakeMenu(shell::TMainMenu& Menu, const TMenuPermissionArray&) override { Edited = &Menu; }
   IMenuTree& Tree() override { return NodeTree; }
   void ShowMenu(shell::TMainMenu& Menu) override { Shown = &Menu; }
   bool RunModal() override { return Edits(*this); }
