@@ -10,6 +10,7 @@
 
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/UserKeys.h"
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/CompanyRecord.h"
@@ -173,7 +174,7 @@ void WriteUser(TTarvelTable& t) {
   t.FieldByName("Descripcion")->SetAsString("Usuario de demostración");
   t.FieldByName("FechaCreación")->SetAsDateTime(today);
   t.FieldByName("FechaCaduca")->SetAsDateTime(AddYears(today, 50));
-  t.FieldByName("Clave")->SetAsString(ScrambleStoredKey("DEMO"));
+  t.FieldByName("Clave")->SetAsString(UserKeyStoredText("DEMO", DataSettings().ClaveEncriptacion));
   t.FieldByName("Status")->SetAsInteger(0);
   t.FieldByName("Horario")->SetAsString(std::string(201, '1'));
   t.FieldByName("Jornada")->SetAsString("1111111");

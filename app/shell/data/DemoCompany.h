@@ -11,11 +11,12 @@
 // - the company file "SEmpresas.DAT" in Folder with one row: code "001",
 //   local access, the default folders (relative, so the program runs with
 //   Folder as its current folder);
-// - every table of the registry that an installation makes, in its folder;
+// - every table of the registry that an installation makes, in its folder
+//   (among them an empty profile table "SPerfiles.DAT" in the data folder);
 // - in SSistema the main row (empty DUMMYKEY) with the initial values of
 //   the system parameters, a default currency "BS" in Smoneda, and user 1
 //   named after the account running the maker (at most 24 characters) with
-//   the key "DEMO", every right, weekday and hour, valid 50 years;
+//   the key "DEMO" (stored through UserKeyStoredText), every right, weekday and hour, valid 50 years;
 // - the master data of the information windows (DemoRecords.h): one row
 //   per master field in each field configuration table, five zones, three
 //   sellers, the general layouts "FMASTER" + 00 to 11 + ".SYS" and the SQL

@@ -136,66 +136,74 @@ TTableLayout CodeTable(const std::string& BaseName, const std::string& Prefix,
       .L;
 }
 
+// The users table and the profile tables, which have the same fields.
+TTableLayout UsersTable(const std::string& BaseName) {
+  return Table(BaseName, TTableFolder::Data)
+      .S("Nombre", 40, true)
+      .F("Code", ftAutoInc)
+      .S("Descripcion", 40)
+      .S("Ubicacion", 40)
+      .F("FechaCreación", ftDate)
+      .F("FechaCaduca", ftDate)
+      .S("Email", 60)
+      .S("Clave", 40, true)
+      .F("Status", ftSmallint)
+      .S("Horario", 250)
+      .S("Jornada", 250)
+      .F("AccesoUsuario", ftBoolean)
+      .F("ActivarSonido", ftBoolean)
+      .Many(ftBlob, {"NameMenuADM", "NameMenuVenta", "NameMenuCompra", "NameMenuBanco",
+                     "NameMenuProdu", "NameMenuTaller", "Calendario"})
+      .Many(ftBoolean, {"AccesoAdm", "AccesoVtas", "AccesoCompras", "AccesoBancos", "AccesoTaller",
+                        "AccesoProduc", "ModificaEstadistica", "ActivarSombra", "Activar3D",
+                        "AllowSystem"})
+      .F("FlagTransaccion", ftBlob)
+      .S("ArrayPrecios", 20)
+      .F("FlagMonedas", ftBoolean)
+      .F("LoadAllTransaction", ftBoolean)
+      .S("DirectorioHtml1", 150)
+      .S("DirectorioHtml2", 150)
+      .F("ForcePreview", ftBoolean)
+      .F("HidePrinter", ftBoolean)
+      .F("PrinterSetup", ftBoolean)
+      .S("BoldEncabezados", 10)
+      .F("ActiveMonedas", ftBoolean)
+      .F("LastUpdateFactor", ftDate)
+      .Many(ftString, {"Directorio_Datos", "Directorio_Historia", "Directorio_Sistema",
+                       "Directorio_Formas", "Directorio_Formatos", "Directorio_Reportes",
+                       "Directorio_Local"},
+            250)
+      .S("Grupo", 50)
+      .S("Directorio_Contabilidad", 250)
+      .S("Code_Empresa", 30)
+      .S("Usuario_Princial", 10)
+      .S("Directorio_Manager", 250)
+      .F("AccesoRestaurant", ftBoolean)
+      .Many(ftBlob, {"NameMenuRestaurant", "NameMenuRestPOS"})
+      .F("StatusPOS", ftSmallint)
+      .F("FlagTranRestaurant", ftBlob)
+      .F("StatusRep", ftSmallint)
+      .S("Telefonos", 60)
+      .F("Limite", ftCurrency)
+      .F("MensajesDeTexto", ftBoolean)
+      .S("Code_Caja", 10)
+      .F("AccesoHotel", ftBoolean)
+      .F("EnabledEmail", ftBoolean)
+      .I("", "Nombre;Code", kPrimaryCI)
+      .I("CLAVE", "Clave", ixUnique | ixCaseInsensitive)
+      .I("CODIGO", "Code", ixUnique | ixCaseInsensitive)
+      .I("MASTER", "Usuario_Princial")
+      .L;
+}
+
 std::vector<TTableLayout> MakeLayouts() {
   std::vector<TTableLayout> t;
 
   // ---- the central data module's system tables (data folder)
-  t.push_back(Table("SUsuarios", TTableFolder::Data)
-                  .S("Nombre", 40, true)
-                  .F("Code", ftAutoInc)
-                  .S("Descripcion", 40)
-                  .S("Ubicacion", 40)
-                  .F("FechaCreación", ftDate)
-                  .F("FechaCaduca", ftDate)
-                  .S("Email", 60)
-                  .S("Clave", 40, true)
-                  .F("Status", ftSmallint)
-                  .S("Horario", 250)
-                  .S("Jornada", 250)
-                  .F("AccesoUsuario", ftBoolean)
-                  .F("ActivarSonido", ftBoolean)
-                  .Many(ftBlob, {"NameMenuADM", "NameMenuVenta", "NameMenuCompra", "NameMenuBanco",
-                                 "NameMenuProdu", "NameMenuTaller", "Calendario"})
-                  .Many(ftBoolean, {"AccesoAdm", "AccesoVtas", "AccesoCompras", "AccesoBancos", "AccesoTaller",
-                                    "AccesoProduc", "ModificaEstadistica", "ActivarSombra", "Activar3D",
-                                    "AllowSystem"})
-                  .F("FlagTransaccion", ftBlob)
-                  .S("ArrayPrecios", 20)
-                  .F("FlagMonedas", ftBoolean)
-                  .F("LoadAllTransaction", ftBoolean)
-                  .S("DirectorioHtml1", 150)
-                  .S("DirectorioHtml2", 150)
-                  .F("ForcePreview", ftBoolean)
-                  .F("HidePrinter", ftBoolean)
-                  .F("PrinterSetup", ftBoolean)
-                  .S("BoldEncabezados", 10)
-                  .F("ActiveMonedas", ftBoolean)
-                  .F("LastUpdateFactor", ftDate)
-                  .Many(ftString, {"Directorio_Datos", "Directorio_Historia", "Directorio_Sistema",
-                                   "Directorio_Formas", "Directorio_Formatos", "Directorio_Reportes",
-                                   "Directorio_Local"},
-                        250)
-                  .S("Grupo", 50)
-                  .S("Directorio_Contabilidad", 250)
-                  .S("Code_Empresa", 30)
-                  .S("Usuario_Princial", 10)
-                  .S("Directorio_Manager", 250)
-                  .F("AccesoRestaurant", ftBoolean)
-                  .Many(ftBlob, {"NameMenuRestaurant", "NameMenuRestPOS"})
-                  .F("StatusPOS", ftSmallint)
-                  .F("FlagTranRestaurant", ftBlob)
-                  .F("StatusRep", ftSmallint)
-                  .S("Telefonos", 60)
-                  .F("Limite", ftCurrency)
-                  .F("MensajesDeTexto", ftBoolean)
-                  .S("Code_Caja", 10)
-                  .F("AccesoHotel", ftBoolean)
-                  .F("EnabledEmail", ftBoolean)
-                  .I("", "Nombre;Code", kPrimaryCI)
-                  .I("CLAVE", "Clave", ixUnique | ixCaseInsensitive)
-                  .I("CODIGO", "Code", ixUnique | ixCaseInsensitive)
-                  .I("MASTER", "Usuario_Princial")
-                  .L);
+  t.push_back(UsersTable("SUsuarios"));
+  // Profiles: the same fields and indexes; the installation makes an empty
+  // one in the data folder, where profile export starts.
+  t.push_back(UsersTable("SPerfiles"));
 
   t.push_back(Table("SFixed", TTableFolder::Data, true)
                   .S("FX_TIPO", 1, true)
