@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,65 @@ TEST_F(RemoteRepliesTest, AFilterCallbackIsAnsweredByTheCallbackFilter) {
     EXPECT_EQ(session.Requests[1].Values, Values{TFakeRemoteSession::Byte(withFilter ? 1 : 0)});
     EXPECT_EQ(seen.FilterRecord, withFilter ? 2 : 0);
   }
+}
+
+struct TCacheSeen {
+  std::int32_t RecordNumber = 0;
+  std::uint8_t Operation = 0;
+  char FirstByte = 0;
+  int Calls = 0;
+};
+bool OnCacheError(TClientData D, std::int32_t RecordNumber, std::uint16_t, void* Record, void*,
+                  const std::exception&, std::uint8_t OperationType, bool, std::uint8_t& Response) {
+  auto* seen = static_cast<TCacheSeen*>(D);
+  ++seen->Calls;
+  seen->RecordNumber = RecordNumber;
+  seen->Operation = OperationType;
+  seen->FirstByte = *static_cast<char*>(Record);
+  Response = 3;  // skip the record
+  return true;
+}
+
+// A cache error is answered by the cursor's cache-error callback with the
+// records, number and operation the server sent; without a callback the
+// answer is 0.
+TEST_F(RemoteRepliesTest, ACacheErrorIsAnsweredByTheCacheErrorCallback) {
+  const std::string rec(static_cast<std::size_t>(served.RecordSize), 'n');
+  const std::string old(static_cast<std::size_t>(served.RecordSize), 'o');
+  for (bool withCallback : {false, true}) {
+    SCOPED_TRACE(withCallback);
+    TCacheSeen seen;
+    cursor->SetCacheErrorCallback(withCallback ? &seen : nullptr,
+                                  withCallback ? &OnCacheError : nullptr);
+    session.Requests.clear();
+    session.Replies.push_back({TARVEL_REMOTECALLBACK, 8,
+                               {rec, old, TFakeRemoteSession::Int32(12), TFakeRemoteSession::Byte(1)}});
+    session.Replies.push_back({0, 0, served.CursorInfo(3, served.KeySize)});
+    cursor->SetToEnd();
+    ASSERT_EQ(session.Requests.size(), 2u);
+    EXPECT_EQ(session.Requests[1].Code, REQUEST_CALLBACKRESPONSE);
+    EXPECT_EQ(session.Requests[1].Values, Values{TFakeRemoteSession::Byte(withCallback ? 3 : 0)});
+    EXPECT_EQ(seen.Calls, withCallback ? 1 : 0);
+    if (withCallback) {
+      EXPECT_EQ(seen.RecordNumber, 12);
+      EXPECT_EQ(seen.Operation, 1);
+      EXPECT_EQ(seen.FirstByte, 'n');
+    }
+  }
+}
+
+bool FailingProgress(TClientData, std::uint16_t) { throw std::runtime_error("stop"); }
+
+// A failing application callback does not abandon the request: the server
+// gets its answers, the reply is read, and the failure is raised after.
+TEST_F(RemoteRepliesTest, AFailingCallbackIsRaisedAfterTheReply) {
+  cursor->SetProgressCallback(nullptr, &FailingProgress);
+  session.Replies.push_back({TARVEL_REMOTECALLBACK, 2, {TFakeRemoteSession::UInt16(10)}});
+  session.Replies.push_back({0, 0, served.CursorInfo(3, served.KeySize)});
+  EXPECT_THROW(cursor->SetToEnd(), std::runtime_error);
+  EXPECT_TRUE(session.Replies.empty());
+  EXPECT_EQ(session.Reconnects, 0);
+  EXPECT_EQ(session.LockDepth, 0);
 }
 
 // A lost connection is retried once after reconnecting; a declined

@@ -19,6 +19,7 @@
 #include "engine/cursor/DataCursor_testutil.h"
 #include "engine/cursor/Filter.h"
 #include "engine/server/SessionKind_testutil.h"
+#include "engine/sql/QueryStatement.h"
 
 namespace tarvel::testing {
 namespace {
@@ -329,6 +330,47 @@ TEST_P(RemoteCursorParity, StreamsCarryTheRecords) {
   while (cursor->GetNextRecord(record.data()) == 0) values.push_back(ValueOf(*cursor, record.data()));
   ASSERT_EQ(values.size(), 24u);
   for (int i = 0; i < 24; ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], (i % 12) * 3);
+}
+
+// A statement's BLOB parameter reaches the table whole: the client sends
+// the parameter's slot and then its bytes, as the server reads them.
+TEST_P(RemoteCursorParity, AStatementsBlobParameterIsStoredWhole) {
+  CreateEveryTypeTable(s->Directory(), "Todo");
+  std::string bytes(3000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  std::vector<TFieldDefinition> definitions(2);
+  definitions[0].DataType = dtInteger;
+  definitions[0].DataSize = 4;
+  definitions[0].Offset = 0;
+  definitions[1].DataType = dtBlob;
+  definitions[1].SubType = stMemo;
+  definitions[1].DataSize = 8;
+  definitions[1].Offset = 5;
+  std::vector<std::uint8_t> values(5 + 9, 0);
+  const std::int32_t number = 7, length = static_cast<std::int32_t>(bytes.size()), index = 0;
+  values[0] = 1;
+  std::memcpy(&values[1], &number, 4);
+  values[5] = 1;
+  std::memcpy(&values[6], &length, 4);
+  std::memcpy(&values[10], &index, 4);
+  const std::vector<std::string> longValues{bytes};
+  const std::vector<const TFieldDefinition*> pointers{&definitions[0], &definitions[1]};
+  {
+    TQueryStatement statement(&s->Directory());
+    statement.PrepareStatement("INSERT INTO Todo (Number, Notes) VALUES (?, ?)");
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 2, pointers.data(), values.data(), false, plan, false,
+                               false, false, longValues);
+    EXPECT_EQ(statement.RowsAffected(), 1);
+  }
+  TDataCursor cursor(&s->Directory(), false);
+  cursor.SetTableName("Todo");
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  EXPECT_EQ(GetBlobBytes(cursor, record.data(), fNotes), TBytes(bytes.begin(), bytes.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RemoteCursorParity, kBothSessionKinds, SessionKindName);
