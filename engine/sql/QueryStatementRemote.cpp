@@ -3,6 +3,7 @@
 // and EndRemoteRequest, during which the server's callbacks are answered.
 
 #include <cstring>
+#include <vector>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -196,21 +197,27 @@ void TQueryStatement::PackParameters(std::uint16_t ParamCount,
                                      const TFieldDefinition* const* ParamDefinitions,
                                      const std::uint8_t* ParamBuffer,
                                      std::span<const std::string> LongValues) {
-  // The block as the server reads it: the count, every definition, then
-  // each parameter's slot (the presence byte and DataSize bytes) and, after
-  // a BLOB's slot (presence, length, index of its bytes), the bytes
-  // themselves as a value of their own.
   TDataSession& session = *DataSession();
+  // The count, every definition, then every value slot (a BLOB's slot
+  // followed by its bytes), as the server reads a parameter block.
   PackValue<std::uint16_t>(session, ParamCount);
   for (std::uint16_t i = 0; i < ParamCount; ++i)
     session.Pack(ParamDefinitions[i], sizeof(TFieldDefinition));
   for (std::uint16_t i = 0; i < ParamCount; ++i) {
     const TFieldDefinition& definition = *ParamDefinitions[i];
-    const std::uint8_t* slot = ParamBuffer + definition.Offset;
-    session.Pack(slot, definition.DataSize + 1);
-    if (definition.DataType != dtBlob) continue;
-    const std::string_view bytes = LongParameterValue(definition, slot, LongValues);
-    session.Pack(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    const std::uint8_t* value = ParamBuffer + definition.Offset;
+    if (definition.DataType != dtBlob) {
+      session.Pack(value, definition.DataSize + 1);
+      continue;
+    }
+    // The whole slot (presence byte, length, index), the length that of
+    // the bytes that follow.
+    const std::string_view bytes = LongParameterValue(definition, value, LongValues);
+    std::vector<std::uint8_t> slot(value, value + definition.DataSize + 1);
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    if (slot.size() >= 5) std::memcpy(slot.data() + 1, &length, 4);
+    session.Pack(slot.data(), static_cast<std::int32_t>(slot.size()));
+    session.Pack(bytes.data(), length);
   }
 }
 
