@@ -11,6 +11,8 @@
 
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/DataCursorRemote_testutil.h"
+#include "engine/database/DataDirectory_testutil.h"
 #include "engine/expr/ExpPacking.h"
 #include "engine/expr/ExpTreeBuilder_testutil.h"
 #include "engine/files/TableFile_testutil.h"
@@ -168,6 +170,54 @@ TEST_F(DataBlocksTest, ResultSetInfoAndFieldsWithAComputedField) {
     KindsOf(got.get(), kinds);
     EXPECT_EQ(kinds.size(), 7u);
     EXPECT_EQ(kinds[2], etFIELD);
+  }
+  computed->ExpressionField = 0;
+}
+
+// What the server sends of a result's fields is what a remote cursor
+// takes: the definitions become its field list, a computed field's tree
+// (renumbered for a 4.05 server) belongs to the cursor.
+TEST_F(DataBlocksTest, AResultsFieldsAreTakenByTheRemoteCursor) {
+  TDataCursor cursor(&local->Directory(), false);
+  cursor.SetTableName("Clientes");
+  cursor.OpenCursor(false, false);
+  TFieldDefinition* computed = cursor.GetFieldDefinition(2);
+  computed->ExpressionField = 1;
+  computed->ExpressionTokens = cursor.AddFieldExpression(SampleTree());
+  using R = testing::TFakeRemoteSession;
+  for (const Currency version : {Currency{40500}, Currency{43200}}) {
+    SCOPED_TRACE(version);
+    const auto fields = probe->Reply(version, [&](TBlockProbe& P) { P.PackResultSetFields(&cursor); });
+    const testutil::TServedKeysTable served;
+    R session;
+    session.Replies.push_back({0, 0, {R::Int32(9), R::Byte(0)}});
+    TDataDirectory* directory = session.OpenDataDirectory("Ventas", "", false, false, true);
+    session.Replies.push_back({0, 0, {R::Int32(42)}});
+    TDataCursor remote(directory, false);
+    remote.SetTableName("Keys");
+    session.Replies.push_back({0, 0, served.OpenReply(3, 0)});
+    remote.OpenCursor(false, false);
+    session.SetRemoteEngineVersion(version);
+    std::vector<std::string> values;
+    for (const TBytes& v : fields) values.emplace_back(v.begin(), v.end());
+    session.Replies.push_back({0, 0, values});
+    std::uint16_t callbackType = 0;
+    session.Receive(callbackType);
+    remote.StartRemoteRequest();
+    remote.UnpackResultSetFields();
+    remote.EndRemoteRequest();
+    ASSERT_EQ(remote.FieldCount(), 2);
+    const TFieldDefinition* got = remote.GetFieldDefinition(2);
+    ASSERT_NE(got->ExpressionField, 0);
+    TExpToken* tree = remote.FieldExpression(got->ExpressionTokens);
+    ASSERT_NE(tree, nullptr);
+    std::vector<int> kinds;
+    KindsOf(tree, kinds);
+    EXPECT_EQ(kinds, (std::vector<int>{etBINARY, etBINARY, etFIELD, etCONST, etEXTBINARY, etFIELD,
+                                       etCONST}));
+    // The computed value follows the stored record.
+    EXPECT_EQ(remote.RecordSize(), served.RecordSize + got->DataSize + 1);
+    session.SendFailures = 5;
   }
   computed->ExpressionField = 0;
 }

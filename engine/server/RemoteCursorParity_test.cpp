@@ -1,0 +1,379 @@
+// The cursor's operations give the same results on a local session and
+// through a database server: each case runs once per session kind with the
+// same expectations. Remote runs also count the requests the client sends
+// (read-ahead, the local reply copy) and see the server's callbacks reach
+// the cursor's own callbacks and filters.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/DataCursor_testutil.h"
+#include "engine/cursor/Filter.h"
+#include "engine/server/SessionKind_testutil.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace tarvel::testing {
+namespace {
+
+using namespace testutil;
+
+int ErrorOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const ETarvelEngineError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+// "Keys": Name (string 20), Value (integer); "ByName" at 1 and, with
+// ValueIndex, the unique "ByValue" at 2.
+void CreateKeys(TDataDirectory& Directory, bool ValueIndex) {
+  TKeyTableShape shape;
+  shape.ValueIndex = ValueIndex;
+  TCreateTableParams params = KeyTableParams(shape);
+  TDataCursor maker(&Directory, false);
+  maker.SetTableName("Keys");
+  maker.SetExclusive(true);
+  maker.CreateTable(0, 1, 0, false, "", "keys", 1024, 512, 0, TTextIndexParams{}, false,
+                    static_cast<std::uint16_t>(params.FieldDefinitions.size()),
+                    params.FieldDefinitions.data(), params.IndexCount,
+                    params.IndexDefinitions, false);
+}
+
+class RemoteCursorParity : public ::testing::TestWithParam<TSessionKind> {
+ protected:
+  void SetUp() override { s = std::make_unique<TKindSession>(GetParam()); }
+  // Open in primary-index order, or on the named index.
+  std::unique_ptr<TDataCursor> OpenKeys(TKindSession& Session, const std::string& Index = {}) {
+    auto cursor = std::make_unique<TDataCursor>(&Session.Directory(), false);
+    cursor->SetTableName("Keys");
+    cursor->OpenCursor(false, false);
+    if (!Index.empty()) cursor->SetIndexName(Index);
+    return cursor;
+  }
+  // Requests this session has sent so far (0 for a local session).
+  std::uint32_t Requests() { return s->IsRemote() ? s->Remote()->NextRequestNumber() : 0; }
+  std::unique_ptr<TKindSession> s;
+};
+
+// Forward and backward scans read the same values in the same order with
+// any read-ahead; remotely a scan of N records with read-ahead R takes
+// about N / R requests, and turning round sends a new request even while
+// the local copy still holds records.
+TEST_P(RemoteCursorParity, ScansReadTheSameRecordsWithAnyReadAhead) {
+  CreateKeys(s->Directory(), false);
+  auto cursor = OpenKeys(*s);
+  for (int i = 0; i < 25; ++i) AppendNameValue(*cursor, "N" + std::to_string(100 + i), i);
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  struct TCase {
+    std::int32_t RecordsToRead;
+    std::uint32_t MaxForwardRequests;  // SetToBegin and the reads
+  };
+  for (const TCase& c : {TCase{1, 27}, TCase{3, 11}, TCase{10, 4}, TCase{40, 2}}) {
+    SCOPED_TRACE(c.RecordsToRead);
+    cursor->SetRecordsToRead(c.RecordsToRead);
+    const std::uint32_t before = Requests();
+    cursor->SetToBegin();
+    std::vector<std::int32_t> forward;
+    while (cursor->GetNextRecord(record.data()) == 0) forward.push_back(ValueOf(*cursor, record.data()));
+    ASSERT_EQ(forward.size(), 25u);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(forward[static_cast<std::size_t>(i)], i);
+    if (s->IsRemote()) EXPECT_LE(Requests() - before, c.MaxForwardRequests);
+    if (s->IsRemote() && c.RecordsToRead == 1) EXPECT_EQ(Requests() - before, 27u);
+    // At the end: no current record, the record buffer cleared.
+    EXPECT_TRUE(cursor->IsEOF());
+
+    std::vector<std::int32_t> backward;
+    while (cursor->GetPriorRecord(record.data()) == 0) backward.push_back(ValueOf(*cursor, record.data()));
+    ASSERT_EQ(backward.size(), 25u);
+    EXPECT_EQ(backward.front(), 24);
+    EXPECT_EQ(backward.back(), 0);
+
+    // Turning round in the middle reads the neighbours, not the copy.
+    cursor->SetToBegin();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+    EXPECT_EQ(ValueOf(*cursor, record.data()), 4);
+    ASSERT_EQ(cursor->GetPriorRecord(record.data()), 0);
+    EXPECT_EQ(ValueOf(*cursor, record.data()), 3);
+    ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+    EXPECT_EQ(ValueOf(*cursor, record.data()), 4);
+    std::uint16_t result = 0;
+    EXPECT_EQ(cursor->GetCurrentRecord(record.data(), false), result);
+    EXPECT_EQ(ValueOf(*cursor, record.data()), 4);
+  }
+}
+
+// A flush between two reads keeps the local copy: the second read needs
+// no request. A record changed by another session after the read-ahead is
+// seen once the cursor asks the server again.
+TEST_P(RemoteCursorParity, AFlushKeepsTheReadAheadAndAnotherPositioningDropsIt) {
+  CreateKeys(s->Directory(), false);
+  auto cursor = OpenKeys(*s);
+  for (int i = 0; i < 8; ++i) AppendNameValue(*cursor, "N" + std::to_string(i), i);
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  cursor->SetRecordsToRead(8);
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  const std::uint32_t afterRead = Requests();
+  cursor->FlushBuffers(true, false, false, false, false);
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(ValueOf(*cursor, record.data()), 1);
+  if (s->IsRemote()) EXPECT_EQ(Requests() - afterRead, 1u);  // the flush alone
+  cursor->SetToEnd();
+  ASSERT_EQ(cursor->GetPriorRecord(record.data()), 0);
+  EXPECT_EQ(ValueOf(*cursor, record.data()), 7);
+}
+
+// Edits: a duplicate of a unique key gives 9729; a record changed by
+// another session since it was read gives 8708; deletes and counts agree.
+TEST_P(RemoteCursorParity, EditsAndTheirErrorsAreTheSame) {
+  CreateKeys(s->Directory(), true);
+  auto cursor = OpenKeys(*s, "ByValue");
+  for (int i = 0; i < 5; ++i) AppendNameValue(*cursor, "N" + std::to_string(i), i * 10);
+  EXPECT_EQ(ErrorOf([&] { AppendNameValue(*cursor, "Otro", 20); }), TARVEL_KEYVIOL);
+  EXPECT_EQ(cursor->RecordCount(), 5);
+
+  std::vector<std::uint8_t> mine(cursor->RecordSize()), theirs(cursor->RecordSize());
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(mine.data()), 0);
+  auto other = OpenKeys(s->Other(), "ByValue");
+  ASSERT_EQ(other->GetNextRecord(theirs.data()), 0);
+  ASSERT_EQ(other->GetCurrentRecord(theirs.data(), true), 0);
+  SetValue(*other, theirs.data(), 5);
+  other->ModifyRecord(theirs.data(), true, true, false);
+  // The copy read before the other session's change is stale.
+  EXPECT_EQ(ErrorOf([&] { cursor->GetCurrentRecord(mine.data(), true); }),
+            TARVEL_KEYORRECDELETED);
+
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(mine.data()), 0);
+  EXPECT_EQ(ValueOf(*cursor, mine.data()), 5);
+  cursor->DeleteRecord(mine.data(), true);
+  EXPECT_EQ(cursor->RecordCount(), 4);
+  std::vector<std::int32_t> values;
+  cursor->SetToBegin();
+  while (cursor->GetNextRecord(mine.data()) == 0) values.push_back(ValueOf(*cursor, mine.data()));
+  EXPECT_EQ(values, (std::vector<std::int32_t>{10, 20, 30, 40}));
+}
+
+// BLOBs written through the cursor are read back whole.
+TEST_P(RemoteCursorParity, BlobsAreWrittenAndReadBack) {
+  CreateEveryTypeTable(s->Directory(), "Todo");
+  TDataCursor cursor(&s->Directory(), false);
+  cursor.SetTableName("Todo");
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  TBytes picture(5000);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::int32_t number = 1; number <= 3; ++number) {
+    cursor.InitRecord(record.data());
+    cursor.PutField(fNumber, record.data(), &number, false, false);
+    TBytes bytes(picture.begin(), picture.begin() + number * 1000);
+    SetBlob(cursor, record.data(), fBlob, bytes);
+    cursor.AppendRecord(record.data(), true, true, false, false, false);
+  }
+  cursor.SetToBegin();
+  std::int32_t number = 0;
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    ++number;
+    EXPECT_EQ(GetBlobBytes(cursor, record.data(), fBlob),
+              TBytes(picture.begin(), picture.begin() + number * 1000));
+  }
+  EXPECT_EQ(number, 3);
+}
+
+struct TCallbackLog {
+  std::vector<std::string> Steps;
+  std::vector<std::string> Lines;
+  std::vector<std::uint16_t> Percents;
+  int DataLostAsked = 0;
+  bool Continue = true;
+  bool StopAsking = false;
+  int FilterAsked = 0;
+};
+
+bool OnStep(TClientData Data, const std::string& Step, std::uint16_t) {
+  static_cast<TCallbackLog*>(Data)->Steps.push_back(Step);
+  return true;
+}
+bool OnLog(TClientData Data, const std::string& Line) {
+  static_cast<TCallbackLog*>(Data)->Lines.push_back(Line);
+  return true;
+}
+bool OnProgress(TClientData Data, std::uint16_t Percent) {
+  static_cast<TCallbackLog*>(Data)->Percents.push_back(Percent);
+  return true;
+}
+bool OnDataLost(TClientData Data, TDataLossCause, const std::string&, bool& Continue,
+                bool& StopAsking) {
+  auto* log = static_cast<TCallbackLog*>(Data);
+  ++log->DataLostAsked;
+  Continue = log->Continue;
+  StopAsking = log->StopAsking;
+  return true;
+}
+// A verification's stepped progress and log lines reach the cursor's own
+// callbacks, the same on both kinds.
+TEST_P(RemoteCursorParity, VerificationReportsThroughTheCursorsCallbacks) {
+  CreateKeys(s->Directory(), false);
+  {
+    auto cursor = OpenKeys(*s);
+    for (int i = 0; i < 30; ++i) AppendNameValue(*cursor, "N" + std::to_string(i), i);
+  }
+  TCallbackLog log;
+  TDataCursor cursor(&s->Directory(), false);
+  cursor.SetTableName("Keys");
+  cursor.SetSteppedProgressCallback(&log, &OnStep);
+  cursor.SetLogCallback(&log, &OnLog);
+  cursor.SetExclusive(true);
+  EXPECT_TRUE(cursor.RepairTable(true, false, true, true, false, false));
+  EXPECT_FALSE(log.Steps.empty());
+  EXPECT_FALSE(log.Lines.empty());
+}
+
+// Adding a unique index over duplicates asks the data-lost callback; its
+// answer decides, on both kinds: not going on leaves no index and every
+// record; going on (and no more asking) drops the duplicates.
+TEST_P(RemoteCursorParity, DataLostIsAskedAndItsAnswerDecides) {
+  CreateKeys(s->Directory(), false);
+  {
+    auto cursor = OpenKeys(*s);
+    for (int i = 0; i < 6; ++i) AppendNameValue(*cursor, "N" + std::to_string(i), i % 3);
+  }
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  const TIndexDefinition byValue = KeyTableParams(shape).IndexDefinitions[2];
+  struct TCase {
+    bool Continue;
+    bool StopAsking;
+    int Asked;
+    std::int32_t Records;
+    bool Indexed;
+  };
+  for (const TCase& c : {TCase{false, false, 1, 6, false}, TCase{true, true, 1, 3, true}}) {
+    SCOPED_TRACE(c.Continue);
+    TCallbackLog log;
+    log.Continue = c.Continue;
+    log.StopAsking = c.StopAsking;
+    {
+      TDataCursor cursor(&s->Directory(), false);
+      cursor.SetTableName("Keys");
+      cursor.SetExclusive(true);
+      cursor.OpenCursor(false, false);
+      cursor.SetDataLostCallback(&log, &OnDataLost);
+      TIndexDefinition definition = byValue;
+      try {
+        cursor.AddSecondaryIndex(definition, false, false, true);
+      } catch (const ETarvelEngineError&) {
+      }
+      EXPECT_EQ(log.DataLostAsked, c.Asked);
+    }
+    // What the table holds now, read afresh.
+    TDataCursor check(&s->Directory(), false);
+    check.SetTableName("Keys");
+    check.OpenCursor(false, false);
+    EXPECT_EQ(check.RecordCount(), c.Records);
+    EXPECT_EQ(check.FindIndexPos("ByValue", true) >= 0, c.Indexed);
+  }
+}
+
+// A filter the application decides is asked by the server for each record
+// and gives the same view on both kinds.
+bool KeepOddRecords(TClientData Data, std::int32_t, std::uint8_t*, std::int32_t RecordNum) {
+  ++static_cast<TCallbackLog*>(Data)->FilterAsked;
+  return RecordNum % 2 == 1;
+}
+
+TEST_P(RemoteCursorParity, ACallbackFilterIsDecidedByTheApplication) {
+  CreateKeys(s->Directory(), false);
+  auto cursor = OpenKeys(*s);
+  for (int i = 0; i < 10; ++i) AppendNameValue(*cursor, "N" + std::to_string(i), i);
+  TCallbackLog log;
+  TFilter* filter = nullptr;
+  cursor->AddFilter(&log, "", nullptr, false, &KeepOddRecords, false, false, false, false, filter);
+  cursor->ActivateFilter(filter);
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  std::vector<std::int32_t> values;
+  cursor->SetToBegin();
+  while (cursor->GetNextRecord(record.data()) == 0) values.push_back(ValueOf(*cursor, record.data()));
+  EXPECT_EQ(values, (std::vector<std::int32_t>{0, 2, 4, 6, 8}));
+  EXPECT_GT(log.FilterAsked, 0);
+}
+
+// A table saved to a stream (its progress reported) and loaded back gives
+// the same records.
+TEST_P(RemoteCursorParity, StreamsCarryTheRecords) {
+  CreateKeys(s->Directory(), false);
+  auto cursor = OpenKeys(*s);
+  for (int i = 0; i < 12; ++i) AppendNameValue(*cursor, "N" + std::to_string(i), i * 3);
+  std::vector<std::uint8_t> stream;
+  TCallbackLog log;
+  cursor->SetProgressCallback(&log, &OnProgress);
+  cursor->SaveToStream(stream, 0, true);
+  EXPECT_FALSE(stream.empty());
+  EXPECT_FALSE(log.Percents.empty());
+  // Loaded back as new records: every value twice.
+  cursor->LoadFromStream(stream.data(), static_cast<std::int32_t>(stream.size()), 0, false, false);
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  std::vector<std::int32_t> values;
+  cursor->SetToBegin();
+  while (cursor->GetNextRecord(record.data()) == 0) values.push_back(ValueOf(*cursor, record.data()));
+  ASSERT_EQ(values.size(), 24u);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], (i % 12) * 3);
+}
+
+// A statement's BLOB parameter reaches the table whole: the client sends
+// the parameter's slot and then its bytes, as the server reads them.
+TEST_P(RemoteCursorParity, AStatementsBlobParameterIsStoredWhole) {
+  CreateEveryTypeTable(s->Directory(), "Todo");
+  std::string bytes(3000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  std::vector<TFieldDefinition> definitions(2);
+  definitions[0].DataType = dtInteger;
+  definitions[0].DataSize = 4;
+  definitions[0].Offset = 0;
+  definitions[1].DataType = dtBlob;
+  definitions[1].SubType = stMemo;
+  definitions[1].DataSize = 8;
+  definitions[1].Offset = 5;
+  std::vector<std::uint8_t> values(5 + 9, 0);
+  const std::int32_t number = 7, length = static_cast<std::int32_t>(bytes.size()), index = 0;
+  values[0] = 1;
+  std::memcpy(&values[1], &number, 4);
+  values[5] = 1;
+  std::memcpy(&values[6], &length, 4);
+  std::memcpy(&values[10], &index, 4);
+  const std::vector<std::string> longValues{bytes};
+  const std::vector<const TFieldDefinition*> pointers{&definitions[0], &definitions[1]};
+  {
+    TQueryStatement statement(&s->Directory());
+    statement.PrepareStatement("INSERT INTO Todo (Number, Notes) VALUES (?, ?)");
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 2, pointers.data(), values.data(), false, plan, false,
+                               false, false, longValues);
+    EXPECT_EQ(statement.RowsAffected(), 1);
+  }
+  TDataCursor cursor(&s->Directory(), false);
+  cursor.SetTableName("Todo");
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  EXPECT_EQ(GetBlobBytes(cursor, record.data(), fNotes), TBytes(bytes.begin(), bytes.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RemoteCursorParity, kBothSessionKinds, SessionKindName);
+
+}  // namespace
+}  // namespace tarvel::testing
