@@ -97,6 +97,7 @@ void TLoadModule::ReadFile(const std::vector<std::string>& Lines) {
       record->ShownLines = memo;
       record->Title = d.Title;
       record->LabelText = d.LabelText;
+      record->Layout = d;
       record->DefaultText = d.Kind == ckLookup ? LookupDefaultText(control) : d.DefaultText;
       FControls.push_back(record);
     } catch (...) {

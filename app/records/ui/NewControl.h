@@ -32,6 +32,9 @@ struct TNewControl {
   bool InfoTitle = false;          // FS_INFOTITLE of the field
   std::string LabelText;           // "9"
   std::string ImageExt;            // ".Bmp", ".BMP" or ".JPG"
+  // The layout line's description the control was made from (its values,
+  // properties and kept texts), which the windows' layout rules read.
+  TLayoutControl Layout;
 };
 
 }  // namespace tarvel::records
