@@ -28,6 +28,7 @@
 
 #include "app/records/core/LayoutReader.h"
 #include "app/records/ui/NewControl.h"
+#include "platform/ui/Controls.h"
 
 namespace tarvel {
 class TTarvelTable;

@@ -58,10 +58,10 @@ QColor SelectionColour() {
 
 // The first field name of the table's current index.
 std::string CurrentIndexKeyField(TTarvelTable& table) {
-  table.IndexDefs().Update();
+  table.TarvelIndexDefs().Update();
   const std::string name = table.IndexName();
-  for (int i = 0; i < table.IndexDefs().Count(); ++i) {
-    data::TIndexDef* d = table.IndexDefs()[i];
+  for (int i = 0; i < table.TarvelIndexDefs().Count(); ++i) {
+    auto* d = table.TarvelIndexDefs()[i];
     const bool match = name.empty() ? (d->Options() & data::ixPrimary) != 0 || d->Name().empty()
                                     : d->Name() == name;
     if (match) return d->Fields().substr(0, d->Fields().find(';'));
@@ -123,6 +123,8 @@ void TInfoHeader::paintSection(QPainter* painter, const QRect& rect, int logical
 }
 
 // ---- TInfoRowDelegate ----
+
+TInfoRowDelegate::TInfoRowDelegate(TQuenzInfoForm* form) : QStyledItemDelegate(form), FForm(form) {}
 
 void TInfoRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   FForm->ListItemsDrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
@@ -221,15 +223,9 @@ TQuenzInfoForm::TQuenzInfoForm(QWidget* owner) : shell::TEForm(owner) {
   connect(ScrollV, &QScrollBar::sliderReleased, this, [this] { ScrollVScroll(QAbstractSlider::SliderMove); });
   connect(Titulos, &QHeaderView::sectionResized, this,
           [this](int i, int oldSize, int newSize) { TitulosSectionTrack(i, oldSize, newSize); });
-  TextSearch->lineEdit()->installEventFilter(this);
-  ListItems->installEventFilter(this);
-  ListItems->viewport()->installEventFilter(this);
-  Titulos->viewport()->installEventFilter(this);
 }
 
-TQuenzInfoForm::~TQuenzInfoForm() {
-  if (FScanning) qApp->removeEventFilter(this);
-}
+TQuenzInfoForm::~TQuenzInfoForm() = default;
 
 void TQuenzInfoForm::FormCreate() {
   TEForm::FormCreate();
@@ -375,7 +371,7 @@ int TQuenzInfoForm::ColumnWidth(QWidget* AForm, data::TField* Field, int Size) {
 bool TQuenzInfoForm::InitForm(QWidget* AForm) {
   const std::string keyField = CurrentIndexKeyField(*Table);
   FSelectedKey.clear();
-  Table->IndexDefs().Update();
+  Table->TarvelIndexDefs().Update();
   ColumnCount = 0;
   ListItems->clear();
   Titulos->Clear();
@@ -400,9 +396,10 @@ bool TQuenzInfoForm::InitForm(QWidget* AForm) {
   SetBufferRows(BufferRows());
   ColumnX.assign(ColumnCount + 1, 0);
   ColumnField.assign(ColumnCount + 1, 0);
-  IndexColumn.assign(Table->IndexDefs().Count(), 0);
-  IndexField.assign(Table->IndexDefs().Count(), 0);
+  IndexColumn.assign(Table->TarvelIndexDefs().Count(), 0);
+  IndexField.assign(Table->TarvelIndexDefs().Count(), 0);
   ColumnX[0] = 5;
+  FTotalWidth = 0;
   int budget = 0;
   BuildHeaders(AForm, budget, largest);
   if (AForm->width() > FTotalWidth) AForm->resize(static_cast<int>(FTotalWidth), AForm->height());
@@ -433,6 +430,7 @@ bool TQuenzInfoForm::InitForm(QWidget* AForm) {
 }
 
 void TQuenzInfoForm::BuildHeaders(QWidget* AForm, int& Budget, int MaxWidth) {
+  const QSignalBlocker block(Titulos);
   int k = 0;
   const int extra = ColumnCount - CountVisibleFields();
   // Extra columns of a descendant sit after the first two, numbered by
@@ -846,6 +844,16 @@ void TQuenzInfoForm::ScrollKeyResult(int Key) {
   if (ListItems->currentItem()) ListItems->scrollToItem(ListItems->currentItem());
 }
 
+bool TQuenzInfoForm::DialogKey(int Key, ui::TShiftState Shift) {
+  if (Key == ui::VK_RETURN && (SearchBoxFocused() || QApplication::focusWidget() == ListItems)) return false;
+  return TEForm::DialogKey(Key, Shift);
+}
+
+bool TQuenzInfoForm::SearchBoxFocused() const {
+  const QWidget* focused = QApplication::focusWidget();
+  return focused && (focused == TextSearch || focused == TextSearch->lineEdit());
+}
+
 void TQuenzInfoForm::FormKeyDown(int& Key, ui::TShiftState Shift) {
   switch (Key) {
     case ui::VK_PRIOR: case ui::VK_NEXT: case ui::VK_END: case ui::VK_HOME: case ui::VK_UP: case ui::VK_DOWN:
@@ -855,7 +863,7 @@ void TQuenzInfoForm::FormKeyDown(int& Key, ui::TShiftState Shift) {
       FocusList();
       return;
     case ui::VK_LEFT: case ui::VK_RIGHT: {
-      if (QApplication::focusWidget() == TextSearch->lineEdit()) break;  // the caret moves in the search text
+      if (SearchBoxFocused()) break;  // the caret moves in the search text
       QScrollBar* h = ScrollBoxTitle->horizontalScrollBar();
       h->setValue(h->value() + (Key == ui::VK_LEFT ? -h->singleStep() : h->singleStep()));
       Key = 0;
@@ -863,7 +871,7 @@ void TQuenzInfoForm::FormKeyDown(int& Key, ui::TShiftState Shift) {
       return;
     }
     case ui::VK_RETURN:
-      if (QApplication::focusWidget() == TextSearch->lineEdit()) {
+      if (SearchBoxFocused()) {
         Key = 0;
         TextSearchKeyPress();
         return;
@@ -967,6 +975,7 @@ bool TQuenzInfoForm::eventFilter(QObject* Watched, QEvent* Event) {
       return true;  // consumed: it only ends the scan
     }
   }
+  if (!ListItems || !Titulos) return TEForm::eventFilter(Watched, Event);
   if (Watched == ListItems->viewport() && Event->type() == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(Event);
     if (MultiplePick && (m->modifiers() & Qt::ControlModifier) && m->button() == Qt::LeftButton) {
@@ -1087,8 +1096,8 @@ void TQuenzInfoForm::FormShow() {
 void TQuenzInfoForm::SelectInitialIndex() {
   if (InitialIndexName.empty()) return;
   try {
-    Table->IndexDefs().Update();
-    data::TIndexDef* def = Table->IndexDefs().Find(InitialIndexName);
+    Table->TarvelIndexDefs().Update();
+    auto* def = Table->TarvelIndexDefs().Find(InitialIndexName);
     const QStringList fields = Q(def->Fields()).split(';', Qt::SkipEmptyParts);
     for (const QString& name : fields) {
       data::TField* f = Table->FindField(name.toStdString());

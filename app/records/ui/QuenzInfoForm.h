@@ -103,7 +103,7 @@ class TInfoHeader : public QHeaderView {
 // The rows' painter: each row is drawn by the window from its row buffer.
 class TInfoRowDelegate : public QStyledItemDelegate {
  public:
-  explicit TInfoRowDelegate(TQuenzInfoForm* form) : FForm(form) {}
+  explicit TInfoRowDelegate(TQuenzInfoForm* form);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -284,12 +284,21 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void FormShow() override;
   void FormClose(ui::TCloseAction& Action) override;
   void FormKeyDown(int& Key, ui::TShiftState Shift) override;
+  // Enter in the search box or the list is the window's own (a search, a
+  // choice), never a move to the next control.
+  bool DialogKey(int Key, ui::TShiftState Shift) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   // Builds the tool bar (once, at the first show; Mode 1 list, 0 detail).
   void BuildToolbar(QWidget* Owner, QToolBar* Bar, int Mode);
+
+ public:
+  // Enter in the search box; a click in it (a text not yet in the history
+  // is added and searched).
   void TextSearchKeyPress();
   void TextSearchDblClick();
+
+ protected:
   void ScrollVScroll(int Action);
   void TimerPanelTimer();
   void ListItemsClick();
@@ -318,6 +327,7 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void ToggleMark(int Row);
   bool ScanStopRequested();
   void Relayout();
+  bool SearchBoxFocused() const;
   int CountVisibleFields() const;
   int ListRowCount() const;
   std::vector<TLayoutControl> LayoutDescriptions() const;
@@ -329,6 +339,7 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   bool FFirstShow = true;
   bool FScanning = false;
   bool FScanStop = false;
+  bool FSqlFailed = false;
   int FProgressCalls = 0;
   bool FToolbarBuilt = false;
 };

@@ -49,11 +49,11 @@ std::string BaseName(const std::string& file) {
 
 void TQuenzInfoForm::BuildIndexMenu() {
   Table->SetIndexName(std::string());
-  Table->IndexDefs().Update();
+  Table->TarvelIndexDefs().Update();
   MenuButtom->clear();
   bool first = true;
-  for (int k = 0; k < Table->IndexDefs().Count(); ++k) {
-    const std::string name = IndexFieldName(Table->IndexDefs()[k]->Fields());
+  for (int k = 0; k < Table->TarvelIndexDefs().Count(); ++k) {
+    const std::string name = IndexFieldName(Table->TarvelIndexDefs()[k]->Fields());
     std::uint8_t visible = 0;
     for (int n = 0; n < Table->FieldCount(); ++n) {
       data::TField* f = Table->Fields()[n];
@@ -62,7 +62,7 @@ void TQuenzInfoForm::BuildIndexMenu() {
       for (QAction* a : MenuButtom->actions()) taken = taken || a->text() == Q(f->DisplayLabel());
       if (f->FieldName() == name && !taken) {
         if (first) {
-          Table->SetIndexName(Table->IndexDefs()[k]->Name());
+          Table->SetIndexName(Table->TarvelIndexDefs()[k]->Name());
           first = false;
         }
         QAction* item = MenuButtom->addAction(Q(f->DisplayLabel()));
@@ -83,10 +83,10 @@ void TQuenzInfoForm::BuildIndexMenu() {
 }
 
 int TQuenzInfoForm::FirstSearchableIndex() {
-  Table->IndexDefs().Update();
-  for (int k = 0; k < Table->IndexDefs().Count(); ++k) {
+  Table->TarvelIndexDefs().Update();
+  for (int k = 0; k < Table->TarvelIndexDefs().Count(); ++k) {
     try {
-      const QStringList fields = Q(Table->IndexDefs()[k]->Fields()).split(';', Qt::SkipEmptyParts);
+      const QStringList fields = Q(Table->TarvelIndexDefs()[k]->Fields()).split(';', Qt::SkipEmptyParts);
       for (const QString& name : fields) {
         data::TField* f = Table->FindField(name.toStdString());
         if (f && f->DataType() != data::ftAutoInc) {
@@ -102,10 +102,10 @@ int TQuenzInfoForm::FirstSearchableIndex() {
 }
 
 std::string TQuenzInfoForm::CurrentIndexName() {
-  Table->IndexDefs().Update();
+  Table->TarvelIndexDefs().Update();
   const int k = CurrentIndexNumber() == 0 ? FirstSearchableIndex() : CurrentIndexNumber();
-  if (k >= Table->IndexDefs().Count()) return {};
-  return Table->IndexDefs()[k]->Name();
+  if (k >= Table->TarvelIndexDefs().Count()) return {};
+  return Table->TarvelIndexDefs()[k]->Name();
 }
 
 void TQuenzInfoForm::IndexMenuClick(QAction* Item) {
@@ -170,6 +170,9 @@ void TQuenzInfoForm::TextSearchDblClick() {
 }
 
 void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
+  const int previousMode = ResultMode;
+  auto previousTexts = RowTexts;
+  auto previousKeys = RowKeys;
   ResultMode = 0;
   SetBufferRows(VisibleRows + 5);
   if (auto* button = qobject_cast<QToolButton*>(Sender); button && button->menu()) button->menu()->hide();
@@ -183,6 +186,14 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
       if (lines && !lines->empty()) {
         SqlFieldList = *lines;
         RunSqlSearch();
+        if (FSqlFailed) {
+          // The list keeps its previous rows.
+          ResultMode = previousMode;
+          RowTexts = std::move(previousTexts);
+          RowKeys = std::move(previousKeys);
+          FocusWithHint(TextSearch);
+          return;
+        }
         ResultMode = 1;
         ScrollV->setVisible(false);
         if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
@@ -198,11 +209,13 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
         FilterActive = true;
         FilterText = UpperText(text);
         FWordFilter = ParseFilterWords(FilterText);
+
         TextSearch->setEditText(QString());
         FScanStop = false;
         FProgressCalls = 0;
-        if (!FScanning) qApp->installEventFilter(this);
         FScanning = true;
+        // A new filter, never the previous one's state (counts included).
+        Table->SetFiltered(false);
         Table->SetOnFilterRecord([this](data::TDataSet* d, bool& accept) { WordFilterRecord(d, accept); });
         Table->SetFiltered(true);
       } else {
@@ -215,7 +228,7 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
     scan = filtered;
   }
   try {
-    Table->IndexDefs().Update();
+    Table->TarvelIndexDefs().Update();
     Table->SetIndexName(MapIndexName(CurrentIndexName()));
     ApplySearchRange();
     UpdateScrollBar();
@@ -308,7 +321,9 @@ void TQuenzInfoForm::WordFilterRecord(data::TDataSet* DataSet, bool& Accept) {
   }
   Accept = FilterAccepts(FWordFilter, texts);
   // A pending key press or left click ends the scan.
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Timers stay queued: the list's own timers would otherwise run inside
+  // the engine's filter pass and disturb the filter it is building.
+  QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
   if (FScanStop) {
     ListItems->setUpdatesEnabled(true);
     ListLocked = false;
@@ -317,7 +332,6 @@ void TQuenzInfoForm::WordFilterRecord(data::TDataSet* DataSet, bool& Accept) {
 }
 
 void TQuenzInfoForm::EndScan() {
-  if (FScanning) qApp->removeEventFilter(this);
   FScanning = false;
   if (FScanStop) {
     // The remaining records are no longer filtered.
@@ -355,6 +369,7 @@ void TQuenzInfoForm::RunSqlSearch() {
   const auto& folders = shell::FolderSettings();
   TTarvelSession* local = nullptr;
   FScanStop = false;
+  FSqlFailed = false;
   try {
     if (shell::DataSettings().ConexionRemota && files) {
       k7Query->SetSessionName(files->k7SessionComponent->SessionName());
@@ -383,7 +398,6 @@ void TQuenzInfoForm::RunSqlSearch() {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       if (FScanStop) abort = true;
     };
-    if (!FScanning) qApp->installEventFilter(this);
     FScanning = true;
     k7Query->Prepare();
     k7Query->Open();
@@ -403,11 +417,10 @@ void TQuenzInfoForm::RunSqlSearch() {
     StatusBarRefresh();
   } catch (...) {
     PanelProgress->setVisible(false);
-    if (FScanning) qApp->removeEventFilter(this);
     FScanning = false;
+    FSqlFailed = true;
     ui::MessageDlg(QString::fromUtf8(kSearchFailed), ui::TMsgDlgType::mtWarning, ui::mbOK);
   }
-  if (FScanning) qApp->removeEventFilter(this);
   FScanning = false;
   try {
     k7Query->Close();
