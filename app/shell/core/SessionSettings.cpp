@@ -5,7 +5,9 @@
 namespace tarvel::shell {
 
 std::array<TStatisticsCaptions, kEstadTableCount> TSessionSettings::InitialStatisticsCaptions() {
-  std::array<TStatisticsCaptions, kEstadTableCount> t{};
+  // Default-initialised (every text empty): clang 14 crashes on "t{}" here
+  // when building with the sanitizers and fuzzer coverage.
+  std::array<TStatisticsCaptions, kEstadTableCount> t;
   // Only the entries the log-in rewrites are known here; the statistics
   // views fill the rest.
   t[kEstadVentas][6] = "Fletes $ ";

@@ -13,6 +13,7 @@
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
@@ -68,6 +69,14 @@ bool FileExists(const std::string& Native) {
   if (!os::PathTextFromNative(Native, text)) return false;
   struct stat st;
   return ::stat(os::NativePath(text).c_str(), &st) == 0;
+}
+
+// The master table of a field configuration table (base name + "config").
+const TTableLayout* ConfiguredMaster(const TTableLayout& Layout) {
+  const std::string& name = Layout.BaseName;
+  if (Layout.Folder != TTableFolder::Config || name.size() <= 6 || name.compare(name.size() - 6, 6, "config") != 0)
+    return nullptr;
+  return FindTableLayout(name.substr(0, name.size() - 6));
 }
 
 TDateTime AddYears(TDateTime Date, int Years) {
@@ -286,6 +295,9 @@ TDemoReport MakeDemoCompany(const std::string& Folder) {
       else if (name == "Smoneda") WriteCurrency(table);
       else if (name == "SUsuarios") WriteUser(table);
       else if (name == "SEmpresas") WriteCompany(table);
+      else if (name == "Szonas") WriteDemoZones(table);
+      else if (name == "Svendedores") WriteDemoSellers(table);
+      else if (const TTableLayout* master = ConfiguredMaster(layout)) WriteFieldConfigRows(table, *master);
       else wrote = false;
       if (wrote) report.RowsWritten.push_back(file);
     }
@@ -293,6 +305,7 @@ TDemoReport MakeDemoCompany(const std::string& Folder) {
     delete database;
   }
   session.reset();
+  WriteDemoFiles(Folder);
   return report;
 }
 

@@ -15,7 +15,11 @@
 // - in SSistema the main row (empty DUMMYKEY) with the initial values of
 //   the system parameters, a default currency "BS" in Smoneda, and user 1
 //   named after the account running the maker (at most 24 characters) with
-//   the key "DEMO", every right, weekday and hour, valid 50 years.
+//   the key "DEMO", every right, weekday and hour, valid 50 years;
+// - the master data of the information windows (DemoRecords.h): one row
+//   per master field in each field configuration table, five zones, three
+//   sellers, the general layouts "FMASTER" + 00 to 11 + ".SYS" and the SQL
+//   search field lists of clients and items.
 //
 // Run again on the same folder, it creates the tables that are missing,
 // adds to existing tables the fields the registry names that they lack

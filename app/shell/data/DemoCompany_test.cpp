@@ -57,7 +57,12 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   EXPECT_TRUE(report.FieldsAdded.empty());
   std::sort(report.RowsWritten.begin(), report.RowsWritten.end());
   EXPECT_EQ(report.RowsWritten,
-            (std::vector<std::string>{"SEmpresas.DAT", "SSistema.DAT", "SUsuarios.DAT", "Smoneda.DAT"}));
+            (std::vector<std::string>{
+                "SEmpresas.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizadosconfig.DAT",
+                "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoriaconfig.DAT", "Sclientesconfig.DAT",
+                "Sconceptosconfig.DAT", "Sdepositosconfig.DAT", "Sinventarioconfig.DAT", "Smoneda.DAT",
+                "Smonedaconfig.DAT", "Sproveedorconfig.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
+                "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));
 
   auto company = Open("", "SEmpresas.DAT");
   ASSERT_EQ(company->RecordCount(), 1);

@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 
 #include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "platform/os/PathText.h"
@@ -16,7 +19,11 @@ namespace {
 
 // A text that changes whenever the registry does.
 std::string RegistryStamp() {
-  std::string text;
+  // The demo's master data (DemoRecords.h): its layouts and a version for
+  // the rest of what it writes.
+  std::string text = "demo-records-1";
+  for (const auto& [number, master] : DemoLayoutForms())
+    if (const TTableLayout* l = FindTableLayout(master)) text += DemoLayoutText(number, *l);
   for (const TTableLayout& l : TableLayouts()) {
     text += l.BaseName + "/" + std::to_string(static_cast<int>(l.Folder)) + (l.Installed ? "i" : "-");
     for (const TFieldLayout& f : l.Fields)
@@ -51,7 +58,41 @@ const std::string& Template() {
   return path;
 }
 
+// The template with Count clients, made like the template itself.
+std::string ClientsTemplate(int Count) {
+  static std::map<int, std::string> made;
+  auto found = made.find(Count);
+  if (found != made.end()) return found->second;
+  const std::filesystem::path final =
+      std::filesystem::path(Template()).parent_path() /
+      (std::filesystem::path(Template()).filename().string() + "-clients-" + std::to_string(Count));
+  if (!std::filesystem::exists(final / "clients.done")) {
+    const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
+    std::filesystem::remove_all(work);
+    std::filesystem::copy(Template(), work, std::filesystem::copy_options::recursive);
+    FillDemoClients(work.string(), Count);
+    GetEngineInstance()->SetActive(false);
+    std::filesystem::remove(work / "k7Server.lck");
+    std::ofstream(work / "clients.done") << Count << "\n";
+    std::error_code failed;
+    std::filesystem::rename(work, final, failed);
+    if (failed) std::filesystem::remove_all(work);
+  }
+  return made[Count] = final.string();
+}
+
 }  // namespace
+
+void DemoCompanyFixture::UseDemoClients(int Count) {
+  GetEngineInstance()->SetActive(false);
+  const std::filesystem::path from = std::filesystem::path(ClientsTemplate(Count)) / "Empre001" / "Data";
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    const std::string name = entry.path().filename().string();
+    if (!os::SameNameIgnoringCase(name.substr(0, 10), "Sclientes.")) continue;
+    std::filesystem::copy_file(entry.path(), std::filesystem::path(folder.Path()) / "Empre001" / "Data" / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
 
 void DemoCompanyFixture::SetUp() {
   FSavedFolders = FolderSettings();

@@ -22,6 +22,11 @@ class DemoCompanyFixture : public ::testing::Test {
   const std::string& Base() const { return FBase; }
   // Native path of a path text under the copy.
   std::string Native(const std::string& PathText) const;
+  // Puts Count demo clients (FillDemoClients, DemoRecords.h) into the
+  // copy's clients table. The filled table is made once per test program
+  // and count, then copied. REQUIRES: no table of the copy is open (the
+  // engine is made inactive).
+  void UseDemoClients(int Count);
 
   os::testing::TTestFolder folder;
 
