@@ -149,7 +149,7 @@ void InfoFixture::SetUp() {
              "Jurídica", ")",
              "Object K1:TCheckBox,10,220,90,21,0,0,,CheckActivo,FC_ACTIVO,", "DCaption=Activo", "QTitle=Activo",
              "Object X1:TQuenzEdit,10,250,90,21,0,0,,EditNada,None,", "QTitle=No llega",
-             "[Palette]", "9=1 0Estadísticas", "8=1 1No llega"});
+             "[Controles2]", "[Palette]", "9=1 0Estadísticas", "8=1 1No llega"});
 }
 
 void InfoFixture::AddClients(int First, int Last) {
