@@ -314,7 +314,12 @@ std::string TQuenzInfoForm::GetFieldInfo(const std::string& FieldName, int Kind)
   const QFontMetrics fm(font());
   TTextMeasure measure{[fm](std::string_view t) { return fm.horizontalAdvance(Q(std::string(t))); },
                        [fm](std::string_view t) { return fm.horizontalAdvance(Q(std::string(t))); }};
-  return LayoutFieldInfo(LayoutDescriptions(), FieldName, Kind, font().pointSize(), measure);
+  // The descriptions are read once per InitForm (cells ask for every row).
+  if (!FLayoutCached) {
+    FLayoutCache = LayoutDescriptions();
+    FLayoutCached = true;
+  }
+  return LayoutFieldInfo(FLayoutCache, FieldName, Kind, font().pointSize(), measure);
 }
 
 void TQuenzInfoForm::ApplyLayoutTitle(data::TField* Field, const std::string& IndexKeyField) {
@@ -369,6 +374,7 @@ int TQuenzInfoForm::ColumnWidth(QWidget* AForm, data::TField* Field, int Size) {
 }
 
 bool TQuenzInfoForm::InitForm(QWidget* AForm) {
+  FLayoutCached = false;
   const std::string keyField = CurrentIndexKeyField(*Table);
   FSelectedKey.clear();
   Table->TarvelIndexDefs().Update();

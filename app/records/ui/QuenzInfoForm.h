@@ -340,6 +340,8 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   bool FScanning = false;
   bool FScanStop = false;
   bool FSqlFailed = false;
+  std::vector<TLayoutControl> FLayoutCache;
+  bool FLayoutCached = false;
   int FProgressCalls = 0;
   bool FToolbarBuilt = false;
 };
