@@ -33,6 +33,7 @@
 #include <optional>
 
 #include "platform/entry/EntryRules.h"
+#include "platform/ui/PlatformProperties.h"
 
 class QButtonGroup;
 class QFrame;
@@ -51,6 +52,7 @@ bool IsOrdinalPropertyTrue(const QObject* control, const char* name);
 
 class TQuenzNumberEdit : public QLineEdit {
   Q_OBJECT
+  TARVEL_PLATFORM_PROPERTIES
   Q_PROPERTY(int TipoDato READ TipoDato WRITE SetTipoDato)
   Q_PROPERTY(double MinValor READ MinValorReal WRITE SetMinValorReal)
   Q_PROPERTY(double MaxValor READ MaxValorReal WRITE SetMaxValorReal)
@@ -136,6 +138,7 @@ class TQuenzNumberEdit : public QLineEdit {
 
 class TQuenzDateEdit : public QLineEdit {
   Q_OBJECT
+  TARVEL_PLATFORM_PROPERTIES
   Q_PROPERTY(QString MinFecha READ MinFecha WRITE SetMinFecha)
   Q_PROPERTY(QString MaxFecha READ MaxFecha WRITE SetMaxFecha)
   Q_PROPERTY(QString ActFecha READ ActFecha WRITE SetActFecha)
@@ -184,6 +187,7 @@ class TQuenzDateEdit : public QLineEdit {
 
 class TQuenzEdit : public QLineEdit {
   Q_OBJECT
+  TARVEL_PLATFORM_PROPERTIES
   Q_PROPERTY(int TipoEdicion READ TipoEdicion WRITE SetTipoEdicion)
   Q_PROPERTY(int Elementos READ Elementos WRITE SetElementos)
   Q_PROPERTY(bool FillCero READ FillCero WRITE SetFillCero)
@@ -215,6 +219,7 @@ class TQuenzEdit : public QLineEdit {
 
 class TQuenzRadioGroup : public QGroupBox {
   Q_OBJECT
+  TARVEL_PLATFORM_PROPERTIES
   Q_PROPERTY(int TipoEdicion READ TipoEdicion WRITE SetTipoEdicion)
   Q_PROPERTY(int Elementos READ Elementos WRITE SetElementos)
   Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
@@ -246,6 +251,7 @@ class TQuenzRadioGroup : public QGroupBox {
 
 class TMemoQuenz : public QPlainTextEdit {
   Q_OBJECT
+  TARVEL_PLATFORM_PROPERTIES
   Q_PROPERTY(int MaxLineas READ MaxLineas WRITE SetMaxLineas)
   Q_PROPERTY(bool WantReturns READ WantReturns WRITE SetWantReturns)
 
