@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTabWidget>
 #include <QMouseEvent>
 #include <QUrl>
 #include <algorithm>
@@ -86,6 +87,19 @@ bool TApplication::HelpContext(int Context) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
 }
 
+int TApplication::HelpContextOf(QWidget* Control) {
+  for (QWidget* w = Control; w; w = w->parentWidget()) {
+    if (const int context = w->property("HelpContext").toInt()) return context;
+    // Focus on a page control's tabs: the current page speaks for it.
+    if (auto* pages = qobject_cast<QTabWidget*>(w); pages && pages->currentWidget() && Control != w &&
+                                                   !pages->currentWidget()->isAncestorOf(Control)) {
+      if (const int context = pages->currentWidget()->property("HelpContext").toInt()) return context;
+    }
+    if (w->isWindow()) break;
+  }
+  return 0;
+}
+
 void TApplication::Beep() {
   if (OnBeep) OnBeep();
   else QApplication::beep();
@@ -129,12 +143,27 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     // routing, the parents of a control that ignores it): only the first
     // delivery is one input message.
     if (FInputDepth == 0 && OnMessage && DeliverInput(receiver, event)) return true;
-    ++FInputDepth;
-    struct TDepth {
-      int& Depth;
-      ~TDepth() { --Depth; }
-    } depth{FInputDepth};
-    return QApplication::notify(receiver, event);
+    const bool help = FInputDepth == 0 && event->type() == QEvent::KeyPress &&
+                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+                      (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QPointer<QWidget> keyReceiver(help ? static_cast<QWidget*>(receiver) : nullptr);
+    bool result;
+    {
+      ++FInputDepth;
+      struct TDepth {
+        int& Depth;
+        ~TDepth() { --Depth; }
+      } depth{FInputDepth};
+      result = QApplication::notify(receiver, event);
+    }
+    // F1: the focused control's help, once the window has handled the key
+    // (its handlers may have moved the focus or closed the window).
+    if (help) {
+      QWidget* target = focusWidget();
+      if (!target) target = keyReceiver;
+      if (const int context = HelpContextOf(target)) HelpContext(context);
+    }
+    return result;
   } catch (...) {
     HandleException(std::current_exception());
     return true;

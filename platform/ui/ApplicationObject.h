@@ -23,7 +23,11 @@
 //   the application receives, before any window sees it (the record
 //   editors' inactivity watch restarts its count there). Setting Handled
 //   drops the input. A key forwarded inside the layer counts once.
-// - Help: HelpFile and HelpContext; Beep.
+// - Help: HelpFile and HelpContext; Beep. F1 (no shift key) in a window,
+//   once the window's own key handling has seen it, asks HelpContext for
+//   the help context of the focused control: the first non-zero
+//   "HelpContext" of the control and its parents up to the window (a page
+//   control gives its current page's); nothing when all are zero.
 //
 // Threads: main thread only.
 
@@ -103,6 +107,8 @@ class TApplication : public QApplication {
   QString HelpFile;
   bool HelpContext(int Context);
   std::function<bool(const QString& File, int Context)> OnHelp;
+  // The help context F1 uses for Control (0: none).
+  static int HelpContextOf(QWidget* Control);
 
   // The default beep (OnBeep when set).
   void Beep();

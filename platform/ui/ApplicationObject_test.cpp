@@ -220,5 +220,31 @@ TEST_F(ApplicationObjectTest, HelpNeedsAHelpFile) {
   app->OnBeep = nullptr;
 }
 
+TEST_F(ApplicationObjectTest, F1AsksHelpForTheFocusedControlOrItsWindow) {
+  std::vector<int> asked;
+  app->OnHelp = [&](const QString&, int context) {
+    asked.push_back(context);
+    return true;
+  };
+  app->HelpFile = QStringLiteral("/opt/ayuda/USUARIOS");
+  TFormPtr<TCountingForm> form(TForm::Create<TCountingForm>(nullptr));
+  form->setProperty("HelpContext", 1000);
+  form->Show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->Edit->setFocus();
+
+  QTest::keyClick(form->Edit, Qt::Key_F1);  // the control has none: its window's
+  form->Edit->setProperty("HelpContext", 1600);
+  QTest::keyClick(form->Edit, Qt::Key_F1);
+  QTest::keyClick(form->Edit, Qt::Key_F1, Qt::ShiftModifier);  // not plain F1
+  QTest::keyClick(form->Edit, Qt::Key_F3);  // another key
+  form->setProperty("HelpContext", 0);
+  form->Edit->setProperty("HelpContext", 0);
+  QTest::keyClick(form->Edit, Qt::Key_F1);  // no context anywhere: nothing
+  EXPECT_EQ(asked, (std::vector<int>{1000, 1600}));
+  app->OnHelp = nullptr;
+}
+
 }  // namespace
 }  // namespace tarvel::ui

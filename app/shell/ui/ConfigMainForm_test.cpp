@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/CodePage.h"
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/Image.h"
@@ -209,6 +211,34 @@ TEST_F(ConfigMainFormTest, AnEmptyNameGivesMessage96AndTheWindowStaysOpen) {
     f.CancelarBtn002Click();
   });
   EXPECT_NE(Field("FE_TELEFONO"), "999");
+}
+
+TEST_F(ConfigMainFormTest, F1OpensHelpContext1250OnBothPages) {
+  ui::TApplication* app = ui::Application();
+  ASSERT_NE(app, nullptr);
+  std::vector<std::pair<QString, int>> asked;
+  app->HelpFile = QStringLiteral("/opt/ayuda/USUARIOS");
+  app->OnHelp = [&](const QString& File, int Context) {
+    asked.emplace_back(File, Context);
+    return true;
+  };
+  Run([&](TConfigMainForm& f) {
+    f.MainPage->setCurrentWidget(f.TabSheet1);
+    f.NombreEdit->setFocus();
+    QTest::keyClick(f.NombreEdit, Qt::Key_F1);
+    f.MainPage->setCurrentWidget(f.TabSheet2);
+    f.E_DirectorioDatos->setFocus();
+    QTest::keyClick(f.E_DirectorioDatos, Qt::Key_F1);
+    // Focus on the page tabs: the current page's help.
+    QWidget* tabs = f.MainPage->tabBar();
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_F1);
+    f.CancelarBtn002Click();
+  });
+  app->OnHelp = nullptr;
+  app->HelpFile.clear();
+  const QString file = QStringLiteral("/opt/ayuda/USUARIOS");
+  EXPECT_EQ(asked, (std::vector<std::pair<QString, int>>{{file, 1250}, {file, 1250}, {file, 1250}}));
 }
 
 TEST_F(ConfigMainFormTest, ARowDeletedMeanwhileIsReportedAndTheWindowStaysOpen) {
