@@ -276,6 +276,36 @@ TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNotAvailableYetAndSalirEndsThe
   EXPECT_TRUE(ui::Application()->Terminated()) << "\"&Salir\" closes the main window, which ends the program";
 }
 
+TEST_F(QuenzSistemaProgramTest, Message1074RestoresTheMinimizedMainWindowAndF1AsksContext1000) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  main.showMinimized();
+  ui::testing::ProcessEvents();
+  ASSERT_TRUE(main.isMinimized());
+  main.Perform(kRestoreApplicationMessage + 1, 0, 0);
+  EXPECT_TRUE(main.isMinimized()) << "another number leaves it minimized";
+  main.Perform(kRestoreApplicationMessage, 0, 0);
+  ui::testing::ProcessEvents();
+  EXPECT_FALSE(main.isMinimized());
+  EXPECT_TRUE(main.isVisible());
+  main.Perform(kRestoreApplicationMessage, 0, 0);  // already restored: stays so
+  EXPECT_FALSE(main.isMinimized());
+
+  // F1 anywhere in the main window: its help context, 1000.
+  std::vector<int> asked;
+  ui::Application()->HelpFile = QStringLiteral("/opt/ayuda/USUARIOS");
+  ui::Application()->OnHelp = [&](const QString&, int context) {
+    asked.push_back(context);
+    return true;
+  };
+  main.activateWindow();
+  ui::testing::ProcessEvents();
+  QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &main;
+  QTest::keyClick(focused, Qt::Key_F1);
+  ui::Application()->OnHelp = nullptr;
+  EXPECT_EQ(asked, std::vector<int>{1000});
+}
+
 TEST_F(QuenzSistemaProgramTest, MissingStartupLibraryIsShownAndStartUpGoesOn) {
   os::testing::TTestFolder empty;
   suite::SetLibraryFolder(empty.Path());
