@@ -7,9 +7,10 @@
 // - the table operations of paging: opening (first page of VisibleRows + 5
 //   rows, every cell read as text), ten Page Downs (record number, next,
 //   refill) and End, over 100,000 clients against 1,000; goal: at most
-//   twice. These are the steps the window's paging keys run; the window
-//   itself (drawing, scroll bar) adds the same work at both sizes and is
-//   timed by the window's own benchmark once it lands.
+//   twice. These are the steps the window's paging keys run;
+// - the same paging through the window itself, offscreen: the clients
+//   layout loaded, InitForm and the first page, then ten Page Downs and
+//   End as key presses on the list (cells, look-ups, scroll bar, drawing).
 //
 // The clients number $TARVEL_BENCH_CLIENTS (default 100,000); the demo
 // companies are made once under $TARVEL_TEST_TMP (or /tmp) and kept.
@@ -25,7 +26,16 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+
 #include "app/records/core/SearchRules.h"
+#include "app/records/core/LayoutReader.h"
+#include "app/records/ui/LoadModule.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/shell/core/ShellSettings.h"
+#include "platform/ui/ApplicationObject.h"
 #include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/DemoRecords.h"
 #include "bench/BenchSupport.h"
@@ -166,6 +176,74 @@ void BM_Paging(benchmark::State& State) {
 // Arg 0 stands for the large size ($TARVEL_BENCH_CLIENTS).
 BENCHMARK(BM_Paging)->Arg(1000)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The window's paging: open (layout, InitForm, first page), ten Page Downs
+// and End pressed on the list.
+void BM_WindowPaging(benchmark::State& State) {
+  const int clients = State.range(0) == 0 ? ManyClients() : static_cast<int>(State.range(0));
+  if (!QApplication::instance()) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The offscreen platform's notes on window hints would bury the table.
+    qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+      if (Type != QtDebugMsg && !Text.contains("propagateSizeHints")) std::fprintf(stderr, "%s\n", qPrintable(Text));
+    });
+    static int argc = 1;
+    static char name[] = "bench_info_window";
+    static char* argv[] = {name, nullptr};
+    new ui::TApplication(argc, argv);
+  }
+  std::string base;
+  os::PathTextFromNative(Company(clients), base);
+  base += "\\";
+  shell::FolderSettings().DirectorioBase = base;
+  shell::FolderSettings().DirectorioPrograma = base;
+  TTarvelTable& T = Clients(clients);
+  TTarvelTable config(nullptr);
+  config.SetDatabaseName(base + shell::FolderSettings().DirectorioSistema);
+  config.SetTableName("Sclientesconfig.DAT");
+  config.Open();
+  auto press = [](QWidget* Target, int Key) {
+    QKeyEvent down(QEvent::KeyPress, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &down);
+    QKeyEvent up(QEvent::KeyRelease, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &up);
+  };
+  std::string first;
+  for (auto _ : State) {
+    records::TLoadModule module;
+    ui::TFormPtr<records::TQuenzInfoForm> form(ui::TForm::Create<records::TQuenzInfoForm>(nullptr));
+    form->WindowTitle = "INFORMACION DE CLIENTES";
+    form->Table = &T;
+    form->MasterTable = &T;
+    module.ConfigTable = &config;
+    module.Window = form.get();
+    module.FileName = records::ChooseLayoutFile(base + shell::FolderSettings().DirectorioFormas, 4, 1, "");
+    module.Load();
+    form->LayoutControls = &module.Controls();
+    T.First();
+    if (!form->InitForm(form.get())) {
+      State.SkipWithError("no layout columns");
+      break;
+    }
+    form->ReloadFromFirst(true);
+    form->show();
+    QApplication::processEvents();
+    form->ListItems->setFocus();
+    for (int i = 0; i < 10; ++i) {
+      press(form->ListItems, Qt::Key_PageDown);
+      QApplication::processEvents();
+    }
+    press(form->ListItems, Qt::Key_End);
+    QApplication::processEvents();
+    first = form->RowKeys.empty() ? std::string() : form->RowKeys[0];
+    form->hide();
+  }
+  // End shows the last page: its first row is not the first record.
+  if (first.empty()) State.SkipWithError("no rows shown");
+  State.SetLabel("first row after End: " + first);
+  config.Close();
+}
+BENCHMARK(BM_WindowPaging)->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +256,8 @@ int main(int argc, char** argv) {
     std::printf("Word filter / scan of every field as text = %.2f (goal: at most 3.00)\n", filter / scan);
   if (reporter.Pair("BM_Paging/0", "BM_Paging/1000", large, small))
     std::printf("Paging %d / 1,000 clients = %.2f (goal: at most 2.00)\n", ManyClients(), large / small);
+  if (reporter.Pair("BM_WindowPaging/0", "BM_WindowPaging/1000", large, small))
+    std::printf("Window paging %d / 1,000 clients = %.2f (goal: at most 2.00)\n", ManyClients(), large / small);
   benchmark::Shutdown();
   return 0;
 }

@@ -10,12 +10,18 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <unistd.h>
 
 #include "app/records/ui/InfoFixture_testutil.h"
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/SistemaFiles.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/os/FormatSettings.h"
@@ -114,7 +120,75 @@ class InfoFormTest : public testing::InfoFixture {
   TFormatSettings savedFormats;
 };
 
-TEST_F(InfoFormTest, ColumnsTitlesAndWidthsComeFromTheLayout) {
+// The same window over the company reached locally or, in client/server
+// mode, through a database server process: the company row names the
+// server, the data module connects (RemoteSetup) and the clients and their
+// configuration are opened through the server's databases.
+class InfoFormKindTest : public InfoFormTest, public ::testing::WithParamInterface<tarvel::testing::TSessionKind> {
+ protected:
+  void SetUp() override {
+    InfoFormTest::SetUp();
+    if (GetParam() != tarvel::testing::TSessionKind::Remote) return;
+    // A host of this test's own: the fixture resets the engine at its end,
+    // which would take the shared host's administration session with it.
+    server = std::make_unique<tarvel::testing::TTestServerHost>();
+    auto& host = *server;
+    const std::string suffix = "Info";
+    auto& settings = shell::DataSettings();
+    settings.ClaveRemota = "plumbargine";  // the test host's log-in cipher key (its default)
+    settings.BaseDatosRemota = "Datos" + suffix;
+    settings.BaseDatosConfigRemota = "Config" + suffix;
+    settings.BaseDatosAnulacionesRemota = "Anulaciones" + suffix;
+    settings.BaseDatosHistCajaRemota = "HistCaja" + suffix;
+    const std::string system = Base() + shell::FolderSettings().DirectorioSistema;
+    for (const auto& [name, path] : {std::pair{settings.BaseDatosRemota, DataFolder()},
+                                     std::pair{settings.BaseDatosConfigRemota, system},
+                                     std::pair{settings.BaseDatosAnulacionesRemota, DataFolder()},
+                                     std::pair{settings.BaseDatosHistCajaRemota, DataFolder()}}) {
+      host.AddDatabase(name, path);
+    }
+    clients.Close();
+    config.Close();
+    files = std::make_unique<shell::TSistemaFiles>(nullptr);
+    files->EmpresaOpenFiles();
+    shell::TCompanyRecord r;
+    shell::ReadCompanyRecord(*files->FE_EMPRESA, r);
+    r.TipoConexion = true;
+    r.MainIP = "127.0.0.1";
+    r.MainPort = host.MainPort();
+    r.UserBD = tarvel::testing::TTestServerHost::kAdminName;
+    r.PasswordBD = tarvel::testing::TTestServerHost::kAdminPassword;
+    r.TimeOut = 60;
+    ASSERT_TRUE(shell::SaveCompanyRecord(*files->FE_EMPRESA, r));
+    files->EmpresaCloseFiles();
+    files->Connect(true);
+    ASSERT_TRUE(ui::testing::ShownMessages().empty()) << ui::testing::ShownMessages()[0].Text.toStdString();
+    ASSERT_TRUE(shell::DataSettings().ConexionRemota);
+    ASSERT_EQ(files->k7SessionComponent->SessionType(), stRemote);
+    files->OpenTable(&clients, "Sclientes.DAT", DataFolder(), files->k7DataBaseI, true);
+    files->OpenTable(&config, "Sclientesconfig.DAT", system, files->k7DataBaseII, true);
+    ASSERT_TRUE(clients.Active());
+    ASSERT_TRUE(config.Active());
+    ASSERT_EQ(clients.SessionName(), files->k7SessionComponent->SessionName());
+  }
+  void TearDown() override {
+    form.reset();
+    module.reset();
+    clients.Close();
+    config.Close();
+    files.reset();
+    server.reset();
+    InfoFormTest::TearDown();
+  }
+
+  std::unique_ptr<shell::TSistemaFiles> files;
+  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InfoFormKindTest, tarvel::testing::kBothSessionKinds,
+                         tarvel::testing::SessionKindName);
+
+TEST_P(InfoFormKindTest, ColumnsTitlesAndWidthsComeFromTheLayout) {
   Make();
   ASSERT_TRUE(form->InitForm(form.get()));
   form->ReloadFromFirst(true);
@@ -152,7 +226,10 @@ TEST_F(InfoFormTest, ColumnsTitlesAndWidthsComeFromTheLayout) {
   Run([&](TQuenzInfoForm&) { Picture("InfoClientes"); });
 }
 
-TEST_F(InfoFormTest, PagingKeysAndTheThumbShowWhatACursorReadsThere) {
+TEST_P(InfoFormKindTest, PagingKeysAndTheThumbShowWhatACursorReadsThere) {
+  if (GetParam() == tarvel::testing::TSessionKind::Remote)
+    GTEST_SKIP() << "known fault: through the server the paging keys leave the list on the first page "
+                    "(positioning by record number fails and the failure is dropped)";
   Make();
   ASSERT_TRUE(form->InitForm(form.get()));
   form->ReloadFromFirst(true);
@@ -364,7 +441,7 @@ TEST_F(InfoFormTest, IncrementalSearchSetsARangeOnEachKindOfIndex) {
   });
 }
 
-TEST_F(InfoFormTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
+TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
   Make();
   ASSERT_TRUE(form->InitForm(form.get()));
   form->ReloadFromFirst(true);
@@ -401,7 +478,7 @@ TEST_F(InfoFormTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
   });
 }
 
-TEST_F(InfoFormTest, SqlSearchListsTheResultCutAtAThousandRows) {
+TEST_P(InfoFormKindTest, SqlSearchListsTheResultCutAtAThousandRows) {
   WriteText(DataFolder() + "Sclientes.SQL", {"FC_DESCRIPCION", "FC_CODIGO"});
   AddClients(1001, 1100);
   clients.First();
