@@ -59,7 +59,9 @@ bool TDataCursor::SetToRecordNumber(std::int32_t Value) {
     RemoteCall(
         *this, REQUEST_SETTORECNO,
         [&] {
-          PackPositionBlock();
+          // The handle and the number: the server positions from nothing
+          // of the client's own position.
+          Pack(&FRemoteID, 4);
           Pack(&Value, 4);
         },
         [&] { UnpackCursorInfo(); });

@@ -113,6 +113,25 @@ TEST_P(RemoteCursorParity, ScansReadTheSameRecordsWithAnyReadAhead) {
   }
 }
 
+// Positioning on a record number (the sequence in the current index) then
+// reading the current and the next record gives the same records both ways.
+TEST_P(RemoteCursorParity, SettingARecordNumberPositionsThere) {
+  CreateKeys(s->Directory(), false);
+  auto cursor = OpenKeys(*s);
+  for (int i = 0; i < 12; ++i) AppendNameValue(*cursor, "N" + std::to_string(100 + i), i);
+  std::vector<std::uint8_t> record(cursor->RecordSize());
+  for (const std::int32_t number : {1, 7, 12}) {
+    SCOPED_TRACE(number);
+    EXPECT_TRUE(cursor->SetToRecordNumber(number));
+    ASSERT_EQ(cursor->GetCurrentRecord(record.data(), false), 0);
+    EXPECT_EQ(ValueOf(*cursor, record.data()), number - 1);
+    EXPECT_EQ(cursor->RecordNumber(), number);
+  }
+  ASSERT_TRUE(cursor->SetToRecordNumber(4));
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(ValueOf(*cursor, record.data()), 4);
+}
+
 // A flush between two reads keeps the local copy: the second read needs
 // no request. A record changed by another session after the read-ahead is
 // seen once the cursor asks the server again.

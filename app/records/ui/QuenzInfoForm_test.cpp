@@ -227,9 +227,6 @@ TEST_P(InfoFormKindTest, ColumnsTitlesAndWidthsComeFromTheLayout) {
 }
 
 TEST_P(InfoFormKindTest, PagingKeysAndTheThumbShowWhatACursorReadsThere) {
-  if (GetParam() == tarvel::testing::TSessionKind::Remote)
-    GTEST_SKIP() << "known fault: through the server the paging keys leave the list on the first page "
-                    "(positioning by record number fails and the failure is dropped)";
   Make();
   ASSERT_TRUE(form->InitForm(form.get()));
   form->ReloadFromFirst(true);
