@@ -1,14 +1,48 @@
 #include "app/shell/ui/CompanyFixture_testutil.h"
 
+#include <spawn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include "engine/components/TarvelTable.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::shell::testing {
+
+bool StartCompanyServer(const std::string& Program, const std::filesystem::path& Folder,
+                        const std::string& AdminPassword, pid_t& Server, std::int32_t& MainPort,
+                        std::int32_t& AdminPort) {
+  // Plain texts: a path written to a stream would come out quoted.
+  const std::string base = Folder.string();
+  const std::string portFile = base + "/ports";
+  std::ofstream(base + "/server.conf") << "Name=Prueba\nMainAddress=127.0.0.1\nAdminAddress=127.0.0.1\n"
+                                       << "MainPort=0\nAdminPort=0\nConfigFile=" << base << "/server.scf"
+                                       << "\nLockFile=" << base << "/tarvel.lck\nPortFile=" << portFile << "\n";
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.emplace_back("TARVEL_SERVER_DEFAULTADMINPASSWORD=" + AdminPassword);
+  env.emplace_back("TARVEL_SERVER_ENCRYPTIONPASSWORD=" + DataSettings().ClaveRemota);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = Program, flag = "--settings", settings = base + "/server.conf";
+  char* argv[] = {program.data(), flag.data(), settings.data(), nullptr};
+  if (::posix_spawn(&Server, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream ports(portFile);
+    if (ports >> MainPort >> AdminPort) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 
 void CompanyFixture::SetUp() {
   DemoCompanyFixture::SetUp();

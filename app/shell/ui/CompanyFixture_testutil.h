@@ -4,6 +4,10 @@
 // central data module of its own, the Qt application on the offscreen
 // platform, and no dialogs or header texts left behind.
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +26,14 @@ class TTarvelTable;
 }
 
 namespace tarvel::shell::testing {
+
+// Starts the server host Program on 127.0.0.1 with its settings, lock and
+// configuration files in Folder (ports chosen by the system), the given
+// administrator password and the company's remote transport key. Sets
+// Server and the two ports; false when it did not start within 20 s.
+bool StartCompanyServer(const std::string& Program, const std::filesystem::path& Folder,
+                        const std::string& AdminPassword, pid_t& Server, std::int32_t& MainPort,
+                        std::int32_t& AdminPort);
 
 class CompanyFixture : public DemoCompanyFixture {
  protected:

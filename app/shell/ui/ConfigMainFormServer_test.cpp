@@ -68,28 +68,9 @@ class ConfigMainFormServerTest : public testing::CompanyFixture {
     CompanyFixture::TearDown();
   }
   void StartServer() {
-    const std::string portFile = folder / "ports";
-    std::ofstream(folder / "server.conf") << "Name=Prueba\nMainAddress=127.0.0.1\nAdminAddress=127.0.0.1\n"
-                                          << "MainPort=0\nAdminPort=0\nConfigFile=" << (folder / "server.scf")
-                                          << "\nLockFile=" << (folder / "tarvel.lck") << "\nPortFile=" << portFile
-                                          << "\n";
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.emplace_back("TARVEL_SERVER_DEFAULTADMINPASSWORD=" + std::string(kAdminPassword));
-    env.emplace_back("TARVEL_SERVER_ENCRYPTIONPASSWORD=" + DataSettings().ClaveRemota);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = TARVEL_SERVER_PROGRAM, flag = "--settings", settings = folder / "server.conf";
-    char* argv[] = {program.data(), flag.data(), settings.data(), nullptr};
-    ASSERT_EQ(::posix_spawn(&server, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end) {
-      std::ifstream ports(portFile);
-      if (ports >> mainPort >> adminPort) return;
-      std::this_thread::sleep_for(20ms);
-    }
-    FAIL() << "the server did not start";
+    ASSERT_TRUE(shell::testing::StartCompanyServer(TARVEL_SERVER_PROGRAM, folder.Path(), kAdminPassword, server, mainPort,
+                                   adminPort))
+        << "the server did not start";
   }
   // Runs the window modally; Work runs once the record is loaded.
   void Run(const std::function<void(TConfigMainForm&)>& Work, bool StartupMode = false) {
