@@ -42,7 +42,25 @@ TDataCursor* TServerThread::CursorOf(std::uint32_t Handle) {
   if (!TSafeObject::IsObject(static_cast<TSafeObject*>(cursor)))
     GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
   NoteRequestObject(THandleKind::Cursor, cursor);
+  // A cursor whose operation waits on a callback goes on from where that
+  // operation left it: a nested request may only read its BLOBs and table
+  // figures, never move, filter, change or close it.
+  if (IsBusy(THandleKind::Cursor, cursor) && !LeavesCursorAlone(RequestCode()))
+    GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
   return cursor;
+}
+
+bool TServerThread::LeavesCursorAlone(std::uint16_t Code) {
+  switch (Code) {
+    case REQUEST_TABLESIZE:
+    case REQUEST_OPENBLOB:
+    case REQUEST_GETBLOB:
+    case REQUEST_GETBLOBSIZE:
+    case REQUEST_FREEBLOB:
+      return true;
+    default:
+      return false;
+  }
 }
 
 TDataCursor* TServerThread::OpenCursorOf(std::uint32_t Handle) {

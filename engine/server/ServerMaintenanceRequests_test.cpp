@@ -549,6 +549,42 @@ TEST_F(MaintenanceRequestsTest, ACursorWaitingOnACallbackCannotBeFreedOrClosedUn
        11308},
       {"free another cursor", REQUEST_FREECURSOR,
        [](auto, auto, const auto&, auto, auto B) { return TValues().U32(B); }, 0},
+      // Requests that would move or change A under its waiting operation.
+      {"set to the beginning", REQUEST_SETTOBEGIN,
+       [](auto, auto A, const auto&, auto, auto) { return TValues().U32(A); }, 11308},
+      {"set to the end", REQUEST_SETTOEND,
+       [](auto, auto A, const auto&, auto, auto) { return TValues().U32(A); }, 11308},
+      {"set to a record number", REQUEST_SETTORECNO,
+       [](auto, auto A, const auto&, auto, auto) { return TValues().U32(A).I32(3); }, 11308},
+      {"read the next record", REQUEST_GETNEXTRECORD,
+       [](auto, auto A, const auto& I, auto, auto) {
+         TValues v;
+         v.U32(A);
+         Position(v, I);
+         return v.U32(1).Bool(false);
+       },
+       11308},
+      {"deactivate the filter", REQUEST_DEACTIVATEFILTER,
+       [](auto, auto A, const auto& I, auto F, auto) {
+         TValues v;
+         v.U32(A);
+         Position(v, I);
+         return v.U32(F);
+       },
+       11308},
+      {"add another filter", REQUEST_ADDCALLBACKFILTER,
+       [](auto, auto A, const auto&, auto, auto) { return TValues().U32(A).Bool(false).Bool(false); },
+       11308},
+      {"reset the range", REQUEST_RESETRANGE,
+       [](auto, auto A, const auto& I, auto, auto) {
+         TValues v;
+         v.U32(A);
+         return Position(v, I);
+       },
+       11308},
+      // Reading its table's size leaves it alone.
+      {"its table's size", REQUEST_TABLESIZE,
+       [](auto, auto A, const auto&, auto, auto) { return TValues().U32(A); }, 0},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);

@@ -186,6 +186,9 @@ TQueryStatement* TServerThread::RequestStatement(std::uint32_t& Handle) {
       ServerSession()->Handles().Get(Handle, THandleKind::Statement));
   if (!TSafeObject::IsObject(statement)) RaiseInvalid();
   NoteRequestObject(THandleKind::Statement, statement);
+  // A statement whose run waits on a callback is neither prepared, run,
+  // saved nor freed under it.
+  CheckStatementNotBusy(statement);
   return statement;
 }
 

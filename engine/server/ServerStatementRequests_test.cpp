@@ -183,6 +183,35 @@ TEST_F(StatementRequestsTest, AnUpdateWithProgressWaitsForEachAnswerAndAnInsertW
   EXPECT_EQ(c->NextAs<std::int32_t>(), 1);
 }
 
+// While an UPDATE waits on its progress callback, its statement may not be
+// freed, prepared again or run again by a nested request; another
+// statement is served. The UPDATE then finishes whole.
+TEST_F(StatementRequestsTest, AStatementWaitingOnACallbackIsNotFreedOrRunUnderIt) {
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  const std::uint32_t update = CreateStatement(*c, database);
+  const std::uint32_t other = CreateStatement(*c, database);
+  ASSERT_EQ(Prepare(*c, update, "UPDATE Clientes SET Value = Value + 100"), 0);
+  int code = Execute(*c, update, NoParameters(), true);
+  ASSERT_EQ(code, kCallbackResult);
+  EXPECT_EQ(c->Call(REQUEST_FREESTMT, TValues().U32(update)), TARVEL_REMOTEINVREQUEST);
+  EXPECT_EQ(Prepare(*c, update, "DELETE FROM Clientes"), TARVEL_REMOTEINVREQUEST);
+  EXPECT_EQ(Execute(*c, update, NoParameters(), false), TARVEL_REMOTEINVREQUEST);
+  EXPECT_EQ(Prepare(*c, other, "SELECT COUNT(*) FROM Clientes"), 0);
+  EXPECT_EQ(c->Call(REQUEST_FREESTMT, TValues().U32(other)), 0);
+  // The UPDATE's first question is still the one waiting.
+  code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(false));
+  while (code == kCallbackResult) {
+    ASSERT_EQ(c->NextAs<std::uint16_t>(), 3);
+    code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(false));
+  }
+  ASSERT_EQ(code, 0);
+  c->NextAs<double>();
+  EXPECT_EQ(c->NextAs<std::int32_t>(), kRows);
+  EXPECT_EQ(c->Call(REQUEST_FREESTMT, TValues().U32(update)), 0);
+  EXPECT_EQ(LocalCursor()->RecordCount(), kRows);
+}
+
 TEST_F(StatementRequestsTest, SelectResultsAreDescribedAndReadThroughTheirCursorUnderTheirRights) {
   server->AddUser("Lector", "clave", testing::kRightRead);
   struct TRow {

@@ -367,6 +367,9 @@ class TServerThread : public TBaseThread {
   bool FLogoutPending = false;
   void NoteRequestObject(THandleKind Kind, const void* Object);
   bool IsBusy(THandleKind Kind, const void* Object) const;
+  // Whether request Code may name a busy cursor (it neither moves nor
+  // changes it).
+  static bool LeavesCursorAlone(std::uint16_t Code);
   // 11308 when Cursor is busy.
   void CheckCursorNotBusy(const TDataCursor* Cursor) const;
   // 11308 when Statement or its result cursor is busy.
