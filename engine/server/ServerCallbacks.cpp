@@ -70,7 +70,14 @@ bool TServerThread::SteppedProgressCallback(TClientData ClientData, const std::s
 
 bool TServerThread::LogCallback(TClientData ClientData, const std::string& LogMessage) {
   auto* self = static_cast<TServerThread*>(ClientData);
-  self->CallClient(kTypeLog, [&] { self->PackString(LogMessage); }, false);
+  std::string line = LogMessage;
+  // A file held open is named to the engine through its descriptor: the
+  // client reads the path it asked for.
+  if (!self->FHeldFile.empty())
+    for (std::size_t at = 0; (at = line.find(self->FHeldFile, at)) != std::string::npos;
+         at += self->FHeldPath.size())
+      line.replace(at, self->FHeldFile.size(), self->FHeldPath);
+  self->CallClient(kTypeLog, [&] { self->PackString(line); }, false);
   return true;
 }
 

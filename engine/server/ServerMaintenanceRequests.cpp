@@ -192,14 +192,16 @@ namespace {
 // after the check leads nowhere else.
 class THeldFile {
  public:
-  THeldFile(const std::string& Path, bool Create, const std::function<void()>& Refuse) {
+  // A missing file to read is handed on as Missing (Path when empty), for
+  // the engine's own error.
+  THeldFile(const std::string& Path, bool Create, const std::function<void()>& Refuse,
+            const std::string& Missing = {}) {
     const int flags = O_CLOEXEC | O_NOFOLLOW | (Create ? (O_WRONLY | O_CREAT) : O_RDONLY);
     FHandle = ::open(Path.c_str(), flags, 0600);
     struct stat info {};
     if (FHandle < 0) {
-      // A missing import file gets the engine's own error.
       if (!Create && errno == ENOENT) {
-        FName = Path;
+        FName = Missing.empty() ? Path : Missing;
         return;
       }
       Refuse();
@@ -217,6 +219,13 @@ class THeldFile {
   THeldFile(const THeldFile&) = delete;
   THeldFile& operator=(const THeldFile&) = delete;
   const std::string& Name() const { return FName; }
+  // Removes Path when it still names the held file (a failed backup).
+  void RemoveIfStill(const std::string& Path) const {
+    struct stat held {}, named {};
+    if (FHandle >= 0 && ::fstat(FHandle, &held) == 0 && ::lstat(Path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      ::unlink(Path.c_str());
+  }
 
  private:
   int FHandle = -1;
@@ -889,12 +898,30 @@ void TServerThread::AddBackupHandlers(std::unordered_map<std::uint16_t, THandler
 
 std::string TServerThread::CheckBackupName(TDataDirectory* Directory, const std::string& Name) {
   // (A name that is refused gets the access error of backup files.)
+  std::string path;
   try {
-    return CheckClientFileName(Name, Directory, TARVEL_OSEACCES, Name);
+    path = CheckClientFileName(Name, Directory, TARVEL_OSEACCES, Name);
   } catch (const ETarvelEngineError&) {
-    GetDataEngine().RaiseError(TARVEL_OSEACCES, {}, {}, Directory->Name(), Name, {}, {}, {}, {},
-                               {}, 0, 0);
+    RefuseBackupName(Directory, Name);
   }
+  if (FFileCheckedHook) FFileCheckedHook(path);
+  return path;
+}
+
+void TServerThread::RefuseBackupName(TDataDirectory* Directory, const std::string& Name) {
+  GetDataEngine().RaiseError(TARVEL_OSEACCES, {}, {}, Directory->Name(), Name, {}, {}, {}, {}, {},
+                             0, 0);
+}
+
+std::string TServerThread::MissingFileName() const {
+  // The private folder is this session's alone: nobody places a file there.
+  return ServerSession()->PrivateFolder() + "/missing";
+}
+
+std::function<void(const std::string&)> TServerThread::FFileCheckedHook;
+
+void TServerThread::SetFileCheckedHook(std::function<void(const std::string&)> Hook) {
+  FFileCheckedHook = std::move(Hook);
 }
 
 void TServerThread::SetDirectoryCallbacks(TDataDirectory* Directory, bool Progress, bool Log) {
@@ -904,6 +931,21 @@ void TServerThread::SetDirectoryCallbacks(TDataDirectory* Directory, bool Progre
 }
 
 namespace {
+
+// While a held file is worked on, log lines name it by its checked path.
+class THeldNameGuard {
+ public:
+  THeldNameGuard(TServerThread& Thread, const std::string& Held, const std::string& Path)
+      : FThread(Thread) {
+    FThread.SetHeldFileName(Held, Path);
+  }
+  THeldNameGuard(const THeldNameGuard&) = delete;
+  THeldNameGuard& operator=(const THeldNameGuard&) = delete;
+  ~THeldNameGuard() { FThread.SetHeldFileName({}, {}); }
+
+ private:
+  TServerThread& FThread;
+};
 
 class TDirectoryCallbacksGuard {
  public:
@@ -932,12 +974,16 @@ void TServerThread::HandleBackup() {
   const bool sendLog = UnpackBool();
   for (const std::string& table : tables) CheckedTableName(directory, table);
   const std::string path = CheckBackupName(directory, name);
+  const THeldFile file(path, true, [&] { RefuseBackupName(directory, name); });
+  const THeldNameGuard held(*this, file.Name(), path);
   SetDirectoryCallbacks(directory, sendProgress, sendLog);
   // The callbacks name this thread: they go when the request ends, so that
   // a later operation of the directory, served by another thread after a
   // reconnection, never reaches this one.
   const TDirectoryCallbacksGuard callbacks(directory);
-  const bool result = directory->Backup(path, description, compression, tables, false, false);
+  const bool result =
+      directory->Backup(file.Name(), description, compression, tables, false, false);
+  if (!result) file.RemoveIfStill(path);
   SetResultCode(0);
   BeginPack();
   PackBool(result);
@@ -947,11 +993,14 @@ void TServerThread::HandleBackup() {
 void TServerThread::HandleBackupInfo() {
   TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
   CheckRight(kRightRestore, SessionUserName(), directory);
-  const std::string path = CheckBackupName(directory, UnpackString());
+  const std::string name = UnpackString();
+  const std::string path = CheckBackupName(directory, name);
+  const THeldFile file(path, false, [&] { RefuseBackupName(directory, name); },
+                       MissingFileName());
   std::string description;
   TDateTime dateTime = 0;
   std::vector<std::string> tables;
-  const bool result = directory->BackupInfo(path, description, dateTime, tables);
+  const bool result = directory->BackupInfo(file.Name(), description, dateTime, tables);
   SetResultCode(0);
   BeginPack();
   PackBool(result);
@@ -970,12 +1019,15 @@ void TServerThread::HandleRestore() {
   const bool sendLog = UnpackBool();
   for (const std::string& table : tables) CheckedTableName(directory, table);
   const std::string path = CheckBackupName(directory, name);
+  const THeldFile file(path, false, [&] { RefuseBackupName(directory, name); },
+                       MissingFileName());
+  const THeldNameGuard held(*this, file.Name(), path);
   SetDirectoryCallbacks(directory, sendProgress, sendLog);
   // The callbacks name this thread: they go when the request ends, so that
   // a later operation of the directory, served by another thread after a
   // reconnection, never reaches this one.
   const TDirectoryCallbacksGuard callbacks(directory);
-  const bool result = directory->Restore(path, tables, false, false);
+  const bool result = directory->Restore(file.Name(), tables, false, false);
   SetResultCode(0);
   BeginPack();
   PackBool(result);

@@ -872,6 +872,75 @@ TEST_F(MaintenanceRequestsTest, BackupFileNamesStayInsideTheSessionsFolders) {
   EXPECT_EQ(LocalRecordCount("Clientes"), kRows);
 }
 
+// A link put in place of a backup file after its name was checked (the
+// hook runs between the check and the opening) leads nowhere: the backup,
+// its information and the restore are refused, and nothing outside the
+// session's folders is written or read.
+TEST_F(MaintenanceRequestsTest, ALinkPlacedAfterTheCheckIsNotFollowedByBackups) {
+  const std::string folder = server->Folder().Native();
+  testutil::TTableFolder outside;
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  const TValues backup = TValues()
+                             .U32(database)
+                             .Str("carrera.bkp")
+                             .Str("Copia diaria")
+                             .U8(0)
+                             .List({"Clientes"})
+                             .Bool(false)
+                             .Bool(false);
+  // A true backup outside, for the reading requests to be led to.
+  ASSERT_EQ(c->Call(REQUEST_BACKUP, backup), 0);
+  ASSERT_TRUE(c->NextBool());
+  std::filesystem::copy_file(folder + "/carrera.bkp", outside.File("ajena.bkp"));
+  std::filesystem::remove(folder + "/carrera.bkp");
+  struct TRow {
+    const char* Name;
+    std::uint16_t Code;
+    TValues Values;
+    std::string Target;  // where the link leads
+  };
+  const TRow rows[] = {
+      {"backup", REQUEST_BACKUP, backup, outside.File("robada.bkp")},
+      {"backup over a file", REQUEST_BACKUP, backup, outside.File("ajena.bkp")},
+      {"information", REQUEST_BACKUPINFO, TValues().U32(database).Str("carrera.bkp"),
+       outside.File("ajena.bkp")},
+      {"restore", REQUEST_RESTORE,
+       TValues().U32(database).Str("carrera.bkp").List({"Clientes"}).Bool(false).Bool(false),
+       outside.File("ajena.bkp")},
+  };
+  const auto outsideSize = std::filesystem::file_size(outside.File("ajena.bkp"));
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TServerThread::SetFileCheckedHook([&](const std::string& Path) {
+      std::filesystem::remove(Path);
+      ASSERT_EQ(::symlink(row.Target.c_str(), Path.c_str()), 0);
+    });
+    EXPECT_EQ(c->Call(row.Code, row.Values), TARVEL_OSEACCES);
+    TServerThread::SetFileCheckedHook(nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/carrera.bkp"));
+    std::filesystem::remove(folder + "/carrera.bkp");
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside.File("robada.bkp")));
+  EXPECT_EQ(std::filesystem::file_size(outside.File("ajena.bkp")), outsideSize);
+  // A backup that fails is removed; a missing one is only missing.
+  EXPECT_EQ(c->Call(REQUEST_BACKUP, TValues()
+                                        .U32(database)
+                                        .Str("fallida.bkp")
+                                        .Str("")
+                                        .U8(0)
+                                        .List({"NoExiste"})
+                                        .Bool(false)
+                                        .Bool(false)),
+            0);
+  EXPECT_FALSE(c->NextBool());
+  EXPECT_FALSE(std::filesystem::exists(folder + "/fallida.bkp"));
+  EXPECT_EQ(c->Call(REQUEST_BACKUPINFO, TValues().U32(database).Str("fallida.bkp")), 0);
+  EXPECT_FALSE(c->NextBool());
+  Logout(c);
+  EXPECT_EQ(LocalRecordCount("Clientes"), kRows);
+}
+
 TEST_F(MaintenanceRequestsTest, APasswordAskedByTheServerIsGivenWithAddPasswordBeforeTheAnswer) {
   TCreateTableParams params = ClientesParams();
   params.Encrypted = true;

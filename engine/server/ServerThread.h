@@ -182,7 +182,28 @@ class TServerThread : public TBaseThread {
   // A backup file name of the client, checked as CheckClientFileName does
   // (11013 when refused).
   std::string CheckBackupName(TDataDirectory* Directory, const std::string& Name);
+  [[noreturn]] static void RefuseBackupName(TDataDirectory* Directory, const std::string& Name);
+  // A name in the session's private folder that names no file: a missing
+  // backup is handed to the engine as this, never by its path again.
+  std::string MissingFileName() const;
   void SetDirectoryCallbacks(TDataDirectory* Directory, bool Progress, bool Log);
+
+ public:
+  // Tests: Hook runs with each backup path once it is checked and before it
+  // is opened (empty: none).
+  static void SetFileCheckedHook(std::function<void(const std::string&)> Hook);
+  // The file held open as Held is named Path in log lines (both empty: none).
+  void SetHeldFileName(const std::string& Held, const std::string& Path) {
+    FHeldFile = Held;
+    FHeldPath = Path;
+  }
+
+ private:
+  static std::function<void(const std::string&)> FFileCheckedHook;
+  std::string FHeldFile;
+  std::string FHeldPath;
+
+ protected:
 
   // ---- statement and procedure requests (ServerStatementRequests.cpp) ------------------
   static void AddStatementHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
