@@ -271,7 +271,8 @@ void TBaseThread::RestoreReply() {
 
 // ---- errors ------------------------------------------------------------------------------------
 
-void TBaseThread::PackException(const std::exception* E, std::uint32_t Reference) {
+void TBaseThread::PackException(const std::exception* E, std::uint32_t Reference,
+                                const TTextMask& Mask) {
   const auto* engineError = dynamic_cast<const ETarvelEngineError*>(E);
   if (engineError != nullptr) {
     PackString(engineError->ErrorUserName);
@@ -279,7 +280,7 @@ void TBaseThread::PackException(const std::exception* E, std::uint32_t Reference
     PackString(TableNameWithoutExtension(engineError->ErrorTableName));
     PackString(engineError->ErrorFieldName);
     PackString(engineError->ErrorIndexName);
-    PackString(engineError->ErrorMessage);
+    PackString(Mask ? Mask(engineError->ErrorMessage) : engineError->ErrorMessage);
     PackString(engineError->ErrorProcedureName);
     PackString(engineError->ErrorEventName);
   } else {
@@ -295,7 +296,8 @@ void TBaseThread::PackException(const std::exception* E, std::uint32_t Reference
   }
 }
 
-std::uint32_t TBaseThread::LogException(const std::exception* E, const std::string& ExtraText) {
+std::uint32_t TBaseThread::LogException(const std::exception* E, const std::string& ExtraText,
+                                        const TTextMask& Mask) {
   const auto* engineError = dynamic_cast<const ETarvelEngineError*>(E);
   std::uint32_t reference = 0;
   std::string text;
@@ -309,7 +311,8 @@ std::uint32_t TBaseThread::LogException(const std::exception* E, const std::stri
       default:
         break;
     }
-    text = std::string("Engine error [") + E->what() + "]";
+    text = std::string("Engine error [") + (Mask ? Mask(E->what()) : std::string(E->what())) +
+           "]";
   } else {
     reference = NextErrorReference();
     text = std::string("Engine error [") + (E != nullptr ? E->what() : "unknown") +
@@ -320,12 +323,13 @@ std::uint32_t TBaseThread::LogException(const std::exception* E, const std::stri
   return reference;
 }
 
-void TBaseThread::ReplyException(const std::exception* E, const std::string& ExtraText) {
-  const std::uint32_t reference = LogException(E, ExtraText);
+void TBaseThread::ReplyException(const std::exception* E, const std::string& ExtraText,
+                                 const TTextMask& Mask) {
+  const std::uint32_t reference = LogException(E, ExtraText, Mask);
   const auto* engineError = dynamic_cast<const ETarvelEngineError*>(E);
   SetResultCode(engineError != nullptr ? engineError->ErrorCode : TARVEL_REMOTEUNKNOWN);
   BeginPack();
-  PackException(E, reference);
+  PackException(E, reference, Mask);
   EndPack();
 }
 

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,12 +123,18 @@ class TBaseThread : public TConnectionHandler {
   std::uint32_t RequestNumber() const { return FReader.RequestNumber(); }
 
   // ---- errors -------------------------------------------------------------------
-  void PackException(const std::exception* E, std::uint32_t Reference);
+  // Mask, when given, is applied to the error's texts before they are
+  // packed or logged (a statement's secrets).
+  using TTextMask = std::function<std::string(const std::string&)>;
+  void PackException(const std::exception* E, std::uint32_t Reference,
+                     const TTextMask& Mask = nullptr);
   // Logs the error (engine errors 8708, 8709, 8710 and 9729 are not
   // logged) and answers the reference number that a non-engine error's
   // reply carries (0 for engine errors).
-  std::uint32_t LogException(const std::exception* E, const std::string& ExtraText);
-  void ReplyException(const std::exception* E, const std::string& ExtraText = {});
+  std::uint32_t LogException(const std::exception* E, const std::string& ExtraText,
+                             const TTextMask& Mask = nullptr);
+  void ReplyException(const std::exception* E, const std::string& ExtraText = {},
+                      const TTextMask& Mask = nullptr);
   // The current exception as ReplyException.
   void ReplyCurrentException();
   bool CheckSession();

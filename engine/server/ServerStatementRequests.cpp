@@ -45,7 +45,60 @@ constexpr TEngineErrorCode kNoSuchProcedure = 11300;
 
 }  // namespace
 
-std::string MaskPasswordClauses(const std::string& SQLText) {
+namespace {
+
+std::string MaskClauses(const std::string& SQLText, std::vector<std::string>* Secrets);
+
+}  // namespace
+
+std::string MaskPasswordClauses(const std::string& SQLText) { return MaskClauses(SQLText, nullptr); }
+
+std::string MaskStatementSecrets(const std::string& Message, const std::string& SQLText) {
+  std::vector<std::string> secrets;
+  MaskClauses(SQLText, &secrets);
+  std::string result = MaskPasswordClauses(Message);
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (std::size_t at = 0; (at = result.find(secret, at)) != std::string::npos; at += 8)
+      result.replace(at, secret.size(), "********");
+  }
+  // A parser quoting the token at fault may quote a password cut short or
+  // only its first word: a word of the message that starts a word of a
+  // password (three characters at least) goes too.
+  std::vector<std::string> words;
+  for (const std::string& secret : secrets) {
+    std::size_t at = 0;
+    while (at < secret.size()) {
+      const std::size_t end = secret.find_first_of(" \t\r\n", at);
+      const std::size_t stop = end == std::string::npos ? secret.size() : end;
+      if (stop > at) words.push_back(secret.substr(at, stop - at));
+      at = stop + 1;
+    }
+  }
+  std::string masked;
+  std::size_t at = 0;
+  while (at < result.size()) {
+    const std::size_t end = result.find(' ', at);
+    const std::size_t stop = end == std::string::npos ? result.size() : end;
+    std::string word = result.substr(at, stop - at);
+    const std::size_t first = word.find_first_not_of("'\"");
+    const std::size_t last = word.find_last_not_of("'\"");
+    if (first != std::string::npos && last + 1 - first >= 3) {
+      const std::string bare = word.substr(first, last + 1 - first);
+      if (std::any_of(words.begin(), words.end(),
+                      [&](const std::string& W) { return W.compare(0, bare.size(), bare) == 0; }))
+        word = word.substr(0, first) + "********" + word.substr(last + 1);
+    }
+    masked += word;
+    if (end != std::string::npos) masked += ' ';
+    at = stop + 1;
+  }
+  return masked;
+}
+
+namespace {
+
+std::string MaskClauses(const std::string& SQLText, std::vector<std::string>* Secrets) {
   // ENCRYPTED WITH 'text' (or "text"), in any case, with any blanks between.
   std::string result;
   result.reserve(SQLText.size());
@@ -72,24 +125,46 @@ std::string MaskPasswordClauses(const std::string& SQLText) {
       const std::size_t with = blanks(i + 9);
       if (with > i + 9 && word(with, "WITH")) {
         const std::size_t quote = blanks(with + 4);
+        if (quote < size && SQLText[quote] != '\'' && SQLText[quote] != '"') {
+          // A password given without quotes, which the parser refuses.
+          std::size_t end = SQLText.find_first_of(" \t\r\n,);", quote);
+          if (end == std::string::npos) end = size;
+          if (end > quote) {
+            if (Secrets != nullptr) Secrets->push_back(SQLText.substr(quote, end - quote));
+            result.append(SQLText, i, quote - i);
+            result += "********";
+            i = end;
+            continue;
+          }
+        }
         if (quote < size && (SQLText[quote] == '\'' || SQLText[quote] == '"')) {
           // The quoted text ends at a lone closing quote (a doubled quote
           // stands for one); an unclosed one runs to the end.
           const char mark = SQLText[quote];
           std::size_t end = quote + 1;
+          std::string secret;
+          bool closed = false;
           while (end < size) {
             if (SQLText[end] == mark) {
               if (end + 1 < size && SQLText[end + 1] == mark) {
+                secret += mark;
                 end += 2;
                 continue;
               }
               ++end;
+              closed = true;
               break;
             }
+            secret += SQLText[end];
             ++end;
           }
           result.append(SQLText, i, quote - i);
           result += "'********'";
+          if (Secrets != nullptr) {
+            // The text as written between the quotes, and as it reads.
+            Secrets->push_back(SQLText.substr(quote + 1, end - quote - 1 - (closed ? 1 : 0)));
+            Secrets->push_back(secret);
+          }
           i = end;
           continue;
         }
@@ -100,6 +175,8 @@ std::string MaskPasswordClauses(const std::string& SQLText) {
   }
   return result;
 }
+
+}  // namespace
 
 // ---- parameter blocks ---------------------------------------------------------------------------
 
@@ -265,7 +342,10 @@ void TServerThread::HandlePrepareStatement() {
     statement->PrepareStatement(std::string(text.c_str()), line, column);
   } catch (const std::exception& e) {
     // The log line carries the text, its passwords masked.
-    ReplyException(&e, MaskPasswordClauses(std::string(text.c_str())));
+    // The error's own texts may quote the statement: its secrets go too.
+    const std::string sql(text.c_str());
+    ReplyException(&e, MaskPasswordClauses(sql),
+                   [&](const std::string& Text) { return MaskStatementSecrets(Text, sql); });
     return;
   }
   const bool select = statement->StatementType() == qtSelect;

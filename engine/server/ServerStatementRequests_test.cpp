@@ -49,6 +49,8 @@ TEST(PasswordMasking, EncryptedWithClausesLoseTheirPassword) {
       {"SELECT * FROM t", "SELECT * FROM t"},
       {"SELECT 'ENCRYPTED' FROM t", "SELECT 'ENCRYPTED' FROM t"},
       {"SELECT NOTENCRYPTED WITH 'x'", "SELECT NOTENCRYPTED WITH 'x'"},
+      {"CREATE TABLE t (a INTEGER, ENCRYPTED WITH secreto)",
+       "CREATE TABLE t (a INTEGER, ENCRYPTED WITH ********)"},
       {"x ENCRYPTED WITH 'a' y ENCRYPTED WITH 'b'",
        "x ENCRYPTED WITH '********' y ENCRYPTED WITH '********'"},
   };
@@ -433,6 +435,50 @@ TEST_F(StatementRequestsTest, AFailingPrepareIsLoggedWithItsPasswordMasked) {
   const std::string all = log.Joined();
   EXPECT_NE(all.find("ENCRYPTED WITH '********'"), std::string::npos) << all;
   EXPECT_EQ(all.find("secreto"), std::string::npos) << all;
+  // The error the client reads is masked as well, wherever it quotes the
+  // statement.
+  for (const char* sql : {"CREATE TABLE z (a INTEGER, ENCRYPTED WITH 'secreto' MAL)",
+                          "CREATE TABLE z (a INTEGER, ENCRYPTED WITH 'secreto'' MAL)",
+                          "CREATE TABLE z (a INTEGER, ENCRYPTED WITH 'secreto",
+                          "CREATE TABLE z (a INTEGER, ENCRYPTED WITH secreto)",
+                          "CREATE TABLE z (a INTEGER, ENCRYPTED WITH 'secreto') MAL"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(Prepare(*c, statement, sql), TARVEL_SQLPARSE);
+    const std::string error = c->ErrorText();
+    EXPECT_EQ(error.find("secreto"), std::string::npos) << error;
+  }
+  EXPECT_EQ(log.Joined().find("secreto"), std::string::npos) << log.Joined();
+}
+
+TEST(StatementSecrets, AreMaskedWhereverTheErrorQuotesThem) {
+  struct TRow {
+    const char* Message;
+    const char* Sql;
+    const char* Masked;
+  };
+  const TRow rows[] = {
+      {"Expected end of statement but found 'secreto' at line 1",
+       "CREATE TABLE t (a INTEGER) ENCRYPTED WITH 'secreto' MAL",
+       "Expected end of statement but found '********' at line 1"},
+      {"Near ENCRYPTED WITH 'secreto' MAL", "ALTER TABLE t ENCRYPTED WITH 'secreto' MAL",
+       "Near ENCRYPTED WITH '********' MAL"},
+      {"Unknown token it's", "ALTER TABLE t ENCRYPTED WITH 'it''s' X", "Unknown token ********"},
+      {"Unknown token it''s", "ALTER TABLE t ENCRYPTED WITH 'it''s' X", "Unknown token ********"},
+      {"Literal not closed: abierto", "CREATE TABLE t ENCRYPTED WITH 'abierto",
+       "Literal not closed: ********"},
+      {"Table t not found", "ALTER TABLE t ENCRYPTED WITH '' X", "Table t not found"},
+      {"Column secreto not found", "SELECT secreto FROM t", "Column secreto not found"},
+      {"Expected ' but instead found 'secret in CREATE TABLE",
+       "CREATE TABLE t (a INTEGER, ENCRYPTED WITH 'secreto", "Expected ' but instead found '******** in CREATE TABLE"},
+      {"Expected String but instead found secreto in CREATE TABLE",
+       "CREATE TABLE t (a INTEGER, ENCRYPTED WITH secreto)",
+       "Expected String but instead found ******** in CREATE TABLE"},
+      {"Expected ) but instead found MAL in CREATE TABLE",
+       "CREATE TABLE t (a INTEGER, ENCRYPTED WITH 'secreto' MAL)",
+       "Expected ) but instead found MAL in CREATE TABLE"},
+  };
+  for (const TRow& row : rows)
+    EXPECT_EQ(MaskStatementSecrets(row.Message, row.Sql), row.Masked) << row.Sql;
 }
 
 // The procedure of the tests: its output is its input with every integer

@@ -58,6 +58,9 @@ struct TRequestParameters {
 // SQL text with the password of every ENCRYPTED WITH clause replaced by a
 // quoted row of asterisks (also when the text does not parse).
 std::string MaskPasswordClauses(const std::string& SQLText);
+// Message with the password clauses masked, and each password text of the
+// clauses of SQLText masked wherever it stands.
+std::string MaskStatementSecrets(const std::string& Message, const std::string& SQLText);
 
 class TServerThread : public TBaseThread {
  public:
