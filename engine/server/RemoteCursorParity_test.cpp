@@ -351,6 +351,78 @@ TEST_P(RemoteCursorParity, StreamsCarryTheRecords) {
   for (int i = 0; i < 24; ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], (i % 12) * 3);
 }
 
+struct TCacheErrors {
+  std::uint8_t Response = 0;
+  std::vector<std::string> Calls;  // number, operation, first value
+};
+bool OnCacheError(TClientData D, std::int32_t RecordNumber, std::uint16_t RecordSize, void* Record,
+                  void*, const std::exception& E, std::uint8_t OperationType, bool Retrying,
+                  std::uint8_t& Response) {
+  auto* errors = static_cast<TCacheErrors*>(D);
+  const auto* engineError = dynamic_cast<const ETarvelEngineError*>(&E);
+  errors->Calls.push_back(std::to_string(RecordNumber) + " " + std::to_string(OperationType) +
+                          " " + std::to_string(RecordSize > 0) + " " +
+                          std::to_string(engineError != nullptr) + " " + std::to_string(Retrying));
+  (void)Record;
+  Response = errors->Response;
+  return true;
+}
+
+// A change stream (mode 2) whose new record repeats a unique key reaches
+// the cursor's cache-error callback, whose answer decides: skip the record,
+// or (no callback, or raise) the key error; remotely the question is the
+// server's callback answered while the request waits.
+TEST_P(RemoteCursorParity, ACacheErrorOfAChangeStreamIsAnsweredByTheApplication) {
+  // The change stream: a record added in a cache, made on a local session.
+  TKindSession maker(TSessionKind::Local);
+  CreateKeys(maker.Directory(), false);
+  auto source = OpenKeys(maker);
+  TDataCursor* cache = source->GetCachedUpdatesCursor();
+  AppendNameValue(*cache, "Repetido", 3);
+  AppendNameValue(*cache, "Nuevo", 9);
+  std::vector<std::uint8_t> stream;
+  cache->SaveToStream(stream, 2, false);
+  struct TRow {
+    const char* What;
+    bool Callback;
+    std::uint8_t Response;
+    int Error;
+    std::size_t Records;
+  };
+  const TRow rows[] = {{"no callback", false, 0, TARVEL_KEYVIOL, 3},
+                       {"raise", true, 0, TARVEL_KEYVIOL, 3},
+                       {"skip", true, 3, 0, 4}};
+  int round = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.What);
+    if (round++ > 0) {
+      TDataCursor dropper(&s->Directory(), false);
+      dropper.SetTableName("Keys");
+      dropper.SetExclusive(true);
+      dropper.DeleteTable();
+    }
+    CreateKeys(s->Directory(), true);
+    auto cursor = OpenKeys(*s);
+    for (int i = 0; i < 3; ++i) AppendNameValue(*cursor, "N" + std::to_string(i), i * 3);
+    TCacheErrors errors;
+    errors.Response = row.Response;
+    if (row.Callback) cursor->SetCacheErrorCallback(&errors, &OnCacheError);
+    EXPECT_EQ(ErrorOf([&] {
+                cursor->LoadFromStream(stream.data(), static_cast<std::int32_t>(stream.size()), 2,
+                                       false, true);
+              }),
+              row.Error);
+    cursor->SetCacheErrorCallback(nullptr, nullptr);
+    EXPECT_EQ(errors.Calls, row.Callback ? std::vector<std::string>{"0 0 1 1 0"}
+                                         : std::vector<std::string>{});
+    std::vector<std::uint8_t> record(cursor->RecordSize());
+    std::size_t count = 0;
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(record.data()) == 0) ++count;
+    EXPECT_EQ(count, row.Records);
+  }
+}
+
 // A statement's BLOB parameter reaches the table whole: the client sends
 // the parameter's slot and then its bytes, as the server reads them.
 TEST_P(RemoteCursorParity, AStatementsBlobParameterIsStoredWhole) {

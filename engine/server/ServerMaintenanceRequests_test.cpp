@@ -18,6 +18,7 @@
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpPacking.h"
+#include "engine/cursor/OldTable_testutil.h"
 #include "engine/files/TableFile_testutil.h"
 #include "engine/server/ServerRequest_testutil.h"
 #include "engine/server/ServerSession.h"
@@ -351,6 +352,41 @@ TEST_F(MaintenanceRequestsTest, RepairSendsSteppedProgressAndLogLinesBeforeItsRe
     EXPECT_EQ(steps > 0, row.Progress);
     EXPECT_EQ(lines > 0, row.Log);
     EXPECT_EQ(static_cast<std::size_t>(steps + lines), seen.Types.size());
+  }
+}
+
+// An upgrade of a table of an older format sends its stepped progress and
+// its log lines (the log as the engine writes it) before its reply, each
+// only when asked for; the table then opens and verifies clean.
+TEST_F(MaintenanceRequestsTest, UpgradeSendsSteppedProgressAndLogLinesBeforeItsReply) {
+  auto c = Client();
+  const std::uint32_t cursor = c->CreateCursor(c->OpenDatabase());
+  struct TRow {
+    bool Progress, Log;
+  };
+  for (const TRow row : {TRow{true, true}, TRow{false, true}, TRow{true, false}}) {
+    SCOPED_TRACE(::testing::PrintToString(row.Progress) + ::testing::PrintToString(row.Log));
+    testutil::TOldTable{3, 40}.Write(server->Folder().Native());
+    const int first = c->Call(
+        REQUEST_UPGRADETABLE,
+        TValues().U32(cursor).Str("Old").Bool(row.Progress).Bool(row.Log));
+    const TCallbacks seen = Collect(*c, first);
+    ASSERT_EQ(seen.Result, 0) << c->ErrorText();
+    const auto steps = std::count(seen.Types.begin(), seen.Types.end(), 4);
+    const auto lines = std::count(seen.Types.begin(), seen.Types.end(), 5);
+    EXPECT_EQ(steps > 0, row.Progress);
+    EXPECT_EQ(lines > 0, row.Log);
+    EXPECT_EQ(static_cast<std::size_t>(steps + lines), seen.Types.size());
+    if (row.Log) {
+      ASSERT_FALSE(seen.Lines.empty());
+      EXPECT_EQ(seen.Lines.front().rfind("Upgrade of table Old to version 4.00 started at ", 0), 0u);
+      EXPECT_NE(std::find(seen.Lines.begin(), seen.Lines.end(),
+                          "40 records of Old upgraded to latest table version 4.00"),
+                seen.Lines.end());
+    }
+    EXPECT_TRUE(LocalVerifies("Old"));
+    for (const char* ext : {".dat", ".idx", ".blb", ".dup", ".iup", ".bup"})
+      std::filesystem::remove(server->Folder().Native() + "/Old" + ext);
   }
 }
 
