@@ -64,9 +64,12 @@ void TKindComponents::SetRemote(TTarvelSession& Session, TTestServerHost& Host, 
 
 TKindComponents::TKindComponents(TSessionKind Kind, const std::string& SessionName,
                                  const std::string& DatabaseName, TTestServerHost* Host)
-    : FKind(Kind), FOwnedFolder(std::make_unique<testutil::TTableFolder>()), FFolder(FOwnedFolder.get()) {
-  // Before the host: its start-up must find the engine already running.
+    : FKind(Kind) {
+  // Before the folder and the host: both start the engine when it is not
+  // running, which would skip the engine component's own activation.
   GetDefaultEngine()->SetActive(true);
+  FOwnedFolder = std::make_unique<testutil::TTableFolder>();
+  FFolder = FOwnedFolder.get();
   if (Kind == TSessionKind::Remote) {
     FHost = Host != nullptr ? Host : &TTestServerHost::Shared();
     FRemoteName = RegisterDatabase(*FHost, FFolder->PathText());

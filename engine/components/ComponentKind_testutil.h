@@ -24,11 +24,12 @@
 // The database's files lie in a fresh folder of this machine either way
 // (Folder()); remote, the host serves that folder under a new name.
 //
-// The engine: the server host's own start-up would initialise the process
-// engine behind the engine component's back (its settings and OnStartup
-// would then be skipped), so the helper activates the engine component
-// first. Freeing the engine component's sessions (SetActive(false)) is
-// harmless before or after this object goes.
+// The engine: the server host's start-up and a new TTableFolder both
+// initialise the process engine when it is not running, behind the engine
+// component's back (its settings and OnStartup would then be skipped), so
+// the helper activates the engine component first. Freeing the engine
+// component's sessions (SetActive(false)) is harmless before or after this
+// object goes: the helper keeps no engine session of its own.
 
 #include <cstdint>
 #include <memory>
