@@ -9,12 +9,18 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/ClientesFiles.h"
+#include "app/shell/data/DataModuleTrans.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/ProveedoresFiles.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
@@ -187,6 +193,9 @@ TEST_F(RemoteServerTest, TablesOpenThroughTheServerAndAMissingOneStaysClosed) {
   files->F_CONFIGINIT->Edit();
   const int retries = files->F_CONFIGINIT->FieldByName("TIEMPOCHEQUEUSUARIOS")->AsInteger();
   files->F_CONFIGINIT->FieldByName("TIEMPOCHEQUEUSUARIOS")->SetAsInteger(retries + 1);
+  // Opening again leaves the open tables alone: the edit goes on.
+  files->SistemaOpenFiles();
+  ASSERT_EQ(files->F_CONFIGINIT->State(), data::TDataSetState::dsEdit);
   files->F_CONFIGINIT->Post();
   files->SistemaCloseFiles();
   files->SistemaOpenFiles();
@@ -198,6 +207,58 @@ TEST_F(RemoteServerTest, TablesOpenThroughTheServerAndAMissingOneStaysClosed) {
   EXPECT_FALSE(missing.Active());
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(files->TableMissing());
+}
+
+// The business modules' open routines open every table of their groups
+// through the server, twice harmlessly.
+TEST_F(RemoteServerTest, EachOpenRoutineOpensItsTablesThroughTheServer) {
+  PointAtHost(kPassword);
+  files->Connect(true);
+  ASSERT_TRUE(DataSettings().ConexionRemota);
+  TInventarioFiles inventario(nullptr);
+  TBancosFiles bancos(nullptr);
+  TClientesFiles clientes(nullptr);
+  TProveedoresFiles proveedores(nullptr);
+  TDataModuleTrans trans(nullptr);
+  std::vector<TTarvelTable*> opened;
+  for (data::TComponent* m : std::vector<data::TComponent*>{&inventario, &bancos, &clientes, &proveedores, &trans})
+    for (int i = 0; i < m->ComponentCount(); ++i)
+      if (auto* t = dynamic_cast<TTarvelTable*>(m->Components(i)))
+        t->AfterOpen = [&opened, t](data::TDataSet*) { opened.push_back(t); };
+  struct Case {
+    const char* Routine;
+    std::function<void()> Open;
+    std::size_t Tables;
+  };
+  const Case cases[] = {
+      {"InventarioOpenFiles", [&] { inventario.InventarioOpenFiles(); }, 10},
+      {"InventarioConfigOpenFiles", [&] { inventario.InventarioConfigOpenFiles(); }, 3},
+      {"BancosOpenFiles", [&] { bancos.BancosOpenFiles(); }, 10},
+      {"BancosConfigOpenFiles", [&] { bancos.BancosConfigOpenFiles(); }, 4},
+      {"ClientesOpenFiles", [&] { clientes.ClientesOpenFiles(true); }, 13},
+      {"ClientesConfigOpenFiles", [&] { clientes.ClientesConfigOpenFiles(); }, 5},
+      {"ProveedoresOpenFiles", [&] { proveedores.ProveedoresOpenFiles(true); }, 11},
+      {"ProveedoresConfigOpenFiles", [&] { proveedores.ProveedoresConfigOpenFiles(); }, 1},
+      {"TransOpenFiles", [&] { trans.TransOpenFiles(nullptr, true); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Routine);
+    opened.clear();
+    c.Open();
+    EXPECT_EQ(opened.size(), c.Tables);
+    for (TTarvelTable* t : opened) {
+      ASSERT_NE(t->DBHandle(), nullptr) << t->Name();
+      EXPECT_TRUE(t->DBHandle()->IsRemote()) << t->Name();
+    }
+    opened.clear();
+    c.Open();
+    EXPECT_TRUE(opened.empty());
+  }
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_FALSE(files->TableMissing());
+  for (data::TComponent* m : std::vector<data::TComponent*>{&inventario, &bancos, &clientes, &proveedores, &trans})
+    for (int i = 0; i < m->ComponentCount(); ++i)
+      if (auto* t = dynamic_cast<TTarvelTable*>(m->Components(i))) t->AfterOpen = nullptr;
 }
 
 TEST_F(RemoteServerTest, ARefusedPasswordShowsItsCodeAndLeavesTheSessionInactive) {
