@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +14,9 @@
 #include "engine/components/TarvelSession.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/files/TableFile_testutil.h"
+#include "engine/server/RemoteSession.h"
 #include "platform/data/DBError.h"
+#include "platform/data/DataLinks.h"
 #include "platform/data/Strings.h"
 #include "platform/os/PathText.h"
 #include "platform/os/TestFolder_testutil.h"
@@ -337,6 +340,80 @@ TEST_P(TableTest, ReadOnlyTableRefusesEditing) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TableTest, testing::kBothSessionKinds, testing::SessionKindName);
 INSTANTIATE_TEST_SUITE_P(Kinds, TableSearchTest, testing::kBothSessionKinds, testing::SessionKindName);
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Remote reading: a page of the dataset's buffers arrives in one request,
+// and RemoteReadSize sets how many records a plain scan asks for at once.
+class TableRemoteReadTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    table->Open();
+    database->StartTransaction();
+    for (int n = 1; n <= 100; ++n) Add(n, "N" + std::to_string(n));
+    database->Commit();
+  }
+  std::uint32_t Requests() { return RemoteSessionOf(session->Handle())->NextRequestNumber(); }
+};
+
+// Filling the buffers (First, Last) reads a page of twenty records in one
+// request although RemoteReadSize is 1; stepping past the page reads one.
+TEST_P(TableRemoteReadTest, APageOfTheBuffersArrivesInOneRequest) {
+  data::TDataSource source(nullptr);
+  source.SetDataSet(table.get());
+  data::TDataLink link;
+  link.SetDataSource(&source);
+  link.SetBufferCount(20);
+  ASSERT_EQ(table->RemoteReadSize(), 1);
+  struct Case {
+    const char* Name;
+    std::function<void()> Move;
+    int Number;  // the record reached
+    std::uint32_t Requests;
+  };
+  const Case cases[] = {
+      {"Last", [&] { table->Last(); }, 100, 2},    // to the end, then the page before it
+      {"First", [&] { table->First(); }, 1, 2},    // to the start, then the page after it
+      {"Next in the page", [&] { link.MoveBy(19); }, 20, 0},
+      {"Next past the page", [&] { table->Next(); }, 21, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::uint32_t before = Requests();
+    c.Move();
+    EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Number);
+    EXPECT_EQ(link.RecordCount(), 20);
+    EXPECT_EQ(Requests() - before, c.Requests);
+  }
+  link.SetDataSource(nullptr);
+}
+
+TEST_P(TableRemoteReadTest, ARaisedReadSizeCutsTheRequestsOfAScan) {
+  struct Case {
+    int ReadSize;
+    std::uint32_t MaxRequests;
+  };
+  for (const Case c : {Case{1, 200}, Case{10, 13}, Case{50, 4}}) {
+    SCOPED_TRACE(c.ReadSize);
+    table->SetRemoteReadSize(c.ReadSize);
+    table->First();
+    const std::uint32_t before = Requests();
+    int count = 1;
+    while (table->Next(), !table->Eof()) ++count;
+    EXPECT_EQ(count, 100);
+    const std::uint32_t sent = Requests() - before;
+    EXPECT_LE(sent, c.MaxRequests);
+    if (c.ReadSize == 1) EXPECT_GE(sent, 99u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, TableRemoteReadTest, ::testing::Values(testing::TSessionKind::Remote),
+                         testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel
