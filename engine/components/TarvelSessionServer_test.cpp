@@ -72,14 +72,20 @@ class SessionServerTest : public ::testing::Test {
 TEST_F(SessionServerTest, ASessionLogsInOnTheServerAndOutAgain) {
   TTestServerHost& host = TTestServerHost::Shared();
   TTarvelSession* s = Make("R", host);
+  GetDefaultEngineSession()->SetActive(false);
+  GetDefaultEngineSession()->OnStartup = [this](TTarvelSession*) { log.push_back("default"); };
   s->SetActive(true);
+  GetDefaultEngineSession()->OnStartup = nullptr;
+  // The default session (local) is activated first, after this one's startup.
+  EXPECT_TRUE(GetDefaultEngineSession()->Active());
+  EXPECT_FALSE(GetDefaultEngineSession()->Handle()->IsRemote());
   ASSERT_TRUE(s->Handle()->IsRemote());
   EXPECT_TRUE(s->Handle()->Connected());
   EXPECT_EQ(s->CurrentRemoteUser(), "Admin");
   EXPECT_NE(s->CurrentRemoteID(), 0);  // the server's random session ID
-  EXPECT_EQ(log, std::vector<std::string>{"startup"});
+  EXPECT_EQ(log, (std::vector<std::string>{"startup", "default"}));
   s->SetActive(false);
-  EXPECT_EQ(log, (std::vector<std::string>{"startup", "shutdown"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"startup", "default", "shutdown"}));
   EXPECT_EQ(s->CurrentRemoteID(), 0);
 }
 
