@@ -4,6 +4,11 @@
 // GetField), on a local session. The record count is $TARVEL_BENCH_RECORDS
 // (default 1,000,000). Prints the ratio of the component's time to the
 // cursor's; the goal is at most 1.5.
+//
+// Then the same two scans through a database server process on 127.0.0.1
+// (TarvelServer, started here) serving the same table, with RemoteReadSize
+// (the cursor's records-to-read) 100 and 1,000: the times, their ratio and
+// the requests one scan sends.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchServer.h"
 #include "bench/BenchSupport.h"
+#include "engine/base/DataEngine.h"
 #include "engine/base/FieldRoutines.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
@@ -22,6 +29,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/files/DataFile.h"
+#include "engine/server/RemoteSession.h"
 
 namespace {
 
@@ -103,6 +111,7 @@ class TFixture {
   TDataCursor& Cursor() { return *FCursor; }
   std::uint8_t* Buffer() { return FBuffer.data(); }
   TTarvelTable& Table() { return *FTable; }
+  const std::string& FolderText() const { return FFolder.PathText(); }
 
  private:
   TBenchFolder FFolder;
@@ -118,8 +127,77 @@ TFixture& Fixture() {
   return F;
 }
 
-void BM_ScanCursor(benchmark::State& State) {
-  TFixture& F = Fixture();
+// The server serving the local fixture's folder as the database "Banco",
+// a remote session component "Remoto" logged in as the administrator, its
+// database "DatosRemotos", a table component and a bare cursor on "people".
+class TRemoteFixture {
+ public:
+  TRemoteFixture() : FHostFolder("bench-table-scan-host"), FServer(FHostFolder.Path()) {
+    const std::string folder = Fixture().FolderText();
+    TDataSession* Admin = nullptr;
+    GetDataEngine().StartDataSession(Admin);
+    TRemoteDataSession* Remote = RemoteSessionOf(Admin);
+    Remote->SetIsRemote(true);
+    Remote->SetAddress("127.0.0.1");
+    Remote->SetPort(FServer.AdminPort());
+    Remote->SetIsEncrypted(true);
+    Remote->SetUserName("Admin");
+    Remote->SetPassword("KRSolve");
+    Remote->Connect();
+    Remote->Login();
+    Remote->AddRemoteDatabase("Banco", "", folder);
+    Remote->Logout();
+    GetDataEngine().CloseDataSession(Admin);
+    FSession = std::make_unique<TTarvelSession>(nullptr);
+    FSession->SetSessionName("Remoto");
+    FSession->SetSessionType(stRemote);
+    FSession->SetRemoteAddress("127.0.0.1");
+    FSession->SetRemotePort(FServer.MainPort());
+    FSession->SetRemoteUser("Admin");
+    FSession->SetRemotePassword("KRSolve");
+    FSession->SetActive(true);
+    FDatabase = new TTarvelDatabase(FSession.get());
+    FDatabase->SetDatabaseName("DatosRemotos");
+    FDatabase->SetRemoteDatabase("Banco");
+    FDatabase->Open();
+    FCursor = std::make_unique<TDataCursor>(FDatabase->Handle(), false);
+    FCursor->SetTableName("people");
+    FCursor->OpenCursor(false, false);
+    FBuffer.assign(FCursor->RecordSize(), 0);
+    FTable = std::make_unique<TTarvelTable>(nullptr);
+    FTable->SetSessionName("Remoto");
+    FTable->SetDatabaseName("DatosRemotos");
+    FTable->SetTableName("people");
+    FTable->Open();
+  }
+  ~TRemoteFixture() {
+    FTable.reset();
+    FCursor.reset();
+    FSession.reset();
+  }
+  TDataCursor& Cursor() { return *FCursor; }
+  std::uint8_t* Buffer() { return FBuffer.data(); }
+  TTarvelTable& Table() { return *FTable; }
+  // Requests the remote session has sent so far.
+  std::uint32_t Requests() { return RemoteSessionOf(FSession->Handle())->NextRequestNumber(); }
+
+ private:
+  TBenchFolder FHostFolder;
+  TBenchServer FServer;
+  std::unique_ptr<TTarvelSession> FSession;
+  TTarvelDatabase* FDatabase = nullptr;  // owned by the session
+  std::unique_ptr<TDataCursor> FCursor;
+  std::vector<std::uint8_t> FBuffer;
+  std::unique_ptr<TTarvelTable> FTable;
+};
+
+TRemoteFixture& RemoteFixture() {
+  static TRemoteFixture F;
+  return F;
+}
+
+template <typename TSource>
+void ScanCursor(benchmark::State& State, TSource& F) {
   TDataCursor& C = F.Cursor();
   for (auto _ : State) {
     std::int64_t Sum = 0;
@@ -138,10 +216,9 @@ void BM_ScanCursor(benchmark::State& State) {
     benchmark::DoNotOptimize(Sum);
   }
 }
-BENCHMARK(BM_ScanCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ScanTable(benchmark::State& State) {
-  TFixture& F = Fixture();
+template <typename TSource>
+void ScanTable(benchmark::State& State, TSource& F) {
   TTarvelTable& T = F.Table();
   data::TField* CodeField = T.FieldByName("Code");
   data::TField* NameField = T.FieldByName("Name");
@@ -156,7 +233,32 @@ void BM_ScanTable(benchmark::State& State) {
     benchmark::DoNotOptimize(Sum);
   }
 }
+
+void BM_ScanCursor(benchmark::State& State) { ScanCursor(State, Fixture()); }
+BENCHMARK(BM_ScanCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScanTable(benchmark::State& State) { ScanTable(State, Fixture()); }
 BENCHMARK(BM_ScanTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Remote: Arg is the records read per request; the counter "requests" is
+// what one scan sends.
+void BM_RemoteScanCursor(benchmark::State& State) {
+  TRemoteFixture& F = RemoteFixture();
+  F.Cursor().SetRecordsToRead(static_cast<std::int32_t>(State.range(0)));
+  const std::uint32_t Before = F.Requests();
+  ScanCursor(State, F);
+  State.counters["requests"] = static_cast<double>(F.Requests() - Before) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_RemoteScanCursor)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RemoteScanTable(benchmark::State& State) {
+  TRemoteFixture& F = RemoteFixture();
+  F.Table().SetRemoteReadSize(static_cast<int>(State.range(0)));
+  const std::uint32_t Before = F.Requests();
+  ScanTable(State, F);
+  State.counters["requests"] = static_cast<double>(F.Requests() - Before) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_RemoteScanTable)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -169,6 +271,11 @@ int main(int argc, char** argv) {
   std::printf("\n%d records\n", RecordCount());
   if (Reporter.Pair("BM_ScanTable/iterations:3", "BM_ScanCursor/iterations:3", TableTime, CursorTime))
     std::printf("Scan      table / cursor = %.2f (goal: at most 1.50)\n", TableTime / CursorTime);
+  for (const char* Size : {"100", "1000"}) {
+    if (Reporter.Pair(std::string("BM_RemoteScanTable/") + Size + "/iterations:3",
+                      std::string("BM_RemoteScanCursor/") + Size + "/iterations:3", TableTime, CursorTime))
+      std::printf("Remote, %4s records a request: table / cursor = %.2f\n", Size, TableTime / CursorTime);
+  }
   benchmark::Shutdown();
   return 0;
 }

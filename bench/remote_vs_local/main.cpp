@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchServer.h"
 #include "bench/BenchSupport.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
@@ -136,55 +137,7 @@ std::int32_t CodeOf(TDataCursor& Cursor, const std::uint8_t* Buffer) {
 
 // ---- the server ------------------------------------------------------------------------
 
-class TServer {
- public:
-  explicit TServer(const std::string& Folder) : FFolder(Folder) {
-    std::string program;
-    if (const char* p = std::getenv("TARVEL_SERVER_PROGRAM")) program = p;
-#ifdef TARVEL_SERVER_PROGRAM
-    if (program.empty()) program = TARVEL_SERVER_PROGRAM;
-#endif
-    const std::string ports = Folder + "/ports";
-    std::ofstream(Folder + "/server.conf")
-        << "Name=Banco\nMainAddress=127.0.0.1\nAdminAddress=127.0.0.1\nMainPort=0\nAdminPort=0\n"
-        << "ConfigFile=" << Folder << "/server.scf\nLogFile=" << Folder << "/server.log\n"
-        << "PortFile=" << ports << "\n";
-    std::string flag = "--settings", settings = Folder + "/server.conf";
-    char* argv[] = {program.data(), flag.data(), settings.data(), nullptr};
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "TARVEL_SERVER_", 14) != 0) envp.push_back(*e);
-    envp.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      ::syscall(SYS_close_range, 3U, ~0U, 0U);
-      ::execve(program.c_str(), argv, envp.data());
-      ::_exit(127);
-    }
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < end) {
-      std::ifstream in(ports);
-      if (in >> FMainPort >> FAdminPort) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    throw std::runtime_error("the server did not start (" + program + ")");
-  }
-  ~TServer() {
-    ::kill(FPid, SIGTERM);
-    ::waitpid(FPid, nullptr, 0);
-  }
-  std::int32_t MainPort() const { return FMainPort; }
-  std::int32_t AdminPort() const { return FAdminPort; }
-  pid_t Pid() const { return FPid; }
-
- private:
-  std::string FFolder;
-  pid_t FPid = -1;
-  std::int32_t FMainPort = 0, FAdminPort = 0;
-};
+using TServer = bench::TBenchServer;
 
 TRemoteDataSession* Connect(std::int32_t Port, bool Encrypted, std::uint8_t Compression) {
   TDataSession* s = nullptr;

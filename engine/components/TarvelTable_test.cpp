@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/files/TableFile_testutil.h"
+#include "engine/server/RemoteSession.h"
 #include "platform/data/DBError.h"
+#include "platform/data/DataLinks.h"
 #include "platform/data/Strings.h"
 #include "platform/os/PathText.h"
 #include "platform/os/TestFolder_testutil.h"
@@ -51,17 +55,12 @@ std::string MessageOf(const std::function<void()>& Action) {
 // A session "S" with a database "Datos" over a test folder holding the
 // every-type table "Todo" (primary index on Number, "ByName", "ByBorn"),
 // and a table component on it.
-class TableTest : public ::testing::Test {
+class TableTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    std::string text;
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
-    database->SetDirectory(text);
-    database->Open();
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    session = &kind->Session();
+    database = &kind->Database();
     CreateTodo(*database->Handle());
     table = std::make_unique<TTarvelTable>(nullptr);
     table->SetSessionName("S");
@@ -70,7 +69,7 @@ class TableTest : public ::testing::Test {
   }
   void TearDown() override {
     table.reset();
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
   void Add(int Number, const std::string& Name) {
@@ -84,13 +83,13 @@ class TableTest : public ::testing::Test {
     for (table->First(); !table->Eof(); table->Next()) names.push_back(table->FieldByName("Name")->AsString());
     return names;
   }
-  os::testing::TTestFolder folder;
-  std::unique_ptr<TTarvelSession> session;
+  std::unique_ptr<testing::TKindComponents> kind;
+  TTarvelSession* session = nullptr;
   TTarvelDatabase* database = nullptr;  // owned by the session
   std::unique_ptr<TTarvelTable> table;
 };
 
-TEST_F(TableTest, TableNameSplitsAPathIntoTheDatabaseName) {
+TEST_P(TableTest, TableNameSplitsAPathIntoTheDatabaseName) {
   struct Case {
     const char* Written;
     const char* DatabaseName;
@@ -116,7 +115,7 @@ TEST_F(TableTest, TableNameSplitsAPathIntoTheDatabaseName) {
   EXPECT_EQ(MessageOf([&] { t.Open(); }), "Missing table name");
 }
 
-TEST_F(TableTest, OpensEditsAndChoosesItsIndex) {
+TEST_P(TableTest, OpensEditsAndChoosesItsIndex) {
   table->Open();
   Add(3, "Carmen");
   Add(1, "Beatriz");
@@ -140,7 +139,7 @@ TEST_F(TableTest, OpensEditsAndChoosesItsIndex) {
   EXPECT_EQ(table->Database(), nullptr);  // the last use let the database go
 }
 
-TEST_F(TableTest, InformationComesFromAClosedTableWithoutOpeningIt) {
+TEST_P(TableTest, InformationComesFromAClosedTableWithoutOpeningIt) {
   data::TStringList names;
   table->GetIndexNames(names);
   EXPECT_EQ(names.Count(), 3);
@@ -157,7 +156,7 @@ TEST_F(TableTest, InformationComesFromAClosedTableWithoutOpeningIt) {
   EXPECT_EQ(table->TarvelIndexDefs().Find("")->Options() & data::ixPrimary, data::ixPrimary);
 }
 
-TEST_F(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
+TEST_P(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
   EXPECT_FALSE(table->SetUseFlag(3, true));
   EXPECT_TRUE(table->SetUseFlag(3, true));
   ASSERT_NE(table->Database(), nullptr);
@@ -171,12 +170,12 @@ TEST_F(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
             "Cannot perform this operation on an open database");
   table->SetUseFlag(5, false);
   EXPECT_EQ(table->Database(), nullptr);
-  EXPECT_EQ(table->DBSession(), session.get());
+  EXPECT_EQ(table->DBSession(), session);
   TTarvelTable loose(nullptr);
   EXPECT_EQ(loose.DBSession(), GetDefaultEngineSession());
 }
 
-TEST_F(TableTest, AKeyViolationReachesOnPostError) {
+TEST_P(TableTest, AKeyViolationReachesOnPostError) {
   table->Open();
   Add(1, "Uno");
   int code = 0;
@@ -208,7 +207,7 @@ class TableSearchTest : public TableTest {
   }
 };
 
-TEST_F(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
+TEST_P(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
   table->First();
   table->Next();
   table->SetFilterText("Number >= 3");  // unfiltered: nothing moves
@@ -233,7 +232,7 @@ TEST_F(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
 }
 
 // A handler that fails hides its records instead of showing them all.
-TEST_F(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
+TEST_P(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
   table->SetOnFilterRecord([](data::TDataSet* d, bool& Accept) {
     if (d->FieldByName("Number")->AsInteger() % 2 == 0) throw std::runtime_error("fallo");
     Accept = true;
@@ -242,7 +241,7 @@ TEST_F(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Carmen"}));
 }
 
-TEST_F(TableSearchTest, LocateAndLookup) {
+TEST_P(TableSearchTest, LocateAndLookup) {
   struct Case {
     const char* Fields;
     data::TVariant Values;
@@ -278,7 +277,7 @@ TEST_F(TableSearchTest, LocateAndLookup) {
   EXPECT_EQ(MessageOf([&] { table->Locate("", data::TVariant::FromInt64(1), 0); }), "No fields specified for locate");
 }
 
-TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
+TEST_P(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
   for (bool open : {false, true}) {
     SCOPED_TRACE(open ? "open" : "closed");
     if (open) table->Open();
@@ -308,9 +307,8 @@ TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
   Add(2, "Dos");
   EXPECT_EQ(table->PhysicalRecordCount(), 2);
   EXPECT_GT(table->TableSize(), 0);
-  std::string folderText;
-  ASSERT_TRUE(os::PathTextFromNative(folder.Path(), folderText));
-  EXPECT_EQ(table->FullTableName(), folderText + "\\Todo");
+  // Remote: the server's name of the database stands for the folder.
+  EXPECT_EQ(table->FullTableName(), (kind->IsRemote() ? kind->RemoteName() : kind->Folder().PathText()) + "\\Todo");
   table->Close();
   table->SetTableName("NoEsta");
   EXPECT_FALSE(table->Exists());
@@ -318,7 +316,7 @@ TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
   EXPECT_FALSE(table->Exists());
 }
 
-TEST_F(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
+TEST_P(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
   table->Open();
   data::TStringList names;
   table->GetIndexNames(names);
@@ -332,13 +330,90 @@ TEST_F(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
   EXPECT_TRUE(table->StoreDefs());
 }
 
-TEST_F(TableTest, ReadOnlyTableRefusesEditing) {
+TEST_P(TableTest, ReadOnlyTableRefusesEditing) {
   table->SetReadOnly(true);
   table->Open();
   EXPECT_FALSE(table->CanModify());
   EXPECT_THROW(table->Append(), std::exception);
   EXPECT_THROW(table->SetReadOnly(false), data::EDatabaseError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TableTest, testing::kBothSessionKinds, testing::SessionKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, TableSearchTest, testing::kBothSessionKinds, testing::SessionKindName);
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Remote reading: a page of the dataset's buffers arrives in one request,
+// and RemoteReadSize sets how many records a plain scan asks for at once.
+class TableRemoteReadTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    table->Open();
+    database->StartTransaction();
+    for (int n = 1; n <= 100; ++n) Add(n, "N" + std::to_string(n));
+    database->Commit();
+  }
+  std::uint32_t Requests() { return RemoteSessionOf(session->Handle())->NextRequestNumber(); }
+};
+
+// Filling the buffers (First, Last) reads a page of twenty records in one
+// request although RemoteReadSize is 1; stepping past the page reads one.
+TEST_P(TableRemoteReadTest, APageOfTheBuffersArrivesInOneRequest) {
+  data::TDataSource source(nullptr);
+  source.SetDataSet(table.get());
+  data::TDataLink link;
+  link.SetDataSource(&source);
+  link.SetBufferCount(20);
+  ASSERT_EQ(table->RemoteReadSize(), 1);
+  struct Case {
+    const char* Name;
+    std::function<void()> Move;
+    int Number;  // the record reached
+    std::uint32_t Requests;
+  };
+  const Case cases[] = {
+      {"Last", [&] { table->Last(); }, 100, 2},    // to the end, then the page before it
+      {"First", [&] { table->First(); }, 1, 2},    // to the start, then the page after it
+      {"Next in the page", [&] { link.MoveBy(19); }, 20, 0},
+      {"Next past the page", [&] { table->Next(); }, 21, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::uint32_t before = Requests();
+    c.Move();
+    EXPECT_EQ(table->FieldByName("Number")->AsInteger(), c.Number);
+    EXPECT_EQ(link.RecordCount(), 20);
+    EXPECT_EQ(Requests() - before, c.Requests);
+  }
+  link.SetDataSource(nullptr);
+}
+
+TEST_P(TableRemoteReadTest, ARaisedReadSizeCutsTheRequestsOfAScan) {
+  struct Case {
+    int ReadSize;
+    std::uint32_t MaxRequests;
+  };
+  for (const Case c : {Case{1, 200}, Case{10, 13}, Case{50, 4}}) {
+    SCOPED_TRACE(c.ReadSize);
+    table->SetRemoteReadSize(c.ReadSize);
+    table->First();
+    const std::uint32_t before = Requests();
+    int count = 1;
+    while (table->Next(), !table->Eof()) ++count;
+    EXPECT_EQ(count, 100);
+    const std::uint32_t sent = Requests() - before;
+    EXPECT_LE(sent, c.MaxRequests);
+    if (c.ReadSize == 1) EXPECT_GE(sent, 99u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, TableRemoteReadTest, ::testing::Values(testing::TSessionKind::Remote),
+                         testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel

@@ -1,7 +1,8 @@
 // The remote half of the connection set-up against a scripted database
 // server (engine/server's test peer): the login, the server's date and the
-// binding of the five databases by their server names. The database
-// server host itself is not part of this layer's tests yet.
+// binding of the five databases by their server names, with the requests
+// the client sends checked one by one. RemoteServer_test.cpp runs the same
+// set-up against a real server process.
 
 #include <gtest/gtest.h>
 

@@ -164,7 +164,15 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
                               TTarvelDatabase* Database, bool Open) {
   const TDataSettings& settings = DataSettings();
   if (settings.ConexionRemota && Database != nullptr) {
-    if (Table->Active()) Table->Close();
+    if (Table->Active()) {
+      // Already open where it is asked for: left alone, as in local mode
+      // (closing it would drop its position and any edit in progress).
+      if (Table->SessionName() == k7SessionComponent->SessionName() &&
+          Table->DatabaseName() == Database->DatabaseName() && Table->TableName() == FileName &&
+          Table->Exclusive() == settings.AperturaExclusiva)
+        return;
+      Table->Close();
+    }
     Table->SetSessionName(k7SessionComponent->SessionName());
     Table->SetDatabaseName(Database->DatabaseName());
     Table->SetExclusive(settings.AperturaExclusiva);
