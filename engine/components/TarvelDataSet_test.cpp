@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/ComponentKind_testutil.h"
+#include "engine/components/TarvelEngineInstance.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
+#include "engine/files/TableFile_testutil.h"
 #include "platform/data/DBError.h"
 
 namespace tarvel {
@@ -25,53 +29,84 @@ std::string MessageOf(const std::function<void()>& Action) {
   return "(no error)";
 }
 
-// A cursor dataset over the blob table (Id, Name, Notes, Picture) in
-// record-ID order.
+// A cursor dataset over the table "Blobs" (Id, Name, Notes, Picture) of a
+// database directory, in record-ID order.
 class TCursorDataSet : public TTarvelDataSet {
  public:
-  TCursorDataSet(testutil::TBlobTable* Table) : TTarvelDataSet(nullptr), FTable(Table) {}
+  explicit TCursorDataSet(TDataDirectory* Directory) : TTarvelDataSet(nullptr), FDirectory(Directory) {}
   ~TCursorDataSet() override { DestroyDataSet(); }
-  int Scrolls = 0;
 
  protected:
-  TDataCursor* CreateCursorHandle() override { return FTable == nullptr ? nullptr : FTable->Open().release(); }
+  TDataCursor* CreateCursorHandle() override {
+    if (FDirectory == nullptr) return nullptr;
+    auto cursor = std::make_unique<TDataCursor>(FDirectory, false);
+    cursor->SetTableName("Blobs");
+    cursor->OpenCursor(false, false);
+    return cursor.release();
+  }
 
  private:
-  testutil::TBlobTable* FTable;
+  TDataDirectory* FDirectory;
 };
 
-class CursorDataSetTest : public ::testing::Test {
+void CreateBlobs(TDataDirectory& Directory) {
+  using namespace testutil;
+  std::vector<TFieldDefinition> fields = {
+      MakeField(bfId, "Id", dtInteger), MakeField(bfName, "Name", dtString, stNone, 40),
+      MakeField(bfNotes, "Notes", dtBlob, stMemo), MakeField(bfPicture, "Picture", dtBlob, stGraphic)};
+  TIndexDefinitions indexes{};
+  TDataCursor maker(&Directory, false);
+  maker.SetTableName("Blobs");
+  maker.SetExclusive(true);
+  maker.CreateTable(0, 1, 0, false, "", "blobs", 1024, 512, 0, TTextIndexParams{}, false,
+                    static_cast<std::uint16_t>(fields.size()), fields.data(), 0, indexes.data(), false);
+}
+
+// Five records 1 .. 5 named N1 .. N5, on a local or a remote session;
+// Second() is another session on the same database.
+class CursorDataSetTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    CreateBlobs(*Directory());
     {
-      auto cursor = table.Open();
-      for (int id = 1; id <= 5; ++id)
-        testutil::AppendBlobRecord(*cursor, id, "N" + std::to_string(id), {});
+      TDataCursor cursor(Directory(), false);
+      cursor.SetTableName("Blobs");
+      cursor.OpenCursor(false, false);
+      for (int id = 1; id <= 5; ++id) testutil::AppendBlobRecord(cursor, id, "N" + std::to_string(id), {});
     }
-    data = std::make_unique<TCursorDataSet>(&table);
+    data = std::make_unique<TCursorDataSet>(Directory());
     data->AfterScroll = [this](data::TDataSet*) { ++scrolls; };
     data->Open();
   }
   void TearDown() override {
-    if (data) data->Close();
+    data.reset();
+    second.reset();
+    kind.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  TDataDirectory* Directory() { return kind->Database().Handle(); }
+  TDataDirectory* Second() {
+    if (!second) second = std::make_unique<testing::TKindComponents>(*kind, "S2", "Datos2");
+    return second->Database().Handle();
   }
   std::vector<int> Ids() {
     std::vector<int> ids;
     for (data->First(); !data->Eof(); data->Next()) ids.push_back(data->FieldByName("Id")->AsInteger());
     return ids;
   }
-  testutil::TBlobTable table{testutil::TBlobTableShape{}};
+  std::unique_ptr<testing::TKindComponents> kind, second;
   std::unique_ptr<TCursorDataSet> data;
   int scrolls = 0;
 };
 
-TEST_F(CursorDataSetTest, ADataSetWithoutACursorDoesNotOpen) {
+TEST_P(CursorDataSetTest, ADataSetWithoutACursorDoesNotOpen) {
   TCursorDataSet none(nullptr);
   EXPECT_EQ(MessageOf([&] { none.Open(); }), "Error creating table handle");
   EXPECT_FALSE(none.Active());
 }
 
-TEST_F(CursorDataSetTest, ReadsEveryRecordInOrderWithItsNumber) {
+TEST_P(CursorDataSetTest, ReadsEveryRecordInOrderWithItsNumber) {
   EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(data->RecordCount(), 5);
   data->Next();  // past the end: no exception
@@ -85,7 +120,7 @@ TEST_F(CursorDataSetTest, ReadsEveryRecordInOrderWithItsNumber) {
   EXPECT_EQ(data->FieldByName("Notes")->IsNull(), true);
 }
 
-TEST_F(CursorDataSetTest, SetRecNoScrollsOnlyToAnotherRecord) {
+TEST_P(CursorDataSetTest, SetRecNoScrollsOnlyToAnotherRecord) {
   data->First();
   scrolls = 0;
   data->SetRecNo(1);
@@ -95,7 +130,7 @@ TEST_F(CursorDataSetTest, SetRecNoScrollsOnlyToAnotherRecord) {
   EXPECT_EQ(data->FieldByName("Id")->AsInteger(), 3);
 }
 
-TEST_F(CursorDataSetTest, EditsPostThroughTheCursor) {
+TEST_P(CursorDataSetTest, EditsPostThroughTheCursor) {
   data->First();
   data->Next();
   EXPECT_EQ(MessageOf([&] { data->FieldByName("Name")->SetAsString("X"); }),
@@ -120,13 +155,13 @@ TEST_F(CursorDataSetTest, EditsPostThroughTheCursor) {
   EXPECT_EQ(data->RecordCount(), 5);
 }
 
-TEST_F(CursorDataSetTest, CancelDropsTheEditAndTheLock) {
+TEST_P(CursorDataSetTest, CancelDropsTheEditAndTheLock) {
   data->First();
   data->Edit();
   data->FieldByName("Name")->SetAsString("Nunca");
   data->Cancel();
   EXPECT_EQ(data->FieldByName("Name")->AsString(), "N1");
-  TCursorDataSet other(&table);
+  TCursorDataSet other(Second());
   other.Open();
   other.First();
   other.Edit();  // not refused: the first dataset's lock is gone
@@ -138,10 +173,10 @@ TEST_F(CursorDataSetTest, CancelDropsTheEditAndTheLock) {
 // first, so that is the one it copies.
 // A record another dataset is editing: the engine's code reaches
 // OnEditError, whose action decides (retry after the lock is gone).
-TEST_F(CursorDataSetTest, EngineErrorsReachTheErrorEvents) {
+TEST_P(CursorDataSetTest, EngineErrorsReachTheErrorEvents) {
   data->First();
   data->Edit();
-  TCursorDataSet other(&table);
+  TCursorDataSet other(Second());
   other.Open();
   other.First();
   std::vector<int> codes;
@@ -155,14 +190,14 @@ TEST_F(CursorDataSetTest, EngineErrorsReachTheErrorEvents) {
   };
   other.Edit();
   ASSERT_EQ(codes.size(), 1u);
-  EXPECT_GT(codes[0], 0);
+  EXPECT_EQ(codes[0], 10258);  // the record is locked by another session
   EXPECT_EQ(other.State(), data::TDataSetState::dsEdit);
 
   other.Cancel();
   other.Close();
 }
 
-TEST_F(CursorDataSetTest, CopyOnAppendStartsWithTheRecordTheCursorStandsOn) {
+TEST_P(CursorDataSetTest, CopyOnAppendStartsWithTheRecordTheCursorStandsOn) {
   struct Case {
     bool Copy, Append;
     const char* Name;
@@ -182,7 +217,7 @@ TEST_F(CursorDataSetTest, CopyOnAppendStartsWithTheRecordTheCursorStandsOn) {
   }
 }
 
-TEST_F(CursorDataSetTest, BookmarksReturnAndCompare) {
+TEST_P(CursorDataSetTest, BookmarksReturnAndCompare) {
   data->First();
   data->Next();
   TBookmark second = data->GetBookmark();
@@ -201,18 +236,20 @@ TEST_F(CursorDataSetTest, BookmarksReturnAndCompare) {
   EXPECT_EQ(data->Handle()->RecordNumber(), 4);  // the cursor was moved there
 }
 
-TEST_F(CursorDataSetTest, LocateRefusesBlobFields) {
+TEST_P(CursorDataSetTest, LocateRefusesBlobFields) {
   EXPECT_EQ(MessageOf([&] { data->Locate("Notes", TVariant::FromString("x"), 0); }),
             "Blob field 'Notes' not allowed in locate or lookup");
 }
 
-TEST_F(CursorDataSetTest, RemoteReadSizeIgnoresValuesBelowOne) {
+TEST_P(CursorDataSetTest, RemoteReadSizeIgnoresValuesBelowOne) {
   EXPECT_EQ(data->RemoteReadSize(), 1);
   data->SetRemoteReadSize(0);
   EXPECT_EQ(data->RemoteReadSize(), 1);
   data->SetRemoteReadSize(50);
   EXPECT_EQ(data->Handle()->RecordsToRead(), 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CursorDataSetTest, testing::kBothSessionKinds, testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelSession.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory_testutil.h"
+#include "engine/files/TableFile_testutil.h"
 #include "platform/data/DBError.h"
 #include "platform/os/PathText.h"
 #include "platform/os/TestFolder_testutil.h"
@@ -295,6 +303,146 @@ TEST_F(DatabaseTest, AnAcquiredDirectoryIsOnlyForgottenOnClose) {
   EXPECT_EQ(directory->UseCount(), 1);  // still open in the engine session
   session->Handle()->CloseDataDirectory(directory, false);
 }
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// The same database operations on a folder of a local session and on a
+// database of a server process.
+class DatabaseKindTest : public ::testing::TestWithParam<testing::TSessionKind> {
+ protected:
+  void SetUp() override { kind = std::make_unique<testing::TKindComponents>(GetParam()); }
+  void TearDown() override {
+    kind.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  static void WriteFile(const std::string& Path, const std::string& Bytes) {
+    std::ofstream(Path, std::ios::binary) << Bytes;
+  }
+  static std::string ReadFile(const std::string& Path) {
+    std::ifstream file(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  std::unique_ptr<testing::TKindComponents> kind;
+};
+
+TEST_P(DatabaseKindTest, TransactionsAndTheirEvents) {
+  TTarvelDatabase& database = kind->Database();
+  std::vector<std::string> log;
+  database.OnStartTransaction = [&](TTarvelDatabase* d) { log.push_back(d->InTransaction() ? "start (in)" : "start"); };
+  database.OnCommit = [&](TTarvelDatabase* d) { log.push_back(d->InTransaction() ? "commit (in)" : "commit"); };
+  database.OnRollback = [&](TTarvelDatabase*) { log.push_back("rollback"); };
+  database.StartTransaction();
+  EXPECT_TRUE(database.InTransaction());
+  EXPECT_EQ(MessageOf([&] { database.StartTransaction(); }), "Database 'Datos' already has an active transaction");
+  database.Commit();
+  EXPECT_FALSE(database.InTransaction());
+  database.StartTransaction();
+  database.Rollback();
+  EXPECT_EQ(MessageOf([&] { database.Rollback(); }), "Database 'Datos' has no active transaction");
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "commit", "start", "rollback"}));
+  database.OnStartTransaction = database.OnCommit = database.OnRollback = nullptr;
+}
+
+// The backup file lies in the database's folder (remote, a server only
+// writes and reads backup files inside its databases' folders); it is
+// restored into a second database of the same session, the table's files
+// byte for byte. Remote, the server's progress and log reach the client's
+// events.
+TEST_P(DatabaseKindTest, BackupAndRestoreReportThroughTheirEvents) {
+  TTarvelDatabase& database = kind->Database();
+  {
+    TDataCursor cursor(database.Handle(), false);
+    cursor.SetTableName("Clientes");
+    cursor.SetExclusive(true);
+    std::vector<TFieldDefinition> fields = {testutil::MakeField(1, "Numero", dtInteger),
+                                            testutil::MakeField(2, "Nombre", dtString, stNone, 40)};
+    TIndexDefinitions indexes{};
+    indexes[0].KeyFields[0] = 1;
+    cursor.CreateTable(0, 1, 0, false, "", "clientes", 1024, 512, 0, TTextIndexParams{}, false,
+                       static_cast<std::uint16_t>(fields.size()), fields.data(), 0, indexes.data(), false);
+  }
+  {
+    TDataCursor cursor(database.Handle(), false);
+    cursor.SetTableName("Clientes");
+    cursor.OpenCursor(false, false);
+    for (std::int32_t n = 1; n <= 50; ++n) {
+      std::vector<std::uint8_t> record(cursor.RecordSize());
+      cursor.InitRecord(record.data());
+      cursor.PutField(1, record.data(), &n, false, false);
+      const std::string name = "Cliente " + std::to_string(n);
+      cursor.PutField(2, record.data(), name.c_str(), false, false);
+      cursor.AppendRecord(record.data(), true, true, false, false, false);
+    }
+  }
+  const std::string data = ReadFile(kind->Folder().File("Clientes.dat"));
+  ASSERT_FALSE(data.empty());
+  std::vector<std::string> log;
+  auto has = [&](const std::string& prefix) {
+    for (const std::string& line : log)
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  database.OnBackupProgress = [&](TTarvelDatabase* d, const std::string& step, std::uint16_t p) {
+    EXPECT_EQ(d, &database);
+    log.push_back("progress " + step + " " + std::to_string(p));
+  };
+  database.OnBackupLog = [&](TTarvelDatabase*, const std::string& text) { log.push_back("log " + text); };
+  data::TStringList tables;
+  tables.Add("Clientes");
+  const std::string backupName = kind->Folder().PathText() + "\\copia.bak";
+  ASSERT_TRUE(database.Backup(backupName, "Copia de a\xC3\xB1o", 6, tables));
+  EXPECT_TRUE(has("progress Clientes (data)"));
+  EXPECT_TRUE(has("log Backing up table Clientes (data) " + std::to_string(data.size()) + " bytes"));
+  log.clear();
+
+  std::string description;
+  TDateTime when = 0;
+  data::TStringList listed;
+  listed.Add("stale");
+  ASSERT_TRUE(database.BackupInfo(backupName, description, when, listed));
+  EXPECT_EQ(description, "Copia de a\xC3\xB1o");
+  EXPECT_EQ(listed.Text(), "Clientes\r\n");
+  EXPECT_GT(when, 40000);
+
+  testutil::TTableFolder target;
+  std::string targetName;
+  if (kind->IsRemote()) targetName = testing::TKindComponents::RegisterDatabase(*kind->Host(), target.PathText());
+  auto* restored = new TTarvelDatabase(&kind->Session());
+  restored->SetDatabaseName("Restaurada");
+  if (kind->IsRemote())
+    restored->SetRemoteDatabase(targetName);
+  else
+    restored->SetDirectory(target.PathText());
+  restored->OnRestoreLog = [&](TTarvelDatabase*, const std::string& text) { log.push_back("restore " + text); };
+  restored->Open();
+  ASSERT_TRUE(restored->Restore(backupName, listed));
+  EXPECT_TRUE(has("restore Restoring table Clientes (data) " + std::to_string(data.size()) + " bytes"));
+  EXPECT_EQ(ReadFile(target.File("Clientes.dat")), data);
+  EXPECT_EQ(ReadFile(target.File("Clientes.idx")), ReadFile(kind->Folder().File("Clientes.idx")));
+  restored->OnRestoreLog = nullptr;
+  delete restored;
+  if (kind->IsRemote()) testing::TKindComponents::UnregisterDatabase(*kind->Host(), targetName);
+  database.OnBackupProgress = nullptr;
+  database.OnBackupLog = nullptr;
+
+  // A server writes no backup outside its databases' folders.
+  if (kind->IsRemote()) {
+    testutil::TTableFolder elsewhere;
+    try {
+      database.Backup(elsewhere.PathText() + "\\copia.bak", "", 6, tables);
+      ADD_FAILURE() << "written";
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, TARVEL_OSEACCES);
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.File("copia.bak")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DatabaseKindTest, testing::kBothSessionKinds, testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelSession.h"
@@ -60,17 +61,11 @@ void CreateTable(TDataDirectory& Directory, const std::string& Name, std::vector
 //   "Lin": Serie, Numero, Linea (integer), Texto (string 20); primary
 //          (Serie, Numero, Linea).
 //   "Libre": Texto (string 20), primary index on RecordID.
-class TableKeysTest : public ::testing::Test {
+class TableKeysTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    std::string text;
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
-    database->SetDirectory(text);
-    database->Open();
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    database = &kind->Database();
     using testutil::MakeField;
     CreateTable(*database->Handle(), "Art",
                 {MakeField(1, "Number", dtInteger), MakeField(2, "Name", dtString, stNone, 20)}, {{1}, {2}});
@@ -93,7 +88,7 @@ class TableKeysTest : public ::testing::Test {
   }
   void TearDown() override {
     tables.clear();
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
   TTarvelTable* Open(const std::string& Name) {
@@ -111,14 +106,13 @@ class TableKeysTest : public ::testing::Test {
     for (art->First(); !art->Eof(); art->Next()) numbers.push_back(Number());
     return numbers;
   }
-  os::testing::TTestFolder folder;
-  std::unique_ptr<TTarvelSession> session;
-  TTarvelDatabase* database = nullptr;  // owned by the session
+  std::unique_ptr<testing::TKindComponents> kind;
+  TTarvelDatabase* database = nullptr;  // owned by kind's session
   std::vector<std::unique_ptr<TTarvelTable>> tables;
   TTarvelTable* art = nullptr;
 };
 
-TEST_F(TableKeysTest, FindKeyAndFindNearestLandOnTheRecordOfTheKey) {
+TEST_P(TableKeysTest, FindKeyAndFindNearestLandOnTheRecordOfTheKey) {
   struct Case {
     const char* Index;
     Values Key;
@@ -154,7 +148,7 @@ TEST_F(TableKeysTest, FindKeyAndFindNearestLandOnTheRecordOfTheKey) {
   }
 }
 
-TEST_F(TableKeysTest, KeySearchRefusesWhatTheIndexCannotTake) {
+TEST_P(TableKeysTest, KeySearchRefusesWhatTheIndexCannotTake) {
   art->FindKey({20});
   EXPECT_EQ(MessageOf([&] { art->FindKey({20, 1}); }), "Field index out of range");
   EXPECT_EQ(Number(), 20);
@@ -176,7 +170,7 @@ TEST_F(TableKeysTest, KeySearchRefusesWhatTheIndexCannotTake) {
   EXPECT_EQ(libre->State(), data::TDataSetState::dsBrowse);
 }
 
-TEST_F(TableKeysTest, KeyEditingPostsKeepsAndCancelRestoresTheKey) {
+TEST_P(TableKeysTest, KeyEditingPostsKeepsAndCancelRestoresTheKey) {
   art->SetKey();
   EXPECT_EQ(art->State(), data::TDataSetState::dsSetKey);
   art->FieldByName("Number")->SetAsInteger(40);
@@ -205,7 +199,7 @@ TEST_F(TableKeysTest, KeyEditingPostsKeepsAndCancelRestoresTheKey) {
   EXPECT_EQ(Number(), 40);
 }
 
-TEST_F(TableKeysTest, RangesRestrictTheTableToTheirKeys) {
+TEST_P(TableKeysTest, RangesRestrictTheTableToTheirKeys) {
   struct Case {
     const char* Index;
     Values Start, End;
@@ -233,7 +227,7 @@ TEST_F(TableKeysTest, RangesRestrictTheTableToTheirKeys) {
   }
 }
 
-TEST_F(TableKeysTest, TheSameRangeTwiceDoesNotMoveAndAnIndexChangeRemovesIt) {
+TEST_P(TableKeysTest, TheSameRangeTwiceDoesNotMoveAndAnIndexChangeRemovesIt) {
   art->SetRange({20}, {40});
   EXPECT_EQ(Number(), 20);
   art->Next();
@@ -257,7 +251,7 @@ TEST_F(TableKeysTest, TheSameRangeTwiceDoesNotMoveAndAnIndexChangeRemovesIt) {
   EXPECT_EQ(art->RecordCount(), 3);
 }
 
-TEST_F(TableKeysTest, AnOpenRangeEndRunsToTheEndOfTheIndex) {
+TEST_P(TableKeysTest, AnOpenRangeEndRunsToTheEndOfTheIndex) {
   art->SetRangeStart();
   art->FieldByName("Number")->SetAsInteger(30);
   art->ApplyRange();
@@ -275,7 +269,7 @@ TEST_F(TableKeysTest, AnOpenRangeEndRunsToTheEndOfTheIndex) {
   EXPECT_EQ(Numbers(), (std::vector<int>{10, 20, 30}));
 }
 
-TEST_F(TableKeysTest, CancelRangeWithoutARangeKeepsTheRangeBuffers) {
+TEST_P(TableKeysTest, CancelRangeWithoutARangeKeepsTheRangeBuffers) {
   art->SetRangeStart();
   art->FieldByName("Number")->SetAsInteger(30);
   art->Post();
@@ -296,7 +290,7 @@ TEST_F(TableKeysTest, CancelRangeWithoutARangeKeepsTheRangeBuffers) {
 
 // The detail shows the lines of the master's current record and new lines
 // take the master's two values before OnNewRecord runs.
-TEST_F(TableKeysTest, MasterDetailOnTwoFields) {
+TEST_P(TableKeysTest, MasterDetailOnTwoFields) {
   TTarvelTable* cab = Open("Cab");
   TTarvelTable* lin = Open("Lin");
   for (auto [serie, numero] : std::vector<std::pair<const char*, int>>{{"A", 1}, {"A", 2}, {"B", 1}}) {
@@ -369,7 +363,7 @@ TEST_F(TableKeysTest, MasterDetailOnTwoFields) {
   lin->SetMasterSource(nullptr);
 }
 
-TEST_F(TableKeysTest, GotoCurrentFollowsAnotherComponentOfTheSameTable) {
+TEST_P(TableKeysTest, GotoCurrentFollowsAnotherComponentOfTheSameTable) {
   TTarvelTable* other = Open("Art");
   other->SetIndexName("I1");
   ASSERT_TRUE(other->FindKey({"Treinta"}));
@@ -378,18 +372,19 @@ TEST_F(TableKeysTest, GotoCurrentFollowsAnotherComponentOfTheSameTable) {
 
   TTarvelTable* cab = Open("Cab");
   EXPECT_EQ(MessageOf([&] { art->GotoCurrent(cab); }), "Source and destination tables are incompatible");
-  TTarvelTable byPath(nullptr);
-  byPath.SetSessionName("S");
-  std::string path;
-  ASSERT_TRUE(os::PathTextFromNative(folder.Path(), path));
-  byPath.SetTableName(path + "\\ART.dat");
-  byPath.Open();
-  EXPECT_EQ(MessageOf([&] { art->GotoCurrent(&byPath); }), "Source and destination tables are incompatible");
-
   // The same table named with another case and with its data extension.
   TTarvelTable* named = Open("ART.dat");
   named->GotoCurrent(other);
   EXPECT_EQ(named->FieldByName("Number")->AsInteger(), 30);
+  // A table named by its folder is reached through a local database only.
+  if (kind->IsRemote()) return;
+  TTarvelTable byPath(nullptr);
+  byPath.SetSessionName("S");
+  std::string path;
+  path = kind->Folder().PathText();
+  byPath.SetTableName(path + "\\ART.dat");
+  byPath.Open();
+  EXPECT_EQ(MessageOf([&] { art->GotoCurrent(&byPath); }), "Source and destination tables are incompatible");
   TTarvelTable byPath2(nullptr);
   byPath2.SetSessionName("S");
   byPath2.SetTableName(path + "\\Art");
@@ -401,7 +396,7 @@ TEST_F(TableKeysTest, GotoCurrentFollowsAnotherComponentOfTheSameTable) {
 
 // FindFirst .. FindLast search with the filter also while the table is
 // unfiltered, landing on the exact record.
-TEST_F(TableKeysTest, FindFirstToFindLastLandOnTheFilteredRecords) {
+TEST_P(TableKeysTest, FindFirstToFindLastLandOnTheFilteredRecords) {
   art->SetFilterText("Number >= 20 and Number <= 30");
   for (bool filtered : {false, true}) {
     SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
@@ -444,7 +439,7 @@ TEST_F(TableKeysTest, FindFirstToFindLastLandOnTheFilteredRecords) {
   EXPECT_EQ(Number(), 10);
 }
 
-TEST_F(TableKeysTest, FilterOptimizeLevelFollowsTheIndexesTheFilterCanUse) {
+TEST_P(TableKeysTest, FilterOptimizeLevelFollowsTheIndexesTheFilterCanUse) {
   EXPECT_EQ(art->FilterOptimizeLevel(), TFilterOptimizeLevel::foNone);
   art->SetFilterText("Number >= 20");
   art->SetFiltered(true);
@@ -455,7 +450,7 @@ TEST_F(TableKeysTest, FilterOptimizeLevelFollowsTheIndexesTheFilterCanUse) {
   EXPECT_THROW(art->FilterOptimizeLevel(), data::EDatabaseError);
 }
 
-TEST_F(TableKeysTest, ProviderOperationsReadTheIndexesAndSetTheRange) {
+TEST_P(TableKeysTest, ProviderOperationsReadTheIndexesAndSetTheRange) {
   EXPECT_EQ(art->PSGetTableName(), "Art");
   std::unique_ptr<data::TIndexDefs> primary = art->PSGetIndexDefs(data::ixPrimary);
   ASSERT_NE(primary, nullptr);
@@ -492,7 +487,7 @@ TEST_F(TableKeysTest, ProviderOperationsReadTheIndexesAndSetTheRange) {
 // Every field type a table can hold (BLOBs aside) written through the
 // table component and read back, from the record shown and after the table
 // is reopened.
-TEST_F(TableKeysTest, EveryFieldTypeIsWrittenAndReadBackExactly) {
+TEST_P(TableKeysTest, EveryFieldTypeIsWrittenAndReadBackExactly) {
   struct Case {
     const char* Name;
     std::uint8_t Type, SubType;
@@ -564,6 +559,8 @@ TEST_F(TableKeysTest, EveryFieldTypeIsWrittenAndReadBackExactly) {
   EXPECT_EQ(t->FieldByName("Decimal")->Size(), 2);
   EXPECT_EQ(t->FieldByName("Decimal")->AsCurrency(), Currency{-1234500});
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TableKeysTest, testing::kBothSessionKinds, testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel

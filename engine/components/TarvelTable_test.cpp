@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelSession.h"
@@ -51,17 +52,12 @@ std::string MessageOf(const std::function<void()>& Action) {
 // A session "S" with a database "Datos" over a test folder holding the
 // every-type table "Todo" (primary index on Number, "ByName", "ByBorn"),
 // and a table component on it.
-class TableTest : public ::testing::Test {
+class TableTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    std::string text;
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
-    database->SetDirectory(text);
-    database->Open();
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    session = &kind->Session();
+    database = &kind->Database();
     CreateTodo(*database->Handle());
     table = std::make_unique<TTarvelTable>(nullptr);
     table->SetSessionName("S");
@@ -70,7 +66,7 @@ class TableTest : public ::testing::Test {
   }
   void TearDown() override {
     table.reset();
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
   void Add(int Number, const std::string& Name) {
@@ -84,13 +80,13 @@ class TableTest : public ::testing::Test {
     for (table->First(); !table->Eof(); table->Next()) names.push_back(table->FieldByName("Name")->AsString());
     return names;
   }
-  os::testing::TTestFolder folder;
-  std::unique_ptr<TTarvelSession> session;
+  std::unique_ptr<testing::TKindComponents> kind;
+  TTarvelSession* session = nullptr;
   TTarvelDatabase* database = nullptr;  // owned by the session
   std::unique_ptr<TTarvelTable> table;
 };
 
-TEST_F(TableTest, TableNameSplitsAPathIntoTheDatabaseName) {
+TEST_P(TableTest, TableNameSplitsAPathIntoTheDatabaseName) {
   struct Case {
     const char* Written;
     const char* DatabaseName;
@@ -116,7 +112,7 @@ TEST_F(TableTest, TableNameSplitsAPathIntoTheDatabaseName) {
   EXPECT_EQ(MessageOf([&] { t.Open(); }), "Missing table name");
 }
 
-TEST_F(TableTest, OpensEditsAndChoosesItsIndex) {
+TEST_P(TableTest, OpensEditsAndChoosesItsIndex) {
   table->Open();
   Add(3, "Carmen");
   Add(1, "Beatriz");
@@ -140,7 +136,7 @@ TEST_F(TableTest, OpensEditsAndChoosesItsIndex) {
   EXPECT_EQ(table->Database(), nullptr);  // the last use let the database go
 }
 
-TEST_F(TableTest, InformationComesFromAClosedTableWithoutOpeningIt) {
+TEST_P(TableTest, InformationComesFromAClosedTableWithoutOpeningIt) {
   data::TStringList names;
   table->GetIndexNames(names);
   EXPECT_EQ(names.Count(), 3);
@@ -157,7 +153,7 @@ TEST_F(TableTest, InformationComesFromAClosedTableWithoutOpeningIt) {
   EXPECT_EQ(table->TarvelIndexDefs().Find("")->Options() & data::ixPrimary, data::ixPrimary);
 }
 
-TEST_F(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
+TEST_P(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
   EXPECT_FALSE(table->SetUseFlag(3, true));
   EXPECT_TRUE(table->SetUseFlag(3, true));
   ASSERT_NE(table->Database(), nullptr);
@@ -171,12 +167,12 @@ TEST_F(TableTest, UseFlagsHoldTheDatabaseUntilTheLastIsCleared) {
             "Cannot perform this operation on an open database");
   table->SetUseFlag(5, false);
   EXPECT_EQ(table->Database(), nullptr);
-  EXPECT_EQ(table->DBSession(), session.get());
+  EXPECT_EQ(table->DBSession(), session);
   TTarvelTable loose(nullptr);
   EXPECT_EQ(loose.DBSession(), GetDefaultEngineSession());
 }
 
-TEST_F(TableTest, AKeyViolationReachesOnPostError) {
+TEST_P(TableTest, AKeyViolationReachesOnPostError) {
   table->Open();
   Add(1, "Uno");
   int code = 0;
@@ -208,7 +204,7 @@ class TableSearchTest : public TableTest {
   }
 };
 
-TEST_F(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
+TEST_P(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
   table->First();
   table->Next();
   table->SetFilterText("Number >= 3");  // unfiltered: nothing moves
@@ -233,7 +229,7 @@ TEST_F(TableSearchTest, ExpressionAndEventFiltersAndTheirCounts) {
 }
 
 // A handler that fails hides its records instead of showing them all.
-TEST_F(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
+TEST_P(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
   table->SetOnFilterRecord([](data::TDataSet* d, bool& Accept) {
     if (d->FieldByName("Number")->AsInteger() % 2 == 0) throw std::runtime_error("fallo");
     Accept = true;
@@ -242,7 +238,7 @@ TEST_F(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Carmen"}));
 }
 
-TEST_F(TableSearchTest, LocateAndLookup) {
+TEST_P(TableSearchTest, LocateAndLookup) {
   struct Case {
     const char* Fields;
     data::TVariant Values;
@@ -278,7 +274,7 @@ TEST_F(TableSearchTest, LocateAndLookup) {
   EXPECT_EQ(MessageOf([&] { table->Locate("", data::TVariant::FromInt64(1), 0); }), "No fields specified for locate");
 }
 
-TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
+TEST_P(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
   for (bool open : {false, true}) {
     SCOPED_TRACE(open ? "open" : "closed");
     if (open) table->Open();
@@ -308,9 +304,8 @@ TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
   Add(2, "Dos");
   EXPECT_EQ(table->PhysicalRecordCount(), 2);
   EXPECT_GT(table->TableSize(), 0);
-  std::string folderText;
-  ASSERT_TRUE(os::PathTextFromNative(folder.Path(), folderText));
-  EXPECT_EQ(table->FullTableName(), folderText + "\\Todo");
+  // Remote: the server's name of the database stands for the folder.
+  EXPECT_EQ(table->FullTableName(), (kind->IsRemote() ? kind->RemoteName() : kind->Folder().PathText()) + "\\Todo");
   table->Close();
   table->SetTableName("NoEsta");
   EXPECT_FALSE(table->Exists());
@@ -318,7 +313,7 @@ TEST_F(TableTest, InformationReadersWorkOnAClosedAndAnOpenTable) {
   EXPECT_FALSE(table->Exists());
 }
 
-TEST_F(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
+TEST_P(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
   table->Open();
   data::TStringList names;
   table->GetIndexNames(names);
@@ -332,13 +327,16 @@ TEST_F(TableTest, DefinitionsEditedByHandAreMarkedForStoring) {
   EXPECT_TRUE(table->StoreDefs());
 }
 
-TEST_F(TableTest, ReadOnlyTableRefusesEditing) {
+TEST_P(TableTest, ReadOnlyTableRefusesEditing) {
   table->SetReadOnly(true);
   table->Open();
   EXPECT_FALSE(table->CanModify());
   EXPECT_THROW(table->Append(), std::exception);
   EXPECT_THROW(table->SetReadOnly(false), data::EDatabaseError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TableTest, testing::kBothSessionKinds, testing::SessionKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, TableSearchTest, testing::kBothSessionKinds, testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel
