@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/components/ComponentKind_testutil.h"
+#include "engine/components/TarvelTable.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -399,23 +402,19 @@ TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
   EXPECT_EQ(OpenBlobs(), 0u);
 }
 
-// Queries over a session "S" and a database "Datos" in a test folder.
-class BlobQueryTest : public ::testing::Test {
+// Queries and tables over a session "S" and a database "Datos" of either
+// kind (a local folder or a database of a server process).
+class BlobQueryTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
     GetDefaultEngine();
     GetEngineInstance()->SetActive(false);
     GetEngineInstance()->SetEngineType(etClient);
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    std::string text;
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
-    database->SetDirectory(text);
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    database = &kind->Database();
   }
   void TearDown() override {
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
   std::unique_ptr<TTarvelQuery> NewQuery() {
@@ -433,14 +432,14 @@ class BlobQueryTest : public ::testing::Test {
     return rows;
   }
 
-  os::testing::TTestFolder folder;
-  std::unique_ptr<TTarvelSession> session;
+  std::unique_ptr<testing::TKindComponents> kind;
   TTarvelDatabase* database = nullptr;  // owned by the session
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, BlobQueryTest, testing::kBothSessionKinds, testing::SessionKindName);
 
 // Memo and BLOB values of a result, live or canned, read and written
 // through the fields.
-TEST_F(BlobQueryTest, MemosAndBlobsOfAResultReadAndWrite) {
+TEST_P(BlobQueryTest, MemosAndBlobsOfAResultReadAndWrite) {
   database->Execute("CREATE TABLE Notas (Id INTEGER, Texto MEMO, Datos BLOB, PRIMARY KEY (Id))");
   database->Execute("INSERT INTO Notas VALUES (1, 'primera nota', NULL); INSERT INTO Notas VALUES (2, NULL, NULL)");
   for (const char* sql : {"SELECT * FROM Notas", "SELECT Id, Texto, Datos FROM Notas ORDER BY Id DESC"}) {
@@ -467,6 +466,46 @@ TEST_F(BlobQueryTest, MemosAndBlobsOfAResultReadAndWrite) {
   q->Open();
   EXPECT_EQ(static_cast<data::TBlobField*>(q->FieldByName("Datos"))->AsBytes(), std::string("\0\1\2", 3));
   q->Close();
+}
+
+// A stream on a table's memo: written in pieces at positions, kept by
+// Post, thrown away by Cancel, and read back whole.
+TEST_P(BlobQueryTest, AStreamOnATableWritesPiecesThatPostKeepsAndCancelDrops) {
+  database->Execute("CREATE TABLE Notas (Id INTEGER, Texto MEMO, PRIMARY KEY (Id))");
+  database->Execute("INSERT INTO Notas VALUES (1, 'abcdef')");
+  TTarvelTable t(nullptr);
+  t.SetSessionName("S");
+  t.SetDatabaseName("Datos");
+  t.SetTableName("Notas");
+  t.Open();
+  data::TField* texto = t.FieldByName("Texto");
+  auto read = [&] {
+    auto s = t.CreateBlobStream(t.FieldByName("Texto"), TBlobStreamMode::bmRead);
+    std::string bytes(static_cast<std::size_t>(s->Size()), '\0');
+    s->ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return bytes;
+  };
+  t.Edit();
+  {
+    auto s = t.CreateBlobStream(texto, TBlobStreamMode::bmReadWrite);
+    s->SetPosition(2);
+    s->WriteBuffer("XY", 2);
+    s->SetPosition(8);
+    s->WriteBuffer("Z", 1);
+  }
+  EXPECT_EQ(read(), std::string("abXYef\0\0Z", 9));
+  t.Post();
+  t.Edit();
+  {
+    auto s = t.CreateBlobStream(texto, TBlobStreamMode::bmWrite);
+    s->WriteBuffer("nada", 4);
+  }
+  t.Cancel();
+  EXPECT_EQ(read(), std::string("abXYef\0\0Z", 9));
+  t.Close();
+  t.Open();
+  EXPECT_EQ(read(), std::string("abXYef\0\0Z", 9));
+  EXPECT_EQ(t.Handle()->BlobBuffers().size(), 0u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/components/TarvelTable.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/EngineCallbacks.h"
+#include "engine/components/ComponentKind_testutil.h"
 #include "platform/data/DBError.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/Params.h"
@@ -45,19 +46,14 @@ std::string MessageOf(const std::function<void()>& Action) {
 //          20 Veinte, 30 Treinta, 40 Cuarenta.
 //   "Lin": Number, Linea (primary key on both), Texto; two lines for 10,
 //          one for 20.
-class CachedUpdatesTest : public ::testing::Test {
+class CachedUpdatesTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
     GetDefaultEngine();
     GetEngineInstance()->SetActive(false);
     GetEngineInstance()->SetEngineType(etClient);
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    std::string text;
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
-    database->SetDirectory(text);
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    database = &kind->Database();
     database->Execute("CREATE TABLE Art (Number INTEGER, Name VARCHAR(20), PRIMARY KEY (Number));"
                       "CREATE INDEX I1 ON Art (Name);"
                       "INSERT INTO Art VALUES (10, 'Diez'); INSERT INTO Art VALUES (20, 'Veinte');"
@@ -69,7 +65,7 @@ class CachedUpdatesTest : public ::testing::Test {
   }
   void TearDown() override {
     tables.clear();
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
   TTarvelTable* Open(const std::string& Name) {
@@ -110,15 +106,16 @@ class CachedUpdatesTest : public ::testing::Test {
     Table->Post();
   }
 
-  os::testing::TTestFolder folder;
-  std::unique_ptr<TTarvelSession> session;
+  std::unique_ptr<testing::TKindComponents> kind;
   TTarvelDatabase* database = nullptr;  // owned by the session
   std::vector<std::unique_ptr<TTarvelTable>> tables;
   TTarvelTable* art = nullptr;
   const std::vector<std::string> original{"10:Diez", "20:Veinte", "30:Treinta", "40:Cuarenta"};
 };
 
-TEST_F(CachedUpdatesTest, BeginNeedsAnOpenDataSetAndHappensOnce) {
+INSTANTIATE_TEST_SUITE_P(Kinds, CachedUpdatesTest, testing::kBothSessionKinds, testing::SessionKindName);
+
+TEST_P(CachedUpdatesTest, BeginNeedsAnOpenDataSetAndHappensOnce) {
   TTarvelTable closed(nullptr);
   EXPECT_EQ(MessageOf([&] { closed.BeginCachedUpdates(); }), "Cannot perform this operation on a closed dataset");
   EXPECT_FALSE(closed.CachingUpdates());
@@ -138,7 +135,7 @@ TEST_F(CachedUpdatesTest, BeginNeedsAnOpenDataSetAndHappensOnce) {
   EXPECT_EQ(Rows(art), original);
 }
 
-TEST_F(CachedUpdatesTest, ChangesAreHeldUntilAppliedAndDroppedByCancel) {
+TEST_P(CachedUpdatesTest, ChangesAreHeldUntilAppliedAndDroppedByCancel) {
   for (bool apply : {true, false}) {
     SCOPED_TRACE(apply);
     art->BeginCachedUpdates();
@@ -167,7 +164,7 @@ TEST_F(CachedUpdatesTest, ChangesAreHeldUntilAppliedAndDroppedByCancel) {
   }
 }
 
-TEST_F(CachedUpdatesTest, CancelShowsWhatOthersWroteMeanwhile) {
+TEST_P(CachedUpdatesTest, CancelShowsWhatOthersWroteMeanwhile) {
   art->BeginCachedUpdates();
   TTarvelTable* other = Open("Art");
   SetName(other, 30, "Otro");
@@ -181,7 +178,7 @@ TEST_F(CachedUpdatesTest, CancelShowsWhatOthersWroteMeanwhile) {
 // force while caching (the copy holds the records they let through, and a
 // record added outside them stays in sight), and back in force after
 // Apply or Cancel.
-TEST_F(CachedUpdatesTest, TheViewIsSetAsideWhileCaching) {
+TEST_P(CachedUpdatesTest, TheViewIsSetAsideWhileCaching) {
   struct Case {
     const char* Name;
     std::function<void()> Set;
@@ -236,7 +233,7 @@ TEST_F(CachedUpdatesTest, TheViewIsSetAsideWhileCaching) {
   }
 }
 
-TEST_F(CachedUpdatesTest, TheMasterLinkIsSetAsideWhileCaching) {
+TEST_P(CachedUpdatesTest, TheMasterLinkIsSetAsideWhileCaching) {
   TTarvelTable* lin = Open("Lin");
   data::TDataSource source(nullptr);
   source.SetDataSet(art);
@@ -265,7 +262,7 @@ TEST_F(CachedUpdatesTest, TheMasterLinkIsSetAsideWhileCaching) {
   lin->SetMasterSource(nullptr);
 }
 
-TEST_F(CachedUpdatesTest, RefreshRebuildsTheCopyFromTheTable) {
+TEST_P(CachedUpdatesTest, RefreshRebuildsTheCopyFromTheTable) {
   art->SetFilterText("Number < 35");
   art->SetFiltered(true);
   art->BeginCachedUpdates();
@@ -284,9 +281,9 @@ TEST_F(CachedUpdatesTest, RefreshRebuildsTheCopyFromTheTable) {
 }
 
 // The table's information comes from the table itself, not from the copy.
-TEST_F(CachedUpdatesTest, TableInformationWhileCachingIsTheTables) {
+TEST_P(CachedUpdatesTest, TableInformationWhileCachingIsTheTables) {
   database->Execute("CREATE TABLE Sec (a INTEGER, PRIMARY KEY (a) ENCRYPTED WITH 'clave')");
-  session->AddPassword("clave");
+  kind->Session().AddPassword("clave");
   TTarvelTable* sec = Open("Sec");
   sec->BeginCachedUpdates();
   EXPECT_TRUE(sec->Encrypted());
@@ -306,7 +303,7 @@ TEST(UpdateActionToResponse, AnswersTheEngine) {
 
 // A record changed by another user while it was cached fails on apply
 // (8708); the handler decides.
-TEST_F(CachedUpdatesTest, TheErrorHandlerDecidesAboutAFailingRecord) {
+TEST_P(CachedUpdatesTest, TheErrorHandlerDecidesAboutAFailingRecord) {
   struct Case {
     std::vector<TUpdateAction> Answers;  // per call
     const char* Raised;                  // "" none, "abort", "engine"
@@ -329,8 +326,9 @@ TEST_F(CachedUpdatesTest, TheErrorHandlerDecidesAboutAFailingRecord) {
                                    TUpdateType Type, TUpdateAction& Action) {
       EXPECT_EQ(Sender, art);
       EXPECT_EQ(Action, TUpdateAction::uaFail);
+      // A server's question carries the error's texts, not its code.
       auto* engine = dynamic_cast<const ETarvelEngineError*>(&E);
-      EXPECT_EQ(engine == nullptr ? 0 : engine->ErrorCode, 8708);
+      EXPECT_EQ(engine == nullptr ? 0 : engine->ErrorCode, kind->IsRemote() ? 11284 : 8708);
       seen.push_back(Record.GetFieldValue("Name").AsString());
       types.push_back(Type);
       Action = c.Answers[std::min(call++, c.Answers.size() - 1)];
@@ -364,7 +362,10 @@ TEST_F(CachedUpdatesTest, TheErrorHandlerDecidesAboutAFailingRecord) {
 
 // The handler changes the record and has it tried again: an insert that
 // met a key another user took goes in under another key.
-TEST_F(CachedUpdatesTest, TheHandlerCanMendTheRecordAndRetry) {
+TEST_P(CachedUpdatesTest, TheHandlerCanMendTheRecordAndRetry) {
+  // A server asks about a failing record with a copy of it and takes back
+  // only the answer: a remote handler's changes stay on the client.
+  if (kind->IsRemote()) GTEST_SKIP() << "a server takes back only the handler's answer";
   int calls = 0;
   art->OnCachedUpdateError = [&](TTarvelDataSet*, TTarvelRecord& Record, const std::exception&, TUpdateType Type,
                                  TUpdateAction& Action) {
@@ -382,7 +383,7 @@ TEST_F(CachedUpdatesTest, TheHandlerCanMendTheRecordAndRetry) {
                                                 "55:Mio"}));
 }
 
-TEST_F(CachedUpdatesTest, WithoutAHandlerAFailingRecordEndsTheApplyWithItsError) {
+TEST_P(CachedUpdatesTest, WithoutAHandlerAFailingRecordEndsTheApplyWithItsError) {
   art->BeginCachedUpdates();
   SetName(art, 20, "C20");
   SetName(Open("Art"), 20, "Otro");
@@ -409,7 +410,7 @@ class TTestUpdateObject : public TTarvelDataSetUpdateObject {
   data::TDataSet* FDataSet = nullptr;
 };
 
-TEST_F(CachedUpdatesTest, AnUpdateObjectServesOneDataSet) {
+TEST_P(CachedUpdatesTest, AnUpdateObjectServesOneDataSet) {
   TTestUpdateObject first, second;
   TTarvelTable* other = Open("Art");
   art->SetUpdateObject(&first);
@@ -431,7 +432,7 @@ TEST_F(CachedUpdatesTest, AnUpdateObjectServesOneDataSet) {
 
 // ---- provider operations
 
-TEST_F(CachedUpdatesTest, UpdateExceptionsCarryTheEngineCode) {
+TEST_P(CachedUpdatesTest, UpdateExceptionsCarryTheEngineCode) {
   std::exception_ptr engineError;
   try {
     art->Locate("Number", TVariant::FromInt(10), 0);
@@ -464,7 +465,7 @@ TEST_F(CachedUpdatesTest, UpdateExceptionsCarryTheEngineCode) {
   EXPECT_THROW(std::rethrow_exception(plain->OriginalException), std::runtime_error);
 }
 
-TEST_F(CachedUpdatesTest, UpdateRecordAsksTheHandler) {
+TEST_P(CachedUpdatesTest, UpdateRecordAsksTheHandler) {
   EXPECT_FALSE(art->PSUpdateRecord(data::TUpdateKind::ukModify, art));
   std::vector<data::TUpdateKind> kinds;
   TUpdateAction answer = TUpdateAction::uaApplied;
@@ -483,7 +484,7 @@ TEST_F(CachedUpdatesTest, UpdateRecordAsksTheHandler) {
   EXPECT_EQ(art->PSGetQuoteChar(), "\"");
 }
 
-TEST_F(CachedUpdatesTest, ProviderTransactionsHoldTheDatabase) {
+TEST_P(CachedUpdatesTest, ProviderTransactionsHoldTheDatabase) {
   EXPECT_FALSE(art->PSInTransaction());
   for (bool commit : {true, false}) {
     SCOPED_TRACE(commit);
@@ -506,7 +507,7 @@ TEST_F(CachedUpdatesTest, ProviderTransactionsHoldTheDatabase) {
   EXPECT_THROW(nowhere.PSInTransaction(), data::EDatabaseError);
 }
 
-TEST_F(CachedUpdatesTest, ExecuteStatementLeavesUseFlagSixAsItFoundIt) {
+TEST_P(CachedUpdatesTest, ExecuteStatementLeavesUseFlagSixAsItFoundIt) {
   for (bool held : {false, true}) {
     SCOPED_TRACE(held);
     if (held) art->SetUseFlag(6, true);

@@ -1014,3 +1014,50 @@ TEST_F(BridgeTest, ACipherSetOnTheEngineComponentEnciphersAndReadsBack) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// A before-trigger handler that writes a memo through a stream on its
+// record: the engine stores what the handler wrote, whether or not the
+// application had the memo open, and the stream's BLOB is let go when the
+// handler's edit ends, so no BLOB stays open on the table's cursor.
+TEST_F(BridgeTest, ATriggerWritingAMemoThroughAStreamStoresItAndLetsItGo) {
+  database->Execute("CREATE TABLE Notas (Id INTEGER, Nota MEMO, PRIMARY KEY (Id))");
+  database->Execute("INSERT INTO Notas VALUES (1, 'vieja')");
+  auto write = [](TTarvelRecord* R, const std::string& Text) {
+    auto stream = R->CreateBlobStream(R->FieldByName("Nota"), TBlobStreamMode::bmWrite);
+    stream->WriteBuffer(Text.data(), static_cast<std::int64_t>(Text.size()));
+  };
+  instance().BeforeInsertTrigger = [&](Instance*, TTarvelSession*, TTarvelDatabase*,
+                                       const std::string&, TTarvelRecord* R) {
+    write(R, "puesta al insertar " + R->GetFieldValue("Id").AsString());
+  };
+  instance().BeforeUpdateTrigger = [&](Instance*, TTarvelSession*, TTarvelDatabase*,
+                                       const std::string&, TTarvelRecord* R) {
+    write(R, "puesta al cambiar " + R->GetFieldValue("Id").AsString());
+  };
+  database->Execute("INSERT INTO Notas VALUES (2, 'del usuario')");
+  auto t = std::make_unique<TTarvelTable>(nullptr);
+  t->SetSessionName("B");
+  t->SetDatabaseName("Datos");
+  t->SetTableName("Notas");
+  t->Open();
+  for (int id : {3, 4}) {
+    t->Append();
+    t->FieldByName("Id")->SetAsInteger(id);
+    if (id == 4) t->FieldByName("Nota")->SetAsString("de la tabla");
+    t->Post();
+  }
+  t->First();
+  t->Edit();
+  t->FieldByName("Nota")->AsString();
+  t->Post();
+  EXPECT_EQ(Rows("SELECT Id, CAST(Nota AS VARCHAR(40)) FROM Notas ORDER BY Id"),
+            (std::vector<std::string>{"1|puesta al cambiar 1", "2|puesta al insertar 2",
+                                      "3|puesta al insertar 3", "4|puesta al insertar 4"}));
+  EXPECT_EQ(t->Handle()->BlobBuffers().size(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvel

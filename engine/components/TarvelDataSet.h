@@ -253,6 +253,11 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
                      char DecSeparator);
   void DoLoadFromStream(TDataCursor& Cursor, data::TStream& SourceStream);
   void DoSaveToStream(TDataCursor& Cursor, data::TStream& DestStream);
+  // The frame of those four: the checks before Body, and after it (also
+  // when it raises) the return to the record and, with ResyncAfter, the
+  // buffers read again. Defined beside them.
+  template <class F>
+  void RunOnCursor(bool ResyncAfter, F&& Body);
 
   // The engine's callbacks, each with the dataset as client data: they
   // call the matching event when assigned and always answer "go on".

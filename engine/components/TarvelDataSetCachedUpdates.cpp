@@ -19,6 +19,12 @@ class TCachedUpdateRecord : public TCallbackObject {
  public:
   TTarvelRecord Record;
 };
+
+// The dataset whose error handler answered "abort" during the apply in
+// hand on this thread. A server takes the answer, stops and replies with
+// an error of its own (the abort does not travel back as such): the apply
+// then ends as a local one does, with EAbort.
+thread_local const TTarvelDataSet* AbortAnsweredBy = nullptr;
 }  // namespace
 
 // ---- view state --------------------------------------------------------------------------
@@ -117,9 +123,18 @@ void TTarvelDataSet::ApplyCachedUpdates() {
   TDataCursor* cache = FHandle;
   FHandle = FCachedHandle;
   try {
-    if (OnCachedUpdateError) FCachedHandle->SetCacheErrorCallback(this, CachedUpdateErrorCallback);
+    const bool handled = static_cast<bool>(OnCachedUpdateError);
+    if (handled) FCachedHandle->SetCacheErrorCallback(this, CachedUpdateErrorCallback);
+    AbortAnsweredBy = nullptr;
     try {
-      cache->ApplyCachedUpdatesToCursor(FCachedHandle, false);
+      // A server asks the handler about a failing record only when told to
+      // send the errors (a local cursor asks its callback in any case).
+      cache->ApplyCachedUpdatesToCursor(FCachedHandle, handled);
+    } catch (const ETarvelEngineError&) {
+      FCachedHandle->SetCacheErrorCallback(nullptr, nullptr);
+      if (AbortAnsweredBy != this) throw;
+      AbortAnsweredBy = nullptr;
+      throw EAbort();
     } catch (...) {
       FCachedHandle->SetCacheErrorCallback(nullptr, nullptr);
       throw;
@@ -169,13 +184,13 @@ bool TTarvelDataSet::CachedUpdateErrorCallback(void* ClientData, std::int32_t Re
     if (cursor->CacheCallbackRecordObject() == nullptr)
       cursor->SetCacheCallbackRecordObject(std::make_unique<TCachedUpdateRecord>());
     TTarvelRecord& record = static_cast<TCachedUpdateRecord*>(cursor->CacheCallbackRecordObject())->Record;
-    if (!Retrying) {
-      if (record.IsEditing()) record.EndEdit();
-      if (cursor->BlobFieldCount() > 0)
-        cursor->CreateBlobCopies(static_cast<std::uint8_t*>(OldRecordBuffer), false);
-      record.BindRecord(cursor, RecordNumber, static_cast<std::uint8_t*>(RecordBuffer),
-                        static_cast<std::uint8_t*>(OldRecordBuffer), false);
-    }
+    if (!Retrying && cursor->BlobFieldCount() > 0)
+      cursor->CreateBlobCopies(static_cast<std::uint8_t*>(OldRecordBuffer), false);
+    // Bound on every call: a remote cursor hands each call buffers of its
+    // own, which are gone after it.
+    if (record.IsEditing()) record.EndEdit();
+    record.BindRecord(cursor, RecordNumber, static_cast<std::uint8_t*>(RecordBuffer),
+                      static_cast<std::uint8_t*>(OldRecordBuffer), false);
     if (!record.IsEditing()) record.BeginEdit();
     const TUpdateType type = OperationType == 0   ? TUpdateType::utInsert
                              : OperationType == 1 ? TUpdateType::utUpdate
@@ -191,6 +206,7 @@ bool TTarvelDataSet::CachedUpdateErrorCallback(void* ClientData, std::int32_t Re
     record.EndEdit();
   }
   Response = UpdateActionToResponse(action);
+  if (action == TUpdateAction::uaAbort) AbortAnsweredBy = self;
   return handled;
 }
 

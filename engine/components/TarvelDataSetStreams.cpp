@@ -141,16 +141,33 @@ char EngineChar(char Value) { return Value; }
 
 }  // namespace
 
-void TTarvelDataSet::DoImportTable(TDataCursor& Cursor, const std::string& FileToImport, char Delimiter,
-                                   bool ReadHeaders, data::TStrings* FieldsToImport, const std::string& DateFormat,
-                                   const std::string& TimeFormat, char DecSeparator) {
+template <class F>
+void TTarvelDataSet::RunOnCursor(bool ResyncAfter, F&& Body) {
   const bool open = Active();
   if (open) {
     CheckBrowseMode();
     UpdateCursorPos();
   }
-  TDefinitionList list;
+  auto settle = [&] {
+    if (!open) return;
+    CursorPosChanged();
+    UpdateCursorPos();
+    if (ResyncAfter) Resync(0);
+  };
   try {
+    Body();
+  } catch (...) {
+    settle();
+    throw;
+  }
+  settle();
+}
+
+void TTarvelDataSet::DoImportTable(TDataCursor& Cursor, const std::string& FileToImport, char Delimiter,
+                                   bool ReadHeaders, data::TStrings* FieldsToImport, const std::string& DateFormat,
+                                   const std::string& TimeFormat, char DecSeparator) {
+  RunOnCursor(true, [&] {
+    TDefinitionList list;
     if (!ReadHeaders) {
       if (FieldsToImport == nullptr) {
         AddEveryField(Cursor, list);
@@ -165,31 +182,14 @@ void TTarvelDataSet::DoImportTable(TDataCursor& Cursor, const std::string& FileT
     Cursor.ImportTable(ToEngine(FileToImport), EngineChar(Delimiter), ReadHeaders ? 0 : list.Count(),
                        list.Pointers.data(), ToEngine(DateFormat), ToEngine(TimeFormat), EngineChar(DecSeparator),
                        ReadHeaders, static_cast<bool>(OnImportProgress));
-  } catch (...) {
-    if (open) {
-      CursorPosChanged();
-      UpdateCursorPos();
-      Resync(0);
-    }
-    throw;
-  }
-  if (open) {
-    CursorPosChanged();
-    UpdateCursorPos();
-    Resync(0);
-  }
+  });
 }
 
 void TTarvelDataSet::DoExportTable(TDataCursor& Cursor, const std::string& ExportToFile, char Delimiter,
                                    bool WriteHeaders, data::TStrings* FieldsToExport, const std::string& DateFormat,
                                    const std::string& TimeFormat, char DecSeparator) {
-  const bool open = Active();
-  if (open) {
-    CheckBrowseMode();
-    UpdateCursorPos();
-  }
-  TDefinitionList list;
-  try {
+  RunOnCursor(false, [&] {
+    TDefinitionList list;
     if (FieldsToExport == nullptr) {
       AddEveryField(Cursor, list);
     } else {
@@ -200,26 +200,11 @@ void TTarvelDataSet::DoExportTable(TDataCursor& Cursor, const std::string& Expor
     Cursor.ExportTable(ToEngine(ExportToFile), EngineChar(Delimiter), list.Count(), list.Pointers.data(),
                        ToEngine(DateFormat), ToEngine(TimeFormat), EngineChar(DecSeparator), WriteHeaders,
                        static_cast<bool>(OnExportProgress));
-  } catch (...) {
-    if (open) {
-      CursorPosChanged();
-      UpdateCursorPos();
-    }
-    throw;
-  }
-  if (open) {
-    CursorPosChanged();
-    UpdateCursorPos();
-  }
+  });
 }
 
 void TTarvelDataSet::DoLoadFromStream(TDataCursor& Cursor, data::TStream& SourceStream) {
-  const bool open = Active();
-  if (open) {
-    CheckBrowseMode();
-    UpdateCursorPos();
-  }
-  try {
+  RunOnCursor(true, [&] {
     Cursor.SetProgressCallback(this, &TTarvelDataSet::LoadFromStreamProgressCallback);
     const std::int64_t size = SourceStream.Size();
     // The engine takes a stream of at most 2 GiB - 1 bytes.
@@ -229,45 +214,18 @@ void TTarvelDataSet::DoLoadFromStream(TDataCursor& Cursor, data::TStream& Source
     SourceStream.ReadBuffer(buffer.data(), size);
     Cursor.LoadFromStream(buffer.data(), static_cast<std::int32_t>(size), 0,
                           static_cast<bool>(OnLoadFromStreamProgress), false);
-  } catch (...) {
-    if (open) {
-      CursorPosChanged();
-      UpdateCursorPos();
-      Resync(0);
-    }
-    throw;
-  }
-  if (open) {
-    CursorPosChanged();
-    UpdateCursorPos();
-    Resync(0);
-  }
+  });
 }
 
 void TTarvelDataSet::DoSaveToStream(TDataCursor& Cursor, data::TStream& DestStream) {
-  const bool open = Active();
-  if (open) {
-    CheckBrowseMode();
-    UpdateCursorPos();
-  }
-  try {
+  RunOnCursor(false, [&] {
     Cursor.SetProgressCallback(this, &TTarvelDataSet::SaveToStreamProgressCallback);
     std::vector<std::uint8_t> buffer;
     Cursor.SaveToStream(buffer, 0, static_cast<bool>(OnSaveToStreamProgress));
     DestStream.SetSize(0);
     DestStream.SetPosition(0);
     DestStream.WriteBuffer(buffer.data(), static_cast<std::int64_t>(buffer.size()));
-  } catch (...) {
-    if (open) {
-      CursorPosChanged();
-      UpdateCursorPos();
-    }
-    throw;
-  }
-  if (open) {
-    CursorPosChanged();
-    UpdateCursorPos();
-  }
+  });
 }
 
 }  // namespace tarvel

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/EngineError.h"
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelParams.h"
@@ -116,22 +117,21 @@ const std::vector<TBlobColumn>& BlobColumns() {
   return columns;
 }
 
-// A session "S" with a database "Datos" over a test folder.
-class StreamsTest : public ::testing::Test {
+// A session "S" with a database "Datos" of either kind (a local folder or
+// a database of a server process). The server runs on this machine, so
+// the files imported and exported lie in the database's folder either way.
+class StreamsTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), directory));
-    database->SetDirectory(directory);
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    database = &kind->Database();
+    directory = kind->Folder().PathText();
     database->Open();
   }
   void TearDown() override {
     queries.clear();
     tables.clear();
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
   TTarvelTable* Table(const std::string& Name) {
@@ -148,11 +148,11 @@ class StreamsTest : public ::testing::Test {
     return text + File;
   }
   std::string ReadFile(const std::string& File) const {
-    std::ifstream in(folder.Path() + "/" + File, std::ios::binary);
+    std::ifstream in(kind->Folder().Native() + "/" + File, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   void WriteFile(const std::string& File, const std::string& Text) const {
-    std::ofstream out(folder.Path() + "/" + File, std::ios::binary);
+    std::ofstream out(kind->Folder().Native() + "/" + File, std::ios::binary);
     out << Text;
   }
   void Create(TTarvelTable* T) { T->CreateTable(0, 1, 0, false, "", "", 4096, 512, 0, "", nullptr, "", ""); }
@@ -250,15 +250,15 @@ class StreamsTest : public ::testing::Test {
     return rows;
   }
 
-  os::testing::TTestFolder folder;
+  std::unique_ptr<testing::TKindComponents> kind;
   std::string directory;
-  std::unique_ptr<TTarvelSession> session;
   TTarvelDatabase* database = nullptr;
   std::vector<std::unique_ptr<TTarvelTable>> tables;
   std::vector<std::unique_ptr<TTarvelQuery>> queries;
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, StreamsTest, testing::kBothSessionKinds, testing::SessionKindName);
 
-TEST_F(StreamsTest, StreamsCarryEveryFieldTypeWithItsBlobs) {
+TEST_P(StreamsTest, StreamsCarryEveryFieldTypeWithItsBlobs) {
   TTarvelTable* source = CreateEveryType("Origen", true);
   FillEveryType(source);
   ExpectEveryType(source, true);
@@ -283,7 +283,7 @@ TEST_F(StreamsTest, StreamsCarryEveryFieldTypeWithItsBlobs) {
   ExpectEveryType(copy, true);
 }
 
-TEST_F(StreamsTest, ExportAndImportCarryEveryValueType) {
+TEST_P(StreamsTest, ExportAndImportCarryEveryValueType) {
   TTarvelTable* source = CreateEveryType("Origen", false);
   FillEveryType(source, TextColumns());
   source->ExportTable(PathOf("todo.txt"), ';', true, nullptr, "yyyy-mm-dd", "hh:mm:ss.zzz", ',');
@@ -306,7 +306,7 @@ TEST_F(StreamsTest, ExportAndImportCarryEveryValueType) {
   ExpectEveryType(plain, false, TextColumns());
 }
 
-TEST_F(StreamsTest, FieldListsNameColumnsAndUnknownNames) {
+TEST_P(StreamsTest, FieldListsNameColumnsAndUnknownNames) {
   TTarvelTable* t = CreateArticulos();
   // Export: the listed fields in the list's order.
   data::TStringList list;
@@ -329,7 +329,7 @@ TEST_F(StreamsTest, FieldListsNameColumnsAndUnknownNames) {
   EXPECT_EQ(Rows(dest), (std::vector<std::string>{"X1|Silla|4.5", "X2|Banco|-"}));
 }
 
-TEST_F(StreamsTest, ImportIntoAnOpenTableShowsTheNewRecordsExportLeavesTheBuffers) {
+TEST_P(StreamsTest, ImportIntoAnOpenTableShowsTheNewRecordsExportLeavesTheBuffers) {
   TTarvelTable* t = CreateArticulos();
   t->Open();
   t->Next();  // on B2
@@ -370,7 +370,7 @@ TEST_F(StreamsTest, ImportIntoAnOpenTableShowsTheNewRecordsExportLeavesTheBuffer
   EXPECT_EQ(ReadFile("salida.txt").substr(0, 22), "Codigo,Nombre,Precio\r\n");
 }
 
-TEST_F(StreamsTest, LoadingIntoAnOpenTableShowsTheRecordsAndADamagedStreamChangesNothing) {
+TEST_P(StreamsTest, LoadingIntoAnOpenTableShowsTheRecordsAndADamagedStreamChangesNothing) {
   TTarvelTable* source = CreateArticulos();
   data::TMemoryStream stream;
   source->SaveToStream(stream);
@@ -392,7 +392,7 @@ TEST_F(StreamsTest, LoadingIntoAnOpenTableShowsTheRecordsAndADamagedStreamChange
   EXPECT_FALSE(empty->UseFlag(3));
 }
 
-TEST_F(StreamsTest, ProgressEventsReachTheirOwnOperation) {
+TEST_P(StreamsTest, ProgressEventsReachTheirOwnOperation) {
   TTarvelTable* t = CreateArticulos();
   std::vector<std::string> events;
   auto record = [&](const char* Name) {
@@ -426,7 +426,7 @@ TEST_F(StreamsTest, ProgressEventsReachTheirOwnOperation) {
   for (const std::string& e : events) EXPECT_EQ(e.rfind("import ", 0), 0u) << e;
 }
 
-TEST_F(StreamsTest, AQueryExportsAndSavesItsOpenResult) {
+TEST_P(StreamsTest, AQueryExportsAndSavesItsOpenResult) {
   CreateArticulos();
   queries.push_back(std::make_unique<TTarvelQuery>(nullptr));
   TTarvelQuery* q = queries.back().get();
@@ -457,7 +457,7 @@ TEST_F(StreamsTest, AQueryExportsAndSavesItsOpenResult) {
 
 // A parameter takes a table or query as its table stream and gives it to
 // another table.
-TEST_F(StreamsTest, AParameterCarriesADatasetAsATableStream) {
+TEST_P(StreamsTest, AParameterCarriesADatasetAsATableStream) {
   TTarvelTable* source = CreateArticulos();
   data::TMemoryStream expected;
   source->SaveToStream(expected);

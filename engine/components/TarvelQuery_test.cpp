@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelEngineInstance.h"
@@ -25,23 +27,19 @@ namespace {
 
 using namespace data;
 
-// A session "S" with a database "Datos" over a test folder holding
-// "Items" (Id primary key, Name, Price money) with three rows, and a
-// query bound to the database.
-class QueryTest : public ::testing::Test {
+// A session "S" with a database "Datos" of either kind (a local folder or
+// a database of a server process) holding "Items" (Id primary key, Name,
+// Price money) with three rows, and a query bound to the database.
+class QueryBase : public ::testing::Test {
  protected:
+  virtual testing::TSessionKind Kind() const = 0;
   void SetUp() override {
     // A client engine, whatever an earlier test in this process left.
     GetDefaultEngine();
     GetEngineInstance()->SetActive(false);
     GetEngineInstance()->SetEngineType(etClient);
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    std::string text;
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), text));
-    database->SetDirectory(text);
+    kind = std::make_unique<testing::TKindComponents>(Kind());
+    database = &kind->Database();
     database->Execute("CREATE TABLE Items (Id INTEGER, Name VARCHAR(20), Price MONEY, PRIMARY KEY (Id))");
     database->Execute(
         "INSERT INTO Items VALUES (1, 'uno', 1.5); INSERT INTO Items VALUES (2, 'dos', 2.5);"
@@ -50,9 +48,10 @@ class QueryTest : public ::testing::Test {
   }
   void TearDown() override {
     query.reset();
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
+  bool IsRemote() const { return kind->IsRemote(); }
   std::unique_ptr<TTarvelQuery> NewQuery() {
     auto q = std::make_unique<TTarvelQuery>(nullptr);
     q->SetSessionName("S");
@@ -74,11 +73,16 @@ class QueryTest : public ::testing::Test {
   }
   std::size_t CountOf(const std::string& Table) { return Rows("SELECT Id FROM " + Table).size(); }
 
-  os::testing::TTestFolder folder;
-  std::unique_ptr<TTarvelSession> session;
+  std::unique_ptr<testing::TKindComponents> kind;
   TTarvelDatabase* database = nullptr;
   std::unique_ptr<TTarvelQuery> query;
 };
+
+class QueryTest : public QueryBase, public ::testing::WithParamInterface<testing::TSessionKind> {
+ protected:
+  testing::TSessionKind Kind() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, QueryTest, testing::kBothSessionKinds, testing::SessionKindName);
 
 std::string MessageOf(const std::function<void()>& Action) {
   try {
@@ -91,7 +95,7 @@ std::string MessageOf(const std::function<void()>& Action) {
 
 // ---- text and parameters
 
-TEST_F(QueryTest, TheTextMakesParametersThatKeepTheirValuesByName) {
+TEST_P(QueryTest, TheTextMakesParametersThatKeepTheirValuesByName) {
   query->SQL().SetText("SELECT * FROM Items WHERE Id = :Id AND Name = :Name");
   EXPECT_EQ(query->Text(), "SELECT * FROM Items WHERE Id = ? AND Name = ?\r\n");
   ASSERT_EQ(query->ParamCount(), 2);
@@ -108,7 +112,7 @@ TEST_F(QueryTest, TheTextMakesParametersThatKeepTheirValuesByName) {
   EXPECT_EQ(query->ParamCount(), 2);
 }
 
-TEST_F(QueryTest, ParametersReachTheStatementInMarkerOrder) {
+TEST_P(QueryTest, ParametersReachTheStatementInMarkerOrder) {
   query->SQL().SetText("SELECT Id, Name FROM Items WHERE Id = :A OR Id = :B OR Id = :A ORDER BY Id");
   query->ParamByName("A")->SetAsInteger(1);
   query->ParamByName("B")->SetAsInteger(3);
@@ -119,7 +123,7 @@ TEST_F(QueryTest, ParametersReachTheStatementInMarkerOrder) {
 
 // Long values reach the engine through the long-value list, dates as day
 // numbers, money as its amount.
-TEST_F(QueryTest, LongTextDatesAndMoneyReachTheTable) {
+TEST_P(QueryTest, LongTextDatesAndMoneyReachTheTable) {
   database->Execute("CREATE TABLE Notes (Id INTEGER, Day DATE, Amount MONEY, Body MEMO, Line VARCHAR(20))");
   query->SQL().SetText("INSERT INTO Notes VALUES (:Id, :Day, :Amount, :Body, :Line)");
   TDateTime day = 0;
@@ -154,7 +158,7 @@ TEST_F(QueryTest, LongTextDatesAndMoneyReachTheTable) {
   EXPECT_EQ(check->FieldByName("Amount")->AsCurrency(), 12345678);
 }
 
-TEST_F(QueryTest, TextWithNoWindows1252FormLeavesNoStatement) {
+TEST_P(QueryTest, TextWithNoWindows1252FormLeavesNoStatement) {
   query->SQL().SetText("DELETE FROM Items");
   EXPECT_THROW(query->SQL().SetText("DELETE FROM Items WHERE Name = '\xE2\x98\x83'"), EConvertError);
   EXPECT_EQ(query->Text(), "");
@@ -162,7 +166,7 @@ TEST_F(QueryTest, TextWithNoWindows1252FormLeavesNoStatement) {
   EXPECT_EQ(CountOf("Items"), 3u);
 }
 
-TEST_F(QueryTest, AMissingParameterIsNamed) {
+TEST_P(QueryTest, AMissingParameterIsNamed) {
   query->SQL().SetText("SELECT * FROM Items");
   EXPECT_EQ(MessageOf([&] { query->ParamByName("X"); }), "Parameter 'X' not found");
   query->SetName("Consulta");
@@ -171,7 +175,7 @@ TEST_F(QueryTest, AMissingParameterIsNamed) {
 
 // ---- ExecSQL, opening, preparing
 
-TEST_F(QueryTest, ExecSqlOfASelectOpensItsResult) {
+TEST_P(QueryTest, ExecSqlOfASelectOpensItsResult) {
   query->SQL().SetText("SELECT Id, Name FROM Items WHERE Id > 1");
   query->ExecSQL();
   EXPECT_TRUE(query->Active());
@@ -184,7 +188,7 @@ TEST_F(QueryTest, ExecSqlOfASelectOpensItsResult) {
   EXPECT_EQ(query->Database(), nullptr);
 }
 
-TEST_F(QueryTest, ExecSqlOfAnUpdateLeavesItClosedWithTheRowsAffected) {
+TEST_P(QueryTest, ExecSqlOfAnUpdateLeavesItClosedWithTheRowsAffected) {
   query->SQL().SetText("UPDATE Items SET Price = Price * 2 WHERE Id >= :Desde");
   query->ParamByName("Desde")->SetAsInteger(2);
   query->ExecSQL();
@@ -195,14 +199,14 @@ TEST_F(QueryTest, ExecSqlOfAnUpdateLeavesItClosedWithTheRowsAffected) {
   EXPECT_EQ(Rows("SELECT Id, Price FROM Items ORDER BY Id"), (std::vector<std::string>{"1|1.5", "2|5", "3|7"}));
 }
 
-TEST_F(QueryTest, OpeningAStatementWithoutResultFails) {
+TEST_P(QueryTest, OpeningAStatementWithoutResultFails) {
   query->SQL().SetText("DELETE FROM Items WHERE Id = 99");
   EXPECT_EQ(MessageOf([&] { query->Open(); }), "Error creating table handle");
   EXPECT_FALSE(query->Active());
   EXPECT_FALSE(query->UseFlag(0));
 }
 
-TEST_F(QueryTest, PrepareKeepsOneStatementForEveryRun) {
+TEST_P(QueryTest, PrepareKeepsOneStatementForEveryRun) {
   query->SQL().SetText("SELECT Name FROM Items WHERE Id = :Id");
   // Unprepared: every run prepares a statement of its own and drops it.
   query->ParamByName("Id")->SetAsInteger(1);
@@ -235,7 +239,7 @@ TEST_F(QueryTest, PrepareKeepsOneStatementForEveryRun) {
 
 // The database going away closes and unprepares the query first, so the
 // statement never outlives its directory.
-TEST_F(QueryTest, ClosingTheDatabaseUnpreparesTheQuery) {
+TEST_P(QueryTest, ClosingTheDatabaseUnpreparesTheQuery) {
   query->SQL().SetText("SELECT * FROM Items");
   query->Prepare();
   auto open = NewQuery();
@@ -248,7 +252,7 @@ TEST_F(QueryTest, ClosingTheDatabaseUnpreparesTheQuery) {
   EXPECT_FALSE(open->Prepared());
 }
 
-TEST_F(QueryTest, StatementInformationOfAPreparedStatement) {
+TEST_P(QueryTest, StatementInformationOfAPreparedStatement) {
   struct TCase {
     const char* Sql;
     TSQLStatementType Type;
@@ -269,7 +273,7 @@ TEST_F(QueryTest, StatementInformationOfAPreparedStatement) {
   EXPECT_EQ(ConvertStatementType(23), TSQLStatementType::stUnknown);
 }
 
-TEST_F(QueryTest, MaxRowCountReachesAPreparedStatementAtOnce) {
+TEST_P(QueryTest, MaxRowCountReachesAPreparedStatementAtOnce) {
   query->SQL().SetText("SELECT * FROM Items");
   query->Prepare();
   EXPECT_EQ(query->StmtHandle()->MaxNumOfRows(), -1);
@@ -279,7 +283,7 @@ TEST_F(QueryTest, MaxRowCountReachesAPreparedStatementAtOnce) {
   EXPECT_EQ(query->RecordCount(), 2);
 }
 
-TEST_F(QueryTest, NoStatementTextIsRefused) {
+TEST_P(QueryTest, NoStatementTextIsRefused) {
   EXPECT_EQ(MessageOf([&] { query->ExecSQL(); }), "No SQL statement available");
   query->SQL().SetText("");
   EXPECT_EQ(MessageOf([&] { query->Prepare(); }), "No SQL statement available");
@@ -291,7 +295,7 @@ TEST_F(QueryTest, NoStatementTextIsRefused) {
 
 // ---- live and canned results
 
-TEST_F(QueryTest, ALiveResultEditsTheBaseTable) {
+TEST_P(QueryTest, ALiveResultEditsTheBaseTable) {
   query->SetRequestLive(true);
   query->SQL().SetText("SELECT * FROM Items WHERE Id = 2");
   query->Open();
@@ -304,7 +308,7 @@ TEST_F(QueryTest, ALiveResultEditsTheBaseTable) {
   EXPECT_EQ(Rows("SELECT Name FROM Items WHERE Id = 2"), (std::vector<std::string>{"DOS"}));
 }
 
-TEST_F(QueryTest, ACannedResultLeavesTheBaseTableAlone) {
+TEST_P(QueryTest, ACannedResultLeavesTheBaseTableAlone) {
   query->SQL().SetText("SELECT Id, Name FROM Items WHERE Id = 2");
   query->Open();
   EXPECT_FALSE(query->ResultIsLive());
@@ -319,7 +323,7 @@ TEST_F(QueryTest, ACannedResultLeavesTheBaseTableAlone) {
   EXPECT_EQ(Rows("SELECT Name FROM Items WHERE Id = 2"), (std::vector<std::string>{"dos"}));
 }
 
-TEST_F(QueryTest, AReadOnlyQueryRefusesEdits) {
+TEST_P(QueryTest, AReadOnlyQueryRefusesEdits) {
   query->SetRequestLive(true);
   query->SetReadOnly(true);
   query->SQL().SetText("SELECT * FROM Items");
@@ -331,10 +335,10 @@ TEST_F(QueryTest, AReadOnlyQueryRefusesEdits) {
 // ---- scripts
 
 // "Items" gets 10, 11 (A), then B, then 12 (C).
-class ScriptTest : public QueryTest {
+class ScriptBase : public QueryBase {
  protected:
   void SetUp() override {
-    QueryTest::SetUp();
+    QueryBase::SetUp();
     query->BeforeExecute = [this](TTarvelQuery*) { ++before; };
     query->AfterExecute = [this](TTarvelQuery*) { ++after; };
   }
@@ -357,10 +361,19 @@ class ScriptTest : public QueryTest {
 
 // B fails while it runs (a duplicate key) or while it is prepared (no
 // such table); either way A and C run when the handler answers continue.
-class ContinueTest : public ScriptTest, public ::testing::WithParamInterface<const char*> {};
+class ContinueTest : public ScriptBase,
+                     public ::testing::WithParamInterface<std::tuple<testing::TSessionKind, const char*>> {
+ protected:
+  testing::TSessionKind Kind() const override { return std::get<0>(GetParam()); }
+};
+class ScriptTest : public ScriptBase, public ::testing::WithParamInterface<testing::TSessionKind> {
+ protected:
+  testing::TSessionKind Kind() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, ScriptTest, testing::kBothSessionKinds, testing::SessionKindName);
 
 TEST_P(ContinueTest, RunsTheRestAndSumsTheRows) {
-  Script(GetParam());
+  Script(std::get<1>(GetParam()));
   Answer({TAbortAction::aaContinue});
   query->ExecSQL();
   EXPECT_EQ(errors.size(), 1u);
@@ -372,10 +385,12 @@ TEST_P(ContinueTest, RunsTheRestAndSumsTheRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FailingB, ContinueTest,
-                         ::testing::Values("INSERT INTO Items VALUES (1, 'dup', 0)", "INSERT INTO Nada VALUES (1)"));
+                         ::testing::Combine(testing::kBothSessionKinds,
+                                            ::testing::Values("INSERT INTO Items VALUES (1, 'dup', 0)",
+                                                              "INSERT INTO Nada VALUES (1)")));
 
 // The statement that did not prepare is never run: no BeforeExecute for it.
-TEST_F(ScriptTest, AStatementThatDidNotPrepareIsNotRun) {
+TEST_P(ScriptTest, AStatementThatDidNotPrepareIsNotRun) {
   Script("INSERT INTO Nada VALUES (1)");
   Answer({TAbortAction::aaContinue});
   query->ExecSQL();
@@ -385,7 +400,7 @@ TEST_F(ScriptTest, AStatementThatDidNotPrepareIsNotRun) {
   EXPECT_NE(errors[0].find("'Nada' does not exist"), std::string::npos) << errors[0];
 }
 
-TEST_F(ScriptTest, RetryRunsTheFailedStatementAgain) {
+TEST_P(ScriptTest, RetryRunsTheFailedStatementAgain) {
   Script("INSERT INTO Items VALUES (1, 'dup', 0)");
   Answer({TAbortAction::aaRetry, TAbortAction::aaContinue});
   query->ExecSQL();
@@ -395,7 +410,7 @@ TEST_F(ScriptTest, RetryRunsTheFailedStatementAgain) {
   EXPECT_EQ(query->RowsAffected(), 3);
 }
 
-TEST_F(ScriptTest, AbortEndsTheRunSilently) {
+TEST_P(ScriptTest, AbortEndsTheRunSilently) {
   Script("INSERT INTO Items VALUES (1, 'dup', 0)");
   Answer({TAbortAction::aaAbort});
   EXPECT_THROW(query->ExecSQL(), data::EAbort);
@@ -404,7 +419,7 @@ TEST_F(ScriptTest, AbortEndsTheRunSilently) {
   EXPECT_FALSE(query->UseFlag(0));
 }
 
-TEST_F(ScriptTest, AnUnhandledErrorRollsBackTheScriptsTransaction) {
+TEST_P(ScriptTest, AnUnhandledErrorRollsBackTheScriptsTransaction) {
   query->SQL().SetText(
       "START TRANSACTION; INSERT INTO Items VALUES (10, 'a', 0);"
       "INSERT INTO Items VALUES (1, 'dup', 0); INSERT INTO Items VALUES (12, 'c', 0)");
@@ -414,7 +429,7 @@ TEST_F(ScriptTest, AnUnhandledErrorRollsBackTheScriptsTransaction) {
   EXPECT_EQ(after, 2);
 }
 
-TEST_F(ScriptTest, AbortAlsoRollsBackTheScriptsTransaction) {
+TEST_P(ScriptTest, AbortAlsoRollsBackTheScriptsTransaction) {
   query->SQL().SetText(
       "START TRANSACTION; INSERT INTO Items VALUES (10, 'a', 0); INSERT INTO Items VALUES (1, 'dup', 0)");
   Answer({TAbortAction::aaAbort});
@@ -423,7 +438,7 @@ TEST_F(ScriptTest, AbortAlsoRollsBackTheScriptsTransaction) {
   EXPECT_EQ(CountOf("Items"), 3u);
 }
 
-TEST_F(ScriptTest, AfterCommitNothingIsRolledBack) {
+TEST_P(ScriptTest, AfterCommitNothingIsRolledBack) {
   query->SQL().SetText(
       "START TRANSACTION; INSERT INTO Items VALUES (10, 'a', 0); COMMIT;"
       "INSERT INTO Items VALUES (1, 'dup', 0)");
@@ -431,7 +446,7 @@ TEST_F(ScriptTest, AfterCommitNothingIsRolledBack) {
   EXPECT_EQ(CountOf("Items"), 4u);
 }
 
-TEST_F(ScriptTest, ATransactionTheCallerBeganIsNotRolledBack) {
+TEST_P(ScriptTest, ATransactionTheCallerBeganIsNotRolledBack) {
   database->StartTransaction();
   query->SQL().SetText("INSERT INTO Items VALUES (10, 'a', 0); INSERT INTO Items VALUES (1, 'dup', 0)");
   EXPECT_THROW(query->ExecSQL(), ETarvelEngineError);
@@ -443,7 +458,7 @@ TEST_F(ScriptTest, ATransactionTheCallerBeganIsNotRolledBack) {
 // The engine reports a parse error of the third statement at its place in
 // the whole text: where the same statement fails alone, moved to line 3,
 // column 3.
-TEST_F(ScriptTest, AParseErrorNamesItsPlaceInTheWholeText) {
+TEST_P(ScriptTest, AParseErrorNamesItsPlaceInTheWholeText) {
   const std::string bad = "UPDATE Items SET Name = 'x'\r\n WHER Id = 1";
   auto positionOf = [&](const std::string& Sql) {
     query->SQL().SetText(Sql);
@@ -467,14 +482,14 @@ TEST_F(ScriptTest, AParseErrorNamesItsPlaceInTheWholeText) {
 }
 
 // A last statement of one character is read and run like any other.
-TEST_F(ScriptTest, AOneCharacterLastStatementIsNotSkipped) {
+TEST_P(ScriptTest, AOneCharacterLastStatementIsNotSkipped) {
   query->SQL().SetText("DELETE FROM Items WHERE Id = 1;x");
   EXPECT_THROW(query->ExecSQL(), ETarvelEngineError);
   EXPECT_EQ(after, 1);
   EXPECT_EQ(CountOf("Items"), 2u);
 }
 
-TEST_F(ScriptTest, ASelectLastOpensItsResult) {
+TEST_P(ScriptTest, ASelectLastOpensItsResult) {
   query->SQL().SetText("UPDATE Items SET Price = 0 WHERE Id = 1; SELECT Id FROM Items ORDER BY Id");
   query->ExecSQL();
   EXPECT_TRUE(query->Active());
@@ -489,7 +504,7 @@ TEST_F(ScriptTest, ASelectLastOpensItsResult) {
 
 // ---- master and detail
 
-TEST_F(QueryTest, ADetailQueryFollowsItsMaster) {
+TEST_P(QueryTest, ADetailQueryFollowsItsMaster) {
   database->Execute("CREATE TABLE Lines (Item INTEGER, Qty INTEGER)");
   database->Execute("INSERT INTO Lines VALUES (1, 10); INSERT INTO Lines VALUES (1, 11); INSERT INTO Lines VALUES (2, 20)");
   auto master = NewQuery();
@@ -523,7 +538,7 @@ TEST_F(QueryTest, ADetailQueryFollowsItsMaster) {
 
 // ---- the database's Execute
 
-TEST_F(QueryTest, DatabaseExecuteWithAndWithoutParameters) {
+TEST_P(QueryTest, DatabaseExecuteWithAndWithoutParameters) {
   EXPECT_EQ(database->Execute("DELETE FROM Items WHERE Id = 3"), 1);
   TTarvelParams params;
   params.CreateParam(ftInteger, "Id")->SetAsInteger(4);
@@ -543,7 +558,7 @@ TEST_F(QueryTest, DatabaseExecuteWithAndWithoutParameters) {
 
 // ---- events by statement kind
 
-TEST_F(QueryTest, ProgressAndPlanOfTheStatementRun) {
+TEST_P(QueryTest, ProgressAndPlanOfTheStatementRun) {
   query->SetGeneratePlan(true);
   int progress = 0;
   query->OnQueryProgress = [&](TTarvelQuery*, std::uint16_t, bool&) { ++progress; };
@@ -558,7 +573,7 @@ TEST_F(QueryTest, ProgressAndPlanOfTheStatementRun) {
   EXPECT_GT(progress, 0);
 }
 
-TEST_F(QueryTest, OnGetParamsFiresBeforeADataStatementWithParameters) {
+TEST_P(QueryTest, OnGetParamsFiresBeforeADataStatementWithParameters) {
   int fired = 0;
   query->OnGetParams = [&](TTarvelQuery* Sender) {
     ++fired;
@@ -571,6 +586,35 @@ TEST_F(QueryTest, OnGetParamsFiresBeforeADataStatementWithParameters) {
   query->SQL().SetText("DELETE FROM Items");
   query->ExecSQL();
   EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// A result saved to a table: the rows as the query shows them, in a new
+// table of the query's database, with the save's progress; a query that
+// is not open saves nothing.
+TEST_P(QueryTest, SaveToTableWritesTheResultAsANewTable) {
+  query->SQL().SetText("SELECT Id, Name, Price * 2 AS Doble FROM Items WHERE Id > 1");
+  query->SaveToTable("", "Nada");
+  query->Prepare();
+  query->SaveToTable("", "Nada");
+  EXPECT_NE(MessageOf([&] { Rows("SELECT * FROM Nada"); }).find("'Nada' does not exist"), std::string::npos);
+
+  std::vector<std::uint16_t> progress;
+  query->OnSaveProgress = [&](TTarvelDataSet*, std::uint16_t Percent) { progress.push_back(Percent); };
+  query->Open();
+  query->SaveToTable("", "Copia");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_EQ(Rows("SELECT Id, Name, Doble FROM Copia ORDER BY Id"),
+            (std::vector<std::string>{"2|dos|5", "3|tres|7"}));
+  // The copy is a table of its own: the base table's changes stay out.
+  database->Execute("UPDATE Items SET Name = 'otro'");
+  EXPECT_EQ(Rows("SELECT Id, Name FROM Copia ORDER BY Id"), (std::vector<std::string>{"2|dos", "3|tres"}));
 }
 
 }  // namespace

@@ -162,11 +162,12 @@ std::unique_ptr<data::TStream> TTarvelRecordDataSet::CreateBlobStream(data::TFie
   return std::make_unique<TTarvelBlobStream>(blob, Mode);
 }
 
-void TTarvelRecordDataSet::CloseBlob(const data::TField* Field) {
+void TTarvelRecordDataSet::CloseBlob(data::TField* Field) {
   std::uint8_t* record = nullptr;
   GetActiveRecordBuffer(record);
-  if (FHandle == nullptr || record == nullptr) return;
-  FHandle->FreeBlob(static_cast<std::uint16_t>(Field->FieldNo()), record, FPhysicalFields, false);
+  if (FHandle == nullptr || record == nullptr || Field->FieldNo() <= 0) return;
+  const auto number = static_cast<std::uint16_t>(Field->FieldNo());
+  if (FHandle->ValidBlobHandle(number, record, false)) FHandle->FreeBlob(number, record, false, false);
 }
 
 // ---- TTarvelRecord ---------------------------------------------------------------------

@@ -55,8 +55,11 @@ class TTarvelRecordDataSet : public TTarvelBaseDataSet {
   std::int32_t GetBlobFieldData(int FieldNo, std::vector<std::uint8_t>& Buffer);
   // A TTarvelBlobStream on the field (EInvalidCast unless a BLOB field).
   std::unique_ptr<data::TStream> CreateBlobStream(data::TField* Field, data::TBlobStreamMode Mode) override;
-  // Frees the field's BLOB on the active buffer.
-  void CloseBlob(const data::TField* Field);
+  // Frees the field's BLOB on the active buffer while the field holds an
+  // open BLOB of the cursor (Post, Cancel and Delete call it for a BLOB
+  // changed through a stream; a trigger's record ends its edit after the
+  // engine has written it).
+  void CloseBlob(data::TField* Field) override;
   // Reads the active index's case flag, key fields and key size (zero
   // without a cursor).
   void GetIndexInfo();

@@ -392,10 +392,27 @@ void TTarvelTable::RenameTable(const std::string& NewTableName) {
 }
 
 void TTarvelTable::CopyTable(const std::string& NewDatabaseName, const std::string& NewTableName) {
-  WithOwnOrTemporaryCursor(3, false, [&](TDataCursor& Cursor, bool) {
-    Cursor.SetProgressCallback(ClientOf(this), &TTarvelDataSet::CopyProgressCallback);
-    Cursor.CopyTable(ToEngine(NewDatabaseName), ToEngine(NewTableName), true, static_cast<bool>(OnCopyProgress));
-  });
+  // The copy reads the open cursor to its end: afterwards (also after a
+  // failure) the cursor goes back to the dataset's record, so that a
+  // pending edit is posted or cancelled on its own record (a remote cursor
+  // releases the lock of the record it stands on).
+  const bool open = Active();
+  auto back = [&] {
+    if (!open) return;
+    CursorPosChanged();
+    UpdateCursorPos();
+  };
+  try {
+    WithOwnOrTemporaryCursor(3, false, [&](TDataCursor& Cursor, bool) {
+      Cursor.SetProgressCallback(ClientOf(this), &TTarvelDataSet::CopyProgressCallback);
+      Cursor.CopyTable(ToEngine(NewDatabaseName), ToEngine(NewTableName), true,
+                       static_cast<bool>(OnCopyProgress));
+    });
+  } catch (...) {
+    back();
+    throw;
+  }
+  back();
 }
 
 void TTarvelTable::OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups) {

@@ -13,6 +13,7 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelSession.h"
@@ -48,22 +49,21 @@ int EngineCodeOf(const std::function<void()>& Action) {
   return 0;
 }
 
-// A session "S" with a database "Datos" over an empty test folder, and
-// table components on it.
-class MaintenanceTest : public ::testing::Test {
+// A session "S" with a database "Datos" of either kind (a local folder or
+// a database of a server process) on an empty folder, and table components
+// on it. `directory` names the database as CopyTable takes it: the
+// folder's path locally, the server's name of it remotely.
+class MaintenanceTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    session = std::make_unique<TTarvelSession>(nullptr);
-    session->SetSessionName("S");
-    database = new TTarvelDatabase(session.get());
-    database->SetDatabaseName("Datos");
-    ASSERT_TRUE(os::PathTextFromNative(folder.Path(), directory));
-    database->SetDirectory(directory);
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    database = &kind->Database();
+    directory = kind->IsRemote() ? kind->RemoteName() : kind->Folder().PathText();
     database->Open();
   }
   void TearDown() override {
     tables.clear();
-    session.reset();
+    kind.reset();
     GetEngineInstance()->SetActive(false);
   }
   TTarvelTable* Table(const std::string& Name) {
@@ -121,14 +121,14 @@ class MaintenanceTest : public ::testing::Test {
     return result;
   }
 
-  os::testing::TTestFolder folder;
+  std::unique_ptr<testing::TKindComponents> kind;
   std::string directory;
-  std::unique_ptr<TTarvelSession> session;
   TTarvelDatabase* database = nullptr;
   std::vector<std::unique_ptr<TTarvelTable>> tables;
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, MaintenanceTest, testing::kBothSessionKinds, testing::SessionKindName);
 
-TEST_F(MaintenanceTest, CreateTablePutsThePrimaryIndexFirst) {
+TEST_P(MaintenanceTest, CreateTablePutsThePrimaryIndexFirst) {
   TTarvelTable* t = CreateArticulos();
   // The component's definitions were reordered and the fields numbered.
   ASSERT_EQ(t->TarvelIndexDefs().Count(), 2);
@@ -156,7 +156,7 @@ TEST_F(MaintenanceTest, CreateTablePutsThePrimaryIndexFirst) {
   EXPECT_EQ(EngineCodeOf([&] { Create(t); }), 13060);
 }
 
-TEST_F(MaintenanceTest, CreateTableWithoutIndexesGetsTheEnginesPrimaryIndex) {
+TEST_P(MaintenanceTest, CreateTableWithoutIndexesGetsTheEnginesPrimaryIndex) {
   TTarvelTable* t = Table("Libre");
   t->TarvelFieldDefs().Add("Texto", data::ftString, 20);
   Create(t);
@@ -167,7 +167,7 @@ TEST_F(MaintenanceTest, CreateTableWithoutIndexesGetsTheEnginesPrimaryIndex) {
   EXPECT_TRUE(read->TarvelIndexDefs()[0]->Options() & data::ixPrimary);
 }
 
-TEST_F(MaintenanceTest, CreateTableTakesItsDefinitionsFromThePlatformDefinitions) {
+TEST_P(MaintenanceTest, CreateTableTakesItsDefinitionsFromThePlatformDefinitions) {
   TTarvelTable* t = Table("Plano");
   t->FieldDefs().Add("Uno", data::ftInteger);
   t->FieldDefs().Add("Dos", data::ftString, 5, true);
@@ -181,7 +181,7 @@ TEST_F(MaintenanceTest, CreateTableTakesItsDefinitionsFromThePlatformDefinitions
   EXPECT_TRUE(read->Fields()[1]->Required());
 }
 
-TEST_F(MaintenanceTest, IndexDefinitionsAreRefusedBeforeTheEngine) {
+TEST_P(MaintenanceTest, IndexDefinitionsAreRefusedBeforeTheEngine) {
   struct Case {
     const char* Why;
     std::function<void(TTarvelIndexDefs&)> Indexes;
@@ -210,7 +210,7 @@ TEST_F(MaintenanceTest, IndexDefinitionsAreRefusedBeforeTheEngine) {
   }
 }
 
-TEST_F(MaintenanceTest, IndexKeysTakeSystemFieldsAndDescendingFields) {
+TEST_P(MaintenanceTest, IndexKeysTakeSystemFieldsAndDescendingFields) {
   TTarvelTable* t = Table("Claves");
   t->TarvelFieldDefs().Add("Uno", data::ftInteger);
   t->TarvelFieldDefs().Add("Dos", data::ftString, 8);
@@ -249,7 +249,7 @@ TEST_F(MaintenanceTest, IndexKeysTakeSystemFieldsAndDescendingFields) {
   EXPECT_EQ(read->TarvelIndexDefs()[3]->DescFields(), "Dos;Uno");
 }
 
-TEST_F(MaintenanceTest, AddIndexOnAnOpenTableWithProgressAndDeleteTheActiveIndex) {
+TEST_P(MaintenanceTest, AddIndexOnAnOpenTableWithProgressAndDeleteTheActiveIndex) {
   TTarvelTable* t = CreateArticulos();
   t->SetExclusive(true);
   t->Open();
@@ -279,7 +279,7 @@ TEST_F(MaintenanceTest, AddIndexOnAnOpenTableWithProgressAndDeleteTheActiveIndex
   EXPECT_EQ(IndexNames("Articulos"), (std::vector<std::string>{"", "PorAlta"}));
 }
 
-TEST_F(MaintenanceTest, DeleteIndexOfAnotherIndexKeepsTheActiveOne) {
+TEST_P(MaintenanceTest, DeleteIndexOfAnotherIndexKeepsTheActiveOne) {
   TTarvelTable* t = CreateArticulos();
   t->AddIndex("PorAlta", "Alta", 0);
   t->SetExclusive(true);
@@ -301,7 +301,7 @@ TEST_F(MaintenanceTest, DeleteIndexOfAnotherIndexKeepsTheActiveOne) {
   EXPECT_EQ(left.size(), 1u);
 }
 
-TEST_F(MaintenanceTest, EmptyTableOpenOrClosed) {
+TEST_P(MaintenanceTest, EmptyTableOpenOrClosed) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   t->EmptyTable();
@@ -326,7 +326,7 @@ TEST_F(MaintenanceTest, EmptyTableOpenOrClosed) {
   EXPECT_EQ(Column(t, "Codigo"), std::vector<std::string>{});
 }
 
-TEST_F(MaintenanceTest, DeleteAndRenameWorkOnTheFilesOfAClosedTable) {
+TEST_P(MaintenanceTest, DeleteAndRenameWorkOnTheFilesOfAClosedTable) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   t->RenameTable("Productos");
@@ -341,7 +341,7 @@ TEST_F(MaintenanceTest, DeleteAndRenameWorkOnTheFilesOfAClosedTable) {
   EXPECT_FALSE(t->UseFlag(3));
 }
 
-TEST_F(MaintenanceTest, OperationsNeedingAClosedTableRefuseAnOpenOne) {
+TEST_P(MaintenanceTest, OperationsNeedingAClosedTableRefuseAnOpenOne) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   t->Open();
@@ -372,7 +372,7 @@ TEST_F(MaintenanceTest, OperationsNeedingAClosedTableRefuseAnOpenOne) {
   EXPECT_EQ(t->RecordCount(), 3);
 }
 
-TEST_F(MaintenanceTest, VerifyRepairAndUpgradeReportTheirStepsAndLog) {
+TEST_P(MaintenanceTest, VerifyRepairAndUpgradeReportTheirStepsAndLog) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   struct Trace {
@@ -410,7 +410,7 @@ TEST_F(MaintenanceTest, VerifyRepairAndUpgradeReportTheirStepsAndLog) {
   EXPECT_EQ(t->RecordCount(), 3);
 }
 
-TEST_F(MaintenanceTest, CopyTableOfAnOpenTableLeavesThePendingEditOut) {
+TEST_P(MaintenanceTest, CopyTableOfAnOpenTableLeavesThePendingEditOut) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   t->Open();
@@ -431,9 +431,18 @@ TEST_F(MaintenanceTest, CopyTableOfAnOpenTableLeavesThePendingEditOut) {
   copy->Close();
   // The indexes were copied too.
   EXPECT_EQ(IndexNames("Copia"), (std::vector<std::string>{"", "PorNombre"}));
+
+  // An edit pending over a copy is posted on its own record.
+  t->First();
+  t->Next();
+  t->Edit();
+  t->FieldByName("Nombre")->SetAsString("Silla");
+  t->CopyTable(directory, "Otra");
+  t->Post();
+  EXPECT_EQ(Column(t, "Nombre"), (std::vector<std::string>{"Zapato", "Silla", "Lampara"}));
 }
 
-TEST_F(MaintenanceTest, OptimizeTableReportsProgressAndKeepsTheRecords) {
+TEST_P(MaintenanceTest, OptimizeTableReportsProgressAndKeepsTheRecords) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   std::vector<int> progress;
@@ -449,7 +458,7 @@ TEST_F(MaintenanceTest, OptimizeTableReportsProgressAndKeepsTheRecords) {
 
 // ---- altering ----------------------------------------------------------------------------
 
-TEST_F(MaintenanceTest, AlterTableKeepsExistingFieldsByNumberAndAddsNewOnes) {
+TEST_P(MaintenanceTest, AlterTableKeepsExistingFieldsByNumberAndAddsNewOnes) {
   TTarvelTable* t = CreateArticulos();
   Fill(t);
   std::vector<int> progress;
@@ -474,7 +483,7 @@ TEST_F(MaintenanceTest, AlterTableKeepsExistingFieldsByNumberAndAddsNewOnes) {
   EXPECT_TRUE(read->FieldByName("Stock")->IsNull());
 }
 
-TEST_F(MaintenanceTest, AlterTableThatWouldLoseDataAsksOnDataLost) {
+TEST_P(MaintenanceTest, AlterTableThatWouldLoseDataAsksOnDataLost) {
   struct Case {
     const char* Why;
     bool Handler;
@@ -523,7 +532,7 @@ TEST_F(MaintenanceTest, AlterTableThatWouldLoseDataAsksOnDataLost) {
   }
 }
 
-TEST_F(MaintenanceTest, AUniqueIndexOverRepeatedKeysAsksOnDataLost) {
+TEST_P(MaintenanceTest, AUniqueIndexOverRepeatedKeysAsksOnDataLost) {
   struct Case {
     const char* Why;
     bool Handler;

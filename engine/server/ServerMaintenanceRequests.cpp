@@ -336,9 +336,11 @@ std::vector<TFieldDefinition*> TServerThread::UnpackFieldList(TDataCursor* Curso
   for (std::uint16_t i = 0; i < count; ++i) {
     const auto definition = UnpackFixed<TFieldDefinition>();
     // The cursor's own definition of the field of that name: offsets and
-    // sizes never come from the client.
-    fields.push_back(Cursor->GetFieldDefinitionByName(
-        GetShortString(definition.FieldName, kMaxFieldNameLength)));
+    // sizes never come from the client. A definition without a name stands
+    // for a listed field the client's table lacks: its column is skipped,
+    // as a local import skips it.
+    const std::string name = GetShortString(definition.FieldName, kMaxFieldNameLength);
+    fields.push_back(name.empty() ? nullptr : Cursor->GetFieldDefinitionByName(name));
   }
   if (count == 0)
     for (std::uint16_t i = 1; i <= Cursor->FieldCount(); ++i)

@@ -178,6 +178,7 @@ void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, std::uint16_t Pa
                                        bool WantDataLost, bool WantLog,
                                        std::span<const std::string> LongValues) {
   if (IsRemote()) {
+    if (FRemoteLimitChanged) RemotePrepare(FRemoteSQLText, FRemoteLineOffset, FRemoteColumnOffset);
     RemoteExecute(ResultSet, ParamCount, ParamDefinitions, ParamBuffer, GeneratePlan, PlanText,
                   WantProgress, WantDataLost, WantLog, LongValues);
     return;
@@ -261,7 +262,11 @@ void TQueryStatement::SaveResultToTable(const std::string& NewDataDirectoryName,
     RemoteSaveResult(NewDataDirectoryName, NewTableName, SendProgress);
     return;
   }
-  if (FDataQuery) FDataQuery->SaveResultToTable(NewDataDirectoryName, NewTableName, SendProgress);
+  // No directory named: the statement's own database, as on a server (the
+  // result's own directory may be the session's private one).
+  if (FDataQuery)
+    FDataQuery->SaveResultToTable(NewDataDirectoryName.empty() ? FDataDirectory->Directory() : NewDataDirectoryName,
+                                  NewTableName, SendProgress);
 }
 
 void TQueryStatement::ExecuteError(const std::string& ErrorMessage) const {
@@ -304,6 +309,7 @@ void TQueryStatement::SetMaxNumOfRows(std::int32_t Value) {
   if (Value == FMaxNumOfRows) return;
   FMaxNumOfRows = Value;
   if (FDataQuery) FDataQuery->FMaxNumOfRows = Value;
+  if (IsRemote() && !FRemoteSQLText.empty()) FRemoteLimitChanged = true;
 }
 bool TQueryStatement::IsRemote() const { return FDataDirectory->IsRemote(); }
 bool TQueryStatement::IsEncrypted() const { return FDataDirectory->IsEncrypted(); }

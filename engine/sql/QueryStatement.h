@@ -167,7 +167,9 @@ class TQueryStatement : public TSafeObject,
   bool WantLiveResult() const { return FWantLiveResult; }
   void SetWantLiveResult(bool Value) { FWantLiveResult = Value; }
   std::int32_t MaxNumOfRows() const { return FMaxNumOfRows; }
-  // Stores a changed value and copies it into an existing query.
+  // Stores a changed value and copies it into an existing query. A remote
+  // server takes the limit only with a preparation: a statement prepared
+  // there is prepared again with its text before its next execution.
   void SetMaxNumOfRows(std::int32_t Value);
   bool IsLiveResult() const { return FIsLiveResult; }
   bool InPlaceResult() const { return FInplaceResult; }
@@ -233,6 +235,12 @@ class TQueryStatement : public TSafeObject,
   bool FSelectAllColumns = false;
   std::string FTableName;
   std::int32_t FRowsAffected = 0;
+  // The text and offsets of the last remote preparation, and whether the
+  // row limit changed since.
+  std::string FRemoteSQLText;
+  std::int32_t FRemoteLineOffset = 1;
+  std::int32_t FRemoteColumnOffset = 1;
+  bool FRemoteLimitChanged = false;
   std::string FRemoteResultDataDirectoryName;
   TDataDirectory* FRemoteResultDataDirectory = nullptr;
   TDataCursor* FRemoteResultTable = nullptr;

@@ -179,6 +179,10 @@ void TQueryStatement::RemotePrepare(const std::string& SQLText, std::int32_t SQL
   session.EndPack();
   SendAndReceive();
   session.CheckForException();
+  FRemoteSQLText = text;
+  FRemoteLineOffset = SQLLineOffset;
+  FRemoteColumnOffset = SQLColumnOffset;
+  FRemoteLimitChanged = false;
   FStatementType = UnpackValue<std::uint8_t>(session);
   FIsLiveResult = UnpackValue<std::uint8_t>(session) != 0;
   FInplaceResult = UnpackValue<std::uint8_t>(session) != 0;
