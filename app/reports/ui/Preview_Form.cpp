@@ -211,6 +211,7 @@ TPreview_Form* ShowPreview(std::shared_ptr<ui::TQuickRep> Report, const QString&
   auto* form = ui::TForm::Create<TPreview_Form>(Owner);
   form->SetCaption(Caption);
   form->SetReport(std::move(Report));
+  form->setWindowState(Qt::WindowMaximized);
   form->Show();
   return form;
 }
