@@ -201,11 +201,13 @@ void TQuenzReportes::CustomPreview() {
   FPreview = ShowPreview(FReport, QStringLiteral("Generando reportes, espere ..."));
 }
 
+void RegisterRecordPrintout() {
+  shell::RegisterWindow(shell::kRecordPrintoutClass,
+                        [](QWidget* owner) { return ui::TForm::Create<TQuenzReportes>(owner); });
+}
+
 namespace {
-[[maybe_unused]] const bool kRegistered =
-    (shell::RegisterWindow(shell::kRecordPrintoutClass,
-                           [](QWidget* owner) { return ui::TForm::Create<TQuenzReportes>(owner); }),
-     true);
+[[maybe_unused]] const bool kRegistered = (RegisterRecordPrintout(), true);
 }  // namespace
 
 }  // namespace tarvel::reports

@@ -26,7 +26,10 @@
 // item of an option group (5), a memo's lines (6), "Si" / "No" for a check
 // box (10); nothing for other kinds.
 //
-// Registered in the window registry as "TQuenzReportes" (IRecordPrintout).
+// Registered in the window registry as "TQuenzReportes" (IRecordPrintout)
+// when this unit is loaded; RegisterRecordPrintout registers it again (for
+// a program or test that links the layer statically and must be sure the
+// unit is in).
 
 #include <QPointer>
 #include <memory>
@@ -87,5 +90,7 @@ class TQuenzReportes : public ui::TForm, public shell::IRecordPrintout {
   std::shared_ptr<ui::TQuickRep> FReport;
   QPointer<TPreview_Form> FPreview;
 };
+
+void RegisterRecordPrintout();
 
 }  // namespace tarvel::reports
