@@ -153,7 +153,9 @@ void TQuenzReportes::RepGeneralNeedData(bool& MoreData) {
         break;
       }
     if (FCurrent == nullptr) throw shell::ErrorMessages("Error en el nombre de los campos.");
-    Etiqueta->SetCaption(Q(FCurrent->Title) + QStringLiteral(": "));
+    // The entry's caption: its title, else the label the layout gave it.
+    const std::string& caption = FCurrent->Title.empty() ? FCurrent->LabelText : FCurrent->Title;
+    Etiqueta->SetCaption(Q(caption) + QStringLiteral(": "));
     NameField->Left = Etiqueta->Left + Etiqueta->Width + 5;
     NameField->Width = kWidth - NameField->Left;
     NameField->SetCaption(QString());

@@ -22,7 +22,8 @@
 // type; its visibility becomes that result (so a BLOB or picture field is
 // hidden). A printable field needs a control of the same field name, else
 // ErrorMessages "Error en el nombre de los campos." stops the report. The
-// value is the control's: its text (kinds 1, 2, 3, 4, 11), the selected
+// caption is the control entry's Title, or its LabelText when the layout
+// gave it no title. The value is the control's: its text (kinds 1, 2, 3, 4, 11), the selected
 // item of an option group (5), a memo's lines (6), "Si" / "No" for a check
 // box (10); nothing for other kinds.
 //

@@ -28,14 +28,15 @@ using records::TNewControl;
 class Controls {
  public:
   Controls() : window(std::make_unique<QWidget>()) {}
+  // The caption goes to the entry's Title, or with Label to its LabelText.
   template <class T>
-  T* Add(const std::string& field, int kind, const std::string& caption) {
+  T* Add(const std::string& field, int kind, const std::string& caption, bool Label = false) {
     auto* c = new T(window.get());
     auto entry = std::make_unique<TNewControl>();
     entry->Control = c;
     entry->Kind = kind;
     entry->FieldName = field;
-    entry->Title = caption;
+    (Label ? entry->LabelText : entry->Title) = caption;
     list.push_back(std::move(entry));
     return c;
   }
@@ -189,7 +190,7 @@ TEST_F(QuenzReportesTest, ABlobFieldIsSkippedAndHiddenAndAPrintableFieldWithoutC
   cards.AppendRecord({data::TVariant("VISA"), data::TVariant("Visa Internacional"), data::TVariant(2.5)});
   Controls c;
   c.Add<ui::TQuenzEdit>("FTJ_CODIGO", records::ckTextEdit, "Código")->setText("VISA");
-  c.Add<ui::TQuenzEdit>("FTJ_DESCRIPCION", records::ckTextEdit, "Descripción")->setText("Visa Internacional");
+  c.Add<ui::TQuenzEdit>("FTJ_DESCRIPCION", records::ckTextEdit, "Descripción", true)->setText("Visa Internacional");
   c.Add<ui::TQuenzNumberEdit>("FTJ_RETENCION", records::ckNumberEdit, "Retención")->setText("2,50");
   ASSERT_TRUE(cards.FieldByName("FTJ_TABLADEIMPUESTO")->Visible());
   Make("Tarjetas", cards, c);
