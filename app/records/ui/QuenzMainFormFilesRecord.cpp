@@ -159,6 +159,9 @@ std::string NumberDigits(const std::string& text) {
 
 struct TValueRejected {};
 
+// The duplicate-code warning is on the screen (main thread only).
+bool gCodeWarningShown = false;
+
 // Puts Value into Field by the field's data type. Throws TValueRejected
 // when the value cannot be put into the field. An empty text clears a
 // field that is not text.
@@ -175,8 +178,13 @@ void AssignFieldValue(data::TField& field, const TVariant& value, const std::str
       case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc: {
         if (empty) return field.Clear();
         if (!isText) return field.SetAsLargeInt(value.AsInt64());
+        // A number edit writes its decimals ("2,00"): a whole value fits.
         auto v = ReadInteger(t);
-        if (!v) throw TValueRejected{};
+        if (!v) {
+          auto r = ReadReal(t);
+          if (!r || *r != std::trunc(*r) || std::fabs(*r) > 9.2e18) throw TValueRejected{};
+          v = static_cast<std::int64_t>(*r);
+        }
         return field.SetAsLargeInt(*v);
       }
       case ftBoolean:
@@ -688,6 +696,10 @@ bool TQuenzMainFormFiles::CodeExists(TNewControl& rec, const std::string& text) 
   }
   MainTable->SetIndexName(saved);
   if (found) {
+    gCodeWarningShown = true;
+    struct TDone {
+      ~TDone() { gCodeWarningShown = false; }
+    } done;
     ui::MessageDlg("El registro " + rec.LabelText + " " + text + ", ya se encuentra incluido. " +
                        "Modifique su selección.",
                    ui::TMsgDlgType::mtWarning, ui::mbOK);
@@ -705,6 +717,9 @@ bool TQuenzMainFormFiles::CheckDuplicateCode() {
 }
 
 void TQuenzMainFormFiles::CodeFieldExit(QObject* Sender) {
+  // The warning's own dialog takes the focus from the code field: that
+  // exit is not the user's and checks nothing again.
+  if (gCodeWarningShown) return;
   auto* e = qobject_cast<QLineEdit*>(Sender);
   if (!e || EditState != 1 || CodeField.empty()) return;
   const std::string text = S(e->text());
