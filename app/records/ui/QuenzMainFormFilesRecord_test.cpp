@@ -424,6 +424,26 @@ TEST_F(RecordCycleTest, AValueThatDoesNotFitItsFieldStopsTheSave) {
   EXPECT_EQ(Row("C0002")->Name, "CAMBIADO");
   EXPECT_EQ(Row("C0002")->Number, 21);
   EXPECT_EQ(form->EditState, 0);
+
+  // While including, the new record is dropped and the form stays filled.
+  ui::testing::ClearShownMessages();
+  Click(5);
+  code->setText(QStringLiteral("C0200"));
+  name->setText(QStringLiteral("NUEVO"));
+  number->setText(QStringLiteral("1,5"));
+  ui::testing::AnswerNextModal(ui::mrOk);
+  Click(8);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"El campo Número debe contener un dato válido."});
+  EXPECT_EQ(form->MainTable->State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(RecordCount(), 5);
+  EXPECT_FALSE(Row("C0200"));
+  EXPECT_EQ(form->EditState, 1);
+  EXPECT_EQ(name->text(), QStringLiteral("NUEVO"));
+  number->setText(QStringLiteral("2,00"));  // a number edit's whole value fits
+  Click(8);
+  ASSERT_TRUE(Row("C0200"));
+  EXPECT_EQ(Row("C0200")->Number, 2);
+  EXPECT_EQ(RecordCount(), 6);
 }
 
 TEST_F(RecordCycleTest, EditingLocksTheRecordAgainstASecondSession) {
