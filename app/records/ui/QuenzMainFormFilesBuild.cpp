@@ -369,7 +369,10 @@ QWidget* TQuenzMainFormFiles::CreateControl(QWidget* Parent, const TControlLine&
     placed = c;
     switch (CurrentKind) {
       case ckOptionGroup:
-      case ckGroupBox: c->move(v.Left, v.Top); break;
+      case ckGroupBox:
+        // Only placed: the platform's own size until a property line sets one.
+        c->setGeometry(v.Left, v.Top, 185, 105);
+        break;
       case ckRotatedLabel:
         c->move(v.Left, v.Top);
         c->adjustSize();
