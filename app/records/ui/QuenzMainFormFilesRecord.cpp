@@ -34,6 +34,7 @@
 #include "app/records/core/FieldConfig.h"
 #include "app/records/core/RecordRules.h"
 #include "app/records/core/TextRules.h"
+#include "app/records/core/ValueConversion.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzMainFormFiles.h"
 #include "app/shell/core/CommonRoutines.h"
@@ -124,108 +125,33 @@ std::string ShownLinesText(const TNewControl& rec) {
   return rec.ShownLines ? S(rec.ShownLines->toPlainText()) : std::string();
 }
 
-// A whole number written plainly ("-12"); nullopt for anything else.
-std::optional<std::int64_t> ReadInteger(const std::string& text) {
-  const std::string t = shell::Utf8::Trim(text);
-  std::int64_t v = 0;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data() + (!t.empty() && t[0] == '+'), end, v);
-  if (t.empty() || ec != std::errc() || p != end) return std::nullopt;
-  return v;
-}
-
-// A number written with the current decimal separator.
-std::optional<double> ReadReal(const std::string& text) {
-  std::string t = shell::Utf8::Trim(text);
-  const char sep = GetFormatSettings().DecimalSeparator;
-  for (char& c : t)
-    if (c == sep) c = '.';
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-// The number edit's text keeping only "-", the digits and the decimal
-// separator.
-std::string NumberDigits(const std::string& text) {
-  const char sep = GetFormatSettings().DecimalSeparator;
-  std::string out;
-  for (char c : text)
-    if (c == '-' || c == sep || (c >= '0' && c <= '9')) out += c;
-  return out;
-}
-
 struct TValueRejected {};
 
-// The duplicate-code warning is on the screen (main thread only).
-bool gCodeWarningShown = false;
+// An item index kept as text; -1 when it is none.
+int IndexOfText(const std::string& text) {
+  int v = -1;
+  const std::string t = shell::Utf8::Trim(text);
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return t.empty() || ec != std::errc() || p != t.data() + t.size() ? -1 : v;
+}
 
-// Puts Value into Field by the field's data type. Throws TValueRejected
-// when the value cannot be put into the field. An empty text clears a
-// field that is not text.
-void AssignFieldValue(data::TField& field, const TVariant& value, const std::string& text) {
-  using namespace data;
-  const bool isText = value.IsString();
-  const std::string t = isText ? value.AsString() : std::string();
-  const bool empty = isText && shell::Utf8::Trim(t).empty();
+// Puts Value into Field by the field's data type; a text is read by the
+// field's type (an empty one clears a field that is not text). Throws
+// TValueRejected when the value is none of the field's type.
+void AssignFieldValue(data::TField& field, const TVariant& value) {
+  std::optional<TVariant> v = value;
+  if (value.IsString()) v = FieldValueOfText(field.DataType(), value.AsString(), GetFormatSettings());
+  if (!v) throw TValueRejected{};
   try {
-    switch (field.DataType()) {
-      case ftString: case ftFixedChar: case ftWideString: case ftMemo: case ftFmtMemo:
-        field.SetAsString(isText ? t : value.AsString());
-        return;
-      case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc: {
-        if (empty) return field.Clear();
-        if (!isText) return field.SetAsLargeInt(value.AsInt64());
-        // A number edit writes its decimals ("2,00"): a whole value fits.
-        auto v = ReadInteger(t);
-        if (!v) {
-          auto r = ReadReal(t);
-          if (!r || *r != std::trunc(*r) || std::fabs(*r) > 9.2e18) throw TValueRejected{};
-          v = static_cast<std::int64_t>(*r);
-        }
-        return field.SetAsLargeInt(*v);
-      }
-      case ftBoolean:
-        if (isText) {
-          if (empty) return field.Clear();
-          if (t == "1" || t == "0") return field.SetAsBoolean(t == "1");
-          throw TValueRejected{};
-        }
-        return field.SetAsBoolean(value.AsBoolean());
-      case ftFloat: {
-        if (empty) return field.Clear();
-        if (!isText) return field.SetAsFloat(value.AsDouble());
-        auto v = ReadReal(t);
-        if (!v) throw TValueRejected{};
-        return field.SetAsFloat(*v);
-      }
-      case ftCurrency: case ftBCD: case ftFMTBcd: {
-        if (empty) return field.Clear();
-        if (!isText) return field.SetAsFloat(value.AsDouble());
-        return field.SetAsCurrency(shell::StrToCurr(t));
-      }
-      case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: {
-        if (empty) return field.Clear();
-        TDateTime dt = 0;
-        const auto& f = GetFormatSettings();
-        const bool ok = field.DataType() == ftDate   ? TryStrToDate(t, dt, f)
-                        : field.DataType() == ftTime ? TryStrToTime(t, dt, f)
-                                                     : TryStrToDateTime(t, dt, f);
-        if (!ok) throw TValueRejected{};
-        return field.SetAsDateTime(dt);
-      }
-      default:
-        field.SetValue(value);
-        return;
-    }
-  } catch (const TValueRejected&) {
-    throw;
+    if (v->IsNull()) field.Clear();
+    else field.SetValue(*v);
   } catch (...) {
     throw TValueRejected{};
   }
 }
+
+// The duplicate-code warning is on the screen (main thread only).
+bool gCodeWarningShown = false;
 
 }  // namespace
 
@@ -331,11 +257,11 @@ void TQuenzMainFormFiles::ResetControls(bool Enable, bool Restore) {
           break;
         case ckChoiceList:
           if (auto* c = qobject_cast<ui::TwwDBComboBox*>(w))
-            c->setCurrentIndex(ReadInteger(rec->DefaultText).value_or(-1));
+            c->setCurrentIndex(IndexOfText(rec->DefaultText));
           break;
         case ckOptionGroup:
           if (auto* g = qobject_cast<ui::TQuenzRadioGroup*>(w))
-            g->SetItemIndex(static_cast<int>(ReadInteger(rec->DefaultText).value_or(-1)));
+            g->SetItemIndex(IndexOfText(rec->DefaultText));
           break;
         case ckMemo:
           if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
@@ -558,7 +484,6 @@ void TQuenzMainFormFiles::StoreRecord() {
       if (UseFixedTable && FixedTable) FixedTable->Cancel();
     }
   };
-  auto label = [](const TNewControl& rec) { return rec.LabelText.empty() ? rec.Title : rec.LabelText; };
   for (TNewControl* rec : ControlList) {
     if (!HasField(rec) || !rec->Control) continue;
     data::TField* field = MainTable->FieldByName(rec->FieldName);
@@ -575,11 +500,11 @@ void TQuenzMainFormFiles::StoreRecord() {
           break;
         case ckNumberEdit: {
           const std::string shown = S(qobject_cast<QLineEdit*>(w)->text());
-          text = NumberDigits(shown);
+          text = NumberFieldText(shown, GetFormatSettings().DecimalSeparator);
           value = TVariant(text);
           try {
             data::TField* p = MainTable->FindField(rec->FieldName + "P");
-            if (p && p->DataType() == data::ftBoolean) p->SetAsBoolean(shown.find('%') != std::string::npos);
+            if (p && p->DataType() == data::ftBoolean) p->SetAsBoolean(HasPercentMark(shown));
           } catch (...) {
           }
           break;
@@ -636,17 +561,17 @@ void TQuenzMainFormFiles::StoreRecord() {
           assigned = true;
           break;
       }
-      if (!assigned) AssignFieldValue(*field, value, text);
+      if (!assigned) AssignFieldValue(*field, value);
     } catch (const TValueRejected&) {
       // The value does not fit its field: nothing is saved and the control
       // shows where.
       cancelInsert();
       FocusWithHint(w);
-      throw shell::ErrorMessages("El campo " + label(*rec) + " debe contener un dato válido.");
+      throw shell::ErrorMessages(InvalidValueMessage(rec->LabelText, rec->Title));
     }
     if (field->Required() && field->Text().empty() && rec->Kind != ckPicture) {
       cancelInsert();
-      throw shell::ErrorMessages("El campo " + label(*rec) + " debe contener un dato válido.");
+      throw shell::ErrorMessages(InvalidValueMessage(rec->LabelText, rec->Title));
     }
   }
   SaveExtraFields();

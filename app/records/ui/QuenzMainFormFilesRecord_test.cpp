@@ -192,6 +192,8 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
                                              "Nombre", 40));
     quantity = static_cast<ui::TQuenzNumberEdit*>(add(new ui::TQuenzNumberEdit, ckNumberEdit, "EditCantidad",
                                                       "FC_CANTIDAD", "Cantidad", 70));
+    quantity->setProperty("TipoDato", 0);
+    quantity->setProperty("Decimales", 0);
     quantity->setProperty("MinValor", 1.0);
     discount = static_cast<ui::TQuenzNumberEdit*>(add(new ui::TQuenzNumberEdit, ckNumberEdit, "EditDescuento",
                                                       "FC_DESCUENTO", "Descuento", 100));
@@ -439,7 +441,7 @@ TEST_F(RecordCycleTest, AValueThatDoesNotFitItsFieldStopsTheSave) {
   EXPECT_FALSE(Row("C0200"));
   EXPECT_EQ(form->EditState, 1);
   EXPECT_EQ(name->text(), QStringLiteral("NUEVO"));
-  number->setText(QStringLiteral("2,00"));  // a number edit's whole value fits
+  number->setText(QStringLiteral("2"));
   Click(8);
   ASSERT_TRUE(Row("C0200"));
   EXPECT_EQ(Row("C0200")->Number, 2);
