@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
+#include <fstream>
+#include <QPixmap>
 #include <functional>
 
 #include "app/records/ui/QuenzInfoForm.h"
@@ -35,6 +37,7 @@
 #include "platform/data/Fields.h"
 #include "platform/data/Variant.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/os/CodePage.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/Controls.h"
@@ -79,23 +82,6 @@ std::string PictureBytes(const char* Format, QColor Colour) {
   image.save(&buffer, Format);
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
-
-// Runs a control's exit handler when the focus moves to another control
-// of the window (not when another window takes it).
-class TExitFilter : public QObject {
- public:
-  TExitFilter(QObject* Owner, std::function<void()> Handler) : QObject(Owner), FHandler(std::move(Handler)) {}
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(Event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(Event)->reason() != Qt::PopupFocusReason)
-      shell::RunHandler(FHandler);
-    return false;
-  }
-
- private:
-  std::function<void()> FHandler;
-};
 
 class RecordCycleTest : public shell::testing::DemoCompanyFixture {
  protected:
@@ -151,85 +137,65 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
 
   std::string DataFolder() const { return Base() + shell::FolderSettings().DirectorioDatos; }
 
-  // The clients' editor with its controls, tool bar and menu made as a
-  // layout makes them.
+  // The clients' editor built from its layout: the fields, a picture and
+  // the nine standard buttons (10 tool-bar images: "Salir" takes the last).
   void Make() {
+    const auto L = [](const std::string& Class, int Top, const std::string& Name, const std::string& Field,
+                      int Width = 160, int Height = 21) {
+      return "Object " + Name + ":" + Class + ",120," + std::to_string(Top) + "," + std::to_string(Width) + "," +
+             std::to_string(Height) + ",0,0,," + Name + "," + Field + ",";
+    };
+    const std::vector<std::string> layout = {
+        "[FORMA]", "Object Form1:TForm,0,0,620,440,0,0,,Form1,None,", "[VENTANA]",
+        "6Caption=Archivo de Clientes", "[CONTROLES]",
+        L("TQuenzEdit", 10, "EditCodigo", "FC_CODIGO"), "PTag=1", "9Label=Código",
+        L("TQuenzEdit", 40, "EditNombre", "FC_DESCRIPCION"), "PTag=1", "9Label=Nombre",
+        L("TQuenzNumberEdit", 70, "EditCantidad", "FC_CANTIDAD"), "PTag=1", "E1=0", "E2=1", "9Label=Cantidad",
+        L("TQuenzNumberEdit", 100, "EditDescuento", "FC_DESCUENTO"), "PTag=1", "E1=1", "9Label=Descuento",
+        L("TQuenzEdit", 130, "EditNumero", "FC_NUMERO"), "PTag=1", "9Label=Número",
+        L("TCheckBox", 160, "CheckActivo", "FC_ACTIVO"), "PTag=1", "DCaption=Activo",
+        L("TPanel", 190, "ImagenFoto", "FC_FOTO", 100, 80), "PTag=1",
+        "[CONTROLES2]", "[PALETA]",
+        "0=1 0Anterior", "1=1 0Siguiente", "2=1 0Cancelar", "3=1 0Imprimir", "4=1 0Búsqueda",
+        "5=1 0Incluir", "6=1 0Modificar", "7=1 0Eliminar", "8=1 1Grabar"};
+    std::string text;
+    for (const std::string& line : layout) {
+      std::string bytes;
+      ASSERT_TRUE(os::Utf8ToCp1252(line, bytes));
+      text += bytes + "\r\n";
+    }
+    const std::string path = Base() + shell::FolderSettings().DirectorioFormas + "FMASTER04.SYS";
+    {
+      std::ofstream out(os::NativePathFromUtf8(path), std::ios::binary | std::ios::trunc);
+      out << text;
+    }
     form.reset(ui::TForm::Create<TQuenzMainFormFiles>(nullptr));
-    form->setWindowTitle(QStringLiteral("Archivo de Clientes"));
     form->MainTable = std::make_unique<TTarvelTable>(nullptr);
     form->MainTable->SetDatabaseName(DataFolder());
     form->MainTable->SetTableName("Sclientes.DAT");
     form->MainTable->Open();
     form->ConfigTable = &config;
+    form->LayoutFileName = path;
     form->CodeField = "FC_CODIGO";
     form->ImageKeyField = "FC_CODIGO";
     form->ImageFolder = "CLIENTES";
     form->ModuleCode = "9";
-    form->TopContainer = form->ScrollBox1;
-    QWidget* parent = form->ScrollBox1->Content();
-    auto add = [&](QWidget* w, int kind, const char* name, const std::string& field, const std::string& label,
-                   int top) {
-      w->setParent(parent);
-      w->setObjectName(QString::fromLatin1(name));
-      w->setGeometry(120, top, kind == ckPicture ? 80 : 160, kind == ckPicture ? 60 : 21);
-      w->setProperty("tag", 1);
-      w->setEnabled(false);
-      auto* label_ = new QLabel(QString::fromStdString(label), parent);
-      label_->move(10, top + 3);
-      auto* rec = new TNewControl;
-      rec->Control = w;
-      rec->Kind = kind;
-      rec->FieldName = field;
-      rec->LabelText = label;
-      rec->Title = label;
-      rec->ShownLines = new QPlainTextEdit(form.get());
-      rec->ShownLines->setVisible(false);
-      form->ControlList.push_back(rec);
-      return w;
-    };
-    code = static_cast<ui::TQuenzEdit*>(add(new ui::TQuenzEdit, ckTextEdit, "EditCodigo", "FC_CODIGO", "Código", 10));
-    name = static_cast<ui::TQuenzEdit*>(add(new ui::TQuenzEdit, ckTextEdit, "EditNombre", "FC_DESCRIPCION",
-                                             "Nombre", 40));
-    quantity = static_cast<ui::TQuenzNumberEdit*>(add(new ui::TQuenzNumberEdit, ckNumberEdit, "EditCantidad",
-                                                      "FC_CANTIDAD", "Cantidad", 70));
-    quantity->setProperty("TipoDato", 0);
-    quantity->setProperty("Decimales", 0);
-    quantity->setProperty("MinValor", 1.0);
-    discount = static_cast<ui::TQuenzNumberEdit*>(add(new ui::TQuenzNumberEdit, ckNumberEdit, "EditDescuento",
-                                                      "FC_DESCUENTO", "Descuento", 100));
-    discount->setProperty("TipoDato", 1);
-    discount->setProperty("Decimales", 2);
-    number = static_cast<ui::TQuenzEdit*>(add(new ui::TQuenzEdit, ckTextEdit, "EditNumero", "FC_NUMERO", "Número",
-                                               130));
-    active = static_cast<QCheckBox*>(add(new ui::TCheckBox, ckCheckBox, "CheckActivo", "FC_ACTIVO", "Activo", 160));
-    picture = static_cast<ui::TImage*>(add(new ui::TfcImager, ckPicture, "ImagenFoto", "FC_FOTO", "", 190));
-    code->installEventFilter(new TExitFilter(code, [this] { form->CodeFieldExit(code); }));
-    // Tool bar: 0..8, a divider, "Salir"; "&Archivo" mirrors 0..8.
-    const char* hints[] = {"Anterior", "Siguiente", "Cancelar", "Imprimir", "Búsqueda",
-                           "Incluir",  "Modificar", "Eliminar", "Grabar"};
-    std::vector<std::string> captions;
-    for (int n = 0; n <= 8; ++n) {
-      auto* b = new TToolButton(form->ToolBar1);
-      b->setObjectName(QStringLiteral("Button%1%2").arg(8 - n).arg(n == 8 ? 1 : 0));
-      b->setText(QString::fromUtf8(hints[n]));
-      b->setToolTip(b->text());
-      b->setProperty("tag", n);
-      b->setCheckable(true);
-      form->ToolBar1->addWidget(b);
-      QObject::connect(b, &QToolButton::clicked, form.get(), [this, b] {
-        shell::RunHandler([this, b] { form->StandardButton1Click(b); });
-      });
-      auto& item = form->MenuArchivos->Add("M" + std::to_string(n), hints[n]);
-      item.SetTag(n);
+    for (int i = 0; i < 10; ++i) {
+      QPixmap pixmap(20, 20);
+      pixmap.fill(QColor::fromHsv(i * 36, 160, 220));
+      form->NormalImages.push_back(QIcon(pixmap));
     }
-    form->ToolBar1->addWidget(new TToolButton(form->ToolBar1, true));
-    auto* exit = new TToolButton(form->ToolBar1);
-    exit->setObjectName(QStringLiteral("B_Salida920"));
-    exit->setText(QStringLiteral("Salir"));
-    form->ToolBar1->addWidget(exit);
-    form->SaveAllowed = true;
-    form->ResetToolBar();
-    form->ResetControls(false, true);
+    form->BuildForm();
+    code = ui::testing::Find<ui::TQuenzEdit>(*form, "EditCodigo");
+    name = ui::testing::Find<ui::TQuenzEdit>(*form, "EditNombre");
+    quantity = ui::testing::Find<ui::TQuenzNumberEdit>(*form, "EditCantidad");
+    discount = ui::testing::Find<ui::TQuenzNumberEdit>(*form, "EditDescuento");
+    number = ui::testing::Find<ui::TQuenzEdit>(*form, "EditNumero");
+    active = ui::testing::Find<QCheckBox>(*form, "CheckActivo");
+    ASSERT_NE(form->FindNewControl("FC_FOTO"), nullptr);
+    picture = qobject_cast<ui::TImage*>(form->FindNewControl("FC_FOTO")->Control.data());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(form->SaveAllowed);
   }
 
   void Show() {
@@ -354,7 +320,8 @@ TEST_F(RecordCycleTest, IncludeWarnsOfAnExistingCodeAppliesMinimumAndPercent) {
   EXPECT_EQ(form->EditState, 1);
   EXPECT_EQ(form->fcStatusBar1->PanelText(1), QStringLiteral("INCLUIR"));
   EXPECT_TRUE(code->isEnabled());
-  EXPECT_EQ(form->ArchivoItem(4)->Caption(), "&Importar") << "the pick button imports while including";
+  EXPECT_EQ(form->ArchivoItem(4)->Caption(), "Im&portar") << "the pick button imports while including";
+  EXPECT_EQ(form->ToolButtonByTag(4)->toolTip(), QStringLiteral("Importar"));
 
   // An existing code: warned, emptied, focused; nothing is saved.
   code->setFocus();
@@ -406,6 +373,10 @@ TEST_F(RecordCycleTest, IncludeWarnsOfAnExistingCodeAppliesMinimumAndPercent) {
     EXPECT_EQ(code->text(), QString()) << "the form is emptied";
   }
   Picture("RecordCycle_include");
+  Click(2);
+  EXPECT_EQ(form->EditState, 0);
+  EXPECT_EQ(form->ArchivoItem(4)->Caption(), "&Búsqueda");
+  EXPECT_EQ(form->ToolButtonByTag(4)->toolTip(), QStringLiteral("Búsqueda"));
 }
 
 TEST_F(RecordCycleTest, AValueThatDoesNotFitItsFieldStopsTheSave) {
