@@ -30,6 +30,8 @@
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/ui/TimeOutForm.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelSession.h"
@@ -610,6 +612,102 @@ TEST_F(RecordCycleTest, InactivityOpensTheCountDownAndInputRestartsIt) {
   Click(2);
   EXPECT_FALSE(form->TimerLoad->Enabled());
   EXPECT_FALSE(ui::Application()->OnMessage);
+}
+
+TEST_F(RecordCycleTest, NavigationStopsAtTheEnds) {
+  Show();
+  EditKey("C0005");
+  Click(1);
+  EXPECT_EQ(name->text(), QStringLiteral("CLIENTE 5"));
+  EXPECT_FALSE(form->ToolButtonByTag(1)->isEnabled()) << "no record after the last";
+  EXPECT_FALSE(form->ArchivoItem(1)->Enabled());
+  Click(0);
+  EXPECT_EQ(name->text(), QStringLiteral("CLIENTE 4"));
+  EXPECT_TRUE(form->ToolButtonByTag(1)->isEnabled());
+  EXPECT_EQ(form->EditState, 2);
+  EXPECT_FALSE(OtherCanEdit("C0004"));
+  EXPECT_TRUE(OtherCanEdit("C0005")) << "leaving a record releases its lock";
+}
+
+// A statistics window and a record printout as later subsystems register
+// them: they note what the editor hands them.
+class TFakeStatistics : public ui::TForm, public shell::IStatisticsWindow {
+ public:
+  using ui::TForm::TForm;
+  static inline shell::TStatisticsSettings Given;
+  void InitColumnas(const shell::TStatisticsSettings& Settings) override { Given = Settings; }
+  std::vector<double> Values() const override {
+    std::vector<double> v = Given.Values;
+    v[shell::StatisticsIndex(Given.LastColumn, 2, 16, Given.LastColumn)] = 99.5;
+    return v;
+  }
+};
+
+class TFakePrintout : public ui::TForm, public shell::IRecordPrintout {
+ public:
+  using ui::TForm::TForm;
+  static inline std::string Title;
+  static inline std::size_t Controls = 0;
+  static inline bool Fail = false;
+  void SetTitle(const std::string& T) override { Title = T; }
+  void SetRecord(TTarvelTable*, const std::vector<TNewControl*>& C) override { Controls = C.size(); }
+  void RepGeneral() override {
+    if (Fail) throw shell::ErrorMessages("Error en el nombre de los campos.");
+  }
+};
+
+TEST_F(RecordCycleTest, StatisticsAndPrintoutGoThroughTheirWindows) {
+  // Not registered: the registry's message, nothing else happens.
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->ShowStatistics(0, 3);
+  EXPECT_EQ(Messages(), std::vector<std::string>{shell::kWindowNotAvailable});
+
+  shell::RegisterWindow(shell::kStatisticsWindowClass, [](QWidget* owner) {
+    return ui::TForm::Create<TFakeStatistics>(owner);
+  });
+  shell::RegisterWindow(shell::kRecordPrintoutClass, [](QWidget* owner) {
+    return ui::TForm::Create<TFakePrintout>(owner);
+  });
+  struct TUnregister {
+    ~TUnregister() {
+      shell::RegisterWindow(shell::kStatisticsWindowClass, {});
+      shell::RegisterWindow(shell::kRecordPrintoutClass, {});
+    }
+  } unregister;
+  form->Statistics[(1 * 17 + 2) * 21 + 3] = 7.25;  // year 1, row 2, column 3
+  form->RecordDescription = "C0001 ";
+  ui::testing::AnswerNextModal([](QWidget& w) {
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("ESTADISTICAS C0001 "));
+    return ui::mrOk;
+  });
+  form->ShowStatistics(0, 3);
+  const auto& given = TFakeStatistics::Given;
+  EXPECT_EQ(given.LastColumn, 3);
+  EXPECT_EQ(given.ColumnTitles, std::vector<std::string>(4, "Estadisticas"));
+  EXPECT_EQ(given.CurrencyCaption, shell::SessionSettings().NombreMoneda);
+  EXPECT_TRUE(given.Editable);
+  ASSERT_EQ(given.Values.size(), 3u * 17u * 4u);
+  EXPECT_EQ(given.Values[shell::StatisticsIndex(3, 1, 2, 3)], 7.25);
+  EXPECT_EQ(form->Statistics[(2 * 17 + 16) * 21 + 3], 99.5) << "the window's values come back";
+  EXPECT_FALSE(TQuenzMainFormFiles::StatisticsWindow());
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->ShowStatistics(0, 40);
+  EXPECT_EQ(TFakeStatistics::Given.LastColumn, 20) << "at most 20";
+
+  TFakePrintout::Fail = false;
+  form->PrintRecord();
+  EXPECT_EQ(TFakePrintout::Title, "Archivo de Clientes");
+  EXPECT_EQ(TFakePrintout::Controls, form->ControlList.size());
+  TFakePrintout::Fail = true;
+  try {
+    form->PrintRecord();
+    ADD_FAILURE() << "no error";
+  } catch (const shell::ErrorMessages& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "La impresión no puede ser generada. Verifique que el dispositivo de impresión se encuentre  "
+              "adecuadamente instalado.");
+  }
+  TFakePrintout::Fail = false;
 }
 
 // ---- pictures
