@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/ui/ImagerOptions.h"
+
 namespace tarvel::ui {
 
 // The largest stream accepted (bytes) and the largest picture (pixels,
@@ -27,6 +29,10 @@ inline constexpr int kMaxPictureSide = 16384;
 // Decodes a JPEG stream; false for a damaged stream, one beyond the size
 // bound or a colour model other than grey or YCbCr/RGB.
 bool DecodeJpeg(const std::string& Bytes, QImage& Image);
+// Decodes Bytes as a picture of the format Extension names (the formats of
+// TImage::LoadFromBytes), in memory; false (Image unchanged) when they are
+// not one or beyond the bound.
+bool DecodePicture(const std::string& Bytes, const QString& Extension, QImage& Image);
 
 class TImage : public QWidget {
   Q_OBJECT
@@ -55,6 +61,12 @@ class TImage : public QWidget {
 
   int DrawStyle() const { return FDrawStyle; }
   void SetDrawStyle(int Style);
+  // The drawing options (ImagerOptions.h): they change how the picture is
+  // drawn, never its stream; Assign and Clear leave them as they are.
+  const TImagerOptions& Options() const { return FOptions; }
+  void SetOptions(const TImagerOptions& Options);
+  // The picture as drawn through the options.
+  QImage ShownPicture() const;
 
  signals:
   void DoubleClicked();
@@ -68,6 +80,8 @@ class TImage : public QWidget {
   std::string FStream;
   QString FExtension;
   int FDrawStyle = dsNormal;
+  TImagerOptions FOptions;
+  mutable QImage FShown;  // ShownPicture's last result; null when stale
 };
 
 }  // namespace tarvel::ui

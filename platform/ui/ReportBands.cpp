@@ -1,0 +1,464 @@
+#include "platform/ui/ReportBands.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <stdexcept>
+
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/ui/ReportPdf.h"
+
+namespace tarvel::ui {
+
+namespace {
+
+// Text is measured and drawn with fonts sized in report pixels, so the
+// painter's scale alone takes a page to any device.
+QFont PixelFont(const QFont& font) {
+  QFont f = font;
+  if (font.pointSizeF() > 0) f.setPixelSize(std::max(1, qRound(font.pointSizeF() * kReportDpi / 72.0)));
+  f.setHintingPreference(QFont::PreferNoHinting);
+  return f;
+}
+
+Qt::Alignment QtAlign(TQRAlignment a) {
+  switch (a) {
+    case TQRAlignment::Center: return Qt::AlignHCenter;
+    case TQRAlignment::Right: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+  }
+}
+
+QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
+  switch (paper) {
+    case TQRPaperSize::A4: return QPageSize::A4;
+    case TQRPaperSize::Legal: return QPageSize::Legal;
+    default: return QPageSize::Letter;
+  }
+}
+
+}  // namespace
+
+double TQRPage::PaperWidthMm() const {
+  QSizeF s = QPageSize(PageSizeId(PaperSize)).size(QPageSize::Millimeter);
+  return Orientation == TQROrientation::Portrait ? s.width() : s.height();
+}
+
+double TQRPage::PaperHeightMm() const {
+  QSizeF s = QPageSize(PageSizeId(PaperSize)).size(QPageSize::Millimeter);
+  return Orientation == TQROrientation::Portrait ? s.height() : s.width();
+}
+
+void TQRLabel::SetCaption(const QString& caption) {
+  FCaption = caption;
+  if (AutoSize) Width = TextWidth(caption);
+}
+
+double TQRLabel::TextWidth() const { return TextWidth(FCaption); }
+
+double TQRLabel::TextWidth(const QString& text) const {
+  QFontMetricsF fm(PixelFont(Font));
+  return fm.horizontalAdvance(text);
+}
+
+TQRBand::TQRBand(TQuickRep& report, QString name, TQRBandType type)
+    : FReport(report), FName(std::move(name)), FType(type) {}
+
+void TQRBand::Adopt(std::unique_ptr<TQRElement> element) {
+  element->FParent = this;
+  if (auto* label = dynamic_cast<TQRLabel*>(element.get())) label->Font = FReport.Font;
+  FElements.push_back(std::move(element));
+}
+
+TQRElement* TQRBand::Find(const QString& name) const {
+  for (const auto& e : FElements)
+    if (e->Name() == name) return e.get();
+  return nullptr;
+}
+
+TQuickRep::TQuickRep(QString name) : FName(std::move(name)), Font(QStringLiteral("Arial"), 10) {}
+TQuickRep::~TQuickRep() = default;
+
+TQRBand* TQuickRep::AddBand(const QString& name, TQRBandType type) {
+  FBands.push_back(std::make_unique<TQRBand>(*this, name, type));
+  return FBands.back().get();
+}
+
+TQRBand* TQuickRep::FindBand(const QString& name) const {
+  for (const auto& b : FBands)
+    if (b->Name() == name) return b.get();
+  return nullptr;
+}
+
+TQRElement* TQuickRep::FindElement(const QString& name) const {
+  for (const auto& b : FBands)
+    if (TQRElement* e = b->Find(name)) return e;
+  return nullptr;
+}
+
+// The layout run of Prepare (see the header for its order).
+class TQRLayout {
+ public:
+  explicit TQRLayout(TQuickRep& r) : R(r), PageHeight(r.Page.UsableHeightPx()) {
+    for (const auto& b : R.FBands) {
+      switch (b->BandType()) {
+        case TQRBandType::rbTitle: Title = b.get(); break;
+        case TQRBandType::rbPageHeader: PageHeader = b.get(); break;
+        case TQRBandType::rbColumnHeader: ColumnHeader = b.get(); break;
+        case TQRBandType::rbDetail: Detail = b.get(); break;
+        case TQRBandType::rbGroupHeader: Groups.push_back(b.get()); break;
+        case TQRBandType::rbSummary: Summary = b.get(); break;
+        case TQRBandType::rbPageFooter: PageFooter = b.get(); break;
+        default: break;
+      }
+    }
+  }
+
+  void Run() {
+    bool printReport = true;
+    if (R.BeforePrint) R.BeforePrint(R, printReport);
+    if (!printReport) return;
+    StartPage(true);
+    std::vector<QString> keys(Groups.size());
+    bool first = true;
+    R.FRecordNo = 0;
+    for (;;) {
+      bool more = true;
+      if (R.OnNeedData)
+        R.OnNeedData(R, more);
+      else
+        more = R.FRecordNo < R.RecordCount;
+      if (!more) break;
+      std::size_t changed = Groups.size();
+      for (std::size_t g = 0; g < Groups.size(); ++g) {
+        QString k = Groups[g]->GroupKey ? Groups[g]->GroupKey() : QString();
+        if ((first || k != keys[g]) && changed == Groups.size()) changed = g;
+        keys[g] = k;
+      }
+      if (!first && changed < Groups.size()) {
+        // The footers print with the old group's totals, before the record.
+        for (std::size_t g = Groups.size(); g-- > changed;) PrintBand(Groups[g]->FooterBand);
+      }
+      for (std::size_t g = changed; g < Groups.size(); ++g) PrintBand(Groups[g]);
+      PrintBand(Detail);
+      first = false;
+      ++R.FRecordNo;
+    }
+    if (!first)
+      for (std::size_t g = Groups.size(); g-- > 0;) PrintBand(Groups[g]->FooterBand);
+    PrintBand(Summary);
+    EndPage();
+  }
+
+ private:
+  double FooterHeight() const {
+    return PageFooter && PageFooter->Enabled ? PageFooter->Height : 0;
+  }
+
+  void StartPage(bool first) {
+    R.FPages.emplace_back();
+    R.FPageNumber = static_cast<int>(R.FPages.size());
+    Y = 0;
+    if (R.OnStartPage) R.OnStartPage(R);
+    if (first) PrintBand(Title);
+    PrintBand(PageHeader);
+    PrintBand(ColumnHeader);
+  }
+
+  void EndPage() {
+    if (PageFooter && PageFooter->Enabled) {
+      bool print = true;
+      if (PageFooter->BeforePrint) PageFooter->BeforePrint(*PageFooter, print);
+      if (print) Emit(*PageFooter, PageHeight - PageFooter->Height);
+      if (PageFooter->AfterPrint) PageFooter->AfterPrint(*PageFooter);
+    }
+    if (R.OnEndPage) R.OnEndPage(R);
+  }
+
+  void PrintBand(TQRBand* band) {
+    if (!band || !band->Enabled) return;
+    bool print = true;
+    if (band->BeforePrint) band->BeforePrint(*band, print);
+    if (!print) return;
+    const bool pageBand = band == PageHeader || band == ColumnHeader || band == Title;
+    if (!pageBand && Y > 0 && Y + band->Height > PageHeight - FooterHeight()) {
+      EndPage();
+      StartPage(false);
+    }
+    Emit(*band, Y);
+    Y += band->Height;
+    if (band->AfterPrint) band->AfterPrint(*band);
+  }
+
+  // Copies what Band prints now into the current page at Top.
+  void Emit(TQRBand& band, double top) {
+    auto& items = R.FPages.back().Items;
+    const double bottom = std::min(top + band.Height, PageHeight);
+    for (const auto& e : band.Elements()) {
+      if (!e->Enabled) continue;
+      TQRPageItem it;
+      it.Box = QRectF(e->Left, top + e->Top, e->Width, e->Height);
+      if (it.Box.top() >= bottom) continue;
+      if (it.Box.bottom() > bottom) it.Box.setBottom(bottom);
+      if (auto* shape = dynamic_cast<TQRShape*>(e.get())) {
+        it.Kind = shape->Shape == TQRShape::qrsRectangle ? TQRPageItem::piRect : TQRPageItem::piLine;
+        if (shape->Shape == TQRShape::qrsHorLine) {
+          const double mid = it.Box.center().y();
+          it.Box = QRectF(it.Box.left(), mid, it.Box.width(), 0);
+        } else if (shape->Shape == TQRShape::qrsVertLine) {
+          const double mid = it.Box.center().x();
+          it.Box = QRectF(mid, it.Box.top(), 0, it.Box.height());
+        }
+        it.PenWidth = shape->PenWidth;
+        it.Color = shape->PenColor;
+        it.BrushColor = shape->BrushColor;
+      } else if (auto* image = dynamic_cast<TQRImage*>(e.get())) {
+        if (!image->Visible || image->Picture.isNull()) continue;
+        it.Kind = TQRPageItem::piImage;
+        if (!image->Stretch) {
+          it.Box.setWidth(std::min<double>(it.Box.width(), image->Picture.width()));
+          it.Box.setHeight(std::min<double>(it.Box.height(), image->Picture.height()));
+        }
+        // One picture kept per distinct image (a logo on every page is
+        // stored once: QImage shares its data).
+        if (R.FImages.empty() || R.FImages.back().cacheKey() != image->Picture.cacheKey())
+          R.FImages.push_back(image->Picture);
+        it.ImageIndex = static_cast<int>(R.FImages.size()) - 1;
+      } else if (auto* label = dynamic_cast<TQRLabel*>(e.get())) {
+        QString text;
+        if (auto* memo = dynamic_cast<TQRMemo*>(label)) {
+          it.Kind = TQRPageItem::piMemo;
+          text = memo->Lines.join(QLatin1Char('\n'));
+        } else if (auto* expr = dynamic_cast<TQRExpr*>(label)) {
+          text = expr->Value ? expr->Value() : label->Caption();
+        } else if (auto* sys = dynamic_cast<TQRSysData*>(label)) {
+          it.SysData = sys->Data;
+          it.SysText = sys->Text;
+        } else {
+          text = label->Caption();
+        }
+        if (label->OnPrint) label->OnPrint(*label, text);
+        if (it.SysData < 0 && text.isEmpty() && !label->Frame) continue;
+        it.Text = text;
+        it.FontIndex = FontOf(*label);
+        it.Alignment = label->Alignment;
+        it.WordWrap = label->WordWrap;
+        it.Frame = label->Frame;
+        it.Color = label->Color;
+      }
+      items.push_back(std::move(it));
+    }
+  }
+
+  // The index of Label's font among the report's laid-out fonts; a label
+  // keeps its index while its font stays the same object.
+  int FontOf(const TQRLabel& label) {
+    auto& [source, index] = FontCache[&label];
+    if (index >= 0 && source == label.Font) return index;
+    source = label.Font;
+    const QFont pixel = PixelFont(label.Font);
+    auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
+    if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
+    index = static_cast<int>(at - R.FFonts.begin());
+    return index;
+  }
+
+  std::unordered_map<const TQRLabel*, std::pair<QFont, int>> FontCache;
+  TQuickRep& R;
+  const double PageHeight;
+  double Y = 0;
+  TQRBand *Title = nullptr, *PageHeader = nullptr, *ColumnHeader = nullptr, *Detail = nullptr,
+          *Summary = nullptr, *PageFooter = nullptr;
+  std::vector<TQRBand*> Groups;
+};
+
+void TQuickRep::Prepare() {
+  FPages.clear();
+  FImages.clear();
+  FFonts.clear();
+  FPrepared = false;
+  FPageNumber = 0;
+  FPrintDateTime = tarvel::Now();
+  try {
+    TQRLayout(*this).Run();
+  } catch (...) {
+    FPages.clear();
+    FImages.clear();
+    throw;
+  }
+  if (AfterPrint) AfterPrint(*this);
+  FPrepared = true;
+}
+
+void TQuickRep::Preview() {
+  if (!FPrepared) Prepare();
+  if (OnPreview) OnPreview(*this);
+}
+
+void TQuickRep::PaintPage(QPainter& painter, int page) const {
+  if (page < 1 || page > PageCount()) return;
+  painter.save();
+  painter.translate(MmToPx(Page.LeftMargin), MmToPx(Page.TopMargin));
+  // The pen and font last set, so that a page of many lines sets them once.
+  QColor pen = painter.pen().color();
+  int font = -1;
+  std::optional<QFontMetricsF> metrics;
+  for (const TQRPageItem& it : FPages[page - 1].Items) {
+    switch (it.Kind) {
+      case TQRPageItem::piLine:
+      case TQRPageItem::piRect: {
+        QPen linePen(it.Color);
+        linePen.setWidthF(it.PenWidth);
+        painter.setPen(linePen);
+        pen = QColor();
+        painter.setBrush(it.BrushColor.isValid() ? QBrush(it.BrushColor) : QBrush());
+        if (it.Kind == TQRPageItem::piLine)
+          painter.drawLine(it.Box.topLeft(), it.Box.bottomRight());
+        else
+          painter.drawRect(it.Box);
+        break;
+      }
+      case TQRPageItem::piImage:
+        if (it.ImageIndex >= 0 && it.ImageIndex < static_cast<int>(FImages.size()))
+          painter.drawImage(it.Box, FImages[it.ImageIndex]);
+        break;
+      case TQRPageItem::piText:
+      case TQRPageItem::piMemo: {
+        const QString text = ItemText(it, page);
+        if (it.Color != pen) {
+          pen = it.Color;
+          painter.setPen(pen);
+        }
+        if (it.FontIndex != font) {
+          font = it.FontIndex;
+          painter.setFont(ItemFont(it));
+          metrics.emplace(ItemFont(it));
+        }
+        if (it.Frame) {
+          painter.setBrush(Qt::NoBrush);
+          painter.drawRect(it.Box);
+        }
+        if (it.Kind == TQRPageItem::piText && !it.WordWrap && !text.contains(QLatin1Char('\n'))) {
+          // One line: drawn at its baseline, cut to the box only when it
+          // does not fit (most lines fit; a clip per line makes a PDF slow).
+          const double width = metrics->horizontalAdvance(text);
+          double x = it.Box.left();
+          if (it.Alignment == TQRAlignment::Right) x = it.Box.right() - width;
+          if (it.Alignment == TQRAlignment::Center) x = it.Box.left() + (it.Box.width() - width) / 2;
+          const QPointF at(x, it.Box.top() + metrics->ascent());
+          if (width <= it.Box.width() + 0.5 && metrics->height() <= it.Box.height() + 0.5) {
+            painter.drawText(at, text);
+          } else {
+            painter.save();
+            painter.setClipRect(it.Box.adjusted(0, 0, 1, 1));
+            painter.drawText(at, text);
+            painter.restore();
+          }
+          break;
+        }
+        int flags = static_cast<int>(QtAlign(it.Alignment)) | Qt::AlignTop;
+        if (it.WordWrap) flags |= Qt::TextWordWrap;
+        painter.save();
+        painter.setClipRect(it.Box.adjusted(0, 0, 1, 1));
+        painter.drawText(it.Box, flags, text);
+        painter.restore();
+        break;
+      }
+    }
+  }
+  painter.restore();
+}
+
+QString TQuickRep::ItemText(const TQRPageItem& it, int page) const {
+  const QString count = QString::number(PageCount());
+  switch (it.SysData) {
+    case TQRSysData::qrsPageNumber: return it.SysText + QString::number(page);
+    case TQRSysData::qrsPageCount: return it.SysText + count;
+    case TQRSysData::qrsPageOfCount: return it.SysText + QString::number(page) + QLatin1Char('/') + count;
+    case TQRSysData::qrsDateTime:
+      return it.SysText + QString::fromStdString(tarvel::FormatDateTime("c", FPrintDateTime));
+    case TQRSysData::qrsDate:
+      return it.SysText + QString::fromStdString(tarvel::FormatDateTime("ddddd", FPrintDateTime));
+    case TQRSysData::qrsTime:
+      return it.SysText + QString::fromStdString(tarvel::FormatDateTime("t", FPrintDateTime));
+    default: return it.Text;
+  }
+}
+
+QSizeF TQuickRep::PaperSizePx(double zoom) const {
+  return QSizeF(MmToPx(Page.PaperWidthMm()), MmToPx(Page.PaperHeightMm())) * (zoom / 100.0);
+}
+
+QImage TQuickRep::RenderPage(int page, double zoom) const {
+  const QSizeF size = PaperSizePx(zoom);
+  QImage image(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.scale(zoom / 100.0, zoom / 100.0);
+  PaintPage(painter, page);
+  return image;
+}
+
+void TQuickRep::PaintAll(QPagedPaintDevice& device, QPainter& painter) {
+  const double sx = device.logicalDpiX() / kReportDpi;
+  const double sy = device.logicalDpiY() / kReportDpi;
+  const int count = PageCount();
+  for (int p = 1; p <= count; ++p) {
+    if (p > 1) device.newPage();
+    painter.save();
+    painter.scale(sx, sy);
+    PaintPage(painter, p);
+    painter.restore();
+    if (OnProgress) OnProgress(p, count);
+  }
+}
+
+namespace {
+QPageLayout FullPage(const TQRPage& page) {
+  return QPageLayout(QPageSize(PageSizeId(page.PaperSize)),
+                     page.Orientation == TQROrientation::Portrait ? QPageLayout::Portrait
+                                                                  : QPageLayout::Landscape,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+}  // namespace
+
+void TQuickRep::Print(QPrinter& printer) {
+  if (!FPrepared) Prepare();
+  // A printer that writes a PDF file gets the direct writer.
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+      WriteReportPdf(*this, printer.outputFileName()))
+    return;
+  printer.setFullPage(true);
+  printer.setPageLayout(FullPage(Page));
+  if (printer.docName().isEmpty()) printer.setDocName(ReportTitle);
+  QPainter painter;
+  if (!painter.begin(&printer)) throw std::runtime_error("the printer could not be started");
+  PaintAll(printer, painter);
+  painter.end();
+}
+
+void TQuickRep::ExportToPdf(const QString& path) {
+  if (!FPrepared) Prepare();
+  if (WriteReportPdf(*this, path)) return;
+  QPdfWriter writer(path);
+  writer.setResolution(300);
+  writer.setPageLayout(FullPage(Page));
+  writer.setTitle(ReportTitle);
+  writer.setCreator(QStringLiteral("Tarvel"));
+  QPainter painter;
+  if (!painter.begin(&writer)) throw std::runtime_error("the PDF file could not be written");
+  PaintAll(writer, painter);
+  painter.end();
+}
+
+}  // namespace tarvel::ui

@@ -1,0 +1,258 @@
+#include "platform/ui/ReportBands.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <map>
+
+#include "platform/os/TestFolder_testutil.h"
+#include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::ui {
+namespace {
+
+class ReportBandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::EnsureApplication(); }
+};
+
+// The texts of every laid-out page, in order (page numbers resolved as "#").
+std::vector<QString> Texts(const TQuickRep& r) {
+  std::vector<QString> out;
+  for (const auto& p : r.Pages())
+    for (const auto& it : p.Items)
+      if (it.Kind == TQRPageItem::piText || it.Kind == TQRPageItem::piMemo)
+        out.push_back(it.SysData >= 0 ? it.SysText + "#" : it.Text);
+  return out;
+}
+
+// A listing of Rows records in groups of ten with subtotals and a total.
+struct Listing {
+  TQuickRep Rep{QStringLiteral("Listado")};
+  long long Sub = 0, Total = 0;
+  explicit Listing(long long rows) {
+    Rep.RecordCount = rows;
+    auto* title = Rep.AddBand("Title", TQRBandType::rbTitle);
+    title->Height = 40;
+    title->Add<TQRLabel>("Titulo", 0, 0, 300, 20)->SetCaption(QStringLiteral("Listado de artículos"));
+    auto* header = Rep.AddBand("PageHeader", TQRBandType::rbPageHeader);
+    header->Height = 20;
+    header->Add<TQRLabel>("Cabecera", 0, 0, 300, 17)->SetCaption(QStringLiteral("Código"));
+    auto* group = Rep.AddBand("Group", TQRBandType::rbGroupHeader);
+    group->Height = 20;
+    group->GroupKey = [this] { return QString::number(Rep.RecordNo() / 10); };
+    group->Add<TQRExpr>("GrupoNombre", 0, 0, 200, 17)->Value = [this] {
+      return QStringLiteral("Grupo %1").arg(Rep.RecordNo() / 10);
+    };
+    auto* detail = Rep.AddBand("Detail", TQRBandType::rbDetail);
+    detail->Height = 20;
+    detail->Add<TQRExpr>("Fila", 0, 0, 200, 17)->Value = [this] {
+      return QStringLiteral("R%1").arg(Rep.RecordNo());
+    };
+    detail->AfterPrint = [this](TQRBand&) { Sub += Rep.RecordNo(), Total += Rep.RecordNo(); };
+    auto* footer = Rep.AddBand("GroupFooter", TQRBandType::rbGroupFooter);
+    footer->Height = 20;
+    footer->Add<TQRExpr>("Subtotal", 0, 0, 200, 17)->Value = [this] { return QStringLiteral("Subtotal %1").arg(Sub); };
+    footer->AfterPrint = [this](TQRBand&) { Sub = 0; };
+    group->FooterBand = footer;
+    auto* summary = Rep.AddBand("Summary", TQRBandType::rbSummary);
+    summary->Height = 20;
+    summary->Add<TQRExpr>("Total", 0, 0, 200, 17)->Value = [this] { return QStringLiteral("Total %1").arg(Total); };
+    auto* pf = Rep.AddBand("PageFooter", TQRBandType::rbPageFooter);
+    pf->Height = 20;
+    auto* page = pf->Add<TQRSysData>("Pagina", 0, 0, 200, 17);
+    page->Data = TQRSysData::qrsPageOfCount;
+    page->Text = QStringLiteral("Pág. ");
+  }
+};
+
+TEST_F(ReportBandsTest, GroupsPrintHeadersAndFootersAroundTheirRecordsAndTheSummaryLast) {
+  Listing l(25);
+  l.Rep.Prepare();
+  std::vector<QString> texts = Texts(l.Rep);
+  std::vector<QString> body;
+  for (const QString& t : texts)
+    if (t != QStringLiteral("Código") && t != QStringLiteral("Pág. #")) body.push_back(t);
+  std::vector<QString> want = {QStringLiteral("Listado de artículos"), "Grupo 0"};
+  for (int i = 0; i < 10; ++i) want.push_back(QStringLiteral("R%1").arg(i));
+  want.push_back("Subtotal 45");
+  want.push_back("Grupo 1");
+  for (int i = 10; i < 20; ++i) want.push_back(QStringLiteral("R%1").arg(i));
+  want.push_back("Subtotal 145");
+  want.push_back("Grupo 2");
+  for (int i = 20; i < 25; ++i) want.push_back(QStringLiteral("R%1").arg(i));
+  want.push_back("Subtotal 110");
+  want.push_back("Total 300");
+  EXPECT_EQ(body, want);
+}
+
+TEST_F(ReportBandsTest, PagesBreakAboveTheFooterAndEveryPageIsLaidOutFirst) {
+  Listing l(200);
+  l.Rep.Page.PaperSize = TQRPaperSize::A4;
+  l.Rep.Prepare();
+  const double usable = l.Rep.Page.UsableHeightPx();
+  // Per page: title (first only), page header, then 20-pixel bands above
+  // the 20-pixel footer.
+  ASSERT_GT(l.Rep.PageCount(), 2);
+  int rows = 0, titles = 0;
+  for (int p = 0; p < l.Rep.PageCount(); ++p) {
+    const auto& items = l.Rep.Pages()[p].Items;
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back().SysData, TQRSysData::qrsPageOfCount) << "page " << p + 1;
+    EXPECT_DOUBLE_EQ(items.back().Box.top(), usable - 20);
+    double lowest = 0;
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+      lowest = std::max(lowest, items[i].Box.top() + 20);
+      if (items[i].Text.startsWith('R')) ++rows;
+      if (items[i].Text.startsWith(QStringLiteral("Listado"))) ++titles;
+    }
+    EXPECT_LE(lowest, usable - 20) << "page " << p + 1;
+    // A page is full when the next band would not fit.
+    if (p + 1 < l.Rep.PageCount()) EXPECT_GT(lowest + 20, usable - 20) << "page " << p + 1;
+  }
+  EXPECT_EQ(rows, 200);
+  EXPECT_EQ(titles, 1);
+  // 200 rows + 20 group headers + 20 footers + summary = 241 bands of 20;
+  // title 40 and page header 20.
+  const int perPage = static_cast<int>((usable - 20 - 20) / 20);
+  const int first = static_cast<int>((usable - 20 - 20 - 40) / 20);
+  const int bands = 241;
+  const int expected = bands <= first ? 1 : 1 + (bands - first + perPage - 1) / perPage;
+  EXPECT_EQ(l.Rep.PageCount(), expected);
+}
+
+TEST_F(ReportBandsTest, BeforePrintSizesOrRefusesABandAndCopiesItsTextsAtThatMoment) {
+  TQuickRep rep;
+  rep.RecordCount = 4;
+  auto* detail = rep.AddBand("Detail", TQRBandType::rbDetail);
+  auto* label = detail->Add<TQRLabel>("Etiqueta", 0, 0, 10, 17);
+  label->AutoSize = true;
+  auto* memo = detail->Add<TQRMemo>("Memo", 0, 20, 200, 17);
+  detail->BeforePrint = [&](TQRBand& band, bool& print) {
+    const long long n = rep.RecordNo();
+    label->SetCaption(n == 2 ? QString() : QStringLiteral("Campo %1").arg(n));
+    memo->Lines = n == 3 ? QStringList{"a", "b", "c"} : QStringList{};
+    band.Height = n == 3 ? 17 * 3 + 7 : 24;
+    print = !label->Caption().isEmpty();
+  };
+  rep.Prepare();
+  ASSERT_EQ(rep.PageCount(), 1);
+  const auto& items = rep.Pages()[0].Items;
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].Text, "Campo 0");
+  EXPECT_EQ(items[1].Box.top(), 24);
+  EXPECT_EQ(items[2].Text, "Campo 3");
+  EXPECT_EQ(items[2].Box.top(), 48);
+  EXPECT_EQ(items[3].Kind, TQRPageItem::piMemo);
+  EXPECT_EQ(items[3].Text, "a\nb\nc");
+  EXPECT_GT(label->Width, 10);
+  EXPECT_DOUBLE_EQ(label->Width, label->TextWidth(QStringLiteral("Campo 3")));
+}
+
+TEST_F(ReportBandsTest, NeedDataDrivesTheRecordsAndAFailingEventLeavesNoPages) {
+  TQuickRep rep;
+  int served = 0;
+  rep.OnNeedData = [&](TQuickRep&, bool& more) { more = served++ < 3; };
+  auto* detail = rep.AddBand("Detail", TQRBandType::rbDetail);
+  detail->Add<TQRExpr>("V", 0, 0, 100, 17)->Value = [&] { return QString::number(served); };
+  rep.Prepare();
+  EXPECT_EQ(Texts(rep), (std::vector<QString>{"1", "2", "3"}));
+  served = 0;
+  detail->BeforePrint = [&](TQRBand&, bool&) {
+    if (served == 2) throw std::runtime_error("Error en el nombre de los campos.");
+  };
+  EXPECT_THROW(rep.Prepare(), std::runtime_error);
+  EXPECT_EQ(rep.PageCount(), 0);
+  EXPECT_FALSE(rep.Prepared());
+}
+
+TEST_F(ReportBandsTest, PdfHoldsEveryPageWithItsRealPageCount) {
+  os::testing::TTestFolder dir;
+  Listing l(60);
+  l.Rep.Prepare();
+  const int n = l.Rep.PageCount();
+  ASSERT_GE(n, 2);
+  const QString path = QString::fromStdString(dir / "listado.pdf");
+  l.Rep.ExportToPdf(path);
+  ASSERT_TRUE(QFile::exists(path));
+  if (!testing::HavePdfToText()) GTEST_SKIP() << testing::kNoPdfToText;
+  auto text = testing::PdfText(path);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->count(QLatin1Char('\f')), n);
+  for (int p = 1; p <= n; ++p) EXPECT_TRUE(text->contains(QStringLiteral("Pág. %1/%2").arg(p).arg(n))) << p;
+  EXPECT_TRUE(text->contains(QStringLiteral("Listado de artículos")));
+  EXPECT_TRUE(text->contains(QStringLiteral("R59")));
+  EXPECT_TRUE(text->contains(QStringLiteral("Total 1770")));
+}
+
+// The word boxes pdftotext -bbox finds: word -> (xMin, xMax) in points.
+std::map<QString, std::pair<double, double>> WordBoxes(const QString& xhtml) {
+  std::map<QString, std::pair<double, double>> out;
+  QRegularExpression re(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  for (auto m = re.globalMatch(xhtml); m.hasNext();) {
+    auto w = m.next();
+    out[w.captured(3)] = {w.captured(1).toDouble(), w.captured(2).toDouble()};
+  }
+  return out;
+}
+
+TEST_F(ReportBandsTest, PdfTextKeepsItsAlignmentAndFallsBackForTextWithoutWindows1252Form) {
+  os::testing::TTestFolder dir;
+  const struct {
+    const char* Name;
+    QString Extra;  // a text that decides the writer
+  } cases[] = {{"direct", QStringLiteral("Años")}, {"general engine", QStringLiteral("Жук")}};
+  for (const auto& c : cases) {
+    TQuickRep rep;
+    rep.Page.PaperSize = TQRPaperSize::A4;
+    rep.RecordCount = 1;
+    auto* d = rep.AddBand("Detail", TQRBandType::rbDetail);
+    d->Height = 60;
+    d->Add<TQRLabel>("L", 0, 0, 300, 17)->SetCaption("Izquierda");
+    auto* r = d->Add<TQRLabel>("R", 0, 20, 300, 17);
+    r->SetCaption("Derecha");
+    r->Alignment = TQRAlignment::Right;
+    auto* m = d->Add<TQRLabel>("C", 0, 40, 300, 17);
+    m->SetCaption("Centro");
+    m->Alignment = TQRAlignment::Center;
+    d->Add<TQRLabel>("X", 400, 0, 200, 17)->SetCaption(c.Extra);
+    const QString path = QString::fromStdString(dir / (std::string(c.Name) + ".pdf"));
+    rep.ExportToPdf(path);
+    if (!testing::HavePdfToText()) GTEST_SKIP() << testing::kNoPdfToText;
+    auto xhtml = testing::PdfWordBoxes(path);
+    ASSERT_TRUE(xhtml) << c.Name;
+    auto boxes = WordBoxes(*xhtml);
+    const double left = MmToPx(10) * 0.75, right = (MmToPx(10) + 300) * 0.75;
+    ASSERT_TRUE(boxes.count("Izquierda") && boxes.count("Derecha") && boxes.count("Centro")) << xhtml->toStdString();
+    EXPECT_NEAR(boxes["Izquierda"].first, left, 1.0) << c.Name;
+    EXPECT_NEAR(boxes["Derecha"].second, right, 1.5) << c.Name;
+    EXPECT_NEAR((boxes["Centro"].first + boxes["Centro"].second) / 2, (left + right) / 2, 1.5) << c.Name;
+    EXPECT_TRUE(boxes.count(c.Extra)) << c.Name << ": " << xhtml->toStdString();
+  }
+}
+
+TEST_F(ReportBandsTest, APageRendersAtItsZoomOnWhitePaper) {
+  Listing l(5);
+  l.Rep.Page.PaperSize = TQRPaperSize::A4;
+  l.Rep.Prepare();
+  for (double zoom : {50.0, 100.0, 200.0}) {
+    QImage img = l.Rep.RenderPage(1, zoom);
+    EXPECT_EQ(img.width(), qRound(MmToPx(210) * zoom / 100)) << zoom;
+    EXPECT_EQ(img.height(), qRound(MmToPx(297) * zoom / 100)) << zoom;
+    EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::white));
+  }
+  QImage img = l.Rep.RenderPage(1, 100);
+  bool ink = false;
+  const int top = qRound(MmToPx(10)), left = qRound(MmToPx(10));
+  for (int y = top; y < top + 17 && !ink; ++y)
+    for (int x = left; x < left + 100 && !ink; ++x) ink = img.pixelColor(x, y).lightness() < 128;
+  EXPECT_TRUE(ink) << "the title is drawn inside the margins";
+  QDir().mkpath("screens");
+  img.save("screens/ReportBandsListado.png");
+}
+
+}  // namespace
+}  // namespace tarvel::ui
