@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QToolButton>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -289,23 +290,30 @@ TEST_F(ReportLibraryTest, FailedFillReleasesTheLibraryAndRunsNothing) {
   EXPECT_TRUE(suite::RecordedLibraryCalls().empty());
 }
 
-// Tag 8 of the main window without the designer: the program-wide handler
-// shows the load error and the window goes on working.
+// Tag 8 of the main window (its "Formatos" tool button) without the
+// designer: the program-wide handler shows the load error and the window
+// goes on working.
 TEST_F(ReportLibraryTest, MainWindowTag8WithoutTheDesigner) {
-  suite::SetLibraryFolder(std::filesystem::current_path().string());
+  suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);  // the start-up library, no designer
+  ASSERT_TRUE(suite::LibraryFileFor(kDesignerLibrary).empty());
   InstallDesignerLauncher();
-  QWidget main;
-  main.show();
+  // The main window with the program-wide handler it installs when the
+  // session starts (not started here: the window is not activated).
+  auto* main = ui::TForm::Create<shell::TQuenzSistemaMenuForm>(nullptr);
+  shell::SetProgramExceptionHandler([main](std::exception_ptr e) { main->AppException(e); });
   for (int run = 0; run < 2; ++run) {
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    shell::RunHandler([] { shell::LoadEditorLauncher()(); });
+    main->B_Formatos->click();
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
-    EXPECT_TRUE(ui::testing::ShownMessages()[0].Text.contains(QStringLiteral("K7DLL07.DLL No puede ser Cargado")))
+    EXPECT_TRUE(ui::testing::ShownMessages()[0].Text.endsWith(QStringLiteral("Error : K7DLL07.DLL No puede ser Cargado")))
         << ui::testing::ShownMessages()[0].Text.toStdString();
-    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(main->isEnabled());
     EXPECT_FALSE(suite::IsLibraryLoaded(kDesignerLibrary));
   }
+  shell::SetProgramExceptionHandler(nullptr);
+  main->Free();
+  ui::testing::ProcessEvents();
   shell::LoadEditorLauncher() = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // A report library for the tests of the kit: a listing of clients built on
 // the kit as the suite's report libraries are, in every output mode.
 //
+// Its filler writes the common part with the fiscal identity labels.
 // Report-specific part of its block (text slots):
 //   7953 title, 8209 first client code, 8465 last client code (empty: no
 //   bound), 8721 zone (empty: every zone).

@@ -89,7 +89,10 @@ class ReportLibraryListingTest : public shell::testing::CompanyFixture {
         kLibrary,
         [&](std::uint8_t* data) {
           suite::TRegDllData b(data);
-          WriteCommonPart(b, CurrentSessionValues(), TCommonPartOptions{});
+          // The test report is one of those that carry the fiscal labels.
+          TCommonPartOptions options;
+          options.Extra = kExtraFiscalLabels;
+          WriteCommonPart(b, CurrentSessionValues(), options);
           b.WriteText(suite::RegDllDataLayout::ExportFileName, exportName);
           b.WriteText(suite::RegDllDataLayout::TituloReporte, kTitle);
           b.WriteText(8209, choice.Desde);
