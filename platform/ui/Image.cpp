@@ -116,7 +116,7 @@ bool DecodeWithQt(const std::string& Bytes, const QByteArray& Format, QImage& Im
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
-bool TImage::LoadFromBytes(const std::string& Bytes, const QString& Extension) {
+bool DecodePicture(const std::string& Bytes, const QString& Extension, QImage& Image) {
   QImage image;
   bool loaded = false;
   if (IsJpeg(Extension)) {
@@ -125,7 +125,13 @@ bool TImage::LoadFromBytes(const std::string& Bytes, const QString& Extension) {
     const QByteArray format = QtFormatOf(Extension);
     loaded = !format.isEmpty() && DecodeWithQt(Bytes, format, image);
   }
-  if (!loaded) return false;
+  if (loaded) Image = image;
+  return loaded;
+}
+
+bool TImage::LoadFromBytes(const std::string& Bytes, const QString& Extension) {
+  QImage image;
+  if (!DecodePicture(Bytes, Extension, image)) return false;
   FImage = image;
   FStream = Bytes;
   FExtension = Extension;

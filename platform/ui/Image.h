@@ -27,6 +27,10 @@ inline constexpr int kMaxPictureSide = 16384;
 // Decodes a JPEG stream; false for a damaged stream, one beyond the size
 // bound or a colour model other than grey or YCbCr/RGB.
 bool DecodeJpeg(const std::string& Bytes, QImage& Image);
+// Decodes Bytes as a picture of the format Extension names (the formats of
+// TImage::LoadFromBytes), in memory; false (Image unchanged) when they are
+// not one or beyond the bound.
+bool DecodePicture(const std::string& Bytes, const QString& Extension, QImage& Image);
 
 class TImage : public QWidget {
   Q_OBJECT

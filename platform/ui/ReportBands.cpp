@@ -8,10 +8,13 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
+#include "platform/ui/ReportPdf.h"
 
 namespace tarvel::ui {
 
@@ -245,7 +248,7 @@ class TQRLayout {
         if (label->OnPrint) label->OnPrint(*label, text);
         if (it.SysData < 0 && text.isEmpty() && !label->Frame) continue;
         it.Text = text;
-        it.Font = PixelFont(label->Font);
+        it.FontIndex = FontOf(*label);
         it.Alignment = label->Alignment;
         it.WordWrap = label->WordWrap;
         it.Frame = label->Frame;
@@ -255,6 +258,20 @@ class TQRLayout {
     }
   }
 
+  // The index of Label's font among the report's laid-out fonts; a label
+  // keeps its index while its font stays the same object.
+  int FontOf(const TQRLabel& label) {
+    auto& [source, index] = FontCache[&label];
+    if (index >= 0 && source == label.Font) return index;
+    source = label.Font;
+    const QFont pixel = PixelFont(label.Font);
+    auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
+    if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
+    index = static_cast<int>(at - R.FFonts.begin());
+    return index;
+  }
+
+  std::unordered_map<const TQRLabel*, std::pair<QFont, int>> FontCache;
   TQuickRep& R;
   const double PageHeight;
   double Y = 0;
@@ -266,6 +283,7 @@ class TQRLayout {
 void TQuickRep::Prepare() {
   FPages.clear();
   FImages.clear();
+  FFonts.clear();
   FPrepared = false;
   FPageNumber = 0;
   FPrintDateTime = tarvel::Now();
@@ -289,14 +307,18 @@ void TQuickRep::PaintPage(QPainter& painter, int page) const {
   if (page < 1 || page > PageCount()) return;
   painter.save();
   painter.translate(MmToPx(Page.LeftMargin), MmToPx(Page.TopMargin));
-  const int count = PageCount();
+  // The pen and font last set, so that a page of many lines sets them once.
+  QColor pen = painter.pen().color();
+  int font = -1;
+  std::optional<QFontMetricsF> metrics;
   for (const TQRPageItem& it : FPages[page - 1].Items) {
     switch (it.Kind) {
       case TQRPageItem::piLine:
       case TQRPageItem::piRect: {
-        QPen pen(it.Color);
-        pen.setWidthF(it.PenWidth);
-        painter.setPen(pen);
+        QPen linePen(it.Color);
+        linePen.setWidthF(it.PenWidth);
+        painter.setPen(linePen);
+        pen = QColor();
         painter.setBrush(it.BrushColor.isValid() ? QBrush(it.BrushColor) : QBrush());
         if (it.Kind == TQRPageItem::piLine)
           painter.drawLine(it.Box.topLeft(), it.Box.bottomRight());
@@ -310,28 +332,38 @@ void TQuickRep::PaintPage(QPainter& painter, int page) const {
         break;
       case TQRPageItem::piText:
       case TQRPageItem::piMemo: {
-        QString text = it.Text;
-        switch (it.SysData) {
-          case TQRSysData::qrsPageNumber: text = it.SysText + QString::number(page); break;
-          case TQRSysData::qrsPageCount: text = it.SysText + QString::number(count); break;
-          case TQRSysData::qrsPageOfCount:
-            text = it.SysText + QString::number(page) + QLatin1Char('/') + QString::number(count);
-            break;
-          case TQRSysData::qrsDateTime:
-            text = it.SysText + QString::fromStdString(tarvel::FormatDateTime("c", FPrintDateTime));
-            break;
-          case TQRSysData::qrsDate:
-            text = it.SysText + QString::fromStdString(tarvel::FormatDateTime("ddddd", FPrintDateTime));
-            break;
-          case TQRSysData::qrsTime:
-            text = it.SysText + QString::fromStdString(tarvel::FormatDateTime("t", FPrintDateTime));
-            break;
-          default: break;
+        const QString text = ItemText(it, page);
+        if (it.Color != pen) {
+          pen = it.Color;
+          painter.setPen(pen);
         }
-        painter.setPen(it.Color);
-        painter.setBrush(Qt::NoBrush);
-        painter.setFont(it.Font);
-        if (it.Frame) painter.drawRect(it.Box);
+        if (it.FontIndex != font) {
+          font = it.FontIndex;
+          painter.setFont(ItemFont(it));
+          metrics.emplace(ItemFont(it));
+        }
+        if (it.Frame) {
+          painter.setBrush(Qt::NoBrush);
+          painter.drawRect(it.Box);
+        }
+        if (it.Kind == TQRPageItem::piText && !it.WordWrap && !text.contains(QLatin1Char('\n'))) {
+          // One line: drawn at its baseline, cut to the box only when it
+          // does not fit (most lines fit; a clip per line makes a PDF slow).
+          const double width = metrics->horizontalAdvance(text);
+          double x = it.Box.left();
+          if (it.Alignment == TQRAlignment::Right) x = it.Box.right() - width;
+          if (it.Alignment == TQRAlignment::Center) x = it.Box.left() + (it.Box.width() - width) / 2;
+          const QPointF at(x, it.Box.top() + metrics->ascent());
+          if (width <= it.Box.width() + 0.5 && metrics->height() <= it.Box.height() + 0.5) {
+            painter.drawText(at, text);
+          } else {
+            painter.save();
+            painter.setClipRect(it.Box.adjusted(0, 0, 1, 1));
+            painter.drawText(at, text);
+            painter.restore();
+          }
+          break;
+        }
         int flags = static_cast<int>(QtAlign(it.Alignment)) | Qt::AlignTop;
         if (it.WordWrap) flags |= Qt::TextWordWrap;
         painter.save();
@@ -343,6 +375,22 @@ void TQuickRep::PaintPage(QPainter& painter, int page) const {
     }
   }
   painter.restore();
+}
+
+QString TQuickRep::ItemText(const TQRPageItem& it, int page) const {
+  const QString count = QString::number(PageCount());
+  switch (it.SysData) {
+    case TQRSysData::qrsPageNumber: return it.SysText + QString::number(page);
+    case TQRSysData::qrsPageCount: return it.SysText + count;
+    case TQRSysData::qrsPageOfCount: return it.SysText + QString::number(page) + QLatin1Char('/') + count;
+    case TQRSysData::qrsDateTime:
+      return it.SysText + QString::fromStdString(tarvel::FormatDateTime("c", FPrintDateTime));
+    case TQRSysData::qrsDate:
+      return it.SysText + QString::fromStdString(tarvel::FormatDateTime("ddddd", FPrintDateTime));
+    case TQRSysData::qrsTime:
+      return it.SysText + QString::fromStdString(tarvel::FormatDateTime("t", FPrintDateTime));
+    default: return it.Text;
+  }
 }
 
 QSizeF TQuickRep::PaperSizePx(double zoom) const {
@@ -386,6 +434,10 @@ QPageLayout FullPage(const TQRPage& page) {
 
 void TQuickRep::Print(QPrinter& printer) {
   if (!FPrepared) Prepare();
+  // A printer that writes a PDF file gets the direct writer.
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+      WriteReportPdf(*this, printer.outputFileName()))
+    return;
   printer.setFullPage(true);
   printer.setPageLayout(FullPage(Page));
   if (printer.docName().isEmpty()) printer.setDocName(ReportTitle);
@@ -397,6 +449,7 @@ void TQuickRep::Print(QPrinter& printer) {
 
 void TQuickRep::ExportToPdf(const QString& path) {
   if (!FPrepared) Prepare();
+  if (WriteReportPdf(*this, path)) return;
   QPdfWriter writer(path);
   writer.setResolution(300);
   writer.setPageLayout(FullPage(Page));

@@ -217,7 +217,7 @@ struct TQRPageItem {
   enum TKind { piText, piMemo, piLine, piRect, piImage } Kind = piText;
   QRectF Box;
   QString Text;        // Text; the memo's lines joined with '\n'
-  QFont Font;
+  int FontIndex = -1;  // into the report's laid-out fonts (ItemFont)
   TQRAlignment Alignment = TQRAlignment::Left;
   bool WordWrap = false;
   bool Frame = false;
@@ -294,6 +294,12 @@ class TQuickRep {
   // Paints page Page with Painter, whose coordinates are report pixels
   // with (0,0) at the paper's top-left corner.
   void PaintPage(QPainter& painter, int page) const;
+  // The text Item prints on page Page (page number, count and date put in).
+  QString ItemText(const TQRPageItem& item, int page) const;
+  // The font of a laid-out text item (sized in report pixels).
+  const QFont& ItemFont(const TQRPageItem& item) const { return FFonts[item.FontIndex]; }
+  // The pictures laid-out items refer to (TQRPageItem::ImageIndex).
+  const std::vector<QImage>& Images() const { return FImages; }
 
  private:
   friend class TQRLayout;
@@ -303,6 +309,7 @@ class TQuickRep {
   std::vector<std::unique_ptr<TQRBand>> FBands;
   std::vector<TQRLaidPage> FPages;
   std::vector<QImage> FImages;
+  std::vector<QFont> FFonts;
   bool FPrepared = false;
   int FPageNumber = 0;
   long long FRecordNo = 0;

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <map>
 
 #include "platform/os/TestFolder_testutil.h"
 #include "platform/ui/Pdf_testutil.h"
@@ -184,6 +186,52 @@ TEST_F(ReportBandsTest, PdfHoldsEveryPageWithItsRealPageCount) {
   EXPECT_TRUE(text->contains(QStringLiteral("Listado de artículos")));
   EXPECT_TRUE(text->contains(QStringLiteral("R59")));
   EXPECT_TRUE(text->contains(QStringLiteral("Total 1770")));
+}
+
+// The word boxes pdftotext -bbox finds: word -> (xMin, xMax) in points.
+std::map<QString, std::pair<double, double>> WordBoxes(const QString& xhtml) {
+  std::map<QString, std::pair<double, double>> out;
+  QRegularExpression re(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  for (auto m = re.globalMatch(xhtml); m.hasNext();) {
+    auto w = m.next();
+    out[w.captured(3)] = {w.captured(1).toDouble(), w.captured(2).toDouble()};
+  }
+  return out;
+}
+
+TEST_F(ReportBandsTest, PdfTextKeepsItsAlignmentAndFallsBackForTextWithoutWindows1252Form) {
+  os::testing::TTestFolder dir;
+  const struct {
+    const char* Name;
+    QString Extra;  // a text that decides the writer
+  } cases[] = {{"direct", QStringLiteral("Años")}, {"general engine", QStringLiteral("Жук")}};
+  for (const auto& c : cases) {
+    TQuickRep rep;
+    rep.Page.PaperSize = TQRPaperSize::A4;
+    rep.RecordCount = 1;
+    auto* d = rep.AddBand("Detail", TQRBandType::rbDetail);
+    d->Height = 60;
+    d->Add<TQRLabel>("L", 0, 0, 300, 17)->SetCaption("Izquierda");
+    auto* r = d->Add<TQRLabel>("R", 0, 20, 300, 17);
+    r->SetCaption("Derecha");
+    r->Alignment = TQRAlignment::Right;
+    auto* m = d->Add<TQRLabel>("C", 0, 40, 300, 17);
+    m->SetCaption("Centro");
+    m->Alignment = TQRAlignment::Center;
+    d->Add<TQRLabel>("X", 400, 0, 200, 17)->SetCaption(c.Extra);
+    const QString path = QString::fromStdString(dir / (std::string(c.Name) + ".pdf"));
+    rep.ExportToPdf(path);
+    if (!testing::HavePdfToText()) GTEST_SKIP() << testing::kNoPdfToText;
+    auto xhtml = testing::PdfWordBoxes(path);
+    ASSERT_TRUE(xhtml) << c.Name;
+    auto boxes = WordBoxes(*xhtml);
+    const double left = MmToPx(10) * 0.75, right = (MmToPx(10) + 300) * 0.75;
+    ASSERT_TRUE(boxes.count("Izquierda") && boxes.count("Derecha") && boxes.count("Centro")) << xhtml->toStdString();
+    EXPECT_NEAR(boxes["Izquierda"].first, left, 1.0) << c.Name;
+    EXPECT_NEAR(boxes["Derecha"].second, right, 1.5) << c.Name;
+    EXPECT_NEAR((boxes["Centro"].first + boxes["Centro"].second) / 2, (left + right) / 2, 1.5) << c.Name;
+    EXPECT_TRUE(boxes.count(c.Extra)) << c.Name << ": " << xhtml->toStdString();
+  }
 }
 
 TEST_F(ReportBandsTest, APageRendersAtItsZoomOnWhitePaper) {

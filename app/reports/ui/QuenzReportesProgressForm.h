@@ -1,0 +1,30 @@
+#pragma once
+// TQuenzReportesProgressForm ("Espere procesando ...."): the small window a
+// printout shows while it reads its data: two captions and two progress
+// bars (0 to 100). A pop-up, always on top, fixed at 457 x 51. It refuses
+// to close until its owner sets FPuedeCerrar.
+
+#include "app/shell/ui/EForm.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace tarvel::reports {
+
+class TQuenzReportesProgressForm : public shell::TEForm {
+  Q_OBJECT
+ public:
+  explicit TQuenzReportesProgressForm(QWidget* owner);
+
+  QLabel* LabelCaption = nullptr;
+  QLabel* LabelTrans = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QProgressBar* ProgressBar2 = nullptr;
+  // Set by the owner when the window may close.
+  bool FPuedeCerrar = false;
+
+ protected:
+  void FormCloseQuery(bool& canClose) override;
+};
+
+}  // namespace tarvel::reports

@@ -1,0 +1,15 @@
+#pragma once
+// The printer set-up dialog ("Configurar impresión"): the list of printers
+// (TPrinters) with the current one selected, Aceptar and Cancelar. Runs
+// modally through RunDialogModal, so tests answer it (a function that picks
+// in the combo "ComboImpresoras" and returns QDialog::Accepted, or
+// QDialog::Rejected).
+
+class QWidget;
+
+namespace tarvel::ui {
+
+// True when the user confirmed; the chosen printer is then the current one.
+bool ExecutePrinterSetup(QWidget* parent = nullptr);
+
+}  // namespace tarvel::ui

@@ -1,0 +1,269 @@
+#include "platform/ui/ReportPdf.h"
+
+#include <zlib.h>
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/os/CodePage.h"
+#include "platform/ui/ReportBands.h"
+
+// The file written (PDF 1.4):
+//   1 catalog, 2 page tree, 3 information (title, creator),
+//   4..7 the fonts F1 Helvetica, F2 Helvetica-Bold, F3 Helvetica-Oblique,
+//        F4 Helvetica-BoldOblique (WinAnsiEncoding, /Widths 32..255),
+//   8.. one image XObject per picture (RGB, Flate),
+//   then per page its page object and its content stream (Flate).
+// Page content works in report pixels with y downwards: it starts with
+// "0.75 0 0 -0.75 0 H cm" (96 pixels to 72 points, flipped); text puts
+// the flip back with its text matrix.
+
+namespace tarvel::ui {
+
+namespace {
+
+// A number with at most two decimals, trailing zeros dropped.
+std::string Num(double v) {
+  long long h = std::llround(v * 100);
+  std::string s;
+  if (h < 0) s += '-', h = -h;
+  s += std::to_string(h / 100);
+  const int d = static_cast<int>(h % 100);
+  if (d) {
+    s += '.';
+    s += static_cast<char>('0' + d / 10);
+    if (d % 10) s += static_cast<char>('0' + d % 10);
+  }
+  return s;
+}
+
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw std::runtime_error("PDF stream could not be compressed");
+  out.resize(size);
+  return out;
+}
+
+std::string Literal(const std::string& cp1252) {
+  std::string out = "(";
+  for (char c : cp1252) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + ")";
+}
+
+std::string Color(const QColor& c, const char* op) {
+  return Num(c.redF()) + " " + Num(c.greenF()) + " " + Num(c.blueF()) + " " + op + "\n";
+}
+
+int FontIndex(const QFont& f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); }
+
+class TWriter {
+ public:
+  void Object(int number, const std::string& body) {
+    if (static_cast<int>(FOffsets.size()) <= number) FOffsets.resize(number + 1, 0);
+    FOffsets[number] = FOut.size();
+    FOut += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  void Stream(int number, const std::string& dict, const std::string& data) {
+    const std::string z = Deflate(data);
+    Object(number, "<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(z.size()) + " >>\nstream\n" + z +
+                       "\nendstream");
+  }
+  std::string Finish() {
+    const std::size_t xref = FOut.size();
+    FOut += "xref\n0 " + std::to_string(FOffsets.size()) + "\n0000000000 65535 f \n";
+    char line[24];
+    for (std::size_t i = 1; i < FOffsets.size(); ++i) {
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", FOffsets[i]);
+      FOut += line;
+    }
+    FOut += "trailer\n<< /Size " + std::to_string(FOffsets.size()) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    return std::move(FOut);
+  }
+  std::string FOut = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+
+ private:
+  std::vector<std::size_t> FOffsets{0};
+};
+
+}  // namespace
+
+bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
+  const int pages = Report.PageCount();
+  const double width = MmToPx(Report.Page.PaperWidthMm()), height = MmToPx(Report.Page.PaperHeightMm());
+  const double left = MmToPx(Report.Page.LeftMargin), top = MmToPx(Report.Page.TopMargin);
+
+  // Every text as Windows-1252 first: a text without that form (or wrapped
+  // text) leaves the file to the general engine.
+  std::vector<std::vector<std::string>> texts(pages);
+  QFont base;
+  bool haveBase = false;
+  for (int p = 0; p < pages; ++p) {
+    const auto& items = Report.Pages()[p].Items;
+    texts[p].resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TQRPageItem& it = items[i];
+      if (it.Kind != TQRPageItem::piText && it.Kind != TQRPageItem::piMemo) continue;
+      if (it.WordWrap) return false;
+      if (!os::Utf8ToCp1252(Report.ItemText(it, p + 1).toStdString(), texts[p][i])) return false;
+      if (!haveBase) base = Report.ItemFont(it), haveBase = true;
+    }
+  }
+
+  TWriter w;
+  const int firstImage = 8;
+  const int images = static_cast<int>(Report.Images().size());
+  const int firstPage = firstImage + images;
+  std::string kids;
+  for (int p = 0; p < pages; ++p) kids += std::to_string(firstPage + 2 * p) + " 0 R ";
+  w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  std::string title;
+  os::Utf8ToCp1252(Report.ReportTitle.toStdString(), title);
+  w.Object(3, "<< /Title " + Literal(title) + " /Creator (Tarvel) >>");
+
+  // The fonts, with the advance widths of the layout's font family.
+  const char* names[4] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"};
+  // Advance widths per 1000 pixels of size, by font form and byte: the
+  // file's /Widths, and what text is measured with here.
+  std::array<std::array<double, 256>, 4> advance{};
+  for (int f = 0; f < 4; ++f) {
+    QFont font = base;
+    font.setPixelSize(1000);
+    font.setBold(f & 1);
+    font.setItalic(f & 2);
+    QFontMetricsF fm(font);
+    std::string widths;
+    for (int c = 32; c <= 255; ++c) {
+      const char32_t u = os::Cp1252ToUnicode(static_cast<unsigned char>(c));
+      advance[f][c] = u ? fm.horizontalAdvance(QString::fromUcs4(&u, 1)) : 0;
+      widths += Num(advance[f][c]) + " ";
+    }
+    w.Object(4 + f, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + names[f] +
+                        " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255 /Widths [" + widths + "] >>");
+  }
+  for (int i = 0; i < images; ++i) {
+    const QImage img = Report.Images()[i].convertToFormat(QImage::Format_RGB888);
+    std::string rgb;
+    rgb.reserve(static_cast<std::size_t>(img.width()) * img.height() * 3);
+    for (int y = 0; y < img.height(); ++y)
+      rgb.append(reinterpret_cast<const char*>(img.constScanLine(y)), static_cast<std::size_t>(img.width()) * 3);
+    w.Stream(firstImage + i,
+             "/Type /XObject /Subtype /Image /Width " + std::to_string(img.width()) + " /Height " +
+                 std::to_string(img.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             rgb);
+  }
+  std::string resources = "/Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R >>";
+  if (images) {
+    resources += " /XObject <<";
+    for (int i = 0; i < images; ++i) resources += " /Im" + std::to_string(i) + " " + std::to_string(firstImage + i) + " 0 R";
+    resources += " >>";
+  }
+
+  std::string content;
+  for (int p = 0; p < pages; ++p) {
+    content.clear();
+    content += "0.75 0 0 -0.75 0 " + Num(height * 0.75) + " cm\n1 0 0 1 " + Num(left) + " " + Num(top) + " cm\n";
+    QColor fill(Qt::black);
+    content += "0 0 0 rg\n";
+    int font = -1;
+    std::optional<QFontMetricsF> fm;
+    const auto& items = Report.Pages()[p].Items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TQRPageItem& it = items[i];
+      const QRectF& b = it.Box;
+      switch (it.Kind) {
+        case TQRPageItem::piLine:
+        case TQRPageItem::piRect:
+          content += "q " + Color(it.Color, "RG") + Num(it.PenWidth) + " w\n";
+          if (it.Kind == TQRPageItem::piLine) {
+            content += Num(b.left()) + " " + Num(b.top()) + " m " + Num(b.right()) + " " + Num(b.bottom()) + " l S Q\n";
+          } else {
+            const bool filled = it.BrushColor.isValid();
+            if (filled) content += Color(it.BrushColor, "rg");
+            content += Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width()) + " " + Num(b.height()) +
+                       (filled ? " re B Q\n" : " re S Q\n");
+          }
+          break;
+        case TQRPageItem::piImage:
+          if (it.ImageIndex >= 0 && it.ImageIndex < images)
+            content += "q " + Num(b.width()) + " 0 0 " + Num(-b.height()) + " " + Num(b.left()) + " " + Num(b.bottom()) +
+                       " cm /Im" + std::to_string(it.ImageIndex) + " Do Q\n";
+          break;
+        case TQRPageItem::piText:
+        case TQRPageItem::piMemo: {
+          const QFont& itemFont = Report.ItemFont(it);
+          if (it.FontIndex != font) {
+            font = it.FontIndex;
+            fm.emplace(itemFont);
+          }
+          if (it.Color != fill) {
+            fill = it.Color;
+            content += Color(fill, "rg");
+          }
+          if (it.Frame)
+            content += "q 1 w " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width()) + " " + Num(b.height()) +
+                       " re S Q\n";
+          const std::string& bytes = texts[p][i];
+          std::vector<std::string> lines;
+          std::size_t start = 0;
+          for (std::size_t n; (n = bytes.find('\n', start)) != std::string::npos; start = n + 1)
+            lines.push_back(bytes.substr(start, n - start));
+          lines.push_back(bytes.substr(start));
+          const auto& adv = advance[FontIndex(itemFont)];
+          const double scale = itemFont.pixelSize() / 1000.0;
+          auto measure = [&](const std::string& line) {
+            double sum = 0;
+            for (unsigned char c : line) sum += adv[c];
+            return sum * scale;
+          };
+          double widest = 0;
+          for (const std::string& l : lines) widest = std::max(widest, measure(l));
+          const bool clip = widest > b.width() + 0.5 || fm->height() * lines.size() > b.height() + 0.5;
+          if (clip) content += "q " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width() + 1) + " " +
+                               Num(b.height() + 1) + " re W n\n";
+          const std::string size = Num(itemFont.pixelSize());
+          content += "BT /F" + std::to_string(FontIndex(itemFont) + 1) + " " + size + " Tf\n";
+          for (std::size_t l = 0; l < lines.size(); ++l) {
+            if (lines[l].empty()) continue;
+            const double lw = measure(lines[l]);
+            double x = b.left();
+            if (it.Alignment == TQRAlignment::Right) x = b.right() - lw;
+            if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
+            const double y = b.top() + fm->ascent() + l * fm->height();
+            content += "1 0 0 -1 " + Num(x) + " " + Num(y) + " Tm " + Literal(lines[l]) + " Tj\n";
+          }
+          content += "ET\n";
+          if (clip) content += "Q\n";
+          break;
+        }
+      }
+    }
+    const int pageObj = firstPage + 2 * p;
+    w.Object(pageObj, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(width * 0.75) + " " + Num(height * 0.75) +
+                          "] /Resources << " + resources + " >> /Contents " + std::to_string(pageObj + 1) + " 0 R >>");
+    w.Stream(pageObj + 1, "", content);
+    if (Report.OnProgress) Report.OnProgress(p + 1, pages);
+  }
+  const std::string file = w.Finish();
+  QFile out(Path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(file.data(), static_cast<qint64>(file.size())) != static_cast<qint64>(file.size()))
+    throw std::runtime_error("the PDF file could not be written: " + Path.toStdString());
+  return true;
+}
+
+}  // namespace tarvel::ui

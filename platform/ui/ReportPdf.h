@@ -1,0 +1,22 @@
+#pragma once
+// A report's laid-out pages written as a PDF file directly: text in the
+// PDF's standard sans-serif fonts (Helvetica and its bold and oblique
+// forms, Windows-1252 encoding) with the advance widths of the font the
+// pages were laid out with, so that positions and alignments match the
+// preview; lines, boxes and pictures as drawn on the screen. Much faster
+// than the platform's general PDF engine on long listings.
+//
+// Text with no Windows-1252 form, or word-wrapped text, cannot be written
+// this way: WriteReportPdf then writes nothing and returns false (the
+// caller uses the general engine). Throws std::runtime_error when the file
+// cannot be written.
+
+#include <QString>
+
+namespace tarvel::ui {
+
+class TQuickRep;
+
+bool WriteReportPdf(const TQuickRep& Report, const QString& Path);
+
+}  // namespace tarvel::ui
