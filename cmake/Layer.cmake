@@ -33,7 +33,11 @@ function(tarvel_layer target)
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")
   if(cpps)
-    add_library(${target} STATIC ${srcs})
+    # Shared, so that a process holds one copy of each layer: the program,
+    # its tests and the suite's libraries it loads by name (report library
+    # stand-ins) share one engine, one application object and one set of
+    # test hooks.
+    add_library(${target} SHARED ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
   else()

@@ -3,12 +3,14 @@
 // file "Sempresas.DAT" lies there). See app/shell/ui/ProgramStartup.h for
 // its steps.
 
+#include "app/reports/core/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 
 int main(int argc, char** argv) {
   using namespace tarvel;
   shell::InitializeProgramUnits();
+  reports::InstallDesignerLauncher();
   if (!shell::IsSingleInstance("TQuenzSistemaMenuForm", shell::kSingleInstanceMutex)) return 0;
   ui::TApplication app(argc, argv);
   {

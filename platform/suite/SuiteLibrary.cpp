@@ -71,4 +71,13 @@ void FreeLibrary(HMODULE Module) {
   if (Module) ::dlclose(reinterpret_cast<void*>(Module));
 }
 
+bool IsLibraryLoaded(const std::string& Name) {
+  std::string file = LibraryFileFor(Name);
+  if (file.empty()) return false;
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return false;
+  ::dlclose(handle);
+  return true;
+}
+
 }  // namespace tarvel::suite

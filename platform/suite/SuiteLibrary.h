@@ -44,5 +44,7 @@ std::string LibraryFileFor(const std::string& Name);
 HMODULE LoadLibrary(const std::string& Name);
 void* GetProcAddress(HMODULE Module, const char* EntryPoint);
 void FreeLibrary(HMODULE Module);
+// Whether the file that serves Name is loaded in this process now.
+bool IsLibraryLoaded(const std::string& Name);
 
 }  // namespace tarvel::suite

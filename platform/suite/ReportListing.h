@@ -1,0 +1,65 @@
+#pragma once
+// A report library's listing: the company header and title, one criteria
+// line per choice the block carries, columns, rows in groups with
+// subtotals, and totals. The kit lays it out on the band layer (preview,
+// printer, PDF) or writes it to an export file (ReportExport.h).
+//
+// Amounts are Currency (value x 10,000) and are summed exactly; a column
+// shows them with its own decimals in the user's number format.
+//
+// Threads: main thread only (the logo is a Qt picture).
+
+#include <QImage>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvel::suite {
+
+using Currency = std::int64_t;
+
+enum class TListingAlign { Left, Right };
+
+struct TListingColumn {
+  std::string Caption;    // UTF-8
+  int Width = 10;         // characters (fixed-column text) and the layout's share
+  bool Amount = false;    // an amount column: right-aligned, summed
+  int Decimals = 2;
+  bool Totaled = false;   // summed into subtotals and totals
+};
+
+struct TListingRow {
+  std::string Group;              // rows of one group are consecutive
+  std::vector<std::string> Text;  // one per column (amount columns: ignored)
+  std::vector<Currency> Amount;   // one per column (text columns: ignored)
+};
+
+struct TReportListing {
+  std::string Title;
+  std::vector<std::string> Company;   // name, address lines, telephones, identities
+  std::vector<std::string> Criteria;  // one line per choice
+  std::vector<TListingColumn> Columns;
+  std::vector<TListingRow> Rows;
+  std::string GroupCaption;           // "Zona : "; empty: no groups
+  QImage Logo;                        // empty: none
+  bool BoldTitles = false;
+};
+
+// One line of the listing as every writer sees it.
+struct TListingLine {
+  enum TKind { Row, GroupHeader, Subtotal, Total } Kind = Row;
+  std::vector<std::string> Cells;  // formatted, one per column
+};
+
+// The lines after the column captions: group headers, rows, subtotals
+// (per group, with GroupCaption) and the grand total ("Total General").
+// Without a totaled column no subtotal or total line is made.
+std::vector<TListingLine> ListingLines(const TReportListing& Listing);
+
+// An amount as a column shows it (user's separators, no currency string).
+std::string FormatAmount(Currency Value, int Decimals);
+
+inline constexpr const char* kSubtotalCaption = "Subtotal ";
+inline constexpr const char* kTotalCaption = "Total General";
+
+}  // namespace tarvel::suite
