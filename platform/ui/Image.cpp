@@ -127,6 +127,7 @@ bool TImage::LoadFromBytes(const std::string& Bytes, const QString& Extension) {
   }
   if (!loaded) return false;
   FImage = image;
+  FShown = QImage();
   FStream = Bytes;
   FExtension = Extension;
   update();
@@ -143,6 +144,7 @@ bool TImage::LoadFromFile(const QString& Path) {
 
 void TImage::Clear() {
   FImage = QImage();
+  FShown = QImage();
   FStream.clear();
   FExtension.clear();
   update();
@@ -150,6 +152,7 @@ void TImage::Clear() {
 
 void TImage::Assign(const TImage& Other) {
   FImage = Other.FImage;
+  FShown = QImage();
   FStream = Other.FStream;
   FExtension = Other.FExtension;
   FDrawStyle = Other.FDrawStyle;
@@ -161,33 +164,46 @@ void TImage::SetDrawStyle(int Style) {
   update();
 }
 
+void TImage::SetOptions(const TImagerOptions& Options) {
+  FOptions = Options;
+  FShown = QImage();
+  update();
+}
+
+QImage TImage::ShownPicture() const {
+  if (FOptions.Neutral()) return FImage;
+  if (FShown.isNull()) FShown = ApplyImagerOptions(FImage, FOptions);
+  return FShown;
+}
+
 void TImage::paintEvent(QPaintEvent*) {
   if (FImage.isNull()) return;
+  const QImage shown = ShownPicture();
   QPainter painter(this);
   const QRect area = rect();
   switch (FDrawStyle) {
     case dsCenter: {
-      QRect target(QPoint(0, 0), FImage.size());
+      QRect target(QPoint(0, 0), shown.size());
       target.moveCenter(area.center());
-      painter.drawImage(target, FImage);
+      painter.drawImage(target, shown);
       break;
     }
     case dsStretch:
-      painter.drawImage(area, FImage);
+      painter.drawImage(area, shown);
       break;
     case dsTile:
-      painter.drawTiledPixmap(area, QPixmap::fromImage(FImage));
+      painter.drawTiledPixmap(area, QPixmap::fromImage(shown));
       break;
     case dsProportional: {
-      QSize size = FImage.size();
+      QSize size = shown.size();
       size.scale(area.size(), Qt::KeepAspectRatio);
       QRect target(QPoint(0, 0), size);
       target.moveCenter(area.center());
-      painter.drawImage(target, FImage);
+      painter.drawImage(target, shown);
       break;
     }
     default:
-      painter.drawImage(QPoint(0, 0), FImage);
+      painter.drawImage(QPoint(0, 0), shown);
   }
 }
 

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/ui/ImagerOptions.h"
+
 namespace tarvel::ui {
 
 // The largest stream accepted (bytes) and the largest picture (pixels,
@@ -55,6 +57,12 @@ class TImage : public QWidget {
 
   int DrawStyle() const { return FDrawStyle; }
   void SetDrawStyle(int Style);
+  // The drawing options (ImagerOptions.h): they change how the picture is
+  // drawn, never its stream; Assign and Clear leave them as they are.
+  const TImagerOptions& Options() const { return FOptions; }
+  void SetOptions(const TImagerOptions& Options);
+  // The picture as drawn through the options.
+  QImage ShownPicture() const;
 
  signals:
   void DoubleClicked();
@@ -68,6 +76,8 @@ class TImage : public QWidget {
   std::string FStream;
   QString FExtension;
   int FDrawStyle = dsNormal;
+  TImagerOptions FOptions;
+  mutable QImage FShown;  // ShownPicture's last result; null when stale
 };
 
 }  // namespace tarvel::ui

@@ -355,6 +355,20 @@ class TQuenzMainFormFiles : public shell::TEForm {
   // Opens a hyperlink label's address; false when the label is no link.
   bool OpenLink(QLabel* Label);
 
+  // ---- record cycle helpers (QuenzMainFormFilesRecord.cpp)
+  // The pictures' folder (path text, ending in "\") and the record's key.
+  std::string PictureFolder();
+  std::string PictureKey();
+  void LoadPictureFile(TNewControl& Record, ui::TImage& Image);
+  // Writes a changed picture to its file (".BMP", or ".JPG" for a JPEG);
+  // an emptied picture deletes both files.
+  void SavePictureFile(TNewControl& Record, ui::TImage& Image);
+  void DeletePictureFiles();
+  // The duplicate search of the code field: warns, clears and focuses the
+  // control when Text is already a record's code.
+  bool CodeExists(TNewControl& Record, const std::string& Text);
+  void FocusFirstField();
+
   TLayoutEnvironment FEnvironment;
   std::string FCurrentName;  // the control name of sections 0 and 1
   std::vector<QPointer<QWidget>> FClientAligned;  // containers filling the client area
