@@ -1,0 +1,248 @@
+#include "app/records/ui/QuenzMainFormFiles.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QToolBar>
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/records/core/AcceleratorRules.h"
+#include "app/records/core/FieldConfig.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/Menus.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/MenuBar.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelSession.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+#include "ui_QuenzMainFormFiles.h"
+
+namespace tarvel::records {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TQuenzMainFormFiles::TQuenzMainFormFiles(QWidget* owner) : shell::TEForm(owner) {
+  Ui::TQuenzMainFormFiles resource;
+  resource.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  CoolBar1 = resource.CoolBar1;
+  MenuBar1 = resource.MenuBar1;
+  PageScroller1 = resource.PageScroller1;
+  ToolBar1 = resource.ToolBar1;
+  Url_Users = resource.Url_Users;
+  fcStatusBar1 = resource.fcStatusBar1;
+  MainPanelProgress = resource.MainPanelProgress;
+  MainLabel1 = resource.MainLabel1;
+  MainProgressBar1 = resource.MainProgressBar1;
+  ScrollBox1 = resource.ScrollBox1;
+  EmptyImage = resource.EmptyImage;
+  TmpImageLoad = resource.TmpImageLoad;
+  MaskImageLoad = resource.MaskImageLoad;
+  EmptyImageLoad = resource.EmptyImageLoad;
+  FStatusBar = fcStatusBar1;
+
+  // The window's menu: shown on the menu bar band (Linux has no window menu).
+  LocalMenu = std::make_unique<shell::TMainMenu>("LocalMenu");
+  MenuArchivos = &LocalMenu->Items().Add("MenuArchivos", "&Archivo");
+  MenuDetalles = &LocalMenu->Items().Add("MenuDetalles", "&Detalle");
+  MenuDetalles->SetEnabled(false);
+  MenuBar1->setVisible(true);
+  MenuBar1->SetMenu(LocalMenu.get());
+
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setIconSize(QSize(20, 20));
+  Url_Users->SetStyle(ui::csDropDownList);
+  connect(Url_Users, &QComboBox::currentIndexChanged, this,
+          [this](int) { shell::RunHandler([this] { Url_UsersChange(); }); });
+
+  fcStatusBar1->AddPanel(280);
+  fcStatusBar1->AddPanel(80);
+  fcStatusBar1->AddPanel(50);
+
+  TimerLoad = new ui::TTimer(this);
+  TimerLoad->SetEnabled(false);
+  OC1 = new ui::TEntryController(this);
+  OC1->setObjectName(QStringLiteral("OC1"));
+
+  FClientAligned.push_back(ScrollBox1);
+  Relayout();
+}
+
+TQuenzMainFormFiles::~TQuenzMainFormFiles() {
+  for (TNewControl* r : ControlList) {
+    delete r->ShownLines;
+    delete r;
+  }
+  ControlList.clear();
+  if (MenuBar1) MenuBar1->SetMenu(nullptr);
+}
+
+// ---- life cycle -----------------------------------------------------------------------------------
+
+void TQuenzMainFormFiles::FormCreate() {
+  TEForm::FormCreate();
+  ControlList.clear();
+  KeyHistory = new QListWidget(this);
+  KeyHistory->setObjectName(QStringLiteral("KeyHistory"));
+  KeyHistory->setVisible(false);
+  WatchInactivity = true;
+  TimerLoad->SetInterval(kInactivityInterval);
+  TimerLoad->SetEnabled(false);
+  for (int i = 0; i <= 8; ++i) ImageMap[i] = i;
+}
+
+void TQuenzMainFormFiles::FormShow() {
+  TEForm::FormShow();
+  fcStatusBar1->SetPanelWidth(0, std::max(0, width() - 180));
+  fcStatusBar1->SetPanelWidth(1, 80);
+  fcStatusBar1->SetPanelWidth(2, 100);
+}
+
+void TQuenzMainFormFiles::FormActivate() { TEForm::FormActivate(); }
+
+void TQuenzMainFormFiles::FormDestroy() {
+  for (TNewControl* r : ControlList) {
+    delete r->ShownLines;
+    delete r;
+  }
+  ControlList.clear();
+  TEForm::FormDestroy();
+}
+
+void TQuenzMainFormFiles::ApplyKeyBindings(bool Reset, bool Force, int FormTag) {
+  if (Force) TEForm::ApplyKeyBindings(Reset, Force, FormTag);
+}
+
+void TQuenzMainFormFiles::resizeEvent(QResizeEvent* Event) {
+  TEForm::resizeEvent(Event);
+  Relayout();
+}
+
+void TQuenzMainFormFiles::Relayout() {
+  const int w = width(), h = height();
+  CoolBar1->setGeometry(0, 0, w, CoolBar1->height());
+  MenuBar1->setGeometry(2, 2, w - 4, 22);
+  const int barWidth = std::max(0, w - 4 - Url_Users->width() - 4);
+  if (PageScroller1->isVisible()) {
+    PageScroller1->setGeometry(2, 24, barWidth, 32);
+  } else {
+    ToolBar1->setGeometry(2, 24, barWidth, 32);
+  }
+  Url_Users->move(w - Url_Users->width() - 4, 28);
+  const int status = fcStatusBar1->height();
+  fcStatusBar1->setGeometry(0, h - status, w, status);
+  const QRect client(0, CoolBar1->height(), w, h - CoolBar1->height() - status);
+  for (const auto& c : FClientAligned)
+    if (c) c->setGeometry(client);
+}
+
+bool TQuenzMainFormFiles::eventFilter(QObject* Watched, QEvent* Event) { return TEForm::eventFilter(Watched, Event); }
+
+// ---- queries ---------------------------------------------------------------------------------------
+
+TNewControl* TQuenzMainFormFiles::FindNewControl(const std::string& FieldName) const {
+  for (TNewControl* r : ControlList)
+    if (r->FieldName == FieldName) return r;
+  return nullptr;
+}
+
+void TQuenzMainFormFiles::FillImageList(const std::vector<QIcon>& Source, int Count, std::vector<QIcon>& Target) const {
+  for (int i = 0; i <= Count && i < static_cast<int>(ImageMap.size()); ++i) {
+    const int index = ImageMap[i];
+    Target.push_back(index >= 0 && index < static_cast<int>(Source.size()) ? Source[index] : QIcon());
+  }
+}
+
+QLabel* TQuenzMainFormFiles::AttachedLabel(QWidget* Control) const {
+  auto it = FAttachedLabels.find(Control);
+  return it == FAttachedLabels.end() ? nullptr : it->second.Label.data();
+}
+
+std::vector<TToolButton*> TQuenzMainFormFiles::ToolButtons() const {
+  std::vector<TToolButton*> result;
+  for (QAction* a : ToolBar1->actions())
+    if (auto* b = qobject_cast<TToolButton*>(ToolBar1->widgetForAction(a))) result.push_back(b);
+  return result;
+}
+
+TToolButton* TQuenzMainFormFiles::ToolButtonByTag(int Number) const {
+  for (TToolButton* b : ToolButtons())
+    if (!b->Divider() && ui::TagOf(b) == Number) return b;
+  return nullptr;
+}
+
+shell::TMenuItem* TQuenzMainFormFiles::ArchivoItem(int Number) const {
+  for (int i = 0; i < MenuArchivos->Count(); ++i)
+    if (MenuArchivos->Items(i).Tag() == Number && !MenuArchivos->Items(i).IsLine()) return &MenuArchivos->Items(i);
+  return nullptr;
+}
+
+// ---- hooks of the build ----------------------------------------------------------------------------
+
+void TQuenzMainFormFiles::DetailButtonClick(QObject* Sender) {
+  throw std::logic_error("TQuenzMainFormFiles::DetailButtonClick is abstract");
+}
+
+void TQuenzMainFormFiles::Reserved20() { throw std::logic_error("TQuenzMainFormFiles: abstract method called"); }
+
+void TQuenzMainFormFiles::SetLookupDatabase(TTarvelTable* Table) {
+  const auto& folders = shell::FolderSettings();
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  auto withoutDelimiter = [](std::string s) {
+    while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.pop_back();
+    return Q(s).toUpper();
+  };
+  const std::string folder = folders.DirectorioBase + folders.DirectorioDatos;
+  const bool local = !shell::DataSettings().ConexionRemota;
+  if (local && (!files || withoutDelimiter(folder) == withoutDelimiter(files->k7DataBaseI->Directory()))) {
+    Table->SetSessionName("");
+    std::string path = folder;
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    Table->SetDatabaseName(path);
+  } else {
+    Table->SetSessionName(files->k7SessionComponent->SessionName());
+    Table->SetDatabaseName(files->k7DataBaseI->DatabaseName());
+  }
+}
+
+// ---- building --------------------------------------------------------------------------------------
+
+void TQuenzMainFormFiles::BuildForm() {}
+
+void TQuenzMainFormFiles::ToolButtonClose(QObject* Sender) { Close(); }
+
+void TQuenzMainFormFiles::wwDBLookupCombo1DropDown(QObject* Sender) {}
+void TQuenzMainFormFiles::wwDBLookupCombo1CloseUp(QObject* Sender) {}
+void TQuenzMainFormFiles::wwDBLookupCombo1NotInList(QObject* Sender, const QString& Text, bool& Accept) {}
+void TQuenzMainFormFiles::wwDBLookupCombo1Exit(QObject* Sender) {}
+void TQuenzMainFormFiles::wwDBComboBox1Exit(QObject* Sender) {}
+void TQuenzMainFormFiles::Memo1Enter(QObject* Sender) {}
+void TQuenzMainFormFiles::HyperlinkCheck(QObject* Sender) {}
+void TQuenzMainFormFiles::ImagerDblClick(QObject* Sender) {}
+
+}  // namespace tarvel::records
