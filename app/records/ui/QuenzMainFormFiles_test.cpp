@@ -459,6 +459,12 @@ TEST_F(EditorBuildTest, KindsMakeTheirControls) {
   EXPECT_EQ(imager->toolTip(), "Doble click para editar la imagen");
   EXPECT_EQ(imager->parentWidget()->geometry(), QRect(400, 90, 100, 100));
   EXPECT_EQ(form->ControlList[5]->Control, imager);
+  // A double click runs the picture editor; accepting it marks the picture changed.
+  imager->setEnabled(true);  // as the record cycle enables it
+  ui::testing::AnswerNextModal(ui::mrOk);
+  QTest::mouseDClick(imager, Qt::LeftButton);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+  EXPECT_EQ(form->ControlList[5]->ShownText, "1");
   EXPECT_TRUE(Control("Titulo")->isEnabled());  // rotated labels are not disabled
   EXPECT_FALSE(Control("EditCodigo")->isEnabled());
   EXPECT_EQ(Control("EditStatus")->parentWidget(), Control("Marco"));
