@@ -882,6 +882,7 @@ void TQuenzMainFormFiles::BuildMenus() {
   exit.OnClick = [this](shell::TMenuItem&) { shell::RunHandler([this] { Close(); }); };
   MenuDetalles->SetVisible(MenuDetalles->Count() > 0);
   MenuBar1->SetMenu(LocalMenu.get());
+  MenuBar1->Refresh();
 }
 
 // ---- handlers given to the generated controls --------------------------------------------------------
