@@ -240,6 +240,32 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   static std::uint8_t& PreviousIndexNumber();
   static int& BufferRows();
 
+  // ---- record services of the descendants (QuenzInfoServices.cpp)
+  // The statistics window (registered as "TQuenzEstad") for the chosen
+  // record: LoadStatistics, then the currency caption, Mode, RowDescription
+  // as title, LastColumn (at most 20), the titles StatisticsColumnTitle
+  // (0..LastColumn) and the first LastColumn + 1 values of each of the
+  // 3 x 17 rows of StatisticsBuffer; shown modally, nothing copied back.
+  void ShowStatistics(int LastColumn, int Mode);
+  // Switches the operation tables to an archived period the period chooser
+  // ("TQuenzActiveMesesForm") gives ("HIST_" tables in its folder), or back
+  // to current data when none is chosen while a period is active; then
+  // clears the search box and runs the search.
+  void SelectHistoryPeriod(QObject* Button);
+  // The chosen record's phones ("F" + Letter + "_MSGTEXTO" 1..5) as the
+  // outbox's phone list; empty (after a message) when the text-message
+  // service is off or the record has no phone.
+  std::string SmsPhoneList(const std::string& Letter);
+  // The outbox ("Tk7MensajesEnviosForm") for a non-empty PhoneList, with
+  // the recipient code and origin SmsRecipient gives.
+  void OpenSmsOutbox(const std::string& PhoneList);
+  // Adds to Form's ToolMenu the item "Visualizar Forma" (Tag 1500), whose
+  // click goes to Form's ItemsButtonClick.
+  static void AddShowRecordItem(TQuenzInfoForm* Form);
+  // The record form loader for Kind ("9" clients, "A" suppliers, "B"
+  // items) and Key, modally.
+  void ShowRecordForm(const std::string& Kind, const std::string& Key);
+
   // ---- virtual operations, in slot order
   virtual int ExtraColumnCount() { return 0; }
   virtual std::string ExtraColumnText(data::TDataSet* DataSet, int Code) { return {}; }
@@ -265,7 +291,7 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   virtual void FillRows(bool Flag, int First);
   virtual void IndexMenuClick(QAction* Item);
   virtual void BuildIndexMenu();
-  virtual void LoadStatistics() {}
+  virtual void LoadStatistics();
   virtual void RunInquiry(QObject* Instance, bool Show, const std::string& TitleSuffix, const std::string& Extra);
   virtual void EndInquiry();
   virtual void AddToolButtons(QWidget* Owner, QToolBar* Bar, int Mode) {}

@@ -17,6 +17,7 @@
 
 #include "app/records/core/AcceleratorRules.h"
 #include "app/records/core/FieldConfig.h"
+#include "app/records/ui/ImageLoadForm.h"
 #include "app/records/ui/QuenzMainFormFiles.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/Menus.h"
@@ -24,8 +25,6 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/MenuBar.h"
-#include "app/shell/ui/OpenedWindows.h"
-#include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
@@ -883,6 +882,7 @@ void TQuenzMainFormFiles::BuildMenus() {
   exit.OnClick = [this](shell::TMenuItem&) { shell::RunHandler([this] { Close(); }); };
   MenuDetalles->SetVisible(MenuDetalles->Count() > 0);
   MenuBar1->SetMenu(LocalMenu.get());
+  MenuBar1->Refresh();
 }
 
 // ---- handlers given to the generated controls --------------------------------------------------------
@@ -966,36 +966,12 @@ bool TQuenzMainFormFiles::OpenLink(QLabel* Label) {
 void TQuenzMainFormFiles::ImagerDblClick(QObject* Sender) {
   auto* imager = qobject_cast<ui::TImage*>(Sender);
   if (!imager) return;
-  QPointer<ui::TForm> window = shell::MakeWindow("TImageLoadForm", this);
-  auto* editor = dynamic_cast<shell::IPictureEditor*>(window.data());
-  if (!window || !editor) {
-    delete window.data();
-    return;
-  }
-  struct TFree {
-    QPointer<ui::TForm>& Window;
-    ~TFree() {
-      if (Window) Window->Free();
-    }
-  } free{window};
-  if (!imager->Empty()) {
-    editor->Imager()->Assign(*imager);
-    editor->SetPictureButtonsEnabled(true);
-    editor->SetPlaceholderVisible(false);
-    editor->EnableOptions(true);
-    editor->ShowImagerOptions();
-  }
-  if (window->ShowModal() != ui::mrOk) return;
+  const std::optional<std::string> loadedExt = RunPictureEditor(this, *imager, false);
+  if (!loadedExt) return;
   for (TNewControl* r : ControlList) {
     if (r->Control != imager) continue;
-    r->ShownText = "1";
-    if (!editor->Imager()->Empty()) r->ImageExt = editor->Imager()->Extension().toStdString();
-  }
-  if (editor->PlaceholderVisible()) {
-    imager->Assign(*EmptyImage);
-    imager->SetDrawStyle(ui::TImage::dsStretch);
-  } else {
-    imager->Assign(*editor->Imager());
+    r->ShownText = "1";  // the picture counts as changed
+    if (!loadedExt->empty()) r->ImageExt = *loadedExt;
   }
 }
 

@@ -459,6 +459,12 @@ TEST_F(EditorBuildTest, KindsMakeTheirControls) {
   EXPECT_EQ(imager->toolTip(), "Doble click para editar la imagen");
   EXPECT_EQ(imager->parentWidget()->geometry(), QRect(400, 90, 100, 100));
   EXPECT_EQ(form->ControlList[5]->Control, imager);
+  // A double click runs the picture editor; accepting it marks the picture changed.
+  imager->setEnabled(true);  // as the record cycle enables it
+  ui::testing::AnswerNextModal(ui::mrOk);
+  QTest::mouseDClick(imager, Qt::LeftButton);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+  EXPECT_EQ(form->ControlList[5]->ShownText, "1");
   EXPECT_TRUE(Control("Titulo")->isEnabled());  // rotated labels are not disabled
   EXPECT_FALSE(Control("EditCodigo")->isEnabled());
   EXPECT_EQ(Control("EditStatus")->parentWidget(), Control("Marco"));
@@ -490,6 +496,50 @@ TEST_F(EditorBuildTest, UnreadableLineEndsTheBuild) {
     EXPECT_EQ(std::string(e.what()), "Clientes : 2");
   }
   EXPECT_FALSE(form->TimerLoad->Enabled());
+}
+
+// The built form runs the record cycle: "Incluir" enables the editable
+// controls (Tag 1), the typed values are saved into the clients table and
+// the form is ready for the next record.
+TEST_F(EditorBuildTest, BuiltFormIncludesARecord) {
+  Build(Join(Head(), {ControlLine("TQuenzEdit", 150, 10, 100, 21, "", "EditCodigo", "FC_CODIGO"),
+                      "9Caption=Código :", "PTag=1", "1HelpContext=0",
+                      ControlLine("TQuenzEdit", 150, 40, 250, 21, "", "EditDescripcion", "FC_DESCRIPCION"),
+                      "9Caption=Nombre :", "PTag=1", "1HelpContext=1",
+                      ControlLine("TQuenzNumberEdit", 150, 70, 100, 21, "", "EditDias", "FC_DIASCREDITO"),
+                      "9Caption=Días crédito :", "PTag=1", "E1TipoDato=0", "1HelpContext=2",
+                      ControlLine("TQuenzEdit", 150, 100, 180, 21, "", "EditZona", "FC_ZONA"), "ALeft=-60",
+                      "BTop=0", "CVisible=1", "9Caption=Zona :", "PTag=1", "6Text=", "1HelpContext=3", "[PANEL]",
+                      "[PALETA]", "0=1 0Anterior", "1=1 0Siguiente", "2=1 0Cancelar", "3=1 0Imprimir",
+                      "4=1 0Búsqueda", "5=1 0Incluir", "6=1 0Modificar", "7=1 0Eliminar", "8=1 0Grabar",
+                      "9=1 1Estado de cuenta"}),
+        11);
+  EXPECT_TRUE(ui::testing::ShownMessages().empty());
+  const int before = form->MainTable->RecordCount();
+  form->Show();
+  ui::testing::ProcessEvents();
+  TToolButton* include = form->ToolButtonByTag(5);
+  ASSERT_NE(include, nullptr);
+  ASSERT_TRUE(include->isEnabled());
+  QTest::mouseClick(include, Qt::LeftButton);
+  EXPECT_EQ(form->EditState, 1);
+  auto* code = Control<QLineEdit>("EditCodigo");
+  auto* name = Control<QLineEdit>("EditDescripcion");
+  ASSERT_TRUE(code->isEnabled());
+  ASSERT_TRUE(name->isEnabled());
+  code->setText("Z-900");
+  name->setText("Cliente de prueba");
+  Control<QLineEdit>("EditDias")->setText("30");
+  ui::testing::SaveWindowPicture(*form, "QuenzMainFormFiles_include");
+  QTest::mouseClick(form->ToolButtonByTag(8), Qt::LeftButton);
+  EXPECT_EQ(form->MainTable->RecordCount(), before + 1);
+  ASSERT_TRUE(form->MainTable->FindKey({data::TVariant("Z-900")}));
+  EXPECT_EQ(form->MainTable->FieldByName("FC_DESCRIPCION")->AsString(), "Cliente de prueba");
+  EXPECT_EQ(form->MainTable->FieldByName("FC_DIASCREDITO")->AsInteger(), 30);
+  EXPECT_EQ(form->EditState, 1);  // ready for the next record
+  EXPECT_EQ(code->text(), "");
+  ui::testing::AnswerNextModal(ui::mrYes);  // "Abandonar Incluir ? "
+  form->Close();
 }
 
 }  // namespace

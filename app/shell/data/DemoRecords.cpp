@@ -240,6 +240,11 @@ std::string DemoLayoutText(int FormNumber, const TTableLayout& Master) {
     line("9=1 0Estado de cuenta");
     line("10=1 1Movimientos");
   }
+  if (FormNumber == 11) {
+    line("9=1 0Reportes");
+    line("10=1 1Estadísticas");
+    line("11=1 2Cuentas contables");
+  }
   return t;
 }
 

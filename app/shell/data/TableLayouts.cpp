@@ -403,7 +403,13 @@ std::vector<TTableLayout> MakeLayouts() {
                   .F("FBC_TIPOCONCEPTO", ftSmallint)
                   .I("", "FBC_CODIGO", kPrimaryCI)
                   .L);
-  t.push_back(CodeTable("Sbeneficiario", "FBB_"));
+  t.push_back(Table("Sbeneficiario", TTableFolder::Data)
+                  .S("FBB_CODIGO", 30, true)
+                  .S("FBB_DESCRIPCION", 100)
+                  .S("FBB_CUENTA", 30)
+                  .S("FBB_CONCEPTO", 30)
+                  .I("", "FBB_CODIGO", kPrimaryCI)
+                  .L);
   t.push_back(CodeTable("Spagosfijos", "FBF_"));
   t.push_back(CodeTable("SInstitucion", "FIF_"));
   t.push_back(Table("Stransbanco", TTableFolder::Data)

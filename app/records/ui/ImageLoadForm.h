@@ -1,0 +1,139 @@
+#pragma once
+// TImageLoadForm ("Editor de Imagenes"): the small modal dialog in which the
+// user loads a picture from a file, removes it, or adjusts how it is drawn
+// (the imager's drawing options, platform/ui/ImagerOptions.h, and its draw
+// style). It works on its own imager ImageForm; the caller copies the
+// picture and the options in before and back after (RunPictureEditor does
+// the whole protocol). The options live in the imager only: what a record
+// stores is the picture itself.
+//
+// Option controls set the imager's options by name: a control's name after
+// its first "_" (track bars, colour combo) or its second "_" (edits, check
+// box) names the option (ImagerOptionOfControl). All of them start
+// disabled; a picture enables them.
+//
+// Registered as "TImageLoadForm" (an IPictureEditor) for the company file
+// window's logo.
+//
+// Threads: main thread only.
+
+#include <QPointer>
+#include <QVariant>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/ui/OpenedWindows.h"
+#include "platform/ui/Form.h"
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QToolBox;
+
+namespace tarvel::ui {
+class TImage;
+class TfcImager;
+class TOvcRotatedLabel;
+}  // namespace tarvel::ui
+
+namespace tarvel::records {
+
+class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
+  Q_OBJECT
+ public:
+  explicit TImageLoadForm(QWidget* owner);
+
+  // Components (names of the form resource).
+  QGroupBox* Panel1 = nullptr;
+  ui::TfcImager* ImageForm = nullptr;
+  ui::TOvcRotatedLabel* LabelA = nullptr;
+  QWidget* Panel2 = nullptr;
+  QPushButton* B_Buscar = nullptr;
+  QPushButton* B_Borrar = nullptr;
+  QPushButton* B_Defecto = nullptr;
+  QPushButton* B_Aceptar = nullptr;
+  QToolBox* FcOutlookBar1 = nullptr;
+  QWidget* Bar1 = nullptr;
+  QWidget* Bar2 = nullptr;
+  QWidget* Bar3 = nullptr;
+  QSlider* Track_Lightness = nullptr;
+  QSlider* Track_Contrast = nullptr;
+  QComboBox* combo_Color = nullptr;
+  QSlider* Track_Saturation = nullptr;
+  QSlider* Track_Sharpen = nullptr;
+  QSlider* Track_GaussianBlur = nullptr;
+  QSlider* Track_Sponge = nullptr;
+  QComboBox* combo_DrawStyle = nullptr;
+  QListWidget* CheckListBox1 = nullptr;
+  QLineEdit* edit_Rotation_Angle = nullptr;
+  QLineEdit* edit_Rotation_X = nullptr;
+  QLineEdit* edit_Rotation_Y = nullptr;
+  QLineEdit* edit_Wave_Ratio = nullptr;
+  QLineEdit* edit_Wave_XDiv = nullptr;
+  QLineEdit* edit_Wave_YDiv = nullptr;
+  QCheckBox* checkbox_Wave_Wrap = nullptr;
+  // The file dialog of "&Cargar" (filter "|*.BMP||*.JPG||*.GIF||*.ICO||*.PNG").
+  QFileDialog* OpenDialog1 = nullptr;
+
+  // Fields.
+  // The option controls' state at first show, in component order.
+  struct TSavedState {
+    QPointer<QWidget> Control;
+    QVariant Value;
+  };
+  std::vector<TSavedState> Defaults;
+  std::string LoadedExt;        // extension of the file loaded last, with its dot
+  bool DrawStyleLocked = false;  // set by the caller: the draw style may not change
+
+  void EnableOptions(bool Enable) override;
+  void ShowImagerOptions() override;
+  static void CopyImagerOptions(const ui::TImage& Source, ui::TImage& Target);
+
+  // Handlers.
+  void B_BuscarClick();
+  void B_BorrarClick();
+  void B_DefectoClick();
+  // Loads the picture file Path as "&Cargar" does once the file is chosen.
+  // Throws ErrorMessages "La imagen no puede ser cargada" when it cannot
+  // be loaded; the dialog then stays as it was.
+  void LoadPictureFile(const std::string& Path);
+
+  // IPictureEditor.
+  ui::TImage* Imager() override;
+  bool PlaceholderVisible() const override;
+  void SetPlaceholderVisible(bool Visible) override;
+  void SetPictureButtonsEnabled(bool Enabled) override;
+  void SetDrawStyleLocked(bool Locked) override;
+
+ protected:
+  void FormShow() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::vector<QWidget*> OptionControls() const;
+  void OptionChanged(QWidget* control);
+  void CheckListChanged();
+  void DrawStyleChanged();
+};
+
+// The picture-editor protocol of a caller whose imager is Imager: the
+// dialog, owned by Owner, takes the picture and its options when there is
+// one; runs modally; on OK the caller's imager gets the dialog's picture and
+// options, or, when the dialog was left without a picture, the empty picture
+// drawn stretched. Returns nothing when the dialog was not accepted, else
+// the dialog's LoadedExt (empty when no file was loaded). The dialog is
+// freed in every case.
+std::optional<std::string> RunPictureEditor(QWidget* Owner, ui::TImage& Imager, bool DrawStyleLocked);
+
+// Sets Window's closing mark (its Qt property "FMayClose", when it has
+// one) and closes it. Nothing for a null window.
+void ForceCloseForm(ui::TForm* Window);
+
+}  // namespace tarvel::records
