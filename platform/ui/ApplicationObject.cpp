@@ -129,6 +129,17 @@ bool TApplication::DeliverInput(QObject* receiver, QEvent* event) {
   }
   bool handled = false;
   OnMessage(msg, handled);
+  // A key that types a character also sends the character, as the
+  // platform's message translation does.
+  if (!handled && event->type() == QEvent::KeyPress && OnMessage) {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+      TMsg chr = msg;
+      chr.Message = WM_CHAR;
+      chr.WParam = text.at(0).unicode();
+      OnMessage(chr, handled);
+    }
+  }
   return handled;
 }
 

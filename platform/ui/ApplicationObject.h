@@ -53,6 +53,7 @@ struct TMsg {
 enum : unsigned {
   WM_KEYDOWN = 0x0100,
   WM_KEYUP = 0x0101,
+  WM_CHAR = 0x0102,  // after the WM_KEYDOWN of a key that types a character
   WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,

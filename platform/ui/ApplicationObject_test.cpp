@@ -194,7 +194,10 @@ TEST_F(ApplicationObjectTest, OnMessageSeesEveryInputOnceAndCanDropIt) {
   QTest::keyClick(form->Edit, Qt::Key_A);
   QTest::mouseMove(form->Edit, QPoint(5, 5));
   EXPECT_EQ(form->Edit->text(), QStringLiteral("a"));
-  EXPECT_EQ(seen, (std::vector<unsigned>{WM_KEYDOWN, WM_KEYUP, WM_MOUSEMOVE}));
+  EXPECT_EQ(seen, (std::vector<unsigned>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_MOUSEMOVE}));
+  seen.clear();
+  QTest::keyClick(form->Edit, Qt::Key_Left);
+  EXPECT_EQ(seen, (std::vector<unsigned>{WM_KEYDOWN, WM_KEYUP})) << "a key that types nothing sends no character";
   drop = true;
   QTest::keyClick(form->Edit, Qt::Key_B);
   EXPECT_EQ(form->Edit->text(), QStringLiteral("a")) << "a handled key does not reach the control";

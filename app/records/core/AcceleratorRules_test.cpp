@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A blank is a character like any other.
         AcceleratorCase{"A b", {"&A"}, "A& b"},
         // An empty caption in a non-empty menu.
-        AcceleratorCase{"", {"&A"}, "&"}));
+        AcceleratorCase{"", {"&A"}, "&"}),
+    [](const ::testing::TestParamInfo<AcceleratorCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(AcceleratorOfTest, IsTheCapitalAfterTheFirstAmpersand) {
   EXPECT_EQ(AcceleratorOf("In&cluir"), "C");

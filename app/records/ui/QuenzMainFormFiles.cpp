@@ -90,6 +90,8 @@ TQuenzMainFormFiles::TQuenzMainFormFiles(QWidget* owner) : shell::TEForm(owner) 
   OC1->setObjectName(QStringLiteral("OC1"));
 
   FClientAligned.push_back(ScrollBox1);
+  // Controls of a layout without containers of its own go on the scroll box.
+  TopContainer = CurrentContainer = ScrollBox1;
   Relayout();
 }
 
@@ -161,8 +163,6 @@ void TQuenzMainFormFiles::Relayout() {
     if (c) c->setGeometry(client);
 }
 
-bool TQuenzMainFormFiles::eventFilter(QObject* Watched, QEvent* Event) { return TEForm::eventFilter(Watched, Event); }
-
 // ---- queries ---------------------------------------------------------------------------------------
 
 TNewControl* TQuenzMainFormFiles::FindNewControl(const std::string& FieldName) const {
@@ -229,20 +229,5 @@ void TQuenzMainFormFiles::SetLookupDatabase(TTarvelTable* Table) {
     Table->SetDatabaseName(files->k7DataBaseI->DatabaseName());
   }
 }
-
-// ---- building --------------------------------------------------------------------------------------
-
-void TQuenzMainFormFiles::BuildForm() {}
-
-void TQuenzMainFormFiles::ToolButtonClose(QObject* Sender) { Close(); }
-
-void TQuenzMainFormFiles::wwDBLookupCombo1DropDown(QObject* Sender) {}
-void TQuenzMainFormFiles::wwDBLookupCombo1CloseUp(QObject* Sender) {}
-void TQuenzMainFormFiles::wwDBLookupCombo1NotInList(QObject* Sender, const QString& Text, bool& Accept) {}
-void TQuenzMainFormFiles::wwDBLookupCombo1Exit(QObject* Sender) {}
-void TQuenzMainFormFiles::wwDBComboBox1Exit(QObject* Sender) {}
-void TQuenzMainFormFiles::Memo1Enter(QObject* Sender) {}
-void TQuenzMainFormFiles::HyperlinkCheck(QObject* Sender) {}
-void TQuenzMainFormFiles::ImagerDblClick(QObject* Sender) {}
 
 }  // namespace tarvel::records

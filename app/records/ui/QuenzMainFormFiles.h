@@ -54,7 +54,9 @@
 #include <QFont>
 #include <QIcon>
 #include <QPointer>
+#include <QVariant>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,6 +68,7 @@
 #include "app/records/ui/NewControl.h"
 #include "app/shell/ui/EForm.h"
 
+class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -93,6 +96,7 @@ class TStatusBar;
 class TTabSheet;
 class TTimer;
 class TwwDBComboBox;
+class TwwDBLookupCombo;
 struct TMsg;
 }  // namespace tarvel::ui
 
@@ -205,6 +209,9 @@ class TQuenzMainFormFiles : public shell::TEForm {
   std::vector<TToolButton*> ToolButtons() const;
   // The first tool-bar button (not a divider) with Tag Number; nullptr none.
   TToolButton* ToolButtonByTag(int Number) const;
+  // A tool-bar button's visibility (the tool bar holds it).
+  bool ToolButtonVisible(TToolButton* Button) const;
+  void SetToolButtonVisible(TToolButton* Button, bool Visible);
   // The "&Archivo" item with Tag Number (nullptr: none).
   shell::TMenuItem* ArchivoItem(int Number) const;
   // Passes to the base form only when Force is true.
@@ -332,6 +339,8 @@ class TQuenzMainFormFiles : public shell::TEForm {
   void ReadSectionLine(const std::vector<std::string>& Lines, std::size_t& Next, int Section, bool Creating);
   void HandleControlLine(const TLayoutLine& Line, bool Creating);
   void HandlePropertyLine(const TLayoutLine& Line, const std::vector<std::string>& Lines, std::size_t& Next);
+  void SetWindowProperty(const std::string& Name, const QVariant& Value);
+  void ReadElements(const std::vector<std::string>& Lines, std::size_t& Next);
   QWidget* CreateControl(QWidget* Parent, const TControlLine& Line);
   QWidget* FindParent(const std::string& Name) const;
   void MakeShadow(QWidget* Control);
@@ -339,16 +348,40 @@ class TQuenzMainFormFiles : public shell::TEForm {
   void PlaceAttachedLabel(QWidget* Control);
   bool OpenLookupTable(const TLookupSettings& Lookup);  // true: empty
   void KeepDefaultText(TNewControl& Record);
+  std::string LookupDefaultText(ui::TwwDBLookupCombo& Combo, const std::string& FieldName);
   void ReadToolBar(const std::vector<std::string>& Lines, std::size_t First);
   TToolButton* InsertToolButton(bool Divider);
   TNewControl* CurrentRecord() const;
+  // Opens a hyperlink label's address; false when the label is no link.
+  bool OpenLink(QLabel* Label);
 
-  QWidget* FClientArea = nullptr;             // where containers are laid
+  // ---- record cycle helpers (QuenzMainFormFilesRecord.cpp)
+  // The pictures' folder (path text, ending in "\") and the record's key.
+  std::string PictureFolder();
+  std::string PictureKey();
+  void LoadPictureFile(TNewControl& Record, ui::TImage& Image);
+  // Writes a changed picture to its file (".BMP", or ".JPG" for a JPEG);
+  // an emptied picture deletes both files.
+  void SavePictureFile(TNewControl& Record, ui::TImage& Image);
+  void DeletePictureFiles();
+  // The duplicate search of the code field: warns, clears and focuses the
+  // control when Text is already a record's code.
+  bool CodeExists(TNewControl& Record, const std::string& Text);
+  void FocusFirstField();
+
+  TLayoutEnvironment FEnvironment;
+  std::string FCurrentName;  // the control name of sections 0 and 1
   std::vector<QPointer<QWidget>> FClientAligned;  // containers filling the client area
-  std::vector<QPointer<QObject>> FGenerated;  // components made by the build, in order
+  std::vector<QPointer<QObject>> FGenerated;      // components made by the build, in order
   std::map<QWidget*, TAttachedLabel> FAttachedLabels;
   std::map<QWidget*, QPointer<QLabel>> FChoiceLabels;  // labels of "C" lines of kinds 4 and 11
+  std::map<QObject*, std::function<void()>> FExitHandlers;
+  std::map<QObject*, std::function<void()>> FEnterHandlers;
+  std::map<QObject*, std::function<void()>> FButtonHandlers;  // tool-bar buttons and their menu items
+  std::map<QLabel*, QString> FLinkTargets;
+  std::map<TToolButton*, QPointer<QAction>> FButtonActions;  // the tool bar's holder of each button  // hyperlink labels and their addresses
   std::vector<std::unique_ptr<TTarvelTable>> FLookupTables;
+  int FCurrentFontColor = 0;
   bool FFontTaken = false;
   bool FBuilt = false;
 };
