@@ -407,6 +407,16 @@ TEST_F(InfoFormTest, IncrementalSearchSetsARangeOnEachKindOfIndex) {
     int expected = 0;
     for (int n = 1; n <= 1000; ++n) expected += Name(n).rfind("CA", 0) == 0;
     EXPECT_EQ(f.ShownCount(), expected);
+    // What the window paints (a picture of it, as a person sees it): the
+    // second row's name cell holds text.
+    const QImage painted = f.grab().toImage();
+    const QRect row1 = f.ListItems->visualItemRect(f.ListItems->item(1));
+    const QPoint origin = f.ListItems->viewport()->mapTo(&f, row1.topLeft());
+    int ink = 0;
+    for (int x = origin.x(); x < origin.x() + 100 && x < painted.width(); ++x)
+      for (int y = origin.y(); y < origin.y() + row1.height() && y < painted.height(); ++y)
+        ink += qGray(painted.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 20) << "the rows found are not painted";
     Picture("InfoClientesBusqueda");
 
     ChooseIndex("Número");
