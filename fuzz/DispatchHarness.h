@@ -18,8 +18,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "engine/base/Cipher.h"
@@ -32,6 +35,55 @@
 #include "fuzz/FuzzSupport.h"
 
 namespace tarvel::fuzz {
+
+// The folder every path of a request that makes folders is moved into.
+inline const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/tarvel-fuzz-XXXXXX";
+    const char* made = ::mkdtemp(name);
+    return std::string(made != nullptr ? made : "/tmp/tarvel-fuzz");
+  }();
+  return folder;
+}
+
+// Requests that create folders at the path they carry (a database's path,
+// the server's temporary folder) get that path inside ScratchFolder(): the
+// value at index PathItem of the body is replaced by the scratch folder
+// and the path's letters and digits. A body too short to hold that value
+// goes unchanged (the server refuses it before it makes anything).
+inline std::vector<std::uint8_t> ConfineFolders(std::uint16_t Code, const std::uint8_t* Body,
+                                                std::size_t Size) {
+  int pathItem = -1;
+  if (Code == REQUEST_ADDDB || Code == REQUEST_MODIFYDB) pathItem = 2;
+  if (Code == REQUEST_MODIFYCONFIG) pathItem = 6;
+  std::vector<std::uint8_t> out(Body, Body + Size);
+  if (pathItem < 0) return out;
+  std::size_t pos = 0;
+  for (int item = 0; pos + 4 <= Size; ++item) {
+    std::int32_t length = 0;
+    std::memcpy(&length, Body + pos, 4);
+    if (length < 0 || static_cast<std::size_t>(length) > Size - pos - 4) break;
+    if (item == pathItem) {
+      std::string path = ScratchFolder() + "/";
+      for (std::int32_t i = 0; i < length; ++i) {
+        const char c = static_cast<char>(Body[pos + 4 + static_cast<std::size_t>(i)]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) path += c;
+      }
+      // An empty path stays empty (no folder is made for it).
+      if (length == 0) path.clear();
+      std::vector<std::uint8_t> confined(Body, Body + pos);
+      const auto newLength = static_cast<std::int32_t>(path.size());
+      const auto* l = reinterpret_cast<const std::uint8_t*>(&newLength);
+      confined.insert(confined.end(), l, l + 4);
+      confined.insert(confined.end(), path.begin(), path.end());
+      const std::size_t rest = pos + 4 + static_cast<std::size_t>(length);
+      confined.insert(confined.end(), Body + rest, Body + Size);
+      return confined;
+    }
+    pos += 4 + static_cast<std::size_t>(length);
+  }
+  return out;
+}
 
 template <class THandler>
 void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
@@ -137,7 +189,8 @@ void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
     pos += 4;
     const std::size_t n = std::min<std::size_t>(length, Size - pos);
     // The body is the packed values themselves: lengths come from the input.
-    send(code, Data + pos, n, true);
+    const std::vector<std::uint8_t> body = ConfineFolders(code, Data + pos, n);
+    send(code, body.data(), body.size(), true);
     pos += n;
   }
   ::shutdown(pair[1], SHUT_WR);

@@ -399,6 +399,7 @@ class TDataEngine {
   void SetServer(std::unique_ptr<TDataServerBase> Server);
   // The maker Initialize calls in server mode (none: no server object).
   static void SetDataServerMaker(TDataServerMaker Maker);
+  static bool HasDataServerMaker();
   TDataServerBase* Server() const { return FServer.get(); }
 
   void GetServerUserNames(TNameList& List);

@@ -38,6 +38,7 @@ TDataServerMaker& ServerMaker() {
 }  // namespace
 
 void TDataEngine::SetDataServerMaker(TDataServerMaker Maker) { ServerMaker() = Maker; }
+bool TDataEngine::HasDataServerMaker() { return ServerMaker() != nullptr; }
 
 void TDataEngine::MakeServer(const TDataServerArgs& Args) {
   if (IsServer && ServerMaker() != nullptr) FServer = ServerMaker()(Args);

@@ -9,6 +9,8 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/components/TarvelEngine.h"
+#include "engine/database/DataTable_testutil.h"
+#include "engine/server/DataServer.h"
 
 namespace tarvel {
 namespace {
@@ -171,13 +173,53 @@ TEST_F(EngineServerAdministrationTest, AnInstanceAdministersTheEnginesServerByDe
   EXPECT_EQ(fresh.ServerAdministration(), DefaultServerAdministration());
 }
 
+// Server mode with no maker installed by the process makes the engine's
+// own database server, whose listeners the activation starts.
+TEST_F(EngineServerAdministrationTest, AServerEngineMakesTheDatabaseServer) {
+  TDataEngine::SetDataServerMaker(nullptr);
+  testutil::TTableFolder folder;
+  instance().SetActive(false);
+  TTarvelEngineInstance& i = instance();
+  const std::string mainAddress = i.ServerMainAddress(), adminAddress = i.ServerAdminAddress(),
+                    configFile = i.ServerConfigFileName();
+  const std::int32_t mainPort = i.ServerMainPort(), adminPort = i.ServerAdminPort();
+  instance().SetServerAdministration(DefaultServerAdministration());
+  instance().SetEngineType(etServer);
+  instance().SetServerMainAddress("127.0.0.1");
+  instance().SetServerMainPort(0);
+  instance().SetServerAdminAddress("127.0.0.1");
+  instance().SetServerAdminPort(0);
+  instance().SetServerConfigFileName(folder.Native() + "/servidor.cfg");
+  instance().SetActive(true);
+  auto* server = dynamic_cast<TDataServer*>(GetDataEngine().Server());
+  ASSERT_NE(server, nullptr);
+  EXPECT_GT(server->MainListener().BoundPort(), 0);
+  EXPECT_EQ(instance().Administration().GetSessionCount(), 0);
+  instance().SetActive(false);
+  EXPECT_TRUE(TDataEngine::HasDataServerMaker());
+  i.SetServerMainAddress(mainAddress);
+  i.SetServerAdminAddress(adminAddress);
+  i.SetServerConfigFileName(configFile);
+  i.SetServerMainPort(mainPort);
+  i.SetServerAdminPort(adminPort);
+}
+
 TEST_F(EngineServerAdministrationTest, AServerEngineForwardsToTheServerObject) {
   instance().SetServerAdministration(DefaultServerAdministration());
   instance().SetEngineType(etServer);
-  auto owned = std::make_unique<TFakeServer>();
-  TFakeServer* server = owned.get();
-  GetDataEngine().SetServer(std::move(owned));
+  // The engine makes its server through the installed maker: this one
+  // gives the fake.
+  static TFakeServer* made = nullptr;
+  TDataEngine::SetDataServerMaker([](const TDataServerArgs&) -> std::unique_ptr<TDataServerBase> {
+    auto owned = std::make_unique<TFakeServer>();
+    made = owned.get();
+    return owned;
+  });
   instance().SetActive(true);
+  TDataEngine::SetDataServerMaker(nullptr);
+  ASSERT_NE(made, nullptr);
+  TFakeServer* server = made;
+  ASSERT_EQ(GetDataEngine().Server(), server);
   EXPECT_EQ(server->Calls, (Texts{"StartAdminServer", "StartMainServer"}));
   TComponentAdministration admin = instance().Administration();
 

@@ -8,6 +8,7 @@
 #include "engine/base/Locales.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/components/TarvelSession.h"
+#include "engine/server/DataServer.h"
 #include "engine/server/RemoteSession.h"
 #include "platform/data/DBError.h"
 
@@ -145,6 +146,9 @@ void TTarvelEngineInstance::SetActive(bool Value) {
   if (Value == FHandle->Initialized()) return;
   if (Value) {
     if (OnStartup) OnStartup(this);
+    // Server mode makes the engine's database server object, with the
+    // default limits unless the process installed its own maker.
+    if (FEngineType == etServer && !TDataEngine::HasDataServerMaker()) InstallDataServer();
     FHandle->Initialize(ToEngine(FLockFileName), ToEngine(FServerName),
                         ToEngine(FServerDescription), ToEngine(FServerMainAddress), FServerMainPort,
                         FServerMainThreadCacheSize, ToEngine(FServerAdminAddress), FServerAdminPort,

@@ -319,6 +319,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // stepped progress, log, data-lost and cache-error callbacks are answered
   // with this cursor's own callbacks and filters.
   void ReceiveReply(std::exception_ptr& CallbackFailure);
+  // Set when a data-lost question of the request in hand was answered "do
+  // not go on": the server then keeps the table as it was, though its
+  // reply says nothing of it.
+  bool FRemoteDataLostRefused = false;
   void CheckForException();
   // Copies the next reply parameter (at most BufferSize bytes) and answers
   // its byte count.

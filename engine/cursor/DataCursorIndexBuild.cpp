@@ -80,6 +80,7 @@ void TDataCursor::AddIndex(TIndexDefinition& Definition, bool Primary, bool Supp
                            bool SendProgress, bool SendDataLost) {
   PrepareNewIndex(Definition, Primary);
   if (IsRemote()) {
+    FRemoteDataLostRefused = false;
     RemoteCall(
         *this, Primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX,
         [&] {
@@ -91,8 +92,11 @@ void TDataCursor::AddIndex(TIndexDefinition& Definition, bool Primary, bool Supp
           if (RemoteEngineVersion() >= 42500) Pack(&dataLost, 1);
         },
         [&] {
-          if (Primary) FDataTable->AddPrimaryIndex(Definition);
-          else FDataTable->AddSecondaryIndex(Definition);
+          // Refused a loss of data, the server built no index.
+          if (!FRemoteDataLostRefused) {
+            if (Primary) FDataTable->AddPrimaryIndex(Definition);
+            else FDataTable->AddSecondaryIndex(Definition);
+          }
           UnpackCursorInfo();
         });
     return;

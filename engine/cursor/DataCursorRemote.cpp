@@ -171,6 +171,7 @@ void TDataCursor::ReceiveReply(std::exception_ptr& CallbackFailure) {
           DoDataLost(static_cast<TDataLossCause>(cause), context, goOn, stopAsking);
         });
         if (CallbackFailure) goOn = false;
+        if (!goOn) FRemoteDataLostRefused = true;
         SendCallbackResponse({static_cast<std::uint8_t>(goOn ? 1 : 0),
                               static_cast<std::uint8_t>(stopAsking ? 1 : 0)},
                              std::move(kept));

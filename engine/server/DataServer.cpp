@@ -90,7 +90,8 @@ TDataServer::TDataServer(const TDataServerParams& Params)
   SetDeadSessionTimerInterval(std::uint32_t{FConfiguration->DeadSessionInterval()} * 1000);
   FDeadSessionTimer.SetEnabled(true);
   FScheduledEventTimer.SetOnTimer([this](TThreadTimer*) { FScheduledEvents->Check(); });
-  FScheduledEventTimer.SetInterval(60000);
+  FScheduledEventTimer.SetInterval(
+      static_cast<std::uint32_t>(std::max(1, FParams.Limits.ScheduledEventTimerMilliseconds)));
   FScheduledEventTimer.SetEnabled(true);
 }
 

@@ -78,6 +78,8 @@ struct TServerLimits {
   std::int32_t TimeoutMilliseconds = 0;
   // When not 0, replaces the dead-session timer's interval (milliseconds).
   std::int32_t DeadSessionTimerMilliseconds = 0;
+  // The interval of the scheduled events' check (milliseconds).
+  std::int32_t ScheduledEventTimerMilliseconds = 60000;
 };
 
 // The arguments of the server object.

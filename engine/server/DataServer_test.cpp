@@ -13,8 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +29,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
 #include "engine/database/DataSession.h"
+#include "engine/server/ServerConfiguration_testutil.h"
 #include "engine/server/ServerSocket.h"
 #include "engine/server/RemoteSession.h"
 
@@ -992,6 +998,83 @@ TEST_F(DataServerTest, TheListenerKeepsItsThreadCacheSizeOfIdleThreads) {
   TRawClient next(server->MainPort());
   EXPECT_EQ(next.Connect(), 0);
   EXPECT_EQ(server->MainListener().IdleThreadCount(), 1);
+}
+
+// The nice value of each thread of this process, by thread ID.
+std::map<int, int> ThreadNiceValues() {
+  std::map<int, int> values;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Fields from the state (3rd) on; the nice value is the 19th.
+    for (int i = 3; i <= 19 && fields >> field; ++i)
+      if (i == 19) values[std::stoi(entry.path().filename().string())] = std::stoi(field);
+  }
+  return values;
+}
+
+TEST_F(DataServerTest, ConnectionThreadsRunOneStepBelowTheStartingThread) {
+  const int own = ThreadNiceValues().at(static_cast<int>(::gettid()));
+  if (own >= 19) GTEST_SKIP() << "already at the lowest priority";
+  Start();  // a thread cache of 2 on the main listener
+  TRawClient client(server->MainPort());
+  ASSERT_EQ(client.Connect(), 0);
+  ASSERT_TRUE(WaitFor([&] { return server->MainListener().BusyThreadCount() == 1; }));
+  int lowered = 0;
+  for (const auto& [thread, nice] : ThreadNiceValues()) {
+    if (nice == own + 1) ++lowered;
+    EXPECT_LE(nice, own + 1) << thread;
+  }
+  // The serving thread and the idle ones; the listener and timers are not
+  // lowered.
+  EXPECT_EQ(lowered, server->MainListener().BusyThreadCount() +
+                         server->MainListener().IdleThreadCount() +
+                         server->AdminListener().BusyThreadCount() +
+                         server->AdminListener().IdleThreadCount());
+  EXPECT_GE(lowered, 1);
+}
+
+struct TEventRuns {
+  std::atomic<int> Count{0};
+  static bool Run(void* Data, const std::string& Name, bool& Completed) {
+    if (Name == "Cada") ++static_cast<TEventRuns*>(Data)->Count;
+    Completed = false;  // due again at the next check
+    return true;
+  }
+};
+
+// The scheduled events are checked on the server's timer: an event due and
+// never completed runs again at each check.
+TEST_F(DataServerTest, TheScheduledEventsTimerChecksOnItsInterval) {
+  TEventRuns runs;
+  GetDataEngine().SetServerScheduledEventCallback(&runs, &TEventRuns::Run);
+  TServerLimits limits;
+  limits.ScheduledEventTimerMilliseconds = 100;
+  Start(limits);
+  TEventSettings event;
+  event.RunType = rtOnce;
+  event.StartDate = testutil::At(2000, 1, 1);
+  event.EndDate = testutil::At(2099, 12, 31);
+  event.StartTime = testutil::At(1899, 12, 30, 0, 0);
+  event.EndTime = testutil::At(1899, 12, 30, 23, 59, 59);
+  event.Days.fill(true);
+  event.Months.fill(true);
+  ASSERT_TRUE(server->Config().AddEvent("Cada", event));
+  EXPECT_TRUE(WaitFor([&] { return runs.Count >= 3; }, 5000ms));
+  server.reset();
+  GetDataEngine().SetServerScheduledEventCallback(nullptr, nullptr);
+  // With the default interval of a minute, no check comes within a second.
+  TEventRuns none;
+  GetDataEngine().SetServerScheduledEventCallback(&none, &TEventRuns::Run);
+  Start();  // the event is kept in the configuration file
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(none.Count, 0);
+  server.reset();
+  GetDataEngine().SetServerScheduledEventCallback(nullptr, nullptr);
 }
 
 TEST(ServerSessionPaths, ClientMemoryFoldersNeverMeetOtherUsersOrTheHost) {

@@ -279,6 +279,11 @@ TEST_P(RemoteCursorParity, DataLostIsAskedAndItsAnswerDecides) {
     std::int32_t Records;
     bool Indexed;
   };
+  std::uint8_t check0IndexCount = 0;
+  {
+    auto cursor = OpenKeys(*s);
+    check0IndexCount = cursor->IndexCount();
+  }
   for (const TCase& c : {TCase{false, false, 1, 6, false}, TCase{true, true, 1, 3, true}}) {
     SCOPED_TRACE(c.Continue);
     TCallbackLog log;
@@ -296,6 +301,9 @@ TEST_P(RemoteCursorParity, DataLostIsAskedAndItsAnswerDecides) {
       } catch (const ETarvelEngineError&) {
       }
       EXPECT_EQ(log.DataLostAsked, c.Asked);
+      // The cursor's own definitions agree with the table.
+      EXPECT_EQ(cursor.FindIndexPos("ByValue", true) >= 0, c.Indexed);
+      EXPECT_EQ(cursor.IndexCount(), check0IndexCount + (c.Indexed ? 1 : 0));
     }
     // What the table holds now, read afresh.
     TDataCursor check(&s->Directory(), false);
