@@ -13,6 +13,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataSession.h"
 #include "engine/database/EngineCallbacks.h"
+#include "engine/components/ComponentKind_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelDataSet.h"
@@ -1057,6 +1058,71 @@ TEST_F(BridgeTest, ATriggerWritingAMemoThroughAStreamStoresItAndLetsItGo) {
             (std::vector<std::string>{"1|puesta al cambiar 1", "2|puesta al insertar 2",
                                       "3|puesta al insertar 3", "4|puesta al insertar 4"}));
   EXPECT_EQ(t->Handle()->BlobBuffers().size(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// A client's call of a server procedure through the session component, on
+// a server process whose engine has no procedure handler (the handler's
+// side is the bridge test above): the server takes the packed parameters, an unknown
+// procedure is refused by the server, nothing comes back from a procedure
+// without a handler, and a local session sends nothing.
+class RemoteProcedureTest : public ::testing::TestWithParam<testing::TSessionKind> {
+ protected:
+  void TearDown() override {
+    kind.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  std::unique_ptr<testing::TKindComponents> kind;
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, RemoteProcedureTest, testing::kBothSessionKinds, testing::SessionKindName);
+
+TEST_P(RemoteProcedureTest, CallRemoteProcedureSendsTheParametersAndTakesBackTheAnswer) {
+  TTarvelSession idle(nullptr);
+  idle.SetSessionName("Inactiva");
+  EXPECT_EQ(MessageOf([&] { idle.CallRemoteProcedure("Cierre"); }),
+            "Cannot perform this operation on an inactive session");
+
+  GetDefaultEngine();
+  GetEngineInstance()->SetActive(false);
+  GetEngineInstance()->SetEngineType(etClient);
+  kind = std::make_unique<testing::TKindComponents>(GetParam());
+  TTarvelSession& session = kind->Session();
+  auto fill = [&] {
+    TTarvelParams& p = session.RemoteParams();
+    p.Clear();
+    p.CreateParam(ftInteger, "Cantidad")->SetAsInteger(7);
+    p.CreateParam(ftBlob, "Datos")->SetAsBlob(std::string("\x00\x01\x02", 3));
+  };
+  fill();
+  if (!kind->IsRemote()) {
+    session.CallRemoteProcedure("Cierre");
+    EXPECT_EQ(session.RemoteParams().Count(), 2);
+    EXPECT_EQ(session.RemoteParamByName("Cantidad")->AsInteger(), 7);
+    return;
+  }
+  try {
+    session.CallRemoteProcedure("Cierre");
+    FAIL() << "an unknown procedure ran";
+  } catch (const ETarvelEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, 11300);
+  }
+  // The administrator adds the procedure on the administration port.
+  TTarvelSession admin(nullptr);
+  admin.SetSessionName("Admin");
+  testing::TKindComponents::SetRemote(admin, *kind->Host());
+  admin.SetRemotePort(kind->Host()->AdminPort());
+  admin.SetRemoteEncryption(true);
+  admin.Open();
+  admin.AddRemoteProcedure("Cierre", "Cierre del d\xC3\xAD" "a");
+  fill();
+  session.CallRemoteProcedure("Cierre");
+  EXPECT_EQ(session.RemoteParams().Count(), 0);
+  admin.DeleteRemoteProcedure("Cierre");
 }
 
 }  // namespace

@@ -619,3 +619,26 @@ TEST_P(QueryTest, SaveToTableWritesTheResultAsANewTable) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// A binary BLOB parameter, zero bytes included, is stored whole and reads
+// back through the result's field.
+TEST_P(QueryTest, ABlobParameterIsStoredWhole) {
+  database->Execute("CREATE TABLE Datos (Id INTEGER, Bytes BLOB)");
+  std::string bytes(3000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  query->SQL().SetText("INSERT INTO Datos VALUES (:Id, :Bytes)");
+  query->ParamByName("Id")->SetAsInteger(1);
+  query->ParamByName("Bytes")->SetAsBlob(bytes);
+  query->ExecSQL();
+  EXPECT_EQ(query->RowsAffected(), 1);
+  auto check = NewQuery();
+  check->SQL().SetText("SELECT Bytes FROM Datos WHERE Id = 1");
+  check->Open();
+  EXPECT_EQ(static_cast<data::TBlobField*>(check->FieldByName("Bytes"))->AsBytes(), bytes);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -13,6 +13,7 @@
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelParams.h"
+#include "engine/server/RemoteSession.h"
 #include "platform/data/DBError.h"
 
 namespace tarvel {
@@ -671,6 +672,28 @@ std::string TTarvelSession::CurrentServerUser() {
 std::string TTarvelSession::CurrentServerUserAddress() {
   if (FHandle == nullptr || !FHandle->InsideEngine() || InstalledHooks() == nullptr) return {};
   return FromEngine(InstalledHooks()->UserAddress(*FHandle));
+}
+
+void TTarvelSession::CallRemoteProcedure(const std::string& ProcedureName) {
+  CheckActive();
+  TRemoteDataSession* remote = FHandle != nullptr && FHandle->IsRemote() ? RemoteSessionOf(FHandle) : nullptr;
+  if (remote == nullptr) return;
+  TProcedureParameters in;
+  {
+    TParameterBuffers packed;
+    FRemoteParams->BuildParameterBuffers(packed);
+    for (const TFieldDefinition* definition : packed.DefinitionPointers) in.Definitions.push_back(*definition);
+    in.Record = std::move(packed.Values);
+    for (const std::string& value : packed.LongValues) in.Blobs.emplace_back(value.begin(), value.end());
+  }
+  TProcedureParameters out;
+  remote->CallRemoteProcedure(ToEngine(ProcedureName), in, out);
+  std::vector<const TFieldDefinition*> definitions;
+  for (const TFieldDefinition& definition : out.Definitions) definitions.push_back(&definition);
+  std::vector<std::string> longValues;
+  for (const auto& value : out.Blobs) longValues.emplace_back(value.begin(), value.end());
+  FRemoteParams->LoadFromEngine(static_cast<int>(definitions.size()), definitions.data(), out.Record,
+                                longValues);
 }
 
 void TTarvelSession::SendProcedureProgress(const std::string& Status, std::uint16_t PercentDone,

@@ -201,6 +201,11 @@ class TTarvelSession : public data::TComponent, public IDBSession {
   // to the procedure running on this session, and what it sends back.
   TTarvelParams& RemoteParams() const { return *FRemoteParams; }
   TTarvelParam* RemoteParamByName(const std::string& Value) const;
+  // Runs the server procedure ProcedureName with RemoteParams (at most
+  // 1,023) and refills RemoteParams with what the procedure sent back.
+  // Requires an active session; a session that is not remote sends
+  // nothing and leaves RemoteParams as they are.
+  void CallRemoteProcedure(const std::string& ProcedureName);
   // The remote administration: each call requires an active session.
   TComponentAdministration RemoteAdministration();
   void GetRemoteUserNames(data::TStrings& List) { RemoteAdministration().GetUserNames(List); }
