@@ -272,7 +272,6 @@ QWidget* TQuenzMainFormFiles::FindParent(const std::string& Name) const {
 
 QWidget* TQuenzMainFormFiles::CreateControl(QWidget* Parent, const TControlLine& Line) {
   const TLayoutValues& v = Line.Values;
-  const bool look3D = shell::SessionUser().Activar3D;
   const QFontMetrics metrics(font());
   QWidget* c = nullptr;
   QWidget* placed = nullptr;  // the widget placed on Parent (the panel of a picture)
@@ -383,7 +382,6 @@ QWidget* TQuenzMainFormFiles::CreateControl(QWidget* Parent, const TControlLine&
   c->setVisible(true);
   placed->setVisible(true);
   if (CurrentKind != ckRotatedLabel) c->setEnabled(false);
-  c->setProperty("Ctl3D", look3D);
   FGenerated.push_back(c);
   c->installEventFilter(this);
   if (HasAttachedLabel(CurrentKind)) MakeAttachedLabel(c);
@@ -788,8 +786,8 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
       const std::string& line = *it;
       ToolButtonsWidth += 27;
       const std::size_t eq = line.find('=');
-      if (eq == std::string::npos || eq + 3 >= line.size() + 0 || eq + 1 >= line.size())
-        throw std::invalid_argument("tool-bar line without its characters");
+      if (eq == std::string::npos || eq + 1 >= line.size())
+        throw std::invalid_argument("tool-bar line without its visibility character");
       const char visible = line[eq + 1];
       const char editFlag = eq + 3 < line.size() ? line[eq + 3] : ' ';
       const std::string hint = eq + 4 <= line.size() ? line.substr(eq + 4) : std::string();

@@ -487,15 +487,31 @@ TEST_F(EditorBuildTest, KindsMakeTheirControls) {
   EXPECT_EQ(Control("EditZona")->property("TabOrder").toInt(), 5);
 }
 
-// A line that cannot be read ends the build with the window caption and 2.
+// A line that cannot be read ends the build with the window caption and
+// the number of the step: 2 in sections 0 to 3, 1 in the tool bar.
 TEST_F(EditorBuildTest, UnreadableLineEndsTheBuild) {
-  try {
-    Build(Join(Head(), {"Object E:TQuenzEdit,1x,10,100,21,0,0,,EditCodigo,FC_CODIGO,", "[PANEL]", "[PALETA]"}));
-    FAIL() << "no exception";
-  } catch (const shell::DebugMessages& e) {
-    EXPECT_EQ(std::string(e.what()), "Clientes : 2");
+  struct Case {
+    Lines Layout;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {Join(Head(), {"Object E:TQuenzEdit,1x,10,100,21,0,0,,EditCodigo,FC_CODIGO,", "[PANEL]", "[PALETA]"}),
+       "Clientes : 2"},
+      {Join(Head(), {"ALeft=izquierda", "[PANEL]", "[PALETA]"}), "Clientes : 2"},
+      {Join(Head(), {ControlLine("TQuenzEdit", 150, 10, 100, 21, "", "EditCodigo", "FC_CODIGO"), "[PANEL]",
+                     "[PALETA]", "0=1 0Anterior", "sin igual"}),
+       "Clientes : 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    try {
+      Build(c.Layout);
+      ADD_FAILURE() << "no exception";
+    } catch (const shell::DebugMessages& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+    }
+    EXPECT_FALSE(form->TimerLoad->Enabled());
   }
-  EXPECT_FALSE(form->TimerLoad->Enabled());
 }
 
 // The built form runs the record cycle: "Incluir" enables the editable
