@@ -391,12 +391,16 @@ void TQuenzMainFormFiles::ShowRecord(bool ImportMode, int /*Spare*/) {
         case ckNumberEdit: {
           auto* n = qobject_cast<ui::TQuenzNumberEdit*>(w);
           n->SetInitText(field->IsNull() ? 0 : shell::CurrFromReal(field->AsFloat()));
+          // The edit may keep the mark of the record shown before when the
+          // value is the same: the mark is the companion field's alone.
+          QString text = n->text();
+          text.remove(QLatin1Char('%'));
           try {
             data::TField* p = MainTable->FindField(rec->FieldName + "P");
-            if (p && p->DataType() == data::ftBoolean && !p->IsNull() && p->AsBoolean())
-              n->setText(n->text() + "%");
+            if (p && p->DataType() == data::ftBoolean && !p->IsNull() && p->AsBoolean()) text += QLatin1Char('%');
           } catch (...) {
           }
+          if (text != n->text()) n->setText(text);
           rec->ShownText = S(n->text());
           break;
         }
@@ -539,19 +543,23 @@ void TQuenzMainFormFiles::StoreRecord() {
           auto* image = qobject_cast<ui::TImage*>(w);
           auto* blob = dynamic_cast<data::TBlobField*>(field);
           if (blob) {
-            // Emptied first; kept empty when the pictures live in files.
-            blob->SetAsBytes(std::string());
+            // The stream is emptied and, unless the pictures live in files,
+            // takes the picture (as a bitmap unless it is one already).
+            std::string bytes;
             if (!files && !image->Empty()) {
               if (image->Extension().compare(QStringLiteral(".bmp"), Qt::CaseInsensitive) == 0) {
-                blob->SetAsBytes(image->Stream());
+                bytes = image->Stream();
               } else {
                 QByteArray bmp;
                 QBuffer buffer(&bmp);
                 buffer.open(QIODevice::WriteOnly);
                 image->Picture().save(&buffer, "BMP");
-                blob->SetAsBytes(std::string(bmp.constData(), static_cast<std::size_t>(bmp.size())));
+                bytes.assign(bmp.constData(), static_cast<std::size_t>(bmp.size()));
               }
             }
+            // An unchanged stream is left as it is (the stored result is
+            // the same, and no BLOB is rewritten for nothing).
+            if (blob->AsBytes() != bytes) blob->SetAsBytes(bytes);
           }
           if (files) SavePictureFile(*rec, *image);
           assigned = true;

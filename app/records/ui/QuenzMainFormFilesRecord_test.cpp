@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <QPixmap>
+#include <cstdlib>
 #include <functional>
 
 #include "app/records/ui/QuenzInfoForm.h"
@@ -26,7 +27,11 @@
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/Menus.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
 #include "app/shell/ui/HandlerGuard.h"
@@ -173,9 +178,7 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
     }
     form.reset(ui::TForm::Create<TQuenzMainFormFiles>(nullptr));
     form->MainTable = std::make_unique<TTarvelTable>(nullptr);
-    form->MainTable->SetDatabaseName(DataFolder());
-    form->MainTable->SetTableName("Sclientes.DAT");
-    form->MainTable->Open();
+    Open(*form->MainTable);
     form->ConfigTable = &config;
     form->LayoutFileName = path;
     form->CodeField = "FC_CODIGO";
@@ -220,11 +223,20 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
     int Number = 0;
     std::string Picture;
   };
+  // Opens the clients: in the company folder, or through the database
+  // server when the data module is connected to one.
+  void Open(TTarvelTable& Table) {
+    if (files) {
+      files->OpenTable(&Table, "Sclientes.DAT", DataFolder(), files->k7DataBaseI, true);
+      return;
+    }
+    Table.SetDatabaseName(DataFolder());
+    Table.SetTableName("Sclientes.DAT");
+    Table.Open();
+  }
   std::optional<TRow> Row(const std::string& Key) {
     TTarvelTable t(nullptr);
-    t.SetDatabaseName(DataFolder());
-    t.SetTableName("Sclientes.DAT");
-    t.Open();
+    Open(t);
     if (!t.FindKey({TVariant(Key)})) return std::nullopt;
     TRow r;
     r.Name = t.FieldByName("FC_DESCRIPCION")->AsString();
@@ -237,9 +249,7 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
   }
   int RecordCount() {
     TTarvelTable t(nullptr);
-    t.SetDatabaseName(DataFolder());
-    t.SetTableName("Sclientes.DAT");
-    t.Open();
+    Open(t);
     return t.RecordCount();
   }
   // Positions the editor's table on Key and edits it (as a history entry
@@ -300,6 +310,7 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
   }
   void Picture(const QString& Name) { ui::testing::SaveWindowPicture(*form, Name); }
 
+  std::unique_ptr<shell::TSistemaFiles> files;  // connected to a server (remote runs)
   TTarvelTable config{nullptr};
   ui::TFormPtr<TQuenzMainFormFiles> form;
   ui::TQuenzEdit* code = nullptr;
@@ -379,6 +390,16 @@ TEST_F(RecordCycleTest, IncludeWarnsOfAnExistingCodeAppliesMinimumAndPercent) {
   EXPECT_EQ(form->EditState, 0);
   EXPECT_EQ(form->ArchivoItem(4)->Caption(), "&Búsqueda");
   EXPECT_EQ(form->ToolButtonByTag(4)->toolTip(), QStringLiteral("Búsqueda"));
+
+  // A percentage is shown with its mark and saved again as one.
+  EditKey("C0100");
+  EXPECT_EQ(discount->text(), QStringLiteral("15,00%"));
+  EXPECT_FALSE(form->HasChanges());
+  name->setText(QStringLiteral("OTRO"));
+  Click(8);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_EQ(Row("C0100")->Discount, 15.0);
+  EXPECT_TRUE(Row("C0100")->Percent);
 }
 
 TEST_F(RecordCycleTest, AValueThatDoesNotFitItsFieldStopsTheSave) {
@@ -708,6 +729,93 @@ TEST_F(RecordCycleTest, StatisticsAndPrintoutGoThroughTheirWindows) {
               "adecuadamente instalado.");
   }
   TFakePrintout::Fail = false;
+}
+
+// The same cycle through a database server process: the company row names
+// the server and the editor's tables are opened through its databases.
+class RecordCycleRemoteTest : public RecordCycleTest {
+ protected:
+  void SetUp() override {
+    RecordCycleTest::SetUp();
+    form.reset();
+    config.Close();
+    server = std::make_unique<tarvel::testing::TTestServerHost>();
+    auto& settings = shell::DataSettings();
+    settings.ClaveRemota = "plumbargine";  // the test host's log-in cipher key (its default)
+    settings.BaseDatosRemota = "DatosEditor";
+    settings.BaseDatosConfigRemota = "ConfigEditor";
+    settings.BaseDatosAnulacionesRemota = "AnulacionesEditor";
+    settings.BaseDatosHistCajaRemota = "HistCajaEditor";
+    const std::string system = Base() + shell::FolderSettings().DirectorioSistema;
+    for (const auto& [database, path] : {std::pair{settings.BaseDatosRemota, DataFolder()},
+                                         std::pair{settings.BaseDatosConfigRemota, system},
+                                         std::pair{settings.BaseDatosAnulacionesRemota, DataFolder()},
+                                         std::pair{settings.BaseDatosHistCajaRemota, DataFolder()}})
+      server->AddDatabase(database, path);
+    files = std::make_unique<shell::TSistemaFiles>(nullptr);
+    files->EmpresaOpenFiles();
+    shell::TCompanyRecord r;
+    shell::ReadCompanyRecord(*files->FE_EMPRESA, r);
+    r.TipoConexion = true;
+    r.MainIP = "127.0.0.1";
+    r.MainPort = server->MainPort();
+    r.UserBD = tarvel::testing::TTestServerHost::kAdminName;
+    r.PasswordBD = tarvel::testing::TTestServerHost::kAdminPassword;
+    r.TimeOut = 60;
+    ASSERT_TRUE(shell::SaveCompanyRecord(*files->FE_EMPRESA, r));
+    files->EmpresaCloseFiles();
+    files->Connect(true);
+    ASSERT_TRUE(shell::DataSettings().ConexionRemota);
+    files->OpenTable(&config, "Sclientesconfig.DAT", system, files->k7DataBaseII, true);
+    Make();
+    ASSERT_EQ(form->MainTable->SessionName(), files->k7SessionComponent->SessionName());
+  }
+  void TearDown() override {
+    if (form) {
+      form->setProperty("tag", shell::kCloseWithoutQuestions);
+      form.reset();
+    }
+    config.Close();
+    files.reset();
+    server.reset();
+    RecordCycleTest::TearDown();
+  }
+  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+};
+
+TEST_F(RecordCycleRemoteTest, IncludeEditAndDeleteThroughTheServer) {
+  // Known fault of the remote cursor: reading the empty picture BLOB of a
+  // record in edit state through the server raises engine error 9998
+  // ("Invalid BLOB offset"), so the edit's save and the deletion fail.
+  // Set TARVEL_REMOTE_BLOB_EDIT=1 to run the cycle anyway.
+  if (!std::getenv("TARVEL_REMOTE_BLOB_EDIT")) GTEST_SKIP() << "remote BLOB read in edit state raises error 9998";
+  Show();
+  Click(5);
+  code->setText(QStringLiteral("C0300"));
+  name->setText(QStringLiteral("REMOTO"));
+  quantity->setText(QStringLiteral("0"));
+  discount->setText(QStringLiteral("3%"));
+  Click(8);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ASSERT_TRUE(Row("C0300"));
+  EXPECT_EQ(Row("C0300")->Quantity, 1);
+  EXPECT_TRUE(Row("C0300")->Percent);
+  Click(2);
+
+  EditKey("C0300");
+  ASSERT_EQ(form->EditState, 2);
+  EXPECT_EQ(name->text(), QStringLiteral("REMOTO"));
+  EXPECT_EQ(discount->text(), QStringLiteral("3,00%"));
+  name->setText(QStringLiteral("REMOTO 2"));
+  Click(8);
+  EXPECT_EQ(Row("C0300")->Name, "REMOTO 2");
+  EXPECT_TRUE(Row("C0300")->Percent);
+
+  PickNext("C0300");
+  ui::testing::AnswerNextModal(ui::mrYes);
+  Click(7);
+  EXPECT_FALSE(Row("C0300"));
+  EXPECT_EQ(RecordCount(), 5);
 }
 
 // ---- pictures
