@@ -563,10 +563,7 @@ void TQuenzInfoForm::FillRows(bool Flag, int First) {
   } catch (...) {
     // failures of filling are dropped: the rows read so far stay
   }
-  // The list lays out its new rows now, not at its next idle moment, so
-  // that what the window paints next shows them.
-  ListItems->doItemsLayout();
-  ListItems->viewport()->update();
+
   ListItems->viewport()->update();
 }
 

@@ -239,6 +239,10 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
     // search failures leave the list as it is
   }
   if (scan) EndScan();
+  // The list lays out the rows found now, not at its next idle moment, so
+  // that what the window paints next shows them.
+  ListItems->doItemsLayout();
+  ListItems->viewport()->repaint();
   if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
   FocusWithHint(TextSearch);
 }

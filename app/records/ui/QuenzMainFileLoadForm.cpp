@@ -63,9 +63,11 @@ void TQuenzMainFileLoadForm::Dispatch(const std::string& Kind, const std::string
   RecordShown = false;
   SetKind(Kind);
   ShownKey = Key;
+  if (!MainTable) return;  // an unknown kind: no table, nothing to build or show
   BuildForm();
   CoolBar1->setVisible(false);
   MenuBar1->SetMenu(nullptr);
+  Relayout();
   if (!MainTable || !MainTable->Active()) return;
   MainTable->SetIndexName("");
   if (!MainTable->FindKey({data::TVariant(ShownKey)})) return;

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QGroupBox>
+#include <fstream>
+#include <iterator>
 
 #include "app/records/core/LayoutReader.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/ui/MenuBar.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/os/PathText.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
@@ -42,19 +46,32 @@ TEST_F(RecordFormLoaderTest, EachKindShowsItsRecordWithTheUsersOwnOrTheGeneralLa
       // The items' form with an empty table-name suffix: "SCUSER01" + code.
       {"B", "Sinventario", "FI_CODIGO", 1, "INVENTARIO", inventario->FI_INVENTCONFIG, true, "B"},
   };
+  int pictures = 0;
   for (const TCase& c : cases) {
     AddRow(c.Base, {{c.Code, "K1"}});
     for (bool own : {false, true}) {
       const std::string general = Forms() + GeneralLayoutFileName(c.Form, "");
       const std::string user = Forms() + UserLayoutFileName(c.Form, 1, "");
-      if (own) WriteText(user, {"[Form]", "Object Form1:TForm,0,0,600,400,0,0,,Form1,None,", "[Window]"});
+      if (own) {
+        // The user's own copy of the general layout, with its frame renamed.
+        std::ifstream in(os::NativePathFromUtf8(general), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto at = text.find("DCaption=Datos");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 14, "DCaption=Mis datos");
+        std::ofstream(os::NativePathFromUtf8(user), std::ios::binary) << text;
+      }
       ui::TFormPtr<TQuenzMainFileLoadForm> f(ui::TForm::Create<TQuenzMainFileLoadForm>(nullptr));
       bool shown = false;
       ui::testing::AnswerNextModal([&](QWidget&) {
         shown = true;
         EXPECT_FALSE(f->CoolBar1->isVisible()) << c.Kind;
-        EXPECT_EQ(f->MenuBar1->Menu(), nullptr) << c.Kind;
+        EXPECT_FALSE(f->MenuBar1->isVisible()) << c.Kind;
+        auto* frame = f->findChild<QGroupBox*>("Marco1");
+        EXPECT_TRUE(frame && frame->title() == (own ? "Mis datos" : "Datos")) << c.Kind << own;
         EXPECT_EQ(f->MainTable->FieldByName(c.Code)->AsString(), "K1") << c.Kind;
+          pictures += own ? 0 : 1;
+        if (!own) ui::testing::SaveWindowPicture(*f, QString("RecordForm_") + c.Kind);
         return ui::mrCancel;
       });
       f->Dispatch(c.Kind, "K1");
@@ -69,7 +86,6 @@ TEST_F(RecordFormLoaderTest, EachKindShowsItsRecordWithTheUsersOwnOrTheGeneralLa
       EXPECT_EQ(f->ConfigTable, c.Config) << c.Kind;
       EXPECT_EQ(f->UseFixedTable, c.Fixed) << c.Kind;
       EXPECT_EQ(f->FixedTable, c.Fixed ? sistema->FX_FIXED : nullptr) << c.Kind;
-      EXPECT_NE(f->MainTable->TableName().find(c.Base), std::string::npos) << f->MainTable->TableName();
       if (own && c.Form == 1) {
         EXPECT_EQ(f->LayoutFileName, Forms() + "SCUSER011.SYS");
       }

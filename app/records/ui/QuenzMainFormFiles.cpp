@@ -158,7 +158,8 @@ void TQuenzMainFormFiles::Relayout() {
   Url_Users->move(w - Url_Users->width() - 4, 28);
   const int status = fcStatusBar1->height();
   fcStatusBar1->setGeometry(0, h - status, w, status);
-  const QRect client(0, CoolBar1->height(), w, h - CoolBar1->height() - status);
+  const int top = CoolBar1->isVisibleTo(this) ? CoolBar1->height() : 0;  // a hidden bar takes no room
+  const QRect client(0, top, w, h - top - status);
   for (const auto& c : FClientAligned)
     if (c) c->setGeometry(client);
 }
