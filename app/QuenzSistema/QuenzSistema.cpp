@@ -7,10 +7,16 @@
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 
+namespace tarvel::reports {
+void RegisterRecordPrintout();  // app/reports/ui/QuenzReportes.h
+}
+
 int main(int argc, char** argv) {
   using namespace tarvel;
   shell::InitializeProgramUnits();
   reports::InstallDesignerLauncher();
+  // Also loads the record windows' layer, which the printout's layer uses.
+  reports::RegisterRecordPrintout();
   if (!shell::IsSingleInstance("TQuenzSistemaMenuForm", shell::kSingleInstanceMutex)) return 0;
   ui::TApplication app(argc, argv);
   {
