@@ -173,9 +173,14 @@ void TDataCursor::InternalOpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordB
           if (Unpack(RecordBuffer, FRecordSize) != FRecordSize)
             GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
           field = &BlobField(FieldNum, UsePhysicalFields);
+          // The reply's field holds the server's handle; its bytes follow.
           setUp();
           buffer->SetRemoteID(-buffer->BlockNumber());
           ReadBlobBuffer(*buffer, changed);
+          // Freed, the field gets back what it held before the open (0 for
+          // a BLOB never written), as on a local cursor: the server's handle
+          // is gone with its buffer and a later open or post would refuse it.
+          buffer->SetBlockNumber(value);
         });
   } else {
     setUp();

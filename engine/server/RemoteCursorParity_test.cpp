@@ -211,6 +211,52 @@ TEST_P(RemoteCursorParity, BlobsAreWrittenAndReadBack) {
   EXPECT_EQ(number, 3);
 }
 
+// A record whose BLOB was never written, taken for editing: its BLOB opens,
+// reads as empty and is freed again, twice over as a record editor does,
+// and the edit is posted. The field gets back the value it had before.
+TEST_P(RemoteCursorParity, AnEmptyBlobOfARecordBeingEditedIsReadAndPosted) {
+  CreateEveryTypeTable(s->Directory(), "Todo");
+  TDataCursor cursor(&s->Directory(), false);
+  cursor.SetTableName("Todo");
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  std::int32_t number = 1;
+  cursor.InitRecord(record.data());
+  cursor.PutField(fNumber, record.data(), &number, false, false);
+  cursor.AppendRecord(record.data(), true, true, false, false, false);
+
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+  const std::int32_t before = BlobFieldValue(cursor, record.data(), fBlob);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::int32_t size = -1;
+    cursor.OpenBlob(fBlob, record.data(), 1, false, false, size, false);
+    EXPECT_EQ(size, 0);
+    std::int32_t reported = -1;
+    cursor.GetBlobSize(fBlob, record.data(), reported, false);
+    EXPECT_EQ(reported, 0);
+    std::uint8_t byte = 0;
+    std::int32_t actual = -1;
+    cursor.GetBlob(fBlob, record.data(), 0, &byte, 1, actual, false);
+    EXPECT_EQ(actual, 0);
+    cursor.FreeBlob(fBlob, record.data(), false, false);
+    EXPECT_EQ(BlobFieldValue(cursor, record.data(), fBlob), before);
+  }
+  number = 2;
+  cursor.PutField(fNumber, record.data(), &number, false, false);
+  cursor.ModifyRecord(record.data(), true, true, false);
+
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  std::int32_t stored = 0;
+  bool blank = false;
+  cursor.GetField(fNumber, record.data(), &stored, blank);
+  EXPECT_EQ(stored, 2);
+  EXPECT_EQ(GetBlobBytes(cursor, record.data(), fBlob), TBytes{});
+}
+
 struct TCallbackLog {
   std::vector<std::string> Steps;
   std::vector<std::string> Lines;

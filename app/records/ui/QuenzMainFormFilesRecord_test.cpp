@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <QPixmap>
-#include <cstdlib>
 #include <functional>
 
 #include "app/records/ui/QuenzInfoForm.h"
@@ -784,11 +783,6 @@ class RecordCycleRemoteTest : public RecordCycleTest {
 };
 
 TEST_F(RecordCycleRemoteTest, IncludeEditAndDeleteThroughTheServer) {
-  // Known fault of the remote cursor: reading the empty picture BLOB of a
-  // record in edit state through the server raises engine error 9998
-  // ("Invalid BLOB offset"), so the edit's save and the deletion fail.
-  // Set TARVEL_REMOTE_BLOB_EDIT=1 to run the cycle anyway.
-  if (!std::getenv("TARVEL_REMOTE_BLOB_EDIT")) GTEST_SKIP() << "remote BLOB read in edit state raises error 9998";
   Show();
   Click(5);
   code->setText(QStringLiteral("C0300"));
