@@ -21,6 +21,10 @@
 // is disabled while the report prints: with the printer set-up right
 // (SessionSettings().PrinterSetup) the set-up dialog runs first, and a
 // cancelled dialog leaves the report's Tag non-zero, which stops the print.
+// While the pages go to the printer the progress window
+// (TQuenzReportesProgressForm) stays on top, its first bar at the share of
+// pages sent; it is allowed to close (FPuedeCerrar) and closed when the
+// print ends, before any failure is shown.
 // The preview is enabled and brought to the front afterwards, also after a
 // failure (shown as an error message).
 //

@@ -283,6 +283,87 @@ TEST_F(PreviewFormTest, APrintFailureIsShownAndThePreviewIsEnabledAgain) {
   EXPECT_TRUE(form->isEnabled());
 }
 
+std::vector<TQuenzReportesProgressForm*> ProgressWindows() {
+  std::vector<TQuenzReportesProgressForm*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TQuenzReportesProgressForm*>(w)) found.push_back(p);
+  return found;
+}
+
+TEST_F(PreviewFormTest, PrintingShowsTheProgressWindowPageByPageAndClosesItAfterwards) {
+  shell::SessionUser().HidePrinter = true;
+  shell::SessionSettings().PrinterSetup = false;
+  const struct {
+    const char* What;
+    bool Fails;
+  } cases[] = {{"a print that ends well", false}, {"a print whose file cannot be written", true}};
+  for (const auto& c : cases) {
+    ui::testing::RemoveTestPrinter(QStringLiteral("Prueba"));
+    ui::testing::AddTestPrinter(QStringLiteral("Prueba"), [this, fails = c.Fails](const QString&) {
+      ++jobs;
+      return fails ? QStringLiteral("/nonexistent/folder/x.pdf")
+                   : QString::fromStdString(dir / ("job" + std::to_string(jobs) + ".pdf"));
+    });
+    ui::TPrinters::SetPrinterIndex(ui::TPrinters::Printers().indexOf(QStringLiteral("Prueba")));
+    ui::testing::ClearShownMessages();
+    Open();
+    ASSERT_TRUE(ProgressWindows().empty()) << c.What;
+    struct Seen {
+      bool Visible, OnTop, MayClose, PreviewEnabled;
+      int Bar;
+    };
+    std::vector<Seen> seen;
+    std::vector<std::pair<int, int>> calls;
+    report->OnProgress = [&](int done, int count) {
+      calls.emplace_back(done, count);
+      const auto windows = ProgressWindows();
+      if (windows.size() != 1) return;
+      auto* p = windows[0];
+      seen.push_back({p->isVisible(), bool(p->windowFlags() & Qt::WindowStaysOnTopHint), p->FPuedeCerrar,
+                      form->isEnabled(), p->ProgressBar1->value()});
+      if (done == 2 && !c.Fails) ui::testing::SaveWindowPicture(*p, QStringLiteral("TQuenzReportesProgressForm_printing"));
+    };
+    bool progressAtMessage = true;
+    if (c.Fails)
+      ui::testing::AnswerNextModal([&](QWidget&) {
+        progressAtMessage = false;
+        for (auto* p : ProgressWindows()) progressAtMessage = progressAtMessage || p->isVisible();
+        return int(ui::mrOk);
+      });
+    Click(H::hsPrint);
+
+    // The report's own progress handler still hears every page.
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}})) << c.What;
+    ASSERT_EQ(seen.size(), 3u) << c.What << ": one progress window during the whole print";
+    const int bars[] = {33, 66, 100};
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_TRUE(seen[i].Visible) << c.What << " page " << i + 1;
+      EXPECT_TRUE(seen[i].OnTop) << c.What;
+      EXPECT_FALSE(seen[i].MayClose) << c.What;
+      EXPECT_FALSE(seen[i].PreviewEnabled) << c.What;
+      EXPECT_EQ(seen[i].Bar, bars[i]) << c.What << " page " << i + 1;
+    }
+    // Closed when the print ends (its owner lets it), before a failure shows.
+    for (auto* p : ProgressWindows()) {
+      EXPECT_FALSE(p->isVisible()) << c.What;
+      EXPECT_TRUE(p->FPuedeCerrar) << c.What;
+    }
+    if (c.Fails) {
+      EXPECT_FALSE(progressAtMessage) << c.What;
+      ASSERT_EQ(ui::testing::ShownMessages().size(), 1u) << c.What;
+      EXPECT_EQ(ui::testing::ShownMessages()[0].Kind, ui::TMsgDlgType::mtError);
+    } else {
+      EXPECT_TRUE(ui::testing::ShownMessages().empty()) << c.What;
+      EXPECT_GT(QFile(QString::fromStdString(dir / ("job" + std::to_string(jobs) + ".pdf"))).size(), 0) << c.What;
+    }
+    EXPECT_TRUE(form->isEnabled()) << c.What;
+    ui::testing::ProcessEvents();
+    EXPECT_TRUE(ProgressWindows().empty()) << c.What << ": the window is freed";
+    form->Free();
+    ui::testing::ProcessEvents();
+  }
+}
+
 TEST(QuenzReportesProgressFormTest, ClosesOnlyOnceItsOwnerAllowsIt) {
   ui::testing::EnsureApplication();
   auto* w = ui::TForm::Create<TQuenzReportesProgressForm>(nullptr);
