@@ -1,32 +1,16 @@
 #include "app/records/ui/InfoFixture_testutil.h"
 
-#include <filesystem>
-#include <fstream>
-
+#include "app/records/ui/EditorFixture_testutil.h"
 #include "app/shell/core/ShellSettings.h"
-#include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
-#include "engine/components/TarvelDatabase.h"
-#include "platform/os/CodePage.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::records::testing {
 
-namespace fs = std::filesystem;
 using data::TVariant;
 
 namespace {
-
-void RemoveTable(const std::string& Folder, const std::string& Base) {
-  for (const auto& e : fs::directory_iterator(Folder)) {
-    std::string stem = e.path().stem().string();
-    std::string want = Base;
-    for (auto& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (auto& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (stem == want) fs::remove(e.path());
-  }
-}
 
 shell::TTableLayout ClientsLayout() {
   shell::TTableLayout l;
@@ -83,30 +67,14 @@ std::string InfoFixture::DataFolder() const { return Base() + shell::FolderSetti
 std::string InfoFixture::FormsFolder() const { return Base() + shell::FolderSettings().DirectorioFormas; }
 
 void InfoFixture::WriteText(const std::string& PathText, const std::vector<std::string>& Lines) {
-  std::string bytes;
-  for (const std::string& line : Lines) {
-    std::string cp;
-    if (!os::Utf8ToCp1252(line, cp)) throw std::runtime_error("no Windows-1252 form: " + line);
-    bytes += cp + "\r\n";
-  }
-  std::ofstream out(os::NativePathFromUtf8(PathText), std::ios::binary | std::ios::trunc);
-  out << bytes;
+  WriteCp1252Lines(PathText, Lines);
 }
 
 void InfoFixture::SetUp() {
   DemoCompanyFixture::SetUp();
   ui::testing::EnsureApplication();
-  const std::string data = os::NativePathFromUtf8(DataFolder());
-  RemoveTable(data, "Sclientes");
-  RemoveTable(data, "Szonas");
-  {
-    TTarvelDatabase database(nullptr);
-    database.SetDatabaseName("InfoMaker");
-    database.SetDirectory(DataFolder());
-    database.Open();
-    shell::CreateLayoutTable(*database.Handle(), "Sclientes.DAT", ClientsLayout());
-    shell::CreateLayoutTable(*database.Handle(), "Szonas.DAT", ZonesLayout());
-  }
+  ReplaceTable(DataFolder(), ClientsLayout());
+  ReplaceTable(DataFolder(), ZonesLayout());
   TTarvelTable zones(nullptr);
   zones.SetDatabaseName(DataFolder());
   zones.SetTableName("Szonas.DAT");

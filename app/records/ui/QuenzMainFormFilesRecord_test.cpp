@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <functional>
 
+#include "app/records/ui/EditorFixture_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzMainFormFiles.h"
 #include "app/shell/core/Exceptions.h"
@@ -99,18 +100,7 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
     GetFormatSettings() = SpanishFormatSettings();
     savedRole = shell::BranchRole();
     savedHeadOffice = shell::HeadOfficeConfig();
-    {
-      TTarvelDatabase database(nullptr);
-      database.SetDatabaseName("RecordMaker");
-      database.SetDirectory(DataFolder());
-      database.Open();
-      for (const auto& e : fs::directory_iterator(os::NativePathFromUtf8(DataFolder()))) {
-        std::string stem = e.path().stem().string();
-        for (auto& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (stem == "sclientes") fs::remove(e.path());
-      }
-      shell::CreateLayoutTable(*database.Handle(), "Sclientes.DAT", RecordClientsLayout());
-    }
+    testing::ReplaceTable(DataFolder(), RecordClientsLayout());
     TTarvelTable clients(nullptr);
     clients.SetDatabaseName(DataFolder());
     clients.SetTableName("Sclientes.DAT");
@@ -148,48 +138,23 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
   void Make() {
     const auto L = [](const std::string& Class, int Top, const std::string& Name, const std::string& Field,
                       int Width = 160, int Height = 21) {
-      return "Object " + Name + ":" + Class + ",120," + std::to_string(Top) + "," + std::to_string(Width) + "," +
-             std::to_string(Height) + ",0,0,," + Name + "," + Field + ",";
+      return testing::LayoutControl(Class, Top, Name, Field, Width, Height);
     };
-    const std::vector<std::string> layout = {
-        "[FORMA]", "Object Form1:TForm,0,0,620,440,0,0,,Form1,None,", "[VENTANA]",
-        "6Caption=Archivo de Clientes", "[CONTROLES]",
-        L("TQuenzEdit", 10, "EditCodigo", "FC_CODIGO"), "PTag=1", "9Label=Código",
-        L("TQuenzEdit", 40, "EditNombre", "FC_DESCRIPCION"), "PTag=1", "9Label=Nombre",
-        L("TQuenzNumberEdit", 70, "EditCantidad", "FC_CANTIDAD"), "PTag=1", "E1=0", "E2=1", "9Label=Cantidad",
-        L("TQuenzNumberEdit", 100, "EditDescuento", "FC_DESCUENTO"), "PTag=1", "E1=1", "9Label=Descuento",
-        L("TQuenzEdit", 130, "EditNumero", "FC_NUMERO"), "PTag=1", "9Label=Número",
-        L("TCheckBox", 160, "CheckActivo", "FC_ACTIVO"), "PTag=1", "DCaption=Activo",
-        L("TPanel", 190, "ImagenFoto", "FC_FOTO", 100, 80), "PTag=1",
-        "[CONTROLES2]", "[PALETA]",
-        "0=1 0Anterior", "1=1 0Siguiente", "2=1 0Cancelar", "3=1 0Imprimir", "4=1 0Búsqueda",
-        "5=1 0Incluir", "6=1 0Modificar", "7=1 0Eliminar", "8=1 1Grabar"};
-    std::string text;
-    for (const std::string& line : layout) {
-      std::string bytes;
-      ASSERT_TRUE(os::Utf8ToCp1252(line, bytes));
-      text += bytes + "\r\n";
-    }
     const std::string path = Base() + shell::FolderSettings().DirectorioFormas + "FMASTER04.SYS";
-    {
-      std::ofstream out(os::NativePathFromUtf8(path), std::ios::binary | std::ios::trunc);
-      out << text;
-    }
+    testing::WriteCp1252Lines(
+        path, testing::ClientsEditorLayout({
+                  L("TQuenzEdit", 10, "EditCodigo", "FC_CODIGO"), "PTag=1", "9Label=Código",
+                  L("TQuenzEdit", 40, "EditNombre", "FC_DESCRIPCION"), "PTag=1", "9Label=Nombre",
+                  L("TQuenzNumberEdit", 70, "EditCantidad", "FC_CANTIDAD"), "PTag=1", "E1=0", "E2=1",
+                  "9Label=Cantidad",
+                  L("TQuenzNumberEdit", 100, "EditDescuento", "FC_DESCUENTO"), "PTag=1", "E1=1", "9Label=Descuento",
+                  L("TQuenzEdit", 130, "EditNumero", "FC_NUMERO"), "PTag=1", "9Label=Número",
+                  L("TCheckBox", 160, "CheckActivo", "FC_ACTIVO"), "PTag=1", "DCaption=Activo",
+                  L("TPanel", 190, "ImagenFoto", "FC_FOTO", 100, 80), "PTag=1"}));
     form.reset(ui::TForm::Create<TQuenzMainFormFiles>(nullptr));
     form->MainTable = std::make_unique<TTarvelTable>(nullptr);
     Open(*form->MainTable);
-    form->ConfigTable = &config;
-    form->LayoutFileName = path;
-    form->CodeField = "FC_CODIGO";
-    form->ImageKeyField = "FC_CODIGO";
-    form->ImageFolder = "CLIENTES";
-    form->ModuleCode = "9";
-    for (int i = 0; i < 10; ++i) {
-      QPixmap pixmap(20, 20);
-      pixmap.fill(QColor::fromHsv(i * 36, 160, 220));
-      form->NormalImages.push_back(QIcon(pixmap));
-    }
-    form->BuildForm();
+    testing::BuildClientsEditor(*form, config, path);
     code = ui::testing::Find<ui::TQuenzEdit>(*form, "EditCodigo");
     name = ui::testing::Find<ui::TQuenzEdit>(*form, "EditNombre");
     quantity = ui::testing::Find<ui::TQuenzNumberEdit>(*form, "EditCantidad");

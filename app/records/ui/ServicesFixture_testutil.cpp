@@ -1,7 +1,6 @@
 #include "app/records/ui/ServicesFixture_testutil.h"
 
-#include <fstream>
-
+#include "app/records/ui/EditorFixture_testutil.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
@@ -11,7 +10,6 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/EForm.h"
 #include "engine/components/TarvelTable.h"
-#include "platform/os/CodePage.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
@@ -146,14 +144,7 @@ std::string ServicesFixture::DataFolder() const { return Base() + shell::FolderS
 std::string ServicesFixture::FormsFolder() const { return Base() + shell::FolderSettings().DirectorioFormas; }
 
 void ServicesFixture::WriteText(const std::string& PathText, const std::vector<std::string>& Lines) {
-  std::string bytes;
-  for (const std::string& line : Lines) {
-    std::string cp;
-    if (!os::Utf8ToCp1252(line, cp)) throw std::runtime_error("no Windows-1252 form: " + line);
-    bytes += cp + "\r\n";
-  }
-  std::ofstream out(os::NativePathFromUtf8(PathText), std::ios::binary | std::ios::trunc);
-  out << bytes;
+  WriteCp1252Lines(PathText, Lines);
 }
 
 void ServicesFixture::AddRow(const std::string& Base, const std::vector<std::pair<std::string, std::string>>& Values) {

@@ -5,22 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QIcon>
-#include <QPixmap>
 #include <QRegularExpression>
-#include <filesystem>
-#include <fstream>
 
+#include "app/records/ui/EditorFixture_testutil.h"
 #include "app/records/ui/QuenzMainFormFiles.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/QuenzReportes.h"
 #include "app/reports/ui/ReportsFixture_testutil.h"
-#include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
 #include "app/shell/ui/TimeOutForm.h"
-#include "engine/components/TarvelDatabase.h"
 #include "platform/data/Variant.h"
-#include "platform/os/CodePage.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/EntryControls.h"
@@ -31,7 +25,6 @@
 namespace tarvel::reports {
 namespace {
 
-namespace fs = std::filesystem;
 using data::TVariant;
 
 class EditorPrintTest : public testing::ReportsFixture {
@@ -43,22 +36,13 @@ class EditorPrintTest : public testing::ReportsFixture {
     RegisterRecordPrintout();
     const std::string data = Base() + shell::FolderSettings().DirectorioDatos;
     {
-      TTarvelDatabase database(nullptr);
-      database.SetDatabaseName("PrintMaker");
-      database.SetDirectory(data);
-      database.Open();
-      for (const auto& e : fs::directory_iterator(os::NativePathFromUtf8(data))) {
-        std::string stem = e.path().stem().string();
-        for (auto& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (stem == "sclientes") fs::remove(e.path());
-      }
       shell::TTableLayout l;
       l.BaseName = "Sclientes";
       l.Fields = {{"FC_CODIGO", data::ftString, 10, true}, {"FC_DESCRIPCION", data::ftString, 40},
                   {"FC_CANTIDAD", data::ftInteger},      {"FC_ACTIVO", data::ftBoolean},
                   {"FC_FOTO", data::ftGraphic}};
       l.Indexes = {{"", "FC_CODIGO", data::ixPrimary | data::ixUnique}};
-      shell::CreateLayoutTable(*database.Handle(), "Sclientes.DAT", l);
+      records::testing::ReplaceTable(data, l);
     }
     TTarvelTable clients(nullptr);
     OpenData(clients, "Sclientes.DAT");
@@ -69,43 +53,21 @@ class EditorPrintTest : public testing::ReportsFixture {
     config.SetTableName("Sclientesconfig.DAT");
     config.Open();
 
-    const auto L = [](const std::string& Class, int Top, const std::string& Name, const std::string& Field) {
-      return "Object " + Name + ":" + Class + ",120," + std::to_string(Top) + ",160,21,0,0,," + Name + "," + Field + ",";
-    };
-    const std::vector<std::string> layout = {
-        "[FORMA]", "Object Form1:TForm,0,0,620,440,0,0,,Form1,None,", "[VENTANA]",
-        "6Caption=Archivo de Clientes", "[CONTROLES]",
-        L("TQuenzEdit", 10, "EditCodigo", "FC_CODIGO"), "PTag=1", "9Label=Código",
-        L("TQuenzEdit", 40, "EditNombre", "FC_DESCRIPCION"), "PTag=1", "9Label=Nombre",
-        L("TQuenzNumberEdit", 70, "EditCantidad", "FC_CANTIDAD"), "PTag=1", "E1=0", "9Label=Cantidad",
-        L("TCheckBox", 100, "CheckActivo", "FC_ACTIVO"), "PTag=1", "DCaption=Activo", "9Label=Activo",
-        L("TPanel", 130, "ImagenFoto", "FC_FOTO"), "PTag=1",
-        "[CONTROLES2]", "[PALETA]",
-        "0=1 0Anterior", "1=1 0Siguiente", "2=1 0Cancelar", "3=1 0Imprimir", "4=1 0Búsqueda",
-        "5=1 0Incluir", "6=1 0Modificar", "7=1 0Eliminar", "8=1 1Grabar"};
-    std::string text;
-    for (const std::string& line : layout) {
-      std::string bytes;
-      ASSERT_TRUE(os::Utf8ToCp1252(line, bytes));
-      text += bytes + "\r\n";
-    }
+    using records::testing::LayoutControl;
     const std::string path = Base() + shell::FolderSettings().DirectorioFormas + "FMASTER04.SYS";
-    std::ofstream(os::NativePathFromUtf8(path), std::ios::binary | std::ios::trunc) << text;
+    records::testing::WriteCp1252Lines(
+        path, records::testing::ClientsEditorLayout({
+                  LayoutControl("TQuenzEdit", 10, "EditCodigo", "FC_CODIGO"), "PTag=1", "9Label=Código",
+                  LayoutControl("TQuenzEdit", 40, "EditNombre", "FC_DESCRIPCION"), "PTag=1", "9Label=Nombre",
+                  LayoutControl("TQuenzNumberEdit", 70, "EditCantidad", "FC_CANTIDAD"), "PTag=1", "E1=0",
+                  "9Label=Cantidad",
+                  LayoutControl("TCheckBox", 100, "CheckActivo", "FC_ACTIVO"), "PTag=1", "DCaption=Activo",
+                  "9Label=Activo",
+                  LayoutControl("TPanel", 130, "ImagenFoto", "FC_FOTO"), "PTag=1"}));
     form.reset(ui::TForm::Create<records::TQuenzMainFormFiles>(nullptr));
     form->MainTable = std::make_unique<TTarvelTable>(nullptr);
     OpenData(*form->MainTable, "Sclientes.DAT");
-    form->ConfigTable = &config;
-    form->LayoutFileName = path;
-    form->CodeField = "FC_CODIGO";
-    form->ImageKeyField = "FC_CODIGO";
-    form->ImageFolder = "CLIENTES";
-    form->ModuleCode = "9";
-    for (int i = 0; i < 10; ++i) {
-      QPixmap pixmap(20, 20);
-      pixmap.fill(QColor::fromHsv(i * 36, 160, 220));
-      form->NormalImages.push_back(QIcon(pixmap));
-    }
-    form->BuildForm();
+    records::testing::BuildClientsEditor(*form, config, path);
   }
   void TearDown() override {
     if (Preview_Form()) Preview_Form()->Free();

@@ -14,7 +14,7 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
-#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/RemoteCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/components/TarvelDatabase.h"
@@ -55,48 +55,11 @@ std::unique_ptr<TScriptedPeer> Server(std::map<std::uint16_t, Texts> Replies, st
   }});
 }
 
-class RemoteConnectTest : public testing::DemoCompanyFixture {
+class RemoteConnectTest : public testing::RemoteCompanyFixture {
  protected:
-  void SetUp() override {
-    DemoCompanyFixture::SetUp();
-    SetMessageDialogHook([this](const std::string& Text, TMessageKind, unsigned) {
-      messages.push_back(Text);
-      return 1;
-    });
-    const char* tz = std::getenv("TZ");
-    savedTz = tz ? tz : "";
-    hadTz = tz != nullptr;
-    ::setenv("TZ", "America/Caracas", 1);  // UTC-4 all year
-    ::tzset();
-    files = std::make_unique<TSistemaFiles>(nullptr);
-  }
-  void TearDown() override {
-    files.reset();
-    SetMessageDialogHook(nullptr);
-    if (hadTz)
-      ::setenv("TZ", savedTz.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-    DemoCompanyFixture::TearDown();
-  }
+  RemoteConnectTest() : RemoteCompanyFixture("America/Caracas") {}  // UTC-4 all year
   // The company row set for a server on Port.
-  void PointAt(std::int32_t Port, const std::string& Password) {
-    files->EmpresaOpenFiles();
-    TCompanyRecord r;
-    ReadCompanyRecord(*files->FE_EMPRESA, r);
-    r.TipoConexion = true;
-    r.MainIP = "127.0.0.1";
-    r.MainPort = Port;
-    r.UserBD = "k7";
-    r.PasswordBD = Password;
-    ASSERT_TRUE(SaveCompanyRecord(*files->FE_EMPRESA, r));
-    files->EmpresaCloseFiles();
-  }
-  std::unique_ptr<TSistemaFiles> files;
-  std::vector<std::string> messages;
-  std::string savedTz;
-  bool hadTz = false;
+  void PointAt(std::int32_t Port, const std::string& Password) { RemoteCompanyFixture::PointAt(Port, "k7", Password); }
 };
 
 TEST_F(RemoteConnectTest, TheServersDateBecomesTheWorkingDateAndTheDatabasesBindByServerName) {

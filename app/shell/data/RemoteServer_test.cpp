@@ -23,7 +23,7 @@
 #include "app/shell/data/ProveedoresFiles.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
-#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/RemoteCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/base/DataEngine.h"
 #include "engine/components/ComponentRoutines.h"
@@ -51,20 +51,11 @@ std::string LocalDateText() {
   return text;
 }
 
-class RemoteServerTest : public testing::DemoCompanyFixture {
+class RemoteServerTest : public testing::RemoteCompanyFixture {
  protected:
+  RemoteServerTest() : RemoteCompanyFixture("Europe/Madrid") {}  // daylight saving in summer
   void SetUp() override {
-    DemoCompanyFixture::SetUp();
-    SetMessageDialogHook([this](const std::string& Text, TMessageKind, unsigned) {
-      messages.push_back(Text);
-      return 1;
-    });
-    const char* tz = std::getenv("TZ");
-    savedTz = tz ? tz : "";
-    hadTz = tz != nullptr;
-    ::setenv("TZ", "Europe/Madrid", 1);  // daylight saving in summer
-    ::tzset();
-    files = std::make_unique<TSistemaFiles>(nullptr);
+    RemoteCompanyFixture::SetUp();
     // The engine component first: the host would otherwise start the
     // engine without the module's settings.
     GetDefaultEngine()->SetActive(true);
@@ -87,15 +78,9 @@ class RemoteServerTest : public testing::DemoCompanyFixture {
     });
   }
   void TearDown() override {
-    files.reset();
+    files.reset();  // logs out before the server goes
     host.reset();
-    SetMessageDialogHook(nullptr);
-    if (hadTz)
-      ::setenv("TZ", savedTz.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-    DemoCompanyFixture::TearDown();
+    RemoteCompanyFixture::TearDown();
   }
   // Runs Action on an administrator session of the host's administration
   // port, enciphered under the company's transport key.
@@ -123,23 +108,8 @@ class RemoteServerTest : public testing::DemoCompanyFixture {
     GetDataEngine().CloseDataSession(session);
   }
   // The company row set for the host, with the given password.
-  void PointAtHost(const std::string& Password) {
-    files->EmpresaOpenFiles();
-    TCompanyRecord r;
-    ReadCompanyRecord(*files->FE_EMPRESA, r);
-    r.TipoConexion = true;
-    r.MainIP = "127.0.0.1";
-    r.MainPort = host->MainPort();
-    r.UserBD = kUser;
-    r.PasswordBD = Password;
-    ASSERT_TRUE(SaveCompanyRecord(*files->FE_EMPRESA, r));
-    files->EmpresaCloseFiles();
-  }
-  std::unique_ptr<TSistemaFiles> files;
+  void PointAtHost(const std::string& Password) { PointAt(host->MainPort(), kUser, Password); }
   std::unique_ptr<TTestServerHost> host;
-  std::vector<std::string> messages;
-  std::string savedTz;
-  bool hadTz = false;
 };
 
 TEST_F(RemoteServerTest, ConnectLogsInTakesTheServersDateAndBindsTheDatabases) {
