@@ -80,40 +80,109 @@ TSessionBlockValues CurrentSessionValues() {
 
 namespace {
 
+using V = TSessionBlockValues;
+
 // Decimals are stored as bytes in the session (0..255).
 std::int32_t ByteRange(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+
+// When a slot is written: always, in one column only, or with a "some
+// windows" group (a TExtraFields bit).
+constexpr unsigned kAlways = 0;
+constexpr unsigned kWindowsColumn = 1u << 30;
+constexpr unsigned kDesignerColumn = 1u << 31;
+
+bool Wanted(unsigned When, const TCommonPartOptions& o) {
+  if (When == kAlways) return true;
+  if (When == kWindowsColumn) return !o.Designer;
+  if (When == kDesignerColumn) return o.Designer;
+  return (o.Extra & When) != 0;
+}
+
+struct TTextSlot {
+  std::size_t Offset;
+  std::string V::*Value;
+  unsigned When;
+};
+
+struct TFlagSlot {
+  std::size_t Offset;
+  bool V::*Value;
+  unsigned When;
+};
+
+// The text slots taken as they are from the session's values.
+constexpr TTextSlot kTextSlots[] = {
+    // Folders.
+    {L::PrefijoEmpresa, &V::PrefijoEmpresa, kAlways},
+    {L::DirectorioBase, &V::DirectorioBase, kAlways},
+    {L::DirectorioDatosDefecto, &V::DirectorioDatosDefecto, kAlways},
+    {L::DirectorioDatos, &V::DirectorioDatos, kAlways},
+    {L::DirectorioTablasHistoria, &V::DirectorioTablasHistoria, kAlways},
+    {L::PrefijoHistoria, &V::PrefijoHistoria, kWindowsColumn},
+    {L::DirectorioFormas, &V::DirectorioFormas, kAlways},
+    {L::DirectorioSistema, &V::DirectorioSistema, kAlways},
+    {L::DirectorioPrograma, &V::DirectorioPrograma, kAlways},
+    {L::DirectorioLocal, &V::DirectorioLocal, kAlways},
+    {L::DirectorioReportes, &V::DirectorioReportes, kAlways},
+    {L::DirectorioFormatos, &V::DirectorioFormatos, kAlways},
+    {L::DirectorioIconos, &V::DirectorioIconos, kAlways},
+    {L::DirectorioContabilidad, &V::DirectorioContable, kExtraAccounting},
+    {L::EmpresaContable, &V::EmpresaContable, kExtraAccounting},
+    {L::CodigoEmpresaContable, &V::CodigoEmpresaContable, kExtraAccounting},
+    {L::SufijoTabla, &V::SufijoTabla, kAlways},
+    // Working date and date format.
+    {L::FechaTrabajo, &V::FechaTrabajo, kAlways},
+    {L::FormatoFecha, &V::FormatoFecha, kAlways},
+    // The default currency and the company.
+    {L::MonedaDefecto, &V::MonedaDefecto, kAlways},
+    {L::NombreEmpresa, &V::NombreEmpresa, kAlways},
+    {L::Direccion1, &V::Direccion1, kAlways},
+    {L::Direccion2, &V::Direccion2, kAlways},
+    {L::Direccion3, &V::Direccion3, kDesignerColumn},
+    {L::Telefonos, &V::Telefonos, kAlways},
+    {L::Representante, &V::Representante, kAlways},
+    {L::EtiquetaIdentidad1, &V::IdentidadFiscal1, kExtraFiscalLabels},
+    {L::EtiquetaIdentidad2, &V::IdentidadFiscal2, kExtraFiscalLabels},
+    {L::Rif, &V::Rif, kAlways},
+    {L::Nit, &V::Nit, kAlways},
+    // Taxes.
+    {L::Impuesto1, &V::Impuesto1, kAlways},
+    {L::Impuesto2, &V::Impuesto2, kAlways},
+    // The fiscal period.
+    {L::FechaInicioPeriodo, &V::FechaInicioPeriodo, kExtraFiscalPeriod},
+    {L::FechaFinalPeriodo, &V::FechaFinalPeriodo, kExtraFiscalPeriod},
+};
+
+// The Boolean slots taken as they are from the session's values.
+constexpr TFlagSlot kFlagSlots[] = {
+    // The three printing options.
+    {L::ForcePreview, &V::ForcePreview, kAlways},
+    {L::HidePrinter, &V::HidePrinter, kAlways},
+    {L::PrinterSetup, &V::PrinterSetup, kAlways},
+    {L::FechaMesPrimero, &V::FechaMesPrimero, kAlways},
+    // Taxes.
+    {L::ActivarImpuesto1, &V::ActivarImpuesto1, kAlways},
+    {L::ActivarImpuesto2, &V::ActivarImpuesto2, kAlways},
+    {L::Impuesto1Porcentaje, &V::Impuesto1Porcentaje, kExtraTaxDetails},
+    {L::SumarFleteImp1Compras, &V::SumarFleteImp1Compras, kExtraTaxDetails},
+    {L::SumarFleteImp1Ventas, &V::SumarFleteImp1Ventas, kExtraTaxDetails},
+    {L::Impuesto2Porcentaje, &V::Impuesto2Porcentaje, kExtraTaxDetails},
+    {L::SumarFleteImp2Compras, &V::SumarFleteImp2Compras, kExtraTaxDetails},
+    {L::SumarFleteImp2Ventas, &V::SumarFleteImp2Ventas, kExtraTaxDetails},
+    {L::ContribuyenteEspecial, &V::ContribuyenteEspecial, kExtraTaxDetails},
+    // Look and totals.
+    {L::BoldEncabezados, &V::BoldEncabezados, kAlways},
+    {L::AjusteDetallado, &V::AjusteDetallado, kAlways},
+    {L::SerialesXDeposito, &V::SerialesXDeposito, kExtraSerials},
+};
 
 }  // namespace
 
 void WriteCommonPart(suite::TRegDllData& b, const TSessionBlockValues& v, const TCommonPartOptions& o) {
-  // Folders.
-  b.WriteText(L::PrefijoEmpresa, v.PrefijoEmpresa);
-  b.WriteText(L::DirectorioBase, v.DirectorioBase);
-  b.WriteText(L::DirectorioDatosDefecto, v.DirectorioDatosDefecto);
-  b.WriteText(L::DirectorioDatos, v.DirectorioDatos);
-  b.WriteText(L::DirectorioTablasHistoria, v.DirectorioTablasHistoria);
-  if (!o.Designer) b.WriteText(L::PrefijoHistoria, v.PrefijoHistoria);
-  b.WriteText(L::DirectorioFormas, v.DirectorioFormas);
-  b.WriteText(L::DirectorioSistema, v.DirectorioSistema);
-  b.WriteText(L::DirectorioPrograma, v.DirectorioPrograma);
-  b.WriteText(L::DirectorioLocal, v.DirectorioLocal);
-  b.WriteText(L::DirectorioReportes, v.DirectorioReportes);
-  b.WriteText(L::DirectorioFormatos, v.DirectorioFormatos);
-  b.WriteText(L::DirectorioIconos, v.DirectorioIconos);
-  if (o.Extra & kExtraAccounting) {
-    b.WriteText(L::DirectorioContabilidad, v.DirectorioContable);
-    b.WriteText(L::EmpresaContable, v.EmpresaContable);
-    b.WriteText(L::CodigoEmpresaContable, v.CodigoEmpresaContable);
-  }
-  b.WriteText(L::SufijoTabla, v.SufijoTabla);
-  // The three printing options.
-  b.WriteBool(L::ForcePreview, v.ForcePreview);
-  b.WriteBool(L::HidePrinter, v.HidePrinter);
-  b.WriteBool(L::PrinterSetup, v.PrinterSetup);
-  // Working date, month-first flag and date format.
-  b.WriteText(L::FechaTrabajo, v.FechaTrabajo);
-  b.WriteBool(L::FechaMesPrimero, v.FechaMesPrimero);
-  b.WriteText(L::FormatoFecha, v.FormatoFecha);
+  for (const TTextSlot& slot : kTextSlots)
+    if (Wanted(slot.When, o)) b.WriteText(slot.Offset, v.*slot.Value);
+  for (const TFlagSlot& slot : kFlagSlots)
+    if (Wanted(slot.When, o)) b.WriteBool(slot.Offset, v.*slot.Value);
   // The user: with EmptyUserFirst the code slot is emptied and both are
   // written only for a logged-in user.
   if (o.EmptyUserFirst) {
@@ -126,51 +195,16 @@ void WriteCommonPart(suite::TRegDllData& b, const TSessionBlockValues& v, const 
     b.WriteText(L::CodigoUsuario, v.CodigoUsuario);
     b.WriteText(L::NombreUsuario, v.NombreUsuario);
   }
-  // The default currency.
-  b.WriteText(L::MonedaDefecto, v.MonedaDefecto);
-  // The company.
-  b.WriteText(L::NombreEmpresa, v.NombreEmpresa);
-  b.WriteText(L::Direccion1, v.Direccion1);
-  b.WriteText(L::Direccion2, v.Direccion2);
-  if (o.Designer) b.WriteText(L::Direccion3, v.Direccion3);
-  b.WriteText(L::Telefonos, v.Telefonos);
-  b.WriteText(L::Representante, v.Representante);
-  if (o.Extra & kExtraFiscalLabels) {
-    b.WriteText(L::EtiquetaIdentidad1, v.IdentidadFiscal1);
-    b.WriteText(L::EtiquetaIdentidad2, v.IdentidadFiscal2);
-  }
-  b.WriteText(L::Rif, v.Rif);
-  b.WriteText(L::Nit, v.Nit);
-  // Taxes.
-  b.WriteBool(L::ActivarImpuesto1, v.ActivarImpuesto1);
-  b.WriteText(L::Impuesto1, v.Impuesto1);
-  b.WriteBool(L::ActivarImpuesto2, v.ActivarImpuesto2);
-  b.WriteText(L::Impuesto2, v.Impuesto2);
-  if (o.Extra & kExtraTaxDetails) {
-    b.WriteBool(L::Impuesto1Porcentaje, v.Impuesto1Porcentaje);
-    b.WriteBool(L::SumarFleteImp1Compras, v.SumarFleteImp1Compras);
-    b.WriteBool(L::SumarFleteImp1Ventas, v.SumarFleteImp1Ventas);
-    b.WriteBool(L::Impuesto2Porcentaje, v.Impuesto2Porcentaje);
-    b.WriteBool(L::SumarFleteImp2Compras, v.SumarFleteImp2Compras);
-    b.WriteBool(L::SumarFleteImp2Ventas, v.SumarFleteImp2Ventas);
-    b.WriteBool(L::ContribuyenteEspecial, v.ContribuyenteEspecial);
-  }
   b.WriteByte(L::AlwaysZero, 0);
   // The 3-D look and its complement.
   b.WriteBool(L::Sin3D, !v.Activar3D);
   b.WriteBool(L::Activar3D, v.Activar3D);
-  b.WriteBool(L::BoldEncabezados, v.BoldEncabezados);
   b.WriteInt32(L::DecimalesDefecto, ByteRange(v.DecimalesDefecto));
   b.WriteInt32(L::DecimalesCantidad, ByteRange(v.DecimalesCantidad));
-  b.WriteBool(L::AjusteDetallado, v.AjusteDetallado);
+  // The currency flag only with a default currency of the currency table.
   if (o.WriteFlagMonedas) b.WriteBool(L::FlagMonedas, v.FlagMonedas && !v.MonedaDefecto.empty());
   if (o.Extra & kExtraPriceNames)
     for (std::size_t k = 0; k < v.NombresPrecio.size(); ++k) b.WriteText(L::NombrePrecio1 + 256 * k, v.NombresPrecio[k]);
-  if (o.Extra & kExtraFiscalPeriod) {
-    b.WriteText(L::FechaInicioPeriodo, v.FechaInicioPeriodo);
-    b.WriteText(L::FechaFinalPeriodo, v.FechaFinalPeriodo);
-  }
-  if (o.Extra & kExtraSerials) b.WriteBool(L::SerialesXDeposito, v.SerialesXDeposito);
   if (o.Extra & kExtraCostKind) b.WriteByte(L::TipoCosto, static_cast<std::uint8_t>(ByteRange(v.TipoCosto)));
 }
 
