@@ -3,6 +3,7 @@
 #include "app/records/ui/EditorFixture_testutil.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/TableLayouts.h"
+#include "platform/os/FormatSettings.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/TestSupport.h"
 
@@ -72,6 +73,9 @@ void InfoFixture::WriteText(const std::string& PathText, const std::vector<std::
 
 void InfoFixture::SetUp() {
   DemoCompanyFixture::SetUp();
+  // The program's formats, as it installs them at start-up.
+  FSavedFormats = GetFormatSettings();
+  shell::InstallUserFormats();
   ui::testing::EnsureApplication();
   ReplaceTable(DataFolder(), ClientsLayout());
   ReplaceTable(DataFolder(), ZonesLayout());
@@ -140,6 +144,7 @@ void InfoFixture::LoadLayout(TLoadModule& Module, QWidget* Window) {
 void InfoFixture::TearDown() {
   clients.Close();
   config.Close();
+  GetFormatSettings() = FSavedFormats;
   DemoCompanyFixture::TearDown();
 }
 

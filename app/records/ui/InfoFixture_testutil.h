@@ -4,7 +4,8 @@
 // formats (text, whole number, real, date, boolean, a look-up code, a coded
 // choice) and Count clients, a zones table for the look-up, the clients'
 // field configuration row of the look-up and a general clients layout
-// "FMASTER04.SYS".
+// "FMASTER04.SYS". The program's formats (InstallUserFormats) are in place
+// for the test's length.
 //
 // Client n (1-based) has code "C" + n in four digits, name Names[n % 20] +
 // " " + Surnames[(n / 20) % 10] + " " + n, number n, balance n x 1.5, date
@@ -17,6 +18,7 @@
 #include "app/records/ui/LoadModule.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/os/FormatSettings.h"
 
 namespace tarvel::records::testing {
 
@@ -45,6 +47,9 @@ class InfoFixture : public shell::testing::DemoCompanyFixture {
   TTarvelTable clients{nullptr};
   TTarvelTable config{nullptr};
   int Count = 1000;
+
+ private:
+  TFormatSettings FSavedFormats;
 };
 
 }  // namespace tarvel::records::testing

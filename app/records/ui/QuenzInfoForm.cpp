@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "app/records/core/SearchRules.h"
@@ -1005,12 +1006,14 @@ bool TQuenzInfoForm::eventFilter(QObject* Watched, QEvent* Event) {
 // ---- tool bar ----
 
 void TQuenzInfoForm::BuildToolbar(QWidget* Owner, QToolBar* Bar, int Mode) {
+  // Buttons are 65 x 38, wider when their caption (and a menu button's
+  // arrow) needs it in the platform's font, so no caption is cut short.
   auto addFront = [Bar](QToolButton* button) {
     QAction* first = Bar->actions().isEmpty() ? nullptr : Bar->actions().first();
-    button->setFixedSize(65, 38);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     if (first) Bar->insertWidget(first, button);
     else Bar->addWidget(button);
+    button->setFixedSize(std::max(65, button->sizeHint().width()), 38);
   };
   SalirButton = new QToolButton(Bar);
   SalirButton->setObjectName(QStringLiteral("SalirButton"));

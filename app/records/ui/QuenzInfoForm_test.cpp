@@ -42,8 +42,6 @@ class InfoFormTest : public testing::InfoFixture {
     TQuenzInfoForm::CurrentIndexNumber() = 0;
     ui::testing::ClearShownMessages();
     savedFormats = GetFormatSettings();
-    GetFormatSettings().ShortDateFormat = "dd/mm/yyyy";
-    GetFormatSettings().DateSeparator = '/';
   }
   void TearDown() override {
     form.reset();
@@ -253,6 +251,8 @@ TEST_P(InfoFormKindTest, PagingKeysAndTheThumbShowWhatACursorReadsThere) {
     }
     Key(Qt::Key_End);
     EXPECT_EQ(f.ScrollV->value(), f.ScrollV->maximum());
+    // Amounts in the program's formats: thousands "." and decimals ",".
+    EXPECT_EQ(QString::fromStdString(f.RowTexts[v - 1][3]).trimmed(), "1.500,00");
     Picture("InfoClientesFin");
     // The thumb dropped at position 500 shows record 501 first.
     f.ScrollV->setSliderPosition(500);
@@ -264,6 +264,26 @@ TEST_P(InfoFormKindTest, PagingKeysAndTheThumbShowWhatACursorReadsThere) {
     EXPECT_EQ(f.ListItems->currentRow(), f.ListItems->count() - 1);
     Key(Qt::Key_Down);
     EXPECT_EQ(f.ListItems->currentRow(), 0);
+  });
+}
+
+TEST_F(InfoFormTest, ToolBarButtonsAreAtLeast65By38AndShowTheirWholeCaptions) {
+  Make();
+  ASSERT_TRUE(form->InitForm(form.get()));
+  Run([&](TQuenzInfoForm& f) {
+    const struct {
+      const char* Name;
+      QToolButton* Button;
+    } buttons[] = {{"Búsqueda", f.BusquedaButton}, {"Detalle", f.DetalleButton}, {"Salir", f.SalirButton}};
+    for (const auto& b : buttons) {
+      ASSERT_NE(b.Button, nullptr) << b.Name;
+      EXPECT_EQ(b.Button->height(), 38) << b.Name;
+      EXPECT_GE(b.Button->width(), 65) << b.Name;
+      // The width the platform's style asks for the caption, icon and arrow.
+      EXPECT_GE(b.Button->width(), b.Button->sizeHint().width()) << b.Name;
+    }
+    // The search button's caption with its menu arrow does not fit in 65.
+    EXPECT_GT(f.BusquedaButton->width(), 65);
   });
 }
 
