@@ -40,7 +40,7 @@ class TTarvelEngine : public data::TComponent {
   std::string EngineVersion() const { return kEngineVersion; }
   void SetEngineVersion(const std::string&) {}
 
-  // The settings the application sets in code; the rest through Instance().
+  // Settings.
   TEngineType EngineType() const { return Instance().EngineType(); }
   void SetEngineType(TEngineType Value) { Instance().SetEngineType(Value); }
   const std::string& EngineSignature() const { return Instance().EngineSignature(); }
@@ -65,6 +65,55 @@ class TTarvelEngine : public data::TComponent {
   void SetServerConfigPassword(const std::string& Value) {
     Instance().SetServerConfigPassword(Value);
   }
+
+  // The buffer limits, extensions, lock settings and server listeners, as
+  // the instance holds them (limits, refusals while active: there).
+#define TARVEL_ENGINE_SETTING(Type, Name)                                 \
+  Type Name() const { return Instance().Name(); }                         \
+  void Set##Name(Type Value) { Instance().Set##Name(Value); }
+  TARVEL_ENGINE_SETTING(std::int32_t, MaxTableDataBufferSize)
+  TARVEL_ENGINE_SETTING(std::int32_t, MaxTableDataBufferCount)
+  TARVEL_ENGINE_SETTING(std::int32_t, MaxTableIndexBufferSize)
+  TARVEL_ENGINE_SETTING(std::int32_t, MaxTableIndexBufferCount)
+  TARVEL_ENGINE_SETTING(std::int32_t, MaxTableBlobBufferSize)
+  TARVEL_ENGINE_SETTING(std::int32_t, MaxTableBlobBufferCount)
+  TARVEL_ENGINE_SETTING(bool, CreateTempTablesInDatabase)
+  TARVEL_ENGINE_SETTING(std::uint8_t, TableFilterIndexThreshhold)
+  TARVEL_ENGINE_SETTING(std::uint16_t, TableMaxReadLockCount)
+  TARVEL_ENGINE_SETTING(std::string, ServerMainAddress)
+  TARVEL_ENGINE_SETTING(std::int32_t, ServerMainPort)
+  TARVEL_ENGINE_SETTING(std::int32_t, ServerMainThreadCacheSize)
+  TARVEL_ENGINE_SETTING(std::string, ServerAdminAddress)
+  TARVEL_ENGINE_SETTING(std::int32_t, ServerAdminPort)
+  TARVEL_ENGINE_SETTING(std::int32_t, ServerAdminThreadCacheSize)
+  TARVEL_ENGINE_SETTING(bool, ServerEncryptedOnly)
+#undef TARVEL_ENGINE_SETTING
+#define TARVEL_ENGINE_EXTENSION(Name, Which)                                         \
+  const std::string& Name() const { return Instance().Extension(TTarvelEngineInstance::Which); } \
+  void Set##Name(const std::string& Value) { Instance().SetExtension(TTarvelEngineInstance::Which, Value); }
+  TARVEL_ENGINE_EXTENSION(TableDataExtension, exData)
+  TARVEL_ENGINE_EXTENSION(TableIndexExtension, exIndex)
+  TARVEL_ENGINE_EXTENSION(TableBlobExtension, exBlob)
+  TARVEL_ENGINE_EXTENSION(TableDataBackupExtension, exDataBackup)
+  TARVEL_ENGINE_EXTENSION(TableIndexBackupExtension, exIndexBackup)
+  TARVEL_ENGINE_EXTENSION(TableBlobBackupExtension, exBlobBackup)
+  TARVEL_ENGINE_EXTENSION(TableDataUpgradeExtension, exDataUpgrade)
+  TARVEL_ENGINE_EXTENSION(TableIndexUpgradeExtension, exIndexUpgrade)
+  TARVEL_ENGINE_EXTENSION(TableBlobUpgradeExtension, exBlobUpgrade)
+  TARVEL_ENGINE_EXTENSION(TableDataTempExtension, exDataTemp)
+  TARVEL_ENGINE_EXTENSION(TableIndexTempExtension, exIndexTemp)
+  TARVEL_ENGINE_EXTENSION(TableBlobTempExtension, exBlobTemp)
+#undef TARVEL_ENGINE_EXTENSION
+#define TARVEL_ENGINE_LOCK(Name, Which)                                                    \
+  std::uint16_t Name() const { return Instance().LockSetting(TTarvelEngineInstance::Which); } \
+  void Set##Name(std::uint16_t Value) { Instance().SetLockSetting(TTarvelEngineInstance::Which, Value); }
+  TARVEL_ENGINE_LOCK(TableReadLockWaitTime, lsReadWaitTime)
+  TARVEL_ENGINE_LOCK(TableReadLockRetryCount, lsReadRetryCount)
+  TARVEL_ENGINE_LOCK(TableWriteLockWaitTime, lsWriteWaitTime)
+  TARVEL_ENGINE_LOCK(TableWriteLockRetryCount, lsWriteRetryCount)
+  TARVEL_ENGINE_LOCK(TableTransLockWaitTime, lsTransWaitTime)
+  TARVEL_ENGINE_LOCK(TableTransLockRetryCount, lsTransRetryCount)
+#undef TARVEL_ENGINE_LOCK
 
   // Custom SQL functions, read when the engine starts; the events,
   // triggers and the rest through Instance().

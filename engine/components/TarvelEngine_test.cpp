@@ -236,6 +236,88 @@ TEST_F(EngineTest, AFailingStartupLeavesTheEngineStoppedWithoutShutdown) {
   EXPECT_FALSE(shutdown);
 }
 
+// Each setting of the component is the instance's: a new value written
+// through the component reads back from both, and the old one is put back.
+TEST_F(EngineTest, TheComponentForwardsEverySetting) {
+  TTarvelEngine& c = *GetDefaultEngine();
+  Instance& i = c.Instance();
+  i.SetActive(false);
+#define NUMBER(Name, Type) \
+  {#Name, [](TTarvelEngine& e, std::int64_t v) { e.Set##Name(Type(v)); }, \
+   [](const TTarvelEngine& e) { return std::int64_t(e.Name()); }, [](const Instance& i) { return std::int64_t(i.Name()); }}
+#define LOCK(Name, Which) \
+  {#Name, [](TTarvelEngine& e, std::int64_t v) { e.Set##Name(std::uint16_t(v)); }, \
+   [](const TTarvelEngine& e) { return std::int64_t(e.Name()); }, \
+   [](const Instance& i) { return std::int64_t(i.LockSetting(Instance::Which)); }}
+  struct NumberSetting {
+    const char* Name;
+    std::function<void(TTarvelEngine&, std::int64_t)> Set;
+    std::function<std::int64_t(const TTarvelEngine&)> FromComponent;
+    std::function<std::int64_t(const Instance&)> FromInstance;
+  };
+  const NumberSetting numbers[] = {
+      NUMBER(MaxTableDataBufferSize, int), NUMBER(MaxTableDataBufferCount, int),
+      NUMBER(MaxTableIndexBufferSize, int), NUMBER(MaxTableIndexBufferCount, int),
+      NUMBER(MaxTableBlobBufferSize, int), NUMBER(MaxTableBlobBufferCount, int),
+      NUMBER(TableFilterIndexThreshhold, std::uint8_t), NUMBER(TableMaxReadLockCount, std::uint16_t),
+      NUMBER(ServerMainPort, int), NUMBER(ServerMainThreadCacheSize, int),
+      NUMBER(ServerAdminPort, int), NUMBER(ServerAdminThreadCacheSize, int),
+      NUMBER(CreateTempTablesInDatabase, bool), NUMBER(ServerEncryptedOnly, bool),
+      LOCK(TableReadLockWaitTime, lsReadWaitTime), LOCK(TableReadLockRetryCount, lsReadRetryCount),
+      LOCK(TableWriteLockWaitTime, lsWriteWaitTime), LOCK(TableWriteLockRetryCount, lsWriteRetryCount),
+      LOCK(TableTransLockWaitTime, lsTransWaitTime), LOCK(TableTransLockRetryCount, lsTransRetryCount),
+  };
+#undef NUMBER
+#undef LOCK
+  for (const NumberSetting& n : numbers) {
+    SCOPED_TRACE(n.Name);
+    const std::int64_t old = n.FromInstance(i);
+    const std::int64_t value = old == 1 ? 0 : old + 1;
+    n.Set(c, value);
+    EXPECT_EQ(n.FromInstance(i), value);
+    EXPECT_EQ(n.FromComponent(c), value);
+    n.Set(c, old);
+    EXPECT_EQ(n.FromInstance(i), old);
+  }
+
+#define TEXT(Name, Read) \
+  {#Name, [](TTarvelEngine& e, const std::string& v) { e.Set##Name(v); }, \
+   [](const TTarvelEngine& e) { return e.Name(); }, [](const Instance& i) { return Read; }}
+  struct TextSetting {
+    const char* Name;
+    std::function<void(TTarvelEngine&, const std::string&)> Set;
+    std::function<std::string(const TTarvelEngine&)> FromComponent;
+    std::function<std::string(const Instance&)> FromInstance;
+  };
+  const TextSetting texts[] = {
+      TEXT(ServerMainAddress, i.ServerMainAddress()),
+      TEXT(ServerAdminAddress, i.ServerAdminAddress()),
+      TEXT(TableDataExtension, i.Extension(Instance::exData)),
+      TEXT(TableIndexExtension, i.Extension(Instance::exIndex)),
+      TEXT(TableBlobExtension, i.Extension(Instance::exBlob)),
+      TEXT(TableDataBackupExtension, i.Extension(Instance::exDataBackup)),
+      TEXT(TableIndexBackupExtension, i.Extension(Instance::exIndexBackup)),
+      TEXT(TableBlobBackupExtension, i.Extension(Instance::exBlobBackup)),
+      TEXT(TableDataUpgradeExtension, i.Extension(Instance::exDataUpgrade)),
+      TEXT(TableIndexUpgradeExtension, i.Extension(Instance::exIndexUpgrade)),
+      TEXT(TableBlobUpgradeExtension, i.Extension(Instance::exBlobUpgrade)),
+      TEXT(TableDataTempExtension, i.Extension(Instance::exDataTemp)),
+      TEXT(TableIndexTempExtension, i.Extension(Instance::exIndexTemp)),
+      TEXT(TableBlobTempExtension, i.Extension(Instance::exBlobTemp)),
+  };
+#undef TEXT
+  for (const TextSetting& t : texts) {
+    SCOPED_TRACE(t.Name);
+    const std::string old = t.FromInstance(i);
+    const std::string value = std::string(".") + t.Name;
+    t.Set(c, value);
+    EXPECT_EQ(t.FromInstance(i), value);
+    EXPECT_EQ(t.FromComponent(c), value);
+    t.Set(c, old);
+    EXPECT_EQ(t.FromInstance(i), old);
+  }
+}
+
 TEST_F(EngineTest, EngineComponentsShareOneInstance) {
   TTarvelEngine* first = GetDefaultEngine();
   auto* second = new TTarvelEngine(nullptr);

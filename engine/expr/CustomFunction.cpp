@@ -108,7 +108,8 @@ void EvaluateCustomFunction(TExpToken& Token, std::uint8_t* RecordData, TClientD
   }
   std::vector<std::uint8_t> Record(std::max<std::size_t>(RecordSize, 1), 0);
   std::vector<TFieldDefinition> Definitions(static_cast<std::size_t>(ParamCount));
-  std::memset(Definitions.data(), 0, Definitions.size() * sizeof(TFieldDefinition));
+  if (!Definitions.empty())  // a function without parameters has none
+    std::memset(Definitions.data(), 0, Definitions.size() * sizeof(TFieldDefinition));
   std::vector<const void*> DefinitionSlots(kParamDefinitionSlots, nullptr);
 
   std::size_t Offset = 0;

@@ -106,8 +106,13 @@ TTestServerHost& TTestServerHost::Shared() {
 }
 
 TTestServerHost::TTestServerHost(const std::map<std::string, std::string>& Settings,
-                                 const std::vector<std::string>& Environment)
-    : FSettings(Settings), FEnvironment(Environment), FFolder(NewTempFolder("host")), FOwner(::getpid()) {
+                                 const std::vector<std::string>& Environment,
+                                 const std::string& Program)
+    : FSettings(Settings),
+      FEnvironment(Environment),
+      FProgram(Program),
+      FFolder(NewTempFolder("host")),
+      FOwner(::getpid()) {
   EnsureEngine();
   Launch();
 }
@@ -137,7 +142,7 @@ void TTestServerHost::Launch() {
   }
   // Everything the child needs is made before the fork: between fork and
   // exec only async-signal-safe calls are allowed.
-  std::string program = ProgramPath();
+  std::string program = FProgram.empty() ? ProgramPath() : FProgram;
   std::string flag = "--settings";
   std::string settingsPath = FFolder + "/server.conf";
   char* argv[] = {program.data(), flag.data(), settingsPath.data(), nullptr};

@@ -64,10 +64,12 @@ class TTestServerHost {
   // A host of its own (crash tests that kill it); Settings are extra
   // "Key=Value" lines of the host's settings file (ServerHost.h), e.g.
   // {"DeadSessionTimerMilliseconds", "200"}; Environment: extra
-  // "NAME=value" variables of the host process (e.g. sanitizer options).
-  // Started at once.
+  // "NAME=value" variables of the host process (e.g. sanitizer options);
+  // Program: another host program taking the same settings file (empty:
+  // TarvelServer). Started at once.
   explicit TTestServerHost(const std::map<std::string, std::string>& Settings = {},
-                           const std::vector<std::string>& Environment = {});
+                           const std::vector<std::string>& Environment = {},
+                           const std::string& Program = {});
   // Stops the host (SIGTERM, then SIGKILL after 20 s) and removes its folder,
   // when this process started it.
   ~TTestServerHost();
@@ -118,6 +120,7 @@ class TTestServerHost {
 
   std::map<std::string, std::string> FSettings;
   std::vector<std::string> FEnvironment;
+  std::string FProgram;
   std::string FFolder;
   pid_t FPid = -1;
   pid_t FOwner = -1;
