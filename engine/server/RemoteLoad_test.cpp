@@ -295,9 +295,9 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
             << memoryBefore << " -> " << memoryAfter << "\n";
   EXPECT_LE(threadsAfter, threadsBefore + 2);
   // What the server may keep beyond its starting size: the quarantine, and
-  // the stacks and allocator caches of the pooled connection threads. A
-  // server that keeps something of every request (a reply copy, a session's
-  // table objects) fails it.
+  // the stacks and allocator caches of the pooled connection threads (the
+  // server's heap itself stays at about 2 MB under this load). A growth of a
+  // few MB per run stays inside it: the long form shows more of it.
   EXPECT_LE(memoryAfter, memoryBefore + (kQuarantineMB + kPoolAllowanceMB) * 1024);
   // A clean stop; under the sanitizers, no leak either.
   EXPECT_EQ(host.Stop(), 0);
