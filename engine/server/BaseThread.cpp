@@ -150,7 +150,7 @@ TBaseThread::TReceiveState TBaseThread::Receive() {
   options.TimeOutMilliseconds = timeout;
   options.WholeFrameMilliseconds = timeout;
   options.OwnSignature = GetDataEngine().SignatureDigest();
-  MD5String(TDataEngine::kDefaultSignature, options.DefaultSignature);
+  options.DefaultSignature = DefaultSignatureDigest();
   options.MaxFrameSize = MaxFrameSize();
   options.KeepGoing = [this] { return !Terminated(); };
   switch (ReceiveFrame(*FSocket, options, FReader.Buffer())) {
@@ -171,9 +171,15 @@ bool TBaseThread::Send() {
 void TBaseThread::ProcessReceive() {
   struct TShrink {
     TBaseThread* Self;
+    // Only a buffer that grew past one chunk is made smaller: a small
+    // one is left as it is rather than filled up to a chunk again.
+    static void Trim(std::vector<std::uint8_t>& Buffer) {
+      if (Buffer.size() > static_cast<std::size_t>(kFrameChunkSize))
+        ResizeFrameBuffer(Buffer, kFrameChunkSize, true);
+    }
     ~TShrink() {
-      ResizeFrameBuffer(Self->FReader.Buffer(), kFrameChunkSize, true);
-      ResizeFrameBuffer(Self->FWriter.Buffer(), kFrameChunkSize, true);
+      Trim(Self->FReader.Buffer());
+      Trim(Self->FWriter.Buffer());
     }
   } shrink{this};
   BeginUnpack();

@@ -55,6 +55,7 @@ void TDataSocket::Open(const std::string& Host, const std::string& Address, std:
 }
 
 void TDataSocket::Close() {
+  DropReceived();
   if (FHandle >= 0) {
     ::shutdown(FHandle, SHUT_RDWR);
     ::close(FHandle);

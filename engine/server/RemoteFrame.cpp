@@ -9,6 +9,7 @@
 #include "engine/base/Compression.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/MD5.h"
 #include "engine/base/OSRoutines.h"
 
 namespace tarvel {
@@ -29,6 +30,10 @@ std::int32_t GetInt32(const std::uint8_t* Bytes) {
 [[noreturn]] void RaiseUncompress() { GetDataEngine().RaiseError(TARVEL_UNCOMPRESS); }
 
 constexpr std::int32_t kEncipherFrom = 20;
+
+// A read of at least this many bytes bypasses the channel's receive buffer
+// when that is empty.
+constexpr std::int32_t kDirectReadSize = 4096;
 
 }  // namespace
 
@@ -237,6 +242,37 @@ std::span<const std::uint8_t> TFrameReader::UnpackView() {
 
 // ---- the wire ------------------------------------------------------------------------------
 
+const TMD5Digest& DefaultSignatureDigest() {
+  static const TMD5Digest digest = [] {
+    TMD5Digest d;
+    MD5String(TDataEngine::kDefaultSignature, d);
+    return d;
+  }();
+  return digest;
+}
+
+bool TFrameChannel::WaitForReceived(std::int32_t Milliseconds) {
+  return FReceivedPos < FReceivedEnd || WaitForData(Milliseconds);
+}
+
+std::int64_t TFrameChannel::ReadReceived(void* Buffer, std::int32_t Size) {
+  if (Size <= 0) return 0;
+  if (FReceivedPos == FReceivedEnd) {
+    FReceivedPos = FReceivedEnd = 0;
+    // A large piece goes straight to its destination.
+    if (Size >= kDirectReadSize) return ReadSome(Buffer, Size);
+    if (FReceived.size() < static_cast<std::size_t>(kFrameChunkSize))
+      FReceived.resize(static_cast<std::size_t>(kFrameChunkSize));
+    const std::int64_t n = ReadSome(FReceived.data(), kFrameChunkSize);
+    if (n <= 0) return n;
+    FReceivedEnd = static_cast<std::size_t>(n);
+  }
+  const std::size_t count = std::min(FReceivedEnd - FReceivedPos, static_cast<std::size_t>(Size));
+  std::memcpy(Buffer, FReceived.data() + FReceivedPos, count);
+  FReceivedPos += count;
+  return static_cast<std::int64_t>(count);
+}
+
 TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Options,
                             std::vector<std::uint8_t>& Buffer) {
   // With a whole-frame limit every read waits only for the time left.
@@ -253,12 +289,12 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
     while (got < Count) {
       if (timed) {
         const std::int32_t left = timeLeft();
-        if (left == 0 || !Channel.WaitForData(left)) {
+        if (left == 0 || !Channel.WaitForReceived(left)) {
           timedOut = true;
           return false;
         }
       }
-      const std::int64_t n = Channel.ReadSome(Into + got, Count - got);
+      const std::int64_t n = Channel.ReadReceived(Into + got, Count - got);
       if (n <= 0) return false;
       got += static_cast<std::int32_t>(n);
     }
@@ -269,7 +305,7 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
     if (Options.Progress) Options.Progress(Bytes);
   };
 
-  if (!Channel.WaitForData(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
+  if (!Channel.WaitForReceived(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
   firstByte = GetTicks();
   report(0);
   std::uint8_t head[20];
@@ -278,7 +314,7 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
   std::memcpy(&digest, head, 16);
   if (!(digest == Options.OwnSignature) && !(digest == Options.DefaultSignature))
     return TReceiveResult::Failure;
-  if (!Channel.WaitForData(timed ? timeLeft() : Options.TimeOutMilliseconds))
+  if (!Channel.WaitForReceived(timed ? timeLeft() : Options.TimeOutMilliseconds))
     return TReceiveResult::TimeOut;
   if (!readExactly(head + 16, 4)) return failed();
   const std::int32_t total = GetInt32(head + 16);
@@ -295,12 +331,12 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
     if (timed) {
       const std::int32_t left = timeLeft();
       if (left == 0) return TReceiveResult::TimeOut;
-      if (!Channel.WaitForData(std::min(left, 1000))) continue;
-    } else if (!Channel.WaitForData(1000)) {
+      if (!Channel.WaitForReceived(std::min(left, 1000))) continue;
+    } else if (!Channel.WaitForReceived(1000)) {
       continue;
     }
     const std::int64_t n =
-        Channel.ReadSome(Buffer.data() + got, std::min(total - got, kFrameChunkSize));
+        Channel.ReadReceived(Buffer.data() + got, std::min(total - got, kFrameChunkSize));
     if (n <= 0) return TReceiveResult::Failure;
     got += static_cast<std::int32_t>(n);
     report(got);

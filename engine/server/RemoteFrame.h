@@ -199,6 +199,26 @@ class TFrameChannel {
   // Writes at most Size bytes; 0 or less on failure.
   virtual std::int64_t WriteSome(const void* Buffer, std::int32_t Size) = 0;
   virtual bool IsOpen() const = 0;
+
+  // What ReceiveFrame reads through: the bytes come from the channel's
+  // receive buffer, which is filled by reads of up to kFrameChunkSize bytes,
+  // so that a frame's header and a small body take one read between them
+  // (bytes of a following frame stay buffered for the next receive).
+  // WaitForReceived answers true at once while bytes are buffered.
+  bool WaitForReceived(std::int32_t Milliseconds);
+  std::int64_t ReadReceived(void* Buffer, std::int32_t Size);
+
+ protected:
+  // Forgets buffered bytes (a connection closed or opened anew).
+  void DropReceived() {
+    FReceivedPos = 0;
+    FReceivedEnd = 0;
+  }
+
+ private:
+  std::vector<std::uint8_t> FReceived;
+  std::size_t FReceivedPos = 0;
+  std::size_t FReceivedEnd = 0;
 };
 
 struct TReceiveOptions {
@@ -217,6 +237,9 @@ struct TReceiveOptions {
   // senders that trickle bytes). 0: only the first two waits are timed.
   std::int32_t WholeFrameMilliseconds = 0;
 };
+
+// The digest of the engine's default signature (worked out once).
+const TMD5Digest& DefaultSignatureDigest();
 
 // Receives one frame into Buffer (exactly TotalSize bytes). Without
 // WholeFrameMilliseconds only the waits for the signature and the size are

@@ -324,6 +324,7 @@ class TMemoryChannel : public TFrameChannel {
       : FData(Data.begin(), Data.end()), FStep(Step), FSilent(Data.empty()) {}
   bool WaitForData(std::int32_t) override { return !FSilent; }
   std::int64_t ReadSome(void* Buffer, std::int32_t Size) override {
+    ++Reads;
     const auto n = std::min<std::size_t>({FData.size(), static_cast<std::size_t>(Size),
                                           static_cast<std::size_t>(FStep)});
     for (std::size_t i = 0; i < n; ++i) {
@@ -339,6 +340,7 @@ class TMemoryChannel : public TFrameChannel {
   }
   bool IsOpen() const override { return true; }
   Bytes Written;
+  int Reads = 0;
 
  private:
   std::deque<std::uint8_t> FData;
@@ -397,6 +399,38 @@ TEST(RemoteFrameTest, ReceiveChecksSignatureAndTotalSize) {
   TMemoryChannel channel(defaultSigned);
   Bytes buffer;
   EXPECT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
+}
+
+// Frames that follow one another on a connection are each received whole
+// and in order, however the bytes arrive; bytes read past a frame wait for
+// the next receive. A small frame that arrived whole takes one read.
+TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
+  TReceiveOptions receive;
+  receive.OwnSignature = GetDataEngine().SignatureDigest();
+  receive.DefaultSignature = DefaultSignatureDigest();
+  std::vector<Bytes> frames;
+  for (const std::int32_t body : {4, 100, 3000, 5000, 70000, 200000, 12}) {
+    TFrameOptions options;
+    options.Code = static_cast<std::uint16_t>(body % 1000);
+    frames.push_back(Build(BodyOf(body), options));
+  }
+  Bytes all;
+  for (const Bytes& f : frames) all.insert(all.end(), f.begin(), f.end());
+  for (const std::int32_t step : {1 << 20, 65536, 4096, 7}) {
+    TMemoryChannel channel(all, step);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      Bytes buffer;
+      ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete)
+          << "step " << step << " frame " << i;
+      EXPECT_EQ(buffer, frames[i]) << "step " << step << " frame " << i;
+    }
+  }
+  for (const std::int32_t body : {4, 100, 3000, 60000}) {
+    TMemoryChannel channel(Build(BodyOf(body), TFrameOptions{}));
+    Bytes buffer;
+    ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
+    EXPECT_EQ(channel.Reads, 1) << body;
+  }
 }
 
 TEST(RemoteFrameTest, SendGoesInPiecesOfAtMost64KiB) {

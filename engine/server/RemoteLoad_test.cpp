@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/database/DataTable_testutil.h"
@@ -62,6 +63,11 @@ std::string LoadNotes(std::int32_t Value, std::int32_t Version) {
   for (int i = 0; i < copies; ++i) text += AccountNotes(Value, Version);
   return text;
 }
+
+// The server's allocator quarantine under the address sanitizer, and what
+// its pooled connection threads may keep, in MB.
+constexpr std::int64_t kQuarantineMB = 4;
+constexpr std::int64_t kPoolAllowanceMB = 12;
 
 struct TCounts {
   int Appends = 0, Modifies = 0, Deletes = 0, Ranges = 0, Selects = 0, BlobReads = 0,
@@ -173,9 +179,13 @@ int ClientWork(TKindDatabase& Database, int Client, std::chrono::steady_clock::t
 TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWas) {
   const int seconds = Setting("TARVEL_REMOTE_LOAD_SECONDS", 5);
   const int clients = Setting("TARVEL_REMOTE_LOAD_CLIENTS", 3);
-  // A small quarantine: freed memory goes back to the allocator soon, so
-  // that the resident size tells what the server still holds.
-  TTestServerHost host({}, {"ASAN_OPTIONS=quarantine_size_mb=16"});
+  // The resident size should tell what the server still holds: under the
+  // address sanitizer its allocator keeps freed memory in a quarantine and,
+  // by default, never gives freed pages back to the system (a busy server
+  // then grows by tens of MB that it does not hold). The quarantine is kept
+  // small, and freed pages go back at once.
+  TTestServerHost host({}, {"ASAN_OPTIONS=quarantine_size_mb=" + std::to_string(kQuarantineMB) +
+                                ":allocator_release_to_os_interval_ms=0"});
   TKindDatabase database(TSessionKind::Remote, &host);
   auto resultPath = [&](int Client) {
     return database.Folder().File("client" + std::to_string(Client) + ".txt");
@@ -186,35 +196,45 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
     auto cursor = OpenAccounts(setup.Directory());
     AppendAccount(*cursor, 1, AccountName(1), LoadNotes(1, 0));
   }
-  // A warm-up client of its own range first, so that what the server keeps
-  // for good (caches, pooled threads, allocator pools) is there before the
-  // figures are taken.
+  // Clients run in child processes, each in a range of its own, until
+  // Deadline.
+  auto runClients = [&](int First, int Count, std::chrono::steady_clock::time_point Deadline) {
+    std::vector<std::unique_ptr<TChild>> children;
+    for (int c = First; c < First + Count; ++c) {
+      const std::string path = resultPath(c);
+      children.push_back(std::make_unique<TChild>(
+          [&, c, path](TChild&) { return ClientWork(database, c, Deadline, path); }));
+      ASSERT_TRUE(children.back()->Started());
+    }
+    for (int c = First; c < First + Count; ++c)
+      EXPECT_EQ(children[c - First]->Wait(), 0) << "client " << c;
+  };
+  // As many warm-up clients first, for a second, so that what the server
+  // keeps for good (pooled threads with their stacks and allocator caches)
+  // is there before the figures are taken.
   const int warmUp = clients + 1;
-  {
-    TChild child([&](TChild&) {
-      return ClientWork(database, warmUp, std::chrono::steady_clock::now() + 1s, resultPath(warmUp));
-    });
-    ASSERT_EQ(child.Wait(), 0);
-  }
+  runClients(warmUp, clients, std::chrono::steady_clock::now() + 1s);
+  ASSERT_FALSE(HasFailure());
   std::this_thread::sleep_for(300ms);
+  // The server's own count of sessions, taken on the administration port.
+  auto sessionCount = [&] {
+    TRemoteDataSession* admin = host.ConnectAdmin();
+    const std::int32_t count = admin->GetRemoteSessionCount();
+    admin->Logout();
+    GetDataEngine().CloseDataSession(admin);
+    return count;
+  };
+  const std::int32_t sessionsBefore = sessionCount();
   const std::int64_t threadsBefore = host.Status("Threads");
   const std::int64_t memoryBefore = host.Status("VmRSS");
   ASSERT_GT(threadsBefore, 0);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  std::vector<std::unique_ptr<TChild>> children;
-  for (int c = 1; c <= clients; ++c) {
-    const std::string path = resultPath(c);
-    children.push_back(std::make_unique<TChild>(
-        [&, c, path](TChild&) { return ClientWork(database, c, deadline, path); }));
-    ASSERT_TRUE(children.back()->Started());
-  }
-  for (int c = 1; c <= clients; ++c) EXPECT_EQ(children[c - 1]->Wait(), 0) << "client " << c;
+  runClients(1, clients, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
   ASSERT_FALSE(HasFailure());
 
   // What the table must hold: account 1 and every client's range.
   std::map<std::int32_t, TExpected> expected{{1, {AccountName(1), 0, false, false}}};
-  for (int c = 1; c <= warmUp; ++c) {
+  for (int c = 1; c < warmUp + clients; ++c) {
     std::ifstream in(resultPath(c));
     std::string line;
     while (std::getline(in, line)) {
@@ -261,7 +281,8 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
   }
 
   // The server's threads and memory settle back near where they started
-  // (the connection threads end; a thread pool of two is kept).
+  // (the connection threads end; the pool keeps its idle threads), and the
+  // server holds as many sessions as before.
   std::int64_t threadsAfter = 0, memoryAfter = 0;
   const auto end = std::chrono::steady_clock::now() + 10s;
   do {
@@ -269,10 +290,15 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
     threadsAfter = host.Status("Threads");
     memoryAfter = host.Status("VmRSS");
   } while (threadsAfter > threadsBefore + 2 && std::chrono::steady_clock::now() < end);
+  EXPECT_EQ(sessionCount(), sessionsBefore);
   std::cout << "server threads " << threadsBefore << " -> " << threadsAfter << ", resident kB "
             << memoryBefore << " -> " << memoryAfter << "\n";
   EXPECT_LE(threadsAfter, threadsBefore + 2);
-  EXPECT_LE(memoryAfter, memoryBefore + std::max<std::int64_t>(32 * 1024, memoryBefore / 4));
+  // What the server may keep beyond its starting size: the quarantine, and
+  // the stacks and allocator caches of the pooled connection threads (the
+  // server's heap itself stays at about 2 MB under this load). A growth of a
+  // few MB per run stays inside it: the long form shows more of it.
+  EXPECT_LE(memoryAfter, memoryBefore + (kQuarantineMB + kPoolAllowanceMB) * 1024);
   // A clean stop; under the sanitizers, no leak either.
   EXPECT_EQ(host.Stop(), 0);
 }

@@ -518,7 +518,7 @@ TReceiveResult TRemoteDataSession::ReceivePacket() {
     TReceiveOptions options;
     options.TimeOutMilliseconds = static_cast<std::int32_t>(TimeOut()) * 1000;
     options.OwnSignature = GetDataEngine().SignatureDigest();
-    MD5String(TDataEngine::kDefaultSignature, options.DefaultSignature);
+    options.DefaultSignature = DefaultSignatureDigest();
     options.MaxFrameSize = FMaxReplySize;
     std::int64_t lastPercent = 0;
     std::int32_t total = 0;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/DataCursor_testutil.h"
@@ -67,6 +70,28 @@ TEST(TestServerHost, AKilledHostRestartsOnItsPortsWithItsDatabases) {
   session->CloseDataDirectory(directory, false);
   session->Logout();
   GetDataEngine().CloseDataSession(session);
+}
+
+// Components' tests reset the engine, which ends every session of this
+// process: the host's administrative work must not rely on one kept from
+// before.
+TEST(TestServerHost, DatabasesComeAndGoAcrossAnEngineReset) {
+  TTestServerHost host;
+  auto first = std::make_unique<TKindDatabase>(TSessionKind::Remote, &host);
+  const std::string firstName = first->Name();
+  GetDataEngine().Reset();
+  TKindDatabase second(TSessionKind::Remote, &host);
+  {
+    TKindSession session(second);
+    CreatePeople(session.Directory());
+    EXPECT_TRUE(session.Directory().DataTableExists("Gente", false, false));
+  }
+  GetDataEngine().Reset();
+  first.reset();
+  std::vector<std::string> names;
+  host.WithAdmin([&](TRemoteDataSession& Admin) { Admin.GetRemoteDatabaseNames(names); });
+  EXPECT_EQ(std::count(names.begin(), names.end(), second.Name()), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), firstName), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -119,10 +120,6 @@ TTestServerHost::TTestServerHost(const std::map<std::string, std::string>& Setti
 
 TTestServerHost::~TTestServerHost() {
   if (::getpid() != FOwner) return;
-  if (FAdmin != nullptr) {
-    EndRemoteSession(FAdmin);
-    FAdmin = nullptr;
-  }
   Stop();
   std::error_code ignored;
   std::filesystem::remove_all(FFolder, ignored);
@@ -202,16 +199,6 @@ void TTestServerHost::Kill() {
   ::kill(FPid, SIGKILL);
   ::waitpid(FPid, nullptr, 0);
   FPid = -1;
-  // The host forgets its sessions: the administrative one is of no use.
-  std::lock_guard<std::recursive_mutex> lock(FAdminSection);
-  if (FAdmin != nullptr) {
-    try {
-      FAdmin->Disconnect();
-    } catch (...) {
-    }
-    GetDataEngine().CloseDataSession(FAdmin);
-    FAdmin = nullptr;
-  }
 }
 
 void TTestServerHost::Restart() {
@@ -252,31 +239,34 @@ TRemoteDataSession* TTestServerHost::ConnectAdmin() {
   return NewRemoteSession(FAdminPort, true, kAdminName, kAdminPassword);
 }
 
-TRemoteDataSession* TTestServerHost::Admin() {
-  // A forked child never uses its parent's connection.
-  if (FAdmin != nullptr && FAdminProcess != ::getpid()) FAdmin = nullptr;
-  if (FAdmin == nullptr) {
-    FAdmin = ConnectAdmin();
-    FAdminProcess = ::getpid();
+void TTestServerHost::WithAdmin(const std::function<void(TRemoteDataSession&)>& Work) {
+  // A session of its own each time: one kept between calls would not
+  // outlive an engine reset, a forked child or a host restart.
+  std::lock_guard<std::recursive_mutex> lock(FAdminSection);
+  TRemoteDataSession* admin = ConnectAdmin();
+  try {
+    Work(*admin);
+  } catch (...) {
+    EndRemoteSession(admin);
+    throw;
   }
-  return FAdmin;
+  EndRemoteSession(admin);
 }
 
 void TTestServerHost::AddDatabase(const std::string& DatabaseName, const std::string& PathText) {
-  std::lock_guard<std::recursive_mutex> lock(FAdminSection);
-  Admin()->AddRemoteDatabase(DatabaseName, "", PathText);
+  WithAdmin([&](TRemoteDataSession& Admin) { Admin.AddRemoteDatabase(DatabaseName, "", PathText); });
 }
 
 void TTestServerHost::DeleteDatabase(const std::string& DatabaseName) {
-  std::lock_guard<std::recursive_mutex> lock(FAdminSection);
-  Admin()->DeleteRemoteDatabase(DatabaseName);
+  WithAdmin([&](TRemoteDataSession& Admin) { Admin.DeleteRemoteDatabase(DatabaseName); });
 }
 
 void TTestServerHost::AddUser(const std::string& UserName, const std::string& Password,
                               const std::string& DatabaseName, std::uint32_t Rights) {
-  std::lock_guard<std::recursive_mutex> lock(FAdminSection);
-  Admin()->AddRemoteUser(UserName, Password, "", false, 10);
-  Admin()->AddRemoteDatabaseUser(DatabaseName, UserName, Rights);
+  WithAdmin([&](TRemoteDataSession& Admin) {
+    Admin.AddRemoteUser(UserName, Password, "", false, 10);
+    Admin.AddRemoteDatabaseUser(DatabaseName, UserName, Rights);
+  });
 }
 
 std::int64_t TTestServerHost::Status(const std::string& Key) const {

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,8 @@ class TTestServerHost {
                               const std::string& Password = kAdminPassword);
   // A session logged in on the administration port (enciphered).
   TRemoteDataSession* ConnectAdmin();
+  // Runs Work on a new administrative session, ended afterwards.
+  void WithAdmin(const std::function<void(TRemoteDataSession&)>& Work);
 
   // Crash tests: ends the host at once (SIGKILL); Restart starts it again
   // on the same ports with the same configuration; Stop ends it with
@@ -116,7 +119,6 @@ class TTestServerHost {
 
  private:
   void Launch();
-  TRemoteDataSession* Admin();
 
   std::map<std::string, std::string> FSettings;
   std::vector<std::string> FEnvironment;
@@ -127,8 +129,6 @@ class TTestServerHost {
   std::int32_t FMainPort = 0;
   std::int32_t FAdminPort = 0;
   std::recursive_mutex FAdminSection;
-  TRemoteDataSession* FAdmin = nullptr;
-  pid_t FAdminProcess = -1;
 };
 
 // A fresh database folder; for Remote also registered under a new name on
