@@ -548,6 +548,11 @@ class TDataEngine {
   bool IsWindows95 = false;
   bool LargeFileSupport = false;
   bool TempTablesInDataDirectory = false;
+  // Milliseconds a local directory keeps an SQL statement's source table
+  // open after its last user closed it, for the next statement; 0 closes
+  // it at once. Another process's exclusive open of the table fails while
+  // it is kept.
+  std::uint32_t KeptTablesIdleTime = 1000;
   std::int64_t MaximumFileSize = 0;
   std::int32_t MaximumNumRecords = 0;
   std::string LockFileName = "tarvel.lck";

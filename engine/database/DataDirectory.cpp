@@ -3,6 +3,8 @@
 
 #include "engine/database/DataDirectory.h"
 
+#include "engine/database/IdleTables.h"
+
 #include <algorithm>
 #include <cassert>
 #include <iterator>
@@ -80,6 +82,8 @@ TDataDirectory::~TDataDirectory() {
   FreeQueryStatements();
   FreeDataCursors();
   FTransactionDataTableList.clear();
+  if (FIdleRegistered) TIdleTableKeeper::Instance().Unregister(this);
+  GiveBackAllIdleTables();
   FreeDataTables();
   FLocks.reset();
   FCallbackDatabaseObject.reset();
@@ -269,6 +273,7 @@ TDirectoryTable* TDataDirectory::CreateDataTable(const std::string& TableName,
                                                  bool /*IsResultSet*/, bool IsTemporary) {
   CheckTableName(TableName);
   CheckNotReadOnly(TableName);
+  GiveBackIdleTable(TableName);
   std::int32_t index = 0;
   if (FindOpenDataTable(TableName, index)) {
     TDirectoryTable* table = FDataTableList[index].get();
@@ -297,7 +302,48 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
   bool countClient = IsSourceTable == IsResultSet;
   bool joinTransaction = FInTransaction && !FRestrictedTransaction && !IsResultSet;
   std::int32_t index = 0;
-  if (FindOpenDataTable(ExistingTableName, index)) {
+  bool found = FindOpenDataTable(ExistingTableName, index);
+  if (found && !IsSystemOpen && IsExclusive && FKeepTablesOpen) {
+    // A table that only this directory keeps open (no user, no
+    // transaction) is closed here so that the session can have it alone.
+    TDirectoryTable* kept = FDataTableList[index].get();
+    if (kept->UseCount() == 0 && !kept->InTransaction()) {
+      std::unique_ptr<TDirectoryTable> doomed = std::move(FDataTableList[index]);
+      FDataTableList.erase(FDataTableList.begin() + index);
+      doomed.reset();
+      found = false;
+    }
+  }
+  if (!found) {
+    if (std::unique_ptr<TDirectoryTable> idle = TakeIdleTable(ExistingTableName)) {
+      if (IsSystemOpen || IsExclusive || IsTemporary) {
+        idle->CloseIdleFiles();
+      } else {
+        // The source table kept since an earlier statement: its files are
+        // open and it holds no lock, as a table kept by KeepTablesOpen.
+        TDirectoryTable* table = idle.get();
+        table->SetErrorTableName(ExistingErrorTableName);
+        table->SetTemporary(false);
+        FDataTableList.insert(FDataTableList.begin() + index, std::move(idle));
+        CheckTableListOrder();
+        try {
+          table->OpenTable(false, DoHeaderChecks);
+          if (joinTransaction) table->StartTransaction();
+        } catch (...) {
+          std::int32_t at = IndexOfDataTable(table);
+          if (at >= 0 && table->UseCount() == 0 && !table->InTransaction()) {
+            std::unique_ptr<TDirectoryTable> doomed = std::move(FDataTableList[at]);
+            FDataTableList.erase(FDataTableList.begin() + at);
+            doomed->CloseIdleFiles();
+          }
+          throw;
+        }
+        if (countClient) table->IncClientUseCount();
+        return table;
+      }
+    }
+  }
+  if (found) {
     TDirectoryTable* table = FDataTableList[index].get();
     if (IsSystemOpen) return table;
     if (table->UseCount() > 0 || table->InTransaction() || FKeepTablesOpen) {
@@ -346,7 +392,33 @@ void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool Fre
     if (table->UseCount() == 0 && !table->InTransaction()) freeEntry();
     return;
   }
-  if (table->UseCount() > 0) table->CloseTable(FreeIfTemporary, false);
+  // The last close of a shared source table of a local directory keeps the
+  // table for the next statement (see IdleTables.h).
+  const bool keepIdle = IsSourceTable && !IsResultSet && !FKeepTablesOpen &&
+                        table->UseCount() == 1 && !table->InTransaction() &&
+                        !table->Exclusive() && GetDataEngine().KeptTablesIdleTime > 0 &&
+                        !IsRemote();
+  if (table->UseCount() > 0) {
+    FKeepingIdleTable = keepIdle;
+    try {
+      table->CloseTable(FreeIfTemporary, false);
+    } catch (...) {
+      FKeepingIdleTable = false;
+      throw;
+    }
+    FKeepingIdleTable = false;
+  }
+  if (keepIdle && table->UseCount() == 0 && !table->InTransaction()) {
+    std::unique_ptr<TDirectoryTable> kept = std::move(FDataTableList[index]);
+    FDataTableList.erase(FDataTableList.begin() + index);
+    {
+      std::lock_guard lock(FIdleLock);
+      FIdleTables.push_back({std::move(kept), std::chrono::steady_clock::now()});
+    }
+    FIdleRegistered = true;
+    TIdleTableKeeper::Instance().Register(this);
+    return;
+  }
   if (table->UseCount() == 0 && !table->InTransaction() &&
       (!FKeepTablesOpen || table->Exclusive())) {
     freeEntry();
@@ -358,6 +430,7 @@ void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool Fre
 std::int32_t TDataDirectory::PrepareRenameOrDelete(const std::string& ExistingTableName) {
   CheckTableName(ExistingTableName);
   CheckNotReadOnly(ExistingTableName);
+  GiveBackIdleTable(ExistingTableName);
   std::int32_t index = 0;
   if (!FindOpenDataTable(ExistingTableName, index)) return -1;
   TDirectoryTable* table = FDataTableList[index].get();
@@ -517,6 +590,59 @@ std::string TDataDirectory::GetTempDataTableName() {
   }
   // Every number of the 16-bit counter is taken.
   RaiseAccess(prefix + "0" + extension);
+}
+
+// ---- source tables kept between statements --------------------------------------------------
+
+std::unique_ptr<TDirectoryTable> TDataDirectory::TakeIdleTable(const std::string& TableName) {
+  std::lock_guard lock(FIdleLock);
+  for (std::size_t i = 0; i < FIdleTables.size(); ++i) {
+    if (CompareTableNames(FIdleTables[i].Table->TableName(), TableName) == 0) {
+      std::unique_ptr<TDirectoryTable> table = std::move(FIdleTables[i].Table);
+      FIdleTables.erase(FIdleTables.begin() + static_cast<std::ptrdiff_t>(i));
+      return table;
+    }
+  }
+  return nullptr;
+}
+
+void TDataDirectory::GiveBackIdleTable(const std::string& TableName) {
+  if (std::unique_ptr<TDirectoryTable> table = TakeIdleTable(TableName)) table->CloseIdleFiles();
+}
+
+bool TDataDirectory::GiveBackIdleTables(std::chrono::steady_clock::time_point Now) {
+  const auto idle = std::chrono::milliseconds(GetDataEngine().KeptTablesIdleTime);
+  std::vector<std::unique_ptr<TDirectoryTable>> expired;
+  bool remaining = false;
+  {
+    std::lock_guard lock(FIdleLock);
+    for (std::size_t i = FIdleTables.size(); i-- > 0;) {
+      if (Now - FIdleTables[i].Since >= idle) {
+        expired.push_back(std::move(FIdleTables[i].Table));
+        FIdleTables.erase(FIdleTables.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    remaining = !FIdleTables.empty();
+  }
+  for (auto& table : expired) {
+    table->CloseIdleFiles();
+    table.reset();
+  }
+  return remaining;
+}
+
+void TDataDirectory::GiveBackAllIdleTables() {
+  std::vector<TIdleTable> all;
+  {
+    std::lock_guard lock(FIdleLock);
+    all.swap(FIdleTables);
+  }
+  for (auto& entry : all) entry.Table->CloseIdleFiles();
+}
+
+std::size_t TDataDirectory::IdleTableCount() {
+  std::lock_guard lock(FIdleLock);
+  return FIdleTables.size();
 }
 
 void TDataDirectory::CloseUnusedTables() {

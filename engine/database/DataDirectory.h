@@ -30,8 +30,10 @@
 // is ordered by CompareTableNames (trimmed names, case-insensitive) so that
 // FindOpenDataTable searches it by halving.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,9 @@ class TDataDirectory : public TSafeObject {
   TEngineErrorCode ReadOnlyError() const { return FReadOnlyError; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool KeepTablesOpen() const { return FKeepTablesOpen; }
+  // A closing table leaves its files open: KeepTablesOpen, or the directory
+  // is about to keep it as an idle source table.
+  bool KeepsClosedTablesOpen() const { return FKeepTablesOpen || FKeepingIdleTable; }
   void SetKeepTablesOpen(bool Value) { FKeepTablesOpen = Value; }
   TDirectoryLockFile* Locks() const { return FLocks.get(); }
   const std::vector<std::unique_ptr<TDirectoryTable>>& DataTableList() const {
@@ -179,6 +184,19 @@ class TDataDirectory : public TSafeObject {
   // Closes every table without users, from the last to the first (after a
   // transaction ends).
   void CloseUnusedTables();
+
+  // ---- source tables kept between statements (IdleTables.h) ------------------------
+  // A local directory keeps a shared source table whose last user closed it
+  // (files open, no lock held) for the engine's KeptTablesIdleTime instead
+  // of closing it; the next open of the table takes it back. Kept tables
+  // are not in DataTableList: to everything else they are closed.
+  // Closes the tables kept since before Now less the idle time; answers
+  // whether any table is still kept. Called by the keeper's thread.
+  bool GiveBackIdleTables(std::chrono::steady_clock::time_point Now);
+  // Closes every kept table at once.
+  void GiveBackAllIdleTables();
+  // How many tables are kept.
+  std::size_t IdleTableCount();
 
   // ---- registered cursors and statements ----------------------------------------
   // Registration does not pass ownership while the object lives; removals
@@ -284,6 +302,10 @@ class TDataDirectory : public TSafeObject {
   // The checks and closing shared by rename and delete: answers the list
   // index of the table, or -1 when it is not open.
   std::int32_t PrepareRenameOrDelete(const std::string& ExistingTableName);
+  // Takes the kept table of that name out of the idle list (null when none).
+  std::unique_ptr<TDirectoryTable> TakeIdleTable(const std::string& TableName);
+  // Closes the kept table of that name, if any.
+  void GiveBackIdleTable(const std::string& TableName);
   // One request: packs the remote ID, then pack(); sends, checks the reply
   // and reads its values with unpack(), all inside the request lock.
   template <typename PackValues, typename UnpackValues>
@@ -298,6 +320,16 @@ class TDataDirectory : public TSafeObject {
   bool FReadOnly = false;
   TEngineErrorCode FReadOnlyError = TARVEL_OSEACCES;
   bool FKeepTablesOpen = false;
+  // Set while CloseDataTable closes a source table it is going to keep.
+  bool FKeepingIdleTable = false;
+  // The directory was handed to the idle-table keeper at least once.
+  bool FIdleRegistered = false;
+  struct TIdleTable {
+    std::unique_ptr<TDirectoryTable> Table;
+    std::chrono::steady_clock::time_point Since;
+  };
+  std::mutex FIdleLock;
+  std::vector<TIdleTable> FIdleTables;  // guarded by FIdleLock
   // Where GetTempDataTableName starts looking for a free number.
   std::uint32_t FNextTempNumber = 0;
   std::unique_ptr<TDirectoryLockFile> FLocks;

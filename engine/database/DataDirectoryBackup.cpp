@@ -365,6 +365,8 @@ bool TDataDirectory::Restore(const std::string& BackupName,
     return result;
   }
   CheckTransaction();
+  // Tables kept open between statements would refuse the restore.
+  GiveBackAllIdleTables();
   bool result = false;
   TDataEngine& engine = GetDataEngine();
   const bool inMemory = InMemory();

@@ -84,6 +84,10 @@ class TDirectoryTable {
   // fields has a BLOB file beside its data and index files.
   virtual std::uint16_t BlobFieldCount() const { return 0; }
   virtual void Reset() = 0;
+  // Closes the files of a table that has no user and released every lock
+  // at its last close; touches nothing of its directory (the idle-table
+  // keeper calls it from its own thread).
+  virtual void CloseIdleFiles() {}
 };
 
 // The lock file of a local directory.

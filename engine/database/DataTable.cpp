@@ -276,7 +276,7 @@ void TDataTable::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
   UnlockAllSemaphores();
   ReadUnlockTable();
   WriteUnlockTable();
-  if (FDataDirectory->KeepTablesOpen() && !SystemOpen && !FExclusive) return;
+  if (FDataDirectory->KeepsClosedTablesOpen() && !SystemOpen && !FExclusive) return;
   CloseFiles();
 }
 

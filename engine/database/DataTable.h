@@ -129,6 +129,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void DecClientUseCount() override;  // never below 0
   // Does nothing.
   void Reset() override {}
+  void CloseIdleFiles() override { CloseFiles(); }
 
   const std::string& TableName() const override { return FTableName; }
   void SetTableName(const std::string& Value) override { FTableName = Value; }

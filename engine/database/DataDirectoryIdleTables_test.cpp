@@ -1,0 +1,223 @@
+// Source tables kept open between statements: reuse, give-back after the
+// idle time, and exclusive opens of kept tables by this session and by
+// another process.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataTable.h"
+#include "engine/database/DataTable_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::AppendRecord;
+using testutil::ErrorOf;
+using testutil::ReadValue;
+using testutil::SmallTableParams;
+using testutil::TChild;
+using testutil::TSessionOnFolder;
+using testutil::TTableFolder;
+using Clock = std::chrono::steady_clock;
+
+// As an SQL statement opens and closes the tables it reads.
+TDataTable* OpenSource(TSessionOnFolder& User, const std::string& Name) {
+  return static_cast<TDataTable*>(
+      User.Directory().OpenDataTable(Name, Name, false, false, false, true, false, true));
+}
+
+void CloseSource(TSessionOnFolder& User, TDataTable* Table) {
+  User.Directory().CloseDataTable(Table, true, false, true, false);
+}
+
+class IdleTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = GetDataEngine().KeptTablesIdleTime;
+    GetDataEngine().KeptTablesIdleTime = 200;
+    TSessionOnFolder maker(folder);
+    TDataTable* table = maker.Create("Orders", SmallTableParams());
+    AppendRecord(*table, 7);
+    maker.Close(table);
+  }
+  void TearDown() override { GetDataEngine().KeptTablesIdleTime = saved; }
+
+  // Waits up to Limit for the directory to have given back every table.
+  static bool GivenBackWithin(TDataDirectory& Directory, std::chrono::milliseconds Limit) {
+    const auto end = Clock::now() + Limit;
+    while (Directory.IdleTableCount() > 0) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  std::uint32_t saved = 0;
+  TTableFolder folder;
+};
+
+TEST_F(IdleTablesTest, ClosedSourceTableIsKeptReusedAndGivenBack) {
+  TSessionOnFolder user(folder);
+  TDataTable* table = OpenSource(user, "Orders");
+  CloseSource(user, table);
+  // Kept, but closed to everything else of the directory.
+  EXPECT_EQ(user.Directory().IdleTableCount(), 1u);
+  EXPECT_FALSE(user.Directory().HasOpenTables());
+  EXPECT_FALSE(user.Directory().DataTableExists("Orders", true, false));
+  EXPECT_TRUE(table->IsOpen());
+  // The next statement takes the same object back, files still open.
+  EXPECT_EQ(OpenSource(user, "Orders"), table);
+  EXPECT_EQ(user.Directory().IdleTableCount(), 0u);
+  EXPECT_EQ(table->UseCount(), 1);
+  EXPECT_EQ(ReadValue(*table, 1), 7);
+  CloseSource(user, table);
+  const auto closed = Clock::now();
+  ASSERT_TRUE(GivenBackWithin(user.Directory(), std::chrono::seconds(5)));
+  EXPECT_GE(Clock::now() - closed, std::chrono::milliseconds(200));
+  // Opened afresh afterwards.
+  table = OpenSource(user, "Orders");
+  EXPECT_EQ(ReadValue(*table, 1), 7);
+  CloseSource(user, table);
+}
+
+// Only a shared source table at its last close is kept.
+TEST_F(IdleTablesTest, OtherClosesAreNotKept) {
+  struct Case {
+    const char* Name;
+    bool Exclusive, SourceTable, ResultSet;
+    std::uint32_t IdleTime;
+  };
+  const Case cases[] = {
+      {"plain table", false, false, false, 200},
+      {"exclusive source", true, true, false, 200},
+      {"live result", false, true, true, 200},
+      {"idle time 0", false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GetDataEngine().KeptTablesIdleTime = c.IdleTime;
+    TSessionOnFolder user(folder);
+    TDirectoryTable* table = user.Directory().OpenDataTable(
+        "Orders", "Orders", c.Exclusive, false, c.ResultSet, c.SourceTable, false, true);
+    user.Directory().CloseDataTable(table, true, c.ResultSet, c.SourceTable, false);
+    EXPECT_EQ(user.Directory().IdleTableCount(), 0u);
+    EXPECT_FALSE(user.Directory().HasOpenTables());
+  }
+}
+
+// A table this session keeps (idle, or through KeepTablesOpen) is closed
+// when the same session opens it exclusively, deletes or renames it; one
+// that a user still has open is refused as before.
+TEST_F(IdleTablesTest, SessionCanHaveItsOwnKeptTableAlone) {
+  enum class Kind { Idle, KeepTablesOpen };
+  enum class Act { ExclusiveOpen, Delete, Rename };
+  struct Case {
+    const char* Name;
+    Kind Keep;
+    Act What;
+  };
+  const Case cases[] = {
+      {"idle, exclusive open", Kind::Idle, Act::ExclusiveOpen},
+      {"idle, delete", Kind::Idle, Act::Delete},
+      {"idle, rename", Kind::Idle, Act::Rename},
+      {"kept open, exclusive open", Kind::KeepTablesOpen, Act::ExclusiveOpen},
+      {"kept open, delete", Kind::KeepTablesOpen, Act::Delete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      TSessionOnFolder maker(folder);
+      maker.Close(maker.Create("Work", SmallTableParams()));
+    }
+    TSessionOnFolder user(folder, c.Keep == Kind::KeepTablesOpen);
+    TDataTable* table = OpenSource(user, "Work");
+    CloseSource(user, table);
+    TDataDirectory& directory = user.Directory();
+    switch (c.What) {
+      case Act::ExclusiveOpen: {
+        TDataTable* alone = nullptr;
+        ASSERT_EQ(ErrorOf([&] { alone = user.Open("Work", true); }), 0u);
+        EXPECT_TRUE(alone->Exclusive());
+        // Held alone: another session of this process cannot open it.
+        TSessionOnFolder other(folder);
+        EXPECT_EQ(ErrorOf([&] { other.Open("Work"); }), TARVEL_OSEACCES);
+        user.Close(alone);
+        directory.DeleteDataTable("Work");
+        break;
+      }
+      case Act::Delete:
+        ASSERT_EQ(ErrorOf([&] { directory.DeleteDataTable("Work"); }), 0u);
+        EXPECT_FALSE(directory.DataTableExists("Work", false, false));
+        break;
+      case Act::Rename:
+        ASSERT_EQ(ErrorOf([&] { directory.RenameDataTable("Work", &directory, "Moved", false); }),
+                  0u);
+        EXPECT_TRUE(directory.DataTableExists("Moved", false, false));
+        directory.DeleteDataTable("Moved");
+        break;
+    }
+    EXPECT_EQ(directory.IdleTableCount(), 0u);
+  }
+  // A table in use stays refused.
+  TSessionOnFolder user(folder, true);
+  TDataTable* used = OpenSource(user, "Orders");
+  EXPECT_EQ(ErrorOf([&] { user.Open("Orders", true); }), TARVEL_OSEACCES);
+  CloseSource(user, used);
+}
+
+// Another process that retries an exclusive open (ALTER, OPTIMIZE, DROP)
+// gets the table once this session has left it idle for the idle time; a
+// table kept by KeepTablesOpen stays refused.
+TEST_F(IdleTablesTest, ExclusiveOpenOfAnotherProcessSucceedsAfterTheIdleTime) {
+  struct Case {
+    const char* Name;
+    bool KeepTablesOpen;
+    int RetryMilliseconds;
+    int Expected;  // the child's exit status
+  };
+  const Case cases[] = {
+      {"idle table given back", false, 6000, 0},
+      {"KeepTablesOpen keeps it", true, 1500, 1},
+  };
+  // Long enough for the other process to start and be refused first.
+  GetDataEngine().KeptTablesIdleTime = 800;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TChild child([&](TChild& Self) {
+      if (Self.Receive() != 'k') return 3;
+      TSessionOnFolder other(folder);
+      const auto end = Clock::now() + std::chrono::milliseconds(c.RetryMilliseconds);
+      int refused = 0;
+      for (;;) {
+        TDataTable* table = nullptr;
+        const auto code = ErrorOf([&] { table = other.Open("Orders", true); });
+        if (code == 0) {
+          const bool ok = ReadValue(*table, 1) == 7;
+          other.Close(table);
+          if (!ok) return 2;
+          // Refused at first: the table was kept.
+          return refused > 0 ? 0 : 5;
+        }
+        if (code != TARVEL_OSEACCES) return 4;
+        ++refused;
+        if (Clock::now() > end) return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    ASSERT_TRUE(child.Started());
+    TSessionOnFolder user(folder, c.KeepTablesOpen);
+    TDataTable* table = OpenSource(user, "Orders");
+    EXPECT_EQ(ReadValue(*table, 1), 7);
+    CloseSource(user, table);
+    child.Send('k');
+    EXPECT_EQ(child.Wait(), c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel
