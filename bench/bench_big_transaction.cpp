@@ -7,7 +7,11 @@
 //
 // Sizes: 200,000 and 1,000,000 records; with TARVEL_BENCH_BIG_TRANSACTION
 // set, 1,000,000 and 5,000,000 (the long form: several minutes);
-// TARVEL_BENCH_RECORDS=n: n only.
+// TARVEL_BENCH_RECORDS=n: n only. TARVEL_BENCH_UPDATE set: each side then
+// rewrites every record's Name by key in one more transaction, and prints
+// that transaction's own peak (the high-water mark is reset before it) and
+// time: what a huge UPDATE's commit holds. TARVEL_BENCH_IN_PROCESS set: our side only,
+// in this process (for a heap profiler, which does not follow a fork).
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -109,6 +113,83 @@ void AppendOurs(const std::string& FolderText, std::int32_t Count) {
   Session.CloseDataDirectory(Directory, true);
 }
 
+// Resets the process's resident high-water mark; answers the current mark
+// in MiB (reading /proc/self/status).
+double ResidentPeakMiB(bool Reset) {
+  if (Reset) {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
+  }
+  double kib = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof(line), f) != nullptr)
+      if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atof(line + 6);
+    std::fclose(f);
+  }
+  return kib / 1024.0;
+}
+
+void ReportUpdate(const char* Side, const std::chrono::steady_clock::time_point Start) {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  std::printf("  update, %s: peak %.1f MiB, %.1f s\n", Side, ResidentPeakMiB(false), seconds);
+  std::fflush(stdout);
+}
+
+void UpdateOurs(const std::string& FolderText, std::int32_t Count) {
+  TDataEngine& Engine = GetDataEngine();
+  TDataSession Session(&Engine);
+  TDataDirectory* Directory =
+      Session.OpenDataDirectory("Bench", FolderText, false, false, true);
+  {
+    TDataCursor Cursor(Directory, false);
+    Cursor.SetTableName("people");
+    Cursor.OpenCursor(false, false);
+    std::vector<std::uint8_t> Buffer(Cursor.RecordSize(), 0);
+    ResidentPeakMiB(true);
+    const auto Start = std::chrono::steady_clock::now();
+    Directory->StartTransaction(false, nullptr);
+    for (std::int32_t I = 1; I <= Count; ++I) {
+      if (!Cursor.SetToRecordNumber(I) || Cursor.GetCurrentRecord(Buffer.data(), false) != 0 ||
+          Cursor.GetCurrentRecord(Buffer.data(), true) != 0)
+        throw std::runtime_error("record " + std::to_string(I));
+      const std::string Name = NameOf(static_cast<std::uint32_t>(I) + 7);
+      Cursor.PutField(fName, Buffer.data(), Name.c_str(), false, false);
+      Cursor.ModifyRecord(Buffer.data(), true, false, false);
+    }
+    Directory->CommitTransaction(true, true, false);
+    ReportUpdate("ours", Start);
+    Cursor.CloseCursor(true);
+  }
+  Session.CloseDataDirectory(Directory, true);
+}
+
+void UpdateSqlite(const std::string& Folder, std::int32_t Count) {
+  sqlite3* Db = nullptr;
+  if (sqlite3_open((Folder + "/peer.db").c_str(), &Db) != SQLITE_OK)
+    throw std::runtime_error("sqlite open");
+  ResidentPeakMiB(true);
+  const auto Start = std::chrono::steady_clock::now();
+  sqlite3_exec(Db, "PRAGMA synchronous=OFF; BEGIN;", nullptr, nullptr, nullptr);
+  sqlite3_stmt* Update = nullptr;
+  sqlite3_prepare_v2(Db, "UPDATE people SET name = ? WHERE code = ?", -1, &Update, nullptr);
+  for (std::int32_t I = 1; I <= Count; ++I) {
+    const std::string Name = NameOf(static_cast<std::uint32_t>(I) + 7);
+    sqlite3_bind_text(Update, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(Update, 2, I);
+    if (sqlite3_step(Update) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Db));
+    sqlite3_reset(Update);
+  }
+  sqlite3_finalize(Update);
+  if (sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(Db));
+  ReportUpdate("SQLite", Start);
+  sqlite3_close(Db);
+}
+
 void AppendSqlite(const std::string& Folder, std::int32_t Count) {
   sqlite3* Db = nullptr;
   if (sqlite3_open((Folder + "/peer.db").c_str(), &Db) != SQLITE_OK)
@@ -170,13 +251,28 @@ int main() {
       Long ? std::vector<std::int32_t>{1'000'000, 5'000'000}
            : std::vector<std::int32_t>{200'000, 1'000'000};
   if (const char* Text = std::getenv("TARVEL_BENCH_RECORDS")) Sizes = {std::atoi(Text)};
+  if (std::getenv("TARVEL_BENCH_IN_PROCESS") != nullptr) {
+    for (const std::int32_t N : Sizes) {
+      TBenchFolder Folder("bench-big-transaction");
+      AppendOurs(Folder.PathText(), N);
+    }
+    return 0;
+  }
   std::printf("One transaction appending N records (primary and one secondary index): peak "
               "resident memory of the process and time\n");
   std::printf("%10s  %12s %9s  %12s %9s\n", "N", "ours MiB", "ours s", "SQLite MiB", "SQLite s");
+  std::fflush(stdout);  // the children print too
+  const bool Update = std::getenv("TARVEL_BENCH_UPDATE") != nullptr;
   for (const std::int32_t N : Sizes) {
     TBenchFolder Folder("bench-big-transaction");
-    const TMeasure Ours = InChild([&] { AppendOurs(Folder.PathText(), N); });
-    const TMeasure Theirs = InChild([&] { AppendSqlite(Folder.Path(), N); });
+    const TMeasure Ours = InChild([&] {
+      AppendOurs(Folder.PathText(), N);
+      if (Update) UpdateOurs(Folder.PathText(), N);
+    });
+    const TMeasure Theirs = InChild([&] {
+      AppendSqlite(Folder.Path(), N);
+      if (Update) UpdateSqlite(Folder.Path(), N);
+    });
     std::printf("%10d  %12.1f %9.1f  %12.1f %9.1f%s\n", N, Ours.PeakMiB, Ours.Seconds,
                 Theirs.PeakMiB, Theirs.Seconds,
                 !Ours.Ok ? "  ours FAILED" : !Theirs.Ok ? "  SQLite FAILED" : "");

@@ -139,39 +139,140 @@ std::int64_t TBaseFile::Seek(std::int32_t FileHandle, std::int64_t Position, std
   return e->Position;
 }
 
-// Lock table. FLocksList is ordered by Start (signed) and its ranges are
+// Lock table. FLocksList is ordered by Start (signed) and its entries are
 // disjoint, so a new range only needs comparing with its two neighbours at
-// the insertion point.
+// the insertion point. An entry is either one range of Length > 1 bytes or a
+// run of adjacent one-byte ranges (Length 1, Start .. End): the record locks
+// of a transaction, one byte per record, take one entry per run of adjacent
+// records instead of one per record. A one-byte lock joins the runs next to
+// it; unlocking a byte of a run cuts the run.
+
+namespace {
+
+using TLockMap = std::map<std::int64_t, TFileLockEntry>;
+
+// The entry holding byte Offset, or end().
+TLockMap::iterator EntryHolding(TLockMap& List, std::int64_t Offset) {
+  auto it = List.upper_bound(Offset);
+  if (it == List.begin()) return List.end();
+  --it;
+  return it->second.End >= Offset ? it : List.end();
+}
+
+TLockMap::const_iterator EntryHolding(const TLockMap& List, std::int64_t Offset) {
+  auto it = List.upper_bound(Offset);
+  if (it == List.begin()) return List.end();
+  --it;
+  return it->second.End >= Offset ? it : List.end();
+}
+
+// Moves the entry at It to start at NewStart (no allocation).
+void Rekey(TLockMap& List, TLockMap::iterator It, std::int64_t NewStart) {
+  auto node = List.extract(It);
+  node.key() = NewStart;
+  node.mapped().Start = NewStart;
+  List.insert(std::move(node));
+}
+
+}  // namespace
+
 bool TBaseFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
   if (LockLength <= 0 || Offset < 0 || LockLength - 1 > kInt64Max - Offset) return false;
   const std::int64_t end = Offset + LockLength - 1;
   std::lock_guard guard(FLockSection);
   const auto it = FLocksList.lower_bound(Offset);
   if (it != FLocksList.end() && it->first == Offset) return false;
-  if (it != FLocksList.begin() && std::prev(it)->second.End >= Offset) return false;
+  const auto before = it != FLocksList.begin() ? std::prev(it) : FLocksList.end();
+  if (before != FLocksList.end() && before->second.End >= Offset) return false;
   if (it != FLocksList.end() && it->first <= end) return false;
+  if (LockLength == 1) {
+    const bool joinBefore = before != FLocksList.end() && before->second.Length == 1 &&
+                            before->second.End == Offset - 1;
+    const bool joinAfter =
+        it != FLocksList.end() && it->second.Length == 1 && it->first == Offset + 1;
+    if (joinBefore && joinAfter) {
+      before->second.End = it->second.End;
+      FLocksList.erase(it);
+      return true;
+    }
+    if (joinBefore) {
+      before->second.End = Offset;
+      return true;
+    }
+    if (joinAfter) {
+      Rekey(FLocksList, it, Offset);
+      return true;
+    }
+  }
   FLocksList.emplace_hint(it, Offset, TFileLockEntry{Offset, end, LockLength});
   return true;
 }
 
 bool TBaseFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
   std::lock_guard guard(FLockSection);
-  return FLocksList.erase(Offset) == 1;
+  const auto it = EntryHolding(FLocksList, Offset);
+  if (it == FLocksList.end()) return false;
+  TFileLockEntry& entry = it->second;
+  if (entry.Length != 1) {
+    // A longer range is released only from its first byte.
+    if (it->first != Offset) return false;
+    FLocksList.erase(it);
+    return true;
+  }
+  if (entry.Start == entry.End) {
+    FLocksList.erase(it);
+  } else if (Offset == entry.Start) {
+    Rekey(FLocksList, it, Offset + 1);
+  } else if (Offset == entry.End) {
+    entry.End = Offset - 1;
+  } else {
+    const std::int64_t last = entry.End;
+    entry.End = Offset - 1;
+    FLocksList.emplace_hint(std::next(it), Offset + 1, TFileLockEntry{Offset + 1, last, 1});
+  }
+  return true;
 }
 
 bool TBaseFile::HeldAsRun(std::int64_t First, std::int64_t Count) const {
   if (Count < 1 || First < 0 || Count - 1 > kInt64Max - First) return false;
+  const std::int64_t last = First + Count - 1;
   std::lock_guard guard(FLockSection);
-  auto it = FLocksList.find(First);
-  for (std::int64_t offset = First; offset < First + Count; ++offset, ++it) {
-    if (it == FLocksList.end() || it->first != offset || it->second.Length != 1) return false;
+  auto it = EntryHolding(FLocksList, First);
+  for (std::int64_t next = First; next <= last; ++it) {
+    if (it == FLocksList.end() || it->first > next || it->second.Length != 1) return false;
+    next = it->second.End + 1;
   }
   return true;
 }
 
 void TBaseFile::ForgetRun(std::int64_t First, std::int64_t Count) {
+  const std::int64_t last = First + Count - 1;
   std::lock_guard guard(FLockSection);
-  FLocksList.erase(FLocksList.lower_bound(First), FLocksList.lower_bound(First + Count));
+  // A run that starts before First keeps its bytes before First.
+  auto it = EntryHolding(FLocksList, First);
+  if (it != FLocksList.end() && it->first < First) {
+    if (it->second.Length != 1) {
+      ++it;
+    } else {
+      const std::int64_t end = it->second.End;
+      it->second.End = First - 1;
+      ++it;
+      if (end > last) {
+        FLocksList.emplace_hint(it, last + 1, TFileLockEntry{last + 1, end, 1});
+        return;
+      }
+    }
+  } else {
+    it = FLocksList.lower_bound(First);
+  }
+  // Entries that start in the run go; a run reaching past it keeps the rest.
+  while (it != FLocksList.end() && it->first <= last) {
+    if (it->second.Length == 1 && it->second.End > last) {
+      Rekey(FLocksList, it, last + 1);
+      return;
+    }
+    it = FLocksList.erase(it);
+  }
 }
 
 bool TBaseFile::UnlockRun(std::int64_t First, std::int64_t Count) {
@@ -182,15 +283,30 @@ bool TBaseFile::UnlockRun(std::int64_t First, std::int64_t Count) {
 
 std::int64_t TBaseFile::HeldLength(std::int64_t Offset) const {
   std::lock_guard guard(FLockSection);
-  const auto it = FLocksList.find(Offset);
-  return it != FLocksList.end() ? it->second.Length : 0;
+  const auto it = EntryHolding(FLocksList, Offset);
+  if (it == FLocksList.end()) return 0;
+  if (it->second.Length == 1) return 1;
+  return it->first == Offset ? it->second.Length : 0;
+}
+
+std::size_t TBaseFile::LockEntryCount() const {
+  std::lock_guard guard(FLockSection);
+  return FLocksList.size();
 }
 
 std::vector<TFileLockEntry> TBaseFile::LockedRanges() const {
   std::lock_guard guard(FLockSection);
   std::vector<TFileLockEntry> ranges;
-  ranges.reserve(FLocksList.size());
-  for (const auto& [start, entry] : FLocksList) ranges.push_back(entry);
+  for (const auto& [start, entry] : FLocksList) {
+    if (entry.Length != 1) {
+      ranges.push_back(entry);
+      continue;
+    }
+    for (std::int64_t offset = entry.Start;; ++offset) {
+      ranges.push_back(TFileLockEntry{offset, offset, 1});
+      if (offset == entry.End) break;
+    }
+  }
   return ranges;
 }
 

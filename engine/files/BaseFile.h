@@ -41,7 +41,9 @@
 
 namespace tarvel {
 
-// One held byte range of the lock table. End = Start + Length - 1.
+// One held byte range of the lock table. End = Start + Length - 1; in the
+// table itself an entry of Length 1 may stand for a run of one-byte ranges,
+// one at each byte from Start to End.
 struct TFileLockEntry {
   std::int64_t Start = 0;
   std::int64_t End = 0;
@@ -122,8 +124,10 @@ class TBaseFile {
   bool MarkedReadOnly() const { return FMarkedReadOnly; }
   std::uint16_t UseCount() const { return FUseCount; }
 
-  // For tests and diagnostics: the held ranges, sorted by start.
+  // For tests and diagnostics: the held ranges, sorted by start (a run of
+  // one-byte ranges listed byte by byte), and the number of table entries.
   std::vector<TFileLockEntry> LockedRanges() const;
+  std::size_t LockEntryCount() const;
 
  protected:
   // The entry of FileHandle, or null. REQUIRES: FFileSection held.
@@ -131,7 +135,8 @@ class TBaseFile {
   // Adds a handle entry; the new number, or a negated engine code when no
   // more handles can be given out. REQUIRES: FFileSection held.
   std::int32_t AddHandle();
-  // The length of the held range that starts at Offset, 0 when none.
+  // The length of the held range that starts at Offset (1 for any byte of
+  // a run of one-byte ranges), 0 when none.
   std::int64_t HeldLength(std::int64_t Offset) const;
   // Whether First .. First + Count - 1 are each held as a one-byte range.
   bool HeldAsRun(std::int64_t First, std::int64_t Count) const;
@@ -148,9 +153,10 @@ class TBaseFile {
   bool FHidden = false;
   std::string FFileName;
   std::int64_t FFileSize = 0;
-  // Invariant: sorted by Start; ranges pairwise disjoint.
+  // Invariant: sorted by Start; entries pairwise disjoint; an entry of
+  // Length 1 is a run of one-byte ranges (Start .. End).
   // Keyed by Start: a record lock is taken and released in O(log n) however
-  // many a transaction holds.
+  // many a transaction holds, and adjacent record locks share one entry.
   std::map<std::int64_t, TFileLockEntry> FLocksList;
   std::uint16_t FUseCount = 0;
   // Invariant: FHandlesList.size() == FUseCount.

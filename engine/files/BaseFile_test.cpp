@@ -88,6 +88,107 @@ TEST(BaseFileLockTable, KeepsManyRangesSorted) {
   for (std::size_t i = 1; i < held.size(); ++i) EXPECT_LT(held[i - 1].End, held[i].Start);
 }
 
+// Adjacent one-byte locks (a transaction's record locks) share one table
+// entry; taking, releasing and releasing runs of them inside a shared entry
+// behaves as if every byte had an entry of its own.
+class TRunTableFile : public TTableFile {
+ public:
+  using TBaseFile::HeldLength;
+  using TBaseFile::UnlockRun;
+};
+
+std::vector<std::int64_t> HeldBytes(const TBaseFile& f) {
+  std::vector<std::int64_t> out;
+  for (const TFileLockEntry& e : f.LockedRanges()) {
+    EXPECT_EQ(e.Length, e.End - e.Start + 1);
+    out.push_back(e.Length == 1 ? e.Start : -e.Start);
+  }
+  return out;
+}
+
+TEST(BaseFileLockTable, AdjacentByteLocksShareOneEntry) {
+  TRunTableFile f;
+  // Record locks are taken downwards from a base byte, as appends do.
+  for (std::int64_t n = 1; n <= 100000; ++n) ASSERT_TRUE(f.Lock(1'000'000 - n, 1));
+  EXPECT_EQ(f.LockEntryCount(), 1u);
+  EXPECT_EQ(f.LockedRanges().size(), 100000u);
+  for (std::int64_t n = 1; n <= 100000; ++n) EXPECT_FALSE(f.Lock(1'000'000 - n, 1));
+  EXPECT_FALSE(f.Lock(950'000, 5));   // a range starting inside the run
+  EXPECT_FALSE(f.Lock(899'990, 20));  // a range reaching into the run
+  EXPECT_TRUE(f.Lock(1'000'000, 3));  // just above it: a range of its own
+  EXPECT_TRUE(f.Lock(899'999, 1));    // just below: joins the run
+  EXPECT_EQ(f.LockEntryCount(), 2u);
+  EXPECT_EQ(f.HeldLength(950'000), 1);
+  EXPECT_EQ(f.HeldLength(1'000'000), 3);
+  EXPECT_EQ(f.HeldLength(1'000'001), 0);
+}
+
+TEST(BaseFileLockTable, ReleasingBytesOfARunKeepsTheOthers) {
+  const struct {
+    const char* Name;
+    std::vector<std::int64_t> Unlock;  // bytes released, in order, from 10..19 held
+    std::vector<std::int64_t> Held;
+    std::size_t Entries;
+  } cases[] = {
+      {"first", {10}, {11, 12, 13, 14, 15, 16, 17, 18, 19}, 1},
+      {"last", {19}, {10, 11, 12, 13, 14, 15, 16, 17, 18}, 1},
+      {"middle", {15}, {10, 11, 12, 13, 14, 16, 17, 18, 19}, 2},
+      {"two apart", {12, 16}, {10, 11, 13, 14, 15, 17, 18, 19}, 3},
+      {"all", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {}, 0},
+      {"all, from the middle out", {14, 15, 13, 16, 12, 17, 11, 18, 10, 19}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRunTableFile f;
+    for (std::int64_t b = 19; b >= 10; --b) ASSERT_TRUE(f.Lock(b, 1));
+    ASSERT_FALSE(f.Unlock(9, 1));
+    ASSERT_FALSE(f.Unlock(20, 1));
+    for (std::int64_t b : c.Unlock) EXPECT_TRUE(f.Unlock(b, 1)) << b;
+    for (std::int64_t b : c.Unlock) EXPECT_FALSE(f.Unlock(b, 1)) << b;
+    EXPECT_EQ(HeldBytes(f), c.Held);
+    EXPECT_EQ(f.LockEntryCount(), c.Entries);
+    // Taking the released bytes again joins everything into one run.
+    for (std::int64_t b : c.Unlock) EXPECT_TRUE(f.Lock(b, 1)) << b;
+    EXPECT_EQ(f.LockedRanges().size(), 10u);
+    EXPECT_EQ(f.LockEntryCount(), 1u);
+  }
+}
+
+TEST(BaseFileLockTable, UnlockRunChecksEveryByteAndCutsRuns) {
+  const struct {
+    const char* Name;
+    std::int64_t First, Count;
+    bool Released;
+    std::vector<std::int64_t> Held;  // a range of its own shown negated
+  } cases[] = {
+      {"whole run", 10, 10, true, {-30}},
+      {"its head", 10, 3, true, {13, 14, 15, 16, 17, 18, 19, -30}},
+      {"its tail", 17, 3, true, {10, 11, 12, 13, 14, 15, 16, -30}},
+      {"its middle", 12, 5, true, {10, 11, 17, 18, 19, -30}},
+      {"one byte", 14, 1, true, {10, 11, 12, 13, 15, 16, 17, 18, 19, -30}},
+      {"reaches a free byte", 15, 6, false, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, -30}},
+      {"starts on a free byte", 9, 3, false, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, -30}},
+      {"covers a longer range", 19, 12, false, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, -30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRunTableFile f;
+    for (std::int64_t b = 10; b <= 19; ++b) ASSERT_TRUE(f.Lock(b, 1));
+    ASSERT_TRUE(f.Lock(30, 4));
+    EXPECT_EQ(f.UnlockRun(c.First, c.Count), c.Released);
+    EXPECT_EQ(HeldBytes(f), c.Held);
+  }
+  // A run held as pieces (a byte released and taken again in between) is
+  // still released whole.
+  TRunTableFile f;
+  for (std::int64_t b = 10; b <= 19; ++b) ASSERT_TRUE(f.Lock(b, 1));
+  ASSERT_TRUE(f.Unlock(15, 1));
+  EXPECT_FALSE(f.UnlockRun(10, 10));
+  ASSERT_TRUE(f.Lock(15, 1));
+  EXPECT_TRUE(f.UnlockRun(10, 10));
+  EXPECT_EQ(f.LockEntryCount(), 0u);
+}
+
 TEST(BaseFileLockTable, ConcurrentRequestsForOneRangeGrantItOnce) {
   TTableFile f;
   std::atomic<int> granted{0};

@@ -16,8 +16,8 @@ namespace tarvel {
 namespace {
 
 // A run is split into several writes beyond this many bytes, to bound the
-// write buffer.
-constexpr std::int64_t kMaxRunBytes = std::int64_t{64} << 20;
+// write buffer (the commit of a big transaction writes long runs).
+constexpr std::int64_t kMaxRunBytes = std::int64_t{8} << 20;
 // Transfer buffers above this size are given back after use; smaller ones
 // are kept for the next transfer.
 constexpr std::size_t kKeptTransferBytes = std::size_t{1} << 20;

@@ -216,7 +216,7 @@ void TCommitJournal::CaptureWrite(TBufferedFile* File, std::int64_t Position,
         // written at once later.
         TOperation part;
         part.Position = Position;
-        part.Bytes.assign(Buffer, Buffer + below);
+        Hold(File, part, Buffer, static_cast<std::int32_t>(below));
         entry->Operations.push_back(std::move(part));
         Position += below;
         Buffer += below;
@@ -226,8 +226,36 @@ void TCommitJournal::CaptureWrite(TBufferedFile* File, std::int64_t Position,
   }
   TOperation op;
   op.Position = Position;
-  op.Bytes.assign(Buffer, Buffer + NumBytes);
+  Hold(File, op, Buffer, NumBytes);
   entry->Operations.push_back(std::move(op));
+}
+
+void TCommitJournal::Hold(TBufferedFile* File, TOperation& Op, const std::uint8_t* Buffer,
+                          std::int32_t NumBytes) {
+  Op.Length = NumBytes;
+  if (FHeldBytes + NumBytes <= FMaxHeldBytes) {
+    Op.Bytes.assign(Buffer, Buffer + NumBytes);
+    FHeldBytes += NumBytes;
+    return;
+  }
+  if (!FStore) {
+    auto store = std::make_unique<os::TOSFile>();
+    if (!os::CreateAnonymousFile(*store)) File->RaiseFileError(TARVEL_WRITEERR);
+    FStore = std::move(store);
+  }
+  if (FStore->Write(Buffer, NumBytes, FStoreSize) != NumBytes)
+    File->RaiseFileError(TARVEL_WRITEERR);
+  Op.StoreOffset = FStoreSize;
+  FStoreSize += NumBytes;
+}
+
+const std::uint8_t* TCommitJournal::BytesOf(const TOperation& Op,
+                                            std::vector<std::uint8_t>& Scratch) const {
+  if (Op.StoreOffset < 0) return Op.Bytes.data();
+  Scratch.resize(static_cast<std::size_t>(Op.Length));
+  if (Op.Length > 0 && FStore->Read(Scratch.data(), Op.Length, Op.StoreOffset) != Op.Length)
+    return nullptr;
+  return Scratch.data();
 }
 
 void TCommitJournal::WriteDirect(TBufferedFile* File, std::int64_t Position,
@@ -243,10 +271,14 @@ void TCommitJournal::WriteDirect(TBufferedFile* File, std::int64_t Position,
 
 void TCommitJournal::WriteHeldAppends(TFileEntry& Entry) {
   std::vector<TOperation> kept;
+  std::vector<std::uint8_t> scratch;
   for (TOperation& op : Entry.Operations) {
     if (!op.Truncate && op.Position >= Entry.OriginalSize) {
-      WriteDirect(Entry.File, op.Position, op.Bytes.data(), static_cast<std::int32_t>(op.Bytes.size()));
-      FHeldAppendBytes -= static_cast<std::int64_t>(op.Bytes.size());
+      const std::uint8_t* bytes = BytesOf(op, scratch);
+      if (bytes == nullptr) Entry.File->RaiseFileError(TARVEL_READERR);
+      WriteDirect(Entry.File, op.Position, bytes, op.Length);
+      FHeldAppendBytes -= op.Length;
+      if (op.StoreOffset < 0) FHeldBytes -= op.Length;
     } else {
       kept.push_back(std::move(op));
     }
@@ -280,12 +312,13 @@ std::int32_t TCommitJournal::OverlayRead(TBufferedFile* File, std::int64_t Posit
   if (entry == nullptr) return BytesRead;
   std::int64_t valid = BytesRead;
   const std::int64_t end = Position + NumBytes;
+  std::vector<std::uint8_t> scratch;
   for (const TOperation& op : entry->Operations) {
     if (op.Truncate) {
       valid = std::min(valid, std::max<std::int64_t>(op.Position - Position, 0));
       continue;
     }
-    const std::int64_t opEnd = op.Position + static_cast<std::int64_t>(op.Bytes.size());
+    const std::int64_t opEnd = op.Position + op.Length;
     const std::int64_t from = std::max(op.Position, Position);
     const std::int64_t to = std::min(opEnd, end);
     if (from >= to) continue;
@@ -293,14 +326,16 @@ std::int32_t TCommitJournal::OverlayRead(TBufferedFile* File, std::int64_t Posit
     // file extended by the write would give them.
     if (from - Position > valid)
       std::memset(Buffer + valid, 0, static_cast<std::size_t>(from - Position - valid));
-    std::memcpy(Buffer + (from - Position), op.Bytes.data() + (from - op.Position),
+    const std::uint8_t* bytes = BytesOf(op, scratch);
+    if (bytes == nullptr) entry->File->RaiseFileError(TARVEL_READERR);
+    std::memcpy(Buffer + (from - Position), bytes + (from - op.Position),
                 static_cast<std::size_t>(to - from));
     valid = std::max(valid, to - Position);
   }
   return static_cast<std::int32_t>(valid);
 }
 
-void TCommitJournal::ReadBeforeImages() {
+void TCommitJournal::ListBeforeImages() {
   for (TFileEntry& entry : FFiles) {
     entry.BeforeImages.clear();
     // A file with only appends is still named, so that a rollback cuts
@@ -313,58 +348,95 @@ void TCommitJournal::ReadBeforeImages() {
       const std::int64_t from = op.Position;
       const std::int64_t to =
           op.Truncate ? entry.OriginalSize
-                      : std::min(entry.OriginalSize,
-                                 op.Position + static_cast<std::int64_t>(op.Bytes.size()));
+                      : std::min(entry.OriginalSize, op.Position + op.Length);
       if (from < to) ranges.emplace_back(from, to);
     }
     std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<std::int64_t, std::int64_t>> merged;
     for (const auto& r : ranges) {
-      if (!merged.empty() && r.first <= merged.back().second)
-        merged.back().second = std::max(merged.back().second, r.second);
-      else
-        merged.push_back(r);
-    }
-    for (const auto& r : merged) {
-      TRange range;
-      range.Position = r.first;
-      range.Bytes.resize(static_cast<std::size_t>(r.second - r.first));
-      const std::int32_t n = static_cast<std::int32_t>(range.Bytes.size());
-      if (entry.File->ReadFileBlocks(r.first, range.Bytes.data(), n) != n)
-        entry.File->RaiseFileError(TARVEL_READERR);
-      entry.BeforeImages.push_back(std::move(range));
+      // A range's length is written in 4 bytes: a longer one is split.
+      constexpr std::int64_t kLongest = std::int64_t{1} << 30;
+      if (!entry.BeforeImages.empty()) {
+        TRange& last = entry.BeforeImages.back();
+        const std::int64_t lastEnd = last.Position + last.Length;
+        if (r.first <= lastEnd) {
+          if (r.second <= lastEnd) continue;
+          const std::int64_t grown = r.second - last.Position;
+          if (grown <= kLongest) {
+            last.Length = static_cast<std::int32_t>(grown);
+            continue;
+          }
+          last.Length = static_cast<std::int32_t>(kLongest);
+          for (std::int64_t at = last.Position + kLongest; at < r.second; at += kLongest)
+            entry.BeforeImages.push_back(
+                TRange{at, static_cast<std::int32_t>(std::min(kLongest, r.second - at)), 0});
+          continue;
+        }
+      }
+      for (std::int64_t at = r.first; at < r.second; at += kLongest)
+        entry.BeforeImages.push_back(
+            TRange{at, static_cast<std::int32_t>(std::min(kLongest, r.second - at)), 0});
     }
   }
 }
 
-std::vector<std::uint8_t> TCommitJournal::Encode() const {
+bool TCommitJournal::WriteJournal(os::TOSFile& Journal) {
+  // Pieces of about kPiece bytes go to the journal, in order.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::vector<std::uint8_t> out;
+  std::int64_t written = 0;
+  auto emit = [&]() {
+    const auto n = static_cast<std::int64_t>(out.size());
+    if (n > 0 && Journal.Write(out.data(), n, written) != n) return false;
+    written += n;
+    out.clear();
+    return true;
+  };
+  std::int64_t total = static_cast<std::int64_t>(kFixedSize) + 4;
+  for (const std::string& name : FNames) total += 2 + static_cast<std::int64_t>(NativeBaseName(name).size());
+  total += 4;
+  for (const TFileEntry& entry : FFiles) {
+    if (!entry.SizeKnown) continue;
+    total += 2 + static_cast<std::int64_t>(NativeBaseName(entry.FileNative).size()) + 1 + 8 + 4;
+    for (const TRange& range : entry.BeforeImages) total += 8 + 4 + range.Length;
+  }
   PutBytes(out, kMagic, sizeof(kMagic));
   PutValue(out, kVersion);
   PutValue(out, std::uint32_t{0});
-  PutValue(out, std::int64_t{0});  // total length, set below
+  PutValue(out, total);
+  static_assert(kFixedSize == 20);
   PutValue(out, static_cast<std::uint32_t>(FNames.size()));
   for (const std::string& name : FNames) PutText(out, NativeBaseName(name));
   std::uint32_t files = 0;
   for (const TFileEntry& entry : FFiles)
     if (entry.SizeKnown) ++files;
   PutValue(out, files);
-  for (const TFileEntry& entry : FFiles) {
+  for (TFileEntry& entry : FFiles) {
     if (!entry.SizeKnown) continue;
     PutText(out, NativeBaseName(entry.FileNative));
     PutValue(out, static_cast<std::uint8_t>(entry.StampFirst ? 1 : 0));
     PutValue(out, entry.OriginalSize);
     PutValue(out, static_cast<std::uint32_t>(entry.BeforeImages.size()));
-    for (const TRange& range : entry.BeforeImages) {
+    for (TRange& range : entry.BeforeImages) {
       PutValue(out, range.Position);
-      PutValue(out, static_cast<std::uint32_t>(range.Bytes.size()));
-      PutBytes(out, range.Bytes.data(), range.Bytes.size());
+      PutValue(out, static_cast<std::uint32_t>(range.Length));
+      range.JournalOffset = written + static_cast<std::int64_t>(out.size());
+      for (std::int64_t done = 0; done < range.Length;) {
+        const std::int64_t room = static_cast<std::int64_t>(kPiece) -
+                                  static_cast<std::int64_t>(out.size());
+        const auto n = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::max<std::int64_t>(room, 4096), range.Length - done));
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n));
+        if (entry.File->ReadFileBlocks(range.Position + done, out.data() + at, n) != n)
+          entry.File->RaiseFileError(TARVEL_READERR);
+        done += n;
+        if (out.size() >= kPiece && !emit()) return false;
+      }
+      if (out.size() >= kPiece && !emit()) return false;
     }
   }
-  const std::int64_t total = static_cast<std::int64_t>(out.size());
-  std::memcpy(out.data() + 12, &total, sizeof(total));
-  static_assert(kFixedSize == 20);
-  return out;
+  if (!emit()) return false;
+  return written == total;
 }
 
 void TCommitJournal::CutAppends() {
@@ -378,14 +450,25 @@ void TCommitJournal::CutAppends() {
   }
 }
 
-bool TCommitJournal::PutBack() {
+bool TCommitJournal::PutBack(os::TOSFile& Journal) {
   bool ok = true;
+  constexpr std::int32_t kPiece = 1 << 20;
+  std::vector<std::uint8_t> bytes;
   for (TFileEntry& entry : FFiles) {
     if (!entry.SizeKnown) continue;
     try {
-      for (const TRange& range : entry.BeforeImages)
-        entry.File->WriteFileBlocks(range.Position, range.Bytes.data(),
-                                    static_cast<std::int32_t>(range.Bytes.size()));
+      for (const TRange& range : entry.BeforeImages) {
+        for (std::int32_t done = 0; done < range.Length;) {
+          const std::int32_t n = std::min(kPiece, range.Length - done);
+          bytes.resize(static_cast<std::size_t>(n));
+          if (Journal.Read(bytes.data(), n, range.JournalOffset + done) != n) {
+            ok = false;
+            break;
+          }
+          entry.File->WriteFileBlocks(range.Position + done, bytes.data(), n);
+          done += n;
+        }
+      }
       entry.File->TruncateFileAt(entry.OriginalSize);
     } catch (...) {
       ok = false;
@@ -406,8 +489,7 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
         std::find(FNames.begin(), FNames.end(), entry.JournalName) == FNames.end())
       FNames.push_back(entry.JournalName);
   }
-  ReadBeforeImages();
-  const std::vector<std::uint8_t> bytes = Encode();
+  ListBeforeImages();
 
   // Step 1: the journal, under each name, held by this process. A journal
   // found under a name is another commit's: recovered first (the locks the
@@ -428,8 +510,16 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
     CutAppends();
     RaiseWriteError(ErrorName);
   }
-  if (journal.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0) !=
-      static_cast<std::int64_t>(bytes.size())) {
+  bool journalWritten = false;
+  try {
+    journalWritten = WriteJournal(journal);
+  } catch (...) {
+    journal.SetSize(0);
+    dropNames();
+    CutAppends();
+    throw;
+  }
+  if (!journalWritten) {
     journal.SetSize(0);
     dropNames();
     CutAppends();
@@ -460,29 +550,33 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   // in place, so that a reader that finds the stamp unmoved knows there is
   // nothing to roll back and need not look for this journal.
   try {
+    std::vector<std::uint8_t> scratch;
+    auto bytesOf = [&](TFileEntry& Entry, const TOperation& Op) {
+      const std::uint8_t* bytes = BytesOf(Op, scratch);
+      if (bytes == nullptr) Entry.File->RaiseFileError(TARVEL_READERR);
+      return bytes;
+    };
     for (TFileEntry& entry : FFiles) {
       if (!entry.StampFirst) continue;
       const TOperation* header = nullptr;
       for (const TOperation& op : entry.Operations)
-        if (!op.Truncate && op.Position == 0 && !op.Bytes.empty()) header = &op;
+        if (!op.Truncate && op.Position == 0 && op.Length > 0) header = &op;
       if (header != nullptr)
-        entry.File->WriteFileBlocks(header->Position, header->Bytes.data(),
-                                    static_cast<std::int32_t>(header->Bytes.size()));
+        entry.File->WriteFileBlocks(header->Position, bytesOf(entry, *header), header->Length);
     }
     for (TFileEntry& entry : FFiles) {
       for (const TOperation& op : entry.Operations) {
         if (op.Truncate)
           entry.File->TruncateFileAt(op.Position);
         else
-          entry.File->WriteFileBlocks(op.Position, op.Bytes.data(),
-                                      static_cast<std::int32_t>(op.Bytes.size()));
+          entry.File->WriteFileBlocks(op.Position, bytesOf(entry, op), op.Length);
       }
       if (entry.FlushAsked) entry.File->Flush();
     }
   } catch (...) {
     // The files go back to what they were; the journal stays (hot) when
     // they cannot, and is released for the next process to roll back.
-    if (PutBack() && journal.SetSize(0)) dropNames();
+    if (PutBack(journal) && journal.SetSize(0)) dropNames();
     FFiles.clear();
     throw;
   }

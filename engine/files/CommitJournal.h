@@ -62,13 +62,22 @@
 // The journal's folder is the folder of the tables: every name is taken in
 // it.
 //
+// Memory: the captured writes are held in memory up to kMaxHeldBytes; the
+// rest wait in a private, nameless temporary file of the process until
+// step 3. The before-images go from the files to the journal a piece at a
+// time, and a put-back after a failed step 3 reads them from the journal:
+// however many bytes a commit changes in place, it holds a bounded amount.
+//
 // Threads: one journal belongs to the thread of the session that commits.
 // Ownership: the files joined must outlive the journal or leave it first
 // (the destructor detaches every file that is still joined).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/os/OSFile.h"
 
 namespace tarvel {
 
@@ -81,6 +90,9 @@ class TCommitJournal {
   // Bytes past the files' original ends a commit holds before it writes
   // them at once (see step 0).
   static constexpr std::int64_t kMaxHeldAppendBytes = std::int64_t{8} << 20;
+  // Captured bytes a commit holds in memory; the rest wait in a private
+  // temporary file until step 3.
+  static constexpr std::int64_t kMaxHeldBytes = std::int64_t{16} << 20;
 
   TCommitJournal() = default;
   // Detaches every joined file; captured writes not yet committed are
@@ -101,6 +113,11 @@ class TCommitJournal {
   bool Empty() const;
   // The bound of step 0 (kMaxHeldAppendBytes unless set).
   void SetMaxHeldAppendBytes(std::int64_t Value) { FMaxHeldAppendBytes = Value; }
+  // The bound of the captured bytes held in memory (kMaxHeldBytes unless
+  // set); those past it wait in a private temporary file.
+  void SetMaxHeldBytes(std::int64_t Value) { FMaxHeldBytes = Value; }
+  // Whether any captured bytes wait in the temporary file.
+  bool UsesStore() const { return FStoreSize > 0; }
 
   // Steps 1-4 above; the files are detached first. With nothing captured,
   // nothing is written. A failure in step 1 or 2 leaves the files as they
@@ -138,12 +155,17 @@ class TCommitJournal {
  private:
   struct TOperation {
     std::int64_t Position = 0;
-    std::vector<std::uint8_t> Bytes;
+    std::int32_t Length = 0;        // bytes written (0 for a cut)
+    std::vector<std::uint8_t> Bytes;  // held in memory, or empty:
+    std::int64_t StoreOffset = -1;    // held in the store from here
     bool Truncate = false;  // a cut of the file at Position
   };
+  // A before-image: Length bytes of the file at Position, copied into the
+  // journal at JournalOffset.
   struct TRange {
     std::int64_t Position = 0;
-    std::vector<std::uint8_t> Bytes;
+    std::int32_t Length = 0;
+    std::int64_t JournalOffset = 0;
   };
   struct TFileEntry {
     TBufferedFile* File = nullptr;
@@ -163,11 +185,22 @@ class TCommitJournal {
   TFileEntry* EntryOf(TBufferedFile* File);
   const TFileEntry* EntryOf(TBufferedFile* File) const;
   void Detach();
-  // Reads the before-images of every entry from its file.
-  void ReadBeforeImages();
-  std::vector<std::uint8_t> Encode() const;
-  // Writes the before-images back through the files (after a failed step 3).
-  bool PutBack();
+  // Lists the ranges of every entry's file that the captured writes and
+  // cuts overwrite inside its original size, sorted and merged.
+  void ListBeforeImages();
+  // Writes the journal (state "being written") to Journal, the before-images
+  // read from the files a piece at a time; false when a write fails.
+  // Raises when a file cannot be read.
+  bool WriteJournal(os::TOSFile& Journal);
+  // Writes the before-images back from Journal through the files (after a
+  // failed step 3).
+  bool PutBack(os::TOSFile& Journal);
+  // Keeps the bytes of Op: in memory up to the bound of held bytes, past it
+  // in the store.
+  void Hold(TBufferedFile* File, TOperation& Op, const std::uint8_t* Buffer,
+            std::int32_t NumBytes);
+  // The bytes of Op (read from the store into Scratch when kept there).
+  const std::uint8_t* BytesOf(const TOperation& Op, std::vector<std::uint8_t>& Scratch) const;
   // Writes to File past the journal, at once.
   void WriteDirect(TBufferedFile* File, std::int64_t Position, const std::uint8_t* Buffer,
                    std::int32_t NumBytes);
@@ -180,6 +213,13 @@ class TCommitJournal {
 
   std::vector<std::string> FNames;
   std::vector<TFileEntry> FFiles;
+  // Captured bytes held in memory, their bound, and the store (a private,
+  // nameless temporary file of the process, made when first needed) that
+  // keeps those past the bound.
+  std::int64_t FHeldBytes = 0;
+  std::int64_t FMaxHeldBytes = kMaxHeldBytes;
+  std::unique_ptr<os::TOSFile> FStore;
+  std::int64_t FStoreSize = 0;
   std::int64_t FHeldAppendBytes = 0;
   std::int64_t FMaxHeldAppendBytes = kMaxHeldAppendBytes;
 };

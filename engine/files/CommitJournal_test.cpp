@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <tuple>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
@@ -98,6 +99,7 @@ class CommitJournalTest : public ::testing::Test {
     Fill(Data().GetNextFreeRecordNumber(), 5, 0x55);
     TCommitJournal journal;
     journal.SetMaxHeldAppendBytes(MaxHeldAppendBytes);
+    journal.SetMaxHeldBytes(MaxHeldBytes);
     journal.Join(&Data(), DataPath(), JournalPath(), true);
     try {
       Data().FlushBuffers();
@@ -107,8 +109,10 @@ class CommitJournalTest : public ::testing::Test {
       const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
       EXPECT_EQ(OldPartOf(now), Old) << "a write in place passed the journal";
       if (MaxHeldAppendBytes > 0) EXPECT_EQ(now, Old) << "an append passed the journal";
+      EXPECT_EQ(journal.UsesStore(), MaxHeldBytes == 0);
       journal.Commit("customer");
     } catch (...) {
+      journal.Abandon();  // as the tables do when their flush fails
       Data().FreeBuffers();
       Data().CloseFile();
       throw;
@@ -138,16 +142,23 @@ class CommitJournalTest : public ::testing::Test {
   testutil::TTestTableOwner Owner;
   std::vector<std::uint8_t> Old;
   std::int64_t MaxHeldAppendBytes = TCommitJournal::kMaxHeldAppendBytes;
+  std::int64_t MaxHeldBytes = TCommitJournal::kMaxHeldBytes;
 };
 
 // The same with the bound on held appends at 0 (a commit that appends more
-// than the bound): appends are written at once, before the journal.
-class CommitJournalFailure : public CommitJournalTest, public ::testing::WithParamInterface<bool> {
+// than the bound): appends are written at once, before the journal; and with
+// the bound on bytes held in memory at 0 (a commit that changes more than
+// the bound): the captured writes wait in the temporary file.
+class CommitJournalFailure : public CommitJournalTest,
+                             public ::testing::WithParamInterface<std::tuple<bool, bool>> {
  protected:
   void SetUp() override {
     CommitJournalTest::SetUp();
-    if (GetParam()) MaxHeldAppendBytes = 0;
+    DirectAppends = std::get<0>(GetParam());
+    if (DirectAppends) MaxHeldAppendBytes = 0;
+    if (std::get<1>(GetParam())) MaxHeldBytes = 0;
   }
+  bool DirectAppends = false;
 };
 
 // A write failing inside a commit is undone at once (the others pass); when
@@ -195,7 +206,7 @@ TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
         // counts (unused space, cut by the next append or repair) only when
         // even the cut failed.
         EXPECT_EQ(OldPartOf(now), Old);
-        if (!fromThereOn || !GetParam()) EXPECT_EQ(now.size(), Old.size());
+        if (!fromThereOn || !DirectAppends) EXPECT_EQ(now.size(), Old.size());
       } else {
         // New: the records and the counts (the header's time differs).
         EXPECT_EQ(RecordsOf(now), RecordsOf(fresh));
@@ -210,7 +221,8 @@ TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 // A journal that does not read back whole, or names a file outside its
 // folder, changes nothing and is dropped.
