@@ -1,5 +1,7 @@
 # The two set-up commands of the README: `make run` and `make test`.
 # Both install what is missing from Debian, configure, build, then run.
+# `make test-long` runs the tests with the long forms of the randomised and
+# kill tests.
 # `make bench` and `make fuzz` (FUZZ_SECONDS=n per target) do the same for
 # the benchmarks and the fuzz targets.
 
@@ -10,7 +12,7 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
     zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev sqlite3 openssl \
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core \
-    adwaita-icon-theme poppler-utils
+    adwaita-icon-theme poppler-utils mold
 # `make fuzz`: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # Seconds each fuzz target runs.
@@ -18,7 +20,7 @@ FUZZ_SECONDS ?= 60
 # ccache, when the machine has it, shares compiled objects between checkouts.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test bench fuzz deps fuzz-deps build-debug build-test build-release build-fuzz clean
+.PHONY: run test test-long bench fuzz deps fuzz-deps build-debug build-test build-release build-fuzz clean
 
 # Installs the Debian packages of $(1) that are missing.
 define install-missing
@@ -65,6 +67,11 @@ run: build-debug
 
 test: build-test
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every test with the long forms of the randomised and kill tests.
+test-long: build-test
+	cd build/test && TARVEL_LONG_TESTS=1 TARVEL_EXCLUSIVE_KILL_ALL=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 3600
 
 bench: build-release
 	@set -e; for b in build/release/bench/bench_*; do \

@@ -12,6 +12,10 @@
 # directly or through another library.
 function(tarvel_layer target)
   cmake_parse_arguments(L "QT" "" "DEPS;TEST_DEPS" ${ARGN})
+  set(pch_qt_test "")
+  if(L_QT AND "Qt6::Test" IN_LIST L_TEST_DEPS)
+    set(pch_qt_test QT)
+  endif()
   if(L_QT)
     set(CMAKE_AUTOMOC ON)
   else()
@@ -54,6 +58,7 @@ function(tarvel_layer target)
       add_library(${target}_testutil STATIC ${utils})
       target_link_libraries(${target}_testutil PUBLIC ${target} ${L_TEST_DEPS}
                             GTest::gtest GTest::gmock)
+      tarvel_precompile_tests(${target}_testutil ${pch_qt_test})
     endif()
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(tests)
@@ -63,6 +68,7 @@ function(tarvel_layer target)
       if(utils)
         target_link_libraries(${target}_tests PRIVATE ${target}_testutil)
       endif()
+      tarvel_precompile_tests(${target}_tests ${pch_qt_test})
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")

@@ -192,7 +192,9 @@ TRows Sorted(TRows Rows) {
 
 TEST(DataChangeDifferential, RandomUpdatesAndDeletesOverJoinsAgreeWithSqlite) {
   const auto seed = static_cast<std::uint32_t>(EnvNumber("TARVEL_SQL_DIFF_SEED", 20261213));
-  const std::int64_t count = EnvNumber("TARVEL_SQL_DIFF_COUNT", 300);
+  // 100 statements in the normal run, 300 in the long form (TARVEL_LONG_TESTS).
+  const std::int64_t count =
+      EnvNumber("TARVEL_SQL_DIFF_COUNT", std::getenv("TARVEL_LONG_TESTS") != nullptr ? 300 : 100);
   TGenerator generator(seed);
   TSqlTestDatabase ours(true);
   for (const auto& r : ours.RunScript(TGenerator::kTables)) ASSERT_EQ(r.Error, "") << r.Statement;

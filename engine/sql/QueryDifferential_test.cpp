@@ -421,7 +421,9 @@ TRows OrderKeys(const TRows& Rows, const std::vector<std::pair<std::size_t, bool
 
 TEST(QueryDifferential, RandomSelectsAgreeWithSqlite) {
   const auto seed = static_cast<std::uint32_t>(EnvNumber("TARVEL_SQL_DIFF_SEED", 20261212));
-  const std::int64_t count = EnvNumber("TARVEL_SQL_DIFF_COUNT", 2000);
+  // 500 statements in the normal run, 2000 in the long form (TARVEL_LONG_TESTS).
+  const std::int64_t count =
+      EnvNumber("TARVEL_SQL_DIFF_COUNT", std::getenv("TARVEL_LONG_TESTS") != nullptr ? 2000 : 500);
   TMemoryTestDatabase ours;
   TSqliteDatabase theirs;
   TGenerator data(seed);

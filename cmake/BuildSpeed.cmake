@@ -1,0 +1,71 @@
+# What keeps a fresh build and the test run short on a small machine.
+#
+# - Precompiled headers (TARVEL_PCH): each layer's test target and test
+#   helpers compile the standard headers the tests use most, GoogleTest and,
+#   for the window layers, Qt Test once, instead of once per unit. (The
+#   layers' own units spend their time in code generation: a precompiled
+#   header gains them nothing.)
+# - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
+#   the sanitized test binaries and layers carry a lot of debug information.
+# - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
+#   -g1 by default): line tables and function names, which is what the
+#   sanitizer's stack traces print; set it to -g to debug locals in gdb.
+
+option(TARVEL_PCH "Precompile the common headers of every test target" ON)
+set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
+set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
+
+if(TARVEL_SANITIZE AND TARVEL_SANITIZE_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:Debug>:${TARVEL_SANITIZE_DEBUG_INFO}>)
+endif()
+
+include(CheckLinkerFlag)
+if(TARVEL_LINKER STREQUAL "auto")
+  set(_tarvel_linkers mold lld)
+elseif(TARVEL_LINKER)
+  set(_tarvel_linkers ${TARVEL_LINKER})
+else()
+  set(_tarvel_linkers "")
+endif()
+foreach(_linker IN LISTS _tarvel_linkers)
+  if(_linker STREQUAL "default")
+    break()
+  endif()
+  check_linker_flag(CXX "-fuse-ld=${_linker}" TARVEL_HAS_LD_${_linker})
+  if(TARVEL_HAS_LD_${_linker})
+    add_link_options(-fuse-ld=${_linker})
+    message(STATUS "Linking with ${_linker}")
+    break()
+  endif()
+endforeach()
+
+# ccache caches units built on a precompiled header only with these
+# sloppinesses (the header comes in through -include and its .gch).
+if(TARVEL_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# The headers precompiled for every unit of a test target.
+set(TARVEL_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
+  <set> <sstream> <stdexcept> <string> <string_view> <thread> <utility>
+  <vector>)
+set(TARVEL_PCH_TEST <gtest/gtest.h>)
+# ... and for those of the window layers.
+set(TARVEL_PCH_QT_TEST <QTest> <QApplication> <QWidget>)
+
+# tarvel_precompile_tests(<target> [QT]): QT for targets that link Qt Test.
+function(tarvel_precompile_tests target)
+  if(NOT TARVEL_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(P "QT" "" "" ${ARGN})
+  set(headers ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
+  if(P_QT)
+    list(APPEND headers ${TARVEL_PCH_QT_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
