@@ -146,8 +146,7 @@ void TServerThread::HandleFreeCursor() {
 }
 
 void TServerThread::HandleSetIndexName() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   cursor->SetIndexName(UnpackString());
   SetResultCode(0);
   BeginPack();
@@ -204,8 +203,7 @@ void TServerThread::HandleSetToCursor() {
 }
 
 void TServerThread::HandleRefresh() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   cursor->Refresh();
   SetResultCode(0);
   BeginPack();
@@ -229,8 +227,7 @@ void TServerThread::HandleSetToBookmark() {
 }
 
 void TServerThread::HandleFind() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   std::array<std::uint8_t, kMaxKeyBufferSize> key{};
   UnpackExact(key.data(), cursor->KeySize());
   const auto searchFieldCount = UnpackFixed<std::int32_t>();
@@ -249,8 +246,7 @@ void TServerThread::HandleFind() {
 }
 
 void TServerThread::HandleLocate() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   const auto numberOfFields = UnpackFixed<std::uint16_t>();
   std::array<std::uint16_t, kMaxKeyFields> fields{};
   UnpackExact(fields.data(), sizeof fields);
@@ -272,8 +268,7 @@ void TServerThread::HandleLocate() {
 }
 
 void TServerThread::HandleSetRange() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   std::array<std::uint8_t, kMaxKeyBufferSize> beginKey{}, endKey{};
   UnpackExact(beginKey.data(), cursor->KeySize());
   const auto beginFieldCount = UnpackFixed<std::int32_t>();
@@ -287,8 +282,7 @@ void TServerThread::HandleSetRange() {
 }
 
 void TServerThread::HandleResetRange() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   cursor->ResetRange();
   SetResultCode(0);
   BeginPack();
@@ -299,8 +293,7 @@ void TServerThread::HandleResetRange() {
 // ---- records -------------------------------------------------------------------------
 
 void TServerThread::HandleGetCurrentRecord() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   TBytes record(cursor->RecordSize());
   UnpackExact(record.data(), cursor->RecordSize());
   const bool lockIt = UnpackBool();
@@ -314,8 +307,7 @@ void TServerThread::HandleGetCurrentRecord() {
 }
 
 void TServerThread::HandleCloneCurrentRecord() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   TBytes record(cursor->RecordSize());
   const std::uint16_t result = cursor->CloneCurrentRecord(record.data());
   SetResultCode(0);
@@ -338,8 +330,7 @@ void TServerThread::HandleGetPriorRecord() { ReadRecords(false); }
 // Reading ahead moves the server cursor past the record the client shows:
 // the next position block puts it back.
 void TServerThread::ReadRecords(bool Forward) {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   const auto recordsToRead = UnpackFixed<std::int32_t>();
   if (recordsToRead > 1) cursor->SetServerSynched(false);
   TBytes record(cursor->RecordSize());
@@ -464,8 +455,7 @@ void TServerThread::HandleUnlockTable() {
 }
 
 void TServerThread::HandleUnlockRecord() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
-  UnpackPositionBlock(cursor);
+  TDataCursor* cursor = PositionedCursor();
   cursor->UnlockRecord(UnpackFixed<std::int32_t>(), false);
   ReplyNothing();
 }

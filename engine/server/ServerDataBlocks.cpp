@@ -77,6 +77,12 @@ void TServerThread::UnpackPositionBlock(TDataCursor* Cursor) {
   Cursor->VerifyBookmarkPosition(bookmark.data(), wasBOF, wasEOF);
 }
 
+TDataCursor* TServerThread::PositionedCursor() {
+  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  UnpackPositionBlock(cursor);
+  return cursor;
+}
+
 void TServerThread::PackCursorInfo(TDataCursor* Cursor) {
   PackFixed<std::int32_t>(Cursor->RecordNumber());
   PackFixed<std::int32_t>(Cursor->PhysicalRecordNumber());

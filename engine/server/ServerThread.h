@@ -297,6 +297,9 @@ class TServerThread : public TBaseThread {
   // Reads the position block and puts the cursor where the client shows it
   // (TDataCursor::VerifyBookmarkPosition).
   void UnpackPositionBlock(TDataCursor* Cursor);
+  // The prologue of most cursor requests: the open cursor of the request's
+  // handle, placed where the client's position block says.
+  TDataCursor* PositionedCursor();
   void PackCursorInfo(TDataCursor* Cursor);
   void PackStaticTableInfo(TDataCursor* Cursor);
   void PackResultSetInfo(std::uint32_t CursorHandle, TDataCursor* Cursor);
