@@ -39,6 +39,7 @@ void TTarvelDBDataSet::SetDatabaseName(const std::string& Value) {
   std::replace(name.begin(), name.end(), '/', '\\');
   if (name == FDatabaseName) return;
   CheckInactive();
+  UnprepareStatement();
   if (FDBFlags.any()) data::DatabaseError(SDatabaseOpen, this);
   FDatabaseName = name;
   DataEvent(data::TDataEvent::dePropertyChange, 0);
@@ -47,6 +48,7 @@ void TTarvelDBDataSet::SetDatabaseName(const std::string& Value) {
 void TTarvelDBDataSet::SetSessionName(const std::string& Value) {
   if (Value == FSessionName) return;
   CheckInactive();
+  UnprepareStatement();
   FSessionName = Value;
   DataEvent(data::TDataEvent::dePropertyChange, 0);
 }

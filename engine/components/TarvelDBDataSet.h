@@ -38,10 +38,12 @@ class TTarvelDBDataSet : public TTarvelDataSet {
   // the default session.
   TTarvelSession* DBSession() const;
   const std::string& DatabaseName() const { return FDatabaseName; }
-  // '/' becomes '\'; refused on an open dataset and while a database is
-  // held ("Cannot perform this operation on an open database").
+  // '/' becomes '\'; refused on an open dataset; a prepared query is
+  // unprepared first; then refused while a database is still held
+  // ("Cannot perform this operation on an open database").
   void SetDatabaseName(const std::string& Value);
   const std::string& SessionName() const { return FSessionName; }
+  // Refused on an open dataset; a prepared query is unprepared.
   void SetSessionName(const std::string& Value);
 
   // Answers the flag's previous value; flags outside 0..15 are never set.
@@ -49,6 +51,9 @@ class TTarvelDBDataSet : public TTarvelDataSet {
   bool UseFlag(int Flag) const { return Flag >= 0 && Flag < 16 && FDBFlags.test(static_cast<std::size_t>(Flag)); }
   // Closes the dataset (the database is going away).
   virtual void Disconnect() { Close(); }
+  // Lets go of a prepared statement before the dataset is bound to another
+  // database or session (the query's UnPrepare; nothing here).
+  virtual void UnprepareStatement() {}
 
   // ---- provider operations. A provider's transaction holds the database
   // with use flag 6.

@@ -5,6 +5,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/QueryStatement.h"
 #include "platform/data/DBError.h"
+#include "platform/data/SqlNames.h"
 
 namespace tarvel {
 
@@ -545,6 +546,14 @@ void TTarvelQuery::PSSetParams(const TParams& AParams) {
   }
   Close();
 }
+
+std::unique_ptr<data::TIndexDef> TTarvelQuery::PSGetDefaultOrder() {
+  std::unique_ptr<data::TIndexDef> inherited = TTarvelDBDataSet::PSGetDefaultOrder();
+  if (inherited != nullptr) return inherited;
+  return data::GetIndexForOrderBy(FSQL.Text(), this);
+}
+
+std::string TTarvelQuery::PSGetTableName() { return data::GetTableNameFromSQL(FSQL.Text()); }
 
 void TTarvelQuery::PSSetCommandText(const std::string& Value) {
   if (!Value.empty()) FSQL.SetText(Value);

@@ -177,11 +177,16 @@ class TTarvelQuery : public TTarvelDBDataSet {
   void SaveToStream(data::TStream& DestStream) override;
   void PSSetCommandText(const std::string& Value);
   bool PSIsSQLBased() override { return true; }
+  // The inherited order, else the ORDER BY of the text (data::GetIndexForOrderBy).
+  std::unique_ptr<data::TIndexDef> PSGetDefaultOrder() override;
+  // The one table the text reads (data::GetTableNameFromSQL).
+  std::string PSGetTableName() override;
 
   // ---- overrides of the database-bound dataset
   bool SetUseFlag(int Flag, bool Value) override;
   // Close, then UnPrepare.
   void Disconnect() override;
+  void UnprepareStatement() override { UnPrepare(); }
 
   // ---- events
   TAbortProgressEvent OnQueryProgress;

@@ -252,6 +252,48 @@ TEST_P(QueryTest, ClosingTheDatabaseUnpreparesTheQuery) {
   EXPECT_FALSE(open->Prepared());
 }
 
+TEST_P(QueryTest, AnotherDatabaseOrSessionUnpreparesThePreparedQuery) {
+  auto* other = new TTarvelDatabase(&kind->Session());
+  other->SetDatabaseName("Otra");
+  kind->Bind(*other);
+  query->SQL().SetText("SELECT Name FROM Items WHERE Id = 2");
+  query->Prepare();
+  query->SetDatabaseName("Otra");
+  EXPECT_FALSE(query->Prepared());
+  EXPECT_EQ(query->StmtHandle(), nullptr);
+  EXPECT_EQ(query->DatabaseName(), "Otra");
+  query->Open();
+  EXPECT_EQ(query->Fields()[0]->AsString(), "dos");
+  EXPECT_EQ(query->DBHandle(), other->Handle());
+  // An open query keeps its database and its statement.
+  EXPECT_NE(MessageOf([&] { query->SetDatabaseName("Datos"); }), "(no error)");
+  EXPECT_EQ(query->DatabaseName(), "Otra");
+  EXPECT_TRUE(query->Prepared());
+  query->Close();
+  query->Prepare();
+  query->SetSessionName("Otra sesion");
+  EXPECT_FALSE(query->Prepared());
+  query->SetSessionName("S");
+  query->Prepare();
+  EXPECT_TRUE(query->Prepared());
+}
+
+TEST_P(QueryTest, TheTableAndOrderOfTheTextForProviders) {
+  query->SQL().SetText("SELECT Name, Id FROM Items i ORDER BY 2 DESC, i.Name");
+  EXPECT_EQ(query->PSGetTableName(), "Items");
+  // A column number needs the open result's fields.
+  EXPECT_EQ(query->PSGetDefaultOrder(), nullptr);
+  query->Open();
+  std::unique_ptr<TIndexDef> order = query->PSGetDefaultOrder();
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->Fields(), "Id;Name");
+  EXPECT_EQ(order->DescFields, "Id");
+  query->Close();
+  query->SQL().SetText("SELECT a.Id FROM Items a, Items b");
+  EXPECT_EQ(query->PSGetTableName(), "");
+  EXPECT_EQ(query->PSGetDefaultOrder(), nullptr);
+}
+
 TEST_P(QueryTest, StatementInformationOfAPreparedStatement) {
   struct TCase {
     const char* Sql;

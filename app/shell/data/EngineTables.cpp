@@ -129,46 +129,20 @@ std::vector<std::string> AddMissingLayoutFields(TDataDirectory& Directory, const
 std::string ReadBlob(TTarvelTable& Table, const std::string& FieldName) {
   data::TField* field = Table.FieldByName(FieldName);
   std::uint8_t* record = nullptr;
-  TDataCursor* cursor = Table.Handle();
-  if (cursor == nullptr || !Table.GetActiveRecordBuffer(record) || record == nullptr) return {};
-  const auto number = static_cast<std::uint16_t>(field->FieldNo());
-  std::int32_t size = 0;
-  cursor->OpenBlob(number, record, 1, false, false, size, false);
-  std::string bytes;
-  try {
-    if (size > 0) {
-      bytes.resize(static_cast<std::size_t>(size));
-      std::int32_t actual = 0;
-      cursor->GetBlob(number, record, 0, bytes.data(), size, actual, false);
-      bytes.resize(static_cast<std::size_t>(actual));
-    }
-  } catch (...) {
-    cursor->FreeBlob(number, record, false, false);
-    throw;
-  }
-  cursor->FreeBlob(number, record, false, false);
-  return bytes;
+  if (Table.Handle() == nullptr || !Table.GetActiveRecordBuffer(record) || record == nullptr) return {};
+  std::unique_ptr<data::TStream> stream = Table.CreateBlobStream(field, data::TBlobStreamMode::bmRead);
+  return stream->ReadAll();
 }
 
 void WriteBlob(TTarvelTable& Table, const std::string& FieldName, const std::string& Bytes) {
   data::TField* field = Table.FieldByName(FieldName);
   if (Table.State() != data::TDataSetState::dsEdit && Table.State() != data::TDataSetState::dsInsert)
     throw data::EDatabaseError(SNotEditingTable);
-  std::uint8_t* record = nullptr;
-  TDataCursor* cursor = Table.Handle();
-  if (cursor == nullptr || !Table.GetActiveRecordBuffer(record) || record == nullptr)
-    throw data::EDatabaseError(SNotEditingTable);
-  const auto number = static_cast<std::uint16_t>(field->FieldNo());
-  // A BLOB already opened for writing in this edit is used again (one use
-  // more, given back at once); the post writes it and releases it.
-  std::int32_t size = 0;
-  const bool open = cursor->ValidBlobHandle(number, record, false);
-  cursor->OpenBlob(number, record, 2, false, false, size, false);
-  if (open) cursor->FreeBlob(number, record, false, false);
-  cursor->TruncateBlob(number, record, 0, false);
-  if (!Bytes.empty())
-    cursor->PutBlob(number, record, 0, Bytes.data(), static_cast<std::int32_t>(Bytes.size()), false);
-  if (auto* blob = dynamic_cast<data::TBlobField*>(field)) blob->Modified = true;
+  // Opened for reading and writing, emptied, then written: the post stores
+  // it and lets it go, a cancel drops it.
+  std::unique_ptr<data::TStream> stream = Table.CreateBlobStream(field, data::TBlobStreamMode::bmReadWrite);
+  stream->SetSize(0);
+  if (!Bytes.empty()) stream->WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
 }
 
 }  // namespace tarvel::shell

@@ -8,10 +8,7 @@
 //   user version 1.0, not encrypted, no password, no description, index
 //   pages of 4096 bytes, BLOB blocks of 512, no full-text settings);
 // - reading and writing the whole BLOB of a field of a table component's
-//   active record through the component's engine cursor.
-//
-// The table component has no BLOB streams yet; ReadBlob and WriteBlob are
-// the program's one way to BLOB contents until it has them.
+//   active record, through the component's BLOB stream.
 //
 // Texts are UTF-8; names go to the engine in Windows-1252.
 
