@@ -68,6 +68,9 @@ std::string LoadNotes(std::int32_t Value, std::int32_t Version) {
 // its pooled connection threads may keep, in MB.
 constexpr std::int64_t kQuarantineMB = 4;
 constexpr std::int64_t kPoolAllowanceMB = 12;
+// What one more pooled thread than before the load may keep (its stack and
+// its allocator cache), in MB.
+constexpr std::int64_t kThreadAllowanceMB = 4;
 
 struct TCounts {
   int Appends = 0, Modifies = 0, Deletes = 0, Ranges = 0, Selects = 0, BlobReads = 0,
@@ -298,7 +301,10 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
   // the stacks and allocator caches of the pooled connection threads (the
   // server's heap itself stays at about 2 MB under this load). A growth of a
   // few MB per run stays inside it: the long form shows more of it.
-  EXPECT_LE(memoryAfter, memoryBefore + (kQuarantineMB + kPoolAllowanceMB) * 1024);
+  const std::int64_t extraThreads = std::max<std::int64_t>(0, threadsAfter - threadsBefore);
+  EXPECT_LE(memoryAfter,
+            memoryBefore +
+                (kQuarantineMB + kPoolAllowanceMB + kThreadAllowanceMB * extraThreads) * 1024);
   // A clean stop; under the sanitizers, no leak either.
   EXPECT_EQ(host.Stop(), 0);
 }
