@@ -17,6 +17,9 @@
 //   TARVEL_RESULT_MEMORY_DIR    the folder for the files (default: a new
 //                               one under the temporary folder, removed
 //                               after)
+//   TARVEL_RESULT_MEMORY_KEEP   1: a table left in TARVEL_RESULT_MEMORY_DIR
+//                               by an earlier run is read again, not
+//                               filled (to profile the SELECT alone)
 //   TARVEL_RESULT_MEMORY_SQL    another statement to measure (its row count
 //                               is not checked)
 //   TARVEL_RESULT_MEMORY_BUFFERS  the most buffers of each table cache
@@ -24,6 +27,7 @@
 //                               MaxBlobBufferCount; default: the engine's)
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -87,6 +91,7 @@ class TBlobTable {
     FBlobBytes = EnvNumber("TARVEL_RESULT_MEMORY_BLOB", 200);
     if (const char* dir = std::getenv("TARVEL_RESULT_MEMORY_DIR"); dir != nullptr && *dir != 0) {
       FFolder = dir;
+      FKeep = EnvNumber("TARVEL_RESULT_MEMORY_KEEP", 0) != 0;
     } else {
       std::string pattern = (std::filesystem::temp_directory_path() / "result-memory-XXXXXX").string();
       if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
@@ -97,7 +102,10 @@ class TBlobTable {
     std::filesystem::create_directories(FFolder / "private");
     FSession.SetPrivateDirectory(PathText(FFolder / "private"));
     FDirectory = FSession.OpenDataDirectory("Bench", PathText(FFolder / "data"), false, false, true);
-    Fill();
+    if (!FKeep || !std::filesystem::exists(FFolder / "data" / "src.dat")) Fill();
+    // The filling's freed heap goes back to the system, so that the
+    // resident size before the SELECT is not the filling's.
+    malloc_trim(0);
   }
   ~TBlobTable() {
     FSession.CloseDataDirectory(FDirectory, true);
@@ -167,6 +175,7 @@ class TBlobTable {
   TDataDirectory* FDirectory = nullptr;
   std::filesystem::path FFolder;
   bool FRemove = false;
+  bool FKeep = false;
   std::int64_t FRows = 0;
   std::int64_t FBlobBytes = 0;
 };

@@ -266,10 +266,20 @@ TBuffer* TBufferedFile::FindVictim() const {
 std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
                                                      std::int32_t Number) {
   std::unique_ptr<TBuffer> result;
+  // The most buffers the cache grows to without reusing one where it may
+  // grow past its size (BufferAll, changes kept cached): the larger of its
+  // size and the buffers of SpillBudgetBytes. Past it a BufferAll cache
+  // writes its dirty buffers and reuses them as any exclusive cache does,
+  // so that the index of a large query result is not held in memory whole.
+  auto growthLimit = [this] {
+    const std::int64_t budget =
+        SpillBudgetBytes() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
+    return std::max<std::int64_t>({CalculateBufferCount(), budget, 1});
+  };
   if (static_cast<std::int64_t>(FBuffers.Size()) >= FBufferCapacity) {
     TBuffer* victim = nullptr;
     if (Exclusive()) {
-      if (!FBufferAll) {
+      if (!FBufferAll || static_cast<std::int64_t>(FBuffers.Size()) >= growthLimit()) {
         victim = FindVictim();
         if (victim == nullptr && !KeepsChangesCached() && FlushBuffers()) victim = FindVictim();
       }
@@ -279,11 +289,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
     // Changes that must not reach the table file yet go to the spill file
     // once the cache has reached its size.
     if (victim == nullptr && !FBufferAll && KeepsChangesCached()) {
-      const std::int64_t budget =
-          SpillBudgetBytes() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
-      if (static_cast<std::int64_t>(FBuffers.Size()) >=
-          std::max<std::int64_t>({CalculateBufferCount(), budget, 1}))
-        victim = SpillOne();
+      if (static_cast<std::int64_t>(FBuffers.Size()) >= growthLimit()) victim = SpillOne();
     }
     if (victim != nullptr) {
       // A victim is never queued (I4), so it is not in the write queue.

@@ -70,7 +70,8 @@ class TGeometryFile : public TBufferedFile {
   std::int32_t MRUBuffers() const override { return 2; }
   std::int32_t BufferExpand() const override { return FExpand; }
   std::int32_t GetReadAheadCount(TDataCursor*, std::uint8_t) override { return FReadAhead; }
-  std::int64_t SpillBudgetBytes() const override { return 0; }  // spill at the cache size
+  // 0: spill (and stop growing a BufferAll cache) at the cache size.
+  std::int64_t SpillBudgetBytes() const override { return FGrowthBudget; }
   void ReadHeader() override {}
   bool WriteHeader(bool) override { return false; }
   void UpdateHeaderStamp() override {}
@@ -84,6 +85,7 @@ class TGeometryFile : public TBufferedFile {
   std::int32_t FReadAheadCount = 1;
   std::int32_t FReadAhead = 1;
   std::int32_t FExpand = 4;
+  std::int64_t FGrowthBudget = 0;
   bool FFailCreates = false;  // no memory for another buffer
 };
 
@@ -441,7 +443,8 @@ TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
   file.FExpand = 4;
   file.InitializeBuffers();
   file.SetExclusive(true);
-  file.SetBufferAll(true);  // exclusive mode that never reuses
+  file.SetBufferAll(true);  // exclusive mode that never reuses (below its growth limit)
+  file.FGrowthBudget = 8 * (TTestFile::kBlock + static_cast<std::int64_t>(sizeof(TBuffer)));
   Change(1, 0x01);
   TBuffer* held = Get(2);
   TBuffer* third = Get(3);
@@ -451,6 +454,29 @@ TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
   EXPECT_TRUE(file.FindBuffer(1)->IsDirty());
   file.PutBuffer(held);
   file.PutBuffer(third);
+}
+
+// A cache that never reuses a buffer stops growing at its growth limit
+// (the larger of its size and the growth budget): past it, its dirty
+// buffers are written and reused, so that a query result's index is not
+// held in memory whole.
+TEST_F(BufferedFileTest, BufferAllStopsGrowingAtItsGrowthLimit) {
+  file.FBufferCount = 2;
+  file.FExpand = 1;
+  file.InitializeBuffers();
+  file.SetExclusive(true);
+  file.SetBufferAll(true);
+  file.FGrowthBudget = 4 * (TTestFile::kBlock + static_cast<std::int64_t>(sizeof(TBuffer)));
+  for (std::int32_t n = 1; n <= 4; ++n) Change(n, static_cast<std::uint8_t>(n));
+  EXPECT_EQ(file.BufferCount(), 4);
+  EXPECT_TRUE(file.FWritesDone.empty());
+  for (std::int32_t n = 5; n <= 12; ++n) Change(n, static_cast<std::uint8_t>(n));
+  EXPECT_EQ(file.BufferCount(), 4);
+  EXPECT_EQ(file.BufferCapacity(), 4);
+  EXPECT_FALSE(file.FWritesDone.empty());
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_TRUE(file.FlushBuffers());
+  for (std::int32_t n = 1; n <= 12; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(n))) << n;
 }
 
 // Inside a transaction the dirty buffers are the transaction's changes: past
