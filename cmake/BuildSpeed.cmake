@@ -1,10 +1,10 @@
 # What keeps a fresh build and the test run short on a small machine.
 #
-# - Precompiled headers (TARVEL_PCH): each layer's test target and test
-#   helpers compile the standard headers the tests use most, GoogleTest and,
-#   for the window layers, Qt Test once, instead of once per unit. (The
-#   layers' own units spend their time in code generation: a precompiled
-#   header gains them nothing.)
+# - Precompiled headers (TARVEL_PCH, off): each layer's test target and test
+#   helpers would compile the standard headers the tests use most,
+#   GoogleTest and, for the window layers, Qt Test once per target. Off by
+#   default: sanitized units at -O0 spend their time in code generation, and
+#   the header each target precompiles costs about what its units gain.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -20,7 +20,7 @@
 #   for signal connections). The layers stay shared and the programs the
 #   system ships stay position-independent.
 
-option(TARVEL_PCH "Precompile the common headers of every test target" ON)
+option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
