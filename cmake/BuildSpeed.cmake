@@ -1,18 +1,28 @@
 # What keeps a fresh build and the test run short on a small machine.
 #
-# - Precompiled headers (TARVEL_PCH): each layer's test target and test
-#   helpers compile the standard headers the tests use most, GoogleTest and,
-#   for the window layers, Qt Test once, instead of once per unit. (The
-#   layers' own units spend their time in code generation: a precompiled
-#   header gains them nothing.)
+# - Precompiled headers (TARVEL_PCH, off): each layer's test target and test
+#   helpers would compile the standard headers the tests use most,
+#   GoogleTest and, for the window layers, Qt Test once per target. Off by
+#   default: sanitized units at -O0 spend their time in code generation, and
+#   the header each target precompiles costs about what its units gain.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
 #   -g1 by default): line tables and function names, which is what the
 #   sanitizer's stack traces print; set it to -g to debug locals in gdb.
+# - Test programs linked as position-dependent executables
+#   (TARVEL_TEST_NO_PIE): every test runs in a process of its own, and most
+#   of a sanitized process's start is the dynamic loader relocating the
+#   instrumentation data of the program and the layers; a fixed-address
+#   program needs none of its own relocated. Only the logic layers' tests:
+#   Qt, built to reduce its relocations, wants position-independent
+#   programs (a function's address taken in the program must be Qt's own
+#   for signal connections). The layers stay shared and the programs the
+#   system ships stay position-independent.
 
-option(TARVEL_PCH "Precompile the common headers of every test target" ON)
+option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
+option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
 
 if(TARVEL_SANITIZE AND TARVEL_SANITIZE_DEBUG_INFO)
@@ -38,6 +48,17 @@ foreach(_linker IN LISTS _tarvel_linkers)
     break()
   endif()
 endforeach()
+
+if(TARVEL_TEST_NO_PIE)
+  check_linker_flag(CXX "-no-pie" TARVEL_HAS_NO_PIE)
+endif()
+
+# tarvel_test_program(<target>): the link of a test program.
+function(tarvel_test_program target)
+  if(TARVEL_TEST_NO_PIE AND TARVEL_HAS_NO_PIE)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
 
 # ccache caches units built on a precompiled header only with these
 # sloppinesses (the header comes in through -include and its .gch).

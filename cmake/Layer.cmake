@@ -69,6 +69,9 @@ function(tarvel_layer target)
         target_link_libraries(${target}_tests PRIVATE ${target}_testutil)
       endif()
       tarvel_precompile_tests(${target}_tests ${pch_qt_test})
+      if(NOT L_QT)
+        tarvel_test_program(${target}_tests)
+      endif()
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
