@@ -18,6 +18,7 @@
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpPacking.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionParser.h"
@@ -160,7 +161,10 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
           *this, REQUEST_ADDEXPRFILTER,
           [&] {
             Pack(&FRemoteID, 4);
-            if (RemoteEngineVersion() <= 40500) DowngradeExpTokenTypes(filter->FilterTokens());
+            if (RemoteEngineVersion() <= 40500) {
+              ExpandConstantLists(filter->FilterTokens());  // an old server reads items
+              DowngradeExpTokenTypes(filter->FilterTokens());
+            }
             std::vector<std::uint8_t> packed;
             const std::int32_t size = CopyExpTokensToBuffer(filter->FilterTokens(), packed);
             Pack(&size, 4);

@@ -193,15 +193,13 @@ TOptimizeLevel TDataCursor::GetExpressionOptimizeLevel(TExpToken* T, bool Calcul
       if (field == nullptr) break;
       const bool ci = IsCaseFunctionOperand(T->GetArgumentExpToken(0));
       if (op == eoIN || op == eoNOTIN) {
-        bool usable = T->ArgumentCount() >= 2;
-        for (std::int32_t i = 1; i < T->ArgumentCount(); ++i)
-          usable = usable && KeyConstant(T->GetArgumentExpToken(i), field);
-        if (!usable || !ChangeToIndexForFields(field->FFieldNumber, ci, false)) break;
+        if (!KeyInItems(T, field) || !ChangeToIndexForFields(field->FFieldNumber, ci, false))
+          break;
         indexed([&] {
           std::int32_t count = 0;
-          for (std::int32_t i = 1; i < T->ArgumentCount(); ++i)
-            count += GetOptimizationCount(op == eoIN ? eoEQ : eoNE, field,
-                                          T->GetArgumentExpToken(i), 0);
+          ForEachInItem(T, [&](TExpToken* item) {
+            count += GetOptimizationCount(op == eoIN ? eoEQ : eoNE, field, item, 0);
+          });
           return count;
         });
       } else if (op == eoBETWEEN || op == eoNOTBETWEEN) {

@@ -282,22 +282,20 @@ void TFilter::BuildBitmap(TDataBitmap& Bitmap, TExpToken* T, TExpOperator UpperO
       TExpToken* field = OperandField(T->GetArgumentExpToken(0), T->FCaseInsensitive);
       if (field == nullptr) break;
       if (op == eoIN || op == eoNOTIN) {
-        bool usable = T->ArgumentCount() >= 2;
-        for (std::int32_t i = 1; i < T->ArgumentCount(); ++i)
-          usable = usable && KeyConstant(T->GetArgumentExpToken(i), field);
-        if (!usable) break;
+        if (!KeyInItems(T, field)) break;
         if (onIndexOf(field, T->FCaseInsensitive, [&] {
               TDataBitmap incoming;
               incoming.Assign(Bitmap);
               TDataBitmap scratch;
-              for (std::int32_t i = 1; i < T->ArgumentCount(); ++i) {
+              bool first = true;
+              ForEachInItem(T, [&](TExpToken* item) {
                 scratch.Assign(incoming);
-                BuildConditionBitmap(scratch, op == eoIN ? eoEQ : eoNE, 0,
-                                     T->GetArgumentExpToken(i), field);
-                if (i == 1) Bitmap.Assign(scratch);
+                BuildConditionBitmap(scratch, op == eoIN ? eoEQ : eoNE, 0, item, field);
+                if (first) Bitmap.Assign(scratch);
                 else if (op == eoIN) Bitmap.OrBits(scratch);
                 else Bitmap.AndBits(scratch);
-              }
+                first = false;
+              });
             }))
           return;
         break;

@@ -14,6 +14,7 @@
 // integer field), and such a condition is evaluated record by record.
 
 #include "engine/base/DataTypes.h"
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpToken.h"
 
 namespace tarvel::filtercond {
@@ -40,6 +41,41 @@ inline bool KeyConstant(const TExpToken* Constant, const TExpToken* Field) {
   if (Constant->FIsNull) return true;
   return !Constant->FInvalidValue && Constant->FDataType == Field->FDataType &&
          Constant->FValue != nullptr;
+}
+
+// The items of an IN list (its arguments after the first) all serve as
+// keys: each constant does, and each constant list holds values of the
+// field's own type.
+inline bool KeyInItems(const TExpToken* In, const TExpToken* Field) {
+  if (In->ArgumentCount() < 2) return false;
+  for (std::int32_t i = 1; i < In->ArgumentCount(); ++i) {
+    const TExpToken* item = In->GetArgumentExpToken(i);
+    if (IsConstantList(item)) {
+      if (Field->FDataType == dtBlob || Field->FDataType == dtUnknown || item->FInvalidValue ||
+          item->FDataType != Field->FDataType)
+        return false;
+    } else if (!KeyConstant(item, Field)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Calls Visit with each item of an IN list as a constant token, the items
+// of its constant lists one at a time (the token then lives until the next
+// item).
+template <class TVisit>
+void ForEachInItem(const TExpToken* In, TVisit Visit) {
+  TExpToken listed;
+  for (std::int32_t i = 1; i < In->ArgumentCount(); ++i) {
+    TExpToken* item = In->GetArgumentExpToken(i);
+    if (!IsConstantList(item)) {
+      Visit(item);
+      continue;
+    }
+    TConstantListReader reader(*item);
+    while (reader.Next(listed)) Visit(&listed);
+  }
 }
 
 // A prefix compare of a text under a locale's collation: the collation

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -114,14 +115,18 @@ bool WellFormed(const TExpToken& T) {
   const TExpOperator Op = T.FTokenOperator;
   if (!KnownDataType(T.FDataType)) return false;
   const bool TextValue =
-      T.FDataType == dtString || (T.FDataType == dtBlob && T.FSubType == stMemo);
+      (T.FDataType == dtString && T.FTokenType != etTUPLE) ||
+      (T.FDataType == dtBlob && T.FSubType == stMemo);
   if (TextValue && T.FDataSize > 0 && T.FValue[T.FDataSize - 1] != 0) return false;
   switch (T.FTokenType) {
     case etNULL:
     case etFIELD:
     case etCONST:
-    case etTUPLE:
       return !HasLeft && !HasRight && Args == 0;
+    case etTUPLE:
+      // Only a constant list is made of this kind; its packed items are
+      // read by the evaluator as they are.
+      return !HasLeft && !HasRight && Args == 0 && ConstantListWellFormed(T);
     case etUNARY:
       return (Op == eoNOT || Op == eoMINUS || Op == eoPLUS) && HasLeft && !HasRight &&
              Args == 0;

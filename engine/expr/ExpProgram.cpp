@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/base/DataTypes.h"
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpressionOperators.h"
 
 namespace tarvel {
@@ -409,11 +410,21 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
         T.FInvalidValue = false;
         T.FIsNull = false;
         const std::int32_t Count = T.ArgumentCount();
-        for (std::int32_t I = 1; I < Count; ++I) {
+        bool Found = false;
+        for (std::int32_t I = 1; I < Count && !Found; ++I) {
           TExpToken& Item = *T.FArgumentExpTokens[static_cast<std::size_t>(I)];
+          if (IsConstantList(&Item)) {
+            TConstantListReader Reader(Item);
+            TExpToken& Listed = ConstantListScratchItem();
+            while (!Found && Reader.Next(Listed)) {
+              CompareInto(T, eoEQ, Value, Listed, LocaleID);
+              Found = Word(T) != 0;
+            }
+            continue;
+          }
           E.Operand(Item, Item.FTokenType == etFIELD ? okField : okConstant);
           CompareInto(T, eoEQ, Value, Item, LocaleID);
-          if (Word(T) != 0) break;
+          Found = Word(T) != 0;
         }
         FinishPredicate(T, T.FTokenOperator == eoNOTIN);
         break;

@@ -27,7 +27,7 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
     return;
   }
   std::int32_t newSize;
-  if (FTokenType == etCONST)
+  if (FTokenType == etCONST || FTokenType == etTUPLE)
     newSize = std::max(Size, kMinConstValueBufferSize);  // a constant's value, no more
   else if (Size <= kMinValueBufferSize)
     newSize = kMinValueBufferSize;  // also for negative sizes
@@ -96,7 +96,7 @@ bool TExpToken::Compare(const TExpToken& Other) const {
       FSubType != Other.FSubType || FDataSize != Other.FDataSize ||
       FDataDecimals != Other.FDataDecimals)
     return false;
-  if (FTokenType == etCONST) {
+  if (FTokenType == etCONST || FTokenType == etTUPLE) {
     if (FIsNull != Other.FIsNull) return false;
     // The bytes are compared even when both values are NULL. A size beyond
     // either buffer cannot hold a value: such tokens compare unequal.

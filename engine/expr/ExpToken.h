@@ -37,7 +37,7 @@ enum TExpTokenType : std::uint8_t {
   etEXTBINARY = 4,  // LIKE, BETWEEN, IN, sub-select IN: operands in the argument list
   etFIELD = 5,      // field reference, the all-fields marker "*", or a sub-select
   etCONST = 6,      // literal, NULL or parameter marker
-  etTUPLE = 7,      // kept in the numbering; nothing creates it
+  etTUPLE = 7,      // with eoTUPLE: a list of constants in the value (ConstantList.h)
   etFUNC = 8,       // function, aggregate, custom function, CAST, CASE
 };
 
@@ -96,8 +96,9 @@ class TExpToken {
   // The one sizing rule of the value buffer: 0 frees it (FValue null);
   // 1..1024 or negative makes it exactly 1024 bytes; above 1024 it grows to
   // the size (new bytes zero) and never shrinks. Growing keeps the bytes.
-  // A constant (FTokenType etCONST) instead gets exactly the size, at least
-  // kMinConstValueBufferSize bytes (kept bytes: as many as fit).
+  // A constant (FTokenType etCONST) or a constant list (etTUPLE) instead
+  // gets exactly the size, at least kMinConstValueBufferSize bytes (kept
+  // bytes: as many as fit).
   // Out of memory raises std::bad_alloc and keeps the previous buffer.
   void AllocateValueBuffer(std::int32_t Size);
   std::int32_t DataSize() const { return FDataSize; }
@@ -115,7 +116,8 @@ class TExpToken {
   // FDataDecimals.
   void CopyValue(const TExpToken& ExpTokenToCopy);
   // Same kind, operator, field name and alias (ignoring case) and value
-  // attributes; constants also the NULL flag and the value bytes. Operands
+  // attributes; constants and constant lists also the NULL flag and the
+  // value bytes. Operands
   // and arguments are not compared.
   bool Compare(const TExpToken& ExpTokenToCompare) const;
 

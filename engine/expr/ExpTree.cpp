@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/expr/ConstantList.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/base/DataTypes.h"
 
@@ -308,7 +309,8 @@ std::string ExtBinaryText(const TExpToken& T) {
       S += " (";
       for (std::size_t I = 1; I < N; ++I) {
         if (I > 1) S += " , ";
-        S += ArgText(T, I);
+        const TExpToken* A = T.FArgumentExpTokens[I];
+        S += IsConstantList(A) ? ConstantListText(*A, " , ") : ArgText(T, I);
       }
       S += ")";
       break;
@@ -338,6 +340,9 @@ std::string ExpTokensToText(const TExpToken* Tokens) {
       return ExtBinaryText(T);
     case etFUNC:
       return FunctionText(T);
+    case etTUPLE:
+      if (IsConstantList(&T)) return ConstantListText(T, " , ");
+      return T.FTokenLiteral;
     default:
       return T.FTokenLiteral;
   }

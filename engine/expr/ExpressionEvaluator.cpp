@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/SubSelectServices.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -99,11 +100,21 @@ void EvaluateLike(TExpToken& T, const TEvaluation& E) {
 void EvaluateIn(TExpToken& T, const TEvaluation& E) {
   TExpToken& Value = Argument(T, 0);
   Evaluate(Value, E);
-  for (std::int32_t I = 1; I < T.ArgumentCount(); ++I) {
+  bool Found = false;
+  for (std::int32_t I = 1; I < T.ArgumentCount() && !Found; ++I) {
     TExpToken& Item = Argument(T, I);
+    if (IsConstantList(&Item)) {
+      TConstantListReader Reader(Item);
+      TExpToken& Listed = ConstantListScratchItem();
+      while (!Found && Reader.Next(Listed)) {
+        EvaluateBinaryOperator(eoEQ, Value, Listed, E.LocaleID, T);
+        Found = Word(T) != 0;
+      }
+      continue;
+    }
     Evaluate(Item, E);
     EvaluateBinaryOperator(eoEQ, Value, Item, E.LocaleID, T);
-    if (Word(T) != 0) break;
+    Found = Word(T) != 0;
   }
   FinishPredicate(T, T.FTokenOperator == eoNOTIN);
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpText.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ParsedTree.h"
@@ -310,6 +311,28 @@ void TExpressionParser::AddParsedArgument(TExpToken* Parent, TExpToken* Argument
   }
 }
 
+void TExpressionParser::ParseInListItems(TExpToken* Op, TParseOptions ItemOptions) {
+  // Runs of literals of one type go into constant lists as they are read:
+  // each literal's token is freed at once, so a long list costs its packed
+  // values, not a token per item.
+  TConstantListBuilder run;
+  auto closeRun = [&] {
+    if (!run.Empty()) AddParsedArgument(Op, run.Take());
+  };
+  do {
+    TExpToken* item = ParseExpression5(ItemOptions);
+    if (!IsListableConstant(item)) {
+      closeRun();
+      AddParsedArgument(Op, item);
+      continue;
+    }
+    TParsedTree owned(*this, item);
+    if (!run.Accepts(*item)) closeRun();
+    run.Add(*item);
+  } while (SkipToken(','));
+  closeRun();
+}
+
 void TExpressionParser::FreeParsedTree(TExpToken* Tokens) {
   if (Tokens == nullptr) return;
   // Nothing here allocates: this runs while an out-of-memory error unwinds.
@@ -544,8 +567,7 @@ TExpToken* TExpressionParser::ParseExpression4(TParseOptions ParseOptions) {
         op->FTokenOperator = negated ? eoNOTSUBIN : eoSUBIN;
         AddParsedArgument(op.get(), ParseSubSelect(ParseOptions));
       } else {
-        AddParsedArgument(op.get(), ParseExpression5(operandOptions));
-        while (SkipToken(',')) AddParsedArgument(op.get(), ParseExpression5(operandOptions));
+        ParseInListItems(op.get(), operandOptions);
       }
       ErrorIfNotSkipToken(')');
     }

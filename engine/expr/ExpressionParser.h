@@ -176,6 +176,9 @@ class TExpressionParser {
   // Adds a newly parsed Argument to Parent's list (freeing it when the list
   // cannot grow).
   void AddParsedArgument(TExpToken* Parent, TExpToken* Argument);
+  // The items of an IN list, up to the closing parenthesis, as Op's
+  // arguments after its first (literals gathered in constant lists).
+  void ParseInListItems(TExpToken* Op, TParseOptions ItemOptions);
   // The parse error of a tree deeper than kMaxExpTreeDepth (ExpTree.h).
   [[noreturn]] void TreeTooDeepError();
   // The parse error of nesting deeper than kMaxExpressionDepth.

@@ -1,5 +1,7 @@
 #include "engine/expr/ExpressionParser_testutil.h"
 
+#include "engine/expr/ConstantList.h"
+
 #include <cstring>
 #include <sstream>
 
@@ -170,6 +172,16 @@ std::string RenderTree(const TExpToken* t) {
       return (t->FSourceAlias.empty() ? "" : t->FSourceAlias + ".") + "[" + t->FFieldName + "]";
     case etCONST:
       return ConstText(*t);
+    case etTUPLE:
+      if (IsConstantList(t)) {
+        // The items of a list, as the item tokens they stand for.
+        std::string s;
+        TConstantListReader reader(*t);
+        TExpToken item;
+        while (reader.Next(item)) s += (s.empty() ? "" : ", ") + ConstText(item);
+        return s;
+      }
+      return "TUPLE()";
     case etUNARY:
       return OperatorName(t->FTokenOperator) + "(" + RenderTree(t->FLeftExpToken) + ")";
     case etBINARY:

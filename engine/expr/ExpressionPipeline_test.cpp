@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpPacking.h"
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionParser.h"
@@ -172,6 +174,102 @@ TEST_F(PipelineTest, FiltersOnOneRecord) {
       continue;
     }
     EXPECT_EQ(Got, C.Expected) << C.Filter;
+  }
+}
+
+struct TFreeTree {
+  void operator()(TExpToken* T) const { FreeExpTokens(T); }
+};
+using TOwnedTree = std::unique_ptr<TExpToken, TFreeTree>;
+
+// Constant lists under an IN token of Tree.
+std::int32_t ListsIn(const TExpToken* Tree) {
+  if (Tree == nullptr) return 0;
+  std::int32_t Count = IsConstantList(Tree) ? 1 : 0;
+  Count += ListsIn(Tree->FLeftExpToken) + ListsIn(Tree->FRightExpToken);
+  for (const TExpToken* A : Tree->FArgumentExpTokens) Count += ListsIn(A);
+  return Count;
+}
+
+std::string Numbers(int From, int To) {
+  std::string Text;
+  for (int I = From; I <= To; ++I) Text += (Text.empty() ? "" : ", ") + std::to_string(I);
+  return Text;
+}
+
+// The literals of an IN list are held in constant lists (runs of one type);
+// the answer is the one the items would give each as its own constant, in
+// the tree walk, after folding (which reads the items in the value's type),
+// in the compiled program, after packing for a peer, and with the lists
+// expanded back into items for an older peer.
+TEST_F(PipelineTest, InListsAnswerAsTheirItemsInEveryForm) {
+  struct Case {
+    std::string Filter;
+    bool Expected;
+    std::int32_t Lists;  // constant lists the parsed tree holds
+  };
+  const Case Cases[] = {
+      {"Qty IN (1, 7, 9)", true, 1},
+      {"Qty IN (1, 8, 9)", false, 1},
+      {"Qty NOT IN (1, 7, 9)", false, 1},
+      {"Qty NOT IN (1, 8, 9)", true, 1},
+      {"Qty IN (" + Numbers(1000, 1999) + ", 7)", true, 1},
+      {"Qty IN (" + Numbers(1000, 1999) + ")", false, 1},
+      // Mixed types: a run of each, items compared as the value's type
+      // where exact, as their own where not.
+      {"Qty IN (7.5, 6.5, 7, 8)", true, 2},
+      {"Qty IN (7.5, 6.5, 6, 8)", false, 2},
+      {"Qty IN (6.5, 7.5, 7.0)", true, 1},
+      {"Qty IN (7.25, 6.75, 99999999999, 99999999998)", false, 2},
+      {"Qty IN (99999999999, 99999999998, 7, 8)", true, 2},
+      {"Price IN (2, 3, 2.5, 4.5)", true, 2},
+      {"Price IN (2, 3, 2.25, 4.5)", false, 2},
+      {"Amount IN (9, 10, 11)", true, 1},
+      {"Amount NOT IN (9.5, 10.5)", true, 1},
+      // NULL in the list stays an item of its own (NULL equals NULL here).
+      {"Missing IN (1, 2, NULL)", true, 1},
+      {"Missing NOT IN (1, 2, NULL)", false, 1},
+      {"Missing IN (1, 2, 3)", false, 1},
+      {"Qty IN (NULL, 7, 8)", true, 1},
+      // Texts, and texts read as dates where the value is a date.
+      {"Name IN ('Bob', 'Ana', 'Eve')", true, 1},
+      {"Name IN ('Bob', 'ana', 'Eve')", false, 1},
+      {"Name NOT IN ('Bob', 'Eve')", true, 1},
+      {"Empty IN ('Bob', 'Eve')", false, 1},
+      {"Day IN ('2020-01-01', '2020-01-02')", true, 1},
+      {"Day NOT IN ('2020-01-01', '2020-01-03')", true, 1},
+      // Items that are not literals keep their place between runs.
+      {"Qty IN (1, 2, Qty - 1, 3, 4)", false, 2},
+      {"Qty IN (1, 2, Qty, 3, 4)", true, 2},
+      {"Qty IN (1, 2) AND Name IN ('Ana', 'Bob')", false, 2},
+      {"Qty IN (1, 7) OR Name IN ('x', 'y')", true, 2},
+      {"Qty IN (7)", true, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Filter.substr(0, 80));
+    TOwnedTree Root(Prepare(C.Filter));
+    EXPECT_EQ(ListsIn(Root.get()), C.Lists);
+    auto Truth = [&](TExpToken* Tree) {
+      EvaluateExpTokens(Tree, nullptr, this, &Read, 0);
+      return NormalizeBoolean(static_cast<std::int16_t>(Tree->FValue[0] | (Tree->FValue[1] << 8))) != 0;
+    };
+    EXPECT_EQ(Truth(Root.get()), C.Expected) << "walk";
+    TOwnedTree Folded(FoldExpTokens(Root.get(), this, &Read, false, false, 0));
+    EXPECT_EQ(Truth(Folded.get()), C.Expected) << "folded";
+    const TExpProgram Program(Folded.get());
+    EXPECT_EQ(Program.Passes(nullptr, this, &Read, 0), C.Expected) << "program";
+    std::vector<std::uint8_t> Packed;
+    const std::int32_t Size = CopyExpTokensToBuffer(Root.get(), Packed);
+    TExpToken* Received = nullptr;
+    CopyExpTokensFromBuffer({Packed.data(), static_cast<std::size_t>(Size)}, Received);
+    TOwnedTree Unpacked(Received);
+    EXPECT_TRUE(ExpTokensEqual(Unpacked.get(), Root.get()));
+    EXPECT_EQ(Truth(Unpacked.get()), C.Expected) << "unpacked";
+    TOwnedTree Copy(CopyExpTokens(Root.get()));
+    ExpandConstantLists(Copy.get());
+    EXPECT_EQ(ListsIn(Copy.get()), 0);
+    EXPECT_EQ(Truth(Copy.get()), C.Expected) << "expanded";
+    EXPECT_EQ(ExpTokensToText(Copy.get()), ExpTokensToText(Root.get()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/base/AnsiLiterals.h"
 #include "engine/base/DataEngine.h"
@@ -330,6 +331,39 @@ void TExpressionVerifier::VerifyDateTimeLiteral(TExpToken* LeftToken, TExpToken*
   RightToken->FDataDecimals = LeftToken->FDataDecimals;
 }
 
+void TExpressionVerifier::VerifyConstantList(TExpToken* T, std::int32_t Index, TExpToken* Value) {
+  TExpToken* List = T->GetArgumentExpToken(Index);
+  if (!ConstantListWellFormed(*List)) ExpectedExpressionError(List, "expression");
+  const std::uint8_t VT = Value->FDataType;
+  if ((VT == dtDate || VT == dtTime || VT == dtTimeStamp) && List->FDataType == dtString) {
+    // Texts compared with a date or time are read as such, each as the
+    // literal it is.
+    TConstantListBuilder Converted;
+    TConstantListReader Reader(*List);
+    TExpToken Item;
+    Item.FLine = List->FLine;
+    Item.FColumn = List->FColumn;
+    Item.FSourceObject = List->FSourceObject;
+    while (Reader.Next(Item)) {
+      Item.FTokenLiteral = Reader.Literal();
+      VerifyDateTimeLiteral(Value, &Item);
+      Converted.Add(Item);
+    }
+    TExpToken* Replacement = Converted.Take();
+    Replacement->FUpperExpToken = T;
+    T->SetArgumentExpToken(Index, Replacement);
+    FreeExpTokens(List);
+    List = Replacement;
+  }
+  TExpToken Item;
+  Item.FTokenLiteral = List->FTokenLiteral;
+  Item.FLine = List->FLine;
+  Item.FColumn = List->FColumn;
+  TConstantListReader(*List).Next(Item);
+  VerifyDateTimeLiteral(&Item, Value);
+  CheckBinaryTypes(eoEQ, Value, &Item, FAllowUnknownTypes);
+}
+
 void TExpressionVerifier::ConvertExtractArgument(TExpToken* Arg) {
   const std::string Text = ValueText(Arg);
   if (ConvertTextConstant(Arg, Text, dtDate) || ConvertTextConstant(Arg, Text, dtTime) ||
@@ -593,6 +627,10 @@ void TExpressionVerifier::VerifyExtBinary(TExpToken* T) {
       for (std::int32_t I = 1; I < Count; ++I) {
         TExpToken* Operand = VerifyArg(T, I);
         TExpToken* Value = T->GetArgumentExpToken(0);
+        if (IsConstantList(Operand)) {
+          VerifyConstantList(T, I, Value);
+          continue;
+        }
         VerifyDateTimeLiteral(Value, Operand);
         VerifyDateTimeLiteral(Operand, Value);
         CheckBinaryTypes(eoEQ, Value, Operand, FAllowUnknownTypes);

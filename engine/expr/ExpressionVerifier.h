@@ -79,6 +79,10 @@ class TExpressionVerifier {
   void CheckStringTypes(TExpToken* ExpToken, bool AllowUnknownTypes);
 
   void CheckUnaryTypes(TExpOperator Operator, TExpToken* LeftExpToken, bool AllowUnknownTypes);
+  // Argument Index of the IN token T, a constant list, against Value (the
+  // first argument): texts read as dates or times where Value is one, the
+  // items' type checked once.
+  void VerifyConstantList(TExpToken* T, std::int32_t Index, TExpToken* Value);
   void CheckBinaryTypes(TExpOperator Operator, TExpToken* LeftExpToken,
                         TExpToken* RightExpToken, bool AllowUnknownTypes);
   // Compatibility of two values that must share a type.

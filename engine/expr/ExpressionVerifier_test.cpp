@@ -1,5 +1,7 @@
 #include "engine/expr/ExpressionVerifier.h"
 
+#include "engine/expr/ConstantList.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -268,7 +270,10 @@ TEST(ExpressionVerifier, DateLiteralsAreConverted) {
   EXPECT_EQ(V.Tree->FLeftExpToken->FDataType, dtTime);
   V = Verify("Stamp IN ('2024-03-07 10:00', '2024-03-08')");
   ASSERT_EQ(V.Outcome.Error, "");
-  EXPECT_EQ(V.Tree->FArgumentExpTokens[2]->FDataType, dtTimeStamp);
+  // (The two texts are one list of time stamps.)
+  ASSERT_EQ(V.Tree->ArgumentCount(), 2);
+  EXPECT_EQ(V.Tree->FArgumentExpTokens[1]->FDataType, dtTimeStamp);
+  EXPECT_EQ(ConstantListCount(*V.Tree->FArgumentExpTokens[1]), 2);
   V = Verify("EXTRACT(HOUR FROM '13:45')");
   ASSERT_EQ(V.Outcome.Error, "");
   EXPECT_EQ(V.Tree->FArgumentExpTokens[0]->FDataType, dtTime);

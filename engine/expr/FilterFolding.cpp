@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionOperators.h"
@@ -119,6 +120,7 @@ class TFolding {
         return FoldExtBinary(*T);
       case etFIELD:
       case etCONST:
+      case etTUPLE:
         return CopyToken(*T);
       case etFUNC:
         return FoldFunction(*T);
@@ -200,7 +202,8 @@ class TFolding {
         AddOwnedArgument(*C, Fold(Arg0));
         for (std::int32_t i = 1; i < T.ArgumentCount(); ++i) {
           TExpToken* A = T.GetArgumentExpToken(i);
-          AddOwnedArgument(*C, Arg0 != nullptr ? Operand(A, *Arg0) : Fold(A));
+          if (Arg0 != nullptr && IsConstantList(A)) FoldConstantList(*C, *A, *Arg0);
+          else AddOwnedArgument(*C, Arg0 != nullptr ? Operand(A, *Arg0) : Fold(A));
         }
         return C;
       }
@@ -212,6 +215,29 @@ class TFolding {
       default:
         return C;
     }
+  }
+
+  // Each item of List as a constant of Reference's type where that is exact
+  // (as a single item would be), appended to C's arguments in lists again:
+  // items that keep their own type go into lists of their own.
+  void FoldConstantList(TExpToken& C, const TExpToken& List, const TExpToken& Reference) {
+    TConstantListBuilder Run;
+    auto CloseRun = [&] {
+      if (!Run.Empty()) AddOwnedArgument(C, TOwned(Run.Take()));
+    };
+    TConstantListReader Reader(List);
+    TExpToken Item;
+    while (Reader.Next(Item)) {
+      TOwned Converted = Const(Reference, Item);
+      if (!IsListableConstant(Converted.get())) {
+        CloseRun();
+        AddOwnedArgument(C, std::move(Converted));
+        continue;
+      }
+      if (!Run.Accepts(*Converted)) CloseRun();
+      Run.Add(*Converted);
+    }
+    CloseRun();
   }
 
   TOwned FoldLike(TExpToken& T, TOwned C) {

@@ -10,6 +10,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpPacking.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/server/ServerSession.h"
@@ -154,6 +155,7 @@ void TServerThread::PackTokenBuffer(TExpToken* Tokens) {
   std::vector<std::uint8_t> buffer;
   std::int32_t size = 0;
   if (FClientVersion <= kVersionOldTokenTypes) {
+    ExpandConstantLists(Tokens);  // an old client reads items
     DowngradeExpTokenTypes(Tokens);
     TUpgradeOnExit restore{Tokens};
     size = CopyExpTokensToBuffer(Tokens, buffer);

@@ -165,13 +165,11 @@ TEST(StatementMemory, LongInListsHoldSmallTokens) {
   EXPECT_LT(used / kItems, 400) << used << " bytes for " << kItems << " items";
 }
 
-// A statement with an IN list of a million items, prepared and run: each
-// item holds a token of 184 bytes (280 when every token kept three
-// std::string texts and its fields unordered), its value and its literal,
-// about 270 bytes in all (352 before); the most the heap holds at any moment
-// while the statement is prepared and run stays under 600 MB (690 before).
-// Running it folds the condition into a copy of its own (the prepared tree
-// serves every run), about 200 MB more at the peak.
+// A statement with an IN list of a million items, prepared and run: the
+// literals are held packed in a constant list, about 40 bytes an item with
+// the statement's own share (267 when each item was a token of its own);
+// the most the heap holds at any moment while the statement is prepared and
+// run, its folded copy included, stays under 100 MB (511 MB before).
 TEST(StatementMemory, AMillionItemInListStaysWithinItsBound) {
   constexpr int kItems = 1000000;
   TTinyDatabase db;
@@ -193,8 +191,65 @@ TEST(StatementMemory, AMillionItemInListStaysWithinItsBound) {
   const std::int64_t peak = PeakHeapBytes() - before;
   RecordProperty("BytesPerItemHeld", static_cast<int>(held / kItems));
   RecordProperty("PeakMegabytes", static_cast<int>(peak >> 20));
-  EXPECT_LT(held / kItems, 300) << held << " bytes held for " << kItems << " items";
-  if (peak >= 0) EXPECT_LT(peak, std::int64_t{600} << 20) << peak << " bytes at the most";
+  EXPECT_LT(held / kItems, 60) << held << " bytes held for " << kItems << " items";
+  if (peak >= 0) EXPECT_LT(peak, std::int64_t{100} << 20) << peak << " bytes at the most";
+}
+
+// The literals of an IN list are held packed; a statement gives the rows
+// its items give, in a WHERE on an indexed and an unindexed column, with
+// NULLs, mixed types and NOT IN, in a join's condition, and each time a
+// prepared statement runs.
+TEST(StatementMemory, InListsGiveTheRowsOfTheirItems) {
+  TSqlTestDatabase db(true);
+  const auto made = db.RunScript(
+      "CREATE TABLE p (k INTEGER, v INTEGER, f FLOAT, s VARCHAR(10), PRIMARY KEY (k));"
+      "CREATE INDEX pv ON p (v);"
+      "INSERT INTO p VALUES (1, 10, 1.5, 'uno');"
+      "INSERT INTO p VALUES (2, 20, 2.0, 'dos');"
+      "INSERT INTO p VALUES (3, NULL, NULL, NULL);"
+      "INSERT INTO p VALUES (4, 40, 4.25, 'cuatro');"
+      "CREATE TABLE c (k INTEGER, w INTEGER);"
+      "INSERT INTO c VALUES (1, 100); INSERT INTO c VALUES (2, 200); INSERT INTO c VALUES (4, 400)");
+  for (const auto& step : made) ASSERT_EQ(step.Error, "") << step.Statement;
+  using TRows = std::vector<std::vector<std::string>>;
+  const std::string many = List("", 5000);  // 0 .. 4999
+  struct Case {
+    std::string Sql;
+    TRows Rows;
+  } cases[] = {
+      {"SELECT k FROM p WHERE k IN (4, 2, 99) ORDER BY k", {{"2"}, {"4"}}},
+      {"SELECT k FROM p WHERE v IN (10, 40) ORDER BY k", {{"1"}, {"4"}}},
+      {"SELECT k FROM p WHERE v NOT IN (10, 40) ORDER BY k", {{"2"}, {"3"}}},
+      {"SELECT k FROM p WHERE k NOT IN (1, 2, 3) ORDER BY k", {{"4"}}},
+      {"SELECT k FROM p WHERE v IN (" + many + ") ORDER BY k", {{"1"}, {"2"}, {"4"}}},
+      {"SELECT k FROM p WHERE k NOT IN (" + many + ") ORDER BY k", {}},
+      {"SELECT k FROM p WHERE v IN (NULL, 15, 20) ORDER BY k", {{"2"}, {"3"}}},
+      {"SELECT k FROM p WHERE f IN (2, 4, 4.25, 1.25) ORDER BY k", {{"2"}, {"4"}}},
+      {"SELECT k FROM p WHERE v IN (10.5, 19.5, 20.0, 40.0) ORDER BY k", {{"2"}, {"4"}}},
+      {"SELECT k FROM p WHERE s IN ('uno', 'cuatro', 'x') ORDER BY k", {{"1"}, {"4"}}},
+      {"SELECT k FROM p WHERE s IN ('uno', 'cuatro') AND v IN (10, 20) ORDER BY k", {{"1"}}},
+      {"SELECT k, v IN (10, 20) FROM p ORDER BY k",
+       {{"1", "True"}, {"2", "True"}, {"3", "False"}, {"4", "False"}}},
+      {"SELECT p.k, c.w FROM p INNER JOIN c ON c.k = p.k AND c.w IN (100, 400, 500) ORDER BY p.k",
+       {{"1", "100"}, {"4", "400"}}},
+      {"SELECT p.k, c.w FROM p LEFT OUTER JOIN c ON c.k = p.k AND c.w NOT IN (100, 200) "
+       "WHERE p.k IN (1, 4) ORDER BY p.k",
+       {{"1", "NULL"}, {"4", "400"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql.substr(0, 100));
+    auto statement = std::make_unique<TQueryStatement>(&db.Directory());
+    statement->SetMaxNumOfRows(-1);
+    statement->PrepareStatement(c.Sql, 1, 1);
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(testing::ReadRows(*result), c.Rows);
+    }
+  }
 }
 
 // Out of memory at an allocation of a prepare (every one up to 16, then
