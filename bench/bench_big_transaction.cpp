@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -132,10 +133,18 @@ double ResidentPeakMiB(bool Reset) {
   return kib / 1024.0;
 }
 
-void ReportUpdate(const char* Side, const std::chrono::steady_clock::time_point Start) {
+double CpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void ReportUpdate(const char* Side, const std::chrono::steady_clock::time_point Start,
+                  double CpuStart) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-  std::printf("  update, %s: peak %.1f MiB, %.1f s\n", Side, ResidentPeakMiB(false), seconds);
+  std::printf("  update, %s: peak %.1f MiB, %.1f s, %.2f s CPU\n", Side, ResidentPeakMiB(false),
+              seconds, CpuSeconds() - CpuStart);
   std::fflush(stdout);
 }
 
@@ -151,6 +160,7 @@ void UpdateOurs(const std::string& FolderText, std::int32_t Count) {
     std::vector<std::uint8_t> Buffer(Cursor.RecordSize(), 0);
     ResidentPeakMiB(true);
     const auto Start = std::chrono::steady_clock::now();
+    const double CpuStart = CpuSeconds();
     Directory->StartTransaction(false, nullptr);
     for (std::int32_t I = 1; I <= Count; ++I) {
       if (!Cursor.SetToRecordNumber(I) || Cursor.GetCurrentRecord(Buffer.data(), false) != 0 ||
@@ -161,7 +171,7 @@ void UpdateOurs(const std::string& FolderText, std::int32_t Count) {
       Cursor.ModifyRecord(Buffer.data(), true, false, false);
     }
     Directory->CommitTransaction(true, true, false);
-    ReportUpdate("ours", Start);
+    ReportUpdate("ours", Start, CpuStart);
     Cursor.CloseCursor(true);
   }
   Session.CloseDataDirectory(Directory, true);
@@ -173,6 +183,7 @@ void UpdateSqlite(const std::string& Folder, std::int32_t Count) {
     throw std::runtime_error("sqlite open");
   ResidentPeakMiB(true);
   const auto Start = std::chrono::steady_clock::now();
+  const double CpuStart = CpuSeconds();
   sqlite3_exec(Db, "PRAGMA synchronous=OFF; BEGIN;", nullptr, nullptr, nullptr);
   sqlite3_stmt* Update = nullptr;
   sqlite3_prepare_v2(Db, "UPDATE people SET name = ? WHERE code = ?", -1, &Update, nullptr);
@@ -186,7 +197,7 @@ void UpdateSqlite(const std::string& Folder, std::int32_t Count) {
   sqlite3_finalize(Update);
   if (sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
     throw std::runtime_error(sqlite3_errmsg(Db));
-  ReportUpdate("SQLite", Start);
+  ReportUpdate("SQLite", Start, CpuStart);
   sqlite3_close(Db);
 }
 
