@@ -249,6 +249,9 @@ void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
+  // A copy this session kept open after a statement would refuse the
+  // upgrade's exclusive hold.
+  if (!IsRemote()) FDataDirectory->GiveBackIdleTable(FTableName);
   if (IsRemote()) {
     RemoteCall(
         *this, REQUEST_UPGRADETABLE,

@@ -392,9 +392,10 @@ void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool Fre
     if (table->UseCount() == 0 && !table->InTransaction()) freeEntry();
     return;
   }
-  // The last close of a shared source table of a local directory keeps the
-  // table for the next statement (see IdleTables.h).
-  const bool keepIdle = IsSourceTable && !IsResultSet && !FKeepTablesOpen &&
+  // The last close of a shared source table (a live result's base table
+  // too) of a local directory keeps the table for the next statement (see
+  // IdleTables.h).
+  const bool keepIdle = IsSourceTable && !FKeepTablesOpen &&
                         table->UseCount() == 1 && !table->InTransaction() &&
                         !table->Exclusive() && GetDataEngine().KeptTablesIdleTime > 0 &&
                         !IsRemote();
@@ -409,6 +410,7 @@ void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool Fre
     FKeepingIdleTable = false;
   }
   if (keepIdle && table->UseCount() == 0 && !table->InTransaction()) {
+    if (IsSourceTable == IsResultSet) table->DecClientUseCount();
     std::unique_ptr<TDirectoryTable> kept = std::move(FDataTableList[index]);
     FDataTableList.erase(FDataTableList.begin() + index);
     {

@@ -195,6 +195,9 @@ class TDataDirectory : public TSafeObject {
   bool GiveBackIdleTables(std::chrono::steady_clock::time_point Now);
   // Closes every kept table at once.
   void GiveBackAllIdleTables();
+  // Closes the kept table of that name, if any (before an exclusive hold of
+  // its files that does not go through OpenDataTable).
+  void GiveBackIdleTable(const std::string& TableName);
   // How many tables are kept.
   std::size_t IdleTableCount();
 
@@ -304,8 +307,6 @@ class TDataDirectory : public TSafeObject {
   std::int32_t PrepareRenameOrDelete(const std::string& ExistingTableName);
   // Takes the kept table of that name out of the idle list (null when none).
   std::unique_ptr<TDirectoryTable> TakeIdleTable(const std::string& TableName);
-  // Closes the kept table of that name, if any.
-  void GiveBackIdleTable(const std::string& TableName);
   // One request: packs the remote ID, then pack(); sends, checks the reply
   // and reads its values with unpack(), all inside the request lock.
   template <typename PackValues, typename UnpackValues>

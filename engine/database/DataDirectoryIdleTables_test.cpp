@@ -70,7 +70,13 @@ TEST_F(IdleTablesTest, ClosedSourceTableIsKeptReusedAndGivenBack) {
   EXPECT_FALSE(user.Directory().HasOpenTables());
   EXPECT_FALSE(user.Directory().DataTableExists("Orders", true, false));
   EXPECT_TRUE(table->IsOpen());
-  // The next statement takes the same object back, files still open.
+  // The next statement takes the same object back, files still open; so
+  // does a live result's base table.
+  TDirectoryTable* live = user.Directory().OpenDataTable("Orders", "Orders", false, false, true,
+                                                         true, false, true);
+  EXPECT_EQ(live, table);
+  user.Directory().CloseDataTable(live, true, true, true, false);
+  EXPECT_EQ(user.Directory().IdleTableCount(), 1u);
   EXPECT_EQ(OpenSource(user, "Orders"), table);
   EXPECT_EQ(user.Directory().IdleTableCount(), 0u);
   EXPECT_EQ(table->UseCount(), 1);
@@ -85,7 +91,8 @@ TEST_F(IdleTablesTest, ClosedSourceTableIsKeptReusedAndGivenBack) {
   CloseSource(user, table);
 }
 
-// Only a shared source table at its last close is kept.
+// Only a shared source table at its last close is kept (a live result's
+// base table is one too).
 TEST_F(IdleTablesTest, OtherClosesAreNotKept) {
   struct Case {
     const char* Name;
@@ -95,7 +102,6 @@ TEST_F(IdleTablesTest, OtherClosesAreNotKept) {
   const Case cases[] = {
       {"plain table", false, false, false, 200},
       {"exclusive source", true, true, false, 200},
-      {"live result", false, true, true, 200},
       {"idle time 0", false, true, false, 0},
   };
   for (const Case& c : cases) {
