@@ -404,3 +404,31 @@ TEST(MaintenanceStatements, ServerSessionKeepsTransferFilesInItsFolders) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// A statement keeps the tables it read open for a while; the same session's
+// maintenance through a closed exclusive cursor gives that copy back first
+// instead of being refused.
+TEST(MaintenanceStatements, MaintenanceRightAfterAStatementGivesTheKeptCopyBack) {
+  const std::pair<const char*, std::function<void(TDataCursor&)>> steps[] = {
+      {"verify", [](TDataCursor& C) { EXPECT_TRUE(C.RepairTable(true, false, false, false, false, false)); }},
+      {"repair", [](TDataCursor& C) { EXPECT_TRUE(C.RepairTable(false, false, false, false, false, false)); }},
+      {"optimize", [](TDataCursor& C) { EXPECT_EQ(C.OptimizeTable("", true, false), 5); }},
+  };
+  TSqlTestDatabase db(true);
+  RunAll(db, kPeople);
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    RunAll(db, "SELECT k, name FROM t WHERE k > 0");
+    TDataCursor cursor(&db.Directory(), false);
+    cursor.SetTableName("t");
+    cursor.SetExclusive(true);
+    EXPECT_NO_THROW(step(cursor));
+  }
+  ExpectClean(db, "t");
+}
+
+}  // namespace
+}  // namespace tarvel

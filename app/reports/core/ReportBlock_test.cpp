@@ -42,7 +42,7 @@ TEST(ReportBlockTest, VariantsWriteTheirColumnAndTheGroupsTheyAsk) {
   struct Slot {
     std::size_t Offset;
     bool Designer, Windows, WindowsWithAll, Category;
-  } slots[] = {
+  } slotTable[] = {
       // offset  designer windows +extras category (EmptyUserFirst, no 12060)
       {1280, false, true, true, true},    // history prefix
       {3328, false, false, true, false},  // accounting folder
@@ -82,7 +82,7 @@ TEST(ReportBlockTest, VariantsWriteTheirColumnAndTheGroupsTheyAsk) {
     suite::ResetLibraryBlock(bytes.data());
     TRegDllData block(bytes.data());
     WriteCommonPart(block, Values(), v.Options);
-    for (const auto& s : slots) {
+    for (const auto& s : slotTable) {
       SCOPED_TRACE(s.Offset);
       EXPECT_EQ(bytes[s.Offset] != suite::LibraryOwnByte(s.Offset), s.*(v.Column));
     }
