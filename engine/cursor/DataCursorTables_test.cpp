@@ -325,6 +325,9 @@ TEST(DataCursorOpen, MissingIndexFileIsRecreatedAndThePrimaryKeysRebuilt) {
       });
     writer.CloseCursor(true);
   }
+  // The table is closed for good (not kept for a next statement) when its
+  // index file goes.
+  session.Directory().GiveBackAllIdleTables();
   std::remove(folder.File("Every.idx").c_str());
   TDataCursor cursor(&session.Directory(), false);
   cursor.SetTableName("Every");
