@@ -63,9 +63,9 @@ std::string ReadAll(data::TStream& Stream) {
 }
 
 // Records 1 (Notes "abcdef") and 2 (no notes) of a table made below the
-// components, for the cases about the dataset rather than the table: no
-// active record, a field of another kind, a record dataset bound to the
-// table's own cursor, and cached updates held in the dataset.
+// components, for the cases about the dataset rather than the table: a
+// field of another kind, a record dataset bound to the table's own cursor,
+// and cached updates held in the dataset.
 class BlobStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,8 +120,9 @@ class BlobStreamKindTest : public ::testing::TestWithParam<testing::TSessionKind
     GetEngineInstance()->SetActive(false);
     GetEngineInstance()->SetEngineType(etClient);
     kind = std::make_unique<testing::TKindComponents>(GetParam());
-    kind->Database().Execute("CREATE TABLE Blobs (Id INTEGER, Notes MEMO, PRIMARY KEY (Id))");
-    kind->Database().Execute("INSERT INTO Blobs VALUES (1, 'abcdef'); INSERT INTO Blobs VALUES (2, NULL)");
+    kind->Database().Execute("CREATE TABLE Blobs (Id INTEGER, Notes MEMO, Picture GRAPHIC, PRIMARY KEY (Id))");
+    kind->Database().Execute(
+        "INSERT INTO Blobs VALUES (1, 'abcdef', NULL); INSERT INTO Blobs VALUES (2, NULL, NULL)");
     data = std::make_unique<TWatchedTable>();
     Bind(*data);
     data->Open();
@@ -281,7 +282,7 @@ TEST_P(BlobStreamKindTest, AReadingStreamWritesNothing) {
   data->Cancel();
 }
 
-TEST_F(BlobStreamTest, WithoutAnActiveRecordTheStreamIsUnbound) {
+TEST_P(BlobStreamKindTest, WithoutAnActiveRecordTheStreamIsUnbound) {
   // An empty dataset, and a persistent field of a closed dataset.
   while (!data->IsEmpty()) data->Delete();
   data->Close();
