@@ -62,7 +62,10 @@ std::string ReadAll(data::TStream& Stream) {
   return Stream.ReadAll();
 }
 
-// Records 1 (Notes "abcdef") and 2 (no notes).
+// Records 1 (Notes "abcdef") and 2 (no notes) of a table made below the
+// components, for the cases about the dataset rather than the table: a
+// field of another kind, a record dataset bound to the table's own cursor,
+// and cached updates held in the dataset.
 class BlobStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,7 +100,67 @@ class BlobStreamTest : public ::testing::Test {
   std::unique_ptr<TBlobDataSet> data;
 };
 
-TEST_F(BlobStreamTest, EachModeStartsFromWhatItShould) {
+// A table component counting the listener failures it reports.
+class TWatchedTable : public TTarvelTable {
+ public:
+  TWatchedTable() : TTarvelTable(nullptr) {}
+  int Handled = 0;
+
+ protected:
+  void InternalHandleException() override { ++Handled; }
+};
+
+// The same records as a table of a database "Datos" of a session "S" of
+// either kind (a local folder or a database of a server process): records
+// 1 (Notes "abcdef") and 2 (no notes).
+class BlobStreamKindTest : public ::testing::TestWithParam<testing::TSessionKind> {
+ protected:
+  void SetUp() override {
+    GetDefaultEngine();
+    GetEngineInstance()->SetActive(false);
+    GetEngineInstance()->SetEngineType(etClient);
+    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    kind->Database().Execute("CREATE TABLE Blobs (Id INTEGER, Notes MEMO, Picture GRAPHIC, PRIMARY KEY (Id))");
+    kind->Database().Execute(
+        "INSERT INTO Blobs VALUES (1, 'abcdef', NULL); INSERT INTO Blobs VALUES (2, NULL, NULL)");
+    data = std::make_unique<TWatchedTable>();
+    Bind(*data);
+    data->Open();
+    data->First();
+  }
+  void TearDown() override {
+    if (data) data->Close();
+    data.reset();
+    kind.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  static void Bind(TTarvelTable& Table) {
+    Table.SetSessionName("S");
+    Table.SetDatabaseName("Datos");
+    Table.SetTableName("Blobs");
+  }
+  TBlobField* Notes() { return static_cast<TBlobField*>(data->FieldByName("Notes")); }
+  std::unique_ptr<TTarvelBlobStream> Stream(TBlobStreamMode Mode) {
+    return std::make_unique<TTarvelBlobStream>(Notes(), Mode);
+  }
+  std::size_t OpenBlobs() { return data->Handle()->BlobBuffers().size(); }
+  // The memo of record Id as the table has it (a fresh dataset).
+  std::string Stored(int Id) {
+    TTarvelTable other(nullptr);
+    Bind(other);
+    other.Open();
+    EXPECT_TRUE(other.Locate("Id", data::TVariant::FromInt(Id), 0));
+    std::string bytes = ReadAll(*other.CreateBlobStream(other.FieldByName("Notes"), TBlobStreamMode::bmRead));
+    other.Close();
+    return bytes;
+  }
+
+  std::unique_ptr<testing::TKindComponents> kind;
+  std::unique_ptr<TWatchedTable> data;
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, BlobStreamKindTest, testing::kBothSessionKinds, testing::SessionKindName);
+
+TEST_P(BlobStreamKindTest, EachModeStartsFromWhatItShould) {
   struct Case {
     TBlobStreamMode Mode;
     const char* Written;  // written at position 0 (nullptr: nothing)
@@ -125,7 +188,7 @@ TEST_F(BlobStreamTest, EachModeStartsFromWhatItShould) {
   }
 }
 
-TEST_F(BlobStreamTest, SeekTruncateAndSizeWorkOnTheBlob) {
+TEST_P(BlobStreamKindTest, SeekTruncateAndSizeWorkOnTheBlob) {
   data->Edit();
   {
     auto s = Stream(TBlobStreamMode::bmWrite);
@@ -152,7 +215,7 @@ TEST_F(BlobStreamTest, SeekTruncateAndSizeWorkOnTheBlob) {
   EXPECT_EQ(Stored(1), "01");
 }
 
-TEST_F(BlobStreamTest, AStreamThatChangesNothingLeavesTheFieldUnmodified) {
+TEST_P(BlobStreamKindTest, AStreamThatChangesNothingLeavesTheFieldUnmodified) {
   data->Edit();
   {
     auto s = Stream(TBlobStreamMode::bmReadWrite);
@@ -164,7 +227,7 @@ TEST_F(BlobStreamTest, AStreamThatChangesNothingLeavesTheFieldUnmodified) {
   data->Cancel();
 }
 
-TEST_F(BlobStreamTest, WriteModesAreRefusedWhereTheRecordCannotChange) {
+TEST_P(BlobStreamKindTest, WriteModesAreRefusedWhereTheRecordCannotChange) {
   EXPECT_EQ(MessageOf([&] { Stream(TBlobStreamMode::bmWrite); }), "Table is not in edit or insert mode");
   EXPECT_EQ(MessageOf([&] { Stream(TBlobStreamMode::bmReadWrite); }), "Table is not in edit or insert mode");
   EXPECT_EQ(OpenBlobs(), 0u);
@@ -176,7 +239,7 @@ TEST_F(BlobStreamTest, WriteModesAreRefusedWhereTheRecordCannotChange) {
   EXPECT_EQ(Stored(1), "abcdef");
 }
 
-TEST_F(BlobStreamTest, PositionsOutsideTheBlob) {
+TEST_P(BlobStreamKindTest, PositionsOutsideTheBlob) {
   data->Edit();
   auto s = Stream(TBlobStreamMode::bmReadWrite);
   char bytes[8] = {};
@@ -203,7 +266,7 @@ TEST_F(BlobStreamTest, PositionsOutsideTheBlob) {
   data->Cancel();
 }
 
-TEST_F(BlobStreamTest, AReadingStreamWritesNothing) {
+TEST_P(BlobStreamKindTest, AReadingStreamWritesNothing) {
   data->Edit();
   {
     auto s = Stream(TBlobStreamMode::bmRead);
@@ -219,7 +282,7 @@ TEST_F(BlobStreamTest, AReadingStreamWritesNothing) {
   data->Cancel();
 }
 
-TEST_F(BlobStreamTest, WithoutAnActiveRecordTheStreamIsUnbound) {
+TEST_P(BlobStreamKindTest, WithoutAnActiveRecordTheStreamIsUnbound) {
   // An empty dataset, and a persistent field of a closed dataset.
   while (!data->IsEmpty()) data->Delete();
   data->Close();
@@ -255,7 +318,7 @@ TEST_F(BlobStreamTest, AFieldOfAnotherKindOfDataSetIsRefused) {
 // The BLOB's use follows the streams: a reading stream gives it back, a
 // writing one leaves it open on the record until Post or Cancel; a second
 // stream in the same edit neither opens nor checks again.
-TEST_F(BlobStreamTest, TheBlobStaysOpenFromTheFirstChangeToThePostOrCancel) {
+TEST_P(BlobStreamKindTest, TheBlobStaysOpenFromTheFirstChangeToThePostOrCancel) {
   for (bool post : {true, false}) {
     SCOPED_TRACE(post);
     data->Locate("Id", data::TVariant::FromInt(1), 0);
@@ -318,7 +381,7 @@ class TChangeWatcher : public data::TDataLink {
   }
 };
 
-TEST_F(BlobStreamTest, TheFieldChangeIsAnnouncedWhenAChangingStreamGoes) {
+TEST_P(BlobStreamKindTest, TheFieldChangeIsAnnouncedWhenAChangingStreamGoes) {
   data::TDataSource source(nullptr);
   source.SetDataSet(data.get());
   TChangeWatcher watcher;
