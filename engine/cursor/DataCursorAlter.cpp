@@ -110,9 +110,6 @@ void TDataCursor::AlterTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajo
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
-  // A copy this session kept open after a statement would refuse the
-  // exclusive hold this operation takes.
-  if (!IsRemote()) FDataDirectory->GiveBackIdleTable(FTableName);
   auto roundUp = [](std::int32_t Value) { return Value > INT32_MAX - 7 ? Value : (Value + 7) / 8 * 8; };
   NewIndexPageSize = roundUp(NewIndexPageSize);
   NewBlobBlockSize = roundUp(NewBlobBlockSize);

@@ -124,9 +124,6 @@ std::int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName,
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
-  // A copy this session kept open after a statement would refuse the
-  // exclusive hold this operation takes.
-  if (!IsRemote()) FDataDirectory->GiveBackIdleTable(FTableName);
   if (IsRemote()) {
     RemoteCall(
         *this, REQUEST_OPTIMIZETABLE,

@@ -96,9 +96,6 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
   CheckNotOpen();
   CheckExclusive();
   if (!VerifyOnly) CheckNotReadOnly();
-  // A copy this session kept open after a statement would refuse the
-  // exclusive hold this operation takes.
-  if (!IsRemote()) FDataDirectory->GiveBackIdleTable(FTableName);
   if (IsRemote()) {
     std::uint8_t result = 0;
     RemoteCall(
