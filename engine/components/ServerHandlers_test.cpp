@@ -239,7 +239,9 @@ TEST(ComponentServerTest, ServerEventsRunInTheServer) {
   const std::int32_t count = admin.GetRemoteLogCount();
   EXPECT_GE(count, 4);
   EXPECT_NE(admin.GetRemoteLogRecord(count).DateTime, 0);
-  EXPECT_EQ(admin.GetRemoteLogRecord(count + 1).DateTime, 0);
+  // The server may still be logging (a connection thread notes its close
+  // after the logout event): far past the count there is no record.
+  EXPECT_EQ(admin.GetRemoteLogRecord(count + 100000).DateTime, 0);
   admin.Close();
 
   EXPECT_EQ(host.Stop(), 0);
