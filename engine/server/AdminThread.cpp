@@ -17,7 +17,6 @@ namespace tarvel {
 
 namespace {
 
-constexpr const char* kEditionText = "TarvelISAM 4.3";
 constexpr TEngineErrorCode kInvalidProcedure = 11299, kNoProcedure = 11300,
                            kDuplicateProcedure = 11301, kInvalidProcedureUser = 11302,
                            kNoProcedureUser = 11303, kDuplicateProcedureUser = 11304,
@@ -141,38 +140,23 @@ void TAdminThread::HandleReceive(std::uint16_t Code, bool) {
 
 bool TAdminThread::HandleConnect() {
   try {
-    FClientVersion = UnpackFixed<std::int64_t>();
-    FClientEncrypted = UnpackBool();
-    FClientProcess = UnpackString();
-    FClientThread = UnpackFixed<std::int32_t>();
-    auto reject = [&](std::uint16_t Result, TLogEventType EventType, const char* Text) {
-      SetResultCode(Result);
-      Log(lcWarning, EventType, Text);
-      BeginPack();
-      EndPack();
-      return false;
-    };
+    ReadConnectRequest();
     if (FSession != nullptr)
-      return reject(TARVEL_REMOTEINVREQUEST, leNone,
-                    "Admin connection rejected, the connection already has a session");
+      return RejectHandshake(TARVEL_REMOTEINVREQUEST, leNone,
+                             "Admin connection rejected, the connection already has a session");
     if (FClientVersion / 10000 != 4)
-      return reject(TARVEL_REMOTEVERSION, leVersionMismatch,
-                    "Connection rejected, incorrect client version");
+      return RejectHandshake(TARVEL_REMOTEVERSION, leVersionMismatch,
+                             "Connection rejected, incorrect client version");
     if (!FClientEncrypted)
-      return reject(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
-                    "Admin connection rejected, encrypted connection required");
+      return RejectHandshake(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
+                             "Admin connection rejected, encrypted connection required");
     if (!FDataServer->Config().CheckIPAddress(FClientAddress))
-      return reject(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
-                    "Admin connection rejected, address is blocked");
+      return RejectHandshake(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
+                             "Admin connection rejected, address is blocked");
     TAdminSession* session = FDataServer->ConnectAdminSession(this);
     SetResultCode(0);
     Log(lcInformation, leConnect, "Admin connection accepted");
-    BeginPack();
-    PackFixed<std::uint32_t>(session->ID());
-    PackFixed<std::int64_t>(TDataServer::kServerVersion);
-    if (FClientVersion >= kVersionBuildNumber) PackFixed<std::int32_t>(1);
-    PackString(kEditionText);
-    EndPack();
+    ReplyConnected(session->ID());
     return true;
   } catch (...) {
     ReplyCurrentException();
@@ -182,38 +166,27 @@ bool TAdminThread::HandleConnect() {
 
 bool TAdminThread::HandleReconnect() {
   try {
-    FClientVersion = UnpackFixed<std::int64_t>();
-    const auto sessionID = UnpackFixed<std::uint32_t>();
-    FClientEncrypted = UnpackBool();
-    FClientProcess = UnpackString();
-    FClientThread = UnpackFixed<std::int32_t>();
-    auto reject = [&](std::uint16_t Result, TLogEventType EventType, const char* Text,
-                      std::uint32_t LoggedSession) {
-      SetResultCode(Result);
-      Log(lcWarning, EventType, Text, nullptr, LoggedSession);
-      BeginPack();
-      EndPack();
-      return false;
-    };
+    const std::uint32_t sessionID = ReadReconnectRequest();
     if (FSession != nullptr)
-      return reject(TARVEL_REMOTEINVREQUEST, leNone,
-                    "Admin re-connection rejected, the connection already has a session",
-                    sessionID);
+      return RejectHandshake(TARVEL_REMOTEINVREQUEST, leNone,
+                             "Admin re-connection rejected, the connection already has a session",
+                             sessionID);
     if (!FClientEncrypted)
-      return reject(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
-                    "Admin re-connection rejected, encrypted connection required", sessionID);
+      return RejectHandshake(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
+                             "Admin re-connection rejected, encrypted connection required",
+                             sessionID);
     if (!FDataServer->Config().CheckIPAddress(FClientAddress))
-      return reject(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
-                    "Admin re-connection rejected, address is blocked", sessionID);
+      return RejectHandshake(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
+                             "Admin re-connection rejected, address is blocked", sessionID);
     if (FDataServer->AddressPaused(FClientAddress) ||
         !FDataServer->ReconnectAdminSession(this, sessionID)) {
       FDataServer->NoteLoginFailure(FClientAddress);
-      return reject(TARVEL_REMOTECONNECT, leNoSession,
-                    "Admin re-connection rejected, session not found", sessionID);
+      return RejectHandshake(TARVEL_REMOTECONNECT, leNoSession,
+                             "Admin re-connection rejected, session not found", sessionID);
     }
     if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
-      return reject(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-                    "Connection rejected, max user connections reached", 0);
+      return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                             "Connection rejected, max user connections reached");
     SetResultCode(0);
     Log(lcInformation, leReconnect, "Admin re-connection accepted");
     BeginPack();
@@ -228,36 +201,15 @@ bool TAdminThread::HandleReconnect() {
 void TAdminThread::HandleLogin() {
   std::string user, password;
   try {
-    const auto size = UnpackFixed<std::int32_t>();
-    {
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::clamp(size, 0, 520)));
-      if (size <= 0 || size > 520 || Unpack(bytes.data(), size) != size ||
-          !ReadLoginBlock(bytes, ConnectionCipher(), user, password)) {
-        user.clear();
-        password.clear();
-      }
-      std::fill(bytes.begin(), bytes.end(), 0);
-    }
+    ReadLoginRequest(user, password);
     TConfiguration& config = FDataServer->Config();
-    auto refuse = [&](std::uint16_t Result, TLogEventType EventType, const char* Text) {
-      SetResultCode(Result);
-      Log(lcWarning, EventType, Text, &user);
-      BeginPack();
-      EndPack();
-    };
-    auto failed = [&](std::uint16_t Result) {
-      ++FFailedLogins;
-      FDataServer->NoteLoginFailure(FClientAddress);
-      refuse(Result, leInvalidLogin, "Invalid admin login");
-      if (FFailedLogins >= FDataServer->Limits().MaxLoginFailures) FCloseAfterSend = true;
-    };
     if (FDataServer->AddressPaused(FClientAddress) || !config.LoginUser(user, password)) {
-      failed(TARVEL_REMOTEINVLOGIN);
+      FailLogin(TARVEL_REMOTEINVLOGIN, "Invalid admin login", user);
     } else if (!config.CheckForAdministrator(user)) {
-      failed(TARVEL_REMOTENOTADMIN);
+      FailLogin(TARVEL_REMOTENOTADMIN, "Invalid admin login", user);
     } else if (!config.CheckUserMaxConnections(user)) {
-      refuse(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-             "Connection rejected, max user connections reached");
+      RefuseLogin(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                  "Connection rejected, max user connections reached", user);
     } else {
       FDataServer->LoginAdminSession(static_cast<TAdminSession*>(FSession), user);
       SetResultCode(0);

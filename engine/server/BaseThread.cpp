@@ -2,6 +2,7 @@
 
 #include "engine/server/BaseThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 
@@ -374,6 +375,102 @@ bool TBaseThread::CheckLoggedIn() {
 }
 
 void TBaseThread::HandleReceive(std::uint16_t, bool) { ReplyUnknownRequest(); }
+
+// ---- handshakes ----------------------------------------------------------------------------
+
+namespace {
+
+// The edition text of the connection reply (the client ignores it).
+constexpr const char* kEditionText = "TarvelISAM 4.3";
+constexpr std::int32_t kServerBuildNumber = 1;
+// The largest login block: a length byte and up to 255 characters each for
+// the user and the password, rounded up to the cipher's 8-byte blocks.
+constexpr std::int32_t kMaxLoginBlock = 520;
+
+}  // namespace
+
+void TBaseThread::ReadConnectRequest() {
+  FClientVersion = UnpackFixed<std::int64_t>();
+  FClientEncrypted = UnpackBool();
+  FClientProcess = UnpackString();
+  FClientThread = UnpackFixed<std::int32_t>();
+}
+
+std::uint32_t TBaseThread::ReadReconnectRequest() {
+  FClientVersion = UnpackFixed<std::int64_t>();
+  const auto sessionID = UnpackFixed<std::uint32_t>();
+  FClientEncrypted = UnpackBool();
+  FClientProcess = UnpackString();
+  FClientThread = UnpackFixed<std::int32_t>();
+  return sessionID;
+}
+
+bool TBaseThread::RejectHandshake(std::uint16_t Result, TLogEventType EventType, const char* Text,
+                                  std::uint32_t LoggedSession) {
+  SetResultCode(Result);
+  Log(lcWarning, EventType, Text, nullptr, LoggedSession);
+  BeginPack();
+  EndPack();
+  return false;
+}
+
+void TBaseThread::ReplyConnected(std::uint32_t SessionID) {
+  BeginPack();
+  PackFixed<std::uint32_t>(SessionID);
+  PackFixed<std::int64_t>(TDataServer::kServerVersion);
+  if (FClientVersion >= kVersionBuildNumber) PackFixed<std::int32_t>(kServerBuildNumber);
+  PackString(kEditionText);
+  EndPack();
+}
+
+void TBaseThread::ReadLoginRequest(std::string& User, std::string& Password) {
+  const auto size = UnpackFixed<std::int32_t>();
+  // Sized before the size is trusted: a peer that is not logged in yet
+  // never makes the server hold more than a login block.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::clamp(size, 0, kMaxLoginBlock)));
+  if (size <= 0 || size > kMaxLoginBlock || Unpack(bytes.data(), size) != size ||
+      !ReadLoginBlock(bytes, ConnectionCipher(), User, Password)) {
+    std::fill(User.begin(), User.end(), '\0');
+    User.clear();
+    std::fill(Password.begin(), Password.end(), '\0');
+    Password.clear();
+  }
+  std::fill(bytes.begin(), bytes.end(), 0);
+}
+
+void TBaseThread::RefuseLogin(std::uint16_t Result, TLogEventType EventType, const char* Text,
+                              const std::string& User) {
+  SetResultCode(Result);
+  Log(lcWarning, EventType, Text, &User);
+  BeginPack();
+  EndPack();
+}
+
+void TBaseThread::FailLogin(std::uint16_t Result, const char* Text, const std::string& User) {
+  ++FFailedLogins;
+  FDataServer->NoteLoginFailure(FClientAddress);
+  RefuseLogin(Result, leInvalidLogin, Text, User);
+  if (FFailedLogins >= FDataServer->Limits().MaxLoginFailures) FCloseAfterSend = true;
+}
+
+bool ReadLoginBlock(std::span<const std::uint8_t> Block, void* Cipher, std::string& UserName,
+                    std::string& Password) {
+  if (Block.empty() || Block.size() % 8 != 0 || Block.size() > kMaxLoginBlock) return false;
+  std::vector<std::uint8_t> plain(Block.begin(), Block.end());
+  GetDataEngine().Decrypt(Cipher, plain.data(), static_cast<std::int32_t>(plain.size()));
+  bool ok = false;
+  const std::size_t u = plain[0];
+  if (1 + u < plain.size()) {
+    const std::size_t p = plain[1 + u];
+    if (2 + u + p <= plain.size()) {
+      UserName.assign(reinterpret_cast<const char*>(plain.data() + 1), u);
+      Password.assign(reinterpret_cast<const char*>(plain.data() + 2 + u), p);
+      ok = true;
+    }
+  }
+  std::fill(plain.begin(), plain.end(), 0);
+  return ok;
+}
 
 void TBaseThread::Log(TLogCategory Category, TLogEventType EventType, const std::string& Text,
                       const std::string* User, std::uint32_t SessionID) {

@@ -146,6 +146,32 @@ class TBaseThread : public TConnectionHandler {
   void Log(TLogCategory Category, TLogEventType EventType, const std::string& Text,
            const std::string* User = nullptr, std::uint32_t SessionID = 0);
 
+  // ---- handshakes shared by both listeners --------------------------------------
+  // Reads a connect request: the client's version, whether it enciphers,
+  // its process text and thread tag.
+  void ReadConnectRequest();
+  // Reads a reconnect request: the client's version, the session to take
+  // up again (answered), then as a connect request.
+  std::uint32_t ReadReconnectRequest();
+  // Refuses a connect or reconnect: Result as the reply's code with an
+  // empty body, Text logged as a warning (for LoggedSession when not 0).
+  // Answers false.
+  bool RejectHandshake(std::uint16_t Result, TLogEventType EventType, const char* Text,
+                       std::uint32_t LoggedSession = 0);
+  // The reply to an accepted connect: the new session, the server's
+  // version, its build number for clients that read it, the edition text.
+  void ReplyConnected(std::uint32_t SessionID);
+  // Reads REQUEST_LOGIN's block (at most 520 bytes are ever held): User and
+  // Password come back empty when it is malformed. The bytes are wiped.
+  void ReadLoginRequest(std::string& User, std::string& Password);
+  // Refuses a login: Result as the reply's code with an empty body, Text
+  // logged as a warning for User.
+  void RefuseLogin(std::uint16_t Result, TLogEventType EventType, const char* Text,
+                   const std::string& User);
+  // A failed login: counted for the connection and its address, refused,
+  // and the connection closed after the reply once it failed too often.
+  void FailLogin(std::uint16_t Result, const char* Text, const std::string& User);
+
   // Limits of the frames this connection may receive now.
   virtual std::int32_t MaxFrameSize() const;
   void* ConnectionCipher() const { return FClientEncryptionData; }
@@ -184,5 +210,10 @@ class TBaseThread : public TConnectionHandler {
   };
   std::vector<TSavedReply> FSavedReplies;
 };
+
+// Reads the login block of REQUEST_LOGIN (deciphered with Cipher): false
+// when the block is malformed. The deciphered copy is wiped after reading.
+bool ReadLoginBlock(std::span<const std::uint8_t> Block, void* Cipher, std::string& UserName,
+                    std::string& Password);
 
 }  // namespace tarvel

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -406,6 +407,34 @@ TEST_F(DataServerTest, RequestsBeforeConnectOrLoginAnswerInvalidRequest) {
   // A code nobody serves.
   client.Send(770, [](TFrameWriter&) {});
   EXPECT_EQ(client.Receive(), TARVEL_REMOTEINVREQUEST);
+}
+
+// A login block's size comes from a peer that is not logged in: a size
+// beyond any login block is refused on both listeners before anything of
+// that size is held.
+TEST_F(DataServerTest, ALoginSizeBeyondAnyBlockIsRefusedWithoutHoldingIt) {
+  Start();
+  auto peakKiB = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long before = peakKiB();
+  for (const bool admin : {false, true}) {
+    TRawClient client(admin ? server->AdminPort() : server->MainPort());
+    ASSERT_EQ(client.Connect(43200, admin), 0);
+    client.Send(
+        REQUEST_LOGIN,
+        [](TFrameWriter& W) {
+          const std::int32_t size = 0x7FFFFFFF;
+          W.Pack(&size, 4);
+          const std::uint8_t block[16] = {};
+          W.Pack(block, sizeof block);
+        },
+        0, admin);
+    EXPECT_EQ(client.Receive(5000, admin), TARVEL_REMOTEINVLOGIN) << (admin ? "admin" : "main");
+  }
+  EXPECT_LT(peakKiB() - before, 256 * 1024);
 }
 
 TEST_F(DataServerTest, ThreeFailedLoginsCloseTheConnectionAndAnAddressPausesAfterTooMany) {

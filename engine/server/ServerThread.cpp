@@ -21,9 +21,6 @@ namespace tarvel {
 
 namespace {
 
-// The edition text of the connection reply (the client ignores it).
-constexpr const char* kEditionText = "TarvelISAM 4.3";
-constexpr std::int32_t kServerBuildNumber = 1;
 constexpr std::uint16_t REQUEST_MODIFYUSERPASSWORD = 840;
 constexpr std::uint16_t kCallbackTypePassword = 0;
 constexpr std::uint16_t kCallbackTypeProcedureProgress = 7;
@@ -161,45 +158,30 @@ void TServerThread::KeepReplyBody(std::span<const std::uint8_t> Body) {
 
 bool TServerThread::HandleConnect() {
   try {
-    FClientVersion = UnpackFixed<std::int64_t>();
-    FClientEncrypted = UnpackBool();
-    FClientProcess = UnpackString();
-    FClientThread = UnpackFixed<std::int32_t>();
-    auto reject = [&](std::uint16_t Result, TLogEventType EventType, const char* Text) {
-      SetResultCode(Result);
-      Log(lcWarning, EventType, Text);
-      BeginPack();
-      EndPack();
-      return false;
-    };
+    ReadConnectRequest();
     if (FSession != nullptr)
-      return reject(TARVEL_REMOTEINVREQUEST, leNone,
-                    "Connection rejected, the connection already has a session");
+      return RejectHandshake(TARVEL_REMOTEINVREQUEST, leNone,
+                             "Connection rejected, the connection already has a session");
     if (FClientVersion / 10000 != 4)
-      return reject(TARVEL_REMOTEVERSION, leVersionMismatch,
-                    "Connection rejected, incorrect client version");
+      return RejectHandshake(TARVEL_REMOTEVERSION, leVersionMismatch,
+                             "Connection rejected, incorrect client version");
     if (FDataServer->EncryptedOnly() && !FClientEncrypted)
-      return reject(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
-                    "Connection rejected, encrypted connection required");
+      return RejectHandshake(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
+                             "Connection rejected, encrypted connection required");
     if (!FDataServer->CheckMaxConnections())
-      return reject(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-                    "Connection rejected, max connections reached");
+      return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                             "Connection rejected, max connections reached");
     if (!FDataServer->Config().CheckIPAddress(FClientAddress))
-      return reject(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
-                    "Connection rejected, address is blocked");
+      return RejectHandshake(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
+                             "Connection rejected, address is blocked");
     // The process text names the client's in-memory folder.
     if (!ValidClientProcess(FClientProcess))
-      return reject(TARVEL_REMOTEINVREQUEST, leNone,
-                    "Connection rejected, invalid client process");
+      return RejectHandshake(TARVEL_REMOTEINVREQUEST, leNone,
+                             "Connection rejected, invalid client process");
     TServerSession* session = FDataServer->ConnectServerSession(this);
     SetResultCode(0);
     Log(lcInformation, leConnect, "Connection accepted");
-    BeginPack();
-    PackFixed<std::uint32_t>(session->ID());
-    PackFixed<std::int64_t>(TDataServer::kServerVersion);
-    if (FClientVersion >= kVersionBuildNumber) PackFixed<std::int32_t>(kServerBuildNumber);
-    PackString(kEditionText);
-    EndPack();
+    ReplyConnected(session->ID());
     return true;
   } catch (...) {
     ReplyCurrentException();
@@ -209,41 +191,30 @@ bool TServerThread::HandleConnect() {
 
 bool TServerThread::HandleReconnect() {
   try {
-    FClientVersion = UnpackFixed<std::int64_t>();
-    const auto sessionID = UnpackFixed<std::uint32_t>();
-    FClientEncrypted = UnpackBool();
-    FClientProcess = UnpackString();
-    FClientThread = UnpackFixed<std::int32_t>();
-    auto reject = [&](std::uint16_t Result, TLogEventType EventType, const char* Text,
-                      std::uint32_t LoggedSession) {
-      SetResultCode(Result);
-      Log(lcWarning, EventType, Text, nullptr, LoggedSession);
-      BeginPack();
-      EndPack();
-      return false;
-    };
+    const std::uint32_t sessionID = ReadReconnectRequest();
     if (FSession != nullptr)
-      return reject(TARVEL_REMOTEINVREQUEST, leNone,
-                    "Re-connection rejected, the connection already has a session", sessionID);
+      return RejectHandshake(TARVEL_REMOTEINVREQUEST, leNone,
+                             "Re-connection rejected, the connection already has a session",
+                             sessionID);
     if (FDataServer->EncryptedOnly() && !FClientEncrypted)
-      return reject(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
-                    "Re-connection rejected, encrypted connection required", sessionID);
+      return RejectHandshake(TARVEL_REMOTEENCRYPTREQ, leEncryptionMismatch,
+                             "Re-connection rejected, encrypted connection required", sessionID);
     if (!FDataServer->CheckMaxConnections())
-      return reject(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-                    "Re-connection rejected, max connections reached", sessionID);
+      return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                             "Re-connection rejected, max connections reached", sessionID);
     if (!FDataServer->Config().CheckIPAddress(FClientAddress))
-      return reject(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
-                    "Re-connection rejected, address is blocked", sessionID);
+      return RejectHandshake(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
+                             "Re-connection rejected, address is blocked", sessionID);
     if (FDataServer->AddressPaused(FClientAddress) ||
         !FDataServer->ReconnectServerSession(this, sessionID)) {
       // A failed reconnection counts as a failed login of the address.
       FDataServer->NoteLoginFailure(FClientAddress);
-      return reject(TARVEL_REMOTECONNECT, leNoSession,
-                    "Re-connection rejected, session not found", sessionID);
+      return RejectHandshake(TARVEL_REMOTECONNECT, leNoSession,
+                             "Re-connection rejected, session not found", sessionID);
     }
     if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
-      return reject(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-                    "Connection rejected, max user connections reached", 0);
+      return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                             "Connection rejected, max user connections reached");
     SetResultCode(0);
     Log(lcInformation, leReconnect, "Re-connection accepted");
     BeginPack();
@@ -255,59 +226,17 @@ bool TServerThread::HandleReconnect() {
   }
 }
 
-bool ReadLoginBlock(std::span<const std::uint8_t> Block, void* Cipher, std::string& UserName,
-                    std::string& Password) {
-  if (Block.empty() || Block.size() % 8 != 0 || Block.size() > 520) return false;
-  std::vector<std::uint8_t> plain(Block.begin(), Block.end());
-  GetDataEngine().Decrypt(Cipher, plain.data(), static_cast<std::int32_t>(plain.size()));
-  bool ok = false;
-  const std::size_t u = plain[0];
-  if (1 + u < plain.size()) {
-    const std::size_t p = plain[1 + u];
-    if (2 + u + p <= plain.size()) {
-      UserName.assign(reinterpret_cast<const char*>(plain.data() + 1), u);
-      Password.assign(reinterpret_cast<const char*>(plain.data() + 2 + u), p);
-      ok = true;
-    }
-  }
-  std::fill(plain.begin(), plain.end(), 0);
-  return ok;
-}
-
 void TServerThread::HandleLogin() {
   std::string user, password;
   try {
-    const auto size = UnpackFixed<std::int32_t>();
-    std::span<const std::uint8_t> block;
-    {
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)));
-      if (size <= 0 || size > 520 || Unpack(bytes.data(), size) != size ||
-          !ReadLoginBlock(bytes, ConnectionCipher(), user, password)) {
-        std::fill(bytes.begin(), bytes.end(), 0);
-        user.clear();
-        password.clear();
-      }
-      std::fill(bytes.begin(), bytes.end(), 0);
-    }
+    ReadLoginRequest(user, password);
     TConfiguration& config = FDataServer->Config();
-    auto refuse = [&](std::uint16_t Result, TLogEventType EventType, const char* Text) {
-      SetResultCode(Result);
-      Log(lcWarning, EventType, Text, &user);
-      BeginPack();
-      EndPack();
-    };
-    auto failed = [&] {
-      ++FFailedLogins;
-      FDataServer->NoteLoginFailure(FClientAddress);
-      refuse(TARVEL_REMOTEINVLOGIN, leInvalidLogin, "Invalid login");
-      if (FFailedLogins >= FDataServer->Limits().MaxLoginFailures) FCloseAfterSend = true;
-    };
     if (FDataServer->AddressPaused(FClientAddress)) {
-      failed();
+      FailLogin(TARVEL_REMOTEINVLOGIN, "Invalid login", user);
     } else if (config.DenyLogins()) {
-      refuse(TARVEL_REMOTENOLOGIN, leLoginDenied, "Login denied");
+      RefuseLogin(TARVEL_REMOTENOLOGIN, leLoginDenied, "Login denied", user);
     } else if (!config.LoginUser(user, password)) {
-      failed();
+      FailLogin(TARVEL_REMOTEINVLOGIN, "Invalid login", user);
     } else if (config.CheckUserMaxConnections(user)) {
       FDataServer->LoginServerSession(ServerSession(), user);
       SetResultCode(0);
@@ -315,8 +244,8 @@ void TServerThread::HandleLogin() {
       BeginPack();
       EndPack();
     } else {
-      refuse(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-             "Connection rejected, max user connections reached");
+      RefuseLogin(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                  "Connection rejected, max user connections reached", user);
     }
   } catch (...) {
     ReplyCurrentException();

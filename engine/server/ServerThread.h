@@ -405,10 +405,4 @@ class TServerThread : public TBaseThread {
   void CheckDirectoryNotBusy(const TDataDirectory* Directory) const;
 };
 
-// Reads the login block of REQUEST_LOGIN (its size, then the block,
-// deciphered with Cipher): false when the block is malformed. The block is
-// wiped after reading.
-bool ReadLoginBlock(std::span<const std::uint8_t> Block, void* Cipher, std::string& UserName,
-                    std::string& Password);
-
 }  // namespace tarvel
