@@ -178,20 +178,9 @@ bool TAdminThread::HandleReconnect() {
     if (!FDataServer->Config().CheckIPAddress(FClientAddress))
       return RejectHandshake(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
                              "Admin re-connection rejected, address is blocked", sessionID);
-    if (FDataServer->AddressPaused(FClientAddress) ||
-        !FDataServer->ReconnectAdminSession(this, sessionID)) {
-      FDataServer->NoteLoginFailure(FClientAddress);
-      return RejectHandshake(TARVEL_REMOTECONNECT, leNoSession,
-                             "Admin re-connection rejected, session not found", sessionID);
-    }
-    if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
-      return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-                             "Connection rejected, max user connections reached");
-    SetResultCode(0);
-    Log(lcInformation, leReconnect, "Admin re-connection accepted");
-    BeginPack();
-    EndPack();
-    return true;
+    return FinishReconnect(
+        sessionID, [&] { return FDataServer->ReconnectAdminSession(this, sessionID); },
+        "Admin re-connection rejected, session not found", "Admin re-connection accepted");
   } catch (...) {
     ReplyCurrentException();
     return false;

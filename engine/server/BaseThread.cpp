@@ -414,6 +414,22 @@ bool TBaseThread::RejectHandshake(std::uint16_t Result, TLogEventType EventType,
   return false;
 }
 
+bool TBaseThread::FinishReconnect(std::uint32_t SessionID, const std::function<bool()>& Reconnect,
+                                  const char* NotFoundText, const char* AcceptedText) {
+  if (FDataServer->AddressPaused(FClientAddress) || !Reconnect()) {
+    FDataServer->NoteLoginFailure(FClientAddress);
+    return RejectHandshake(TARVEL_REMOTECONNECT, leNoSession, NotFoundText, SessionID);
+  }
+  if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
+    return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                           "Connection rejected, max user connections reached");
+  SetResultCode(0);
+  Log(lcInformation, leReconnect, AcceptedText);
+  BeginPack();
+  EndPack();
+  return true;
+}
+
 void TBaseThread::ReplyConnected(std::uint32_t SessionID) {
   BeginPack();
   PackFixed<std::uint32_t>(SessionID);

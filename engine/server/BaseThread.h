@@ -158,6 +158,13 @@ class TBaseThread : public TConnectionHandler {
   // Answers false.
   bool RejectHandshake(std::uint16_t Result, TLogEventType EventType, const char* Text,
                        std::uint32_t LoggedSession = 0);
+  // The end of a reconnect, the same on both listeners: the session taken
+  // up again by Reconnect (refused with NotFoundText when it is not there
+  // or the address is paused, which counts as a failed login of the
+  // address), the user's connection limit, then the empty reply with
+  // AcceptedText logged. Answers whether the session was taken up.
+  bool FinishReconnect(std::uint32_t SessionID, const std::function<bool()>& Reconnect,
+                       const char* NotFoundText, const char* AcceptedText);
   // The reply to an accepted connect: the new session, the server's
   // version, its build number for clients that read it, the edition text.
   void ReplyConnected(std::uint32_t SessionID);

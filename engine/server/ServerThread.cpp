@@ -205,21 +205,9 @@ bool TServerThread::HandleReconnect() {
     if (!FDataServer->Config().CheckIPAddress(FClientAddress))
       return RejectHandshake(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock,
                              "Re-connection rejected, address is blocked", sessionID);
-    if (FDataServer->AddressPaused(FClientAddress) ||
-        !FDataServer->ReconnectServerSession(this, sessionID)) {
-      // A failed reconnection counts as a failed login of the address.
-      FDataServer->NoteLoginFailure(FClientAddress);
-      return RejectHandshake(TARVEL_REMOTECONNECT, leNoSession,
-                             "Re-connection rejected, session not found", sessionID);
-    }
-    if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
-      return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
-                             "Connection rejected, max user connections reached");
-    SetResultCode(0);
-    Log(lcInformation, leReconnect, "Re-connection accepted");
-    BeginPack();
-    EndPack();
-    return true;
+    return FinishReconnect(
+        sessionID, [&] { return FDataServer->ReconnectServerSession(this, sessionID); },
+        "Re-connection rejected, session not found", "Re-connection accepted");
   } catch (...) {
     ReplyCurrentException();
     return false;
