@@ -215,6 +215,26 @@ TEST_P(BlobStreamKindTest, SeekTruncateAndSizeWorkOnTheBlob) {
   EXPECT_EQ(Stored(1), "01");
 }
 
+// Clearing a memo or BLOB field empties its BLOB: the record is stored
+// with the field null, whether the field is reached as a BLOB field or as
+// any field.
+TEST_P(BlobStreamKindTest, ClearingABlobFieldStoresItNull) {
+  data->Edit();
+  data::TField* field = Notes();
+  field->Clear();
+  EXPECT_TRUE(Notes()->IsNull());
+  EXPECT_TRUE(Notes()->Modified);
+  data->Post();
+  EXPECT_EQ(Stored(1), "");
+  TTarvelTable other(nullptr);
+  Bind(other);
+  other.Open();
+  ASSERT_TRUE(other.Locate("Id", data::TVariant::FromInt(1), 0));
+  EXPECT_TRUE(other.FieldByName("Notes")->IsNull());
+  other.Close();
+  EXPECT_EQ(OpenBlobs(), 0u);
+}
+
 TEST_P(BlobStreamKindTest, AStreamThatChangesNothingLeavesTheFieldUnmodified) {
   data->Edit();
   {
