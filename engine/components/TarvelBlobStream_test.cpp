@@ -215,6 +215,26 @@ TEST_P(BlobStreamKindTest, SeekTruncateAndSizeWorkOnTheBlob) {
   EXPECT_EQ(Stored(1), "01");
 }
 
+// Clearing a memo or BLOB field empties its BLOB: the record is stored
+// with the field null, whether the field is reached as a BLOB field or as
+// any field.
+TEST_P(BlobStreamKindTest, ClearingABlobFieldStoresItNull) {
+  data->Edit();
+  data::TField* field = Notes();
+  field->Clear();
+  EXPECT_TRUE(Notes()->IsNull());
+  EXPECT_TRUE(Notes()->Modified);
+  data->Post();
+  EXPECT_EQ(Stored(1), "");
+  TTarvelTable other(nullptr);
+  Bind(other);
+  other.Open();
+  ASSERT_TRUE(other.Locate("Id", data::TVariant::FromInt(1), 0));
+  EXPECT_TRUE(other.FieldByName("Notes")->IsNull());
+  other.Close();
+  EXPECT_EQ(OpenBlobs(), 0u);
+}
+
 TEST_P(BlobStreamKindTest, AStreamThatChangesNothingLeavesTheFieldUnmodified) {
   data->Edit();
   {
@@ -428,8 +448,15 @@ TEST_F(BlobStreamTest, ARecordDataSetWritesOnlyWhileEditing) {
 }
 
 // Cached updates carry BLOBs: held in the copy, applied with the record,
-// and shown to the error handler with the record's values.
-TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
+// and shown to the error handler with the BLOBs of both records in
+// conflict, the change's and the table's current one, also through a
+// server: a memo of many blocks, a BLOB of more than 1 MB, a NULL memo.
+TEST_P(BlobStreamKindTest, CachedUpdatesCarryTheBlobs) {
+  // BLOBs are no part of the record hash that tells a change: the table
+  // gets a name for the other user below to change.
+  data->Close();
+  kind->Database().Execute("ALTER TABLE Blobs ADD Nombre VARCHAR(20)");
+  data->Open();
   data->BeginCachedUpdates();
   data->Locate("Id", data::TVariant::FromInt(2), 0);
   data->Edit();
@@ -439,29 +466,90 @@ TEST_F(BlobStreamTest, CachedUpdatesCarryTheBlobs) {
   data->ApplyCachedUpdates();
   EXPECT_EQ(Stored(2), "en la copia");
 
-  std::vector<std::string> seen;
+  // Bytes of every value, so that a piece out of place shows.
+  auto pattern = [](std::size_t Size, unsigned Seed) {
+    std::string bytes(Size, '\0');
+    for (std::size_t i = 0; i < Size; ++i) bytes[i] = static_cast<char>((i * 31 + Seed + i / 251) & 0xFF);
+    return bytes;
+  };
+  auto picture = [](data::TDataSet& DataSet) { return static_cast<TBlobField*>(DataSet.FieldByName("Picture")); };
+  const std::string big = pattern(1536 * 1024 + 7, 1);      // the change's picture of record 1
+  const std::string theirs = pattern(3000, 2);              // record 1's picture now
+  std::string longMemo;                                     // the change's memo of record 2
+  for (int i = 0; longMemo.size() < 20000; ++i) longMemo += "linea " + std::to_string(i) + "\r\n";
+
+  struct TSeen {
+    std::int32_t Id;
+    std::string Notes, OldNotes;
+    bool NotesNull, OldNotesNull;
+    std::string Picture, OldPicture;
+  };
+  std::vector<TSeen> seen;
+  std::string changed;
   data->OnCachedUpdateError = [&](TTarvelDataSet*, TTarvelRecord& Record, const std::exception&, TUpdateType,
                                   data::TUpdateAction& Action) {
-    seen.push_back(Record.GetFieldValue("Notes").AsString());
-    seen.push_back(Record.FieldByName("Notes")->OldValue().AsString());  // the table's record now
+    data::TField* notes = Record.FieldByName("Notes");
+    data::TField* pictureField = Record.FieldByName("Picture");
+    auto text = [](const data::TVariant& Value) { return Value.IsNull() ? std::string() : Value.AsString(); };
+    seen.push_back({Record.FieldByName("Id")->AsInteger(), notes->AsString(), text(notes->OldValue()),
+                    notes->IsNull(), notes->OldValue().IsNull(),
+                    static_cast<TBlobField*>(pictureField)->AsBytes(), text(pictureField->OldValue())});
+    // The handler may change the record's BLOB for the call, as any value.
+    if (seen.back().Id == 1) {
+      Record.CreateBlobStream(notes, TBlobStreamMode::bmWrite)->WriteBuffer("cambiado", 8);
+      changed = notes->AsString();
+    }
     Action = data::TUpdateAction::uaSkip;
   };
   data->BeginCachedUpdates();
   data->Locate("Id", data::TVariant::FromInt(1), 0);
   data->Edit();
   Notes()->SetAsString("mio");
+  picture(*data)->SetAsBytes(big);
+  data->Post();
+  data->Locate("Id", data::TVariant::FromInt(2), 0);
+  data->Edit();
+  Notes()->SetAsString(longMemo);
   data->Post();
   {
-    TBlobDataSet other(&table);
+    // Another user changes both records meanwhile: record 2 loses its memo.
+    TTarvelTable other(nullptr);
+    Bind(other);
     other.Open();
+    ASSERT_TRUE(other.Locate("Id", data::TVariant::FromInt(1), 0));
     other.Edit();
-    other.FieldByName("Name")->SetAsString("otro");
+    other.FieldByName("Nombre")->SetAsString("otro");
+    picture(other)->SetAsBytes(theirs);
+    other.Post();
+    ASSERT_TRUE(other.Locate("Id", data::TVariant::FromInt(2), 0));
+    other.Edit();
+    other.FieldByName("Nombre")->SetAsString("otro");
+    other.FieldByName("Notes")->SetAsString("");  // an empty memo is NULL
+    picture(other)->SetAsBytes("otro");
     other.Post();
     other.Close();
   }
   data->ApplyCachedUpdates();
-  EXPECT_EQ(seen, (std::vector<std::string>{"mio", "abcdef"}));
+  ASSERT_EQ(seen.size(), 2u);
+  std::sort(seen.begin(), seen.end(), [](const TSeen& A, const TSeen& B) { return A.Id < B.Id; });
+  EXPECT_EQ(seen[0].Id, 1);
+  EXPECT_EQ(seen[0].Notes, "mio");
+  EXPECT_EQ(seen[0].OldNotes, "abcdef");
+  EXPECT_FALSE(seen[0].NotesNull);
+  EXPECT_FALSE(seen[0].OldNotesNull);
+  EXPECT_TRUE(seen[0].Picture == big) << seen[0].Picture.size() << " bytes";
+  EXPECT_TRUE(seen[0].OldPicture == theirs) << seen[0].OldPicture.size() << " bytes";
+  EXPECT_EQ(changed, "cambiado");
+  EXPECT_EQ(seen[1].Id, 2);
+  EXPECT_TRUE(seen[1].Notes == longMemo) << seen[1].Notes.size() << " bytes";
+  EXPECT_EQ(seen[1].OldNotes, "");
+  EXPECT_FALSE(seen[1].NotesNull);
+  EXPECT_TRUE(seen[1].OldNotesNull);
+  EXPECT_EQ(seen[1].Picture, "");
+  EXPECT_EQ(seen[1].OldPicture, "otro");
+  // Both skipped: the table keeps the other user's values.
   EXPECT_EQ(Stored(1), "abcdef");
+  EXPECT_EQ(Stored(2), "");
   EXPECT_EQ(OpenBlobs(), 0u);
 }
 

@@ -1373,6 +1373,19 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                         bool NoRemoteCall);
   // A handle no open buffer has.
   std::int32_t NewBlobHandle();
+  // The BLOB contents a server sends with a cache error (DataCursorRemote.cpp)
+  // are lent to the record buffers of the call: LendBlob opens a buffer of
+  // this cursor holding Bytes for field FieldNum of RecordBuffer, whose
+  // field then holds its handle (the not-null byte unchanged), in Mode (2:
+  // the handler may change it for the call; 3: a copy). The buffer starts
+  // with one use, so that the handler's opens and frees never release it
+  // (no server buffer stands behind it for a free to name). Answers its
+  // handle. 9494 past the limit of open BLOBs, 10030 for a field that is
+  // no BLOB.
+  // DropLentBlobs frees the buffers of Handles, whatever their uses.
+  std::int32_t LendBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, std::uint8_t Mode,
+                        const std::vector<std::uint8_t>& Bytes);
+  void DropLentBlobs(const std::vector<std::int32_t>& Handles);
   // Full-text words (DataCursorTextSearch.cpp).
   void IndexWords(const std::string& FieldName, const char* Text, std::int32_t Length,
                   bool SkipStopWords, std::vector<std::string>& Words);

@@ -364,6 +364,34 @@ void TDataCursor::ReleaseBlobHandles(std::uint8_t* RecordBuffer, bool UsePhysica
   }
 }
 
+std::int32_t TDataCursor::LendBlob(std::uint16_t FieldNum, std::uint8_t* RecordBuffer,
+                                  std::uint8_t Mode, const std::vector<std::uint8_t>& Bytes) {
+  const TFieldDefinition& field = BlobField(FieldNum, false);
+  if (static_cast<std::int32_t>(FBlobBuffers.size()) >= kMaxOpenBlobs)
+    RaiseCursorError(TARVEL_OPENBLOBLIMIT);
+  auto buffer = std::make_unique<TBlobBuffer>(this);
+  buffer->SetFieldDefinition(GetFieldDefinition(FieldNum));
+  buffer->SetBlockNumber(ReadInt32(RecordBuffer + field.Offset + 1));
+  buffer->SetSignature(ReadInt32(RecordBuffer + field.Offset + 5));
+  buffer->SetRecordNumber(GetRecordNo(RecordBuffer));
+  buffer->SetOpenMode(Mode);
+  buffer->Assign(Bytes.data(), static_cast<std::int32_t>(Bytes.size()));
+  buffer->SetIsDirty(false);
+  buffer->IncUseCount();
+  buffer->SetHandle(NewBlobHandle());
+  const std::int32_t value = -buffer->Handle();
+  FBlobBuffers.push_back(std::move(buffer));
+  std::memcpy(RecordBuffer + field.Offset + 1, &value, 4);
+  return -value;
+}
+
+void TDataCursor::DropLentBlobs(const std::vector<std::int32_t>& Handles) {
+  for (const std::int32_t handle : Handles) {
+    std::int32_t pos = -1;
+    if (ValidBlobBufferHandle(handle, pos)) FBlobBuffers.erase(FBlobBuffers.begin() + pos);
+  }
+}
+
 void TDataCursor::CreateBlobCopies(std::uint8_t* RecordBuffer, bool UsePhysicalFields) {
   const std::uint16_t count = UsePhysicalFields ? PhysicalFieldCount() : FFieldCount;
   for (std::uint16_t pos = 1; pos <= count; ++pos) {

@@ -34,6 +34,17 @@ constexpr std::uint16_t kCallbackCacheError = 8;
 
 // Servers from 4.19 send the Retrying flag with a cache error.
 constexpr Currency kVersionCacheRetrying = 41900;
+// Servers of 4.32 may send, after a cache error's exception, the contents
+// of the two records' BLOB fields (layout: engine/server/ServerCallbacks.cpp).
+constexpr Currency kVersionCacheErrorBlobs = 43200;
+
+// One BLOB field of a cache error: its contents in the record and in the
+// old record.
+struct TCacheErrorBlob {
+  std::uint16_t FieldNum = 0;
+  std::vector<std::uint8_t> Record;
+  std::vector<std::uint8_t> OldRecord;
+};
 // Servers of 4.05 or older number token kinds the old way.
 constexpr Currency kVersionOldTokenTypes = 40500;
 
@@ -193,12 +204,44 @@ void TDataCursor::ReceiveReply(std::exception_ptr& CallbackFailure) {
           serverError = std::current_exception();
         }
         if (!serverError) RaiseDamagedReply();
+        std::vector<TCacheErrorBlob> blobs;
+        if (RemoteEngineVersion() >= kVersionCacheErrorBlobs && session->RemainingReplySize() > 0) {
+          std::uint16_t count = 0;
+          UnpackExact(&count, 2);
+          if (count > FFieldCount) RaiseDamagedReply();
+          blobs.resize(count);
+          for (TCacheErrorBlob& blob : blobs) {
+            UnpackExact(&blob.FieldNum, 2);
+            for (std::vector<std::uint8_t>* bytes : {&blob.Record, &blob.OldRecord}) {
+              std::int32_t size = 0;
+              UnpackExact(&size, 4);
+              if (size < 0 || size > session->RemainingReplySize()) RaiseDamagedReply();
+              bytes->resize(static_cast<std::size_t>(size));
+              UnpackExact(bytes->data(), size);
+            }
+          }
+        }
         auto kept = session->KeepRequest();
         std::uint8_t response = 0;
         // The records are copies of the server's: their BLOB fields hold
         // the server cursor's handles, which are not this cursor's to free.
+        // The contents the server sent are lent to them for the call (the
+        // record's to change, the old record's a copy), so that the handler
+        // reads both records' BLOBs without asking the server; they go with
+        // the call, and changes to them reach the server as little as the
+        // record's other values do.
         if (FCacheErrorCallback != nullptr)
           guarded([&] {
+            std::vector<std::int32_t> lent;
+            struct TDropLent {
+              TDataCursor* Cursor;
+              std::vector<std::int32_t>& Handles;
+              ~TDropLent() { Cursor->DropLentBlobs(Handles); }
+            } drop{this, lent};
+            for (const TCacheErrorBlob& blob : blobs) {
+              lent.push_back(LendBlob(blob.FieldNum, record.data(), 2, blob.Record));
+              lent.push_back(LendBlob(blob.FieldNum, oldRecord.data(), 3, blob.OldRecord));
+            }
             try {
               std::rethrow_exception(serverError);
             } catch (const std::exception& e) {

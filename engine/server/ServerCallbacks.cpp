@@ -5,8 +5,11 @@
 // response can come (the thread is ending, the connection is gone) the
 // waiting types answer the safe default: abort, do not go on, refuse.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "engine/cursor/DataCursor.h"
 #include "engine/server/ServerThread.h"
 
 namespace tarvel {
@@ -21,6 +24,73 @@ constexpr std::uint16_t kTypeLog = 5;
 constexpr std::uint16_t kTypeDataLost = 6;
 constexpr std::uint16_t kTypeCacheError = 8;
 constexpr Currency kVersionCacheRetrying = 41900;
+// Clients of 4.32 read the BLOB contents of a cache error (below).
+constexpr Currency kVersionCacheErrorBlobs = 43200;
+
+// A cache error names the record in conflict by two record buffers whose
+// BLOB fields point into this server's table and buffers, out of the
+// client's reach. To clients of 4.32, and only when the cursor has BLOB
+// fields, the frame carries their contents after the exception, the last
+// value older readers take; clients of earlier versions get the frame as
+// it always was. Wire layout (embedded in the protocol: do not change),
+// each row one packed value:
+//
+//   Width  Value
+//   2      N, the number of entries: one per BLOB field of the cursor, in
+//          field order
+//   N times:
+//     2    the field number
+//     4    S1, the byte count of the field's BLOB in the record
+//     S1   those bytes
+//     4    S2, the byte count of the field's BLOB in the old record (the
+//          table's current record)
+//     S2   those bytes
+struct TCacheErrorBlob {
+  std::uint16_t FieldNum = 0;
+  std::vector<std::uint8_t> Record;
+  std::vector<std::uint8_t> OldRecord;
+};
+
+// The contents of BLOB field FieldNum of Record: through the buffer the
+// field holds open (the values of the change being applied), else through
+// a private copy opened and released here, which leaves Record as it was.
+std::vector<std::uint8_t> ReadRecordBlob(TDataCursor& Cursor, std::uint16_t FieldNum,
+                                         std::uint8_t* Record) {
+  const bool open = Cursor.ValidBlobHandle(FieldNum, Record, false);
+  std::int32_t size = 0;
+  if (open)
+    Cursor.GetBlobSize(FieldNum, Record, size, false);
+  else
+    Cursor.OpenBlob(FieldNum, Record, 3, false, false, size, false);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)));
+  try {
+    std::int32_t actual = 0;
+    if (size > 0) Cursor.GetBlob(FieldNum, Record, 0, bytes.data(), size, actual, false);
+    bytes.resize(static_cast<std::size_t>(actual));
+  } catch (...) {
+    if (!open) Cursor.FreeBlob(FieldNum, Record, false, false);
+    throw;
+  }
+  if (!open) Cursor.FreeBlob(FieldNum, Record, false, false);
+  return bytes;
+}
+
+std::vector<TCacheErrorBlob> ReadCacheErrorBlobs(TDataCursor& Cursor, void* RecordBuffer,
+                                                 void* OldRecordBuffer) {
+  std::vector<TCacheErrorBlob> blobs;
+  if (Cursor.BlobFieldCount() == 0) return blobs;
+  auto* record = static_cast<std::uint8_t*>(RecordBuffer);
+  auto* old = static_cast<std::uint8_t*>(OldRecordBuffer);
+  for (std::uint16_t pos = 1; pos <= Cursor.FieldCount(); ++pos) {
+    const TFieldDefinition* field = Cursor.GetFieldDefinition(pos);
+    if (field == nullptr || field->DataType != dtBlob) continue;
+    TCacheErrorBlob& blob = blobs.emplace_back();
+    blob.FieldNum = pos;
+    blob.Record = ReadRecordBlob(Cursor, pos, record);
+    blob.OldRecord = ReadRecordBlob(Cursor, pos, old);
+  }
+  return blobs;
+}
 
 }  // namespace
 
@@ -112,6 +182,12 @@ bool TServerThread::CacheErrorCallback(TClientData ClientData, std::int32_t Reco
   auto* self = static_cast<TServerThread*>(ClientData);
   Response = 0;
   if (self->Terminated()) return true;
+  // Read before the frame is started: a BLOB that cannot be read fails the
+  // apply as it would fail a local handler.
+  std::vector<TCacheErrorBlob> blobs;
+  const bool sendBlobs =
+      self->FClientVersion >= kVersionCacheErrorBlobs && self->FCacheErrorCursor != nullptr;
+  if (sendBlobs) blobs = ReadCacheErrorBlobs(*self->FCacheErrorCursor, RecordBuffer, OldRecordBuffer);
   const bool answered = self->CallClient(kTypeCacheError, [&] {
     self->Pack(RecordBuffer, RecordSize);
     self->Pack(OldRecordBuffer, RecordSize);
@@ -119,6 +195,16 @@ bool TServerThread::CacheErrorCallback(TClientData ClientData, std::int32_t Reco
     self->PackFixed(OperationType);
     if (self->FClientVersion >= kVersionCacheRetrying) self->PackBool(Retrying);
     self->PackException(&E, 0);
+    if (blobs.empty()) return;
+    self->PackFixed(static_cast<std::uint16_t>(blobs.size()));
+    for (const TCacheErrorBlob& blob : blobs) {
+      self->PackFixed(blob.FieldNum);
+      for (const std::vector<std::uint8_t>* bytes : {&blob.Record, &blob.OldRecord}) {
+        const auto size = static_cast<std::int32_t>(bytes->size());
+        self->PackFixed(size);
+        self->Pack(bytes->data(), size);
+      }
+    }
   });
   if (answered) Response = self->UnpackFixed<std::uint8_t>();
   return true;

@@ -579,6 +579,14 @@ void TServerThread::HandleLoadFromStream() {
   SetCursorProgress(cursor, sendProgress);
   const bool errors = mode == 2 && sendErrors;
   cursor->SetCacheErrorCallback(errors ? this : nullptr, errors ? &CacheErrorCallback : nullptr);
+  // A callback's wait may serve another load of this client: each puts
+  // back the cursor of the one it interrupted.
+  struct TCacheErrorCursor {
+    TDataCursor*& Slot;
+    TDataCursor* const Saved;
+    ~TCacheErrorCursor() { Slot = Saved; }
+  } restore{FCacheErrorCursor, FCacheErrorCursor};
+  FCacheErrorCursor = errors ? cursor : nullptr;
   cursor->LoadFromStream(stream.data(), size, mode, false, false);
   SetResultCode(0);
   BeginPack();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpPacking.h"
@@ -1134,6 +1136,81 @@ TEST_F(MaintenanceRequestsTest, StreamsCarryTheirModeFromVersion417) {
     ASSERT_EQ(c->Call(REQUEST_LOADFROMSTREAM, load), 0);
     EXPECT_EQ(c->NextCursorInfo().TotalRecordCount, before * 2);
     Logout(c);
+  }
+}
+
+// A change stream whose record 1 was changed meanwhile in the table meets
+// a cache error. Its callback carries, to clients of 4.32 and after the
+// values every client reads, the memo of the change and the memo of the
+// table's record; a client of 4.31 gets the frame as it always was.
+TEST_F(MaintenanceRequestsTest, ACacheErrorCarriesTheBlobsOnlyToClientsThatReadThem) {
+  constexpr std::size_t kOldValues = 16;  // type, 2 records, number, operation, retrying, 8 texts, line, column
+  std::vector<TBytes> older;
+  for (const Currency version : {Currency{43100}, kRemoteEngineVersion}) {
+    SCOPED_TRACE(version);
+    StartServer({});
+    std::vector<std::uint8_t> stream;
+    {
+      auto table = LocalCursor("Clientes");
+      std::vector<std::uint8_t> record(table->RecordSize());
+      auto first = [&](TDataCursor& Cursor) {
+        Cursor.SetToBegin();
+        ASSERT_EQ(Cursor.GetNextRecord(record.data()), 0);
+        ASSERT_EQ(Cursor.GetCurrentRecord(record.data(), true), 0);
+      };
+      first(*table);
+      testutil::SetBlob(*table, record.data(), kNotesField, testutil::Text("vieja"));
+      table->ModifyRecord(record.data(), true, true, false);
+      TDataCursor* cache = table->GetCachedUpdatesCursor();
+      first(*cache);
+      testutil::SetBlob(*cache, record.data(), kNotesField, testutil::Text("nueva nota"));
+      cache->ModifyRecord(record.data(), true, true, false);
+      cache->SaveToStream(stream, 2, false);
+      first(*table);
+      testutil::SetValue(*table, record.data(), 999);
+      table->ModifyRecord(record.data(), true, true, false);
+    }
+    auto c = Client(version);
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+    TValues load;
+    load.U32(cursor);
+    Position(load, info);
+    load.I32(static_cast<std::int32_t>(stream.size())).Bytes(stream).U8(2).Bool(false).Bool(true);
+    ASSERT_EQ(c->Call(REQUEST_LOADFROMSTREAM, load), kCallbackResult);
+    std::vector<TBytes> values;
+    while (c->Remaining() > 0) values.push_back(c->Next());
+    ASSERT_EQ(c->Call(REQUEST_CALLBACKRESPONSE, TValues().U8(3)), 0);  // skip
+    c->NextCursorInfo();
+    Logout(c);
+    ASSERT_GE(values.size(), kOldValues);
+    auto number = [&](std::size_t I) {
+      std::int64_t n = 0;
+      std::memcpy(&n, values[I].data(), std::min<std::size_t>(values[I].size(), 8));
+      return n;
+    };
+    EXPECT_EQ(values[0].size(), 2u);
+    EXPECT_EQ(number(0), 8);
+    EXPECT_EQ(values[1].size(), static_cast<std::size_t>(LocalCursor("Clientes")->RecordSize()));
+    if (version < kRemoteEngineVersion) {
+      EXPECT_EQ(values.size(), kOldValues);
+      older = values;
+      continue;
+    }
+    // The values every client reads come first, byte for byte as a 4.31
+    // client had them; then one entry per BLOB field.
+    ASSERT_EQ(values.size(), kOldValues + 6);
+    EXPECT_TRUE(std::equal(older.begin(), older.end(), values.begin()));
+    auto text = [&](std::size_t I) { return std::string(values[I].begin(), values[I].end()); };
+    const std::vector<std::size_t> widths{values[kOldValues].size(), values[kOldValues + 1].size(),
+                                          values[kOldValues + 2].size(), values[kOldValues + 4].size()};
+    EXPECT_EQ(widths, (std::vector<std::size_t>{2, 2, 4, 4}));
+    EXPECT_EQ(number(kOldValues), 1);
+    EXPECT_EQ(number(kOldValues + 1), kNotesField);
+    EXPECT_EQ(number(kOldValues + 2), 10);
+    EXPECT_EQ(text(kOldValues + 3), "nueva nota");
+    EXPECT_EQ(number(kOldValues + 4), 5);
+    EXPECT_EQ(text(kOldValues + 5), "vieja");
   }
 }
 

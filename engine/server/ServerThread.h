@@ -205,6 +205,10 @@ class TServerThread : public TBaseThread {
   static std::function<void(const std::string&)> FFileCheckedHook;
   std::string FHeldFile;
   std::string FHeldPath;
+  // The cursor whose change stream is being applied with the cache-error
+  // callback installed (HandleLoadFromStream); null otherwise. The
+  // callback reads the BLOBs of the record in conflict through it.
+  TDataCursor* FCacheErrorCursor = nullptr;
 
  protected:
 

@@ -108,7 +108,7 @@ class TField : public TComponent {
 
   // Value access.
   bool IsNull() const;
-  void Clear() { SetData(nullptr); }
+  void Clear() { ClearImpl(); }
   std::string AsString() const { return GetAsString(); }
   void SetAsString(const std::string& Value) { SetAsStringImpl(Value); }
   std::int32_t AsInteger() const { return GetAsInteger(); }
@@ -172,6 +172,7 @@ class TField : public TComponent {
   void SetDataType(TFieldType Value) { FDataType = Value; }
   virtual int DefaultDisplayWidth() const { return 10; }
   virtual std::string GetAsString() const;
+  virtual void ClearImpl() { SetData(nullptr); }
   virtual void SetAsStringImpl(const std::string& Value);
   virtual std::int32_t GetAsInteger() const;
   virtual void SetAsIntegerImpl(std::int32_t Value);
@@ -466,6 +467,9 @@ class TBlobField : public TField {
   TVariant GetAsVariant() const override { return TVariant::FromString(GetAsString(), IsMemo() ? varUString : varString); }
   void SetVarValue(const TVariant& Value) override { SetAsStringImpl(Value.AsString()); }
   std::string GetText(bool DisplayText) const override;
+  // The BLOB itself is emptied: the record's BLOB buffer, not only its
+  // null flag, is what a post stores.
+  void ClearImpl() override { SetAsBytes({}); }
 
  private:
   bool IsMemo() const { return DataType() == ftMemo || DataType() == ftFmtMemo; }
