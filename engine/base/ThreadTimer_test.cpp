@@ -74,10 +74,13 @@ TEST(ThreadTimer, DisabledTimerStopsFiring) {
   timer.SetEnabled(true);
   ASSERT_TRUE(WaitFor([&] { return ticks.load() >= 1; }));
   timer.SetEnabled(false);
-  std::this_thread::sleep_for(5ms);  // a tick in progress may still complete
-  const int after = ticks.load();
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(ticks.load(), after);
+  const int atStop = ticks.load();
+  // A window in which a 1 ms timer still running would tick many times; the
+  // stopped thread may still complete the one tick it was in, however long
+  // the machine holds it back.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_LE(ticks.load(), atStop + 1);
+  EXPECT_FALSE(timer.HasThread());
 }
 
 // The handler is still running (and then reads its timer) when the timer is

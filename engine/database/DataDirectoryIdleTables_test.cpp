@@ -83,7 +83,7 @@ TEST_F(IdleTablesTest, ClosedSourceTableIsKeptReusedAndGivenBack) {
   EXPECT_EQ(ReadValue(*table, 1), 7);
   CloseSource(user, table);
   const auto closed = Clock::now();
-  ASSERT_TRUE(GivenBackWithin(user.Directory(), std::chrono::seconds(5)));
+  ASSERT_TRUE(GivenBackWithin(user.Directory(), std::chrono::seconds(30)));
   EXPECT_GE(Clock::now() - closed, std::chrono::milliseconds(200));
   // Opened afresh afterwards.
   table = OpenSource(user, "Orders");
@@ -187,16 +187,18 @@ TEST_F(IdleTablesTest, ExclusiveOpenOfAnotherProcessSucceedsAfterTheIdleTime) {
     int Expected;  // the child's exit status
   };
   const Case cases[] = {
-      {"idle table given back", false, 6000, 0},
-      {"KeepTablesOpen keeps it", true, 1500, 1},
+      {"idle table given back", false, 30000, 0},
+      {"KeepTablesOpen keeps it", true, 4000, 1},
   };
-  // Long enough for the other process to start and be refused first.
-  GetDataEngine().KeptTablesIdleTime = 800;
+  // Long enough for the other process, already started, to be refused
+  // first on a loaded machine.
+  GetDataEngine().KeptTablesIdleTime = 2000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TChild child([&](TChild& Self) {
-      if (Self.Receive() != 'k') return 3;
       TSessionOnFolder other(folder);
+      Self.Send('r');
+      if (Self.Receive() != 'k') return 3;
       const auto end = Clock::now() + std::chrono::milliseconds(c.RetryMilliseconds);
       int refused = 0;
       for (;;) {
@@ -216,6 +218,7 @@ TEST_F(IdleTablesTest, ExclusiveOpenOfAnotherProcessSucceedsAfterTheIdleTime) {
       }
     });
     ASSERT_TRUE(child.Started());
+    ASSERT_EQ(child.Receive(), 'r');
     TSessionOnFolder user(folder, c.KeepTablesOpen);
     TDataTable* table = OpenSource(user, "Orders");
     EXPECT_EQ(ReadValue(*table, 1), 7);

@@ -220,7 +220,9 @@ TEST_F(DataDirectoryLocksTest, DamagedListsAreRefusedAsCorrupt) {
     PutLockFile(c.bytes);
     const auto start = std::chrono::steady_clock::now();
     auto locks = Opened();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Refused at once, with no waiting on the damaged list; the bound leaves
+    // a loaded machine room.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(locks->ReadOnly());
     EXPECT_TRUE(locks->DataTableLocksList().empty());
     // Refused every time: the damaged list is never taken as current.

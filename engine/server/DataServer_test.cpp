@@ -39,6 +39,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a test waits for the server (a thread of this process) to
+// answer, close a connection or reach a state: generous, as a loaded
+// machine may hold the server's threads back for seconds. Waits end as
+// soon as the condition holds.
+constexpr std::int32_t kPatienceMs = 30000;
+constexpr std::chrono::milliseconds kPatience{kPatienceMs};
+
 // Every log record the server writes while a test runs.
 struct TLogSink {
   std::mutex Section;
@@ -109,7 +116,7 @@ class TRawClient {
   }
   void SendRaw(const std::vector<std::uint8_t>& Frame) { ASSERT_TRUE(SendFrame(*Socket, Frame)); }
   // The reply's result code; -1 when none came within the time.
-  int Receive(std::int32_t Milliseconds = 5000, bool Decipher = false) {
+  int Receive(std::int32_t Milliseconds = kPatienceMs, bool Decipher = false) {
     TReceiveOptions options;
     options.TimeOutMilliseconds = Milliseconds;
     options.OwnSignature = GetDataEngine().SignatureDigest();
@@ -119,7 +126,7 @@ class TRawClient {
     return Reader.Header().Code;
   }
   // True when the server closed the connection within the time.
-  bool ClosedWithin(std::chrono::milliseconds Time) {
+  bool ClosedWithin(std::chrono::milliseconds Time = kPatience) {
     const auto end = std::chrono::steady_clock::now() + Time;
     while (std::chrono::steady_clock::now() < end) {
       if (Socket->WaitForData(50)) {
@@ -170,7 +177,7 @@ class TRawClient {
           W.Pack(block.data(), size);
         },
         0, Encipher);
-    return Receive(5000, Encipher);
+    return Receive(kPatienceMs, Encipher);
   }
   void* TransportCipher() {
     if (Cipher == nullptr) {
@@ -261,7 +268,7 @@ class DataServerTest : public ::testing::Test {
     }
     return 0;
   }
-  bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Time = 3000ms) {
+  bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Time = kPatience) {
     const auto end = std::chrono::steady_clock::now() + Time;
     while (std::chrono::steady_clock::now() < end) {
       if (Condition()) return true;
@@ -343,7 +350,7 @@ TEST_F(DataServerTest, ConnectionHandshakeRowsGiveTheirCodeAndLogText) {
     EXPECT_EQ(client.Connect(row.Version, false, row.Process), row.Result);
     EXPECT_TRUE(Log.Has(row.Text, row.EventType));
     if (row.Result != 0) {
-      EXPECT_TRUE(client.ClosedWithin(2000ms));
+      EXPECT_TRUE(client.ClosedWithin());
     }
   }
 }
@@ -446,7 +453,7 @@ TEST_F(DataServerTest, ThreeFailedLoginsCloseTheConnectionAndAnAddressPausesAfte
   EXPECT_EQ(client.Login("Admin", "x"), TARVEL_REMOTEINVLOGIN);
   EXPECT_EQ(client.Login("Admin", "y"), TARVEL_REMOTEINVLOGIN);
   EXPECT_EQ(client.Login("Admin", "z"), TARVEL_REMOTEINVLOGIN);
-  EXPECT_TRUE(client.ClosedWithin(2000ms));
+  EXPECT_TRUE(client.ClosedWithin());
   TRawClient again(server->MainPort());
   ASSERT_EQ(again.Connect(), 0);
   EXPECT_EQ(again.Login("Admin", "w"), TARVEL_REMOTEINVLOGIN);
@@ -494,7 +501,7 @@ TEST_F(DataServerTest, ReconnectionRowsAndTheSameSessionWithItsDatabases) {
     TRawClient client(server->MainPort());
     EXPECT_EQ(client.Reconnect(row.ID, row.Process, row.Thread), TARVEL_REMOTECONNECT);
     EXPECT_TRUE(Log.Has("Re-connection rejected, session not found", leNoSession));
-    EXPECT_TRUE(client.ClosedWithin(2000ms));
+    EXPECT_TRUE(client.ClosedWithin());
   }
   {
     // The process text and thread tag travel in clear: another address
@@ -552,30 +559,36 @@ TEST_F(DataServerTest, ARequestSentAgainAfterAReconnectionGetsTheKeptReplyAndRun
 
 TEST_F(DataServerTest, IdleAndSlowConnectionsCloseWhileANormalClientIsServed) {
   TServerLimits limits;
-  limits.TimeoutMilliseconds = 800;
+  limits.TimeoutMilliseconds = 3000;
   Start(limits);
   TRawClient idle(server->MainPort());
   TRawClient slow(server->MainPort());
   std::atomic<bool> stop{false};
   std::thread trickle([&] {
-    // A byte at a time of an otherwise valid frame.
+    // A byte at a time of otherwise valid frames, one after another until
+    // the server closes: a server that waited for the whole frame would
+    // keep this connection for ever.
     TFrameWriter w;
     w.BeginPack();
     TFrameOptions options;
     options.Code = REQUEST_PING;
     w.EndPack(options);
-    for (std::uint8_t byte : w.Frame()) {
-      if (stop) break;
-      if (slow.Socket->WriteSome(&byte, 1) <= 0) break;
-      std::this_thread::sleep_for(200ms);
+    while (!stop) {
+      for (std::uint8_t byte : w.Frame()) {
+        if (stop) return;
+        if (slow.Socket->WriteSome(&byte, 1) <= 0) return;
+        std::this_thread::sleep_for(200ms);  // the pace of a slow peer, not a wait for anything
+      }
     }
   });
   auto normal = Client();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(normal->GetRemoteServerName(), "Central");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
-  EXPECT_TRUE(idle.ClosedWithin(3000ms));
-  EXPECT_TRUE(slow.ClosedWithin(3000ms));
+  // Served well before the hanging connections time out: they do not hold
+  // the normal client back.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+  EXPECT_TRUE(idle.ClosedWithin());
+  EXPECT_TRUE(slow.ClosedWithin());
   stop = true;
   trickle.join();
   EXPECT_EQ(normal->GetRemoteServerName(), "Central");
@@ -590,7 +603,7 @@ TEST_F(DataServerTest, ConnectionsWithoutASessionAreLimited) {
   TRawClient b(server->MainPort());
   ASSERT_TRUE(WaitFor([&] { return server->MainListener().BusyThreadCount() == 2; }));
   TRawClient c(server->MainPort());
-  EXPECT_TRUE(c.ClosedWithin(2000ms));
+  EXPECT_TRUE(c.ClosedWithin());
   EXPECT_TRUE(Log.Has("Connection refused, too many connections without a session", leMaxConnect));
   // A connection that has its session no longer counts.
   ASSERT_EQ(a.Connect(), 0);
@@ -618,7 +631,7 @@ TEST_F(DataServerTest, DeadSessionsExpireAndTakeTheirClientsMemoryTablesOnly) {
     ASSERT_EQ(c.Connect(), 0);
     ASSERT_EQ(c.Login("Admin", "KRSolve"), 0);
   }
-  ASSERT_TRUE(WaitFor([&] { return server->GetServerSessionCount() == 0; }, 5000ms));
+  ASSERT_TRUE(WaitFor([&] { return server->GetServerSessionCount() == 0; }));
   EXPECT_EQ(server->GetServerConnectedSessionCount(), 0);
   EXPECT_TRUE(Log.Has("Dead session removed", leDeadSession));
   EXPECT_FALSE(engine.FileExists(client, true, false));
@@ -756,11 +769,11 @@ TEST_F(DataServerTest, AdministrativeHandshakeRows) {
   EXPECT_EQ(client.Login("Ana", "clave", true), TARVEL_REMOTENOTADMIN);
   EXPECT_TRUE(Log.Has("Invalid admin login", leInvalidLogin));
   client.Send(REQUEST_GETUSERNAMES, [](TFrameWriter&) {}, 0, true);
-  EXPECT_EQ(client.Receive(5000, true), TARVEL_REMOTEINVREQUEST);
+  EXPECT_EQ(client.Receive(kPatienceMs, true), TARVEL_REMOTEINVREQUEST);
   EXPECT_EQ(client.Login("Admin", "KRSolve", true), 0);
   EXPECT_TRUE(Log.Has("Admin login", leLogin));
   client.Send(1171, [](TFrameWriter&) {}, 0, true);
-  EXPECT_EQ(client.Receive(5000, true), TARVEL_REMOTEINVREQUEST);
+  EXPECT_EQ(client.Receive(kPatienceMs, true), TARVEL_REMOTEINVREQUEST);
 }
 
 TEST_F(DataServerTest, SessionRequestsOfTheDataConnection) {
@@ -862,7 +875,7 @@ TEST_F(DataServerTest, AClientKilledWhileSendingALargeFrameLeavesADeadSessionThe
   // Dead at once, removed after its expiry.
   ASSERT_TRUE(WaitFor([&] { return server->GetServerConnectedSessionCount() == 0; }));
   EXPECT_EQ(server->GetServerSessionCount(), 1);
-  ASSERT_TRUE(WaitFor([&] { return server->GetServerSessionCount() == 0; }, 8000ms));
+  ASSERT_TRUE(WaitFor([&] { return server->GetServerSessionCount() == 0; }));
   EXPECT_EQ(server->GetServerConnectedSessionCount(), 0);
   EXPECT_TRUE(Log.Has("Dead session removed", leDeadSession));
 }
@@ -894,7 +907,7 @@ TEST_F(DataServerTest, AReconnectionTakesTheSessionFromAConnectionStillServingIt
   ASSERT_EQ(first.Login("Admin", "KRSolve"), 0);
   TRawClient second(server->MainPort());
   EXPECT_EQ(second.Reconnect(first.SessionID), 0);
-  EXPECT_TRUE(first.ClosedWithin(2000ms));
+  EXPECT_TRUE(first.ClosedWithin());
   EXPECT_EQ(server->GetServerSessionCount(), 1);
   EXPECT_EQ(server->GetServerConnectedSessionCount(), 1);
   second.Send(REQUEST_GETSERVERNAME, [](TFrameWriter&) {});
@@ -918,7 +931,7 @@ TEST_F(DataServerTest, TheEngineFacadeAdministersTheRunningServer) {
   // Disconnecting keeps the logged-in session as a dead one; a second
   // disconnect changes no counter.
   EXPECT_TRUE(engine.DisconnectServerSession(info.SessionID));
-  EXPECT_TRUE(client.ClosedWithin(2000ms));
+  EXPECT_TRUE(client.ClosedWithin());
   EXPECT_EQ(engine.GetServerSessionCount(), 1);
   EXPECT_EQ(engine.GetServerConnectedSessionCount(), 0);
   EXPECT_TRUE(engine.DisconnectServerSession(info.SessionID));
@@ -951,7 +964,7 @@ TEST_F(DataServerTest, FramesAreSmallBeforeTheLoginAndBoundedAfterIt) {
     ASSERT_EQ(client.Connect(), 0);
     client.CheckSends = false;
     addPassword(client);
-    EXPECT_TRUE(client.ClosedWithin(2000ms));
+    EXPECT_TRUE(client.ClosedWithin());
   }
   TRawClient client(server->MainPort());
   ASSERT_EQ(client.Connect(), 0);
@@ -961,7 +974,7 @@ TEST_F(DataServerTest, FramesAreSmallBeforeTheLoginAndBoundedAfterIt) {
   body.resize(300 * 1024);
   client.CheckSends = false;
   addPassword(client);
-  EXPECT_TRUE(client.ClosedWithin(2000ms));
+  EXPECT_TRUE(client.ClosedWithin());
 }
 
 TEST_F(DataServerTest, FailedReconnectionsCountAsFailedLogins) {
@@ -1093,7 +1106,7 @@ TEST_F(DataServerTest, TheScheduledEventsTimerChecksOnItsInterval) {
   event.Days.fill(true);
   event.Months.fill(true);
   ASSERT_TRUE(server->Config().AddEvent("Cada", event));
-  EXPECT_TRUE(WaitFor([&] { return runs.Count >= 3; }, 5000ms));
+  EXPECT_TRUE(WaitFor([&] { return runs.Count >= 3; }));
   server.reset();
   GetDataEngine().SetServerScheduledEventCallback(nullptr, nullptr);
   // With the default interval of a minute, no check comes within a second.

@@ -111,8 +111,9 @@ TEST_F(RemoteClientsTest, ARecordLockIsRefusedWhileHeldAndGrantedByARetryOnceRel
   ASSERT_TRUE(FindAccount(*cursor, 2, record));
   EXPECT_EQ(cursor->GetCurrentRecord(record.data(), true), 0);
   cursor->CancelRecord();
-  // Retries for about 3 s: granted once the child lets go after 300 ms.
-  parent.Session().SetLockRetries(150);
+  // Retries for up to about 30 s (a loaded machine may hold the child back):
+  // granted once the child lets go after 300 ms.
+  parent.Session().SetLockRetries(1500);
   parent.Session().SetLockWait(20);
   ASSERT_TRUE(FindAccount(*cursor, 1, record));
   child.Send('u');
@@ -137,7 +138,7 @@ TEST_F(RemoteClientsTest, ATableLockRefusesTheOthersLockAndWritesUntilReleased) 
   ASSERT_TRUE(FindAccount(*cursor, 2, record));
   EXPECT_EQ(ErrorOf([&] { cursor->GetCurrentRecord(record.data(), true); }), TARVEL_RECLOCKFAILED);
   EXPECT_EQ(ErrorOf([&] { AppendAccount(*cursor, 3, "tres"); }), TARVEL_RECLOCKFAILED);
-  parent.Session().SetLockRetries(150);
+  parent.Session().SetLockRetries(1500);
   parent.Session().SetLockWait(20);
   child.Send('u');
   EXPECT_EQ(ErrorOf([&] { cursor->LockTable(); }), 0);

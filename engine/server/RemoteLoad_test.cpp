@@ -212,13 +212,6 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
     for (int c = First; c < First + Count; ++c)
       EXPECT_EQ(children[c - First]->Wait(), 0) << "client " << c;
   };
-  // As many warm-up clients first, for a second, so that what the server
-  // keeps for good (pooled threads with their stacks and allocator caches)
-  // is there before the figures are taken.
-  const int warmUp = clients + 1;
-  runClients(warmUp, clients, std::chrono::steady_clock::now() + 1s);
-  ASSERT_FALSE(HasFailure());
-  std::this_thread::sleep_for(300ms);
   // The server's own count of sessions, taken on the administration port.
   auto sessionCount = [&] {
     TRemoteDataSession* admin = host.ConnectAdmin();
@@ -227,7 +220,27 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
     GetDataEngine().CloseDataSession(admin);
     return count;
   };
-  const std::int32_t sessionsBefore = sessionCount();
+  // Waits (generously: the server is another process on a loaded machine)
+  // until the server holds Count sessions; false when it never does.
+  auto sessionsReach = [&](std::int32_t Count) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (sessionCount() != Count) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  };
+  // A logout is sent without waiting for the server: the session goes a
+  // moment later (the administration session is not one of them).
+  ASSERT_TRUE(sessionsReach(0)) << "the set-up session stays";
+  // As many warm-up clients first, for a second, so that what the server
+  // keeps for good (pooled threads with their stacks and allocator caches)
+  // is there before the figures are taken; the figures wait until the
+  // server has ended the warm-up clients' sessions.
+  const int warmUp = clients + 1;
+  runClients(warmUp, clients, std::chrono::steady_clock::now() + 1s);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(sessionsReach(0)) << "the warm-up clients' sessions stay";
   const std::int64_t threadsBefore = host.Status("Threads");
   const std::int64_t memoryBefore = host.Status("VmRSS");
   ASSERT_GT(threadsBefore, 0);
@@ -285,15 +298,15 @@ TEST(RemoteLoad, ClientsMixingWorkLeaveEveryAcknowledgedChangeAndTheServerAsItWa
 
   // The server's threads and memory settle back near where they started
   // (the connection threads end; the pool keeps its idle threads), and the
-  // server holds as many sessions as before.
+  // server holds no session once its clients have logged out.
   std::int64_t threadsAfter = 0, memoryAfter = 0;
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  EXPECT_TRUE(sessionsReach(0)) << "the clients' sessions stay";
+  const auto end = std::chrono::steady_clock::now() + 30s;
   do {
     std::this_thread::sleep_for(200ms);
     threadsAfter = host.Status("Threads");
     memoryAfter = host.Status("VmRSS");
   } while (threadsAfter > threadsBefore + 2 && std::chrono::steady_clock::now() < end);
-  EXPECT_EQ(sessionCount(), sessionsBefore);
   std::cout << "server threads " << threadsBefore << " -> " << threadsAfter << ", resident kB "
             << memoryBefore << " -> " << memoryAfter << "\n";
   EXPECT_LE(threadsAfter, threadsBefore + 2);

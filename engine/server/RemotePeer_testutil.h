@@ -33,9 +33,9 @@ class TPeerLink {
   explicit TPeerLink(int Handle) : FHandle(Handle) {}
   // The next request; nothing when the client closed or none arrived
   // within Milliseconds.
-  std::optional<TRecordedRequest> Read(int Milliseconds = 5000);
+  std::optional<TRecordedRequest> Read(int Milliseconds = 30000);
   // Reads the next request and checks nothing; the code, or -1.
-  int Expect(std::uint16_t Code, int Milliseconds = 5000);
+  int Expect(std::uint16_t Code, int Milliseconds = 30000);
   // Answers with ResultCode and Values (each packed with its length).
   void Reply(std::uint16_t ResultCode, const std::vector<std::string>& Values = {});
   void SendRaw(const std::vector<std::uint8_t>& Bytes);
@@ -66,7 +66,7 @@ class TScriptedPeer {
   // The codes of the requests received, in order.
   std::vector<std::uint16_t> Codes();
   // Waits until every script has finished (at most Milliseconds).
-  bool WaitDone(int Milliseconds = 5000);
+  bool WaitDone(int Milliseconds = 30000);
 
  private:
   void Run();

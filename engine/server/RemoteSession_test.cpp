@@ -348,14 +348,16 @@ TEST_F(RemoteSessionTest, LateRepliesFollowTheTimeOutCallback) {
   for (const Case& c : cases) {
     TScriptedPeer& peer = StartPeer({LoggedInThenServe([](const TRecordedRequest&, std::uint16_t&,
                                                            std::vector<std::string>& v) {
-      Sleep(1400);
+      // Between the first time-out (2 s) and the second (4 s), a second
+      // away from each.
+      Sleep(3000);
       v = {"tarde"};
       return true;
     })});
     gTimeouts = 0;
     gStay = c.Stay;
     TRemoteDataSession* r = LoggedIn();
-    r->SetTimeOut(1);
+    r->SetTimeOut(2);
     if (c.WithCallback) r->SetTimeoutCallback(nullptr, TimeoutCallback);
     std::string name;
     EXPECT_EQ(CodeOf([&] { name = r->GetRemoteServerName(); }), c.Expected) << c.Name;
@@ -405,7 +407,14 @@ TEST_F(RemoteSessionTest, PingsAreSentAndNeverAwaited) {
   r->SetPing(true);
   r->Connect();
   r->Login();
-  Sleep(2300);
+  // The ping thread sends on its own; wait (generously) for the first ping.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto pinged = [&] {
+    for (const auto& q : peer.Requests())
+      if (q.Code == REQUEST_PING) return true;
+    return false;
+  };
+  while (!pinged() && std::chrono::steady_clock::now() < end) Sleep(20);
   EXPECT_EQ(r->GetRemoteServerName(), "S");
   r->SetPing(false);
   r->Logout();
@@ -429,7 +438,7 @@ TEST_F(RemoteSessionTest, LogoutAgainstADeadServerIsQuiet) {
     l.Close();
   }});
   TRemoteDataSession* r = LoggedIn();
-  Sleep(100);
+  ASSERT_TRUE(FPeer->WaitDone());  // the peer has closed the connection
   FPeer.reset();  // nothing listens any more
   EXPECT_NO_THROW(r->Logout());
   EXPECT_FALSE(r->Connected());

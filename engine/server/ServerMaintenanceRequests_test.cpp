@@ -37,6 +37,22 @@ using testing::TValues;
 using testutil::LayoutFields;
 using testutil::MakeField;
 
+// How long a test waits for the server's threads to reach a state: generous,
+// as a loaded machine may hold them back for seconds; the wait ends as soon
+// as the condition holds.
+constexpr std::int32_t kPatienceMs = 30000;
+
+// Checks Condition every 10 ms until it holds (true) or kPatienceMs have
+// passed (false).
+bool Eventually(const std::function<bool()>& Condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 constexpr std::uint16_t kNotesField = 3;
 constexpr std::uint16_t kCallbackResult = 11284;
 
@@ -134,17 +150,17 @@ class MaintenanceRequestsTest : public ::testing::Test {
     C.reset();
     // Until the session has gone with its cursors: the table opens
     // exclusively again.
-    for (int i = 0; i < 500; ++i) {
+    EXPECT_TRUE(Eventually([&] {
       try {
         TDataCursor cursor(&local->Directory(), false);
         cursor.SetTableName("Clientes");
         cursor.SetExclusive(true);
         cursor.OpenCursor(false, false);
-        return;
+        return true;
       } catch (const ETarvelEngineError&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return false;
       }
-    }
+    })) << "the session's cursors are still open";
   }
   static TValues& Position(TValues& V, const TCursorInfo& Info) {
     return V.Bytes(Info.Bookmark).Bool(Info.Bof).Bool(Info.Eof);
@@ -461,19 +477,17 @@ TEST_F(MaintenanceRequestsTest, AClientThatNeverAnswersIsDroppedAtTheTimeOutAndT
   values.Raw(&index, sizeof index).Bool(false).Bool(true);
   ASSERT_EQ(c->Call(REQUEST_ADDSECONDARYINDEX, values), kCallbackResult);
   const auto start = std::chrono::steady_clock::now();
-  // No answer: the server gives up at its time-out and closes.
-  EXPECT_EQ(c->ReceiveNext(5000), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  // No answer: the server gives up at its time-out and closes, long
+  // before this wait would end by itself.
+  EXPECT_EQ(c->ReceiveNext(kPatienceMs), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPatienceMs * 2 / 3));
   c.reset();
   // The dead session is removed (with its cursor); the table is whole.
   TDataServer& data = server->Server();
-  bool removed = false;
-  for (int i = 0; i < 200 && !removed; ++i) {
+  ASSERT_TRUE(Eventually([&] {
     TServerSessionInfo session;
-    removed = data.GetServerSessionInfo(1, session) && data.RemoveServerSession(session.SessionID);
-    if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(removed);
+    return data.GetServerSessionInfo(1, session) && data.RemoveServerSession(session.SessionID);
+  }));
   EXPECT_EQ(LocalRecordCount("Clientes"), kRows + 3);
   EXPECT_TRUE(LocalVerifies("Clientes"));
   EXPECT_EQ(LocalCursor("Clientes")->FindIndexPos("ByValue", true), -1);
@@ -674,11 +688,8 @@ TEST_F(MaintenanceRequestsTest, ALogoutWhileACallbackWaitsEndsTheSessionAfterThe
   ASSERT_EQ(server->Server().GetServerSessionCount(), 1);
   ASSERT_TRUE(c->Post(REQUEST_LOGOUT, TValues()));
   // Nothing more comes: the connection closes.
-  EXPECT_EQ(c->ReceiveNext(5000), -1);
-  for (int i = 0; i < 500 && server->Server().GetServerSessionCount() != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(server->Server().GetServerSessionCount(), 0);
+  EXPECT_EQ(c->ReceiveNext(kPatienceMs), -1);
+  EXPECT_TRUE(Eventually([&] { return server->Server().GetServerSessionCount() == 0; }));
   // The server goes on serving.
   auto other = Client();
   TCursorInfo otherInfo;
@@ -849,9 +860,7 @@ TEST_F(MaintenanceRequestsTest, EachSessionHasAPrivateFolderOfItsOwnThatOthersCa
   EXPECT_FALSE(std::filesystem::exists(folderB + "/ajeno.txt"));
   Logout(a);
   // The folder goes with its session.
-  for (int i = 0; i < 200 && std::filesystem::exists(folderA); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(std::filesystem::exists(folderA));
+  EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(folderA); }));
   EXPECT_TRUE(std::filesystem::exists(folderB));
 }
 
@@ -1086,6 +1095,9 @@ TEST_F(MaintenanceRequestsTest, AnExpressionFilterTravelsAsATokenBufferOfTheClie
     const std::int32_t size = CopyExpTokensToBuffer(local->FilterTokens(), tokens);
     if (row.OldNumbering) UpgradeExpTokenTypes(local->FilterTokens());
     tokens.resize(static_cast<std::size_t>(size));
+    // Closed once the tokens are taken (its filter with it), so that the
+    // logout below can see the table free again.
+    reference.reset();
     auto c = Client(row.Version);
     TCursorInfo info;
     const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);

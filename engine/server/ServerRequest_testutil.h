@@ -101,17 +101,17 @@ class TRequestClient {
 
   // Sends a request of Code with Values and waits for its reply: the
   // result code, -1 when none came in time.
-  int Call(std::uint16_t Code, const TValues& Values, std::int32_t Milliseconds = 10000);
+  int Call(std::uint16_t Code, const TValues& Values, std::int32_t Milliseconds = 30000);
   // Sends raw value bytes (tests that cut or stretch a value).
   int CallRaw(std::uint16_t Code, const std::vector<TBytes>& Values,
-              std::int32_t Milliseconds = 10000);
+              std::int32_t Milliseconds = 30000);
 
   // Sends a request without waiting for anything.
   bool Post(std::uint16_t Code, const TValues& Values);
   // Waits for the next frame from the server (a callback, or the reply of
   // the request in progress): its result code, -1 when none came in time
   // or the connection closed.
-  int ReceiveNext(std::int32_t Milliseconds = 10000);
+  int ReceiveNext(std::int32_t Milliseconds = 30000);
 
   // ---- the reply's values, in order (15002 raised past the end) ---------------
   TBytes Next();

@@ -111,7 +111,9 @@ TEST_F(ApplicationObjectTest, ExceptionsOfHandlersReachOneCatchPoint) {
     qtTimer.SetEnabled(false);
     throw std::logic_error("fallo del reloj real");
   };
-  QTest::qWait(50);
+  // The real timer fires once the event loop runs; a loaded machine may
+  // take its time.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return caught.size() >= 3; }, 30000));
   EXPECT_EQ(caught, (std::vector<std::string>{"fallo del botón", "fallo del reloj", "fallo del reloj real"}));
   EXPECT_EQ(testing::ShownMessages().size(), 1u);
 }

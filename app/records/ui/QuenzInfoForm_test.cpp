@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "app/records/ui/InfoFixture_testutil.h"
-#include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/RemoteCompany_testutil.h"
 #include "app/shell/data/TableLayouts.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "engine/components/TarvelDatabase.h"
@@ -130,35 +130,14 @@ class InfoFormKindTest : public InfoFormTest, public ::testing::WithParamInterfa
     // A host of this test's own: the fixture resets the engine at its end,
     // which would take the shared host's administration session with it.
     server = std::make_unique<tarvel::testing::TTestServerHost>();
-    auto& host = *server;
-    const std::string suffix = "Info";
-    auto& settings = shell::DataSettings();
-    settings.ClaveRemota = "plumbargine";  // the test host's log-in cipher key (its default)
-    settings.BaseDatosRemota = "Datos" + suffix;
-    settings.BaseDatosConfigRemota = "Config" + suffix;
-    settings.BaseDatosAnulacionesRemota = "Anulaciones" + suffix;
-    settings.BaseDatosHistCajaRemota = "HistCaja" + suffix;
+    shell::testing::ServeCompanyDatabases(*server, Base(), "Info");
     const std::string system = Base() + shell::FolderSettings().DirectorioSistema;
-    for (const auto& [name, path] : {std::pair{settings.BaseDatosRemota, DataFolder()},
-                                     std::pair{settings.BaseDatosConfigRemota, system},
-                                     std::pair{settings.BaseDatosAnulacionesRemota, DataFolder()},
-                                     std::pair{settings.BaseDatosHistCajaRemota, DataFolder()}}) {
-      host.AddDatabase(name, path);
-    }
     clients.Close();
     config.Close();
     files = std::make_unique<shell::TSistemaFiles>(nullptr);
-    files->EmpresaOpenFiles();
-    shell::TCompanyRecord r;
-    shell::ReadCompanyRecord(*files->FE_EMPRESA, r);
-    r.TipoConexion = true;
-    r.MainIP = "127.0.0.1";
-    r.MainPort = host.MainPort();
-    r.UserBD = tarvel::testing::TTestServerHost::kAdminName;
-    r.PasswordBD = tarvel::testing::TTestServerHost::kAdminPassword;
-    r.TimeOut = 60;
-    ASSERT_TRUE(shell::SaveCompanyRecord(*files->FE_EMPRESA, r));
-    files->EmpresaCloseFiles();
+    ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*files, server->MainPort(),
+                                                           tarvel::testing::TTestServerHost::kAdminName,
+                                                           tarvel::testing::TTestServerHost::kAdminPassword, 60));
     files->Connect(true);
     ASSERT_TRUE(ui::testing::ShownMessages().empty()) << ui::testing::ShownMessages()[0].Text.toStdString();
     ASSERT_TRUE(shell::DataSettings().ConexionRemota);

@@ -27,9 +27,9 @@
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/Menus.h"
 #include "app/shell/core/ShellSettings.h"
-#include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/RemoteCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "app/shell/data/EngineTables.h"
@@ -704,30 +704,12 @@ class RecordCycleRemoteTest : public RecordCycleTest {
     form.reset();
     config.Close();
     server = std::make_unique<tarvel::testing::TTestServerHost>();
-    auto& settings = shell::DataSettings();
-    settings.ClaveRemota = "plumbargine";  // the test host's log-in cipher key (its default)
-    settings.BaseDatosRemota = "DatosEditor";
-    settings.BaseDatosConfigRemota = "ConfigEditor";
-    settings.BaseDatosAnulacionesRemota = "AnulacionesEditor";
-    settings.BaseDatosHistCajaRemota = "HistCajaEditor";
+    shell::testing::ServeCompanyDatabases(*server, Base(), "Editor");
     const std::string system = Base() + shell::FolderSettings().DirectorioSistema;
-    for (const auto& [database, path] : {std::pair{settings.BaseDatosRemota, DataFolder()},
-                                         std::pair{settings.BaseDatosConfigRemota, system},
-                                         std::pair{settings.BaseDatosAnulacionesRemota, DataFolder()},
-                                         std::pair{settings.BaseDatosHistCajaRemota, DataFolder()}})
-      server->AddDatabase(database, path);
     files = std::make_unique<shell::TSistemaFiles>(nullptr);
-    files->EmpresaOpenFiles();
-    shell::TCompanyRecord r;
-    shell::ReadCompanyRecord(*files->FE_EMPRESA, r);
-    r.TipoConexion = true;
-    r.MainIP = "127.0.0.1";
-    r.MainPort = server->MainPort();
-    r.UserBD = tarvel::testing::TTestServerHost::kAdminName;
-    r.PasswordBD = tarvel::testing::TTestServerHost::kAdminPassword;
-    r.TimeOut = 60;
-    ASSERT_TRUE(shell::SaveCompanyRecord(*files->FE_EMPRESA, r));
-    files->EmpresaCloseFiles();
+    ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*files, server->MainPort(),
+                                                           tarvel::testing::TTestServerHost::kAdminName,
+                                                           tarvel::testing::TTestServerHost::kAdminPassword, 60));
     files->Connect(true);
     ASSERT_TRUE(shell::DataSettings().ConexionRemota);
     files->OpenTable(&config, "Sclientesconfig.DAT", system, files->k7DataBaseII, true);

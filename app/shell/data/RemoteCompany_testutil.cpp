@@ -5,6 +5,7 @@
 
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"
+#include "engine/server/SessionKind_testutil.h"
 
 namespace tarvel::shell::testing {
 
@@ -33,17 +34,41 @@ void RemoteCompanyFixture::TearDown() {
   DemoCompanyFixture::TearDown();
 }
 
-void RemoteCompanyFixture::PointAt(std::int32_t Port, const std::string& User, const std::string& Password) {
-  files->EmpresaOpenFiles();
+void ServeCompanyDatabases(tarvel::testing::TTestServerHost& Host, const std::string& Base,
+                           const std::string& Suffix) {
+  TDataSettings& settings = DataSettings();
+  settings.ClaveRemota = "plumbargine";
+  settings.BaseDatosRemota = "Datos" + Suffix;
+  settings.BaseDatosConfigRemota = "Config" + Suffix;
+  settings.BaseDatosAnulacionesRemota = "Anulaciones" + Suffix;
+  settings.BaseDatosHistCajaRemota = "HistCaja" + Suffix;
+  const std::string data = Base + FolderSettings().DirectorioDatos;
+  const std::string system = Base + FolderSettings().DirectorioSistema;
+  for (const auto& [name, path] : {std::pair{settings.BaseDatosRemota, data},
+                                   std::pair{settings.BaseDatosConfigRemota, system},
+                                   std::pair{settings.BaseDatosAnulacionesRemota, data},
+                                   std::pair{settings.BaseDatosHistCajaRemota, data}})
+    Host.AddDatabase(name, path);
+}
+
+void PointCompanyAt(TSistemaFiles& Files, std::int32_t Port, const std::string& User,
+                    const std::string& Password, std::optional<int> TimeOut) {
+  Files.EmpresaOpenFiles();
   TCompanyRecord r;
-  ReadCompanyRecord(*files->FE_EMPRESA, r);
+  ReadCompanyRecord(*Files.FE_EMPRESA, r);
   r.TipoConexion = true;
   r.MainIP = "127.0.0.1";
   r.MainPort = Port;
   r.UserBD = User;
   r.PasswordBD = Password;
-  ASSERT_TRUE(SaveCompanyRecord(*files->FE_EMPRESA, r));
-  files->EmpresaCloseFiles();
+  if (TimeOut) r.TimeOut = *TimeOut;
+  const bool saved = SaveCompanyRecord(*Files.FE_EMPRESA, r);
+  Files.EmpresaCloseFiles();
+  ASSERT_TRUE(saved);
+}
+
+void RemoteCompanyFixture::PointAt(std::int32_t Port, const std::string& User, const std::string& Password) {
+  PointCompanyAt(*files, Port, User, Password);
 }
 
 }  // namespace tarvel::shell::testing

@@ -2,16 +2,41 @@
 // The demo company set up to reach a database server: its messages are
 // collected instead of shown, the time zone is the test's own for the
 // test's length, and the company row can be pointed at a server.
+//
+// Fixtures of their own (the record editors', the information windows')
+// use the two free routines: ServeCompanyDatabases registers the copy's
+// databases on a test host, PointCompanyAt writes the company row.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 
+namespace tarvel::testing {
+class TTestServerHost;
+}
+
 namespace tarvel::shell::testing {
+
+// Registers the four databases of the company copy under path text Base
+// (data, configuration, voids and cash history) on Host, named "Datos",
+// "Config", "Anulaciones" and "HistCaja" followed by Suffix, and sets the
+// data settings to reach them: the remote database names and the test
+// host's log-in cipher key (its default).
+void ServeCompanyDatabases(tarvel::testing::TTestServerHost& Host, const std::string& Base,
+                           const std::string& Suffix);
+
+// Sets the company row to a remote connection to 127.0.0.1:Port as
+// database user User with Password; TimeOut, when given, becomes the row's
+// time-out in seconds. Opens Files' company files and closes them again.
+// A row that cannot be saved fails the test (callers wrap the call in
+// ASSERT_NO_FATAL_FAILURE).
+void PointCompanyAt(TSistemaFiles& Files, std::int32_t Port, const std::string& User,
+                    const std::string& Password, std::optional<int> TimeOut = std::nullopt);
 
 class RemoteCompanyFixture : public DemoCompanyFixture {
  protected:
