@@ -9,6 +9,7 @@
 // LockRetries retries, LockWait ms apart. A session never blocks inside the
 // operating system.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -46,8 +47,16 @@ bool TDataTable::RetryLock(const std::function<bool()>& TryLock, bool* ChangesFo
   return true;
 }
 
+// The bitmaps only bound the numbers held: they grow by half again at
+// least (up to the largest lock number), so that locking records in
+// ascending order does not copy the whole bitmap at every 32nd lock.
 void TDataTable::GrowBitmapFor(TDataBitmap& Bitmap, std::int32_t Bit) {
-  if (Bit > Bitmap.BitCount()) Bitmap.SetBitCount(Bit);
+  const std::int32_t count = Bitmap.BitCount();
+  if (Bit <= count) return;
+  const std::int64_t grown = static_cast<std::int64_t>(count) + count / 2;
+  const std::int64_t limit = std::max<std::int64_t>(
+      {GetDataEngine().RecordLockRange, GetDataEngine().SemaphoreLockRange, Bit});
+  Bitmap.SetBitCount(static_cast<std::int32_t>(std::min(std::max<std::int64_t>(Bit, grown), limit)));
 }
 
 bool TDataTable::CheckForRecordLock(std::int32_t RecordNum) const {

@@ -278,7 +278,23 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
   };
   if (static_cast<std::int64_t>(FBuffers.Size()) >= FBufferCapacity) {
     TBuffer* victim = nullptr;
-    if (Exclusive()) {
+    // While the table keeps its changes cached, its queued buffers do not
+    // take the room of the others: the clean buffers keep the cache's own
+    // size, so that the pages every operation passes (an index's root and
+    // edges) stay cached however many buffers the transaction changed.
+    // Without this each new change would push out a clean buffer, and in a
+    // large transaction nearly every page read would go to the file.
+    const std::size_t queued =
+        FWriteBuffers.size() > FStaleQueued ? FWriteBuffers.size() - FStaleQueued : 0;
+    const std::size_t clean = FBuffers.Size() - std::min(queued, FBuffers.Size());
+    const bool cleanRoom =
+        KeepsChangesCached() &&
+        static_cast<std::int64_t>(clean) <
+            std::max<std::int64_t>(CalculateBufferCount(), FReadAheadBuffers + 1);
+    if (cleanRoom) {
+      // No victim: the cache grows, or spills a queued buffer past its
+      // bound (below).
+    } else if (Exclusive()) {
       if (!FBufferAll || static_cast<std::int64_t>(FBuffers.Size()) >= growthLimit()) {
         victim = FindVictim();
         if (victim == nullptr && !KeepsChangesCached() && FlushBuffers()) victim = FindVictim();

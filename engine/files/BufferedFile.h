@@ -48,7 +48,11 @@
 // buffer is written to make room, in either mode (the dirty buffers are the
 // transaction's changes, all written at commit or none). The cache grows
 // instead; when it cannot, the operation raises TARVEL_OSENOMEM and the
-// cache stays as it was, so the transaction can still be rolled back.
+// cache stays as it was, so the transaction can still be rolled back. The
+// queued buffers do not take the room of the clean ones meanwhile: a victim
+// is taken only once the clean buffers fill the cache's own size
+// (CalculateBufferCount), so that the pages every operation passes stay
+// cached in a transaction that changed many.
 //
 // Spilling: while the table keeps its changes cached (a transaction, see
 // KeepsChangesCached), the cache grows past its size only up to the larger

@@ -399,11 +399,14 @@ TEST_F(BufferedFileTest, VictimIsTheLeastRecentCleanUnusedBuffer) {
 
 // A transaction's changes stay queued in the cache; the victim search must
 // not walk past them. The queued buffers live in a chain of their own, the
-// clean ones in the other, least recent last; a flush moves the written
-// buffers back.
+// clean ones in the other, least recent last; they keep the cache's own size
+// beside the queued ones (so that the pages every operation passes stay
+// cached in a large transaction); a flush moves the written buffers back.
 TEST_F(BufferedFileTest, QueuedBuffersAreKeptOutOfTheVictimChain) {
   MakeBlocks(300);
-  file.FBufferCount = 210;
+  file.FBufferCount = 20;
+  file.FExpand = 1;
+  file.FGrowthBudget = 400 * (TTestFile::kBlock + static_cast<std::int64_t>(sizeof(TBuffer)));
   file.InitializeBuffers();
   owner.FInTransaction = true;
   file.PutBuffer(Get(1));  // clean, the least recent of all
@@ -419,11 +422,17 @@ TEST_F(BufferedFileTest, QueuedBuffersAreKeptOutOfTheVictimChain) {
   EXPECT_EQ(file.FirstQueuedBuffer()->Number(), 201);
   EXPECT_EQ(file.LastQueuedBuffer()->Number(), 2);
   EXPECT_TRUE(file.CheckInvariants());
-  // Fill the cache up to its size, then one more miss: block 1 is the victim.
-  for (std::int32_t n = 202; n <= 209; ++n) file.PutBuffer(Get(n));
+  // Up to the cache's size of clean buffers beside the 200 queued ones:
+  // nothing is pushed out.
+  for (std::int32_t n = 202; n <= 219; ++n) file.PutBuffer(Get(n));
+  EXPECT_NE(file.FindBuffer(1), nullptr);
+  EXPECT_EQ(chainOf(file.FirstBuffer()).size(), 20u);
+  // One more miss: block 1 is the victim, the cache does not grow.
+  const std::int32_t count = file.BufferCount();
   file.PutBuffer(Get(260));
   EXPECT_EQ(file.FindBuffer(1), nullptr);
-  EXPECT_EQ(file.BufferCapacity(), 210);
+  EXPECT_EQ(file.BufferCount(), count);
+  EXPECT_EQ(file.SpilledCount(), 0);
   EXPECT_TRUE(file.CheckInvariants());
   // The commit's flush: every queued buffer is written and becomes a victim
   // candidate again.

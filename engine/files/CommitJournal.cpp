@@ -39,37 +39,6 @@ void PutText(std::vector<std::uint8_t>& Out, const std::string& Text) {
   PutBytes(Out, Text.data(), Text.size());
 }
 
-// Bounds-checked reading of a journal's bytes.
-class TReader {
- public:
-  explicit TReader(const std::vector<std::uint8_t>& Bytes) : FBytes(Bytes) {}
-  template <typename T>
-  bool Value(T& Into) {
-    if (FBytes.size() - FAt < sizeof(T)) return false;
-    std::memcpy(&Into, FBytes.data() + FAt, sizeof(T));
-    FAt += sizeof(T);
-    return true;
-  }
-  bool Text(std::string& Into) {
-    std::uint16_t size = 0;
-    if (!Value(size) || FBytes.size() - FAt < size) return false;
-    Into.assign(reinterpret_cast<const char*>(FBytes.data() + FAt), size);
-    FAt += size;
-    return true;
-  }
-  bool Bytes(std::size_t Size, const std::uint8_t*& Into) {
-    if (FBytes.size() - FAt < Size) return false;
-    Into = FBytes.data() + FAt;
-    FAt += Size;
-    return true;
-  }
-  bool AtEnd() const { return FAt == FBytes.size(); }
-
- private:
-  const std::vector<std::uint8_t>& FBytes;
-  std::size_t FAt = 0;
-};
-
 // A name without folder is all the journal keeps: no "/" or "\", not "." or
 // "..", so that a damaged journal can name no file outside its folder.
 bool PlainName(const std::string& Name) {
@@ -92,53 +61,166 @@ std::string NativeBaseName(const std::string& NativePath) {
   GetDataEngine().RaiseError(TARVEL_WRITEERR, ErrorName);
 }
 
+// Reads a journal front to back through a window of a bounded size (the
+// journal of a huge commit can be larger than the memory at hand). Every
+// read is checked against the journal's size: a value or a run of bytes
+// that does not fit makes the journal "not whole". A read of the file that
+// fails is told apart (Failed), since such a journal may well be whole.
+class TJournalStream {
+ public:
+  TJournalStream(os::TOSFile& File, std::int64_t Size, std::size_t Piece)
+      : FFile(File), FSize(Size), FPiece(std::max<std::size_t>(Piece, 64)) {}
+
+  template <typename T>
+  bool Value(T& Into) {
+    if (!Fill(sizeof(T))) return false;
+    std::memcpy(&Into, FWindow.data() + FAt, sizeof(T));
+    FAt += sizeof(T);
+    return true;
+  }
+  bool Text(std::string& Into) {
+    std::uint16_t size = 0;
+    if (!Value(size) || !Fill(size)) return false;
+    Into.assign(reinterpret_cast<const char*>(FWindow.data() + FAt), size);
+    FAt += size;
+    return true;
+  }
+  // Passes over the next Size bytes.
+  bool Skip(std::int64_t Size) {
+    if (Size < 0 || Size > FSize - Offset()) return false;
+    const std::int64_t buffered = static_cast<std::int64_t>(FWindow.size() - FAt);
+    if (Size <= buffered) {
+      FAt += static_cast<std::size_t>(Size);
+      return true;
+    }
+    FWindowStart += static_cast<std::int64_t>(FWindow.size()) + (Size - buffered);
+    FWindow.clear();
+    FAt = 0;
+    return true;
+  }
+  // Hands the next Size bytes to Sink a piece at a time (the bytes, their
+  // count, and their distance from the first); false when they do not fit,
+  // cannot be read, or Sink answers false (then SinkFailed is set).
+  template <typename TSink>
+  bool Bytes(std::int64_t Size, TSink&& Sink) {
+    if (Size < 0 || Size > FSize - Offset()) return false;
+    for (std::int64_t done = 0; done < Size;) {
+      if (FAt == FWindow.size() && !Fill(1)) return false;
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(FWindow.size() - FAt), Size - done));
+      if (!Sink(FWindow.data() + FAt, n, done)) {
+        FSinkFailed = true;
+        return false;
+      }
+      FAt += n;
+      done += static_cast<std::int64_t>(n);
+    }
+    return true;
+  }
+  std::int64_t Offset() const { return FWindowStart + static_cast<std::int64_t>(FAt); }
+  bool AtEnd() const { return Offset() == FSize; }
+  bool ReadFailed() const { return FReadFailed; }
+  bool SinkFailed() const { return FSinkFailed; }
+
+ private:
+  // Makes Need bytes available at FAt; false when the journal ends first
+  // or the read fails.
+  bool Fill(std::size_t Need) {
+    if (FWindow.size() - FAt >= Need) return true;
+    if (static_cast<std::int64_t>(Need) > FSize - Offset()) return false;
+    // What is left of the window moves to its front; the rest is read.
+    FWindowStart += static_cast<std::int64_t>(FAt);
+    FWindow.erase(FWindow.begin(), FWindow.begin() + static_cast<std::ptrdiff_t>(FAt));
+    FAt = 0;
+    const std::size_t kept = FWindow.size();
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::max(FPiece, Need)),
+        FSize - FWindowStart));
+    FWindow.resize(want);
+    const std::int64_t count = static_cast<std::int64_t>(want - kept);
+    const std::int64_t read =
+        FFile.Read(FWindow.data() + kept, count, FWindowStart + static_cast<std::int64_t>(kept));
+    if (read != count) {
+      FReadFailed = true;
+      FWindow.resize(kept + static_cast<std::size_t>(std::max<std::int64_t>(read, 0)));
+      return false;
+    }
+    return true;
+  }
+
+  os::TOSFile& FFile;
+  const std::int64_t FSize;
+  const std::size_t FPiece;
+  std::vector<std::uint8_t> FWindow;
+  std::size_t FAt = 0;
+  std::int64_t FWindowStart = 0;  // offset of FWindow[0] in the journal
+  bool FReadFailed = false;
+  bool FSinkFailed = false;
+};
+
+std::size_t FRecoveryPiece = std::size_t{4} << 20;
+
 struct TDecodedFile {
   std::string Name;
   std::uint8_t Flags = 0;
   std::int64_t OriginalSize = 0;
-  std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> Ranges;
+  std::uint32_t RangeCount = 0;
 };
 
-// Decodes a journal; false when it is not whole. Complete tells the state.
-bool Decode(const std::vector<std::uint8_t>& Bytes, bool& Complete,
-            std::vector<std::string>& Names, std::vector<TDecodedFile>& Files) {
+// Reads the fixed part and the names of a journal. False when they are not
+// whole (see TJournalStream::ReadFailed).
+bool DecodeHead(TJournalStream& Reader, std::int64_t Size, bool& Complete,
+                std::vector<std::string>& Names, std::uint32_t& FileCount) {
   Complete = false;
-  TReader reader(Bytes);
   char magic[4];
-  std::uint32_t version = 0, state = 0, nameCount = 0, fileCount = 0;
+  std::uint32_t version = 0, state = 0, nameCount = 0;
   std::int64_t total = 0;
-  if (!reader.Value(magic) || std::memcmp(magic, kMagic, sizeof(kMagic)) != 0 ||
-      !reader.Value(version) || version != kVersion || !reader.Value(state) ||
-      !reader.Value(total) || total != static_cast<std::int64_t>(Bytes.size()) ||
-      !reader.Value(nameCount) || nameCount > 4096)
+  if (!Reader.Value(magic) || std::memcmp(magic, kMagic, sizeof(kMagic)) != 0 ||
+      !Reader.Value(version) || version != kVersion || !Reader.Value(state) ||
+      !Reader.Value(total) || total != Size || !Reader.Value(nameCount) || nameCount > 4096)
     return false;
   for (std::uint32_t i = 0; i < nameCount; ++i) {
     std::string name;
-    if (!reader.Text(name) || !PlainName(name)) return false;
+    if (!Reader.Text(name) || !PlainName(name)) return false;
     Names.push_back(std::move(name));
   }
-  if (!reader.Value(fileCount) || fileCount > 3 * 4096) return false;
+  if (!Reader.Value(FileCount) || FileCount > 3 * 4096) return false;
+  Complete = state == kStateComplete;
+  return true;
+}
+
+// Reads the description of one file.
+bool DecodeFile(TJournalStream& Reader, TDecodedFile& File) {
+  return Reader.Text(File.Name) && PlainName(File.Name) && Reader.Value(File.Flags) &&
+         Reader.Value(File.OriginalSize) && File.OriginalSize >= 0 &&
+         Reader.Value(File.RangeCount);
+}
+
+// Reads the place of one range, checked against its file.
+bool DecodeRange(TJournalStream& Reader, const TDecodedFile& File, std::int64_t& Position,
+                 std::uint32_t& Length) {
+  return Reader.Value(Position) && Reader.Value(Length) && Position >= 0 &&
+         Position <= File.OriginalSize && Length <= File.OriginalSize - Position;
+}
+
+// Checks a journal whole, front to back, holding none of its before-images;
+// false when it is not whole. Complete tells the state.
+bool Validate(TJournalStream& Reader, std::int64_t Size, bool& Complete,
+              std::vector<std::string>& Names) {
+  std::uint32_t fileCount = 0;
+  bool complete = false;
+  if (!DecodeHead(Reader, Size, complete, Names, fileCount)) return false;
   for (std::uint32_t i = 0; i < fileCount; ++i) {
     TDecodedFile file;
-    std::uint32_t rangeCount = 0;
-    if (!reader.Text(file.Name) || !PlainName(file.Name) || !reader.Value(file.Flags) ||
-        !reader.Value(file.OriginalSize) ||
-        file.OriginalSize < 0 || !reader.Value(rangeCount))
-      return false;
-    for (std::uint32_t r = 0; r < rangeCount; ++r) {
+    if (!DecodeFile(Reader, file)) return false;
+    for (std::uint32_t r = 0; r < file.RangeCount; ++r) {
       std::int64_t position = 0;
       std::uint32_t length = 0;
-      const std::uint8_t* bytes = nullptr;
-      if (!reader.Value(position) || !reader.Value(length) || position < 0 ||
-          position > file.OriginalSize || length > file.OriginalSize - position ||
-          !reader.Bytes(length, bytes))
-        return false;
-      file.Ranges.emplace_back(position, std::vector<std::uint8_t>(bytes, bytes + length));
+      if (!DecodeRange(Reader, file, position, length) || !Reader.Skip(length)) return false;
     }
-    Files.push_back(std::move(file));
   }
-  if (!reader.AtEnd()) return false;
-  Complete = state == kStateComplete;
+  if (!Reader.AtEnd()) return false;
+  Complete = complete;
   return true;
 }
 
@@ -596,48 +678,77 @@ TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName
   return RecoverNative(os::NativePath(JournalName));
 }
 
+void TCommitJournal::SetRecoveryPiece(std::size_t Bytes) { FRecoveryPiece = Bytes; }
+
 TCommitJournal::TRecovery TCommitJournal::RecoverNative(const std::string& native) {
   if (!os::FileExists(native)) return TRecovery::None;
   os::TOSFile journal;
   if (!journal.Open(native, false, true, false))
     return errno == ENOENT ? TRecovery::None : TRecovery::Busy;
   const std::int64_t size = journal.Size();
-  if (size < 0 || size > (INT64_C(1) << 32)) return TRecovery::Failed;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (size > 0 && journal.Read(bytes.data(), size, 0) != size) return TRecovery::Failed;
+  if (size < 0) return TRecovery::Failed;
+  // First the whole journal is checked, a piece at a time: nothing is put
+  // back from one that is not whole.
   bool complete = false;
   std::vector<std::string> names;
-  std::vector<TDecodedFile> files;
-  const bool whole = Decode(bytes, complete, names, files);
-  const std::string folder = NativeFolder(native);
-  if (!whole || !complete) {
-    // Stopped before it was complete, or after it was emptied: no file
-    // holds a write of it that counts.
-    os::DeleteFile(native);
-    return TRecovery::Dropped;
+  {
+    TJournalStream reader(journal, size, FRecoveryPiece);
+    const bool whole = Validate(reader, size, complete, names);
+    if (!whole && reader.ReadFailed()) return TRecovery::Failed;
+    if (!whole || !complete) {
+      // Stopped before it was complete, or after it was emptied: no file
+      // holds a write of it that counts.
+      os::DeleteFile(native);
+      return TRecovery::Dropped;
+    }
   }
-  // Everything but the data files' headers first: a reader that finds a
-  // table's change stamp back where it was finds the rest back too.
-  std::vector<os::TOSFile> targets(files.size());
-  for (std::size_t f = 0; f < files.size(); ++f) {
-    const TDecodedFile& file = files[f];
+  const std::string folder = NativeFolder(native);
+  // Then once more, putting the before-images back as they come. Everything
+  // but the data files' headers first: a reader that finds a table's change
+  // stamp back where it was finds the rest back too.
+  struct THeaderImage {
+    std::size_t File;
+    std::int64_t JournalOffset;
+    std::uint32_t Length;
+  };
+  std::vector<THeaderImage> headers;
+  TJournalStream reader(journal, size, FRecoveryPiece);
+  std::uint32_t fileCount = 0;
+  names.clear();
+  if (!DecodeHead(reader, size, complete, names, fileCount)) return TRecovery::Failed;
+  std::vector<os::TOSFile> targets(fileCount);
+  for (std::uint32_t f = 0; f < fileCount; ++f) {
+    TDecodedFile file;
+    if (!DecodeFile(reader, file)) return TRecovery::Failed;
     os::TOSFile& target = targets[f];
     if (!target.Open(folder + "/" + file.Name, false, false, false)) return TRecovery::Failed;
-    for (const auto& range : file.Ranges) {
-      if ((file.Flags & 1) != 0 && range.first == 0) continue;
-      const std::int64_t n = static_cast<std::int64_t>(range.second.size());
-      if (target.Write(range.second.data(), n, range.first) != n) return TRecovery::Failed;
+    for (std::uint32_t r = 0; r < file.RangeCount; ++r) {
+      std::int64_t position = 0;
+      std::uint32_t length = 0;
+      if (!DecodeRange(reader, file, position, length)) return TRecovery::Failed;
+      if ((file.Flags & 1) != 0 && position == 0) {
+        headers.push_back(THeaderImage{f, reader.Offset(), length});
+        if (!reader.Skip(length)) return TRecovery::Failed;
+        continue;
+      }
+      if (!reader.Bytes(length, [&](const std::uint8_t* Bytes, std::size_t Count,
+                                    std::int64_t Done) {
+            const auto n = static_cast<std::int64_t>(Count);
+            return target.Write(Bytes, n, position + Done) == n;
+          }))
+        return TRecovery::Failed;
     }
     if (!target.SetSize(file.OriginalSize)) return TRecovery::Failed;
   }
-  for (std::size_t f = 0; f < files.size(); ++f) {
-    const TDecodedFile& file = files[f];
-    if ((file.Flags & 1) == 0) continue;
-    for (const auto& range : file.Ranges) {
-      if (range.first != 0) continue;
-      const std::int64_t n = static_cast<std::int64_t>(range.second.size());
-      if (targets[f].Write(range.second.data(), n, 0) != n) return TRecovery::Failed;
-    }
+  for (const THeaderImage& header : headers) {
+    TJournalStream image(journal, header.JournalOffset + header.Length, FRecoveryPiece);
+    if (!image.Skip(header.JournalOffset) ||
+        !image.Bytes(header.Length, [&](const std::uint8_t* Bytes, std::size_t Count,
+                                        std::int64_t Done) {
+          const auto n = static_cast<std::int64_t>(Count);
+          return targets[header.File].Write(Bytes, n, Done) == n;
+        }))
+      return TRecovery::Failed;
   }
   if (!journal.SetSize(0)) return TRecovery::Failed;
   for (const std::string& name : names) os::DeleteFile(folder + "/" + name);

@@ -67,11 +67,14 @@
 // step 3. The before-images go from the files to the journal a piece at a
 // time, and a put-back after a failed step 3 reads them from the journal:
 // however many bytes a commit changes in place, it holds a bounded amount.
+// A recovery reads the journal a piece at a time too, twice: once to check
+// it whole, once to put the before-images back.
 //
 // Threads: one journal belongs to the thread of the session that commits.
 // Ownership: the files joined must outlive the journal or leave it first
 // (the destructor detaches every file that is still joined).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -151,6 +154,9 @@ class TCommitJournal {
   static TRecovery Recover(const std::string& JournalName);
   // The same by native path.
   static TRecovery RecoverNative(const std::string& JournalNative);
+  // Recovery reads a journal in pieces of this many bytes (4 MiB unless
+  // set), never whole; for tests.
+  static void SetRecoveryPiece(std::size_t Bytes);
 
  private:
   struct TOperation {

@@ -224,6 +224,121 @@ TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
 INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
+// Fails every read from the Nth on with EIO.
+class TFailingReads : public os::TFileSystem {
+ public:
+  explicit TFailingReads(int FailAt) : FFailAt(FailAt) { os::SetFileSystem(this); }
+  ~TFailingReads() override { os::SetFileSystem(nullptr); }
+  ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+    if (++FSteps >= FFailAt) return errno = EIO, -1;
+    return os::DefaultFileSystem().PRead(fd, buffer, count, offset);
+  }
+  int Steps() const { return FSteps; }
+
+ private:
+  int FFailAt;
+  int FSteps = 0;
+};
+
+// A recovery reads the journal in pieces: a journal many pieces long (a
+// commit that rewrote hundreds of records in place) is put back whole; cut
+// short anywhere it is dropped without touching the file; a read that fails
+// leaves it (Failed) and the file as it was, for a later recovery.
+TEST_F(CommitJournalTest, AJournalOfManyPiecesIsPutBackWholeOrDropped) {
+  constexpr std::int32_t kRecords = 2000;
+  constexpr std::size_t kPiece = 1024;
+  struct TPiece {
+    ~TPiece() { TCommitJournal::SetRecoveryPiece(std::size_t{4} << 20); }
+  } restore;
+  TCommitJournal::SetRecoveryPiece(kPiece);
+  // The table grows to kRecords records, then a commit rewrites every one.
+  Data().OpenFile();
+  Data().InitializeBuffers();
+  Data().ReadHeader();
+  while (Data().GetNextFreeRecordNumber() <= kRecords)
+    Fill(Data().GetNextFreeRecordNumber(), Data().GetNextFreeRecordNumber(), 0x11);
+  Data().FlushBuffers();
+  Data().WriteHeader(false);
+  Data().FreeBuffers();
+  Data().CloseFile();
+  const std::vector<std::uint8_t> before = testutil::ReadFileBytes(DataPath());
+  int steps = 0;
+  auto rewriteAll = [&](int FailAt) {
+    TFailingWrites failing(FailAt, true);
+    struct TCount {
+      TFailingWrites& Failing;
+      int& Steps;
+      ~TCount() { Steps = Failing.Steps(); }
+    } count{failing, steps};
+    Data().OpenFile();
+    Data().InitializeBuffers();
+    Data().ReadHeader();
+    for (std::int32_t n = 1; n <= kRecords; n += 2) Fill(n, n, 0x77, false);
+    TCommitJournal journal;
+    journal.Join(&Data(), DataPath(), JournalPath(), true);
+    bool raised = false;
+    try {
+      Data().FlushBuffers();
+      Data().WriteHeader(false);
+      journal.Commit("customer");
+    } catch (const ETarvelEngineError&) {
+      raised = true;
+      journal.Abandon();
+    }
+    Data().FreeBuffers();
+    Data().CloseFile();
+    return raised;
+  };
+  // The writes of the commit: the journal, its state, then the file's.
+  ASSERT_FALSE(rewriteAll(1 << 30));
+  const int commitSteps = steps;
+  const std::vector<std::uint8_t> after = testutil::ReadFileBytes(DataPath());
+  ASSERT_NE(after, before);
+  int hotJournals = 0;
+  // Failing from the first write in place, one in the middle, the last.
+  for (const int failAt : {3, commitSteps / 2, commitSteps - 1, commitSteps}) {
+    SCOPED_TRACE("writes fail from " + std::to_string(failAt));
+    testutil::WriteFileBytes(DataPath(), 0, before);
+    testutil::TruncateFile(DataPath(), static_cast<std::int64_t>(before.size()));
+    // The last write (the journal's state after the commit) failing
+    // leaves the commit done.
+    EXPECT_EQ(rewriteAll(failAt), failAt < commitSteps);
+    if (!os::FileExists(JournalPath())) continue;
+    ++hotJournals;
+    const std::vector<std::uint8_t> hot = testutil::ReadFileBytes(JournalPath());
+    ASSERT_GT(hot.size(), 8 * kPiece);
+    const std::vector<std::uint8_t> torn = testutil::ReadFileBytes(DataPath());
+    // Cut short at a piece's edge, inside a piece, one byte short: dropped,
+    // the file untouched.
+    for (const std::size_t length : {kPiece, kPiece + 1, 3 * kPiece - 7, hot.size() - 1}) {
+      SCOPED_TRACE("journal cut to " + std::to_string(length));
+      std::ofstream(JournalPath()).flush();
+      testutil::WriteFileBytes(JournalPath(), 0, hot);
+      testutil::TruncateFile(JournalPath(), static_cast<std::int64_t>(length));
+      EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Dropped);
+      EXPECT_FALSE(os::FileExists(JournalPath()));
+      EXPECT_EQ(testutil::ReadFileBytes(DataPath()), torn);
+    }
+    // Whole again: a read failing while the journal is checked leaves it
+    // and the file; failing while the file is put back, it leaves the
+    // journal for the next recovery, which ends the put-back.
+    std::ofstream(JournalPath()).flush();
+    testutil::WriteFileBytes(JournalPath(), 0, hot);
+    const int checkReads = static_cast<int>(hot.size() / kPiece);
+    for (const int readFailsAt : {1, checkReads / 2, checkReads + 3}) {
+      SCOPED_TRACE("reads fail from " + std::to_string(readFailsAt));
+      TFailingReads failing(readFailsAt);
+      EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Failed);
+      EXPECT_TRUE(os::FileExists(JournalPath()));
+      if (readFailsAt <= checkReads) EXPECT_EQ(testutil::ReadFileBytes(DataPath()), torn);
+    }
+    EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::RolledBack);
+    EXPECT_FALSE(os::FileExists(JournalPath()));
+    EXPECT_EQ(testutil::ReadFileBytes(DataPath()), before);
+  }
+  EXPECT_GT(hotJournals, 0);
+}
+
 // A journal that does not read back whole, or names a file outside its
 // folder, changes nothing and is dropped.
 TEST_F(CommitJournalTest, ADamagedJournalIsDroppedWithoutTouchingFiles) {
