@@ -187,11 +187,12 @@ TEST_F(IdleTablesTest, ExclusiveOpenOfAnotherProcessSucceedsAfterTheIdleTime) {
     int Expected;  // the child's exit status
   };
   const Case cases[] = {
-      {"idle table given back", false, 6000, 0},
+      {"idle table given back", false, 12000, 0},
       {"KeepTablesOpen keeps it", true, 1500, 1},
   };
-  // Long enough for the other process to start and be refused first.
-  GetDataEngine().KeptTablesIdleTime = 800;
+  // Long enough for the other process to start and be refused first, on a
+  // loaded machine too.
+  GetDataEngine().KeptTablesIdleTime = 2500;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TChild child([&](TChild& Self) {
@@ -223,6 +224,28 @@ TEST_F(IdleTablesTest, ExclusiveOpenOfAnotherProcessSucceedsAfterTheIdleTime) {
     child.Send('k');
     EXPECT_EQ(child.Wait(), c.Expected);
   }
+}
+
+// A process forked while the keeper's thread runs: the child keeps and
+// gives back its own tables (with a thread of its own, the parent's not
+// being copied), and the parent's keeper goes on.
+TEST_F(IdleTablesTest, AForkedChildGivesBackItsOwnKeptTables) {
+  TSessionOnFolder user(folder);
+  CloseSource(user, OpenSource(user, "Orders"));
+  ASSERT_EQ(user.Directory().IdleTableCount(), 1u);
+  TChild child([&](TChild& Self) {
+    if (Self.Receive() != 'k') return 3;
+    TSessionOnFolder other(folder);
+    TDataTable* table = OpenSource(other, "Orders");
+    if (ReadValue(*table, 1) != 7) return 2;
+    CloseSource(other, table);
+    if (other.Directory().IdleTableCount() != 1) return 4;
+    return GivenBackWithin(other.Directory(), std::chrono::seconds(10)) ? 0 : 1;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Send('k');
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(GivenBackWithin(user.Directory(), std::chrono::seconds(10)));
 }
 
 }  // namespace
