@@ -255,8 +255,13 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
     FEndSequenceNumber = 0;
     FFilterRecordCount = 0;
     FBOF = FEOF = false;
+    // The last user of a temporary table of its own frees it: its files go
+    // at this close, and nothing written to them now would be read.
+    const bool discarded = FDataTable != nullptr && FreeIfTemporary && FDataTable->Temporary() &&
+                           FDataTable->Exclusive() && FDataTable->UseCount() == 1 &&
+                           !FDataTable->InTransaction() && FDataTable->DataFile()->Temporary();
     try {
-      if (FDataTable != nullptr && FTextParamsDirty) {
+      if (FDataTable != nullptr && FTextParamsDirty && !discarded) {
         // A shared table's buffers are not written when its last user
         // leaves: the parameters are written under the write lock and
         // flushed, as an edit is. An exclusive table flushes at close.

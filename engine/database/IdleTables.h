@@ -15,7 +15,8 @@
 // and unregister when it empties or they are freed. The keeper's thread
 // runs only while some directory is registered. Lock order: the keeper's
 // lock, then a directory's idle lock; a directory never calls the keeper
-// while it holds its own idle lock.
+// while it holds its own idle lock. A fork waits for the keeper's lock, so
+// that the child finds it free; the child runs a thread of its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,12 +40,16 @@ class TIdleTableKeeper {
  private:
   TIdleTableKeeper() = default;
   void Run();
+  void BeforeFork();
+  void AfterForkInChild();
 
   std::mutex FMutex;
   std::condition_variable FWake;
   std::vector<TDataDirectory*> FDirectories;  // guarded by FMutex
   std::thread FThread;
   bool FRunning = false;  // the thread's loop goes on; guarded by FMutex
+  bool FStarted = false;  // the thread has entered its loop; guarded by FMutex
+  std::condition_variable FStartedWake;
   bool FStopping = false;  // guarded by FMutex
 };
 

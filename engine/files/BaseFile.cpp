@@ -332,7 +332,9 @@ bool TMemoryFile::ResizeFileBuffer(std::int64_t NewSize) {
       try {
         FFileBuffers.reserve(blocks);
         while (FFileBuffers.size() < blocks) {
-          FFileBuffers.push_back(std::make_unique<std::uint8_t[]>(kBlockSize));  // zeroed
+          // Not zeroed: the bytes past the file's end are cleared when a
+          // write or an extension makes them part of the file (Write).
+          FFileBuffers.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
         }
       } catch (const std::bad_alloc&) {
         // Keep the blocks that cover the current buffer size only.
@@ -405,17 +407,20 @@ std::int32_t TMemoryFile::Write(std::int32_t FileHandle, const void* Buffer,
   // Refuse, before any change, what the blocks cannot hold.
   if (e->Position < 0 || e->Position > kMaxMemoryFileSize - NumBytes) return -1;
   const std::int64_t oldSize = FFileSize;
-  const std::int64_t newEnd = e->Position + NumBytes;
+  const std::int64_t start = e->Position;
+  const std::int64_t newEnd = start + NumBytes;
   if (newEnd > FFileBufferSize && !ResizeFileBuffer(newEnd)) return -1;
   const std::int32_t count = TBaseFile::Write(FileHandle, Buffer, NumBytes);
   if (count < 0) return count;
+  // The bytes past the old end hold whatever the blocks held (a truncated
+  // tail, or nothing yet): the part of them that the file now takes in
+  // without writing it reads as zeros.
   if (NumBytes == 0) {
-    // Truncation: clear what lay beyond the new end, so that a later
-    // extension reads zeros.
-    if (FFileSize < oldSize) ZeroRange(FFileSize, oldSize);
+    if (FFileSize > oldSize) ZeroRange(oldSize, FFileSize);
     return 0;
   }
-  CopyIn(e->Position - count, Buffer, count);
+  if (start > oldSize) ZeroRange(oldSize, start);
+  CopyIn(start, Buffer, count);
   return count;
 }
 

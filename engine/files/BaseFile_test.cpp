@@ -276,6 +276,17 @@ TEST_F(MemoryFileTest, ExtensionAfterTruncationReadsZeros) {
   const std::string all = ReadAll();
   EXPECT_EQ(all.substr(0, 1000), std::string(1000, 'x'));
   EXPECT_EQ(all.substr(1000), std::string(1000, '\0'));
+  // A write past the end after a truncation: the gap before it reads as
+  // zeros, not as the truncated tail.
+  file.Seek(handle, 500, 0);
+  ASSERT_EQ(file.Write(handle, nullptr, 0), 0);  // truncate to 500
+  file.Seek(handle, 2500, 0);
+  ASSERT_EQ(file.Write(handle, "yz", 2), 2);
+  const std::string again = ReadAll();
+  ASSERT_EQ(again.size(), 2502u);
+  EXPECT_EQ(again.substr(0, 500), std::string(500, 'x'));
+  EXPECT_EQ(again.substr(500, 2000), std::string(2000, '\0'));
+  EXPECT_EQ(again.substr(2500), "yz");
 }
 
 TEST_F(MemoryFileTest, WritesAcrossBlockBoundaries) {

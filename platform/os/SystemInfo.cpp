@@ -1,5 +1,6 @@
 #include "platform/os/SystemInfo.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -53,7 +54,20 @@ std::string ComputerName() {
 }
 
 std::uint32_t ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
-std::uint32_t ThreadId() { return static_cast<std::uint32_t>(::gettid()); }
+// The thread's id is asked for on every temporary name; the system call is
+// made once per thread. A forked child's one thread has an id of its own,
+// so the child forgets the copy it inherited.
+namespace {
+thread_local std::uint32_t tThreadId = 0;
+void ForgetThreadId() { tThreadId = 0; }
+}  // namespace
+
+std::uint32_t ThreadId() {
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, ForgetThreadId) == 0;
+  (void)registered;
+  if (tThreadId == 0) tThreadId = static_cast<std::uint32_t>(::gettid());
+  return tThreadId;
+}
 
 static std::string WithoutTrailingSlash(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();

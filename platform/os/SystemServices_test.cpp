@@ -55,6 +55,15 @@ TEST(SystemInfo, IdentifiersAndFolders) {
   std::uint32_t other = 0;
   std::thread([&] { other = ThreadId(); }).join();
   EXPECT_NE(other, ThreadId());
+  EXPECT_EQ(ThreadId(), static_cast<std::uint32_t>(::gettid()));
+  // A forked child (its thread's id is its process id) does not answer
+  // with the id its parent's thread remembered.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(ThreadId() == static_cast<std::uint32_t>(::getpid()) ? 0 : 1);
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(ComputerName().empty());
   EXPECT_FALSE(CurrentFolder().empty());
   EXPECT_NE(CurrentFolder().back(), '/');
