@@ -15,6 +15,11 @@
 //                              under the temporary folder, removed after)
 //   TARVEL_SQL_BENCH_ENGINE    "ours" or "sqlite": run that engine only
 //   TARVEL_SQL_BENCH_LAST      runs the chain up to that workload only
+//   TARVEL_SQL_BENCH_ONLY      workload numbers, separated by commas: only
+//                              those are timed and shown; the others still
+//                              run their setup and every statement that is
+//                              not a SELECT (the chain's tables and indexes
+//                              stay as they would be), untimed
 //   TARVEL_SQL_BENCH_RESULTS   "disk": our canned results go to a folder
 //                              beside the data instead of the in-memory
 //                              database
@@ -111,8 +116,11 @@ double ClockMilliseconds(bool CpuTime) {
       .count();
 }
 
+bool IsQuery(const TStatement& Statement) { return Statement.Ours.rfind("SELECT ", 0) == 0; }
+
 std::vector<TRun> RunChain(TEngineAdapter& Engine, const std::vector<TWorkload>& Workloads,
-                           const std::filesystem::path& Folder, TProfilerSwitch& Profiler) {
+                           const std::vector<bool>& Selected, const std::filesystem::path& Folder,
+                           TProfilerSwitch& Profiler) {
   std::filesystem::remove_all(Folder);
   std::filesystem::create_directories(Folder);
   std::vector<TRun> runs(Workloads.size());
@@ -126,6 +134,11 @@ std::vector<TRun> RunChain(TEngineAdapter& Engine, const std::vector<TWorkload>&
     try {
       TStatementChecksum ignored;
       for (const TStatement& s : w.Setup) Engine.Execute(ours ? s.Ours : s.Theirs, ignored);
+      if (!Selected[n]) {
+        for (const TStatement& s : w.Timed)
+          if (!IsQuery(s)) Engine.Execute(ours ? s.Ours : s.Theirs, ignored);
+        continue;
+      }
       TWorkloadChecksum results;
       Profiler.Set(static_cast<int>(n + 1), true);
       const bool cpu = EnvText("TARVEL_SQL_BENCH_CLOCK", "") == "cpu";
@@ -194,6 +207,18 @@ int Main() {
   const std::size_t last =
       static_cast<std::size_t>(std::atoi(EnvText("TARVEL_SQL_BENCH_LAST", "0").c_str()));
   if (last > 0 && last < workloads.size()) workloads.resize(last);
+  std::vector<bool> selected(workloads.size(), true);
+  const std::string onlyList = EnvText("TARVEL_SQL_BENCH_ONLY", "");
+  if (!onlyList.empty()) {
+    selected.assign(workloads.size(), false);
+    for (std::size_t at = 0; at < onlyList.size();) {
+      const std::size_t comma = std::min(onlyList.find(',', at), onlyList.size());
+      const std::size_t number =
+          static_cast<std::size_t>(std::atoi(onlyList.substr(at, comma - at).c_str()));
+      if (number >= 1 && number <= workloads.size()) selected[number - 1] = true;
+      at = comma + 1;
+    }
+  }
   std::unique_ptr<TEngineAdapter> ours = MakeOurEngine();
   std::unique_ptr<TEngineAdapter> theirs = MakeSqliteEngine(cacheKiB);
   std::vector<TEngineAdapter*> engines;
@@ -211,7 +236,7 @@ int Main() {
   for (int r = 0; r < repetitions; ++r) {
     for (std::size_t k = 0; k < engines.size(); ++k) {
       const std::size_t e = r % 2 == 0 ? k : engines.size() - 1 - k;
-      runs[e].push_back(RunChain(*engines[e], workloads, folder / engines[e]->Name(), profiler));
+      runs[e].push_back(RunChain(*engines[e], workloads, selected, folder / engines[e]->Name(), profiler));
     }
   }
   std::filesystem::remove_all(folder);
@@ -222,6 +247,7 @@ int Main() {
   double logSum = 0;
   int ratios = 0, failed = 0, aboveTwo = 0;
   for (std::size_t n = 0; n < workloads.size(); ++n) {
+    if (!selected[n]) continue;
     std::vector<double> times[2];
     std::string problem;
     for (std::size_t e = 0; e < engines.size(); ++e)

@@ -426,6 +426,13 @@ bool TDataQuery::ExecuteInsertSelect() {
   TImplicitTransaction transaction(*this, cursor);
   TRowProgress progress(*this, result->RecordCount(), cursor.ProgressPercent());
   bool aborted = false;
+  // Each append refreshes the target's range and filters and repositions
+  // it on the new record. Without a range or filter the refresh only counts
+  // the records and the repositioning only leaves the cursor on the record
+  // appended last: both are done once, after the last row, instead of
+  // descending the index again at every row.
+  const bool refreshEachRow = cursor.IsRemote() || cursor.RangeInEffect() || cursor.FiltersInEffect();
+  bool appended = false;
   result->SetToBegin();
   while (result->GetNextRecord(row.data()) == 0) {
     if (progress.Step()) {
@@ -440,13 +447,19 @@ bool TDataQuery::ExecuteInsertSelect() {
         EvaluateExpTokens(value, nullptr, &source, &ReadResultField, FLocaleID);
         StoreValue(*this, cursor, buffer, *FUpdateFields[i], *value, "INSERT", false);
       }
-      cursor.AppendRecord(buffer, true, true, false, false, false);
+      cursor.AppendRecord(buffer, refreshEachRow, true, false, false, false);
+      appended = true;
     } catch (...) {
       ReleaseRowBlobs(cursor);
       throw;
     }
     ReleaseRowBlobs(cursor);
     transaction.RowChanged();
+  }
+  if (appended && !refreshEachRow) {
+    cursor.RefreshRangeAndFilterUpdate(cursor.CurRecordNumber(), cursor.CurrentRecordBuffer(),
+                                       cursor.CurrentRecordBuffer());
+    cursor.RepositionCurrentRecord();
   }
   if (!aborted) progress.Done();
   transaction.Finish(aborted);
