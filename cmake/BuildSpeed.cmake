@@ -27,14 +27,15 @@
 #   The tests of a suite do not rely on running alone in their process.
 #   The kill and stress suites (TARVEL_TEST_ALONE, a regular expression on
 #   suite names) keep a process per test: each of their tests is long, and
-#   spread over processes they keep the run's cores busy side by side. Off,
-#   every test is a CTest test of its own.
+#   spread over processes they keep the run's cores busy side by side. So
+#   does a suite whose tests look at the process's engine as a fresh start
+#   leaves it (EngineTest). Off, every test is a CTest test of its own.
 
 option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
-set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$"
-    CACHE STRING "Suites whose tests keep a process each (regular expression)")
+# Suites whose tests keep a process each (a regular expression).
+set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$")
 option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
 
