@@ -19,9 +19,23 @@
 #   programs (a function's address taken in the program must be Qt's own
 #   for signal connections). The layers stay shared and the programs the
 #   system ships stay position-independent.
+# - One test process per test suite (TARVEL_TEST_PER_SUITE): CTest runs
+#   each suite of a test program as one test, the program filtered to it,
+#   instead of one process per test; a sanitized process costs from 0.3 to
+#   over 2 CPU-seconds to start and end, more than most tests take, and a
+#   suite of remote cases starts one server host instead of one per case.
+#   The tests of a suite do not rely on running alone in their process.
+#   The kill and stress suites (TARVEL_TEST_ALONE, a regular expression on
+#   suite names) keep a process per test: each of their tests is long, and
+#   spread over processes they keep the run's cores busy side by side. So
+#   does a suite whose tests look at the process's engine as a fresh start
+#   leaves it (EngineTest). Off, every test is a CTest test of its own.
 
 option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
+option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
+# Suites whose tests keep a process each (a regular expression).
+set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$")
 option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
 

@@ -72,9 +72,13 @@ function(tarvel_layer target)
       if(NOT L_QT)
         tarvel_test_program(${target}_tests)
       endif()
-      gtest_discover_tests(${target}_tests
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+      if(TARVEL_TEST_PER_SUITE)
+        tarvel_suite_tests(${target}_tests)
+      else()
+        gtest_discover_tests(${target}_tests
+          DISCOVERY_TIMEOUT 60
+          PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+      endif()
     endif()
   endif()
 endfunction()
@@ -109,4 +113,31 @@ function(tarvel_check_logic_layers)
       endif()
     endwhile()
   endforeach()
+endfunction()
+
+# tarvel_suite_tests(<test program>): one CTest test per test suite of the
+# program ("<Suite>.*"), listed from the program once it is built
+# (cmake/SuiteTests.cmake). A suite's tests share one process.
+function(tarvel_suite_tests target)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+            -D "PROGRAM=$<TARGET_FILE:${target}>"
+            -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            -D "TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+            -D "CTEST_FILE=${ctest_file}"
+            -D "ALONE=${TARVEL_TEST_ALONE}"
+            -D "TIMEOUT_PER_TEST=30"
+            -P "${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake"
+    BYPRODUCTS "${ctest_file}"
+    VERBATIM)
+  # A program that was not built shows as one failing test.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
