@@ -228,5 +228,27 @@ TEST_F(IdleTablesTest, ExclusiveOpenOfAnotherProcessSucceedsAfterTheIdleTime) {
   }
 }
 
+// A process forked while the keeper's thread runs: the child keeps and
+// gives back its own tables (with a thread of its own, the parent's not
+// being copied), and the parent's keeper goes on.
+TEST_F(IdleTablesTest, AForkedChildGivesBackItsOwnKeptTables) {
+  TSessionOnFolder user(folder);
+  CloseSource(user, OpenSource(user, "Orders"));
+  ASSERT_EQ(user.Directory().IdleTableCount(), 1u);
+  TChild child([&](TChild& Self) {
+    if (Self.Receive() != 'k') return 3;
+    TSessionOnFolder other(folder);
+    TDataTable* table = OpenSource(other, "Orders");
+    if (ReadValue(*table, 1) != 7) return 2;
+    CloseSource(other, table);
+    if (other.Directory().IdleTableCount() != 1) return 4;
+    return GivenBackWithin(other.Directory(), std::chrono::seconds(30)) ? 0 : 1;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Send('k');
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(GivenBackWithin(user.Directory(), std::chrono::seconds(30)));
+}
+
 }  // namespace
 }  // namespace tarvel
