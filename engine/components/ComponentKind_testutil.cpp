@@ -62,6 +62,13 @@ void TKindComponents::SetRemote(TTarvelSession& Session, TTestServerHost& Host, 
   Session.SetRemotePassword(Password);
 }
 
+std::unique_ptr<TKindComponents> TKindComponents::OnFreshClientEngine(TSessionKind Kind) {
+  GetDefaultEngine();
+  GetEngineInstance()->SetActive(false);
+  GetEngineInstance()->SetEngineType(etClient);
+  return std::make_unique<TKindComponents>(Kind);
+}
+
 TKindComponents::TKindComponents(TSessionKind Kind, const std::string& SessionName,
                                  const std::string& DatabaseName, TTestServerHost* Host)
     : FKind(Kind) {

@@ -59,6 +59,9 @@ class TKindComponents {
                   const std::string& DatabaseName,
                   const std::string& User = TTestServerHost::kAdminName,
                   const std::string& Password = TTestServerHost::kAdminPassword);
+  // A pair of Kind on a client engine started afresh: the engine component
+  // made inactive and set to client, so that the pair starts it again.
+  static std::unique_ptr<TKindComponents> OnFreshClientEngine(TSessionKind Kind);
   // Frees the session component (and with it its databases); the host
   // forgets a database this object registered.
   ~TKindComponents();

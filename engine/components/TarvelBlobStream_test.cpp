@@ -116,10 +116,7 @@ class TWatchedTable : public TTarvelTable {
 class BlobStreamKindTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    GetDefaultEngine();
-    GetEngineInstance()->SetActive(false);
-    GetEngineInstance()->SetEngineType(etClient);
-    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    kind = testing::TKindComponents::OnFreshClientEngine(GetParam());
     kind->Database().Execute("CREATE TABLE Blobs (Id INTEGER, Notes MEMO, Picture GRAPHIC, PRIMARY KEY (Id))");
     kind->Database().Execute(
         "INSERT INTO Blobs VALUES (1, 'abcdef', NULL); INSERT INTO Blobs VALUES (2, NULL, NULL)");
@@ -558,10 +555,7 @@ TEST_P(BlobStreamKindTest, CachedUpdatesCarryTheBlobs) {
 class BlobQueryTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    GetDefaultEngine();
-    GetEngineInstance()->SetActive(false);
-    GetEngineInstance()->SetEngineType(etClient);
-    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    kind = testing::TKindComponents::OnFreshClientEngine(GetParam());
     database = &kind->Database();
   }
   void TearDown() override {

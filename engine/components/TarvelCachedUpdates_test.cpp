@@ -49,10 +49,7 @@ std::string MessageOf(const std::function<void()>& Action) {
 class CachedUpdatesTest : public ::testing::TestWithParam<testing::TSessionKind> {
  protected:
   void SetUp() override {
-    GetDefaultEngine();
-    GetEngineInstance()->SetActive(false);
-    GetEngineInstance()->SetEngineType(etClient);
-    kind = std::make_unique<testing::TKindComponents>(GetParam());
+    kind = testing::TKindComponents::OnFreshClientEngine(GetParam());
     database = &kind->Database();
     database->Execute("CREATE TABLE Art (Number INTEGER, Name VARCHAR(20), PRIMARY KEY (Number));"
                       "CREATE INDEX I1 ON Art (Name);"

@@ -1087,10 +1087,7 @@ TEST_P(RemoteProcedureTest, CallRemoteProcedureSendsTheParametersAndTakesBackThe
   EXPECT_EQ(MessageOf([&] { idle.CallRemoteProcedure("Cierre"); }),
             "Cannot perform this operation on an inactive session");
 
-  GetDefaultEngine();
-  GetEngineInstance()->SetActive(false);
-  GetEngineInstance()->SetEngineType(etClient);
-  kind = std::make_unique<testing::TKindComponents>(GetParam());
+  kind = testing::TKindComponents::OnFreshClientEngine(GetParam());
   TTarvelSession& session = kind->Session();
   auto fill = [&] {
     TTarvelParams& p = session.RemoteParams();
