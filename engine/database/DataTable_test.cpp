@@ -490,6 +490,30 @@ TEST_F(TableLockTest, TransactionKeepsReleasedLocksUntilItEnds) {
   b->LockRecord(5);
 }
 
+// Intermediate commits of a long statement write its changes but keep
+// every record it changed locked for the others until the final commit.
+TEST_F(TableLockTest, CheckpointCommitKeepsKeptRecordsLockedForOthers) {
+  const std::int32_t records[] = {2, 3, 5};
+  a->StartTransaction();
+  for (const std::int32_t n : records) {
+    a->LockRecord(n);
+    a->UnlockRecord(n);
+  }
+  a->CommitTransaction(false, false);
+  a->CommitTransaction(false, false);
+  for (const std::int32_t n : records) {
+    EXPECT_TRUE(a->CheckForTransactionRecordLock(n)) << n;
+    EXPECT_FALSE(a->RecordIsLocked(n)) << n;
+    EXPECT_EQ(ErrorOf([&] { b->LockRecord(n); }), TARVEL_RECLOCKFAILED) << n;
+  }
+  b->LockRecord(4);  // never locked by a
+  a->CommitTransaction(false, true);
+  for (const std::int32_t n : records) {
+    EXPECT_FALSE(a->CheckForTransactionRecordLock(n)) << n;
+    b->LockRecord(n);
+  }
+}
+
 TEST_F(TableLockTest, TableUnlockInATransactionHoldsUntilRollback) {
   a->StartTransaction();
   a->LockTable();

@@ -197,9 +197,13 @@ void TDataTable::UnlockAll(bool TransactionLocks) {
       }
       record = first;
     }
-  } else {
+  } else if (!(TransactionLocks && FInTransaction)) {
     while (bitmap.NextBitSet(record)) UnlockRecord(record);
   }
+  // Back in its transaction (a commit that keeps the locks): UnlockRecord
+  // of a kept record would only set its bit in FTransactionRecordLocks
+  // again (no record is in both bitmaps), so the walk over every kept
+  // record, at every intermediate commit of a long statement, is skipped.
   if (TransactionLocks ? FTransactionTableLock : FTableLock) UnlockTable();
 }
 
