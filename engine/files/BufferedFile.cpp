@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <unordered_set>
 
@@ -263,19 +264,18 @@ TBuffer* TBufferedFile::FindVictim() const {
   return nullptr;
 }
 
+std::int64_t TBufferedFile::GrowthLimit() {
+  const std::int64_t budget =
+      SpillBudgetBytes() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
+  return std::max<std::int64_t>({CalculateBufferCount(), budget, 1});
+}
+
 std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
                                                      std::int32_t Number) {
   std::unique_ptr<TBuffer> result;
-  // The most buffers the cache grows to without reusing one where it may
-  // grow past its size (BufferAll, changes kept cached): the larger of its
-  // size and the buffers of SpillBudgetBytes. Past it a BufferAll cache
-  // writes its dirty buffers and reuses them as any exclusive cache does,
-  // so that the index of a large query result is not held in memory whole.
-  auto growthLimit = [this] {
-    const std::int64_t budget =
-        SpillBudgetBytes() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
-    return std::max<std::int64_t>({CalculateBufferCount(), budget, 1});
-  };
+  // Past its growth limit a BufferAll cache writes its dirty buffers and
+  // reuses them as any exclusive cache does, so that the index of a large
+  // query result is not held in memory whole.
   if (static_cast<std::int64_t>(FBuffers.Size()) >= FBufferCapacity) {
     TBuffer* victim = nullptr;
     // While the table keeps its changes cached, its queued buffers do not
@@ -295,7 +295,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
       // No victim: the cache grows, or spills a queued buffer past its
       // bound (below).
     } else if (Exclusive()) {
-      if (!FBufferAll || static_cast<std::int64_t>(FBuffers.Size()) >= growthLimit()) {
+      if (!FBufferAll || static_cast<std::int64_t>(FBuffers.Size()) >= GrowthLimit()) {
         victim = FindVictim();
         if (victim == nullptr && !KeepsChangesCached() && FlushBuffers()) victim = FindVictim();
       }
@@ -305,7 +305,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
     // Changes that must not reach the table file yet go to the spill file
     // once the cache has reached its size.
     if (victim == nullptr && !FBufferAll && KeepsChangesCached()) {
-      if (static_cast<std::int64_t>(FBuffers.Size()) >= growthLimit()) victim = SpillOne();
+      if (static_cast<std::int64_t>(FBuffers.Size()) >= GrowthLimit()) victim = SpillBatch();
     }
     if (victim != nullptr) {
       // A victim is never queued (I4), so it is not in the write queue.
@@ -703,48 +703,110 @@ void TBufferedFile::AdjustBuffers() {
 
 // ---- spill ---------------------------------------------------------------------------------
 
-TBuffer* TBufferedFile::SpillOne() {
-  TBuffer* buffer = FLastQueued;
-  while (buffer != nullptr && (buffer->UseCount() > 0 || buffer->ReadFlag()))
-    buffer = buffer->PrevBuffer();
-  if (buffer == nullptr) return nullptr;
+std::vector<std::int32_t> TBufferedFile::TakeSpillSlots(std::size_t Count) {
+  std::vector<std::int32_t> slots;
+  slots.reserve(Count);
+  // Freed slots are taken once they make up half of the file, so that a
+  // transaction that spills and brings back blocks over and over does not
+  // grow the file without bound; until then a batch goes to the end in one
+  // write.
+  if (FFreeSpillSlots.size() >= Count &&
+      FFreeSpillSlots.size() * 2 >= static_cast<std::size_t>(FSpillSlotCount)) {
+    std::sort(FFreeSpillSlots.begin(), FFreeSpillSlots.end(), std::greater<>());
+    for (std::size_t i = 0; i < Count; ++i) {
+      slots.push_back(FFreeSpillSlots.back());
+      FFreeSpillSlots.pop_back();
+    }
+    return slots;
+  }
+  if (static_cast<std::int64_t>(FSpillSlotCount) + static_cast<std::int64_t>(Count) >= INT32_MAX)
+    RaiseOutOfBuffers();
+  for (std::size_t i = 0; i < Count; ++i) slots.push_back(FSpillSlotCount++);
+  return slots;
+}
+
+TBuffer* TBufferedFile::SpillBatch() {
   const std::int32_t s = IOBlockSize();
   if (s <= 0) Corrupt();
+  const std::int64_t most =
+      std::max<std::int64_t>(std::min<std::int64_t>(kSpillBatchBytes / s, GrowthLimit() / 8), 1);
+  std::vector<TBuffer*> batch;
+  for (TBuffer* b = FLastQueued; b != nullptr && static_cast<std::int64_t>(batch.size()) < most;
+       b = b->PrevBuffer())
+    if (b->UseCount() == 0 && !b->ReadFlag()) batch.push_back(b);
+  if (batch.empty()) return nullptr;
   if (!FSpillFile) {
     auto file = std::make_unique<os::TOSFile>();
     if (!os::CreateAnonymousFile(*file)) RaiseFileError(TARVEL_WRITEERR);
     FSpillFile = std::move(file);
   }
-  std::int32_t slot = 0;
-  if (!FFreeSpillSlots.empty()) {
-    slot = FFreeSpillSlots.back();
-  } else {
-    if (FSpillSlotCount == INT32_MAX - 1) RaiseOutOfBuffers();
-    slot = FSpillSlotCount;
+  const std::vector<std::int32_t> slots = TakeSpillSlots(batch.size());
+  FSpillBuffer.assign(batch.size() * static_cast<std::size_t>(s), 0);
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    batch[i]->Write(FSpillBuffer.data() + i * s);  // the file form; clears the flags
+  // One write per run of adjacent slots (a single one unless freed slots
+  // are taken).
+  bool written = true;
+  for (std::size_t i = 0; i < batch.size() && written;) {
+    std::size_t end = i + 1;
+    while (end < batch.size() && slots[end] == slots[end - 1] + 1) ++end;
+    const std::int64_t bytes = static_cast<std::int64_t>(end - i) * s;
+    written = FSpillFile->Write(FSpillBuffer.data() + i * s, bytes,
+                                static_cast<std::int64_t>(slots[i]) * s) == bytes;
+    i = end;
   }
-  FSpillBuffer.assign(static_cast<std::size_t>(s), 0);
-  buffer->Write(FSpillBuffer.data());  // the file form; clears the flags
-  if (FSpillFile->Write(FSpillBuffer.data(), s, static_cast<std::int64_t>(slot) * s) != s) {
-    buffer->SetIsDirty(true);
-    buffer->SetWriteFlag(true);
+  if (!written) {
+    // Nothing is spilled: the buffers stay queued, the slots free.
+    for (TBuffer* b : batch) {
+      b->SetIsDirty(true);
+      b->SetWriteFlag(true);
+    }
+    FFreeSpillSlots.insert(FFreeSpillSlots.end(), slots.begin(), slots.end());
+    TrimTransferBuffer(FSpillBuffer);
     RaiseFileError(TARVEL_WRITEERR);
   }
-  if (!FFreeSpillSlots.empty()) FFreeSpillSlots.pop_back();
-  else ++FSpillSlotCount;
-  const auto number = static_cast<std::size_t>(buffer->Number());
-  if (FSpillSlots.size() <= number) FSpillSlots.resize(std::max(number + 1, FSpillSlots.size() * 2));
-  FSpillSlots[number] = slot + 1;
-  ++FSpilledCount;
-  ++FStaleQueued;
-  Rechain(buffer);
-  CompactWriteQueue();
-  return buffer;
+  TrimTransferBuffer(FSpillBuffer);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const auto number = static_cast<std::size_t>(batch[i]->Number());
+    if (FSpillSlots.size() <= number)
+      FSpillSlots.resize(std::max(number + 1, FSpillSlots.size() * 2));
+    FSpillSlots[number] = slots[i] + 1;
+    ++FSpilledCount;
+    ++FStaleQueued;
+    Rechain(batch[i]);
+  }
+  if (batch.size() == 1) {
+    CompactWriteQueue();
+    return batch.front();
+  }
+  // The others are freed: their queue entries go first.
+  CompactWriteQueue(true);
+  for (std::size_t i = 1; i < batch.size(); ++i) {
+    Unlink(batch[i]);
+    RemoveFromList(batch[i]);  // frees it
+  }
+  return batch.front();
 }
 
 void TBufferedFile::ReadSpilled(std::int32_t Number, std::uint8_t* Bytes) {
   const std::int32_t s = IOBlockSize();
   const std::int64_t slot = FSpillSlots[static_cast<std::size_t>(Number)] - 1;
   if (!FSpillFile || FSpillFile->Read(Bytes, s, slot * s) != s) RaiseFileError(TARVEL_READERR);
+}
+
+void TBufferedFile::ReadSpilledRun(std::int32_t First, std::int32_t Last, std::uint8_t* Bytes) {
+  const std::int32_t s = IOBlockSize();
+  for (std::int32_t n = First; n <= Last;) {
+    const std::int64_t slot = FSpillSlots[static_cast<std::size_t>(n)] - 1;
+    std::int32_t end = n;
+    while (end < Last && FSpillSlots[static_cast<std::size_t>(end) + 1] - 1 == slot + (end - n) + 1)
+      ++end;
+    const std::int64_t bytes = (static_cast<std::int64_t>(end) - n + 1) * s;
+    if (!FSpillFile ||
+        FSpillFile->Read(Bytes + static_cast<std::size_t>(n - First) * s, bytes, slot * s) != bytes)
+      RaiseFileError(TARVEL_READERR);
+    n = end + 1;
+  }
 }
 
 void TBufferedFile::DropSpilled(std::int32_t Number) {
@@ -787,8 +849,7 @@ bool TBufferedFile::FlushSpilled() {
       while (end + 1 <= last && IsSpilled(end + 1) && end + 1 - number < maxRunBlocks) ++end;
       const std::int64_t count = static_cast<std::int64_t>(end) - number + 1;
       FWriteBuffer.assign(static_cast<std::size_t>(count * s), 0);
-      for (std::int32_t n = number; n <= end; ++n)
-        ReadSpilled(n, FWriteBuffer.data() + static_cast<std::size_t>(n - number) * s);
+      ReadSpilledRun(number, end, FWriteBuffer.data());
       WriteFileBlocks(BlockPosition(number), FWriteBuffer.data(),
                       static_cast<std::int32_t>(count * s));
       for (std::int32_t n = number; n <= end; ++n) DropSpilled(n);
@@ -817,8 +878,8 @@ void TBufferedFile::ClearSpill() {
   if (FSpillFile) FSpillFile->SetSize(0);
 }
 
-void TBufferedFile::CompactWriteQueue() {
-  if (FStaleQueued * 2 < FWriteBuffers.size() + 64) return;
+void TBufferedFile::CompactWriteQueue(bool Force) {
+  if (!Force && FStaleQueued * 2 < FWriteBuffers.size() + 64) return;
   std::unordered_set<const TBuffer*> seen;
   std::size_t kept = 0;
   for (TBuffer* b : FWriteBuffers)

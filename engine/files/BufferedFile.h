@@ -62,11 +62,18 @@
 // queued buffer
 // that is not in use is written, in its file form, to a private spill file
 // of this process (a nameless temporary file: never into the table files,
-// which other processes read) and its buffer is reused. A spilled block is
-// brought back from there when it is asked for, and written to the table
-// file by the FlushBuffers that writes the changes (the commit); freeing the
-// cache (a rollback) drops it. The spill keeps a slot number per block (4
-// bytes a block of the file), and reuses freed slots.
+// which other processes read) and its buffer is reused. The spill goes in
+// batches: the least recently used queued buffers not in use, up to
+// kSpillBatchBytes of blocks (and an eighth of the cache's limit), are
+// written in one write at consecutive slots; one buffer is reused and the
+// others are freed, so that the cache never holds a spilled block. A
+// spilled block is brought back from there when it is asked for, and
+// written to the table file by the FlushBuffers that writes the changes
+// (the commit), which reads blocks of adjacent numbers at adjacent slots in
+// one read; freeing the cache (a rollback) drops it. The spill keeps a slot
+// number per block (4 bytes a block of the file), and reuses freed slots
+// once they make up half of the file (a batch then takes the lowest free
+// slots, one write per run of adjacent ones).
 //
 // Ownership: the file owns its buffers. A buffer handed out by GetBuffer
 // stays valid until its holder calls PutBuffer, even when the cache is freed
@@ -293,6 +300,8 @@ class TBufferedFile : public TEngineFile {
   // Spilling): kSpillBudgetBytes, or what SetSpillBudget set for the
   // process (tests set it lower).
   static constexpr std::int64_t kSpillBudgetBytes = std::int64_t{32} << 20;
+  // The most bytes of blocks one spill writes at once (see Spilling).
+  static constexpr std::int64_t kSpillBatchBytes = std::int64_t{1} << 20;
   virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
 
   // I/O seam: every transfer of blocks goes through these, so tests can
@@ -356,16 +365,25 @@ class TBufferedFile : public TEngineFile {
   bool ReleaseOrphan(TBuffer* Buffer);
 
   // ---- spill (see Spilling) ----
-  // Writes the least recently used queued buffer that is not in use to the
-  // spill file and answers it, clean and in the chain of the others, ready
-  // to be reused; null when every queued buffer is in use. Raises
-  // TARVEL_WRITEERR when the spill file cannot be written (the buffer then
-  // stays queued).
-  TBuffer* SpillOne();
+  // The most buffers the cache grows to where it may grow past its size
+  // (BufferAll, changes kept cached): the larger of its size and the
+  // buffers of SpillBudgetBytes.
+  std::int64_t GrowthLimit();
+  // Writes a batch of the least recently used queued buffers that are not
+  // in use to the spill file (see Spilling), frees all of them but one, and
+  // answers that one, clean and in the chain of the others, ready to be
+  // reused; null when every queued buffer is in use. Raises TARVEL_WRITEERR
+  // when the spill file cannot be written (the buffers then stay queued).
+  TBuffer* SpillBatch();
+  // Takes Count slots of the spill file for a batch, ascending.
+  std::vector<std::int32_t> TakeSpillSlots(std::size_t Count);
   // Brings spilled block Number back into a buffer, dirty and queued.
   TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
   // Reads the file form of spilled block Number into Bytes (IOBlockSize).
   void ReadSpilled(std::int32_t Number, std::uint8_t* Bytes);
+  // Reads spilled blocks First .. Last into Bytes (IOBlockSize each), one
+  // read per run of blocks at adjacent slots.
+  void ReadSpilledRun(std::int32_t First, std::int32_t Last, std::uint8_t* Bytes);
   // Forgets spilled block Number (its slot becomes free).
   void DropSpilled(std::int32_t Number);
   // Writes every spilled block to the table file in runs of adjacent
@@ -375,8 +393,8 @@ class TBufferedFile : public TEngineFile {
   // Drops every spilled block and empties the spill file.
   void ClearSpill();
   // Removes queue entries of buffers that are no longer queued once they
-  // make up half of the queue.
-  void CompactWriteQueue();
+  // make up half of the queue (always with Force).
+  void CompactWriteQueue(bool Force = false);
 
   TBufferedFileOwner* const FDataTable;
 

@@ -15,6 +15,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel {
@@ -554,6 +555,94 @@ TEST_P(BufferedFileSpill, RollbackDropsTheSpilledChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndExclusive, BufferedFileSpill, ::testing::Bool());
+
+// Counts the transfers of the operating-system files (the test file's own
+// disk is a map: these are the spill file's).
+class TCountingFileSystem : public os::TFileSystem {
+ public:
+  TCountingFileSystem() : FPrevious(os::SetFileSystem(this)) {}
+  ~TCountingFileSystem() override { os::SetFileSystem(FPrevious); }
+  ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+    ++FReads;
+    return os::DefaultFileSystem().PRead(fd, buffer, count, offset);
+  }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    ++FWrites;
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int FReads = 0;
+  int FWrites = 0;
+
+ private:
+  os::TFileSystem* FPrevious;
+};
+
+// Blocks go to the spill file in batches (an eighth of a 64-buffer cache:
+// 8 blocks a write), and the commit reads adjacent blocks spilled at
+// adjacent slots back in one read.
+TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
+  MakeBlocks(200);
+  file.FBufferCount = 64;
+  file.FExpand = 64;
+  file.InitializeBuffers();
+  file.SetExclusive(GetParam());
+  owner.FInTransaction = true;
+  TCountingFileSystem counting;
+  for (std::int32_t n = 1; n <= 160; ++n) Change(n, static_cast<std::uint8_t>(0x40 + n));
+  EXPECT_GE(file.SpilledCount(), 96);
+  EXPECT_EQ(file.SpilledCount() % 8, 0);
+  EXPECT_EQ(counting.FWrites, file.SpilledCount() / 8);
+  EXPECT_LE(file.BufferCount(), 64);
+  for (std::int32_t n = 1; n <= 160; ++n)
+    EXPECT_TRUE(file.IsSpilled(n) != (file.FindBuffer(n) != nullptr)) << n;
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_TRUE(file.FWritesDone.empty());
+
+  owner.FInTransaction = false;
+  counting.FReads = 0;
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(counting.FReads, 1);
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n = 1; n <= 200; ++n)
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(n <= 160 ? 0x40 + n : n))) << n;
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+// Changes to blocks in random order, many of them brought back from the
+// spill and spilled again (freed slots are taken again once they make up
+// half of the spill): the commit writes each block's last change.
+TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChange) {
+  constexpr std::int32_t kBlocks = 400;
+  MakeBlocks(kBlocks);
+  file.FBufferCount = 48;
+  file.FExpand = 16;
+  file.FReadAhead = 3;
+  file.InitializeBuffers();
+  file.SetExclusive(GetParam());
+  owner.FInTransaction = true;
+  std::vector<std::uint8_t> expected(kBlocks + 1);
+  for (std::int32_t n = 1; n <= kBlocks; ++n) expected[n] = static_cast<std::uint8_t>(n);
+  std::mt19937 random(20261214);
+  for (int step = 0; step < 6000; ++step) {
+    const std::int32_t n = 1 + static_cast<std::int32_t>(random() % kBlocks);
+    if (random() % 4 == 0) {
+      TBuffer* buffer = Get(n, true, TBufferedFile::kDirectionForward);
+      ASSERT_EQ(Bytes(buffer), Filled(expected[n])) << step;
+      file.PutBuffer(buffer);
+      continue;
+    }
+    expected[n] = static_cast<std::uint8_t>(random());
+    Change(n, expected[n]);
+  }
+  EXPECT_GT(file.SpilledCount(), 0);
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_TRUE(file.FWritesDone.empty());
+  owner.FInTransaction = false;
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n = 1; n <= kBlocks; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(expected[n])) << n;
+  EXPECT_TRUE(file.CheckInvariants());
+}
 
 TEST_F(BufferedFileTest, ExclusiveMissWithNoCleanBufferFlushesThenReuses) {
   MakeBlocks(10);
