@@ -28,7 +28,9 @@
 #include "engine/base/DataTypes.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RecordScan.h"
 #include "engine/database/DataSession.h"
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionOperators.h"
@@ -174,6 +176,74 @@ std::string ListText(const TExpToken& Value) {
   return std::string(reinterpret_cast<const char*>(buffer.data()));
 }
 
+bool IsIntegerType(std::uint8_t DataType) {
+  return DataType == dtSmallInt || DataType == dtInteger || DataType == dtWord ||
+         DataType == dtLargeInt;
+}
+
+bool ContainsSubSelect(const TExpToken* Token) {
+  if (Token == nullptr) return false;
+  if (Token->FTokenOperator == eoSUBIN || Token->FTokenOperator == eoNOTSUBIN) return true;
+  if (ContainsSubSelect(Token->FLeftExpToken) || ContainsSubSelect(Token->FRightExpToken))
+    return true;
+  for (const TExpToken* argument : Token->FArgumentExpTokens)
+    if (ContainsSubSelect(argument)) return true;
+  return false;
+}
+
+// Whether the result comes out the same whatever order the driver's rows
+// are read in, so that they may be read in physical order: one table read
+// alone (no join, no sub-select, no BLOB) into aggregates that do not
+// depend on the order of their values (counts; sums, averages, minimums
+// and maximums of integers; minimums and maximums of texts in byte order)
+// and, when grouped, integer group columns and no order of the groups
+// but their own. A float sum, a list, or the first row of a group that
+// another row could stand for would follow the reading order.
+bool ReadsInAnyOrder(const TDataQuery& Query) {
+  if (!Query.FGroupedResult || Query.FDistinctResult || Query.FHasBlobFields ||
+      Query.FHasBlobExpressions || Query.FMaxNumOfRows >= 0 || !Query.FMergeQueries.empty() ||
+      Query.FReadInLeadingIndex || Query.FSourceTables.size() != 1 || !Query.FSubQueries.empty())
+    return false;
+  if (!Query.FSingleRowResult && Query.FOrderedResult) return false;
+  const TSourceTable& driver = *Query.FSourceTables.front();
+  if (!driver.FJoins.empty() || driver.FJoinedBy != nullptr || driver.FJoinScanTokens != nullptr ||
+      driver.FDataCursor == nullptr || driver.FDataCursor->IsRemote() ||
+      driver.FDataCursor->RangeInEffect() || Query.FTempScanExpressionTokens != nullptr ||
+      ContainsSubSelect(Query.FWhereExpressionTokens))
+    return false;
+  for (const auto& field : Query.FResultFields) {
+    if (field->FIsAggregateExpression) continue;
+    switch (field->FCalculationType) {
+      case rcNone: {
+        if (Query.FSingleRowResult || !IsIntegerType(field->FResultDataType)) return false;
+        const bool grouped =
+            std::any_of(Query.FGroupByFields.begin(), Query.FGroupByFields.end(),
+                        [&](const auto& Item) { return Item->FFieldNum == field->FResultNum; });
+        if (!grouped) return false;
+        break;
+      }
+      case rcCount:
+        break;
+      case rcSum:
+      case rcAvg:
+        if (!field->FCountAll &&
+            !(IsIntegerType(field->FDataType) && IsIntegerType(field->FResultDataType)))
+          return false;
+        break;
+      case rcMin:
+      case rcMax:
+        if (IsIntegerType(field->FDataType) && IsIntegerType(field->FResultDataType)) break;
+        if (field->FDataType == dtString && field->FResultDataType == dtString &&
+            Query.FLocaleID == 0)
+          break;
+        return false;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 // A group row being folded in memory.
 struct TCachedGroup {
   std::int32_t Number = 0;  // record number; 0: free
@@ -252,6 +322,8 @@ class TResultGenerator {
   bool Passes(TExpToken* Condition);
   bool RowLimitReached(std::int64_t Stored) const;
   void Progress(bool Final);
+  // Progress with the driver at its physical record Record.
+  void ProgressAt(bool Final, std::int32_t Record);
 
   // ---- set operations ----
   void MergeResults();
@@ -279,6 +351,8 @@ class TResultGenerator {
   std::vector<TCachedGroup> FGroupCache;
   std::uint64_t FGroupClock = 0;
   std::vector<std::uint8_t> FLoaded;
+  // The driver may be read in physical order (ReadsInAnyOrder).
+  bool FReadsInAnyOrder = false;
   bool FAborted = false;
   std::int32_t FLastPercent = 0;
   std::int64_t FCounter = 0;
@@ -290,7 +364,8 @@ TResultGenerator::TResultGenerator(TDataQuery& Query)
     : FQuery(Query),
       FCursor(*Query.FResultTable),
       FRecordSize(FCursor.RecordSize()),
-      FHasBlobs(FCursor.BlobFieldCount() > 0) {
+      FHasBlobs(FCursor.BlobFieldCount() > 0),
+      FReadsInAnyOrder(ReadsInAnyOrder(Query)) {
   for (auto& field : Query.FResultFields)
     if (field->FCalculationType != rcNone && !field->FIsHidden) FAggregateColumns.push_back(field.get());
   for (auto& field : Query.FResultFields)
@@ -648,12 +723,15 @@ bool TResultGenerator::RowLimitReached(std::int64_t Stored) const {
 
 void TResultGenerator::Progress(bool Final) {
   if (FAborted) return;
+  ProgressAt(Final, Final ? 0 : FQuery.MasterSourceTable()->FDataCursor->PhysicalRecordNumber());
+}
+
+void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
+  if (FAborted) return;
   std::int32_t percent = 100;
   if (!Final) {
-    TSourceTable* driver = FQuery.MasterSourceTable();
-    const std::int32_t record = driver->FDataCursor->PhysicalRecordNumber();
-    if (record == FLastRecord) return;
-    FLastRecord = record;
+    if (Record == FLastRecord) return;
+    FLastRecord = Record;
     ++FCounter;
     percent = FTotal > 0 ? static_cast<std::int32_t>(FCounter * 100 / FTotal) : 100;
     if (percent < FLastPercent + FQuery.FQueryStatement->ProgressPercent() || percent == 0) return;
@@ -686,17 +764,38 @@ void TResultGenerator::RowLoop(TStore&& Store) {
     if (!Passes(*it)) more = false;
     it = scan.erase(it);
   }
+  // Each condition laid out once as a program for every row of the loop.
+  std::vector<TExpProgram> programs;
+  programs.reserve(scan.size());
+  for (TExpToken* condition : scan) programs.emplace_back(condition);
+  auto passesAll = [&] {
+    for (const TExpProgram& program : programs) {
+      program.Evaluate(nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+      if (!BooleanValue(program.Root())) return false;
+    }
+    return true;
+  };
+  if (more && FReadsInAnyOrder) {
+    // The records in physical order, read in runs rather than one cache
+    // miss at a time.
+    std::vector<std::uint8_t>& row = driver->FCurRecordBuffer;
+    driver->FEndOfTable = false;
+    ScanShownRecords(*driver->FDataCursor, [&](std::uint8_t* Record, std::int32_t Number) {
+      std::memcpy(row.data(), Record, row.size());
+      ++driver->FRecordsRead;
+      ProgressAt(false, Number);
+      if (FAborted) return false;
+      return !(passesAll() && Passes(q.FTempScanExpressionTokens) && !Store());
+    });
+    std::fill(row.begin(), row.end(), std::uint8_t{0});
+    driver->FEndOfTable = true;
+    return;
+  }
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
     Progress(false);
     if (FAborted) break;
-    bool passes = true;
-    for (TExpToken* condition : scan)
-      if (!Passes(condition)) {
-        passes = false;
-        break;
-      }
-    if (passes && Passes(q.FTempScanExpressionTokens) && !Store()) break;
+    if (passesAll() && Passes(q.FTempScanExpressionTokens) && !Store()) break;
     more = driver->NextRecordRead();
   }
 }
