@@ -144,5 +144,21 @@ TEST_F(PhysicalScan, AnotherSessionsChangesAreSeen) {
   ExpectModel(Db.Directory());
 }
 
+// Each value of B is a group; the rows of a group lie far apart, so that
+// groups leave the groups held in memory and come back many times.
+TEST_F(PhysicalScan, GroupsBeyondThoseHeldInMemoryKeepTheirSums) {
+  std::map<std::int32_t, std::pair<std::int64_t, std::int64_t>> groups;
+  for (const TModelRow& row : Model) {
+    auto& [count, sum] = groups[row.B];
+    ++count;
+    sum += row.A;
+  }
+  TRows expected;
+  for (const auto& [b, group] : groups)
+    expected.push_back({std::to_string(b), std::to_string(group.first), std::to_string(group.second)});
+  ASSERT_GT(expected.size(), 256u);
+  EXPECT_EQ(RunSelect(Db.Directory(), "SELECT B, COUNT(*), SUM(A) FROM T GROUP BY B").Rows, expected);
+}
+
 }  // namespace
 }  // namespace tarvel::testing

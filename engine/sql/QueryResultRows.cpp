@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/DataTypes.h"
@@ -249,6 +250,8 @@ struct TCachedGroup {
   std::int32_t Number = 0;  // record number; 0: free
   std::uint64_t Used = 0;
   std::vector<std::uint8_t> Row;
+  // The bytes of its group columns' key when it is known by them.
+  std::string Key;
 };
 
 class TResultGenerator {
@@ -296,8 +299,10 @@ class TResultGenerator {
   bool SimpleFunction(std::uint8_t* Row);
   void InsertTopRow(std::uint8_t* Row);
   // Folds the candidate's inputs into the stored group row the cursor is
-  // on, through the group cache.
-  void FoldIntoFoundGroup();
+  // on, through the group cache; Key: the candidate's group key bytes.
+  void FoldIntoFoundGroup(const std::string& Key);
+  // The cached group whose group key bytes are Key; null when none.
+  TCachedGroup* CachedGroupByKey(const std::string& Key);
   // Writes a cached group row back into the table.
   void FlushGroup(TCachedGroup& Group);
   void FlushGroups();
@@ -347,8 +352,14 @@ class TResultGenerator {
   // Group rows being folded, held back from the table until they give
   // way to others or the reading ends (a fixed number: results without
   // BLOBs only, whose rows hold no open BLOB).
-  static constexpr std::size_t kCachedGroups = 64;
+  static constexpr std::size_t kCachedGroups = 256;
   std::vector<TCachedGroup> FGroupCache;
+  // The cached groups by their group key bytes: a candidate row whose key
+  // bytes are known needs no search of the table. Keys that differ in
+  // bytes but compare equal (texts under a locale) are found through the
+  // table as before.
+  std::unordered_map<std::string, std::size_t> FGroupsByKey;
+  std::int32_t FGroupKeyLength = 0;
   std::uint64_t FGroupClock = 0;
   std::vector<std::uint8_t> FLoaded;
   // The driver may be read in physical order (ReadsInAnyOrder).
@@ -935,7 +946,14 @@ bool TResultGenerator::GenerateResult() {
   return !FAborted;
 }
 
-void TResultGenerator::FoldIntoFoundGroup() {
+TCachedGroup* TResultGenerator::CachedGroupByKey(const std::string& Key) {
+  const auto found = FGroupsByKey.find(Key);
+  if (found == FGroupsByKey.end()) return nullptr;
+  TCachedGroup& group = FGroupCache[found->second];
+  return group.Number != 0 ? &group : nullptr;
+}
+
+void TResultGenerator::FoldIntoFoundGroup(const std::string& Key) {
   if (FHasBlobs) {
     FCursor.GetCurrentRecord(FOther.data(), true);
     MergeGroupRow(FOther.data());
@@ -964,6 +982,10 @@ void TResultGenerator::FoldIntoFoundGroup() {
     }
     group->Row.swap(FLoaded);
     group->Number = number;
+    if (!Key.empty() && FGroupsByKey.count(Key) == 0) {
+      group->Key = Key;
+      FGroupsByKey[Key] = static_cast<std::size_t>(group - FGroupCache.data());
+    }
   }
   group->Used = ++FGroupClock;
   MergeGroupRow(group->Row.data());
@@ -971,6 +993,10 @@ void TResultGenerator::FoldIntoFoundGroup() {
 
 void TResultGenerator::FlushGroup(TCachedGroup& Group) {
   if (Group.Number == 0) return;
+  if (!Group.Key.empty()) {
+    FGroupsByKey.erase(Group.Key);
+    Group.Key.clear();
+  }
   // The row is found again by its group columns, which folding leaves.
   if (!FCursor.ExactFind(Group.Row.data(), nullptr))
     FQuery.ExecuteError("Internal error: a group row of the result was lost");
@@ -988,13 +1014,28 @@ bool TResultGenerator::GenerateGroupedResult() {
   SetIndex(kGroupByIndexName);
   // The row limit counts candidate rows.
   std::int64_t candidates = 0;
+  FGroupKeyLength =
+      FHasBlobs ? 0 : FCursor.KeyLengthOfFields(FCursor.GetIndexDefinition(FCursor.IndexPos()).KeyFieldCount);
+  std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes{};
+  std::string key;
   RowLoop([&] {
     if (RowLimitReached(candidates)) return false;
     ++candidates;
     BuildRow(FRow.data(), false);
     EvaluateInputs();
+    key.clear();
+    if (FGroupKeyLength > 0) {
+      FCursor.GetKeyValues(FRow.data(), keyBytes.data());
+      key.assign(reinterpret_cast<const char*>(keyBytes.data()),
+                 static_cast<std::size_t>(FGroupKeyLength));
+      if (TCachedGroup* group = CachedGroupByKey(key)) {
+        group->Used = ++FGroupClock;
+        MergeGroupRow(group->Row.data());
+        return true;
+      }
+    }
     if (FCursor.ExactFind(FRow.data(), nullptr)) {
-      FoldIntoFoundGroup();
+      FoldIntoFoundGroup(key);
     } else {
       FillBlobColumns(FRow.data());
       StartAggregates(FRow.data());
