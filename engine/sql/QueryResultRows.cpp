@@ -182,13 +182,24 @@ bool IsIntegerType(std::uint8_t DataType) {
          DataType == dtLargeInt;
 }
 
-bool ContainsSubSelect(const TExpToken* Token) {
+// Parts of an expression that reach beyond the row being read: IN
+// sub-selects, custom functions, other tables' automatic-increment values
+// and BLOB columns (read through the cursor). A physical pass holds the
+// table read lock while it tests its rows, so it leaves these to the
+// reading of one record at a time.
+bool ReachesBeyondTheRow(const TExpToken* Token) {
   if (Token == nullptr) return false;
-  if (Token->FTokenOperator == eoSUBIN || Token->FTokenOperator == eoNOTSUBIN) return true;
-  if (ContainsSubSelect(Token->FLeftExpToken) || ContainsSubSelect(Token->FRightExpToken))
+  switch (Token->FTokenOperator) {
+    case eoSUBIN: case eoNOTSUBIN: case eoCUSTOMFUNC: case eoLASTAUTOINC: case eoIDENTCURRENT:
+      return true;
+    default:
+      break;
+  }
+  if (Token->FTokenType == etFIELD && Token->FDataType == dtBlob) return true;
+  if (ReachesBeyondTheRow(Token->FLeftExpToken) || ReachesBeyondTheRow(Token->FRightExpToken))
     return true;
   for (const TExpToken* argument : Token->FArgumentExpTokens)
-    if (ContainsSubSelect(argument)) return true;
+    if (ReachesBeyondTheRow(argument)) return true;
   return false;
 }
 
@@ -203,16 +214,20 @@ bool ContainsSubSelect(const TExpToken* Token) {
 bool ReadsInAnyOrder(const TDataQuery& Query) {
   if (!Query.FGroupedResult || Query.FDistinctResult || Query.FHasBlobFields ||
       Query.FHasBlobExpressions || Query.FMaxNumOfRows >= 0 || !Query.FMergeQueries.empty() ||
-      Query.FReadInLeadingIndex || Query.FSourceTables.size() != 1 || !Query.FSubQueries.empty())
+      Query.FReadInLeadingIndex || Query.FSourceTables.size() != 1 || !Query.FSubQueries.empty() ||
+      !Query.FExtraTables.empty())
     return false;
   if (!Query.FSingleRowResult && Query.FOrderedResult) return false;
   const TSourceTable& driver = *Query.FSourceTables.front();
   if (!driver.FJoins.empty() || driver.FJoinedBy != nullptr || driver.FJoinScanTokens != nullptr ||
       driver.FDataCursor == nullptr || driver.FDataCursor->IsRemote() ||
       driver.FDataCursor->RangeInEffect() || Query.FTempScanExpressionTokens != nullptr ||
-      ContainsSubSelect(Query.FWhereExpressionTokens))
+      ReachesBeyondTheRow(Query.FWhereExpressionTokens))
     return false;
   for (const auto& field : Query.FResultFields) {
+    if (ReachesBeyondTheRow(field->FExpressionTokens) ||
+        (!field->FCountAll && field->FDataType == dtBlob))
+      return false;
     if (field->FIsAggregateExpression) continue;
     switch (field->FCalculationType) {
       case rcNone: {
