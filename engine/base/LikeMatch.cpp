@@ -13,6 +13,55 @@ namespace {
 // Windows-1252, a single-byte set: no byte leads a longer character.
 bool IsLeadByte(char) { return false; }
 
+// Byte order and a pattern whose only wildcard is "%": the pieces between
+// the "%" are found in the text from left to right, each as early as it
+// occurs (a later place would only leave less text for the pieces after
+// it); the piece before the first "%" must begin the text and the piece
+// after the last must end it. Answers false, leaving Match, when the
+// pattern holds "_" or the escape character: the walk decides then.
+bool MatchPercentOnly(const char* Text, const char* Pattern, char Escape, bool& Match) {
+  for (const char* p = Pattern; *p != '\0'; ++p)
+    if (*p == '_' || (Escape != '\0' && *p == Escape)) return false;
+  const char* firstPercent = std::strchr(Pattern, '%');
+  if (firstPercent == nullptr) {
+    Match = std::strcmp(Text, Pattern) == 0;
+    return true;
+  }
+  const std::size_t textLength = std::strlen(Text);
+  const char* lastPercent = std::strrchr(Pattern, '%');
+  const std::size_t headLength = static_cast<std::size_t>(firstPercent - Pattern);
+  const char* tail = lastPercent + 1;
+  const std::size_t tailLength = std::strlen(tail);
+  if (headLength + tailLength > textLength || std::memcmp(Text, Pattern, headLength) != 0 ||
+      std::memcmp(Text + textLength - tailLength, tail, tailLength) != 0) {
+    Match = false;
+    return true;
+  }
+  // The middle pieces within the text left between head and tail.
+  const char* t = Text + headLength;
+  const char* end = Text + textLength - tailLength;
+  const char* piece = firstPercent + 1;
+  while (piece < lastPercent) {
+    const char* pieceEnd = std::strchr(piece, '%');
+    const std::size_t length = static_cast<std::size_t>(pieceEnd - piece);
+    if (length > 0) {
+      const void* found = length <= static_cast<std::size_t>(end - t)
+                              ? memmem(t, static_cast<std::size_t>(end - t), piece, length)
+                              : nullptr;
+      if (found == nullptr) {
+        Match = false;
+        return true;
+      }
+      t = static_cast<const char*>(found) + length;
+    }
+    piece = pieceEnd + 1;
+  }
+  // As the walk has it, two or more "%" that end the pattern match no text
+  // once the text is used up ("" LIKE "%%" is false).
+  Match = !(tailLength == 0 && t == end && lastPercent > Pattern && lastPercent[-1] == '%');
+  return true;
+}
+
 }  // namespace
 
 void NextCharPos(std::int32_t LocaleID, const char*& Position) {
@@ -46,6 +95,8 @@ int CompareLikeChar(std::int32_t LocaleID, const char* TextPosition,
 // characters, the escape character included; so neither passes the end
 // of its text, with or without a locale.
 bool StrMatchesLike(std::int32_t LocaleID, const char* Text, const char* Pattern, char Escape) {
+  bool match = false;
+  if (LocaleID == 0 && MatchPercentOnly(Text, Pattern, Escape, match)) return match;
   const char* t = Text;
   const char* p = Pattern;
   const char* savedPattern = nullptr;

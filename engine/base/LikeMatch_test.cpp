@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/base/Wildcard.h"
 
@@ -43,6 +44,32 @@ TEST(StrMatchesLike, LocaleIgnoresAccentsButNotCase) {
   EXPECT_TRUE(StrMatchesLike(kSpanish, "a_c", "a!_c", '!'));
   EXPECT_FALSE(StrMatchesLike(kSpanish, "ab", "a!", '!'));
   EXPECT_FALSE(StrMatchesLike(kSpanish, "", "%%", 0));
+}
+
+// In byte order a pattern whose only wildcard is "%" is matched by
+// searching its pieces; over texts whose letters the locale orders as
+// bytes do, the walk (taken with a locale) gives the same answers, its
+// edge at the end of the text included.
+TEST(StrMatchesLike, PercentOnlyPatternsMatchAsTheWalk) {
+  std::vector<std::string> texts{""}, patterns{""};
+  for (std::size_t length = 1; length <= 5; ++length) {
+    const std::size_t before = patterns.size();
+    for (std::size_t i = 0; i < before; ++i)
+      if (patterns[i].size() == length - 1)
+        for (char c : {'a', 'b', '%'}) patterns.push_back(patterns[i] + c);
+  }
+  for (std::size_t length = 1; length <= 4; ++length) {
+    const std::size_t before = texts.size();
+    for (std::size_t i = 0; i < before; ++i)
+      if (texts[i].size() == length - 1)
+        for (char c : {'a', 'b'}) texts.push_back(texts[i] + c);
+  }
+  for (const std::string& pattern : patterns)
+    for (const std::string& text : texts) {
+      SCOPED_TRACE("'" + text + "' LIKE '" + pattern + "'");
+      EXPECT_EQ(StrMatchesLike(0, text.c_str(), pattern.c_str(), 0),
+                StrMatchesLike(kSpanish, text.c_str(), pattern.c_str(), 0));
+    }
 }
 
 // Matching never reads past the terminator of either text: the buffers

@@ -23,12 +23,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RecordScan.h"
 #include "engine/database/DataSession.h"
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpressionOperators.h"
@@ -174,11 +177,96 @@ std::string ListText(const TExpToken& Value) {
   return std::string(reinterpret_cast<const char*>(buffer.data()));
 }
 
+bool IsIntegerType(std::uint8_t DataType) {
+  return DataType == dtSmallInt || DataType == dtInteger || DataType == dtWord ||
+         DataType == dtLargeInt;
+}
+
+// Parts of an expression that reach beyond the row being read: IN
+// sub-selects, custom functions, other tables' automatic-increment values
+// and BLOB columns (read through the cursor). A physical pass holds the
+// table read lock while it tests its rows, so it leaves these to the
+// reading of one record at a time.
+bool ReachesBeyondTheRow(const TExpToken* Token) {
+  if (Token == nullptr) return false;
+  switch (Token->FTokenOperator) {
+    case eoSUBIN: case eoNOTSUBIN: case eoCUSTOMFUNC: case eoLASTAUTOINC: case eoIDENTCURRENT:
+      return true;
+    default:
+      break;
+  }
+  if (Token->FTokenType == etFIELD && Token->FDataType == dtBlob) return true;
+  if (ReachesBeyondTheRow(Token->FLeftExpToken) || ReachesBeyondTheRow(Token->FRightExpToken))
+    return true;
+  for (const TExpToken* argument : Token->FArgumentExpTokens)
+    if (ReachesBeyondTheRow(argument)) return true;
+  return false;
+}
+
+// Whether the result comes out the same whatever order the driver's rows
+// are read in, so that they may be read in physical order: one table read
+// alone (no join, no sub-select, no BLOB) into aggregates that do not
+// depend on the order of their values (counts; sums, averages, minimums
+// and maximums of integers; minimums and maximums of texts in byte order)
+// and, when grouped, integer group columns and no order of the groups
+// but their own. A float sum, a list, or the first row of a group that
+// another row could stand for would follow the reading order.
+bool ReadsInAnyOrder(const TDataQuery& Query) {
+  if (!Query.FGroupedResult || Query.FDistinctResult || Query.FHasBlobFields ||
+      Query.FHasBlobExpressions || Query.FMaxNumOfRows >= 0 || !Query.FMergeQueries.empty() ||
+      Query.FReadInLeadingIndex || Query.FSourceTables.size() != 1 || !Query.FSubQueries.empty() ||
+      !Query.FExtraTables.empty())
+    return false;
+  if (!Query.FSingleRowResult && Query.FOrderedResult) return false;
+  const TSourceTable& driver = *Query.FSourceTables.front();
+  if (!driver.FJoins.empty() || driver.FJoinedBy != nullptr || driver.FJoinScanTokens != nullptr ||
+      driver.FDataCursor == nullptr || driver.FDataCursor->IsRemote() ||
+      driver.FDataCursor->RangeInEffect() || Query.FTempScanExpressionTokens != nullptr ||
+      ReachesBeyondTheRow(Query.FWhereExpressionTokens))
+    return false;
+  for (const auto& field : Query.FResultFields) {
+    if (ReachesBeyondTheRow(field->FExpressionTokens) ||
+        (!field->FCountAll && field->FDataType == dtBlob))
+      return false;
+    if (field->FIsAggregateExpression) continue;
+    switch (field->FCalculationType) {
+      case rcNone: {
+        if (Query.FSingleRowResult || !IsIntegerType(field->FResultDataType)) return false;
+        const bool grouped =
+            std::any_of(Query.FGroupByFields.begin(), Query.FGroupByFields.end(),
+                        [&](const auto& Item) { return Item->FFieldNum == field->FResultNum; });
+        if (!grouped) return false;
+        break;
+      }
+      case rcCount:
+        break;
+      case rcSum:
+      case rcAvg:
+        if (!field->FCountAll &&
+            !(IsIntegerType(field->FDataType) && IsIntegerType(field->FResultDataType)))
+          return false;
+        break;
+      case rcMin:
+      case rcMax:
+        if (IsIntegerType(field->FDataType) && IsIntegerType(field->FResultDataType)) break;
+        if (field->FDataType == dtString && field->FResultDataType == dtString &&
+            Query.FLocaleID == 0)
+          break;
+        return false;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 // A group row being folded in memory.
 struct TCachedGroup {
   std::int32_t Number = 0;  // record number; 0: free
   std::uint64_t Used = 0;
   std::vector<std::uint8_t> Row;
+  // The bytes of its group columns' key when it is known by them.
+  std::string Key;
 };
 
 class TResultGenerator {
@@ -226,8 +314,10 @@ class TResultGenerator {
   bool SimpleFunction(std::uint8_t* Row);
   void InsertTopRow(std::uint8_t* Row);
   // Folds the candidate's inputs into the stored group row the cursor is
-  // on, through the group cache.
-  void FoldIntoFoundGroup();
+  // on, through the group cache; Key: the candidate's group key bytes.
+  void FoldIntoFoundGroup(const std::string& Key);
+  // The cached group whose group key bytes are Key; null when none.
+  TCachedGroup* CachedGroupByKey(const std::string& Key);
   // Writes a cached group row back into the table.
   void FlushGroup(TCachedGroup& Group);
   void FlushGroups();
@@ -252,6 +342,8 @@ class TResultGenerator {
   bool Passes(TExpToken* Condition);
   bool RowLimitReached(std::int64_t Stored) const;
   void Progress(bool Final);
+  // Progress with the driver at its physical record Record.
+  void ProgressAt(bool Final, std::int32_t Record);
 
   // ---- set operations ----
   void MergeResults();
@@ -275,10 +367,18 @@ class TResultGenerator {
   // Group rows being folded, held back from the table until they give
   // way to others or the reading ends (a fixed number: results without
   // BLOBs only, whose rows hold no open BLOB).
-  static constexpr std::size_t kCachedGroups = 64;
+  static constexpr std::size_t kCachedGroups = 256;
   std::vector<TCachedGroup> FGroupCache;
+  // The cached groups by their group key bytes: a candidate row whose key
+  // bytes are known needs no search of the table. Keys that differ in
+  // bytes but compare equal (texts under a locale) are found through the
+  // table as before.
+  std::unordered_map<std::string, std::size_t> FGroupsByKey;
+  std::int32_t FGroupKeyLength = 0;
   std::uint64_t FGroupClock = 0;
   std::vector<std::uint8_t> FLoaded;
+  // The driver may be read in physical order (ReadsInAnyOrder).
+  bool FReadsInAnyOrder = false;
   bool FAborted = false;
   std::int32_t FLastPercent = 0;
   std::int64_t FCounter = 0;
@@ -290,7 +390,8 @@ TResultGenerator::TResultGenerator(TDataQuery& Query)
     : FQuery(Query),
       FCursor(*Query.FResultTable),
       FRecordSize(FCursor.RecordSize()),
-      FHasBlobs(FCursor.BlobFieldCount() > 0) {
+      FHasBlobs(FCursor.BlobFieldCount() > 0),
+      FReadsInAnyOrder(ReadsInAnyOrder(Query)) {
   for (auto& field : Query.FResultFields)
     if (field->FCalculationType != rcNone && !field->FIsHidden) FAggregateColumns.push_back(field.get());
   for (auto& field : Query.FResultFields)
@@ -648,12 +749,15 @@ bool TResultGenerator::RowLimitReached(std::int64_t Stored) const {
 
 void TResultGenerator::Progress(bool Final) {
   if (FAborted) return;
+  ProgressAt(Final, Final ? 0 : FQuery.MasterSourceTable()->FDataCursor->PhysicalRecordNumber());
+}
+
+void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
+  if (FAborted) return;
   std::int32_t percent = 100;
   if (!Final) {
-    TSourceTable* driver = FQuery.MasterSourceTable();
-    const std::int32_t record = driver->FDataCursor->PhysicalRecordNumber();
-    if (record == FLastRecord) return;
-    FLastRecord = record;
+    if (Record == FLastRecord) return;
+    FLastRecord = Record;
     ++FCounter;
     percent = FTotal > 0 ? static_cast<std::int32_t>(FCounter * 100 / FTotal) : 100;
     if (percent < FLastPercent + FQuery.FQueryStatement->ProgressPercent() || percent == 0) return;
@@ -686,17 +790,38 @@ void TResultGenerator::RowLoop(TStore&& Store) {
     if (!Passes(*it)) more = false;
     it = scan.erase(it);
   }
+  // Each condition laid out once as a program for every row of the loop.
+  std::vector<TExpProgram> programs;
+  programs.reserve(scan.size());
+  for (TExpToken* condition : scan) programs.emplace_back(condition);
+  auto passesAll = [&] {
+    for (const TExpProgram& program : programs) {
+      program.Evaluate(nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+      if (!BooleanValue(program.Root())) return false;
+    }
+    return true;
+  };
+  if (more && FReadsInAnyOrder) {
+    // The records in physical order, read in runs rather than one cache
+    // miss at a time.
+    std::vector<std::uint8_t>& row = driver->FCurRecordBuffer;
+    driver->FEndOfTable = false;
+    ScanShownRecords(*driver->FDataCursor, [&](std::uint8_t* Record, std::int32_t Number) {
+      std::memcpy(row.data(), Record, row.size());
+      ++driver->FRecordsRead;
+      ProgressAt(false, Number);
+      if (FAborted) return false;
+      return !(passesAll() && Passes(q.FTempScanExpressionTokens) && !Store());
+    });
+    std::fill(row.begin(), row.end(), std::uint8_t{0});
+    driver->FEndOfTable = true;
+    return;
+  }
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
     Progress(false);
     if (FAborted) break;
-    bool passes = true;
-    for (TExpToken* condition : scan)
-      if (!Passes(condition)) {
-        passes = false;
-        break;
-      }
-    if (passes && Passes(q.FTempScanExpressionTokens) && !Store()) break;
+    if (passesAll() && Passes(q.FTempScanExpressionTokens) && !Store()) break;
     more = driver->NextRecordRead();
   }
 }
@@ -836,7 +961,14 @@ bool TResultGenerator::GenerateResult() {
   return !FAborted;
 }
 
-void TResultGenerator::FoldIntoFoundGroup() {
+TCachedGroup* TResultGenerator::CachedGroupByKey(const std::string& Key) {
+  const auto found = FGroupsByKey.find(Key);
+  if (found == FGroupsByKey.end()) return nullptr;
+  TCachedGroup& group = FGroupCache[found->second];
+  return group.Number != 0 ? &group : nullptr;
+}
+
+void TResultGenerator::FoldIntoFoundGroup(const std::string& Key) {
   if (FHasBlobs) {
     FCursor.GetCurrentRecord(FOther.data(), true);
     MergeGroupRow(FOther.data());
@@ -865,6 +997,10 @@ void TResultGenerator::FoldIntoFoundGroup() {
     }
     group->Row.swap(FLoaded);
     group->Number = number;
+    if (!Key.empty() && FGroupsByKey.count(Key) == 0) {
+      group->Key = Key;
+      FGroupsByKey[Key] = static_cast<std::size_t>(group - FGroupCache.data());
+    }
   }
   group->Used = ++FGroupClock;
   MergeGroupRow(group->Row.data());
@@ -872,6 +1008,10 @@ void TResultGenerator::FoldIntoFoundGroup() {
 
 void TResultGenerator::FlushGroup(TCachedGroup& Group) {
   if (Group.Number == 0) return;
+  if (!Group.Key.empty()) {
+    FGroupsByKey.erase(Group.Key);
+    Group.Key.clear();
+  }
   // The row is found again by its group columns, which folding leaves.
   if (!FCursor.ExactFind(Group.Row.data(), nullptr))
     FQuery.ExecuteError("Internal error: a group row of the result was lost");
@@ -889,13 +1029,28 @@ bool TResultGenerator::GenerateGroupedResult() {
   SetIndex(kGroupByIndexName);
   // The row limit counts candidate rows.
   std::int64_t candidates = 0;
+  FGroupKeyLength =
+      FHasBlobs ? 0 : FCursor.KeyLengthOfFields(FCursor.GetIndexDefinition(FCursor.IndexPos()).KeyFieldCount);
+  std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes{};
+  std::string key;
   RowLoop([&] {
     if (RowLimitReached(candidates)) return false;
     ++candidates;
     BuildRow(FRow.data(), false);
     EvaluateInputs();
+    key.clear();
+    if (FGroupKeyLength > 0) {
+      FCursor.GetKeyValues(FRow.data(), keyBytes.data());
+      key.assign(reinterpret_cast<const char*>(keyBytes.data()),
+                 static_cast<std::size_t>(FGroupKeyLength));
+      if (TCachedGroup* group = CachedGroupByKey(key)) {
+        group->Used = ++FGroupClock;
+        MergeGroupRow(group->Row.data());
+        return true;
+      }
+    }
     if (FCursor.ExactFind(FRow.data(), nullptr)) {
-      FoldIntoFoundGroup();
+      FoldIntoFoundGroup(key);
     } else {
       FillBlobColumns(FRow.data());
       StartAggregates(FRow.data());

@@ -1,0 +1,37 @@
+#pragma once
+// One pass over the records a local cursor shows, in physical order, for a
+// reader to whom the order of the records does not matter (an aggregate
+// over a table or over the records its filters let through).
+//
+// Reading is that of a filter's record scan (TDataCursor::ScanRecords):
+// records that are not cached are read in runs of consecutive records, one
+// read per run, without passing through the cache; a cached record is
+// taken from the cache, its copy being the newer. Each run is read under
+// the table read lock, taken as a cache miss takes it (change detection
+// included); the lock is given up after every max(1, N div
+// MaxReadLockCount) records of the pass and on every way out, never held
+// from one pass to the next.
+//
+// When a run's read finds that another user changed the table, the
+// cursor's filters are brought up to date (CheckForChanges) and the pass
+// goes on with the records they show after the last record visited.
+//
+// Threads: the cursor's thread only.
+
+#include <cstdint>
+#include <functional>
+
+namespace tarvel {
+
+class TDataCursor;
+
+// Visit receives a record in use (its bytes, computed fields calculated,
+// at least RecordSize long and valid during the call only) and its
+// physical record number; it answers false to end the pass. Visited are
+// the records set in the cursor's filter bitmap when filters are in
+// effect, else every record of the table.
+// REQUIRES: a local cursor without a range in effect.
+using TShownRecordVisit = std::function<bool(std::uint8_t* Record, std::int32_t Number)>;
+void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit);
+
+}  // namespace tarvel
