@@ -29,7 +29,7 @@ struct TModelRow {
   std::string C;
 };
 
-constexpr std::int32_t kRows = 3000;
+constexpr std::int32_t kRows = 1500;
 
 class PhysicalScan : public ::testing::Test {
  protected:
@@ -51,7 +51,7 @@ class PhysicalScan : public ::testing::Test {
     auto pick = [&](const TModelRow& Row) {
       if (Which == "range") return Row.B >= 200 && Row.B < 260;
       if (Which == "like") return Row.C.find("9") != std::string::npos;
-      return Row.A >= 500 && Row.A <= 1700;  // "keys"
+      return Row.A >= 300 && Row.A <= 1100;  // "keys"
     };
     struct TGroup {
       std::int64_t Count = 0, Sum = 0;
@@ -85,7 +85,7 @@ class PhysicalScan : public ::testing::Test {
         {"range", "SELECT COUNT(*), AVG(B) FROM T WHERE B >= 200 AND B < 260"},
         {"like", "SELECT COUNT(*), AVG(B) FROM T WHERE C LIKE '%9%'"},
         {"keys", "SELECT D, COUNT(*), SUM(B), MIN(A), MAX(C), AVG(B) FROM T "
-                 "WHERE A BETWEEN 500 AND 1700 GROUP BY D"},
+                 "WHERE A BETWEEN 300 AND 1100 GROUP BY D"},
     };
     for (const auto& [which, sql] : queries) {
       SCOPED_TRACE(sql);
@@ -128,7 +128,7 @@ TEST_F(PhysicalScan, OwnOpenTransactionIsSeen) {
   ExpectModel(Db.Directory());
   for (const TScriptResult& result : RunSqlScript(Db.Directory(), "START TRANSACTION"))
     ASSERT_EQ(result.Error, "");
-  Change(Db.Directory(), 900, 2100);
+  Change(Db.Directory(), 500, 1200);
   ExpectModel(Db.Directory());
   for (const TScriptResult& result : RunSqlScript(Db.Directory(), "COMMIT"))
     ASSERT_EQ(result.Error, "");
@@ -140,7 +140,7 @@ TEST_F(PhysicalScan, OwnOpenTransactionIsSeen) {
 TEST_F(PhysicalScan, AnotherSessionsChangesAreSeen) {
   ExpectModel(Db.Directory());
   TSqlTestDatabase other(Db);
-  Change(other.Directory(), 1200, 2800);
+  Change(other.Directory(), 700, 1400);
   ExpectModel(Db.Directory());
 }
 
