@@ -195,7 +195,7 @@ void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
         FEndSequenceNumber = FDataTable->RecordCount();
       }
       if (FRepairing) return;
-      InternalSetIndexPos(FSourceTable ? kNoIndexPos : kPrimaryIndexPos);
+      InternalSetIndexPos(FSourceTable && !FOpenInPrimaryIndex ? kNoIndexPos : kPrimaryIndexPos);
       RefreshRangeAndFilters();
       SetToBegin();
     }

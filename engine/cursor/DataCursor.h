@@ -195,6 +195,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void SetResultSet(bool Value) { FResultSet = Value; }
   bool SourceTable() const { return FSourceTable; }
   void SetSourceTable(bool Value) { FSourceTable = Value; }
+  // A source table that is only written (the target of an INSERT) opens in
+  // the primary index instead of physical order, so that its open builds
+  // no record bitmap of physical order.
+  void SetOpenInPrimaryIndex(bool Value) { FOpenInPrimaryIndex = Value; }
   bool AlteringStructure() const { return FAlteringStructure; }
   void SetAlteringStructure(bool Value) { FAlteringStructure = Value; }
   bool Repairing() const { return FRepairing; }
@@ -1424,6 +1428,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool FMarkedReadOnly = false;
   bool FResultSet = false;
   bool FSourceTable = false;
+  bool FOpenInPrimaryIndex = false;
   bool FTemporary = false;
   bool FSystemOpen = false;
   bool FCachedUpdates = false;

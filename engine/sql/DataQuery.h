@@ -148,6 +148,10 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // sub-select's result column. ReadSourceField (client: the query) reads
   // a column token's value from its table's current row.
   static bool BindSourceField(void* ClientData, TExpToken* FieldToken);
+  // The binding of BindSourceField once the column is found: FieldToken
+  // becomes column Number (as TSourceTable::FindField numbers it) of
+  // Table. False when Table has no such column.
+  static bool BindTableField(TExpToken* FieldToken, TSourceTable& Table, std::uint16_t Number);
   static bool ReadSourceField(TClientData ClientData, std::uint8_t* RecordData,
                               TExpToken* FieldToken);
   // Execution state of a SELECT (QueryResult.cpp): the values of an IN

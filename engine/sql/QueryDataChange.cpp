@@ -398,7 +398,16 @@ void TDataQuery::ExecuteInsertValues() {
       EvaluateExpTokens(value, nullptr, this, nullptr, FLocaleID);
       StoreValue(*this, cursor, buffer, *FUpdateFields[i], *value, "INSERT", false);
     }
-    cursor.AppendRecord(buffer, true, true, false, false, false);
+    // The append leaves the cursor on the new record. Without a range or
+    // filter the refresh only counts the records, and the repositioning
+    // only finds that record again by descending the index: nothing reads
+    // the target after its row, so the count is kept and the descent left
+    // out.
+    const bool refresh = cursor.IsRemote() || cursor.RangeInEffect() || cursor.FiltersInEffect();
+    cursor.AppendRecord(buffer, refresh, true, false, false, false);
+    if (!refresh)
+      cursor.RefreshRangeAndFilterUpdate(cursor.CurRecordNumber(), cursor.CurrentRecordBuffer(),
+                                         cursor.CurrentRecordBuffer());
   } catch (...) {
     ReleaseRowBlobs(cursor);
     throw;

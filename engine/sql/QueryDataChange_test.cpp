@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/database/DataTable_testutil.h"
@@ -276,6 +280,62 @@ TEST(DataChanges, InsertSelectReadsItsOwnTargetOnlyAsItWas) {
     EXPECT_EQ(rows.size(), c.RowsOfA);
     EXPECT_EQ(rows.back(), (c.RowsOfA == 6 ? std::vector<std::string>{"3", "z"}
                                            : std::vector<std::string>{"8", "NULL"}));
+  }
+}
+
+// A prepared INSERT run again appends through the cursor its last run left
+// on the row it appended (it is not placed on it again in the index); rows
+// other statements and another user add and delete in between make that
+// cursor see the table changed under it. Every row lands once, in both
+// indexes, inside a transaction and outside one.
+TEST(DataChanges, APreparedInsertRunAgainAppendsEachRowOnce) {
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "each row its own commit");
+    TSqlTestDatabase db(true);
+    for (const auto& r : db.RunScript("CREATE TABLE t (k INTEGER, v VARCHAR(10), PRIMARY KEY (k));"
+                                      "CREATE INDEX iv ON t (v);"
+                                      "INSERT INTO t VALUES (50, 'm')"))
+      ASSERT_EQ(r.Error, "") << r.Statement;
+    TSqlTestDatabase other(db);
+    auto insert = db.Prepare("INSERT INTO t VALUES (?, ?)");
+    if (inTransaction) ASSERT_EQ(db.RunScript("START TRANSACTION")[0].Error, "");
+    const struct {
+      std::int32_t K;
+      const char* V;
+      const char* Between;  // another statement of the same session
+    } rows[] = {{3, "c", "INSERT INTO t VALUES (13, 'y')"},
+                {1, "a", "DELETE FROM t WHERE k = 50"},
+                {2, "b", "INSERT INTO t VALUES (11, 'x')"},
+                {4, "d", "DELETE FROM t WHERE k = 13"}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.K);
+      char text[11] = {};
+      std::strncpy(text, row.V, sizeof(text) - 1);
+      testing::TParameterBlock block;
+      block.Add(dtInteger, 0, 4, true, &row.K, 4);
+      block.Add(dtString, 0, 11, true, text, sizeof(text));
+      TDataCursor* result = nullptr;
+      std::string plan;
+      insert->ExecuteStatement(result, 2, block.Pointers().data(), block.Buffer.data(), false,
+                               plan);
+      EXPECT_EQ(insert->RowsAffected(), 1);
+      EXPECT_EQ(db.RunScript(row.Between)[0].Error, "");
+      // Outside a transaction another user changes the table too.
+      if (!inTransaction) {
+        const std::string k = std::to_string(100 + row.K);
+        for (const auto& r : other.RunScript("INSERT INTO t VALUES (" + k + ", 'z');"
+                                             "DELETE FROM t WHERE k = " + k))
+          EXPECT_EQ(r.Error, "") << r.Statement;
+      }
+    }
+    if (inTransaction) ASSERT_EQ(db.RunScript("COMMIT")[0].Error, "");
+    const auto results =
+        db.RunScript("SELECT k, v FROM t ORDER BY k; SELECT k, v FROM t ORDER BY v");
+    for (const auto& r : results) ASSERT_EQ(r.Error, "") << r.Statement;
+    const TRows byKey{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"11", "x"}};
+    EXPECT_EQ(results[0].Rows, byKey);
+    EXPECT_EQ(results[1].Rows, byKey);
+    EXPECT_EQ(db.TableRows("t").size(), byKey.size());
   }
 }
 

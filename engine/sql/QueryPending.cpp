@@ -42,6 +42,9 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
   TSourceTable& target = *Query.MasterSourceTable();
   TDataCursor& cursor = *target.FDataCursor;
   std::vector<std::unique_ptr<TUpdateField>> fields;
+  // The column each field of a "*" stands for, by position (as
+  // TSourceTable::FindField numbers them); 0 for a column given by name.
+  std::vector<std::uint16_t> positions;
   for (auto& field : Query.FUpdateFields) {
     if (field->FFieldName == "*") {
       if (!AllowStar) verifier.ExpectedTokenTypesError(field->FExpressionTokens, {etFIELD});
@@ -60,15 +63,20 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
         added->FExpressionTokens = token;
         added->FExpressionLiteral = added->FFieldName;
         fields.push_back(std::move(added));
+        positions.push_back(i);
       }
       continue;
     }
     fields.push_back(std::move(field));
+    positions.push_back(0);
   }
   Query.FUpdateFields = std::move(fields);
-  for (auto& field : Query.FUpdateFields) {
-    std::uint16_t number = 0;
-    TSourceTable* table = FindTableForField(Query, field->FAliasName, field->FFieldName, number);
+  for (std::size_t k = 0; k < Query.FUpdateFields.size(); ++k) {
+    TUpdateField* field = Query.FUpdateFields[k].get();
+    std::uint16_t number = positions[k];
+    TSourceTable* table =
+        number != 0 ? &target
+                    : FindTableForField(Query, field->FAliasName, field->FFieldName, number);
     if (table == nullptr) verifier.ExpectedTokenTypesError(field->FExpressionTokens, {etFIELD});
     if (table != &target) {
       const TExpToken* at = field->FExpressionTokens;
@@ -84,7 +92,10 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
     field->FSubType = definition.SubType;
     field->FDataSize = definition.DataSize;
     field->FDataDecimals = definition.DataDecimals;
-    if (TExpToken* token = field->FExpressionTokens) TDataQuery::BindSourceField(&Query, token);
+    // The column is found: its token is bound to it without looking its
+    // name up again.
+    if (TExpToken* token = field->FExpressionTokens)
+      TDataQuery::BindTableField(token, target, number);
     if (definition.DataType == dtBlob) Query.FHasBlobFields = true;
   }
   const std::size_t columns = Query.FUpdateFields.size();

@@ -149,12 +149,16 @@ bool TDataQuery::BindSourceField(void* ClientData, TExpToken* FieldToken) {
       owner->FindSourceTableForField(FieldToken->FSourceAlias, FieldToken->FFieldName, number,
                                      false);
   if (table == nullptr || number == 0) return false;
+  return BindTableField(FieldToken, *table, number);
+}
+
+bool TDataQuery::BindTableField(TExpToken* FieldToken, TSourceTable& Table, std::uint16_t Number) {
   const TFieldDefinition* definition =
-      table->FDataCursor->GetPhysicalFieldDefinitionByNumber(number);
+      Table.FDataCursor->GetPhysicalFieldDefinitionByNumber(Number);
   if (definition == nullptr) return false;
-  FieldToken->FDataSource = static_cast<TExpObject*>(table);
-  FieldToken->FSourceAlias = table->AliasName();
-  FieldToken->FFieldNumber = number;
+  FieldToken->FDataSource = static_cast<TExpObject*>(&Table);
+  FieldToken->FSourceAlias = Table.AliasName();
+  FieldToken->FFieldNumber = Number;
   FieldToken->FDataType = definition->DataType;
   FieldToken->FSubType = definition->SubType;
   FieldToken->SetDataSize(definition->DataSize);

@@ -108,6 +108,8 @@ void TSourceTable::Open(bool WantLive) {
   FDataCursor->SetReadOnly(!WantLive);
   FDataCursor->SetExclusive(FExclusive);
   FDataCursor->SetSourceTable(true);
+  // INSERT only appends to its target (InsertTarget), in the primary index.
+  FDataCursor->SetOpenInPrimaryIndex(FDataQuery->QueryType() == qtInsert);
   FDataCursor->OpenCursor(false, false);
   FRecordSize = 0;
   FCurRecordBuffer.clear();
