@@ -73,8 +73,15 @@ void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMaj
   params.Password = NewPassword;
   params.IsResultSet = FResultSet;
 
-  TDirectoryTable* table =
-      FDataDirectory->CreateDataTable(FTableName, &params, FResultSet, FTemporary);
+  // A query's temporary result takes an emptied one of the same layout that
+  // its directory kept, under that table's name.
+  TDirectoryTable* table = nullptr;
+  if (FResultSet && FTemporary && !IsRemote()) {
+    table = FDataDirectory->TakeSpareResultTable(params);
+    if (table != nullptr) FTableName = table->TableName();
+  }
+  if (table == nullptr)
+    table = FDataDirectory->CreateDataTable(FTableName, &params, FResultSet, FTemporary);
   FDataTable = dynamic_cast<TDataTable*>(table);
   if (FDataTable == nullptr) {
     FDataDirectory->CloseDataTable(table, true, FResultSet, FSourceTable, FSystemOpen);

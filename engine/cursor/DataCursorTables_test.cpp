@@ -353,3 +353,147 @@ TEST(DataCursorOpen, MissingIndexFileIsRecreatedAndThePrimaryKeysRebuilt) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+using namespace testutil;
+
+// A query's temporary result table of one INTEGER field ("Value") and,
+// with TextLength, a string field: made through Cursor under Name and left
+// open.
+void CreateResult(TDataCursor& Cursor, const std::string& Name, std::uint16_t TextLength = 0) {
+  Cursor.SetTableName(Name);
+  Cursor.SetExclusive(true);
+  Cursor.SetResultSet(true);
+  Cursor.SetTemporary(true);
+  std::vector<TFieldDefinition> fields = {MakeField(1, "Value", dtInteger)};
+  if (TextLength > 0) fields.push_back(MakeField(2, "Text", dtString, stNone, TextLength));
+  TIndexDefinitions indexes{};
+  Cursor.CreateTable(0, 0, 0, false, "", "", 1024, 512, -1, {}, true,
+                     static_cast<std::uint16_t>(fields.size()), fields.data(), 0, indexes.data(),
+                     true);
+}
+
+void AppendValue(TDataCursor& Cursor, std::int32_t Value) {
+  WriteRecord(Cursor, [&](std::uint8_t* Record) { Cursor.PutField(1, Record, &Value, false, false); });
+}
+
+// The values and record IDs of the cursor's records in physical order.
+std::vector<std::pair<std::int32_t, std::int32_t>> ValuesAndIds(TDataCursor& Cursor) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+  std::vector<std::uint8_t> record(Cursor.RecordSize() + 1, 0);
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(record.data()) == 0) {
+    std::int32_t value = 0;
+    bool blank = false;
+    Cursor.GetField(1, record.data(), &value, blank);
+    rows.emplace_back(value, TDataCursor::GetRecordID(record.data()));
+  }
+  return rows;
+}
+
+// The last close of a small temporary result keeps the table, emptied, and
+// the next result made with the same layout takes it under its own name,
+// as empty and with the same text parameters as a new table; other layouts,
+// large results and names asked for again get what a new table gets.
+TEST(DataCursorTables, SmallTemporaryResultsAreKeptEmptyForTheNextOfTheirLayout) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TDataDirectory& directory = session.Directory();
+  std::vector<std::pair<std::int32_t, std::int32_t>> freshRows;
+  std::int32_t freshStopWords = 0;
+  {
+    TDataCursor first(&directory, false);
+    CreateResult(first, "First");
+    freshStopWords = first.TextStopWords().Count();
+    for (std::int32_t v : {4, 5, 6}) AppendValue(first, v);
+    freshRows = ValuesAndIds(first);
+    first.CloseCursor(true);
+  }
+  ASSERT_EQ(freshRows.size(), 3u);
+  EXPECT_EQ(directory.SpareResultTableCount(), 1u);
+  {
+    TDataCursor second(&directory, false);
+    CreateResult(second, "Second");
+    EXPECT_EQ(second.TableName(), "First");
+    EXPECT_EQ(directory.SpareResultTableCount(), 0u);
+    EXPECT_EQ(second.TotalRecordCount(), 0);
+    EXPECT_EQ(second.TextStopWords().Count(), freshStopWords);
+    for (std::int32_t v : {4, 5, 6}) AppendValue(second, v);
+    // Record numbers and IDs start again as in a new table.
+    EXPECT_EQ(ValuesAndIds(second), freshRows);
+    // Another layout while the kept one is in use: a table of its own.
+    TDataCursor wide(&directory, false);
+    CreateResult(wide, "Wide", 20);
+    EXPECT_EQ(wide.TableName(), "Wide");
+    wide.CloseCursor(true);
+    second.CloseCursor(true);
+  }
+  EXPECT_EQ(directory.SpareResultTableCount(), 2u);
+  {
+    // The wide one is taken by its layout, the narrow one stays kept.
+    TDataCursor again(&directory, false);
+    CreateResult(again, "Again", 20);
+    EXPECT_EQ(again.TableName(), "Wide");
+    again.CloseCursor(true);
+  }
+
+  // A name asked for again is a new table: the kept one goes first.
+  EXPECT_FALSE(directory.DataTableExists("First", false, true));
+  EXPECT_EQ(directory.SpareResultTableCount(), 1u);
+  {
+    TDataCursor named(&directory, false);
+    CreateResult(named, "Wide");
+    EXPECT_EQ(named.TableName(), "Wide");
+    EXPECT_EQ(named.TotalRecordCount(), 0);
+    named.CloseCursor(true);
+  }
+  EXPECT_EQ(directory.SpareResultTableCount(), 1u);
+  {
+    TDataCursor taken(&directory, false);
+    CreateResult(taken, "Taken");
+    EXPECT_EQ(taken.TableName(), "Wide");
+    taken.CloseCursor(true);
+  }
+
+  // A result past the size kept is dropped at its close.
+  {
+    TDataCursor large(&directory, false);
+    CreateResult(large, "Large", 500);
+    const std::string text(500, 'x');
+    for (std::int32_t v = 0; v < 2500; ++v)
+      WriteRecord(large, [&](std::uint8_t* Record) {
+        large.PutField(1, Record, &v, false, false);
+        large.PutField(2, Record, text.c_str(), false, false);
+      });
+    large.CloseCursor(true);
+  }
+  EXPECT_EQ(directory.SpareResultTableCount(), 1u);
+  EXPECT_FALSE(directory.DataTableExists("Large", false, true));
+
+  // At most kSpareResultTables are kept, the oldest given up first.
+  std::vector<std::string> names;
+  {
+    std::vector<std::unique_ptr<TDataCursor>> open;
+    for (std::uint16_t length = 1; length <= TDataDirectory::kSpareResultTables + 1; ++length) {
+      open.push_back(std::make_unique<TDataCursor>(&directory, false));
+      CreateResult(*open.back(), "L" + std::to_string(length), length);
+      names.push_back(open.back()->TableName());
+    }
+    for (auto& cursor : open) cursor->CloseCursor(true);
+  }
+  EXPECT_EQ(directory.SpareResultTableCount(), TDataDirectory::kSpareResultTables);
+  {
+    TDataCursor oldest(&directory, false);
+    CreateResult(oldest, "Oldest", 1);
+    EXPECT_EQ(oldest.TableName(), "Oldest");
+    TDataCursor newest(&directory, false);
+    CreateResult(newest, "Newest",
+                 static_cast<std::uint16_t>(TDataDirectory::kSpareResultTables + 1));
+    EXPECT_EQ(newest.TableName(), names.back());
+  }
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -84,6 +84,7 @@ TDataDirectory::~TDataDirectory() {
   FTransactionDataTableList.clear();
   if (FIdleRegistered) TIdleTableKeeper::Instance().Unregister(this);
   GiveBackAllIdleTables();
+  FSpareResultTables.clear();
   FreeDataTables();
   FLocks.reset();
   FCallbackDatabaseObject.reset();
@@ -256,6 +257,7 @@ void TDataDirectory::ListTableNames(std::vector<std::string>& TableNameList,
     TableNameList = std::move(names);
     return;
   }
+  FSpareResultTables.clear();
   const std::string& extension = GetDataEngine().DataExtension;
   std::string mask;
   if (PartialDirectory) {
@@ -274,6 +276,7 @@ TDirectoryTable* TDataDirectory::CreateDataTable(const std::string& TableName,
   CheckTableName(TableName);
   CheckNotReadOnly(TableName);
   GiveBackIdleTable(TableName);
+  DropSpareResultTable(TableName);
   std::int32_t index = 0;
   if (FindOpenDataTable(TableName, index)) {
     TDirectoryTable* table = FDataTableList[index].get();
@@ -299,6 +302,7 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
                                                bool IsResultSet, bool IsSourceTable,
                                                bool IsSystemOpen, bool DoHeaderChecks) {
   CheckTableName(ExistingTableName);
+  DropSpareResultTable(ExistingTableName);
   bool countClient = IsSourceTable == IsResultSet;
   bool joinTransaction = FInTransaction && !FRestrictedTransaction && !IsResultSet;
   std::int32_t index = 0;
@@ -392,6 +396,19 @@ void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool Fre
     if (table->UseCount() == 0 && !table->InTransaction()) freeEntry();
     return;
   }
+  // The last close of a small temporary result keeps it, emptied, for the
+  // next result of the same layout.
+  if (IsResultSet && !IsSourceTable && FreeIfTemporary && !FFreeing && !FInTransaction &&
+      table->UseCount() == 1 && !table->InTransaction() && table->Exclusive() &&
+      table->KeepEmptyForReuse()) {
+    std::unique_ptr<TDirectoryTable> kept = std::move(FDataTableList[index]);
+    FDataTableList.erase(FDataTableList.begin() + index);
+    kept->SetErrorTableName({});
+    FSpareResultTables.push_back(std::move(kept));
+    if (FSpareResultTables.size() > kSpareResultTables)
+      FSpareResultTables.erase(FSpareResultTables.begin());
+    return;
+  }
   // The last close of a shared source table (a live result's base table
   // too) of a local directory keeps the table for the next statement (see
   // IdleTables.h).
@@ -433,6 +450,7 @@ std::int32_t TDataDirectory::PrepareRenameOrDelete(const std::string& ExistingTa
   CheckTableName(ExistingTableName);
   CheckNotReadOnly(ExistingTableName);
   GiveBackIdleTable(ExistingTableName);
+  DropSpareResultTable(ExistingTableName);
   std::int32_t index = 0;
   if (!FindOpenDataTable(ExistingTableName, index)) return -1;
   TDirectoryTable* table = FDataTableList[index].get();
@@ -559,6 +577,8 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   std::int32_t index = 0;
   if (FindOpenDataTable(name, index)) return true;
   if (OpenOnly) return false;
+  // A kept result table is gone to everyone but the next result.
+  DropSpareResultTable(name);
   if (IsRemote()) {
     bool exists = false;
     RemoteRequest(REQUEST_TABLEEXISTS_CODE, [&] { PackString(SearchTableName); }, [&] {
@@ -604,6 +624,32 @@ std::unique_ptr<TDirectoryTable> TDataDirectory::TakeIdleTable(const std::string
       FIdleTables.erase(FIdleTables.begin() + static_cast<std::ptrdiff_t>(i));
       return table;
     }
+  }
+  return nullptr;
+}
+
+void TDataDirectory::DropSpareResultTable(const std::string& TableName) {
+  for (std::size_t i = 0; i < FSpareResultTables.size(); ++i) {
+    if (CompareTableNames(FSpareResultTables[i]->TableName(), TableName) != 0) continue;
+    std::unique_ptr<TDirectoryTable> table = std::move(FSpareResultTables[i]);
+    FSpareResultTables.erase(FSpareResultTables.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+TDirectoryTable* TDataDirectory::TakeSpareResultTable(const TCreateTableParams& Params) {
+  if (FReadOnly || FInTransaction || IsRemote()) return nullptr;
+  for (std::size_t i = FSpareResultTables.size(); i-- > 0;) {
+    if (!FSpareResultTables[i]->SameLayout(Params)) continue;
+    std::unique_ptr<TDirectoryTable> table = std::move(FSpareResultTables[i]);
+    FSpareResultTables.erase(FSpareResultTables.begin() + static_cast<std::ptrdiff_t>(i));
+    std::int32_t index = 0;
+    // A kept table's name is never open (opens and creates drop it first).
+    if (FindOpenDataTable(table->TableName(), index)) return nullptr;
+    table->OpenTable(false, false);
+    FDataTableList.insert(FDataTableList.begin() + index, std::move(table));
+    CheckTableListOrder();
+    return FDataTableList[index].get();
   }
   return nullptr;
 }

@@ -201,6 +201,19 @@ class TDataDirectory : public TSafeObject {
   // How many tables are kept.
   std::size_t IdleTableCount();
 
+  // ---- result tables kept for reuse --------------------------------------------------
+  // The last close of a query's small temporary result table keeps it,
+  // empty and with its files open, for the next result of the same layout
+  // (at most kSpareResultTables, the oldest given up first). Kept tables are
+  // not in DataTableList: to everything else they are gone (an open,
+  // create, rename, delete or existence test of the name drops its kept
+  // table first, and a listing of the tables drops every one).
+  static constexpr std::size_t kSpareResultTables = 4;
+  // Takes a kept table made from Params' equal back into the list, with
+  // one user (its own name, not a new one); null when none is kept.
+  TDirectoryTable* TakeSpareResultTable(const TCreateTableParams& Params);
+  std::size_t SpareResultTableCount() const { return FSpareResultTables.size(); }
+
   // ---- registered cursors and statements ----------------------------------------
   // Registration does not pass ownership while the object lives; removals
   // are ignored while the directory frees its objects or for objects not
@@ -307,6 +320,8 @@ class TDataDirectory : public TSafeObject {
   std::int32_t PrepareRenameOrDelete(const std::string& ExistingTableName);
   // Takes the kept table of that name out of the idle list (null when none).
   std::unique_ptr<TDirectoryTable> TakeIdleTable(const std::string& TableName);
+  // Frees the kept result table of that name, if any.
+  void DropSpareResultTable(const std::string& TableName);
   // One request: packs the remote ID, then pack(); sends, checks the reply
   // and reads its values with unpack(), all inside the request lock.
   template <typename PackValues, typename UnpackValues>
@@ -331,6 +346,8 @@ class TDataDirectory : public TSafeObject {
   };
   std::mutex FIdleLock;
   std::vector<TIdleTable> FIdleTables;  // guarded by FIdleLock
+  // Kept result tables, the oldest first.
+  std::vector<std::unique_ptr<TDirectoryTable>> FSpareResultTables;
   // Where GetTempDataTableName starts looking for a free number.
   std::uint32_t FNextTempNumber = 0;
   std::unique_ptr<TDirectoryLockFile> FLocks;

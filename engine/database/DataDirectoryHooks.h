@@ -88,6 +88,13 @@ class TDirectoryTable {
   // at its last close; touches nothing of its directory (the idle-table
   // keeper calls it from its own thread).
   virtual void CloseIdleFiles() {}
+  // The last close of a query's temporary result table: a small one is
+  // emptied and kept with its files open and no user (true), so that a
+  // later result of the same layout takes it instead of making new files
+  // (SameLayout); otherwise false and nothing changed. The defaults keep
+  // nothing.
+  virtual bool KeepEmptyForReuse() { return false; }
+  virtual bool SameLayout(const TCreateTableParams& /*Params*/) const { return false; }
 };
 
 // The lock file of a local directory.

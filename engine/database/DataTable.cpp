@@ -365,8 +365,78 @@ void TDataTable::CreateTable(const TCreateTableParams* Params) {
     for (std::size_t i = 0; i < files.size(); ++i) files[i]->SetFileName(finalNames[i]);
     DecUseCount();
     FIsOpen = false;
+    FResultLayout.reset();
+    FResultIndexes.clear();
     throw;
   }
+  // A query's temporary result remembers its layout: its directory may keep
+  // it for the next result made the same way (KeepEmptyForReuse).
+  if (Params->IsResultSet && FTemporary && FDataFile->Temporary()) {
+    FResultLayout = std::make_unique<TCreateTableParams>(*Params);
+    FResultIndexes = CurrentIndexDefinitions();
+  } else {
+    FResultLayout.reset();
+    FResultIndexes.clear();
+  }
+}
+
+std::vector<TIndexDefinition> TDataTable::CurrentIndexDefinitions() const {
+  std::vector<TIndexDefinition> definitions;
+  const std::uint8_t count = FIndexFile->IndexCount();
+  for (std::uint8_t i = 0; i <= count && i < kTextIndexPos; ++i)
+    definitions.push_back(FIndexFile->GetIndexDefinition(i));
+  definitions.push_back(FIndexFile->GetIndexDefinition(kTextIndexPos));
+  return definitions;
+}
+
+bool TDataTable::KeepEmptyForReuse() {
+  if (FResultLayout == nullptr || IsRemote() || !FIsOpen || FUseCount != 1 || FInTransaction ||
+      !FExclusive || FReadOnly || !FTemporary || !FDataFile->Temporary())
+    return false;
+  if (DataFileSize() + IndexFileSize() + BlobFileSize() > kReusableResultBytes) return false;
+  const std::vector<TIndexDefinition> indexes = CurrentIndexDefinitions();
+  if (indexes.size() != FResultIndexes.size() ||
+      std::memcmp(indexes.data(), FResultIndexes.data(),
+                  indexes.size() * sizeof(TIndexDefinition)) != 0)
+    return false;
+  try {
+    EmptyTable();
+  } catch (const ETarvelEngineError&) {
+    return false;  // the ordinary close drops it
+  }
+  DecUseCount();
+  UnlockAll(false);
+  UnlockAllSemaphores();
+  ReadUnlockTable();
+  WriteUnlockTable();
+  return true;
+}
+
+bool TDataTable::SameLayout(const TCreateTableParams& Params) const {
+  const TCreateTableParams* mine = FResultLayout.get();
+  if (mine == nullptr) return false;
+  if (mine->LocaleID != Params.LocaleID || mine->UserMajorVersion != Params.UserMajorVersion ||
+      mine->UserMinorVersion != Params.UserMinorVersion || mine->IndexCount != Params.IndexCount ||
+      mine->LastAutoIncID != Params.LastAutoIncID || mine->BlobBlockSize != Params.BlobBlockSize ||
+      mine->IndexPageSize != Params.IndexPageSize || mine->Description != Params.Description ||
+      mine->Encrypted != Params.Encrypted || mine->Password != Params.Password ||
+      mine->UseTemporaryFlag != Params.UseTemporaryFlag ||
+      mine->IsResultSet != Params.IsResultSet ||
+      mine->FieldDefinitions.size() != Params.FieldDefinitions.size())
+    return false;
+  if (!mine->FieldDefinitions.empty() &&
+      std::memcmp(mine->FieldDefinitions.data(), Params.FieldDefinitions.data(),
+                  mine->FieldDefinitions.size() * sizeof(TFieldDefinition)) != 0)
+    return false;
+  // The definitions the files hold: the primary index, the secondary ones
+  // and the full-text slot.
+  for (std::int32_t i = 0; i < kIndexDefinitionCount; ++i) {
+    if (i > Params.IndexCount && i != kTextIndexPos) continue;
+    if (std::memcmp(&mine->IndexDefinitions[i], &Params.IndexDefinitions[i],
+                    sizeof(TIndexDefinition)) != 0)
+      return false;
+  }
+  return true;
 }
 
 std::vector<TBufferedFile*> TDataTable::TableFiles() const {

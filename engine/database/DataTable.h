@@ -130,6 +130,12 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // Does nothing.
   void Reset() override {}
   void CloseIdleFiles() override { CloseFiles(); }
+  // A temporary result table of at most kReusableResultBytes (its files
+  // together) is emptied and kept open without users; its buffers go.
+  static constexpr std::int64_t kReusableResultBytes = 1 << 20;
+  bool KeepEmptyForReuse() override;
+  // The table was made as a temporary result from Params' equal.
+  bool SameLayout(const TCreateTableParams& Params) const override;
 
   const std::string& TableName() const override { return FTableName; }
   void SetTableName(const std::string& Value) override { FTableName = Value; }
@@ -569,6 +575,14 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   bool FInTransaction = false;
   bool FWrittenTo = false;
   std::unique_ptr<TDataPassword> FDataPassword;
+  // What a temporary result table was made from (null for other tables),
+  // and its index definitions (positions 0..IndexCount and the full-text
+  // slot) as made: a result that added or dropped an index since is not
+  // kept for reuse.
+  std::unique_ptr<TCreateTableParams> FResultLayout;
+  std::vector<TIndexDefinition> FResultIndexes;
+  // The index definitions the index file holds now, as FResultIndexes.
+  std::vector<TIndexDefinition> CurrentIndexDefinitions() const;
 };
 
 }  // namespace tarvel

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,48 @@ TEST_F(CannedResults, RowsReachTheResultTableWhileTheSourceIsRead) {
     EXPECT_LT(midway, c.Final);
     EXPECT_EQ(statement.RowsAffected(), c.Final);
   }
+}
+
+// Statements one after another whose results have one layout: each
+// result holds its own rows only, also when its table is one an earlier
+// result left behind (plain rows, groups and a set operation).
+TEST_F(CannedResults, EachResultOfALayoutHoldsOnlyItsOwnRows) {
+  auto sorted = [](TRows Rows) {
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  };
+  std::string firstTable;
+  {
+    TSelectOutcome first = RunSelect(Db.Directory(), "SELECT Name FROM Scores WHERE Id <= 3");
+    EXPECT_EQ(sorted(first.Rows), (TRows{{"a"}, {"e"}, {"i"}}));
+    firstTable = first.Result->TableName();
+  }
+  {
+    TSelectOutcome second = RunSelect(Db.Directory(), "SELECT Name FROM Scores WHERE Id > 6");
+    EXPECT_EQ(sorted(second.Rows), (TRows{{"c"}, {"h"}}));
+    // The table of the first result, kept and emptied.
+    EXPECT_EQ(second.Result->TableName(), firstTable);
+  }
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT Name FROM Scores WHERE Id = 1 UNION SELECT Name FROM Scores WHERE Id = 8",
+       {{"e"}, {"h"}}},
+      {"SELECT Name FROM Scores WHERE Id = 4", {{"n"}}},
+      {"SELECT Score, COUNT(*) FROM Scores WHERE Id <= 4 GROUP BY Score",
+       {{"1", "1"}, {"5", "1"}, {"9", "1"}, {"NULL", "1"}}},
+      {"SELECT Score, COUNT(*) FROM Scores WHERE Id > 4 GROUP BY Score",
+       {{"3", "1"}, {"7", "2"}, {"9", "1"}}},
+      {"SELECT Name FROM Scores WHERE Id = 1 UNION SELECT Name FROM Scores WHERE Id = 8",
+       {{"e"}, {"h"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(sorted(Rows(c.Sql)), c.Expected);
+  }
+  EXPECT_GT(Db.Directory().SpareResultTableCount(), 0u);
 }
 
 TEST_F(CannedResults, TopKeepsTheFirstRowsOfTheOrderAsRowsArrive) {

@@ -398,6 +398,10 @@ void CreateResultTable(TDataQuery& Query) {
     throw;
   }
   if (addPassword) session->DeletePassword(Query.FEncryptionPassword);
+  // A temporary result may be one its directory kept from an earlier
+  // statement, under that table's own name.
+  if (Query.FResultTableName.empty())
+    cursor.SetErrorTableName("query (" + cursor.TableName() + ")");
 }
 
 // ---- execution ---------------------------------------------------------------------------------------
