@@ -197,9 +197,13 @@ void TDataTable::UnlockAll(bool TransactionLocks) {
       }
       record = first;
     }
-  } else {
+  } else if (!(TransactionLocks && FInTransaction)) {
     while (bitmap.NextBitSet(record)) UnlockRecord(record);
   }
+  // Still in the transaction (a commit that keeps its locks): every kept
+  // record stays kept, and UnlockRecord would only set its kept bit again,
+  // so the kept records are not walked (an implicit transaction's
+  // intermediate commits would otherwise walk all of them each time).
   if (TransactionLocks ? FTransactionTableLock : FTableLock) UnlockTable();
 }
 
