@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/base/EngineError.h"
@@ -21,6 +23,7 @@
 #include "engine/base/FieldRoutines.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/files/DataFile.h"
 
 namespace tarvel {
 
@@ -32,6 +35,9 @@ constexpr std::int32_t kMaxKeySize = 4106;
 
 // The key bytes of one batch of a key build.
 constexpr std::size_t kBuildBatchBytes = 16u << 20;
+
+// The most bytes of records a key build reads at once.
+constexpr std::int32_t kBuildRunBytes = 64 * 1024;
 
 }  // namespace
 
@@ -176,45 +182,142 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
       std::vector<std::uint8_t> keys;
       std::vector<std::int32_t> numbers;
       std::vector<std::uint32_t> order;
+      // Inserts Key, which lies above every key of the index, as
+      // InternalInsertKey would: its descent takes the last entry of every
+      // page, so the search of each page is left out.
+      auto appendKey = [&](const std::uint8_t* Key, std::int32_t Number) {
+        const std::int32_t root = GetRootPageNumber();
+        if (root == 0) return InsertKey(Key, Number);
+        FCurIndexLevel = 1;
+        ClearParentPages();
+        ClearIndexKeyCounters();
+        TPage* page = FetchIndexPage(root);
+        try {
+          for (;;) {
+            const std::int32_t pos = page->NumberOfKeys();
+            if (pos < 1) RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
+            SetIndexKeyCounter(pos);
+            if (page->IsLeaf()) break;
+            page->IncLowerKeyCount(pos);
+            const std::int32_t child = page->GetRecordNumber(pos);
+            const std::int32_t parent = page->Number();
+            PushIndexLevel();
+            SetParentPage(parent);
+            TPage* next = FetchIndexPage(child);
+            PutPage(page);
+            page = next;
+          }
+          InsertKeyIntoPage(page, Key, 0, Number);
+        } catch (...) {
+          PutPage(page);
+          throw;
+        }
+        PutPage(page);
+      };
       auto insertBatch = [&] {
         InternalSetIndexPos(newPos);
         order.resize(numbers.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t A, std::uint32_t B) {
-          return CompareKeys(keys.data() + A * keySize, keys.data() + B * keySize, FKeySize) < 0;
-        });
+        if (FKeyBytewise) {
+          // Keys that compare as plain bytes are sorted on their first
+          // eight bytes read as one number, the rest compared only between
+          // keys that begin alike: the same order, with fewer visits to
+          // keys scattered through memory.
+          const std::size_t head = std::min<std::size_t>(8, keySize);
+          std::vector<std::pair<std::uint64_t, std::uint32_t>> heads(numbers.size());
+          for (std::uint32_t i = 0; i < heads.size(); ++i) {
+            const std::uint8_t* built = keys.data() + i * keySize;
+            std::uint64_t value = 0;
+            for (std::size_t b = 0; b < 8; ++b) value = value << 8 | (b < head ? built[b] : 0);
+            heads[i] = {value, i};
+          }
+          std::stable_sort(heads.begin(), heads.end(), [&](const auto& A, const auto& B) {
+            if (A.first != B.first) return A.first < B.first;
+            return keySize > head && std::memcmp(keys.data() + A.second * keySize + head,
+                                                 keys.data() + B.second * keySize + head,
+                                                 keySize - head) < 0;
+          });
+          for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].second;
+        } else {
+          for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+          std::stable_sort(order.begin(), order.end(), [&](std::uint32_t A, std::uint32_t B) {
+            return CompareKeys(keys.data() + A * keySize, keys.data() + B * keySize, FKeySize) < 0;
+          });
+        }
+        // A non-unique key ends with the record ID, which the comparison
+        // takes bytewise: into an index that this batch began empty, a key
+        // whose record ID differs from the key before it (in key order) is
+        // above every key inserted so far.
+        const bool ascending = !FKeyUnique && keySize >= 4 && GetRootPageNumber() == 0;
+        const std::uint8_t* previous = nullptr;
         for (const std::uint32_t i : order) {
           if (!Continue) break;
           const std::int32_t number = numbers[i];
+          const std::uint8_t* built = keys.data() + i * keySize;
           try {
-            key.fill(0);
-            std::memcpy(key.data(), keys.data() + i * keySize, keySize);
-            if (FKeyUnique && KeyExists(key.data())) {
-              if (SuppressKeyViolation) discards.push_back(number);
-              else RaiseKeyViolation();
+            if (!FKeyUnique) {
+              if (ascending && previous != nullptr &&
+                  std::memcmp(previous + keySize - 4, built + keySize - 4, 4) != 0)
+                appendKey(built, number);
+              else
+                InsertKey(built, number);
             } else {
-              InsertKey(key.data(), number);
+              std::memcpy(key.data(), built, keySize);
+              if (KeyExists(key.data())) {
+                if (SuppressKeyViolation) discards.push_back(number);
+                else RaiseKeyViolation();
+              } else {
+                InsertKey(key.data(), number);
+              }
             }
           } catch (const ETarvelEngineError& e) {
             keyFailed(e, number);
           }
+          previous = built;
         }
         keys.clear();
         numbers.clear();
       };
+      // Records that are not cached are read in runs of consecutive
+      // records, one read per run, without passing through the cache (whose
+      // few data buffers would otherwise take one read per record); a cached
+      // record is taken from the cache, since its copy may be newer than the
+      // file's.
+      TDataFile* file = FDataTable->DataFile();
+      const std::int32_t blockSize = std::max<std::int32_t>(file->IOBlockSize(), 1);
+      const std::int32_t runLimit = std::max<std::int32_t>(1, kBuildRunBytes / blockSize);
+      std::vector<std::uint8_t> run;
+      std::int32_t runFirst = 0;
+      std::int32_t runCount = 0;
+      std::unique_ptr<TRecord> scratch;
       for (std::int32_t number = 1; number <= FDataTable->PhysicalRecordsUsed(); ++number) {
-        InternalSetIndexPos(kNoIndexPos);
-        TRecord* stored = nullptr;
-        if (!GetRecord(number, true, 1, stored, true) && !GetRecord(number, true, 1, stored, true))
-          RaiseCursorError(TARVEL_FILECORRUPT);
-        const bool inUse = stored->Status() != kRecordDeleted;
-        std::memcpy(record.data(), stored->Buffer(),
-                    std::min<std::size_t>(record.size(), static_cast<std::size_t>(stored->BufferSize())));
-        PutRecord(stored);
+        if (number < runFirst || number >= runFirst + runCount) {
+          const std::int32_t wanted =
+              std::min(runLimit, FDataTable->PhysicalRecordsUsed() - number + 1);
+          runFirst = number;
+          runCount = std::max(file->ReadUncachedBlocks(this, number, wanted, run), 0);
+        }
+        bool inUse = false;
+        if (number < runFirst + runCount && file->FindBuffer(number) == nullptr) {
+          if (!scratch) scratch = FDataTable->CreateRecord();
+          scratch->Read(run.data() + static_cast<std::size_t>(number - runFirst) * blockSize);
+          inUse = scratch->Status() != kRecordDeleted;
+          std::memcpy(record.data(), scratch->Buffer(),
+                      std::min<std::size_t>(record.size(),
+                                            static_cast<std::size_t>(scratch->BufferSize())));
+        } else {
+          InternalSetIndexPos(kNoIndexPos);
+          TRecord* stored = nullptr;
+          if (!GetRecord(number, true, 1, stored, true) && !GetRecord(number, true, 1, stored, true))
+            RaiseCursorError(TARVEL_FILECORRUPT);
+          inUse = stored->Status() != kRecordDeleted;
+          std::memcpy(record.data(), stored->Buffer(),
+                      std::min<std::size_t>(record.size(),
+                                            static_cast<std::size_t>(stored->BufferSize())));
+          PutRecord(stored);
+          InternalSetIndexPos(newPos);
+        }
         if (inUse) {
           try {
-            InternalSetIndexPos(newPos);
-            key.fill(0);
             GetKeyValues(record.data(), key.data());
             keys.insert(keys.end(), key.begin(), key.begin() + static_cast<std::ptrdiff_t>(keySize));
             numbers.push_back(number);

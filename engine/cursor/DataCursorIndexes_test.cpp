@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/ErrorCodes.h"
@@ -165,6 +167,124 @@ TEST(DataCursorIndexProgress, ReportedAtEachStepAndOnceAtTheEnd) {
   cursor.AddSecondaryIndex(index, false, true, false);
   EXPECT_EQ(reported, (std::vector<std::uint16_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
   ExpectConsistent(cursor);
+}
+
+// The build reads the records in runs straight from the file, after
+// writing what the cache held: changes made just before it, still in the
+// cache of the exclusive table, must give the keys. Every Grp becomes
+// 1000 - ID, then an index on Grp must list the records by ID from the
+// highest down and hold each record's key as the record now stands.
+TEST(DataCursorIndexBuild, ChangesJustMadeGiveTheKeys) {
+  TItemsTable table(testutil::GenerateItems(400, 5));
+  TDataCursor& cursor = table.Cursor();
+  cursor.SetIndexName("");
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(buffer.data()) == 0) {
+    ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), true), 0);
+    const std::int32_t grp = 1000 - table.IdOf(buffer.data());
+    cursor.PutField(testutil::iGrp, buffer.data(), &grp, false, false);
+    cursor.ModifyRecord(buffer.data(), true, false, false);
+  }
+  TIndexDefinition index{};
+  SetShortString(index.IndexName, kMaxIndexNameLength, "ByGrp");
+  index.KeyFields[0] = testutil::iGrp;
+  cursor.AddSecondaryIndex(index, false, false, false);
+  ExpectConsistent(cursor);
+
+  cursor.SetIndexName("ByGrp");
+  std::vector<std::int32_t> ids;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(buffer.data()) == 0) {
+    ids.push_back(table.IdOf(buffer.data()));
+    TDataCursor::TKeyBuffer key{};
+    cursor.GetKeyValues(buffer.data(), key.data());
+    EXPECT_TRUE(cursor.VerifyIndexKey(key.data(), cursor.PhysicalRecordNumber()))
+        << "record " << ids.back();
+  }
+  std::vector<std::int32_t> expected;
+  for (std::int32_t id = 400; id >= 1; --id) expected.push_back(id);
+  EXPECT_EQ(ids, expected);
+}
+
+// The text dump of an index without its page numbers (the pages of two
+// trees of the same shape may be numbered differently): the page kinds,
+// key counts and sizes, keys, and the record numbers of the leaves, in the
+// dump's order (each inner page before its children).
+std::string DumpWithoutPageNumbers(TDataCursor& Cursor, std::uint8_t IndexPos) {
+  const std::string dump = Cursor.DumpIndex(IndexPos);
+  std::string result;
+  bool inner = false;
+  std::size_t at = 0;
+  while (at < dump.size()) {
+    std::size_t end = dump.find("\r\n", at);
+    if (end == std::string::npos) end = dump.size();
+    std::string line = dump.substr(at, end - at);
+    at = end + 2;
+    if (const std::size_t hash = line.find("Page # "); hash != std::string::npos) {
+      inner = line.rfind("Root Page", 0) == 0 || line.rfind("Internal Page", 0) == 0;
+      line.erase(hash + 7);
+    } else if (inner && line.rfind("Row/Page Pointer: ", 0) == 0) {
+      line = "Row/Page Pointer: child";
+    }
+    result += line + "\n";
+  }
+  return result;
+}
+
+// A non-unique key build inserts the keys of an empty index in key order
+// without searching the pages (each lies above every key so far): the tree
+// must be the one that inserting the same keys one by one gives. Pages of
+// 1,024 bytes make a tree of three levels; the keys come in an order other
+// than the records'.
+TEST(DataCursorIndexBuild, TreeIsTheOneKeyByKeyInsertionGives) {
+  std::vector<TItem> items = testutil::GenerateItems(3000, 8);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    items[i].Name = std::string(1, static_cast<char>('a' + (i * 7919) % 26)) +
+                    std::to_string(100000 - static_cast<std::int64_t>(i) * 13 % 9973);
+  TIndexDefinition index{};
+  SetShortString(index.IndexName, kMaxIndexNameLength, "ByNameGrp");
+  index.KeyFields[0] = testutil::iName;
+  index.KeyFields[1] = testutil::iGrp;
+
+  TItemsTable table(items, 1024, true, 0, false);
+  TDataCursor& cursor = table.Cursor();
+  TIndexDefinition built = index;
+  cursor.AddSecondaryIndex(built, false, false, false);
+  ExpectConsistent(cursor);
+  std::int32_t internalCount = 0, externalCount = 0, keys = 0;
+  std::int64_t internalSpace = 0, externalSpace = 0;
+  cursor.GetIndexSpaceStats(1, internalCount, internalSpace, externalCount, externalSpace, keys);
+  // Leaf entries: every entry less the inner ones.
+  EXPECT_EQ(keys - internalSpace / (cursor.GetIndexDefinition(1).KeySize + 8), 3000);
+  EXPECT_GE(internalCount, 3);  // a root above inner pages above the leaves
+
+  // The reference: the same index on the same records, its pages freed
+  // and its keys inserted again one by one in key order (equal keys in
+  // record order, as the build takes them).
+  TItemsTable same(items, 1024, true, 0, false);
+  TDataCursor& other = same.Cursor();
+  TIndexDefinition again = index;
+  other.AddSecondaryIndex(again, false, false, false);
+  other.InternalSetIndexPos(1);
+  const std::int32_t keySize = other.KeySize();
+  std::vector<std::pair<std::vector<std::uint8_t>, std::int32_t>> sorted;
+  for (std::int32_t number = 1; number <= other.TotalRecordCount(); ++number) {
+    TRecord* record = nullptr;
+    ASSERT_TRUE(other.GetRecord(number, false, 0, record, true));
+    TDataCursor::TKeyBuffer key{};
+    other.GetKeyValues(record->Buffer(), key.data());
+    other.PutRecord(record);
+    sorted.emplace_back(std::vector<std::uint8_t>(key.begin(), key.begin() + keySize), number);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& A, const auto& B) {
+    return other.CompareKeys(A.first.data(), B.first.data(), keySize) < 0;
+  });
+  other.FreeIndexPages(other.GetRootPageNumber());
+  other.SetRootPageNumber(0);
+  for (const auto& [key, number] : sorted) other.InsertKey(key.data(), number);
+  EXPECT_EQ(other.CheckIndexTree(), 3000);
+  EXPECT_EQ(DumpWithoutPageNumbers(cursor, 1), DumpWithoutPageNumbers(other, 1));
 }
 
 TEST_F(DataCursorIndexes, KeySizesOutsideTheLimitsAreRefused) {

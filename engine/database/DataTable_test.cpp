@@ -514,6 +514,36 @@ TEST_F(TableLockTest, CheckpointCommitKeepsKeptRecordsLockedForOthers) {
   }
 }
 
+// A commit that keeps its locks (an implicit transaction's intermediate
+// commit) leaves every released record kept and locked against others and
+// every held record held; the final commit frees the released ones.
+TEST_F(TableLockTest, CheckpointKeepsReleasedAndHeldRecordsAndTheEndFreesThem) {
+  const std::vector<std::int32_t> released = {3, 4, 9};
+  const std::int32_t held = 5;
+  a->StartTransaction();
+  for (std::int32_t n : {3, 4, 5, 9}) a->LockRecord(n);
+  for (std::int32_t n : released) a->UnlockRecord(n);
+  for (int checkpoint = 0; checkpoint < 2; ++checkpoint) {
+    SCOPED_TRACE("checkpoint " + std::to_string(checkpoint));
+    a->CommitTransaction(false, false);
+    EXPECT_TRUE(a->InTransaction());
+    for (std::int32_t n : released) {
+      EXPECT_TRUE(a->CheckForTransactionRecordLock(n)) << n;
+      EXPECT_FALSE(a->CheckForRecordLock(n)) << n;
+      EXPECT_EQ(ErrorOf([&] { b->LockRecord(n); }), TARVEL_RECLOCKFAILED) << n;
+    }
+    EXPECT_TRUE(a->CheckForRecordLock(held));
+    EXPECT_FALSE(a->CheckForTransactionRecordLock(held));
+    EXPECT_EQ(ErrorOf([&] { b->LockRecord(held); }), TARVEL_RECLOCKFAILED);
+  }
+  a->UnlockRecord(held);
+  a->CommitTransaction(false, true);
+  for (std::int32_t n : {3, 4, 5, 9}) {
+    EXPECT_FALSE(a->CheckForTransactionRecordLock(n)) << n;
+    EXPECT_EQ(ErrorOf([&] { b->LockRecord(n); }), 0) << n;
+  }
+}
+
 TEST_F(TableLockTest, TableUnlockInATransactionHoldsUntilRollback) {
   a->StartTransaction();
   a->LockTable();

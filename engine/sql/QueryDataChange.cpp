@@ -266,6 +266,34 @@ bool ReadResultField(TClientData ClientData, std::uint8_t*, TExpToken* FieldToke
   return true;
 }
 
+// The column of the sub-query's result whose stored bytes a value of an
+// INSERT ... SELECT can hand to the target's column as they are: the value
+// is that result column alone, of the target column's type, neither a BLOB
+// nor a system field, no wider than the work area of StoreValue, and no
+// narrower than the target column (so that nothing past the column is
+// read). Storing its bytes then stores what evaluating the value through
+// ReadResultField and StoreValue would: the same bytes, or a blank column
+// when the result's column is NULL. Null when the value needs evaluating.
+const TFieldDefinition* DirectResultColumn(const TResultRowSource& Source,
+                                           const TUpdateField& Field, const TExpToken* Value) {
+  if (Value == nullptr || Value->FTokenType != etFIELD || Value->FLeftExpToken != nullptr ||
+      Value->FRightExpToken != nullptr || Value->FParamExpToken != nullptr ||
+      !Value->FArgumentExpTokens.empty() || Value->FDataType != Field.FDataType)
+    return nullptr;
+  TDataCursor& cursor = *Source.Cursor;
+  if (Value->FFieldNumber == kRecordIDFieldNum || Value->FFieldNumber == kRecordHashFieldNum)
+    return nullptr;
+  const TFieldDefinition* definition =
+      Source.Live ? cursor.GetPhysicalFieldDefinition(Value->FFieldNumber)
+                  : cursor.GetFieldDefinition(Value->FFieldNumber);
+  if (definition == nullptr || definition->DataType != Field.FDataType ||
+      definition->DataType == dtBlob || definition->DataSize > kValueWorkSize - 1 ||
+      Field.FDataSize > definition->DataSize || definition->Offset < kRecordHeaderSize ||
+      definition->Offset + 1 + definition->DataSize > cursor.RecordSize())
+    return nullptr;
+  return definition;
+}
+
 // Switches cursor change detection off on every source cursor of the
 // target's table (same database, same name) for the loop, on again after.
 class TChangeDetectionOff {
@@ -442,6 +470,9 @@ bool TDataQuery::ExecuteInsertSelect() {
   // descending the index again at every row.
   const bool refreshEachRow = cursor.IsRemote() || cursor.RangeInEffect() || cursor.FiltersInEffect();
   bool appended = false;
+  std::vector<const TFieldDefinition*> direct(FUpdateFields.size(), nullptr);
+  for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i)
+    direct[i] = DirectResultColumn(source, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens);
   result->SetToBegin();
   while (result->GetNextRecord(row.data()) == 0) {
     if (progress.Step()) {
@@ -452,6 +483,12 @@ bool TDataQuery::ExecuteInsertSelect() {
     cursor.InitRecord(buffer);
     try {
       for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
+        if (const TFieldDefinition* column = direct[i]) {
+          const std::uint8_t* stored = row.data() + column->Offset;
+          cursor.PutField(FUpdateFields[i]->FFieldNum, buffer, stored[0] != 0 ? stored + 1 : nullptr,
+                          false, false);
+          continue;
+        }
         TExpToken* value = FUpdateValues[i]->FExpressionTokens;
         EvaluateExpTokens(value, nullptr, &source, &ReadResultField, FLocaleID);
         StoreValue(*this, cursor, buffer, *FUpdateFields[i], *value, "INSERT", false);

@@ -248,6 +248,63 @@ TEST(DataChanges, InsertSelectCopiesRows) {
   EXPECT_EQ(results[7].Rows, (TRows{{"2", "y", "3"}, {"10", "x", "NULL"}, {"30", "z", "NULL"}}));
 }
 
+// A value of INSERT ... SELECT that is a result column of the target
+// column's type (and no narrower) is stored from the result row's bytes;
+// the others are evaluated and converted. Both must store what the value
+// is: NULLs, texts cut to a narrower column, texts that are NULL when
+// empty, and converted numbers; from a live result (the source table
+// itself) and from a canned one (DISTINCT).
+TEST(DataChanges, InsertSelectStoresEachColumnKindAsItsValue) {
+  const struct {
+    const char* From;
+    const char* To;
+    const char* Values;  // of the two source rows
+    TRows Stored;        // in the order of k
+  } cases[] = {
+      {"INTEGER", "INTEGER", "(1, 5), (2, NULL)", {{"5"}, {"NULL"}}},
+      {"VARCHAR(10)", "VARCHAR(5)", "(1, 'abcdefgh'), (2, NULL)", {{"abcde"}, {"NULL"}}},
+      {"VARCHAR(10)", "VARCHAR(10)", "(1, 'abc'), (2, '')", {{"abc"}, {"NULL"}}},
+      {"VARCHAR(5)", "VARCHAR(10)", "(1, 'abcde'), (2, 'x')", {{"abcde"}, {"x"}}},
+      {"INTEGER", "LARGEINT", "(1, -7), (2, 2147483647)", {{"-7"}, {"2147483647"}}},
+      {"INTEGER", "FLOAT", "(1, 42), (2, NULL)", {{"42"}, {"NULL"}}},
+      {"DECIMAL(10,2)", "DECIMAL(10,2)", "(1, 12.5), (2, -0.25)", {{"12.50"}, {"-0.25"}}},
+      {"DATE", "DATE", "(1, '2026-12-13'), (2, NULL)", {{"2026-12-13"}, {"NULL"}}},
+      {"BOOLEAN", "BOOLEAN", "(1, TRUE), (2, FALSE)", {{"True"}, {"False"}}},
+  };
+  const struct {
+    const char* Select;
+    const char* ResultKind;
+  } selects[] = {
+      {"SELECT k, v FROM s", "Result set will be live"},
+      {"SELECT DISTINCT k, v FROM s", "Result set will be canned"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& select : selects) {
+      SCOPED_TRACE(std::string(c.From) + " into " + c.To + ", " + select.Select);
+      TSqlTestDatabase db(true);
+      std::string script = std::string("CREATE TABLE s (k INTEGER, v ") + c.From + ");" +
+                           "CREATE TABLE t (k INTEGER, v " + c.To + ");";
+      std::string values = c.Values;
+      for (std::size_t at = 0; (at = values.find("), (")) != std::string::npos;)
+        values.replace(at, 4, ");INSERT INTO s VALUES (");
+      script += "INSERT INTO s VALUES " + values;
+      for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+      auto statement = db.Prepare(std::string("INSERT INTO t ") + select.Select);
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, true, plan);
+      EXPECT_NE(plan.find(select.ResultKind), std::string::npos) << plan;
+      EXPECT_EQ(statement->RowsAffected(), 2);
+      const auto rows = db.RunScript("SELECT k, v FROM t ORDER BY k");
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0].Error, "");
+      TRows stored;
+      for (const auto& row : rows[0].Rows) stored.push_back({row.at(1)});
+      EXPECT_EQ(stored, c.Stored);
+    }
+  }
+}
+
 // The SELECT of an INSERT reads another table live, as it stands; reading
 // the INSERT's own target it is canned first, so the rows it appends are
 // not read again.
