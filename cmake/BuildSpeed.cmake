@@ -1,5 +1,17 @@
 # What keeps a fresh build and the test run short on a small machine.
 #
+# - Unity builds (TARVEL_UNITY, on in Debug builds other than the fuzz
+#   build): the units of each layer, of its test helpers and of its tests
+#   are compiled TARVEL_UNITY_BATCH at a time, as one unit that includes
+#   them. A sanitized unit at -O0 spends most of its time on what its
+#   headers bring in (the standard library, GoogleTest, Qt) and on the code
+#   of the inline functions and templates it uses, and a batch does that
+#   work once for its units; it cuts the fresh test build to about half.
+#   The units of a batch share one translation unit, so two of them must not
+#   define the same file-local name (anonymous namespace, static): a unit
+#   that does and is not renamed is listed in its layer's SEPARATE files and
+#   compiled on its own. Release builds (the benchmarks) keep one unit per
+#   source, so that what the optimiser inlines stays as it was.
 # - Precompiled headers (TARVEL_PCH, off): each layer's test target and test
 #   helpers would compile the standard headers the tests use most,
 #   GoogleTest and, for the window layers, Qt Test once per target. Off by
@@ -31,6 +43,13 @@
 #   does a suite whose tests look at the process's engine as a fresh start
 #   leaves it (EngineTest). Off, every test is a CTest test of its own.
 
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TARVEL_FUZZ)
+  set(_tarvel_unity_default ON)
+else()
+  set(_tarvel_unity_default OFF)
+endif()
+option(TARVEL_UNITY "Compile the units of each layer and of its tests in batches" ${_tarvel_unity_default})
+set(TARVEL_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
@@ -71,6 +90,14 @@ endif()
 function(tarvel_test_program target)
   if(TARVEL_TEST_NO_PIE AND TARVEL_HAS_NO_PIE)
     target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
+# tarvel_unity(<target>): the units of <target> compiled in batches.
+function(tarvel_unity target)
+  if(TARVEL_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVEL_UNITY_BATCH})
   endif()
 endfunction()
 

@@ -1,9 +1,13 @@
-# tarvel_layer(<target> DEPS <libs...>)
+# tarvel_layer(<target> [QT] DEPS <libs...> [TEST_DEPS <libs...>] [SEPARATE <units...>])
 #
 # Every layer folder holds its sources (*.cpp, *.h) and, beside each unit,
 # its tests (*_test.cpp). The library takes every source that is not a test;
 # the layer's one test target `<target>_tests` takes every test and links the
 # layer's test helpers (*_testutil.cpp, library `<target>_testutil`).
+#
+# SEPARATE lists the layer's units (sources or tests) compiled on their own
+# in a unity build (TARVEL_UNITY, cmake/BuildSpeed.cmake): those defining a
+# file-local name that another unit of the same target defines too.
 #
 # A layer that draws windows says QT: its sources go through Qt's moc (its
 # tests start Qt on the offscreen platform themselves, see
@@ -11,7 +15,7 @@
 # stops the configuration when one of them reaches Qt's GUI libraries,
 # directly or through another library.
 function(tarvel_layer target)
-  cmake_parse_arguments(L "QT" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(L "QT" "" "DEPS;TEST_DEPS;SEPARATE" ${ARGN})
   set(pch_qt_test "")
   if(L_QT AND "Qt6::Test" IN_LIST L_TEST_DEPS)
     set(pch_qt_test QT)
@@ -34,6 +38,10 @@ function(tarvel_layer target)
     endif()
   endforeach()
   list(FILTER srcs INCLUDE REGEX "\\.cpp$|\\.h$")
+  if(L_SEPARATE)
+    list(TRANSFORM L_SEPARATE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set_source_files_properties(${L_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")
   if(cpps)
@@ -44,6 +52,7 @@ function(tarvel_layer target)
     add_library(${target} SHARED ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
+    tarvel_unity(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -59,6 +68,7 @@ function(tarvel_layer target)
       target_link_libraries(${target}_testutil PUBLIC ${target} ${L_TEST_DEPS}
                             GTest::gtest GTest::gmock)
       tarvel_precompile_tests(${target}_testutil ${pch_qt_test})
+      tarvel_unity(${target}_testutil)
     endif()
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(tests)
@@ -69,6 +79,7 @@ function(tarvel_layer target)
         target_link_libraries(${target}_tests PRIVATE ${target}_testutil)
       endif()
       tarvel_precompile_tests(${target}_tests ${pch_qt_test})
+      tarvel_unity(${target}_tests)
       if(NOT L_QT)
         tarvel_test_program(${target}_tests)
       endif()
