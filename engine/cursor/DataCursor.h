@@ -1306,7 +1306,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void RefreshAfterChange();
   // B-tree insertion and removal steps (DataCursorBTree.cpp); they work on
   // the level stacks of one insertion or removal.
-  void InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber);
+  // AboveEveryKey: Key lies above every key of the index, so the descent
+  // takes the last entry of every page without searching it.
+  void InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber,
+                         bool AboveEveryKey = false);
   std::int32_t FindInsertPosition(TPage* Page, const std::uint8_t* Key);
   void InsertKeyIntoPage(TPage* Page, const std::uint8_t* Key, std::int32_t LowerKeyCount,
                          std::int32_t RowOrPage);

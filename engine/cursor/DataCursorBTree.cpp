@@ -133,7 +133,8 @@ void TDataCursor::UpdateKey(const std::uint8_t* OldKey, const std::uint8_t* NewK
 
 // ---- insertion ----------------------------------------------------------------------------
 
-void TDataCursor::InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber) {
+void TDataCursor::InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber,
+                                    bool AboveEveryKey) {
   const std::int32_t root = GetRootPageNumber();
   FCurIndexLevel = 1;
   ClearParentPages();
@@ -154,7 +155,8 @@ void TDataCursor::InternalInsertKey(const std::uint8_t* Key, std::int32_t Record
   try {
     for (;;) {
       if (page->NumberOfKeys() < 1) RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
-      const std::int32_t pos = FindInsertPosition(page, Key);
+      const std::int32_t pos =
+          AboveEveryKey ? page->NumberOfKeys() : FindInsertPosition(page, Key);
       SetIndexKeyCounter(pos);
       if (page->IsLeaf()) break;
       page->IncLowerKeyCount(pos);

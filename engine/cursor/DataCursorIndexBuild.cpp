@@ -182,38 +182,6 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
       std::vector<std::uint8_t> keys;
       std::vector<std::int32_t> numbers;
       std::vector<std::uint32_t> order;
-      // Inserts Key, which lies above every key of the index, as
-      // InternalInsertKey would: its descent takes the last entry of every
-      // page, so the search of each page is left out.
-      auto appendKey = [&](const std::uint8_t* Key, std::int32_t Number) {
-        const std::int32_t root = GetRootPageNumber();
-        if (root == 0) return InsertKey(Key, Number);
-        FCurIndexLevel = 1;
-        ClearParentPages();
-        ClearIndexKeyCounters();
-        TPage* page = FetchIndexPage(root);
-        try {
-          for (;;) {
-            const std::int32_t pos = page->NumberOfKeys();
-            if (pos < 1) RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
-            SetIndexKeyCounter(pos);
-            if (page->IsLeaf()) break;
-            page->IncLowerKeyCount(pos);
-            const std::int32_t child = page->GetRecordNumber(pos);
-            const std::int32_t parent = page->Number();
-            PushIndexLevel();
-            SetParentPage(parent);
-            TPage* next = FetchIndexPage(child);
-            PutPage(page);
-            page = next;
-          }
-          InsertKeyIntoPage(page, Key, 0, Number);
-        } catch (...) {
-          PutPage(page);
-          throw;
-        }
-        PutPage(page);
-      };
       auto insertBatch = [&] {
         InternalSetIndexPos(newPos);
         order.resize(numbers.size());
@@ -257,7 +225,7 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
             if (!FKeyUnique) {
               if (ascending && previous != nullptr &&
                   std::memcmp(previous + keySize - 4, built + keySize - 4, 4) != 0)
-                appendKey(built, number);
+                InternalInsertKey(built, number, true);
               else
                 InsertKey(built, number);
             } else {
