@@ -493,15 +493,21 @@ TEST_F(BufferedFileTest, BufferAllStopsGrowingAtItsGrowthLimit) {
 // the cache's size they go to the spill file (never to the table file),
 // come back when asked for, and reach the table file at the commit's flush.
 // A read-ahead over a spilled block leaves the file's older copy out.
-class BufferedFileSpill : public BufferedFileTest, public ::testing::WithParamInterface<bool> {};
+class BufferedFileSpill : public BufferedFileTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // A transaction over Blocks blocks, through a cache of Buffers buffers.
+  void StartTransaction(std::int32_t Blocks, std::int32_t Buffers) {
+    MakeBlocks(Blocks);
+    file.FBufferCount = Buffers;
+    file.FExpand = 64;
+    file.InitializeBuffers();
+    file.SetExclusive(GetParam());
+    owner.FInTransaction = true;
+  }
+};
 
 TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
-  MakeBlocks(10);
-  file.FBufferCount = 2;
-  file.FExpand = 64;
-  file.InitializeBuffers();
-  file.SetExclusive(GetParam());
-  owner.FInTransaction = true;
+  StartTransaction(10, 2);
   for (std::int32_t n = 1; n <= 5; ++n) Change(n, static_cast<std::uint8_t>(0x80 + n));
   Change(11, 0x8B);  // an append
   EXPECT_EQ(file.BufferCapacity(), 2);
@@ -581,12 +587,7 @@ class TCountingFileSystem : public os::TFileSystem {
 // 8 blocks a write), and the commit reads adjacent blocks spilled at
 // adjacent slots back in one read.
 TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
-  MakeBlocks(200);
-  file.FBufferCount = 64;
-  file.FExpand = 64;
-  file.InitializeBuffers();
-  file.SetExclusive(GetParam());
-  owner.FInTransaction = true;
+  StartTransaction(200, 64);
   TCountingFileSystem counting;
   for (std::int32_t n = 1; n <= 160; ++n) Change(n, static_cast<std::uint8_t>(0x40 + n));
   EXPECT_GE(file.SpilledCount(), 96);
