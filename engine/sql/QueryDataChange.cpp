@@ -11,6 +11,7 @@
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ValueConversion.h"
@@ -338,10 +339,31 @@ bool FieldFreeConditionsHold(TDataQuery& Query) {
   return true;
 }
 
-bool RowPasses(TDataQuery& Query) {
-  return ConditionHolds(Query, Query.FWhereExpressionTokens) &&
-         ConditionHolds(Query, Query.FTempScanExpressionTokens);
-}
+// The row test of UPDATE and DELETE: the WHERE condition and the scan
+// condition laid out once as programs for every row of the loop, each
+// holding as ConditionHolds says.
+class TRowTest {
+ public:
+  explicit TRowTest(TDataQuery& Query)
+      : FQuery(Query),
+        FWhere(Query.FWhereExpressionTokens),
+        FTempScan(Query.FTempScanExpressionTokens) {}
+
+  bool Passes() const { return Holds(FWhere) && Holds(FTempScan); }
+
+ private:
+  bool Holds(const TExpProgram& Program) const {
+    if (Program.Root() == nullptr) return true;
+    Program.Evaluate(nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+    std::uint16_t word = 0;
+    std::memcpy(&word, Program.Root()->FValue, sizeof(word));
+    return word != 0;
+  }
+
+  TDataQuery& FQuery;
+  TExpProgram FWhere;
+  TExpProgram FTempScan;
+};
 
 // The source tables' BLOB buffers are released after every candidate row.
 void ReleaseSourceBlobs(TDataQuery& Query) {
@@ -538,6 +560,7 @@ bool ChangeRows(TDataQuery& Query, TChange&& Change) {
   TRowProgress progress(Query, cursor.RecordCount(), cursor.ProgressPercent());
   bool aborted = false;
   std::int32_t lastDriverRecord = -1;
+  const TRowTest rowTest(Query);
   bool row = FieldFreeConditionsHold(Query) && Query.FirstRow();
   while (row) {
     const std::int32_t driverRecord = cursor.PhysicalRecordNumber();
@@ -549,7 +572,7 @@ bool ChangeRows(TDataQuery& Query, TChange&& Change) {
       }
     }
     const TRowChange change =
-        RowPasses(Query) ? Change(target, driverRecord) : TRowChange::Unchanged;
+        rowTest.Passes() ? Change(target, driverRecord) : TRowChange::Unchanged;
     if (change != TRowChange::Unchanged) transaction.RowChanged();
     ReleaseSourceBlobs(Query);
     // After a delete the driver reads on from the record after it.

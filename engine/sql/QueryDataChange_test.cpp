@@ -66,6 +66,62 @@ TEST(DataChanges, UpdateChangesEachRecordOnceWhenItsKeyMoves) {
   EXPECT_EQ(results[5].Rows, (TRows{{"1"}, {"12"}, {"13"}}));
 }
 
+// Conditions no index serves are tested on each row as it is read: each
+// row is judged by its own values, with the null rules, the short circuits
+// of AND and OR and the comparisons of mixed types.
+struct TRowConditionCase {
+  const char* Condition;
+  std::int32_t Deleted;
+  TRows Kept;
+};
+
+class RowConditions : public ::testing::TestWithParam<TRowConditionCase> {};
+
+TEST_P(RowConditions, DeleteTheRowsThatPass) {
+  const TRowConditionCase& c = GetParam();
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (k INTEGER, a INTEGER, f FLOAT, s VARCHAR(10));"
+      "INSERT INTO t VALUES (1, 5, 1.5, 'apple');"
+      "INSERT INTO t (k, f, s) VALUES (2, 2.5, 'banana');"
+      "INSERT INTO t (k, a) VALUES (3, 7);"
+      "INSERT INTO t VALUES (4, 10, 10.0, 'cherry');"
+      "INSERT INTO t VALUES (5, 0, -1.0, 'apricot');"
+      "DELETE FROM t WHERE " + std::string(c.Condition) + ";"
+      "SELECT k FROM t ORDER BY k");
+  ASSERT_EQ(results.size(), 8u);
+  EXPECT_EQ(results[6].Error, "");
+  EXPECT_EQ(results[6].RowsAffected, c.Deleted);
+  EXPECT_EQ(results[7].Rows, c.Kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, RowConditions,
+    ::testing::Values(
+        TRowConditionCase{"a > 4 AND f < 5", 1, {{"2"}, {"3"}, {"4"}, {"5"}}},
+        TRowConditionCase{"a IS NULL OR f IS NULL", 2, {{"1"}, {"4"}, {"5"}}},
+        TRowConditionCase{"a BETWEEN 5 AND 7", 2, {{"2"}, {"4"}, {"5"}}},
+        TRowConditionCase{"s LIKE 'ap%'", 2, {{"2"}, {"3"}, {"4"}}},
+        TRowConditionCase{"a NOT IN (0, 10)", 2, {{"2"}, {"4"}, {"5"}}},
+        TRowConditionCase{"a = f", 1, {{"1"}, {"2"}, {"3"}, {"5"}}},
+        TRowConditionCase{"NOT (a < 7)", 2, {{"1"}, {"2"}, {"5"}}},
+        TRowConditionCase{"k + a > 10", 1, {{"1"}, {"2"}, {"3"}, {"5"}}},
+        TRowConditionCase{"a < 6 OR s = 'cherry'", 3, {{"2"}, {"3"}}},
+        TRowConditionCase{"1 = 0", 0, {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}}));
+
+TEST(DataChanges, UpdateTestsEachRowOnItsOwnValues) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (k INTEGER, a INTEGER);"
+      "INSERT INTO t VALUES (1, 5); INSERT INTO t VALUES (2, 9);"
+      "INSERT INTO t VALUES (3, 7); INSERT INTO t VALUES (4, 1);"
+      "UPDATE t SET a = a + 3 WHERE a < 8 AND k <> 4;"
+      "UPDATE t SET a = 0 WHERE a = 10 OR a = 1;"
+      "SELECT k, a FROM t ORDER BY k");
+  EXPECT_EQ(Affected(results), (std::vector<std::int32_t>{0, 1, 1, 1, 1, 2, 2, 4}));
+  EXPECT_EQ(results.back().Rows, (TRows{{"1", "8"}, {"2", "9"}, {"3", "0"}, {"4", "0"}}));
+}
+
 TEST(DataChanges, UpdateAndDeleteWithJoins) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(
