@@ -56,6 +56,23 @@ bool FindSetBitUp(std::int64_t Index, std::int32_t NumWords, std::int32_t NumBit
   }
 }
 
+// The set bits of Words[0] .. Words[Count - 1], two words at a time. A
+// filter's count is taken again after every change to it, so the count
+// uses the processor's own instruction where there is one (the version is
+// chosen once, as the library is loaded).
+__attribute__((target_clones("popcnt", "default"))) std::int64_t CountSetBits(
+    const std::uint32_t* Words, std::int32_t Count) {
+  std::int64_t total = 0;
+  std::int32_t w = 0;
+  for (; w + 1 < Count; w += 2) {
+    std::uint64_t pair = 0;
+    std::memcpy(&pair, Words + w, sizeof(pair));
+    total += std::popcount(pair);
+  }
+  if (w < Count) total += std::popcount(Words[w]);
+  return total;
+}
+
 }  // namespace
 
 std::uint32_t TDataBitmap::EdgeMask() const {
@@ -115,13 +132,7 @@ void TDataBitmap::ClearBit(std::int32_t Value) {
 }
 
 std::int32_t TDataBitmap::TotalBitsSet() const {
-  std::int64_t total = 0;
-  for (std::int32_t w = 0; w < FNumOfWords; ++w) {
-    const std::uint32_t word = FBitmap[w];
-    if (word == 0) continue;
-    total += word == kFullWord ? 32 : std::popcount(word);
-  }
-  return static_cast<std::int32_t>(total);
+  return static_cast<std::int32_t>(CountSetBits(FBitmap.get(), FNumOfWords));
 }
 
 // The searches walk a word at a time: the starting word is masked to the
