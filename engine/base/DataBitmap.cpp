@@ -140,7 +140,8 @@ bool TDataBitmap::NextBitsSet(std::int32_t& Value, std::int32_t NumBits) const {
   const std::int64_t start = static_cast<std::int64_t>(Value) + 1;
   if (start > FBitCount) return false;
   // Words before and after the window are clear.
-  const std::int64_t index = std::max<std::int64_t>(start - 1, static_cast<std::int64_t>(FLowWord) * 32);
+  const std::int64_t index =
+      std::max<std::int64_t>(start - 1, static_cast<std::int64_t>(FLowWord) * 32);
   if (index >= static_cast<std::int64_t>(FHighWord) * 32) return false;
   return FindSetBitUp(index, FHighWord, NumBits, [&](std::int32_t i) { return FBitmap[i]; },
                       Value);

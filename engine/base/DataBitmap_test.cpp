@@ -296,7 +296,9 @@ TEST(DataBitmap, RandomCombinationsOfSeveralBitmapsMatchSets) {
   TDataBitmap maps[kMaps];
   std::set<std::int32_t> models[kMaps];
   std::int32_t counts[kMaps] = {0, 0, 0};
-  auto pick = [&](int Limit) { return static_cast<std::int32_t>(random() % static_cast<unsigned>(Limit)); };
+  auto pick = [&](int Limit) {
+    return static_cast<std::int32_t>(random() % static_cast<unsigned>(Limit));
+  };
   for (int step = 0; step < 4000; ++step) {
     const int t = pick(kMaps);
     const int s = pick(kMaps);
@@ -373,7 +375,8 @@ TEST(DataBitmap, RandomCombinationsOfSeveralBitmapsMatchSets) {
     ASSERT_EQ(bitmap.TotalBitsSet(), static_cast<std::int32_t>(model.size())) << "step " << step;
     std::vector<std::int32_t> up, down;
     for (std::int32_t value = 0; bitmap.NextBitSet(value);) up.push_back(value);
-    for (std::int32_t value = counts[t] + 1; bitmap.PriorBitSet(value);) down.insert(down.begin(), value);
+    for (std::int32_t value = counts[t] + 1; bitmap.PriorBitSet(value);)
+      down.insert(down.begin(), value);
     const std::vector<std::int32_t> expected(model.begin(), model.end());
     ASSERT_EQ(up, expected) << "step " << step;
     ASSERT_EQ(down, expected) << "step " << step;
