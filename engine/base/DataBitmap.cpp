@@ -95,20 +95,26 @@ void TDataBitmap::SetBitCount(std::int32_t Value) {
   if (Value == 0) {
     FBitmap.reset();
     FBitmapSize = 0;
+    FLowWord = FHighWord = 0;
     return;
   }
   const std::int64_t needed = FAllocatedBits / 8;
   if (needed > FBitmapSize) {
     const std::int64_t words = needed / 4;
     std::unique_ptr<std::uint32_t[]> grown(new std::uint32_t[words]());
-    if (FBitmapSize > 0) std::memcpy(grown.get(), FBitmap.get(), FBitmapSize);
+    // Only the window can hold set bits.
+    if (FLowWord < FHighWord)
+      std::copy(FBitmap.get() + FLowWord, FBitmap.get() + FHighWord, grown.get() + FLowWord);
     FBitmap = std::move(grown);
     FBitmapSize = needed;
   }
   // Shrinking: clear what lies above the new count up to the old count, so
   // the invariant holds (bits above the old count were clear already).
   if (FNumOfWords < oldWords) {
-    std::fill(FBitmap.get() + FNumOfWords, FBitmap.get() + oldWords, 0u);
+    const std::int32_t from = std::max(FNumOfWords, FLowWord);
+    if (from < FHighWord) std::fill(FBitmap.get() + from, FBitmap.get() + FHighWord, 0u);
+    FHighWord = std::min(FHighWord, FNumOfWords);
+    if (FLowWord >= FHighWord) FLowWord = FHighWord = 0;
   }
   MaskEdge();
 }
@@ -123,6 +129,7 @@ void TDataBitmap::SetBit(std::int32_t Value) {
   if (Value < 1 || Value > FBitCount) return;
   const std::uint32_t n = static_cast<std::uint32_t>(Value - 1);
   FBitmap[n / 32] |= 1u << (n % 32);
+  Include(static_cast<std::int32_t>(n / 32));
 }
 
 void TDataBitmap::ClearBit(std::int32_t Value) {
@@ -132,7 +139,9 @@ void TDataBitmap::ClearBit(std::int32_t Value) {
 }
 
 std::int32_t TDataBitmap::TotalBitsSet() const {
-  return static_cast<std::int32_t>(CountSetBits(FBitmap.get(), FNumOfWords));
+  // Words outside the window are clear.
+  if (FLowWord >= FHighWord) return 0;
+  return static_cast<std::int32_t>(CountSetBits(FBitmap.get() + FLowWord, FHighWord - FLowWord));
 }
 
 // The searches walk a word at a time: the starting word is masked to the
@@ -143,8 +152,12 @@ bool TDataBitmap::NextBitsSet(std::int32_t& Value, std::int32_t NumBits) const {
   if (Value < 0 || NumBits < 1) return false;
   const std::int64_t start = static_cast<std::int64_t>(Value) + 1;
   if (start > FBitCount) return false;
-  return FindSetBitUp(start - 1, FNumOfWords, NumBits,
-                      [&](std::int32_t i) { return FBitmap[i]; }, Value);
+  // Words before and after the window are clear.
+  const std::int64_t index =
+      std::max<std::int64_t>(start - 1, static_cast<std::int64_t>(FLowWord) * 32);
+  if (index >= static_cast<std::int64_t>(FHighWord) * 32) return false;
+  return FindSetBitUp(index, FHighWord, NumBits, [&](std::int32_t i) { return FBitmap[i]; },
+                      Value);
 }
 
 bool TDataBitmap::NextBitsClear(std::int32_t& Value, std::int32_t NumBits) const {
@@ -167,7 +180,10 @@ bool TDataBitmap::PriorBitsSet(std::int32_t& Value, std::int32_t NumBits) const 
   if (start < 1) return false;
   if (start > FBitCount) start = FBitCount;
   if (start < 1) return false;
-  std::int64_t index = start - 1;
+  // Words after and before the window are clear.
+  const std::int64_t index =
+      std::min<std::int64_t>(start - 1, static_cast<std::int64_t>(FHighWord) * 32 - 1);
+  if (index < static_cast<std::int64_t>(FLowWord) * 32) return false;
   std::int32_t w = static_cast<std::int32_t>(index / 32);
   const int topBit = static_cast<int>(index % 32);
   std::uint32_t word = FBitmap[w] & (topBit == 31 ? kFullWord : ((1u << (topBit + 1)) - 1u));
@@ -181,52 +197,79 @@ bool TDataBitmap::PriorBitsSet(std::int32_t& Value, std::int32_t NumBits) const 
       }
       remaining -= count;
     }
-    if (--w < 0) return false;
+    if (--w < FLowWord) return false;
     word = FBitmap[w];
   }
 }
 
 template <typename Op>
-void TDataBitmap::Combine(const TDataBitmap& Source, Op op, bool clearMissing) {
-  const std::int32_t common = std::min(FNumOfWords, Source.FNumOfWords);
-  for (std::int32_t w = 0; w < common; ++w) FBitmap[w] = op(FBitmap[w], Source.FBitmap[w]);
-  if (clearMissing && common < FNumOfWords) {
-    std::fill(FBitmap.get() + common, FBitmap.get() + FNumOfWords, 0u);
-  }
+void TDataBitmap::Merge(const TDataBitmap& Source, Op op) {
+  // Words of Source outside its window are clear: they leave these as
+  // they are.
+  const std::int32_t low = Source.FLowWord;
+  const std::int32_t high = std::min({Source.FHighWord, FNumOfWords, Source.FNumOfWords});
+  if (low >= high) return;
+  for (std::int32_t w = low; w < high; ++w) FBitmap[w] = op(FBitmap[w], Source.FBitmap[w]);
+  Include(low);
+  Include(high - 1);
   MaskEdge();
 }
 
 void TDataBitmap::AndBits(const TDataBitmap& Source) {
-  Combine(Source, [](std::uint32_t a, std::uint32_t b) { return a & b; }, true);
+  // Only the words of both windows can stay set (missing words of Source
+  // count as clear); the rest of this window is cleared.
+  const std::int32_t low = std::max(FLowWord, Source.FLowWord);
+  const std::int32_t high = std::min({FHighWord, Source.FHighWord, Source.FNumOfWords});
+  if (low >= high) {
+    ClearBits();
+    return;
+  }
+  std::fill(FBitmap.get() + FLowWord, FBitmap.get() + low, 0u);
+  for (std::int32_t w = low; w < high; ++w) FBitmap[w] &= Source.FBitmap[w];
+  std::fill(FBitmap.get() + high, FBitmap.get() + FHighWord, 0u);
+  FLowWord = low;
+  FHighWord = high;
+  MaskEdge();
 }
 
 void TDataBitmap::OrBits(const TDataBitmap& Source) {
-  Combine(Source, [](std::uint32_t a, std::uint32_t b) { return a | b; }, false);
+  Merge(Source, [](std::uint32_t a, std::uint32_t b) { return a | b; });
 }
 
 void TDataBitmap::XorBits(const TDataBitmap& Source) {
-  Combine(Source, [](std::uint32_t a, std::uint32_t b) { return a ^ b; }, false);
+  Merge(Source, [](std::uint32_t a, std::uint32_t b) { return a ^ b; });
 }
 
 void TDataBitmap::NotBits() {
   for (std::int32_t w = 0; w < FNumOfWords; ++w) FBitmap[w] = ~FBitmap[w];
+  FLowWord = 0;
+  FHighWord = FNumOfWords;
   MaskEdge();
 }
 
 void TDataBitmap::ClearBits() {
-  if (FBitmapSize > 0) std::memset(FBitmap.get(), 0, FBitmapSize);
+  if (FLowWord < FHighWord) std::fill(FBitmap.get() + FLowWord, FBitmap.get() + FHighWord, 0u);
+  FLowWord = FHighWord = 0;
 }
 
 void TDataBitmap::SetBits() {
   for (std::int32_t w = 0; w < FNumOfWords; ++w) FBitmap[w] = kFullWord;
+  FLowWord = 0;
+  FHighWord = FNumOfWords;
   MaskEdge();
 }
 
 void TDataBitmap::Assign(const TDataBitmap& Source) {
   if (&Source == this) return;
   SetBitCount(Source.FBitCount);
-  const std::int64_t bytes = std::min(FBitmapSize, Source.FBitmapSize);
-  if (bytes > 0) std::memcpy(FBitmap.get(), Source.FBitmap.get(), bytes);
+  ClearBits();
+  // Both now have the same words; Source's outside its window are clear.
+  if (Source.FLowWord < Source.FHighWord) {
+    std::copy(Source.FBitmap.get() + Source.FLowWord, Source.FBitmap.get() + Source.FHighWord,
+              FBitmap.get() + Source.FLowWord);
+    FLowWord = Source.FLowWord;
+    FHighWord = Source.FHighWord;
+  }
 }
 
 }  // namespace tarvel

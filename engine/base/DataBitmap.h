@@ -13,6 +13,12 @@
 // bitmap lives (so repeated resizing of filter bitmaps costs no copies),
 // except that a BitCount of 0 releases it.
 //
+// Invariant: every word outside [FLowWord, FHighWord) is clear. The window
+// may be wider than the set bits (a cleared bit does not narrow it), never
+// narrower. The searches, counts, clears and combinations look at the
+// window only, so a filter of a few records over a large table costs
+// little more than its words.
+//
 // Bit numbers below 1 are ignored (`BitSet` answers false). Bit numbers above
 // BitCount are the caller's to avoid; they are ignored as well, never
 // written or read outside the storage.
@@ -91,8 +97,21 @@ class TDataBitmap {
   std::uint32_t EdgeMask() const;
   // Clears the bits above BitCount in the last used word.
   void MaskEdge();
+  // Widens the window to hold word W.
+  void Include(std::int32_t W) {
+    if (FLowWord >= FHighWord) {
+      FLowWord = W;
+      FHighWord = W + 1;
+    } else if (W < FLowWord) {
+      FLowWord = W;
+    } else if (W >= FHighWord) {
+      FHighWord = W + 1;
+    }
+  }
+  // Or and Xor: the words of Source's window are combined; the window takes
+  // theirs in.
   template <typename Op>
-  void Combine(const TDataBitmap& Source, Op op, bool clearMissing);
+  void Merge(const TDataBitmap& Source, Op op);
 
   std::unique_ptr<std::uint32_t[]> FBitmap;
   std::int64_t FBitmapSize = 0;     // bytes allocated
@@ -100,6 +119,10 @@ class TDataBitmap {
   std::int64_t FAllocatedBits = 0;  // N rounded up to a multiple of 32
   std::int32_t FEdgeBits = 0;       // N mod 32
   std::int32_t FNumOfWords = 0;     // FAllocatedBits / 32
+  // The words that may hold set bits (empty when FLowWord >= FHighWord);
+  // FHighWord <= FNumOfWords.
+  std::int32_t FLowWord = 0;
+  std::int32_t FHighWord = 0;
 };
 
 }  // namespace tarvel

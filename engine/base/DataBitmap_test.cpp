@@ -287,5 +287,121 @@ TEST(DataBitmap, RandomOperationsMatchASet) {
   EXPECT_EQ(walked, std::vector<std::int32_t>(model.begin(), model.end()));
 }
 
+// Three bitmaps of varying counts under every operation, against sets:
+// after each step every search and count must agree with the set, however
+// few or many words the bits touched.
+TEST(DataBitmap, RandomCombinationsOfSeveralBitmapsMatchSets) {
+  std::mt19937 random(4321);
+  constexpr int kMaps = 3;
+  TDataBitmap maps[kMaps];
+  std::set<std::int32_t> models[kMaps];
+  std::int32_t counts[kMaps] = {0, 0, 0};
+  auto pick = [&](int Limit) {
+    return static_cast<std::int32_t>(random() % static_cast<unsigned>(Limit));
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const int t = pick(kMaps);
+    const int s = pick(kMaps);
+    TDataBitmap& bitmap = maps[t];
+    std::set<std::int32_t>& model = models[t];
+    const std::set<std::int32_t> source = models[s];
+    switch (pick(12)) {
+      case 0: {
+        // Mostly counts around a few words; now and then a large one.
+        counts[t] = pick(10) == 0 ? pick(3000) : pick(200);
+        bitmap.SetBitCount(counts[t]);
+        model.erase(model.upper_bound(counts[t]), model.end());
+        break;
+      }
+      case 1:
+      case 2:
+      case 3:
+        if (counts[t] > 0) {
+          const std::int32_t n = pick(counts[t]) + 1;
+          bitmap.SetBit(n);
+          model.insert(n);
+        }
+        break;
+      case 4:
+        if (counts[t] > 0) {
+          const std::int32_t n = pick(counts[t]) + 1;
+          bitmap.ClearBit(n);
+          model.erase(n);
+        }
+        break;
+      case 5:
+        bitmap.ClearBits();
+        model.clear();
+        break;
+      case 6:
+        bitmap.SetBits();
+        model.clear();
+        for (std::int32_t n = 1; n <= counts[t]; ++n) model.insert(n);
+        break;
+      case 7: {
+        bitmap.NotBits();
+        std::set<std::int32_t> inverted;
+        for (std::int32_t n = 1; n <= counts[t]; ++n)
+          if (model.count(n) == 0) inverted.insert(n);
+        model = inverted;
+        break;
+      }
+      case 8: {
+        bitmap.AndBits(maps[s]);
+        std::set<std::int32_t> both;
+        for (std::int32_t n : model)
+          if (source.count(n) != 0) both.insert(n);
+        model = both;
+        break;
+      }
+      case 9:
+        bitmap.OrBits(maps[s]);
+        for (std::int32_t n : source)
+          if (n <= counts[t]) model.insert(n);
+        break;
+      case 10:
+        bitmap.XorBits(maps[s]);
+        for (std::int32_t n : source) {
+          if (n > counts[t]) continue;
+          if (!model.erase(n)) model.insert(n);
+        }
+        break;
+      case 11:
+        bitmap.Assign(maps[s]);
+        counts[t] = counts[s];
+        model = source;
+        break;
+    }
+    ASSERT_EQ(bitmap.TotalBitsSet(), static_cast<std::int32_t>(model.size())) << "step " << step;
+    std::vector<std::int32_t> up, down;
+    for (std::int32_t value = 0; bitmap.NextBitSet(value);) up.push_back(value);
+    for (std::int32_t value = counts[t] + 1; bitmap.PriorBitSet(value);)
+      down.insert(down.begin(), value);
+    const std::vector<std::int32_t> expected(model.begin(), model.end());
+    ASSERT_EQ(up, expected) << "step " << step;
+    ASSERT_EQ(down, expected) << "step " << step;
+    ASSERT_EQ(SetBitsOf(bitmap), expected) << "step " << step;
+    // The second set bit after a point, and the first clear one.
+    if (counts[t] > 0) {
+      const std::int32_t from = pick(counts[t] + 1);
+      auto next = model.upper_bound(from);
+      std::int32_t value = from;
+      const bool two = next != model.end() && std::next(next) != model.end();
+      ASSERT_EQ(bitmap.NextBitsSet(value, 2), two) << "step " << step;
+      if (two) {
+        ASSERT_EQ(value, *std::next(next)) << "step " << step;
+      }
+      std::int32_t clear = from;
+      std::int32_t expectedClear = from + 1;
+      while (expectedClear <= counts[t] && model.count(expectedClear) != 0) ++expectedClear;
+      const bool found = expectedClear <= counts[t];
+      ASSERT_EQ(bitmap.NextBitClear(clear), found) << "step " << step;
+      if (found) {
+        ASSERT_EQ(clear, expectedClear) << "step " << step;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -17,6 +17,8 @@
 //   EmptyTable                 yes                           yes        yes
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/CursorCalls.h"
@@ -34,6 +36,31 @@ namespace {
 std::int32_t RoundUpTo8(std::int32_t Value) {
   if (Value > INT32_MAX - 7) return Value;
   return (Value + 7) / 8 * 8;
+}
+
+// Words as a stop-word list of the locale (sorted, equal words once). The
+// sort compares under the locale, which costs more than the rest of
+// creating a query's small result table: the list made last in this thread
+// is kept and handed out again for the same words and locale.
+const TLocaleStringList& SortedStopWords(std::int32_t LocaleID,
+                                         const std::vector<std::string>& Words) {
+  struct TKept {
+    bool Valid = false;
+    std::int32_t LocaleID = 0;
+    std::vector<std::string> Words;
+    TLocaleStringList List;
+  };
+  thread_local TKept kept;
+  if (!kept.Valid || kept.LocaleID != LocaleID || kept.Words != Words) {
+    kept.Valid = false;
+    kept.List.Clear();
+    kept.List.SetLocaleID(LocaleID);
+    for (const std::string& word : Words) kept.List.Add(word);
+    kept.LocaleID = LocaleID;
+    kept.Words = Words;
+    kept.Valid = true;
+  }
+  return kept.List;
 }
 
 }  // namespace
@@ -121,14 +148,16 @@ void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMaj
       std::vector<std::string> defaults;
       TCharSet spaceChars, includeChars;
       GetDataEngine().GetDefaultTextIndexParams(defaults, spaceChars, includeChars);
-      TLocaleStringList words;
-      words.SetLocaleID(NewLocaleID);
-      for (const std::string& word : NewTextParams.StopWords != nullptr ? *NewTextParams.StopWords
-                                                                         : defaults)
-        words.Add(word);
+      const TLocaleStringList& words = SortedStopWords(
+          NewLocaleID, NewTextParams.StopWords != nullptr ? *NewTextParams.StopWords : defaults);
       if (NewTextParams.SpaceChars.any()) spaceChars = NewTextParams.SpaceChars;
       if (NewTextParams.IncludeChars.any()) includeChars = NewTextParams.IncludeChars;
-      SetTextIndexParams(&words, spaceChars, includeChars);
+      // As SetTextIndexParams, without sorting the sorted list again.
+      FTextStopWords = words;
+      FTextSpaceChars = spaceChars;
+      FTextIncludeChars = includeChars;
+      FTextParamsDirty = true;
+      FTextParamsRead = true;
     }
     if (OpenAfterCreate) {
       FIsOpen = false;

@@ -49,9 +49,14 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
   try {
     while (next(number)) {
       if (number < runFirst || number >= runFirst + runCount) {
-        // The run ends at the last record to visit within its reach.
+        // The run ends at the last record to visit within its reach, and
+        // takes no record beyond those visited before the lock is given up:
+        // the run goes with the lock, so bytes read for later records would
+        // only be read again.
         std::int32_t last = number, probe = number;
-        while (next(probe) && probe - number < runLimit) last = probe;
+        for (std::int32_t more = batch - inBatch - 1;
+             more > 0 && next(probe) && probe - number < runLimit; --more)
+          last = probe;
         runFirst = number;
         runCount = file.ReadUncachedBlocks(&Cursor, number, last - number + 1, run);
         if (runCount < 0) {

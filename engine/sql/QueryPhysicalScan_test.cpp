@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "engine/base/DataTypes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataTable.h"
+#include "engine/files/DataFile.h"
 #include "engine/sql/QueryTables_testutil.h"
 #include "engine/sql/SqlScript_testutil.h"
 
@@ -158,6 +161,28 @@ TEST_F(PhysicalScan, GroupsBeyondThoseHeldInMemoryKeepTheirSums) {
     expected.push_back({std::to_string(b), std::to_string(group.first), std::to_string(group.second)});
   ASSERT_GT(expected.size(), 256u);
   EXPECT_EQ(RunSelect(Db.Directory(), "SELECT B, COUNT(*), SUM(A) FROM T GROUP BY B").Rows, expected);
+}
+
+// Fewer rows than MaxReadLockCount give up the read lock after each
+// record, and the bytes read with a lock go with it: a record's read takes
+// that record alone, not the records after it up to the run's reach,
+// which would be read again under the next lock.
+TEST_F(PhysicalScan, RecordsVisitedUnderOneLockAreReadOnce) {
+  // A cursor of its own keeps the shared table, and its statistics, open.
+  TDataCursor cursor(&Db.Directory(), false);
+  cursor.SetTableName("T");
+  cursor.OpenCursor(false, false);
+  TDataFile& file = *cursor.DataTable()->DataFile();
+  constexpr std::int32_t kShown = 40;
+  const std::int64_t before = file.TotalReads();
+  EXPECT_EQ(RunSelect(Db.Directory(), "SELECT COUNT(*), SUM(B) FROM T WHERE A BETWEEN 300 AND " +
+                                          std::to_string(300 + kShown - 1))
+                .Rows.size(),
+            1u);
+  const std::int64_t read = file.TotalReads() - before;
+  EXPECT_GE(read, static_cast<std::int64_t>(kShown) * file.IOBlockSize());
+  EXPECT_LE(read, static_cast<std::int64_t>(2 * kShown) * file.IOBlockSize());
+  cursor.CloseCursor(false);
 }
 
 }  // namespace
