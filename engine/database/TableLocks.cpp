@@ -193,11 +193,12 @@ bool TDataTable::UnlockSemaphore(std::int32_t SemaphoreToUnlock) {
 void TDataTable::UnlockAll(bool TransactionLocks) {
   if (TransactionLocks && !FInTransaction) {
     // The transaction ended without a commit (a commit has taken them):
-    // the records whose locks were deferred were never locked, and their
-    // bits go without a release.
+    // the records whose locks were deferred were never locked. Those kept
+    // for the transaction go without a release; one a user still holds
+    // takes its lock now, as it stays held after the transaction.
     for (std::int32_t n = FDeferredAppendFirst; n != 0 && n <= FAppendedLast; ++n) {
       FTransactionRecordLocks.ClearBit(n);
-      FRecordLocks.ClearBit(n);
+      if (CheckForRecordLock(n) && !FDataFile->LockRecord(n)) FRecordLocks.ClearBit(n);
     }
     FDeferredAppendFirst = 0;
     FAppendedLast = 0;

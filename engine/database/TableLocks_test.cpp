@@ -292,5 +292,46 @@ TEST_F(TwoProcessTest, RecordsAppendedInATransactionAreLockedOnceOthersCanReachT
   }
 }
 
+// A record appended in a transaction and locked again by its user stays
+// locked after a rollback, as any record a user holds does; the others
+// appended are free.
+TEST_F(TwoProcessTest, RollbackKeepsTheLockAUserHoldsOnAnAppendedRecord) {
+  constexpr std::int32_t kHeld = 6;  // of the records 4..8 appended
+  TChild child([&](TChild& self) {
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Open("Orders");
+    const std::vector<std::string> tables = {"Orders"};
+    session.Directory().StartTransaction(false, &tables);
+    for (std::int32_t i = 0; i < 5; ++i) {
+      const std::int32_t number = table->GetNextFreeRecordNumber();
+      table->LockRecord(number);
+      AppendRecord(*table, number);
+      table->UnlockRecord(number);
+    }
+    table->LockRecord(kHeld);
+    session.Directory().RollbackTransaction(false);
+    self.Send('R');
+    if (self.Receive() != 'U') return 2;
+    table->UnlockRecord(kHeld);
+    self.Send('F');
+    self.Receive();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  ASSERT_EQ(child.Receive(), 'R');
+  const std::string data = folder.File("Orders.dat");
+  const std::int64_t base = GetDataEngine().RecordLockByte;
+  for (std::int32_t n = 4; n <= 8; ++n) {
+    const auto expected = n == kHeld ? std::pair<std::int64_t, std::int64_t>{base - n, 1}
+                                     : std::pair<std::int64_t, std::int64_t>{0, 0};
+    EXPECT_EQ(LockOverRecord(data, n), expected) << n;
+  }
+  child.Send('U');
+  ASSERT_EQ(child.Receive(), 'F');
+  EXPECT_EQ(LockOverRecord(data, kHeld), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+  child.Send('E');
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace tarvel
