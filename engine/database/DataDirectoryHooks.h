@@ -75,6 +75,10 @@ class TDirectoryTable {
   // CommitFailed: the commit's writes did not reach the files; the table
   // drops what it had cached of them. The defaults do nothing.
   virtual bool LockForCommit() { return false; }
+  // Takes the record locks the table deferred in its transaction; a
+  // directory commit calls it for every table before it locks or writes
+  // any, so that a failure leaves every table in its transaction as it was.
+  virtual void LockAppendedRecords() {}
   virtual void UnlockAfterCommit(bool ReleaseLocks) {}
   virtual void CommitFailed() {}
   // The table's entry in the directory's lock file; null when it has none

@@ -192,6 +192,9 @@ void TDataDirectory::CommitLocalTables(bool ForceFlush, bool ReleaseLocks) {
   } else {
     for (const auto& table : FDataTableList) tables.push_back(table.get());
   }
+  // Nothing is locked or written yet: a refusal leaves every table in its
+  // transaction as it was.
+  for (TDirectoryTable* table : tables) table->LockAppendedRecords();
   std::vector<TDirectoryTable*> locked;
   auto unlockAll = [&](bool Release) {
     for (auto it = locked.rbegin(); it != locked.rend(); ++it) {

@@ -462,6 +462,11 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // transaction; else those held for the users.
   void UnlockAll(bool TransactionLocks);
   void UnlockAllSemaphores();
+  // Takes the physical locks of the records appended at the end of the
+  // table in this transaction whose locks LockRecord deferred (see
+  // FDeferredAppendFirst); raises 10258 when they cannot be had. Commit
+  // calls it before anything of the transaction is written.
+  void LockAppendedRecords() override;
   bool CheckForRecordLock(std::int32_t RecordNum) const;
   bool CheckForTransactionRecordLock(std::int32_t RecordNum) const;
   bool RecordIsLocked(std::int32_t RecordNum) const;
@@ -549,6 +554,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // read lock is dropped before each wait and retaken after it, and a
   // change found by a retaken read lock sets *ChangesFound.
   bool RetryLock(const std::function<bool()>& TryLock, bool* ChangesFound);
+  // True when the lock of RecordToLock can wait for LockAppendedRecords:
+  // see FDeferredAppendFirst.
+  bool DefersAppendedLock(std::int32_t RecordToLock) const;
   void GrowBitmapFor(TDataBitmap& Bitmap, std::int32_t Bit);
   TDataDirectoryLocks* DirectoryLocks() const;
 
@@ -567,6 +575,22 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   TDataBitmap FTransactionRecordLocks;
   bool FTableLock = false;
   bool FTransactionTableLock = false;
+  // Records appended at the end of the table in the current transaction.
+  // No other session can reach them before the commit writes them: they
+  // lie past every record in the files, and the transaction's trans lock
+  // keeps every other writer, and so every other appender, away. The first
+  // one's lock is taken at once; the locks of those that follow it, one
+  // number up each time, are taken by LockAppendedRecords, in one call
+  // before the commit writes anything, over the bytes just below the held
+  // one (record n's byte is RecordLockByte - n), where the operating
+  // system joins them into the range the locks taken one by one would have
+  // made. Meanwhile every other session finds the table lock refused, as
+  // before, because of the first record's byte.
+  // FAppendedLast: the last record appended at the end in the transaction
+  // (0: none); FDeferredAppendFirst: the first whose lock is not yet
+  // taken (0: none), FDeferredAppendFirst..FAppendedLast all such.
+  std::int32_t FAppendedLast = 0;
+  std::int32_t FDeferredAppendFirst = 0;
   TDataBitmap FSemaphoreLocks;
   std::unique_ptr<TDataFile> FDataFile;
   std::unique_ptr<TIndexFile> FIndexFile;

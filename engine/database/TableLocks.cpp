@@ -85,17 +85,37 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock) {
     const TDataSession* session = DataSession();
     const bool strict = session != nullptr && session->StrictChangeDetection();
     if (!strict) result = ReadLockTable();
-    bool changes = false;
-    if (!RetryLock([&] { return FDataFile->LockRecord(RecordToLock); },
-                   strict ? nullptr : &changes)) {
-      RaiseTableError(TARVEL_RECLOCKFAILED);
+    if (DefersAppendedLock(RecordToLock)) {
+      if (FDeferredAppendFirst == 0) FDeferredAppendFirst = RecordToLock;
+    } else {
+      bool changes = false;
+      if (!RetryLock([&] { return FDataFile->LockRecord(RecordToLock); },
+                     strict ? nullptr : &changes)) {
+        RaiseTableError(TARVEL_RECLOCKFAILED);
+      }
+      result = result || changes;
     }
-    result = result || changes;
+    if (FInTransaction && RecordToLock == PhysicalRecordsUsed() + 1) FAppendedLast = RecordToLock;
   }
   GrowBitmapFor(FRecordLocks, RecordToLock);
   FRecordLocks.SetBit(RecordToLock);
   FTransactionRecordLocks.ClearBit(RecordToLock);
   return result;
+}
+
+bool TDataTable::DefersAppendedLock(std::int32_t RecordToLock) const {
+  return FInTransaction && FAppendedLast != 0 && RecordToLock == FAppendedLast + 1 &&
+         RecordToLock == PhysicalRecordsUsed() + 1 &&
+         (CheckForRecordLock(FAppendedLast) || CheckForTransactionRecordLock(FAppendedLast));
+}
+
+void TDataTable::LockAppendedRecords() {
+  if (FDeferredAppendFirst == 0) return;
+  if (!RetryLock([&] { return FDataFile->LockRecords(FDeferredAppendFirst, FAppendedLast); },
+                 nullptr)) {
+    RaiseTableError(TARVEL_RECLOCKFAILED);
+  }
+  FDeferredAppendFirst = 0;
 }
 
 void TDataTable::UnlockRecord(std::int32_t RecordToUnlock) {
@@ -171,6 +191,18 @@ bool TDataTable::UnlockSemaphore(std::int32_t SemaphoreToUnlock) {
 }
 
 void TDataTable::UnlockAll(bool TransactionLocks) {
+  if (TransactionLocks && !FInTransaction) {
+    // The transaction ended without a commit (a commit has taken them):
+    // the records whose locks were deferred were never locked. Those kept
+    // for the transaction go without a release; one a user still holds
+    // takes its lock now, as it stays held after the transaction.
+    for (std::int32_t n = FDeferredAppendFirst; n != 0 && n <= FAppendedLast; ++n) {
+      FTransactionRecordLocks.ClearBit(n);
+      if (CheckForRecordLock(n) && !FDataFile->LockRecord(n)) FRecordLocks.ClearBit(n);
+    }
+    FDeferredAppendFirst = 0;
+    FAppendedLast = 0;
+  }
   TDataBitmap& bitmap = TransactionLocks ? FTransactionRecordLocks : FRecordLocks;
   std::int32_t record = 0;
   if (TransactionLocks && !FInTransaction && !FTableLock && !FTransactionTableLock &&

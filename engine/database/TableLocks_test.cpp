@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
@@ -180,6 +185,150 @@ TEST_F(TwoProcessTest, CommitFreesTheTransactionsRecordsAndKeepsTheUsersOwn) {
   }
   EXPECT_EQ(ErrorOf([&] { table->LockRecord(kept); }), TARVEL_RECLOCKFAILED);
   EXPECT_EQ(ErrorOf([&] { table->LockRecord(1); }), 0);
+  child.Send('E');
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// The lock another process holds over record Record's byte of the data
+// file at Path, as the operating system reports it: {first byte, length},
+// {0, 0} when none.
+std::pair<std::int64_t, std::int64_t> LockOverRecord(const std::string& Path,
+                                                     std::int32_t Record) {
+  const int fd = ::open(Path.c_str(), O_RDWR);
+  if (fd < 0) return {-1, -1};
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = GetDataEngine().RecordLockByte - Record;
+  fl.l_len = 1;
+  const int result = ::fcntl(fd, F_OFD_GETLK, &fl);
+  ::close(fd);
+  if (result != 0) return {-1, -1};
+  if (fl.l_type == F_UNLCK) return {0, 0};
+  return {fl.l_start, fl.l_len};
+}
+
+// Records appended in a transaction: while they are only in the
+// appender's cache every other session finds the table lock refused; once
+// a commit has written them (a checkpoint too), their bytes are held as
+// the one range the operating system makes of adjacent byte locks; the
+// end of the transaction, commit or rollback, releases every one.
+TEST_F(TwoProcessTest, RecordsAppendedInATransactionAreLockedOnceOthersCanReachThem) {
+  const struct {
+    const char* Name;
+    bool Restricted;
+    bool RollBack;
+  } cases[] = {
+      {"restricted, committed", true, false},
+      {"restricted, rolled back", true, true},
+      {"unrestricted, committed", false, false},
+  };
+  constexpr std::int32_t kBefore = 3;     // records before the transaction
+  constexpr std::int32_t kFirst = 40;     // appended before the checkpoint
+  constexpr std::int32_t kSecond = 10;    // and after it
+  int tablesMade = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A table of its own for each case, made and closed before the fork.
+    const std::string name = "Appends" + std::to_string(++tablesMade);
+    {
+      TSessionOnFolder maker(folder);
+      TDataTable* created = maker.Create(name, SmallTableParams());
+      for (std::int32_t i = 1; i <= kBefore; ++i) AppendRecord(*created, i);
+      maker.Close(created);
+    }
+    TChild child([&](TChild& self) {
+      TSessionOnFolder session(folder);
+      TDataTable* table = session.Open(name);
+      const std::vector<std::string> tables = {name};
+      session.Directory().StartTransaction(false, c.Restricted ? &tables : nullptr);
+      auto append = [&](std::int32_t Count) {
+        for (std::int32_t i = 0; i < Count; ++i) {
+          const std::int32_t number = table->GetNextFreeRecordNumber();
+          table->LockRecord(number);
+          AppendRecord(*table, 1000 + number);
+          table->UnlockRecord(number);
+        }
+      };
+      append(kFirst);
+      self.Send('A');
+      if (self.Receive() != 'K') return 2;
+      session.Directory().CommitTransaction(false, false, false);
+      self.Send('C');
+      if (self.Receive() != 'M') return 3;
+      append(kSecond);
+      if (c.RollBack) {
+        session.Directory().RollbackTransaction(false);
+      } else {
+        session.Directory().CommitTransaction(false, true, false);
+      }
+      self.Send('D');
+      self.Receive();
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ(child.Receive(), 'A');
+    const std::string data = folder.File(name + ".dat");
+    const std::int64_t base = GetDataEngine().RecordLockByte;
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Open(name);
+    EXPECT_EQ(ErrorOf([&] { table->LockTable(); }), TARVEL_LOCKED);
+    child.Send('K');
+    ASSERT_EQ(child.Receive(), 'C');
+    const std::int32_t first = kBefore + 1, last = kBefore + kFirst;
+    EXPECT_EQ(LockOverRecord(data, first),
+              (std::pair<std::int64_t, std::int64_t>{base - last, kFirst}));
+    for (std::int32_t n : {first, first + 1, last})
+      EXPECT_EQ(ErrorOf([&] { table->LockRecord(n); }), TARVEL_RECLOCKFAILED) << n;
+    EXPECT_EQ(ErrorOf([&] { table->LockTable(); }), TARVEL_LOCKED);
+    child.Send('M');
+    ASSERT_EQ(child.Receive(), 'D');
+    for (std::int32_t n = first; n <= last + kSecond; ++n)
+      EXPECT_EQ(LockOverRecord(data, n), (std::pair<std::int64_t, std::int64_t>{0, 0})) << n;
+    EXPECT_EQ(ErrorOf([&] { table->LockTable(); }), 0);
+    table->UnlockTable();
+    child.Send('E');
+    EXPECT_EQ(child.Wait(), 0);
+  }
+}
+
+// A record appended in a transaction and locked again by its user stays
+// locked after a rollback, as any record a user holds does; the others
+// appended are free.
+TEST_F(TwoProcessTest, RollbackKeepsTheLockAUserHoldsOnAnAppendedRecord) {
+  constexpr std::int32_t kHeld = 6;  // of the records 4..8 appended
+  TChild child([&](TChild& self) {
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Open("Orders");
+    const std::vector<std::string> tables = {"Orders"};
+    session.Directory().StartTransaction(false, &tables);
+    for (std::int32_t i = 0; i < 5; ++i) {
+      const std::int32_t number = table->GetNextFreeRecordNumber();
+      table->LockRecord(number);
+      AppendRecord(*table, number);
+      table->UnlockRecord(number);
+    }
+    table->LockRecord(kHeld);
+    session.Directory().RollbackTransaction(false);
+    self.Send('R');
+    if (self.Receive() != 'U') return 2;
+    table->UnlockRecord(kHeld);
+    self.Send('F');
+    self.Receive();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  ASSERT_EQ(child.Receive(), 'R');
+  const std::string data = folder.File("Orders.dat");
+  const std::int64_t base = GetDataEngine().RecordLockByte;
+  for (std::int32_t n = 4; n <= 8; ++n) {
+    const auto expected = n == kHeld ? std::pair<std::int64_t, std::int64_t>{base - n, 1}
+                                     : std::pair<std::int64_t, std::int64_t>{0, 0};
+    EXPECT_EQ(LockOverRecord(data, n), expected) << n;
+  }
+  child.Send('U');
+  ASSERT_EQ(child.Receive(), 'F');
+  EXPECT_EQ(LockOverRecord(data, kHeld), (std::pair<std::int64_t, std::int64_t>{0, 0}));
   child.Send('E');
   EXPECT_EQ(child.Wait(), 0);
 }

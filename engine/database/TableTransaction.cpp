@@ -30,6 +30,8 @@ void TDataTable::StartTransaction() {
 
 void TDataTable::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
   if (FReadOnly || !FInTransaction) return;
+  // Before anything is written, which lets others reach the records.
+  LockAppendedRecords();
   FInTransaction = false;
   if (!IsRemote() && FDataDirectory->Committing()) {
     // A directory commit: it holds the write ranges and makes the writes

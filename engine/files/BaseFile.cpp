@@ -281,6 +281,33 @@ bool TBaseFile::UnlockRun(std::int64_t First, std::int64_t Count) {
   return true;
 }
 
+bool TBaseFile::LockRun(std::int64_t First, std::int64_t Count) {
+  if (Count < 1 || First < 0 || Count - 1 > kInt64Max - First) return false;
+  const std::int64_t last = First + Count - 1;
+  std::lock_guard guard(FLockSection);
+  const auto it = FLocksList.lower_bound(First);
+  const auto before = it != FLocksList.begin() ? std::prev(it) : FLocksList.end();
+  if (before != FLocksList.end() && before->second.End >= First) return false;
+  if (it != FLocksList.end() && it->first <= last) return false;
+  // The run joins the runs of one-byte ranges next to it, as its bytes
+  // locked one by one would have.
+  const bool joinBefore = before != FLocksList.end() && before->second.Length == 1 &&
+                          before->second.End == First - 1;
+  const bool joinAfter =
+      it != FLocksList.end() && it->second.Length == 1 && it->first == last + 1;
+  if (joinBefore && joinAfter) {
+    before->second.End = it->second.End;
+    FLocksList.erase(it);
+  } else if (joinBefore) {
+    before->second.End = last;
+  } else if (joinAfter) {
+    Rekey(FLocksList, it, First);
+  } else {
+    FLocksList.emplace_hint(it, First, TFileLockEntry{First, last, 1});
+  }
+  return true;
+}
+
 std::int64_t TBaseFile::HeldLength(std::int64_t Offset) const {
   std::lock_guard guard(FLockSection);
   const auto it = EntryHolding(FLocksList, Offset);
@@ -594,6 +621,20 @@ bool TPhysicalFile::UnlockRun(std::int64_t First, std::int64_t Count) {
   if (!HeldAsRun(First, Count)) return false;
   if (!UnlockOSFile(FPhysicalHandle, Count, First)) return false;
   ForgetRun(First, Count);
+  return true;
+}
+
+// One operating-system call for the whole run. The operating system
+// keeps one lock over adjacent ranges of one descriptor: the run and the
+// held bytes next to it end as the one range that locking the bytes one by
+// one would have left.
+bool TPhysicalFile::LockRun(std::int64_t First, std::int64_t Count) {
+  std::lock_guard guard(FFileSection);
+  if (!TBaseFile::LockRun(First, Count)) return false;
+  if (!LockOSFile(FPhysicalHandle, Count, First)) {
+    ForgetRun(First, Count);
+    return false;
+  }
   return true;
 }
 

@@ -105,6 +105,10 @@ class TBaseFile {
   // once; false, with nothing released, when any of them is not held as a
   // one-byte range.
   virtual bool UnlockRun(std::int64_t First, std::int64_t Count);
+  // Takes the one-byte ranges First .. First + Count - 1 at once, leaving
+  // the table as Count one-byte Locks would; false, with nothing taken,
+  // when any of the bytes is held.
+  virtual bool LockRun(std::int64_t First, std::int64_t Count);
 
   // Enter and leave FFileSection (re-entrant for the same thread).
   void LockFileSection() { FFileSection.lock(); }
@@ -229,6 +233,7 @@ class TPhysicalFile : public TBaseFile {
   bool Lock(std::int64_t Offset, std::int64_t LockLength) override;
   bool Unlock(std::int64_t Offset, std::int64_t LockLength) override;
   bool UnlockRun(std::int64_t First, std::int64_t Count) override;
+  bool LockRun(std::int64_t First, std::int64_t Count) override;
 
   bool IsPhysicallyOpen() const { return FPhysicalHandle != kInvalidOSFileHandle; }
 

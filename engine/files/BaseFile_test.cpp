@@ -94,6 +94,7 @@ TEST(BaseFileLockTable, KeepsManyRangesSorted) {
 class TRunTableFile : public TTableFile {
  public:
   using TBaseFile::HeldLength;
+  using TBaseFile::LockRun;
   using TBaseFile::UnlockRun;
 };
 
@@ -187,6 +188,50 @@ TEST(BaseFileLockTable, UnlockRunChecksEveryByteAndCutsRuns) {
   ASSERT_TRUE(f.Lock(15, 1));
   EXPECT_TRUE(f.UnlockRun(10, 10));
   EXPECT_EQ(f.LockEntryCount(), 0u);
+}
+
+// A run taken at once leaves the table as its bytes locked one by one
+// would: joined with the one-byte runs next to it, never with a longer
+// range, and nothing taken when any byte is held.
+TEST(BaseFileLockTable, LockRunActsAsItsBytesLockedOneByOne) {
+  const struct {
+    const char* Name;
+    std::int64_t First, Count;
+    bool Taken;
+    std::size_t Entries;  // from 10..19 held as a run, 30..33 as a range
+  } cases[] = {
+      {"apart from both", 22, 5, true, 3},
+      {"just below the run", 5, 5, true, 2},
+      {"just above the run", 20, 5, true, 2},
+      {"fills the gap to the range", 20, 10, true, 2},
+      {"one byte just above the run", 20, 1, true, 2},
+      {"just above the range", 34, 3, true, 3},
+      {"reaches into the run", 5, 6, false, 2},
+      {"starts inside the run", 19, 3, false, 2},
+      {"reaches into the range", 25, 6, false, 2},
+      {"no bytes", 40, 0, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRunTableFile byRun;
+    TRunTableFile byByte;
+    for (TRunTableFile* f : {&byRun, &byByte}) {
+      for (std::int64_t b = 10; b <= 19; ++b) ASSERT_TRUE(f->Lock(b, 1));
+      ASSERT_TRUE(f->Lock(30, 4));
+    }
+    EXPECT_EQ(byRun.LockRun(c.First, c.Count), c.Taken);
+    if (c.Taken)
+      for (std::int64_t b = c.First + c.Count - 1; b >= c.First; --b) ASSERT_TRUE(byByte.Lock(b, 1));
+    EXPECT_EQ(HeldBytes(byRun), HeldBytes(byByte));
+    EXPECT_EQ(byRun.LockEntryCount(), c.Entries);
+    if (c.Taken) {
+      // Its bytes are held: each one is refused, and the run goes with
+      // the bytes next to it in one release.
+      for (std::int64_t b = c.First; b < c.First + c.Count; ++b) EXPECT_FALSE(byRun.Lock(b, 1)) << b;
+      EXPECT_TRUE(byRun.UnlockRun(c.First, c.Count));
+      EXPECT_EQ(byRun.LockedRanges().size(), 11u);
+    }
+  }
 }
 
 TEST(BaseFileLockTable, ConcurrentRequestsForOneRangeGrantItOnce) {

@@ -444,6 +444,12 @@ bool TDataFile::UnlockRecords(std::int32_t First, std::int32_t Last) {
   return UnlockRegionRun(engine.RecordLockByte - Last, static_cast<std::int64_t>(Last) - First + 1);
 }
 
+bool TDataFile::LockRecords(std::int32_t First, std::int32_t Last) {
+  const TDataEngine& engine = GetDataEngine();
+  if (First < 1 || Last < First || Last > engine.RecordLockRange) return false;
+  return LockRegionRun(engine.RecordLockByte - Last, static_cast<std::int64_t>(Last) - First + 1);
+}
+
 bool TDataFile::LockTable() {
   const TDataEngine& engine = GetDataEngine();
   if (engine.RecordLockRange < 1) return false;

@@ -255,6 +255,9 @@ class TDataFile : public TBufferedFile {
   // Releases the locks of records First..Last, each held, at once; false,
   // with none released, when any of them is not held.
   bool UnlockRecords(std::int32_t First, std::int32_t Last);
+  // Takes the locks of records First..Last at once; false, with none
+  // taken, when any of them is held.
+  bool LockRecords(std::int32_t First, std::int32_t Last);
   bool LockTable();
   bool UnlockTable();
   bool LockSemaphore(std::int32_t SemaphoreToLock);

@@ -209,6 +209,11 @@ bool TEngineFile::UnlockRegionRun(std::int64_t First, std::int64_t Count) {
   return FBaseFile->UnlockRun(First, Count);
 }
 
+bool TEngineFile::LockRegionRun(std::int64_t First, std::int64_t Count) {
+  if (!FBaseFile) return false;
+  return FBaseFile->LockRun(First, Count);
+}
+
 bool TEngineFile::Exists() { return GetDataEngine().FileExists(FFileName, FInMemory, FHidden); }
 
 void TEngineFile::LockFile() {

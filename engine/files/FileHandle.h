@@ -113,6 +113,9 @@ class TEngineFile {
   // Releases Count one-byte regions locked at First, First + 1, ... at once;
   // false, with none released, when any of them is not held.
   bool UnlockRegionRun(std::int64_t First, std::int64_t Count);
+  // Takes Count one-byte regions at First, First + 1, ... at once; false,
+  // with none taken, when any of them is held.
+  bool LockRegionRun(std::int64_t First, std::int64_t Count);
   // The engine's existence test (open files in its lists count).
   bool Exists();
   // Enter and leave the base file's file section (no effect when not open).
