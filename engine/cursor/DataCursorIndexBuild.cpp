@@ -245,12 +245,13 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
       };
       // Every record is read, in runs of consecutive records.
       TRecordRunReader runs(*FDataTable->DataFile(), this);
+      std::int32_t records = 0;  // the file's records, as the loop last read them
       auto following = [&](std::int32_t& Number) {
-        if (Number >= FDataTable->PhysicalRecordsUsed()) return false;
+        if (Number >= records) return false;
         ++Number;
         return true;
       };
-      for (std::int32_t number = 1; number <= FDataTable->PhysicalRecordsUsed(); ++number) {
+      for (std::int32_t number = 1; number <= (records = FDataTable->PhysicalRecordsUsed()); ++number) {
         bool inUse = false;
         if (const TRecord* read = runs.Take(number, following)) {
           inUse = read->Status() != kRecordDeleted;
