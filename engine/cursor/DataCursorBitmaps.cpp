@@ -22,13 +22,9 @@
 #include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpToken.h"
+#include "engine/files/RecordRunReader.h"
 
 namespace tarvel {
-
-namespace {
-// The bytes a scan reads in one go from the data file.
-constexpr std::int32_t kScanRunBytes = 64 * 1024;
-}  // namespace
 
 // ---- the lowest and highest keys ----------------------------------------------------------------
 
@@ -347,36 +343,18 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
       }
     } scanState{*this, Bitmap, savedFilterBitmap, savedRecordNumber};
     TDataBitmap& scan = FFilterBitmap;
-    // Records that are not cached are read in runs of consecutive records,
-    // one read per run, and evaluated from the run's bytes without passing
-    // through the cache; a cached record is taken from the cache, since its
-    // copy may be newer than the file's. A run lives only while the read
-    // lock that it was read under is held.
-    TDataFile* file = FDataTable->DataFile();
-    const std::int32_t blockSize = std::max<std::int32_t>(file->IOBlockSize(), 1);
-    const std::int32_t runLimit = std::max<std::int32_t>(1, kScanRunBytes / blockSize);
-    std::vector<std::uint8_t> run;
-    std::int32_t runFirst = 0, runCount = 0;
-    std::unique_ptr<TRecord> scratch;
+    // Records are read in runs of those the scan examines and evaluated
+    // from the run's bytes; a run lives only while the read lock that it
+    // was read under is held.
+    TRecordRunReader runs(*FDataTable->DataFile(), this);
+    auto examined = [&](std::int32_t& Number) { return scan.NextBitSet(Number); };
     while (scan.NextBitSet(number)) {
       FCurRecordNumber = number - 1;
-      if (number < runFirst || number >= runFirst + runCount) {
-        // The run ends at the last record to examine within its reach.
-        std::int32_t last = number, probe = number;
-        while (scan.NextBitSet(probe) && probe - number < runLimit) last = probe;
-        runFirst = number;
-        runCount = std::max(file->ReadUncachedBlocks(this, number, last - number + 1, run), 0);
-      }
-      TRecord* record = nullptr;
+      TRecord* record = runs.Take(number, examined);
       bool held = false;
-      if (number >= runFirst && number < runFirst + runCount && file->FindBuffer(number) == nullptr) {
-        // The scratch record is never held, dirty or queued: each Read
-        // replaces its file bytes.
-        if (!scratch) scratch = FDataTable->CreateRecord();
-        scratch->Read(run.data() + static_cast<std::size_t>(number - runFirst) * blockSize);
-        if (!FCachedUpdates && scratch->Status() != kRecordDeleted) scratch->SetOriginalNumber(number);
-        scratch->SetSize(std::max<std::int32_t>(FRecordSize, scratch->Size()));
-        record = scratch.get();
+      if (record != nullptr) {
+        if (!FCachedUpdates && record->Status() != kRecordDeleted) record->SetOriginalNumber(number);
+        record->SetSize(std::max<std::int32_t>(FRecordSize, record->Size()));
       } else {
         if (!GetRecord(number, true, 1, record, true) && !GetRecord(number, true, 1, record, true))
           RaiseCursorError(TARVEL_FILECORRUPT);
@@ -413,7 +391,7 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
       if (++inBatch >= batch) {
         inBatch = 0;
         ReadUnlockTable();
-        runCount = 0;
+        runs.Forget();
       }
     }
   } catch (...) {

@@ -24,6 +24,7 @@
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/files/DataFile.h"
+#include "engine/files/RecordRunReader.h"
 
 namespace tarvel {
 
@@ -35,9 +36,6 @@ constexpr std::int32_t kMaxKeySize = 4106;
 
 // The key bytes of one batch of a key build.
 constexpr std::size_t kBuildBatchBytes = 16u << 20;
-
-// The most bytes of records a key build reads at once.
-constexpr std::int32_t kBuildRunBytes = 64 * 1024;
 
 }  // namespace
 
@@ -245,33 +243,21 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
         keys.clear();
         numbers.clear();
       };
-      // Records that are not cached are read in runs of consecutive
-      // records, one read per run, without passing through the cache (whose
-      // few data buffers would otherwise take one read per record); a cached
-      // record is taken from the cache, since its copy may be newer than the
-      // file's.
-      TDataFile* file = FDataTable->DataFile();
-      const std::int32_t blockSize = std::max<std::int32_t>(file->IOBlockSize(), 1);
-      const std::int32_t runLimit = std::max<std::int32_t>(1, kBuildRunBytes / blockSize);
-      std::vector<std::uint8_t> run;
-      std::int32_t runFirst = 0;
-      std::int32_t runCount = 0;
-      std::unique_ptr<TRecord> scratch;
-      for (std::int32_t number = 1; number <= FDataTable->PhysicalRecordsUsed(); ++number) {
-        if (number < runFirst || number >= runFirst + runCount) {
-          const std::int32_t wanted =
-              std::min(runLimit, FDataTable->PhysicalRecordsUsed() - number + 1);
-          runFirst = number;
-          runCount = std::max(file->ReadUncachedBlocks(this, number, wanted, run), 0);
-        }
+      // Every record is read, in runs of consecutive records.
+      TRecordRunReader runs(*FDataTable->DataFile(), this);
+      std::int32_t records = 0;  // the file's records, as the loop last read them
+      auto following = [&](std::int32_t& Number) {
+        if (Number >= records) return false;
+        ++Number;
+        return true;
+      };
+      for (std::int32_t number = 1; number <= (records = FDataTable->PhysicalRecordsUsed()); ++number) {
         bool inUse = false;
-        if (number < runFirst + runCount && file->FindBuffer(number) == nullptr) {
-          if (!scratch) scratch = FDataTable->CreateRecord();
-          scratch->Read(run.data() + static_cast<std::size_t>(number - runFirst) * blockSize);
-          inUse = scratch->Status() != kRecordDeleted;
-          std::memcpy(record.data(), scratch->Buffer(),
+        if (const TRecord* read = runs.Take(number, following)) {
+          inUse = read->Status() != kRecordDeleted;
+          std::memcpy(record.data(), read->Buffer(),
                       std::min<std::size_t>(record.size(),
-                                            static_cast<std::size_t>(scratch->BufferSize())));
+                                            static_cast<std::size_t>(read->BufferSize())));
         } else {
           InternalSetIndexPos(kNoIndexPos);
           TRecord* stored = nullptr;

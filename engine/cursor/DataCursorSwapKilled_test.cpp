@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
@@ -187,9 +191,11 @@ const TSwapCase kSwapCases[] = {
 };
 
 // Runs the case's operation on Folder in a child process killed at step
-// KillAt (0: never); answers the child's exit status (100: killed).
-int RunChild(const TSwapCase& Case, const TTableFolder& Folder, int KillAt, bool HalfWrite) {
-  TChild child([&](TChild&) {
+// KillAt (0: never); answers the child's exit status (100: killed). With
+// Steps, the steps of a child that finished, one a line (TKillAtWrite).
+int RunChild(const TSwapCase& Case, const TTableFolder& Folder, int KillAt, bool HalfWrite,
+             std::string* Steps = nullptr) {
+  TChild child([&](TChild& Self) {
     // The child's private folder (work tables of alterations) goes with
     // the test's folder.
     ::setenv("TARVEL_TEST_TMP", Folder.Native().c_str(), 1);
@@ -199,55 +205,92 @@ int RunChild(const TSwapCase& Case, const TTableFolder& Folder, int KillAt, bool
     cursor.SetExclusive(true);
     TKillAtWrite killer(KillAt, HalfWrite, true);
     Case.Run(cursor);
+    if (Steps != nullptr)
+      for (char c : killer.Steps()) Self.Send(c);
     return 0;
   });
   if (!child.Started()) return -1;
+  if (Steps != nullptr)
+    for (char c = child.Receive(); c != 0; c = child.Receive()) *Steps += c;
   return child.Wait();
+}
+
+struct TKillPoint {
+  int At;
+  bool HalfWrite;
+};
+
+// The steps to kill the operation at, from the steps of a run that was not
+// killed. The long form (TARVEL_LONG_TESTS set): every step, once with a
+// whole and once with a half write. The short form: every step that is not
+// a write (renames, deletions, truncations), the first write of each run
+// of writes to one kind of file (the run's file is left as the step before
+// it left it), and a half write at the first write to each kind of file.
+std::vector<TKillPoint> KillPoints(const std::string& Steps) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < Steps.size(); at = end + 1) {
+    end = Steps.find('\n', at);
+    if (end == std::string::npos) end = Steps.size();
+    lines.push_back(Steps.substr(at, end - at));
+  }
+  const bool longForm = std::getenv("TARVEL_LONG_TESTS") != nullptr;
+  std::vector<TKillPoint> points;
+  std::set<std::string> halfWritten;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int at = static_cast<int>(i) + 1;
+    const bool write = lines[i].rfind("write", 0) == 0;
+    if (longForm || !write || i == 0 || lines[i - 1] != lines[i]) points.push_back({at, false});
+    if (longForm || (write && halfWritten.insert(lines[i]).second)) points.push_back({at, true});
+  }
+  return points;
 }
 
 // One test per operation, so that they run side by side.
 class SwapKilled : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
+  const TSwapCase& swapCase = kSwapCases[GetParam()];
+  SCOPED_TRACE(swapCase.Name);
+  std::string oldContent, newContent, steps;
   {
-    const TSwapCase& swapCase = kSwapCases[GetParam()];
-    SCOPED_TRACE(swapCase.Name);
-    std::string oldContent, newContent;
-    {
-      TTableFolder folder;
-      swapCase.Make(folder);
-      oldContent = TableContent(folder, swapCase.Table);
-      ASSERT_EQ(RunChild(swapCase, folder, 0, false), 0);
-      newContent = TableContent(folder, swapCase.Table);
-      ASSERT_NE(newContent, oldContent);
-      ASSERT_EQ(newContent.rfind("pages ", 0), 0u) << newContent;
-    }
-    const bool oldOpens = oldContent.rfind("pages ", 0) == 0;
-    bool completed = false;
-    int killed = 0;
-    for (int killAt = 1; !completed && killAt <= 2000; ++killAt) {
-      for (bool halfWrite : {false, true}) {
-        SCOPED_TRACE("killed at step " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
-        TTableFolder folder;
-        swapCase.Make(folder);
-        const std::vector<std::string> madeBytes = Bytes(folder, swapCase.Table);
-        const int status = RunChild(swapCase, folder, killAt, halfWrite);
-        if (status == 0) completed = true;
-        else {
-          ASSERT_EQ(status, 100) << "the child failed, it was not killed";
-          ++killed;
-        }
-        // The session of the check is the next open.
-        const std::string content = TableContent(folder, swapCase.Table);
-        const bool asBefore =
-            oldOpens ? content == oldContent : Bytes(folder, swapCase.Table) == madeBytes;
-        if (status == 0 || !asBefore) EXPECT_EQ(content, newContent);
-        EXPECT_EQ(Leftovers(folder, swapCase.Table), std::vector<std::string>{});
-      }
-    }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(killed, 10);
+    TTableFolder before, after;
+    swapCase.Make(before);
+    oldContent = TableContent(before, swapCase.Table);
+    // The steps are those of a run on the table as made, as in every
+    // killed run.
+    swapCase.Make(after);
+    ASSERT_EQ(RunChild(swapCase, after, 0, false, &steps), 0);
+    newContent = TableContent(after, swapCase.Table);
+    ASSERT_NE(newContent, oldContent);
+    ASSERT_EQ(newContent.rfind("pages ", 0), 0u) << newContent;
   }
+  const bool oldOpens = oldContent.rfind("pages ", 0) == 0;
+  // Kills the child at step KillAt (past the last step: it finishes) and
+  // checks the table the next session finds.
+  auto killAndCheck = [&](int KillAt, bool HalfWrite, int Status) {
+    SCOPED_TRACE("killed at step " + std::to_string(KillAt) + (HalfWrite ? ", half" : ""));
+    TTableFolder folder;
+    swapCase.Make(folder);
+    const std::vector<std::string> madeBytes = Bytes(folder, swapCase.Table);
+    const int status = RunChild(swapCase, folder, KillAt, HalfWrite);
+    ASSERT_EQ(status, Status) << (Status == 100 ? "the child was not killed" : "the child did not finish");
+    // The session of the check is the next open.
+    const std::string content = TableContent(folder, swapCase.Table);
+    const bool asBefore =
+        oldOpens ? content == oldContent : Bytes(folder, swapCase.Table) == madeBytes;
+    if (status == 0 || !asBefore) {
+      EXPECT_EQ(content, newContent);
+    }
+    EXPECT_EQ(Leftovers(folder, swapCase.Table), std::vector<std::string>{});
+  };
+  const std::vector<TKillPoint> points = KillPoints(steps);
+  for (const TKillPoint& point : points) {
+    killAndCheck(point.At, point.HalfWrite, 100);
+    if (HasFatalFailure()) return;
+  }
+  const int stepCount = static_cast<int>(std::count(steps.begin(), steps.end(), '\n'));
+  killAndCheck(stepCount + 1, false, 0);
+  EXPECT_GT(points.size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, SwapKilled,

@@ -1,6 +1,10 @@
 #include "engine/cursor/KillAtWrite_testutil.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
+#include <string>
 
 namespace tarvel::testutil {
 
@@ -11,8 +15,20 @@ TKillAtWrite::TKillAtWrite(int KillAt, bool HalfWrite, bool CountRenames)
 
 TKillAtWrite::~TKillAtWrite() { os::SetFileSystem(nullptr); }
 
+bool TKillAtWrite::Due(const char* Kind, int fd) {
+  FStepNotes += Kind;
+  if (fd >= 0) {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof(path) - 1);
+    if (n > 0) FStepNotes += " " + std::filesystem::path(std::string(path, n)).extension().string();
+  }
+  FStepNotes += '\n';
+  return ++FSteps == FKillAt;
+}
+
 ssize_t TKillAtWrite::PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  if (Due()) {
+  if (Due("write", fd)) {
     if (FHalfWrite) (void)os::DefaultFileSystem().PWrite(fd, buffer, count / 2, offset);
     ::raise(SIGKILL);
   }
@@ -20,22 +36,22 @@ ssize_t TKillAtWrite::PWrite(int fd, const void* buffer, std::size_t count, off_
 }
 
 int TKillAtWrite::FTruncate(int fd, off_t length) {
-  if (Due()) ::raise(SIGKILL);
+  if (Due("truncate", fd)) ::raise(SIGKILL);
   return os::DefaultFileSystem().FTruncate(fd, length);
 }
 
 int TKillAtWrite::RenameNoReplace(const char* from, const char* to) {
-  if (FCountRenames && Due()) ::raise(SIGKILL);
+  if (FCountRenames && Due("rename")) ::raise(SIGKILL);
   return os::DefaultFileSystem().RenameNoReplace(from, to);
 }
 
 int TKillAtWrite::RenameReplace(const char* from, const char* to) {
-  if (FCountRenames && Due()) ::raise(SIGKILL);
+  if (FCountRenames && Due("rename")) ::raise(SIGKILL);
   return os::DefaultFileSystem().RenameReplace(from, to);
 }
 
 int TKillAtWrite::Unlink(const char* path) {
-  if (FCountRenames && Due()) ::raise(SIGKILL);
+  if (FCountRenames && Due("delete")) ::raise(SIGKILL);
   return os::DefaultFileSystem().Unlink(path);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 #include "platform/os/FileSystem.h"
 
@@ -13,7 +14,9 @@ namespace tarvel::testutil {
 // Installed for its lifetime. The steps counted are the writes (pwrite,
 // truncate) and, with CountRenames, the renames and deletions of files too.
 // With HalfWrite a write that is the Nth step writes half of its bytes
-// before the kill.
+// before the kill. Each step counted is noted as a line of Steps: "write"
+// or "truncate" with the extension of the file's name ("write .dat"),
+// "rename" or "delete".
 class TKillAtWrite : public os::TFileSystem {
  public:
   TKillAtWrite(int KillAt, bool HalfWrite, bool CountRenames = false);
@@ -24,12 +27,16 @@ class TKillAtWrite : public os::TFileSystem {
   int RenameReplace(const char* from, const char* to) override;
   int Unlink(const char* path) override;
 
+  const std::string& Steps() const { return FStepNotes; }
+
  private:
-  bool Due() { return ++FSteps == FKillAt; }
+  // Notes the step and answers whether it is the Nth.
+  bool Due(const char* Kind, int fd = -1);
   int FKillAt;
   bool FHalfWrite;
   bool FCountRenames;
   int FSteps = 0;
+  std::string FStepNotes;
 };
 
 }  // namespace tarvel::testutil

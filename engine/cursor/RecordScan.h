@@ -3,15 +3,15 @@
 // reader to whom the order of the records does not matter (an aggregate
 // over a table or over the records its filters let through).
 //
-// Reading is that of a filter's record scan (TDataCursor::ScanRecords):
-// records that are not cached are read in runs of consecutive records, one
-// read per run, without passing through the cache; a cached record is
-// taken from the cache, its copy being the newer. A run reaches no further
-// than the last record the pass visits before it next gives up the lock. Each run is read under
-// the table read lock, taken as a cache miss takes it (change detection
-// included); the lock is given up after every max(1, N div
-// MaxReadLockCount) records of the pass and on every way out, never held
-// from one pass to the next.
+// Reading is that of a filter's record scan (TDataCursor::ScanRecords),
+// through a TRecordRunReader: records that are not cached are read in runs
+// of consecutive records, one read per run, without passing through the
+// cache; a cached record is taken from the cache, its copy being the
+// newer. A run reaches no further than the last record the pass visits
+// before it next gives up the lock. Each run is read under the table read
+// lock, taken as a cache miss takes it (change detection included); the
+// lock is given up after every max(1, N div MaxReadLockCount) records of
+// the pass and on every way out, never held from one pass to the next.
 //
 // When a run's read finds that another user changed the table, the
 // cursor's filters are brought up to date (CheckForChanges) and the pass

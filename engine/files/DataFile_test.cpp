@@ -14,6 +14,7 @@
 #include "engine/base/DataTypes.h"
 #include "platform/os/DateTimeCore.h"
 #include "engine/base/MD5.h"
+#include "engine/files/RecordRunReader.h"
 #include "engine/files/TableFile_testutil.h"
 
 namespace tarvel {
@@ -317,6 +318,61 @@ TEST_F(DataFileTest, WrittenFileReopensWithHeaderDefinitionsAndRecords) {
       EXPECT_EQ(record->Buffer()[record->Size() - 1], n);
     }
     Data().PutBuffer(record);
+  }
+}
+
+// A pass reads the records it visits in runs of at most 64 KiB, one read a
+// run, and leaves the records the cache holds (clean or changed) to the
+// cache; Forget makes the next record start a run of its own.
+TEST_F(DataFileTest, RecordRunsCoverTheVisitedRecordsAndLeaveCachedOnesToTheCache) {
+  CreateTable(CustomerFields());
+  constexpr std::int32_t kRecords = 1500;
+  for (std::int32_t id = 1; id <= kRecords; ++id) AppendRecord(id, static_cast<std::uint8_t>(id % 251));
+  FlushAndClose();
+  Data().OpenFile();
+  // 112-byte records: 585 to a run.
+  ASSERT_EQ(TRecordRunReader::kRunBytes / Data().IOBlockSize(), 585);
+  // Record 7 is cached as the file has it, record 8 changed in the cache.
+  const std::int32_t kChanged = 8;
+  for (std::int32_t n : {7, kChanged}) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(Data().GetBuffer(nullptr, 0, n, false, 0, buffer));
+    if (n == kChanged) static_cast<TRecord*>(buffer)->SetID(-1);
+    Data().PutBuffer(buffer);
+  }
+  struct TCase {
+    std::int32_t Step;     // the pass visits 1, 1 + Step, 1 + 2 Step, ...
+    std::int32_t ForgetAt;  // the pass forgets its run after this record (0: never)
+    std::int32_t Reads;
+  } cases[] = {
+      {1, 0, 3},     // 1-585, 586-1170, 1171-1500
+      {3, 0, 3},     // 195 records a run
+      {584, 0, 2},   // 1 and 585, then 1169
+      {585, 0, 3},   // a run a record
+      {1, 10, 4},    // 1-585 (until 10), 11-595, 596-1180, 1181-1500
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("step " + std::to_string(c.Step) + ", forget at " + std::to_string(c.ForgetAt));
+    TRecordRunReader runs(Data(), nullptr);
+    auto next = [&](std::int32_t& Number) {
+      if (Number + c.Step > Data().IOBlocksUsed()) return false;
+      Number += c.Step;
+      return true;
+    };
+    const std::int32_t readsBefore = Data().Reads();
+    for (std::int32_t n = 1; n <= kRecords; n += c.Step) {
+      const TRecord* record = runs.Take(n, next);
+      EXPECT_FALSE(runs.Changed());
+      if (n == 7 || n == kChanged) {
+        EXPECT_EQ(record, nullptr) << n;
+      } else {
+        ASSERT_NE(record, nullptr) << n;
+        EXPECT_EQ(record->ID(), n);
+        EXPECT_EQ(record->Buffer()[record->Size() - 1], n % 251) << n;
+      }
+      if (n == c.ForgetAt) runs.Forget();
+    }
+    EXPECT_EQ(Data().Reads() - readsBefore, c.Reads);
   }
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+// TRecordRunReader: the records of a data file for a pass that visits them
+// in ascending record order (a filter's record scan, an index build, an
+// aggregate's pass), read in runs of consecutive records, one read of up to
+// kRunBytes a run, without passing through the cache (whose few data
+// buffers would otherwise take one read per record).
+//
+// Each run is read as a cache miss reads (TBufferedFile::
+// ReadUncachedBlocks): under the table read lock, taken for the cursor as
+// ReadLockForCacheMiss takes it, the data header checked for another
+// user's change. A run lives only while that lock is held: the pass calls
+// Forget whenever it gives the lock up.
+//
+// A record the cache holds is not taken from the run, its cached copy
+// being the newer: Take answers null and the pass reads it through the
+// cache, as it does a record the run's read did not reach.
+//
+// Threads: the pass's (the cursor's) thread only.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "engine/files/DataFile.h"
+#include "engine/files/Record.h"
+
+namespace tarvel {
+
+class TDataCursor;
+
+class TRecordRunReader {
+ public:
+  // The most bytes of records one read takes.
+  static constexpr std::int32_t kRunBytes = 64 * 1024;
+
+  // DataCursor is the cursor the read lock is taken for (null: none).
+  // REQUIRES: File outlives the reader.
+  TRecordRunReader(TDataFile& File, TDataCursor* DataCursor);
+  ~TRecordRunReader();
+  TRecordRunReader(const TRecordRunReader&) = delete;
+  TRecordRunReader& operator=(const TRecordRunReader&) = delete;
+
+  // Record Number as the file holds it, or null when the pass must take it
+  // through the cache (see above). When Number lies outside the run read
+  // last, first reads the run from Number to the last record within
+  // kRunBytes of it that the pass will visit: Next(std::int32_t& N) moves N
+  // to the record the pass visits after N and answers false when there is
+  // none. A run takes at most MoreVisits records the pass visits after
+  // Number: a pass that gives the lock up sooner would only read the rest
+  // again. The record returned is a scratch record, never held, dirty or
+  // queued, whose bytes stay valid until the next call.
+  template <typename TNext>
+  TRecord* Take(std::int32_t Number, TNext&& Next,
+                std::int32_t MoreVisits = std::numeric_limits<std::int32_t>::max()) {
+    if (Number < FFirst || Number >= FFirst + FCount) {
+      std::int32_t last = Number, probe = Number;
+      for (std::int32_t more = MoreVisits; more > 0 && Next(probe) && probe - Number < FRunLimit;
+           --more)
+        last = probe;
+      ReadRun(Number, last - Number + 1);  // the run now starts at Number
+      if (FCount == 0) return nullptr;
+    }
+    if (FFile.FindBuffer(Number) != nullptr) return nullptr;
+    // Each Read replaces the scratch record's file bytes.
+    FScratch->Read(FRun.data() + static_cast<std::size_t>(Number - FFirst) * FBlockSize);
+    return FScratch.get();
+  }
+
+  // True when the read of the last run found that another user changed
+  // the table (the cache was then freed and nothing read).
+  bool Changed() const { return FChanged; }
+  // Forgets the run; the next Take reads anew.
+  void Forget() { FCount = 0; }
+
+ private:
+  void ReadRun(std::int32_t First, std::int32_t Count);
+
+  TDataFile& FFile;
+  TDataCursor* FDataCursor;
+  std::int32_t FBlockSize;
+  std::int32_t FRunLimit;
+  std::vector<std::uint8_t> FRun;
+  std::int32_t FFirst = 0;
+  std::int32_t FCount = 0;
+  bool FChanged = false;
+  std::unique_ptr<TRecord> FScratch;
+};
+
+}  // namespace tarvel
