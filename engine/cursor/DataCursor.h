@@ -812,6 +812,12 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void DeactivateFilter(TFilter* FilterHandle);
   void ResetFilter(TFilter* FilterHandle, std::uint8_t* RecordBuffer, TClientData ClientData,
                    pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
+  // ResetFilter followed by SetToBegin, for a local cursor in physical
+  // order that is read from its beginning next: the cursor is placed
+  // before the first record the filters show without reading a record
+  // (the next GetNextRecord reads and verifies it).
+  void ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientData,
+                          pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
   TOptimizeLevel FilterOptimizeLevel();
   void UpdateFiltersInEffect();
   bool HasActiveCallbackFilter() const;

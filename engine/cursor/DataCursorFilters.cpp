@@ -300,6 +300,24 @@ void TDataCursor::ResetFilter(TFilter* FilterHandle, std::uint8_t* RecordBuffer,
   });
 }
 
+void TDataCursor::ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientData,
+                                     pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+  LocalRead(*this, [&] {
+    FilterHandle->ResetFilterExpression(nullptr, ClientData, FieldCallback, LocaleID);
+    BuildFilterBitmap(FilterHandle);
+    CombineFilterBitmaps();
+    BuildFilterKeys();
+    if (RecordCount() == 0) {
+      ClearPosition();
+      return;
+    }
+    FGapSide = 0;
+    FSequenceNumber = 0;
+    FBOF = true;
+    FEOF = false;
+  });
+}
+
 TOptimizeLevel TDataCursor::FilterOptimizeLevel() {
   if (FFilters.empty()) return olNone;
   TOptimizeLevel level = FFilters.front()->OptimizeLevel();

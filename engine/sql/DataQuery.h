@@ -74,6 +74,9 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // these raise the "not available" execution error.
   void BuildSubSelectFilter(TExpToken* InToken) override;
   std::int64_t ResultTableRecordCount() override;
+  // Reads the values of this IN sub-select's result (once per execution of
+  // the outer statement), so that testing a value reads no table.
+  void ReadSubSelectValues();
 
   // ---- table definitions (TableDefinitions.cpp) -------------------------------
   // CREATE TABLE: empties both definition lists, then builds the field

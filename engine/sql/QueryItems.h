@@ -254,7 +254,10 @@ class TJoin {
   // lines) and activated the first time in an execution, re-bound to the
   // joining tables' current rows afterwards. A condition that cannot be a
   // cursor filter is tested on each candidate row instead.
-  void BuildJoinFilter();
+  // ToBegin: the target is read forward from its beginning next; a local
+  // cursor in physical order is then left before its first joined row
+  // (TDataCursor::ResetFilterToBegin) instead of being placed again.
+  void BuildJoinFilter(bool ToBegin = false);
   // A filter tree for the target's cursor built from Token: the parts that
   // refer to the target keep its columns, the parts that refer only to
   // other tables become constants evaluated now and re-evaluated by
@@ -381,6 +384,9 @@ class TSourceTable : public TSourceTableServices {
   std::vector<std::uint8_t> FCurRecordBuffer;
   std::vector<std::unique_ptr<TJoin>> FJoins;
   bool FBeginOfTable = false, FEndOfTable = false;
+  // The cursor stands before its first row already (its join filter was
+  // re-bound with ResetFilterToBegin): FirstRecord need not place it.
+  bool FPlacedAtBegin = false;
   // Records read from the cursor in the current execution (each record the
   // cursor hands over, whether or not it passes).
   std::int64_t FRecordsRead = 0;

@@ -387,6 +387,66 @@ std::vector<std::string> CombinedRow(TDataQuery& Query) {
 // Reading backward through the joins gives the forward rows in the
 // opposite order: inner joins with several matching rows, outer joins that
 // find none, and a join below a join.
+// Each joined table gives its rows in its own physical order, its join
+// filter re-bound for every joining row: the rows of big that a range of k
+// joins are not in the order of an index on k.
+TEST_F(JoinTables, JoinedRowsComeInEachTablesPhysicalOrder) {
+  const std::vector<std::pair<std::string, int>> small = {{"L0", 0},  {"L1", 10}, {"L2", 20},
+                                                          {"L3", 30}, {"L4", 40}, {"none", 999}};
+  const std::vector<std::pair<std::string, int>> spare = {{"ten", 10}, {"lone", 77}};
+  // The rows of small s joined (left outer when Outer) to big b on
+  // Match(s.k, b.k) with b.Id < Below, each then left outer joined to
+  // spare on b.k when WithSpare.
+  auto expected = [&](bool Outer, auto Match, int Below, bool WithSpare) {
+    Rows rows;
+    for (const auto& [label, k] : small) {
+      bool any = false;
+      for (int id = 1; id < Below; ++id) {
+        if (!Match(k, id % 100)) continue;
+        any = true;
+        if (!WithSpare) {
+          rows.push_back({label, std::to_string(id)});
+          continue;
+        }
+        bool joined = false;
+        for (const auto& [note, pk] : spare)
+          if (pk == id % 100) {
+            rows.push_back({label, std::to_string(id), note});
+            joined = true;
+          }
+        if (!joined) rows.push_back({label, std::to_string(id), "NULL"});
+      }
+      if (!any && Outer) rows.push_back(WithSpare ? std::vector<std::string>{label, "NULL", "NULL"}
+                                                  : std::vector<std::string>{label, "NULL"});
+    }
+    return rows;
+  };
+  const auto nearby = [](int K, int BK) { return BK >= K && BK <= K + 1; };
+  const auto equal = [](int K, int BK) { return BK == K; };
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+    Make(indexed);
+    struct TCase {
+      const char* Sql;
+      Rows Expected;
+    } cases[] = {
+        {"SELECT s.Label, b.Id FROM small s LEFT OUTER JOIN big b ON b.k >= s.k AND "
+         "b.k <= s.k + 1 AND b.Id < 330",
+         expected(true, nearby, 330, false)},
+        {"SELECT s.Label, b.Id FROM small s LEFT OUTER JOIN big b ON s.k = b.k AND b.Id < 450",
+         expected(true, equal, 450, false)},
+        {"SELECT s.Label, b.Id, p.Note FROM small s LEFT OUTER JOIN big b ON s.k = b.k AND "
+         "b.Id < 260 LEFT OUTER JOIN spare p ON b.k = p.k",
+         expected(true, equal, 260, true)},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      EXPECT_EQ(RunSelect(Db.Directory(), c.Sql).Rows, c.Expected);
+    }
+    for (const char* name : {"big", "small", "spare"}) Db.Directory().DeleteDataTable(name);
+  }
+}
+
 TEST_F(JoinTables, BackwardJoinedReadingMirrorsForwardReading) {
   Make(false);
   const char* statements[] = {

@@ -1,8 +1,9 @@
 // A SELECT whose aggregates do not depend on the order of its rows reads
 // its table in physical order, in runs of records taken straight from the
-// data file: it must still see what reading record by record through the
-// cache sees, the changes of its own open transaction (kept in the cache,
-// not yet in the file) and those another session committed.
+// data file (also when its WHERE tests IN sub-selects): it must still see
+// what reading record by record through the cache sees, the changes of its
+// own open transaction (kept in the cache, not yet in the file) and those
+// another session committed.
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,13 @@ class PhysicalScan : public ::testing::Test {
 
   // The answers of Queries() computed from the model.
   TRows Expected(const std::string& Which) const {
+    // The sub-selects' values: D of the rows with A from 1 to 3.
+    const auto listed = [](const TModelRow& Row) { return Row.D >= 1 && Row.D <= 3; };
     auto pick = [&](const TModelRow& Row) {
       if (Which == "range") return Row.B >= 200 && Row.B < 260;
       if (Which == "like") return Row.C.find("9") != std::string::npos;
+      if (Which == "in") return listed(Row) && Row.B >= 500;
+      if (Which == "not in") return !listed(Row);
       return Row.A >= 300 && Row.A <= 1100;  // "keys"
     };
     struct TGroup {
@@ -89,6 +94,10 @@ class PhysicalScan : public ::testing::Test {
         {"like", "SELECT COUNT(*), AVG(B) FROM T WHERE C LIKE '%9%'"},
         {"keys", "SELECT D, COUNT(*), SUM(B), MIN(A), MAX(C), AVG(B) FROM T "
                  "WHERE A BETWEEN 300 AND 1100 GROUP BY D"},
+        // IN sub-selects are tested on each row of the pass.
+        {"in", "SELECT COUNT(*), AVG(B) FROM T "
+               "WHERE D IN (SELECT D FROM T WHERE A BETWEEN 1 AND 3) AND B >= 500"},
+        {"not in", "SELECT COUNT(*), AVG(B) FROM T WHERE D NOT IN (SELECT D FROM T WHERE A < 4)"},
     };
     for (const auto& [which, sql] : queries) {
       SCOPED_TRACE(sql);

@@ -767,30 +767,35 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
 
 namespace {
 
-// The comparison key of a value of a column's type.
-std::string ValueKey(std::uint8_t DataType, const std::uint8_t* Value, std::size_t Size,
-                     bool CaseInsensitive) {
+// The comparison key of a value of a column's type, into Key.
+void ValueKey(std::uint8_t DataType, const std::uint8_t* Value, std::size_t Size,
+              bool CaseInsensitive, std::string& Key) {
   if (DataType == dtString) {
-    std::string text(reinterpret_cast<const char*>(Value),
-                     strnlen(reinterpret_cast<const char*>(Value), Size));
+    Key.assign(1, 'S');
+    Key.append(reinterpret_cast<const char*>(Value),
+               strnlen(reinterpret_cast<const char*>(Value), Size));
     if (CaseInsensitive)
-      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return "S" + text;
+      for (std::size_t i = 1; i < Key.size(); ++i)
+        Key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(Key[i])));
+    return;
   }
   if (DataType == dtFloat || DataType == dtTimeStamp) {
     double d = 0;
     std::memcpy(&d, Value, 8);
     if (d == 0) d = 0;  // -0 and 0 are equal
-    return "F" + std::string(reinterpret_cast<const char*>(&d), 8);
+    Key.assign(1, 'F');
+    Key.append(reinterpret_cast<const char*>(&d), 8);
+    return;
   }
-  return "V" + std::string(reinterpret_cast<const char*>(Value), Size);
+  Key.assign(1, 'V');
+  Key.append(reinterpret_cast<const char*>(Value), Size);
 }
 
 const char kNullKey[] = "N";
 
 }  // namespace
 
-void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
+void TDataQuery::ReadSubSelectValues() {
   if (!FSelectState) FSelectState = std::make_unique<TSelectState>();
   TSelectState& state = *FSelectState;
   if (FResultFields.empty() || FResultTable == nullptr)
@@ -799,10 +804,6 @@ void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
   TDataCursor& result = *FResultTable;
   const TFieldDefinition* definition = result.GetFieldDefinition(column.FResultNum);
   if (definition == nullptr) ExecuteError("Internal error: sub-query has no result");
-  TExpToken* outer = InToken->GetArgumentExpToken(0);
-  const bool caseInsensitive = outer != nullptr && IsCaseFunctionOfField(outer) &&
-                               IsCaseFunctionOfField(column.FExpressionTokens) &&
-                               outer->FTokenOperator == column.FExpressionTokens->FTokenOperator;
   if (!state.ValuesRead) {
     state.Values.clear();
     state.CaseInsensitiveValues.clear();
@@ -819,13 +820,26 @@ void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
         state.CaseInsensitiveValues.insert(kNullKey);
         continue;
       }
-      state.Values.insert(ValueKey(definition->DataType, value.data(), definition->DataSize, false));
-      state.CaseInsensitiveValues.insert(
-          ValueKey(definition->DataType, value.data(), definition->DataSize, true));
+      std::string key;
+      ValueKey(definition->DataType, value.data(), definition->DataSize, false, key);
+      state.Values.insert(key);
+      ValueKey(definition->DataType, value.data(), definition->DataSize, true, key);
+      state.CaseInsensitiveValues.insert(std::move(key));
     }
     result.SetToBegin();
     state.ValuesRead = true;
   }
+}
+
+void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
+  ReadSubSelectValues();
+  TSelectState& state = *FSelectState;
+  const TResultField& column = *FResultFields.front();
+  const TFieldDefinition* definition = FResultTable->GetFieldDefinition(column.FResultNum);
+  TExpToken* outer = InToken->GetArgumentExpToken(0);
+  const bool caseInsensitive = outer != nullptr && IsCaseFunctionOfField(outer) &&
+                               IsCaseFunctionOfField(column.FExpressionTokens) &&
+                               outer->FTokenOperator == column.FExpressionTokens->FTokenOperator;
   state.MatchCount = 0;
   if (outer == nullptr) return;
   TDataQuery* outerQuery = FParentQuery != nullptr ? FParentQuery : this;
@@ -834,7 +848,8 @@ void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
     state.MatchCount = state.Values.count(kNullKey) != 0 ? 1 : 0;
     return;
   }
-  std::vector<std::uint8_t> value(
+  std::vector<std::uint8_t>& value = state.TestedValue;
+  value.assign(
       std::max<std::size_t>({static_cast<std::size_t>(definition->DataSize),
                              static_cast<std::size_t>(std::max(outer->FDataSize, 0)), 64}) + 1,
       0);
@@ -844,10 +859,10 @@ void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
                         outer->FDataDecimals, definition->DataType, definition->DataSize,
                         definition->DataDecimals, value.data()))
     return;
-  const std::string key =
-      ValueKey(definition->DataType, value.data(), definition->DataSize, caseInsensitive);
+  ValueKey(definition->DataType, value.data(), definition->DataSize, caseInsensitive,
+           state.TestedKey);
   const auto& values = caseInsensitive ? state.CaseInsensitiveValues : state.Values;
-  state.MatchCount = values.count(key) != 0 ? 1 : 0;
+  state.MatchCount = values.count(state.TestedKey) != 0 ? 1 : 0;
 }
 
 std::int64_t TDataQuery::ResultTableRecordCount() {

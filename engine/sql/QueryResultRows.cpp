@@ -182,16 +182,20 @@ bool IsIntegerType(std::uint8_t DataType) {
          DataType == dtLargeInt;
 }
 
-// Parts of an expression that reach beyond the row being read: IN
-// sub-selects, custom functions, other tables' automatic-increment values
-// and BLOB columns (read through the cursor). A physical pass holds the
-// table read lock while it tests its rows, so it leaves these to the
-// reading of one record at a time.
+// Parts of an expression that reach beyond the row being read: custom
+// functions, other tables' automatic-increment values and BLOB columns
+// (read through the cursor). A physical pass holds the table read lock
+// while it tests its rows, so it leaves these to the reading of one record
+// at a time. An IN sub-select reads its result's values once, before the
+// pass (ReadSubSelectValues); testing a value against them reads nothing.
 bool ReachesBeyondTheRow(const TExpToken* Token) {
   if (Token == nullptr) return false;
   switch (Token->FTokenOperator) {
-    case eoSUBIN: case eoNOTSUBIN: case eoCUSTOMFUNC: case eoLASTAUTOINC: case eoIDENTCURRENT:
+    case eoCUSTOMFUNC: case eoLASTAUTOINC: case eoIDENTCURRENT:
       return true;
+    case eoSUBIN: case eoNOTSUBIN:
+      return Token->FArgumentExpTokens.empty() ||
+             ReachesBeyondTheRow(Token->FArgumentExpTokens.front());
     default:
       break;
   }
@@ -205,8 +209,8 @@ bool ReachesBeyondTheRow(const TExpToken* Token) {
 
 // Whether the result comes out the same whatever order the driver's rows
 // are read in, so that they may be read in physical order: one table read
-// alone (no join, no sub-select, no BLOB) into aggregates that do not
-// depend on the order of their values (counts; sums, averages, minimums
+// alone (no join, no sub-select but IN ones, no BLOB) into aggregates that
+// do not depend on the order of their values (counts; sums, averages, minimums
 // and maximums of integers; minimums and maximums of texts in byte order)
 // and, when grouped, integer group columns and no order of the groups
 // but their own. A float sum, a list, or the first row of a group that
@@ -214,9 +218,10 @@ bool ReachesBeyondTheRow(const TExpToken* Token) {
 bool ReadsInAnyOrder(const TDataQuery& Query) {
   if (!Query.FGroupedResult || Query.FDistinctResult || Query.FHasBlobFields ||
       Query.FHasBlobExpressions || Query.FMaxNumOfRows >= 0 || !Query.FMergeQueries.empty() ||
-      Query.FReadInLeadingIndex || Query.FSourceTables.size() != 1 || !Query.FSubQueries.empty() ||
-      !Query.FExtraTables.empty())
+      Query.FReadInLeadingIndex || Query.FSourceTables.size() != 1 || !Query.FExtraTables.empty())
     return false;
+  for (const auto& sub : Query.FSubQueries)
+    if (sub->FSubSelectType != stSubSelect) return false;
   if (!Query.FSingleRowResult && Query.FOrderedResult) return false;
   const TSourceTable& driver = *Query.FSourceTables.front();
   if (!driver.FJoins.empty() || driver.FJoinedBy != nullptr || driver.FJoinScanTokens != nullptr ||
@@ -803,7 +808,8 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   };
   if (more && FReadsInAnyOrder) {
     // The records in physical order, read in runs rather than one cache
-    // miss at a time.
+    // miss at a time; the IN sub-selects' values are read before.
+    for (const auto& sub : q.FSubQueries) sub->ReadSubSelectValues();
     std::vector<std::uint8_t>& row = driver->FCurRecordBuffer;
     driver->FEndOfTable = false;
     ScanShownRecords(*driver->FDataCursor, [&](std::uint8_t* Record, std::int32_t Number) {

@@ -4,8 +4,10 @@
 // the WHERE conditions left to the row test (QueryResult.cpp).
 
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/sql/DataQuery.h"
@@ -13,11 +15,22 @@
 namespace tarvel {
 
 struct TDataQuery::TSelectState {
+  // Hashes every key, however few (the library's own string hash compares
+  // small sets key by key).
+  struct TKeyHash {
+    std::size_t operator()(const std::string& Key) const noexcept {
+      return std::hash<std::string_view>()(Key);
+    }
+  };
+
   // The sub-select's result values, each as its type's comparison key
   // (SubSelectValueKey), read once per execution of the outer statement.
   bool ValuesRead = false;
-  std::set<std::string> Values;
-  std::set<std::string> CaseInsensitiveValues;
+  std::unordered_set<std::string, TKeyHash> Values;
+  std::unordered_set<std::string, TKeyHash> CaseInsensitiveValues;
+  // The value being tested and its key, kept from one test to the next.
+  std::vector<std::uint8_t> TestedValue;
+  std::string TestedKey;
   // Rows of the sub-select's result equal to the value tested last.
   std::int64_t MatchCount = 0;
   // The conjuncts of the WHERE clause not placed as cursor filters in this

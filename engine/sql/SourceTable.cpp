@@ -9,11 +9,12 @@
 //
 // A join's condition becomes a filter on its target's cursor: the parts
 // that refer to the joining tables are constants re-bound to their current
-// rows each time the joining row moves (TDataCursor::ResetFilter), so the
-// target reads only its joined rows, through an index on the join column
-// when it has one. A condition no cursor filter can evaluate is tested on
-// each candidate row of the target instead. The table's join scan
-// expression is always evaluated per candidate row.
+// rows each time the joining row moves (TDataCursor::ResetFilter, or
+// ResetFilterToBegin when the target is read from its beginning next), so
+// the target reads only its joined rows, through an index on the join
+// column when it has one. A condition no cursor filter can evaluate is
+// tested on each candidate row of the target instead. The table's join
+// scan expression is always evaluated per candidate row.
 
 #include <algorithm>
 #include <cstring>
@@ -164,7 +165,8 @@ void TSourceTable::NextRecord() {
 }
 
 void TSourceTable::FirstRecord() {
-  FDataCursor->SetToBegin();
+  if (!FPlacedAtBegin) FDataCursor->SetToBegin();
+  FPlacedAtBegin = false;
   NextRecord();
 }
 
@@ -418,7 +420,7 @@ bool TJoin::InitializeJoinBackward() { return StartTarget(true); }
 
 bool TJoin::StartTarget(bool Backward) {
   TDataQuery* query = FSourceTable->FDataQuery;
-  BuildJoinFilter();
+  BuildJoinFilter(!Backward);
   if (query->GeneratePlan() && !FScanTokensGenerated && FTargetTable->FJoinScanTokens != nullptr) {
     TQueryPlan plan(*query->FQueryStatement);
     plan.Line("The expression:");
@@ -577,13 +579,19 @@ void TJoin::ForgetJoinFilter() {
   FScanTokensGenerated = false;
 }
 
-void TJoin::BuildJoinFilter() {
+void TJoin::BuildJoinFilter(bool ToBegin) {
+  FTargetTable->FPlacedAtBegin = false;
   if (FJoinTokens == nullptr || FConditionPerRow) return;
   TDataQuery& query = *FSourceTable->FDataQuery;
   TDataCursor& cursor = *FTargetTable->FDataCursor;
   if (FJoinFilterHandle != nullptr) {
-    cursor.ResetFilter(static_cast<TFilter*>(FJoinFilterHandle), nullptr, &query,
-                       &TDataQuery::ReadSourceField, query.FLocaleID);
+    auto* filter = static_cast<TFilter*>(FJoinFilterHandle);
+    if (ToBegin && !cursor.IsRemote() && cursor.IsPhysicalNavigation()) {
+      cursor.ResetFilterToBegin(filter, &query, &TDataQuery::ReadSourceField, query.FLocaleID);
+      FTargetTable->FPlacedAtBegin = true;
+      return;
+    }
+    cursor.ResetFilter(filter, nullptr, &query, &TDataQuery::ReadSourceField, query.FLocaleID);
     return;
   }
   TExpToken* tokens = cursor.IsRemote() ? nullptr : BuildNextJoinFilter(FJoinTokens);
