@@ -19,7 +19,7 @@ char ExpUpperChar(char c) {
 bool ExpSameText(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   for (std::size_t i = 0; i < A.size(); ++i)
-    if (ExpUpperChar(A[i]) != ExpUpperChar(B[i])) return false;
+    if (A[i] != B[i] && ExpUpperChar(A[i]) != ExpUpperChar(B[i])) return false;
   return true;
 }
 

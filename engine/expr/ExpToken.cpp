@@ -18,6 +18,10 @@ void FreeMemAndNil(std::uint8_t*& Block) {
 
 TExpToken::TExpToken() { AllocateValueBuffer(513); }
 
+TExpToken::TExpToken(TExpTokenType Type, std::int32_t ValueSize) : FTokenType(Type) {
+  AllocateValueBuffer(ValueSize);
+}
+
 TExpToken::~TExpToken() { FreeMemAndNil(FValue); }
 
 void TExpToken::AllocateValueBuffer(std::int32_t Size) {

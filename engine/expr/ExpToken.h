@@ -88,6 +88,12 @@ class TExpToken {
  public:
   // All fields zero, a zero-filled value buffer of 1024 bytes, no arguments.
   TExpToken();
+  // The same for a token of kind Type whose value buffer is sized for a
+  // value of ValueSize bytes as AllocateValueBuffer sizes it: a constant
+  // (etCONST, etTUPLE) gets its value's size, at least
+  // kMinConstValueBufferSize bytes, any other kind at least 1024 bytes. So a
+  // parsed literal is allocated once, at its size.
+  explicit TExpToken(TExpTokenType Type, std::int32_t ValueSize = kMinConstValueBufferSize);
   ~TExpToken();
   TExpToken(const TExpToken&) = delete;
   TExpToken& operator=(const TExpToken&) = delete;

@@ -98,6 +98,9 @@ void FreeExpTokens(TExpToken*& Tokens) {
 
 std::int32_t ExpTreeDepth(const TExpToken* Tokens) {
   if (!Tokens) return 0;
+  // A single token (a literal, a field) needs no list.
+  if (!Tokens->FLeftExpToken && !Tokens->FRightExpToken && Tokens->FArgumentExpTokens.empty())
+    return 1;
   std::int32_t Deepest = 0;
   std::vector<std::pair<const TExpToken*, std::int32_t>> Pending{{Tokens, 1}};
   while (!Pending.empty()) {

@@ -237,9 +237,9 @@ TExpToken* TExpressionParser::ParseExpression8(TParseOptions ParseOptions) {
       return ParseFieldName(ParseOptions);
     case tkString: {
       MarkSaveToken();
-      TParsedTree token(*this, GetNewExpToken());
-      token->FTokenType = etCONST;
       const std::string text = TokenAsString();
+      TParsedTree token(*this,
+                        GetNewExpToken(etCONST, static_cast<std::int32_t>(text.size()) + 1));
       SetStringValue(token.get(), text);
       token->FIsNull = text.empty();
       NextToken();
@@ -254,8 +254,7 @@ TExpToken* TExpressionParser::ParseExpression8(TParseOptions ParseOptions) {
       }
       if (code < 0) ExpectedExpressionError("character constant", false);
       MarkSaveToken();
-      TParsedTree token(*this, GetNewExpToken());
-      token->FTokenType = etCONST;
+      TParsedTree token(*this, GetNewExpToken(etCONST));
       token->FDataType = dtString;
       token->SetDataSize(3);
       token->FValue[0] = static_cast<std::uint8_t>(code);
@@ -270,8 +269,7 @@ TExpToken* TExpressionParser::ParseExpression8(TParseOptions ParseOptions) {
       const char* first = text.data();
       const char* last = first + text.size();
       MarkSaveToken();
-      TParsedTree token(*this, GetNewExpToken());
-      token->FTokenType = etCONST;
+      TParsedTree token(*this, GetNewExpToken(etCONST));
       std::int32_t i32;
       std::int64_t i64;
       double f;

@@ -30,13 +30,17 @@ bool IsBlank(char c) {
 }
 
 // Text with each doubled quote character (of the kinds in Quotes) made single.
-std::string Undouble(const std::string& s, const char* Quotes) {
+std::string Undouble(std::string_view s, const char* Quotes) {
   std::string r;
   r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    r += s[i];
-    if (std::strchr(Quotes, s[i]) != nullptr && i + 1 < s.size() && s[i + 1] == s[i]) ++i;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    // Only a character followed by itself can be a doubled quote.
+    if (s[i + 1] != s[i] || std::strchr(Quotes, s[i]) == nullptr) continue;
+    r.append(s, from, i + 1 - from);
+    from = ++i + 1;
   }
+  r.append(s, from);
   return r;
 }
 
@@ -87,8 +91,13 @@ std::string TExpressionParser::Expression() const {
 }
 
 std::string TExpressionParser::TextBetween(std::int32_t From, std::int32_t To) const {
+  return std::string(ViewBetween(From, To));
+}
+
+std::string_view TExpressionParser::ViewBetween(std::int32_t From, std::int32_t To) const {
   if (To <= From) return {};
-  return FExpression.substr(static_cast<std::size_t>(From), static_cast<std::size_t>(To - From));
+  return std::string_view(FExpression)
+      .substr(static_cast<std::size_t>(From), static_cast<std::size_t>(To - From));
 }
 
 // ---- tokenizer ----------------------------------------------------------------
@@ -225,10 +234,10 @@ std::string TExpressionParser::SaveTokenLiteralString() const {
 std::string TExpressionParser::TokenAsString() const {
   switch (FToken) {
     case tkString:
-      return Undouble(TextBetween(FTokenPtr + 1, FPtr - 1), "'");
+      return Undouble(ViewBetween(FTokenPtr + 1, FPtr - 1), "'");
     case tkBracketedName:
     case tkQuotedName:
-      return Undouble(TextBetween(FTokenPtr + 1, FPtr - 1), "\"'");
+      return Undouble(ViewBetween(FTokenPtr + 1, FPtr - 1), "\"'");
     default:
       return TokenLiteralString();
   }
@@ -277,11 +286,16 @@ std::string TExpressionParser::StatementAsString() const {
 }
 
 std::string TExpressionParser::ExpressionAsString() const {
-  std::string s = TextBetween(FExpressionPtr, FLastPtr);
+  const std::string_view s = ViewBetween(FExpressionPtr, FLastPtr);
   std::string r;
   r.reserve(s.size());
-  for (char c : s)
-    if (c != '\r' && c != '\n') r += c;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\r' && s[i] != '\n') continue;
+    r.append(s, from, i - from);
+    from = i + 1;
+  }
+  r.append(s, from);
   return r;
 }
 
@@ -291,9 +305,9 @@ void TExpressionParser::MarkSaveToken() {
   FSaveLinePtr = FLinePtr;
 }
 
-TExpToken* TExpressionParser::GetNewExpToken() {
-  auto t = std::make_unique<TExpToken>();
-  t->FTokenLiteral = SaveTokenLiteralString();  // may run out of memory
+TExpToken* TExpressionParser::GetNewExpToken(TExpTokenType Type, std::int32_t ValueSize) {
+  auto t = std::make_unique<TExpToken>(Type, ValueSize);
+  t->FTokenLiteral = ViewBetween(FSaveTokenPtr, FPtr);  // may run out of memory
   t->FLine = CurSaveTokenLine();
   t->FColumn = CurSaveTokenColumn();
   t->FSourceObject = FObjectContext;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/expr/EnumSet.h"
 #include "engine/expr/ExpToken.h"
@@ -118,8 +119,11 @@ class TExpressionParser {
   std::int32_t CurSaveTokenColumn() const { return FSaveTokenPtr - FSaveLinePtr + FColumnOffset; }
 
   // A new token with the saved token's text, line and column, and
-  // FSourceObject = FObjectContext. The caller owns it.
-  TExpToken* GetNewExpToken();
+  // FSourceObject = FObjectContext. The caller owns it. The token is of
+  // kind Type with a value buffer for ValueSize bytes (TExpToken's
+  // constructor): a literal's token is made at its value's size.
+  TExpToken* GetNewExpToken(TExpTokenType Type = etNULL,
+                            std::int32_t ValueSize = kMinConstValueBufferSize);
 
   // ---- errors ------------------------------------------------------------------
   [[noreturn]] void ExpectedTokenError(char ExpectedToken);
@@ -169,6 +173,8 @@ class TExpressionParser {
   void SkipBlanksAndComments();
   void LineBreakAt(std::int32_t& Pos);  // Pos on CR or LF: past the break, line counted
   std::string TextBetween(std::int32_t From, std::int32_t To) const;
+  // The same text in place (valid until the text is set again).
+  std::string_view ViewBetween(std::int32_t From, std::int32_t To) const;
   [[noreturn]] void RaiseParseError(const std::string& Message, std::int32_t Line,
                                     std::int32_t Column);
 

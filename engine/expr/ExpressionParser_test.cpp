@@ -291,6 +291,8 @@ TEST_F(ExpressionParserTest, Literals) {
       {"''", "NULL"},
       {"' '", "' '"},
       {"'it''s'", "'it's'"},
+      {"'''x'''", "''x''"},  // doubled quotes at both ends
+      {"''''''", "''''"},
       {"#65", "'A'"},
       {"#0065", "'A'"},
       {"2147483647", "2147483647"},

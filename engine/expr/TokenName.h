@@ -4,15 +4,26 @@
 //
 // A large statement holds one token per item of its lists, most of them
 // constants with a short literal and no name; a std::string would cost each
-// text 32 bytes. A TTokenName costs a pointer, and a text that is not empty
-// owns a copy of its characters on the heap (a 32-bit length, the
-// characters, a NUL), so a text may hold any byte. It reads as a std::string (conversion, the usual
-// const members, comparisons and concatenation), so code that reads names
-// does not change.
+// text 32 bytes. A TTokenName costs a pointer. A text of up to
+// kInlineCapacity bytes (a column name, an alias, a number) is kept inside
+// those 8 bytes; a longer one owns a copy of its characters on the heap (a
+// 32-bit length, the characters, a NUL). Either way a text may hold any
+// byte. It reads as a std::string (conversion, the usual const members,
+// comparisons and concatenation), so code that reads names does not change.
+//
+// Storage, in the 8 bytes of FBits:
+//   zero                       the empty text
+//   a heap pointer             a longer text (new[] aligns it: bit 0 is 0)
+//   lowest byte (byte 0) is    a short text: bytes 1 .. length hold its
+//   length * 2 + 1             characters, the byte after them is zero
+// so, as with std::string, c_str() of a short text points into the name
+// itself and stays valid while the name lives unchanged.
 //
 // Out of memory while setting a name raises std::bad_alloc and keeps the
 // previous name. Freeing never allocates.
 
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,8 +40,8 @@ class TTokenName {
   TTokenName(const std::string& Text) { Assign(Text); }  // NOLINT
   TTokenName(const char* Text) { Assign(Text == nullptr ? std::string_view{} : Text); }  // NOLINT
   TTokenName(const TTokenName& Other) { Assign(Other.view()); }
-  TTokenName(TTokenName&& Other) noexcept : FText(Other.FText) { Other.FText = nullptr; }
-  ~TTokenName() { delete[] FText; }
+  TTokenName(TTokenName&& Other) noexcept : FBits(Other.FBits) { Other.FBits = 0; }
+  ~TTokenName() { delete[] Heap(); }
 
   TTokenName& operator=(const TTokenName& Other) {
     if (&Other != this) Assign(Other.view());
@@ -38,9 +49,9 @@ class TTokenName {
   }
   TTokenName& operator=(TTokenName&& Other) noexcept {
     if (&Other != this) {
-      delete[] FText;
-      FText = Other.FText;
-      Other.FText = nullptr;
+      delete[] Heap();
+      FBits = Other.FBits;
+      Other.FBits = 0;
     }
     return *this;
   }
@@ -66,15 +77,19 @@ class TTokenName {
   std::string str() const { return std::string(view()); }
   std::string_view view() const { return std::string_view(c_str(), size()); }
 
-  bool empty() const { return FText == nullptr; }
+  bool empty() const { return FBits == 0; }
   std::size_t size() const {
-    if (FText == nullptr) return 0;
+    if (IsShort()) return (FBits & 0xFF) >> 1;
+    if (FBits == 0) return 0;
     std::uint32_t length;
-    std::memcpy(&length, FText, sizeof length);
+    std::memcpy(&length, Heap(), sizeof length);
     return length;
   }
   std::size_t length() const { return size(); }
-  const char* c_str() const { return FText == nullptr ? "" : FText + sizeof(std::uint32_t); }
+  const char* c_str() const {
+    if (IsShort()) return reinterpret_cast<const char*>(&FBits) + 1;
+    return FBits == 0 ? "" : Heap() + sizeof(std::uint32_t);
+  }
   const char* data() const { return c_str(); }
   char operator[](std::size_t Index) const { return c_str()[Index]; }
   const char* begin() const { return c_str(); }
@@ -91,8 +106,8 @@ class TTokenName {
     return std::string(view().substr(Pos, Count));
   }
   void clear() {
-    delete[] FText;
-    FText = nullptr;
+    delete[] Heap();
+    FBits = 0;
   }
 
   friend bool operator==(const TTokenName& A, std::string_view B) { return A.view() == B; }
@@ -123,21 +138,40 @@ class TTokenName {
   }
 
  private:
+  // The longest text kept inside the name: 8 bytes less the length byte
+  // and the NUL.
+  static constexpr std::size_t kInlineCapacity = sizeof(std::uintptr_t) - 2;
+  static_assert(sizeof(std::uintptr_t) == 8, "a name is one 64-bit pointer");
+  // The length byte of a short text is the pointer's lowest byte.
+  static_assert(std::endian::native == std::endian::little,
+                "short texts need a little-endian pointer");
+
+  bool IsShort() const { return (FBits & 1) != 0; }
+  // The heap block of a longer text, else null.
+  char* Heap() const { return IsShort() ? nullptr : reinterpret_cast<char*>(FBits); }
+
   // Text may point into this name's own characters.
   void Assign(std::string_view Text) {
-    char* copy = nullptr;
-    if (!Text.empty()) {
+    std::uintptr_t made = 0;
+    if (!Text.empty() && Text.size() <= kInlineCapacity) {
+      unsigned char bytes[sizeof made] = {};
+      bytes[0] = static_cast<unsigned char>(Text.size() * 2 + 1);
+      std::memcpy(bytes + 1, Text.data(), Text.size());
+      std::memcpy(&made, bytes, sizeof made);
+    } else if (!Text.empty()) {
       const auto length = static_cast<std::uint32_t>(Text.size());
-      copy = new char[sizeof length + Text.size() + 1];
+      char* copy = new char[sizeof length + Text.size() + 1];
       std::memcpy(copy, &length, sizeof length);
       std::memcpy(copy + sizeof length, Text.data(), Text.size());
       copy[sizeof length + Text.size()] = '\0';
+      made = reinterpret_cast<std::uintptr_t>(copy);
+      assert((made & 1) == 0);
     }
-    delete[] FText;
-    FText = copy;
+    delete[] Heap();
+    FBits = made;
   }
 
-  char* FText = nullptr;  // null: the empty text
+  std::uintptr_t FBits = 0;  // see Storage above
 };
 
 }  // namespace tarvel
