@@ -177,6 +177,8 @@ void Rekey(TLockMap& List, TLockMap::iterator It, std::int64_t NewStart) {
 }  // namespace
 
 bool TBaseFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
+  // A one-byte range is a run of one: it joins the one-byte runs next to it.
+  if (LockLength == 1) return LockRun(Offset, 1);
   if (LockLength <= 0 || Offset < 0 || LockLength - 1 > kInt64Max - Offset) return false;
   const std::int64_t end = Offset + LockLength - 1;
   std::lock_guard guard(FLockSection);
@@ -185,25 +187,6 @@ bool TBaseFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
   const auto before = it != FLocksList.begin() ? std::prev(it) : FLocksList.end();
   if (before != FLocksList.end() && before->second.End >= Offset) return false;
   if (it != FLocksList.end() && it->first <= end) return false;
-  if (LockLength == 1) {
-    const bool joinBefore = before != FLocksList.end() && before->second.Length == 1 &&
-                            before->second.End == Offset - 1;
-    const bool joinAfter =
-        it != FLocksList.end() && it->second.Length == 1 && it->first == Offset + 1;
-    if (joinBefore && joinAfter) {
-      before->second.End = it->second.End;
-      FLocksList.erase(it);
-      return true;
-    }
-    if (joinBefore) {
-      before->second.End = Offset;
-      return true;
-    }
-    if (joinAfter) {
-      Rekey(FLocksList, it, Offset);
-      return true;
-    }
-  }
   FLocksList.emplace_hint(it, Offset, TFileLockEntry{Offset, end, LockLength});
   return true;
 }
