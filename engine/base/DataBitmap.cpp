@@ -58,10 +58,14 @@ bool FindSetBitUp(std::int64_t Index, std::int32_t NumWords, std::int32_t NumBit
 
 // The set bits of Words[0] .. Words[Count - 1], two words at a time. A
 // filter's count is taken again after every change to it, so the count
-// uses the processor's own instruction where there is one (the version is
-// chosen once, as the library is loaded).
-__attribute__((target_clones("popcnt", "default"))) std::int64_t CountSetBits(
-    const std::uint32_t* Words, std::int32_t Count) {
+// uses the processor's own instruction where there is one. The version is
+// chosen at the first count, not by the loader: a loader-time choice runs
+// before the library's relocations are done, which some builds (clang with
+// sanitizers) do not survive.
+// Inlined into both versions below, so that in the one built for the
+// instruction the counts compile to it.
+[[gnu::always_inline]] inline std::int64_t CountSetBitsBody(const std::uint32_t* Words,
+                                                           std::int32_t Count) {
   std::int64_t total = 0;
   std::int32_t w = 0;
   for (; w + 1 < Count; w += 2) {
@@ -71,6 +75,32 @@ __attribute__((target_clones("popcnt", "default"))) std::int64_t CountSetBits(
   }
   if (w < Count) total += std::popcount(Words[w]);
   return total;
+}
+
+std::int64_t CountSetBitsPlain(const std::uint32_t* Words, std::int32_t Count) {
+  return CountSetBitsBody(Words, Count);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) std::int64_t CountSetBitsPopcnt(const std::uint32_t* Words,
+                                                                   std::int32_t Count) {
+  return CountSetBitsBody(Words, Count);
+}
+#endif
+
+using TCountSetBits = std::int64_t (*)(const std::uint32_t*, std::int32_t);
+
+TCountSetBits ChooseCountSetBits() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("popcnt")) return CountSetBitsPopcnt;
+#endif
+  return CountSetBitsPlain;
+}
+
+std::int64_t CountSetBits(const std::uint32_t* Words, std::int32_t Count) {
+  static const TCountSetBits count = ChooseCountSetBits();
+  return count(Words, Count);
 }
 
 }  // namespace
