@@ -87,6 +87,10 @@ std::int32_t TBaseFile::Rename(const std::string& NewName) {
 
 std::int32_t TBaseFile::Delete() { return 0; }
 
+bool TBaseFile::ReadHead(std::int32_t /*FileHandle*/, void* /*Buffer*/, std::int32_t /*NumBytes*/) {
+  return false;
+}
+
 std::int32_t TBaseFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
   std::lock_guard guard(FFileSection);
   if (NumBytes < 0) return -1;
@@ -555,6 +559,11 @@ std::int32_t TPhysicalFile::Delete() {
 std::int32_t TPhysicalFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
   std::lock_guard guard(FFileSection);
   return ReadOSFile(FPhysicalHandle, Buffer, NumBytes);
+}
+
+bool TPhysicalFile::ReadHead(std::int32_t /*FileHandle*/, void* Buffer, std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  return ReadOSFileHead(FPhysicalHandle, Buffer, NumBytes);
 }
 
 std::int32_t TPhysicalFile::Write(std::int32_t FileHandle, const void* Buffer,
