@@ -211,7 +211,7 @@ std::int64_t TOSFile::Write(const void* buffer, std::int64_t count, std::int64_t
 }
 
 bool TOSFile::ReadHead(void* buffer, std::int64_t count) {
-  if (FDescriptor < 0 || count < 0 || count > kHeadViewBytes) return false;
+  if (FDescriptor < 0 || FExclusive || count < 0 || count > kHeadViewBytes) return false;
   if (FHeadView == nullptr) {
     const std::int64_t size = Size();
     if (size < count || size < 1) return false;

@@ -93,9 +93,10 @@ class TOSFile {
   // from a read-only view of the file's first kHeadViewBytes shared with the
   // page cache: after the first call, without a system call. Writes through
   // any descriptor, of this process or another, show in the view at once.
-  // False, with nothing copied, when count is above kHeadViewBytes, the
-  // file was shorter than count when the view was made, or the view cannot
-  // be made; the caller then reads. The view goes with Close and SetSize.
+  // False, with nothing copied, when the file is open exclusively (no one
+  // else can change it, so its head is read only when it is opened), count
+  // is above kHeadViewBytes, the file was shorter than count when the view
+  // was made, or the view cannot be made; the caller then reads. The view goes with Close and SetSize.
   // A file held open by another process is never shortened below its
   // headers (only exclusive holders shorten files), so the view stays
   // backed by the file.

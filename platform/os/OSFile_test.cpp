@@ -355,6 +355,14 @@ TEST_F(OSFileTest, HeadViewShowsEveryWriteWithoutReads) {
   EXPECT_EQ(std::string(head, 4), "abcd");
   EXPECT_EQ(counting.Maps, 3);
   EXPECT_EQ(counting.Reads, 0);
+
+  owner.Close();
+  reader.Close();
+  writer.Close();
+  TOSFile alone;
+  ASSERT_TRUE(alone.Open(Path(), false, true, false));
+  EXPECT_FALSE(alone.ReadHead(head, 4));
+  EXPECT_EQ(counting.Maps, 3);
 }
 
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
