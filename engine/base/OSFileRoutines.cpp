@@ -186,6 +186,12 @@ std::int32_t ReadOSFile(TOSFileHandle Handle, void* Buffer, std::int32_t Count) 
   return static_cast<std::int32_t>(done);
 }
 
+bool ReadOSFileHead(TOSFileHandle Handle, void* Buffer, std::int32_t Count) {
+  if (!CheckHandle(Handle) || Count < 0 || !Handle->File.ReadHead(Buffer, Count)) return false;
+  Handle->Position = Count;
+  return true;
+}
+
 std::int32_t WriteOSFile(TOSFileHandle Handle, const void* Buffer, std::int32_t Count) {
   if (!CheckHandle(Handle)) return -1;
   if (Count < 0 || (Buffer == nullptr && Count > 0)) {

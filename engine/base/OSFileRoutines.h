@@ -79,6 +79,11 @@ std::int64_t SeekOSFile(TOSFileHandle Handle, std::int32_t Method, std::int64_t 
 // Bytes transferred at the position (which advances by them), -1 on
 // failure.
 std::int32_t ReadOSFile(TOSFileHandle Handle, void* Buffer, std::int32_t Count);
+// The file's first Count bytes, as a read of Count bytes from the start
+// would give them (the position becomes Count), through the file's shared
+// view of its first page (os::TOSFile::ReadHead): no system call once the
+// view exists. False, with nothing read, where the view cannot serve.
+bool ReadOSFileHead(TOSFileHandle Handle, void* Buffer, std::int32_t Count);
 std::int32_t WriteOSFile(TOSFileHandle Handle, const void* Buffer, std::int32_t Count);
 
 // Clears List, then adds the names (without folder) of the files that match

@@ -87,6 +87,10 @@ std::int32_t TBaseFile::Rename(const std::string& NewName) {
 
 std::int32_t TBaseFile::Delete() { return 0; }
 
+bool TBaseFile::ReadHead(std::int32_t /*FileHandle*/, void* /*Buffer*/, std::int32_t /*NumBytes*/) {
+  return false;
+}
+
 std::int32_t TBaseFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
   std::lock_guard guard(FFileSection);
   if (NumBytes < 0) return -1;
@@ -178,7 +182,9 @@ void Rekey(TLockMap& List, TLockMap::iterator It, std::int64_t NewStart) {
 
 bool TBaseFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
   // A one-byte range is a run of one: it joins the one-byte runs next to it.
-  if (LockLength == 1) return LockRun(Offset, 1);
+  // The table's own run, not an override: a file whose LockRun also takes
+  // the operating system's lock takes it itself, once, in its Lock.
+  if (LockLength == 1) return TBaseFile::LockRun(Offset, 1);
   if (LockLength <= 0 || Offset < 0 || LockLength - 1 > kInt64Max - Offset) return false;
   const std::int64_t end = Offset + LockLength - 1;
   std::lock_guard guard(FLockSection);
@@ -553,6 +559,11 @@ std::int32_t TPhysicalFile::Delete() {
 std::int32_t TPhysicalFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
   std::lock_guard guard(FFileSection);
   return ReadOSFile(FPhysicalHandle, Buffer, NumBytes);
+}
+
+bool TPhysicalFile::ReadHead(std::int32_t /*FileHandle*/, void* Buffer, std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  return ReadOSFileHead(FPhysicalHandle, Buffer, NumBytes);
 }
 
 std::int32_t TPhysicalFile::Write(std::int32_t FileHandle, const void* Buffer,

@@ -85,6 +85,10 @@ class TBaseFile {
   // an unknown handle or a position outside 0..FileSize), and the position
   // advances by it. -1 for a negative NumBytes.
   virtual std::int32_t Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes);
+  // The file's first NumBytes as Read of NumBytes at position 0 gives them
+  // (the position then is NumBytes), when the file can give them without a
+  // system call; false, with nothing read, otherwise (here: always).
+  virtual bool ReadHead(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes);
   // NumBytes = 0 sets the size to the handle's position (truncation or
   // extension) and returns 0; otherwise the size grows to position +
   // NumBytes when that is larger and the position advances. 0 for an
@@ -227,6 +231,9 @@ class TPhysicalFile : public TBaseFile {
   std::int32_t Delete() override;
   // Read and Write work at the shared position; the handle is not used.
   std::int32_t Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) override;
+  // Through the shared view of the file's first page (ReadOSFileHead): a
+  // header check of a table costs no read of the file.
+  bool ReadHead(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) override;
   std::int32_t Write(std::int32_t FileHandle, const void* Buffer, std::int32_t NumBytes) override;
   bool Flush(std::int32_t FileHandle) override;
   std::int64_t Seek(std::int32_t FileHandle, std::int64_t Position, std::uint16_t From) override;

@@ -533,6 +533,39 @@ TEST_F(PhysicalFileTest, LocksConflictBetweenHandlesAndAcrossProcesses) {
             0);
 }
 
+// Every lock and unlock is one operating-system call, one-byte ranges
+// (read slots, record locks) included.
+TEST_F(PhysicalFileTest, EachLockAndUnlockIsOneSystemCall) {
+  struct TCountingFs : os::TFileSystem {
+    int Locks = 0;
+    int FcntlLock(int fd, int cmd, struct flock* lock) override {
+      ++Locks;
+      return os::DefaultFileSystem().FcntlLock(fd, cmd, lock);
+    }
+  } fs;
+  auto f = Make("t.dat");
+  ASSERT_GT(f->Open(), 0);
+  const std::int64_t byte = INT64_C(0x7FFFFFFFFFFEF000);
+  struct TCase {
+    std::int64_t Offset, Length;
+  };
+  for (const TCase c : {TCase{byte, 1}, TCase{byte - 10, 10}}) {
+    SCOPED_TRACE(c.Length);
+    os::TFileSystem* previous = os::SetFileSystem(&fs);
+    fs.Locks = 0;
+    const bool locked = f->Lock(c.Offset, c.Length);
+    const int lockCalls = fs.Locks;
+    fs.Locks = 0;
+    const bool unlocked = f->Unlock(c.Offset, c.Length);
+    const int unlockCalls = fs.Locks;
+    os::SetFileSystem(previous);
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(unlocked);
+    EXPECT_EQ(lockCalls, 1);
+    EXPECT_EQ(unlockCalls, 1);
+  }
+}
+
 TEST_F(PhysicalFileTest, CreateNewEmptiesOnlyFilesNoOneHasOpen) {
   auto other = Make("t.dat");
   ASSERT_GT(other->Open(), 0);

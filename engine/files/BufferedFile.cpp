@@ -117,8 +117,15 @@ std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* 
   std::int32_t count = 0;
   {
     TEngineFileSection section(*this);
-    Seek(Position, 0);
-    count = Read(Buffer, NumBytes, true);
+    // A header (the start of the file) comes from the file's shared view
+    // of its first page where it has one: the header check that every
+    // newly taken read lock makes then costs no read.
+    if (Position == 0 && ReadHead(Buffer, NumBytes)) {
+      count = NumBytes;
+    } else {
+      Seek(Position, 0);
+      count = Read(Buffer, NumBytes, true);
+    }
   }
   if (FJournal != nullptr) count = FJournal->OverlayRead(this, Position, Buffer, NumBytes, count);
   return count;

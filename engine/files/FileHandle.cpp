@@ -146,6 +146,10 @@ std::int32_t TEngineFile::Read(void* Buffer, std::int32_t NumBytes, bool IgnoreL
   return count;
 }
 
+bool TEngineFile::ReadHead(void* Buffer, std::int32_t NumBytes) {
+  return FBaseFile != nullptr && FBaseFile->ReadHead(FHandle, Buffer, NumBytes);
+}
+
 std::int32_t TEngineFile::ReadString(std::string& Buffer, bool IgnoreLessBytes) {
   std::uint8_t length = 0;
   Read(&length, 1, false);

@@ -86,6 +86,10 @@ class TEngineFile {
   // when no file is open, when the read fails, or when fewer bytes arrive and
   // IgnoreLessBytes is false.
   virtual std::int32_t Read(void* Buffer, std::int32_t NumBytes, bool IgnoreLessBytes);
+  // The file's first NumBytes, as Seek(0, 0) and Read of NumBytes would
+  // give them, when the base file gives them without a system call
+  // (TBaseFile::ReadHead); false, with nothing read, otherwise.
+  bool ReadHead(void* Buffer, std::int32_t NumBytes);
   // Reads a length byte (a short read of it always raises 9217), then that
   // many text bytes into Buffer (cut to the bytes read when IgnoreLessBytes).
   // Returns the count of text bytes read.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,6 +57,13 @@ int TFileSystem::RenameNoReplace(const char* from, const char* to) {
 
 int TFileSystem::Unlink(const char* path) { return ::unlink(path); }
 int TFileSystem::Link(const char* from, const char* to) { return ::link(from, to); }
+
+void* TFileSystem::MapShared(int fd, std::size_t length) {
+  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  return view == MAP_FAILED ? nullptr : view;
+}
+
+int TFileSystem::Unmap(void* address, std::size_t length) { return ::munmap(address, length); }
 
 namespace {
 std::atomic<TFileSystem*> gInstalled{nullptr};

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -66,7 +68,9 @@ TOSFile::~TOSFile() { Close(); }
 TOSFile::TOSFile(TOSFile&& other) noexcept
     : FDescriptor(std::exchange(other.FDescriptor, -1)),
       FReadOnly(other.FReadOnly),
-      FExclusive(other.FExclusive) {}
+      FExclusive(other.FExclusive),
+      FHeadView(std::exchange(other.FHeadView, nullptr)),
+      FHeadViewFilled(std::exchange(other.FHeadViewFilled, 0)) {}
 
 TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
   if (this != &other) {
@@ -74,6 +78,8 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
     FDescriptor = std::exchange(other.FDescriptor, -1);
     FReadOnly = other.FReadOnly;
     FExclusive = other.FExclusive;
+    FHeadView = std::exchange(other.FHeadView, nullptr);
+    FHeadViewFilled = std::exchange(other.FHeadViewFilled, 0);
   }
   return *this;
 }
@@ -149,6 +155,7 @@ bool TOSFile::Empty() {
 }
 
 void TOSFile::Close() {
+  DropHeadView();
   if (FDescriptor >= 0) {
     TErrnoKeeper keep;
     FileSystem().Close(FDescriptor);
@@ -203,11 +210,34 @@ std::int64_t TOSFile::Write(const void* buffer, std::int64_t count, std::int64_t
   return done;
 }
 
+bool TOSFile::ReadHead(void* buffer, std::int64_t count) {
+  if (FDescriptor < 0 || FExclusive || count < 0 || count > kHeadViewBytes) return false;
+  if (FHeadView == nullptr) {
+    const std::int64_t size = Size();
+    if (size < count || size < 1) return false;
+    FHeadView = FileSystem().MapShared(FDescriptor, static_cast<std::size_t>(kHeadViewBytes));
+    if (FHeadView == nullptr) return false;
+    FHeadViewFilled = std::min(size, kHeadViewBytes);
+  }
+  if (count > FHeadViewFilled) return false;
+  std::memcpy(buffer, FHeadView, static_cast<std::size_t>(count));
+  return true;
+}
+
+void TOSFile::DropHeadView() {
+  if (FHeadView == nullptr) return;
+  TErrnoKeeper keep;
+  FileSystem().Unmap(FHeadView, static_cast<std::size_t>(kHeadViewBytes));
+  FHeadView = nullptr;
+  FHeadViewFilled = 0;
+}
+
 bool TOSFile::SetSize(std::int64_t size) {
   if (FDescriptor < 0 || size < 0) {
     errno = FDescriptor < 0 ? EBADF : EINVAL;
     return false;
   }
+  DropHeadView();
   return FileSystem().FTruncate(FDescriptor, size) == 0;
 }
 

@@ -89,6 +89,20 @@ class TOSFile {
   // bytes written before a failure (errno set), or -1 when none were.
   std::int64_t Write(const void* buffer, std::int64_t count, std::int64_t offset);
 
+  // Copies the file's first count bytes, as Read(buffer, count, 0) would,
+  // from a read-only view of the file's first kHeadViewBytes shared with the
+  // page cache: after the first call, without a system call. Writes through
+  // any descriptor, of this process or another, show in the view at once.
+  // False, with nothing copied, when the file is open exclusively (no one
+  // else can change it, so its head is read only when it is opened), count
+  // is above kHeadViewBytes, the file was shorter than count when the view
+  // was made, or the view cannot be made; the caller then reads. The view goes with Close and SetSize.
+  // A file held open by another process is never shortened below its
+  // headers (only exclusive holders shorten files), so the view stays
+  // backed by the file.
+  static constexpr std::int64_t kHeadViewBytes = 4096;
+  bool ReadHead(void* buffer, std::int64_t count);
+
   // Sets the file's size (truncation or zero-filled extension).
   bool SetSize(std::int64_t size);
   // The file's size, or -1 with errno set.
@@ -113,8 +127,13 @@ class TOSFile {
   bool CheckPlainFile();
   // Empties the open file unless it is empty already.
   bool Empty();
+  void DropHeadView();
 
   int FDescriptor = -1;
+  // The view of ReadHead (null: none yet) and the file's size when it was
+  // made, at most kHeadViewBytes.
+  void* FHeadView = nullptr;
+  std::int64_t FHeadViewFilled = 0;
   bool FReadOnly = false;
   bool FExclusive = false;
 };

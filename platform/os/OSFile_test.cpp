@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSErrors.h"
@@ -301,6 +302,67 @@ TEST_F(OSFileTest, CreateTruncatesOnlyAFileThatHasBytes) {
   ASSERT_TRUE(f.Create(Path(), false, false));
   EXPECT_EQ(counting.Truncates, 1);
   EXPECT_EQ(f.Size(), 0);
+}
+
+// The head of a file comes from a view shared with the page cache: a write
+// through another descriptor (another process's, for the kernel) shows at
+// once, and once the view is made no read reaches the file. What the view
+// cannot serve is left to a read, and a shortened file gets a new view.
+TEST_F(OSFileTest, HeadViewShowsEveryWriteWithoutReads) {
+  struct TCountingFileSystem : TFileSystem {
+    int Reads = 0;
+    int Maps = 0;
+    ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+      ++Reads;
+      return DefaultFileSystem().PRead(fd, buffer, count, offset);
+    }
+    void* MapShared(int fd, std::size_t length) override {
+      ++Maps;
+      return DefaultFileSystem().MapShared(fd, length);
+    }
+  } counting;
+  TInstalled installed(&counting);
+  TOSFile reader, writer;
+  ASSERT_TRUE(reader.Open(Path(), true, false, false));
+  ASSERT_TRUE(writer.Open(Path(), false, false, false));
+  char head[10] = {};
+  ASSERT_TRUE(reader.ReadHead(head, 10));
+  EXPECT_EQ(std::string(head, 10), "0123456789");
+  ASSERT_EQ(writer.Write("AB", 2, 3), 2);
+  ASSERT_TRUE(reader.ReadHead(head, 10));
+  EXPECT_EQ(std::string(head, 10), "012AB56789");
+  EXPECT_EQ(counting.Reads, 0);
+  EXPECT_EQ(counting.Maps, 1);
+
+  struct TCase {
+    std::int64_t Count;
+    bool Served;
+  };
+  for (const TCase c : {TCase{0, true}, TCase{11, false}, TCase{TOSFile::kHeadViewBytes + 1, false}}) {
+    SCOPED_TRACE(c.Count);
+    std::vector<char> bytes(static_cast<std::size_t>(c.Count) + 1, 'x');
+    EXPECT_EQ(reader.ReadHead(bytes.data(), c.Count), c.Served);
+    EXPECT_EQ(bytes.back(), 'x');
+  }
+
+  ASSERT_TRUE(writer.Write("abcdefghijklmnop", 16, 0) == 16);
+  TOSFile owner;
+  ASSERT_TRUE(owner.Open(Path(), false, false, false));
+  ASSERT_TRUE(owner.ReadHead(head, 10));
+  ASSERT_TRUE(owner.SetSize(4));
+  EXPECT_FALSE(owner.ReadHead(head, 10));  // the file is shorter now
+  ASSERT_TRUE(owner.ReadHead(head, 4));
+  EXPECT_EQ(std::string(head, 4), "abcd");
+  EXPECT_EQ(counting.Maps, 3);
+  EXPECT_EQ(counting.Reads, 0);
+
+  owner.Close();
+  reader.Close();
+  writer.Close();
+  TOSFile alone;
+  ASSERT_TRUE(alone.Open(Path(), false, true, false));
+  EXPECT_FALSE(alone.ReadHead(head, 4));
+  EXPECT_EQ(counting.Maps, 3);
 }
 
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
