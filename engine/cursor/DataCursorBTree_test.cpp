@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -152,6 +153,91 @@ INSTANTIATE_TEST_SUITE_P(
                       TKeyCase{"Spanish", icNone, false, 3082},
                       TKeyCase{"SpanishDescendingFull", icFull, true, 3082}),
     [](const ::testing::TestParamInfo<TKeyCase>& Info) { return std::string(Info.param.Name); });
+
+// A unique primary index on Value: the key check's descent and the
+// insertion's place of each key, wherever it falls (first, last, between),
+// over trees of several levels; a duplicate is refused with the tree as it
+// was, and nothing of its check is left held (the writes of the next append
+// would find a page in use).
+TEST(DataCursorKeys, UniquePrimaryKeysTakeTheirPlaceInAnyOrder) {
+  const struct {
+    const char* Name;
+    std::function<std::vector<std::int32_t>(std::int32_t)> Order;
+  } cases[] = {
+      {"ascending",
+       [](std::int32_t N) {
+         std::vector<std::int32_t> v(static_cast<std::size_t>(N));
+         for (std::int32_t i = 0; i < N; ++i) v[static_cast<std::size_t>(i)] = i + 1;
+         return v;
+       }},
+      {"descending",
+       [](std::int32_t N) {
+         std::vector<std::int32_t> v(static_cast<std::size_t>(N));
+         for (std::int32_t i = 0; i < N; ++i) v[static_cast<std::size_t>(i)] = N - i;
+         return v;
+       }},
+      {"from the middle outwards",
+       [](std::int32_t N) {
+         std::vector<std::int32_t> v;
+         for (std::int32_t d = 0; d < N / 2; ++d) {
+           v.push_back(N / 2 - d);
+           v.push_back(N / 2 + 1 + d);
+         }
+         return v;
+       }},
+      {"random",
+       [](std::int32_t N) {
+         std::vector<std::int32_t> v(static_cast<std::size_t>(N));
+         for (std::int32_t i = 0; i < N; ++i) v[static_cast<std::size_t>(i)] = 2 * i + 1;
+         std::mt19937 random(77);
+         std::shuffle(v.begin(), v.end(), random);
+         return v;
+       }},
+  };
+  constexpr std::int32_t kKeys = 1500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTableFolder folder;
+    TSessionOnFolder session(folder);
+    TCreateTableParams params = testutil::KeyTableParams(TKeyTableShape{});
+    TIndexDefinition& primary = params.IndexDefinitions[kPrimaryIndexPos];
+    primary.KeyFields[0] = 2;
+    primary.KeySize = 5;
+    session.Close(session.Create("Keys", params));
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    testutil::UseIndex(cursor, kPrimaryIndexPos);
+    const std::vector<std::int32_t> values = c.Order(kKeys);
+    std::vector<std::int32_t> stored;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      testutil::AppendNameValue(cursor, "n" + std::to_string(values[i]), values[i]);
+      stored.push_back(values[i]);
+      if (i % 250 != 249) continue;
+      // The key of an earlier record, the first and the last appended.
+      for (const std::int32_t again : {values[i / 2], values[0], values[i]}) {
+        try {
+          testutil::AppendNameValue(cursor, "again", again);
+          ADD_FAILURE() << "duplicate " << again << " appended";
+        } catch (const ETarvelEngineError& e) {
+          EXPECT_EQ(e.ErrorCode, TARVEL_KEYVIOL);
+        }
+      }
+      ASSERT_EQ(cursor.CheckIndexTree(), static_cast<std::int32_t>(stored.size()));
+    }
+    ASSERT_EQ(cursor.CheckIndexTree(), kKeys);
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::int32_t> walked;
+    std::vector<std::uint8_t> buffer(cursor.RecordSize());
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(buffer.data()) == 0) {
+      walked.push_back(testutil::ValueOf(cursor, buffer.data()));
+      EXPECT_EQ(testutil::NameOf(cursor, buffer.data()), "n" + std::to_string(walked.back()));
+    }
+    EXPECT_EQ(walked, stored);
+    cursor.CloseCursor(true);
+  }
+}
 
 // Edges of the key search on a small table.
 TEST(DataCursorKeys, SoftSeeksAndEdges) {

@@ -25,6 +25,7 @@
 #include "engine/base/MD5.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/cursor/BTreeSearch.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/EngineCallbacks.h"
@@ -366,6 +367,101 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
     EndRemoteRequest();
     return;
   }
+  // The way down the primary index to the place of the new record's key,
+  // found by the key check and held until the insertion: the insertion
+  // takes the same way (nothing changes the index in between) without
+  // fetching and searching its pages again. Pages not taken over are given
+  // back when it goes.
+  class TKeyPlace {
+   public:
+    explicit TKeyPlace(TDataCursor& Cursor) : FCursor(Cursor) {}
+    ~TKeyPlace() { Release(); }
+    TKeyPlace(const TKeyPlace&) = delete;
+    TKeyPlace& operator=(const TKeyPlace&) = delete;
+
+    // As KeyExists, descending as the insertion does and holding the way.
+    bool Find(const std::uint8_t* Key) {
+      TDataCursor& c = FCursor;
+      for (;;) {
+        Release();
+        TPage* page = nullptr;
+        bool restart = false;
+        if (!c.GetRootPage(page, restart)) {
+          if (restart) continue;
+          return false;
+        }
+        for (;;) {
+          FPages[static_cast<std::size_t>(FLevels++)] = page;
+          if (page->NumberOfKeys() < 1) c.RaiseCursorError(TARVEL_INDEXCORRUPT, {}, c.FIndexName);
+          std::int32_t below = 0;
+          const std::int32_t equal = btree::Bisect(c, page, Key, c.FKeySize, below);
+          std::int32_t& pos = FPositions[static_cast<std::size_t>(FLevels - 1)];
+          if (page->IsLeaf()) {
+            FKeySize = c.FKeySize;
+            std::memcpy(FKey.data(), Key, static_cast<std::size_t>(FKeySize));
+            pos = equal != 0 ? equal : below;
+            return equal != 0;
+          }
+          pos = equal != 0 ? equal : (below == 0 ? 1 : below);
+          const std::int32_t child = page->GetRecordNumber(pos);
+          if (FLevels >= kMaxIndexLevels || child < 1 || child > c.PhysicalPagesUsed())
+            c.RaiseCursorError(TARVEL_INDEXCORRUPT, {}, c.FIndexName);
+          if (!c.GetPage(child, page)) {
+            restart = true;
+            break;
+          }
+        }
+      }
+    }
+
+    // Inserts Key with RecordNumber as InsertKey does, along the way held
+    // when it was found for the same key; false (nothing done) otherwise.
+    bool Insert(const std::uint8_t* Key, std::int32_t RecordNumber) {
+      TDataCursor& c = FCursor;
+      if (FLevels == 0 || FKeySize != c.FKeySize ||
+          std::memcmp(FKey.data(), Key, static_cast<std::size_t>(FKeySize)) != 0) {
+        Release();
+        return false;
+      }
+      c.FCurIndexLevel = 1;
+      c.ClearParentPages();
+      c.ClearIndexKeyCounters();
+      std::int32_t level = 0;
+      for (;; ++level) {
+        TPage* page = FPages[static_cast<std::size_t>(level)];
+        const std::int32_t pos = FPositions[static_cast<std::size_t>(level)];
+        c.SetIndexKeyCounter(pos);
+        if (page->IsLeaf()) break;
+        page->IncLowerKeyCount(pos);
+        c.PushIndexLevel();
+        c.SetParentPage(page->Number());
+        FPages[static_cast<std::size_t>(level)] = nullptr;
+        c.PutPage(page);
+      }
+      TPage* leaf = FPages[static_cast<std::size_t>(level)];
+      c.InsertKeyIntoPage(leaf, Key, 0, RecordNumber);
+      Release();
+      return true;
+    }
+
+    void Release() {
+      for (std::int32_t i = 0; i < FLevels; ++i) {
+        TPage*& page = FPages[static_cast<std::size_t>(i)];
+        if (page != nullptr) FCursor.PutPage(page);
+        page = nullptr;
+      }
+      FLevels = 0;
+    }
+
+   private:
+    TDataCursor& FCursor;
+    // Entries 0 .. FLevels - 1 are in use.
+    std::array<TPage*, kMaxIndexLevels> FPages;
+    std::array<std::int32_t, kMaxIndexLevels> FPositions;
+    std::int32_t FLevels = 0;
+    TKeyBuffer FKey;
+    std::int32_t FKeySize = 0;
+  };
   for (;;) {
     try {
       Blank(*FLastRecord, FRecordSize);
@@ -376,6 +472,7 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
       if (inTransaction) RefreshIfChanged();
       else WriteLockTable();
       const std::uint8_t savedIndexPos = FIndexPos;
+      TKeyPlace primaryPlace(*this);
       std::int32_t number = 0;
       bool locked = false;
       auto finish = [&] {
@@ -408,7 +505,9 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
             if (!IsUniqueIndex(pos)) continue;
             InternalSetIndexPos(pos);
             GetKeyValues(scratch, key.data());
-            if (KeyExists(key.data())) RaiseKeyViolation();
+            const bool exists = pos == kPrimaryIndexPos ? primaryPlace.Find(key.data())
+                                                        : KeyExists(key.data());
+            if (exists) RaiseKeyViolation();
           }
         }
         TRecord* slot = nullptr;
@@ -429,7 +528,8 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
             InternalSetIndexPos(pos);
             GetKeyValues(slot->Buffer(), key.data());
-            InsertKey(key.data(), number);
+            if (pos != kPrimaryIndexPos || !primaryPlace.Insert(key.data(), number))
+              InsertKey(key.data(), number);
           }
           AddTextIndexKeys(slot->Buffer(), number);
           if (BlobFieldCount() > 0) {
@@ -450,6 +550,7 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         PutRecord(slot);
         FlushBuffers(false, false, true, true, blobWritten);
       } catch (...) {
+        primaryPlace.Release();
         CleanupQuietly(finish);
         throw;
       }

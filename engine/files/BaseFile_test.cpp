@@ -234,6 +234,46 @@ TEST(BaseFileLockTable, LockRunActsAsItsBytesLockedOneByOne) {
   }
 }
 
+// A file kind that also takes its locks outside the table, as a disk file
+// takes them in the operating system: in its Lock and in its LockRun, each
+// after the table has granted them.
+class TOutsideLockFile : public TTableFile {
+ public:
+  bool Lock(std::int64_t Offset, std::int64_t LockLength) override {
+    if (!TBaseFile::Lock(Offset, LockLength)) return false;
+    ++OutsideCalls;
+    return true;
+  }
+  bool LockRun(std::int64_t First, std::int64_t Count) override {
+    if (!TBaseFile::LockRun(First, Count)) return false;
+    ++OutsideCalls;
+    return true;
+  }
+  int OutsideCalls = 0;
+};
+
+TEST(BaseFileLockTable, EachLockOfADerivedFileIsTakenOutsideOnce) {
+  const struct {
+    const char* Name;
+    bool Run;
+    std::int64_t Offset, Length;
+  } cases[] = {
+      {"one byte", false, 10, 1},
+      {"one byte joining a held byte", false, 11, 1},
+      {"a range", false, 20, 4},
+      {"a run", true, 30, 3},
+      {"a run of one", true, 40, 1},
+  };
+  TOutsideLockFile f;
+  ASSERT_TRUE(f.Lock(12, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int before = f.OutsideCalls;
+    EXPECT_TRUE(c.Run ? f.LockRun(c.Offset, c.Length) : f.Lock(c.Offset, c.Length));
+    EXPECT_EQ(f.OutsideCalls - before, 1);
+  }
+}
+
 TEST(BaseFileLockTable, ConcurrentRequestsForOneRangeGrantItOnce) {
   TTableFile f;
   std::atomic<int> granted{0};

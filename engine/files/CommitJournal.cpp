@@ -577,18 +577,26 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   // found under a name is another commit's: recovered first (the locks the
   // caller holds keep other writers of these tables away).
   const std::vector<std::string>& natives = FNames;
-  for (const std::string& native : natives) {
-    const TRecovery found = RecoverNative(native);
-    if (found == TRecovery::Busy || found == TRecovery::Failed) {
-      CutAppends();
-      RaiseWriteError(ErrorName);
+  os::TOSFile journal;
+  // A commit of one table's files (one name) makes its journal as a new
+  // file at once: almost always no journal is there, and the name is then
+  // looked for only when it exists. With several names every one is
+  // recovered before any is made, since a recovery removes all the names
+  // of the journal it finds.
+  const bool madeNew = natives.size() == 1 && journal.Create(natives[0], true, false);
+  if (!madeNew) {
+    for (const std::string& native : natives) {
+      const TRecovery found = RecoverNative(native);
+      if (found == TRecovery::Busy || found == TRecovery::Failed) {
+        CutAppends();
+        RaiseWriteError(ErrorName);
+      }
     }
   }
-  os::TOSFile journal;
   auto dropNames = [&] {
     for (const std::string& native : natives) os::DeleteFile(native);
   };
-  if (natives.empty() || !journal.Create(natives[0], false, false)) {
+  if (natives.empty() || (!madeNew && !journal.Create(natives[0], false, false))) {
     CutAppends();
     RaiseWriteError(ErrorName);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -223,6 +224,101 @@ TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
 
 INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+// What a commit finds under its journal's name before it makes its own: a
+// journal a killed commit left complete is rolled back first (its
+// before-image lies where this commit writes nothing, so only the rollback
+// puts it back); one left unfinished is dropped; one another handle holds
+// makes the commit fail with the file as it was.
+TEST_F(CommitJournalTest, AJournalUnderTheNameIsDealtWithBeforeTheCommit) {
+  Commit();
+  const std::vector<std::uint8_t> fresh = testutil::ReadFileBytes(DataPath());
+  // The value bytes of record 1, which the commit leaves alone.
+  const std::int64_t spot = 1280 + 26;
+  const std::vector<std::uint8_t> original(Old.begin() + spot, Old.begin() + spot + 4);
+  auto journalBytes = [&](std::uint32_t State) {
+    std::vector<std::uint8_t> out;
+    auto put = [&](const void* Data, std::size_t Size) {
+      const auto* bytes = static_cast<const std::uint8_t*>(Data);
+      out.insert(out.end(), bytes, bytes + Size);
+    };
+    auto text = [&](const std::string& Text) {
+      const auto length = static_cast<std::uint16_t>(Text.size());
+      put(&length, 2);
+      put(Text.data(), Text.size());
+    };
+    const std::uint32_t one = 1;
+    const std::uint8_t dataFile = 1;
+    const auto size = static_cast<std::int64_t>(Old.size());
+    const std::int32_t length = 4;
+    put("TJNL", 4);
+    put(&one, 4);
+    put(&State, 4);
+    const std::size_t totalAt = out.size();
+    put(&size, 8);  // the total, set below
+    put(&one, 4);
+    text("customer.jnl");
+    put(&one, 4);
+    text("customer.dat");
+    put(&dataFile, 1);
+    put(&size, 8);
+    put(&one, 4);
+    put(&spot, 8);
+    put(&length, 4);
+    put(original.data(), original.size());
+    const auto total = static_cast<std::int64_t>(out.size());
+    std::memcpy(out.data() + totalAt, &total, 8);
+    return out;
+  };
+  const std::vector<std::uint8_t> garbage(4, 0xEE);
+  const std::vector<std::uint8_t> clean = Old;
+  // The file as the killed commit left it: the spot changed.
+  std::copy(garbage.begin(), garbage.end(), Old.begin() + spot);
+  const struct {
+    const char* Name;
+    std::uint32_t State;
+    bool Held;
+    bool Commits;
+    bool SpotRestored;
+  } cases[] = {
+      {"complete, left by a killed commit", 1, false, true, true},
+      {"unfinished", 0, false, true, false},
+      {"held by another handle", 1, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PutOld();
+    {
+      const std::vector<std::uint8_t> bytes = journalBytes(c.State);
+      std::ofstream(JournalPath(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    os::TOSFile holder;
+    if (c.Held) ASSERT_TRUE(holder.Open(JournalPath(), false, true, false));
+    bool committed = true;
+    try {
+      Commit();
+    } catch (const ETarvelEngineError& e) {
+      committed = false;
+      EXPECT_EQ(e.ErrorCode, TARVEL_WRITEERR);
+    }
+    EXPECT_EQ(committed, c.Commits);
+    std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
+    ASSERT_GE(now.size(), static_cast<std::size_t>(spot + 4));
+    const std::vector<std::uint8_t> atSpot(now.begin() + spot, now.begin() + spot + 4);
+    EXPECT_EQ(atSpot, c.SpotRestored ? original : garbage);
+    if (c.Commits) {
+      std::copy(original.begin(), original.end(), now.begin() + spot);
+      EXPECT_EQ(RecordsOf(now), RecordsOf(fresh));
+      EXPECT_FALSE(os::FileExists(JournalPath()));
+    } else {
+      EXPECT_EQ(now, Old);
+      EXPECT_TRUE(os::FileExists(JournalPath()));
+    }
+    holder.Close();
+    os::DeleteFile(JournalPath());
+  }
+}
 
 // Fails every read from the Nth on with EIO.
 class TFailingReads : public os::TFileSystem {
