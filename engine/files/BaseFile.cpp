@@ -178,7 +178,9 @@ void Rekey(TLockMap& List, TLockMap::iterator It, std::int64_t NewStart) {
 
 bool TBaseFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
   // A one-byte range is a run of one: it joins the one-byte runs next to it.
-  if (LockLength == 1) return LockRun(Offset, 1);
+  // The table's own (not virtual): a file's Lock takes its operating-system
+  // lock itself, which a derived LockRun would take a second time.
+  if (LockLength == 1) return TBaseFile::LockRun(Offset, 1);
   if (LockLength <= 0 || Offset < 0 || LockLength - 1 > kInt64Max - Offset) return false;
   const std::int64_t end = Offset + LockLength - 1;
   std::lock_guard guard(FLockSection);
