@@ -838,9 +838,6 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Steps 3 to 5 of BuildFilterKeys: the key of every record set in the
   // filter bitmap, sorted (filters work).
   void BuildFilterKeyList();
-  // The first records the filter bitmap shows, up to FilterIndexThreshhold
-  // percent of the table, read into the cache under the operation's lock.
-  void ReadShownRecordsAhead();
   // Starts or ends the recording of a walk (filters work); after the
   // bitmaps are combined, TakeRangeWalk sets the filter bounds and, when
   // the walk holds exactly the filter's records and all their keys, moves
