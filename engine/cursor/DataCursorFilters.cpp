@@ -24,6 +24,8 @@
 #include "engine/expr/ExpressionParser.h"
 #include "engine/expr/ExpressionVerifier.h"
 #include "engine/expr/FilterFolding.h"
+#include "engine/files/DataFile.h"
+#include "engine/files/Record.h"
 #include "platform/os/Clock.h"
 
 namespace tarvel {
@@ -35,6 +37,35 @@ using cursorcalls::SendFlag;
 namespace {
 
 constexpr std::size_t kMaxFilters = 64;
+
+// In index order BuildFilterKeys reads, under the operation's one read
+// lock, every record of a filter that shows at most FilterIndexThreshhold
+// percent of the table. In physical order the first records the filters
+// show, up to that share of the table, are read into the cache here, under
+// the lock of the operation that placed the cursor, so that the reads that
+// follow find them there instead of each taking the lock, checking the
+// header and reading one record. No more than the data file's read-ahead
+// buffers are read, so that the cache keeps most of what it holds.
+void ReadShownRecordsAhead(TDataCursor& Cursor) {
+  TDataTable& table = *Cursor.DataTable();
+  const std::int32_t used = table.PhysicalRecordsUsed();
+  if (Cursor.RangeInEffect() || used == 0) return;
+  const auto share = static_cast<std::int32_t>(static_cast<std::int64_t>(used) *
+                                               GetDataEngine().FilterIndexThreshhold / 100);
+  std::int32_t left =
+      std::min({Cursor.FilterRecordCount(), share, table.DataFile()->ReadAheadBuffers()});
+  // One record is read by the step that shows it, under a lock of its own
+  // just the same.
+  if (left < 2) return;
+  std::int32_t number = 0;
+  while (left-- > 0 && Cursor.FilterBitmap().NextBitSet(number)) {
+    TRecord* record = nullptr;
+    // A read that found another user's change has freed the cache; the
+    // next operation brings the filters up to date (CheckForChanges).
+    if (!Cursor.GetRecord(number, false, 0, record, true)) return;
+    Cursor.PutRecord(record);
+  }
+}
 
 }  // namespace
 
@@ -315,6 +346,7 @@ void TDataCursor::ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientDa
     FSequenceNumber = 0;
     FBOF = true;
     FEOF = false;
+    ReadShownRecordsAhead(*this);
   });
 }
 

@@ -10,6 +10,10 @@
 #include <cstring>
 
 #include "engine/base/DataTypes.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
+#include "engine/database/DataTable.h"
+#include "engine/files/DataFile.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryItems.h"
 #include "engine/sql/QueryStatement.h"
@@ -445,6 +449,63 @@ TEST_F(JoinTables, JoinedRowsComeInEachTablesPhysicalOrder) {
     }
     for (const char* name : {"big", "small", "spare"}) Db.Directory().DeleteDataTable(name);
   }
+}
+
+// A joined table read in physical order from its beginning has its filter
+// re-bound for each joining row. The first records the filter shows, up to
+// 1% of the table (FilterIndexThreshhold), are read into the cache by the
+// re-binding, under its one read lock, and reading them then takes nothing
+// from the file; the records after them are read as the reading reaches
+// them, and so is a single record. Big's records take more room than the
+// data cache holds, and those a filter shows lie apart: a read each.
+TEST_F(JoinTables, FirstJoinedRowsAreReadWhenTheirFilterIsBound) {
+  Make(true);
+  TDataCursor cursor(&Db.Directory(), false);
+  cursor.SetTableName("big");
+  cursor.SetSourceTable(true);  // physical order, as a joined table
+  cursor.OpenCursor(false, false);
+  ASSERT_TRUE(cursor.IsPhysicalNavigation());
+  TDataFile& file = *cursor.DataTable()->DataFile();
+  ASSERT_GT(static_cast<std::int64_t>(kBigRows) * file.IOBlockSize(), 32 * 1024);
+  struct TCase {
+    const char* Filter;
+    std::vector<int> Ks;  // the values of k it shows (empty: Id 5 alone)
+    std::int32_t ReadWhenBound;
+  } cases[] = {
+      {"k = 7", {7}, 20},                // 20 records, 1%
+      {"k = 7 OR k = 57", {7, 57}, 20},  // 40 records, 2%
+      {"k = 99", {99}, 20},
+      {"Id = 5", {}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    TFilter* filter = nullptr;
+    cursor.AddFilter(nullptr, c.Filter, nullptr, true, nullptr, false, false, false, false,
+                     filter);
+    cursor.ActivateFilter(filter);
+    file.FreeBuffers();
+    const std::int32_t before = file.Reads();
+    cursor.ResetFilterToBegin(filter, nullptr, nullptr, 0);
+    const std::int32_t bound = file.Reads() - before;
+    std::vector<std::int32_t> ids, expected;
+    std::vector<std::uint8_t> record(cursor.RecordSize());
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      std::int32_t id = 0;
+      bool blank = false;
+      cursor.GetField(1, record.data(), &id, blank);
+      ids.push_back(id);
+    }
+    const std::int32_t walked = file.Reads() - before - bound;
+    for (int id = 1; id <= kBigRows; ++id)
+      if (c.Ks.empty() ? id == 5 : std::count(c.Ks.begin(), c.Ks.end(), id % 100) > 0)
+        expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+    const auto shown = static_cast<std::int32_t>(expected.size());
+    EXPECT_EQ(bound, c.ReadWhenBound);
+    EXPECT_EQ(walked, shown - c.ReadWhenBound);
+    cursor.DropFilter(filter, false);
+  }
+  cursor.CloseCursor(false);
 }
 
 TEST_F(JoinTables, BackwardJoinedReadingMirrorsForwardReading) {
