@@ -58,8 +58,6 @@ TDataCursor::TDataCursor(TDataDirectory* Owner, bool NoRemoteCall) : FDataDirect
           if (Unpack(&FRemoteID, 4) != 4) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
         });
   }
-  FFilterExpressionParser = std::make_unique<TExpressionParser>(this);
-  FFilterExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
   FServerSynched = true;
   FDataDirectory->AddDataCursor(this);
 }

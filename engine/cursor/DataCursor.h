@@ -98,6 +98,7 @@
 #include "engine/base/FieldDefinition.h"
 #include "engine/base/LocaleStringList.h"
 #include "engine/base/SafeObject.h"
+#include "engine/base/SpareBlocks.h"
 #include "engine/cursor/CursorTypes.h"
 #include "engine/database/DataDirectoryHooks.h"
 #include "engine/database/DataSession.h"
@@ -147,6 +148,12 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   ~TDataCursor() override;
   TDataCursor(const TDataCursor&) = delete;
   TDataCursor& operator=(const TDataCursor&) = delete;
+  // Cursors come and go with every statement: their memory is kept for the
+  // next one (SpareBlocks.h).
+  static void* operator new(std::size_t Size) { return TSpareBlocks<TDataCursor>::Take(Size); }
+  static void operator delete(void* Block, std::size_t Size) noexcept {
+    TSpareBlocks<TDataCursor>::Give(Block, Size);
+  }
 
   // Closes and frees everything owned; a remote cursor is freed on the
   // server (failures swallowed).
@@ -1498,6 +1505,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   TKeyBuffer FBeginBuffer{};
   TKeyBuffer FEndBuffer{};
   bool FRangeInEffect = false;
+  // Made with the first filter given as text (ParseFilterExpression).
   std::unique_ptr<TExpressionParser> FFilterExpressionParser;
   std::unique_ptr<TExpressionVerifier> FFilterExpressionVerifier;
   std::vector<std::unique_ptr<TFilter>> FFilters;

@@ -107,6 +107,11 @@ void TDataCursor::OrientCompareTokens(TExpToken* Token) {
 
 TExpToken* TDataCursor::ParseFilterExpression(const std::string& FilterExpr, bool CaseInsensitive,
                                               bool NoPartialMatch) {
+  // Made with the first filter given as text.
+  if (FFilterExpressionParser == nullptr) {
+    FFilterExpressionParser = std::make_unique<TExpressionParser>(this);
+    FFilterExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
+  }
   TExpressionParser& parser = *FFilterExpressionParser;
   parser.FErrorCode = TARVEL_INVALIDFILTER;
   parser.FErrorContext = "filter expression";

@@ -874,9 +874,17 @@ std::unique_ptr<TRecord> TDataTable::CreateRecord() {
 }
 
 std::unique_ptr<TPage> TDataTable::CreatePage(std::uint8_t IndexPos) {
-  auto page = std::make_unique<TPage>(FIndexFile.get());
+  std::unique_ptr<TPage> page = std::move(FSparePage);
+  if (page == nullptr || !page->Renew()) page = std::make_unique<TPage>(FIndexFile.get());
   page->Initialize(IndexPos);
   return page;
+}
+
+void TDataTable::FreePage(std::unique_ptr<TPage>& ExistingPage) {
+  if (ExistingPage != nullptr && FSparePage == nullptr &&
+      ExistingPage->BufferedFile() == FIndexFile.get())
+    FSparePage = std::move(ExistingPage);
+  ExistingPage.reset();
 }
 
 bool TDataTable::GetBlock(TDataCursor* DataCursor, std::int32_t BlockNum, bool ReadAhead,

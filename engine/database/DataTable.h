@@ -431,7 +431,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void PutPage(TPage* PageToRelease) { FIndexFile->PutBuffer(PageToRelease); }
   // A free-standing page buffer initialised for the index at IndexPos.
   std::unique_ptr<TPage> CreatePage(std::uint8_t IndexPos);
-  void FreePage(std::unique_ptr<TPage>& ExistingPage) { ExistingPage.reset(); }
+  // The table keeps one freed page for the next CreatePage (a cursor opened
+  // at each statement takes one), the others are freed.
+  void FreePage(std::unique_ptr<TPage>& ExistingPage);
 
   std::int32_t GetNextFreeBlockNumber() const { return FBlobFile->GetNextFreeBlockNumber(); }
   void SetNextFreeBlockNumber(std::int32_t Value) { FBlobFile->SetNextFreeBlockNumber(Value); }
@@ -607,6 +609,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::vector<TIndexDefinition> FResultIndexes;
   // The index definitions the index file holds now, as FResultIndexes.
   std::vector<TIndexDefinition> CurrentIndexDefinitions() const;
+  // The page FreePage kept (null: none); goes before the index file.
+  std::unique_ptr<TPage> FSparePage;
 };
 
 }  // namespace tarvel

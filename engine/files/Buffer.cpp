@@ -11,6 +11,17 @@ TBuffer::TBuffer(TBufferedFile* Owner) : FBufferedFile(Owner) {
   SetSize(Owner != nullptr ? Owner->BufferSize() : 0);
 }
 
+bool TBuffer::Renew() {
+  if (FBufferedFile == nullptr || BufferSize() != FBufferedFile->BufferSize()) return false;
+  FIsDirty = FWriteFlag = FReadFlag = false;
+  FUseCount = 0;
+  FNumber = 0;
+  FSize = BufferSize();
+  FNextBuffer = FPrevBuffer = nullptr;
+  FInQueuedChain = false;
+  return true;
+}
+
 void TBuffer::SetSize(std::int32_t Value) {
   if (Value < 0) Value = 0;
   if (static_cast<std::size_t>(Value) > FBuffer.size()) FBuffer.resize(Value, 0);

@@ -91,6 +91,11 @@ class TBuffer {
     if (FUseCount > 0) --FUseCount;
   }
   void ClearUseCount() { FUseCount = 0; }
+  // A free-standing buffer that is no longer used taken up again: every
+  // member as a new buffer of the owner has it, the memory kept (its bytes
+  // are for Initialize to clear). False, and nothing changed, when the
+  // memory is not of the owner's BufferSize now.
+  bool Renew();
 
  protected:
   // Bytes the base Read and Write move between the buffer and a file block:

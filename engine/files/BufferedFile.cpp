@@ -577,11 +577,15 @@ bool TBufferedFile::FlushBuffers() {
               [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   } else {
     // Put-back order; entries re-initialised since they were queued (no
-    // WriteFlag) and repeats are skipped.
-    std::unordered_set<const TBuffer*> seen;
+    // WriteFlag) and repeats are skipped: a buffer taken has its flag
+    // lowered until the queue is complete, so that a repeat finds none.
     queue.reserve(FWriteBuffers.size());
-    for (TBuffer* b : FWriteBuffers)
-      if (b->WriteFlag() && seen.insert(b).second) queue.push_back(b);
+    for (TBuffer* b : FWriteBuffers) {
+      if (!b->WriteFlag()) continue;
+      b->SetWriteFlag(false);
+      queue.push_back(b);
+    }
+    for (TBuffer* b : queue) b->SetWriteFlag(true);
   }
   FWriteBuffers.clear();
   FStaleQueued = 0;

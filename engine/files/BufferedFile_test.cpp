@@ -348,6 +348,72 @@ INSTANTIATE_TEST_SUITE_P(
         TFlushCase{"LongRunAndSingles", {2, 3, 4, 5, 10, 12}, false, {{2, 4}, {10, 1}, {12, 1}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A free-standing buffer taken up again is a new buffer of its owner; one
+// whose memory is no longer of the owner's buffer size is not taken up.
+TEST_F(BufferedFileTest, RenewedBufferIsANewBuffer) {
+  TBuffer fresh(&file);
+  TBuffer other(&file);
+  TBuffer used(&file);
+  used.SetIsDirty(true);
+  used.SetWriteFlag(true);
+  used.SetReadFlag(true);
+  used.IncUseCount();
+  used.SetNumber(7);
+  used.SetNextBuffer(&other);
+  used.SetPrevBuffer(&other);
+  used.SetInQueuedChain(true);
+  used.SetSize(3);
+  ASSERT_TRUE(used.Renew());
+  EXPECT_EQ(used.IsDirty(), fresh.IsDirty());
+  EXPECT_EQ(used.WriteFlag(), fresh.WriteFlag());
+  EXPECT_EQ(used.ReadFlag(), fresh.ReadFlag());
+  EXPECT_EQ(used.UseCount(), fresh.UseCount());
+  EXPECT_EQ(used.Number(), fresh.Number());
+  EXPECT_EQ(used.NextBuffer(), fresh.NextBuffer());
+  EXPECT_EQ(used.PrevBuffer(), fresh.PrevBuffer());
+  EXPECT_EQ(used.InQueuedChain(), fresh.InQueuedChain());
+  EXPECT_EQ(used.Size(), fresh.Size());
+  EXPECT_EQ(used.BufferSize(), fresh.BufferSize());
+
+  TBuffer grown(&file);
+  grown.SetSize(TTestFile::kBlock * 2);
+  grown.SetNumber(7);
+  EXPECT_FALSE(grown.Renew());
+  EXPECT_EQ(grown.Number(), 7);
+}
+
+// A buffer re-initialised while queued and changed again stands twice in
+// the queue: a shared file writes it once, at its first place, and a stale
+// entry (re-initialised, not changed again) not at all.
+TEST_F(BufferedFileTest, SharedFlushWritesARequeuedBufferOnceAtItsFirstPlace) {
+  MakeBlocks(20);
+  Change(9, 0x99);
+  Change(5, 0x55);
+  Change(7, 0x77);
+  Change(12, 0x12);
+  for (const std::int32_t n : {9, 12}) {
+    TBuffer* buffer = Get(n);
+    buffer->Initialize(0);
+    if (n == 9) {
+      std::memset(buffer->Buffer(), 0x9a, buffer->Size());
+      buffer->SetIsDirty(true);
+    }
+    file.PutBuffer(buffer);
+  }
+  EXPECT_EQ(file.WriteQueueCount(), 5);
+  EXPECT_TRUE(file.FlushBuffers());
+  const std::vector<std::int64_t> expected = {9, 5, 7};
+  ASSERT_EQ(file.FWritesDone.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(file.FWritesDone[i].Position, TTestFile::kHeader + (expected[i] - 1) * TTestFile::kBlock);
+    EXPECT_EQ(file.FWritesDone[i].Bytes, TTestFile::kBlock);
+  }
+  EXPECT_EQ(file.DiskBlock(9), Filled(0x9a));
+  EXPECT_EQ(file.DiskBlock(12), Filled(12));
+  for (const std::int32_t n : {5, 7, 9}) EXPECT_FALSE(file.FindBuffer(n)->WriteFlag()) << n;
+  EXPECT_EQ(file.WriteQueueCount(), 0);
+}
+
 TEST_F(BufferedFileTest, FailedWriteKeepsTheBuffersDirtyAndQueued) {
   MakeBlocks(10);
   Change(2, 0x22);

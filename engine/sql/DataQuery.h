@@ -31,6 +31,7 @@
 #include "engine/expr/SubSelectServices.h"
 #include "engine/files/IndexFormat.h"
 #include "engine/base/FieldDefinition.h"
+#include "engine/base/SpareBlocks.h"
 #include "engine/sql/QueryItems.h"
 #include "engine/sql/SqlTypes.h"
 
@@ -53,6 +54,12 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   ~TDataQuery() override;
   TDataQuery(const TDataQuery&) = delete;
   TDataQuery& operator=(const TDataQuery&) = delete;
+  // One query (at least) comes and goes with every statement: its memory
+  // is kept for the next one (SpareBlocks.h).
+  static void* operator new(std::size_t Size) { return TSpareBlocks<TDataQuery>::Take(Size); }
+  static void operator delete(void* Block, std::size_t Size) noexcept {
+    TSpareBlocks<TDataQuery>::Give(Block, Size);
+  }
 
   // ---- sub-queries and merge queries (ownership passes) ---------------------
   void AddSubQuery(std::unique_ptr<TDataQueryServices> NewSubQuery) override;

@@ -296,7 +296,7 @@ void FlipJoinComparison(TExpToken& Token);
 
 // A table named by the statement: its directory and cursor, its current
 // row while rows are read, and its joins to the tables joined to it.
-class TSourceTable : public TSourceTableServices {
+class TSourceTable final : public TSourceTableServices {
  public:
   explicit TSourceTable(TDataQuery* Owner) : FDataQuery(Owner) {}
   // Frees the join scan tree, the joins and the row; closes the cursor (a

@@ -45,6 +45,10 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
   // The column each field of a "*" stands for, by position (as
   // TSourceTable::FindField numbers them); 0 for a column given by name.
   std::vector<std::uint16_t> positions;
+  // Room for every column of the table in place of a "*" at once.
+  const std::size_t room = Query.FUpdateFields.size() + cursor.PhysicalFieldCount();
+  fields.reserve(room);
+  positions.reserve(room);
   for (auto& field : Query.FUpdateFields) {
     if (field->FFieldName == "*") {
       if (!AllowStar) verifier.ExpectedTokenTypesError(field->FExpressionTokens, {etFIELD});

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <typeinfo>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -40,7 +41,11 @@ constexpr std::size_t kMaxOrderKeyFields = 127;
 
 TSourceTable* TableOfToken(const TExpToken* Token) {
   if (Token == nullptr || Token->FDataSource == nullptr) return nullptr;
-  return dynamic_cast<TSourceTable*>(static_cast<TExpObject*>(Token->FDataSource));
+  // Read for every column of every row: no class derives from TSourceTable,
+  // so its exact type answers what a dynamic_cast would.
+  auto* object = static_cast<TExpObject*>(Token->FDataSource);
+  if (typeid(*object) != typeid(TSourceTable)) return nullptr;
+  return static_cast<TSourceTable*>(object);
 }
 
 bool BooleanValue(const TExpToken* Token) {
