@@ -783,6 +783,13 @@ void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
   if (abort) FAborted = true;
 }
 
+// A reading in the leading index turns its unindexed conditions into
+// filters after max(kNarrowingReads, records / kNarrowingShare) records:
+// about where the records read one at a time have cost what one pass over
+// the table in runs costs.
+constexpr std::int64_t kNarrowingReads = 64;
+constexpr std::int64_t kNarrowingShare = 32;
+
 template <class TStore>
 void TResultGenerator::RowLoop(TStore&& Store) {
   TDataQuery& q = FQuery;
@@ -831,11 +838,47 @@ void TResultGenerator::RowLoop(TStore&& Store) {
     driver->FEndOfTable = true;
     return;
   }
+  // Read in the leading index of its order, each record the conditions
+  // turn away costs a read of its own. Once the reading has passed a share
+  // of the table, the conditions that read nothing beyond the row become
+  // filters on the driver, whose bitmap one pass over the records builds
+  // (a run of records at a time), and the reading goes on past the last
+  // key visited through the records they let through only.
+  TDataCursor& cursor = *driver->FDataCursor;
+  const bool mayNarrow = q.FReadInLeadingIndex && q.FSourceTables.size() == 1 &&
+                         driver->FJoins.empty() && driver->FJoinedBy == nullptr &&
+                         !cursor.IsRemote() && !scan.empty();
+  const std::int64_t narrowAt = std::max<std::int64_t>(kNarrowingReads, FTotal / kNarrowingShare);
+  std::int64_t visited = 0;
+  bool skipping = false;
+  std::array<std::uint8_t, kMaxKeyBufferSize> lastKey{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
+    if (skipping) {
+      cursor.GetKeyValues(driver->FCurRecordBuffer.data(), key.data());
+      if (cursor.CompareKeys(key.data(), lastKey.data(), cursor.KeySize()) <= 0) {
+        more = driver->NextRecordRead();
+        continue;
+      }
+      skipping = false;
+    }
     Progress(false);
     if (FAborted) break;
     if (passesAll() && Passes(q.FTempScanExpressionTokens) && !Store()) break;
+    if (mayNarrow && ++visited == narrowAt) {
+      cursor.GetKeyValues(driver->FCurRecordBuffer.data(), lastKey.data());
+      bool placed = false;
+      for (TExpToken* condition : scan)
+        if (!ReachesBeyondTheRow(condition) &&
+            PlaceRowConditionAsFilter(q, condition, *driver))
+          placed = true;
+      if (placed) {
+        skipping = true;
+        more = driver->FirstRecordRead(jtNone);
+        continue;
+      }
+    }
     more = driver->NextRecordRead();
   }
 }
