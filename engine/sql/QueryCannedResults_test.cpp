@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,56 @@ TEST_F(CannedResults, SetOperationsCompareTheVisibleColumns) {
   for (const TRowsCase& c : SetOperationCases()) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Rows(c.Sql), c.Expected);
+  }
+}
+
+// A UNION keeps one row of each: of rows that meet across the two
+// queries, within either query or after a UNION ALL, in results small
+// enough to be matched in memory and in larger ones.
+TEST_F(CannedResults, UnionKeepsOneRowOfEach) {
+  constexpr int kRows = 2100;
+  std::vector<TTestRow> rows;
+  for (int i = 1; i <= kRows; ++i)
+    rows.push_back({std::to_string(i), std::to_string(i % 7), std::to_string(i / 10)});
+  CreateTestTable(Db.Directory(), "Many", {{"Id", dtInteger}, {"K", dtInteger}, {"G", dtInteger}});
+  InsertTestRows(Db.Directory(), "Many", rows);
+  // The values of a column over the rows whose Id is in [Low, High].
+  auto values = [&](std::size_t Column, int Low, int High) {
+    std::vector<std::string> taken;
+    for (int i = Low; i <= High; ++i) taken.push_back(rows[static_cast<std::size_t>(i - 1)][Column].value());
+    return taken;
+  };
+  auto join = [](std::vector<std::string> A, const std::vector<std::string>& B) {
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+  };
+  struct TCase {
+    const char* Sql;
+    std::vector<std::string> Values;  // with their duplicates
+  };
+  const TCase cases[] = {
+      // The last row stored by the first query meets the other's first.
+      {"SELECT Id FROM Many WHERE Id <= 5 UNION SELECT Id FROM Many WHERE Id >= 5 AND Id <= 8",
+       join(values(0, 1, 5), values(0, 5, 8))},
+      {"SELECT K FROM Many WHERE Id <= 30 UNION SELECT Id FROM Many WHERE Id <= 9",
+       join(values(1, 1, 30), values(0, 1, 9))},
+      {"SELECT Id FROM Many WHERE Id <= 12 UNION SELECT G FROM Many WHERE Id <= 300",
+       join(values(0, 1, 12), values(2, 1, 300))},
+      {"SELECT G FROM Many WHERE Id <= 40 UNION ALL SELECT G FROM Many WHERE Id <= 40 "
+       "UNION SELECT K FROM Many WHERE Id <= 9",
+       join(values(2, 1, 40), values(1, 1, 9))},
+      // More rows than are matched in memory.
+      {"SELECT Id FROM Many UNION SELECT G FROM Many", join(values(0, 1, kRows), values(2, 1, kRows))},
+      {"SELECT G FROM Many UNION SELECT Id FROM Many", join(values(2, 1, kRows), values(0, 1, kRows))},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TRows expected;
+    for (const std::string& value : std::set<std::string>(c.Values.begin(), c.Values.end()))
+      expected.push_back({value});
+    TRows got = Rows(c.Sql);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
   }
 }
 

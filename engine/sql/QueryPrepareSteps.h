@@ -101,6 +101,10 @@ void OrderJoins(TDataQuery& Query, TQueryPlan* Plan);
 // its estimated cost is above that of the filters placed so far, when it
 // is tested on each combined row instead.
 void ApplyUnoptimizedWhereFilters(TDataQuery& Query, TQueryPlan* Plan);
+// A condition left to the row test placed after all as an active filter
+// on Table's cursor, its bitmap built at once (no plan lines); false when
+// the filter optimizer takes no filter for it.
+bool PlaceRowConditionAsFilter(TDataQuery& Query, TExpToken* Condition, TSourceTable& Table);
 // Scan Expression Execution and, for a SELECT, Join Execution.
 void WriteScanPlan(TDataQuery& Query, TQueryPlan* Plan);
 

@@ -647,6 +647,13 @@ void ApplyUnoptimizedWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
   }
 }
 
+bool PlaceRowConditionAsFilter(TDataQuery& Query, TExpToken* Condition, TSourceTable& Table) {
+  TFilter* filter = AddWhereFilter(Query, Condition, Table, false);
+  if (filter == nullptr) return false;
+  Table.FDataCursor->ActivateFilter(filter);
+  return true;
+}
+
 void OrderJoins(TDataQuery& Query, TQueryPlan* Plan) {
   const bool joined = Query.FSourceTables.size() > 1;
   if (joined && !Query.FOrderByExistingIndex) {

@@ -6,7 +6,9 @@
 // at once. Groups, DISTINCT rows and set-operation matches are found
 // through the result table's own temporary indexes ("GroupBy" on the group
 // columns, "Distinct" and "Merge" on the record digest), one lookup per
-// candidate row; the running state of each aggregate lives in the group's
+// candidate row (a UNION of a few thousand rows at most keeps their digests
+// in memory instead of building "Merge" for one statement); the running
+// state of each aggregate lives in the group's
 // row (the AVG and STDDEV counts and sums in hidden bookkeeping fields,
 // FCountNum and FSumNum) until the groups are finished. The order of the
 // result, TOP and running sums come from the result's primary index.
@@ -24,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/DataTypes.h"
@@ -353,6 +356,11 @@ class TResultGenerator {
   // ---- set operations ----
   void MergeResults();
   void MergeQuery(TDataQuery& Merge, bool NextIsIntersect);
+  // A UNION of few rows, its duplicates found by their digests in memory
+  // instead of through "Merge"; false (nothing done) when the rows are
+  // too many or the rows stored so far hold a duplicate, which the index
+  // build removes.
+  bool MergeUnionInMemory(TDataQuery& Merge);
   void CopyMergeRow(TDataQuery& Merge, std::uint8_t* Source, std::uint8_t* Row);
   void SetMark(std::uint8_t* Row, bool Value);
   bool Marked(std::uint8_t* Row);
@@ -775,6 +783,13 @@ void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
   if (abort) FAborted = true;
 }
 
+// A reading in the leading index turns its unindexed conditions into
+// filters after max(kNarrowingReads, records / kNarrowingShare) records:
+// about where the records read one at a time have cost what one pass over
+// the table in runs costs.
+constexpr std::int64_t kNarrowingReads = 64;
+constexpr std::int64_t kNarrowingShare = 32;
+
 template <class TStore>
 void TResultGenerator::RowLoop(TStore&& Store) {
   TDataQuery& q = FQuery;
@@ -823,11 +838,47 @@ void TResultGenerator::RowLoop(TStore&& Store) {
     driver->FEndOfTable = true;
     return;
   }
+  // Read in the leading index of its order, each record the conditions
+  // turn away costs a read of its own. Once the reading has passed a share
+  // of the table, the conditions that read nothing beyond the row become
+  // filters on the driver, whose bitmap one pass over the records builds
+  // (a run of records at a time), and the reading goes on past the last
+  // key visited through the records they let through only.
+  TDataCursor& cursor = *driver->FDataCursor;
+  const bool mayNarrow = q.FReadInLeadingIndex && q.FSourceTables.size() == 1 &&
+                         driver->FJoins.empty() && driver->FJoinedBy == nullptr &&
+                         !cursor.IsRemote() && !scan.empty();
+  const std::int64_t narrowAt = std::max<std::int64_t>(kNarrowingReads, FTotal / kNarrowingShare);
+  std::int64_t visited = 0;
+  bool skipping = false;
+  std::array<std::uint8_t, kMaxKeyBufferSize> lastKey{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
+    if (skipping) {
+      cursor.GetKeyValues(driver->FCurRecordBuffer.data(), key.data());
+      if (cursor.CompareKeys(key.data(), lastKey.data(), cursor.KeySize()) <= 0) {
+        more = driver->NextRecordRead();
+        continue;
+      }
+      skipping = false;
+    }
     Progress(false);
     if (FAborted) break;
     if (passesAll() && Passes(q.FTempScanExpressionTokens) && !Store()) break;
+    if (mayNarrow && ++visited == narrowAt) {
+      cursor.GetKeyValues(driver->FCurRecordBuffer.data(), lastKey.data());
+      bool placed = false;
+      for (TExpToken* condition : scan)
+        if (!ReachesBeyondTheRow(condition) &&
+            PlaceRowConditionAsFilter(q, condition, *driver))
+          placed = true;
+      if (placed) {
+        skipping = true;
+        more = driver->FirstRecordRead(jtNone);
+        continue;
+      }
+    }
     more = driver->NextRecordRead();
   }
 }
@@ -1319,8 +1370,49 @@ void TResultGenerator::CopyMergeRow(TDataQuery& Merge, std::uint8_t* Source, std
   TDataCursor::PutRecordHash(FCursor.CalcRecordHash(Row), Row);
 }
 
+// The rows a UNION matches in memory at most, those stored and those of
+// the other query together: their digests are all the memory it takes.
+constexpr std::int64_t kMemoryUnionRows = 4096;
+
+struct TDigestHash {
+  std::size_t operator()(const TMD5Digest& Digest) const {
+    return (static_cast<std::size_t>(Digest.A) << 32 | Digest.B) ^ Digest.C ^
+           (static_cast<std::size_t>(Digest.D) << 16);
+  }
+};
+
+bool TResultGenerator::MergeUnionInMemory(TDataQuery& Merge) {
+  TDataCursor& source = *Merge.FResultTable;
+  if (static_cast<std::int64_t>(FCursor.TotalRecordCount()) + source.TotalRecordCount() >
+      kMemoryUnionRows)
+    return false;
+  std::unordered_set<TMD5Digest, TDigestHash> digests;
+  std::uint8_t* other = FOther.data();
+  // The rows stored so far, in the primary index: its keys know every
+  // append, as a physical reading's record bitmap need not.
+  FCursor.SetIndexPos(0);
+  ToBegin();
+  while (FCursor.GetNextRecord(other) == 0) {
+    if (TDataCursor::GetRecordStatus(other) != kRecordInUse) continue;
+    if (!digests.insert(TDataCursor::GetRecordHash(other)).second) return false;
+  }
+  std::vector<std::uint8_t> sourceRow(source.RecordSize(), 0);
+  source.InternalSetIndexPos(kNoIndexPos);
+  source.UpdateRangeSequenceNumbers();
+  source.SetToBegin();
+  std::uint8_t* row = FRow.data();
+  while (source.GetNextRecord(sourceRow.data()) == 0) {
+    if (TDataCursor::GetRecordStatus(sourceRow.data()) != kRecordInUse) continue;
+    CopyMergeRow(Merge, sourceRow.data(), row);
+    if (digests.insert(TDataCursor::GetRecordHash(row)).second) Append(row, false);
+    else FreeResultBlobs();
+  }
+  return true;
+}
+
 void TResultGenerator::MergeQuery(TDataQuery& Merge, bool NextIsIntersect) {
   const TMergeType type = Merge.FMergeType;
+  if (type == mtUnion && MergeUnionInMemory(Merge)) return;
   const bool intersect = type == mtIntersect || type == mtIntersectAll;
   const bool indexed = type != mtUnionAll;
   if (indexed) {

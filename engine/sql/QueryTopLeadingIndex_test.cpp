@@ -140,6 +140,32 @@ TEST_F(TopLeadingIndex, ConditionsServedByAnIndexKeepTheirOwnReading) {
   EXPECT_EQ(indexed.Rows, RunSelect(Db, On(query, "Plain")).Rows);
 }
 
+// Conditions no index serves that turn away most rows: past a share of
+// the table the reading places them as filters and goes on past the last
+// key it visited; the rows kept are those of a reading without the index,
+// none twice and none skipped where the reading went on.
+TEST_F(TopLeadingIndex, ConditionsTurningAwayManyRowsBecomeFiltersOnTheWay) {
+  const char* cases[] = {
+      "SELECT Id, B, C FROM {t} WHERE Id > 200 ORDER BY B, Id TOP 15",
+      "SELECT Id, B, C FROM {t} WHERE Id > 100 ORDER BY B, C TOP 30",
+      "SELECT Id, B, D FROM {t} WHERE Id - D > 150 ORDER BY B DESC, Id TOP 20",
+      "SELECT Id, B, C FROM {t} WHERE C LIKE '%v%' ORDER BY B DESC, Id TOP 12",
+      "SELECT Id, B, C FROM {t} WHERE C LIKE '%o%' AND Id > 60 ORDER BY C, Id TOP 25",
+      "SELECT Id, B FROM {t} WHERE Id > 230 ORDER BY B, Id TOP 40",
+  };
+  for (const char* sql : cases) {
+    SCOPED_TRACE(sql);
+    const TSelectOutcome plain = RunSelect(Db, On(sql, "Plain"));
+    const TSelectOutcome indexed = RunSelect(Db, On(sql, "Indexed"));
+    EXPECT_TRUE(indexed.Statement->DataQuery()->FReadInLeadingIndex);
+    EXPECT_EQ(indexed.Rows, plain.Rows);
+  }
+  // Nothing matches: the filters leave no record to read past them.
+  const TSelectOutcome none = RunSelect(Db, "SELECT Id, B FROM Indexed WHERE Id > 500 ORDER BY B, Id TOP 4");
+  EXPECT_TRUE(none.Rows.empty());
+  EXPECT_LT(RecordsRead(none), kRows / 2);
+}
+
 TEST_F(TopLeadingIndex, AStatementRunAgainReadsInTheIndexAgain) {
   auto statement = Db.Prepare("SELECT Id, B FROM Indexed ORDER BY B, Id TOP 4");
   statement->SetMaxNumOfRows(-1);
