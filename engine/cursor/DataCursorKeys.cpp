@@ -18,6 +18,7 @@
 // ID) compare ascending.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
@@ -120,10 +121,24 @@ void TDataCursor::GetKeyValues(const std::uint8_t* RecordBuffer, std::uint8_t* K
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little);
+
+// Keys are short (most under 16 bytes): eight bytes at a time, read as
+// big-endian numbers so that they order as the bytes do.
 int CompareUnsigned(const std::uint8_t* Left, const std::uint8_t* Right, std::int32_t Count) {
-  if (Count <= 0) return 0;
-  const int r = std::memcmp(Left, Right, static_cast<std::size_t>(Count));
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  while (Count >= 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, Left, 8);
+    std::memcpy(&b, Right, 8);
+    if (a != b) return __builtin_bswap64(a) < __builtin_bswap64(b) ? -1 : 1;
+    Left += 8;
+    Right += 8;
+    Count -= 8;
+  }
+  for (std::int32_t i = 0; i < Count; ++i)
+    if (Left[i] != Right[i]) return Left[i] < Right[i] ? -1 : 1;
+  return 0;
 }
 
 }  // namespace
