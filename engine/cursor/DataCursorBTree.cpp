@@ -28,6 +28,7 @@
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KeyBytes.h"
 
 namespace tarvel {
 
@@ -242,10 +243,13 @@ std::int32_t TDataCursor::FindInsertPosition(TPage* Page, const std::uint8_t* Ke
   std::int32_t lo = 1;
   std::int32_t hi = Page->NumberOfKeys();
   const bool leaf = Page->IsLeaf();
+  // Keys CompareKeys takes as plain bytes, compared here without the call.
+  const bool bytewise = FKeyBytewise && FIndexPos != kTextIndexPos;
   while (lo <= hi) {
     const std::int32_t mid = (lo + hi) / 2;
     pos = mid;
-    const std::int32_t r = CompareKeys(Page->GetKey(mid), Key, FKeySize);
+    const std::int32_t r = bytewise ? CompareKeyBytes(Page->GetKey(mid), Key, FKeySize)
+                                    : CompareKeys(Page->GetKey(mid), Key, FKeySize);
     if (r == 0) break;
     if (r < 0) {
       lo = mid + 1;
@@ -403,9 +407,12 @@ std::int32_t TDataCursor::FindDeletePosition(TPage* Page, const std::uint8_t* Ke
   std::int32_t lo = 1;
   std::int32_t hi = Page->NumberOfKeys();
   std::int32_t below = 0;
+  // Keys CompareKeys takes as plain bytes, compared here without the call.
+  const bool bytewise = FKeyBytewise && FIndexPos != kTextIndexPos;
   while (lo <= hi) {
     const std::int32_t mid = (lo + hi) / 2;
-    const std::int32_t r = CompareKeys(Page->GetKey(mid), Key, FKeySize);
+    const std::int32_t r = bytewise ? CompareKeyBytes(Page->GetKey(mid), Key, FKeySize)
+                                    : CompareKeys(Page->GetKey(mid), Key, FKeySize);
     if (r == 0) return mid;
     if (r < 0) {
       below = mid;

@@ -18,7 +18,6 @@
 // ID) compare ascending.
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
@@ -26,6 +25,7 @@
 #include "engine/base/KeyEncoding.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KeyBytes.h"
 
 namespace tarvel {
 
@@ -121,24 +121,8 @@ void TDataCursor::GetKeyValues(const std::uint8_t* RecordBuffer, std::uint8_t* K
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little);
-
-// Keys are short (most under 16 bytes): eight bytes at a time, read as
-// big-endian numbers so that they order as the bytes do.
 int CompareUnsigned(const std::uint8_t* Left, const std::uint8_t* Right, std::int32_t Count) {
-  while (Count >= 8) {
-    std::uint64_t a;
-    std::uint64_t b;
-    std::memcpy(&a, Left, 8);
-    std::memcpy(&b, Right, 8);
-    if (a != b) return __builtin_bswap64(a) < __builtin_bswap64(b) ? -1 : 1;
-    Left += 8;
-    Right += 8;
-    Count -= 8;
-  }
-  for (std::int32_t i = 0; i < Count; ++i)
-    if (Left[i] != Right[i]) return Left[i] < Right[i] ? -1 : 1;
-  return 0;
+  return CompareKeyBytes(Left, Right, Count);
 }
 
 }  // namespace

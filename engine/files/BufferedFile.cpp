@@ -571,10 +571,16 @@ bool TBufferedFile::FlushBuffers() {
   } else {
     // Put-back order; entries re-initialised since they were queued (no
     // WriteFlag) and repeats are skipped.
-    std::unordered_set<const TBuffer*> seen;
+    // A buffer's first entry clears its WriteFlag, so that its repeats are
+    // passed over; the flags are set again afterwards (the queue has room
+    // for every entry: nothing throws between).
     queue.reserve(FWriteBuffers.size());
-    for (TBuffer* b : FWriteBuffers)
-      if (b->WriteFlag() && seen.insert(b).second) queue.push_back(b);
+    for (TBuffer* b : FWriteBuffers) {
+      if (!b->WriteFlag()) continue;
+      b->SetWriteFlag(false);
+      queue.push_back(b);
+    }
+    for (TBuffer* b : queue) b->SetWriteFlag(true);
   }
   FWriteBuffers.clear();
   FStaleQueued = 0;
@@ -880,11 +886,16 @@ void TBufferedFile::ClearSpill() {
 
 void TBufferedFile::CompactWriteQueue(bool Force) {
   if (!Force && FStaleQueued * 2 < FWriteBuffers.size() + 64) return;
-  std::unordered_set<const TBuffer*> seen;
+  // As in FlushBuffers: a buffer's first entry clears its WriteFlag until
+  // the queue is compacted.
   std::size_t kept = 0;
-  for (TBuffer* b : FWriteBuffers)
-    if (b->WriteFlag() && seen.insert(b).second) FWriteBuffers[kept++] = b;
+  for (TBuffer* b : FWriteBuffers) {
+    if (!b->WriteFlag()) continue;
+    b->SetWriteFlag(false);
+    FWriteBuffers[kept++] = b;
+  }
   FWriteBuffers.resize(kept);
+  for (TBuffer* b : FWriteBuffers) b->SetWriteFlag(true);
   FStaleQueued = 0;
 }
 
