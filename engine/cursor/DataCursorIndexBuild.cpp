@@ -239,8 +239,16 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
         const std::uint8_t* previous = nullptr;
         TKeyAppendRun run;
         try {
-          for (const std::uint32_t i : order) {
+          for (std::size_t at = 0; at < order.size(); ++at) {
             if (!Continue) break;
+            // Keys in key order lie scattered through the batch: the one
+            // a few steps on is fetched while this one goes in.
+            if (at + 8 < order.size()) {
+              const std::uint8_t* ahead = keys.data() + order[at + 8] * keySize;
+              __builtin_prefetch(ahead);
+              __builtin_prefetch(ahead + keySize - 1);
+            }
+            const std::uint32_t i = order[at];
             const std::int32_t number = numbers[i];
             const std::uint8_t* built = keys.data() + i * keySize;
             try {
