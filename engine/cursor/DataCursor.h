@@ -1323,6 +1323,23 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // takes the last entry of every page without searching it.
   void InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber,
                          bool AboveEveryKey = false);
+  // A run of keys each above every key of the index (an index build's
+  // sorted keys), giving the pages InternalInsertKey with AboveEveryKey
+  // gives: between splits a key goes to the end of the last leaf, which
+  // the run holds (Leaf), and the lower-key counts of the last entries on
+  // the way down to it (Path, from the root), which each descent would
+  // raise by one, are raised together (Pending) before the next descent
+  // and at the end. The tree is changed only through the run until
+  // EndKeyAppendRun. On an error the caller ends the run or, when it
+  // gives the index up, releases the leaf (ReleaseKeyAppendRun).
+  struct TKeyAppendRun {
+    TPage* Leaf = nullptr;
+    std::vector<std::int32_t> Path;
+    std::uint32_t Pending = 0;
+  };
+  void AppendKeyAboveAll(TKeyAppendRun& Run, const std::uint8_t* Key, std::int32_t RecordNumber);
+  void EndKeyAppendRun(TKeyAppendRun& Run);
+  void ReleaseKeyAppendRun(TKeyAppendRun& Run);
   std::int32_t FindInsertPosition(TPage* Page, const std::uint8_t* Key);
   void InsertKeyIntoPage(TPage* Page, const std::uint8_t* Key, std::int32_t LowerKeyCount,
                          std::int32_t RowOrPage);

@@ -28,6 +28,7 @@
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KeyBytes.h"
 
 namespace tarvel {
 
@@ -176,15 +177,79 @@ void TDataCursor::InternalInsertKey(const std::uint8_t* Key, std::int32_t Record
   PutPage(page);
 }
 
+// ---- runs of keys above every key ----------------------------------------------------------
+
+void TDataCursor::AppendKeyAboveAll(TKeyAppendRun& Run, const std::uint8_t* Key,
+                                    std::int32_t RecordNumber) {
+  if (TPage* leaf = Run.Leaf) {
+    // What InsertKeyIntoPage does at the end of a leaf (PropagateFirstKey
+    // has nothing to do there); a key that overflows the leaf is taken out
+    // again, exactly, and goes in by a descent that splits.
+    std::int32_t pos = leaf->NumberOfKeys();
+    leaf->InsertKey(Key, pos);
+    leaf->SetRecordNumber(pos, RecordNumber);
+    leaf->UpdateKeyCompression(pos, true, false);
+    if (!leaf->PageDataOverflowed()) {
+      ++Run.Pending;
+      return;
+    }
+    leaf->UpdateKeyCompression(pos, false, false);
+    leaf->DeleteKey(pos);
+  }
+  EndKeyAppendRun(Run);
+  InternalInsertKey(Key, RecordNumber, true);
+  TPage* page = FetchIndexPage(GetRootPageNumber());
+  try {
+    while (!page->IsLeaf()) {
+      if (page->NumberOfKeys() < 1 || Run.Path.size() >= kMaxIndexLevels)
+        RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
+      Run.Path.push_back(page->Number());
+      TPage* next = FetchIndexPage(page->GetRecordNumber(page->NumberOfKeys()));
+      PutPage(page);
+      page = next;
+    }
+  } catch (...) {
+    PutPage(page);
+    Run.Path.clear();
+    throw;
+  }
+  Run.Leaf = page;
+}
+
+void TDataCursor::EndKeyAppendRun(TKeyAppendRun& Run) {
+  ReleaseKeyAppendRun(Run);
+  if (Run.Pending != 0) {
+    for (const std::int32_t number : Run.Path) {
+      TPageHold page(*this, FetchIndexPage(number));
+      const std::int32_t last = page->NumberOfKeys();
+      // As that many IncLowerKeyCount calls: wrapping, nothing without key
+      // statistics.
+      const auto count = static_cast<std::uint32_t>(page->GetLowerKeyCount(last));
+      page->SetLowerKeyCount(last, static_cast<std::int32_t>(count + Run.Pending));
+    }
+  }
+  Run.Pending = 0;
+  Run.Path.clear();
+}
+
+void TDataCursor::ReleaseKeyAppendRun(TKeyAppendRun& Run) {
+  TPage* leaf = Run.Leaf;
+  Run.Leaf = nullptr;
+  PutPage(leaf);
+}
+
 std::int32_t TDataCursor::FindInsertPosition(TPage* Page, const std::uint8_t* Key) {
   std::int32_t pos = 0;
   std::int32_t lo = 1;
   std::int32_t hi = Page->NumberOfKeys();
   const bool leaf = Page->IsLeaf();
+  // Keys CompareKeys takes as plain bytes, compared here without the call.
+  const bool bytewise = FKeyBytewise && FIndexPos != kTextIndexPos;
   while (lo <= hi) {
     const std::int32_t mid = (lo + hi) / 2;
     pos = mid;
-    const std::int32_t r = CompareKeys(Page->GetKey(mid), Key, FKeySize);
+    const std::int32_t r = bytewise ? CompareKeyBytes(Page->GetKey(mid), Key, FKeySize)
+                                    : CompareKeys(Page->GetKey(mid), Key, FKeySize);
     if (r == 0) break;
     if (r < 0) {
       lo = mid + 1;
@@ -342,9 +407,12 @@ std::int32_t TDataCursor::FindDeletePosition(TPage* Page, const std::uint8_t* Ke
   std::int32_t lo = 1;
   std::int32_t hi = Page->NumberOfKeys();
   std::int32_t below = 0;
+  // Keys CompareKeys takes as plain bytes, compared here without the call.
+  const bool bytewise = FKeyBytewise && FIndexPos != kTextIndexPos;
   while (lo <= hi) {
     const std::int32_t mid = (lo + hi) / 2;
-    const std::int32_t r = CompareKeys(Page->GetKey(mid), Key, FKeySize);
+    const std::int32_t r = bytewise ? CompareKeyBytes(Page->GetKey(mid), Key, FKeySize)
+                                    : CompareKeys(Page->GetKey(mid), Key, FKeySize);
     if (r == 0) return mid;
     if (r < 0) {
       below = mid;

@@ -37,6 +37,37 @@ constexpr std::int32_t kMaxKeySize = 4106;
 // The key bytes of one batch of a key build.
 constexpr std::size_t kBuildBatchBytes = 16u << 20;
 
+using TKeyHead = std::pair<std::uint64_t, std::uint32_t>;
+using TKeyHeadIt = std::vector<TKeyHead>::iterator;
+
+// Bytes From .. From + 7 of a key as a big-endian number, zeros past its
+// end.
+std::uint64_t KeyChunk(const std::uint8_t* Key, std::size_t From, std::size_t KeySize) {
+  std::uint64_t value = 0;
+  for (std::size_t b = From; b < From + 8; ++b) value = value << 8 | (b < KeySize ? Key[b] : 0);
+  return value;
+}
+
+// Sorts First .. Last, whose first halves hold the keys' bytes From ..
+// From + 7 and second halves the keys' places in Keys, into the order of
+// the keys' bytes from From on, equal keys in the order of their places.
+void SortKeyChunks(const std::uint8_t* Keys, std::size_t KeySize, TKeyHeadIt First,
+                   TKeyHeadIt Last, std::size_t From) {
+  std::sort(First, Last);
+  const std::size_t next = From + 8;
+  if (next >= KeySize) return;
+  while (First != Last) {
+    TKeyHeadIt end = First + 1;
+    while (end != Last && end->first == First->first) ++end;
+    if (end - First > 1) {
+      for (TKeyHeadIt it = First; it != end; ++it)
+        it->first = KeyChunk(Keys + it->second * KeySize, next, KeySize);
+      SortKeyChunks(Keys, KeySize, First, end, next);
+    }
+    First = end;
+  }
+}
+
 }  // namespace
 
 std::int32_t TDataCursor::PrepareNewIndex(TIndexDefinition& Definition, bool Primary) {
@@ -184,24 +215,15 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
         InternalSetIndexPos(newPos);
         order.resize(numbers.size());
         if (FKeyBytewise) {
-          // Keys that compare as plain bytes are sorted on their first
-          // eight bytes read as one number, the rest compared only between
-          // keys that begin alike: the same order, with fewer visits to
-          // keys scattered through memory.
-          const std::size_t head = std::min<std::size_t>(8, keySize);
+          // Keys that compare as plain bytes are sorted eight bytes at a
+          // time, read as one number: first on their first eight bytes,
+          // then each run that begins alike on the next eight, and so on.
+          // Equal numbers keep the batch order (the pair's second half), so
+          // the order is that of a stable sort of the whole keys.
           std::vector<std::pair<std::uint64_t, std::uint32_t>> heads(numbers.size());
-          for (std::uint32_t i = 0; i < heads.size(); ++i) {
-            const std::uint8_t* built = keys.data() + i * keySize;
-            std::uint64_t value = 0;
-            for (std::size_t b = 0; b < 8; ++b) value = value << 8 | (b < head ? built[b] : 0);
-            heads[i] = {value, i};
-          }
-          std::stable_sort(heads.begin(), heads.end(), [&](const auto& A, const auto& B) {
-            if (A.first != B.first) return A.first < B.first;
-            return keySize > head && std::memcmp(keys.data() + A.second * keySize + head,
-                                                 keys.data() + B.second * keySize + head,
-                                                 keySize - head) < 0;
-          });
+          for (std::uint32_t i = 0; i < heads.size(); ++i)
+            heads[i] = {KeyChunk(keys.data() + i * keySize, 0, keySize), i};
+          SortKeyChunks(keys.data(), keySize, heads.begin(), heads.end(), 0);
           for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].second;
         } else {
           for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -215,30 +237,48 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
         // above every key inserted so far.
         const bool ascending = !FKeyUnique && keySize >= 4 && GetRootPageNumber() == 0;
         const std::uint8_t* previous = nullptr;
-        for (const std::uint32_t i : order) {
-          if (!Continue) break;
-          const std::int32_t number = numbers[i];
-          const std::uint8_t* built = keys.data() + i * keySize;
-          try {
-            if (!FKeyUnique) {
-              if (ascending && previous != nullptr &&
-                  std::memcmp(previous + keySize - 4, built + keySize - 4, 4) != 0)
-                InternalInsertKey(built, number, true);
-              else
-                InsertKey(built, number);
-            } else {
-              std::memcpy(key.data(), built, keySize);
-              if (KeyExists(key.data())) {
-                if (SuppressKeyViolation) discards.push_back(number);
-                else RaiseKeyViolation();
-              } else {
-                InsertKey(key.data(), number);
-              }
+        TKeyAppendRun run;
+        try {
+          for (std::size_t at = 0; at < order.size(); ++at) {
+            if (!Continue) break;
+            // Keys in key order lie scattered through the batch: the one
+            // a few steps on is fetched while this one goes in.
+            if (at + 8 < order.size()) {
+              const std::uint8_t* ahead = keys.data() + order[at + 8] * keySize;
+              __builtin_prefetch(ahead);
+              __builtin_prefetch(ahead + keySize - 1);
             }
-          } catch (const ETarvelEngineError& e) {
-            keyFailed(e, number);
+            const std::uint32_t i = order[at];
+            const std::int32_t number = numbers[i];
+            const std::uint8_t* built = keys.data() + i * keySize;
+            try {
+              if (!FKeyUnique) {
+                if (ascending && previous != nullptr &&
+                    std::memcmp(previous + keySize - 4, built + keySize - 4, 4) != 0) {
+                  AppendKeyAboveAll(run, built, number);
+                } else {
+                  EndKeyAppendRun(run);
+                  InsertKey(built, number);
+                }
+              } else {
+                std::memcpy(key.data(), built, keySize);
+                if (KeyExists(key.data())) {
+                  if (SuppressKeyViolation) discards.push_back(number);
+                  else RaiseKeyViolation();
+                } else {
+                  InsertKey(key.data(), number);
+                }
+              }
+            } catch (const ETarvelEngineError& e) {
+              EndKeyAppendRun(run);
+              keyFailed(e, number);
+            }
+            previous = built;
           }
-          previous = built;
+          EndKeyAppendRun(run);
+        } catch (...) {
+          ReleaseKeyAppendRun(run);
+          throw;
         }
         keys.clear();
         numbers.clear();

@@ -233,19 +233,34 @@ std::string DumpWithoutPageNumbers(TDataCursor& Cursor, std::uint8_t IndexPos) {
 }
 
 // A non-unique key build inserts the keys of an empty index in key order
-// without searching the pages (each lies above every key so far): the tree
-// must be the one that inserting the same keys one by one gives. Pages of
-// 1,024 bytes make a tree of three levels; the keys come in an order other
-// than the records'.
-TEST(DataCursorIndexBuild, TreeIsTheOneKeyByKeyInsertionGives) {
+// without searching the pages (each lies above every key so far), filling
+// the last leaf between splits and raising the lower-key counts above it
+// together: the tree must be the one that inserting the same keys one by
+// one gives, for each leaf compression (whose leaves overflow by their
+// packed size) and without key statistics. Pages of 1,024 bytes make a
+// tree of three levels; the keys come in an order other than the
+// records', many sharing their first eight bytes.
+struct TBuildCase {
+  const char* Name;
+  std::uint8_t Compression;
+  bool NoKeyStatistics;
+};
+
+class DataCursorIndexBuildTree : public ::testing::TestWithParam<TBuildCase> {};
+
+TEST_P(DataCursorIndexBuildTree, TreeIsTheOneKeyByKeyInsertionGives) {
+  const TBuildCase& c = GetParam();
   std::vector<TItem> items = testutil::GenerateItems(3000, 8);
   for (std::size_t i = 0; i < items.size(); ++i)
     items[i].Name = std::string(1, static_cast<char>('a' + (i * 7919) % 26)) +
+                    (i % 2 == 0 ? "-group-" : "") +
                     std::to_string(100000 - static_cast<std::int64_t>(i) * 13 % 9973);
   TIndexDefinition index{};
   SetShortString(index.IndexName, kMaxIndexNameLength, "ByNameGrp");
   index.KeyFields[0] = testutil::iName;
   index.KeyFields[1] = testutil::iGrp;
+  index.KeyCompressionType = c.Compression;
+  index.NoKeyStatistics = c.NoKeyStatistics ? 1 : 0;
 
   TItemsTable table(items, 1024, true, 0, false);
   TDataCursor& cursor = table.Cursor();
@@ -286,6 +301,15 @@ TEST(DataCursorIndexBuild, TreeIsTheOneKeyByKeyInsertionGives) {
   EXPECT_EQ(other.CheckIndexTree(), 3000);
   EXPECT_EQ(DumpWithoutPageNumbers(cursor, 1), DumpWithoutPageNumbers(other, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaves, DataCursorIndexBuildTree,
+    ::testing::Values(TBuildCase{"Plain", icNone, false},
+                      TBuildCase{"DuplicateBytes", icDuplicateByte, false},
+                      TBuildCase{"TrailingBytes", icTrailingByte, false},
+                      TBuildCase{"Full", icFull, false},
+                      TBuildCase{"FullNoKeyStatistics", icFull, true}),
+    [](const ::testing::TestParamInfo<TBuildCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(DataCursorIndexes, KeySizesOutsideTheLimitsAreRefused) {
   TDataCursor& cursor = table->Cursor();

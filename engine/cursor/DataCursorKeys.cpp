@@ -25,6 +25,7 @@
 #include "engine/base/KeyEncoding.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KeyBytes.h"
 
 namespace tarvel {
 
@@ -121,9 +122,7 @@ void TDataCursor::GetKeyValues(const std::uint8_t* RecordBuffer, std::uint8_t* K
 namespace {
 
 int CompareUnsigned(const std::uint8_t* Left, const std::uint8_t* Right, std::int32_t Count) {
-  if (Count <= 0) return 0;
-  const int r = std::memcmp(Left, Right, static_cast<std::size_t>(Count));
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  return CompareKeyBytes(Left, Right, Count);
 }
 
 }  // namespace

@@ -891,11 +891,16 @@ void TBufferedFile::ClearSpill() {
 
 void TBufferedFile::CompactWriteQueue(bool Force) {
   if (!Force && FStaleQueued * 2 < FWriteBuffers.size() + 64) return;
-  std::unordered_set<const TBuffer*> seen;
+  // As in FlushBuffers: a buffer's first entry clears its WriteFlag until
+  // the queue is compacted.
   std::size_t kept = 0;
-  for (TBuffer* b : FWriteBuffers)
-    if (b->WriteFlag() && seen.insert(b).second) FWriteBuffers[kept++] = b;
+  for (TBuffer* b : FWriteBuffers) {
+    if (!b->WriteFlag()) continue;
+    b->SetWriteFlag(false);
+    FWriteBuffers[kept++] = b;
+  }
   FWriteBuffers.resize(kept);
+  for (TBuffer* b : FWriteBuffers) b->SetWriteFlag(true);
   FStaleQueued = 0;
 }
 

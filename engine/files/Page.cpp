@@ -99,31 +99,14 @@ bool TPage::PageDataOverflowed() const {
 
 // ---- slots -----------------------------------------------------------------------------
 
-std::uint8_t* TPage::Slot(std::int32_t KeyCounter) {
-  return Buffer() + static_cast<std::size_t>(KeyCounter - 1) * SlotSize();
-}
-
-const std::uint8_t* TPage::Slot(std::int32_t KeyCounter) const {
-  return Buffer() + static_cast<std::size_t>(KeyCounter - 1) * SlotSize();
-}
-
 std::int32_t TPage::EntryCount() const {
   if (FHeader.PageType == ptData) return 0;
   return std::min<std::int32_t>(FHeader.NumberOfKeys, Size() / SlotSize());
 }
 
-void TPage::CheckCounter(std::int32_t KeyCounter) const {
-  if (KeyCounter < 1 || KeyCounter > EntryCount()) RaiseCorrupt();
-}
-
-const std::uint8_t* TPage::GetKey(std::int32_t KeyCounter) const {
-  CheckCounter(KeyCounter);
-  return Slot(KeyCounter);
-}
-
 void TPage::InsertKey(const void* NewBuffer, std::int32_t& KeyCounter) {
   const std::int32_t count = FHeader.NumberOfKeys;
-  if (KeyCounter < 0 || KeyCounter > count || count >= UINT16_MAX || count != EntryCount())
+  if (KeyCounter < 0 || KeyCounter > count || count >= UINT16_MAX || !AllEntriesHaveSlots())
     RaiseCorrupt();
   SetNumberOfKeys(static_cast<std::uint16_t>(count + 1));
   const std::int32_t slot = SlotSize();
@@ -145,7 +128,7 @@ void TPage::UpdateKey(const void* NewBuffer, std::int32_t KeyCounter) {
 void TPage::DeleteKey(std::int32_t& KeyCounter) {
   CheckCounter(KeyCounter);
   const std::int32_t count = FHeader.NumberOfKeys;
-  if (count != EntryCount()) RaiseCorrupt();
+  if (!AllEntriesHaveSlots()) RaiseCorrupt();
   const std::int32_t slot = SlotSize();
   const std::size_t after = static_cast<std::size_t>(count - KeyCounter) * slot;
   if (after > 0) std::memmove(Slot(KeyCounter), Slot(KeyCounter) + slot, after);
@@ -310,7 +293,8 @@ void TPage::CalculateCompressedSize() {
     return;
   }
   std::int32_t size = 0;
-  for (std::int32_t i = 1; i <= EntryCount(); ++i) size += PackedSizeOf(i);
+  const std::int32_t entries = EntryCount();
+  for (std::int32_t i = 1; i <= entries; ++i) size += PackedSizeOf(i);
   FCompressedSize = size;
 }
 
@@ -463,7 +447,7 @@ std::int32_t TPage::PackEntries(std::uint8_t* Image) {
   const std::int32_t keySize = FKeySize;
   const std::int32_t room = IndexFile()->IOBlockSize() - kPageHeaderSize;
   // Every entry the header counts must have its slot.
-  if (count > EntryCount()) RaiseCorrupt();
+  if (!AllEntriesHaveSlots()) RaiseCorrupt();
   const bool compressed = IsCompressedLeaf();
 
   // Counts from the keys as they are now, then the size check, before any

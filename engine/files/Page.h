@@ -48,6 +48,7 @@
 //
 // Threads: belongs to its file; used by the table's session thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/files/Buffer.h"
@@ -114,7 +115,10 @@ class TPage : public TBuffer {
   // outside the page's entries (a caller's fault, never an access outside
   // the slots). Every change marks the page dirty.
   // The KeySize key bytes of entry KeyCounter.
-  const std::uint8_t* GetKey(std::int32_t KeyCounter) const;
+  const std::uint8_t* GetKey(std::int32_t KeyCounter) const {
+    CheckCounter(KeyCounter);
+    return Slot(KeyCounter);
+  }
   // Inserts a slot after entry KeyCounter (0: before the first), moving
   // later entries up; NumberOfKeys + 1; copies KeySize bytes of NewBuffer
   // into it; KeyCounter becomes the new entry's position. The other members
@@ -179,13 +183,28 @@ class TPage : public TBuffer {
  private:
   TIndexFile* IndexFile() const;
   std::int32_t SlotSize() const { return std::int32_t{FKeySize} + kSlotExtra; }
-  std::uint8_t* Slot(std::int32_t KeyCounter);
-  const std::uint8_t* Slot(std::int32_t KeyCounter) const;
+  std::uint8_t* Slot(std::int32_t KeyCounter) {
+    return Buffer() + static_cast<std::size_t>(KeyCounter - 1) * SlotSize();
+  }
+  const std::uint8_t* Slot(std::int32_t KeyCounter) const {
+    return Buffer() + static_cast<std::size_t>(KeyCounter - 1) * SlotSize();
+  }
   // Entries that have their slot: NumberOfKeys, bounded by the memory in
   // use (0 on a data page, whose memory holds raw bytes).
   std::int32_t EntryCount() const;
-  // Raises the corruption error unless 1 <= KeyCounter <= EntryCount.
-  void CheckCounter(std::int32_t KeyCounter) const;
+  // EntryCount() == NumberOfKeys, without dividing.
+  bool AllEntriesHaveSlots() const {
+    return FHeader.PageType == ptData
+               ? FHeader.NumberOfKeys == 0
+               : static_cast<std::int64_t>(FHeader.NumberOfKeys) * SlotSize() <= Size();
+  }
+  // Raises the corruption error unless 1 <= KeyCounter <= EntryCount
+  // (tested without dividing: the slot must end within the memory in use).
+  void CheckCounter(std::int32_t KeyCounter) const {
+    if (KeyCounter < 1 || KeyCounter > FHeader.NumberOfKeys || FHeader.PageType == ptData ||
+        static_cast<std::int64_t>(KeyCounter) * SlotSize() > Size())
+      RaiseCorrupt();
+  }
   [[noreturn]] void RaiseCorrupt() const;
   // Bytes of the key kept as a tail under trailing compression (4 for
   // non-unique keys when KeySize - d is 5 or more, else 0).
