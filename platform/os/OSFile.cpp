@@ -67,10 +67,10 @@ TOSFile::~TOSFile() { Close(); }
 
 TOSFile::TOSFile(TOSFile&& other) noexcept
     : FDescriptor(std::exchange(other.FDescriptor, -1)),
-      FReadOnly(other.FReadOnly),
-      FExclusive(other.FExclusive),
       FHeadView(std::exchange(other.FHeadView, nullptr)),
-      FHeadViewFilled(std::exchange(other.FHeadViewFilled, 0)) {}
+      FHeadViewFilled(std::exchange(other.FHeadViewFilled, 0)),
+      FReadOnly(other.FReadOnly),
+      FExclusive(other.FExclusive) {}
 
 TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
   if (this != &other) {
