@@ -220,8 +220,9 @@ TEST(BaseFileLockTable, LockRunActsAsItsBytesLockedOneByOne) {
       ASSERT_TRUE(f->Lock(30, 4));
     }
     EXPECT_EQ(byRun.LockRun(c.First, c.Count), c.Taken);
-    if (c.Taken)
+    if (c.Taken) {
       for (std::int64_t b = c.First + c.Count - 1; b >= c.First; --b) ASSERT_TRUE(byByte.Lock(b, 1));
+    }
     EXPECT_EQ(HeldBytes(byRun), HeldBytes(byByte));
     EXPECT_EQ(byRun.LockEntryCount(), c.Entries);
     if (c.Taken) {

@@ -109,7 +109,9 @@ class CommitJournalTest : public ::testing::Test {
       // are held too, unless past the bound.
       const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
       EXPECT_EQ(OldPartOf(now), Old) << "a write in place passed the journal";
-      if (MaxHeldAppendBytes > 0) EXPECT_EQ(now, Old) << "an append passed the journal";
+      if (MaxHeldAppendBytes > 0) {
+        EXPECT_EQ(now, Old) << "an append passed the journal";
+      }
       EXPECT_EQ(journal.UsesStore(), MaxHeldBytes == 0);
       journal.Commit("customer");
     } catch (...) {
@@ -207,7 +209,9 @@ TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
         // counts (unused space, cut by the next append or repair) only when
         // even the cut failed.
         EXPECT_EQ(OldPartOf(now), Old);
-        if (!fromThereOn || !DirectAppends) EXPECT_EQ(now.size(), Old.size());
+        if (!fromThereOn || !DirectAppends) {
+          EXPECT_EQ(now.size(), Old.size());
+        }
       } else {
         // New: the records and the counts (the header's time differs).
         EXPECT_EQ(RecordsOf(now), RecordsOf(fresh));
@@ -294,7 +298,9 @@ TEST_F(CommitJournalTest, AJournalUnderTheNameIsDealtWithBeforeTheCommit) {
           .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     os::TOSFile holder;
-    if (c.Held) ASSERT_TRUE(holder.Open(JournalPath(), false, true, false));
+    if (c.Held) {
+      ASSERT_TRUE(holder.Open(JournalPath(), false, true, false));
+    }
     bool committed = true;
     try {
       Commit();
@@ -426,7 +432,9 @@ TEST_F(CommitJournalTest, AJournalOfManyPiecesIsPutBackWholeOrDropped) {
       TFailingReads failing(readFailsAt);
       EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Failed);
       EXPECT_TRUE(os::FileExists(JournalPath()));
-      if (readFailsAt <= checkReads) EXPECT_EQ(testutil::ReadFileBytes(DataPath()), torn);
+      if (readFailsAt <= checkReads) {
+        EXPECT_EQ(testutil::ReadFileBytes(DataPath()), torn);
+      }
     }
     EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::RolledBack);
     EXPECT_FALSE(os::FileExists(JournalPath()));
