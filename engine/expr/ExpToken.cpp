@@ -16,17 +16,64 @@ void FreeMemAndNil(std::uint8_t*& Block) {
   std::free(b);
 }
 
+namespace {
+
+// Value buffers of kMinValueBufferSize bytes that tokens freed, kept by each
+// thread for the next tokens. Every statement makes and frees a token of
+// that size for each column, operator and function it names; a block of
+// that size is too large for the allocator's small-block caches and would
+// take its slow path, which first merges every small free block it holds.
+class TSpareValueBuffers {
+ public:
+  ~TSpareValueBuffers() {
+    FClosed = true;
+    while (FCount > 0) std::free(FBlocks[--FCount]);
+  }
+  // A zero-filled block of kMinValueBufferSize bytes, or null when none is
+  // kept.
+  std::uint8_t* Take() {
+    if (FCount == 0) return nullptr;
+    std::uint8_t* block = FBlocks[--FCount];
+    std::memset(block, 0, kMinValueBufferSize);
+    return block;
+  }
+  // Keeps Block (of BlockSize bytes, from malloc) or frees it.
+  void Give(std::uint8_t* Block, std::int32_t BlockSize) {
+    if (Block == nullptr) return;
+    if (BlockSize == kMinValueBufferSize && !FClosed && FCount < kKeep) {
+      FBlocks[FCount++] = Block;
+      return;
+    }
+    std::free(Block);
+  }
+
+ private:
+  static constexpr std::size_t kKeep = 64;
+  std::uint8_t* FBlocks[kKeep] = {};
+  std::size_t FCount = 0;
+  bool FClosed = false;
+};
+
+TSpareValueBuffers& SpareValueBuffers() {
+  thread_local TSpareValueBuffers spare;
+  return spare;
+}
+
+}  // namespace
+
 TExpToken::TExpToken() { AllocateValueBuffer(513); }
 
 TExpToken::TExpToken(TExpTokenType Type, std::int32_t ValueSize) : FTokenType(Type) {
   AllocateValueBuffer(ValueSize);
 }
 
-TExpToken::~TExpToken() { FreeMemAndNil(FValue); }
+TExpToken::~TExpToken() { SpareValueBuffers().Give(FValue, FValueBufferSize); }
 
 void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   if (Size == 0) {
-    FreeMemAndNil(FValue);
+    std::uint8_t* block = FValue;
+    FValue = nullptr;
+    SpareValueBuffers().Give(block, FValueBufferSize);
     FValueBufferSize = 0;
     return;
   }
@@ -40,6 +87,13 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   else
     return;  // above 1024 the buffer never shrinks
   if (newSize == FValueBufferSize && FValue != nullptr) return;
+  if (FValue == nullptr && newSize == kMinValueBufferSize) {
+    if (std::uint8_t* block = SpareValueBuffers().Take()) {
+      FValue = block;
+      FValueBufferSize = newSize;
+      return;
+    }
+  }
   void* p = std::realloc(FValue, static_cast<std::size_t>(newSize));
   if (p == nullptr) throw std::bad_alloc();
   FValue = static_cast<std::uint8_t*>(p);
