@@ -323,7 +323,8 @@ TEST_F(DataFileTest, WrittenFileReopensWithHeaderDefinitionsAndRecords) {
 
 // A pass reads the records it visits in runs of at most 64 KiB, one read a
 // run, and leaves the records the cache holds (clean or changed) to the
-// cache; Forget makes the next record start a run of its own.
+// cache, reading no run for them; Forget makes the next record start a run
+// of its own.
 TEST_F(DataFileTest, RecordRunsCoverTheVisitedRecordsAndLeaveCachedOnesToTheCache) {
   CreateTable(CustomerFields());
   constexpr std::int32_t kRecords = 1500;
@@ -374,6 +375,19 @@ TEST_F(DataFileTest, RecordRunsCoverTheVisitedRecordsAndLeaveCachedOnesToTheCach
     }
     EXPECT_EQ(Data().Reads() - readsBefore, c.Reads);
   }
+  // A pass that visits cached records only reads no run.
+  TRecordRunReader cachedOnly(Data(), nullptr);
+  auto upToChanged = [&](std::int32_t& Number) {
+    if (Number >= kChanged) return false;
+    ++Number;
+    return true;
+  };
+  const std::int32_t readsBefore = Data().Reads();
+  for (std::int32_t n = 7; n <= kChanged; ++n) {
+    EXPECT_EQ(cachedOnly.Take(n, upToChanged), nullptr) << n;
+    EXPECT_FALSE(cachedOnly.Changed());
+  }
+  EXPECT_EQ(Data().Reads(), readsBefore);
 }
 
 TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {

@@ -42,8 +42,8 @@ class TRecordRunReader {
   TRecordRunReader& operator=(const TRecordRunReader&) = delete;
 
   // Record Number as the file holds it, or null when the pass must take it
-  // through the cache (see above). When Number lies outside the run read
-  // last, first reads the run from Number to the last record within
+  // through the cache (see above). When Number is not cached and lies
+  // outside the run read last, first reads the run from Number to the last record within
   // kRunBytes of it that the pass will visit: Next(std::int32_t& N) moves N
   // to the record the pass visits after N and answers false when there is
   // none. A run takes at most MoreVisits records the pass visits after
@@ -53,6 +53,11 @@ class TRecordRunReader {
   template <typename TNext>
   TRecord* Take(std::int32_t Number, TNext&& Next,
                 std::int32_t MoreVisits = std::numeric_limits<std::int32_t>::max()) {
+    // A cached record needs no run: none is read for it.
+    if (FFile.FindBuffer(Number) != nullptr) {
+      FChanged = false;
+      return nullptr;
+    }
     if (Number < FFirst || Number >= FFirst + FCount) {
       std::int32_t last = Number, probe = Number;
       for (std::int32_t more = MoreVisits; more > 0 && Next(probe) && probe - Number < FRunLimit;
@@ -61,14 +66,13 @@ class TRecordRunReader {
       ReadRun(Number, last - Number + 1);  // the run now starts at Number
       if (FCount == 0) return nullptr;
     }
-    if (FFile.FindBuffer(Number) != nullptr) return nullptr;
     // Each Read replaces the scratch record's file bytes.
     FScratch->Read(FRun.data() + static_cast<std::size_t>(Number - FFirst) * FBlockSize);
     return FScratch.get();
   }
 
-  // True when the read of the last run found that another user changed
-  // the table (the cache was then freed and nothing read).
+  // True when the last Take read a run and found that another user
+  // changed the table (the cache was then freed and nothing read).
   bool Changed() const { return FChanged; }
   // Forgets the run; the next Take reads anew.
   void Forget() { FCount = 0; }
