@@ -30,10 +30,14 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
   const std::int32_t shown = Cursor.FiltersInEffect() ? Cursor.FilterBitmap().TotalBitsSet()
                                                       : table.PhysicalRecordsUsed();
   const std::int32_t perLock = std::max<std::int32_t>(1, GetDataEngine().MaxReadLockCount);
-  const std::int32_t batch = std::max(1, shown / perLock);
+  // In the table's transaction or under its table lock no read lock is
+  // taken (no other user writes the table meanwhile): there is none to give
+  // up, and the runs go on over the whole pass.
+  const bool readLocks = !table.InTransaction() && !table.TableIsLocked();
+  const std::int32_t batch = std::max(1, readLocks ? shown / perLock : shown);
   TRecordRunReader runs(file, &Cursor);
-  std::vector<std::uint8_t> computed;
-  if (Cursor.HasExpressionFields()) computed.resize(recordSize);
+  // The copy a cached record or computed fields are visited in.
+  std::vector<std::uint8_t> copy(recordSize);
   std::int32_t inBatch = 0, number = 0;
   // The record whose run found the table changed: read again once under
   // the refreshed filters, then through the cache.
@@ -49,33 +53,34 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
         --number;
         continue;
       }
-      bool held = false;
+      std::uint8_t* bytes = nullptr;
       if (record != nullptr) {
         if (!Cursor.CachedUpdates() && record->Status() != kRecordDeleted)
           record->SetOriginalNumber(number);
         record->SetSize(std::max<std::int32_t>(static_cast<std::int32_t>(recordSize), record->Size()));
+        bytes = record->Buffer();
       } else {
         if (!Cursor.GetRecord(number, false, 0, record, true) &&
             !Cursor.GetRecord(number, false, 0, record, true))
           file.RaiseCorruptError();
-        held = true;
+        // Visited in a copy: the visit may change records, the cached one
+        // too, and a commit writes no buffer that is held.
+        const std::size_t stored =
+            std::min(recordSize, static_cast<std::size_t>(std::max(record->BufferSize(), 0)));
+        std::memcpy(copy.data(), record->Buffer(), stored);
+        std::memset(copy.data() + stored, 0, recordSize - stored);
+        Cursor.PutRecord(record);
+        bytes = copy.data();
       }
       bool more = true;
-      try {
-        std::uint8_t* bytes = record->Buffer();
-        if (TDataCursor::GetRecordStatus(bytes) == kRecordInUse) {
-          if (!computed.empty()) {
-            std::memcpy(computed.data(), bytes, recordSize);
-            Cursor.CalculateExpressionFields(computed.data());
-            bytes = computed.data();
-          }
-          more = Visit(bytes, number);
+      if (TDataCursor::GetRecordStatus(bytes) == kRecordInUse) {
+        if (Cursor.HasExpressionFields()) {
+          if (bytes != copy.data()) std::memcpy(copy.data(), bytes, recordSize);
+          Cursor.CalculateExpressionFields(copy.data());
+          bytes = copy.data();
         }
-      } catch (...) {
-        if (held) Cursor.PutRecord(record);
-        throw;
+        more = Visit(bytes, number);
       }
-      if (held) Cursor.PutRecord(record);
       if (!more) break;
       if (++inBatch >= batch) {
         inBatch = 0;

@@ -11,7 +11,9 @@
 // before it next gives up the lock. Each run is read under the table read
 // lock, taken as a cache miss takes it (change detection included); the
 // lock is given up after every max(1, N div MaxReadLockCount) records of
-// the pass and on every way out, never held from one pass to the next.
+// the pass and on every way out, never held from one pass to the next. In
+// the table's transaction or under its table lock no read lock is taken,
+// and the runs are not cut at those points.
 //
 // When a run's read finds that another user changed the table, the
 // cursor's filters are brought up to date (CheckForChanges) and the pass
@@ -28,7 +30,8 @@ class TDataCursor;
 
 // Visit receives a record in use (its bytes, computed fields calculated,
 // at least RecordSize long and valid during the call only) and its
-// physical record number; it answers false to end the pass. Visited are
+// physical record number; it answers false to end the pass. The bytes are
+// no cached buffer: Visit may change the table's records. Visited are
 // the records set in the cursor's filter bitmap when filters are in
 // effect, else every record of the table.
 // REQUIRES: a local cursor without a range in effect.
