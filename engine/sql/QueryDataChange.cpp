@@ -10,6 +10,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RecordScan.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpTree.h"
@@ -349,12 +350,20 @@ class TRowTest {
         FWhere(Query.FWhereExpressionTokens),
         FTempScan(Query.FTempScanExpressionTokens) {}
 
-  bool Passes() const { return Holds(FWhere) && Holds(FTempScan); }
+  bool Passes() const {
+    return Holds(FWhere, &FQuery, &TDataQuery::ReadSourceField) &&
+           Holds(FTempScan, &FQuery, &TDataQuery::ReadSourceField);
+  }
+  // The same with the columns read by Reader.
+  bool Passes(TClientData Reader, pEvaluateFieldCallback ReadField) const {
+    return Holds(FWhere, Reader, ReadField) && Holds(FTempScan, Reader, ReadField);
+  }
 
  private:
-  bool Holds(const TExpProgram& Program) const {
+  bool Holds(const TExpProgram& Program, TClientData Reader,
+             pEvaluateFieldCallback ReadField) const {
     if (Program.Root() == nullptr) return true;
-    Program.Evaluate(nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
+    Program.Evaluate(nullptr, Reader, ReadField, FQuery.FLocaleID);
     std::uint16_t word = 0;
     std::memcpy(&word, Program.Root()->FValue, sizeof(word));
     return word != 0;
@@ -363,6 +372,81 @@ class TRowTest {
   TDataQuery& FQuery;
   TExpProgram FWhere;
   TExpProgram FTempScan;
+};
+
+// A column reader for the row test of one table's rows, row after row:
+// reads a column of that table that is stored in the record, neither a
+// BLOB nor computed, from the table's current row as
+// TDataQuery::ReadSourceField reads it, its definition looked up and
+// checked once per statement instead of at every row; hands every other
+// column to ReadSourceField.
+class TTableColumnReader {
+ public:
+  TTableColumnReader(TDataQuery& Query, TSourceTable& Table) : FQuery(Query), FTable(Table) {}
+
+  static bool Read(TClientData ClientData, std::uint8_t* RecordData, TExpToken* FieldToken) {
+    auto& reader = *static_cast<TTableColumnReader*>(ClientData);
+    const TColumn* column = reader.Column(*FieldToken);
+    if (column == nullptr)
+      return TDataQuery::ReadSourceField(&reader.FQuery, RecordData, FieldToken);
+    const std::uint8_t* row = reader.FTable.FCurRecordBuffer.data();
+    const std::int32_t size = column->DataSize;
+    FieldToken->SetDataSize(std::max<std::int32_t>(size, 1));
+    if (size == 0) FieldToken->FValue[0] = 0;
+    else std::memcpy(FieldToken->FValue, row + column->Offset + 1, static_cast<std::size_t>(size));
+    if (column->String)
+      FieldToken->SetDataSize(static_cast<std::int32_t>(strnlen(
+                                  reinterpret_cast<const char*>(FieldToken->FValue),
+                                  static_cast<std::size_t>(FieldToken->FDataSize))) +
+                              1);
+    FieldToken->FIsNull = row[column->Offset] == 0;
+    return true;
+  }
+
+ private:
+  struct TColumn {
+    bool Known = false;
+    bool Plain = false;
+    bool String = false;
+    std::int32_t Offset = 0;
+    std::int32_t DataSize = 0;
+  };
+
+  // The column of FieldToken when it is a plain column of the table; null
+  // when ReadSourceField must read it.
+  const TColumn* Column(const TExpToken& FieldToken) {
+    if (FieldToken.FDataSource != static_cast<void*>(static_cast<TExpObject*>(&FTable)) ||
+        FTable.FCurRecordBuffer.empty())
+      return nullptr;
+    const std::uint16_t number = FieldToken.FFieldNumber;
+    if (number >= FColumns.size()) FColumns.resize(number + 1);
+    TColumn& column = FColumns[number];
+    if (!column.Known) {
+      column.Known = true;
+      TDataCursor& cursor = *FTable.FDataCursor;
+      // ReadSourceField sizes the value by the definition of the number
+      // and reads it by that of the position: taken here only where both
+      // are the same stored column.
+      const TFieldDefinition* definition = cursor.GetPhysicalFieldDefinitionByNumber(number);
+      const std::int64_t rowSize = static_cast<std::int64_t>(FTable.FCurRecordBuffer.size());
+      column.Plain = definition != nullptr && definition == cursor.GetPhysicalFieldDefinition(number) &&
+                     definition->DataType != dtBlob && definition->ExpressionField == 0 &&
+                     number != kRecordIDFieldNum && number != kRecordHashFieldNum &&
+                     definition->Offset >= kRecordHeaderSize &&
+                     definition->Offset + 1 + std::int64_t{definition->DataSize} <=
+                         std::min<std::int64_t>(rowSize, cursor.DataTable()->RecordSize());
+      if (column.Plain) {
+        column.String = definition->DataType == dtString;
+        column.Offset = definition->Offset;
+        column.DataSize = definition->DataSize;
+      }
+    }
+    return column.Plain ? &column : nullptr;
+  }
+
+  TDataQuery& FQuery;
+  TSourceTable& FTable;
+  std::vector<TColumn> FColumns;
 };
 
 // The source tables' BLOB buffers are released after every candidate row.
@@ -541,6 +625,48 @@ namespace {
 // What the row loop's action did with a row.
 enum class TRowChange { Unchanged, Changed, Deleted };
 
+// Whether the changed table, read alone in physical order, shows its rows
+// through every record of the table (no range, no WHERE filter placed)
+// under its own transaction. No other user can then change the table while
+// the loop runs, and a change of a row rewrites that record only: the
+// records can be read in runs of the file, as a scan reads them, instead of
+// one cursor step and cache look-up each.
+bool ReadsEveryRecordInPlace(const TDataQuery& Query) {
+  if (Query.FSourceTables.size() != 1 || Query.FWhereCostSet) return false;
+  const TSourceTable& table = *Query.MasterSourceTable();
+  const TDataCursor& cursor = *table.FDataCursor;
+  return table.FJoins.empty() && table.FJoinedBy == nullptr && !cursor.IsRemote() &&
+         cursor.IsPhysicalNavigation() && !cursor.RangeInEffect() &&
+         cursor.DataTable()->InTransaction();
+}
+
+// The rows of ReadsEveryRecordInPlace in physical order: each becomes the
+// table's current row, counts for progress (false when that aborts) and
+// goes to Visit(its record number); the source BLOBs are released after
+// it. The table stands at its end afterwards, as after the last row read.
+template <typename TVisit>
+bool ChangeRecordsInPlace(TDataQuery& Query, TRowProgress& Progress, TVisit&& Visit) {
+  TSourceTable& table = *Query.MasterSourceTable();
+  std::vector<std::uint8_t>& row = table.FCurRecordBuffer;
+  bool aborted = false;
+  table.FEndOfTable = false;
+  ScanShownRecords(*table.FDataCursor, [&](std::uint8_t* Record, std::int32_t Number) {
+    std::memcpy(row.data(), Record, row.size());
+    ++table.FRecordsRead;
+    if (!table.MatchesJoinCondition() || !table.MatchesJoinScan()) return true;
+    if (Progress.Step()) {
+      aborted = true;
+      return false;
+    }
+    Visit(Number);
+    ReleaseSourceBlobs(Query);
+    return true;
+  });
+  std::fill(row.begin(), row.end(), std::uint8_t{0});
+  table.FEndOfTable = true;
+  return !aborted;
+}
+
 // The row loop of UPDATE and DELETE, the changed table driving: progress at
 // each new driver record (an abort ends the loop), then Change(changed
 // table, driver record number) on each combined row that passes the row
@@ -561,6 +687,20 @@ bool ChangeRows(TDataQuery& Query, TChange&& Change) {
   bool aborted = false;
   std::int32_t lastDriverRecord = -1;
   const TRowTest rowTest(Query);
+  if (Query.FQueryType == qtUpdate && ReadsEveryRecordInPlace(Query)) {
+    TTableColumnReader columns(Query, target);
+    if (FieldFreeConditionsHold(Query))
+      aborted = !ChangeRecordsInPlace(Query, progress, [&](std::int32_t Number) {
+        if (!rowTest.Passes(&columns, &TTableColumnReader::Read)) return;
+        // The cursor stands on the row as its own step would have placed it.
+        cursor.SetToPhysicalRecordNumber(Number);
+        cursor.RefreshCurrentRecord(0);
+        if (Change(target, Number) != TRowChange::Unchanged) transaction.RowChanged();
+      });
+    if (!aborted) progress.Done();
+    transaction.Finish(aborted);
+    return !aborted;
+  }
   bool row = FieldFreeConditionsHold(Query) && Query.FirstRow();
   while (row) {
     const std::int32_t driverRecord = cursor.PhysicalRecordNumber();

@@ -97,6 +97,26 @@ TEST_P(RowConditions, DeleteTheRowsThatPass) {
   EXPECT_EQ(results[7].Rows, c.Kept);
 }
 
+// UPDATE judges each row by the same rules as it reads the records of its
+// table in physical order: the rows that pass are those DELETE removes.
+TEST_P(RowConditions, UpdateTheRowsThatPass) {
+  const TRowConditionCase& c = GetParam();
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (k INTEGER, a INTEGER, f FLOAT, s VARCHAR(10));"
+      "INSERT INTO t VALUES (1, 5, 1.5, 'apple');"
+      "INSERT INTO t (k, f, s) VALUES (2, 2.5, 'banana');"
+      "INSERT INTO t (k, a) VALUES (3, 7);"
+      "INSERT INTO t VALUES (4, 10, 10.0, 'cherry');"
+      "INSERT INTO t VALUES (5, 0, -1.0, 'apricot');"
+      "UPDATE t SET k = k + 100 WHERE " + std::string(c.Condition) + ";"
+      "SELECT k FROM t WHERE k < 100 ORDER BY k");
+  ASSERT_EQ(results.size(), 8u);
+  EXPECT_EQ(results[6].Error, "");
+  EXPECT_EQ(results[6].RowsAffected, c.Deleted);
+  EXPECT_EQ(results[7].Rows, c.Kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Conditions, RowConditions,
     ::testing::Values(
@@ -290,6 +310,48 @@ INSTANTIATE_TEST_SUITE_P(Intervals, OuterJoinRollback,
                                            TOuterRollbackCase{"COMMIT INTERVAL 1",
                                                               TRows{{"2"}, {"3"}, {"4"}}}));
 
+// The same on a table read alone, without a join: ids 1, 3, 4 in physical
+// order; 1 becomes 2, then 3 cannot become 4.
+TEST_P(OuterJoinRollback, FailingRowOfOneTableUndoesSinceTheLastCommit) {
+  TSqlTestDatabase db(true);
+  auto results = db.RunScript(
+      std::string("CREATE TABLE t (id INTEGER, PRIMARY KEY (id));"
+                  "INSERT INTO t VALUES (1); INSERT INTO t VALUES (3); INSERT INTO t VALUES (4);"
+                  "UPDATE t SET id = id + 1 ") +
+      GetParam().Clause + "; SELECT id FROM t ORDER BY id");
+  ASSERT_EQ(results.size(), 6u);
+  EXPECT_EQ(results[4].ErrorCode, TARVEL_KEYVIOL);
+  EXPECT_FALSE(db.Directory().InTransaction());
+  EXPECT_EQ(results[5].Rows, GetParam().Ids);
+}
+
+// Inside a transaction an UPDATE reads the rows an earlier UPDATE of the
+// transaction changed as changed, whether the records it reads are still
+// cached or not; the table is larger than its cache of records.
+TEST(DataChanges, UpdateInATransactionReadsTheRowsChangedBefore) {
+  TSqlTestDatabase db(true);
+  constexpr int kRows = 3000;
+  std::string script = "CREATE TABLE t (a INTEGER, b INTEGER, c INTEGER, s VARCHAR(60));"
+                       "START TRANSACTION;";
+  for (int a = 1; a <= kRows; ++a)
+    script += "INSERT INTO t VALUES (" + std::to_string(a) + ", " + std::to_string(a) + ", " +
+              std::to_string(a % 2) + ", 'row " + std::to_string(a) + "');";
+  script += "COMMIT;";
+  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  const auto results = db.RunScript(
+      "START TRANSACTION;"
+      "UPDATE t SET b = 0 - b WHERE c = 1;"
+      "UPDATE t SET c = 5 WHERE b < 0 AND a > 100;"
+      "UPDATE t SET s = 'last' WHERE c = 5 AND s LIKE 'row 2%';"
+      "COMMIT;"
+      "SELECT COUNT(*), SUM(b) FROM t WHERE c = 5;"
+      "SELECT COUNT(*) FROM t WHERE s = 'last'");
+  EXPECT_EQ(Affected(results), (std::vector<std::int32_t>{0, 1500, 1450, 550, 0, 1, 1}));
+  // The odd a above 100: 101 .. 2999.
+  EXPECT_EQ(results[5].Rows, (TRows{{"1450", "-2247500"}}));
+  // Of them 201 .. 299 and 2001 .. 2999.
+  EXPECT_EQ(results[6].Rows, TRows{{"550"}});
+}
 
 TEST(DataChanges, InsertSelectCopiesRows) {
   TSqlTestDatabase db(true);
