@@ -53,7 +53,21 @@ class TDataBitmap {
   // counted) among bits 1..BitCount; Value 0 starts before bit 1. False,
   // with Value unchanged, when Value + 1 is above BitCount, Value is
   // negative, NumBits is below 1 or fewer than NumBits set bits follow.
-  bool NextBitSet(std::int32_t& Value) const { return NextBitsSet(Value, 1); }
+  bool NextBitSet(std::int32_t& Value) const {
+    // A later bit of the word that holds bit Value + 1 is found here; the
+    // words outside the window are clear, so only the window's are read.
+    if (Value >= 0 && Value < FBitCount) {
+      const std::int32_t w = Value / 32;
+      if (w >= FLowWord && w < FHighWord) {
+        const std::uint32_t word = FBitmap[w] & (~std::uint32_t{0} << (Value % 32));
+        if (word != 0) {
+          Value = w * 32 + __builtin_ctz(word) + 1;
+          return true;
+        }
+      }
+    }
+    return NextBitsSet(Value, 1);
+  }
   bool NextBitsSet(std::int32_t& Value, std::int32_t NumBits) const;
   // Moves Value to the NumBits-th set bit before Value; Value = BitCount + 1
   // starts after the last bit (a larger Value starts there too). False, with

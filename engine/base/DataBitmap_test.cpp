@@ -127,6 +127,11 @@ TEST_P(DataBitmapBoundary, SearchesAgreeWithAPlainWalk) {
       std::int32_t value = from;
       EXPECT_EQ(bitmap.NextBitsSet(value, k), nextSet != -1) << from << " k" << k;
       EXPECT_EQ(value, nextSet != -1 ? nextSet : from);
+      if (k == 1) {
+        value = from;
+        EXPECT_EQ(bitmap.NextBitSet(value), nextSet != -1) << from;
+        EXPECT_EQ(value, nextSet != -1 ? nextSet : from);
+      }
       value = from;
       EXPECT_EQ(bitmap.NextBitsClear(value, k), nextClear != -1) << from << " k" << k;
       EXPECT_EQ(value, nextClear != -1 ? nextClear : from);

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/base/LocaleCompare.h"
 #include "engine/base/Wildcard.h"
 
@@ -12,6 +16,42 @@ namespace {
 // Lead bytes of a multi-byte character set. The engine's text is
 // Windows-1252, a single-byte set: no byte leads a longer character.
 bool IsLeadByte(char) { return false; }
+
+// The first place in Text (TextLength bytes) where the Length bytes of
+// Piece occur, or null. A short text is searched faster so than by memmem,
+// which first builds a table from the piece on every call.
+// REQUIRES: 1 <= Length <= TextLength.
+const char* FindPiece(const char* Text, std::size_t TextLength, const char* Piece,
+                      std::size_t Length) {
+  const std::size_t lastStart = TextLength - Length;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  if (Length >= 2) {
+    // Sixteen places at a time: those whose first and last bytes are the
+    // piece's are compared whole. Both loads of a block end within the
+    // text: the second ends at byte at + 15 + Length - 1 <= lastStart +
+    // Length - 1 = TextLength - 1.
+    const __m128i first = _mm_set1_epi8(Piece[0]);
+    const __m128i last = _mm_set1_epi8(Piece[Length - 1]);
+    for (; at + 15 <= lastStart; at += 16) {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + at));
+      const __m128i tails =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + at + Length - 1));
+      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+      while (candidates != 0) {
+        const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(candidates));
+        if (std::memcmp(Text + place + 1, Piece + 1, Length - 2) == 0) return Text + place;
+        candidates &= candidates - 1;
+      }
+    }
+  }
+#endif
+  for (; at <= lastStart; ++at)
+    if (Text[at] == Piece[0] && std::memcmp(Text + at + 1, Piece + 1, Length - 1) == 0)
+      return Text + at;
+  return nullptr;
+}
 
 // Byte order and a pattern whose only wildcard is "%": the pieces between
 // the "%" are found in the text from left to right, each as early as it
@@ -45,14 +85,14 @@ bool MatchPercentOnly(const char* Text, const char* Pattern, char Escape, bool& 
     const char* pieceEnd = std::strchr(piece, '%');
     const std::size_t length = static_cast<std::size_t>(pieceEnd - piece);
     if (length > 0) {
-      const void* found = length <= static_cast<std::size_t>(end - t)
-                              ? memmem(t, static_cast<std::size_t>(end - t), piece, length)
+      const char* found = length <= static_cast<std::size_t>(end - t)
+                              ? FindPiece(t, static_cast<std::size_t>(end - t), piece, length)
                               : nullptr;
       if (found == nullptr) {
         Match = false;
         return true;
       }
-      t = static_cast<const char*>(found) + length;
+      t = found + length;
     }
     piece = pieceEnd + 1;
   }

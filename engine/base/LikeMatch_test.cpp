@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,49 @@ TEST(StrMatchesLike, StaysInsideItsTexts) {
       delete[] tb;
       delete[] pb;
     }
+  }
+}
+
+// Texts long enough for the search to take many places at once, in
+// buffers that end at their terminators: "%piece%" matches exactly when
+// the text holds the piece, whatever its bytes; patterns of several
+// pieces over a few letters give the walk's answers.
+TEST(StrMatchesLike, PiecesInLongTextsAsFindAndTheWalkHaveThem) {
+  std::mt19937 random(7);
+  auto pick = [&](std::size_t Below) { return static_cast<std::size_t>(random() % Below); };
+  auto terminated = [](const std::string& Text) {
+    auto buffer = std::make_unique<char[]>(Text.size() + 1);
+    std::copy(Text.c_str(), Text.c_str() + Text.size() + 1, buffer.get());
+    return buffer;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const bool anyBytes = round % 2 == 0;
+    std::string text;
+    const std::size_t length = pick(72);
+    for (std::size_t i = 0; i < length; ++i) {
+      char c = anyBytes ? static_cast<char>(1 + pick(255)) : static_cast<char>('a' + pick(3));
+      if (c == '%' || c == '_') c = 'x';
+      text += c;
+    }
+    // Pieces: mostly taken from the text, so that many are found.
+    auto piece = [&] {
+      const std::size_t size = 1 + pick(20);
+      if (text.size() >= size && pick(4) != 0) return text.substr(pick(text.size() - size + 1), size);
+      std::string made;
+      for (std::size_t i = 0; i < size; ++i)
+        made += anyBytes ? text.empty() ? 'a' : text[pick(text.size())] : static_cast<char>('a' + pick(3));
+      return made;
+    };
+    const std::string first = piece();
+    const std::string pattern =
+        anyBytes ? "%" + first + "%" : "%" + first + "%" + piece() + (pick(2) != 0 ? "%" : "");
+    const auto t = terminated(text);
+    const auto p = terminated(pattern);
+    SCOPED_TRACE("'" + text + "' LIKE '" + pattern + "'");
+    if (anyBytes)
+      EXPECT_EQ(StrMatchesLike(0, t.get(), p.get(), 0), text.find(first) != std::string::npos);
+    else
+      EXPECT_EQ(StrMatchesLike(0, t.get(), p.get(), 0), StrMatchesLike(kSpanish, t.get(), p.get(), 0));
   }
 }
 

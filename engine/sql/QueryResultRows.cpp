@@ -396,6 +396,9 @@ class TResultGenerator {
   std::int32_t FLastPercent = 0;
   std::int64_t FCounter = 0;
   std::int64_t FTotal = 0;
+  // Below this count of rows no progress report is due (as the last
+  // report and the step left it).
+  std::int64_t FQuietUntil = 0;
   std::int32_t FLastRecord = -1;
 };
 
@@ -771,9 +774,15 @@ void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
   if (!Final) {
     if (Record == FLastRecord) return;
     FLastRecord = Record;
-    ++FCounter;
+    if (++FCounter < FQuietUntil) return;
     percent = FTotal > 0 ? static_cast<std::int32_t>(FCounter * 100 / FTotal) : 100;
-    if (percent < FLastPercent + FQuery.FQueryStatement->ProgressPercent() || percent == 0) return;
+    const std::int32_t due = FLastPercent + FQuery.FQueryStatement->ProgressPercent();
+    if (percent < due || percent == 0) {
+      // No report before the count whose percentage reaches the one due
+      // (at least 1): the rows until then need not work it out.
+      if (FTotal > 0) FQuietUntil = (std::int64_t{std::max(due, 1)} * FTotal + 99) / 100;
+      return;
+    }
   } else if (FLastPercent == 100) {
     return;
   }
@@ -795,6 +804,7 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   TDataQuery& q = FQuery;
   TSourceTable* driver = q.MasterSourceTable();
   FTotal = driver->FDataCursor->RecordCount();
+  FQuietUntil = 0;
   std::vector<TExpToken*> scan;
   if (q.FSelectState && q.FSelectState->RowConditionsSet)
     scan = q.FSelectState->RowConditions;

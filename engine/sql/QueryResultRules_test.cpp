@@ -209,6 +209,32 @@ TEST_F(ResultRules, SimpleFunctionsReadAnIndexOrACount) {
   EXPECT_EQ(Rows("SELECT MIN(Line) FROM Lines WHERE Ord > 1"), (TRows{{"1"}}));
 }
 
+// A pass over the records reports its progress each time the share of
+// records read reaches the last report's percentage plus the session's
+// step, and once more at the end.
+TEST_F(ResultRules, PhysicalPassReportsProgressAtEachStep) {
+  Run("CREATE TABLE Forty (V INTEGER)");
+  std::string inserts;
+  for (int v = 1; v <= 40; ++v) inserts += "INSERT INTO Forty VALUES (" + std::to_string(v) + ");";
+  Run(inserts);
+  Db.Session().SetProgress(4);  // a step of 25 %
+  std::vector<std::uint16_t> percents;
+  TQueryStatement statement(&Db.Directory());
+  statement.SetMaxNumOfRows(-1);
+  statement.SetAbortProgressCallback(&percents, [](TClientData Data, std::uint16_t Percent, bool&) {
+    static_cast<std::vector<std::uint16_t>*>(Data)->push_back(Percent);
+    return true;
+  });
+  statement.PrepareStatement("SELECT COUNT(*), SUM(V) FROM Forty WHERE V >= 0 AND V < 100");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, true, plan);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(CursorRows(*result), (TRows{{"40", "820"}}));
+  // Reports at records 10, 20, 30 and 40, the last one the end's.
+  EXPECT_EQ(percents, (std::vector<std::uint16_t>{25, 50, 75, 100}));
+}
+
 // The statement's row limit counts candidate rows, not result rows.
 TEST_F(ResultRules, RowLimitCountsCandidateRows) {
   Run("CREATE TABLE Letters (L VARCHAR(1));"
