@@ -192,6 +192,14 @@ bool ReadOSFileHead(TOSFileHandle Handle, void* Buffer, std::int32_t Count) {
   return true;
 }
 
+bool ReadOSFileView(TOSFileHandle Handle, void* Buffer, std::int32_t Count) {
+  if (!CheckHandle(Handle) || Count < 0 ||
+      !Handle->File.ReadView(Buffer, Count, Handle->Position))
+    return false;
+  Handle->Position += Count;
+  return true;
+}
+
 std::int32_t WriteOSFile(TOSFileHandle Handle, const void* Buffer, std::int32_t Count) {
   if (!CheckHandle(Handle)) return -1;
   if (Count < 0 || (Buffer == nullptr && Count > 0)) {

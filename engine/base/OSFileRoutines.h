@@ -84,6 +84,12 @@ std::int32_t ReadOSFile(TOSFileHandle Handle, void* Buffer, std::int32_t Count);
 // view of its first page (os::TOSFile::ReadHead): no system call once the
 // view exists. False, with nothing read, where the view cannot serve.
 bool ReadOSFileHead(TOSFileHandle Handle, void* Buffer, std::int32_t Count);
+// Count bytes at the handle's position, as ReadOSFile would give them when
+// they all lie within the file (the position advances by Count), through
+// the file's shared view of its contents (os::TOSFile::ReadView): no system
+// call while the view covers them. False, with nothing read, where the view
+// cannot serve them all.
+bool ReadOSFileView(TOSFileHandle Handle, void* Buffer, std::int32_t Count);
 std::int32_t WriteOSFile(TOSFileHandle Handle, const void* Buffer, std::int32_t Count);
 
 // Clears List, then adds the names (without folder) of the files that match

@@ -91,6 +91,10 @@ bool TBaseFile::ReadHead(std::int32_t /*FileHandle*/, void* /*Buffer*/, std::int
   return false;
 }
 
+bool TBaseFile::ReadView(std::int32_t /*FileHandle*/, void* /*Buffer*/, std::int32_t /*NumBytes*/) {
+  return false;
+}
+
 std::int32_t TBaseFile::Read(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) {
   std::lock_guard guard(FFileSection);
   if (NumBytes < 0) return -1;
@@ -564,6 +568,11 @@ std::int32_t TPhysicalFile::Read(std::int32_t FileHandle, void* Buffer, std::int
 bool TPhysicalFile::ReadHead(std::int32_t /*FileHandle*/, void* Buffer, std::int32_t NumBytes) {
   std::lock_guard guard(FFileSection);
   return ReadOSFileHead(FPhysicalHandle, Buffer, NumBytes);
+}
+
+bool TPhysicalFile::ReadView(std::int32_t /*FileHandle*/, void* Buffer, std::int32_t NumBytes) {
+  std::lock_guard guard(FFileSection);
+  return ReadOSFileView(FPhysicalHandle, Buffer, NumBytes);
 }
 
 std::int32_t TPhysicalFile::Write(std::int32_t FileHandle, const void* Buffer,

@@ -89,6 +89,11 @@ class TBaseFile {
   // (the position then is NumBytes), when the file can give them without a
   // system call; false, with nothing read, otherwise (here: always).
   virtual bool ReadHead(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes);
+  // NumBytes at the handle's position as Read gives them when all of them
+  // lie within the file (the position advances by NumBytes), when the file
+  // can give them without a system call; false, with nothing read,
+  // otherwise (here: always).
+  virtual bool ReadView(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes);
   // NumBytes = 0 sets the size to the handle's position (truncation or
   // extension) and returns 0; otherwise the size grows to position +
   // NumBytes when that is larger and the position advances. 0 for an
@@ -234,6 +239,9 @@ class TPhysicalFile : public TBaseFile {
   // Through the shared view of the file's first page (ReadOSFileHead): a
   // header check of a table costs no read of the file.
   bool ReadHead(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) override;
+  // Through the shared view of the file's contents (ReadOSFileView): a
+  // record or page the cache misses costs no read of the file.
+  bool ReadView(std::int32_t FileHandle, void* Buffer, std::int32_t NumBytes) override;
   std::int32_t Write(std::int32_t FileHandle, const void* Buffer, std::int32_t NumBytes) override;
   bool Flush(std::int32_t FileHandle) override;
   std::int64_t Seek(std::int32_t FileHandle, std::int64_t Position, std::uint16_t From) override;

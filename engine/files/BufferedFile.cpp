@@ -124,7 +124,12 @@ std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* 
       count = NumBytes;
     } else {
       Seek(Position, 0);
-      count = Read(Buffer, NumBytes, true);
+      // A record or page (a few of them) comes from the file's shared view
+      // of its contents where it can: the miss then costs no read. Longer
+      // runs are read, each page of a view costing a fault when first
+      // touched.
+      if (NumBytes <= kViewReadBytes && ReadView(Buffer, NumBytes)) count = NumBytes;
+      else count = Read(Buffer, NumBytes, true);
     }
   }
   if (FJournal != nullptr) count = FJournal->OverlayRead(this, Position, Buffer, NumBytes, count);

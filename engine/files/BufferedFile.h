@@ -304,6 +304,10 @@ class TBufferedFile : public TEngineFile {
   static constexpr std::int64_t kSpillBatchBytes = std::int64_t{1} << 20;
   virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
 
+  // The most bytes ReadFileBlocks takes from the file's shared view
+  // (TEngineFile::ReadView) instead of reading them.
+  static constexpr std::int32_t kViewReadBytes = 16384;
+
   // I/O seam: every transfer of blocks goes through these, so tests can
   // count or fail them. The defaults hold the file section around the seek
   // and the transfer.

@@ -150,6 +150,10 @@ bool TEngineFile::ReadHead(void* Buffer, std::int32_t NumBytes) {
   return FBaseFile != nullptr && FBaseFile->ReadHead(FHandle, Buffer, NumBytes);
 }
 
+bool TEngineFile::ReadView(void* Buffer, std::int32_t NumBytes) {
+  return FBaseFile != nullptr && FBaseFile->ReadView(FHandle, Buffer, NumBytes);
+}
+
 std::int32_t TEngineFile::ReadString(std::string& Buffer, bool IgnoreLessBytes) {
   std::uint8_t length = 0;
   Read(&length, 1, false);

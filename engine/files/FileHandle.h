@@ -90,6 +90,10 @@ class TEngineFile {
   // give them, when the base file gives them without a system call
   // (TBaseFile::ReadHead); false, with nothing read, otherwise.
   bool ReadHead(void* Buffer, std::int32_t NumBytes);
+  // NumBytes at this handle's position, as Read gives them when all of them
+  // lie within the file, when the base file gives them without a system
+  // call (TBaseFile::ReadView); false, with nothing read, otherwise.
+  bool ReadView(void* Buffer, std::int32_t NumBytes);
   // Reads a length byte (a short read of it always raises 9217), then that
   // many text bytes into Buffer (cut to the bytes read when IgnoreLessBytes).
   // Returns the count of text bytes read.

@@ -69,6 +69,9 @@ TOSFile::TOSFile(TOSFile&& other) noexcept
     : FDescriptor(std::exchange(other.FDescriptor, -1)),
       FHeadView(std::exchange(other.FHeadView, nullptr)),
       FHeadViewFilled(std::exchange(other.FHeadViewFilled, 0)),
+      FView(std::exchange(other.FView, nullptr)),
+      FViewLength(std::exchange(other.FViewLength, 0)),
+      FViewFilled(std::exchange(other.FViewFilled, 0)),
       FReadOnly(other.FReadOnly),
       FExclusive(other.FExclusive) {}
 
@@ -80,6 +83,9 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
     FExclusive = other.FExclusive;
     FHeadView = std::exchange(other.FHeadView, nullptr);
     FHeadViewFilled = std::exchange(other.FHeadViewFilled, 0);
+    FView = std::exchange(other.FView, nullptr);
+    FViewLength = std::exchange(other.FViewLength, 0);
+    FViewFilled = std::exchange(other.FViewFilled, 0);
   }
   return *this;
 }
@@ -156,6 +162,7 @@ bool TOSFile::Empty() {
 
 void TOSFile::Close() {
   DropHeadView();
+  DropView();
   if (FDescriptor >= 0) {
     TErrnoKeeper keep;
     FileSystem().Close(FDescriptor);
@@ -232,12 +239,48 @@ void TOSFile::DropHeadView() {
   FHeadViewFilled = 0;
 }
 
+bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
+  if (FDescriptor < 0 || FExclusive || count < 0 || count > kMaxViewRead || offset < 0 ||
+      offset > std::numeric_limits<std::int64_t>::max() - count)
+    return false;
+  if (count == 0) return true;
+  const std::int64_t end = offset + count;
+  if (end > FViewFilled) {
+    const std::int64_t size = Size();
+    if (size < end) return false;
+    if (size > FViewLength) {
+      if (size > std::numeric_limits<std::int64_t>::max() / 2) return false;
+      // Room for the file to grow by half before the view is made again.
+      constexpr std::int64_t kPage = 4096;
+      const std::int64_t length = (size + size / 2 + kPage - 1) / kPage * kPage;
+      DropView();
+      FView = FileSystem().MapShared(FDescriptor, static_cast<std::size_t>(length));
+      if (FView == nullptr) return false;
+      FViewLength = length;
+    }
+    FViewFilled = size;
+  }
+  std::memcpy(buffer, static_cast<const unsigned char*>(FView) + offset,
+              static_cast<std::size_t>(count));
+  return true;
+}
+
+void TOSFile::DropView() {
+  FViewFilled = 0;
+  if (FView == nullptr) return;
+  TErrnoKeeper keep;
+  FileSystem().Unmap(FView, static_cast<std::size_t>(FViewLength));
+  FView = nullptr;
+  FViewLength = 0;
+}
+
 bool TOSFile::SetSize(std::int64_t size) {
   if (FDescriptor < 0 || size < 0) {
     errno = FDescriptor < 0 ? EBADF : EINVAL;
     return false;
   }
   DropHeadView();
+  DropView();
   return FileSystem().FTruncate(FDescriptor, size) == 0;
 }
 

@@ -103,6 +103,22 @@ class TOSFile {
   static constexpr std::int64_t kHeadViewBytes = 4096;
   bool ReadHead(void* buffer, std::int64_t count);
 
+  // Copies count bytes at offset, as Read would, from a read-only view of
+  // the whole file shared with the page cache: no system call while the
+  // bytes lie within the size the file had when the view last looked. A
+  // read reaching past that size asks the file's size again (and maps a
+  // larger view when the file has outgrown the one it has). False, with
+  // nothing copied, when the file is open exclusively, count is above
+  // kMaxViewRead, the bytes reach past the file's end (the caller reads,
+  // with the short read's rules) or the view cannot be made.
+  // Only bytes below a size the file has had are ever touched: a file held
+  // open by another process is shortened only past the end its header
+  // counts (only exclusive holders shorten it further), and no caller
+  // reads beyond that end, so the bytes read stay backed by the file. The
+  // view goes with Close and SetSize.
+  static constexpr std::int64_t kMaxViewRead = 16384;
+  bool ReadView(void* buffer, std::int64_t count, std::int64_t offset);
+
   // Sets the file's size (truncation or zero-filled extension).
   bool SetSize(std::int64_t size);
   // The file's size, or -1 with errno set.
@@ -128,12 +144,20 @@ class TOSFile {
   // Empties the open file unless it is empty already.
   bool Empty();
   void DropHeadView();
+  void DropView();
 
   int FDescriptor = -1;
   // The view of ReadHead (null: none yet) and the file's size when it was
   // made, at most kHeadViewBytes.
   void* FHeadView = nullptr;
   std::int64_t FHeadViewFilled = 0;
+  // The view of ReadView (null: none), the bytes it maps (at least the
+  // file's size when it was made, rounded up to whole pages, with room to
+  // grow) and the file's size when the view last looked (the bytes it may
+  // serve).
+  void* FView = nullptr;
+  std::int64_t FViewLength = 0;
+  std::int64_t FViewFilled = 0;
   bool FReadOnly = false;
   bool FExclusive = false;
 };

@@ -365,6 +365,74 @@ TEST_F(OSFileTest, HeadViewShowsEveryWriteWithoutReads) {
   EXPECT_EQ(counting.Maps, 3);
 }
 
+// The contents come from a view shared with the page cache: a write
+// through another descriptor shows at once, bytes past the size the view
+// last saw make it look at the file's size again (mapping anew only when
+// the file outgrew the view), and what lies past the end is left to a
+// read, also after the file was shortened.
+TEST_F(OSFileTest, ContentsViewShowsWritesAndGrowthWithoutReads) {
+  struct TCountingFileSystem : TFileSystem {
+    int Reads = 0;
+    int Maps = 0;
+    ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+      ++Reads;
+      return DefaultFileSystem().PRead(fd, buffer, count, offset);
+    }
+    void* MapShared(int fd, std::size_t length) override {
+      ++Maps;
+      return DefaultFileSystem().MapShared(fd, length);
+    }
+  } counting;
+  TInstalled installed(&counting);
+  TOSFile reader, writer;
+  ASSERT_TRUE(reader.Open(Path(), true, false, false));
+  ASSERT_TRUE(writer.Open(Path(), false, false, false));
+  char bytes[8] = {};
+  ASSERT_TRUE(reader.ReadView(bytes, 4, 3));
+  EXPECT_EQ(std::string(bytes, 4), "3456");
+  ASSERT_EQ(writer.Write("AB", 2, 4), 2);
+  ASSERT_TRUE(reader.ReadView(bytes, 4, 3));
+  EXPECT_EQ(std::string(bytes, 4), "3AB6");
+
+  struct TCase {
+    std::int64_t Offset, Count;
+    bool Served;
+  };
+  for (const TCase c : {TCase{6, 4, true}, TCase{7, 4, false}, TCase{10, 0, true},
+                        TCase{0, TOSFile::kMaxViewRead + 1, false}}) {
+    SCOPED_TRACE(c.Offset);
+    std::vector<char> out(static_cast<std::size_t>(c.Count) + 1, 'x');
+    EXPECT_EQ(reader.ReadView(out.data(), c.Count, c.Offset), c.Served);
+    EXPECT_EQ(out.back(), 'x');
+  }
+  EXPECT_EQ(counting.Maps, 1);
+
+  // Grown within the view's pages, then beyond them.
+  ASSERT_EQ(writer.Write("klmnopqrst", 10, 20), 10);
+  ASSERT_TRUE(reader.ReadView(bytes, 4, 26));
+  EXPECT_EQ(std::string(bytes, 4), "qrst");
+  EXPECT_EQ(counting.Maps, 1);
+  ASSERT_EQ(writer.Write("Z", 1, 3 * 4096), 1);
+  ASSERT_TRUE(reader.ReadView(bytes, 1, 3 * 4096));
+  EXPECT_EQ(bytes[0], 'Z');
+  EXPECT_EQ(counting.Maps, 2);
+
+  ASSERT_TRUE(writer.ReadView(bytes, 4, 26));
+  ASSERT_TRUE(writer.SetSize(8));
+  EXPECT_FALSE(writer.ReadView(bytes, 4, 6));  // the file is shorter now
+  ASSERT_TRUE(writer.ReadView(bytes, 4, 4));
+  EXPECT_EQ(std::string(bytes, 4), "AB67");
+  EXPECT_EQ(counting.Reads, 0);
+
+  reader.Close();
+  writer.Close();
+  const int maps = counting.Maps;
+  TOSFile alone;
+  ASSERT_TRUE(alone.Open(Path(), false, true, false));
+  EXPECT_FALSE(alone.ReadView(bytes, 4, 0));
+  EXPECT_EQ(counting.Maps, maps);
+}
+
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
   TOSFile f;
   ASSERT_TRUE(f.Open(Path(), false, false, false));
