@@ -116,20 +116,13 @@ void TDataBitmap::MaskEdge() {
 void TDataBitmap::SetBitCount(std::int32_t Value) {
   if (Value < 0) Value = 0;
   if (Value == FBitCount) return;
-  const std::int32_t oldWords = FNumOfWords;
-  FBitCount = Value;
-  FEdgeBits = Value % 32;
-  FAllocatedBits = FEdgeBits != 0 ? (static_cast<std::int64_t>(Value / 32) * 32 + 32) : Value;
-  FNumOfWords = static_cast<std::int32_t>(FAllocatedBits / 32);
-
-  if (Value == 0) {
-    FBitmap.reset();
-    FBitmapSize = 0;
-    FLowWord = FHighWord = 0;
-    return;
-  }
-  const std::int64_t needed = FAllocatedBits / 8;
-  if (needed > FBitmapSize) {
+  const std::int32_t edgeBits = Value % 32;
+  const std::int64_t allocatedBits =
+      edgeBits != 0 ? (static_cast<std::int64_t>(Value / 32) * 32 + 32) : Value;
+  // The words are had before anything changes: a failed allocation leaves
+  // the bitmap as it was.
+  const std::int64_t needed = allocatedBits / 8;
+  if (Value != 0 && needed > FBitmapSize) {
     const std::int64_t words = needed / 4;
     std::unique_ptr<std::uint32_t[]> grown(new std::uint32_t[words]());
     // Only the window can hold set bits.
@@ -137,6 +130,18 @@ void TDataBitmap::SetBitCount(std::int32_t Value) {
       std::copy(FBitmap.get() + FLowWord, FBitmap.get() + FHighWord, grown.get() + FLowWord);
     FBitmap = std::move(grown);
     FBitmapSize = needed;
+  }
+  const std::int32_t oldWords = FNumOfWords;
+  FBitCount = Value;
+  FEdgeBits = edgeBits;
+  FAllocatedBits = allocatedBits;
+  FNumOfWords = static_cast<std::int32_t>(FAllocatedBits / 32);
+
+  if (Value == 0) {
+    FBitmap.reset();
+    FBitmapSize = 0;
+    FLowWord = FHighWord = 0;
+    return;
   }
   // Shrinking: clear what lies above the new count up to the old count, so
   // the invariant holds (bits above the old count were clear already).

@@ -46,8 +46,10 @@ TDataCursor::TDataCursor(TDataDirectory* Owner, bool NoRemoteCall) : FDataDirect
     FRangeBitmap.SetBitCount(1);
     FLastDataUpdateStamp = FLastIndexUpdateStamp = FLastBlobUpdateStamp = 0;
   } else if (NoRemoteCall) {
+    FBookmarkBuffer.fill(0);
     FRemoteID = 0;
   } else {
+    FBookmarkBuffer.fill(0);
     std::int32_t directoryID = FDataDirectory->RemoteID();
     RemoteCall(
         *this, REQUEST_CREATECURSOR,
@@ -325,22 +327,23 @@ void TDataCursor::BuildFieldDefinitions() {
   FFieldsMapped = false;
   const std::uint16_t count = FDataTable->FieldCount();
   const bool serverSession = DataSession() != nullptr && DataSession()->IsServer();
-  const std::string databaseOrigin = serverSession ? FDataDirectory->Name()
-                                                   : FDataDirectory->Directory();
+  const std::string databaseOrigin =
+      (serverSession ? FDataDirectory->Name() : FDataDirectory->Directory())
+          .substr(0, kMaxOriginLength);
   FFieldDefinitions.reserve(count);
   for (std::uint16_t position = 1; position <= count; ++position) {
     const TFieldDefinition* source = FDataTable->GetFieldDefinitionByPos(position);
-    auto copy = std::make_unique<TFieldDefinition>();
+    // Filled once: from the table's definition, or with zeros.
+    auto copy = std::make_unique_for_overwrite<TFieldDefinition>();
     if (source != nullptr) *copy = *source;
     else std::memset(copy.get(), 0, sizeof(TFieldDefinition));
     NoteFieldDefinition(*copy);
     if (!FResultSet) {
-      const std::string origin =
-          FTableName + "." + GetShortString(copy->FieldName, kMaxFieldNameLength);
-      SetShortString(copy->FieldOrigin, kMaxOriginLength, origin.substr(0, kMaxOriginLength));
+      std::string origin = FTableName + "." + GetShortString(copy->FieldName, kMaxFieldNameLength);
+      if (origin.size() > kMaxOriginLength) origin.resize(kMaxOriginLength);
+      SetShortString(copy->FieldOrigin, kMaxOriginLength, origin);
       copy->OriginFieldNum = copy->FieldNum;
-      SetShortString(copy->FieldDatabaseOrigin, kMaxOriginLength,
-                     databaseOrigin.substr(0, kMaxOriginLength));
+      SetShortString(copy->FieldDatabaseOrigin, kMaxOriginLength, databaseOrigin);
     } else if (!FSourceTable) {
       copy->OriginFieldNum = copy->FieldNum;
     }

@@ -1519,8 +1519,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::int32_t FBeginSequenceNumber = 0;
   std::int32_t FEndSequenceNumber = 0;
   std::int32_t FFilterRecordCount = 0;
-  TKeyBuffer FBeginBuffer{};
-  TKeyBuffer FEndBuffer{};
+  // Zero-filled as a local cursor opens and closes (left unset before: a
+  // cursor is too large an object to fill twice).
+  TKeyBuffer FBeginBuffer;
+  TKeyBuffer FEndBuffer;
   bool FRangeInEffect = false;
   // Made with the first filter given as text (ParseFilterExpression).
   std::unique_ptr<TExpressionParser> FFilterExpressionParser;
@@ -1545,8 +1547,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
     std::int32_t KeyLimit = 0;
     bool KeysComplete = false;
     std::int32_t Count = 0;
-    TKeyBuffer LowKey{};
-    TKeyBuffer HighKey{};
+    // Their first key-size bytes once Count > 0.
+    TKeyBuffer LowKey;
+    TKeyBuffer HighKey;
     std::vector<std::vector<std::uint8_t>> Keys;
     TDataBitmap Bits;
   };
@@ -1556,8 +1559,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // through the index with the filter stop there instead of at its ends.
   bool FFilterBoundsValid = false;
   std::int32_t FFilterBoundsIndexPos = 0;
-  TKeyBuffer FFilterLowKey{};
-  TKeyBuffer FFilterHighKey{};
+  // Set while FFilterBoundsValid.
+  TKeyBuffer FFilterLowKey;
+  TKeyBuffer FFilterHighKey;
   double FFilterExecutionTime = 0;
   TDataBitmap FRangeBitmap;
   std::vector<std::unique_ptr<TBlobBuffer>> FBlobBuffers;
@@ -1574,7 +1578,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool FHasExpressionFields = false;
   bool FHasAutoIncFields = false;
   bool FCalculatingFields = false;
-  std::array<std::uint8_t, kMaxBookmarkBufferSize> FBookmarkBuffer{};
+  // A remote cursor's bookmark as the server sent it (zero-filled as a
+  // remote cursor is made).
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> FBookmarkBuffer;
   std::int32_t FRecordCount = 0;
   bool FServerSynched = true;
   std::array<std::uint8_t, TDataSession::kRequestHeaderSize> FLastRequestHeader{};

@@ -31,7 +31,8 @@ class TDataCursor;
 // Visit receives a record in use (its bytes, computed fields calculated,
 // at least RecordSize long and valid during the call only) and its
 // physical record number; it answers false to end the pass. The bytes are
-// no cached buffer: Visit may change the table's records. Visited are
+// no cached buffer: Visit may change the table's records (a record it
+// changed is cached, and the pass takes it from the cache). Visited are
 // the records set in the cursor's filter bitmap when filters are in
 // effect, else every record of the table.
 // REQUIRES: a local cursor without a range in effect.

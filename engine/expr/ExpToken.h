@@ -24,6 +24,7 @@
 #include "engine/expr/ExpObject.h"
 #include "engine/expr/TokenName.h"
 #include "engine/base/DataEngine.h"
+#include "engine/base/SpareBlocks.h"
 
 namespace tarvel {
 
@@ -86,6 +87,8 @@ constexpr std::int32_t kParamBlobRefSize = 4 + static_cast<std::int32_t>(sizeof(
 
 class TExpToken {
  public:
+  // Freed tokens whose memory a thread keeps.
+  static constexpr std::size_t kSpareTokens = 64;
   // All fields zero, a zero-filled value buffer of 1024 bytes, no arguments.
   TExpToken();
   // The same for a token of kind Type whose value buffer is sized for a
@@ -97,6 +100,15 @@ class TExpToken {
   ~TExpToken();
   TExpToken(const TExpToken&) = delete;
   TExpToken& operator=(const TExpToken&) = delete;
+  // Every statement makes and frees a token for each item it names, more
+  // of one size than the allocator keeps ready: the memory of freed tokens
+  // is kept for the next ones (SpareBlocks.h).
+  static void* operator new(std::size_t Size) {
+    return TSpareBlocks<TExpToken, kSpareTokens>::Take(Size);
+  }
+  static void operator delete(void* Block, std::size_t Size) noexcept {
+    TSpareBlocks<TExpToken, kSpareTokens>::Give(Block, Size);
+  }
 
   // ---- value buffer -------------------------------------------------------
   // The one sizing rule of the value buffer: 0 frees it (FValue null);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
@@ -31,6 +32,24 @@ TEST(ExpTokenTest, NewTokenHasZeroedBufferOf1024) {
   EXPECT_EQ(t.FTokenType, etNULL);
   EXPECT_EQ(t.FTokenOperator, eoNOTDEFINED);
   EXPECT_EQ(t.ArgumentCount(), 0);
+}
+
+// The memory of freed tokens and of their buffers is reused: a new token
+// still starts zeroed.
+TEST(ExpTokenTest, NewTokenAfterFreedOnesStartsZeroed) {
+  for (int round = 0; round < 3; ++round) {
+    auto used = std::make_unique<TExpToken>();
+    used->FTokenType = etBINARY;
+    used->FFieldNumber = 7;
+    std::memset(used->FValue, 0x77, 1024);
+    used.reset();
+    auto t = std::make_unique<TExpToken>();
+    EXPECT_EQ(t->FTokenType, etNULL);
+    EXPECT_EQ(t->FFieldNumber, 0);
+    ASSERT_NE(t->FValue, nullptr);
+    EXPECT_EQ(t->FValueBufferSize, 1024);
+    EXPECT_TRUE(AllZero(t->FValue, 1024));
+  }
 }
 
 TEST(ExpTokenTest, DataSizeFollowsTheBufferRule) {

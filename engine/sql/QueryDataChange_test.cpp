@@ -6,11 +6,13 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/sql/QueryStatement.h"
 #include "engine/sql/SqlScript_testutil.h"
 
 namespace tarvel {
@@ -351,6 +353,32 @@ TEST(DataChanges, UpdateInATransactionReadsTheRowsChangedBefore) {
   EXPECT_EQ(results[5].Rows, (TRows{{"1450", "-2247500"}}));
   // Of them 201 .. 299 and 2001 .. 2999.
   EXPECT_EQ(results[6].Rows, TRows{{"550"}});
+}
+
+// An abort through the progress callback stops an UPDATE before the row it
+// was asked at; in the caller's transaction the rows changed before stay.
+TEST(DataChanges, AbortedUpdateKeepsTheRowsBeforeInTheCallersTransaction) {
+  TSqlTestDatabase db(true);
+  std::string script = "CREATE TABLE t (k INTEGER, a INTEGER);";
+  for (int k = 1; k <= 10; ++k) script += "INSERT INTO t VALUES (" + std::to_string(k) + ", 0);";
+  script += "START TRANSACTION";
+  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  std::vector<std::uint16_t> percents;
+  TQueryStatement statement(&db.Directory());
+  statement.SetAbortProgressCallback(&percents, [](TClientData c, std::uint16_t p, bool& abort) {
+    static_cast<std::vector<std::uint16_t>*>(c)->push_back(p);
+    abort = p >= 50;
+    return true;
+  });
+  statement.PrepareStatement("UPDATE t SET a = k");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(percents, (std::vector<std::uint16_t>{10, 20, 30, 40, 50}));
+  EXPECT_EQ(statement.RowsAffected(), 4);
+  const auto results = db.RunScript("COMMIT; SELECT k, a FROM t WHERE a > 0 ORDER BY k");
+  EXPECT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[1].Rows, (TRows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}));
 }
 
 TEST(DataChanges, InsertSelectCopiesRows) {
