@@ -502,6 +502,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                 bool WriteToExpressions, bool BlobEmpty);
   void GetPhysicalField(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
                         void* FieldBuffer, bool& IsBlank);
+  // GetPhysicalField for a caller that holds the definition: Definition
+  // must be the one GetPhysicalFieldDefinition answers for its FieldNum.
+  void GetPhysicalField(const TFieldDefinition& Definition, const std::uint8_t* RecordBuffer,
+                        void* FieldBuffer, bool& IsBlank) const;
   void PutPhysicalField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, const void* FieldBuffer,
                         bool BlobEmpty);
   TFieldDefinition* GetFieldDefinition(std::uint16_t FieldNum);

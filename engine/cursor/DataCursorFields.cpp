@@ -66,7 +66,7 @@ TFieldDefinition* TDataCursor::GetFieldDefinition(std::uint16_t FieldNum) {
 }
 
 TFieldDefinition* TDataCursor::GetPhysicalFieldDefinition(std::uint16_t FieldNum) {
-  if (!IsRemote() && FAlteringStructure) return FDataTable->GetFieldDefinitionByNumber(FieldNum);
+  if (FAlteringStructure && !IsRemote()) return FDataTable->GetFieldDefinitionByNumber(FieldNum);
   return FDataTable->GetFieldDefinitionByPos(FieldNum);
 }
 
@@ -233,6 +233,13 @@ void TDataCursor::GetPhysicalField(std::uint16_t FieldNum, const std::uint8_t* R
                                    void* FieldBuffer, bool& IsBlank) {
   ReadFieldValue(CheckedField(GetPhysicalFieldDefinition(FieldNum), FDataTable->RecordSize()),
                  RecordBuffer, IsBlank, FieldBuffer);
+}
+
+void TDataCursor::GetPhysicalField(const TFieldDefinition& Definition,
+                                   const std::uint8_t* RecordBuffer, void* FieldBuffer,
+                                   bool& IsBlank) const {
+  ReadFieldValue(CheckedField(&Definition, FDataTable->RecordSize()), RecordBuffer, IsBlank,
+                 FieldBuffer);
 }
 
 void TDataCursor::PutPhysicalField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer,

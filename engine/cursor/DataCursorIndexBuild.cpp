@@ -13,6 +13,7 @@
 // error, and the table is left as it was.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -43,6 +44,13 @@ using TKeyHeadIt = std::vector<TKeyHead>::iterator;
 // Bytes From .. From + 7 of a key as a big-endian number, zeros past its
 // end.
 std::uint64_t KeyChunk(const std::uint8_t* Key, std::size_t From, std::size_t KeySize) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (From + 8 <= KeySize) {
+      std::uint64_t value;
+      std::memcpy(&value, Key + From, 8);
+      return __builtin_bswap64(value);
+    }
+  }
   std::uint64_t value = 0;
   for (std::size_t b = From; b < From + 8; ++b) value = value << 8 | (b < KeySize ? Key[b] : 0);
   return value;

@@ -38,6 +38,11 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
   TRecordRunReader runs(file, &Cursor);
   // The copy a cached record or computed fields are visited in.
   std::vector<std::uint8_t> copy(recordSize);
+  // A record's bytes in a run serve the visit in place when they hold the
+  // whole record as the cursor reads it: no deciphering, no computed
+  // fields.
+  const bool inPlace = !file.Encrypted() && !Cursor.HasExpressionFields() &&
+                       recordSize <= static_cast<std::size_t>(std::max(file.IOBlockSize(), 0));
   std::int32_t inBatch = 0, number = 0;
   // The record whose run found the table changed: read again once under
   // the refreshed filters, then through the cache.
@@ -46,15 +51,20 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
     while (next(number)) {
       // A run takes no record beyond those visited before the lock is
       // given up: the bytes go with the lock.
-      TRecord* record = runs.Take(number, next, batch - inBatch - 1);
+      TRecord* record = nullptr;
+      std::uint8_t* bytes = nullptr;
+      if (inPlace) bytes = runs.TakeBytes(number, next, batch - inBatch - 1);
+      else record = runs.Take(number, next, batch - inBatch - 1);
       if (runs.Changed() && refreshedAt != number) {
         refreshedAt = number;
         Cursor.CheckForChanges();
         --number;
         continue;
       }
-      std::uint8_t* bytes = nullptr;
-      if (record != nullptr) {
+      if (bytes != nullptr) {
+        // As the scratch record below: the record's own number in bytes 1-4.
+        if (!Cursor.CachedUpdates() && bytes[0] != kRecordDeleted) std::memcpy(bytes + 1, &number, 4);
+      } else if (record != nullptr) {
         if (!Cursor.CachedUpdates() && record->Status() != kRecordDeleted)
           record->SetOriginalNumber(number);
         record->SetSize(std::max<std::int32_t>(static_cast<std::int32_t>(recordSize), record->Size()));

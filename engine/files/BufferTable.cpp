@@ -21,6 +21,7 @@ bool TBufferTable::Insert(std::unique_ptr<TBuffer>& Buffer) {
   FSlots[i].Number = number;
   FSlots[i].Buffer = std::move(Buffer);
   ++FCount;
+  ++FInsertions;
   return true;
 }
 

@@ -24,6 +24,9 @@ class TBufferTable {
  public:
   std::size_t Size() const { return FCount; }
   bool Empty() const { return FCount == 0; }
+  // Buffers added so far (Insert answering true): unchanged, no number
+  // has come into the table since it was last read.
+  std::uint64_t Insertions() const { return FInsertions; }
 
   // The buffer of block Number, or null.
   TBuffer* Find(std::int32_t Number) const {
@@ -87,6 +90,7 @@ class TBufferTable {
   std::size_t FMask = 0;
   int FShift = 64;
   std::size_t FCount = 0;
+  std::uint64_t FInsertions = 0;
 };
 
 }  // namespace tarvel

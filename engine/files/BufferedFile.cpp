@@ -524,7 +524,6 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
 std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int32_t First,
                                               std::int32_t Count,
                                               std::vector<std::uint8_t>& Bytes) {
-  Bytes.clear();
   const std::int32_t s = IOBlockSize();
   if (First < 1 || s <= 0) Corrupt();
   const std::int64_t available = static_cast<std::int64_t>(IOBlocksUsed()) - First + 1;
@@ -534,7 +533,9 @@ std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int
     return -1;
   const std::int64_t readSize = static_cast<std::int64_t>(Count) * s;
   if (readSize > INT32_MAX) Corrupt();
-  Bytes.resize(static_cast<std::size_t>(readSize));
+  // Grown only: zeroing the bytes each read overwrites would cost about
+  // as much as the read.
+  if (Bytes.size() < static_cast<std::size_t>(readSize)) Bytes.resize(static_cast<std::size_t>(readSize));
   std::int32_t bytesRead =
       ReadFileBlocks(BlockPosition(First), Bytes.data(), static_cast<std::int32_t>(readSize));
   bytesRead = std::clamp(bytesRead, 0, static_cast<std::int32_t>(readSize));

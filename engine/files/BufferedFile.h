@@ -188,6 +188,9 @@ class TBufferedFile : public TEngineFile {
   TBuffer* LastQueuedBuffer() const { return FLastQueued; }
   // The cached buffer of block Number, or null. Does not touch the chain.
   TBuffer* FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
+  // Buffers taken into the cache so far: unchanged, FindBuffer still
+  // answers null for every number it answered null for when last read.
+  std::uint64_t BufferInsertions() const { return FBuffers.Insertions(); }
   // Sets the spill budget of every file of the process (see
   // SpillBudgetBytes); for tests and benchmarks.
   static void SetSpillBudget(std::int64_t Bytes) { FSpillBudget = Bytes; }
@@ -254,8 +257,9 @@ class TBufferedFile : public TEngineFile {
   // TARVEL_OSEACCES after its use count is lowered; its change is dropped.
   void PutBuffer(TBuffer* BufferToRelease);
   // For a scan that walks the file in block order: reads blocks First ..
-  // First + Count - 1 in one read into Bytes (IOBlockSize bytes each, as
-  // stored in the file) without caching them. The read is taken as a miss
+  // First + Count - 1 in one read into the start of Bytes (IOBlockSize
+  // bytes each, as stored in the file; Bytes is grown to hold them, and
+  // its bytes past those read mean nothing) without caching them. The read is taken as a miss
   // would be: for DataCursor it first takes the table read lock through
   // ReadLockForCacheMiss. Returns the number of whole blocks read from
   // First (fewer at the end of the file), or -1 when that lock found

@@ -390,6 +390,42 @@ TEST_F(DataFileTest, RecordRunsCoverTheVisitedRecordsAndLeaveCachedOnesToTheCach
   EXPECT_EQ(Data().Reads(), readsBefore);
 }
 
+// A record the cache takes in while its run is held (here changed through
+// the cache) is left to the cache from then on; the run's other records
+// still come from the run, in place for TakeBytes.
+TEST_F(DataFileTest, RecordCachedAfterItsRunWasReadIsLeftToTheCache) {
+  CreateTable(CustomerFields());
+  for (std::int32_t id = 1; id <= 20; ++id) AppendRecord(id, static_cast<std::uint8_t>(id));
+  FlushAndClose();
+  Data().OpenFile();
+  TRecordRunReader runs(Data(), nullptr);
+  auto next = [&](std::int32_t& Number) {
+    if (Number >= Data().IOBlocksUsed()) return false;
+    ++Number;
+    return true;
+  };
+  const std::uint8_t* first = runs.TakeBytes(1, next);
+  ASSERT_NE(first, nullptr);
+  const std::int32_t readsAfterRun = Data().Reads();
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(Data().GetBuffer(nullptr, 0, 5, false, 0, buffer));
+  static_cast<TRecord*>(buffer)->SetID(-1);
+  Data().PutBuffer(buffer);
+  for (std::int32_t n = 2; n <= 20; ++n) {
+    const std::uint8_t* bytes = runs.TakeBytes(n, next);
+    if (n == 5) {
+      EXPECT_EQ(bytes, nullptr);
+      continue;
+    }
+    ASSERT_NE(bytes, nullptr) << n;
+    EXPECT_EQ(bytes, first + static_cast<std::size_t>(n - 1) * Data().IOBlockSize()) << n;
+    std::int32_t id = 0;
+    std::memcpy(&id, bytes + 5, 4);
+    EXPECT_EQ(id, n);
+  }
+  EXPECT_EQ(Data().Reads(), readsAfterRun + 1) << "record 5 was read into the cache, no run again";
+}
+
 TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {
   CreateTable({MakeField(1, "A", dtInteger)});
   EXPECT_EQ(Data().RecordLength(), 32);

@@ -22,6 +22,12 @@ void TRecordRunReader::ReadRun(std::int32_t First, std::int32_t Count) {
   const std::int32_t read = FFile.ReadUncachedBlocks(FDataCursor, First, Count, FRun);
   FChanged = read < 0;
   FCount = std::max(read, 0);
+  // One look-up after another, none waiting for the one before: cheaper
+  // than one between the visits of the records.
+  FCached.resize(static_cast<std::size_t>(FCount));
+  for (std::int32_t k = 0; k < FCount; ++k)
+    FCached[static_cast<std::size_t>(k)] = FFile.FindBuffer(First + k) != nullptr ? 1 : 0;
+  FInsertionsAtRead = FFile.BufferInsertions();
 }
 
 }  // namespace tarvel

@@ -53,22 +53,21 @@ class TRecordRunReader {
   template <typename TNext>
   TRecord* Take(std::int32_t Number, TNext&& Next,
                 std::int32_t MoreVisits = std::numeric_limits<std::int32_t>::max()) {
-    // A cached record needs no run: none is read for it.
-    if (FFile.FindBuffer(Number) != nullptr) {
-      FChanged = false;
-      return nullptr;
-    }
-    if (Number < FFirst || Number >= FFirst + FCount) {
-      std::int32_t last = Number, probe = Number;
-      for (std::int32_t more = MoreVisits; more > 0 && Next(probe) && probe - Number < FRunLimit;
-           --more)
-        last = probe;
-      ReadRun(Number, last - Number + 1);  // the run now starts at Number
-      if (FCount == 0) return nullptr;
-    }
+    const std::uint8_t* stored = Reach(Number, Next, MoreVisits);
+    if (stored == nullptr) return nullptr;
     // Each Read replaces the scratch record's file bytes.
-    FScratch->Read(FRun.data() + static_cast<std::size_t>(Number - FFirst) * FBlockSize);
+    FScratch->Read(stored);
     return FScratch.get();
+  }
+
+  // As Take, for a file that is not enciphered: the record's bytes in the
+  // run itself (the file's IOBlockSize of them), without a copy; the
+  // caller may change them. They stay valid until the next call.
+  // REQUIRES: the file is not enciphered.
+  template <typename TNext>
+  std::uint8_t* TakeBytes(std::int32_t Number, TNext&& Next,
+                          std::int32_t MoreVisits = std::numeric_limits<std::int32_t>::max()) {
+    return Reach(Number, Next, MoreVisits);
   }
 
   // True when the last Take read a run and found that another user
@@ -80,6 +79,34 @@ class TRecordRunReader {
  private:
   void ReadRun(std::int32_t First, std::int32_t Count);
 
+  // Record Number's bytes in the run, read first when the run does not
+  // hold it (as Take says), or null when the pass must take it through
+  // the cache.
+  template <typename TNext>
+  std::uint8_t* Reach(std::int32_t Number, TNext&& Next, std::int32_t MoreVisits) {
+    if (Number < FFirst || Number >= FFirst + FCount) {
+      // A cached record needs no run: none is read for it.
+      if (FFile.FindBuffer(Number) != nullptr) {
+        FChanged = false;
+        return nullptr;
+      }
+      std::int32_t last = Number, probe = Number;
+      for (std::int32_t more = MoreVisits; more > 0 && Next(probe) && probe - Number < FRunLimit;
+           --more)
+        last = probe;
+      ReadRun(Number, last - Number + 1);  // the run now starts at Number
+      if (FCount == 0) return nullptr;
+    }
+    const std::int32_t at = Number - FFirst;
+    // Which of the run's records the cache held was noted after the read;
+    // once the cache has taken in any buffer since, it is asked again.
+    const bool cached = FFile.BufferInsertions() == FInsertionsAtRead
+                            ? FCached[static_cast<std::size_t>(at)] != 0
+                            : FFile.FindBuffer(Number) != nullptr;
+    if (cached) return nullptr;
+    return FRun.data() + static_cast<std::size_t>(at) * FBlockSize;
+  }
+
   TDataFile& FFile;
   TDataCursor* FDataCursor;
   std::int32_t FBlockSize;
@@ -87,6 +114,10 @@ class TRecordRunReader {
   std::vector<std::uint8_t> FRun;
   std::int32_t FFirst = 0;
   std::int32_t FCount = 0;
+  // For each record of the run, whether the cache held it when the run was
+  // read (FFile's BufferInsertions then in FInsertionsAtRead).
+  std::vector<std::uint8_t> FCached;
+  std::uint64_t FInsertionsAtRead = 0;
   bool FChanged = false;
   std::unique_ptr<TRecord> FScratch;
 };

@@ -99,7 +99,13 @@ bool TDataQuery::ReadSourceField(TClientData, std::uint8_t*, TExpToken* FieldTok
   }
   FieldToken->SetDataSize(std::max<std::int32_t>(definition->DataSize, 1));
   std::memset(FieldToken->FValue, 0, static_cast<std::size_t>(FieldToken->FDataSize));
-  cursor.GetPhysicalField(FieldToken->FFieldNumber, row, FieldToken->FValue, blank);
+  // The search by number has just set the definition's position: when
+  // that is its number, the definition is also the one reading by number
+  // takes (GetPhysicalFieldDefinition), and is not looked up again.
+  if (definition->FieldPos == FieldToken->FFieldNumber)
+    cursor.GetPhysicalField(*definition, row, FieldToken->FValue, blank);
+  else
+    cursor.GetPhysicalField(FieldToken->FFieldNumber, row, FieldToken->FValue, blank);
   if (definition->DataType == dtString)
     FieldToken->SetDataSize(static_cast<std::int32_t>(
         strnlen(reinterpret_cast<const char*>(FieldToken->FValue),
