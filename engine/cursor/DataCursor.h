@@ -501,6 +501,15 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                 bool& IsBlank);
   void PutField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, const void* FieldBuffer,
                 bool WriteToExpressions, bool BlobEmpty);
+  // PutField in two steps, for a loop that writes the same field of many
+  // records: the definition PutField writes through, found and checked
+  // once (CheckedFieldForPut), then each write (PutCheckedField). The
+  // definition stays valid while the cursor's fields stay as they are.
+  const TFieldDefinition& CheckedFieldForPut(std::uint16_t FieldNum);
+  void PutCheckedField(const TFieldDefinition& Definition, std::uint8_t* RecordBuffer,
+                       const void* FieldBuffer, bool WriteToExpressions, bool BlobEmpty) {
+    WriteFieldValue(Definition, RecordBuffer, FieldBuffer, WriteToExpressions, BlobEmpty);
+  }
   void GetPhysicalField(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
                         void* FieldBuffer, bool& IsBlank);
   void PutPhysicalField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, const void* FieldBuffer,

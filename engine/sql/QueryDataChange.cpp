@@ -545,6 +545,7 @@ bool TDataQuery::ExecuteInsertSelect() {
   std::vector<const TFieldDefinition*> direct(FUpdateFields.size(), nullptr);
   for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i)
     direct[i] = DirectResultColumn(source, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens);
+  std::vector<const TFieldDefinition*> targets(FUpdateFields.size(), nullptr);
   TResultRows rows(*result, row);
   result->SetToBegin();
   while (rows.Next()) {
@@ -558,8 +559,11 @@ bool TDataQuery::ExecuteInsertSelect() {
       for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
         if (const TFieldDefinition* column = direct[i]) {
           const std::uint8_t* stored = row.data() + column->Offset;
-          cursor.PutField(FUpdateFields[i]->FFieldNum, buffer, stored[0] != 0 ? stored + 1 : nullptr,
-                          false, false);
+          // The target's field, found at its first row.
+          if (targets[i] == nullptr)
+            targets[i] = &cursor.CheckedFieldForPut(FUpdateFields[i]->FFieldNum);
+          cursor.PutCheckedField(*targets[i], buffer, stored[0] != 0 ? stored + 1 : nullptr, false,
+                                 false);
           continue;
         }
         TExpToken* value = FUpdateValues[i]->FExpressionTokens;
