@@ -119,6 +119,7 @@ class TExpressionParser;
 class TExpressionVerifier;
 class TExpToken;
 class TFilter;
+class TRecordRunReader;
 
 // The definitions handed to CreateTable and the structure checks:
 // field definitions at positions 1..FieldCount (index 0 .. FieldCount-1 of
@@ -500,6 +501,15 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                 bool& IsBlank);
   void PutField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer, const void* FieldBuffer,
                 bool WriteToExpressions, bool BlobEmpty);
+  // PutField in two steps, for a loop that writes the same field of many
+  // records: the definition PutField writes through, found and checked
+  // once (CheckedFieldForPut), then each write (PutCheckedField). The
+  // definition stays valid while the cursor's fields stay as they are.
+  const TFieldDefinition& CheckedFieldForPut(std::uint16_t FieldNum);
+  void PutCheckedField(const TFieldDefinition& Definition, std::uint8_t* RecordBuffer,
+                       const void* FieldBuffer, bool WriteToExpressions, bool BlobEmpty) {
+    WriteFieldValue(Definition, RecordBuffer, FieldBuffer, WriteToExpressions, BlobEmpty);
+  }
   void GetPhysicalField(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
                         void* FieldBuffer, bool& IsBlank);
   // GetPhysicalField for a caller that holds the definition: Definition
@@ -547,6 +557,21 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                         std::uint8_t* RecordsBuffer, std::uint8_t* BookmarksBuffer);
   void RefreshRecordBlock(std::int32_t NumRecords, std::uint8_t* RecordsBuffer,
                           std::uint8_t* BookmarksBuffer);
+  // The records ReadNextRecordBlock reads (the next NumRecords records the
+  // cursor shows, in its order, from its position on; the same result and
+  // NumRecords), without their bookmarks, for a reader that takes a whole
+  // pass a block at a time (DataCursorRecordRuns.cpp). Records the cache
+  // does not hold are read straight from the data file in runs of
+  // consecutive records (TRecordRunReader) instead of through the cache:
+  // in index order the run follows the keys of the current leaf, in
+  // physical order the filter bitmap. Like every read operation it runs
+  // between one change check and one ReadUnlockTable; a run read that
+  // finds the table changed by another user ends the block after that
+  // record (read through the cache), so that the next call's change check
+  // brings the position up to date.
+  // REQUIRES: a local cursor; RecordsBuffer holds NumRecords x RecordSize
+  // bytes.
+  std::uint16_t ReadNextRecords(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer);
   // ParamRecordSize: the parameter record's bytes, its BLOB bytes included
   // (a BLOB's reference is the offset of its bytes in the parameter record).
   void AddRecordBlock(std::int32_t& RecordsAdded, const std::uint8_t* ParamRecordBuffer,
@@ -561,6 +586,16 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                    std::uint8_t* BookmarksBuffer, std::uint8_t* RecordsBuffer);
   std::uint16_t ReadRecordsBackward(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
                                     bool Compact, std::uint8_t* BookmarksBuffer);
+  // ReadNextRecords' steps (DataCursorRecordRuns.cpp). StepWithinLeaf: the
+  // step MoveBy(1) makes when it only moves to the next key of the current
+  // leaf, which the cursor shows (index order, no range, no filter key
+  // list, standing on a key); false, with nothing changed, in every other
+  // case. RefreshCurrentRecordFromRun: RefreshCurrentRecord(1), a record
+  // the cache does not hold taken from Runs, whose next run takes at most
+  // MoreVisits further records; false when the run's read found the table
+  // changed by another user (the record was then read through the cache).
+  bool StepWithinLeaf();
+  bool RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits);
   void CheckParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize);
   void PutParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize,
                       std::uint8_t* RecordBuffer);

@@ -393,8 +393,15 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         for (;;) {
           FPages[static_cast<std::size_t>(FLevels++)] = page;
           if (page->NumberOfKeys() < 1) c.RaiseCursorError(TARVEL_INDEXCORRUPT, {}, c.FIndexName);
+          // A key above the page's last key (as every key an append gives
+          // the automatic primary index is) lies after it: the bisection
+          // would end there, after as many comparisons as the page has
+          // levels of halving.
           std::int32_t below = 0;
-          const std::int32_t equal = btree::Bisect(c, page, Key, c.FKeySize, below);
+          std::int32_t equal = 0;
+          const std::int32_t keys = page->NumberOfKeys();
+          if (c.CompareKeys(page->GetKey(keys), Key, c.FKeySize) < 0) below = keys;
+          else equal = btree::Bisect(c, page, Key, c.FKeySize, below);
           std::int32_t& pos = FPositions[static_cast<std::size_t>(FLevels - 1)];
           if (page->IsLeaf()) {
             FKeySize = c.FKeySize;
@@ -498,7 +505,8 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         if (FHasValidityChecks) CheckRecordValidity(scratch);
         SetRecordID(scratch, false);
         if (SetRecordHash) PutRecordHash(CalcRecordHash(scratch), scratch);
-        TKeyBuffer key{};
+        // Each use fills it first (GetKeyValues clears its KeySize bytes).
+        TKeyBuffer key;
         const std::uint8_t indexes = IndexCount();
         if (!SkipKeyChecks) {
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
@@ -786,7 +794,8 @@ void TDataCursor::DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter) {
         try {
           std::memcpy(slot->Buffer(), FCurrentRecord->Buffer(), FRecordSize);
           slot->SetIsDirty(true);
-          TKeyBuffer key{};
+          // Each use fills it first (GetKeyValues clears its KeySize bytes).
+          TKeyBuffer key;
           const std::uint8_t indexes = IndexCount();
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
             InternalSetIndexPos(pos);

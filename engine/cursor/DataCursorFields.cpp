@@ -225,8 +225,12 @@ void TDataCursor::GetField(std::uint16_t FieldNum, const std::uint8_t* RecordBuf
 
 void TDataCursor::PutField(std::uint16_t FieldNum, std::uint8_t* RecordBuffer,
                            const void* FieldBuffer, bool WriteToExpressions, bool BlobEmpty) {
-  WriteFieldValue(CheckedField(GetFieldDefinition(FieldNum), FRecordSize), RecordBuffer,
-                  FieldBuffer, WriteToExpressions, BlobEmpty);
+  WriteFieldValue(CheckedFieldForPut(FieldNum), RecordBuffer, FieldBuffer, WriteToExpressions,
+                  BlobEmpty);
+}
+
+const TFieldDefinition& TDataCursor::CheckedFieldForPut(std::uint16_t FieldNum) {
+  return CheckedField(GetFieldDefinition(FieldNum), FRecordSize);
 }
 
 void TDataCursor::GetPhysicalField(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,

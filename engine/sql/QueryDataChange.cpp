@@ -296,6 +296,56 @@ const TFieldDefinition* DirectResultColumn(const TResultRowSource& Source,
   return definition;
 }
 
+// The rows of an INSERT ... SELECT's result, read from its beginning into
+// Row one at a time (GetNextRecord). A local result whose reading nothing
+// else can interleave with (no engine trigger runs at the appends) is read
+// a block at a time instead (ReadNextRecords): the same rows in the same
+// order, with one change check and one table read lock for every block,
+// and the records the cache does not hold read in runs. A block takes at
+// most max(1, N div MaxReadLockCount) of the result's N records, as a
+// record scan holds the read lock for, and at most kMaxBlockBytes.
+class TResultRows {
+ public:
+  static constexpr std::size_t kMaxBlockBytes = 1 << 20;
+
+  TResultRows(TDataCursor& Result, std::vector<std::uint8_t>& Row)
+      : FResult(Result), FRow(Row), FRecordSize(static_cast<std::size_t>(Result.RecordSize())) {
+    if (Result.IsRemote() || GetDataEngine().FTrigger || FRecordSize == 0) return;
+    const std::int32_t perLock = std::max<std::int32_t>(1, GetDataEngine().MaxReadLockCount);
+    const std::size_t records =
+        static_cast<std::size_t>(std::max(1, Result.RecordCount() / perLock));
+    FBlockRecords = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, std::min(records, kMaxBlockBytes / FRecordSize)));
+    FBlock.resize(static_cast<std::size_t>(FBlockRecords) * FRecordSize);
+  }
+
+  // The next row into Row; false after the last.
+  bool Next() {
+    if (FBlockRecords == 0) return FResult.GetNextRecord(FRow.data()) == 0;
+    if (FAt == FFilled) {
+      if (FEnd) return false;
+      FFilled = FBlockRecords;
+      FEnd = FResult.ReadNextRecords(FFilled, FBlock.data()) != 0;
+      FAt = 0;
+      if (FFilled <= 0) return false;
+    }
+    std::memcpy(FRow.data(), FBlock.data() + static_cast<std::size_t>(FAt) * FRecordSize,
+                FRecordSize);
+    ++FAt;
+    return true;
+  }
+
+ private:
+  TDataCursor& FResult;
+  std::vector<std::uint8_t>& FRow;
+  std::size_t FRecordSize;
+  std::int32_t FBlockRecords = 0;  // 0: a row at a time
+  std::vector<std::uint8_t> FBlock;
+  std::int32_t FFilled = 0;
+  std::int32_t FAt = 0;
+  bool FEnd = false;
+};
+
 // Switches cursor change detection off on every source cursor of the
 // target's table (same database, same name) for the loop, on again after.
 class TChangeDetectionOff {
@@ -579,8 +629,10 @@ bool TDataQuery::ExecuteInsertSelect() {
   std::vector<const TFieldDefinition*> direct(FUpdateFields.size(), nullptr);
   for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i)
     direct[i] = DirectResultColumn(source, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens);
+  std::vector<const TFieldDefinition*> targets(FUpdateFields.size(), nullptr);
+  TResultRows rows(*result, row);
   result->SetToBegin();
-  while (result->GetNextRecord(row.data()) == 0) {
+  while (rows.Next()) {
     if (progress.Step()) {
       aborted = true;
       break;
@@ -591,8 +643,11 @@ bool TDataQuery::ExecuteInsertSelect() {
       for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
         if (const TFieldDefinition* column = direct[i]) {
           const std::uint8_t* stored = row.data() + column->Offset;
-          cursor.PutField(FUpdateFields[i]->FFieldNum, buffer, stored[0] != 0 ? stored + 1 : nullptr,
-                          false, false);
+          // The target's field, found at its first row.
+          if (targets[i] == nullptr)
+            targets[i] = &cursor.CheckedFieldForPut(FUpdateFields[i]->FFieldNum);
+          cursor.PutCheckedField(*targets[i], buffer, stored[0] != 0 ? stored + 1 : nullptr, false,
+                                 false);
           continue;
         }
         TExpToken* value = FUpdateValues[i]->FExpressionTokens;

@@ -397,6 +397,26 @@ TEST(DataChanges, InsertSelectCopiesRows) {
   EXPECT_EQ(results[7].Rows, (TRows{{"2", "y", "3"}, {"10", "x", "NULL"}, {"30", "z", "NULL"}}));
 }
 
+// The rows of INSERT ... SELECT are appended in the order of the source's
+// primary index (its record IDs), read a few rows at a time, also where
+// that order runs against the order of the file: rows appended after
+// deletions take the freed places at the file's beginning.
+TEST(DataChanges, InsertSelectAppendsInTheSourcesOrder) {
+  TSqlTestDatabase db(true);
+  std::string script = "CREATE TABLE s (k INTEGER); CREATE TABLE t (k INTEGER);";
+  for (int k = 1; k <= 400; ++k) script += "INSERT INTO s VALUES (" + std::to_string(k) + ");";
+  script += "DELETE FROM s WHERE k <= 100;";
+  for (int k = 401; k <= 500; ++k) script += "INSERT INTO s VALUES (" + std::to_string(k) + ");";
+  script += "INSERT INTO t SELECT k FROM s";
+  const auto results = db.RunScript(script);
+  for (const auto& r : results) ASSERT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(results.back().RowsAffected, 400);
+  TRows expected;
+  for (int k = 101; k <= 500; ++k) expected.push_back({std::to_string(k)});
+  EXPECT_NE(db.TableRows("s"), expected);
+  EXPECT_EQ(db.TableRows("t"), expected);
+}
+
 // A value of INSERT ... SELECT that is a result column of the target
 // column's type (and no narrower) is stored from the result row's bytes;
 // the others are evaluated and converted. Both must store what the value

@@ -1,0 +1,121 @@
+// TDataCursor: ReadNextRecords, a block of the records the cursor shows
+// read for a whole pass (contract in DataCursor.h).
+//
+// Each record is reached as ReadRecordsForward reaches it (MoveToFirst or
+// MoveBy, then the record verified against the range and filters) and
+// read as RefreshCurrentRecord reads it, with two shortcuts that change
+// nothing the block holds:
+//   - a step to the next key of the same leaf that the cursor shows is
+//     made on the cursor's copy of the leaf (the first step of a block,
+//     and every step past a leaf's end, still go through MoveBy, which
+//     fetches the page again);
+//   - a record the cache does not hold comes from a run of consecutive
+//     records read in one go under the table read lock (TRecordRunReader),
+//     instead of passing through the cache's few data buffers.
+// The run's bytes live only while the operation holds the read lock.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/ErrorCodes.h"
+#include "engine/cursor/BTreeSearch.h"
+#include "engine/cursor/CursorCalls.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/files/RecordRunReader.h"
+
+namespace tarvel {
+
+using cursorcalls::LocalRead;
+
+bool TDataCursor::StepWithinLeaf() {
+  if (IsPhysicalNavigation() || FRangeInEffect || !FFilterKeys.empty() || FGapSide != 0 || FBOF ||
+      FEOF || !FCurrentPage)
+    return false;
+  const std::int32_t next = FCurKeyCounter + 1;
+  if (FCurKeyCounter < 1 || next > FCurrentPage->NumberOfKeys()) return false;
+  if (FFiltersInEffect && !btree::InBitmap(FFilterBitmap, FCurrentPage->GetRecordNumber(next)))
+    return false;
+  FCurKeyCounter = next;
+  ++FSequenceNumber;
+  return true;
+}
+
+bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits) {
+  std::int32_t number = 0;
+  const bool physical = IsPhysicalNavigation();
+  if (!(FBOF && FEOF)) {
+    if (physical) {
+      number = FCurRecordNumber;
+    } else if (FCurrentPage && FCurKeyCounter >= 1 &&
+               FCurKeyCounter <= FCurrentPage->NumberOfKeys()) {
+      number = FCurrentPage->GetRecordNumber(FCurKeyCounter);
+    }
+  }
+  // No record under the position, or one outside the file: as
+  // RefreshCurrentRecord answers them.
+  if (number < 1 || number > FDataTable->PhysicalRecordsUsed()) {
+    RefreshCurrentRecord(1);
+    return true;
+  }
+  // The records the pass reads after Number: the following keys of the
+  // leaf while their records ascend, or the following records shown.
+  std::int32_t key = FCurKeyCounter;
+  auto next = [&](std::int32_t& Number) {
+    if (physical) return FFilterBitmap.NextBitSet(Number);
+    if (++key > FCurrentPage->NumberOfKeys()) return false;
+    const std::int32_t following = FCurrentPage->GetRecordNumber(key);
+    if (following <= Number) return false;
+    Number = following;
+    return true;
+  };
+  TRecord* record = Runs.Take(number, next, MoreVisits);
+  if (Runs.Changed()) {
+    Runs.Forget();
+    RefreshCurrentRecord(1);
+    return false;
+  }
+  if (record == nullptr) {
+    RefreshCurrentRecord(1);
+    return true;
+  }
+  // As GetRecord hands a record to RefreshCurrentRecord.
+  if (!FCachedUpdates && record->Status() != kRecordDeleted) record->SetOriginalNumber(number);
+  std::uint8_t* target = FCurrentRecord->Buffer();
+  const std::int32_t size = std::min<std::int32_t>(FRecordSize, FCurrentRecord->BufferSize());
+  const std::int32_t stored = std::min<std::int32_t>(size, record->BufferSize());
+  std::memcpy(target, record->Buffer(), static_cast<std::size_t>(stored));
+  if (stored < size) std::memset(target + stored, 0, static_cast<std::size_t>(size - stored));
+  CalculateExpressionFields(target);
+  return true;
+}
+
+std::uint16_t TDataCursor::ReadNextRecords(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer) {
+  return LocalRead(*this, [&]() -> std::uint16_t {
+    TRecordRunReader runs(*FDataTable->DataFile(), this);
+    const std::size_t recordSize = static_cast<std::size_t>(FRecordSize);
+    const std::int32_t asked = NumRecords;
+    std::int32_t filled = 0;
+    std::uint16_t result = 0;
+    bool first = true;
+    for (std::int32_t slot = 1; slot <= asked; ++slot) {
+      if (FBOF) MoveToFirst();
+      else if (!FEOF && (first || !StepWithinLeaf())) MoveBy(1);
+      first = false;
+      const bool unchanged = RefreshCurrentRecordFromRun(runs, asked - slot);
+      VerifyCurrentRecord(1);
+      std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * recordSize;
+      if (FEOF) {
+        std::memset(record, 0, recordSize);
+        result = TARVEL_EOF;
+        break;
+      }
+      std::memcpy(record, CurrentRecordBuffer(), recordSize);
+      filled = slot;
+      if (!unchanged) break;
+    }
+    NumRecords = filled;
+    return result;
+  });
+}
+
+}  // namespace tarvel
