@@ -574,6 +574,43 @@ TEST_F(PhysicalFileTest, LocksConflictBetweenHandlesAndAcrossProcesses) {
             0);
 }
 
+// Bytes within the file come from its shared view at the shared position,
+// which moves as a read moves it, without a read of the file; bytes past
+// the end, or of a file open exclusively, are left to a read.
+TEST_F(PhysicalFileTest, ViewReadsAtThePositionWithoutAReadOfTheFile) {
+  struct TCountingFs : os::TFileSystem {
+    int Reads = 0;
+    ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+      ++Reads;
+      return os::DefaultFileSystem().PRead(fd, buffer, count, offset);
+    }
+  } fs;
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive);
+    auto f = Make("t.dat", exclusive);
+    const std::int32_t h = f->Open();
+    ASSERT_GT(h, 0);
+    os::TFileSystem* previous = os::SetFileSystem(&fs);
+    fs.Reads = 0;
+    char got[8] = {};
+    f->Seek(h, 3, 0);
+    const bool viewed = f->ReadView(h, got, 4);
+    const std::int64_t after = f->Seek(h, 0, 1);
+    const bool past = f->ReadView(h, got, 4);  // 7 + 4 bytes: past the end
+    const std::int64_t stays = f->Seek(h, 0, 1);
+    os::SetFileSystem(previous);
+    EXPECT_EQ(viewed, !exclusive);
+    if (!exclusive) {
+      EXPECT_EQ(std::string(got, 4), "3456");
+      EXPECT_EQ(after, 7);
+    }
+    EXPECT_FALSE(past);
+    EXPECT_EQ(stays, after);
+    EXPECT_EQ(fs.Reads, 0);
+    f->Close(h);
+  }
+}
+
 // Every lock and unlock is one operating-system call, one-byte ranges
 // (read slots, record locks) included.
 TEST_F(PhysicalFileTest, EachLockAndUnlockIsOneSystemCall) {

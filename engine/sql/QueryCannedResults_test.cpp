@@ -273,5 +273,42 @@ TEST(CannedBlobResults, BlobsAndListsAreWrittenIntoTheResult) {
   }
 }
 
+// MIN and MAX fold integers of each width by value: signed ones below
+// zero, the unsigned word above 32,767, 64-bit ones beyond 32 bits; in
+// grouped rows and in a single row.
+TEST(CannedIntegerAggregates, MinAndMaxFoldEachWidthByValue) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  const auto setup = db.RunScript(
+      "CREATE TABLE Widths (G INTEGER, S SMALLINT, W WORD, I INTEGER, L LARGEINT);\n"
+      "INSERT INTO Widths VALUES (1, 5, 40000, 7, 5000000000);\n"
+      "INSERT INTO Widths VALUES (1, -3, 2, -9, -5000000000);\n"
+      "INSERT INTO Widths VALUES (1, 300, 65535, 2147483647, 1);\n"
+      "INSERT INTO Widths VALUES (2, -32768, 32768, -2147483648, -1);\n"
+      "INSERT INTO Widths VALUES (2, 0, 32767, 0, 0);\n");
+  for (const auto& step : setup) ASSERT_EQ(step.Error, "") << step.Statement;
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT G, MIN(S), MAX(S), MIN(W), MAX(W), MIN(I), MAX(I), MIN(L), MAX(L) FROM Widths "
+       "GROUP BY G",
+       {{"1", "-3", "300", "2", "65535", "-9", "2147483647", "-5000000000", "5000000000"},
+        {"2", "-32768", "0", "32767", "32768", "-2147483648", "0", "-1", "0"}}},
+      {"SELECT MIN(S), MAX(S), MIN(W), MAX(W), MIN(I), MAX(I), MIN(L), MAX(L) FROM Widths",
+       {{"-32768", "300", "2", "65535", "-2147483648", "2147483647", "-5000000000",
+         "5000000000"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const auto results = db.RunScript(c.Sql);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].Error, "");
+    EXPECT_EQ(results[0].Rows, c.Expected);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::testing

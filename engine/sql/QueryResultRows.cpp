@@ -105,6 +105,54 @@ bool ToResultType(const TResultField& Field, const TExpToken& Input, TExpToken& 
   return true;
 }
 
+// Source's value into Target as CopyValue takes it, but only the bytes its
+// size counts (what every reader of the value reads) rather than the whole
+// buffer: an aggregate's input is taken for each row.
+void TakeValue(TExpToken& Target, const TExpToken& Source) {
+  const std::int32_t size = Source.FDataSize;
+  if (size < 0 || size > Source.ValueBufferSize() || Source.FValue == nullptr) {
+    Target.CopyValue(Source);
+    return;
+  }
+  Target.SetDataSize(size);
+  if (size > 0) std::memcpy(Target.FValue, Source.FValue, static_cast<std::size_t>(size));
+  Target.FIsNull = Source.FIsNull;
+  Target.FInvalidValue = Source.FInvalidValue;
+  Target.FDataType = Source.FDataType;
+  Target.FSubType = Source.FSubType;
+  Target.FDataDecimals = Source.FDataDecimals;
+}
+
+// The value of a 16-, 32- or 64-bit integer (signed, or the unsigned
+// 16-bit word); false for any other type.
+bool IntegerOf(std::uint8_t DataType, const std::uint8_t* Bytes, std::int64_t& Value) {
+  switch (DataType) {
+    case dtSmallInt: {
+      std::int16_t v;
+      std::memcpy(&v, Bytes, 2);
+      Value = v;
+      return true;
+    }
+    case dtWord: {
+      std::uint16_t v;
+      std::memcpy(&v, Bytes, 2);
+      Value = v;
+      return true;
+    }
+    case dtInteger: {
+      std::int32_t v;
+      std::memcpy(&v, Bytes, 4);
+      Value = v;
+      return true;
+    }
+    case dtLargeInt:
+      std::memcpy(&Value, Bytes, 8);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Folds Value (in the column's result type) into Group, a value of the
 // same type that is not blank: sums add (day numbers, times and integers
 // as 32-bit integers, floats and timestamps as floats, 64-bit integers as
@@ -154,6 +202,14 @@ void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToke
     }
     case rcMin:
     case rcMax: {
+      // Integers of one type compare by value, as the operators compare them.
+      std::int64_t value = 0, group = 0;
+      if (Value.FDataType == Group.FDataType &&
+          IntegerOf(Value.FDataType, Value.FValue, value) &&
+          IntegerOf(Group.FDataType, Group.FValue, group)) {
+        if (Calculation == rcMin ? value < group : value > group) Group.CopyValue(Value);
+        return;
+      }
       TExpToken result;
       EvaluateBinaryOperator(Calculation == rcMin ? eoLT : eoGT, Value, Group, Query.FLocaleID,
                              result);
@@ -373,6 +429,8 @@ class TResultGenerator {
   std::vector<std::unique_ptr<TExpToken>> FInputs;
   std::vector<std::uint8_t> FRow, FOther;
   std::vector<std::uint8_t> FValueBuffer;
+  // Values folded into a row, kept from row to row.
+  TExpToken FValue, FCurrent;
   std::uint16_t FMarkNum = 0;
   // The key of the last row TOP keeps, while it is known.
   std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey{};
@@ -542,12 +600,12 @@ void TResultGenerator::EvaluateInputs() {
       continue;
     }
     EvaluateExpTokens(argument, nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
-    input.CopyValue(*argument);
+    TakeValue(input, *argument);
   }
 }
 
 void TResultGenerator::StartAggregates(std::uint8_t* Row) {
-  TExpToken value;
+  TExpToken& value = FValue;
   for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
     const TResultField& field = *FAggregateColumns[i];
     const TExpToken& input = *FInputs[i];
@@ -599,7 +657,8 @@ void TResultGenerator::AppendList(std::uint8_t* Group, const TResultField& Field
 }
 
 void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
-  TExpToken value, current;
+  TExpToken& value = FValue;
+  TExpToken& current = FCurrent;
   for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
     const TResultField& field = *FAggregateColumns[i];
     const TExpToken& input = *FInputs[i];
