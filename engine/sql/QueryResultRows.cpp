@@ -397,6 +397,8 @@ class TResultGenerator {
   std::int64_t FCounter = 0;
   std::int64_t FTotal = 0;
   std::int32_t FLastRecord = -1;
+  // The session's progress step, asked once per statement (-1: not yet).
+  std::int32_t FProgressStep = -1;
 };
 
 TResultGenerator::TResultGenerator(TDataQuery& Query)
@@ -773,7 +775,8 @@ void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
     FLastRecord = Record;
     ++FCounter;
     percent = FTotal > 0 ? static_cast<std::int32_t>(FCounter * 100 / FTotal) : 100;
-    if (percent < FLastPercent + FQuery.FQueryStatement->ProgressPercent() || percent == 0) return;
+    if (FProgressStep < 0) FProgressStep = FQuery.FQueryStatement->ProgressPercent();
+    if (percent < FLastPercent + FProgressStep || percent == 0) return;
   } else if (FLastPercent == 100) {
     return;
   }
