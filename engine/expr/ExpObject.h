@@ -10,9 +10,15 @@
 
 namespace tarvel {
 
+class TSubSelectQueryServices;
+
 class TExpObject {
  public:
   virtual ~TExpObject() = default;
+  // The object as the query of an IN sub-select (SubSelectServices.h), or
+  // null when it is none. The evaluator asks it for every row an IN
+  // sub-select tests, where a dynamic_cast would cost more than the test.
+  virtual TSubSelectQueryServices* SubSelectQuery() { return nullptr; }
 };
 
 }  // namespace tarvel

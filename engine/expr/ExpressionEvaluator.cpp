@@ -133,7 +133,8 @@ void EvaluateBetween(TExpToken& T, const TEvaluation& E) {
 
 void EvaluateSubSelectIn(TExpToken& T) {
   TExpToken& SubSelect = Argument(T, 1);
-  auto* Query = dynamic_cast<TSubSelectQueryServices*>(SubSelect.FSourceObject);
+  TSubSelectQueryServices* Query =
+      SubSelect.FSourceObject != nullptr ? SubSelect.FSourceObject->SubSelectQuery() : nullptr;
   if (Query == nullptr)
     RaiseInternalError("Sub-select \"" + SubSelect.FTokenLiteral + "\" specified illegally");
   Query->BuildSubSelectFilter(&T);

@@ -291,6 +291,7 @@ TEST_F(EvaluatorTest, CompareTokenUsesPartialLengthAndCase) {
 
 class TFakeSubQuery : public TExpObject, public TSubSelectQueryServices {
  public:
+  TSubSelectQueryServices* SubSelectQuery() override { return this; }
   void BuildSubSelectFilter(TExpToken* InToken) override {
     ++FBuilds;
     FLastToken = InToken;

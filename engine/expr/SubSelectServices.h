@@ -6,7 +6,7 @@
 // TDataQueryServices (QueryServices.h). The sub-select field token of an
 // IN predicate (argument 1 of an eoSUBIN / eoNOTSUBIN token) refers to its
 // query through FSourceObject; the evaluator finds the interface there with
-// dynamic_cast.
+// TExpObject::SubSelectQuery.
 
 #include <cstdint>
 

@@ -79,6 +79,7 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   std::string StatementText() const override { return FStatementText; }
   // Filters of a sub-select come with the execution of queries; until then
   // these raise the "not available" execution error.
+  TSubSelectQueryServices* SubSelectQuery() override { return this; }
   void BuildSubSelectFilter(TExpToken* InToken) override;
   std::int64_t ResultTableRecordCount() override;
   // Reads the values of this IN sub-select's result (once per execution of

@@ -142,6 +142,16 @@ const std::vector<TCaseTable>& EdgeTables() {
         {"2", "4", "3"},
         {"3", "1", std::nullopt},
         {"3", "1", "5"}}},
+      // Row 1's Big has row 4's low four bytes; Small of row 2 equals
+      // Big of row 2 only once converted.
+      {"Wide",
+       {{"Id", dtInteger}, {"Big", dtLargeInt}, {"Small", dtInteger}},
+       1,
+       {},
+       {{"1", "4294967297", "1"},
+        {"2", "-1", "-1"},
+        {"3", std::nullopt, "2"},
+        {"4", "1", "7"}}},
   };
   return tables;
 }
@@ -177,6 +187,14 @@ const std::vector<TRowsCase>& EdgeCases() {
        {{"ink", "6"}, {"pad", "NULL"}, {"pen", "19"}}},
       {"SELECT Name, MAX(Qty) - MIN(Qty) AS Spread FROM Items GROUP BY Name HAVING MAX(Qty) - MIN(Qty) > 0",
        {{"pen", "3"}}},
+      // IN sub-selects compare every byte of a value, convert a value of
+      // another type, and find NULL among NULLs; row at a time and in an
+      // aggregate's pass.
+      {"SELECT Id FROM Wide WHERE Big IN (SELECT Big FROM Wide WHERE Id = 4)", {{"4"}}},
+      {"SELECT Id FROM Wide WHERE Small IN (SELECT Big FROM Wide WHERE Id < 3)", {{"2"}}},
+      {"SELECT Id FROM Wide WHERE Big NOT IN (SELECT Big FROM Wide WHERE Id <> 1)", {{"1"}}},
+      {"SELECT COUNT(*) FROM Wide WHERE Big IN (SELECT Big FROM Wide WHERE Id <> 1)", {{"3"}}},
+      {"SELECT COUNT(*) FROM Wide WHERE Small IN (SELECT Big FROM Wide WHERE Id < 3)", {{"1"}}},
       // Running sums follow the grouping order.
       {"SELECT Grp, RUNSUM(N) FROM Samples GROUP BY Grp", {{"1", "3"}, {"2", "6"}, {"3", "11"}}},
       // Set operations in a chain; the ALL forms count occurrences.

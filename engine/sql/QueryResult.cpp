@@ -708,6 +708,7 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
     FSelectState->ValuesRead = false;
     FSelectState->Values.clear();
     FSelectState->CaseInsensitiveValues.clear();
+    FSelectState->NumberValues.clear();
   }
   for (auto& table : FSourceTables) {
     table->FEndOfTable = false;
@@ -811,6 +812,21 @@ void ValueKey(std::uint8_t DataType, const std::uint8_t* Value, std::size_t Size
 
 const char kNullKey[] = "N";
 
+// Whether a value of the type has the key 'V' and its first Size bytes
+// (ValueKey), Size fitting in a number.
+bool HasNumberKey(std::uint8_t DataType, std::size_t Size) {
+  return DataType != dtString && DataType != dtFloat && DataType != dtTimeStamp && Size >= 1 &&
+         Size <= sizeof(std::uint64_t);
+}
+
+// The first Size bytes of Value, zero-extended: equal for two values
+// exactly when their 'V' keys are.
+std::uint64_t NumberKey(const std::uint8_t* Value, std::size_t Size) {
+  std::uint64_t number = 0;
+  std::memcpy(&number, Value, Size);
+  return number;
+}
+
 }  // namespace
 
 void TDataQuery::ReadSubSelectValues() {
@@ -825,6 +841,8 @@ void TDataQuery::ReadSubSelectValues() {
   if (!state.ValuesRead) {
     state.Values.clear();
     state.CaseInsensitiveValues.clear();
+    state.NumberValues.clear();
+    state.NumberKeys = HasNumberKey(definition->DataType, definition->DataSize);
     std::vector<std::uint8_t> buffer(result.RecordSize(), 0);
     std::vector<std::uint8_t> value(std::max<std::size_t>(definition->DataSize, 64) + 1, 0);
     result.SetToBegin();
@@ -838,6 +856,7 @@ void TDataQuery::ReadSubSelectValues() {
         state.CaseInsensitiveValues.insert(kNullKey);
         continue;
       }
+      if (state.NumberKeys) state.NumberValues.insert(NumberKey(value.data(), definition->DataSize));
       std::string key;
       ValueKey(definition->DataType, value.data(), definition->DataSize, false, key);
       state.Values.insert(key);
@@ -855,9 +874,6 @@ void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
   const TResultField& column = *FResultFields.front();
   const TFieldDefinition* definition = FResultTable->GetFieldDefinition(column.FResultNum);
   TExpToken* outer = InToken->GetArgumentExpToken(0);
-  const bool caseInsensitive = outer != nullptr && IsCaseFunctionOfField(outer) &&
-                               IsCaseFunctionOfField(column.FExpressionTokens) &&
-                               outer->FTokenOperator == column.FExpressionTokens->FTokenOperator;
   state.MatchCount = 0;
   if (outer == nullptr) return;
   TDataQuery* outerQuery = FParentQuery != nullptr ? FParentQuery : this;
@@ -866,6 +882,17 @@ void TDataQuery::BuildSubSelectFilter(TExpToken* InToken) {
     state.MatchCount = state.Values.count(kNullKey) != 0 ? 1 : 0;
     return;
   }
+  // A value of the column's own type is taken as it is (no conversion);
+  // its key, the same in both sets, is its bytes.
+  if (state.NumberKeys && outer->FDataType == definition->DataType && outer->FValue != nullptr) {
+    const std::size_t size = std::min<std::size_t>(
+        definition->DataSize, static_cast<std::size_t>(std::max(outer->FDataSize, 0)));
+    state.MatchCount = state.NumberValues.count(NumberKey(outer->FValue, size)) != 0 ? 1 : 0;
+    return;
+  }
+  const bool caseInsensitive = IsCaseFunctionOfField(outer) &&
+                               IsCaseFunctionOfField(column.FExpressionTokens) &&
+                               outer->FTokenOperator == column.FExpressionTokens->FTokenOperator;
   std::vector<std::uint8_t>& value = state.TestedValue;
   value.assign(
       std::max<std::size_t>({static_cast<std::size_t>(definition->DataSize),

@@ -28,6 +28,11 @@ struct TDataQuery::TSelectState {
   bool ValuesRead = false;
   std::unordered_set<std::string, TKeyHash> Values;
   std::unordered_set<std::string, TKeyHash> CaseInsensitiveValues;
+  // The same values as numbers when the column's key is its value's bytes
+  // and they fit in 8 (NumberKeys): the bytes, zero-extended. A value of
+  // the column's own type is looked up here without making its key.
+  bool NumberKeys = false;
+  std::unordered_set<std::uint64_t> NumberValues;
   // The value being tested and its key, kept from one test to the next.
   std::vector<std::uint8_t> TestedValue;
   std::string TestedKey;
