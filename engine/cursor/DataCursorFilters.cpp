@@ -340,7 +340,40 @@ void TDataCursor::ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientDa
                                      pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   LocalRead(*this, [&] {
     FilterHandle->ResetFilterExpression(nullptr, ClientData, FieldCallback, LocaleID);
-    BuildFilterBitmap(FilterHandle);
+    // A read-only cursor whose only filter this is, served wholly by its
+    // indexes, keeps the filter's bitmap for each value of its constants
+    // while neither the table nor this cursor's view of it has changed: a
+    // value met again takes its bitmap back instead of walking the index.
+    const std::int32_t used = FDataTable->PhysicalRecordsUsed();
+    const bool keep = FReadOnly && !FRangeInEffect && used > 0 && FFilters.size() == 1 &&
+                      FFilters.front().get() == FilterHandle && FilterHandle->IsActive() &&
+                      !FilterHandle->IsCallbackFilter() &&
+                      FilterHandle->OptimizeLevel() == olFull;
+    auto tableState = [&] {
+      return TFilter::TKeptState{FLastDataUpdateStamp,
+                                 FLastIndexUpdateStamp,
+                                 FLastBlobUpdateStamp,
+                                 FDataTable->LastDataUpdateStamp(),
+                                 FDataTable->LastIndexUpdateStamp(),
+                                 FDataTable->LastBlobUpdateStamp(),
+                                 FDataTable->PhysicalRecordsUsed()};
+    };
+    TFilter::TKeptState state{};
+    const TDataBitmap* kept = nullptr;
+    if (keep) {
+      FilterHandle->TakeBoundValues();
+      state = tableState();
+      kept = FilterHandle->KeptBitmap(state);
+    }
+    if (kept != nullptr) {
+      DropRangeWalk();
+      FFilterBitmap.SetBitCount(used);
+      FilterHandle->FilterBitmap().Assign(*kept);
+    } else {
+      BuildFilterBitmap(FilterHandle);
+      // A build that met another user's change is not kept.
+      if (keep && tableState() == state) FilterHandle->KeepBitmap(state);
+    }
     CombineFilterBitmaps();
     BuildFilterKeys();
     if (RecordCount() == 0) {

@@ -1,5 +1,6 @@
 #include "engine/cursor/Filter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
@@ -94,6 +95,68 @@ void TFilter::ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData Clie
         break;
     }
   }
+}
+
+namespace {
+
+void AppendBoundValues(const TExpToken* Token, std::string& Values) {
+  switch (Token->FTokenType) {
+    case etUNARY:
+      if (Token->FLeftExpToken) AppendBoundValues(Token->FLeftExpToken, Values);
+      break;
+    case etBINARY: case etCOMPARE:
+      if (Token->FLeftExpToken) AppendBoundValues(Token->FLeftExpToken, Values);
+      if (Token->FRightExpToken) AppendBoundValues(Token->FRightExpToken, Values);
+      break;
+    case etEXTBINARY: case etFUNC:
+      for (const TExpToken* argument : Token->FArgumentExpTokens)
+        if (argument) AppendBoundValues(argument, Values);
+      break;
+    case etCONST:
+      if (Token->FParamExpToken != nullptr) {
+        const std::int32_t size =
+            Token->FIsNull || Token->FValue == nullptr ? 0 : std::max(Token->FDataSize, 0);
+        Values.push_back(Token->FIsNull ? '\0' : '\1');
+        Values.push_back(static_cast<char>(Token->FDataType));
+        Values.append(reinterpret_cast<const char*>(&size), sizeof(size));
+        Values.append(reinterpret_cast<const char*>(Token->FValue), static_cast<std::size_t>(size));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The most bytes of bitmaps a filter keeps for earlier constant values.
+constexpr std::size_t kKeptBitmapBytes = 1 << 20;
+
+}  // namespace
+
+void TFilter::TakeBoundValues() {
+  FBoundValues.clear();
+  if (FFilterTokens != nullptr) AppendBoundValues(FFilterTokens, FBoundValues);
+}
+
+const TDataBitmap* TFilter::KeptBitmap(const TKeptState& State) const {
+  if (FKeptBitmaps.empty() || State != FKeptState) return nullptr;
+  const auto found = FKeptBitmaps.find(FBoundValues);
+  return found == FKeptBitmaps.end() ? nullptr : found->second.get();
+}
+
+void TFilter::KeepBitmap(const TKeptState& State) {
+  if (State != FKeptState) {
+    FKeptBitmaps.clear();
+    FKeptBytes = 0;
+    FKeptState = State;
+  }
+  const std::size_t bytes =
+      static_cast<std::size_t>(FFilterBitmap.BitCount()) / 8 + 1 + FBoundValues.size();
+  if (FKeptBytes + bytes > kKeptBitmapBytes) return;
+  auto [entry, added] = FKeptBitmaps.try_emplace(FBoundValues);
+  if (!added) return;
+  entry->second = std::make_unique<TDataBitmap>();
+  entry->second->Assign(FFilterBitmap);
+  FKeptBytes += bytes;
 }
 
 }  // namespace tarvel

@@ -18,8 +18,11 @@
 //
 // Threads: the cursor's thread only.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/base/DataBitmap.h"
 #include "engine/base/DataEngine.h"
@@ -79,6 +82,19 @@ class TFilter {
   // result into the constant.
   void ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData ClientData,
                              pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
+  // The state of the table a kept bitmap belongs to: the cursor's and the
+  // table's update stamps and the table's record count.
+  using TKeptState = std::array<std::int32_t, 7>;
+  // Takes the values of the constants ResetFilterExpression re-evaluates,
+  // as bytes (null flag, type, size, value of each, in tree order), as the
+  // key of KeptBitmap and KeepBitmap.
+  void TakeBoundValues();
+  // The bitmap kept for those values under State; null when none.
+  const TDataBitmap* KeptBitmap(const TKeptState& State) const;
+  // Keeps the filter's bitmap for those values under State. Keeping one
+  // forgets those kept under another state; a bitmap beyond the budget is
+  // not kept.
+  void KeepBitmap(const TKeptState& State);
 
   // ---- bitmaps of a token tree (FilterBitmaps.cpp) ---------------------------------------
   void BuildBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator UpperOperator);
@@ -116,6 +132,12 @@ class TFilter {
   bool FUseExistingBitmaps = false;
   std::int32_t FRemoteID = 0;
   bool FRewritten = false;
+  // Bitmaps built for earlier values of the re-bound constants, by those
+  // values, all under one state of the table (KeptBitmap).
+  std::string FBoundValues;
+  TKeptState FKeptState{};
+  std::unordered_map<std::string, std::unique_ptr<TDataBitmap>> FKeptBitmaps;
+  std::size_t FKeptBytes = 0;
 };
 
 }  // namespace tarvel

@@ -13,6 +13,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/database/DataTable.h"
+#include "engine/expr/ExpToken.h"
 #include "engine/files/DataFile.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryItems.h"
@@ -505,6 +506,84 @@ TEST_F(JoinTables, FirstJoinedRowsAreReadWhenTheirFilterIsBound) {
     EXPECT_EQ(walked, shown - c.ReadWhenBound);
     cursor.DropFilter(filter, false);
   }
+  cursor.CloseCursor(false);
+}
+
+// A joined table's filter re-bound to a value it had before shows the
+// records that value shows now: a record another cursor moved from one
+// value to the other in between is found under its new value only.
+TEST_F(JoinTables, RebindingAValueAgainFollowsChangesMadeSinceItWasBound) {
+  Make(true);
+  TDataCursor cursor(&Db.Directory(), false);
+  cursor.SetTableName("big");
+  cursor.SetReadOnly(true);
+  cursor.SetSourceTable(true);  // physical order, as a joined table
+  cursor.OpenCursor(false, false);
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, "k = 7", nullptr, true, nullptr, false, false, false, false, filter);
+  cursor.ActivateFilter(filter);
+  ASSERT_EQ(filter->OptimizeLevel(), olFull);
+  // The constant takes the value of Bound each time the filter is re-bound,
+  // as a join's constant takes the joining row's value.
+  TExpToken* constant = filter->FilterTokens()->FRightExpToken;
+  ASSERT_NE(constant, nullptr);
+  ASSERT_EQ(constant->FTokenType, etCONST);
+  TExpToken bound;
+  bound.Copy(*constant);
+  bound.FUpperExpToken = nullptr;
+  constant->FParamExpToken = &bound;
+  auto idsFor = [&](std::int32_t K) {
+    if (bound.FDataSize == 2) {
+      const auto value = static_cast<std::int16_t>(K);
+      std::memcpy(bound.FValue, &value, sizeof(value));
+    } else if (bound.FDataSize == 8) {
+      const auto value = static_cast<std::int64_t>(K);
+      std::memcpy(bound.FValue, &value, sizeof(value));
+    } else {
+      EXPECT_EQ(bound.FDataSize, 4);
+      std::memcpy(bound.FValue, &K, sizeof(K));
+    }
+    cursor.ResetFilterToBegin(filter, nullptr, nullptr, 0);
+    std::vector<std::int32_t> ids;
+    std::vector<std::uint8_t> record(cursor.RecordSize());
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      std::int32_t id = 0;
+      bool blank = false;
+      cursor.GetField(1, record.data(), &id, blank);
+      ids.push_back(id);
+    }
+    return ids;
+  };
+  auto expected = [&](std::int32_t K, std::int32_t Moved) {
+    std::vector<std::int32_t> ids;
+    for (int id = 1; id <= kBigRows; ++id)
+      if ((id == Moved ? 7 : id % 100) == K) ids.push_back(id);
+    return ids;
+  };
+  EXPECT_EQ(idsFor(7), expected(7, 0));
+  EXPECT_EQ(idsFor(57), expected(57, 0));
+  EXPECT_EQ(idsFor(7), expected(7, 0));
+  // Another cursor moves record 57 from k = 57 to k = 7.
+  {
+    TDataCursor writer(&Db.Directory(), false);
+    writer.SetTableName("big");
+    writer.OpenCursor(false, false);
+    TFilter* only = nullptr;
+    writer.AddFilter(nullptr, "Id = 57", nullptr, true, nullptr, false, false, false, false, only);
+    writer.ActivateFilter(only);
+    writer.SetToBegin();
+    std::vector<std::uint8_t> record(writer.RecordSize());
+    ASSERT_EQ(writer.GetNextRecord(record.data()), 0);
+    ASSERT_EQ(writer.GetCurrentRecord(record.data(), true), 0);
+    const std::int32_t k = 7;
+    writer.PutField(2, record.data(), &k, false, false);
+    writer.ModifyRecord(record.data(), true, false, false);
+    writer.CloseCursor(false);
+  }
+  EXPECT_EQ(idsFor(57), expected(57, 57));
+  EXPECT_EQ(idsFor(7), expected(7, 57));
+  constant->FParamExpToken = nullptr;
+  cursor.DropFilter(filter, false);
   cursor.CloseCursor(false);
 }
 
