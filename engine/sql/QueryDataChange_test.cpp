@@ -79,20 +79,25 @@ struct TRowConditionCase {
   friend void PrintTo(const TRowConditionCase& c, std::ostream* os) { *os << c.Condition; }
 };
 
-class RowConditions : public ::testing::TestWithParam<TRowConditionCase> {};
+class RowConditions : public ::testing::TestWithParam<TRowConditionCase> {
+ protected:
+  // Five rows of t, keys 1 to 5, then the statement and a query.
+  static std::string Script(const std::string& Statement, const std::string& Query) {
+    return "CREATE TABLE t (k INTEGER, a INTEGER, f FLOAT, s VARCHAR(10));"
+           "INSERT INTO t VALUES (1, 5, 1.5, 'apple');"
+           "INSERT INTO t (k, f, s) VALUES (2, 2.5, 'banana');"
+           "INSERT INTO t (k, a) VALUES (3, 7);"
+           "INSERT INTO t VALUES (4, 10, 10.0, 'cherry');"
+           "INSERT INTO t VALUES (5, 0, -1.0, 'apricot');" +
+           Statement + ";" + Query;
+  }
+};
 
 TEST_P(RowConditions, DeleteTheRowsThatPass) {
   const TRowConditionCase& c = GetParam();
   TSqlTestDatabase db(true);
-  const auto results = db.RunScript(
-      "CREATE TABLE t (k INTEGER, a INTEGER, f FLOAT, s VARCHAR(10));"
-      "INSERT INTO t VALUES (1, 5, 1.5, 'apple');"
-      "INSERT INTO t (k, f, s) VALUES (2, 2.5, 'banana');"
-      "INSERT INTO t (k, a) VALUES (3, 7);"
-      "INSERT INTO t VALUES (4, 10, 10.0, 'cherry');"
-      "INSERT INTO t VALUES (5, 0, -1.0, 'apricot');"
-      "DELETE FROM t WHERE " + std::string(c.Condition) + ";"
-      "SELECT k FROM t ORDER BY k");
+  const auto results =
+      db.RunScript(Script("DELETE FROM t WHERE " + std::string(c.Condition), "SELECT k FROM t ORDER BY k"));
   ASSERT_EQ(results.size(), 8u);
   EXPECT_EQ(results[6].Error, "");
   EXPECT_EQ(results[6].RowsAffected, c.Deleted);
@@ -104,15 +109,8 @@ TEST_P(RowConditions, DeleteTheRowsThatPass) {
 TEST_P(RowConditions, UpdateTheRowsThatPass) {
   const TRowConditionCase& c = GetParam();
   TSqlTestDatabase db(true);
-  const auto results = db.RunScript(
-      "CREATE TABLE t (k INTEGER, a INTEGER, f FLOAT, s VARCHAR(10));"
-      "INSERT INTO t VALUES (1, 5, 1.5, 'apple');"
-      "INSERT INTO t (k, f, s) VALUES (2, 2.5, 'banana');"
-      "INSERT INTO t (k, a) VALUES (3, 7);"
-      "INSERT INTO t VALUES (4, 10, 10.0, 'cherry');"
-      "INSERT INTO t VALUES (5, 0, -1.0, 'apricot');"
-      "UPDATE t SET k = k + 100 WHERE " + std::string(c.Condition) + ";"
-      "SELECT k FROM t WHERE k < 100 ORDER BY k");
+  const auto results = db.RunScript(Script("UPDATE t SET k = k + 100 WHERE " + std::string(c.Condition),
+                                           "SELECT k FROM t WHERE k < 100 ORDER BY k"));
   ASSERT_EQ(results.size(), 8u);
   EXPECT_EQ(results[6].Error, "");
   EXPECT_EQ(results[6].RowsAffected, c.Deleted);

@@ -304,23 +304,26 @@ TEST_F(OSFileTest, CreateTruncatesOnlyAFileThatHasBytes) {
   EXPECT_EQ(f.Size(), 0);
 }
 
+// Counts the reads and the views made through it.
+struct TReadAndMapCounter : TFileSystem {
+  int Reads = 0;
+  int Maps = 0;
+  ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+    ++Reads;
+    return DefaultFileSystem().PRead(fd, buffer, count, offset);
+  }
+  void* MapShared(int fd, std::size_t length) override {
+    ++Maps;
+    return DefaultFileSystem().MapShared(fd, length);
+  }
+};
+
 // The head of a file comes from a view shared with the page cache: a write
 // through another descriptor (another process's, for the kernel) shows at
 // once, and once the view is made no read reaches the file. What the view
 // cannot serve is left to a read, and a shortened file gets a new view.
 TEST_F(OSFileTest, HeadViewShowsEveryWriteWithoutReads) {
-  struct TCountingFileSystem : TFileSystem {
-    int Reads = 0;
-    int Maps = 0;
-    ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
-      ++Reads;
-      return DefaultFileSystem().PRead(fd, buffer, count, offset);
-    }
-    void* MapShared(int fd, std::size_t length) override {
-      ++Maps;
-      return DefaultFileSystem().MapShared(fd, length);
-    }
-  } counting;
+  TReadAndMapCounter counting;
   TInstalled installed(&counting);
   TOSFile reader, writer;
   ASSERT_TRUE(reader.Open(Path(), true, false, false));
@@ -371,18 +374,7 @@ TEST_F(OSFileTest, HeadViewShowsEveryWriteWithoutReads) {
 // the file outgrew the view), and what lies past the end is left to a
 // read, also after the file was shortened.
 TEST_F(OSFileTest, ContentsViewShowsWritesAndGrowthWithoutReads) {
-  struct TCountingFileSystem : TFileSystem {
-    int Reads = 0;
-    int Maps = 0;
-    ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
-      ++Reads;
-      return DefaultFileSystem().PRead(fd, buffer, count, offset);
-    }
-    void* MapShared(int fd, std::size_t length) override {
-      ++Maps;
-      return DefaultFileSystem().MapShared(fd, length);
-    }
-  } counting;
+  TReadAndMapCounter counting;
   TInstalled installed(&counting);
   TOSFile reader, writer;
   ASSERT_TRUE(reader.Open(Path(), true, false, false));
