@@ -138,6 +138,8 @@ class StatementRequestsTest : public ::testing::Test {
   static TValues NoParameters() { return TValues().U16(0); }
 
   static constexpr std::int32_t kRows = 20;
+  // Written by the server's threads while they run: it outlives them.
+  TLogSink serverLog;
   std::unique_ptr<TTestDataServer> server;
   std::unique_ptr<testutil::TSessionOnFolder> local;
 };
@@ -426,7 +428,8 @@ TEST_F(StatementRequestsTest, StartTransactionRepliesItsTableListFrom406) {
 }
 
 TEST_F(StatementRequestsTest, AFailingPrepareIsLoggedWithItsPasswordMasked) {
-  TLogSink log;
+  // The fixture's sink: the server's threads log until TearDown stops them.
+  TLogSink& log = serverLog;
   GetDataEngine().SetServerLogEventCallback(&log, &TLogSink::Write);
   auto c = Client();
   const std::uint32_t statement = CreateStatement(*c, c->OpenDatabase());
