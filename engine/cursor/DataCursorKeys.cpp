@@ -30,13 +30,16 @@
 namespace tarvel {
 
 void TDataCursor::LoadIndexKeyDefinition() {
+  // Only the first FKeyFieldCount field definitions are ever set: the rest
+  // are null already.
+  std::fill_n(FKeyFieldDefinitions.begin(), std::min<std::int32_t>(FKeyFieldCount, kMaxKeyFields),
+              nullptr);
   FIndexName.clear();
   FKeySize = 0;
   FKeyFieldCount = 0;
   FKeyFields.fill(0);
   FKeyCompressionType = icNone;
   FKeyDescending = FKeyUnique = FKeyCaseInsensitive = false;
-  FKeyFieldDefinitions.fill(nullptr);
   FKeyDescendingFields.fill(false);
   FNoKeyStatistics = false;
   FKeyBytewise = true;

@@ -352,12 +352,12 @@ bool SameComparisons(const TExpToken& Reference, const TExpToken& Constant,
 
 }  // namespace
 
-TExpToken* EvaluateToConstToken(const TExpToken& Reference, TExpToken& Expression,
-                                std::uint8_t* RecordData, TClientData ClientData,
-                                pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+namespace {
+
+// EvaluateToConstToken's constant for Expression's value as it stands.
+TExpToken* ConstTokenOfValue(const TExpToken& Reference, const TExpToken& Expression) {
   TOwned C(new TExpToken());
   C->FTokenType = etCONST;
-  EvaluateExpTokens(&Expression, RecordData, ClientData, FieldCallback, LocaleID);
   C->CopyValue(Expression);
   if (C->FDataType == dtString || C->FDataType == Reference.FDataType) return C.release();
   if (C->FIsNull) {
@@ -396,6 +396,34 @@ TExpToken* EvaluateToConstToken(const TExpToken& Reference, TExpToken& Expressio
     return C.release();
   }
   return Converted.release();
+}
+
+}  // namespace
+
+TExpToken* EvaluateToConstToken(const TExpToken& Reference, TExpToken& Expression,
+                                std::uint8_t* RecordData, TClientData ClientData,
+                                pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+  EvaluateExpTokens(&Expression, RecordData, ClientData, FieldCallback, LocaleID);
+  return ConstTokenOfValue(Reference, Expression);
+}
+
+void EvaluateIntoConstToken(TExpToken& Constant, TExpToken& Expression, std::uint8_t* RecordData,
+                            TClientData ClientData, pEvaluateFieldCallback FieldCallback,
+                            std::int32_t LocaleID) {
+  EvaluateExpTokens(&Expression, RecordData, ClientData, FieldCallback, LocaleID);
+  if (Expression.FDataType != dtString && Expression.FDataType != Constant.FDataType) {
+    TOwned value(ConstTokenOfValue(Constant, Expression));
+    Constant.CopyValue(*value);
+    return;
+  }
+  // The value is kept as it is: the constant's buffer gets Expression's
+  // bytes and, past them, the zeros a constant made for the value would
+  // have there.
+  Constant.CopyValue(Expression);
+  const std::int32_t copied = Expression.FValue != nullptr ? Expression.FValueBufferSize : 0;
+  if (Constant.FValue != nullptr && Constant.FValueBufferSize > copied)
+    std::memset(Constant.FValue + copied, 0,
+                static_cast<std::size_t>(Constant.FValueBufferSize - copied));
 }
 
 }  // namespace tarvel

@@ -61,6 +61,15 @@ TExpToken* EvaluateToConstToken(const TExpToken& Reference, TExpToken& Expressio
                                 std::uint8_t* RecordData, TClientData ClientData,
                                 pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
 
+// Evaluates Expression and gives Constant (an etCONST token) the value of
+// EvaluateToConstToken(Constant, Expression, ...): value bytes, NULL and
+// invalid flags, type, size and decimals, as CopyValue would copy them.
+// A value kept in its own type is copied straight in, with no token made:
+// a join sets its bound constants so for every joining row.
+void EvaluateIntoConstToken(TExpToken& Constant, TExpToken& Expression, std::uint8_t* RecordData,
+                            TClientData ClientData, pEvaluateFieldCallback FieldCallback,
+                            std::int32_t LocaleID);
+
 // Whether Pattern (zero-terminated) is a prefix pattern: its wildcards
 // Wildcard that are not escaped by Escape (0: no escape character) form
 // one run at its end, or it is made only of wildcards. An escaped wildcard

@@ -334,5 +334,67 @@ TEST(EvaluateToConstToken, TakesTheReferencesTypeWhenExact) {
   EXPECT_FALSE(N->FInvalidValue);
 }
 
+// EvaluateIntoConstToken sets a bound constant, row after row, exactly as
+// copying in the constant EvaluateToConstToken makes for it: every
+// attribute and every byte of the value buffer.
+TEST(EvaluateIntoConstToken, GivesTheValueOfEvaluateToConstToken) {
+  struct TCase {
+    const char* Reference;
+    const char* Expression;
+    std::vector<TRow> Rows;
+  };
+  const std::vector<TCase> cases = {
+      // Same type: copied straight in.
+      {"Qty", "Qty + 0", {TRow().Set<std::int32_t>("Qty", 7), TRow().Set<std::int32_t>("Qty", -3)}},
+      {"Qty", "Qty",
+       {TRow().Set<std::int32_t>("Qty", 12), TRow(), TRow().Set<std::int32_t>("Qty", 5)}},
+      // Strings, longer then shorter.
+      {"Name", "Code", {TRow().Str("Code", "abcdefghi"), TRow().Str("Code", "ab"), TRow()}},
+      // Converted into the reference's type, or kept and marked when that
+      // would change a comparison; NULL takes the reference's type.
+      {"Small", "Qty",
+       {TRow().Set<std::int32_t>("Qty", 5), TRow().Set<std::int32_t>("Qty", 40000), TRow(),
+        TRow().Set<std::int32_t>("Qty", -2)}},
+      {"Qty", "Price",
+       {TRow().Set<double>("Price", 7.5), TRow().Set<double>("Price", 8.0), TRow()}},
+      {"Big", "Small", {TRow().Set<std::int16_t>("Small", 9), TRow()}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Reference) + " <- " + c.Expression);
+    TTree Reference = ParseVerified(c.Reference);
+    TTree Expression = ParseVerified(c.Expression);
+    ASSERT_TRUE(Reference && Expression);
+    TRow First = c.Rows.front();
+    // Two constants as a join builds them, bound to the first row.
+    auto bound = [&] {
+      return TTree(
+          EvaluateToConstToken(*Reference, *Expression, nullptr, &First, &RowFieldCallback, 0));
+    };
+    TTree Into = bound();
+    TTree Copied = bound();
+    for (std::size_t r = 0; r < c.Rows.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      TRow Row = c.Rows[r];
+      EvaluateIntoConstToken(*Into, *Expression, nullptr, &Row, &RowFieldCallback, 0);
+      TTree Value(EvaluateToConstToken(*Copied, *Expression, nullptr, &Row, &RowFieldCallback, 0));
+      Copied->CopyValue(*Value);
+      EXPECT_EQ(Into->FTokenType, etCONST);
+      EXPECT_EQ(Into->FIsNull, Copied->FIsNull);
+      EXPECT_EQ(Into->FInvalidValue, Copied->FInvalidValue);
+      EXPECT_EQ(Into->FDataType, Copied->FDataType);
+      EXPECT_EQ(Into->FSubType, Copied->FSubType);
+      EXPECT_EQ(Into->FDataSize, Copied->FDataSize);
+      EXPECT_EQ(Into->FDataDecimals, Copied->FDataDecimals);
+      ASSERT_EQ(Into->FValueBufferSize, Copied->FValueBufferSize);
+      ASSERT_EQ(Into->FValue == nullptr, Copied->FValue == nullptr);
+      auto bytes = [](const TExpToken& T) {
+        if (T.FValue == nullptr) return std::vector<std::uint8_t>();
+        return std::vector<std::uint8_t>(T.FValue, T.FValue + T.FValueBufferSize);
+      };
+      EXPECT_EQ(bytes(*Into), bytes(*Copied));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvel
