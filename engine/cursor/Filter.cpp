@@ -63,38 +63,45 @@ void TFilter::DeleteRecord(std::int32_t RecordDeleted) {
     FFilterBitmap.ClearBit(RecordDeleted);
 }
 
+namespace {
+
+// Sets every bound constant under Token to its expression's value now,
+// right operands and later arguments first.
+void ResetBoundConstants(TExpToken* Token, TClientData ClientData,
+                         pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
+  auto reset = [&](TExpToken* Operand) {
+    if (Operand != nullptr) ResetBoundConstants(Operand, ClientData, FieldCallback, LocaleID);
+  };
+  switch (Token->FTokenType) {
+    case etUNARY:
+      reset(Token->FLeftExpToken);
+      break;
+    case etBINARY: case etCOMPARE:
+      reset(Token->FRightExpToken);
+      reset(Token->FLeftExpToken);
+      break;
+    case etEXTBINARY: case etFUNC:
+      for (auto argument = Token->FArgumentExpTokens.rbegin();
+           argument != Token->FArgumentExpTokens.rend(); ++argument)
+        reset(*argument);
+      break;
+    case etCONST:
+      if (Token->FParamExpToken != nullptr)
+        EvaluateIntoConstToken(*Token, *Token->FParamExpToken, nullptr, ClientData, FieldCallback,
+                               LocaleID);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void TFilter::ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData ClientData,
                                     pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   (void)RecordBuffer;
-  std::vector<TExpToken*> pending;
-  if (FFilterTokens != nullptr) pending.push_back(FFilterTokens);
-  while (!pending.empty()) {
-    TExpToken* token = pending.back();
-    pending.pop_back();
-    switch (token->FTokenType) {
-      case etUNARY:
-        if (token->FLeftExpToken) pending.push_back(token->FLeftExpToken);
-        break;
-      case etBINARY: case etCOMPARE:
-        if (token->FLeftExpToken) pending.push_back(token->FLeftExpToken);
-        if (token->FRightExpToken) pending.push_back(token->FRightExpToken);
-        break;
-      case etEXTBINARY: case etFUNC:
-        for (TExpToken* argument : token->FArgumentExpTokens)
-          if (argument) pending.push_back(argument);
-        break;
-      case etCONST:
-        if (token->FParamExpToken != nullptr) {
-          TExpToken* value = EvaluateToConstToken(*token, *token->FParamExpToken, nullptr,
-                                                  ClientData, FieldCallback, LocaleID);
-          token->CopyValue(*value);
-          FreeExpTokens(value);
-        }
-        break;
-      default:
-        break;
-    }
-  }
+  if (FFilterTokens != nullptr)
+    ResetBoundConstants(FFilterTokens, ClientData, FieldCallback, LocaleID);
 }
 
 namespace {
@@ -140,7 +147,7 @@ void TFilter::TakeBoundValues() {
 const TDataBitmap* TFilter::KeptBitmap(const TKeptState& State) const {
   if (FKeptBitmaps.empty() || State != FKeptState) return nullptr;
   const auto found = FKeptBitmaps.find(FBoundValues);
-  return found == FKeptBitmaps.end() ? nullptr : found->second.get();
+  return found == FKeptBitmaps.end() ? nullptr : &found->second;
 }
 
 void TFilter::KeepBitmap(const TKeptState& State) {
@@ -154,8 +161,12 @@ void TFilter::KeepBitmap(const TKeptState& State) {
   if (FKeptBytes + bytes > kKeptBitmapBytes) return;
   auto [entry, added] = FKeptBitmaps.try_emplace(FBoundValues);
   if (!added) return;
-  entry->second = std::make_unique<TDataBitmap>();
-  entry->second->Assign(FFilterBitmap);
+  try {
+    entry->second.Assign(FFilterBitmap);
+  } catch (...) {
+    FKeptBitmaps.erase(entry);  // no bitmap is kept half made
+    throw;
+  }
   FKeptBytes += bytes;
 }
 

@@ -136,7 +136,7 @@ class TFilter {
   // values, all under one state of the table (KeptBitmap).
   std::string FBoundValues;
   TKeptState FKeptState{};
-  std::unordered_map<std::string, std::unique_ptr<TDataBitmap>> FKeptBitmaps;
+  std::unordered_map<std::string, TDataBitmap> FKeptBitmaps;
   std::size_t FKeptBytes = 0;
 };
 

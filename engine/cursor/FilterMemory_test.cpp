@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,70 @@ TEST(FilterMemory, OutOfMemoryInAFilterIsTheEnginesMemoryError) {
     EXPECT_GT(outOfMemory, 10);
     EXPECT_EQ(FilterAndRead(table, text).Ids, expected);
   }
+}
+
+// A joined table's read-only cursor keeps its filter's bitmap for each value
+// the filter's constant was bound to. Running out of memory while one is
+// kept keeps none half made: binding that value again shows its records.
+TEST(FilterMemory, OutOfMemoryWhileABitmapIsKeptKeepsNoneHalfMade) {
+  TItemsTable table(testutil::GenerateItems(60, 5), 1024, false);
+  TDataCursor cursor(&table.Session().Directory(), false);
+  cursor.SetTableName("Items");
+  cursor.SetReadOnly(true);
+  cursor.SetSourceTable(true);  // physical order, as a joined table
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  auto expected = [&](std::int32_t Grp) {
+    std::vector<std::int32_t> ids;
+    for (std::size_t i = 0; i < table.Items().size(); ++i)
+      if (table.Items()[i].Grp == Grp) ids.push_back(static_cast<std::int32_t>(i + 1));
+    return ids;
+  };
+  ASSERT_FALSE(expected(3).empty());
+  int outOfMemory = 0;
+  for (long failAt = 0;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    // A new filter each time: it keeps no bitmap yet.
+    TFilter* filter = nullptr;
+    cursor.AddFilter(nullptr, "Grp = 0", nullptr, true, nullptr, false, false, false, false,
+                     filter);
+    cursor.ActivateFilter(filter);
+    ASSERT_EQ(filter->OptimizeLevel(), olFull);
+    TExpToken* constant = filter->FilterTokens()->FRightExpToken;
+    ASSERT_TRUE(constant != nullptr && constant->FTokenType == etCONST &&
+                constant->FDataSize == 4);
+    // The constant takes Bound's value at each re-binding, as a join's
+    // constant takes the joining row's value.
+    TExpToken bound;
+    bound.Copy(*constant);
+    bound.FUpperExpToken = nullptr;
+    constant->FParamExpToken = &bound;
+    auto idsFor = [&](std::int32_t Grp) {
+      std::memcpy(bound.FValue, &Grp, sizeof(Grp));
+      std::vector<std::int32_t> ids;
+      ids.reserve(table.Items().size());
+      cursor.ResetFilterToBegin(filter, nullptr, nullptr, 0);
+      while (cursor.GetNextRecord(buffer.data()) == 0) ids.push_back(table.IdOf(buffer.data()));
+      return ids;
+    };
+    testutil::FailAllocationsFrom(failAt);
+    bool failed = false;
+    try {
+      idsFor(3);
+    } catch (...) {
+      failed = true;
+    }
+    const long failures = testutil::StopFailingAllocations();
+    if (failed) ++outOfMemory;
+    EXPECT_EQ(idsFor(3), expected(3));
+    EXPECT_EQ(idsFor(4), expected(4));
+    EXPECT_EQ(idsFor(3), expected(3));
+    constant->FParamExpToken = nullptr;
+    cursor.DropFilter(filter, false);
+    if (failures == 0) break;  // the binding ran before the failure point
+  }
+  EXPECT_GT(outOfMemory, 0);
+  cursor.CloseCursor(false);
 }
 
 }  // namespace
