@@ -476,6 +476,9 @@ void TDataCursor::BuildFilterBitmaps() {
 
 void TDataCursor::StartRangeWalk() {
   DropRangeWalk();
+  // A cursor in physical order takes no walk (TakeRangeWalk), and its
+  // bitmaps are built and combined in that order: nothing is recorded.
+  if (IsPhysicalNavigation()) return;
   const std::int32_t used = FDataTable->PhysicalRecordsUsed();
   FRangeWalk.KeyLimit = static_cast<std::int32_t>(
       static_cast<double>(used) * GetDataEngine().FilterIndexThreshhold / 100.0) + 1;
