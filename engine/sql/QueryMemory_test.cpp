@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
 
 #include <malloc.h>
+#include <time.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The AddressSanitizer allocator's count of the bytes it has handed out, and
@@ -124,6 +124,12 @@ TEST(StatementLimits, ListsAreCountedWhileTheyAreRead) {
   }
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 std::string Branches(int Count) {
   std::string sql = "SELECT a FROM t";
   for (int i = 0; i < Count; ++i) sql += " UNION SELECT a FROM t";
@@ -136,10 +142,18 @@ std::string Branches(int Count) {
 // the text is read.
 TEST(StatementLimits, UnionBranchesCostTheSameEachUpToTheirLimit) {
   TTinyDatabase db;
+  // The thread's CPU time, the least of three preparations: a busy machine
+  // that takes the processor away for a moment does not count.
   auto seconds = [&](int Count) {
-    const auto start = std::chrono::steady_clock::now();
-    auto statement = db.Prepare(Branches(Count));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string sql = Branches(Count);
+    double least = 0;
+    for (int run = 0; run < 3; ++run) {
+      const double start = ThreadCpuSeconds();
+      auto statement = db.Prepare(sql);
+      const double spent = ThreadCpuSeconds() - start;
+      if (run == 0 || spent < least) least = spent;
+    }
+    return least;
   };
   seconds(20);  // warm
   const double few = seconds(100);
