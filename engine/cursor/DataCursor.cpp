@@ -197,7 +197,16 @@ void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
       if (FRepairing) return;
       InternalSetIndexPos(FSourceTable && !FOpenInPrimaryIndex ? kNoIndexPos : kPrimaryIndexPos);
       RefreshRangeAndFilters();
-      SetToBegin();
+      if (FSourceTable && FOpenInPrimaryIndex) {
+        // Only appended to: the cursor stands on no record, as on an empty
+        // table (the next read in either direction starts from that end),
+        // without descending the index to its first leaf.
+        FGapSide = 0;
+        FBOF = FEOF = true;
+        FCurRecordNumber = 0;
+      } else {
+        SetToBegin();
+      }
     }
   } catch (...) {
     try {
