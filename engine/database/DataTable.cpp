@@ -869,9 +869,11 @@ bool TDataTable::GetRecord(TDataCursor* DataCursor, std::int32_t RecordNum, bool
 
 std::unique_ptr<TRecord> TDataTable::CreateRecord() {
   std::unique_ptr<TRecord> record;
+  // In the order they were freed: a cursor's four records go to the next
+  // cursor's same four.
   if (!FSpareRecords.empty()) {
-    record = std::move(FSpareRecords.back());
-    FSpareRecords.pop_back();
+    record = std::move(FSpareRecords.front());
+    FSpareRecords.erase(FSpareRecords.begin());
   }
   // A kept record serves when it is of the data file as it is now: the
   // same file object and memory of the file's buffer size.
