@@ -4,6 +4,7 @@
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
@@ -197,7 +198,16 @@ void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
       if (FRepairing) return;
       InternalSetIndexPos(FSourceTable && !FOpenInPrimaryIndex ? kNoIndexPos : kPrimaryIndexPos);
       RefreshRangeAndFilters();
-      SetToBegin();
+      if (FSourceTable && FOpenInPrimaryIndex) {
+        // Only appended to: the cursor stands on no record, as on an empty
+        // table (the next read in either direction starts from that end),
+        // without descending the index to its first leaf.
+        FGapSide = 0;
+        FBOF = FEOF = true;
+        FCurRecordNumber = 0;
+      } else {
+        SetToBegin();
+      }
     }
   } catch (...) {
     try {
@@ -327,9 +337,9 @@ void TDataCursor::BuildFieldDefinitions() {
   FFieldsMapped = false;
   const std::uint16_t count = FDataTable->FieldCount();
   const bool serverSession = DataSession() != nullptr && DataSession()->IsServer();
-  const std::string databaseOrigin =
-      (serverSession ? FDataDirectory->Name() : FDataDirectory->Directory())
-          .substr(0, kMaxOriginLength);
+  // Both origins are cut to kMaxOriginLength as SetShortString stores them.
+  const std::string& databaseOrigin =
+      serverSession ? FDataDirectory->Name() : FDataDirectory->Directory();
   FFieldDefinitions.reserve(count);
   for (std::uint16_t position = 1; position <= count; ++position) {
     const TFieldDefinition* source = FDataTable->GetFieldDefinitionByPos(position);
@@ -339,9 +349,20 @@ void TDataCursor::BuildFieldDefinitions() {
     else std::memset(copy.get(), 0, sizeof(TFieldDefinition));
     NoteFieldDefinition(*copy);
     if (!FResultSet) {
-      std::string origin = FTableName + "." + GetShortString(copy->FieldName, kMaxFieldNameLength);
-      if (origin.size() > kMaxOriginLength) origin.resize(kMaxOriginLength);
-      SetShortString(copy->FieldOrigin, kMaxOriginLength, origin);
+      // Table name, "." and field name, written in place.
+      std::uint8_t* origin = copy->FieldOrigin;
+      std::size_t length = 0;
+      auto append = [&](const void* Bytes, std::size_t Count) {
+        Count = std::min(Count, kMaxOriginLength - length);
+        std::memcpy(origin + 1 + length, Bytes, Count);
+        length += Count;
+      };
+      append(FTableName.data(), FTableName.size());
+      append(".", 1);
+      append(copy->FieldName + 1,
+             std::min<std::size_t>(copy->FieldName[0], kMaxFieldNameLength));
+      origin[0] = static_cast<std::uint8_t>(length);
+      std::memset(origin + 1 + length, 0, kMaxOriginLength - length);
       copy->OriginFieldNum = copy->FieldNum;
       SetShortString(copy->FieldDatabaseOrigin, kMaxOriginLength, databaseOrigin);
     } else if (!FSourceTable) {

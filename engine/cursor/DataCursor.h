@@ -205,7 +205,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void SetSourceTable(bool Value) { FSourceTable = Value; }
   // A source table that is only written (the target of an INSERT) opens in
   // the primary index instead of physical order, so that its open builds
-  // no record bitmap of physical order.
+  // no record bitmap of physical order, and is not placed at its beginning:
+  // it stands on no record (BOF and EOF, as on an empty table) until its
+  // first append or read.
   void SetOpenInPrimaryIndex(bool Value) { FOpenInPrimaryIndex = Value; }
   bool AlteringStructure() const { return FAlteringStructure; }
   void SetAlteringStructure(bool Value) { FAlteringStructure = Value; }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursor_testutil.h"
+#include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/IndexFile.h"
 #include "engine/files/TableFile_testutil.h"
 
 namespace tarvel {
@@ -306,6 +310,82 @@ namespace tarvel {
 namespace {
 
 using namespace testutil;
+
+// A cursor that only appends (the target of an INSERT) opens on no record:
+// its open fetches no index page, it counts the table's records, its
+// current record is blank even where the table hands it the record memory
+// a closed cursor gave back, a read from it starts at either end, and its
+// appends land in the index after the rows before them.
+TEST(DataCursorOpen, AnAppendOnlyCursorOpensOnNoRecord) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor writer(&session.Directory(), false);
+  writer.SetTableName("Every");
+  writer.OpenCursor(false, false);
+  std::vector<std::uint8_t> row(writer.RecordSize());
+  auto append = [&](TDataCursor& Cursor, std::int32_t Value) {
+    Cursor.InitRecord(row.data());
+    Cursor.PutField(fNumber, row.data(), &Value, false, false);
+    Cursor.AppendRecord(row.data(), false, true, false, false, false);
+  };
+  for (const std::int32_t value : {5, 6, 7}) append(writer, value);
+  auto number = [&](TDataCursor& Cursor, const std::uint8_t* Record) {
+    std::int32_t value = 0;
+    bool blank = true;
+    Cursor.GetField(fNumber, Record, &value, blank);
+    return blank ? -1 : value;
+  };
+  TIndexFile& index = *writer.DataTable()->IndexFile();
+  auto pageFetches = [&] { return index.CacheHits() + index.CacheMisses(); };
+
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "next" : "prior");
+    // A reader leaves a record in its current record memory, which its
+    // close gives back to the table.
+    {
+      TDataCursor reader(&session.Directory(), false);
+      reader.SetTableName("Every");
+      reader.OpenCursor(false, false);
+      reader.SetToEnd();
+      ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+      ASSERT_EQ(number(reader, reader.CurrentRecordBuffer()), 7);
+      reader.CloseCursor(true);
+    }
+    const auto before = pageFetches();
+    TDataCursor target(&session.Directory(), false);
+    target.SetTableName("Every");
+    target.SetSourceTable(true);
+    target.SetOpenInPrimaryIndex(true);
+    target.OpenCursor(false, false);
+    EXPECT_EQ(pageFetches(), before);
+    EXPECT_TRUE(target.IsBOF());
+    EXPECT_TRUE(target.IsEOF());
+    EXPECT_EQ(target.RecordCount(), 3);
+    EXPECT_EQ(target.PhysicalRecordNumber(), 0);
+    const std::uint8_t* current = target.CurrentRecordBuffer();
+    EXPECT_TRUE(std::all_of(current, current + target.RecordSize(),
+                            [](std::uint8_t Byte) { return Byte == 0; }));
+    std::vector<std::uint8_t> read(target.RecordSize());
+    ASSERT_EQ(forward ? target.GetNextRecord(read.data()) : target.GetPriorRecord(read.data()), 0);
+    EXPECT_EQ(number(target, read.data()), forward ? 5 : 7);
+    target.CloseCursor(true);
+  }
+
+  TDataCursor target(&session.Directory(), false);
+  target.SetTableName("Every");
+  target.SetSourceTable(true);
+  target.SetOpenInPrimaryIndex(true);
+  target.OpenCursor(false, false);
+  append(target, 8);
+  std::vector<std::int32_t> seen;
+  std::vector<std::uint8_t> read(target.RecordSize());
+  target.SetToBegin();
+  while (target.GetNextRecord(read.data()) == 0) seen.push_back(number(target, read.data()));
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{5, 6, 7, 8}));
+  target.CloseCursor(true);
+  writer.CloseCursor(true);
+}
 
 // When the index file is missing at open, the cursor still opens: the index
 // definitions are reset to the automatic primary index, which is rebuilt

@@ -868,9 +868,28 @@ bool TDataTable::GetRecord(TDataCursor* DataCursor, std::int32_t RecordNum, bool
 }
 
 std::unique_ptr<TRecord> TDataTable::CreateRecord() {
-  auto record = std::make_unique<TRecord>(FDataFile.get());
+  std::unique_ptr<TRecord> record;
+  // In the order they were freed: a cursor's four records go to the next
+  // cursor's same four.
+  if (!FSpareRecords.empty()) {
+    record = std::move(FSpareRecords.front());
+    FSpareRecords.erase(FSpareRecords.begin());
+  }
+  // A kept record serves when it is of the data file as it is now: the
+  // same file object and memory of the file's buffer size.
+  if (record == nullptr || record->BufferedFile() != FDataFile.get() || !record->Renew())
+    record = std::make_unique<TRecord>(FDataFile.get());
   record->Initialize(0);
   return record;
+}
+
+void TDataTable::FreeRecord(std::unique_ptr<TRecord>& ExistingRecord) {
+  if (ExistingRecord != nullptr && FSpareRecords.size() < kSpareRecordCount &&
+      ExistingRecord->BufferedFile() == FDataFile.get()) {
+    if (FSpareRecords.capacity() == 0) FSpareRecords.reserve(kSpareRecordCount);
+    FSpareRecords.push_back(std::move(ExistingRecord));
+  }
+  ExistingRecord.reset();
 }
 
 std::unique_ptr<TPage> TDataTable::CreatePage(std::uint8_t IndexPos) {

@@ -389,7 +389,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void PutRecord(TRecord* RecordToRelease) { FDataFile->PutBuffer(RecordToRelease); }
   // A free-standing, initialised record buffer of the data file.
   std::unique_ptr<TRecord> CreateRecord();
-  void FreeRecord(std::unique_ptr<TRecord>& ExistingRecord) { ExistingRecord.reset(); }
+  // The table keeps up to kSpareRecordCount freed records for the next
+  // CreateRecord (a cursor opened at each statement takes four), the
+  // others are freed.
+  void FreeRecord(std::unique_ptr<TRecord>& ExistingRecord);
 
   const TIndexDefinition& GetIndexDefinition(std::uint8_t CurIndexPos) const {
     return FIndexFile->GetIndexDefinition(CurIndexPos);
@@ -611,6 +614,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::vector<TIndexDefinition> CurrentIndexDefinitions() const;
   // The page FreePage kept (null: none); goes before the index file.
   std::unique_ptr<TPage> FSparePage;
+  // The records FreeRecord kept; go before the data file.
+  static constexpr std::size_t kSpareRecordCount = 4;
+  std::vector<std::unique_ptr<TRecord>> FSpareRecords;
 };
 
 }  // namespace tarvel
