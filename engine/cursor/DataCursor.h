@@ -562,9 +562,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // The records ReadNextRecordBlock reads (the next NumRecords records the
   // cursor shows, in its order, from its position on; the same result and
   // NumRecords), without their bookmarks, for a reader that takes a whole
-  // pass a block at a time (DataCursorRecordRuns.cpp). Records the cache
-  // does not hold are read straight from the data file in runs of
-  // consecutive records (TRecordRunReader) instead of through the cache:
+  // pass a block at a time (its steps in DataCursorRecordRuns.cpp).
+  // Records the cache does not hold are read straight from the data file in
+  // runs of consecutive records (TRecordRunReader) instead of through the
+  // cache:
   // in index order the run follows the keys of the current leaf, in
   // physical order the filter bitmap. Like every read operation it runs
   // between one change check and one ReadUnlockTable; a run read that
@@ -588,6 +589,18 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                    std::uint8_t* BookmarksBuffer, std::uint8_t* RecordsBuffer);
   std::uint16_t ReadRecordsBackward(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
                                     bool Compact, std::uint8_t* BookmarksBuffer);
+  // The loop of the forward block reads (ReadRecordsForward,
+  // ReadNextRecords; DataCursorRecordBlocks.cpp): for each slot from
+  // StartSlot to NumRecords the cursor moves to the next record it shows
+  // (MoveToFirst before the first, else MoveBy(1) unless Step(slot) made
+  // the step), Refresh(slot) reads its record, VerifyCurrentRecord(1)
+  // checks it, and Fill(slot, at end) takes it or, past the end, clears the
+  // slot and answers false: the block ends with TARVEL_EOF. A Refresh
+  // answering false ends the block after its slot. NumRecords becomes the
+  // last slot filled.
+  template <typename TStep, typename TRefresh, typename TFill>
+  std::uint16_t ReadSlotsForward(std::int32_t StartSlot, std::int32_t& NumRecords, TStep&& Step,
+                                 TRefresh&& Refresh, TFill&& Fill);
   // ReadNextRecords' steps (DataCursorRecordRuns.cpp). StepWithinLeaf: the
   // step MoveBy(1) makes when it only moves to the next key of the current
   // leaf, which the cursor shows (index order, no range, no filter key

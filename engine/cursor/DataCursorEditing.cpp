@@ -498,7 +498,6 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         LockRecord(number);
         locked = true;
         std::uint8_t* scratch = FScratchRecord->Buffer();
-        std::memset(scratch, 0, FRecordSize);
         std::memcpy(scratch, RecordBuffer, FRecordSize);
         PutRecordNo(CopyRecordNo ? GetRecordNo(RecordBuffer) : 0, scratch);
         if (FHasAutoIncFields && !SkipAutoInc) SetAutoIncFields(scratch, false);

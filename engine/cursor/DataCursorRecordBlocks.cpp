@@ -31,6 +31,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/files/RecordRunReader.h"
 
 namespace tarvel {
 
@@ -138,24 +139,39 @@ bool FillSlot(TDataCursor& Cursor, std::int32_t Slot, bool AtEnd, std::uint8_t* 
 
 }  // namespace
 
-std::uint16_t TDataCursor::ReadRecordsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
-                                              std::uint8_t* BookmarksBuffer,
-                                              std::uint8_t* RecordsBuffer) {
+template <typename TStep, typename TRefresh, typename TFill>
+std::uint16_t TDataCursor::ReadSlotsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
+                                            TStep&& Step, TRefresh&& Refresh, TFill&& Fill) {
   std::uint16_t result = 0;
   std::int32_t filled = StartSlot - 1;
   for (std::int32_t slot = StartSlot; slot <= NumRecords; ++slot) {
     if (FBOF) MoveToFirst();
-    else if (!FEOF) MoveBy(1);
-    RefreshCurrentRecord(1);
+    else if (!FEOF && !Step(slot)) MoveBy(1);
+    const bool more = Refresh(slot);
     VerifyCurrentRecord(1);
-    if (!FillSlot(*this, slot, FEOF, RecordsBuffer, BookmarksBuffer)) {
+    if (!Fill(slot, FEOF)) {
       result = TARVEL_EOF;
       break;
     }
     filled = slot;
+    if (!more) break;
   }
   NumRecords = filled;
   return result;
+}
+
+std::uint16_t TDataCursor::ReadRecordsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
+                                              std::uint8_t* BookmarksBuffer,
+                                              std::uint8_t* RecordsBuffer) {
+  return ReadSlotsForward(
+      StartSlot, NumRecords, [](std::int32_t) { return false; },
+      [&](std::int32_t) {
+        RefreshCurrentRecord(1);
+        return true;
+      },
+      [&](std::int32_t Slot, bool AtEnd) {
+        return FillSlot(*this, Slot, AtEnd, RecordsBuffer, BookmarksBuffer);
+      });
 }
 
 std::uint16_t TDataCursor::ReadRecordsBackward(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer,
@@ -240,6 +256,25 @@ std::uint16_t TDataCursor::ReadNextRecordBlock(std::int32_t& NumRecords,
                            BookmarksBuffer, [&] { Pack(&NumRecords, 4); });
   return LocalRead(*this,
                    [&] { return ReadRecordsForward(1, NumRecords, BookmarksBuffer, RecordsBuffer); });
+}
+
+std::uint16_t TDataCursor::ReadNextRecords(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer) {
+  return LocalRead(*this, [&]() -> std::uint16_t {
+    TRecordRunReader runs(*FDataTable->DataFile(), this);
+    const std::size_t recordSize = static_cast<std::size_t>(FRecordSize);
+    const std::int32_t asked = NumRecords;
+    return ReadSlotsForward(
+        1, NumRecords,
+        // The first step of a block goes through MoveBy.
+        [&](std::int32_t Slot) { return Slot > 1 && StepWithinLeaf(); },
+        [&](std::int32_t Slot) { return RefreshCurrentRecordFromRun(runs, asked - Slot); },
+        [&](std::int32_t Slot, bool AtEnd) {
+          std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(Slot - 1) * recordSize;
+          if (AtEnd) std::memset(record, 0, recordSize);
+          else std::memcpy(record, CurrentRecordBuffer(), recordSize);
+          return !AtEnd;
+        });
+  });
 }
 
 std::uint16_t TDataCursor::ReadPriorRecordBlock(std::int32_t& NumRecords,

@@ -1,5 +1,6 @@
-// TDataCursor: ReadNextRecords, a block of the records the cursor shows
-// read for a whole pass (contract in DataCursor.h).
+// TDataCursor: the two steps of ReadNextRecords, a block of the records the
+// cursor shows read for a whole pass (contract in DataCursor.h; its loop,
+// shared with ReadRecordsForward, is in DataCursorRecordBlocks.cpp).
 //
 // Each record is reached as ReadRecordsForward reaches it (MoveToFirst or
 // MoveBy, then the record verified against the range and filters) and
@@ -17,15 +18,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/base/ErrorCodes.h"
 #include "engine/cursor/BTreeSearch.h"
-#include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/files/RecordRunReader.h"
 
 namespace tarvel {
-
-using cursorcalls::LocalRead;
 
 bool TDataCursor::StepWithinLeaf() {
   if (IsPhysicalNavigation() || FRangeInEffect || !FFilterKeys.empty() || FGapSide != 0 || FBOF ||
@@ -87,35 +84,6 @@ bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32
   if (stored < size) std::memset(target + stored, 0, static_cast<std::size_t>(size - stored));
   CalculateExpressionFields(target);
   return true;
-}
-
-std::uint16_t TDataCursor::ReadNextRecords(std::int32_t& NumRecords, std::uint8_t* RecordsBuffer) {
-  return LocalRead(*this, [&]() -> std::uint16_t {
-    TRecordRunReader runs(*FDataTable->DataFile(), this);
-    const std::size_t recordSize = static_cast<std::size_t>(FRecordSize);
-    const std::int32_t asked = NumRecords;
-    std::int32_t filled = 0;
-    std::uint16_t result = 0;
-    bool first = true;
-    for (std::int32_t slot = 1; slot <= asked; ++slot) {
-      if (FBOF) MoveToFirst();
-      else if (!FEOF && (first || !StepWithinLeaf())) MoveBy(1);
-      first = false;
-      const bool unchanged = RefreshCurrentRecordFromRun(runs, asked - slot);
-      VerifyCurrentRecord(1);
-      std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * recordSize;
-      if (FEOF) {
-        std::memset(record, 0, recordSize);
-        result = TARVEL_EOF;
-        break;
-      }
-      std::memcpy(record, CurrentRecordBuffer(), recordSize);
-      filled = slot;
-      if (!unchanged) break;
-    }
-    NumRecords = filled;
-    return result;
-  });
 }
 
 }  // namespace tarvel
