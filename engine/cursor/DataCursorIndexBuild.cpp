@@ -13,6 +13,7 @@
 // error, and the table is left as it was.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -56,12 +57,61 @@ std::uint64_t KeyChunk(const std::uint8_t* Key, std::size_t From, std::size_t Ke
   return value;
 }
 
+// Below this many pairs a comparison sort beats the byte passes.
+constexpr std::ptrdiff_t kRadixSortMin = 64;
+
+// Sorts First .. Last, whose second halves ascend, into the order of the
+// pairs: the first halves ascending, equal ones keeping their order. Large
+// runs are sorted a byte of the first halves at a time, from the lowest
+// byte up, each pass stable, skipping the bytes in which no two first
+// halves differ (the high bytes of small numbers, a shared prefix) and
+// doing nothing for a run already in order. Scratch holds at least
+// Last - First pairs.
+void SortChunkRun(TKeyHeadIt First, TKeyHeadIt Last, TKeyHead* Scratch) {
+  const std::ptrdiff_t count = Last - First;
+  if (count < kRadixSortMin) {
+    std::sort(First, Last);
+    return;
+  }
+  std::uint64_t differ = 0;
+  bool ordered = true;
+  const std::uint64_t front = First->first;
+  for (TKeyHeadIt it = First + 1; it != Last; ++it) {
+    differ |= it->first ^ front;
+    ordered &= (it - 1)->first <= it->first;
+  }
+  if (ordered) return;
+  std::uint8_t passes[8];
+  int passCount = 0;
+  for (int b = 0; b < 8; ++b)
+    if ((differ >> (8 * b) & 0xff) != 0) passes[passCount++] = static_cast<std::uint8_t>(b);
+  std::vector<std::array<std::uint32_t, 256>> counts(static_cast<std::size_t>(passCount));
+  for (auto& c : counts) c.fill(0);
+  for (TKeyHeadIt it = First; it != Last; ++it)
+    for (int p = 0; p < passCount; ++p) ++counts[p][it->first >> (8 * passes[p]) & 0xff];
+  TKeyHead* from = &*First;
+  TKeyHead* to = Scratch;
+  for (int p = 0; p < passCount; ++p) {
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : counts[p]) {
+      const std::uint32_t n = c;
+      c = at;
+      at += n;
+    }
+    const int shift = 8 * passes[p];
+    for (std::ptrdiff_t i = 0; i < count; ++i) to[counts[p][from[i].first >> shift & 0xff]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != &*First) std::copy(from, from + count, First);
+}
+
 // Sorts First .. Last, whose first halves hold the keys' bytes From ..
-// From + 7 and second halves the keys' places in Keys, into the order of
-// the keys' bytes from From on, equal keys in the order of their places.
+// From + 7 and second halves the keys' places in Keys (ascending), into
+// the order of the keys' bytes from From on, equal keys in the order of
+// their places. Scratch holds at least Last - First pairs.
 void SortKeyChunks(const std::uint8_t* Keys, std::size_t KeySize, TKeyHeadIt First,
-                   TKeyHeadIt Last, std::size_t From) {
-  std::sort(First, Last);
+                   TKeyHeadIt Last, std::size_t From, TKeyHead* Scratch) {
+  SortChunkRun(First, Last, Scratch);
   const std::size_t next = From + 8;
   if (next >= KeySize) return;
   while (First != Last) {
@@ -70,7 +120,7 @@ void SortKeyChunks(const std::uint8_t* Keys, std::size_t KeySize, TKeyHeadIt Fir
     if (end - First > 1) {
       for (TKeyHeadIt it = First; it != end; ++it)
         it->first = KeyChunk(Keys + it->second * KeySize, next, KeySize);
-      SortKeyChunks(Keys, KeySize, First, end, next);
+      SortKeyChunks(Keys, KeySize, First, end, next, Scratch);
     }
     First = end;
   }
@@ -231,7 +281,8 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
           std::vector<std::pair<std::uint64_t, std::uint32_t>> heads(numbers.size());
           for (std::uint32_t i = 0; i < heads.size(); ++i)
             heads[i] = {KeyChunk(keys.data() + i * keySize, 0, keySize), i};
-          SortKeyChunks(keys.data(), keySize, heads.begin(), heads.end(), 0);
+          std::vector<TKeyHead> scratch(heads.size());
+          SortKeyChunks(keys.data(), keySize, heads.begin(), heads.end(), 0, scratch.data());
           for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].second;
         } else {
           for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -250,11 +301,14 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
           for (std::size_t at = 0; at < order.size(); ++at) {
             if (!Continue) break;
             // Keys in key order lie scattered through the batch: the one
-            // a few steps on is fetched while this one goes in.
+            // a few steps on, and its record number, are fetched while this
+            // one goes in.
             if (at + 8 < order.size()) {
-              const std::uint8_t* ahead = keys.data() + order[at + 8] * keySize;
+              const std::uint32_t next = order[at + 8];
+              const std::uint8_t* ahead = keys.data() + next * keySize;
               __builtin_prefetch(ahead);
               __builtin_prefetch(ahead + keySize - 1);
+              __builtin_prefetch(numbers.data() + next);
             }
             const std::uint32_t i = order[at];
             const std::int32_t number = numbers[i];

@@ -248,19 +248,17 @@ struct TBuildCase {
 
 class DataCursorIndexBuildTree : public ::testing::TestWithParam<TBuildCase> {};
 
-TEST_P(DataCursorIndexBuildTree, TreeIsTheOneKeyByKeyInsertionGives) {
-  const TBuildCase& c = GetParam();
-  std::vector<TItem> items = testutil::GenerateItems(3000, 8);
-  for (std::size_t i = 0; i < items.size(); ++i)
-    items[i].Name = std::string(1, static_cast<char>('a' + (i * 7919) % 26)) +
-                    (i % 2 == 0 ? "-group-" : "") +
-                    std::to_string(100000 - static_cast<std::int64_t>(i) * 13 % 9973);
+// Builds index (Name, Grp) with Compression and key statistics as asked
+// over Items and expects the tree that inserting the same keys one by one
+// in key order gives.
+void ExpectTreeOfKeyByKeyInsertion(const std::vector<TItem>& items, std::uint8_t Compression,
+                                   bool NoKeyStatistics) {
   TIndexDefinition index{};
   SetShortString(index.IndexName, kMaxIndexNameLength, "ByNameGrp");
   index.KeyFields[0] = testutil::iName;
   index.KeyFields[1] = testutil::iGrp;
-  index.KeyCompressionType = c.Compression;
-  index.NoKeyStatistics = c.NoKeyStatistics ? 1 : 0;
+  index.KeyCompressionType = Compression;
+  index.NoKeyStatistics = NoKeyStatistics ? 1 : 0;
 
   TItemsTable table(items, 1024, true, 0, false);
   TDataCursor& cursor = table.Cursor();
@@ -300,6 +298,47 @@ TEST_P(DataCursorIndexBuildTree, TreeIsTheOneKeyByKeyInsertionGives) {
   for (const auto& [key, number] : sorted) other.InsertKey(key.data(), number);
   EXPECT_EQ(other.CheckIndexTree(), 3000);
   EXPECT_EQ(DumpWithoutPageNumbers(cursor, 1), DumpWithoutPageNumbers(other, 1));
+}
+
+TEST_P(DataCursorIndexBuildTree, TreeIsTheOneKeyByKeyInsertionGives) {
+  const TBuildCase& c = GetParam();
+  std::vector<TItem> items = testutil::GenerateItems(3000, 8);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    items[i].Name = std::string(1, static_cast<char>('a' + (i * 7919) % 26)) +
+                    (i % 2 == 0 ? "-group-" : "") +
+                    std::to_string(100000 - static_cast<std::int64_t>(i) * 13 % 9973);
+  ExpectTreeOfKeyByKeyInsertion(items, c.Compression, c.NoKeyStatistics);
+}
+
+// The keys of a build are sorted eight bytes at a time, large runs a byte
+// at a time: keys that all share their first bytes, runs of hundreds of
+// keys alike in their first sixteen bytes, keys that differ only in their
+// last bytes, and records already in key order must all come out in key
+// order, equal names in the order of Grp and then of the records.
+TEST(DataCursorIndexBuildSort, KeysSharingLongPrefixesOrAlreadyInOrder) {
+  struct TNames {
+    const char* Name;
+    std::string (*Make)(std::size_t);
+  };
+  const TNames cases[] = {
+      {"SharedPrefixFewNames",
+       [](std::size_t i) { return "shared-prefix-" + std::to_string(i * 7 % 500); }},
+      {"DifferInTheLastByte",
+       [](std::size_t i) {
+         return std::string("same-sixteen-by-") + static_cast<char>('a' + (i * 11) % 26);
+       }},
+      {"InOrder",
+       [](std::size_t i) {
+         std::string digits = std::to_string(100000 + i);
+         return "k" + digits;
+       }},
+  };
+  for (const TNames& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TItem> items = testutil::GenerateItems(3000, 8);
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].Name = c.Make(i);
+    ExpectTreeOfKeyByKeyInsertion(items, icFull, false);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -508,11 +508,12 @@ void TPage::Write(std::uint8_t* WriteBuffer) {
     FCompressedSize = 0;
     FHeader.CompressedSize = 0;
   } else {
-    // Packs (and checks the fit) before the image is cleared, so a page that
-    // does not fit leaves the image as it was.
-    std::vector<std::uint8_t> image(unit, 0);
-    PackEntries(image.data());
-    std::memcpy(WriteBuffer, image.data(), unit);
+    // PackEntries checks the fit before it writes a byte, so a page that
+    // does not fit leaves the image as it was; the bytes past the packed
+    // entries are cleared after it (the header goes in below).
+    const std::int32_t packed = PackEntries(WriteBuffer);
+    std::memset(WriteBuffer + kPageHeaderSize + packed, 0,
+                static_cast<std::size_t>(unit - kPageHeaderSize - packed));
     FHeader.CompressedSize = static_cast<std::uint16_t>(FCompressedSize);
   }
   std::memcpy(WriteBuffer, &FHeader, kPageHeaderSize);

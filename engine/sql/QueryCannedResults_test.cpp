@@ -310,5 +310,50 @@ TEST(CannedIntegerAggregates, MinAndMaxFoldEachWidthByValue) {
   }
 }
 
+// COUNT, SUM and AVG of integer columns fold into their result columns
+// row by row: a group whose first values are NULL starts at the first
+// value, sums add in the result column's type, AVG counts only the values
+// it adds; grouped and in a single row.
+TEST(CannedIntegerAggregates, CountsSumsAndAveragesFoldByGroup) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  const auto setup = db.RunScript(
+      "CREATE TABLE Sums (G INTEGER, S SMALLINT, W WORD, I INTEGER, L LARGEINT);\n"
+      "INSERT INTO Sums VALUES (1, NULL, NULL, NULL, NULL);\n"
+      "INSERT INTO Sums VALUES (1, 30000, 65000, 2147483647, 9223372036854775807);\n"
+      "INSERT INTO Sums VALUES (1, 30000, 1000, 1, 1);\n"
+      "INSERT INTO Sums VALUES (2, -5, 7, -2147483648, -4);\n"
+      "INSERT INTO Sums VALUES (2, NULL, NULL, -1, NULL);\n"
+      "INSERT INTO Sums VALUES (2, -7, 9, 6, -9);\n"
+      "INSERT INTO Sums VALUES (3, NULL, NULL, NULL, NULL);\n");
+  for (const auto& step : setup) ASSERT_EQ(step.Error, "") << step.Statement;
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      // SUM(I) is a 64-bit sum; SUM(L) wraps at 64 bits.
+      {"SELECT G, COUNT(*), COUNT(I), SUM(I), SUM(L), AVG(I), AVG(L) FROM Sums GROUP BY G",
+       {{"1", "3", "2", "2147483648", "-9223372036854775808", "1073741824",
+         "-4611686018427387904"},
+        {"2", "3", "3", "-2147483643", "-13", "-715827881", "-6"},
+        {"3", "1", "0", "NULL", "NULL", "0", "0"}}},
+      {"SELECT G, SUM(S), SUM(W), AVG(S), AVG(W), MIN(I), MAX(L) FROM Sums GROUP BY G",
+       {{"1", "60000", "66000", "30000", "33000", "1", "9223372036854775807"},
+        {"2", "-12", "16", "-6", "8", "-2147483648", "-4"},
+        {"3", "NULL", "NULL", "0", "0", "NULL", "NULL"}}},
+      {"SELECT COUNT(*), COUNT(L), SUM(I), SUM(L), AVG(I), AVG(W) FROM Sums",
+       {{"7", "4", "5", "9223372036854775795", "1", "16504"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const auto results = db.RunScript(c.Sql);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].Error, "");
+    EXPECT_EQ(results[0].Rows, c.Expected);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::testing

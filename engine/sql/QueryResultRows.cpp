@@ -241,6 +241,38 @@ bool IsIntegerType(std::uint8_t DataType) {
          DataType == dtLargeInt;
 }
 
+// The bytes of an integer type's value.
+std::int32_t IntegerWidth(std::uint8_t DataType) {
+  switch (DataType) {
+    case dtSmallInt: case dtWord: return 2;
+    case dtInteger: return 4;
+    case dtLargeInt: return 8;
+    default: return 0;
+  }
+}
+
+// Value's low bits as integer type DataType holds them (the value a
+// conversion between integer types gives), read back as a number.
+std::int64_t AsIntegerType(std::uint8_t DataType, std::int64_t Value) {
+  switch (DataType) {
+    case dtSmallInt: return static_cast<std::int16_t>(Value);
+    case dtWord: return static_cast<std::uint16_t>(Value);
+    case dtInteger: return static_cast<std::int32_t>(Value);
+    default: return Value;
+  }
+}
+
+// A stored field of a row that holds an integer of type DataType and that
+// the row's field flag and value bytes can be changed in directly, as
+// PutField would: not computed, within the row.
+bool IsPlainIntegerField(const TFieldDefinition* Definition, std::uint8_t DataType,
+                         std::size_t RecordSize) {
+  return Definition != nullptr && Definition->DataType == DataType &&
+         Definition->ExpressionField == 0 && Definition->DataSize == IntegerWidth(DataType) &&
+         Definition->Offset >= kRecordHeaderSize &&
+         static_cast<std::size_t>(Definition->Offset) + 1 + Definition->DataSize <= RecordSize;
+}
+
 // Parts of an expression that reach beyond the row being read: custom
 // functions, other tables' automatic-increment values and BLOB columns
 // (read through the cursor). A physical pass holds the table read lock
@@ -360,6 +392,12 @@ class TResultGenerator {
   void StartAggregates(std::uint8_t* Row);
   // Folds the inputs into a stored group row (MergeGroupRow).
   void MergeGroupRow(std::uint8_t* Group);
+  // MergeGroupRow's step for an integer COUNT, SUM, AVG, MIN or MAX whose
+  // columns hold the integer type it folds in, done on the row's bytes:
+  // the value, and the row, that the general step gives. False, and
+  // nothing changed, for any other column or input.
+  bool MergeIntegerAggregate(std::uint8_t* Group, const TResultField& Field,
+                             const TExpToken& Input);
   void AppendList(std::uint8_t* Group, const TResultField& Field, const std::string& Text);
   void FinishAggregates(std::uint8_t* Row);
   void CalculateAggregateExpressions(std::uint8_t* Row);
@@ -663,6 +701,7 @@ void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
     const TResultField& field = *FAggregateColumns[i];
     const TExpToken& input = *FInputs[i];
     if (input.FIsNull) continue;
+    if (MergeIntegerAggregate(Group, field, input)) continue;
     switch (field.FCalculationType) {
       case rcList:
         AppendList(Group, field, ListText(input));
@@ -696,6 +735,87 @@ void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
       }
     }
   }
+}
+
+bool TResultGenerator::MergeIntegerAggregate(std::uint8_t* Group, const TResultField& Field,
+                                             const TExpToken& Input) {
+  const TResultCalculation calculation = Field.FCalculationType;
+  if (FCursor.HasExpressionFields()) return false;
+  if (calculation == rcCount) {
+    // PutCount(ReadCount + 1).
+    const TFieldDefinition* count = FCursor.GetFieldDefinition(Field.FResultNum);
+    if (!IsPlainIntegerField(count, dtInteger, FRecordSize)) return false;
+    std::uint8_t* flag = Group + count->Offset;
+    std::int32_t value = 0;
+    if (*flag != 0) std::memcpy(&value, flag + 1, 4);
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
+    std::memcpy(flag + 1, &value, 4);
+    *flag = 1;
+    return true;
+  }
+  if (calculation != rcSum && calculation != rcAvg && calculation != rcMin && calculation != rcMax)
+    return false;
+  const std::uint8_t type = Field.FResultDataType;
+  // Sums of other integer types go through the operators.
+  const bool sum = calculation == rcSum || calculation == rcAvg;
+  if (sum ? type != dtInteger && type != dtLargeInt : !IsIntegerType(type)) return false;
+  const std::int32_t width = IntegerWidth(type);
+  std::int64_t input = 0;
+  if (Field.FResultDataSize != width || Input.FValue == nullptr ||
+      Input.FDataSize < IntegerWidth(Input.FDataType) ||
+      !IntegerOf(Input.FDataType, Input.FValue, input))
+    return false;
+  const TFieldDefinition* result = FCursor.GetFieldDefinition(Field.FResultNum);
+  if (!IsPlainIntegerField(result, type, FRecordSize)) return false;
+  std::uint8_t* countFlag = nullptr;
+  if (calculation == rcAvg) {
+    const TFieldDefinition* count = FCursor.GetFieldDefinition(Field.FCountNum);
+    if (!IsPlainIntegerField(count, dtInteger, FRecordSize)) return false;
+    countFlag = Group + count->Offset;
+  }
+  // The input in the column's type (ToResultType).
+  std::int64_t value = AsIntegerType(type, input);
+  std::uint8_t* flag = Group + result->Offset;
+  if (*flag != 0) {
+    std::int64_t group = 0;
+    IntegerOf(type, flag + 1, group);
+    if (sum) {
+      // AccumulateValue: 32- or 64-bit sums that wrap.
+      value = AsIntegerType(type, static_cast<std::int64_t>(static_cast<std::uint64_t>(group) +
+                                                            static_cast<std::uint64_t>(value)));
+    } else if (calculation == rcMin ? !(value < group) : !(value > group)) {
+      value = group;
+    }
+  }
+  switch (type) {
+    case dtSmallInt: {
+      const auto v = static_cast<std::int16_t>(value);
+      std::memcpy(flag + 1, &v, 2);
+      break;
+    }
+    case dtWord: {
+      const auto v = static_cast<std::uint16_t>(value);
+      std::memcpy(flag + 1, &v, 2);
+      break;
+    }
+    case dtInteger: {
+      const auto v = static_cast<std::int32_t>(value);
+      std::memcpy(flag + 1, &v, 4);
+      break;
+    }
+    default:
+      std::memcpy(flag + 1, &value, 8);
+      break;
+  }
+  *flag = 1;
+  if (countFlag != nullptr) {
+    std::int32_t count = 0;
+    if (*countFlag != 0) std::memcpy(&count, countFlag + 1, 4);
+    count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+    std::memcpy(countFlag + 1, &count, 4);
+    *countFlag = 1;
+  }
+  return true;
 }
 
 void TResultGenerator::FinishAggregates(std::uint8_t* Row) {
