@@ -65,7 +65,8 @@ bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32
     Number = following;
     return true;
   };
-  TRecord* record = Runs.Take(number, next, MoreVisits);
+  // Handed over as GetRecord hands a record to RefreshCurrentRecord.
+  TRecord* record = Runs.TakeForCursor(number, next, MoreVisits, !FCachedUpdates, FRecordSize);
   if (Runs.Changed()) {
     Runs.Forget();
     RefreshCurrentRecord(1);
@@ -75,13 +76,9 @@ bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32
     RefreshCurrentRecord(1);
     return true;
   }
-  // As GetRecord hands a record to RefreshCurrentRecord.
-  if (!FCachedUpdates && record->Status() != kRecordDeleted) record->SetOriginalNumber(number);
   std::uint8_t* target = FCurrentRecord->Buffer();
-  const std::int32_t size = std::min<std::int32_t>(FRecordSize, FCurrentRecord->BufferSize());
-  const std::int32_t stored = std::min<std::int32_t>(size, record->BufferSize());
-  std::memcpy(target, record->Buffer(), static_cast<std::size_t>(stored));
-  if (stored < size) std::memset(target + stored, 0, static_cast<std::size_t>(size - stored));
+  TRecordRunReader::CopyRecord(*record, target,
+                               std::min<std::int32_t>(FRecordSize, FCurrentRecord->BufferSize()));
   CalculateExpressionFields(target);
   return true;
 }

@@ -53,33 +53,33 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
       // given up: the bytes go with the lock.
       TRecord* record = nullptr;
       std::uint8_t* bytes = nullptr;
-      if (inPlace) bytes = runs.TakeBytes(number, next, batch - inBatch - 1);
-      else record = runs.Take(number, next, batch - inBatch - 1);
+      const bool stamp = !Cursor.CachedUpdates();
+      if (inPlace)
+        bytes = runs.TakeBytesForCursor(number, next, batch - inBatch - 1, stamp);
+      else
+        record = runs.TakeForCursor(number, next, batch - inBatch - 1, stamp,
+                                    static_cast<std::int32_t>(recordSize));
       if (runs.Changed() && refreshedAt != number) {
         refreshedAt = number;
         Cursor.CheckForChanges();
         --number;
         continue;
       }
-      if (bytes != nullptr) {
-        // As the scratch record below: the record's own number in bytes 1-4.
-        if (!Cursor.CachedUpdates() && bytes[0] != kRecordDeleted) std::memcpy(bytes + 1, &number, 4);
-      } else if (record != nullptr) {
-        if (!Cursor.CachedUpdates() && record->Status() != kRecordDeleted)
-          record->SetOriginalNumber(number);
-        record->SetSize(std::max<std::int32_t>(static_cast<std::int32_t>(recordSize), record->Size()));
+      if (record != nullptr) {
         bytes = record->Buffer();
-      } else {
-        if (!Cursor.GetRecord(number, false, 0, record, true) &&
-            !Cursor.GetRecord(number, false, 0, record, true))
-          file.RaiseCorruptError();
+      } else if (bytes == nullptr) {
         // Visited in a copy: the visit may change records, the cached one
         // too, and a commit writes no buffer that is held.
-        const std::size_t stored =
-            std::min(recordSize, static_cast<std::size_t>(std::max(record->BufferSize(), 0)));
-        std::memcpy(copy.data(), record->Buffer(), stored);
-        std::memset(copy.data() + stored, 0, recordSize - stored);
-        Cursor.PutRecord(record);
+        if (TRecord* cached = runs.TakeCachedForCursor(number, stamp,
+                                                       static_cast<std::int32_t>(recordSize))) {
+          TRecordRunReader::CopyRecord(*cached, copy.data(), static_cast<std::int32_t>(recordSize));
+        } else {
+          if (!Cursor.GetRecord(number, false, 0, record, true) &&
+              !Cursor.GetRecord(number, false, 0, record, true))
+            file.RaiseCorruptError();
+          TRecordRunReader::CopyRecord(*record, copy.data(), static_cast<std::int32_t>(recordSize));
+          Cursor.PutRecord(record);
+        }
         bytes = copy.data();
       }
       bool more = true;

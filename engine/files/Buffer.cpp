@@ -22,7 +22,7 @@ bool TBuffer::Renew() {
   return true;
 }
 
-void TBuffer::SetSize(std::int32_t Value) {
+void TBuffer::SetSizeGrowing(std::int32_t Value) {
   if (Value < 0) Value = 0;
   if (static_cast<std::size_t>(Value) > FBuffer.size()) FBuffer.resize(Value, 0);
   FSize = Value;

@@ -61,8 +61,12 @@ class TBuffer {
   void SetNumber(std::int32_t Value) { FNumber = Value; }
   std::int32_t Size() const { return FSize; }
   // Grows the memory when Value is above BufferSize. A negative Value is
-  // taken as 0.
-  void SetSize(std::int32_t Value);
+  // taken as 0. Set for every record a cursor reads: within the memory it
+  // is only the member's change.
+  void SetSize(std::int32_t Value) {
+    if (Value >= 0 && static_cast<std::size_t>(Value) <= FBuffer.size()) FSize = Value;
+    else SetSizeGrowing(Value);
+  }
 
   // Copies IsDirty, Number and the smaller of the two sizes of bytes.
   virtual void Copy(const TBuffer& ToCopy);
@@ -103,6 +107,9 @@ class TBuffer {
   std::int32_t TransferSize() const;
 
  private:
+  // SetSize beyond the memory, or below 0.
+  void SetSizeGrowing(std::int32_t Value);
+
   TBufferedFile* const FBufferedFile;
   bool FIsDirty = false;
   bool FWriteFlag = false;

@@ -399,21 +399,10 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
     return true;
   }
 
-  // Hot blocks: the first MRUBuffers of each chain.
-  TBuffer* found = nullptr;
-  const std::int32_t mru = MRUBuffers();
-  for (TBuffer* head : {FFirstBuffer, FFirstQueued}) {
-    std::int32_t looked = 0;
-    for (TBuffer* b = head; b != nullptr && looked < mru; b = b->NextBuffer(), ++looked) {
-      if (b->Number() == BufferNum) {
-        found = b;
-        break;
-      }
-    }
-    if (found != nullptr) break;
-  }
-  if (found == nullptr) found = FindBuffer(BufferNum);
-  if (found != nullptr) {
+  // A cached block, hot or not, is found in the table without a search: a
+  // look among the first MRUBuffers of each chain first would find the
+  // same buffer (I1, I2), only later.
+  if (TBuffer* found = FindBuffer(BufferNum)) {
     MoveToHead(found);
     ++FCacheHits;
     found->IncUseCount();
@@ -523,19 +512,17 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
 
 std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int32_t First,
                                               std::int32_t Count,
-                                              std::vector<std::uint8_t>& Bytes) {
+                                              std::span<std::uint8_t> Bytes) {
   const std::int32_t s = IOBlockSize();
   if (First < 1 || s <= 0) Corrupt();
   const std::int64_t available = static_cast<std::int64_t>(IOBlocksUsed()) - First + 1;
-  Count = static_cast<std::int32_t>(std::min<std::int64_t>(Count, available));
+  const std::int64_t room = static_cast<std::int64_t>(Bytes.size() / static_cast<std::size_t>(s));
+  Count = static_cast<std::int32_t>(std::min<std::int64_t>({Count, available, room}));
   if (Count < 1) return 0;
   if (DataCursor != nullptr && FDataTable != nullptr && FDataTable->ReadLockForCacheMiss(DataCursor))
     return -1;
   const std::int64_t readSize = static_cast<std::int64_t>(Count) * s;
   if (readSize > INT32_MAX) Corrupt();
-  // Grown only: zeroing the bytes each read overwrites would cost about
-  // as much as the read.
-  if (Bytes.size() < static_cast<std::size_t>(readSize)) Bytes.resize(static_cast<std::size_t>(readSize));
   std::int32_t bytesRead =
       ReadFileBlocks(BlockPosition(First), Bytes.data(), static_cast<std::int32_t>(readSize));
   bytesRead = std::clamp(bytesRead, 0, static_cast<std::int32_t>(readSize));
@@ -568,6 +555,17 @@ void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
     FWriteBuffers.push_back(BufferToRelease);
     Rechain(BufferToRelease);
   }
+}
+
+bool TBufferedFile::TouchCachedBuffer(TBuffer* Buffer) {
+  // PutBuffer after GetBuffer lowers the use count to what it was, and
+  // queues or refuses only a dirty buffer that is not queued or belongs to
+  // a file opened read-only.
+  if (Buffer->UseCount() != 0 || (Buffer->IsDirty() && (!Buffer->WriteFlag() || ReadOnly())))
+    return false;
+  MoveToHead(Buffer);
+  ++FCacheHits;
+  return true;
 }
 
 // ---- flushing ---------------------------------------------------------------------------

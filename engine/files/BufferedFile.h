@@ -86,6 +86,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -256,10 +257,18 @@ class TBufferedFile : public TEngineFile {
   // ignored. A dirty buffer of a file opened read-only raises
   // TARVEL_OSEACCES after its use count is lowered; its change is dropped.
   void PutBuffer(TBuffer* BufferToRelease);
+  // GetBuffer and then PutBuffer of cached block Buffer (as FindBuffer
+  // found it, a block of the file and no append) by a reader that changes
+  // nothing, in one step: Buffer becomes the most recently used of its
+  // chain and counts a hit. False, with nothing done, where that pair would
+  // do more (Buffer held by someone, dirty and not queued, or dirty in a
+  // file opened read-only): the reader then goes through GetBuffer.
+  bool TouchCachedBuffer(TBuffer* Buffer);
   // For a scan that walks the file in block order: reads blocks First ..
   // First + Count - 1 in one read into the start of Bytes (IOBlockSize
-  // bytes each, as stored in the file; Bytes is grown to hold them, and
-  // its bytes past those read mean nothing) without caching them. The read is taken as a miss
+  // bytes each, as stored in the file; Count is cut to the whole blocks
+  // Bytes holds, and its bytes past those read are left as they were)
+  // without caching them. The read is taken as a miss
   // would be: for DataCursor it first takes the table read lock through
   // ReadLockForCacheMiss. Returns the number of whole blocks read from
   // First (fewer at the end of the file), or -1 when that lock found
@@ -267,7 +276,7 @@ class TBufferedFile : public TEngineFile {
   // read). A block that is cached must be taken from the cache instead:
   // its copy may be newer than the file's.
   std::int32_t ReadUncachedBlocks(TDataCursor* DataCursor, std::int32_t First,
-                                  std::int32_t Count, std::vector<std::uint8_t>& Bytes);
+                                  std::int32_t Count, std::span<std::uint8_t> Bytes);
   // Writes the queued buffers, one write per run of adjacent blocks. True
   // when anything was written. A failed write leaves the buffers that were
   // not written dirty and queued, so nothing is lost.

@@ -512,6 +512,81 @@ TEST_F(BufferedFileTest, QueuedBuffersAreKeptOutOfTheVictimChain) {
   EXPECT_EQ(file.DiskBlock(201), Filled(201));
 }
 
+// A reader that changes nothing may touch a cached block instead of getting
+// and putting it back: the chains, their order and the hits then stand as
+// after the get and put, whichever chain the block is in and wherever in it.
+struct TTouchCase {
+  const char* Name;
+  std::int32_t Block;
+  friend void PrintTo(const TTouchCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BufferedFileTouch : public BufferedFileTest,
+                          public ::testing::WithParamInterface<TTouchCase> {
+ protected:
+  // Blocks 1-6 read clean (1 the least recent), 7-9 changed in a
+  // transaction (queued, 9 the most recent).
+  static void Fill(TTestFile& File, TTestOwner& Owner) {
+    for (std::int32_t n = 1; n <= 9; ++n) File.SetDiskBlock(n, static_cast<std::uint8_t>(n));
+    File.FBlocksUsed = 9;
+    File.FBufferCount = 20;
+    File.InitializeBuffers();
+    Owner.FInTransaction = true;
+    for (std::int32_t n = 1; n <= 9; ++n) {
+      TBuffer* buffer = nullptr;
+      ASSERT_TRUE(File.GetBuffer(cursor(), 0, n, false, TBufferedFile::kDirectionNone, buffer));
+      if (n >= 7) buffer->SetIsDirty(true);
+      File.PutBuffer(buffer);
+    }
+  }
+  static std::vector<std::int32_t> Chain(TBuffer* First) {
+    std::vector<std::int32_t> numbers;
+    for (TBuffer* b = First; b != nullptr; b = b->NextBuffer()) numbers.push_back(b->Number());
+    return numbers;
+  }
+};
+
+TEST_P(BufferedFileTouch, LeavesTheCacheAsAGetAndPutBack) {
+  const std::int32_t block = GetParam().Block;
+  TTestOwner otherOwner;
+  TTestFile other{&otherOwner};
+  Fill(file, owner);
+  Fill(other, otherOwner);
+  file.PutBuffer(Get(block));
+  ASSERT_TRUE(other.TouchCachedBuffer(other.FindBuffer(block)));
+  EXPECT_EQ(Chain(other.FirstBuffer()), Chain(file.FirstBuffer()));
+  EXPECT_EQ(Chain(other.FirstQueuedBuffer()), Chain(file.FirstQueuedBuffer()));
+  EXPECT_EQ(other.CacheHits(), file.CacheHits());
+  EXPECT_EQ(other.FindBuffer(block)->UseCount(), 0);
+  EXPECT_TRUE(other.CheckInvariants());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, BufferedFileTouch,
+                         ::testing::Values(TTouchCase{"least recent clean", 1},
+                                           TTouchCase{"clean in the middle", 3},
+                                           TTouchCase{"most recent clean", 6},
+                                           TTouchCase{"least recent queued", 7},
+                                           TTouchCase{"most recent queued", 9}));
+
+// Where the get and put would do more than that, the touch does nothing.
+TEST_F(BufferedFileTouch, RefusesAHeldOrUnqueuedDirtyBuffer) {
+  Fill(file, owner);
+  const std::vector<std::int32_t> before = Chain(file.FirstBuffer());
+  const std::int32_t hits = file.CacheHits();
+  TBuffer* held = Get(2);
+  file.PutBuffer(Get(5));  // block 2 no longer the most recent
+  const std::vector<std::int32_t> chain = Chain(file.FirstBuffer());
+  EXPECT_FALSE(file.TouchCachedBuffer(held));
+  held->SetIsDirty(true);
+  held->DecUseCount();  // dirty, not queued, held by no one
+  EXPECT_FALSE(file.TouchCachedBuffer(held));
+  EXPECT_EQ(Chain(file.FirstBuffer()), chain);
+  EXPECT_EQ(file.CacheHits(), hits + 2);
+  EXPECT_NE(before, chain);
+  held->IncUseCount();
+  file.PutBuffer(held);
+}
+
 TEST_F(BufferedFileTest, NoVictimAmongDirtyOrHeldBuffersGrowsTheCache) {
   MakeBlocks(10);
   file.FBufferCount = 2;

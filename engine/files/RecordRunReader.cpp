@@ -3,6 +3,7 @@
 #include "engine/files/RecordRunReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvel {
 
@@ -19,7 +20,10 @@ TRecordRunReader::~TRecordRunReader() = default;
 
 void TRecordRunReader::ReadRun(std::int32_t First, std::int32_t Count) {
   FFirst = First;
-  const std::int32_t read = FFile.ReadUncachedBlocks(FDataCursor, First, Count, FRun);
+  const std::size_t room = static_cast<std::size_t>(FRunLimit) * static_cast<std::size_t>(FBlockSize);
+  if (FRun == nullptr) FRun = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+  const std::int32_t read =
+      FFile.ReadUncachedBlocks(FDataCursor, First, Count, std::span<std::uint8_t>(FRun.get(), room));
   FChanged = read < 0;
   FCount = std::max(read, 0);
   // One look-up after another, none waiting for the one before: cheaper
@@ -28,6 +32,34 @@ void TRecordRunReader::ReadRun(std::int32_t First, std::int32_t Count) {
   for (std::int32_t k = 0; k < FCount; ++k)
     FCached[static_cast<std::size_t>(k)] = FFile.FindBuffer(First + k) != nullptr ? 1 : 0;
   FInsertionsAtRead = FFile.BufferInsertions();
+}
+
+void TRecordRunReader::CopyRecord(const TRecord& Record, std::uint8_t* Target,
+                                  std::int32_t Size) {
+  const std::int32_t stored = std::clamp(Record.BufferSize(), 0, std::max(Size, 0));
+  std::memcpy(Target, Record.Buffer(), static_cast<std::size_t>(stored));
+  if (stored < Size) std::memset(Target + stored, 0, static_cast<std::size_t>(Size - stored));
+}
+
+TRecord* TRecordRunReader::TakeCachedForCursor(std::int32_t Number, bool StampNumber,
+                                               std::int32_t RecordSize) {
+  if (Number < 1 || Number > FFile.IOBlocksUsed()) return nullptr;
+  TBuffer* buffer = FFile.FindBuffer(Number);
+  if (buffer == nullptr || !FFile.TouchCachedBuffer(buffer)) return nullptr;
+  // The data file's buffers are records (TDataFile::CreateBufferObject).
+  auto* record = static_cast<TRecord*>(buffer);
+  HandOver(*record, Number, StampNumber, RecordSize);
+  return record;
+}
+
+void TRecordRunReader::HandOver(TRecord& Record, std::int32_t Number, bool StampNumber,
+                                std::int32_t RecordSize) {
+  if (StampNumber) StampOriginalNumber(Record.Buffer(), Number);
+  Record.SetSize(std::max(RecordSize, Record.Size()));
+}
+
+void TRecordRunReader::StampOriginalNumber(std::uint8_t* Bytes, std::int32_t Number) {
+  if (Bytes[0] != kRecordDeleted) std::memcpy(Bytes + 1, &Number, sizeof(Number));
 }
 
 }  // namespace tarvel

@@ -17,6 +17,7 @@
 //
 // Threads: the pass's (the cursor's) thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -70,6 +71,39 @@ class TRecordRunReader {
     return Reach(Number, Next, MoreVisits);
   }
 
+  // Take and TakeBytes for a cursor's pass: the record as the cursor's
+  // GetRecord hands one over, its own number stamped in bytes 1-4 unless
+  // StampNumber is false (the cursor caches its updates) or the record is
+  // deleted. TakeForCursor also makes the record's Size at least
+  // RecordSize (bytes past those read are zeros).
+  template <typename TNext>
+  TRecord* TakeForCursor(std::int32_t Number, TNext&& Next, std::int32_t MoreVisits,
+                         bool StampNumber, std::int32_t RecordSize) {
+    TRecord* record = Take(Number, Next, MoreVisits);
+    if (record != nullptr) HandOver(*record, Number, StampNumber, RecordSize);
+    return record;
+  }
+  // REQUIRES: the file is not enciphered.
+  template <typename TNext>
+  std::uint8_t* TakeBytesForCursor(std::int32_t Number, TNext&& Next, std::int32_t MoreVisits,
+                                   bool StampNumber) {
+    std::uint8_t* bytes = TakeBytes(Number, Next, MoreVisits);
+    if (bytes != nullptr && StampNumber) StampOriginalNumber(bytes, Number);
+    return bytes;
+  }
+  // For a record the cache holds (Take answered null for it): the cache's
+  // own record, taken as TDataCursor::GetRecord takes it and given back at
+  // once (TBufferedFile::TouchCachedBuffer: the same effect on the cache),
+  // its number stamped and its size set as TakeForCursor does. Null when
+  // the cache does not hold it or the pass must go through the cursor's
+  // GetRecord (see TouchCachedBuffer). The record is held by no one: the
+  // pass copies it before anything else uses the cache.
+  TRecord* TakeCachedForCursor(std::int32_t Number, bool StampNumber, std::int32_t RecordSize);
+  // Copies a record a pass took (from a run or from the cache) into
+  // Target's Size bytes: as many as the record's memory holds, zeros past
+  // them.
+  static void CopyRecord(const TRecord& Record, std::uint8_t* Target, std::int32_t Size);
+
   // True when the last Take read a run and found that another user
   // changed the table (the cache was then freed and nothing read).
   bool Changed() const { return FChanged; }
@@ -78,6 +112,11 @@ class TRecordRunReader {
 
  private:
   void ReadRun(std::int32_t First, std::int32_t Count);
+  // A record's bytes 1-4 receive Number unless it is deleted.
+  static void StampOriginalNumber(std::uint8_t* Bytes, std::int32_t Number);
+  // Record Number handed over to a cursor (TakeForCursor).
+  static void HandOver(TRecord& Record, std::int32_t Number, bool StampNumber,
+                       std::int32_t RecordSize);
 
   // Record Number's bytes in the run, read first when the run does not
   // hold it (as Take says), or null when the pass must take it through
@@ -104,14 +143,16 @@ class TRecordRunReader {
                             ? FCached[static_cast<std::size_t>(at)] != 0
                             : FFile.FindBuffer(Number) != nullptr;
     if (cached) return nullptr;
-    return FRun.data() + static_cast<std::size_t>(at) * FBlockSize;
+    return FRun.get() + static_cast<std::size_t>(at) * FBlockSize;
   }
 
   TDataFile& FFile;
   TDataCursor* FDataCursor;
   std::int32_t FBlockSize;
   std::int32_t FRunLimit;
-  std::vector<std::uint8_t> FRun;
+  // Room for FRunLimit blocks, made at the first read and never zeroed: a
+  // record is taken only from the blocks a read filled.
+  std::unique_ptr<std::uint8_t[]> FRun;
   std::int32_t FFirst = 0;
   std::int32_t FCount = 0;
   // For each record of the run, whether the cache held it when the run was

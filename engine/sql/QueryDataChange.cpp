@@ -400,20 +400,12 @@ class TRowTest {
         FWhere(Query.FWhereExpressionTokens),
         FTempScan(Query.FTempScanExpressionTokens) {}
 
-  bool Passes() const {
-    return Holds(FWhere, &FQuery, &TDataQuery::ReadSourceField) &&
-           Holds(FTempScan, &FQuery, &TDataQuery::ReadSourceField);
-  }
-  // The same with the columns read by Reader.
-  bool Passes(TClientData Reader, pEvaluateFieldCallback ReadField) const {
-    return Holds(FWhere, Reader, ReadField) && Holds(FTempScan, Reader, ReadField);
-  }
+  bool Passes() const { return Holds(FWhere) && Holds(FTempScan); }
 
  private:
-  bool Holds(const TExpProgram& Program, TClientData Reader,
-             pEvaluateFieldCallback ReadField) const {
+  bool Holds(const TExpProgram& Program) const {
     if (Program.Root() == nullptr) return true;
-    Program.Evaluate(nullptr, Reader, ReadField, FQuery.FLocaleID);
+    Program.Evaluate(nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
     std::uint16_t word = 0;
     std::memcpy(&word, Program.Root()->FValue, sizeof(word));
     return word != 0;
@@ -422,81 +414,6 @@ class TRowTest {
   TDataQuery& FQuery;
   TExpProgram FWhere;
   TExpProgram FTempScan;
-};
-
-// A column reader for the row test of one table's rows, row after row:
-// reads a column of that table that is stored in the record, neither a
-// BLOB nor computed, from the table's current row as
-// TDataQuery::ReadSourceField reads it, its definition looked up and
-// checked once per statement instead of at every row; hands every other
-// column to ReadSourceField.
-class TTableColumnReader {
- public:
-  TTableColumnReader(TDataQuery& Query, TSourceTable& Table) : FQuery(Query), FTable(Table) {}
-
-  static bool Read(TClientData ClientData, std::uint8_t* RecordData, TExpToken* FieldToken) {
-    auto& reader = *static_cast<TTableColumnReader*>(ClientData);
-    const TColumn* column = reader.Column(*FieldToken);
-    if (column == nullptr)
-      return TDataQuery::ReadSourceField(&reader.FQuery, RecordData, FieldToken);
-    const std::uint8_t* row = reader.FTable.FCurRecordBuffer.data();
-    const std::int32_t size = column->DataSize;
-    FieldToken->SetDataSize(std::max<std::int32_t>(size, 1));
-    if (size == 0) FieldToken->FValue[0] = 0;
-    else std::memcpy(FieldToken->FValue, row + column->Offset + 1, static_cast<std::size_t>(size));
-    if (column->String)
-      FieldToken->SetDataSize(static_cast<std::int32_t>(strnlen(
-                                  reinterpret_cast<const char*>(FieldToken->FValue),
-                                  static_cast<std::size_t>(FieldToken->FDataSize))) +
-                              1);
-    FieldToken->FIsNull = row[column->Offset] == 0;
-    return true;
-  }
-
- private:
-  struct TColumn {
-    bool Known = false;
-    bool Plain = false;
-    bool String = false;
-    std::int32_t Offset = 0;
-    std::int32_t DataSize = 0;
-  };
-
-  // The column of FieldToken when it is a plain column of the table; null
-  // when ReadSourceField must read it.
-  const TColumn* Column(const TExpToken& FieldToken) {
-    if (FieldToken.FDataSource != static_cast<void*>(static_cast<TExpObject*>(&FTable)) ||
-        FTable.FCurRecordBuffer.empty())
-      return nullptr;
-    const std::uint16_t number = FieldToken.FFieldNumber;
-    if (number >= FColumns.size()) FColumns.resize(number + 1);
-    TColumn& column = FColumns[number];
-    if (!column.Known) {
-      column.Known = true;
-      TDataCursor& cursor = *FTable.FDataCursor;
-      // ReadSourceField sizes the value by the definition of the number
-      // and reads it by that of the position: taken here only where both
-      // are the same stored column.
-      const TFieldDefinition* definition = cursor.GetPhysicalFieldDefinitionByNumber(number);
-      const std::int64_t rowSize = static_cast<std::int64_t>(FTable.FCurRecordBuffer.size());
-      column.Plain = definition != nullptr && definition == cursor.GetPhysicalFieldDefinition(number) &&
-                     definition->DataType != dtBlob && definition->ExpressionField == 0 &&
-                     number != kRecordIDFieldNum && number != kRecordHashFieldNum &&
-                     definition->Offset >= kRecordHeaderSize &&
-                     definition->Offset + 1 + std::int64_t{definition->DataSize} <=
-                         std::min<std::int64_t>(rowSize, cursor.DataTable()->RecordSize());
-      if (column.Plain) {
-        column.String = definition->DataType == dtString;
-        column.Offset = definition->Offset;
-        column.DataSize = definition->DataSize;
-      }
-    }
-    return column.Plain ? &column : nullptr;
-  }
-
-  TDataQuery& FQuery;
-  TSourceTable& FTable;
-  std::vector<TColumn> FColumns;
 };
 
 // The source tables' BLOB buffers are released after every candidate row.
@@ -743,10 +660,9 @@ bool ChangeRows(TDataQuery& Query, TChange&& Change) {
   std::int32_t lastDriverRecord = -1;
   const TRowTest rowTest(Query);
   if (Query.FQueryType == qtUpdate && ReadsEveryRecordInPlace(Query)) {
-    TTableColumnReader columns(Query, target);
     if (FieldFreeConditionsHold(Query))
       aborted = !ChangeRecordsInPlace(Query, progress, [&](std::int32_t Number) {
-        if (!rowTest.Passes(&columns, &TTableColumnReader::Read)) return;
+        if (!rowTest.Passes()) return;
         // The cursor stands on the row as its own step would have placed it.
         cursor.SetToPhysicalRecordNumber(Number);
         cursor.RefreshCurrentRecord(0);

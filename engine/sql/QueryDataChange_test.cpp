@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/base/DataTypes.h"
@@ -131,6 +132,57 @@ INSTANTIATE_TEST_SUITE_P(
         TRowConditionCase{"k + a > 10", 1, {{"1"}, {"2"}, {"3"}, {"5"}}},
         TRowConditionCase{"a < 6 OR s = 'cherry'", 3, {{"2"}, {"3"}}},
         TRowConditionCase{"1 = 0", 0, {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}}));
+
+// The row test reads each kind of column of its table's current row as
+// the table stores it: strings that fill their column, NULLs, floats,
+// dates, booleans, memos (read through the cursor), the record number, on
+// a plain and an enciphered table; an UPDATE alone reads row after row,
+// one in a transaction reads the table's records in place.
+struct TColumnReadCase {
+  const char* Condition;
+  TRows Changed;
+  friend void PrintTo(const TColumnReadCase& c, std::ostream* os) { *os << c.Condition; }
+};
+
+class ColumnReads
+    : public ::testing::TestWithParam<std::tuple<TColumnReadCase, bool, bool>> {};
+
+TEST_P(ColumnReads, UpdateTheRowsThatPass) {
+  const auto& [c, enciphered, inTransaction] = GetParam();
+  TSqlTestDatabase db(true);
+  db.Session().AddPassword("clave");
+  const std::string update = "UPDATE t SET k = k + 100 WHERE " + std::string(c.Condition);
+  const auto results = db.RunScript(
+      std::string("CREATE TABLE t (k INTEGER, s VARCHAR(8), f FLOAT, d DATE, b BOOLEAN, m MEMO") +
+      (enciphered ? ", ENCRYPTED WITH 'clave');" : ");") +
+      "INSERT INTO t VALUES (1, 'uno', 1.5, '2026-01-02', TRUE, 'alpha');"
+      "INSERT INTO t VALUES (2, NULL, NULL, NULL, NULL, NULL);"
+      "INSERT INTO t VALUES (3, '', -2.0, '2026-12-31', FALSE, 'beta');"
+      "INSERT INTO t VALUES (4, 'cuatro12', 0, '2025-06-15', TRUE, 'alphabet');" +
+      (inTransaction ? "START TRANSACTION;" + update + ";COMMIT;" : update + ";") +
+      "SELECT k FROM t WHERE k > 100 ORDER BY k");
+  for (const TScriptResult& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(results.back().Rows, c.Changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ColumnReads,
+    ::testing::Combine(
+        ::testing::Values(
+            TColumnReadCase{"s = 'cuatro12'", {{"104"}}},
+            TColumnReadCase{"s IS NULL", {{"102"}, {"103"}}},
+            // Texts are ordered without regard to NULL: a NULL one is empty.
+            TColumnReadCase{"s < 'v'", {{"101"}, {"102"}, {"103"}, {"104"}}},
+            TColumnReadCase{"s > 'd'", {{"101"}}},
+            TColumnReadCase{"f < 0", {{"103"}}},
+            TColumnReadCase{"k + f > 2", {{"101"}, {"104"}}},
+            TColumnReadCase{"d >= '2026-01-01'", {{"101"}, {"103"}}},
+            TColumnReadCase{"b = TRUE", {{"101"}, {"104"}}},
+            TColumnReadCase{"m = 'beta'", {{"103"}}},
+            TColumnReadCase{"m LIKE 'alpha%' AND s IS NOT NULL", {{"101"}, {"104"}}},
+            TColumnReadCase{"RecordID = 3", {{"103"}}},
+            TColumnReadCase{"RecordID > 1 AND k <> 3", {{"102"}, {"104"}}}),
+        ::testing::Bool(), ::testing::Bool()));
 
 TEST(DataChanges, UpdateTestsEachRowOnItsOwnValues) {
   TSqlTestDatabase db(true);

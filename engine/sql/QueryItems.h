@@ -318,6 +318,34 @@ class TSourceTable final : public TSourceTableServices {
   void InitializeCurRecordBuffer();
   // The physical field number of a name (0 when none).
   std::uint16_t FindField(const std::string& SourceFieldName);
+
+  // ---- reading the current row's columns ----------------------------------------------------
+  // How TDataQuery::ReadSourceField reads column FieldNum of the current
+  // row. Direct: the value lies in FCurRecordBuffer at a place known in
+  // advance, read there without asking the cursor; every other column
+  // (BLOBs, numbers without a definition, definitions that do not fit the
+  // record) is read through the cursor. Found out at the column's first
+  // read and kept until the row buffer is made anew
+  // (InitializeCurRecordBuffer): the cursor is opened once, before it, and
+  // the definitions of an open cursor do not change.
+  struct TColumnRead {
+    bool Known = false;
+    bool Direct = false;
+    // RecordID or RecordHash: no NULL flag before the value, never NULL.
+    bool System = false;
+    // A string: the value's size is its length plus one.
+    bool String = false;
+    // Of the column's NULL flag, its value following; of the value itself
+    // for a System column.
+    std::int32_t Offset = 0;
+    std::int32_t DataSize = 0;
+  };
+  // REQUIRES: the cursor is open and FCurRecordBuffer is not empty.
+  const TColumnRead& ColumnRead(std::uint16_t FieldNum) {
+    const std::size_t slot = ColumnReadSlot(FieldNum);
+    if (slot < FColumnReads.size() && FColumnReads[slot].Known) return FColumnReads[slot];
+    return FindColumnRead(FieldNum);
+  }
   std::string FindFirstFieldName(std::uint16_t& FieldNumber);
 
   // ---- reading one table ----------------------------------------------------------------
@@ -382,6 +410,13 @@ class TSourceTable final : public TSourceTableServices {
   bool FExclusive = false;
   std::uint16_t FRecordSize = 0;
   std::vector<std::uint8_t> FCurRecordBuffer;
+  // ColumnRead's answers: RecordHash (65534), RecordID (65535), then by
+  // field number.
+  std::vector<TColumnRead> FColumnReads;
+  static std::size_t ColumnReadSlot(std::uint16_t FieldNum) {
+    return static_cast<std::uint16_t>(FieldNum + 2u);
+  }
+  const TColumnRead& FindColumnRead(std::uint16_t FieldNum);
   std::vector<std::unique_ptr<TJoin>> FJoins;
   bool FBeginOfTable = false, FEndOfTable = false;
   // The cursor stands before its first row already (its join filter was

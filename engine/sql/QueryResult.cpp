@@ -54,6 +54,26 @@ bool BooleanValue(const TExpToken* Token) {
   return word != 0;
 }
 
+// A column's Size bytes copied into a token's value (at least one byte:
+// a value of none is a zero byte). The common sizes of numbers are copied
+// without a call.
+void CopyColumnValue(std::uint8_t* Value, const std::uint8_t* Stored, std::int32_t Size) {
+  switch (Size) {
+    case 0: Value[0] = 0; break;
+    case 2: std::memcpy(Value, Stored, 2); break;
+    case 4: std::memcpy(Value, Stored, 4); break;
+    case 8: std::memcpy(Value, Stored, 8); break;
+    default: std::memcpy(Value, Stored, static_cast<std::size_t>(Size)); break;
+  }
+}
+
+// A string value read into Token: its size becomes its length plus one.
+void SizeStringValue(TExpToken& Token) {
+  Token.SetDataSize(static_cast<std::int32_t>(strnlen(reinterpret_cast<const char*>(Token.FValue),
+                                                      static_cast<std::size_t>(Token.FDataSize))) +
+                    1);
+}
+
 std::string DirectoryPart(const std::string& Name) {
   const std::size_t slash = Name.find_last_of('\\');
   return slash == std::string::npos ? std::string() : Name.substr(0, slash + 1);
@@ -69,6 +89,16 @@ bool TDataQuery::ReadSourceField(TClientData, std::uint8_t*, TExpToken* FieldTok
     FieldToken->FIsNull = true;
     return true;
   }
+  std::uint8_t* row = table->FCurRecordBuffer.data();
+  const TSourceTable::TColumnRead& column = table->ColumnRead(FieldToken->FFieldNumber);
+  if (column.Direct) {
+    const std::int32_t size = column.DataSize;
+    FieldToken->SetDataSize(std::max<std::int32_t>(size, 1));
+    CopyColumnValue(FieldToken->FValue, row + column.Offset + (column.System ? 0 : 1), size);
+    if (column.String) SizeStringValue(*FieldToken);
+    FieldToken->FIsNull = !column.System && row[column.Offset] == 0;
+    return true;
+  }
   TDataCursor& cursor = *table->FDataCursor;
   const TFieldDefinition* definition =
       cursor.GetPhysicalFieldDefinitionByNumber(FieldToken->FFieldNumber);
@@ -76,7 +106,6 @@ bool TDataQuery::ReadSourceField(TClientData, std::uint8_t*, TExpToken* FieldTok
     FieldToken->FIsNull = true;
     return true;
   }
-  std::uint8_t* row = table->FCurRecordBuffer.data();
   bool blank = false;
   if (definition->DataType == dtBlob) {
     const bool memo = definition->SubType == stMemo;
@@ -106,10 +135,7 @@ bool TDataQuery::ReadSourceField(TClientData, std::uint8_t*, TExpToken* FieldTok
     cursor.GetPhysicalField(*definition, row, FieldToken->FValue, blank);
   else
     cursor.GetPhysicalField(FieldToken->FFieldNumber, row, FieldToken->FValue, blank);
-  if (definition->DataType == dtString)
-    FieldToken->SetDataSize(static_cast<std::int32_t>(
-        strnlen(reinterpret_cast<const char*>(FieldToken->FValue),
-                static_cast<std::size_t>(FieldToken->FDataSize))) + 1);
+  if (definition->DataType == dtString) SizeStringValue(*FieldToken);
   FieldToken->FIsNull = blank;
   return true;
 }

@@ -30,6 +30,8 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/FilterFolding.h"
+#include "engine/files/DataFile.h"
+#include "engine/files/Record.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryItems.h"
 #include "engine/sql/QueryPlan.h"
@@ -119,10 +121,48 @@ void TSourceTable::Open(bool WantLive) {
 void TSourceTable::InitializeCurRecordBuffer() {
   FRecordSize = FDataCursor->RecordSize();
   FCurRecordBuffer.assign(FRecordSize, 0);
+  FColumnReads.clear();
 }
 
 std::uint16_t TSourceTable::FindField(const std::string& SourceFieldName) {
   return FDataCursor->GetPhysicalFieldNumber(SourceFieldName);
+}
+
+const TSourceTable::TColumnRead& TSourceTable::FindColumnRead(std::uint16_t FieldNum) {
+  static_assert(kRecordHashFieldNum == 65534 && kRecordIDFieldNum == 65535);
+  static const TColumnRead kThroughCursor{true, false};
+  const std::size_t slot = ColumnReadSlot(FieldNum);
+  // A number no table has: read through the cursor, as it answers it.
+  if (slot > std::size_t{kMaxFieldCount} + 2) return kThroughCursor;
+  if (slot >= FColumnReads.size()) FColumnReads.resize(slot + 1);
+  TColumnRead& column = FColumnReads[slot];
+  if (column.Known) return column;
+  column.Known = true;
+  // The cursor's read sizes the value by the definition of the number
+  // and reads it by that of the position (GetPhysicalField): direct only
+  // where both are the same definition, and where it fits both the row
+  // and the table's record as GetPhysicalField checks it (CheckedField).
+  TDataCursor& cursor = *FDataCursor;
+  const TFieldDefinition* definition = cursor.GetPhysicalFieldDefinitionByNumber(FieldNum);
+  if (definition == nullptr || definition->DataType == dtBlob ||
+      definition != cursor.GetPhysicalFieldDefinition(FieldNum))
+    return column;
+  const std::int64_t offset = definition->Offset;
+  const std::int64_t size = definition->DataSize;
+  const std::int64_t recordSize = std::min<std::int64_t>(
+      static_cast<std::int64_t>(FCurRecordBuffer.size()), cursor.DataTable()->RecordSize());
+  const bool system =
+      definition->FieldNum == kRecordIDFieldNum || definition->FieldNum == kRecordHashFieldNum;
+  const bool fits = system ? offset >= 1 && offset + size <= kRecordHeaderSize &&
+                                 offset + size <= recordSize
+                           : offset >= kRecordHeaderSize && offset + 1 + size <= recordSize;
+  if (!fits) return column;
+  column.Direct = true;
+  column.System = system;
+  column.String = definition->DataType == dtString;
+  column.Offset = static_cast<std::int32_t>(offset);
+  column.DataSize = static_cast<std::int32_t>(size);
+  return column;
 }
 
 std::string TSourceTable::FindFirstFieldName(std::uint16_t& FieldNumber) {
