@@ -28,7 +28,7 @@ void TDataCursor::ClearPosition() {
   FEndSequenceNumber = 0;
   FFilterRecordCount = 0;
   FBOF = FEOF = true;
-  if (FCurrentPage) FCurrentPage->Initialize(FIndexPos);
+  if (FCurrentPage) FCurrentPage->Clear(FIndexPos);
   FCurRecordNumber = 0;
   FFilterKeyPos = 0;
 }

@@ -895,7 +895,7 @@ void TDataTable::FreeRecord(std::unique_ptr<TRecord>& ExistingRecord) {
 std::unique_ptr<TPage> TDataTable::CreatePage(std::uint8_t IndexPos) {
   std::unique_ptr<TPage> page = std::move(FSparePage);
   if (page == nullptr || !page->Renew()) page = std::make_unique<TPage>(FIndexFile.get());
-  page->Initialize(IndexPos);
+  page->Clear(IndexPos);
   return page;
 }
 

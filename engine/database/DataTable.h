@@ -432,7 +432,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
     return FIndexFile->GetPage(DataCursor, DefinitionPos, PageNum, PageToGet);
   }
   void PutPage(TPage* PageToRelease) { FIndexFile->PutBuffer(PageToRelease); }
-  // A free-standing page buffer initialised for the index at IndexPos.
+  // A free-standing page buffer for the index at IndexPos, as TPage::Clear
+  // leaves it (its memory not zero-filled): a cursor's copy of the leaf it
+  // stands on, never written to the file.
   std::unique_ptr<TPage> CreatePage(std::uint8_t IndexPos);
   // The table keeps one freed page for the next CreatePage (a cursor opened
   // at each statement takes one), the others are freed.

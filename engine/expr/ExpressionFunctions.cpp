@@ -346,18 +346,30 @@ TExpToken* TExpressionParser::ParseFieldName(TParseOptions ParseOptions) {
 TExpToken* TExpressionParser::ParseFunction(TParseOptions ParseOptions, bool& Found) {
   Found = false;
   const TFunctionSyntax* syntax = nullptr;
-  for (const auto& s : kAggregates) {
-    if (CheckTokenSymbol(s.Name)) {
-      if (!ParseOptions.Contains(pmAllowAggregates)) InvalidExpressionError(false);
-      syntax = &s;
-      break;
-    }
-  }
-  if (syntax == nullptr) {
-    for (const auto& s : kFunctions) {
-      if (CheckTokenSymbol(s.Name)) {
+  // Only a word names a function. The tables' names are upper-case words:
+  // one whose first letter is not the word's own upper-cased first letter
+  // is passed over without comparing the rest (most words are columns).
+  if (FToken == tkIdentifier && FPtr > FTokenPtr) {
+    const std::string_view word =
+        std::string_view(FExpression)
+            .substr(static_cast<std::size_t>(FTokenPtr), static_cast<std::size_t>(FPtr - FTokenPtr));
+    const char first = ExpUpperChar(word.front());
+    auto named = [&](const TFunctionSyntax& s) {
+      return s.Name[0] == first && ExpSameText(word, s.Name);
+    };
+    for (const auto& s : kAggregates) {
+      if (named(s)) {
+        if (!ParseOptions.Contains(pmAllowAggregates)) InvalidExpressionError(false);
         syntax = &s;
         break;
+      }
+    }
+    if (syntax == nullptr) {
+      for (const auto& s : kFunctions) {
+        if (named(s)) {
+          syntax = &s;
+          break;
+        }
       }
     }
   }

@@ -337,6 +337,33 @@ TEST_F(ExpressionParserTest, FieldNames) {
   EXPECT_EQ(t->FTokenLiteral, "T . Name");
 }
 
+// A word is a function only when it is one of the names whole, in any
+// letter case; words that share a function's first letter or length, or
+// are one with a letter more or less, are columns.
+TEST_F(ExpressionParserTest, FunctionNamesAgainstColumnNames) {
+  const std::vector<RenderCase> cases = {
+      {"sum(a)", "SUM([a])"},
+      {"Sum(a)", "SUM([a])"},
+      {"sUm(a)", "SUM([a])"},
+      {"count(*)", "COUNT([*])"},
+      {"current_date", "CURDATE()"},
+      {"pi()", "PI()"},
+      {"truE", "TRUE"},
+      {"sun", "[sun]"},
+      {"SUN", "[SUN]"},
+      {"su", "[su]"},
+      {"summ", "[summ]"},
+      {"c", "[c]"},
+      {"b + a", "([b] ADD [a])"},
+      {"MAXIMUM", "[MAXIMUM]"},
+      {"xsum", "[xsum]"},
+      {"[SUM]", "[SUM]"},
+      {"\"count\"", "[count]"},
+      {"T.sum", "T.[sum]"},
+  };
+  CheckRenders(kAll, cases);
+}
+
 TEST_F(ExpressionParserTest, BuiltInFunctionSyntax) {
   const std::vector<RenderCase> cases = {
       {"LOWER(a)", "LOWER([a])"},

@@ -320,6 +320,13 @@ void TPage::Copy(const TBuffer& ToCopy) {
 
 void TPage::Initialize(std::uint8_t DefinitionPos) {
   TBuffer::Initialize(DefinitionPos);
+  Clear(DefinitionPos);
+}
+
+void TPage::Clear(std::uint8_t DefinitionPos) {
+  SetIsDirty(false);
+  SetWriteFlag(false);
+  SetReadFlag(false);
   SetSize(0);
   FHeader = TPageHeader{};
   FCompressedSize = 0;

@@ -165,6 +165,12 @@ class TPage : public TBuffer {
   // come from the file's index definition at DefinitionPos (0..31);
   // other positions (128, 255) give zero attributes.
   void Initialize(std::uint8_t DefinitionPos) override;
+  // Initialize without zero-filling the memory, for a page that only ever
+  // holds entries (a cursor's copy of the leaf it stands on): no entry is
+  // read beyond NumberOfKeys, and the slots come back filled or zeroed by
+  // Copy, Read, SetNumberOfKeys and InsertKey. Not for a page that is
+  // written to its file or used as a data page.
+  void Clear(std::uint8_t DefinitionPos);
   // ReadBuffer holds the file's IndexPageSize bytes. Skipped while the page
   // is in use, dirty or flagged (the flag is cleared); otherwise deciphers a
   // copy for an encrypted table, takes the header and unpacks the entries

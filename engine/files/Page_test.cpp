@@ -492,6 +492,54 @@ TEST_F(PageTest, EmptyPagesWriteOnlyTheirHeader) {
   EXPECT_EQ(TImage(image.begin() + 13, image.end()), TImage(Owner.PageSize() - 13, 0));
 }
 
+// Clear leaves the memory of the page's last use in place: nothing of it may
+// show through. A cleared page takes the attributes of its new index and,
+// filled again, reads and writes as a fresh page filled the same way.
+TEST_F(PageTest, ClearedPageShowsNothingOfItsLastUse) {
+  Owner.File->SetIndexDefinition(2, MakeIndex("Short", 4, false, icFull));
+  auto page = PageFor(1, MakeIndex("Long", 40, true, icDuplicateByte), ptInternal);
+  for (std::uint8_t i = 1; i <= 20; ++i) {
+    std::int32_t k = page->NumberOfKeys();
+    const TKey key(40, i);
+    page->InsertKey(key.data(), k);
+    page->SetRecordNumber(k, 1000 + i);
+    page->SetLowerKeyCount(k, 7);
+  }
+  page->SetLeftNumber(4);
+  page->SetWriteFlag(true);
+  page->SetReadFlag(true);
+  ASSERT_TRUE(page->IsDirty());
+
+  page->Clear(2);
+  EXPECT_EQ(page->NumberOfKeys(), 0);
+  EXPECT_EQ(page->Size(), 0);
+  EXPECT_EQ(page->PageType(), 0);
+  EXPECT_EQ(page->LeftNumber(), 0);
+  EXPECT_EQ(page->CompressedSize(), 0);
+  EXPECT_FALSE(page->IsDirty());
+  EXPECT_FALSE(page->WriteFlag());
+  EXPECT_FALSE(page->ReadFlag());
+  EXPECT_EQ(page->KeySize(), 4);
+  EXPECT_FALSE(page->KeyUnique());
+  EXPECT_EQ(page->KeyCompressionType(), icFull);
+  EXPECT_EQ(page->GetRecordNumber(1), 0);
+  EXPECT_EQ(ErrorOf([&] { (void)page->GetKey(1); }), TARVEL_INDEXCORRUPT);
+
+  auto fresh = NewPage(*Owner.File, 2);
+  for (TPage* p : {page.get(), fresh.get()}) {
+    p->SetPageType(ptExternal);
+    const std::uint8_t key[4] = {0, 0, 0, 9};
+    std::int32_t k = 0;
+    p->InsertKey(key, k);
+    p->UpdateKeyCompression(k, true, false);
+  }
+  EXPECT_EQ(page->GetRecordNumber(1), 0);
+  EXPECT_EQ(page->GetDuplicateCount(1), fresh->GetDuplicateCount(1));
+  EXPECT_EQ(page->GetTrailingCount(1), fresh->GetTrailingCount(1));
+  EXPECT_EQ(page->CompressedSize(), fresh->CompressedSize());
+  EXPECT_EQ(Write(*page), Write(*fresh));
+}
+
 TEST_F(PageTest, UnusedPositionsGiveZeroAttributes) {
   Owner.File->SetIndexDefinition(0, MakeIndex("", 9, true, icFull));
   for (const std::uint8_t pos : {std::uint8_t{128}, std::uint8_t{255}}) {
