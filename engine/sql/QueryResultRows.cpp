@@ -455,7 +455,17 @@ class TResultGenerator {
   // too many or the rows stored so far hold a duplicate, which the index
   // build removes.
   bool MergeUnionInMemory(TDataQuery& Merge);
-  void CopyMergeRow(TDataQuery& Merge, std::uint8_t* Source, std::uint8_t* Row);
+  // The visible columns of the other query's result and the columns of
+  // this result they go to, paired in order (looked up once per merge).
+  struct TMergeColumn {
+    std::uint16_t From;
+    std::uint16_t To;
+    const TFieldDefinition* FromDefinition;
+    const TFieldDefinition* ToDefinition;
+  };
+  std::vector<TMergeColumn> MergeColumns(TDataQuery& Merge);
+  void CopyMergeRow(TDataQuery& Merge, const std::vector<TMergeColumn>& Columns,
+                    std::uint8_t* Source, std::uint8_t* Row);
   void SetMark(std::uint8_t* Row, bool Value);
   bool Marked(std::uint8_t* Row);
 
@@ -1504,22 +1514,36 @@ bool TResultGenerator::Marked(std::uint8_t* Row) {
   return !blank;
 }
 
-void TResultGenerator::CopyMergeRow(TDataQuery& Merge, std::uint8_t* Source, std::uint8_t* Row) {
+std::vector<TResultGenerator::TMergeColumn> TResultGenerator::MergeColumns(TDataQuery& Merge) {
   TDataCursor& source = *Merge.FResultTable;
-  std::memset(Row, 0, FRecordSize);
-  FCursor.InitRecord(Row);
   std::vector<const TResultField*> theirs, ours;
   for (auto& field : Merge.FResultFields)
     if (!field->FIsHidden) theirs.push_back(field.get());
   for (auto& field : FQuery.FResultFields)
     if (!field->FIsHidden) ours.push_back(field.get());
-  std::vector<std::uint8_t>& value = FValueBuffer;
+  std::vector<TMergeColumn> columns;
   for (std::size_t c = 0; c < ours.size() && c < theirs.size(); ++c) {
     const std::uint16_t from = theirs[c]->FResultNum;
     const std::uint16_t to = ours[c]->FResultNum;
     const TFieldDefinition* fromDefinition = source.GetFieldDefinition(from);
     const TFieldDefinition* toDefinition = FCursor.GetFieldDefinition(to);
     if (fromDefinition == nullptr || toDefinition == nullptr) continue;
+    columns.push_back({from, to, fromDefinition, toDefinition});
+  }
+  return columns;
+}
+
+void TResultGenerator::CopyMergeRow(TDataQuery& Merge, const std::vector<TMergeColumn>& Columns,
+                                    std::uint8_t* Source, std::uint8_t* Row) {
+  TDataCursor& source = *Merge.FResultTable;
+  std::memset(Row, 0, FRecordSize);
+  FCursor.InitRecord(Row);
+  std::vector<std::uint8_t>& value = FValueBuffer;
+  for (const TMergeColumn& column : Columns) {
+    const std::uint16_t from = column.From;
+    const std::uint16_t to = column.To;
+    const TFieldDefinition* fromDefinition = column.FromDefinition;
+    const TFieldDefinition* toDefinition = column.ToDefinition;
     bool blank = false;
     source.GetField(from, Source, nullptr, blank);
     if (blank) continue;
@@ -1590,9 +1614,10 @@ bool TResultGenerator::MergeUnionInMemory(TDataQuery& Merge) {
   source.UpdateRangeSequenceNumbers();
   source.SetToBegin();
   std::uint8_t* row = FRow.data();
+  const std::vector<TMergeColumn> columns = MergeColumns(Merge);
   while (source.GetNextRecord(sourceRow.data()) == 0) {
     if (TDataCursor::GetRecordStatus(sourceRow.data()) != kRecordInUse) continue;
-    CopyMergeRow(Merge, sourceRow.data(), row);
+    CopyMergeRow(Merge, columns, sourceRow.data(), row);
     if (digests.insert(TDataCursor::GetRecordHash(row)).second) Append(row, false);
     else FreeResultBlobs();
   }
@@ -1624,9 +1649,10 @@ void TResultGenerator::MergeQuery(TDataQuery& Merge, bool NextIsIntersect) {
   source.SetToBegin();
   std::uint8_t* row = FRow.data();
   std::uint8_t* other = FOther.data();
+  const std::vector<TMergeColumn> columns = MergeColumns(Merge);
   while (source.GetNextRecord(sourceRow.data()) == 0) {
     if (TDataCursor::GetRecordStatus(sourceRow.data()) != kRecordInUse) continue;
-    CopyMergeRow(Merge, sourceRow.data(), row);
+    CopyMergeRow(Merge, columns, sourceRow.data(), row);
     if (type == mtUnionAll) {
       Append(row, false);
       continue;
