@@ -177,7 +177,7 @@ TEST_P(BlobStreamKindTest, EachModeStartsFromWhatItShould) {
       auto s = Stream(c.Mode);
       EXPECT_TRUE(s->Opened());
       EXPECT_EQ(s->GetBlobSize(), c.SizeAtOnce);
-      if (c.Written != nullptr) EXPECT_EQ(s->Write(c.Written, 2), 2);
+      if (c.Written != nullptr) { EXPECT_EQ(s->Write(c.Written, 2), 2); }
       EXPECT_EQ(ReadAll(*s), c.After);
     }
     if (c.Mode != TBlobStreamMode::bmRead) data->Cancel();

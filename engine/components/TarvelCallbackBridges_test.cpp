@@ -290,7 +290,7 @@ TEST_P(InsertErrors, AnswerTheEngine) {
   EXPECT_EQ(raised, c.Raises);
   EXPECT_EQ(calls, 1);
   ASSERT_NE(current, nullptr);
-  if (c.Action == TDataAction::daRetry) EXPECT_TRUE(editingAtRetry);
+  if (c.Action == TDataAction::daRetry) { EXPECT_TRUE(editingAtRetry); }
   EXPECT_EQ(current->IsEditing(), c.EditingAfter);
   if (t->State() != TDataSetState::dsBrowse) t->Cancel();
   EXPECT_EQ(Rows("SELECT Name FROM Items WHERE Id = 10"),

@@ -127,10 +127,10 @@ TEST_F(EngineTest, NumberSettingsKeepDefaultsFloorsAndIgnoredValues) {
   for (const NumberCase& c : NumberCases()) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(c.Read(instance()), c.Default);
-    if (c.Engine) EXPECT_EQ(c.Engine(*instance().Handle()), c.Default);
+    if (c.Engine) { EXPECT_EQ(c.Engine(*instance().Handle()), c.Default); }
     c.Write(instance(), c.Written);
     EXPECT_EQ(c.Read(instance()), c.Stored);
-    if (c.Engine) EXPECT_EQ(c.Engine(*instance().Handle()), c.Stored);
+    if (c.Engine) { EXPECT_EQ(c.Engine(*instance().Handle()), c.Stored); }
     c.Write(instance(), c.Default);
   }
 }

@@ -618,8 +618,9 @@ TEST(EngineFieldTypes, MapEveryTypeOfTheTable) {
     EXPECT_EQ(t.DataType, c.DataType) << FieldTypeName(c.Type);
     EXPECT_EQ(t.SubType, c.SubType) << FieldTypeName(c.Type);
     // The way back gives the type again wherever the engine has one.
-    if (c.DataType != 0 && c.Type != ftWideString && c.Type != ftFmtMemo && c.Type < ftParadoxOle)
+    if (c.DataType != 0 && c.Type != ftWideString && c.Type != ftFmtMemo && c.Type < ftParadoxOle) {
       EXPECT_EQ(FieldTypeFromEngine(c.DataType, c.SubType), c.Type) << FieldTypeName(c.Type);
+    }
   }
 }
 

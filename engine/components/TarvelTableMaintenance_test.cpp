@@ -519,7 +519,7 @@ TEST_P(MaintenanceTest, AlterTableThatWouldLoseDataAsksOnDataLost) {
       EXPECT_NE(error.find("Alta"), std::string::npos) << error;
     }
     EXPECT_EQ(asked.size(), c.Asked);
-    if (!asked.empty()) EXPECT_NE(asked[0].find("Alta"), std::string::npos) << asked[0];
+    if (!asked.empty()) { EXPECT_NE(asked[0].find("Alta"), std::string::npos) << asked[0]; }
     EXPECT_FALSE(t->UseFlag(3));
 
     TTarvelTable* read = Table("Articulos");
@@ -561,7 +561,7 @@ TEST_P(MaintenanceTest, AUniqueIndexOverRepeatedKeysAsksOnDataLost) {
         Continue = c.Continue;
       };
     const int code = EngineCodeOf([&] { t->AddIndex("Unico", "Nombre", data::ixUnique); });
-    if (!c.Handler) EXPECT_GT(code, 0);
+    if (!c.Handler) { EXPECT_GT(code, 0); }
     EXPECT_EQ(asked, c.Handler ? std::vector<TDataLossCause>{dlKeyViolation} : std::vector<TDataLossCause>{});
     EXPECT_FALSE(t->UseFlag(5));
     const std::vector<std::string> names = IndexNames("Articulos");

@@ -408,7 +408,7 @@ TEST_P(TableRemoteReadTest, ARaisedReadSizeCutsTheRequestsOfAScan) {
     EXPECT_EQ(count, 100);
     const std::uint32_t sent = Requests() - before;
     EXPECT_LE(sent, c.MaxRequests);
-    if (c.ReadSize == 1) EXPECT_GE(sent, 99u);
+    if (c.ReadSize == 1) { EXPECT_GE(sent, 99u); }
   }
 }
 

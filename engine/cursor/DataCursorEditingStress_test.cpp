@@ -263,8 +263,9 @@ TEST(DataCursorEditingStress, ProcessesEditingAtOnceLeaveIndexesEqualToTheDataFi
   // file exactly once; physical order too.
   for (const std::uint8_t pos : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{255}}) {
     testutil::UseIndex(cursor, pos);
-    if (pos != 255)
+    if (pos != 255) {
       EXPECT_EQ(cursor.CheckIndexTree(), static_cast<std::int32_t>(physical.size())) << int(pos);
+    }
     EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(physical.size())) << int(pos);
     std::map<std::int32_t, std::int32_t> walked;
     while (cursor.GetNextRecord(buffer.data()) == 0)

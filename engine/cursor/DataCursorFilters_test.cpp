@@ -141,7 +141,7 @@ TEST_P(DataCursorFilterResults, BitmapEqualsEvaluationEqualsNoIndexes) {
     TOptimizeLevel level = olNone;
     const std::vector<std::int32_t> viaBitmap = FilteredIds(indexed, c.Text, c.CaseInsensitive,
                                                             &level);
-    if (c.Level >= 0) EXPECT_EQ(level, c.Level);
+    if (c.Level >= 0) { EXPECT_EQ(level, c.Level); }
     EXPECT_EQ(viaBitmap, EvaluatedIds(indexed, c.Text, c.CaseInsensitive));
     EXPECT_EQ(viaBitmap, FilteredIds(plain, c.Text, c.CaseInsensitive));
     results.push_back(viaBitmap);
@@ -200,7 +200,7 @@ TEST_F(DataCursorFilters, ExpressionsThatAreNotConditionsAreRefused) {
       ADD_FAILURE() << "accepted";
     } catch (const ETarvelEngineError& e) {
       EXPECT_EQ(e.ErrorCode, TARVEL_INVALIDFILTER);
-      if (c.Message != nullptr) EXPECT_NE(e.ErrorMessage.find(c.Message), std::string::npos);
+      if (c.Message != nullptr) { EXPECT_NE(e.ErrorMessage.find(c.Message), std::string::npos); }
     }
     EXPECT_TRUE(cursor.Filters().empty());
   }

@@ -54,7 +54,7 @@ TEST(TextParamsKilled, EveryWriteLeavesOldOrNewParameters) {
         cursor.OpenCursor(false, false);
         const std::int32_t count = cursor.TextStopWords().Count();
         EXPECT_TRUE(count == 22 || count == 400) << count;
-        if (status == 0) EXPECT_EQ(count, 400);
+        if (status == 0) { EXPECT_EQ(count, 400); }
         cursor.CloseCursor(true);
       } catch (const ETarvelEngineError& e) {
         ADD_FAILURE() << "the table does not open: " << e.what();

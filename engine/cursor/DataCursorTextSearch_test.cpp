@@ -178,7 +178,7 @@ void CheckAgainstModel(TDataCursor& Cursor, const std::map<std::int32_t, TModelR
     bool blank = false;
     Cursor.GetField(bfName, record.data(), name, blank);
     ASSERT_EQ(blank, !it->second.Name.has_value()) << id;
-    if (!blank) ASSERT_EQ(std::string(name), *it->second.Name) << id;
+    if (!blank) { ASSERT_EQ(std::string(name), *it->second.Name) << id; }
     ASSERT_EQ(NotesOf(Cursor, record.data()), it->second.Notes) << id;
     const std::int32_t recordID = TDataCursor::GetRecordID(record.data());
     auto& [nameWords, noteWords] = words[id];

@@ -68,7 +68,7 @@ TEST(DataCursorUpgrade, OlderVersionsUpgradeAndVerifyClean) {
     EXPECT_EQ(check.IndexCount(), 1);
     EXPECT_EQ(GetShortString(check.GetFieldDefinitionByPos(1)->FieldName, 60), "_recordid");
     EXPECT_EQ(GetShortString(check.GetIndexDefinition(1).IndexName, 60), "ByAmount");
-    if (version <= 3) EXPECT_EQ(check.LastBlobSignature(), 20);
+    if (version <= 3) { EXPECT_EQ(check.LastBlobSignature(), 20); }
     std::vector<std::uint8_t> record(check.RecordSize());
     std::int32_t n = 0;
     while (n < check.PhysicalRecordsUsed()) {

@@ -80,8 +80,8 @@ TEST(FilterMemory, OutOfMemoryInAFilterIsTheEnginesMemoryError) {
         break;  // everything ran before the failure point
       }
       // (A step that can do without what it failed to get goes on.)
-      if (attempt.Code != 0) EXPECT_EQ(attempt.Code, TARVEL_OSENOMEM);
-      if (attempt.Code == 0) EXPECT_EQ(attempt.Ids, expected);
+      if (attempt.Code != 0) { EXPECT_EQ(attempt.Code, TARVEL_OSENOMEM); }
+      if (attempt.Code == 0) { EXPECT_EQ(attempt.Ids, expected); }
       if (attempt.Code == TARVEL_OSENOMEM) ++outOfMemory;
     }
     EXPECT_GT(outOfMemory, 10);

@@ -761,7 +761,7 @@ TEST(DataTableCreate, ProcessKilledAtAnyWriteLeavesNoHalfMadeTable) {
     ASSERT_TRUE(WIFEXITED(status));
     const int code = WEXITSTATUS(status);
     ASSERT_TRUE(code == 0 || code == 3) << code;
-    if (code == 0) EXPECT_TRUE(fs::exists(folder.File("Made.dat")));
+    if (code == 0) { EXPECT_TRUE(fs::exists(folder.File("Made.dat"))); }
     if (fs::exists(folder.File("Made.dat"))) {
       EXPECT_TRUE(fs::exists(folder.File("Made.idx")));
       EXPECT_TRUE(fs::exists(folder.File("Made.blb")));

@@ -88,8 +88,8 @@ TEST_P(RemoteCursorParity, ScansReadTheSameRecordsWithAnyReadAhead) {
     while (cursor->GetNextRecord(record.data()) == 0) forward.push_back(ValueOf(*cursor, record.data()));
     ASSERT_EQ(forward.size(), 25u);
     for (int i = 0; i < 25; ++i) EXPECT_EQ(forward[static_cast<std::size_t>(i)], i);
-    if (s->IsRemote()) EXPECT_LE(Requests() - before, c.MaxForwardRequests);
-    if (s->IsRemote() && c.RecordsToRead == 1) EXPECT_EQ(Requests() - before, 27u);
+    if (s->IsRemote()) { EXPECT_LE(Requests() - before, c.MaxForwardRequests); }
+    if (s->IsRemote() && c.RecordsToRead == 1) { EXPECT_EQ(Requests() - before, 27u); }
     // At the end: no current record, the record buffer cleared.
     EXPECT_TRUE(cursor->IsEOF());
 
@@ -147,7 +147,7 @@ TEST_P(RemoteCursorParity, AFlushKeepsTheReadAheadAndAnotherPositioningDropsIt) 
   cursor->FlushBuffers(true, false, false, false, false);
   ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
   EXPECT_EQ(ValueOf(*cursor, record.data()), 1);
-  if (s->IsRemote()) EXPECT_EQ(Requests() - afterRead, 1u);  // the flush alone
+  if (s->IsRemote()) { EXPECT_EQ(Requests() - afterRead, 1u); }  // the flush alone
   cursor->SetToEnd();
   ASSERT_EQ(cursor->GetPriorRecord(record.data()), 0);
   EXPECT_EQ(ValueOf(*cursor, record.data()), 7);

@@ -895,7 +895,7 @@ TEST_F(MaintenanceRequestsTest, BackupFileNamesStayInsideTheSessionsFolders) {
     SCOPED_TRACE(row.Name);
     const int made = backup(row.Name);
     EXPECT_EQ(made, row.Allowed ? 0 : TARVEL_OSEACCES);
-    if (row.Allowed) EXPECT_TRUE(c->NextBool());
+    if (row.Allowed) { EXPECT_TRUE(c->NextBool()); }
     const int info = c->Call(REQUEST_BACKUPINFO, TValues().U32(database).Str(row.Name));
     EXPECT_EQ(info, row.Allowed ? 0 : TARVEL_OSEACCES);
     if (row.Allowed) {
@@ -909,7 +909,7 @@ TEST_F(MaintenanceRequestsTest, BackupFileNamesStayInsideTheSessionsFolders) {
         REQUEST_RESTORE,
         TValues().U32(database).Str(row.Name).List({"Clientes"}).Bool(false).Bool(false));
     EXPECT_EQ(restored, row.Allowed ? 0 : TARVEL_OSEACCES);
-    if (row.Allowed) EXPECT_TRUE(c->NextBool());
+    if (row.Allowed) { EXPECT_TRUE(c->NextBool()); }
   }
   EXPECT_TRUE(std::filesystem::exists(folder + "/copia.bkp"));
   EXPECT_FALSE(std::filesystem::exists(outside.File("robada.bkp")));
@@ -1055,7 +1055,7 @@ TEST_F(MaintenanceRequestsTest, FilterAndIndexRequestsCarryTheValuesOfTheClients
     int code = c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(cursor), info).U32(filter));
     while (code == kCallbackResult) code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(true));
     ASSERT_EQ(code, 0);
-    if (row.ExecutionTime) EXPECT_GE(c->NextAs<double>(), 0.0);
+    if (row.ExecutionTime) { EXPECT_GE(c->NextAs<double>(), 0.0); }
     info = c->NextCursorInfo();
     EXPECT_EQ(c->Remaining(), 0);
     ASSERT_EQ(c->Call(REQUEST_DROPFILTER, Position(TValues().U32(cursor), info).U32(filter)), 0);

@@ -154,7 +154,7 @@ TEST_F(StatementRequestsTest, PrepareOfAnUpdateRepliesItsFlagsAndTableAndTheCoun
     c->NextBool();
     c->NextBool();
     c->NextBool();
-    if (version > 40300) EXPECT_EQ(c->NextAs<std::int32_t>(), 2);
+    if (version > 40300) { EXPECT_EQ(c->NextAs<std::int32_t>(), 2); }
     EXPECT_EQ(c->NextString(), "Clientes");
     EXPECT_EQ(c->Remaining(), 0);
     EXPECT_FALSE(c->LastSizeMismatch);

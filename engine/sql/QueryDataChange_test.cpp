@@ -574,7 +574,7 @@ TEST(DataChanges, APreparedInsertRunAgainAppendsEachRowOnce) {
       ASSERT_EQ(r.Error, "") << r.Statement;
     TSqlTestDatabase other(db);
     auto insert = db.Prepare("INSERT INTO t VALUES (?, ?)");
-    if (inTransaction) ASSERT_EQ(db.RunScript("START TRANSACTION")[0].Error, "");
+    if (inTransaction) { ASSERT_EQ(db.RunScript("START TRANSACTION")[0].Error, ""); }
     const struct {
       std::int32_t K;
       const char* V;
@@ -604,7 +604,7 @@ TEST(DataChanges, APreparedInsertRunAgainAppendsEachRowOnce) {
           EXPECT_EQ(r.Error, "") << r.Statement;
       }
     }
-    if (inTransaction) ASSERT_EQ(db.RunScript("COMMIT")[0].Error, "");
+    if (inTransaction) { ASSERT_EQ(db.RunScript("COMMIT")[0].Error, ""); }
     const auto results =
         db.RunScript("SELECT k, v FROM t ORDER BY k; SELECT k, v FROM t ORDER BY v");
     for (const auto& r : results) ASSERT_EQ(r.Error, "") << r.Statement;

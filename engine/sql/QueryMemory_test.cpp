@@ -206,7 +206,7 @@ TEST(StatementMemory, AMillionItemInListStaysWithinItsBound) {
   RecordProperty("BytesPerItemHeld", static_cast<int>(held / kItems));
   RecordProperty("PeakMegabytes", static_cast<int>(peak >> 20));
   EXPECT_LT(held / kItems, 60) << held << " bytes held for " << kItems << " items";
-  if (peak >= 0) EXPECT_LT(peak, std::int64_t{100} << 20) << peak << " bytes at the most";
+  if (peak >= 0) { EXPECT_LT(peak, std::int64_t{100} << 20) << peak << " bytes at the most"; }
 }
 
 // The literals of an IN list are held packed; a statement gives the rows
@@ -299,7 +299,7 @@ TEST(StatementMemory, OutOfMemoryIsTheEnginesMemoryError) {
     }
     // (A step that can do without what it failed to get, such as a cache,
     // goes on: the prepare may then succeed.)
-    if (code != 0) EXPECT_EQ(code, TARVEL_OSENOMEM);
+    if (code != 0) { EXPECT_EQ(code, TARVEL_OSENOMEM); }
     if (code == TARVEL_OSENOMEM) ++outOfMemory;
   }
   EXPECT_GT(outOfMemory, 50);

@@ -199,8 +199,9 @@ TEST_F(ResultRules, SimpleFunctionsReadAnIndexOrACount) {
       EXPECT_NE(plan.find("Result set will consist of one grouped row"), std::string::npos) << plan;
       // Conditions on columns are all filters; one without columns is
       // decided once, before any reading.
-      if (std::string(c.Sql).find("1 = ") == std::string::npos)
+      if (std::string(c.Sql).find("1 = ") == std::string::npos) {
         EXPECT_EQ(plan.find("Scan Expression Execution"), std::string::npos) << plan;
+      }
     } catch (const ETarvelEngineError& e) {
       ADD_FAILURE() << e.EngineMessage;
     }

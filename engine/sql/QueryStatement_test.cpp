@@ -237,10 +237,10 @@ TEST(StatementExecution, CannedResultsLeaveNothingInThePrivateDirectory) {
       ASSERT_NE(result, nullptr);
       EXPECT_EQ(ReadRows(*result), (std::vector<std::vector<std::string>>{{"2", "3"}}));
       EXPECT_EQ(session.DataDirectoryList().size(), directories + (c.Held ? 0 : 1));
-      if (held != nullptr) EXPECT_EQ(held->UseCount(), 2);
+      if (held != nullptr) { EXPECT_EQ(held->UseCount(), 2); }
       statement.reset();
       EXPECT_EQ(session.DataDirectoryList().size(), directories);
-      if (held != nullptr) EXPECT_EQ(held->UseCount(), 1);
+      if (held != nullptr) { EXPECT_EQ(held->UseCount(), 1); }
     }
     TDataDirectory* look = held != nullptr ? held : openPrivate();
     std::vector<std::string> tables;

@@ -50,9 +50,9 @@ TEST_F(RegDllDataTest, OffsetsPastTheBlockAreRefused) {
   } cases[] = {{kRegDllDataSize - 255, 0}, {kRegDllDataSize, 1}, {kRegDllDataSize - 3, 2}, {SIZE_MAX - 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
-    if (c.kind == 0) EXPECT_THROW(block.WriteText(c.offset, "a"), std::out_of_range);
-    if (c.kind == 1) EXPECT_THROW(block.WriteByte(c.offset, 1), std::out_of_range);
-    if (c.kind == 2) EXPECT_THROW(block.WriteInt32(c.offset, 1), std::out_of_range);
+    if (c.kind == 0) { EXPECT_THROW(block.WriteText(c.offset, "a"), std::out_of_range); }
+    if (c.kind == 1) { EXPECT_THROW(block.WriteByte(c.offset, 1), std::out_of_range); }
+    if (c.kind == 2) { EXPECT_THROW(block.WriteInt32(c.offset, 1), std::out_of_range); }
   }
   block.WriteText(kRegDllDataSize - 256, "fin");  // the last slot fits
   block.WriteInt32(kRegDllDataSize - 4, 7);

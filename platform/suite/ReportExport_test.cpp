@@ -64,7 +64,7 @@ TEST_F(ReportExportTest, FixedColumnTextIsWindows1252WithCrLf) {
   EXPECT_NE(text.find("Total General     1.232,50\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find('\n', 0), text.find("\r\n", 0) + 1);
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << "at " << i;
+    if (text[i] == '\n') { ASSERT_EQ(text[i - 1], '\r') << "at " << i; }
 }
 
 TEST_F(ReportExportTest, TabSeparatedHoldsTheRowsOnly) {

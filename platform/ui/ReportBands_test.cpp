@@ -111,7 +111,7 @@ TEST_F(ReportBandsTest, PagesBreakAboveTheFooterAndEveryPageIsLaidOutFirst) {
     }
     EXPECT_LE(lowest, usable - 20) << "page " << p + 1;
     // A page is full when the next band would not fit.
-    if (p + 1 < l.Rep.PageCount()) EXPECT_GT(lowest + 20, usable - 20) << "page " << p + 1;
+    if (p + 1 < l.Rep.PageCount()) { EXPECT_GT(lowest + 20, usable - 20) << "page " << p + 1; }
   }
   EXPECT_EQ(rows, 200);
   EXPECT_EQ(titles, 1);

@@ -128,7 +128,7 @@ TEST_F(UsersTableTest, UsersAndProfileTablesHaveEveryFieldAndIndex) {
       SCOPED_TRACE(row.Name);
       EXPECT_EQ(defs[i]->Name(), row.Name);
       EXPECT_EQ(defs[i]->DataType(), row.Type);
-      if (row.Type == data::ftString) EXPECT_EQ(defs[i]->Size(), row.Size);
+      if (row.Type == data::ftString) { EXPECT_EQ(defs[i]->Size(), row.Size); }
       EXPECT_EQ(defs[i]->Required(), row.Required);
     }
     TTarvelIndexDefs& indexes = t->TarvelIndexDefs();

@@ -139,7 +139,7 @@ TEST_F(UserLoginTest, LogInWindowAdmitsExactlyTheUserWhoseStoredKeyMatches) {
     shell::SessionUser().UserCode.clear();
     const bool admitted = LogIn(c.Name, c.Key);
     EXPECT_EQ(admitted, *c.Admitted != '\0');
-    if (admitted) EXPECT_EQ(shell::SessionUser().UserCode, std::to_string(CodeOf(c.Admitted)));
+    if (admitted) { EXPECT_EQ(shell::SessionUser().UserCode, std::to_string(CodeOf(c.Admitted))); }
   }
 }
 

@@ -86,7 +86,7 @@ TEST(ReportBlockTest, VariantsWriteTheirColumnAndTheGroupsTheyAsk) {
       SCOPED_TRACE(s.Offset);
       EXPECT_EQ(bytes[s.Offset] != suite::LibraryOwnByte(s.Offset), s.*(v.Column));
     }
-    if (v.Options.WriteFlagMonedas) EXPECT_EQ(block.ReadByte(12060), 0) << "no default currency, no currency flag";
+    if (v.Options.WriteFlagMonedas) { EXPECT_EQ(block.ReadByte(12060), 0) << "no default currency, no currency flag"; }
   }
 }
 

@@ -267,7 +267,7 @@ TEST_F(PreviewFormTest, TheSetUpDialogRunsOnlyWithThePrinterSetUpRightAndItsCanc
     EXPECT_EQ(jobs, c.Jobs) << c.What;
     EXPECT_EQ(report->Tag, c.Answer == QDialog::Rejected ? 1 : 0) << c.What;
     EXPECT_TRUE(form->isEnabled()) << c.What;
-    if (c.Jobs) EXPECT_GT(QFile(QString::fromStdString(dir / "job1.pdf")).size(), 0) << c.What;
+    if (c.Jobs) { EXPECT_GT(QFile(QString::fromStdString(dir / "job1.pdf")).size(), 0) << c.What; }
   }
 }
 

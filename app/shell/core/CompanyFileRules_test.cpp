@@ -129,8 +129,9 @@ TEST_F(FolderFieldTest, RestoresOrEmptiesAndNamesTheTypedText) {
     const TFolderCheck check = CheckFolderField(c.Typed, c.Tag, exists);
     EXPECT_EQ(check.FieldText, c.Field) << c.Name;
     EXPECT_EQ(check.Error.has_value(), c.Error) << c.Name;
-    if (check.Error)
+    if (check.Error) {
       EXPECT_EQ(*check.Error, "El directorio especificado como directorio \rde trabajo " + c.Typed + " no existe");
+    }
   }
   // The tags of the seven folder fields.
   const TFolderSettings& f = FolderSettings();

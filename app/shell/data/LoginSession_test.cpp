@@ -182,7 +182,7 @@ TEST_F(LoginSessionTest, ModuleRights) {
     });
     std::string message;
     EXPECT_EQ(login->CheckModule(c.Module, message), c.Expected) << c.Module << " " << c.Right;
-    if (!c.Expected) EXPECT_EQ(message, kModuloNoAutorizado);
+    if (!c.Expected) { EXPECT_EQ(message, kModuloNoAutorizado); }
   }
 }
 

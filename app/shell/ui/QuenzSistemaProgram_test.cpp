@@ -523,7 +523,7 @@ TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
     EXPECT_EQ(about->LabelEntrenamiento->isVisibleTo(about.get()), c.Training) << c.Role;
     EXPECT_EQ(about->ShapeEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
     EXPECT_EQ(about->LabelEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
-    if (c.Branch) EXPECT_EQ(about->LabelEducativa->text(), QString::fromUtf8(c.Branch));
+    if (c.Branch) { EXPECT_EQ(about->LabelEducativa->text(), QString::fromUtf8(c.Branch)); }
   }
 
   // The contact links go to the desktop's opener; a refused request is

@@ -272,7 +272,7 @@ TEST_F(StartupDataCheckTest, TheLogoIsShownByItsFormat) {
     ASSERT_TRUE(Check()) << c.Name;
     EXPECT_EQ(image->isVisible(), c.Shown) << c.Name;
     EXPECT_EQ(!image->Empty(), c.Shown) << c.Name;
-    if (c.Shown) EXPECT_EQ(image->Picture().size(), QSize(16, 12)) << c.Name;
+    if (c.Shown) { EXPECT_EQ(image->Picture().size(), QSize(16, 12)) << c.Name; }
   }
 }
 
