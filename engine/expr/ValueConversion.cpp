@@ -61,15 +61,6 @@ bool FitsInteger(std::uint8_t Type, std::int64_t V) {
   }
 }
 
-void StoreInteger(std::uint8_t Type, void* P, std::int64_t V) {
-  switch (Type) {
-    case dtSmallInt: Store(P, static_cast<std::int16_t>(V)); break;
-    case dtWord: Store(P, static_cast<std::uint16_t>(V)); break;
-    case dtInteger: Store(P, static_cast<std::int32_t>(V)); break;
-    default: Store(P, V); break;
-  }
-}
-
 
 // The text held in Buffer: up to its first zero byte within Size bytes.
 std::string LoadText(const void* Buffer, std::size_t Size) {
@@ -456,6 +447,15 @@ bool FromTimeStamp(std::uint8_t DestType, std::uint16_t DestSize, std::uint8_t* 
 }
 
 }  // namespace
+
+void StoreInteger(std::uint8_t Type, void* P, std::int64_t V) {
+  switch (Type) {
+    case dtSmallInt: Store(P, static_cast<std::int16_t>(V)); break;
+    case dtWord: Store(P, static_cast<std::uint16_t>(V)); break;
+    case dtInteger: Store(P, static_cast<std::int32_t>(V)); break;
+    default: Store(P, V); break;
+  }
+}
 
 char OSDecimalSeparator() { return GetFormatSettings().DecimalSeparator; }
 

@@ -85,6 +85,9 @@ double ValueToFloat(std::uint8_t DataType, const void* Value);
 // The value as a 32-bit integer: 16-bit values widened, 32-bit unchanged,
 // the low 32 bits of a 64-bit value; 0 for any other type.
 std::int32_t ValueToInteger(std::uint8_t DataType, const void* Value);
+// Writes V's low bits as integer type Type holds them (16-bit signed or
+// unsigned, 32-bit, or 64-bit for any other type).
+void StoreInteger(std::uint8_t Type, void* P, std::int64_t V);
 // -1, 0 or 1 by the sign.
 std::int32_t IntSign(std::int32_t Value);
 

@@ -262,6 +262,16 @@ std::int64_t AsIntegerType(std::uint8_t DataType, std::int64_t Value) {
   }
 }
 
+// PutCount(ReadCount + 1) on an INTEGER count's field flag and bytes: a
+// NULL count counts from 0, and the count wraps at 32 bits.
+void AddOneToCount(std::uint8_t* Flag) {
+  std::int32_t count = 0;
+  if (*Flag != 0) std::memcpy(&count, Flag + 1, 4);
+  count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+  std::memcpy(Flag + 1, &count, 4);
+  *Flag = 1;
+}
+
 // A stored field of a row that holds an integer of type DataType and that
 // the row's field flag and value bytes can be changed in directly, as
 // PutField would: not computed, within the row.
@@ -752,15 +762,9 @@ bool TResultGenerator::MergeIntegerAggregate(std::uint8_t* Group, const TResultF
   const TResultCalculation calculation = Field.FCalculationType;
   if (FCursor.HasExpressionFields()) return false;
   if (calculation == rcCount) {
-    // PutCount(ReadCount + 1).
     const TFieldDefinition* count = FCursor.GetFieldDefinition(Field.FResultNum);
     if (!IsPlainIntegerField(count, dtInteger, FRecordSize)) return false;
-    std::uint8_t* flag = Group + count->Offset;
-    std::int32_t value = 0;
-    if (*flag != 0) std::memcpy(&value, flag + 1, 4);
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
-    std::memcpy(flag + 1, &value, 4);
-    *flag = 1;
+    AddOneToCount(Group + count->Offset);
     return true;
   }
   if (calculation != rcSum && calculation != rcAvg && calculation != rcMin && calculation != rcMax)
@@ -797,34 +801,9 @@ bool TResultGenerator::MergeIntegerAggregate(std::uint8_t* Group, const TResultF
       value = group;
     }
   }
-  switch (type) {
-    case dtSmallInt: {
-      const auto v = static_cast<std::int16_t>(value);
-      std::memcpy(flag + 1, &v, 2);
-      break;
-    }
-    case dtWord: {
-      const auto v = static_cast<std::uint16_t>(value);
-      std::memcpy(flag + 1, &v, 2);
-      break;
-    }
-    case dtInteger: {
-      const auto v = static_cast<std::int32_t>(value);
-      std::memcpy(flag + 1, &v, 4);
-      break;
-    }
-    default:
-      std::memcpy(flag + 1, &value, 8);
-      break;
-  }
+  StoreInteger(type, flag + 1, value);
   *flag = 1;
-  if (countFlag != nullptr) {
-    std::int32_t count = 0;
-    if (*countFlag != 0) std::memcpy(&count, countFlag + 1, 4);
-    count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
-    std::memcpy(countFlag + 1, &count, 4);
-    *countFlag = 1;
-  }
+  if (countFlag != nullptr) AddOneToCount(countFlag);
   return true;
 }
 
