@@ -1,6 +1,7 @@
 #include "engine/cursor/Filter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
@@ -65,30 +66,28 @@ void TFilter::DeleteRecord(std::int32_t RecordDeleted) {
 
 namespace {
 
-// Sets every bound constant under Token to its expression's value now,
-// right operands and later arguments first.
-void ResetBoundConstants(TExpToken* Token, TClientData ClientData,
-                         pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
-  auto reset = [&](TExpToken* Operand) {
-    if (Operand != nullptr) ResetBoundConstants(Operand, ClientData, FieldCallback, LocaleID);
+// Appends the bound constants under Token (constants whose value an
+// expression gives) in the order ResetFilterExpression sets them: right
+// operands and later arguments first.
+void CollectBoundConstants(TExpToken* Token, std::vector<TExpToken*>& Constants) {
+  auto collect = [&](TExpToken* Operand) {
+    if (Operand != nullptr) CollectBoundConstants(Operand, Constants);
   };
   switch (Token->FTokenType) {
     case etUNARY:
-      reset(Token->FLeftExpToken);
+      collect(Token->FLeftExpToken);
       break;
     case etBINARY: case etCOMPARE:
-      reset(Token->FRightExpToken);
-      reset(Token->FLeftExpToken);
+      collect(Token->FRightExpToken);
+      collect(Token->FLeftExpToken);
       break;
     case etEXTBINARY: case etFUNC:
       for (auto argument = Token->FArgumentExpTokens.rbegin();
            argument != Token->FArgumentExpTokens.rend(); ++argument)
-        reset(*argument);
+        collect(*argument);
       break;
     case etCONST:
-      if (Token->FParamExpToken != nullptr)
-        EvaluateIntoConstToken(*Token, *Token->FParamExpToken, nullptr, ClientData, FieldCallback,
-                               LocaleID);
+      if (Token->FParamExpToken != nullptr) Constants.push_back(Token);
       break;
     default:
       break;
@@ -97,42 +96,24 @@ void ResetBoundConstants(TExpToken* Token, TClientData ClientData,
 
 }  // namespace
 
+const std::vector<TExpToken*>& TFilter::BoundConstants() {
+  if (!FBoundConstantsFound) {
+    FBoundConstants.clear();
+    if (FFilterTokens != nullptr) CollectBoundConstants(FFilterTokens, FBoundConstants);
+    FBoundConstantsFound = true;
+  }
+  return FBoundConstants;
+}
+
 void TFilter::ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData ClientData,
                                     pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   (void)RecordBuffer;
-  if (FFilterTokens != nullptr)
-    ResetBoundConstants(FFilterTokens, ClientData, FieldCallback, LocaleID);
+  for (TExpToken* constant : BoundConstants())
+    EvaluateIntoConstToken(*constant, *constant->FParamExpToken, nullptr, ClientData,
+                           FieldCallback, LocaleID);
 }
 
 namespace {
-
-void AppendBoundValues(const TExpToken* Token, std::string& Values) {
-  switch (Token->FTokenType) {
-    case etUNARY:
-      if (Token->FLeftExpToken) AppendBoundValues(Token->FLeftExpToken, Values);
-      break;
-    case etBINARY: case etCOMPARE:
-      if (Token->FLeftExpToken) AppendBoundValues(Token->FLeftExpToken, Values);
-      if (Token->FRightExpToken) AppendBoundValues(Token->FRightExpToken, Values);
-      break;
-    case etEXTBINARY: case etFUNC:
-      for (const TExpToken* argument : Token->FArgumentExpTokens)
-        if (argument) AppendBoundValues(argument, Values);
-      break;
-    case etCONST:
-      if (Token->FParamExpToken != nullptr) {
-        const std::int32_t size =
-            Token->FIsNull || Token->FValue == nullptr ? 0 : std::max(Token->FDataSize, 0);
-        Values.push_back(Token->FIsNull ? '\0' : '\1');
-        Values.push_back(static_cast<char>(Token->FDataType));
-        Values.append(reinterpret_cast<const char*>(&size), sizeof(size));
-        Values.append(reinterpret_cast<const char*>(Token->FValue), static_cast<std::size_t>(size));
-      }
-      break;
-    default:
-      break;
-  }
-}
 
 // The most bytes of bitmaps a filter keeps for earlier constant values.
 constexpr std::size_t kKeptBitmapBytes = 1 << 20;
@@ -140,8 +121,26 @@ constexpr std::size_t kKeptBitmapBytes = 1 << 20;
 }  // namespace
 
 void TFilter::TakeBoundValues() {
-  FBoundValues.clear();
-  if (FFilterTokens != nullptr) AppendBoundValues(FFilterTokens, FBoundValues);
+  // Tree order: the binding order read backwards.
+  const std::vector<TExpToken*>& constants = BoundConstants();
+  auto valueSize = [](const TExpToken& Token) {
+    return Token.FIsNull || Token.FValue == nullptr ? 0 : std::max(Token.FDataSize, 0);
+  };
+  std::size_t total = 0;
+  for (const TExpToken* constant : constants)
+    total += 2 + sizeof(std::int32_t) + static_cast<std::size_t>(valueSize(*constant));
+  FBoundValues.resize(total);
+  char* out = FBoundValues.data();
+  for (auto constant = constants.rbegin(); constant != constants.rend(); ++constant) {
+    const TExpToken& token = **constant;
+    const std::int32_t size = valueSize(token);
+    *out++ = token.FIsNull ? '\0' : '\1';
+    *out++ = static_cast<char>(token.FDataType);
+    std::memcpy(out, &size, sizeof(size));
+    out += sizeof(size);
+    if (size > 0) std::memcpy(out, token.FValue, static_cast<std::size_t>(size));
+    out += size;
+  }
 }
 
 const TDataBitmap* TFilter::KeptBitmap(const TKeptState& State) const {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/DataBitmap.h"
 #include "engine/base/DataEngine.h"
@@ -115,6 +116,10 @@ class TFilter {
   void ClearFreeRecords(TDataBitmap& Bitmap);
 
  private:
+  // The constants ResetFilterExpression re-evaluates, in the order it sets
+  // them (right operands and later arguments first), found in the token
+  // tree on first use: the tree keeps its shape while the filter lives.
+  const std::vector<TExpToken*>& BoundConstants();
   // The value key of a constant for the current index's first field
   // (not-null byte 1, then the value); false for a null constant.
   bool ConstantKey(TExpToken* ConstantToken, TExpToken* FieldToken, std::uint8_t* Key);
@@ -134,6 +139,8 @@ class TFilter {
   bool FRewritten = false;
   // Bitmaps built for earlier values of the re-bound constants, by those
   // values, all under one state of the table (KeptBitmap).
+  std::vector<TExpToken*> FBoundConstants;
+  bool FBoundConstantsFound = false;
   std::string FBoundValues;
   TKeptState FKeptState{};
   std::unordered_map<std::string, TDataBitmap> FKeptBitmaps;

@@ -587,6 +587,39 @@ TEST_F(JoinTables, RebindingAValueAgainFollowsChangesMadeSinceItWasBound) {
   cursor.CloseCursor(false);
 }
 
+// A join on two indexed columns binds two constants each row; the bitmaps
+// kept for earlier bindings are told apart by both values, so that pairs
+// that share one value or swap them still find their own rows.
+TEST_F(JoinTables, BitmapsKeptForTwoBoundValuesAreFoundByBoth) {
+  testing::CreateTestTable(Db.Directory(), "cells",
+                           {{"Id", dtInteger}, {"x", dtInteger}, {"y", dtInteger}}, 1,
+                           {{"ByX", 2}, {"ByY", 3}});
+  testing::CreateTestTable(Db.Directory(), "probes",
+                           {{"n", dtInteger}, {"x", dtInteger}, {"y", dtInteger}});
+  std::vector<TTestRow> cells;
+  for (int i = 1; i <= 60; ++i)
+    cells.push_back({std::to_string(i), std::to_string(i % 4), std::to_string(i % 5)});
+  testing::InsertTestRows(Db.Directory(), "cells", cells);
+  // Pairs again, pairs that share x or y, and pairs swapped.
+  const std::vector<std::pair<int, int>> pairs = {{1, 2}, {2, 1}, {1, 3}, {1, 2}, {3, 2},
+                                                  {2, 1}, {0, 0}, {3, 3}, {1, 3}, {0, 4}};
+  std::vector<TTestRow> probes;
+  for (std::size_t n = 0; n < pairs.size(); ++n)
+    probes.push_back({std::to_string(n + 1), std::to_string(pairs[n].first),
+                      std::to_string(pairs[n].second)});
+  testing::InsertTestRows(Db.Directory(), "probes", probes);
+  Rows expected;
+  for (std::size_t n = 0; n < pairs.size(); ++n)
+    for (int i = 1; i <= 60; ++i)
+      if (i % 4 == pairs[n].first && i % 5 == pairs[n].second)
+        expected.push_back({std::to_string(n + 1), std::to_string(i)});
+  const TSelectOutcome outcome = RunSelect(
+      Db.Directory(),
+      "SELECT p.n, c.Id FROM probes p JOIN cells c ON p.x = c.x AND p.y = c.y");
+  EXPECT_EQ(Sorted(outcome.Rows), Sorted(expected));
+  EXPECT_EQ(RecordsRead(outcome, "c"), static_cast<std::int64_t>(expected.size()));
+}
+
 TEST_F(JoinTables, BackwardJoinedReadingMirrorsForwardReading) {
   Make(false);
   const char* statements[] = {
