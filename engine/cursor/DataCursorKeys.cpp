@@ -37,19 +37,35 @@ void TDataCursor::LoadIndexKeyDefinition() {
   FIndexName.clear();
   FKeySize = 0;
   FKeyFieldCount = 0;
-  FKeyFields.fill(0);
   FKeyCompressionType = icNone;
   FKeyDescending = FKeyUnique = FKeyCaseInsensitive = false;
-  FKeyDescendingFields.fill(false);
   FNoKeyStatistics = false;
   FKeyBytewise = true;
-  if (FIndexPos == kNoIndexPos) return;
-  if (FIndexPos >= kIndexDefinitionCount) RaiseCursorError(TARVEL_OUTOFRANGE);
+  // The key's fields and flags are all taken from the definition below;
+  // without one they are cleared.
+  auto clearKeyFields = [this] {
+    FKeyFields.fill(0);
+    FKeyDescendingFields.fill(false);
+  };
+  if (FIndexPos == kNoIndexPos) {
+    clearKeyFields();
+    return;
+  }
+  if (FIndexPos >= kIndexDefinitionCount) {
+    clearKeyFields();
+    RaiseCursorError(TARVEL_OUTOFRANGE);
+  }
   const TIndexDefinition& definition = FDataTable->GetIndexDefinition(FIndexPos);
-  const std::string name = GetShortString(definition.IndexName, kMaxIndexNameLength);
-  // A stored definition is trusted only within the limits of the format.
-  if (definition.KeyFieldCount > kMaxKeyFields || definition.KeySize > kMaxComputedKeySize)
-    RaiseCursorError(TARVEL_INDEXCORRUPT, {}, name.empty() ? "Primary" : name);
+  std::string name;
+  try {
+    name = GetShortString(definition.IndexName, kMaxIndexNameLength);
+    // A stored definition is trusted only within the limits of the format.
+    if (definition.KeyFieldCount > kMaxKeyFields || definition.KeySize > kMaxComputedKeySize)
+      RaiseCursorError(TARVEL_INDEXCORRUPT, {}, name.empty() ? "Primary" : name);
+  } catch (...) {
+    clearKeyFields();
+    throw;
+  }
   FIndexName = name;
   FKeySize = definition.KeySize;
   FKeyFieldCount = definition.KeyFieldCount;
@@ -58,10 +74,10 @@ void TDataCursor::LoadIndexKeyDefinition() {
   FKeyUnique = definition.KeyUnique != 0;
   FKeyCaseInsensitive = definition.KeyCaseInsensitive != 0;
   FNoKeyStatistics = definition.NoKeyStatistics != 0;
-  for (std::int32_t i = 0; i < kMaxKeyFields; ++i) {
-    FKeyFields[i] = definition.KeyFields[i];
+  static_assert(sizeof(definition.KeyFields) == sizeof(FKeyFields));
+  std::memcpy(FKeyFields.data(), definition.KeyFields, sizeof(FKeyFields));
+  for (std::int32_t i = 0; i < kMaxKeyFields; ++i)
     FKeyDescendingFields[i] = definition.KeyDescendingFields[i] != 0;
-  }
   for (std::int32_t i = 0; i < FKeyFieldCount; ++i) {
     const std::uint16_t number = FKeyFields[i];
     TFieldDefinition* field = nullptr;
