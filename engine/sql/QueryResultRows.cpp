@@ -416,13 +416,16 @@ class TResultGenerator {
   void StartAggregates(std::uint8_t* Row);
   // Folds the inputs into a stored group row (MergeGroupRow).
   void MergeGroupRow(std::uint8_t* Group);
-  // Where MergeIntegerAggregate folds an aggregate column in the row's
-  // bytes, worked out once for the statement (PlanIntegerFold): the flag
-  // offset of its result field and, for AVG, of its count field. Result 0:
-  // the column is not of a kind folded so (the general step folds it).
+  // What MergeGroupRow needs of an aggregate column, worked out once for
+  // the statement: where MergeIntegerAggregate folds it in the row's bytes
+  // (PlanIntegerFold), the flag offset of its result field and, for AVG,
+  // of its count field (Result 0: the column is not of a kind folded so,
+  // the general step folds it); and whether its result column is a BLOB.
   struct TIntegerFold {
     std::int32_t Result = 0;
     std::int32_t Count = 0;
+    // The result column is a BLOB (PutValue rewrites its chain).
+    bool BlobResult = false;
   };
   TIntegerFold PlanIntegerFold(const TResultField& Field);
   // MergeGroupRow's step for an integer COUNT, SUM, AVG, MIN or MAX whose
@@ -508,7 +511,7 @@ class TResultGenerator {
   bool FHasBlobs;
   std::vector<TResultField*> FAggregateColumns;
   std::vector<std::unique_ptr<TExpToken>> FInputs;
-  // The plan of each aggregate column's in-place fold, in the same order.
+  // The plan of each aggregate column, in the same order.
   std::vector<TIntegerFold> FIntegerFolds;
   std::vector<std::uint8_t> FRow, FOther;
   std::vector<std::uint8_t> FValueBuffer;
@@ -557,6 +560,7 @@ TResultGenerator::TResultGenerator(TDataQuery& Query)
   for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
     FInputs.push_back(std::make_unique<TExpToken>());
     FIntegerFolds.push_back(PlanIntegerFold(*FAggregateColumns[i]));
+    FIntegerFolds.back().BlobResult = IsBlobColumn(FAggregateColumns[i]->FResultNum);
   }
   for (std::uint16_t pos = FCursor.FieldCount(); pos >= 1 && FMarkNum == 0; --pos) {
     const TFieldDefinition* field = FCursor.GetFieldDefinitionByPos(pos);
@@ -774,7 +778,7 @@ void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
           // A blank group value simply takes the new value.
           PutValue(Group, field.FResultNum, value);
         } else if (AccumulateValue(FQuery, field.FCalculationType, current, value, FCompared) ||
-                   IsBlobColumn(field.FResultNum)) {
+                   FIntegerFolds[i].BlobResult) {
           // A MIN or MAX that kept its value leaves the row as it is: the
           // value read from a field that is no BLOB goes back unchanged.
           PutValue(Group, field.FResultNum, current);
