@@ -10,8 +10,9 @@
 // record ID.
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/base/EngineError.h"
@@ -350,12 +351,10 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
     auto examined = [&](std::int32_t& Number) { return scan.NextBitSet(Number); };
     while (scan.NextBitSet(number)) {
       FCurRecordNumber = number - 1;
-      TRecord* record = runs.Take(number, examined);
+      TRecord* record = runs.TakeForCursor(number, examined, std::numeric_limits<std::int32_t>::max(),
+                                           !FCachedUpdates, FRecordSize);
       bool held = false;
-      if (record != nullptr) {
-        if (!FCachedUpdates && record->Status() != kRecordDeleted) record->SetOriginalNumber(number);
-        record->SetSize(std::max<std::int32_t>(FRecordSize, record->Size()));
-      } else {
+      if (record == nullptr) {
         if (!GetRecord(number, true, 1, record, true) && !GetRecord(number, true, 1, record, true))
           RaiseCursorError(TARVEL_FILECORRUPT);
         held = true;
@@ -366,8 +365,7 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
         } else {
           std::uint8_t* buffer = record->Buffer();
           if (FHasExpressionFields) {
-            const std::int32_t n = std::min<std::int32_t>(FRecordSize, record->BufferSize());
-            std::memcpy(copy.data(), buffer, static_cast<std::size_t>(n));
+            TRecordRunReader::CopyRecord(*record, copy.data(), FRecordSize);
             CalculateExpressionFields(copy.data());
             buffer = copy.data();
           }

@@ -60,14 +60,22 @@ std::uint64_t KeyChunk(const std::uint8_t* Key, std::size_t From, std::size_t Ke
 // Below this many pairs a comparison sort beats the byte passes.
 constexpr std::ptrdiff_t kRadixSortMin = 64;
 
+// The memory the sorting of a build's batches works in, made once for the
+// build: the pairs' second place (grown to the largest batch) and the
+// byte counts of each of the eight passes.
+struct TChunkSortRoom {
+  std::vector<TKeyHead> Scratch;
+  std::array<std::array<std::uint32_t, 256>, 8> Counts;
+};
+
 // Sorts First .. Last, whose second halves ascend, into the order of the
 // pairs: the first halves ascending, equal ones keeping their order. Large
 // runs are sorted a byte of the first halves at a time, from the lowest
 // byte up, each pass stable, skipping the bytes in which no two first
 // halves differ (the high bytes of small numbers, a shared prefix) and
-// doing nothing for a run already in order. Scratch holds at least
+// doing nothing for a run already in order. Room's Scratch holds at least
 // Last - First pairs.
-void SortChunkRun(TKeyHeadIt First, TKeyHeadIt Last, TKeyHead* Scratch) {
+void SortChunkRun(TKeyHeadIt First, TKeyHeadIt Last, TChunkSortRoom& Room) {
   const std::ptrdiff_t count = Last - First;
   if (count < kRadixSortMin) {
     std::sort(First, Last);
@@ -85,12 +93,12 @@ void SortChunkRun(TKeyHeadIt First, TKeyHeadIt Last, TKeyHead* Scratch) {
   int passCount = 0;
   for (int b = 0; b < 8; ++b)
     if ((differ >> (8 * b) & 0xff) != 0) passes[passCount++] = static_cast<std::uint8_t>(b);
-  std::vector<std::array<std::uint32_t, 256>> counts(static_cast<std::size_t>(passCount));
-  for (auto& c : counts) c.fill(0);
+  auto& counts = Room.Counts;
+  for (int p = 0; p < passCount; ++p) counts[p].fill(0);
   for (TKeyHeadIt it = First; it != Last; ++it)
     for (int p = 0; p < passCount; ++p) ++counts[p][it->first >> (8 * passes[p]) & 0xff];
   TKeyHead* from = &*First;
-  TKeyHead* to = Scratch;
+  TKeyHead* to = Room.Scratch.data();
   for (int p = 0; p < passCount; ++p) {
     std::uint32_t at = 0;
     for (std::uint32_t& c : counts[p]) {
@@ -108,10 +116,10 @@ void SortChunkRun(TKeyHeadIt First, TKeyHeadIt Last, TKeyHead* Scratch) {
 // Sorts First .. Last, whose first halves hold the keys' bytes From ..
 // From + 7 and second halves the keys' places in Keys (ascending), into
 // the order of the keys' bytes from From on, equal keys in the order of
-// their places. Scratch holds at least Last - First pairs.
+// their places. Room's Scratch holds at least Last - First pairs.
 void SortKeyChunks(const std::uint8_t* Keys, std::size_t KeySize, TKeyHeadIt First,
-                   TKeyHeadIt Last, std::size_t From, TKeyHead* Scratch) {
-  SortChunkRun(First, Last, Scratch);
+                   TKeyHeadIt Last, std::size_t From, TChunkSortRoom& Room) {
+  SortChunkRun(First, Last, Room);
   const std::size_t next = From + 8;
   if (next >= KeySize) return;
   while (First != Last) {
@@ -120,7 +128,7 @@ void SortKeyChunks(const std::uint8_t* Keys, std::size_t KeySize, TKeyHeadIt Fir
     if (end - First > 1) {
       for (TKeyHeadIt it = First; it != end; ++it)
         it->first = KeyChunk(Keys + it->second * KeySize, next, KeySize);
-      SortKeyChunks(Keys, KeySize, First, end, next, Scratch);
+      SortKeyChunks(Keys, KeySize, First, end, next, Room);
     }
     First = end;
   }
@@ -269,6 +277,7 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
       std::vector<std::uint8_t> keys;
       std::vector<std::int32_t> numbers;
       std::vector<std::uint32_t> order;
+      std::unique_ptr<TChunkSortRoom> sortRoom;
       auto insertBatch = [&] {
         InternalSetIndexPos(newPos);
         order.resize(numbers.size());
@@ -281,8 +290,9 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
           std::vector<std::pair<std::uint64_t, std::uint32_t>> heads(numbers.size());
           for (std::uint32_t i = 0; i < heads.size(); ++i)
             heads[i] = {KeyChunk(keys.data() + i * keySize, 0, keySize), i};
-          std::vector<TKeyHead> scratch(heads.size());
-          SortKeyChunks(keys.data(), keySize, heads.begin(), heads.end(), 0, scratch.data());
+          if (sortRoom == nullptr) sortRoom = std::make_unique<TChunkSortRoom>();
+          if (sortRoom->Scratch.size() < heads.size()) sortRoom->Scratch.resize(heads.size());
+          SortKeyChunks(keys.data(), keySize, heads.begin(), heads.end(), 0, *sortRoom);
           for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].second;
         } else {
           for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -68,11 +68,18 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
       if (record != nullptr) {
         bytes = record->Buffer();
       } else if (bytes == nullptr) {
-        // Visited in a copy: the visit may change records, the cached one
-        // too, and a commit writes no buffer that is held.
+        // A cached record that holds the whole record as the cursor reads
+        // it is visited in place (Visit copies it before it changes
+        // anything); any other in a copy: a commit writes no buffer that
+        // is held.
         if (TRecord* cached = runs.TakeCachedForCursor(number, stamp,
                                                        static_cast<std::int32_t>(recordSize))) {
-          TRecordRunReader::CopyRecord(*cached, copy.data(), static_cast<std::int32_t>(recordSize));
+          if (!Cursor.HasExpressionFields() &&
+              static_cast<std::size_t>(std::max(cached->BufferSize(), 0)) >= recordSize) {
+            bytes = cached->Buffer();
+          } else {
+            TRecordRunReader::CopyRecord(*cached, copy.data(), static_cast<std::int32_t>(recordSize));
+          }
         } else {
           if (!Cursor.GetRecord(number, false, 0, record, true) &&
               !Cursor.GetRecord(number, false, 0, record, true))
@@ -80,7 +87,7 @@ void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit) {
           TRecordRunReader::CopyRecord(*record, copy.data(), static_cast<std::int32_t>(recordSize));
           Cursor.PutRecord(record);
         }
-        bytes = copy.data();
+        if (bytes == nullptr) bytes = copy.data();
       }
       bool more = true;
       if (TDataCursor::GetRecordStatus(bytes) == kRecordInUse) {

@@ -29,12 +29,13 @@ namespace tarvel {
 class TDataCursor;
 
 // Visit receives a record in use (its bytes, computed fields calculated,
-// at least RecordSize long and valid during the call only) and its
-// physical record number; it answers false to end the pass. The bytes are
-// no cached buffer: Visit may change the table's records (a record it
-// changed is cached, and the pass takes it from the cache). Visited are
-// the records set in the cursor's filter bitmap when filters are in
-// effect, else every record of the table.
+// at least RecordSize long) and its physical record number; it answers
+// false to end the pass. The bytes may be a cached record's own: they are
+// valid until Visit reads or changes a record through the cursor or the
+// cache, so Visit copies what it needs of them first. Visit may change
+// the table's records (a record it changed is cached, and the pass takes
+// it from the cache). Visited are the records set in the cursor's filter
+// bitmap when filters are in effect, else every record of the table.
 // REQUIRES: a local cursor without a range in effect.
 using TShownRecordVisit = std::function<bool(std::uint8_t* Record, std::int32_t Number)>;
 void ScanShownRecords(TDataCursor& Cursor, const TShownRecordVisit& Visit);

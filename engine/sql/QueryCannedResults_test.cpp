@@ -355,5 +355,29 @@ TEST(CannedIntegerAggregates, CountsSumsAndAveragesFoldByGroup) {
   }
 }
 
+// MIN and MAX of texts, floats and dates by group: a value that passes the
+// group's takes its place, one that does not leaves it as it was, whether
+// the group's value came first, last or between; NULLs are passed over.
+TEST(CannedAggregates, MinAndMaxOfOtherTypesKeepOrTakeEachValue) {
+  TSqlTestDatabase db(true);
+  std::string script = "CREATE TABLE Words (G INTEGER, T VARCHAR(10), F FLOAT, D DATE);";
+  for (const char* row :
+       {"1, 'pear', 2.5, '2026-05-01'", "1, 'apple', -1.5, '2026-01-09'",
+        "1, 'zebra', 3.25, '2026-12-31'", "1, 'mango', 0, '2026-03-03'",
+        "2, 'zz', 9, '2027-01-01'", "2, NULL, NULL, NULL", "2, 'a', -9, '2025-01-01'",
+        "2, 'zz', 9, '2027-01-01'", "3, 'b', 1, '2026-02-02'", "4, 'abc', 1, '2026-02-02'",
+        "4, 'abcd', 1, '2026-02-03'", "4, 'ab', 1, '2026-02-01'", "5, NULL, NULL, NULL"})
+    script += std::string("INSERT INTO Words VALUES (") + row + ");";
+  const auto results = db.RunScript(
+      script + "SELECT G, MIN(T), MAX(T), MIN(F), MAX(F), MIN(D), MAX(D) FROM Words GROUP BY G");
+  for (const auto& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(results.back().Rows,
+            (TRows{{"1", "apple", "zebra", "-1.5", "3.25", "2026-01-09", "2026-12-31"},
+                   {"2", "a", "zz", "-9", "9", "2025-01-01", "2027-01-01"},
+                   {"3", "b", "b", "1", "1", "2026-02-02", "2026-02-02"},
+                   {"4", "ab", "abcd", "1", "1", "2026-02-01", "2026-02-03"},
+                   {"5", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL"}}));
+}
+
 }  // namespace
 }  // namespace tarvel::testing

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
@@ -114,15 +115,18 @@ class TImplicitTransaction {
 class TRowProgress {
  public:
   TRowProgress(TDataQuery& Query, std::int64_t Total, std::uint16_t Step)
-      : FQuery(Query), FTotal(Total), FStep(Step) {}
+      : FQuery(Query), FTotal(Total), FStep(Step) {
+    SetNextReport();
+  }
 
   // One more row; true when the caller asked to abort.
   bool Step() {
     ++FCounter;
-    if (FTotal <= 0) return false;
+    if (FTotal <= 0 || FCounter < FNextReport) return false;
     const auto percent = static_cast<std::int32_t>(FCounter * 100 / FTotal);
     if (percent < FLast + FStep) return false;
     FLast = std::min(percent, 100);
+    SetNextReport();
     bool abort = false;
     FQuery.QueryStatement()->DoAbortProgress(static_cast<std::uint16_t>(FLast), abort);
     return abort;
@@ -134,11 +138,19 @@ class TRowProgress {
   }
 
  private:
+  // Below this count of rows the percentage stays under FLast + FStep:
+  // the least count whose percentage reaches it, without a division for
+  // every row.
+  void SetNextReport() {
+    if (FTotal > 0) FNextReport = ((FLast + FStep) * FTotal + 99) / 100;
+  }
+
   TDataQuery& FQuery;
   std::int64_t FTotal;
   std::int32_t FStep;
   std::int64_t FCounter = 0;
   std::int32_t FLast = 0;
+  std::int64_t FNextReport = 0;
 };
 
 // The value's text for the type-mismatch message.
@@ -416,6 +428,134 @@ class TRowTest {
   TExpProgram FTempScan;
 };
 
+// A WHERE condition that compares integer columns of one table with
+// integer constants, alone or joined by AND (a >= 10 AND a < 20), tested
+// on a record's bytes before the record is made the table's current row.
+// A record it refuses fails the row test, and the row test's evaluation of
+// it would have done nothing else: these comparisons raise nothing, and
+// the scan condition after a false WHERE is not evaluated. A record it
+// lets through is tested by the row test as any other.
+class TRecordPretest {
+ public:
+  // Usable() is false when Condition is of another form.
+  TRecordPretest(TSourceTable& Table, const TExpToken* Condition)
+      : FUsable(Condition != nullptr && Add(Table, *Condition)) {}
+
+  bool Usable() const { return FUsable; }
+  // False when the row test refuses Record (the table's row bytes).
+  bool Passes(const std::uint8_t* Record) const {
+    for (const TComparison& c : FComparisons)
+      if (!c.Holds(Record)) return false;
+    return true;
+  }
+
+ private:
+  // A column (its NULL flag at Offset, its value of Type after it)
+  // compared with a constant, as the range of values that pass: a NULL
+  // column passes when NullPasses, another when its value lies within Low
+  // .. High, or outside when Outside.
+  struct TComparison {
+    std::int32_t Offset;
+    std::uint8_t Type;
+    bool NullPasses;
+    bool Outside;
+    std::int64_t Low;
+    std::int64_t High;
+
+    bool Holds(const std::uint8_t* Record) const {
+      if (Record[Offset] == 0) return NullPasses;
+      const std::int64_t value = IntegerAt(Record + Offset + 1, Type);
+      return (value >= Low && value <= High) != Outside;
+    }
+  };
+
+  // Column Op Value (the column on the left) as a TComparison, with the
+  // typed comparison's NULL rules: NULL equals only NULL.
+  static TComparison Comparison(std::int32_t Offset, std::uint8_t Type, std::uint8_t Op,
+                                bool ValueNull, std::int64_t Value) {
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    TComparison c{Offset, Type, false, false, kLeast, kMost};
+    if (ValueNull) {
+      // Against NULL: = >= <= hold for a NULL column, <> for any other.
+      c.NullPasses = Op == eoEQ || Op == eoGE || Op == eoLE;
+      if (Op != eoNE) c.Outside = true;
+      return c;
+    }
+    if ((Op == eoGT && Value == kMost) || (Op == eoLT && Value == kLeast)) {
+      c.Outside = true;  // no value passes
+      return c;
+    }
+    switch (Op) {
+      case eoEQ: c.Low = c.High = Value; break;
+      case eoNE: c.Low = c.High = Value; c.Outside = true; c.NullPasses = true; break;
+      case eoGT: c.Low = Value + 1; break;
+      case eoLT: c.High = Value - 1; break;
+      case eoGE: c.Low = Value; break;
+      default: c.High = Value; break;  // eoLE
+    }
+    return c;
+  }
+
+  static bool IsIntegerType(std::uint8_t Type) {
+    return Type == dtSmallInt || Type == dtInteger || Type == dtWord || Type == dtLargeInt;
+  }
+  static std::int32_t Width(std::uint8_t Type) {
+    return Type == dtSmallInt || Type == dtWord ? 2 : Type == dtLargeInt ? 8 : 4;
+  }
+  // An integer of Type at Bytes, widened as the typed comparison widens it.
+  static std::int64_t IntegerAt(const std::uint8_t* Bytes, std::uint8_t Type) {
+    switch (Type) {
+      case dtSmallInt: { std::int16_t v; std::memcpy(&v, Bytes, 2); return v; }
+      case dtWord: { std::uint16_t v; std::memcpy(&v, Bytes, 2); return v; }
+      case dtLargeInt: { std::int64_t v; std::memcpy(&v, Bytes, 8); return v; }
+      default: { std::int32_t v; std::memcpy(&v, Bytes, 4); return v; }
+    }
+  }
+
+  bool Add(TSourceTable& Table, const TExpToken& T) {
+    if (T.FTokenType != etBINARY || T.FLeftExpToken == nullptr || T.FRightExpToken == nullptr)
+      return false;
+    if (T.FTokenOperator == eoAND)
+      return Add(Table, *T.FLeftExpToken) && Add(Table, *T.FRightExpToken);
+    if (T.FTokenOperator < eoEQ || T.FTokenOperator > eoLE) return false;
+    const TExpToken* column = T.FLeftExpToken;
+    const TExpToken* constant = T.FRightExpToken;
+    std::uint8_t op = T.FTokenOperator;
+    if (constant->FTokenType == etFIELD) {
+      // 5 < a: a > 5.
+      std::swap(column, constant);
+      switch (op) {
+        case eoGT: op = eoLT; break;
+        case eoLT: op = eoGT; break;
+        case eoGE: op = eoLE; break;
+        case eoLE: op = eoGE; break;
+        default: break;
+      }
+    }
+    if (column->FTokenType != etFIELD || constant->FTokenType != etCONST ||
+        column->FDataSource != static_cast<TExpObject*>(&Table) ||
+        !IsIntegerType(column->FDataType) || !IsIntegerType(constant->FDataType))
+      return false;
+    const TSourceTable::TColumnRead& read = Table.ColumnRead(column->FFieldNumber);
+    if (!read.Direct || read.System || read.String || read.DataSize != Width(column->FDataType))
+      return false;
+    // The constant as the comparison reads it: zeros from a missing or
+    // narrower buffer.
+    std::uint8_t bytes[8] = {};
+    if (constant->FValue != nullptr)
+      std::memcpy(bytes, constant->FValue,
+                  static_cast<std::size_t>(std::clamp(constant->ValueBufferSize(), 0, 8)));
+    if (constant->ValueBufferSize() < Width(constant->FDataType)) std::memset(bytes, 0, 8);
+    FComparisons.push_back(Comparison(read.Offset, column->FDataType, op, constant->FIsNull,
+                                      IntegerAt(bytes, constant->FDataType)));
+    return true;
+  }
+
+  std::vector<TComparison> FComparisons;
+  bool FUsable;
+};
+
 // The source tables' BLOB buffers are released after every candidate row.
 void ReleaseSourceBlobs(TDataQuery& Query) {
   if (!Query.FHasBlobFields) return;
@@ -616,13 +756,28 @@ bool ReadsEveryRecordInPlace(const TDataQuery& Query) {
 // table's current row, counts for progress (false when that aborts) and
 // goes to Visit(its record number); the source BLOBs are released after
 // it. The table stands at its end afterwards, as after the last row read.
+// A record that the WHERE condition's pretest refuses (when the condition
+// has one and the table no join scan, the query no BLOB) only counts: the
+// row test, all that Visit would do with it, refuses it too.
 template <typename TVisit>
 bool ChangeRecordsInPlace(TDataQuery& Query, TRowProgress& Progress, TVisit&& Visit) {
   TSourceTable& table = *Query.MasterSourceTable();
   std::vector<std::uint8_t>& row = table.FCurRecordBuffer;
   bool aborted = false;
   table.FEndOfTable = false;
+  const TRecordPretest pretest(table, table.FJoinScanTokens == nullptr && !Query.FHasBlobFields
+                                          ? Query.FWhereExpressionTokens
+                                          : nullptr);
+  const bool pretested = pretest.Usable();
   ScanShownRecords(*table.FDataCursor, [&](std::uint8_t* Record, std::int32_t Number) {
+    if (pretested && !pretest.Passes(Record)) {
+      ++table.FRecordsRead;
+      if (Progress.Step()) {
+        aborted = true;
+        return false;
+      }
+      return true;
+    }
     std::memcpy(row.data(), Record, row.size());
     ++table.FRecordsRead;
     if (!table.MatchesJoinCondition() || !table.MatchesJoinScan()) return true;

@@ -135,9 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The row test reads each kind of column of its table's current row as
 // the table stores it: strings that fill their column, NULLs, floats,
-// dates, booleans, memos (read through the cursor), the record number, on
-// a plain and an enciphered table; an UPDATE alone reads row after row,
-// one in a transaction reads the table's records in place.
+// dates, booleans, memos (read through the cursor), the record number,
+// integers of each width and sign, on a plain and an enciphered table; an
+// UPDATE alone reads row after row, one in a transaction reads the
+// table's records in place, where comparisons of integer columns with
+// constants, alone or joined by AND, judge a record by its bytes first:
+// the rows are the same, with the NULL rules of the typed comparisons and
+// the constant on either side.
 struct TColumnReadCase {
   const char* Condition;
   TRows Changed;
@@ -153,12 +157,15 @@ TEST_P(ColumnReads, UpdateTheRowsThatPass) {
   db.Session().AddPassword("clave");
   const std::string update = "UPDATE t SET k = k + 100 WHERE " + std::string(c.Condition);
   const auto results = db.RunScript(
-      std::string("CREATE TABLE t (k INTEGER, s VARCHAR(8), f FLOAT, d DATE, b BOOLEAN, m MEMO") +
+      std::string("CREATE TABLE t (k INTEGER, s VARCHAR(8), f FLOAT, d DATE, b BOOLEAN, m MEMO, "
+                  "si SMALLINT, w WORD, i INTEGER, l LARGEINT") +
       (enciphered ? ", ENCRYPTED WITH 'clave');" : ");") +
-      "INSERT INTO t VALUES (1, 'uno', 1.5, '2026-01-02', TRUE, 'alpha');"
-      "INSERT INTO t VALUES (2, NULL, NULL, NULL, NULL, NULL);"
-      "INSERT INTO t VALUES (3, '', -2.0, '2026-12-31', FALSE, 'beta');"
-      "INSERT INTO t VALUES (4, 'cuatro12', 0, '2025-06-15', TRUE, 'alphabet');" +
+      "INSERT INTO t VALUES (1, 'uno', 1.5, '2026-01-02', TRUE, 'alpha', -5, 5, -2147483647, "
+      "-9000000000);"
+      "INSERT INTO t VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
+      "INSERT INTO t VALUES (3, '', -2.0, '2026-12-31', FALSE, 'beta', 300, 65535, 2147483647, "
+      "9000000000);"
+      "INSERT INTO t VALUES (4, 'cuatro12', 0, '2025-06-15', TRUE, 'alphabet', 0, 0, 0, 0);" +
       (inTransaction ? "START TRANSACTION;" + update + ";COMMIT;" : update + ";") +
       "SELECT k FROM t WHERE k > 100 ORDER BY k");
   for (const TScriptResult& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
@@ -181,7 +188,26 @@ INSTANTIATE_TEST_SUITE_P(
             TColumnReadCase{"m = 'beta'", {{"103"}}},
             TColumnReadCase{"m LIKE 'alpha%' AND s IS NOT NULL", {{"101"}, {"104"}}},
             TColumnReadCase{"RecordID = 3", {{"103"}}},
-            TColumnReadCase{"RecordID > 1 AND k <> 3", {{"102"}, {"104"}}}),
+            TColumnReadCase{"RecordID > 1 AND k <> 3", {{"102"}, {"104"}}},
+            TColumnReadCase{"si < 0", {{"101"}}},
+            TColumnReadCase{"0 > si", {{"101"}}},
+            TColumnReadCase{"si >= 0", {{"103"}, {"104"}}},
+            TColumnReadCase{"300 <= si", {{"103"}}},
+            // NULL equals only NULL: a NULL column differs from 0.
+            TColumnReadCase{"si <> 0", {{"101"}, {"102"}, {"103"}}},
+            TColumnReadCase{"si = 0", {{"104"}}},
+            TColumnReadCase{"w >= 65535", {{"103"}}},
+            TColumnReadCase{"w > 4 AND w < 6", {{"101"}}},
+            TColumnReadCase{"i > 2147483646", {{"103"}}},
+            TColumnReadCase{"i < -2147483646", {{"101"}}},
+            TColumnReadCase{"i >= 0 AND i < 1", {{"104"}}},
+            TColumnReadCase{"l > 8999999999", {{"103"}}},
+            TColumnReadCase{"l < 1 AND l > -1", {{"104"}}},
+            TColumnReadCase{"k >= 2 AND k < 4 AND l >= 0", {{"103"}}},
+            TColumnReadCase{"k = 2 AND i = NULL", {{"102"}}},
+            TColumnReadCase{"i <> 0 AND si > 0", {{"103"}}},
+            TColumnReadCase{"k > 3 OR si < 0", {{"101"}, {"104"}}},
+            TColumnReadCase{"k < 3 AND si + 0 < 1", {{"101"}}}),
         ::testing::Bool(), ::testing::Bool()));
 
 TEST(DataChanges, UpdateTestsEachRowOnItsOwnValues) {
@@ -407,28 +433,49 @@ TEST(DataChanges, UpdateInATransactionReadsTheRowsChangedBefore) {
 
 // An abort through the progress callback stops an UPDATE before the row it
 // was asked at; in the caller's transaction the rows changed before stay.
+// The rows the condition refuses count for progress as the others do.
 TEST(DataChanges, AbortedUpdateKeepsTheRowsBeforeInTheCallersTransaction) {
-  TSqlTestDatabase db(true);
-  std::string script = "CREATE TABLE t (k INTEGER, a INTEGER);";
-  for (int k = 1; k <= 10; ++k) script += "INSERT INTO t VALUES (" + std::to_string(k) + ", 0);";
-  script += "START TRANSACTION";
-  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
-  std::vector<std::uint16_t> percents;
-  TQueryStatement statement(&db.Directory());
-  statement.SetAbortProgressCallback(&percents, [](TClientData c, std::uint16_t p, bool& abort) {
-    static_cast<std::vector<std::uint16_t>*>(c)->push_back(p);
-    abort = p >= 50;
-    return true;
-  });
-  statement.PrepareStatement("UPDATE t SET a = k");
-  TDataCursor* result = nullptr;
-  std::string plan;
-  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-  EXPECT_EQ(percents, (std::vector<std::uint16_t>{10, 20, 30, 40, 50}));
-  EXPECT_EQ(statement.RowsAffected(), 4);
-  const auto results = db.RunScript("COMMIT; SELECT k, a FROM t WHERE a > 0 ORDER BY k");
-  EXPECT_EQ(results[0].Error, "");
-  EXPECT_EQ(results[1].Rows, (TRows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}));
+  struct TCase {
+    const char* Update;
+    std::uint16_t AbortAt;  // the first percentage answered with an abort
+    std::vector<std::uint16_t> Percents;
+    std::int32_t Affected;
+    TRows Changed;
+  };
+  const TCase cases[] = {
+      {"UPDATE t SET a = k", 50, {10, 20, 30, 40, 50}, 4,
+       {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}},
+      {"UPDATE t SET a = k WHERE k >= 3 AND k < 9", 60, {10, 20, 30, 40, 50, 60}, 3,
+       {{"3", "3"}, {"4", "4"}, {"5", "5"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Update);
+    TSqlTestDatabase db(true);
+    std::string script = "CREATE TABLE t (k INTEGER, a INTEGER);";
+    for (int k = 1; k <= 10; ++k) script += "INSERT INTO t VALUES (" + std::to_string(k) + ", 0);";
+    script += "START TRANSACTION";
+    for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+    struct TProgress {
+      std::uint16_t AbortAt;
+      std::vector<std::uint16_t> Percents;
+    } progress{c.AbortAt, {}};
+    TQueryStatement statement(&db.Directory());
+    statement.SetAbortProgressCallback(&progress, [](TClientData d, std::uint16_t p, bool& abort) {
+      auto& seen = *static_cast<TProgress*>(d);
+      seen.Percents.push_back(p);
+      abort = p >= seen.AbortAt;
+      return true;
+    });
+    statement.PrepareStatement(c.Update);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    EXPECT_EQ(progress.Percents, c.Percents);
+    EXPECT_EQ(statement.RowsAffected(), c.Affected);
+    const auto results = db.RunScript("COMMIT; SELECT k, a FROM t WHERE a > 0 ORDER BY k");
+    EXPECT_EQ(results[0].Error, "");
+    EXPECT_EQ(results[1].Rows, c.Changed);
+  }
 }
 
 TEST(DataChanges, InsertSelectCopiesRows) {

@@ -157,8 +157,11 @@ bool IntegerOf(std::uint8_t DataType, const std::uint8_t* Bytes, std::int64_t& V
 // same type that is not blank: sums add (day numbers, times and integers
 // as 32-bit integers, floats and timestamps as floats, 64-bit integers as
 // such, BCD through the operator), MIN and MAX keep the smaller or larger.
-void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToken& Group,
-                     TExpToken& Value) {
+// False when Group kept its value (a MIN or MAX that Value did not pass).
+// Scratch: a token the comparisons of MIN and MAX may use, kept from call
+// to call (its value means nothing).
+bool AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToken& Group,
+                     TExpToken& Value, TExpToken& Scratch) {
   switch (Calculation) {
     case rcSum:
     case rcRunSum:
@@ -170,7 +173,7 @@ void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToke
           std::memcpy(&add, Value.FValue, 4);
           sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(add));
           std::memcpy(Group.FValue, &sum, 4);
-          return;
+          return true;
         }
         case dtFloat: case dtTimeStamp: {
           double sum = 0, add = 0;
@@ -178,7 +181,7 @@ void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToke
           std::memcpy(&add, Value.FValue, 8);
           sum += add;
           std::memcpy(Group.FValue, &sum, 8);
-          return;
+          return true;
         }
         case dtLargeInt: {
           std::int64_t sum = 0, add = 0;
@@ -186,7 +189,7 @@ void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToke
           std::memcpy(&add, Value.FValue, 8);
           sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(add));
           std::memcpy(Group.FValue, &sum, 8);
-          return;
+          return true;
         }
         default:
           break;
@@ -198,7 +201,7 @@ void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToke
       result.SetDataSize(Value.FDataSize);
       EvaluateBinaryOperator(eoADD, Group, Value, Query.FLocaleID, result);
       Group.CopyValue(result);
-      return;
+      return true;
     }
     case rcMin:
     case rcMax: {
@@ -207,17 +210,24 @@ void AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToke
       if (Value.FDataType == Group.FDataType &&
           IntegerOf(Value.FDataType, Value.FValue, value) &&
           IntegerOf(Group.FDataType, Group.FValue, group)) {
-        if (Calculation == rcMin ? value < group : value > group) Group.CopyValue(Value);
-        return;
+        if (!(Calculation == rcMin ? value < group : value > group)) return false;
+        Group.CopyValue(Value);
+        return true;
       }
-      TExpToken result;
+      // The comparison's result as a new token holds it: a comparison
+      // that sets nothing leaves it false.
+      Scratch.FIsNull = false;
+      Scratch.FDataType = 0;
+      if (Scratch.FValue == nullptr || Scratch.ValueBufferSize() < 2) Scratch.AllocateValueBuffer(2);
+      std::memset(Scratch.FValue, 0, 2);
       EvaluateBinaryOperator(Calculation == rcMin ? eoLT : eoGT, Value, Group, Query.FLocaleID,
-                             result);
-      if (BooleanValue(&result)) Group.CopyValue(Value);
-      return;
+                             Scratch);
+      if (!BooleanValue(&Scratch)) return false;
+      Group.CopyValue(Value);
+      return true;
     }
     default:
-      return;
+      return false;
   }
 }
 
@@ -387,6 +397,10 @@ class TResultGenerator {
   // a string's or memo's text, any other value's bytes); a null value
   // leaves the field blank.
   void PutValue(std::uint8_t* Row, std::uint16_t FieldNum, const TExpToken& Value);
+  bool IsBlobColumn(std::uint16_t FieldNum) {
+    const TFieldDefinition* definition = FCursor.GetFieldDefinition(FieldNum);
+    return definition != nullptr && definition->DataType == dtBlob;
+  }
   // Reads field FieldNum of Row into Out, typed as the field.
   void ReadValue(std::uint8_t* Row, std::uint16_t FieldNum, TExpToken& Out);
   std::int32_t ReadCount(std::uint8_t* Row, std::uint16_t FieldNum);
@@ -402,12 +416,24 @@ class TResultGenerator {
   void StartAggregates(std::uint8_t* Row);
   // Folds the inputs into a stored group row (MergeGroupRow).
   void MergeGroupRow(std::uint8_t* Group);
+  // What MergeGroupRow needs of an aggregate column, worked out once for
+  // the statement: where MergeIntegerAggregate folds it in the row's bytes
+  // (PlanIntegerFold), the flag offset of its result field and, for AVG,
+  // of its count field (Result 0: the column is not of a kind folded so,
+  // the general step folds it); and whether its result column is a BLOB.
+  struct TIntegerFold {
+    std::int32_t Result = 0;
+    std::int32_t Count = 0;
+    // The result column is a BLOB (PutValue rewrites its chain).
+    bool BlobResult = false;
+  };
+  TIntegerFold PlanIntegerFold(const TResultField& Field);
   // MergeGroupRow's step for an integer COUNT, SUM, AVG, MIN or MAX whose
-  // columns hold the integer type it folds in, done on the row's bytes:
-  // the value, and the row, that the general step gives. False, and
-  // nothing changed, for any other column or input.
+  // columns hold the integer type it folds in (Fold: the column's plan),
+  // done on the row's bytes: the value, and the row, that the general step
+  // gives. False, and nothing changed, for any other column or input.
   bool MergeIntegerAggregate(std::uint8_t* Group, const TResultField& Field,
-                             const TExpToken& Input);
+                             const TIntegerFold& Fold, const TExpToken& Input);
   void AppendList(std::uint8_t* Group, const TResultField& Field, const std::string& Text);
   void FinishAggregates(std::uint8_t* Row);
   void CalculateAggregateExpressions(std::uint8_t* Row);
@@ -485,10 +511,13 @@ class TResultGenerator {
   bool FHasBlobs;
   std::vector<TResultField*> FAggregateColumns;
   std::vector<std::unique_ptr<TExpToken>> FInputs;
+  // The plan of each aggregate column, in the same order.
+  std::vector<TIntegerFold> FIntegerFolds;
   std::vector<std::uint8_t> FRow, FOther;
   std::vector<std::uint8_t> FValueBuffer;
-  // Values folded into a row, kept from row to row.
-  TExpToken FValue, FCurrent;
+  // Values folded into a row, kept from row to row; FCompared: the
+  // scratch result of MIN's and MAX's comparisons.
+  TExpToken FValue, FCurrent, FCompared;
   std::uint16_t FMarkNum = 0;
   // The key of the last row TOP keeps, while it is known.
   std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey{};
@@ -528,8 +557,11 @@ TResultGenerator::TResultGenerator(TDataQuery& Query)
     if (field->FCalculationType != rcNone && !field->FIsHidden) FAggregateColumns.push_back(field.get());
   for (auto& field : Query.FResultFields)
     if (field->FCalculationType != rcNone && field->FIsHidden) FAggregateColumns.push_back(field.get());
-  for (std::size_t i = 0; i < FAggregateColumns.size(); ++i)
+  for (std::size_t i = 0; i < FAggregateColumns.size(); ++i) {
     FInputs.push_back(std::make_unique<TExpToken>());
+    FIntegerFolds.push_back(PlanIntegerFold(*FAggregateColumns[i]));
+    FIntegerFolds.back().BlobResult = IsBlobColumn(FAggregateColumns[i]->FResultNum);
+  }
   for (std::uint16_t pos = FCursor.FieldCount(); pos >= 1 && FMarkNum == 0; --pos) {
     const TFieldDefinition* field = FCursor.GetFieldDefinitionByPos(pos);
     if (field != nullptr &&
@@ -721,7 +753,7 @@ void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
     const TResultField& field = *FAggregateColumns[i];
     const TExpToken& input = *FInputs[i];
     if (input.FIsNull) continue;
-    if (MergeIntegerAggregate(Group, field, input)) continue;
+    if (MergeIntegerAggregate(Group, field, FIntegerFolds[i], input)) continue;
     switch (field.FCalculationType) {
       case rcList:
         AppendList(Group, field, ListText(input));
@@ -745,8 +777,10 @@ void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
         if (current.FIsNull) {
           // A blank group value simply takes the new value.
           PutValue(Group, field.FResultNum, value);
-        } else {
-          AccumulateValue(FQuery, field.FCalculationType, current, value);
+        } else if (AccumulateValue(FQuery, field.FCalculationType, current, value, FCompared) ||
+                   FIntegerFolds[i].BlobResult) {
+          // A MIN or MAX that kept its value leaves the row as it is: the
+          // value read from a field that is no BLOB goes back unchanged.
           PutValue(Group, field.FResultNum, current);
         }
         if (field.FCalculationType == rcAvg)
@@ -757,43 +791,53 @@ void TResultGenerator::MergeGroupRow(std::uint8_t* Group) {
   }
 }
 
-bool TResultGenerator::MergeIntegerAggregate(std::uint8_t* Group, const TResultField& Field,
-                                             const TExpToken& Input) {
+TResultGenerator::TIntegerFold TResultGenerator::PlanIntegerFold(const TResultField& Field) {
   const TResultCalculation calculation = Field.FCalculationType;
-  if (FCursor.HasExpressionFields()) return false;
+  if (FCursor.HasExpressionFields()) return {};
   if (calculation == rcCount) {
     const TFieldDefinition* count = FCursor.GetFieldDefinition(Field.FResultNum);
-    if (!IsPlainIntegerField(count, dtInteger, FRecordSize)) return false;
-    AddOneToCount(Group + count->Offset);
-    return true;
+    if (!IsPlainIntegerField(count, dtInteger, FRecordSize)) return {};
+    return {count->Offset, 0};
   }
   if (calculation != rcSum && calculation != rcAvg && calculation != rcMin && calculation != rcMax)
-    return false;
+    return {};
   const std::uint8_t type = Field.FResultDataType;
   // Sums of other integer types go through the operators.
   const bool sum = calculation == rcSum || calculation == rcAvg;
-  if (sum ? type != dtInteger && type != dtLargeInt : !IsIntegerType(type)) return false;
-  const std::int32_t width = IntegerWidth(type);
-  std::int64_t input = 0;
-  if (Field.FResultDataSize != width || Input.FValue == nullptr ||
-      Input.FDataSize < IntegerWidth(Input.FDataType) ||
-      !IntegerOf(Input.FDataType, Input.FValue, input))
-    return false;
+  if (sum ? type != dtInteger && type != dtLargeInt : !IsIntegerType(type)) return {};
+  if (Field.FResultDataSize != IntegerWidth(type)) return {};
   const TFieldDefinition* result = FCursor.GetFieldDefinition(Field.FResultNum);
-  if (!IsPlainIntegerField(result, type, FRecordSize)) return false;
-  std::uint8_t* countFlag = nullptr;
+  if (!IsPlainIntegerField(result, type, FRecordSize)) return {};
+  TIntegerFold fold{result->Offset, 0};
   if (calculation == rcAvg) {
     const TFieldDefinition* count = FCursor.GetFieldDefinition(Field.FCountNum);
-    if (!IsPlainIntegerField(count, dtInteger, FRecordSize)) return false;
-    countFlag = Group + count->Offset;
+    if (!IsPlainIntegerField(count, dtInteger, FRecordSize)) return {};
+    fold.Count = count->Offset;
   }
+  return fold;
+}
+
+bool TResultGenerator::MergeIntegerAggregate(std::uint8_t* Group, const TResultField& Field,
+                                             const TIntegerFold& Fold, const TExpToken& Input) {
+  // A plain field's flag lies past the record header: offset 0 is no plan.
+  if (Fold.Result == 0) return false;
+  const TResultCalculation calculation = Field.FCalculationType;
+  if (calculation == rcCount) {
+    AddOneToCount(Group + Fold.Result);
+    return true;
+  }
+  const std::uint8_t type = Field.FResultDataType;
+  std::int64_t input = 0;
+  if (Input.FValue == nullptr || Input.FDataSize < IntegerWidth(Input.FDataType) ||
+      !IntegerOf(Input.FDataType, Input.FValue, input))
+    return false;
   // The input in the column's type (ToResultType).
   std::int64_t value = AsIntegerType(type, input);
-  std::uint8_t* flag = Group + result->Offset;
+  std::uint8_t* flag = Group + Fold.Result;
   if (*flag != 0) {
     std::int64_t group = 0;
     IntegerOf(type, flag + 1, group);
-    if (sum) {
+    if (calculation == rcSum || calculation == rcAvg) {
       // AccumulateValue: 32- or 64-bit sums that wrap.
       value = AsIntegerType(type, static_cast<std::int64_t>(static_cast<std::uint64_t>(group) +
                                                             static_cast<std::uint64_t>(value)));
@@ -803,7 +847,7 @@ bool TResultGenerator::MergeIntegerAggregate(std::uint8_t* Group, const TResultF
   }
   StoreInteger(type, flag + 1, value);
   *flag = 1;
-  if (countFlag != nullptr) AddOneToCount(countFlag);
+  if (Fold.Count != 0) AddOneToCount(Group + Fold.Count);
   return true;
 }
 
@@ -1313,7 +1357,7 @@ bool TResultGenerator::GenerateGroupedResult() {
         ReadValue(Row, field.FResultNum, current);
         if (!current.FIsNull) {
           if (!started[i]) running[i]->CopyValue(current);
-          else AccumulateValue(q, rcRunSum, *running[i], current);
+          else AccumulateValue(q, rcRunSum, *running[i], current, FCompared);
           started[i] = true;
         }
         if (started[i]) PutValue(Row, field.FResultNum, *running[i]);
