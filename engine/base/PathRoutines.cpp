@@ -105,8 +105,27 @@ bool IsPathName(const std::string& Name) {
   return Name.find(':') != std::string::npos || Name.find('\\') != std::string::npos;
 }
 
-bool IsMemoryDatabase(const std::string& Name) {
-  return CompareTextInsensitive(StripBackslashes(Name), "Memory") == 0;
+bool IsMemoryDatabase(const std::string& Name) { return IsMemoryName(StripBackslashes(Name)); }
+
+bool IsMemoryName(const std::string& Name) {
+  // A statement asks about its directory's name and its tables' folder.
+  struct TAnswer {
+    std::string Name;
+    bool Known = false;
+    bool Memory = false;
+  };
+  constexpr std::size_t kKept = 4;
+  thread_local TAnswer answers[kKept];
+  thread_local std::size_t next = 0;
+  for (const TAnswer& answer : answers)
+    if (answer.Known && answer.Name == Name) return answer.Memory;
+  const bool memory = CompareTextInsensitive(Name, "Memory") == 0;
+  TAnswer& kept = answers[next];
+  next = (next + 1) % kKept;
+  kept.Name = Name;
+  kept.Known = true;
+  kept.Memory = memory;
+  return memory;
 }
 
 std::string ExtractTableName(const std::string& Name, const std::string& Ext) {

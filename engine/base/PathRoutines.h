@@ -36,6 +36,11 @@ std::string StripBackslashes(const std::string& Path);
 bool IsPathName(const std::string& Name);
 // True when Name without leading and trailing "\" is "Memory" (any case).
 bool IsMemoryDatabase(const std::string& Name);
+// True when Name is "Memory" as CompareTextInsensitive compares it (the
+// in-memory database's name). Every statement asks it of the same few
+// directory names: each thread keeps the last few names it was asked and
+// their answers, which cannot change (a thread compares with one collator).
+bool IsMemoryName(const std::string& Name);
 // The file name without folder, then RemoveFileExt with Ext.
 std::string ExtractTableName(const std::string& Name, const std::string& Ext = {});
 

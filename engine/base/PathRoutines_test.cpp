@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "engine/base/TextRoutines.h"
+
 namespace tarvel {
 namespace {
 
@@ -47,10 +51,24 @@ TEST(PathTexts, NameKinds) {
   EXPECT_TRUE(IsMemoryDatabase("\\memory\\"));
   EXPECT_TRUE(IsMemoryDatabase("MEMORY"));
   EXPECT_FALSE(IsMemoryDatabase("Memory2"));
+  EXPECT_TRUE(IsMemoryName("mEmOrY"));
+  EXPECT_FALSE(IsMemoryName("\\Memory"));
   EXPECT_EQ(PathDelimiterText(), "\\");
   EXPECT_EQ(AltPathDelimiterText(), "/");
   EXPECT_EQ(DriveDelimiterText(), ":");
   EXPECT_EQ(ExtensionDelimiter(), ".");
+}
+
+// IsMemoryName keeps its last answers: asked in turn about more names than
+// it keeps, again and again, it answers each as the comparison does.
+TEST(PathTexts, MemoryNameAnswersStayRightWhenNamesTakeTurns) {
+  const char* const names[] = {"Memory", "C:\\Datos", "Mem0ry", "MEMORY", "Memory2", "memor",
+                               "",       "memory",      "Bench",  "Xemory", "\\memory\\"};
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t n = 1; n <= std::size(names); ++n)
+      for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(IsMemoryName(names[i]), CompareTextInsensitive(names[i], "Memory") == 0)
+            << names[i] << " in a turn of " << n;
 }
 
 }  // namespace

@@ -183,9 +183,9 @@ void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
       FSequenceNumber = 1;
       FBeginSequenceNumber = 1;
       FEndSequenceNumber = FDataTable->RecordCount();
+      // The range's keys are not cleared: they are read only while a range
+      // is in effect, and SetRange writes both before it puts one in effect.
       FRangeInEffect = false;
-      FBeginBuffer.fill(0);
-      FEndBuffer.fill(0);
       FFiltersInEffect = false;
       FFilterRecordCount = 0;
       FFilterKeyPos = 0;
@@ -249,9 +249,8 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
     DropAllFilters();
     FFiltersInEffect = false;
     ClearFilterKeys();
+    // The range's keys are left as they are (see OpenCursor).
     FRangeInEffect = false;
-    FBeginBuffer.fill(0);
-    FEndBuffer.fill(0);
     if (FDataTable != nullptr) {
       FDataTable->FreeRecord(FCurrentRecord);
       FDataTable->FreeRecord(FLastRecord);
@@ -340,6 +339,10 @@ void TDataCursor::BuildFieldDefinitions() {
   // Both origins are cut to kMaxOriginLength as SetShortString stores them.
   const std::string& databaseOrigin =
       serverSession ? FDataDirectory->Name() : FDataDirectory->Directory();
+  // The database origin is the same for every field: stored once here.
+  std::uint8_t databaseField[kMaxOriginLength + 1];
+  static_assert(sizeof(databaseField) == sizeof(TFieldDefinition::FieldDatabaseOrigin));
+  if (!FResultSet) SetShortString(databaseField, kMaxOriginLength, databaseOrigin);
   FFieldDefinitions.reserve(count);
   for (std::uint16_t position = 1; position <= count; ++position) {
     const TFieldDefinition* source = FDataTable->GetFieldDefinitionByPos(position);
@@ -364,7 +367,7 @@ void TDataCursor::BuildFieldDefinitions() {
       origin[0] = static_cast<std::uint8_t>(length);
       std::memset(origin + 1 + length, 0, kMaxOriginLength - length);
       copy->OriginFieldNum = copy->FieldNum;
-      SetShortString(copy->FieldDatabaseOrigin, kMaxOriginLength, databaseOrigin);
+      std::memcpy(copy->FieldDatabaseOrigin, databaseField, sizeof(databaseField));
     } else if (!FSourceTable) {
       copy->OriginFieldNum = copy->FieldNum;
     }

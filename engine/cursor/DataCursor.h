@@ -1573,8 +1573,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::int32_t FBeginSequenceNumber = 0;
   std::int32_t FEndSequenceNumber = 0;
   std::int32_t FFilterRecordCount = 0;
-  // Zero-filled as a local cursor opens and closes (left unset before: a
-  // cursor is too large an object to fill twice).
+  // The keys of the range: read only while FRangeInEffect, and SetRange
+  // writes both before it sets that. Nothing else fills them (a cursor is
+  // too large an object to fill as every statement opens and closes one).
   TKeyBuffer FBeginBuffer;
   TKeyBuffer FEndBuffer;
   bool FRangeInEffect = false;

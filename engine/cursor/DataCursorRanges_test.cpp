@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -125,6 +126,71 @@ TEST_F(DataCursorRanges, ResetRangeNumbersFromTheIndexStart) {
   for (const TItem& item : table->Items())
     if (item.Grp < 5) ++lower;
   EXPECT_EQ(cursor.RecordNumber(), lower + 1);
+}
+
+// A range ends with its cursor's open: opened again, the cursor shows every
+// record until a range is set, and a new cursor made where one with a range
+// was (its memory is kept for the next one) starts without one. The range
+// set then shows exactly its keys.
+TEST(DataCursorRangeLife, ARangeEndsWithTheOpenItWasSetIn) {
+  TItemsTable table(testutil::GenerateItems(400, 5), 1024, false);
+  const std::int32_t all = static_cast<std::int32_t>(table.Items().size());
+  auto inGroup = [&](std::int32_t Grp) {
+    std::vector<std::int32_t> ids;
+    for (std::size_t i = 0; i < table.Items().size(); ++i)
+      if (table.Items()[i].Grp == Grp) ids.push_back(static_cast<std::int32_t>(i + 1));
+    return ids;
+  };
+  auto sorted = [](std::vector<std::int32_t> Ids) {
+    std::sort(Ids.begin(), Ids.end());
+    return Ids;
+  };
+  auto countRead = [](TDataCursor& Cursor) {
+    std::vector<std::uint8_t> buffer(Cursor.RecordSize());
+    std::int32_t n = 0;
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(buffer.data()) == 0) ++n;
+    return n;
+  };
+  auto setGroup = [&](TDataCursor& Cursor, std::int32_t Grp) {
+    Cursor.SetIndexPos(testutil::ixByGrpQty);
+    const auto key = table.Buffer(Item("", Grp));
+    Cursor.SetRange(false, key.data(), 1, key.data(), 1);
+  };
+
+  TDataCursor& cursor = table.Cursor();
+  setGroup(cursor, 5);
+  ASSERT_EQ(sorted(table.Ids()), inGroup(5));
+  cursor.CloseCursor(false);
+  cursor.OpenCursor(false, false);
+  EXPECT_FALSE(cursor.RangeInEffect());
+  for (const std::uint8_t index : {testutil::ixByGrpQty, testutil::ixByPrice, testutil::ixByName}) {
+    cursor.SetIndexPos(index);
+    EXPECT_EQ(cursor.RecordCount(), all) << int(index);
+    EXPECT_EQ(countRead(cursor), all) << int(index);
+  }
+  setGroup(cursor, 3);
+  EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(inGroup(3).size()));
+  EXPECT_EQ(sorted(table.Ids()), inGroup(3));
+
+  for (int round = 0; round < 3; ++round) {
+    auto other = std::make_unique<TDataCursor>(&table.Session().Directory(), false);
+    other->SetTableName("Items");
+    other->OpenCursor(false, false);
+    EXPECT_FALSE(other->RangeInEffect());
+    for (const std::uint8_t index : {testutil::ixByGrpQty, testutil::ixByQtyDesc}) {
+      other->SetIndexPos(index);
+      EXPECT_EQ(other->RecordCount(), all) << round;
+      EXPECT_EQ(countRead(*other), all) << round;
+    }
+    setGroup(*other, 7 + round);
+    EXPECT_EQ(other->RecordCount(), static_cast<std::int32_t>(inGroup(7 + round).size()));
+    std::vector<std::int32_t> ids;
+    std::vector<std::uint8_t> buffer(other->RecordSize());
+    other->SetToBegin();
+    while (other->GetNextRecord(buffer.data()) == 0) ids.push_back(table.IdOf(buffer.data()));
+    EXPECT_EQ(sorted(ids), inGroup(7 + round)) << round;
+  }
 }
 
 // The count of a range comes from the lower-key counts: the pages read do

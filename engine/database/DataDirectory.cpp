@@ -99,7 +99,7 @@ bool TDataDirectory::IsEncrypted() const {
 bool TDataDirectory::Connected() const {
   return FDataSession != nullptr && FDataSession->Connected();
 }
-bool TDataDirectory::InMemory() const { return CompareTextInsensitive(FName, kMemoryName) == 0; }
+bool TDataDirectory::InMemory() const { return IsMemoryName(FName); }
 std::uint16_t TDataDirectory::ProgressPercent() const {
   return FDataSession != nullptr ? FDataSession->ProgressPercent() : 100;
 }

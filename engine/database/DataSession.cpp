@@ -27,10 +27,6 @@ constexpr std::uint16_t REQUEST_DELALLPASSWORDS_CODE = 100;
 // in the open-directory request.
 constexpr Currency kKeepTablesOpenVersion = 41700;
 
-bool IsMemoryName(const std::string& Name) {
-  return CompareTextInsensitive(Name, TDataDirectory::kMemoryName) == 0;
-}
-
 // The current folder as a path text ending in "\".
 std::string CurrentDirectoryPath() { return AddTrailingBackslash(GetCurrentDirName()); }
 

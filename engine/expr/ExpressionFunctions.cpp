@@ -237,6 +237,20 @@ TExpToken* TExpressionParser::ParseExpression8(TParseOptions ParseOptions) {
       return ParseFieldName(ParseOptions);
     case tkString: {
       MarkSaveToken();
+      // Without a quote inside, the text is the literal's bytes as they
+      // stand (TokenAsString would only copy them).
+      if (const std::string_view bytes = ViewBetween(FTokenPtr + 1, FPtr - 1);
+          bytes.find('\'') == std::string_view::npos) {
+        const auto size = static_cast<std::int32_t>(bytes.size()) + 1;
+        TParsedTree token(*this, GetNewExpToken(etCONST, size));
+        token->FDataType = dtString;
+        token->SetDataSize(size);
+        if (!bytes.empty()) std::memcpy(token->FValue, bytes.data(), bytes.size());
+        token->FValue[bytes.size()] = 0;
+        token->FIsNull = bytes.empty();
+        NextToken();
+        return token.release();
+      }
       const std::string text = TokenAsString();
       TParsedTree token(*this,
                         GetNewExpToken(etCONST, static_cast<std::int32_t>(text.size()) + 1));

@@ -287,6 +287,8 @@ std::string TExpressionParser::StatementAsString() const {
 
 std::string TExpressionParser::ExpressionAsString() const {
   const std::string_view s = ViewBetween(FExpressionPtr, FLastPtr);
+  if (s.find('\n') == std::string_view::npos && s.find('\r') == std::string_view::npos)
+    return std::string(s);
   std::string r;
   r.reserve(s.size());
   std::size_t from = 0;
@@ -453,6 +455,19 @@ void TExpressionParser::CheckTreeDepth(const TExpToken* Tree) {
 }
 
 TExpToken* TExpressionParser::ParseExpression1(TParseOptions ParseOptions) {
+  // A literal that a "," or ")" follows (an item of a VALUES or IN list, a
+  // function argument) is the whole expression: no level between this one
+  // and ParseExpression8 finds an operator, so it is read there at once,
+  // with the nesting check ParseExpression5 makes on the way.
+  if (FToken == tkInteger || FToken == tkDecimal || FToken == tkString) {
+    std::int32_t after = FPtr;
+    while (IsBlank(Char(after))) ++after;
+    if (Char(after) == ',' || Char(after) == ')') {
+      TDepthGuard depth(FDepth);
+      if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
+      return ParseExpression8(ParseOptions);
+    }
+  }
   TParsedTree left(*this, ParseExpression2(ParseOptions));
   // A chain of operators is as deep as it is long: refused as it grows.
   std::int32_t chain = 0;

@@ -694,6 +694,57 @@ TEST_F(ExpressionParserTest, NestingTooDeepIsAnErrorNotACrash) {
   EXPECT_EQ(Render(std::string(199, '(') + "1" + std::string(199, ')'), kAll), "1");
 }
 
+// A literal that a "," or ")" follows is read as the whole expression at
+// once; any other literal goes through every level. Either way the tree,
+// the token positions and the token the parse stops at are the same.
+TEST_F(ExpressionParserTest, LiteralBeforeACommaOrParenthesisParsesAsAnywhere) {
+  struct Case {
+    const char* text;
+    const char* tree;
+    char stop;  // the token the expression ends at
+    std::int32_t stopLine, stopColumn;
+  };
+  const Case cases[] = {
+      {"1, 2", "1", ',', 1, 2},
+      {"'it''s' )", "'it's'", ')', 1, 9},
+      {"2.5\r\n  , x", "2.5F", ',', 2, 3},
+      {"2147483648)", "2147483648L", ')', 1, 11},
+      {"'' ,", "NULL", ',', 1, 4},
+      {"1 /* note */ , 2", "1", ',', 1, 14},
+      {"1 -- note\n, 2", "1", ',', 2, 1},
+      {"1 + 2, 3", "(1 ADD 2)", ',', 1, 6},
+      {"'a' = 'b')", "('a' EQ 'b')", ')', 1, 10},
+      {"1 AND 2)", "(1 AND 2)", ')', 1, 8},
+  };
+  for (const Case& c : cases) {
+    Tree t = Parse(c.text, kAll);
+    EXPECT_EQ(RenderTree(t.get()), c.tree) << c.text;
+    EXPECT_EQ(FParser.Token(), static_cast<std::uint8_t>(c.stop)) << c.text;
+    EXPECT_EQ(FParser.CurLine(), c.stopLine) << c.text;
+    EXPECT_EQ(FParser.CurColumn(), c.stopColumn) << c.text;
+  }
+  // The literal keeps its own text and position.
+  Tree t = Parse("  'abc' , 1", kAll);
+  EXPECT_EQ(t->FTokenLiteral, "'abc'");
+  EXPECT_EQ(t->FLine, 1);
+  EXPECT_EQ(t->FColumn, 3);
+  EXPECT_EQ(t->DataSize(), 4);
+  // Inside parentheses and argument lists the literal counts one level of
+  // nesting, as any operand does: 200 levels around it are one too many.
+  const std::string tooDeep =
+      "Expression nested too deeply (more than 200 levels of parentheses, functions or "
+      "sub-queries) in filter expression";
+  EXPECT_EQ(Fail(std::string(200, '(') + "1" + std::string(200, ')'), kAll).Message, tooDeep);
+  EXPECT_EQ(Fail(std::string(200, '(') + "a" + std::string(200, ')'), kAll).Message, tooDeep);
+  std::string calls;
+  for (int i = 0; i < 200; ++i) calls += "UPPER(";
+  EXPECT_EQ(Fail(calls + "'x'" + std::string(200, ')'), kAll).Message, tooDeep);
+  EXPECT_EQ(Fail(calls + "x" + std::string(200, ')'), kAll).Message, tooDeep);
+  calls.resize(calls.size() - 6);
+  EXPECT_EQ(Fail(calls + "'x'" + std::string(199, ')'), kAll).Message.rfind("parsed: ", 0), 0u);
+  EXPECT_EQ(Fail(std::string(199, '(') + "1" + std::string(199, ')'), kAll).Message, "parsed: 1");
+}
+
 // Operator chains are as deep as they are long: one depth limit for every
 // tree, refused while the chain grows, at the operator that passes it.
 TEST_F(ExpressionParserTest, ChainsDeeperThanTheLimitAreRefused) {

@@ -8,6 +8,7 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr std::uint16_t REQUEST_MODIFYUSERPASSWORD = 840;
 constexpr std::uint16_t kCallbackTypePassword = 0;
 constexpr std::uint16_t kCallbackTypeProcedureProgress = 7;
-
-bool IsMemoryName(const std::string& Name) { return CompareTextInsensitive(Name, "Memory") == 0; }
 
 [[noreturn]] void RaiseWith(TEngineErrorCode Code, const std::string& User,
                             const std::string& Database) {

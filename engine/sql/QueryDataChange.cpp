@@ -201,20 +201,29 @@ void StoreValue(TDataQuery& Query, TDataCursor& Cursor, std::uint8_t* RecordBuff
     Cursor.PutField(fieldNum, RecordBuffer, nullptr, false, false);
     return;
   }
-  std::array<std::uint8_t, kValueWorkSize> work{};
-  std::memcpy(work.data(), Value.FValue,
-              std::min<std::size_t>(work.size(), static_cast<std::size_t>(
-                                                     std::max(0, Value.DataSize()))));
-  if (Field.FDataType != Value.FDataType &&
-      !ConvertDataValue(Value.FDataType,
-                        static_cast<std::uint16_t>(std::min<std::int32_t>(
-                            Value.DataSize(), static_cast<std::int32_t>(kValueWorkSize))),
-                        Value.FDataDecimals, Field.FDataType, Field.FDataSize,
-                        Field.FDataDecimals, work.data()))
-    Query.ExecuteError("Internal error: type mismatch between column " + Field.FFieldName +
-                       " and constant value " + ValueText(Value) + " in " + Kind +
-                       " statement");
-  Cursor.PutField(fieldNum, RecordBuffer, work.data(), false, false);
+  // The value's bytes, then zeros: as far as the conversion or the column
+  // reads them (the rest of the work area is never read).
+  std::array<std::uint8_t, kValueWorkSize> work;
+  const std::size_t size =
+      std::min<std::size_t>(work.size(), static_cast<std::size_t>(std::max(0, Value.DataSize())));
+  std::memcpy(work.data(), Value.FValue, size);
+  if (Field.FDataType != Value.FDataType) {
+    std::memset(work.data() + size, 0, work.size() - size);
+    if (!ConvertDataValue(Value.FDataType,
+                          static_cast<std::uint16_t>(std::min<std::int32_t>(
+                              Value.DataSize(), static_cast<std::int32_t>(kValueWorkSize))),
+                          Value.FDataDecimals, Field.FDataType, Field.FDataSize,
+                          Field.FDataDecimals, work.data()))
+      Query.ExecuteError("Internal error: type mismatch between column " + Field.FFieldName +
+                         " and constant value " + ValueText(Value) + " in " + Kind +
+                         " statement");
+    Cursor.PutField(fieldNum, RecordBuffer, work.data(), false, false);
+    return;
+  }
+  const TFieldDefinition& column = Cursor.CheckedFieldForPut(fieldNum);
+  const std::size_t read = std::min<std::size_t>(work.size(), column.DataSize);
+  if (read > size) std::memset(work.data() + size, 0, read - size);
+  Cursor.PutCheckedField(column, RecordBuffer, work.data(), false, false);
 }
 
 // Rows of an INSERT ... SELECT are evaluated against the sub-query's

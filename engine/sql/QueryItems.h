@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/SpareBlocks.h"
 #include "engine/sql/SqlTypes.h"
 #include "engine/expr/CursorServices.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/files/IndexFormat.h"
 
 namespace tarvel {
+
+// Freed assigned columns and values whose memory a thread keeps.
+constexpr std::size_t kSpareItems = 64;
 
 class TDataQuery;
 class TDataDirectory;
@@ -72,6 +76,15 @@ class TUpdateField {
   ~TUpdateField();
   TUpdateField(const TUpdateField&) = delete;
   TUpdateField& operator=(const TUpdateField&) = delete;
+  // Every INSERT and UPDATE makes one for each column it assigns (an
+  // INSERT without a column list one for each column of its table): their
+  // memory is kept for the next statement's (SpareBlocks.h).
+  static void* operator new(std::size_t Size) {
+    return TSpareBlocks<TUpdateField, kSpareItems>::Take(Size);
+  }
+  static void operator delete(void* Block, std::size_t Size) noexcept {
+    TSpareBlocks<TUpdateField, kSpareItems>::Give(Block, Size);
+  }
 
   TDataQuery* FDataQuery;
   TSourceTable* FSourceTable = nullptr;
@@ -92,6 +105,13 @@ class TUpdateValue {
   ~TUpdateValue();
   TUpdateValue(const TUpdateValue&) = delete;
   TUpdateValue& operator=(const TUpdateValue&) = delete;
+  // One for each assigned value, kept as TUpdateField's are.
+  static void* operator new(std::size_t Size) {
+    return TSpareBlocks<TUpdateValue, kSpareItems>::Take(Size);
+  }
+  static void operator delete(void* Block, std::size_t Size) noexcept {
+    TSpareBlocks<TUpdateValue, kSpareItems>::Give(Block, Size);
+  }
 
   TDataQuery* FDataQuery;
   std::string FExpressionLiteral;

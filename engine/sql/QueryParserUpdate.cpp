@@ -1,5 +1,7 @@
 // The parsers of INSERT, UPDATE and DELETE.
 
+#include <algorithm>
+
 #include "engine/base/DataEngine.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
@@ -98,6 +100,8 @@ void TDataQuery::ParseInsert() {
   if (!selectInParentheses && IsSymbol("VALUES")) {
     Next();
     p.ErrorIfNotSkipToken('(');
+    // Room for a row of a few columns at once, not grown value by value.
+    FUpdateValues.reserve(std::max<std::size_t>(FUpdateFields.size(), 8));
     do {
       FUpdateValues.push_back(std::make_unique<TUpdateValue>(this));
       ParseUpdateValue(*FUpdateValues.back(), kInsertValueOptions);

@@ -22,6 +22,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/PathRoutines.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
@@ -95,7 +96,7 @@ void TSourceTable::Open(bool WantLive) {
     session->DoGetRights(FDirectoryName, rights);
     FDataDirectory->SetServerRights(static_cast<std::int32_t>(rights));
     session->DoCheckRights(FDataDirectory, kReadRight);
-  } else if (CompareTextInsensitive(FDirectoryName, TDataDirectory::kMemoryName) == 0) {
+  } else if (IsMemoryName(FDirectoryName)) {
     std::string path;
     session->DoGetPath(FDirectoryName, path);
     FDataDirectory = session->OpenDataDirectory(FDirectoryName, path,
