@@ -238,10 +238,13 @@ void TDataCursor::TakeFreePage(std::uint8_t IndexPos, TPage*& Page) {
       RaiseCursorError(TARVEL_INDEXCORRUPT);
     }
     FDataTable->SetNextFreePageNumber(next);
+    // A freed page still holds its old image: it starts again empty.
+    page->Initialize(IndexPos);
   } else {
+    // A block appended to the file comes from GetBuffer zero-filled and
+    // initialised for IndexPos already.
     FDataTable->SetNextFreePageNumber(0);
   }
-  page->Initialize(IndexPos);
   page->SetIsDirty(true);
   Page = page;
 }

@@ -379,5 +379,33 @@ TEST(CannedAggregates, MinAndMaxOfOtherTypesKeepOrTakeEachValue) {
                    {"5", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL"}}));
 }
 
+// A group's row is held in memory from its first row on, and its later
+// rows, among other groups' rows, fold into that copy, which is written
+// back at the end: each row is counted once; a group of one row keeps the
+// row its first row stored. Texts group by their bytes.
+TEST(CannedGroupedRows, RowsOfAGroupFoldIntoTheRowItsFirstRowStored) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  const auto setup = db.RunScript(
+      "CREATE TABLE Names (N VARCHAR(10), V INTEGER);\n"
+      "INSERT INTO Names VALUES ('abc', 1);\n"
+      "INSERT INTO Names VALUES ('xyz', 2);\n"
+      "INSERT INTO Names VALUES ('ABC', 4);\n"
+      "INSERT INTO Names VALUES ('one', 8);\n"
+      "INSERT INTO Names VALUES ('Abc', 16);\n"
+      "INSERT INTO Names VALUES ('abc', 32);\n"
+      "INSERT INTO Names VALUES ('xyz', 64);\n");
+  for (const auto& step : setup) ASSERT_EQ(step.Error, "") << step.Statement;
+  const auto results = db.RunScript("SELECT N, COUNT(*), SUM(V), MAX(V) FROM Names GROUP BY N");
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[0].Rows, (TRows{{"ABC", "1", "4", "4"},
+                                    {"Abc", "1", "16", "16"},
+                                    {"abc", "2", "33", "32"},
+                                    {"one", "1", "8", "8"},
+                                    {"xyz", "2", "66", "64"}}));
+}
+
 }  // namespace
 }  // namespace tarvel::testing

@@ -380,6 +380,8 @@ bool ReadsInAnyOrder(const TDataQuery& Query) {
 struct TCachedGroup {
   std::int32_t Number = 0;  // record number; 0: free
   std::uint64_t Used = 0;
+  // Folded into since it was stored: only such a row is written back.
+  bool Changed = false;
   std::vector<std::uint8_t> Row;
   // The bytes of its group columns' key when it is known by them.
   std::string Key;
@@ -456,7 +458,12 @@ class TResultGenerator {
   void FoldIntoFoundGroup(const std::string& Key);
   // The cached group whose group key bytes are Key; null when none.
   TCachedGroup* CachedGroupByKey(const std::string& Key);
-  // Writes a cached group row back into the table.
+  // Keeps the group row just appended (the cursor's current record) in
+  // the cache under Key while the cache has room, so that the group's
+  // next rows fold into it without finding it in the table.
+  void CacheAppendedGroup(const std::string& Key);
+  // Writes a cached group row back into the table when it was folded
+  // into, and frees its place in the cache.
   void FlushGroup(TCachedGroup& Group);
   void FlushGroups();
   // Deletes rows from the end of the primary order down to TOP.
@@ -1282,7 +1289,26 @@ void TResultGenerator::FoldIntoFoundGroup(const std::string& Key) {
     }
   }
   group->Used = ++FGroupClock;
+  group->Changed = true;
   MergeGroupRow(group->Row.data());
+}
+
+void TResultGenerator::CacheAppendedGroup(const std::string& Key) {
+  if (Key.empty() || FHasBlobs || FCursor.IsRemote() || FCursor.HasExpressionFields() ||
+      FGroupCache.size() >= kCachedGroups || FGroupsByKey.count(Key) != 0)
+    return;
+  // The append gives the row its record number; the cursor's current
+  // record is then the row as stored.
+  const std::int32_t number = TDataCursor::GetRecordNo(FRow.data());
+  const std::uint8_t* stored = FCursor.CurrentRecordBuffer();
+  if (number == 0 || TDataCursor::GetRecordNo(stored) != number) return;
+  TCachedGroup& group = FGroupCache.emplace_back();
+  group.Row.assign(stored, stored + FRecordSize);
+  group.Number = number;
+  group.Used = ++FGroupClock;
+  group.Changed = false;
+  group.Key = Key;
+  FGroupsByKey[Key] = FGroupCache.size() - 1;
 }
 
 void TResultGenerator::FlushGroup(TCachedGroup& Group) {
@@ -1291,6 +1317,11 @@ void TResultGenerator::FlushGroup(TCachedGroup& Group) {
     FGroupsByKey.erase(Group.Key);
     Group.Key.clear();
   }
+  if (!Group.Changed) {
+    Group.Number = 0;
+    return;
+  }
+  Group.Changed = false;
   // The row is found again by its group columns, which folding leaves.
   if (!FCursor.ExactFind(Group.Row.data(), nullptr))
     FQuery.ExecuteError("Internal error: a group row of the result was lost");
@@ -1324,6 +1355,7 @@ bool TResultGenerator::GenerateGroupedResult() {
                  static_cast<std::size_t>(FGroupKeyLength));
       if (TCachedGroup* group = CachedGroupByKey(key)) {
         group->Used = ++FGroupClock;
+        group->Changed = true;
         MergeGroupRow(group->Row.data());
         return true;
       }
@@ -1334,6 +1366,7 @@ bool TResultGenerator::GenerateGroupedResult() {
       FillBlobColumns(FRow.data());
       StartAggregates(FRow.data());
       Append(FRow.data(), true);
+      CacheAppendedGroup(key);
     }
     return true;
   });
