@@ -610,11 +610,16 @@ TEST(DataCursorTables, AKeptResultTakenForTheSameArgumentsNormalisesThemAsACheck
   }
   // What the check made of the arguments: offsets laid out, the name
   // trimmed, key sizes and counts set.
-  EXPECT_EQ(checked.Fields[1].Offset, checked.Fields[0].Offset + checked.Fields[0].DataSize + 1);
+  // (Packed members are read into values first.)
+  const std::uint16_t offsets[] = {checked.Fields[0].Offset, checked.Fields[1].Offset};
+  const std::uint16_t firstSize = checked.Fields[0].DataSize;
+  const std::uint16_t keySize = checked.Indexes[1].KeySize;
+  const std::uint8_t keyFieldCount = checked.Indexes[1].KeyFieldCount;
+  EXPECT_EQ(offsets[1], offsets[0] + firstSize + 1);
   EXPECT_EQ(GetShortString(checked.Fields[1].FieldName, kMaxFieldNameLength), "Text");
   EXPECT_EQ(GetShortString(checked.Indexes[1].IndexName, kMaxIndexNameLength), "ByValue");
-  EXPECT_EQ(checked.Indexes[1].KeyFieldCount, 1);
-  EXPECT_NE(checked.Indexes[1].KeySize, 0);
+  EXPECT_EQ(keyFieldCount, 1);
+  EXPECT_NE(keySize, 0);
   ASSERT_EQ(directory.SpareResultTableCount(), 1u);
 
   struct TCase {
