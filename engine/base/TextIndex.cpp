@@ -23,23 +23,30 @@ void IncludeRange(TCharSet& Set, unsigned First, unsigned Last) {
 }  // namespace
 
 TCharSet DefaultTextIndexSpaceChars() {
-  TCharSet set;
-  IncludeRange(set, 1, 32);
-  IncludeRange(set, '*', '/');  // * + , - . /
-  IncludeRange(set, ':', '>');  // : ; < = >
-  set.set('\\');
-  set.set('`');
-  return set;
+  // Built once: every table creation asks for it.
+  static const TCharSet kSet = [] {
+    TCharSet set;
+    IncludeRange(set, 1, 32);
+    IncludeRange(set, '*', '/');  // * + , - . /
+    IncludeRange(set, ':', '>');  // : ; < = >
+    set.set('\\');
+    set.set('`');
+    return set;
+  }();
+  return kSet;
 }
 
 TCharSet DefaultTextIndexIncludeChars() {
-  TCharSet set;
-  IncludeRange(set, 'A', 'Z');
-  IncludeRange(set, 'a', 'z');
-  IncludeRange(set, '0', '9');
-  set.set('_');
-  IncludeRange(set, 128, 254);
-  return set;
+  static const TCharSet kSet = [] {
+    TCharSet set;
+    IncludeRange(set, 'A', 'Z');
+    IncludeRange(set, 'a', 'z');
+    IncludeRange(set, '0', '9');
+    set.set('_');
+    IncludeRange(set, 128, 254);
+    return set;
+  }();
+  return kSet;
 }
 
 void SplitTextIndexWords(const char* Buffer, std::int32_t BufferSize, const TCharSet& SpaceChars,

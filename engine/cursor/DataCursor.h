@@ -663,7 +663,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
 
   // ==== table creation, deletion, renaming, emptying (DataCursorTables.cpp) ============
   // NewFieldDefinitions: NewFieldCount entries (positions 1..); NewIndexDefinitions:
-  // 32 entries. Both are normalised in place by the structure check.
+  // 32 entries, of which only positions 0..NewIndexCount and 31 are read (the
+  // others may hold anything). Both are normalised in place by the structure
+  // check.
   void CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
                    std::uint16_t NewUserMinorVersion, bool NewEncrypted,
                    const std::string& NewPassword, const std::string& NewDescription,

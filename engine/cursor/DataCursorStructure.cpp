@@ -162,7 +162,8 @@ void TDataCursor::VerifyIndexDefinitions(std::int32_t NewIndexPageSize,
                            bool TextIndex, std::int32_t& KeySize, std::int32_t& Count) {
     KeySize = 0;
     Count = 0;
-    const std::string label = IndexLabel(Position, Definition);
+    // The index's name as errors give it (made only for an error).
+    auto label = [&] { return IndexLabel(Position, Definition); };
     bool ended = false;
     for (std::int32_t k = 0; k < kMaxKeyFields; ++k) {
       const std::uint16_t number = Definition.KeyFields[k];
@@ -170,7 +171,7 @@ void TDataCursor::VerifyIndexDefinitions(std::int32_t NewIndexPageSize,
         ended = true;
         continue;
       }
-      if (ended) RaiseCursorError(TARVEL_INVALIDIDXDESC, std::to_string(number), label);
+      if (ended) RaiseCursorError(TARVEL_INVALIDIDXDESC, std::to_string(number), label());
       ++Count;
       if (!TextIndex && number == kKeyFieldRecordID) {
         KeySize += kRecordIDKeySize;
@@ -182,14 +183,15 @@ void TDataCursor::VerifyIndexDefinitions(std::int32_t NewIndexPageSize,
       }
       const TFieldDefinition* field = FindByNumber(NewFieldDefinitions, NewFieldCount, number);
       if (field == nullptr)
-        RaiseCursorError(TARVEL_INVALIDIDXDESC, std::to_string(number), label);
-      const std::string fieldName = DefinitionName(field->FieldName);
+        RaiseCursorError(TARVEL_INVALIDIDXDESC, std::to_string(number), label());
       if (TextIndex) {
         const bool indexable = field->DataType == dtString ||
                                (field->DataType == dtBlob && field->SubType == stMemo);
-        if (!indexable) RaiseCursorError(TARVEL_SEARCHCOLREQD, fieldName, label);
+        if (!indexable)
+          RaiseCursorError(TARVEL_SEARCHCOLREQD, DefinitionName(field->FieldName), label());
       } else {
-        if (field->DataType == dtBlob) RaiseCursorError(TARVEL_SEARCHCOLREQD, fieldName, label);
+        if (field->DataType == dtBlob)
+          RaiseCursorError(TARVEL_SEARCHCOLREQD, DefinitionName(field->FieldName), label());
         KeySize += GetFieldKeySize(*field) + 1;
       }
     }
@@ -235,8 +237,6 @@ std::int32_t TDataCursor::GetMaxPageSize(std::uint16_t NewFieldCount,
                                          TFieldDefinition* NewFieldDefinitions,
                                          TIndexDefinition* NewIndexDefinitions,
                                          std::uint8_t NewIndexCount) {
-  std::vector<TFieldDefinition> fields(NewFieldDefinitions, NewFieldDefinitions + NewFieldCount);
-  for (TFieldDefinition& field : fields) SetFieldDataSize(field);
   std::int32_t largest = 0;
   const std::int32_t last = std::min<std::int32_t>(NewIndexCount, kMaxSecondaryIndexes);
   for (std::int32_t position = 0; position <= last; ++position) {
@@ -252,9 +252,13 @@ std::int32_t TDataCursor::GetMaxPageSize(std::uint16_t NewFieldCount,
       else if (number == kKeyFieldRecordHash) size += kRecordHashKeySize;
       // An unknown number counts nothing: the checks refuse it before a
       // table is made.
-      else if (const TFieldDefinition* field =
-                   FindByNumber(fields.data(), NewFieldCount, number))
-        size += GetFieldKeySize(*field) + 1;
+      else if (const TFieldDefinition* found =
+                   FindByNumber(NewFieldDefinitions, NewFieldCount, number)) {
+        // The key field sized as the table will have it.
+        TFieldDefinition field = *found;
+        SetFieldDataSize(field);
+        size += GetFieldKeySize(field) + 1;
+      }
     }
     if (definition.KeyUnique == 0) size += 4;
     largest = std::max(largest, size);

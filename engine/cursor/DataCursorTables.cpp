@@ -16,11 +16,13 @@
 //   DeleteTable, RenameTable   yes                yes
 //   EmptyTable                 yes                           yes        yes
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/TextIndex.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
@@ -63,6 +65,67 @@ const TLocaleStringList& SortedStopWords(std::int32_t LocaleID,
   return kept.List;
 }
 
+// The engine's default stop words as a sorted list of the locale, kept as
+// SortedStopWords keeps a given list.
+const TLocaleStringList& SortedDefaultStopWords(std::int32_t LocaleID) {
+  struct TKept {
+    bool Valid = false;
+    std::int32_t LocaleID = 0;
+    TLocaleStringList List;
+  };
+  thread_local TKept kept;
+  if (!kept.Valid || kept.LocaleID != LocaleID) {
+    kept.Valid = false;
+    kept.List.Clear();
+    kept.List.SetLocaleID(LocaleID);
+    for (const char* word : kDefaultTextIndexStopWords) kept.List.Add(word);
+    kept.LocaleID = LocaleID;
+    kept.Valid = true;
+  }
+  return kept.List;
+}
+
+// The arguments of a table creation as given, before the structure check
+// (TCreateTableParams::ResultInput): the definitions in use only.
+std::vector<std::uint8_t> ResultInput(std::int32_t LocaleID, std::uint16_t UserMajorVersion,
+                                      std::uint16_t UserMinorVersion, bool Encrypted,
+                                      const std::string& Password, const std::string& Description,
+                                      std::int32_t IndexPageSize, std::int32_t BlobBlockSize,
+                                      std::int32_t LastAutoIncID, std::uint16_t FieldCount,
+                                      const TFieldDefinition* FieldDefinitions,
+                                      std::uint8_t IndexCount,
+                                      const TIndexDefinition* IndexDefinitions) {
+  const std::size_t indexes = std::min<std::size_t>(IndexCount, kTextIndexPos - 1) + 2;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(64 + Password.size() + Description.size() +
+                FieldCount * sizeof(TFieldDefinition) + indexes * sizeof(TIndexDefinition));
+  auto put = [&](const void* Data, std::size_t Size) {
+    const auto* from = static_cast<const std::uint8_t*>(Data);
+    bytes.insert(bytes.end(), from, from + Size);
+  };
+  auto putText = [&](const std::string& Text) {
+    const std::uint64_t size = Text.size();
+    put(&size, sizeof(size));
+    put(Text.data(), Text.size());
+  };
+  const std::uint8_t encrypted = Encrypted ? 1 : 0;
+  put(&LocaleID, sizeof(LocaleID));
+  put(&UserMajorVersion, sizeof(UserMajorVersion));
+  put(&UserMinorVersion, sizeof(UserMinorVersion));
+  put(&encrypted, sizeof(encrypted));
+  putText(Password);
+  putText(Description);
+  put(&IndexPageSize, sizeof(IndexPageSize));
+  put(&BlobBlockSize, sizeof(BlobBlockSize));
+  put(&LastAutoIncID, sizeof(LastAutoIncID));
+  put(&FieldCount, sizeof(FieldCount));
+  put(FieldDefinitions, FieldCount * sizeof(TFieldDefinition));
+  put(&IndexCount, sizeof(IndexCount));
+  put(IndexDefinitions, (indexes - 1) * sizeof(TIndexDefinition));
+  put(&IndexDefinitions[kTextIndexPos], sizeof(TIndexDefinition));
+  return bytes;
+}
+
 }  // namespace
 
 void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
@@ -78,37 +141,67 @@ void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMaj
   CheckNotReadOnly();
   NewIndexPageSize = RoundUpTo8(NewIndexPageSize);
   NewBlobBlockSize = RoundUpTo8(NewBlobBlockSize);
-  VerifyTableStructure(NewLocaleID, NewEncrypted, NewPassword, NewIndexPageSize, NewBlobBlockSize,
-                       NewFieldCount, NewFieldDefinitions, NewIndexCount, NewIndexDefinitions,
-                       false);
-  if (!OverwriteExisting && FDataDirectory->DataTableExists(FTableName, false, FTemporary))
-    RaiseCursorError(TARVEL_TABLEEXISTS);
-
-  TCreateTableParams params;
-  params.LocaleID = NewLocaleID;
-  params.UserMajorVersion = NewUserMajorVersion;
-  params.UserMinorVersion = NewUserMinorVersion;
-  params.FieldDefinitions.assign(NewFieldDefinitions, NewFieldDefinitions + NewFieldCount);
-  for (std::int32_t i = 0; i < kIndexDefinitionCount; ++i)
-    params.IndexDefinitions[i] = NewIndexDefinitions[i];
-  params.IndexCount = NewIndexCount;
-  params.LastAutoIncID = NewLastAutoIncID;
-  params.BlobBlockSize = NewBlobBlockSize;
-  params.IndexPageSize = NewIndexPageSize;
-  params.Description = NewDescription;
-  params.Encrypted = NewEncrypted;
-  params.Password = NewPassword;
-  params.IsResultSet = FResultSet;
-
-  // A query's temporary result takes an emptied one of the same layout that
-  // its directory kept, under that table's name.
+  // A query's temporary result takes an emptied one that its directory
+  // kept, under that table's name: first one made from the same arguments
+  // as given (they checked and normalised to its layout then, and so would
+  // now: the definitions are normalised from it, unchecked), else one whose
+  // layout the checked arguments match.
+  const bool spareResult = FResultSet && FTemporary && !IsRemote();
+  std::vector<std::uint8_t> resultInput;
   TDirectoryTable* table = nullptr;
-  if (FResultSet && FTemporary && !IsRemote()) {
-    table = FDataDirectory->TakeSpareResultTable(params);
-    if (table != nullptr) FTableName = table->TableName();
+  if (spareResult) {
+    resultInput = ResultInput(NewLocaleID, NewUserMajorVersion, NewUserMinorVersion, NewEncrypted,
+                              NewPassword, NewDescription, NewIndexPageSize, NewBlobBlockSize,
+                              NewLastAutoIncID, NewFieldCount, NewFieldDefinitions, NewIndexCount,
+                              NewIndexDefinitions);
+    // (A creation that may not overwrite checks and tests the name first.)
+    if (OverwriteExisting) table = FDataDirectory->TakeSpareResultTable(resultInput);
+    if (table != nullptr) {
+      FTableName = table->TableName();
+      if (const auto* kept = dynamic_cast<const TDataTable*>(table); kept != nullptr) {
+        const TCreateTableParams& layout = *kept->ResultLayout();
+        std::copy(layout.FieldDefinitions.begin(), layout.FieldDefinitions.end(),
+                  NewFieldDefinitions);
+        for (std::int32_t i = 0; i <= NewIndexCount && i < kTextIndexPos; ++i)
+          NewIndexDefinitions[i] = layout.IndexDefinitions[i];
+        NewIndexDefinitions[kTextIndexPos] = layout.IndexDefinitions[kTextIndexPos];
+      }
+    }
   }
-  if (table == nullptr)
-    table = FDataDirectory->CreateDataTable(FTableName, &params, FResultSet, FTemporary);
+  if (table == nullptr) {
+    VerifyTableStructure(NewLocaleID, NewEncrypted, NewPassword, NewIndexPageSize,
+                         NewBlobBlockSize, NewFieldCount, NewFieldDefinitions, NewIndexCount,
+                         NewIndexDefinitions, false);
+    if (!OverwriteExisting && FDataDirectory->DataTableExists(FTableName, false, FTemporary))
+      RaiseCursorError(TARVEL_TABLEEXISTS);
+
+    TCreateTableParams params;
+    params.LocaleID = NewLocaleID;
+    params.UserMajorVersion = NewUserMajorVersion;
+    params.UserMinorVersion = NewUserMinorVersion;
+    params.FieldDefinitions.assign(NewFieldDefinitions, NewFieldDefinitions + NewFieldCount);
+    // The definitions in use (the primary, the secondary ones and the
+    // full-text slot); the free positions stay zero.
+    for (std::int32_t i = 0; i <= NewIndexCount && i < kTextIndexPos; ++i)
+      params.IndexDefinitions[i] = NewIndexDefinitions[i];
+    params.IndexDefinitions[kTextIndexPos] = NewIndexDefinitions[kTextIndexPos];
+    params.IndexCount = NewIndexCount;
+    params.LastAutoIncID = NewLastAutoIncID;
+    params.BlobBlockSize = NewBlobBlockSize;
+    params.IndexPageSize = NewIndexPageSize;
+    params.Description = NewDescription;
+    params.Encrypted = NewEncrypted;
+    params.Password = NewPassword;
+    params.IsResultSet = FResultSet;
+    params.ResultInput = std::move(resultInput);
+
+    if (spareResult) {
+      table = FDataDirectory->TakeSpareResultTable(params);
+      if (table != nullptr) FTableName = table->TableName();
+    }
+    if (table == nullptr)
+      table = FDataDirectory->CreateDataTable(FTableName, &params, FResultSet, FTemporary);
+  }
   FDataTable = dynamic_cast<TDataTable*>(table);
   if (FDataTable == nullptr) {
     FDataDirectory->CloseDataTable(table, true, FResultSet, FSourceTable, FSystemOpen);
@@ -145,13 +238,14 @@ void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMaj
       // The engine's defaults under the table's locale; a given list
       // replaces the words, a non-empty set its default set.
       FLocaleID = NewLocaleID;
-      std::vector<std::string> defaults;
-      TCharSet spaceChars, includeChars;
-      GetDataEngine().GetDefaultTextIndexParams(defaults, spaceChars, includeChars);
-      const TLocaleStringList& words = SortedStopWords(
-          NewLocaleID, NewTextParams.StopWords != nullptr ? *NewTextParams.StopWords : defaults);
-      if (NewTextParams.SpaceChars.any()) spaceChars = NewTextParams.SpaceChars;
-      if (NewTextParams.IncludeChars.any()) includeChars = NewTextParams.IncludeChars;
+      const TLocaleStringList& words = NewTextParams.StopWords != nullptr
+                                           ? SortedStopWords(NewLocaleID, *NewTextParams.StopWords)
+                                           : SortedDefaultStopWords(NewLocaleID);
+      const TCharSet spaceChars = NewTextParams.SpaceChars.any() ? NewTextParams.SpaceChars
+                                                                 : DefaultTextIndexSpaceChars();
+      const TCharSet includeChars = NewTextParams.IncludeChars.any()
+                                        ? NewTextParams.IncludeChars
+                                        : DefaultTextIndexIncludeChars();
       // As SetTextIndexParams, without sorting the sorted list again.
       FTextStopWords = words;
       FTextSpaceChars = spaceChars;

@@ -558,5 +558,96 @@ TEST(DataCursorTables, SmallTemporaryResultsAreKeptEmptyForTheNextOfTheirLayout)
   }
 }
 
+
+// A kept result is taken again for the same arguments as given without
+// checking them anew: the caller's definitions still come back normalised
+// byte for byte as the check leaves them. Arguments that differ as given
+// but check to the same layout take it too, and whatever the free index
+// positions hold is never read.
+TEST(DataCursorTables, AKeptResultTakenForTheSameArgumentsNormalisesThemAsACheckWould) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TDataDirectory& directory = session.Directory();
+  struct TArguments {
+    std::vector<TFieldDefinition> Fields;
+    TIndexDefinitions Indexes;
+  };
+  // Two fields (the second with a name to trim) and a secondary index on
+  // the first; the free positions 2..30 filled with Filler.
+  auto given = [](const char* SecondName, std::uint8_t Filler) {
+    TArguments a;
+    a.Fields = {MakeField(1, "Value", dtInteger), MakeField(2, SecondName, dtString, stNone, 12)};
+    std::memset(a.Indexes.data(), Filler, sizeof(a.Indexes));
+    a.Indexes[kPrimaryIndexPos] = TIndexDefinition{};
+    a.Indexes[1] = TIndexDefinition{};
+    SetShortString(a.Indexes[1].IndexName, kMaxIndexNameLength, " ByValue");
+    a.Indexes[1].KeyFields[0] = 1;
+    a.Indexes[kTextIndexPos] = TIndexDefinition{};
+    return a;
+  };
+  auto create = [&](TDataCursor& Cursor, const std::string& Name, TArguments& A) {
+    Cursor.SetTableName(Name);
+    Cursor.SetExclusive(true);
+    Cursor.SetResultSet(true);
+    Cursor.SetTemporary(true);
+    Cursor.CreateTable(0, 0, 0, false, "", "", 1024, 512, -1, {}, true,
+                       static_cast<std::uint16_t>(A.Fields.size()), A.Fields.data(), 1,
+                       A.Indexes.data(), true);
+  };
+  auto sameUsed = [](const TArguments& A, const TArguments& B) {
+    return std::memcmp(A.Fields.data(), B.Fields.data(),
+                       A.Fields.size() * sizeof(TFieldDefinition)) == 0 &&
+           std::memcmp(&A.Indexes[0], &B.Indexes[0], 2 * sizeof(TIndexDefinition)) == 0 &&
+           std::memcmp(&A.Indexes[kTextIndexPos], &B.Indexes[kTextIndexPos],
+                       sizeof(TIndexDefinition)) == 0;
+  };
+
+  TArguments checked = given("Text ", 0xA5);
+  {
+    TDataCursor first(&directory, false);
+    create(first, "First", checked);
+    first.CloseCursor(true);
+  }
+  // What the check made of the arguments: offsets laid out, the name
+  // trimmed, key sizes and counts set.
+  // (Packed members are read into values first.)
+  const std::uint16_t offsets[] = {checked.Fields[0].Offset, checked.Fields[1].Offset};
+  const std::uint16_t firstSize = checked.Fields[0].DataSize;
+  const std::uint16_t keySize = checked.Indexes[1].KeySize;
+  const std::uint8_t keyFieldCount = checked.Indexes[1].KeyFieldCount;
+  EXPECT_EQ(offsets[1], offsets[0] + firstSize + 1);
+  EXPECT_EQ(GetShortString(checked.Fields[1].FieldName, kMaxFieldNameLength), "Text");
+  EXPECT_EQ(GetShortString(checked.Indexes[1].IndexName, kMaxIndexNameLength), "ByValue");
+  EXPECT_EQ(keyFieldCount, 1);
+  EXPECT_NE(keySize, 0);
+  ASSERT_EQ(directory.SpareResultTableCount(), 1u);
+
+  struct TCase {
+    const char* Label;
+    const char* SecondName;
+    std::uint8_t Filler;
+  };
+  const TCase cases[] = {
+      {"the same arguments", "Text ", 0xA5},
+      {"other bytes in the free index positions", "Text ", 0x5A},
+      {"a name that trims to the same", "Text", 0xA5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TArguments again = given(c.SecondName, c.Filler);
+    TDataCursor cursor(&directory, false);
+    create(cursor, "Again", again);
+    EXPECT_EQ(cursor.TableName(), "First");
+    EXPECT_TRUE(sameUsed(again, checked));
+    EXPECT_EQ(cursor.IndexCount(), 1);
+    EXPECT_EQ(GetShortString(cursor.GetIndexDefinition(1).IndexName, kMaxIndexNameLength),
+              "ByValue");
+    AppendValue(cursor, 7);
+    EXPECT_EQ(cursor.TotalRecordCount(), 1);
+    cursor.CloseCursor(true);
+    EXPECT_EQ(directory.SpareResultTableCount(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -638,9 +638,20 @@ void TDataDirectory::DropSpareResultTable(const std::string& TableName) {
 }
 
 TDirectoryTable* TDataDirectory::TakeSpareResultTable(const TCreateTableParams& Params) {
+  return TakeSpareResultTableIf(
+      [&](const TDirectoryTable& Table) { return Table.SameLayout(Params); });
+}
+
+TDirectoryTable* TDataDirectory::TakeSpareResultTable(const std::vector<std::uint8_t>& ResultInput) {
+  return TakeSpareResultTableIf(
+      [&](const TDirectoryTable& Table) { return Table.MadeFromResultInput(ResultInput); });
+}
+
+template <class TMatch>
+TDirectoryTable* TDataDirectory::TakeSpareResultTableIf(const TMatch& Matches) {
   if (FReadOnly || FInTransaction || IsRemote()) return nullptr;
   for (std::size_t i = FSpareResultTables.size(); i-- > 0;) {
-    if (!FSpareResultTables[i]->SameLayout(Params)) continue;
+    if (!Matches(*FSpareResultTables[i])) continue;
     std::unique_ptr<TDirectoryTable> table = std::move(FSpareResultTables[i]);
     FSpareResultTables.erase(FSpareResultTables.begin() + static_cast<std::ptrdiff_t>(i));
     std::int32_t index = 0;

@@ -212,6 +212,9 @@ class TDataDirectory : public TSafeObject {
   // Takes a kept table made from Params' equal back into the list, with
   // one user (its own name, not a new one); null when none is kept.
   TDirectoryTable* TakeSpareResultTable(const TCreateTableParams& Params);
+  // The same for a kept table made from these creation arguments as given
+  // (TCreateTableParams::ResultInput).
+  TDirectoryTable* TakeSpareResultTable(const std::vector<std::uint8_t>& ResultInput);
   std::size_t SpareResultTableCount() const { return FSpareResultTables.size(); }
 
   // ---- registered cursors and statements ----------------------------------------
@@ -322,6 +325,9 @@ class TDataDirectory : public TSafeObject {
   std::unique_ptr<TDirectoryTable> TakeIdleTable(const std::string& TableName);
   // Frees the kept result table of that name, if any.
   void DropSpareResultTable(const std::string& TableName);
+  // TakeSpareResultTable for the last kept table that Matches.
+  template <class TMatch>
+  TDirectoryTable* TakeSpareResultTableIf(const TMatch& Matches);
   // One request: packs the remote ID, then pack(); sends, checks the reply
   // and reads its values with unpack(), all inside the request lock.
   template <typename PackValues, typename UnpackValues>

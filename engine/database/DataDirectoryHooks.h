@@ -99,6 +99,11 @@ class TDirectoryTable {
   // nothing.
   virtual bool KeepEmptyForReuse() { return false; }
   virtual bool SameLayout(const TCreateTableParams& /*Params*/) const { return false; }
+  // The table was made as a temporary result from these creation arguments
+  // as its cursor was given them (TCreateTableParams::ResultInput).
+  virtual bool MadeFromResultInput(const std::vector<std::uint8_t>& /*Input*/) const {
+    return false;
+  }
 };
 
 // The lock file of a local directory.

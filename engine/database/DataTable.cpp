@@ -394,11 +394,18 @@ bool TDataTable::KeepEmptyForReuse() {
       !FExclusive || FReadOnly || !FTemporary || !FDataFile->Temporary())
     return false;
   if (DataFileSize() + IndexFileSize() + BlobFileSize() > kReusableResultBytes) return false;
-  const std::vector<TIndexDefinition> indexes = CurrentIndexDefinitions();
-  if (indexes.size() != FResultIndexes.size() ||
-      std::memcmp(indexes.data(), FResultIndexes.data(),
-                  indexes.size() * sizeof(TIndexDefinition)) != 0)
-    return false;
+  // The index definitions are still those it was made with (compared in
+  // place: CurrentIndexDefinitions' order, without building the list).
+  const std::uint8_t count = FIndexFile->IndexCount();
+  const std::size_t used = std::min<std::size_t>(count, kTextIndexPos - 1) + 2;
+  if (used != FResultIndexes.size()) return false;
+  for (std::size_t i = 0; i < used; ++i) {
+    const std::uint8_t position =
+        i + 1 == used ? static_cast<std::uint8_t>(kTextIndexPos) : static_cast<std::uint8_t>(i);
+    if (std::memcmp(&FIndexFile->GetIndexDefinition(position), &FResultIndexes[i],
+                    sizeof(TIndexDefinition)) != 0)
+      return false;
+  }
   try {
     EmptyTable();
   } catch (const ETarvelEngineError&) {
@@ -437,6 +444,11 @@ bool TDataTable::SameLayout(const TCreateTableParams& Params) const {
       return false;
   }
   return true;
+}
+
+bool TDataTable::MadeFromResultInput(const std::vector<std::uint8_t>& Input) const {
+  return FResultLayout != nullptr && !FResultLayout->ResultInput.empty() &&
+         FResultLayout->ResultInput == Input;
 }
 
 std::vector<TBufferedFile*> TDataTable::TableFiles() const {

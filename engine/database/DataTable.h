@@ -103,6 +103,12 @@ struct TCreateTableParams {
   // The flags of AssignTableParams.
   bool UseTemporaryFlag = true;
   bool IsResultSet = false;
+  // A query's temporary result: the creation arguments as its cursor was
+  // given them, before the structure check normalised them (see
+  // TDataCursor::CreateTable); empty otherwise. The same arguments always
+  // check and normalise to the same layout, so a kept result made from the
+  // same bytes is taken again without checking them anew.
+  std::vector<std::uint8_t> ResultInput;
 };
 
 class TDataTable : public TDirectoryTable, public TTableFileOwner {
@@ -136,6 +142,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   bool KeepEmptyForReuse() override;
   // The table was made as a temporary result from Params' equal.
   bool SameLayout(const TCreateTableParams& Params) const override;
+  bool MadeFromResultInput(const std::vector<std::uint8_t>& Input) const override;
+  // The creation arguments of a temporary result (checked and normalised),
+  // while it may be kept for reuse; null otherwise.
+  const TCreateTableParams* ResultLayout() const { return FResultLayout.get(); }
 
   const std::string& TableName() const override { return FTableName; }
   void SetTableName(const std::string& Value) override { FTableName = Value; }

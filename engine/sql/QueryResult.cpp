@@ -294,7 +294,13 @@ TFieldDefinition BookkeepingField(const char* Name, std::uint16_t Number, std::u
 
 void CreateResultTable(TDataQuery& Query) {
   std::vector<TFieldDefinition> fields;
-  TIndexDefinitions indexes{};
+  fields.reserve(Query.FResultFields.size() + 2);
+  // Table creation reads the primary index, the secondary ones and the
+  // full-text slot only: those start zero, the free positions between them
+  // are left as they are (a result has at most two secondary indexes).
+  TIndexDefinitions indexes;
+  for (std::int32_t i = 0; i <= 2; ++i) indexes[i] = TIndexDefinition{};
+  indexes[kTextIndexPos] = TIndexDefinition{};
   if (Query.FIdentityOnly) {
     TFieldDefinition identity{};
     identity.FieldNum = 1;
