@@ -9,9 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/MD5.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable_testutil.h"
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/SqlScript_testutil.h"
@@ -31,6 +34,21 @@ std::vector<std::int32_t> Affected(const std::vector<TScriptResult>& Results) {
   }
   return rows;
 }
+
+// The engine's MaxReadLockCount set for a test, put back after: INSERT ...
+// SELECT reads its rows in blocks of the result's records divided by it.
+class TReadLockCount {
+ public:
+  explicit TReadLockCount(std::uint16_t Value) : FSaved(GetDataEngine().MaxReadLockCount) {
+    GetDataEngine().MaxReadLockCount = Value;
+  }
+  ~TReadLockCount() { GetDataEngine().MaxReadLockCount = FSaved; }
+  TReadLockCount(const TReadLockCount&) = delete;
+  TReadLockCount& operator=(const TReadLockCount&) = delete;
+
+ private:
+  std::uint16_t FSaved;
+};
 
 TEST(DataChanges, InsertValuesStoresConvertedValues) {
   TSqlTestDatabase db(true);
@@ -616,11 +634,12 @@ TEST(DataChanges, APreparedInsertRunAgainAppendsEachRowOnce) {
 }
 
 // The rows of INSERT ... SELECT whose target records are built a few at a
-// time and hashed side by side: every record carries its own hash (VERIFY
-// finds no bad checksum), rows of texts of every length from empty to the
-// column's width, NULLs among them, more rows than a batch and not a
-// multiple of one.
+// time and hashed side by side: every record carries the hash of its own
+// bytes, rows of texts of every length from empty to the column's width,
+// NULLs among them, more rows than a batch and not a multiple of one.
 TEST(DataChanges, InsertSelectWritesEachRecordsOwnHash) {
+  // The whole result in one block: batches of eight.
+  const TReadLockCount oneBlock(1);
   TSqlTestDatabase db(true);
   std::string script =
       "CREATE TABLE s (k INTEGER, v VARCHAR(40), n INTEGER);"
@@ -634,14 +653,25 @@ TEST(DataChanges, InsertSelectWritesEachRecordsOwnHash) {
     expected.push_back({std::to_string(k), v.empty() ? "NULL" : v,
                         null ? "NULL" : std::to_string(k * 3)});
   }
-  script += "INSERT INTO t SELECT k, v, n FROM s; VERIFY TABLE t";
+  script += "INSERT INTO t SELECT k, v, n FROM s";
   const auto results = db.RunScript(script);
   for (const auto& r : results) ASSERT_EQ(r.Error, "") << r.Statement;
-  EXPECT_EQ(results[results.size() - 2].RowsAffected, 43);
-  for (const std::string& line : results.back().Log)
-    EXPECT_EQ(line.find("Checksum"), std::string::npos) << line;
-  EXPECT_EQ(results.back().Log.size(), 2u);
+  EXPECT_EQ(results.back().RowsAffected, 43);
   EXPECT_EQ(db.TableRows("t"), expected);
+  TDataCursor cursor(&db.Directory(), false);
+  cursor.SetTableName("t");
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor.RecordSize()) + 1, 0);
+  int records = 0;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    ++records;
+    EXPECT_EQ(MD5Print(TDataCursor::GetRecordHash(record.data())),
+              MD5Print(cursor.CalcRecordHash(record.data())))
+        << "record " << records;
+  }
+  EXPECT_EQ(records, 43);
+  cursor.CloseCursor(false);
 }
 
 // A row of INSERT ... SELECT that cannot be appended stops the statement
@@ -650,6 +680,7 @@ TEST(DataChanges, InsertSelectWritesEachRecordsOwnHash) {
 TEST(DataChanges, InsertSelectStopsAtTheRowThatFails) {
   // A hundred rows: progress reports at every tenth row end the batches
   // of eight there.
+  const TReadLockCount oneBlock(1);
   for (const int failing : {2, 8, 9, 10, 13, 17, 18, 55}) {
     SCOPED_TRACE(failing);
     TSqlTestDatabase db(true);
@@ -671,6 +702,7 @@ TEST(DataChanges, InsertSelectStopsAtTheRowThatFails) {
 // is called at appended, and an abort there keeps those rows in the
 // caller's transaction, none after.
 TEST(DataChanges, InsertSelectReportsProgressAfterTheRowsBefore) {
+  const TReadLockCount oneBlock(1);
   TSqlTestDatabase db(true);
   std::string script = "CREATE TABLE s (k INTEGER); CREATE TABLE t (k INTEGER);";
   // 200 rows, reported every 5%: at every tenth row, with batches of rows
