@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvel {
 
@@ -76,6 +81,145 @@ void Transform(std::uint32_t (&State)[4], const std::uint8_t* Block) {
   State[3] += d;
 }
 
+#if defined(__SSE2__)
+// ---- several messages side by side -------------------------------------------------------
+//
+// Lane k of each 128-bit vector holds the word of message k: a group of four
+// messages takes each step at once. Groups groups interleave their steps, so
+// that one group's step fills the time another's waits for its previous
+// result.
+
+template <int S>
+inline __m128i RotateLeftLanes(__m128i x) {
+  return _mm_or_si128(_mm_slli_epi32(x, S), _mm_srli_epi32(x, 32 - S));
+}
+
+// The message word step i adds (RFC 1321's X[k] of the step).
+constexpr int WordOfStep(int i) {
+  return i < 16 ? i : i < 32 ? (5 * i + 1) % 16 : i < 48 ? (3 * i + 5) % 16 : (7 * i) % 16;
+}
+
+template <int Groups>
+struct TLaneState {
+  __m128i A[Groups], B[Groups], C[Groups], D[Groups];
+};
+
+// Step I of every group. The round functions are the scalar ones: F as
+// d ^ (b & (c ^ d)), G as (b & d) + (c & ~d) (the two never share a set
+// bit), H, and I as c ^ (b | ~d); what does not depend on b is added first.
+template <int I, int Groups>
+inline void LaneStep(TLaneState<Groups>& S, const __m128i (&X)[Groups][16]) {
+  const __m128i t = _mm_set1_epi32(static_cast<int>(kSine[I]));
+  for (int g = 0; g < Groups; ++g) {
+    const __m128i b = S.B[g], c = S.C[g], d = S.D[g];
+    __m128i sum = _mm_add_epi32(S.A[g], _mm_add_epi32(X[g][WordOfStep(I)], t));
+    if constexpr (I < 16) {
+      sum = _mm_add_epi32(sum, _mm_xor_si128(d, _mm_and_si128(b, _mm_xor_si128(c, d))));
+    } else if constexpr (I < 32) {
+      sum = _mm_add_epi32(sum, _mm_andnot_si128(d, c));
+      sum = _mm_add_epi32(sum, _mm_and_si128(b, d));
+    } else if constexpr (I < 48) {
+      sum = _mm_add_epi32(sum, _mm_xor_si128(b, _mm_xor_si128(c, d)));
+    } else {
+      sum = _mm_add_epi32(sum, _mm_xor_si128(c, _mm_or_si128(b, _mm_xor_si128(d, _mm_set1_epi32(-1)))));
+    }
+    S.A[g] = d;
+    S.D[g] = c;
+    S.C[g] = b;
+    S.B[g] = _mm_add_epi32(b, RotateLeftLanes<kShift[I]>(sum));
+  }
+}
+
+// One 64-byte block of each lane: Blocks[4 * g + k] is lane k of group g.
+template <int Groups>
+inline void LaneTransform(TLaneState<Groups>& S, const std::uint8_t* const* Blocks) {
+  __m128i X[Groups][16];
+  for (int g = 0; g < Groups; ++g) {
+    for (int q = 0; q < 4; ++q) {
+      // Four words of each of the four lanes, turned into one vector per word.
+      const auto* p0 = reinterpret_cast<const __m128i*>(Blocks[4 * g] + 16 * q);
+      const auto* p1 = reinterpret_cast<const __m128i*>(Blocks[4 * g + 1] + 16 * q);
+      const auto* p2 = reinterpret_cast<const __m128i*>(Blocks[4 * g + 2] + 16 * q);
+      const auto* p3 = reinterpret_cast<const __m128i*>(Blocks[4 * g + 3] + 16 * q);
+      const __m128i r0 = _mm_loadu_si128(p0), r1 = _mm_loadu_si128(p1);
+      const __m128i r2 = _mm_loadu_si128(p2), r3 = _mm_loadu_si128(p3);
+      const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+      const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+      X[g][4 * q] = _mm_unpacklo_epi64(low01, low23);
+      X[g][4 * q + 1] = _mm_unpackhi_epi64(low01, low23);
+      X[g][4 * q + 2] = _mm_unpacklo_epi64(high01, high23);
+      X[g][4 * q + 3] = _mm_unpackhi_epi64(high01, high23);
+    }
+  }
+  const TLaneState<Groups> before = S;
+  [&]<int... I>(std::integer_sequence<int, I...>) {
+    (LaneStep<I, Groups>(S, X), ...);
+  }(std::make_integer_sequence<int, 64>{});
+  for (int g = 0; g < Groups; ++g) {
+    S.A[g] = _mm_add_epi32(S.A[g], before.A[g]);
+    S.B[g] = _mm_add_epi32(S.B[g], before.B[g]);
+    S.C[g] = _mm_add_epi32(S.C[g], before.C[g]);
+    S.D[g] = _mm_add_epi32(S.D[g], before.D[g]);
+  }
+}
+
+// The digests of Count (1 to 4 x Groups) messages of Length bytes; lanes
+// beyond Count repeat the last message and are dropped.
+template <int Groups>
+void DigestLanes(const std::uint8_t* const* Messages, std::size_t Count, std::size_t Length,
+                 TMD5Digest* Digests) {
+  constexpr std::size_t kLanes = 4 * Groups;
+  const std::uint8_t* messages[kLanes];
+  for (std::size_t k = 0; k < kLanes; ++k) messages[k] = Messages[std::min(k, Count - 1)];
+  TLaneState<Groups> S;
+  for (int g = 0; g < Groups; ++g) {
+    S.A[g] = _mm_set1_epi32(0x67452301);
+    S.B[g] = _mm_set1_epi32(static_cast<int>(0xefcdab89));
+    S.C[g] = _mm_set1_epi32(static_cast<int>(0x98badcfe));
+    S.D[g] = _mm_set1_epi32(0x10325476);
+  }
+  const std::uint8_t* blocks[kLanes];
+  const std::size_t whole = Length / 64;
+  for (std::size_t n = 0; n < whole; ++n) {
+    for (std::size_t k = 0; k < kLanes; ++k) blocks[k] = messages[k] + 64 * n;
+    LaneTransform<Groups>(S, blocks);
+  }
+  // The last bytes, the padding and the bit count (modulo 2^64, low byte
+  // first), as MD5Final adds them: one block, or two when fewer than 9
+  // bytes of the last one are free.
+  const std::size_t rest = Length % 64;
+  const std::size_t tailBlocks = rest < 56 ? 1 : 2;
+  const std::uint64_t bits = static_cast<std::uint64_t>(Length) << 3;
+  std::uint8_t tail[kLanes][128];
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    std::uint8_t* block = tail[k];
+    if (rest > 0) std::memcpy(block, messages[k] + 64 * whole, rest);
+    block[rest] = 0x80;
+    std::memset(block + rest + 1, 0, 64 * tailBlocks - rest - 1 - 8);
+    StoreLE32(block + 64 * tailBlocks - 8, static_cast<std::uint32_t>(bits));
+    StoreLE32(block + 64 * tailBlocks - 4, static_cast<std::uint32_t>(bits >> 32));
+  }
+  for (std::size_t n = 0; n < tailBlocks; ++n) {
+    for (std::size_t k = 0; k < kLanes; ++k) blocks[k] = tail[k] + 64 * n;
+    LaneTransform<Groups>(S, blocks);
+  }
+  for (int g = 0; g < Groups; ++g) {
+    std::uint32_t a[4], b[4], c[4], d[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), S.A[g]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), S.B[g]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), S.C[g]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), S.D[g]);
+    for (std::size_t k = 0; k < 4 && 4 * g + k < Count; ++k) {
+      TMD5Digest& digest = Digests[4 * g + k];
+      digest.A = a[k];
+      digest.B = b[k];
+      digest.C = c[k];
+      digest.D = d[k];
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 void MD5Init(TMD5Context& Context) {
@@ -129,6 +273,24 @@ void MD5Buffer(const void* Data, std::size_t Count, TMD5Digest& Digest) {
   MD5Init(context);
   MD5Update(context, Data, Count);
   MD5Final(Digest, context);
+}
+
+void MD5Buffers(const std::uint8_t* const* Messages, std::size_t Count, std::size_t Length,
+                TMD5Digest* Digests) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; Count - i >= 8; i += 8) DigestLanes<2>(Messages + i, 8, Length, Digests + i);
+  // Two or more left: one group of four lanes takes them in about the time
+  // one digest takes alone.
+  if (Count - i >= 5) {
+    DigestLanes<2>(Messages + i, Count - i, Length, Digests + i);
+    i = Count;
+  } else if (Count - i >= 2) {
+    DigestLanes<1>(Messages + i, Count - i, Length, Digests + i);
+    i = Count;
+  }
+#endif
+  for (; i < Count; ++i) MD5Buffer(Messages[i], Length, Digests[i]);
 }
 
 void MD5String(const std::string& Text, TMD5Digest& Digest) {

@@ -31,6 +31,14 @@ void MD5Final(TMD5Digest& Digest, TMD5Context& Context);
 
 // The digest of Count bytes at Data.
 void MD5Buffer(const void* Data, std::size_t Count, TMD5Digest& Digest);
+// The digests of Count messages of Length bytes each: Digests[i] is what
+// MD5Buffer(Messages[i], Length) gives. The messages go through the rounds
+// side by side, four or eight at once in vector registers where the
+// processor has them, which takes a fraction of the time of digesting them
+// one after the other (a digest's steps depend on each other; those of two
+// messages do not).
+void MD5Buffers(const std::uint8_t* const* Messages, std::size_t Count, std::size_t Length,
+                TMD5Digest* Digests);
 // The digest of the bytes of an 8-bit text, without terminator.
 void MD5String(const std::string& Text, TMD5Digest& Digest);
 // 32 upper-case hexadecimal characters, two per digest byte, in byte order.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tarvel {
 namespace {
@@ -98,6 +99,34 @@ TEST(MD5, TextBytesAreHashedAsEightBitCharacters) {
   const unsigned char raw[] = {0xE9, 't', 0xE9, 0, 'x'};
   MD5Buffer(raw, sizeof(raw), fromBuffer);
   EXPECT_TRUE(MD5Match(fromString, fromBuffer));
+}
+
+// Messages digested side by side give each the digest it has alone: any
+// number of messages (lanes filled, partly filled, and those left over),
+// lengths around the block and padding edges, every message different.
+TEST(MD5, ManyMessagesAtOnceMatchOneAtATime) {
+  for (std::size_t length : {0u, 1u, 25u, 55u, 56u, 57u, 63u, 64u, 65u, 96u, 119u, 120u, 128u, 200u}) {
+    for (std::size_t count = 0; count <= 19; ++count) {
+      std::vector<std::vector<std::uint8_t>> messages(count);
+      std::vector<const std::uint8_t*> pointers;
+      for (std::size_t m = 0; m < count; ++m) {
+        for (std::size_t i = 0; i < length; ++i)
+          messages[m].push_back(static_cast<std::uint8_t>(i * 31 + m * 17 + length));
+        messages[m].push_back(0);  // room for a pointer at a zero length
+        pointers.push_back(messages[m].data());
+      }
+      std::vector<TMD5Digest> got(count + 1);
+      MD5Buffers(pointers.data(), count, length, got.data());
+      for (std::size_t m = 0; m < count; ++m) {
+        TMD5Digest expected;
+        MD5Buffer(messages[m].data(), length, expected);
+        ASSERT_EQ(MD5Print(got[m]), MD5Print(expected))
+            << "length " << length << " count " << count << " message " << m;
+      }
+      // Nothing is written past the last digest.
+      EXPECT_EQ(got[count], TMD5Digest{});
+    }
+  }
 }
 
 }  // namespace

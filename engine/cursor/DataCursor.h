@@ -822,8 +822,19 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void SetAutoIncFields(std::uint8_t* RecordBuffer, bool Increment);
   void SetRecordID(std::uint8_t* RecordBuffer, bool Increment);
   TMD5Digest CalcRecordHash(const std::uint8_t* RecordBuffer);
+  // CalcRecordHash of each of Count record buffers into Hashes, the
+  // records digested side by side where the hash covers their bytes as
+  // they stand (no BLOB fields, not a result set).
+  void CalcRecordHashes(const std::uint8_t* const* RecordBuffers, std::size_t Count,
+                        TMD5Digest* Hashes);
+  // RecordHash, when given, is CalcRecordHash(RecordBuffer) worked out
+  // beforehand (CalcRecordHashes); the append writes it instead of
+  // digesting the record again wherever nothing changes the record's
+  // fields on the way (no engine trigger runs, no auto-increment field is
+  // set).
   void AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash,
-                    bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo);
+                    bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo,
+                    const TMD5Digest* RecordHash = nullptr);
   void ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter,
                     bool SkipKeyChecks);
   void DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter);

@@ -296,13 +296,28 @@ TMD5Digest TDataCursor::CalcRecordHash(const std::uint8_t* RecordBuffer) {
     }
     source = copy;
   }
-  TMD5Context context;
-  MD5Init(context);
-  if (size > kRecordHeaderSize)
-    MD5Update(context, source + kRecordHeaderSize, static_cast<std::size_t>(size - kRecordHeaderSize));
   TMD5Digest digest;
-  MD5Final(digest, context);
+  MD5Buffer(source + kRecordHeaderSize,
+            static_cast<std::size_t>(std::max(size - kRecordHeaderSize, 0)), digest);
   return digest;
+}
+
+void TDataCursor::CalcRecordHashes(const std::uint8_t* const* RecordBuffers, std::size_t Count,
+                                   TMD5Digest* Hashes) {
+  if (BlobFieldCount() > 0 || FResultSet) {
+    for (std::size_t i = 0; i < Count; ++i) Hashes[i] = CalcRecordHash(RecordBuffers[i]);
+    return;
+  }
+  // The bytes CalcRecordHash digests: those after the record header.
+  constexpr std::size_t kBatch = 16;
+  const std::uint8_t* fields[kBatch];
+  const auto length =
+      static_cast<std::size_t>(std::max(PhysicalRecordSize() - kRecordHeaderSize, 0));
+  for (std::size_t done = 0; done < Count; done += kBatch) {
+    const std::size_t n = std::min(kBatch, Count - done);
+    for (std::size_t i = 0; i < n; ++i) fields[i] = RecordBuffers[done + i] + kRecordHeaderSize;
+    MD5Buffers(fields, n, length, Hashes + done);
+  }
 }
 
 // ---- the three writes -----------------------------------------------------------------------
@@ -334,7 +349,8 @@ TErrorAnswer AskErrorCallback(TDataCursor& Cursor, bool SuppressTriggers, std::u
 }  // namespace
 
 void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash,
-                               bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo) {
+                               bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo,
+                               const TMD5Digest* RecordHash) {
   CheckNotReadOnly();
   if (!IsRemote()) {
     Sized(*FCurrentRecord, FRecordSize);
@@ -503,7 +519,16 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         if (FHasAutoIncFields && !SkipAutoInc) SetAutoIncFields(scratch, false);
         if (FHasValidityChecks) CheckRecordValidity(scratch);
         SetRecordID(scratch, false);
-        if (SetRecordHash) PutRecordHash(CalcRecordHash(scratch), scratch);
+        // The hash worked out beforehand holds while the digested bytes
+        // are still those handed in: no trigger may have changed them, no
+        // auto-increment value went in, and the copy took them all.
+        if (SetRecordHash) {
+          const bool given = RecordHash != nullptr &&
+                             (FSuppressTriggers || !GetDataEngine().FTrigger) &&
+                             (!FHasAutoIncFields || SkipAutoInc) &&
+                             PhysicalRecordSize() <= FRecordSize;
+          PutRecordHash(given ? *RecordHash : CalcRecordHash(scratch), scratch);
+        }
         // Each use fills it first (GetKeyValues clears its KeySize bytes).
         TKeyBuffer key;
         const std::uint8_t indexes = IndexCount();

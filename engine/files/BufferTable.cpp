@@ -13,12 +13,14 @@ constexpr std::size_t kMinSlots = 16;
 bool TBufferTable::Insert(std::unique_ptr<TBuffer>& Buffer) {
   const std::int32_t number = Buffer->Number();
   if ((FCount + 1) * 2 > FSlots.size()) Rehash(std::max(kMinSlots, FSlots.size() * 2));
-  std::size_t i = Home(number);
+  const std::size_t home = Home(number);
+  std::size_t i = home;
   while (FSlots[i].Number != 0) {
     if (FSlots[i].Number == number) return false;
     i = (i + 1) & FMask;
   }
   FSlots[i].Number = number;
+  FSlots[i].Home = static_cast<std::uint32_t>(home);
   FSlots[i].Buffer = std::move(Buffer);
   ++FCount;
   ++FInsertions;
@@ -41,10 +43,11 @@ std::unique_ptr<TBuffer> TBufferTable::Extract(const TBuffer* Buffer) {
   // lie cyclically in (hole, its place] moves into the hole.
   std::size_t hole = i;
   for (std::size_t j = (i + 1) & FMask; FSlots[j].Number != 0; j = (j + 1) & FMask) {
-    const std::size_t home = Home(FSlots[j].Number);
+    const std::size_t home = FSlots[j].Home;
     const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
     if (stays) continue;
     FSlots[hole].Number = FSlots[j].Number;
+    FSlots[hole].Home = FSlots[j].Home;
     FSlots[hole].Buffer = std::move(FSlots[j].Buffer);
     FSlots[j].Number = 0;
     hole = j;
@@ -73,9 +76,11 @@ void TBufferTable::Rehash(std::size_t SlotCount) {
   FShift = 64 - std::max(std::countr_zero(SlotCount) - kRunBits, 1);
   for (TSlot& slot : slots) {
     if (slot.Number == 0) continue;
-    std::size_t i = Home(slot.Number);
+    const std::size_t home = Home(slot.Number);
+    std::size_t i = home;
     while (FSlots[i].Number != 0) i = (i + 1) & FMask;
     FSlots[i].Number = slot.Number;
+    FSlots[i].Home = static_cast<std::uint32_t>(home);
     FSlots[i].Buffer = std::move(slot.Buffer);
   }
 }

@@ -8,8 +8,10 @@
 // moves between slots. The slots are kept at most half full.
 //
 // Each slot holds the block number beside the buffer, so that a probe never
-// touches the buffer's memory. Block numbers are at least 1; 0 marks an
-// empty slot.
+// touches the buffer's memory, and the number's home slot, so that the
+// backward shift of a removal, which passes every later slot of the probe
+// run, reads where each entry belongs instead of hashing its number again.
+// Block numbers are at least 1; 0 marks an empty slot.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,7 @@ class TBufferTable {
  private:
   struct TSlot {
     std::int32_t Number = 0;
+    std::uint32_t Home = 0;  // Home(Number) while Number is not 0
     std::unique_ptr<TBuffer> Buffer;
   };
 

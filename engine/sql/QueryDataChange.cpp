@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -119,6 +120,10 @@ class TRowProgress {
     SetNextReport();
   }
 
+  // Whether the next Step reports progress (and may abort).
+  bool ReportsNext() const {
+    return FTotal > 0 && FCounter + 1 >= FNextReport;
+  }
   // One more row; true when the caller asked to abort.
   bool Step() {
     ++FCounter;
@@ -339,6 +344,11 @@ class TResultRows {
         std::max<std::size_t>(1, std::min(records, kMaxBlockBytes / FRecordSize)));
     FBlock.resize(static_cast<std::size_t>(FBlockRecords) * FRecordSize);
   }
+
+  // Whether the rows come a block at a time, and whether the next one was
+  // read with the last block (Next reads nothing for it).
+  bool ReadsBlocks() const { return FBlockRecords > 0; }
+  bool HasReadRow() const { return FAt < FFilled; }
 
   // The next row into Row; false after the last.
   bool Next() {
@@ -633,6 +643,24 @@ void ReleaseRowBlobs(TDataCursor& Target) {
   if (Target.BlobFieldCount() > 0) Target.FreeAllBlobs(true, false);
 }
 
+// Rows an INSERT ... SELECT builds ahead of their appends at most.
+constexpr std::size_t kHashBatch = 8;
+
+// Whether an INSERT ... SELECT may build the target records of a few rows
+// before appending them: building one then only copies columns of its row
+// (Direct holds a column for each of the ValueCount values) into its own
+// bytes, with no default value, computed field or auto-increment value of
+// the target, and the append changes none of them (no trigger, no BLOB).
+bool HashesAppendsInBatches(TDataCursor& Target, const TResultRows& Rows,
+                            const std::vector<const TFieldDefinition*>& Direct,
+                            std::size_t ValueCount) {
+  for (std::size_t i = 0; i < Direct.size() && i < ValueCount; ++i)
+    if (Direct[i] == nullptr) return false;
+  return Rows.ReadsBlocks() && !Target.IsRemote() && !GetDataEngine().FTrigger &&
+         Target.BlobFieldCount() == 0 && !Target.HasDefaultValues() &&
+         !Target.HasExpressionFields() && !Target.HasAutoIncFields();
+}
+
 }  // namespace
 
 void TDataQuery::ExecuteInsertValues() {
@@ -696,38 +724,94 @@ bool TDataQuery::ExecuteInsertSelect() {
   for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i)
     direct[i] = DirectResultColumn(source, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens);
   std::vector<const TFieldDefinition*> targets(FUpdateFields.size(), nullptr);
+  // The target record of the current row, into Record.
+  auto fill = [&](std::uint8_t* Record) {
+    for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
+      if (const TFieldDefinition* column = direct[i]) {
+        const std::uint8_t* stored = row.data() + column->Offset;
+        // The target's field, found at its first row.
+        if (targets[i] == nullptr)
+          targets[i] = &cursor.CheckedFieldForPut(FUpdateFields[i]->FFieldNum);
+        cursor.PutCheckedField(*targets[i], Record, stored[0] != 0 ? stored + 1 : nullptr, false,
+                               false);
+        continue;
+      }
+      TExpToken* value = FUpdateValues[i]->FExpressionTokens;
+      EvaluateExpTokens(value, nullptr, &source, &ReadResultField, FLocaleID);
+      StoreValue(*this, cursor, Record, *FUpdateFields[i], *value, "INSERT", false);
+    }
+  };
   TResultRows rows(*result, row);
   result->SetToBegin();
-  while (rows.Next()) {
-    if (progress.Step()) {
-      aborted = true;
-      break;
-    }
-    if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;
-    cursor.InitRecord(buffer);
-    try {
-      for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
-        if (const TFieldDefinition* column = direct[i]) {
-          const std::uint8_t* stored = row.data() + column->Offset;
-          // The target's field, found at its first row.
-          if (targets[i] == nullptr)
-            targets[i] = &cursor.CheckedFieldForPut(FUpdateFields[i]->FFieldNum);
-          cursor.PutCheckedField(*targets[i], buffer, stored[0] != 0 ? stored + 1 : nullptr, false,
-                                 false);
-          continue;
+  if (HashesAppendsInBatches(cursor, rows, direct, FUpdateValues.size())) {
+    // Records whose building touches nothing but their own bytes (every
+    // value a column of the row, no default, computed or auto-increment
+    // value, no BLOB, no trigger) are built a few rows ahead of their
+    // appends, so that their record hashes are worked out side by side.
+    // A row joins a batch only where nothing else happens between its
+    // predecessor's append and it: it was read with the last block, and it
+    // reports no progress. The appends, the commits and the errors come in
+    // the order of the rows, as one row at a time has them.
+    const auto size = static_cast<std::size_t>(cursor.RecordSize());
+    std::vector<std::uint8_t> built(kHashBatch * size);
+    std::array<const std::uint8_t*, kHashBatch> records{};
+    std::array<TMD5Digest, kHashBatch> hashes;
+    for (bool more = true; more && !aborted;) {
+      std::size_t count = 0;
+      std::exception_ptr failure;
+      while (count < kHashBatch) {
+        if (count > 0 && (!rows.HasReadRow() || progress.ReportsNext())) break;
+        if (!rows.Next()) {
+          more = false;
+          break;
         }
-        TExpToken* value = FUpdateValues[i]->FExpressionTokens;
-        EvaluateExpTokens(value, nullptr, &source, &ReadResultField, FLocaleID);
-        StoreValue(*this, cursor, buffer, *FUpdateFields[i], *value, "INSERT", false);
+        if (progress.Step()) {
+          aborted = true;
+          break;
+        }
+        if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;
+        std::uint8_t* record = built.data() + count * size;
+        cursor.InitRecord(record);
+        try {
+          fill(record);
+        } catch (...) {
+          // The rows before it go in first, as they would have.
+          failure = std::current_exception();
+          break;
+        }
+        records[count++] = record;
       }
-      cursor.AppendRecord(buffer, refreshEachRow, true, false, false, false);
-      appended = true;
-    } catch (...) {
-      ReleaseRowBlobs(cursor);
-      throw;
+      if (count > 0) cursor.CalcRecordHashes(records.data(), count, hashes.data());
+      for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(buffer, records[k], size);
+        cursor.AppendRecord(buffer, refreshEachRow, true, false, false, false, &hashes[k]);
+        appended = true;
+        transaction.RowChanged();
+      }
+      if (failure) {
+        std::memcpy(buffer, built.data() + count * size, size);
+        std::rethrow_exception(failure);
+      }
     }
-    ReleaseRowBlobs(cursor);
-    transaction.RowChanged();
+  } else {
+    while (rows.Next()) {
+      if (progress.Step()) {
+        aborted = true;
+        break;
+      }
+      if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;
+      cursor.InitRecord(buffer);
+      try {
+        fill(buffer);
+        cursor.AppendRecord(buffer, refreshEachRow, true, false, false, false);
+        appended = true;
+      } catch (...) {
+        ReleaseRowBlobs(cursor);
+        throw;
+      }
+      ReleaseRowBlobs(cursor);
+      transaction.RowChanged();
+    }
   }
   if (appended && !refreshEachRow) {
     cursor.RefreshRangeAndFilterUpdate(cursor.CurRecordNumber(), cursor.CurrentRecordBuffer(),

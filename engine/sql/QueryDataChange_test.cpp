@@ -9,9 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/MD5.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable_testutil.h"
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/SqlScript_testutil.h"
@@ -31,6 +34,21 @@ std::vector<std::int32_t> Affected(const std::vector<TScriptResult>& Results) {
   }
   return rows;
 }
+
+// The engine's MaxReadLockCount set for a test, put back after: INSERT ...
+// SELECT reads its rows in blocks of the result's records divided by it.
+class TReadLockCount {
+ public:
+  explicit TReadLockCount(std::uint16_t Value) : FSaved(GetDataEngine().MaxReadLockCount) {
+    GetDataEngine().MaxReadLockCount = Value;
+  }
+  ~TReadLockCount() { GetDataEngine().MaxReadLockCount = FSaved; }
+  TReadLockCount(const TReadLockCount&) = delete;
+  TReadLockCount& operator=(const TReadLockCount&) = delete;
+
+ private:
+  std::uint16_t FSaved;
+};
 
 TEST(DataChanges, InsertValuesStoresConvertedValues) {
   TSqlTestDatabase db(true);
@@ -660,6 +678,115 @@ TEST(DataChanges, APreparedInsertRunAgainAppendsEachRowOnce) {
     EXPECT_EQ(results[1].Rows, byKey);
     EXPECT_EQ(db.TableRows("t").size(), byKey.size());
   }
+}
+
+// The rows of INSERT ... SELECT whose target records are built a few at a
+// time and hashed side by side: every record carries the hash of its own
+// bytes, rows of texts of every length from empty to the column's width,
+// NULLs among them, more rows than a batch and not a multiple of one.
+TEST(DataChanges, InsertSelectWritesEachRecordsOwnHash) {
+  // The whole result in one block: batches of eight.
+  const TReadLockCount oneBlock(1);
+  TSqlTestDatabase db(true);
+  std::string script =
+      "CREATE TABLE s (k INTEGER, v VARCHAR(40), n INTEGER);"
+      "CREATE TABLE t (k INTEGER, v VARCHAR(40), n INTEGER, PRIMARY KEY (k));";
+  TRows expected;
+  for (int k = 1; k <= 43; ++k) {
+    const std::string v(static_cast<std::size_t>(k % 41), static_cast<char>('a' + k % 26));
+    const bool null = k % 7 == 0;
+    script += "INSERT INTO s VALUES (" + std::to_string(k) + ", '" + v + "', " +
+              (null ? std::string("NULL") : std::to_string(k * 3)) + ");";
+    expected.push_back({std::to_string(k), v.empty() ? "NULL" : v,
+                        null ? "NULL" : std::to_string(k * 3)});
+  }
+  script += "INSERT INTO t SELECT k, v, n FROM s";
+  const auto results = db.RunScript(script);
+  for (const auto& r : results) ASSERT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(results.back().RowsAffected, 43);
+  EXPECT_EQ(db.TableRows("t"), expected);
+  TDataCursor cursor(&db.Directory(), false);
+  cursor.SetTableName("t");
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor.RecordSize()) + 1, 0);
+  int records = 0;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    ++records;
+    EXPECT_EQ(MD5Print(TDataCursor::GetRecordHash(record.data())),
+              MD5Print(cursor.CalcRecordHash(record.data())))
+        << "record " << records;
+  }
+  EXPECT_EQ(records, 43);
+  cursor.CloseCursor(false);
+}
+
+// A row of INSERT ... SELECT that cannot be appended stops the statement
+// where it stands, also amid rows built ahead of it: the rows before it are
+// in (committed one at a time), none after it.
+TEST(DataChanges, InsertSelectStopsAtTheRowThatFails) {
+  // A hundred rows: progress reports at every tenth row end the batches
+  // of eight there.
+  const TReadLockCount oneBlock(1);
+  for (const int failing : {2, 8, 9, 10, 13, 17, 18, 55}) {
+    SCOPED_TRACE(failing);
+    TSqlTestDatabase db(true);
+    std::string script =
+        "CREATE TABLE s (k INTEGER); CREATE TABLE t (k INTEGER, PRIMARY KEY (k));";
+    // Row `failing` repeats the key of the row before it.
+    for (int row = 1; row <= 100; ++row)
+      script += "INSERT INTO s VALUES (" + std::to_string(row == failing ? row - 1 : row) + ");";
+    script += "INSERT INTO t SELECT k FROM s COMMIT INTERVAL 1";
+    const auto results = db.RunScript(script);
+    EXPECT_EQ(results.back().ErrorCode, TARVEL_KEYVIOL);
+    TRows expected;
+    for (int k = 1; k < failing; ++k) expected.push_back({std::to_string(k)});
+    EXPECT_EQ(db.TableRows("t"), expected);
+  }
+}
+
+// An INSERT ... SELECT's progress callback sees every row before the one it
+// is called at appended, and an abort there keeps those rows in the
+// caller's transaction, none after.
+TEST(DataChanges, InsertSelectReportsProgressAfterTheRowsBefore) {
+  const TReadLockCount oneBlock(1);
+  TSqlTestDatabase db(true);
+  std::string script = "CREATE TABLE s (k INTEGER); CREATE TABLE t (k INTEGER);";
+  // 200 rows, reported every 5%: at every tenth row, with batches of rows
+  // built ahead between the reports.
+  script += "START TRANSACTION;";
+  for (int k = 1; k <= 200; ++k) script += "INSERT INTO s VALUES (" + std::to_string(k) + ");";
+  script += "COMMIT; START TRANSACTION";
+  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  struct TSeen {
+    TSqlTestDatabase* Db;
+    std::vector<std::uint16_t> Percents;
+    std::vector<std::size_t> Rows;
+  } seen{&db, {}, {}};
+  TQueryStatement statement(&db.Directory());
+  statement.SetAbortProgressCallback(&seen, [](TClientData c, std::uint16_t p, bool& abort) {
+    auto& s = *static_cast<TSeen*>(c);
+    s.Percents.push_back(p);
+    s.Rows.push_back(s.Db->TableRows("t").size());
+    abort = p >= 50;
+    return true;
+  });
+  statement.PrepareStatement("INSERT INTO t SELECT k FROM s");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  std::vector<std::uint16_t> percents;
+  std::vector<std::size_t> rows;
+  for (std::uint16_t p = 5; p <= 50; p = static_cast<std::uint16_t>(p + 5)) {
+    percents.push_back(p);
+    // At 5% the tenth row is next: the nine before it are in.
+    rows.push_back(2u * p - 1);
+  }
+  EXPECT_EQ(seen.Percents, percents);
+  EXPECT_EQ(seen.Rows, rows);
+  const auto results = db.RunScript("COMMIT; SELECT COUNT(*) FROM t");
+  EXPECT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[1].Rows, TRows{{"99"}});
 }
 
 TEST(DataChanges, TypeMismatchNamesTheColumnAndTheValue) {
