@@ -275,8 +275,14 @@ void TDataBitmap::XorBits(const TDataBitmap& Source) {
   Merge(Source, [](std::uint32_t a, std::uint32_t b) { return a ^ b; });
 }
 
+// The word loops read the bounds into locals first: a store to a word
+// could otherwise be taken to change FNumOfWords (both are 32-bit
+// integers), which keeps the compiler from filling whole vectors.
+
 void TDataBitmap::NotBits() {
-  for (std::int32_t w = 0; w < FNumOfWords; ++w) FBitmap[w] = ~FBitmap[w];
+  std::uint32_t* const words = FBitmap.get();
+  const std::int32_t count = FNumOfWords;
+  for (std::int32_t w = 0; w < count; ++w) words[w] = ~words[w];
   FLowWord = 0;
   FHighWord = FNumOfWords;
   MaskEdge();
@@ -288,7 +294,7 @@ void TDataBitmap::ClearBits() {
 }
 
 void TDataBitmap::SetBits() {
-  for (std::int32_t w = 0; w < FNumOfWords; ++w) FBitmap[w] = kFullWord;
+  if (FNumOfWords > 0) std::fill_n(FBitmap.get(), FNumOfWords, kFullWord);
   FLowWord = 0;
   FHighWord = FNumOfWords;
   MaskEdge();

@@ -422,7 +422,10 @@ void TDataCursor::BuildOneFilterBitmap(TFilter* Filter) {
     started = true;
   } else {
     bitmap.SetBitCount(used);
-    bitmap.SetBits();
+    // Every record is to be examined. A build that writes every bit itself
+    // is spared filling a bitmap of the whole table first (and the clearing
+    // of those bits by a key range of a few records).
+    if (!Filter->UpdateWritesEveryBit()) bitmap.SetBits();
   }
   if (Filter->OptimizeLevel() != olFull && Filter->UseExistingBitmaps()) {
     for (const auto& before : FFilters) {

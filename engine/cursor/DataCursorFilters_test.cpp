@@ -155,6 +155,49 @@ TEST_P(DataCursorFilterResults, BitmapEqualsEvaluationEqualsNoIndexes) {
   }
 }
 
+// A filter switched off keeps the bitmap of its last build. Built again
+// after every record took other values, a single condition writes every
+// bit itself (its bitmap is not filled first): no bit of the last build may
+// survive, and a tree of AND, OR and NOT still starts from every record.
+TEST_P(DataCursorFilterResults, RebuiltBitmapKeepsNothingOfTheLastBuild) {
+  const auto items = testutil::GenerateItems(600, 29);
+  TItemsTable table(items, 1024, true, GetParam(), true);
+  TDataCursor& cursor = table.Cursor();
+  std::vector<TFilter*> filters;
+  for (const TFilterCase& c : kFilterCases) {
+    TFilter* filter = nullptr;
+    cursor.AddFilter(nullptr, c.Text, nullptr, true, nullptr, false, true, c.CaseInsensitive,
+                     false, filter);
+    cursor.ActivateFilter(filter);
+    cursor.DeactivateFilter(filter);
+    filters.push_back(filter);
+  }
+  cursor.SetIndexPos(0);
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(buffer.data()) == 0) {
+    ASSERT_EQ(cursor.GetCurrentRecord(buffer.data(), true), 0);
+    const auto id = static_cast<std::size_t>(table.IdOf(buffer.data()));
+    testutil::PutItem(cursor, buffer.data(), items[(id + 100) % items.size()]);
+    cursor.ModifyRecord(buffer.data(), true, false, false);
+  }
+  for (std::size_t i = 0; i < kFilterCases.size(); ++i) {
+    const TFilterCase& c = kFilterCases[i];
+    SCOPED_TRACE(c.Text);
+    const std::vector<std::int32_t> expected = EvaluatedIds(table, c.Text, c.CaseInsensitive);
+    const auto count = static_cast<std::int32_t>(expected.size());
+    cursor.ActivateFilter(filters[i]);
+    // Counted before the walk: reading a record the bitmap wrongly shows
+    // drops it from the count.
+    EXPECT_EQ(filters[i]->FilterBitmap().TotalBitsSet(), count);
+    EXPECT_EQ(cursor.RecordCount(), count);
+    std::vector<std::int32_t> ids = table.Ids();
+    cursor.DeactivateFilter(filters[i]);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, DataCursorFilterResults, ::testing::Values(0, 3082));
 
 class DataCursorFilters : public ::testing::Test {

@@ -99,6 +99,12 @@ class TFilter {
 
   // ---- bitmaps of a token tree (FilterBitmaps.cpp) ---------------------------------------
   void BuildBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator UpperOperator);
+  // True when Update with an upper operator other than eoAND writes every
+  // bit of the bitmap without reading it: a callback filter, or a tree
+  // whose top is a single condition (no AND, OR, NOT, sign or IN, whose
+  // builds start from the incoming bits). Such a bitmap need not be filled
+  // before the build.
+  bool UpdateWritesEveryBit() const;
   // One indexable comparison on the current index (the field leads it).
   void BuildConditionBitmap(TDataBitmap& Bitmap, TExpOperator Operator,
                             std::int32_t PartialLength, TExpToken* ConstantToken,

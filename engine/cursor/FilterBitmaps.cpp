@@ -173,6 +173,26 @@ void TFilter::ScanBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator Upp
 
 void TFilter::ClearFreeRecords(TDataBitmap& Bitmap) { FDataCursor->ClearFreeRecordBits(Bitmap); }
 
+bool TFilter::UpdateWritesEveryBit() const {
+  // Callback filters and every condition below end in a record scan, which
+  // fills the bitmap first when the upper operator is not eoAND, or in a
+  // build that clears it first (key ranges, text searches, constants).
+  if (FIsCallbackFilter) return true;
+  const TExpToken* T = FFilterTokens;
+  if (T == nullptr) return false;
+  switch (T->FTokenType) {
+    case etUNARY:
+      return false;
+    case etBINARY:
+      return T->FTokenOperator != eoAND && T->FTokenOperator != eoOR;
+    case etEXTBINARY:
+      // An IN over an empty list leaves the incoming bits as they are.
+      return T->FTokenOperator != eoIN && T->FTokenOperator != eoNOTIN;
+    default:
+      return true;
+  }
+}
+
 void TFilter::BuildBitmap(TDataBitmap& Bitmap, TExpToken* T, TExpOperator UpperOperator) {
   if (Bitmap.BitCount() == 0 || T == nullptr) return;
   TDataCursor& cursor = *FDataCursor;
