@@ -238,10 +238,12 @@ void TDataCursor::TakeFreePage(std::uint8_t IndexPos, TPage*& Page) {
       RaiseCursorError(TARVEL_INDEXCORRUPT);
     }
     FDataTable->SetNextFreePageNumber(next);
+    page->Initialize(IndexPos);
   } else {
+    // A page past the last one is appended: GetBuffer has just initialized
+    // it for IndexPos (zero-filled), and nothing has written it since.
     FDataTable->SetNextFreePageNumber(0);
   }
-  page->Initialize(IndexPos);
   page->SetIsDirty(true);
   Page = page;
 }
