@@ -19,6 +19,8 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/IndexFormat.h"
+#include "engine/files/Page.h"
 
 namespace tarvel {
 namespace {
@@ -338,6 +340,52 @@ TEST(DataCursorKeys, NullSortsFirstAscendingAndLastDescending) {
     EXPECT_EQ(testutil::ValueOf(cursor, buffer.data()), descending ? 2 : 3);
     cursor.CloseCursor(true);
   }
+}
+
+// A page taken for an index is blank, whether appended at the file's end or
+// taken back from the free chain after it held keys: every byte zero, no
+// keys, no neighbour, the index's key attributes, marked changed.
+TEST(DataCursorKeys, FreePageIsBlankWhetherAppendedOrTakenFromTheChain) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  session.Close(session.Create("Keys", testutil::KeyTableParams(TKeyTableShape{})));
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Keys");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  testutil::UseIndex(cursor, 1);
+  auto expectBlank = [&](TPage* Page) {
+    EXPECT_EQ(Page->PageType(), 0);
+    EXPECT_EQ(Page->NumberOfKeys(), 0);
+    EXPECT_EQ(Page->RightNumber(), 0);
+    EXPECT_EQ(Page->KeySize(), cursor.KeySize());
+    EXPECT_TRUE(Page->IsDirty());
+    const std::uint8_t* bytes = Page->Buffer();
+    EXPECT_EQ(std::count(bytes, bytes + Page->BufferSize(), 0), Page->BufferSize());
+  };
+  const std::int32_t pagesBefore = cursor.PhysicalPagesUsed();
+  TPage* page = nullptr;
+  cursor.GetFreePage(page);
+  ASSERT_NE(page, nullptr);
+  const std::int32_t number = page->Number();
+  ASSERT_EQ(number, pagesBefore + 1);
+  {
+    SCOPED_TRACE("appended");
+    expectBlank(page);
+  }
+  page->SetPageType(ptExternal);
+  page->SetNumberOfKeys(3);
+  std::memset(page->Buffer(), 0xA5, static_cast<std::size_t>(page->BufferSize()));
+  cursor.ReleasePage(page);
+  cursor.PutPage(page);
+  cursor.GetFreePage(page);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Number(), number);
+  {
+    SCOPED_TRACE("from the free chain");
+    expectBlank(page);
+  }
+  cursor.PutPage(page);
 }
 
 }  // namespace

@@ -682,8 +682,10 @@ void TDataCursor::ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool R
         if (FHasValidityChecks) CheckRecordValidity(scratch);
         if (!FSuppressRecordIDs) PutRecordID(GetRecordID(FCurrentRecord->Buffer()), scratch);
         if (!FCachedUpdates) PutRecordHash(CalcRecordHash(scratch), scratch);
-        TKeyBuffer newKey{};
-        TKeyBuffer oldKey{};
+        // GetKeyValues fills the first FKeySize bytes of a key, all that is
+        // compared or stored: the rest of the buffers is never read.
+        TKeyBuffer newKey;
+        TKeyBuffer oldKey;
         const std::uint8_t indexes = IndexCount();
         if (!SkipKeyChecks) {
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {

@@ -426,6 +426,57 @@ TEST_F(DataFileTest, RecordCachedAfterItsRunWasReadIsLeftToTheCache) {
   EXPECT_EQ(Data().Reads(), readsAfterRun + 1) << "record 5 was read into the cache, no run again";
 }
 
+// TakeCachedForCursor hands over the cache's own buffer of the number asked
+// for, whether the Take before it found the buffer itself (outside the run)
+// or the run noted it cached, and whether or not that Take was for the same
+// number; a record the cache does not hold gives null.
+TEST_F(DataFileTest, CachedRecordTakenForACursorIsTheCachesBufferOfThatNumber) {
+  CreateTable(CustomerFields());
+  for (std::int32_t id = 1; id <= 20; ++id) AppendRecord(id, static_cast<std::uint8_t>(id));
+  FlushAndClose();
+  Data().OpenFile();
+  const std::int32_t size = Data().IOBlockSize();
+  for (std::int32_t n : {3, 10}) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(Data().GetBuffer(nullptr, 0, n, false, 0, buffer));
+    static_cast<TRecord*>(buffer)->SetID(-n);
+    Data().PutBuffer(buffer);
+  }
+  TRecordRunReader runs(Data(), nullptr);
+  auto next = [&](std::int32_t& Number) {
+    if (Number >= Data().IOBlocksUsed()) return false;
+    ++Number;
+    return true;
+  };
+  struct TCase {
+    std::int32_t Taken;   // the number Take is called for first
+    std::int32_t Asked;   // the number TakeCachedForCursor is called for
+    bool Cached;          // whether the cache holds Asked
+  } cases[] = {
+      {3, 3, true},     // Take found the buffer outside the run
+      {3, 10, true},    // ... but another number is asked for
+      {4, 10, true},    // the run (4-20) noted 10 cached
+      {10, 10, true},   // Take answered null from the run's note
+      {10, 3, true},    // 3 lies outside the run
+      {10, 5, false},   // 5 is in the run, not cached
+      {3, 21, false},   // past the last record
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("take " + std::to_string(c.Taken) + ", ask " + std::to_string(c.Asked));
+    runs.Take(c.Taken, next);
+    TRecord* record = runs.TakeCachedForCursor(c.Asked, true, size);
+    if (!c.Cached) {
+      EXPECT_EQ(record, nullptr);
+      continue;
+    }
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record, Data().FindBuffer(c.Asked));
+    EXPECT_EQ(record->ID(), -c.Asked);
+    EXPECT_EQ(record->OriginalNumber(), c.Asked);
+    EXPECT_EQ(record->UseCount(), 0);
+  }
+}
+
 TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {
   CreateTable({MakeField(1, "A", dtInteger)});
   EXPECT_EQ(Data().RecordLength(), 32);

@@ -43,8 +43,10 @@ void TRecordRunReader::CopyRecord(const TRecord& Record, std::uint8_t* Target,
 
 TRecord* TRecordRunReader::TakeCachedForCursor(std::int32_t Number, bool StampNumber,
                                                std::int32_t RecordSize) {
+  TBuffer* buffer = FFound != nullptr && FFoundNumber == Number ? FFound : nullptr;
+  FFound = nullptr;
   if (Number < 1 || Number > FFile.IOBlocksUsed()) return nullptr;
-  TBuffer* buffer = FFile.FindBuffer(Number);
+  if (buffer == nullptr) buffer = FFile.FindBuffer(Number);
   if (buffer == nullptr || !FFile.TouchCachedBuffer(buffer)) return nullptr;
   // The data file's buffers are records (TDataFile::CreateBufferObject).
   auto* record = static_cast<TRecord*>(buffer);

@@ -97,7 +97,10 @@ class TRecordRunReader {
   // its number stamped and its size set as TakeForCursor does. Null when
   // the cache does not hold it or the pass must go through the cursor's
   // GetRecord (see TouchCachedBuffer). The record is held by no one: the
-  // pass copies it before anything else uses the cache.
+  // pass copies it before anything else uses the cache. The buffer a Take
+  // that answered null for Number found serves without a second look-up.
+  // REQUIRES: nothing took a buffer into the file's cache or out of it since
+  // the last Take.
   TRecord* TakeCachedForCursor(std::int32_t Number, bool StampNumber, std::int32_t RecordSize);
   // Copies a record a pass took (from a run or from the cache) into
   // Target's Size bytes: as many as the record's memory holds, zeros past
@@ -108,7 +111,10 @@ class TRecordRunReader {
   // changed the table (the cache was then freed and nothing read).
   bool Changed() const { return FChanged; }
   // Forgets the run; the next Take reads anew.
-  void Forget() { FCount = 0; }
+  void Forget() {
+    FCount = 0;
+    FFound = nullptr;
+  }
 
  private:
   void ReadRun(std::int32_t First, std::int32_t Count);
@@ -123,10 +129,13 @@ class TRecordRunReader {
   // the cache.
   template <typename TNext>
   std::uint8_t* Reach(std::int32_t Number, TNext&& Next, std::int32_t MoreVisits) {
+    FFound = nullptr;
     if (Number < FFirst || Number >= FFirst + FCount) {
       // A cached record needs no run: none is read for it.
-      if (FFile.FindBuffer(Number) != nullptr) {
+      if (TBuffer* buffer = FFile.FindBuffer(Number)) {
         FChanged = false;
+        FFound = buffer;
+        FFoundNumber = Number;
         return nullptr;
       }
       std::int32_t last = Number, probe = Number;
@@ -139,10 +148,13 @@ class TRecordRunReader {
     const std::int32_t at = Number - FFirst;
     // Which of the run's records the cache held was noted after the read;
     // once the cache has taken in any buffer since, it is asked again.
-    const bool cached = FFile.BufferInsertions() == FInsertionsAtRead
-                            ? FCached[static_cast<std::size_t>(at)] != 0
-                            : FFile.FindBuffer(Number) != nullptr;
-    if (cached) return nullptr;
+    if (FFile.BufferInsertions() == FInsertionsAtRead) {
+      if (FCached[static_cast<std::size_t>(at)] != 0) return nullptr;
+    } else if (TBuffer* buffer = FFile.FindBuffer(Number)) {
+      FFound = buffer;
+      FFoundNumber = Number;
+      return nullptr;
+    }
     return FRun.get() + static_cast<std::size_t>(at) * FBlockSize;
   }
 
@@ -160,6 +172,10 @@ class TRecordRunReader {
   std::vector<std::uint8_t> FCached;
   std::uint64_t FInsertionsAtRead = 0;
   bool FChanged = false;
+  // The cached buffer of record FFoundNumber that the last Reach found (null:
+  // it found none), for TakeCachedForCursor.
+  TBuffer* FFound = nullptr;
+  std::int32_t FFoundNumber = 0;
   std::unique_ptr<TRecord> FScratch;
 };
 
