@@ -12,6 +12,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable_testutil.h"
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/SqlScript_testutil.h"
