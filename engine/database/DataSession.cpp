@@ -237,7 +237,9 @@ TDataDirectory* TDataSession::OpenDataDirectory(const std::string& DataDirectory
 
   if (!FIsRemote) {
     std::string path;
-    if (!TrimText(DataDirectoryPath).empty())
+    // A path of blanks and control characters only is no path.
+    if (std::any_of(DataDirectoryPath.begin(), DataDirectoryPath.end(),
+                    [](char c) { return static_cast<unsigned char>(c) > ' '; }))
       path = AddTrailingBackslash(DataDirectoryPath);
     else if (!IsMemoryName(DataDirectoryName))
       path = CurrentDirectoryPath();
