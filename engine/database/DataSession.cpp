@@ -236,11 +236,20 @@ TDataDirectory* TDataSession::OpenDataDirectory(const std::string& DataDirectory
   };
 
   if (!FIsRemote) {
-    std::string path;
-    if (!TrimText(DataDirectoryPath).empty())
-      path = AddTrailingBackslash(DataDirectoryPath);
-    else if (!IsMemoryName(DataDirectoryName))
-      path = CurrentDirectoryPath();
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    // A path as the directories keep theirs (trimmed, with a trailing
+    // backslash) is taken as it stands; one of blanks and control
+    // characters only is no path.
+    const bool kept = !DataDirectoryPath.empty() && !blank(DataDirectoryPath.front()) &&
+                      DataDirectoryPath.back() == '\\';
+    std::string built;
+    if (!kept) {
+      if (!std::all_of(DataDirectoryPath.begin(), DataDirectoryPath.end(), blank))
+        built = AddTrailingBackslash(DataDirectoryPath);
+      else if (!IsMemoryName(DataDirectoryName))
+        built = CurrentDirectoryPath();
+    }
+    const std::string& path = kept ? DataDirectoryPath : built;
     for (const auto& d : FDataDirectoryList) {
       if (CompareTextInsensitive(d->Directory(), path) != 0) continue;
       if (CompareNames && CompareTextInsensitive(d->Name(), DataDirectoryName) != 0) continue;

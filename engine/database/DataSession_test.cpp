@@ -264,6 +264,10 @@ TEST(SessionDirectories, PathsAreTrimmedAndComparedWithoutCase) {
   EXPECT_NE(a, c);  // names compared
   TDataDirectory* d = s.OpenDataDirectory("Here", "", false, false, true);
   EXPECT_EQ(d->Directory(), AddTrailingBackslash(GetCurrentDirName()));
+  // Blanks before a path that ends with its backslash are trimmed too; a
+  // path of blanks and control characters only is the current folder.
+  EXPECT_EQ(s.OpenDataDirectory("Other", " \tc:\\data\\SALES\\", false, false, false), a);
+  EXPECT_EQ(s.OpenDataDirectory("Blank", " \t ", false, false, false), d);
   EXPECT_EQ(s.DataDirectoryList().size(), 3u);
 }
 

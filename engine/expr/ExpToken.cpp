@@ -18,39 +18,58 @@ void FreeMemAndNil(std::uint8_t*& Block) {
 
 namespace {
 
-// Value buffers of kMinValueBufferSize bytes that tokens freed, kept by each
-// thread for the next tokens. Every statement makes and frees a token of
-// that size for each column, operator and function it names; a block of
-// that size is too large for the allocator's small-block caches and would
-// take its slow path, which first merges every small free block it holds.
+// Value buffers that tokens freed, kept by each thread for the next tokens:
+// blocks of kMinValueBufferSize bytes, and of kMinConstValueBufferSize
+// bytes (a constant's). Every statement makes and frees a token of the first
+// size for each column, operator and function it names, and one of the
+// second for each constant; a block of the first size is too large for the
+// allocator's small-block caches and would take its slow path, which first
+// merges every small free block it holds.
 class TSpareValueBuffers {
  public:
   ~TSpareValueBuffers() {
     FClosed = true;
-    while (FCount > 0) std::free(FBlocks[--FCount]);
+    FValues.Free();
+    FConstants.Free();
   }
-  // A zero-filled block of kMinValueBufferSize bytes, or null when none is
-  // kept.
-  std::uint8_t* Take() {
-    if (FCount == 0) return nullptr;
-    std::uint8_t* block = FBlocks[--FCount];
-    std::memset(block, 0, kMinValueBufferSize);
-    return block;
+  // A zero-filled block of Size bytes (kMinValueBufferSize or
+  // kMinConstValueBufferSize), or null when none is kept.
+  std::uint8_t* Take(std::int32_t Size) {
+    if (Size == kMinValueBufferSize) return FValues.Take(Size);
+    if (Size == kMinConstValueBufferSize) return FConstants.Take(Size);
+    return nullptr;
   }
   // Keeps Block (of BlockSize bytes, from malloc) or frees it.
   void Give(std::uint8_t* Block, std::int32_t BlockSize) {
     if (Block == nullptr) return;
-    if (BlockSize == kMinValueBufferSize && !FClosed && FCount < kKeep) {
-      FBlocks[FCount++] = Block;
-      return;
+    if (!FClosed) {
+      if (BlockSize == kMinValueBufferSize && FValues.Keep(Block)) return;
+      if (BlockSize == kMinConstValueBufferSize && FConstants.Keep(Block)) return;
     }
     std::free(Block);
   }
 
  private:
-  static constexpr std::size_t kKeep = 64;
-  std::uint8_t* FBlocks[kKeep] = {};
-  std::size_t FCount = 0;
+  struct TKept {
+    static constexpr std::size_t kKeep = 64;
+    std::uint8_t* Blocks[kKeep] = {};
+    std::size_t Count = 0;
+    std::uint8_t* Take(std::int32_t Size) {
+      if (Count == 0) return nullptr;
+      std::uint8_t* block = Blocks[--Count];
+      std::memset(block, 0, static_cast<std::size_t>(Size));
+      return block;
+    }
+    bool Keep(std::uint8_t* Block) {
+      if (Count == kKeep) return false;
+      Blocks[Count++] = Block;
+      return true;
+    }
+    void Free() {
+      while (Count > 0) std::free(Blocks[--Count]);
+    }
+  };
+  TKept FValues, FConstants;
   bool FClosed = false;
 };
 
@@ -87,8 +106,8 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   else
     return;  // above 1024 the buffer never shrinks
   if (newSize == FValueBufferSize && FValue != nullptr) return;
-  if (FValue == nullptr && newSize == kMinValueBufferSize) {
-    if (std::uint8_t* block = SpareValueBuffers().Take()) {
+  if (FValue == nullptr) {
+    if (std::uint8_t* block = SpareValueBuffers().Take(newSize)) {
       FValue = block;
       FValueBufferSize = newSize;
       return;

@@ -35,20 +35,27 @@ TEST(ExpTokenTest, NewTokenHasZeroedBufferOf1024) {
 }
 
 // The memory of freed tokens and of their buffers is reused: a new token
-// still starts zeroed.
+// still starts zeroed, a column's or operator's with 1024 bytes, a
+// constant's with its 40.
 TEST(ExpTokenTest, NewTokenAfterFreedOnesStartsZeroed) {
-  for (int round = 0; round < 3; ++round) {
-    auto used = std::make_unique<TExpToken>();
-    used->FTokenType = etBINARY;
-    used->FFieldNumber = 7;
-    std::memset(used->FValue, 0x77, 1024);
-    used.reset();
-    auto t = std::make_unique<TExpToken>();
-    EXPECT_EQ(t->FTokenType, etNULL);
-    EXPECT_EQ(t->FFieldNumber, 0);
-    ASSERT_NE(t->FValue, nullptr);
-    EXPECT_EQ(t->FValueBufferSize, 1024);
-    EXPECT_TRUE(AllZero(t->FValue, 1024));
+  const struct {
+    TExpTokenType Type;
+    std::int32_t ValueSize, BufferSize;
+  } cases[] = {{etFIELD, 513, 1024}, {etCONST, 8, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.BufferSize);
+    for (int round = 0; round < 3; ++round) {
+      auto used = std::make_unique<TExpToken>(c.Type, c.ValueSize);
+      used->FFieldNumber = 7;
+      ASSERT_EQ(used->FValueBufferSize, c.BufferSize);
+      std::memset(used->FValue, 0x77, static_cast<std::size_t>(c.BufferSize));
+      used.reset();
+      auto t = std::make_unique<TExpToken>(c.Type, c.ValueSize);
+      EXPECT_EQ(t->FFieldNumber, 0);
+      ASSERT_NE(t->FValue, nullptr);
+      EXPECT_EQ(t->FValueBufferSize, c.BufferSize);
+      EXPECT_TRUE(AllZero(t->FValue, c.BufferSize));
+    }
   }
 }
 

@@ -789,6 +789,71 @@ TEST(DataChanges, InsertSelectReportsProgressAfterTheRowsBefore) {
   EXPECT_EQ(results[1].Rows, TRows{{"99"}});
 }
 
+// A parameter of the column's own type but shorter than the column is
+// stored with zeros after its bytes. The row's first column takes a value
+// that fills it, the second a short one: a statement that left the rest of
+// its work area as the first value left it would show the first value's
+// bytes in the second column.
+struct TShortParameterCase {
+  const char* Name;
+  const char* Column;
+  std::uint8_t DataType;
+  std::uint16_t ColumnSize;  // the record bytes of the column
+  std::string Full, Short;   // the parameter bytes of the two columns
+};
+
+void PrintTo(const TShortParameterCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ShortParameters : public ::testing::TestWithParam<TShortParameterCase> {};
+
+TEST_P(ShortParameters, AreStoredWithZerosToTheColumnsSize) {
+  const TShortParameterCase& c = GetParam();
+  TSqlTestDatabase db(true);
+  ASSERT_EQ(db.RunScript(std::string("CREATE TABLE t (v ") + c.Column + ", w " + c.Column + ")")[0]
+                .Error,
+            "");
+  auto insert = db.Prepare("INSERT INTO t VALUES (?, ?)");
+  testing::TParameterBlock block;
+  for (const std::string& value : {c.Full, c.Short})
+    block.Add(c.DataType, 0, static_cast<std::uint16_t>(value.size()), true, value.data(),
+              value.size());
+  TDataCursor* result = nullptr;
+  std::string plan;
+  insert->ExecuteStatement(result, 2, block.Pointers().data(), block.Buffer.data(), false, plan);
+  ASSERT_EQ(insert->RowsAffected(), 1);
+  insert.reset();
+  TDataCursor cursor(&db.Directory(), false);
+  cursor.SetTableName("t");
+  cursor.SetSourceTable(true);
+  cursor.OpenCursor(false, false);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(cursor.RecordSize()) + 1, 0);
+  std::vector<std::string> stored;
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(row.data()), 0);
+  for (std::uint16_t field = 1; field <= 2; ++field) {
+    std::string bytes(c.ColumnSize, '\x55');
+    bool blank = true;
+    cursor.GetField(field, row.data(), bytes.data(), blank);
+    EXPECT_FALSE(blank);
+    stored.push_back(bytes);
+  }
+  cursor.CloseCursor(true);
+  std::string full = c.Full;
+  full.resize(c.ColumnSize, '\0');
+  std::string shortPadded = c.Short;
+  shortPadded.resize(c.ColumnSize, '\0');
+  EXPECT_EQ(stored, (std::vector<std::string>{full, shortPadded}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataChanges, ShortParameters,
+    ::testing::Values(
+        TShortParameterCase{"Bytes", "BYTES(8)", dtBytes, 8, std::string(8, '\xff'),
+                            std::string("\x01\x02\x03", 3)},
+        TShortParameterCase{"String", "VARCHAR(10)", dtString, 11, std::string(10, 'z'),
+                            std::string("abcd", 4)}),
+    [](const ::testing::TestParamInfo<TShortParameterCase>& Info) { return Info.param.Name; });
+
 TEST(DataChanges, TypeMismatchNamesTheColumnAndTheValue) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(

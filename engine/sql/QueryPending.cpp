@@ -41,16 +41,19 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
   TExpressionVerifier& verifier = *Query.QueryStatement()->ExpressionVerifier();
   TSourceTable& target = *Query.MasterSourceTable();
   TDataCursor& cursor = *target.FDataCursor;
-  std::vector<std::unique_ptr<TUpdateField>> fields;
-  // The column each field of a "*" stands for, by position (as
-  // TSourceTable::FindField numbers them); 0 for a column given by name.
-  std::vector<std::uint16_t> positions;
-  // Room for every column of the table in place of a "*" at once.
-  const std::size_t room = Query.FUpdateFields.size() + cursor.PhysicalFieldCount();
-  fields.reserve(room);
-  positions.reserve(room);
-  for (auto& field : Query.FUpdateFields) {
-    if (field->FFieldName == "*") {
+  // A "*" stands for every column of the table: its fields take the
+  // columns' numbers by position (as TSourceTable::FindField numbers them);
+  // a column given by name has none yet (0) and is looked up below.
+  const bool star = std::any_of(Query.FUpdateFields.begin(), Query.FUpdateFields.end(),
+                                [](const auto& field) { return field->FFieldName == "*"; });
+  if (star) {
+    std::vector<std::unique_ptr<TUpdateField>> fields;
+    fields.reserve(Query.FUpdateFields.size() + cursor.PhysicalFieldCount());
+    for (auto& field : Query.FUpdateFields) {
+      if (field->FFieldName != "*") {
+        fields.push_back(std::move(field));
+        continue;
+      }
       if (!AllowStar) verifier.ExpectedTokenTypesError(field->FExpressionTokens, {etFIELD});
       const std::int32_t line = field->FExpressionTokens ? field->FExpressionTokens->FLine : 0;
       const std::int32_t column = field->FExpressionTokens ? field->FExpressionTokens->FColumn : 0;
@@ -59,6 +62,7 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
         if (definition.Hidden != 0) continue;
         auto added = std::make_unique<TUpdateField>(&Query);
         added->FFieldName = GetShortString(definition.FieldName, kMaxFieldNameLength);
+        added->FFieldNum = i;
         auto* token = new TExpToken;
         token->FTokenType = etFIELD;
         token->FFieldName = added->FFieldName;
@@ -67,17 +71,13 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
         added->FExpressionTokens = token;
         added->FExpressionLiteral = added->FFieldName;
         fields.push_back(std::move(added));
-        positions.push_back(i);
       }
-      continue;
     }
-    fields.push_back(std::move(field));
-    positions.push_back(0);
+    Query.FUpdateFields = std::move(fields);
   }
-  Query.FUpdateFields = std::move(fields);
-  for (std::size_t k = 0; k < Query.FUpdateFields.size(); ++k) {
-    TUpdateField* field = Query.FUpdateFields[k].get();
-    std::uint16_t number = positions[k];
+  for (const auto& owned : Query.FUpdateFields) {
+    TUpdateField* field = owned.get();
+    std::uint16_t number = field->FFieldNum;
     TSourceTable* table =
         number != 0 ? &target
                     : FindTableForField(Query, field->FAliasName, field->FFieldName, number);

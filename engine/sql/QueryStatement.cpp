@@ -142,7 +142,7 @@ void TQueryStatement::ParseStatement(const std::string& SQLText, std::int32_t SQ
   parser.FObjectContext = FDataQuery.get();
   TExpressionVerifier& verifier = *FExpressionVerifier;
   verifier.FErrorCode = TARVEL_SQLPARSE;
-  verifier.FErrorDBName = ProperDataDirectoryName();
+  verifier.FErrorDBName = parser.FErrorDBName;
   verifier.FErrorTableName.clear();
   verifier.FErrorContext = "SQL statement";
   parser.SetExpression(SQLText, SQLLineOffset, SQLColumnOffset);
