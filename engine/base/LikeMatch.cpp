@@ -33,35 +33,29 @@ const char* FindPiece(const char* Text, std::size_t TextLength, const char* Piec
     // Length - 1 = TextLength - 1.
     const __m128i first = _mm_set1_epi8(Piece[0]);
     const __m128i last = _mm_set1_epi8(Piece[Length - 1]);
-    for (; at + 15 <= lastStart; at += 16) {
-      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + at));
+    // The places Base .. Base + 15 whose bits Mask sets, tried in order.
+    const auto block = [&](std::size_t Base, unsigned Mask) -> const char* {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + Base));
       const __m128i tails =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + at + Length - 1));
-      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + Base + Length - 1));
+      auto candidates = Mask & static_cast<unsigned>(_mm_movemask_epi8(
+                                   _mm_and_si128(_mm_cmpeq_epi8(heads, first),
+                                                 _mm_cmpeq_epi8(tails, last))));
       while (candidates != 0) {
-        const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(candidates));
+        const std::size_t place = Base + static_cast<std::size_t>(__builtin_ctz(candidates));
         if (std::memcmp(Text + place + 1, Piece + 1, Length - 2) == 0) return Text + place;
         candidates &= candidates - 1;
       }
-    }
+      return nullptr;
+    };
+    for (; at + 15 <= lastStart; at += 16)
+      if (const char* found = block(at, 0xFFFFu)) return found;
     // The places left, fewer than sixteen, in one last block that ends at
     // the last place (its loads end within the text as above); the places
     // before `at` in it have been tried.
     if (at <= lastStart && lastStart >= 15) {
       const std::size_t base = lastStart - 15;
-      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + base));
-      const __m128i tails =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + base + Length - 1));
-      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
-      candidates &= ~((1u << (at - base)) - 1u);
-      while (candidates != 0) {
-        const std::size_t place = base + static_cast<std::size_t>(__builtin_ctz(candidates));
-        if (std::memcmp(Text + place + 1, Piece + 1, Length - 2) == 0) return Text + place;
-        candidates &= candidates - 1;
-      }
-      return nullptr;
+      return block(base, 0xFFFFu & ~((1u << (at - base)) - 1u));
     }
   }
 #endif

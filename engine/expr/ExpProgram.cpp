@@ -153,31 +153,16 @@ void TExpProgram::AddExtBinary(TStep& S, int Depth) {
                                  T.GetArgumentExpToken(2)};
       if (Arguments[0] == nullptr || Arguments[1] == nullptr || Arguments[2] == nullptr)
         return Push(S);
-      TOperandKind Kinds[3] = {okDone, okDone, okDone};
-      AddArguments(Arguments, 3, Kinds, Depth);
+      AddArguments(S, Arguments, 3, Depth);
       S.Kind = skBetween;
-      S.Left = Arguments[0];
-      S.Right = Arguments[1];
-      S.Extra = Arguments[2];
-      S.LeftKind = Kinds[0];
-      S.RightKind = Kinds[1];
-      S.ExtraKind = Kinds[2];
       return Push(S);
     }
     case eoLIKE: case eoNOTLIKE: {
       TExpToken* Arguments[3] = {T.GetArgumentExpToken(0), T.GetArgumentExpToken(1),
                                  T.GetArgumentExpToken(2)};
       if (Arguments[0] == nullptr || Arguments[1] == nullptr) return Push(S);
-      const int Count = Arguments[2] != nullptr ? 3 : 2;
-      TOperandKind Kinds[3] = {okDone, okDone, okDone};
-      AddArguments(Arguments, Count, Kinds, Depth);
+      AddArguments(S, Arguments, Arguments[2] != nullptr ? 3 : 2, Depth);
       S.Kind = skLike;
-      S.Left = Arguments[0];
-      S.Right = Arguments[1];
-      S.Extra = Arguments[2];
-      S.LeftKind = Kinds[0];
-      S.RightKind = Kinds[1];
-      S.ExtraKind = Kinds[2];
       S.Jump = static_cast<std::uint32_t>(FLikePatterns.size());
       FLikePatterns.emplace_back();
       return Push(S);
@@ -197,19 +182,25 @@ void TExpProgram::AddExtBinary(TStep& S, int Depth) {
   }
 }
 
-void TExpProgram::AddArguments(TExpToken* const* Arguments, int Count, TOperandKind* Kinds,
-                               int Depth) {
+void TExpProgram::AddArguments(TStep& S, TExpToken* const* Arguments, int Count, int Depth) {
   const auto IsLeaf = [](const TExpToken* A) {
     return A->FTokenType == etFIELD || IsConstantKind(A->FTokenType);
   };
   int FirstFused = Count;
   while (FirstFused > 0 && IsLeaf(Arguments[FirstFused - 1])) --FirstFused;
+  TOperandKind Kinds[3] = {okDone, okDone, okDone};
   for (int I = 0; I < Count; ++I) {
     if (I >= FirstFused)
       Kinds[I] = Arguments[I]->FTokenType == etFIELD ? okField : okConstant;
     else
       Add(*Arguments[I], Depth + 1);
   }
+  S.Left = Arguments[0];
+  S.Right = Arguments[1];
+  S.Extra = Count > 2 ? Arguments[2] : nullptr;
+  S.LeftKind = Kinds[0];
+  S.RightKind = Kinds[1];
+  S.ExtraKind = Kinds[2];
 }
 
 // Both operands of a step, evaluated left first: a field or constant on the
@@ -338,6 +329,37 @@ void FinishPredicate(TExpToken& T, bool Negated) {
   SetWord(T, NormalizeBoolean(Value));
 }
 
+bool MatchPrepared(TLikePattern& Prepared, const char* Text, std::size_t TextLength,
+                   const char* Pattern, std::size_t PatternLength, char Escape,
+                   std::int32_t LocaleID) {
+  if (!Prepared.Holds(LocaleID, Pattern, PatternLength, Escape))
+    Prepared.Prepare(LocaleID, Pattern, PatternLength, Escape);
+  return Prepared.Matches(Text, TextLength);
+}
+
+// An operand filling its buffer without a zero byte, matched in a copy.
+[[gnu::noinline, gnu::cold]] bool MatchCopies(TLikePattern& Prepared, const TExpToken& Value,
+                                             const TExpToken& Pattern, char Escape,
+                                             std::int32_t LocaleID) {
+  std::string ValueScratch, PatternScratch;
+  std::size_t TextLength = 0, PatternLength = 0;
+  const char* Text = LikeText(Value, ValueScratch, TextLength);
+  const char* PatternText = LikeText(Pattern, PatternScratch, PatternLength);
+  return MatchPrepared(Prepared, Text, TextLength, PatternText, PatternLength, Escape, LocaleID);
+}
+
+// The match of a LIKE step, the pattern taken apart again when it reads
+// differently (the operands' texts as LikeText has them).
+bool MatchLike(TLikePattern& Prepared, const TExpToken& Value, const TExpToken& Pattern,
+               char Escape, std::int32_t LocaleID) {
+  std::size_t TextLength = 0, PatternLength = 0;
+  const char* Text = LikeTextInPlace(Value, TextLength);
+  const char* PatternText = LikeTextInPlace(Pattern, PatternLength);
+  if (Text == nullptr || PatternText == nullptr)
+    return MatchCopies(Prepared, Value, Pattern, Escape, LocaleID);
+  return MatchPrepared(Prepared, Text, TextLength, PatternText, PatternLength, Escape, LocaleID);
+}
+
 }  // namespace
 
 void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
@@ -464,17 +486,8 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
         }
         T.FInvalidValue = false;
         T.FIsNull = false;
-        bool Match = false;
-        if (!Value.FIsNull && !Pattern.FIsNull) {
-          std::string ValueScratch, PatternScratch;
-          std::size_t TextLength = 0, PatternLength = 0;
-          const char* Text = LikeText(Value, ValueScratch, TextLength);
-          const char* PatternText = LikeText(Pattern, PatternScratch, PatternLength);
-          TLikePattern& Prepared = FLikePatterns[S->Jump];
-          if (!Prepared.Holds(LocaleID, PatternText, PatternLength, Escape))
-            Prepared.Prepare(LocaleID, PatternText, PatternLength, Escape);
-          Match = Prepared.Matches(Text, TextLength);
-        }
+        const bool Match = !Value.FIsNull && !Pattern.FIsNull &&
+                           MatchLike(FLikePatterns[S->Jump], Value, Pattern, Escape, LocaleID);
         SetWord(T, Match ? -1 : 0);
         FinishPredicate(T, T.FTokenOperator == eoNOTLIKE);
         break;

@@ -108,10 +108,11 @@ class TExpProgram {
   void AddOperands(TStep& S, int Depth);
   void Push(const TStep& Step) { FSteps.push_back(Step); }
   void AddExtBinary(TStep& S, int Depth);
-  // The arguments of a BETWEEN or LIKE step, in order: the leaves after
-  // the last argument that needs steps of its own are left to the step
-  // (their kinds in Kinds), the others get their steps before it.
-  void AddArguments(TExpToken* const* Arguments, int Count, TOperandKind* Kinds, int Depth);
+  // The two or three arguments of a BETWEEN or LIKE step S, in order, as
+  // its Left, Right and Extra: the leaves after the last argument that
+  // needs steps of its own are left to the step (their kinds in S), the
+  // others get their steps before it.
+  void AddArguments(TStep& S, TExpToken* const* Arguments, int Count, int Depth);
   static TOrder OrderOf(std::uint8_t LeftType, std::uint8_t RightType);
   static bool CompareTyped(TOrder Order, std::uint8_t Op, const TExpToken& L,
                            const TExpToken& R, std::int32_t LocaleID);

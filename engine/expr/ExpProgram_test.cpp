@@ -279,6 +279,27 @@ TEST(TExpProgram, APatternChangedAfterTheLayoutCounts) {
   }
 }
 
+// A LIKE value that fills its buffer without a zero byte is matched whole
+// (LikeText copies it), by the program as by the walk.
+TEST(TExpProgram, ALikeValueFillingItsBufferMatchesAsTheWalk) {
+  const auto Filled = [](void*, std::uint8_t*, TExpToken* Field) {
+    std::memset(Field->FValue, 'a', static_cast<std::size_t>(Field->FValueBufferSize));
+    Field->FValue[Field->FValueBufferSize - 1] = 'b';
+    Field->FIsNull = false;
+    return true;
+  };
+  for (const char* Text : {"Name LIKE '%b'", "Name LIKE '%a'", "Name LIKE 'a%ab'",
+                           "Name LIKE '_%b'", "Name NOT LIKE '%aab%'"}) {
+    TTree Walked = ParseVerified(Text, true);
+    TTree Run = ParseVerified(Text, true);
+    ASSERT_TRUE(Walked && Run) << Text;
+    const TExpProgram Program(Run.get());
+    EvaluateExpTokens(Walked.get(), nullptr, nullptr, Filled, 0);
+    Program.Evaluate(nullptr, nullptr, Filled, 0);
+    EXPECT_EQ(ValueAs<std::int16_t>(*Run), ValueAs<std::int16_t>(*Walked)) << Text;
+  }
+}
+
 // A field whose type at evaluation differs from the verified one (a step
 // made for integers meeting a float) is compared by the general operator,
 // as the walk compares it.

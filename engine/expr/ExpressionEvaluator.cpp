@@ -215,17 +215,21 @@ void Evaluate(TExpToken& T, const TEvaluation& E) {
 
 // (See TextOf of the operators: a text filling its span without a zero is
 // copied.)
-const char* LikeText(const TExpToken& T, std::string& Scratch, std::size_t& Length) {
+const char* LikeTextInPlace(const TExpToken& T, std::size_t& Length) {
   Length = 0;
   if (T.FValue == nullptr || T.FValueBufferSize <= 0) return "";
   const char* Text = reinterpret_cast<const char*>(T.FValue);
-  const std::size_t Size = static_cast<std::size_t>(T.FValueBufferSize);
-  if (const void* Zero = std::memchr(Text, 0, Size)) {
-    Length = static_cast<std::size_t>(static_cast<const char*>(Zero) - Text);
-    return Text;
-  }
-  Scratch.assign(Text, Size);
-  Length = Size;
+  const void* Zero = std::memchr(Text, 0, static_cast<std::size_t>(T.FValueBufferSize));
+  if (Zero == nullptr) return nullptr;
+  Length = static_cast<std::size_t>(static_cast<const char*>(Zero) - Text);
+  return Text;
+}
+
+const char* LikeText(const TExpToken& T, std::string& Scratch, std::size_t& Length) {
+  if (const char* Text = LikeTextInPlace(T, Length)) return Text;
+  Scratch.assign(reinterpret_cast<const char*>(T.FValue),
+                 static_cast<std::size_t>(T.FValueBufferSize));
+  Length = Scratch.size();
   return Scratch.c_str();
 }
 

@@ -63,6 +63,8 @@ void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, TClientData 
 // buffer without one, a copy of the whole buffer in Scratch; "" for a token
 // without a value buffer. Length receives the text's length.
 const char* LikeText(const TExpToken& T, std::string& Scratch, std::size_t& Length);
+// LikeText where it needs no copy; null (Length 0) where it does.
+const char* LikeTextInPlace(const TExpToken& T, std::size_t& Length);
 
 // The function step of an etFUNC token: the built-in scalar functions,
 // CAST, the per-row step of aggregates and custom functions, by
