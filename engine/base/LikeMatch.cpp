@@ -33,17 +33,29 @@ const char* FindPiece(const char* Text, std::size_t TextLength, const char* Piec
     // Length - 1 = TextLength - 1.
     const __m128i first = _mm_set1_epi8(Piece[0]);
     const __m128i last = _mm_set1_epi8(Piece[Length - 1]);
-    for (; at + 15 <= lastStart; at += 16) {
-      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + at));
+    // The places Base .. Base + 15 whose bits Mask sets, tried in order.
+    const auto block = [&](std::size_t Base, unsigned Mask) -> const char* {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + Base));
       const __m128i tails =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + at + Length - 1));
-      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + Base + Length - 1));
+      auto candidates = Mask & static_cast<unsigned>(_mm_movemask_epi8(
+                                   _mm_and_si128(_mm_cmpeq_epi8(heads, first),
+                                                 _mm_cmpeq_epi8(tails, last))));
       while (candidates != 0) {
-        const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(candidates));
+        const std::size_t place = Base + static_cast<std::size_t>(__builtin_ctz(candidates));
         if (std::memcmp(Text + place + 1, Piece + 1, Length - 2) == 0) return Text + place;
         candidates &= candidates - 1;
       }
+      return nullptr;
+    };
+    for (; at + 15 <= lastStart; at += 16)
+      if (const char* found = block(at, 0xFFFFu)) return found;
+    // The places left, fewer than sixteen, in one last block that ends at
+    // the last place (its loads end within the text as above); the places
+    // before `at` in it have been tried.
+    if (at <= lastStart && lastStart >= 15) {
+      const std::size_t base = lastStart - 15;
+      return block(base, 0xFFFFu & ~((1u << (at - base)) - 1u));
     }
   }
 #endif
@@ -57,49 +69,60 @@ const char* FindPiece(const char* Text, std::size_t TextLength, const char* Piec
 // the "%" are found in the text from left to right, each as early as it
 // occurs (a later place would only leave less text for the pieces after
 // it); the piece before the first "%" must begin the text and the piece
-// after the last must end it. Answers false, leaving Match, when the
+// after the last must end it. Answers false, leaving Shape, when the
 // pattern holds "_" or the escape character: the walk decides then.
-bool MatchPercentOnly(const char* Text, const char* Pattern, char Escape, bool& Match) {
-  for (const char* p = Pattern; *p != '\0'; ++p)
-    if (*p == '_' || (Escape != '\0' && *p == Escape)) return false;
-  const char* firstPercent = std::strchr(Pattern, '%');
-  if (firstPercent == nullptr) {
-    Match = std::strcmp(Text, Pattern) == 0;
+bool TakePercentShape(const char* Pattern, std::size_t Length, char Escape,
+                      TLikePattern::TPercentShape& Shape) {
+  for (std::size_t i = 0; i < Length; ++i)
+    if (Pattern[i] == '_' || (Escape != '\0' && Pattern[i] == Escape)) return false;
+  Shape = TLikePattern::TPercentShape{};
+  Shape.PatternLength = Length;
+  const void* first = std::memchr(Pattern, '%', Length);
+  if (first == nullptr) {
+    Shape.NoPercent = true;
     return true;
   }
-  const std::size_t textLength = std::strlen(Text);
-  const char* lastPercent = std::strrchr(Pattern, '%');
-  const std::size_t headLength = static_cast<std::size_t>(firstPercent - Pattern);
-  const char* tail = lastPercent + 1;
-  const std::size_t tailLength = std::strlen(tail);
-  if (headLength + tailLength > textLength || std::memcmp(Text, Pattern, headLength) != 0 ||
-      std::memcmp(Text + textLength - tailLength, tail, tailLength) != 0) {
-    Match = false;
-    return true;
-  }
+  Shape.FirstPercent = static_cast<std::size_t>(static_cast<const char*>(first) - Pattern);
+  std::size_t last = Length - 1;
+  while (Pattern[last] != '%') --last;
+  Shape.LastPercent = last;
+  Shape.TwoPercentsEnd = last > 0 && Pattern[last - 1] == '%';
+  return true;
+}
+
+// Text holds Length bytes; nothing after them is read.
+bool MatchPercentShape(const char* Pattern, const TLikePattern::TPercentShape& Shape,
+                       const char* Text, std::size_t Length) {
+  if (Shape.NoPercent)
+    return Length == Shape.PatternLength && std::memcmp(Text, Pattern, Length) == 0;
+  const std::size_t headLength = Shape.FirstPercent;
+  const char* tail = Pattern + Shape.LastPercent + 1;
+  const std::size_t tailLength = Shape.PatternLength - Shape.LastPercent - 1;
+  if (headLength + tailLength > Length ||
+      (headLength > 0 && std::memcmp(Text, Pattern, headLength) != 0) ||
+      (tailLength > 0 && std::memcmp(Text + Length - tailLength, tail, tailLength) != 0))
+    return false;
   // The middle pieces within the text left between head and tail.
   const char* t = Text + headLength;
-  const char* end = Text + textLength - tailLength;
-  const char* piece = firstPercent + 1;
+  const char* end = Text + Length - tailLength;
+  const char* piece = Pattern + headLength + 1;
+  const char* lastPercent = Pattern + Shape.LastPercent;
   while (piece < lastPercent) {
-    const char* pieceEnd = std::strchr(piece, '%');
+    const char* pieceEnd = static_cast<const char*>(
+        std::memchr(piece, '%', static_cast<std::size_t>(lastPercent - piece) + 1));
     const std::size_t length = static_cast<std::size_t>(pieceEnd - piece);
     if (length > 0) {
       const char* found = length <= static_cast<std::size_t>(end - t)
                               ? FindPiece(t, static_cast<std::size_t>(end - t), piece, length)
                               : nullptr;
-      if (found == nullptr) {
-        Match = false;
-        return true;
-      }
+      if (found == nullptr) return false;
       t = found + length;
     }
     piece = pieceEnd + 1;
   }
   // As the walk has it, two or more "%" that end the pattern match no text
   // once the text is used up ("" LIKE "%%" is false).
-  Match = !(tailLength == 0 && t == end && lastPercent > Pattern && lastPercent[-1] == '%');
-  return true;
+  return !(tailLength == 0 && t == end && Shape.TwoPercentsEnd);
 }
 
 }  // namespace
@@ -135,8 +158,11 @@ int CompareLikeChar(std::int32_t LocaleID, const char* TextPosition,
 // characters, the escape character included; so neither passes the end
 // of its text, with or without a locale.
 bool StrMatchesLike(std::int32_t LocaleID, const char* Text, const char* Pattern, char Escape) {
-  bool match = false;
-  if (LocaleID == 0 && MatchPercentOnly(Text, Pattern, Escape, match)) return match;
+  if (LocaleID == 0) {
+    TLikePattern::TPercentShape shape;
+    if (TakePercentShape(Pattern, std::strlen(Pattern), Escape, shape))
+      return MatchPercentShape(Pattern, shape, Text, std::strlen(Text));
+  }
   const char* t = Text;
   const char* p = Pattern;
   const char* savedPattern = nullptr;
@@ -191,6 +217,26 @@ bool StrMatchesLike(std::int32_t LocaleID, const char* Text, const char* Pattern
     backtrack = false;
     NextCharPos(LocaleID, t);
   }
+}
+
+bool TLikePattern::Holds(std::int32_t LocaleID, const char* Pattern, std::size_t Length,
+                         char Escape) const {
+  return FPrepared && LocaleID == FLocaleID && Escape == FEscape && Length == FPattern.size() &&
+         std::memcmp(Pattern, FPattern.data(), Length) == 0;
+}
+
+void TLikePattern::Prepare(std::int32_t LocaleID, const char* Pattern, std::size_t Length,
+                           char Escape) {
+  FPattern.assign(Pattern, Length);
+  FLocaleID = LocaleID;
+  FEscape = Escape;
+  FPercentOnly = LocaleID == 0 && TakePercentShape(FPattern.data(), Length, Escape, FShape);
+  FPrepared = true;
+}
+
+bool TLikePattern::Matches(const char* Text, std::size_t Length) const {
+  if (FPercentOnly) return MatchPercentShape(FPattern.data(), FShape, Text, Length);
+  return StrMatchesLike(FLocaleID, Text, FPattern.c_str(), FEscape);
 }
 
 }  // namespace tarvel

@@ -136,6 +136,76 @@ TEST(StrMatchesLike, PiecesInLongTextsAsFindAndTheWalkHaveThem) {
   }
 }
 
+// A piece at every place of texts of every length up to 48 bytes, in
+// buffers that end at their terminators: found wherever it is, the last
+// places included, and not found where only its first or last byte is.
+TEST(StrMatchesLike, PieceAtEveryPlaceOfShortTexts) {
+  for (std::size_t length = 1; length <= 48; ++length) {
+    for (std::size_t size = 1; size <= 5 && size <= length; ++size) {
+      const std::string piece = std::string("abcde").substr(0, size);
+      const std::string pattern = "%" + piece + "%";
+      for (std::size_t at = 0; at + size <= length; ++at) {
+        for (int variant = 0; variant < 3; ++variant) {
+          std::string text(length, 'x');
+          text.replace(at, size, piece);
+          // Variants 1 and 2 spoil the last or the first byte of the piece.
+          if (variant == 1) text[at + size - 1] = 'y';
+          if (variant == 2) text[at] = 'y';
+          auto buffer = std::make_unique<char[]>(text.size() + 1);
+          std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer.get());
+          SCOPED_TRACE("'" + text + "' LIKE '" + pattern + "'");
+          EXPECT_EQ(StrMatchesLike(0, buffer.get(), pattern.c_str(), 0),
+                    text.find(piece) != std::string::npos);
+        }
+      }
+    }
+  }
+}
+
+// A pattern taken apart once answers for every text as StrMatchesLike
+// does: patterns and texts of up to four characters over "a", "b", "%",
+// "_" and "!" (texts of up to three), with and without "!" as the escape character, in byte order
+// and under a locale, one object prepared pattern after pattern.
+TEST(TLikePattern, MatchesAsStrMatchesLike) {
+  auto all = [](std::size_t Longest, const std::string& Letters) {
+    std::vector<std::string> made{""};
+    for (std::size_t i = 0; i < made.size(); ++i)
+      if (made[i].size() < Longest)
+        for (char c : Letters) made.push_back(made[i] + c);
+    return made;
+  };
+  const std::vector<std::string> patterns = all(4, "ab%_!");
+  const std::vector<std::string> texts = all(3, "ab%_!");
+  TLikePattern prepared;
+  for (std::int32_t locale : {0, kSpanish})
+    for (char escape : {'\0', '!'})
+      for (const std::string& pattern : patterns) {
+        prepared.Prepare(locale, pattern.data(), pattern.size(), escape);
+        ASSERT_TRUE(prepared.Holds(locale, pattern.data(), pattern.size(), escape));
+        for (const std::string& text : texts) {
+          const bool expected = StrMatchesLike(locale, text.c_str(), pattern.c_str(), escape);
+          if (prepared.Matches(text.c_str(), text.size()) != expected)
+            ADD_FAILURE() << "'" << text << "' LIKE '" << pattern << "' escape "
+                          << static_cast<int>(escape) << " locale " << locale << ": expected "
+                          << expected;
+        }
+      }
+}
+
+// Holds tells a prepared pattern from any other locale, escape character
+// or pattern, a longer or shorter one sharing its bytes included.
+TEST(TLikePattern, HoldsOnlyWhatItWasPreparedFor) {
+  TLikePattern prepared;
+  EXPECT_FALSE(prepared.Holds(0, "", 0, 0));
+  prepared.Prepare(0, "%ab%", 4, '!');
+  EXPECT_TRUE(prepared.Holds(0, "%ab%", 4, '!'));
+  EXPECT_FALSE(prepared.Holds(kSpanish, "%ab%", 4, '!'));
+  EXPECT_FALSE(prepared.Holds(0, "%ab%", 4, 0));
+  EXPECT_FALSE(prepared.Holds(0, "%ab", 3, '!'));
+  EXPECT_FALSE(prepared.Holds(0, "%ab%%", 5, '!'));
+  EXPECT_FALSE(prepared.Holds(0, "%ac%", 4, '!'));
+}
+
 TEST(StrMatchesLike, NextCharPosStopsAtEndOnlyWithALocale) {
   const char text[] = "a";
   const char* p = text + 1;

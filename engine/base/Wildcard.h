@@ -21,6 +21,7 @@
 // Both are thread-safe and run in time proportional to the product of the
 // two lengths at most.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,41 @@ namespace tarvel {
 
 // Text and Pattern are zero-terminated. Escape 0: no escape character.
 bool StrMatchesLike(std::int32_t LocaleID, const char* Text, const char* Pattern, char Escape);
+
+// A LIKE pattern taken apart once for the many texts it is matched
+// against (an SQL condition, row after row): Matches answers exactly as
+// StrMatchesLike(LocaleID, Text, Pattern, Escape) does. In byte order a
+// pattern whose only wildcard is "%" keeps where its pieces lie; any other
+// is matched by StrMatchesLike. The object keeps its own copy of the
+// pattern. Not thread-safe: one user at a time.
+class TLikePattern {
+ public:
+  // Whether the object is prepared for this locale, pattern and escape
+  // character. Pattern: Length bytes without a zero byte.
+  bool Holds(std::int32_t LocaleID, const char* Pattern, std::size_t Length, char Escape) const;
+  void Prepare(std::int32_t LocaleID, const char* Pattern, std::size_t Length, char Escape);
+  // REQUIRES: prepared; Text holds Length bytes without a zero byte and a
+  // zero byte after them.
+  bool Matches(const char* Text, std::size_t Length) const;
+
+  // Where the pieces of a byte-order pattern lie whose only wildcard is
+  // "%" (offsets into the pattern).
+  struct TPercentShape {
+    std::size_t PatternLength = 0;
+    bool NoPercent = false;       // no "%" at all: the text must equal the pattern
+    std::size_t FirstPercent = 0;  // the head before it must begin the text
+    std::size_t LastPercent = 0;   // the tail after it must end the text
+    bool TwoPercentsEnd = false;   // the pattern ends with "%%"
+  };
+
+ private:
+  bool FPrepared = false;
+  std::int32_t FLocaleID = 0;
+  char FEscape = 0;
+  bool FPercentOnly = false;
+  TPercentShape FShape;
+  std::string FPattern;
+};
 
 bool MatchesWildcard(const std::string& Text, const std::string& Mask, bool SQLStyle,
                      bool CaseSensitive, const std::string& Escape);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/base/DataTypes.h"
 #include "engine/expr/ConstantList.h"
@@ -138,16 +139,13 @@ TExpProgram::TOrder TExpProgram::OrderOf(std::uint8_t L, std::uint8_t R) {
   return orNone;
 }
 
-// BETWEEN with its three arguments, IN whose items are fields and
-// constants; the walk for the others (and for missing arguments, where it
-// raises).
+// BETWEEN with its three arguments, LIKE with its value and pattern (and
+// escape character), IN whose items are fields and constants; the walk for
+// the others (and for missing arguments, where it raises).
 void TExpProgram::AddExtBinary(TStep& S, int Depth) {
   TExpToken& T = *S.T;
   const auto IsLeaf = [](const TExpToken* A) {
     return A != nullptr && (A->FTokenType == etFIELD || IsConstantKind(A->FTokenType));
-  };
-  const auto LeafKind = [](const TExpToken* A) {
-    return A->FTokenType == etFIELD ? okField : okConstant;
   };
   switch (T.FTokenOperator) {
     case eoBETWEEN: case eoNOTBETWEEN: {
@@ -155,24 +153,18 @@ void TExpProgram::AddExtBinary(TStep& S, int Depth) {
                                  T.GetArgumentExpToken(2)};
       if (Arguments[0] == nullptr || Arguments[1] == nullptr || Arguments[2] == nullptr)
         return Push(S);
-      // Leaves after the last argument that needs steps of its own are left
-      // to the BETWEEN step; the others are evaluated in order before it.
-      int FirstFused = 3;
-      while (FirstFused > 0 && IsLeaf(Arguments[FirstFused - 1])) --FirstFused;
-      TOperandKind Kinds[3] = {okDone, okDone, okDone};
-      for (int I = 0; I < 3; ++I) {
-        if (I >= FirstFused)
-          Kinds[I] = LeafKind(Arguments[I]);
-        else
-          Add(*Arguments[I], Depth + 1);
-      }
+      AddArguments(S, Arguments, 3, Depth);
       S.Kind = skBetween;
-      S.Left = Arguments[0];
-      S.Right = Arguments[1];
-      S.Extra = Arguments[2];
-      S.LeftKind = Kinds[0];
-      S.RightKind = Kinds[1];
-      S.ExtraKind = Kinds[2];
+      return Push(S);
+    }
+    case eoLIKE: case eoNOTLIKE: {
+      TExpToken* Arguments[3] = {T.GetArgumentExpToken(0), T.GetArgumentExpToken(1),
+                                 T.GetArgumentExpToken(2)};
+      if (Arguments[0] == nullptr || Arguments[1] == nullptr) return Push(S);
+      AddArguments(S, Arguments, Arguments[2] != nullptr ? 3 : 2, Depth);
+      S.Kind = skLike;
+      S.Jump = static_cast<std::uint32_t>(FLikePatterns.size());
+      FLikePatterns.emplace_back();
       return Push(S);
     }
     case eoIN: case eoNOTIN: {
@@ -188,6 +180,27 @@ void TExpProgram::AddExtBinary(TStep& S, int Depth) {
     default:
       return Push(S);
   }
+}
+
+void TExpProgram::AddArguments(TStep& S, TExpToken* const* Arguments, int Count, int Depth) {
+  const auto IsLeaf = [](const TExpToken* A) {
+    return A->FTokenType == etFIELD || IsConstantKind(A->FTokenType);
+  };
+  int FirstFused = Count;
+  while (FirstFused > 0 && IsLeaf(Arguments[FirstFused - 1])) --FirstFused;
+  TOperandKind Kinds[3] = {okDone, okDone, okDone};
+  for (int I = 0; I < Count; ++I) {
+    if (I >= FirstFused)
+      Kinds[I] = Arguments[I]->FTokenType == etFIELD ? okField : okConstant;
+    else
+      Add(*Arguments[I], Depth + 1);
+  }
+  S.Left = Arguments[0];
+  S.Right = Arguments[1];
+  S.Extra = Count > 2 ? Arguments[2] : nullptr;
+  S.LeftKind = Kinds[0];
+  S.RightKind = Kinds[1];
+  S.ExtraKind = Kinds[2];
 }
 
 // Both operands of a step, evaluated left first: a field or constant on the
@@ -316,6 +329,37 @@ void FinishPredicate(TExpToken& T, bool Negated) {
   SetWord(T, NormalizeBoolean(Value));
 }
 
+bool MatchPrepared(TLikePattern& Prepared, const char* Text, std::size_t TextLength,
+                   const char* Pattern, std::size_t PatternLength, char Escape,
+                   std::int32_t LocaleID) {
+  if (!Prepared.Holds(LocaleID, Pattern, PatternLength, Escape))
+    Prepared.Prepare(LocaleID, Pattern, PatternLength, Escape);
+  return Prepared.Matches(Text, TextLength);
+}
+
+// An operand filling its buffer without a zero byte, matched in a copy.
+[[gnu::noinline, gnu::cold]] bool MatchCopies(TLikePattern& Prepared, const TExpToken& Value,
+                                             const TExpToken& Pattern, char Escape,
+                                             std::int32_t LocaleID) {
+  std::string ValueScratch, PatternScratch;
+  std::size_t TextLength = 0, PatternLength = 0;
+  const char* Text = LikeText(Value, ValueScratch, TextLength);
+  const char* PatternText = LikeText(Pattern, PatternScratch, PatternLength);
+  return MatchPrepared(Prepared, Text, TextLength, PatternText, PatternLength, Escape, LocaleID);
+}
+
+// The match of a LIKE step, the pattern taken apart again when it reads
+// differently (the operands' texts as LikeText has them).
+bool MatchLike(TLikePattern& Prepared, const TExpToken& Value, const TExpToken& Pattern,
+               char Escape, std::int32_t LocaleID) {
+  std::size_t TextLength = 0, PatternLength = 0;
+  const char* Text = LikeTextInPlace(Value, TextLength);
+  const char* PatternText = LikeTextInPlace(Pattern, PatternLength);
+  if (Text == nullptr || PatternText == nullptr)
+    return MatchCopies(Prepared, Value, Pattern, Escape, LocaleID);
+  return MatchPrepared(Prepared, Text, TextLength, PatternText, PatternLength, Escape, LocaleID);
+}
+
 }  // namespace
 
 void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
@@ -427,6 +471,25 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
           Found = Word(T) != 0;
         }
         FinishPredicate(T, T.FTokenOperator == eoNOTIN);
+        break;
+      }
+      case skLike: {
+        TExpToken& Value = *S->Left;
+        TExpToken& Pattern = *S->Right;
+        E.Operand(Value, S->LeftKind);
+        E.Operand(Pattern, S->RightKind);
+        char Escape = 0;
+        if (TExpToken* EscapeToken = S->Extra) {
+          E.Operand(*EscapeToken, S->ExtraKind);
+          if (EscapeToken->FValue != nullptr && EscapeToken->FValueBufferSize > 0)
+            Escape = static_cast<char>(EscapeToken->FValue[0]);
+        }
+        T.FInvalidValue = false;
+        T.FIsNull = false;
+        const bool Match = !Value.FIsNull && !Pattern.FIsNull &&
+                           MatchLike(FLikePatterns[S->Jump], Value, Pattern, Escape, LocaleID);
+        SetWord(T, Match ? -1 : 0);
+        FinishPredicate(T, T.FTokenOperator == eoNOTLIKE);
         break;
       }
       case skLogicEnd: {

@@ -17,9 +17,11 @@
 // time stamps whose operand types are known from the verifier get a step
 // of their own that compares the values directly; every step checks the
 // operand types it was made for and, when they differ at run time, applies
-// the general operator instead. Kinds without a step of their own
-// (functions, LIKE, IN with sub-selects, ...) are evaluated by the tree
-// walk from their token, which is the same thing the walk does there.
+// the general operator instead. A LIKE keeps its pattern taken apart
+// (TLikePattern) from one evaluation to the next, as long as the pattern
+// reads the same. Kinds without a step of their own (functions, IN with
+// sub-selects, ...) are evaluated by the tree walk from their token, which
+// is the same thing the walk does there.
 //
 // The one difference from the walk: when an evaluation raises, the null
 // and invalid-value flags of the tokens enclosing the failing one may not
@@ -37,6 +39,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/Wildcard.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpressionEvaluator.h"
 
@@ -74,6 +77,7 @@ class TExpProgram {
     skLogicEnd,       // AND / OR after the right operand
     skBetween,        // [NOT] BETWEEN after its three arguments
     skIn,             // [NOT] IN of fields and constants after its value
+    skLike,           // [NOT] LIKE after its value, pattern and escape
   };
   // An operand the step evaluates itself before its own work, or one that
   // earlier steps have evaluated (okDone).
@@ -86,12 +90,15 @@ class TExpProgram {
     TOrder Order = orNone;
     // The operand types a typed comparison was made for.
     std::uint8_t LeftType = 0, RightType = 0;
-    // skLogic: the index of the step after the AND / OR.
+    // skLogic: the index of the step after the AND / OR; skLike: the
+    // index of its pattern in FLikePatterns.
     std::uint32_t Jump = 0;
     TExpToken* T = nullptr;
     TExpToken* Left = nullptr;
     TExpToken* Right = nullptr;
-    // skBetween: the upper bound (Left is the value, Right the lower bound).
+    // skBetween: the upper bound (Left is the value, Right the lower bound);
+    // skLike: the escape character, or null (Left is the value, Right the
+    // pattern).
     TExpToken* Extra = nullptr;
   };
   struct TEvaluation;
@@ -101,6 +108,11 @@ class TExpProgram {
   void AddOperands(TStep& S, int Depth);
   void Push(const TStep& Step) { FSteps.push_back(Step); }
   void AddExtBinary(TStep& S, int Depth);
+  // The two or three arguments of a BETWEEN or LIKE step S, in order, as
+  // its Left, Right and Extra: the leaves after the last argument that
+  // needs steps of its own are left to the step (their kinds in S), the
+  // others get their steps before it.
+  void AddArguments(TStep& S, TExpToken* const* Arguments, int Count, int Depth);
   static TOrder OrderOf(std::uint8_t LeftType, std::uint8_t RightType);
   static bool CompareTyped(TOrder Order, std::uint8_t Op, const TExpToken& L,
                            const TExpToken& R, std::int32_t LocaleID);
@@ -111,6 +123,8 @@ class TExpProgram {
 
   TExpToken* FRoot;
   std::vector<TStep> FSteps;
+  // The patterns of the LIKE steps, as last prepared.
+  mutable std::vector<TLikePattern> FLikePatterns;
 };
 
 }  // namespace tarvel

@@ -11,6 +11,7 @@
 #include "engine/base/ConvertError.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/Wildcard.h"
 #include "engine/expr/FilterFolding.h"
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/FunctionEval_testutil.h"
@@ -132,6 +133,12 @@ const TCase kCases[] = {
     {"Name >= 'M'", true}, {"Name < 'n'", true}, {"Name = 'Smith'", true},
     {"Name <> Code", true}, {"Name > Code", true}, {"Code = 'c1'", true},
     {"Name = 'Smi*'", true}, {"Name LIKE 'Sm%'", true}, {"Name NOT LIKE '_u'", true},
+    {"Name LIKE '%mi%'", true}, {"Name NOT LIKE '%i%'", true}, {"Name LIKE 'S%h'", true},
+    {"Name LIKE '%'", true}, {"Name LIKE '%%'", true}, {"Name LIKE 'Smith'", true},
+    {"Notes LIKE '%text'", true}, {"Code LIKE Name", true}, {"Name LIKE Code + '%'", true},
+    {"UPPER(Name) LIKE '%MI%'", true}, {"Name LIKE '%!%' ESCAPE '!'", true},
+    {"Name LIKE 'Sm_th' ESCAPE Code", true}, {"Name LIKE NULL", true},
+    {"Name LIKE '%u' OR Name LIKE '%e'", true},
     {"UPPER(Name) = 'SMITH'", true}, {"Fixed = 'ab'", true}, {"Notes = 'memo text'", true},
     {"Notes > 'a'", true}, {"Name <= Name", true}, {"Code < Name", true}, {"Name >= Code", true},
     {"Fixed > 'ab'", true}, {"Notes <> Name", true}, {"Name = '*'", true}, {"Name <> '*'", true},
@@ -230,6 +237,67 @@ TEST(TExpProgram, ConstantsChangedAfterTheLayoutCount) {
   Five->FIsNull = true;  // Qty > NULL: never true
   std::memcpy(Five->FValue, &Nine, sizeof Nine);
   EXPECT_FALSE(Program.Passes(nullptr, &Row, &RowFieldCallback, 0));
+}
+
+// A LIKE keeps its pattern taken apart between evaluations only while the
+// pattern token reads the same: a pattern or an escape character changed
+// after the layout (a parameter given a new value) is taken apart anew.
+TEST(TExpProgram, APatternChangedAfterTheLayoutCounts) {
+  TTree Tree = ParseVerified("Name LIKE '%mi%' ESCAPE '!'", true);
+  ASSERT_TRUE(Tree);
+  const TExpProgram Program(Tree.get());
+  TExpToken* Pattern = Tree->GetArgumentExpToken(1);
+  TExpToken* Escape = Tree->GetArgumentExpToken(2);
+  ASSERT_TRUE(Pattern != nullptr && Escape != nullptr);
+  ASSERT_EQ(Pattern->FTokenType, etCONST);
+  const auto SetText = [](TExpToken* Token, const char* Text) {
+    ASSERT_LT(std::strlen(Text), static_cast<std::size_t>(Token->FValueBufferSize));
+    std::memcpy(Token->FValue, Text, std::strlen(Text) + 1);
+  };
+  TRow Row;
+  Row.Str("Name", "Smith");
+  struct TStep {
+    const char* Pattern;
+    const char* Escape;
+    std::int32_t Locale;
+    bool Expected;
+  } Steps[] = {
+      {"%mi%", "!", 0, true},          {"%mi%", "!", 0, true},
+      {"%xy%", "!", 0, false},         {"%m", "!", 0, false},
+      {"%th", "!", 0, true},           {"Sm_th", "!", 0, true},
+      {"Sm!_th", "!", 0, false},       {"S#m_th", "!", 0, false},
+      {"S#m_th", "#", 0, true},        {"%TH", "!", 0, false},
+      {"%m\xEDth", "!", 0, false},     {"%m\xEDth", "!", 0x0C0A, true},
+      {"%m\xEDth", "!", 0, false},     {"%mi%", "!", 0, true},
+  };
+  for (const TStep& Step : Steps) {
+    SetText(Pattern, Step.Pattern);
+    SetText(Escape, Step.Escape);
+    SCOPED_TRACE(std::string(Step.Pattern) + " ESCAPE " + Step.Escape);
+    EXPECT_EQ(Program.Passes(nullptr, &Row, &RowFieldCallback, Step.Locale), Step.Expected);
+    EXPECT_EQ(StrMatchesLike(Step.Locale, "Smith", Step.Pattern, Step.Escape[0]), Step.Expected);
+  }
+}
+
+// A LIKE value that fills its buffer without a zero byte is matched whole
+// (LikeText copies it), by the program as by the walk.
+TEST(TExpProgram, ALikeValueFillingItsBufferMatchesAsTheWalk) {
+  const auto Filled = [](void*, std::uint8_t*, TExpToken* Field) {
+    std::memset(Field->FValue, 'a', static_cast<std::size_t>(Field->FValueBufferSize));
+    Field->FValue[Field->FValueBufferSize - 1] = 'b';
+    Field->FIsNull = false;
+    return true;
+  };
+  for (const char* Text : {"Name LIKE '%b'", "Name LIKE '%a'", "Name LIKE 'a%ab'",
+                           "Name LIKE '_%b'", "Name NOT LIKE '%aab%'"}) {
+    TTree Walked = ParseVerified(Text, true);
+    TTree Run = ParseVerified(Text, true);
+    ASSERT_TRUE(Walked && Run) << Text;
+    const TExpProgram Program(Run.get());
+    EvaluateExpTokens(Walked.get(), nullptr, nullptr, Filled, 0);
+    Program.Evaluate(nullptr, nullptr, Filled, 0);
+    EXPECT_EQ(ValueAs<std::int16_t>(*Run), ValueAs<std::int16_t>(*Walked)) << Text;
+  }
 }
 
 // A field whose type at evaluation differs from the verified one (a step

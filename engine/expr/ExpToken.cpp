@@ -121,8 +121,7 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   FValueBufferSize = newSize;
 }
 
-void TExpToken::SetDataSize(std::int32_t Value) {
-  if (Value == FDataSize) return;
+void TExpToken::SetDataSizeSizing(std::int32_t Value) {
   AllocateValueBuffer(Value);
   FDataSize = Value;
 }

@@ -121,8 +121,21 @@ class TExpToken {
   void AllocateValueBuffer(std::int32_t Size);
   std::int32_t DataSize() const { return FDataSize; }
   // Sizes the buffer for Value (AllocateValueBuffer) when it differs from
-  // FDataSize, then sets FDataSize. The only way FDataSize changes.
-  void SetDataSize(std::int32_t Value);
+  // FDataSize, then sets FDataSize. The only way FDataSize changes. Set for
+  // every value a field read gives: a size the rule leaves the buffer as
+  // it is for (1..1024 on a buffer of 1024 bytes, not a constant) is set
+  // inline.
+  void SetDataSize(std::int32_t Value) {
+    if (Value == FDataSize) return;
+    if (Value > 0 && Value <= kMinValueBufferSize && FValueBufferSize == kMinValueBufferSize &&
+        FValue != nullptr && FTokenType != etCONST && FTokenType != etTUPLE) {
+      FDataSize = Value;
+      return;
+    }
+    SetDataSizeSizing(Value);
+  }
+  // SetDataSize beyond its inline case.
+  void SetDataSizeSizing(std::int32_t Value);
   std::int32_t ValueBufferSize() const { return FValueBufferSize; }
 
   // ---- copying and comparing ------------------------------------------------

@@ -64,16 +64,6 @@ void FinishPredicate(TExpToken& T, bool Negated) {
 
 bool IsText(std::uint8_t DataType) { return DataType == dtString || DataType == dtBlob; }
 
-// A zero-terminated view of a text argument of LIKE (see TextOf of the
-// operators: a text filling its span without a zero is copied).
-const char* LikeText(const TExpToken& T, std::string& Scratch) {
-  if (T.FValue == nullptr || T.FValueBufferSize <= 0) return "";
-  const char* Text = reinterpret_cast<const char*>(T.FValue);
-  if (std::memchr(Text, 0, static_cast<std::size_t>(T.FValueBufferSize)) != nullptr) return Text;
-  Scratch.assign(Text, static_cast<std::size_t>(T.FValueBufferSize));
-  return Scratch.c_str();
-}
-
 void Evaluate(TExpToken& T, const TEvaluation& E);
 
 void EvaluateLike(TExpToken& T, const TEvaluation& E) {
@@ -90,8 +80,9 @@ void EvaluateLike(TExpToken& T, const TEvaluation& E) {
   bool Match = false;
   if (!Value.FIsNull && !Pattern.FIsNull) {
     std::string ValueScratch, PatternScratch;
-    Match = StrMatchesLike(E.LocaleID, LikeText(Value, ValueScratch),
-                           LikeText(Pattern, PatternScratch), Escape);
+    std::size_t Length = 0;
+    const char* Text = LikeText(Value, ValueScratch, Length);
+    Match = StrMatchesLike(E.LocaleID, Text, LikeText(Pattern, PatternScratch, Length), Escape);
   }
   SetWord(T, Match ? -1 : 0);
   FinishPredicate(T, T.FTokenOperator == eoNOTLIKE);
@@ -221,6 +212,26 @@ void Evaluate(TExpToken& T, const TEvaluation& E) {
 }
 
 }  // namespace
+
+// (See TextOf of the operators: a text filling its span without a zero is
+// copied.)
+const char* LikeTextInPlace(const TExpToken& T, std::size_t& Length) {
+  Length = 0;
+  if (T.FValue == nullptr || T.FValueBufferSize <= 0) return "";
+  const char* Text = reinterpret_cast<const char*>(T.FValue);
+  const void* Zero = std::memchr(Text, 0, static_cast<std::size_t>(T.FValueBufferSize));
+  if (Zero == nullptr) return nullptr;
+  Length = static_cast<std::size_t>(static_cast<const char*>(Zero) - Text);
+  return Text;
+}
+
+const char* LikeText(const TExpToken& T, std::string& Scratch, std::size_t& Length) {
+  if (const char* Text = LikeTextInPlace(T, Length)) return Text;
+  Scratch.assign(reinterpret_cast<const char*>(T.FValue),
+                 static_cast<std::size_t>(T.FValueBufferSize));
+  Length = Scratch.size();
+  return Scratch.c_str();
+}
 
 void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, TClientData ClientData,
                        pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {

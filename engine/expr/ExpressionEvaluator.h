@@ -33,7 +33,9 @@
 // Threads: one tree is evaluated by one thread at a time; distinct trees may
 // be evaluated in parallel. The evaluator takes no locks.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpressionOperators.h"
@@ -55,6 +57,14 @@ using pEvaluateFieldCallback = bool (*)(TClientData ClientData, std::uint8_t* Re
 // match (0: byte order). A null Tokens does nothing.
 void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, TClientData ClientData,
                        pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID);
+
+// A text operand of LIKE as the match reads it, zero-terminated: the
+// token's value up to its first zero byte, or, when the value fills its
+// buffer without one, a copy of the whole buffer in Scratch; "" for a token
+// without a value buffer. Length receives the text's length.
+const char* LikeText(const TExpToken& T, std::string& Scratch, std::size_t& Length);
+// LikeText where it needs no copy; null (Length 0) where it does.
+const char* LikeTextInPlace(const TExpToken& T, std::size_t& Length);
 
 // The function step of an etFUNC token: the built-in scalar functions,
 // CAST, the per-row step of aggregates and custom functions, by

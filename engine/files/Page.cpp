@@ -303,19 +303,20 @@ void TPage::CalculateCompressedSize() {
 void TPage::AllocateBuffer() { SetSize(std::max(IndexFile()->BufferSize(), 0)); }
 
 void TPage::Copy(const TBuffer& ToCopy) {
-  if (const auto* page = dynamic_cast<const TPage*>(&ToCopy)) {
-    SetSize(page->Size());
-    TBuffer::Copy(ToCopy);
-    FHeader = page->FHeader;
-    FKeySize = page->FKeySize;
-    FKeyUnique = page->FKeyUnique;
-    FKeyCompressionType = page->FKeyCompressionType;
-    FNoKeyStatistics = page->FNoKeyStatistics;
-    FCompressedSize = page->FCompressedSize;
-    FDamaged = page->FDamaged;
-    return;
-  }
+  if (const auto* page = dynamic_cast<const TPage*>(&ToCopy)) return Copy(*page);
   TBuffer::Copy(ToCopy);
+}
+
+void TPage::Copy(const TPage& ToCopy) {
+  SetSize(ToCopy.Size());
+  TBuffer::Copy(ToCopy);
+  FHeader = ToCopy.FHeader;
+  FKeySize = ToCopy.FKeySize;
+  FKeyUnique = ToCopy.FKeyUnique;
+  FKeyCompressionType = ToCopy.FKeyCompressionType;
+  FNoKeyStatistics = ToCopy.FNoKeyStatistics;
+  FCompressedSize = ToCopy.FCompressedSize;
+  FDamaged = ToCopy.FDamaged;
 }
 
 void TPage::Initialize(std::uint8_t DefinitionPos) {

@@ -159,8 +159,12 @@ class TPage : public TBuffer {
   // ---- buffer operations ------------------------------------------------------
   // Sizes the memory to BufferSize (for data pages).
   void AllocateBuffer();
-  // Size, bytes, header and key attributes of another page.
+  // Size, bytes, header and key attributes of another page (a buffer of
+  // another kind: TBuffer::Copy).
   void Copy(const TBuffer& ToCopy) override;
+  // The same for a page known as one (a cursor's copy of its leaf at every
+  // step), without finding out its kind.
+  void Copy(const TPage& ToCopy);
   // The base clearing plus a zero header and no entries; the key attributes
   // come from the file's index definition at DefinitionPos (0..31);
   // other positions (128, 255) give zero attributes.
