@@ -14,6 +14,7 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/ScopedSetting_testutil.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
@@ -466,21 +467,6 @@ TEST(DataCursorTextFilters, IndexAgreesWithTheWordTest) {
   }
 }
 
-// The share of passing records (percent) up to which the cursor keeps their
-// sorted keys, for one block.
-class TKeyListThreshold {
- public:
-  explicit TKeyListThreshold(std::uint8_t Percent) : FSaved(GetDataEngine().FilterIndexThreshhold) {
-    GetDataEngine().FilterIndexThreshhold = Percent;
-  }
-  ~TKeyListThreshold() { GetDataEngine().FilterIndexThreshhold = FSaved; }
-  TKeyListThreshold(const TKeyListThreshold&) = delete;
-  TKeyListThreshold& operator=(const TKeyListThreshold&) = delete;
-
- private:
-  std::uint8_t FSaved;
-};
-
 // The IDs of the cursor's records in its order, last to first.
 std::vector<std::int32_t> PriorIds(TItemsTable& Table) {
   TDataCursor& cursor = Table.Cursor();
@@ -529,7 +515,7 @@ TEST(DataCursorFilterOrder, FilteredRecordsKeepTheIndexOrderBothWays) {
   TItemsTable table(testutil::GenerateItems(1500, 31));
   TDataCursor& cursor = table.Cursor();
   for (const std::uint8_t percent : {0, 1, 100}) {
-    TKeyListThreshold threshold(percent);
+    testutil::TScopedSetting<std::uint8_t> threshold(GetDataEngine().FilterIndexThreshhold, percent);
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.Text) + " on index " + std::to_string(c.Index) + ", list up to " +
                    std::to_string(percent) + "%");
@@ -558,7 +544,7 @@ TEST(DataCursorFilterOrder, FilteredRecordsKeepTheIndexOrderBothWays) {
 TEST(DataCursorFilterOrder, WrittenRecordsBeyondTheFormerEdgesAreShown) {
   for (const std::uint8_t percent : {0, 100}) {
     SCOPED_TRACE("list up to " + std::to_string(percent) + "%");
-    TKeyListThreshold threshold(percent);
+    testutil::TScopedSetting<std::uint8_t> threshold(GetDataEngine().FilterIndexThreshhold, percent);
     // Every quantity known, from -50 to 50.
     std::vector<TItem> items = testutil::GenerateItems(600, 7);
     for (TItem& item : items) item.QtyNull = false;

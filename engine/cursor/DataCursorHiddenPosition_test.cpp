@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/ScopedSetting_testutil.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
 #include "engine/cursor/Filter.h"
@@ -24,21 +25,6 @@ using testutil::TItem;
 using testutil::TItemsTable;
 
 constexpr std::uint8_t kPhysicalOrder = 255;
-
-// The share of passing records (percent) up to which the cursor keeps their
-// sorted keys, for one block.
-class TKeyListShare {
- public:
-  explicit TKeyListShare(std::uint8_t Percent) : FSaved(GetDataEngine().FilterIndexThreshhold) {
-    GetDataEngine().FilterIndexThreshhold = Percent;
-  }
-  ~TKeyListShare() { GetDataEngine().FilterIndexThreshhold = FSaved; }
-  TKeyListShare(const TKeyListShare&) = delete;
-  TKeyListShare& operator=(const TKeyListShare&) = delete;
-
- private:
-  std::uint8_t FSaved;
-};
 
 struct TOrderCase {
   std::uint8_t Index;
@@ -129,7 +115,7 @@ const TOrderCase kOrderCases[] = {
 TEST(DataCursorHiddenPosition, BookmarkOfAHiddenRecordStepsToTheNearestShownRecord) {
   for (const TOrderCase& c : kOrderCases) {
     SCOPED_TRACE(Describe(c));
-    TKeyListShare share(c.ListPercent);
+    testutil::TScopedSetting<std::uint8_t> share(GetDataEngine().FilterIndexThreshhold, c.ListPercent);
     THiddenFixture f(c);
     TDataCursor& cursor = f.Cursor();
     cursor.ActivateFilter(f.Filter);
@@ -185,7 +171,7 @@ TEST(DataCursorHiddenPosition, BookmarkOfAHiddenRecordStepsToTheNearestShownReco
 TEST(DataCursorHiddenPosition, FilterSwitchedOnUnderAHiddenRecord) {
   for (const TOrderCase& c : kOrderCases) {
     SCOPED_TRACE(Describe(c));
-    TKeyListShare share(c.ListPercent);
+    testutil::TScopedSetting<std::uint8_t> share(GetDataEngine().FilterIndexThreshhold, c.ListPercent);
     THiddenFixture f(c);
     TDataCursor& cursor = f.Cursor();
     // A second filter every record passes, switched on after the first.
@@ -224,7 +210,7 @@ TEST(DataCursorHiddenPosition, RecordEditedOutOfTheFilter) {
   };
   for (const TOrderCase& c : cases) {
     SCOPED_TRACE(Describe(c));
-    TKeyListShare share(c.ListPercent);
+    testutil::TScopedSetting<std::uint8_t> share(GetDataEngine().FilterIndexThreshhold, c.ListPercent);
     for (const bool forward : {true, false}) {
       THiddenFixture f(c);
       TDataCursor& cursor = f.Cursor();

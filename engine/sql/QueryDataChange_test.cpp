@@ -13,6 +13,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/ScopedSetting_testutil.h"
 #include "engine/base/MD5.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable_testutil.h"
@@ -35,20 +36,6 @@ std::vector<std::int32_t> Affected(const std::vector<TScriptResult>& Results) {
   return rows;
 }
 
-// The engine's MaxReadLockCount set for a test, put back after: INSERT ...
-// SELECT reads its rows in blocks of the result's records divided by it.
-class TReadLockCount {
- public:
-  explicit TReadLockCount(std::uint16_t Value) : FSaved(GetDataEngine().MaxReadLockCount) {
-    GetDataEngine().MaxReadLockCount = Value;
-  }
-  ~TReadLockCount() { GetDataEngine().MaxReadLockCount = FSaved; }
-  TReadLockCount(const TReadLockCount&) = delete;
-  TReadLockCount& operator=(const TReadLockCount&) = delete;
-
- private:
-  std::uint16_t FSaved;
-};
 
 TEST(DataChanges, InsertValuesStoresConvertedValues) {
   TSqlTestDatabase db(true);
@@ -686,7 +673,9 @@ TEST(DataChanges, APreparedInsertRunAgainAppendsEachRowOnce) {
 // NULLs among them, more rows than a batch and not a multiple of one.
 TEST(DataChanges, InsertSelectWritesEachRecordsOwnHash) {
   // The whole result in one block: batches of eight.
-  const TReadLockCount oneBlock(1);
+  // INSERT ... SELECT reads its rows in blocks of the result's records
+  // divided by the engine's MaxReadLockCount.
+  const testutil::TScopedSetting<std::uint16_t> oneBlock(GetDataEngine().MaxReadLockCount, 1);
   TSqlTestDatabase db(true);
   std::string script =
       "CREATE TABLE s (k INTEGER, v VARCHAR(40), n INTEGER);"
@@ -727,7 +716,7 @@ TEST(DataChanges, InsertSelectWritesEachRecordsOwnHash) {
 TEST(DataChanges, InsertSelectStopsAtTheRowThatFails) {
   // A hundred rows: progress reports at every tenth row end the batches
   // of eight there.
-  const TReadLockCount oneBlock(1);
+  const testutil::TScopedSetting<std::uint16_t> oneBlock(GetDataEngine().MaxReadLockCount, 1);
   for (const int failing : {2, 8, 9, 10, 13, 17, 18, 55}) {
     SCOPED_TRACE(failing);
     TSqlTestDatabase db(true);
@@ -749,7 +738,7 @@ TEST(DataChanges, InsertSelectStopsAtTheRowThatFails) {
 // is called at appended, and an abort there keeps those rows in the
 // caller's transaction, none after.
 TEST(DataChanges, InsertSelectReportsProgressAfterTheRowsBefore) {
-  const TReadLockCount oneBlock(1);
+  const testutil::TScopedSetting<std::uint16_t> oneBlock(GetDataEngine().MaxReadLockCount, 1);
   TSqlTestDatabase db(true);
   std::string script = "CREATE TABLE s (k INTEGER); CREATE TABLE t (k INTEGER);";
   // 200 rows, reported every 5%: at every tenth row, with batches of rows
