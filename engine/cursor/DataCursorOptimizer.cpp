@@ -228,12 +228,12 @@ bool TDataCursor::ChangeToIndexForFields(std::uint16_t FieldNum, bool IsCaseInse
                                          bool AnyIndex) {
   std::int32_t best = -1;
   std::int32_t bestSize = 0;
+  // FieldNum names the table's field, also under a field mapping.
+  const TFieldDefinition* field = FilterFieldDefinition(FieldNum);
+  const bool isString = field != nullptr && field->DataType == dtString;
   for (std::int32_t pos = 0; pos <= IndexCount(); ++pos) {
     const TIndexDefinition& index = GetIndexDefinition(static_cast<std::uint8_t>(pos));
     if (index.KeyFieldCount < 1 || index.KeyFields[0] != FieldNum) continue;
-    bool isString = false;
-    for (const auto& field : FFieldDefinitions)
-      if (field->FieldNum == FieldNum) isString = field->DataType == dtString;
     if (!AnyIndex && (index.KeyCaseInsensitive != 0) != IsCaseInsensitive && isString) continue;
     if (best < 0 || index.KeySize < bestSize) {
       best = pos;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/DataTypes.h"
@@ -83,6 +84,47 @@ TEST_F(ResultRules, LiveResultKeysBindToTheTableFieldsWhateverTheColumns) {
                      {"7", "zucchini", "1", "2"}}));
   }
   EXPECT_EQ(Rows("SELECT Name FROM Lines WHERE Name > 'q'"), (TRows{{"zucchini"}}));
+}
+
+// A case-sensitive condition on a column with only a NOCASE index reads
+// the records, wherever the column sits in a live result: the index would
+// fold 'alicia' below 'Z'.
+TEST_F(ResultRules, CaseSensitiveConditionSkipsANocaseIndexAtEveryColumnPosition) {
+  Run("CREATE TABLE People (Id INTEGER, Name VARCHAR(20), Age INTEGER);"
+      "CREATE NOCASE INDEX ByNameNoCase ON People (Name);"
+      "INSERT INTO People VALUES (1, 'alicia nieto', 30);"
+      "INSERT INTO People VALUES (2, 'Bruno', 41);"
+      "INSERT INTO People VALUES (3, 'Zoe', 25);"
+      "INSERT INTO People VALUES (4, 'zacarias', 52)");
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT Name FROM People WHERE Name > 'Z'", {{"Zoe"}, {"alicia nieto"}, {"zacarias"}}},
+      {"SELECT Name, Id FROM People WHERE Name > 'Z'",
+       {{"Zoe", "3"}, {"alicia nieto", "1"}, {"zacarias", "4"}}},
+      {"SELECT Age, Name FROM People WHERE Name >= 'Zoe'",
+       {{"25", "Zoe"}, {"30", "alicia nieto"}, {"52", "zacarias"}}},
+      {"SELECT Id, Age FROM People WHERE Name < 'a'", {{"2", "41"}, {"3", "25"}}},
+  };
+  // Rows sorted by their text, whichever order the result reads them in.
+  auto sorted = [](TRows Rows) {
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  };
+  for (const TCase& c : cases) {
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(std::string(c.Sql) + (live ? " (live)" : " (canned)"));
+      try {
+        TSelectOutcome outcome = RunSelect(Db, c.Sql, live);
+        EXPECT_EQ(outcome.Live, live);
+        EXPECT_EQ(sorted(outcome.Rows), c.Expected);
+      } catch (const ETarvelEngineError& e) {
+        ADD_FAILURE() << e.EngineMessage;
+      }
+    }
+  }
 }
 
 TEST_F(ResultRules, WhichSelectsAreLive) {
