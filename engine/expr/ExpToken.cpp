@@ -7,6 +7,7 @@
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/expr/StatementMemory.h"
 
 namespace tarvel {
 
@@ -78,21 +79,72 @@ TSpareValueBuffers& SpareValueBuffers() {
   return spare;
 }
 
+// This thread's statement account (TStatementMemory).
+struct TStatementAccount {
+  bool Open = false;
+  std::int64_t Bytes = 0;
+  std::int64_t Limit = 0;
+};
+
+TStatementAccount& StatementAccount() {
+  thread_local TStatementAccount account;
+  return account;
+}
+
+void CountStatementBytes(std::int64_t Bytes) {
+  TStatementAccount& account = StatementAccount();
+  if (account.Open) account.Bytes += Bytes;
+}
+
 }  // namespace
 
-TExpToken::TExpToken() { AllocateValueBuffer(513); }
+std::int64_t& StatementMemoryLimit() {
+  static std::int64_t limit = std::int64_t{256} << 20;
+  return limit;
+}
+
+TStatementMemory::TStatementMemory() {
+  TStatementAccount& account = StatementAccount();
+  if (account.Open) return;
+  account = {true, 0, StatementMemoryLimit()};
+  FOwner = true;
+}
+
+TStatementMemory::~TStatementMemory() {
+  if (FOwner) StatementAccount() = {};
+}
+
+bool TStatementMemory::Exceeded() {
+  const TStatementAccount& account = StatementAccount();
+  return account.Open && account.Bytes > account.Limit;
+}
+
+std::int64_t TStatementMemory::Limit() {
+  const TStatementAccount& account = StatementAccount();
+  return account.Open ? account.Limit : 0;
+}
+
+TExpToken::TExpToken() {
+  CountStatementBytes(sizeof(TExpToken));
+  AllocateValueBuffer(513);
+}
 
 TExpToken::TExpToken(TExpTokenType Type, std::int32_t ValueSize) : FTokenType(Type) {
+  CountStatementBytes(sizeof(TExpToken));
   AllocateValueBuffer(ValueSize);
 }
 
-TExpToken::~TExpToken() { SpareValueBuffers().Give(FValue, FValueBufferSize); }
+TExpToken::~TExpToken() {
+  CountStatementBytes(-static_cast<std::int64_t>(sizeof(TExpToken)) - FValueBufferSize);
+  SpareValueBuffers().Give(FValue, FValueBufferSize);
+}
 
 void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   if (Size == 0) {
     std::uint8_t* block = FValue;
     FValue = nullptr;
     SpareValueBuffers().Give(block, FValueBufferSize);
+    CountStatementBytes(-FValueBufferSize);
     FValueBufferSize = 0;
     return;
   }
@@ -109,6 +161,7 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   if (FValue == nullptr) {
     if (std::uint8_t* block = SpareValueBuffers().Take(newSize)) {
       FValue = block;
+      CountStatementBytes(newSize - FValueBufferSize);
       FValueBufferSize = newSize;
       return;
     }
@@ -118,6 +171,7 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   FValue = static_cast<std::uint8_t*>(p);
   if (newSize > FValueBufferSize)
     std::memset(FValue + FValueBufferSize, 0, static_cast<std::size_t>(newSize - FValueBufferSize));
+  CountStatementBytes(newSize - FValueBufferSize);
   FValueBufferSize = newSize;
 }
 

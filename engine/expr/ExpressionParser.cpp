@@ -1,4 +1,5 @@
 #include "engine/expr/ExpressionParser.h"
+#include "engine/expr/StatementMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -308,6 +309,12 @@ void TExpressionParser::MarkSaveToken() {
 }
 
 TExpToken* TExpressionParser::GetNewExpToken(TExpTokenType Type, std::int32_t ValueSize) {
+  // Every item of every list is made here: a statement stops growing at its
+  // memory limit as it is read.
+  if (TStatementMemory::Exceeded())
+    RaiseParseError("Maximum statement memory (" + std::to_string(TStatementMemory::Limit()) +
+                        " bytes) exceeded in " + FErrorContext,
+                    CurLine(), CurColumn());
   auto t = std::make_unique<TExpToken>(Type, ValueSize);
   t->FTokenLiteral = ViewBetween(FSaveTokenPtr, FPtr);  // may run out of memory
   t->FLine = CurSaveTokenLine();

@@ -24,7 +24,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
 #endif
 
 #include "engine/base/EngineError.h"
+#include "engine/base/ScopedSetting_testutil.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/expr/StatementMemory.h"
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/SqlScript_testutil.h"
 
@@ -263,6 +265,43 @@ TEST(StatementMemory, InListsGiveTheRowsOfTheirItems) {
       ASSERT_NE(result, nullptr);
       EXPECT_EQ(testing::ReadRows(*result), c.Rows);
     }
+  }
+}
+
+// Every list of a statement counts against the statement's memory limit as
+// it is read: select columns, IN items, the values of an INSERT and "?"
+// parameters. Under the limit a statement prepares; past it the statement
+// is refused with an error naming the limit, its memory still near the
+// limit (an IN list of 600,000 expressions took 1.78 GB).
+TEST(StatementMemory, EveryListStopsAtTheStatementMemoryLimit) {
+  TTinyDatabase db;
+  constexpr std::int64_t kLimit = std::int64_t{2} << 20;
+  const testutil::TScopedSetting<std::int64_t> limit(StatementMemoryLimit(), kLimit);
+  // Each item a few tokens: about 1 KB to 3 KB of memory.
+  struct Case {
+    const char* Name;
+    std::string (*Sql)(int Items);
+  } cases[] = {
+      {"columns", [](int Items) { return "SELECT " + List("a + a + 1", Items) + " FROM t"; }},
+      {"IN items", [](int Items) { return "SELECT a FROM t WHERE a IN (" + List("a + 0", Items) + ")"; }},
+      {"IN literals and NULLs",
+       [](int Items) { return "SELECT a FROM t WHERE a IN (" + List("NULL, 1.5, 2", Items) + ")"; }},
+      {"VALUES", [](int Items) { return "INSERT INTO t VALUES (" + List("a + 0", Items) + ")"; }},
+      {"parameters", [](int Items) { return "SELECT a FROM t WHERE a IN (" + List("?", Items) + ")"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Under the limit: no memory error (another error, such as a VALUES
+    // row longer than the table, may follow).
+    EXPECT_EQ(db.PrepareError(c.Sql(200)).find("Maximum statement memory"), std::string::npos);
+    const std::int64_t before = HeapBytesInUse();
+    ResetPeakHeapBytes();
+    const std::string sql = c.Sql(c.Name == std::string("columns") ? 1024 : 100000);
+    const std::string error = db.PrepareError(sql);
+    const std::int64_t peak = PeakHeapBytes() - before - static_cast<std::int64_t>(sql.capacity());
+    EXPECT_NE(error.find("Maximum statement memory (2097152 bytes) exceeded"), std::string::npos)
+        << error;
+    if (PeakHeapBytes() >= 0) { EXPECT_LT(peak, 3 * kLimit) << peak << " bytes at the most"; }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/base/PathRoutines.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/expr/StatementMemory.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryPlan.h"
 
@@ -109,6 +110,7 @@ void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t 
   }
   KeepMemoryReserve();
   try {
+    const TStatementMemory memory;
     ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
     FDataQuery->PrepareQuery();
   } catch (const std::bad_alloc&) {
