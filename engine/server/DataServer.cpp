@@ -162,9 +162,11 @@ std::int32_t TDataServer::AdminPort() const {
 void TDataServer::StartMainServer() {
   if (!FStopped.load()) return;
   try {
-    LogServer(lcInformation, leServerStart,
-              "Starting server on " + ListenerText(FParams.MainAddress, FParams.MainPort));
+    // Opened first: the entry names the port bound, the system's choice
+    // when the setting is 0.
     FMainServer.Open();
+    LogServer(lcInformation, leServerStart,
+              "Starting server on " + ListenerText(FParams.MainAddress, MainPort()));
     FStartTime = Now();
     FStopped = false;
     GetDataEngine().ServerStart();
@@ -179,7 +181,7 @@ void TDataServer::StopMainServer() {
   if (FStopped.load()) return;
   try {
     LogServer(lcInformation, leServerStop,
-              "Stopping server on " + ListenerText(FParams.MainAddress, FParams.MainPort));
+              "Stopping server on " + ListenerText(FParams.MainAddress, MainPort()));
     FStopped = true;
     FMainServer.Close();
     GetDataEngine().ServerStop();
@@ -193,9 +195,9 @@ void TDataServer::StopMainServer() {
 void TDataServer::StartAdminServer() {
   if (FAdminServer.Active()) return;
   try {
-    LogServer(lcInformation, leServerStart,
-              "Starting admin server on " + ListenerText(FParams.AdminAddress, FParams.AdminPort));
     FAdminServer.Open();
+    LogServer(lcInformation, leServerStart,
+              "Starting admin server on " + ListenerText(FParams.AdminAddress, AdminPort()));
   } catch (const std::exception& e) {
     LogServer(lcError, leServerStart,
               std::string("Internal error starting admin server [") + e.what() + "]");
@@ -207,7 +209,7 @@ void TDataServer::StopAdminServer() {
   if (!FAdminServer.Active()) return;
   try {
     LogServer(lcInformation, leServerStop,
-              "Stopping admin server on " + ListenerText(FParams.AdminAddress, FParams.AdminPort));
+              "Stopping admin server on " + ListenerText(FParams.AdminAddress, AdminPort()));
     FAdminServer.Close();
   } catch (const std::exception& e) {
     LogServer(lcError, leServerStop,

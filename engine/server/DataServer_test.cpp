@@ -940,10 +940,12 @@ TEST_F(DataServerTest, TheEngineFacadeAdministersTheRunningServer) {
   EXPECT_TRUE(engine.RemoveServerSession(info.SessionID));
   EXPECT_FALSE(engine.RemoveServerSession(info.SessionID));
   EXPECT_EQ(engine.GetServerSessionCount(), 0);
+  const std::string port = std::to_string(raw->MainPort());
+  EXPECT_TRUE(Log.Has("Starting server on address 127.0.0.1 and port " + port, leServerStart));
   engine.StopMainServer();
   EXPECT_EQ(engine.GetServerUpTime(), -1);
   EXPECT_EQ(engine.GetServerConnectedSessionCount(), 0);
-  EXPECT_TRUE(Log.Has("Stopping server on address 127.0.0.1 and port 0", leServerStop));
+  EXPECT_TRUE(Log.Has("Stopping server on address 127.0.0.1 and port " + port, leServerStop));
   engine.StartMainServer();
   EXPECT_GE(engine.GetServerUpTime(), 0);
   engine.SetServer(nullptr);

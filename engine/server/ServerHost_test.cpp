@@ -178,7 +178,8 @@ TEST_F(ServerProgramTest, ServesKeepsItsLogAndStopsCleanlyOnSigterm) {
   EXPECT_GE(count, 4);
   const TRemoteLogRecord first = admin->GetRemoteLogRecord(1);
   const std::string text(reinterpret_cast<const char*>(first.data() + 11), first[10]);
-  EXPECT_EQ(text, "Starting server on address 127.0.0.1 and port 0");
+  // The entries name the ports the system chose.
+  EXPECT_EQ(text, "Starting server on address 127.0.0.1 and port " + std::to_string(mainPort));
   client->Logout();
   admin->Logout();
   GetDataEngine().CloseDataSession(client);
@@ -187,10 +188,13 @@ TEST_F(ServerProgramTest, ServesKeepsItsLogAndStopsCleanlyOnSigterm) {
   ASSERT_EQ(::kill(child, SIGTERM), 0);
   EXPECT_EQ(WaitExit(20s), 0);
   const std::string log = ReadAll(folder + "/server.log");
-  EXPECT_NE(log.find("\tStopping server on address 127.0.0.1 and port 0\t"), std::string::npos);
+  EXPECT_NE(log.find("\tStopping server on address 127.0.0.1 and port " + std::to_string(mainPort) +
+                     "\t"),
+            std::string::npos);
   EXPECT_NE(log.find("\tLogin\t127.0.0.1\tAdmin\t"), std::string::npos);
   EXPECT_EQ(log.find("Segura1"), std::string::npos);
-  EXPECT_NE(log.find("\tStopping admin server on address 127.0.0.1 and port 0\t"),
+  EXPECT_NE(log.find("\tStopping admin server on address 127.0.0.1 and port " +
+                     std::to_string(adminPort) + "\t"),
             std::string::npos);
 }
 
