@@ -18,6 +18,7 @@
 #include "engine/expr/CursorServices.h"
 #include "engine/expr/ExpressionOperators.h"
 #include "engine/expr/FloatErrors.h"
+#include "engine/expr/StatementMemory.h"
 #include "engine/expr/ValueConversion.h"
 #include "engine/base/BCD.h"
 #include "engine/base/DataEngine.h"
@@ -53,11 +54,11 @@ struct TEvaluation {
 // is sized.
 constexpr std::int64_t kMaxTextSize = std::numeric_limits<std::int32_t>::max();
 
-[[noreturn]] void TextTooLargeError(const char* Function) {
+[[noreturn]] void TextTooLargeError(const char* Function, std::int64_t Longest = kMaxTextSize - 1) {
   GetDataEngine().RaiseError(TARVEL_SQLEXEC, {}, {}, {}, {}, {}, {},
                              std::string("The result of ") + Function +
-                                 " is too large (more than " +
-                                 std::to_string(kMaxTextSize - 1) + " characters)",
+                                 " is too large (more than " + std::to_string(Longest) +
+                                 " characters)",
                              {}, {}, 0, 0);
 }
 
@@ -249,9 +250,11 @@ void Repeat(TExpToken& T, const TEvaluation& Eval) {
   const char* Text = TextOf(S);
   const std::int64_t Len = static_cast<std::int64_t>(std::strlen(Text));
   const std::int64_t Times = std::max(IntegerOf(N), 0);
+  // A text longer than a statement's memory is refused before the buffer
+  // is sized: nothing is allocated.
+  const std::int64_t Longest = LongestRepeatedText();
+  if (Len > 0 && Times > Longest / Len) TextTooLargeError("REPEAT", Longest);
   const std::int64_t Total = Len * Times;
-  // Refused before the buffer is sized: nothing is allocated.
-  if (Total + 1 > kMaxTextSize) TextTooLargeError("REPEAT");
   if (Total == 0) return SetText(T, Text, 0);
   T.SetDataSize(static_cast<std::int32_t>(Total + 1));
   char* Dest = TextBuffer(T);
@@ -571,6 +574,10 @@ void AggregateStep(TExpToken& T, const TEvaluation& Eval) {
 }
 
 }  // namespace
+
+std::int64_t LongestRepeatedText() {
+  return std::clamp<std::int64_t>(StatementMemoryLimit(), 1, kMaxTextSize) - 1;
+}
 
 // ---- EXTRACT -------------------------------------------------------------------
 

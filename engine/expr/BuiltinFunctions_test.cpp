@@ -9,12 +9,15 @@
 #include <string>
 
 #include "engine/expr/CursorServices.h"
+#include "engine/expr/ExpressionVerifier.h"
+#include "engine/expr/StatementMemory.h"
 #include "engine/expr/FloatErrors.h"
 #include "engine/expr/FunctionEval_testutil.h"
 #include "engine/base/BCD.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/ScopedSetting_testutil.h"
 
 namespace tarvel {
 namespace {
@@ -150,9 +153,25 @@ TEST(StringFunctions, LongResultsGrowTheBuffer) {
   EXPECT_EQ(TextValue(R).substr(4995), "Smith");
 }
 
-// A text beyond the largest value the engine stores (a memo of 2^31 - 1
-// bytes with its terminator) is refused before its buffer is sized.
-TEST(StringFunctions, OversizedTextsAreRefused) {
+// The message of Text's verification error ("" with none).
+std::string VerifyError(const std::string& Text) {
+  TTree T = ParseOnly(Text);
+  if (!T) return "no tree";
+  TExpressionVerifier V(nullptr);
+  V.FErrorCode = TARVEL_INVALIDFILTER;
+  V.FErrorContext = "filter expression";
+  try {
+    V.VerifyExpression(T.get(), false, false);
+  } catch (const ETarvelEngineError& E) {
+    return E.ErrorMessage;
+  }
+  return "";
+}
+
+// REPEAT builds no text longer than a statement's memory: a count past it
+// is refused before the buffer is sized, a constant one while the
+// expression is verified.
+TEST(StringFunctions, RepeatIsRefusedPastTheStatementMemory) {
   TTree T = ParseVerified("REPEAT('ab' FOR Qty)");
   ASSERT_TRUE(T);
   const std::int32_t BufferBefore = T->FValueBufferSize;
@@ -163,20 +182,45 @@ TEST(StringFunctions, OversizedTextsAreRefused) {
     ADD_FAILURE() << "no error";
   } catch (const ETarvelEngineError& E) {
     EXPECT_EQ(E.ErrorCode, TARVEL_SQLEXEC);
-    EXPECT_EQ(E.ErrorMessage,
-              "The result of REPEAT is too large (more than 2147483646 characters)");
+    EXPECT_EQ(E.ErrorMessage, "The result of REPEAT is too large (more than " +
+                                  std::to_string(LongestRepeatedText()) + " characters)");
   }
   EXPECT_EQ(T->FValueBufferSize, BufferBefore);
-  TTree Constant = ParseVerified("REPEAT('ab' FOR 2000000000)");
-  ASSERT_TRUE(Constant);
-  EXPECT_LE(Constant->FValueBufferSize, 1024);  // the verifier sized nothing
-  try {
-    EvaluateRow(Constant, Row);
-    ADD_FAILURE() << "no error";
-  } catch (const ETarvelEngineError& E) {
-    EXPECT_EQ(E.ErrorCode, TARVEL_SQLEXEC);
+  EXPECT_EQ(VerifyError("REPEAT('ab' FOR 2000000000)"),
+            "The result of REPEAT is too large (more than " +
+                std::to_string(LongestRepeatedText()) + " characters) in filter expression");
+
+  // Around the limit: the longest text is built whole, one character more
+  // is refused.
+  const testutil::TScopedSetting<std::int64_t> limit(StatementMemoryLimit(),
+                                                     std::int64_t{1} << 20);
+  const std::int64_t Longest = (1 << 20) - 1;
+  ASSERT_EQ(LongestRepeatedText(), Longest);
+  TTree Dashes = ParseVerified("REPEAT('-' FOR Qty)");
+  ASSERT_TRUE(Dashes);
+  for (const std::int64_t Count : {Longest - 1, Longest, Longest + 1}) {
+    SCOPED_TRACE(Count);
+    Row.Set<std::int32_t>("Qty", static_cast<std::int32_t>(Count));
+    try {
+      const TExpToken& R = EvaluateRow(Dashes, Row);
+      EXPECT_LE(Count, Longest);
+      EXPECT_EQ(TextValue(R).size(), static_cast<std::size_t>(Count));
+    } catch (const ETarvelEngineError& E) {
+      EXPECT_GT(Count, Longest);
+      EXPECT_EQ(E.ErrorMessage, "The result of REPEAT is too large (more than 1048575 characters)");
+    }
   }
-  EXPECT_LE(Constant->FValueBufferSize, 1024);
+  for (const std::int64_t Count : {Longest, Longest + 1}) {
+    SCOPED_TRACE(Count);
+    const std::string Text = "REPEAT('-' FOR " + std::to_string(Count) + ")";
+    if (Count <= Longest) {
+      TTree Constant = ParseVerified(Text);
+      ASSERT_TRUE(Constant);
+      EXPECT_EQ(Constant->FDataSize, Count + 1);
+      continue;
+    }
+    EXPECT_NE(VerifyError(Text), "");
+  }
 }
 
 // REPEAT builds its text by doubling the part made so far: every count,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/expr/StatementMemory.h"
 #include "engine/expr/ConstantList.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/base/AnsiLiterals.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr std::int32_t kMaxLengthArgument = 512;
 constexpr std::uint8_t kMaxScale = 4;
-// A REPEAT whose constant count would give a larger value keeps the size of
-// its text argument; the evaluator grows the buffer as it needs.
-constexpr std::int64_t kMaxRepeatSize = std::int64_t{1} << 30;
 
 void SetResult(TExpToken* T, std::uint8_t Type, std::uint8_t SubType, std::int32_t Size,
                std::uint8_t Decimals) {
@@ -758,9 +756,17 @@ void TExpressionVerifier::VerifyFunction(TExpToken* T) {
       if (Op == eoREPEAT) {
         const TExpToken* Count = T->GetArgumentExpToken(1);
         if (Count->FTokenType == etCONST && !Count->FIsNull) {
+          // A constant count sizes the value. Past the longest text REPEAT
+          // builds, a constant text is refused here; another keeps its own
+          // size and the evaluator grows the buffer as the value needs.
           const std::int64_t N = std::max<std::int64_t>(IntegerValue(Count), 0);
-          const std::int64_t Size = (std::int64_t{Text->FDataSize} - 1) * N + 1;
-          if (Size >= 1 && Size <= kMaxRepeatSize) T->SetDataSize(static_cast<std::int32_t>(Size));
+          const std::int64_t Length = std::int64_t{Text->FDataSize} - 1;
+          const std::int64_t Longest = LongestRepeatedText();
+          if (Length == 0 || (Length > 0 && N <= Longest / Length))
+            T->SetDataSize(static_cast<std::int32_t>(Length * N + 1));
+          else if (Length > 0 && Text->FTokenType == etCONST)
+            GeneralError(T, "The result of REPEAT is too large (more than " +
+                                std::to_string(Longest) + " characters)");
         }
       }
       break;

@@ -305,6 +305,60 @@ TEST(StatementMemory, EveryListStopsAtTheStatementMemoryLimit) {
   }
 }
 
+// A REPEAT result column holds its first 512 characters at every count
+// past them; a count past the statement's memory is refused before
+// anything is built, whether the count is a constant (while the statement
+// is prepared) or comes from a row (REPEAT('x', 2000000000) took 3.9 GB
+// and gave one 'x').
+TEST(StatementMemory, RepeatBuildsNoMoreThanTheStatementMemory) {
+  TTinyDatabase db;
+  // The first row's value of the statement's only column, or its error.
+  auto firstValue = [&](const std::string& Sql) -> std::string {
+    try {
+      auto statement = std::make_unique<TQueryStatement>(&db.Directory());
+      statement->SetMaxNumOfRows(-1);
+      statement->PrepareStatement(Sql, 1, 1);
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      return testing::ReadRows(*result).at(0).at(0);
+    } catch (const ETarvelEngineError& e) {
+      return "error: " + e.EngineMessage;
+    }
+  };
+  for (const int count : {511, 512, 513, 100000}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(firstValue("SELECT REPEAT('x', " + std::to_string(count) + ") FROM t"),
+              std::string(std::min(count, 512), 'x'));
+  }
+  {
+    // At the limit.
+    const testutil::TScopedSetting<std::int64_t> limit(StatementMemoryLimit(), 1 << 20);
+    const std::string longest = std::to_string(LongestRepeatedText());
+    EXPECT_EQ(firstValue("SELECT REPEAT('x', " + longest + ") FROM t"), std::string(512, 'x'));
+    EXPECT_EQ(firstValue("SELECT LENGTH(REPEAT('x', a + " + longest + " - 3)) FROM t"),
+              std::to_string(LongestRepeatedText() - 2));
+    for (const std::string& count : {longest + " + 1", "a + " + longest}) {
+      SCOPED_TRACE(count);
+      const std::string value = firstValue("SELECT REPEAT('x', " + count + ") FROM t");
+      EXPECT_NE(value.find("The result of REPEAT is too large (more than " + longest + " characters)"),
+                std::string::npos)
+          << value;
+    }
+  }
+  const std::string longest = std::to_string(LongestRepeatedText());
+  const std::int64_t before = HeapBytesInUse();
+  ResetPeakHeapBytes();
+  EXPECT_NE(firstValue("SELECT REPEAT('x', 2000000000) FROM t")
+                .find("The result of REPEAT is too large (more than " + longest + " characters)"),
+            std::string::npos);
+  EXPECT_NE(firstValue("SELECT REPEAT('x', a + 1999999999) FROM t")
+                .find("The result of REPEAT is too large (more than " + longest + " characters)"),
+            std::string::npos);
+  const std::int64_t peak = PeakHeapBytes() - before;
+  if (PeakHeapBytes() >= 0) { EXPECT_LT(peak, std::int64_t{16} << 20) << peak << " bytes at the most"; }
+}
+
 // Out of memory at an allocation of a prepare (every one up to 16, then
 // every few, spread over the whole prepare) gives the engine's memory error
 // (11016), never a crash or another exception; a later prepare works.
