@@ -2,8 +2,10 @@
 // inside one transaction with a primary and two secondary indexes, random
 // seeks on the primary key, a full scan in the order of a secondary index,
 // and positioning on a random record number of that index (SQLite: OFFSET on
-// the same order). The record count is $TARVEL_BENCH_RECORDS (default
-// 1,000,000). Prints the ratio of our time to SQLite's for each.
+// the same order), and opening and closing a second cursor on the table
+// alone on the table (SQLite: preparing and finalizing a point query). The record count is
+// $TARVEL_BENCH_RECORDS (default 1,000,000). Prints the ratio of our time
+// to SQLite's for each.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -134,6 +136,11 @@ class TOurs {
       FBuffer.assign(FCursor->RecordSize(), 0);
     }
     return *FCursor;
+  }
+  // Closes the cursor Cursor() keeps (and so the table, its only user).
+  void CloseCursor() {
+    if (FCursor) FCursor->CloseCursor(true);
+    FCursor.reset();
   }
   std::uint8_t* Buffer() { return FBuffer.data(); }
   TDataDirectory& Directory() { return *FDirectory; }
@@ -353,6 +360,34 @@ void BM_PositionSQLite(benchmark::State& State) {
 }
 BENCHMARK(BM_PositionSQLite)->Unit(benchmark::kMicrosecond);
 
+// ---- a cursor opened and closed ---------------------------------------------------------------
+
+// The cursor is the table's only user: each pair opens and closes the
+// table as well, as a program that opens a table for one look-up does.
+void BM_OpenOurs(benchmark::State& State) {
+  EnsureOurs();
+  TOurs& O = Ours();
+  O.CloseCursor();
+  for (auto _ : State) {
+    TDataCursor C(&O.Directory(), false);
+    C.SetTableName("people");
+    C.OpenCursor(false, false);
+    benchmark::DoNotOptimize(C.RecordSize());
+    C.CloseCursor(true);
+  }
+}
+BENCHMARK(BM_OpenOurs)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenSQLite(benchmark::State& State) {
+  EnsurePeer();
+  for (auto _ : State) {
+    sqlite3_stmt* Select = Peer().Prepare("SELECT code, name, city FROM people WHERE code = ?");
+    benchmark::DoNotOptimize(Select);
+    sqlite3_finalize(Select);
+  }
+}
+BENCHMARK(BM_OpenSQLite)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -361,7 +396,7 @@ int main(int argc, char** argv) {
   TRatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   std::printf("\n%d records\n", RecordCount());
-  for (const char* What : {"Append", "Seek", "Scan", "Position"}) {
+  for (const char* What : {"Append", "Seek", "Scan", "Position", "Open"}) {
     double OursTime = 0;
     double PeerTime = 0;
     const std::string Name = What;

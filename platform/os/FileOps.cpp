@@ -11,6 +11,7 @@
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/KeptViews.h"
 #include "platform/os/OSErrors.h"
 #include "platform/os/PathText.h"
 
@@ -81,6 +82,7 @@ bool RenameFile(const std::string& fromNativePath, const std::string& toNativePa
 }
 
 bool ReplaceFile(const std::string& fromNativePath, const std::string& toNativePath) {
+  ForgetKeptViews(toNativePath);
   return FileSystem().RenameReplace(fromNativePath.c_str(), toNativePath.c_str()) == 0;
 }
 
@@ -93,6 +95,7 @@ bool DeleteFile(const std::string& nativePath) {
     errno = EACCES;  // the platform refuses to delete a folder as a file
     return false;
   }
+  ForgetKeptViews(nativePath);
   return FileSystem().Unlink(nativePath.c_str()) == 0;
 }
 

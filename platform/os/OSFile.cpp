@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
+#include <mutex>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/KeptViews.h"
 #include "platform/os/OSErrors.h"
 
 namespace tarvel::os {
@@ -61,7 +64,69 @@ bool CanLockRange(int descriptor, std::int64_t offset, std::int64_t length) {
   return true;
 }
 
+// The views of a closed file (KeptViews.h).
+struct TKeptView {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  void* Head = nullptr;  // kHeadViewBytes long
+  void* View = nullptr;
+  std::int64_t ViewLength = 0;
+};
+
+void Unmap(const TKeptView& Kept) {
+  TErrnoKeeper keep;
+  if (Kept.Head != nullptr)
+    FileSystem().Unmap(Kept.Head, static_cast<std::size_t>(TOSFile::kHeadViewBytes));
+  if (Kept.View != nullptr) FileSystem().Unmap(Kept.View, static_cast<std::size_t>(Kept.ViewLength));
+}
+
+class TKeptViews {
+ public:
+  // Keeps Views; the oldest file goes when there are too many.
+  void Keep(const TKeptView& Views) {
+    TKeptView evicted;
+    {
+      std::lock_guard<std::mutex> lock(FSection);
+      FViews.push_back(Views);
+      if (static_cast<int>(FViews.size()) <= kKeptFiles) return;
+      evicted = FViews.front();
+      FViews.pop_front();
+    }
+    Unmap(evicted);
+  }
+  // The views kept for the file, taken out; false when there are none.
+  bool Take(dev_t Device, ino_t Inode, TKeptView& Views) {
+    std::lock_guard<std::mutex> lock(FSection);
+    for (auto it = FViews.begin(); it != FViews.end(); ++it) {
+      if (it->Device != Device || it->Inode != Inode) continue;
+      Views = *it;
+      FViews.erase(it);
+      return true;
+    }
+    return false;
+  }
+  void Forget(dev_t Device, ino_t Inode) {
+    TKeptView views;
+    while (Take(Device, Inode, views)) Unmap(views);
+  }
+
+ private:
+  std::mutex FSection;
+  std::deque<TKeptView> FViews;
+};
+
+// Never destroyed: files close until the very end of the process.
+TKeptViews& KeptViews() {
+  static auto* kept = new TKeptViews;
+  return *kept;
+}
+
 }  // namespace
+
+void ForgetKeptViews(const std::string& nativePath) {
+  struct stat st {};
+  if (::stat(nativePath.c_str(), &st) == 0) KeptViews().Forget(st.st_dev, st.st_ino);
+}
 
 TOSFile::~TOSFile() { Close(); }
 
@@ -115,6 +180,22 @@ bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
     return false;
   }
   if (sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A shared open takes the views an earlier open of the file left; they
+  // serve only what the file's size now allows, as new views would.
+  struct stat st {};
+  TKeptView kept;
+  if (!exclusive && FileSystem().FStat(fd, &st) == 0 &&
+      KeptViews().Take(st.st_dev, st.st_ino, kept)) {
+    FHeadView = kept.Head;
+    FHeadViewFilled = FHeadView != nullptr ? std::min<std::int64_t>(st.st_size, kHeadViewBytes) : 0;
+    if (FHeadView != nullptr && st.st_size < 1) {
+      // An emptied file: its head is read again once it has one.
+      DropHeadView();
+    }
+    FView = kept.View;
+    FViewLength = kept.ViewLength;
+    FViewFilled = 0;
+  }
   return true;
 }
 
@@ -161,10 +242,26 @@ bool TOSFile::Empty() {
 }
 
 void TOSFile::Close() {
+  // The views of a file that keeps its name wait for its next open. A view
+  // holds the open file description, and with it the description's locks,
+  // after its descriptor is closed: they are released first (the share
+  // lock included), as closing the last descriptor would.
+  TErrnoKeeper keep;
+  struct stat st {};
+  struct flock all = RangeLock(F_UNLCK, 0, 0);
+  if ((FHeadView != nullptr || FView != nullptr) && FDescriptor >= 0 &&
+      FileSystem().FStat(FDescriptor, &st) == 0 && st.st_nlink > 0 &&
+      FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &all) == 0) {
+    KeptViews().Keep({st.st_dev, st.st_ino, FHeadView, FView, FViewLength});
+    FHeadView = nullptr;
+    FHeadViewFilled = 0;
+    FView = nullptr;
+    FViewLength = 0;
+    FViewFilled = 0;
+  }
   DropHeadView();
   DropView();
   if (FDescriptor >= 0) {
-    TErrnoKeeper keep;
     FileSystem().Close(FDescriptor);
     FDescriptor = -1;
   }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/os/FileOps.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSErrors.h"
 #include "platform/os/TestFolder_testutil.h"
@@ -423,6 +424,82 @@ TEST_F(OSFileTest, ContentsViewShowsWritesAndGrowthWithoutReads) {
   ASSERT_TRUE(alone.Open(Path(), false, true, false));
   EXPECT_FALSE(alone.ReadView(bytes, 4, 0));
   EXPECT_EQ(counting.Maps, maps);
+}
+
+// Counts the views made and let go through it.
+struct TMapCounter : TFileSystem {
+  int Maps = 0;
+  int Unmaps = 0;
+  void* MapShared(int fd, std::size_t length) override {
+    ++Maps;
+    return DefaultFileSystem().MapShared(fd, length);
+  }
+  int Unmap(void* address, std::size_t length) override {
+    ++Unmaps;
+    return DefaultFileSystem().Unmap(address, length);
+  }
+};
+
+// A file closed and opened again finds the views it had: opening and
+// closing it maps and unmaps nothing. What the views serve follows the
+// file's size now (changed while it was closed); a file deleted or
+// replaced through the file operations lets its views go.
+TEST_F(OSFileTest, ViewsWaitForTheFilesNextOpen) {
+  TMapCounter counting;
+  TInstalled installed(&counting);
+  char bytes[8] = {};
+  {
+    TOSFile f;
+    ASSERT_TRUE(f.Open(Path(), true, false, false));
+    ASSERT_TRUE(f.ReadHead(bytes, 4));
+    ASSERT_TRUE(f.ReadView(bytes, 4, 2));
+  }
+  EXPECT_EQ(counting.Maps, 2);
+  // (Keeping them may have let go the views of an older file.)
+  const int unmaps = counting.Unmaps;
+  for (int run = 0; run < 3; ++run) {
+    TOSFile f;
+    ASSERT_TRUE(f.Open(Path(), true, false, false));
+    ASSERT_TRUE(f.ReadHead(bytes, 4));
+    EXPECT_EQ(std::string(bytes, 4), "0123");
+    ASSERT_TRUE(f.ReadView(bytes, 4, 6));
+    EXPECT_EQ(std::string(bytes, 4), "6789");
+  }
+  EXPECT_EQ(counting.Maps, 2);
+  EXPECT_EQ(counting.Unmaps, unmaps);
+
+  // Shortened while closed: nothing past the end is served.
+  {
+    TOSFile owner;
+    ASSERT_TRUE(owner.Open(Path(), false, true, false));
+    ASSERT_TRUE(owner.SetSize(3));
+  }
+  {
+    TOSFile f;
+    ASSERT_TRUE(f.Open(Path(), true, false, false));
+    EXPECT_FALSE(f.ReadHead(bytes, 4));
+    EXPECT_FALSE(f.ReadView(bytes, 2, 2));
+    ASSERT_TRUE(f.ReadHead(bytes, 3));
+    EXPECT_EQ(std::string(bytes, 3), "012");
+    ASSERT_TRUE(f.ReadView(bytes, 2, 1));
+    EXPECT_EQ(std::string(bytes, 2), "12");
+  }
+  EXPECT_EQ(counting.Maps, 2);
+
+  // Another file under the name gets views of its own.
+  dir.WriteFile("u.dat", "abcdefghij");
+  ASSERT_TRUE(ReplaceFile(dir / "u.dat", Path()));
+  EXPECT_EQ(counting.Unmaps, unmaps + 2);
+  {
+    TOSFile f;
+    ASSERT_TRUE(f.Open(Path(), true, false, false));
+    ASSERT_TRUE(f.ReadHead(bytes, 4));
+    EXPECT_EQ(std::string(bytes, 4), "abcd");
+  }
+  EXPECT_EQ(counting.Maps, 3);
+  const int beforeDelete = counting.Unmaps;
+  ASSERT_TRUE(DeleteFile(Path()));
+  EXPECT_EQ(counting.Unmaps, beforeDelete + 1);
 }
 
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
