@@ -2,6 +2,8 @@
 
 #include "engine/server/BaseThread.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <random>
@@ -105,8 +107,14 @@ void TBaseThread::RunConnection() {
         Log(lcError, leNone, std::string("Internal error processing request [") + e.what() + "]");
         CloseConnection();
       }
+      if (FReturnMemoryAfterSend) {
+        FReturnMemoryAfterSend = false;
+        ::malloc_trim(0);
+      }
     }
     Reset();
+    // What the connection's session and statements held is free now.
+    ::malloc_trim(0);
   } catch (const std::exception& e) {
     Log(lcError, leNone, std::string("Internal error [") + e.what() + "]");
   }

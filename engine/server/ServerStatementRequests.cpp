@@ -450,6 +450,7 @@ void TServerThread::HandleFreeStatement() {
   ServerSession()->Handles().Remove(handle);
   if (TDataCursor* result = statement->ResultTable())
     ServerSession()->Handles().RemoveObject(result);
+  FReturnMemoryAfterSend = true;
   try {
     delete statement;
   } catch (const std::exception& e) {
