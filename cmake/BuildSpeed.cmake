@@ -1,14 +1,13 @@
 # What keeps a fresh build and the test run short on a small machine.
 #
 # - Unity builds (TARVEL_UNITY, on in Debug builds other than the fuzz
-#   build): the units of each engine and platform layer, of its test
-#   helpers and of its tests are compiled TARVEL_UNITY_BATCH at a time, as
-#   one unit that includes them. A sanitized unit at -O0 spends most of its time on what its
+#   build): the units of each layer (engine, platform and application), of
+#   its test helpers and of its tests are compiled TARVEL_UNITY_BATCH at a
+#   time, as one unit that includes them. A sanitized unit at -O0 spends most of its time on what its
 #   headers bring in (the standard library, GoogleTest, Qt) and on the code
 #   of the inline functions and templates it uses, and a batch does that
 #   work once for its units: the compiles of a layer or of its tests take
-#   about 60% less CPU time. The application layers (app/) are not batched
-#   yet (CMakeLists.txt).
+#   about 60% less CPU time.
 #   The units of a batch share one translation unit, so two of them must not
 #   define the same file-local name (anonymous namespace, static): a unit
 #   that does and is not renamed is listed in its layer's SEPARATE files and

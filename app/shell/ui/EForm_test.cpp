@@ -205,9 +205,9 @@ class TKeyEditorWindow : public ui::TForm, public IKeyEditor {
 class EFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::EnsureApplication();
-    testing::ClearModalAnswers();
-    testing::ClearShownMessages();
+    ui::testing::EnsureApplication();
+    ui::testing::ClearModalAnswers();
+    ui::testing::ClearShownMessages();
     FUser = SessionUser();
     FCaptions = LabelCaptions();
     FDialogs = ShellDialogs();
@@ -223,13 +223,13 @@ class EFormTest : public ::testing::Test {
     ShellDialogs().SystemInformation = maker("SystemInformation");
   }
   void TearDown() override {
-    EXPECT_EQ(testing::PendingModalAnswers(), 0u);
-    testing::ClearModalAnswers();
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    ui::testing::ClearModalAnswers();
     SessionUser() = FUser;
     LabelCaptions() = FCaptions;
     ShellDialogs() = FDialogs;
     EFormGlobals().KeyEditorSwitch = FGlobals;
-    testing::ProcessEvents();
+    ui::testing::ProcessEvents();
   }
   TFormPtr<TTestWindow> Window(int tag = 0) {
     TFormPtr<TTestWindow> w(ui::TForm::Create<TTestWindow>(nullptr, tag));
@@ -239,7 +239,7 @@ class EFormTest : public ::testing::Test {
   }
   // Answers the next modal window with its name.
   void AnswerWithName() {
-    testing::AnswerNextModal([this](QWidget& w) {
+    ui::testing::AnswerNextModal([this](QWidget& w) {
       Answered.push_back(w.objectName().toStdString());
       return mrOk;
     });
@@ -292,12 +292,12 @@ TEST_F(EFormTest, ResourceGivesNameCaptionKeyPreviewComponentsAndCentre) {
   QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(form->x(), screen.x() + (screen.width() - form->width()) / 2) << "centred";
   EXPECT_EQ(form->y(), screen.y() + (screen.height() - form->height()) / 2);
-  testing::SaveWindowPicture(*form, "EForm");
+  ui::testing::SaveWindowPicture(*form, "EForm");
 }
 
 TEST_F(EFormTest, EnterMovesToTheNextControlAndPressesAFocusedButton) {
   auto w = Window();
-  testing::SaveWindowPicture(*w, "EFormDescendant");
+  ui::testing::SaveWindowPicture(*w, "EFormDescendant");
   w->Edit1->setFocus();
   Key(w->Edit1, Qt::Key_Return);
   EXPECT_EQ(w->ActiveControl(), w->Combo);
@@ -384,7 +384,7 @@ TEST_F(EFormTest, EscapeClosesUnlessKeptOpen) {
   {
     // A modal window closed by Escape returns mrCancel.
     TFormPtr<TTestWindow> w(ui::TForm::Create<TTestWindow>(nullptr, 0));
-    testing::AnswerNextModal([&](QWidget&) {
+    ui::testing::AnswerNextModal([&](QWidget&) {
       w->Edit1->setFocus();
       Key(w->Edit1, Qt::Key_Escape);
       return mrNone;
@@ -430,7 +430,7 @@ TEST_F(EFormTest, CtrlLetterCommandsOpenTheirDialogs) {
     return lookup;
   };
   w->FLookupLoadEnabled = true;
-  testing::AnswerNextModal([&](QWidget& win) {
+  ui::testing::AnswerNextModal([&](QWidget& win) {
     EXPECT_EQ(EFormGlobals().TaxpayerLookup, &win) << "kept in the global reference while it exists";
     EXPECT_EQ(lookup->Start, "J-1234");
     EXPECT_TRUE(lookup->LoadEnabled);
@@ -464,7 +464,7 @@ TEST_F(EFormTest, CtrlPPrintsTheWindowToPdf) {
   const QString pdf = QDir::current().filePath("screens/EFormPrint.pdf");
   QDir().mkpath("screens");
   QFile::remove(pdf);
-  testing::AnswerNextModal([&](QWidget& dialog) {
+  ui::testing::AnswerNextModal([&](QWidget& dialog) {
     auto* print = qobject_cast<QPrintDialog*>(&dialog);
     EXPECT_NE(print, nullptr);
     print->printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -476,24 +476,24 @@ TEST_F(EFormTest, CtrlPPrintsTheWindowToPdf) {
   QFile file(pdf);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.read(5) == "%PDF-");
-  EXPECT_TRUE(testing::ShownMessages().empty());
+  EXPECT_TRUE(ui::testing::ShownMessages().empty());
 
   // A printer that cannot start: standard message 38.
-  testing::AnswerNextModal([&](QWidget& dialog) {
+  ui::testing::AnswerNextModal([&](QWidget& dialog) {
     auto* print = static_cast<QPrintDialog*>(&dialog);
     print->printer()->setOutputFormat(QPrinter::PdfFormat);
     print->printer()->setOutputFileName("/nonexistent-folder/x.pdf");
     return QDialog::Accepted;
   });
-  testing::AnswerNextModal(mrOk);
+  ui::testing::AnswerNextModal(mrOk);
   w->SendSysCommand(160);
-  ASSERT_EQ(testing::ShownMessages().size(), 1u);
-  EXPECT_EQ(testing::ShownMessages()[0].Text, "La forma no puede ser impresa");
-  EXPECT_EQ(testing::ShownMessages()[0].Kind, TMsgDlgType::mtError);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "La forma no puede ser impresa");
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Kind, TMsgDlgType::mtError);
   // A cancelled dialog prints nothing and says nothing.
-  testing::AnswerNextModal(QDialog::Rejected);
+  ui::testing::AnswerNextModal(QDialog::Rejected);
   w->SendSysCommand(160);
-  EXPECT_EQ(testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
 }
 
 TEST_F(EFormTest, SystemMenuItemsFollowTheUsersFlags) {
@@ -611,23 +611,23 @@ TEST_F(EFormTest, EveryStandardMessageShowsItsTextKindAndOkButton) {
   auto w = Window();
   for (int n = 0; n < kStandardMessageCount; ++n) {
     const std::string& entry = StandardMessages()[static_cast<std::size_t>(n)];
-    testing::ClearShownMessages();
+    ui::testing::ClearShownMessages();
     if (entry.empty() || entry[0] < '0' || entry[0] > '9') {
       EXPECT_THROW(w->Perform(kStandardMessageCommand, 0, n), EConvertError) << n;
-      EXPECT_TRUE(testing::ShownMessages().empty());
+      EXPECT_TRUE(ui::testing::ShownMessages().empty());
       continue;
     }
     if (n == 3) {
-      testing::AnswerNextModal([](QWidget& box) {
-        testing::SaveWindowPicture(box, "StandardMessage3");
+      ui::testing::AnswerNextModal([](QWidget& box) {
+        ui::testing::SaveWindowPicture(box, "StandardMessage3");
         return mrOk;
       });
     } else {
-      testing::AnswerNextModal(mrOk);
+      ui::testing::AnswerNextModal(mrOk);
     }
     w->Perform(kStandardMessageCommand, n % 2, n);
-    ASSERT_EQ(testing::ShownMessages().size(), 1u) << n;
-    const auto& shown = testing::ShownMessages()[0];
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u) << n;
+    const auto& shown = ui::testing::ShownMessages()[0];
     QString expected = QString::fromStdString(entry.substr(1));
     expected.replace('\r', '\n');
     EXPECT_EQ(shown.Text, expected) << n;
@@ -636,14 +636,14 @@ TEST_F(EFormTest, EveryStandardMessageShowsItsTextKindAndOkButton) {
     EXPECT_EQ(shown.Buttons, static_cast<TMsgDlgButtons>(mbOK)) << n;
     EXPECT_EQ(shown.HelpContext, 0);
   }
-  testing::ClearShownMessages();
-  testing::AnswerNextModal(mrOk);
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(mrOk);
   w->ShowStandardMessage(38);
-  ASSERT_EQ(testing::ShownMessages().size(), 1u);
-  EXPECT_EQ(testing::ShownMessages()[0].Text, "La forma no puede ser impresa");
-  EXPECT_EQ(testing::ShownMessages()[0].Kind, TMsgDlgType::mtError);
-  EXPECT_EQ(testing::ShownMessages()[0].Caption, "Error");
-  EXPECT_EQ(testing::ShownMessages()[0].Result, mrOk);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "La forma no puede ser impresa");
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Kind, TMsgDlgType::mtError);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Caption, "Error");
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Result, mrOk);
   EXPECT_THROW(w->Perform(kStandardMessageCommand, 0, 120), EConvertError);
   EXPECT_THROW(w->Perform(kStandardMessageCommand, 0, -1), EConvertError);
 }
@@ -652,12 +652,12 @@ TEST_F(EFormTest, PriceLevelCaptionsOnLabelsByTag) {
   LabelCaptions()[3] = "Mayorista :";
   {
     auto w = Window();
-    EXPECT_EQ(testing::Find<QLabel>(*w, "LabelPrecio4")->text(), "Mayorista :");
+    EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelPrecio4")->text(), "Mayorista :");
   }
   LabelCaptions()[3] = "";
   {
     auto w = Window();
-    EXPECT_EQ(testing::Find<QLabel>(*w, "LabelPrecio4")->text(), "");
+    EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelPrecio4")->text(), "");
   }
 }
 
