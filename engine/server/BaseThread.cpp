@@ -147,10 +147,10 @@ std::int32_t TBaseThread::MaxFrameSize() const {
 TBaseThread::TReceiveState TBaseThread::Receive() {
   TReceiveOptions options;
   std::int32_t timeout = FDataServer->TimeoutMilliseconds();
-  if (FCountedPending) {
+  const std::int32_t loginTimeout = FDataServer->Limits().LoginTimeout;
+  if (FCountedPending && loginTimeout > 0) {
     // Not logged in yet: only what is left of the log-in time.
-    const auto allowed = static_cast<std::uint32_t>(
-        std::max(0, FDataServer->Limits().LoginTimeout) * 1000);
+    const auto allowed = static_cast<std::uint32_t>(loginTimeout) * 1000u;
     const std::uint32_t spent = TicksElapsed(FAccepted, GetTicks());
     if (spent >= allowed) return rsTimeOut;
     timeout = static_cast<std::int32_t>(

@@ -69,7 +69,7 @@ struct TServerLimits {
   std::int32_t MaxPendingPerAddress = 8;
   // The time (seconds) a connection has from its acceptance to complete
   // its log-in (a person may be typing a password meanwhile); it is closed
-  // then, whatever it sent meanwhile.
+  // then, whatever it sent meanwhile (0: no such time).
   std::int32_t LoginTimeout = 30;
   // Failed logins one connection may make before it is closed.
   std::int32_t MaxLoginFailures = 3;

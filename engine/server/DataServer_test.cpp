@@ -207,6 +207,22 @@ std::string TempFolder() {
   return ::mkdtemp(pattern.data());
 }
 
+// Sends otherwise valid frames a byte at a time, one after another, until
+// Stop or until the server closes.
+void Trickle(TRawClient& Client, const std::atomic<bool>& Stop) {
+  TFrameWriter w;
+  w.BeginPack();
+  TFrameOptions options;
+  options.Code = REQUEST_PING;
+  w.EndPack(options);
+  while (!Stop) {
+    for (std::uint8_t byte : w.Frame()) {
+      if (Stop || Client.Socket->WriteSome(&byte, 1) <= 0) return;
+      std::this_thread::sleep_for(200ms);  // the pace of a slow peer, not a wait for anything
+    }
+  }
+}
+
 class DataServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -588,23 +604,9 @@ TEST_F(DataServerTest, IdleAndSlowConnectionsCloseWhileANormalClientIsServed) {
   TRawClient idle(server->MainPort());
   TRawClient slow(server->MainPort());
   std::atomic<bool> stop{false};
-  std::thread trickle([&] {
-    // A byte at a time of otherwise valid frames, one after another until
-    // the server closes: a server that waited for the whole frame would
-    // keep this connection for ever.
-    TFrameWriter w;
-    w.BeginPack();
-    TFrameOptions options;
-    options.Code = REQUEST_PING;
-    w.EndPack(options);
-    while (!stop) {
-      for (std::uint8_t byte : w.Frame()) {
-        if (stop) return;
-        if (slow.Socket->WriteSome(&byte, 1) <= 0) return;
-        std::this_thread::sleep_for(200ms);  // the pace of a slow peer, not a wait for anything
-      }
-    }
-  });
+  // A server that waited for the whole frame would keep this connection
+  // for ever.
+  std::thread trickle([&] { Trickle(slow, stop); });
   auto normal = Client();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(normal->GetRemoteServerName(), "Central");
@@ -661,19 +663,7 @@ TEST_F(DataServerTest, ConnectionsThatNeverLogInKeepNoLogInOutPastTheLogInTime) 
     if (i < 3) client->Connect();
     if (i >= idle) {
       TRawClient* self = client.get();
-      trickles.emplace_back([&stop, self] {
-        TFrameWriter w;
-        w.BeginPack();
-        TFrameOptions options;
-        options.Code = REQUEST_PING;
-        w.EndPack(options);
-        while (!stop) {
-          for (std::uint8_t byte : w.Frame()) {
-            if (stop || self->Socket->WriteSome(&byte, 1) <= 0) return;
-            std::this_thread::sleep_for(200ms);  // a slow peer's pace
-          }
-        }
-      });
+      trickles.emplace_back([&stop, self] { Trickle(*self, stop); });
     } else if (i < 3) {
       TRawClient* self = client.get();
       trickles.emplace_back([&stop, self] {
