@@ -1,5 +1,7 @@
 #include "engine/base/OSFileRoutines.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "engine/base/PathRoutines.h"
@@ -100,6 +102,21 @@ TOSFileHandle OpenOSFileAt(const std::string& Native, bool ReadOnly, bool Exclus
     return kInvalidOSFileHandle;
   }
   return record;
+}
+
+bool OSNameIsLink(const std::string& Native) {
+  if (Native.rfind("/proc/self/fd/", 0) == 0) return false;
+  struct stat named {};
+  return ::lstat(Native.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+}
+
+bool OSFileNamedBy(TOSFileHandle Handle, const std::string& Native) {
+  if (!CheckHandle(Handle)) return false;
+  if (Native.rfind("/proc/self/fd/", 0) == 0) return true;
+  struct stat held {}, named {};
+  return ::fstat(Handle->File.Descriptor(), &held) == 0 &&
+         ::lstat(Native.c_str(), &named) == 0 && !S_ISLNK(named.st_mode) &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 TOSFileHandle CreateOSFile(const std::string& Name, bool Temporary, bool Hidden) {

@@ -55,6 +55,13 @@ TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive,
                          bool Temporary);
 TOSFileHandle OpenOSFileAt(const std::string& Native, bool ReadOnly, bool Exclusive,
                            bool Hidden, bool Temporary);
+// True when the last part of Native is a symbolic link (a descriptor's
+// own name under /proc/self/fd, which names a file already held, is not
+// counted as one).
+bool OSNameIsLink(const std::string& Native);
+// True when Native, its last part not followed, still names the file Handle
+// has open.
+bool OSFileNamedBy(TOSFileHandle Handle, const std::string& Native);
 // Creates or empties the file for reading and writing, not shared. An
 // existing file that another handle has open is refused, not emptied. A
 // Temporary file is made only under a new name: an existing one fails

@@ -2,9 +2,10 @@
 
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/base/DataEngine.h"
+#include "engine/base/SafeObjectSerial.h"
 
 namespace tarvel {
 
@@ -16,9 +17,11 @@ static_assert(std::char_traits<char>::length(TDataEngine::kDefaultSignature) == 
 // The registry of live safe objects. Kept in a function-local static so that
 // objects built during static initialisation find it ready; it is never
 // destroyed, so objects freed during static destruction still find it.
+// Each live address maps to the serial its object was given.
 struct TSafeObjectRegistry {
   std::mutex Lock;
-  std::unordered_set<const void*> Live;
+  std::unordered_map<const void*, std::uint64_t> Live;
+  std::uint64_t LastSerial = 0;
 };
 
 TSafeObjectRegistry& Registry() {
@@ -33,7 +36,7 @@ TSafeObject::TSafeObject() {
   std::memcpy(&FSignature[1], TDataEngine::kDefaultSignature, kSignatureLength);
   TSafeObjectRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.Lock);
-  registry.Live.insert(static_cast<const void*>(this));
+  registry.Live[static_cast<const void*>(this)] = ++registry.LastSerial;
 }
 
 TSafeObject::~TSafeObject() { InvalidateObject(); }
@@ -59,6 +62,16 @@ bool TSafeObject::IsObject(const void* Reference) {
   if (object->FSignature[0] != kSignatureLength) return false;
   return std::memcmp(&object->FSignature[1], TDataEngine::kDefaultSignature,
                      kSignatureLength) == 0;
+}
+
+std::uint64_t SafeObjectSerial(const void* Reference) {
+  if (Reference == nullptr) return 0;
+  TSafeObjectRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.Lock);
+  const auto it = registry.Live.find(Reference);
+  if (it == registry.Live.end()) return 0;
+  if (static_cast<const TSafeObject*>(Reference)->Signature()[0] != kSignatureLength) return 0;
+  return it->second;
 }
 
 }  // namespace tarvel

@@ -457,6 +457,13 @@ std::int64_t TPhysicalFile::FileSize() {
   return SeekOSFile(FPhysicalHandle, 2, 0);
 }
 
+// A server opens its files only under their own names: a symbolic link
+// planted in a database folder would lead its clients to a file elsewhere.
+// (Checked on the open file, so a link swapped in meanwhile is seen too.)
+bool TPhysicalFile::NamedWithoutLink(const std::string& Native) const {
+  return FDataEngine == nullptr || !FDataEngine->IsServer || OSFileNamedBy(FPhysicalHandle, Native);
+}
+
 std::int32_t TPhysicalFile::Open() {
   std::lock_guard guard(FFileSection);
   if (FUseCount == 0) {
@@ -485,6 +492,12 @@ std::int32_t TPhysicalFile::Open() {
       if (FPhysicalHandle != kInvalidOSFileHandle) FReadOnly = true;
     }
     if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
+    if (!NamedWithoutLink(native)) {
+      CloseOSFile(FPhysicalHandle);
+      FPhysicalHandle = kInvalidOSFileHandle;
+      errno = ELOOP;
+      return -PendingOSError(FDataEngine);
+    }
   }
   const std::int32_t handle = TBaseFile::Open();
   if (handle < 0 && FUseCount == 0) {
@@ -505,8 +518,19 @@ std::int32_t TPhysicalFile::CreateNew() {
   }
   // A temporary file is created only under a new name: it never empties a
   // file that exists (another process may have made it).
+  std::string native;
+  if (FDataEngine != nullptr && FDataEngine->IsServer && OSNativeFileName(FFileName, native) && OSNameIsLink(native)) {
+    errno = ELOOP;
+    return -PendingOSError(FDataEngine);
+  }
   FPhysicalHandle = CreateOSFile(FFileName, FTemporary, FHidden);
   if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
+  if (!native.empty() && !NamedWithoutLink(native)) {
+    CloseOSFile(FPhysicalHandle);
+    FPhysicalHandle = kInvalidOSFileHandle;
+    errno = ELOOP;
+    return -PendingOSError(FDataEngine);
+  }
   FReadOnly = false;
   FMarkedReadOnly = false;
   const std::int32_t handle = TBaseFile::CreateNew();

@@ -257,6 +257,9 @@ class TPhysicalFile : public TBaseFile {
   // errno set when it is refused). A file that cannot be opened for
   // writing is held read-only, which still excludes exclusive holders.
   TOSFileHandle HoldExclusively();
+  // The open file is the one Native names, its last part not followed (a
+  // server's rule; always true otherwise).
+  bool NamedWithoutLink(const std::string& Native) const;
 
   TOSFileHandle FPhysicalHandle = kInvalidOSFileHandle;
 };

@@ -188,6 +188,11 @@ bool TAdminThread::HandleReconnect() {
 }
 
 void TAdminThread::HandleLogin() {
+  // One login per session: a second one would count its user again.
+  if (!FSession->UserName().empty()) {
+    ReplyUnknownRequest();
+    return;
+  }
   std::string user, password;
   try {
     ReadLoginRequest(user, password);
@@ -201,6 +206,7 @@ void TAdminThread::HandleLogin() {
                   "Connection rejected, max user connections reached", user);
     } else {
       FDataServer->LoginAdminSession(static_cast<TAdminSession*>(FSession), user);
+      NoteLoggedIn();
       SetResultCode(0);
       Log(lcInformation, leLogin, "Admin login");
       BeginPack();

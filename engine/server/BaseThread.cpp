@@ -48,12 +48,12 @@ TBaseThread::~TBaseThread() {
   if (FClientEncryptionData != nullptr) TDataServer::FreeCipher(FClientEncryptionData);
 }
 
-void TBaseThread::SetSession(TBaseSession* Value) {
-  FSession = Value;
-  if (Value != nullptr && FCountedPending) {
-    FCountedPending = false;
-    FDataServer->ReleasePendingConnection();
-  }
+void TBaseThread::SetSession(TBaseSession* Value) { FSession = Value; }
+
+void TBaseThread::NoteLoggedIn() {
+  if (!FCountedPending) return;
+  FCountedPending = false;
+  FDataServer->ReleasePendingConnection(FPendingAddress);
 }
 
 std::string TBaseThread::SessionUserName() const {
@@ -76,11 +76,10 @@ void TBaseThread::Serve(TDataClientSocket& Socket) {
   FSocket = &Socket;
   FThreadID = GetThreadID();
   FCountedPending = true;
+  FPendingAddress = Socket.RemoteAddress();
+  FAccepted = GetTicks();
   RunConnection();
-  if (FCountedPending) {
-    FCountedPending = false;
-    FDataServer->ReleasePendingConnection();
-  }
+  NoteLoggedIn();  // (or gone: either way no longer pending)
   FSocket = nullptr;
 }
 
@@ -155,7 +154,16 @@ std::int32_t TBaseThread::MaxFrameSize() const {
 
 TBaseThread::TReceiveState TBaseThread::Receive() {
   TReceiveOptions options;
-  const std::int32_t timeout = FDataServer->TimeoutMilliseconds();
+  std::int32_t timeout = FDataServer->TimeoutMilliseconds();
+  const std::int32_t loginTimeout = FDataServer->Limits().LoginTimeout;
+  if (FCountedPending && loginTimeout > 0) {
+    // Not logged in yet: only what is left of the log-in time.
+    const auto allowed = static_cast<std::uint32_t>(loginTimeout) * 1000u;
+    const std::uint32_t spent = TicksElapsed(FAccepted, GetTicks());
+    if (spent >= allowed) return rsTimeOut;
+    timeout = static_cast<std::int32_t>(
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(timeout, 1)), allowed - spent));
+  }
   options.TimeOutMilliseconds = timeout;
   options.WholeFrameMilliseconds = timeout;
   options.OwnSignature = GetDataEngine().SignatureDigest();
@@ -431,6 +439,7 @@ bool TBaseThread::FinishReconnect(std::uint32_t SessionID, const std::function<b
   if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
     return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
                            "Connection rejected, max user connections reached");
+  if (!FSession->UserName().empty()) NoteLoggedIn();
   SetResultCode(0);
   Log(lcInformation, leReconnect, AcceptedText);
   BeginPack();

@@ -202,8 +202,13 @@ class TBaseThread : public TConnectionHandler {
   std::int32_t FClientThread = 0;
   std::uint16_t FRequestCode = 0;
   std::uint16_t FResultCode = 0;
-  // Counted as a connection without a session until one is bound.
+  // Counted as a connection not logged in (from FPendingAddress) until it
+  // logs in; it must do so before FLoginDeadline (ticks).
   bool FCountedPending = false;
+  std::string FPendingAddress;
+  std::uint32_t FAccepted = 0;
+  // The connection's session logged in (or one logged in was bound to it).
+  void NoteLoggedIn();
   std::int32_t FFailedLogins = 0;
 
  private:

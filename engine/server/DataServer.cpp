@@ -2,6 +2,8 @@
 
 #include "engine/server/DataServer.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -41,7 +43,7 @@ std::string ListenerText(const std::string& Address, std::int32_t Port) {
 // ---- life cycle -------------------------------------------------------------------------------
 
 TDataServer::TDataServer(const TDataServerParams& Params)
-    : FParams(Params), FRandom(std::random_device{}()) {
+    : FParams(Params) {
   TDataEngine& engine = GetDataEngine();
   const std::string transportKey = FParams.EncryptionPassword.empty()
                                        ? FParams.ConfigSettings.Password
@@ -219,18 +221,30 @@ void TDataServer::StopAdminServer() {
 }
 
 bool TDataServer::AdmitConnection(const std::string& Address) {
-  const std::int32_t limit = FParams.Limits.MaxPendingConnections;
-  if (FPendingConnections.fetch_add(1) >= limit) {
-    FPendingConnections.fetch_sub(1);
-    LogEvent(Now(), lcWarning, leMaxConnect,
-             "Connection refused, too many connections without a session", kServerVersion, 0,
-             Address, false, {}, 0, 0, 0);
-    return false;
+  const TServerLimits& limits = FParams.Limits;
+  {
+    std::lock_guard<std::mutex> lock(FPendingSection);
+    std::int32_t& fromAddress = FPendingByAddress[Address];
+    if (FPendingConnections < limits.MaxPendingConnections &&
+        fromAddress < limits.MaxPendingPerAddress) {
+      ++FPendingConnections;
+      ++fromAddress;
+      return true;
+    }
+    if (fromAddress == 0) FPendingByAddress.erase(Address);
   }
-  return true;
+  LogEvent(Now(), lcWarning, leMaxConnect,
+           "Connection refused, too many connections without a session", kServerVersion, 0,
+           Address, false, {}, 0, 0, 0);
+  return false;
 }
 
-void TDataServer::ReleasePendingConnection() { FPendingConnections.fetch_sub(1); }
+void TDataServer::ReleasePendingConnection(const std::string& Address) {
+  std::lock_guard<std::mutex> lock(FPendingSection);
+  --FPendingConnections;
+  const auto it = FPendingByAddress.find(Address);
+  if (it != FPendingByAddress.end() && --it->second <= 0) FPendingByAddress.erase(it);
+}
 
 bool TDataServer::AddressPaused(const std::string& Address) {
   std::lock_guard<std::mutex> lock(FFailureSection);
@@ -317,7 +331,11 @@ std::int32_t TDataServer::GetServerConnectedSessionCount() {
 }
 
 bool TDataServer::CheckMaxConnections() {
-  return GetServerConnectedSessionCount() < FConfiguration->MaxConnections();
+  std::lock_guard<std::recursive_mutex> lock(FServerSessionSection);
+  const auto loggedIn = std::count_if(
+      FServerSessions.begin(), FServerSessions.end(),
+      [](const TServerSession* S) { return S->Connected() && !S->UserName().empty(); });
+  return loggedIn < FConfiguration->MaxConnections();
 }
 
 bool TDataServer::GetServerSessionInfo(std::int32_t SessionNum, TServerSessionInfo& Info) {
@@ -345,7 +363,10 @@ std::int32_t TDataServer::GetAdminSessionCount() {
 std::uint32_t TDataServer::NewSessionID() {
   std::lock_guard<std::mutex> lock(FIDSection);
   for (;;) {
-    const std::uint32_t id = FRandom();
+    std::uint32_t id = 0;
+    // (The system's random source: a client that saw some IDs cannot tell
+    // the next ones; getrandom waits only until the source is ready.)
+    if (::getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id)) continue;
     if (id != 0 && FIssuedIDs.insert(id).second) return id;
   }
 }

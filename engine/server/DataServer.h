@@ -22,8 +22,8 @@
 //               DeadSessionExpires seconds, are removed with their client's
 //               in-memory folder
 //
-// Session IDs are random, non-zero, and never given twice while the server
-// object lives.
+// Session IDs are drawn from the system's random source, non-zero, and
+// never given twice while the server object lives.
 //
 // Login failures: a connection is closed after MaxLoginFailures failed
 // logins; an address that failed AddressFailureLimit times within
@@ -40,7 +40,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -63,8 +62,15 @@ class TBaseThread;
 // The server's own limits (settings of the host program; the defaults are
 // what a server without settings uses).
 struct TServerLimits {
-  // Connections that have no session yet; more are closed at once.
+  // Connections that have not logged in yet, of both ports together, and
+  // of them from one client address; more are closed at once. They never
+  // take a place of MaxConnections, which counts logged-in sessions only.
   std::int32_t MaxPendingConnections = 32;
+  std::int32_t MaxPendingPerAddress = 8;
+  // The time (seconds) a connection has from its acceptance to complete
+  // its log-in (a person may be typing a password meanwhile); it is closed
+  // then, whatever it sent meanwhile (0: no such time).
+  std::int32_t LoginTimeout = 30;
   // Failed logins one connection may make before it is closed.
   std::int32_t MaxLoginFailures = 3;
   std::int32_t AddressFailureLimit = 10;
@@ -164,9 +170,10 @@ class TDataServer final : public TDataServerBase {
   TDataLogRecord GetLogRecord(std::int32_t Number);
 
   // ---- connection accounting --------------------------------------------------------
+  // Fewer connected sessions are logged in than MaxConnections allows.
   bool CheckMaxConnections();
-  // A connection without a session ends or gets one.
-  void ReleasePendingConnection();
+  // A connection not logged in yet, admitted from Address, ends or logs in.
+  void ReleasePendingConnection(const std::string& Address);
   // Login failures by address.
   bool AddressPaused(const std::string& Address);
   void NoteLoginFailure(const std::string& Address);
@@ -241,9 +248,10 @@ class TDataServer final : public TDataServerBase {
 
   std::mutex FIDSection;
   std::unordered_set<std::uint32_t> FIssuedIDs;
-  std::mt19937 FRandom;
 
-  std::atomic<std::int32_t> FPendingConnections{0};
+  std::mutex FPendingSection;
+  std::int32_t FPendingConnections = 0;
+  std::map<std::string, std::int32_t> FPendingByAddress;
   struct TAddressFailures {
     std::vector<TDateTime> Times;
     TDateTime PausedUntil = 0;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <mutex>
 #include <thread>
@@ -204,6 +205,22 @@ std::string TempFolder() {
   ::mkdir(root.c_str(), 0700);
   std::string pattern = root + "/srvXXXXXX";
   return ::mkdtemp(pattern.data());
+}
+
+// Sends otherwise valid frames a byte at a time, one after another, until
+// Stop or until the server closes.
+void Trickle(TRawClient& Client, const std::atomic<bool>& Stop) {
+  TFrameWriter w;
+  w.BeginPack();
+  TFrameOptions options;
+  options.Code = REQUEST_PING;
+  w.EndPack(options);
+  while (!Stop) {
+    for (std::uint8_t byte : w.Frame()) {
+      if (Stop || Client.Socket->WriteSome(&byte, 1) <= 0) return;
+      std::this_thread::sleep_for(200ms);  // the pace of a slow peer, not a wait for anything
+    }
+  }
 }
 
 class DataServerTest : public ::testing::Test {
@@ -394,6 +411,29 @@ TEST_F(DataServerTest, LoginRowsGiveTheirCodeAndLogText) {
   EXPECT_TRUE(Log.Has("Connection rejected, max user connections reached", leMaxConnect));
 }
 
+// A login on a connection already logged in is refused and does not count
+// its user again: closing the connection gives every slot back.
+TEST_F(DataServerTest, ASecondLoginOnOneConnectionIsRefusedAndCountsNothing) {
+  Start();
+  ASSERT_TRUE(server->Config().AddUser("Ana", "clave", "", false, 2));
+  {
+    TRawClient client(server->MainPort());
+    ASSERT_EQ(client.Connect(), 0);
+    ASSERT_EQ(client.Login("Ana", "clave"), 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(client.Login("Ana", "clave"), TARVEL_REMOTEINVREQUEST);
+    client.Socket->Close();
+    ASSERT_TRUE(WaitFor([&] { return server->GetServerConnectedSessionCount() == 0; }));
+  }
+  // Both slots are free again.
+  TRawClient first(server->MainPort()), second(server->MainPort()), third(server->MainPort());
+  ASSERT_EQ(first.Connect(), 0);
+  EXPECT_EQ(first.Login("Ana", "clave"), 0);
+  ASSERT_EQ(second.Connect(), 0);
+  EXPECT_EQ(second.Login("Ana", "clave"), 0);
+  ASSERT_EQ(third.Connect(), 0);
+  EXPECT_EQ(third.Login("Ana", "clave"), TARVEL_REMOTEMAXCONNECT);
+}
+
 TEST_F(DataServerTest, RequestsBeforeConnectOrLoginAnswerInvalidRequest) {
   Start();
   TRawClient client(server->MainPort());
@@ -564,23 +604,9 @@ TEST_F(DataServerTest, IdleAndSlowConnectionsCloseWhileANormalClientIsServed) {
   TRawClient idle(server->MainPort());
   TRawClient slow(server->MainPort());
   std::atomic<bool> stop{false};
-  std::thread trickle([&] {
-    // A byte at a time of otherwise valid frames, one after another until
-    // the server closes: a server that waited for the whole frame would
-    // keep this connection for ever.
-    TFrameWriter w;
-    w.BeginPack();
-    TFrameOptions options;
-    options.Code = REQUEST_PING;
-    w.EndPack(options);
-    while (!stop) {
-      for (std::uint8_t byte : w.Frame()) {
-        if (stop) return;
-        if (slow.Socket->WriteSome(&byte, 1) <= 0) return;
-        std::this_thread::sleep_for(200ms);  // the pace of a slow peer, not a wait for anything
-      }
-    }
-  });
+  // A server that waited for the whole frame would keep this connection
+  // for ever.
+  std::thread trickle([&] { Trickle(slow, stop); });
   auto normal = Client();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(normal->GetRemoteServerName(), "Central");
@@ -605,10 +631,112 @@ TEST_F(DataServerTest, ConnectionsWithoutASessionAreLimited) {
   TRawClient c(server->MainPort());
   EXPECT_TRUE(c.ClosedWithin());
   EXPECT_TRUE(Log.Has("Connection refused, too many connections without a session", leMaxConnect));
-  // A connection that has its session no longer counts.
+  // A connection that logged in no longer counts.
   ASSERT_EQ(a.Connect(), 0);
+  ASSERT_EQ(a.Login("Admin", "KRSolve"), 0);
   TRawClient d(server->MainPort());
   EXPECT_EQ(d.Connect(), 0);
+}
+
+bool LongTests() { return std::getenv("TARVEL_LONG_TESTS") != nullptr; }
+
+// Connections that never log in, silent, connected and pinging, or sending
+// a byte at a time, from many addresses at once: none keeps a log-in out
+// longer than the log-in time, and none takes a place of MaxConnections.
+TEST_F(DataServerTest, ConnectionsThatNeverLogInKeepNoLogInOutPastTheLogInTime) {
+  TServerLimits limits;
+  limits.LoginTimeout = 2;
+  Start(limits);
+  TConfiguration& config = server->Config();
+  config.ModifyServer(false, 3, 300, 30, 1, 64, config.TemporaryDirectory(), {"*"}, {});
+  const int idle = LongTests() ? 200 : 40;
+  const int slow = LongTests() ? 50 : 10;
+  std::vector<std::unique_ptr<TRawClient>> attackers;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> trickles;
+  for (int i = 0; i < idle + slow; ++i) {
+    const std::string source = "127.0.0." + std::to_string(2 + i % 10);
+    auto client = std::make_unique<TRawClient>(server->MainPort(), source.c_str());
+    client->CheckSends = false;
+    // Some take a session (and would hold a place of MaxConnections) and
+    // ping; the others stay silent.
+    if (i < 3) client->Connect();
+    if (i >= idle) {
+      TRawClient* self = client.get();
+      trickles.emplace_back([&stop, self] { Trickle(*self, stop); });
+    } else if (i < 3) {
+      TRawClient* self = client.get();
+      trickles.emplace_back([&stop, self] {
+        while (!stop) {
+          self->Send(REQUEST_PING, [](TFrameWriter&) {});
+          std::this_thread::sleep_for(200ms);
+        }
+      });
+    }
+    attackers.push_back(std::move(client));
+  }
+  // A client that tries again until it is in.
+  const auto start = std::chrono::steady_clock::now();
+  bool in = false;
+  std::unique_ptr<TRawClient> client;
+  while (!in && std::chrono::steady_clock::now() - start < 15s) {
+    client = std::make_unique<TRawClient>(server->MainPort());
+    client->CheckSends = false;
+    in = client->Connect() == 0 && client->Login("Admin", "KRSolve") == 0;
+    if (!in) std::this_thread::sleep_for(100ms);
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  stop = true;
+  for (std::thread& t : trickles) t.join();
+  EXPECT_TRUE(in);
+  EXPECT_LT(waited, 2s + 2500ms);  // the log-in time, and a loaded machine's margin
+  // Every one of them was closed by then.
+  for (auto& attacker : attackers) EXPECT_TRUE(attacker->ClosedWithin(2s));
+}
+
+// The untempered outputs of a Mersenne Twister predict its next one.
+std::uint32_t Untemper(std::uint32_t Y) {
+  Y ^= Y >> 18;
+  Y ^= (Y << 15) & 0xefc60000u;
+  std::uint32_t x = Y;
+  for (int i = 0; i < 5; ++i) x = Y ^ ((x << 7) & 0x9d2c5680u);
+  Y = x;
+  for (int i = 0; i < 3; ++i) x = Y ^ (x >> 11);
+  return x;
+}
+
+std::uint32_t PredictNext(const std::vector<std::uint32_t>& Last624) {
+  const std::uint32_t a = Untemper(Last624[0]), b = Untemper(Last624[1]),
+                      m = Untemper(Last624[397]);
+  const std::uint32_t y = (a & 0x80000000u) | (b & 0x7fffffffu);
+  std::uint32_t next = m ^ (y >> 1) ^ ((y & 1) != 0 ? 0x9908b0dfu : 0);
+  next ^= next >> 11;
+  next ^= (next << 7) & 0x9d2c5680u;
+  next ^= (next << 15) & 0xefc60000u;
+  next ^= next >> 18;
+  return next;
+}
+
+// A client that saw many session IDs cannot tell the next one.
+TEST_F(DataServerTest, SessionIDsCannotBeForetoldFromEarlierOnes) {
+  // (The prediction works on a seeded generator.)
+  std::mt19937 generator(12345);
+  std::vector<std::uint32_t> seen;
+  for (int i = 0; i < 624; ++i) seen.push_back(generator());
+  ASSERT_EQ(PredictNext(seen), generator());
+
+  TServerLimits limits;
+  limits.MaxPendingConnections = limits.MaxPendingPerAddress = 1000;
+  Start(limits);
+  seen.clear();
+  for (int i = 0; i < 625; ++i) {
+    TRawClient client(server->MainPort());
+    ASSERT_EQ(client.Connect(), 0);
+    seen.push_back(client.SessionID);
+  }
+  const std::uint32_t last = seen.back();
+  seen.pop_back();
+  EXPECT_NE(PredictNext(seen), last);
 }
 
 TEST_F(DataServerTest, DeadSessionsExpireAndTakeTheirClientsMemoryTablesOnly) {

@@ -321,8 +321,10 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
   if (total < kMinFrameSize || total % 8 != 0 || total > Options.MaxFrameSize)
     return TReceiveResult::Failure;
 
-  Buffer.assign(static_cast<std::size_t>(total), 0);
-  std::memcpy(Buffer.data(), head, 20);
+  // The buffer grows with the bytes as they come, never ahead to the size
+  // the header declares: a peer that declares much and sends little makes
+  // the receiver hold no more than it sent.
+  Buffer.assign(head, head + 20);
   std::int32_t got = 20;
   report(got);
   while (got < total) {
@@ -335,10 +337,12 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
     } else if (!Channel.WaitForReceived(1000)) {
       continue;
     }
-    const std::int64_t n =
-        Channel.ReadReceived(Buffer.data() + got, std::min(total - got, kFrameChunkSize));
+    const std::int32_t want = std::min(total - got, kFrameChunkSize);
+    Buffer.resize(static_cast<std::size_t>(got) + static_cast<std::size_t>(want));
+    const std::int64_t n = Channel.ReadReceived(Buffer.data() + got, want);
     if (n <= 0) return TReceiveResult::Failure;
     got += static_cast<std::int32_t>(n);
+    Buffer.resize(static_cast<std::size_t>(got));
     report(got);
   }
   return TReceiveResult::Complete;

@@ -401,6 +401,22 @@ TEST(RemoteFrameTest, ReceiveChecksSignatureAndTotalSize) {
   EXPECT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
 }
 
+// A header that declares the largest frame, followed by a few bytes: the
+// receiver holds about what came, not what was declared.
+TEST(RemoteFrameTest, TheBufferGrowsWithTheBytesThatCameNotWithTheDeclaredSize) {
+  TReceiveOptions receive;
+  receive.OwnSignature = GetDataEngine().SignatureDigest();
+  receive.DefaultSignature = DefaultSignatureDigest();
+  Bytes frame = Build(BodyOf(100), TFrameOptions{});
+  const std::int32_t declared = kDefaultMaxFrameSize;
+  std::memcpy(frame.data() + 16, &declared, 4);
+  frame.resize(frame.size() + 5000, 0);
+  TMemoryChannel channel(frame, 4096);
+  Bytes buffer;
+  EXPECT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Failure);
+  EXPECT_LT(buffer.capacity(), 256u * 1024);
+}
+
 // Frames that follow one another on a connection are each received whole
 // and in order, however the bytes arrive; bytes read past a frame wait for
 // the next receive. A small frame that arrived whole takes one read.

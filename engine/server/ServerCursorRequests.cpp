@@ -130,6 +130,7 @@ void TServerThread::HandleCloseCursor() {
   TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
   CheckCursorNotBusy(cursor);
   cursor->CloseCursor(true);
+  ServerSession()->Handles().RemoveOwned(cursor);
   ReplyNothing();
 }
 
@@ -599,6 +600,9 @@ void TServerThread::HandleUpdateRecordBlock() { WriteRecordBlock(false); }
 // 8 hold the offset of its bytes in that record (never an address).
 void TServerThread::WriteRecordBlock(bool Add) {
   TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  // A block writes as the single-record requests do: under their rights.
+  if (Add) CheckInsertRight(SessionUserName(), cursor->DataDirectory());
+  else CheckUpdateRight(SessionUserName(), cursor->DataDirectory());
   const std::int32_t recordSize = cursor->RecordSize();
   const std::int32_t bookmarkSize = cursor->BookmarkSize();
   TBytes record(recordSize);
@@ -657,6 +661,7 @@ void TServerThread::WriteRecordBlock(bool Add) {
 
 void TServerThread::HandleDeleteRecordBlock() {
   TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  CheckDeleteRight(SessionUserName(), cursor->DataDirectory());
   const auto numRecords = UnpackFixed<std::int32_t>();
   const std::int32_t bookmarkSize = cursor->BookmarkSize();
   if (!BlockFits(numRecords, cursor, bookmarkSize, MaxFrameSize())) RaiseDamaged();

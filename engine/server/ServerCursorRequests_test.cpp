@@ -210,7 +210,38 @@ TEST_F(CursorRequestsTest, AUserWithReadOnlySeesTheTableReadOnlyAndMayNotWrite) 
   remove.U32(cursor);
   Position(remove, info).Bytes(record).Bool(false);
   EXPECT_EQ(c->Call(REQUEST_DELETERECORD, remove), TARVEL_REMOTENOTAUTH);
+  // The block requests write under the same rights.
+  ASSERT_EQ(c->Call(REQUEST_READFIRSTRECORDBLOCK, TValues().U32(cursor).I32(kRows)), 0);
+  c->Next();
+  c->NextCursorInfo();
+  const auto read = c->NextAs<std::int32_t>();
+  ASSERT_EQ(read, kRows);
+  const TBytes records = c->Next();
+  const TBytes bookmarks = c->Next();
+  EXPECT_EQ(c->Call(REQUEST_DELETERECORDBLOCK,
+                    TValues().U32(cursor).I32(read).Bytes(records).Bytes(bookmarks)),
+            TARVEL_REMOTENOTAUTH);
+  TBytes name(1 + local->GetFieldDefinitionByPos(1)->DataSize, 0);
+  name[0] = 1;
+  std::memcpy(name.data() + 1, "Bloque", 6);
+  TBytes value(5, 0);
+  value[0] = 1;
+  TBytes memo(9, 0);
+  for (const std::uint16_t code : {REQUEST_ADDRECORDBLOCK, REQUEST_UPDATERECORDBLOCK}) {
+    SCOPED_TRACE(code);
+    TValues block;
+    block.U32(cursor).Bytes(TBytes(records.begin(), records.begin() + local->RecordSize()));
+    block.Bytes(TBytes(bookmarks.begin(), bookmarks.begin() + info.Bookmark.size()));
+    block.Bytes(name).Bytes(value).Bytes(memo).Str("");
+    EXPECT_EQ(c->Call(code, block), TARVEL_REMOTENOTAUTH);
+  }
+  local->Refresh();
   EXPECT_EQ(local->TotalRecordCount(), kRows);
+  local->SetToBegin();
+  std::int32_t blank = 0;  // the block's records carry Value 0
+  while (local->GetNextRecord(record.data()) == 0)
+    if (testutil::ValueOf(*local, record.data()) == 0) ++blank;
+  EXPECT_EQ(blank, 0);
 }
 
 // ---- handles --------------------------------------------------------------------------------

@@ -39,9 +39,6 @@ void TServerThread::UnpackExact(void* Buffer, std::int32_t Size) {
 TDataCursor* TServerThread::CursorOf(std::uint32_t Handle) {
   auto* cursor =
       static_cast<TDataCursor*>(ServerSession()->Handles().Get(Handle, THandleKind::Cursor));
-  // A cursor freed with its database leaves its handle behind.
-  if (!TSafeObject::IsObject(static_cast<TSafeObject*>(cursor)))
-    GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
   NoteRequestObject(THandleKind::Cursor, cursor);
   // A cursor whose operation waits on a callback goes on from where that
   // operation left it: a nested request may only read its BLOBs and table

@@ -2,6 +2,7 @@
 
 #include "engine/server/ServerHost.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -53,6 +54,8 @@ bool TServerHostSettings::Set(const std::string& Key, const std::string& Value) 
       {"AdminPort", &AdminPort},
       {"AdminThreadCacheSize", &AdminThreadCacheSize},
       {"MaxPendingConnections", &Limits.MaxPendingConnections},
+      {"MaxPendingPerAddress", &Limits.MaxPendingPerAddress},
+      {"LoginTimeout", &Limits.LoginTimeout},
       {"MaxLoginFailures", &Limits.MaxLoginFailures},
       {"AddressFailureLimit", &Limits.AddressFailureLimit},
       {"AddressFailureWindow", &Limits.AddressFailureWindow},
@@ -102,7 +105,8 @@ bool TServerHostSettings::ReadEnvironment(const std::map<std::string, std::strin
       "Name", "Description", "MainAddress", "MainPort", "MainThreadCacheSize", "AdminAddress",
       "AdminPort", "AdminThreadCacheSize", "EncryptedOnly", "EncryptionPassword", "ConfigFile",
       "ConfigPassword", "DefaultAdminName", "DefaultAdminPassword", "LockFile", "LogFile",
-      "PortFile", "MaxPendingConnections", "MaxLoginFailures", "AddressFailureLimit",
+      "PortFile", "MaxPendingConnections", "MaxPendingPerAddress", "LoginTimeout",
+      "MaxLoginFailures", "AddressFailureLimit",
       "AddressFailureWindow", "AddressPause", "MaxFrameSize", "TimeoutMilliseconds",
       "DeadSessionTimerMilliseconds"};
   for (const char* key : kKeys) {
@@ -121,7 +125,8 @@ bool TServerHostSettings::ReadEnvironment(const std::map<std::string, std::strin
 
 // ---- log --------------------------------------------------------------------------------------
 
-TServerLogKeeper::TServerLogKeeper(std::string NativePath) : FPath(std::move(NativePath)) {}
+TServerLogKeeper::TServerLogKeeper(std::string NativePath, std::size_t Kept)
+    : FPath(std::move(NativePath)), FKept(std::max<std::size_t>(Kept, 1)) {}
 
 std::string TServerLogKeeper::FormatLine(const TDataLogRecord& Record) {
   static const char* const kCategories[] = {"Information", "Warning", "Error"};
@@ -140,7 +145,12 @@ std::string TServerLogKeeper::FormatLine(const TDataLogRecord& Record) {
 
 void TServerLogKeeper::Append(const TDataLogRecord& Record) {
   std::lock_guard<std::mutex> lock(FSection);
-  FRecords.push_back(Record);
+  if (FRecords.size() < FKept) {
+    FRecords.push_back(Record);
+  } else {
+    FRecords[FOldest] = Record;
+    FOldest = (FOldest + 1) % FKept;
+  }
   if (FPath.empty()) return;
   std::ofstream file(FPath, std::ios::app | std::ios::binary);
   file << FormatLine(Record);
@@ -156,7 +166,7 @@ TDataLogRecord TServerLogKeeper::Record(std::int32_t Number) {
   TDataLogRecord record;
   std::memset(&record, 0, sizeof record);
   if (Number >= 1 && Number <= static_cast<std::int32_t>(FRecords.size()))
-    record = FRecords[static_cast<std::size_t>(Number - 1)];
+    record = FRecords[(FOldest + static_cast<std::size_t>(Number - 1)) % FRecords.size()];
   return record;
 }
 

@@ -15,12 +15,14 @@
 //   "plumbargine", DefaultAdminName "Admin", DefaultAdminPassword "KRSolve",
 //   LockFile "tarvel.lck", LogFile "" (none), PortFile "" (none: else the
 //   bound main and admin ports are written there, one per line, once both
-//   listen), MaxPendingConnections 32, MaxLoginFailures 3,
+//   listen), MaxPendingConnections 32, MaxPendingPerAddress 8,
+//   LoginTimeout 30 (seconds), MaxLoginFailures 3,
 //   AddressFailureLimit 10, AddressFailureWindow 300, AddressPause 300,
 //   MaxFrameSize 268435456, TimeoutMilliseconds 0, DeadSessionTimerMilliseconds 0.
 //
-// Log: every record the server writes is kept in memory (numbered from 1,
-// for the log-count and log-record requests) and appended to LogFile as one
+// Log: the latest records the server wrote are kept in memory, a bounded
+// ring (numbered from 1, oldest first, for the log-count and log-record
+// requests), and every record is appended to LogFile as one
 // CR LF line: date and time, category, event type, text, client address,
 // user, request name and session, separated by tabs. No secret is ever in
 // a record.
@@ -71,7 +73,10 @@ struct TServerHostSettings {
 // The server log of the host: records in memory and lines in a file.
 class TServerLogKeeper {
  public:
-  explicit TServerLogKeeper(std::string NativePath = {});
+  // How many records the memory keeps; older ones are only in the file.
+  static constexpr std::size_t kKeptRecords = 10000;
+
+  explicit TServerLogKeeper(std::string NativePath = {}, std::size_t Kept = kKeptRecords);
   void Append(const TDataLogRecord& Record);
   std::int32_t Count();
   // Record Number (from 1); a zero record when out of range.
@@ -83,7 +88,9 @@ class TServerLogKeeper {
  private:
   std::mutex FSection;
   std::string FPath;
-  std::vector<TDataLogRecord> FRecords;
+  const std::size_t FKept;
+  std::vector<TDataLogRecord> FRecords;  // a ring once full
+  std::size_t FOldest = 0;               // where the ring starts
 };
 
 // Runs the server until WaitForStop returns: initialises the engine in

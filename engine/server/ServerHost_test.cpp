@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -92,6 +93,26 @@ TEST(ServerHostLog, RecordsAreNumberedFromOneAndWrittenAsLines) {
   EXPECT_EQ(log.Record(0).EventType, 0);
   EXPECT_EQ(ReadAll(folder + "/server.log"),
             "2025-12-09 12:00:00\tWarning\t12\tInvalid login\t\t\t\t7\r\n");
+}
+
+// The memory keeps the latest records only, oldest first and numbered from
+// one; the file keeps every record.
+TEST(ServerHostLog, TheMemoryKeepsABoundedRingAndTheFileEverything) {
+  const std::string folder = TempFolder();
+  TServerLogKeeper log(folder + "/server.log", 3);
+  TDataLogRecord record;
+  std::memset(&record, 0, sizeof record);
+  for (std::int32_t i = 1; i <= 7; ++i) {
+    record.ClientSession = i;
+    log.Append(record);
+    EXPECT_EQ(log.Count(), std::min(i, 3));
+  }
+  EXPECT_EQ(log.Record(1).ClientSession, 5);
+  EXPECT_EQ(log.Record(2).ClientSession, 6);
+  EXPECT_EQ(log.Record(3).ClientSession, 7);
+  EXPECT_EQ(log.Record(4).ClientSession, 0);
+  const std::string all = ReadAll(folder + "/server.log");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);
 }
 
 // The host program as a child process.

@@ -35,6 +35,7 @@
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
+#include "engine/sql/TransferFiles.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel {
@@ -87,44 +88,6 @@ struct TRequestTextParams {
   }
 };
 
-namespace {
-
-// File name extensions of the engine's own files, which a client may never
-// name for an import or an export.
-bool EngineFileName(const fs::path& Path) {
-  const TDataEngine& engine = GetDataEngine();
-  const std::string extension = Path.extension().string();
-  for (const std::string& own :
-       {engine.DataExtension, engine.IndexExtension, engine.BlobExtension,
-        engine.DataBackupExtension, engine.IndexBackupExtension, engine.BlobBackupExtension,
-        engine.DataUpgradeExtension, engine.IndexUpgradeExtension, engine.BlobUpgradeExtension,
-        engine.DataTempExtension, engine.IndexTempExtension, engine.BlobTempExtension,
-        std::string(TCommitJournal::kJournalExtension)})
-    if (!own.empty() && CompareTextInsensitive(extension, own) == 0) return true;
-  return CompareTextInsensitive(Path.filename().string(), engine.LockFileName) == 0;
-}
-
-fs::path RealFolder(const std::string& Folder) {
-  if (Folder.empty()) return {};
-  std::error_code error;
-  fs::path real = fs::weakly_canonical(os::NativePath(Folder), error);
-  if (error || !real.is_absolute()) return {};
-  return real;
-}
-
-// File lies below Folder (both real, absolute paths).
-bool LiesIn(const fs::path& File, const fs::path& Folder) {
-  auto file = File.begin();
-  for (const fs::path& part : Folder) {
-    if (part.empty()) continue;
-    if (file == File.end() || *file != part) return false;
-    ++file;
-  }
-  return file != File.end();
-}
-
-}  // namespace
-
 // ---- shared pieces -----------------------------------------------------------------------------
 
 TDataCursor* TServerThread::RequestCursor() { return CursorOf(UnpackFixed<std::uint32_t>()); }
@@ -155,84 +118,16 @@ std::string TServerThread::CheckClientFileName(const std::string& FileName,
                                                TDataDirectory* Directory,
                                                TEngineErrorCode Error,
                                                const std::string& TableName) {
-  fs::path path(os::NativePath(FileName));
-  if (!FileName.empty() && path.is_relative() && Directory != nullptr && !Directory->InMemory())
-    path = fs::path(os::NativePath(Directory->Directory())) / path;
-  std::error_code error;
-  fs::path real;
-  bool allowed = false;
-  if (!FileName.empty() && path.is_absolute() && !fs::is_symlink(fs::symlink_status(path, error))) {
-    real = fs::weakly_canonical(path, error);
-    if (!error && !EngineFileName(real)) {
-      std::vector<std::string> folders{ServerSession()->PrivateFolder()};
-      for (const auto& directory : DataSession()->DataDirectoryList())
-        if (!directory->InMemory()) folders.push_back(directory->Directory());
-      for (const std::string& folder : folders) {
-        const fs::path realFolder = RealFolder(folder);
-        if (!realFolder.empty() && LiesIn(real, realFolder)) {
-          allowed = true;
-          break;
-        }
-      }
-    }
-  }
-  if (!allowed)
+  const std::string real = AllowedTransferFile(DataSession(), FileName, Directory);
+  if (real.empty())
     GetDataEngine().RaiseError(Error, {}, {}, Directory != nullptr ? Directory->Name() : "",
                                TableName, {}, {},
                                "the file " + FileName +
                                    " lies outside the database and private folders of the session",
                                {}, {}, 0, 0);
-  return real.string();
+  return real;
 }
 
-namespace {
-
-// A checked file held open without following a final link: the engine then
-// opens it through the descriptor's own name, so a link put in its place
-// after the check leads nowhere else.
-class THeldFile {
- public:
-  // A missing file to read is handed on as Missing (Path when empty), for
-  // the engine's own error.
-  THeldFile(const std::string& Path, bool Create, const std::function<void()>& Refuse,
-            const std::string& Missing = {}) {
-    const int flags = O_CLOEXEC | O_NOFOLLOW | (Create ? (O_WRONLY | O_CREAT) : O_RDONLY);
-    FHandle = ::open(Path.c_str(), flags, 0600);
-    struct stat info {};
-    if (FHandle < 0) {
-      if (!Create && errno == ENOENT) {
-        FName = Missing.empty() ? Path : Missing;
-        return;
-      }
-      Refuse();
-    }
-    if (::fstat(FHandle, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(FHandle);
-      FHandle = -1;
-      Refuse();
-    }
-    FName = "/proc/self/fd/" + std::to_string(FHandle);
-  }
-  ~THeldFile() {
-    if (FHandle >= 0) ::close(FHandle);
-  }
-  THeldFile(const THeldFile&) = delete;
-  THeldFile& operator=(const THeldFile&) = delete;
-  const std::string& Name() const { return FName; }
-  // Removes Path when it still names the held file (a failed backup).
-  void RemoveIfStill(const std::string& Path) const {
-    struct stat held {}, named {};
-    if (FHandle >= 0 && ::fstat(FHandle, &held) == 0 && ::lstat(Path.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-      ::unlink(Path.c_str());
-  }
-
- private:
-  int FHandle = -1;
-  std::string FName;
-};
-
-}  // namespace
 
 void TServerThread::CheckDestinationRights(const std::string& DatabaseName,
                                            const std::string& TableName) {
@@ -524,7 +419,9 @@ void TServerThread::HandleCopyTable() {
 
 void TServerThread::ImportExport(bool Import) {
   TDataCursor* cursor = RequestOpenCursor();
+  // An export writes a file: it needs the right to create one.
   if (Import) CheckInsertRight(SessionUserName(), cursor->DataDirectory());
+  else CheckCreateRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   const std::string fileName = UnpackString();
   const auto delimiter = UnpackFixed<std::uint16_t>();
@@ -828,7 +725,7 @@ void TServerThread::HandleAddExpressionFilter() {
   std::uint32_t handle = 0;
   std::uint8_t level = 0;
   if (filter != nullptr) {
-    handle = ServerSession()->Handles().Add(THandleKind::Filter, filter);
+    handle = ServerSession()->Handles().Add(THandleKind::Filter, filter, cursor);
     level = static_cast<std::uint8_t>(filter->OptimizeLevel());
   }
   SetResultCode(0);
@@ -847,7 +744,7 @@ void TServerThread::HandleAddCallbackFilter() {
   cursor->AddFilter(this, {}, nullptr, false, &FilterCallback, useExisting, calculateCosts, false,
                     false, filter);
   const std::uint32_t handle =
-      filter != nullptr ? ServerSession()->Handles().Add(THandleKind::Filter, filter) : 0;
+      filter != nullptr ? ServerSession()->Handles().Add(THandleKind::Filter, filter, cursor) : 0;
   SetResultCode(0);
   BeginPack();
   PackFixed(handle);

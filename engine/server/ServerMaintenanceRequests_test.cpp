@@ -162,6 +162,16 @@ class MaintenanceRequestsTest : public ::testing::Test {
       }
     })) << "the session's cursors are still open";
   }
+  // PREPARESTMT and EXECUTESTMT of Sql on Statement: the first error, or 0.
+  static int RunSql(TRequestClient& C, std::uint32_t Statement, const std::string& Sql) {
+    TValues prepare;
+    prepare.U32(Statement).I32(static_cast<std::int32_t>(Sql.size())).Str(Sql).Bool(false)
+        .I32(-1).I32(1).I32(1);
+    const int code = C.Call(REQUEST_PREPARESTMT, prepare);
+    if (code != 0) return code;
+    return C.Call(REQUEST_EXECUTESTMT,
+                  TValues().U32(Statement).U16(0).Bool(false).Bool(false).Bool(false).Bool(false));
+  }
   static TValues& Position(TValues& V, const TCursorInfo& Info) {
     return V.Bytes(Info.Bookmark).Bool(Info.Bof).Bool(Info.Eof);
   }
@@ -827,6 +837,121 @@ TEST_F(MaintenanceRequestsTest, ExportAndImportFileNamesStayInsideTheSessionsFol
   EXPECT_EQ(LocalRecordCount("Clientes"), kRows * 4);
 }
 
+// An export never writes over the engine's own files, nor through a link
+// planted in the database folder, whoever asks and whether by request or by
+// SQL; writing a file at all needs the right to create one.
+TEST_F(MaintenanceRequestsTest, ExportsNeverReachEngineFilesAndNeedTheCreateRight) {
+  local->Close(local->Create("Otra", ClientesParams()));
+  const std::string folder = server->Folder().Native();
+  testutil::TTableFolder outside;
+  const std::string victim = outside.File("victima.txt");
+  std::ofstream(victim) << "intacto";
+  ::symlink(victim.c_str(), (folder + "/enlace.txt").c_str());
+  std::ofstream(folder + "/tarvel.lck") << "";
+  const std::vector<std::string> targets = {"Otra.dat", "Otra.idx", "Otra.blb", "tarvel.lck",
+                                            "enlace.txt"};
+  // (The lock file is the engine's own: it changes as tables open, but
+  // never holds exported rows.)
+  const auto contents = [&] {
+    std::string all;
+    for (const std::string& file :
+         {folder + "/Otra.dat", folder + "/Otra.idx", folder + "/Otra.blb", victim}) {
+      std::ifstream in(file, std::ios::binary);
+      all += file + ":" + std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+    }
+    return std::hash<std::string>{}(all);
+  };
+  const auto lockFileHasRows = [&] {
+    std::ifstream in(folder + "/tarvel.lck", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {}).find("N101") != std::string::npos;
+  };
+  const std::size_t before = contents();
+  server->AddUser("Lector", "clave1", testing::kRightRead);
+  server->AddUser("Creador", "clave2", testing::kRightRead | testing::kRightCreate);
+  struct TUser {
+    const char* Name;
+    const char* Password;
+    bool MayExport;
+  };
+  const TUser users[] = {
+      {"Admin", "KRSolve", true}, {"Lector", "clave1", false}, {"Creador", "clave2", true}};
+  for (const TUser& user : users) {
+    SCOPED_TRACE(user.Name);
+    auto c = Client(kRemoteEngineVersion, user.Name, user.Password);
+    const std::uint32_t database = c->OpenDatabase();
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, database, info);
+    ASSERT_EQ(c->Call(REQUEST_CREATESTMT, TValues().U32(database)), 0);
+    const auto statement = c->NextAs<std::uint32_t>();
+    const auto bySql = [&](const std::string& File) {
+      return RunSql(*c, statement, "EXPORT TABLE Clientes TO \"" +
+                                       server->Folder().PathText() + "\\" + File + "\"");
+    };
+    const auto byRequest = [&](const std::string& File) {
+      TValues values;
+      values.U32(cursor);
+      Position(values, info);
+      values.Str(File).U16(',').U16(0).Str("").Str("").U16('.').Bool(false).Bool(false);
+      return c->Call(REQUEST_EXPORTTABLE, values);
+    };
+    for (const std::string& target : targets) {
+      SCOPED_TRACE(target);
+      EXPECT_NE(bySql(target), 0);
+      EXPECT_NE(byRequest(target), 0);
+    }
+    const std::string name = std::string("salida") + user.Name;
+    EXPECT_EQ(bySql(name + "1.txt") == 0, user.MayExport);
+    EXPECT_EQ(byRequest(name + "2.txt") == 0, user.MayExport);
+    EXPECT_EQ(std::filesystem::exists(folder + "/" + name + "1.txt"), user.MayExport);
+    EXPECT_EQ(std::filesystem::exists(folder + "/" + name + "2.txt"), user.MayExport);
+  }
+  EXPECT_EQ(contents(), before);
+  EXPECT_FALSE(lockFileHasRows());
+  EXPECT_TRUE(LocalVerifies("Otra"));
+}
+
+// Table files planted in a database folder as symbolic links to another
+// folder's table are not followed, by cursor nor by SQL.
+TEST_F(MaintenanceRequestsTest, ATableWhoseFilesArePlantedLinksIsRefused) {
+  testutil::TTableFolder outside;
+  {
+    testutil::TSessionOnFolder other(outside);
+    other.Close(other.Create("Fuera", ClientesParams()));
+    TDataCursor cursor(&other.Directory(), false);
+    cursor.SetTableName("Fuera");
+    cursor.OpenCursor(false, false);
+    testutil::AppendNameValue(cursor, "Secreto", 7);
+  }
+  const std::string folder = server->Folder().Native();
+  for (const char* extension : {".dat", ".idx", ".blb"})
+    ASSERT_EQ(::symlink(outside.File(std::string("Fuera") + extension).c_str(),
+                        (folder + "/link" + extension).c_str()),
+              0);
+  const auto outsideFiles = [&] {
+    std::string all;
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+      std::ifstream in(outside.File(std::string("Fuera") + extension), std::ios::binary);
+      all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return std::hash<std::string>{}(all);
+  };
+  const std::size_t before = outsideFiles();
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  const std::uint32_t cursor = c->CreateCursor(database);
+  EXPECT_NE(c->Call(REQUEST_OPENCURSOR, TValues().U32(cursor).Str("link").Bool(false).Bool(false)),
+            0);
+  ASSERT_EQ(c->Call(REQUEST_CREATESTMT, TValues().U32(database)), 0);
+  const auto statement = c->NextAs<std::uint32_t>();
+  for (const char* sql : {"SELECT * FROM link", "INSERT INTO link (Name, Value) VALUES ('X', 1)",
+                          "DELETE FROM link", "EMPTY TABLE link"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_NE(RunSql(*c, statement, sql), 0);
+  }
+  Logout(c);
+  EXPECT_EQ(outsideFiles(), before);
+}
+
 TEST_F(MaintenanceRequestsTest, EachSessionHasAPrivateFolderOfItsOwnThatOthersCannotReach) {
   auto a = Client();
   auto b = Client();
@@ -1272,6 +1397,85 @@ TEST(ReplySaving, NestedSavesRestoreInTheReverseOrder) {
   expected.PackString("end");
   const auto body = expected.PlainBody();
   EXPECT_EQ(probe.LastBody, std::vector<std::uint8_t>(body.begin(), body.end()));
+}
+
+// ---- stale handles -----------------------------------------------------------------------------
+
+// The handles a session held (cursor, filter, statement, and the BLOB
+// requests that go through a cursor) name nothing once their objects are
+// gone, nor in any other session: each request is refused with 11308 and
+// the table keeps its records.
+TEST_F(MaintenanceRequestsTest, StaleHandlesAndHandlesOfOtherSessionsNameNothing) {
+  struct THeld {
+    std::uint32_t Database = 0, Cursor = 0, Filter = 0, Statement = 0;
+    TCursorInfo Info;
+  };
+  const auto hold = [&](TRequestClient& C) {
+    THeld held;
+    const std::uint32_t database = held.Database = C.OpenDatabase();
+    held.Cursor = Open(C, database, held.Info);
+    EXPECT_EQ(C.Call(REQUEST_ADDCALLBACKFILTER,
+                     TValues().U32(held.Cursor).Bool(false).Bool(false)), 0);
+    held.Filter = C.NextAs<std::uint32_t>();
+    EXPECT_EQ(C.Call(REQUEST_CREATESTMT, TValues().U32(database)), 0);
+    held.Statement = C.NextAs<std::uint32_t>();
+    return held;
+  };
+  // Every kind named by User: each must be refused.
+  const auto probe = [&](TRequestClient& User, const THeld& Held, std::uint32_t OwnCursor,
+                         const TCursorInfo& OwnInfo) {
+    EXPECT_EQ(User.Call(REQUEST_EMPTYTABLE, TValues().U32(Held.Cursor)), TARVEL_REMOTEINVREQUEST);
+    EXPECT_EQ(User.Call(REQUEST_SETTOBEGIN, TValues().U32(Held.Cursor)), TARVEL_REMOTEINVREQUEST);
+    EXPECT_EQ(User.Call(REQUEST_GETBLOBSIZE, TValues().U32(Held.Cursor).U16(kNotesField)
+                                                  .Bytes(TBytes(64)).Bool(false)),
+              TARVEL_REMOTEINVREQUEST);
+    EXPECT_EQ(User.Call(REQUEST_FREESTMT, TValues().U32(Held.Statement)), TARVEL_REMOTEINVREQUEST);
+    EXPECT_EQ(User.Call(REQUEST_FREECURSOR, TValues().U32(Held.Cursor)), TARVEL_REMOTEINVREQUEST);
+    if (OwnCursor != 0) {
+      TValues own;
+      Position(own.U32(OwnCursor), OwnInfo);
+      EXPECT_EQ(User.Call(REQUEST_DROPFILTER, own.U32(Held.Filter)), TARVEL_REMOTEINVREQUEST);
+    }
+    EXPECT_EQ(LocalRecordCount("Clientes"), kRows);
+  };
+
+  {
+    SCOPED_TRACE("after CLOSEDATADIR");
+    auto a = Client();
+    const THeld held = hold(*a);
+    ASSERT_EQ(a->Call(REQUEST_CLOSEDATADIR, TValues().U32(held.Database)), 0);
+    // The handles went with their objects.
+    server->Server().LockServerSessions();
+    TServerSession* session = server->Server().FindServerSession(a->SessionID);
+    const std::size_t left = session != nullptr ? session->Handles().Count() : 99;
+    server->Server().UnlockServerSessions();
+    EXPECT_EQ(left, 0u);
+    TCursorInfo info;
+    const std::uint32_t own = Open(*a, a->OpenDatabase(), info);
+    probe(*a, held, own, info);
+    Logout(a);
+  }
+  {
+    SCOPED_TRACE("after logout");
+    auto a = Client();
+    const THeld held = hold(*a);
+    Logout(a);
+    auto b = Client();
+    TCursorInfo info;
+    const std::uint32_t own = Open(*b, b->OpenDatabase(), info);
+    probe(*b, held, own, info);
+  }
+  {
+    SCOPED_TRACE("across two sessions");
+    auto a = Client();
+    const THeld held = hold(*a);
+    auto b = Client();
+    TCursorInfo info;
+    const std::uint32_t own = Open(*b, b->OpenDatabase(), info);
+    probe(*b, held, own, info);
+    // A's own handles still work.
+    EXPECT_EQ(a->Call(REQUEST_SETTOBEGIN, TValues().U32(held.Cursor)), 0);
+  }
 }
 
 }  // namespace

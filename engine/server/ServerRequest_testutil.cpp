@@ -92,6 +92,7 @@ bool TRequestClient::Post(std::uint16_t Code, const TValues& Values) {
   TFrameOptions options;
   options.Code = Code;
   options.PeerVersion = FVersion;
+  options.RequestNumber = RequestNumber;
   FWriter.EndPack(options);
   return SendFrame(*FSocket, FWriter.Frame());
 }
@@ -104,6 +105,7 @@ int TRequestClient::CallRaw(std::uint16_t Code, const std::vector<TBytes>& Value
   TFrameOptions options;
   options.Code = Code;
   options.PeerVersion = FVersion;
+  options.RequestNumber = RequestNumber;
   FWriter.EndPack(options);
   if (!SendFrame(*FSocket, FWriter.Frame())) return -1;
   return ReceiveNext(Milliseconds);
@@ -138,6 +140,17 @@ int TRequestClient::Login(const std::string& User, const std::string& Password) 
   std::memcpy(block.data() + 2 + User.size(), Password.data(), Password.size());
   GetDataEngine().Encrypt(TransportCipher(), block.data(), static_cast<std::int32_t>(block.size()));
   return Call(REQUEST_LOGIN, TValues().I32(static_cast<std::int32_t>(block.size())).Bytes(block));
+}
+
+int TRequestClient::Reconnect(std::uint32_t ID, const std::string& Process) {
+  return Call(REQUEST_RECONNECT,
+              TValues().I64(FVersion).U32(ID).Bool(false).Str(Process).I32(77));
+}
+
+bool TRequestClient::SendFrameAgain(const TBytes& Frame) { return SendFrame(*FSocket, Frame); }
+
+TBytes TRequestClient::LastFrame() const {
+  return TBytes(FWriter.Frame().begin(), FWriter.Frame().end());
 }
 
 void TRequestClient::Start(const std::string& User, const std::string& Password) {

@@ -96,6 +96,12 @@ class TRequestClient {
   // default transport key); result codes.
   int Connect(const std::string& Process = "HOST1");
   int Login(const std::string& User = "Admin", const std::string& Password = "KRSolve");
+  // The re-connection handshake to session ID on this (new) connection.
+  int Reconnect(std::uint32_t ID, const std::string& Process = "HOST1");
+  // Sends a frame as it stands (one sent before, say).
+  bool SendFrameAgain(const TBytes& Frame);
+  // The last frame sent.
+  TBytes LastFrame() const;
   // Connect and Login, expecting both to succeed.
   void Start(const std::string& User = "Admin", const std::string& Password = "KRSolve");
 
@@ -141,6 +147,8 @@ class TRequestClient {
 
   // The session ID of the connection reply.
   std::uint32_t SessionID = 0;
+  // The request number the next requests carry (0: none).
+  std::uint32_t RequestNumber = 0;
   // Set when a NextAs value had another width than asked.
   bool LastSizeMismatch = false;
 

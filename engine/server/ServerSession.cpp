@@ -94,10 +94,12 @@ TServerSession::~TServerSession() {
   InvalidateObject();
   // The client's statements go first: a statement's result may be a
   // cursor of another database of the session, which closes before the
-  // statement's own database would.
+  // statement's own database would. Only the session's own live statements
+  // are listed: one freed with its database is not, nor whatever came to
+  // sit at its address.
   for (void* object : FHandles.Objects(THandleKind::Statement)) {
     auto* statement = static_cast<TQueryStatement*>(object);
-    if (!TSafeObject::IsObject(statement)) continue;
+    if (!TSafeObject::IsObject(statement)) continue;  // freed by an earlier one
     try {
       delete statement;
     } catch (...) {

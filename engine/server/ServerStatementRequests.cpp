@@ -261,7 +261,6 @@ TQueryStatement* TServerThread::RequestStatement(std::uint32_t& Handle) {
   Handle = UnpackFixed<std::uint32_t>();
   auto* statement = static_cast<TQueryStatement*>(
       ServerSession()->Handles().Get(Handle, THandleKind::Statement));
-  if (!TSafeObject::IsObject(statement)) RaiseInvalid();
   NoteRequestObject(THandleKind::Statement, statement);
   // A statement whose run waits on a callback is neither prepared, run,
   // saved nor freed under it.
@@ -454,9 +453,11 @@ void TServerThread::HandleFreeStatement() {
   try {
     delete statement;
   } catch (const std::exception& e) {
+    ServerSession()->Handles().Prune();
     ReplyException(&e, text);
     return;
   }
+  ServerSession()->Handles().Prune();
   ReplyNothing();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -185,6 +186,45 @@ TEST_F(StatementRequestsTest, AnUpdateWithProgressWaitsForEachAnswerAndAnInsertW
   EXPECT_EQ(Execute(*c, insert, NoParameters(), false), 0);
   c->NextAs<double>();
   EXPECT_EQ(c->NextAs<std::int32_t>(), 1);
+}
+
+// An UPDATE that served a nested request during its progress callback, its
+// reply lost with the connection and the same frame sent again after the
+// re-connection: the kept reply answers it, and the UPDATE ran once.
+TEST_F(StatementRequestsTest, AnUpdateSentAgainAfterANestedRequestRunsOnce) {
+  auto c = Client();
+  const std::uint32_t database = c->OpenDatabase();
+  const std::uint32_t update = CreateStatement(*c, database);
+  ASSERT_EQ(Prepare(*c, update, "UPDATE Clientes SET Value = Value + 100 WHERE Value = 1"), 0);
+  c->RequestNumber = 501;
+  int code = Execute(*c, update, NoParameters(), true);
+  const TBytes frame = c->LastFrame();
+  c->RequestNumber = 0;
+  ASSERT_EQ(code, kCallbackResult);
+  ASSERT_EQ(c->Call(REQUEST_GETSERVERNAME, TValues()), 0);
+  EXPECT_EQ(c->NextString(), "Central");
+  // (The reply to the nested request came; the callback still waits.)
+  do {
+    code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(false));
+  } while (code == kCallbackResult);
+  ASSERT_EQ(code, 0);
+  const std::uint32_t id = c->SessionID;
+  c.reset();
+  auto again = std::make_unique<TRequestClient>(server->Port());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server->Server().GetServerConnectedSessionCount() != 0 &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(again->Reconnect(id), 0);
+  ASSERT_TRUE(again->SendFrameAgain(frame));
+  EXPECT_EQ(again->ReceiveNext(), 0);
+  auto cursor = LocalCursor();
+  TBytes record(cursor->RecordSize());
+  std::vector<std::int32_t> values;
+  while (cursor->GetNextRecord(record.data()) == 0)
+    values.push_back(testutil::ValueOf(*cursor, record.data()));
+  EXPECT_EQ(std::count(values.begin(), values.end(), 101), 1);
+  EXPECT_EQ(std::count(values.begin(), values.end(), 201), 0);
 }
 
 // While an UPDATE waits on its progress callback, its statement may not be

@@ -8,7 +8,8 @@
 // symbolic links are resolved, lies inside the folder of Directory (the
 // database the request works on, whose rights were checked); absolute
 // names, drive names and names of an in-memory database that carry a path
-// are refused.
+// are refused. (A server opens table files only under their own names,
+// never through a symbolic link put in their place: BaseFile.h.)
 
 #include <string>
 

@@ -128,8 +128,23 @@ void TServerThread::HandleReceive(std::uint16_t Code, bool Callback) {
     ReplyUnknownRequest();
     return;
   }
+  // The flag and the kept body belong to this request's level: a request
+  // served while this one waits on a callback keeps (or not) its own, and
+  // this one's come back when it ends.
+  struct TKeepLevel {
+    bool& Flag;
+    std::vector<std::uint8_t>& Body;
+    const bool SavedFlag;
+    std::vector<std::uint8_t> SavedBody;
+    TKeepLevel(bool& F, std::vector<std::uint8_t>& B) : Flag(F), Body(B), SavedFlag(F) {
+      SavedBody.swap(B);
+    }
+    ~TKeepLevel() {
+      Flag = SavedFlag;
+      Body.swap(SavedBody);
+    }
+  } level(FKeeping, FKeptBody);
   FKeeping = !Callback && number != 0;
-  FKeptBody.clear();
   // A nested request names objects of its own; the outer request's list
   // comes back when it ends.
   std::vector<TNamedObject> outerObjects;
@@ -146,7 +161,6 @@ void TServerThread::HandleReceive(std::uint16_t Code, bool Callback) {
     kept.ResultCode = ResultCode();
     kept.Body.swap(FKeptBody);
   }
-  FKeeping = false;
 }
 
 void TServerThread::KeepReplyBody(std::span<const std::uint8_t> Body) {
@@ -214,6 +228,11 @@ bool TServerThread::HandleReconnect() {
 }
 
 void TServerThread::HandleLogin() {
+  // One login per session: a second one would count its user again.
+  if (!FSession->UserName().empty()) {
+    ReplyUnknownRequest();
+    return;
+  }
   std::string user, password;
   try {
     ReadLoginRequest(user, password);
@@ -224,8 +243,12 @@ void TServerThread::HandleLogin() {
       RefuseLogin(TARVEL_REMOTENOLOGIN, leLoginDenied, "Login denied", user);
     } else if (!config.LoginUser(user, password)) {
       FailLogin(TARVEL_REMOTEINVLOGIN, "Invalid login", user);
+    } else if (!FDataServer->CheckMaxConnections()) {
+      RefuseLogin(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
+                  "Connection rejected, max connections reached", user);
     } else if (config.CheckUserMaxConnections(user)) {
       FDataServer->LoginServerSession(ServerSession(), user);
+      NoteLoggedIn();
       SetResultCode(0);
       Log(lcInformation, leLogin, "Login");
       BeginPack();
@@ -379,7 +402,6 @@ bool TServerThread::ProcedureProgressCallback(void* ClientData, const std::strin
 TDataDirectory* TServerThread::DirectoryOf(std::uint32_t Handle) {
   auto* directory = static_cast<TDataDirectory*>(
       ServerSession()->Handles().Get(Handle, THandleKind::Directory));
-  if (!TSafeObject::IsObject(directory)) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
   NoteRequestObject(THandleKind::Directory, directory);
   return directory;
 }
@@ -496,7 +518,10 @@ void TServerThread::HandleCloseDataDirectory() {
   const auto& list = session->DataDirectoryList();
   const bool stillOpen = std::any_of(list.begin(), list.end(),
                                      [&](const auto& d) { return d.get() == directory; });
+  // Its cursors, statements and filters went with it, and so do their
+  // handles.
   if (!stillOpen) ServerSession()->Handles().Remove(handle);
+  ServerSession()->Handles().Prune();
   ReplyNothing();
 }
 

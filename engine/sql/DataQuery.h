@@ -40,6 +40,7 @@ namespace tarvel {
 class TQueryStatement;
 class TDataSession;
 class TExpressionVerifier;
+class THeldFile;
 
 // Most field definitions a statement builds, and the index slots.
 constexpr std::int32_t kMaxQueryFieldDefinitions = 1024;
@@ -208,12 +209,12 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   void ExecuteTransactionStatement();
   // EXPORT TABLE / IMPORT TABLE on FResultTable.
   void ExecuteExportImport();
-  // The file an EXPORT or IMPORT names. A local process reads and writes
-  // the files its user asks for; in a server session the file must be a
-  // full path inside the folders of the session's open databases or its
-  // private folder (".." and symbolic links resolved, the file itself no
-  // symbolic link), else an execution error.
-  void CheckTransferFile(const std::string& FileName) const;
+  // The name the engine opens the file of an EXPORT or IMPORT by. A local
+  // process reads and writes the files its user asks for; in a server
+  // session the file must pass the check of TransferFiles.h (else an
+  // execution error) and is held open in Held meanwhile.
+  std::string CheckTransferFile(const std::string& FileName,
+                                std::unique_ptr<THeldFile>& Held) const;
 
   // ---- table definitions (TableDefinitions.cpp) ---------------------------------------
   void PrepareCreateTable();

@@ -14,6 +14,7 @@
 #include "engine/files/IndexFormat.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatement.h"
+#include "engine/sql/TransferFiles.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel {
@@ -213,8 +214,13 @@ void TDataQuery::ExecuteTableStatement() {
 void TDataQuery::ExecuteExportImport() {
   TDataCursor& cursor = *FResultTable;
   cursor.SetExclusive(FResultExclusive);
-  // A server session keeps the file inside the session's own folders.
-  CheckTransferFile(FResultFile);
+  // A server session keeps the file inside the session's own folders, and
+  // writing one needs the right to create files there.
+  TDataSession* session = DataSession();
+  if (FQueryType == qtExportTable && session != nullptr && session->IsServer())
+    session->DoCheckRights(cursor.DataDirectory(), drCreate);
+  std::unique_ptr<THeldFile> held;
+  const std::string file = CheckTransferFile(FResultFile, held);
   cursor.OpenCursor(false, false);
   const bool allFields = FFields == nullptr || FFields->empty();
   if (allFields) {
@@ -234,67 +240,28 @@ void TDataQuery::ExecuteExportImport() {
   cursor.SetProgressCallback(this, &RelayProgress);
   const auto count = static_cast<std::uint16_t>(fields.size());
   if (FQueryType == qtExportTable)
-    FRowsAffected = cursor.ExportTable(FResultFile, FDelimiter, count, fields.data(), FDateFormat,
+    FRowsAffected = cursor.ExportTable(file, FDelimiter, count, fields.data(), FDateFormat,
                                        FTimeFormat, FDecSeparator, FHeaders, false);
   else
-    FRowsAffected = cursor.ImportTable(FResultFile, FDelimiter, count, fields.data(), FDateFormat,
+    FRowsAffected = cursor.ImportTable(file, FDelimiter, count, fields.data(), FDateFormat,
                                        FTimeFormat, FDecSeparator, FHeaders, false);
   cursor.CloseCursor(true);
 }
 
-namespace {
-
-// The folder's real path (symbolic links resolved), empty when it has none.
-std::filesystem::path RealFolder(const std::string& FolderText) {
-  if (FolderText.empty()) return {};
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::weakly_canonical(os::NativePath(FolderText), error);
-  if (error || !folder.is_absolute()) return {};
-  return folder;
-}
-
-// File lies below Folder (both real, absolute paths).
-bool LiesIn(const std::filesystem::path& File, const std::filesystem::path& Folder) {
-  auto file = File.begin();
-  for (const std::filesystem::path& part : Folder) {
-    if (part.empty()) continue;  // a trailing separator
-    if (file == File.end() || *file != part) return false;
-    ++file;
-  }
-  return file != File.end();
-}
-
-}  // namespace
-
-void TDataQuery::CheckTransferFile(const std::string& FileName) const {
+std::string TDataQuery::CheckTransferFile(const std::string& FileName,
+                                          std::unique_ptr<THeldFile>& Held) const {
   // A local process reads and writes the files its user names.
   TDataSession* session = DataSession();
-  if (session == nullptr || !session->IsServer()) return;
-  // A server session only reaches files inside the folders of its open
-  // databases and its private folder: the name must be a full path, is
-  // taken with every ".." and symbolic link resolved, and may not itself
-  // be a symbolic link (which could point anywhere once written).
-  bool allowed = false;
-  const std::filesystem::path path(os::NativePath(FileName));
-  std::error_code error;
-  if (path.is_absolute() && !std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
-    const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-    if (!error) {
-      std::vector<std::string> folders{session->PrivateDirectory()};
-      for (const auto& directory : session->DataDirectoryList())
-        if (!directory->InMemory()) folders.push_back(directory->Directory());
-      for (const std::string& folder : folders) {
-        const std::filesystem::path realFolder = RealFolder(folder);
-        if (!realFolder.empty() && LiesIn(real, realFolder)) {
-          allowed = true;
-          break;
-        }
-      }
-    }
-  }
-  if (!allowed)
+  if (session == nullptr || !session->IsServer()) return FileName;
+  // (A name in SQL is a full path: nothing to take it relative to.)
+  const std::string path = AllowedTransferFile(session, FileName, nullptr);
+  if (path.empty())
     ExecuteError("The file " + FileName +
                  " lies outside the database and private folders of the session");
+  Held = std::make_unique<THeldFile>(
+      path, FQueryType == qtExportTable,
+      [&] { ExecuteError("The file " + FileName + " cannot be opened"); }, FileName);
+  return Held->Name();
 }
 
 void TDataQuery::ExecuteTransactionStatement() {
