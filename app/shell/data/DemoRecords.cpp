@@ -156,35 +156,14 @@ void WriteFieldConfigRows(TTarvelTable& Config, const TTableLayout& Master) {
   }
 }
 
-void WriteDemoZones(TTarvelTable& Zones) {
-  const char* const names[] = {"Zona Centro", "Zona Este", "Zona Oeste", "Zona Norte", "Zona Sur"};
-  for (int n = 0; n < 5; ++n) {
-    char code[8];
-    std::snprintf(code, sizeof code, "%02d", n + 1);
-    Zones.Append();
-    Zones.FieldByName("FZ_CODIGO")->SetAsString(code);
-    Zones.FieldByName("FZ_DESCRIPCION")->SetAsString(names[n]);
-    Zones.Post();
-  }
-}
-
-void WriteDemoSellers(TTarvelTable& Sellers) {
-  const char* const names[] = {"Vendedor Uno", "Vendedor Dos", "Vendedor Tres"};
-  for (int n = 0; n < 3; ++n) {
-    Sellers.Append();
-    Sellers.FieldByName("FV_CODIGO")->SetAsString("V0" + std::to_string(n + 1));
-    Sellers.FieldByName("FV_DESCRIPCION")->SetAsString(names[n]);
-    Sellers.Post();
-  }
-}
-
-void WriteDemoCategories(TTarvelTable& Categories) {
-  const char* const names[] = {"Alimentos", "Ferretería", "Papelería"};
-  for (int n = 0; n < 3; ++n) {
-    Categories.Append();
-    Categories.FieldByName("FD_CODIGO")->SetAsString("CAT0" + std::to_string(n + 1));
-    Categories.FieldByName("FD_DESCRIPCION")->SetAsString(names[n]);
-    Categories.Post();
+// Rows of a code table: Prefix + "CODIGO" and Prefix + "DESCRIPCION".
+void WriteCodeRows(TTarvelTable& Table, const std::string& Prefix,
+                   std::initializer_list<std::pair<const char*, const char*>> Rows) {
+  for (const auto& [code, name] : Rows) {
+    Table.Append();
+    Table.FieldByName(Prefix + "CODIGO")->SetAsString(code);
+    Table.FieldByName(Prefix + "DESCRIPCION")->SetAsString(name);
+    Table.Post();
   }
 }
 
@@ -192,9 +171,19 @@ void WriteDemoCategories(TTarvelTable& Categories) {
 
 std::vector<TDemoWriter> MasterDemoWriters() {
   return {
-      {"Szonas", [](TTarvelTable& t, const TTableLayout&) { WriteDemoZones(t); }},
-      {"Svendedores", [](TTarvelTable& t, const TTableLayout&) { WriteDemoSellers(t); }},
-      {"Scategoria", [](TTarvelTable& t, const TTableLayout&) { WriteDemoCategories(t); }},
+      {"Szonas",
+       [](TTarvelTable& t, const TTableLayout&) {
+         WriteCodeRows(t, "FZ_", {{"01", "Zona Centro"}, {"02", "Zona Este"}, {"03", "Zona Oeste"},
+                                  {"04", "Zona Norte"}, {"05", "Zona Sur"}});
+       }},
+      {"Svendedores",
+       [](TTarvelTable& t, const TTableLayout&) {
+         WriteCodeRows(t, "FV_", {{"V01", "Vendedor Uno"}, {"V02", "Vendedor Dos"}, {"V03", "Vendedor Tres"}});
+       }},
+      {"Scategoria",
+       [](TTarvelTable& t, const TTableLayout&) {
+         WriteCodeRows(t, "FD_", {{"CAT01", "Alimentos"}, {"CAT02", "Ferretería"}, {"CAT03", "Papelería"}});
+       }},
       {"*config",
        [](TTarvelTable& t, const TTableLayout& Config) {
          const std::string& name = Config.BaseName;
