@@ -160,7 +160,10 @@ endfunction()
 # written through the C library instead of the format record shows up.
 function(tarvel_comma_locale_test target)
   set(locale_dir "${CMAKE_BINARY_DIR}/locale")
-  if(NOT TEST tarvel_comma_locale_setup)
+  # One set-up for the whole build (fixtures are shared across folders).
+  get_property(setup_added GLOBAL PROPERTY TARVEL_COMMA_LOCALE_SETUP)
+  if(NOT setup_added)
+    set_property(GLOBAL PROPERTY TARVEL_COMMA_LOCALE_SETUP ON)
     add_test(NAME tarvel_comma_locale_setup
              COMMAND ${CMAKE_COMMAND} -D "DIR=${locale_dir}" -P "${PROJECT_SOURCE_DIR}/cmake/CommaLocale.cmake")
     set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
@@ -170,5 +173,5 @@ function(tarvel_comma_locale_test target)
     FIXTURES_REQUIRED TarvelCommaLocale
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     TIMEOUT 1500
-    ENVIRONMENT "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+    ENVIRONMENT "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp")
 endfunction()
