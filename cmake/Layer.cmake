@@ -152,3 +152,26 @@ function(tarvel_suite_tests target)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
+
+# tarvel_comma_locale_test(<test program>): one more CTest test that runs the
+# whole program under the Spanish locale (LC_ALL=es_ES.UTF-8: a decimal
+# comma in the C library's number forms), with the locale compiled into the
+# build folder first (cmake/CommaLocale.cmake), so that a number read or
+# written through the C library instead of the format record shows up.
+function(tarvel_comma_locale_test target)
+  set(locale_dir "${CMAKE_BINARY_DIR}/locale")
+  # One set-up for the whole build (fixtures are shared across folders).
+  get_property(setup_added GLOBAL PROPERTY TARVEL_COMMA_LOCALE_SETUP)
+  if(NOT setup_added)
+    set_property(GLOBAL PROPERTY TARVEL_COMMA_LOCALE_SETUP ON)
+    add_test(NAME tarvel_comma_locale_setup
+             COMMAND ${CMAKE_COMMAND} -D "DIR=${locale_dir}" -P "${PROJECT_SOURCE_DIR}/cmake/CommaLocale.cmake")
+    set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
+  endif()
+  add_test(NAME ${target}_comma_locale COMMAND ${target})
+  set_tests_properties(${target}_comma_locale PROPERTIES
+    FIXTURES_REQUIRED TarvelCommaLocale
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    TIMEOUT 1500
+    ENVIRONMENT "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp")
+endfunction()

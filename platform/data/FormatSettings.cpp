@@ -81,9 +81,7 @@ double StrToFloat(std::string_view Text) {
 }
 
 std::string FloatToStrFixed(double Value, int Digits) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", Digits, Value);
-  std::string s(buf);
+  std::string s = tarvel::FixedDigitsText(Value, Digits);
   for (char& c : s)
     if (c == '.') c = FormatSettings().DecimalSeparator;
   return s;

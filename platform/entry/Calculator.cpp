@@ -1,9 +1,12 @@
 #include "platform/entry/Calculator.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "platform/os/NumberText.h"
 
 namespace tarvel::entry {
 
@@ -16,7 +19,9 @@ long double TCalculatorEngine::Value() const {
   if (!FEntry.empty()) {
     std::string t = FEntry;
     if (t == "-" || t == "." || t == "-.") return 0;
-    return std::strtold(t.c_str(), nullptr);
+    long double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
   }
   return FShown;
 }
@@ -38,9 +43,7 @@ void TCalculatorEngine::SetValue(long double value) {
 }
 
 std::string TCalculatorEngine::Format(long double v) const {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%.*Lf", FDecimals, v);
-  std::string t = buf;
+  std::string t = FixedDigitsText(v, FDecimals);
   if (t.find('.') != std::string::npos) {
     while (!t.empty() && t.back() == '0') t.pop_back();
     if (!t.empty() && t.back() == '.') t.pop_back();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/CodePage.h"
+#include "platform/os/NumberText.h"
 
 namespace tarvel::os {
 namespace {
@@ -44,9 +45,7 @@ std::string Fixed(double value, int decimals, const TFormatSettings& fs, bool th
   const double scale = std::pow(10.0, decimals);
   double scaled = value * scale;
   if (std::fabs(scaled) < 9007199254740992.0) value = std::round(scaled) / scale;
-  std::vector<char> buf(400);
-  std::snprintf(buf.data(), buf.size(), "%.*f", decimals, value);
-  std::string digits(buf.data());
+  std::string digits = FixedDigitsText(value, decimals);
   bool negative = false;
   if (!digits.empty() && digits[0] == '-') {
     negative = true;

@@ -152,8 +152,10 @@ std::string FloatToStrGeneral(double Value, char DecimalSeparator) {
   if (std::isnan(Value)) return "NAN";
   if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", Value);
-  std::string text = buf;
+  const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
+  std::string text(buf, res.ptr);
+  for (char& c : text)
+    if (c == 'e') c = 'E';
   // Exponent: no "+" and no leading zeros ("1E+20" -> "1E20", "1E-05" -> "1E-5").
   const std::size_t e = text.find('E');
   if (e != std::string::npos) {
@@ -171,6 +173,29 @@ std::string FloatToStrGeneral(double Value, char DecimalSeparator) {
   for (char& c : text)
     if (c == '.') c = DecimalSeparator;
   return text;
+}
+
+namespace {
+template <class T>
+std::string FixedOrScientific(T Value, int Digits, std::chars_format Form) {
+  if (std::isnan(Value)) return "nan";
+  if (std::isinf(Value)) return Value < 0 ? "-inf" : "inf";
+  if (Digits < 0) Digits = 0;
+  if (Digits > 18) Digits = 18;
+  char buf[5000];
+  const auto res = std::to_chars(buf, buf + sizeof buf, Value, Form, Digits);
+  return std::string(buf, res.ptr);
+}
+}  // namespace
+
+std::string FixedDigitsText(double Value, int Digits) {
+  return FixedOrScientific(Value, Digits, std::chars_format::fixed);
+}
+std::string FixedDigitsText(long double Value, int Digits) {
+  return FixedOrScientific(Value, Digits, std::chars_format::fixed);
+}
+std::string ScientificDigitsText(double Value, int Digits) {
+  return FixedOrScientific(Value, Digits, std::chars_format::scientific);
 }
 
 bool TryStrToFloat(const std::string& Text, double& Value, char DecimalSeparator) {
@@ -356,9 +381,7 @@ std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& 
     return FormatCurrencyText(static_cast<Currency>(std::llround(Value * 10000.0)), Digits, Settings);
   }
   if (Digits > 18) Digits = 18;
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", Digits, Value < 0 ? -Value : Value);
-  const std::string text(buf);
+  const std::string text = FixedDigitsText(Value < 0 ? -Value : Value, Digits);
   const std::size_t dot = text.find('.');
   const std::string whole = text.substr(0, dot);
   const std::string decimals = dot == std::string::npos ? std::string() : text.substr(dot + 1);

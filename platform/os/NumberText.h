@@ -31,6 +31,15 @@ bool TryStrToInt64(const std::string& Text, std::int64_t& Value);
 std::string FloatToStrGeneral(double Value, char DecimalSeparator);
 bool TryStrToFloat(const std::string& Text, double& Value, char DecimalSeparator);
 
+// Value with Digits decimals (at most 18) and a point: what "%.*f" writes
+// under the C locale, whatever locale the process runs under. Long enough
+// for every finite double; "nan", "inf", "-inf" otherwise.
+std::string FixedDigitsText(double Value, int Digits);
+std::string FixedDigitsText(long double Value, int Digits);
+// Value in scientific form with Digits decimals ("1.25e+03"), as "%.*e"
+// writes it under the C locale.
+std::string ScientificDigitsText(double Value, int Digits);
+
 // Currency (value x 10,000): the writer gives the digits with up to four
 // decimals and no trailing zeros ("12.5", "-0.0001", "100"). The reader
 // takes the float syntax; digits beyond the fourth decimal are rounded

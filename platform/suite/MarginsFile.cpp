@@ -15,6 +15,7 @@
 #include "platform/os/FormatSettings.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathText.h"
+#include "platform/ui/PrintErrors.h"
 
 namespace tarvel::suite {
 
@@ -50,7 +51,7 @@ bool ReadMarginsFile(const std::string& File, TMarginsValues& Values, const TMar
       Values.HideLogo = line == "1";
     }
   }
-  if (in.bad()) throw std::runtime_error("Error de lectura en " + File);
+  if (in.bad()) throw ui::EPrintError("Error de lectura en " + File);
   return true;
 }
 
@@ -65,7 +66,7 @@ std::string MarginsFileText(const TMarginsValues& v) {
   const char sep = GetFormatSettings().DecimalSeparator;
   std::string font;
   if (!os::Utf8ToCp1252(v.FontName, font))
-    throw std::runtime_error("El nombre de la fuente no tiene forma en Windows-1252: " + v.FontName);
+    throw ui::EPrintError("El nombre de la fuente no tiene forma en Windows-1252: " + v.FontName);
   std::string text;
   for (double n : {v.Top, v.Left, v.Right, v.Bottom, v.FontSize}) text += FloatToStrGeneral(n, sep) + "\r\n";
   text += font + "\r\n";
@@ -80,7 +81,7 @@ void WriteMarginsFile(const std::string& File, const TMarginsValues& Values) {
   // so a failed write leaves the old file whole.
   std::string temp = target + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw std::runtime_error("No se puede crear " + File + ": " + std::strerror(errno));
+  if (fd < 0) throw ui::EPrintError("No se puede crear " + File + ".", std::strerror(errno));
   ::fchmod(fd, 0644);
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ok = ::fsync(fd) == 0 && ok;
@@ -89,7 +90,7 @@ void WriteMarginsFile(const std::string& File, const TMarginsValues& Values) {
   if (!ok) {
     const int err = errno;
     ::unlink(temp.c_str());
-    throw std::runtime_error("No se puede grabar " + File + ": " + std::strerror(err));
+    throw ui::EPrintError("No se puede grabar " + File + ".", std::strerror(err));
   }
 }
 

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/PrintErrors.h"
+
 namespace tarvel::suite {
 
 inline constexpr std::size_t kRegDllDataSize = 32 * 1024;
@@ -33,9 +35,9 @@ inline constexpr std::size_t kTextSlot = 256;
 inline constexpr std::size_t kTextSlotMaxChars = 255;
 
 // Text that has no Windows-1252 form (or is not valid UTF-8).
-class ERegDllDataText : public std::runtime_error {
+class ERegDllDataText : public ui::EPrintError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ERegDllDataText(const std::string& UserText) : ui::EPrintError(UserText) {}
 };
 
 // The common part of the block (offsets in bytes). Persisted layout: do

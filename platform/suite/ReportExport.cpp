@@ -4,6 +4,7 @@
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/ui/PrintErrors.h"
 #include <algorithm>
 
 namespace tarvel::suite {
@@ -12,7 +13,7 @@ namespace {
 
 std::string Cp1252(const std::string& utf8) {
   std::string out;
-  if (!os::Utf8ToCp1252(utf8, out)) throw std::runtime_error("Texto sin forma en Windows-1252: " + utf8);
+  if (!os::Utf8ToCp1252(utf8, out)) throw ui::EPrintError("Texto sin forma en Windows-1252: " + utf8);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/suite/ReportExport.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/PrintErrors.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/ReportBands.h"
 #include "platform/ui/ReportPreview.h"
@@ -226,7 +227,7 @@ namespace {
 void WriteFileBytes(const std::string& native, const std::string& bytes) {
   std::string temp = native + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw std::runtime_error("No se puede crear el archivo " + native + ": " + std::strerror(errno));
+  if (fd < 0) throw ui::EPrintError("No se puede crear el archivo " + native + ".", std::strerror(errno));
   ::fchmod(fd, 0644);
   bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   ok = ::close(fd) == 0 && ok;
@@ -234,7 +235,7 @@ void WriteFileBytes(const std::string& native, const std::string& bytes) {
   if (!ok) {
     const int err = errno;
     ::unlink(temp.c_str());
-    throw std::runtime_error("No se puede grabar el archivo " + native + ": " + std::strerror(err));
+    throw ui::EPrintError("No se puede grabar el archivo " + native + ".", std::strerror(err));
   }
 }
 
@@ -304,7 +305,7 @@ void Preview(ui::TQuickRep& rep, const TReportBlock& b, QWidget* owner) {
     try {
       PrintReport(rep, b, &dialog);
     } catch (const std::exception& e) {
-      ui::MessageDlg(std::string(e.what()), ui::TMsgDlgType::mtError, ui::mbOK);
+      ui::MessageDlg(ui::PrintFailureText(e), ui::TMsgDlgType::mtError, ui::mbOK);
     }
   });
   // Printing from the preview only for a user who may print.
@@ -331,7 +332,7 @@ void RunListing(const TReportListing& l, const TReportBlock& b, const TListingRu
     return;
   }
   const int format = run.Mode - 2;
-  if (format < 0 || format >= efCount) throw std::invalid_argument("Modo de salida desconocido: " + std::to_string(run.Mode));
+  if (format < 0 || format >= efCount) throw ui::EPrintError("Modo de salida desconocido: " + std::to_string(run.Mode) + ".");
   const std::string path = ExportPathText(b, format);
   WriteFileBytes(os::NativePathFromUtf8(path), ExportText(l, format));
 }
@@ -347,9 +348,9 @@ void RunListingReport(const TReportListing& l, const TReportBlock& b, const TLis
   try {
     RunListing(l, b, run);
   } catch (const std::exception& e) {
-    ShowReportError(e.what());
+    ShowReportError(ui::PrintFailureText(e));
   } catch (...) {
-    ShowReportError("Error desconocido en el reporte");
+    ShowReportError(ui::kPrintFailedText);
   }
 }
 

@@ -29,6 +29,7 @@
 
 #include "platform/suite/MarginsFile.h"
 #include "platform/suite/ReportListing.h"
+#include "platform/ui/PrintErrors.h"
 
 namespace tarvel::ui {
 class TQuickRep;
@@ -62,9 +63,9 @@ std::vector<std::string> CompanyLines(const TReportBlock& Block);
 std::unique_ptr<ui::TQuickRep> BuildListingReport(const TReportListing& Listing, const TMarginsValues& Margins);
 
 // A name with a folder part.
-class EExportName : public std::runtime_error {
+class EExportName : public ui::EPrintError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EExportName(const std::string& UserText) : ui::EPrintError(UserText) {}
 };
 inline constexpr const char* kExportNameRefused = "El nombre del archivo de exportación no es válido: ";
 

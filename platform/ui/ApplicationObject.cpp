@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <algorithm>
+#include <clocale>
 #include <stdexcept>
 
 #include "platform/ui/MessageDialog.h"
@@ -21,7 +22,12 @@ void HandleApplicationException(std::exception_ptr Error) {
   else std::rethrow_exception(Error);
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt has set the C library's locale from the environment; numbers are
+  // read and written through the program's format record, so the C
+  // library's own number form stays the plain one ("10.5") under any LANG.
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 TApplication::~TApplication() { DestroyForms(); }
 

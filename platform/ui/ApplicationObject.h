@@ -65,6 +65,7 @@ class TApplication : public QApplication {
   Q_OBJECT
  public:
   // REQUIRES: no QApplication exists yet; argc and argv outlive it.
+  // Keeps the C library's numeric locale at "C" whatever LANG says.
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/PrintErrors.h"
 
 namespace tarvel::ui {
 
@@ -31,7 +32,7 @@ bool TPrintDialog::Execute(QWidget* parent) {
 void PrintWindow(QWidget& window, QPrinter& printer) {
   QPixmap picture = window.grab();
   QPainter painter;
-  if (!painter.begin(&printer)) throw std::runtime_error("the printer cannot be started");
+  if (!painter.begin(&printer)) throw EPrintError("La impresora no puede ser iniciada.");
   QRect page = painter.viewport();
   QSize size = picture.size();
   size.scale(page.size(), Qt::KeepAspectRatio);

@@ -5,10 +5,13 @@
 #include <QPrinterInfo>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <stdexcept>
 #include <unistd.h>
+
+#include "platform/ui/PrintErrors.h"
 
 namespace tarvel::ui {
 
@@ -51,9 +54,12 @@ QString NewPdfFile(const QString& folder, const QString& title) {
       ::close(fd);
       return path;
     }
-    if (errno != EEXIST) break;
+    if (errno != EEXIST) {
+      throw EPrintError("No se puede crear un archivo PDF en la carpeta " + folder.toStdString() + ".",
+                        std::strerror(errno));
+    }
   }
-  throw std::runtime_error("no PDF file could be made in " + folder.toStdString());
+  throw EPrintError("No se puede crear un archivo PDF en la carpeta " + folder.toStdString() + ".");
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ QString TPrinters::CurrentPrinterName() {
 
 std::unique_ptr<QPrinter> TPrinters::MakePrinter(const QString& title) {
   const QString name = CurrentPrinterName();
-  if (name.isEmpty()) throw std::runtime_error("there is no printer");
+  if (name.isEmpty()) throw EPrintError("No hay impresoras instaladas.");
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setDocName(title);
   for (const auto& t : State().Tests) {

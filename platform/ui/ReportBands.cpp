@@ -14,6 +14,7 @@
 
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
+#include "platform/ui/PrintErrors.h"
 #include "platform/ui/ReportPdf.h"
 
 namespace tarvel::ui {
@@ -442,7 +443,7 @@ void TQuickRep::Print(QPrinter& printer) {
   printer.setPageLayout(FullPage(Page));
   if (printer.docName().isEmpty()) printer.setDocName(ReportTitle);
   QPainter painter;
-  if (!painter.begin(&printer)) throw std::runtime_error("the printer could not be started");
+  if (!painter.begin(&printer)) throw EPrintError("La impresora no puede ser iniciada.");
   PaintAll(printer, painter);
   painter.end();
 }
@@ -456,7 +457,7 @@ void TQuickRep::ExportToPdf(const QString& path) {
   writer.setTitle(ReportTitle);
   writer.setCreator(QStringLiteral("Tarvel"));
   QPainter painter;
-  if (!painter.begin(&writer)) throw std::runtime_error("the PDF file could not be written");
+  if (!painter.begin(&writer)) throw EPrintError("No se puede grabar el archivo PDF " + path.toStdString() + ".");
   PaintAll(writer, painter);
   painter.end();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/CodePage.h"
+#include "platform/ui/PrintErrors.h"
 #include "platform/ui/ReportBands.h"
 
 // The file written (PDF 1.4):
@@ -262,7 +263,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
   QFile out(Path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       out.write(file.data(), static_cast<qint64>(file.size())) != static_cast<qint64>(file.size()))
-    throw std::runtime_error("the PDF file could not be written: " + Path.toStdString());
+    throw EPrintError("No se puede grabar el archivo PDF " + Path.toStdString() + ".", out.errorString().toStdString());
   return true;
 }
 

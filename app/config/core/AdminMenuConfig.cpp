@@ -12,7 +12,7 @@ std::string AdminMenuEditorCaption(const std::string& Name) {
   return "CONFIGURACION MENU ADMINISTRATIVO DE " + shell::Utf8::Encode(chars);
 }
 
-bool ConfigureAdminMenu(shell::TMenuDataModule& Menus, const std::string& Name, TMenuPermissionArray& Adm,
+bool ConfigureAdminMenu(shell::TMenuDataModule& Menus, const std::string& Name, shell::TMenuPermissionArray& Adm,
                         std::vector<std::string>& HandleMenus,
                         const std::function<std::unique_ptr<IAdminMenuEditor>()>& MakeEditor) {
   if (shell::TMenuItem* messages = Menus.FindComponent("Menu_MensajeriaTexto")) messages->SetCaption("-");
@@ -26,14 +26,14 @@ bool ConfigureAdminMenu(shell::TMenuDataModule& Menus, const std::string& Name, 
     editor->ShowMenu(Menus.AdminMenu);
     restore = editor->RunModal();
   } catch (...) {
-    TMenuPermissionArray scratch{};
+    shell::TMenuPermissionArray scratch{};
     WalkMenu(wmReadRestore, Menus.AdminMenu, scratch, HandleMenus, nullptr);
     throw;
   }
   if (restore) {
     // AdminMenu gets its own captions back and every item enabled here
     // too: it is what the next new user's list is read from.
-    TMenuPermissionArray scratch{};
+    shell::TMenuPermissionArray scratch{};
     WalkMenu(wmReadRestore, Menus.AdminMenu, scratch, HandleMenus, nullptr);
     WalkMenu(wmRead, Menus.TemplateMenu, Adm, HandleMenus, nullptr);
   } else {

@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/core/MenuPermissions.h"
+#include "app/shell/core/MenuPermissions.h"
 #include "app/config/core/WalkMenu.h"
 #include "app/shell/core/MenuDataModule.h"
 
@@ -46,7 +46,7 @@ class IAdminMenuEditor {
   // Step 2: help context, caption, maximized, tree shown over the client.
   virtual void Prepare(int HelpContext, const std::string& Caption) = 0;
   // Step 3: the menu the editor edits and its copy of the array.
-  virtual void TakeMenu(shell::TMainMenu& Menu, const TMenuPermissionArray& Entries) = 0;
+  virtual void TakeMenu(shell::TMainMenu& Menu, const shell::TMenuPermissionArray& Entries) = 0;
   // Step 4: the tree the walk fills, then the menu bar and pop-up menu.
   virtual IMenuTree& Tree() = 0;
   virtual void ShowMenu(shell::TMainMenu& Menu) = 0;
@@ -59,7 +59,7 @@ class IAdminMenuEditor {
 // array Adm receives the edited list. MakeEditor makes the editor (step
 // 2); the editor is freed before the routine returns, also when a step
 // raises. Answers whether the defaults were restored.
-bool ConfigureAdminMenu(shell::TMenuDataModule& Menus, const std::string& Name, TMenuPermissionArray& Adm,
+bool ConfigureAdminMenu(shell::TMenuDataModule& Menus, const std::string& Name, shell::TMenuPermissionArray& Adm,
                         std::vector<std::string>& HandleMenus,
                         const std::function<std::unique_ptr<IAdminMenuEditor>()>& MakeEditor);
 

@@ -36,7 +36,7 @@ class TFakeEditor : public IAdminMenuEditor {
     Help = HelpContext;
     Caption = C;
   }
-  void TakeMenu(shell::TMainMenu& Menu, const TMenuPermissionArray&) override { Edited = &Menu; }
+  void TakeMenu(shell::TMainMenu& Menu, const shell::TMenuPermissionArray&) override { Edited = &Menu; }
   IMenuTree& Tree() override { return NodeTree; }
   void ShowMenu(shell::TMainMenu& Menu) override { Shown = &Menu; }
   bool RunModal() override { return Edits(*this); }
@@ -58,12 +58,12 @@ class AdminMenuConfigTest : public ::testing::Test {
   }
   std::vector<std::string> Lines() {
     std::vector<std::string> out;
-    for (const MenuPermissionEntry& e : adm)
+    for (const shell::MenuPermissionEntry& e : adm)
       if (!e.Caption.empty()) out.push_back(e.Caption + static_cast<char>('0' + e.Enabled));
     return out;
   }
   shell::TMenuDataModule menus;
-  TMenuPermissionArray adm{};
+  shell::TMenuPermissionArray adm{};
   std::vector<std::string> handle{"left over"};
   TFakeEditor* editor = nullptr;
   bool freed = false;
@@ -98,7 +98,7 @@ TEST_F(AdminMenuConfigTest, UncheckingATopLevelItemHidesThatItemOnly) {
   // The text-message item stays as this user's list had it; AdminMenu now
   // shows it as a separator, so a new user's list stores it as one.
   EXPECT_EQ(menus.FindComponent("Menu_MensajeriaTexto")->Caption(), "-");
-  TMenuPermissionArray fresh{};
+  shell::TMenuPermissionArray fresh{};
   std::vector<std::string> scratch;
   WalkMenu(wmRead, menus.AdminMenu, fresh, scratch, nullptr);
   int separators = 0, before_separators = 0;
@@ -120,7 +120,7 @@ TEST_F(AdminMenuConfigTest, RenamedCaptionIsSavedAndAdminMenuGetsItsOwnBack) {
     e.NodeTree.Nodes[1].Item->SetCaption("Departamentos de venta");
     return false;
   });
-  EXPECT_EQ(adm[1], (MenuPermissionEntry{"Departamentos de venta", 1}));
+  EXPECT_EQ(adm[1], (shell::MenuPermissionEntry{"Departamentos de venta", 1}));
   EXPECT_EQ(menus.AdminMenu.Items().Items(0).Items(0).Caption(), "De&partamentos");
 }
 
@@ -136,7 +136,7 @@ TEST_F(AdminMenuConfigTest, RestoringDefaultsSavesTheTemplateMenuEveryLineAvaila
     return true;
   });
   EXPECT_TRUE(restored);
-  TMenuPermissionArray expected{};
+  shell::TMenuPermissionArray expected{};
   WalkMenu(wmRead, menus.TemplateMenu, expected, dummy, nullptr);
   EXPECT_EQ(adm, expected);
   for (const std::string& line : Lines()) EXPECT_EQ(line.back(), '1') << line;

@@ -60,9 +60,9 @@ void TMenuTempFile::Remove() {
   FCreated = false;
 }
 
-void WriteMenuBlob(const TMenuPermissionArray& Entries, TTarvelTable& Table, const std::string& FieldName,
+void WriteMenuBlob(const shell::TMenuPermissionArray& Entries, TTarvelTable& Table, const std::string& FieldName,
                    TMenuTempFile* Temp) {
-  std::string bytes = BuildMenuList(Entries);
+  std::string bytes = shell::BuildMenuList(Entries);
   if (Temp != nullptr) {
     Temp->Save(bytes);
     bytes = Temp->Load();
@@ -70,10 +70,10 @@ void WriteMenuBlob(const TMenuPermissionArray& Entries, TTarvelTable& Table, con
   shell::WriteBlob(Table, FieldName, bytes);
 }
 
-void ReadMenuBlob(TTarvelTable& Table, const std::string& FieldName, TMenuPermissionArray& Entries,
+void ReadMenuBlob(TTarvelTable& Table, const std::string& FieldName, shell::TMenuPermissionArray& Entries,
                   TMenuTempFile& Temp) {
   Temp.Save(shell::ReadBlob(Table, FieldName));
-  ParseMenuList(Temp.Load(), Entries);
+  shell::ParseMenuList(Temp.Load(), Entries);
 }
 
 }  // namespace tarvel::config

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/config/core/MenuPermissions.h"
+#include "app/shell/core/MenuPermissions.h"
 
 namespace tarvel {
 class TTarvelTable;
@@ -59,13 +59,13 @@ class TMenuTempFile {
 // in the BLOB FieldName of Table's current record (in edit or insert
 // state). With Temp the bytes pass through the temporary file, without it
 // (profiles) they go from memory.
-void WriteMenuBlob(const TMenuPermissionArray& Entries, TTarvelTable& Table, const std::string& FieldName,
+void WriteMenuBlob(const shell::TMenuPermissionArray& Entries, TTarvelTable& Table, const std::string& FieldName,
                    TMenuTempFile* Temp);
 
 // TUsersMainForm.ReadMenuBlob: fills Entries from the BLOB FieldName of
 // Table's current record through the temporary file. The array is emptied
 // first (an empty BLOB leaves it empty).
-void ReadMenuBlob(TTarvelTable& Table, const std::string& FieldName, TMenuPermissionArray& Entries,
+void ReadMenuBlob(TTarvelTable& Table, const std::string& FieldName, shell::TMenuPermissionArray& Entries,
                   TMenuTempFile& Temp);
 
 }  // namespace tarvel::config

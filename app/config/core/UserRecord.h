@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/core/MenuPermissions.h"
+#include "app/shell/core/MenuPermissions.h"
 #include "platform/os/ValueTypes.h"
 
 namespace tarvel {
@@ -55,7 +55,7 @@ struct TUserRecord {
   int Status = 0;     // 0 "Activo", 1 "Inactivo"
   std::string Horario, Jornada;
   bool AccesoUsuario = false;
-  std::array<TMenuPermissionArray, kMenuModules> Menus{};
+  std::array<shell::TMenuPermissionArray, kMenuModules> Menus{};
   bool AccesoAdm = false, AccesoVtas = false, AccesoProduc = false, ModificaEstadistica = false, Activar3D = false,
        AllowSystem = false;
   std::vector<std::uint8_t> FlagTransaccion;  // 19,778 bytes

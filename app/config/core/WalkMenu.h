@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/core/MenuPermissions.h"
+#include "app/shell/core/MenuPermissions.h"
 #include "app/shell/core/Menus.h"
 
 namespace tarvel::config {
@@ -37,7 +37,7 @@ class IMenuTree {
 
 enum TWalkMode { wmBuild = 0, wmRead = 1, wmReadRestore = 2 };
 
-void WalkMenu(int Mode, shell::TMenu& Menu, TMenuPermissionArray& Entries, std::vector<std::string>& HandleMenus,
+void WalkMenu(int Mode, shell::TMenu& Menu, shell::TMenuPermissionArray& Entries, std::vector<std::string>& HandleMenus,
               IMenuTree* Tree);
 
 }  // namespace tarvel::config

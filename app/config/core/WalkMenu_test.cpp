@@ -28,24 +28,17 @@ struct TRecordingTree : IMenuTree {
 TEST(WalkMenuTest, AdministrativeMenuReadInMode1WritesOneLinePerItem) {
   shell::TMenuDataModule module;
   ASSERT_EQ(module.AdminMenu.ItemCount(), 220);
-  TMenuPermissionArray adm{};
+  shell::TMenuPermissionArray adm{};
   std::vector<std::string> handle;
   WalkMenu(wmRead, module.AdminMenu, adm, handle, nullptr);
-  const std::string list = BuildMenuList(adm);
+  const std::string list = shell::BuildMenuList(adm);
   int lines = 0;
   for (std::size_t p = list.find("\r\n"); p != std::string::npos; p = list.find("\r\n", p + 2)) ++lines;
   EXPECT_EQ(lines, 220);
   EXPECT_EQ(list.substr(0, 34), "&Mantenimiento1\r\nDe&partamentos1\r\n");
   EXPECT_EQ(list.substr(list.size() - 2), "\r\n");
-  // The same lines the main window's list maker gives.
-  std::vector<std::string> expected = shell::MenuPermissionLines(module.AdminMenu);
-  std::string joined;
-  for (const std::string& l : expected) joined += l + "\n";
-  std::string ours;
-  TMenuPermissionArray back{};
-  ParseMenuList(list, back);
-  for (int i = 0; i < 220; ++i) ours += back[i].Caption + static_cast<char>('0' + back[i].Enabled) + "\n";
-  EXPECT_EQ(ours, joined);
+  // The same list the main window's list maker gives.
+  EXPECT_EQ(list, shell::BuildMenuList(shell::MenuPermissionEntries(module.AdminMenu)));
 }
 
 TEST(WalkMenuTest, Mode0BuildsTheTreeFromTheArrayAndMode2RestoresTheMenu) {
@@ -54,7 +47,7 @@ TEST(WalkMenuTest, Mode0BuildsTheTreeFromTheArrayAndMode2RestoresTheMenu) {
   top.Add("A1", "&Datos");
   top.Add("A2", "-");
   menu.Items().Add("B", "&Ayuda");
-  TMenuPermissionArray entries{};
+  shell::TMenuPermissionArray entries{};
   entries[0] = {"&Ficheros", 1};
   entries[1] = {"&Datos", 0};
   entries[2] = {"-", 1};
@@ -76,13 +69,13 @@ TEST(WalkMenuTest, Mode0BuildsTheTreeFromTheArrayAndMode2RestoresTheMenu) {
   // The editor renames and enables; mode 2 reads that and gives the menu
   // its captions back, every item enabled.
   menu.FindItem("A1")->SetEnabled(true);
-  TMenuPermissionArray out{};
+  shell::TMenuPermissionArray out{};
   out[10] = {"stale", 1};
   WalkMenu(wmReadRestore, menu, out, handle, nullptr);
-  EXPECT_EQ(out[0], (MenuPermissionEntry{"&Ficheros", 1}));
-  EXPECT_EQ(out[1], (MenuPermissionEntry{"&Datos", 1}));
-  EXPECT_EQ(out[3], (MenuPermissionEntry{"Ayuda", 0}));
-  EXPECT_EQ(UsedMenuEntries(out), 4);  // the stale entry is gone
+  EXPECT_EQ(out[0], (shell::MenuPermissionEntry{"&Ficheros", 1}));
+  EXPECT_EQ(out[1], (shell::MenuPermissionEntry{"&Datos", 1}));
+  EXPECT_EQ(out[3], (shell::MenuPermissionEntry{"Ayuda", 0}));
+  EXPECT_EQ(shell::UsedMenuEntries(out), 4);  // the stale entry is gone
   EXPECT_EQ(menu.FindItem("A")->Caption(), "&Archivos");
   EXPECT_EQ(menu.FindItem("B")->Caption(), "&Ayuda");
   EXPECT_TRUE(menu.FindItem("B")->Enabled());

@@ -21,7 +21,7 @@ class TUsersMenuEditor : public IAdminMenuEditor, public IMenuTree {
     Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
     Form->TreeMenuConfig->setVisible(true);
   }
-  void TakeMenu(shell::TMainMenu& Menu, const TMenuPermissionArray& Entries) override {
+  void TakeMenu(shell::TMainMenu& Menu, const shell::TMenuPermissionArray& Entries) override {
     Form->SetEditedMenu(&Menu);
     Form->Entries = Entries;
   }
@@ -52,7 +52,7 @@ void TQuenzFileMenuUsers::FormCreate() {
   ToolBar1->setVisible(false);
 }
 
-bool B_ConfigMenuClick(QWidget* Owner, const std::string& Name, TMenuPermissionArray& Adm,
+bool B_ConfigMenuClick(QWidget* Owner, const std::string& Name, shell::TMenuPermissionArray& Adm,
                        std::vector<std::string>& HandleMenus) {
   return ConfigureAdminMenu(*shell::MenuDataModule(), Name, Adm, HandleMenus,
                             [Owner] { return std::make_unique<TUsersMenuEditor>(Owner); });

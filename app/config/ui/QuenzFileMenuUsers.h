@@ -23,7 +23,7 @@ class TQuenzFileMenuUsers : public shell::TQuenzFileMenuForm {
   explicit TQuenzFileMenuUsers(QWidget* owner);
 
   // The user's list the editor was opened with (a copy).
-  TMenuPermissionArray Entries{};
+  shell::TMenuPermissionArray Entries{};
 
  protected:
   void FormCreate() override;
@@ -32,7 +32,7 @@ class TQuenzFileMenuUsers : public shell::TQuenzFileMenuForm {
 // Runs the editor for the user Name: Adm receives the edited list and
 // HandleMenus keeps the captions AdminMenu had. Answers whether the
 // defaults were restored. REQUIRES: shell::MenuDataModule() is set.
-bool B_ConfigMenuClick(QWidget* Owner, const std::string& Name, TMenuPermissionArray& Adm,
+bool B_ConfigMenuClick(QWidget* Owner, const std::string& Name, shell::TMenuPermissionArray& Adm,
                        std::vector<std::string>& HandleMenus);
 
 }  // namespace tarvel::config

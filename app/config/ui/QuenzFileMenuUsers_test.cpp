@@ -54,7 +54,7 @@ class QuenzFileMenuUsersTest : public ::testing::Test {
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> out;
-    for (const MenuPermissionEntry& e : adm)
+    for (const shell::MenuPermissionEntry& e : adm)
       if (!e.Caption.empty()) out.push_back(e.Caption + static_cast<char>('0' + e.Enabled));
     return out;
   }
@@ -88,7 +88,7 @@ class QuenzFileMenuUsersTest : public ::testing::Test {
   }
 
   shell::TMenuDataModule module;
-  TMenuPermissionArray adm{};
+  shell::TMenuPermissionArray adm{};
   std::vector<std::string> handle;
   std::vector<std::string> before;
 
@@ -120,7 +120,7 @@ TEST_F(QuenzFileMenuUsersTest, UncheckingATopLevelNodeWritesZeroForThatItemOnly)
   EXPECT_FALSE(restored);
   EXPECT_EQ(Changed(), (std::vector<std::string>{"&Ventas0"}));
   // The sub-items of "&Ventas" keep their own digits.
-  EXPECT_EQ(BuildMenuList(adm).find("&Facturas1\r\n") != std::string::npos, true);
+  EXPECT_EQ(shell::BuildMenuList(adm).find("&Facturas1\r\n") != std::string::npos, true);
   // AdminMenu is as before: its captions and every item enabled.
   EXPECT_TRUE(module.Item("MainMenu_Ventas").Enabled());
 }
@@ -143,11 +143,11 @@ TEST_F(QuenzFileMenuUsersTest, RestoringDefaultsSavesTheTemplateMenuEveryLineEnd
     e.Restablecervalorespordefecto1->trigger();
   });
   EXPECT_TRUE(restored);
-  TMenuPermissionArray expected{};
+  shell::TMenuPermissionArray expected{};
   std::vector<std::string> scratch;
   WalkMenu(wmRead, module.TemplateMenu, expected, scratch, nullptr);
   EXPECT_EQ(adm, expected);
-  const std::string list = BuildMenuList(adm);
+  const std::string list = shell::BuildMenuList(adm);
   int lines = 0;
   for (std::size_t p = list.find("\r\n"); p != std::string::npos; p = list.find("\r\n", p + 2)) {
     ++lines;

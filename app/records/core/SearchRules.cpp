@@ -44,8 +44,8 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 // Integer and fraction digits of |value| rounded half away from zero at
 // Decimals, from its 15 significant decimal digits.
 std::pair<std::string, std::string> DecimalDigits(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+  const std::string text = ScientificDigitsText(std::fabs(value), 14);
+  const char* buffer = text.c_str();
   // d.dddddddddddddde±x
   std::string mantissa;
   for (const char* p = buffer; *p != 'e'; ++p)

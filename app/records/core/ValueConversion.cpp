@@ -6,6 +6,7 @@
 
 #include "app/shell/core/Utf8.h"
 #include "platform/os/DateTimeFormat.h"
+#include "platform/os/NumberText.h"
 
 namespace tarvel::records {
 
@@ -28,10 +29,8 @@ std::optional<double> ReadReal(std::string t, char separator) {
       return std::nullopt;  // a thousands mark or a foreign separator is no number here
     }
   }
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+  double v = 0;
+  if (!TryStrToFloat(t, v, '.') || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -237,6 +237,20 @@ void TQuenzMainFormFiles::ResetControls(bool Enable, bool Restore) {
     }
     w->setEnabled(on);
   }
+  // A group box is enabled whenever a field control inside it is (a
+  // disabled group box would disable them all).
+  for (TNewControl* box : ControlList) {
+    if (box->Kind != ckGroupBox || !box->Control) continue;
+    bool any = false;
+    for (TNewControl* rec : ControlList) {
+      QWidget* w = rec->Control;
+      if (w && rec != box && rec->Kind != ckGroupBox && rec->Kind != ckContainer && rec->Kind != ckNone &&
+          rec->Kind != ckRotatedLabel &&
+          !w->testAttribute(Qt::WA_ForceDisabled) && box->Control->isAncestorOf(w))
+        any = true;
+    }
+    box->Control->setEnabled(any);
+  }
   if (Restore) {
     for (TNewControl* rec : ControlList) {
       QWidget* w = rec->Control;

@@ -135,22 +135,31 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
 
   // The clients' editor built from its layout: the fields, a picture and
   // the nine standard buttons (10 tool-bar images: "Salir" takes the last).
-  void Make() {
+  // With NameInGroupBox the name's edit lies inside a group box "Marco1".
+  void Make(bool NameInGroupBox = false) {
     const auto L = [](const std::string& Class, int Top, const std::string& Name, const std::string& Field,
                       int Width = 160, int Height = 21) {
       return testing::LayoutControl(Class, Top, Name, Field, Width, Height);
     };
+    std::vector<std::string> group;
+    std::string nameLine = L("TQuenzEdit", 40, "EditNombre", "FC_DESCRIPCION");
+    if (NameInGroupBox) {
+      group = {"Object Marco1:TGroupBox,300,10,0,0,0,0,,Marco1,None,", "1Width=300", "1Height=100"};
+      nameLine.replace(nameLine.find(",,EditNombre,"), 13, ",Marco1,EditNombre,");
+    }
+    std::vector<std::string> controls = group;
+    for (const std::string& l : std::initializer_list<std::string>{
+             L("TQuenzEdit", 10, "EditCodigo", "FC_CODIGO"), "PTag=1", "9Label=Código",
+             nameLine, "PTag=1", "9Label=Nombre",
+             L("TQuenzNumberEdit", 70, "EditCantidad", "FC_CANTIDAD"), "PTag=1", "E1=0", "E2=1",
+             "9Label=Cantidad",
+             L("TQuenzNumberEdit", 100, "EditDescuento", "FC_DESCUENTO"), "PTag=1", "E1=1", "9Label=Descuento",
+             L("TQuenzEdit", 130, "EditNumero", "FC_NUMERO"), "PTag=1", "9Label=Número",
+             L("TCheckBox", 160, "CheckActivo", "FC_ACTIVO"), "PTag=1", "DCaption=Activo",
+             L("TPanel", 190, "ImagenFoto", "FC_FOTO", 100, 80), "PTag=1"})
+      controls.push_back(l);
     const std::string path = Base() + shell::FolderSettings().DirectorioFormas + "FMASTER04.SYS";
-    testing::WriteCp1252Lines(
-        path, testing::ClientsEditorLayout({
-                  L("TQuenzEdit", 10, "EditCodigo", "FC_CODIGO"), "PTag=1", "9Label=Código",
-                  L("TQuenzEdit", 40, "EditNombre", "FC_DESCRIPCION"), "PTag=1", "9Label=Nombre",
-                  L("TQuenzNumberEdit", 70, "EditCantidad", "FC_CANTIDAD"), "PTag=1", "E1=0", "E2=1",
-                  "9Label=Cantidad",
-                  L("TQuenzNumberEdit", 100, "EditDescuento", "FC_DESCUENTO"), "PTag=1", "E1=1", "9Label=Descuento",
-                  L("TQuenzEdit", 130, "EditNumero", "FC_NUMERO"), "PTag=1", "9Label=Número",
-                  L("TCheckBox", 160, "CheckActivo", "FC_ACTIVO"), "PTag=1", "DCaption=Activo",
-                  L("TPanel", 190, "ImagenFoto", "FC_FOTO", 100, 80), "PTag=1"}));
+    testing::WriteCp1252Lines(path, testing::ClientsEditorLayout(controls));
     form.reset(ui::TForm::Create<TQuenzMainFormFiles>(nullptr));
     form->MainTable = std::make_unique<TTarvelTable>(nullptr);
     Open(*form->MainTable);
@@ -459,6 +468,27 @@ TEST_F(RecordCycleTest, EditingLocksTheRecordAgainstASecondSession) {
   EXPECT_FALSE(OtherCanEdit("C0004"));
   Click(2);
   EXPECT_TRUE(OtherCanEdit("C0004"));
+}
+
+TEST_F(RecordCycleTest, AFieldInsideAGroupBoxIsEditableOnIncluirAndModificar) {
+  form->setProperty("tag", shell::kCloseWithoutQuestions);
+  form.reset();
+  Make(true);
+  ASSERT_EQ(name->parentWidget()->objectName(), QStringLiteral("Marco1"));
+  Show();
+  EXPECT_FALSE(name->isEnabled()) << "browsing";
+  Click(5);
+  EXPECT_TRUE(name->isEnabled()) << "Incluir";
+  EXPECT_TRUE(name->parentWidget()->isEnabled());
+  Picture("RecordCycle_groupbox_include");
+  Click(2);
+  EXPECT_FALSE(name->isEnabled());
+  PickNext("C0002");
+  Click(6);
+  ASSERT_EQ(form->EditState, 2);
+  EXPECT_TRUE(name->isEnabled()) << "Modificar";
+  EXPECT_EQ(name->text(), QStringLiteral("CLIENTE 2"));
+  Click(2);
 }
 
 TEST_F(RecordCycleTest, CancellingAChangedEditAsks) {

@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HeaderControl.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/PrintErrors.h"
 #include "platform/ui/PrinterSetup.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/ReportBands.h"
@@ -66,9 +67,15 @@ void TPreview_Form::SetReport(std::shared_ptr<ui::TQuickRep> Report) {
 int TPreview_Form::PageCount() const { return FReport ? FReport->PageCount() : 0; }
 
 void TPreview_Form::FormActivate() {
-  QRPreview1->SetPageNumber(1);
-  if (LastPreviewZoom() != 0) QRPreview1->SetZoom(LastPreviewZoom());
-  SpreadSections();
+  // The first activation only: later ones come back from a modal window
+  // (a message, the calendar, the calculator, the print set-up) and leave
+  // the page and the zoom where the user had them.
+  if (!FActivated) {
+    FActivated = true;
+    QRPreview1->SetPageNumber(1);
+    if (LastPreviewZoom() != 0) QRPreview1->SetZoom(LastPreviewZoom());
+    SpreadSections();
+  }
   RefreshTexts();
 }
 
@@ -231,7 +238,7 @@ void TPreview_Form::PrintReport() {
     }
   } catch (const std::exception& e) {
     if (self) setEnabled(true);
-    ui::MessageDlg(QString::fromUtf8(e.what()), ui::TMsgDlgType::mtError, ui::mbOK);
+    ui::MessageDlg(ui::PrintFailureText(e), ui::TMsgDlgType::mtError, ui::mbOK);
   }
   if (!self) return;
   setEnabled(true);

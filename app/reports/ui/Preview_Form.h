@@ -86,6 +86,7 @@ class TPreview_Form : public ui::TForm {
   void SpreadSections();
   std::shared_ptr<ui::TQuickRep> FReport;
   QPointer<ui::TForm> FCalendar, FCalculator;
+  bool FActivated = false;  // the first activation's steps have run
 };
 
 // The zoom of the last closed preview (0 until one has closed).

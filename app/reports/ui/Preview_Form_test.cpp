@@ -280,7 +280,25 @@ TEST_F(PreviewFormTest, APrintFailureIsShownAndThePreviewIsEnabledAgain) {
   Click(H::hsPrint);
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Kind, ui::TMsgDlgType::mtError);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No se puede grabar el archivo PDF /nonexistent/folder/x.pdf.")
+      << "Spanish, without the system's English reason";
   EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(PreviewFormTest, AModalWindowLeavesThePageAndTheZoomWhereTheyWere) {
+  shell::SessionUser().HidePrinter = false;
+  Open();
+  Key(Qt::Key_End);
+  Click(H::hsZoomIn);
+  ASSERT_EQ(Page(), 3);
+  ASSERT_EQ(Zoom(), 105);
+  // Message 95, then the activation that follows its closing.
+  ui::testing::AnswerNextModal(ui::mrOk);
+  Key(Qt::Key_P);
+  form->DeliverActivate();
+  EXPECT_EQ(Page(), 3);
+  EXPECT_EQ(Zoom(), 105);
+  EXPECT_EQ(Text(H::hsPage), "Pág. 3/3");
 }
 
 std::vector<TQuenzReportesProgressForm*> ProgressWindows() {

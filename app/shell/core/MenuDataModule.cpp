@@ -295,83 +295,47 @@ TMenuItem& TMenuDataModule::Item(const std::string& name) {
   throw std::out_of_range("TMenuDataModule: no menu item named " + name);
 }
 
-std::vector<std::string> MenuPermissionLines(TMenu& menu) {
-  std::vector<std::string> lines;
-  menu.Walk([&](TMenuItem& item) { lines.push_back(item.Caption() + "1"); });
-  return lines;
+TMenuPermissionArray MenuPermissionEntries(TMenu& menu) {
+  TMenuPermissionArray entries{};
+  std::size_t i = 0;
+  menu.Walk([&](TMenuItem& item) {
+    if (i < entries.size()) entries[i++] = {CutCharacters(item.Caption(), kMenuCaptionMax), 1};
+  });
+  return entries;
 }
 
 namespace {
 
-// The byte offset where the text's last UTF-8 character starts.
-size_t LastCharStart(const std::string& text) {
-  size_t i = text.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
-
-void ApplyLine(TMenuItem& item, const std::vector<std::string>& lines, size_t& counter) {
-  if (counter < lines.size()) {
-    const std::string& line = lines[counter];
-    if (line.empty()) {
-      item.SetVisible(false);  // no last character: hidden, caption kept
-    } else {
-      size_t last = LastCharStart(line);
-      item.SetVisible(line.compare(last, std::string::npos, "1") == 0);
-      item.SetCaption(line.substr(0, last));
-    }
+void ApplyEntry(TMenuItem& item, const TMenuPermissionArray& entries, std::size_t& counter) {
+  const bool unused = counter >= entries.size() || (entries[counter].Caption.empty() && entries[counter].Enabled == 0);
+  if (unused) {
+    item.SetVisible(false);  // no line, or an empty one: hidden, caption kept
   } else {
-    item.SetVisible(false);
+    item.SetVisible(entries[counter].Enabled == 1);
+    item.SetCaption(entries[counter].Caption);
   }
   ++counter;
 }
 
-void ApplySubItems(TMenuItem& parent, const std::vector<std::string>& lines, size_t& counter) {
+void ApplySubItems(TMenuItem& parent, const TMenuPermissionArray& entries, std::size_t& counter) {
   for (int i = 0; i < parent.Count(); ++i) {
     TMenuItem& item = parent.Items(i);
     if (item.HelpContext() == 1580) continue;
-    ApplyLine(item, lines, counter);
-    ApplySubItems(item, lines, counter);
+    ApplyEntry(item, entries, counter);
+    ApplySubItems(item, entries, counter);
   }
 }
 
 }  // namespace
 
-void ApplyMenuLines(TMenu& menu, const std::vector<std::string>& lines) {
-  size_t counter = 0;
+void ApplyMenuLines(TMenu& menu, const TMenuPermissionArray& entries) {
+  std::size_t counter = 0;
   TMenuItem& root = menu.Items();
   for (int i = 0; i < root.Count(); ++i) {
     TMenuItem& top = root.Items(i);
-    ApplyLine(top, lines, counter);
-    ApplySubItems(top, lines, counter);
+    ApplyEntry(top, entries, counter);
+    ApplySubItems(top, entries, counter);
   }
-}
-
-std::vector<std::string> SplitMenuListText(const std::string& stored) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < stored.size()) {
-    size_t end = stored.find('\n', start);
-    size_t stop = end == std::string::npos ? stored.size() : end;
-    size_t len = stop - start;
-    if (len > 0 && stored[stop - 1] == '\r') --len;
-    lines.push_back(os::Cp1252ToUtf8(std::string_view(stored).substr(start, len)));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string JoinMenuListText(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& line : lines) {
-    std::string bytes;
-    if (!os::Utf8ToCp1252(line, bytes))
-      throw std::invalid_argument("menu permission line has no Windows-1252 form: " + line);
-    out += bytes;
-    out += "\r\n";
-  }
-  return out;
 }
 
 }  // namespace tarvel::shell

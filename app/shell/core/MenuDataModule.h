@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/core/MenuPermissions.h"
 #include "app/shell/core/Menus.h"
 
 namespace tarvel::shell {
@@ -68,26 +69,18 @@ class TMenuDataModule {
 // The program's one menu data module; null until the program creates it.
 TMenuDataModule*& MenuDataModule();
 
-// A menu permission list (one line per item, depth first: the caption and
-// '1' shown or '0' hidden) with every item of Menu shown under its current
-// caption. Lines are UTF-8 without line ends.
-std::vector<std::string> MenuPermissionLines(TMenu& menu);
+// A menu permission list (MenuPermissions.h: one entry per item, depth
+// first) with every item of Menu available under its current caption.
+TMenuPermissionArray MenuPermissionEntries(TMenu& menu);
 
-// Applies permission lines to a menu (the lines of a list box, UTF-8 without
-// line ends). A line counter starts at 0; items are taken depth first:
-// while lines remain an item is shown exactly when the line's last
-// character is '1' and takes the line without that character as its
-// caption; an empty line hides its item and keeps its caption; once the
-// lines are used up every further item is hidden. A sub-item (not a
-// top-level item) whose help context is 1580 takes no line and its
-// sub-items are not walked. Lines beyond the menu's items are ignored.
-void ApplyMenuLines(TMenu& menu, const std::vector<std::string>& lines);
-
-// Splits a stored permission list (Windows-1252 bytes, lines ended by
-// CR LF or LF) into UTF-8 lines; a last line without an end counts.
-std::vector<std::string> SplitMenuListText(const std::string& stored);
-// Joins UTF-8 lines into the stored form: Windows-1252, CR LF after every
-// line. Throws std::invalid_argument for text with no Windows-1252 form.
-std::string JoinMenuListText(const std::vector<std::string>& lines);
+// Applies a permission list to a menu. Items are taken depth first, entry
+// by entry from the first: an entry shows its item exactly when it is
+// enabled and gives the item its caption; an unused entry (no caption, not
+// enabled: an empty line of the stored list) hides its item and keeps its
+// caption, so once the list's lines are used up every further item is
+// hidden. A
+// sub-item (not a top-level item) whose help context is 1580 takes no
+// entry and its sub-items are not walked.
+void ApplyMenuLines(TMenu& menu, const TMenuPermissionArray& entries);
 
 }  // namespace tarvel::shell

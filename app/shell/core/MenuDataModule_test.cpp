@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+
+#include "platform/os/CodePage.h"
 
 namespace tarvel::shell {
 namespace {
@@ -219,6 +222,20 @@ struct SmallMenu {
   }
 };
 
+// A permission list as stored (Windows-1252, CR LF), read back through the
+// permission-list codec.
+TMenuPermissionArray Stored(const std::vector<std::string>& Lines) {
+  std::string bytes;
+  for (const std::string& line : Lines) {
+    std::string cp;
+    EXPECT_TRUE(os::Utf8ToCp1252(line, cp)) << line;
+    bytes += cp + "\r\n";
+  }
+  TMenuPermissionArray entries{};
+  ParseMenuList(bytes, entries);
+  return entries;
+}
+
 TEST(ApplyMenuLinesTest, LinesGiveCaptionsAndVisibility) {
   struct Case {
     const char* What;
@@ -231,14 +248,14 @@ TEST(ApplyMenuLinesTest, LinesGiveCaptionsAndVisibility) {
       {"no lines hide every walked item", {}, "&A- A1- A1a- A2+ A2a+ A3- &B- "},
       {"extra lines are ignored", {"a1", "b1", "c1", "d1", "e1", "f1", "g1"}, "a+ b+ c+ A2+ A2a+ d+ e+ "},
       {"an empty line hides and keeps the caption", {"Uno1", "", "Tres1"}, "Uno+ A1- Tres+ A2+ A2a+ A3- &B- "},
-      {"a lone digit empties the caption", {"1", "0"}, "+ - A1a- A2+ A2a+ A3- &B- "},
+      {"a lone 1 empties the caption, a lone 0 is an empty line", {"1", "0"}, "+ A1- A1a- A2+ A2a+ A3- &B- "},
       {"any other last character hides", {"Uno2", "Dos ", "TresX"}, "Uno- Dos- Tres- A2+ A2a+ A3- &B- "},
       {"a last multibyte character is cut whole", {"Uñoé", "Dos1"}, "Uño- Dos+ A1a- A2+ A2a+ A3- &B- "},
       {"separators are items", {"-1", "-0", "x1"}, "-+ -- x+ A2+ A2a+ A3- &B- "},
   };
   for (const auto& c : cases) {
     SmallMenu m;
-    ApplyMenuLines(m.Menu, c.Lines);
+    ApplyMenuLines(m.Menu, Stored(c.Lines));
     EXPECT_EQ(m.State(), c.Expected) << c.What;
   }
 }
@@ -246,21 +263,21 @@ TEST(ApplyMenuLinesTest, LinesGiveCaptionsAndVisibility) {
 TEST(ApplyMenuLinesTest, HelpContext1580IsSkippedOnlyBelowTheTopLevel) {
   SmallMenu m;
   m.Menu.Items().Items(1).SetHelpContext(1580);  // B, a top-level item
-  ApplyMenuLines(m.Menu, {"a1", "b1", "c1", "d1", "e0"});
+  ApplyMenuLines(m.Menu, Stored({"a1", "b1", "c1", "d1", "e0"}));
   EXPECT_EQ(m.State(), "a+ b+ c+ A2+ A2a+ d+ e- ");
 }
 
 TEST(ApplyMenuLinesTest, FacturasLinesOnTheAdministrativeMenu) {
   for (const auto& [digit, visible] : {std::pair{"0", false}, std::pair{"1", true}}) {
     TMenuDataModule module;
-    auto lines = MenuPermissionLines(module.AdminMenu);
+    TMenuPermissionArray lines = MenuPermissionEntries(module.AdminMenu);
     // "&Facturas" is the first item of the sales group.
     size_t index = 0;
     module.AdminMenu.Walk([&, n = size_t{0}](TMenuItem& item) mutable {
       if (item.Name() == "Menu_Facturas") index = n;
       ++n;
     });
-    lines[index] = std::string("Facturas") + digit;
+    lines[index] = {"Facturas", static_cast<std::uint8_t>(digit[0] - '0')};
     ApplyMenuLines(module.AdminMenu, lines);
     EXPECT_EQ(module.Item("Menu_Facturas").Caption(), "Facturas");
     EXPECT_EQ(module.Item("Menu_Facturas").Visible(), visible);
@@ -272,9 +289,9 @@ TEST(ApplyMenuLinesTest, FacturasLinesOnTheAdministrativeMenu) {
 TEST(ApplyMenuLinesTest, FullListOnPrunedMenuShowsEverything) {
   TMenuDataModule module;
   module.PruneBranchMenus(0);
-  auto lines = MenuPermissionLines(module.AdminMenu);
-  ASSERT_EQ(lines.size(), 203u);
-  lines.resize(150);
+  TMenuPermissionArray lines = MenuPermissionEntries(module.AdminMenu);
+  ASSERT_EQ(UsedMenuEntries(lines), 203);
+  std::fill(lines.begin() + 150, lines.end(), MenuPermissionEntry{});
   ApplyMenuLines(module.AdminMenu, lines);
   int shown = 0;
   module.AdminMenu.Walk([&](TMenuItem& item) { shown += item.Visible(); });
@@ -282,15 +299,11 @@ TEST(ApplyMenuLinesTest, FullListOnPrunedMenuShowsEverything) {
   EXPECT_FALSE(module.Item("MainMenu_Sistema").Visible());
 }
 
-TEST(MenuListTextTest, StoredFormRoundTrips) {
-  const std::vector<std::string> lines = {"&Facturas1", "Depósitos0", "-1"};
-  const std::string stored = JoinMenuListText(lines);
-  EXPECT_EQ(stored, "&Facturas1\r\nDep\xF3sitos0\r\n-1\r\n");
-  EXPECT_EQ(SplitMenuListText(stored), lines);
-  EXPECT_EQ(SplitMenuListText("a1\nb0"), (std::vector<std::string>{"a1", "b0"}));
-  EXPECT_EQ(SplitMenuListText("a1\r\n\r\nb0\r\n"), (std::vector<std::string>{"a1", "", "b0"}));
-  EXPECT_TRUE(SplitMenuListText("").empty());
-  EXPECT_THROW(JoinMenuListText({"\xE4\xB8\xAD" "1"}), std::invalid_argument);
+TEST(MenuListTextTest, AMenusListCutsCaptionsToFiftyCharacters) {
+  TMainMenu menu("M");
+  menu.Items().Add("A", std::string(60, 'a'));
+  menu.Items().Add("B", "Depósitos");
+  EXPECT_EQ(BuildMenuList(MenuPermissionEntries(menu)), std::string(50, 'a') + "1\r\nDep\xF3sitos1\r\n");
 }
 
 TEST(MenusTest, ListenersFollowChanges) {

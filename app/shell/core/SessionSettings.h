@@ -8,10 +8,11 @@
 // log-in writes them there: the user's code, system right, 3-D look and
 // printing right (SessionUser(), ShellSettings.h), the decimals, tax 1,
 // profit mode and reconversion factor (CommonSettings()), the folders and
-// the accounting company (FolderSettings()), tax 2's switch and the
-// reference currency's factor (DataSettings(), app/shell/data), the
-// price-level captions and message 14 (StandardMessages.h), and the
-// calculator's currencies (CurrencySettings(), app/shell/ui).
+// the accounting company (FolderSettings()), tax 2's switch
+// (DataSettings(), app/shell/data), the price-level captions and message
+// 14 (StandardMessages.h). Each value has this one store: the taxpayer
+// labels and the reference currency (factor, description, symbol) live
+// here and nowhere else.
 //
 // Threads: main thread only.
 
@@ -73,7 +74,10 @@ struct TSessionSettings {
   std::string MonedaDefecto;           // empty when not in the currencies table
   std::string NombreMoneda = "Bolívares.";
   std::string SimboloMoneda = "Bs";
-  double FactorMoneda = 0;
+  double FactorMoneda = 0;             // the default currency's FM_FACTOR
+  // The reference currency named by UTILIZA_FACTOR (the exchange factor of
+  // the cost records and of the calculator); factor 0 when none.
+  double FactorMonedaReferencia = 0;
   std::string DescripcionMonedaReferencia;  // "<FM_DESCRIPCION> (<FM_SIMBOLO>)"
   std::string SimboloMonedaReferencia;
   std::string NombreImpuesto1 = "I.V.A.";
@@ -88,8 +92,11 @@ struct TSessionSettings {
   int ModoIva = 0;
   std::string EtiquetaExentas = "Exentas";
   std::string EtiquetaExento = "Exento";
-  std::string IdentidadFiscal1;
-  std::string IdentidadFiscal2;
+  // The taxpayer labels: IdentidadFiscal1 captions the second taxpayer
+  // number (FE_NIT), IdentidadFiscal2 the taxpayer number (FE_RIF); an
+  // empty label hides its number.
+  std::string IdentidadFiscal1 = "N.I.T.";
+  std::string IdentidadFiscal2 = "R.I.F.";
   std::string TipoPersonaJuridica;
   bool UtilidadEnPorcentaje = false;
   bool UtilizarCtmosVentas = false;
@@ -131,8 +138,6 @@ struct TSessionSettings {
   std::string NameClasificacion = "Clasificación";
   std::string NameAutorizados = "Autorizados";
   std::string NameMatrices = "Matrices";
-  std::string NameNit = "N.I.T.";
-  std::string NameRif = "R.I.F.";
 
   // Statistics.
   std::array<std::string, 17> EtiquetasEstadistica{"Enero", "Febrero", "Marzo",     "Abril",   "Mayo",

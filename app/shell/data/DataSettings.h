@@ -40,10 +40,9 @@ struct TDataSettings {
   // eight digits). The database server must be configured with the same.
   std::string ClaveRemota = "QKZT20481736";
   // Session values the log-in sets that the cost records read (tax 1's
-  // switch is CommonSettings().Tax1Active).
+  // switch is CommonSettings().Tax1Active, the reference currency's factor
+  // SessionSettings().FactorMonedaReferencia).
   bool ActivarImpuesto2 = false;  // ACTIVAR_IMPUESTO2
-  // FM_FACTOR of the currency named by UTILIZA_FACTOR; 0 when none.
-  double FactorMonedaReferencia = 0;
 };
 TDataSettings& DataSettings();
 

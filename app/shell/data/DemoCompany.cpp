@@ -73,12 +73,20 @@ bool FileExists(const std::string& Native) {
   return ::stat(os::NativePath(text).c_str(), &st) == 0;
 }
 
-// The master table of a field configuration table (base name + "config").
-const TTableLayout* ConfiguredMaster(const TTableLayout& Layout) {
+// Whether the layout is a field configuration table (a master's base name
+// + "config", in the configuration folder).
+bool IsFieldConfigTable(const TTableLayout& Layout) {
   const std::string& name = Layout.BaseName;
-  if (Layout.Folder != TTableFolder::Config || name.size() <= 6 || name.compare(name.size() - 6, 6, "config") != 0)
-    return nullptr;
-  return FindTableLayout(name.substr(0, name.size() - 6));
+  return Layout.Folder == TTableFolder::Config && name.size() > 6 &&
+         name.compare(name.size() - 6, 6, "config") == 0 && FindTableLayout(name.substr(0, name.size() - 6));
+}
+
+const TDemoWriter* WriterOf(const std::vector<TDemoWriter>& Writers, const TTableLayout& Layout) {
+  for (const TDemoWriter& w : Writers) {
+    if (w.BaseName == "*config" ? IsFieldConfigTable(Layout) : os::SameNameIgnoringCase(w.BaseName, Layout.BaseName))
+      return &w;
+  }
+  return nullptr;
 }
 
 TDateTime AddYears(TDateTime Date, int Years) {
@@ -205,7 +213,7 @@ void WriteUser(TTarvelTable& t) {
   // the menu this installation's branch role leaves.
   TMenuDataModule menus;
   menus.PruneBranchMenus();
-  WriteBlob(t, "NameMenuADM", JoinMenuListText(MenuPermissionLines(menus.AdminMenu)));
+  WriteBlob(t, "NameMenuADM", BuildMenuList(MenuPermissionEntries(menus.AdminMenu)));
   t.Post();
 }
 
@@ -235,6 +243,24 @@ void WriteCompany(TTarvelTable& t) {
 
 }  // namespace
 
+std::vector<TDemoWriter> ShellDemoWriters() {
+  const auto plain = [](void (*Write)(TTarvelTable&)) {
+    return [Write](TTarvelTable& Table, const TTableLayout&) { Write(Table); };
+  };
+  return {
+      {"SSistema", plain(WriteMainParameters)},
+      {"Smoneda", plain(WriteCurrency)},
+      {"SUsuarios", plain(WriteUser)},
+      {"SEmpresas", plain(WriteCompany)},
+  };
+}
+
+std::vector<TDemoWriter> DemoWriters() {
+  std::vector<TDemoWriter> all = ShellDemoWriters();
+  for (TDemoWriter& w : MasterDemoWriters()) all.push_back(std::move(w));
+  return all;
+}
+
 std::string DemoUserName() {
   std::string name;
   if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) name = pw->pw_name;
@@ -247,7 +273,7 @@ std::string DemoUserName() {
   return Utf8::Encode(chars);
 }
 
-TDemoReport MakeDemoCompany(const std::string& Folder) {
+TDemoReport MakeDemoCompany(const std::string& Folder, const std::vector<TDemoWriter>& Writers) {
   TDemoReport report;
   for (const char* f : kFolders) MakeFolders(Folder, f);
 
@@ -296,17 +322,10 @@ TDemoReport MakeDemoCompany(const std::string& Folder) {
     table.Open();
     empty = table.RecordCount() == 0;
     if (empty) {
-      const std::string& name = layout.BaseName;
-      bool wrote = true;
-      if (name == "SSistema") WriteMainParameters(table);
-      else if (name == "Smoneda") WriteCurrency(table);
-      else if (name == "SUsuarios") WriteUser(table);
-      else if (name == "SEmpresas") WriteCompany(table);
-      else if (name == "Szonas") WriteDemoZones(table);
-      else if (name == "Svendedores") WriteDemoSellers(table);
-      else if (const TTableLayout* master = ConfiguredMaster(layout)) WriteFieldConfigRows(table, *master);
-      else wrote = false;
-      if (wrote) report.RowsWritten.push_back(file);
+      if (const TDemoWriter* writer = WriterOf(Writers, layout)) {
+        writer->Write(table, layout);
+        report.RowsWritten.push_back(file);
+      }
     }
     table.Close();
     delete database;

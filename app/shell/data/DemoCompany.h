@@ -30,10 +30,33 @@
 // Uses a session of its own ("k7DemoSession"); the engine is activated
 // when it is not. Raises ETarvelEngineError or the dataset's errors.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace tarvel {
+class TTarvelTable;
+}
+
 namespace tarvel::shell {
+
+struct TTableLayout;
+
+// The demo rows of one table. Each layer that owns demo data gives a list
+// of writers; the maker runs the writer of a table only when the table
+// holds no row (Table is open on it).
+struct TDemoWriter {
+  // The table's base name (letter case ignored), or "*config" for every
+  // field configuration table (base name of a master + "config").
+  std::string BaseName;
+  std::function<void(TTarvelTable& Table, const TTableLayout& Layout)> Write;
+};
+// The shell's own tables: the system parameters' main row, the default
+// currency, the demo user and the company row.
+std::vector<TDemoWriter> ShellDemoWriters();
+// Every layer's writers, in layer order; what MakeDemoCompany uses unless
+// told otherwise.
+std::vector<TDemoWriter> DemoWriters();
 
 struct TDemoReport {
   std::vector<std::string> TablesCreated;  // file names
@@ -41,7 +64,7 @@ struct TDemoReport {
   std::vector<std::string> RowsWritten;    // file names that received rows
 };
 
-TDemoReport MakeDemoCompany(const std::string& Folder);
+TDemoReport MakeDemoCompany(const std::string& Folder, const std::vector<TDemoWriter>& Writers = DemoWriters());
 
 // The demo user's name: the account's login name, cut to 24 characters
 // ("Administrador" when the account has no name).

@@ -60,7 +60,8 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   EXPECT_EQ(report.RowsWritten,
             (std::vector<std::string>{
                 "SEmpresas.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizadosconfig.DAT",
-                "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoriaconfig.DAT", "Sclientesconfig.DAT",
+                "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoria.DAT", "Scategoriaconfig.DAT",
+                "Sclientesconfig.DAT",
                 "Sconceptosconfig.DAT", "Sdepositosconfig.DAT", "Sinventarioconfig.DAT", "Smoneda.DAT",
                 "Smonedaconfig.DAT", "Sproveedorconfig.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
                 "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));
@@ -89,11 +90,12 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   EXPECT_LE(days, 50 * 365 + 13);
   // The administrative menu's list: every item of the pruned menu shown.
   const std::string list = ReadBlob(*users, "NameMenuADM");
-  const auto lines = SplitMenuListText(list);
-  ASSERT_EQ(lines.size(), 203u);
-  EXPECT_EQ(lines.front(), "&Mantenimiento1");
-  EXPECT_EQ(lines.back(), "Con&sultar anulaciones de Compras1");
-  for (const auto& line : lines) EXPECT_EQ(line.back(), '1') << line;
+  TMenuPermissionArray lines{};
+  ParseMenuList(list, lines);
+  ASSERT_EQ(UsedMenuEntries(lines), 203);
+  EXPECT_EQ(lines.front(), (MenuPermissionEntry{"&Mantenimiento", 1}));
+  EXPECT_EQ(lines[202], (MenuPermissionEntry{"Con&sultar anulaciones de Compras", 1}));
+  for (int i = 0; i < 203; ++i) EXPECT_EQ(lines[i].Enabled, 1) << lines[i].Caption;
   EXPECT_NE(list.find("&Tarjetas de cr\xE9" "dito1\r\n"), std::string::npos) << "Windows-1252, CR LF";
   TMenuDataModule menus;
   menus.PruneBranchMenus(0);

@@ -98,6 +98,7 @@ void DemoCompanyFixture::SetUp() {
   FSavedFolders = FolderSettings();
   FSavedData = DataSettings();
   FSavedCommon = CommonSettings();
+  FSavedSession = SessionSettings();
   std::filesystem::copy(Template(), folder.Path(), std::filesystem::copy_options::recursive |
                                                       std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(folder / "k7Server.lck");
@@ -112,6 +113,7 @@ void DemoCompanyFixture::TearDown() {
   FolderSettings() = FSavedFolders;
   DataSettings() = FSavedData;
   CommonSettings() = FSavedCommon;
+  SessionSettings() = FSavedSession;
 }
 
 std::string DemoCompanyFixture::Native(const std::string& PathText) const {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
 #include "platform/os/TestFolder_testutil.h"
@@ -35,6 +36,7 @@ class DemoCompanyFixture : public ::testing::Test {
   TFolderSettings FSavedFolders;
   TDataSettings FSavedData;
   TCommonSettings FSavedCommon;
+  TSessionSettings FSavedSession;
 };
 
 }  // namespace tarvel::shell::testing

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
@@ -122,6 +123,9 @@ std::string DemoFieldTitle(const std::string& FieldName) {
   return title;
 }
 
+namespace {
+
+// One row per field of Master in its open, empty configuration table.
 void WriteFieldConfigRows(TTarvelTable& Config, const TTableLayout& Master) {
   const std::string key = PrimaryKeyField(Master);
   for (const TFieldLayout& f : Master.Fields) {
@@ -152,90 +156,151 @@ void WriteFieldConfigRows(TTarvelTable& Config, const TTableLayout& Master) {
   }
 }
 
-void WriteDemoZones(TTarvelTable& Zones) {
-  const char* const names[] = {"Zona Centro", "Zona Este", "Zona Oeste", "Zona Norte", "Zona Sur"};
-  for (int n = 0; n < 5; ++n) {
-    char code[8];
-    std::snprintf(code, sizeof code, "%02d", n + 1);
-    Zones.Append();
-    Zones.FieldByName("FZ_CODIGO")->SetAsString(code);
-    Zones.FieldByName("FZ_DESCRIPCION")->SetAsString(names[n]);
-    Zones.Post();
+// Rows of a code table: Prefix + "CODIGO" and Prefix + "DESCRIPCION".
+void WriteCodeRows(TTarvelTable& Table, const std::string& Prefix,
+                   std::initializer_list<std::pair<const char*, const char*>> Rows) {
+  for (const auto& [code, name] : Rows) {
+    Table.Append();
+    Table.FieldByName(Prefix + "CODIGO")->SetAsString(code);
+    Table.FieldByName(Prefix + "DESCRIPCION")->SetAsString(name);
+    Table.Post();
   }
 }
 
-void WriteDemoSellers(TTarvelTable& Sellers) {
-  const char* const names[] = {"Vendedor Uno", "Vendedor Dos", "Vendedor Tres"};
-  for (int n = 0; n < 3; ++n) {
-    Sellers.Append();
-    Sellers.FieldByName("FV_CODIGO")->SetAsString("V0" + std::to_string(n + 1));
-    Sellers.FieldByName("FV_DESCRIPCION")->SetAsString(names[n]);
-    Sellers.Post();
-  }
+}  // namespace
+
+std::vector<TDemoWriter> MasterDemoWriters() {
+  return {
+      {"Szonas",
+       [](TTarvelTable& t, const TTableLayout&) {
+         WriteCodeRows(t, "FZ_", {{"01", "Zona Centro"}, {"02", "Zona Este"}, {"03", "Zona Oeste"},
+                                  {"04", "Zona Norte"}, {"05", "Zona Sur"}});
+       }},
+      {"Svendedores",
+       [](TTarvelTable& t, const TTableLayout&) {
+         WriteCodeRows(t, "FV_", {{"V01", "Vendedor Uno"}, {"V02", "Vendedor Dos"}, {"V03", "Vendedor Tres"}});
+       }},
+      {"Scategoria",
+       [](TTarvelTable& t, const TTableLayout&) {
+         WriteCodeRows(t, "FD_", {{"CAT01", "Alimentos"}, {"CAT02", "Ferretería"}, {"CAT03", "Papelería"}});
+       }},
+      {"*config",
+       [](TTarvelTable& t, const TTableLayout& Config) {
+         const std::string& name = Config.BaseName;
+         if (const TTableLayout* master = FindTableLayout(name.substr(0, name.size() - 6)))
+           WriteFieldConfigRows(t, *master);
+       }},
+  };
 }
 
 std::string DemoLayoutText(int FormNumber, const TTableLayout& Master) {
-  std::string t;
-  auto line = [&](const std::string& text) { t += text + "\r\n"; };
-  line("[FORMA]");
-  line("Object Form1:TForm,0,0,620,440,0,0,,Form1,None,");
-  line("[VENTANA]");
-  line("1Width=620");
-  line("1Height=440");
-  line("[CONTROLES]");
-  line("Object Marco1:TGroupBox,4,4,600,400,0,0,,Marco1,None,");
-  line("DCaption=Datos");
-  int row = 0;
+  // One column of fields inside the group box "Marco1": each label right
+  // of the box's left edge, its field at kFieldLeft, a row of kRowHeight
+  // pixels per line of the field. Window and box grow with the rows.
+  constexpr int kFieldLeft = 160, kLabelOffset = -150, kRowHeight = 26, kFirstTop = 24;
+  struct TDemoControl {
+    const TFieldLayout* Field;
+    std::string Class;
+    int Style, Width, Height, Rows;
+  };
+  std::vector<TDemoControl> controls;
+  int rows = 0;
   for (const TFieldLayout& f : Master.Fields) {
     using namespace data;
-    std::string cls;
-    int style = 0, width = 120, height = 21;
-    const auto elements = DemoElements().find(f.Name);
+    TDemoControl c{&f, "", 0, 120, 21, 1};
     switch (f.Type) {
-      case ftString: cls = "TQuenzEdit"; width = std::min(300, 8 * std::max(4, f.Size)); break;
+      case ftString: c.Class = "TQuenzEdit"; c.Width = std::min(300, 8 * std::max(4, f.Size)); break;
       case ftSmallint:
       case ftInteger:
       case ftWord:
       case ftAutoInc:
       case ftLargeint:
       case ftFloat:
-      case ftCurrency: cls = "TQuenzNumberEdit"; break;
+      case ftCurrency: c.Class = "TQuenzNumberEdit"; break;
       case ftDate:
-      case ftDateTime: cls = "TQuenzDateEdit"; width = 90; break;
-      case ftBoolean: cls = "TCheckBox"; break;
-      case ftMemo: cls = "TMemo"; width = 300; height = 60; break;
-      case ftGraphic: cls = "TPanel"; width = 120; height = 120; break;
+      case ftDateTime: c.Class = "TQuenzDateEdit"; c.Width = 90; break;
+      case ftBoolean: c.Class = "TCheckBox"; c.Width = 200; break;
+      case ftMemo: c.Class = "TMemo"; c.Width = 300; c.Height = 60; c.Rows = 3; break;
+      case ftGraphic: c.Class = "TPanel"; c.Width = 120; c.Height = 120; c.Rows = 5; break;
       default: continue;
     }
-    if (elements != DemoElements().end()) {
-      cls = "TQuenzEdit";
-      style = 1;
+    if (DemoElements().count(f.Name) != 0) {
+      c.Class = "TQuenzEdit";
+      c.Style = 1;
+      c.Width = 160;
     }
+    controls.push_back(c);
+    rows += c.Rows;
+  }
+  const int boxWidth = 590;
+  const int boxHeight = kFirstTop + kRowHeight * rows + 8;
+  const int formWidth = boxWidth + 30;
+  // The record editor's tool bar and status bar take about 80 pixels.
+  const int formHeight = boxHeight + 100;
+
+  std::string t;
+  auto line = [&](const std::string& text) { t += text + "\r\n"; };
+  auto n = [](int v) { return std::to_string(v); };
+  line("[FORMA]");
+  line("Object Form1:TForm,0,0," + n(formWidth) + "," + n(formHeight) + ",0,0,,Form1,None,");
+  line("[VENTANA]");
+  line("1Width=" + n(formWidth));
+  line("1Height=" + n(formHeight));
+  line("[CONTROLES]");
+  line("Object Marco1:TGroupBox,8,8," + n(boxWidth) + "," + n(boxHeight) + ",0,0,,Marco1,None,");
+  line("1Width=" + n(boxWidth));
+  line("1Height=" + n(boxHeight));
+  line("DCaption=Datos");
+  int row = 0, order = 0;
+  for (const TDemoControl& c : controls) {
+    const TFieldLayout& f = *c.Field;
+    const auto elements = DemoElements().find(f.Name);
     const int count = elements != DemoElements().end() ? static_cast<int>(elements->second.size()) : 0;
     const std::string title = DemoFieldTitle(f.Name);
     const std::string name = "Edit" + f.Name;
-    line("Object " + name + ":" + cls + "," + std::to_string(150) + "," + std::to_string(16 + 26 * row) + "," +
-         std::to_string(width) + "," + std::to_string(height) + "," + std::to_string(style) + "," +
-         std::to_string(count) + ",Marco1," + name + "," + f.Name + ",");
+    const int top = kFirstTop + kRowHeight * row;
+    if (c.Class == "TMemo" || c.Class == "TPanel") {
+      // Memos and pictures have no attached label: a plain one beside them.
+      const std::string caption = title + " :";
+      line("Object Label" + f.Name + ":TOvcRotatedLabel,10," + n(top + 2) + ",0,0,0,0,Marco1,Label" + f.Name +
+           ",None,");
+      line("1Width=" + n(7 * static_cast<int>(caption.size())));
+      line("1Height=17");
+      line("DCaption=" + caption);
+    }
+    line("Object " + name + ":" + c.Class + "," + n(kFieldLeft) + "," + n(top) + "," + n(c.Width) + "," +
+         n(c.Height) + "," + n(c.Style) + "," + n(count) + ",Marco1," + name + "," + f.Name + ",");
+    // Every field is editable (Tag 1) and takes the focus in row order.
+    line("PTag=1");
+    line("1HelpContext=" + n(++order));
+    if (c.Class != "TCheckBox" && c.Class != "TMemo" && c.Class != "TPanel") {
+      line("A=" + n(kLabelOffset));
+      line("B=15");
+      line("C=1");
+    }
     line("9Caption=" + title + " :");
     line("QTitle=" + title);
     line("DHint=" + title);
-    line("PTag=" + std::to_string(row + 1));
-    if (f.Type == data::ftString && elements == DemoElements().end()) line("1MaxLength=" + std::to_string(f.Size));
-    if (cls == "TQuenzNumberEdit") {
+    if (f.Type == data::ftString && elements == DemoElements().end()) line("1MaxLength=" + n(f.Size));
+    if (c.Class == "TQuenzNumberEdit") {
       const bool whole = f.Type != data::ftFloat && f.Type != data::ftCurrency;
       line(std::string("E1TipoDato=") + (whole ? "0" : "1"));
     }
-    if (cls == "TCheckBox") line("6Caption=" + title);
+    if (c.Class == "TCheckBox") line("6Caption=" + title);
     if (elements != DemoElements().end()) {
-      line("HItems=" + std::to_string(count));
+      line("HItems=" + n(count));
       for (const std::string& e : elements->second) line(e);
       line(")");
     }
-    row += f.Type == data::ftMemo ? 3 : f.Type == data::ftGraphic ? 5 : 1;
+    row += c.Rows;
   }
   line("[PANEL]");
   line("[PALETA]");
+  // The editor's standard buttons (the information windows use only the
+  // palette buttons above 8).
+  for (const char* b : {"0=1 0Anterior", "1=1 0Siguiente", "2=1 0Cancelar", "3=1 0Imprimir", "4=1 0Búsqueda",
+                        "5=1 0Incluir", "6=1 0Modificar", "7=1 0Eliminar", "8=1 1Grabar"})
+    line(b);
   if (FormNumber == 4) {
     line("9=1 0Estado de cuenta");
     line("10=1 1Movimientos");

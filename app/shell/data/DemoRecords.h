@@ -5,8 +5,8 @@
 // "FMASTER" + 00 to 11 + ".SYS", the SQL search field lists of clients and
 // items, and as many clients as a test or a benchmark asks for.
 //
-// MakeDemoCompany (DemoCompany.h) writes the rows into empty tables and the
-// files when they are missing; FillDemoClients is called by tests and the
+// MakeDemoCompany (DemoCompany.h) writes the rows into empty tables through
+// MasterDemoWriters and the files when they are missing; FillDemoClients is called by tests and the
 // benchmarks on a made company.
 
 #include <string>
@@ -20,6 +20,7 @@ class TTarvelTable;
 namespace tarvel::shell {
 
 struct TTableLayout;
+struct TDemoWriter;
 
 // The information windows' form numbers and their master tables' base
 // names (00 categories ... 11 beneficiaries).
@@ -30,15 +31,12 @@ const std::vector<std::pair<int, std::string>>& DemoLayoutForms();
 // capitalised).
 std::string DemoFieldTitle(const std::string& FieldName);
 
-// Appends to the open, empty configuration table one row per field of
-// Master (FS_EDIT false for the primary key's field, FS_INFOTITLE for the
-// description, look-ups for the clients' zone and seller and the items'
-// category).
-void WriteFieldConfigRows(TTarvelTable& Config, const TTableLayout& Master);
-
-// Five zones "01".."05" and three sellers "V01".."V03".
-void WriteDemoZones(TTarvelTable& Zones);
-void WriteDemoSellers(TTarvelTable& Sellers);
+// The writers of the master data (DemoCompany.h): one row per master field
+// in each field configuration table (FS_EDIT false for the primary key's
+// field, FS_INFOTITLE for the description, look-ups for the clients' zone
+// and seller and the items' category), five zones "01".."05", three
+// sellers "V01".."V03" and three item categories "CAT01".."CAT03".
+std::vector<TDemoWriter> MasterDemoWriters();
 
 // The text of the general layout of a form (Windows-1252 bytes, CR LF).
 std::string DemoLayoutText(int FormNumber, const TTableLayout& Master);

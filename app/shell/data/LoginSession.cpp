@@ -432,7 +432,7 @@ double TLoginSession::ReadParameter(const std::string& fieldName, int kind) {
     }
     case 4: CommonSettings().ProfitCalculationMode = field->AsInteger(); return 0;
     case 5: {
-      DataSettings().FactorMonedaReferencia = 0;
+      s.FactorMonedaReferencia = 0;
       s.DescripcionMonedaReferencia.clear();
       s.SimboloMonedaReferencia.clear();
       const std::string code = field->AsString();
@@ -440,7 +440,7 @@ double TLoginSession::ReadParameter(const std::string& fieldName, int kind) {
       if (!code.empty() && bancos != nullptr && bancos->FM_MONEDAS->Active() &&
           bancos->FM_MONEDAS->Locate("FM_CODE", data::TVariant::FromString(code), 0)) {
         TTarvelTable& m = *bancos->FM_MONEDAS;
-        DataSettings().FactorMonedaReferencia = m.FieldByName("FM_FACTOR")->AsFloat();
+        s.FactorMonedaReferencia = m.FieldByName("FM_FACTOR")->AsFloat();
         s.DescripcionMonedaReferencia =
             m.FieldByName("FM_DESCRIPCION")->AsString() + " (" + m.FieldByName("FM_SIMBOLO")->AsString() + ")";
         s.SimboloMonedaReferencia = m.FieldByName("FM_SIMBOLO")->AsString();

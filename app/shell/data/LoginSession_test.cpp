@@ -291,7 +291,7 @@ TEST_F(LoginSessionTest, SettingsFromTheUserAndTheParameters) {
   EXPECT_EQ(FolderSettings().DirectorioContable, "C:\\K7\\");
   EXPECT_EQ(LabelCaptions()[0], "");
   EXPECT_EQ(LabelCaptions()[2], "Mayorista con nombre");  // cut to 20
-  EXPECT_EQ(DataSettings().FactorMonedaReferencia, 36.5);
+  EXPECT_EQ(SessionSettings().FactorMonedaReferencia, 36.5);
   EXPECT_EQ(s.DescripcionMonedaReferencia, "Dólares ($)");
   EXPECT_EQ(CommonSettings().DefaultAmountDecimals, 3);
   EXPECT_TRUE(DataSettings().ActivarImpuesto2);

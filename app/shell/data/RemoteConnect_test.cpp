@@ -101,6 +101,24 @@ TEST_F(RemoteConnectTest, TheServersDateBecomesTheWorkingDateAndTheDatabasesBind
   files.reset();  // logs out before the server goes
 }
 
+TEST_F(RemoteConnectTest, ASessionStartWithUnchangedSettingsStaysLoggedIn) {
+  // The scripted server takes one connection only: a log-out and a new
+  // log-in could not reach it.
+  auto peer = Server({{REQUEST_GETUTCDATETIME, {tarvel::testing::Dbl(45000)}},
+                      {REQUEST_OPENDATADIR, {tarvel::testing::I32(5), tarvel::testing::U8(0)}}});
+  PointAt(peer->Port(), "Clave.Servidor1");
+  files->Connect(true);
+  ASSERT_TRUE(messages.empty()) << messages[0];
+  files->Connect(true);
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+  EXPECT_TRUE(files->k7SessionComponent->Active());
+  EXPECT_TRUE(files->k7DataBaseI->Connected());
+  int logins = 0;
+  for (const auto& r : peer->Requests()) logins += r.Code == REQUEST_LOGIN ? 1 : 0;
+  EXPECT_EQ(logins, 1);
+  files.reset();
+}
+
 TEST_F(RemoteConnectTest, OpenTableBindsTheServersDatabaseAndLeavesAMissingTableClosed) {
   TDateTime utc = 45000;
   // The server knows no table: opening a cursor is refused.

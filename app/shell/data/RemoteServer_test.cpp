@@ -170,6 +170,13 @@ TEST_F(RemoteServerTest, TablesOpenThroughTheServerAndAMissingOneStaysClosed) {
   files->SistemaCloseFiles();
   files->SistemaOpenFiles();
   EXPECT_EQ(files->F_CONFIGINIT->FieldByName("TIEMPOCHEQUEUSUARIOS")->AsInteger(), retries + 1);
+  // A session start with unchanged settings keeps the session and its
+  // open tables.
+  files->Connect(true);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(files->F_USUARIOS->Active());
+  files->F_USUARIOS->First();
+  EXPECT_FALSE(files->F_USUARIOS->FieldByName("Nombre")->AsString().empty());
   files->SistemaCloseFiles();
 
   TTarvelTable missing(nullptr);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <stdexcept>
 
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/CostRecord.h"
@@ -272,6 +274,21 @@ bool TSistemaFiles::RemoteSetup() {
   const TDataSettings& settings = DataSettings();
   try {
     TTarvelSession* s = k7SessionComponent;
+    auto field = [&](const char* Name) { return FE_EMPRESA->FieldByName(Name)->AsString(); };
+    std::string wanted;
+    for (const std::string& v :
+         {field("FE_HOSTNAME"), field("FE_MAINIP"), field("FE_MAINPORT"), field("FE_COMPRESSION"), field("FE_USERBD"),
+          field("FE_PASSWORDBD"), field("FE_ACTIVEPING"), field("FE_PINGINTERVAL"), field("FE_TIMEOUT"),
+          FolderSettings().DirectorioLocal, std::to_string(std::hash<std::string>{}(settings.ClaveRemota)),
+          std::to_string(settings.ForzarEscritura), std::to_string(settings.ReintentosBloqueo),
+          std::to_string(settings.EsperaBloqueo)})
+      wanted += v + '\n';
+    if (s->Active() && s->SessionType() == stRemote && wanted == FRemoteSettings) {
+      // Unchanged: the session stays logged in.
+      CommonSettings().FallbackDateText = LocalDateTextOfUtc(s->GetRemoteUTCDateTime());
+      return BindRemoteDatabases();
+    }
+    FRemoteSettings.clear();
     if (s->Active()) s->SetActive(false);
     s->SetSessionType(stRemote);
     s->SetRemoteEncryptionPassword(settings.ClaveRemota);
@@ -298,6 +315,7 @@ bool TSistemaFiles::RemoteSetup() {
     s->SetRemoteTimeout(static_cast<std::uint16_t>(
         std::clamp(FE_EMPRESA->FieldByName("FE_TIMEOUT")->AsInteger(), 0, 65535)));
     s->SetActive(true);
+    FRemoteSettings = wanted;
     // The server's date by this machine's time-zone rules, daylight saving
     // included.
     CommonSettings().FallbackDateText = LocalDateTextOfUtc(s->GetRemoteUTCDateTime());
@@ -305,6 +323,11 @@ bool TSistemaFiles::RemoteSetup() {
     ShowMessageDialog(kConexionServidorMensaje + ExtractErrorCode(e.what()) + ">", TMessageKind::Error, kButtonOK);
     return false;
   }
+  return BindRemoteDatabases();
+}
+
+bool TSistemaFiles::BindRemoteDatabases() {
+  const TDataSettings& settings = DataSettings();
   const std::pair<TTarvelDatabase*, const std::string*> bindings[] = {
       {k7DataBaseI, &settings.BaseDatosRemota},
       {k7DataBaseIII, &settings.BaseDatosRemota},
@@ -312,6 +335,9 @@ bool TSistemaFiles::RemoteSetup() {
       {k7DataBaseIV, &settings.BaseDatosAnulacionesRemota},
       {k7DataBaseV, &settings.BaseDatosHistCajaRemota}};
   for (const auto& [database, name] : bindings) {
+    if (database->Connected() && database->SessionName() == "k7Session" && database->Directory().empty() &&
+        database->RemoteDatabase() == *name)
+      continue;
     database->Close();
     database->SetSessionName("k7Session");
     database->SetDirectory("");
@@ -506,12 +532,12 @@ void TSistemaFiles::FillRandomPriceRecord(std::uint8_t* Record) { HidePriceRecor
 
 void TSistemaFiles::ApplyPriceSelector(std::uint8_t* Record) {
   RestorePriceRecord(Record);
-  if (DataSettings().FactorMonedaReferencia > 0) RecomputeLevelPrices(Record);
+  if (SessionSettings().FactorMonedaReferencia > 0) RecomputeLevelPrices(Record);
 }
 
 void TSistemaFiles::RecomputeLevelPrices(std::uint8_t* Record) {
   TPriceSession session;
-  session.ExchangeFactor = DataSettings().FactorMonedaReferencia;
+  session.ExchangeFactor = SessionSettings().FactorMonedaReferencia;
   session.Tax1Active = CommonSettings().Tax1Active;
   session.Tax2Active = DataSettings().ActivarImpuesto2;
   RecomputePriceLevels(Record, session);

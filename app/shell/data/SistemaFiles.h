@@ -100,7 +100,9 @@ class TSistemaFiles : public data::TComponent {
   void Connect(bool AllowRemote);
   void LocalSetup();
   // False after the connection message when the server cannot be reached,
-  // refuses the log-in or the stored port is outside 1..65535.
+  // refuses the log-in or the stored port is outside 1..65535. A session
+  // already connected with the same settings stays connected (its remote
+  // tables stay open), and so does a database already bound to its name.
   bool RemoteSetup();
 
   void SistemaOpenFiles();
@@ -153,6 +155,11 @@ class TSistemaFiles : public data::TComponent {
  private:
   bool FTableMissing = false;
   bool FMissingMessageShown = false;
+  // Binds the five databases to the remote session by their server names.
+  bool BindRemoteDatabases();
+  // The settings the connected remote session was set up with (the stored
+  // password in its stored, scrambled form); empty when none.
+  std::string FRemoteSettings;
 };
 
 // The program's one central data module (nullptr before the program makes

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/CostRecord.h"
@@ -335,7 +336,7 @@ TEST_F(SistemaFilesTest, CostRecordsGoThroughTheFixedTableHidden) {
   EXPECT_EQ(read, record);  // stored as hidden
   EXPECT_NE(GetCurrency(read.data(), RegCostos::Level(1) + RegNivelPrecio::SinImpuesto),
             GetCurrency(original.data(), RegCostos::Level(1) + RegNivelPrecio::SinImpuesto));
-  DataSettings().FactorMonedaReferencia = 0;
+  SessionSettings().FactorMonedaReferencia = 0;
   files->ApplyPriceSelector(read.data());
   std::size_t n = 0;
   const TByteRange* ranges = CostRecordDataFields(n);
@@ -348,7 +349,7 @@ TEST_F(SistemaFilesTest, ApplyPriceSelectorRecomputesUnderAnExchangeFactor) {
   CommonSettings().DefaultAmountDecimals = 2;
   CommonSettings().Tax1Active = true;
   DataSettings().ActivarImpuesto2 = false;
-  DataSettings().FactorMonedaReferencia = 2;
+  SessionSettings().FactorMonedaReferencia = 2;
   std::vector<std::uint8_t> record(kRegCostosSize, 0);
   record[RegCostos::Impuesto1Porcentaje] = 1;
   SetCurrency(record.data(), RegCostos::MontoImpuesto1, 120000);

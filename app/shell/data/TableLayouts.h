@@ -61,7 +61,9 @@ struct TTableLayout {
 
 // Every table of the registry, in a fixed order (data tables, history
 // tables, configuration tables, the company file, then the tables no
-// installation makes).
+// installation makes): the union of one file per part of the company
+// (TableLayoutsSystem.cpp, ...Inventory, ...Banks, ...Clients, ...Suppliers,
+// ...Operations, ...Configuration), where a window's tables are added.
 const std::vector<TTableLayout>& TableLayouts();
 // The entry of a base name, compared without regard to letter case (the
 // suffix and any ".DAT" are not part of it); nullptr when none.

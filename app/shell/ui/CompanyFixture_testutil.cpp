@@ -50,7 +50,7 @@ void CompanyFixture::SetUp() {
   ui::testing::ClearShownMessages();
   FSavedHeader = CompanyHeader();
   FSavedUser = SessionUser();
-  FSavedLabels = FiscalLabels();
+  FSavedSession = SessionSettings();
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   FSavedFolder = cwd;
@@ -63,7 +63,7 @@ void CompanyFixture::TearDown() {
   files.reset();
   CompanyHeader() = FSavedHeader;
   SessionUser() = FSavedUser;
-  FiscalLabels() = FSavedLabels;
+  SessionSettings() = FSavedSession;
   EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
   DemoCompanyFixture::TearDown();
 }

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/shell/core/FiscalLabels.h"
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
@@ -54,7 +54,7 @@ class CompanyFixture : public DemoCompanyFixture {
   std::string FSavedFolder;
   TCompanyHeader FSavedHeader;
   TSessionUser FSavedUser;
-  TFiscalLabels FSavedLabels;
+  TSessionSettings FSavedSession;
 };
 
 }  // namespace tarvel::shell::testing

@@ -15,8 +15,8 @@
 #include "app/shell/core/CompanyFileRules.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/Exceptions.h"
-#include "app/shell/core/FiscalLabels.h"
 #include "app/shell/core/FolderRoutines.h"
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/CompanyStartup.h"
@@ -290,8 +290,9 @@ void TConfigMainForm::FormShow() {
   SetPageVisible(TabMexico, false);
   TimerInit->SetEnabled(true);
 
-  const std::string nit = Trimmed(FiscalLabels().IdentidadFiscal1);
-  const std::string rif = Trimmed(FiscalLabels().IdentidadFiscal2);
+  const TSessionSettings& session = SessionSettings();
+  const std::string nit = Trimmed(session.IdentidadFiscal1);
+  const std::string rif = Trimmed(session.IdentidadFiscal2);
   LabelNit->setText(Q(nit));
   LabelRif->setText(Q(rif));
   for (auto [label, edit, shape] : {std::tuple{LabelNit, NitEdit, ShapeNit}, std::tuple{LabelRif, RifEdit, ShapeRif}}) {
@@ -300,8 +301,7 @@ void TConfigMainForm::FormShow() {
     edit->setVisible(shown);
     shape->setVisible(shown);
   }
-  if (!FiscalLabels().IdentidadFiscal2.empty())
-    LabelRepresenta->setText(Q(FiscalLabels().IdentidadFiscal2 + " Representante:"));
+  if (!session.IdentidadFiscal2.empty()) LabelRepresenta->setText(Q(session.IdentidadFiscal2 + " Representante:"));
 }
 
 void TConfigMainForm::FormCloseQuery(bool& canClose) {

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/shell/core/Exceptions.h"
-#include "app/shell/core/FiscalLabels.h"
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
@@ -358,8 +358,8 @@ TEST_F(ConfigMainFormTest, EmptyTaxpayerLabelsHideTheirRows) {
       {"no taxpayer number", "N.I.T.", "", true, false, "R.I.F. Representante:"},
   };
   for (const Case& c : cases) {
-    FiscalLabels().IdentidadFiscal1 = c.Label1;
-    FiscalLabels().IdentidadFiscal2 = c.Label2;
+    SessionSettings().IdentidadFiscal1 = c.Label1;
+    SessionSettings().IdentidadFiscal2 = c.Label2;
     Run([&](TConfigMainForm& f) {
       EXPECT_EQ(f.LabelNit->isVisible(), c.NitShown) << c.Name;
       EXPECT_EQ(f.NitEdit->isVisible(), c.NitShown) << c.Name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -129,8 +131,8 @@ TEST_F(MenuBarTest, FollowsItemChanges) {
   EXPECT_TRUE(bar->ActionOf(&module.Item("Menu_MensajeriaTexto"))->isSeparator());
 
   // Permission lines applied while the menu is shown.
-  auto lines = MenuPermissionLines(module.AdminMenu);
-  lines.resize(18);  // the maintenance group only
+  TMenuPermissionArray lines = MenuPermissionEntries(module.AdminMenu);
+  std::fill(lines.begin() + 18, lines.end(), MenuPermissionEntry{});  // the maintenance group only
   ApplyMenuLines(module.AdminMenu, lines);
   EXPECT_TRUE(bar->Buttons(0)->isVisible());
   for (int i = 1; i < bar->ButtonCount(); ++i) EXPECT_FALSE(bar->Buttons(i)->isVisible()) << i;

@@ -13,6 +13,7 @@
 #include "app/shell/ui/HandlerGuard.h"
 #include "platform/os/Format.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/os/NumberText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "ui_TQuenzAboutForm.h"
@@ -72,8 +73,10 @@ void TQuenzAboutForm::FormCreate() {
   // installation has a branch role.
   ShapeEducativa->hide();
   const TCompanyHeader& header = CompanyHeader();
-  Label_Version->setText(QString::fromStdString(
-      AboutVersionText(std::strtod(header.VersionMayor.c_str(), nullptr), header.VersionMenor, header.SufijoVersion)));
+  // The installation's version text has a point, whatever the settings.
+  double major = 0;
+  TryStrToFloat(header.VersionMayor, major, '.');
+  Label_Version->setText(QString::fromStdString(AboutVersionText(major, header.VersionMenor, header.SufijoVersion)));
   Label_Empresa->setText(QString::fromStdString(header.NombreEmpresa));
   Label_Modulo->setText(QString::fromStdString(header.TituloModulo + "."));
   LabelEntrenamiento->setVisible(SessionSettings().ModoEntrenamiento);

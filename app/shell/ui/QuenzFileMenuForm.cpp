@@ -136,8 +136,8 @@ TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner) {
   });
 }
 
-void TQuenzFileMenuForm::ApplyMenuLines(TMenu& menu, const std::vector<std::string>& lines) {
-  shell::ApplyMenuLines(menu, lines);
+void TQuenzFileMenuForm::ApplyMenuLines(TMenu& menu, const TMenuPermissionArray& entries) {
+  shell::ApplyMenuLines(menu, entries);
 }
 
 void TQuenzFileMenuForm::FormCreate() {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/core/MenuPermissions.h"
 #include "app/shell/ui/EForm.h"
 
 class QFrame;
@@ -72,9 +73,9 @@ class TQuenzFileMenuForm : public TEForm {
   QLabel* ImageDown = nullptr;
   QLabel* ImageRight = nullptr;
 
-  // Applies permission lines (UTF-8, without line ends) to a main menu;
-  // the rule is ApplyMenuLines of app/shell/core/MenuDataModule.h.
-  static void ApplyMenuLines(TMenu& menu, const std::vector<std::string>& lines);
+  // Applies a permission list to a main menu; the rule is ApplyMenuLines
+  // of app/shell/core/MenuDataModule.h.
+  static void ApplyMenuLines(TMenu& menu, const TMenuPermissionArray& entries);
 
   // The menu the tree edits (given by the descendant; not owned).
   TMenu* EditedMenu() const { return FMenu; }

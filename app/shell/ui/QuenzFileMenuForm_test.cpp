@@ -229,8 +229,8 @@ TEST_F(QuenzFileMenuFormTest, PopUpCommandsByTag) {
 }
 
 TEST_F(QuenzFileMenuFormTest, ApplyMenuLinesOnTheAdministrativeMenu) {
-  auto lines = MenuPermissionLines(module.AdminMenu);
-  lines[0] = "Mantenimiento0";
+  TMenuPermissionArray lines = MenuPermissionEntries(module.AdminMenu);
+  lines[0] = {"Mantenimiento", 0};
   TQuenzFileMenuForm::ApplyMenuLines(module.AdminMenu, lines);
   EXPECT_EQ(module.Item("MainMenu_Mantenimiento").Caption(), "Mantenimiento");
   EXPECT_FALSE(module.Item("MainMenu_Mantenimiento").Visible());

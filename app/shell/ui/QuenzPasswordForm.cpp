@@ -169,10 +169,6 @@ void TQuenzPasswordForm::Admit(bool byAnswer) {
   if (!byAnswer) FLogin->UpdateExchangeFactor();
   FLogin->LoadSessionSettings();
   FLogin->LoadUserPolicies(true);
-  // The calculator converts between the session's currencies.
-  CurrencySettings().ExchangeFactor = DataSettings().FactorMonedaReferencia;
-  CurrencySettings().ForeignSymbol = SessionSettings().SimboloMonedaReferencia;
-  CurrencySettings().LocalSymbol = SessionSettings().SimboloMoneda;
   ClosingAllowed = true;
   if (byAnswer) {
     Close();

@@ -310,7 +310,9 @@ void TQuenzSistemaMenuForm::AppException(std::exception_ptr E) {
 }
 
 void TQuenzSistemaMenuForm::ApplyMenuPermissions(data::TField* Field, TMenu& Menu) {
-  ApplyMenuLines(Menu, SplitMenuListText(Field ? Field->AsString() : std::string()));
+  TMenuPermissionArray entries{};
+  ParseMenuList(Field ? Field->AsString() : std::string(), entries);
+  ApplyMenuLines(Menu, entries);
   BranchCheck();
   MenuBar1->SetMenu(nullptr);
   MenuBar1->SetMenu(&Menu);

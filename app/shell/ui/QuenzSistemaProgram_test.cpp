@@ -31,6 +31,7 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/ConfigMainForm.h"
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/MenuBar.h"
@@ -46,6 +47,7 @@
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TestSupport.h"
@@ -243,6 +245,32 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   clock->Advance(1);
   EXPECT_TRUE(loginShown);
   EXPECT_TRUE(ui::Application()->Terminated()) << "a cancelled log-in ends the program";
+}
+
+TEST_F(QuenzSistemaProgramTest, TheCompanyFileWindowShowsTheTaxpayerLabelsTheLogInRead) {
+  EditSystemRow([](TTarvelTable& t) {
+    t.FieldByName("IDENTIDADFISCAL1")->SetAsString("");
+    t.FieldByName("IDENTIDADFISCAL2")->SetAsString("C.U.I.T.");
+  });
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  bool shown = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto* f = qobject_cast<TConfigMainForm*>(&w);
+    EXPECT_NE(f, nullptr);
+    if (!f) return ui::mrCancel;
+    shown = true;
+    clock->Advance(300);  // the record loads
+    EXPECT_FALSE(f->LabelNit->isVisible()) << "an empty first label hides N.I.T.";
+    EXPECT_FALSE(f->NitEdit->isVisible());
+    EXPECT_TRUE(f->LabelRif->isVisible());
+    EXPECT_EQ(f->LabelRif->text(), QStringLiteral("C.U.I.T."));
+    EXPECT_EQ(f->LabelRepresenta->text(), QStringLiteral("C.U.I.T. Representante:"));
+    SavePicture(*f, QStringLiteral("QuenzSistema_company_cuit"));
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Sistema_Configuracion");
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNotAvailableYetAndSalirEndsTheProgram) {

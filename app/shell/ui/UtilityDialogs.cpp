@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/ShellDialogs.h"
@@ -17,11 +18,6 @@
 #include "ui_QuenzCalendarioForm.h"
 
 namespace tarvel::shell {
-
-TCurrencySettings& CurrencySettings() {
-  static TCurrencySettings settings;
-  return settings;
-}
 
 void InstallUtilityDialogs() {
   ShellDialogs().Calculator = [](QWidget* owner) -> ui::TForm* {
@@ -62,13 +58,14 @@ QString TQuenzCalculator::Amount(double value) const {
 }
 
 void TQuenzCalculator::FormShow() {
-  const TCurrencySettings& c = CurrencySettings();
+  // The session's own currency and its reference currency.
+  const TSessionSettings& c = SessionSettings();
   Calculator->SetDecimals(CommonSettings().DefaultAmountDecimals);
-  const bool currencies = CompareReals(1, c.ExchangeFactor, 0);
+  const bool currencies = CompareReals(1, c.FactorMonedaReferencia, 0);
   PanelDivisas->setVisible(currencies);
   LabelDivisas->setText(Amount(0));
-  const QString local = QString::fromStdString(c.LocalSymbol);
-  const QString foreign = QString::fromStdString(c.ForeignSymbol);
+  const QString local = QString::fromStdString(c.SimboloMoneda);
+  const QString foreign = QString::fromStdString(c.SimboloMonedaReferencia);
   B_DivisaLocal->setText(QStringLiteral("De ") + local + QStringLiteral(" a ") + foreign);
   B_LocalDivisa->setText(QStringLiteral("De ") + foreign + QStringLiteral(" a ") + local);
   if (currencies) setFixedSize(491, 381);
@@ -76,14 +73,14 @@ void TQuenzCalculator::FormShow() {
 }
 
 void TQuenzCalculator::ConvertClick(int tag) {
-  const TCurrencySettings& c = CurrencySettings();
+  const TSessionSettings& c = SessionSettings();
   const double value = static_cast<double>(Calculator->Value());
   if (tag == 0) {
-    LabelDivisas->setText(QString::fromStdString(c.ForeignSymbol) + QLatin1Char(' ') +
-                          Amount(SafeDivide(value, c.ExchangeFactor)));
+    LabelDivisas->setText(QString::fromStdString(c.SimboloMonedaReferencia) + QLatin1Char(' ') +
+                          Amount(SafeDivide(value, c.FactorMonedaReferencia)));
   } else {
-    LabelDivisas->setText(QString::fromStdString(c.LocalSymbol) + QStringLiteral("  ") +
-                          Amount(value * c.ExchangeFactor));
+    LabelDivisas->setText(QString::fromStdString(c.SimboloMoneda) + QStringLiteral("  ") +
+                          Amount(value * c.FactorMonedaReferencia));
   }
   Calculator->setFocus();
 }

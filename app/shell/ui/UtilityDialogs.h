@@ -19,15 +19,6 @@ class TOvcCalendar;
 
 namespace tarvel::shell {
 
-// The currencies the calculator converts between (written at log-in and
-// by the system parameters).
-struct TCurrencySettings {
-  double ExchangeFactor = 0;   // FM_FACTOR of the foreign currency
-  std::string ForeignSymbol;   // its FM_SIMBOLO
-  std::string LocalSymbol = "Bs";
-};
-TCurrencySettings& CurrencySettings();
-
 void InstallUtilityDialogs();
 
 class TQuenzCalculator : public ui::TForm {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/ui/EForm.h"
 #include "platform/ui/EntryControls.h"
@@ -27,20 +28,20 @@ class UtilityDialogsTest : public ::testing::Test {
   // formats installed.
   void SetUp() override {
     ui::testing::EnsureApplication();
-    FCurrencies = CurrencySettings();
+    FSession = SessionSettings();
     InstallUserFormats();
   }
   void TearDown() override {
-    CurrencySettings() = FCurrencies;
+    SessionSettings() = FSession;
     GetFormatSettings() = FFormats;
     EFormGlobals().RememberedControl = nullptr;
   }
-  TCurrencySettings FCurrencies;
+  TSessionSettings FSession;
   const TFormatSettings FFormats = GetFormatSettings();
 };
 
 TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
-  CurrencySettings().ExchangeFactor = 0;
+  SessionSettings().FactorMonedaReferencia = 0;
   {
     ui::TFormPtr<TQuenzCalculator> calc(ui::TForm::Create<TQuenzCalculator>(nullptr));
     ui::testing::AnswerNextModal([&](QWidget&) {
@@ -50,8 +51,9 @@ TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
     });
     calc->ShowModal();
   }
-  CurrencySettings().ExchangeFactor = 4.3;
-  CurrencySettings().ForeignSymbol = "USD";
+  SessionSettings().FactorMonedaReferencia = 4.3;
+  SessionSettings().SimboloMonedaReferencia = "USD";
+  SessionSettings().SimboloMoneda = "Bs";
   ui::TFormPtr<TQuenzCalculator> calc(ui::TForm::Create<TQuenzCalculator>(nullptr));
   ui::testing::AnswerNextModal([&](QWidget&) {
     EXPECT_TRUE(calc->PanelDivisas->isVisible());

@@ -1,16 +1,16 @@
-#include "app/config/core/MenuPermissions.h"
+#include "app/shell/core/MenuPermissions.h"
 
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/Utf8.h"
 #include "platform/os/CodePage.h"
 
-namespace tarvel::config {
+namespace tarvel::shell {
 
 std::string CutCharacters(const std::string& Text, std::size_t Count) {
-  std::u32string chars = shell::Utf8::Decode(Text);
+  std::u32string chars = Utf8::Decode(Text);
   if (chars.size() <= Count) return Text;
   chars.resize(Count);
-  return shell::Utf8::Encode(chars);
+  return Utf8::Encode(chars);
 }
 
 std::string BuildMenuList(const TMenuPermissionArray& Entries) {
@@ -19,7 +19,7 @@ std::string BuildMenuList(const TMenuPermissionArray& Entries) {
     if (e.Caption.empty()) continue;
     std::string caption;
     if (!os::Utf8ToCp1252(e.Caption, caption))
-      throw shell::EConvertError("El título de una opción del menú contiene caracteres no válidos.");
+      throw EConvertError("El título de una opción del menú contiene caracteres no válidos.");
     if (caption.size() > static_cast<std::size_t>(kMenuCaptionMax)) caption.resize(kMenuCaptionMax);
     out += caption;
     out += std::to_string(static_cast<int>(e.Enabled));
@@ -57,4 +57,4 @@ int UsedMenuEntries(const TMenuPermissionArray& Entries) {
   return n;
 }
 
-}  // namespace tarvel::config
+}  // namespace tarvel::shell

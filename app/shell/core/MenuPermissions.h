@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tarvel::config {
+namespace tarvel::shell {
 
 inline constexpr int kMenuPermissionEntries = 251;
 inline constexpr int kMenuCaptionMax = 50;
@@ -40,7 +40,7 @@ struct MenuPermissionEntry {
 using TMenuPermissionArray = std::array<MenuPermissionEntry, kMenuPermissionEntries>;
 
 // The stored bytes of a list: one line per used entry, in entry order.
-// Raises shell::EConvertError (naming no caption) when a caption has no
+// Raises EConvertError (naming no caption) when a caption has no
 // Windows-1252 form.
 std::string BuildMenuList(const TMenuPermissionArray& Entries);
 
@@ -56,4 +56,4 @@ int UsedMenuEntries(const TMenuPermissionArray& Entries);
 // Text cut to at most Count characters (UTF-8 aware).
 std::string CutCharacters(const std::string& Text, std::size_t Count);
 
-}  // namespace tarvel::config
+}  // namespace tarvel::shell

@@ -1,10 +1,10 @@
-#include "app/config/core/MenuPermissions.h"
+#include "app/shell/core/MenuPermissions.h"
 
 #include <gtest/gtest.h>
 
 #include "app/shell/core/Exceptions.h"
 
-namespace tarvel::config {
+namespace tarvel::shell {
 namespace {
 
 TMenuPermissionArray Entries(std::initializer_list<MenuPermissionEntry> list) {
@@ -89,10 +89,10 @@ TEST(MenuPermissionsTest, CaptionWithoutWindows1252FormIsRefusedWithoutRepeating
   try {
     BuildMenuList(a);
     FAIL() << "no error";
-  } catch (const shell::EConvertError& e) {
+  } catch (const EConvertError& e) {
     EXPECT_EQ(std::string(e.what()).find("Menú"), std::string::npos);
   }
 }
 
 }  // namespace
-}  // namespace tarvel::config
+}  // namespace tarvel::shell

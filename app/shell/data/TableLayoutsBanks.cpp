@@ -1,0 +1,62 @@
+// The banks' tables.
+
+#include "app/shell/data/TableLayoutBuilder.h"
+
+namespace tarvel::shell::layouts {
+
+void AddBankTables(std::vector<TTableLayout>& t) {
+  // ---- banks
+  t.push_back(Table("Sbancos", TTableFolder::Data)
+                  .S("FB_NOCUENTA", 30, true)
+                  .S("FB_DESCRIPCION", 100)
+                  .S("FB_TELEFONOS", 60)
+                  .F("FB_STATUS", ftBoolean)
+                  .S("FB_MONEDA", 10)
+                  .I("", "FB_NOCUENTA", kPrimaryCI)
+                  .L);
+  t.push_back(Table("Smoneda", TTableFolder::Data)
+                  .S("FM_CODE", 10, true)
+                  .S("FM_DESCRIPCION", 60)
+                  .S("FM_SIMBOLO", 10)
+                  .F("FM_FACTOR", ftCurrency)
+                  .I("", "FM_CODE", kPrimaryCI)
+                  .I("FM_KEYDESCRIPCION", "FM_DESCRIPCION", ixCaseInsensitive)
+                  .L);
+  t.push_back(Table("Sconceptos", TTableFolder::Data)
+                  .S("FBC_CODIGO", 30, true)
+                  .S("FBC_DESCRIPCION", 100)
+                  .S("FBC_CATEGORIA", 30)
+                  .F("FBC_TIPOCONCEPTO", ftSmallint)
+                  .I("", "FBC_CODIGO", kPrimaryCI)
+                  .L);
+  t.push_back(Table("Sbeneficiario", TTableFolder::Data)
+                  .S("FBB_CODIGO", 30, true)
+                  .S("FBB_DESCRIPCION", 100)
+                  .S("FBB_CUENTA", 30)
+                  .S("FBB_CONCEPTO", 30)
+                  .I("", "FBB_CODIGO", kPrimaryCI)
+                  .L);
+  t.push_back(CodeTable("Spagosfijos", "FBF_"));
+  t.push_back(CodeTable("SInstitucion", "FIF_"));
+  t.push_back(Table("Stransbanco", TTableFolder::Data)
+                  .F("FTB_AUTOINCREMENT", ftAutoInc)
+                  .S("FTB_NOCUENTA", 30)
+                  .I("", "FTB_AUTOINCREMENT", kPrimary)
+                  .L);
+  t.push_back(Table("STransCuentas", TTableFolder::Data)
+                  .F("FTB_AUTOINCREMENT", ftAutoInc)
+                  .S("FTB_NOCUENTA", 30)
+                  .I("", "FTB_AUTOINCREMENT", kPrimary)
+                  .L);
+  t.push_back(Table("SFormasPagoFlag", TTableFolder::Data)
+                  .F("PG_TIPO", ftSmallint, true)
+                  .F("PG_CODE", ftInteger)
+                  .F("PG_ORIGENPAGO", ftInteger)
+                  .S("PG_CODIGO", 30)
+                  .S("PG_REFERENCIA", 30)
+                  .I("", "PG_TIPO;PG_CODE;PG_ORIGENPAGO;PG_CODIGO;PG_REFERENCIA", kPrimaryCI)
+                  .L);
+  t.push_back(CodeTable("SIGTF", "FB_"));
+}
+
+}  // namespace tarvel::shell::layouts
