@@ -114,21 +114,21 @@ void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value) 
   Table.PutRecord(record);
 }
 
-TKillAtWrite::TKillAtWrite(int KillAt) : FKillAt(KillAt) { os::SetFileSystem(this); }
+TKillAtFileWrite::TKillAtFileWrite(int KillAt) : FKillAt(KillAt) { os::SetFileSystem(this); }
 
-TKillAtWrite::~TKillAtWrite() { os::SetFileSystem(nullptr); }
+TKillAtFileWrite::~TKillAtFileWrite() { os::SetFileSystem(nullptr); }
 
-ssize_t TKillAtWrite::PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+ssize_t TKillAtFileWrite::PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   Step();
   return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
 }
 
-int TKillAtWrite::FTruncate(int fd, off_t length) {
+int TKillAtFileWrite::FTruncate(int fd, off_t length) {
   Step();
   return os::DefaultFileSystem().FTruncate(fd, length);
 }
 
-void TKillAtWrite::Step() {
+void TKillAtFileWrite::Step() {
   if (++FSteps == FKillAt) ::kill(::getpid(), SIGKILL);
 }
 

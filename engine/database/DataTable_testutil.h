@@ -73,10 +73,10 @@ void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value);
 
 // While it lives, the process kills itself (SIGKILL) at its KillAt-th
 // write or cut of any file.
-class TKillAtWrite : public os::TFileSystem {
+class TKillAtFileWrite : public os::TFileSystem {
  public:
-  explicit TKillAtWrite(int KillAt);
-  ~TKillAtWrite() override;
+  explicit TKillAtFileWrite(int KillAt);
+  ~TKillAtFileWrite() override;
   ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
   int FTruncate(int fd, off_t length) override;
 

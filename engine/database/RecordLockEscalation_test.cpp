@@ -28,7 +28,7 @@ using testutil::ErrorOf;
 using testutil::ReadValue;
 using testutil::SmallTableParams;
 using testutil::TChild;
-using testutil::TKillAtWrite;
+using testutil::TKillAtFileWrite;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
 
@@ -124,8 +124,8 @@ TEST_P(RecordLockEscalationTest, OthersLockOnlyUnchangedRecordsBeforeDuringAndAf
       session.Directory().RollbackTransaction(false);
     } else {
       // The kill comes after the journal and the first change are written.
-      std::unique_ptr<TKillAtWrite> killer;
-      if (end == TEnd::KillInCommit) killer = std::make_unique<TKillAtWrite>(3);
+      std::unique_ptr<TKillAtFileWrite> killer;
+      if (end == TEnd::KillInCommit) killer = std::make_unique<TKillAtFileWrite>(3);
       session.Directory().CommitTransaction(false, true, false);
     }
     self.Send('D');
@@ -193,7 +193,9 @@ TEST_P(RecordLockEscalationTest, OthersLockOnlyUnchangedRecordsBeforeDuringAndAf
   }
   table->ReadUnlockTable();
   child.Send('E');
-  if (end != TEnd::KillInCommit) EXPECT_EQ(child.Wait(), 0);
+  if (end != TEnd::KillInCommit) {
+    EXPECT_EQ(child.Wait(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, RecordLockEscalationTest,

@@ -747,66 +747,25 @@ void TBufferedFile::AdjustBuffers() {
 // ---- spill ---------------------------------------------------------------------------------
 
 std::vector<std::int32_t> TBufferedFile::TakeSpillSlots(std::size_t Count) {
-  // Once freed slots make up half of the file (and a batch's worth at
-  // least), the blocks still spilled move to a new file, so that a
-  // transaction that spills and brings back blocks over and over neither
-  // grows the file without bound nor writes its batches a slot at a time.
-  const std::int64_t freed = static_cast<std::int64_t>(FSpillSlotCount) - FSpilledCount;
-  const std::int32_t s = IOBlockSize();
-  const std::int64_t batchBlocks = s > 0 ? std::max<std::int64_t>(kSpillBatchBytes / s, 1) : 1;
-  if (freed * 2 >= FSpillSlotCount && freed >= std::max<std::int64_t>(static_cast<std::int64_t>(Count), batchBlocks))
-    CompactSpill();
-  if (static_cast<std::int64_t>(FSpillSlotCount) + static_cast<std::int64_t>(Count) >= INT32_MAX)
-    RaiseOutOfBuffers();
   std::vector<std::int32_t> slots;
   slots.reserve(Count);
+  // Freed slots are taken once they make up half of the file, so that a
+  // transaction that spills and brings back blocks over and over does not
+  // grow the file without bound; until then a batch goes to the end in one
+  // write.
+  if (FFreeSpillSlots.size() >= Count &&
+      FFreeSpillSlots.size() * 2 >= static_cast<std::size_t>(FSpillSlotCount)) {
+    std::sort(FFreeSpillSlots.begin(), FFreeSpillSlots.end(), std::greater<>());
+    for (std::size_t i = 0; i < Count; ++i) {
+      slots.push_back(FFreeSpillSlots.back());
+      FFreeSpillSlots.pop_back();
+    }
+    return slots;
+  }
+  if (static_cast<std::int64_t>(FSpillSlotCount) + static_cast<std::int64_t>(Count) >= INT32_MAX)
+    RaiseOutOfBuffers();
   for (std::size_t i = 0; i < Count; ++i) slots.push_back(FSpillSlotCount++);
   return slots;
-}
-
-void TBufferedFile::CompactSpill() {
-  const std::int32_t s = IOBlockSize();
-  if (!FSpillFile || s <= 0) return;
-  auto fresh = std::make_unique<os::TOSFile>();
-  if (!os::CreateAnonymousFile(*fresh)) return;
-  // The block each slot holds (0: freed).
-  std::vector<std::int32_t> owner(static_cast<std::size_t>(FSpillSlotCount), 0);
-  for (std::size_t n = 0; n < FSpillSlots.size(); ++n)
-    if (FSpillSlots[n] != 0) owner[static_cast<std::size_t>(FSpillSlots[n] - 1)] = static_cast<std::int32_t>(n);
-  const std::int32_t chunk = static_cast<std::int32_t>(std::max<std::int64_t>(kSpillBatchBytes / s, 1));
-  std::vector<std::uint8_t> in(static_cast<std::size_t>(chunk) * s);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(chunk) * s);
-  std::vector<std::int32_t> moved;  // the blocks in their new slot order
-  moved.reserve(static_cast<std::size_t>(FSpilledCount));
-  std::int32_t pending = 0;  // blocks in out
-  auto writeOut = [&] {
-    const std::int64_t bytes = static_cast<std::int64_t>(pending) * s;
-    const std::int64_t at = (static_cast<std::int64_t>(moved.size()) - pending) * s;
-    const bool written = pending == 0 || fresh->Write(out.data(), bytes, at) == bytes;
-    pending = 0;
-    return written;
-  };
-  for (std::int32_t first = 0; first < FSpillSlotCount; first += chunk) {
-    const std::int32_t count = std::min(chunk, FSpillSlotCount - first);
-    const auto begin = owner.begin() + first;
-    if (std::all_of(begin, begin + count, [](std::int32_t n) { return n == 0; })) continue;
-    const std::int64_t bytes = static_cast<std::int64_t>(count) * s;
-    // Nothing changes unless every block reached the new file.
-    if (FSpillFile->Read(in.data(), bytes, static_cast<std::int64_t>(first) * s) != bytes) return;
-    for (std::int32_t k = 0; k < count; ++k) {
-      const std::int32_t number = owner[static_cast<std::size_t>(first + k)];
-      if (number == 0) continue;
-      std::memcpy(out.data() + static_cast<std::size_t>(pending) * s,
-                  in.data() + static_cast<std::size_t>(k) * s, static_cast<std::size_t>(s));
-      moved.push_back(number);
-      if (++pending == chunk && !writeOut()) return;
-    }
-  }
-  if (!writeOut()) return;
-  for (std::size_t slot = 0; slot < moved.size(); ++slot)
-    FSpillSlots[static_cast<std::size_t>(moved[slot])] = static_cast<std::int32_t>(slot) + 1;
-  FSpillSlotCount = static_cast<std::int32_t>(moved.size());
-  FSpillFile = std::move(fresh);
 }
 
 TBuffer* TBufferedFile::SpillBatch() {
@@ -845,7 +804,7 @@ TBuffer* TBufferedFile::SpillBatch() {
       b->SetIsDirty(true);
       b->SetWriteFlag(true);
     }
-    FSpillSlotCount = slots.front();  // the batch's slots were the last
+    FFreeSpillSlots.insert(FFreeSpillSlots.end(), slots.begin(), slots.end());
     TrimTransferBuffer(FSpillBuffer);
     RaiseFileError(TARVEL_WRITEERR);
   }
@@ -895,6 +854,7 @@ void TBufferedFile::ReadSpilledRun(std::int32_t First, std::int32_t Last, std::u
 
 void TBufferedFile::DropSpilled(std::int32_t Number) {
   std::int32_t& slot = FSpillSlots[static_cast<std::size_t>(Number)];
+  FFreeSpillSlots.push_back(slot - 1);
   slot = 0;
   --FSpilledCount;
 }
@@ -953,6 +913,7 @@ bool TBufferedFile::FlushSpilled() {
 void TBufferedFile::ClearSpill() {
   if (FSpillSlotCount == 0 && FSpilledCount == 0) return;
   std::vector<std::int32_t>().swap(FSpillSlots);
+  std::vector<std::int32_t>().swap(FFreeSpillSlots);
   FSpillSlotCount = 0;
   FSpilledCount = 0;
   // The space goes back to the system; the file stays open for the next

@@ -71,10 +71,9 @@
 // written to the table file by the FlushBuffers that writes the changes
 // (the commit), which reads blocks of adjacent numbers at adjacent slots in
 // one read; freeing the cache (a rollback) drops it. The spill keeps a slot
-// number per block (4 bytes a block of the file); a batch always goes to
-// the end of the file in one write, and once freed slots make up half of
-// the file the blocks still spilled are copied, in large runs, into a new
-// file that replaces it.
+// number per block (4 bytes a block of the file), and reuses freed slots
+// once they make up half of the file (a batch then takes the lowest free
+// slots, one write per run of adjacent ones).
 //
 // Ownership: the file owns its buffers. A buffer handed out by GetBuffer
 // stays valid until its holder calls PutBuffer, even when the cache is freed
@@ -402,10 +401,6 @@ class TBufferedFile : public TEngineFile {
   TBuffer* SpillBatch();
   // Takes Count slots of the spill file for a batch, ascending.
   std::vector<std::int32_t> TakeSpillSlots(std::size_t Count);
-  // Copies the spilled blocks, in slot order and in runs of
-  // kSpillBatchBytes, into a new spill file without freed slots, which
-  // then replaces the old one; when a read or write fails nothing changes.
-  void CompactSpill();
   // Brings spilled block Number back into a buffer, dirty and queued.
   TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
   // Reads the file form of spilled block Number into Bytes (IOBlockSize).
@@ -459,9 +454,10 @@ class TBufferedFile : public TEngineFile {
   static inline std::int64_t FSpillBudget = kSpillBudgetBytes;
 
   // The spill: file (opened at the first spill), slot + 1 of each spilled
-  // block by number (0: not spilled), slots in use (freed ones among them).
+  // block by number (0: not spilled), free slots, slots in use.
   std::unique_ptr<os::TOSFile> FSpillFile;
   std::vector<std::int32_t> FSpillSlots;
+  std::vector<std::int32_t> FFreeSpillSlots;
   std::int32_t FSpillSlotCount = 0;
   std::int32_t FSpilledCount = 0;
   std::vector<std::uint8_t> FSpillBuffer;

@@ -1,7 +1,6 @@
 #include "engine/files/BufferedFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -716,14 +715,10 @@ class TCountingFileSystem : public os::TFileSystem {
   }
   ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
     ++FWrites;
-    struct stat st {};
-    if (os::DefaultFileSystem().FStat(fd, &st) == 0 && offset < st.st_size) ++FOverwrites;
     return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
   }
   int FReads = 0;
   int FWrites = 0;
-  // Writes that began before the end of their file.
-  int FOverwrites = 0;
 
  private:
   os::TFileSystem* FPrevious;
@@ -756,10 +751,8 @@ TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
 }
 
 // Changes to blocks in random order, many of them brought back from the
-// spill and spilled again (once freed slots make up half of the spill,
-// the spilled blocks move to a new spill file): the commit writes each
-// block's last change. The spill file is only ever written at its end, a
-// batch or a run of moved blocks at a time, never a freed slot at a time.
+// spill and spilled again (freed slots are taken again once they make up
+// half of the spill): the commit writes each block's last change.
 TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChange) {
   constexpr std::int32_t kBlocks = 400;
   MakeBlocks(kBlocks);
@@ -772,7 +765,6 @@ TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChang
   std::vector<std::uint8_t> expected(kBlocks + 1);
   for (std::int32_t n = 1; n <= kBlocks; ++n) expected[n] = static_cast<std::uint8_t>(n);
   std::mt19937 random(20261214);
-  TCountingFileSystem counting;
   for (int step = 0; step < 6000; ++step) {
     const std::int32_t n = 1 + static_cast<std::int32_t>(random() % kBlocks);
     if (random() % 4 == 0) {
@@ -785,8 +777,6 @@ TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChang
     Change(n, expected[n]);
   }
   EXPECT_GT(file.SpilledCount(), 0);
-  EXPECT_GT(counting.FWrites, 0);
-  EXPECT_EQ(counting.FOverwrites, 0);
   EXPECT_TRUE(file.CheckInvariants());
   EXPECT_TRUE(file.FWritesDone.empty());
   owner.FInTransaction = false;
