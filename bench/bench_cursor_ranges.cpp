@@ -8,12 +8,16 @@
 //     with the same WHERE.
 // Each side counts what it finds; the counts must agree. Both sides have the
 // same cache memory (our engine's default per table). Prints the ratios.
+// Our table is open exclusively, its records in the cache and the spill
+// file; with TARVEL_BENCH_SHARED set, shared, its records appended in one
+// transaction and committed to the file.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -102,15 +106,18 @@ class TTarvelTable {
                                false, false, false);
     FCursor = std::make_unique<TDataCursor>(FDirectory, false);
     FCursor->SetTableName("rows");
-    FCursor->SetExclusive(true);
+    const bool shared = std::getenv("TARVEL_BENCH_SHARED") != nullptr;
+    FCursor->SetExclusive(!shared);
     FCursor->OpenCursor(false, false);
     std::vector<std::uint8_t> buffer(FCursor->RecordSize());
+    if (shared) FDirectory->StartTransaction(false, nullptr);
     for (const TRow& row : Rows()) {
       FCursor->InitRecord(buffer.data());
       FCursor->PutField(1, buffer.data(), &row.K, false, false);
       FCursor->PutField(2, buffer.data(), &row.V, false, false);
       FCursor->AppendRecord(buffer.data(), false, true, false, false, false);
     }
+    if (shared) FDirectory->CommitTransaction(true, true, false);
     FCursor->SetIndexPos(1);
     FCursor->SetToBegin();
   }

@@ -579,6 +579,13 @@ class TDataEngine {
   std::uint16_t WriteLockWaitTime = 3, WriteLockRetries = 32768;
   std::uint16_t TransLockWaitTime = 3, TransLockRetries = 32768;
   std::uint16_t MaxReadLockCount = 100;
+  // Record locks a transaction takes on one table after which, while no
+  // other process has the table's data file open, the operating system
+  // holds the table's whole record-lock range in one lock instead of one
+  // per run of records (the exact records stay in the process's own lock
+  // table, and the exact bytes are given back within a fraction of a second
+  // once another process opens the file); 0 never.
+  std::int32_t RecordLockEscalation = 4096;
 
   // ---- callback pairs (read by the units that offer each service) ----------
   TCallbackPair<pCryptoInitCallback> FCryptoInit;

@@ -1,5 +1,6 @@
 #include "engine/base/OSFileRoutines.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include "engine/base/PathRoutines.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/OSErrors.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
@@ -167,6 +169,17 @@ bool LockOSFile(TOSFileHandle Handle, std::int64_t Length, std::int64_t Offset) 
 
 bool UnlockOSFile(TOSFileHandle Handle, std::int64_t Length, std::int64_t Offset) {
   return CheckHandle(Handle) && Handle->File.UnlockRange(Offset, Length);
+}
+
+bool OSFileOpenElsewhere(TOSFileHandle Handle) {
+  if (!CheckHandle(Handle)) return true;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = os::kShareLockByte;
+  probe.l_len = 1;
+  if (os::FileSystem().FcntlLock(Handle->File.Descriptor(), F_OFD_GETLK, &probe) != 0) return true;
+  return probe.l_type != F_UNLCK;
 }
 
 std::int64_t SeekOSFile(TOSFileHandle Handle, std::int32_t Method, std::int64_t Distance) {

@@ -79,6 +79,10 @@ bool SetOSFileEnd(TOSFileHandle Handle);
 bool FlushOSFile(TOSFileHandle Handle);
 bool LockOSFile(TOSFileHandle Handle, std::int64_t Length, std::int64_t Offset);
 bool UnlockOSFile(TOSFileHandle Handle, std::int64_t Length, std::int64_t Offset);
+// Whether another open of the file (another process's, or another
+// descriptor's) may exist: its share byte is held through another open
+// file description. True when the operating system cannot tell.
+bool OSFileOpenElsewhere(TOSFileHandle Handle);
 // Method 0 from the start, 1 from the position, 2 from the end. The new
 // position, or -1 (position unchanged) when it would be negative, the
 // method is unknown or the handle is null.

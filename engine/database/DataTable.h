@@ -484,6 +484,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // FDeferredAppendFirst); raises 10258 when they cannot be had. Commit
   // calls it before anything of the transaction is written.
   void LockAppendedRecords() override;
+  // Counts a record lock the transaction took from the operating system and
+  // tries the escalation every RecordLockEscalation of them.
+  void NoteTransactionRecordLock();
   bool CheckForRecordLock(std::int32_t RecordNum) const;
   bool CheckForTransactionRecordLock(std::int32_t RecordNum) const;
   bool RecordIsLocked(std::int32_t RecordNum) const;
@@ -608,6 +611,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // taken (0: none), FDeferredAppendFirst..FAppendedLast all such.
   std::int32_t FAppendedLast = 0;
   std::int32_t FDeferredAppendFirst = 0;
+  // Record locks taken in the transaction since escalating them was last
+  // tried (see RecordLockEscalation), and whether it was tried.
+  std::int32_t FLocksTowardEscalation = 0;
+  bool FEscalationTried = false;
   TDataBitmap FSemaphoreLocks;
   std::unique_ptr<TDataFile> FDataFile;
   std::unique_ptr<TIndexFile> FIndexFile;

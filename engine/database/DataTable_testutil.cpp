@@ -105,6 +105,33 @@ std::int32_t ReadValue(TDataTable& Table, std::int32_t RecordNum) {
   return value;
 }
 
+void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value) {
+  TRecord* record = nullptr;
+  if (!Table.GetRecord(nullptr, RecordNum, false, 0, record)) throw std::runtime_error("changed");
+  const TFieldDefinition* field = Table.GetFieldDefinitionByPos(1);
+  std::memcpy(record->Buffer() + field->Offset + 1, &Value, sizeof(Value));
+  record->SetIsDirty(true);
+  Table.PutRecord(record);
+}
+
+TKillAtFileWrite::TKillAtFileWrite(int KillAt) : FKillAt(KillAt) { os::SetFileSystem(this); }
+
+TKillAtFileWrite::~TKillAtFileWrite() { os::SetFileSystem(nullptr); }
+
+ssize_t TKillAtFileWrite::PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  Step();
+  return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+}
+
+int TKillAtFileWrite::FTruncate(int fd, off_t length) {
+  Step();
+  return os::DefaultFileSystem().FTruncate(fd, length);
+}
+
+void TKillAtFileWrite::Step() {
+  if (++FSteps == FKillAt) ::kill(::getpid(), SIGKILL);
+}
+
 TChild::TChild(const std::function<int(TChild&)>& Body) {
   if (::pipe(FToChild) != 0 || ::pipe(FToParent) != 0) return;
   FPid = ::fork();

@@ -15,6 +15,7 @@
 #include "engine/database/DataSession.h"
 #include "engine/database/DataTable.h"
 #include "engine/files/TableFile_testutil.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel::testutil {
 
@@ -66,6 +67,24 @@ TCreateTableParams SmallTableParams();
 std::int32_t AppendRecord(TDataTable& Table, std::int32_t Value);
 // The INTEGER value of record RecordNum.
 std::int32_t ReadValue(TDataTable& Table, std::int32_t RecordNum);
+// Sets the INTEGER value of record RecordNum through the table's buffers
+// (no flush: in a transaction the change waits for the commit).
+void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value);
+
+// While it lives, the process kills itself (SIGKILL) at its KillAt-th
+// write or cut of any file.
+class TKillAtFileWrite : public os::TFileSystem {
+ public:
+  explicit TKillAtFileWrite(int KillAt);
+  ~TKillAtFileWrite() override;
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  int FTruncate(int fd, off_t length) override;
+
+ private:
+  void Step();
+  int FKillAt;
+  int FSteps = 0;
+};
 
 // A child process running Body, with a pipe each way for one-byte step
 // signals. Fork it before the parent opens anything on the folder, so that

@@ -94,6 +94,7 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock) {
         RaiseTableError(TARVEL_RECLOCKFAILED);
       }
       result = result || changes;
+      if (FInTransaction) NoteTransactionRecordLock();
     }
     if (FInTransaction && RecordToLock == PhysicalRecordsUsed() + 1) FAppendedLast = RecordToLock;
   }
@@ -101,6 +102,14 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock) {
   FRecordLocks.SetBit(RecordToLock);
   FTransactionRecordLocks.ClearBit(RecordToLock);
   return result;
+}
+
+void TDataTable::NoteTransactionRecordLock() {
+  const std::int32_t threshold = GetDataEngine().RecordLockEscalation;
+  if (threshold <= 0 || ++FLocksTowardEscalation < threshold || FReadOnly) return;
+  FLocksTowardEscalation = 0;
+  FEscalationTried = true;
+  FDataFile->EscalateRecordLocks();
 }
 
 bool TDataTable::DefersAppendedLock(std::int32_t RecordToLock) const {
@@ -231,6 +240,11 @@ void TDataTable::UnlockAll(bool TransactionLocks) {
     }
   } else if (!(TransactionLocks && FInTransaction)) {
     while (bitmap.NextBitSet(record)) UnlockRecord(record);
+  }
+  if (TransactionLocks && !FInTransaction) {
+    FLocksTowardEscalation = 0;
+    if (FEscalationTried && !IsRemote()) FDataFile->GiveBackRecordLocks();
+    FEscalationTried = false;
   }
   // Back in its transaction (a commit that keeps the locks): UnlockRecord
   // of a kept record would only set its bit in FTransactionRecordLocks

@@ -309,6 +309,30 @@ std::int64_t TBaseFile::HeldLength(std::int64_t Offset) const {
   return it->first == Offset ? it->second.Length : 0;
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> TBaseFile::HeldWithin(std::int64_t First,
+                                                                       std::int64_t Last) const {
+  std::vector<std::pair<std::int64_t, std::int64_t>> held;
+  std::lock_guard guard(FLockSection);
+  auto it = EntryHolding(FLocksList, First);
+  if (it == FLocksList.end()) it = FLocksList.lower_bound(First);
+  for (; it != FLocksList.end() && it->first <= Last; ++it)
+    held.emplace_back(std::max(it->first, First), std::min(it->second.End, Last));
+  return held;
+}
+
+bool TBaseFile::HoldsWithin(std::int64_t First, std::int64_t Last) const {
+  std::lock_guard guard(FLockSection);
+  if (EntryHolding(FLocksList, First) != FLocksList.end()) return true;
+  const auto it = FLocksList.lower_bound(First);
+  return it != FLocksList.end() && it->first <= Last;
+}
+
+bool TBaseFile::EscalateLocks(std::int64_t, std::int64_t) { return false; }
+
+void TBaseFile::GiveBackLocks() {}
+
+bool TBaseFile::LocksEscalated() { return false; }
+
 std::size_t TBaseFile::LockEntryCount() const {
   std::lock_guard guard(FLockSection);
   return FLocksList.size();
@@ -449,6 +473,11 @@ std::int32_t TMemoryFile::Write(std::int32_t FileHandle, const void* Buffer,
 TPhysicalFile::TPhysicalFile(TDataEngine* Owner) : TBaseFile(Owner) {}
 
 TPhysicalFile::~TPhysicalFile() {
+  {
+    // Its ticks reach this object: gone (and waited for) first.
+    std::lock_guard timerGuard(FTimerSection);
+    FEscalationTimer.reset();
+  }
   if (FPhysicalHandle != kInvalidOSFileHandle) CloseOSFile(FPhysicalHandle);
 }
 
@@ -547,6 +576,7 @@ void TPhysicalFile::Close(std::int32_t FileHandle) {
   if (FUseCount == 0 && FPhysicalHandle != kInvalidOSFileHandle) {
     CloseOSFile(FPhysicalHandle);
     FPhysicalHandle = kInvalidOSFileHandle;
+    FEscalation = TEscalation::None;  // the system's locks went with it
   }
 }
 
@@ -620,10 +650,11 @@ std::int64_t TPhysicalFile::Seek(std::int32_t FileHandle, std::int64_t Position,
 // Both locks must hold: the lock table excludes the other handles of this
 // process (they share one descriptor, and an open-file-description lock
 // never conflicts with its own descriptor), the operating system's lock
-// excludes other processes.
+// excludes other processes (it holds an escalated range already).
 bool TPhysicalFile::Lock(std::int64_t Offset, std::int64_t LockLength) {
   std::lock_guard guard(FFileSection);
   if (!TBaseFile::Lock(Offset, LockLength)) return false;
+  if (Covered(Offset, LockLength)) return true;
   if (!LockOSFile(FPhysicalHandle, LockLength, Offset)) {
     TBaseFile::Unlock(Offset, LockLength);
     return false;
@@ -636,8 +667,11 @@ bool TPhysicalFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
   // Release exactly the range that was taken at Offset.
   const std::int64_t heldLength = HeldLength(Offset);
   if (heldLength == 0) return false;
-  if (!UnlockOSFile(FPhysicalHandle, heldLength, Offset)) return false;
-  return TBaseFile::Unlock(Offset, LockLength);
+  if (!Covered(Offset, heldLength) && !UnlockOSFile(FPhysicalHandle, heldLength, Offset))
+    return false;
+  if (!TBaseFile::Unlock(Offset, LockLength)) return false;
+  GiveBackWhenUnheld();
+  return true;
 }
 
 // One operating-system call for the whole run: every byte of it is held
@@ -646,8 +680,9 @@ bool TPhysicalFile::Unlock(std::int64_t Offset, std::int64_t LockLength) {
 bool TPhysicalFile::UnlockRun(std::int64_t First, std::int64_t Count) {
   std::lock_guard guard(FFileSection);
   if (!HeldAsRun(First, Count)) return false;
-  if (!UnlockOSFile(FPhysicalHandle, Count, First)) return false;
+  if (!Covered(First, Count) && !UnlockOSFile(FPhysicalHandle, Count, First)) return false;
   ForgetRun(First, Count);
+  GiveBackWhenUnheld();
   return true;
 }
 
@@ -658,11 +693,94 @@ bool TPhysicalFile::UnlockRun(std::int64_t First, std::int64_t Count) {
 bool TPhysicalFile::LockRun(std::int64_t First, std::int64_t Count) {
   std::lock_guard guard(FFileSection);
   if (!TBaseFile::LockRun(First, Count)) return false;
+  if (Covered(First, Count)) return true;
   if (!LockOSFile(FPhysicalHandle, Count, First)) {
     ForgetRun(First, Count);
     return false;
   }
   return true;
+}
+
+// ---- lock escalation ------------------------------------------------------------
+
+bool TPhysicalFile::EscalateLocks(std::int64_t First, std::int64_t Count) {
+  if (Count < 1 || First < 0 || Count - 1 > kInt64Max - First) return false;
+  {
+    std::lock_guard guard(FFileSection);
+    if (FEscalation != TEscalation::None) return FEscalation == TEscalation::Whole;
+    if (FPhysicalHandle == kInvalidOSFileHandle || OSFileOpenElsewhere(FPhysicalHandle))
+      return false;
+    // Refused when another process holds a byte of it (it opened the file
+    // since the look): nothing changed then.
+    if (!LockOSFile(FPhysicalHandle, Count, First)) return false;
+    FEscalation = TEscalation::Whole;
+    FEscalatedFirst = First;
+    FEscalatedLast = First + Count - 1;
+  }
+  std::lock_guard timerGuard(FTimerSection);
+  if (!FEscalationTimer) {
+    FEscalationTimer = std::make_unique<TThreadTimer>();
+    FEscalationTimer->SetInterval(kGiveBackCheckMs);
+    FEscalationTimer->SetOnTimer([this](TThreadTimer*) { CheckEscalation(); });
+  }
+  FEscalationTimer->SetEnabled(true);
+  return true;
+}
+
+void TPhysicalFile::GiveBackLocks() {
+  {
+    std::lock_guard guard(FFileSection);
+    if (FEscalation != TEscalation::None) ReleaseGaps();
+    if (FEscalation != TEscalation::None) return;  // the timer retries
+  }
+  StopEscalationTimer();
+}
+
+bool TPhysicalFile::LocksEscalated() {
+  std::lock_guard guard(FFileSection);
+  return FEscalation == TEscalation::Whole;
+}
+
+bool TPhysicalFile::Covered(std::int64_t Offset, std::int64_t Length) const {
+  return FEscalation == TEscalation::Whole && Offset >= FEscalatedFirst &&
+         Length - 1 <= FEscalatedLast - Offset;
+}
+
+void TPhysicalFile::ReleaseGaps() {
+  if (FPhysicalHandle == kInvalidOSFileHandle) {
+    FEscalation = TEscalation::None;
+    return;
+  }
+  const auto held = HeldWithin(FEscalatedFirst, FEscalatedLast);
+  bool released = true;
+  std::int64_t top = FEscalatedLast;  // the highest byte not yet looked at
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    if (it->second < top)
+      released = UnlockOSFile(FPhysicalHandle, top - it->second, it->second + 1) && released;
+    top = std::min(top, it->first - 1);
+  }
+  if (top >= FEscalatedFirst)
+    released = UnlockOSFile(FPhysicalHandle, top - FEscalatedFirst + 1, FEscalatedFirst) && released;
+  FEscalation = released ? TEscalation::None : TEscalation::GivingBack;
+}
+
+void TPhysicalFile::GiveBackWhenUnheld() {
+  if (FEscalation != TEscalation::None && !HoldsWithin(FEscalatedFirst, FEscalatedLast))
+    ReleaseGaps();
+}
+
+void TPhysicalFile::CheckEscalation() {
+  std::lock_guard guard(FFileSection);
+  if (FEscalation == TEscalation::None) return;
+  if (FEscalation == TEscalation::Whole && FPhysicalHandle != kInvalidOSFileHandle &&
+      !OSFileOpenElsewhere(FPhysicalHandle))
+    return;
+  ReleaseGaps();
+}
+
+void TPhysicalFile::StopEscalationTimer() {
+  std::lock_guard timerGuard(FTimerSection);
+  if (FEscalationTimer) FEscalationTimer->SetEnabled(false);
 }
 
 }  // namespace tarvel

@@ -34,10 +34,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/OSFileRoutines.h"
+#include "engine/base/ThreadTimer.h"
 
 namespace tarvel {
 
@@ -119,6 +121,18 @@ class TBaseFile {
   // when any of the bytes is held.
   virtual bool LockRun(std::int64_t First, std::int64_t Count);
 
+  // Lock escalation: the operating system's lock of the whole range First
+  // .. First + Count - 1 taken at once, in place of one lock per run of
+  // the bytes held in it, while no other open of the file exists; the lock
+  // table keeps the exact ranges. TPhysicalFile does it (see there); here
+  // EscalateLocks refuses (false) and GiveBackLocks does nothing.
+  virtual bool EscalateLocks(std::int64_t First, std::int64_t Count);
+  // Gives the bytes of an escalated range that the lock table does not
+  // hold back to the operating system.
+  virtual void GiveBackLocks();
+  // For tests: whether the operating system holds an escalated range whole.
+  virtual bool LocksEscalated();
+
   // Enter and leave FFileSection (re-entrant for the same thread).
   void LockFileSection() { FFileSection.lock(); }
   void UnlockFileSection() { FFileSection.unlock(); }
@@ -155,6 +169,12 @@ class TBaseFile {
   bool HeldAsRun(std::int64_t First, std::int64_t Count) const;
   // Removes the held ranges that start in First .. First + Count - 1.
   void ForgetRun(std::int64_t First, std::int64_t Count);
+  // The held bytes within First .. Last, as ascending disjoint ranges
+  // (Start, End) cut to First .. Last; adjacent ones may follow each other.
+  std::vector<std::pair<std::int64_t, std::int64_t>> HeldWithin(std::int64_t First,
+                                                                std::int64_t Last) const;
+  // Whether any byte within First .. Last is held.
+  bool HoldsWithin(std::int64_t First, std::int64_t Last) const;
 
   TDataEngine* FDataEngine;
   mutable TCriticalSection FLockSection;  // guards FLocksList
@@ -252,7 +272,44 @@ class TPhysicalFile : public TBaseFile {
 
   bool IsPhysicallyOpen() const { return FPhysicalHandle != kInvalidOSFileHandle; }
 
+  // Lock escalation. EscalateLocks takes the operating system's lock of
+  // the whole range when no other open of the file exists (its share byte
+  // held through another open file description: another process, or a
+  // descriptor of this one that is not this object's) and no other
+  // process holds a byte of it; the bytes held in it join that one lock.
+  // While it holds, locks and releases inside the range change the lock
+  // table alone: the operating system holds them already, and the other
+  // handles of this process, which share this descriptor, see the table.
+  // The range is given back, leaving exactly the bytes the table holds
+  // locked (each gap released, from the top down so that the system finds
+  // the lock to cut first among this file's), when another open of the
+  // file appears (a timer looks every kGiveBackCheckMs, whatever the
+  // sessions are doing: well within the retries with which another
+  // process waits for a lock), when GiveBackLocks is called, and when the
+  // table holds no byte of the range any more. True when the range is
+  // held escalated.
+  bool EscalateLocks(std::int64_t First, std::int64_t Count) override;
+  void GiveBackLocks() override;
+  bool LocksEscalated() override;
+  static constexpr std::uint32_t kGiveBackCheckMs = 50;
+
  private:
+  enum class TEscalation : std::uint8_t {
+    None,        // every lock is the operating system's as the table's
+    Whole,       // the system holds FEscalatedFirst .. FEscalatedLast whole
+    GivingBack,  // a release of a gap failed: held as None, gaps retried
+  };
+  // REQUIRES: FFileSection held (for the three below).
+  // Whether the system holds every byte of the range for the escalation.
+  bool Covered(std::int64_t Offset, std::int64_t Length) const;
+  // Releases the escalated range's bytes that the table does not hold.
+  void ReleaseGaps();
+  // Gives the range back once the table holds no byte of it.
+  void GiveBackWhenUnheld();
+  // The timer's look: gives back when another open appeared.
+  void CheckEscalation();
+  void StopEscalationTimer();
+
   // The exclusive hold of Rename and Delete (kInvalidOSFileHandle with
   // errno set when it is refused). A file that cannot be opened for
   // writing is held read-only, which still excludes exclusive holders.
@@ -262,6 +319,14 @@ class TPhysicalFile : public TBaseFile {
   bool NamedWithoutLink(const std::string& Native) const;
 
   TOSFileHandle FPhysicalHandle = kInvalidOSFileHandle;
+  // Guarded by FFileSection.
+  TEscalation FEscalation = TEscalation::None;
+  std::int64_t FEscalatedFirst = 0;
+  std::int64_t FEscalatedLast = -1;
+  // Started and stopped by session threads under FTimerSection; its ticks
+  // take FFileSection only.
+  std::mutex FTimerSection;
+  std::unique_ptr<TThreadTimer> FEscalationTimer;
 };
 
 }  // namespace tarvel

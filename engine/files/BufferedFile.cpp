@@ -156,6 +156,7 @@ void TBufferedFile::Flush() {
 }
 
 void TBufferedFile::TruncateFileAt(std::int64_t Position) {
+  FFileEndBlock = 0;
   if (FJournal != nullptr) {
     FJournal->CaptureTruncate(this, Position);
     return;
@@ -512,7 +513,9 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
 
 std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int32_t First,
                                               std::int32_t Count,
-                                              std::span<std::uint8_t> Bytes) {
+                                              std::span<std::uint8_t> Bytes,
+                                              std::int32_t* FromFile) {
+  if (FromFile != nullptr) *FromFile = 0;
   const std::int32_t s = IOBlockSize();
   if (First < 1 || s <= 0) Corrupt();
   const std::int64_t available = static_cast<std::int64_t>(IOBlocksUsed()) - First + 1;
@@ -521,19 +524,42 @@ std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int
   if (Count < 1) return 0;
   if (DataCursor != nullptr && FDataTable != nullptr && FDataTable->ReadLockForCacheMiss(DataCursor))
     return -1;
-  const std::int64_t readSize = static_cast<std::int64_t>(Count) * s;
-  if (readSize > INT32_MAX) Corrupt();
-  std::int32_t bytesRead =
-      ReadFileBlocks(BlockPosition(First), Bytes.data(), static_cast<std::int32_t>(readSize));
-  bytesRead = std::clamp(bytesRead, 0, static_cast<std::int32_t>(readSize));
-  ++FReads;
-  FTotalReads += bytesRead;
-  const std::int32_t whole = bytesRead / s;
+  // The file is asked only for the blocks before its end, where known.
+  std::int32_t fromFile = Count;
+  if (FFileEndBlock > 0) fromFile = std::clamp(FFileEndBlock - First, 0, Count);
+  std::int32_t whole = 0;
+  if (fromFile > 0) {
+    const std::int64_t readSize = static_cast<std::int64_t>(fromFile) * s;
+    if (readSize > INT32_MAX) Corrupt();
+    std::int32_t bytesRead =
+        ReadFileBlocks(BlockPosition(First), Bytes.data(), static_cast<std::int32_t>(readSize));
+    bytesRead = std::clamp(bytesRead, 0, static_cast<std::int32_t>(readSize));
+    ++FReads;
+    FTotalReads += bytesRead;
+    whole = bytesRead / s;
+    if (whole < fromFile) FFileEndBlock = First + whole;
+  }
   // Spilled blocks are newer than the file's: their own file form.
   if (FSpilledCount > 0)
     for (std::int32_t k = 0; k < whole; ++k)
       if (IsSpilled(First + k)) ReadSpilled(First + k, Bytes.data() + static_cast<std::size_t>(k) * s);
-  return whole;
+  if (FromFile != nullptr) *FromFile = whole;
+  // Past the end: the blocks this process appended, spilled or cached.
+  std::int32_t covered = whole;
+  while (covered < Count) {
+    const std::int32_t n = First + covered;
+    if (IsSpilled(n)) {
+      std::int32_t last = n;
+      while (last - First + 1 < Count && IsSpilled(last + 1)) ++last;
+      ReadSpilledRun(n, last, Bytes.data() + static_cast<std::size_t>(covered) * s);
+      covered = last - First + 1;
+    } else if (FBuffers.Find(n) != nullptr) {
+      ++covered;
+    } else {
+      break;
+    }
+  }
+  return covered;
 }
 
 void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
@@ -572,6 +598,7 @@ bool TBufferedFile::TouchCachedBuffer(TBuffer* Buffer) {
 
 bool TBufferedFile::FlushBuffers() {
   FCheckedAppend = -1;
+  FFileEndBlock = 0;
   std::vector<TBuffer*> queue;
   if (Exclusive()) {
     FBuffers.ForEachOwned([&](std::unique_ptr<TBuffer>& b) {
@@ -688,6 +715,7 @@ bool TBufferedFile::NoteUnusedSpace(TDataCursor* DataCursor, bool VerifyOnly,
 
 void TBufferedFile::FreeBuffers() {
   FCheckedAppend = -1;
+  FFileEndBlock = 0;
   ClearSpill();
   FWriteBuffers.clear();
   FStaleQueued = 0;

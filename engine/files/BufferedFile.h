@@ -195,6 +195,7 @@ class TBufferedFile : public TEngineFile {
   // Sets the spill budget of every file of the process (see
   // SpillBudgetBytes); for tests and benchmarks.
   static void SetSpillBudget(std::int64_t Bytes) { FSpillBudget = Bytes; }
+  static std::int64_t SpillBudget() { return FSpillBudget; }
   // How many blocks wait in the spill file (see Spilling).
   std::int32_t SpilledCount() const { return FSpilledCount; }
   bool IsSpilled(std::int32_t Number) const {
@@ -270,13 +271,19 @@ class TBufferedFile : public TEngineFile {
   // Bytes holds, and its bytes past those read are left as they were)
   // without caching them. The read is taken as a miss
   // would be: for DataCursor it first takes the table read lock through
-  // ReadLockForCacheMiss. Returns the number of whole blocks read from
-  // First (fewer at the end of the file), or -1 when that lock found
-  // another user's change (the cache has then been freed and nothing was
-  // read). A block that is cached must be taken from the cache instead:
-  // its copy may be newer than the file's.
+  // ReadLockForCacheMiss. Blocks past the file's end that this process
+  // keeps (its appends, cached or spilled) are not asked of the file: a
+  // spilled one is read from the spill, a cached one is left as it was in
+  // Bytes. Returns the number of blocks from First so covered (fewer where
+  // neither the file nor this process holds one), or -1 when that lock
+  // found another user's change (the cache has then been freed and nothing
+  // was read). FromFile, when given, receives how many of them the file
+  // gave (or the spill in their place); the others from there on are the
+  // spill's or the cache's. A block that is cached must be taken from the
+  // cache instead: its copy may be newer than the file's.
   std::int32_t ReadUncachedBlocks(TDataCursor* DataCursor, std::int32_t First,
-                                  std::int32_t Count, std::span<std::uint8_t> Bytes);
+                                  std::int32_t Count, std::span<std::uint8_t> Bytes,
+                                  std::int32_t* FromFile = nullptr);
   // Writes the queued buffers, one write per run of adjacent blocks. True
   // when anything was written. A failed write leaves the buffers that were
   // not written dirty and queued, so nothing is lost.
@@ -440,6 +447,9 @@ class TBufferedFile : public TEngineFile {
   // it; -1 after a flush or a freed cache, when the file on disk may have
   // changed (an append then looks again).
   std::int32_t FCheckedAppend = -1;
+  // The first block a read found past the file's end (0: none known); forgotten
+  // whenever the file may have grown (a write, a flush, a freed cache).
+  std::int32_t FFileEndBlock = 0;
   TCommitJournal* FJournal = nullptr;  // not owned
   static inline std::int64_t FSpillBudget = kSpillBudgetBytes;
 

@@ -456,6 +456,14 @@ bool TDataFile::LockTable() {
   return LockRegion(engine.RecordLockByte - engine.RecordLockRange, engine.RecordLockRange, true);
 }
 
+bool TDataFile::EscalateRecordLocks() {
+  const TDataEngine& engine = GetDataEngine();
+  if (engine.RecordLockRange < 1) return false;
+  return EscalateRegion(engine.RecordLockByte - engine.RecordLockRange, engine.RecordLockRange);
+}
+
+void TDataFile::GiveBackRecordLocks() { GiveBackEscalatedRegion(); }
+
 bool TDataFile::UnlockTable() {
   const TDataEngine& engine = GetDataEngine();
   if (engine.RecordLockRange < 1) return false;

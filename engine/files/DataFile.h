@@ -260,6 +260,11 @@ class TDataFile : public TBufferedFile {
   bool LockRecords(std::int32_t First, std::int32_t Last);
   bool LockTable();
   bool UnlockTable();
+  // The record locks held through the table lock's bytes while no other
+  // process has the file open (TPhysicalFile::EscalateLocks); true when so
+  // held. GiveBackRecordLocks leaves the exact record bytes locked again.
+  bool EscalateRecordLocks();
+  void GiveBackRecordLocks();
   bool LockSemaphore(std::int32_t SemaphoreToLock);
   bool UnlockSemaphore(std::int32_t SemaphoreToUnlock);
 

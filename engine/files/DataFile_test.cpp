@@ -477,6 +477,54 @@ TEST_F(DataFileTest, CachedRecordTakenForACursorIsTheCachesBufferOfThatNumber) {
   }
 }
 
+// Records appended while changes stay cached lie past the file's end, in
+// the cache or spilled: a pass over them reads no block past the end (once
+// at most, to find it) and walks each visit once, taking the spilled ones
+// from their runs and leaving the cached ones to the cache.
+TEST_F(DataFileTest, AppendsPastTheFilesEndComeFromTheSpillAndTheCacheWithoutFileReads) {
+  CreateTable(CustomerFields());
+  for (std::int32_t id = 1; id <= 10; ++id) AppendRecord(id, static_cast<std::uint8_t>(id));
+  FlushAndClose();
+  Data().OpenFile();
+  Owner.KeepChanges = true;
+  const std::int64_t budget = TBufferedFile::SpillBudget();
+  TBufferedFile::SetSpillBudget(0);
+  constexpr std::int32_t kRecords = 3000;
+  for (std::int32_t id = 11; id <= kRecords; ++id) AppendRecord(id, static_cast<std::uint8_t>(id % 251));
+  TBufferedFile::SetSpillBudget(budget);
+  ASSERT_GT(Data().SpilledCount(), kRecords / 2);
+  ASSERT_NE(Data().FindBuffer(kRecords), nullptr);
+
+  TRecordRunReader runs(Data(), nullptr);
+  std::int32_t walked = 0;
+  auto next = [&](std::int32_t& Number) {
+    ++walked;
+    if (Number >= Data().IOBlocksUsed()) return false;
+    ++Number;
+    return true;
+  };
+  const std::int32_t readsBefore = Data().Reads();
+  std::int32_t fromRuns = 0;
+  for (std::int32_t n = 1; n <= kRecords; ++n) {
+    const TRecord* record = runs.Take(n, next);
+    if (record == nullptr) {
+      record = static_cast<const TRecord*>(Data().FindBuffer(n));
+      ASSERT_NE(record, nullptr) << n << " is neither in a run nor cached";
+    } else {
+      ++fromRuns;
+    }
+    EXPECT_EQ(record->ID(), n);
+    EXPECT_EQ(record->Buffer()[record->Size() - 1], n <= 10 ? n : n % 251) << n;
+  }
+  EXPECT_GT(fromRuns, kRecords / 2);
+  // One read of the file's ten records (which also finds its end) and one
+  // of the spill per run: the file's reads are counted.
+  EXPECT_LE(Data().Reads() - readsBefore, 1);
+  // Each visit walked once, plus the walk's last step of each run.
+  EXPECT_LE(walked, kRecords + kRecords / 585 + 2);
+  Owner.KeepChanges = false;
+}
+
 TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {
   CreateTable({MakeField(1, "A", dtInteger)});
   EXPECT_EQ(Data().RecordLength(), 32);

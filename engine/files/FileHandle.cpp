@@ -222,6 +222,16 @@ bool TEngineFile::LockRegionRun(std::int64_t First, std::int64_t Count) {
   return FBaseFile->LockRun(First, Count);
 }
 
+bool TEngineFile::EscalateRegion(std::int64_t First, std::int64_t Count) {
+  return FBaseFile && FBaseFile->EscalateLocks(First, Count);
+}
+
+void TEngineFile::GiveBackEscalatedRegion() {
+  if (FBaseFile) FBaseFile->GiveBackLocks();
+}
+
+bool TEngineFile::RegionEscalated() { return FBaseFile && FBaseFile->LocksEscalated(); }
+
 bool TEngineFile::Exists() { return GetDataEngine().FileExists(FFileName, FInMemory, FHidden); }
 
 void TEngineFile::LockFile() {

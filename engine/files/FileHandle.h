@@ -124,6 +124,11 @@ class TEngineFile {
   // Takes Count one-byte regions at First, First + 1, ... at once; false,
   // with none taken, when any of them is held.
   bool LockRegionRun(std::int64_t First, std::int64_t Count);
+  // The base file's lock escalation (TPhysicalFile::EscalateLocks): false,
+  // or nothing, when not open.
+  bool EscalateRegion(std::int64_t First, std::int64_t Count);
+  void GiveBackEscalatedRegion();
+  bool RegionEscalated();
   // The engine's existence test (open files in its lists count).
   bool Exists();
   // Enter and leave the base file's file section (no effect when not open).

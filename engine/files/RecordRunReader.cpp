@@ -22,15 +22,22 @@ void TRecordRunReader::ReadRun(std::int32_t First, std::int32_t Count) {
   FFirst = First;
   const std::size_t room = static_cast<std::size_t>(FRunLimit) * static_cast<std::size_t>(FBlockSize);
   if (FRun == nullptr) FRun = std::make_unique_for_overwrite<std::uint8_t[]>(room);
-  const std::int32_t read =
-      FFile.ReadUncachedBlocks(FDataCursor, First, Count, std::span<std::uint8_t>(FRun.get(), room));
+  std::int32_t fromFile = 0;
+  const std::int32_t read = FFile.ReadUncachedBlocks(
+      FDataCursor, First, Count, std::span<std::uint8_t>(FRun.get(), room), &fromFile);
   FChanged = read < 0;
   FCount = std::max(read, 0);
+  // The walk is the pass's: after another user's change it is walked anew.
+  if (FChanged) FWalkFrom = FWalkLast = 0;
   // One look-up after another, none waiting for the one before: cheaper
-  // than one between the visits of the records.
+  // than one between the visits of the records. Past the file's end a
+  // block is either spilled (in the run) or cached (only there).
   FCached.resize(static_cast<std::size_t>(FCount));
-  for (std::int32_t k = 0; k < FCount; ++k)
-    FCached[static_cast<std::size_t>(k)] = FFile.FindBuffer(First + k) != nullptr ? 1 : 0;
+  for (std::int32_t k = 0; k < FCount; ++k) {
+    const bool cached = FFile.FindBuffer(First + k) != nullptr;
+    FCached[static_cast<std::size_t>(k)] =
+        !cached ? kFromRun : k < fromFile ? kCached : kCacheOnly;
+  }
   FInsertionsAtRead = FFile.BufferInsertions();
 }
 

@@ -114,6 +114,7 @@ class TRecordRunReader {
   void Forget() {
     FCount = 0;
     FFound = nullptr;
+    FWalkFrom = FWalkLast = 0;
   }
 
  private:
@@ -138,21 +139,33 @@ class TRecordRunReader {
         FFoundNumber = Number;
         return nullptr;
       }
-      std::int32_t last = Number, probe = Number;
-      for (std::int32_t more = MoreVisits; more > 0 && Next(probe) && probe - Number < FRunLimit;
-           --more)
-        last = probe;
+      // The visits a walk found beyond what its run covered are not
+      // walked again.
+      std::int32_t last = Number;
+      if (Number > FWalkFrom && Number <= FWalkLast) {
+        last = FWalkLast;
+      } else {
+        std::int32_t probe = Number;
+        for (std::int32_t more = MoreVisits;
+             more > 0 && Next(probe) && probe - Number < FRunLimit; --more)
+          last = probe;
+        FWalkFrom = Number;
+        FWalkLast = last;
+      }
       ReadRun(Number, last - Number + 1);  // the run now starts at Number
       if (FCount == 0) return nullptr;
     }
     const std::int32_t at = Number - FFirst;
     // Which of the run's records the cache held was noted after the read;
     // once the cache has taken in any buffer since, it is asked again.
+    const std::uint8_t noted = FCached[static_cast<std::size_t>(at)];
     if (FFile.BufferInsertions() == FInsertionsAtRead) {
-      if (FCached[static_cast<std::size_t>(at)] != 0) return nullptr;
+      if (noted != kFromRun) return nullptr;
     } else if (TBuffer* buffer = FFile.FindBuffer(Number)) {
       FFound = buffer;
       FFoundNumber = Number;
+      return nullptr;
+    } else if (noted == kCacheOnly) {
       return nullptr;
     }
     return FRun.get() + static_cast<std::size_t>(at) * FBlockSize;
@@ -168,8 +181,16 @@ class TRecordRunReader {
   std::int32_t FFirst = 0;
   std::int32_t FCount = 0;
   // For each record of the run, whether the cache held it when the run was
-  // read (FFile's BufferInsertions then in FInsertionsAtRead).
+  // read (FFile's BufferInsertions then in FInsertionsAtRead): kFromRun
+  // not, kCached it did (the run holds the file's older bytes), kCacheOnly
+  // it did and the run holds no bytes of it (an append past the file's
+  // end), so that it is never taken from the run.
+  static constexpr std::uint8_t kFromRun = 0, kCached = 1, kCacheOnly = 2;
   std::vector<std::uint8_t> FCached;
+  // The records the last walk of the pass's visits went over: from
+  // FWalkFrom to FWalkLast (0: none).
+  std::int32_t FWalkFrom = 0;
+  std::int32_t FWalkLast = 0;
   std::uint64_t FInsertionsAtRead = 0;
   bool FChanged = false;
   // The cached buffer of record FFoundNumber that the last Reach found (null:

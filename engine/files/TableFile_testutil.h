@@ -55,6 +55,7 @@ class TTestTableOwner : public TTableFileOwner {
   std::string ProperTableName() const override { return "customer"; }
   std::string ProperDataDirectoryName() const override { return "Empre001"; }
   bool InTransaction() const override { return false; }
+  bool KeepsChangesCached() const override { return KeepChanges; }
   bool WrittenTo() const override { return FWrittenTo; }
   void SetWrittenTo(bool Value) override { FWrittenTo = Value; }
   bool ForceBufferFlush() const override { return false; }
@@ -74,6 +75,8 @@ class TTestTableOwner : public TTableFileOwner {
 
   // ---- test state ------------------------------------------------------------
   bool FWrittenTo = false;
+  // Changes stay cached (and spill past the budget) as in a transaction.
+  bool KeepChanges = false;
   std::vector<std::string> Log;
   // Reply parameters, taken in order by Unpack / UnpackString, and those of
   // the cursor's own copy (LocalUnpack).
