@@ -364,11 +364,4 @@ void ForceCloseForm(ui::TForm* Window) {
   Window->Close();
 }
 
-namespace {
-// The company file window edits its logo with it (an IPictureEditor).
-[[maybe_unused]] const bool kRegistered =
-    (shell::RegisterWindow("TImageLoadForm", [](QWidget* owner) { return ui::TForm::Create<TImageLoadForm>(owner); }),
-     true);
-}  // namespace
-
 }  // namespace tarvel::records

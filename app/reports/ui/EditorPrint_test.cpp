@@ -33,7 +33,7 @@ class EditorPrintTest : public testing::ReportsFixture {
     ReportsFixture::SetUp();
     savedFormats = GetFormatSettings();
     GetFormatSettings() = SpanishFormatSettings();
-    RegisterRecordPrintout();
+    RegisterReportWindows();
     const std::string data = Base() + shell::FolderSettings().DirectorioDatos;
     {
       shell::TTableLayout l;

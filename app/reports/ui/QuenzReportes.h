@@ -28,9 +28,7 @@
 // box (10); nothing for other kinds.
 //
 // Registered in the window registry as "TQuenzReportes" (IRecordPrintout)
-// when this unit is loaded; RegisterRecordPrintout registers it again (for
-// a program or test that links the layer statically and must be sure the
-// unit is in).
+// by RegisterReportWindows.
 
 #include <QPointer>
 #include <memory>
@@ -92,6 +90,8 @@ class TQuenzReportes : public ui::TForm, public shell::IRecordPrintout {
   QPointer<TPreview_Form> FPreview;
 };
 
-void RegisterRecordPrintout();
+// Registers the report layer's windows in the window registry; the
+// program's main calls it once.
+void RegisterReportWindows();
 
 }  // namespace tarvel::reports
