@@ -2,7 +2,7 @@
 
 #include "app/config/ui/ConfigWindows.h"
 #include "app/records/ui/RecordWindows.h"
-#include "app/reports/ui/QuenzReportes.h"
+#include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/ShellWindows.h"
 
 namespace tarvel::program {

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"

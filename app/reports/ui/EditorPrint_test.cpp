@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "app/records/ui/EditorFixture_testutil.h"
+#include "app/reports/ui/ReportWindows.h"
 #include "app/records/ui/QuenzMainFormFiles.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/QuenzReportes.h"

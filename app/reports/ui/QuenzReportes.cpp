@@ -8,6 +8,7 @@
 #include "app/records/ui/NewControl.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/ReportLogo.h"
+#include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/data/DataSettings.h"

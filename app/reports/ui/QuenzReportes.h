@@ -28,7 +28,7 @@
 // box (10); nothing for other kinds.
 //
 // Registered in the window registry as "TQuenzReportes" (IRecordPrintout)
-// by RegisterReportWindows.
+// by RegisterReportWindows (ReportWindows.h).
 
 #include <QPointer>
 #include <memory>
@@ -90,8 +90,6 @@ class TQuenzReportes : public ui::TForm, public shell::IRecordPrintout {
   QPointer<TPreview_Form> FPreview;
 };
 
-// Registers the report layer's windows in the window registry; the
-// program's main calls it once.
-void RegisterReportWindows();
+
 
 }  // namespace tarvel::reports

@@ -1,4 +1,5 @@
 #include "app/reports/ui/QuenzReportes.h"
+#include "app/reports/ui/ReportWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/records/ui/RecordWindows.h"
-#include "app/reports/ui/QuenzReportes.h"
+#include "app/reports/ui/ReportWindows.h"
 
 namespace {
 class TReportWindows : public ::testing::Environment {
