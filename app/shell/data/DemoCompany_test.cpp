@@ -117,6 +117,17 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
 // The next two start from a copy of a company the maker made.
 class DemoCompanyAgainTest : public testing::DemoCompanyFixture {
  protected:
+  // Database "D" of Session (named Name) on the copy's data folder, open.
+  TTarvelDatabase* OpenDataFolder(TTarvelSession& Session, const std::string& Name) {
+    Session.SetSessionName(Name);
+    auto* database = new TTarvelDatabase(&Session);
+    database->SetDatabaseName("D");
+    std::string text;
+    os::PathTextFromNative(folder / "Empre001/Data", text);
+    database->SetDirectory(text);
+    database->Open();
+    return database;
+  }
   std::unique_ptr<TTarvelTable> Open(const std::string& Folder, const std::string& File) {
     auto t = std::make_unique<TTarvelTable>(nullptr);
     std::string text;
@@ -156,13 +167,7 @@ TEST_F(DemoCompanyAgainTest, AFieldMissingFromAFileIsAddedAndTheRowsKept) {
   {
     // Replace the demo's SSistema by the older structure with two rows.
     TTarvelSession session(nullptr);
-    session.SetSessionName("Older");
-    auto* database = new TTarvelDatabase(&session);
-    database->SetDatabaseName("D");
-    std::string text;
-    os::PathTextFromNative(folder / "Empre001/Data", text);
-    database->SetDirectory(text);
-    database->Open();
+    TTarvelDatabase* database = OpenDataFolder(session, "Older");
     ASSERT_EQ(::unlink(Actual(folder / "Empre001/Data/SSistema.DAT").c_str()), 0);
     ::unlink(Actual(folder / "Empre001/Data/SSistema.IDX").c_str());
     ::unlink(Actual(folder / "Empre001/Data/SSistema.BLB").c_str());
@@ -217,13 +222,7 @@ TEST_F(DemoCompanyAgainTest, ALaterLayoutWidensFieldsAndAddsIndexesButRefusesLos
               {"MONTO", data::ftFloat}, {"EXTRA", data::ftString, 5}},
              {primary, {"PorNombre", "NOMBRE", 0}});
   TTarvelSession session(nullptr);
-  session.SetSessionName("Later");
-  auto* database = new TTarvelDatabase(&session);
-  database->SetDatabaseName("D");
-  std::string text;
-  os::PathTextFromNative(folder / "Empre001/Data", text);
-  database->SetDirectory(text);
-  database->Open();
+  TTarvelDatabase* database = OpenDataFolder(session, "Later");
   CreateLayoutTable(*database->Handle(), "Prueba.DAT", earlier);
   {
     TTarvelTable t(nullptr);
