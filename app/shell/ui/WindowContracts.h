@@ -108,6 +108,14 @@ class IDateRangeWindow {
   virtual void SetDateRange(const std::string& FechaDesde, const std::string& FechaHasta) = 0;
 };
 
+// A window that refuses to close until its closing mark is set (a wait
+// window); ForceCloseForm sets the mark before it closes it.
+class IClosingMark {
+ public:
+  virtual ~IClosingMark() = default;
+  virtual void SetMayClose() = 0;
+};
+
 // ---- global instances --------------------------------------------------------------------------
 
 // The voucher details window while the voucher templates window runs (the
