@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
     std::printf("  tablas creadas: %zu, campos añadidos: %zu, tablas con filas nuevas: %zu\n",
                 report.TablesCreated.size(), report.FieldsAdded.size(), report.RowsWritten.size());
     for (const std::string& f : report.FieldsAdded) std::printf("  campo añadido: %s\n", f.c_str());
+    for (const std::string& f : report.FieldsChanged) std::printf("  campo ampliado: %s\n", f.c_str());
+    for (const std::string& i : report.IndexesChanged) std::printf("  índice creado: %s\n", i.c_str());
+    for (const std::string& f : report.Refused)
+      std::printf("  sin cambiar (se perderían datos): %s\n", f.c_str());
     std::printf("  usuario: %s, clave: DEMO\n", tarvel::shell::DemoUserName().c_str());
     return 0;
   } catch (const std::exception& e) {

@@ -3,20 +3,17 @@
 // file "Sempresas.DAT" lies there). See app/shell/ui/ProgramStartup.h for
 // its steps.
 
+#include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/reports/core/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
-
-namespace tarvel::reports {
-void RegisterRecordPrintout();  // app/reports/ui/QuenzReportes.h
-}
 
 int main(int argc, char** argv) {
   using namespace tarvel;
   shell::InitializeProgramUnits();
   reports::InstallDesignerLauncher();
-  // Also loads the record windows' layer, which the printout's layer uses.
-  reports::RegisterRecordPrintout();
+  // Every window layer's makers, by class name.
+  program::RegisterProgramWindows();
   if (!shell::IsSingleInstance("TQuenzSistemaMenuForm", shell::kSingleInstanceMutex)) return 0;
   ui::TApplication app(argc, argv);
   {

@@ -44,6 +44,7 @@ class TForm : public QWidget {
   Q_PROPERTY(int tag READ Tag WRITE SetTag)
   Q_PROPERTY(bool KeyPreview READ KeyPreview WRITE SetKeyPreview)
   Q_PROPERTY(int Position READ Position WRITE SetPosition)
+  Q_PROPERTY(int HelpContext READ HelpContext WRITE SetHelpContext)
 
  public:
   enum : int { poDesigned = 0, poScreenCenter = 4 };
@@ -73,6 +74,9 @@ class TForm : public QWidget {
   void SetKeyPreview(bool on) { FKeyPreview = on; }
   int Position() const { return FPosition; }
   void SetPosition(int position) { FPosition = position; }
+  // The help context F1 asks for (0: none; TApplication::HelpContextOf).
+  int HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int context) { FHelpContext = context; }
 
   void Show();
   void Hide();
@@ -163,6 +167,7 @@ class TForm : public QWidget {
   int FTag = 0;
   bool FKeyPreview = false;
   int FPosition = poDesigned;
+  int FHelpContext = 0;
   bool FModal = false;
   int FModalResult = mrNone;
   bool FPlaced = false;

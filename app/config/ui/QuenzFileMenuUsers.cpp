@@ -16,7 +16,7 @@ class TUsersMenuEditor : public IAdminMenuEditor, public IMenuTree {
   explicit TUsersMenuEditor(QWidget* owner) : Form(ui::TForm::Create<TQuenzFileMenuUsers>(owner)) {}
 
   void Prepare(int HelpContext, const std::string& Caption) override {
-    Form->setProperty("HelpContext", HelpContext);
+    Form->SetHelpContext(HelpContext);
     Form->SetCaption(QString::fromStdString(Caption));
     Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
     Form->TreeMenuConfig->setVisible(true);

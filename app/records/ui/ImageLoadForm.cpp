@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolBox>
 
+#include "app/shell/ui/WindowContracts.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "platform/ui/ImagerOptions.h"
@@ -360,15 +361,8 @@ std::optional<std::string> RunPictureEditor(QWidget* Owner, ui::TImage& Imager, 
 
 void ForceCloseForm(ui::TForm* Window) {
   if (Window == nullptr) return;
-  if (Window->metaObject()->indexOfProperty("FMayClose") >= 0) Window->setProperty("FMayClose", true);
+  if (auto* marked = dynamic_cast<shell::IClosingMark*>(Window)) marked->SetMayClose();
   Window->Close();
 }
-
-namespace {
-// The company file window edits its logo with it (an IPictureEditor).
-[[maybe_unused]] const bool kRegistered =
-    (shell::RegisterWindow("TImageLoadForm", [](QWidget* owner) { return ui::TForm::Create<TImageLoadForm>(owner); }),
-     true);
-}  // namespace
 
 }  // namespace tarvel::records

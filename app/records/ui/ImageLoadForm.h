@@ -132,8 +132,8 @@ class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
 // freed in every case.
 std::optional<std::string> RunPictureEditor(QWidget* Owner, ui::TImage& Imager, bool DrawStyleLocked);
 
-// Sets Window's closing mark (its Qt property "FMayClose", when it has
-// one) and closes it. Nothing for a null window.
+// Sets Window's closing mark (when it is a shell::IClosingMark) and closes
+// it. Nothing for a null window.
 void ForceCloseForm(ui::TForm* Window);
 
 }  // namespace tarvel::records

@@ -1,4 +1,5 @@
 #include "app/records/ui/ImageLoadForm.h"
+#include "app/shell/ui/WindowContracts.h"
 
 #include <gtest/gtest.h>
 
@@ -324,12 +325,12 @@ TEST_F(ImageLoadFormTest, TheRegistryMakesItAsThePictureEditor) {
 }
 
 // A wait window that refuses to close until its closing mark is set.
-class TWaitWindow : public ui::TForm {
+class TWaitWindow : public ui::TForm, public shell::IClosingMark {
   Q_OBJECT
-  Q_PROPERTY(bool FMayClose MEMBER FMayClose)
  public:
   using ui::TForm::TForm;
   bool FMayClose = false;
+  void SetMayClose() override { FMayClose = true; }
 
  protected:
   void FormCloseQuery(bool& canClose) override { canClose = FMayClose; }

@@ -19,10 +19,7 @@ namespace tarvel::records {
 
 TQuenzInfoBeneficiariosForm::TQuenzInfoBeneficiariosForm(QWidget* owner) : TQuenzInfoForm(owner) {}
 
-TQuenzInfoBeneficiariosForm::~TQuenzInfoBeneficiariosForm() {
-  LayoutControls = nullptr;
-  LayoutModule.reset();
-}
+TQuenzInfoBeneficiariosForm::~TQuenzInfoBeneficiariosForm() { UnloadInfoLayout(); }
 
 QPointer<TQuenzInfoBeneficiariosForm>& TQuenzInfoBeneficiariosForm::Instance() {
   static QPointer<TQuenzInfoBeneficiariosForm> instance;
@@ -48,8 +45,7 @@ std::string TQuenzInfoBeneficiariosForm::StatisticsColumnTitle(int Column) {
 void TQuenzInfoBeneficiariosForm::RunInquiry(QObject* Given, bool Show, const std::string& TitleSuffix,
                                              const std::string&) {
   if (auto* form = qobject_cast<TQuenzInfoBeneficiariosForm*>(Given)) Instance() = form;
-  LayoutControls = nullptr;
-  LayoutModule.reset();
+  UnloadInfoLayout();
   SavedIndexNumber = CurrentIndexNumber();
   shell::TBancosFiles* bancos = shell::BancosFiles();
   BancosOpenedHere = !bancos->FBB_BENEFICIA->Active();
@@ -94,50 +90,13 @@ void TQuenzInfoBeneficiariosForm::RunInquiry(QObject* Given, bool Show, const st
 }
 
 void TQuenzInfoBeneficiariosForm::LoadLayout() {
-  try {
-    LayoutModule = std::make_unique<TLoadModule>();
-    LayoutModule->Reset();
-    LayoutModule->ConfigTable = shell::BancosFiles()->FBB_BENEFICIACONFIG;
-    LayoutModule->Window = Instance() ? static_cast<QWidget*>(Instance().data()) : this;
-    const shell::TFolderSettings& f = shell::FolderSettings();
-    std::int32_t user = 0;
-    try {
-      user = std::stoi(shell::SessionUser().UserCode);
-    } catch (...) {
-    }
-    LayoutModule->FileName = ChooseLayoutFile(f.DirectorioBase + f.DirectorioFormas, 11, user, "");
-    LayoutModule->Load();
-    if (QToolBar* palette = LayoutModule->Palette()) {
-      for (QToolButton* button : palette->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
-        if (!button->isEnabled()) continue;
-        QAction* item = ToolMenu->addAction(button->text());
-        ui::SetTag(item, ui::TagOf(button));
-      }
-    }
-    if (LayoutModule->Loaded()) LayoutControls = &LayoutModule->Controls();
-  } catch (...) {
-    LayoutControls = nullptr;
-    ShowStandardMessage(34);
-  }
+  LoadInfoLayout(11, shell::BancosFiles()->FBB_BENEFICIACONFIG, "",
+                 Instance() ? static_cast<QWidget*>(Instance().data()) : this);
 }
 
 void TQuenzInfoBeneficiariosForm::ItemsButtonClick(QObject* Sender) {
-  if (Table == nullptr) return;
-  SelectedIndexName = Table->IndexName();
-  const int row = ListItems->currentRow();
-  const std::string key = row >= 0 && row < static_cast<int>(RowKeys.size()) ? RowKeys[row] : std::string();
-  struct TRestore {
-    TTarvelTable* Table;
-    std::string Index;
-    ~TRestore() {
-      try {
-        Table->SetIndexName(Index);
-      } catch (...) {
-      }
-    }
-  } restore{Table, SelectedIndexName};
-  Table->SetIndexName("");
-  if (key.empty() || !Table->FindKey({data::TVariant(key)})) return;
+  TChosenRecord chosen(*this);
+  if (!chosen.Found()) return;
   switch (ui::TagOf(Sender)) {
     case 9: {
       auto reports = shell::MakeWindowAs<shell::IBankReportSelection>(shell::kBankReportsClass, this);
@@ -149,7 +108,7 @@ void TQuenzInfoBeneficiariosForm::ItemsButtonClick(QObject* Sender) {
       break;
     }
     case 10:
-      ShowStatistics(3, 0);
+      ShowStatistics({.LastColumn = 3, .Mode = 0});
       break;
     case 11: {
       auto accounts = shell::MakeWindowAs<shell::IAccountsWindow>(shell::kAccountsWindowClass, this);
@@ -169,9 +128,7 @@ void TQuenzInfoBeneficiariosForm::EndInquiry() {
   if (OwnTable) OwnTable->Close();
   if (Instance() && Instance() != this && Instance()->OwnTable) Instance()->OwnTable->Close();
   CurrentIndexNumber() = SavedIndexNumber;
-  LayoutControls = nullptr;
-  if (LayoutModule) LayoutModule->Unload();
-  LayoutModule.reset();
+  UnloadInfoLayout();
   shell::TBancosFiles* bancos = shell::BancosFiles();
   if (BancosOpenedHere) bancos->BancosCloseFiles();
   if (BancosConfigOpenedHere) bancos->BancosConfigCloseFiles();

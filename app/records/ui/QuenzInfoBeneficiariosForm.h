@@ -38,7 +38,6 @@ class TQuenzInfoBeneficiariosForm : public TQuenzInfoForm {
   std::uint8_t SavedIndexNumber = 0;
   bool BancosOpenedHere = false;
   bool BancosConfigOpenedHere = false;
-  std::unique_ptr<TLoadModule> LayoutModule;
   std::unique_ptr<TTarvelTable> OwnTable;  // the browse table of a shown run
 
   void RunInquiry(QObject* Instance, bool Show, const std::string& TitleSuffix, const std::string& Extra) override;

@@ -40,9 +40,12 @@
 #include <vector>
 
 #include "app/records/core/SearchRules.h"
+#include "app/records/ui/LoadModule.h"
 #include "app/records/ui/NewControl.h"
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "platform/ui/InfoHeader.h"
 #include "platform/data/DataSet.h"
 
 class QAction;
@@ -74,31 +77,8 @@ struct TNodoBuffer {
   std::string TableName, DisplayField, Code, Result;
 };
 
-// The header control of the list: owner-drawn sections in white on the
-// selection colour, no click; each section keeps a minimum and maximum
-// width.
-class TInfoHeader : public QHeaderView {
-  Q_OBJECT
- public:
-  explicit TInfoHeader(QWidget* parent = nullptr);
-  void Clear();
-  int AddSection(const QString& text, int width, int minWidth, int maxWidth);
-  int Count() const;
-  QString Text(int i) const;
-  void SetText(int i, const QString& text);
-  int Width(int i) const { return sectionSize(i); }
-  void SetWidth(int i, int w);
-  int MinWidth(int i) const { return FMin.at(i); }
-  void SetMinWidth(int i, int w);
-  int MaxWidth(int i) const { return FMax.at(i); }
-  QColor Colour;
-
- protected:
-  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
-
- private:
-  std::vector<int> FMin, FMax;
-};
+// The list's header control (owner-drawn sections, platform/ui).
+using TInfoHeader = ui::TInfoHeader;
 
 // The rows' painter: each row is drawn by the window from its row buffer.
 class TInfoRowDelegate : public QStyledItemDelegate {
@@ -123,6 +103,8 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   TTarvelTable* Table = nullptr;
   TTarvelTable* MasterTable = nullptr;
   const std::vector<TNewControl*>* LayoutControls = nullptr;
+  // The layout LoadInfoLayout loaded (LayoutControls points into it).
+  std::unique_ptr<TLoadModule> LayoutModule;
   std::string WindowTitle;
   int MinColumnWidth = 50;
   std::string CodeMask;
@@ -213,6 +195,13 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void InitForm() override { InitForm(this); }
   void ReloadFromFirst() override { ReloadFromFirst(true); }
   std::string SelectedKey() const override { return FSelectedKey; }
+  void SetSearchMode(int Mode) override { SearchMode = Mode; }
+  void SetInitialSearchText(const std::string& Text) override { InitialSearchText = Text; }
+  void SetMultiplePick(bool Multiple) override { MultiplePick = Multiple; }
+  void SetReturnColumn(int Column) override { ReturnColumn = Column; }
+  void SetHideDetails(bool Hide) override { HideDetailButton = Hide; }
+  int ReturnedColumn() const override { return ReturnColumn; }
+  std::string SelectedText() const override { return SelectedDescription; }
 
   // ---- public operations
   bool InitForm(QWidget* AForm);
@@ -246,7 +235,7 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   // as title, LastColumn (at most 20), the titles StatisticsColumnTitle
   // (0..LastColumn) and the first LastColumn + 1 values of each of the
   // 3 x 17 rows of StatisticsBuffer; shown modally, nothing copied back.
-  void ShowStatistics(int LastColumn, int Mode);
+  void ShowStatistics(const shell::TStatisticsRequest& Request);
   // Switches the operation tables to an archived period the period chooser
   // ("TQuenzActiveMesesForm") gives ("HIST_" tables in its folder), or back
   // to current data when none is chosen while a period is active; then
@@ -325,6 +314,42 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void TextSearchDblClick();
 
  protected:
+  // ---- what the information windows share (QuenzInfoLayout.cpp)
+
+  // Loads screen layout FormNumber of the listed table for Window (this
+  // window when null): the per-user file of the session's user, else the
+  // general one, from the forms folder (Suffix as ChooseLayoutFile takes
+  // it), with ConfigTable as the field configuration table. The enabled
+  // palette buttons become ToolMenu items with their Tags; LayoutControls
+  // points to the loaded controls (null when the file does not exist). A
+  // failure shows standard message 34 and leaves no layout.
+  void LoadInfoLayout(int FormNumber, TTarvelTable* ConfigTable, const std::string& Suffix, QWidget* Window = nullptr);
+  // Unloads it (EndInquiry's step).
+  void UnloadInfoLayout();
+
+  // The record of the chosen row made current on the primary index, for a
+  // detail action; SelectedIndexName takes the index in force, which is
+  // put back when this goes.
+  class TChosenRecord {
+   public:
+    explicit TChosenRecord(TQuenzInfoForm& Form);
+    ~TChosenRecord();
+    TChosenRecord(const TChosenRecord&) = delete;
+    TChosenRecord& operator=(const TChosenRecord&) = delete;
+    // Whether a row was chosen and its key found.
+    bool Found() const { return FFound; }
+
+   private:
+    TTarvelTable* FTable = nullptr;
+    std::string FIndex;
+    bool FFound = false;
+  };
+
+  // Lays the bars, the list and the status bar over the window; runs at
+  // creation and after InitForm. A descendant with bands of its own
+  // calls this first and then places them.
+  virtual void Relayout();
+
   void ScrollVScroll(int Action);
   void TimerPanelTimer();
   void ListItemsClick();
@@ -352,7 +377,6 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void SelectInitialIndex();
   void ToggleMark(int Row);
   bool ScanStopRequested();
-  void Relayout();
   bool SearchBoxFocused() const;
   int CountVisibleFields() const;
   int ListRowCount() const;

@@ -594,6 +594,7 @@ TEST_F(InfoFormTest, TheRegistryMakesThePickerByName) {
   ASSERT_NE(picker, nullptr);
   picker->SetTitle("INFORMACION DE CLIENTES");
   picker->SetTables(&clients, &clients);
+  picker->SetReturnColumn(2);
   picker->InitForm();
   picker->ReloadFromFirst();
   ui::testing::AnswerNextModal([&](QWidget& w) {
@@ -605,6 +606,8 @@ TEST_F(InfoFormTest, TheRegistryMakesThePickerByName) {
   });
   made->ShowModal();
   EXPECT_EQ(picker->SelectedKey(), Code(2));
+  EXPECT_EQ(picker->ReturnedColumn(), 2);
+  EXPECT_EQ(picker->SelectedText(), Code(2) + ", " + Name(2) + ", " + std::string(99, '0') + "2, ");
 }
 
 }  // namespace

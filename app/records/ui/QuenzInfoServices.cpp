@@ -33,15 +33,15 @@ void TQuenzInfoForm::LoadStatistics() {
   if (blob != nullptr) StatisticsBuffer = ReadStatisticsBlob(blob->AsBytes());
 }
 
-void TQuenzInfoForm::ShowStatistics(int LastColumn, int Mode) {
+void TQuenzInfoForm::ShowStatistics(const shell::TStatisticsRequest& Request) {
   // The chosen record's statistics (nothing else loads them for the view).
   LoadStatistics();
   auto made = shell::MakeWindowAs<shell::IStatisticsWindow>(shell::kStatisticsWindowClass, this);
   if (!made) return;
   shell::TStatisticsSettings s;
-  s.LastColumn = std::clamp(LastColumn, 0, shell::kStatisticsMaxLastColumn);
+  s.LastColumn = std::clamp(Request.LastColumn, 0, shell::kStatisticsMaxLastColumn);
   s.CurrencyCaption = CurrencyCaption();
-  s.Mode = Mode;
+  s.Mode = Request.Mode;
   s.Title = RowDescription;
   s.Editable = false;
   for (int c = 0; c <= s.LastColumn; ++c) s.ColumnTitles.push_back(StatisticsColumnTitle(c));

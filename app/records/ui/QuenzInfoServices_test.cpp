@@ -130,7 +130,7 @@ TEST_F(InfoServicesTest, StatisticsHandOverTheFirstColumnsOfEachStoredRow) {
   GoTo("C1");
   form->RowDescription = "C1 Juan ";
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->ShowStatistics(3, 0);
+  form->ShowStatistics({.LastColumn = 3, .Mode = 0});
   ASSERT_EQ(HandedOver().Statistics.size(), 1u);
   const shell::TStatisticsSettings& s = HandedOver().Statistics[0];
   EXPECT_EQ(s.LastColumn, 3);
@@ -150,7 +150,7 @@ TEST_F(InfoServicesTest, StatisticsHandOverTheFirstColumnsOfEachStoredRow) {
   // columns are never asked.
   GoTo("C2");
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->ShowStatistics(40, 0);
+  form->ShowStatistics({.LastColumn = 40, .Mode = 0});
   ASSERT_EQ(HandedOver().Statistics.size(), 2u);
   EXPECT_EQ(HandedOver().Statistics[1].LastColumn, 20);
   EXPECT_EQ(HandedOver().Statistics[1].Values, std::vector<double>(3 * 17 * 21, 0.0));
@@ -158,7 +158,7 @@ TEST_F(InfoServicesTest, StatisticsHandOverTheFirstColumnsOfEachStoredRow) {
   // Nobody registered the statistics window: the registry's message.
   testing::ServicesFixture::UnregisterFakes();
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->ShowStatistics(3, 0);
+  form->ShowStatistics({.LastColumn = 3, .Mode = 0});
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{shell::kWindowNotAvailable});
 }
 

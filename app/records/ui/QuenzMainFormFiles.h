@@ -67,6 +67,7 @@
 #include "app/records/ui/EditorControls.h"
 #include "app/records/ui/NewControl.h"
 #include "app/shell/ui/EForm.h"
+#include "app/shell/ui/RecordServices.h"
 
 class QAction;
 class QFrame;
@@ -249,7 +250,7 @@ class TQuenzMainFormFiles : public shell::TEForm {
   virtual int ItemOfValue(QWidget* Control, const std::string& FieldName);   // 23
   virtual bool ValidateRecord() { return true; }                             // 24
   virtual void SaveExtraFields() {}                                          // 25
-  virtual void ShowStatistics(int Mode, int LastColumn);                     // 26
+  virtual void ShowStatistics(const shell::TStatisticsRequest& Request);    // 26
   virtual void AddPickerItems();                                             // 27
   virtual void AddToHistory(const std::string& Key, const std::string& Display);  // 28
   virtual void BuildForm();                                                  // 29
@@ -332,8 +333,10 @@ class TQuenzMainFormFiles : public shell::TEForm {
   void CheckRequiredFields();
   void SetTabOrder();
   void BuildMenus();
-  // Lays the client-aligned containers between the bars.
-  void Relayout();
+  // Lays the bars, the status bar and the client-aligned containers; runs
+  // on every resize and after the layout is built. A descendant with bands
+  // of its own calls this first and then places them.
+  virtual void Relayout();
 
  private:
   void ReadSectionLine(const std::vector<std::string>& Lines, std::size_t& Next, int Section, bool Creating);

@@ -1050,17 +1050,17 @@ void TQuenzMainFormFiles::ClearStatistics() {
 
 void TQuenzMainFormFiles::CurrencyCaption(std::string& Text) { Text = shell::SessionSettings().NombreMoneda; }
 
-void TQuenzMainFormFiles::ShowStatistics(int Mode, int LastColumn) {
+void TQuenzMainFormFiles::ShowStatistics(const shell::TStatisticsRequest& Request) {
   struct TClear {
     ~TClear() { StatisticsWindow() = nullptr; }
   } clear;
   auto made = shell::MakeWindowAs<shell::IStatisticsWindow>(shell::kStatisticsWindowClass, this);
   if (!made) return;
   StatisticsWindow() = made.Form.get();
-  const int last = std::clamp(LastColumn, 0, shell::kStatisticsMaxLastColumn);
+  const int last = std::clamp(Request.LastColumn, 0, shell::kStatisticsMaxLastColumn);
   shell::TStatisticsSettings settings;
   CurrencyCaption(settings.CurrencyCaption);
-  settings.Mode = Mode;
+  settings.Mode = Request.Mode;
   settings.Title = RecordDescription;
   settings.Editable = StatisticsEditable();
   settings.LastColumn = last;

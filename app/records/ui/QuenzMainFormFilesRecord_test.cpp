@@ -674,7 +674,7 @@ class TFakePrintout : public ui::TForm, public shell::IRecordPrintout {
 TEST_F(RecordCycleTest, StatisticsAndPrintoutGoThroughTheirWindows) {
   // Not registered: the registry's message, nothing else happens.
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->ShowStatistics(0, 3);
+  form->ShowStatistics({.LastColumn = 3, .Mode = 0});
   EXPECT_EQ(Messages(), std::vector<std::string>{shell::kWindowNotAvailable});
 
   shell::RegisterWindow(shell::kStatisticsWindowClass, [](QWidget* owner) {
@@ -695,7 +695,7 @@ TEST_F(RecordCycleTest, StatisticsAndPrintoutGoThroughTheirWindows) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("ESTADISTICAS C0001 "));
     return ui::mrOk;
   });
-  form->ShowStatistics(0, 3);
+  form->ShowStatistics({.LastColumn = 3, .Mode = 0});
   const auto& given = TFakeStatistics::Given;
   EXPECT_EQ(given.LastColumn, 3);
   EXPECT_EQ(given.ColumnTitles, std::vector<std::string>(4, "Estadisticas"));
@@ -706,7 +706,7 @@ TEST_F(RecordCycleTest, StatisticsAndPrintoutGoThroughTheirWindows) {
   EXPECT_EQ(form->Statistics[(2 * 17 + 16) * 21 + 3], 99.5) << "the window's values come back";
   EXPECT_FALSE(TQuenzMainFormFiles::StatisticsWindow());
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->ShowStatistics(0, 40);
+  form->ShowStatistics({.LastColumn = 40, .Mode = 0});
   EXPECT_EQ(TFakeStatistics::Given.LastColumn, 20) << "at most 20";
 
   TFakePrintout::Fail = false;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "app/records/ui/EditorFixture_testutil.h"
+#include "app/reports/ui/ReportWindows.h"
 #include "app/records/ui/QuenzMainFormFiles.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/QuenzReportes.h"
@@ -33,7 +34,7 @@ class EditorPrintTest : public testing::ReportsFixture {
     ReportsFixture::SetUp();
     savedFormats = GetFormatSettings();
     GetFormatSettings() = SpanishFormatSettings();
-    RegisterRecordPrintout();
+    RegisterReportWindows();
     const std::string data = Base() + shell::FolderSettings().DirectorioDatos;
     {
       shell::TTableLayout l;

@@ -8,6 +8,8 @@
 #include "app/records/ui/NewControl.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/ReportLogo.h"
+#include "app/reports/ui/ReportWindows.h"
+#include "app/shell/ui/WindowContracts.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/data/DataSettings.h"
 #include "engine/components/TarvelTable.h"
@@ -203,13 +205,8 @@ void TQuenzReportes::CustomPreview() {
   FPreview = ShowPreview(FReport, QStringLiteral("Generando reportes, espere ..."));
 }
 
-void RegisterRecordPrintout() {
-  shell::RegisterWindow(shell::kRecordPrintoutClass,
-                        [](QWidget* owner) { return ui::TForm::Create<TQuenzReportes>(owner); });
+void RegisterReportWindows() {
+  shell::RegisterWindowOf<TQuenzReportes, shell::IRecordPrintout>(shell::kRecordPrintoutClass);
 }
-
-namespace {
-[[maybe_unused]] const bool kRegistered = (RegisterRecordPrintout(), true);
-}  // namespace
 
 }  // namespace tarvel::reports

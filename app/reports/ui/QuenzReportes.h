@@ -28,9 +28,7 @@
 // box (10); nothing for other kinds.
 //
 // Registered in the window registry as "TQuenzReportes" (IRecordPrintout)
-// when this unit is loaded; RegisterRecordPrintout registers it again (for
-// a program or test that links the layer statically and must be sure the
-// unit is in).
+// by RegisterReportWindows (ReportWindows.h).
 
 #include <QPointer>
 #include <memory>
@@ -92,6 +90,6 @@ class TQuenzReportes : public ui::TForm, public shell::IRecordPrintout {
   QPointer<TPreview_Form> FPreview;
 };
 
-void RegisterRecordPrintout();
+
 
 }  // namespace tarvel::reports

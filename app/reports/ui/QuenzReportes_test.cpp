@@ -1,4 +1,5 @@
 #include "app/reports/ui/QuenzReportes.h"
+#include "app/reports/ui/ReportWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ class QuenzReportesTest : public testing::ReportsFixture {
   }
   // Makes the printout through the registry, as the record editor does.
   void Make(const std::string& title, TTarvelTable& table, const Controls& controls) {
-    RegisterRecordPrintout();
+    RegisterReportWindows();
     printout = shell::MakeWindowAs<shell::IRecordPrintout>(shell::kRecordPrintoutClass, nullptr);
     ASSERT_TRUE(printout);
     printout.Window->SetTitle(title);

@@ -120,10 +120,11 @@ TEST_F(DataModulesTest, EachOpenRoutineOpensItsTablesInCatalogueOrderAndASecondC
   }
   EXPECT_TRUE(messages.empty());
   // Every catalogue table of the demo company opened through the data folder's
-  // main database or the configuration folder.
+  // main database or the configuration folder's database.
   EXPECT_EQ(inventario->FI_INVENTARIOS->DatabaseName(), "k7DBData");
   EXPECT_EQ(inventario->FT_INVDEPO->DatabaseName(), "k7DBData");
-  EXPECT_EQ(inventario->FI_INVENTCONFIG->DatabaseName(), FolderSettings().DirectorioBase + "Empre001\\FileConfig\\");
+  EXPECT_EQ(inventario->FI_INVENTCONFIG->DatabaseName(), "k7DBConfig");
+  EXPECT_EQ(inventario->FI_INVENTCONFIG->SessionName(), "k7Session");
 }
 
 TEST_F(DataModulesTest, CloseRoutinesCloseTheirGroups) {

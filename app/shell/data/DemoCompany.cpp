@@ -312,8 +312,11 @@ TDemoReport MakeDemoCompany(const std::string& Folder, const std::vector<TDemoWr
       CreateLayoutTable(*database->Handle(), file, layout);
       report.TablesCreated.push_back(file);
     } else {
-      for (const std::string& f : AddMissingLayoutFields(*database->Handle(), file, layout))
-        report.FieldsAdded.push_back(file + "." + f);
+      const TLayoutUpgrade upgrade = AddMissingLayoutFields(*database->Handle(), file, layout);
+      for (const std::string& f : upgrade.FieldsAdded) report.FieldsAdded.push_back(file + "." + f);
+      for (const std::string& f : upgrade.FieldsChanged) report.FieldsChanged.push_back(file + "." + f);
+      for (const std::string& i : upgrade.IndexesChanged) report.IndexesChanged.push_back(file + "." + i);
+      for (const std::string& f : upgrade.Refused) report.Refused.push_back(file + "." + f);
     }
     TTarvelTable table(nullptr);
     table.SetSessionName(kSessionName);

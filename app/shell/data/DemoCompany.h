@@ -61,6 +61,9 @@ std::vector<TDemoWriter> DemoWriters();
 struct TDemoReport {
   std::vector<std::string> TablesCreated;  // file names
   std::vector<std::string> FieldsAdded;    // "file.field"
+  std::vector<std::string> FieldsChanged;  // "file.field" widened to the layout
+  std::vector<std::string> IndexesChanged; // "file.index" added or redefined
+  std::vector<std::string> Refused;        // "file.field" a layout change would lose values of
   std::vector<std::string> RowsWritten;    // file names that received rows
 };
 

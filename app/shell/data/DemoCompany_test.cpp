@@ -119,6 +119,17 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
 // The next two start from a copy of a company the maker made.
 class DemoCompanyAgainTest : public testing::DemoCompanyFixture {
  protected:
+  // Database "D" of Session (named Name) on the copy's data folder, open.
+  TTarvelDatabase* OpenDataFolder(TTarvelSession& Session, const std::string& Name) {
+    Session.SetSessionName(Name);
+    auto* database = new TTarvelDatabase(&Session);
+    database->SetDatabaseName("D");
+    std::string text;
+    os::PathTextFromNative(folder / "Empre001/Data", text);
+    database->SetDirectory(text);
+    database->Open();
+    return database;
+  }
   std::unique_ptr<TTarvelTable> Open(const std::string& Folder, const std::string& File) {
     auto t = std::make_unique<TTarvelTable>(nullptr);
     std::string text;
@@ -139,6 +150,9 @@ TEST_F(DemoCompanyAgainTest, ASecondRunChangesNoFile) {
   TDemoReport again = MakeDemoCompany(folder.Path());
   EXPECT_TRUE(again.TablesCreated.empty());
   EXPECT_TRUE(again.FieldsAdded.empty());
+  EXPECT_TRUE(again.FieldsChanged.empty());
+  EXPECT_TRUE(again.IndexesChanged.empty());
+  EXPECT_TRUE(again.Refused.empty());
   EXPECT_TRUE(again.RowsWritten.empty());
   for (const char* f : files) EXPECT_EQ(Bytes(folder / f), before[f]) << f;
 }
@@ -155,13 +169,7 @@ TEST_F(DemoCompanyAgainTest, AFieldMissingFromAFileIsAddedAndTheRowsKept) {
   {
     // Replace the demo's SSistema by the older structure with two rows.
     TTarvelSession session(nullptr);
-    session.SetSessionName("Older");
-    auto* database = new TTarvelDatabase(&session);
-    database->SetDatabaseName("D");
-    std::string text;
-    os::PathTextFromNative(folder / "Empre001/Data", text);
-    database->SetDirectory(text);
-    database->Open();
+    TTarvelDatabase* database = OpenDataFolder(session, "Older");
     ASSERT_EQ(::unlink(Actual(folder / "Empre001/Data/SSistema.DAT").c_str()), 0);
     ::unlink(Actual(folder / "Empre001/Data/SSistema.IDX").c_str());
     ::unlink(Actual(folder / "Empre001/Data/SSistema.BLB").c_str());
@@ -193,6 +201,72 @@ TEST_F(DemoCompanyAgainTest, AFieldMissingFromAFileIsAddedAndTheRowsKept) {
   t->Next();
   EXPECT_EQ(t->FieldByName("DUMMYKEY")->AsString(), "B");
   EXPECT_EQ(t->FieldByName("NO_FACTURA")->AsInteger(), 77);
+}
+
+
+// A table made by an earlier layout is brought up to a later one: fields
+// added, widened where every value fits, indexes added, the rows kept; a
+// change that would lose values is named and not made.
+TEST_F(DemoCompanyAgainTest, ALaterLayoutWidensFieldsAndAddsIndexesButRefusesLosses) {
+  auto layout = [](std::vector<TFieldLayout> Fields, std::vector<TIndexLayout> Indexes) {
+    TTableLayout l;
+    l.BaseName = "Prueba";
+    l.Fields = std::move(Fields);
+    l.Indexes = std::move(Indexes);
+    return l;
+  };
+  const TIndexLayout primary{"", "CODIGO", static_cast<std::uint8_t>(data::ixPrimary | data::ixCaseInsensitive)};
+  const TTableLayout earlier = layout({{"CODIGO", data::ftString, 10}, {"NOMBRE", data::ftString, 10},
+                                       {"NUMERO", data::ftSmallint}, {"MONTO", data::ftString, 10}},
+                                      {primary});
+  const TTableLayout later =
+      layout({{"CODIGO", data::ftString, 10}, {"NOMBRE", data::ftString, 30}, {"NUMERO", data::ftInteger},
+              {"MONTO", data::ftFloat}, {"EXTRA", data::ftString, 5}},
+             {primary, {"PorNombre", "NOMBRE", 0}});
+  TTarvelSession session(nullptr);
+  TTarvelDatabase* database = OpenDataFolder(session, "Later");
+  CreateLayoutTable(*database->Handle(), "Prueba.DAT", earlier);
+  {
+    TTarvelTable t(nullptr);
+    t.SetSessionName("Later");
+    t.SetDatabaseName("D");
+    t.SetTableName("Prueba.DAT");
+    t.Open();
+    for (int i : {1, 2}) {
+      t.Append();
+      t.FieldByName("CODIGO")->SetAsString("C" + std::to_string(i));
+      t.FieldByName("NOMBRE")->SetAsString("Nombre " + std::to_string(3 - i));
+      t.FieldByName("NUMERO")->SetAsInteger(300 * i);
+      t.FieldByName("MONTO")->SetAsString("1,5");
+      t.Post();
+    }
+  }
+  const TLayoutUpgrade upgrade = AddMissingLayoutFields(*database->Handle(), "Prueba.DAT", later);
+  EXPECT_EQ(upgrade.FieldsAdded, std::vector<std::string>{"EXTRA"});
+  EXPECT_EQ(upgrade.FieldsChanged, (std::vector<std::string>{"NOMBRE", "NUMERO"}));
+  EXPECT_EQ(upgrade.IndexesChanged, std::vector<std::string>{"PorNombre"});
+  EXPECT_EQ(upgrade.Refused, std::vector<std::string>{"MONTO"});
+  {
+    TTarvelTable t(nullptr);
+    t.SetSessionName("Later");
+    t.SetDatabaseName("D");
+    t.SetTableName("Prueba.DAT");
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.FieldByName("NOMBRE")->Size(), 30);
+    EXPECT_EQ(t.FieldByName("MONTO")->DataType(), data::ftString) << "left as it was";
+    t.SetIndexName("PorNombre");
+    t.First();
+    EXPECT_EQ(t.FieldByName("CODIGO")->AsString(), "C2");
+    EXPECT_EQ(t.FieldByName("NOMBRE")->AsString(), "Nombre 1");
+    EXPECT_EQ(t.FieldByName("NUMERO")->AsInteger(), 600);
+    EXPECT_EQ(t.FieldByName("MONTO")->AsString(), "1,5");
+    EXPECT_TRUE(t.FieldByName("EXTRA")->IsNull());
+  }
+  // Once up to date, nothing more to do.
+  const TLayoutUpgrade again = AddMissingLayoutFields(*database->Handle(), "Prueba.DAT", later);
+  EXPECT_TRUE(again.FieldsAdded.empty() && again.FieldsChanged.empty() && again.IndexesChanged.empty());
+  EXPECT_EQ(again.Refused, std::vector<std::string>{"MONTO"});
 }
 
 }  // namespace

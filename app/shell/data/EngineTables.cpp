@@ -1,6 +1,8 @@
 #include "app/shell/data/EngineTables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "engine/base/DataTypes.h"
@@ -98,32 +100,118 @@ void CreateLayoutTable(TDataDirectory& Directory, const std::string& FileName, c
                    static_cast<std::uint16_t>(fields.size()), fields.data(), secondary, indexes.data(), false);
 }
 
-std::vector<std::string> AddMissingLayoutFields(TDataDirectory& Directory, const std::string& FileName,
-                                                const TTableLayout& Layout) {
+namespace {
+
+// Whether a field of type From may become To with every value kept.
+bool WidensWithoutLoss(const TFieldDefinition& From, const TFieldDefinition& To) {
+  if (From.DataType == To.DataType) {
+    if (From.DataType == dtString) return To.Length >= From.Length;
+    if (From.DataType == dtInteger) return (From.SubType == stAutoInc) == (To.SubType == stAutoInc);
+    return true;  // money or not, memo, graphic or plain BLOB: the same storage
+  }
+  switch (From.DataType) {
+    case dtSmallInt: return (To.DataType == dtInteger && To.SubType == stNone) || To.DataType == dtFloat;
+    case dtInteger: return From.SubType == stNone && To.DataType == dtFloat;
+    default: return false;
+  }
+}
+
+bool SameShape(const TFieldDefinition& A, const TFieldDefinition& B) {
+  return A.DataType == B.DataType && A.SubType == B.SubType && (A.DataType != dtString || A.Length == B.Length);
+}
+
+std::vector<std::uint16_t> KeyFieldsOf(const TIndexDefinition& d) {
+  std::vector<std::uint16_t> keys;
+  // The definition is packed: read each number by value.
+  for (std::size_t i = 0; i < sizeof d.KeyFields / sizeof(std::uint16_t); ++i) {
+    const std::uint16_t k = d.KeyFields[i];
+    if (k == 0) break;
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+bool SameIndex(const TIndexDefinition& A, const TIndexDefinition& B) {
+  return KeyFieldsOf(A) == KeyFieldsOf(B) && A.KeyUnique == B.KeyUnique &&
+         A.KeyCaseInsensitive == B.KeyCaseInsensitive && A.KeyDescending == B.KeyDescending;
+}
+
+std::string IndexNameOf(const TIndexDefinition& d) {
+  return FromEngine(GetShortString(d.IndexName, kMaxIndexNameLength));
+}
+
+}  // namespace
+
+TLayoutUpgrade AddMissingLayoutFields(TDataDirectory& Directory, const std::string& FileName,
+                                      const TTableLayout& Layout) {
   std::unique_ptr<TDataCursor> cursor;
   TDataCursor& c = Closed(cursor, Directory, FileName);
   c.OpenCursor(false, false);
   TFieldDefinitions fields;
   for (std::uint16_t i = 1; i <= c.FieldCount(); ++i) fields.push_back(*c.GetFieldDefinitionByPos(i));
   TIndexDefinitions indexes;
-  const std::uint8_t secondary = c.IndexCount();
+  std::uint8_t secondary = c.IndexCount();
   for (std::uint8_t i = 0; i < indexes.size(); ++i) indexes[i] = c.GetIndexDefinition(i);
   c.CloseCursor(false);
 
-  std::vector<std::string> added;
+  TLayoutUpgrade upgrade;
   std::uint16_t next = 0;
   for (const TFieldDefinition& d : fields) next = std::max(next, d.FieldNum);
   for (const TFieldLayout& f : Layout.Fields) {
-    bool present = false;
-    for (const TFieldDefinition& d : fields) present = present || os::SameNameIgnoringCase(NameOf(d), f.Name);
-    if (present) continue;
-    fields.push_back(MakeDefinition(++next, f));
-    added.push_back(f.Name);
+    auto present = std::find_if(fields.begin(), fields.end(),
+                                [&](const TFieldDefinition& d) { return os::SameNameIgnoringCase(NameOf(d), f.Name); });
+    if (present == fields.end()) {
+      fields.push_back(MakeDefinition(++next, f));
+      upgrade.FieldsAdded.push_back(f.Name);
+      continue;
+    }
+    // Same number, so the engine carries every value over.
+    TFieldDefinition wanted = MakeDefinition(present->FieldNum, f);
+    if (SameShape(*present, wanted)) continue;
+    if (!WidensWithoutLoss(*present, wanted)) {
+      upgrade.Refused.push_back(f.Name);
+      continue;
+    }
+    std::memcpy(wanted.FieldName, present->FieldName, sizeof wanted.FieldName);
+    wanted.Required = present->Required;
+    *present = wanted;
+    upgrade.FieldsChanged.push_back(f.Name);
   }
-  if (added.empty()) return added;
+
+  // The layout's indexes over the fields as they now stand: a missing or
+  // different one takes the layout's definition; indexes the layout does
+  // not name stay.
+  TIndexDefinitions wantedIndexes;
+  MakeIndexes(Layout, fields, wantedIndexes);
+  for (const TIndexLayout& index : Layout.Indexes) {
+    const bool primary = (index.Options & data::ixPrimary) != 0;
+    const TIndexDefinition* wanted = nullptr;
+    for (const TIndexDefinition& w : wantedIndexes)
+      if (primary ? &w == &wantedIndexes[0] : os::SameNameIgnoringCase(IndexNameOf(w), index.Name)) wanted = &w;
+    if (wanted == nullptr) continue;
+    TIndexDefinition* have = nullptr;
+    if (primary) {
+      have = &indexes[0];
+    } else {
+      for (std::uint8_t i = 1; i <= secondary; ++i)
+        if (os::SameNameIgnoringCase(IndexNameOf(indexes[i]), index.Name)) have = &indexes[i];
+    }
+    if (have != nullptr && SameIndex(*have, *wanted)) continue;
+    if (have == nullptr) {
+      if (secondary + 1u >= indexes.size()) {
+        upgrade.Refused.push_back(index.Name);
+        continue;
+      }
+      have = &indexes[++secondary];
+    }
+    *have = *wanted;
+    upgrade.IndexesChanged.push_back(primary ? std::string("(primario)") : index.Name);
+  }
+
+  if (upgrade.FieldsAdded.empty() && upgrade.FieldsChanged.empty() && upgrade.IndexesChanged.empty()) return upgrade;
   c.AlterTable(0, 1, 0, false, "", "", 4096, 512, -1, TTextIndexParams{}, false, false, false,
                static_cast<std::uint16_t>(fields.size()), fields.data(), secondary, indexes.data());
-  return added;
+  return upgrade;
 }
 
 std::string ReadBlob(TTarvelTable& Table, const std::string& FieldName) {

@@ -28,13 +28,29 @@ namespace tarvel::shell {
 // indexes. The file must not exist. Raises ETarvelEngineError.
 void CreateLayoutTable(TDataDirectory& Directory, const std::string& FileName, const TTableLayout& Layout);
 
-// Adds to the existing table FileName every field of the layout it lacks
-// (compared without regard to letter case), keeping its rows, fields and
-// indexes; the new fields are empty in every row. Answers the names of the
-// fields added (none: the table is not touched). The table must not be open
-// elsewhere.
-std::vector<std::string> AddMissingLayoutFields(TDataDirectory& Directory, const std::string& FileName,
-                                                const TTableLayout& Layout);
+// What bringing a table up to its layout did.
+struct TLayoutUpgrade {
+  std::vector<std::string> FieldsAdded;    // fields the table lacked
+  std::vector<std::string> FieldsChanged;  // fields widened to the layout's type or size
+  std::vector<std::string> IndexesChanged; // indexes added or redefined ("(primario)" for the primary)
+  // Fields whose type or size cannot become the layout's without losing
+  // values, and indexes that find no free slot: left as they are.
+  std::vector<std::string> Refused;
+};
+
+// Brings the existing table FileName up to the layout, keeping its rows:
+// adds every field it lacks (compared without regard to letter case;
+// empty in every row); widens a field whose layout type or size holds
+// every value it has (a longer text, a small integer to an integer or a
+// real, an integer to a real); adds or redefines the layout's indexes
+// (indexes the layout does not name stay). A change that would lose
+// values (a shorter text, another kind of type) is not made and is named
+// in Refused. Nothing to do: the table is not touched. The table must not
+// be open elsewhere. Raises ETarvelEngineError (a redefined unique index
+// the rows violate is refused by the engine and leaves the table as it
+// was).
+TLayoutUpgrade AddMissingLayoutFields(TDataDirectory& Directory, const std::string& FileName,
+                                      const TTableLayout& Layout);
 
 // The bytes of the BLOB field FieldName of Table's active record (empty for
 // an empty BLOB). Raises the dataset's "Field '%s' not found" for an

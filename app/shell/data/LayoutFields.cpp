@@ -19,6 +19,22 @@ void CreateLayoutFields(TTarvelTable& Table, const std::string& BaseName, data::
   }
 }
 
+void AddUserDefinedFields(TTarvelTable& Table) {
+  if (Table.DefaultFields() || Table.FieldCount() == 0) return;
+  data::TFieldDefs& defs = Table.FieldDefs();
+  defs.Update();
+  const std::string prefix = kUserFieldPrefix;
+  for (int i = 0; i < defs.Count(); ++i) {
+    const data::TFieldDef* d = defs[i];
+    if (d->Name().compare(0, prefix.size(), prefix) != 0 || Table.FindField(d->Name()) != nullptr) continue;
+    data::TField* field = data::CreateFieldOfType(d->DataType(), Table.Owner());
+    if (field == nullptr) continue;  // a kind no field class holds: the editor cannot show it either
+    field->SetFieldName(d->Name());
+    if (d->DataType() == data::ftString) field->SetSize(d->Size());
+    field->SetDataSet(&Table);
+  }
+}
+
 data::TField* CreateCalculatedField(TTarvelTable& Table, const std::string& Name, data::TFieldType Type,
                                     data::TComponent* Owner) {
   data::TField* field = data::CreateFieldOfType(Type, Owner);

@@ -179,7 +179,10 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
     Table->SetDatabaseName(Database->DatabaseName());
     Table->SetExclusive(settings.AperturaExclusiva);
     Table->SetTableName(FileName);
-    if (Open && RemoteTableExists(*Table)) Table->Open();
+    if (Open && RemoteTableExists(*Table)) {
+      AddUserDefinedFields(*Table);
+      Table->Open();
+    }
     return;
   }
   if (Table->Active()) return;
@@ -195,12 +198,36 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName("k7DBData");
     ClearTableAttributes(WithDelimiter(main) + FileName);
+  } else if (Database != nullptr && BindLocalDatabase(*Database, Directory)) {
+    Table->SetSessionName("k7Session");
+    Table->SetDatabaseName(Database->DatabaseName());
+    ClearTableAttributes(WithDelimiter(Directory) + FileName);
   } else {
     Table->SetSessionName("");
     Table->SetDatabaseName(Directory);
     ClearTableAttributes(WithDelimiter(Directory) + FileName);
   }
-  if (Open) Table->Open();
+  if (!Open) return;
+  AddUserDefinedFields(*Table);
+  Table->Open();
+}
+
+bool TSistemaFiles::BindLocalDatabase(TTarvelDatabase& Database, const std::string& Directory) {
+  if (&Database == k7DataBaseI || !k7SessionComponent->Active()) return false;
+  const std::string folder = WithDelimiter(Directory);
+  if (Database.Connected()) {
+    if (Database.SessionName() == "k7Session" &&
+        os::SameNameIgnoringCase(WithoutDelimiter(Database.Directory()), WithoutDelimiter(folder)))
+      return true;
+    // Its tables stay where they are; the new folder's open bare.
+    if (Database.RefCount() > 0 || Database.InTransaction()) return false;
+    Database.Close();
+  }
+  Database.SetSessionName("k7Session");
+  Database.SetRemoteDatabase("");
+  Database.SetDirectory(folder);
+  Database.Open();
+  return true;
 }
 
 void TSistemaFiles::MissingTableAbort(const std::string& Path) {

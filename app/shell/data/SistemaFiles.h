@@ -13,8 +13,14 @@
 //   local mode   a table of the company data folder (k7DataBaseI's
 //                Directory, compared without regard to letter case and
 //                trailing delimiter) opens in "k7Session" / "k7DBData";
-//                a table of any other folder opens on the bare folder in
-//                the default session.
+//                a table given one of the other databases (k7DBConfig,
+//                k7DBHist, k7DBAnul, k7DbHistCaja) opens in "k7Session"
+//                on that database, which is bound to the table's folder
+//                (BindLocalDatabase), so that a transaction of the
+//                database covers the tables of its folder; a table of any
+//                other folder, or one whose database is still bound to
+//                another folder with open tables, opens on the bare
+//                folder in the default session.
 //   remote mode  a table given a database opens in "k7Session" on that
 //                database's server database, only when the server has it.
 //
@@ -94,6 +100,11 @@ class TSistemaFiles : public data::TComponent {
   // See the header comment; an open table is left alone in local mode.
   void OpenTable(TTarvelTable* Table, const std::string& FileName, const std::string& Directory,
                  TTarvelDatabase* Database, bool Open);
+  // Local mode: binds Database (one of k7DataBaseII..V) to Directory in
+  // "k7Session", opening it there; false (nothing changed) for
+  // k7DataBaseI, before the session is active, and while the database is
+  // bound to another folder and has open tables or a transaction.
+  bool BindLocalDatabase(TTarvelDatabase& Database, const std::string& Directory);
   // Opens the company table, sets the remote mode from AllowRemote and
   // FE_TIPOCONEXION, runs LocalSetup or RemoteSetup and closes the company
   // table again (also when a step fails).

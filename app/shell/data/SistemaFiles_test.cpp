@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "app/shell/data/CostRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/LayoutFields.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
@@ -128,14 +131,88 @@ TEST_F(SistemaFilesTest, OpenTableBindsTheDataFolderHoweverItIsWritten) {
     }
     EXPECT_EQ(table.FieldByName("FM_CODE")->AsString(), "BS");
   }
-  // Another folder opens bare in the default session, even with a database.
+  // Another folder opens bare in the default session without a database.
   TTarvelTable config(nullptr);
   const std::string system = Base() + "Empre001\\FileConfig\\";
-  files->OpenTable(&config, "SSistemaconfig.DAT", system, files->k7DataBaseII, true);
+  files->OpenTable(&config, "SSistemaconfig.DAT", system, nullptr, true);
   ASSERT_TRUE(config.Active());
   EXPECT_EQ(config.SessionName(), "");
   EXPECT_EQ(config.DatabaseName(), system);
   EXPECT_TRUE(messages.empty());
+}
+
+// The other folders' databases are bound like the data folder's, so that
+// one transaction of a database covers the tables of its folder: a
+// rollback of k7DBHist undoes a change made through a table bound to it.
+TEST_F(SistemaFilesTest, TheOtherFoldersOpenOnTheirDatabasesAndShareTheirTransactions) {
+  files->Connect(true);
+  const std::string system = Base() + "Empre001\\FileConfig\\";
+  TTarvelTable config(nullptr);
+  files->OpenTable(&config, "SSistemaconfig.DAT", system, files->k7DataBaseII, true);
+  ASSERT_TRUE(config.Active());
+  EXPECT_EQ(config.SessionName(), "k7Session");
+  EXPECT_EQ(config.DatabaseName(), "k7DBConfig");
+  EXPECT_EQ(files->k7DataBaseII->Directory(), Base() + "Empre001\\FileConfig");
+
+  // The history database on a history folder's currencies.
+  std::filesystem::create_directories(folder / "Empre001/Hist");
+  MakeTable("Empre001\\Hist\\", "Smoneda.DAT", "Smoneda");
+  const std::string history = Base() + "Empre001\\Hist\\";
+  TTarvelTable money(nullptr);
+  files->OpenTable(&money, "Smoneda.DAT", history, files->k7DataBaseIII, true);
+  ASSERT_TRUE(money.Active());
+  EXPECT_EQ(money.DatabaseName(), "k7DBHist");
+  const int before = money.RecordCount();
+  files->k7DataBaseIII->StartTransaction();
+  money.Append();
+  money.FieldByName("FM_CODE")->SetAsString("ZZ");
+  money.Post();
+  EXPECT_EQ(money.RecordCount(), before + 1);
+  files->k7DataBaseIII->Rollback();
+  money.Refresh();
+  EXPECT_EQ(money.RecordCount(), before);
+
+  // Bound elsewhere with a table open: the new folder's table opens bare.
+  TTarvelTable other(nullptr);
+  files->OpenTable(&other, "SSistemaconfig.DAT", system, files->k7DataBaseIII, true);
+  ASSERT_TRUE(other.Active());
+  EXPECT_EQ(other.SessionName(), "");
+  EXPECT_EQ(other.DatabaseName(), system);
+  EXPECT_TRUE(messages.empty());
+}
+
+// A field the administrator added to a master table ("ZZCAMPO_001")
+// reaches the data module's table beside its persistent fields.
+TEST_F(SistemaFilesTest, UserDefinedFieldsJoinThePersistentFieldsOfTheTable) {
+  files->Connect(true);
+  TTableLayout layout = *FindTableLayout("Sclientes");
+  layout.Fields.push_back({"ZZCAMPO_001", data::ftString, 25});
+  const std::string file = TableFileName(layout);
+  {
+    TTarvelDatabase database(nullptr);
+    database.SetDatabaseName("Maker");
+    database.SetDirectory(Data());
+    database.Open();
+    ASSERT_EQ(AddMissingLayoutFields(*database.Handle(), file, layout).FieldsAdded,
+              std::vector<std::string>{"ZZCAMPO_001"});
+  }
+  TTarvelTable* clients = MakeModuleTable(files.get(), "Clientes", "Sclientes");
+  const int persistent = clients->FieldCount();
+  files->OpenTable(clients, file, Data(), files->k7DataBaseI, true);
+  ASSERT_TRUE(clients->Active());
+  data::TField* extra = clients->FindField("ZZCAMPO_001");
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(clients->FieldCount(), persistent + 1);
+  EXPECT_EQ(extra->Size(), 25);
+  clients->Append();
+  clients->FieldByName("FC_CODIGO")->SetAsString("ZZ1");
+  extra->SetAsString("Valor propio");
+  clients->Post();
+  clients->Close();
+  files->OpenTable(clients, file, Data(), files->k7DataBaseI, true);  // reopened: the field is not made twice
+  EXPECT_EQ(clients->FieldCount(), persistent + 1);
+  ASSERT_TRUE(clients->FindKey({data::TVariant(std::string("ZZ1"))}));
+  EXPECT_EQ(clients->FieldByName("ZZCAMPO_001")->AsString(), "Valor propio");
 }
 
 TEST_F(SistemaFilesTest, AnOpenTableIsLeftAlone) {

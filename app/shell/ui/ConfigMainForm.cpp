@@ -83,13 +83,6 @@ TDatabaseRights FullRights() { return WordToDatabaseRights(0x7FF); }
 
 const std::string& LoadedCompanyCode() { return LoadedCode(); }
 
-namespace {
-// The dispatcher and start-up make the window by its class name.
-[[maybe_unused]] const bool kRegistered = (RegisterWindow("TConfigMainForm",
-                                         [](QWidget* owner) { return ui::TForm::Create<TConfigMainForm>(owner); }),
-                          true);
-}  // namespace
-
 TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), FResource(std::make_unique<Ui::TConfigMainForm>()) {
   FResource->setupUi(this);
   setObjectName(QStringLiteral("ConfigMainForm"));
@@ -520,7 +513,7 @@ void TConfigMainForm::OvcAttachedButton2Click() {
     for (const char* name : {"CODIGO", "DESCRIPCION", "CONTACTO", "FECHACREACION", "SIGLAS", "NIT", "RIF", "TELEFONO",
                              "TELEFAX", "EMAIL", "WEBSITE", "UBICACION", "DIRDATOS"})
       LocalTable->FieldByName(name);
-    picker.reset(MakeWindow("TQuenzInfoForm", this));
+    picker.reset(MakeWindow(kInfoPickerClass, this));
     if (auto* info = dynamic_cast<IInfoPicker*>(picker.get())) {
       info->SetMinColumnWidth(100);
       info->SetTitle("INFORMACION DE EMPRESAS");
@@ -545,7 +538,7 @@ void TConfigMainForm::Check_TipoConexionClick() { SetPageVisible(TabConexion, Ch
 // ---- logo and user-defined fields ----------------------------------------------------------------
 
 void TConfigMainForm::LogoImageDblClick() {
-  ui::TFormPtr<ui::TForm> dialog(MakeWindow("TImageLoadForm", this));
+  ui::TFormPtr<ui::TForm> dialog(MakeWindow(kPictureEditorClass, this));
   auto* editor = dynamic_cast<IPictureEditor*>(dialog.get());
   if (editor == nullptr) return;
   if (!LogoImage->Empty()) {
@@ -576,7 +569,7 @@ void TConfigMainForm::BitBtn1Click() {
                                                 "Desea cancelar la operación ?"),
                                     ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo);
   if (answer == ui::mrYes) return;
-  ui::TFormPtr<ui::TForm> form(MakeWindow("TQuenzConfigFilesNewForm", this));
+  ui::TFormPtr<ui::TForm> form(MakeWindow(kDatabaseConfigClass, this));
   if (form) form->ShowModal();
 }
 

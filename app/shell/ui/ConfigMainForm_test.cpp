@@ -515,6 +515,13 @@ class TPickingInfo : public ui::TForm, public IInfoPicker {
   void InitForm() override { Steps.push_back("init"); }
   void ReloadFromFirst() override { Steps.push_back("reload"); }
   std::string SelectedKey() const override { return Pick; }
+  void SetSearchMode(int) override {}
+  void SetInitialSearchText(const std::string&) override {}
+  void SetMultiplePick(bool) override {}
+  void SetReturnColumn(int) override {}
+  void SetHideDetails(bool) override {}
+  int ReturnedColumn() const override { return 0; }
+  std::string SelectedText() const override { return {}; }
   static inline std::vector<std::string> Steps;
   static inline std::string Pick;
 };

@@ -16,17 +16,38 @@ class TImage;
 
 namespace tarvel::shell {
 
+inline constexpr const char* kInfoPickerClass = "TQuenzInfoForm";
+inline constexpr const char* kPictureEditorClass = "TImageLoadForm";
+// The user-defined fields window of the company file window.
+inline constexpr const char* kDatabaseConfigClass = "TQuenzConfigFilesNewForm";
+
 // The information window as a picker: set up, InitForm, ReloadFromFirst,
-// shown modally, then SelectedKey (empty when nothing was chosen).
+// shown modally, then SelectedKey (empty when nothing was chosen) and the
+// other results.
 class IInfoPicker {
  public:
   virtual ~IInfoPicker() = default;
   virtual void SetMinColumnWidth(int Width) = 0;
   virtual void SetTitle(const std::string& Title) = 0;
   virtual void SetTables(TTarvelTable* Browse, TTarvelTable* Master) = 0;
+  // A mode value the descendants read (the accounts picker passes 100).
+  virtual void SetSearchMode(int Mode) = 0;
+  // Put into the search box before the first show.
+  virtual void SetInitialSearchText(const std::string& Text) = 0;
+  // Several rows may be marked; SelectedKey then answers the marked keys
+  // joined by ",".
+  virtual void SetMultiplePick(bool Multiple) = 0;
+  // The column (1-based, 0 none) whose text, as a whole number, is
+  // returned by ReturnedColumn after the choice.
+  virtual void SetReturnColumn(int Column) = 0;
+  // The "Detalle" button hidden (pickers of the settings frames).
+  virtual void SetHideDetails(bool Hide) = 0;
   virtual void InitForm() = 0;
   virtual void ReloadFromFirst() = 0;
   virtual std::string SelectedKey() const = 0;
+  virtual int ReturnedColumn() const = 0;
+  // The chosen row's description (its first column texts).
+  virtual std::string SelectedText() const = 0;
 };
 
 // The picture editor: its own imager, the placeholder label shown while

@@ -24,6 +24,8 @@
 #include "app/shell/ui/MenuBar.h"
 #include "app/shell/ui/QuenzAboutForm.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/base/EngineError.h"
 #include "engine/components/TarvelTable.h"
@@ -101,7 +103,7 @@ QPointer<TQuenzPasswordForm>& QuenzPasswordFormInstance() {
 TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuForm(owner) {
   setObjectName(QStringLiteral("QuenzSistemaMenuForm"));
   SetCaption(QStringLiteral("Configuración del Sistema"));
-  setProperty("HelpContext", 1000);
+  SetHelpContext(1000);
   auto* parts = new QWidget(this);
   parts->hide();
   Ui::TQuenzSistemaMenuForm resource;
@@ -404,96 +406,129 @@ void TQuenzSistemaMenuForm::OpenModal(const std::string& ClassName, const std::f
   if (FreeAfter && guard) guard->Free();
 }
 
+namespace {
+// Makes ClassName as its interface, prepares it, runs it modally and frees
+// it (also when the run fails). A window not yet built shows the
+// registry's message and nothing runs.
+template <class Interface>
+void RunModalAs(const char* ClassName, QWidget* Owner, const std::function<void(Interface&, ui::TForm&)>& Prepare,
+                const std::function<void()>& After = nullptr) {
+  auto made = MakeWindowAs<Interface>(ClassName, Owner);
+  if (!made) return;
+  Prepare(*made.Window, *made.Form);
+  made.Form->ShowModal();
+  made.Form.reset();
+  if (After) After();
+}
+
+// Keeps Form in a global instance while it lives in the caller's scope.
+class TGlobalInstance {
+ public:
+  TGlobalInstance(QPointer<ui::TForm>& Slot, ui::TForm* Form) : FSlot(Slot) { FSlot = Form; }
+  ~TGlobalInstance() { FSlot.clear(); }
+  TGlobalInstance(const TGlobalInstance&) = delete;
+  TGlobalInstance& operator=(const TGlobalInstance&) = delete;
+
+ private:
+  QPointer<ui::TForm>& FSlot;
+};
+
+// The accounting windows (Tags 127, 128): shown only when an accounting
+// package is installed.
+void RunIfAccounting(TMadeWindow<IAccountingWindow>& Made) {
+  if (Made.Window->ContabilidadInstalada(true)) Made.Form->ShowModal();
+}
+}  // namespace
+
 void TQuenzSistemaMenuForm::MenuClick(int Tag, const std::string& Caption) {
-  auto setProperty = [](const char* name, QVariant value) {
-    return [name, value](ui::TForm& form) { form.setProperty(name, value); };
-  };
+  auto withHelp = [](int Context) { return [Context](ui::TForm& form) { form.SetHelpContext(Context); }; };
   switch (Tag) {
-    case 0: OpenModal("TConfigMainForm", nullptr, true); break;
-    case 5:
+    case 0: OpenModal(kCompanyFileClass, nullptr, true); break;
+    case 5: {
       // Created, prepared and shown; this window frees it when it goes.
-      OpenModal("TConfigFile", [](ui::TForm& form) { QMetaObject::invokeMethod(&form, "Prepare"); }, false);
+      auto made = MakeWindowAs<IPreparedWindow>(kSystemParametersClass, this);
+      if (!made) break;
+      ui::TForm* form = made.Form.release();
+      made.Window->Prepare();
+      form->ShowModal();
       break;
-    case 7:
-      OpenModal("TQuenzMainFileInstitucionesForm",
-                [&Caption](ui::TForm& form) {
-                  form.SetCaption(TitleOf(Caption));
-                  if (auto* label = form.findChild<QLabel*>(QStringLiteral("Label_Descripcion")))
-                    label->setText(TitleOf(Caption));
-                },
-                false);
+    }
+    case 7: {
+      auto made = MakeWindowAs<ITitledWindow>(kInstitutionsClass, this);
+      if (!made) break;
+      ui::TForm* form = made.Form.release();  // this window frees it when it goes
+      made.Window->SetTitle(TitleOf(Caption).toStdString());
+      form->ShowModal();
       break;
+    }
     case 8:
       if (LoadEditorLauncher()) LoadEditorLauncher()();
       else ui::MessageDlg(std::string(kWindowNotAvailable), ui::TMsgDlgType::mtInformation, ui::mbOK);
       break;
     case 10: Close(); break;
-    case 11: OpenModal("TQuenzMainFileClasificacionesForm", nullptr, true); break;
-    case 12: OpenModal("Tk7TipoRetencionForm", nullptr, true); break;
-    case 13: OpenModal("Tk7UbiGeograficaForm", nullptr, true); break;
-    case 50: OpenModal("TRespaldoDatos", setProperty("HelpContext", 6500), true); break;
-    case 51: OpenModal("TRecupera_Datos", setProperty("HelpContext", 6750), true); break;
-    case 100: OpenModal("TUsersMainForm", nullptr, true); break;
+    case 11: OpenModal(kClassificationsClass, nullptr, true); break;
+    case 12: OpenModal(kRetentionTypesClass, nullptr, true); break;
+    case 13: OpenModal(kLocationsClass, nullptr, true); break;
+    case 50: OpenModal(kBackupClass, withHelp(6500), true); break;
+    case 51: OpenModal(kRestoreClass, withHelp(6750), true); break;
+    case 100: OpenModal(kUsersClass, nullptr, true); break;
     case 101:
     case 102:
-      OpenModal("Tk7FormasPagoForm",
-                [&Caption, Tag](ui::TForm& form) {
-                  form.SetCaption(TitleOf(Caption));
-                  if (QObject* timer = form.findChild<QObject*>(QStringLiteral("TimerLoad")))
-                    timer->setProperty("tag", Tag - 101);
-                },
-                true);
+      RunModalAs<ILoadTagWindow>(kPaymentMethodsClass, this, [&Caption, Tag](ILoadTagWindow& window, ui::TForm& form) {
+        form.SetCaption(TitleOf(Caption));
+        window.SetLoadTag(Tag - 101);
+      });
       break;
     case 110:
-      OpenModal("TQuenzReindexForm",
-                [](ui::TForm& form) {
-                  form.setProperty("Mode", 0);
-                  form.setProperty("HelpContext", 7000);
-                },
-                true);
+      RunModalAs<IModeWindow>(kReindexClass, this, [](IModeWindow& window, ui::TForm& form) {
+        window.SetMode(0);
+        form.SetHelpContext(7000);
+      });
       break;
-    case 125: OpenModal("TQuenzHistorizarBancosForm", nullptr, true); break;
-    case 126: OpenModal("TQuenzHistoricoSerialesForm", nullptr, true); break;
+    case 125: OpenModal(kBankHistoryClass, nullptr, true); break;
+    case 126: OpenModal(kSerialHistoryClass, nullptr, true); break;
     case 127: {
-      ui::TForm* templates = MakeWindow("TQuenzConsolidarForm", this);
+      auto templates = MakeWindowAs<IAccountingWindow>(kVoucherTemplatesClass, this);
       if (!templates) break;
-      ui::TFormPtr<ui::TForm> ownedTemplates(templates);
-      ui::TFormPtr<ui::TForm> details(MakeWindow("TQuenzConsolidaDetallesForm", this));
-      bool installed = true;
-      QMetaObject::invokeMethod(templates, "ContabilidadInstalada", Q_RETURN_ARG(bool, installed), Q_ARG(bool, true));
-      if (installed) templates->ShowModal();
+      ui::TFormPtr<ui::TForm> details(MakeWindow(kVoucherDetailsClass, this));
+      TGlobalInstance keep(QuenzConsolidaDetallesForm(), details.get());
+      RunIfAccounting(templates);
       break;
     }
     case 128: {
-      ui::TForm* parties = MakeWindow("TQuenzGenerarTercerosForm", this);
-      if (!parties) break;
-      ui::TFormPtr<ui::TForm> owned(parties);
-      bool installed = true;
-      QMetaObject::invokeMethod(parties, "ContabilidadInstalada", Q_RETURN_ARG(bool, installed), Q_ARG(bool, true));
-      if (installed) parties->ShowModal();
+      auto parties = MakeWindowAs<IAccountingWindow>(kThirdPartiesClass, this);
+      if (parties) RunIfAccounting(parties);
       break;
     }
-    case 129: OpenModal("TQuenzUnitAnularForm", nullptr, true); break;
+    case 129: {
+      ui::TFormPtr<ui::TForm> voiding(MakeWindow(kVoidingClass, this));
+      if (!voiding) break;
+      TGlobalInstance keep(QuenzUnitAnularForm(), voiding.get());
+      voiding->ShowModal();
+      break;
+    }
     case 130:
     case 131:
-      OpenModal("TQuenzConsultarAnulacionForm",
-                [Tag](ui::TForm& form) {
-                  const int kind = 131 - Tag;
-                  form.setProperty("Kind", kind);
-                  form.SetCaption(kind == 1 ? QStringLiteral("Consultar anulaciones de Ventas")
-                                            : QStringLiteral("Consultar anulaciones de Compras"));
-                },
-                true, [](ui::TForm&) { FolderSettings().DirectorioTablasHistoria = FolderSettings().DirectorioDatos; });
+      RunModalAs<IVoidedInquiry>(
+          kVoidedInquiryClass, this,
+          [Tag](IVoidedInquiry& window, ui::TForm& form) {
+            const int kind = 131 - Tag;
+            window.SetKind(kind);
+            if (kind == 1) {
+              form.SetCaption(QStringLiteral("Consultar anulaciones de Ventas"));
+            } else {
+              form.SetCaption(QStringLiteral("Consultar anulaciones de Compras"));
+              window.SetItemsHeaderTitle(kVoidedCostSection, kVoidedCostTitle);
+            }
+          },
+          [] { FolderSettings().DirectorioTablasHistoria = FolderSettings().DirectorioDatos; });
       break;
     case 132:
-      OpenModal("TQuenzGenerarControlesForm",
-                [](ui::TForm& form) {
-                  form.setProperty("FechaDesde", QString::fromStdString(SessionSettings().FechaInicioPeriodo));
-                  form.setProperty("FechaHasta", QString::fromStdString(SessionSettings().FechaFinPeriodo));
-                },
-                true);
+      RunModalAs<IDateRangeWindow>(kControlNumbersClass, this, [](IDateRangeWindow& window, ui::TForm&) {
+        window.SetDateRange(SessionSettings().FechaInicioPeriodo, SessionSettings().FechaFinPeriodo);
+      });
       break;
-    case 140: OpenModal("TQuenzImportarPreciosForm", nullptr, true); break;
+    case 140: OpenModal(kPriceExchangeClass, nullptr, true); break;
     case 150: {
       ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(this));
       about->ShowModal();

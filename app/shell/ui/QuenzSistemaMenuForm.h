@@ -24,13 +24,9 @@
 //
 // Dispatcher (MenuClick): the Tag of the clicked item or tool button opens
 // its window modally through the window registry (WindowRegistry.h); a
-// window not yet built shows the registry's not-available message. The
-// windows' openers rely on these names: "Label_Descripcion" (Tag 7), a
-// "TimerLoad" child whose "tag" property is set (Tags 101, 102), the
-// "HelpContext" property (Tags 50, 51, 110), the "Kind" property (Tags 130,
-// 131), the "FechaDesde" / "FechaHasta" properties (Tag 132), the
-// invokable Prepare() (Tag 5) and ContabilidadInstalada(bool) (Tags 127,
-// 128).
+// window not yet built shows the registry's not-available message. What
+// the dispatcher hands a window goes through the interfaces of
+// WindowContracts.h (caption and help context through the form itself).
 //
 // Threads: main thread only.
 

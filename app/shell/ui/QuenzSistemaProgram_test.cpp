@@ -39,6 +39,7 @@
 #include "app/shell/ui/QuenzAboutForm.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/Clock.h"
@@ -302,6 +303,142 @@ TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNotAvailableYetAndSalirEndsThe
   main.TimerLoad->SetEnabled(false);
   ClickItem(main, "Sistema_MenuSalida");
   EXPECT_TRUE(ui::Application()->Terminated()) << "\"&Salir\" closes the main window, which ends the program";
+}
+
+// Windows registered for the dispatcher's tests: each records what the
+// dispatcher handed it through its interface.
+struct TDispatched {
+  std::vector<std::string> Calls;
+  bool Accounting = false;
+};
+TDispatched& Dispatched() {
+  static TDispatched d;
+  return d;
+}
+
+class TFakeInquiry : public ui::TForm, public IVoidedInquiry {
+ public:
+  explicit TFakeInquiry(QWidget* owner) : ui::TForm(owner) {}
+  void SetKind(int Kind) override { Dispatched().Calls.push_back("kind " + std::to_string(Kind)); }
+  void SetItemsHeaderTitle(int Section, const std::string& Title) override {
+    Dispatched().Calls.push_back("header " + std::to_string(Section) + " " + Title);
+  }
+};
+class TFakeAccounting : public ui::TForm, public IAccountingWindow {
+ public:
+  explicit TFakeAccounting(QWidget* owner) : ui::TForm(owner) {}
+  bool ContabilidadInstalada(bool WithMessage) override {
+    Dispatched().Calls.push_back(WithMessage ? "check with message" : "check");
+    return Dispatched().Accounting;
+  }
+};
+class TFakeReindex : public ui::TForm, public IModeWindow {
+ public:
+  explicit TFakeReindex(QWidget* owner) : ui::TForm(owner) {}
+  void SetMode(int Mode) override { Dispatched().Calls.push_back("mode " + std::to_string(Mode)); }
+};
+class TFakeControls : public ui::TForm, public IDateRangeWindow {
+ public:
+  explicit TFakeControls(QWidget* owner) : ui::TForm(owner) {}
+  void SetDateRange(const std::string& From, const std::string& To) override {
+    Dispatched().Calls.push_back("dates " + From + " " + To);
+  }
+};
+
+TEST_F(QuenzSistemaProgramTest, TheDispatcherHandsItsSettingsThroughTheWindowsInterfaces) {
+  RegisterWindowOf<TFakeInquiry, IVoidedInquiry>(kVoidedInquiryClass);
+  RegisterWindowOf<TFakeAccounting, IAccountingWindow>(kVoucherTemplatesClass);
+  RegisterWindowOf<TFakeAccounting, IAccountingWindow>(kThirdPartiesClass);
+  RegisterWindowOf<ui::TForm>(kVoucherDetailsClass);
+  RegisterWindowOf<ui::TForm>(kVoidingClass);
+  RegisterWindowOf<TFakeReindex, IModeWindow>(kReindexClass);
+  RegisterWindowOf<TFakeControls, IDateRangeWindow>(kControlNumbersClass);
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  main.TimerLoad->SetEnabled(false);
+  auto& calls = Dispatched().Calls;
+  using Strings = std::vector<std::string>;
+
+  struct TInquiryCase {
+    const char* Item;
+    Strings Calls;
+    const char* Caption;
+  };
+  const TInquiryCase inquiries[] = {
+      {"Consultar_AnulacionesVta", {"kind 1"}, "Consultar anulaciones de Ventas"},
+      {"Consultar_AnulacionesCom", {"kind 0", "header 3 Costo+Impuesto"}, "Consultar anulaciones de Compras"},
+  };
+  for (const TInquiryCase& c : inquiries) {
+    calls.clear();
+    FolderSettings().DirectorioTablasHistoria = "Otra\\";
+    QString caption;
+    AnswerNextModal([&](QWidget& w) {
+      caption = w.windowTitle();
+      return ui::mrCancel;
+    });
+    ClickItem(main, c.Item);
+    EXPECT_EQ(calls, c.Calls) << c.Item;
+    EXPECT_EQ(caption, QString::fromUtf8(c.Caption)) << c.Item;
+    EXPECT_EQ(FolderSettings().DirectorioTablasHistoria, FolderSettings().DirectorioDatos) << c.Item;
+  }
+
+  // The voucher templates: the details window waits in its global instance
+  // while the first runs, which shows only with an accounting package.
+  for (const bool installed : {false, true}) {
+    calls.clear();
+    Dispatched().Accounting = installed;
+    bool detailsKept = false;
+    if (installed) {
+      AnswerNextModal([&](QWidget& w) {
+        detailsKept = QuenzConsolidaDetallesForm() != nullptr && QuenzConsolidaDetallesForm() != &w &&
+                      QuenzConsolidaDetallesForm()->parent() == &main;
+        return ui::mrCancel;
+      });
+    }
+    ClickItem(main, "Menu_ConfigComprobantes");
+    EXPECT_EQ(calls, Strings{"check with message"});
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u) << "shown only when installed";
+    EXPECT_EQ(detailsKept, installed);
+    EXPECT_EQ(QuenzConsolidaDetallesForm(), nullptr) << "cleared when both are freed";
+
+    calls.clear();
+    if (installed) AnswerNextModal(ui::mrCancel);
+    ClickItem(main, "Menu_Crearterceros");
+    EXPECT_EQ(calls, Strings{"check with message"});
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+  }
+
+  // The voiding window is in its global instance while it is shown.
+  bool voidingKept = false;
+  AnswerNextModal([&](QWidget& w) {
+    voidingKept = QuenzUnitAnularForm() == &w;
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Menu_Anular");
+  EXPECT_TRUE(voidingKept);
+  EXPECT_EQ(QuenzUnitAnularForm(), nullptr);
+
+  // File maintenance: mode 0 and help context 7000; control numbers: the
+  // fiscal period.
+  calls.clear();
+  int help = 0;
+  AnswerNextModal([&](QWidget& w) {
+    help = static_cast<ui::TForm&>(w).HelpContext();
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Sistema_MenuReindex");
+  EXPECT_EQ(calls, Strings{"mode 0"});
+  EXPECT_EQ(help, 7000);
+  calls.clear();
+  SessionSettings().FechaInicioPeriodo = "01/01/2026";
+  SessionSettings().FechaFinPeriodo = "31/12/2026";
+  AnswerNextModal(ui::mrCancel);
+  ClickItem(main, "Menu_Controles");
+  EXPECT_EQ(calls, Strings{"dates 01/01/2026 31/12/2026"});
+
+  for (const char* name : {kVoidedInquiryClass, kVoucherTemplatesClass, kThirdPartiesClass, kVoucherDetailsClass,
+                           kVoidingClass, kReindexClass, kControlNumbersClass})
+    RegisterWindow(name, nullptr);
 }
 
 TEST_F(QuenzSistemaProgramTest, Message1074RestoresTheMinimizedMainWindowAndF1AsksContext1000) {

@@ -58,6 +58,13 @@ inline std::size_t StatisticsIndex(int LastColumn, int Year, int Row, int Column
   return (static_cast<std::size_t>(Year) * kStatisticsRows + Row) * (LastColumn + 1) + Column;
 }
 
+// What a list or a record editor asks of ShowStatistics: the highest
+// column shown (clamped to kStatisticsMaxLastColumn) and the window's mode.
+struct TStatisticsRequest {
+  int LastColumn = 0;
+  int Mode = 0;
+};
+
 class IStatisticsWindow {
  public:
   virtual ~IStatisticsWindow() = default;

@@ -1,0 +1,17 @@
+#include "app/QuenzSistema/windows/ProgramWindows.h"
+
+#include "app/config/ui/ConfigWindows.h"
+#include "app/records/ui/RecordWindows.h"
+#include "app/reports/ui/ReportWindows.h"
+#include "app/shell/ui/ShellWindows.h"
+
+namespace tarvel::program {
+
+void RegisterProgramWindows() {
+  shell::RegisterShellWindows();
+  records::RegisterRecordWindows();
+  reports::RegisterReportWindows();
+  config::RegisterConfigWindows();
+}
+
+}  // namespace tarvel::program

@@ -1,0 +1,7 @@
+#include "app/config/ui/ConfigWindows.h"
+
+namespace tarvel::config {
+
+void RegisterConfigWindows() {}
+
+}  // namespace tarvel::config

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the record layer's windows that others open by class name (the
+// information window as a picker, the picture editor) in the window
+// registry. The program's main calls it once.
+
+namespace tarvel::records {
+void RegisterRecordWindows();
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the report layer's windows that others open by class name (the
+// record printout, "TQuenzReportes" as an IRecordPrintout) in the window
+// registry. The program's main calls it once.
+
+namespace tarvel::reports {
+void RegisterReportWindows();
+}

@@ -1,0 +1,90 @@
+#include "app/shell/ui/WindowCatalogue.h"
+
+#include <typeinfo>
+
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/WindowContracts.h"
+#include "platform/ui/Form.h"
+
+namespace tarvel::shell {
+
+const std::vector<TNamedWindow>& NamedWindows() {
+  static const std::vector<TNamedWindow> windows = [] {
+    const std::type_index form = typeid(ui::TForm);
+    return std::vector<TNamedWindow>{
+        // the dispatcher
+        {kCompanyFileClass, form},
+        {kSystemParametersClass, typeid(IPreparedWindow)},
+        {kInstitutionsClass, typeid(ITitledWindow)},
+        {kClassificationsClass, form},
+        {kRetentionTypesClass, form},
+        {kLocationsClass, form},
+        {kBackupClass, form},
+        {kRestoreClass, form},
+        {kUsersClass, form},
+        {kPaymentMethodsClass, typeid(ILoadTagWindow)},
+        {kReindexClass, typeid(IModeWindow)},
+        {kBankHistoryClass, form},
+        {kSerialHistoryClass, form},
+        {kVoucherTemplatesClass, typeid(IAccountingWindow)},
+        {kVoucherDetailsClass, form},
+        {kThirdPartiesClass, typeid(IAccountingWindow)},
+        {kVoidingClass, form},
+        {kVoidedInquiryClass, typeid(IVoidedInquiry)},
+        {kControlNumbersClass, typeid(IDateRangeWindow)},
+        {kPriceExchangeClass, form},
+        // the company file window
+        {kInfoPickerClass, typeid(IInfoPicker)},
+        {kPictureEditorClass, typeid(IPictureEditor)},
+        {kDatabaseConfigClass, form},
+        // the record editors and the information windows
+        {kStatisticsWindowClass, typeid(IStatisticsWindow)},
+        {kRecordPrintoutClass, typeid(IRecordPrintout)},
+        {kPeriodChooserClass, typeid(IPeriodChooser)},
+        {kSmsOutboxClass, typeid(ISmsOutbox)},
+        {kBankReportsClass, typeid(IBankReportSelection)},
+        {kAccountsWindowClass, typeid(IAccountsWindow)},
+    };
+  }();
+  return windows;
+}
+
+const std::vector<TPendingWindow>& PendingWindows() {
+  static const std::vector<TPendingWindow> windows = {
+      {kSystemParametersClass, "Titulos y Correlativos"},
+      {kInstitutionsClass, "Instituciones Bancarias"},
+      {kClassificationsClass, "Clasificaciones"},
+      {kRetentionTypesClass, "Tipos de Retenciones"},
+      {kLocationsClass, "Ubicación Geográfica"},
+      {kBackupClass, "Respaldo de Datos"},
+      {kRestoreClass, "Recuperar Datos"},
+      {kUsersClass, "Configuración de Usuarios"},
+      {kPaymentMethodsClass, "Formas de Pago Adicionales"},
+      {kReindexClass, "Mantenimiento de Archivos"},
+      {kBankHistoryClass, "Transacciones de Banco (Pasar a Histórico)"},
+      {kSerialHistoryClass, "Seriales de Inventario."},
+      {kVoucherTemplatesClass, "Configuración de Comprobante Contable"},
+      {kVoucherDetailsClass, "Detallando Cuentas"},
+      {kThirdPartiesClass, "Creación de Terceros"},
+      {kVoidingClass, "Anular Documentos"},
+      {kVoidedInquiryClass, "Consultar Anulaciones"},
+      {kControlNumbersClass, "Generar Controles"},
+      {kPriceExchangeClass, "Importación y Exportación"},
+      {kDatabaseConfigClass, "Configuración de Base de Datos"},
+      {kStatisticsWindowClass, "Estadísticas"},
+      {kPeriodChooserClass, "Activando periodos Anteriores"},
+      {kSmsOutboxClass, "Mensajeria de Texto"},
+      {kBankReportsClass, "Reportes de Bancos"},
+      {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
+  };
+  return windows;
+}
+
+const TPendingWindow* FindPendingWindow(const std::string& ClassName) {
+  for (const TPendingWindow& w : PendingWindows())
+    if (ClassName == w.ClassName) return &w;
+  return nullptr;
+}
+
+}  // namespace tarvel::shell
