@@ -19,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -40,6 +42,7 @@
 #include "engine/cursor/KillAtWrite_testutil.h"
 #include "engine/cursor/Maintenance_testutil.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/CommitJournal.h"
 #include "engine/files/TableFile_testutil.h"
 
 namespace tarvel {
@@ -469,94 +472,186 @@ TEST(CommitKilled, ProcessesKilledWhileEditingLeaveTheTableWhole) {
   RecordProperty("WholeCommitsOfKilledProcesses", wholeCommitsSeen);
 }
 
-// ---- one commit over two tables, killed at each write -------------------------
+// ---- one commit over one or two tables, killed at each write ------------------
 
 // The state of a table: its values.
 std::set<std::int32_t> StateOf(TDataDirectory& Directory, const std::string& TableName) {
   return ReadValues(Directory, TableName);
 }
 
-TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
-  TTableFolder folder;
-  const std::vector<std::string> tables{"Left", "Right"};
-  std::set<std::int32_t> before;
-  for (std::int32_t value = 1; value <= 6; ++value) before.insert(value);
-  {
-    TSessionOnFolder maker(folder);
-    for (const std::string& name : tables) {
+// The child that stops after each step of making its journal (the hook
+// runs in the child only).
+TChild* gStopped = nullptr;
+
+void StopAtStep(TCommitJournal::TMakeStep Step) {
+  gStopped->Send(static_cast<char>('a' + static_cast<int>(Step)));
+  if (gStopped->Receive() != 'g') ::_exit(9);
+}
+
+// Tables of six values (1-6) and a transaction over all of them that, in
+// each, appends 100, modifies 3 into 300 and deletes 5; its commit is made
+// in a child killed at a given step (TKillAtWrite, renames, links and
+// deletions counted).
+class TKilledCommit {
+ public:
+  TKilledCommit(const TTableFolder& Folder, std::vector<std::string> Tables)
+      : FFolder(Folder), FTables(std::move(Tables)) {
+    for (std::int32_t value = 1; value <= 6; ++value) FBefore.insert(value);
+    FAfter = FBefore;
+    FAfter.erase(3);
+    FAfter.erase(5);
+    FAfter.insert(300);
+    FAfter.insert(100);
+    TSessionOnFolder maker(Folder);
+    for (const std::string& name : FTables) {
       CreateEditsTable(maker.Directory(), name);
       auto cursor = OpenEdits(maker.Directory(), name);
-      for (std::int32_t value : before) AppendValue(*cursor, value);
+      for (std::int32_t value : FBefore) AppendValue(*cursor, value);
       cursor->CloseCursor(true);
+      for (const char* extension : {".dat", ".idx", ".blb"}) {
+        FFiles.push_back(name + extension);
+        FSaved.push_back(testutil::ReadFileBytes(Folder.File(FFiles.back())));
+      }
     }
   }
-  // The transaction: in each table an append, a modify (3 -> 300) and a
-  // delete (5).
-  std::set<std::int32_t> after = before;
-  after.erase(3);
-  after.erase(5);
-  after.insert(300);
-  after.insert(100);
-  const std::vector<std::string> files{"Left.dat", "Left.idx", "Left.blb",
-                                       "Right.dat", "Right.idx", "Right.blb"};
-  std::vector<std::vector<std::uint8_t>> saved;
-  for (const std::string& name : files) saved.push_back(testutil::ReadFileBytes(folder.File(name)));
-  bool completed = false;
-  int kills = 0;
-  for (int killAt = 1; !completed && killAt <= 200; ++killAt) {
-    for (bool halfWrite : {false, true}) {
-      SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
-      for (std::size_t f = 0; f < files.size(); ++f) {
-        testutil::WriteFileBytes(folder.File(files[f]), 0, saved[f]);
-        testutil::TruncateFile(folder.File(files[f]), static_cast<std::int64_t>(saved[f].size()));
-      }
-      TChild child([&](TChild&) {
-        TSessionOnFolder session(folder);
-        std::vector<std::unique_ptr<TDataCursor>> cursors;
-        for (const std::string& name : tables) cursors.push_back(OpenEdits(session.Directory(), name));
-        session.Directory().StartTransaction(false, nullptr);
-        std::vector<std::uint8_t> record(cursors[0]->RecordSize());
-        for (auto& cursor : cursors) try {
-          AppendValue(*cursor, 100);
-          if (!ReadAt(*cursor, 3, record, true)) return 2;
-          ModifyTo(*cursor, record, 300);
-          if (!ReadAt(*cursor, 4, record, false)) return 3;  // value 5 (3 moved past it)
-          cursor->DeleteRecord(record.data(), false);
-        } catch (const ETarvelEngineError& e) {
-          std::fprintf(stderr, "edit: %d %s\n", int(e.ErrorCode), e.what());
-          return 5;
-        }
-        testutil::TKillAtWrite killer(killAt, halfWrite, true);
-        try {
-          session.Directory().CommitTransaction(false, true, false);
-        } catch (const ETarvelEngineError& e) {
-          std::fprintf(stderr, "commit: %d\n", int(e.ErrorCode));
-          return 4;
-        }
-        return 0;
-      });
-      ASSERT_TRUE(child.Started());
-      const int status = child.Wait();
-      if (status == 0) {
-        completed = true;
-      } else {
-        ASSERT_EQ(status, 100) << "the child failed, it was not killed";
-        ++kills;
-      }
-      TSessionOnFolder reader(folder);
-      const auto left = StateOf(reader.Directory(), "Left");
-      const auto right = StateOf(reader.Directory(), "Right");
-      EXPECT_TRUE((left == before && right == before) || (left == after && right == after))
-          << "left has " << left.size() << " values, right " << right.size();
-      if (completed) {
-        EXPECT_EQ(left, after);
-      }
-      for (const std::string& name : tables) ExpectVerifiesClean(reader.Directory(), name);
-      if (completed) break;
+
+  // Puts the tables' files back as made, runs the commit killed at step
+  // KillAt and answers the child's status (100 killed, 0 finished). With
+  // InTheGaps, the child stops after each step of making its journal and
+  // InTheGaps runs there, in this process.
+  int Run(int KillAt, bool HalfWrite, const std::function<void()>& InTheGaps = nullptr) {
+    for (std::size_t f = 0; f < FFiles.size(); ++f) {
+      testutil::WriteFileBytes(FFolder.File(FFiles[f]), 0, FSaved[f]);
+      testutil::TruncateFile(FFolder.File(FFiles[f]), static_cast<std::int64_t>(FSaved[f].size()));
     }
+    TChild child([&](TChild& Self) {
+      TSessionOnFolder session(FFolder);
+      std::vector<std::unique_ptr<TDataCursor>> cursors;
+      for (const std::string& name : FTables) cursors.push_back(OpenEdits(session.Directory(), name));
+      session.Directory().StartTransaction(false, nullptr);
+      std::vector<std::uint8_t> record(cursors[0]->RecordSize());
+      for (auto& cursor : cursors) try {
+        AppendValue(*cursor, 100);
+        if (!ReadAt(*cursor, 3, record, true)) return 2;
+        ModifyTo(*cursor, record, 300);
+        if (!ReadAt(*cursor, 4, record, false)) return 3;  // value 5 (3 moved past it)
+        cursor->DeleteRecord(record.data(), false);
+      } catch (const ETarvelEngineError& e) {
+        std::fprintf(stderr, "edit: %d %s\n", int(e.ErrorCode), e.what());
+        return 5;
+      }
+      if (InTheGaps) {
+        gStopped = &Self;
+        TCommitJournal::SetStepHook(StopAtStep);
+      }
+      testutil::TKillAtWrite killer(KillAt, HalfWrite, true);
+      try {
+        session.Directory().CommitTransaction(false, true, false);
+      } catch (const ETarvelEngineError& e) {
+        std::fprintf(stderr, "commit: %d\n", int(e.ErrorCode));
+        return 4;
+      }
+      return 0;
+    });
+    if (!child.Started()) return -1;
+    for (char step = child.Receive(); step != 0; step = child.Receive()) {
+      ++FGaps;
+      InTheGaps();
+      child.Send('g');
+    }
+    return child.Wait();
   }
-  EXPECT_TRUE(completed);
+
+  // What the next process finds: every table old, or every table new (New:
+  // the commit finished), each verifying clean.
+  void Check(bool New) {
+    TSessionOnFolder reader(FFolder);
+    std::vector<std::set<std::int32_t>> states;
+    for (const std::string& name : FTables) states.push_back(StateOf(reader.Directory(), name));
+    const auto all = [&](const std::set<std::int32_t>& Values) {
+      return std::all_of(states.begin(), states.end(),
+                         [&](const auto& State) { return State == Values; });
+    };
+    EXPECT_TRUE((!New && all(FBefore)) || all(FAfter))
+        << "the first table has " << states[0].size() << " values";
+    for (const std::string& name : FTables) ExpectVerifiesClean(reader.Directory(), name);
+  }
+
+  // Kills the commit at each step in turn until it finishes; answers the
+  // kills.
+  int KillAtEachStep(bool HalfWrites, const std::function<void()>& InTheGaps = nullptr) {
+    int kills = 0;
+    for (int killAt = 1; killAt <= 200; ++killAt) {
+      for (const bool halfWrite : {false, true}) {
+        if (halfWrite && !HalfWrites) continue;
+        SCOPED_TRACE("killed at step " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+        const int status = Run(killAt, halfWrite, InTheGaps);
+        if (status != 0) {
+          EXPECT_EQ(status, 100) << "the child failed, it was not killed";
+          ++kills;
+        }
+        Check(status == 0);
+        if (status == 0) return kills;
+        if (::testing::Test::HasFailure()) return kills;
+      }
+    }
+    ADD_FAILURE() << "the commit never finished";
+    return kills;
+  }
+
+  const std::vector<std::string>& Tables() const { return FTables; }
+  const std::set<std::int32_t>& Before() const { return FBefore; }
+  int Gaps() const { return FGaps; }
+
+ private:
+  const TTableFolder& FFolder;
+  std::vector<std::string> FTables;
+  std::set<std::int32_t> FBefore, FAfter;
+  std::vector<std::string> FFiles;
+  std::vector<std::vector<std::uint8_t>> FSaved;
+  int FGaps = 0;
+};
+
+TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
+  TTableFolder folder;
+  TKilledCommit commit(folder, {"Left", "Right"});
+  const int kills = commit.KillAtEachStep(true);
   EXPECT_GE(kills, 12);  // each table's three files, headers and the journal
+}
+
+// Opening a table looks for a journal a killed commit left. A reader that
+// opened the tables while the writer was making its journal took the
+// journal, visible under its name before the writer held it, for such a
+// one and deleted it; the writer then wrote the tables in place with no
+// journal, and a kill there tore them. Here the writer stops after each
+// step of making its journal while this process opens and reads the
+// tables, and is killed at each step of a commit over one table and over
+// two. The long form (TARVEL_LONG_TESTS) kills at half writes too.
+TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal) {
+  const bool longForm = std::getenv("TARVEL_LONG_TESTS") != nullptr;
+  for (const std::vector<std::string>& tables :
+       {std::vector<std::string>{"Left"}, std::vector<std::string>{"Left", "Right"}}) {
+    SCOPED_TRACE(std::to_string(tables.size()) + " tables");
+    TTableFolder folder;
+    TKilledCommit commit(folder, tables);
+    // The tables another process opens in a gap show their old values,
+    // whole through every index; a refusal (the writer holds the tables or
+    // their journal) is what else it may meet.
+    const int kills = commit.KillAtEachStep(longForm, [&] {
+      TSessionOnFolder reader(folder);
+      for (const std::string& name : commit.Tables()) {
+        try {
+          EXPECT_EQ(StateOf(reader.Directory(), name), commit.Before()) << name;
+        } catch (const ETarvelEngineError& e) {
+          EXPECT_TRUE(IsConcurrencyRefusal(e.ErrorCode)) << name << ": " << e.ErrorCode;
+        }
+      }
+    });
+    EXPECT_GE(kills, 6 * static_cast<int>(tables.size()));
+    EXPECT_GT(commit.Gaps(), 0);
+    std::printf("commit over %zu tables: %d kills, %d reads in the gaps\n", tables.size(), kills,
+                commit.Gaps());
+  }
 }
 
 // ---- space an interrupted append left ---------------------------------------

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 
 namespace tarvel::os {
 
@@ -57,6 +58,14 @@ int TFileSystem::RenameNoReplace(const char* from, const char* to) {
 
 int TFileSystem::Unlink(const char* path) { return ::unlink(path); }
 int TFileSystem::Link(const char* from, const char* to) { return ::link(from, to); }
+
+int TFileSystem::LinkDescriptor(int fd, const char* to) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
+  // No /proc: the descriptor itself (allowed to privileged processes).
+  return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+}
 
 void* TFileSystem::MapShared(int fd, std::size_t length) {
   void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
