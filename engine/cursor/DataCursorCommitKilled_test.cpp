@@ -34,7 +34,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/ScopedSetting_testutil.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
@@ -638,6 +640,9 @@ TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal)
     // whole through every index; a refusal (the writer holds the tables or
     // their journal) is what else it may meet.
     const int kills = commit.KillAtEachStep(longForm, [&] {
+      // The writer holds the tables' write ranges: a read lock is refused
+      // after a few tries rather than the engine's many.
+      testutil::TScopedSetting<std::uint16_t> retries(GetDataEngine().ReadLockRetries, 3);
       TSessionOnFolder reader(folder);
       for (const std::string& name : commit.Tables()) {
         try {
