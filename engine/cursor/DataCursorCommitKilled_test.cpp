@@ -1,11 +1,13 @@
 // Processes killed while they commit. Several processes edit one table with
 // two secondary indexes, a memo field and a full-text index (appends,
-// modifies and deletes, in and out of transactions) and one of them is
-// killed at a random moment; after every kill the others go on reading and
-// writing, the table verifies clean, no committed change is lost and the
-// commit the kill cut short is seen whole or not at all. Then a commit over
-// two tables is killed at each of its writes in turn: both tables show
-// their old state or both their new one.
+// modifies and deletes, in and out of transactions) while another opens
+// and reads it, and one of the editors is killed at a random moment; after
+// every kill the others go on reading and writing, the table verifies
+// clean, no committed change is lost and the commit the kill cut short is
+// seen whole or not at all. Then a commit over two tables (and one over
+// one, with a reader in every gap of the making of its journal) is killed
+// at each of its writes in turn: the tables show their old state or all
+// their new one.
 //
 // TARVEL_COMMIT_KILL_ROUNDS sets the number of kills of the first test (a
 // few by default; several hundred for a long run). A round costs about a
@@ -425,7 +427,31 @@ TEST(CommitKilled, ProcessesKilledWhileEditingLeaveTheTableWhole) {
           }));
       ASSERT_TRUE(children.back()->Started());
     }
+    // Beside them a reader opens the table afresh and counts its records
+    // until the end of the round (opening a table looks for a journal a
+    // killed commit left, while the others make theirs).
+    TChild counter([&folder](TChild& Self) {
+      bool started = false;
+      while (!Exists(folder.File("stop"))) {
+        try {
+          TSessionOnFolder session(folder);
+          auto cursor = OpenEdits(session.Directory(), "Edits");
+          (void)cursor->RecordCount();
+          cursor->CloseCursor(true);
+        } catch (const ETarvelEngineError& e) {
+          if (!IsConcurrencyRefusal(e.ErrorCode)) {
+            std::fprintf(stderr, "reader: %s\n", e.what());
+            return 3;
+          }
+        }
+        if (!started) Self.Send('r');
+        started = true;
+      }
+      return 0;
+    });
+    ASSERT_TRUE(counter.Started());
     // Every process edits, then one is killed at a random moment.
+    EXPECT_EQ(counter.Receive(), 'r');
     for (auto& child : children) EXPECT_EQ(child->Receive(), 'r');
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
     const int victim = static_cast<int>(random() % kProcesses);
@@ -455,6 +481,7 @@ TEST(CommitKilled, ProcessesKilledWhileEditingLeaveTheTableWhole) {
         open = logged;
       }
     }
+    EXPECT_EQ(counter.Wait(), 0) << "the reader met an error";
     std::set<std::int32_t> without = alive, with;
     without.insert(created.begin(), created.end());
     for (std::int32_t value : removed) without.erase(value);
@@ -614,49 +641,51 @@ class TKilledCommit {
   int FGaps = 0;
 };
 
-TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
-  TTableFolder folder;
-  TKilledCommit commit(folder, {"Left", "Right"});
-  const int kills = commit.KillAtEachStep(true);
-  EXPECT_GE(kills, 12);  // each table's three files, headers and the journal
-}
-
 // Opening a table looks for a journal a killed commit left. A reader that
 // opened the tables while the writer was making its journal took the
 // journal, visible under its name before the writer held it, for such a
 // one and deleted it; the writer then wrote the tables in place with no
-// journal, and a kill there tore them. Here the writer stops after each
-// step of making its journal while this process opens and reads the
-// tables, and is killed at each step of a commit over one table and over
-// two. The long form (TARVEL_LONG_TESTS) kills at half writes too.
-TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal) {
-  const bool longForm = std::getenv("TARVEL_LONG_TESTS") != nullptr;
-  for (const std::vector<std::string>& tables :
-       {std::vector<std::string>{"Left"}, std::vector<std::string>{"Left", "Right"}}) {
-    SCOPED_TRACE(std::to_string(tables.size()) + " tables");
-    TTableFolder folder;
-    TKilledCommit commit(folder, tables);
-    // The tables another process opens in a gap show their old values,
-    // whole through every index; a refusal (the writer holds the tables or
-    // their journal) is what else it may meet.
-    const int kills = commit.KillAtEachStep(longForm, [&] {
-      // The writer holds the tables' write ranges: a read lock is refused
-      // after a few tries rather than the engine's many.
-      testutil::TScopedSetting<std::uint16_t> retries(GetDataEngine().ReadLockRetries, 3);
-      TSessionOnFolder reader(folder);
-      for (const std::string& name : commit.Tables()) {
-        try {
-          EXPECT_EQ(StateOf(reader.Directory(), name), commit.Before()) << name;
-        } catch (const ETarvelEngineError& e) {
-          EXPECT_TRUE(IsConcurrencyRefusal(e.ErrorCode)) << name << ": " << e.ErrorCode;
-        }
-      }
-    });
-    EXPECT_GE(kills, 6 * static_cast<int>(tables.size()));
-    EXPECT_GT(commit.Gaps(), 0);
-    std::printf("commit over %zu tables: %d kills, %d reads in the gaps\n", tables.size(), kills,
-                commit.Gaps());
+// journal, and a kill there tore them. So the writer stops after each step
+// of making its journal while this process opens and reads the tables:
+// those it can open show their old values, whole through every index; a
+// refusal (the writer holds the tables or their journal) is what else it
+// may meet.
+void ReadTheOldTablesInTheGap(const TTableFolder& Folder, const TKilledCommit& Commit) {
+  // The writer holds the tables' write ranges: a read lock is refused
+  // after a few tries rather than the engine's many.
+  testutil::TScopedSetting<std::uint16_t> retries(GetDataEngine().ReadLockRetries, 3);
+  TSessionOnFolder reader(Folder);
+  for (const std::string& name : Commit.Tables()) {
+    try {
+      EXPECT_EQ(StateOf(reader.Directory(), name), Commit.Before()) << name;
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_TRUE(IsConcurrencyRefusal(e.ErrorCode)) << name << ": " << e.ErrorCode;
+    }
   }
+}
+
+// A commit over one table and one over two, each killed at every step in
+// turn with a reader in every gap of the making of its journal; the commit
+// over two tables also at half writes, the one over one table so only in
+// the long form (TARVEL_LONG_TESTS).
+TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
+  TTableFolder folder;
+  TKilledCommit commit(folder, {"Left", "Right"});
+  const int kills =
+      commit.KillAtEachStep(true, [&] { ReadTheOldTablesInTheGap(folder, commit); });
+  EXPECT_GE(kills, 12);  // each table's three files, headers and the journal
+  EXPECT_GT(commit.Gaps(), 0);
+  std::printf("commit over two tables: %d kills, %d reads in the gaps\n", kills, commit.Gaps());
+}
+
+TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal) {
+  TTableFolder folder;
+  TKilledCommit commit(folder, {"Left"});
+  const int kills = commit.KillAtEachStep(std::getenv("TARVEL_LONG_TESTS") != nullptr,
+                                          [&] { ReadTheOldTablesInTheGap(folder, commit); });
+  EXPECT_GE(kills, 6);
+  EXPECT_GT(commit.Gaps(), 0);
+  std::printf("commit over one table: %d kills, %d reads in the gaps\n", kills, commit.Gaps());
 }
 
 // ---- space an interrupted append left ---------------------------------------

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
@@ -587,10 +587,12 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   // of these tables away), then written.
   const std::vector<std::string>& natives = FNames;
   os::TOSFile journal;
-  // Only names that name this journal go: one another process took in the
-  // meantime (after a failure to take it here) stays.
+  // The names taken so far. Each names this journal until it is deleted
+  // here: no other process deletes the name of a journal it does not hold,
+  // and no name is ever taken over.
+  std::size_t named = 0;
   auto dropNames = [&] {
-    for (const std::string& native : natives) os::DeleteHeldFile(native, journal);
+    for (std::size_t i = 0; i < named; ++i) os::DeleteFile(natives[i]);
   };
   auto failStep1 = [&] {
     if (journal.IsOpen()) {
@@ -609,6 +611,7 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
       failStep1();
       RaiseWriteError(ErrorName);
     }
+    ++named;
     CallStepHook(TMakeStep::Named);
   }
   bool journalWritten = false;

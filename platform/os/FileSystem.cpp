@@ -60,11 +60,12 @@ int TFileSystem::Unlink(const char* path) { return ::unlink(path); }
 int TFileSystem::Link(const char* from, const char* to) { return ::link(from, to); }
 
 int TFileSystem::LinkDescriptor(int fd, const char* to) {
+  // The descriptor itself (allowed to privileged processes: ENOENT for the
+  // others), else through /proc.
+  if (::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return -1;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0) return 0;
-  if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
-  // No /proc: the descriptor itself (allowed to privileged processes).
-  return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
 }
 
 void* TFileSystem::MapShared(int fd, std::size_t length) {

@@ -43,7 +43,7 @@ class TFileSystem {
   // A second name for an existing file (fails with EEXIST when it exists).
   virtual int Link(const char* from, const char* to);
   // A name for the open file fd (one made without a name, O_TMPFILE):
-  // linkat through /proc/self/fd; fails with EEXIST when the name exists.
+  // linkat of the descriptor; fails with EEXIST when the name exists.
   virtual int LinkDescriptor(int fd, const char* to);
   // A read-only view of the file's first length bytes shared with the page
   // cache (mmap PROT_READ, MAP_SHARED), or nullptr with errno set.

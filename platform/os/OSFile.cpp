@@ -209,7 +209,7 @@ bool TOSFile::CreateUnnamed(const std::string& folderNativePath) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       FPrivateName = folderNativePath + "/.tarvel-" + std::to_string(::getpid()) + "-" +
                      std::to_string(counter.fetch_add(1)) + ".new";
-      fd = FileSystem().Open(FPrivateName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
+      fd = FileSystem().Open(FPrivateName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) FPrivateName.clear();
@@ -218,7 +218,8 @@ bool TOSFile::CreateUnnamed(const std::string& folderNativePath) {
   FDescriptor = fd;
   FReadOnly = false;
   FExclusive = true;
-  if (!CheckPlainFile() || !TakeShareLock(true)) {
+  // A new plain file, opened blocking: only the share lock is wanted.
+  if (!TakeShareLock(true)) {
     TErrnoKeeper keep;
     Close();
     return false;
