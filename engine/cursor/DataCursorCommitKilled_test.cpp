@@ -607,14 +607,15 @@ class TKilledCommit {
   }
 
   // Kills the commit at each step in turn until it finishes; answers the
-  // kills.
+  // kills. InTheGaps (see Run) runs in the runs with whole writes.
   int KillAtEachStep(bool HalfWrites, const std::function<void()>& InTheGaps = nullptr) {
     int kills = 0;
     for (int killAt = 1; killAt <= 200; ++killAt) {
       for (const bool halfWrite : {false, true}) {
         if (halfWrite && !HalfWrites) continue;
         SCOPED_TRACE("killed at step " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
-        const int status = Run(killAt, halfWrite, InTheGaps);
+        // The gaps are those of the whole-write run at the same step.
+        const int status = Run(killAt, halfWrite, halfWrite ? nullptr : InTheGaps);
         if (status != 0) {
           EXPECT_EQ(status, 100) << "the child failed, it was not killed";
           ++kills;
