@@ -1,11 +1,13 @@
 // Processes killed while they commit. Several processes edit one table with
 // two secondary indexes, a memo field and a full-text index (appends,
-// modifies and deletes, in and out of transactions) and one of them is
-// killed at a random moment; after every kill the others go on reading and
-// writing, the table verifies clean, no committed change is lost and the
-// commit the kill cut short is seen whole or not at all. Then a commit over
-// two tables is killed at each of its writes in turn: both tables show
-// their old state or both their new one.
+// modifies and deletes, in and out of transactions) while another opens
+// and reads it, and one of the editors is killed at a random moment; after
+// every kill the others go on reading and writing, the table verifies
+// clean, no committed change is lost and the commit the kill cut short is
+// seen whole or not at all. Then a commit over two tables (and one over
+// one, with a reader in every gap of the making of its journal) is killed
+// at each of its writes in turn: the tables show their old state or all
+// their new one.
 //
 // TARVEL_COMMIT_KILL_ROUNDS sets the number of kills of the first test (a
 // few by default; several hundred for a long run). A round costs about a
@@ -19,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -32,7 +36,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/ScopedSetting_testutil.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
@@ -40,6 +46,7 @@
 #include "engine/cursor/KillAtWrite_testutil.h"
 #include "engine/cursor/Maintenance_testutil.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/CommitJournal.h"
 #include "engine/files/TableFile_testutil.h"
 
 namespace tarvel {
@@ -420,7 +427,31 @@ TEST(CommitKilled, ProcessesKilledWhileEditingLeaveTheTableWhole) {
           }));
       ASSERT_TRUE(children.back()->Started());
     }
+    // Beside them a reader opens the table afresh and counts its records
+    // until the end of the round (opening a table looks for a journal a
+    // killed commit left, while the others make theirs).
+    TChild counter([&folder](TChild& Self) {
+      bool started = false;
+      while (!Exists(folder.File("stop"))) {
+        try {
+          TSessionOnFolder session(folder);
+          auto cursor = OpenEdits(session.Directory(), "Edits");
+          (void)cursor->RecordCount();
+          cursor->CloseCursor(true);
+        } catch (const ETarvelEngineError& e) {
+          if (!IsConcurrencyRefusal(e.ErrorCode)) {
+            std::fprintf(stderr, "reader: %s\n", e.what());
+            return 3;
+          }
+        }
+        if (!started) Self.Send('r');
+        started = true;
+      }
+      return 0;
+    });
+    ASSERT_TRUE(counter.Started());
     // Every process edits, then one is killed at a random moment.
+    EXPECT_EQ(counter.Receive(), 'r');
     for (auto& child : children) EXPECT_EQ(child->Receive(), 'r');
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
     const int victim = static_cast<int>(random() % kProcesses);
@@ -450,6 +481,7 @@ TEST(CommitKilled, ProcessesKilledWhileEditingLeaveTheTableWhole) {
         open = logged;
       }
     }
+    EXPECT_EQ(counter.Wait(), 0) << "the reader met an error";
     std::set<std::int32_t> without = alive, with;
     without.insert(created.begin(), created.end());
     for (std::int32_t value : removed) without.erase(value);
@@ -469,94 +501,192 @@ TEST(CommitKilled, ProcessesKilledWhileEditingLeaveTheTableWhole) {
   RecordProperty("WholeCommitsOfKilledProcesses", wholeCommitsSeen);
 }
 
-// ---- one commit over two tables, killed at each write -------------------------
+// ---- one commit over one or two tables, killed at each write ------------------
 
 // The state of a table: its values.
 std::set<std::int32_t> StateOf(TDataDirectory& Directory, const std::string& TableName) {
   return ReadValues(Directory, TableName);
 }
 
-TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
-  TTableFolder folder;
-  const std::vector<std::string> tables{"Left", "Right"};
-  std::set<std::int32_t> before;
-  for (std::int32_t value = 1; value <= 6; ++value) before.insert(value);
-  {
-    TSessionOnFolder maker(folder);
-    for (const std::string& name : tables) {
+// The child that stops after each step of making its journal (the hook
+// runs in the child only).
+TChild* gStopped = nullptr;
+
+void StopAtStep(TCommitJournal::TMakeStep Step) {
+  gStopped->Send(static_cast<char>('a' + static_cast<int>(Step)));
+  if (gStopped->Receive() != 'g') ::_exit(9);
+}
+
+// Tables of six values (1-6) and a transaction over all of them that, in
+// each, appends 100, modifies 3 into 300 and deletes 5; its commit is made
+// in a child killed at a given step (TKillAtWrite, renames, links and
+// deletions counted).
+class TKilledCommit {
+ public:
+  TKilledCommit(const TTableFolder& Folder, std::vector<std::string> Tables)
+      : FFolder(Folder), FTables(std::move(Tables)) {
+    for (std::int32_t value = 1; value <= 6; ++value) FBefore.insert(value);
+    FAfter = FBefore;
+    FAfter.erase(3);
+    FAfter.erase(5);
+    FAfter.insert(300);
+    FAfter.insert(100);
+    TSessionOnFolder maker(Folder);
+    for (const std::string& name : FTables) {
       CreateEditsTable(maker.Directory(), name);
       auto cursor = OpenEdits(maker.Directory(), name);
-      for (std::int32_t value : before) AppendValue(*cursor, value);
+      for (std::int32_t value : FBefore) AppendValue(*cursor, value);
       cursor->CloseCursor(true);
+      for (const char* extension : {".dat", ".idx", ".blb"}) {
+        FFiles.push_back(name + extension);
+        FSaved.push_back(testutil::ReadFileBytes(Folder.File(FFiles.back())));
+      }
     }
   }
-  // The transaction: in each table an append, a modify (3 -> 300) and a
-  // delete (5).
-  std::set<std::int32_t> after = before;
-  after.erase(3);
-  after.erase(5);
-  after.insert(300);
-  after.insert(100);
-  const std::vector<std::string> files{"Left.dat", "Left.idx", "Left.blb",
-                                       "Right.dat", "Right.idx", "Right.blb"};
-  std::vector<std::vector<std::uint8_t>> saved;
-  for (const std::string& name : files) saved.push_back(testutil::ReadFileBytes(folder.File(name)));
-  bool completed = false;
-  int kills = 0;
-  for (int killAt = 1; !completed && killAt <= 200; ++killAt) {
-    for (bool halfWrite : {false, true}) {
-      SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
-      for (std::size_t f = 0; f < files.size(); ++f) {
-        testutil::WriteFileBytes(folder.File(files[f]), 0, saved[f]);
-        testutil::TruncateFile(folder.File(files[f]), static_cast<std::int64_t>(saved[f].size()));
+
+  // Puts the tables' files back as made, runs the commit killed at step
+  // KillAt and answers the child's status (100 killed, 0 finished). With
+  // InTheGaps, the child stops after each step of making its journal and
+  // InTheGaps runs there, in this process.
+  int Run(int KillAt, bool HalfWrite, const std::function<void()>& InTheGaps = nullptr) {
+    for (std::size_t f = 0; f < FFiles.size(); ++f) {
+      testutil::WriteFileBytes(FFolder.File(FFiles[f]), 0, FSaved[f]);
+      testutil::TruncateFile(FFolder.File(FFiles[f]), static_cast<std::int64_t>(FSaved[f].size()));
+    }
+    TChild child([&](TChild& Self) {
+      TSessionOnFolder session(FFolder);
+      std::vector<std::unique_ptr<TDataCursor>> cursors;
+      for (const std::string& name : FTables) cursors.push_back(OpenEdits(session.Directory(), name));
+      session.Directory().StartTransaction(false, nullptr);
+      std::vector<std::uint8_t> record(cursors[0]->RecordSize());
+      for (auto& cursor : cursors) try {
+        AppendValue(*cursor, 100);
+        if (!ReadAt(*cursor, 3, record, true)) return 2;
+        ModifyTo(*cursor, record, 300);
+        if (!ReadAt(*cursor, 4, record, false)) return 3;  // value 5 (3 moved past it)
+        cursor->DeleteRecord(record.data(), false);
+      } catch (const ETarvelEngineError& e) {
+        std::fprintf(stderr, "edit: %d %s\n", int(e.ErrorCode), e.what());
+        return 5;
       }
-      TChild child([&](TChild&) {
-        TSessionOnFolder session(folder);
-        std::vector<std::unique_ptr<TDataCursor>> cursors;
-        for (const std::string& name : tables) cursors.push_back(OpenEdits(session.Directory(), name));
-        session.Directory().StartTransaction(false, nullptr);
-        std::vector<std::uint8_t> record(cursors[0]->RecordSize());
-        for (auto& cursor : cursors) try {
-          AppendValue(*cursor, 100);
-          if (!ReadAt(*cursor, 3, record, true)) return 2;
-          ModifyTo(*cursor, record, 300);
-          if (!ReadAt(*cursor, 4, record, false)) return 3;  // value 5 (3 moved past it)
-          cursor->DeleteRecord(record.data(), false);
-        } catch (const ETarvelEngineError& e) {
-          std::fprintf(stderr, "edit: %d %s\n", int(e.ErrorCode), e.what());
-          return 5;
+      if (InTheGaps) {
+        gStopped = &Self;
+        TCommitJournal::SetStepHook(StopAtStep);
+      }
+      testutil::TKillAtWrite killer(KillAt, HalfWrite, true);
+      try {
+        session.Directory().CommitTransaction(false, true, false);
+      } catch (const ETarvelEngineError& e) {
+        std::fprintf(stderr, "commit: %d\n", int(e.ErrorCode));
+        return 4;
+      }
+      return 0;
+    });
+    if (!child.Started()) return -1;
+    for (char step = child.Receive(); step != 0; step = child.Receive()) {
+      ++FGaps;
+      InTheGaps();
+      child.Send('g');
+    }
+    return child.Wait();
+  }
+
+  // What the next process finds: every table old, or every table new (New:
+  // the commit finished), each verifying clean.
+  void Check(bool New) {
+    TSessionOnFolder reader(FFolder);
+    std::vector<std::set<std::int32_t>> states;
+    for (const std::string& name : FTables) states.push_back(StateOf(reader.Directory(), name));
+    const auto all = [&](const std::set<std::int32_t>& Values) {
+      return std::all_of(states.begin(), states.end(),
+                         [&](const auto& State) { return State == Values; });
+    };
+    EXPECT_TRUE((!New && all(FBefore)) || all(FAfter))
+        << "the first table has " << states[0].size() << " values";
+    for (const std::string& name : FTables) ExpectVerifiesClean(reader.Directory(), name);
+  }
+
+  // Kills the commit at each step in turn until it finishes; answers the
+  // kills. InTheGaps (see Run) runs in the runs with whole writes.
+  int KillAtEachStep(bool HalfWrites, const std::function<void()>& InTheGaps = nullptr) {
+    int kills = 0;
+    for (int killAt = 1; killAt <= 200; ++killAt) {
+      for (const bool halfWrite : {false, true}) {
+        if (halfWrite && !HalfWrites) continue;
+        SCOPED_TRACE("killed at step " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+        // The gaps are those of the whole-write run at the same step.
+        const int status = Run(killAt, halfWrite, halfWrite ? nullptr : InTheGaps);
+        if (status != 0) {
+          EXPECT_EQ(status, 100) << "the child failed, it was not killed";
+          ++kills;
         }
-        testutil::TKillAtWrite killer(killAt, halfWrite, true);
-        try {
-          session.Directory().CommitTransaction(false, true, false);
-        } catch (const ETarvelEngineError& e) {
-          std::fprintf(stderr, "commit: %d\n", int(e.ErrorCode));
-          return 4;
-        }
-        return 0;
-      });
-      ASSERT_TRUE(child.Started());
-      const int status = child.Wait();
-      if (status == 0) {
-        completed = true;
-      } else {
-        ASSERT_EQ(status, 100) << "the child failed, it was not killed";
-        ++kills;
+        Check(status == 0);
+        if (status == 0) return kills;
+        if (::testing::Test::HasFailure()) return kills;
       }
-      TSessionOnFolder reader(folder);
-      const auto left = StateOf(reader.Directory(), "Left");
-      const auto right = StateOf(reader.Directory(), "Right");
-      EXPECT_TRUE((left == before && right == before) || (left == after && right == after))
-          << "left has " << left.size() << " values, right " << right.size();
-      if (completed) {
-        EXPECT_EQ(left, after);
-      }
-      for (const std::string& name : tables) ExpectVerifiesClean(reader.Directory(), name);
-      if (completed) break;
+    }
+    ADD_FAILURE() << "the commit never finished";
+    return kills;
+  }
+
+  const std::vector<std::string>& Tables() const { return FTables; }
+  const std::set<std::int32_t>& Before() const { return FBefore; }
+  int Gaps() const { return FGaps; }
+
+ private:
+  const TTableFolder& FFolder;
+  std::vector<std::string> FTables;
+  std::set<std::int32_t> FBefore, FAfter;
+  std::vector<std::string> FFiles;
+  std::vector<std::vector<std::uint8_t>> FSaved;
+  int FGaps = 0;
+};
+
+// Opening a table looks for a journal a killed commit left. A reader that
+// opened the tables while the writer was making its journal took the
+// journal, visible under its name before the writer held it, for such a
+// one and deleted it; the writer then wrote the tables in place with no
+// journal, and a kill there tore them. So the writer stops after each step
+// of making its journal while this process opens and reads the tables:
+// those it can open show their old values, whole through every index; a
+// refusal (the writer holds the tables or their journal) is what else it
+// may meet.
+void ReadTheOldTablesInTheGap(const TTableFolder& Folder, const TKilledCommit& Commit) {
+  // The writer holds the tables' write ranges: a read lock is refused
+  // after a few tries rather than the engine's many.
+  testutil::TScopedSetting<std::uint16_t> retries(GetDataEngine().ReadLockRetries, 3);
+  TSessionOnFolder reader(Folder);
+  for (const std::string& name : Commit.Tables()) {
+    try {
+      EXPECT_EQ(StateOf(reader.Directory(), name), Commit.Before()) << name;
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_TRUE(IsConcurrencyRefusal(e.ErrorCode)) << name << ": " << e.ErrorCode;
     }
   }
-  EXPECT_TRUE(completed);
+}
+
+// A commit over one table and one over two, each killed at every step in
+// turn with a reader in every gap of the making of its journal; the commit
+// over two tables also at half writes, the one over one table so only in
+// the long form (TARVEL_LONG_TESTS).
+TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
+  TTableFolder folder;
+  TKilledCommit commit(folder, {"Left", "Right"});
+  const int kills =
+      commit.KillAtEachStep(true, [&] { ReadTheOldTablesInTheGap(folder, commit); });
   EXPECT_GE(kills, 12);  // each table's three files, headers and the journal
+  EXPECT_GT(commit.Gaps(), 0);
+  std::printf("commit over two tables: %d kills, %d reads in the gaps\n", kills, commit.Gaps());
+}
+
+TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal) {
+  TTableFolder folder;
+  TKilledCommit commit(folder, {"Left"});
+  const int kills = commit.KillAtEachStep(std::getenv("TARVEL_LONG_TESTS") != nullptr,
+                                          [&] { ReadTheOldTablesInTheGap(folder, commit); });
+  EXPECT_GE(kills, 6);
+  EXPECT_GT(commit.Gaps(), 0);
+  std::printf("commit over one table: %d kills, %d reads in the gaps\n", kills, commit.Gaps());
 }
 
 // ---- space an interrupted append left ---------------------------------------

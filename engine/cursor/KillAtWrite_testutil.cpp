@@ -55,4 +55,14 @@ int TKillAtWrite::Unlink(const char* path) {
   return os::DefaultFileSystem().Unlink(path);
 }
 
+int TKillAtWrite::Link(const char* from, const char* to) {
+  if (FCountRenames && Due("link")) ::raise(SIGKILL);
+  return os::DefaultFileSystem().Link(from, to);
+}
+
+int TKillAtWrite::LinkDescriptor(int fd, const char* to) {
+  if (FCountRenames && Due("link")) ::raise(SIGKILL);
+  return os::DefaultFileSystem().LinkDescriptor(fd, to);
+}
+
 }  // namespace tarvel::testutil

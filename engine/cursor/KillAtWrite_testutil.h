@@ -12,11 +12,12 @@
 namespace tarvel::testutil {
 
 // Installed for its lifetime. The steps counted are the writes (pwrite,
-// truncate) and, with CountRenames, the renames and deletions of files too.
+// truncate) and, with CountRenames, the renames, links and deletions of
+// files too.
 // With HalfWrite a write that is the Nth step writes half of its bytes
 // before the kill. Each step counted is noted as a line of Steps: "write"
 // or "truncate" with the extension of the file's name ("write .dat"),
-// "rename" or "delete".
+// "rename", "link" or "delete".
 class TKillAtWrite : public os::TFileSystem {
  public:
   TKillAtWrite(int KillAt, bool HalfWrite, bool CountRenames = false);
@@ -26,6 +27,8 @@ class TKillAtWrite : public os::TFileSystem {
   int RenameNoReplace(const char* from, const char* to) override;
   int RenameReplace(const char* from, const char* to) override;
   int Unlink(const char* path) override;
+  int Link(const char* from, const char* to) override;
+  int LinkDescriptor(int fd, const char* to) override;
 
   const std::string& Steps() const { return FStepNotes; }
 

@@ -702,6 +702,7 @@ bool TDataTable::RecoverJournal() {
     switch (TCommitJournal::RecoverNative(name)) {
       case TCommitJournal::TRecovery::None:
       case TCommitJournal::TRecovery::Dropped:
+      case TCommitJournal::TRecovery::Left:
         return false;
       case TCommitJournal::TRecovery::RolledBack:
         DoLog(nullptr, "The files of the table " + ProperTableName() +

@@ -142,7 +142,7 @@ void DropStaleTempJournal(const std::string& Folder, const std::string& TableNam
   if (!os::FileExists(native)) return;
   os::TOSFile stale;
   if (!stale.Open(native, false, true, false)) return;  // being written
-  os::DeleteFile(native);
+  os::DeleteHeldFile(native, stale);
 }
 
 }  // namespace
@@ -276,7 +276,7 @@ void TTableSwap::Run() {
   const std::int64_t size = static_cast<std::int64_t>(bytes.size());
   if (file.Write(bytes.data(), size, 0) != size || !file.Sync() ||
       !os::RenameFile(nativeTemp, nativeJournal)) {
-    os::DeleteFile(nativeTemp);
+    os::DeleteHeldFile(nativeTemp, file);
     RaiseJournalError(FTableName);
   }
   SyncFoldersOf({journal});
@@ -286,11 +286,11 @@ void TTableSwap::Run() {
   } catch (...) {
     // Nothing moved: the table is as it was and the journal has no use.
     // Else the next open finishes the swap.
-    if (moved == 0) os::DeleteFile(nativeJournal);
+    if (moved == 0) os::DeleteHeldFile(nativeJournal, file);
     throw;
   }
   SyncFoldersOf(paths);
-  os::DeleteFile(nativeJournal);
+  os::DeleteHeldFile(nativeJournal, file);
   SyncFoldersOf({journal});
 }
 
@@ -302,6 +302,9 @@ bool TTableSwap::Recover(const std::string& Folder, const std::string& TableName
     if (!os::FileExists(native)) return false;
     os::TOSFile file;
     if (!file.Open(native, false, true, false)) return false;  // a live swap
+    // The swap that made it is over; the name may be gone by now, or name
+    // the journal of a later swap.
+    if (!file.Names(native)) return false;
     const std::int64_t size = file.Size();
     if (size < 0 || size > 1 << 20) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -317,7 +320,7 @@ bool TTableSwap::Recover(const std::string& Folder, const std::string& TableName
     }
     // A journal that does not read back whole was cut while being written,
     // before any file moved.
-    os::DeleteFile(native);
+    os::DeleteHeldFile(native, file);
     SyncFoldersOf({journal});
     return true;
   } catch (...) {
@@ -343,13 +346,14 @@ void TTableSwap::RecoverFolder(const std::string& Folder) {
       const std::string native = os::NativePath(Folder + entry.Name);
       os::TOSFile mark;
       if (!mark.Open(native, false, true, false)) continue;  // a live rebuild
+      if (!mark.Names(native)) continue;  // gone, or another rebuild's by now
       const std::string work = ExtractTableName(entry.Name, TWorkTableMark::kMarkExtension);
       for (const std::string* extension :
            {&engine.DataExtension, &engine.IndexExtension, &engine.BlobExtension}) {
         const std::string file = Folder + ForceFileExt(work, engine.DataExtension, *extension);
         if (EngineFileExists(file, false)) EngineDelete(file, false);
       }
-      os::DeleteFile(native);
+      os::DeleteHeldFile(native, mark);
     } catch (...) {
       // A work table that cannot go now is tried again at the next open.
     }
@@ -366,6 +370,7 @@ void TTableSwap::RecoverCreates(const std::string& Folder) {
       const std::string native = os::NativePath(Folder + entry.Name);
       os::TOSFile mark;
       if (!mark.Open(native, false, true, false)) continue;  // a live create
+      if (!mark.Names(native)) continue;  // gone, or another create's by now
       // The staged files it names (a name with a folder in it is not one).
       const std::int64_t size = mark.Size();
       std::string text(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, 1 << 16)), '\0');
@@ -383,8 +388,7 @@ void TTableSwap::RecoverCreates(const std::string& Folder) {
         const std::string staged = os::NativePath(Folder + name);
         os::TOSFile file;
         if (!file.Open(staged, false, true, false)) continue;  // gone, or held
-        file.Close();
-        os::DeleteFile(staged);
+        os::DeleteHeldFile(staged, file);
       }
       const std::string table = ExtractTableName(entry.Name, TWorkTableMark::kCreateMarkExtension);
       if (!EngineFileExists(Folder + ForceFileExt(table, engine.DataExtension, engine.DataExtension),
@@ -394,7 +398,7 @@ void TTableSwap::RecoverCreates(const std::string& Folder) {
           if (EngineFileExists(file, false)) EngineDelete(file, false);
         }
       }
-      os::DeleteFile(native);
+      os::DeleteHeldFile(native, mark);
     } catch (...) {
       // Tried again at the next open.
     }
@@ -432,7 +436,7 @@ void TWorkTableMark::Note(const std::string& Line) {
 
 void TWorkTableMark::Clear() {
   if (!FFile.IsOpen()) return;
-  os::DeleteFile(FNative);
+  os::DeleteHeldFile(FNative, FFile);
   FFile.Close();
 }
 

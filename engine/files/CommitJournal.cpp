@@ -1,8 +1,11 @@
 #include "engine/files/CommitJournal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
@@ -159,6 +162,11 @@ class TJournalStream {
 };
 
 std::size_t FRecoveryPiece = std::size_t{4} << 20;
+std::atomic<TCommitJournal::TStepHook> FStepHook{nullptr};
+
+void CallStepHook(TCommitJournal::TMakeStep Step) {
+  if (const TCommitJournal::TStepHook hook = FStepHook.load(std::memory_order_relaxed)) hook(Step);
+}
 
 struct TDecodedFile {
   std::string Name;
@@ -573,68 +581,58 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   }
   ListBeforeImages();
 
-  // Step 1: the journal, under each name, held by this process. A journal
-  // found under a name is another commit's: recovered first (the locks the
-  // caller holds keep other writers of these tables away).
+  // Step 1: the journal, held by this process before it has any name, then
+  // named (a journal a commit left under a name is recovered first, before
+  // any before-image is read: the locks the caller holds keep other writers
+  // of these tables away), then written.
   const std::vector<std::string>& natives = FNames;
   os::TOSFile journal;
-  // A commit of one table's files (one name) makes its journal as a new
-  // file at once: almost always no journal is there, and the name is then
-  // looked for only when it exists. With several names every one is
-  // recovered before any is made, since a recovery removes all the names
-  // of the journal it finds.
-  const bool madeNew = natives.size() == 1 && journal.Create(natives[0], true, false);
-  if (!madeNew) {
-    for (const std::string& native : natives) {
-      const TRecovery found = RecoverNative(native);
-      if (found == TRecovery::Busy || found == TRecovery::Failed) {
-        CutAppends();
-        RaiseWriteError(ErrorName);
-      }
-    }
-  }
+  // The names taken so far. Each names this journal until it is deleted
+  // here: no other process deletes the name of a journal it does not hold,
+  // and no name is ever taken over.
+  std::size_t named = 0;
   auto dropNames = [&] {
-    for (const std::string& native : natives) os::DeleteFile(native);
+    for (std::size_t i = 0; i < named; ++i) os::DeleteFile(natives[i]);
   };
-  if (natives.empty() || (!madeNew && !journal.Create(natives[0], false, false))) {
+  auto failStep1 = [&] {
+    if (journal.IsOpen()) {
+      journal.SetSize(0);
+      dropNames();
+    }
     CutAppends();
+  };
+  if (natives.empty() || !journal.CreateUnnamed(NativeFolder(natives[0]))) {
+    failStep1();
     RaiseWriteError(ErrorName);
+  }
+  CallStepHook(TMakeStep::Held);
+  for (const std::string& native : natives) {
+    if (!TakeName(journal, native)) {
+      failStep1();
+      RaiseWriteError(ErrorName);
+    }
+    ++named;
+    CallStepHook(TMakeStep::Named);
   }
   bool journalWritten = false;
   try {
     journalWritten = WriteJournal(journal);
   } catch (...) {
-    journal.SetSize(0);
-    dropNames();
-    CutAppends();
+    failStep1();
     throw;
   }
   if (!journalWritten) {
-    journal.SetSize(0);
-    dropNames();
-    CutAppends();
+    failStep1();
     RaiseWriteError(ErrorName);
   }
-  for (std::size_t i = 1; i < natives.size(); ++i) {
-    // A name left by an earlier commit that stopped after emptying its
-    // journal goes first (a hot one was rolled back when this process took
-    // its lock on the table).
-    if (!os::LinkFile(natives[0], natives[i]) &&
-        !(errno == EEXIST && os::DeleteFile(natives[i]) && os::LinkFile(natives[0], natives[i]))) {
-      journal.SetSize(0);
-      dropNames();
-      CutAppends();
-      RaiseWriteError(ErrorName);
-    }
-  }
+  CallStepHook(TMakeStep::Written);
   // Step 2.
   const std::uint32_t complete = kStateComplete;
   if (journal.Write(&complete, sizeof(complete), kStateOffset) != sizeof(complete)) {
-    journal.SetSize(0);
-    dropNames();
-    CutAppends();
+    failStep1();
     RaiseWriteError(ErrorName);
   }
+  CallStepHook(TMakeStep::Complete);
   // Step 3. Each table's data header, with its new change stamp, goes
   // first (written again in its place below): before anything else changes
   // in place, so that a reader that finds the stamp unmoved knows there is
@@ -682,17 +680,44 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   FFiles.clear();
 }
 
-TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName) {
-  return RecoverNative(os::NativePath(JournalName));
+TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName, bool Owner) {
+  return RecoverNative(os::NativePath(JournalName), Owner);
 }
 
 void TCommitJournal::SetRecoveryPiece(std::size_t Bytes) { FRecoveryPiece = Bytes; }
 
-TCommitJournal::TRecovery TCommitJournal::RecoverNative(const std::string& native) {
+void TCommitJournal::SetStepHook(TStepHook Hook) { FStepHook = Hook; }
+
+bool TCommitJournal::TakeName(os::TOSFile& Journal, const std::string& Native) {
+  // A recovery another process runs on a journal under the name is waited
+  // for, up to a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    if (Journal.LinkTo(Native)) return true;
+    if (errno != EEXIST || std::chrono::steady_clock::now() > deadline) return false;
+    switch (RecoverNative(Native, true)) {
+      case TRecovery::None:
+      case TRecovery::Dropped:
+      case TRecovery::RolledBack:
+        break;
+      case TRecovery::Busy:
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        break;
+      case TRecovery::Left:
+      case TRecovery::Failed:
+        return false;
+    }
+  }
+}
+
+TCommitJournal::TRecovery TCommitJournal::RecoverNative(const std::string& native, bool Owner) {
   if (!os::FileExists(native)) return TRecovery::None;
   os::TOSFile journal;
   if (!journal.Open(native, false, true, false))
     return errno == ENOENT ? TRecovery::None : TRecovery::Busy;
+  // Held now. Its writer is gone or done with it; when the name no longer
+  // names it, the name is gone or another commit's journal has it.
+  if (!journal.Names(native)) return errno == ENOENT ? TRecovery::None : TRecovery::Busy;
   const std::int64_t size = journal.Size();
   if (size < 0) return TRecovery::Failed;
   // First the whole journal is checked, a piece at a time: nothing is put
@@ -705,8 +730,10 @@ TCommitJournal::TRecovery TCommitJournal::RecoverNative(const std::string& nativ
     if (!whole && reader.ReadFailed()) return TRecovery::Failed;
     if (!whole || !complete) {
       // Stopped before it was complete, or after it was emptied: no file
-      // holds a write of it that counts.
-      os::DeleteFile(native);
+      // holds a write of it that counts. Only the owner of its tables
+      // deletes it.
+      if (!Owner) return TRecovery::Left;
+      os::DeleteHeldFile(native, journal);
       return TRecovery::Dropped;
     }
   }
@@ -759,8 +786,8 @@ TCommitJournal::TRecovery TCommitJournal::RecoverNative(const std::string& nativ
       return TRecovery::Failed;
   }
   if (!journal.SetSize(0)) return TRecovery::Failed;
-  for (const std::string& name : names) os::DeleteFile(folder + "/" + name);
-  os::DeleteFile(native);
+  for (const std::string& name : names) os::DeleteHeldFile(folder + "/" + name, journal);
+  os::DeleteHeldFile(native, journal);
   return TRecovery::RolledBack;
 }
 

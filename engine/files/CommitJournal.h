@@ -18,8 +18,10 @@
 //   1. the original size of every file written, and the bytes each write
 //      (or cut) will overwrite inside that size (the before-images), go to
 //      the journal file, "<table>.jnl" beside each table of the commit (one
-//      file, with a hard link per table), created and held with an
-//      exclusive open by the writer;
+//      file, with a hard link per table). The writer makes it without a
+//      name, holds it with an exclusive open, and only then names it: no
+//      process ever finds a journal under its name that its writer does not
+//      hold yet;
 //   2. the journal is marked complete (one small write of its state);
 //   3. the captured writes are made, in their order, after the last
 //      captured write of each data file's header (the change stamp moves
@@ -27,14 +29,19 @@
 //      unmoved need not look for a journal);
 //   4. the journal is marked "being written" again (every name sees it at
 //      once), then its names are deleted.
-// Before step 1 a journal already under one of the names is recovered (a
-// hot one rolled back), so that no commit's journal replaces another's.
+// A journal already under one of the names (a name is never taken over) is
+// recovered before the name is taken and before any before-image is read:
+// a hot one rolled back, any other one of a process that is gone deleted.
 // A journal that is complete and not held by a live process is hot: the
 // commit stopped somewhere in step 3 or 4. Recover writes the before-images
 // back and cuts every file to its original size, then empties and deletes
 // the journal, so the tables are exactly as before the commit. A journal
 // that is not complete (the commit stopped in step 1 or 4) or empty changed
-// nothing that counts: it is just deleted.
+// nothing that counts: a recovery leaves it, and the next commit of its
+// tables (which holds their write locks) deletes it. A recovery deletes a
+// journal only while it holds it, and only a name that still names the
+// file it holds: a process that opened a journal before its writer was
+// done with it never deletes the next commit's journal.
 //
 // What it protects against: a process killed (or failing) at any point of
 // a commit. No file is flushed to the disk: after a power loss or an
@@ -145,18 +152,32 @@ class TCommitJournal {
                            std::int32_t NumBytes, std::int32_t BytesRead) const;
 
   // ---- recovery ----------------------------------------------------------------
-  enum class TRecovery { None, RolledBack, Dropped, Busy, Failed };
+  enum class TRecovery { None, RolledBack, Dropped, Left, Busy, Failed };
   // Handles the journal named JournalName (a path text) when there is one:
-  // None when there is none; Busy when a live process holds it; RolledBack
-  // when it was hot and the files were put back; Dropped when it was not
-  // complete or empty and was deleted; Failed when it could not be read or
-  // the files could not be put back (it stays). Never raises.
-  static TRecovery Recover(const std::string& JournalName);
+  // None when there is none; Busy when a live process holds it (or the
+  // name named another file once it was held: a new journal); RolledBack
+  // when it was hot and the files were put back; Left when it was not
+  // complete, or empty or damaged (it changed nothing that counts), and
+  // stays; Failed when it could not be read or the files could not be put
+  // back (it stays). Owner: the caller holds the write locks of the
+  // journal's tables, so no commit of them can be under way: a journal
+  // that is not complete is deleted instead of left (Dropped). Never
+  // raises.
+  static TRecovery Recover(const std::string& JournalName, bool Owner = false);
   // The same by native path.
-  static TRecovery RecoverNative(const std::string& JournalNative);
+  static TRecovery RecoverNative(const std::string& JournalNative, bool Owner = false);
   // Recovery reads a journal in pieces of this many bytes (4 MiB unless
   // set), never whole; for tests.
   static void SetRecoveryPiece(std::size_t Bytes);
+
+  // ---- a hook for tests -------------------------------------------------------
+  // The steps of making a journal in Commit: made and held without a name;
+  // named (once a name); written whole; marked complete. A hook set here is
+  // called after each, so that a test can stop the writer in every gap and
+  // run another process there.
+  enum class TMakeStep { Held, Named, Written, Complete };
+  using TStepHook = void (*)(TMakeStep Step);
+  static void SetStepHook(TStepHook Hook);
 
  private:
   struct TOperation {
@@ -216,6 +237,9 @@ class TCommitJournal {
   // Cuts every file back to its original size (a failure before step 3:
   // only the appends made at once changed it). Best effort.
   void CutAppends();
+  // Gives the held Journal the name Native, first recovering (as owner) a
+  // journal a commit left under it; false when the name cannot be had.
+  static bool TakeName(os::TOSFile& Journal, const std::string& Native);
 
   std::vector<std::string> FNames;
   std::vector<TFileEntry> FFiles;

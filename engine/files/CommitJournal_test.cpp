@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -326,6 +328,48 @@ TEST_F(CommitJournalTest, AJournalUnderTheNameIsDealtWithBeforeTheCommit) {
   }
 }
 
+// A recovery opens a journal its writer was done with, and before it holds
+// it the writer's name passes to the journal of the next commit: the
+// recovery must not delete that one (the next commit would write its
+// tables in place without a journal). Likewise a journal another handle
+// holds is never deleted.
+TEST_F(CommitJournalTest, ARecoveryDeletesOnlyTheJournalItHolds) {
+  struct TNextCommitAtLock : os::TFileSystem {
+    std::string Journal;
+    bool Done = false;
+    int FcntlLock(int fd, int cmd, struct flock* lock) override {
+      if (!Done) {
+        Done = true;
+        const std::string next = Journal + ".next";
+        std::ofstream(next, std::ios::binary) << "next";
+        EXPECT_EQ(::rename(next.c_str(), Journal.c_str()), 0);
+      }
+      return os::DefaultFileSystem().FcntlLock(fd, cmd, lock);
+    }
+  };
+  for (const bool owner : {false, true}) {
+    SCOPED_TRACE(owner ? "owner" : "reader");
+    std::ofstream(JournalPath(), std::ios::binary) << "done";
+    {
+      TNextCommitAtLock next;
+      next.Journal = JournalPath();
+      os::SetFileSystem(&next);
+      EXPECT_EQ(TCommitJournal::Recover(JournalPath(), owner), TCommitJournal::TRecovery::Busy);
+      os::SetFileSystem(nullptr);
+    }
+    EXPECT_EQ(testutil::ReadFileBytes(JournalPath()), (std::vector<std::uint8_t>{'n', 'e', 'x', 't'}));
+    os::TOSFile holder;
+    ASSERT_TRUE(holder.Open(JournalPath(), false, true, false));
+    EXPECT_EQ(TCommitJournal::Recover(JournalPath(), owner), TCommitJournal::TRecovery::Busy);
+    EXPECT_TRUE(os::FileExists(JournalPath()));
+    holder.Close();
+    EXPECT_EQ(TCommitJournal::Recover(JournalPath(), owner),
+              owner ? TCommitJournal::TRecovery::Dropped : TCommitJournal::TRecovery::Left);
+    EXPECT_EQ(os::FileExists(JournalPath()), !owner);
+    os::DeleteFile(JournalPath());
+  }
+}
+
 // Fails every read from the Nth on with EIO.
 class TFailingReads : public os::TFileSystem {
  public:
@@ -417,7 +461,8 @@ TEST_F(CommitJournalTest, AJournalOfManyPiecesIsPutBackWholeOrDropped) {
       std::ofstream(JournalPath()).flush();
       testutil::WriteFileBytes(JournalPath(), 0, hot);
       testutil::TruncateFile(JournalPath(), static_cast<std::int64_t>(length));
-      EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Dropped);
+      EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Left);
+      EXPECT_EQ(TCommitJournal::Recover(JournalPath(), true), TCommitJournal::TRecovery::Dropped);
       EXPECT_FALSE(os::FileExists(JournalPath()));
       EXPECT_EQ(testutil::ReadFileBytes(DataPath()), torn);
     }
@@ -444,7 +489,8 @@ TEST_F(CommitJournalTest, AJournalOfManyPiecesIsPutBackWholeOrDropped) {
 }
 
 // A journal that does not read back whole, or names a file outside its
-// folder, changes nothing and is dropped.
+// folder, changes nothing: a recovery leaves it (only a complete one is
+// ever deleted by a reader), the owner of its tables drops it.
 TEST_F(CommitJournalTest, ADamagedJournalIsDroppedWithoutTouchingFiles) {
   struct TCase {
     const char* Name;
@@ -481,7 +527,9 @@ TEST_F(CommitJournalTest, ADamagedJournalIsDroppedWithoutTouchingFiles) {
     std::ofstream(JournalPath()).flush();
     testutil::WriteFileBytes(JournalPath(), 0, c.Bytes);
     testutil::TruncateFile(JournalPath(), static_cast<std::int64_t>(c.Bytes.size()));
-    EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Dropped);
+    EXPECT_EQ(TCommitJournal::Recover(JournalPath()), TCommitJournal::TRecovery::Left);
+    EXPECT_TRUE(os::FileExists(JournalPath()));
+    EXPECT_EQ(TCommitJournal::Recover(JournalPath(), true), TCommitJournal::TRecovery::Dropped);
     EXPECT_FALSE(os::FileExists(JournalPath()));
     EXPECT_EQ(testutil::ReadFileBytes(DataPath()), Old);
   }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 
 namespace tarvel::os {
 
@@ -57,6 +58,15 @@ int TFileSystem::RenameNoReplace(const char* from, const char* to) {
 
 int TFileSystem::Unlink(const char* path) { return ::unlink(path); }
 int TFileSystem::Link(const char* from, const char* to) { return ::link(from, to); }
+
+int TFileSystem::LinkDescriptor(int fd, const char* to) {
+  // The descriptor itself (allowed to privileged processes: ENOENT for the
+  // others), else through /proc.
+  if (::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return -1;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
 
 void* TFileSystem::MapShared(int fd, std::size_t length) {
   void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);

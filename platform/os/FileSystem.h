@@ -42,6 +42,9 @@ class TFileSystem {
   virtual int Unlink(const char* path);
   // A second name for an existing file (fails with EEXIST when it exists).
   virtual int Link(const char* from, const char* to);
+  // A name for the open file fd (one made without a name, O_TMPFILE):
+  // linkat of the descriptor; fails with EEXIST when the name exists.
+  virtual int LinkDescriptor(int fd, const char* to);
   // A read-only view of the file's first length bytes shared with the page
   // cache (mmap PROT_READ, MAP_SHARED), or nullptr with errno set.
   virtual void* MapShared(int fd, std::size_t length);

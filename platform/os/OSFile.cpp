@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/os/FileOps.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/KeptViews.h"
 #include "platform/os/OSErrors.h"
@@ -138,7 +139,10 @@ TOSFile::TOSFile(TOSFile&& other) noexcept
       FViewLength(std::exchange(other.FViewLength, 0)),
       FViewFilled(std::exchange(other.FViewFilled, 0)),
       FReadOnly(other.FReadOnly),
-      FExclusive(other.FExclusive) {}
+      FExclusive(other.FExclusive),
+      FPrivateName(std::move(other.FPrivateName)) {
+  other.FPrivateName.clear();
+}
 
 TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
   if (this != &other) {
@@ -151,6 +155,7 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
     FView = std::exchange(other.FView, nullptr);
     FViewLength = std::exchange(other.FViewLength, 0);
     FViewFilled = std::exchange(other.FViewFilled, 0);
+    FPrivateName = std::exchange(other.FPrivateName, std::string());
   }
   return *this;
 }
@@ -215,21 +220,116 @@ bool TOSFile::CheckPlainFile() {
 
 bool TOSFile::Create(const std::string& nativePath, bool mustBeNew, bool sequential) {
   Close();
-  // Never O_TRUNC: the file is emptied only once the exclusive share lock
-  // shows that no other handle has it open.
-  const int flags = O_RDWR | O_CREAT | O_NONBLOCK | (mustBeNew ? O_EXCL : 0);
-  const int fd = FileSystem().Open(nativePath.c_str(), flags, 0666);
+  const auto slash = nativePath.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : nativePath.substr(0, slash));
+  // Each pass either uses the file under the name or names a new one; it
+  // goes round again only when another process made or removed the file in
+  // between.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!mustBeNew) {
+      const int opened = OpenForCreate(nativePath);
+      if (opened == 2) continue;
+      if (opened != 0) return opened > 0 && (!sequential || Advise());
+    }
+    // Never O_TRUNC: the file is emptied only once the exclusive share lock
+    // shows that no other handle has it open. A new one is named only once
+    // it is held.
+    if (!CreateUnnamed(folder)) return false;
+    if (LinkTo(nativePath)) {
+      if (!FPrivateName.empty()) {
+        FileSystem().Unlink(FPrivateName.c_str());
+        FPrivateName.clear();
+      }
+      return !sequential || Advise();
+    }
+    const int error = errno;
+    Close();
+    errno = error;
+    if (error != EEXIST || mustBeNew) return false;
+  }
+  errno = EAGAIN;
+  return false;
+}
+
+int TOSFile::OpenForCreate(const std::string& nativePath) {
+  const int fd = FileSystem().Open(nativePath.c_str(), O_RDWR | O_NONBLOCK, 0);
+  if (fd < 0) return errno == ENOENT ? 0 : -1;
+  FDescriptor = fd;
+  FReadOnly = false;
+  FExclusive = true;
+  if (!CheckPlainFile() || !TakeShareLock(true)) {
+    TErrnoKeeper keep;
+    Close();
+    return -1;
+  }
+  if (!Names(nativePath)) {
+    const bool gone = errno == ENOENT;
+    Close();
+    return gone ? 0 : 2;
+  }
+  if (!Empty()) {
+    TErrnoKeeper keep;
+    Close();
+    return -1;
+  }
+  return 1;
+}
+
+bool TOSFile::Advise() {
+  ::posix_fadvise(FDescriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+bool TOSFile::CreateUnnamed(const std::string& folderNativePath) {
+  Close();
+  int fd = FileSystem().Open(folderNativePath.c_str(), O_RDWR | O_TMPFILE, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No nameless files here: a private name that nobody else looks for.
+    static std::atomic<std::uint64_t> counter{0};
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      FPrivateName = folderNativePath + "/.tarvel-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter.fetch_add(1)) + ".new";
+      fd = FileSystem().Open(FPrivateName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) FPrivateName.clear();
+  }
   if (fd < 0) return false;
   FDescriptor = fd;
   FReadOnly = false;
   FExclusive = true;
-  if (!CheckPlainFile() || !TakeShareLock(true) || !Empty()) {
+  // A new plain file, opened blocking: only the share lock is wanted.
+  if (!TakeShareLock(true)) {
     TErrnoKeeper keep;
     Close();
     return false;
   }
-  if (sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
+}
+
+bool TOSFile::LinkTo(const std::string& nativePath) {
+  if (FDescriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (!FPrivateName.empty())
+    return FileSystem().Link(FPrivateName.c_str(), nativePath.c_str()) == 0;
+  return FileSystem().LinkDescriptor(FDescriptor, nativePath.c_str()) == 0;
+}
+
+bool TOSFile::Names(const std::string& nativePath) {
+  if (FDescriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  struct stat held {}, named {};
+  if (FileSystem().FStat(FDescriptor, &held) != 0 ||
+      FileSystem().Stat(nativePath.c_str(), &named) != 0)
+    return false;
+  if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) return true;
+  errno = ESTALE;
+  return false;
 }
 
 // A file that already is empty is left alone: truncating it would make
@@ -261,6 +361,11 @@ void TOSFile::Close() {
   }
   DropHeadView();
   DropView();
+  if (!FPrivateName.empty()) {
+    TErrnoKeeper keep;
+    FileSystem().Unlink(FPrivateName.c_str());
+    FPrivateName.clear();
+  }
   if (FDescriptor >= 0) {
     FileSystem().Close(FDescriptor);
     FDescriptor = -1;
@@ -435,6 +540,13 @@ bool CreateAnonymousFile(TOSFile& file) {
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+bool DeleteHeldFile(const std::string& nativePath, TOSFile& held) {
+  // The name is checked while the file is held: a name that names a held
+  // file is removed only by its holder (no file is ever named over another
+  // one), so it cannot name another file by the time it is removed.
+  return held.Names(nativePath) && DeleteFile(nativePath);
 }
 
 }  // namespace tarvel::os

@@ -67,8 +67,27 @@ class TOSFile {
   // exclusive. An existing file is truncated only after the exclusive share
   // lock is held, so a file that another handle has open is never
   // truncated: that case fails with EAGAIN. mustBeNew: fail with EEXIST when
-  // the name exists (O_EXCL; for unique temporary names).
+  // the name exists (for unique temporary names).
+  // No other process ever finds the file under the name without its share
+  // lock: a new file is made without a name, locked, then named
+  // (CreateUnnamed, LinkTo); an existing one is used only when the name
+  // still names it once it is locked. A process that finds such a file
+  // unlocked may take it as left by a process that is gone.
   bool Create(const std::string& nativePath, bool mustBeNew, bool sequential);
+
+  // Makes a new, empty file in the folder, without a name, for read and
+  // write, held exclusively (O_TMPFILE). Where the file system cannot make
+  // one, the file gets a private name in the folder ("<folder>/.tarvel-
+  // <pid>-<n>.new", O_EXCL) before its share lock is taken, and that name
+  // goes with Close (or stays behind when the process is killed).
+  // REQUIRES: not open. False with errno set on failure.
+  bool CreateUnnamed(const std::string& folderNativePath);
+  // Gives the open file the name nativePath (one more name for a file that
+  // has one); fails with EEXIST when the name exists, never replacing it.
+  bool LinkTo(const std::string& nativePath);
+  // Whether nativePath names this open file (same device and inode); false
+  // with errno ENOENT when the name is gone, ESTALE when it names another.
+  bool Names(const std::string& nativePath);
 
   // Closes the descriptor (dropping its locks). No effect when not open.
   void Close();
@@ -146,7 +165,18 @@ class TOSFile {
   void DropHeadView();
   void DropView();
 
+  // Opens the existing file at nativePath for Create: held, named by the
+  // path once held, emptied. 1 done; 0 no file has the name; 2 the name
+  // names another file by the time this one is held (try again); -1
+  // failed.
+  int OpenForCreate(const std::string& nativePath);
+  // The sequential-read hint; true.
+  bool Advise();
+
   int FDescriptor = -1;
+  // The private name of a file CreateUnnamed made where the file system
+  // makes no nameless file (empty: none).
+  std::string FPrivateName;
   // The view of ReadHead (null: none yet) and the file's size when it was
   // made, at most kHeadViewBytes.
   void* FHeadView = nullptr;
@@ -168,5 +198,11 @@ class TOSFile {
 // descriptor, also when the process is killed. False with errno set on
 // failure.
 bool CreateAnonymousFile(TOSFile& file);
+
+// Deletes nativePath when it names the file held open (and locked) there,
+// else leaves it: a process that opened a file, found it free and is about
+// to remove it must not remove another file made under the name meanwhile.
+// False with errno set when nothing was deleted (ESTALE: another file).
+bool DeleteHeldFile(const std::string& nativePath, TOSFile& held);
 
 }  // namespace tarvel::os

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/os/FileOps.h"
@@ -303,6 +304,75 @@ TEST_F(OSFileTest, CreateTruncatesOnlyAFileThatHasBytes) {
   ASSERT_TRUE(f.Create(Path(), false, false));
   EXPECT_EQ(counting.Truncates, 1);
   EXPECT_EQ(f.Size(), 0);
+}
+
+// Runs Step once, at the first lock request on any descriptor (the share
+// lock of an open or create), before the request is made.
+struct TAtFirstLock : TFileSystem {
+  std::function<void()> Step;
+  int FcntlLock(int fd, int cmd, struct flock* lock) override {
+    if (Step) std::exchange(Step, nullptr)();
+    return DefaultFileSystem().FcntlLock(fd, cmd, lock);
+  }
+};
+
+// Another handle never finds a file Create makes under its name before
+// the creator holds it: such a handle would take a file being made for one
+// left behind, and a recovery would delete it.
+TEST_F(OSFileTest, CreateNamesANewFileOnlyOnceItIsHeld) {
+  for (const bool mustBeNew : {true, false}) {
+    SCOPED_TRACE(mustBeNew ? "must be new" : "create or truncate");
+    const std::string path = dir / (mustBeNew ? "a.jnl" : "b.jnl");
+    TAtFirstLock probe;
+    bool found = true;
+    probe.Step = [&] {
+      TOSFile other;
+      found = other.Open(path, false, false, false);
+    };
+    TInstalled installed(&probe);
+    TOSFile f;
+    ASSERT_TRUE(f.Create(path, mustBeNew, false));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(f.Names(path));
+    TOSFile other;
+    EXPECT_FALSE(other.Open(path, false, false, false));
+    EXPECT_EQ(errno, EAGAIN);
+  }
+}
+
+// The name passes to another file while Create takes its hold on the one
+// it opened: Create holds and empties the file the name names by then,
+// never one without a name.
+TEST_F(OSFileTest, CreateHoldsTheFileTheNameNamesOnceHeld) {
+  dir.WriteFile("other.dat", "abc");
+  TAtFirstLock swap;
+  swap.Step = [&] { ASSERT_EQ(::rename((dir / "other.dat").c_str(), Path().c_str()), 0); };
+  TInstalled installed(&swap);
+  TOSFile f;
+  ASSERT_TRUE(f.Create(Path(), false, false));
+  EXPECT_TRUE(f.Names(Path()));
+  EXPECT_EQ(f.Size(), 0);
+  EXPECT_EQ(f.Write("x", 1, 0), 1);
+  EXPECT_EQ(dir.ReadFile("t.dat"), "x");
+}
+
+// A process that holds a file it found under a name deletes the name only
+// while it still names that file: another file made under the name since
+// stays.
+TEST_F(OSFileTest, DeleteHeldFileLeavesAnotherFileUnderTheName) {
+  TOSFile held;
+  ASSERT_TRUE(held.Open(Path(), false, true, false));
+  ASSERT_EQ(::unlink(Path().c_str()), 0);
+  EXPECT_FALSE(DeleteHeldFile(Path(), held));
+  EXPECT_EQ(errno, ENOENT);
+  dir.WriteFile("t.dat", "new");
+  EXPECT_FALSE(DeleteHeldFile(Path(), held));
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_EQ(dir.ReadFile("t.dat"), "new");
+  TOSFile now;
+  ASSERT_TRUE(now.Open(Path(), false, true, false));
+  EXPECT_TRUE(DeleteHeldFile(Path(), now));
+  EXPECT_FALSE(FileExists(Path()));
 }
 
 // Counts the reads and the views made through it.
