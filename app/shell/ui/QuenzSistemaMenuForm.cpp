@@ -423,7 +423,7 @@ void TQuenzSistemaMenuForm::MenuClick(int Tag, const std::string& Caption) {
       break;
     case 8:
       if (LoadEditorLauncher()) LoadEditorLauncher()();
-      else ui::MessageDlg(std::string(kWindowNotAvailable), ui::TMsgDlgType::mtInformation, ui::mbOK);
+      else ui::MessageDlg(WindowNotAvailableText("LoadEditor"), ui::TMsgDlgType::mtInformation, ui::mbOK);
       break;
     case 10: Close(); break;
     case 11: OpenModal("TQuenzMainFileClasificacionesForm", nullptr, true); break;

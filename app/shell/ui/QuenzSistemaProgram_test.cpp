@@ -245,30 +245,47 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   EXPECT_TRUE(ui::Application()->Terminated()) << "a cancelled log-in ends the program";
 }
 
-TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNotAvailableYetAndSalirEndsTheProgram) {
+TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNamedAsNotAvailableYetAndSalirEndsTheProgram) {
   TQuenzSistemaMenuForm& main = StartProgram();
   LogIn(main);
-  const char* items[] = {"Sistema_MenuTitulos",      "Sistema_MenuInstitucion",  "Sistema_MenuClasificacion",
-                         "Sistema_MenuRetenciones",  "Sistema_MenuUbicaciones",  "Sistema_MenuFormatos",
-                         "Sistema_MenuRespaldo",     "Sistema_MenuRecupera",     "Sistema_MenuUsuarios",
-                         "Menu_PagosAdicionales",    "Menu_Restricciones",       "Sistema_MenuReindex",
-                         "Historiza_Bancos",         "Historiza_Seriales",       "Menu_ConfigComprobantes",
-                         "Menu_Crearterceros",       "Menu_Anular",              "Consultar_AnulacionesVta",
-                         "Consultar_AnulacionesCom", "Menu_Controles",           "Menu_Importar"};
-  for (const char* name : items) {
+  // Each message names the window that is missing.
+  const std::pair<const char*, const char*> items[] = {
+      {"Sistema_MenuTitulos", "Titulos y Correlativos"},
+      {"Sistema_MenuInstitucion", "Instituciones Bancarias"},
+      {"Sistema_MenuClasificacion", "Clasificaciones"},
+      {"Sistema_MenuRetenciones", "Tipos de Retenciones"},
+      {"Sistema_MenuUbicaciones", "Ubicación Geográfica"},
+      {"Sistema_MenuFormatos", "Formatos de Impresión"},
+      {"Sistema_MenuRespaldo", "Respaldo de Datos"},
+      {"Sistema_MenuRecupera", "Recuperación de Datos"},
+      {"Sistema_MenuUsuarios", "Usuarios"},
+      {"Menu_PagosAdicionales", "Formas de Pago Adicionales"},
+      {"Menu_Restricciones", "Formas de Pago Adicionales"},
+      {"Sistema_MenuReindex", "Mantenimiento de Archivos"},
+      {"Historiza_Bancos", "Crear histórico de Banco"},
+      {"Historiza_Seriales", "Crear histórico de seriales"},
+      {"Menu_ConfigComprobantes", "Configuración de Comprobante Contable"},
+      {"Menu_Crearterceros", "Creación de Terceros"},
+      {"Menu_Anular", "Anular Documentos"},
+      {"Consultar_AnulacionesVta", "Consultar anulaciones"},
+      {"Consultar_AnulacionesCom", "Consultar anulaciones"},
+      {"Menu_Controles", "Generar Controles"},
+      {"Menu_Importar", "Enviar - Recibir Precios"}};
+  for (const auto& [name, title] : items) {
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrOk);
     ClickItem(main, name);
     ASSERT_EQ(ShownMessages().size(), 1u) << name;
-    EXPECT_EQ(ShownMessages()[0].Text, QString::fromUtf8(kWindowNotAvailable)) << name;
+    EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Esta ventana aún no está disponible: ") + QString::fromUtf8(title))
+        << name;
     EXPECT_EQ(ShownMessages()[0].Kind, ui::TMsgDlgType::mtInformation) << name;
   }
   // The tool buttons go to the same dispatcher.
   ui::testing::ClearShownMessages();
   AnswerNextModal(ui::mrOk);
-  QTest::mouseClick(main.B_Respaldo, Qt::LeftButton);
+  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].Text, QString::fromUtf8(kWindowNotAvailable));
+  EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Esta ventana aún no está disponible: Usuarios"));
 
   EXPECT_FALSE(ui::Application()->Terminated());
   main.TimerLoad->SetEnabled(false);
