@@ -3,7 +3,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QMouseEvent>
 #include <QUrl>
@@ -145,6 +147,16 @@ bool TApplication::DeliverInput(QObject* receiver, QEvent* event) {
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
+    if (event->type() == QEvent::FocusIn) {
+      // AutoSelect: an edit the focus comes to selects its whole text, so
+      // that what is typed next replaces it; a click keeps its caret, and
+      // a closing pop-up menu gives back the selection it found.
+      QPointer<QLineEdit> edit(qobject_cast<QLineEdit*>(receiver));
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      const bool result = QApplication::notify(receiver, event);
+      if (edit && reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) edit->selectAll();
+      return result;
+    }
     const bool input = receiver->isWidgetType() &&
                        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
                         event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||

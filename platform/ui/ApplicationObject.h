@@ -29,6 +29,10 @@
 //   "HelpContext" of the control and its parents up to the window (a page
 //   control gives its current page's); nothing when all are zero.
 //
+// - AutoSelect: every edit (QLineEdit) selects its whole text when the
+//   focus comes to it by the keyboard, by the program or by the return to
+//   its window; not when a mouse click or a closing pop-up menu gives it.
+//
 // Threads: main thread only.
 
 #include <QApplication>

@@ -235,6 +235,13 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
 
     SetProgramExceptionHandler([this](std::exception_ptr e) { AppException(e); });
 
+    // While the log-in window is up nobody is logged in: the rights of the
+    // last session go before the window (and its system menu) is made.
+    TSessionUser& user = SessionUser();
+    user.UserCode.clear();
+    user.AllowSystem = false;
+    user.HidePrinter = false;
+
     TQuenzPasswordForm* login = ui::TForm::Create<TQuenzPasswordForm>(this);
     QuenzPasswordFormInstance() = login;
     login->ModuleNumber = 6;

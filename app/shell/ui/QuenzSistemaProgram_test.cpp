@@ -38,6 +38,7 @@
 #include "app/shell/ui/QuenzAboutForm.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/ShellDialogs.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/Clock.h"
@@ -291,6 +292,73 @@ TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNamedAsNotAvailableYetAndSalir
   main.TimerLoad->SetEnabled(false);
   ClickItem(main, "Sistema_MenuSalida");
   EXPECT_TRUE(ui::Application()->Terminated()) << "\"&Salir\" closes the main window, which ends the program";
+}
+
+// A refused key is selected again when the field gets the focus back, so
+// the next try replaces it; the open padlock then shows its picture.
+TEST_F(QuenzSistemaProgramTest, AfterARefusedKeyTheNextTypedKeyReplacesIt) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  ASSERT_TRUE(main.TimerLoad->Enabled());
+  AnswerNextModal([this](QWidget& w) {
+    auto& login = static_cast<TQuenzPasswordForm&>(w);
+    QTest::keyClicks(login.UsersKey, QStringLiteral("malo"));
+    AnswerNextModal(ui::mrOk);
+    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    EXPECT_EQ(ShownMessages().size(), 1u) << "the key is refused";
+    EXPECT_EQ(login.UsersKey->selectedText(), QStringLiteral("MALO"));
+    SavePicture(login, QStringLiteral("QuenzSistema_login_refused"));
+    QTest::keyClicks(login.UsersKey, QStringLiteral("demo"));
+    EXPECT_EQ(login.UsersKey->text(), QStringLiteral("DEMO"));
+    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    EXPECT_TRUE(login.ImageUnLock->isVisible());
+    EXPECT_TRUE(login.ImageUnLock->text().isEmpty()) << "a picture or nothing, never a missing character";
+    EXPECT_FALSE(login.ImageUnLock->pixmap().isNull());
+    SavePicture(login, QStringLiteral("QuenzSistema_login_unlocked"));
+    clock->Advance(500);
+    return ui::mrNone;
+  });
+  clock->Advance(1);
+  EXPECT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(main.MenuBar1->Menu(), &MenuDataModule()->SistemaMenu) << "the second try logs in";
+}
+
+// While the log-in window is up no right of the last session holds:
+// Ctrl+S (the system information) does nothing until the user logs in.
+TEST_F(QuenzSistemaProgramTest, TheRepeatedLogInKeepsNoRightOfTheLastSession) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  ASSERT_TRUE(SessionUser().AllowSystem) << "the demo user may see the system information";
+  const TShellDialogs saved = ShellDialogs();
+  int opened = 0;
+  ShellDialogs().SystemInformation = [&opened](QWidget*) -> ui::TForm* {
+    ++opened;
+    return nullptr;
+  };
+  main.activateWindow();
+  ui::testing::ProcessEvents();
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(opened, 1) << "the logged-in user's right";
+
+  AnswerNextModal([](QWidget& w) {
+    QTest::mouseClick(static_cast<TQuenzAboutForm&>(w).B_Aceptar001, Qt::LeftButton);
+    return ui::mrNone;
+  });
+  ClickItem(main, "Sistema_MenuAbout");
+  ASSERT_TRUE(main.TimerLoad->Enabled());
+  AnswerNextModal([this, &opened](QWidget& w) {
+    auto& login = static_cast<TQuenzPasswordForm&>(w);
+    EXPECT_FALSE(SessionUser().AllowSystem);
+    EXPECT_TRUE(SessionUser().UserCode.empty());
+    QTest::keyClick(login.UsersKey, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1) << "nothing opens before a key is typed";
+    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    clock->Advance(500);
+    return ui::mrNone;
+  });
+  clock->Advance(1);
+  EXPECT_TRUE(SessionUser().AllowSystem) << "the rights come back with the log-in";
+  ShellDialogs() = saved;
 }
 
 TEST_F(QuenzSistemaProgramTest, Message1074RestoresTheMinimizedMainWindowAndF1AsksContext1000) {
