@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -116,6 +118,47 @@ TEST_F(ApplicationObjectTest, ExceptionsOfHandlersReachOneCatchPoint) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return caught.size() >= 3; }, 30000));
   EXPECT_EQ(caught, (std::vector<std::string>{"fallo del botón", "fallo del reloj", "fallo del reloj real"}));
   EXPECT_EQ(testing::ShownMessages().size(), 1u);
+}
+
+// AutoSelect: the focus coming to an edit by the keyboard, by the program
+// or by the return to its window selects the whole text; a click does not.
+TEST_F(ApplicationObjectTest, AnEditTheFocusComesToSelectsItsWholeTextUnlessClicked) {
+  TFormPtr<TCountingForm> form(TForm::Create<TCountingForm>(nullptr));
+  form->Show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto* other = new QLineEdit(form.get());
+  form->layout()->addWidget(other);
+  form->Edit->setText(QStringLiteral("malo"));
+
+  struct Case {
+    const char* How;
+    std::function<void()> Focus;
+    bool Selected;
+  } cases[] = {
+      {"by the program", [&] { form->Edit->setFocus(); }, true},
+      {"by the tab key", [&] { QTest::keyClick(other, Qt::Key_Tab); }, true},
+      {"by the return to the window",
+       [&] {
+         QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+         QApplication::sendEvent(form->Edit, &in);
+       },
+       true},
+      {"by a click", [&] { QTest::mouseClick(form->Edit, Qt::LeftButton, {}, QPoint(4, form->Edit->height() / 2)); },
+       false},
+  };
+  for (const Case& c : cases) {
+    other->setFocus();
+    form->Edit->deselect();
+    form->Edit->setCursorPosition(4);
+    c.Focus();
+    EXPECT_EQ(form->Edit->selectedText(), c.Selected ? QStringLiteral("malo") : QString()) << c.How;
+  }
+  form->Edit->setFocus();
+  other->setFocus();
+  form->Edit->setFocus();
+  QTest::keyClicks(form->Edit, QStringLiteral("demo"));
+  EXPECT_EQ(form->Edit->text(), QStringLiteral("demo")) << "what is typed replaces the text";
 }
 
 TEST_F(ApplicationObjectTest, CreationHandlerFailureIsShownAndCreationGoesOn) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
+#include "app/shell/ui/Directorios.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "app/shell/data/TableLayouts.h"
@@ -576,6 +578,46 @@ TEST_F(AccountingPickerTest, ThePickedCompanyGivesCodeAndLocation) {
               (std::vector<std::string>{"width 100", "title INFORMACION DE EMPRESAS", "tables", "init", "reload"}))
         << c.Name;
   }
+}
+
+// The folder chooser lists a relative folder from its drive down, every
+// letter kept, and gives it back as it was; a folder the user declines to
+// create is never written.
+TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADeclinedOne) {
+  ASSERT_TRUE(fs::is_directory("Empre001/Historia"));
+  Run([&](TConfigMainForm& f) {
+    ASSERT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\");
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto& chooser = dynamic_cast<TDirectorios&>(w);
+      const QStringList folders = chooser.FolderListFolders();
+      for (const QString& folder : folders) EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+      EXPECT_EQ(folders.back(), QDir::current().absoluteFilePath("Empre001/Historia") + "/");
+      const int last = chooser.DirectoryListBox1->count() - 1;
+      EXPECT_EQ(chooser.DirectoryListBox1->item(last - 1)->text().trimmed(), "Empre001");
+      EXPECT_EQ(chooser.DirectoryListBox1->item(last)->text().trimmed(), "Historia");
+      EXPECT_EQ(chooser.Data->text(), "Empre001\\Historia\\");
+      SavePicture(chooser, "ConfigMainForm_chooser_relative");
+      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      return ui::mrNone;
+    });
+    f.S1Click(f.E_DirectorioHistoria);
+    EXPECT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\");
+    EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "an existing folder asks nothing";
+
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto& chooser = dynamic_cast<TDirectorios&>(w);
+      chooser.Data->setText("Empre001\\NoExiste\\");
+      ui::testing::AnswerNextModal(ui::mrNo);
+      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      return ui::mrNone;
+    });
+    f.S1Click(f.E_DirectorioHistoria);
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "El directorio de datos no existe. Desea crearlo ?  ");
+    EXPECT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\") << "the declined folder is not written";
+    EXPECT_FALSE(fs::exists("Empre001/NoExiste"));
+    f.CancelarBtn002Click();
+  });
 }
 
 TEST_F(ConfigMainFormTest, TheRegistryMakesTheWindowByClassName) {
