@@ -25,6 +25,15 @@ void HandleApplicationException(std::exception_ptr Error) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
+void TApplication::ShowReadOnly(QLineEdit& edit) {
+  // A colour the window gave the field stays.
+  if (edit.property("PlatformColorValue").isValid()) return;
+  QPalette p = edit.palette();
+  const QPalette standard = QApplication::palette(&edit);
+  p.setColor(QPalette::Base, edit.isReadOnly() ? standard.color(QPalette::Window) : standard.color(QPalette::Base));
+  edit.setPalette(p);
+}
+
 TApplication::~TApplication() { DestroyForms(); }
 
 void TApplication::Initialize() {
@@ -147,6 +156,9 @@ bool TApplication::DeliverInput(QObject* receiver, QEvent* event) {
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
+    if (event->type() == QEvent::ReadOnlyChange) {
+      if (auto* edit = qobject_cast<QLineEdit*>(receiver)) ShowReadOnly(*edit);
+    }
     if (event->type() == QEvent::FocusIn) {
       // AutoSelect: an edit the focus comes to selects its whole text, so
       // that what is typed next replaces it; a click keeps its caret, and

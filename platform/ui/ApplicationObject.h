@@ -32,10 +32,13 @@
 // - AutoSelect: every edit (QLineEdit) selects its whole text when the
 //   focus comes to it by the keyboard, by the program or by the return to
 //   its window; not when a mouse click or a closing pop-up menu gives it.
+// - A read-only edit shows the window's colour instead of the entry
+//   colour, unless the window gave it a colour of its own.
 //
 // Threads: main thread only.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
@@ -127,6 +130,7 @@ class TApplication : public QApplication {
  private:
   void Adopt(TForm* form);
   bool DeliverInput(QObject* receiver, QEvent* event);
+  static void ShowReadOnly(QLineEdit& edit);
 
   QPointer<TForm> FMainForm;
   std::vector<QPointer<TForm>> FForms;

@@ -161,6 +161,27 @@ TEST_F(ApplicationObjectTest, AnEditTheFocusComesToSelectsItsWholeTextUnlessClic
   EXPECT_EQ(form->Edit->text(), QStringLiteral("demo")) << "what is typed replaces the text";
 }
 
+// A read-only edit shows the window's colour, an editable one the entry
+// colour; a colour the window gave the field stays.
+TEST_F(ApplicationObjectTest, AReadOnlyEditLooksReadOnly) {
+  QLineEdit edit;
+  const QColor entry = QApplication::palette(&edit).color(QPalette::Base);
+  const QColor window = QApplication::palette(&edit).color(QPalette::Window);
+  ASSERT_NE(entry, window);
+  edit.setReadOnly(true);
+  EXPECT_EQ(edit.palette().color(QPalette::Base), window);
+  edit.setReadOnly(false);
+  EXPECT_EQ(edit.palette().color(QPalette::Base), entry);
+
+  QLineEdit coloured;
+  coloured.setProperty("PlatformColorValue", 0x00FFFF);
+  QPalette yellow = coloured.palette();
+  yellow.setColor(QPalette::Base, Qt::yellow);
+  coloured.setPalette(yellow);
+  coloured.setReadOnly(true);
+  EXPECT_EQ(coloured.palette().color(QPalette::Base), QColor(Qt::yellow));
+}
+
 TEST_F(ApplicationObjectTest, CreationHandlerFailureIsShownAndCreationGoesOn) {
   testing::AnswerNextModal(mrOk);
   TCountingForm* failing = nullptr;

@@ -25,6 +25,7 @@
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FormatSettings.h"
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
@@ -618,6 +619,55 @@ TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADe
     EXPECT_FALSE(fs::exists("Empre001/NoExiste"));
     f.CancelarBtn002Click();
   });
+}
+
+// The ports and seconds are whole numbers: leaving them writes no
+// decimals, and a key they refuse beeps. The company's name and initials,
+// which this window does not change, look read-only.
+TEST_F(ConfigMainFormTest, PortAndSecondsFieldsShowWholeNumbersAndReadOnlyFieldsLookSo) {
+  int beeps = 0;
+  ui::Application()->OnBeep = [&beeps] { ++beeps; };
+  Run([&](TConfigMainForm& f) {
+    f.Check_TipoConexion->setChecked(true);
+    f.EnablePingingCheckBox->setChecked(true);
+    f.MainPage->setCurrentWidget(f.TabConexion);
+    const QChar decimal = QChar::fromLatin1(GetFormatSettings().DecimalSeparator);
+    struct Case {
+      ui::TQuenzNumberEdit* Field;
+      const char* Keys;
+      const char* Typed;
+      int Beeps;
+    } cases[] = {
+        {f.EditPConexion, "12005", "12005", 0},
+        {f.EditAConexion, "12x006", "12006", 1},
+        {f.EditTimeOut, "300", "300", 0},
+        {f.EditPinging, "6-0", "60", 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Field->objectName().toStdString());
+      beeps = 0;
+      c.Field->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(c.Field, c.Keys);
+      QTest::keyClicks(c.Field, QString(decimal));
+      EXPECT_EQ(c.Field->text(), c.Typed) << "no decimal separator in a whole number";
+      EXPECT_EQ(beeps, c.Beeps + 1);
+      QTest::keyClick(c.Field, Qt::Key_Tab);
+      EXPECT_FALSE(c.Field->text().contains(decimal)) << c.Field->text().toStdString();
+      EXPECT_EQ(c.Field->InitText(), QString(c.Typed).toLongLong() * 10000);
+    }
+    SavePicture(f, "ConfigMainForm_ports");
+
+    const QColor window = f.palette().color(QPalette::Window);
+    for (QLineEdit* shown : {f.NombreEdit, f.SiglasEdit}) {
+      EXPECT_TRUE(shown->isReadOnly());
+      EXPECT_EQ(shown->palette().color(QPalette::Base), window) << shown->objectName().toStdString();
+    }
+    EXPECT_NE(f.NitEdit->palette().color(QPalette::Base), window) << "an editable field keeps the entry colour";
+    f.MainPage->setCurrentWidget(f.TabSheet1);
+    SavePicture(f, "ConfigMainForm_readonly");
+    f.CancelarBtn002Click();
+  });
+  ui::Application()->OnBeep = nullptr;
 }
 
 TEST_F(ConfigMainFormTest, TheRegistryMakesTheWindowByClassName) {
