@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QToolBar>
 #include <QStyle>
 #include <QToolButton>
@@ -50,6 +52,13 @@ namespace {
 std::string& HelpFolder() {
   static std::string folder = "K7HELP\\";
   return folder;
+}
+
+// The screen's work area (without the desktop's panels), where the
+// window opens.
+QRect WorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, ui::ScreenWidth(), ui::ScreenHeight());
 }
 
 // The program file's name without its folder.
@@ -149,6 +158,8 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
   else LogoImage->setParent(this);
   LogoImage->show();
   LogoImage->raise();
+  // A logo of any size keeps its proportions within the logo's place.
+  LogoImage->SetDrawStyle(ui::TImage::dsProportional);
   FLogoControl = std::make_unique<TImageControl>(*LogoImage);
 
   TimerLoad = new ui::TTimer(this);
@@ -156,6 +167,15 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
   TimerLoad->SetEnabled(false);
   TimerLoad->SetInterval(1);
   TimerLoad->OnTimer = [this] { TimerLoadTimer(); };
+  TimerClock = new ui::TTimer(this);
+  TimerClock->setObjectName(QStringLiteral("TimerClock"));
+  TimerClock->SetInterval(1000);
+  TimerClock->OnTimer = [this] {
+    const os::TSystemTime now = os::GetLocalTime();
+    MenuStatusBar->SetPanelText(6, QStringLiteral("%1:%2").arg(now.Hour, 2, 10, QLatin1Char('0')).arg(now.Minute, 2, 10, QLatin1Char('0')));
+  };
+  TimerClock->OnTimer();
+  TimerClock->SetEnabled(true);
   QuenzSistemaMenuForm() = this;
 }
 
@@ -173,8 +193,10 @@ void TQuenzSistemaMenuForm::LoadStartupLibrary() {
 void TQuenzSistemaMenuForm::FormCreate() {
   TQuenzFileMenuForm::FormCreate();
   LoadStartupLibrary();
-  setMinimumHeight(static_cast<int>(std::trunc(ui::ScreenHeight() * 0.9)));
-  setMinimumWidth(static_cast<int>(std::trunc(ui::ScreenWidth() * 0.9)));
+  // Nine tenths of the work area: the window, its frame and title must fit
+  // on the screen beside the desktop's panels.
+  setMinimumHeight(static_cast<int>(std::trunc(WorkArea().height() * 0.9)));
+  setMinimumWidth(static_cast<int>(std::trunc(WorkArea().width() * 0.9)));
   HelpFolder() = InstallationFolder() + HelpFolder();
   if (os::FileExists(os::NativePathFromUtf8(HelpFolder() + "USUARIOS.HLP"))) {
     if (ui::TApplication* app = ui::Application())
@@ -186,12 +208,23 @@ void TQuenzSistemaMenuForm::FormCreate() {
 
 void TQuenzSistemaMenuForm::FormShow() {
   TQuenzFileMenuForm::FormShow();
-  setMinimumWidth(ui::ScreenWidth());
-  setMinimumHeight(ui::ScreenHeight());
+  // A minimum of the whole screen would push the frame, the close box and
+  // the status bar off it: the minimum stays that of the creation.
+  PlaceOnWorkArea();
   if (TMenuItem* restrictions = Menus().FindComponent("Menu_Restricciones")) {
     if (TMenuItem* deposits = Menus().FindComponent("Menu_Depositos"))
       restrictions->SetCaption("&Restricción de " + MenuCaptionToTitle(deposits->Caption(), false, U'&'));
   }
+}
+
+void TQuenzSistemaMenuForm::PlaceOnWorkArea() {
+  const QRect area = WorkArea();
+  // The frame the window system puts around the window, once it is known.
+  const QRect inner = geometry(), outer = frameGeometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  setGeometry(area.marginsRemoved(frame));
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
 void TQuenzSistemaMenuForm::FormActivate() {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +50,7 @@
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TestSupport.h"
@@ -292,6 +296,55 @@ TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNamedAsNotAvailableYetAndSalir
   main.TimerLoad->SetEnabled(false);
   ClickItem(main, "Sistema_MenuSalida");
   EXPECT_TRUE(ui::Application()->Terminated()) << "\"&Salir\" closes the main window, which ends the program";
+}
+
+// The main window opens whole within the work area, frame and title
+// counted; its minimum is nine tenths of the work area; the status bar
+// shows its seven panels; the logo keeps its picture's proportions.
+TEST_F(QuenzSistemaProgramTest, MainWindowOpensWholeOnTheScreen) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  ui::testing::ProcessEvents();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(area.contains(main.frameGeometry())) << "frame " << main.frameGeometry().width() << "x"
+                                                     << main.frameGeometry().height();
+  EXPECT_NE(main.frameGeometry(), main.geometry()) << "the offscreen windows have a frame";
+  EXPECT_EQ(main.minimumWidth(), area.width() * 9 / 10);
+  EXPECT_EQ(main.minimumHeight(), area.height() * 9 / 10);
+  ASSERT_EQ(main.MenuStatusBar->PanelCount(), 7);
+  const QRect client = main.rect();
+  for (int i = 0; i < 7; ++i) {
+    auto* panel = main.MenuStatusBar->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible()) << i;
+    EXPECT_TRUE(client.contains(QRect(panel->mapTo(&main, QPoint(0, 0)), panel->size()))) << "panel " << i;
+  }
+  EXPECT_FALSE(main.MenuStatusBar->PanelText(6).isEmpty()) << "the time";
+
+  // A 200 x 120 logo, red with a blue band at its right edge, in the
+  // 160 x 120 place: all of it shows, 160 x 96.
+  QImage logo(200, 120, QImage::Format_RGB32);
+  logo.fill(Qt::red);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 190; x < 200; ++x) logo.setPixel(x, y, qRgb(0, 0, 255));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(logo.save(&buffer, "PNG"));
+  ASSERT_TRUE(main.LogoImage->LoadFromBytes(bytes.toStdString(), QStringLiteral(".png")));
+  const QImage shown = main.LogoImage->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(160, 120));
+  int blue = 0, coloured = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    const QColor c = shown.pixelColor(156, y);
+    if (c.blue() > 200 && c.red() < 60) ++blue;
+    const QColor m = shown.pixelColor(80, y);
+    if (m.red() > 200 && m.green() < 60) ++coloured;
+  }
+  EXPECT_GE(blue, 94) << "the picture's right edge shows";
+  EXPECT_LE(coloured, 97) << "and its height shrinks with its width";
+  EXPECT_GE(coloured, 94);
+  SavePicture(main, QStringLiteral("QuenzSistema_main_800x600"));
 }
 
 // A refused key is selected again when the field gets the focus back, so
