@@ -5,7 +5,6 @@
 
 #include "app/reports/core/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
-#include "app/shell/ui/QuenzSistemaMenuForm.h"
 
 namespace tarvel::reports {
 void RegisterRecordPrintout();  // app/reports/ui/QuenzReportes.h
@@ -17,12 +16,5 @@ int main(int argc, char** argv) {
   reports::InstallDesignerLauncher();
   // Also loads the record windows' layer, which the printout's layer uses.
   reports::RegisterRecordPrintout();
-  if (!shell::IsSingleInstance("TQuenzSistemaMenuForm", shell::kSingleInstanceMutex)) return 0;
-  ui::TApplication app(argc, argv);
-  {
-    shell::TQuenzSistemaProgram program(app);
-    if (program.Start()) program.Run();
-  }
-  shell::InitErrorText().clear();
-  return 0;
+  return shell::RunQuenzSistema(argc, argv);
 }

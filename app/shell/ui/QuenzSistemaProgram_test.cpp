@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QTimer>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/shell/core/CommonRoutines.h"
@@ -680,6 +682,63 @@ TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
   EXPECT_EQ(opened, (QStringList{QStringLiteral("http://") + kPublisherSite,
                                  QStringLiteral("mailto:") + kPublisherMail}));
   EXPECT_TRUE(ShownMessages().empty());
+}
+
+// The program as a process of its own: QuenzSistemaProcessTest starts this
+// test program with this case alone, in a copy of the demo company, with
+// TARVEL_CHILD_LEAVE set. It runs the program's steps 3 to 10 as its main
+// does, logs in by keys, checks the main window on the screen it was given,
+// saves its picture as TARVEL_CHILD_PICTURE in TARVEL_CHILD_SCREENS and
+// leaves by "Salir" or by Esc, as TARVEL_CHILD_LEAVE says.
+TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
+  const char* leave = std::getenv("TARVEL_CHILD_LEAVE");
+  if (leave == nullptr) GTEST_SKIP() << "started by QuenzSistemaProcessTest only";
+  const std::string how = leave;
+  const QString screens = qEnvironmentVariable("TARVEL_CHILD_SCREENS");
+  const QString picture = qEnvironmentVariable("TARVEL_CHILD_PICTURE");
+  suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
+  InitializeProgramUnits();
+  bool left = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto& login = static_cast<TQuenzPasswordForm&>(w);
+    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+    QTest::keyClick(login.UsersKey, Qt::Key_Return);
+    // The log-in closes itself half a second after the key is taken.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login.ModalResult() != ui::mrNone; }, 20000));
+    QTimer::singleShot(1000, [&] {
+      TQuenzSistemaMenuForm* main = QuenzSistemaMenuForm();
+      ASSERT_NE(main, nullptr);
+      EXPECT_EQ(main->MenuBar1->Menu(), &MenuDataModule()->SistemaMenu) << "logged in";
+      const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+      EXPECT_TRUE(area.contains(main->frameGeometry()))
+          << "frame at " << main->frameGeometry().x() << "," << main->frameGeometry().y() << " "
+          << main->frameGeometry().width() << "x" << main->frameGeometry().height() << " on " << area.width() << "x"
+          << area.height();
+      for (int i = 0; i < main->MenuStatusBar->PanelCount(); ++i) {
+        QWidget* panel = main->MenuStatusBar->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+        EXPECT_TRUE(panel && panel->isVisible() &&
+                    main->rect().contains(QRect(panel->mapTo(main, QPoint(0, 0)), panel->size())))
+            << "panel " << i;
+      }
+      if (!picture.isEmpty()) {
+        QDir().mkpath(screens);
+        EXPECT_TRUE(main->grab().save(screens + QLatin1Char('/') + picture + QStringLiteral(".png")));
+      }
+      left = true;
+      if (how == "Salir") {
+        QTest::mouseClick(main->B_Salir, Qt::LeftButton);
+      } else {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : main, Qt::Key_Escape);
+      }
+    });
+    return ui::mrNone;
+  });
+  int argc = 1;
+  char name[] = "QuenzSistema";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(RunQuenzSistema(argc, argv), 0);
+  EXPECT_TRUE(left);
 }
 
 }  // namespace
