@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -206,6 +207,41 @@ TEST_F(QuenzSistemaProcessTest, LeavingBySalirOrEscEndsWithoutSanitizerReports) 
       ADD_FAILURE() << entry.path() << ":\n" << std::string(std::istreambuf_iterator<char>(in), {});
     }
   }
+}
+
+// `make run`'s script speaks Spanish to the program's users: its last line
+// before the program starts names the log-in, and while the program runs
+// (its lock is held) a second run says so in one line and starts nothing.
+TEST_F(QuenzSistemaProcessTest, RunScriptSpeaksSpanishAndSaysWhenTheProgramIsRunning) {
+  const std::string build = folder / "build";
+  auto fake = [&](const std::string& path, const std::string& line) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "#!/bin/sh\necho '" << line << "'\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  };
+  fake(build + "/app/QuenzSistema/QuenzSistema", "programa iniciado");
+  fake(build + "/app/CrearEmpresaDemo/CrearEmpresaDemo", "  usuario: demo, clave: DEMO");
+  auto run = [&] {
+    const std::string out = folder / "run.out";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR='" + runtime + "' XDG_DATA_HOME='" +
+                                (folder / "datos") + "' QT_QPA_PLATFORM=offscreen bash '" RUN_PROGRAM_SCRIPT "' '" +
+                                build + "' > '" + out + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_EQ(run(), (std::vector<std::string>{"  usuario: demo, clave: DEMO",
+                                             "Acceso: el usuario indicado arriba con la clave DEMO.",
+                                             "programa iniciado"}));
+
+  const std::string lock = runtime + "/MUTEXSISTEMA";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(run(), std::vector<std::string>{"El programa ya está en ejecución: use la ventana que ya está abierta."});
+  ::close(fd);
 }
 
 TEST_F(QuenzSistemaProcessTest, WithoutCompanyFileTheInitErrorShowsAndTheProgramEnds) {
