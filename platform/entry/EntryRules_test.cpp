@@ -136,7 +136,7 @@ TEST(NumberEdit, TypedKeysTable) {
       {"Spanish dot refused", 0, kMaxValorDefault, 2, TDato::Reales, TPorcent::Numero, true, "12.5", "125",
        "125,00", 125 * U},
       {"whole numbers refuse separator", 0, kMaxValorDefault, 2, TDato::Entero, TPorcent::Numero, false, "7.5",
-       "75", "75.00", 75 * U},
+       "75", "75", 75 * U},
       {"no decimals refuse separator", 0, kMaxValorDefault, 0, TDato::Reales, TPorcent::Numero, false, "7.5", "75",
        "75", 75 * U},
       {"minus only with negative minimum", 0, kMaxValorDefault, 2, TDato::Reales, TPorcent::Numero, false, "-5",

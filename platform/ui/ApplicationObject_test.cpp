@@ -124,12 +124,12 @@ TEST_F(ApplicationObjectTest, ExceptionsOfHandlersReachOneCatchPoint) {
 // or by the return to its window selects the whole text; a click does not.
 TEST_F(ApplicationObjectTest, AnEditTheFocusComesToSelectsItsWholeTextUnlessClicked) {
   TFormPtr<TCountingForm> form(TForm::Create<TCountingForm>(nullptr));
-  form->Show();
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   auto* other = new QLineEdit(form.get());
   form->layout()->addWidget(other);
   form->Edit->setText(QStringLiteral("malo"));
+  form->Show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
   struct Case {
     const char* How;

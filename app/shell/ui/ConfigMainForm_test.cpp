@@ -647,6 +647,7 @@ TEST_F(ConfigMainFormTest, PortAndSecondsFieldsShowWholeNumbersAndReadOnlyFields
       SCOPED_TRACE(c.Field->objectName().toStdString());
       beeps = 0;
       c.Field->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(c.Field, Qt::Key_Backspace);  // the selected value goes
       QTest::keyClicks(c.Field, c.Keys);
       QTest::keyClicks(c.Field, QString(decimal));
       EXPECT_EQ(c.Field->text(), c.Typed) << "no decimal separator in a whole number";
