@@ -346,7 +346,7 @@ TEST_F(QuenzSistemaProgramTest, MainWindowOpensWholeOnTheScreen) {
   EXPECT_GE(blue, 94) << "the picture's right edge shows";
   EXPECT_LE(coloured, 97) << "and its height shrinks with its width";
   EXPECT_GE(coloured, 94);
-  SavePicture(main, QStringLiteral("QuenzSistema_main_800x600"));
+  SavePicture(main, QStringLiteral("QuenzSistema_main_800x800"));
 }
 
 // A refused key is selected again when the field gets the focus back, so
