@@ -172,7 +172,8 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
   TimerClock->SetInterval(1000);
   TimerClock->OnTimer = [this] {
     const os::TSystemTime now = os::GetLocalTime();
-    MenuStatusBar->SetPanelText(6, QStringLiteral("%1:%2").arg(now.Hour, 2, 10, QLatin1Char('0')).arg(now.Minute, 2, 10, QLatin1Char('0')));
+    const QLatin1Char zero('0');
+    MenuStatusBar->SetPanelText(6, QStringLiteral("%1:%2").arg(now.Hour, 2, 10, zero).arg(now.Minute, 2, 10, zero));
   };
   TimerClock->OnTimer();
   TimerClock->SetEnabled(true);

@@ -43,7 +43,8 @@ const std::map<std::string, const char*>& WindowTitles() {
 
 std::string WindowNotAvailableText(const std::string& ClassName) {
   auto it = WindowTitles().find(ClassName);
-  return it == WindowTitles().end() ? std::string(kWindowNotAvailable) : kWindowNotAvailableNamed + std::string(it->second);
+  if (it == WindowTitles().end()) return kWindowNotAvailable;
+  return kWindowNotAvailableNamed + std::string(it->second);
 }
 
 void RegisterWindow(const std::string& ClassName, TWindowMaker Maker) {
