@@ -6,7 +6,6 @@
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/reports/core/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
-#include "app/shell/ui/QuenzSistemaMenuForm.h"
 
 int main(int argc, char** argv) {
   using namespace tarvel;
@@ -14,12 +13,5 @@ int main(int argc, char** argv) {
   reports::InstallDesignerLauncher();
   // Every window layer's makers, by class name.
   program::RegisterProgramWindows();
-  if (!shell::IsSingleInstance("TQuenzSistemaMenuForm", shell::kSingleInstanceMutex)) return 0;
-  ui::TApplication app(argc, argv);
-  {
-    shell::TQuenzSistemaProgram program(app);
-    if (program.Start()) program.Run();
-  }
-  shell::InitErrorText().clear();
-  return 0;
+  return shell::RunQuenzSistema(argc, argv);
 }

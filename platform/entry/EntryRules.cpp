@@ -245,9 +245,11 @@ std::optional<TNumberExit> NumberExit(const std::string& text, const TQuenzNumbe
   Currency value = *v;
   if (value < o.MinValor()) value = o.MinValor();
   if (o.Decimales() < 0 || o.Decimales() > 18) return std::nullopt;
+  // A whole-number field shows no decimals.
+  const int decimals = o.TipoDato == TDato::Entero ? 0 : o.Decimales();
   TNumberExit out;
-  out.Value = RoundToDecimals(value, o.Decimales());
-  out.Text = FormatNumber(value, o.Decimales(), !hideSeparator, f);
+  out.Value = RoundToDecimals(value, decimals);
+  out.Text = FormatNumber(value, decimals, !hideSeparator, f);
   if (percent || porcent == TPorcent::Porcentaje) out.Text += '%';
   return out;
 }

@@ -136,7 +136,7 @@ TEST(NumberEdit, TypedKeysTable) {
       {"Spanish dot refused", 0, kMaxValorDefault, 2, TDato::Reales, TPorcent::Numero, true, "12.5", "125",
        "125,00", 125 * U},
       {"whole numbers refuse separator", 0, kMaxValorDefault, 2, TDato::Entero, TPorcent::Numero, false, "7.5",
-       "75", "75.00", 75 * U},
+       "75", "75", 75 * U},
       {"no decimals refuse separator", 0, kMaxValorDefault, 0, TDato::Reales, TPorcent::Numero, false, "7.5", "75",
        "75", 75 * U},
       {"minus only with negative minimum", 0, kMaxValorDefault, 2, TDato::Reales, TPorcent::Numero, false, "-5",
@@ -186,8 +186,11 @@ TEST(NumberEdit, EnterInitAndPorcent) {
   EXPECT_EQ(NumberPorcentText("12.50%", TPorcent::Porcentaje), "12.50%");
   EXPECT_EQ(NumberPorcentText("12.50%", TPorcent::Numero), "12.50");
   EXPECT_EQ(NumberPorcentText("12.50%", TPorcent::Ambos), "12.50%");
-  // Leaving writes the decimals whatever TipoDato says.
-  EXPECT_EQ(NumberExit("7", o, TPorcent::Numero, false, Dot())->Text, "7.00");
+  // Leaving a whole-number field writes no decimals: a port stays a port.
+  EXPECT_EQ(NumberExit("7", o, TPorcent::Numero, false, Dot())->Text, "7");
+  EXPECT_EQ(NumberExit("12005", o, TPorcent::Numero, true, Spanish())->Text, "12005");
+  EXPECT_EQ(NumberExit("300", o, TPorcent::Numero, false, Spanish())->Text, "300");
+  EXPECT_EQ(NumberExit("300", o, TPorcent::Numero, false, Spanish())->Value, 300 * 10000);
 }
 
 TEST(NumberEdit, PasteTable) {

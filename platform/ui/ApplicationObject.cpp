@@ -3,7 +3,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QMouseEvent>
 #include <QUrl>
@@ -27,6 +29,15 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // read and written through the program's format record, so the C
   // library's own number form stays the plain one ("10.5") under any LANG.
   std::setlocale(LC_NUMERIC, "C");
+}
+
+void TApplication::ShowReadOnly(QLineEdit& edit) {
+  // A colour the window gave the field stays.
+  if (edit.property("PlatformColorValue").isValid()) return;
+  QPalette p = edit.palette();
+  const QPalette standard = QApplication::palette(&edit);
+  p.setColor(QPalette::Base, edit.isReadOnly() ? standard.color(QPalette::Window) : standard.color(QPalette::Base));
+  edit.setPalette(p);
 }
 
 TApplication::~TApplication() { DestroyForms(); }
@@ -151,6 +162,19 @@ bool TApplication::DeliverInput(QObject* receiver, QEvent* event) {
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
+    if (event->type() == QEvent::ReadOnlyChange) {
+      if (auto* edit = qobject_cast<QLineEdit*>(receiver)) ShowReadOnly(*edit);
+    }
+    if (event->type() == QEvent::FocusIn) {
+      // AutoSelect: an edit the focus comes to selects its whole text, so
+      // that what is typed next replaces it; a click keeps its caret, and
+      // a closing pop-up menu gives back the selection it found.
+      QPointer<QLineEdit> edit(qobject_cast<QLineEdit*>(receiver));
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      const bool result = QApplication::notify(receiver, event);
+      if (edit && reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) edit->selectAll();
+      return result;
+    }
     const bool input = receiver->isWidgetType() &&
                        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
                         event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||

@@ -29,9 +29,16 @@
 //   "HelpContext" of the control and its parents up to the window (a page
 //   control gives its current page's); nothing when all are zero.
 //
+// - AutoSelect: every edit (QLineEdit) selects its whole text when the
+//   focus comes to it by the keyboard, by the program or by the return to
+//   its window; not when a mouse click or a closing pop-up menu gives it.
+// - A read-only edit shows the window's colour instead of the entry
+//   colour, unless the window gave it a colour of its own.
+//
 // Threads: main thread only.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
@@ -124,6 +131,7 @@ class TApplication : public QApplication {
  private:
   void Adopt(TForm* form);
   bool DeliverInput(QObject* receiver, QEvent* event);
+  static void ShowReadOnly(QLineEdit& edit);
 
   QPointer<TForm> FMainForm;
   std::vector<QPointer<TForm>> FForms;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -116,6 +118,68 @@ TEST_F(ApplicationObjectTest, ExceptionsOfHandlersReachOneCatchPoint) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return caught.size() >= 3; }, 30000));
   EXPECT_EQ(caught, (std::vector<std::string>{"fallo del botón", "fallo del reloj", "fallo del reloj real"}));
   EXPECT_EQ(testing::ShownMessages().size(), 1u);
+}
+
+// AutoSelect: the focus coming to an edit by the keyboard, by the program
+// or by the return to its window selects the whole text; a click does not.
+TEST_F(ApplicationObjectTest, AnEditTheFocusComesToSelectsItsWholeTextUnlessClicked) {
+  TFormPtr<TCountingForm> form(TForm::Create<TCountingForm>(nullptr));
+  auto* other = new QLineEdit(form.get());
+  form->layout()->addWidget(other);
+  form->Edit->setText(QStringLiteral("malo"));
+  form->Show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+  struct Case {
+    const char* How;
+    std::function<void()> Focus;
+    bool Selected;
+  } cases[] = {
+      {"by the program", [&] { form->Edit->setFocus(); }, true},
+      {"by the tab key", [&] { QTest::keyClick(other, Qt::Key_Tab); }, true},
+      {"by the return to the window",
+       [&] {
+         QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+         QApplication::sendEvent(form->Edit, &in);
+       },
+       true},
+      {"by a click", [&] { QTest::mouseClick(form->Edit, Qt::LeftButton, {}, QPoint(4, form->Edit->height() / 2)); },
+       false},
+  };
+  for (const Case& c : cases) {
+    other->setFocus();
+    form->Edit->deselect();
+    form->Edit->setCursorPosition(4);
+    c.Focus();
+    EXPECT_EQ(form->Edit->selectedText(), c.Selected ? QStringLiteral("malo") : QString()) << c.How;
+  }
+  form->Edit->setFocus();
+  other->setFocus();
+  form->Edit->setFocus();
+  QTest::keyClicks(form->Edit, QStringLiteral("demo"));
+  EXPECT_EQ(form->Edit->text(), QStringLiteral("demo")) << "what is typed replaces the text";
+}
+
+// A read-only edit shows the window's colour, an editable one the entry
+// colour; a colour the window gave the field stays.
+TEST_F(ApplicationObjectTest, AReadOnlyEditLooksReadOnly) {
+  QLineEdit edit;
+  const QColor entry = QApplication::palette(&edit).color(QPalette::Base);
+  const QColor window = QApplication::palette(&edit).color(QPalette::Window);
+  ASSERT_NE(entry, window);
+  edit.setReadOnly(true);
+  EXPECT_EQ(edit.palette().color(QPalette::Base), window);
+  edit.setReadOnly(false);
+  EXPECT_EQ(edit.palette().color(QPalette::Base), entry);
+
+  QLineEdit coloured;
+  coloured.setProperty("PlatformColorValue", 0x00FFFF);
+  QPalette yellow = coloured.palette();
+  yellow.setColor(QPalette::Base, Qt::yellow);
+  coloured.setPalette(yellow);
+  coloured.setReadOnly(true);
+  EXPECT_EQ(coloured.palette().color(QPalette::Base), QColor(Qt::yellow));
 }
 
 TEST_F(ApplicationObjectTest, CreationHandlerFailureIsShownAndCreationGoesOn) {

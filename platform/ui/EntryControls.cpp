@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/OvcControls.h"
 
 namespace tarvel::ui {
@@ -58,6 +59,14 @@ char32_t TypedChar(const QKeyEvent* event) {
   const QString t = event->text();
   if (t.size() != 1 || t[0].unicode() < 32) return 0;
   return t[0].unicode();
+}
+
+// A refused key is dropped with the default beep, so the user knows it
+// did not go in.
+void RefuseKey(QKeyEvent* event) {
+  event->accept();
+  if (TApplication* app = Application()) app->Beep();
+  else QApplication::beep();
 }
 
 // The clipboard text in the 8-bit text form (characters beyond it dropped).
@@ -262,7 +271,7 @@ void TQuenzNumberEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   switch (entry::NumberKeyPress(text().toStdString(), ch, FObject, FPorcent, Formats())) {
-    case entry::TKeyVerdict::Refuse: event->accept(); return;
+    case entry::TKeyVerdict::Refuse: RefuseKey(event); return;
     case entry::TKeyVerdict::AppendThousandsOnly:
       setText(text() + QStringLiteral("000"));
       setCursorPosition(static_cast<int>(text().size()));
@@ -394,7 +403,7 @@ void TQuenzDateEdit::keyPressEvent(QKeyEvent* event) {
   }
   const TFormatSettings& f = Formats();
   switch (entry::DateKeyPress(text().toStdString(), static_cast<int>(selectedText().size()), ch, f)) {
-    case entry::TKeyVerdict::Refuse: event->accept(); return;
+    case entry::TKeyVerdict::Refuse: RefuseKey(event); return;
     case entry::TKeyVerdict::ClearFirst: clear(); break;
     case entry::TKeyVerdict::SeparatorFirst:
       setText(text() + QChar(f.DateSeparator));

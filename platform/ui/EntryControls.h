@@ -3,7 +3,8 @@
 // the radio group and the list boxes, with their value objects (rules in
 // platform/entry/EntryRules.h).
 //
-// Shared habits: entering a field shows its hint in the owning window's
+// Shared habits: a key a number or date edit refuses is dropped with the
+// application's beep; entering a field shows its hint in the owning window's
 // status bar (when the window has a ShowStatusText method, as the base
 // form does); Alt with any key is swallowed by a number or date edit that
 // shows no drop-down button; a paste goes in only when it makes a valid

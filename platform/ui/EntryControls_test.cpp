@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/OvcControls.h"
 #include "platform/ui/TestSupport.h"
 
@@ -145,6 +146,51 @@ TEST_F(EntryControlsTest, NumberEditTypedPastedAndLimits) {
     if (std::string(c.name) == "Spanish separators") testing::SaveWindowPicture(*Window, "TQuenzNumberEdit");
     delete edit;
   }
+}
+
+// A whole-number field (a port, seconds) shows no decimals after leaving;
+// every key a number or date edit refuses beeps, the keys it takes do not.
+TEST_F(EntryControlsTest, WholeNumbersShowNoDecimalsAndRefusedKeysBeep) {
+  Spanish();
+  int beeps = 0;
+  Application()->OnBeep = [&beeps] { ++beeps; };
+  struct Case {
+    const char* name;
+    bool date;
+    const char* keys;
+    const char* typed;
+    int beeps;
+    const char* shown;  // after leaving
+  } cases[] = {
+      {"port", false, "12005", "12005", 0, "12.005"},
+      {"letters and separators refused", false, "3x0,0-", "300", 3, "300"},
+      {"past the maximum", false, "655359", "65535", 1, "65.535"},
+      {"date letters refused", true, "1a2", "12", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    beeps = 0;
+    QLineEdit* edit;
+    if (c.date) {
+      edit = new TQuenzDateEdit(Window.get());
+    } else {
+      edit = new TQuenzNumberEdit(Window.get());
+      edit->setProperty("TipoDato", 0);
+      edit->setProperty("MinValor", 0.0);
+      edit->setProperty("MaxValor", 65535.0);
+      edit->setProperty("NNegative", true);
+    }
+    Window->Add(edit);
+    Type(edit, c.keys);
+    EXPECT_EQ(edit->text(), c.typed);
+    EXPECT_EQ(beeps, c.beeps);
+    if (c.shown) {
+      Leave();
+      EXPECT_EQ(edit->text(), c.shown);
+    }
+    delete edit;
+  }
+  Application()->OnBeep = nullptr;
 }
 
 TEST_F(EntryControlsTest, NumberEditInitTextPorcentAndAlt) {

@@ -11,6 +11,8 @@ int TStatusBar::AddPanel(int width) {
   auto* label = new QLabel(this);
   label->setObjectName(QStringLiteral("Panel%1").arg(FPanels.size()));
   label->setFixedWidth(width);
+  // Each panel shows its edge, also while it is empty.
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   addWidget(label);
   FPanels.push_back({label, psText});
   return PanelCount() - 1;

@@ -106,6 +106,7 @@ TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner) {
       {edit_Rotation_Angle, resource.UpDown1}, {edit_Rotation_X, resource.UpDown2}, {edit_Rotation_Y, resource.UpDown3},
       {edit_Wave_Ratio, resource.UpDown4},     {edit_Wave_XDiv, resource.UpDown5},  {edit_Wave_YDiv, resource.UpDown6}};
   for (auto [edit, upDown] : edits) {
+    FDigitEdits.insert(edit);
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textChanged, this, [this, edit, upDown](const QString& text) {
       bool ok = false;
@@ -290,7 +291,9 @@ void TImageLoadForm::DrawStyleChanged() {
 }
 
 bool TImageLoadForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+  // The base form watches every object of the program: only this window's
+  // own number edits are filtered.
+  if (event->type() == QEvent::KeyPress && FDigitEdits.contains(watched)) {
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
     // Only backspace, "-" and the digits reach the rotation and wave edits.

@@ -18,6 +18,7 @@
 // Threads: main thread only.
 
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <optional>
 #include <string>
@@ -121,6 +122,9 @@ class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
   void OptionChanged(QWidget* control);
   void CheckListChanged();
   void DrawStyleChanged();
+
+  // The rotation and wave edits, which take digits, "-" and Backspace only.
+  QSet<QObject*> FDigitEdits;
 };
 
 // The picture-editor protocol of a caller whose imager is Imager: the

@@ -207,6 +207,17 @@ TEST_F(ImageLoadFormTest, RotationAndWaveEditsTakeOnlyDigitsMinusAndBackspace) {
   QTest::keyClick(f->edit_Wave_Ratio, Qt::Key_Backspace);
   EXPECT_EQ(f->edit_Wave_Ratio->text(), "12");
   EXPECT_EQ(f->ImageForm->Options().Ratio, 12);
+
+  // Other fields of the program, the file dialog's name box among them,
+  // take what is typed while the editor is open.
+  f->OpenDialog1->show();
+  auto* name = f->OpenDialog1->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  name->clear();
+  name->setFocus();
+  QTest::keyClicks(name, "logos/logo1.png");
+  EXPECT_EQ(name->text(), "logos/logo1.png");
+  f->OpenDialog1->hide();
 }
 
 // The caller's options come into the dialog, "&Valores Defecto" goes back

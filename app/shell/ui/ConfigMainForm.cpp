@@ -483,7 +483,9 @@ void TConfigMainForm::S1Click(QLineEdit* Field) {
     const std::string folder = WithTrailingDelimiter(Str(Field->text()));
     if (!Field->text().isEmpty() && ExisteDirectorio(folder))
       chooser->SetFolder(Q(os::NativePathFromUtf8(folder)));
-    if (chooser->ShowModal() == ui::mrOk) Field->setText(Q(WithTrailingDelimiter(Str(chooser->Result()))));
+    // A folder the user chose not to create is not written.
+    if (chooser->ShowModal() == ui::mrOk && !chooser->Declined())
+      Field->setText(Q(WithTrailingDelimiter(Str(chooser->Result()))));
   } catch (...) {
     QDir::setCurrent(working);
     throw;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,12 +18,14 @@
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
+#include "app/shell/ui/Directorios.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FormatSettings.h"
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
@@ -583,6 +586,96 @@ TEST_F(AccountingPickerTest, ThePickedCompanyGivesCodeAndLocation) {
               (std::vector<std::string>{"width 100", "title INFORMACION DE EMPRESAS", "tables", "init", "reload"}))
         << c.Name;
   }
+}
+
+// The folder chooser lists a relative folder from its drive down, every
+// letter kept, and gives it back as it was; a folder the user declines to
+// create is never written.
+TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADeclinedOne) {
+  ASSERT_TRUE(fs::is_directory("Empre001/Historia"));
+  Run([&](TConfigMainForm& f) {
+    ASSERT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\");
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto& chooser = dynamic_cast<TDirectorios&>(w);
+      const QStringList folders = chooser.FolderListFolders();
+      for (const QString& folder : folders) EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+      EXPECT_EQ(folders.back(), QDir::current().absoluteFilePath("Empre001/Historia") + "/");
+      const int last = chooser.DirectoryListBox1->count() - 1;
+      EXPECT_EQ(chooser.DirectoryListBox1->item(last - 1)->text().trimmed(), "Empre001");
+      EXPECT_EQ(chooser.DirectoryListBox1->item(last)->text().trimmed(), "Historia");
+      EXPECT_EQ(chooser.Data->text(), "Empre001\\Historia\\");
+      SavePicture(chooser, "ConfigMainForm_chooser_relative");
+      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      return ui::mrNone;
+    });
+    f.S1Click(f.E_DirectorioHistoria);
+    EXPECT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\");
+    EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "an existing folder asks nothing";
+
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto& chooser = dynamic_cast<TDirectorios&>(w);
+      chooser.Data->setText("Empre001\\NoExiste\\");
+      ui::testing::AnswerNextModal(ui::mrNo);
+      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      return ui::mrNone;
+    });
+    f.S1Click(f.E_DirectorioHistoria);
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "El directorio de datos no existe. Desea crearlo ?  ");
+    EXPECT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\") << "the declined folder is not written";
+    EXPECT_FALSE(fs::exists("Empre001/NoExiste"));
+    f.CancelarBtn002Click();
+  });
+}
+
+// The ports and seconds are whole numbers: leaving them writes no
+// decimals, and a key they refuse beeps. The company's name and initials,
+// which this window does not change, look read-only.
+TEST_F(ConfigMainFormTest, PortAndSecondsFieldsShowWholeNumbersAndReadOnlyFieldsLookSo) {
+  int beeps = 0;
+  ui::Application()->OnBeep = [&beeps] { ++beeps; };
+  Run([&](TConfigMainForm& f) {
+    f.Check_TipoConexion->setChecked(true);
+    f.EnablePingingCheckBox->setChecked(true);
+    f.MainPage->setCurrentWidget(f.TabConexion);
+    const QChar decimal = QChar::fromLatin1(GetFormatSettings().DecimalSeparator);
+    struct Case {
+      ui::TQuenzNumberEdit* Field;
+      const char* Keys;
+      const char* Typed;
+      int Beeps;
+    } cases[] = {
+        {f.EditPConexion, "12005", "12005", 0},
+        {f.EditAConexion, "12x006", "12006", 1},
+        {f.EditTimeOut, "300", "300", 0},
+        {f.EditPinging, "6-0", "60", 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Field->objectName().toStdString());
+      beeps = 0;
+      c.Field->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(c.Field, Qt::Key_Backspace);  // the selected value goes
+      QTest::keyClicks(c.Field, c.Keys);
+      QTest::keyClicks(c.Field, QString(decimal));
+      EXPECT_EQ(c.Field->text(), c.Typed) << "no decimal separator in a whole number";
+      EXPECT_EQ(beeps, c.Beeps + 1);
+      QTest::keyClick(c.Field, Qt::Key_Tab);
+      EXPECT_FALSE(c.Field->text().contains(decimal)) << c.Field->text().toStdString();
+      EXPECT_EQ(c.Field->InitText(), QString(c.Typed).toLongLong() * 10000);
+    }
+    SavePicture(f, "ConfigMainForm_ports");
+
+    const QColor window = f.palette().color(QPalette::Window);
+    for (QLineEdit* shown : {f.NombreEdit, f.SiglasEdit}) {
+      EXPECT_TRUE(shown->isReadOnly());
+      EXPECT_EQ(shown->palette().color(QPalette::Base), window) << shown->objectName().toStdString();
+    }
+    EXPECT_NE(f.NitEdit->palette().color(QPalette::Base), window) << "an editable field keeps the entry colour";
+    f.MainPage->setCurrentWidget(f.TabSheet1);
+    SavePicture(f, "ConfigMainForm_readonly");
+    f.CancelarBtn002Click();
+  });
+  ui::Application()->OnBeep = nullptr;
 }
 
 TEST_F(ConfigMainFormTest, TheRegistryMakesTheWindowByClassName) {

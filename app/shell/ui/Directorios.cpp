@@ -93,7 +93,10 @@ void TDirectorios::SetDrives(const QStringList& drives) {
 }
 
 void TDirectorios::SetFolder(const QString& folder) {
-  FFolder = WithSlash(QDir::cleanPath(folder));
+  // The list needs the whole path; Data keeps a relative folder relative
+  // (to the current folder), as the caller gave it.
+  FFolder = WithSlash(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+  FShownFolder = QDir::isRelativePath(folder) ? WithSlash(QDir::cleanPath(folder)) : FFolder;
   // The drive box shows the mount point the folder lies on.
   int best = -1, bestLength = -1;
   for (int i = 0; i < DriveComboBox1->count(); ++i) {
@@ -139,7 +142,7 @@ void TDirectorios::Refresh() {
   }
   FileListBox1->clear();
   FileListBox1->addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
-  Data->setText(PathTextOf(FFolder) + FFileName);
+  Data->setText(PathTextOf(FShownFolder) + FFileName);
 }
 
 QStringList TDirectorios::FolderListFolders() const {
@@ -153,7 +156,7 @@ void TDirectorios::EnterFolderItem(int row) {
   QListWidgetItem* item = DirectoryListBox1->item(row);
   if (!item) return;
   SetFolder(item->data(kFolderRole).toString());
-  Data->setText(PathTextOf(FFolder));
+  Data->setText(PathTextOf(FShownFolder));
 }
 
 void TDirectorios::DriveChange(int index) {
@@ -168,7 +171,7 @@ void TDirectorios::DriveChange(int index) {
 void TDirectorios::DirectoryDoubleClick(const QString& entry) {
   const QString target = QDir(FFolder).absoluteFilePath(entry);
   SetFolder(target);
-  Data->setText(PathTextOf(FFolder));
+  Data->setText(PathTextOf(FShownFolder));
 }
 
 bool TDirectorios::eventFilter(QObject* watched, QEvent* event) {
@@ -205,9 +208,11 @@ void TDirectorios::AceptarClick() {
     }
   } restore{switchFolder, before};
   const QString folder = NativeOf(Data->text());
+  FDeclined = false;
   if (FFileName.isEmpty() && !Data->text().isEmpty() && !QFileInfo(folder).isDir()) {
     const int answer = ui::MessageDlg(QStringLiteral("El directorio de datos no existe. Desea crearlo ?  "),
                                       ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo);
+    FDeclined = answer != ui::mrYes;
     if (answer == ui::mrYes) {
       std::error_code ec;
       std::filesystem::create_directories(folder.toStdString(), ec);

@@ -7,8 +7,10 @@
 // the folder under the cursor. Data and the result are path texts ending
 // in "\" ("\datos\Empre001\"), the form the folder settings keep
 // (os::NativePathFromUtf8 turns them native); Data also takes a native
-// path typed by hand. When the chosen folder does not exist "&Aceptar"
-// offers to create it.
+// path typed by hand. A relative folder given to SetFolder is listed from
+// its drive down and stays relative in Data. When the chosen folder does
+// not exist "&Aceptar" offers to create it; a folder the user declined to
+// create is not a result to keep (Declined).
 
 #include <QString>
 #include <string>
@@ -37,10 +39,14 @@ class TDirectorios : public TEForm {
   // The result: Data's text and the selected file name.
   QString Result() const;
   QString SelectedFileName() const { return FSelectedFileName; }
+  // True when "&Aceptar" found the folder missing and the user chose not
+  // to create it: the dialog still ends with OK, the caller keeps its text.
+  bool Declined() const { return FDeclined; }
 
   // The drives (mount points) offered; the first readable one is shown.
   void SetDrives(const QStringList& drives);
-  // Moves the folder list to Folder, a native path (the drive box follows).
+  // Moves the folder list to Folder, a native path, absolute or relative
+  // to the current folder (the drive box follows).
   void SetFolder(const QString& folder);
   // The folder shown, native, ending in '/'.
   QString Folder() const { return FFolder; }
@@ -74,7 +80,9 @@ class TDirectorios : public TEForm {
   // The drive (mount point, ending in '/') Folder lies on; "/" when none.
   QString DriveOf(const QString& folder) const;
   QString FFolder;
+  QString FShownFolder;  // FFolder as Data shows it: relative when given so
   QString FSelectedFileName;
+  bool FDeclined = false;
   bool FDirectoryOnly = false;
 };
 

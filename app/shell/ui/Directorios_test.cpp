@@ -98,6 +98,55 @@ TEST_F(DirectoriosTest, BrowsesAndReturnsTheChosenFolder) {
   EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "an existing folder asks nothing";
 }
 
+TEST_F(DirectoriosTest, RelativeAbsoluteAndMountPointFoldersListEveryLetter) {
+  QDir().mkpath(FBase + "/Empre001/Historia");
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(FBase));
+  const QString whole = FBase + "/Empre001/Historia/";
+  struct Case {
+    const char* How;
+    QStringList Drives;
+    QString Folder;
+    QString Data;  // and the result
+    int Listed;    // the folder list's items down to the folder
+  } cases[] = {
+      {"relative", {"/"}, "Empre001/Historia/", "Empre001\\Historia\\", -1},
+      {"relative without the last delimiter", {"/"}, "Empre001/Historia", "Empre001\\Historia\\", -1},
+      {"absolute", {"/"}, whole, Text(whole), -1},
+      {"on a mount point", {"/", FBase}, whole, Text(whole), 3},
+      {"a mount point itself", {"/", FBase}, FBase, Text(FBase + "/"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.How);
+    ui::TFormPtr<TDirectorios> d(ui::TForm::Create<TDirectorios>(nullptr));
+    d->SetDrives(c.Drives);
+    d->SetFolder(c.Folder);
+    const QStringList folders = d->FolderListFolders();
+    const int current = d->DirectoryListBox1->currentRow();
+    ASSERT_GE(current, 0);
+    EXPECT_EQ(folders[current], c.Listed == 1 ? FBase + "/" : whole);
+    if (c.Listed > 0) EXPECT_EQ(current + 1, c.Listed);
+    for (int i = 0; i <= current; ++i) {
+      EXPECT_TRUE(QDir(folders[i]).exists()) << folders[i].toStdString();
+      // Each item names its folder whole (the drive's item names the drive).
+      const QString name = d->DirectoryListBox1->item(i)->text().trimmed();
+      EXPECT_TRUE(i == 0 ? name == QDir::cleanPath(folders[i]) || name == folders[i]
+                         : name == QFileInfo(QDir::cleanPath(folders[i])).fileName())
+          << name.toStdString();
+    }
+    EXPECT_EQ(d->Data->text(), c.Data);
+    ui::testing::AnswerNextModal([&](QWidget&) {
+      QTest::mouseClick(d->Aceptar001, Qt::LeftButton);
+      return ui::mrNone;
+    });
+    EXPECT_EQ(d->ShowModal(), ui::mrOk);
+    EXPECT_EQ(d->Result(), c.Data);
+    EXPECT_FALSE(d->Declined());
+  }
+  EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "existing folders ask nothing";
+  QDir::setCurrent(saved);
+}
+
 TEST_F(DirectoriosTest, MissingFolderIsOfferedAndCreated) {
   struct Case {
     const char* folder;
@@ -124,6 +173,7 @@ TEST_F(DirectoriosTest, MissingFolderIsOfferedAndCreated) {
       return ui::mrNone;
     });
     EXPECT_EQ(d->ShowModal(), ui::mrOk) << "the dialog ends with OK in every case";
+    EXPECT_EQ(d->Declined(), c.answer == ui::mrNo) << "a folder not created on request is no result to keep";
     const auto& shown = ui::testing::ShownMessages();
     ASSERT_GE(shown.size(), 1u);
     EXPECT_EQ(shown[0].Text, "El directorio de datos no existe. Desea crearlo ?  ");

@@ -59,7 +59,8 @@ const char* const kThemeFolder = "/usr/share/icons/Adwaita/";
 const char* const kSizes[] = {"16x16", "24x24", "32x32", "48x48"};
 const char* const kContexts[] = {"actions", "status", "ui", "legacy", "categories", "mimetypes", "apps", "emblems"};
 
-// The theme's pictures of Name at each size, or a null icon.
+}  // namespace
+
 QIcon ThemeIcon(const QString& name) {
   QIcon icon;
   for (const char* size : kSizes) {
@@ -74,8 +75,6 @@ QIcon ThemeIcon(const QString& name) {
   }
   return icon;
 }
-
-}  // namespace
 
 int ButtonGlyphCount() { return static_cast<int>(kGlyphs.size()); }
 

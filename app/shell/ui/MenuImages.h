@@ -28,6 +28,9 @@ QString ButtonGlyphName(int number);
 // Glyph Number; throws std::out_of_range for a number outside the list
 // (the base form ignores that error and keeps the button's glyph).
 QIcon ButtonGlyph(int number);
+// The theme's picture Name ("changes-allow") at the sizes the theme has;
+// a null icon when the theme has no such picture.
+QIcon ThemeIcon(const QString& name);
 // Installs the glyphs as the base form's glyph source
 // (ShellDialogs().ButtonGlyph, which takes the image index, number - 1).
 void InstallButtonGlyphs();

@@ -24,6 +24,8 @@
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "app/shell/ui/StartupDataCheck.h"
 #include "app/shell/ui/UtilityDialogs.h"
+#include "engine/components/TarvelEngine.h"
+#include "engine/components/TarvelEngineInstance.h"
 #include "platform/os/ProcessMutex.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalRun.h"
@@ -126,5 +128,22 @@ bool TQuenzSistemaProgram::Start() {
 }
 
 void TQuenzSistemaProgram::Run() { FApp.Run(); }
+
+void CloseEngineSessions() {
+  if (TTarvelEngineInstance* engine = GetEngineInstance()) engine->CloseAllSessions();
+}
+
+int RunQuenzSistema(int& argc, char** argv) {
+  if (!IsSingleInstance("TQuenzSistemaMenuForm", kSingleInstanceMutex)) return 0;
+  {
+    ui::TApplication app(argc, argv);
+    TQuenzSistemaProgram program(app);
+    if (program.Start()) program.Run();
+  }
+  InitErrorText().clear();
+  // 10.
+  CloseEngineSessions();
+  return 0;
+}
 
 }  // namespace tarvel::shell

@@ -20,11 +20,16 @@
 //      ("Error Inicialización", OK), every module freed, the end;
 //   8. otherwise the branch groups pruned to the installation's branch
 //      role and the message loop until the main window closes;
-//   9. the modules freed, the last made first.
+//   9. the modules freed, the last made first;
+//  10. the application object gone, every session of the database engine
+//      closed with its databases, before the program's main returns: left
+//      open, they would be closed while the libraries unload, after the
+//      objects they use are gone.
 //
-// Steps 1 to 3 run before the application object exists (the program's
-// main does them); TQuenzSistemaProgram runs 4 to 9 on it, so that tests
-// can run the whole program inside their own process.
+// Steps 1 and 2 run before the application object exists (the program's
+// main does them); RunQuenzSistema runs 3 to 10 and TQuenzSistemaProgram
+// runs 4 to 9, so that tests can run the whole program inside their own
+// process.
 //
 // Threads: main thread only.
 
@@ -56,6 +61,11 @@ std::string& InitErrorText();
 
 // Steps 1 and 2.
 void InitializeProgramUnits();
+
+// Steps 3 to 10 with the program's arguments; the program's exit code.
+int RunQuenzSistema(int& argc, char** argv);
+// Step 10.
+void CloseEngineSessions();
 
 // Creates (or opens) the process-wide mutex MutexName and takes it without
 // waiting; false only when another process holds it. The mutex stays held

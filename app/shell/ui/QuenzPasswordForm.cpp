@@ -16,6 +16,7 @@
 #include "app/shell/data/LoginSession.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/MenuImages.h"
 #include "app/shell/ui/UtilityDialogs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
@@ -66,6 +67,14 @@ TQuenzPasswordForm::TQuenzPasswordForm(QWidget* owner) : TEForm(owner) {
   ShapeBackGround = resource.ShapeBackGround;
   Shape1 = resource.Shape1;
   Shape2 = resource.Shape2;
+  // The padlocks are the theme's pictures; without them nothing shows.
+  const std::pair<QLabel*, const char*> padlocks[] = {{ImageLock, "changes-prevent"}, {ImageUnLock, "changes-allow"}};
+  for (const auto& [label, name] : padlocks) {
+    label->clear();
+    const QIcon icon = ThemeIcon(QString::fromLatin1(name));
+    if (!icon.isNull()) label->setPixmap(icon.pixmap(label->size()));
+    label->setAlignment(Qt::AlignCenter);
+  }
   StatusBar1 = new ui::TStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setGeometry(0, height() - 20, width(), 20);

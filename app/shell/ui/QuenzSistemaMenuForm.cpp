@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QToolBar>
 #include <QStyle>
 #include <QToolButton>
@@ -52,6 +54,13 @@ namespace {
 std::string& HelpFolder() {
   static std::string folder = "K7HELP\\";
   return folder;
+}
+
+// The screen's work area (without the desktop's panels), where the
+// window opens.
+QRect WorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, ui::ScreenWidth(), ui::ScreenHeight());
 }
 
 // The program file's name without its folder.
@@ -151,6 +160,8 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
   else LogoImage->setParent(this);
   LogoImage->show();
   LogoImage->raise();
+  // A logo of any size keeps its proportions within the logo's place.
+  LogoImage->SetDrawStyle(ui::TImage::dsProportional);
   FLogoControl = std::make_unique<TImageControl>(*LogoImage);
 
   TimerLoad = new ui::TTimer(this);
@@ -158,6 +169,16 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
   TimerLoad->SetEnabled(false);
   TimerLoad->SetInterval(1);
   TimerLoad->OnTimer = [this] { TimerLoadTimer(); };
+  TimerClock = new ui::TTimer(this);
+  TimerClock->setObjectName(QStringLiteral("TimerClock"));
+  TimerClock->SetInterval(1000);
+  TimerClock->OnTimer = [this] {
+    const os::TSystemTime now = os::GetLocalTime();
+    const QLatin1Char zero('0');
+    MenuStatusBar->SetPanelText(6, QStringLiteral("%1:%2").arg(now.Hour, 2, 10, zero).arg(now.Minute, 2, 10, zero));
+  };
+  TimerClock->OnTimer();
+  TimerClock->SetEnabled(true);
   QuenzSistemaMenuForm() = this;
 }
 
@@ -175,8 +196,10 @@ void TQuenzSistemaMenuForm::LoadStartupLibrary() {
 void TQuenzSistemaMenuForm::FormCreate() {
   TQuenzFileMenuForm::FormCreate();
   LoadStartupLibrary();
-  setMinimumHeight(static_cast<int>(std::trunc(ui::ScreenHeight() * 0.9)));
-  setMinimumWidth(static_cast<int>(std::trunc(ui::ScreenWidth() * 0.9)));
+  // Nine tenths of the work area: the window, its frame and title must fit
+  // on the screen beside the desktop's panels.
+  setMinimumHeight(static_cast<int>(std::trunc(WorkArea().height() * 0.9)));
+  setMinimumWidth(static_cast<int>(std::trunc(WorkArea().width() * 0.9)));
   HelpFolder() = InstallationFolder() + HelpFolder();
   if (os::FileExists(os::NativePathFromUtf8(HelpFolder() + "USUARIOS.HLP"))) {
     if (ui::TApplication* app = ui::Application())
@@ -188,12 +211,23 @@ void TQuenzSistemaMenuForm::FormCreate() {
 
 void TQuenzSistemaMenuForm::FormShow() {
   TQuenzFileMenuForm::FormShow();
-  setMinimumWidth(ui::ScreenWidth());
-  setMinimumHeight(ui::ScreenHeight());
+  // A minimum of the whole screen would push the frame, the close box and
+  // the status bar off it: the minimum stays that of the creation.
+  PlaceOnWorkArea();
   if (TMenuItem* restrictions = Menus().FindComponent("Menu_Restricciones")) {
     if (TMenuItem* deposits = Menus().FindComponent("Menu_Depositos"))
       restrictions->SetCaption("&Restricción de " + MenuCaptionToTitle(deposits->Caption(), false, U'&'));
   }
+}
+
+void TQuenzSistemaMenuForm::PlaceOnWorkArea() {
+  const QRect area = WorkArea();
+  // The frame the window system puts around the window, once it is known.
+  const QRect inner = geometry(), outer = frameGeometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  setGeometry(area.marginsRemoved(frame));
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
 void TQuenzSistemaMenuForm::FormActivate() {
@@ -236,6 +270,13 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
     }
 
     SetProgramExceptionHandler([this](std::exception_ptr e) { AppException(e); });
+
+    // While the log-in window is up nobody is logged in: the rights of the
+    // last session go before the window (and its system menu) is made.
+    TSessionUser& user = SessionUser();
+    user.UserCode.clear();
+    user.AllowSystem = false;
+    user.HidePrinter = false;
 
     TQuenzPasswordForm* login = ui::TForm::Create<TQuenzPasswordForm>(this);
     QuenzPasswordFormInstance() = login;
@@ -463,7 +504,7 @@ void TQuenzSistemaMenuForm::MenuClick(int Tag, const std::string& Caption) {
     }
     case 8:
       if (LoadEditorLauncher()) LoadEditorLauncher()();
-      else ui::MessageDlg(std::string(kWindowNotAvailable), ui::TMsgDlgType::mtInformation, ui::mbOK);
+      else ui::MessageDlg(WindowNotAvailableText("LoadEditor"), ui::TMsgDlgType::mtInformation, ui::mbOK);
       break;
     case 10: Close(); break;
     case 11: OpenModal(kClassificationsClass, nullptr, true); break;

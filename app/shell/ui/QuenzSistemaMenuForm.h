@@ -89,6 +89,8 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
   QToolButton* B_Salir = nullptr;
   ui::TImage* LogoImage = nullptr;
   ui::TTimer* TimerLoad = nullptr;
+  // Keeps status panel 6 at the time of day (hh:mm).
+  ui::TTimer* TimerClock = nullptr;
 
   // The start-up library while loaded, and its entry point.
   suite::HMODULE StartupLibrary() const { return FStartupLibrary; }
@@ -126,6 +128,8 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
  private:
   void LoadStartupLibrary();
   void SetWindowCaption();
+  // Opens the window over the whole work area, frame and title counted.
+  void PlaceOnWorkArea();
   void OpenModal(const std::string& ClassName, const std::function<void(ui::TForm&)>& Prepare, bool FreeAfter,
                  const std::function<void(ui::TForm&)>& After = nullptr);
 

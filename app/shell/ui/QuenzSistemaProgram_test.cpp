@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QTimer>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/shell/core/CommonRoutines.h"
@@ -39,6 +44,7 @@
 #include "app/shell/ui/QuenzAboutForm.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/ShellDialogs.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
@@ -49,6 +55,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TestSupport.h"
@@ -274,30 +281,47 @@ TEST_F(QuenzSistemaProgramTest, TheCompanyFileWindowShowsTheTaxpayerLabelsTheLog
   EXPECT_TRUE(shown);
 }
 
-TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNotAvailableYetAndSalirEndsTheProgram) {
+TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNamedAsNotAvailableYetAndSalirEndsTheProgram) {
   TQuenzSistemaMenuForm& main = StartProgram();
   LogIn(main);
-  const char* items[] = {"Sistema_MenuTitulos",      "Sistema_MenuInstitucion",  "Sistema_MenuClasificacion",
-                         "Sistema_MenuRetenciones",  "Sistema_MenuUbicaciones",  "Sistema_MenuFormatos",
-                         "Sistema_MenuRespaldo",     "Sistema_MenuRecupera",     "Sistema_MenuUsuarios",
-                         "Menu_PagosAdicionales",    "Menu_Restricciones",       "Sistema_MenuReindex",
-                         "Historiza_Bancos",         "Historiza_Seriales",       "Menu_ConfigComprobantes",
-                         "Menu_Crearterceros",       "Menu_Anular",              "Consultar_AnulacionesVta",
-                         "Consultar_AnulacionesCom", "Menu_Controles",           "Menu_Importar"};
-  for (const char* name : items) {
+  // Each message names the window that is missing.
+  const std::pair<const char*, const char*> items[] = {
+      {"Sistema_MenuTitulos", "Titulos y Correlativos"},
+      {"Sistema_MenuInstitucion", "Instituciones Bancarias"},
+      {"Sistema_MenuClasificacion", "Clasificaciones"},
+      {"Sistema_MenuRetenciones", "Tipos de Retenciones"},
+      {"Sistema_MenuUbicaciones", "Ubicación Geográfica"},
+      {"Sistema_MenuFormatos", "Formatos de Impresión"},
+      {"Sistema_MenuRespaldo", "Respaldo de Datos"},
+      {"Sistema_MenuRecupera", "Recuperación de Datos"},
+      {"Sistema_MenuUsuarios", "Usuarios"},
+      {"Menu_PagosAdicionales", "Formas de Pago Adicionales"},
+      {"Menu_Restricciones", "Formas de Pago Adicionales"},
+      {"Sistema_MenuReindex", "Mantenimiento de Archivos"},
+      {"Historiza_Bancos", "Crear histórico de Banco"},
+      {"Historiza_Seriales", "Crear histórico de seriales"},
+      {"Menu_ConfigComprobantes", "Configuración de Comprobante Contable"},
+      {"Menu_Crearterceros", "Creación de Terceros"},
+      {"Menu_Anular", "Anular Documentos"},
+      {"Consultar_AnulacionesVta", "Consultar anulaciones"},
+      {"Consultar_AnulacionesCom", "Consultar anulaciones"},
+      {"Menu_Controles", "Generar Controles"},
+      {"Menu_Importar", "Enviar - Recibir Precios"}};
+  for (const auto& [name, title] : items) {
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrOk);
     ClickItem(main, name);
     ASSERT_EQ(ShownMessages().size(), 1u) << name;
-    EXPECT_EQ(ShownMessages()[0].Text, QString::fromUtf8(kWindowNotAvailable)) << name;
+    EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Esta ventana aún no está disponible: ") + QString::fromUtf8(title))
+        << name;
     EXPECT_EQ(ShownMessages()[0].Kind, ui::TMsgDlgType::mtInformation) << name;
   }
   // The tool buttons go to the same dispatcher.
   ui::testing::ClearShownMessages();
   AnswerNextModal(ui::mrOk);
-  QTest::mouseClick(main.B_Respaldo, Qt::LeftButton);
+  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].Text, QString::fromUtf8(kWindowNotAvailable));
+  EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Esta ventana aún no está disponible: Usuarios"));
 
   EXPECT_FALSE(ui::Application()->Terminated());
   main.TimerLoad->SetEnabled(false);
@@ -439,6 +463,126 @@ TEST_F(QuenzSistemaProgramTest, TheDispatcherHandsItsSettingsThroughTheWindowsIn
   for (const char* name : {kVoidedInquiryClass, kVoucherTemplatesClass, kThirdPartiesClass, kVoucherDetailsClass,
                            kVoidingClass, kReindexClass, kControlNumbersClass})
     RegisterWindow(name, nullptr);
+}
+
+// The main window opens whole within the work area, frame and title
+// counted; its minimum is nine tenths of the work area; the status bar
+// shows its seven panels; the logo keeps its picture's proportions.
+TEST_F(QuenzSistemaProgramTest, MainWindowOpensWholeOnTheScreen) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  ui::testing::ProcessEvents();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(area.contains(main.frameGeometry())) << "frame " << main.frameGeometry().width() << "x"
+                                                     << main.frameGeometry().height();
+  EXPECT_NE(main.frameGeometry(), main.geometry()) << "the offscreen windows have a frame";
+  EXPECT_EQ(main.minimumWidth(), area.width() * 9 / 10);
+  EXPECT_EQ(main.minimumHeight(), area.height() * 9 / 10);
+  ASSERT_EQ(main.MenuStatusBar->PanelCount(), 7);
+  const QRect client = main.rect();
+  for (int i = 0; i < 7; ++i) {
+    auto* panel = main.MenuStatusBar->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible()) << i;
+    EXPECT_TRUE(client.contains(QRect(panel->mapTo(&main, QPoint(0, 0)), panel->size()))) << "panel " << i;
+  }
+  EXPECT_FALSE(main.MenuStatusBar->PanelText(6).isEmpty()) << "the time";
+
+  // A 200 x 120 logo, red with a blue band at its right edge, in the
+  // 160 x 120 place: all of it shows, 160 x 96.
+  QImage logo(200, 120, QImage::Format_RGB32);
+  logo.fill(Qt::red);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 190; x < 200; ++x) logo.setPixel(x, y, qRgb(0, 0, 255));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(logo.save(&buffer, "PNG"));
+  ASSERT_TRUE(main.LogoImage->LoadFromBytes(bytes.toStdString(), QStringLiteral(".png")));
+  const QImage shown = main.LogoImage->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(160, 120));
+  int blue = 0, coloured = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    const QColor c = shown.pixelColor(156, y);
+    if (c.blue() > 200 && c.red() < 60) ++blue;
+    const QColor m = shown.pixelColor(80, y);
+    if (m.red() > 200 && m.green() < 60) ++coloured;
+  }
+  EXPECT_GE(blue, 94) << "the picture's right edge shows";
+  EXPECT_LE(coloured, 97) << "and its height shrinks with its width";
+  EXPECT_GE(coloured, 94);
+  SavePicture(main, QStringLiteral("QuenzSistema_main_800x800"));
+}
+
+// A refused key is selected again when the field gets the focus back, so
+// the next try replaces it; the open padlock then shows its picture.
+TEST_F(QuenzSistemaProgramTest, AfterARefusedKeyTheNextTypedKeyReplacesIt) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  ASSERT_TRUE(main.TimerLoad->Enabled());
+  AnswerNextModal([this](QWidget& w) {
+    auto& login = static_cast<TQuenzPasswordForm&>(w);
+    QTest::keyClicks(login.UsersKey, QStringLiteral("malo"));
+    AnswerNextModal(ui::mrOk);
+    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    EXPECT_EQ(ShownMessages().size(), 1u) << "the key is refused";
+    // The window system gives the log-in back its activation when the
+    // message closes (offscreen, the test does).
+    login.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&login));
+    EXPECT_EQ(login.UsersKey->selectedText(), QStringLiteral("MALO"));
+    SavePicture(login, QStringLiteral("QuenzSistema_login_refused"));
+    QTest::keyClicks(login.UsersKey, QStringLiteral("demo"));
+    EXPECT_EQ(login.UsersKey->text(), QStringLiteral("DEMO"));
+    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    EXPECT_TRUE(login.ImageUnLock->isVisible());
+    EXPECT_TRUE(login.ImageUnLock->text().isEmpty()) << "a picture or nothing, never a missing character";
+    EXPECT_FALSE(login.ImageUnLock->pixmap().isNull());
+    SavePicture(login, QStringLiteral("QuenzSistema_login_unlocked"));
+    clock->Advance(500);
+    return ui::mrNone;
+  });
+  clock->Advance(1);
+  EXPECT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(main.MenuBar1->Menu(), &MenuDataModule()->SistemaMenu) << "the second try logs in";
+}
+
+// While the log-in window is up no right of the last session holds:
+// Ctrl+S (the system information) does nothing until the user logs in.
+TEST_F(QuenzSistemaProgramTest, TheRepeatedLogInKeepsNoRightOfTheLastSession) {
+  TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn(main);
+  ASSERT_TRUE(SessionUser().AllowSystem) << "the demo user may see the system information";
+  const TShellDialogs saved = ShellDialogs();
+  int opened = 0;
+  ShellDialogs().SystemInformation = [&opened](QWidget*) -> ui::TForm* {
+    ++opened;
+    return nullptr;
+  };
+  main.activateWindow();
+  ui::testing::ProcessEvents();
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(opened, 1) << "the logged-in user's right";
+
+  AnswerNextModal([](QWidget& w) {
+    QTest::mouseClick(static_cast<TQuenzAboutForm&>(w).B_Aceptar001, Qt::LeftButton);
+    return ui::mrNone;
+  });
+  ClickItem(main, "Sistema_MenuAbout");
+  ASSERT_TRUE(main.TimerLoad->Enabled());
+  AnswerNextModal([this, &opened](QWidget& w) {
+    auto& login = static_cast<TQuenzPasswordForm&>(w);
+    EXPECT_FALSE(SessionUser().AllowSystem);
+    EXPECT_TRUE(SessionUser().UserCode.empty());
+    QTest::keyClick(login.UsersKey, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1) << "nothing opens before a key is typed";
+    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    clock->Advance(500);
+    return ui::mrNone;
+  });
+  clock->Advance(1);
+  EXPECT_TRUE(SessionUser().AllowSystem) << "the rights come back with the log-in";
+  ShellDialogs() = saved;
 }
 
 TEST_F(QuenzSistemaProgramTest, Message1074RestoresTheMinimizedMainWindowAndF1AsksContext1000) {
@@ -707,6 +851,63 @@ TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
   EXPECT_EQ(opened, (QStringList{QStringLiteral("http://") + kPublisherSite,
                                  QStringLiteral("mailto:") + kPublisherMail}));
   EXPECT_TRUE(ShownMessages().empty());
+}
+
+// The program as a process of its own: QuenzSistemaProcessTest starts this
+// test program with this case alone, in a copy of the demo company, with
+// TARVEL_CHILD_LEAVE set. It runs the program's steps 3 to 10 as its main
+// does, logs in by keys, checks the main window on the screen it was given,
+// saves its picture as TARVEL_CHILD_PICTURE in TARVEL_CHILD_SCREENS and
+// leaves by "Salir" or by Esc, as TARVEL_CHILD_LEAVE says.
+TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
+  const char* leave = std::getenv("TARVEL_CHILD_LEAVE");
+  if (leave == nullptr) GTEST_SKIP() << "started by QuenzSistemaProcessTest only";
+  const std::string how = leave;
+  const QString screens = qEnvironmentVariable("TARVEL_CHILD_SCREENS");
+  const QString picture = qEnvironmentVariable("TARVEL_CHILD_PICTURE");
+  suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
+  InitializeProgramUnits();
+  bool left = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto& login = static_cast<TQuenzPasswordForm&>(w);
+    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    // The log-in closes itself half a second after the key is taken.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login.ModalResult() != ui::mrNone; }, 20000));
+    QTimer::singleShot(1000, [&] {
+      TQuenzSistemaMenuForm* main = QuenzSistemaMenuForm();
+      ASSERT_NE(main, nullptr);
+      EXPECT_EQ(main->MenuBar1->Menu(), &MenuDataModule()->SistemaMenu) << "logged in";
+      const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+      EXPECT_TRUE(area.contains(main->frameGeometry()))
+          << "frame at " << main->frameGeometry().x() << "," << main->frameGeometry().y() << " "
+          << main->frameGeometry().width() << "x" << main->frameGeometry().height() << " on " << area.width() << "x"
+          << area.height();
+      for (int i = 0; i < main->MenuStatusBar->PanelCount(); ++i) {
+        QWidget* panel = main->MenuStatusBar->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+        EXPECT_TRUE(panel && panel->isVisible() &&
+                    main->rect().contains(QRect(panel->mapTo(main, QPoint(0, 0)), panel->size())))
+            << "panel " << i;
+      }
+      if (!picture.isEmpty()) {
+        QDir().mkpath(screens);
+        EXPECT_TRUE(main->grab().save(screens + QLatin1Char('/') + picture + QStringLiteral(".png")));
+      }
+      left = true;
+      if (how == "Salir") {
+        QTest::mouseClick(main->B_Salir, Qt::LeftButton);
+      } else {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : main, Qt::Key_Escape);
+      }
+    });
+    return ui::mrNone;
+  });
+  int argc = 1;
+  char name[] = "QuenzSistema";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(RunQuenzSistema(argc, argv), 0);
+  EXPECT_TRUE(left);
 }
 
 }  // namespace
