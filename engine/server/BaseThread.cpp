@@ -22,6 +22,16 @@ namespace tarvel {
 
 namespace {
 
+// Below this much free heap a trim is not worth its walk over the heap,
+// which would otherwise run after every freed statement.
+constexpr std::size_t kTrimThreshold = 16u << 20;
+
+// Gives the allocator's free memory back to the system once a big statement
+// or a connection has freed it, so a server's resident size follows its work.
+void ReturnFreeMemory() {
+  if (::mallinfo2().fordblks >= kTrimThreshold) ::malloc_trim(0);
+}
+
 // Reference numbers of internal errors: the reply and the log line carry
 // the same one.
 std::uint32_t NextErrorReference() {
@@ -108,12 +118,12 @@ void TBaseThread::RunConnection() {
       }
       if (FReturnMemoryAfterSend) {
         FReturnMemoryAfterSend = false;
-        ::malloc_trim(0);
+        ReturnFreeMemory();
       }
     }
     Reset();
     // What the connection's session and statements held is free now.
-    ::malloc_trim(0);
+    ReturnFreeMemory();
   } catch (const std::exception& e) {
     Log(lcError, leNone, std::string("Internal error [") + e.what() + "]");
   }
