@@ -1,6 +1,7 @@
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 
 #include "app/config/ui/ConfigWindows.h"
+#include "app/inventory/ui/InventoryWindows.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/ShellWindows.h"
@@ -11,6 +12,7 @@ void RegisterProgramWindows() {
   shell::RegisterShellWindows();
   records::RegisterRecordWindows();
   reports::RegisterReportWindows();
+  inventory::RegisterInventoryWindows();
   config::RegisterConfigWindows();
 }
 

@@ -1,9 +1,19 @@
 #include "app/shell/data/CostRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/data/DataSettings.h"
+#include "engine/components/TarvelBlobStream.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/DBError.h"
+#include "platform/data/Fields.h"
+#include "platform/data/Variant.h"
+#include "platform/os/CodePage.h"
 
 namespace tarvel::shell {
 namespace {
@@ -139,6 +149,22 @@ double GetDouble(const std::uint8_t* Record, std::size_t Offset) {
   return v;
 }
 void SetDouble(std::uint8_t* Record, std::size_t Offset, double Value) { std::memcpy(Record + Offset, &Value, 8); }
+bool GetFlag(const std::uint8_t* Record, std::size_t Offset) { return Record[Offset] != 0; }
+void SetFlag(std::uint8_t* Record, std::size_t Offset, bool Value) { Record[Offset] = Value ? 1 : 0; }
+
+std::string GetText(const std::uint8_t* Record, std::size_t Offset, int MaxLength) {
+  const std::size_t n = std::min<std::size_t>(Record[Offset], static_cast<std::size_t>(MaxLength));
+  return os::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(Record + Offset + 1), n));
+}
+
+void SetText(std::uint8_t* Record, std::size_t Offset, int MaxLength, const std::string& Text) {
+  std::string bytes;
+  if (!os::Utf8ToCp1252(Text, bytes)) throw std::invalid_argument("Text without a Windows-1252 form: " + Text);
+  const std::size_t n = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(MaxLength));
+  std::memset(Record + Offset, 0, static_cast<std::size_t>(MaxLength) + 1);
+  Record[Offset] = static_cast<std::uint8_t>(n);
+  std::memcpy(Record + Offset + 1, bytes.data(), n);
+}
 
 void HidePriceRecord(std::uint8_t* Record) {
   using namespace RegNivelPrecio;
@@ -180,8 +206,7 @@ void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session) {
   for (int level = 1; level <= 6; ++level) {
     std::uint8_t* l = Record + RegCostos::Level(level);
     const Currency exchange = GetCurrency(l, Importado);
-    const Currency price =
-        RoundCurrency(1, 0, true, CurrFromReal(CurrToReal(exchange) * Session.ExchangeFactor));
+    const Currency price = FactorLinkedPrice(exchange, Session.ExchangeFactor);
     const Currency tax1 = LevelTax(Record, price, Session.Tax1Active, RegCostos::Exento1,
                                    RegCostos::Impuesto1Porcentaje, RegCostos::MontoImpuesto1);
     const Currency tax2 = LevelTax(Record, price, Session.Tax2Active, RegCostos::Exento2,
@@ -191,6 +216,65 @@ void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session) {
     SetCurrency(l, Impuesto2, tax2);
     l[TipoRedondeo] = 0;
     SetCurrency(l, Total, price + tax1 + tax2);
+  }
+}
+
+Currency FactorLinkedPrice(Currency Exchange, double Factor) {
+  return RoundCurrency(1, 0, true, CurrFromReal(CurrToReal(Exchange) * Factor));
+}
+
+void ApplyPriceSelector(std::uint8_t* Record) {
+  RestorePriceRecord(Record);
+  if (SessionSettings().FactorMonedaReferencia <= 0) return;
+  TPriceSession session;
+  session.ExchangeFactor = SessionSettings().FactorMonedaReferencia;
+  session.Tax1Active = CommonSettings().Tax1Active;
+  session.Tax2Active = DataSettings().ActivarImpuesto2;
+  RecomputePriceLevels(Record, session);
+}
+
+void ReadCostBlob(data::TField& Blob, std::uint8_t* Record) {
+  std::memset(Record, 0, kRegCostosSize);
+  auto* field = dynamic_cast<data::TBlobField*>(&Blob);
+  if (field == nullptr) throw data::EInvalidCast();
+  TTarvelBlobStream stream(field, data::TBlobStreamMode::bmRead);
+  std::size_t done = 0;
+  while (done < kRegCostosSize) {
+    const std::int64_t got = stream.Read(Record + done, static_cast<std::int64_t>(kRegCostosSize - done));
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+}
+
+bool ReadItemCosts(TTarvelTable& Fixed, const std::string& ItemCode, std::uint8_t* Record) {
+  std::memset(Record, 0, kRegCostosSize);
+  Fixed.Refresh();
+  if (!Fixed.FindKey({data::TVariant("B"), data::TVariant(ItemCode)})) return false;
+  ReadCostBlob(*Fixed.FieldByName("FX_COSTOS"), Record);
+  ApplyPriceSelector(Record);
+  return true;
+}
+
+void WriteItemCosts(TTarvelTable& Fixed, const std::string& ItemCode, std::uint8_t* Record) {
+  if (Fixed.FindKey({data::TVariant("B"), data::TVariant(ItemCode)})) {
+    Fixed.Edit();
+  } else {
+    Fixed.Append();
+    Fixed.FieldByName("FX_TIPO")->SetAsString("B");
+    Fixed.FieldByName("FX_CODIGO")->SetAsString(ItemCode);
+  }
+  try {
+    auto* field = dynamic_cast<data::TBlobField*>(Fixed.FieldByName("FX_COSTOS"));
+    if (field == nullptr) throw data::EInvalidCast();
+    HidePriceRecord(Record);
+    {
+      TTarvelBlobStream stream(field, data::TBlobStreamMode::bmWrite);
+      stream.Write(Record, static_cast<std::int64_t>(kRegCostosSize));
+    }
+    Fixed.Post();
+  } catch (...) {
+    if (Fixed.State() != data::TDataSetState::dsBrowse) Fixed.Cancel();
+    throw;
   }
 }
 

@@ -44,10 +44,19 @@
 // The selector holds the slot number (1..4) plus kSelectorOffset.
 // Embedded in stored records of every installation: do not change.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/shell/core/ShellSettings.h"
+
+namespace tarvel {
+class TTarvelTable;
+}
+namespace tarvel::data {
+class TField;
+}
 
 namespace tarvel::shell {
 
@@ -64,6 +73,9 @@ inline constexpr std::size_t Codigo = 30, Impuesto1Activo = 81, Impuesto2Activo 
                              MontoImpuesto1 = 255, MontoImpuesto2 = 263, Percibido = 285,
                              Impuesto1Porcentaje = 292, Exento1 = 293, Impuesto2Porcentaje = 294, Exento2 = 295,
                              Vencimiento = 304, Lote = 312, CostoAjustado = 355;
+// The most characters of the two texts (their length bytes are clamped to
+// these on reading and writing).
+inline constexpr int CodigoLength = 50, LoteLength = 42;
 // The start of level n (1..6).
 constexpr std::size_t Level(int n) { return kRegCostosHeadSize + kRegNivelPrecioSize * static_cast<std::size_t>(n - 1); }
 }  // namespace RegCostos
@@ -84,6 +96,31 @@ Currency GetCurrency(const std::uint8_t* Record, std::size_t Offset);
 void SetCurrency(std::uint8_t* Record, std::size_t Offset, Currency Value);
 double GetDouble(const std::uint8_t* Record, std::size_t Offset);
 void SetDouble(std::uint8_t* Record, std::size_t Offset, double Value);
+// Flags (one byte: 0 no, anything else yes; written as 0 or 1).
+bool GetFlag(const std::uint8_t* Record, std::size_t Offset);
+void SetFlag(std::uint8_t* Record, std::size_t Offset, bool Value);
+
+// A cost record in memory: the 2,307 bytes, read and written through the
+// routines above and below by the field offsets of RegCostos and
+// RegNivelPrecio.
+using TRegCostosBuffer = std::array<std::uint8_t, kRegCostosSize>;
+
+// The texts (Codigo, Lote): a length byte and Windows-1252 characters,
+// UTF-8 here. Reading takes at most MaxLength characters whatever the
+// length byte says; writing cuts the text to MaxLength characters and
+// throws std::invalid_argument for a text with no Windows-1252 form.
+std::string GetText(const std::uint8_t* Record, std::size_t Offset, int MaxLength);
+void SetText(std::uint8_t* Record, std::size_t Offset, int MaxLength, const std::string& Text);
+inline std::string GetCodigo(const std::uint8_t* Record) {
+  return GetText(Record, RegCostos::Codigo, RegCostos::CodigoLength);
+}
+inline void SetCodigo(std::uint8_t* Record, const std::string& Text) {
+  SetText(Record, RegCostos::Codigo, RegCostos::CodigoLength, Text);
+}
+inline std::string GetLote(const std::uint8_t* Record) { return GetText(Record, RegCostos::Lote, RegCostos::LoteLength); }
+inline void SetLote(std::uint8_t* Record, const std::string& Text) {
+  SetText(Record, RegCostos::Lote, RegCostos::LoteLength, Text);
+}
 
 // The session values the recomputation reads.
 struct TPriceSession {
@@ -105,5 +142,31 @@ void RestorePriceRecord(std::uint8_t* Record);
 // 1's is above 0 (see the .cpp). Amounts are rounded with RoundCurrency to
 // the default amount decimals.
 void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session);
+// A level price linked to the exchange currency: Exchange x Factor taken
+// to four decimals, then rounded half up to the default amount decimals.
+// The one rounding of the cost records and of the lot prices.
+Currency FactorLinkedPrice(Currency Exchange, double Factor);
+
+// Restores a record read from storage (RestorePriceRecord), then, when
+// the session's reference currency has a factor above 0, recomputes the
+// factor-linked levels with the session's tax switches.
+void ApplyPriceSelector(std::uint8_t* Record);
+
+// ---- reading and writing the item's record in SFixed (row "B", item code)
+
+// Record = zeros, then at most kRegCostosSize bytes of the BLOB field
+// Blob of its dataset's current record, as stored (not restored). Blob
+// must be a BLOB field of an engine dataset (EInvalidCast otherwise).
+void ReadCostBlob(data::TField& Blob, std::uint8_t* Record);
+// The readers' routine: Record = zeros; Fixed (open on SFixed, primary
+// index) is refreshed and its row ("B", ItemCode) sought; when found,
+// FX_COSTOS is read (ReadCostBlob) and restored (ApplyPriceSelector).
+// False, Record all zero, when the row is missing.
+bool ReadItemCosts(TTarvelTable& Fixed, const std::string& ItemCode, std::uint8_t* Record);
+// The writers' routine: edits the row ("B", ItemCode) of Fixed, appending
+// it when missing, hides Record in place (HidePriceRecord: a caller that
+// keeps using it restores it first), writes its 2,307 bytes into
+// FX_COSTOS and posts. A failure cancels the edit and goes on.
+void WriteItemCosts(TTarvelTable& Fixed, const std::string& ItemCode, std::uint8_t* Record);
 
 }  // namespace tarvel::shell

@@ -15,6 +15,7 @@
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoInventory.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
@@ -258,6 +259,7 @@ std::vector<TDemoWriter> ShellDemoWriters() {
 std::vector<TDemoWriter> DemoWriters() {
   std::vector<TDemoWriter> all = ShellDemoWriters();
   for (TDemoWriter& w : MasterDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : InventoryDemoWriters()) all.push_back(std::move(w));
   return all;
 }
 

@@ -59,10 +59,10 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   std::sort(report.RowsWritten.begin(), report.RowsWritten.end());
   EXPECT_EQ(report.RowsWritten,
             (std::vector<std::string>{
-                "SEmpresas.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizadosconfig.DAT",
-                "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoria.DAT", "Scategoriaconfig.DAT",
-                "Sclientesconfig.DAT",
-                "Sconceptosconfig.DAT", "Sdepositosconfig.DAT", "Sinventarioconfig.DAT", "Smoneda.DAT",
+                "SEmpresas.DAT", "SFixed.DAT", "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT",
+                "Sautorizadosconfig.DAT", "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoria.DAT",
+                "Scategoriaconfig.DAT", "Sclientesconfig.DAT", "Scompuesto.DAT", "Sconceptosconfig.DAT",
+                "Sdepositosconfig.DAT", "Sinventario.DAT", "Sinventarioconfig.DAT", "Smoneda.DAT",
                 "Smonedaconfig.DAT", "Sproveedorconfig.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
                 "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));
 

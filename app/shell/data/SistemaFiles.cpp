@@ -557,10 +557,7 @@ void TSistemaFiles::AuditDeposit(const std::string& Module, int Line, int Operat
 
 void TSistemaFiles::FillRandomPriceRecord(std::uint8_t* Record) { HidePriceRecord(Record); }
 
-void TSistemaFiles::ApplyPriceSelector(std::uint8_t* Record) {
-  RestorePriceRecord(Record);
-  if (SessionSettings().FactorMonedaReferencia > 0) RecomputeLevelPrices(Record);
-}
+void TSistemaFiles::ApplyPriceSelector(std::uint8_t* Record) { shell::ApplyPriceSelector(Record); }
 
 void TSistemaFiles::RecomputeLevelPrices(std::uint8_t* Record) {
   TPriceSession session;

@@ -14,6 +14,10 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FI_MANEJOINVENTARIO", ftSmallint)
                   .F("FI_SERIALES", ftBoolean)
                   .F("FI_CAPACIDAD", ftFloat)
+                  .F("FI_EXISTDECIMAL", ftBoolean)
+                  .Many(ftString, {"FI_SUSTITUTO1", "FI_SUSTITUTO2", "FI_SUSTITUTO3", "FI_SUSTITUTO4", "FI_SUSTITUTO5"},
+                        50)
+                  .F("FI_OFERTAS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .L);
   t.push_back(CodeTable("Scategoria", "FD_", TTableFolder::Data, true));
@@ -35,7 +39,21 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FT_VISIBLE", ftBoolean)
                   .I("", "FT_TIPO;FT_CODIGOPRODUCTO;FT_CODIGODEPOSITO;FT_LOTE;FT_LOTEAUTOINCREMENT", kPrimaryCI)
                   .L);
-  t.push_back(CodeTable("Scompuesto", "FC_"));
+  // The parts of composite items (FC_TIPO 1), one row per part line.
+  t.push_back(Table("Scompuesto", TTableFolder::Data)
+                  .F("FC_AUTOINCREMENT", ftAutoInc)
+                  .S("FC_CODIGOC", 50)
+                  .S("FC_CODIGOP", 50)
+                  .F("FC_TIPO", ftInteger)
+                  .F("FC_NOL", ftInteger)
+                  .F("FC_CANTIDAD", ftCurrency)
+                  .F("FC_LASTCOSTO", ftCurrency)
+                  .Many(ftBoolean, {"FC_USASERIALES", "FC_USATALLAS", "FC_USALOTES"})
+                  .F("FC_CLASIFICACION", ftInteger)
+                  .F("FC_VISIBLE", ftBoolean)
+                  .I("", "FC_AUTOINCREMENT", kPrimary)
+                  .I("FI_KEYPARTE", "FC_CODIGOC;FC_CODIGOP")
+                  .L);
   t.push_back(Table("Sseriales", TTableFolder::Data, true)
                   .F("FS_AUTOINCREMENT", ftAutoInc)
                   .S("FS_CODIGOP", 50)
@@ -51,7 +69,35 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .I("FS_KEYLOAD", "FS_CODIGOP;FS_SERIAL")
                   .L);
   t.push_back(CodeTable("Sinvlote", "FL_", TTableFolder::Data, true));
-  t.push_back(CodeTable("SInvOferta", "FO_"));
+  // Offers and presentations of items (FO_TIPO 8) and of other kinds.
+  t.push_back(Table("SInvOferta", TTableFolder::Data)
+                  .F("FO_AUTOINCREMENT", ftAutoInc)
+                  .S("FO_PRODUCTO", 50)
+                  .F("FO_TIPO", ftInteger)
+                  .F("FO_VISIBLE", ftBoolean)
+                  .F("FO_LINEA", ftInteger)
+                  .S("FO_DESCRIPCION", 50)
+                  .Many(ftInteger, {"FO_TIPOPRECIO", "FO_TIPOOFERTA", "FO_CODE"})
+                  .F("FO_PRECIODESC", ftCurrency)
+                  .F("FO_PORCENTCHAR", ftBoolean)
+                  .Many(ftCurrency, {"FO_MTOIMPUESTO1", "FO_MTOIMPUESTO2", "FO_MTOTOTAL"})
+                  .F("FO_TIPOROUND", ftInteger)
+                  .F("FO_UNDDESCARGA", ftCurrency)
+                  .Many(data::ftDate, {"FO_FECHAINICIO", "FO_FECHAFINAL"})
+                  .F("FO_HORAINICIO", data::ftTime)
+                  .F("FO_INICIOPM", ftInteger)
+                  .F("FO_HORAFINAL", data::ftTime)
+                  .F("FO_FINALPM", ftInteger)
+                  .F("FO_DIASSEMANAOFERTA", ftInteger)
+                  .Many(ftFloat, {"FO_CANTIDADLIMITADA", "FO_CANTIDADVENDIDA"})
+                  .Many(ftBoolean, {"FO_STATUS", "FO_UNICAOFERTAPRESENTACION", "FO_UNICOPUNTOVENTA"})
+                  .F("FO_COMISION", ftCurrency)
+                  .F("FO_COMISIONPORCENT", ftBoolean)
+                  .S("FO_CODIGOUNICO", 30)
+                  .F("FO_FACTORPRECIO", ftFloat)
+                  .I("", "FO_AUTOINCREMENT", kPrimary)
+                  .I("FO_KEYLOAD", "FO_PRODUCTO;FO_DESCRIPCION")
+                  .L);
   t.push_back(CodeTable("SCodeBar", "FDB_"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -45,6 +46,9 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSmsOutboxClass, typeid(ISmsOutbox)},
         {kBankReportsClass, typeid(IBankReportSelection)},
         {kAccountsWindowClass, typeid(IAccountsWindow)},
+        // the items window and the operation-items window
+        {kItemListClass, typeid(IItemListWindow)},
+        {kOffersClass, typeid(IOffersWindow)},
     };
   }();
   return windows;

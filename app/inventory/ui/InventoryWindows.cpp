@@ -1,0 +1,14 @@
+#include "app/inventory/ui/InventoryWindows.h"
+
+#include "app/inventory/ui/QuenzOfertasPromocionesForm.h"
+#include "app/inventory/ui/SustitutosForm.h"
+#include "app/shell/ui/WindowContracts.h"
+
+namespace tarvel::inventory {
+
+void RegisterInventoryWindows() {
+  shell::RegisterWindowOf<TSustitutosForm, shell::IItemListWindow>(shell::kItemListClass);
+  shell::RegisterWindowOf<TQuenzOfertasPromocionesForm, shell::IOffersWindow>(shell::kOffersClass);
+}
+
+}  // namespace tarvel::inventory

@@ -1,0 +1,38 @@
+#pragma once
+// The item-list windows' test company: a copy of the demo company reached
+// locally or, in client/server mode, through a database server process,
+// with the central and the inventory data modules open, the program's
+// formats, and the bytes of the item tables' files taken at the start so
+// that a test can check a window left them unchanged.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/ui/CompanyFixture_testutil.h"
+#include "engine/server/SessionKind_testutil.h"
+#include "platform/os/FormatSettings.h"
+
+namespace tarvel::inventory::testing {
+
+class ItemListFixture : public shell::testing::CompanyFixture,
+                        public ::testing::WithParamInterface<tarvel::testing::TSessionKind> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  bool Remote() const { return GetParam() == tarvel::testing::TSessionKind::Remote; }
+  // The files of the item tables, by name, with their bytes.
+  std::map<std::string, std::string> TableFiles() const;
+  // The shared tables carry no range or filter and the given index.
+  void ExpectSharedTablesPlain(const std::string& PartsIndex = "", const std::string& OffersIndex = "");
+
+  std::unique_ptr<shell::TInventarioFiles> inventario;
+  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+  std::map<std::string, std::string> filesAtStart;
+
+ private:
+  TFormatSettings FSavedFormats;
+};
+
+}  // namespace tarvel::inventory::testing
