@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/data/CostRecord.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/MD5.h"
@@ -333,6 +334,18 @@ int main(int argc, char** argv) {
   gRoot = argv[1];
   PrepareEngine();
 
+  {
+    // Cost records: all zero, hidden under a factor of 4.5, and short.
+    shell::TRegCostosBuffer r{};
+    Put("cost_record", "zero", WithPrefix({0}, TBytes(r.begin(), r.end())));
+    shell::SetCodigo(r.data(), "ITEM001");
+    shell::SetLote(r.data(), "L-0001");
+    shell::SetCurrency(r.data(), shell::RegCostos::CostoPromedio, 150000);
+    shell::SetCurrency(r.data(), shell::RegCostos::Level(1) + shell::RegNivelPrecio::Importado, 100000);
+    shell::HidePriceRecord(r.data());
+    Put("cost_record", "hidden-factor", WithPrefix({45}, TBytes(r.begin(), r.end())));
+    Put("cost_record", "short", WithPrefix({3}, TBytes(r.begin(), r.begin() + 100)));
+  }
   Put("data_header", "plain", DataFile(false, 3));
   Put("data_header", "encrypted", DataFile(true, 2));
   Put("data_header", "empty-table", DataFile(false, 0));

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -186,6 +187,7 @@ void TQuenzOfertasPromocionesForm::FormShow() {
   if (Capacidad == 0) Capacidad = 10000;
   InventarioLookUp->setVisible(false);
   EditDesde->setVisible(false);
+  B_InfoInv006->setVisible(false);  // the edit's attached button goes with it
   Shape4->setVisible(false);
   Label1->setVisible(false);
   TipoOferta->setCurrentIndex(0);

@@ -20,7 +20,9 @@
 // - the master data of the information windows (DemoRecords.h): one row
 //   per master field in each field configuration table, five zones, three
 //   sellers, the general layouts "FMASTER" + 00 to 11 + ".SYS" and the SQL
-//   search field lists of clients and items.
+//   search field lists of clients and items;
+// - the items of the item lists: substitutes, a composite's parts, offers
+//   and presentations, with their cost records (DemoInventory.h).
 //
 // Run again on the same folder, it creates the tables that are missing,
 // adds to existing tables the fields the registry names that they lack
