@@ -156,7 +156,10 @@ TPartsSums LoadPartRows(TTarvelTable& Compuesto, const std::string& Composite, s
         Compuesto.SetRange({TVariant(Composite)}, {TVariant(Composite)});
         SetSorted(true);
         for (Compuesto.First(); !Compuesto.Eof(); Compuesto.Next()) {
-          if (!Compuesto.FieldByName("FC_VISIBLE")->AsBoolean()) continue;
+          // The filter's conditions hold for every row taken, whatever the
+          // session applies of it.
+          if (!Compuesto.FieldByName("FC_VISIBLE")->AsBoolean() || Compuesto.FieldByName("FC_TIPO")->AsInteger() != 1)
+            continue;
           auto row = std::make_unique<RegPartes>();
           row->Codigo = Compuesto.FieldByName("FC_CODIGOP")->AsString();
           row->SetCostoPromedio(Compuesto.FieldByName("FC_LASTCOSTO")->AsCurrency());
@@ -205,7 +208,7 @@ void LoadOfferRows(TTarvelTable& Ofertas, const std::string& Item, std::string& 
         Ofertas.SetRange({TVariant(Item)}, {TVariant(Item)});
         for (Ofertas.First(); !Ofertas.Eof(); Ofertas.Next()) {
           auto f = [&](const char* name) { return Ofertas.FieldByName(name); };
-          if (!f("FO_VISIBLE")->AsBoolean()) continue;
+          if (!f("FO_VISIBLE")->AsBoolean() || f("FO_TIPO")->AsInteger() != 8) continue;
           auto row = std::make_unique<RegPartes>();
           const bool presentation = f("FO_TIPOPRECIO")->AsInteger() != 0;
           row->Codigo = f("FO_DESCRIPCION")->AsString();

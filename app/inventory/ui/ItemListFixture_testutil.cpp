@@ -1,5 +1,6 @@
 #include "app/inventory/ui/ItemListFixture_testutil.h"
 
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +57,16 @@ std::map<std::string, std::string> ItemListFixture::TableFiles() const {
       }
   }
   return bytes;
+}
+
+int ItemListFixture::RunModal(ui::TForm& Window, const std::function<void()>& Work) {
+  ui::testing::AnswerNextModal([&](QWidget&) {
+    Window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
+    Work();
+    return ui::mrNone;
+  });
+  return Window.ShowModal();
 }
 
 void ItemListFixture::ExpectSharedTablesPlain(const std::string& PartsIndex, const std::string& OffersIndex) {

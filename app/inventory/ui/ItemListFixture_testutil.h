@@ -5,6 +5,7 @@
 // formats, and the bytes of the item tables' files taken at the start so
 // that a test can check a window left them unchanged.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/shell/ui/CompanyFixture_testutil.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/ui/Form.h"
 
 namespace tarvel::inventory::testing {
 
@@ -24,6 +26,8 @@ class ItemListFixture : public shell::testing::CompanyFixture,
   bool Remote() const { return GetParam() == tarvel::testing::TSessionKind::Remote; }
   // The files of the item tables, by name, with their bytes.
   std::map<std::string, std::string> TableFiles() const;
+  // Shows Window modally; Work runs on it once it is active.
+  int RunModal(ui::TForm& Window, const std::function<void()>& Work);
   // The shared tables carry no range or filter and the given index.
   void ExpectSharedTablesPlain(const std::string& PartsIndex = "", const std::string& OffersIndex = "");
 

@@ -53,13 +53,7 @@ class OfertasFormTest : public testing::ItemListFixture {
     made.Window->LoadOfertas(Code);
   }
   int Run(const std::function<void(TQuenzOfertasPromocionesForm&)>& Work) {
-    ui::testing::AnswerNextModal([&](QWidget&) {
-      form->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-      Work(*form);
-      return ui::mrNone;
-    });
-    return form->ShowModal();
+    return RunModal(*form, [&] { Work(*form); });
   }
   void ClickRow(int Index) {
     QTest::mouseClick(form->ListSustitutos->viewport(), Qt::LeftButton, {},

@@ -50,13 +50,7 @@ class SustitutosFormTest : public testing::ItemListFixture {
   }
   // Shows the window modally; Work runs on it once shown.
   int Run(const std::function<void(TSustitutosForm&)>& Work) {
-    ui::testing::AnswerNextModal([&](QWidget&) {
-      form->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-      Work(*form);
-      return ui::mrNone;
-    });
-    return form->ShowModal();
+    return RunModal(*form, [&] { Work(*form); });
   }
   void Picture(const QString& Name) { SavePicture(*form, Name + (Remote() ? "Remoto" : "")); }
   std::vector<std::string> Texts() {
