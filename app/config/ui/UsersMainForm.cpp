@@ -2,6 +2,7 @@
 #include "app/config/ui/UsersMainForm.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,6 +47,7 @@
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Variant.h"
+#include "platform/os/DateTimeCore.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/MessageDialog.h"
@@ -66,9 +68,12 @@ std::string Trim(const std::string& s) {
 
 // The program's fallback date (today).
 TDateTime Today() {
+  int day = 0, month = 0, year = 0;
   TDateTime d = 0;
-  if (!data::TryStrToDate(shell::CommonSettings().FallbackDateText, d)) d = 0;
-  return d;
+  if (std::sscanf(shell::CommonSettings().FallbackDateText.c_str(), "%d/%d/%d", &day, &month, &year) == 3 &&
+      tarvel::TryEncodeDate(year, month, day, d))
+    return d;
+  return tarvel::Today();
 }
 
 const char* const kDays[] = {"Domingo", "Lunes", "Martes", "Miercoles", "Jueves", "Viernes", "Sabado"};
@@ -323,6 +328,7 @@ void TUsersMainForm::FormCreate() {
   SelectDias->setCurrentIndex(0);
   ResetPolicies();
   PanelAvanzado->setVisible(false);
+  PageControl1Change();
 }
 
 void TUsersMainForm::FormShow() {

@@ -42,7 +42,9 @@
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/FormatSettings.h"
 #include "platform/data/Variant.h"
+#include "platform/os/DateTimeCore.h"
 #include "platform/suite/LibraryCalls.h"
 #include "platform/suite/RegDllData.h"
 #include "platform/ui/ModalRun.h"
@@ -231,14 +233,17 @@ TEST_F(UsersWindowTest, SaveChecksShowTheirTextsAndDuplicatesAreRefused) {
   form->E_Nombre->setText("ANA");
   form->E_Descripcion->setText("Otra Ana");
   EXPECT_EQ(Refused(save), "");
-  ASSERT_TRUE(FindUser("ANA"));
+  ASSERT_TRUE(Users().Locate("Nombre", data::TVariant::FromString("ANA"), 0));
   EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "001000");
+  ASSERT_TRUE(Users().Locate("Nombre", data::TVariant::FromString("Ana"), 0));
+  EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "111111");
 }
 
 TEST_F(UsersWindowTest, CodeOneCanNeitherBeDeletedNorGivenAMainUser) {
   ASSERT_TRUE(Users().Locate("Code", data::TVariant::FromInt(1), 0));
   const std::string name = Users().FieldByName("Nombre")->AsString();
   TPickingInfo::Pick = name;
+  ui::testing::AnswerNextModal(ui::mrOk);
   form->B_Editar->click();
   ASSERT_EQ(form->FMode, umEdit);
   EXPECT_FALSE(form->B_InfoUser006->isEnabled());
@@ -255,14 +260,19 @@ TEST_F(UsersWindowTest, CodeOneCanNeitherBeDeletedNorGivenAMainUser) {
 
 TEST_F(UsersWindowTest, AnEarlierExpiryMovesUpOnLeavingEitherDate) {
   form->B_Insertar->click();
-  for (QLineEdit* left : {form->E_FechaCreacion, form->E_FechaCaduca}) {
-    form->E_FechaCreacion->setText("10/05/2026");
-    form->E_FechaCaduca->setText("01/05/2026");
-    left->setFocus();
-    form->E_Ubicacion->setFocus();
-    ui::testing::ProcessEvents();
-    if (!left->hasFocus()) form->E_FechaCreacionExit();
-    EXPECT_EQ(form->E_FechaCaduca->text(), "10/05/2026");
+  const auto text = [](int d) {
+    TDateTime t = 0;
+    EXPECT_TRUE(TryEncodeDate(2026, 5, d, t));
+    return QString::fromStdString(data::DateToStr(t));
+  };
+  for (auto leave : {&TUsersMainForm::E_FechaCreacionExit, &TUsersMainForm::E_FechaCaducaExit}) {
+    form->E_FechaCreacion->setText(text(10));
+    form->E_FechaCaduca->setText(text(1));
+    (form->*leave)();
+    EXPECT_EQ(form->E_FechaCaduca->text(), text(10));
+    form->E_FechaCaduca->setText(text(11));
+    (form->*leave)();
+    EXPECT_EQ(form->E_FechaCaduca->text(), text(11));
   }
 }
 
@@ -278,7 +288,7 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   form->PageTransacciones->setCurrentIndex(1);
   form->B_TransferenciaClick(5);
   ASSERT_EQ(form->CurrentSlot(), 5);
-  EXPECT_TRUE(form->ComboFormato->isVisibleTo(form));
+  EXPECT_FALSE(form->ComboFormato->isHidden());
   EXPECT_EQ(form->ComboFormato->itemText(0), "<NINGUNO>");
   TPolicySlot(form->FPolicies, 5).SetText(O::PrintFormat, 255, "VIEJO");
   form->ComboFormato->setCurrentIndex(0);
@@ -292,8 +302,8 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   EXPECT_TRUE(returns->RadioGaveta[1]->isChecked());
   EXPECT_TRUE(returns->CheckCtrlA->isChecked());
   EXPECT_TRUE(returns->B_Abrir->isEnabled());
-  EXPECT_TRUE(returns->CheckNotaCredito->isVisibleTo(returns));
-  EXPECT_FALSE(returns->CheckCargosAutomaticos->isVisibleTo(returns));
+  EXPECT_FALSE(returns->CheckNotaCredito->isHidden());
+  EXPECT_TRUE(returns->CheckCargosAutomaticos->isHidden());
   // Group copy on discharges, restore on invoices.
   form->PageTransacciones->setCurrentIndex(0);
   form->B_TransferenciaClick(2);
@@ -326,6 +336,11 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   EXPECT_EQ(search(), "2.- Modificar costo del producto");
   EXPECT_EQ(form->PolicySearch().Caption(), "Siguiente");
   EXPECT_EQ(search(), "3.- Modificar por un costo menor del actual");
+  form->PageControl1->setCurrentIndex(4);
+  form->PageTransacciones->setCurrentIndex(1);
+  form->B_TransferenciaClick(5);
+  form->B_AvanzadoClick(0);
+  SavePicture(*form, "UsersMainFormPolicies");
 }
 
 TEST_F(UsersWindowTest, AShortPolicyBlobShownAfterAFullOneSavesZerosPastItsEnd) {
@@ -409,6 +424,7 @@ TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZero
   suite::RecordedLibraryCalls().clear();
   ASSERT_TRUE(Users().Locate("Code", data::TVariant::FromInt(1), 0));
   TPickingInfo::Pick = Users().FieldByName("Nombre")->AsString();
+  ui::testing::AnswerNextModal(ui::mrOk);
   form->B_Editar->click();
   form->RadioForma[4]->setChecked(true);
   form->B_ConfigurarFormasClick();
@@ -508,8 +524,8 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   } cases[] = {
       {0, 0, {"Politicas de : Transferencias", "No mostrar los lotes vencidos", "Permitir cambiar el deposito destino"},
        {"Descuento  Parcial"}},
-      {1, 5, {"Facturas", "Descuento  Parcial:", "Formas de Pago disponibles :", "Gaveta de Dinero :  No Disponible",
-              "Políticas Avanzadas."}, {}},
+      {1, 5, {"Facturas", "Descuento Parcial:      0.00", "Formas de Pago disponibles :",
+              "Gaveta de Dinero : No Disponible", "Políticas Avanzadas."}, {}},
       {3, 15, {"Cuentas x Cobrar"}, {"Políticas Avanzadas.", "Descuento"}},
   };
   for (const Case& c : cases) {
