@@ -225,7 +225,7 @@ TEST_F(UsersRulesTable, FolderEditsAndDatosTxt) {
   shell::CompanyHeader() = header;
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text.substr(0, 10), "Compa\xF1" "ia\r\n");
+  EXPECT_EQ(text.substr(0, 10), "Compa\xF1\xED" "a\r\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
   // An existing file is left alone.
   { std::ofstream(path, std::ios::trunc) << "x"; }
