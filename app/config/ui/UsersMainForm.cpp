@@ -43,6 +43,8 @@
 #include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/components/TarvelDataSet.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"
@@ -325,6 +327,8 @@ void TUsersMainForm::FormCreate() {
   E_FechaCaduca->setMaxLength(10);
   BuildPolicies();
   ResetForm(false);
+  B_Cancelar->setEnabled(false);
+  FollowButtons();
   SelectDias->setCurrentIndex(0);
   ResetPolicies();
   PanelAvanzado->setVisible(false);
@@ -568,17 +572,29 @@ void TUsersMainForm::ShowUser() {
 
 bool TUsersMainForm::CheckRecordLock() {
   TTarvelTable& users = Users();
-  while (users.RecordIsLocked()) {
+  // The engine tells only this cursor's own locks; another process's lock
+  // shows when the record is put in edit state, which then gets the
+  // window's message instead of the table handler's engine text.
+  const data::TDataSetErrorEvent handler = users.OnEditError;
+  users.OnEditError = nullptr;
+  struct TRestore {
+    TTarvelTable& Users;
+    const data::TDataSetErrorEvent& Handler;
+    ~TRestore() { Users.OnEditError = Handler; }
+  } restore{users, handler};
+  for (;;) {
+    try {
+      users.Edit();
+      return true;
+    } catch (const EEngineDataSetError& e) {
+      if (e.ErrorCode != TARVEL_RECLOCKFAILED) return false;
+    } catch (const std::exception&) {
+      return false;
+    }
     if (ui::MessageDlg(std::string("El registro se encuentra actualmente en uso por otro usuario.\rIntente más tarde."),
                        ui::TMsgDlgType::mtError, ui::mbCancel) == ui::mrCancel)
       return false;
   }
-  try {
-    users.Edit();
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
 }
 
 void TUsersMainForm::ContinueEditing() {

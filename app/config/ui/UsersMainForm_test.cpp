@@ -26,6 +26,9 @@
 #include <QToolButton>
 #include <fcntl.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/config/core/PolicyCatalogue.h"
 #include "app/config/core/UsersRules.h"
 #include "app/config/ui/FrameConfigSpecial.h"
@@ -45,6 +48,7 @@
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Variant.h"
 #include "platform/os/DateTimeCore.h"
+#include "platform/os/PathText.h"
 #include "platform/suite/LibraryCalls.h"
 #include "platform/suite/RegDllData.h"
 #include "platform/ui/ModalRun.h"
@@ -92,7 +96,6 @@ class UsersWindowTest : public shell::testing::CompanyFixture {
   }
   void TearDown() override {
     if (form) {
-      form->Tag();
       form->SetTag(2147483647);
       form->Close();
       ui::testing::ProcessEvents();
@@ -393,6 +396,56 @@ TEST_F(UsersWindowTest, SavingAMainUserRewritesItsDependents) {
       EXPECT_EQ(TPolicySlot(bytes, 0).U32(O::Basic), 0xFFFFFFFFu) << i;
     }
   }
+}
+
+// A failure after the record is written (here the main user's layout file
+// cannot be copied) reaches the program-wide handler with its Spanish text
+// after the cancel, instead of passing for a saved user.
+TEST_F(UsersWindowTest, AFailureInTheLastSaveStepsIsRaisedAfterTheCancel) {
+  form->B_Insertar->click();
+  Fill("Jefe", "JEFE");
+  form->B_Grabar->click();
+  ASSERT_TRUE(FindUser("Jefe"));
+  const std::string main = std::to_string(Users().FieldByName("Code")->AsInteger());
+  const auto native = [](const std::string& p) { return os::NativePathFromUtf8(p); };
+  std::filesystem::create_directories(std::filesystem::path(native(LayoutFileName(3, main))).parent_path());
+  { std::ofstream(native(LayoutFileName(3, main))) << "forma\n"; }
+  // The next user's layout name is taken by a folder.
+  const std::string next = std::to_string(Users().LastAutoIncValue() + 1);
+  std::filesystem::create_directories(native(LayoutFileName(3, next)));
+  form->B_InsertarClick();
+  Fill("Ayudante", "AYUD");
+  form->FMainUserCode = main;
+  try {
+    form->B_GrabarClick();
+    ADD_FAILURE() << "the failure was not raised";
+  } catch (const shell::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "El archivo de formas del usuario no puede ser copiado.");
+  }
+  EXPECT_EQ(form->FMode, umBrowse);
+}
+
+// A record another process holds gives the lock message and cancels.
+TEST_F(UsersWindowTest, ARecordHeldElsewhereGivesTheLockMessageAndCancels) {
+  form->B_Insertar->click();
+  Fill("Ocupado", "OCUP");
+  form->B_Grabar->click();
+  TTarvelTable other(nullptr);
+  other.SetDatabaseName(shell::FolderSettings().DirectorioBase + shell::FolderSettings().DirectorioDatos);
+  other.SetTableName("SUsuarios" + shell::FolderSettings().ExtensionTabla);
+  other.Open();
+  ASSERT_TRUE(other.Locate("Nombre", data::TVariant::FromString("Ocupado"), 0));
+  other.Edit();
+  form->B_CancelarClick();
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrCancel);
+  form->URL_UsersClick(form->URL_USERS->findText("Ocupado"));
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text,
+            "El registro se encuentra actualmente en uso por otro usuario.\nIntente más tarde.");
+  EXPECT_EQ(form->FMode, umBrowse);
+  other.Cancel();
+  other.Close();
 }
 
 TEST_F(UsersWindowTest, TheDrawerTestWritesFiveAsTwiceToTheSerialDevice) {
