@@ -185,6 +185,19 @@ TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
   EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("TRES"));
   EXPECT_EQ(Users().FieldByName("DirectorioHtml2")->AsString(), Stored("AZUL"));
 
+  // A shown user's module lists do not pass to the next new user.
+  ASSERT_TRUE(FindUser("ana"));
+  Users().Edit();
+  shell::TMenuPermissionArray sales{};
+  sales[0] = {"&Facturas", 1};
+  WriteMenuBlob(sales, Users(), MenuBlobFieldName(mmVenta), nullptr);
+  Users().Post();
+  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  EXPECT_EQ(form->FMenus[mmVenta][0].Caption, "&Facturas");
+  form->B_Insertar->click();
+  for (int m = mmVenta; m < kMenuModules; ++m) EXPECT_EQ(form->FMenus[m], shell::TMenuPermissionArray{}) << m;
+  form->B_Cancelar->click();
+
   // Delete "Luis".
   form->URL_UsersClick(form->URL_USERS->findText("Luis"));
   ui::testing::AnswerNextModal(ui::mrYes);
