@@ -69,6 +69,25 @@ std::vector<bool> ChecksOfMask(std::uint32_t Mask, int Count) {
   return out;
 }
 
+namespace {
+
+// The yes/no settings of a sales slot and where each is kept.
+struct TSalesFlag {
+  int Offset;
+  bool TSalesSettings::*Member;
+};
+constexpr TSalesFlag kSalesFlags[] = {
+    {O::ChangeWarehouse, &TSalesSettings::ChangeWarehouse}, {O::ChangeSeller, &TSalesSettings::ChangeSeller},
+    {O::ChangeClient, &TSalesSettings::ChangeClient},       {O::Credit, &TSalesSettings::Credit},
+    {O::AdjustPrices, &TSalesSettings::AdjustPrices},       {O::Financing, &TSalesSettings::Financing},
+    {O::Templates, &TSalesSettings::Templates},             {O::CreditNote, &TSalesSettings::CreditNote},
+    {O::Summary, &TSalesSettings::Summary},                 {O::AutoCharges, &TSalesSettings::AutoCharges},
+    {O::ClientCurrency, &TSalesSettings::ClientCurrency},   {O::NewPaymentWindow, &TSalesSettings::NewPaymentWindow},
+    {O::ChangeHandling, &TSalesSettings::ChangeHandling},
+};
+
+}  // namespace
+
 std::pair<int, bool> DrawerOf(int Stored) {
   if (Stored >= 10) return {Stored - 10, true};
   return {Stored, false};
@@ -83,19 +102,7 @@ void ReadSalesSettings(const TPolicySlot& s, TSalesSettings& r) {
   r.Client = s.Text(O::Client);
   r.MinimumStock = static_cast<int>(s.U32(O::MinimumStock));
   r.MaxItems = static_cast<int>(s.U32(O::MaxItems));
-  r.ChangeWarehouse = s.Flag(O::ChangeWarehouse);
-  r.ChangeSeller = s.Flag(O::ChangeSeller);
-  r.ChangeClient = s.Flag(O::ChangeClient);
-  r.Credit = s.Flag(O::Credit);
-  r.AdjustPrices = s.Flag(O::AdjustPrices);
-  r.Financing = s.Flag(O::Financing);
-  r.Templates = s.Flag(O::Templates);
-  r.CreditNote = s.Flag(O::CreditNote);
-  r.Summary = s.Flag(O::Summary);
-  r.AutoCharges = s.Flag(O::AutoCharges);
-  r.ClientCurrency = s.Flag(O::ClientCurrency);
-  r.NewPaymentWindow = s.Flag(O::NewPaymentWindow);
-  r.ChangeHandling = s.Flag(O::ChangeHandling);
+  for (const TSalesFlag& f : kSalesFlags) r.*f.Member = s.Flag(f.Offset);
   const std::string forms = s.Text(O::PaymentForms);
   if (!forms.empty())
     for (std::size_t i = 0; i < 6; ++i) r.PaymentForms[i] = i < forms.size() && forms[i] == '1';
@@ -115,19 +122,7 @@ void WriteSalesSettings(TPolicySlot& s, const TSalesSettings& r) {
   s.SetText(O::Client, 80, r.Client);
   s.SetU32(O::MinimumStock, static_cast<std::uint32_t>(r.MinimumStock));
   s.SetU32(O::MaxItems, static_cast<std::uint32_t>(r.MaxItems));
-  s.SetFlag(O::ChangeWarehouse, r.ChangeWarehouse);
-  s.SetFlag(O::ChangeSeller, r.ChangeSeller);
-  s.SetFlag(O::ChangeClient, r.ChangeClient);
-  s.SetFlag(O::Credit, r.Credit);
-  s.SetFlag(O::AdjustPrices, r.AdjustPrices);
-  s.SetFlag(O::Financing, r.Financing);
-  s.SetFlag(O::Templates, r.Templates);
-  s.SetFlag(O::CreditNote, r.CreditNote);
-  s.SetFlag(O::Summary, r.Summary);
-  s.SetFlag(O::AutoCharges, r.AutoCharges);
-  s.SetFlag(O::ClientCurrency, r.ClientCurrency);
-  s.SetFlag(O::NewPaymentWindow, r.NewPaymentWindow);
-  s.SetFlag(O::ChangeHandling, r.ChangeHandling);
+  for (const TSalesFlag& f : kSalesFlags) s.SetFlag(f.Offset, r.*f.Member);
   std::string forms;
   for (bool f : r.PaymentForms) forms += f ? '1' : '0';
   s.SetText(O::PaymentForms, 10, forms);

@@ -98,6 +98,19 @@ void Connect(QAbstractButton* b, QObject* ctx, std::function<void()> f) {
 
 }  // namespace
 
+std::string PickInfoKey(QWidget* Owner, const std::string& Title, TTarvelTable& Table, bool HideDetails) {
+  ui::TFormPtr<ui::TForm> picker(shell::MakeWindow(shell::kInfoPickerClass, Owner));
+  auto* info = dynamic_cast<shell::IInfoPicker*>(picker.get());
+  if (!info) return {};
+  if (HideDetails) info->SetHideDetails(true);
+  info->SetTitle(Title);
+  info->SetTables(&Table, &Table);
+  info->InitForm();
+  info->ReloadFromFirst();
+  picker->ShowModal();
+  return info->SelectedKey();
+}
+
 TUsersMainForm::TUsersMainForm(QWidget* owner)
     : TEForm(owner), FResource(std::make_unique<Ui::TUsersMainForm>()) {
   FResource->setupUi(this);
@@ -459,16 +472,7 @@ void TUsersMainForm::B_InsertarClick() {
 void TUsersMainForm::SearchUser(int Mode) {
   TTarvelTable& users = Users();
   const int edited = FMode == umEdit ? FEditedCode : 0;
-  ui::TFormPtr<ui::TForm> picker(shell::MakeWindow(shell::kInfoPickerClass, this));
-  auto* info = dynamic_cast<shell::IInfoPicker*>(picker.get());
-  if (!info) return;
-  info->SetTitle("INFORMACION DE USUARIOS");
-  info->SetTables(&users, &users);
-  info->InitForm();
-  info->ReloadFromFirst();
-  picker->ShowModal();
-  const std::string key = info->SelectedKey();
-  picker.reset();
+  const std::string key = PickInfoKey(this, "INFORMACION DE USUARIOS", users);
   const bool found = !key.empty() && users.FindKey({data::TVariant::FromString(key)});
   if (Mode == 1) {
     if (found && FMode != umBrowse) {
@@ -564,8 +568,8 @@ void TUsersMainForm::ShowUser() {
   E_DirectorioContabilidad->setText(Q(u.Directorio_Contabilidad));
   Edit_CodeEmpresa->setText(Q(u.Code_Empresa));
   E_Manager->setText(Q(u.Directorio_Manager));
-  if (CheckHotel->isVisibleTo(this)) CheckHotel->setChecked(u.AccesoHotel);
-  if (CheckRestaurant->isVisibleTo(this)) CheckRestaurant->setChecked(u.AccesoRestaurant);
+  if (!CheckHotel->isHidden()) CheckHotel->setChecked(u.AccesoHotel);
+  if (!CheckRestaurant->isHidden()) CheckRestaurant->setChecked(u.AccesoRestaurant);
   shell::SessionUser().Activar3D = u.Activar3D;
   ShowPolicySlot(CurrentSlot());
 }
@@ -857,8 +861,8 @@ void TUsersMainForm::SaveSteps() {
     u.StatusRep = 0;
   } else {
     if (users.State() != data::TDataSetState::dsEdit) users.Edit();
-    if (!CheckRestaurant->isVisibleTo(this)) u.AccesoRestaurant = users.FieldByName("AccesoRestaurant")->AsBoolean();
-    if (!CheckHotel->isVisibleTo(this)) u.AccesoHotel = users.FieldByName("AccesoHotel")->AsBoolean();
+    if (CheckRestaurant->isHidden()) u.AccesoRestaurant = users.FieldByName("AccesoRestaurant")->AsBoolean();
+    if (CheckHotel->isHidden()) u.AccesoHotel = users.FieldByName("AccesoHotel")->AsBoolean();
     if (std::to_string(FEditedCode) == shell::SessionUser().UserCode) ApplyFoldersToSession(u);
   }
   // 6.
@@ -1010,19 +1014,10 @@ void TUsersMainForm::OvcAttachedButton9Click() {
   LocalTable.SetDatabaseName(folder + "DataSistema\\");
   LocalTable.SetTableName("k7CEmpresas" + shell::FolderSettings().ExtensionTabla);
   LocalTable.Open();
-  ui::TFormPtr<ui::TForm> picker(shell::MakeWindow(shell::kInfoPickerClass, this));
-  if (auto* info = dynamic_cast<shell::IInfoPicker*>(picker.get())) {
-    info->SetTitle("INFORMACION DE EMPRESAS");
-    info->SetTables(&LocalTable, &LocalTable);
-    info->InitForm();
-    info->ReloadFromFirst();
-    picker->ShowModal();
-    const std::string key = info->SelectedKey();
-    if (!key.empty() && LocalTable.Locate("CODIGO", data::TVariant::FromString(key), 0))
-      Edit_CodeEmpresa->setText(Q(LocalTable.FieldByName("CODIGO")->AsString() + "-" +
-                                  shell::WithTrailingDelimiter(LocalTable.FieldByName("UBICACION")->AsString())));
-  }
-  picker.reset();
+  const std::string key = PickInfoKey(this, "INFORMACION DE EMPRESAS", LocalTable);
+  if (!key.empty() && LocalTable.Locate("CODIGO", data::TVariant::FromString(key), 0))
+    Edit_CodeEmpresa->setText(Q(LocalTable.FieldByName("CODIGO")->AsString() + "-" +
+                                shell::WithTrailingDelimiter(LocalTable.FieldByName("UBICACION")->AsString())));
   LocalTable.Close();
 }
 

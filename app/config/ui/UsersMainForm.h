@@ -65,6 +65,10 @@ namespace tarvel::config {
 
 class TFrameConfigSpecial;
 
+// The information window as a picker over Table (both slots) with Title,
+// shown modally; the key picked, "" when none (or no picker is built).
+std::string PickInfoKey(QWidget* Owner, const std::string& Title, TTarvelTable& Table, bool HideDetails = false);
+
 class TUsersMainForm : public shell::TEForm {
   Q_OBJECT
  public:
@@ -210,6 +214,8 @@ class TUsersMainForm : public shell::TEForm {
   TDateTime DateOf(QLineEdit* Edit) const;
   void SetDate(QLineEdit* Edit, TDateTime Date);
   void ShowPoliciesCaption();
+  // The profile file chosen in the folder dialog ("" when cancelled).
+  std::string ChooseProfileFile();
   void FillReceivablesCaptions(int Slot);
 
   std::unique_ptr<Ui::TUsersMainForm> FResource;

@@ -34,8 +34,10 @@
 #include "app/config/ui/FrameConfigSpecial.h"
 #include "app/config/ui/UsersDesigner.h"
 #include "app/config/ui/UsersReports.h"
+#include "app/reports/core/ReportBlock.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/shell/core/Exceptions.h"
+#include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/UserKeys.h"
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/data/DataSettings.h"
@@ -488,6 +490,9 @@ TEST_F(UsersWindowTest, TheDrawerTestWritesFiveAsTwiceToTheSerialDevice) {
 TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZerosOnClose) {
   suite::SetLibraryFolder(REPORT_LIBRARY_DIR);
   suite::RecordedLibraryCalls().clear();
+  shell::TMenuDataModule menus;
+  shell::TMenuDataModule* const savedMenus = shell::MenuDataModule();
+  shell::MenuDataModule() = &menus;
   ASSERT_TRUE(Users().Locate("Code", data::TVariant::FromInt(1), 0));
   TPickingInfo::Pick = Users().FieldByName("Nombre")->AsString();
   ui::testing::AnswerNextModal(ui::mrOk);
@@ -509,10 +514,28 @@ TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZero
   namespace L = suite::RegDllDataLayout;
   EXPECT_EQ(data.ReadInt32(L::LayoutCodigoUsuario), 1);
   EXPECT_EQ(data.ReadText(L::TituloReporte), form->Caption().toStdString());
-  EXPECT_EQ(data.ReadText(L::DirectorioFormas), shell::FolderSettings().DirectorioFormas);
-  EXPECT_EQ(data.ReadText(L::NombreEmpresa), shell::CompanyHeader().NombreEmpresa);
-  EXPECT_EQ(data.ReadText(L::FechaTrabajo), shell::CommonSettings().FallbackDateText);
-  EXPECT_LE(data.ReadInt16(L::LayoutImpuesto1ValorA), 1);
+  const reports::TSessionBlockValues v = reports::CurrentSessionValues();
+  const std::pair<std::size_t, std::string> texts[] = {
+      {L::PrefijoEmpresa, v.PrefijoEmpresa},         {L::DirectorioBase, v.DirectorioBase},
+      {L::DirectorioDatosDefecto, v.DirectorioDatosDefecto}, {L::DirectorioDatos, v.DirectorioDatos},
+      {L::DirectorioTablasHistoria, v.DirectorioTablasHistoria}, {L::PrefijoHistoria, v.PrefijoHistoria},
+      {L::DirectorioFormas, v.DirectorioFormas},     {L::DirectorioSistema, v.DirectorioSistema},
+      {L::DirectorioLocal, v.DirectorioLocal},       {L::DirectorioReportes, v.DirectorioReportes},
+      {L::DirectorioFormatos, v.DirectorioFormatos}, {L::DirectorioIconos, v.DirectorioIconos},
+      {L::SufijoTabla, v.SufijoTabla},               {L::NombreEmpresa, v.NombreEmpresa},
+      {L::Direccion1, v.Direccion1},                 {L::Direccion2, v.Direccion2},
+      {L::Telefonos, v.Telefonos},                   {L::Representante, v.Representante},
+      {L::Rif, v.Rif},                               {L::Nit, v.Nit},
+      {L::Impuesto1, v.Impuesto1},                   {L::Impuesto2, v.Impuesto2},
+      {L::FechaTrabajo, v.FechaTrabajo},             {L::FechaInicioPeriodo, v.FechaInicioPeriodo},
+      {L::FechaFinalPeriodo, v.FechaFinalPeriodo},   {L::FormatoFecha, v.FormatoFecha},
+      {L::LayoutMenuDepositos, "Depositos"},
+  };
+  for (const auto& [offset, text] : texts) EXPECT_EQ(data.ReadText(offset), text) << offset;
+  const std::pair<std::size_t, bool> values[] = {
+      {L::LayoutImpuesto1ValorA, v.Impuesto1Porcentaje}, {L::LayoutImpuesto1ValorB, v.SumarFleteImp1Ventas},
+      {L::LayoutImpuesto2ValorA, v.Impuesto2Porcentaje}, {L::LayoutImpuesto2ValorB, v.SumarFleteImp2Ventas}};
+  for (const auto& [offset, value] : values) EXPECT_EQ(data.ReadInt16(offset) & 0xFF, value ? 1 : 0) << offset;
   form->SetTag(2147483647);
   form->Close();
   ui::testing::ProcessEvents();
@@ -520,6 +543,7 @@ TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZero
   const auto& last = suite::RecordedLibraryCalls()[2].Arguments;
   EXPECT_EQ(std::vector<std::uintptr_t>(last.begin() + 1, last.end()), std::vector<std::uintptr_t>(5, 0));
   suite::SetLibraryFolder("");
+  shell::MenuDataModule() = savedMenus;
 }
 
 TEST_F(UsersWindowTest, AProfileExportedIsImportedIntoANewUser) {

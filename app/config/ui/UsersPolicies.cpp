@@ -142,9 +142,6 @@ void TUsersMainForm::BuildPolicies() {
     if (auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(frame)) {
       sales->ShowOptionalBoxes(slot);
       sales->OnPicker = [this, sales](int Tag) -> std::string {
-        ui::TFormPtr<ui::TForm> picker(shell::MakeWindow(shell::kInfoPickerClass, sales));
-        auto* info = dynamic_cast<shell::IInfoPicker*>(picker.get());
-        if (!info) return {};
         TTarvelTable* table = nullptr;
         if (Tag == 0 && shell::InventarioFiles()) table = shell::InventarioFiles()->FDP_DEPOSITO;
         if (Tag > 0 && shell::ClientesFiles()) {
@@ -152,13 +149,9 @@ void TUsersMainForm::BuildPolicies() {
           if (!table->Active()) shell::ClientesFiles()->ClientesOpenFiles(false);
         }
         if (!table || !table->Active()) return {};
-        info->SetHideDetails(true);
-        info->SetTitle(Tag == 0 ? "INFORMACION DE DEPOSITOS" : Tag == 1 ? "INFORMACION DE VENDEDORES" : "INFORMACION DE CLIENTES");
-        info->SetTables(table, table);
-        info->InitForm();
-        info->ReloadFromFirst();
-        picker->ShowModal();
-        const std::string key = info->SelectedKey();
+        const std::string key = PickInfoKey(
+            sales, Tag == 0 ? "INFORMACION DE DEPOSITOS" : Tag == 1 ? "INFORMACION DE VENDEDORES" : "INFORMACION DE CLIENTES",
+            *table, true);
         if (key.empty() || Tag != 0) return key;
         if (table->Locate("FDP_CODIGO", data::TVariant::FromString(key), 0))
           return table->FieldByName("FDP_DESCRIPCION")->AsString();
@@ -544,17 +537,21 @@ void TUsersMainForm::BuscarPoltica1Click(QListWidget* List) {
   }
 }
 
-void TUsersMainForm::B_ExportarPerfilClick() {
+std::string TUsersMainForm::ChooseProfileFile() {
   const shell::TFolderSettings& f = shell::FolderSettings();
+  // The process's current folder is left as it was.
   const QString working = QDir::currentPath();
   ui::TFormPtr<shell::TDirectorios> chooser(ui::TForm::Create<shell::TDirectorios>(this));
   chooser->FFileName = QStringLiteral("SPerfiles") + Q(f.ExtensionTabla);
   chooser->SetFolder(Q(os::NativePathFromUtf8(f.DirectorioBase + f.DirectorioDatos)));
   const int result = chooser->ShowModal();
   QDir::setCurrent(working);
-  if (result != ui::mrOk) return;
-  const std::string file = Str(chooser->Result());
-  chooser.reset();
+  return result == ui::mrOk ? Str(chooser->Result()) : std::string();
+}
+
+void TUsersMainForm::B_ExportarPerfilClick() {
+  const std::string file = ChooseProfileFile();
+  if (file.empty()) return;
   const auto name = InputText(this, QStringLiteral("Exportar Perfil"), QStringLiteral("Nombre del perfil :"),
                               E_Descripcion->text());
   if (!name || name->trimmed().isEmpty() || file.empty()) return;
@@ -573,16 +570,7 @@ void TUsersMainForm::B_ExportarPerfilClick() {
 }
 
 void TUsersMainForm::B_ImportarPerfilClick() {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  const QString working = QDir::currentPath();
-  ui::TFormPtr<shell::TDirectorios> chooser(ui::TForm::Create<shell::TDirectorios>(this));
-  chooser->FFileName = QStringLiteral("SPerfiles") + Q(f.ExtensionTabla);
-  chooser->SetFolder(Q(os::NativePathFromUtf8(f.DirectorioBase + f.DirectorioDatos)));
-  const int result = chooser->ShowModal();
-  QDir::setCurrent(working);
-  if (result != ui::mrOk) return;
-  const std::string file = Str(chooser->Result());
-  chooser.reset();
+  const std::string file = ChooseProfileFile();
   if (file.empty()) return;
   TTarvelTable perfiles(nullptr);
   try {
@@ -595,16 +583,7 @@ void TUsersMainForm::B_ImportarPerfilClick() {
     ShowStandardMessage(9);
     return;
   }
-  ui::TFormPtr<ui::TForm> picker(shell::MakeWindow(shell::kInfoPickerClass, this));
-  auto* info = dynamic_cast<shell::IInfoPicker*>(picker.get());
-  if (!info) return;
-  info->SetTitle("INFORMACION DE PERFILES");
-  info->SetTables(&perfiles, &perfiles);
-  info->InitForm();
-  info->ReloadFromFirst();
-  picker->ShowModal();
-  const std::string key = info->SelectedKey();
-  picker.reset();
+  const std::string key = PickInfoKey(this, "INFORMACION DE PERFILES", perfiles);
   if (!key.empty() && perfiles.FindKey({data::TVariant::FromString(key)})) {
     TUserRecord window = WindowRecord();
     ImportProfile(perfiles, window, *FMenuTemp);

@@ -70,6 +70,18 @@ void Footer(ui::TQuickRep& r, ui::TQRBand*& band) {
   page->Alignment = ui::TQRAlignment::Right;
 }
 
+// Nothing of a freed printout is reached from the report its preview keeps.
+void Detach(ui::TQuickRep& r) {
+  r.BeforePrint = nullptr;
+  for (const auto& band : r.Bands()) {
+    band->BeforePrint = nullptr;
+    band->AfterPrint = nullptr;
+    band->GroupKey = nullptr;
+    for (const auto& e : band->Elements())
+      if (auto* x = dynamic_cast<ui::TQRExpr*>(e.get())) x->Value = nullptr;
+  }
+}
+
 }  // namespace
 
 void TReportHeader::Fill() {
@@ -117,14 +129,7 @@ TQuenzReportUser::TQuenzReportUser(QWidget* owner) : ui::TForm(owner) {
 }
 
 TQuenzReportUser::~TQuenzReportUser() {
-  if (FReport) {
-    FReport->BeforePrint = nullptr;
-    for (const auto& band : FReport->Bands()) {
-      band->BeforePrint = nullptr;
-      for (const auto& e : band->Elements())
-        if (auto* x = dynamic_cast<ui::TQRExpr*>(e.get())) x->Value = nullptr;
-    }
-  }
+  if (FReport) Detach(*FReport);
 }
 
 void TQuenzReportUser::SetTitle(const std::string& Title) {
@@ -258,14 +263,7 @@ TQuenzPrintPoliticasForm::TQuenzPrintPoliticasForm(QWidget* owner) : ui::TForm(o
 }
 
 TQuenzPrintPoliticasForm::~TQuenzPrintPoliticasForm() {
-  if (FReport) {
-    FReport->BeforePrint = nullptr;
-    for (const auto& band : FReport->Bands()) {
-      band->BeforePrint = nullptr;
-      band->AfterPrint = nullptr;
-      band->GroupKey = nullptr;
-    }
-  }
+  if (FReport) Detach(*FReport);
 }
 
 void TQuenzPrintPoliticasForm::SetTransaction(const std::string& Name, const std::string& UserName) {
