@@ -33,6 +33,13 @@ void TRegDllData::WriteByte(std::size_t Offset, std::uint8_t Value) {
   FBlock[Offset] = Value;
 }
 
+void TRegDllData::WriteInt16(std::size_t Offset, std::int16_t Value) {
+  Check(Offset, 2);
+  const auto v = static_cast<std::uint16_t>(Value);
+  FBlock[Offset] = static_cast<std::uint8_t>(v);
+  FBlock[Offset + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
 void TRegDllData::WriteInt32(std::size_t Offset, std::int32_t Value) {
   Check(Offset, 4);
   const auto v = static_cast<std::uint32_t>(Value);
@@ -49,6 +56,11 @@ std::string TRegDllData::ReadText(std::size_t Offset) const { return os::Cp1252T
 std::uint8_t TRegDllData::ReadByte(std::size_t Offset) const {
   Check(Offset, 1);
   return FBlock[Offset];
+}
+
+std::int16_t TRegDllData::ReadInt16(std::size_t Offset) const {
+  Check(Offset, 2);
+  return static_cast<std::int16_t>(FBlock[Offset] | (FBlock[Offset + 1] << 8));
 }
 
 std::int32_t TRegDllData::ReadInt32(std::size_t Offset) const {

@@ -113,6 +113,14 @@ inline constexpr std::size_t MenuProveedores2 = 13346;
 inline constexpr std::size_t MenuBancos = 13602;
 inline constexpr std::size_t MenuConceptos = 14370;
 inline constexpr std::size_t MenuBeneficiarios = 14626;
+// The screen-layout designer's part (the users window fills it): the
+// tax bytes 9236-9238 and 9496-9498 hold two 16-bit values per tax there.
+inline constexpr std::size_t LayoutImpuesto1ValorA = 9236;  // 16-bit
+inline constexpr std::size_t LayoutImpuesto1ValorB = 9238;  // 16-bit
+inline constexpr std::size_t LayoutImpuesto2ValorA = 9496;  // 16-bit
+inline constexpr std::size_t LayoutImpuesto2ValorB = 9498;  // 16-bit
+inline constexpr std::size_t LayoutMenuDepositos = 15138;
+inline constexpr std::size_t LayoutCodigoUsuario = 21806;   // 32-bit
 }  // namespace RegDllDataLayout
 
 // A view on a block the caller does not own (the library's).
@@ -132,6 +140,7 @@ class TRegDllData {
   void WriteRawText(std::size_t Offset, std::string_view Cp1252);
   void WriteByte(std::size_t Offset, std::uint8_t Value);
   void WriteBool(std::size_t Offset, bool Value) { WriteByte(Offset, Value ? 1 : 0); }
+  void WriteInt16(std::size_t Offset, std::int16_t Value);
   void WriteInt32(std::size_t Offset, std::int32_t Value);
 
   // The slot's text as UTF-8 (the length byte bounds it).
@@ -139,6 +148,7 @@ class TRegDllData {
   std::string ReadRawText(std::size_t Offset) const;
   std::uint8_t ReadByte(std::size_t Offset) const;
   bool ReadBool(std::size_t Offset) const { return ReadByte(Offset) != 0; }
+  std::int16_t ReadInt16(std::size_t Offset) const;
   std::int32_t ReadInt32(std::size_t Offset) const;
 
  private:

@@ -41,18 +41,26 @@ TEST_F(RegDllDataTest, NumbersAreLittleEndian) {
   EXPECT_EQ(block.ReadInt32(7433), 0x01020304);
   block.WriteInt32(7437, -2);
   EXPECT_EQ(block.ReadInt32(7437), -2);
+  block.WriteInt16(9236, 0x0102);
+  EXPECT_EQ(bytes[9236], 2);
+  EXPECT_EQ(bytes[9237], 1);
+  EXPECT_EQ(block.ReadInt16(9236), 0x0102);
+  block.WriteInt16(9238, -3);
+  EXPECT_EQ(block.ReadInt16(9238), -3);
 }
 
 TEST_F(RegDllDataTest, OffsetsPastTheBlockAreRefused) {
   struct Case {
     std::size_t offset;
-    int kind;  // 0 text, 1 byte, 2 int32
-  } cases[] = {{kRegDllDataSize - 255, 0}, {kRegDllDataSize, 1}, {kRegDllDataSize - 3, 2}, {SIZE_MAX - 1, 0}};
+    int kind;  // 0 text, 1 byte, 2 int32, 3 int16
+  } cases[] = {{kRegDllDataSize - 255, 0}, {kRegDllDataSize, 1}, {kRegDllDataSize - 3, 2}, {SIZE_MAX - 1, 0},
+               {kRegDllDataSize - 1, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     if (c.kind == 0) { EXPECT_THROW(block.WriteText(c.offset, "a"), std::out_of_range); }
     if (c.kind == 1) { EXPECT_THROW(block.WriteByte(c.offset, 1), std::out_of_range); }
     if (c.kind == 2) { EXPECT_THROW(block.WriteInt32(c.offset, 1), std::out_of_range); }
+    if (c.kind == 3) { EXPECT_THROW(block.WriteInt16(c.offset, 1), std::out_of_range); }
   }
   block.WriteText(kRegDllDataSize - 256, "fin");  // the last slot fits
   block.WriteInt32(kRegDllDataSize - 4, 7);

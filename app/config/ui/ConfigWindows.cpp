@@ -1,7 +1,10 @@
 #include "app/config/ui/ConfigWindows.h"
 
+#include "app/config/ui/UsersMainForm.h"
+#include "app/shell/ui/WindowContracts.h"
+
 namespace tarvel::config {
 
-void RegisterConfigWindows() {}
+void RegisterConfigWindows() { shell::RegisterWindowOf<TUsersMainForm>(shell::kUsersClass); }
 
 }  // namespace tarvel::config

@@ -63,7 +63,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kLocationsClass, "Ubicación Geográfica"},
       {kBackupClass, "Respaldo de Datos"},
       {kRestoreClass, "Recuperar Datos"},
-      {kUsersClass, "Configuración de Usuarios"},
       {kPaymentMethodsClass, "Formas de Pago Adicionales"},
       {kReindexClass, "Mantenimiento de Archivos"},
       {kBankHistoryClass, "Transacciones de Banco (Pasar a Histórico)"},

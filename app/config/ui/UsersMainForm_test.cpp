@@ -1,0 +1,645 @@
+// The users window on a copy of the demo company, offscreen: users
+// included, edited and deleted by keys and clicks, the save checks, the
+// inheritance, the policies tab, the drawer test on a pseudo-terminal, the
+// layout designer's stand-in, profiles and both printouts.
+
+#include "app/config/ui/UsersMainForm.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/config/core/PolicyCatalogue.h"
+#include "app/config/core/UsersRules.h"
+#include "app/config/ui/FrameConfigSpecial.h"
+#include "app/config/ui/UsersDesigner.h"
+#include "app/config/ui/UsersReports.h"
+#include "app/reports/core/ReportBlock.h"
+#include "app/reports/ui/Preview_Form.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/UserKeys.h"
+#include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/ui/CompanyFixture_testutil.h"
+#include "app/shell/ui/Directorios.h"
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/WindowRegistry.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/FormatSettings.h"
+#include "platform/data/Variant.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/PathText.h"
+#include "platform/suite/LibraryCalls.h"
+#include "platform/suite/RegDllData.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/ReportBands.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::config {
+namespace {
+
+namespace O = PolicyOffset;
+
+// The information window as a picker: picks the key it is given.
+class TPickingInfo : public ui::TForm, public shell::IInfoPicker {
+ public:
+  explicit TPickingInfo(QWidget* owner) : ui::TForm(owner) {}
+  void SetMinColumnWidth(int) override {}
+  void SetTitle(const std::string& Title) override { Titles.push_back(Title); }
+  void SetTables(TTarvelTable*, TTarvelTable*) override {}
+  void InitForm() override {}
+  void ReloadFromFirst() override {}
+  std::string SelectedKey() const override { return Pick; }
+  void SetSearchMode(int) override {}
+  void SetInitialSearchText(const std::string&) override {}
+  void SetMultiplePick(bool) override {}
+  void SetReturnColumn(int) override {}
+  void SetHideDetails(bool) override {}
+  int ReturnedColumn() const override { return 0; }
+  std::string SelectedText() const override { return {}; }
+  static inline std::string Pick;
+  static inline std::vector<std::string> Titles;
+};
+
+class UsersWindowTest : public shell::testing::CompanyFixture {
+ protected:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    shell::RegisterWindow(shell::kInfoPickerClass, [](QWidget* owner) { return ui::TForm::Create<TPickingInfo>(owner); });
+    TPickingInfo::Titles.clear();
+    shell::SessionUser().UserCode = "1";
+    files->Connect(false);
+    form = ui::TForm::Create<TUsersMainForm>(nullptr);
+    form->show();
+    ui::testing::ProcessEvents();
+  }
+  void TearDown() override {
+    if (form) {
+      form->SetTag(2147483647);
+      form->Close();
+      ui::testing::ProcessEvents();
+    }
+    ui::testing::ClearModalAnswers();
+    shell::RegisterWindow(shell::kInfoPickerClass, nullptr);
+    CompanyFixture::TearDown();
+  }
+  void Type(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->clear();
+    QTest::keyClicks(e, text);
+  }
+  // Fills the basic tab of a new user.
+  void Fill(const QString& name, const QString& key) {
+    Type(form->E_Nombre, name);
+    Type(form->E_Descripcion, "Descripcion de " + name);
+    Type(form->E_Clave, key);
+    Type(form->E_Clave2, key);
+  }
+  // Runs a handler that must raise ErrorMessages; answers its text.
+  std::string Refused(const std::function<void()>& handler) {
+    try {
+      handler();
+    } catch (const shell::ErrorMessages& e) {
+      return e.what();
+    }
+    return "";
+  }
+  TTarvelTable& Users() { return *files->F_USUARIOS; }
+  bool FindUser(const std::string& name) { return Users().FindKey({data::TVariant::FromString(name)}); }
+  std::string Stored(const std::string& key) {
+    return shell::UserKeyStoredText(key, shell::DataSettings().ClaveEncriptacion);
+  }
+
+  QPointer<TUsersMainForm> form;
+};
+
+TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
+  const int before = Users().RecordCount();
+  form->B_Insertar->click();
+  EXPECT_EQ(form->FMode, umInclude);
+  EXPECT_EQ(form->StatusPanel2->text(), "INCLUIR");
+  EXPECT_EQ(form->B_Info->text(), "Importar");
+  Fill("ana", "uno");  // keys are typed upper case
+  EXPECT_EQ(form->E_Clave->text(), "UNO");
+  form->E_Status->setCurrentIndex(1);
+  form->B_Grabar->click();
+  // Including again at once, with every default and empty module lists.
+  EXPECT_EQ(form->FMode, umInclude);
+  EXPECT_TRUE(form->E_Nombre->text().isEmpty());
+  EXPECT_EQ(form->E_Status->currentIndex(), 0);
+  for (int m = mmVenta; m < kMenuModules; ++m) EXPECT_EQ(form->FMenus[m], shell::TMenuPermissionArray{}) << m;
+  EXPECT_EQ(form->FPolicies, InitialPolicies());
+  Fill("Luis", "dos");
+  form->B_Grabar->click();
+  EXPECT_EQ(Users().RecordCount(), before + 2);
+  ASSERT_TRUE(FindUser("ana"));
+  EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("UNO"));
+  EXPECT_EQ(Users().FieldByName("Status")->AsInteger(), 1);
+  EXPECT_EQ(Users().FieldByName("Descripcion")->AsString(), "Descripcion de ana");
+  EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "111111");
+  EXPECT_EQ(form->URL_USERS->count(), 2);
+
+  // Edit "ana" through URL_USERS: no key shown back; an empty key keeps it.
+  form->B_Cancelar->click();
+  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  EXPECT_EQ(form->FMode, umEdit);
+  EXPECT_EQ(form->E_Nombre->text(), "ana");
+  for (QLineEdit* e : {form->E_Clave, form->E_Clave2, form->E_Respuesta, form->E_Respuesta2})
+    EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+  Type(form->E_Ubicacion, "Valencia");
+  form->B_Grabar->click();
+  EXPECT_EQ(form->FMode, umBrowse);
+  ASSERT_TRUE(FindUser("ana"));
+  EXPECT_EQ(Users().FieldByName("Ubicacion")->AsString(), "Valencia");
+  EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("UNO"));
+
+  // A typed key replaces the stored one.
+  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  Type(form->E_Clave, "tres");
+  Type(form->E_Clave2, "tres");
+  Type(form->E_Respuesta, "azul");
+  Type(form->E_Respuesta2, "azul");
+  form->B_Grabar->click();
+  ASSERT_TRUE(FindUser("ana"));
+  EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("TRES"));
+  EXPECT_EQ(Users().FieldByName("DirectorioHtml2")->AsString(), Stored("AZUL"));
+
+  // A shown user's module lists do not pass to the next new user.
+  ASSERT_TRUE(FindUser("ana"));
+  Users().Edit();
+  shell::TMenuPermissionArray sales{};
+  sales[0] = {"&Facturas", 1};
+  WriteMenuBlob(sales, Users(), MenuBlobFieldName(mmVenta), nullptr);
+  Users().Post();
+  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  EXPECT_EQ(form->FMenus[mmVenta][0].Caption, "&Facturas");
+  form->B_Insertar->click();
+  for (int m = mmVenta; m < kMenuModules; ++m) EXPECT_EQ(form->FMenus[m], shell::TMenuPermissionArray{}) << m;
+  form->B_Cancelar->click();
+
+  // Delete "Luis".
+  form->URL_UsersClick(form->URL_USERS->findText("Luis"));
+  ui::testing::AnswerNextModal(ui::mrYes);
+  form->B_Borrar->click();
+  EXPECT_FALSE(FindUser("Luis"));
+  EXPECT_EQ(Users().RecordCount(), before + 1);
+  EXPECT_EQ(form->URL_USERS->findText("Luis"), -1);
+  SavePicture(*form, "UsersMainForm");
+}
+
+TEST_F(UsersWindowTest, SaveChecksShowTheirTextsAndDuplicatesAreRefused) {
+  form->B_Insertar->click();
+  Fill("Ana", "UNO");
+  form->B_Grabar->click();
+  const auto save = [&] { form->B_GrabarClick(); };
+  struct Case {
+    const char* Name;
+    const char* Description;
+    const char* Key;
+    const char* Key2;
+    const char* Message;
+  } cases[] = {
+      {"", "d", "K", "K", "El campo Nombre no puede ser dejado en blanco"},
+      {"Pedro", "", "K", "K", "El campo Descripción no puede ser dejado en blanco"},
+      {"Pedro", "d", "", "", "El campo Clave no puede ser dejado en blanco"},
+      {"Pedro", "d", "K", "J", "Verifique la clave del usuario, no coincide con la confirmación"},
+      {"Pedro", "d", "UNO", "UNO", "Un usuario con estas caracteristicas ya se encuentra incluido."},
+      {"Ana", "d", "OTRA", "OTRA", "Un usuario con estas caracteristicas ya se encuentra incluido."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    form->E_Nombre->setText(c.Name);
+    form->E_Descripcion->setText(c.Description);
+    form->E_Clave->setText(c.Key);
+    form->E_Clave2->setText(c.Key2);
+    EXPECT_EQ(Refused(save), c.Message);
+    EXPECT_FALSE(form->B_Grabar->isChecked());
+  }
+  form->E_Nombre->setText("Pedro");
+  form->E_Clave->setText("K");
+  form->E_Clave2->setText("K");
+  form->E_Respuesta->setText("A");
+  EXPECT_EQ(Refused(save), "La respuesta a la pregunta en caso de olvidar su clave, no coindice con la confirmación");
+  form->E_Respuesta->clear();
+  for (QCheckBox* c : form->CheckPrecio) c->setChecked(false);
+  EXPECT_EQ(Refused(save), "El usuario debe tener activado al menos un precio");
+  form->CheckPrecio[2]->setChecked(true);
+  // Names differing in case only are accepted.
+  form->E_Nombre->setText("ANA");
+  form->E_Descripcion->setText("Otra Ana");
+  EXPECT_EQ(Refused(save), "");
+  ASSERT_TRUE(Users().Locate("Nombre", data::TVariant::FromString("ANA"), 0));
+  EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "001000");
+  ASSERT_TRUE(Users().Locate("Nombre", data::TVariant::FromString("Ana"), 0));
+  EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "111111");
+}
+
+TEST_F(UsersWindowTest, CodeOneCanNeitherBeDeletedNorGivenAMainUser) {
+  ASSERT_TRUE(Users().Locate("Code", data::TVariant::FromInt(1), 0));
+  const std::string name = Users().FieldByName("Nombre")->AsString();
+  TPickingInfo::Pick = name;
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->B_Editar->click();
+  ASSERT_EQ(form->FMode, umEdit);
+  EXPECT_FALSE(form->B_InfoUser006->isEnabled());
+  EXPECT_TRUE(form->LabelUser->isVisible());
+  EXPECT_EQ(form->LabelUser->text(), "1");
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrYes);  // the confirmation
+  ui::testing::AnswerNextModal(ui::mrOk);   // message 4
+  form->B_BorrarClick();
+  ASSERT_FALSE(ui::testing::ShownMessages().empty());
+  EXPECT_EQ(ui::testing::ShownMessages().back().Text, "El registro no puede ser eliminado.");
+  EXPECT_TRUE(FindUser(name));
+}
+
+TEST_F(UsersWindowTest, AnEarlierExpiryMovesUpOnLeavingEitherDate) {
+  form->B_Insertar->click();
+  const auto text = [](int d) {
+    TDateTime t = 0;
+    EXPECT_TRUE(TryEncodeDate(2026, 5, d, t));
+    return QString::fromStdString(data::DateToStr(t));
+  };
+  for (auto leave : {&TUsersMainForm::E_FechaCreacionExit, &TUsersMainForm::E_FechaCaducaExit}) {
+    form->E_FechaCreacion->setText(text(10));
+    form->E_FechaCaduca->setText(text(1));
+    (form->*leave)();
+    EXPECT_EQ(form->E_FechaCaduca->text(), text(10));
+    form->E_FechaCaduca->setText(text(11));
+    (form->*leave)();
+    EXPECT_EQ(form->E_FechaCaduca->text(), text(11));
+  }
+}
+
+TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
+  form->B_Insertar->click();
+  // Charges (slot 1): bits past its nine advanced items are stored 0.
+  form->B_TransferenciaClick(1);
+  ASSERT_EQ(form->CurrentSlot(), 1);
+  TFrameConfigSpecial* charges = form->Frame(1);
+  charges->ListSpecial->item(0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(TPolicySlot(form->FPolicies, 1).U32(O::Advanced), 0x3Fu);
+  // "<NINGUNO>" stores an empty format; invoices take a selected series.
+  form->PageTransacciones->setCurrentIndex(1);
+  form->B_TransferenciaClick(5);
+  ASSERT_EQ(form->CurrentSlot(), 5);
+  EXPECT_FALSE(form->ComboFormato->isHidden());
+  EXPECT_EQ(form->ComboFormato->itemText(0), "<NINGUNO>");
+  TPolicySlot(form->FPolicies, 5).SetText(O::PrintFormat, 255, "VIEJO");
+  form->ComboFormato->setCurrentIndex(0);
+  form->SavePolicySlot(5);
+  EXPECT_EQ(TPolicySlot(form->FPolicies, 5).Text(O::PrintFormat), "");
+  // A drawer stored as 11 shows serial port B with Ctrl-A.
+  TPolicySlot(form->FPolicies, 6).SetByte(O::Drawer, 11);
+  form->B_TransferenciaClick(6);
+  auto* returns = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(6));
+  ASSERT_NE(returns, nullptr);
+  EXPECT_TRUE(returns->RadioGaveta[1]->isChecked());
+  EXPECT_TRUE(returns->CheckCtrlA->isChecked());
+  EXPECT_TRUE(returns->B_Abrir->isEnabled());
+  EXPECT_FALSE(returns->CheckNotaCredito->isHidden());
+  EXPECT_TRUE(returns->CheckCargosAutomaticos->isHidden());
+  // Group copy on discharges, restore on invoices.
+  form->PageTransacciones->setCurrentIndex(0);
+  form->B_TransferenciaClick(2);
+  form->ListBoxItems->item(0)->setCheckState(form->ListBoxItems->item(0)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  const std::uint32_t discharges = TPolicySlot(form->FPolicies, 2).U32(O::Basic);
+  const std::uint32_t invoicesBasic = TPolicySlot(form->FPolicies, 5).U32(O::Basic);
+  form->PopupCommand(form->ListBoxItems, 3);
+  for (int s : {0, 1, 2}) EXPECT_EQ(TPolicySlot(form->FPolicies, s).U32(O::Basic), discharges) << s;
+  EXPECT_EQ(TPolicySlot(form->FPolicies, 5).U32(O::Basic), invoicesBasic);
+  EXPECT_EQ(TPolicySlot(form->FPolicies, 1).U32(O::Advanced), 0x3Fu);
+  TPolicySlot(form->FPolicies, 5).SetU32(O::Advanced, 0);
+  TPolicySlot(form->FPolicies, 4).SetU32(O::Advanced, 0);
+  form->PageTransacciones->setCurrentIndex(1);
+  form->B_TransferenciaClick(5);
+  form->PopupCommand(form->ListBoxItems, 2);
+  EXPECT_EQ(TPolicySlot(form->FPolicies, 5).U32(O::Advanced), InitialAdvancedBits(5));
+  EXPECT_EQ(TPolicySlot(form->FPolicies, 4).U32(O::Advanced), 0u);
+  // "costo" in a purchase's advanced list, then "Siguiente".
+  form->PageTransacciones->setCurrentIndex(2);
+  form->B_TransferenciaClick(11);
+  QListWidget* purchases = form->Frame(11)->ListSpecial;
+  const auto search = [&] {
+    ui::testing::AnswerNextModal([](QWidget& w) {
+      static_cast<QInputDialog&>(w).setTextValue("costo");
+      return QDialog::Accepted;
+    });
+    form->BuscarPoltica1Click(purchases);
+    return purchases->currentItem()->text().toStdString();
+  };
+  EXPECT_EQ(search(), "2.- Modificar costo del producto");
+  EXPECT_EQ(form->PolicySearch().Caption(), "Siguiente");
+  EXPECT_EQ(search(), "3.- Modificar por un costo menor del actual");
+  form->PageControl1->setCurrentIndex(4);
+  form->PageTransacciones->setCurrentIndex(1);
+  form->B_TransferenciaClick(5);
+  form->B_AvanzadoClick(0);
+  SavePicture(*form, "UsersMainFormPolicies");
+}
+
+TEST_F(UsersWindowTest, AShortPolicyBlobShownAfterAFullOneSavesZerosPastItsEnd) {
+  form->B_Insertar->click();
+  Fill("Corto", "CORTO");
+  form->B_Grabar->click();
+  ASSERT_TRUE(FindUser("Corto"));
+  Users().Edit();
+  shell::WriteBlob(Users(), "FlagTransaccion", std::string(700, '\x01'));
+  Users().Post();
+  // A full array is on screen first (a new user), then the short one.
+  form->B_CancelarClick();
+  form->URL_UsersClick(form->URL_USERS->findText("Corto"));
+  form->B_Grabar->click();
+  ASSERT_TRUE(FindUser("Corto"));
+  const std::string blob = shell::ReadBlob(Users(), "FlagTransaccion");
+  ASSERT_EQ(blob.size(), static_cast<std::size_t>(shell::kPolicyBufferSize));
+  EXPECT_EQ(blob.find_first_not_of('\0', 700), std::string::npos);
+}
+
+TEST_F(UsersWindowTest, SavingAMainUserRewritesItsDependents) {
+  for (int dependents : {6, 3}) {
+    SCOPED_TRACE(dependents);
+    const std::string main = "Jefe" + std::to_string(dependents);
+    form->B_Insertar->click();
+    Fill(QString::fromStdString(main), QString::fromStdString("J" + std::to_string(dependents)));
+    form->B_Grabar->click();
+    ASSERT_TRUE(FindUser(main));
+    const int mainCode = Users().FieldByName("Code")->AsInteger();
+    for (int i = 0; i < dependents; ++i) {
+      form->B_InsertarClick();
+      Fill(QString::fromStdString(main + "_" + std::to_string(i)), QString::fromStdString("K" + std::to_string(dependents * 10 + i)));
+      form->FMainUserCode = std::to_string(mainCode);
+      form->B_GrabarClick();
+    }
+    // Edit the main user's policies and save: every dependent follows.
+    form->B_CancelarClick();
+    form->URL_UsersClick(form->URL_USERS->findText(QString::fromStdString(main)));
+    form->PageTransacciones->setCurrentIndex(0);
+    form->B_TransferenciaClick(0);
+    for (int i = 0; i < form->ListBoxItems->count(); ++i) form->ListBoxItems->item(i)->setCheckState(Qt::Checked);
+    bool panelShown = false;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&] { panelShown |= form->PanelProgreso->isVisible(); });
+    form->B_GrabarClick();
+    EXPECT_EQ(panelShown, dependents > 5);
+    for (int i = 0; i < dependents; ++i) {
+      ASSERT_TRUE(FindUser(main + "_" + std::to_string(i)));
+      const std::string blob = shell::ReadBlob(Users(), "FlagTransaccion");
+      std::vector<std::uint8_t> bytes(blob.begin(), blob.end());
+      EXPECT_EQ(TPolicySlot(bytes, 0).U32(O::Basic), 0xFFFFFFFFu) << i;
+    }
+  }
+}
+
+// A failure after the record is written (here the main user's layout file
+// cannot be copied) reaches the program-wide handler with its Spanish text
+// after the cancel, instead of passing for a saved user.
+TEST_F(UsersWindowTest, AFailureInTheLastSaveStepsIsRaisedAfterTheCancel) {
+  form->B_Insertar->click();
+  Fill("Jefe", "JEFE");
+  form->B_Grabar->click();
+  ASSERT_TRUE(FindUser("Jefe"));
+  const std::string main = std::to_string(Users().FieldByName("Code")->AsInteger());
+  const auto native = [](const std::string& p) { return os::NativePathFromUtf8(p); };
+  std::filesystem::create_directories(std::filesystem::path(native(LayoutFileName(3, main))).parent_path());
+  { std::ofstream(native(LayoutFileName(3, main))) << "forma\n"; }
+  // The next user's layout name is taken by a folder.
+  const std::string next = std::to_string(Users().LastAutoIncValue() + 1);
+  std::filesystem::create_directories(native(LayoutFileName(3, next)));
+  form->B_InsertarClick();
+  Fill("Ayudante", "AYUD");
+  form->FMainUserCode = main;
+  try {
+    form->B_GrabarClick();
+    ADD_FAILURE() << "the failure was not raised";
+  } catch (const shell::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "El archivo de formas del usuario no puede ser copiado.");
+  }
+  EXPECT_EQ(form->FMode, umBrowse);
+}
+
+// A record another process holds gives the lock message and cancels.
+TEST_F(UsersWindowTest, ARecordHeldElsewhereGivesTheLockMessageAndCancels) {
+  form->B_Insertar->click();
+  Fill("Ocupado", "OCUP");
+  form->B_Grabar->click();
+  TTarvelTable other(nullptr);
+  other.SetDatabaseName(shell::FolderSettings().DirectorioBase + shell::FolderSettings().DirectorioDatos);
+  other.SetTableName("SUsuarios" + shell::FolderSettings().ExtensionTabla);
+  other.Open();
+  ASSERT_TRUE(other.Locate("Nombre", data::TVariant::FromString("Ocupado"), 0));
+  other.Edit();
+  form->B_CancelarClick();
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrCancel);
+  form->URL_UsersClick(form->URL_USERS->findText("Ocupado"));
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text,
+            "El registro se encuentra actualmente en uso por otro usuario.\nIntente más tarde.");
+  EXPECT_EQ(form->FMode, umBrowse);
+  other.Cancel();
+  other.Close();
+}
+
+TEST_F(UsersWindowTest, TheDrawerTestWritesFiveAsTwiceToTheSerialDevice) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const TDrawerPorts saved = DrawerPorts();
+  DrawerPorts().COM2 = name;
+  auto* frame = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
+  ASSERT_NE(frame, nullptr);
+  frame->RadioGaveta[1]->setChecked(true);
+  frame->B_AbrirClick();
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string got;
+  char buffer[64];
+  for (int tries = 0; tries < 50 && got.size() < 10; ++tries) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, n);
+    else QTest::qWait(10);
+  }
+  EXPECT_EQ(got, "AAAAAAAAAA");
+  DrawerPorts() = saved;
+  ::close(slave);
+  ::close(master);
+}
+
+TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZerosOnClose) {
+  suite::SetLibraryFolder(REPORT_LIBRARY_DIR);
+  suite::RecordedLibraryCalls().clear();
+  shell::TMenuDataModule menus;
+  shell::TMenuDataModule* const savedMenus = shell::MenuDataModule();
+  shell::MenuDataModule() = &menus;
+  ASSERT_TRUE(Users().Locate("Code", data::TVariant::FromInt(1), 0));
+  TPickingInfo::Pick = Users().FieldByName("Nombre")->AsString();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->B_Editar->click();
+  form->RadioForma[4]->setChecked(true);
+  form->B_ConfigurarFormasClick();
+  form->B_ConfigurarFormasClick();
+  ASSERT_EQ(suite::RecordedLibraryCalls().size(), 2u);
+  const suite::TLibraryCall& call = suite::RecordedLibraryCalls()[0];
+  EXPECT_EQ(call.Library, "R7IRE15");
+  ASSERT_EQ(call.Arguments.size(), 6u);
+  EXPECT_EQ(call.Arguments[1], 1u);
+  EXPECT_EQ(call.Arguments[2], static_cast<std::uintptr_t>(form->FLayoutNumber));
+  EXPECT_EQ(call.Arguments[3], 4u);
+  EXPECT_EQ(call.Arguments[4], static_cast<std::uintptr_t>(umEdit));
+  EXPECT_EQ(call.Arguments[5], 1u);
+  std::vector<std::uint8_t> block = call.Block;
+  suite::TRegDllData data(block.data());
+  namespace L = suite::RegDllDataLayout;
+  EXPECT_EQ(data.ReadInt32(L::LayoutCodigoUsuario), 1);
+  EXPECT_EQ(data.ReadText(L::TituloReporte), form->Caption().toStdString());
+  const reports::TSessionBlockValues v = reports::CurrentSessionValues();
+  const std::pair<std::size_t, std::string> texts[] = {
+      {L::PrefijoEmpresa, v.PrefijoEmpresa},         {L::DirectorioBase, v.DirectorioBase},
+      {L::DirectorioDatosDefecto, v.DirectorioDatosDefecto}, {L::DirectorioDatos, v.DirectorioDatos},
+      {L::DirectorioTablasHistoria, v.DirectorioTablasHistoria}, {L::PrefijoHistoria, v.PrefijoHistoria},
+      {L::DirectorioFormas, v.DirectorioFormas},     {L::DirectorioSistema, v.DirectorioSistema},
+      {L::DirectorioLocal, v.DirectorioLocal},       {L::DirectorioReportes, v.DirectorioReportes},
+      {L::DirectorioFormatos, v.DirectorioFormatos}, {L::DirectorioIconos, v.DirectorioIconos},
+      {L::SufijoTabla, v.SufijoTabla},               {L::NombreEmpresa, v.NombreEmpresa},
+      {L::Direccion1, v.Direccion1},                 {L::Direccion2, v.Direccion2},
+      {L::Telefonos, v.Telefonos},                   {L::Representante, v.Representante},
+      {L::Rif, v.Rif},                               {L::Nit, v.Nit},
+      {L::Impuesto1, v.Impuesto1},                   {L::Impuesto2, v.Impuesto2},
+      {L::FechaTrabajo, v.FechaTrabajo},             {L::FechaInicioPeriodo, v.FechaInicioPeriodo},
+      {L::FechaFinalPeriodo, v.FechaFinalPeriodo},   {L::FormatoFecha, v.FormatoFecha},
+      {L::LayoutMenuDepositos, "Depositos"},
+  };
+  for (const auto& [offset, text] : texts) EXPECT_EQ(data.ReadText(offset), text) << offset;
+  const std::pair<std::size_t, bool> values[] = {
+      {L::LayoutImpuesto1ValorA, v.Impuesto1Porcentaje}, {L::LayoutImpuesto1ValorB, v.SumarFleteImp1Ventas},
+      {L::LayoutImpuesto2ValorA, v.Impuesto2Porcentaje}, {L::LayoutImpuesto2ValorB, v.SumarFleteImp2Ventas}};
+  for (const auto& [offset, value] : values) EXPECT_EQ(data.ReadInt16(offset) & 0xFF, value ? 1 : 0) << offset;
+  form->SetTag(2147483647);
+  form->Close();
+  ui::testing::ProcessEvents();
+  ASSERT_EQ(suite::RecordedLibraryCalls().size(), 3u);
+  const auto& last = suite::RecordedLibraryCalls()[2].Arguments;
+  EXPECT_EQ(std::vector<std::uintptr_t>(last.begin() + 1, last.end()), std::vector<std::uintptr_t>(5, 0));
+  suite::SetLibraryFolder("");
+  shell::MenuDataModule() = savedMenus;
+}
+
+TEST_F(UsersWindowTest, AProfileExportedIsImportedIntoANewUser) {
+  form->B_Insertar->click();
+  Fill("Perfilado", "PERF");
+  Type(form->E_Grupo, "Cajeros");
+  form->CheckMonedas->setChecked(true);
+  TPolicySlot(form->FPolicies, 7).SetU32(O::Basic, 0x77u);
+  const auto folder = [](QWidget& w) {
+    auto& chooser = dynamic_cast<shell::TDirectorios&>(w);
+    (void)chooser;
+    return ui::mrOk;
+  };
+  ui::testing::AnswerNextModal(folder);
+  ui::testing::AnswerNextModal([](QWidget& w) {
+    static_cast<QInputDialog&>(w).setTextValue("Caja");
+    return QDialog::Accepted;
+  });
+  form->B_ExportarPerfilClick();
+  // A new user imports it.
+  form->B_InsertarClick();
+  EXPECT_FALSE(form->CheckMonedas->isChecked());
+  TPickingInfo::Pick = "Caja";
+  ui::testing::AnswerNextModal(folder);
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->B_ImportarPerfilClick();
+  EXPECT_EQ(form->E_Grupo->text(), "Cajeros");
+  EXPECT_TRUE(form->CheckMonedas->isChecked());
+  EXPECT_EQ(TPolicySlot(form->FPolicies, 7).U32(O::Basic), 0x77u);
+  EXPECT_TRUE(form->E_Nombre->text().isEmpty());
+  EXPECT_NE(std::find(TPickingInfo::Titles.begin(), TPickingInfo::Titles.end(), "INFORMACION DE PERFILES"),
+            TPickingInfo::Titles.end());
+}
+
+TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  form->B_Insertar->click();
+  Fill("Inactiva", "INAC");
+  form->E_Status->setCurrentIndex(1);
+  form->B_Grabar->click();
+  form->B_Cancelar->click();
+  // The users list.
+  form->B_ImprimirClick();
+  reports::TPreview_Form* preview = reports::Preview_Form();
+  ASSERT_NE(preview, nullptr);
+  const QString users = QString::fromStdString(folder.Path() + "/usuarios.pdf");
+  preview->Report()->ExportToPdf(users);
+  const auto text = ui::testing::PdfText(users);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(text->contains("Inactiva")) << text->toStdString();
+  EXPECT_TRUE(text->contains("Inactivo"));
+  EXPECT_TRUE(text->contains("Dirección de correo"));
+  // A user who may not print gets message 95.
+  shell::SessionUser().HidePrinter = false;
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  preview->PrintReport();
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Operación no permitida por el administrador del sistema.");
+  preview->Close();
+  ui::testing::ProcessEvents();
+
+  struct Case {
+    int Tab;
+    int Slot;
+    std::vector<const char*> Present;
+    std::vector<const char*> Absent;
+  } cases[] = {
+      {0, 0, {"Politicas de : Transferencias", "No mostrar los lotes vencidos", "Permitir cambiar el deposito destino"},
+       {"Descuento  Parcial"}},
+      {1, 5, {"Facturas", "Descuento Parcial:      0.00", "Formas de Pago disponibles :",
+              "Gaveta de Dinero : No Disponible", "Políticas Avanzadas."}, {}},
+      {3, 15, {"Cuentas x Cobrar"}, {"Políticas Avanzadas.", "Descuento"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Slot);
+    form->PageTransacciones->setCurrentIndex(c.Tab);
+    if (c.Slot < 15) form->B_TransferenciaClick(c.Slot);
+    form->BImprimir004Click();
+    auto* printout = qobject_cast<TQuenzPrintPoliticasForm*>(form->LastPrintout.data());
+    ASSERT_NE(printout, nullptr);
+    const QString path = QString::fromStdString(folder.Path() + "/politicas" + std::to_string(c.Slot) + ".pdf");
+    printout->PrintPolitics()->ExportToPdf(path);
+    const auto t = ui::testing::PdfText(path, true);
+    ASSERT_TRUE(t.has_value());
+    for (const char* p : c.Present) EXPECT_TRUE(t->contains(QString::fromUtf8(p))) << p << "\n" << t->toStdString();
+    for (const char* a : c.Absent) EXPECT_FALSE(t->contains(QString::fromUtf8(a))) << a;
+    if (c.Slot == 0) {
+      // The 12th basic row with its number and without its prefix.
+      EXPECT_TRUE(t->contains(QRegularExpression("12\\s+(Si|No)\\s+No mostrar los lotes vencidos"))) << t->toStdString();
+      EXPECT_FALSE(t->contains("12.-No mostrar"));
+    }
+    if (reports::Preview_Form()) reports::Preview_Form()->Close();
+    ui::testing::ProcessEvents();
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::config
