@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "platform/ui/Form.h"
@@ -45,6 +46,11 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSmsOutboxClass, typeid(ISmsOutbox)},
         {kBankReportsClass, typeid(IBankReportSelection)},
         {kAccountsWindowClass, typeid(IAccountsWindow)},
+        // the operation inquiries and the windows of a document line
+        {kSalesInquiryClass, typeid(IDocumentPicker)},
+        {kSerialsWindowClass, typeid(ILineSerialsWindow)},
+        {kCostsWindowClass, typeid(ILineCostsWindow)},
+        {kItemWorksheetClass, typeid(ILineWorksheetWindow)},
     };
   }();
   return windows;
@@ -77,6 +83,9 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kSmsOutboxClass, "Mensajeria de Texto"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
+      {kSerialsWindowClass, "Seriales"},
+      {kCostsWindowClass, "Costos y Precios"},
+      {kItemWorksheetClass, "Planilla de Importación"},
   };
   return windows;
 }
