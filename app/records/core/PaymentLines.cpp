@@ -34,7 +34,9 @@ std::vector<TNodoLocalFPago> PaymentLines(const TPaymentEntries& Entries, const 
       const TCurrencyInfo info = currency(e.CurrencyCode);
       line.Factor = info.Factor;
       line.CurrencyName = info.Name;
-    } else if (C.HeaderCurrency != C.DefaultCurrencyCode && C.HeaderCurrency == C.HeaderPaymentCurrency) {
+    } else if (!C.HeaderCurrency.empty() && C.HeaderCurrency != "0" && C.HeaderCurrency != C.DefaultCurrencyCode &&
+               C.HeaderCurrency == C.HeaderPaymentCurrency) {
+      // (a header without a currency, 0 or empty, is in the national one)
       const TCurrencyInfo info = currency(C.HeaderCurrency);
       line.Factor = info.Factor;
       line.CurrencyName = info.Name;

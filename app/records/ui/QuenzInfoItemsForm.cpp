@@ -206,7 +206,7 @@ void TQuenzInfoItemsForm::BuildColumnList() {
   if (depositsShown) OpenLookupTable("Sdepositos", "", depositsEmpty);
   (void)inventory;
   if (depositsShown && !depositsEmpty) {
-    const std::string title = MenuTitle("Menu_Depositos", "&Depósitos") + " ";
+    const std::string title = MenuTitle("Menu_Depositos", "&Depósitos");
     AddColumn(ckLookup, "", "FDP_CODIGO", "FDP_DESCRIPCION;FDP_CODIGO;FDP_STATUS", "Sdepositos", 0, 0,
               title + " Origen", "", "FDI_DEPOSITOSOURCE");
     if (OperationKind == kOpTransfer)

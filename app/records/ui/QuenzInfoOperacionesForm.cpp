@@ -100,6 +100,10 @@ TQuenzInfoOperacionesForm::TQuenzInfoOperacionesForm(QWidget* owner) : TQuenzInf
                       Title_Solicita});
   FStatusGroup = group({Menu_Pendientes, Menu_Transito, Menu_Procesadas, Menu_Anuladas});
   FCurrencyGroup = group({Menu_MonedaOriginal, Menu_MonedaNacional});
+  // A click on a row enables the delete button.
+  connect(ListItems, &QListWidget::itemClicked, this, [this] {
+    if (QToolButton* b = DeleteButton()) b->setEnabled(true);
+  });
   // Paging moves the cursor relatively: the scroll bar is this window's.
   ScrollV->disconnect(this);
   connect(ScrollV, &QScrollBar::actionTriggered, this,

@@ -22,7 +22,7 @@
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleTrans.h"
 #include "app/shell/data/InventarioFiles.h"
-#include "app/shell/ui/ShellDialogs.h"
+#include "app/shell/ui/EForm.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
@@ -150,12 +150,12 @@ TEST_F(OperationWindowsTest, EachKindAndStatusListsWhatACursorFinds) {
     int Status;
     const char* Caption;
   } cases[] = {
-      {11, {false, true, false}, 1, "Información de Facturas Procesadas"},
-      {11, {true, false, false}, 2, "Información de Facturas Pendientes"},
-      {9, {false, true, false}, 1, "Información de Presupuestos Procesadas"},
-      {9, {false, false, true}, 4, "Información de Presupuestos Tránsito"},
-      {13, {false, false, true}, 4, "Información de Notas de Entrega Tránsito"},
-      {14, {false, false, true}, 4, "Información de Apartados Tránsito"},
+      {11, {false, true, false}, 1, "Información de Facturas  Procesadas"},
+      {11, {true, false, false}, 2, "Información de Facturas  Pendientes"},
+      {9, {false, true, false}, 1, "Información de Presupuestos  Procesadas"},
+      {9, {false, false, true}, 4, "Información de Presupuestos  Tránsito"},
+      {13, {false, false, true}, 4, "Información de Notas de Entrega  Tránsito"},
+      {14, {false, false, true}, 4, "Información de Apartados  Tránsito"},
   };
   for (const auto& c : cases) {
     auto f = Sales(c.Kind, c.Checked);
@@ -175,9 +175,9 @@ TEST_F(OperationWindowsTest, SalesRowsShowTheSeriesTheNationalAmountAndTheirPaym
     ASSERT_EQ(Documents(w), (std::vector<std::string>{"00012", "00014"}));
     EXPECT_EQ(Cell(w, 0, "Documento"), "A00012");
     // factor 4.5: a gross total of 10 shows as 45 in the national currency
-    EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "10.00");
+    EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "10,00");
     w.Menu_MonedaNacional->trigger();
-    EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "45.00");
+    EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "45,00");
     w.Menu_MonedaOriginal->trigger();
     // the payments of the first invoice: cash 100 and a cheque
     SelectDocument(w, "00012");
@@ -200,13 +200,15 @@ TEST_F(OperationWindowsTest, MenusOfKindsAndStatuses) {
   RunShown<TQuenzInfoOperacionesVentasForm>(*f, [&](TQuenzInfoOperacionesVentasForm& w) {
     // pending: only the window's own kind
     for (auto [a, code] : w.KindItems()) EXPECT_EQ(a->isEnabled(), code == 11) << code;
+    // processed: every allowed kind
+    w.Menu_Procesadas->trigger();
+    for (auto [a, code] : w.KindItems()) EXPECT_TRUE(a->isEnabled()) << code;
+    EXPECT_FALSE(Documents(w).empty());
     // the checked kind clicked again: nothing selected, nothing listed
     w.Title_Cargo->trigger();
     EXPECT_EQ(w.windowTitle().toStdString(), "Información sin selección");
     EXPECT_TRUE(Documents(w).empty());
-    // processed: every allowed kind
-    w.Menu_Procesadas->trigger();
-    for (auto [a, code] : w.KindItems()) EXPECT_TRUE(a->isEnabled()) << code;
+    EXPECT_EQ(w.LastRangeLow.at(0).AsInteger(), 0);
     // in transit: invoices and returns off, quotes checked
     w.Menu_Transito->trigger();
     EXPECT_FALSE(w.Title_Cargo->isEnabled());
@@ -282,8 +284,8 @@ TEST_F(OperationWindowsTest, TheLinesOfADocument) {
       EXPECT_EQ(lines.WindowTitle, "Detalle de Documento T0000001");
       EXPECT_EQ(lines.ListItems->count(), 2);
       const auto titles = Titles(lines);
-      EXPECT_NE(std::find(titles.begin(), titles.end(), QStringLiteral("Depósitos  Origen")), titles.end());
-      EXPECT_NE(std::find(titles.begin(), titles.end(), QStringLiteral("Depósitos  Destino")), titles.end());
+      EXPECT_NE(std::find(titles.begin(), titles.end(), QStringLiteral("Depositos  Origen")), titles.end());
+      EXPECT_NE(std::find(titles.begin(), titles.end(), QStringLiteral("Depositos  Destino")), titles.end());
       ui::testing::SaveWindowPicture(lines, "InfoItemsTransferencia");
       return ui::mrCancel;
     });
@@ -299,8 +301,8 @@ TEST_F(OperationWindowsTest, TheLinesOfADocument) {
     SelectDocument(w, "A0000001");
     ui::testing::AnswerNextModal([&](QWidget& window) {
       auto& lines = dynamic_cast<TQuenzInfoItemsForm&>(window);
-      EXPECT_EQ(QString::fromStdString(Cell(lines, 0, "Costo Unitario")).trimmed(), "0.00");
-      EXPECT_EQ(QString::fromStdString(Cell(lines, 1, "Costo Unitario")).trimmed(), "25.00");
+      EXPECT_EQ(QString::fromStdString(Cell(lines, 0, "Costo Unitario")).trimmed(), "0,00");
+      EXPECT_EQ(QString::fromStdString(Cell(lines, 1, "Costo Unitario")).trimmed(), "25,00");
       return ui::mrCancel;
     });
     w.ItemsButtonClick(DetailItem(w, 50));

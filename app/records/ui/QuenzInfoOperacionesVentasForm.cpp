@@ -86,6 +86,8 @@ TQuenzInfoOperacionesVentasForm::TQuenzInfoOperacionesVentasForm(QWidget* owner)
   Title_Requisiciones->setVisible(false);
   Title_Solicita->setVisible(false);
   Menu_Pendientes->setChecked(false);
+  PanelPago->setAutoFillBackground(true);
+  Panel1->setAutoFillBackground(true);
   HeaderPagos = new TInfoHeader(PanelPago);
   HeaderPagos->setObjectName(QStringLiteral("HeaderPagos"));
   HeaderPagos->setGeometry(0, 0, PanelPago->width(), 20);
