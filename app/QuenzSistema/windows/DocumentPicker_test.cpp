@@ -29,30 +29,13 @@ class DocumentPickerTest : public records::testing::OperationFixture {
     shell::InstallShellMessageDialogs();
     ui::testing::ClearModalAnswers();
     RegisterProgramWindows();
-    bancos = std::make_unique<shell::TBancosFiles>(nullptr);
-    clientes = std::make_unique<shell::TClientesFiles>(nullptr);
-    inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
-    menus = std::make_unique<shell::TMenuDataModule>();
-    shell::MenuDataModule() = menus.get();
-    trans = std::make_unique<shell::TDataModuleTrans>(nullptr);
-    sistema->SistemaOpenFiles();
+    MakeDataModules();
   }
   void TearDown() override {
     ui::testing::ClearModalAnswers();
     ui::testing::ProcessEvents();
-    trans.reset();
-    inventario.reset();
-    clientes.reset();
-    bancos.reset();
-    shell::MenuDataModule() = nullptr;
-    menus.reset();
     OperationFixture::TearDown();
   }
-  std::unique_ptr<shell::TBancosFiles> bancos;
-  std::unique_ptr<shell::TClientesFiles> clientes;
-  std::unique_ptr<shell::TInventarioFiles> inventario;
-  std::unique_ptr<shell::TDataModuleTrans> trans;
-  std::unique_ptr<shell::TMenuDataModule> menus;
 };
 
 TEST_F(DocumentPickerTest, AnOpenerPicksAnInvoiceThroughTheRegistry) {

@@ -61,6 +61,11 @@ class TActionTransaction {
   void Cover(TTarvelTable& Table) {
     TTarvelDatabase* db = Table.Database();
     if (db == nullptr || std::find(FDatabases.begin(), FDatabases.end(), db) != FDatabases.end()) return;
+    // Two database components on one folder (or one server database)
+    // share its transaction.
+    for (TTarvelDatabase* covered : FDatabases)
+      if (covered->Handle() != nullptr && covered->Handle() == db->Handle()) return;
+    if (db->InTransaction()) return;
     db->StartTransaction();
     FDatabases.push_back(db);
   }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/records/core/DemoOperations.h"
 #include "app/records/core/OperationFixture_testutil.h"
 #include "app/records/core/OperationRules.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "app/shell/data/EngineTables.h"
 #include "platform/data/Fields.h"
 #include "platform/os/DateTimeCore.h"
@@ -232,6 +234,37 @@ TEST_F(DocumentActionsTest, AFailureMidwayLeavesEveryTableAsItWas) {
   other->Cancel();
   EXPECT_EQ(DumpAll(), before);
 }
+
+// The void and its rollback on a company reached locally or through a
+// database server.
+class DocumentActionsKindTest : public DocumentActionsTest,
+                                public ::testing::WithParamInterface<tarvel::testing::TSessionKind> {
+ protected:
+  void SetUp() override {
+    DocumentActionsTest::SetUp();
+    if (GetParam() == tarvel::testing::TSessionKind::Remote) ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+  }
+};
+
+TEST_P(DocumentActionsKindTest, AVoidRollsBackWhenStoppedAndCompletesOtherwise) {
+  const int number = DemoDocumentNumber("NE000001");
+  // stopped after its second line (stock, parts and serials written):
+  // every table as it was
+  TVoidHooks stopping = Hooks();
+  stopping.Progress = [](int Done, int) {
+    if (Done == 2) throw std::runtime_error("parada");
+  };
+  const std::string before = DumpAll();
+  EXPECT_THROW(VoidSalesDocument(number, stopping), std::runtime_error);
+  EXPECT_EQ(DumpAll(), before);
+  EXPECT_EQ(VoidSalesDocument(number, Hooks()).Result, TDocumentActionResult::Done);
+  EXPECT_EQ(HeaderStatus(number), kStatusVoided);
+  EXPECT_EQ(Fixed("ITEM01", "FX_EXISTENCIA"), 112);
+  EXPECT_EQ(Stock("PARTE2", "FT_EXISTENCIA"), 112);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DocumentActionsKindTest, tarvel::testing::kBothSessionKinds,
+                         tarvel::testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel::records

@@ -3,7 +3,10 @@
 #include "app/records/core/DemoOperations.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/RemoteCompany_testutil.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "platform/data/Fields.h"
 
@@ -68,8 +71,37 @@ void OperationFixture::SetUp() {
   shell::SessionSettings().LongitudDocumento = 8;
 }
 
-void OperationFixture::TearDown() {
+void OperationFixture::ConnectRemote() {
   sistema.reset();
+  server = std::make_unique<tarvel::testing::TTestServerHost>();
+  shell::testing::ServeCompanyDatabases(*server, Base(), "Operaciones");
+  sistema = std::make_unique<shell::TSistemaFiles>(nullptr);
+  ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*sistema, server->MainPort(),
+                                                         tarvel::testing::TTestServerHost::kAdminName,
+                                                         tarvel::testing::TTestServerHost::kAdminPassword, 60));
+  sistema->Connect(true);
+  ASSERT_TRUE(shell::DataSettings().ConexionRemota);
+}
+
+void OperationFixture::MakeDataModules() {
+  bancos = std::make_unique<shell::TBancosFiles>(nullptr);
+  clientes = std::make_unique<shell::TClientesFiles>(nullptr);
+  inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
+  menus = std::make_unique<shell::TMenuDataModule>();
+  shell::MenuDataModule() = menus.get();
+  trans = std::make_unique<shell::TDataModuleTrans>(nullptr);
+  sistema->SistemaOpenFiles();
+}
+
+void OperationFixture::TearDown() {
+  trans.reset();
+  inventario.reset();
+  clientes.reset();
+  bancos.reset();
+  if (menus) shell::MenuDataModule() = nullptr;
+  menus.reset();
+  sistema.reset();
+  server.reset();
   otherSession.reset();
   GetFormatSettings() = FSavedFormats;
   DemoCompanyFixture::TearDown();

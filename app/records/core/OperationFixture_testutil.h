@@ -7,11 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/ClientesFiles.h"
+#include "app/shell/data/DataModuleTrans.h"
 #include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/FormatSettings.h"
+
+namespace tarvel::testing {
+class TTestServerHost;
+}
 
 namespace tarvel::records::testing {
 
@@ -32,8 +41,23 @@ class OperationFixture : public shell::testing::DemoCompanyFixture {
   // Dumps of every table a delete or void may write.
   std::string DumpAll();
 
+  // Connects the central data module through a database server host of
+  // the test's own that serves the company's databases (client/server
+  // mode); the test's own cursors (Open) still read the files.
+  void ConnectRemote();
+
+  // The program's other data modules and menus, as the windows find them,
+  // and the system tables open (freed by TearDown).
+  void MakeDataModules();
+
   std::unique_ptr<shell::TSistemaFiles> sistema;
   std::unique_ptr<TTarvelSession> otherSession;
+  std::unique_ptr<shell::TBancosFiles> bancos;
+  std::unique_ptr<shell::TClientesFiles> clientes;
+  std::unique_ptr<shell::TInventarioFiles> inventario;
+  std::unique_ptr<shell::TDataModuleTrans> trans;
+  std::unique_ptr<shell::TMenuDataModule> menus;
+  std::unique_ptr<tarvel::testing::TTestServerHost> server;
 
  private:
   TFormatSettings FSavedFormats;

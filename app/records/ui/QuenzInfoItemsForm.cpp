@@ -36,6 +36,31 @@ TTarvelTable* LinesTableOf(int Kind) {
   return trans->FTI_ITEMINV;
 }
 
+// Table on Index with the range (First, Second) to the same pair; the range
+// is cancelled and the index put back when this goes.
+class TPairRange {
+ public:
+  TPairRange(TTarvelTable& Table, const char* Index, std::int32_t First, std::int32_t Second)
+      : FTable(Table), FIndex(Table.IndexName()) {
+    const std::vector<TVariant> key{TVariant(static_cast<int>(First)), TVariant(static_cast<int>(Second))};
+    FTable.SetIndexName(Index);
+    FTable.SetRange(key, key);
+  }
+  ~TPairRange() {
+    try {
+      FTable.CancelRange();
+      FTable.SetIndexName(FIndex);
+    } catch (...) {
+    }
+  }
+  TPairRange(const TPairRange&) = delete;
+  TPairRange& operator=(const TPairRange&) = delete;
+
+ private:
+  TTarvelTable& FTable;
+  std::string FIndex;
+};
+
 bool HasRecords(TTarvelTable* Table) {
   try {
     return Table != nullptr && Table->Active() && Table->RecordCount() > 0;
@@ -62,23 +87,7 @@ void TQuenzInfoItemsForm::RunInquiry(QObject*, bool, const std::string&, const s
   FixedSearchControls = 1;
   shell::TDataModuleTrans* trans = shell::DataModuleTrans();
   FOpenedTables = !trans->FTI_ITEMINV->Active();
-  struct TAtEnd {
-    TQuenzInfoItemsForm* Form;
-    ~TAtEnd() {
-      try {
-        if (Form->Table && Form->Table->Active()) {
-          Form->Table->SetFiltered(false);
-          Form->Table->Refresh();
-        }
-      } catch (...) {
-      }
-      Form->CloseOwnedTables();
-      try {
-        if (Form->FOpenedTables) shell::DataModuleTrans()->TransCloseFiles();
-      } catch (...) {
-      }
-    }
-  } atEnd{this};
+  const TRunEnd atEnd(*this, FOpenedTables);
   if (FOpenedTables) trans->TransOpenFiles(nullptr, false);
   // Serials and parts are known once the tables are open.
   if (shell::TInventarioFiles* inventory = shell::InventarioFiles()) SerialsExist = HasRecords(inventory->FS_SERIALES);
@@ -256,22 +265,8 @@ void TQuenzInfoItemsForm::ShowLineSerials() {
     return;
   }
   TTarvelTable* serials = shell::InventarioFiles()->FS_SERIALES;
-  const std::string savedIndex = serials->IndexName();
-  struct TRestore {
-    TTarvelTable* Table;
-    std::string Index;
-    ~TRestore() {
-      try {
-        Table->CancelRange();
-        Table->SetIndexName(Index);
-      } catch (...) {
-      }
-    }
-  } restore{serials, savedIndex};
   serials->Refresh();
-  serials->SetIndexName("FS_KEYLOAD");
-  serials->SetRange({TVariant(static_cast<int>(line->LineSequence)), TVariant(static_cast<int>(line->InternalNumber))},
-                    {TVariant(static_cast<int>(line->LineSequence)), TVariant(static_cast<int>(line->InternalNumber))});
+  const TPairRange range(*serials, "FS_KEYLOAD", line->LineSequence, line->InternalNumber);
   if (serials->RecordCount() == 0) {
     ShowStandardMessage(9);
     return;
@@ -295,21 +290,7 @@ void TQuenzInfoItemsForm::ShowLineParts() {
     return;
   }
   TTarvelTable* parts = shell::DataModuleTrans()->FTI_PARTES;
-  const std::string savedIndex = parts->IndexName();
-  struct TRestore {
-    TTarvelTable* Table;
-    std::string Index;
-    ~TRestore() {
-      try {
-        Table->CancelRange();
-        Table->SetIndexName(Index);
-      } catch (...) {
-      }
-    }
-  } restore{parts, savedIndex};
-  parts->SetIndexName("FDC_KEYLINEA");
-  parts->SetRange({TVariant(static_cast<int>(line->InternalNumber)), TVariant(static_cast<int>(line->LineSequence))},
-                  {TVariant(static_cast<int>(line->InternalNumber)), TVariant(static_cast<int>(line->LineSequence))});
+  const TPairRange range(*parts, "FDC_KEYLINEA", line->InternalNumber, line->LineSequence);
   if (parts->RecordCount() == 0) {
     ShowStandardMessage(9);
     return;

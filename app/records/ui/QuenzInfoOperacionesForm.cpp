@@ -294,21 +294,7 @@ void TQuenzInfoOperacionesForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
   Title_Descargo->setText(Qs(MenuTitle("DescargosOption", "&Descargos")));
   Title_Ajuste->setText(Qs(MenuTitle("AjustesOption", "&Ajustes")));
   for (QAction* a : {Title_Transferencia, Title_Cargo, Title_Descargo, Title_Ajuste}) a->setChecked(false);
-  TipoButton = new QToolButton(Bar);
-  TipoButton->setObjectName(QStringLiteral("TipoButton"));
-  TipoButton->setText(QStringLiteral("&Tipo"));
-  TipoButton->setToolTip(QStringLiteral("Tipo de Transacción"));
-  TipoButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-  ui::SetTag(TipoButton, 60);
-  TipoButton->setMenu(TipoInventario);
-  TipoButton->setPopupMode(QToolButton::InstantPopup);
-  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  Bar->addWidget(TipoButton);
-  TipoButton->setFixedSize(std::max(65, TipoButton->sizeHint().width()), 38);
-  for (QAction* a : TipoInventario->actions()) {
-    if (a->isSeparator()) continue;
-    connect(a, &QAction::triggered, this, [this, a] { shell::RunHandler([this, a] { ItemsButtonClick(a); }); });
-  }
+  AddKindButton(Bar);
   Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
   Menu_Pendientes->setChecked(CheckedStatuses.Pending);
   Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
@@ -319,31 +305,48 @@ void TQuenzInfoOperacionesForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
     a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
     a->setChecked(CheckedKinds.test(code));
   }
-  auto plain = [this, Bar](const char* name, const char* caption, const char* hint, int image) {
-    auto* b = new QToolButton(Bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromUtf8(caption));
-    b->setToolTip(QString::fromUtf8(hint));
-    b->setIcon(style()->standardIcon(image == 4 ? QStyle::SP_TrashIcon : QStyle::SP_FileDialogBack));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    Bar->addWidget(b);
-    b->setFixedSize(std::max(65, b->sizeHint().width()), 38);
-    return b;
-  };
   if (ShowDeleteButton) {
-    QToolButton* b = plain("Boton_Borrar", "B&orrar", "Borrar transacción", 4);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "B&orrar", "Borrar transacción", QStyle::SP_TrashIcon);
     ui::SetTag(b, 0);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DeleteButtonClick(b); }); });
     b->setVisible(Menu_Pendientes->isChecked());
   }
   if (ShowHistoryButton) {
-    QToolButton* b = plain("Boton_Historico", "&Histórico", "Histórico", 5);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", QStyle::SP_FileDialogBack);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { SelectHistoryPeriod(b); }); });
   }
   ApplySearchRange();
   BuildDocumentFilter();
   ListItems->clear();
   ReloadFromFirst(true);
+}
+
+QAction* TQuenzInfoOperacionesForm::AddKindButton(QToolBar* Bar) {
+  TipoButton = AddPlainButton(Bar, "TipoButton", "&Tipo", "Tipo de Transacción", QStyle::SP_FileDialogListView);
+  ui::SetTag(TipoButton, 60);
+  TipoButton->setMenu(TipoInventario);
+  TipoButton->setPopupMode(QToolButton::InstantPopup);
+  TipoButton->setFixedSize(std::max(65, TipoButton->sizeHint().width()), 38);
+  for (QAction* a : TipoInventario->actions()) {
+    if (a->isSeparator()) continue;
+    connect(a, &QAction::triggered, this, [this, a] { shell::RunHandler([this, a] { ItemsButtonClick(a); }); });
+  }
+  for (QAction* a : Bar->actions())
+    if (Bar->widgetForAction(a) == TipoButton) return a;
+  return nullptr;
+}
+
+QToolButton* TQuenzInfoOperacionesForm::AddPlainButton(QToolBar* Bar, const char* Name, const char* Caption,
+                                                       const char* Hint, QStyle::StandardPixmap Image) {
+  auto* b = new QToolButton(Bar);
+  b->setObjectName(QString::fromLatin1(Name));
+  b->setText(QString::fromUtf8(Caption));
+  b->setToolTip(QString::fromUtf8(Hint));
+  b->setIcon(style()->standardIcon(Image));
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  Bar->addWidget(b);
+  b->setFixedSize(std::max(65, b->sizeHint().width()), 38);
+  return b;
 }
 
 void TQuenzInfoOperacionesForm::ItemsButtonClick(QObject* Sender) {
@@ -555,25 +558,10 @@ void TQuenzInfoOperacionesForm::RunInquiry(QObject*, bool, const std::string&, c
   ListItems->setStyleSheet(QStringLiteral("selection-background-color: rgb(0, 128, 128);"));
   shell::TDataModuleTrans* trans = shell::DataModuleTrans();
   HeaderTableWasOpen = trans->FTI_OPERACIONINV->Active() ? 1 : 0;
-  struct TAtEnd {
-    TQuenzInfoOperacionesForm* Form;
-    shell::TDataModuleTrans* Trans;
-    ~TAtEnd() {
-      try {
-        if (Form->Table && Form->Table->Active()) {
-          Form->Table->SetFiltered(false);
-          Form->Table->Refresh();
-        }
-      } catch (...) {
-      }
-      Form->CloseOwnedTables();
-      try {
-        if (!Form->HeaderTableWasOpen) Trans->TransCloseFiles();
-      } catch (...) {
-      }
-    }
-  } atEnd{this, trans};
-  if (!HeaderTableWasOpen) trans->TransOpenFiles(nullptr, false);
+  bool closeAtEnd = false;
+  const TRunEnd atEnd(*this, closeAtEnd);
+  closeAtEnd = !HeaderTableWasOpen;
+  if (closeAtEnd) trans->TransOpenFiles(nullptr, false);
   Table = trans->FTI_OPERACIONINV;
   Table->Refresh();
   if (Table->RecordCount() == 0) {
@@ -590,6 +578,21 @@ void TQuenzInfoOperacionesForm::RunInquiry(QObject*, bool, const std::string&, c
   if (InitForm(this)) {
     BusquedaButton1Click(TextSearch);
     ShowModal();
+  }
+}
+
+TQuenzInfoOperacionesForm::TRunEnd::~TRunEnd() {
+  try {
+    if (FForm.Table && FForm.Table->Active()) {
+      FForm.Table->SetFiltered(false);
+      FForm.Table->Refresh();
+    }
+  } catch (...) {
+  }
+  FForm.CloseOwnedTables();
+  try {
+    if (FCloseOperationTables) shell::DataModuleTrans()->TransCloseFiles();
+  } catch (...) {
   }
 }
 

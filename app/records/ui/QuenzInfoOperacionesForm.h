@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <QStyle>
+
 #include "app/records/core/PaymentEntry.h"
 #include "app/records/ui/QuenzInfoForm.h"
 
@@ -184,6 +186,27 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   void FormClose(ui::TCloseAction& Action) override;
   void FormKeyDown(int& Key, ui::TShiftState Shift) override;
   void Relayout() override;
+  // The end of a run, also after a failure: filtering off, the window's
+  // own tables closed, and the operation tables closed when
+  // CloseOperationTables is true by then.
+  class TRunEnd {
+   public:
+    TRunEnd(TQuenzInfoOperacionesForm& Form, const bool& CloseOperationTables)
+        : FForm(Form), FCloseOperationTables(CloseOperationTables) {}
+    ~TRunEnd();
+    TRunEnd(const TRunEnd&) = delete;
+    TRunEnd& operator=(const TRunEnd&) = delete;
+
+   private:
+    TQuenzInfoOperacionesForm& FForm;
+    const bool& FCloseOperationTables;
+  };
+  // The "&Tipo" drop-down button over TipoInventario, its items' clicks
+  // going to ItemsButtonClick; answers the bar's action of the button.
+  QAction* AddKindButton(QToolBar* Bar);
+  // A plain tool button of the bar.
+  QToolButton* AddPlainButton(QToolBar* Bar, const char* Name, const char* Caption, const char* Hint,
+                              QStyle::StandardPixmap Image);
   // The caption and shared-mode part of ApplySearchRange; answers whether
   // the sales rules of the ranges apply.
   virtual bool ApplyCaption();

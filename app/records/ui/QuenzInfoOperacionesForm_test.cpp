@@ -42,25 +42,13 @@ class OperationWindowsTest : public testing::OperationFixture {
     shell::InstallShellMessageDialogs();
     ui::testing::ClearShownMessages();
     ui::testing::ClearModalAnswers();
-    bancos = std::make_unique<shell::TBancosFiles>(nullptr);
-    clientes = std::make_unique<shell::TClientesFiles>(nullptr);
-    inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
-    menus = std::make_unique<shell::TMenuDataModule>();
-    shell::MenuDataModule() = menus.get();
-    trans = std::make_unique<shell::TDataModuleTrans>(nullptr);
-    sistema->SistemaOpenFiles();
+    MakeDataModules();
     shell::ResetUserModuleGlobals();
     for (int k : {1, 2, 3, 4, 9, 10, 11, 12, 13, 14}) shell::UserModuleGlobals().Modulos[k].Basicas[0] = true;
   }
   void TearDown() override {
     ui::testing::ClearModalAnswers();
     ui::testing::ProcessEvents();
-    trans.reset();
-    inventario.reset();
-    clientes.reset();
-    bancos.reset();
-    shell::MenuDataModule() = nullptr;
-    menus.reset();
     shell::ResetUserModuleGlobals();
     TQuenzInfoForm::CurrentIndexNumber() = 0;
     OperationFixture::TearDown();
@@ -136,11 +124,6 @@ class OperationWindowsTest : public testing::OperationFixture {
     return f;
   }
 
-  std::unique_ptr<shell::TBancosFiles> bancos;
-  std::unique_ptr<shell::TClientesFiles> clientes;
-  std::unique_ptr<shell::TInventarioFiles> inventario;
-  std::unique_ptr<shell::TDataModuleTrans> trans;
-  std::unique_ptr<shell::TMenuDataModule> menus;
 };
 
 TEST_F(OperationWindowsTest, EachKindAndStatusListsWhatACursorFinds) {

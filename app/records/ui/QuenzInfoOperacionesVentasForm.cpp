@@ -172,42 +172,14 @@ void TQuenzInfoOperacionesVentasForm::AddToolButtons(QWidget*, QToolBar* Bar, in
     a->setText(Qv(caption));
     a->setChecked(false);
   }
-  TipoButton = new QToolButton(Bar);
-  TipoButton->setObjectName(QStringLiteral("TipoButton"));
-  TipoButton->setText(QStringLiteral("&Tipo"));
-  TipoButton->setToolTip(QStringLiteral("Tipo de Transacción"));
-  TipoButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-  ui::SetTag(TipoButton, 60);
-  TipoButton->setMenu(TipoInventario);
-  TipoButton->setPopupMode(QToolButton::InstantPopup);
-  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  QAction* tipo = Bar->addWidget(TipoButton);
-  TipoButton->setFixedSize(std::max(65, TipoButton->sizeHint().width()), 38);
-  tipo->setVisible(!HideKindButton);
-  for (QAction* a : TipoInventario->actions()) {
-    if (a->isSeparator()) continue;
-    connect(a, &QAction::triggered, this, [this, a] { shell::RunHandler([this, a] { ItemsButtonClick(a); }); });
-  }
+  if (QAction* tipo = AddKindButton(Bar)) tipo->setVisible(!HideKindButton);
   if (ShowDeleteButton) {
-    auto* b = new QToolButton(Bar);
-    b->setObjectName(QStringLiteral("Boton_Borrar"));
-    b->setText(QStringLiteral("&Borrar"));
-    b->setToolTip(QStringLiteral("Borrar transacción"));
-    b->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "&Borrar", "Borrar transacción", QStyle::SP_TrashIcon);
     ui::SetTag(b, 0);
-    Bar->addWidget(b);
-    b->setFixedSize(std::max(65, b->sizeHint().width()), 38);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DeleteButtonClick(b); }); });
   }
   if (ShowHistoryButton) {
-    auto* b = new QToolButton(Bar);
-    b->setObjectName(QStringLiteral("Boton_Historico"));
-    b->setText(QStringLiteral("&Histórico"));
-    b->setToolTip(QStringLiteral("Histórico"));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    Bar->addWidget(b);
-    b->setFixedSize(std::max(65, b->sizeHint().width()), 38);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", QStyle::SP_FileDialogBack);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { SelectHistoryPeriod(b); }); });
   }
   Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
