@@ -71,6 +71,9 @@ void OperationFixture::SetUp() {
   shell::SessionSettings().LongitudDocumento = 8;
 }
 
+OperationFixture::OperationFixture() = default;
+OperationFixture::~OperationFixture() = default;
+
 void OperationFixture::ConnectRemote() {
   sistema.reset();
   server = std::make_unique<tarvel::testing::TTestServerHost>();

@@ -26,6 +26,8 @@ namespace tarvel::records::testing {
 
 class OperationFixture : public shell::testing::DemoCompanyFixture {
  protected:
+  OperationFixture();
+  ~OperationFixture() override;
   void SetUp() override;
   void TearDown() override;
 
