@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "app/records/core/DemoOperations.h"
 #include "app/shell/data/DemoCompany.h"
 #include "platform/os/SystemInfo.h"
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? std::string(argv[1]) : tarvel::os::CurrentFolder();
   try {
-    const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder);
+    std::vector<tarvel::shell::TDemoWriter> writers = tarvel::shell::DemoWriters();
+    for (tarvel::shell::TDemoWriter& w : tarvel::records::OperationDemoWriters()) writers.push_back(std::move(w));
+    const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);
     std::printf("Empresa de demostración en %s\n", folder.c_str());
     std::printf("  tablas creadas: %zu, campos añadidos: %zu, tablas con filas nuevas: %zu\n",
                 report.TablesCreated.size(), report.FieldsAdded.size(), report.RowsWritten.size());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -34,7 +35,7 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
   }
   // The windows built so far.
   for (const char* built : {shell::kCompanyFileClass, shell::kInfoPickerClass, shell::kPictureEditorClass,
-                            shell::kRecordPrintoutClass, shell::kUsersClass})
+                            shell::kRecordPrintoutClass, shell::kUsersClass, shell::kSalesInquiryClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

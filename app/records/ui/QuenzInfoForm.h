@@ -350,6 +350,10 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   // calls this first and then places them.
   virtual void Relayout();
 
+  // The text of column Column for Source's current record (the table, or
+  // the SQL result, whose fields are the table's in the same order).
+  std::string CellText(int Column, data::TDataSet* Source);
+
   void ScrollVScroll(int Action);
   void TimerPanelTimer();
   void ListItemsClick();
@@ -361,9 +365,6 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
  private:
   friend class TInfoRowDelegate;
   int ColumnWidth(QWidget* AForm, data::TField* Field, int Size);
-  // The text of column Column for Source's current record (the table, or
-  // the SQL result, whose fields are the table's in the same order).
-  std::string CellText(int Column, data::TDataSet* Source);
   std::string TextCellText(data::TField* Field, const std::string& Value);
   std::string LookupText(const TNewControl& Entry, const std::string& Value, data::TField* Field);
   const TNewControl* LayoutEntry(const std::string& FieldName) const;

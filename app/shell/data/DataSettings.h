@@ -43,6 +43,10 @@ struct TDataSettings {
   // switch is CommonSettings().Tax1Active, the reference currency's factor
   // SessionSettings().FactorMonedaReferencia).
   bool ActivarImpuesto2 = false;  // ACTIVAR_IMPUESTO2
+  // The system parameters' composite-items and import-worksheet options
+  // (the operation lines offer parts and worksheets by them).
+  bool CompuestosActivos = true;
+  bool PlanillaImportacion = false;
 };
 TDataSettings& DataSettings();
 

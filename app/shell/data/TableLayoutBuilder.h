@@ -96,6 +96,7 @@ inline TTableLayout AccountsTable(const std::string& BaseName, const std::string
       .F(P + "MONTODOCUMENTO", ftCurrency)
       .F(P + "SALDODOCUMENTO", ftCurrency)
       .F(P + "SALDOMONEDAEXT", ftCurrency)
+      .F(P + "MONTOMONEDAEXT", ftCurrency)
       .F(P + "MONTOORIGINAL", ftCurrency)
       .S(P + "DESCRIPCIONMOV", 100)
       .F(P + "FORMAPAGO", ftBlob)
@@ -104,25 +105,49 @@ inline TTableLayout AccountsTable(const std::string& BaseName, const std::string
       .I(P + "KEYCIERRE", P + "RESPONSABLE;" + P + "CODIGOUNICO")
       .I(P + "KEYTIPO", P + "RESPONSABLE;" + P + "TIPOTRANSACCION")
       .I(P + "KEYNUMERO2", P + "RESPONSABLE;" + P + "NUMERO2")
+      // a lay-away's receivables: client, document, kind (10 the document, 11 its payments)
+      .I(P + "KEYAPARTADOS", P + "RESPONSABLE;" + P + "NUMERO2;" + P + "TIPOTRANSACCION", ixCaseInsensitive)
       .L;
 }
 
-// Operation lines (sales, purchases, inventory).
+// Operation lines (sales, purchases, inventory). FDI_SERIALNUMBER is the
+// line's number within its operation (it links its parts and serials).
 inline TTableLayout LinesTable(const std::string& BaseName) {
   return Table(BaseName, TTableFolder::History)
       .F("FDI_AUTOINCREMENT", ftAutoInc)
-      .F("FDI_OPERACIONAUTOINCREMENT", ftInteger)
+      .F("FDI_OPERACION_AUTOINCREMENT", ftInteger)
       .S("FDI_DOCUMENTO", 20)
       .F("FDI_TIPOOPERACION", ftInteger)
       .S("FDI_CODIGO", 50)
       .S("FDI_DESCRIPCION", 100)
       .F("FDI_CANTIDAD", ftFloat)
       .F("FDI_COSTOOPERACION", ftCurrency)
-      .F("FDI_STATUS", ftSmallint)
+      .F("FDI_STATUS", ftInteger)
       .F("FDI_DETALLECOSTOSIMPORTACION", ftBlob)
+      .F("FDI_DETALLEPLANILLAIMPORTACION", ftBlob)
+      .F("FDI_VISIBLE", ftBoolean)
+      .F("FDI_CANTIDADPENDIENTE", ftFloat)
+      .F("FDI_UNDDESCARGA", ftFloat)
+      .F("FDI_UNDDETALLADA", ftBoolean)
+      .F("FDI_SERIALNUMBER", ftInteger)
+      .F("FDI_LINEA", ftInteger)
+      .Many(ftBoolean, {"FDI_USASERIALES", "FDI_PARTESUSANSERIALES", "FDI_EXISTEDETALLEDECOSTOS",
+                        "FDI_EXISTEDETALLEIMPORTACION", "FDI_DECIMALES", "FDI_DECIMALESPEN", "FDI_NEWLOTE",
+                        "FDI_USADEPOSITOS"})
+      .Many(ftCurrency, {"FDI_COSTO", "FDI_FACTORCAMBIO", "FDI_PRECIOSINDESCUENTO", "FDI_DESCUENTOPARCIAL",
+                         "FDI_PRECIOCONDESCUENTO", "FDI_MONTOIMPUESTO1", "FDI_MONTOIMPUESTO1DCTO",
+                         "FDI_MONTOIMPUESTO2", "FDI_PRECIODEVENTA", "FDI_PRECIODEVENTADCTO",
+                         "FDI_ALICUOTAFLETEOTROS"})
+      .Many(ftInteger, {"FDI_DEPOSITOSOURCE", "FDI_DEPOSITOTARGET", "FDI_LOTERANDOM", "FDI_ORIGENPRICE",
+                        "FDI_DESCRIPCIONOFERTA", "FDI_AUTORIZADO", "FDI_CLASIFICACION", "FDI_USER", "FDI_MONEDA"})
+      .S("FDI_LOTE", 42)
+      .F("FDI_FECHAOPERACION", ftDate)
+      .S("FDI_DOCUMENTOORIGEN", 20)
+      .S("FDI_CLIENTEPROVEEDOR", 30)
       .I("", "FDI_AUTOINCREMENT", kPrimary)
-      .I("FDI_KEYDELETE", "FDI_OPERACIONAUTOINCREMENT;FDI_DOCUMENTO")
-      .I("FDI_KEYINFO", "FDI_OPERACIONAUTOINCREMENT")
+      .I("FDI_KEYDELETE", "FDI_OPERACION_AUTOINCREMENT;FDI_DOCUMENTO")
+      .I("FDI_KEYINFO", "FDI_OPERACION_AUTOINCREMENT;FDI_STATUS")
+      .I("FDI_KEYPLANILLA", "FDI_AUTOINCREMENT;FDI_CODIGO")
       .L;
 }
 

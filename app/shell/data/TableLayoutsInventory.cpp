@@ -28,6 +28,8 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .I("", "FDP_CODIGO", kPrimaryCI)
                   .L);
   t.push_back(CodeTable("Sprovinvent", "FTP_"));
+  // Stock rows have FT_TIPO 4; the warehouse is its code as text ("-1" for
+  // an item's row of no warehouse).
   t.push_back(Table("SinvDep", TTableFolder::History, true)
                   .F("FT_TIPO", ftSmallint, true)
                   .S("FT_CODIGOPRODUCTO", 50)
@@ -37,6 +39,8 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FT_EXISTENCIA", ftFloat)
                   .F("FT_EXISTENCIADETALLADA", ftFloat)
                   .F("FT_VISIBLE", ftBoolean)
+                  .F("FT_EXISTENCIAPEDIDO", ftFloat)
+                  .F("FT_EXISTENCIAAPARTADA", ftFloat)
                   .I("", "FT_TIPO;FT_CODIGOPRODUCTO;FT_CODIGODEPOSITO;FT_LOTE;FT_LOTEAUTOINCREMENT", kPrimaryCI)
                   .L);
   // The parts of composite items (FC_TIPO 1), one row per part line.
@@ -65,8 +69,14 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .S("FS_DOCUMENTOVENTA", 20)
                   .S("FS_CLIENTE", 30)
                   .F("FS_PRECIOVENTA", ftCurrency)
+                  .F("FS_VISIBLE", ftBoolean)
+                  .F("FS_SERIALNUMBER", ftInteger)
+                  .F("FS_CLASE", ftSmallint)
                   .I("", "FS_AUTOINCREMENT", kPrimary)
-                  .I("FS_KEYLOAD", "FS_CODIGOP;FS_SERIAL")
+                  // the serials of one document line: its line number, its operation
+                  .I("FS_KEYLOAD", "FS_SERIALNUMBER;FS_OPERACIONAUTOINCREMENT")
+                  // every record of one serial (FS_CLASE 9 for item serials)
+                  .I("FS_KEYSERIAL", "FS_CLASE;FS_CODIGOP;FS_SERIAL", ixCaseInsensitive)
                   .L);
   t.push_back(CodeTable("Sinvlote", "FL_", TTableFolder::Data, true));
   // Offers and presentations of items (FO_TIPO 8) and of other kinds.

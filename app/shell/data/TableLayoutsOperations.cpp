@@ -7,6 +7,9 @@ namespace tarvel::shell::layouts {
 void AddOperationTables(std::vector<TTableLayout>& t) {
   // ---- operations (history-prefixed; the assembly tables lie in the
   // history folder without the prefix and are made by the assembly module)
+  // The header's indexes in the order the inquiry windows count them:
+  // 0 primary, 1 to 4 the search indexes, 5 to 8 their per-user variants
+  // (led by FTI_USER, names ending in "SHARE").
   t.push_back(Table("SOperacionInv", TTableFolder::History)
                   .F("FTI_AUTOINCREMENT", ftAutoInc)
                   .F("FTI_TIPO", ftInteger)
@@ -18,14 +21,47 @@ void AddOperationTables(std::vector<TTableLayout>& t) {
                   .S("FTI_RESPONSABLE", 30)
                   .S("FTI_PERSONACONTACTO", 60)
                   .F("FTI_TOTALNETO", ftCurrency)
-                  .F("FTI_FACTORCAMBIO", ftFloat)
+                  .F("FTI_FACTORCAMBIO", ftCurrency)
                   .F("FTI_SALDOOPERACION", ftCurrency)
                   .S("FTI_NUMEROCONTROL", 20)
-                  .F("FTI_STATUS", ftSmallint)
+                  .F("FTI_STATUS", ftInteger)
                   .S("FTI_USUARIO", 10)
                   .F("FTI_FORMADEPAGO", ftBlob)
+                  .F("FTI_VISIBLE", ftBoolean)
+                  .F("FTI_USER", ftInteger)
+                  .F("FTI_FECHAVENCIDO", ftDate)
+                  .S("FTI_VENDEDORASIGNADO", 30)
+                  .F("FTI_MONEDA", ftInteger)
+                  .F("FTI_MONEDAPAGO", ftInteger)
+                  .F("FTI_TIENELOTES", ftBoolean)
+                  .F("FTI_DEPOSITOSOURCE", ftInteger)
+                  .F("FTI_DEPOSITODESTINO", ftInteger)
+                  .S("FTI_FACTURASLOTERANDOM", 60)
+                  .F("FTI_AUTORIZADOS", ftInteger)
+                  .F("FTI_TOTALITEMS", ftInteger)
+                  .F("FTI_TOTALITEMSINICIAL", ftInteger)
+                  .Many(ftCurrency, {"FTI_TOTALCOSTO", "FTI_TOTALCOSTOREAL", "FTI_TOTALBRUTO", "FTI_TOTALPRECIO"})
+                  .F("FTI_CLASIFICACION", ftInteger)
+                  .S("FTI_DESCRIPCLASIFY", 40)
+                  .S("FTI_CTOCOSTO", 20)
+                  .S("FTI_PROPOSITO", 100)
+                  .F("FTI_UPDATEITEMS", ftBoolean)
+                  .S("FTI_AUTORIZADOPOR", 40)
+                  .S("FTI_ORDENCOMPRA", 20)
+                  .F("FTI_TIPOOPERACIONORIGEN", ftInteger)
+                  .F("FTI_FROMCOMPUESTOS", ftBoolean)
+                  .F("FTI_HORA", ftDateTime)
+                  .S("FTI_MACHINENAME", 16)
                   .I("", "FTI_AUTOINCREMENT", kPrimary)
-                  .I("FTI_KEYDOCUMENTO", "FTI_TIPO;FTI_UNO;FTI_DOCUMENTO")
+                  .I("FTI_KEYDOCUMENTO", "FTI_TIPO;FTI_STATUS;FTI_DOCUMENTO", ixCaseInsensitive)
+                  .I("FTI_KEYFECHA", "FTI_TIPO;FTI_STATUS;FTI_FECHAEMISION")
+                  .I("FTI_KEYPERSONACONTACTO", "FTI_TIPO;FTI_STATUS;FTI_PERSONACONTACTO;FTI_USER", ixCaseInsensitive)
+                  .I("FTI_KEYRESPONSABLE", "FTI_TIPO;FTI_STATUS;FTI_RESPONSABLE", ixCaseInsensitive)
+                  .I("FTI_KEYDOCUMENTOSHARE", "FTI_USER;FTI_TIPO;FTI_STATUS;FTI_DOCUMENTO", ixCaseInsensitive)
+                  .I("FTI_KEYFECHASHARE", "FTI_USER;FTI_TIPO;FTI_STATUS;FTI_FECHAEMISION")
+                  .I("FTI_KEYPERSONACONTACTOSHARE", "FTI_USER;FTI_TIPO;FTI_STATUS;FTI_PERSONACONTACTO",
+                     ixCaseInsensitive)
+                  .I("FTI_KEYRESPONSABLESHARE", "FTI_USER;FTI_TIPO;FTI_STATUS;FTI_RESPONSABLE", ixCaseInsensitive)
                   .I("FTI_KEYORIGEN", "FTI_TIPO;FTI_UNO;FTI_DOCUMENTOORIGEN")
                   .L);
   t.push_back(LinesTable("SDetalleInv"));
@@ -38,7 +74,11 @@ void AddOperationTables(std::vector<TTableLayout>& t) {
                   .S("FDC_CODEPRODUCTO", 50)
                   .F("FDC_CANTIDAD", ftFloat)
                   .F("FDC_COSTOOPERACION", ftCurrency)
+                  .F("FDC_CANTIDADPRODUCTO", ftFloat)
+                  .F("FDC_USASERIALES", ftBoolean)
+                  .F("FDC_LINEA", ftInteger)
                   .I("", "FDC_AUTOINCOPERACION;FDC_SERIAL;FDC_CODEPARTE", kPrimaryCI)
+                  .I("FDC_KEYLINEA", "FDC_AUTOINCOPERACION;FDC_LINEA")
                   .L);
 }
 

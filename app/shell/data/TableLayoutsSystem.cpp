@@ -33,7 +33,8 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
         .S("SERIECREADAPOR", 40)
         .Many(ftInteger, {"NO_FACTURA", "NO_DEVOLUCION", "NO_NOTASDEBITO", "NO_NOTAENTREGA",
                           "NO_CONSTANCIARETENCION", "NO_CONTROL", "NO_PRESUPUESTO", "NO_FACTURALOTE",
-                          "NO_PEDIDO", "NO_APARTADO", "NO_ORDENCOMPRA", "NO_ORDENSERVICIO"})
+                          "NO_PEDIDO", "NO_APARTADO", "NO_ORDENCOMPRA", "NO_ORDENSERVICIO", "NO_DESCARGOS",
+                          "NO_CARGOS"})
         .S("NO_ESTABLECIMIENTO", 7)
         .Many(ftString, {"NO_TIPOFACTURA", "NO_TIPONCREDITO", "NO_TIPONDEBITO", "NO_TIPONOTAENTREGA",
                          "NO_TIPORETENCION"},

@@ -4,6 +4,7 @@
 
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "platform/ui/Form.h"
@@ -49,6 +50,11 @@ const std::vector<TNamedWindow>& NamedWindows() {
         // the items window and the operation-items window
         {kItemListClass, typeid(IItemListWindow)},
         {kOffersClass, typeid(IOffersWindow)},
+        // the operation inquiries and the windows of a document line
+        {kSalesInquiryClass, typeid(IDocumentPicker)},
+        {kSerialsWindowClass, typeid(ILineSerialsWindow)},
+        {kCostsWindowClass, typeid(ILineCostsWindow)},
+        {kItemWorksheetClass, typeid(ILineWorksheetWindow)},
     };
   }();
   return windows;
@@ -80,6 +86,9 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kSmsOutboxClass, "Mensajeria de Texto"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
+      {kSerialsWindowClass, "Seriales"},
+      {kCostsWindowClass, "Costos y Precios"},
+      {kItemWorksheetClass, "Planilla de Importación"},
   };
   return windows;
 }

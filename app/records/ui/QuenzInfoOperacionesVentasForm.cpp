@@ -1,0 +1,536 @@
+#include "app/records/ui/QuenzInfoOperacionesVentasForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/records/core/DocumentActions.h"
+#include "app/records/core/OperationRules.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/ClientesFiles.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/MessageDialog.h"
+#include "ui_QuenzInfoOperacionesVentasForm.h"
+
+namespace tarvel::records {
+
+namespace {
+
+using data::TVariant;
+
+QString Qv(const std::string& text) { return QString::fromStdString(text); }
+
+// The payment list's rows, drawn by the window.
+class TPaymentRowDelegate : public QStyledItemDelegate {
+ public:
+  explicit TPaymentRowDelegate(TQuenzInfoOperacionesVentasForm* form) : QStyledItemDelegate(form), FForm(form) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    FForm->ListaFormaPagoDrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(10, 16); }
+
+ private:
+  TQuenzInfoOperacionesVentasForm* FForm;
+};
+
+// A look-up of one value of a table of the company by its primary key.
+std::optional<std::string> LookUp(TTarvelTable* Table, const std::string& Key, const char* Field) {
+  try {
+    if (Table == nullptr || !Table->Active() || !Table->FindKey({TVariant(Key)})) return std::nullopt;
+    return Table->FieldByName(Field)->AsString();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+TQuenzInfoOperacionesVentasForm::TQuenzInfoOperacionesVentasForm(QWidget* owner) : TQuenzInfoOperacionesForm(owner) {
+  Ui::TQuenzInfoOperacionesVentasForm resource;
+  const QRect keep = geometry();
+  const QString title = windowTitle();
+  resource.setupUi(this);
+  setGeometry(keep);
+  setWindowTitle(title);
+  Title_Apartados = resource.Title_Apartados;
+  Title_Pedidos = resource.Title_Pedidos;
+  Menu_Detalledocumento = resource.Menu_Detalledocumento;
+  PanelPago = resource.PanelPago;
+  ListaFormaPago = resource.ListaFormaPago;
+  Panel1 = resource.Panel1;
+  B_OkPago001 = resource.B_OkPago001;
+  // The kind items in this window's order; the purchase-side items hidden.
+  TipoInventario->insertAction(Title_Cargo, Title_Pedidos);
+  TipoInventario->insertAction(N1, Title_Apartados);
+  for (QAction* a : {Title_Pedidos, Title_Apartados}) a->setActionGroup(FKindGroup);
+  Title_Requisiciones->setVisible(false);
+  Title_Solicita->setVisible(false);
+  Menu_Pendientes->setChecked(false);
+  PanelPago->setAutoFillBackground(true);
+  Panel1->setAutoFillBackground(true);
+  HeaderPagos = new TInfoHeader(PanelPago);
+  HeaderPagos->setObjectName(QStringLiteral("HeaderPagos"));
+  HeaderPagos->setGeometry(0, 0, PanelPago->width(), 20);
+  for (auto [text, w] : std::initializer_list<std::pair<const char*, int>>{
+           {"No.", 30}, {"Monto", 125}, {"Tipo", 150}, {"Moneda", 100}, {"Factor", 100}, {"Detalle", 500}})
+    HeaderPagos->AddSection(QString::fromUtf8(text), w, w, w);
+  HeaderPagos->setEnabled(false);
+  ListaFormaPago->setItemDelegate(new TPaymentRowDelegate(this));
+  ListaFormaPago->setUniformItemSizes(true);
+  connect(B_OkPago001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_OkPago001Click(); }); });
+}
+
+void TQuenzInfoOperacionesVentasForm::FormCreate() {
+  TQuenzInfoOperacionesForm::FormCreate();
+  WindowTitle = "Información de Ventas";
+  Menu_MonedaOriginal->setChecked(true);
+  AllowedKinds.reset();
+  for (int k = 9; k <= 14; ++k) AllowedKinds.set(k);
+  EnabledStatuses = {.Pending = true, .Processed = true, .Transit = false};
+}
+
+void TQuenzInfoOperacionesVentasForm::Relayout() {
+  TQuenzInfoOperacionesForm::Relayout();
+  if (!PanelPago) return;
+  PanelPago->setGeometry(ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
+  HeaderPagos->setGeometry(0, 0, PanelPago->width(), 20);
+  Panel1->setGeometry(0, PanelPago->height() - 39, PanelPago->width(), 39);
+  ListaFormaPago->setGeometry(0, 20, PanelPago->width(), PanelPago->height() - 59);
+  B_OkPago001->move((PanelPago->width() - B_OkPago001->width()) / 2, 6);
+}
+
+std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesVentasForm::KindItems() const {
+  return {{Title_Transferencia, 9}, {Title_Pedidos, 10}, {Title_Cargo, 11},
+          {Title_Descargo, 12},     {Title_Ajuste, 13},  {Title_Apartados, 14}};
+}
+
+// ---- picker ----
+
+void TQuenzInfoOperacionesVentasForm::SetPickerSettings(const shell::TDocumentPickerSettings& S) {
+  StartAtEnd = true;
+  for (const std::string& name : S.HiddenKindItems)
+    for (auto [a, code] : KindItems())
+      if (a->objectName().toStdString() == name) a->setVisible(false);
+  TransitVisible = S.TransitVisible ? 1 : 0;
+  SharedDocuments = S.SharedDocuments ? 1 : 0;
+  ShowDeleteButton = 0;
+  WindowTitle = S.Title;
+  InitialKind = static_cast<std::uint8_t>(S.InitialKind);
+  FilterByUser = S.SharedDocuments ? 0 : 1;
+  OpenWhenNoMatch = 0;
+  AllowedKinds.reset();
+  for (int k : S.AllowedKinds) AllowedKinds.set(k);
+  CheckedKinds.reset();
+  for (int k : S.CheckedKinds) CheckedKinds.set(k);
+  EnabledStatuses = {S.PendingEnabled, S.ProcessedEnabled, S.TransitEnabled};
+  CheckedStatuses = {S.PendingChecked, S.ProcessedChecked, S.TransitChecked};
+  HideKindButton = S.HideKindButton ? 1 : 0;
+}
+
+void TQuenzInfoOperacionesVentasForm::RunPicker() { RunInquiry(nullptr, true, "", ""); }
+
+std::optional<shell::TPickedDocument> TQuenzInfoOperacionesVentasForm::PickedDocument() const {
+  const RegUnicoOperacion* r = SelectedRow();
+  if (!r) return std::nullopt;
+  return shell::TPickedDocument{r->InternalNumber, r->Kind, r->Status, r->Document, r->Series, r->Responsible};
+}
+
+// ---- menus and buttons ----
+
+void TQuenzInfoOperacionesVentasForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
+  const std::pair<QAction*, std::pair<const char*, const char*>> captions[] = {
+      {Title_Transferencia, {"Menu_Presupuestos", "&Presupuestos"}},
+      {Title_Pedidos, {"Menu_Pedidos", "&Pedidos"}},
+      {Title_Cargo, {"Menu_Facturas", "&Facturas"}},
+      {Title_Descargo, {"Menu_Devoluciones", "&Devoluciones"}},
+      {Title_Ajuste, {"Menu_NotasdeEntrega", "&Notas de Entrega"}},
+      {Title_Apartados, {"Menu_Apartados", "&Apartados"}}};
+  for (const auto& [a, item] : captions) {
+    std::string caption = item.second;
+    if (shell::MenuDataModule() != nullptr)
+      if (shell::TMenuItem* m = shell::MenuDataModule()->FindComponent(item.first)) caption = m->Caption();
+    a->setText(Qv(caption));
+    a->setChecked(false);
+  }
+  if (QAction* tipo = AddKindButton(Bar)) tipo->setVisible(!HideKindButton);
+  if (ShowDeleteButton) {
+    QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "&Borrar", "Borrar transacción", QStyle::SP_TrashIcon);
+    ui::SetTag(b, 0);
+    connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DeleteButtonClick(b); }); });
+  }
+  if (ShowHistoryButton) {
+    QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", QStyle::SP_FileDialogBack);
+    connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { SelectHistoryPeriod(b); }); });
+  }
+  Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
+  Menu_Pendientes->setChecked(CheckedStatuses.Pending);
+  Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
+  Menu_Procesadas->setChecked(CheckedStatuses.Processed);
+  const bool transit = TransitVisible || InitialKind == 9 || InitialKind == 10 || InitialKind == 11 ||
+                       InitialKind == 13 || InitialKind == 14;
+  Menu_Transito->setVisible(transit);
+  Menu_Transito->setEnabled(EnabledStatuses.Transit);
+  Menu_Transito->setChecked(CheckedStatuses.Transit);
+  Menu_Anuladas->setVisible(transit);
+  Menu_Anuladas->setEnabled(EnabledStatuses.Transit);
+  for (auto [a, code] : KindItems()) {
+    a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+    a->setChecked(CheckedKinds.test(code));
+  }
+  ApplySearchRange();
+  BuildDocumentFilter();
+  ListItems->clear();
+  ReloadFromFirst(true);
+  const bool currencies = shell::SessionSettings().FlagMonedas;
+  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional}) a->setVisible(currencies);
+}
+
+void TQuenzInfoOperacionesVentasForm::UpdateDeleteButton(const char* DeleteCaption) {
+  QToolButton* b = DeleteButton();
+  if (!b) return;
+  b->setVisible((Menu_Pendientes->isChecked() || Menu_Transito->isChecked()) &&
+                !shell::SessionSettings().ModoEntrenamiento);
+  b->setEnabled(false);
+  if (Menu_Pendientes->isVisible()) {
+    if (Menu_Pendientes->isChecked()) {
+      b->setToolTip(QStringLiteral("Borrar transacción"));
+      b->setText(QString::fromUtf8(DeleteCaption));
+      ui::SetTag(b, 0);
+    } else {
+      b->setToolTip(QStringLiteral("Anular transacción"));
+      b->setText(QStringLiteral("&Anular"));
+      ui::SetTag(b, 1);
+    }
+  }
+}
+
+void TQuenzInfoOperacionesVentasForm::UpdateKindMenu() {
+  if (Menu_Pendientes->isChecked())
+    for (auto [a, code] : KindItems()) a->setChecked(code == InitialKind);
+  if (Menu_Transito->isChecked() || Menu_Anuladas->isChecked()) {
+    Title_Transferencia->setEnabled(true);
+    Title_Pedidos->setEnabled(true);
+    Title_Ajuste->setEnabled(InitialKind == 11 || InitialKind == 13);
+    Title_Apartados->setEnabled(InitialKind == 11 || InitialKind == 13 || InitialKind == 14);
+    const bool any = Title_Transferencia->isChecked() || Title_Pedidos->isChecked() || Title_Ajuste->isChecked() ||
+                     Title_Apartados->isChecked();
+    if (!any) {
+      if (Title_Transferencia->isVisible()) Title_Transferencia->setChecked(true);
+      else if (Title_Apartados->isVisible()) Title_Apartados->setChecked(true);
+    }
+    for (QAction* a : {Title_Cargo, Title_Descargo}) {
+      a->setChecked(false);
+      a->setEnabled(false);
+    }
+  } else {
+    for (auto [a, code] : KindItems())
+      a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+  }
+  UpdateDeleteButton("B&orrar");
+}
+
+void TQuenzInfoOperacionesVentasForm::ItemsButtonClick(QObject* Sender) {
+  auto* action = qobject_cast<QAction*>(Sender);
+  const bool menuItem = action && TipoInventario->actions().contains(action);
+  const int tag = ui::TagOf(Sender);
+  if (!menuItem && tag == 50) {
+    const RegUnicoOperacion* r = CurrentRow();
+    const bool foreign = r && r->ExchangeFactor != 0 && r->ExchangeFactor > 10000;
+    ShowDocumentLines(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(), true, foreign);
+  } else if (!menuItem && tag == 51) {
+    if (CanShowPayments()) ShowPaymentDetail();
+  } else if (!menuItem && tag == 60) {
+    // nothing
+  } else {
+    BusquedaButton1Click(this);
+    if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
+  }
+  UpdateDeleteButton("&Borrar");
+}
+
+bool TQuenzInfoOperacionesVentasForm::ApplyCaption() {
+  UpdateKindMenu();
+  const int status = SelectedStatus(true);
+  Menu_Anuladas->setVisible(Title_Transferencia->isChecked() || Title_Ajuste->isChecked() ||
+                            Title_Pedidos->isChecked() || Title_Apartados->isChecked());
+  const int kind = SelectedKind();
+  std::string title;
+  for (auto [a, code] : KindItems())
+    if (code == kind) title = shell::MenuCaptionToTitle(a->text().toStdString(), false, U'&');
+  WindowTitle = InquiryCaption(kind >= 9 && kind <= 14 ? kind : 0, title, status, HistoryPeriodText);
+  if (kind >= 9 && kind <= 14) SetSharedMode(ModuleSharesDocuments(kind) ? 1 : 0);
+  setWindowTitle(Qv(WindowTitle));
+  const bool currencies = shell::SessionSettings().FlagMonedas;
+  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional}) a->setVisible(currencies);
+  GetUserRange(UserLow, UserHigh);
+  return true;
+}
+
+void TQuenzInfoOperacionesVentasForm::UpdateSearchControls() {
+  if (FixedSearchControls) return;
+  const int k = CurrentIndexNumber();
+  const bool search = k >= 1 && k <= 5;
+  TextSearch->setVisible(search);
+  PanelDummy->setVisible(!search);
+}
+
+std::string TQuenzInfoOperacionesVentasForm::CurrentIndexName() {
+  switch (CurrentIndexNumber()) {
+    case 1: return "FTI_KEYDOCUMENTO";
+    case 2: return "FTI_KEYFECHA";
+    case 3: return "FTI_KEYPERSONACONTACTO";
+    case 4: return "FTI_KEYRESPONSABLE";
+    default: {
+      const int k = FirstSearchableIndex();
+      Table->TarvelIndexDefs().Update();
+      return k < Table->TarvelIndexDefs().Count() ? Table->TarvelIndexDefs()[k]->Name() : std::string();
+    }
+  }
+}
+
+std::string TQuenzInfoOperacionesVentasForm::PlainCellText(const std::string& Value, data::TField* Field) {
+  const int kind = Table->FieldByName("FTI_TIPO")->AsInteger();
+  if ((kind == kOpInvoice || kind == kOpSalesReturn) && Field->FieldName() == "FTI_DOCUMENTO" &&
+      Table->FindField("FTI_SERIE") != nullptr)
+    return Table->FieldByName("FTI_SERIE")->AsString() + Value;
+  return Value;
+}
+
+Currency TQuenzInfoOperacionesVentasForm::CurrencyCellValue(data::TField* Field) {
+  if (Menu_MonedaOriginal->isChecked()) return Field->AsCurrency();
+  return CurrencyTimes(Table->FieldByName("FTI_FACTORCAMBIO")->AsCurrency(), Field->AsCurrency());
+}
+
+void TQuenzInfoOperacionesVentasForm::BuildDetailMenu() {
+  ToolMenu->addAction(Menu_Detalledocumento);
+  ui::SetTag(Menu_Detalledocumento, 50);
+  QAction* pay = ToolMenu->addAction(QStringLiteral("&Detalle de Pago"));
+  ui::SetTag(pay, 51);
+}
+
+void TQuenzInfoOperacionesVentasForm::FillChoiceItems(ui::TwwDBComboBox* Combo, int ListKind) {
+  if (ListKind != 0) {
+    TQuenzInfoOperacionesForm::FillChoiceItems(Combo, ListKind);
+    return;
+  }
+  QStringList items;
+  for (int i = 0; i <= 8; ++i) items << QString();
+  for (const auto& [name, fallback] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Menu_Presupuestos", "&Presupuestos"},
+           {"Menu_Pedidos", "&Pedidos"},
+           {"Menu_Facturas", "&Facturas"},
+           {"Menu_Devoluciones", "&Devoluciones"},
+           {"Menu_NotasdeEntrega", "&Notas de Entrega"},
+           {"Menu_Apartados", "&Apartados"}})
+    items << Qv(MenuTitle(name, fallback));
+  Combo->SetItems(items);
+}
+
+void TQuenzInfoOperacionesVentasForm::BuildColumnList() {
+  for (int i = 0; i < Table->FieldCount(); ++i) Table->Fields()[i]->SetVisible(true);
+  FColumns.clear();
+  FColumnList.clear();
+  const std::string lookup = "F";
+  if (ShowKindColumn) AddColumn(ckChoiceList, "", "", "", "", 0, 0, "Tipo de Transacción", "", "FTI_TIPO");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 0, "Documento", "", "FTI_DOCUMENTO");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 30, "Persona Contacto", "", "FTI_PERSONACONTACTO");
+  {
+    bool empty = true;
+    OpenLookupTable("Sautorizados", "", empty);
+    const auto& modules = shell::UserModuleGlobals().Modulos;
+    const auto invoices = modules.find(kOpInvoice);
+    if (!empty && invoices != modules.end() && invoices->second.Valores[0] & 2) {
+      QString caption = Qv(shell::SessionSettings().NameAutorizados).toLower();
+      if (!caption.isEmpty()) caption[0] = caption[0].toUpper();
+      AddColumn(ckLookup, "", "FCA_CODIGO", "FCA_DESCRIPCION;FCA_CODIGO", "Sautorizados", 0, 40,
+                caption.toStdString(), "", "FTI_AUTORIZADOS");
+    }
+  }
+  AddColumn(ckLookup, "", "FC_CODIGO", "FC_DESCRIPCION;FC_CODIGO", "Sclientes", 0, 0,
+            MenuTitle("Menu_Clientes", "&Clientes"), "", "FTI_RESPONSABLE");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 40, shell::SessionSettings().NameClasificacion, "", "FTI_DESCRIPCLASIFY");
+  if (ShowStatusColumn) AddColumn(ckChoiceList, "", "", "", "", 1, 0, "Status     ", "", "FTI_STATUS");
+  AddColumn(ckDateEdit, "", "", "", "", 0, 0, "Fecha de Emisión", "", "FTI_FECHAEMISION");
+  if (CheckedStatuses.Transit)
+    AddColumn(ckDateEdit, "", "", "", "", 0, 0, "Fecha de Vencimiento", "", "FTI_FECHAVENCIDO");
+  shell::TMenuItem* deposits =
+      shell::MenuDataModule() ? shell::MenuDataModule()->FindComponent("Menu_Depositos") : nullptr;
+  if (deposits && deposits->Visible()) {
+    bool empty = true;
+    OpenLookupTable("Sdepositos", "", empty);
+    if (!empty)
+      AddColumn(ckLookup, "", "FDP_CODIGO", "FDP_DESCRIPCION;FDP_CODIGO;FDP_STATUS", "Sdepositos", 0, 0,
+                MenuTitle("Menu_Depositos", "&Depósitos") + " Origen", "", "FTI_DEPOSITOSOURCE");
+  }
+  AddColumn(ckLookup, "", "FV_CODIGO", "FV_DESCRIPCION;FV_CODIGO", "Svendedores", 0, 0,
+            MenuTitle("Menu_Vendedores", "&Vendedores"), "", "FTI_VENDEDORASIGNADO");
+  AddColumn(ckLookup, "CODIGO", "Code", "Nombre;Code;Descripcion", "Susuarios", 0, 40, "Usuario", "", "FTI_USER");
+  AddColumn(ckLookup, "", "FM_CODE", "FM_DESCRIPCION;FM_CODE", "Smoneda", 0, 0, MenuTitle("Menu_Monedas", "&Monedas"),
+            "", "FTI_MONEDA");
+  AddColumn(ckNumberEdit, "", "", "", "", 0, 0, "No. Items", "", "FTI_TOTALITEMS");
+  AddColumn(ckNumberEdit, "", "", "", "", 0, 0, "Total Bruto", "", "FTI_TOTALPRECIO");
+  AddColumn(ckCheckBox, "", "", "", "", 0, 20, "Items Guardados.", "", "FTI_UPDATEITEMS");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 0, "Documento Origen", "", "FTI_DOCUMENTOORIGEN");
+  LayoutControls = &FColumnList;
+}
+
+// ---- payments ----
+
+const RegUnicoOperacion* TQuenzInfoOperacionesVentasForm::CurrentRow() const {
+  const int row = ListItems->currentRow();
+  if (row < 0 || row >= static_cast<int>(OperationRows.size()) || RowKeys[row].empty()) return nullptr;
+  return &OperationRows[row];
+}
+
+bool TQuenzInfoOperacionesVentasForm::CanShowPayments() {
+  const RegUnicoOperacion* r = CurrentRow();
+  const bool can = r && (r->Kind == kOpLayAway || ((r->Kind == kOpInvoice || r->Kind == kOpSalesReturn) &&
+                                                   r->Status == kStatusProcessed));
+  if (!can) ShowStandardMessage(9);
+  return can;
+}
+
+void TQuenzInfoOperacionesVentasForm::ShowPaymentDetail() {
+  const RegUnicoOperacion* r = CurrentRow();
+  if (!r) return;
+  PaymentList.clear();
+  ListaFormaPago->clear();
+  TTarvelTable auxiliar(nullptr);
+  auxiliar.SetName("DbAuxiliar");
+  const auto& folders = shell::FolderSettings();
+  shell::TSistemaFiles* sistema = shell::SistemaFiles();
+  sistema->OpenTable(&auxiliar, folders.PrefijoHistoria + "SOperacionInv" + folders.ExtensionTabla,
+                     folders.DirectorioBase + folders.DirectorioTablasHistoria, sistema->k7DataBaseIII, true);
+  struct TClose {
+    TTarvelTable& Table;
+    ~TClose() {
+      try {
+        Table.Close();
+      } catch (...) {
+      }
+    }
+  } close{auxiliar};
+  if (!auxiliar.FindKey({TVariant(static_cast<int>(r->InternalNumber))})) {
+    ShowStandardMessage(9);
+    return;
+  }
+  HeaderPagos->SetText(5, Qv("Detalle " + auxiliar.FieldByName("FTI_DOCUMENTO")->AsString() + "-" +
+                             auxiliar.FieldByName("FTI_RESPONSABLE")->AsString() + "-" +
+                             auxiliar.FieldByName("FTI_PERSONACONTACTO")->AsString()));
+  const std::string blob = shell::ReadBlob(auxiliar, "FTI_FORMADEPAGO");
+  const TPaymentEntries entries =
+      DecodePaymentEntries(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()));
+  const auto& session = shell::SessionSettings();
+  TPaymentContext context;
+  context.DefaultCurrencyCode = session.MonedaDefecto;
+  context.DefaultCurrencyName = session.NombreMoneda;
+  context.CurrencySymbol = session.SimboloMoneda;
+  context.AmountDecimals = shell::CommonSettings().DefaultAmountDecimals;
+  context.LayAwayTitle = MenuTitle("Menu_Apartados", "&Apartados");
+  context.HeaderCurrency = auxiliar.FieldByName("FTI_MONEDA")->AsString();
+  context.HeaderPaymentCurrency = auxiliar.FieldByName("FTI_MONEDAPAGO")->AsString();
+  shell::TBancosFiles* banks = shell::BancosFiles();
+  shell::TClientesFiles* clients = shell::ClientesFiles();
+  TTarvelTable* currencies = banks ? banks->FM_MONEDAS : nullptr;
+  context.Currency = [currencies](const std::string& code) -> std::optional<TCurrencyInfo> {
+    const auto name = LookUp(currencies, code, "FM_DESCRIPCION");
+    if (!name) return std::nullopt;
+    return TCurrencyInfo{currencies->FieldByName("FM_FACTOR")->AsFloat(), *name};
+  };
+  TTarvelTable* institutions = banks ? banks->FIF_INSTITUCION : nullptr;
+  context.Institution = [institutions](const std::string& code) {
+    return LookUp(institutions, code, "FIF_DESCRIPCION");
+  };
+  TTarvelTable* cards = clients ? clients->FTJ_TARJETA : nullptr;
+  context.Card = [cards](const std::string& code) { return LookUp(cards, code, "FTJ_DESCRIPCION"); };
+  TTarvelTable* methods = sistema->F_FormasPago;
+  context.Method = [methods](const std::string& code) -> std::optional<TPaymentMethod> {
+    const auto description = LookUp(methods, code, "PG_DESCRIPCION");
+    if (!description) return std::nullopt;
+    return TPaymentMethod{*description, methods->FieldByName("PG_ORIGENPAGO")->AsInteger(),
+                          methods->FieldByName("PG_MONEDA")->AsString()};
+  };
+  PaymentList = PaymentLines(entries, context, GetFormatSettings());
+  if (PaymentList.empty()) {
+    ShowStandardMessage(9);
+    return;
+  }
+  for (std::size_t i = 0; i < PaymentList.size(); ++i) ListaFormaPago->addItem(QString::number(i + 1));
+  ShowPaymentPanel(true);
+}
+
+void TQuenzInfoOperacionesVentasForm::ShowPaymentPanel(bool Show) {
+  PanelPago->setVisible(Show);
+  if (Show) PanelPago->raise();
+  ToolBar1->setEnabled(!Show);
+  Titulos->setVisible(!Show);
+  TextSearch->setEnabled(!Show);
+}
+
+void TQuenzInfoOperacionesVentasForm::ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect,
+                                                              bool Selected) {
+  if (!ListaFormaPago->isEnabled() || Row < 0 || Row >= static_cast<int>(PaymentList.size())) return;
+  const TNodoLocalFPago& line = PaymentList[Row];
+  Painter.fillRect(Rect, Selected ? ListaFormaPago->palette().color(QPalette::Highlight)
+                                  : ListaFormaPago->palette().color(QPalette::Base));
+  Painter.setPen(Selected ? ListaFormaPago->palette().color(QPalette::HighlightedText) : QColor(Qt::black));
+  const int decimals = shell::CommonSettings().DefaultAmountDecimals;
+  const QString texts[] = {QString::number(Row + 1),
+                           Qv(PaymentAmountText(line.Amount, decimals, GetFormatSettings())),
+                           Qv(line.KindText),
+                           Qv(line.CurrencyName),
+                           Qv(PaymentAmountText(line.Factor, decimals, GetFormatSettings())),
+                           Qv(line.Detail)};
+  int left = ListaFormaPago->property("tag").toInt() == 4 ? 17 : 2, running = 0;
+  for (int i = 0; i < HeaderPagos->Count() && i < 6; ++i) {
+    running += HeaderPagos->Width(i);
+    const QRect cell(left, Rect.top(), std::max(0, running - left - 2), Rect.height());
+    const bool right = i == 1 || i == 4;
+    Painter.drawText(right ? cell.adjusted(0, 0, -4, 0) : cell, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                     texts[i]);
+    Painter.drawLine(running - 1, Rect.top(), running - 1, ListaFormaPago->height());
+    left = running + 2;
+  }
+}
+
+// ---- void ----
+
+void TQuenzInfoOperacionesVentasForm::VoidDocument() {
+  const RegUnicoOperacion* row = CurrentRow();
+  if (!row) return;
+  FSelectedKey = std::to_string(ListItems->currentRow());
+  const std::int32_t number = row->InternalNumber;
+  LongMoveShown = false;
+  RunDocumentAction([this, number](const std::function<void(int, int)>& progress) {
+    TVoidHooks hooks;
+    hooks.Progress = progress;
+    hooks.DeliveryNoteTitle = MenuTitle("Menu_NotasdeEntrega", "&Notas de Entrega");
+    hooks.ConfirmPayments = [](const std::string& question) {
+      return ui::MessageDlg(Qv(question), ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo | ui::mbCancel) ==
+             ui::mrYes;
+    };
+    return static_cast<int>(VoidSalesDocument(number, hooks).Result);
+  });
+}
+
+}  // namespace tarvel::records
