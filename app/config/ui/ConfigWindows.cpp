@@ -1,7 +1,14 @@
 #include "app/config/ui/ConfigWindows.h"
 
+#include "app/config/ui/Tk7GetXMLRIFSeniat.h"
+#include "app/config/ui/Tk7MensajesEnviosForm.h"
+#include "app/shell/ui/WindowContracts.h"
+
 namespace tarvel::config {
 
-void RegisterConfigWindows() {}
+void RegisterConfigWindows() {
+  shell::RegisterWindowOf<Tk7MensajesEnviosForm, shell::ISmsOutbox>(shell::kSmsOutboxClass);
+  InstallTaxpayerLookup();
+}
 
 }  // namespace tarvel::config

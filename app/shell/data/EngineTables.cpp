@@ -27,6 +27,7 @@ void EngineType(data::TFieldType Type, std::uint8_t& DataType, std::uint8_t& Sub
     case data::ftAutoInc: DataType = dtInteger; SubType = stAutoInc; break;
     case data::ftDate: DataType = dtDate; break;
     case data::ftDateTime: DataType = dtTimeStamp; break;
+    case data::ftTime: DataType = dtTime; break;
     case data::ftFloat: DataType = dtFloat; break;
     case data::ftCurrency: DataType = dtFloat; SubType = stMoney; break;
     case data::ftMemo: DataType = dtBlob; SubType = stMemo; break;

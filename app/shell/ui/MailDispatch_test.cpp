@@ -29,7 +29,7 @@ std::string Header(const std::string& message, const std::string& name) {
   for (std::size_t i = at + name.size() + 2; i < head.size(); ++i) {
     if (head.compare(i, 2, "\r\n") == 0) {
       if (i + 2 < head.size() && head[i + 2] == ' ') {
-        i += 2;
+        i += 1;  // unfolded: the line break goes, the blank stays
         continue;
       }
       break;
@@ -72,7 +72,8 @@ class MailDispatchTest : public ::testing::Test {
     suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
     ::setenv("TARVEL_MAIL_OUTBOX", (folder_ / "salida").c_str(), 1);
     ::setenv("TARVEL_MAIL_SENDER", "sistema@empresa.ve", 1);
-    attachment_ = std::string("%PDF-1.4\r\n\0\x01\xFF\n.\r\n..end", 24);
+    static const char kBytes[] = "%PDF-1.4\r\n\0\x01\xFF\n.\r\n..end";
+    attachment_ = std::string(kBytes, sizeof kBytes - 1);
     folder_.WriteFile("Empre001/Reports/ventas.pdf", attachment_);
   }
   void TearDown() override {
