@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QImage>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +107,11 @@ Tk7GetXMLRIFSeniat::Tk7GetXMLRIFSeniat(QWidget* owner, const std::string& StartT
   for (QPushButton* b : {btAceptar001, B_Ok001, B_Cancel002, B_Submit001, B_Refrescar023, B_Cargar011, B_Cancelar002})
     connect(b, &QPushButton::clicked, this, [this, b] { btAceptar001Click(b); });
   connect(EditCaptcha, &QLineEdit::textChanged, this, [this] { EditCaptchaChange(); });
+  lbNOMBRE->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  for (QToolButton* site : {ButtonSite, fcImageBtn1}) {
+    site->setText(QString());
+    site->setIcon(QIcon::fromTheme(QStringLiteral("web-browser"), style()->standardIcon(QStyle::SP_DriveNetIcon)));
+  }
   connect(ButtonSite, &QToolButton::clicked, this, [this] { ButtonSiteClick(); });
   connect(fcImageBtn1, &QToolButton::clicked, this, [this] { ButtonSiteClick(); });
 

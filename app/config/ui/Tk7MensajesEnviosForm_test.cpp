@@ -83,7 +83,7 @@ TEST_F(SmsOutboxWindowTest, AtMostFiveBoxesAndUnusedOnesHidden) {
       EXPECT_EQ(w.CheckPhone[1]->toolTip(), QStringLiteral("0414-555002"));
       EXPECT_TRUE(w.CheckPhone[1]->isChecked());
       EXPECT_TRUE(w.MemoDetalle->hasFocus());
-      ui::testing::SaveWindowPicture(w, QStringLiteral("Tk7MensajesEnviosForm-%1").arg(c.Entries));
+      SavePicture(w, QStringLiteral("Tk7MensajesEnviosForm-%1").arg(c.Entries));
     });
   }
 }
