@@ -1,14 +1,10 @@
 #include "app/config/ui/FakeRegistry_testutil.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <sstream>
-#include <stdexcept>
+#include <thread>
 
 namespace tarvel::config::testing {
 namespace {
@@ -38,27 +34,10 @@ std::string PercentDecoded(const std::string& Text) {
   return out;
 }
 
-TFakeRegistry::TFakeRegistry(THandler Handler) : FHandler(std::move(Handler)) {
-  FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FListen, 16) != 0 ||
-      ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    throw std::runtime_error("no test socket");
-  FPort = ntohs(a.sin_port);
-  FThread = std::thread([this] { Serve(); });
-}
+TFakeRegistry::TFakeRegistry(THandler Handler)
+    : FHandler(std::move(Handler)), FServer([this](int fd, const std::atomic<bool>& stopping) { Answer(fd, stopping); }) {}
 
-TFakeRegistry::~TFakeRegistry() {
-  FStop = true;
-  ::shutdown(FListen, SHUT_RDWR);
-  FThread.join();
-  ::close(FListen);
-}
-
-std::string TFakeRegistry::Host() const { return "127.0.0.1:" + std::to_string(FPort); }
+std::string TFakeRegistry::Host() const { return "127.0.0.1:" + std::to_string(FServer.Port()); }
 
 std::vector<TFakeRequest> TFakeRegistry::Requests() const {
   std::lock_guard<std::mutex> lock(FMutex);
@@ -72,18 +51,7 @@ std::vector<TFakeRequest> TFakeRegistry::RequestsTo(const std::string& Path) con
   return out;
 }
 
-void TFakeRegistry::Serve() {
-  while (!FStop) {
-    pollfd p{FListen, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    Answer(fd);
-    ::close(fd);
-  }
-}
-
-void TFakeRegistry::Answer(int fd) {
+void TFakeRegistry::Answer(int fd, const std::atomic<bool>& Stopping) {
   std::string data;
   char chunk[4096];
   std::size_t headEnd;
@@ -123,7 +91,7 @@ void TFakeRegistry::Answer(int fd) {
   const TFakeResponse a = FHandler(r);
   if (a.DelayMs > 0) {
     // Waits in short steps, so that the server stops promptly.
-    for (int waited = 0; waited < a.DelayMs && !FStop; waited += 50)
+    for (int waited = 0; waited < a.DelayMs && !Stopping; waited += 50)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::string reply = "HTTP/1.1 " + std::to_string(a.Status) + " " + a.Reason + "\r\nContent-Type: " + a.ContentType +

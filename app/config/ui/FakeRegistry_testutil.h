@@ -8,8 +8,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "app/shell/ui/LoopbackServer_testutil.h"
 
 namespace tarvel::config::testing {
 
@@ -36,7 +37,6 @@ class TFakeRegistry {
  public:
   using THandler = std::function<TFakeResponse(const TFakeRequest&)>;
   explicit TFakeRegistry(THandler Handler);
-  ~TFakeRegistry();
   TFakeRegistry(const TFakeRegistry&) = delete;
   TFakeRegistry& operator=(const TFakeRegistry&) = delete;
 
@@ -47,15 +47,11 @@ class TFakeRegistry {
   std::vector<TFakeRequest> RequestsTo(const std::string& Path) const;
 
  private:
-  void Serve();
-  void Answer(int fd);
+  void Answer(int fd, const std::atomic<bool>& Stopping);
   THandler FHandler;
-  int FListen = -1;
-  int FPort = 0;
-  std::atomic<bool> FStop{false};
   mutable std::mutex FMutex;
   std::vector<TFakeRequest> FRequests;
-  std::thread FThread;
+  shell::testing::TLoopbackServer FServer;  // last: stopped before the rest goes
 };
 
 // Percent-decodes a query or form value ('+' is a blank).

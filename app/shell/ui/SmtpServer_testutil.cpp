@@ -1,28 +1,11 @@
 #include "app/shell/ui/SmtpServer_testutil.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <stdexcept>
+#include <cctype>
 
 namespace tarvel::shell::testing {
 namespace {
-
-int ListenOnLoopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    throw std::runtime_error("no test socket");
-  port = ntohs(a.sin_port);
-  return fd;
-}
 
 bool SendAll(int fd, const std::string& s) {
   return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
@@ -50,38 +33,11 @@ std::string Angle(const std::string& arg) {
 
 }  // namespace
 
-int UnusedPort() {
-  int port = 0;
-  ::close(ListenOnLoopback(port));
-  return port;
-}
-
-TSmtpServer::TSmtpServer() {
-  FListen = ListenOnLoopback(FPort);
-  FThread = std::thread([this] { Serve(); });
-}
-
-TSmtpServer::~TSmtpServer() {
-  FStop = true;
-  ::shutdown(FListen, SHUT_RDWR);
-  FThread.join();
-  ::close(FListen);
-}
+TSmtpServer::TSmtpServer() : FServer([this](int fd, const std::atomic<bool>&) { Session(fd); }) {}
 
 std::vector<TReceivedMail> TSmtpServer::Received() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return FReceived;
-}
-
-void TSmtpServer::Serve() {
-  while (!FStop) {
-    pollfd p{FListen, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    Session(fd);
-    ::close(fd);
-  }
 }
 
 void TSmtpServer::Session(int fd) {

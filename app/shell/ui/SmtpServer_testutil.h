@@ -2,11 +2,11 @@
 // A small SMTP server for tests on 127.0.0.1 (a port of its own): it takes
 // every message it is given and keeps the envelope and the data.
 
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "app/shell/ui/LoopbackServer_testutil.h"
 
 namespace tarvel::shell::testing {
 
@@ -19,25 +19,17 @@ struct TReceivedMail {
 class TSmtpServer {
  public:
   TSmtpServer();
-  ~TSmtpServer();
   TSmtpServer(const TSmtpServer&) = delete;
   TSmtpServer& operator=(const TSmtpServer&) = delete;
 
-  int Port() const { return FPort; }
+  int Port() const { return FServer.Port(); }
   std::vector<TReceivedMail> Received() const;
 
  private:
-  void Serve();
   void Session(int fd);
-  int FListen = -1;
-  int FPort = 0;
-  std::atomic<bool> FStop{false};
   mutable std::mutex FMutex;
   std::vector<TReceivedMail> FReceived;
-  std::thread FThread;
+  TLoopbackServer FServer;  // last: stopped before the rest goes
 };
-
-// A port on 127.0.0.1 where nothing listens (taken and let go again).
-int UnusedPort();
 
 }  // namespace tarvel::shell::testing
