@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "app/config/core/TaxpayerLookup.h"
@@ -259,8 +260,13 @@ void Tk7GetXMLRIFSeniat::WebBrowser1DocumentComplete() {
     if (!image.Ok) throw std::runtime_error(image.Error.toStdString());
     QImage picture;
     if (!picture.loadFromData(image.Body)) throw std::runtime_error("Invalid image");
-    const int w = captcha->Attribute("width").empty() ? picture.width() : std::stoi(captcha->Attribute("width"));
-    const int h = captcha->Attribute("height").empty() ? picture.height() : std::stoi(captcha->Attribute("height"));
+    // The element's own size where it gives one ("120", "120px"), else the picture's.
+    const auto size = [&](const char* name, int fallback) {
+      const int n = std::atoi(captcha->Attribute(name).c_str());
+      return n > 0 && n <= 2000 ? n : fallback;
+    };
+    const int w = size("width", picture.width());
+    const int h = size("height", picture.height());
     ImgCaptcha->resize(w, h);
     ImgCaptcha->setPixmap(QPixmap::fromImage(picture.scaled(w, h)));
   } catch (const std::exception& e) {
