@@ -35,7 +35,7 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
   }
   // The windows built so far.
   for (const char* built : {shell::kCompanyFileClass, shell::kInfoPickerClass, shell::kPictureEditorClass,
-                            shell::kRecordPrintoutClass, shell::kUsersClass, shell::kSalesInquiryClass})
+                            shell::kRecordPrintoutClass, shell::kUsersClass, shell::kSalesInquiryClass, shell::kSmsOutboxClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

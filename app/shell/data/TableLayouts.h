@@ -13,7 +13,7 @@
 // fields adds them here, and the demo maker adds them to existing files.
 //
 // Field types are the dataset layer's: ftString (size in characters),
-// ftBoolean, ftSmallint, ftInteger, ftAutoInc, ftDate, ftDateTime,
+// ftBoolean, ftSmallint, ftInteger, ftAutoInc, ftDate, ftTime, ftDateTime,
 // ftFloat, ftCurrency (a money amount), ftMemo, ftBlob and ftGraphic.
 // Index options are the ix* flags of platform/data/Fields.h; the primary
 // index has an empty name.

@@ -136,6 +136,21 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
                   .I("", "FU_CODEUSER;FU_TIPO;FU_CODE", kPrimaryCI)
                   .I("FU_INDEXTIPO", "FU_TIPO;FU_CODE")
                   .L);
+
+  // The text-message outbox: one row per message and phone, emptied by a
+  // sender outside this program. FSMS_NUMERO only keys the rows.
+  t.push_back(Table("SMensajeriaMov", TTableFolder::Data)
+                  .F("FSMS_NUMERO", ftAutoInc)
+                  .Many(ftInteger, {"FSMS_ORIGENMENSAJE", "FSMS_STATUSMENSAJE", "FSMS_CODEMENSAJE"})
+                  .F("FSMS_FECHAMENSAJE", ftDate)
+                  .F("FSMS_HORAMENSAJE", data::ftTime)
+                  .S("FSMS_TEXTOMENSAJE", 120)
+                  .S("FSMS_CODEBENEFICIARIO", 30)
+                  .S("FSMS_TELEFONODESTINO", 30)
+                  .S("FSMS_USUARIOMSG", 40)
+                  .S("FSMS_EQUIPO", 16)
+                  .I("", "FSMS_NUMERO", kPrimary)
+                  .L);
 }
 
 }  // namespace tarvel::shell::layouts

@@ -83,7 +83,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kDatabaseConfigClass, "Configuración de Base de Datos"},
       {kStatisticsWindowClass, "Estadísticas"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
-      {kSmsOutboxClass, "Mensajeria de Texto"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
       {kSerialsWindowClass, "Seriales"},

@@ -1,0 +1,196 @@
+// The outside services in the program itself: the program started on a
+// copy of the demo company and logged in, Ctrl+R in its company file
+// window looks the typed number up with a fake registry, and the outbox
+// opens from the window registry as the information windows open it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "app/QuenzSistema/windows/ProgramWindows.h"
+#include "app/config/core/TaxpayerLookup.h"
+#include "app/config/ui/FakeRegistry_testutil.h"
+#include "app/config/ui/Tk7GetXMLRIFSeniat.h"
+#include "app/config/ui/Tk7MensajesEnviosForm.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/ConfigMainForm.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/MenuBar.h"
+#include "app/shell/ui/ProgramStartup.h"
+#include "app/shell/ui/QuenzPasswordForm.h"
+#include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/ShellDialogs.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/suite/SuiteLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::program {
+namespace {
+
+using ui::testing::AnswerNextModal;
+
+class ProgramServicesTest : public shell::testing::DemoCompanyFixture {
+ protected:
+  void SetUp() override {
+    ui::testing::EnsureApplication();
+    DemoCompanyFixture::SetUp();
+    FFormats = GetFormatSettings();
+    FSession = shell::SessionSettings();
+    FUser = shell::SessionUser();
+    FHooks = shell::ApplicationHooks();
+    FGlobals = shell::EFormGlobals();
+    FDialogs = shell::ShellDialogs();
+    FRegistry = config::RegistrySettings();
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    FSavedFolder = cwd;
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
+    ui::testing::ClearShownMessages();
+    shell::InitializeProgramUnits();
+    RegisterProgramWindows();
+    clock = std::make_unique<ui::testing::TTestClock>();
+  }
+  void TearDown() override {
+    program.reset();
+    clock.reset();
+    ui::testing::ClearModalAnswers();
+    ui::testing::ProcessEvents();
+    ui::Application()->Initialize();
+    ui::Application()->OnException = nullptr;
+    suite::SetLibraryFolder("");
+    GetFormatSettings() = FFormats;
+    shell::SessionSettings() = FSession;
+    shell::SessionUser() = FUser;
+    shell::ApplicationHooks() = FHooks;
+    shell::EFormGlobals() = FGlobals;
+    shell::ShellDialogs() = FDialogs;
+    config::RegistrySettings() = FRegistry;
+    EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
+    DemoCompanyFixture::TearDown();
+  }
+  // The program started and logged in with the demo key.
+  shell::TQuenzSistemaMenuForm& StartAndLogIn() {
+    program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
+    EXPECT_TRUE(program->Start());
+    shell::TQuenzSistemaMenuForm& main = *program->MainForm();
+    main.Show();
+    main.activateWindow();
+    ui::testing::ProcessEvents();
+    main.DeliverActivate();
+    AnswerNextModal([this](QWidget& w) {
+      auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
+      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      clock->Advance(500);
+      return ui::mrNone;
+    });
+    clock->Advance(1);
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    return main;
+  }
+  void SavePicture(QWidget& window, const QString& name) {
+    ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
+    ui::testing::SaveWindowPicture(window, name);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+  }
+
+  std::unique_ptr<ui::testing::TTestClock> clock;
+  std::unique_ptr<shell::TQuenzSistemaProgram> program;
+  std::string FSavedFolder;
+
+ private:
+  TFormatSettings FFormats;
+  shell::TSessionSettings FSession;
+  shell::TSessionUser FUser;
+  shell::TApplicationHooks FHooks;
+  shell::TEFormGlobals FGlobals;
+  shell::TShellDialogs FDialogs;
+  config::TRegistrySettings FRegistry;
+};
+
+TEST_F(ProgramServicesTest, CtrlRInTheCompanyFileWindowLooksItsNumberUp) {
+  config::testing::TFakeRegistry registry([](const config::testing::TFakeRequest& r) {
+    config::testing::TFakeResponse a;
+    if (r.Path == config::kRifServicePath) a.Body = "<rif:Nombre>EMPRESA DEMO</rif:Nombre><rif:Tasa>100</rif:Tasa>";
+    else a.Body = "<html><body><form><input name=p_rif><input name=codigo></form></body></html>";
+    return a;
+  });
+  config::RegistrySettings().Host = registry.Host();
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  bool looked = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto* company = qobject_cast<shell::TConfigMainForm*>(&w);
+    EXPECT_NE(company, nullptr);
+    if (!company) return ui::mrCancel;
+    clock->Advance(300);  // the record loads
+    company->RifEdit->setText(QStringLiteral("J-30111222-3"));
+    company->RifEdit->setFocus();
+    AnswerNextModal([&](QWidget& l) {
+      auto& lookup = dynamic_cast<config::Tk7GetXMLRIFSeniat&>(l);
+      ui::testing::ProcessEvents();
+      clock->Advance(250);
+      EXPECT_EQ(lookup.MainPages->currentIndex(), 0);
+      EXPECT_EQ(lookup.lbNOMBRE->text(), QStringLiteral("EMPRESA DEMO"));
+      EXPECT_EQ(lookup.lbPorcent->text(), QStringLiteral("100%"));
+      SavePicture(lookup, QStringLiteral("QuenzSistema_consulta_rif"));
+      looked = true;
+      return ui::mrOk;
+    });
+    QTest::keyClick(company->RifEdit, Qt::Key_R, Qt::ControlModifier);
+    return ui::mrCancel;
+  });
+  shell::TMenuItem* item = shell::MenuDataModule()->FindComponent("Sistema_Configuracion");
+  ASSERT_NE(item, nullptr);
+  main.MenuBar1->ActionOf(item)->trigger();
+  EXPECT_TRUE(looked);
+  const auto sent = registry.RequestsTo(config::kRifServicePath);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Values.find("rif")->second, "J301112223");
+}
+
+TEST_F(ProgramServicesTest, TheOutboxOpensFromTheRegistryAndQueuesItsRows) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  auto outbox = shell::MakeWindowAs<shell::ISmsOutbox>(shell::kSmsOutboxClass, &main);
+  ASSERT_TRUE(outbox) << "registered with its interface";
+  outbox.Window->SetPhoneList("Celular:@0414-5550001\t");
+  outbox.Window->SetRecipientCode("C1");
+  outbox.Window->SetMessageOrigin(0);
+  AnswerNextModal([&](QWidget& w) {
+    auto& form = dynamic_cast<config::Tk7MensajesEnviosForm&>(w);
+    form.MemoDetalle->setPlainText(QStringLiteral("Hola"));
+    AnswerNextModal(ui::mrOk);
+    form.B_Iniciar015->click();
+    SavePicture(form, QStringLiteral("QuenzSistema_mensajeria"));
+    return ui::mrCancel;
+  });
+  outbox.Form->ShowModal();
+  TTarvelTable t(nullptr);
+  t.SetDatabaseName(Base() + shell::FolderSettings().DirectorioDatos);
+  t.SetTableName("SMensajeriaMov.DAT");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 1);
+  t.First();
+  EXPECT_EQ(t.FieldByName("FSMS_TELEFONODESTINO")->AsString(), "0414-5550001");
+  EXPECT_EQ(t.FieldByName("FSMS_TEXTOMENSAJE")->AsString(), "Hola");
+  EXPECT_EQ(t.FieldByName("FSMS_USUARIOMSG")->AsString(), shell::SessionSettings().NombreUsuario);
+}
+
+}  // namespace
+}  // namespace tarvel::program
