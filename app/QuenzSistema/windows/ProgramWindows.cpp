@@ -1,6 +1,7 @@
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 
 #include "app/config/ui/ConfigWindows.h"
+#include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/ShellWindows.h"
@@ -12,6 +13,7 @@ void RegisterProgramWindows() {
   records::RegisterRecordWindows();
   reports::RegisterReportWindows();
   config::RegisterConfigWindows();
+  maintenance::RegisterMaintenanceWindows();
 }
 
 }  // namespace tarvel::program

@@ -34,7 +34,7 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
   }
   // The windows built so far.
   for (const char* built : {shell::kCompanyFileClass, shell::kInfoPickerClass, shell::kPictureEditorClass,
-                            shell::kRecordPrintoutClass})
+                            shell::kRecordPrintoutClass, shell::kBackupClass, shell::kRestoreClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

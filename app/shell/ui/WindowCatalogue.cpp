@@ -57,8 +57,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kClassificationsClass, "Clasificaciones"},
       {kRetentionTypesClass, "Tipos de Retenciones"},
       {kLocationsClass, "Ubicación Geográfica"},
-      {kBackupClass, "Respaldo de Datos"},
-      {kRestoreClass, "Recuperar Datos"},
       {kUsersClass, "Configuración de Usuarios"},
       {kPaymentMethodsClass, "Formas de Pago Adicionales"},
       {kReindexClass, "Mantenimiento de Archivos"},

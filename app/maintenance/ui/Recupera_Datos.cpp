@@ -1,0 +1,52 @@
+#include "app/maintenance/ui/Recupera_Datos.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/maintenance/core/CopyServices.h"
+#include "app/maintenance/core/OwnTablesClosed.h"
+#include "app/maintenance/ui/RecuperaFiles.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/ShellSettings.h"
+#include "ui_Recupera_Datos.h"
+
+namespace tarvel::maintenance {
+
+TRecupera_Datos::TRecupera_Datos(QWidget* owner) : TBackupDialog(owner) {
+  Ui::Recupera_Datos resource;
+  resource.setupUi(this);
+  setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  BindControls();
+}
+
+void TRecupera_Datos::InitFolders() {
+  const shell::TFolderSettings& folders = shell::FolderSettings();
+  SetUpperText(Directorio_Source, "A:\\");
+  SetUpperText(Directorio_Target, folders.DirectorioBase + folders.DirectorioDatos);
+}
+
+void TRecupera_Datos::FolderEditExit(QLineEdit* Edit) {
+  TBackupDialog::FolderEditExit(Edit);
+  if (Edit == Directorio_Target && IsDiskDrive(DriveLetterOf(Edit->text().toStdString())))
+    throw shell::ErrorHandles("Los datos no pueden ser recuperados en la unidad especificada");
+}
+
+void TRecupera_Datos::Start(const std::string& Source, const std::string& Target, const std::string& Date) {
+  ui::TFormPtr<TRecuperaFiles> restorer(ui::TForm::Create<TRecuperaFiles>(this));
+  RecuperaFilesWindow() = restorer.get();
+  struct TClear {
+    ~TClear() { RecuperaFilesWindow() = nullptr; }
+  } clear;
+  restorer->DirOrigen = Source;
+  restorer->DirDestino = Target;
+  restorer->Identificacion = Date;
+  restorer->DirTrabajo = DirInicio();
+  {
+    // None of our files there may hold the share lock a restored file needs.
+    TOwnTablesClosed closed({Target});
+    restorer->ShowModal();
+  }
+  FRecuperado = restorer->Recuperado;
+}
+
+}  // namespace tarvel::maintenance
