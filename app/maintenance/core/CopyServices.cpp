@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "app/maintenance/core/DiskIdentification.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/Format.h"
@@ -29,6 +30,13 @@ char DriveLetterOf(const std::string& Folder) {
   const char c = Folder[0];
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+std::string DiskPrompt(int Disk, char Letter) {
+  return "Inserte disco No. " + std::to_string(Disk) + " en la unidad " + std::string(1, Letter) + ": " + "\r" +
+         "Presione Cancelar para detener el proceso.";
+}
+
+bool IsIdentificationFile(const std::string& Name) { return os::SameNameIgnoringCase(Name, kIdentificationFile); }
 
 IDriveService& SystemDriveService() {
   static TSystemDrives drives;

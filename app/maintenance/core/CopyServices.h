@@ -38,6 +38,14 @@ class IDriveService {
 // The file system's own count (statvfs: available blocks times their size).
 IDriveService& SystemDriveService();
 
+// The largest block the copier and the restorer move at a time.
+inline constexpr std::int64_t kCopyBlockSize = 50000;
+// "Inserte disco No. <Disk> en la unidad <Letter>: " CR "Presione Cancelar
+// para detener el proceso."
+std::string DiskPrompt(int Disk, char Letter);
+// Whether Name is the disk label's ("IdenW.Dis", any case).
+bool IsIdentificationFile(const std::string& Name);
+
 // ---- what the progress window shows and asks ----------------------------------------------
 
 enum class TQuestion { OkCancel, Ok, YesNo };

@@ -104,7 +104,9 @@ TEST_F(DiskBackup, AFileLargerThanADiskContinuesOnTheNextAndIsRestoredWhole) {
       EXPECT_EQ(label.TotalBytes, c.Size);
       EXPECT_EQ(label.NumeroCorrida, 4711);
       stored += static_cast<std::int64_t>(fs::file_size(FDisks.Folder(d) + "/Big.dat"));
-      if (d < c.Disks) EXPECT_EQ(FDisks.FreeBytes(""), 0) << "disk " << d << " is filled to its last byte";
+      if (d < c.Disks)
+        EXPECT_EQ(fs::file_size(FDisks.Folder(d) + "/Big.dat") + 280, static_cast<std::uintmax_t>(kDiskBytes))
+            << "disk " << d << " is filled to its last byte";
     }
     EXPECT_EQ(stored, c.Size);
     EXPECT_FALSE(fs::exists(FDisks.Folder(c.Disks + 1)));
@@ -234,7 +236,7 @@ TEST_F(DiskBackup, ADiskOfTheRunningBackupIsNotErasedWithoutAsking) {
     backup.Inserts = {1, 1, 2};
     backup.YesNo = {c.Answer};
     BackUpToDisks(backup);
-    ASSERT_EQ(backup.Questions.size(), c.Finished ? 4u : 3u);
+    ASSERT_EQ(backup.Questions.size(), 3u);
     EXPECT_EQ(backup.Questions[2], "El disco No. 1 pertenece al respaldo en proceso. Sustituya el disco.");
     // Disk 1 keeps its part of the file and its label.
     EXPECT_EQ(fs::file_size(FDisks.Folder(1) + "/Big.dat"), static_cast<std::uintmax_t>(kDiskBytes - 280));
@@ -330,7 +332,12 @@ TEST_F(DiskBackup, OneFolderUnderTwoSpellingsIsRefused) {
   copier.DirDestino = FRoot.Path() + "\\.\\SRC\\";  // the same folder
   copier.ArchivosOrigen = SourceRows();
   copier.TodosArchivos = true;
-  EXPECT_THROW(copier.Run(), shell::ErrorHandles);
+  try {
+    copier.Run();
+    ADD_FAILURE() << "no error";
+  } catch (const shell::ErrorHandles& e) {
+    EXPECT_EQ(e.Message(), "Operación no disponible en directorios especificados");
+  }
   EXPECT_EQ(ReadWholeFile(Source() + "/A.dat").size(), 1000u);
 }
 

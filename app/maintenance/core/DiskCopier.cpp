@@ -16,7 +16,6 @@
 namespace tarvel::maintenance {
 namespace {
 
-constexpr std::int64_t kBlockSize = 50000;
 constexpr int kFilesPerDisk = 75;
 constexpr std::int64_t kFixedDriveFree = std::numeric_limits<std::int32_t>::max();
 constexpr const char* kCopyFailed = "Los datos no pueden ser duplicados";
@@ -25,13 +24,6 @@ std::int32_t ClockSeededRunNumber() {
   std::mt19937 generator(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   return std::uniform_int_distribution<std::int32_t>(0, std::numeric_limits<std::int32_t>::max() - 1)(generator);
 }
-
-std::string DiskPrompt(int Disk, char Letter) {
-  return "Inserte disco No. " + std::to_string(Disk) + " en la unidad " + std::string(1, Letter) + ": " + "\r" +
-         "Presione Cancelar para detener el proceso.";
-}
-
-bool IsIdentificationFile(const std::string& Name) { return os::SameNameIgnoringCase(Name, kIdentificationFile); }
 
 }  // namespace
 
@@ -150,7 +142,7 @@ void TDiskCopier::CopiarArchivos() {
   if (!Seguir) return;
   int onThisDisk = 0;
   std::int64_t copiedFiles = 0, copiedBytes = 0;
-  const auto buffer = std::make_unique<std::uint8_t[]>(kBlockSize);
+  const auto buffer = std::make_unique<std::uint8_t[]>(kCopyBlockSize);
   auto freeBytes = [&] { return OnDisks() ? FDrives.FreeBytes(DirDestino) : kFixedDriveFree; };
   for (const TFileRow& row : ArchivosOrigen) {
     if (!Chosen(row)) continue;
@@ -180,7 +172,7 @@ void TDiskCopier::CopiarArchivos() {
         // A new disk without room is changed in turn.
         continue;
       }
-      const std::int64_t got = source.Read(buffer.get(), std::min(free, kBlockSize), readAt);
+      const std::int64_t got = source.Read(buffer.get(), std::min(free, kCopyBlockSize), readAt);
       if (got < 0) throw shell::ErrorHandles(kCopyFailed);
       if (got == 0) break;
       if (target.Write(buffer.get(), got, writeAt) != got) throw shell::ErrorHandles(kCopyFailed);

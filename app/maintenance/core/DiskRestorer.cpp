@@ -11,15 +11,7 @@
 namespace tarvel::maintenance {
 namespace {
 
-constexpr std::int64_t kBlockSize = 50000;
 constexpr const char* kRestoreFailed = "Los datos no pueden ser recuperados.";
-
-std::string DiskPrompt(int Disk, char Letter) {
-  return "Inserte disco No. " + std::to_string(Disk) + " en la unidad " + std::string(1, Letter) + ": " + "\r" +
-         "Presione Cancelar para detener el proceso.";
-}
-
-bool IsIdentificationFile(const std::string& Name) { return os::SameNameIgnoringCase(Name, kIdentificationFile); }
 
 }  // namespace
 
@@ -94,10 +86,10 @@ void TDiskRestorer::RestoreFile(const std::string& Name, bool Append, std::int64
   } else if (!target.Create(targetPath, false, true)) {
     throw shell::ErrorHandles(kRestoreFailed);
   }
-  const auto buffer = std::make_unique<std::uint8_t[]>(kBlockSize);
+  const auto buffer = std::make_unique<std::uint8_t[]>(kCopyBlockSize);
   std::int64_t readAt = 0;
   for (;;) {
-    const std::int64_t got = source.Read(buffer.get(), kBlockSize, readAt);
+    const std::int64_t got = source.Read(buffer.get(), kCopyBlockSize, readAt);
     if (got < 0) throw shell::ErrorHandles(kRestoreFailed);
     if (got == 0) break;
     if (target.Write(buffer.get(), got, writeAt) != got) throw shell::ErrorHandles(kRestoreFailed);
