@@ -106,6 +106,11 @@ TCopyDirectorios::TCopyDirectorios(QWidget* owner) : shell::TEForm(owner) {
   }
 }
 
+TCopyDirectorios::~TCopyDirectorios() {
+  // The file list empties itself as it goes: no more button updates.
+  FileListBox1->model()->disconnect(this);
+}
+
 std::string TCopyDirectorios::DriveOf(const std::string& Folder) const {
   if (DriveLetterOf(Folder) != 0) return Folder.substr(0, 3);
   std::string best = "\\";

@@ -35,6 +35,7 @@ class TCopyDirectorios : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TCopyDirectorios(QWidget* owner);
+  ~TCopyDirectorios() override;
 
   // ---- set by the caller before showing
   std::string DirBase;         // current folder while a typed name is checked; empty: none

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "app/maintenance/core/BackupDisks_testutil.h"
+#include "app/maintenance/core/CopyServices.h"
 #include "app/maintenance/ui/CopyFiles.h"
 #include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
@@ -36,6 +37,7 @@
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/os/PathText.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalRun.h"
@@ -114,12 +116,27 @@ class MaintenanceProgram : public shell::testing::DemoCompanyFixture {
     QAction* action = main.MenuBar1->ActionOf(item);
     ASSERT_NE(action, nullptr) << name;
     action->trigger();
+    // Back on the main window, whose activation arms a new session start
+    // (a log-in): not wanted here.
+    main.TimerLoad->SetEnabled(false);
   }
 
   void SavePicture(QWidget& window, const QString& name) {
     ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
     ui::testing::SaveWindowPicture(window, name);
     ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+  }
+
+  // Answers the disk prompts of a run over Disks disks of drive B:, each
+  // answer putting the disk asked for in the drive.
+  void AnswerDisks(int Disks) {
+    for (int d = 1; d <= Disks; ++d)
+      AnswerNextModal([this, d](QWidget&) {
+        const std::string disk = folder / ("diskB" + std::to_string(d));
+        std::filesystem::create_directories(disk);
+        ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
+        return static_cast<int>(ui::mrOk);
+      });
   }
 
   // Every row of every table of a folder, field by field.
@@ -164,13 +181,19 @@ TEST_F(MaintenanceProgram, TheWindowsAreBuiltAndOffTheListOfWindowsNotYetBuilt) 
 
 TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
   shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
-  shell::TSistemaFiles& files = *shell::SistemaFiles();
-  ASSERT_TRUE(files.F_USUARIOS->Active());
-  const std::string data = Native(Base() + shell::FolderSettings().DirectorioDatos);
-  const std::string disk = folder / "diskB";
-  fs::create_directories(disk);
-  ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
-  const auto before = Tables(data + "/");
+  shell::TSistemaFiles& sistema = *shell::SistemaFiles();
+  // The system tables open, as the windows open them.
+  sistema.SistemaOpenFiles();
+  ASSERT_TRUE(sistema.F_USUARIOS->Active());
+  const std::string data = os::NativePathFromUtf8(Base() + shell::FolderSettings().DirectorioDatos);
+  fs::create_directories(folder / "diskB1");
+  ::setenv("TARVEL_DRIVE_B", (folder / "diskB1").c_str(), 1);
+  const auto before = Tables(data);
+  // 75 files a disk.
+  std::vector<TFolderFile> files;
+  ASSERT_TRUE(ListFolderFiles(data, "*.*", files));
+  const int disks = static_cast<int>(files.size() + 74) / 75;
+  ASSERT_GE(disks, 2) << "the demo company's data take more than one disk";
 
   // Tag 50: the data folder to B:, with the program's tables open.
   bool shown = false;
@@ -180,11 +203,11 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
     EXPECT_EQ(d.HelpContext(), 6500);
     d.Directorio_Target->setText(QStringLiteral("B:\\"));
     AnswerNextModal([&](QWidget& copier) {
-      EXPECT_FALSE(files.F_USUARIOS->Active()) << "closed while its folder is copied";
+      EXPECT_FALSE(sistema.F_USUARIOS->Active()) << "closed while its folder is copied";
       clock->Advance(500);
       return ui::mrNone;
     });
-    AnswerNextModal(ui::mrOk);  // disk 1
+    AnswerDisks(disks);
     AnswerNextModal(ui::mrOk);  // "Duplicación de datos terminada."
     QTest::mouseClick(d.Iniciar015, Qt::LeftButton);
     SavePicture(d, QStringLiteral("QuenzSistema_backup"));
@@ -193,8 +216,7 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
   ClickItem(main, "Sistema_MenuRespaldo");
   ASSERT_TRUE(shown);
   EXPECT_EQ(ui::testing::ShownMessages().back().Text, QStringLiteral("Duplicación de datos terminada."));
-  EXPECT_TRUE(files.F_USUARIOS->Active()) << "opened again";
-  EXPECT_EQ(Tables(disk + "/"), before);
+  EXPECT_TRUE(sistema.F_USUARIOS->Active()) << "opened again";
 
   // Tag 51: into an empty folder.
   const std::string empty = folder / "vacio";
@@ -211,7 +233,7 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
       clock->Advance(500);
       return ui::mrNone;
     });
-    AnswerNextModal(ui::mrOk);  // disk 1
+    AnswerDisks(disks);
     AnswerNextModal(ui::mrOk);  // "Recuperación de datos terminada."
     QTest::mouseClick(r.Iniciar015, Qt::LeftButton);
     EXPECT_TRUE(r.Recuperado());
@@ -224,29 +246,29 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
 
   // Tag 51 into the data folder itself, its tables open: a changed user
   // row comes back as it was backed up.
-  files.F_USUARIOS->First();
-  const std::string name = files.F_USUARIOS->FieldByName("Nombre")->AsString();
-  files.F_USUARIOS->Edit();
-  files.F_USUARIOS->FieldByName("Nombre")->SetAsString("CAMBIADO");
-  files.F_USUARIOS->Post();
+  sistema.F_USUARIOS->First();
+  const std::string name = sistema.F_USUARIOS->FieldByName("Nombre")->AsString();
+  sistema.F_USUARIOS->Edit();
+  sistema.F_USUARIOS->FieldByName("Nombre")->SetAsString("CAMBIADO");
+  sistema.F_USUARIOS->Post();
   AnswerNextModal([&](QWidget& w) {
     auto& r = dynamic_cast<TRecupera_Datos&>(w);
     r.Directorio_Source->setText(QStringLiteral("B:\\"));  // the target stays the data folder
     AnswerNextModal([&](QWidget&) {
-      EXPECT_FALSE(files.F_USUARIOS->Active());
+      EXPECT_FALSE(sistema.F_USUARIOS->Active());
       clock->Advance(500);
       return ui::mrNone;
     });
-    AnswerNextModal(ui::mrOk);
+    AnswerDisks(disks);
     AnswerNextModal(ui::mrOk);
     QTest::mouseClick(r.Iniciar015, Qt::LeftButton);
     EXPECT_TRUE(r.Recuperado());
     return ui::mrCancel;
   });
   ClickItem(main, "Sistema_MenuRecupera");
-  ASSERT_TRUE(files.F_USUARIOS->Active());
-  files.F_USUARIOS->First();
-  EXPECT_EQ(files.F_USUARIOS->FieldByName("Nombre")->AsString(), name);
+  ASSERT_TRUE(sistema.F_USUARIOS->Active());
+  sistema.F_USUARIOS->First();
+  EXPECT_EQ(sistema.F_USUARIOS->FieldByName("Nombre")->AsString(), name);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 

@@ -24,6 +24,7 @@
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
+#include "platform/os/PathText.h"
 #include "platform/os/SystemInfo.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
@@ -161,7 +162,7 @@ TEST_F(MaintenanceWindows, BorrarDestinoStaysCheckedOnlyWhenConfirmed) {
     AnswerNextModal(answer);
     d->BorrarDestinoClick();
     EXPECT_EQ(d->BorrarDestino->isChecked(), answer == ui::mrYes);
-    EXPECT_EQ(LastMessage(), "Todos los archivos del directorio destino A:\\ serán borrados.\rConfirme su selección.");
+    EXPECT_EQ(LastMessage(), "Todos los archivos del directorio destino A:\\ serán borrados.\nConfirme su selección.");
   }
 }
 
@@ -190,7 +191,7 @@ TEST_F(MaintenanceWindows, BackupToDriveBLabelsTheDiskAndShowsItsCounts) {
   EXPECT_EQ(CopyFilesWindow(), nullptr);
   ASSERT_EQ(ShownMessages().size(), 2u);
   EXPECT_EQ(ShownMessages()[0].Text,
-            QStringLiteral("Inserte disco No. 1 en la unidad B: \rPresione Cancelar para detener el proceso."));
+            QStringLiteral("Inserte disco No. 1 en la unidad B: \nPresione Cancelar para detener el proceso."));
   EXPECT_EQ(ShownMessages()[1].Text, QStringLiteral("Duplicación de datos terminada."));
   EXPECT_EQ(testing::FolderNames(disk), (std::vector<std::string>{"F0.dat", "F1.dat", "F2.dat", "IdenW.Dis"}));
   const RegIdentificacionDisco label = ReadIdentificacion(disk);
@@ -277,7 +278,9 @@ TEST_F(MaintenanceWindows, ChooserCreatesATypedFolderOnlyWhenAsked) {
     c->DataExit();
     EXPECT_EQ(LastMessage(), "El directorio de datos no existe. Desea crearlo ?.");
     EXPECT_EQ(fs::is_directory(folder / "nuevo/uno/dos"), k.Made);
-    if (!k.Made) EXPECT_EQ(c->Data->text(), QStringLiteral("previous\\"));
+    if (!k.Made) {
+      EXPECT_EQ(c->Data->text(), QStringLiteral("previous\\"));
+    }
   }
   // The new folder is the one the tree shows.
   const std::vector<std::string> tree = c->TreeFolders();
