@@ -1,10 +1,14 @@
 #include "app/maintenance/core/BackupDisks_testutil.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "app/shell/core/Exceptions.h"
 
 namespace tarvel::maintenance::testing {
 
@@ -56,6 +60,15 @@ TAnswer TScriptedView::Confirm(const std::string& Text, TQuestion Buttons) {
   if (disk == 0) return TAnswer::Cancel;
   if (FDisks) FDisks->Insert(disk);
   return TAnswer::Ok;
+}
+
+void ExpectErrorHandles(const std::function<void()>& Work, const std::string& Message) {
+  try {
+    Work();
+    ADD_FAILURE() << "no error, " << Message << " expected";
+  } catch (const shell::ErrorHandles& e) {
+    EXPECT_EQ(e.Message(), Message);
+  }
 }
 
 void WritePatternFile(const std::string& NativePath, std::int64_t Size, unsigned Seed) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class TScriptedView : public ICopyProgress {
  private:
   TFakeDisks* FDisks;
 };
+
+// Runs Work, which must raise shell::ErrorHandles with Message.
+void ExpectErrorHandles(const std::function<void()>& Work, const std::string& Message);
 
 // Writes Size bytes of a pattern depending on Seed into the native path.
 void WritePatternFile(const std::string& NativePath, std::int64_t Size, unsigned Seed);

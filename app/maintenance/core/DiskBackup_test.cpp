@@ -74,6 +74,18 @@ class DiskBackup : public ::testing::Test {
       EXPECT_TRUE(ReadWholeFile(Source() + "/" + n) == ReadWholeFile(Target() + "/" + n)) << n;
   }
 
+  // A copy of the source's files to the target folder, every file or the
+  // selected rows.
+  TDiskCopier FolderCopier(TScriptedView& view, std::vector<TFileRow> rows, IDriveService& drives = SystemDriveService()) {
+    TDiskCopier copier(view, drives);
+    copier.DirOrigen = Text(Source());
+    copier.DirDestino = Text(Target());
+    copier.DirTrabajo = Text(FRoot.Path());
+    copier.TodosArchivos = rows.empty();
+    copier.ArchivosOrigen = rows.empty() ? SourceRows() : std::move(rows);
+    return copier;
+  }
+
   RegIdentificacionDisco Label(int disk) { return ReadIdentificacion(Text(FDisks.Folder(disk))); }
 
   os::testing::TTestFolder FRoot;
@@ -104,9 +116,10 @@ TEST_F(DiskBackup, AFileLargerThanADiskContinuesOnTheNextAndIsRestoredWhole) {
       EXPECT_EQ(label.TotalBytes, c.Size);
       EXPECT_EQ(label.NumeroCorrida, 4711);
       stored += static_cast<std::int64_t>(fs::file_size(FDisks.Folder(d) + "/Big.dat"));
-      if (d < c.Disks)
+      if (d < c.Disks) {
         EXPECT_EQ(fs::file_size(FDisks.Folder(d) + "/Big.dat") + 280, static_cast<std::uintmax_t>(kDiskBytes))
             << "disk " << d << " is filled to its last byte";
+      }
     }
     EXPECT_EQ(stored, c.Size);
     EXPECT_FALSE(fs::exists(FDisks.Folder(c.Disks + 1)));
@@ -145,12 +158,7 @@ TEST_F(DiskBackup, AFixedFolderGetsNoLabelAndNoDiskPrompt) {
   WritePatternFile(Source() + "/A.dat", 120000, 1);
   WritePatternFile(Source() + "/B.dat", 0, 2);
   TScriptedView view;
-  TDiskCopier copier(view);
-  copier.DirOrigen = Text(Source());
-  copier.DirDestino = Text(Target());
-  copier.ArchivosOrigen = SourceRows();
-  copier.TodosArchivos = true;
-  copier.Run();
+  FolderCopier(view, {}).Run();
   EXPECT_TRUE(view.Questions.empty());
   EXPECT_EQ(view.Informations, std::vector<std::string>{"Duplicación de datos terminada."});
   ExpectRestoredAsSource();
@@ -160,11 +168,7 @@ TEST_F(DiskBackup, TheLabelFileIsCountedButNotCopied) {
   WritePatternFile(Source() + "/A.dat", 10, 1);
   WritePatternFile(Source() + "/IdenW.Dis", 280, 2);
   TScriptedView view;
-  TDiskCopier copier(view);
-  copier.DirOrigen = Text(Source());
-  copier.DirDestino = Text(Target());
-  copier.ArchivosOrigen = SourceRows();
-  copier.TodosArchivos = true;
+  TDiskCopier copier = FolderCopier(view, {});
   copier.Run();
   EXPECT_EQ(copier.TotalArchivos, 2);
   EXPECT_EQ(copier.TotalBytes, 290);
@@ -174,20 +178,13 @@ TEST_F(DiskBackup, TheLabelFileIsCountedButNotCopied) {
 TEST_F(DiskBackup, OnlyTheSelectedRowsAreCopied) {
   for (const char* n : {"A.dat", "B.dat", "C.dat"}) WritePatternFile(Source() + "/" + n, 10, 1);
   TScriptedView view;
-  TDiskCopier copier(view);
-  copier.DirOrigen = Text(Source());
-  copier.DirDestino = Text(Target());
-  copier.ArchivosOrigen = {{"A.dat", false}, {"B.dat", true}, {"C.dat", false}};
+  TDiskCopier copier = FolderCopier(view, {{"A.dat", false}, {"B.dat", true}, {"C.dat", false}});
   copier.Run();
   EXPECT_EQ(copier.TotalArchivos, 1);
   EXPECT_EQ(FolderNames(Target()), std::vector<std::string>{"B.dat"});
   // None chosen: nothing copied, the end still said.
   TScriptedView none;
-  TDiskCopier nothing(none);
-  nothing.DirOrigen = Text(Source());
-  nothing.DirDestino = Text(Target());
-  nothing.ArchivosOrigen = {{"A.dat", false}};
-  nothing.Run();
+  FolderCopier(none, {{"A.dat", false}}).Run();
   EXPECT_EQ(none.Informations, std::vector<std::string>{"Duplicación de datos terminada."});
   EXPECT_EQ(FolderNames(Target()), std::vector<std::string>{"B.dat"});
 }
@@ -272,18 +269,8 @@ TEST_F(DiskBackup, TooLittleSpaceOnAFixedDriveCopiesNothing) {
   for (const std::int64_t free : {std::int64_t{999}, std::int64_t{1000}}) {
     drive.Free = free;
     TScriptedView view;
-    TDiskCopier copier(view, drive);
-    copier.DirOrigen = Text(Source());
-    copier.DirDestino = Text(Target());
-    copier.DirTrabajo = Text(FRoot.Path());
-    copier.ArchivosOrigen = SourceRows();
-    copier.TodosArchivos = true;
-    try {
-      copier.Run();
-      ADD_FAILURE() << "no error";
-    } catch (const shell::ErrorHandles& e) {
-      EXPECT_EQ(e.Message(), "Insuficiente espacio en disco [" + std::to_string(free) + "]");
-    }
+    TDiskCopier copier = FolderCopier(view, {}, drive);
+    ExpectErrorHandles([&] { copier.Run(); }, "Insuficiente espacio en disco [" + std::to_string(free) + "]");
     EXPECT_TRUE(FolderNames(Target()).empty());
   }
 }
@@ -307,19 +294,9 @@ TEST_F(DiskBackup, AWriteFailingMidwayStopsTheCopyWithItsMessage) {
   FailingWrites failing;
   failing.Limit = 150000;
   TScriptedView view;
-  TDiskCopier copier(view);
-  copier.DirOrigen = Text(Source());
-  copier.DirDestino = Text(Target());
-  copier.DirTrabajo = Text(FRoot.Path());
-  copier.ArchivosOrigen = SourceRows();
-  copier.TodosArchivos = true;
+  TDiskCopier copier = FolderCopier(view, {});
   os::TFileSystem* previous = os::SetFileSystem(&failing);
-  try {
-    copier.Run();
-    ADD_FAILURE() << "no error";
-  } catch (const shell::ErrorHandles& e) {
-    EXPECT_EQ(e.Message(), "Los datos no pueden ser duplicados");
-  }
+  ExpectErrorHandles([&] { copier.Run(); }, "Los datos no pueden ser duplicados");
   os::SetFileSystem(previous);
   EXPECT_TRUE(view.Informations.empty());
 }
@@ -327,17 +304,9 @@ TEST_F(DiskBackup, AWriteFailingMidwayStopsTheCopyWithItsMessage) {
 TEST_F(DiskBackup, OneFolderUnderTwoSpellingsIsRefused) {
   WritePatternFile(Source() + "/A.dat", 1000, 1);
   TScriptedView view;
-  TDiskCopier copier(view);
-  copier.DirOrigen = Text(Source());
+  TDiskCopier copier = FolderCopier(view, {});
   copier.DirDestino = FRoot.Path() + "\\.\\SRC\\";  // the same folder
-  copier.ArchivosOrigen = SourceRows();
-  copier.TodosArchivos = true;
-  try {
-    copier.Run();
-    ADD_FAILURE() << "no error";
-  } catch (const shell::ErrorHandles& e) {
-    EXPECT_EQ(e.Message(), "Operación no disponible en directorios especificados");
-  }
+  ExpectErrorHandles([&] { copier.Run(); }, "Operación no disponible en directorios especificados");
   EXPECT_EQ(ReadWholeFile(Source() + "/A.dat").size(), 1000u);
 }
 
@@ -363,12 +332,7 @@ TEST_F(DiskBackup, AFileHeldOpenByAnotherProcessIsNotReplaced) {
   TDiskRestorer restorer(view);
   restorer.DirOrigen = Text(Source());
   restorer.DirDestino = Text(Target());
-  try {
-    restorer.Run();
-    ADD_FAILURE() << "no error";
-  } catch (const shell::ErrorHandles& e) {
-    EXPECT_EQ(e.Message(), "Los datos no pueden ser recuperados.");
-  }
+  ExpectErrorHandles([&] { restorer.Run(); }, "Los datos no pueden ser recuperados.");
   [[maybe_unused]] auto w = ::write(done[1], "x", 1);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "app/maintenance/core/BackupDisks_testutil.h"
 #include "app/shell/core/Exceptions.h"
 #include "platform/os/TestFolder_testutil.h"
 
@@ -54,12 +55,7 @@ TEST(DiskIdentification, AShortFileCannotBeRead) {
   const std::string folder = dir.Path() + "/";
   for (const std::size_t size : {std::size_t{0}, std::size_t{279}}) {
     dir.WriteFile("IdenW.Dis", std::string(size, '\0'));
-    try {
-      ReadIdentificacion(folder);
-      ADD_FAILURE() << size;
-    } catch (const shell::ErrorHandles& e) {
-      EXPECT_EQ(e.Message(), "No se pudo leer archivo de configuración");
-    }
+    testing::ExpectErrorHandles([&] { ReadIdentificacion(folder); }, "No se pudo leer archivo de configuración");
   }
   dir.WriteFile("IdenW.Dis", std::string(280, '\0'));
   EXPECT_EQ(ReadIdentificacion(folder).NumeroDisco, 0);

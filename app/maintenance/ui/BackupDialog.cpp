@@ -10,12 +10,24 @@
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/FolderRoutines.h"
 #include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "platform/os/PathText.h"
 #include "platform/os/SystemInfo.h"
 #include "platform/ui/EntryControls.h"
 
 namespace tarvel::maintenance {
+
+namespace {
+
+// FechaTrabajo; today's date (the fallback date) while the session has
+// none.
+QString WorkingDate() {
+  const std::string& date = shell::SessionSettings().FechaTrabajo;
+  return QString::fromStdString(date.empty() ? shell::CommonSettings().FallbackDateText : date);
+}
+
+}  // namespace
 
 TBackupDialog::TBackupDialog(QWidget* owner) : shell::TEForm(owner) {}
 
@@ -50,7 +62,7 @@ void TBackupDialog::FormActivate() {
   shell::TEForm::FormActivate();
   if (FActivated) return;
   FActivated = true;
-  Fecha_Respaldo->setText(QString::fromStdString(shell::SessionSettings().FechaTrabajo));
+  Fecha_Respaldo->setText(WorkingDate());
   FDirInicio = shell::WithTrailingDelimiter(os::CurrentFolder());
   InitFolders();
   Iniciar015->setFocus();
@@ -83,7 +95,7 @@ void TBackupDialog::AttachClick(QPushButton* Sender) {
 
 void TBackupDialog::IniciarClick() {
   if (Fecha_Respaldo->text().trimmed().isEmpty())
-    Fecha_Respaldo->setText(QString::fromStdString(shell::SessionSettings().FechaTrabajo));
+    Fecha_Respaldo->setText(WorkingDate());
   const std::string source = Directorio_Source->text().toStdString();
   const std::string target = Directorio_Target->text().toStdString();
   // Compared as folders: one folder under two spellings is no backup.

@@ -5,7 +5,8 @@
 // button), "&Iniciar" with the check of the two folders, "&Salir", and the
 // start folder (DirInicio) made current again when the window closes.
 //
-// The first activation fills the date with FechaTrabajo and the folders
+// The first activation fills the date with FechaTrabajo (today while the
+// session has none) and the folders
 // with the dialog's defaults (InitFolders).
 //
 // Threads: main thread only.

@@ -63,4 +63,20 @@ class TCopyProgressForm : public ui::TForm, public ICopyProgress {
   bool FWorkDone = false;
 };
 
+// The callers' protocol: a window of class T made with Owner, kept in
+// Window while it is shown modally, then freed. Prepare sets its fields
+// before the run, Done reads it after.
+template <class T, class Prepare, class Done>
+void RunProgressWindow(QWidget* Owner, QPointer<T>& Window, Prepare prepare, Done done) {
+  ui::TFormPtr<T> form(ui::TForm::Create<T>(Owner));
+  Window = form.get();
+  struct TClear {
+    QPointer<T>& Window;
+    ~TClear() { Window = nullptr; }
+  } clear{Window};
+  prepare(*form);
+  form->ShowModal();
+  done(*form);
+}
+
 }  // namespace tarvel::maintenance

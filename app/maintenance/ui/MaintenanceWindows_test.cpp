@@ -104,12 +104,7 @@ TEST_F(MaintenanceWindows, FolderEditsRefuseMissingFoldersAndDrivesWithoutFolder
   auto d = Make<TRespaldoDatos>();
   // A: names no folder here.
   d->Directorio_Target->setText(QStringLiteral("A:\\"));
-  try {
-    d->FolderEditExit(d->Directorio_Target);
-    ADD_FAILURE();
-  } catch (const shell::ErrorHandles& e) {
-    EXPECT_EQ(e.Message(), "Directorio especificado no existe");
-  }
+  testing::ExpectErrorHandles([&] { d->FolderEditExit(d->Directorio_Target); }, "Directorio especificado no existe");
   EXPECT_EQ(d->Directorio_Target->text(), QString());
   // With a folder for B:, "B:\" is a folder.
   const std::string disk = MakeFolder("diskB", 0);
@@ -121,12 +116,8 @@ TEST_F(MaintenanceWindows, FolderEditsRefuseMissingFoldersAndDrivesWithoutFolder
   auto r = Make<TRecupera_Datos>();
   EXPECT_EQ(r->Directorio_Source->text(), QStringLiteral("A:\\"));
   r->Directorio_Target->setText(QStringLiteral("B:\\"));
-  try {
-    r->FolderEditExit(r->Directorio_Target);
-    ADD_FAILURE();
-  } catch (const shell::ErrorHandles& e) {
-    EXPECT_EQ(e.Message(), "Los datos no pueden ser recuperados en la unidad especificada");
-  }
+  testing::ExpectErrorHandles([&] { r->FolderEditExit(r->Directorio_Target); },
+                              "Los datos no pueden ser recuperados en la unidad especificada");
   r->Directorio_Source->setText(QStringLiteral("B:\\"));
   EXPECT_NO_THROW(r->FolderEditExit(r->Directorio_Source));
 }
@@ -145,12 +136,7 @@ TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused)
   for (const auto& c : cases) {
     d->Directorio_Source->setText(Q(c.Source));
     d->Directorio_Target->setText(Q(c.Target));
-    try {
-      d->IniciarClick();
-      ADD_FAILURE() << c.Target;
-    } catch (const shell::ErrorHandles& e) {
-      EXPECT_EQ(e.Message(), "Operación no disponible en directorios especificados");
-    }
+    testing::ExpectErrorHandles([&] { d->IniciarClick(); }, "Operación no disponible en directorios especificados");
   }
   EXPECT_EQ(fs::file_size(src + "F0.dat"), 1000u);
 }
@@ -311,12 +297,7 @@ TEST_F(MaintenanceWindows, ChooserMarksFilesAndKeepsItsDriveWhenAnotherCannotBeR
   const int b = c->DriveComboBox1->findText(QStringLiteral("B:\\"));
   ASSERT_GE(b, 0);
   c->DriveComboBox1->setCurrentIndex(b);
-  try {
-    c->DriveChange(b);
-    ADD_FAILURE();
-  } catch (const shell::ErrorHandles& e) {
-    EXPECT_EQ(e.Message(), "Unidad no disponible");
-  }
+  testing::ExpectErrorHandles([&] { c->DriveChange(b); }, "Unidad no disponible");
   EXPECT_EQ(c->DriveComboBox1->currentText(), before);
   EXPECT_EQ(fs::path(os::NativePathFromUtf8(c->Folder())), fs::path(src));
 }

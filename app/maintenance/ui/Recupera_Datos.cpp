@@ -32,21 +32,17 @@ void TRecupera_Datos::FolderEditExit(QLineEdit* Edit) {
 }
 
 void TRecupera_Datos::Start(const std::string& Source, const std::string& Target, const std::string& Date) {
-  ui::TFormPtr<TRecuperaFiles> restorer(ui::TForm::Create<TRecuperaFiles>(this));
-  RecuperaFilesWindow() = restorer.get();
-  struct TClear {
-    ~TClear() { RecuperaFilesWindow() = nullptr; }
-  } clear;
-  restorer->DirOrigen = Source;
-  restorer->DirDestino = Target;
-  restorer->Identificacion = Date;
-  restorer->DirTrabajo = DirInicio();
-  {
-    // None of our files there may hold the share lock a restored file needs.
-    TOwnTablesClosed closed({Target});
-    restorer->ShowModal();
-  }
-  FRecuperado = restorer->Recuperado;
+  // None of our files there may hold the share lock a restored file needs.
+  TOwnTablesClosed closed({Target});
+  RunProgressWindow(
+      this, RecuperaFilesWindow(),
+      [&](TRecuperaFiles& restorer) {
+        restorer.DirOrigen = Source;
+        restorer.DirDestino = Target;
+        restorer.Identificacion = Date;
+        restorer.DirTrabajo = DirInicio();
+      },
+      [this](TRecuperaFiles& restorer) { FRecuperado = restorer.Recuperado; });
 }
 
 }  // namespace tarvel::maintenance

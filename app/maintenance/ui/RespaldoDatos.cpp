@@ -58,25 +58,24 @@ void TRespaldoDatos::SeleccionClick() {
 }
 
 void TRespaldoDatos::Start(const std::string& Source, const std::string& Target, const std::string& Date) {
-  ui::TFormPtr<TCopyFiles> copier(ui::TForm::Create<TCopyFiles>(this));
-  CopyFilesWindow() = copier.get();
-  struct TClear {
-    ~TClear() { CopyFilesWindow() = nullptr; }
-  } clear;
   if (AllFiles->isChecked()) {
     Lista_Archivos->Point(Source);
     Lista_Archivos->Reread();
   }
-  copier->TodosArchivos = AllFiles->isChecked();
-  copier->BorrarDirDestino = BorrarDestino->isChecked();
-  copier->DirOrigen = Source;
-  copier->DirDestino = Target;
-  copier->ArchivosOrigen = Lista_Archivos;
-  copier->Identificacion = Date;
-  copier->DirTrabajo = DirInicio();
   // Our own tables there are copied whole, not half written.
   TOwnTablesClosed closed({Source});
-  copier->ShowModal();
+  RunProgressWindow(
+      this, CopyFilesWindow(),
+      [&](TCopyFiles& copier) {
+        copier.TodosArchivos = AllFiles->isChecked();
+        copier.BorrarDirDestino = BorrarDestino->isChecked();
+        copier.DirOrigen = Source;
+        copier.DirDestino = Target;
+        copier.ArchivosOrigen = Lista_Archivos;
+        copier.Identificacion = Date;
+        copier.DirTrabajo = DirInicio();
+      },
+      [](TCopyFiles&) {});
 }
 
 }  // namespace tarvel::maintenance
