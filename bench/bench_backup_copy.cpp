@@ -55,12 +55,16 @@ void BM_BackupVsCopyFile(benchmark::State& state) {
     rows.push_back({name, true});
   }
   double copyTotal = 0, backupTotal = 0;
-  for (auto _ : state) {
-    fs::remove_all(byCopy), fs::remove_all(byBackup);
-    fs::create_directories(byCopy), fs::create_directories(byBackup);
+  // Each side starts with the disk written back (no writes of the other
+  // side pending), and they take turns going first.
+  auto byCopyFile = [&] {
+    ::sync();
     copyTotal += Seconds([&] {
       for (const TFileRow& r : rows) fs::copy_file(source / r.Name, byCopy / r.Name);
     });
+  };
+  auto byCopier = [&] {
+    ::sync();
     backupTotal += Seconds([&] {
       TSilent view;
       TDiskCopier copier(view);
@@ -69,12 +73,24 @@ void BM_BackupVsCopyFile(benchmark::State& state) {
       copier.ArchivosOrigen = rows;
       copier.Run();
     });
+  };
+  int turn = 0;
+  for (auto _ : state) {
+    fs::remove_all(byCopy), fs::remove_all(byBackup);
+    fs::create_directories(byCopy), fs::create_directories(byBackup);
+    if (turn++ % 2 == 0) {
+      byCopyFile();
+      byCopier();
+    } else {
+      byCopier();
+      byCopyFile();
+    }
   }
   state.counters["copy_file_s"] = copyTotal / static_cast<double>(state.iterations());
   state.counters["backup_s"] = backupTotal / static_cast<double>(state.iterations());
   state.counters["ratio"] = backupTotal / copyTotal;
   fs::remove_all(root);
 }
-BENCHMARK(BM_BackupVsCopyFile)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackupVsCopyFile)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "app/maintenance/core/DiskIdentification.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OSFile.h"
 #include "platform/os/Format.h"
 #include "platform/os/PathText.h"
 #include "platform/os/SystemInfo.h"
@@ -37,6 +42,33 @@ std::string DiskPrompt(int Disk, char Letter) {
 }
 
 bool IsIdentificationFile(const std::string& Name) { return os::SameNameIgnoringCase(Name, kIdentificationFile); }
+
+std::int64_t CopyBlock(os::TOSFile& From, std::int64_t FromAt, os::TOSFile& To, std::int64_t ToAt,
+                       std::int64_t Count, std::span<std::uint8_t> Buffer) {
+  if (&os::FileSystem() == &os::DefaultFileSystem()) {
+    loff_t in = FromAt, out = ToAt;
+    std::int64_t done = 0;
+    bool plain = false;
+    while (done < Count) {
+      const ssize_t n = ::copy_file_range(From.Descriptor(), &in, To.Descriptor(), &out,
+                                          static_cast<std::size_t>(Count - done), 0);
+      if (n == 0) break;
+      if (n > 0) {
+        done += n;
+        continue;
+      }
+      if (errno == EINTR) continue;
+      // Not between these two files: the plain way below.
+      plain = done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP);
+      if (!plain) return done > 0 ? done : -1;
+      break;
+    }
+    if (!plain) return done;
+  }
+  const std::int64_t got = From.Read(Buffer.data(), std::min<std::int64_t>(Count, static_cast<std::int64_t>(Buffer.size())), FromAt);
+  if (got <= 0) return got;
+  return To.Write(Buffer.data(), got, ToAt) == got ? got : -1;
+}
 
 IDriveService& SystemDriveService() {
   static TSystemDrives drives;

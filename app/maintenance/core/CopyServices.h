@@ -15,8 +15,13 @@
 // Threads: main thread only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+namespace tarvel::os {
+class TOSFile;
+}
 
 namespace tarvel::maintenance {
 
@@ -45,6 +50,19 @@ inline constexpr std::int64_t kCopyBlockSize = 50000;
 std::string DiskPrompt(int Disk, char Letter);
 // Whether Name is the disk label's ("IdenW.Dis", any case).
 bool IsIdentificationFile(const std::string& Name);
+
+// The most a kernel copy between two files of a fixed drive moves at a
+// time: there is no buffer of ours to bound, and a larger run saves calls.
+inline constexpr std::int64_t kKernelCopyBlockSize = 1 << 20;
+
+// Copies up to Count bytes of From at FromAt to To at ToAt; the bytes
+// copied, 0 at the end of From, -1 on a failure. Without an installed
+// file-system seam (platform/os/FileSystem.h) the kernel copies them between
+// the two files (copy_file_range); otherwise, or where the kernel cannot,
+// at most Buffer.size() of them go through Buffer and the seam's reads and
+// writes.
+std::int64_t CopyBlock(os::TOSFile& From, std::int64_t FromAt, os::TOSFile& To, std::int64_t ToAt,
+                       std::int64_t Count, std::span<std::uint8_t> Buffer);
 
 // ---- what the progress window shows and asks ----------------------------------------------
 

@@ -172,10 +172,13 @@ void TDiskCopier::CopiarArchivos() {
         // A new disk without room is changed in turn.
         continue;
       }
-      const std::int64_t got = source.Read(buffer.get(), std::min(free, kCopyBlockSize), readAt);
+      // On disks never more than their free bytes; on a fixed drive the
+      // kernel moves larger runs when it copies.
+      const std::int64_t block = OnDisks() ? std::min(free, kCopyBlockSize) : kKernelCopyBlockSize;
+      const std::int64_t got =
+          CopyBlock(source, readAt, target, writeAt, block, {buffer.get(), static_cast<std::size_t>(kCopyBlockSize)});
       if (got < 0) throw shell::ErrorHandles(kCopyFailed);
       if (got == 0) break;
-      if (target.Write(buffer.get(), got, writeAt) != got) throw shell::ErrorHandles(kCopyFailed);
       readAt += got;
       writeAt += got;
       copiedBytes += got;

@@ -89,10 +89,10 @@ void TDiskRestorer::RestoreFile(const std::string& Name, bool Append, std::int64
   const auto buffer = std::make_unique<std::uint8_t[]>(kCopyBlockSize);
   std::int64_t readAt = 0;
   for (;;) {
-    const std::int64_t got = source.Read(buffer.get(), kCopyBlockSize, readAt);
+    const std::int64_t got = CopyBlock(source, readAt, target, writeAt, kKernelCopyBlockSize,
+                                       {buffer.get(), static_cast<std::size_t>(kCopyBlockSize)});
     if (got < 0) throw shell::ErrorHandles(kRestoreFailed);
     if (got == 0) break;
-    if (target.Write(buffer.get(), got, writeAt) != got) throw shell::ErrorHandles(kRestoreFailed);
     readAt += got;
     writeAt += got;
     RestoredBytes += got;
