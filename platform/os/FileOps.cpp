@@ -115,7 +115,11 @@ bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found) {
     maskText = pathTextMask.substr(cut + 1);
   }
   std::string folder = folderText.empty() ? std::string(".") : NativePath(folderText);
-  if (folder.empty()) folder = "/";
+  if (folder.empty()) {
+    // A drive the environment names no folder for.
+    errno = ENOENT;
+    return false;
+  }
   const std::string mask = Cp1252ToUtf8(maskText);
 
   DIR* d = ::opendir(folder.c_str());

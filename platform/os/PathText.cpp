@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/os/CodePage.h"
@@ -116,6 +117,19 @@ std::string FindOnDisk(const std::string& dir, const std::string& component) {
   return best;
 }
 
+// The folder the environment names for a drive letter ("" when none).
+std::string DriveFolder(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  const std::string name = std::string("TARVEL_DRIVE_") + letter;
+  const char* value = std::getenv(name.c_str());
+  return value ? std::string(value) : std::string();
+}
+
+bool HasDrivePrefix(std::string_view pathText) {
+  return pathText.size() >= 2 && pathText[1] == ':' &&
+         ((pathText[0] >= 'A' && pathText[0] <= 'Z') || (pathText[0] >= 'a' && pathText[0] <= 'z'));
+}
+
 }  // namespace
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -133,6 +147,21 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
 
 std::string NativePathFromUtf8(std::string_view pathText) {
   pathText = pathText.substr(0, pathText.find('\0'));
+  if (HasDrivePrefix(pathText)) {
+    const std::string folder = DriveFolder(pathText[0]);
+    if (folder.empty()) return {};
+    std::string_view rest = pathText.substr(2);
+    while (!rest.empty() && IsDelimiter(rest.front())) rest.remove_prefix(1);
+    // The drive's folder is native and exists as written; the rest is a
+    // path text under it.
+    std::string joined = folder;
+    if (joined.back() != '/') joined += '/';
+    joined += rest;
+    if (rest.empty() && (pathText.size() == 2 || !IsDelimiter(pathText.back()))) {
+      if (joined.size() > 1) joined.pop_back();
+    }
+    return NativePathFromUtf8(joined);
+  }
   std::vector<std::string> components;
   for (std::size_t i = 0; i < pathText.size();) {
     while (i < pathText.size() && IsDelimiter(pathText[i])) ++i;

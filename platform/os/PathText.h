@@ -17,6 +17,13 @@
 // kept as they are; empty components (doubled delimiters) are dropped; a
 // trailing delimiter is kept.
 //
+// Drives: a path text that starts with a letter and ":" ("A:\", "c:Datos")
+// names a folder only when the environment names one for that letter
+// (TARVEL_DRIVE_A, ..., the upper-case letter; a native folder, for a
+// removable disk its mount point): the rest of the path is taken under it.
+// Without that variable (or with it empty) the result is empty, which names
+// nothing: opening, listing or creating it fails with "not found".
+//
 // Thread-safe; the result describes the file system at the time of the call.
 
 #include <string>

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "platform/os/FileOps.h"
 #include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel::os {
@@ -65,6 +69,34 @@ TEST(NativePath, RelativeAndDotComponents) {
   EXPECT_EQ(NativePath("\\"), "/");
   EXPECT_EQ(NativePath(""), "");
   EXPECT_EQ(NativePath(std::string("a\0b", 3)), "a");
+}
+
+TEST(NativePath, DriveLettersNameTheFoldersTheEnvironmentGives) {
+  TTestFolder dir;
+  ASSERT_EQ(::mkdir((dir / "Disk").c_str(), 0777), 0);
+  dir.WriteFile("Disk/IdenW.Dis", "x");
+  ::setenv("TARVEL_DRIVE_B", (dir / "Disk").c_str(), 1);
+  ::unsetenv("TARVEL_DRIVE_A");
+  const struct {
+    std::string PathText;
+    std::string Native;
+  } cases[] = {
+      {"B:\\", dir / "Disk/"},
+      {"b:\\", dir / "Disk/"},
+      {"B:", dir / "Disk"},
+      {"B:\\IDENW.DIS", dir / "Disk/IdenW.Dis"},
+      {"B:New\\x.dat", dir / "Disk/New/x.dat"},
+      // No folder for the letter: the path names nothing.
+      {"A:\\", ""},
+      {"A:\\IdenW.Dis", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NativePathFromUtf8(c.PathText), c.Native) << c.PathText;
+  std::vector<TFoundFile> found;
+  EXPECT_TRUE(FindFiles("B:\\*.*", found));
+  EXPECT_EQ(found.size(), 1u);
+  EXPECT_FALSE(FindFiles("A:\\*.*", found));
+  ::unsetenv("TARVEL_DRIVE_B");
+  EXPECT_EQ(NativePathFromUtf8("B:\\IdenW.Dis"), "");
 }
 
 TEST(PathTextFromNative, RefusesNamesWithoutWindows1252Form) {

@@ -2,6 +2,7 @@
 
 #include "app/config/ui/ConfigWindows.h"
 #include "app/inventory/ui/InventoryWindows.h"
+#include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/ShellWindows.h"
@@ -14,6 +15,7 @@ void RegisterProgramWindows() {
   reports::RegisterReportWindows();
   inventory::RegisterInventoryWindows();
   config::RegisterConfigWindows();
+  maintenance::RegisterMaintenanceWindows();
 }
 
 }  // namespace tarvel::program

@@ -35,7 +35,8 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
   }
   // The windows built so far.
   for (const char* built : {shell::kCompanyFileClass, shell::kInfoPickerClass, shell::kPictureEditorClass,
-                            shell::kRecordPrintoutClass, shell::kUsersClass, shell::kSalesInquiryClass, shell::kSmsOutboxClass})
+                            shell::kRecordPrintoutClass, shell::kUsersClass, shell::kSalesInquiryClass, shell::kSmsOutboxClass,
+                            shell::kBackupClass, shell::kRestoreClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

@@ -67,8 +67,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kClassificationsClass, "Clasificaciones"},
       {kRetentionTypesClass, "Tipos de Retenciones"},
       {kLocationsClass, "Ubicación Geográfica"},
-      {kBackupClass, "Respaldo de Datos"},
-      {kRestoreClass, "Recuperar Datos"},
       {kPaymentMethodsClass, "Formas de Pago Adicionales"},
       {kReindexClass, "Mantenimiento de Archivos"},
       {kBankHistoryClass, "Transacciones de Banco (Pasar a Histórico)"},

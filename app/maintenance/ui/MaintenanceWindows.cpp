@@ -1,0 +1,14 @@
+#include "app/maintenance/ui/MaintenanceWindows.h"
+
+#include "app/maintenance/ui/Recupera_Datos.h"
+#include "app/maintenance/ui/RespaldoDatos.h"
+#include "app/shell/ui/WindowContracts.h"
+
+namespace tarvel::maintenance {
+
+void RegisterMaintenanceWindows() {
+  shell::RegisterWindowOf<TRespaldoDatos>(shell::kBackupClass);
+  shell::RegisterWindowOf<TRecupera_Datos>(shell::kRestoreClass);
+}
+
+}  // namespace tarvel::maintenance

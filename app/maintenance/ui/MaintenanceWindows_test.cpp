@@ -1,0 +1,350 @@
+// The backup and restore dialogs, their progress windows and the folder
+// chooser, offscreen on a copy of the demo company (the test's current
+// folder), with modal answers and the test clock.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/maintenance/core/BackupDisks_testutil.h"
+#include "app/maintenance/core/DiskIdentification.h"
+#include "app/maintenance/ui/CopyDirectorios.h"
+#include "app/maintenance/ui/CopyFiles.h"
+#include "app/maintenance/ui/FileListBox.h"
+#include "app/maintenance/ui/RecuperaFiles.h"
+#include "app/maintenance/ui/Recupera_Datos.h"
+#include "app/maintenance/ui/RespaldoDatos.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/ui/CompanyFixture_testutil.h"
+#include "platform/os/PathText.h"
+#include "platform/os/SystemInfo.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::maintenance {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::testing::AnswerNextModal;
+using ui::testing::ShownMessages;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class MaintenanceWindows : public shell::testing::CompanyFixture {
+ protected:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    shell::SessionSettings().FechaTrabajo = "14/12/2026";
+    ::unsetenv("TARVEL_DRIVE_A");
+    ::unsetenv("TARVEL_DRIVE_B");
+    clock = std::make_unique<ui::testing::TTestClock>();
+  }
+  void TearDown() override {
+    ::unsetenv("TARVEL_DRIVE_A");
+    ::unsetenv("TARVEL_DRIVE_B");
+    clock.reset();
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    CompanyFixture::TearDown();
+  }
+  // A folder of the test with a few files.
+  std::string MakeFolder(const std::string& name, int files) {
+    const std::string native = folder / name;
+    fs::create_directories(native);
+    for (int i = 0; i < files; ++i) testing::WritePatternFile(native + "/F" + std::to_string(i) + ".dat", 1000 + i, i);
+    return native + "/";
+  }
+  template <class T>
+  ui::TFormPtr<T> Make() {
+    ui::TFormPtr<T> form(ui::TForm::Create<T>(nullptr));
+    form->Show();
+    form->DeliverActivate();
+    return form;
+  }
+  // Answers the progress window: the work has run in its activation; half
+  // a second on the clock closes it.
+  void AnswerProgressWindow(const QString& picture = QString()) {
+    AnswerNextModal([this, picture](QWidget& w) {
+      if (!picture.isEmpty()) SavePicture(w, picture);
+      clock->Advance(500);
+      EXPECT_FALSE(w.isVisible() && static_cast<ui::TForm&>(w).ModalResult() == ui::mrNone) << "Timer1 closes it";
+      return ui::mrNone;
+    });
+  }
+  std::string LastMessage() const { return ShownMessages().empty() ? "" : ShownMessages().back().Text.toStdString(); }
+
+  std::unique_ptr<ui::testing::TTestClock> clock;
+};
+
+TEST_F(MaintenanceWindows, BackupDialogStartsOnTheDataFolderAndDriveA) {
+  auto d = Make<TRespaldoDatos>();
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Respaldo de Datos"));
+  EXPECT_EQ(d->Tag(), 21);
+  EXPECT_EQ(d->Fecha_Respaldo->text(), QStringLiteral("14/12/2026"));
+  EXPECT_EQ(d->Directorio_Source->text(), Q(Base() + shell::FolderSettings().DirectorioDatos).toUpper());
+  EXPECT_EQ(d->Directorio_Target->text(), QStringLiteral("A:\\"));
+  EXPECT_TRUE(d->AllFiles->isChecked());
+  EXPECT_FALSE(d->Seleccion->isEnabled());
+  d->AllFiles->setChecked(false);
+  d->AllFilesClick();
+  EXPECT_TRUE(d->Seleccion->isEnabled());
+  SavePicture(*d, QStringLiteral("TRespaldoDatos"));
+}
+
+TEST_F(MaintenanceWindows, FolderEditsRefuseMissingFoldersAndDrivesWithoutFolder) {
+  auto d = Make<TRespaldoDatos>();
+  // A: names no folder here.
+  d->Directorio_Target->setText(QStringLiteral("A:\\"));
+  testing::ExpectErrorHandles([&] { d->FolderEditExit(d->Directorio_Target); }, "Directorio especificado no existe");
+  EXPECT_EQ(d->Directorio_Target->text(), QString());
+  // With a folder for B:, "B:\" is a folder.
+  const std::string disk = MakeFolder("diskB", 0);
+  ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
+  d->Directorio_Target->setText(QStringLiteral("B:\\"));
+  EXPECT_NO_THROW(d->FolderEditExit(d->Directorio_Target));
+
+  // The restore refuses a target on A: or B:, even an existing one.
+  auto r = Make<TRecupera_Datos>();
+  EXPECT_EQ(r->Directorio_Source->text(), QStringLiteral("A:\\"));
+  r->Directorio_Target->setText(QStringLiteral("B:\\"));
+  testing::ExpectErrorHandles([&] { r->FolderEditExit(r->Directorio_Target); },
+                              "Los datos no pueden ser recuperados en la unidad especificada");
+  r->Directorio_Source->setText(QStringLiteral("B:\\"));
+  EXPECT_NO_THROW(r->FolderEditExit(r->Directorio_Source));
+}
+
+TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused) {
+  auto d = Make<TRespaldoDatos>();
+  const std::string src = MakeFolder("src", 2);
+  const struct {
+    std::string Source, Target;
+  } cases[] = {
+      {src, src},
+      {src, folder.Path() + "/./SRC/"},
+      {src, ""},
+      {src, folder.Path() + "/missing/"},
+  };
+  for (const auto& c : cases) {
+    d->Directorio_Source->setText(Q(c.Source));
+    d->Directorio_Target->setText(Q(c.Target));
+    testing::ExpectErrorHandles([&] { d->IniciarClick(); }, "Operación no disponible en directorios especificados");
+  }
+  EXPECT_EQ(fs::file_size(src + "F0.dat"), 1000u);
+}
+
+TEST_F(MaintenanceWindows, BorrarDestinoStaysCheckedOnlyWhenConfirmed) {
+  auto d = Make<TRespaldoDatos>();
+  for (const int answer : {ui::mrNo, ui::mrYes}) {
+    d->BorrarDestino->setChecked(true);
+    AnswerNextModal(answer);
+    d->BorrarDestinoClick();
+    EXPECT_EQ(d->BorrarDestino->isChecked(), answer == ui::mrYes);
+    EXPECT_EQ(LastMessage(), "Todos los archivos del directorio destino A:\\ serán borrados.\nConfirme su selección.");
+  }
+}
+
+TEST_F(MaintenanceWindows, BackupToDriveBLabelsTheDiskAndShowsItsCounts) {
+  const std::string src = MakeFolder("src", 3);
+  const std::string disk = MakeFolder("diskB", 0);
+  ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
+  auto d = Make<TRespaldoDatos>();
+  d->Directorio_Source->setText(Q(src));
+  d->Directorio_Target->setText(QStringLiteral("B:\\"));
+  AnswerNextModal([this](QWidget& w) {
+    auto& copier = static_cast<TCopyFiles&>(w);
+    EXPECT_EQ(CopyFilesWindow(), &copier);
+    EXPECT_EQ(copier.windowTitle(), QStringLiteral("Respaldo de Datos"));
+    EXPECT_EQ(copier.HelpContext(), 6000);
+    EXPECT_EQ(copier.findChild<QLabel*>("FileACopiar")->text(), QStringLiteral("3"));
+    EXPECT_EQ(copier.findChild<QLabel*>("D_Target")->text(), QStringLiteral("B:\\"));
+    EXPECT_EQ(copier.findChild<QLabel*>("Mensaje_Dos")->text(), QStringLiteral("Espere ... Copiando F2.dat"));
+    SavePicture(w, QStringLiteral("TCopyFiles"));
+    clock->Advance(500);
+    return ui::mrNone;
+  });
+  AnswerNextModal(ui::mrOk);  // "Inserte disco No. 1 en la unidad B: ..."
+  AnswerNextModal(ui::mrOk);  // "Duplicación de datos terminada."
+  d->IniciarClick();
+  EXPECT_EQ(CopyFilesWindow(), nullptr);
+  ASSERT_EQ(ShownMessages().size(), 2u);
+  EXPECT_EQ(ShownMessages()[0].Text,
+            QStringLiteral("Inserte disco No. 1 en la unidad B: \nPresione Cancelar para detener el proceso."));
+  EXPECT_EQ(ShownMessages()[1].Text, QStringLiteral("Duplicación de datos terminada."));
+  EXPECT_EQ(testing::FolderNames(disk), (std::vector<std::string>{"F0.dat", "F1.dat", "F2.dat", "IdenW.Dis"}));
+  const RegIdentificacionDisco label = ReadIdentificacion(disk);
+  EXPECT_EQ(label.Identidad, "14/12/2026");
+  EXPECT_EQ(label.NumeroDisco, 1);
+  EXPECT_TRUE(label.UltimoDisco);
+  EXPECT_EQ(label.NumeroArchivos, 3);
+  EXPECT_EQ(label.TotalBytes, 3003);
+}
+
+TEST_F(MaintenanceWindows, WithoutAllFilesOnlyTheChosenFilesAreCopied) {
+  const std::string src = MakeFolder("src", 3);
+  const std::string dst = MakeFolder("dst", 0);
+  auto d = Make<TRespaldoDatos>();
+  d->Directorio_Source->setText(Q(src));
+  d->Directorio_Target->setText(Q(dst));
+  d->AllFiles->setChecked(false);
+  d->AllFilesClick();
+  // None chosen: nothing copied, the end still said.
+  AnswerProgressWindow();
+  AnswerNextModal(ui::mrOk);
+  d->IniciarClick();
+  EXPECT_EQ(LastMessage(), "Duplicación de datos terminada.");
+  EXPECT_TRUE(testing::FolderNames(dst).empty());
+  // "S&eleccionar": the chooser's file list alone is in use.
+  AnswerNextModal([this](QWidget& w) {
+    auto& chooser = static_cast<TCopyDirectorios&>(w);
+    EXPECT_FALSE(chooser.Data->isEnabled());
+    EXPECT_FALSE(chooser.DirectoryListBox1->isEnabled());
+    EXPECT_FALSE(chooser.DriveComboBox1->isEnabled());
+    EXPECT_EQ(chooser.FileListBox1->count(), 3);
+    chooser.FileListBox1->item(1)->setSelected(true);
+    SavePicture(w, QStringLiteral("TCopyDirectorios"));
+    return ui::mrOk;
+  });
+  d->SeleccionClick();
+  AnswerProgressWindow();
+  AnswerNextModal(ui::mrOk);
+  d->IniciarClick();
+  EXPECT_EQ(testing::FolderNames(dst), std::vector<std::string>{"F1.dat"});
+  // The chooser shows the chosen file selected the next time.
+  AnswerNextModal([](QWidget& w) {
+    auto& chooser = static_cast<TCopyDirectorios&>(w);
+    EXPECT_TRUE(chooser.FileListBox1->item(1)->isSelected());
+    EXPECT_FALSE(chooser.FileListBox1->item(0)->isSelected());
+    return ui::mrCancel;
+  });
+  d->SeleccionClick();
+}
+
+TEST_F(MaintenanceWindows, ChoosingAnotherSourceChecksAllFilesAgain) {
+  const std::string other = MakeFolder("other", 1);
+  auto d = Make<TRespaldoDatos>();
+  d->AllFiles->setChecked(false);
+  d->AllFilesClick();
+  AnswerNextModal([&](QWidget& w) {
+    auto& chooser = static_cast<TCopyDirectorios&>(w);
+    EXPECT_EQ(chooser.width(), 597);
+    EXPECT_EQ(chooser.Data->width(), 553);
+    EXPECT_TRUE(chooser.Marcar026->isHidden());
+    EXPECT_FALSE(chooser.FileListBox1->isEnabled());
+    chooser.Data->setText(Q(other));
+    chooser.AceptarClick();
+    return ui::mrNone;
+  });
+  d->AttachClick(d->AttachSource006);
+  EXPECT_EQ(d->Directorio_Source->text(), Q(other).toUpper());
+  EXPECT_TRUE(d->AllFiles->isChecked());
+  EXPECT_FALSE(d->Seleccion->isEnabled());
+}
+
+TEST_F(MaintenanceWindows, ChooserCreatesATypedFolderOnlyWhenAsked) {
+  auto c = Make<TCopyDirectorios>();
+  EXPECT_EQ(c->windowTitle(), QStringLiteral("Selección de Directorios"));
+  EXPECT_EQ(c->Tag(), 50);
+  c->Directorio = "previous\\";
+  const struct {
+    int Answer;
+    bool Made;
+  } cases[] = {{ui::mrNo, false}, {ui::mrYes, true}};
+  for (const auto& k : cases) {
+    c->Data->setText(QStringLiteral("nuevo\\uno\\dos\\"));
+    AnswerNextModal(k.Answer);
+    c->DataExit();
+    EXPECT_EQ(LastMessage(), "El directorio de datos no existe. Desea crearlo ?.");
+    EXPECT_EQ(fs::is_directory(folder / "nuevo/uno/dos"), k.Made);
+    if (!k.Made) {
+      EXPECT_EQ(c->Data->text(), QStringLiteral("previous\\"));
+    }
+  }
+  // The new folder is the one the tree shows.
+  const std::vector<std::string> tree = c->TreeFolders();
+  EXPECT_NE(std::find(tree.begin(), tree.end(), c->Folder()), tree.end());
+  EXPECT_EQ(fs::path(os::NativePathFromUtf8(c->Folder())), fs::path(folder / "nuevo/uno/dos/"));
+  // No files there: both marking buttons are off.
+  EXPECT_FALSE(c->Marcar026->isEnabled());
+  EXPECT_FALSE(c->Desmarcar010->isEnabled());
+  // NoCrear: nothing asked.
+  c->NoCrear = true;
+  c->Data->setText(QStringLiteral("otro\\"));
+  c->DataExit();
+  EXPECT_FALSE(fs::exists(folder / "otro"));
+}
+
+TEST_F(MaintenanceWindows, ChooserMarksFilesAndKeepsItsDriveWhenAnotherCannotBeRead) {
+  const std::string src = MakeFolder("src", 3);
+  ::setenv("TARVEL_DRIVE_B", (folder / "no-medium").c_str(), 1);
+  auto c = Make<TCopyDirectorios>();
+  c->SetFolder(src);
+  EXPECT_TRUE(c->Marcar026->isEnabled());
+  EXPECT_TRUE(c->Desmarcar010->isEnabled());
+  c->MarcarClick(c->Marcar026);
+  EXPECT_EQ(c->FileListBox1->selectedItems().size(), 3);
+  c->MarcarClick(c->Desmarcar010);
+  EXPECT_EQ(c->FileListBox1->selectedItems().size(), 0);
+  const QString before = c->DriveComboBox1->currentText();
+  const int b = c->DriveComboBox1->findText(QStringLiteral("B:\\"));
+  ASSERT_GE(b, 0);
+  c->DriveComboBox1->setCurrentIndex(b);
+  testing::ExpectErrorHandles([&] { c->DriveChange(b); }, "Unidad no disponible");
+  EXPECT_EQ(c->DriveComboBox1->currentText(), before);
+  EXPECT_EQ(fs::path(os::NativePathFromUtf8(c->Folder())), fs::path(src));
+}
+
+TEST_F(MaintenanceWindows, ChooserFolderOnlyLayout) {
+  ui::TFormPtr<TCopyDirectorios> c(ui::TForm::Create<TCopyDirectorios>(nullptr));
+  c->SoloDirectorio = true;
+  c->Show();
+  EXPECT_EQ(c->width(), 480);
+  EXPECT_EQ(c->Data->width(), 440);
+  EXPECT_EQ(c->DirectoryListBox1->width(), 440);
+  for (QWidget* w : std::initializer_list<QWidget*>{c->FileListBox1, c->LabelArchivo, c->Marcar026, c->Desmarcar010})
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  SavePicture(*c, QStringLiteral("TCopyDirectorios_folders"));
+}
+
+TEST_F(MaintenanceWindows, RestoreDialogRestoresAFolderThroughItsProgressWindow) {
+  const std::string src = MakeFolder("src", 3);
+  const std::string dst = MakeFolder("dst", 0);
+  auto r = Make<TRecupera_Datos>();
+  EXPECT_EQ(r->windowTitle(), QStringLiteral("Recuperar Datos"));
+  EXPECT_EQ(r->Tag(), 31);
+  EXPECT_EQ(r->Directorio_Target->text(), Q(Base() + shell::FolderSettings().DirectorioDatos).toUpper());
+  SavePicture(*r, QStringLiteral("TRecupera_Datos"));
+  r->Directorio_Source->setText(Q(src));
+  r->Directorio_Target->setText(Q(dst));
+  AnswerNextModal([this](QWidget& w) {
+    EXPECT_EQ(RecuperaFilesWindow(), &w);
+    EXPECT_EQ(w.findChild<QLabel*>("FileACopiar")->text(), QStringLiteral("3"));
+    SavePicture(w, QStringLiteral("TRecuperaFiles"));
+    clock->Advance(500);
+    return ui::mrNone;
+  });
+  AnswerNextModal(ui::mrOk);  // "Recuperación de datos terminada."
+  r->IniciarClick();
+  EXPECT_TRUE(r->Recuperado());
+  EXPECT_EQ(LastMessage(), "Recuperación de datos terminada.");
+  EXPECT_EQ(testing::FolderNames(dst), (std::vector<std::string>{"F0.dat", "F1.dat", "F2.dat"}));
+}
+
+TEST_F(MaintenanceWindows, ClosingMakesTheStartFolderCurrentAgain) {
+  const std::string start = os::CurrentFolder();
+  auto d = Make<TRespaldoDatos>();
+  ASSERT_EQ(::chdir("/"), 0);
+  d->Close();
+  EXPECT_EQ(os::CurrentFolder(), start);
+}
+
+}  // namespace
+}  // namespace tarvel::maintenance

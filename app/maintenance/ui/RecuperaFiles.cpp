@@ -1,0 +1,30 @@
+#include "app/maintenance/ui/RecuperaFiles.h"
+
+#include "app/maintenance/core/DiskRestorer.h"
+#include "ui_RecuperaFiles.h"
+
+namespace tarvel::maintenance {
+
+TRecuperaFiles::TRecuperaFiles(QWidget* owner) : TCopyProgressForm(owner) {
+  Ui::RecuperaFiles resource;
+  resource.setupUi(this);
+  BindControls();
+}
+
+void TRecuperaFiles::RunWork() {
+  TDiskRestorer restorer(*this);
+  restorer.Patron = Patron;
+  restorer.DirTrabajo = DirTrabajo;
+  restorer.Identificacion = Identificacion;
+  restorer.DirOrigen = DirOrigen;
+  restorer.DirDestino = DirDestino;
+  restorer.Run();
+  Recuperado = restorer.Recuperado;
+}
+
+QPointer<TRecuperaFiles>& RecuperaFilesWindow() {
+  static QPointer<TRecuperaFiles> window;
+  return window;
+}
+
+}  // namespace tarvel::maintenance

@@ -1,0 +1,42 @@
+#pragma once
+// TRespaldoDatos ("Respaldo de Datos", Tag 21; menu Tag 50): backs up the
+// company's data folder, or chosen files of any folder, to another folder
+// or to numbered disks in A: or B: through TCopyFiles. The program's own
+// tables in the source folder are closed for the copy and opened again
+// after it (TOwnTablesClosed).
+//
+// Threads: main thread only.
+
+#include "app/maintenance/ui/BackupDialog.h"
+
+class QCheckBox;
+
+namespace tarvel::maintenance {
+
+class TFileListBox;
+
+class TRespaldoDatos : public TBackupDialog {
+  Q_OBJECT
+ public:
+  explicit TRespaldoDatos(QWidget* owner);
+
+  // ---- handlers (public for the window's tests)
+  void AllFilesClick();
+  // "Borrar Destino" checked: kept checked only when the user confirms.
+  void BorrarDestinoClick();
+  // "S&eleccionar": the files to back up.
+  void SeleccionClick();
+
+  QCheckBox* AllFiles = nullptr;
+  QCheckBox* BorrarDestino = nullptr;
+  QPushButton* Seleccion = nullptr;
+  TFileListBox* Lista_Archivos = nullptr;
+
+ protected:
+  void InitFolders() override;
+  bool ChooserOnlyWhenExists() const override { return true; }
+  void SourceChosen(const std::string& Chosen) override;
+  void Start(const std::string& Source, const std::string& Target, const std::string& Date) override;
+};
+
+}  // namespace tarvel::maintenance
