@@ -1,7 +1,11 @@
 #include "app/records/ui/RecordWindows.h"
 
 #include "app/records/ui/ImageLoadForm.h"
+#include "app/records/ui/QuenzInfoAutorizadosForm.h"
+#include "app/records/ui/QuenzInfoClientesForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInfoVendedoresForm.h"
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 
@@ -10,6 +14,12 @@ namespace tarvel::records {
 void RegisterRecordWindows() {
   shell::RegisterWindowOf<TQuenzInfoForm, shell::IInfoPicker>(shell::kInfoPickerClass);
   shell::RegisterWindowOf<TImageLoadForm, shell::IPictureEditor>(shell::kPictureEditorClass);
+  shell::RegisterWindowOf<TQuenzInfoClientesForm, shell::IInquiryWindow>(shell::kClientsWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoAutorizadosForm, shell::IInquiryWindow, shell::IAuthorisedPersonsWindow>(
+      shell::kAuthorisedPersonsWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoVendedoresForm, shell::IInquiryWindow>(shell::kSellersWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoZonasForm, shell::IInquiryWindow>(shell::kZonesWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoTarjetasForm, shell::IInquiryWindow>(shell::kCardsWindowClass);
 }
 
 }  // namespace tarvel::records

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -45,6 +46,20 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSmsOutboxClass, typeid(ISmsOutbox)},
         {kBankReportsClass, typeid(IBankReportSelection)},
         {kAccountsWindowClass, typeid(IAccountsWindow)},
+        // the client side's information windows and what they open
+        {kClientsWindowClass, typeid(IInquiryWindow)},
+        {kAuthorisedPersonsWindowClass, typeid(IAuthorisedPersonsWindow)},
+        {kSellersWindowClass, typeid(IInquiryWindow)},
+        {kZonesWindowClass, typeid(IInquiryWindow)},
+        {kCardsWindowClass, typeid(IInquiryWindow)},
+        {kClientReportsClass, typeid(IClientReportSelection)},
+        {kSalesReportsClass, typeid(ISalesReportSelection)},
+        {kPromptPaymentDiscountsClass, typeid(IPromptPaymentScale)},
+        {kPriceAgreementsClass, typeid(IPriceAgreements)},
+        {kFixedChargesClass, typeid(IFixedCharges)},
+        {kMovementHistoryClass, typeid(IMovementHistory)},
+        {kCommissionTableClass, typeid(ICommissionTable)},
+        {kCategoryCommissionsClass, typeid(ICategoryCommissions)},
     };
   }();
   return windows;
@@ -77,6 +92,14 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kSmsOutboxClass, "Mensajeria de Texto"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
+      {kClientReportsClass, "Reportes de Clientes"},
+      {kSalesReportsClass, "Reportes de Ventas"},
+      {kPromptPaymentDiscountsClass, "Descuentos por Pronto Pago"},
+      {kPriceAgreementsClass, "Convenio de Precios y Descuentos"},
+      {kFixedChargesClass, "Cargos Fijos"},
+      {kMovementHistoryClass, "Consulta de Histórico"},
+      {kCommissionTableClass, "Comisiones por volumen"},
+      {kCategoryCommissionsClass, "Comisiones"},
   };
   return windows;
 }
