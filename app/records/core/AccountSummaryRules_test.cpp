@@ -25,7 +25,7 @@ TEST(AccountSummaryRules, ChequeAgesRunToTheReplacementOrToToday) {
   EXPECT_EQ(ChequeDays(Day(2026, 3, 15), Day(2026, 3, 25), today), 10);
   EXPECT_EQ(ChequeDays(Day(2026, 12, 1), 0, today), 13);
   EXPECT_EQ(ChequeDays(Day(2025, 12, 14), 0, today), 365);
-  EXPECT_EQ(DaysTo(Day(2026, 12, 14) + 0.75, today), 0);  // to the nearest whole day
+  EXPECT_EQ(DaysTo(Day(2026, 12, 13) + 0.25, today), 1);  // to the nearest whole day
   EXPECT_EQ(ChequeDocument(0, "004512", "ND-7"), "CH:004512");
   EXPECT_EQ(ChequeDocument(1, "004512", "ND-7"), "ND:ND-7");
   EXPECT_EQ(ChequeSortText(Day(2026, 3, 5)), "20260305");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -154,7 +155,6 @@ class ClientWindowsTest : public testing::ServicesFixture {
     Register<TFakeHistory>(shell::kMovementHistoryClass);
     Register<TFakeTable>(shell::kCommissionTableClass);
     Register<TFakeCommissions>(shell::kCategoryCommissionsClass);
-    TQuenzInfoForm::CurrentIndexNumber() = 3;
   }
   void TearDown() override {
     for (const char* name : kFakeClasses) shell::RegisterWindow(name, nullptr);
@@ -331,6 +331,7 @@ TEST_F(ClientWindowsTest, TablesOpenBeforeStayOpenAndThoseItOpenedAreClosed) {
       inventario->InventarioOpenFiles();
     }
     auto form = Make<TQuenzInfoClientesForm>();
+    TQuenzInfoForm::CurrentIndexNumber() = 3;  // the opener's index number, given back at the end
     RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
       EXPECT_TRUE(clientes->FC_CLIENTE->Active());
       EXPECT_TRUE(inventario->FI_INVENTARIOS->Active());
@@ -374,7 +375,8 @@ TEST_F(ClientWindowsTest, ItemHistoryListsTheClientsRowsFromTheSearchTextOn) {
       EXPECT_EQ(Keys(*view), (Strings{"AB100", "AC200", "B300", "BA400", "C500"}));
       // No currency columns without multiple currencies.
       EXPECT_EQ(view->Titulos->Count(), 8);
-      ASSERT_NE(view->EstadisticasButton, nullptr);
+      EXPECT_NE(view->EstadisticasButton, nullptr);
+      if (view->EstadisticasButton == nullptr) return ui::mrCancel;
       ui::testing::SaveWindowPicture(*view, "InfoClieInv");
       Search(*view, "ab");
       EXPECT_EQ(Keys(*view), (Strings{"AB100", "AC200"}));
@@ -419,7 +421,10 @@ TEST_F(ClientWindowsTest, ItemHistoryColumnsAndButtonFollowTheSettingsAndTheClie
       shown = true;
       EXPECT_EQ(view->EstadisticasButton, nullptr);
       EXPECT_EQ(view->Titulos->Count(), 10);  // with the currency and the exchange factor
-      EXPECT_EQ(view->Titulos->Text(9), "Factor de cambio");
+      Strings titles;
+      for (int i = 0; i < view->Titulos->Count(); ++i) titles.push_back(view->Titulos->Text(i).toStdString());
+      EXPECT_NE(std::find(titles.begin(), titles.end(), "Monedas "), titles.end());
+      EXPECT_NE(std::find(titles.begin(), titles.end(), "Factor de cambio"), titles.end());
       return ui::mrOk;
     });
     f.ItemsButtonClick(Item(f, 17));

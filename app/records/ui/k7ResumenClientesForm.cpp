@@ -132,6 +132,8 @@ Tk7ResumenClientesForm::Tk7ResumenClientesForm(QWidget* owner) : shell::TEForm(o
   HeaderCheques->setGeometry(4, 4, 636, 20);
   ListaCheques->setItemDelegate(new TChequeDelegate(this));
   ListaCheques->setSortingEnabled(true);
+  ListaCheques->addItem(QString());  // the placeholder row while the list is empty
+  ListaCheques->setEnabled(false);
 
   fcStatusBar1 = new ui::TStatusBar(this);
   fcStatusBar1->setObjectName(QStringLiteral("fcStatusBar1"));
