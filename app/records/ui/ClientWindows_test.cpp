@@ -498,7 +498,7 @@ TEST_F(ClientWindowsTest, TheClientsWindowOpensItsClientsAuthorisedPersons) {
 // ---- sellers, zones, cards ----
 
 TEST_F(ClientWindowsTest, ASellersClientsIncludeThoseItOnlyCollectsFor) {
-  AddRow("Svendedores", {{"FV_CODIGO", "V'4"}, {"FV_DESCRIPCION", "Vendedor Cuatro"}});
+  AddRow("Svendedores", {{"FV_CODIGO", "X' OR FC_ZONA <> 'ZZ"}, {"FV_DESCRIPCION", "Vendedor Cuatro"}});
   auto form = Make<TQuenzInfoVendedoresForm>();
   RunShown<TQuenzInfoVendedoresForm>(*form, [&](TQuenzInfoVendedoresForm& f) {
     Search(f, "");
@@ -517,9 +517,9 @@ TEST_F(ClientWindowsTest, ASellersClientsIncludeThoseItOnlyCollectsFor) {
     f.ItemsButtonClick(Item(f, 9));
     EXPECT_EQ(keys, (Strings{"CL0001", "CL0002"}));  // CL0002 is V02's, collected by V01
     EXPECT_EQ(title, "Clientes Vendedor Uno");
-    // A seller without clients, whose code holds a quote: message 9 from
-    // the clients window, and the code cannot change the filter.
-    Select(f, "V'4");
+    // A seller without clients, whose code holds quotes: message 9 from
+    // the clients window; the code cannot change the filter.
+    Select(f, "X' OR FC_ZONA <> 'ZZ");
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
     f.ItemsButtonClick(Item(f, 9));

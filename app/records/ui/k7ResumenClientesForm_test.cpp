@@ -58,6 +58,9 @@ class AccountSummaryTest : public testing::ServicesFixture,
       sistema->Connect(true);
       ASSERT_TRUE(shell::DataSettings().ConexionRemota);
       sistema->SistemaOpenFiles();
+      // A remote workstation's own folders hold no company data: the
+      // summary's table is reached through the server alone.
+      shell::FolderSettings().DirectorioBase = Base() + "SinDatos\\";
     }
     clientes->ClientesOpenFiles(false);
     shell::CommonSettings().FallbackDateText = FormatDateTime(GetFormatSettings().ShortDateFormat, Day(2026, 12, 14));
