@@ -50,7 +50,7 @@ TEST_F(ClientPickersTest, EachPickerAnswersTheChosenKey) {
   EXPECT_EQ(Pick(shell::kClientsWindowClass, "CL0003", none, "PickerClientes"), "CL0003");
   EXPECT_EQ(Pick(shell::kSellersWindowClass, "V02", none, "PickerVendedores"), "V02");
   EXPECT_EQ(Pick(shell::kZonesWindowClass, "04", none, "PickerZonas"), "04");
-  EXPECT_EQ(Pick(shell::kCardsWindowClass, "MC", none, "PickerTarjetas"), "MC");
+  EXPECT_EQ(Pick(shell::kCardsWindowClass, "TJ02", none, "PickerTarjetas"), "TJ02");
   // The clients of a zone.
   EXPECT_EQ(Pick(shell::kClientsWindowClass, "CL0002",
                  [](ui::TForm& f) { dynamic_cast<shell::IInquiryWindow&>(f).SetFilterText("FC_ZONA = '02'"); },

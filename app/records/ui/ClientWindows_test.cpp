@@ -601,7 +601,7 @@ TEST_F(ClientWindowsTest, ZonesAndCardsActionsAndTheTagsTheyIgnore) {
   EXPECT_EQ(cards->StatisticsType, "C");
   RunShown<TQuenzInfoTarjetasForm>(*cards, [&](TQuenzInfoTarjetasForm& f) {
     Search(f, "");
-    Select(f, "VISA");
+    Select(f, "TJ01");
     Handed().Calls.clear();
     Run(f, 9);
     EXPECT_EQ(Handed().Calls,
@@ -609,7 +609,7 @@ TEST_F(ClientWindowsTest, ZonesAndCardsActionsAndTheTagsTheyIgnore) {
                        "Tabla FTJ_TABLADEIMPUESTO Tabla para retención I.S.L.R. Visa 31750"}));
     Handed().Calls.clear();
     Run(f, 10);
-    EXPECT_EQ(Handed().Calls, (Strings{"Group 0", "Card VISA Visa", "FromList 1"}));
+    EXPECT_EQ(Handed().Calls, (Strings{"Group 0", "Card TJ01 Visa", "FromList 1"}));
     const int made = Handed().Made + HandedOver().Made;
     Run(f, 17);
     EXPECT_EQ(Handed().Made + HandedOver().Made, made);

@@ -139,7 +139,7 @@ void WriteClientDetail(TTarvelTable& t, const TTableLayout&) {
 }
 
 void WriteCards(TTarvelTable& t, const TTableLayout&) {
-  for (const auto& [code, name] : {std::pair{"VISA", "Visa"}, std::pair{"MC", "Master Card"}}) {
+  for (const auto& [code, name] : {std::pair{"TJ01", "Visa"}, std::pair{"TJ02", "Master Card"}}) {
     Append(t, {{"FTJ_CODIGO", code}, {"FTJ_DESCRIPCION", name}});
     t.Post();
   }

@@ -3,7 +3,7 @@
 // "CL0001".."CL0004" with sellers and collectors (seller V01 collects for
 // CL0002, which V02 sells to), zones, authorised persons, items bought,
 // receivables of every type, returned cheques and summary rows, and two
-// credit cards. Their codes sort after the "C" + six digits clients that
+// credit cards "TJ01" and "TJ02". Their codes sort after the "C" + six digits clients that
 // FillDemoClients adds.
 
 #include <vector>

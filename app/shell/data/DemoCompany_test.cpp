@@ -59,11 +59,12 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   std::sort(report.RowsWritten.begin(), report.RowsWritten.end());
   EXPECT_EQ(report.RowsWritten,
             (std::vector<std::string>{
-                "SEmpresas.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizadosconfig.DAT",
+                "SClientesDetalle.DAT", "SEmpresas.DAT", "SHistoricoCliente.DAT", "SSistema.DAT",
+                "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizados.DAT", "Sautorizadosconfig.DAT",
                 "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoria.DAT", "Scategoriaconfig.DAT",
-                "Sclientesconfig.DAT",
-                "Sconceptosconfig.DAT", "Sdepositosconfig.DAT", "Sinventarioconfig.DAT", "Smoneda.DAT",
-                "Smonedaconfig.DAT", "Sproveedorconfig.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
+                "Sclientes.DAT", "Sclientesconfig.DAT", "Sconceptosconfig.DAT", "Scuentasxcobrar.DAT",
+                "Sdepositosconfig.DAT", "Sinventarioconfig.DAT", "Smoneda.DAT", "Smonedaconfig.DAT",
+                "Sproveedorconfig.DAT", "Starjetas.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
                 "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));
 
   auto company = Open("", "SEmpresas.DAT");

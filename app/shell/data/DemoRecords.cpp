@@ -381,7 +381,11 @@ void FillDemoClients(const std::string& Folder, int Count) {
     t.SetDatabaseName("DemoClients");
     t.SetTableName("Sclientes.DAT");
     t.Open();
+    // Numbered after the "C" + six digits clients the table holds (the
+    // demo's own clients sort after them).
+    t.SetRange({data::TVariant(std::string("C000000"))}, {data::TVariant(std::string("C999999"))});
     const int first = t.RecordCount() + 1;
+    t.CancelRange();
     TDateTime start = 0;
     TryEncodeDate(2020, 1, 1, start);
     data::TField* code = t.FieldByName("FC_CODIGO");
