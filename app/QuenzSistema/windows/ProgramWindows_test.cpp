@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
@@ -36,7 +37,9 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
   // The windows built so far.
   for (const char* built : {shell::kCompanyFileClass, shell::kInfoPickerClass, shell::kPictureEditorClass,
                             shell::kRecordPrintoutClass, shell::kUsersClass, shell::kSalesInquiryClass, shell::kSmsOutboxClass,
-                            shell::kBackupClass, shell::kRestoreClass})
+                            shell::kBackupClass, shell::kRestoreClass, shell::kClientsWindowClass,
+                            shell::kAuthorisedPersonsWindowClass, shell::kSellersWindowClass, shell::kZonesWindowClass,
+                            shell::kCardsWindowClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

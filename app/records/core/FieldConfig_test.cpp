@@ -39,7 +39,7 @@ class FieldConfigTest : public shell::testing::DemoCompanyFixture {
 
 TEST_F(FieldConfigTest, RowsOfTheDemoClients) {
   auto config = ClientsConfig();
-  EXPECT_EQ(config->RecordCount(), 13);  // one row per client field
+  EXPECT_EQ(config->RecordCount(), 25);  // one row per client field
 
   auto zona = FindFieldConfig(*config, "FC_ZONA");
   ASSERT_TRUE(zona);
@@ -102,7 +102,7 @@ TEST_F(FieldConfigTest, DemoLayoutReadWithTheConfiguration) {
   TLayoutDescription d = ClientsLayout(config.get());
   std::map<std::string, const TLayoutControl*> byField;
   for (const TLayoutControl& c : d.Controls) byField[c.Values.FieldName] = &c;
-  ASSERT_EQ(d.Controls.size(), 13u);  // every client field; the group box gives none
+  ASSERT_EQ(d.Controls.size(), 25u);  // every client field; the group box gives none
   EXPECT_EQ(d.Controls[0].Values.FieldName, "FC_CODIGO");
   EXPECT_EQ(byField["FC_CODIGO"]->Kind, ckTextEdit);
   EXPECT_EQ(byField["FC_CODIGO"]->MaxLength(), 30);
@@ -119,13 +119,14 @@ TEST_F(FieldConfigTest, DemoLayoutReadWithTheConfiguration) {
   EXPECT_EQ(byField["FC_FECHAINGRESO"]->Kind, ckDateEdit);
   EXPECT_EQ(byField["FC_STATUS"]->Kind, ckCheckBox);
   EXPECT_EQ(byField["FC_NOTAS"]->Kind, ckMemo);
-  ASSERT_EQ(d.Buttons.size(), 2u);
-  EXPECT_EQ(d.Buttons[0].Number, 10);
-  EXPECT_EQ(d.Buttons[1].Hint, "Estado de cuenta");
+  ASSERT_EQ(d.Buttons.size(), 11u);  // the clients window's detail actions
+  EXPECT_EQ(d.Buttons[0].Number, 20);
+  EXPECT_EQ(d.Buttons[0].Hint, "Mensaje de Texto");
+  EXPECT_EQ(d.Buttons[10].Hint, "Reportes de Clientes");
 
   // Without a configuration table no field has a look-up.
   TLayoutDescription plain = ClientsLayout(nullptr);
-  ASSERT_EQ(plain.Controls.size(), 13u);
+  ASSERT_EQ(plain.Controls.size(), 25u);
   EXPECT_EQ(plain.Controls[5].Values.FieldName, "FC_ZONA");
   EXPECT_EQ(plain.Controls[5].Kind, ckTextEdit);
 }
@@ -147,7 +148,7 @@ TEST_F(FieldConfigTest, FiscalPersonFileFillsTheRetentionType) {
 TEST_F(FieldConfigTest, DemoClients) {
   UseDemoClients(1000);
   auto clients = Open("Empre001\\Data\\", "Sclientes.DAT");
-  EXPECT_EQ(clients->RecordCount(), 1000);
+  EXPECT_EQ(clients->RecordCount(), 1004);  // and the demo's own four
   ASSERT_TRUE(clients->FindKey({data::TVariant("C000001")}));
   EXPECT_EQ(clients->FieldByName("FC_DESCRIPCION")->AsString(), "Juan Perez");
   ASSERT_TRUE(clients->FindKey({data::TVariant("C000097")}));
@@ -181,7 +182,7 @@ TEST_F(FieldConfigTest, DemoClients) {
   // More clients are numbered after those the table holds.
   shell::FillDemoClients(folder.Path(), 5);
   clients->Refresh();
-  EXPECT_EQ(clients->RecordCount(), 1005);
+  EXPECT_EQ(clients->RecordCount(), 1009);
   EXPECT_TRUE(clients->FindKey({data::TVariant("C001005")}));
 }
 

@@ -1,8 +1,12 @@
 #include "app/records/ui/RecordWindows.h"
 
 #include "app/records/ui/ImageLoadForm.h"
+#include "app/records/ui/QuenzInfoAutorizadosForm.h"
+#include "app/records/ui/QuenzInfoClientesForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoOperacionesVentasForm.h"
+#include "app/records/ui/QuenzInfoVendedoresForm.h"
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 
@@ -12,6 +16,12 @@ void RegisterRecordWindows() {
   shell::RegisterWindowOf<TQuenzInfoForm, shell::IInfoPicker>(shell::kInfoPickerClass);
   shell::RegisterWindowOf<TImageLoadForm, shell::IPictureEditor>(shell::kPictureEditorClass);
   shell::RegisterWindowOf<TQuenzInfoOperacionesVentasForm, shell::IDocumentPicker>(shell::kSalesInquiryClass);
+  shell::RegisterWindowOf<TQuenzInfoClientesForm, shell::IInquiryWindow>(shell::kClientsWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoAutorizadosForm, shell::IInquiryWindow, shell::IAuthorisedPersonsWindow>(
+      shell::kAuthorisedPersonsWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoVendedoresForm, shell::IInquiryWindow>(shell::kSellersWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoZonasForm, shell::IInquiryWindow>(shell::kZonesWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoTarjetasForm, shell::IInquiryWindow>(shell::kCardsWindowClass);
 }
 
 }  // namespace tarvel::records

@@ -121,6 +121,13 @@ TEST_F(QuenzReportesTest, AClientPrintsEachCaptionAndValueAndItsPdfHoldsThem) {
   ASSERT_FALSE(ingreso->text().isEmpty());
   c.Add<ui::TCheckBox>("FC_STATUS", records::ckCheckBox, "Activo")->setChecked(true);
   c.Add<ui::TMemo>("FC_NOTAS", records::ckMemo, "Notas")->setPlainText("Primera línea\nSegunda línea\nTercera línea");
+  // The client's other fields are left out of this printout.
+  for (int i = 0; i < clients.FieldCount(); ++i) {
+    data::TField* f = clients.Fields()[i];
+    if (f->FieldName() == "FC_NOTAS") {
+      for (++i; i < clients.FieldCount(); ++i) clients.Fields()[i]->SetVisible(false);
+    }
+  }
 
   shell::CompanyHeader().NombreEmpresa = "Comercial Tarvel, C.A.";
   shell::CompanyHeader().EmpresaTelefonos = "0212-5551234";

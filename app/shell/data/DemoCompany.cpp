@@ -18,6 +18,7 @@
 #include "app/shell/data/DemoInventory.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/DemoClients.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
@@ -260,6 +261,7 @@ std::vector<TDemoWriter> DemoWriters() {
   std::vector<TDemoWriter> all = ShellDemoWriters();
   for (TDemoWriter& w : MasterDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : InventoryDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : ClientDemoWriters()) all.push_back(std::move(w));
   return all;
 }
 

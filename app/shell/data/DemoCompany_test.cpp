@@ -59,11 +59,13 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   std::sort(report.RowsWritten.begin(), report.RowsWritten.end());
   EXPECT_EQ(report.RowsWritten,
             (std::vector<std::string>{
-                "SEmpresas.DAT", "SFixed.DAT", "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT",
+                "SClientesDetalle.DAT", "SEmpresas.DAT", "SFixed.DAT", "SHistoricoCliente.DAT",
+                "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizados.DAT",
                 "Sautorizadosconfig.DAT", "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoria.DAT",
-                "Scategoriaconfig.DAT", "Sclientesconfig.DAT", "Scompuesto.DAT", "Sconceptosconfig.DAT",
-                "Sdepositosconfig.DAT", "Sinventario.DAT", "Sinventarioconfig.DAT", "Smoneda.DAT",
-                "Smonedaconfig.DAT", "Sproveedorconfig.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
+                "Scategoriaconfig.DAT", "Sclientes.DAT", "Sclientesconfig.DAT", "Scompuesto.DAT",
+                "Sconceptosconfig.DAT", "Scuentasxcobrar.DAT", "Sdepositosconfig.DAT", "Sinventario.DAT",
+                "Sinventarioconfig.DAT", "Smoneda.DAT", "Smonedaconfig.DAT", "Sproveedorconfig.DAT",
+                "Starjetas.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
                 "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));
 
   auto company = Open("", "SEmpresas.DAT");

@@ -301,10 +301,20 @@ std::string DemoLayoutText(int FormNumber, const TTableLayout& Master) {
   for (const char* b : {"0=1 0Anterior", "1=1 0Siguiente", "2=1 0Cancelar", "3=1 0Imprimir", "4=1 0Búsqueda",
                         "5=1 0Incluir", "6=1 0Modificar", "7=1 0Eliminar", "8=1 1Grabar"})
     line(b);
-  if (FormNumber == 4) {
-    line("9=1 0Estado de cuenta");
-    line("10=1 1Movimientos");
-  }
+  // The detail actions of the client side's information windows.
+  static const std::map<int, std::vector<std::string>> kDetailButtons{
+      {4,
+       {"9=1 0Reportes de Clientes", "10=1 0Descuentos Pronto Pago", "11=1 0Cargos Fijos", "12=1 0Autorizados:",
+        "13=1 0Convenios de Precios", "14=1 0Reportes de Ventas", "15=1 0Estadísticas", "17=1 0Artículos Comprados",
+        "18=1 0Histórico de Movimientos", "19=1 0Resumen de Cuenta", "20=1 0Mensaje de Texto"}},
+      {6, {"9=1 0Retención I.S.L.R.", "10=1 0Reportes de Ventas", "11=1 0Estadísticas"}},
+      {7, {"9=1 0Clientes", "10=1 0Reportes de Ventas", "11=1 0Estadísticas"}},
+      {8,
+       {"9=1 0Clientes", "10=1 0Comisiones de Ventas", "11=1 0Comisiones de Cobranza", "12=1 0Comisiones por Volumen",
+        "13=1 0Comisiones por Utilidad", "14=1 0Reportes de Ventas", "15=1 0Estadísticas", "17=1 0Mensaje de Texto"}},
+  };
+  if (auto buttons = kDetailButtons.find(FormNumber); buttons != kDetailButtons.end())
+    for (const std::string& b : buttons->second) line(b);
   if (FormNumber == 11) {
     line("9=1 0Reportes");
     line("10=1 1Estadísticas");
@@ -371,7 +381,11 @@ void FillDemoClients(const std::string& Folder, int Count) {
     t.SetDatabaseName("DemoClients");
     t.SetTableName("Sclientes.DAT");
     t.Open();
+    // Numbered after the "C" + six digits clients the table holds (the
+    // demo's own clients sort after them).
+    t.SetRange({data::TVariant(std::string("C000000"))}, {data::TVariant(std::string("C999999"))});
     const int first = t.RecordCount() + 1;
+    t.CancelRange();
     TDateTime start = 0;
     TryEncodeDate(2020, 1, 1, start);
     data::TField* code = t.FieldByName("FC_CODIGO");

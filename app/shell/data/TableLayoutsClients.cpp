@@ -20,6 +20,14 @@ void AddClientTables(std::vector<TTableLayout>& t) {
                   .F("FC_FECHAINGRESO", ftDate)
                   .F("FC_STATUS", ftBoolean)
                   .F("FC_NOTAS", ftMemo)
+                  .S("FC_COBRADOR", 30)
+                  .S("FC_MONEDA", 10)
+                  .S("FC_MONEDACONVENIO", 10)
+                  .S("FC_MONEDACARGOSFIJO", 10)
+                  .F("FC_PRECIODEFECTO", ftInteger)
+                  .F("FC_FRECUENCIA", ftInteger)
+                  .F("FC_DESCUENTOPRONTOPAGO", ftBlob)
+                  .Many(ftString, {"FC_MSGTEXTO1", "FC_MSGTEXTO2", "FC_MSGTEXTO3", "FC_MSGTEXTO4", "FC_MSGTEXTO5"}, 20)
                   .I("", "FC_CODIGO", kPrimaryCI)
                   .I("FC_KEYDESCRIPCION", "FC_DESCRIPCION", ixCaseInsensitive)
                   .I("FC_KEYZONA", "FC_ZONA", ixCaseInsensitive)
@@ -27,7 +35,22 @@ void AddClientTables(std::vector<TTableLayout>& t) {
                   .I("FC_KEYLIMITE", "FC_LIMITECREDITO")
                   .I("FC_KEYFECHA", "FC_FECHAINGRESO")
                   .L);
-  t.push_back(CodeTable("SHistoricoCliente", "FHC_"));
+  // What each client bought, a row per item and sale; FHC_KEYLOAD leads
+  // with the client.
+  t.push_back(Table("SHistoricoCliente", TTableFolder::Data)
+                  .F("FHC_AUTOINCREMENT", ftAutoInc)
+                  .S("FHC_CODIGO", 30, true)
+                  .S("FHC_CODEPRODUCTO", 50)
+                  .F("FHC_FECHAVENTA", ftDateTime)
+                  .S("FHC_DOCUMENTO", 20)
+                  .F("FHC_ULTCANTIDAD", ftFloat)
+                  .Many(ftCurrency, {"FHC_PRECIOSINIMPUESTO", "FHC_PRECIOCONIMPUESTO", "FHC_DESCUENTO",
+                                     "FHC_FACTORCAMBIO"})
+                  .S("FHC_OFERTADESCRIPCION", 100)
+                  .F("FHC_MONEDAOP", ftInteger)
+                  .I("", "FHC_AUTOINCREMENT", kPrimary)
+                  .I("FHC_KEYLOAD", "FHC_CODIGO;FHC_CODEPRODUCTO", ixCaseInsensitive)
+                  .L);
   t.push_back(CodeTable("Szonas", "FZ_"));
   t.push_back(Table("Starjetas", TTableFolder::Data)
                   .S("FTJ_CODIGO", 30, true)
@@ -36,14 +59,51 @@ void AddClientTables(std::vector<TTableLayout>& t) {
                   .F("FTJ_TABLADEIMPUESTO", ftBlob)
                   .I("", "FTJ_CODIGO", kPrimaryCI)
                   .L);
-  t.push_back(CodeTable("Svendedores", "FV_"));
-  t.push_back(CodeTable("Sautorizados", "FCA_"));
+  t.push_back(Table("Svendedores", TTableFolder::Data)
+                  .S("FV_CODIGO", 30, true)
+                  .S("FV_DESCRIPCION", 100)
+                  .Many(ftString, {"FV_MSGTEXTO1", "FV_MSGTEXTO2", "FV_MSGTEXTO3", "FV_MSGTEXTO4", "FV_MSGTEXTO5"}, 20)
+                  .Many(ftBlob, {"FV_TABLACOMVOLUMEN", "FV_TABLAUTILIDAD", "FV_TOLERANCIA"})
+                  .I("", "FV_CODIGO", kPrimaryCI)
+                  .L);
+  // The persons who may buy for a client; FCA_KEYCLIENTE leads with the
+  // client.
+  t.push_back(Table("Sautorizados", TTableFolder::Data)
+                  .S("FCA_CODIGO", 30, true)
+                  .S("FCA_CODIGOCLIENTE", 30)
+                  .S("FCA_DESCRIPCION", 100)
+                  .S("FCA_CEDULA", 20)
+                  .I("", "FCA_CODIGO", kPrimaryCI)
+                  .I("FCA_KEYCLIENTE", "FCA_CODIGOCLIENTE;FCA_DESCRIPCION", ixCaseInsensitive)
+                  .L);
   t.push_back(CodeTable("Sconvenios", "FCV_"));
   t.push_back(CodeTable("Scargosfijos", "FCF_"));
   t.push_back(CodeTable("SRetencioncliente", "FCC_", TTableFolder::History));
-  t.push_back(AccountsTable("Scuentasxcobrar", "FCC_"));
+  {
+    // The receivables' primary index leads with the client.
+    TTableLayout receivables = AccountsTable("Scuentasxcobrar", "FCC_");
+    receivables.Indexes[0].Fields = "FCC_RESPONSABLE;FCC_AUTOINCREMENT";
+    t.push_back(std::move(receivables));
+  }
   t.push_back(CodeTable("SclientesEventuales", "FEC_"));
-  t.push_back(CodeTable("SClientesDetalle", "FC_"));
+  // Per client: its summary row (FCH_TIPO 1) and its returned cheques
+  // (FCH_TIPO 0).
+  t.push_back(Table("SClientesDetalle", TTableFolder::Data)
+                  .S("FCH_CLIENTE", 30, true)
+                  .F("FCH_TIPO", ftInteger)
+                  .F("FCH_AUTOINCREMENT", ftAutoInc)
+                  .Many(ftCurrency, {"FCH_MAXVENTA", "FCH_MAXCREDITO"})
+                  .F("FCH_FECHA", ftDate)
+                  .F("FCH_MONTO", ftCurrency)
+                  .S("FCH_DOCUMENTO", 20)
+                  .F("FCH_FECHAPAGO", ftDate)
+                  .F("FCH_MONTOPAGO", ftCurrency)
+                  .S("FCH_DOCPAGO", 20)
+                  .F("FCH_ORIGEN", ftInteger)
+                  .S("FCH_NOTADEBITO", 20)
+                  .S("FCH_DETALLE", 100)
+                  .I("", "FCH_CLIENTE;FCH_TIPO;FCH_AUTOINCREMENT", kPrimaryCI)
+                  .L);
   t.push_back(CodeTable("SComisiones", "FV_"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
@@ -55,6 +56,20 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSerialsWindowClass, typeid(ILineSerialsWindow)},
         {kCostsWindowClass, typeid(ILineCostsWindow)},
         {kItemWorksheetClass, typeid(ILineWorksheetWindow)},
+        // the client side's information windows and what they open
+        {kClientsWindowClass, typeid(IInquiryWindow)},
+        {kAuthorisedPersonsWindowClass, typeid(IAuthorisedPersonsWindow)},
+        {kSellersWindowClass, typeid(IInquiryWindow)},
+        {kZonesWindowClass, typeid(IInquiryWindow)},
+        {kCardsWindowClass, typeid(IInquiryWindow)},
+        {kClientReportsClass, typeid(IClientReportSelection)},
+        {kSalesReportsClass, typeid(ISalesReportSelection)},
+        {kPromptPaymentDiscountsClass, typeid(IPromptPaymentScale)},
+        {kPriceAgreementsClass, typeid(IPriceAgreements)},
+        {kFixedChargesClass, typeid(IFixedCharges)},
+        {kMovementHistoryClass, typeid(IMovementHistory)},
+        {kCommissionTableClass, typeid(ICommissionTable)},
+        {kCategoryCommissionsClass, typeid(ICategoryCommissions)},
     };
   }();
   return windows;
@@ -86,6 +101,14 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kSerialsWindowClass, "Seriales"},
       {kCostsWindowClass, "Costos y Precios"},
       {kItemWorksheetClass, "Planilla de Importación"},
+      {kClientReportsClass, "Reportes de Clientes"},
+      {kSalesReportsClass, "Reportes de Ventas"},
+      {kPromptPaymentDiscountsClass, "Descuentos por Pronto Pago"},
+      {kPriceAgreementsClass, "Convenio de Precios y Descuentos"},
+      {kFixedChargesClass, "Cargos Fijos"},
+      {kMovementHistoryClass, "Consulta de Histórico"},
+      {kCommissionTableClass, "Comisiones por volumen"},
+      {kCategoryCommissionsClass, "Comisiones"},
   };
   return windows;
 }

@@ -1,0 +1,186 @@
+// The items a client bought: TQuenzInfoClieInv and the clients window's
+// action that shows it.
+
+#include <QAction>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/records/core/SearchRules.h"
+#include "app/records/ui/CodeColumn.h"
+#include "app/records/ui/QuenzInfoClientesForm.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/ClientesFiles.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/LayoutControls.h"
+#include "app/shell/ui/HandlerGuard.h"
+
+namespace tarvel::records {
+
+namespace {
+
+// The widths of freshly created entry controls of each kind.
+int DefaultWidth(int Kind) {
+  switch (Kind) {
+    case ckDateEdit: return 90;
+    case ckNumberEdit: return 100;
+    case ckLookup: return 145;
+    default: return 120;
+  }
+}
+
+}  // namespace
+
+TQuenzInfoClieInv::TQuenzInfoClieInv(QWidget* owner) : TQuenzInfoForm(owner) {}
+
+TQuenzInfoClieInv::~TQuenzInfoClieInv() {
+  LayoutControls = nullptr;
+  for (TNewControl* c : FColumns) delete c;
+  FColumns.clear();
+  CloseOwnedTables();
+}
+
+bool& TQuenzInfoClieInv::StatisticsButton() {
+  static bool flag = false;
+  return flag;
+}
+
+void TQuenzInfoClieInv::AddHistoryColumn(int Kind, const std::string& FieldName, int Width,
+                                         const std::string& LookupKey, const std::string& LookupFields,
+                                         const std::string& LookupTable, const std::string& Title) {
+  const int width = Width != 0 ? Width : DefaultWidth(Kind);
+  std::unique_ptr<TNewControl> entry =
+      MakeCodeColumn(Title, static_cast<TControlKind>(Kind), FieldName, width, fontMetrics().averageCharWidth());
+  if (Kind == ckLookup) {
+    auto* combo = new ui::TwwDBLookupCombo(this);
+    combo->setVisible(false);
+    combo->resize(width, combo->height());
+    combo->SetLookupTable(OpenLookupTable(LookupTable));
+    QStringList selected;
+    const QStringList names = QString::fromStdString(LookupFields).split(';');
+    // Each name followed by ";" is one shown field.
+    for (int i = 0; i + 1 < names.size(); ++i) {
+      data::TField* f = combo->LookupTable()->FindField(names[i].toStdString());
+      const int size = f != nullptr ? f->DisplayWidth() : 10;
+      selected << names[i] + "\t" + QString::number(size) + "\t\tF";
+    }
+    combo->SetSelected(selected);
+    combo->SetLookupField(QString::fromStdString(LookupKey));
+    entry->Control = combo;
+  }
+  FColumns.push_back(entry.release());
+}
+
+TTarvelTable* TQuenzInfoClieInv::OpenLookupTable(const std::string& Base, const std::string& IndexName) {
+  shell::TSistemaFiles* sistema = shell::SistemaFiles();
+  auto table = std::make_unique<TTarvelTable>(nullptr);
+  table->SetName(Base);
+  const std::string file = Base + shell::FolderSettings().ExtensionTabla;
+  table->SetTableName(file);
+  if (!IndexName.empty()) table->SetIndexName(IndexName);
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  sistema->OpenTable(table.get(), file, f.DirectorioBase + f.DirectorioDatos, sistema->k7DataBaseI, true);
+  FLookupTables.push_back(std::move(table));
+  return FLookupTables.back().get();
+}
+
+void TQuenzInfoClieInv::CloseOwnedTables() {
+  for (auto& t : FLookupTables)
+    if (t->Active()) t->Close();
+}
+
+void TQuenzInfoClieInv::ApplySearchRange() {
+  Table->SetIndexName("FHC_KEYLOAD");
+  const std::string text = TextSearch->currentText().toStdString();
+  if (text.empty()) {
+    Table->SetRange({data::TVariant(FParentKey)}, {data::TVariant(FParentKey)});
+    return;
+  }
+  const TTextRange r = StringSearchRange(text);
+  Table->SetRange({data::TVariant(FParentKey), data::TVariant(r.Low)},
+                  {data::TVariant(FParentKey), data::TVariant(r.High)});
+}
+
+void TQuenzInfoClieInv::AddToolButtons(QWidget*, QToolBar* Bar, int) {
+  if (!StatisticsButton()) return;
+  EstadisticasButton = new QToolButton(Bar);
+  EstadisticasButton->setObjectName(QStringLiteral("Boton_Estadisticas"));
+  EstadisticasButton->setText(QStringLiteral("&Estadísticas"));
+  EstadisticasButton->setToolTip(QStringLiteral("Estadísticas"));
+  EstadisticasButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+  EstadisticasButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  ui::SetTag(EstadisticasButton, 1);
+  connect(EstadisticasButton, &QToolButton::clicked, this,
+          [this] { shell::RunHandler([this] { ToolButtonClick(EstadisticasButton); }); });
+  Bar->addWidget(EstadisticasButton);
+  EstadisticasButton->setFixedSize(std::max(65, EstadisticasButton->sizeHint().width()), 38);
+}
+
+void TQuenzInfoClieInv::ToolButtonClick(QObject* Sender) {
+  if (ui::TagOf(Sender) == 1 && FClientsWindow) FClientsWindow->ShowStatistics({.LastColumn = 17, .Mode = 0});
+}
+
+void TQuenzInfoClientesForm::ShowItemHistory() {
+  TQuenzInfoClieInv::StatisticsButton() = HasToolItem(15);
+  const std::string code = Field("FC_CODIGO");
+  const std::string description = Field("FC_DESCRIPCION");
+  TTarvelTable* history = shell::ClientesFiles()->FHC_HISTORICO;
+  ui::TFormPtr<TQuenzInfoClieInv> view(ui::TForm::Create<TQuenzInfoClieInv>(this));
+  view->FClientsWindow = this;
+  view->SetHelpContext(40032);
+  view->Table = history;
+  view->MasterTable = history;
+  const std::string savedIndex = history->IndexName();
+  struct TAtEnd {
+    TTarvelTable* History;
+    std::string Index;
+    ~TAtEnd() {
+      try {
+        History->CancelRange();
+        History->SetIndexName(Index);
+        History->Refresh();
+      } catch (...) {
+      }
+    }
+  } atEnd{history, savedIndex};
+  const std::string items = MenuTitle("Menu_Inventario", "&Inventario");
+  history->FieldByName("FHC_CODEPRODUCTO")->SetDisplayLabel(items);
+  view->AddHistoryColumn(ckLookup, "FHC_CODEPRODUCTO", 300, "FI_CODIGO", "FI_DESCRIPCION;FI_CODIGO;",
+                         "Sinventario" + shell::FolderSettings().SufijoTabla, items);
+  view->AddHistoryColumn(ckDateEdit, "FHC_FECHAVENTA", 0, "", "", "", "Fecha de Venta");
+  view->AddHistoryColumn(ckTextEdit, "FHC_DOCUMENTO", 50, "", "", "", "Documento");
+  view->AddHistoryColumn(ckNumberEdit, "FHC_ULTCANTIDAD", 100, "", "", "", "Cant. Ultima Venta");
+  view->AddHistoryColumn(ckNumberEdit, "FHC_PRECIOSINIMPUESTO", 0, "", "", "", "Precio sin Impuesto");
+  view->AddHistoryColumn(ckNumberEdit, "FHC_PRECIOCONIMPUESTO", 0, "", "", "", "Precio con Impuesto");
+  view->AddHistoryColumn(ckNumberEdit, "FHC_DESCUENTO", 100, "", "", "", "Descuento");
+  view->AddHistoryColumn(ckTextEdit, "FHC_OFERTADESCRIPCION", 0, "", "", "", "Oferta o Presentación");
+  if (shell::SessionSettings().FlagMonedas) {
+    view->AddHistoryColumn(ckLookup, "FHC_MONEDAOP", 0, "FM_CODE", "FM_DESCRIPCION;FM_CODE;", "Smoneda",
+                           MenuTitle("Menu_Monedas", "&Monedas"));
+    view->AddHistoryColumn(ckNumberEdit, "FHC_FACTORCAMBIO", 100, "", "", "", "Factor de cambio");
+  }
+  view->LayoutControls = &view->FColumns;
+  view->WindowTitle = MenuTitle("Menu_Inventario", "&Inventario", true) + " " + description;
+  if (!view->InitForm(view.get())) return;
+  view->KeyFieldName = "FHC_CODEPRODUCTO";
+  view->FParentKey = code;
+  history->SetIndexName("FHC_KEYLOAD");
+  history->Refresh();
+  history->SetRange({data::TVariant(code)}, {data::TVariant(code)});
+  view->UpdateScrollBar();
+  history->First();
+  if (history->Eof()) {
+    ShowStandardMessage(9);
+    return;
+  }
+  view->ReloadFromFirst(true);
+  view->ShowModal();
+}
+
+}  // namespace tarvel::records
