@@ -34,7 +34,8 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
   }
   // The windows built so far.
   for (const char* built : {shell::kCompanyFileClass, shell::kInfoPickerClass, shell::kPictureEditorClass,
-                            shell::kRecordPrintoutClass})
+                            shell::kRecordPrintoutClass, shell::kSystemParametersClass, shell::kDatabaseConfigClass,
+                            shell::kDiscountScaleClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

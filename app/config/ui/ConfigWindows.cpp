@@ -1,7 +1,18 @@
 #include "app/config/ui/ConfigWindows.h"
 
+#include "app/config/ui/ConfigFile.h"
+#include "app/config/ui/QuenzConfigFilesNewForm.h"
+#include "app/config/ui/QuenzDescuentosClientes.h"
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/WindowContracts.h"
+
 namespace tarvel::config {
 
-void RegisterConfigWindows() {}
+void RegisterConfigWindows() {
+  shell::RegisterWindowOf<TConfigFile, shell::IPreparedWindow>(shell::kSystemParametersClass);
+  shell::RegisterWindowOf<TQuenzConfigFilesNewForm>(shell::kDatabaseConfigClass);
+  shell::RegisterWindowOf<TQuenzDescuentosClientes, shell::IDiscountScaleWindow>(shell::kDiscountScaleClass);
+}
 
 }  // namespace tarvel::config

@@ -1,8 +1,9 @@
 #pragma once
 // Registers the configuration layer's windows that others open by class
-// name in the window registry. The program's main calls it once; the
-// layer's windows opened by name so far are all on the list of windows not
-// yet built (app/shell/ui/WindowCatalogue.h), so it registers none yet.
+// name in the window registry: the system parameters editor (the main
+// window's dispatcher), the user-defined fields window (the company file
+// window) and the discount scale editor (the client and supplier windows).
+// The program's main calls it once.
 
 namespace tarvel::config {
 void RegisterConfigWindows();

@@ -45,6 +45,7 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSmsOutboxClass, typeid(ISmsOutbox)},
         {kBankReportsClass, typeid(IBankReportSelection)},
         {kAccountsWindowClass, typeid(IAccountsWindow)},
+        {kDiscountScaleClass, typeid(IDiscountScaleWindow)},
     };
   }();
   return windows;
@@ -52,7 +53,6 @@ const std::vector<TNamedWindow>& NamedWindows() {
 
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
-      {kSystemParametersClass, "Titulos y Correlativos"},
       {kInstitutionsClass, "Instituciones Bancarias"},
       {kClassificationsClass, "Clasificaciones"},
       {kRetentionTypesClass, "Tipos de Retenciones"},
@@ -71,7 +71,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kControlNumbersClass, "Generar Controles"},
       {kPriceExchangeClass, "Importación y Exportación"},
-      {kDatabaseConfigClass, "Configuración de Base de Datos"},
       {kStatisticsWindowClass, "Estadísticas"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kSmsOutboxClass, "Mensajeria de Texto"},
