@@ -44,8 +44,26 @@ class TArrayEditorDelegate : public QStyledItemDelegate {
         e->setCursorPosition(std::max(0, at - 1));
       }
     });
-    e->installEventFilter(FOwner);
     return e;
+  }
+  // The editor's keys, before the delegate's own handling: '-' refused
+  // without negatives; the moving keys close the editor and act on the
+  // column.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* editor = qobject_cast<QLineEdit*>(watched);
+    if (editor && event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if (k->key() == Qt::Key_Minus && !FOwner->AllowNegative()) return true;
+      if (IsMoveKey(k->key())) {
+        const int key = k->key();
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        FOwner->setFocus();
+        FOwner->MoveKey(key);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     auto* e = static_cast<QLineEdit*>(editor);
@@ -81,6 +99,7 @@ TOvcArrayEditor::TOvcArrayEditor(QWidget* parent) : QTableWidget(parent) {
                   QAbstractItemView::EditKeyPressed);
   setItemDelegate(new TArrayEditorDelegate(this));
   setTabKeyNavigation(false);
+  setProperty("WantReturns", true);  // Enter moves within the column
   SetRowCountValue(15);
   connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
     if (row != previous && row >= 0 && OnRowChanged) OnRowChanged(row);
@@ -184,36 +203,40 @@ void TOvcArrayEditor::Refresh(int row) {
   cell->setText(FormatValue(Value(row)));
 }
 
+bool TOvcArrayEditor::MoveKey(int Key) {
+  if (OnKey && OnKey(Key, currentRow())) return true;
+  const int row = currentRow();
+  switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down: SetCurrentRow(std::min(rowCount() - 1, row + 1)); return true;
+    case Qt::Key_Up: SetCurrentRow(std::max(0, row - 1)); return true;
+    case Qt::Key_PageDown: {
+      const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)));
+      SetCurrentRow(std::min(rowCount() - 1, row + page));
+      return true;
+    }
+    case Qt::Key_PageUp: {
+      const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)));
+      SetCurrentRow(std::max(0, row - page));
+      return true;
+    }
+    default: return false;  // Escape: the window's
+  }
+}
+
 void TOvcArrayEditor::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Minus && !FAllowNegative) return;
-  if (IsMoveKey(key) && OnKey && OnKey(key, currentRow())) return;
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    SetCurrentRow(std::min(rowCount() - 1, currentRow() + 1));
+  if (IsMoveKey(key)) {
+    if (!MoveKey(key)) event->ignore();
     return;
   }
-  if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
     event->ignore();  // the window's
     return;
   }
   QTableWidget::keyPressEvent(event);
-}
-
-bool TOvcArrayEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
-    auto* k = static_cast<QKeyEvent*>(event);
-    if (k->key() == Qt::Key_Minus && !FAllowNegative) return true;
-    if (IsMoveKey(k->key())) {
-      auto* e = static_cast<QLineEdit*>(watched);
-      commitData(e);
-      closeEditor(e, QAbstractItemDelegate::NoHint);
-      setFocus();
-      QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers());
-      keyPressEvent(&copy);
-      return true;
-    }
-  }
-  return QTableWidget::eventFilter(watched, event);
 }
 
 void TOvcArrayEditor::focusOutEvent(QFocusEvent* event) {

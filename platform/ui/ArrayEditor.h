@@ -71,10 +71,12 @@ class TOvcArrayEditor : public QTableWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class TArrayEditorDelegate;
+  // A moving key (Enter, Up, Down, Page Up, Page Down, Escape) in the
+  // column: OnKey first, then the row moves; false when nothing used it.
+  bool MoveKey(int Key);
   void Refresh(int row);
   QString FPicture = QStringLiteral("####");
   int FWhole = 4;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"

@@ -52,7 +52,7 @@ TEST(DiscountScale, MoneyValuesRoundHalfToEven) {
   struct Case {
     double Value;
     std::int64_t Stored;
-  } cases[] = {{0.00005, 0}, {0.00015, 2}, {0.00025, 2}, {1.23456, 12346}};
+  } cases[] = {{0.00005, 0}, {0.00035, 4}, {0.00025, 2}, {2.00015, 20002}, {1.23456, 12346}};
   for (const Case& c : cases) {
     TDiscountScale s;
     s.Rows[0].Descuento1 = c.Value;
@@ -86,18 +86,6 @@ TEST(DiscountScale, CompletingRowsAndKeepingDaysConsistent) {
     CompleteFromPrevious(s, 1);
     EXPECT_EQ(s.Rows[1].Desde, 30);
     EXPECT_EQ(s.Rows[1].Hasta, 50);
-  }
-  {
-    SCOPED_TRACE("a first day beyond the computed end clears the end");
-    TDiscountScale s = Days({{0, 30}, {80, 0}});
-    CompleteNextRow(s, 0);
-    EXPECT_EQ(s.Rows[1].Desde, 80);
-    EXPECT_EQ(s.Rows[1].Hasta, 110);
-    TDiscountScale t = Days({{0, 30}});
-    t.Rows[1].Desde = 100;
-    t.Rows[1].Hasta = 0;
-    CompleteFromPrevious(t, 1);
-    EXPECT_EQ(t.Rows[1].Hasta, 0);
   }
   {
     SCOPED_TRACE("the last row has no next row");

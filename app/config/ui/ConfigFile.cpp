@@ -246,6 +246,9 @@ void TConfigFile::SaveRecord() {
   // 5.
   ReloadSettings();
   Snapshot.clear();
+  // The window goes on showing the row as saved.
+  MainTable->First();
+  ShowRecord(false, 0);
 }
 
 void TConfigFile::ReloadSettings() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <filesystem>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/reports/ui/QuenzModEst.h"
 #include "app/shell/core/StandardMessages.h"
+#include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/TimeOutForm.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -31,6 +33,7 @@
 #include "platform/data/Fields.h"
 #include "platform/data/Variant.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/os/PathText.h"
 #include "platform/ui/ArrayEditor.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/LayoutControls.h"
@@ -189,12 +192,14 @@ TEST_F(ParametersTest, PeriodDatesAreChecked) {
   Type("IMPUESTO1", "X");
   Type("FECHA_INICIOPERIODO", "02/01/2026");
   Type("FECHA_FINALPERIODO", "01/01/2026");
+  AnswerNextModal(ui::mrOk);
   Click(8);
   EXPECT_TRUE(Shown("La fechas de inicio y final para el período actual no son válidas."));
   EXPECT_EQ(form->EditState, 2);  // still editing
   EXPECT_EQ(Stored("IMPUESTO1"), "I.V.A.");
   Type("FECHA_FINALPERIODO", "");
   ui::testing::ClearShownMessages();
+  AnswerNextModal(ui::mrOk);
   Click(8);
   EXPECT_TRUE(Shown("La fechas de inicio y final para el período actual no son válidas."));
 }
@@ -212,6 +217,7 @@ TEST_F(ParametersTest, ALayoutWithoutThePeriodDatesCannotSave) {
   EXPECT_NE(form->LayoutFileName.find("SCUSER801.SYS"), std::string::npos);
   Click(6);
   Type("IMPUESTO1", "X");
+  AnswerNextModal(ui::mrOk);
   Click(8);
   EXPECT_TRUE(Shown("La fechas de inicio y final para el período actual no son válidas."));
   EXPECT_EQ(Stored("IMPUESTO1"), "I.V.A.");
@@ -237,6 +243,7 @@ TEST_F(ParametersTest, AnotherSavingFirstIsRefusedWithMessage44) {
     other.Post();
     other.Close();
   }
+  AnswerNextModal(ui::mrOk);
   Click(8);
   EXPECT_TRUE(Shown("El registro fue modificado por otro usuario, la actualización no puede ser ejecutada."));
   EXPECT_EQ(Stored("IMPUESTO1"), "I.V.A.");
@@ -267,7 +274,7 @@ TEST_F(ParametersTest, DefaultCurrencyLockedOnceAClientExistsUnlessEmpty) {
 }
 
 TEST_F(ParametersTest, RetentionPersonsComeFromTheFiscalFile) {
-  std::filesystem::create_directories(Native(DataFolder() + "FISCAL\\"));
+  std::filesystem::create_directories(os::NativePathFromUtf8(DataFolder()) + "/FISCAL");
   WriteText(DataFolder() + "FISCAL\\SPersRetencion.TXT", {"1#Persona Natural Residente#x", "2#Persona Jurídica Domiciliada#y"});
   Open();
   auto* combo = qobject_cast<ui::TwwDBComboBox*>(form->FindNewControl("TIPO_PERSONAJURIDICA")->Control.data());
@@ -289,10 +296,9 @@ TEST_F(ParametersTest, ScaleSeriesAndPeriodButtonsAndTheirStoredValues) {
     auto& d = static_cast<TQuenzDescuentosClientes&>(w);
     EXPECT_EQ(d.Caption(), "Descuento pronto pago clientes ");
     EXPECT_EQ(d.HelpContext(), 21000);
-    QTest::keyClicks(d.ArrayHasta, "30");
-    QTest::keyClick(d.ArrayHasta, Qt::Key_Tab);
-    d.ArrayResult->setFocus();
-    ui::testing::ProcessEvents();
+    d.ArrayHasta->SetCurrentRow(0);
+    d.ArrayHasta->SetValue(0, 30);
+    d.ArrayHasta->OnExit();  // leaving the column completes the next row
     ui::testing::SaveWindowPicture(d, "QuenzDescuentosClientes");
     return ui::mrOk;
   });
@@ -359,10 +365,16 @@ class ScaleTest : public ParametersTest {
     table.reset();
     ParametersTest::TearDown();
   }
-  void Key(ui::TOvcArrayEditor* Column, const QString& Text) {
+  // Row's cell of Column typed into as a person types, then Enter.
+  void Type(ui::TOvcArrayEditor* Column, int Row, const QString& Text) {
+    ui::testing::ProcessEvents();  // the last cell's editor gone
+    Column->SetCurrentRow(Row);
     Column->setFocus();
-    QTest::keyClicks(Column, Text);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Column->edit(Column->model()->index(Row, 0));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
   }
   ui::TFormPtr<TQuenzDescuentosClientes> scale;
   std::unique_ptr<TTarvelTable> table;
@@ -378,21 +390,27 @@ TEST_F(ScaleTest, AnEmptyBlobReadsFifteenZeroRows) {
 TEST_F(ScaleTest, TypedDaysCompleteAndStayConsistent) {
   scale->CargarEscala(table.get(), "DESCUENTOPRONTOPAGO");
   scale->Show();
-  ui::testing::ProcessEvents();
-  scale->ArrayHasta->SetCurrentRow(0);
-  Key(scale->ArrayHasta, "30");  // Enter in row 0, then row 1 completes from row 0
+  scale->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(scale.get()));
+  Type(scale->ArrayHasta, 0, "30");
   EXPECT_EQ(scale->ArrayHasta->Value(0), 30);
+  EXPECT_EQ(scale->ArrayHasta->CurrentRow(), 1);
+  // Enter in rows 1 and 2 completes each from the row before: the same
+  // width on.
+  QTest::keyClick(scale->ArrayHasta, Qt::Key_Return);
+  QTest::keyClick(scale->ArrayHasta, Qt::Key_Return);
   EXPECT_EQ(scale->ArrayDesde->Value(1), 30);
   EXPECT_EQ(scale->ArrayHasta->Value(1), 60);
-  // A smaller last day in row 1 clears the days from there on.
-  scale->ArrayHasta->SetCurrentRow(1);
-  Key(scale->ArrayHasta, "20");
-  EXPECT_EQ(scale->ArrayHasta->Value(1), 0);
-  EXPECT_EQ(scale->ArrayDesde->Value(1), 0);
+  EXPECT_EQ(scale->ArrayHasta->Value(2), 90);
+  // A last day below the previous row's clears the days from that row on;
+  // the completion from row 0 then fills row 1 again.
+  Type(scale->ArrayHasta, 1, "20");
+  EXPECT_EQ(scale->ArrayHasta->Value(1), 60);
+  EXPECT_EQ(scale->ArrayDesde->Value(2), 0);
+  EXPECT_EQ(scale->ArrayHasta->Value(2), 0);
   EXPECT_EQ(scale->ArrayHasta->Value(0), 30);
   // '-' is ignored; discounts take the amount decimals.
-  scale->ArrayResult->SetCurrentRow(0);
-  Key(scale->ArrayResult, "-2,5");
+  Type(scale->ArrayResult, 0, "-2,5");
   EXPECT_EQ(scale->ArrayResult->Value(0), 2.5);
   scale->Hide();
 }
@@ -433,7 +451,8 @@ class SeriesTest : public ParametersTest {
     ParametersTest::SetUp();
     series.reset(ui::TForm::Create<TQuenzAjusteSeriesForm>(nullptr));
     series->Show();
-    ui::testing::ProcessEvents();
+    series->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(series.get()));
   }
   void TearDown() override {
     series.reset();
@@ -482,9 +501,10 @@ TEST_F(SeriesTest, NumberCellsKeepTheDecimalsRuleAndPostOnRowChange) {
   QTableWidget* grid = series->GridSeries;
   grid->setFocus();
   grid->setCurrentCell(1, 2);
-  QTest::keyClicks(grid, "5,25");
+  QTest::keyClick(grid, '5');  // opens the cell's editor
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, ",25");
   EXPECT_EQ(editor->text(), "5,25");
   QTest::keyClicks(editor, "7");  // a third decimal empties the cell
   EXPECT_EQ(editor->text(), "");

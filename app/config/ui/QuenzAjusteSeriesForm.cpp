@@ -127,6 +127,7 @@ TQuenzAjusteSeriesForm::TQuenzAjusteSeriesForm(QWidget* owner) : TEForm(owner) {
   for (int c : {kFacturaColumn, kDevolucionColumn})
     GridSeries->setItemDelegateForColumn(c, new TNumberCellDelegate(GridSeries, next));
   GridSeries->installEventFilter(this);
+  GridSeries->setProperty("WantReturns", true);  // Enter moves between the number cells
   connect(GridSeries, &QTableWidget::cellChanged, this, [this](int row, int column) {
     shell::RunHandler([&] { CellChanged(row, column); });
   });

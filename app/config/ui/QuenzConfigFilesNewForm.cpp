@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,8 @@
 namespace tarvel::config {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 QString FromUtf8Text(const std::string& s) { return QString::fromStdString(s); }
 std::string ToUtf8Text(const QString& s) { return s.toStdString(); }
@@ -121,7 +124,7 @@ TQuenzConfigFilesNewForm::TQuenzConfigFilesNewForm(QWidget* owner) : TEForm(owne
   B_Salir005 = resource.B_Salir005;
   ProgressBar1 = resource.ProgressBar1;
 
-  LabelCompania->setText(FromUtf8Text(shell::DataSettings().NombreEmpresa));
+  LabelCompania->setText(FromUtf8Text(shell::CompanyHeader().NombreEmpresa));
   for (const TUserFieldTable& t : UserFieldTables()) ComboFiles->addItem(FromUtf8Text(ListEntryOf(t)));
   ComboFiles->setCurrentIndex(-1);
   for (const TUserFieldType& t : UserFieldTypes()) ComboFIeld->addItem(QString::fromUtf8(t.Text));
@@ -308,8 +311,9 @@ void TQuenzConfigFilesNewForm::SaveFields() {
   } restore{system, wasOpen, ProgressBar1};
   const shell::TFolderSettings& f = shell::FolderSettings();
   try {
-    files->OpenTable(system, "SSistema" + f.ExtensionTabla, f.DirectorioBase + f.DirectorioDatosSesion,
-                     files->k7DataBaseI, true);
+    // The session's data folder (the log-in sets it; before it, the data folder).
+    const std::string& data = f.DirectorioDatosSesion.empty() ? f.DirectorioDatos : f.DirectorioDatosSesion;
+    files->OpenTable(system, "SSistema" + f.ExtensionTabla, f.DirectorioBase + data, files->k7DataBaseI, true);
   } catch (const std::exception&) {
     ui::MessageDlg(std::string(kSystemInUse), ui::TMsgDlgType::mtInformation, ui::mbOK);
     return;
@@ -334,10 +338,12 @@ void TQuenzConfigFilesNewForm::Restructure(int Table) {
   files->OpenTable(&master, t.Base + (t.Suffixed ? f.SufijoTabla : std::string()) + f.ExtensionTabla, folder,
                    files->k7DataBaseI, false);
   std::unique_ptr<TTarvelTable> companion;
-  if (t.Companion[0] != '\0') {
+  // The work table exists only where the sales program made it.
+  const std::string companionFile = std::string(t.Companion) + f.ExtensionTabla;
+  if (t.Companion[0] != '\0' &&
+      (shell::DataSettings().ConexionRemota || os::FileExists(os::NativePathFromUtf8(folder + companionFile)))) {
     companion = std::make_unique<TTarvelTable>(nullptr);
-    files->OpenTable(companion.get(), std::string(t.Companion) + f.ExtensionTabla, folder, files->k7DataBaseI, false);
-    // The work table exists only where the sales program made it.
+    files->OpenTable(companion.get(), companionFile, folder, files->k7DataBaseI, false);
     if (!companion->Exists()) companion.reset();
   }
   const int added = AddUserFields(*module.Table, master, companion.get(), Entries,
@@ -347,10 +353,16 @@ void TQuenzConfigFilesNewForm::Restructure(int Table) {
 }
 
 void TQuenzConfigFilesNewForm::SweepStaleCopies() {
+  // The local folder as the session's private folder names it (relative
+  // to the installation folder, the program's current folder), and the
+  // data folder, compared as the folders they name.
   const shell::TFolderSettings& f = shell::FolderSettings();
-  const std::string local = f.DirectorioBase + f.DirectorioLocal;
-  const std::string data = f.DirectorioBase + f.DirectorioDatos;
-  const bool localIsData = Upper(local) == Upper(data);
+  const std::string local = f.DirectorioLocal;
+  std::error_code ignored;
+  const fs::path localPath = fs::weakly_canonical(fs::absolute(os::NativePathFromUtf8(local)), ignored);
+  const fs::path dataPath =
+      fs::weakly_canonical(fs::absolute(os::NativePathFromUtf8(f.DirectorioBase + f.DirectorioDatos)), ignored);
+  const bool localIsData = localPath == dataPath;
   std::string mask;
   if (!os::Utf8ToCp1252(local + "*", mask)) return;
   std::vector<os::TFoundFile> found;

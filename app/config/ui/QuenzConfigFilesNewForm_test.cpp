@@ -5,6 +5,7 @@
 // alteration; the sweep of stale work-table copies.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "app/config/ui/ConfigWindows.h"
 #include "app/config/ui/QuenzConfigFilesNewForm.h"
@@ -33,6 +35,7 @@
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
+#include "platform/os/PathText.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
@@ -52,6 +55,12 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
   void SetUp() override {
     DemoCompanyFixture::SetUp();
     UseDemoClients(500);
+    // The program runs in the installation folder: the session's private
+    // folder and the local folder are named relative to it.
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    FSavedFolder = cwd;
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
     ui::testing::EnsureApplication();
     shell::InstallShellMessageDialogs();
     ui::testing::ClearShownMessages();
@@ -87,6 +96,7 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
     bancos.reset();
     shell::SessionSettings() = FSession;
     shell::SessionUser() = FUser;
+    EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
     DemoCompanyFixture::TearDown();
   }
   std::string DataFolder() const { return Base() + shell::FolderSettings().DirectorioDatos; }
@@ -139,6 +149,22 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
     clients_->Open();
     return *clients_;
   }
+  void SavePicture(QWidget& Window, const QString& Name) {
+    ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
+    ui::testing::SaveWindowPicture(Window, Name);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+  }
+  // The files of the folder whose name before the extension is Stem
+  // (letter case ignored).
+  static int Stems(const fs::path& Folder, const std::string& Stem) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(Folder)) {
+      std::string s = entry.path().stem().string();
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (s == Stem) ++n;
+    }
+    return n;
+  }
   bool Shown(const std::string& Text) {
     for (const auto& m : ui::testing::ShownMessages())
       if (m.Text.toStdString() == Text) return true;
@@ -158,6 +184,7 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
  private:
   shell::TSessionSettings FSession;
   shell::TSessionUser FUser;
+  std::string FSavedFolder;
 };
 
 TEST_F(UserFieldsTest, NewFieldsTakeConsecutiveNumbersAndKeepTheRecords) {
@@ -172,9 +199,9 @@ TEST_F(UserFieldsTest, NewFieldsTakeConsecutiveNumbersAndKeepTheRecords) {
   Describe("Color", "Alfanumerico");
   Describe("Peso", "Numerico");
   Describe("", "Fecha");  // an empty title adds nothing
-  ui::testing::SaveWindowPicture(*form, "QuenzConfigFilesNewForm_entry");
+  SavePicture(*form, "QuenzConfigFilesNewForm_entry");
   form->B_Cancelar002->click();
-  ui::testing::SaveWindowPicture(*form, "QuenzConfigFilesNewForm_list");
+  SavePicture(*form, "QuenzConfigFilesNewForm_list");
   ASSERT_TRUE(form->B_Grabar012->isEnabled());
   Save();
   EXPECT_TRUE(Shown("Proceso concluido con éxito."));
@@ -270,7 +297,8 @@ TEST_F(UserFieldsTest, AFailedAlterationLeavesNoNewConfigurationRow) {
   AnswerNextModal(ui::mrOk);  // the program-wide handler's dialog
   form->B_Grabar012->click();
   ASSERT_FALSE(ui::testing::ShownMessages().empty());
-  EXPECT_TRUE(ui::testing::ShownMessages().back().Text.startsWith("Se ha presentado un error"))
+  // The engine's error went on to the handler.
+  EXPECT_TRUE(ui::testing::ShownMessages().back().Text.contains("11013"))
       << ui::testing::ShownMessages().back().Text.toStdString();
   EXPECT_TRUE(UserRows("Sclientesconfig").empty());
   EXPECT_FALSE(shell::DataSettings().AperturaExclusiva);
@@ -300,9 +328,9 @@ TEST_F(UserFieldsTest, ANewFieldShowsInItsTablesRecordEditor) {
   clientes->ClientesConfigOpenFiles();
   ui::TFormPtr<records::TQuenzMainFileLoadForm> editor(ui::TForm::Create<records::TQuenzMainFileLoadForm>(nullptr));
   QString shown;
-  AnswerNextModal([&shown](QWidget& w) {
+  AnswerNextModal([&](QWidget& w) {
     shown = ui::testing::Find<QLineEdit>(w, "EditColor")->text();
-    ui::testing::SaveWindowPicture(w, "UserField_in_editor");
+    SavePicture(w, "UserField_in_editor");
     return ui::mrOk;
   });
   editor->Dispatch("9", "C000001");
@@ -315,22 +343,26 @@ TEST_F(UserFieldsTest, TheSweepKeepsTheAuthorisedPersonsTable) {
   // The local folder is the data folder; beside the authorised persons
   // lie the sales program's work table SAuto and stale copies of it.
   shell::FolderSettings().DirectorioLocal = shell::FolderSettings().DirectorioDatos;
-  const fs::path data = Native(DataFolder());
-  for (const char* ext : {".DAT", ".IDX", ".BLB"}) {
-    if (fs::exists(data / (std::string("Sautorizados") + ext)))
-      fs::copy_file(data / (std::string("Sautorizados") + ext), data / (std::string("SAuto") + ext));
+  const fs::path data = os::NativePathFromUtf8(DataFolder());
+  for (const auto& entry : fs::directory_iterator(data)) {
+    std::string stem = entry.path().stem().string();
+    for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (stem == "sautorizados") fs::copy_file(entry.path(), data / ("SAuto" + entry.path().extension().string()));
   }
   for (const char* stale : {"SAuto001.tmp", "sautoX.DAT"}) std::ofstream(data / stale) << "x";
   Choose(kAuthorised);
   form->B_Incluir009->click();
   Describe("Parentesco", "Alfanumerico");
   Save();
-  EXPECT_TRUE(fs::exists(data / "Sautorizados.DAT"));
-  EXPECT_TRUE(fs::exists(data / "SAuto.DAT"));
+  EXPECT_TRUE(Shown("Proceso concluido con éxito."));
+  const int files = Stems(data, "sautorizados");
+  EXPECT_GE(files, 2);
+  EXPECT_EQ(Stems(data, "sauto"), files);
   EXPECT_FALSE(fs::exists(data / "SAuto001.tmp"));
   EXPECT_FALSE(fs::exists(data / "sautoX.DAT"));
   EXPECT_EQ(UserRows("Sautorizadosconfig"), std::vector<std::string>{"ZZCAMPO_001:Alfanumerico"});
   for (const char* table : {"Sautorizados.DAT", "SAuto.DAT"}) {
+    SCOPED_TRACE(table);
     TTarvelTable t(nullptr);
     t.SetDatabaseName(DataFolder());
     t.SetTableName(table);

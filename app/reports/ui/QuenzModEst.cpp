@@ -121,7 +121,9 @@ void TQuenzModEst::ShowYears(const std::array<std::string, 3>& Captions) {
 void TQuenzModEst::FormShow() {
   TEForm::FormShow();
   for (ui::TQuenzNumberEdit* e : NumberEdits) {
-    e->SetDecimales(FEntero ? 0 : FDecimales);
+    entry::TQuenzNumberObject object = e->QuenzNumberObject();
+    object.SetDecimales(FEntero ? 0 : FDecimales);
+    e->SetQuenzNumberObject(object);
     e->SetInitText(e->InitText());
   }
 }
