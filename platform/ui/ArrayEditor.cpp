@@ -90,7 +90,8 @@ class TArrayEditorDelegate : public QStyledItemDelegate {
 TOvcArrayEditor::TOvcArrayEditor(QWidget* parent) : QTableWidget(parent) {
   setColumnCount(1);
   horizontalHeader()->setVisible(false);
-  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   verticalHeader()->setVisible(false);
   verticalHeader()->setDefaultSectionSize(20);
   setSelectionMode(QAbstractItemView::SingleSelection);

@@ -105,13 +105,17 @@ TQuenzAjusteSeriesForm::TQuenzAjusteSeriesForm(QWidget* owner) : TEForm(owner) {
   SetCaption(heading);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->availableGeometry();
-    resize(r.width() * 6 / 10, r.height() * 6 / 10);
+    // At least the resource's size, where every control fits.
+    resize(std::max(width(), r.width() * 6 / 10), std::max(height(), r.height() * 6 / 10));
   }
 
   GridSeries->setColumnCount(4);
   GridSeries->setHorizontalHeaderLabels({QStringLiteral("Serie Descripción"), QStringLiteral("Creada por"),
                                          QStringLiteral("No.Factura "), QStringLiteral("No.Devolución ")});
   GridSeries->verticalHeader()->setVisible(false);
+  // Four columns of one width filling the header (the first never above
+  // a fifth of it).
+  GridSeries->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   GridSeries->setSelectionMode(QAbstractItemView::SingleSelection);
   GridSeries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   GridSeries->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
@@ -164,13 +168,6 @@ TQuenzAjusteSeriesForm::~TQuenzAjusteSeriesForm() {
 void TQuenzAjusteSeriesForm::FormShow() {
   TEForm::FormShow();
   if (TableSeries->IsEmpty()) ShowStandardMessage(9);
-  const int w = GridSeries->viewport()->width();
-  // Widths of 30 each (the first at most a fifth of the header), scaled to
-  // fill the header.
-  const int first = std::min(30, w / 5);
-  const int total = first + 90;
-  GridSeries->setColumnWidth(0, w * first / total);
-  for (int c = 1; c < 4; ++c) GridSeries->setColumnWidth(c, w * 30 / total);
 }
 
 void TQuenzAjusteSeriesForm::FormClose(ui::TCloseAction& Action) {

@@ -30,7 +30,14 @@ TQuenzDescuentosClientes::TQuenzDescuentosClientes(QWidget* owner) : TEForm(owne
   HeaderDescuento2 = resource.HeaderDescuento2;
   for (QListWidget* fixed : {resource.ListGuion, resource.ListMas}) {
     const QString text = fixed == resource.ListGuion ? QStringLiteral("        -") : QStringLiteral("+");
-    for (int i = 0; i < kScaleRows; ++i) fixed->addItem(text);
+    for (int i = 0; i < kScaleRows; ++i) {
+      auto* item = new QListWidgetItem(text, fixed);
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      item->setSizeHint(QSize(fixed->width(), ArrayHasta->rowHeight(0)));
+    }
+    fixed->setTextElideMode(Qt::ElideNone);
+    fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fixed->setEnabled(false);
   }
   // Discounts take the decimals of amounts.
