@@ -34,7 +34,7 @@ bool ShowsHint(const QWidget* control) { return control && control->property("Sh
 QWidget* ControlOf(QWidget* focus) {
   for (QWidget* w = focus; w && !w->isWindow(); w = w->parentWidget()) {
     if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-        qobject_cast<QCalendarWidget*>(w)) {
+        qobject_cast<QCalendarWidget*>(w) || qobject_cast<QAbstractItemView*>(w)) {
       return w;
     }
   }
@@ -51,7 +51,7 @@ bool IsDroppedDown(const QWidget* control) {
 }
 
 bool IsListControl(const QWidget* control) {
-  return qobject_cast<const QListView*>(control) || qobject_cast<const QCalendarWidget*>(control);
+  return qobject_cast<const QAbstractItemView*>(control) || qobject_cast<const QCalendarWidget*>(control);
 }
 
 TShape::TShape(QWidget* parent) : QFrame(parent) {

@@ -26,14 +26,16 @@ QString HintOf(const QWidget* control);
 bool ShowsHint(const QWidget* control);
 
 // The control the user works with when Focus has the focus: a combo box,
-// spin box or calendar for the editor or view inside it, else Focus.
+// spin box, calendar or list, table or grid for the editor or view inside
+// it, else Focus.
 QWidget* ControlOf(QWidget* focus);
 
 // Combo-like controls (QComboBox and our combos) and whether their list is
 // dropped down.
 bool IsComboBox(const QWidget* control);
 bool IsDroppedDown(const QWidget* control);
-// List-like controls that use every key themselves (list views, calendars).
+// List-like controls that use every key themselves (list, table and tree
+// views and the grids on them, calendars).
 bool IsListControl(const QWidget* control);
 
 // A filled or framed rectangle (the platform's shape control).

@@ -1,5 +1,7 @@
 #include "platform/ui/Form.h"
 
+#include <QAbstractItemView>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,6 +82,14 @@ bool ControlTakesKey(const QWidget* control, int key) {
   if (!control) return false;
   switch (key) {
     case VK_RETURN: {
+      // A grid that asks for Enter (WantReturns) takes it in its cells and
+      // their editors.
+      for (const QWidget* w = control; w && !w->isWindow(); w = w->parentWidget()) {
+        if (!qobject_cast<const QAbstractItemView*>(w)) continue;
+        QVariant want = w->property("WantReturns");
+        if (want.isValid()) return want.toBool();
+        break;
+      }
       bool editor = (qobject_cast<const QPlainTextEdit*>(control) &&
                      !static_cast<const QPlainTextEdit*>(control)->isReadOnly()) ||
                     (qobject_cast<const QTextEdit*>(control) &&

@@ -39,7 +39,8 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kRecordPrintoutClass, shell::kUsersClass, shell::kSalesInquiryClass, shell::kSmsOutboxClass,
                             shell::kBackupClass, shell::kRestoreClass, shell::kClientsWindowClass,
                             shell::kAuthorisedPersonsWindowClass, shell::kSellersWindowClass, shell::kZonesWindowClass,
-                            shell::kCardsWindowClass})
+                            shell::kCardsWindowClass, shell::kSystemParametersClass, shell::kDatabaseConfigClass,
+                            shell::kDiscountScaleClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

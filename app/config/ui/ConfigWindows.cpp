@@ -1,8 +1,13 @@
 #include "app/config/ui/ConfigWindows.h"
 
+#include "app/config/ui/ConfigFile.h"
+#include "app/config/ui/QuenzConfigFilesNewForm.h"
+#include "app/config/ui/QuenzDescuentosClientes.h"
 #include "app/config/ui/Tk7GetXMLRIFSeniat.h"
 #include "app/config/ui/Tk7MensajesEnviosForm.h"
 #include "app/config/ui/UsersMainForm.h"
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
 
 namespace tarvel::config {
@@ -11,6 +16,9 @@ void RegisterConfigWindows() {
   shell::RegisterWindowOf<TUsersMainForm>(shell::kUsersClass);
   shell::RegisterWindowOf<Tk7MensajesEnviosForm, shell::ISmsOutbox>(shell::kSmsOutboxClass);
   InstallTaxpayerLookup();
+  shell::RegisterWindowOf<TConfigFile, shell::IPreparedWindow>(shell::kSystemParametersClass);
+  shell::RegisterWindowOf<TQuenzConfigFilesNewForm>(shell::kDatabaseConfigClass);
+  shell::RegisterWindowOf<TQuenzDescuentosClientes, shell::IDiscountScaleWindow>(shell::kDiscountScaleClass);
 }
 
 }  // namespace tarvel::config

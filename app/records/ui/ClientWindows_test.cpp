@@ -18,6 +18,7 @@
 #include "app/records/ui/QuenzMainFileLoadForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
@@ -62,11 +63,15 @@ class TFakeSalesReports : public ui::TForm, public shell::ISalesReportSelection 
   void SetCard(const std::string& c, const std::string& d) override { Call("Card " + c + " " + d); }
   void SetOpenedFromList(bool f) override { Call(std::string("FromList ") + (f ? "1" : "0")); }
 };
-class TFakeScale : public ui::TForm, public shell::IPromptPaymentScale {
+class TFakeScale : public ui::TForm, public shell::IDiscountScaleWindow {
  public:
   using ui::TForm::TForm;
   void SetReadOnly(bool r) override { Call(std::string("ReadOnly ") + (r ? "1" : "0")); }
-  void CargarEscala(const std::string& b) override { Call("Escala " + std::to_string(b.size())); }
+  void CargarEscala(TTarvelTable* t, const std::string& f) override {
+    auto* blob = t != nullptr ? dynamic_cast<data::TBlobField*>(t->FieldByName(f)) : nullptr;
+    Call("Escala " + f + " " + std::to_string(blob != nullptr ? blob->AsBytes().size() : 0));
+  }
+  void GrabarEscala(TTarvelTable*, const std::string&) override { Call("Grabar"); }
   ~TFakeScale() override { Handed().HelpContext = HelpContext(); }
 };
 class TFakeAgreements : public ui::TForm, public shell::IPriceAgreements {
@@ -138,7 +143,7 @@ void Register(const char* Name) {
 }
 
 const char* const kFakeClasses[] = {shell::kClientReportsClass,   shell::kSalesReportsClass,
-                                    shell::kPromptPaymentDiscountsClass, shell::kPriceAgreementsClass,
+                                    shell::kDiscountScaleClass, shell::kPriceAgreementsClass,
                                     shell::kFixedChargesClass,    shell::kMovementHistoryClass,
                                     shell::kCommissionTableClass, shell::kCategoryCommissionsClass};
 
@@ -149,7 +154,7 @@ class ClientWindowsTest : public testing::ServicesFixture {
     Handed() = TClientHanded();
     Register<TFakeClientReports>(shell::kClientReportsClass);
     Register<TFakeSalesReports>(shell::kSalesReportsClass);
-    Register<TFakeScale>(shell::kPromptPaymentDiscountsClass);
+    Register<TFakeScale>(shell::kDiscountScaleClass);
     Register<TFakeAgreements>(shell::kPriceAgreementsClass);
     Register<TFakeCharges>(shell::kFixedChargesClass);
     Register<TFakeHistory>(shell::kMovementHistoryClass);
@@ -239,7 +244,7 @@ TEST_F(ClientWindowsTest, ClientDetailActionsHandOverTheChosenClient) {
     };
     const TCase cases[] = {
         {9, {"CreateReporte 1 1", "Code CL0001", "FromList 1"}},
-        {10, {"ReadOnly 1", "Escala 0"}},
+        {10, {"ReadOnly 1", "Escala FC_DESCUENTOPRONTOPAGO 0"}},
         {13, {"FormasPago 1 3 CL0001", "Precio 2", "Convenios CL0001"}},
         {11, {"Autorizados 1", "Cargos CL0001", "Frecuencia 2"}},
         {14, {"Group 3", "Client CL0001", "FromList 1"}},

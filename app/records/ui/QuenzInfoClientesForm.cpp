@@ -82,11 +82,10 @@ void TQuenzInfoClientesForm::ItemsButtonClick(QObject* Sender) {
       });
       break;
     case 10:
-      ShowMade<shell::IPromptPaymentScale>(shell::kPromptPaymentDiscountsClass, [&](auto& w, ui::TForm& f) {
+      ShowMade<shell::IDiscountScaleWindow>(shell::kDiscountScaleClass, [&](auto& w, ui::TForm& f) {
         f.SetHelpContext(21000);
         w.SetReadOnly(true);
-        auto* blob = dynamic_cast<data::TBlobField*>(Table->FieldByName("FC_DESCUENTOPRONTOPAGO"));
-        w.CargarEscala(blob != nullptr ? blob->AsBytes() : std::string());
+        w.CargarEscala(Table, "FC_DESCUENTOPRONTOPAGO");
         return true;
       });
       break;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/DemoParametersLayout.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelEngineInstance.h"
@@ -21,7 +22,7 @@ namespace {
 std::string RegistryStamp() {
   // The demo's master data (DemoRecords.h): its layouts and a version for
   // the rest of what it writes.
-  std::string text = "demo-records-2";
+  std::string text = "demo-records-2" + DemoParametersLayoutText();
   for (const auto& [number, master] : DemoLayoutForms())
     if (const TTableLayout* l = FindTableLayout(master)) text += DemoLayoutText(number, *l);
   for (const TTableLayout& l : TableLayouts()) {

@@ -9,6 +9,7 @@
 
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/DemoParametersLayout.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
@@ -34,6 +35,7 @@ const std::map<std::string, TDemoLookup>& DemoLookups() {
       {"FC_ZONA", {"Szonas", "FZ_CODIGO", "FZ_DESCRIPCION;"}},
       {"FC_VENDEDOR", {"Svendedores", "FV_CODIGO", "FV_DESCRIPCION;"}},
       {"FI_CATEGORIA", {"Scategoria", "FD_CODIGO", "FD_DESCRIPCION;"}},
+      {"MONEDA_DEFECTO", {"Smoneda", "FM_CODE", "FM_DESCRIPCION;"}},
   };
   return lookups;
 }
@@ -336,6 +338,10 @@ std::vector<std::string> WriteDemoFiles(const std::string& Folder) {
     if (Exists(forms + name)) continue;
     WriteFile(forms + name, DemoLayoutText(number, *layout));
     written.push_back(name);
+  }
+  if (!Exists(forms + kParametersLayoutName)) {
+    WriteFile(forms + kParametersLayoutName, DemoParametersLayoutText());
+    written.push_back(kParametersLayoutName);
   }
   const std::string data = Folder + "/Empre001/Data/";
   const std::pair<std::string, std::string> lists[] = {

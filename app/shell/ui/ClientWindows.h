@@ -95,17 +95,9 @@ class ISalesReportSelection {
 
 // ---- a client's commercial terms -------------------------------------------------------------
 
-inline constexpr const char* kPromptPaymentDiscountsClass = "TQuenzDescuentosClientes";
-
-// The prompt-payment discount scale: read-only, loaded from the bytes of
-// the record's scale BLOB.
-class IPromptPaymentScale {
- public:
-  virtual ~IPromptPaymentScale() = default;
-  virtual void SetReadOnly(bool ReadOnly) = 0;
-  // Blob: the raw bytes of the BLOB (488 when whole).
-  virtual void CargarEscala(const std::string& Blob) = 0;
-};
+// The prompt-payment discount scale is the discount scale window of the
+// company parameters (kDiscountScaleClass, IDiscountScaleWindow in
+// RecordServices.h), opened read-only on the client's scale BLOB.
 
 // What the clients window hands the agreements and the charges windows.
 struct TClientTermsView {

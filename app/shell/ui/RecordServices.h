@@ -155,6 +155,27 @@ class IAccountsWindow {
   virtual void SetBancosConceptos(const std::string& Text) = 0;
 };
 
+// ---- early-payment discount scale ----------------------------------------------------------------
+
+inline constexpr const char* kDiscountScaleClass = "TQuenzDescuentosClientes";
+
+// The discount scale editor over a BLOB field holding the 488-byte scale
+// record (the clients' FC_DESCUENTOPRONTOPAGO, the suppliers'
+// FP_DESCUENTOPRONTOPAGO). The opener sets the caption and help context
+// (ui::TForm), the read-only mode, loads the scale, shows the window
+// modally and, when it saves the record, writes the scale back.
+class IDiscountScaleWindow {
+ public:
+  virtual ~IDiscountScaleWindow() = default;
+  // Read-only: the three editable columns and the percentage box disabled.
+  virtual void SetReadOnly(bool ReadOnly) = 0;
+  // Reads the scale from the BLOB field FieldName of Table's current row.
+  virtual void CargarEscala(TTarvelTable* Table, const std::string& FieldName) = 0;
+  // Writes the scale into that field of the row in edit or insert state;
+  // nothing when the window was never shown.
+  virtual void GrabarEscala(TTarvelTable* Table, const std::string& FieldName) = 0;
+};
+
 // ---- making them -------------------------------------------------------------------------------
 
 // A window made through the registry, owned here, and its interface.

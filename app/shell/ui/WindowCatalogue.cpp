@@ -64,12 +64,12 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kCardsWindowClass, typeid(IInquiryWindow)},
         {kClientReportsClass, typeid(IClientReportSelection)},
         {kSalesReportsClass, typeid(ISalesReportSelection)},
-        {kPromptPaymentDiscountsClass, typeid(IPromptPaymentScale)},
         {kPriceAgreementsClass, typeid(IPriceAgreements)},
         {kFixedChargesClass, typeid(IFixedCharges)},
         {kMovementHistoryClass, typeid(IMovementHistory)},
         {kCommissionTableClass, typeid(ICommissionTable)},
         {kCategoryCommissionsClass, typeid(ICategoryCommissions)},
+        {kDiscountScaleClass, typeid(IDiscountScaleWindow)},
     };
   }();
   return windows;
@@ -77,7 +77,6 @@ const std::vector<TNamedWindow>& NamedWindows() {
 
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
-      {kSystemParametersClass, "Titulos y Correlativos"},
       {kInstitutionsClass, "Instituciones Bancarias"},
       {kClassificationsClass, "Clasificaciones"},
       {kRetentionTypesClass, "Tipos de Retenciones"},
@@ -93,7 +92,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kControlNumbersClass, "Generar Controles"},
       {kPriceExchangeClass, "Importación y Exportación"},
-      {kDatabaseConfigClass, "Configuración de Base de Datos"},
       {kStatisticsWindowClass, "Estadísticas"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kBankReportsClass, "Reportes de Bancos"},
@@ -103,7 +101,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kItemWorksheetClass, "Planilla de Importación"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
-      {kPromptPaymentDiscountsClass, "Descuentos por Pronto Pago"},
       {kPriceAgreementsClass, "Convenio de Precios y Descuentos"},
       {kFixedChargesClass, "Cargos Fijos"},
       {kMovementHistoryClass, "Consulta de Histórico"},

@@ -1,0 +1,193 @@
+// The company parameters windows in the program itself: the whole program
+// in this process, offscreen, on a copy of the demo company, with every
+// window layer registered as main does; the parameters opened from their
+// menu item, edited and saved; the user-defined fields window opened from
+// the company file window's "C&onfigurar".
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/QuenzSistema/windows/ProgramWindows.h"
+#include "app/config/ui/ConfigFile.h"
+#include "app/config/ui/QuenzConfigFilesNewForm.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/Menus.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/StandardMessages.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/ConfigMainForm.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/MenuBar.h"
+#include "app/shell/ui/ProgramStartup.h"
+#include "app/shell/ui/QuenzPasswordForm.h"
+#include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/suite/SuiteLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::program {
+namespace {
+
+using ui::testing::AnswerNextModal;
+
+class ParametersProgramTest : public shell::testing::DemoCompanyFixture {
+ protected:
+  void SetUp() override {
+    ui::testing::EnsureApplication();
+    DemoCompanyFixture::SetUp();
+    FFormats = GetFormatSettings();
+    FSession = shell::SessionSettings();
+    FUser = shell::SessionUser();
+    FHeader = shell::CompanyHeader();
+    FHooks = shell::ApplicationHooks();
+    FGlobals = shell::EFormGlobals();
+    FCaptions = shell::LabelCaptions();
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    FSavedFolder = cwd;
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
+    ui::testing::ClearShownMessages();
+    shell::InitializeProgramUnits();
+    RegisterProgramWindows();
+    clock = std::make_unique<ui::testing::TTestClock>();
+  }
+  void TearDown() override {
+    program.reset();
+    clock.reset();
+    ui::testing::ClearModalAnswers();
+    ui::testing::ProcessEvents();
+    ui::Application()->Initialize();
+    ui::Application()->OnException = nullptr;
+    suite::SetLibraryFolder("");
+    GetFormatSettings() = FFormats;
+    shell::SessionSettings() = FSession;
+    shell::SessionUser() = FUser;
+    shell::CompanyHeader() = FHeader;
+    shell::ApplicationHooks() = FHooks;
+    shell::EFormGlobals() = FGlobals;
+    shell::LabelCaptions() = FCaptions;
+    EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
+    DemoCompanyFixture::TearDown();
+  }
+
+  // Started, shown, logged in with the demo key; the session start's timer
+  // then stays off.
+  shell::TQuenzSistemaMenuForm& StartAndLogIn() {
+    program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
+    EXPECT_TRUE(program->Start());
+    shell::TQuenzSistemaMenuForm& main = *program->MainForm();
+    main.Show();
+    main.activateWindow();
+    ui::testing::ProcessEvents();
+    main.DeliverActivate();
+    AnswerNextModal([this](QWidget& w) {
+      auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
+      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      clock->Advance(500);
+      return ui::mrNone;
+    });
+    clock->Advance(1);
+    main.TimerLoad->SetEnabled(false);
+    return main;
+  }
+  void ClickItem(shell::TQuenzSistemaMenuForm& main, const std::string& name) {
+    shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(name);
+    ASSERT_NE(item, nullptr) << name;
+    QAction* action = main.MenuBar1->ActionOf(item);
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+  }
+  void SavePicture(QWidget& window, const QString& name) {
+    ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
+    ui::testing::SaveWindowPicture(window, name);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+  }
+  std::string StoredParameter(const char* Field) {
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(Base() + shell::FolderSettings().DirectorioDatos);
+    t.SetTableName("SSistema.DAT");
+    t.Open();
+    t.First();
+    return t.FieldByName(Field)->AsString();
+  }
+
+  std::unique_ptr<ui::testing::TTestClock> clock;
+  std::unique_ptr<shell::TQuenzSistemaProgram> program;
+  std::string FSavedFolder;
+
+ private:
+  TFormatSettings FFormats;
+  shell::TSessionSettings FSession;
+  shell::TSessionUser FUser;
+  shell::TCompanyHeader FHeader;
+  shell::TApplicationHooks FHooks;
+  shell::TEFormGlobals FGlobals;
+  std::array<std::string, 6> FCaptions;
+};
+
+TEST_F(ParametersProgramTest, ParametersOpenFromTheirMenuItemAndSave) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  bool opened = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto* form = qobject_cast<config::TConfigFile*>(&w);
+    opened = form != nullptr;
+    if (!form) return ui::mrCancel;
+    QTest::mouseClick(form->ToolButtonByTag(6), Qt::LeftButton);
+    auto edit = [&](const char* field) { return qobject_cast<QLineEdit*>(form->FindNewControl(field)->Control.data()); };
+    edit("NOMBRE_PRECIO1")->setText("Mayor");
+    edit("NOMBRE_PRECIO2")->clear();
+    edit("FECHA_INICIOPERIODO")->setText("01/01/2026");
+    edit("FECHA_FINALPERIODO")->setText("31/12/2026");
+    SavePicture(*form, QStringLiteral("QuenzSistema_parameters"));
+    QTest::mouseClick(form->ToolButtonByTag(8), Qt::LeftButton);
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Sistema_MenuTitulos");
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(StoredParameter("NOMBRE_PRECIO1"), "Mayor");
+  EXPECT_EQ(shell::LabelCaptions()[0], "Mayor");
+  ui::testing::ProcessEvents();
+}
+
+TEST_F(ParametersProgramTest, UserDefinedFieldsOpenFromTheCompanyFileWindow) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  bool opened = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto& company = static_cast<shell::TConfigMainForm&>(w);
+    clock->Advance(300);  // the record loads
+    AnswerNextModal(ui::mrNo);  // the warning: go on
+    AnswerNextModal([&](QWidget& fields) {
+      auto* form = qobject_cast<config::TQuenzConfigFilesNewForm*>(&fields);
+      opened = form != nullptr;
+      if (form) {
+        form->ComboFiles->setCurrentIndex(4);
+        form->ComboFilesChange();
+        SavePicture(*form, QStringLiteral("QuenzSistema_user_fields"));
+      }
+      return ui::mrCancel;
+    });
+    company.BitBtn1Click();
+    company.CancelarBtn002Click();
+    return ui::mrNone;
+  });
+  ClickItem(main, "Sistema_Configuracion");
+  EXPECT_TRUE(opened);
+}
+
+}  // namespace
+}  // namespace tarvel::program
