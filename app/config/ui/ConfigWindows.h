@@ -1,8 +1,7 @@
 #pragma once
 // Registers the configuration layer's windows that others open by class
-// name in the window registry. The program's main calls it once; the
-// layer's windows opened by name so far are all on the list of windows not
-// yet built (app/shell/ui/WindowCatalogue.h), so it registers none yet.
+// name in the window registry, each with the interfaces its opener uses.
+// The program's main calls it once.
 
 namespace tarvel::config {
 void RegisterConfigWindows();

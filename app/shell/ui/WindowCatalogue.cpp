@@ -53,14 +53,9 @@ const std::vector<TNamedWindow>& NamedWindows() {
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
       {kSystemParametersClass, "Titulos y Correlativos"},
-      {kInstitutionsClass, "Instituciones Bancarias"},
-      {kClassificationsClass, "Clasificaciones"},
-      {kRetentionTypesClass, "Tipos de Retenciones"},
-      {kLocationsClass, "Ubicación Geográfica"},
       {kBackupClass, "Respaldo de Datos"},
       {kRestoreClass, "Recuperar Datos"},
       {kUsersClass, "Configuración de Usuarios"},
-      {kPaymentMethodsClass, "Formas de Pago Adicionales"},
       {kReindexClass, "Mantenimiento de Archivos"},
       {kBankHistoryClass, "Transacciones de Banco (Pasar a Histórico)"},
       {kSerialHistoryClass, "Seriales de Inventario."},
