@@ -20,7 +20,7 @@ using data::TDataSetState;
 
 // Runs Action; an exception goes to the application's catch point.
 template <class F>
-void Guarded(F&& Action) {
+void GridGuarded(F&& Action) {
   try {
     Action();
   } catch (...) {
@@ -28,7 +28,7 @@ void Guarded(F&& Action) {
   }
 }
 
-bool Editing(const data::TDataSet* ds) {
+bool DataSetEditing(const data::TDataSet* ds) {
   return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
 }
 
@@ -50,7 +50,7 @@ class TDBGridLink : public data::TDataLink {
 
  private:
   void Changed() {
-    if (Editing(DataSet())) Repaint();
+    if (DataSetEditing(DataSet())) Repaint();
     else FGrid.ScheduleReload();
   }
   void Repaint();
@@ -144,7 +144,7 @@ void TDBGridLink::EditingChanged() {
     FGrid.FSyncing = true;
     FGrid.setCurrentIndex(FGrid.FModel->index(FGrid.FInsertRow, std::max(0, FGrid.currentIndex().column())));
     FGrid.FSyncing = false;
-  } else if (!Editing(ds)) {
+  } else if (!DataSetEditing(ds)) {
     FGrid.ScheduleReload();
   }
 }
@@ -230,13 +230,13 @@ void TDBGrid::ScheduleReload() {
   FReloadPending = true;
   QTimer::singleShot(0, this, [this] {
     FReloadPending = false;
-    if (!Editing(DataSet())) Guarded([this] { Reload(); });
+    if (!DataSetEditing(DataSet())) GridGuarded([this] { Reload(); });
   });
 }
 
 void TDBGrid::Reload() {
   data::TDataSet* ds = DataSet();
-  if (Editing(ds)) return;
+  if (DataSetEditing(ds)) return;
   FInsertRow = -1;
   FSyncing = true;
   FRows.Load(ds);
@@ -247,7 +247,7 @@ void TDBGrid::Reload() {
 
 void TDBGrid::SyncToDataSet() {
   data::TDataSet* ds = DataSet();
-  if (!ds || !ds->Active() || Editing(ds) || FKeyField.isEmpty()) return;
+  if (!ds || !ds->Active() || DataSetEditing(ds) || FKeyField.isEmpty()) return;
   data::TField* key = ds->FindField(FKeyField.toStdString());
   if (!key || ds->IsEmpty()) return;
   const int row = FRows.RowOfKey(QString::fromStdString(key->AsString()));
@@ -258,10 +258,10 @@ void TDBGrid::SyncToDataSet() {
 }
 
 void TDBGrid::RowChosen(int row) {
-  Guarded([&] {
+  GridGuarded([&] {
     data::TDataSet* ds = DataSet();
     if (!ds || !ds->Active()) return;
-    if (Editing(ds)) {
+    if (DataSetEditing(ds)) {
       if (LiveRow(row)) return;
       ds->Post();
       return;  // the rows are read again; the position stays on the posted record
@@ -273,11 +273,11 @@ void TDBGrid::RowChosen(int row) {
 }
 
 void TDBGrid::SetCell(int row, int column, const QString& text) {
-  Guarded([&] {
+  GridGuarded([&] {
     data::TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || column < 0 || column >= static_cast<int>(FColumns.size())) return;
     if (!LiveRow(row)) {
-      if (Editing(ds)) ds->Post();
+      if (DataSetEditing(ds)) ds->Post();
       RowChosen(row);
       if (!ds->IsEmpty()) ds->Edit();
       else ds->Insert();
@@ -322,7 +322,7 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent), FLink(std::make_u
     b->setAutoRaise(true);
     b->setIcon(style()->standardIcon(kIcons[i]));
     layout->addWidget(b);
-    connect(b, &QToolButton::clicked, this, [this, i] { Guarded([&] { BtnClick(static_cast<TButton>(i)); }); });
+    connect(b, &QToolButton::clicked, this, [this, i] { GridGuarded([&] { BtnClick(static_cast<TButton>(i)); }); });
     FButtons[i] = b;
   }
   UpdateButtons();
@@ -343,7 +343,7 @@ void TDBNavigator::SetHints(const QStringList& hints) {
 void TDBNavigator::UpdateButtons() {
   data::TDataSet* ds = FSource ? FSource->DataSet() : nullptr;
   const bool active = ds && ds->Active();
-  const bool editing = active && Editing(ds);
+  const bool editing = active && DataSetEditing(ds);
   const bool browse = active && !editing;
   const bool empty = !active || ds->IsEmpty();
   const bool bof = !active || ds->Bof();

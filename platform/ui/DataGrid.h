@@ -43,6 +43,14 @@ class TField;
 namespace tarvel::ui {
 
 struct TGridColumn {
+  TGridColumn(QString field, QString title, int width) : FieldName(std::move(field)), Title(std::move(title)), Width(width) {}
+  TGridColumn(QString field, QString title, int width, data::TDataSet* lookup, QString lookupKey, QString lookupResult)
+      : FieldName(std::move(field)),
+        Title(std::move(title)),
+        Width(width),
+        LookupDataSet(lookup),
+        LookupKeyField(std::move(lookupKey)),
+        LookupResultField(std::move(lookupResult)) {}
   QString FieldName;  // the data field (for a look-up column: the key field)
   QString Title;
   int Width = 100;    // pixels

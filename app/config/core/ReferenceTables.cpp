@@ -116,7 +116,7 @@ std::vector<TPersonType> ReadPersonTypes(const std::string& PathText) {
 
 std::optional<double> CommissionEntry(const std::string& Text) {
   double value = 0;
-  if (!os::TryStrToFloat(shell::Utf8::Trim(Text), value, GetFormatSettings().DecimalSeparator)) return std::nullopt;
+  if (!TryStrToFloat(shell::Utf8::Trim(Text), value, GetFormatSettings().DecimalSeparator)) return std::nullopt;
   if (!(value > 0 && value < 100)) return std::nullopt;
   return value;
 }

@@ -8,20 +8,25 @@
 namespace tarvel::config {
 namespace {
 
+TPaymentMethodEntry MakeEntry(const char* Description, double Minimum, double Maximum, bool Account = false,
+                              bool Active = false, const char* Currency = "", const char* AccountCurrency = "") {
+  return {Description, Minimum, Maximum, Account, Active, Currency, AccountCurrency};
+}
+
 TEST(ReferenceTables, PaymentMethodRulesGiveTheFirstBrokenRulesMessage) {
   struct Case {
     TPaymentMethodEntry Entry;
     const char* Message;
   } cases[] = {
-      {{"  ", 10, 5}, "Indique una descripción válida."},
-      {{"Vale", 10, 5}, "Verifique monto mínimo."},
-      {{"Vale", 10, 0}, ""},
-      {{"Vale", 0, 5}, ""},
-      {{"Vale", 5, 5}, ""},
-      {{"Vale", 0, 0, true, true, "USD", "BS"}, "Las Monedas del registro no coinciden."},
-      {{"Vale", 0, 0, true, false, "USD", "BS"}, ""},
-      {{"Vale", 0, 0, false, true, "USD", "BS"}, ""},
-      {{"Vale", 0, 0, true, true, "BS", "BS"}, ""},
+      {MakeEntry("  ", 10, 5), "Indique una descripción válida."},
+      {MakeEntry("Vale", 10, 5), "Verifique monto mínimo."},
+      {MakeEntry("Vale", 10, 0), ""},
+      {MakeEntry("Vale", 0, 5), ""},
+      {MakeEntry("Vale", 5, 5), ""},
+      {MakeEntry("Vale", 0, 0, true, true, "USD", "BS"), "Las Monedas del registro no coinciden."},
+      {MakeEntry("Vale", 0, 0, true, false, "USD", "BS"), ""},
+      {MakeEntry("Vale", 0, 0, false, true, "USD", "BS"), ""},
+      {MakeEntry("Vale", 0, 0, true, true, "BS", "BS"), ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PaymentMethodError(c.Entry), c.Message) << c.Entry.Description << " " << c.Entry.Minimum;
@@ -59,7 +64,7 @@ TEST(ReferenceTables, HashFieldsOfPersonLines) {
 TEST(ReferenceTables, PersonFileGivesAtMostFourTypesAndNoneWhenMissing) {
   os::testing::TTestFolder folder;
   folder.WriteFile("five.txt", "A#Uno#\r\nB#Dos#\r\nC#Tres#\r\nD#Cuatro#\r\nE#Cinco#\r\n");
-  folder.WriteFile("two.txt", "A#Jur\xEDdica#\nB#Dos#");
+  folder.WriteFile("two.txt", "A#Jur\xED" "dica#\nB#Dos#");
   const auto five = ReadPersonTypes(folder / "five.txt");
   ASSERT_EQ(five.size(), 4u);
   EXPECT_EQ(five[3].ShortName, "D");

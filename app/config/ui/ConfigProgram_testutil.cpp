@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/config/ui/ConfigWindows.h"
@@ -35,6 +37,9 @@ struct ConfigProgramFixture::TSaved {
   shell::TApplicationHooks Hooks;
   shell::TEFormGlobals Globals;
 };
+
+ConfigProgramFixture::ConfigProgramFixture() = default;
+ConfigProgramFixture::~ConfigProgramFixture() = default;
 
 void ConfigProgramFixture::SetUp() {
   ui::testing::EnsureApplication();
@@ -113,6 +118,9 @@ void ConfigProgramFixture::RunWindowAs(const std::string& Name, const std::funct
   EXPECT_TRUE(ran) << "no window opened for " << Name;
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   ui::testing::ProcessEvents();
+  // The main window's activation after a modal window arms a new session
+  // start; these tests stay in the first session.
+  program->MainForm()->TimerLoad->SetEnabled(false);
 }
 
 void ConfigProgramFixture::SavePicture(QWidget& Window, const QString& Name) {

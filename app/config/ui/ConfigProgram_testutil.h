@@ -26,6 +26,8 @@ namespace tarvel::config::testing {
 
 class ConfigProgramFixture : public shell::testing::DemoCompanyFixture {
  protected:
+  ConfigProgramFixture();
+  ~ConfigProgramFixture() override;
   void SetUp() override;
   void TearDown() override;
 

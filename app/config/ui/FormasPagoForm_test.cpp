@@ -72,7 +72,8 @@ class FormasPagoFormTest : public testing::ConfigProgramFixture {
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
   }
-  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  // A click near the left edge: on a check box's indicator.
+  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); }
   static void Select(QTreeWidget* list, int row) {
     QTreeWidgetItem* item = list->topLevelItem(row);
     ASSERT_NE(item, nullptr);
@@ -87,7 +88,7 @@ class FormasPagoFormTest : public testing::ConfigProgramFixture {
 
 TEST_F(FormasPagoFormTest, IncludeChecksTheAmountsAndWritesNoCurrencyWithoutOtherCurrencies) {
   Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Formas de Pago Adicionales"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Formas de Pago adicionales ")) << "the menu item's caption";
     EXPECT_EQ(w.LoadTag(), 0);
     EXPECT_FALSE(w.ListaPagos->isEnabled()) << "an empty list";
     EXPECT_FALSE(w.B_Modificar->isEnabled());
@@ -213,7 +214,7 @@ TEST_F(FormasPagoFormTest, WarehouseModeStoresTypeTwoMarks) {
   AddFlag("1", "2", "D2");
   Run("Menu_Restricciones", [&](Tk7FormasPagoForm& w) {
     EXPECT_EQ(w.LoadTag(), 1);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Restricción de Depositos "));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Restricción de Depositos  "));
     EXPECT_EQ(w.MainPage->currentWidget(), w.TabDepositos);
     ASSERT_EQ(w.ListaDepositos->topLevelItemCount(), 2);
     EXPECT_EQ(w.ListaDepositos->topLevelItem(1)->text(1), QStringLiteral("No"));

@@ -10,6 +10,7 @@
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/Component.h"
 #include "platform/data/DataLinks.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/os/NumberText.h"
@@ -64,13 +65,18 @@ TReferenceGridForm::TReferenceGridForm(QWidget* owner) : TEForm(owner) {
   StatusBar1->AddPanel(300);
   StatusBar1->AddPanel(200);
   layout->addWidget(StatusBar1);
+  FTables = std::make_unique<data::TComponent>(nullptr);
   FSource = std::make_unique<data::TDataSource>(nullptr);
 }
 
 TReferenceGridForm::~TReferenceGridForm() {
-  // The grid and navigator leave the data source before it goes.
-  if (DBGrid1) DBGrid1->SetDataSource(nullptr);
-  if (DBNavigator1) DBNavigator1->SetDataSource(nullptr);
+  // The grid and navigator leave the data source, and it the table, before
+  // the tables go.
+  DBGrid1->SetDataSource(nullptr);
+  DBNavigator1->SetDataSource(nullptr);
+  FSource->SetDataSet(nullptr);
+  FSource.reset();
+  FTables.reset();
 }
 
 void TReferenceGridForm::ShowCount() {
@@ -94,14 +100,6 @@ TQuenzMainFileInstitucionesForm::TQuenzMainFileInstitucionesForm(QWidget* owner)
   setObjectName(QStringLiteral("QuenzMainFileInstitucionesForm"));
 }
 
-TQuenzMainFileInstitucionesForm::~TQuenzMainFileInstitucionesForm() {
-  DBGrid1->SetDataSource(nullptr);
-  DBNavigator1->SetDataSource(nullptr);
-  FSource->SetDataSet(nullptr);
-  TableSource.reset();
-  TableBanco.reset();
-}
-
 void TQuenzMainFileInstitucionesForm::SetTitle(const std::string& Title) {
   Label_Descripcion->setText(QString::fromStdString(Title));
   SetCaption(Label_Descripcion->text());
@@ -109,11 +107,11 @@ void TQuenzMainFileInstitucionesForm::SetTitle(const std::string& Title) {
 
 void TQuenzMainFileInstitucionesForm::FormCreate() {
   TReferenceGridForm::FormCreate();
-  TableBanco.reset(shell::MakeModuleTable(nullptr, "TableBanco", "Sbancos"));
-  TableSource.reset(shell::MakeModuleTable(nullptr, "TableSource", "SInstitucion"));
-  shell::OpenDataTable(TableBanco.get(), "Sbancos");
+  TableBanco = shell::MakeModuleTable(FTables.get(), "TableBanco", "Sbancos");
+  TableSource = shell::MakeModuleTable(FTables.get(), "TableSource", "SInstitucion");
+  shell::OpenDataTable(TableBanco, "Sbancos");
   TableSource->SetIndexName("FIF_KEYDESCRIPCION");
-  shell::OpenDataTable(TableSource.get(), "SInstitucion");
+  shell::OpenDataTable(TableSource, "SInstitucion");
 
   data::TField* description = TableSource->FieldByName("FIF_DESCRIPCION");
   description->OnSetText = [](data::TField* f, const std::string& text) {
@@ -133,11 +131,11 @@ void TQuenzMainFileInstitucionesForm::FormCreate() {
   TableSource->AfterPost = [this](data::TDataSet*) { TableSourceAfterPost(); };
   TableSource->AfterDelete = [this](data::TDataSet*) { TableSourceAfterPost(); };
 
-  FSource->SetDataSet(TableSource.get());
+  FSource->SetDataSet(TableSource);
   DBGrid1->SetKeyField(QStringLiteral("FIF_CODIGO"));
   DBGrid1->SetColumns({{"FIF_DESCRIPCION", "Descripción", 220},
                        {"FIF_COMISION", "Comisión T.Débito", 110},
-                       {"FIF_BANCOEQUIVALENTE", "Banco Asociado", 170, TableBanco.get(), "FB_NOCUENTA", "FB_DESCRIPCION"},
+                       {"FIF_BANCOEQUIVALENTE", "Banco Asociado", 170, TableBanco, "FB_NOCUENTA", "FB_DESCRIPCION"},
                        {"FIF_TELEFONOSCONFORMACION", "Teléfonos", 200}});
   DBGrid1->SetDataSource(FSource.get());
   DBNavigator1->SetDataSource(FSource.get());
@@ -157,16 +155,16 @@ TQuenzMainFileClasificacionesForm::TQuenzMainFileClasificacionesForm(QWidget* ow
 
 void TQuenzMainFileClasificacionesForm::FormCreate() {
   TReferenceGridForm::FormCreate();
-  TableSource.reset(shell::MakeModuleTable(nullptr, "TableSource", "Sclasificacion"));
+  TableSource = shell::MakeModuleTable(FTables.get(), "TableSource", "Sclasificacion");
   TableSource->SetIndexName("FCL_KEYNOMBRE");
-  shell::OpenDataTable(TableSource.get(), "Sclasificacion");
+  shell::OpenDataTable(TableSource, "Sclasificacion");
   TableSource->BeforePost = [](data::TDataSet* ds) {
     data::TField* n = ds->FieldByName("FCL_NOMBRE");
     if (shell::Utf8::Trim(n->AsString()).empty()) n->SetAsString(kDefaultClassificationName);
   };
   TableSource->AfterPost = [this](data::TDataSet*) { TableSourceAfterPost(); };
   TableSource->AfterDelete = [this](data::TDataSet*) { TableSourceAfterPost(); };
-  FSource->SetDataSet(TableSource.get());
+  FSource->SetDataSet(TableSource);
   DBGrid1->SetKeyField(QStringLiteral("FCL_CODIGO"));
   DBGrid1->SetColumns({{"FCL_NOMBRE", "Descripción", 400}});
   DBGrid1->SetDataSource(FSource.get());

@@ -33,6 +33,7 @@ namespace tarvel {
 class TTarvelTable;
 }
 namespace tarvel::data {
+class TComponent;
 class TDataSource;
 }
 namespace tarvel::ui {
@@ -55,7 +56,7 @@ class TReferenceGridForm : public shell::TEForm {
   ui::TDBNavigator* DBNavigator1 = nullptr;
   ui::TDBGrid* DBGrid1 = nullptr;
   ui::TStatusBar* StatusBar1 = nullptr;
-  std::unique_ptr<TTarvelTable> TableSource;
+  TTarvelTable* TableSource = nullptr;
 
   // " Registros : " + the row count, in the second panel.
   void ShowCount();
@@ -65,6 +66,7 @@ class TReferenceGridForm : public shell::TEForm {
   // Refreshes and shows the count (after post and delete).
   void TableSourceAfterPost();
 
+  std::unique_ptr<data::TComponent> FTables;  // owns the table components
   std::unique_ptr<data::TDataSource> FSource;
 };
 
@@ -72,10 +74,9 @@ class TQuenzMainFileInstitucionesForm : public TReferenceGridForm, public shell:
   Q_OBJECT
  public:
   explicit TQuenzMainFileInstitucionesForm(QWidget* owner);
-  ~TQuenzMainFileInstitucionesForm() override;
   void SetTitle(const std::string& Title) override;
 
-  std::unique_ptr<TTarvelTable> TableBanco;
+  TTarvelTable* TableBanco = nullptr;
 
  protected:
   void FormCreate() override;

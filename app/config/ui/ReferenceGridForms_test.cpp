@@ -65,7 +65,7 @@ TEST_F(ReferenceGridFormsTest, InstitutionsCommissionRulesBlankDescriptionLookUp
   GetFormatSettings().DecimalSeparator = ',';
   GetFormatSettings().ThousandSeparator = '.';
   RunWindow<TQuenzMainFileInstitucionesForm>("Sistema_MenuInstitucion", [&](TQuenzMainFileInstitucionesForm& w) {
-    EXPECT_EQ(w.Label_Descripcion->text(), QStringLiteral("Instituciones Bancarias"));
+    EXPECT_EQ(w.Label_Descripcion->text(), QStringLiteral("Instituciones Bancarias "));
     EXPECT_EQ(w.windowTitle(), w.Label_Descripcion->text());
     EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 2"));
     EXPECT_EQ(w.DBNavigator1->Button(ui::TDBNavigator::nbPost)->toolTip(), QStringLiteral("Grabar registro"));
@@ -98,7 +98,7 @@ TEST_F(ReferenceGridFormsTest, InstitutionsCommissionRulesBlankDescriptionLookUp
     w.Close();
   });
   EXPECT_EQ(Rows("SInstitucion.DAT", {"FIF_DESCRIPCION", "FIF_COMISION", "FIF_TELEFONOSCONFORMACION"}),
-            (std::vector<std::string>{"MERCANTIL|0|", "Institución Financiera|0|0212-5551234"}));
+            (std::vector<std::string>{"MERCANTIL|0|", "Institución Financiera||0212-5551234"}));
 }
 
 TEST_F(ReferenceGridFormsTest, ClassificationsTakeTheSessionLabelAndABlankNameBecomesTheDefault) {

@@ -15,6 +15,7 @@
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/Component.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/Controls.h"
@@ -249,7 +250,10 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   };
 }
 
-Tk7TipoRetencionForm::~Tk7TipoRetencionForm() = default;
+Tk7TipoRetencionForm::~Tk7TipoRetencionForm() {
+  ComboOperacion->SetLookupTable(nullptr);
+  FTables.reset();
+}
 
 TNodosRetencion* Tk7TipoRetencionForm::NodeOf(const QTreeWidgetItem* item) {
   return item ? static_cast<TNodosRetencion*>(item->data(0, kTypeRole).value<void*>()) : nullptr;
@@ -276,10 +280,11 @@ void Tk7TipoRetencionForm::FormShow() {
   MostrarBotones("111001");
 
   // The classifications, through the window's own table.
-  TableClasificacion.reset(shell::MakeModuleTable(nullptr, "TableClasificacion", "Sclasificacion"));
+  FTables = std::make_unique<data::TComponent>(nullptr);
+  TableClasificacion = shell::MakeModuleTable(FTables.get(), "TableClasificacion", "Sclasificacion");
   TableClasificacion->SetIndexName("FCL_KEYNOMBRE");
-  shell::OpenDataTable(TableClasificacion.get(), "Sclasificacion");
-  ComboOperacion->SetLookupTable(TableClasificacion.get());
+  shell::OpenDataTable(TableClasificacion, "Sclasificacion");
+  ComboOperacion->SetLookupTable(TableClasificacion);
   ComboOperacion->SetLookupField(QStringLiteral("FCL_NOMBRE"));
   ComboOperacion->SetSelected({QStringLiteral("FCL_NOMBRE\t40\tDescripción\tF")});
   ComboOperacion->SetMaxLength(40);

@@ -32,6 +32,9 @@
 namespace tarvel {
 class TTarvelTable;
 }
+namespace tarvel::data {
+class TComponent;
+}
 namespace tarvel::ui {
 class TPageControl;
 class TTabSheet;
@@ -94,7 +97,7 @@ class Tk7TipoRetencionForm : public shell::TEForm {
               *B_Visualizar = nullptr, *B_Salir = nullptr;
   QProgressBar* k7Meter = nullptr;
   ui::TTimer* TimerLoad = nullptr;
-  std::unique_ptr<TTarvelTable> TableClasificacion;
+  TTarvelTable* TableClasificacion = nullptr;
 
   // The handlers.
   void TimerLoadTimer();
@@ -133,6 +136,7 @@ class Tk7TipoRetencionForm : public shell::TEForm {
   int FormatIndexOf(QComboBox* Combo, const std::string& Name) const;
   TNodosRetencion* PersonNode(int Person);
 
+  std::unique_ptr<data::TComponent> FTables;  // owns the table components
   bool FAccounting = false;
   bool FAccountsOpen = false;
   int FEditMode = 0;

@@ -5,6 +5,7 @@
 
 #include "app/config/core/ReferenceTables.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "platform/data/Component.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "engine/components/TarvelTable.h"
@@ -79,6 +80,7 @@ Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
             [this, list] { shell::RunHandler([this, list] { ListaEstadoClick(list); }); });
     connect(list, &QListWidget::itemDoubleClicked, this,
             [this, list] { shell::RunHandler([this, list] { ListaEstadoDblClick(list); }); });
+    list->addItem(kEmptyRow);
     lists[level] = list;
     counts[level] = new QLabel(QStringLiteral("0"), column);
     counts[level]->setObjectName(QString::fromLatin1(kCounts[level]));
@@ -151,7 +153,7 @@ QLineEdit* Tk7UbiGeograficaForm::Box(int level) const {
   return level == 0 ? EditEstado : level == 1 ? EditCiudad : EditMunicipio;
 }
 TTarvelTable* Tk7UbiGeograficaForm::Table(int level) const {
-  return level == 0 ? TableEstado.get() : level == 1 ? TableCiudad.get() : TableMunicipio.get();
+  return level == 0 ? TableEstado : level == 1 ? TableCiudad : TableMunicipio;
 }
 int Tk7UbiGeograficaForm::LevelOf(QListWidget* list) const { return ui::TagOf(list); }
 
@@ -161,9 +163,10 @@ QString Tk7UbiGeograficaForm::NodeName(const QListWidgetItem* row) { return row-
 
 void Tk7UbiGeograficaForm::FormShow() {
   TEForm::FormShow();
-  TableEstado.reset(shell::MakeModuleTable(nullptr, "TableEstado", kTables[0]));
-  TableCiudad.reset(shell::MakeModuleTable(nullptr, "TableCiudad", kTables[1]));
-  TableMunicipio.reset(shell::MakeModuleTable(nullptr, "TableMunicipio", kTables[2]));
+  FTables = std::make_unique<data::TComponent>(nullptr);
+  TableEstado = shell::MakeModuleTable(FTables.get(), "TableEstado", kTables[0]);
+  TableCiudad = shell::MakeModuleTable(FTables.get(), "TableCiudad", kTables[1]);
+  TableMunicipio = shell::MakeModuleTable(FTables.get(), "TableMunicipio", kTables[2]);
   for (int level = 0; level < kLevels; ++level) shell::OpenDataTable(Table(level), kTables[level]);
   shell::TSistemaFiles* files = shell::SistemaFiles();
   files->SistemaOpenFiles();

@@ -34,6 +34,9 @@ class TTarvelTable;
 namespace tarvel::ui {
 class TTimer;
 }
+namespace tarvel::data {
+class TComponent;
+}
 
 namespace tarvel::config {
 
@@ -57,7 +60,7 @@ class Tk7UbiGeograficaForm : public shell::TEForm {
   QLineEdit* EditCodigo = nullptr;
   QPushButton *btAceptar = nullptr, *btCancelar = nullptr;
   ui::TTimer* TimerLoad = nullptr;
-  std::unique_ptr<TTarvelTable> TableEstado, TableCiudad, TableMunicipio;
+  TTarvelTable *TableEstado = nullptr, *TableCiudad = nullptr, *TableMunicipio = nullptr;
 
   // Whether a row has a location node, and its fields.
   static bool HasNode(const QListWidgetItem* row);
@@ -93,6 +96,7 @@ class Tk7UbiGeograficaForm : public shell::TEForm {
   void Delete();
   void StoreLocations();
 
+  std::unique_ptr<data::TComponent> FTables;  // owns the table components
   int FCurrent = -1;  // the level of the list last clicked
   int FMode = 0;      // 1 include, 2 modify
   bool FChanged = false;
