@@ -65,6 +65,10 @@ class DataGridTest : public ::testing::Test {
     testing::ProcessEvents();
   }
 
+  // The application exists before the widgets below.
+  struct TApplicationFirst {
+    TApplicationFirst() { testing::EnsureApplication(); }
+  } app;
   data::test::TMemDataSet banks, table;
   data::TDataSource source{nullptr};
   TDBGrid grid;

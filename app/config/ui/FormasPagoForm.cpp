@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/config/core/ReferenceTables.h"
+#include "app/config/ui/FormBuilding.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
@@ -35,14 +36,6 @@ std::string S(const QString& s) { return s.toStdString(); }
 entry::Currency ToCurrency(double v) { return static_cast<entry::Currency>(std::llround(v * 10000.0)); }
 double FromCurrency(entry::Currency c) { return static_cast<double>(c) / 10000.0; }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int tag, QRect where) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  ui::SetTag(b, tag);
-  b->setGeometry(where);
-  return b;
-}
-
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption, QRect where) {
   auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
   c->setObjectName(QString::fromLatin1(name));
@@ -51,15 +44,7 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* caption, QRect w
 }
 
 ui::TQuenzNumberEdit* Amount(QWidget* parent, const char* name, int decimals, double max, QRect where) {
-  auto* e = new ui::TQuenzNumberEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setProperty("TipoDato", 1);
-  e->setProperty("Decimales", decimals);
-  e->setProperty("NNegative", true);
-  e->setProperty("MinValor", 0.0);
-  e->setProperty("MaxValor", max);
-  e->setGeometry(where);
-  return e;
+  return NumberEdit(parent, QString::fromLatin1(name), 1, decimals, max, where);
 }
 
 QTreeWidget* List(QWidget* parent, const char* name, int tag, const QStringList& titles, QRect where) {
@@ -105,17 +90,8 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   setObjectName(QStringLiteral("k7FormasPagoForm"));
   SetCaption(QStringLiteral("Formas de Pago Adicionales"));
   setFixedSize(640, 470);
-  MainPage = new ui::TPageControl(this);
-  MainPage->setObjectName(QStringLiteral("MainPage"));
-  MainPage->SetTabStyle(2);
-  MainPage->tabBar()->hide();
-  MainPage->setGeometry(0, 0, 640, 446);
-  auto page = [this](const char* name) {
-    auto* p = new ui::TTabSheet(MainPage);
-    p->setObjectName(QString::fromLatin1(name));
-    p->SetPageControl(MainPage);
-    return p;
-  };
+  MainPage = HiddenTabPages(this, {0, 0, 640, 446});
+  auto page = [this](const char* name) { return AddPage(MainPage, name); };
   TabPagos = page("TabPagos");
   TabIncluir = page("TabIncluir");
   TabUsuarios = page("TabUsuarios");
@@ -126,10 +102,10 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   ListaPagos = List(TabPagos, "ListaPagos", 0, {"Descripción", "Monto Mínimo", "Monto Máximo"}, {8, 8, 620, 370});
   ListaPagos->setColumnWidth(0, 320);
   ListaPagos->setColumnWidth(1, 140);
-  B_Incluir = Button(TabPagos, "B_Incluir", "&Incluir", 0, {8, 386, 100, 28});
-  B_Modificar = Button(TabPagos, "B_Modificar", "&Modificar", 1, {112, 386, 100, 28});
-  B_Borrar = Button(TabPagos, "B_Borrar", "&Borrar", 2, {216, 386, 100, 28});
-  B_Salir016 = Button(TabPagos, "B_Salir016", "&Salir", 50, {528, 386, 100, 28});
+  B_Incluir = TaggedButton(TabPagos, "B_Incluir", "&Incluir", 0, {8, 386, 100, 28});
+  B_Modificar = TaggedButton(TabPagos, "B_Modificar", "&Modificar", 1, {112, 386, 100, 28});
+  B_Borrar = TaggedButton(TabPagos, "B_Borrar", "&Borrar", 2, {216, 386, 100, 28});
+  B_Salir016 = TaggedButton(TabPagos, "B_Salir016", "&Salir", 50, {528, 386, 100, 28});
 
   // ---- include and modify
   auto label = [](QWidget* parent, const char* text, QRect where) {
@@ -185,10 +161,10 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   CheckTransacciones =
       Check(TabIncluir, "CheckTransacciones", "Disponible para todas las transacciones ", {10, 310, 600, 20});
   CheckClave = Check(TabIncluir, "CheckClave", "Utilizar clave para autorizar esta forma de pago", {10, 332, 600, 20});
-  B_Aceptar = Button(TabIncluir, "B_Aceptar", "&Aceptar", 10, {8, 386, 110, 28});
-  B_Usuarios = Button(TabIncluir, "B_Usuarios", "&Usuarios", 11, {122, 386, 110, 28});
-  B_Transacciones = Button(TabIncluir, "B_Transacciones", "&Transacciones", 12, {236, 386, 110, 28});
-  B_Cancelar = Button(TabIncluir, "B_Cancelar", "&Cancelar", 13, {518, 386, 110, 28});
+  B_Aceptar = TaggedButton(TabIncluir, "B_Aceptar", "&Aceptar", 10, {8, 386, 110, 28});
+  B_Usuarios = TaggedButton(TabIncluir, "B_Usuarios", "&Usuarios", 11, {122, 386, 110, 28});
+  B_Transacciones = TaggedButton(TabIncluir, "B_Transacciones", "&Transacciones", 12, {236, 386, 110, 28});
+  B_Cancelar = TaggedButton(TabIncluir, "B_Cancelar", "&Cancelar", 13, {518, 386, 110, 28});
 
   // ---- users
   ListaUsers = List(TabUsuarios, "ListaUsers", 3, {"Nombre", "Descripción", "Grupo"}, {8, 8, 620, 340});
@@ -234,25 +210,17 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   FPurchasesLeft = GroupCompras->x();
 
   // The one "&Aceptar" of the users and transactions pages.
-  B_Acepta001 = Button(TabUsuarios, "B_Acepta001", "&Aceptar", 21, {518, 386, 110, 28});
+  B_Acepta001 = TaggedButton(TabUsuarios, "B_Acepta001", "&Aceptar", 21, {518, 386, 110, 28});
 
   // ---- warehouses
   ListaDepositos = List(TabDepositos, "ListaDepositos", 1, {"Descripcion", "Activo"}, {8, 8, 620, 370});
   ListaDepositos->setColumnWidth(0, 480);
-  B_UsuariosDeposito = Button(TabDepositos, "B_UsuariosDeposito", "&Usuarios", 31, {8, 386, 110, 28});
+  B_UsuariosDeposito = TaggedButton(TabDepositos, "B_UsuariosDeposito", "&Usuarios", 31, {8, 386, 110, 28});
   B_UsuariosDeposito->setEnabled(false);
-  B_SalirDeposito = Button(TabDepositos, "B_SalirDeposito", "&Salir", 32, {518, 386, 110, 28});
+  B_SalirDeposito = TaggedButton(TabDepositos, "B_SalirDeposito", "&Salir", 32, {518, 386, 110, 28});
 
   // ---- status bar and meter
-  auto* bar = new ui::TStatusBar(this);
-  bar->setObjectName(QStringLiteral("StatusBar1"));
-  bar->setGeometry(0, 446, 640, 24);
-  bar->AddPanel(400);
-  bar->AddPanel(240);
-  k7Meter = new QProgressBar(bar);
-  k7Meter->setObjectName(QStringLiteral("k7Meter"));
-  k7Meter->setGeometry(404, 3, 230, 18);
-  k7Meter->setVisible(false);
+  k7Meter = StatusMeter(this, {0, 446, 640, 24}, 400, 240);
 
   // ---- the popup of the groups and the users list
   MenuAll = new QMenu(this);
@@ -287,14 +255,7 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   });
   ComboOrigenChange();
 
-  TimerLoad = new ui::TTimer(this);
-  TimerLoad->setObjectName(QStringLiteral("TimerLoad"));
-  TimerLoad->SetInterval(50);
-  TimerLoad->OnTimer = [this] {
-    TimerLoad->SetEnabled(false);
-    shell::RunHandler([this] { TimerLoadTimer(); });
-  };
-  TimerLoad->SetEnabled(false);
+  TimerLoad = OneShotTimer(this, 50, [this] { TimerLoadTimer(); });
 }
 
 void Tk7FormasPagoForm::FormCreate() {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <cmath>
 
+#include "app/config/ui/FormBuilding.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/BancosFiles.h"
@@ -38,26 +39,6 @@ std::string StdText(const QString& s) { return s.toStdString(); }
 entry::Currency Money(double v) { return static_cast<entry::Currency>(std::llround(v * 10000.0)); }
 double Real(const ui::TQuenzNumberEdit* e) { return static_cast<double>(e->InitText()) / 10000.0; }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, int tag, QRect where) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  ui::SetTag(b, tag);
-  b->setGeometry(where);
-  return b;
-}
-
-ui::TQuenzNumberEdit* NewNumber(QWidget* parent, const QString& name, int type, int decimals, double max, QRect where) {
-  auto* e = new ui::TQuenzNumberEdit(parent);
-  e->setObjectName(name);
-  e->setProperty("TipoDato", type);
-  e->setProperty("Decimales", decimals);
-  e->setProperty("NNegative", true);
-  e->setProperty("MinValor", 0.0);
-  e->setProperty("MaxValor", max);
-  e->setGeometry(where);
-  return e;
-}
-
 QLabel* NewLabel(QWidget* parent, const char* text, QRect where) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
   l->setGeometry(where);
@@ -72,17 +53,8 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   setObjectName(QStringLiteral("k7TipoRetencionForm"));
   SetCaption(QStringLiteral("Tipos de Retenciones"));
   setFixedSize(760, 520);
-  MainPage = new ui::TPageControl(this);
-  MainPage->setObjectName(QStringLiteral("MainPage"));
-  MainPage->SetTabStyle(2);
-  MainPage->tabBar()->hide();
-  MainPage->setGeometry(0, 0, 760, 456);
-  auto page = [this](const char* name) {
-    auto* p = new ui::TTabSheet(MainPage);
-    p->setObjectName(QString::fromLatin1(name));
-    p->SetPageControl(MainPage);
-    return p;
-  };
+  MainPage = HiddenTabPages(this, {0, 0, 760, 456});
+  auto page = [this](const char* name) { return AddPage(MainPage, name); };
   TabRetenciones = page("TabRetenciones");
   TabIncluir = page("TabIncluir");
   TabVisualizar = page("TabVisualizar");
@@ -124,7 +96,7 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
     ui::SetTag(edit, g.Tag);
     edit->setMaxLength(25);
     edit->setGeometry(130, 20, 190, 22);
-    auto* pick = NewButton(box, g.Tag == 1 ? "BCtaVentas" : "BCtaCompras006", "...", g.Tag, {324, 20, 32, 22});
+    auto* pick = TaggedButton(box, g.Tag == 1 ? "BCtaVentas" : "BCtaCompras006", "...", g.Tag, {324, 20, 32, 22});
     auto* label = new QLabel(box);
     label->setObjectName(g.Tag == 1 ? QStringLiteral("LabelCtaVentas") : QStringLiteral("LabelCtaCompras"));
     label->setGeometry(130, 44, 226, 18);
@@ -133,7 +105,7 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
     ui::SetTag(check, g.Tag == 1 ? 0 : 1);
     check->setGeometry(8, 66, 300, 20);
     NewLabel(box, "Correlativo :", {8, 92, 120, 20});
-    auto* number = NewNumber(box, g.Tag == 1 ? QStringLiteral("EditCorrelativoCxC") : QStringLiteral("EditCorrelativoCxP"),
+    auto* number = NumberEdit(box, g.Tag == 1 ? QStringLiteral("EditCorrelativoCxC") : QStringLiteral("EditCorrelativoCxP"),
                              0, 0, 99999999, {130, 90, 120, 22});
     number->setEnabled(false);
     NewLabel(box, "Formato de Impresión :", {8, 120, 140, 20});
@@ -163,13 +135,13 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   persona->setFrameShape(QFrame::StyledPanel);
   persona->setGeometry(10, 222, 742, 226);
   NewLabel(persona, "% de Retención :", {10, 10, 140, 20});
-  EditPorcentaje = NewNumber(persona, QStringLiteral("EditPorcentaje"), 1, 2, 100, {154, 8, 120, 22});
+  EditPorcentaje = NumberEdit(persona, QStringLiteral("EditPorcentaje"), 1, 2, 100, {154, 8, 120, 22});
   NewLabel(persona, "Base Retención :", {10, 38, 140, 20});
-  EditBase = NewNumber(persona, QStringLiteral("EditBase"), 1, 2, 100, {154, 36, 120, 22});
+  EditBase = NumberEdit(persona, QStringLiteral("EditBase"), 1, 2, 100, {154, 36, 120, 22});
   NewLabel(persona, "Monto Mayores a :", {10, 66, 140, 20});
-  EditMayorQue = NewNumber(persona, QStringLiteral("EditMayorQue"), 1, 2, 9999999999999.99, {154, 64, 160, 22});
+  EditMayorQue = NumberEdit(persona, QStringLiteral("EditMayorQue"), 1, 2, 9999999999999.99, {154, 64, 160, 22});
   NewLabel(persona, "Sustraendo :", {10, 94, 140, 20});
-  EditSustraendo = NewNumber(persona, QStringLiteral("EditSustraendo"), 1, 2, 9999999999999.99, {154, 92, 160, 22});
+  EditSustraendo = NumberEdit(persona, QStringLiteral("EditSustraendo"), 1, 2, 9999999999999.99, {154, 92, 160, 22});
   NewLabel(persona, "Tipo de Sustraendo :", {10, 122, 140, 20});
   DbComboTriburo = new QComboBox(persona);
   DbComboTriburo->setObjectName(QStringLiteral("DbComboTriburo"));
@@ -190,7 +162,7 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   EditReferencia->setObjectName(QStringLiteral("EditReferencia"));
   EditReferencia->setMaxLength(10);
   EditReferencia->setGeometry(444, 36, 120, 22);
-  BTabla = NewButton(persona, "BTabla", "Tabla", 7, {444, 120, 100, 26});
+  BTabla = TaggedButton(persona, "BTabla", "Tabla", 7, {444, 120, 100, 26});
 
   // ---- the detail view
   ListaVisualizar = new QTreeWidget(TabVisualizar);
@@ -209,29 +181,21 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   for (std::size_t r = 0; r < kScaleRows; ++r) {
     const QString n = QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
     const int y = 60 + 30 * static_cast<int>(r);
-    EditD[r] = NewNumber(TabEscalar, "EditD" + n, 1, 2, 9999999, {20, y, 120, 22});
-    EditH[r] = NewNumber(TabEscalar, "EditH" + n, 1, 2, 9999999, {160, y, 120, 22});
-    EditP[r] = NewNumber(TabEscalar, "EditP" + n, 1, 2, 100, {300, y, 120, 22});
+    EditD[r] = NumberEdit(TabEscalar, "EditD" + n, 1, 2, 9999999, {20, y, 120, 22});
+    EditH[r] = NumberEdit(TabEscalar, "EditH" + n, 1, 2, 9999999, {160, y, 120, 22});
+    EditP[r] = NumberEdit(TabEscalar, "EditP" + n, 1, 2, 100, {300, y, 120, 22});
   }
 
   // ---- bottom buttons and status bar
-  B_Incluir = NewButton(this, "B_Incluir009", "&Incluir", 0, {8, 462, 100, 28});
-  B_Modificar = NewButton(this, "B_Modificar", "&Modificar", 1, {111, 462, 100, 28});
-  B_Borrar = NewButton(this, "B_Borrar", "&Borrar", 2, {214, 462, 100, 28});
-  B_Grabar = NewButton(this, "B_Grabar", "&Grabar", 3, {317, 462, 100, 28});
-  B_Visualizar = NewButton(this, "B_Visualizar", "&Visualizar", 4, {420, 462, 100, 28});
-  B_Salir = NewButton(this, "B_Salir", "&Salir", 10, {523, 462, 100, 28});
+  B_Incluir = TaggedButton(this, "B_Incluir009", "&Incluir", 0, {8, 462, 100, 28});
+  B_Modificar = TaggedButton(this, "B_Modificar", "&Modificar", 1, {111, 462, 100, 28});
+  B_Borrar = TaggedButton(this, "B_Borrar", "&Borrar", 2, {214, 462, 100, 28});
+  B_Grabar = TaggedButton(this, "B_Grabar", "&Grabar", 3, {317, 462, 100, 28});
+  B_Visualizar = TaggedButton(this, "B_Visualizar", "&Visualizar", 4, {420, 462, 100, 28});
+  B_Salir = TaggedButton(this, "B_Salir", "&Salir", 10, {523, 462, 100, 28});
   for (QPushButton* b : {B_Incluir, B_Modificar, B_Borrar, B_Grabar, B_Visualizar, B_Salir, BTabla})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Incluir009Click(ui::TagOf(b)); }); });
-  auto* bar = new ui::TStatusBar(this);
-  bar->setObjectName(QStringLiteral("StatusBar1"));
-  bar->setGeometry(0, 496, 760, 24);
-  bar->AddPanel(550);
-  bar->AddPanel(210);
-  k7Meter = new QProgressBar(bar);
-  k7Meter->setObjectName(QStringLiteral("k7Meter"));
-  k7Meter->setGeometry(554, 3, 200, 18);
-  k7Meter->setVisible(false);
+  k7Meter = StatusMeter(this, {0, 496, 760, 24}, 550, 210);
 
   connect(TabPersonas, &QTabBar::currentChanged, this, [this](int index) {
     if (!FSwitching) shell::RunHandler([this, index] { TabPersonasChange(index); });
@@ -241,13 +205,7 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   });
   connect(ListaRetenciones, &QTreeWidget::itemSelectionChanged, this, [this] { ListClick(); });
 
-  TimerLoad = new ui::TTimer(this);
-  TimerLoad->SetEnabled(false);
-  TimerLoad->SetInterval(200);
-  TimerLoad->OnTimer = [this] {
-    TimerLoad->SetEnabled(false);
-    shell::RunHandler([this] { TimerLoadTimer(); });
-  };
+  TimerLoad = OneShotTimer(this, 200, [this] { TimerLoadTimer(); });
 }
 
 Tk7TipoRetencionForm::~Tk7TipoRetencionForm() {

@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/config/core/ReferenceTables.h"
+#include "app/config/ui/FormBuilding.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "platform/data/Component.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -34,14 +35,6 @@ class TLocationDelegate : public QStyledItemDelegate {
     option->text = option->text.section(QLatin1Char('\t'), 0, 0).trimmed();
   }
 };
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int tag, QRect where) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  ui::SetTag(b, tag);
-  b->setGeometry(where);
-  return b;
-}
 
 }  // namespace
 
@@ -100,10 +93,10 @@ Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
   EditEstado = boxes[0];
   EditCiudad = boxes[1];
   EditMunicipio = boxes[2];
-  btAgregar = MakeButton(this, "btAgregar", QStringLiteral("&Agregar"), 0, {10, 378, 100, 28});
-  btModificar = MakeButton(this, "btModificar", QStringLiteral("&Modificar"), 1, {114, 378, 100, 28});
-  btBorrar = MakeButton(this, "btBorrar", QStringLiteral("&Borrar"), 2, {218, 378, 100, 28});
-  btCerrar016 = MakeButton(this, "btCerrar016", QStringLiteral("&Cerrar"), 20, {680, 378, 100, 28});
+  btAgregar = TaggedButton(this, "btAgregar", "&Agregar", 0, {10, 378, 100, 28});
+  btModificar = TaggedButton(this, "btModificar", "&Modificar", 1, {114, 378, 100, 28});
+  btBorrar = TaggedButton(this, "btBorrar", "&Borrar", 2, {218, 378, 100, 28});
+  btCerrar016 = TaggedButton(this, "btCerrar016", "&Cerrar", 20, {680, 378, 100, 28});
 
   pnlAgregar = new QFrame(this);
   pnlAgregar->setObjectName(QStringLiteral("pnlAgregar"));
@@ -130,18 +123,12 @@ Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
   EditCodigo->setMaxLength(3);
   EditCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditCodigo));
   EditCodigo->setGeometry(10, 66, 60, 24);
-  btAceptar = MakeButton(pnlAgregar, "btAceptar", QStringLiteral("Aceptar"), 10, {190, 110, 96, 28});
-  btCancelar = MakeButton(pnlAgregar, "btCancelar", QStringLiteral("Cancelar"), 11, {294, 110, 96, 28});
+  btAceptar = TaggedButton(pnlAgregar, "btAceptar", "Aceptar", 10, {190, 110, 96, 28});
+  btCancelar = TaggedButton(pnlAgregar, "btCancelar", "Cancelar", 11, {294, 110, 96, 28});
   for (QPushButton* b : {btAgregar, btModificar, btBorrar, btCerrar016, btAceptar, btCancelar})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { btCerrar016Click(ui::TagOf(b)); }); });
 
-  TimerLoad = new ui::TTimer(this);
-  TimerLoad->SetEnabled(false);
-  TimerLoad->SetInterval(100);
-  TimerLoad->OnTimer = [this] {
-    TimerLoad->SetEnabled(false);
-    shell::RunHandler([this] { TimerLoadTimer(); });
-  };
+  TimerLoad = OneShotTimer(this, 100, [this] { TimerLoadTimer(); });
 }
 
 Tk7UbiGeograficaForm::~Tk7UbiGeograficaForm() = default;
