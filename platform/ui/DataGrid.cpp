@@ -32,6 +32,20 @@ bool DataSetEditing(const data::TDataSet* ds) {
   return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
 }
 
+// Key as a value of the key field's type.
+data::TVariant KeyValue(const data::TDataSet& ds, const QString& field, const QString& key) {
+  const data::TField* f = ds.FindField(field.toStdString());
+  if (f) {
+    switch (f->DataType()) {
+      case data::ftSmallint:
+      case data::ftInteger:
+      case data::ftAutoInc: return data::TVariant::FromInt(key.toInt());
+      default: break;
+    }
+  }
+  return data::TVariant(key.toStdString());
+}
+
 }  // namespace
 
 // ---- the grid's link and model ----------------------------------------------------------------
@@ -267,8 +281,9 @@ void TDBGrid::RowChosen(int row) {
       return;  // the rows are read again; the position stays on the posted record
     }
     const QString key = FRows.Key(row);
-    if (!FKeyField.isEmpty() && !key.isEmpty())
-      ds->Locate(FKeyField.toStdString(), data::TVariant(key.toStdString()), 0);
+    if (!FKeyField.isEmpty() && !key.isEmpty()) {
+      ds->Locate(FKeyField.toStdString(), KeyValue(*ds, FKeyField, key), 0);
+    }
   });
 }
 
