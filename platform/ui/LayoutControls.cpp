@@ -93,7 +93,8 @@ void TDataSetItemModel::Load(data::TDataSet* dataSet) {
     try {
       for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
         QStringList row;
-        for (data::TField* f : fields) row << (f ? QString::fromStdString(f->AsString()) : QString());
+        for (data::TField* f : fields)
+          row << (f ? QString::fromStdString(FDisplayTexts ? f->DisplayText() : f->AsString()) : QString());
         FRows.push_back(row);
         FKeys.push_back(key ? QString::fromStdString(key->AsString()) : QString());
       }

@@ -91,6 +91,9 @@ class TDataSetItemModel : public QAbstractTableModel {
   void SetColumns(std::vector<TColumn> columns);
   const std::vector<TColumn>& Columns() const { return FColumns; }
   void SetKeyField(const QString& field) { FKeyField = field; }
+  // Rows hold the fields' display texts (DisplayText, through their
+  // OnGetText) instead of their plain values.
+  void SetDisplayTexts(bool on) { FDisplayTexts = on; }
   // Reads every record of DataSet; a field the dataset lacks reads empty.
   // An inactive or missing dataset gives no rows.
   void Load(data::TDataSet* dataSet);
@@ -109,6 +112,7 @@ class TDataSetItemModel : public QAbstractTableModel {
  private:
   std::vector<TColumn> FColumns;
   QString FKeyField;
+  bool FDisplayTexts = false;
   std::vector<QStringList> FRows;
   std::vector<QString> FKeys;
 };

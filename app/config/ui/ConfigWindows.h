@@ -5,7 +5,8 @@
 // dispatcher), the user-defined fields window (the company file window) and
 // the discount scale editor (the client and supplier windows); and the
 // taxpayer lookup as the base form's Ctrl+R window. The program's main
-// calls it once.
+// calls it once. Each window is registered with the interfaces its
+// opener uses.
 
 namespace tarvel::config {
 void RegisterConfigWindows();

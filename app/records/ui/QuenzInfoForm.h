@@ -196,6 +196,7 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void ReloadFromFirst() override { ReloadFromFirst(true); }
   std::string SelectedKey() const override { return FSelectedKey; }
   void SetSearchMode(int Mode) override { SearchMode = Mode; }
+  void SetCodeMask(const std::string& Mask) override { CodeMask = Mask; }
   void SetInitialSearchText(const std::string& Text) override { InitialSearchText = Text; }
   void SetMultiplePick(bool Multiple) override { MultiplePick = Multiple; }
   void SetReturnColumn(int Column) override { ReturnColumn = Column; }

@@ -165,6 +165,9 @@ void WriteMainParameters(TTarvelTable& t) {
   i("NO_FACTURA", 1);
   i("NO_DEVOLUCION", 1);
   i("NO_CONTROL", 1);
+  s("ESTADO_NAME", "Estado");
+  s("CIUDAD_NAME", "Ciudad");
+  s("MUNICIPIO_NAME", "Municipio");
   t.Post();
 }
 

@@ -353,6 +353,15 @@ std::vector<std::string> WriteDemoFiles(const std::string& Folder) {
     WriteFile(data + name, text);
     written.push_back(name);
   }
+  // The fiscal person types: short name '#' long name, one per line.
+  const std::string fiscal = data + "FISCAL/";
+  if (!Exists(fiscal + "SPersRetencion.TXT")) {
+    ::mkdir(fiscal.c_str(), 0777);
+    WriteFile(fiscal + "SPersRetencion.TXT",
+              "PNR#Persona Natural Residente#\r\nPNNR#Persona Natural No Residente#\r\n"
+              "PJD#Persona Juridica Domiciliada#\r\nPJND#Persona Juridica No Domiciliada#\r\n");
+    written.push_back("SPersRetencion.TXT");
+  }
   return written;
 }
 

@@ -43,7 +43,8 @@ std::string DemoLayoutText(int FormNumber, const TTableLayout& Master);
 
 // Writes, under the native installation folder, the general layouts into
 // "Empre001\UsersConfig\" and "Sclientes.SQL" and "Sinventario.SQL" (with
-// the table-name suffix) into "Empre001\Data\", each only when missing.
+// the table-name suffix) into "Empre001\Data\", and the four fiscal person
+// types "FISCAL\SPersRetencion.TXT" there, each only when missing.
 // Returns the names written.
 std::vector<std::string> WriteDemoFiles(const std::string& Folder);
 

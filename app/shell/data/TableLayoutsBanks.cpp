@@ -37,7 +37,21 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .I("", "FBB_CODIGO", kPrimaryCI)
                   .L);
   t.push_back(CodeTable("Spagosfijos", "FBF_"));
-  t.push_back(CodeTable("SInstitucion", "FIF_"));
+  // Financial institutions; FIF_BANCOEQUIVALENTE names a Sbancos account.
+  t.push_back(Table("SInstitucion", TTableFolder::Data)
+                  .F("FIF_CODIGO", ftAutoInc)
+                  .S("FIF_DESCRIPCION", 50)
+                  .S("FIF_BANCOEQUIVALENTE", 50)
+                  .F("FIF_COMISION", ftCurrency)
+                  .S("FIF_TELEFONOS", 60)
+                  .S("FIF_TELEFONOSCONFORMACION", 100)
+                  .F("FIF_DIRECCION", ftMemo)
+                  .S("FIF_WEBSITE", 60)
+                  .S("FIF_EMAIL", 60)
+                  .F("FIF_LOGO", ftGraphic)
+                  .I("", "FIF_CODIGO", kPrimary)
+                  .I("FIF_KEYDESCRIPCION", "FIF_DESCRIPCION", ixCaseInsensitive)
+                  .L);
   t.push_back(Table("Stransbanco", TTableFolder::Data)
                   .F("FTB_AUTOINCREMENT", ftAutoInc)
                   .S("FTB_NOCUENTA", 30)

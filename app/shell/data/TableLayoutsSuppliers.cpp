@@ -14,13 +14,41 @@ void AddSupplierTables(std::vector<TTableLayout>& t) {
   t.push_back(CodeTable("SOrdenPagoDetalle", "FP_"));
   t.push_back(CodeTable("SOrdenPagoCuentas", "FP_"));
   t.push_back(CodeTable("SOrdenPagoRetencion", "FP_"));
+  // Retention types and their rate rows per person type (0..3).
   t.push_back(Table("STipoRetencion", TTableFolder::Data)
-                  .S("FRET_CODIGO", 30, true)
+                  .F("FRET_CODIGO", ftAutoInc)
                   .S("FRET_DESCRIPCION", 100)
-                  .I("", "FRET_CODIGO", kPrimaryCI)
+                  .S("FRET_CTAVTAS", 25)
+                  .S("FRET_CTACOMPRAS", 25)
+                  .F("FRET_CORRELATIVO", ftInteger)
+                  .F("FRET_ACTIVARCORRELATIVO", ftBoolean)
+                  .F("FRET_CORRELATIVOCXP", ftInteger)
+                  .F("FRET_ACTIVARCORRELATIVOCXP", ftBoolean)
+                  .S("FRET_FORMATOIMPRESION", 100)
+                  .S("FRET_FORMATOIMPRESIONCXP", 100)
+                  .F("FRET_READONLY", ftBoolean)
+                  .I("", "FRET_CODIGO", kPrimary)
                   .I("FRET_KEYDESCRIPCION", "FRET_DESCRIPCION", ixCaseInsensitive)
                   .L);
-  t.push_back(CodeTable("STipoRetencionDetalle", "FRET_"));
+  t.push_back(Table("STipoRetencionDetalle", TTableFolder::Data)
+                  .F("FRETD_CODIGO", ftInteger, true)
+                  .F("FRETD_PERSONA", ftInteger, true)
+                  .Many(ftFloat, {"FRETD_PORCENTAJE", "FRETD_BASE", "FRETD_MAYORQUE", "FRETD_SUSTRAENDO"})
+                  .F("FRETD_TIPOSUSTRAENDO", ftInteger)
+                  .F("FRETD_CODECLASIFICA", ftInteger)
+                  .S("FRETD_REFERENCIA", 10)
+                  .F("FRETD_TABLARETENCION", ftBlob)
+                  .I("", "FRETD_CODIGO;FRETD_PERSONA", kPrimary)
+                  .L);
+  // Operation classifications the rate rows name.
+  t.push_back(Table("Sclasificacion", TTableFolder::Data)
+                  .F("FCL_CODIGO", ftAutoInc, true)
+                  .S("FCL_NOMBRE", 40)
+                  .F("FCL_DESCRIPCION", ftMemo)
+                  .F("FCL_TIPO", ftInteger)
+                  .I("", "FCL_CODIGO", kPrimary)
+                  .I("FCL_KEYNOMBRE", "FCL_NOMBRE", ixCaseInsensitive)
+                  .L);
   t.push_back(CodeTable("SOtrasRetenciones", "FCP_"));
 }
 

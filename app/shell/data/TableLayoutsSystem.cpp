@@ -106,6 +106,8 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
         .F("MODO_IVA", ftSmallint)
         .F("IMP_DEBITOBANCARIO", ftFloat)
         .F("NO_USEESTADISTICAS", ftBoolean)
+        .Many(ftString, {"ESTADO_NAME", "CIUDAD_NAME", "MUNICIPIO_NAME"}, 40)
+        .Many(ftString, {"ESTADO_VALUE", "CIUDAD_VALUE", "MUNICIPIO_VALUE"}, 10)
         .I("", "DUMMYKEY", kPrimaryCI);
     t.push_back(s.L);
   }
@@ -151,6 +153,17 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
                   .S("FSMS_EQUIPO", 16)
                   .I("", "FSMS_NUMERO", kPrimary)
                   .L);
+
+  // The three levels of geographic locations; PADRE is the ID one level up.
+  for (const char* level : {"k7UbicacionGeo01", "k7UbicacionGeo02", "k7UbicacionGeo03"})
+    t.push_back(Table(level, TTableFolder::Data)
+                    .F("ID", ftAutoInc)
+                    .F("PADRE", ftInteger)
+                    .S("UBICACION", 150)
+                    .S("CODIGO", 3)
+                    .I("", "ID", kPrimary)
+                    .I("INDEX_PADRE", "PADRE")
+                    .L);
 }
 
 }  // namespace tarvel::shell::layouts

@@ -42,6 +42,8 @@ class IInfoPicker {
   virtual void SetReturnColumn(int Column) = 0;
   // The "Detalle" button hidden (pickers of the settings frames).
   virtual void SetHideDetails(bool Hide) = 0;
+  // The mask the CODIGO column is shown with (an account chart's format).
+  virtual void SetCodeMask(const std::string& Mask) {}
   virtual void InitForm() = 0;
   virtual void ReloadFromFirst() = 0;
   virtual std::string SelectedKey() const = 0;

@@ -77,11 +77,6 @@ const std::vector<TNamedWindow>& NamedWindows() {
 
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
-      {kInstitutionsClass, "Instituciones Bancarias"},
-      {kClassificationsClass, "Clasificaciones"},
-      {kRetentionTypesClass, "Tipos de Retenciones"},
-      {kLocationsClass, "Ubicación Geográfica"},
-      {kPaymentMethodsClass, "Formas de Pago Adicionales"},
       {kReindexClass, "Mantenimiento de Archivos"},
       {kBankHistoryClass, "Transacciones de Banco (Pasar a Histórico)"},
       {kSerialHistoryClass, "Seriales de Inventario."},

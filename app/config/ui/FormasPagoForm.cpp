@@ -1,0 +1,814 @@
+#include "app/config/ui/FormasPagoForm.h"
+
+#include <QHeaderView>
+#include <QTabBar>
+#include <cmath>
+
+#include "app/config/core/ReferenceTables.h"
+#include "app/config/ui/FormBuilding.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/Utf8.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/Format.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::config {
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole;
+const QString kNoBank = QStringLiteral("<NO MANEJA BANCOS>");
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+entry::Currency ToCurrency(double v) { return static_cast<entry::Currency>(std::llround(v * 10000.0)); }
+double FromCurrency(entry::Currency c) { return static_cast<double>(c) / 10000.0; }
+
+QCheckBox* Check(QWidget* parent, const char* name, const char* caption, QRect where) {
+  auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setGeometry(where);
+  return c;
+}
+
+ui::TQuenzNumberEdit* Amount(QWidget* parent, const char* name, int decimals, double max, QRect where) {
+  return NumberEdit(parent, QString::fromLatin1(name), 1, decimals, max, where);
+}
+
+QTreeWidget* List(QWidget* parent, const char* name, int tag, const QStringList& titles, QRect where) {
+  auto* l = new QTreeWidget(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  ui::SetTag(l, tag);
+  l->setRootIsDecorated(false);
+  l->setHeaderLabels(titles);
+  l->header()->setSectionsMovable(false);
+  l->setGeometry(where);
+  return l;
+}
+
+std::string FlagString(const std::vector<QCheckBox*>& boxes) {
+  std::string s;
+  for (QCheckBox* b : boxes) s += b->isChecked() ? '1' : '0';
+  return s;
+}
+
+void ShowFlags(const std::vector<QCheckBox*>& boxes, const std::string& flags) {
+  if (flags.size() != boxes.size()) return;  // another length leaves the boxes as they are
+  for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i]->setChecked(FlagOn(flags, i));
+}
+
+// The range of FUsersFlag rows of (Type, Code), deleted.
+void DeleteFlags(TTarvelTable& flags, const std::string& Type, const std::string& Code) {
+  flags.SetIndexName("FU_INDEXTIPO");
+  flags.SetRange({data::TVariant(Type), data::TVariant(Code)}, {data::TVariant(Type), data::TVariant(Code)});
+  try {
+    for (flags.First(); !flags.IsEmpty(); flags.First()) flags.Delete();
+  } catch (...) {
+    flags.CancelRange();
+    flags.SetIndexName("");
+    throw;
+  }
+  flags.CancelRange();
+  flags.SetIndexName("");
+}
+
+}  // namespace
+
+Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
+  setObjectName(QStringLiteral("k7FormasPagoForm"));
+  SetCaption(QStringLiteral("Formas de Pago Adicionales"));
+  setFixedSize(640, 470);
+  MainPage = HiddenTabPages(this, {0, 0, 640, 446});
+  auto page = [this](const char* name) { return AddPage(MainPage, name); };
+  TabPagos = page("TabPagos");
+  TabIncluir = page("TabIncluir");
+  TabUsuarios = page("TabUsuarios");
+  TabTransacciones = page("TabTransacciones");
+  TabDepositos = page("TabDepositos");
+
+  // ---- the payment methods
+  ListaPagos = List(TabPagos, "ListaPagos", 0, {"Descripción", "Monto Mínimo", "Monto Máximo"}, {8, 8, 620, 370});
+  ListaPagos->setColumnWidth(0, 320);
+  ListaPagos->setColumnWidth(1, 140);
+  B_Incluir = TaggedButton(TabPagos, "B_Incluir", "&Incluir", 0, {8, 386, 100, 28});
+  B_Modificar = TaggedButton(TabPagos, "B_Modificar", "&Modificar", 1, {112, 386, 100, 28});
+  B_Borrar = TaggedButton(TabPagos, "B_Borrar", "&Borrar", 2, {216, 386, 100, 28});
+  B_Salir016 = TaggedButton(TabPagos, "B_Salir016", "&Salir", 50, {528, 386, 100, 28});
+
+  // ---- include and modify
+  auto label = [](QWidget* parent, const char* text, QRect where) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setGeometry(where);
+    return l;
+  };
+  label(TabIncluir, "Descripción :", {10, 12, 110, 20});
+  EditDescripcion = new QLineEdit(TabIncluir);
+  EditDescripcion->setObjectName(QStringLiteral("EditDescripcion"));
+  EditDescripcion->setMaxLength(60);
+  EditDescripcion->setGeometry(124, 10, 400, 22);
+  label(TabIncluir, "Monto Mínimo :", {10, 40, 110, 20});
+  EditMinimo = Amount(TabIncluir, "EditMinimo", 2, 9999999999999.99, {124, 38, 150, 22});
+  label(TabIncluir, "Monto Máximo :", {290, 40, 110, 20});
+  EditMaximo = Amount(TabIncluir, "EditMaximo", 2, 9999999999999.99, {400, 38, 150, 22});
+  label(TabIncluir, "Origen :", {10, 68, 110, 20});
+  ComboOrigen = new QComboBox(TabIncluir);
+  ComboOrigen->setObjectName(QStringLiteral("ComboOrigen"));
+  ComboOrigen->addItems({"<Libre>", "Bancos", "Tarjetas de Crédito", "Monedas"});
+  ComboOrigen->setGeometry(124, 66, 180, 22);
+  label(TabIncluir, "Banco Destino :", {10, 96, 110, 20});
+  DbComboBanco = new QComboBox(TabIncluir);
+  DbComboBanco->setObjectName(QStringLiteral("DbComboBanco"));
+  DbComboBanco->addItem(kNoBank);
+  DbComboBanco->setGeometry(124, 94, 400, 22);
+  GroupMoneda = new QGroupBox(QStringLiteral("Configuración de las Monedas"), TabIncluir);
+  GroupMoneda->setObjectName(QStringLiteral("GroupMoneda"));
+  GroupMoneda->setGeometry(10, 124, 614, 112);
+  DbMonedas = new QComboBox(GroupMoneda);
+  DbMonedas->setObjectName(QStringLiteral("DbMonedas"));
+  DbMonedas->setGeometry(10, 22, 300, 22);
+  label(GroupMoneda, "Factor Local :", {10, 52, 100, 20});
+  EditFactorLocal = Amount(GroupMoneda, "EditFactorLocal", 4, 9999999999.9999, {114, 50, 120, 22});
+  EditFactorLocal->setEnabled(false);
+  RadioFactor = new ui::TQuenzRadioGroup(GroupMoneda);
+  RadioFactor->setObjectName(QStringLiteral("RadioFactor"));
+  RadioFactor->setTitle(QStringLiteral("Tipo Factor"));
+  RadioFactor->SetItems({"Multiplica", "Divide"});
+  RadioFactor->SetItemIndex(0);
+  RadioFactor->setGeometry(324, 14, 130, 90);
+  ComboModo = new QComboBox(GroupMoneda);
+  ComboModo->setObjectName(QStringLiteral("ComboModo"));
+  ComboModo->addItems({"Aplicar el factor de la moneda", "Aplicar el Factor Local",
+                       "Aplicar el Factor de la moneda + Factor Local",
+                       "Aplicar el Factor de la moneda  - Factor Local"});
+  ComboModo->setGeometry(10, 80, 300, 22);
+  CheckUnico = Check(TabIncluir, "CheckUnico", "Verificar el No. de documento (No permitir duplicaciones ) ",
+                     {10, 244, 600, 20});
+  CheckUsuarios = Check(TabIncluir, "CheckUsuarios", "Disponible para todos los usuarios ", {10, 266, 600, 20});
+  CheckPuntoVenta = Check(TabIncluir, "CheckPuntoVenta", "Disponible para el punto de venta (k7Cash.exe)",
+                          {10, 288, 600, 20});
+  CheckTransacciones =
+      Check(TabIncluir, "CheckTransacciones", "Disponible para todas las transacciones ", {10, 310, 600, 20});
+  CheckClave = Check(TabIncluir, "CheckClave", "Utilizar clave para autorizar esta forma de pago", {10, 332, 600, 20});
+  B_Aceptar = TaggedButton(TabIncluir, "B_Aceptar", "&Aceptar", 10, {8, 386, 110, 28});
+  B_Usuarios = TaggedButton(TabIncluir, "B_Usuarios", "&Usuarios", 11, {122, 386, 110, 28});
+  B_Transacciones = TaggedButton(TabIncluir, "B_Transacciones", "&Transacciones", 12, {236, 386, 110, 28});
+  B_Cancelar = TaggedButton(TabIncluir, "B_Cancelar", "&Cancelar", 13, {518, 386, 110, 28});
+
+  // ---- users
+  ListaUsers = List(TabUsuarios, "ListaUsers", 3, {"Nombre", "Descripción", "Grupo"}, {8, 8, 620, 340});
+  ListaUsers->setColumnWidth(0, 220);
+  ListaUsers->setColumnWidth(1, 240);
+  ListaUsers->setSortingEnabled(true);
+  ListaUsers->sortByColumn(0, Qt::AscendingOrder);
+  LabelCount = new QLabel(TabUsuarios);
+  LabelCount->setObjectName(QStringLiteral("LabelCount"));
+  LabelCount->setGeometry(8, 352, 300, 18);
+  LabelMsg = new QLabel(QStringLiteral("* Usuarios marcados quedarán excluidos en las transacciones."), TabUsuarios);
+  LabelMsg->setObjectName(QStringLiteral("LabelMsg"));
+  LabelMsg->setGeometry(8, 370, 500, 18);
+  LabelMsg->setVisible(false);
+
+  // ---- transactions
+  GroupCompras = new QGroupBox(QStringLiteral("Compras"), TabTransacciones);
+  GroupCompras->setObjectName(QStringLiteral("GroupCompras"));
+  ui::SetTag(GroupCompras, 1);
+  GroupCompras->setGeometry(10, 10, 200, 190);
+  GroupVentas = new QGroupBox(QStringLiteral("Ventas"), TabTransacciones);
+  GroupVentas->setObjectName(QStringLiteral("GroupVentas"));
+  ui::SetTag(GroupVentas, 2);
+  GroupVentas->setGeometry(215, 10, 200, 190);
+  GroupOtras = new QGroupBox(QStringLiteral("Otras"), TabTransacciones);
+  GroupOtras->setObjectName(QStringLiteral("GroupOtras"));
+  ui::SetTag(GroupOtras, 4);
+  GroupOtras->setGeometry(420, 10, 200, 80);
+  const char* const purchases[] = {"Ordenes Compra", "Ordenes Servicio", "Compra de Mercancia", "Notas de Entrega",
+                                   "Devolución Compras"};
+  const char* const purchaseNames[] = {"CheckOrdenesCompra", "CheckOrdenesServicio", "CheckCompras",
+                                       "CheckNotasProveedor", "CheckDevolucionCompras"};
+  for (int i = 0; i < 5; ++i)
+    ChecksCompras.push_back(Check(GroupCompras, purchaseNames[i], purchases[i], {10, 22 + 25 * i, 180, 20}));
+  const char* const sales[] = {"Presupuestos", "Pedidos", "Facturas", "Devoluciones", "Notas de Entrega", "Apartados"};
+  const char* const salesNames[] = {"CheckPresupuestos", "CheckPedidos", "CheckFacturas", "CheckDevoluciones",
+                                    "CheckNotasEntrega", "CheckApartados"};
+  for (int i = 0; i < 6; ++i)
+    ChecksVentas.push_back(Check(GroupVentas, salesNames[i], sales[i], {10, 22 + 25 * i, 180, 20}));
+  ChecksCuentas.push_back(Check(GroupOtras, "CheckCxC", "Cuentas x Cobrar", {10, 22, 180, 20}));
+  ChecksCuentas.push_back(Check(GroupOtras, "CheckCxP", "Cuentas x Pagar", {10, 47, 180, 20}));
+  for (QCheckBox* c : {ChecksCompras[2], ChecksCompras[4], ChecksVentas[2], ChecksVentas[3]}) c->setChecked(true);
+  FPurchasesLeft = GroupCompras->x();
+
+  // The one "&Aceptar" of the users and transactions pages.
+  B_Acepta001 = TaggedButton(TabUsuarios, "B_Acepta001", "&Aceptar", 21, {518, 386, 110, 28});
+
+  // ---- warehouses
+  ListaDepositos = List(TabDepositos, "ListaDepositos", 1, {"Descripcion", "Activo"}, {8, 8, 620, 370});
+  ListaDepositos->setColumnWidth(0, 480);
+  B_UsuariosDeposito = TaggedButton(TabDepositos, "B_UsuariosDeposito", "&Usuarios", 31, {8, 386, 110, 28});
+  B_UsuariosDeposito->setEnabled(false);
+  B_SalirDeposito = TaggedButton(TabDepositos, "B_SalirDeposito", "&Salir", 32, {518, 386, 110, 28});
+
+  // ---- status bar and meter
+  k7Meter = StatusMeter(this, {0, 446, 640, 24}, 400, 240);
+
+  // ---- the popup of the groups and the users list
+  MenuAll = new QMenu(this);
+  MenuAll->setObjectName(QStringLiteral("MenuAll"));
+  MarcarTodas1 = MenuAll->addAction(QStringLiteral("Marcar Todas"));
+  MarcarTodas1->setObjectName(QStringLiteral("MarcarTodas1"));
+  DesmarcarTodas1 = MenuAll->addAction(QStringLiteral("Desmarcar Todas"));
+  DesmarcarTodas1->setObjectName(QStringLiteral("DesmarcarTodas1"));
+  MarcarxGrupo1 = MenuAll->addMenu(QStringLiteral("Marcar x Grupo"));
+  MarcarxGrupo1->setObjectName(QStringLiteral("MarcarxGrupo1"));
+  MarcarxGrupo1->setEnabled(false);
+  connect(MarcarTodas1, &QAction::triggered, this, [this] { MarcarTodas1Click(FPopupTag, true); });
+  connect(DesmarcarTodas1, &QAction::triggered, this, [this] { MarcarTodas1Click(FPopupTag, false); });
+  for (QWidget* w : std::initializer_list<QWidget*>{GroupCompras, GroupVentas, GroupOtras, ListaUsers}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) { PopupOn(w, at); });
+  }
+
+  // ---- wiring
+  for (QPushButton* b : {B_Incluir, B_Modificar, B_Borrar, B_Salir016, B_Aceptar, B_Usuarios, B_Transacciones,
+                         B_Cancelar, B_Acepta001, B_UsuariosDeposito, B_SalirDeposito})
+    connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Salir016Click(b); }); });
+  connect(ListaPagos, &QTreeWidget::itemSelectionChanged, this, [this] { ListaPagosClick(); });
+  connect(ListaDepositos, &QTreeWidget::itemSelectionChanged, this, [this] { ListaDepositosClick(); });
+  connect(ComboOrigen, &QComboBox::currentIndexChanged, this, [this] { ComboOrigenChange(); });
+  connect(DbComboBanco, &QComboBox::currentIndexChanged, this, [this] { ComboOrigenChange(); });
+  connect(ComboModo, &QComboBox::currentIndexChanged, this, [this] { ComboModoChange(); });
+  connect(CheckUsuarios, &QCheckBox::toggled, this, [this] { CheckUsuariosClick(); });
+  connect(CheckTransacciones, &QCheckBox::toggled, this, [this] { CheckTransaccionesClick(); });
+  connect(ListaUsers, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+    if (column == 0 && !FSyncingMarks) FMarksChanged = true;
+  });
+  ComboOrigenChange();
+
+  TimerLoad = OneShotTimer(this, 50, [this] { TimerLoadTimer(); });
+}
+
+void Tk7FormasPagoForm::FormCreate() {
+  TEForm::FormCreate();
+  shell::SistemaFiles()->SistemaOpenFiles();
+  shell::InventarioFiles()->InventarioOpenFiles();
+  MainPage->setCurrentWidget(TabPagos);
+  TimerLoad->SetEnabled(true);
+}
+
+Tk7FormasPagoForm::~Tk7FormasPagoForm() = default;
+
+void Tk7FormasPagoForm::SetLoadTag(int Tag) {
+  FLoadTag = Tag;
+  ui::SetTag(TimerLoad, Tag);
+}
+
+TNodoFormaPago* Tk7FormasPagoForm::NodeOf(const QTreeWidgetItem* item) {
+  return item ? static_cast<TNodoFormaPago*>(item->data(0, kNodeRole).value<void*>()) : nullptr;
+}
+
+QTreeWidgetItem* Tk7FormasPagoForm::AddNode(QTreeWidget* list, std::unique_ptr<TNodoFormaPago> node,
+                                            const QString& text) {
+  auto* item = new QTreeWidgetItem;
+  item->setData(0, kNodeRole, QVariant::fromValue<void*>(node.get()));
+  item->setData(0, Qt::UserRole + 1, text);  // the item text: the upper-cased description
+  FNodes.push_back(std::move(node));
+  list->addTopLevelItem(item);
+  return item;
+}
+
+void Tk7FormasPagoForm::FormShow() {
+  TEForm::FormShow();
+  ArrangeTransactionBoxes();
+}
+
+void Tk7FormasPagoForm::FormClose(ui::TCloseAction& action) {
+  TEForm::FormClose(action);
+  shell::SistemaFiles()->SistemaCloseFiles();
+  shell::InventarioFiles()->InventarioCloseFiles();
+}
+
+void Tk7FormasPagoForm::ArrangeTransactionBoxes() {
+  shell::TMenuDataModule* menus = shell::MenuDataModule();
+  if (!menus) return;
+  auto caption = [](const shell::TMenuItem& item) {
+    return Q(shell::MenuCaptionToTitle(item.Caption(), false, U'&'));
+  };
+  if (shell::TMenuItem* m = menus->FindComponent("MainMenu_Compras")) GroupCompras->setTitle(caption(*m).trimmed());
+  if (shell::TMenuItem* m = menus->FindComponent("MainMenu_Ventas")) GroupVentas->setTitle(caption(*m).trimmed());
+  const char* const purchaseItems[] = {"Menu_OrdenesCompra", "Menu_OrdenServicio", "Menu_Compras",
+                                       "Menu_NotasProveedor", "Menu_Devolucion_Compras"};
+  const char* const salesItems[] = {"Menu_Presupuestos", "Menu_Pedidos", "Menu_Facturas", "Menu_Devoluciones",
+                                    "Menu_NotasdeEntrega", "Menu_Apartados"};
+  auto arrange = [&](std::vector<QCheckBox*>& boxes, const char* const* items) {
+    int top = 22;
+    bool any = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      shell::TMenuItem* item = menus->FindComponent(items[i]);
+      if (item && item->Visible()) {
+        boxes[i]->setText(caption(*item));
+        boxes[i]->move(boxes[i]->x(), top);
+        boxes[i]->setVisible(true);
+        top += boxes[i]->height() + 5;
+        any = true;
+      } else {
+        boxes[i]->setVisible(false);
+        boxes[i]->setChecked(false);
+      }
+    }
+    return any;
+  };
+  const bool purchases = arrange(ChecksCompras, purchaseItems);
+  const bool sales = arrange(ChecksVentas, salesItems);
+  int left = FPurchasesLeft;
+  for (auto [group, visible] : {std::pair{GroupCompras, purchases}, std::pair{GroupVentas, sales}}) {
+    group->setVisible(visible);
+    if (!visible) continue;
+    group->move(left, group->y());
+    left += group->width() + 5;
+  }
+}
+
+void Tk7FormasPagoForm::Meter(int done, int total) {
+  k7Meter->setVisible(true);
+  k7Meter->setValue(total > 0 ? done * 100 / total : 0);
+}
+
+void Tk7FormasPagoForm::TimerLoadTimer() {
+  if (FLoadTag == 0) {
+    LoadPayments();
+    LoadCurrencies();
+    LoadBanks();
+  } else {
+    LoadWarehouses();
+    MainPage->setCurrentWidget(TabDepositos);
+  }
+}
+
+void Tk7FormasPagoForm::ReadNode(TNodoFormaPago& n) {
+  TTarvelTable* t = shell::SistemaFiles()->F_FormasPago;
+  auto str = [t](const char* f) { return t->FieldByName(f)->AsString(); };
+  auto flag = [t](const char* f) { return t->FieldByName(f)->AsBoolean(); };
+  n.Code = t->FieldByName("PG_CODE")->AsInteger();
+  n.Origin = t->FieldByName("PG_ORIGENPAGO")->AsInteger();
+  n.Description = str("PG_DESCRIPCION");
+  n.Maximum = t->FieldByName("PG_MAXIMO")->AsFloat();
+  n.Minimum = t->FieldByName("PG_MINIMO")->AsFloat();
+  n.Unique = flag("PG_UNICO");
+  n.AllUsers = flag("PG_USUARIO");
+  n.PointOfSale = flag("PG_PUNTOVENTA");
+  n.AllTransactions = flag("PG_TRANSACCIONES");
+  n.AuthorizationKey = flag("PG_CLAVEAUTORIZA");
+  n.Sales = str("PG_STRINGVENTAS");
+  n.Purchases = str("PG_STRINGCOMPRAS");
+  n.Accounts = str("PG_STRINGCUENTAS");
+  n.Currency = str("PG_MONEDA");
+  n.FactorType = t->FieldByName("PG_MONEDATIPO")->AsInteger();
+  n.LocalFactor = t->FieldByName("PG_MONEDAFACTOR")->AsFloat();
+  n.Mode = static_cast<std::int16_t>(t->FieldByName("PG_MONEDAMODO")->AsInteger());
+  n.DestinationAccount = str("PG_BANCODESTINO");
+}
+
+void Tk7FormasPagoForm::ShowPayment(QTreeWidgetItem* item, const TNodoFormaPago& n) {
+  const int decimals = shell::CommonSettings().DefaultAmountDecimals;
+  char code[16];
+  std::snprintf(code, sizeof code, "%3.3d", n.Code);
+  item->setText(0, QString::fromLatin1(code) + "-" + Q(n.Description));
+  item->setText(1, Q(ListAmountText(n.Minimum, decimals)));
+  item->setText(2, Q(ListAmountText(n.Maximum, decimals)));
+  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  item->setData(0, Qt::UserRole + 1, Q(n.Description).toUpper());
+}
+
+void Tk7FormasPagoForm::LoadPayments() {
+  TTarvelTable* t = shell::SistemaFiles()->F_FormasPago;
+  Meter(0, 1);
+  t->Refresh();
+  const int total = t->RecordCount();
+  int done = 0;
+  ListaPagos->clear();
+  for (t->First(); !t->Eof(); t->Next()) {
+    auto node = std::make_unique<TNodoFormaPago>();
+    ReadNode(*node);
+    TNodoFormaPago& n = *node;
+    QTreeWidgetItem* item = AddNode(ListaPagos, std::move(node), Q(n.Description).toUpper());
+    ShowPayment(item, n);
+    Meter(++done, total);
+  }
+  k7Meter->setVisible(false);
+  ListaPagosClick();
+  ListaPagos->setFocus();
+}
+
+void Tk7FormasPagoForm::LoadCurrencies() {
+  shell::TBancosFiles* banks = shell::BancosFiles();
+  banks->BancosOpenFiles();
+  DbMonedas->clear();
+  FCurrencyCodes.clear();
+  TTarvelTable* t = banks->FM_MONEDAS;
+  const std::string defaultCurrency = shell::SessionSettings().MonedaDefecto;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const std::string code = t->FieldByName("FM_CODE")->AsString();
+    if (code == defaultCurrency) continue;
+    DbMonedas->addItem(Q(t->FieldByName("FM_DESCRIPCION")->AsString() + " (" +
+                         t->FieldByName("FM_SIMBOLO")->AsString() + " )"));
+    FCurrencyCodes.push_back(code);
+  }
+  DbMonedas->setEnabled(DbMonedas->count() > 0);
+  if (DbMonedas->count() > 0) DbMonedas->setCurrentIndex(0);
+  banks->BancosCloseFiles();
+}
+
+void Tk7FormasPagoForm::LoadBanks() {
+  shell::TBancosFiles* banks = shell::BancosFiles();
+  banks->BancosOpenFiles();
+  TTarvelTable* t = banks->FB_BANCO;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const std::string account = t->FieldByName("FB_NOCUENTA")->AsString();
+    // The item's data is the bank node: account number and currency.
+    DbComboBanco->addItem(Q(account + "-" + t->FieldByName("FB_DESCRIPCION")->AsString()),
+                          QStringList{Q(account), Q(t->FieldByName("FB_MONEDA")->AsString())});
+  }
+  DbComboBanco->setCurrentIndex(0);
+  banks->BancosCloseFiles();
+}
+
+void Tk7FormasPagoForm::LoadWarehouses() {
+  TTarvelTable* t = shell::InventarioFiles()->FDP_DEPOSITO;
+  Meter(0, 1);
+  t->Refresh();
+  const int total = t->RecordCount();
+  int done = 0;
+  for (t->First(); !t->Eof(); t->Next()) {
+    auto node = std::make_unique<TNodoFormaPago>();
+    node->WarehouseCode = t->FieldByName("FDP_CODIGO")->AsString();
+    node->Description = t->FieldByName("FDP_DESCRIPCION")->AsString();
+    node->Unique = t->FieldByName("FDP_STATUS")->AsBoolean();
+    const TNodoFormaPago& n = *node;
+    QTreeWidgetItem* item = AddNode(ListaDepositos, std::move(node), Q(n.Description).toUpper());
+    item->setText(0, Q(n.Description));
+    item->setText(1, n.Unique ? QStringLiteral("Si") : QStringLiteral("No"));
+    Meter(++done, total);
+  }
+  k7Meter->setVisible(false);
+  ListaDepositosClick();
+}
+
+void Tk7FormasPagoForm::LoadUsers() {
+  if (FUsersLoaded) {
+    MarcarxGrupo1->setEnabled(!MarcarxGrupo1->actions().isEmpty());
+    return;
+  }
+  FUsersLoaded = true;
+  TTarvelTable* t = shell::SistemaFiles()->F_USUARIOS;
+  Meter(0, 1);
+  t->Refresh();
+  const int total = t->RecordCount();
+  int done = 0;
+  QStringList groups;
+  FSyncingMarks = true;
+  ListaUsers->setSortingEnabled(false);
+  for (t->First(); !t->Eof(); t->Next()) {
+    auto node = std::make_unique<TNodoFormaPago>();
+    node->Code = t->FieldByName("Code")->AsInteger();
+    node->Description = t->FieldByName("Nombre")->AsString();
+    node->Sales = t->FieldByName("Descripcion")->AsString();
+    node->Purchases = t->FieldByName("Grupo")->AsString();
+    const TNodoFormaPago& n = *node;
+    QTreeWidgetItem* item = AddNode(ListaUsers, std::move(node), Q(n.Description).toUpper());
+    item->setText(0, Q(n.Description));
+    item->setText(1, Q(n.Sales));
+    item->setText(2, Q(n.Purchases));
+    item->setCheckState(0, Qt::Unchecked);
+    const QString group = Q(n.Purchases).toUpper();
+    if (!group.trimmed().isEmpty() && !groups.contains(group)) groups << group;
+    Meter(++done, total);
+  }
+  ListaUsers->setSortingEnabled(true);
+  FSyncingMarks = false;
+  k7Meter->setVisible(false);
+  for (const QString& g : groups) {
+    QAction* a = MarcarxGrupo1->addAction(g);
+    connect(a, &QAction::triggered, this, [this, a] { MarcarGrupo(a->text()); });
+  }
+  MarcarxGrupo1->setEnabled(!groups.isEmpty());
+  LabelCount->setText(QString::number(ListaUsers->topLevelItemCount()) + QStringLiteral(" Registro(s)"));
+}
+
+void Tk7FormasPagoForm::LoadMarks(const std::string& Type, const std::string& Code) {
+  LoadUsers();
+  TTarvelTable* flags = shell::SistemaFiles()->FUsersFlag;
+  flags->Refresh();
+  FSyncingMarks = true;
+  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListaUsers->topLevelItem(i);
+    const bool marked = flags->FindKey(
+        {data::TVariant(std::to_string(NodeOf(item)->Code)), data::TVariant(Type), data::TVariant(Code)});
+    item->setCheckState(0, marked ? Qt::Checked : Qt::Unchecked);
+  }
+  FSyncingMarks = false;
+  FMarksChanged = false;
+}
+
+void Tk7FormasPagoForm::StoreMarks(const std::string& Type, const std::string& Code, bool WithDeletion) {
+  TTarvelTable* flags = shell::SistemaFiles()->FUsersFlag;
+  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListaUsers->topLevelItem(i);
+    const std::string user = std::to_string(NodeOf(item)->Code);
+    const bool exists = flags->FindKey({data::TVariant(user), data::TVariant(Type), data::TVariant(Code)});
+    if (item->checkState(0) == Qt::Checked && !exists) {
+      flags->Insert();
+      flags->FieldByName("FU_CODEUSER")->SetAsString(user);
+      flags->FieldByName("FU_TIPO")->SetAsString(Type);
+      flags->FieldByName("FU_CODE")->SetAsString(Code);
+      flags->Post();
+    } else if (WithDeletion && item->checkState(0) != Qt::Checked && exists) {
+      flags->Delete();
+    }
+  }
+}
+
+void Tk7FormasPagoForm::MoveAccept(ui::TTabSheet* page, int tag) {
+  B_Acepta001->setParent(page);
+  ui::SetTag(B_Acepta001, tag);
+  B_Acepta001->show();
+  MainPage->setCurrentWidget(page);
+}
+
+void Tk7FormasPagoForm::StartInclude() {
+  FEditMode = 1;
+  EditDescripcion->setEnabled(true);
+  EditDescripcion->clear();
+  EditMinimo->SetInitText(0);
+  EditMaximo->SetInitText(0);
+  CheckUnico->setChecked(false);
+  CheckUsuarios->setChecked(true);
+  CheckPuntoVenta->setChecked(true);
+  CheckTransacciones->setChecked(true);
+  CheckClave->setChecked(false);
+  B_Usuarios->setEnabled(false);
+  B_Transacciones->setEnabled(false);
+  ComboOrigen->setCurrentIndex(static_cast<int>(TPaymentOrigin::Libre));
+  if (DbMonedas->isEnabled()) {
+    DbMonedas->setCurrentIndex(0);
+    EditFactorLocal->SetInitText(0);
+    RadioFactor->SetItemIndex(0);
+    ComboModo->setCurrentIndex(0);
+  }
+  FSyncingMarks = true;
+  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) ListaUsers->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+  FSyncingMarks = false;
+  MainPage->setCurrentWidget(TabIncluir);
+  EditDescripcion->setFocus();
+}
+
+void Tk7FormasPagoForm::StartModify() {
+  FCurrentNode = NodeOf(ListaPagos->currentItem());
+  if (!FCurrentNode) return;
+  const TNodoFormaPago& n = *FCurrentNode;
+  FEditMode = 2;
+  EditDescripcion->setEnabled(false);
+  EditDescripcion->setText(Q(n.Description));
+  EditMinimo->SetInitText(ToCurrency(n.Minimum));
+  EditMaximo->SetInitText(ToCurrency(n.Maximum));
+  ComboOrigen->setCurrentIndex(n.Origin >= 0 && n.Origin < ComboOrigen->count() ? n.Origin : 0);
+  int bank = 0;
+  for (int i = 1; i < DbComboBanco->count(); ++i)
+    if (DbComboBanco->itemData(i).toStringList().value(0) == Q(n.DestinationAccount)) bank = i;
+  DbComboBanco->setCurrentIndex(bank);
+  ShowFlags(ChecksVentas, n.Sales);
+  ShowFlags(ChecksCompras, n.Purchases);
+  ShowFlags(ChecksCuentas, n.Accounts);
+  CheckUnico->setChecked(n.Unique);
+  CheckUsuarios->setChecked(n.AllUsers);
+  CheckPuntoVenta->setChecked(n.PointOfSale);
+  CheckTransacciones->setChecked(n.AllTransactions);
+  CheckClave->setChecked(n.AuthorizationKey);
+  CheckUsuariosClick();
+  CheckTransaccionesClick();
+  if (GroupMoneda->isEnabled() && !n.Currency.empty()) {
+    for (std::size_t i = 0; i < FCurrencyCodes.size(); ++i)
+      if (FCurrencyCodes[i] == n.Currency) DbMonedas->setCurrentIndex(static_cast<int>(i));
+    EditFactorLocal->SetInitText(ToCurrency(n.LocalFactor));
+    RadioFactor->SetItemIndex(n.FactorType);
+    ComboModo->setCurrentIndex(n.Mode >= 0 && n.Mode < ComboModo->count() ? n.Mode : 0);
+  }
+  MainPage->setCurrentWidget(TabIncluir);
+  LoadMarks(kFlagPaymentMethodUser, std::to_string(n.Code));
+  EditMinimo->setFocus();
+}
+
+bool Tk7FormasPagoForm::Validate() {
+  TPaymentMethodEntry e;
+  e.Description = S(EditDescripcion->text());
+  e.Minimum = FromCurrency(EditMinimo->InitText());
+  e.Maximum = FromCurrency(EditMaximo->InitText());
+  e.AccountChosen = DbComboBanco->currentIndex() > 0;
+  e.CurrencyActive = GroupMoneda->isEnabled() && DbMonedas->isEnabled();
+  const int currency = DbMonedas->currentIndex();
+  if (currency >= 0 && currency < static_cast<int>(FCurrencyCodes.size())) e.Currency = FCurrencyCodes[currency];
+  e.AccountCurrency = S(DbComboBanco->currentData().toStringList().value(1));
+  const std::string error = PaymentMethodError(e);
+  if (error.empty()) return true;
+  ui::MessageDlg(error, ui::TMsgDlgType::mtWarning, ui::mbOK);
+  return false;
+}
+
+void Tk7FormasPagoForm::StoreFields() {
+  TTarvelTable* t = shell::SistemaFiles()->F_FormasPago;
+  auto set = [t](const char* f, const std::string& v) { t->FieldByName(f)->SetAsString(v); };
+  auto flag = [t](const char* f, QCheckBox* c) { t->FieldByName(f)->SetAsBoolean(c->isChecked()); };
+  t->FieldByName("PG_ORIGENPAGO")->SetAsInteger(ComboOrigen->currentIndex());
+  set("PG_DESCRIPCION", S(EditDescripcion->text()));
+  t->FieldByName("PG_MINIMO")->SetAsFloat(FromCurrency(EditMinimo->InitText()));
+  t->FieldByName("PG_MAXIMO")->SetAsFloat(FromCurrency(EditMaximo->InitText()));
+  flag("PG_UNICO", CheckUnico);
+  flag("PG_USUARIO", CheckUsuarios);
+  flag("PG_PUNTOVENTA", CheckPuntoVenta);
+  flag("PG_TRANSACCIONES", CheckTransacciones);
+  flag("PG_CLAVEAUTORIZA", CheckClave);
+  set("PG_STRINGVENTAS", FlagString(ChecksVentas));
+  set("PG_STRINGCOMPRAS", FlagString(ChecksCompras));
+  set("PG_STRINGCUENTAS", FlagString(ChecksCuentas));
+  if (GroupMoneda->isEnabled() && DbMonedas->isEnabled() && DbMonedas->currentIndex() >= 0) {
+    set("PG_MONEDA", FCurrencyCodes[DbMonedas->currentIndex()]);
+    t->FieldByName("PG_MONEDATIPO")->SetAsInteger(RadioFactor->ItemIndex());
+    t->FieldByName("PG_MONEDAFACTOR")->SetAsFloat(FromCurrency(EditFactorLocal->InitText()));
+    t->FieldByName("PG_MONEDAMODO")->SetAsInteger(ComboModo->currentIndex());
+  }
+  set("PG_BANCODESTINO", S(DbComboBanco->currentData().toStringList().value(0)));
+}
+
+void Tk7FormasPagoForm::SaveInclude() {
+  TTarvelTable* t = shell::SistemaFiles()->F_FormasPago;
+  try {
+    t->Insert();
+    StoreFields();
+    t->Post();
+    auto node = std::make_unique<TNodoFormaPago>();
+    ReadNode(*node);
+    if (!CheckUsuarios->isChecked()) StoreMarks(kFlagPaymentMethodUser, std::to_string(node->Code), false);
+    TNodoFormaPago& n = *node;
+    QTreeWidgetItem* item = AddNode(ListaPagos, std::move(node), Q(n.Description).toUpper());
+    ShowPayment(item, n);
+    ListaPagosClick();
+  } catch (...) {
+    if (t->State() == data::TDataSetState::dsInsert) t->Cancel();
+    ui::MessageDlg(std::string("El registro no puede ser incluido."), ui::TMsgDlgType::mtError, ui::mbOK);
+    throw;
+  }
+  StartInclude();
+}
+
+void Tk7FormasPagoForm::SaveModify() {
+  if (!FCurrentNode) return;
+  TTarvelTable* t = shell::SistemaFiles()->F_FormasPago;
+  try {
+    if (!t->FindKey({data::TVariant(FCurrentNode->Code)})) return;
+    t->Edit();
+    StoreFields();
+    t->Post();
+    if (!CheckUsuarios->isChecked()) StoreMarks(kFlagPaymentMethodUser, std::to_string(FCurrentNode->Code), true);
+    ReadNode(*FCurrentNode);
+  } catch (const std::exception&) {
+    if (t->State() == data::TDataSetState::dsEdit) t->Cancel();
+    ui::MessageDlg(std::string("El registro no puede ser Modificado."), ui::TMsgDlgType::mtError, ui::mbOK);
+    return;
+  }
+  for (int i = 0; i < ListaPagos->topLevelItemCount(); ++i)
+    if (NodeOf(ListaPagos->topLevelItem(i)) == FCurrentNode) ShowPayment(ListaPagos->topLevelItem(i), *FCurrentNode);
+  MainPage->setCurrentWidget(TabPagos);
+}
+
+void Tk7FormasPagoForm::DeleteMethod() {
+  QTreeWidgetItem* item = ListaPagos->currentItem();
+  TNodoFormaPago* node = NodeOf(item);
+  if (!node) return;
+  if (ui::MessageDlg("Eliminar " + node->Description + " ? ", ui::TMsgDlgType::mtConfirmation,
+                     ui::mbYes | ui::mbNo) != ui::mrYes)
+    return;
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  files->F_FormasPago->Refresh();
+  const std::string code = std::to_string(node->Code);
+  DeleteFlags(*files->FUsersFlag, kFlagPaymentMethodUser, code);
+  // The clients' exclusions of this method go with it.
+  DeleteFlags(*files->FUsersFlag, kFlagClientExclusion, ClientExclusionCode(node->Code));
+  if (files->F_FormasPago->FindKey({data::TVariant(node->Code)})) files->F_FormasPago->Delete();
+  delete item;
+  ListaPagosClick();
+}
+
+void Tk7FormasPagoForm::B_Salir016Click(QPushButton* sender) {
+  switch (ui::TagOf(sender)) {
+    case 0: StartInclude(); break;
+    case 1: StartModify(); break;
+    case 2: DeleteMethod(); break;
+    case 10:
+      if (!Validate()) return;
+      if (FEditMode == 1) SaveInclude();
+      else if (FEditMode == 2) SaveModify();
+      break;
+    case 11:
+      MoveAccept(TabUsuarios, 21);
+      LoadUsers();
+      LabelMsg->setVisible(false);
+      break;
+    case 12:
+      MoveAccept(TabTransacciones, 21);
+      MarcarxGrupo1->setEnabled(false);
+      break;
+    case 13: MainPage->setCurrentWidget(TabPagos); break;
+    case 21: MainPage->setCurrentWidget(TabIncluir); break;
+    case 31: {
+      TNodoFormaPago* warehouse = NodeOf(ListaDepositos->currentItem());
+      if (!warehouse) return;
+      MoveAccept(TabUsuarios, 33);
+      LabelMsg->setVisible(true);
+      LoadMarks(kFlagWarehouseExcluded, warehouse->WarehouseCode);
+      break;
+    }
+    case 32:
+    case 50: Close(); break;
+    case 33: {
+      TNodoFormaPago* warehouse = NodeOf(ListaDepositos->currentItem());
+      if (FMarksChanged && warehouse) StoreMarks(kFlagWarehouseExcluded, warehouse->WarehouseCode, true);
+      FMarksChanged = false;
+      MainPage->setCurrentWidget(TabDepositos);
+      break;
+    }
+    default: break;
+  }
+}
+
+void Tk7FormasPagoForm::ListaPagosClick() {
+  if (ListaPagos->topLevelItemCount() == 0 ||
+      (ListaPagos->topLevelItemCount() == 1 && !NodeOf(ListaPagos->topLevelItem(0)))) {
+    if (ListaPagos->topLevelItemCount() == 0) ListaPagos->addTopLevelItem(new QTreeWidgetItem);
+    ListaPagos->setEnabled(false);
+  } else {
+    for (int i = ListaPagos->topLevelItemCount() - 1; i >= 0; --i)
+      if (!NodeOf(ListaPagos->topLevelItem(i))) delete ListaPagos->takeTopLevelItem(i);
+    ListaPagos->setEnabled(true);
+  }
+  const bool selected = ListaPagos->isEnabled() && NodeOf(ListaPagos->currentItem()) != nullptr;
+  B_Modificar->setEnabled(selected);
+  B_Borrar->setEnabled(selected);
+}
+
+void Tk7FormasPagoForm::ComboOrigenChange() {
+  GroupMoneda->setEnabled(ComboOrigen->currentIndex() == static_cast<int>(TPaymentOrigin::Monedas));
+}
+
+void Tk7FormasPagoForm::ComboModoChange() { EditFactorLocal->setEnabled(ComboModo->currentIndex() != 0); }
+
+void Tk7FormasPagoForm::CheckUsuariosClick() { B_Usuarios->setEnabled(!CheckUsuarios->isChecked()); }
+
+void Tk7FormasPagoForm::CheckTransaccionesClick() { B_Transacciones->setEnabled(!CheckTransacciones->isChecked()); }
+
+void Tk7FormasPagoForm::ListaDepositosClick() {
+  B_UsuariosDeposito->setEnabled(NodeOf(ListaDepositos->currentItem()) != nullptr);
+}
+
+void Tk7FormasPagoForm::PopupOn(QWidget* control, const QPoint& at) {
+  FPopupTag = ui::TagOf(control);
+  MenuAll->popup(control->mapToGlobal(at));
+}
+
+void Tk7FormasPagoForm::MarcarTodas1Click(int ControlTag, bool Checked) {
+  auto all = [Checked](std::vector<QCheckBox*>& boxes) {
+    for (QCheckBox* b : boxes) b->setChecked(Checked);
+  };
+  switch (ControlTag) {
+    case 1: all(ChecksCompras); break;
+    case 2: all(ChecksVentas); break;
+    case 4: all(ChecksCuentas); break;
+    case 3:
+      for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i)
+        ListaUsers->topLevelItem(i)->setCheckState(0, Checked ? Qt::Checked : Qt::Unchecked);
+      break;
+    default: break;
+  }
+  FMarksChanged = true;
+}
+
+void Tk7FormasPagoForm::MarcarGrupo(const QString& Group) {
+  const QString wanted = QString(Group).remove(QLatin1Char('&')).toUpper().trimmed();
+  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListaUsers->topLevelItem(i);
+    if (Q(NodeOf(item)->Purchases).toUpper() == wanted) item->setCheckState(0, Qt::Checked);
+  }
+  FMarksChanged = true;
+}
+
+}  // namespace tarvel::config

@@ -1,0 +1,785 @@
+#include "app/config/ui/TipoRetencionForm.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <cmath>
+
+#include "app/config/ui/FormBuilding.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/Utf8.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/ProveedoresFiles.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Component.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/PathText.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::config {
+namespace {
+
+constexpr int kTypeRole = Qt::UserRole;
+const QString kNoFormat = QStringLiteral("<Sin Formato Asignado>");
+const char* const kKinds[] = {"Monto", "Unidad Tributaria"};
+
+QString QText(const std::string& s) { return QString::fromStdString(s); }
+std::string StdText(const QString& s) { return s.toStdString(); }
+
+entry::Currency Money(double v) { return static_cast<entry::Currency>(std::llround(v * 10000.0)); }
+double Real(const ui::TQuenzNumberEdit* e) { return static_cast<double>(e->InitText()) / 10000.0; }
+
+QLabel* NewLabel(QWidget* parent, const char* text, QRect where) {
+  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  l->setGeometry(where);
+  return l;
+}
+
+std::string Amount(double v) { return ListAmountText(v, shell::CommonSettings().DefaultAmountDecimals); }
+
+}  // namespace
+
+Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
+  setObjectName(QStringLiteral("k7TipoRetencionForm"));
+  SetCaption(QStringLiteral("Tipos de Retenciones"));
+  setFixedSize(760, 520);
+  MainPage = HiddenTabPages(this, {0, 0, 760, 456});
+  auto page = [this](const char* name) { return AddPage(MainPage, name); };
+  TabRetenciones = page("TabRetenciones");
+  TabIncluir = page("TabIncluir");
+  TabVisualizar = page("TabVisualizar");
+  TabEscalar = page("TabEscalar");
+
+  // ---- the list page
+  ListaRetenciones = new QTreeWidget(TabRetenciones);
+  ListaRetenciones->setObjectName(QStringLiteral("ListaRetenciones"));
+  ui::SetTag(ListaRetenciones, 0);
+  ListaRetenciones->setRootIsDecorated(false);
+  ListaRetenciones->setHeaderLabels({QStringLiteral("Descripción")});
+  ListaRetenciones->setGeometry(8, 8, 744, 420);
+  LabelCount = new QLabel(TabRetenciones);
+  LabelCount->setObjectName(QStringLiteral("LabelCount"));
+  LabelCount->setGeometry(8, 432, 300, 18);
+
+  // ---- the edit page
+  NewLabel(TabIncluir, "Descripción :", {10, 10, 110, 20});
+  EditDescripcion = new QLineEdit(TabIncluir);
+  EditDescripcion->setObjectName(QStringLiteral("EditDescripcion"));
+  EditDescripcion->setMaxLength(100);
+  EditDescripcion->setGeometry(124, 8, 420, 22);
+  ComboOrigen = new QComboBox(TabIncluir);
+  ComboOrigen->setObjectName(QStringLiteral("ComboOrigen"));
+  ComboOrigen->setEnabled(false);
+  ComboOrigen->setGeometry(552, 8, 200, 22);
+  struct TAccountGroup {
+    const char* Title;
+    int Tag;  // 0 purchases, 1 sales
+    int Left;
+  };
+  for (const TAccountGroup& g : {TAccountGroup{"Ventas - Cuentas x Cobrar", 1, 10},
+                                 TAccountGroup{"Compras - Cuentas x Pagar", 0, 384}}) {
+    auto* box = new QGroupBox(QString::fromUtf8(g.Title), TabIncluir);
+    box->setGeometry(g.Left, 38, 366, 150);
+    NewLabel(box, g.Tag == 1 ? "Cuenta de Ventas :" : "Cuenta de Compras :", {8, 22, 120, 20});
+    auto* edit = new QLineEdit(box);
+    edit->setObjectName(g.Tag == 1 ? QStringLiteral("Edit_CtaVentas") : QStringLiteral("Edit_CtaCompras"));
+    ui::SetTag(edit, g.Tag);
+    edit->setMaxLength(25);
+    edit->setGeometry(130, 20, 190, 22);
+    auto* pick = TaggedButton(box, g.Tag == 1 ? "BCtaVentas" : "BCtaCompras006", "...", g.Tag, {324, 20, 32, 22});
+    auto* label = new QLabel(box);
+    label->setObjectName(g.Tag == 1 ? QStringLiteral("LabelCtaVentas") : QStringLiteral("LabelCtaCompras"));
+    label->setGeometry(130, 44, 226, 18);
+    auto* check = new QCheckBox(QStringLiteral("Activar un correlativo particular "), box);
+    check->setObjectName(g.Tag == 1 ? QStringLiteral("CheckCorrelativoCxC") : QStringLiteral("CheckCorrelativoCxP"));
+    ui::SetTag(check, g.Tag == 1 ? 0 : 1);
+    check->setGeometry(8, 66, 300, 20);
+    NewLabel(box, "Correlativo :", {8, 92, 120, 20});
+    auto* number = NumberEdit(box, g.Tag == 1 ? QStringLiteral("EditCorrelativoCxC") : QStringLiteral("EditCorrelativoCxP"),
+                             0, 0, 99999999, {130, 90, 120, 22});
+    number->setEnabled(false);
+    NewLabel(box, "Formato de Impresión :", {8, 120, 140, 20});
+    auto* formats = new QComboBox(box);
+    formats->setObjectName(g.Tag == 1 ? QStringLiteral("ComboFormatoCxC") : QStringLiteral("ComboFormatoCxP"));
+    formats->setGeometry(150, 118, 206, 22);
+    formats->addItem(kNoFormat);
+    connect(edit, &QLineEdit::textEdited, label, [label] { label->clear(); });
+    connect(edit, &QLineEdit::editingFinished, this, [this, g] {
+      shell::RunHandler([this, g] { Edit_CtaComprasExit(g.Tag); });
+    });
+    connect(pick, &QPushButton::clicked, this, [this, g] { shell::RunHandler([this, g] { BCtaCompras006Click(g.Tag); }); });
+    connect(check, &QCheckBox::toggled, number, [number](bool on) { number->setEnabled(on); });
+    if (g.Tag == 1) {
+      Edit_CtaVentas = edit, BCtaVentas = pick, LabelCtaVentas = label, CheckCorrelativoCxC = check;
+      EditCorrelativoCxC = number, ComboFormatoCxC = formats;
+    } else {
+      Edit_CtaCompras = edit, BCtaCompras006 = pick, LabelCtaCompras = label, CheckCorrelativoCxP = check;
+      EditCorrelativoCxP = number, ComboFormatoCxP = formats;
+    }
+  }
+  TabPersonas = new QTabBar(TabIncluir);
+  TabPersonas->setObjectName(QStringLiteral("TabPersonas"));
+  TabPersonas->setGeometry(10, 196, 742, 26);
+  auto* persona = new QFrame(TabIncluir);
+  persona->setObjectName(QStringLiteral("PanelPersona"));
+  persona->setFrameShape(QFrame::StyledPanel);
+  persona->setGeometry(10, 222, 742, 226);
+  NewLabel(persona, "% de Retención :", {10, 10, 140, 20});
+  EditPorcentaje = NumberEdit(persona, QStringLiteral("EditPorcentaje"), 1, 2, 100, {154, 8, 120, 22});
+  NewLabel(persona, "Base Retención :", {10, 38, 140, 20});
+  EditBase = NumberEdit(persona, QStringLiteral("EditBase"), 1, 2, 100, {154, 36, 120, 22});
+  NewLabel(persona, "Monto Mayores a :", {10, 66, 140, 20});
+  EditMayorQue = NumberEdit(persona, QStringLiteral("EditMayorQue"), 1, 2, 9999999999999.99, {154, 64, 160, 22});
+  NewLabel(persona, "Sustraendo :", {10, 94, 140, 20});
+  EditSustraendo = NumberEdit(persona, QStringLiteral("EditSustraendo"), 1, 2, 9999999999999.99, {154, 92, 160, 22});
+  NewLabel(persona, "Tipo de Sustraendo :", {10, 122, 140, 20});
+  DbComboTriburo = new QComboBox(persona);
+  DbComboTriburo->setObjectName(QStringLiteral("DbComboTriburo"));
+  DbComboTriburo->addItems({kKinds[0], kKinds[1]});
+  DbComboTriburo->setGeometry(154, 120, 160, 22);
+  NewLabel(persona, "Clasificación :", {340, 10, 100, 20});
+  ComboOperacion = new ui::TwwDBLookupCombo(persona);
+  ComboOperacion->setObjectName(QStringLiteral("ComboOperacion"));
+  ComboOperacion->setToolTip(QStringLiteral("Seleccione clasificación de Operación"));
+  ComboOperacion->setGeometry(444, 8, 288, 22);
+  connect(ComboOperacion, &ui::TwwDBLookupCombo::OnDropDown, this, [this] {
+    FLookupDropped = true;
+    if (TableClasificacion && TableClasificacion->Active()) TableClasificacion->Refresh();
+  });
+  connect(ComboOperacion, &ui::TwwDBLookupCombo::OnCloseUp, this, [this] { FLookupDropped = false; });
+  NewLabel(persona, "Referencia :", {340, 38, 100, 20});
+  EditReferencia = new QLineEdit(persona);
+  EditReferencia->setObjectName(QStringLiteral("EditReferencia"));
+  EditReferencia->setMaxLength(10);
+  EditReferencia->setGeometry(444, 36, 120, 22);
+  BTabla = TaggedButton(persona, "BTabla", "Tabla", 7, {444, 120, 100, 26});
+
+  // ---- the detail view
+  ListaVisualizar = new QTreeWidget(TabVisualizar);
+  ListaVisualizar->setObjectName(QStringLiteral("ListaVisualizar"));
+  ui::SetTag(ListaVisualizar, 1);
+  ListaVisualizar->setRootIsDecorated(false);
+  ListaVisualizar->setHeaderLabels({"Persona", "%Retención", "Base Monto", "Mayores A", "Sustraendo", "Tipo Sustraendo"});
+  ListaVisualizar->setGeometry(8, 8, 744, 440);
+  ListaVisualizar->setColumnWidth(0, 220);
+
+  // ---- the scale
+  NewLabel(TabEscalar, "Unidades Tributarias", {20, 10, 300, 20});
+  NewLabel(TabEscalar, "Entre", {20, 36, 120, 20});
+  NewLabel(TabEscalar, "Hasta", {160, 36, 120, 20});
+  NewLabel(TabEscalar, "%Retención", {300, 36, 120, 20});
+  for (std::size_t r = 0; r < kScaleRows; ++r) {
+    const QString n = QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
+    const int y = 60 + 30 * static_cast<int>(r);
+    EditD[r] = NumberEdit(TabEscalar, "EditD" + n, 1, 2, 9999999, {20, y, 120, 22});
+    EditH[r] = NumberEdit(TabEscalar, "EditH" + n, 1, 2, 9999999, {160, y, 120, 22});
+    EditP[r] = NumberEdit(TabEscalar, "EditP" + n, 1, 2, 100, {300, y, 120, 22});
+  }
+
+  // ---- bottom buttons and status bar
+  B_Incluir = TaggedButton(this, "B_Incluir009", "&Incluir", 0, {8, 462, 100, 28});
+  B_Modificar = TaggedButton(this, "B_Modificar", "&Modificar", 1, {111, 462, 100, 28});
+  B_Borrar = TaggedButton(this, "B_Borrar", "&Borrar", 2, {214, 462, 100, 28});
+  B_Grabar = TaggedButton(this, "B_Grabar", "&Grabar", 3, {317, 462, 100, 28});
+  B_Visualizar = TaggedButton(this, "B_Visualizar", "&Visualizar", 4, {420, 462, 100, 28});
+  B_Salir = TaggedButton(this, "B_Salir", "&Salir", 10, {523, 462, 100, 28});
+  for (QPushButton* b : {B_Incluir, B_Modificar, B_Borrar, B_Grabar, B_Visualizar, B_Salir, BTabla})
+    connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Incluir009Click(ui::TagOf(b)); }); });
+  k7Meter = StatusMeter(this, {0, 496, 760, 24}, 550, 210);
+
+  connect(TabPersonas, &QTabBar::currentChanged, this, [this](int index) {
+    if (!FSwitching) shell::RunHandler([this, index] { TabPersonasChange(index); });
+  });
+  connect(ComboOrigen, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!FSwitching) shell::RunHandler([this, index] { TabPersonasChange(index); });
+  });
+  connect(ListaRetenciones, &QTreeWidget::itemSelectionChanged, this, [this] { ListClick(); });
+
+  TimerLoad = OneShotTimer(this, 200, [this] { TimerLoadTimer(); });
+}
+
+Tk7TipoRetencionForm::~Tk7TipoRetencionForm() {
+  ComboOperacion->SetLookupTable(nullptr);
+  FTables.reset();
+}
+
+TNodosRetencion* Tk7TipoRetencionForm::NodeOf(const QTreeWidgetItem* item) {
+  return item ? static_cast<TNodosRetencion*>(item->data(0, kTypeRole).value<void*>()) : nullptr;
+}
+
+void Tk7TipoRetencionForm::MostrarBotones(const std::string& Mask) {
+  QPushButton* buttons[] = {B_Incluir, B_Modificar, B_Borrar, B_Grabar, B_Visualizar, B_Salir};
+  int left = B_Incluir->x();
+  for (int i = 0; i < 6; ++i) {
+    const bool shown = i < static_cast<int>(Mask.size()) && Mask[i] == '1';
+    buttons[i]->setVisible(shown);
+    if (!shown) continue;
+    buttons[i]->move(left, buttons[i]->y());
+    left += buttons[i]->width() + 3;
+  }
+}
+
+void Tk7TipoRetencionForm::FormShow() {
+  TEForm::FormShow();
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  const std::string chart = f.DirectorioContable + f.EmpresaContable + "DATA\\";
+  FAccounting = !f.DirectorioContable.empty() && os::FileExists(os::NativePathFromUtf8(chart + "k7CCuentas" + f.ExtensionTabla));
+  MainPage->setCurrentWidget(TabRetenciones);
+  MostrarBotones("111001");
+
+  // The classifications, through the window's own table.
+  FTables = std::make_unique<data::TComponent>(nullptr);
+  TableClasificacion = shell::MakeModuleTable(FTables.get(), "TableClasificacion", "Sclasificacion");
+  TableClasificacion->SetIndexName("FCL_KEYNOMBRE");
+  shell::OpenDataTable(TableClasificacion, "Sclasificacion");
+  ComboOperacion->SetLookupTable(TableClasificacion);
+  ComboOperacion->SetLookupField(QStringLiteral("FCL_NOMBRE"));
+  ComboOperacion->SetSelected({QStringLiteral("FCL_NOMBRE\t40\tDescripción\tF")});
+  ComboOperacion->SetMaxLength(40);
+  ComboOperacion->SetStyle(ui::csDropDownList);
+  if (TableClasificacion->IsEmpty()) {
+    ComboOperacion->SetLookupTableEmpty(true);
+    ComboOperacion->SetValue(QStringLiteral("Archivo sin información"));
+    ComboOperacion->setEnabled(false);
+  } else {
+    TableClasificacion->First();
+    ComboOperacion->SetValue(QText(TableClasificacion->FieldByName("FCL_NOMBRE")->AsString()));
+  }
+
+  TimerLoad->SetEnabled(true);
+  shell::ProveedoresFiles()->ProveedoresOpenFiles(false);
+  for (std::size_t r = 0; r < kScaleRows; ++r)
+    for (auto* e : {EditD[r], EditH[r], EditP[r]}) e->SetInitText(0);
+  if (FAccounting) {
+    shell::SistemaFiles()->OpenTable(shell::BancosFiles()->DbCuentasContab, "k7CCuentas" + f.ExtensionTabla,
+                                     chart, shell::SistemaFiles()->k7DataBaseI, true);
+    FAccountsOpen = true;
+  }
+  FFormatsCxC = std::make_unique<shell::TPrintFormatList>();
+  FFormatsCxP = std::make_unique<shell::TPrintFormatList>();
+  shell::LoadPrintFormats(true, 19, 6, *FFormatsCxC, false);
+  shell::LoadPrintFormats(true, 20, 6, *FFormatsCxP, false);
+  for (const auto& e : *FFormatsCxC) ComboFormatoCxC->addItem(QText(e->Name));
+  for (const auto& e : *FFormatsCxP) ComboFormatoCxP->addItem(QText(e->Name));
+  ComboFormatoCxC->setCurrentIndex(0);
+  ComboFormatoCxP->setCurrentIndex(0);
+  for (QWidget* w : std::initializer_list<QWidget*>{Edit_CtaVentas, Edit_CtaCompras, BCtaVentas, BCtaCompras006})
+    w->setEnabled(FAccounting);
+}
+
+void Tk7TipoRetencionForm::FormClose(ui::TCloseAction& action) {
+  TEForm::FormClose(action);
+  FPersons.clear();
+  shell::ProveedoresFiles()->ProveedoresCloseFiles();
+  if (FAccountsOpen) shell::BancosFiles()->DbCuentasContab->Close();
+  FAccountsOpen = false;
+  shell::FreePrintFormats(FFormatsCxC, true);
+  shell::FreePrintFormats(FFormatsCxP, true);
+  if (TableClasificacion) TableClasificacion->Close();
+}
+
+void Tk7TipoRetencionForm::TimerLoadTimer() {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  FPersons = ReadPersonTypes(PersonFilePath(f.DirectorioBase + f.DirectorioDatos));
+  QStringList titles{QStringLiteral("Descripción")};
+  FSwitching = true;
+  for (const TPersonType& p : FPersons) {
+    titles << QText(p.ShortName);
+    TabPersonas->addTab(QText(p.ShortName));
+    ComboOrigen->addItem(QText(p.LongName));
+  }
+  FSwitching = false;
+  ListaRetenciones->setHeaderLabels(titles);
+  ListaRetenciones->setColumnWidth(0, 300);
+  LoadTypes();
+}
+
+void Tk7TipoRetencionForm::ShowType(QTreeWidgetItem* item, const TNodosRetencion& n) {
+  item->setText(0, QText(n.Description));
+  for (std::size_t p = 0; p < FPersons.size(); ++p) {
+    item->setText(static_cast<int>(p) + 1, QText(Amount(n.Percentages[p])));
+    item->setTextAlignment(static_cast<int>(p) + 1, Qt::AlignRight | Qt::AlignVCenter);
+  }
+}
+
+int Tk7TipoRetencionForm::FormatIndexOf(QComboBox* Combo, const std::string& Name) const {
+  if (Name.empty()) return 0;
+  const int i = Combo->findText(QText(Name));
+  return i < 0 ? 0 : i;
+}
+
+std::string Tk7TipoRetencionForm::FormatName(QComboBox* Combo) const {
+  return Combo->currentIndex() > 0 ? StdText(Combo->currentText()) : std::string();
+}
+
+void Tk7TipoRetencionForm::LoadTypes() {
+  shell::TProveedoresFiles* files = shell::ProveedoresFiles();
+  TTarvelTable* types = files->FP_RETENCIONESTIPO;
+  TTarvelTable* detail = files->FP_RETENCIONESDETALLE;
+  types->Refresh();
+  types->SetIndexName("FRET_KEYDESCRIPCION");
+  ListaRetenciones->clear();
+  FTypes.clear();
+  const int total = types->RecordCount();
+  int done = 0;
+  k7Meter->setVisible(true);
+  for (types->First(); !types->Eof(); types->Next()) {
+    auto node = std::make_unique<TNodosRetencion>();
+    TNodosRetencion& n = *node;
+    n.Code = types->FieldByName("FRET_CODIGO")->AsInteger();
+    n.Description = types->FieldByName("FRET_DESCRIPCION")->AsString();
+    n.PurchasesAccount = types->FieldByName("FRET_CTACOMPRAS")->AsString();
+    n.SalesAccount = types->FieldByName("FRET_CTAVTAS")->AsString();
+    n.Correlative = types->FieldByName("FRET_CORRELATIVO")->AsInteger();
+    n.CorrelativeCxP = types->FieldByName("FRET_CORRELATIVOCXP")->AsInteger();
+    n.CorrelativeOn = types->FieldByName("FRET_ACTIVARCORRELATIVO")->AsBoolean();
+    n.CorrelativeCxPOn = types->FieldByName("FRET_ACTIVARCORRELATIVOCXP")->AsBoolean();
+    n.ReadOnly = types->FieldByName("FRET_READONLY")->AsBoolean();
+    n.FormatIndex = FormatIndexOf(ComboFormatoCxC, types->FieldByName("FRET_FORMATOIMPRESION")->AsString());
+    n.FormatCxPIndex = FormatIndexOf(ComboFormatoCxP, types->FieldByName("FRET_FORMATOIMPRESIONCXP")->AsString());
+    for (std::size_t p = 0; p < kMaxPersonTypes; ++p)
+      if (detail->FindKey({data::TVariant(n.Code), data::TVariant(static_cast<int>(p))}))
+        n.Percentages[p] = detail->FieldByName("FRETD_PORCENTAJE")->AsFloat();
+    auto* item = new QTreeWidgetItem;
+    item->setData(0, kTypeRole, QVariant::fromValue<void*>(node.get()));
+    ShowType(item, n);
+    ListaRetenciones->addTopLevelItem(item);
+    FTypes.push_back(std::move(node));
+    k7Meter->setValue(total > 0 ? ++done * 100 / total : 0);
+  }
+  k7Meter->setVisible(false);
+  ListClick();
+  CountLabel();
+}
+
+void Tk7TipoRetencionForm::ListClick() {
+  const bool empty = FTypes.empty();
+  if (empty && ListaRetenciones->topLevelItemCount() == 0) ListaRetenciones->addTopLevelItem(new QTreeWidgetItem);
+  if (!empty)
+    for (int i = ListaRetenciones->topLevelItemCount() - 1; i >= 0; --i)
+      if (!NodeOf(ListaRetenciones->topLevelItem(i))) delete ListaRetenciones->takeTopLevelItem(i);
+  ListaRetenciones->setEnabled(!empty);
+  B_Modificar->setEnabled(!empty);
+  B_Borrar->setEnabled(!empty);
+}
+
+void Tk7TipoRetencionForm::CountLabel() {
+  LabelCount->setVisible(MainPage->currentWidget() == TabRetenciones);
+  const int count = ListaRetenciones->isEnabled() ? ListaRetenciones->topLevelItemCount() : 0;
+  LabelCount->setText(QStringLiteral("No. Retenciones : ") + QString::number(count));
+}
+
+void Tk7TipoRetencionForm::ResetPage(bool Full) {
+  FSwitching = true;
+  if (Full) {
+    FCurrentPerson = 0;
+    if (ComboOrigen->count() > 0) ComboOrigen->setCurrentIndex(0);
+    if (TabPersonas->count() > 0) TabPersonas->setCurrentIndex(0);
+    EditDescripcion->clear();
+    EditCorrelativoCxC->SetInitText(0);
+    EditCorrelativoCxP->SetInitText(0);
+    CheckCorrelativoCxC->setChecked(false);
+    CheckCorrelativoCxP->setChecked(false);
+    for (QLineEdit* e : {Edit_CtaVentas, Edit_CtaCompras}) e->clear();
+    LabelCtaVentas->clear();
+    LabelCtaCompras->clear();
+  }
+  EditPorcentaje->SetInitText(0);
+  EditBase->SetInitText(Money(100));
+  EditMayorQue->SetInitText(0);
+  EditSustraendo->SetInitText(0);
+  EditReferencia->clear();
+  for (std::size_t r = 0; r < kScaleRows; ++r)
+    for (auto* e : {EditD[r], EditH[r], EditP[r]}) e->SetInitText(0);
+  FSwitching = false;
+}
+
+TNodosRetencion* Tk7TipoRetencionForm::PersonNode(int Person) {
+  for (TNodosRetencion& n : FDetail)
+    if (n.Person == Person) return &n;
+  return nullptr;
+}
+
+void Tk7TipoRetencionForm::GuardarPersona() {
+  TNodosRetencion page;
+  page.Person = FCurrentPerson;
+  page.Percentage = Real(EditPorcentaje);
+  page.Base = Real(EditBase);
+  page.Threshold = Real(EditMayorQue);
+  page.Subtrahend = Real(EditSustraendo);
+  page.SubtrahendKind = static_cast<std::uint8_t>(std::max(0, DbComboTriburo->currentIndex()));
+  page.Reference = StdText(EditReferencia->text());
+  const bool classified = ComboOperacion->isEnabled() && !ComboOperacion->LookupTableEmpty();
+  if (classified) {
+    const data::TVariant code = TableClasificacion->Lookup("FCL_NOMBRE", data::TVariant(StdText(ComboOperacion->Value())),
+                                                           "FCL_CODIGO");
+    if (!code.IsNull() && !code.IsEmpty()) page.Classification = static_cast<std::int32_t>(std::stoi(code.AsString()));
+  }
+  for (std::size_t r = 0; r < kScaleRows; ++r)
+    page.Scale[r] = {static_cast<std::int32_t>(std::trunc(Real(EditD[r]))),
+                     static_cast<std::int32_t>(std::trunc(Real(EditH[r]))), Real(EditP[r])};
+  TNodosRetencion* node = PersonNode(FCurrentPerson);
+  if (!node) {
+    page.Changed = true;
+    FDetail.push_back(page);
+    return;
+  }
+  const bool differs = node->Percentage != page.Percentage || node->Reference != page.Reference ||
+                       node->Base != page.Base || node->Threshold != page.Threshold ||
+                       node->Subtrahend != page.Subtrahend || node->SubtrahendKind != page.SubtrahendKind ||
+                       (classified && node->Classification != page.Classification) || !(node->Scale == page.Scale);
+  // A change seen on an earlier visit stays a change.
+  page.Changed = node->Changed || differs;
+  if (!classified) page.Classification = node->Classification;
+  *node = page;
+}
+
+void Tk7TipoRetencionForm::MostrarPersona(int Person) {
+  ResetPage(false);
+  const TNodosRetencion* n = PersonNode(Person);
+  if (!n) return;
+  EditPorcentaje->SetInitText(Money(n->Percentage));
+  EditBase->SetInitText(Money(n->Base));
+  EditMayorQue->SetInitText(Money(n->Threshold));
+  EditSustraendo->SetInitText(Money(n->Subtrahend));
+  DbComboTriburo->setCurrentIndex(n->SubtrahendKind < 2 ? n->SubtrahendKind : 0);
+  EditReferencia->setText(QText(n->Reference));
+  try {
+    const data::TVariant name = TableClasificacion->Lookup("FCL_CODIGO", data::TVariant(n->Classification), "FCL_NOMBRE");
+    if (!name.IsNull() && !name.IsEmpty()) ComboOperacion->SetValue(QText(name.AsString()));
+  } catch (const std::exception&) {
+  }
+  for (std::size_t r = 0; r < kScaleRows; ++r) {
+    EditD[r]->SetInitText(Money(n->Scale[r].From));
+    EditH[r]->SetInitText(Money(n->Scale[r].To));
+    EditP[r]->SetInitText(Money(n->Scale[r].Percent));
+  }
+}
+
+void Tk7TipoRetencionForm::TabPersonasChange(int Index) {
+  if (Index < 0) return;
+  GuardarPersona();
+  FCurrentPerson = Index;
+  FSwitching = true;
+  TabPersonas->setCurrentIndex(Index);
+  ComboOrigen->setCurrentIndex(Index);
+  FSwitching = false;
+  MostrarPersona(Index);
+}
+
+bool Tk7TipoRetencionForm::ValidarCuenta(QLineEdit* Box, QLabel* Label) {
+  if (!FAccountsOpen) return false;
+  TTarvelTable* chart = shell::BancosFiles()->DbCuentasContab;
+  const std::string code = StdText(Box->text());
+  if (code.empty() || !chart->Locate("CODIGO", data::TVariant(code), 0)) {
+    Box->clear();
+    return false;
+  }
+  if (!chart->FieldByName("MOVIMIENTO")->AsBoolean()) {
+    ShowStandardMessage(113);
+    Box->clear();
+    return false;
+  }
+  Label->setText(QText(chart->FieldByName("DESCRIPCION")->AsString()));
+  return true;
+}
+
+void Tk7TipoRetencionForm::Edit_CtaComprasExit(int Tag) {
+  if (Tag == 0) ValidarCuenta(Edit_CtaCompras, LabelCtaCompras);
+  else ValidarCuenta(Edit_CtaVentas, LabelCtaVentas);
+}
+
+void Tk7TipoRetencionForm::BCtaCompras006Click(int Tag) {
+  if (!FAccountsOpen) return;
+  TTarvelTable* chart = shell::BancosFiles()->DbCuentasContab;
+  auto made = shell::MakeWindowAs<shell::IInfoPicker>(shell::kInfoPickerClass, this);
+  if (!made) return;
+  if (chart->IsEmpty()) {
+    ShowStandardMessage(9);
+    return;
+  }
+  made.Window->SetMinColumnWidth(100);
+  made.Window->SetTitle("INFORMACION DE CUENTAS");
+  made.Window->SetTables(chart, chart);
+  made.Window->SetCodeMask(shell::SistemaFiles()->GetAccountFormat());
+  made.Window->InitForm();
+  made.Window->ReloadFromFirst();
+  made.Form->ShowModal();
+  QLineEdit* box = Tag == 0 ? Edit_CtaCompras : Edit_CtaVentas;
+  box->setText(QText(made.Window->SelectedKey()));
+  Edit_CtaComprasExit(Tag);
+}
+
+void Tk7TipoRetencionForm::ShowDetail() {
+  ListaVisualizar->clear();
+  for (const TNodosRetencion& n : FDetail) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, n.Person < static_cast<int>(FPersons.size()) ? QText(FPersons[n.Person].LongName) : QString());
+    const double values[] = {n.Percentage, n.Base, n.Threshold, n.Subtrahend};
+    for (int c = 0; c < 4; ++c) {
+      item->setText(c + 1, QText(Amount(values[c])));
+      item->setTextAlignment(c + 1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    item->setText(5, n.Subtrahend > 0 ? QString::fromUtf8(kKinds[n.SubtrahendKind < 2 ? n.SubtrahendKind : 0])
+                                      : QStringLiteral("Sin Sustraendo."));
+    ListaVisualizar->addTopLevelItem(item);
+  }
+}
+
+void Tk7TipoRetencionForm::GrabarDetalle(TTarvelTable& Detail, const TNodosRetencion& P, int Code, bool Insert) {
+  if (Insert) Detail.Insert();
+  else Detail.Edit();
+  Detail.FieldByName("FRETD_CODIGO")->SetAsInteger(Code);
+  Detail.FieldByName("FRETD_PERSONA")->SetAsInteger(P.Person);
+  Detail.FieldByName("FRETD_PORCENTAJE")->SetAsFloat(P.Percentage);
+  Detail.FieldByName("FRETD_BASE")->SetAsFloat(P.Base);
+  Detail.FieldByName("FRETD_MAYORQUE")->SetAsFloat(P.Threshold);
+  Detail.FieldByName("FRETD_SUSTRAENDO")->SetAsFloat(P.Subtrahend);
+  Detail.FieldByName("FRETD_TIPOSUSTRAENDO")->SetAsInteger(P.SubtrahendKind);
+  Detail.FieldByName("FRETD_CODECLASIFICA")->SetAsInteger(P.Classification);
+  Detail.FieldByName("FRETD_REFERENCIA")->SetAsString(P.Reference);
+  shell::WriteBlob(Detail, "FRETD_TABLARETENCION", EncodeRetentionScale(P.Scale));
+  Detail.Post();
+}
+
+void Tk7TipoRetencionForm::Include() {
+  shell::TProveedoresFiles* files = shell::ProveedoresFiles();
+  TTarvelTable* types = files->FP_RETENCIONESTIPO;
+  const std::string description = StdText(EditDescripcion->text());
+  types->Refresh();
+  if (types->FindKey({data::TVariant(description)})) {
+    ui::MessageDlg(std::string("Ya existe un registro con esta descripción."), ui::TMsgDlgType::mtWarning, ui::mbOK);
+    return;
+  }
+  types->Insert();
+  types->FieldByName("FRET_DESCRIPCION")->SetAsString(description);
+  types->FieldByName("FRET_CTACOMPRAS")->SetAsString(StdText(Edit_CtaCompras->text()));
+  types->FieldByName("FRET_CTAVTAS")->SetAsString(StdText(Edit_CtaVentas->text()));
+  types->FieldByName("FRET_CORRELATIVO")->SetAsInteger(static_cast<int>(Real(EditCorrelativoCxC)));
+  types->FieldByName("FRET_CORRELATIVOCXP")->SetAsInteger(static_cast<int>(Real(EditCorrelativoCxP)));
+  types->FieldByName("FRET_ACTIVARCORRELATIVO")->SetAsBoolean(CheckCorrelativoCxC->isChecked());
+  types->FieldByName("FRET_ACTIVARCORRELATIVOCXP")->SetAsBoolean(CheckCorrelativoCxP->isChecked());
+  types->FieldByName("FRET_FORMATOIMPRESION")->SetAsString(FormatName(ComboFormatoCxC));
+  types->FieldByName("FRET_FORMATOIMPRESIONCXP")->SetAsString(FormatName(ComboFormatoCxP));
+  types->FieldByName("FRET_READONLY")->SetAsBoolean(false);
+  types->Post();
+  auto node = std::make_unique<TNodosRetencion>();
+  TNodosRetencion& n = *node;
+  n.Code = types->FieldByName("FRET_CODIGO")->AsInteger();
+  n.Description = description;
+  n.PurchasesAccount = StdText(Edit_CtaCompras->text());
+  n.SalesAccount = StdText(Edit_CtaVentas->text());
+  n.Correlative = static_cast<int>(Real(EditCorrelativoCxC));
+  n.CorrelativeCxP = static_cast<int>(Real(EditCorrelativoCxP));
+  n.CorrelativeOn = CheckCorrelativoCxC->isChecked();
+  n.CorrelativeCxPOn = CheckCorrelativoCxP->isChecked();
+  n.FormatIndex = ComboFormatoCxC->currentIndex();
+  n.FormatCxPIndex = ComboFormatoCxP->currentIndex();
+  for (const TNodosRetencion& p : FDetail) {
+    GrabarDetalle(*files->FP_RETENCIONESDETALLE, p, n.Code, true);
+    if (p.Person >= 0 && p.Person < static_cast<int>(kMaxPersonTypes)) n.Percentages[p.Person] = p.Percentage;
+  }
+  auto* item = new QTreeWidgetItem;
+  item->setData(0, kTypeRole, QVariant::fromValue<void*>(node.get()));
+  ShowType(item, n);
+  FTypes.push_back(std::move(node));
+  ListaRetenciones->addTopLevelItem(item);
+  ListClick();
+  MainPage->setCurrentWidget(TabRetenciones);
+  MostrarBotones("111001");
+  ResetPage(true);
+  FDetail.clear();
+}
+
+void Tk7TipoRetencionForm::Modify() {
+  if (!FEdited) return;
+  shell::TProveedoresFiles* files = shell::ProveedoresFiles();
+  TNodosRetencion& n = *FEdited;
+  const bool same = n.Correlative == static_cast<int>(Real(EditCorrelativoCxC)) &&
+                    n.CorrelativeCxP == static_cast<int>(Real(EditCorrelativoCxP)) &&
+                    n.CorrelativeOn == CheckCorrelativoCxC->isChecked() &&
+                    n.CorrelativeCxPOn == CheckCorrelativoCxP->isChecked() &&
+                    n.PurchasesAccount == StdText(Edit_CtaCompras->text()) &&
+                    n.SalesAccount == StdText(Edit_CtaVentas->text()) &&
+                    n.FormatIndex == ComboFormatoCxC->currentIndex() &&
+                    n.FormatCxPIndex == ComboFormatoCxP->currentIndex();
+  if (!same) {
+    TTarvelTable* types = files->FP_RETENCIONESTIPO;
+    types->Refresh();
+    n.Correlative = static_cast<int>(Real(EditCorrelativoCxC));
+    n.CorrelativeCxP = static_cast<int>(Real(EditCorrelativoCxP));
+    n.CorrelativeOn = CheckCorrelativoCxC->isChecked();
+    n.CorrelativeCxPOn = CheckCorrelativoCxP->isChecked();
+    n.PurchasesAccount = StdText(Edit_CtaCompras->text());
+    n.SalesAccount = StdText(Edit_CtaVentas->text());
+    n.FormatIndex = ComboFormatoCxC->currentIndex();
+    n.FormatCxPIndex = ComboFormatoCxP->currentIndex();
+    if (types->FindKey({data::TVariant(n.Description)})) {
+      types->Edit();
+      types->FieldByName("FRET_CTACOMPRAS")->SetAsString(n.PurchasesAccount);
+      types->FieldByName("FRET_CTAVTAS")->SetAsString(n.SalesAccount);
+      types->FieldByName("FRET_CORRELATIVO")->SetAsInteger(n.Correlative);
+      types->FieldByName("FRET_CORRELATIVOCXP")->SetAsInteger(n.CorrelativeCxP);
+      types->FieldByName("FRET_ACTIVARCORRELATIVO")->SetAsBoolean(n.CorrelativeOn);
+      types->FieldByName("FRET_ACTIVARCORRELATIVOCXP")->SetAsBoolean(n.CorrelativeCxPOn);
+      types->FieldByName("FRET_FORMATOIMPRESION")->SetAsString(FormatName(ComboFormatoCxC));
+      types->FieldByName("FRET_FORMATOIMPRESIONCXP")->SetAsString(FormatName(ComboFormatoCxP));
+      types->Post();
+    }
+  }
+  TTarvelTable* detail = files->FP_RETENCIONESDETALLE;
+  for (const TNodosRetencion& p : FDetail) {
+    if (!p.Changed) continue;
+    const bool found = detail->FindKey({data::TVariant(n.Code), data::TVariant(p.Person)});
+    GrabarDetalle(*detail, p, n.Code, !found);
+    if (p.Person >= 0 && p.Person < static_cast<int>(kMaxPersonTypes)) n.Percentages[p.Person] = p.Percentage;
+  }
+  for (int i = 0; i < ListaRetenciones->topLevelItemCount(); ++i)
+    if (NodeOf(ListaRetenciones->topLevelItem(i)) == FEdited) ShowType(ListaRetenciones->topLevelItem(i), n);
+  MainPage->setCurrentWidget(TabRetenciones);
+  MostrarBotones("111001");
+  ResetPage(true);
+  FDetail.clear();
+}
+
+void Tk7TipoRetencionForm::Delete() {
+  QTreeWidgetItem* item = ListaRetenciones->currentItem();
+  TNodosRetencion* n = NodeOf(item);
+  if (!n) return;
+  if (ui::MessageDlg("Eliminar " + n->Description + ". Confirme su selección.", ui::TMsgDlgType::mtConfirmation,
+                     ui::mbYes | ui::mbNo) != ui::mrYes)
+    return;
+  shell::TProveedoresFiles* files = shell::ProveedoresFiles();
+  TTarvelTable* detail = files->FP_RETENCIONESDETALLE;
+  // The person rows first, then the type.
+  detail->Refresh();
+  for (std::size_t p = 0; p < kMaxPersonTypes; ++p)
+    if (detail->FindKey({data::TVariant(n->Code), data::TVariant(static_cast<int>(p))})) detail->Delete();
+  TTarvelTable* types = files->FP_RETENCIONESTIPO;
+  types->Refresh();
+  if (!types->FindKey({data::TVariant(n->Description)})) return;
+  types->Delete();
+  delete item;
+  for (auto it = FTypes.begin(); it != FTypes.end(); ++it)
+    if (it->get() == n) {
+      FTypes.erase(it);
+      break;
+    }
+  ListClick();
+}
+
+void Tk7TipoRetencionForm::B_Incluir009Click(int Tag) {
+  TNodosRetencion* selected = NodeOf(ListaRetenciones->currentItem());
+  switch (Tag) {
+    case 0:
+      ResetPage(true);
+      MainPage->setCurrentWidget(TabIncluir);
+      FEditMode = 1;
+      FEdited = nullptr;
+      EditDescripcion->setEnabled(true);
+      EditDescripcion->setFocus();
+      MostrarBotones("000111");
+      FDetail.clear();
+      break;
+    case 1:
+      if (!selected) break;
+      if (selected->ReadOnly) {
+        ShowStandardMessage(116);
+        break;
+      }
+      ResetPage(true);
+      MainPage->setCurrentWidget(TabIncluir);
+      FEditMode = 2;
+      FEdited = selected;
+      FDetail.clear();
+      EditDescripcion->setText(QText(selected->Description));
+      EditCorrelativoCxC->SetInitText(Money(selected->Correlative));
+      EditCorrelativoCxP->SetInitText(Money(selected->CorrelativeCxP));
+      CheckCorrelativoCxC->setChecked(selected->CorrelativeOn);
+      CheckCorrelativoCxP->setChecked(selected->CorrelativeCxPOn);
+      Edit_CtaCompras->setText(QText(selected->PurchasesAccount));
+      Edit_CtaVentas->setText(QText(selected->SalesAccount));
+      ComboFormatoCxC->setCurrentIndex(selected->FormatIndex);
+      ComboFormatoCxP->setCurrentIndex(selected->FormatCxPIndex);
+      ValidarCuenta(Edit_CtaCompras, LabelCtaCompras);
+      ValidarCuenta(Edit_CtaVentas, LabelCtaVentas);
+      EditDescripcion->setEnabled(false);
+      {
+        TTarvelTable* detail = shell::ProveedoresFiles()->FP_RETENCIONESDETALLE;
+        detail->Refresh();
+        for (std::size_t p = 0; p < kMaxPersonTypes; ++p) {
+          if (!detail->FindKey({data::TVariant(selected->Code), data::TVariant(static_cast<int>(p))})) continue;
+          TNodosRetencion person;
+          person.Person = static_cast<int>(p);
+          person.Percentage = detail->FieldByName("FRETD_PORCENTAJE")->AsFloat();
+          person.Base = detail->FieldByName("FRETD_BASE")->AsFloat();
+          person.Threshold = detail->FieldByName("FRETD_MAYORQUE")->AsFloat();
+          person.Subtrahend = detail->FieldByName("FRETD_SUSTRAENDO")->AsFloat();
+          person.SubtrahendKind = static_cast<std::uint8_t>(detail->FieldByName("FRETD_TIPOSUSTRAENDO")->AsInteger());
+          person.Classification = detail->FieldByName("FRETD_CODECLASIFICA")->AsInteger();
+          person.Reference = detail->FieldByName("FRETD_REFERENCIA")->AsString();
+          person.Scale = DecodeRetentionScale(shell::ReadBlob(*detail, "FRETD_TABLARETENCION"));
+          FDetail.push_back(person);
+        }
+      }
+      MostrarPersona(0);
+      EditPorcentaje->setFocus();
+      MostrarBotones("000111");
+      break;
+    case 2:
+      if (!selected) break;
+      if (selected->ReadOnly) {
+        ShowStandardMessage(116);
+        break;
+      }
+      Delete();
+      break;
+    case 3:
+      GuardarPersona();
+      if (FEditMode == 1) Include();
+      else if (FEditMode == 2) Modify();
+      break;
+    case 4:
+      GuardarPersona();
+      ShowDetail();
+      MainPage->setCurrentWidget(TabVisualizar);
+      MostrarBotones("000001");
+      break;
+    case 7:
+      if (Real(EditPorcentaje) > 0) {
+        ui::MessageDlg(std::string("Tablas de retención solo válidas para % en cero."), ui::TMsgDlgType::mtInformation,
+                       ui::mbOK);
+        break;
+      }
+      MainPage->setCurrentWidget(TabEscalar);
+      MostrarBotones("000001");
+      break;
+    case 10:
+      if (MainPage->currentWidget() == TabRetenciones) {
+        Close();
+        return;
+      }
+      if (MainPage->currentWidget() == TabIncluir) {
+        MainPage->setCurrentWidget(TabRetenciones);
+        MostrarBotones("111001");
+      } else {
+        MainPage->setCurrentWidget(TabIncluir);
+        MostrarBotones("000111");
+      }
+      break;
+    default: break;
+  }
+  CountLabel();
+}
+
+}  // namespace tarvel::config

@@ -1,0 +1,249 @@
+// The retention types window in the program, on the demo company (its
+// person file has four person types), driven by clicks and keys.
+
+#include "app/config/ui/TipoRetencionForm.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QTest>
+#include <fstream>
+
+#include "app/config/ui/ConfigProgram_testutil.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/ProveedoresFiles.h"
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::config {
+namespace {
+
+using ui::testing::AnswerNextModal;
+using ui::testing::ShownMessages;
+
+class TipoRetencionFormTest : public testing::ConfigProgramFixture {
+ protected:
+  void Run(const std::function<void(Tk7TipoRetencionForm&)>& Session) {
+    if (!program) StartAndLogIn();
+    RunWindow<Tk7TipoRetencionForm>("Sistema_MenuRetenciones", [&](Tk7TipoRetencionForm& w) {
+      clock->Advance(200);
+      Session(w);
+      if (w.isVisible()) w.Close();
+    });
+  }
+  static QString Number(const char* text) {
+    return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(GetFormatSettings().DecimalSeparator));
+  }
+  static void Type(ui::TQuenzNumberEdit* e, const char* text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, Number(text));
+    QTest::keyClick(e, Qt::Key_Tab);
+  }
+  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); }
+  static void Select(QTreeWidget* list, int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+  }
+  // The accounting package's chart in the copy, with its folders set as a
+  // log-in sets them.
+  void MakeChart() {
+    const std::string data = Base() + "Conta\\EMP01\\DATA\\";
+    for (const char* sub : {"Conta", "Conta\\EMP01", "Conta\\EMP01\\DATA"}) ::mkdir(Native(sub).c_str(), 0777);
+    {
+      TTarvelDatabase database(nullptr);
+      database.SetDatabaseName("ChartMaker");
+      database.SetDirectory(data);
+      database.Open();
+      shell::TTableLayout l;
+      l.BaseName = "k7CCuentas";
+      l.Fields = {{"CODIGO", data::ftString, 25, true}, {"DESCRIPCION", data::ftString, 60},
+                  {"MOVIMIENTO", data::ftBoolean, 0}};
+      l.Indexes = {{"", "CODIGO", data::ixPrimary | data::ixUnique}};
+      shell::CreateLayoutTable(*database.Handle(), "k7CCuentas.DAT", l);
+    }
+    TTarvelTable chart(nullptr);
+    chart.SetDatabaseName(data);
+    chart.SetTableName("k7CCuentas.DAT");
+    chart.Open();
+    chart.AppendRecord({data::TVariant("1101"), data::TVariant("Caja y bancos"), data::TVariant(false)});
+    chart.AppendRecord({data::TVariant("110101"), data::TVariant("Retenciones por cobrar"), data::TVariant(true)});
+    chart.Close();
+    shell::FolderSettings().DirectorioContable = Base() + "Conta\\";
+    shell::FolderSettings().EmpresaContable = "EMP01\\";
+  }
+  std::vector<std::string> Details() {
+    return Rows("STipoRetencionDetalle.DAT", {"FRETD_CODIGO", "FRETD_PERSONA", "FRETD_PORCENTAJE"});
+  }
+};
+
+TEST_F(TipoRetencionFormTest, IncludeWritesVisitedPersonsScaleTruncatedAndNoAccountsWithoutChart) {
+  Run([&](Tk7TipoRetencionForm& w) {
+    EXPECT_FALSE(w.AccountingInstalled());
+    ASSERT_EQ(w.TabPersonas->count(), 4);
+    EXPECT_EQ(w.ListaRetenciones->columnCount(), 5);
+    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("No. Retenciones : 0"));
+    EXPECT_FALSE(w.B_Modificar->isEnabled());
+    Click(w.B_Incluir);
+    EXPECT_FALSE(w.Edit_CtaVentas->isEnabled());
+    EXPECT_FALSE(w.BCtaCompras006->isEnabled());
+    EXPECT_TRUE(w.B_Grabar->isVisible());
+    EXPECT_FALSE(w.B_Incluir->isVisible());
+    QTest::keyClicks(w.EditDescripcion, QStringLiteral("ISLR Honorarios"));
+    Type(w.EditPorcentaje, "3");
+    w.TabPersonas->setCurrentIndex(2);
+    EXPECT_EQ(w.ComboOrigen->currentIndex(), 2);
+    EXPECT_EQ(w.EditPorcentaje->InitText(), 0) << "a person not visited starts empty";
+    Type(w.EditSustraendo, "0");
+    Click(w.BTabla);
+    EXPECT_EQ(w.MainPage->currentWidget(), w.TabEscalar);
+    Type(w.EditD[0], "2.9");
+    Type(w.EditH[0], "5");
+    Type(w.EditP[0], "10");
+    Click(w.B_Salir);
+    EXPECT_EQ(w.MainPage->currentWidget(), w.TabIncluir);
+    Click(w.B_Visualizar);
+    ASSERT_EQ(w.ListaVisualizar->topLevelItemCount(), 2);
+    EXPECT_EQ(w.ListaVisualizar->topLevelItem(1)->text(0), QStringLiteral("Persona Juridica Domiciliada"));
+    EXPECT_EQ(w.ListaVisualizar->topLevelItem(1)->text(5), QStringLiteral("Sin Sustraendo."));
+    SavePicture(w, QStringLiteral("Tk7TipoRetencionForm_detalle"));
+    Click(w.B_Salir);
+    Click(w.B_Grabar);
+    EXPECT_EQ(w.MainPage->currentWidget(), w.TabRetenciones);
+    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("No. Retenciones : 1"));
+    SavePicture(w, QStringLiteral("Tk7TipoRetencionForm"));
+  });
+  EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_CODIGO", "FRET_DESCRIPCION", "FRET_CTAVTAS", "FRET_CTACOMPRAS"}),
+            (std::vector<std::string>{"1|ISLR Honorarios||"}));
+  EXPECT_EQ(Details(), (std::vector<std::string>{"1|0|3", "1|2|0"}));
+  WithTable("STipoRetencionDetalle.DAT", [](TTarvelTable& t) {
+    ASSERT_TRUE(t.FindKey({data::TVariant(1), data::TVariant(2)}));
+    const std::string blob = shell::ReadBlob(t, "FRETD_TABLARETENCION");
+    ASSERT_EQ(blob.size(), 96u);
+    TRetentionScale expected{};
+    expected[0] = {2, 5, 10};
+    EXPECT_EQ(DecodeRetentionScale(blob), expected);
+    EXPECT_EQ(t.FieldByName("FRETD_BASE")->AsFloat(), 100);
+  });
+}
+
+TEST_F(TipoRetencionFormTest, ReopeningUnchangedRewritesNothingAndDeleteRemovesPersonRowsFirst) {
+  StartAndLogIn();
+  Run([&](Tk7TipoRetencionForm& w) {
+    Click(w.B_Incluir);
+    QTest::keyClicks(w.EditDescripcion, QStringLiteral("IVA 75"));
+    Type(w.EditPorcentaje, "75");
+    w.TabPersonas->setCurrentIndex(1);
+    Type(w.EditPorcentaje, "100");
+    Click(w.B_Grabar);
+    // The same description again is refused.
+    Click(w.B_Incluir);
+    QTest::keyClicks(w.EditDescripcion, QStringLiteral("IVA 75"));
+    ui::testing::ClearShownMessages();
+    AnswerNextModal(ui::mrOk);
+    Click(w.B_Grabar);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Ya existe un registro con esta descripción."));
+    Click(w.B_Salir);
+  });
+  shell::TProveedoresFiles* files = shell::ProveedoresFiles();
+  std::vector<std::string> writes;
+  files->FP_RETENCIONESTIPO->AfterPost = [&](data::TDataSet*) { writes.push_back("tipo"); };
+  files->FP_RETENCIONESDETALLE->AfterPost = [&](data::TDataSet*) { writes.push_back("persona"); };
+  files->FP_RETENCIONESTIPO->AfterDelete = [&](data::TDataSet*) { writes.push_back("borrar tipo"); };
+  files->FP_RETENCIONESDETALLE->AfterDelete = [&](data::TDataSet*) { writes.push_back("borrar persona"); };
+  Run([&](Tk7TipoRetencionForm& w) {
+    ASSERT_EQ(w.ListaRetenciones->topLevelItemCount(), 1);
+    EXPECT_EQ(w.ListaRetenciones->topLevelItem(0)->text(2).toStdString(), ListAmountText(100, 2));
+    Select(w.ListaRetenciones, 0);
+    Click(w.B_Modificar);
+    EXPECT_FALSE(w.EditDescripcion->isEnabled());
+    EXPECT_EQ(w.EditPorcentaje->InitText(), 75 * 10000);
+    w.TabPersonas->setCurrentIndex(1);
+    w.TabPersonas->setCurrentIndex(0);
+    Click(w.B_Grabar);
+    EXPECT_EQ(writes, std::vector<std::string>{}) << "nothing changed, nothing written";
+    // A change on person 1 seen on an earlier visit is still written.
+    Select(w.ListaRetenciones, 0);
+    Click(w.B_Modificar);
+    w.TabPersonas->setCurrentIndex(1);
+    Type(w.EditPorcentaje, "50");
+    w.TabPersonas->setCurrentIndex(0);
+    w.TabPersonas->setCurrentIndex(1);
+    w.TabPersonas->setCurrentIndex(0);
+    Click(w.B_Grabar);
+    EXPECT_EQ(writes, std::vector<std::string>{"persona"});
+    writes.clear();
+    Select(w.ListaRetenciones, 0);
+    AnswerNextModal(ui::mrYes);
+    Click(w.B_Borrar);
+    EXPECT_EQ(writes, (std::vector<std::string>{"borrar persona", "borrar persona", "borrar tipo"}));
+    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("No. Retenciones : 0"));
+  });
+  for (auto* t : {files->FP_RETENCIONESTIPO, files->FP_RETENCIONESDETALLE}) t->AfterPost = t->AfterDelete = nullptr;
+  EXPECT_TRUE(Details().empty());
+  EXPECT_TRUE(Rows("STipoRetencion.DAT", {"FRET_CODIGO"}).empty());
+}
+
+TEST_F(TipoRetencionFormTest, AccountsAreCheckedAgainstTheChart) {
+  StartAndLogIn();
+  MakeChart();
+  Run([&](Tk7TipoRetencionForm& w) {
+    EXPECT_TRUE(w.AccountingInstalled());
+    Click(w.B_Incluir);
+    ASSERT_TRUE(w.Edit_CtaVentas->isEnabled());
+    QTest::keyClicks(w.EditDescripcion, QStringLiteral("ISLR"));
+    ui::testing::ClearShownMessages();
+    AnswerNextModal(ui::mrOk);
+    w.activateWindow();
+    ui::testing::ProcessEvents();
+    w.Edit_CtaVentas->setFocus();
+    QTest::keyClicks(w.Edit_CtaVentas, QStringLiteral("1101"));
+    QTest::keyClick(w.Edit_CtaVentas, Qt::Key_Tab);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("La Cuenta no es de movimiento."));
+    EXPECT_EQ(w.Edit_CtaVentas->text(), QString());
+    w.activateWindow();
+    ui::testing::ProcessEvents();
+    w.Edit_CtaCompras->setFocus();
+    QTest::keyClicks(w.Edit_CtaCompras, QStringLiteral("999"));
+    QTest::keyClick(w.Edit_CtaCompras, Qt::Key_Tab);
+    EXPECT_EQ(w.Edit_CtaCompras->text(), QString()) << "an unknown account is cleared silently";
+    w.activateWindow();
+    ui::testing::ProcessEvents();
+    w.Edit_CtaVentas->setFocus();
+    QTest::keyClicks(w.Edit_CtaVentas, QStringLiteral("110101"));
+    QTest::keyClick(w.Edit_CtaVentas, Qt::Key_Tab);
+    EXPECT_EQ(w.LabelCtaVentas->text(), QStringLiteral("Retenciones por cobrar"));
+    EXPECT_EQ(ShownMessages().size(), 1u);
+    Click(w.B_Grabar);
+  });
+  EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_DESCRIPCION", "FRET_CTAVTAS", "FRET_CTACOMPRAS"}),
+            (std::vector<std::string>{"ISLR|110101|"}));
+}
+
+TEST_F(TipoRetencionFormTest, APersonFileOfTwoLinesGivesTwoTabsAndColumnsAndNoFileNone) {
+  std::ofstream(Native("Empre001\\Data\\FISCAL\\SPersRetencion.TXT"), std::ios::binary)
+      << "PN#Natural#\r\nPJ#Jur\xED" "dica#\r\n";
+  Run([&](Tk7TipoRetencionForm& w) {
+    EXPECT_EQ(w.TabPersonas->count(), 2);
+    EXPECT_EQ(w.ListaRetenciones->columnCount(), 3);
+    EXPECT_EQ(w.ComboOrigen->itemText(1), QStringLiteral("Jurídica"));
+  });
+  ::remove(Native("Empre001\\Data\\FISCAL\\SPersRetencion.TXT").c_str());
+  Run([&](Tk7TipoRetencionForm& w) {
+    EXPECT_EQ(w.TabPersonas->count(), 0);
+    EXPECT_EQ(w.ListaRetenciones->columnCount(), 1);
+  });
+}
+
+}  // namespace
+}  // namespace tarvel::config

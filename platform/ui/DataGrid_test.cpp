@@ -1,0 +1,115 @@
+#include "platform/ui/DataGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "platform/data/Fields.h"
+#include "platform/data/MemDataSet_testutil.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::ui {
+namespace {
+
+using data::TVariant;
+
+// Banks with an account each; institutions naming an account.
+class DataGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::EnsureApplication();
+    banks.FieldDefs().Add("FB_NOCUENTA", data::ftString, 10);
+    banks.FieldDefs().Add("FB_DESCRIPCION", data::ftString, 30);
+    banks.Open();
+    banks.AppendRecord({TVariant("A1"), TVariant("Banco Uno")});
+    banks.AppendRecord({TVariant("B2"), TVariant("Banco Dos")});
+    table.FieldDefs().Add("ID", data::ftInteger, 0);
+    table.FieldDefs().Add("NOMBRE", data::ftString, 30);
+    table.FieldDefs().Add("BANCO", data::ftString, 10);
+    table.Open();
+    table.AppendRecord({TVariant::FromInt(1), TVariant("Primera"), TVariant("A1")});
+    table.AppendRecord({TVariant::FromInt(2), TVariant("Segunda"), TVariant("ZZ")});
+    table.First();
+    // Upper-cases what is typed; blank texts are ignored.
+    table.FieldByName("NOMBRE")->OnSetText = [](data::TField* f, const std::string& t) {
+      if (!t.empty()) f->SetAsString(QString::fromStdString(t).toUpper().toStdString());
+    };
+    source.SetDataSet(&table);
+    grid.SetKeyField("ID");
+    grid.SetColumns({{"NOMBRE", "Nombre", 120}, {"BANCO", "Banco", 120, &banks, "FB_NOCUENTA", "FB_DESCRIPCION"}});
+    grid.SetDataSource(&source);
+    nav.SetDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    grid.activateWindow();
+    testing::ProcessEvents();
+  }
+  void TearDown() override {
+    testing::ClearModalAnswers();
+    grid.SetDataSource(nullptr);
+    nav.SetDataSource(nullptr);
+  }
+  // What the cell editor hands the grid when a text is typed into it.
+  void Type(int row, const QString& text) {
+    const QModelIndex cell = grid.model()->index(row, 0);
+    grid.setCurrentIndex(cell);
+    grid.model()->setData(cell, text, Qt::EditRole);
+    testing::ProcessEvents();
+  }
+  void Press(TDBNavigator::TButton b) {
+    QTest::mouseClick(nav.Button(b), Qt::LeftButton);
+    testing::ProcessEvents();
+  }
+
+  // The application exists before the widgets below.
+  struct TApplicationFirst {
+    TApplicationFirst() { testing::EnsureApplication(); }
+  } app;
+  data::test::TMemDataSet banks, table;
+  data::TDataSource source{nullptr};
+  TDBGrid grid;
+  TDBNavigator nav;
+};
+
+TEST_F(DataGridTest, RowsLookUpsEditsAndTheNavigatorFollowTheDataSet) {
+  ASSERT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(grid.CellText(0, 0), QStringLiteral("Primera"));
+  EXPECT_EQ(grid.CellText(0, 1), QStringLiteral("Banco Uno"));
+  EXPECT_EQ(grid.CellText(1, 1), QString()) << "an account no bank has shows empty";
+  // Browsing: post and cancel off, the others on.
+  const bool browse[] = {true, true, true, true, true, false, false, true};
+  for (int b = TDBNavigator::nbNext; b < TDBNavigator::kButtonCount; ++b)
+    EXPECT_EQ(nav.Button(static_cast<TDBNavigator::TButton>(b))->isEnabled(), browse[b - 2]) << b;
+  // Choosing a row moves the dataset; typing edits through OnSetText.
+  Type(1, QStringLiteral("otra"));
+  EXPECT_EQ(table.State(), data::TDataSetState::dsEdit);
+  EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("OTRA")) << "the row being edited shows live values";
+  EXPECT_TRUE(nav.Button(TDBNavigator::nbPost)->isEnabled());
+  EXPECT_FALSE(nav.Button(TDBNavigator::nbInsert)->isEnabled());
+  Press(TDBNavigator::nbPost);
+  EXPECT_EQ(table.State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("OTRA"));
+  // Insert shows a new row; posting reads the rows again.
+  Press(TDBNavigator::nbInsert);
+  EXPECT_EQ(grid.RowCount(), 3);
+  table.FieldByName("ID")->SetAsInteger(3);
+  Type(grid.currentIndex().row(), QStringLiteral("nueva"));
+  Press(TDBNavigator::nbPost);
+  EXPECT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(table.RecordCount(), 3);
+  // A confirmed delete asks; an unconfirmed one does not.
+  testing::AnswerNextModal(mrCancel);
+  Press(TDBNavigator::nbDelete);
+  EXPECT_EQ(table.RecordCount(), 3);
+  nav.ConfirmDelete = false;
+  Press(TDBNavigator::nbDelete);
+  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(testing::PendingModalAnswers(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvel::ui
