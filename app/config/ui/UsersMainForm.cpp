@@ -529,35 +529,10 @@ void TUsersMainForm::ShowUser() {
   E_Status->setCurrentIndex(u.Status == 1 ? 1 : 0);
   SetDate(E_FechaCreacion, u.FechaCreacion);
   SetDate(E_FechaCaduca, u.FechaCaduca);
-  FMenus = u.Menus;
-  FPolicies = u.FlagTransaccion;
   E_Ubicacion->setText(Q(u.Ubicacion));
   E_Correo->setText(Q(u.Email));
   E_Grupo->setText(Q(u.Grupo));
-  std::array<bool, 7> days{};
-  for (int i = 0; i < 7; ++i) days[i] = CheckDia[i]->isChecked();
-  if (ApplyStoredWeekdays(u.Jornada, days))
-    for (int i = 0; i < 7; ++i) CheckDia[i]->setChecked(days[i]);
-  ApplyStoredHourGrid(u.Horario, FHourGrid);
-  SelectDiasChange();
-  CheckAccesoUsuario->setChecked(u.AccesoUsuario);
-  CheckAccesoAdm->setChecked(u.AccesoAdm);
-  CheckEntrenamiento->setChecked(u.AccesoVtas);
-  CheckAlerta->setChecked(u.AccesoProduc);
-  CheckEstadisticas->setChecked(u.ModificaEstadistica);
-  Act3D->setChecked(u.Activar3D);
-  CheckSistema->setChecked(u.AllowSystem);
-  CheckMonedas->setChecked(u.FlagMonedas);
-  CheckTodas->setChecked(u.LoadAllTransaction);
-  CheckFactor->setChecked(u.ActiveMonedas);
-  CheckMensajes->setChecked(u.MensajesDeTexto);
-  CheckForcePreview->setChecked(u.ForcePreview);
-  CheckHidePrinter->setChecked(u.HidePrinter);
-  CheckPrinterSetup->setChecked(u.PrinterSetup);
-  CheckBold->setChecked(u.BoldEncabezados);
-  CheckEmail->setChecked(u.EnabledEmail);
-  const std::string prices = ProfilePriceLevels(u.ArrayPrecios);
-  for (int i = 0; i < 6; ++i) CheckPrecio[i]->setChecked(prices[i] == '1');
+  ShowRights(u);
   E_DirectorioPrivado->setText(Q(u.Directorio_Local));
   E_DirectorioDatos->setText(Q(u.Directorio_Datos));
   E_DirectorioHistoria->setText(Q(u.Directorio_Historia));
@@ -571,6 +546,39 @@ void TUsersMainForm::ShowUser() {
   if (!CheckHotel->isHidden()) CheckHotel->setChecked(u.AccesoHotel);
   if (!CheckRestaurant->isHidden()) CheckRestaurant->setChecked(u.AccesoRestaurant);
   shell::SessionUser().Activar3D = u.Activar3D;
+}
+
+std::vector<std::pair<QCheckBox*, bool TUserRecord::*>> TUsersMainForm::RightBoxes() const {
+  return {{CheckAccesoUsuario, &TUserRecord::AccesoUsuario},
+          {CheckAccesoAdm, &TUserRecord::AccesoAdm},
+          {CheckEntrenamiento, &TUserRecord::AccesoVtas},
+          {CheckAlerta, &TUserRecord::AccesoProduc},
+          {CheckEstadisticas, &TUserRecord::ModificaEstadistica},
+          {Act3D, &TUserRecord::Activar3D},
+          {CheckSistema, &TUserRecord::AllowSystem},
+          {CheckMonedas, &TUserRecord::FlagMonedas},
+          {CheckTodas, &TUserRecord::LoadAllTransaction},
+          {CheckFactor, &TUserRecord::ActiveMonedas},
+          {CheckMensajes, &TUserRecord::MensajesDeTexto},
+          {CheckForcePreview, &TUserRecord::ForcePreview},
+          {CheckHidePrinter, &TUserRecord::HidePrinter},
+          {CheckPrinterSetup, &TUserRecord::PrinterSetup},
+          {CheckBold, &TUserRecord::BoldEncabezados},
+          {CheckEmail, &TUserRecord::EnabledEmail}};
+}
+
+void TUsersMainForm::ShowRights(const TUserRecord& u) {
+  FMenus = u.Menus;
+  FPolicies = u.FlagTransaccion;
+  std::array<bool, 7> days{};
+  for (int i = 0; i < 7; ++i) days[i] = CheckDia[i]->isChecked();
+  if (ApplyStoredWeekdays(u.Jornada, days))
+    for (int i = 0; i < 7; ++i) CheckDia[i]->setChecked(days[i]);
+  ApplyStoredHourGrid(u.Horario, FHourGrid);
+  SelectDiasChange();
+  for (const auto& [box, field] : RightBoxes()) box->setChecked(u.*field);
+  const std::string prices = ProfilePriceLevels(u.ArrayPrecios);
+  for (int i = 0; i < 6; ++i) CheckPrecio[i]->setChecked(prices[i] == '1');
   ShowPolicySlot(CurrentSlot());
 }
 
@@ -744,25 +752,11 @@ TUserRecord TUsersMainForm::WindowRecord() const {
   std::array<bool, 7> days{};
   for (int i = 0; i < 7; ++i) days[i] = CheckDia[i]->isChecked();
   u.Jornada = WeekdaysText(days);
-  u.AccesoUsuario = CheckAccesoUsuario->isChecked();
   u.Menus = FMenus;
-  u.AccesoAdm = CheckAccesoAdm->isChecked();
-  u.AccesoVtas = CheckEntrenamiento->isChecked();
-  u.AccesoProduc = CheckAlerta->isChecked();
-  u.ModificaEstadistica = CheckEstadisticas->isChecked();
-  u.Activar3D = Act3D->isChecked();
-  u.AllowSystem = CheckSistema->isChecked();
   u.FlagTransaccion = FPolicies;
   std::array<bool, 6> prices{};
   for (int i = 0; i < 6; ++i) prices[i] = CheckPrecio[i]->isChecked();
   u.ArrayPrecios = PriceLevelsText(prices);
-  u.FlagMonedas = CheckMonedas->isChecked();
-  u.LoadAllTransaction = CheckTodas->isChecked();
-  u.ForcePreview = CheckForcePreview->isChecked();
-  u.HidePrinter = CheckHidePrinter->isChecked();
-  u.PrinterSetup = CheckPrinterSetup->isChecked();
-  u.BoldEncabezados = CheckBold->isChecked();
-  u.ActiveMonedas = CheckFactor->isChecked();
   u.Directorio_Datos = Str(E_DirectorioDatos->text());
   u.Directorio_Historia = Str(E_DirectorioHistoria->text());
   u.Directorio_Sistema = Str(E_DirectorioConfig->text());
@@ -775,8 +769,7 @@ TUserRecord TUsersMainForm::WindowRecord() const {
   u.Code_Empresa = Str(Edit_CodeEmpresa->text());
   u.Usuario_Princial = FMainUserCode;
   u.Directorio_Manager = Str(E_Manager->text());
-  u.MensajesDeTexto = CheckMensajes->isChecked();
-  u.EnabledEmail = CheckEmail->isChecked();
+  for (const auto& [box, field] : RightBoxes()) u.*field = box->isChecked();
   u.AccesoHotel = CheckHotel->isChecked();
   u.AccesoRestaurant = CheckRestaurant->isChecked();
   return u;

@@ -214,6 +214,12 @@ class TUsersMainForm : public shell::TEForm {
   TDateTime DateOf(QLineEdit* Edit) const;
   void SetDate(QLineEdit* Edit, TDateTime Date);
   void ShowPoliciesCaption();
+  // The check boxes of the user's yes/no fields and the fields they edit
+  // (the companion-program boxes apart).
+  std::vector<std::pair<QCheckBox*, bool TUserRecord::*>> RightBoxes() const;
+  // The rights, price levels, weekdays, hours, lists and policies of User
+  // into the controls (what a shown user and an imported profile share).
+  void ShowRights(const TUserRecord& User);
   // The profile file chosen in the folder dialog ("" when cancelled).
   std::string ChooseProfileFile();
   void FillReceivablesCaptions(int Slot);

@@ -589,34 +589,10 @@ void TUsersMainForm::B_ImportarPerfilClick() {
     ImportProfile(perfiles, window, *FMenuTemp);
     // The profile's fields into the window; identity and keys stay.
     E_Status->setCurrentIndex(window.Status == 1 ? 1 : 0);
-    FMenus = window.Menus;
     E_Ubicacion->setText(Q(window.Ubicacion));
     E_Correo->setText(Q(window.Email));
     E_Grupo->setText(Q(window.Grupo));
-    std::array<bool, 7> days{};
-    if (ApplyStoredWeekdays(window.Jornada, days))
-      for (int i = 0; i < 7; ++i) CheckDia[i]->setChecked(days[i]);
-    FHourGrid = window.Horario;
-    SelectDiasChange();
-    CheckAccesoUsuario->setChecked(window.AccesoUsuario);
-    CheckAccesoAdm->setChecked(window.AccesoAdm);
-    CheckEntrenamiento->setChecked(window.AccesoVtas);
-    CheckAlerta->setChecked(window.AccesoProduc);
-    CheckEstadisticas->setChecked(window.ModificaEstadistica);
-    Act3D->setChecked(window.Activar3D);
-    CheckSistema->setChecked(window.AllowSystem);
-    CheckMonedas->setChecked(window.FlagMonedas);
-    CheckTodas->setChecked(window.LoadAllTransaction);
-    CheckFactor->setChecked(window.ActiveMonedas);
-    CheckMensajes->setChecked(window.MensajesDeTexto);
-    CheckForcePreview->setChecked(window.ForcePreview);
-    CheckHidePrinter->setChecked(window.HidePrinter);
-    CheckPrinterSetup->setChecked(window.PrinterSetup);
-    CheckBold->setChecked(window.BoldEncabezados);
-    CheckEmail->setChecked(window.EnabledEmail);
-    for (int i = 0; i < 6; ++i) CheckPrecio[i]->setChecked(window.ArrayPrecios.size() > static_cast<std::size_t>(i) && window.ArrayPrecios[i] == '1');
-    FPolicies = window.FlagTransaccion;
-    ShowPolicySlot(CurrentSlot());
+    ShowRights(window);
     PageControl1->setCurrentIndex(0);
   }
   perfiles.Close();
