@@ -51,7 +51,7 @@ std::uint64_t GetLE(const std::string& in, std::size_t at, std::size_t size) {
 
 std::string EncodeRetentionScale(const TRetentionScale& Scale) {
   std::string out(kScaleBytes, '\0');
-  for (std::size_t r = 0; r < kScaleRows; ++r) {
+  for (std::size_t r = 0; r < kRetentionScaleRows; ++r) {
     const std::size_t at = 16 * r;
     PutLE(out, at, &Scale[r].From, 4);
     PutLE(out, at + 4, &Scale[r].To, 4);
@@ -62,7 +62,7 @@ std::string EncodeRetentionScale(const TRetentionScale& Scale) {
 
 TRetentionScale DecodeRetentionScale(const std::string& Bytes) {
   TRetentionScale scale{};
-  for (std::size_t r = 0; r < kScaleRows; ++r) {
+  for (std::size_t r = 0; r < kRetentionScaleRows; ++r) {
     const std::size_t at = 16 * r;
     scale[r].From = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLE(Bytes, at, 4)));
     scale[r].To = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLE(Bytes, at + 4, 4)));

@@ -80,9 +80,9 @@ struct TScaleRow {
   double Percent = 0;
   bool operator==(const TScaleRow&) const = default;
 };
-inline constexpr std::size_t kScaleRows = 6;
+inline constexpr std::size_t kRetentionScaleRows = 6;
 inline constexpr std::size_t kScaleBytes = 96;
-using TRetentionScale = std::array<TScaleRow, kScaleRows>;
+using TRetentionScale = std::array<TScaleRow, kRetentionScaleRows>;
 // FRETD_TABLARETENCION: six rows of 16 bytes, little-endian (From, To as
 // signed 32-bit, Percent as an IEEE double).
 std::string EncodeRetentionScale(const TRetentionScale& Scale);

@@ -178,7 +178,7 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   NewLabel(TabEscalar, "Entre", {20, 36, 120, 20});
   NewLabel(TabEscalar, "Hasta", {160, 36, 120, 20});
   NewLabel(TabEscalar, "%Retención", {300, 36, 120, 20});
-  for (std::size_t r = 0; r < kScaleRows; ++r) {
+  for (std::size_t r = 0; r < kRetentionScaleRows; ++r) {
     const QString n = QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
     const int y = 60 + 30 * static_cast<int>(r);
     EditD[r] = NumberEdit(TabEscalar, "EditD" + n, 1, 2, 9999999, {20, y, 120, 22});
@@ -258,7 +258,7 @@ void Tk7TipoRetencionForm::FormShow() {
 
   TimerLoad->SetEnabled(true);
   shell::ProveedoresFiles()->ProveedoresOpenFiles(false);
-  for (std::size_t r = 0; r < kScaleRows; ++r)
+  for (std::size_t r = 0; r < kRetentionScaleRows; ++r)
     for (auto* e : {EditD[r], EditH[r], EditP[r]}) e->SetInitText(0);
   if (FAccounting) {
     shell::SistemaFiles()->OpenTable(shell::BancosFiles()->DbCuentasContab, "k7CCuentas" + f.ExtensionTabla,
@@ -399,7 +399,7 @@ void Tk7TipoRetencionForm::ResetPage(bool Full) {
   EditMayorQue->SetInitText(0);
   EditSustraendo->SetInitText(0);
   EditReferencia->clear();
-  for (std::size_t r = 0; r < kScaleRows; ++r)
+  for (std::size_t r = 0; r < kRetentionScaleRows; ++r)
     for (auto* e : {EditD[r], EditH[r], EditP[r]}) e->SetInitText(0);
   FSwitching = false;
 }
@@ -425,7 +425,7 @@ void Tk7TipoRetencionForm::GuardarPersona() {
                                                            "FCL_CODIGO");
     if (!code.IsNull() && !code.IsEmpty()) page.Classification = static_cast<std::int32_t>(std::stoi(code.AsString()));
   }
-  for (std::size_t r = 0; r < kScaleRows; ++r)
+  for (std::size_t r = 0; r < kRetentionScaleRows; ++r)
     page.Scale[r] = {static_cast<std::int32_t>(std::trunc(Real(EditD[r]))),
                      static_cast<std::int32_t>(std::trunc(Real(EditH[r]))), Real(EditP[r])};
   TNodosRetencion* node = PersonNode(FCurrentPerson);
@@ -459,7 +459,7 @@ void Tk7TipoRetencionForm::MostrarPersona(int Person) {
     if (!name.IsNull() && !name.IsEmpty()) ComboOperacion->SetValue(QText(name.AsString()));
   } catch (const std::exception&) {
   }
-  for (std::size_t r = 0; r < kScaleRows; ++r) {
+  for (std::size_t r = 0; r < kRetentionScaleRows; ++r) {
     EditD[r]->SetInitText(Money(n->Scale[r].From));
     EditH[r]->SetInitText(Money(n->Scale[r].To));
     EditP[r]->SetInitText(Money(n->Scale[r].Percent));

@@ -92,7 +92,7 @@ class Tk7TipoRetencionForm : public shell::TEForm {
   QLineEdit* EditReferencia = nullptr;
   QPushButton* BTabla = nullptr;
   QTreeWidget* ListaVisualizar = nullptr;
-  std::array<ui::TQuenzNumberEdit*, kScaleRows> EditD{}, EditH{}, EditP{};
+  std::array<ui::TQuenzNumberEdit*, kRetentionScaleRows> EditD{}, EditH{}, EditP{};
   QPushButton *B_Incluir = nullptr, *B_Modificar = nullptr, *B_Borrar = nullptr, *B_Grabar = nullptr,
               *B_Visualizar = nullptr, *B_Salir = nullptr;
   QProgressBar* k7Meter = nullptr;
