@@ -25,13 +25,14 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/StatusBar.h"
+#include "app/config/ui/UiText.h"
 #include "platform/ui/Timer.h"
 #include "ui_Tk7GetXMLRIFSeniat.h"
 
 namespace tarvel::config {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using text::Q;
 
 constexpr int kLookupPage = 2, kEntryPage = 1, kSummaryPage = 0;
 const char* kEmpty = "...";
