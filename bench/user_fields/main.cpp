@@ -132,5 +132,6 @@ int main() {
   std::printf("%-44s %10.3f s\n", "AlterTable + RepairTable", bare);
   std::printf("%-44s %10.3f s\n", "AddUserFields (row, alteration, repair)", add);
   std::printf("%-44s %10.2f   (goal: at most 1.20)\n", "ratio", add / bare);
+  std::fflush(stdout);  // the table stands whatever the process's end does
   return 0;
 }
