@@ -9,6 +9,7 @@
 // measurement works on a fresh copy of its clients and their field
 // configuration. Prints the best of three runs of each and the ratio.
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,12 +66,16 @@ fs::path FreshCopy(const fs::path& Company) {
   const fs::path work = Root() / "tarvel-bench-user-fields";
   fs::remove_all(work);
   fs::create_directories(work);
-  for (const char* ext : {".DAT", ".IDX", ".BLB"}) {
-    const fs::path data = Company / "Empre001" / "Data" / (std::string("Sclientes") + ext);
-    if (fs::exists(data)) fs::copy_file(data, work / data.filename());
-    const fs::path config = Company / "Empre001" / "FileConfig" / (std::string("Sclientesconfig") + ext);
-    if (fs::exists(config)) fs::copy_file(config, work / config.filename());
-  }
+  // The files of a table, whatever the letter case of their names.
+  auto copy = [&](const fs::path& Folder, const std::string& Stem) {
+    for (const auto& entry : fs::directory_iterator(Folder)) {
+      std::string s = entry.path().stem().string();
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (s == Stem) fs::copy_file(entry.path(), work / entry.path().filename());
+    }
+  };
+  copy(Company / "Empre001" / "Data", "sclientes");
+  copy(Company / "Empre001" / "FileConfig", "sclientesconfig");
   return work;
 }
 
@@ -127,5 +132,6 @@ int main() {
   std::printf("%-44s %10.3f s\n", "AlterTable + RepairTable", bare);
   std::printf("%-44s %10.3f s\n", "AddUserFields (row, alteration, repair)", add);
   std::printf("%-44s %10.2f   (goal: at most 1.20)\n", "ratio", add / bare);
+  std::fflush(stdout);  // the table stands whatever the process's end does
   return 0;
 }
