@@ -24,6 +24,7 @@
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/reports/ui/QuenzModEst.h"
 #include "app/shell/core/StandardMessages.h"
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/TimeOutForm.h"
 #include "app/shell/ui/WindowCatalogue.h"
@@ -252,6 +253,14 @@ TEST_F(ParametersTest, AnotherSavingFirstIsRefusedWithMessage44) {
 }
 
 TEST_F(ParametersTest, DefaultCurrencyLockedOnceAClientExistsUnlessEmpty) {
+  // The demo company's own masters go first: none yet.
+  for (const auto& [base, suffixed] : {std::pair{"Sproveedor", false}, std::pair{"Sclientes", false},
+                                       std::pair{"Sinventario", true}, std::pair{"Sbancos", false}}) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, base, suffixed);
+    for (t.First(); !t.IsEmpty(); t.First()) t.Delete();
+    t.Close();
+  }
   Open();
   Click(6);
   QWidget* currency = form->FindNewControl("MONEDA_DEFECTO")->Control;

@@ -209,14 +209,14 @@ TEST_F(UserFieldsTest, NewFieldsTakeConsecutiveNumbersAndKeepTheRecords) {
   EXPECT_TRUE(sistema->F_CONFIGINIT->Active());
   EXPECT_EQ(UserRows("Sclientesconfig"), (std::vector<std::string>{"ZZCAMPO_001:Alfanumerico", "ZZCAMPO_002:Numerico"}));
   TTarvelTable& t = Clients();
-  EXPECT_EQ(t.RecordCount(), 500);
+  EXPECT_EQ(t.RecordCount(), 504);  // the 500 filled and the demo's own four
   ASSERT_NE(t.FindField("ZZCAMPO_001"), nullptr);
   ASSERT_NE(t.FindField("ZZCAMPO_002"), nullptr);
   EXPECT_EQ(t.FieldByName("ZZCAMPO_001")->DataType(), data::ftString);
   EXPECT_EQ(t.FieldByName("ZZCAMPO_001")->Size(), 60);
   t.Last();
   EXPECT_TRUE(t.FieldByName("ZZCAMPO_001")->IsNull());
-  EXPECT_EQ(t.FieldByName("FC_CODIGO")->AsString(), "C000500");
+  EXPECT_EQ(t.FieldByName("FC_CODIGO")->AsString(), "CL0004");
 }
 
 TEST_F(UserFieldsTest, TheNextFreeNumberFillsAGapAndAutoIncrementIsOffered) {

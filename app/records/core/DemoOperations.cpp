@@ -296,10 +296,15 @@ std::vector<shell::TDemoWriter> OperationDemoWriters() {
        }},
       {"Scompuesto",
        [](TTarvelTable& t, const TTableLayout&) {
-         t.Append();
-         t.FieldByName("FC_CODIGO")->SetAsString("KIT01");
-         t.FieldByName("FC_DESCRIPCION")->SetAsString("Juego compuesto");
-         t.Post();
+         for (const char* part : {"PARTE1", "PARTE2"}) {
+           t.Append();
+           t.FieldByName("FC_CODIGOC")->SetAsString("KIT01");
+           t.FieldByName("FC_CODIGOP")->SetAsString(part);
+           t.FieldByName("FC_TIPO")->SetAsInteger(1);
+           t.FieldByName("FC_CANTIDAD")->SetAsCurrency(1 * kDemoUnit);
+           t.FieldByName("FC_VISIBLE")->SetAsBoolean(true);
+           t.Post();
+         }
        }},
       {"Scuentasxcobrar", [](TTarvelTable& t, const TTableLayout&) { WriteReceivables(t); }},
   };

@@ -334,7 +334,9 @@ void TSalesVoid::ReturnCompoundParts(const std::string& Code, std::int32_t Opera
                                      std::int32_t LineNumber, double X, const std::string& TotalField,
                                      const std::string& WarehouseField) {
   const std::string savedIndex = Compounds->IndexName();
-  Compounds->SetIndexName(std::string());
+  // A composite item has part rows under its code (FC_CODIGOC, the index's
+  // first field).
+  Compounds->SetIndexName("FI_KEYPARTE");
   const bool compound = Compounds->FindKey({TVariant(Code)});
   Compounds->SetIndexName(savedIndex);
   if (!compound) return;

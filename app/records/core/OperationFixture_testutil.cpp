@@ -1,4 +1,5 @@
 #include "app/records/core/OperationFixture_testutil.h"
+#include "platform/os/PathText.h"
 
 #include "app/records/core/DemoOperations.h"
 #include "app/shell/core/SessionSettings.h"
@@ -27,15 +28,26 @@ std::filesystem::path OperationsTemplate(const std::filesystem::path& Company) {
   if (!made.empty()) return made;
   const char* root = std::getenv("TARVEL_TEST_TMP");
   const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
-  std::string stamp;
+  // Bumped whenever the way the template is made changes.
+  std::string stamp = "operations-2";
   for (const TDemoDocument& d : DemoDocuments()) stamp += d.Document + std::to_string(d.Lines.size());
   std::string registry;
   for (const auto& e : std::filesystem::directory_iterator(Company / "Empre001" / "Data"))
-    registry += e.path().filename().string() + std::to_string(e.file_size());
+    if (e.is_regular_file()) registry += e.path().filename().string() + std::to_string(e.file_size());
   const std::filesystem::path final =
       base / ("demo-operations-" + std::to_string(std::hash<std::string>{}(stamp + registry)));
   if (!std::filesystem::exists(final / "operations.done")) {
-    shell::MakeDemoCompany(Company.string(), OperationDemoWriters());
+    // The operation rows go into tables of their own: the tables they write
+    // are made anew, whatever rows the demo company gave them.
+    const std::vector<shell::TDemoWriter> writers = OperationDemoWriters();
+    GetEngineInstance()->SetActive(false);
+    for (const auto& e : std::filesystem::directory_iterator(Company / "Empre001" / "Data")) {
+      const std::string name = e.path().filename().string();
+      for (const shell::TDemoWriter& w : writers)
+        if (e.is_regular_file() && os::SameNameIgnoringCase(name.substr(0, w.BaseName.size() + 1), w.BaseName + "."))
+          std::filesystem::remove(e.path());
+    }
+    shell::MakeDemoCompany(Company.string(), writers);
     GetEngineInstance()->SetActive(false);
     const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
     std::filesystem::remove_all(work);
@@ -59,7 +71,8 @@ void OperationFixture::SetUp() {
   const std::filesystem::path from = OperationsTemplate(company);
   GetEngineInstance()->SetActive(false);
   for (const auto& e : std::filesystem::directory_iterator(from)) {
-    if (e.path().filename() == "operations.done" || e.path().filename() == "k7Server.lck") continue;
+    if (!e.is_regular_file() || e.path().filename() == "operations.done" || e.path().filename() == "k7Server.lck")
+      continue;
     std::filesystem::copy_file(e.path(), company / "Empre001" / "Data" / e.path().filename(),
                                std::filesystem::copy_options::overwrite_existing);
   }

@@ -83,12 +83,15 @@ bool IsFieldConfigTable(const TTableLayout& Layout) {
          name.compare(name.size() - 6, 6, "config") == 0 && FindTableLayout(name.substr(0, name.size() - 6));
 }
 
-const TDemoWriter* WriterOf(const std::vector<TDemoWriter>& Writers, const TTableLayout& Layout) {
+// Every writer of Layout's table, in the order given: each part of the demo
+// adds its own rows to a table it shares with another.
+std::vector<const TDemoWriter*> WritersOf(const std::vector<TDemoWriter>& Writers, const TTableLayout& Layout) {
+  std::vector<const TDemoWriter*> found;
   for (const TDemoWriter& w : Writers) {
     if (w.BaseName == "*config" ? IsFieldConfigTable(Layout) : os::SameNameIgnoringCase(w.BaseName, Layout.BaseName))
-      return &w;
+      found.push_back(&w);
   }
-  return nullptr;
+  return found;
 }
 
 TDateTime AddYears(TDateTime Date, int Years) {
@@ -332,10 +335,9 @@ TDemoReport MakeDemoCompany(const std::string& Folder, const std::vector<TDemoWr
     table.Open();
     empty = table.RecordCount() == 0;
     if (empty) {
-      if (const TDemoWriter* writer = WriterOf(Writers, layout)) {
-        writer->Write(table, layout);
-        report.RowsWritten.push_back(file);
-      }
+      const std::vector<const TDemoWriter*> writers = WritersOf(Writers, layout);
+      for (const TDemoWriter* writer : writers) writer->Write(table, layout);
+      if (!writers.empty()) report.RowsWritten.push_back(file);
     }
     table.Close();
     delete database;
