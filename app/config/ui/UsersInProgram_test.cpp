@@ -29,6 +29,7 @@
 #include "app/shell/ui/ShellWindows.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
+#include "engine/components/TarvelTable.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"

@@ -1,5 +1,7 @@
 #include "app/records/ui/QuenzInfoOperacionesForm.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <QAction>
