@@ -17,6 +17,7 @@
 #include "app/shell/ui/HandlerGuard.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/Format.h"
+#include "app/config/ui/UiText.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/LayoutControls.h"
@@ -27,11 +28,11 @@
 namespace tarvel::config {
 namespace {
 
+using text::Q;
+
 constexpr int kNodeRole = Qt::UserRole;
 const QString kNoBank = QStringLiteral("<NO MANEJA BANCOS>");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 entry::Currency ToCurrency(double v) { return static_cast<entry::Currency>(std::llround(v * 10000.0)); }
 double FromCurrency(entry::Currency c) { return static_cast<double>(c) / 10000.0; }
@@ -611,14 +612,14 @@ void Tk7FormasPagoForm::StartModify() {
 
 bool Tk7FormasPagoForm::Validate() {
   TPaymentMethodEntry e;
-  e.Description = S(EditDescripcion->text());
+  e.Description = text::Str(EditDescripcion->text());
   e.Minimum = FromCurrency(EditMinimo->InitText());
   e.Maximum = FromCurrency(EditMaximo->InitText());
   e.AccountChosen = DbComboBanco->currentIndex() > 0;
   e.CurrencyActive = GroupMoneda->isEnabled() && DbMonedas->isEnabled();
   const int currency = DbMonedas->currentIndex();
   if (currency >= 0 && currency < static_cast<int>(FCurrencyCodes.size())) e.Currency = FCurrencyCodes[currency];
-  e.AccountCurrency = S(DbComboBanco->currentData().toStringList().value(1));
+  e.AccountCurrency = text::Str(DbComboBanco->currentData().toStringList().value(1));
   const std::string error = PaymentMethodError(e);
   if (error.empty()) return true;
   ui::MessageDlg(error, ui::TMsgDlgType::mtWarning, ui::mbOK);
@@ -630,7 +631,7 @@ void Tk7FormasPagoForm::StoreFields() {
   auto set = [t](const char* f, const std::string& v) { t->FieldByName(f)->SetAsString(v); };
   auto flag = [t](const char* f, QCheckBox* c) { t->FieldByName(f)->SetAsBoolean(c->isChecked()); };
   t->FieldByName("PG_ORIGENPAGO")->SetAsInteger(ComboOrigen->currentIndex());
-  set("PG_DESCRIPCION", S(EditDescripcion->text()));
+  set("PG_DESCRIPCION", text::Str(EditDescripcion->text()));
   t->FieldByName("PG_MINIMO")->SetAsFloat(FromCurrency(EditMinimo->InitText()));
   t->FieldByName("PG_MAXIMO")->SetAsFloat(FromCurrency(EditMaximo->InitText()));
   flag("PG_UNICO", CheckUnico);
@@ -647,7 +648,7 @@ void Tk7FormasPagoForm::StoreFields() {
     t->FieldByName("PG_MONEDAFACTOR")->SetAsFloat(FromCurrency(EditFactorLocal->InitText()));
     t->FieldByName("PG_MONEDAMODO")->SetAsInteger(ComboModo->currentIndex());
   }
-  set("PG_BANCODESTINO", S(DbComboBanco->currentData().toStringList().value(0)));
+  set("PG_BANCODESTINO", text::Str(DbComboBanco->currentData().toStringList().value(0)));
 }
 
 void Tk7FormasPagoForm::SaveInclude() {

@@ -10,12 +10,15 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "engine/components/TarvelTable.h"
+#include "app/config/ui/UiText.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Timer.h"
 
 namespace tarvel::config {
 namespace {
+
+using text::Q;
 
 enum TNodeRole : int { kIdRole = Qt::UserRole, kNameRole, kParentRole, kCodeRole };
 
@@ -24,7 +27,6 @@ const char* const kTables[Tk7UbiGeograficaForm::kLevels] = {"k7UbicacionGeo01", 
 const char* const kValueFields[Tk7UbiGeograficaForm::kLevels] = {"ESTADO_VALUE", "CIUDAD_VALUE", "MUNICIPIO_VALUE"};
 const char* const kNameFields[Tk7UbiGeograficaForm::kLevels] = {"ESTADO_NAME", "CIUDAD_NAME", "MUNICIPIO_NAME"};
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The rows draw their name part (before the TAB) on the list's colours.
 class TLocationDelegate : public QStyledItemDelegate {

@@ -27,7 +27,7 @@
 
 #include "app/config/core/UsersRules.h"
 #include "app/config/core/WalkMenu.h"
-#include "app/config/ui/FrameConfigSpecial.h"
+#include "app/config/ui/PolicyFrames.h"
 #include "app/config/ui/QuenzFileMenuUsers.h"
 #include "app/config/ui/UsersDesigner.h"
 #include "app/shell/core/CommonRoutines.h"

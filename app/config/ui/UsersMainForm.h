@@ -15,8 +15,8 @@
 // replaces the stored one (scrambled, app/shell/core/UserKeys.h).
 //
 // Rules without a screen: app/config/core/UsersRules.h and PolicySlots.h.
-// Form resources: forms/UsersMainForm.ui, forms/FrameConfigSpecial.ui,
-// forms/FrameConfigSpecialVentas.ui, forms/FrameConfigApartados.ui.
+// Form resources: forms/UsersMainForm.ui, forms/PolicyFrame.ui,
+// forms/PolicyFrameVentas.ui, forms/FrameConfigApartados.ui.
 // Registered as "TUsersMainForm" by RegisterConfigWindows.
 
 #include <QPointer>

@@ -31,7 +31,7 @@
 
 #include "app/config/core/PolicyCatalogue.h"
 #include "app/config/core/UsersRules.h"
-#include "app/config/ui/FrameConfigSpecial.h"
+#include "app/config/ui/PolicyFrames.h"
 #include "app/config/ui/UsersDesigner.h"
 #include "app/config/ui/UsersReports.h"
 #include "app/reports/core/ReportBlock.h"

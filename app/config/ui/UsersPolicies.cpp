@@ -26,7 +26,7 @@
 #include "app/config/core/PolicyCatalogue.h"
 #include "app/config/core/Profiles.h"
 #include "app/config/ui/UiText.h"
-#include "app/config/ui/FrameConfigSpecial.h"
+#include "app/config/ui/PolicyFrames.h"
 #include "app/config/ui/UsersMainForm.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/PrintFormats.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "app/config/core/PolicySlots.h"
-#include "app/config/ui/FrameConfigSpecial.h"
+#include "app/config/ui/PolicyFrames.h"
 #include "app/config/ui/UsersMainForm.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/ReportLogo.h"

@@ -6,8 +6,8 @@
 //   TFrameConfigSpecialVentas  adds the settings panel of a sales
 //                              document in the scroll box
 //   TFrameConfigApartados      adds the lay-away minimum
-// Form resources: forms/FrameConfigSpecial.ui,
-// forms/FrameConfigSpecialVentas.ui, forms/FrameConfigApartados.ui.
+// Form resources: forms/PolicyFrame.ui,
+// forms/PolicyFrameVentas.ui, forms/FrameConfigApartados.ui.
 //
 // The cash drawer test writes "AAAAA" twice to the serial device the
 // setting of "COM1" or "COM2" names (DrawerPorts()).

@@ -1,4 +1,4 @@
-#include "app/config/ui/FrameConfigSpecial.h"
+#include "app/config/ui/PolicyFrames.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -16,8 +16,8 @@
 
 #include "app/shell/ui/HandlerGuard.h"
 #include "ui_FrameConfigApartados.h"
-#include "ui_FrameConfigSpecial.h"
-#include "ui_FrameConfigSpecialVentas.h"
+#include "ui_PolicyFrame.h"
+#include "ui_PolicyFrameVentas.h"
 
 namespace tarvel::config {
 
