@@ -41,6 +41,10 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/Directorios.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/ApplicationObject.h"
+#include "app/shell/ui/TimeOutForm.h"
+#include "app/shell/ui/MenuImages.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/base/ErrorCodes.h"
@@ -336,6 +340,7 @@ void TUsersMainForm::FormCreate() {
     // The inventory tables serve the warehouse picker only.
   }
   Wire();
+  SetToolbarImages();
   E_FechaCreacion->setMaxLength(10);
   E_FechaCaduca->setMaxLength(10);
   BuildPolicies();
@@ -343,9 +348,55 @@ void TUsersMainForm::FormCreate() {
   B_Cancelar->setEnabled(false);
   FollowButtons();
   SelectDias->setCurrentIndex(0);
+  FTimeOutActive = shell::InactivityTimeOut();
+  SystemTimer = new ui::TTimer(this);
+  SystemTimer->SetEnabled(false);
+  SystemTimer->SetInterval(shell::InactivityInterval());
+  SystemTimer->OnTimer = [this] { SystemTimerTimer(); };
+  FFiles->SystemTimer.Interval = shell::InactivityInterval();
+  FFiles->SystemTimer.Enabled = false;
   ResetPolicies();
   PanelAvanzado->setVisible(false);
   PageControl1Change();
+}
+
+void TUsersMainForm::SetToolbarImages() {
+  // The buttons take the images of the menu module's 16 x 16 lists in
+  // their order on the bar.
+  int index = 0;
+  for (QToolButton* b : {B_Anterior, B_Siguiente, B_Cancelar, B_Imprimir, B_Info, B_Insertar, B_Editar, B_Borrar,
+                         B_Grabar, B_Salir})
+    b->setIcon(shell::ToolBarImage16(index++));
+}
+
+void TUsersMainForm::HookTimeOut() {
+  if (!FTimeOutActive) return;
+  if (ui::TApplication* app = ui::Application())
+    app->OnMessage = [this](const ui::TMsg& Msg, bool&) {
+      if (Msg.Message != ui::WM_CHAR && Msg.Message != ui::WM_MOUSEMOVE) return;
+      SystemTimer->SetEnabled(false);
+      SystemTimer->SetEnabled(true);
+      FFiles->SystemTimer.Enabled = true;
+    };
+}
+
+void TUsersMainForm::UnhookTimeOut() {
+  if (!FTimeOutActive) return;
+  if (ui::TApplication* app = ui::Application()) app->OnMessage = nullptr;
+}
+
+void TUsersMainForm::StopTimeOut() {
+  if (SystemTimer) SystemTimer->SetEnabled(false);
+  if (FFiles) FFiles->SystemTimer.Enabled = false;
+}
+
+void TUsersMainForm::SystemTimerTimer() {
+  // The users table's error handler switches the data module's timer off.
+  if (!FFiles->SystemTimer.Enabled) {
+    SystemTimer->SetEnabled(false);
+    return;
+  }
+  shell::ShowTimeOutOnce();
 }
 
 void TUsersMainForm::FormShow() {
@@ -644,6 +695,7 @@ void TUsersMainForm::B_EditarClick() {
     return;
   }
   Users().Refresh();
+  HookTimeOut();
   ContinueEditing();
 }
 
@@ -708,6 +760,7 @@ void TUsersMainForm::B_BorrarClick() {
     B_CancelarClick();
     return;
   }
+  HookTimeOut();
   if (!fromEdit && !CheckRecordLock()) {
     B_CancelarClick();
     return;
@@ -807,6 +860,8 @@ void TUsersMainForm::B_GrabarClick() {
     B_Grabar->setChecked(false);
     throw shell::ErrorMessages(failure->Message);
   }
+  // 3.
+  HookTimeOut();
   // 4. The main user's policies and administrative list.
   if (!FMainUserCode.empty())
     InheritFromMainUser(users, FMainUserCode, FPolicies, FMenus[mmAdm], *FMenuTemp, FMode == umEdit);
@@ -839,6 +894,7 @@ void TUsersMainForm::B_GrabarClick() {
   if (URL_USERS->findText(Q(name)) < 0) URL_USERS->addItem(Q(name));
   URL_USERS->setEnabled(true);
   URL_USERS->setCurrentIndex(-1);
+  StopTimeOut();
   PanelAvanzado->setVisible(false);
 }
 
@@ -895,7 +951,9 @@ void TUsersMainForm::B_CancelarClick() {
   B_Cancelar->setEnabled(false);
   FollowButtons();
   if (Users().State() != data::TDataSetState::dsBrowse) Users().Cancel();
+  StopTimeOut();
   ResetPolicies();
+  UnhookTimeOut();
   PanelAvanzado->setVisible(false);
   SetPageTabs();
 }
@@ -927,6 +985,9 @@ void TUsersMainForm::FormCloseQuery(bool& canClose) {
 }
 
 void TUsersMainForm::FormClose(ui::TCloseAction& action) {
+  // The hook names this window, which closing frees.
+  StopTimeOut();
+  UnhookTimeOut();
   LayoutDesigner().CloseCall();
   WriteDatosTxt();
   FFiles->SistemaCloseFiles();

@@ -61,6 +61,10 @@ class TSistemaFiles;
 class TInventarioFiles;
 }  // namespace tarvel::shell
 
+namespace tarvel::ui {
+class TTimer;
+}  // namespace tarvel::ui
+
 namespace tarvel::config {
 
 class TFrameConfigSpecial;
@@ -187,6 +191,13 @@ class TUsersMainForm : public shell::TEForm {
   QLineEdit *E_DirectorioPrivado, *E_DirectorioDatos, *E_DirectorioHistoria, *E_DirectorioUsuarios,
       *E_DirectorioConfig, *E_DirectorioFormatos, *E_DirectorioReportes, *E_DirectorioContabilidad,
       *Edit_CodeEmpresa, *E_Manager;
+  // The inactivity time-out: the program-wide flag as the window opened,
+  // and the data module's system timer, armed with the program-wide
+  // interval and this window's handler while the window is open.
+  bool FTimeOutActive = false;
+  ui::TTimer* SystemTimer = nullptr;
+  void SystemTimerTimer();
+
   // The transaction tool buttons by slot (0-14).
   std::array<QToolButton*, 15> TransactionButtons{};
   // The actions of "&Archivos" by tool button.
@@ -223,6 +234,11 @@ class TUsersMainForm : public shell::TEForm {
   // The profile file chosen in the folder dialog ("" when cancelled).
   std::string ChooseProfileFile();
   void FillReceivablesCaptions(int Slot);
+  void SetToolbarImages();
+  // A key press or mouse move restarts the system timer while hooked.
+  void HookTimeOut();
+  void UnhookTimeOut();
+  void StopTimeOut();
 
   std::unique_ptr<Ui::TUsersMainForm> FResource;
   std::unique_ptr<shell::TSistemaFiles> FOwnFiles;

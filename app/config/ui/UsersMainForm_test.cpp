@@ -44,7 +44,9 @@
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
 #include "app/shell/ui/Directorios.h"
+#include "app/shell/ui/MenuImages.h"
 #include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/TimeOutForm.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/FormatSettings.h"
@@ -53,10 +55,12 @@
 #include "platform/os/PathText.h"
 #include "platform/suite/LibraryCalls.h"
 #include "platform/suite/RegDllData.h"
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Pdf_testutil.h"
 #include "platform/ui/ReportBands.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
 
 namespace tarvel::config {
 namespace {
@@ -208,6 +212,70 @@ TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
   EXPECT_EQ(Users().RecordCount(), before + 1);
   EXPECT_EQ(form->URL_USERS->findText("Luis"), -1);
   SavePicture(*form, "UsersMainForm");
+}
+
+TEST_F(UsersWindowTest, IdleWhileEditingOpensTheCountDownOnceAndCancellingEndsTheWatch) {
+  ui::testing::TTestClock clock;
+  ui::TApplication* app = ui::Application();
+  ASSERT_NE(app, nullptr);
+  const int interval = shell::InactivityInterval();
+  const auto message = [&](unsigned kind) {
+    ASSERT_TRUE(app->OnMessage) << "the application's messages are not hooked";
+    bool handled = false;
+    app->OnMessage(ui::TMsg{kind, 0, 0, form->E_Nombre}, handled);
+  };
+  form->B_Insertar->click();
+  Fill("ana", "uno");
+  form->B_Grabar->click();
+  form->B_Cancelar->click();
+  EXPECT_FALSE(app->OnMessage) << "a cancel leaves the hook";
+  EXPECT_FALSE(form->SystemTimer->Enabled());
+
+  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  ASSERT_EQ(form->FMode, umEdit);
+  message(ui::WM_MOUSEMOVE);
+  EXPECT_TRUE(form->SystemTimer->Enabled());
+  EXPECT_EQ(form->SystemTimer->Interval(), interval);
+  clock.Advance(interval - 1);
+  message(ui::WM_CHAR);  // a typed character starts the count over
+  clock.Advance(interval - 1);
+  message(ui::WM_KEYDOWN);  // a key that types nothing does not
+  EXPECT_FALSE(shell::TimeOutForm());
+  clock.Advance(1);
+  ASSERT_TRUE(shell::TimeOutForm());
+  const QPointer<shell::TTimeOutForm> shown = shell::TimeOutForm();
+  form->SystemTimerTimer();
+  EXPECT_EQ(shell::TimeOutForm(), shown) << "a second count-down while one shows";
+  shown->BitBtn1Click();
+  ui::testing::ProcessEvents();
+
+  form->B_Cancelar->click();
+  EXPECT_FALSE(app->OnMessage);
+  EXPECT_FALSE(form->SystemTimer->Enabled());
+
+  // The window takes the program-wide flag as it opens: off, nothing is hooked.
+  form->SetTag(2147483647);
+  form->Close();
+  ui::testing::ProcessEvents();
+  shell::InactivityTimeOut() = false;
+  form = ui::TForm::Create<TUsersMainForm>(nullptr);
+  form->show();
+  TPickingInfo::Pick = "ana";
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->B_Editar->click();
+  EXPECT_EQ(form->FMode, umEdit);
+  EXPECT_FALSE(app->OnMessage);
+  shell::InactivityTimeOut() = true;
+}
+
+TEST_F(UsersWindowTest, TheToolBarTakesTheMenuModulesImagesInButtonOrder) {
+  int index = 0;
+  for (QToolButton* b : {form->B_Anterior, form->B_Siguiente, form->B_Cancelar, form->B_Imprimir, form->B_Info,
+                         form->B_Insertar, form->B_Editar, form->B_Borrar, form->B_Grabar, form->B_Salir}) {
+    EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    EXPECT_EQ(b->icon().pixmap(16, 16).toImage(), shell::ToolBarImage16(index++).pixmap(16, 16).toImage())
+        << b->objectName().toStdString();
+  }
 }
 
 TEST_F(UsersWindowTest, SaveChecksShowTheirTextsAndDuplicatesAreRefused) {

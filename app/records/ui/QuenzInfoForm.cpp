@@ -25,6 +25,7 @@
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/ui/MenuImages.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelQuery.h"
@@ -217,12 +218,10 @@ void TQuenzInfoForm::Relayout() {
 }
 
 void TQuenzInfoForm::SetToolbarImages() {
-  // Images 4, 9 and 38 of the menu images (search, exit, detail): the
-  // platform's standard icons stand in for them.
-  const QStyle* s = style();
-  SalirIcon = s->standardIcon(QStyle::SP_DialogCloseButton);
-  SearchIcon = s->standardIcon(QStyle::SP_FileDialogContentsView);
-  DetailIcon = s->standardIcon(QStyle::SP_FileDialogDetailedView);
+  // Images 4, 9 and 38 of the menu module's 16 x 16 lists.
+  SearchIcon = shell::ToolBarImage16(4);
+  SalirIcon = shell::ToolBarImage16(9);
+  DetailIcon = shell::ToolBarImage16(38);
 }
 
 void TQuenzInfoForm::SetBufferRows(int Rows) {

@@ -29,6 +29,7 @@
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/data/DataModuleTrans.h"
 #include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/MenuImages.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
@@ -306,13 +307,13 @@ void TQuenzInfoOperacionesForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
     a->setChecked(CheckedKinds.test(code));
   }
   if (ShowDeleteButton) {
-    QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "B&orrar", "Borrar transacción", QStyle::SP_TrashIcon);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "B&orrar", "Borrar transacción", TToolImage::Delete);
     ui::SetTag(b, 0);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DeleteButtonClick(b); }); });
     b->setVisible(Menu_Pendientes->isChecked());
   }
   if (ShowHistoryButton) {
-    QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", QStyle::SP_FileDialogBack);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", TToolImage::ArchivedPeriod);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { SelectHistoryPeriod(b); }); });
   }
   ApplySearchRange();
@@ -322,7 +323,7 @@ void TQuenzInfoOperacionesForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
 }
 
 QAction* TQuenzInfoOperacionesForm::AddKindButton(QToolBar* Bar) {
-  TipoButton = AddPlainButton(Bar, "TipoButton", "&Tipo", "Tipo de Transacción", QStyle::SP_FileDialogListView);
+  TipoButton = AddPlainButton(Bar, "TipoButton", "&Tipo", "Tipo de Transacción", TToolImage::Kind);
   ui::SetTag(TipoButton, 60);
   TipoButton->setMenu(TipoInventario);
   TipoButton->setPopupMode(QToolButton::InstantPopup);
@@ -337,12 +338,12 @@ QAction* TQuenzInfoOperacionesForm::AddKindButton(QToolBar* Bar) {
 }
 
 QToolButton* TQuenzInfoOperacionesForm::AddPlainButton(QToolBar* Bar, const char* Name, const char* Caption,
-                                                       const char* Hint, QStyle::StandardPixmap Image) {
+                                                       const char* Hint, TToolImage Image) {
   auto* b = new QToolButton(Bar);
   b->setObjectName(QString::fromLatin1(Name));
   b->setText(QString::fromUtf8(Caption));
   b->setToolTip(QString::fromUtf8(Hint));
-  b->setIcon(style()->standardIcon(Image));
+  b->setIcon(shell::ToolBarImage16(static_cast<int>(Image)));
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   Bar->addWidget(b);
   b->setFixedSize(std::max(65, b->sizeHint().width()), 38);

@@ -204,9 +204,12 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   // The "&Tipo" drop-down button over TipoInventario, its items' clicks
   // going to ItemsButtonClick; answers the bar's action of the button.
   QAction* AddKindButton(QToolBar* Bar);
+  // The window's tool-bar images, by their index in the menu module's
+  // 16 x 16 lists (search, exit and detail come from the base window).
+  enum class TToolImage : int { Kind = 47, Delete = 39, ArchivedPeriod = 15, Spare = 27 };
   // A plain tool button of the bar.
   QToolButton* AddPlainButton(QToolBar* Bar, const char* Name, const char* Caption, const char* Hint,
-                              QStyle::StandardPixmap Image);
+                              TToolImage Image);
   // The caption and shared-mode part of ApplySearchRange; answers whether
   // the sales rules of the ranges apply.
   virtual bool ApplyCaption();

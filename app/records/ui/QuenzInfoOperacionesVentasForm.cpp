@@ -175,12 +175,12 @@ void TQuenzInfoOperacionesVentasForm::AddToolButtons(QWidget*, QToolBar* Bar, in
   }
   if (QAction* tipo = AddKindButton(Bar)) tipo->setVisible(!HideKindButton);
   if (ShowDeleteButton) {
-    QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "&Borrar", "Borrar transacción", QStyle::SP_TrashIcon);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "&Borrar", "Borrar transacción", TToolImage::Delete);
     ui::SetTag(b, 0);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DeleteButtonClick(b); }); });
   }
   if (ShowHistoryButton) {
-    QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", QStyle::SP_FileDialogBack);
+    QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", TToolImage::ArchivedPeriod);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { SelectHistoryPeriod(b); }); });
   }
   Menu_Pendientes->setEnabled(EnabledStatuses.Pending);

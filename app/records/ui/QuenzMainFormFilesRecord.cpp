@@ -1173,12 +1173,7 @@ void TQuenzMainFormFiles::ApplicationMessage(const ui::TMsg& Msg, bool& /*Handle
   }
 }
 
-void TQuenzMainFormFiles::NetTimerTimer() {
-  if (shell::TimeOutForm()) return;
-  auto* countdown = ui::TForm::Create<shell::TTimeOutForm>(nullptr);
-  shell::TimeOutForm() = countdown;
-  countdown->Show();
-}
+void TQuenzMainFormFiles::NetTimerTimer() { shell::ShowTimeOutOnce(); }
 
 QPointer<ui::TForm>& TQuenzMainFormFiles::StatisticsWindow() {
   static QPointer<ui::TForm> window;

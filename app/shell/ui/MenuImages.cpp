@@ -95,6 +95,44 @@ QIcon ButtonGlyph(int number) {
   return icon;
 }
 
+QIcon Image16x16(TImageList16 List, int Index) {
+  static const std::map<int, const char*> kNames = {
+      {0, "go-previous"},   {1, "go-next"},         {2, "process-stop"},        {3, "document-print"},
+      {4, "edit-find"},     {5, "list-add"},        {6, "document-edit"},       {7, "edit-delete"},
+      {8, "document-save"}, {9, "application-exit"}, {15, "document-open-recent"}, {27, "view-more"},
+      {38, "view-list"},    {39, "user-trash"},     {47, "view-app-grid"},
+  };
+  const auto name = kNames.find(Index);
+  if (name == kNames.end()) return {};
+  static std::map<std::pair<int, int>, QIcon> cache;  // main thread only
+  const std::pair<int, int> key{static_cast<int>(List), Index};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const QIcon source = ThemeIcon(QString::fromLatin1(name->second));
+  QIcon icon;
+  if (!source.isNull()) {
+    // The "ON" list is the picture drawn active, the disabled one greyed.
+    const QIcon::Mode mode = List == TImageList16::Normal ? QIcon::Normal
+                             : List == TImageList16::On   ? QIcon::Active
+                                                          : QIcon::Disabled;
+    icon.addPixmap(source.pixmap(QSize(16, 16), mode));
+  } else {
+    icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  }
+  cache.emplace(key, icon);
+  return icon;
+}
+
+QIcon ToolBarImage16(int Index) {
+  QIcon icon;
+  const QSize size(16, 16);
+  const QIcon normal = Image16x16(TImageList16::Normal, Index);
+  if (normal.isNull()) return icon;
+  icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+  icon.addPixmap(Image16x16(TImageList16::On, Index).pixmap(size), QIcon::Active);
+  icon.addPixmap(Image16x16(TImageList16::Disable, Index).pixmap(size), QIcon::Disabled);
+  return icon;
+}
+
 void InstallButtonGlyphs() {
   ShellDialogs().ButtonGlyph = [](int index) { return ButtonGlyph(index + 1); };
 }

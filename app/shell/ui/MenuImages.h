@@ -31,6 +31,20 @@ QIcon ButtonGlyph(int number);
 // The theme's picture Name ("changes-allow") at the sizes the theme has;
 // a null icon when the theme has no such picture.
 QIcon ThemeIcon(const QString& name);
+// The menu data module's 16 x 16 lists (Image16x16Normal, Image16x16ON,
+// Image16x16Disable): the tool-bar images of the windows that take them by
+// index. Index and what it stands for: 0 previous, 1 next, 2 cancel,
+// 3 print, 4 search, 5 include, 6 edit, 7 delete, 8 save, 9 exit,
+// 15 archived period, 27 spare, 38 detail, 39 delete a document, 47 kind
+// of document. The other indices of the list hold no picture (a null icon).
+enum class TImageList16 { Normal, On, Disable };
+inline constexpr int kImageList16Count = 48;
+// Image Index of List; a null icon outside the list or where it holds none.
+QIcon Image16x16(TImageList16 List, int Index);
+// Image Index of the three lists as one tool-bar icon: normal, "ON" while
+// the pointer is over the button, disabled while it is disabled.
+QIcon ToolBarImage16(int Index);
+
 // Installs the glyphs as the base form's glyph source
 // (ShellDialogs().ButtonGlyph, which takes the image index, number - 1).
 void InstallButtonGlyphs();

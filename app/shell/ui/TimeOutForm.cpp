@@ -15,9 +15,26 @@ int& TimeOutSeconds() {
   return seconds;
 }
 
+bool& InactivityTimeOut() {
+  static bool active = true;
+  return active;
+}
+
+int& InactivityInterval() {
+  static int ms = 300000;
+  return ms;
+}
+
 QPointer<TTimeOutForm>& TimeOutForm() {
   static QPointer<TTimeOutForm> form;
   return form;
+}
+
+void ShowTimeOutOnce() {
+  if (TimeOutForm()) return;
+  auto* countdown = ui::TForm::Create<TTimeOutForm>(nullptr);
+  TimeOutForm() = countdown;
+  countdown->Show();
 }
 
 TTimeOutForm::TTimeOutForm(QWidget* owner) : ui::TForm(owner) {

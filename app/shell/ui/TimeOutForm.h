@@ -27,6 +27,12 @@ inline constexpr int kCloseWithoutQuestions = 2147483647;
 // The count-down length in seconds (15; no window changes it).
 int& TimeOutSeconds();
 
+// The program-wide inactivity time-out: whether the windows that hold a
+// record for change watch for inactivity (on), and how long without a
+// typed character or a mouse movement opens the count-down (300,000 ms).
+bool& InactivityTimeOut();
+int& InactivityInterval();
+
 class TTimeOutForm : public ui::TForm {
   Q_OBJECT
  public:
@@ -49,5 +55,8 @@ class TTimeOutForm : public ui::TForm {
 
 // The window while it is open (null otherwise).
 QPointer<TTimeOutForm>& TimeOutForm();
+// Creates the count-down with the application as owner and shows it
+// without waiting, unless one is showing already.
+void ShowTimeOutOnce();
 
 }  // namespace tarvel::shell
