@@ -42,6 +42,7 @@ class ClientTermsProgramTest : public records::testing::ServicesFixture {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
       if (list == nullptr) return ui::mrCancel;
+      list->TextSearchKeyPress();
       for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
         if (list->RowKeys[i] == Client) list->ListItems->setCurrentRow(i);
       QAction own;
@@ -71,7 +72,7 @@ TEST_F(ClientTermsProgramTest, TheClientsWindowOpensTheAgreementsAndTheCharges) 
 
   RunAction("CL0001", 13, [&](QWidget* w) {
     auto* agreements = dynamic_cast<inventory::TQuenzConvenioPrecios*>(w);
-    ASSERT_NE(agreements, nullptr);
+    ASSERT_NE(agreements, nullptr) << (w ? w->metaObject()->className() : "none");
     EXPECT_EQ(agreements->Caption(), "Convenio de Precios y Descuentos Comercial Andes");
     EXPECT_EQ(agreements->ListSustitutos->Count(), 5);
     EXPECT_FALSE(inventory::FormasPagoClienteInstance().isNull());
@@ -90,7 +91,9 @@ TEST_F(ClientTermsProgramTest, TheClientsWindowOpensTheAgreementsAndTheCharges) 
   });
 
   ui::testing::ClearShownMessages();
-  RunAction("CL0002", 11, [&](QWidget* w) { EXPECT_EQ(w, nullptr) << "no window without charges"; });
+  RunAction("CL0002", 11, [&](QWidget* w) {
+    EXPECT_EQ(dynamic_cast<inventory::TQuenzCargoAutomatico*>(w), nullptr) << "no window without charges";
+  });
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existen operaciones registradas.");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inventory/core/RowCollector_testutil.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DemoClientTerms.h"
@@ -194,29 +195,6 @@ TEST(ClientTermsTexts, PaymentFormsQualifyByTransactionsSalesOrAccounts) {
 
 // ---- loaders on the demo company ----------------------------------------------------------------
 
-// Rows as a sorted list takes them.
-struct TTaken {
-  std::vector<std::string> Texts;
-  std::vector<std::unique_ptr<RegPartes>> Rows;
-  bool Sorted = false;
-  std::vector<bool> SortCalls;
-  TRowSink Sink() {
-    return [this](const std::string& t, std::unique_ptr<RegPartes> r) {
-      std::size_t at = Texts.size();
-      if (Sorted)
-        for (at = 0; at < Texts.size() && Texts[at] <= t;) ++at;
-      Texts.insert(Texts.begin() + static_cast<long>(at), t);
-      Rows.insert(Rows.begin() + static_cast<long>(at), std::move(r));
-    };
-  }
-  std::function<void(bool)> Sorting() {
-    return [this](bool on) {
-      Sorted = on;
-      SortCalls.push_back(on);
-    };
-  }
-};
-
 class ClientTermsLoaders : public shell::testing::DemoCompanyFixture {
  protected:
   void SetUp() override {
@@ -274,7 +252,7 @@ class ClientTermsLoaders : public shell::testing::DemoCompanyFixture {
 
 TEST_F(ClientTermsLoaders, AgreementsOfAClientLiveInLineOrderWithTheirDescriptions) {
   for (bool foreign : {false, true}) {
-    TTaken got;
+    testing::TCollected got;
     std::string saved;
     LoadAgreementRows(*clientes->FCV_CONVENIO, shell::kDemoTermsClient, foreign, saved, Describe(), got.Sink(),
                       got.Sorting());
@@ -307,7 +285,7 @@ TEST_F(ClientTermsLoaders, AgreementsOfAClientLiveInLineOrderWithTheirDescriptio
 
 TEST_F(ClientTermsLoaders, AClientWithAQuoteListsItsOwnAgreementsOnly) {
   for (const auto& [client, count] : {std::pair{"C'1", 1u}, std::pair{"C", 0u}, std::pair{"CL0002", 1u}}) {
-    TTaken got;
+    testing::TCollected got;
     std::string saved;
     LoadAgreementRows(*clientes->FCV_CONVENIO, client, false, saved, Describe(), got.Sink(), got.Sorting());
     EXPECT_EQ(got.Texts.size(), count) << client;
@@ -317,7 +295,7 @@ TEST_F(ClientTermsLoaders, AClientWithAQuoteListsItsOwnAgreementsOnly) {
 
 TEST_F(ClientTermsLoaders, AFailureMidwayLeavesTheTermsTablesAsTheyWere) {
   int calls = 0;
-  TTaken got;
+  testing::TCollected got;
   std::string saved;
   EXPECT_THROW(LoadAgreementRows(
                    *clientes->FCV_CONVENIO, shell::kDemoTermsClient, false, saved,
@@ -330,7 +308,7 @@ TEST_F(ClientTermsLoaders, AFailureMidwayLeavesTheTermsTablesAsTheyWere) {
   EXPECT_EQ(got.SortCalls, (std::vector<bool>{true, false}));
   ExpectPlain(*clientes->FCV_CONVENIO, "");
 
-  TTaken charges;
+  testing::TCollected charges;
   EXPECT_THROW(LoadChargeRows(
                    *clientes->FCF_CARGOSFIJO, shell::kDemoTermsClient, saved, Person(),
                    [&](const std::string&, RegPartes&) -> std::string { throw std::runtime_error("lectura"); },
@@ -341,7 +319,7 @@ TEST_F(ClientTermsLoaders, AFailureMidwayLeavesTheTermsTablesAsTheyWere) {
 }
 
 TEST_F(ClientTermsLoaders, ChargesOfKindZeroLiveInLineOrderWithItemsAndPersons) {
-  TTaken got;
+  testing::TCollected got;
   std::string saved;
   clientes->FCA_AUTORIZADO->SetIndexName("");
   LoadChargeRows(*clientes->FCF_CARGOSFIJO, shell::kDemoTermsClient, saved, Person(), ReadItem(), got.Sink(),
@@ -379,7 +357,7 @@ TEST_F(ClientTermsLoaders, ChargesOfKindZeroLiveInLineOrderWithItemsAndPersons) 
   ExpectPlain(*clientes->FCF_CARGOSFIJO, saved);
   EXPECT_EQ(clientes->FCA_AUTORIZADO->IndexName(), "");
 
-  TTaken none;
+  testing::TCollected none;
   LoadChargeRows(*clientes->FCF_CARGOSFIJO, "CL0002", saved, Person(), ReadItem(), none.Sink(), none.Sorting());
   EXPECT_TRUE(none.Texts.empty());
   EXPECT_EQ(AuthorizedName(*clientes->FCA_AUTORIZADO, 8), "");

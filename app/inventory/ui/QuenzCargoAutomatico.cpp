@@ -88,15 +88,12 @@ void TQuenzCargoAutomatico::BuildForm() {
 // ---- opening ------------------------------------------------------------------------------------
 
 void TQuenzCargoAutomatico::SetView(const shell::TClientTermsView& View) {
-  TituloCodigo = View.TituloCodigo;
-  TituloDescripcion = View.TituloDescripcion;
-  ConMoneda = View.ConMoneda;
-  if (ConMoneda) ComboMonedas->setCurrentIndex(View.MonedaIndex == 1 ? 1 : 0);
+  Terms.Take(View, *ComboMonedas);
   SoloConsulta = View.SoloConsulta;
 }
 
 bool TQuenzCargoAutomatico::LoadCargos(const std::string& Code) {
-  FForeign = ShowsForeignCurrency(ConMoneda, ComboMonedas->currentIndex());
+  FForeign = ShowsForeignCurrency(Terms.ConMoneda, ComboMonedas->currentIndex());
   NivelesPrecio = NivelesPrecioOf(shell::LabelCaptions());
   shell::TClientesFiles* clientes = shell::ClientesFiles();
   TTarvelTable& fixed = *shell::SistemaFiles()->FX_FIXED;
@@ -134,8 +131,8 @@ void TQuenzCargoAutomatico::FormShow() {
   LabelCosto->move(LabelCostoMonto->x() - 5 - LabelCosto->width(), LabelCosto->y());
   Label_Items->move(LabelCosto->x(), Label_Items->y());
   LabelItems->move(LabelCostoMonto->x(), LabelItems->y());
-  HeaderControl1->SetText(0, TermsText(TituloCodigo));
-  HeaderControl1->SetText(1, TermsText(TituloDescripcion));
+  HeaderControl1->SetText(0, TermsText(Terms.TituloCodigo));
+  HeaderControl1->SetText(1, TermsText(Terms.TituloDescripcion));
   NivelesPrecio = NivelesPrecioOf(shell::LabelCaptions());
   for (QWidget* w : std::initializer_list<QWidget*>{UltimoCorte, FrecuenciaCorte, ComboMonedas, Edit_Descuento,
                                                     EditAutorizado, B_InfoAut})
@@ -143,11 +140,7 @@ void TQuenzCargoAutomatico::FormShow() {
   UpdateTotals();
   B_Avanzado025->move(B_Incluir009->x(), B_Avanzado025->y());
   B_Salir016->move(B_Borrar010->x(), B_Salir016->y());
-  Label_MonedaCargos->setText(TermsText(CurrencyLabelText()));
-  const bool currency = shell::SessionSettings().FlagMonedas && ConMoneda;
-  Label_MonedaCargos->setVisible(currency);
-  ComboMonedas->setVisible(currency);
-  ShapeMonedas->setVisible(currency && !shell::SessionUser().Activar3D);
+  ShowCurrencyControls(*Label_MonedaCargos, *ComboMonedas, *ShapeMonedas, Terms.ConMoneda);
   const int dy = Label_Autorizado->y() - Label_Cliente->y();
   Label_Cliente->hide();
   EditCliente->hide();

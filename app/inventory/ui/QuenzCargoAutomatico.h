@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/inventory/core/ClientTerms.h"
+#include "app/inventory/ui/QuenzConvenioPrecios.h"
 #include "app/inventory/ui/SustitutosForm.h"
 #include "app/shell/ui/ClientWindows.h"
 
@@ -61,9 +62,8 @@ class TQuenzCargoAutomatico : public TSustitutosForm, public shell::IFixedCharge
   QPushButton *B_AceptarAuto001 = nullptr, *B_CancelarAuto002 = nullptr;
 
   // ---- state set by the opener
-  bool ConMoneda = false;
+  TTermsView Terms;
   bool VerAutorizados = false;
-  std::string TituloCodigo, TituloDescripcion;
   TNivelesPrecio NivelesPrecio{};
   std::unique_ptr<TTarvelTable> TablaItems;
 

@@ -47,6 +47,21 @@ bool ShowsForeignCurrency(bool ConMoneda, int ComboIndex) {
   return shell::SessionSettings().FlagMonedas && ConMoneda && ComboIndex == 1;
 }
 
+void TTermsView::Take(const shell::TClientTermsView& View, QComboBox& Monedas) {
+  TituloCodigo = View.TituloCodigo;
+  TituloDescripcion = View.TituloDescripcion;
+  ConMoneda = View.ConMoneda;
+  if (ConMoneda) Monedas.setCurrentIndex(View.MonedaIndex == 1 ? 1 : 0);
+}
+
+void ShowCurrencyControls(QLabel& Label, QComboBox& Combo, QWidget& Shape, bool ConMoneda) {
+  Label.setText(TermsText(CurrencyLabelText()));
+  const bool shown = shell::SessionSettings().FlagMonedas && ConMoneda;
+  Label.setVisible(shown);
+  Combo.setVisible(shown);
+  Shape.setVisible(shown && !shell::SessionUser().Activar3D);
+}
+
 QPointer<Tk7FormasPagoClienteForm>& FormasPagoClienteInstance() {
   static QPointer<Tk7FormasPagoClienteForm> instance;
   return instance;
@@ -116,10 +131,7 @@ void TQuenzConvenioPrecios::FormasPagoCommand(int Create, int Command, const std
 // ---- opening ------------------------------------------------------------------------------------
 
 void TQuenzConvenioPrecios::SetView(const shell::TClientTermsView& View) {
-  TituloCodigo = View.TituloCodigo;
-  TituloDescripcion = View.TituloDescripcion;
-  ConMoneda = View.ConMoneda;
-  if (ConMoneda) ComboMonedas->setCurrentIndex(View.MonedaIndex == 1 ? 1 : 0);
+  Terms.Take(View, *ComboMonedas);
   SoloConsulta = View.SoloConsulta;
 }
 
@@ -130,7 +142,7 @@ void TQuenzConvenioPrecios::SetPrecioIndex(int Index) {
 
 void TQuenzConvenioPrecios::LoadConvenios(const std::string& Code) {
   FormasPagoCommand(1, 3, Code);
-  FForeign = ShowsForeignCurrency(ConMoneda, ComboMonedas->currentIndex());
+  FForeign = ShowsForeignCurrency(Terms.ConMoneda, ComboMonedas->currentIndex());
   shell::TInventarioFiles* inventario = shell::InventarioFiles();
   LoadAgreementRows(
       *shell::ClientesFiles()->FCV_CONVENIO, Code, FForeign, IndiceGuardado,
@@ -159,18 +171,14 @@ void TQuenzConvenioPrecios::FormShow() {
   B_Formas021->move(16, ComboMonedas->y() + ComboMonedas->height() + 10);
   B_Salir016->move(B_Formas021->x() + B_Formas021->width() + 5, B_Formas021->y());
   MaximoFilas = INT_MAX;
-  HeaderControl1->SetText(0, TermsText(TituloCodigo));
-  HeaderControl1->SetText(1, TermsText(TituloDescripcion));
+  HeaderControl1->SetText(0, TermsText(Terms.TituloCodigo));
+  HeaderControl1->SetText(1, TermsText(Terms.TituloDescripcion));
   const int chosen = ComboPrecio->property("chosen").isValid() ? ComboPrecio->property("chosen").toInt() : 0;
   ComboPrecio->clear();
   for (const std::string& name : OfferedPriceNames(shell::LabelCaptions())) ComboPrecio->addItem(TermsText(name));
   if (chosen >= 0 && chosen < ComboPrecio->count()) ComboPrecio->setCurrentIndex(chosen);
   RadioGroup1->SetItemIndex(1);
-  Label_MonedaCargos->setText(TermsText(CurrencyLabelText()));
-  const bool currency = shell::SessionSettings().FlagMonedas && ConMoneda;
-  Label_MonedaCargos->setVisible(currency);
-  ComboMonedas->setVisible(currency);
-  ShapeMonedas->setVisible(currency && !shell::SessionUser().Activar3D);
+  ShowCurrencyControls(*Label_MonedaCargos, *ComboMonedas, *ShapeMonedas, Terms.ConMoneda);
 }
 
 void TQuenzConvenioPrecios::FormClose(ui::TCloseAction& Action) {

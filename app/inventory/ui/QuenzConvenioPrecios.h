@@ -57,6 +57,18 @@ std::string CurrencyLabelText();
 // opener's ConMoneda and the combo's item 1 ("Extranjera").
 bool ShowsForeignCurrency(bool ConMoneda, int ComboIndex);
 
+// What the clients window hands both terms windows: the header titles,
+// ConMoneda and, with it, the currency combo's item.
+struct TTermsView {
+  bool ConMoneda = false;
+  std::string TituloCodigo, TituloDescripcion;
+  void Take(const shell::TClientTermsView& View, QComboBox& Monedas);
+};
+// The currency label's text and the currency controls' visibility: shown
+// with the user's currencies option and ConMoneda, the grey frame also
+// needing the flat look.
+void ShowCurrencyControls(QLabel& Label, QComboBox& Combo, QWidget& Shape, bool ConMoneda);
+
 // The exclusions window driven by the agreements window (nullptr when
 // none exists).
 QPointer<Tk7FormasPagoClienteForm>& FormasPagoClienteInstance();
@@ -78,8 +90,7 @@ class TQuenzConvenioPrecios : public TSustitutosForm, public shell::IPriceAgreem
   QPushButton* B_Formas021 = nullptr;
 
   // ---- state set by the opener
-  bool ConMoneda = false;
-  std::string TituloCodigo, TituloDescripcion;
+  TTermsView Terms;
   // The window's own items and categories tables (open while shown).
   std::unique_ptr<TTarvelTable> TablaItems, TablaCategorias;
 
