@@ -34,6 +34,8 @@ std::string Chars(const std::string& Text, std::size_t First, std::size_t Count)
   return shell::Utf8::Encode(t.substr(First, Count));
 }
 
+}  // namespace
+
 std::string Quoted(const std::string& Text) {
   std::string out = "'";
   for (char c : Text) {
@@ -42,20 +44,6 @@ std::string Quoted(const std::string& Text) {
   }
   return out + "'";
 }
-
-// Runs Work; then, also when it fails, Restore.
-template <class Work, class Restore>
-void Guarded(Work&& W, Restore&& R) {
-  try {
-    W();
-  } catch (...) {
-    R();
-    throw;
-  }
-  R();
-}
-
-}  // namespace
 
 std::string ItemRowText(int Number, const std::string& Code, const std::string& Description) {
   return Number6(Number) + shell::PadBlanks(Code, 30) + shell::PadBlanks(Description, 60);

@@ -100,6 +100,21 @@ double PartsCostTotal(const std::vector<const RegPartes*>& Rows, bool ListEnable
 
 // ---- filters (a code's quotes doubled)
 
+// Text as a quoted constant of a filter, its quotes doubled.
+std::string Quoted(const std::string& Text);
+
+// Runs Work; then, also when it fails, Restore.
+template <class Work, class Restore>
+void Guarded(Work&& W, Restore&& R) {
+  try {
+    W();
+  } catch (...) {
+    R();
+    throw;
+  }
+  R();
+}
+
 std::string PartsFilterText(const std::string& Composite);
 std::string OffersFilterText(const std::string& Item);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inventory/core/RowCollector_testutil.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
@@ -142,29 +143,7 @@ TEST_F(ItemListNumbers, QuantitiesAmountsAndOfferColumns) {
 
 // ---- loaders on the demo company ----------------------------------------------------------------
 
-struct TCollected {
-  std::vector<std::string> Texts;  // in the order the list would hold them
-  std::vector<std::unique_ptr<RegPartes>> Rows;
-  bool Sorted = false;
-  std::vector<bool> SortCalls;
-  TRowSink Sink() {
-    return [this](const std::string& t, std::unique_ptr<RegPartes> r) {
-      std::size_t at = Texts.size();
-      if (Sorted) {
-        at = 0;
-        while (at < Texts.size() && Texts[at] <= t) ++at;
-      }
-      Texts.insert(Texts.begin() + static_cast<long>(at), t);
-      Rows.insert(Rows.begin() + static_cast<long>(at), std::move(r));
-    };
-  }
-  std::function<void(bool)> Sorting() {
-    return [this](bool on) {
-      Sorted = on;
-      SortCalls.push_back(on);
-    };
-  }
-};
+using testing::TCollected;
 
 class ItemListLoaders : public shell::testing::DemoCompanyFixture {
  protected:

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
@@ -24,7 +25,7 @@ class ItemListFixture : public shell::testing::CompanyFixture,
   void SetUp() override;
   void TearDown() override;
   bool Remote() const { return GetParam() == tarvel::testing::TSessionKind::Remote; }
-  // The files of the item tables, by name, with their bytes.
+  // The files of the tables named in TableBases, by name, with their bytes.
   std::map<std::string, std::string> TableFiles() const;
   // Shows Window modally; Work runs on it once it is active.
   int RunModal(ui::TForm& Window, const std::function<void()>& Work);
@@ -34,6 +35,9 @@ class ItemListFixture : public shell::testing::CompanyFixture,
   std::unique_ptr<shell::TInventarioFiles> inventario;
   std::unique_ptr<tarvel::testing::TTestServerHost> server;
   std::map<std::string, std::string> filesAtStart;
+  // The base names of the tables whose files TableFiles takes (a fixture
+  // adds its own before SetUp).
+  std::vector<std::string> TableBases{"Sinventario", "Scompuesto", "SInvOferta", "SFixed"};
 
  private:
   TFormatSettings FSavedFormats;

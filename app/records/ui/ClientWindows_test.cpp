@@ -246,7 +246,7 @@ TEST_F(ClientWindowsTest, ClientDetailActionsHandOverTheChosenClient) {
         {9, {"CreateReporte 1 1", "Code CL0001", "FromList 1"}},
         {10, {"ReadOnly 1", "Escala FC_DESCUENTOPRONTOPAGO 0"}},
         {13, {"FormasPago 1 3 CL0001", "Precio 2", "Convenios CL0001"}},
-        {11, {"Autorizados 1", "Cargos CL0001", "Frecuencia 2"}},
+        {11, {"Autorizados 1", "Cargos CL0001", "Corte 46356", "Frecuencia 2"}},
         {14, {"Group 3", "Client CL0001", "FromList 1"}},
         {18, {"Mode 2", "History CL0001 CL0001 Comercial Andes"}},
         {16, {}},
@@ -445,11 +445,11 @@ TEST_F(ClientWindowsTest, AuthorisedPersonsStayWithinTheirClientAndTheirIndex) {
     Strings Keys;
   };
   const TCase cases[] = {
-      {"CL0001", "", {"A004", "A001", "A002", "A003"}},
+      {"CL0001", "", {"A004", "A001", "A002", "A003", "7"}},
       {"CL0001", "b", {"A001", "A002"}},
       // Without a client the range runs from the text in the first client
       // to the next character in the last: every client's persons.
-      {"", "b", {"A004", "A001", "A002", "A003", "A005", "A006"}},
+      {"", "b", {"A004", "A001", "A002", "A003", "7", "A005", "A006"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Client + "/" + c.Search);

@@ -76,8 +76,40 @@ void AddClientTables(std::vector<TTableLayout>& t) {
                   .I("", "FCA_CODIGO", kPrimaryCI)
                   .I("FCA_KEYCLIENTE", "FCA_CODIGOCLIENTE;FCA_DESCRIPCION", ixCaseInsensitive)
                   .L);
-  t.push_back(CodeTable("Sconvenios", "FCV_"));
-  t.push_back(CodeTable("Scargosfijos", "FCF_"));
+  // A client's price and discount agreements (FCV_TIPO 0 category, 1
+  // item, 2 general); FCV_KEYCODE leads with the client.
+  t.push_back(Table("Sconvenios", TTableFolder::Data)
+                  .F("FCV_AUTOINCREMENT", ftAutoInc)
+                  .S("FCV_CLIENTE", 30, true)
+                  .F("FCV_TIPO", ftInteger)
+                  .S("FCV_DPTOPRODUCTO", 50)
+                  .F("FCV_PORCPRECIO1", ftCurrency)
+                  .F("FCV_ESPORCENT", ftBoolean)
+                  .F("FCV_PRECIODESCUENTO", ftInteger)
+                  .F("FCV_FECHAFIN", ftDate)
+                  .F("FCV_VISIBLE", ftBoolean)
+                  .F("FCV_LINEA", ftInteger)
+                  .I("", "FCV_AUTOINCREMENT", kPrimary)
+                  .I("FCV_KEYCODE", "FCV_CLIENTE;FCV_DPTOPRODUCTO", ixCaseInsensitive)
+                  .L);
+  // A client's automatic charges; FCF_KEYLOAD leads with the kind and the
+  // client.
+  t.push_back(Table("Scargosfijos", TTableFolder::Data)
+                  .F("FCF_AUTOINCREMENT", ftAutoInc)
+                  .F("FCF_TIPO", ftInteger)
+                  .S("FCF_CLIENTE", 30, true)
+                  .F("FCF_VISIBLE", ftBoolean)
+                  .S("FCF_CODIGOPRODUCTO", 50)
+                  .F("FCF_STATUS", ftBoolean)
+                  .Many(ftInteger, {"FCF_CUOTAS", "FCF_CUOTASAPLICADAS"})
+                  .F("FCF_CANTIDAD", ftCurrency)
+                  .F("FCF_PRECIO", ftInteger)
+                  .F("FCF_DESCUENTO", ftFloat)
+                  .S("FCF_AUTORIZADO", 30)
+                  .F("FCF_LINEA", ftInteger)
+                  .I("", "FCF_AUTOINCREMENT", kPrimary)
+                  .I("FCF_KEYLOAD", "FCF_TIPO;FCF_CLIENTE;FCF_CODIGOPRODUCTO", ixCaseInsensitive)
+                  .L);
   t.push_back(CodeTable("SRetencioncliente", "FCC_", TTableFolder::History));
   {
     // The receivables' primary index leads with the client.

@@ -19,8 +19,13 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                         50)
                   .F("FI_OFERTAS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
+                  .I("FI_KEYDESCRIPCION", "FI_DESCRIPCION", ixCaseInsensitive)
                   .L);
-  t.push_back(CodeTable("Scategoria", "FD_", TTableFolder::Data, true));
+  {
+    TTableLayout categories = CodeTable("Scategoria", "FD_", TTableFolder::Data, true);
+    categories.Indexes.push_back({"FD_KEYDESCRIPCION", "FD_DESCRIPCION", ixCaseInsensitive});
+    t.push_back(std::move(categories));
+  }
   t.push_back(Table("Sdepositos", TTableFolder::Data)
                   .S("FDP_CODIGO", 30, true)
                   .S("FDP_DESCRIPCION", 100)

@@ -96,8 +96,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kItemWorksheetClass, "Planilla de Importación"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
-      {kPriceAgreementsClass, "Convenio de Precios y Descuentos"},
-      {kFixedChargesClass, "Cargos Fijos"},
       {kMovementHistoryClass, "Consulta de Histórico"},
       {kCommissionTableClass, "Comisiones por volumen"},
       {kCategoryCommissionsClass, "Comisiones"},
