@@ -279,6 +279,8 @@ void TChart::BuildXY(QChart* c) {
         low = std::min(low, base + v), high = std::max(high, base + v);
       }
       auto* area = new QAreaSeries(upper, lower);
+      upper->setParent(area);  // the area does not own its lines
+      lower->setParent(area);
       area->setName(s.Title);
       area->setBrush(QBrush(s.SeriesColor, s.AreaBrush));
       area->setPen(QPen(s.SeriesColor.darker()));

@@ -1054,11 +1054,13 @@ void TQuenzMainFormFiles::ClearStatistics() {
 
 namespace {
 bool Browsing(TTarvelTable* t) { return t != nullptr && t->Active() && t->State() == data::TDataSetState::dsBrowse; }
+// The fixed-data table of the open company (nullptr when none is open).
+TTarvelTable* FixedDataTable() { return shell::SistemaFiles() ? shell::SistemaFiles()->FX_FIXED : nullptr; }
 }  // namespace
 
 void TQuenzMainFormFiles::LoadStatisticsBlock() {
   std::fill(Statistics.begin(), Statistics.end(), 0.0);
-  TTarvelTable* fixed = shell::SistemaFiles()->FX_FIXED;
+  TTarvelTable* fixed = FixedDataTable();
   if (StatisticsType.empty() || CodeField.empty() || !Browsing(fixed) || !MainTable) return;
   data::TField* code = MainTable->FindField(CodeField);
   if (code == nullptr) return;
@@ -1068,7 +1070,7 @@ void TQuenzMainFormFiles::LoadStatisticsBlock() {
 }
 
 void TQuenzMainFormFiles::StoreStatisticsBlock() {
-  TTarvelTable* fixed = shell::SistemaFiles()->FX_FIXED;
+  TTarvelTable* fixed = FixedDataTable();
   if (StatisticsType.empty() || CodeField.empty() || !Browsing(fixed)) return;
   data::TField* code = MainTable->FindField(CodeField);
   if (code == nullptr || code->AsString().empty()) return;

@@ -1,5 +1,6 @@
 #include "app/reports/ui/PrintEstadistics.h"
 
+#include "app/reports/ui/StatisticsText.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/ReportLogo.h"
 #include "app/shell/core/SessionSettings.h"
@@ -12,17 +13,15 @@ namespace tarvel::reports {
 
 namespace {
 
-constexpr double kLine = 16;
+constexpr double kPrintLine = 16;
 constexpr double kCaptionWidth = 130;  // the statistic's caption column
 constexpr double kValueWidth = 96;     // a month column
 const char* const kMonths[12] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
                                  "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // The left of month M's column (two lines of six).
 double MonthLeft(int m) { return kCaptionWidth + (m % 6) * kValueWidth; }
-double MonthTop(int m) { return m < 6 ? 0 : kLine; }
+double MonthTop(int m) { return m < 6 ? 0 : kPrintLine; }
 
 }  // namespace
 
@@ -50,18 +49,18 @@ void TPrintEstadistics::AddHeadings(ui::TQRBand* band, double top) {
   QFont bold = FReport->Font;
   bold.setBold(true);
   auto heading = [&](const QString& name, const QString& text, double left, double t, bool right) {
-    auto* l = band->Add<ui::TQRLabel>(name, left, t, right ? kValueWidth - 4 : kCaptionWidth - 4, kLine);
+    auto* l = band->Add<ui::TQRLabel>(name, left, t, right ? kValueWidth - 4 : kCaptionWidth - 4, kPrintLine);
     l->Font = bold;
     l->SetCaption(text);
     l->Alignment = right ? ui::TQRAlignment::Right : ui::TQRAlignment::Left;
   };
   const QString prefix = band->Name();
   heading(prefix + QStringLiteral("Estadisticas"), QStringLiteral("Estadisticas"), 0, top, false);
-  heading(prefix + QStringLiteral("MesActual"), QStringLiteral("Mes Actual"), 0, top + kLine, false);
+  heading(prefix + QStringLiteral("MesActual"), QStringLiteral("Mes Actual"), 0, top + kPrintLine, false);
   for (int m = 0; m < 12; ++m)
     heading(prefix + QStringLiteral("Mes") + QString::number(m), QString::fromUtf8(kMonths[m]), MonthLeft(m),
             top + MonthTop(m), true);
-  auto* line = band->Add<ui::TQRShape>(prefix + QStringLiteral("Linea"), 0, top + 2 * kLine + 2,
+  auto* line = band->Add<ui::TQRShape>(prefix + QStringLiteral("Linea"), 0, top + 2 * kPrintLine + 2,
                                        kCaptionWidth + 6 * kValueWidth, 2);
   line->Shape = ui::TQRShape::qrsHorLine;
 }
@@ -85,17 +84,17 @@ void TPrintEstadistics::BuildReport() {
   CompanyName = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("CompanyName"), 0, 0, 440, 18);
   CompanyName->Font = bold;
   CompanyName->Font.setPointSize(11);
-  Direccion1Company = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("Direccion1Company"), 0, 20, 440, kLine);
-  Direccion2Company = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("Direccion2Company"), 0, 35, 440, kLine);
-  TelefonosCompany = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("TelefonosCompany"), 0, 50, 440, kLine);
-  auto* fecha = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabelFecha"), width - 200, 0, 60, kLine);
+  Direccion1Company = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("Direccion1Company"), 0, 20, 440, kPrintLine);
+  Direccion2Company = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("Direccion2Company"), 0, 35, 440, kPrintLine);
+  TelefonosCompany = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("TelefonosCompany"), 0, 50, 440, kPrintLine);
+  auto* fecha = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabelFecha"), width - 200, 0, 60, kPrintLine);
   fecha->SetCaption(QStringLiteral("Fecha :"));
-  LabelFecha = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("LabelFecha"), width - 140, 0, 140, kLine);
-  auto* hora = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabelHora"), width - 200, 16, 60, kLine);
+  LabelFecha = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("LabelFecha"), width - 140, 0, 140, kPrintLine);
+  auto* hora = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabelHora"), width - 200, 16, 60, kPrintLine);
   hora->SetCaption(QStringLiteral("Hora :"));
-  auto* time = TitleBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData1"), width - 140, 16, 140, kLine);
+  auto* time = TitleBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData1"), width - 140, 16, 140, kPrintLine);
   time->Data = ui::TQRSysData::qrsTime;
-  auto* page = TitleBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData2"), width - 200, 32, 200, kLine);
+  auto* page = TitleBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData2"), width - 200, 32, 200, kPrintLine);
   page->Data = ui::TQRSysData::qrsPageNumber;
   page->Text = QStringLiteral("Pág : ");
   TitReporte = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("TitReporte"), 0, 74, width, 18);
@@ -106,43 +105,43 @@ void TPrintEstadistics::BuildReport() {
 
   PageHeaderBand1 = r.AddBand(QStringLiteral("PageHeaderBand1"), ui::TQRBandType::rbPageHeader);
   PageHeaderBand1->Height = 60;
-  LabelSubtitulo = PageHeaderBand1->Add<ui::TQRLabel>(QStringLiteral("LabelSubtitulo"), 0, 0, width, kLine);
+  LabelSubtitulo = PageHeaderBand1->Add<ui::TQRLabel>(QStringLiteral("LabelSubtitulo"), 0, 0, width, kPrintLine);
   LabelSubtitulo->Font = bold;
   AddHeadings(PageHeaderBand1, 20);
   // The title band carries the headings of the first page.
   PageHeaderBand1->BeforePrint = [this](ui::TQRBand&, bool& print) { print = FReport->PageNumber() > 1; };
 
   DetailBand1 = r.AddBand(QStringLiteral("DetailBand1"), ui::TQRBandType::rbDetail);
-  DetailBand1->Height = 3 * kLine + 8;
-  TitOpe = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("TitOpe"), 0, 0, kCaptionWidth - 4, kLine);
+  DetailBand1->Height = 3 * kPrintLine + 8;
+  TitOpe = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("TitOpe"), 0, 0, kCaptionWidth - 4, kPrintLine);
   TitOpe->Font = bold;
   TitOpe->OnPrint = [this](ui::TQRLabel&, QString& text) { QRLabel7Print(0, text); };
   for (int m = 0; m < 12; ++m) {
     auto* l = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("Data") + QString::fromUtf8(kMonths[m]), MonthLeft(m),
-                                             MonthTop(m), kValueWidth - 4, kLine);
+                                             MonthTop(m), kValueWidth - 4, kPrintLine);
     l->Alignment = ui::TQRAlignment::Right;
     l->OnPrint = [this, m](ui::TQRLabel&, QString& text) { DataDiciembrePrint(m, text); };
     DataMeses.push_back(l);
   }
-  QRLabel7 = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabel7"), kCaptionWidth, 2 * kLine,
-                                            5 * kValueWidth - 4, kLine);
+  QRLabel7 = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabel7"), kCaptionWidth, 2 * kPrintLine,
+                                            5 * kValueWidth - 4, kPrintLine);
   QRLabel7->Alignment = ui::TQRAlignment::Right;
   QRLabel7->OnPrint = [this](ui::TQRLabel&, QString& text) { QRLabel7Print(1, text); };
-  QRLabel8 = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabel8"), MonthLeft(5), 2 * kLine, kValueWidth - 4, kLine);
+  QRLabel8 = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabel8"), MonthLeft(5), 2 * kPrintLine, kValueWidth - 4, kPrintLine);
   QRLabel8->Alignment = ui::TQRAlignment::Right;
   QRLabel8->Font = bold;
   QRLabel8->OnPrint = [this](ui::TQRLabel&, QString& text) { DataDiciembrePrint(13, text); };
-  QRLabel4 = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabel4"), 0, kLine, kCaptionWidth - 4, kLine);
+  QRLabel4 = DetailBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabel4"), 0, kPrintLine, kCaptionWidth - 4, kPrintLine);
   QRLabel4->Alignment = ui::TQRAlignment::Right;
   QRLabel4->OnPrint = [this](ui::TQRLabel&, QString& text) { DataDiciembrePrint(12, text); };
   DetailBand1->AfterPrint = [this](ui::TQRBand&) { FTotal = 0; };
 
   PageFooterBand1 = r.AddBand(QStringLiteral("PageFooterBand1"), ui::TQRBandType::rbPageFooter);
   PageFooterBand1->Height = 22;
-  auto* footerPage = PageFooterBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData3"), 0, 4, 120, kLine);
+  auto* footerPage = PageFooterBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData3"), 0, 4, 120, kPrintLine);
   footerPage->Data = ui::TQRSysData::qrsPageNumber;
   footerPage->Text = QStringLiteral("Pág : ");
-  auto* printed = PageFooterBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData4"), width - 200, 4, 200, kLine);
+  auto* printed = PageFooterBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData4"), width - 200, 4, 200, kPrintLine);
   printed->Data = ui::TQRSysData::qrsDateTime;
   printed->Alignment = ui::TQRAlignment::Right;
   QRBand1 = r.AddBand(QStringLiteral("QRBand1"), ui::TQRBandType::rbSummary);
@@ -157,11 +156,11 @@ void TPrintEstadistics::RepGeneralBeforePrint() {
   FActual = 0;
   FTotal = 0;
   const shell::TCompanyHeader& h = shell::CompanyHeader();
-  CompanyName->SetCaption(Q(h.NombreEmpresa));
-  Direccion1Company->SetCaption(Q(h.EmpresaDireccion1));
-  Direccion2Company->SetCaption(Q(h.EmpresaDireccion2));
-  TelefonosCompany->SetCaption(Q(h.EmpresaTelefonos));
-  LabelFecha->SetCaption(Q(shell::SessionSettings().FechaTrabajo));
+  CompanyName->SetCaption(ToQ(h.NombreEmpresa));
+  Direccion1Company->SetCaption(ToQ(h.EmpresaDireccion1));
+  Direccion2Company->SetCaption(ToQ(h.EmpresaDireccion2));
+  TelefonosCompany->SetCaption(ToQ(h.EmpresaTelefonos));
+  LabelFecha->SetCaption(ToQ(shell::SessionSettings().FechaTrabajo));
   SetReportLogo(FLogo, *ImageTitulo, *CompanyName, *TelefonosCompany, Direccion2Company, Direccion1Company);
 }
 
@@ -177,7 +176,7 @@ void TPrintEstadistics::RepGeneralNeedData(bool& MoreData) {
 
 void TPrintEstadistics::QRLabel7Print(int Tag, QString& Text) {
   const std::size_t i = static_cast<std::size_t>(FActual - 1);
-  const QString caption = i < FTitulos.size() ? Q(FTitulos[i]) : QString();
+  const QString caption = i < FTitulos.size() ? ToQ(FTitulos[i]) : QString();
   Text = Tag == 0 ? caption : QStringLiteral("Total Enero-Diciembre ") + caption;
 }
 
@@ -190,11 +189,11 @@ void TPrintEstadistics::DataDiciembrePrint(int Tag, QString& Text) {
     const double v = i < FValores.size() && static_cast<std::size_t>(Tag) < FValores[i].size()
                          ? FValores[i][static_cast<std::size_t>(Tag)] : 0.0;
     const int d = whole ? 0 : money ? c.DefaultAmountDecimals : c.DefaultQuantityDecimals;
-    Text = Q(os::Format("%18." + std::to_string(d) + "N", {v})).trimmed();
+    Text = ToQ(os::Format("%18." + std::to_string(d) + "N", {v})).trimmed();
     FTotal += v;
   } else {
     const int d = whole ? 0 : c.DefaultAmountDecimals;
-    Text = Q(os::Format("%18." + std::to_string(d) + "N", {FTotal})).trimmed();
+    Text = ToQ(os::Format("%18." + std::to_string(d) + "N", {FTotal})).trimmed();
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/reports/ui/StatisticsText.h"
 #include "app/reports/ui/PrintEstadistics.h"
 #include "app/reports/ui/QuenzModEst.h"
 #include "app/reports/ui/SelectGrafico.h"
@@ -38,8 +39,6 @@ namespace {
 
 constexpr int kRowHeight = 13;
 constexpr int kColumnWidth = 120;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QColor HeaderColour() {
   const std::uint32_t c = shell::SessionSettings().ColorEncabezado;
@@ -73,28 +72,18 @@ class TStatHeader : public ui::THeaderControl {
 
 }  // namespace
 
-// A list whose rows its owner draws, 13 pixels each.
-class TStatRowList : public QWidget {
- public:
-  explicit TStatRowList(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
-  int Count = 0;
-  int ItemIndex = 0;
-  std::function<void(QPainter&, int, const QRect&, bool)> DrawItem;
-  std::function<void(int)> OnSelect;
+void TStatRowList::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Base));
+  for (int r = 0; r < Count; ++r)
+    if (DrawItem) DrawItem(p, r, QRect(0, r * kRowHeight, width(), kRowHeight), r == ItemIndex);
+}
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Base));
-    for (int r = 0; r < Count; ++r)
-      if (DrawItem) DrawItem(p, r, QRect(0, r * kRowHeight, width(), kRowHeight), r == ItemIndex);
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    const int r = static_cast<int>(e->position().y()) / kRowHeight;
-    if (r >= 0 && r < Count && r != kRowSeparator && r != kRowBlank && OnSelect) OnSelect(r);
-    setFocus();
-  }
-};
+void TStatRowList::mousePressEvent(QMouseEvent* e) {
+  const int r = static_cast<int>(e->position().y()) / kRowHeight;
+  if (r >= 0 && r < Count && r != kRowSeparator && r != kRowBlank && OnSelect) OnSelect(r);
+  setFocus();
+}
 
 TQuenzEstad::TQuenzEstad(QWidget* owner) : TEForm(owner) {
   setObjectName(QStringLiteral("QuenzEstad"));
@@ -194,7 +183,7 @@ TQuenzEstad::TQuenzEstad(QWidget* owner) : TEForm(owner) {
     p.fillRect(box, selected ? QApplication::palette().color(QPalette::Highlight) : QColor(Qt::white));
     p.setPen(selected ? Qt::white : Qt::black);
     p.drawText(box.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               Q(shell::SessionSettings().EtiquetasEstadistica[static_cast<std::size_t>(r)]));
+               ToQ(shell::SessionSettings().EtiquetasEstadistica[static_cast<std::size_t>(r)]));
   };
   ListItems->DrawItem = [this](QPainter& p, int r, const QRect& box, bool selected) {
     p.fillRect(box, selected ? QApplication::palette().color(QPalette::Highlight) : QColor(Qt::white));
@@ -211,7 +200,7 @@ TQuenzEstad::TQuenzEstad(QWidget* owner) : TEForm(owner) {
       const int from = FPosiciones[static_cast<std::size_t>(c)];
       const int to = c + 1 < columns ? FPosiciones[static_cast<std::size_t>(c) + 1] - 4 : ListItems->width() - 4;
       const QRect cell(from, box.top(), to - from - 4, box.height());
-      p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, Q(CellShown(r, c)));
+      p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, ToQ(CellShown(r, c)));
     }
     f.setBold(false);
     p.setFont(f);
@@ -232,7 +221,7 @@ TQuenzEstad::TQuenzEstad(QWidget* owner) : TEForm(owner) {
   LoadToolImages();
   FMoneda = shell::SessionSettings().NombreMoneda;
   ApplyTabCaptions();
-  B_Imprimir->setVisible(shell::SessionUser().HidePrinter);
+  SetButtonVisible(B_Imprimir, shell::SessionUser().HidePrinter);
   TabControl1Change();
   resize(720, 360);
 }
@@ -268,9 +257,21 @@ void TQuenzEstad::LoadToolImages() {
   }
 }
 
+void TQuenzEstad::SetButtonVisible(QToolButton* Button, bool Visible) {
+  // A tool bar shows its widgets through their actions.
+  for (QAction* a : ToolBar1->actions())
+    if (ToolBar1->widgetForAction(a) == Button) a->setVisible(Visible);
+}
+
+bool TQuenzEstad::ButtonVisible(QToolButton* Button) const {
+  for (QAction* a : ToolBar1->actions())
+    if (ToolBar1->widgetForAction(a) == Button) return a->isVisible();
+  return false;
+}
+
 void TQuenzEstad::ApplyTabCaptions() {
   for (int i = 0; i < TabControl1->count() && i < 3; ++i)
-    TabControl1->setTabText(i, Q(shell::SessionSettings().TitulosAnos[static_cast<std::size_t>(i)]));
+    TabControl1->setTabText(i, ToQ(shell::SessionSettings().TitulosAnos[static_cast<std::size_t>(i)]));
 }
 
 void TQuenzEstad::FormShow() { TEForm::FormShow(); }
@@ -296,7 +297,7 @@ void TQuenzEstad::InitColumnas(const shell::TStatisticsSettings& Settings) {
   FMoneda = Settings.CurrencyCaption;
   FCantidadEntera = Settings.FCantidadEntera;
   FDescripcion = Settings.Title;
-  SetCaption(Q("ESTADISTICAS " + Settings.Title));
+  SetCaption(ToQ("ESTADISTICAS " + Settings.Title));
   FModificable = Settings.Editable;
   FUltimaColumna = std::clamp(Settings.LastColumn, 0, shell::kStatisticsMaxLastColumn);
   FColumnas.assign(static_cast<std::size_t>(FUltimaColumna) + 1, std::string());
@@ -306,7 +307,7 @@ void TQuenzEstad::InitColumnas(const shell::TStatisticsSettings& Settings) {
   PM1->clear();
   for (int c = 0; c <= FUltimaColumna; ++c) {
     const TColumnFormat f = Format(c);
-    QAction* item = PM1->addAction(Q(f.Caption));
+    QAction* item = PM1->addAction(ToQ(f.Caption));
     ui::SetTag(item, f.Quantity ? kQuantityTag : 0);
     connect(item, &QAction::triggered, this, [this, c] { OnClickMenu(c); });
   }
@@ -324,7 +325,7 @@ void TQuenzEstad::BuildHeader() {
   const bool clickable = HeadingsClickable();
   while (Titulos->SectionCount() > 0) Titulos->model()->removeColumn(0);
   static_cast<TStatHeader*>(Titulos)->Flat = !clickable;
-  ButtonClean->setVisible(clickable);
+  SetButtonVisible(ButtonClean, clickable);
   const int columns = static_cast<int>(FColumnas.size());
   FTextos.assign(25, std::vector<std::string>(static_cast<std::size_t>(columns) + 1));
   FPosiciones.assign(static_cast<std::size_t>(columns) + 1, 0);
@@ -399,10 +400,10 @@ void TQuenzEstad::TabControl1Change() {
   auto& s = shell::SessionSettings();
   const int offset = FAnoVisible == 0 ? 24 : FAnoVisible == 1 ? 12 : 0;
   for (int m = 0; m < 12; ++m) {
-    const QString label = Q(shell::PeriodLabel(s.DescripcionPeriodos, offset + m)).left(20);
+    const QString label = ToQ(shell::PeriodLabel(s.DescripcionPeriodos, offset + m)).left(20);
     s.EtiquetasEstadistica[static_cast<std::size_t>(m)] = label.toStdString();
   }
-  if (!s.NombrePeriodo.empty()) s.EtiquetasEstadistica[kRowCurrent] = Q(s.NombrePeriodo).left(20).toStdString();
+  if (!s.NombrePeriodo.empty()) s.EtiquetasEstadistica[kRowCurrent] = ToQ(s.NombrePeriodo).left(20).toStdString();
   ListMesesEstad->update();
   SetControlEnabled(B_Proyeccion, FAnoVisible == 0);
   if (!FColumnas.empty()) FillTexts();
@@ -430,8 +431,8 @@ void TQuenzEstad::TitulosSectionClick(int Section) {
   const auto& s = shell::SessionSettings();
   for (int m = 0; m < 12; ++m)
     if (auto* label = editor->findChild<QLabel*>(QStringLiteral("LabelPeriodo") + QString::number(m + 1)))
-      label->setText(Q(s.EtiquetasEstadistica[static_cast<std::size_t>(m)]));
-  editor->LabelPeriodoActual->setText(Q(s.NombrePeriodo));
+      label->setText(ToQ(s.EtiquetasEstadistica[static_cast<std::size_t>(m)]));
+  editor->LabelPeriodoActual->setText(ToQ(s.NombrePeriodo));
   const TColumnFormat f = Format(Section);
   editor->FDecimales = static_cast<std::uint8_t>(f.EditorDecimals);
   editor->FEntero = FCantidadEntera && f.Quantity;
@@ -447,7 +448,7 @@ void TQuenzEstad::TitulosSectionClick(int Section) {
   for (int i = 0; i < 13; ++i) {
     const std::string text = shell::CleanNumberText(editor->NumberEdits[static_cast<std::size_t>(i)]->text().toStdString(), 2);
     double v = 0;
-    if (!os::TryStrToFloat(text, v, separator)) editor->RaiseDebugMessage(1);
+    if (!TryStrToFloat(text, v, separator)) editor->RaiseDebugMessage(1);
     const int r = i < 12 ? i : kRowCurrent;
     year[static_cast<std::size_t>(r)][static_cast<std::size_t>(Section)] = v;
   }
@@ -484,12 +485,12 @@ void TQuenzEstad::B_ProyeccionClick() {
   } catch (...) {
     w->RaiseDebugMessage(2);
   }
-  w->B_Proyeccion->setVisible(false);
-  w->ButtonClean->setVisible(false);
+  w->SetButtonVisible(w->B_Proyeccion, false);
+  w->SetButtonVisible(w->ButtonClean, false);
   w->FMoneda = FMoneda;
   w->FCantidadEntera = FCantidadEntera;
   w->FDescripcion = FDescripcion;
-  w->SetCaption(Q("PROYECCIONES " + FDescripcion));
+  w->SetCaption(ToQ("PROYECCIONES " + FDescripcion));
   w->FModificable = false;
   w->FProyeccion = true;
   w->FUltimaColumna = FUltimaColumna;
@@ -505,9 +506,9 @@ void TQuenzEstad::B_ProyeccionClick() {
   s.ColumnTitles = FColumnas;
   s.Values = ValuesFromArray(w->FEstadisticas);
   w->InitColumnas(s);
-  w->SetCaption(Q("PROYECCIONES " + FDescripcion));
-  w->B_Proyeccion->setVisible(false);
-  w->ButtonClean->setVisible(false);
+  w->SetCaption(ToQ("PROYECCIONES " + FDescripcion));
+  w->SetButtonVisible(w->B_Proyeccion, false);
+  w->SetButtonVisible(w->ButtonClean, false);
   w->ShowModal();
 }
 
@@ -517,7 +518,7 @@ void TQuenzEstad::B_GraficosClick() {
   struct TClear {
     ~TClear() { TSelectGrafico::Current() = nullptr; }
   } clear;
-  w->SetCaption(Q(FDescripcion));
+  w->SetCaption(ToQ(FDescripcion));
   w->FProyeccion = FProyeccion;
   const auto& s = shell::SessionSettings();
   std::array<std::string, 13> months;

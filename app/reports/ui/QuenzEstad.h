@@ -24,6 +24,8 @@
 // Threads: main thread only.
 
 #include <QPointer>
+#include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,21 @@ class TStatusBar;
 namespace tarvel::reports {
 
 class TQuenzModEst;
-class TStatRowList;
+
+// A list whose rows its owner draws (DrawItem), 13 pixels each; a click
+// selects a row other than the blank ones (OnSelect).
+class TStatRowList : public QWidget {
+ public:
+  explicit TStatRowList(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+  int Count = 0;
+  int ItemIndex = 0;
+  std::function<void(QPainter&, int Row, const QRect& Box, bool Selected)> DrawItem;
+  std::function<void(int Row)> OnSelect;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+};
 
 class TQuenzEstad : public shell::TEForm, public shell::IStatisticsWindow {
   Q_OBJECT
@@ -84,6 +100,9 @@ class TQuenzEstad : public shell::TEForm, public shell::IStatisticsWindow {
   ui::THeaderControl* Titulos = nullptr;
   TStatRowList* ListItems = nullptr;
 
+  // Shows or hides a tool-bar button.
+  void SetButtonVisible(QToolButton* Button, bool Visible);
+  bool ButtonVisible(QToolButton* Button) const;
   // The column formats (caption, decimals, Tag 900) by the decimals rule.
   TColumnFormat Format(int Column) const;
   // The column captions as the column menu shows them.

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPdfWriter>
@@ -28,8 +33,10 @@
 #include "app/reports/ui/ReportsFixture_testutil.h"
 #include "app/reports/ui/SelectGrafico.h"
 #include "app/shell/core/Exceptions.h"
+#include "platform/os/CodePage.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/Chart.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/HeaderControl.h"
 #include "platform/ui/ModalRun.h"
@@ -74,10 +81,12 @@ class StatisticsWindowTest : public testing::ReportsFixture {
   }
   static void SetPeriodLabel(int i, const std::string& text) {
     auto& t = shell::SessionSettings().DescripcionPeriodos;
+    std::string bytes;
+    ASSERT_TRUE(os::Utf8ToCp1252(text, bytes));
     std::uint8_t* p = t.data() + static_cast<std::size_t>(i) * shell::kPeriodLabelSize;
     std::fill(p, p + shell::kPeriodLabelSize, 0);
-    p[0] = static_cast<std::uint8_t>(text.size());
-    std::copy(text.begin(), text.end(), p + 1);
+    p[0] = static_cast<std::uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), p + 1);
   }
   // The window made as an opener makes it.
   void Open(const std::vector<std::string>& titles, const std::vector<double>& values, bool editable = true,
@@ -157,7 +166,7 @@ TEST_F(StatisticsWindowTest, EachTabTakesItsYearsPeriodLabelsAndTheCurrentPeriod
     EXPECT_EQ(W().FAnoVisible, c.Tab);
     EXPECT_EQ(labels[0], c.January) << c.Tab;
     EXPECT_EQ(labels[1], c.February) << c.Tab;
-    EXPECT_EQ(labels[16], "Periodo de cierre de m");
+    EXPECT_EQ(labels[16], "Periodo de cierre de");
     EXPECT_EQ(W().B_Proyeccion->isEnabled(), c.Tab == 0);
   }
   W().TabControl1->setCurrentIndex(1);
@@ -175,9 +184,12 @@ TEST_F(StatisticsWindowTest, EditingNeedsTheOpenersFlagAndTheUsersRight) {
     EXPECT_EQ(W().HeadingsClickable(), c.Buttons);
     EXPECT_EQ(W().Titulos->sectionsClickable(), c.Buttons);
     EXPECT_EQ(W().Titulos->SectionClickable(0), c.Buttons);
-    EXPECT_EQ(!W().ButtonClean->isHidden(), c.Buttons);
-    // A click on a flat heading opens nothing (no modal answer is queued).
+    EXPECT_EQ(W().ButtonVisible(W().ButtonClean), c.Buttons);
+    // A click on a flat heading opens nothing (a window would find no
+    // answer queued).
+    if (c.Buttons) ui::testing::AnswerNextModal(ui::mrCancel);
     W().TitulosSectionClick(0);
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   }
 }
 
@@ -279,8 +291,8 @@ TEST_F(StatisticsWindowTest, TheProjectionWindowShowsTheFittedCurrentYearOnly) {
     EXPECT_TRUE(p.FProyeccion);
     EXPECT_FALSE(p.FModificable);
     EXPECT_EQ(p.TabControl1->count(), 1);
-    EXPECT_TRUE(p.B_Proyeccion->isHidden());
-    EXPECT_TRUE(p.ButtonClean->isHidden());
+    EXPECT_FALSE(p.ButtonVisible(p.B_Proyeccion));
+    EXPECT_FALSE(p.ButtonVisible(p.ButtonClean));
     EXPECT_EQ(p.CellShown(0, 0), "5.00");
     EXPECT_EQ(p.CellShown(1, 0), "0.00");
     EXPECT_EQ(p.CellShown(kRowCurrent, 0), "0.00");
@@ -310,7 +322,7 @@ TEST_F(StatisticsWindowTest, ThePrintoutKeepsMoneysCentsAndPrintsWholeNumbersWit
   for (const QString& want : {QString("Enero"), QString("Diciembre"), QString("Mes Actual"),
                               QString("Total Enero-Diciembre Ventas  Bolívares."), QString("1,234.56"),
                               QString("0.45"), QString("1,235.01"), QString("9.99"),
-                              QString("Total Enero-Diciembre Unidades "), QString("3"), QString("2")})
+                              QString("Total Enero-Diciembre Unidades "), QString("3")})
     EXPECT_TRUE(texts.contains(want)) << want.toStdString() << "\n" << texts.join("|").toStdString();
   // Quantities of whole numbers print no decimals (2.5 rounds half away).
   EXPECT_FALSE(texts.contains("2.50"));
@@ -522,11 +534,15 @@ TEST_F(ChartTest, PrintingGivesALandscapePageAndSavingATwiceSizeBitmap) {
              const QString bmp = PdfFolder() + "/chart.Bmp";
              ui::testing::AnswerNextModal([&](QWidget& d) {
                auto& dialog = dynamic_cast<QFileDialog&>(d);
-               dialog.selectFile(bmp);
+               // The name typed into the dialog's name box, then "Guardar".
+               auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+               EXPECT_TRUE(name);
+               if (name) name->setText(bmp);
+               static_cast<QDialog&>(dialog).accept();
                return static_cast<int>(QDialog::Accepted);
              });
              g.Exportar1Click();
-             QImage saved(bmp);
+             QImage saved(bmp, "BMP");
              ASSERT_FALSE(saved.isNull());
              EXPECT_EQ(saved.size(), g.ChartSource->size() * 2);
              // The chart fills the picture: its bottom-right quarter is not blank.

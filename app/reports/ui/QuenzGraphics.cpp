@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/reports/ui/StatisticsText.h"
 #include "app/reports/ui/SelectGrafico.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -27,8 +28,6 @@
 namespace tarvel::reports {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const QStringList kBrushes = {"Sólido", "Transparente", "Horizontal", "Vertical", "Diagonal Adelante",
                               "Diagonal Atras", "Cruzado", "Diagonal cruzado"};
@@ -488,7 +487,7 @@ void TQuenzGraphics::AddStatLine(TStatLine Kind) {
   line->PointerStyle = ui::TPointerStyle::Circle;
   line->PointersVisible = points == 1;
   for (int j = 0; j < points; ++j) line->AddXY(j, v);
-  line->Title = Q(StatLineTitle(Kind, v));
+  line->Title = ToQ(StatLineTitle(Kind, v));
   ChartSource->Refresh();
 }
 
@@ -521,12 +520,15 @@ void TQuenzGraphics::Imprimir1Click() {
 }
 
 void TQuenzGraphics::Exportar1Click() {
-  if (ui::RunDialogModal(*SaveDialog1) != QDialog::Accepted) return;
-  const QStringList files = SaveDialog1->selectedFiles();
-  if (files.isEmpty() || files.front().isEmpty()) return;
+  // The name the dialog accepted (typed or chosen).
+  QString file;
+  const auto chosen = connect(SaveDialog1, &QFileDialog::fileSelected, this, [&file](const QString& f) { file = f; });
+  const int result = ui::RunDialogModal(*SaveDialog1);
+  disconnect(chosen);
+  if (result != QDialog::Accepted || file.isEmpty()) return;
   // The chart drawn at twice its size fills the whole picture.
   const QImage picture = ChartSource->Picture(ChartSource->size() * 2);
-  picture.save(files.front(), "BMP");
+  picture.save(file, "BMP");
 }
 
 void TQuenzGraphics::Herramientas1Click() {

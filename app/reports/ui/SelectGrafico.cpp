@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/reports/ui/StatisticsText.h"
 #include "app/reports/ui/QuenzGraphics.h"
 #include "app/shell/core/SessionSettings.h"
 #include "platform/ui/Chart.h"
@@ -22,8 +24,6 @@
 namespace tarvel::reports {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 QColor Colour(unsigned rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 ui::TChartSeriesKind KindOf(int style) {
@@ -156,12 +156,12 @@ TSelectGrafico::~TSelectGrafico() = default;
 void TSelectGrafico::FormShow() {
   TEForm::FormShow();
   const auto& t = shell::SessionSettings().TitulosAnos;
-  Check2000->setText(Q(t[0]));
-  Check1999->setText(Q(t[1]));
-  Check1998->setText(Q(t[2]));
-  Radio2000->setText(Q(t[0]));
-  Radio1999->setText(Q(t[1]));
-  Radio1998->setText(Q(t[2]));
+  Check2000->setText(ToQ(t[0]));
+  Check1999->setText(ToQ(t[1]));
+  Check1998->setText(ToQ(t[2]));
+  Radio2000->setText(ToQ(t[0]));
+  Radio1999->setText(ToQ(t[1]));
+  Radio1998->setText(ToQ(t[2]));
   if (FProyeccion) {
     Check2000->setEnabled(false);
     Check1999->setVisible(false);
@@ -173,7 +173,7 @@ void TSelectGrafico::FormShow() {
 void TSelectGrafico::SetMonths(const std::array<std::string, 13>& Captions) {
   ListMeses->clear();
   for (const std::string& c : Captions) {
-    auto* item = new QListWidgetItem(Q(c), ListMeses);
+    auto* item = new QListWidgetItem(ToQ(c), ListMeses);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
   }
@@ -182,7 +182,7 @@ void TSelectGrafico::SetMonths(const std::array<std::string, 13>& Captions) {
 void TSelectGrafico::SetOperations(const std::vector<std::string>& Captions) {
   ListOperaciones->clear();
   for (std::size_t i = 0; i < Captions.size(); ++i) {
-    auto* item = new QListWidgetItem(Q(Captions[i]), ListOperaciones);
+    auto* item = new QListWidgetItem(ToQ(Captions[i]), ListOperaciones);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
   }
@@ -263,17 +263,17 @@ void TSelectGrafico::BuildChart(TQuenzGraphics& Graphics) {
   chart.BottomLabelsAngle = 90;
   chart.Walls3D = true;
   const TChartBuild b = BuildChartValues(Selection(), FEstadisticas);
-  chart.Title = QStringList{Q(b.Title1), Q(b.Title2)};
-  chart.Foot = QStringList{Q(b.Foot1), Q(b.Foot2)};
-  chart.LeftAxisTitle = Q(b.LeftAxisTitle);
+  chart.Title = QStringList{ToQ(b.Title1), ToQ(b.Title2)};
+  chart.Foot = QStringList{ToQ(b.Foot1), ToQ(b.Foot2)};
+  chart.LeftAxisTitle = ToQ(b.LeftAxisTitle);
   for (const TChartSeriesValues& v : b.Series) {
     ui::TChartSeries* s = chart.AddSeries(KindOf(FEstilo));
     if (FEstilo == csPoint) s->PointerStyle = ui::TPointerStyle::Circle;
     s->SeriesColor = Colour(SeriesColor(v.ColorIndex));
-    s->Title = Q(v.Title);
+    s->Title = ToQ(v.Title);
     s->ColorEachPoint = v.ColorEach;
     s->MarksVisible = false;
-    for (const TChartPoint& p : v.Points) s->Add(p.Value, Q(p.Label));
+    for (const TChartPoint& p : v.Points) s->Add(p.Value, ToQ(p.Label));
   }
   if (FPorcent3D < 1) FPorcent3D = chart.Chart3DPercent;
   else chart.Chart3DPercent = FPorcent3D;
