@@ -323,6 +323,11 @@ std::vector<double> TQuenzEstad::Values() const { return ValuesFromArray(FEstadi
 
 void TQuenzEstad::BuildHeader() {
   const bool clickable = HeadingsClickable();
+  FBuilding = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FBuilding};
   while (Titulos->SectionCount() > 0) Titulos->model()->removeColumn(0);
   static_cast<TStatHeader*>(Titulos)->Flat = !clickable;
   SetButtonVisible(ButtonClean, clickable);
@@ -336,6 +341,7 @@ void TQuenzEstad::BuildHeader() {
   const QList<QAction*> items = PM1->actions();
   for (int k = 0; k < columns; ++k) {
     Titulos->AddSection(items.value(k) ? items[k]->text() : QString(), kColumnWidth, clickable);
+    Titulos->SetSectionWidth(k, kColumnWidth);
     FAnchoColumnas += kColumnWidth;
     FPosiciones[static_cast<std::size_t>(k) + 1] = static_cast<int>(FAnchoColumnas);
     counter += 50;
@@ -410,8 +416,10 @@ void TQuenzEstad::TabControl1Change() {
 }
 
 void TQuenzEstad::TitulosSectionTrack(int Section, int OldWidth, int NewWidth) {
+  // The following columns move by the change of width, and so does the
+  // scroll range.
+  if (FBuilding || NewWidth == OldWidth || FPosiciones.empty()) return;
   const int shift = NewWidth - OldWidth;
-  if (shift == 0 || FPosiciones.empty()) return;
   for (std::size_t k = static_cast<std::size_t>(Section) + 1; k < FPosiciones.size(); ++k) FPosiciones[k] += shift;
   FAnchoColumnas += shift;
   const int range = static_cast<int>(std::lround(FAnchoColumnas));

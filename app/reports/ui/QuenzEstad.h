@@ -139,6 +139,7 @@ class TQuenzEstad : public shell::TEForm, public shell::IStatisticsWindow {
   void LoadToolImages();
   void ApplyTabCaptions();
   void TitulosSectionTrack(int Section, int OldWidth, int NewWidth);
+  bool FBuilding = false;  // the header is being built: its resizes are no drags
 };
 
 }  // namespace tarvel::reports
