@@ -193,6 +193,15 @@ TEST_F(StatisticsWindowTest, EditingNeedsTheOpenersFlagAndTheUsersRight) {
   }
 }
 
+TEST_F(StatisticsWindowTest, DraggingAHeadingMovesTheColumnsAfterIt) {
+  Open(kTitles, {});
+  EXPECT_EQ(W().FPosiciones, (std::vector<int>{5, 120, 240, 360, 480}));
+  W().Titulos->resizeSection(1, 90);
+  EXPECT_EQ(W().FPosiciones, (std::vector<int>{5, 120, 210, 330, 450}));
+  EXPECT_EQ(W().FAnchoColumnas, 450.0);
+  EXPECT_EQ(W().ListItems->width(), 450);
+}
+
 TEST_F(StatisticsWindowTest, ClearingZeroesAllThreeYearsAfterTheQuestion) {
   const auto v = Values(4, {{0, 0, 0, 1}, {1, 5, 2, 2}, {2, 16, 3, 3}});
   Open(kTitles, v);
@@ -455,6 +464,28 @@ TEST_F(ChartTest, StatisticLinesComeAndGoWithTheChartType) {
              EXPECT_TRUE(g.RayaStat->isVisible());
              g.Torta1->trigger();
              EXPECT_FALSE(g.Incluirmximo1->isVisible());
+           });
+}
+
+TEST_F(ChartTest, ThePercentBoxesKeepTheirRanges) {
+  Open(kTitles, Values(4, {{0, 0, 0, 5}, {0, 1, 0, 3}}));
+  RunChart([](TSelectGrafico&) {},
+           [&](TQuenzGraphics& g) {
+             struct {
+               QLineEdit* Edit;
+               QString Typed, Shown;
+               int Value;
+             } cases[] = {{g.Porcent3D, "40", "40", 40},        {g.Porcent3D, "0", "15", 15},
+                          {g.Porcent3D, "x", "15", 15},         {g.QuenzNumberEdit1, "20", "20", 20},
+                          {g.QuenzNumberEdit1, "150", "15", 15}, {g.QuenzNumberEdit1, "x", "0", 0}};
+             for (const auto& c : cases) {
+               c.Edit->setText(c.Typed);
+               g.Porcent3DChange(c.Edit);
+               EXPECT_EQ(c.Edit->text(), c.Shown) << c.Typed.toStdString();
+               const int value = c.Edit == g.Porcent3D ? g.ChartSource->Chart3DPercent
+                                                       : g.ChartSource->Series(0)->OtherSlicePercent;
+               EXPECT_EQ(value, c.Value) << c.Typed.toStdString();
+             }
            });
 }
 
