@@ -48,6 +48,7 @@ void TQuenzMainFileLoadForm::SetKind(const std::string& Kind) {
   FixedTable = k.Fixed ? shell::SistemaFiles()->FX_FIXED : nullptr;
   UseFixedTable = k.Fixed;
   ModuleCode = k.Module;
+  StatisticsType = Kind;
   ConfigTable = config;
   std::int32_t user = 0;
   try {

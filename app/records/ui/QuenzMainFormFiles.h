@@ -141,6 +141,9 @@ class TQuenzMainFormFiles : public shell::TEForm {
   std::string ImageKeyField;
   std::string ImageFolder;
   std::string ModuleCode;
+  // The record-kind character of the record's statistics block in the
+  // fixed-data table (empty: the record keeps none).
+  std::string StatisticsType;
   bool SingleRecordMode = false;
   std::array<int, 256> ImageMap{};  // image index of each button number
 
@@ -268,6 +271,14 @@ class TQuenzMainFormFiles : public shell::TEForm {
   virtual void AfterStore() {}                                               // 41
   virtual void PrintRecord();                                                // 42
   virtual void StatisticsHeader(const std::string& Text) {}                  // 43
+  // Whether the statistics' quantity columns are whole numbers.
+  virtual bool StatisticsWholeQuantities() { return false; }
+
+  // The statistics matrix from and to the record's statistics block (the
+  // BLOB FX_ESTADISTICA of the fixed-data record (StatisticsType, code));
+  // nothing without a statistics type or a code field.
+  void LoadStatisticsBlock();
+  void StoreStatisticsBlock();
 
   // CancelEdit with a CanClose nobody reads.
   void CancelEdit(int Mode) {

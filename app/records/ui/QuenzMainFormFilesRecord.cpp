@@ -33,6 +33,7 @@
 #include "app/records/core/AcceleratorRules.h"
 #include "app/records/core/FieldConfig.h"
 #include "app/records/core/RecordRules.h"
+#include "app/records/core/RecordServiceRules.h"
 #include "app/records/core/TextRules.h"
 #include "app/records/core/ValueConversion.h"
 #include "app/records/ui/QuenzInfoForm.h"
@@ -45,6 +46,7 @@
 #include "app/shell/core/Menus.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/Utf8.h"
+#include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/MenuBar.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/TimeOutForm.h"
@@ -385,6 +387,7 @@ void TQuenzMainFormFiles::DeletePictureFiles() {
 
 void TQuenzMainFormFiles::ShowRecord(bool ImportMode, int /*Spare*/) {
   if (ImportMode) ClearStatistics();
+  else LoadStatisticsBlock();
   RecordDescription.clear();
   const bool files = shell::ImagesFolderExists();
   try {
@@ -604,6 +607,7 @@ void TQuenzMainFormFiles::StoreRecord() {
     if (UseFixedTable && FixedTable &&
         (FixedTable->State() == data::TDataSetState::dsEdit || FixedTable->State() == data::TDataSetState::dsInsert))
       FixedTable->Post();
+    StoreStatisticsBlock();
     AfterPost();
     if (announce)
       ui::MessageDlg("El nuevo registro creado es el : " + MainTable->FieldByName(CodeField)->AsString(),
@@ -1048,6 +1052,46 @@ void TQuenzMainFormFiles::ClearStatistics() {
   FLookupLoadEnabled = false;
 }
 
+namespace {
+bool Browsing(TTarvelTable* t) { return t != nullptr && t->Active() && t->State() == data::TDataSetState::dsBrowse; }
+// The fixed-data table of the open company (nullptr when none is open).
+TTarvelTable* FixedDataTable() { return shell::SistemaFiles() ? shell::SistemaFiles()->FX_FIXED : nullptr; }
+}  // namespace
+
+void TQuenzMainFormFiles::LoadStatisticsBlock() {
+  std::fill(Statistics.begin(), Statistics.end(), 0.0);
+  TTarvelTable* fixed = FixedDataTable();
+  if (StatisticsType.empty() || CodeField.empty() || !Browsing(fixed) || !MainTable) return;
+  data::TField* code = MainTable->FindField(CodeField);
+  if (code == nullptr) return;
+  if (!fixed->FindKey({TVariant(StatisticsType), TVariant(code->AsString())})) return;
+  if (auto* blob = dynamic_cast<data::TBlobField*>(fixed->FindField("FX_ESTADISTICA")))
+    Statistics = ReadStatisticsBlob(blob->AsBytes());
+}
+
+void TQuenzMainFormFiles::StoreStatisticsBlock() {
+  TTarvelTable* fixed = FixedDataTable();
+  if (StatisticsType.empty() || CodeField.empty() || !Browsing(fixed)) return;
+  data::TField* code = MainTable->FindField(CodeField);
+  if (code == nullptr || code->AsString().empty()) return;
+  const std::string key = code->AsString();
+  if (fixed->FindKey({TVariant(StatisticsType), TVariant(key)})) {
+    fixed->Edit();
+  } else {
+    fixed->Insert();
+    fixed->FieldByName("FX_TIPO")->SetAsString(StatisticsType);
+    fixed->FieldByName("FX_CODIGO")->SetAsString(key);
+  }
+  try {
+    if (auto* blob = dynamic_cast<data::TBlobField*>(fixed->FindField("FX_ESTADISTICA")))
+      blob->SetAsBytes(WriteStatisticsBlob(Statistics));
+    fixed->Post();
+  } catch (...) {
+    fixed->Cancel();
+    throw;
+  }
+}
+
 void TQuenzMainFormFiles::CurrencyCaption(std::string& Text) { Text = shell::SessionSettings().NombreMoneda; }
 
 void TQuenzMainFormFiles::ShowStatistics(const shell::TStatisticsRequest& Request) {
@@ -1063,6 +1107,7 @@ void TQuenzMainFormFiles::ShowStatistics(const shell::TStatisticsRequest& Reques
   settings.Mode = Request.Mode;
   settings.Title = RecordDescription;
   settings.Editable = StatisticsEditable();
+  settings.FCantidadEntera = StatisticsWholeQuantities();
   settings.LastColumn = last;
   for (int c = 0; c <= last; ++c) {
     std::string title;

@@ -31,6 +31,7 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/RemoteCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
+#include "app/records/core/RecordServiceRules.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/TableLayouts.h"
@@ -723,6 +724,44 @@ TEST_F(RecordCycleTest, StatisticsAndPrintoutGoThroughTheirWindows) {
               "adecuadamente instalado.");
   }
   TFakePrintout::Fail = false;
+}
+
+TEST_F(RecordCycleTest, ASavedRecordKeepsItsStatisticsBlockAndShowsItAgain) {
+  shell::TSistemaFiles sistema(nullptr);
+  sistema.Connect(true);
+  sistema.SistemaOpenFiles();
+  shell::RegisterWindow(shell::kStatisticsWindowClass, [](QWidget* owner) {
+    return ui::TForm::Create<TFakeStatistics>(owner);
+  });
+  struct TUnregister {
+    ~TUnregister() { shell::RegisterWindow(shell::kStatisticsWindowClass, {}); }
+  } unregister;
+  form->StatisticsType = "9";
+  auto stored = [&]() -> std::vector<double> {
+    TTarvelTable* fixed = sistema.FX_FIXED;
+    fixed->Refresh();
+    if (!fixed->FindKey({TVariant("9"), TVariant("C0002")})) return {};
+    return ReadStatisticsBlob(static_cast<data::TBlobField*>(fixed->FieldByName("FX_ESTADISTICA"))->AsBytes());
+  };
+  ASSERT_TRUE(stored().empty());
+  const std::size_t at = (2 * 17 + 16) * 21 + 3;  // year 2, row 16, column 3: the fake window's change
+  EditKey("C0002");
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->ShowStatistics({.LastColumn = 3, .Mode = 0});
+  ASSERT_EQ(form->Statistics[at], 99.5);
+  form->SaveRecord();
+  const std::vector<double> block = stored();
+  ASSERT_EQ(block.size(), kStatValues);
+  EXPECT_EQ(block[at], 99.5);
+  // Another record shows its own (empty) block; this one its stored block.
+  EditKey("C0003");
+  EXPECT_EQ(form->Statistics[at], 0.0);
+  form->CancelEdit(250);
+  EditKey("C0002");
+  EXPECT_EQ(form->Statistics[at], 99.5);
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->ShowStatistics({.LastColumn = 3, .Mode = 0});
+  EXPECT_EQ(TFakeStatistics::Given.Values[shell::StatisticsIndex(3, 2, 16, 3)], 99.5);
 }
 
 // The same cycle through a database server process: the company row names

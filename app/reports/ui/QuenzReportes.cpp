@@ -7,6 +7,7 @@
 
 #include "app/records/ui/NewControl.h"
 #include "app/reports/ui/Preview_Form.h"
+#include "app/reports/ui/QuenzEstad.h"
 #include "app/reports/ui/ReportLogo.h"
 #include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -207,6 +208,7 @@ void TQuenzReportes::CustomPreview() {
 
 void RegisterReportWindows() {
   shell::RegisterWindowOf<TQuenzReportes, shell::IRecordPrintout>(shell::kRecordPrintoutClass);
+  shell::RegisterWindowOf<TQuenzEstad, shell::IStatisticsWindow>(shell::kStatisticsWindowClass);
 }
 
 }  // namespace tarvel::reports

@@ -87,7 +87,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kControlNumbersClass, "Generar Controles"},
       {kPriceExchangeClass, "Importación y Exportación"},
-      {kStatisticsWindowClass, "Estadísticas"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},

@@ -1,0 +1,67 @@
+// The statistics window in the program: the clients' and the sellers'
+// information windows open it through the program's own registry, read-only,
+// with the chosen record's block.
+
+#include <gtest/gtest.h>
+
+#include "app/QuenzSistema/windows/ProgramWindows.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/ServicesFixture_testutil.h"
+#include "app/reports/ui/QuenzEstad.h"
+#include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/WindowCatalogue.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::program {
+namespace {
+
+class ProgramStatisticsTest : public records::testing::ServicesFixture {
+ protected:
+  void SetUp() override {
+    ServicesFixture::SetUp();
+    RegisterProgramWindows();
+  }
+};
+
+TEST_F(ProgramStatisticsTest, InformationWindowsOpenTheStatisticsWindowReadOnly) {
+  EXPECT_EQ(shell::FindPendingWindow(shell::kStatisticsWindowClass), nullptr);
+  struct {
+    const char* ClassName;
+    const char* Key;
+    int Columns;
+    const char* Picture;
+  } cases[] = {{shell::kClientsWindowClass, "CL0001", 18, "QuenzSistema_estadisticas_cliente"},
+               {shell::kSellersWindowClass, "V02", 6, "QuenzSistema_estadisticas_vendedor"}};
+  for (const auto& c : cases) {
+    auto made = shell::MakeWindowAs<shell::IInquiryWindow>(c.ClassName, nullptr);
+    ASSERT_TRUE(made) << c.ClassName;
+    bool opened = false;
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
+      if (list == nullptr) return ui::mrCancel;
+      list->TextSearchKeyPress();
+      for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
+        if (list->RowKeys[i] == c.Key) list->ListItems->setCurrentRow(i);
+      ui::testing::AnswerNextModal([&](QWidget& s) {
+        auto* stats = dynamic_cast<reports::TQuenzEstad*>(&s);
+        opened = stats != nullptr;
+        if (!stats) return ui::mrCancel;
+        EXPECT_FALSE(stats->FModificable);
+        EXPECT_FALSE(stats->HeadingsClickable());
+        EXPECT_EQ(static_cast<int>(stats->FColumnas.size()), c.Columns);
+        EXPECT_TRUE(stats->windowTitle().startsWith("ESTADISTICAS ")) << stats->windowTitle().toStdString();
+        ui::testing::SaveWindowPicture(s, QString::fromLatin1(c.Picture));
+        return ui::mrCancel;
+      });
+      list->ShowStatistics({.LastColumn = c.Columns - 1, .Mode = 0});
+      return ui::mrCancel;
+    });
+    made.Window->OpenInquiry(true, "");
+    EXPECT_TRUE(opened) << c.ClassName;
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::program
