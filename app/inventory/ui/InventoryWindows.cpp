@@ -1,5 +1,6 @@
 #include "app/inventory/ui/InventoryWindows.h"
 
+#include "app/inventory/ui/CommissionWindows.h"
 #include "app/inventory/ui/QuenzOfertasPromocionesForm.h"
 #include "app/inventory/ui/SustitutosForm.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -9,6 +10,7 @@ namespace tarvel::inventory {
 void RegisterInventoryWindows() {
   shell::RegisterWindowOf<TSustitutosForm, shell::IItemListWindow>(shell::kItemListClass);
   shell::RegisterWindowOf<TQuenzOfertasPromocionesForm, shell::IOffersWindow>(shell::kOffersClass);
+  RegisterCommissionWindows();
 }
 
 }  // namespace tarvel::inventory

@@ -6,7 +6,8 @@
 #include "platform/data/Fields.h"
 
 namespace tarvel::shell {
-namespace {
+// Named, so that the unit can be built beside others.
+namespace range_record {
 
 constexpr std::size_t kRangos1 = 8;
 constexpr std::size_t kRangos2 = 488;
@@ -47,15 +48,17 @@ void EncodeRows(std::string& b, std::size_t at, const std::array<TRangeRow, kRan
   }
 }
 
-}  // namespace
+}  // namespace range_record
+
+namespace rr = range_record;
 
 RegComisionesVolumen DecodeComisionesVolumen(std::string_view Bytes) {
-  const std::string b = Completed(Bytes, kComisionesVolumenSize);
+  const std::string b = rr::Completed(Bytes, kComisionesVolumenSize);
   RegComisionesVolumen r;
   r.Porcentaje = static_cast<std::uint8_t>(b[0]);
   r.Utilidad = static_cast<std::uint8_t>(b[1]);
-  DecodeRows(b, kRangos1, r.Rangos1);
-  DecodeRows(b, kRangos2, r.Rangos2);
+  rr::DecodeRows(b, rr::kRangos1, r.Rangos1);
+  rr::DecodeRows(b, rr::kRangos2, r.Rangos2);
   return r;
 }
 
@@ -63,8 +66,8 @@ std::string EncodeComisionesVolumen(const RegComisionesVolumen& Record) {
   std::string b(kComisionesVolumenSize, '\0');
   b[0] = static_cast<char>(Record.Porcentaje);
   b[1] = static_cast<char>(Record.Utilidad);
-  EncodeRows(b, kRangos1, Record.Rangos1);
-  EncodeRows(b, kRangos2, Record.Rangos2);
+  rr::EncodeRows(b, rr::kRangos1, Record.Rangos1);
+  rr::EncodeRows(b, rr::kRangos2, Record.Rangos2);
   return b;
 }
 
@@ -74,35 +77,35 @@ RegComisionesVolumen ReadComisionesVolumen(TTarvelTable* Table, const std::strin
 }
 
 TLastReconciliation DecodeLastReconciliation(std::string_view Bytes) {
-  const std::string b = Completed(Bytes, kLastOperationSize);
+  const std::string b = rr::Completed(Bytes, kLastOperationSize);
   TLastReconciliation r;
-  r.Fecha = Get<double>(b, 32);
-  r.SaldoAnterior = Get<RangeCurrency>(b, 40);
-  r.SaldoFinal = Get<RangeCurrency>(b, 48);
-  r.Cheques = Get<std::int32_t>(b, 60);
-  r.NotasDebito = Get<std::int32_t>(b, 64);
-  r.Depositos = Get<std::int32_t>(b, 68);
-  r.NotasCredito = Get<std::int32_t>(b, 72);
-  r.MontoCheques = Get<RangeCurrency>(b, 80);
-  r.MontoNotasDebito = Get<RangeCurrency>(b, 88);
-  r.MontoDepositos = Get<RangeCurrency>(b, 96);
-  r.MontoNotasCredito = Get<RangeCurrency>(b, 104);
+  r.Fecha = rr::Get<double>(b, 32);
+  r.SaldoAnterior = rr::Get<RangeCurrency>(b, 40);
+  r.SaldoFinal = rr::Get<RangeCurrency>(b, 48);
+  r.Cheques = rr::Get<std::int32_t>(b, 60);
+  r.NotasDebito = rr::Get<std::int32_t>(b, 64);
+  r.Depositos = rr::Get<std::int32_t>(b, 68);
+  r.NotasCredito = rr::Get<std::int32_t>(b, 72);
+  r.MontoCheques = rr::Get<RangeCurrency>(b, 80);
+  r.MontoNotasDebito = rr::Get<RangeCurrency>(b, 88);
+  r.MontoDepositos = rr::Get<RangeCurrency>(b, 96);
+  r.MontoNotasCredito = rr::Get<RangeCurrency>(b, 104);
   return r;
 }
 
 std::string EncodeLastReconciliation(const TLastReconciliation& Record, std::string Base) {
-  std::string b = Completed(Base, kLastOperationSize);
-  Put(b, 32, Record.Fecha);
-  Put(b, 40, Record.SaldoAnterior);
-  Put(b, 48, Record.SaldoFinal);
-  Put(b, 60, Record.Cheques);
-  Put(b, 64, Record.NotasDebito);
-  Put(b, 68, Record.Depositos);
-  Put(b, 72, Record.NotasCredito);
-  Put(b, 80, Record.MontoCheques);
-  Put(b, 88, Record.MontoNotasDebito);
-  Put(b, 96, Record.MontoDepositos);
-  Put(b, 104, Record.MontoNotasCredito);
+  std::string b = rr::Completed(Base, kLastOperationSize);
+  rr::Put(b, 32, Record.Fecha);
+  rr::Put(b, 40, Record.SaldoAnterior);
+  rr::Put(b, 48, Record.SaldoFinal);
+  rr::Put(b, 60, Record.Cheques);
+  rr::Put(b, 64, Record.NotasDebito);
+  rr::Put(b, 68, Record.Depositos);
+  rr::Put(b, 72, Record.NotasCredito);
+  rr::Put(b, 80, Record.MontoCheques);
+  rr::Put(b, 88, Record.MontoNotasDebito);
+  rr::Put(b, 96, Record.MontoDepositos);
+  rr::Put(b, 104, Record.MontoNotasCredito);
   return b;
 }
 
