@@ -343,6 +343,8 @@ TEST_P(CommissionWindowsTest, CollectionsPageOpensTheOverdueTableReadOnly) {
     EXPECT_TRUE(w.Cobros[0]->isVisible());
     EXPECT_TRUE(w.Cobros[1]->isVisible());
     EXPECT_FALSE(w.Cobros[2]->isVisible());
+    EXPECT_FALSE(w.findChild<QWidget*>("ShapeCobros3")->isVisible());
+    EXPECT_TRUE(w.findChild<QWidget*>("ShapeCobros2")->isVisible());
     EXPECT_EQ(w.B_Vencidos018->text(), "&Tabla ");
     Picture(w, "ComisionesCobranzas");
     ui::testing::AnswerNextModal([&](QWidget& table) {

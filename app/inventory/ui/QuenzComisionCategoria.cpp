@@ -86,6 +86,9 @@ void TQuenzComisionCategoria::FormCreate() {
   TEForm::FormCreate();
   for (ui::TQuenzNumberEdit* e : Ventas) StartEntry(e);
   for (ui::TQuenzNumberEdit* e : Cobros) StartEntry(e);
+  // The hidden collection entries take their separators with them.
+  for (std::size_t i = 2; i < Cobros.size(); ++i)
+    if (auto* shape = findChild<QWidget*>(QStringLiteral("Shape") + Cobros[i]->objectName())) shape->setVisible(false);
   PageControl1->setCurrentIndex(0);
 }
 
