@@ -2,6 +2,7 @@
 
 #include "app/inventory/ui/QuenzCargoAutomatico.h"
 #include "app/inventory/ui/QuenzConvenioPrecios.h"
+#include "app/inventory/ui/CommissionWindows.h"
 #include "app/inventory/ui/QuenzOfertasPromocionesForm.h"
 #include "app/inventory/ui/SustitutosForm.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -13,6 +14,7 @@ void RegisterInventoryWindows() {
   shell::RegisterWindowOf<TQuenzOfertasPromocionesForm, shell::IOffersWindow>(shell::kOffersClass);
   shell::RegisterWindowOf<TQuenzConvenioPrecios, shell::IPriceAgreements>(shell::kPriceAgreementsClass);
   shell::RegisterWindowOf<TQuenzCargoAutomatico, shell::IFixedCharges>(shell::kFixedChargesClass);
+  RegisterCommissionWindows();
 }
 
 }  // namespace tarvel::inventory

@@ -20,6 +20,7 @@
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DemoClients.h"
 #include "app/shell/data/DemoClientTerms.h"
+#include "app/shell/data/DemoCommissions.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
@@ -270,6 +271,7 @@ std::vector<TDemoWriter> DemoWriters() {
   for (TDemoWriter& w : InventoryDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientTermsDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : CommissionDemoWriters()) all.push_back(std::move(w));
   return all;
 }
 

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "app/shell/ui/CategoryBankWindows.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
@@ -70,6 +71,10 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kCommissionTableClass, typeid(ICommissionTable)},
         {kCategoryCommissionsClass, typeid(ICategoryCommissions)},
         {kDiscountScaleClass, typeid(IDiscountScaleWindow)},
+        // the categories and bank accounts windows
+        {kProfitDiscountClass, typeid(IProfitDiscount)},
+        {kBankBalancesClass, typeid(IBankBalances)},
+        {kBankFormatsClass, typeid(IBankFormats)},
     };
   }();
   return windows;
@@ -96,8 +101,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},
-      {kCommissionTableClass, "Comisiones por volumen"},
-      {kCategoryCommissionsClass, "Comisiones"},
   };
   return windows;
 }
