@@ -18,6 +18,8 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .Many(ftString, {"FI_SUSTITUTO1", "FI_SUSTITUTO2", "FI_SUSTITUTO3", "FI_SUSTITUTO4", "FI_SUSTITUTO5"},
                         50)
                   .F("FI_OFERTAS", ftBoolean)
+                  .F("FI_DEPOSITOS", ftBoolean)
+                  .S("FI_REFERENCIA", 50)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .L);
   // A category whose FD_MANEJOINVENTARIO is 2 keeps a size/colour matrix:
