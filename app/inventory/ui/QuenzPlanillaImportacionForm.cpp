@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <cmath>
 
 #include "app/inventory/core/ItemLists.h"
 #include "platform/ui/Controls.h"
@@ -27,6 +28,10 @@ void DisableEntries(QWidget& Form) {
 }
 
 QString WorksheetAmountText(double Value) { return QString::fromStdString(AmountText(Value)).trimmed(); }
+
+double EditValue(const ui::TQuenzNumberEdit& Edit) { return CurrencyValue(Edit.InitText()); }
+
+void SetEditValue(ui::TQuenzNumberEdit& Edit, double Value) { Edit.SetInitText(std::llround(Value * 10000.0)); }
 
 TQuenzPlanillaImportacionForm::TQuenzPlanillaImportacionForm(QWidget* owner) : shell::TEForm(owner) {}
 
@@ -63,9 +68,9 @@ void TQuenzPlanillaImportacionForm::FormShow() {
 void TQuenzPlanillaImportacionForm::ShowValues() {
   for (int i = 0; i < kWorksheetGridSize; ++i)
     if (Edits[i] != nullptr && i != 1 && i != 3 && i != 11 && i != 13)
-      Edits[i]->SetActValorReal(CurrencyValue(FValues[i]));
-  Label_Nacional->setText(WorksheetAmountText(Edits[kWorksheetNationalTotal]->ActValorReal()));
-  Label_Extranjera->setText(WorksheetAmountText(Edits[kWorksheetForeignTotal]->ActValorReal()));
+      Edits[i]->SetInitText(FValues[i]);
+  Label_Nacional->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetNationalTotal])));
+  Label_Extranjera->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetForeignTotal])));
 }
 
 bool TQuenzPlanillaImportacionForm::SetPurchaseWorksheet(const std::string& Record) {

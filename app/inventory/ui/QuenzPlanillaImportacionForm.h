@@ -35,6 +35,9 @@ TWorksheetEdits FindWorksheetEdits(QWidget& Form);
 void DisableEntries(QWidget& Form);
 // An amount as the worksheets' labels show it ("%20.dN", trimmed).
 QString WorksheetAmountText(double Value);
+// A number edit's value as a real, and setting it.
+double EditValue(const ui::TQuenzNumberEdit& Edit);
+void SetEditValue(ui::TQuenzNumberEdit& Edit, double Value);
 
 class TQuenzPlanillaImportacionForm : public shell::TEForm, public shell::IPurchaseWorksheetWindow {
   Q_OBJECT

@@ -148,17 +148,17 @@ void TQuenzPlanillaImportacionItemsForm::FormShow() {
 }
 
 void TQuenzPlanillaImportacionItemsForm::SetProfitDecimals() {
-  for (ui::TQuenzNumberEdit* e : Edit_Utilidad) e->SetDecimales(4);
+  for (ui::TQuenzNumberEdit* e : Edit_Utilidad) e->setProperty("Decimales", 4);
 }
 
 double TQuenzPlanillaImportacionItemsForm::UnitCost() const {
-  return WorksheetUnitCost(Edits[kWorksheetForeignTotal]->ActValorReal(), Edit_Cantidad->ActValorReal());
+  return WorksheetUnitCost(EditValue(*Edits[kWorksheetForeignTotal]), EditValue(*Edit_Cantidad));
 }
 
 void TQuenzPlanillaImportacionItemsForm::ShowValues() {
-  for (int i = 0; i < kWorksheetGridSize; ++i) Edits[i]->SetActValorReal(CurrencyValue(FValues[i]));
-  const double quantity = Edit_Cantidad->ActValorReal();
-  const double national = Edits[kWorksheetNationalTotal]->ActValorReal();
+  for (int i = 0; i < kWorksheetGridSize; ++i) Edits[i]->SetInitText(FValues[i]);
+  const double quantity = EditValue(*Edit_Cantidad);
+  const double national = EditValue(*Edits[kWorksheetNationalTotal]);
   Label_Nacional->setText(WorksheetAmountText(national));
   Label_NacionalUnitario->setText(WorksheetAmountText(WorksheetUnitCost(national, quantity)));
   const QString unit = WorksheetAmountText(UnitCost());
@@ -166,23 +166,23 @@ void TQuenzPlanillaImportacionItemsForm::ShowValues() {
     FPriceDirty.fill(true);
     ApplyProfits();
   }
-  Label_Extranjera->setText(WorksheetAmountText(Edits[kWorksheetForeignTotal]->ActValorReal()));
+  Label_Extranjera->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetForeignTotal])));
   Label_ExtranjeraUnitario->setText(unit);
 }
 
 double TQuenzPlanillaImportacionItemsForm::PriceFromProfit(int Level) const {
   const ui::TQuenzNumberEdit* e = Edit_Utilidad[Level];
-  return inventory::PriceFromProfit(e->text().toStdString(), e->ActValorReal(), UnitCost());
+  return inventory::PriceFromProfit(e->text().toStdString(), EditValue(*e), UnitCost());
 }
 
 void TQuenzPlanillaImportacionItemsForm::ApplyProfits() {
   std::array<TProfitLevel, kWorksheetLevels> levels{};
   for (int k = 0; k < kWorksheetLevels; ++k)
-    levels[k] = {Edit_Utilidad[k]->text().toStdString(), Edit_Utilidad[k]->ActValorReal(),
-                 Edit_Precio[k]->ActValorReal(), FPriceDirty[k]};
-  inventory::ApplyProfits(Edits[kWorksheetForeignTotal]->ActValorReal(), UnitCost(), levels);
+    levels[k] = {Edit_Utilidad[k]->text().toStdString(), EditValue(*Edit_Utilidad[k]),
+                 EditValue(*Edit_Precio[k]), FPriceDirty[k]};
+  inventory::ApplyProfits(EditValue(*Edits[kWorksheetForeignTotal]), UnitCost(), levels);
   for (int k = 0; k < kWorksheetLevels; ++k) {
-    if (FPriceDirty[k] && !levels[k].Dirty) Edit_Precio[k]->SetActValorReal(levels[k].Price);
+    if (FPriceDirty[k] && !levels[k].Dirty) SetEditValue(*Edit_Precio[k], levels[k].Price);
     FPriceDirty[k] = levels[k].Dirty;
   }
 }
@@ -190,8 +190,8 @@ void TQuenzPlanillaImportacionItemsForm::ApplyProfits() {
 void TQuenzPlanillaImportacionItemsForm::LoadPrecios(const TWorksheetRecord& Record) {
   for (int k = 0; k < kWorksheetLevels; ++k) {
     try {
-      Edit_Precio[k]->SetActValorReal(CurrencyValue(Record.Precio[k]));
-      Edit_Utilidad[k]->SetActValorReal(CurrencyValue(Record.Utilidad[k]));
+      Edit_Precio[k]->SetInitText(Record.Precio[k]);
+      Edit_Utilidad[k]->SetInitText(Record.Utilidad[k]);
       if (Record.UtilidadPorcentaje[k]) Edit_Utilidad[k]->setText(Edit_Utilidad[k]->text() + "%");
     } catch (const std::exception&) {
       // a level that cannot be shown is skipped
@@ -219,7 +219,7 @@ void TQuenzPlanillaImportacionItemsForm::SetDocumentLineWorksheet(const shell::T
   B_Borrar010->move(B_Aceptar001->x() + B_Aceptar001->width() + 20, B_Borrar010->y());
   Edit_Planilla->setText(QString::fromStdString(record.Numero));
   Edit_Expendiente->setText(QString::fromStdString(record.Expediente));
-  Edit_Cantidad->SetActValorReal(CurrencyValue(record.Cantidad));
+  Edit_Cantidad->SetInitText(record.Cantidad);
   FFactor = record.Factor;
   FValues = record.Costos;
   LoadPrecios(record);

@@ -19,6 +19,7 @@
 #include "app/shell/data/InventarioFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/LayoutControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/SearchList.h"
