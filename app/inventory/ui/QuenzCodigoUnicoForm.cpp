@@ -256,58 +256,65 @@ void TQuenzCodigoUnicoForm::LoadLotCells() {
   TTarvelTable* lots = FSourceTable;
   if (lots == nullptr) return EndCellLoad();
   FSavedIndexName = lots->IndexName();
-  struct TEnd {
-    TQuenzCodigoUnicoForm* F;
-    TTarvelTable* Lots;
-    ~TEnd() {
-      try {
-        Lots->CancelRange();
-        Lots->SetIndexName(F->FSavedIndexName);
-      } catch (const std::exception&) {
+  // The range and index go back, the progress hides and the load ends
+  // alike after an error, which then goes on to the caller.
+  const auto end = [this, lots] {
+    try {
+      lots->CancelRange();
+      lots->SetIndexName(FSavedIndexName);
+    } catch (const std::exception&) {
+    }
+    PanelProgress->setVisible(false);
+    EndCellLoad();
+  };
+  try {
+    lots->SetIndexName("FL_KEYLOAD");
+    lots->Refresh();
+    lots->SetRange({data::TVariant(kLotKind), data::TVariant(FCodigo)},
+                   {data::TVariant(kLotKind), data::TVariant(FCodigo)});
+    if (FCodeTable != nullptr && FCodeTable->RecordCount() > kProgressThreshold)
+      ShowProgress(FCodeTable->RecordCount());
+    for (lots->First(); !lots->Eof(); lots->Next()) {
+      if (lots->FieldByName("FL_VISIBLE")->AsBoolean()) {
+        const std::string lot = lots->FieldByName("FL_LOTE")->AsString();
+        AddNode(FindCodeOfLabel(lot), lot, true, false, true, 0);
       }
-      F->PanelProgress->setVisible(false);
-      F->EndCellLoad();
+      StepProgress();
     }
-  } end{this, lots};
-  lots->SetIndexName("FL_KEYLOAD");
-  lots->Refresh();
-  lots->SetRange({data::TVariant(kLotKind), data::TVariant(FCodigo)},
-                 {data::TVariant(kLotKind), data::TVariant(FCodigo)});
-  if (FCodeTable != nullptr && FCodeTable->RecordCount() > kProgressThreshold)
-    ShowProgress(FCodeTable->RecordCount());
-  for (lots->First(); !lots->Eof(); lots->Next()) {
-    if (lots->FieldByName("FL_VISIBLE")->AsBoolean()) {
-      const std::string lot = lots->FieldByName("FL_LOTE")->AsString();
-      AddNode(FindCodeOfLabel(lot), lot, true, false, true, 0);
-    }
-    StepProgress();
+  } catch (...) {
+    end();
+    throw;
   }
+  end();
 }
 
 void TQuenzCodigoUnicoForm::LoadMatrixCells() {
   TTarvelTable* categories = FSourceTable;
   if (categories == nullptr) return EndCellLoad();
   FSavedIndexName = categories->IndexName();
-  struct TEnd {
-    TQuenzCodigoUnicoForm* F;
-    TTarvelTable* Categories;
-    ~TEnd() {
-      F->PanelProgress->setVisible(false);
-      F->EndCellLoad();
-      try {
-        Categories->SetIndexName(F->FSavedIndexName);
-      } catch (const std::exception&) {
+  const auto end = [this, categories] {
+    PanelProgress->setVisible(false);
+    EndCellLoad();
+    try {
+      categories->SetIndexName(FSavedIndexName);
+    } catch (const std::exception&) {
+    }
+  };
+  try {
+    categories->SetIndexName("");
+    if (categories->FindKey({data::TVariant(FCategoria)})) {
+      const records::TMatrixAxes axes = records::ReadMatrixAxes(*categories);
+      ShowProgress(std::max(0, axes.CountX) + std::max(0, axes.CountY));
+      for (const std::string& label : records::MatrixCellLabels(axes)) {
+        AddNode(FindCodeOfLabel(label), label, true, false, true, 0);
+        StepProgress();
       }
     }
-  } end{this, categories};
-  categories->SetIndexName("");
-  if (!categories->FindKey({data::TVariant(FCategoria)})) return;
-  const records::TMatrixAxes axes = records::ReadMatrixAxes(*categories);
-  ShowProgress(std::max(0, axes.CountX) + std::max(0, axes.CountY));
-  for (const std::string& label : records::MatrixCellLabels(axes)) {
-    AddNode(FindCodeOfLabel(label), label, true, false, true, 0);
-    StepProgress();
+  } catch (...) {
+    end();
+    throw;
   }
+  end();
 }
 
 void TQuenzCodigoUnicoForm::DrawRow(QPainter& Painter, int Index, const QRect& Rect, bool Selected) {
