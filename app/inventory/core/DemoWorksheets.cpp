@@ -9,16 +9,16 @@ namespace tarvel::inventory {
 
 namespace {
 
-constexpr Currency kUnit = 10000;
-constexpr Currency kFactor = 45000;  // 4.5
+constexpr Currency kWorksheetUnit = 10000;
+constexpr Currency kWorksheetFactor = 45000;  // 4.5
 
 // Foreign values of lines 1 to 10 and their national counterparts.
-void FillGrid(TWorksheetRecord& r, const std::array<Currency, 10>& Foreign) {
-  r.Factor = kFactor;
-  r.Costos[0] = kFactor;
+void FillDemoGrid(TWorksheetRecord& r, const std::array<Currency, 10>& Foreign) {
+  r.Factor = kWorksheetFactor;
+  r.Costos[0] = kWorksheetFactor;
   for (int i = 1; i <= 10; ++i) {
     r.Costos[i] = Foreign[i - 1];
-    r.Costos[i + 10] = Foreign[i - 1] * kFactor / kUnit;
+    r.Costos[i + 10] = Foreign[i - 1] * kWorksheetFactor / kWorksheetUnit;
   }
   r.Entradas = r.Costos;
 }
@@ -29,7 +29,7 @@ TWorksheetRecord DemoGeneralWorksheet() {
   TWorksheetRecord r;
   r.Numero = "PL-2026-001";
   r.Expediente = "EXP-77";
-  FillGrid(r, {0, 50 * kUnit, 0, 30 * kUnit, 10 * kUnit, 5 * kUnit, 2 * kUnit, 3 * kUnit, 0, 100 * kUnit});
+  FillDemoGrid(r, {0, 50 * kWorksheetUnit, 0, 30 * kWorksheetUnit, 10 * kWorksheetUnit, 5 * kWorksheetUnit, 2 * kWorksheetUnit, 3 * kWorksheetUnit, 0, 100 * kWorksheetUnit});
   return r;
 }
 
@@ -37,13 +37,13 @@ TWorksheetRecord DemoItemWorksheet() {
   TWorksheetRecord r;
   r.Numero = "PL-2026-001";
   r.Expediente = "EXP-77";
-  r.Cantidad = 10 * kUnit;
-  FillGrid(r, {800 * kUnit, 50 * kUnit, 850 * kUnit, 100 * kUnit, 20 * kUnit, 10 * kUnit, 10 * kUnit, 10 * kUnit, 0,
-               1000 * kUnit});
-  r.Utilidad = {25 * kUnit, 25 * kUnit, 10 * kUnit, 0, 5 * kUnit, 50 * kUnit};
+  r.Cantidad = 10 * kWorksheetUnit;
+  FillDemoGrid(r, {800 * kWorksheetUnit, 50 * kWorksheetUnit, 850 * kWorksheetUnit, 100 * kWorksheetUnit, 20 * kWorksheetUnit, 10 * kWorksheetUnit, 10 * kWorksheetUnit, 10 * kWorksheetUnit, 0,
+               1000 * kWorksheetUnit});
+  r.Utilidad = {25 * kWorksheetUnit, 25 * kWorksheetUnit, 10 * kWorksheetUnit, 0, 5 * kWorksheetUnit, 50 * kWorksheetUnit};
   r.UtilidadPorcentaje = {true, false, true, false, false, true};
   // prices as stored when the line was entered (recomputed on showing)
-  r.Precio = {1 * kUnit, 2 * kUnit, 3 * kUnit, 4 * kUnit, 5 * kUnit, 6 * kUnit};
+  r.Precio = {1 * kWorksheetUnit, 2 * kWorksheetUnit, 3 * kWorksheetUnit, 4 * kWorksheetUnit, 5 * kWorksheetUnit, 6 * kWorksheetUnit};
   return r;
 }
 

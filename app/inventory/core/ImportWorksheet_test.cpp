@@ -7,7 +7,7 @@
 namespace tarvel::inventory {
 namespace {
 
-void Put(std::string& b, std::size_t at, std::int64_t v) {
+void PutWorksheetInt(std::string& b, std::size_t at, std::int64_t v) {
   for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF);
 }
 
@@ -17,16 +17,16 @@ TEST(ImportWorksheetTest, FieldsAreReadAtTheirOffsets) {
   std::memcpy(&b[1], "P-01", 4);
   b[31] = 5;
   std::memcpy(&b[32], "EXP\xD1O", 5);
-  Put(b, 64, 10 * 10000);
-  Put(b, 72, 45000);
+  PutWorksheetInt(b, 64, 10 * 10000);
+  PutWorksheetInt(b, 72, 45000);
   for (int k = 0; k < 6; ++k) {
-    Put(b, 80 + 8 * k, (k + 1) * 10000);
-    Put(b, 128 + 8 * k, (k + 1) * 20000);
+    PutWorksheetInt(b, 80 + 8 * k, (k + 1) * 10000);
+    PutWorksheetInt(b, 128 + 8 * k, (k + 1) * 20000);
     b[176 + k] = k % 2;
   }
   for (int i = 0; i < 21; ++i) {
-    Put(b, 184 + 8 * i, -i * 10000 - 1);
-    Put(b, 352 + 8 * i, i * 7);
+    PutWorksheetInt(b, 184 + 8 * i, -i * 10000 - 1);
+    PutWorksheetInt(b, 352 + 8 * i, i * 7);
     b[520 + i] = i == 20;
   }
   const TWorksheetRecord r = ReadWorksheetRecord(b);
@@ -55,10 +55,11 @@ TEST(ImportWorksheetTest, ShortRecordsAndLengthBytesStayInsideTheRecord) {
   EXPECT_EQ(r.Numero, std::string(30, 'A'));
   EXPECT_EQ(r.Expediente, std::string(32, 'A'));
 
-  for (std::size_t size : {0u, 1u, 70u, 543u}) {
+  for (std::size_t size : {0u, 1u, 70u, 200u}) {
     std::string part(size, '\x01');
     const TWorksheetRecord s = ReadWorksheetRecord(part);
     EXPECT_EQ(s.Costos[20], 0) << size;
+    EXPECT_FALSE(s.EntradaPorcentaje[20]) << size;
     EXPECT_EQ(WriteWorksheetRecord(s).size(), kWorksheetRecordSize);
   }
   TWorksheetRecord longText;

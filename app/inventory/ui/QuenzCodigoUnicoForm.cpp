@@ -25,7 +25,7 @@ namespace tarvel::inventory {
 namespace {
 constexpr int kLotKind = 3;
 constexpr int kProgressThreshold = 10;
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString CodeText(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TQuenzCodigoUnicoForm::TQuenzCodigoUnicoForm(QWidget* owner) : shell::TEForm(owner) {}
@@ -136,7 +136,7 @@ void TQuenzCodigoUnicoForm::PrepareShow() {
     B_Salir016->move(B_Borrar010->x(), B_Salir016->y());
     B_Incluir009->setText(QStringLiteral("&Generar"));
     ui::SetTag(B_Incluir009, 2);
-    TitulosHeader->SetText(0, FKind == 1 ? QStringLiteral("Lotes") : Q(shell::SessionSettings().NameMatrices));
+    TitulosHeader->SetText(0, FKind == 1 ? QStringLiteral("Lotes") : CodeText(shell::SessionSettings().NameMatrices));
     TitulosHeader->SetMinWidth(0, 180);
     TitulosHeader->SetWidth(0, 180);
     TitulosHeader->SetMinWidth(1, 185);
@@ -174,7 +174,7 @@ void TQuenzCodigoUnicoForm::AddNode(const std::string& Code, const std::string& 
   node->Guardado = Saved ? 1 : 0;
   node->Borrable = Deletable && CodeKind == 0 ? 1 : 0;
   node->TipoCodigo = CodeKind;
-  const int at = ListCode->AddObject(Q(Code), std::move(node));
+  const int at = ListCode->AddObject(CodeText(Code), std::move(node));
   if (Select) ListCode->SetItemIndex(at);
   ShowTotal();
 }
@@ -328,13 +328,13 @@ void TQuenzCodigoUnicoForm::DrawRow(QPainter& Painter, int Index, const QRect& R
   const int textTop = Rect.top() + 2;
   const QRect text(Rect.left(), textTop, Rect.width(), Rect.height() - 2);
   if (FKind == 0) {
-    QString s = Q(node->CodigoUnico);
+    QString s = CodeText(node->CodigoUnico);
     if (node->TipoCodigo > 0) s += QStringLiteral(" (Oferta o Presentación)");
     Painter.drawText(text.adjusted(first + 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, s);
   } else {
     Painter.drawText(QRect(Rect.left() + 2, textTop, first - 4, Rect.height() - 2), Qt::AlignLeft | Qt::AlignTop,
-                     Q(node->Etiqueta));
-    Painter.drawText(text.adjusted(first + 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, Q(node->CodigoUnico));
+                     CodeText(node->Etiqueta));
+    Painter.drawText(text.adjusted(first + 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, CodeText(node->CodigoUnico));
   }
 }
 

@@ -32,11 +32,11 @@ namespace tarvel::inventory {
 namespace {
 constexpr int kItemSerialKind = 2;
 constexpr int kStockRowKind = 4;
-constexpr int kStatusHeight = 19;
+constexpr int kSerialsStatusHeight = 19;
 constexpr int kComboChars = 40;
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString SerialText(const std::string& s) { return QString::fromStdString(s); }
 
-std::string Trim(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+std::string TrimSerial(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 }  // namespace
 
 TQuenzSerialesForm::TQuenzSerialesForm(QWidget* owner) : shell::TEForm(owner) {}
@@ -129,8 +129,8 @@ void TQuenzSerialesForm::Relayout() {
     PanelDeposito->setGeometry(0, top, w, PanelDeposito->height());
     top += PanelDeposito->height();
   }
-  StatusBar1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
-  ListSeriales->setGeometry(0, top, w, std::max(0, h - kStatusHeight - top));
+  StatusBar1->setGeometry(0, h - kSerialsStatusHeight, w, kSerialsStatusHeight);
+  ListSeriales->setGeometry(0, top, w, std::max(0, h - kSerialsStatusHeight - top));
 }
 
 // ---- the openers -------------------------------------------------------------------------------
@@ -142,14 +142,14 @@ void TQuenzSerialesForm::SetDocumentLine(const shell::TLineSerials& Line) {
   FOperationNumber = Line.OperationNumber;
   FInquiry = 1;
   FAvailable = Line.Available;
-  SetCaption(Q(Line.Caption));
+  SetCaption(SerialText(Line.Caption));
   FByLine = 1;
 }
 
 void TQuenzSerialesForm::SetItemSerials(const shell::TItemSerials& Item) {
-  SetCaption(Q(Item.Caption));
+  SetCaption(SerialText(Item.Caption));
   PanelDeposito->setVisible(Item.ByWarehouse);
-  LabelDeposito->setText(Q(Item.WarehouseLabel));
+  LabelDeposito->setText(SerialText(Item.WarehouseLabel));
   SetupLookupCombo(*DepositoTarget, false, true, false, true, 0, {"FDP_DESCRIPCION"}, "", "FDP_KEYDESCRIPCION",
                    "FDP_DESCRIPCION", "Sdepositos", false);
   FilterDeposito->setVisible(DepositoTarget->isEnabled());
@@ -292,11 +292,11 @@ void TQuenzSerialesForm::NewSerialObject(const std::string& Text) {
 void TQuenzSerialesForm::AddSerialRow(bool TakeWarehouse, const std::string& Text) {
   if (FNewSerial == nullptr || !FPendingSerial) return;
   if (TakeWarehouse && WarehouseComboActive()) FNewSerial->Text2 = SelectedWarehouseCode();
-  ListSeriales->List()->AddObject(Q(records::UpperText(Trim(Text))), std::move(FPendingSerial));
+  ListSeriales->List()->AddObject(SerialText(records::UpperText(TrimSerial(Text))), std::move(FPendingSerial));
 }
 
 void TQuenzSerialesForm::IncludeSerial(const std::string& Text) {
-  const std::string text = Trim(Text);
+  const std::string text = TrimSerial(Text);
   if (text.empty() || FindSerial(text)) return;
   NewSerialObject(text);
   AddSerialRow(true, text);
@@ -304,7 +304,7 @@ void TQuenzSerialesForm::IncludeSerial(const std::string& Text) {
 
 bool TQuenzSerialesForm::FindSerial(const std::string& Text) {
   ui::TOwnerDrawList* list = ListSeriales->List();
-  const QString text = Q(Text);
+  const QString text = SerialText(Text);
   for (int i = 0; i < list->Count(); ++i)
     if (list->Text(i).compare(text, Qt::CaseInsensitive) == 0) {
       list->SetItemIndex(i);
@@ -400,9 +400,9 @@ void TQuenzSerialesForm::SetupLookupCombo(ui::TwwDBLookupCombo& Combo, bool OneR
   FLookupTable->SetFilterText(FilterText);
   FLookupTable->SetFiltered(Filtered);
   Combo.SetLookupTable(FLookupTable);
-  Combo.SetLookupField(Q(LookupField));
+  Combo.SetLookupField(SerialText(LookupField));
   QStringList lines;
-  for (const std::string& c : Columns) lines << Q(c) + "\t40\t\tF";
+  for (const std::string& c : Columns) lines << SerialText(c) + "\t40\t\tF";
   Combo.SetSelected(lines);
   Combo.SetLookupTableEmpty(empty);
   const int rows = FLookupTable->RecordCount();
@@ -414,7 +414,7 @@ void TQuenzSerialesForm::SetupLookupCombo(ui::TwwDBLookupCombo& Combo, bool OneR
   }
   FLookupTable->First();
   if (rows > 1 && SkipFirst) FLookupTable->Next();
-  if (SelectFirst) Combo.SetValue(Q(FLookupTable->FieldByName(LookupField)->AsString()));
+  if (SelectFirst) Combo.SetValue(SerialText(FLookupTable->FieldByName(LookupField)->AsString()));
   if (rows == 1 && OneRowMessage) {
     const std::string caption = shell::MenuCaptionToTitle(LabelDeposito->text().toStdString(), false, U':');
     ui::MessageDlg("Existe un solo registro de " + QString::fromStdString(caption).toLower().toStdString() +
@@ -454,7 +454,7 @@ void TQuenzSerialesForm::ListSerialesClick() {
   if (r == nullptr) return;
   try {
     if (FLookupTable->Locate("FDP_CODIGO", data::TVariant(r->Text2), 0))
-      DepositoTarget->SetValue(Q(FLookupTable->FieldByName("FDP_DESCRIPCION")->AsString()));
+      DepositoTarget->SetValue(SerialText(FLookupTable->FieldByName("FDP_DESCRIPCION")->AsString()));
   } catch (const std::exception&) {
   }
 }

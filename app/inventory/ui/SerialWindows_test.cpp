@@ -9,9 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/inventory/core/DemoWorksheets.h"
 #include "app/inventory/ui/ItemListFixture_testutil.h"
@@ -56,19 +53,7 @@ class SerialWindowsTest : public testing::ItemListFixture {
   }
   // The files of the tables these windows read, with their bytes.
   std::map<std::string, std::string> InventoryFiles() const {
-    std::map<std::string, std::string> bytes;
-    const std::filesystem::path data = Native(shell::FolderSettings().DirectorioDatos);
-    for (const auto& entry : std::filesystem::directory_iterator(data)) {
-      const std::string name = entry.path().filename().string();
-      for (const char* base : {"Sseriales", "SCodeBar", "Sinvlote", "Scategoria", "Sdepositos", "Sinventario"})
-        if (name.rfind(base, 0) == 0) {
-          std::ifstream in(entry.path(), std::ios::binary);
-          std::ostringstream all;
-          all << in.rdbuf();
-          bytes[name] = all.str();
-        }
-    }
-    return bytes;
+    return TableFiles({"Sseriales", "SCodeBar", "Sinvlote", "Scategoria", "Sdepositos", "Sinventario"});
   }
   // The windows wrote nothing and left the tables plain on their index.
   void ExpectTablesUnchanged() {
@@ -223,18 +208,23 @@ TEST_P(SerialWindowsTest, ALinesSerialsReloadOnEveryActivationAndShowUnavailable
 
 TEST_P(SerialWindowsTest, ALoadFailingMidwayLeavesTheSerialsTableAsItWas) {
   TTarvelTable& serials = *inventario->FS_SERIALES;
-  for (const char* index : {"", "FS_KEYSERIAL"}) {
-    serials.SetIndexName(index);
+  struct Case {
+    const char* index;  // the table's index before the load
+    bool byLine;
+    const char* key;
+    int failAt;  // 0: the key text fails
+  } cases[] = {{"", false, shell::kDemoSerialItem, 2}, {"FS_KEYSERIAL", true, "7", 2}, {"FS_KEYSERIAL", true, "x", 0}};
+  for (const Case& c : cases) {
+    serials.SetIndexName(c.index);
     ui::TFormPtr<TCountingSerials> form(ui::TForm::Create<TCountingSerials>(nullptr));
-    form->FailAt = 2;
-    form->FKeyText = shell::kDemoSerialItem;
-    EXPECT_THROW(form->LoadSeriales(serials, shell::kDemoSerialItem), std::runtime_error);
+    form->FailAt = c.failAt;
+    form->FByLine = c.byLine ? 1 : 0;
+    form->FOperationNumber = shell::kDemoSerialOperation;
+    form->FShowUnavailable = 1;
+    EXPECT_ANY_THROW(form->LoadSeriales(serials, c.key)) << c.key;
+    EXPECT_EQ(form->Calls, c.failAt) << c.key;
     EXPECT_TRUE(form->PanelProgress->isHidden());
-    ExpectPlain(serials, index);
-    // by line, with a key text that is no number
-    form->FByLine = 1;
-    EXPECT_ANY_THROW(form->LoadSeriales(serials, "x"));
-    ExpectPlain(serials, index);
+    ExpectPlain(serials, c.index);
   }
   serials.SetIndexName("");
   ExpectTablesUnchanged();

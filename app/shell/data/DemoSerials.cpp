@@ -8,7 +8,7 @@
 namespace tarvel::shell {
 namespace {
 
-void WriteWarehouses(TTarvelTable& t) {
+void WriteDemoWarehouses(TTarvelTable& t) {
   for (auto [code, name] : {std::pair{"1", "Depósito Principal"}, std::pair{"2", "Depósito Este"}}) {
     t.Append();
     t.FieldByName("FDP_CODIGO")->SetAsString(code);
@@ -18,7 +18,7 @@ void WriteWarehouses(TTarvelTable& t) {
   }
 }
 
-void WriteItems(TTarvelTable& t) {
+void WriteSerialDemoItems(TTarvelTable& t) {
   struct TItem {
     const char* Code;
     const char* Description;
@@ -43,7 +43,7 @@ void WriteItems(TTarvelTable& t) {
   }
 }
 
-void WriteCategory(TTarvelTable& t) {
+void WriteMatrixCategory(TTarvelTable& t) {
   t.Append();
   t.FieldByName("FD_CODIGO")->SetAsString(kDemoMatrixCategory);
   t.FieldByName("FD_DESCRIPCION")->SetAsString("Ropa");
@@ -57,7 +57,7 @@ void WriteCategory(TTarvelTable& t) {
   t.Post();
 }
 
-void WriteSerials(TTarvelTable& t) {
+void WriteDemoSerials(TTarvelTable& t) {
   auto serial = [&t](const char* item, const char* text, int kind, const char* warehouse, bool visible, int line,
                      int operation) {
     t.Append();
@@ -82,7 +82,7 @@ void WriteSerials(TTarvelTable& t) {
   serial(kDemoSerialItem, "TV-0201", 9, "1", true, kDemoSerialLine + 1, kDemoSerialOperation);
 }
 
-void WriteLots(TTarvelTable& t) {
+void WriteDemoLots(TTarvelTable& t) {
   struct TLot {
     const char* Lot;
     int Kind;
@@ -102,7 +102,7 @@ void WriteLots(TTarvelTable& t) {
   }
 }
 
-void WriteCodes(TTarvelTable& t) {
+void WriteDemoCodes(TTarvelTable& t) {
   struct TCode {
     const char* Code;
     const char* Item;
@@ -133,9 +133,9 @@ std::vector<TDemoWriter> SerialDemoWriters() {
     return [Write](TTarvelTable& Table, const TTableLayout&) { Write(Table); };
   };
   return {
-      {"Sdepositos", plain(WriteWarehouses)}, {"Sinventario", plain(WriteItems)},
-      {"Scategoria", plain(WriteCategory)},   {"Sseriales", plain(WriteSerials)},
-      {"Sinvlote", plain(WriteLots)},         {"SCodeBar", plain(WriteCodes)},
+      {"Sdepositos", plain(WriteDemoWarehouses)}, {"Sinventario", plain(WriteSerialDemoItems)},
+      {"Scategoria", plain(WriteMatrixCategory)},   {"Sseriales", plain(WriteDemoSerials)},
+      {"Sinvlote", plain(WriteDemoLots)},         {"SCodeBar", plain(WriteDemoCodes)},
   };
 }
 
