@@ -352,6 +352,7 @@ TEST_P(SerialWindowsTest, UniqueCodesLoadHalfASecondAfterShowingByItemLotOrCell)
       EXPECT_TRUE(run.form->B_Incluir009->isHidden());
       if (c.kind == 0) EXPECT_EQ(run.form->Node(1)->TipoCodigo, 1);
       else EXPECT_EQ(run.form->B_Incluir009->text(), "&Generar");
+      ui::testing::ProcessEvents();
       if (c.picture != nullptr) SavePicture(*run.form, Pic(c.picture));
       QTest::mouseClick(run.form->B_Salir016, Qt::LeftButton);
     });
