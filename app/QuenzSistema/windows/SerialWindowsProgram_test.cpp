@@ -34,6 +34,7 @@ class SerialWindowsProgramTest : public records::testing::OperationFixture {
     ui::testing::ClearModalAnswers();
     RegisterProgramWindows();
     MakeDataModules();
+    inventario->InventarioOpenFiles();
   }
   void TearDown() override {
     ui::testing::ClearModalAnswers();
