@@ -266,12 +266,12 @@ TEST_P(SerialWindowsTest, ThePickerReturnsAListedSerialAsTypedOrTheDoubleClicked
 // ---- matrix --------------------------------------------------------------------------------------
 
 TEST_P(SerialWindowsTest, TheMatrixShowsBothAxesReadOnlyWithOnlyExit) {
-  AddCategory("CAT09", 0, 0, "", "");
+  AddCategory("PRUEBA-VACIA", 0, 0, "", "");
   TTarvelTable& categories = *inventario->FD_CATEGORIAS;
   struct Case {
     const char* category;
     std::vector<std::string> x, y;
-  } cases[] = {{shell::kDemoMatrixCategory, {"S", "M", "L"}, {"Rojo", "Azul", "Verde", "Negro"}}, {"CAT09", {}, {}}};
+  } cases[] = {{shell::kDemoMatrixCategory, {"S", "M", "L"}, {"Rojo", "Azul", "Verde", "Negro"}}, {"PRUEBA-VACIA", {}, {}}};
   for (const Case& c : cases) {
     ASSERT_TRUE(categories.FindKey({TVariant(std::string(c.category))}));
     ui::TFormPtr<TSelectMatriz> form(ui::TForm::Create<TSelectMatriz>(nullptr));
@@ -324,7 +324,7 @@ class UniqueCodesRun {
 
 TEST_P(SerialWindowsTest, UniqueCodesLoadHalfASecondAfterShowingByItemLotOrCell) {
   using Nodes = std::vector<std::pair<std::string, std::string>>;
-  AddCategory("CAT10", 3, 0, "S\r\nM\r\nL\r\n", "");
+  AddCategory("PRUEBA-UNEJE", 3, 0, "S\r\nM\r\nL\r\n", "");
   struct Case {
     const char* item;
     int kind;
@@ -336,7 +336,7 @@ TEST_P(SerialWindowsTest, UniqueCodesLoadHalfASecondAfterShowingByItemLotOrCell)
       {shell::kDemoSerialItem, 0, "", {{"", "7591111111111"}, {"", "7592222222222"}}, "CodigoUnicoItem"},
       // lots of kind 3 that are visible
       {shell::kDemoLotItem, 1, "", {{"L-001", "7593000000001"}, {"L-002", ""}}, "CodigoUnicoLotes"},
-      {shell::kDemoMatrixItem, 2, "CAT10", {{"S", ""}, {"M", ""}, {"L", ""}}, nullptr},
+      {shell::kDemoMatrixItem, 2, "PRUEBA-UNEJE", {{"S", ""}, {"M", ""}, {"L", ""}}, nullptr},
   };
   for (const Case& c : cases) {
     UniqueCodesRun run(*inventario, c.item, c.kind, c.category);
@@ -385,7 +385,7 @@ TEST_P(SerialWindowsTest, AMatrixOfThreeByFourGivesTwelveCellsWithTheirCodes) {
 }
 
 TEST_P(SerialWindowsTest, NoLotsOrAShortAxisEndTheLoadWithMessageNineAndGenerateDisabled) {
-  AddCategory("CAT11", 3, 2, "S\r\nM\r\n", "Rojo\r\nAzul\r\n");
+  AddCategory("PRUEBA-CORTA", 3, 2, "S\r\nM\r\n", "Rojo\r\nAzul\r\n");
   TTarvelTable& categories = *inventario->FD_CATEGORIAS;
   categories.SetIndexName("");
   struct Case {
@@ -393,7 +393,7 @@ TEST_P(SerialWindowsTest, NoLotsOrAShortAxisEndTheLoadWithMessageNineAndGenerate
     int kind;
     const char* category;
     bool raises;
-  } cases[] = {{shell::kDemoSerialItem, 1, "", false}, {shell::kDemoMatrixItem, 2, "CAT11", true}};
+  } cases[] = {{shell::kDemoSerialItem, 1, "", false}, {shell::kDemoMatrixItem, 2, "PRUEBA-CORTA", true}};
   for (const Case& c : cases) {
     UniqueCodesRun run(*inventario, c.item, c.kind, c.category);
     ui::testing::TTestClock clock;

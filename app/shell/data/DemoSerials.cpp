@@ -9,7 +9,7 @@ namespace tarvel::shell {
 namespace {
 
 void WriteDemoWarehouses(TTarvelTable& t) {
-  for (auto [code, name] : {std::pair{"1", "Depósito Principal"}, std::pair{"2", "Depósito Este"}}) {
+  for (auto [code, name] : {std::pair{"31", "Depósito Principal"}, std::pair{"32", "Depósito Este"}}) {
     t.Append();
     t.FieldByName("FDP_CODIGO")->SetAsString(code);
     t.FieldByName("FDP_DESCRIPCION")->SetAsString(name);
@@ -72,14 +72,14 @@ void WriteDemoSerials(TTarvelTable& t) {
     t.Post();
   };
   // in stock (kind 2), by warehouse; the last one no longer available
-  serial(kDemoSerialItem, "tv-0001", 2, "1", true, 0, 0);
-  serial(kDemoSerialItem, "TV-0002", 2, "1", true, 0, 0);
-  serial(kDemoSerialItem, "TV-0003", 2, "2", true, 0, 0);
-  serial(kDemoSerialItem, "TV-0004", 2, "2", false, 0, 0);
+  serial(kDemoSerialItem, "tv-0001", 2, "31", true, 0, 0);
+  serial(kDemoSerialItem, "TV-0002", 2, "31", true, 0, 0);
+  serial(kDemoSerialItem, "TV-0003", 2, "32", true, 0, 0);
+  serial(kDemoSerialItem, "TV-0004", 2, "32", false, 0, 0);
   // sold with a document line (another kind)
-  serial(kDemoSerialItem, "TV-0101", 9, "1", true, kDemoSerialLine, kDemoSerialOperation);
-  serial(kDemoSerialItem, "TV-0102", 9, "1", false, kDemoSerialLine, kDemoSerialOperation);
-  serial(kDemoSerialItem, "TV-0201", 9, "1", true, kDemoSerialLine + 1, kDemoSerialOperation);
+  serial(kDemoSerialItem, "TV-0101", 9, "31", true, kDemoSerialLine, kDemoSerialOperation);
+  serial(kDemoSerialItem, "TV-0102", 9, "31", false, kDemoSerialLine, kDemoSerialOperation);
+  serial(kDemoSerialItem, "TV-0201", 9, "31", true, kDemoSerialLine + 1, kDemoSerialOperation);
 }
 
 void WriteDemoLots(TTarvelTable& t) {

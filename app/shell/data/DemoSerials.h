@@ -1,6 +1,6 @@
 #pragma once
 // The demo company's serials, lots, matrix and unique codes: two
-// warehouses; a serial item (SERIE001) with serials in both warehouses,
+// warehouses (31 and 32); a serial item (SERIE001) with serials in both warehouses,
 // one no longer available, and the serials of a document line (link 7 of
 // operation 900, one unavailable); a lot item (LOTE001) with lots of kind 3
 // (one invisible) and one of another kind; a category of 3 sizes by 4
