@@ -45,6 +45,7 @@ class SerialWindowsTest : public testing::ItemListFixture {
     ItemListFixture::SetUp();
     shell::CommonSettings().DefaultAmountDecimals = 2;
     ui::testing::ClearShownMessages();
+    shell::WriteDemoWarehouses(*inventario->FDP_DEPOSITO);
     inventoryAtStart = InventoryFiles();
   }
   void TearDown() override {

@@ -63,7 +63,7 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
                 "SHistoricoCliente.DAT", "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizados.DAT",
                 "Sautorizadosconfig.DAT", "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoria.DAT",
                 "Scategoriaconfig.DAT", "Sclientes.DAT", "Sclientesconfig.DAT", "Scompuesto.DAT",
-                "Sconceptosconfig.DAT", "Scuentasxcobrar.DAT", "Sdepositos.DAT", "Sdepositosconfig.DAT", "Sinventario.DAT",
+                "Sconceptosconfig.DAT", "Scuentasxcobrar.DAT", "Sdepositosconfig.DAT", "Sinventario.DAT",
                 "Sinventarioconfig.DAT", "Sinvlote.DAT", "Smoneda.DAT", "Smonedaconfig.DAT", "Sproveedorconfig.DAT",
                 "Sseriales.DAT", "Starjetas.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
                 "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));

@@ -8,6 +8,8 @@
 namespace tarvel::shell {
 namespace {
 
+}  // namespace
+
 void WriteDemoWarehouses(TTarvelTable& t) {
   for (auto [code, name] : {std::pair{"31", "Depósito Principal"}, std::pair{"32", "Depósito Este"}}) {
     t.Append();
@@ -17,6 +19,8 @@ void WriteDemoWarehouses(TTarvelTable& t) {
     t.Post();
   }
 }
+
+namespace {
 
 void WriteSerialDemoItems(TTarvelTable& t) {
   struct TItem {
@@ -133,7 +137,7 @@ std::vector<TDemoWriter> SerialDemoWriters() {
     return [Write](TTarvelTable& Table, const TTableLayout&) { Write(Table); };
   };
   return {
-      {"Sdepositos", plain(WriteDemoWarehouses)}, {"Sinventario", plain(WriteSerialDemoItems)},
+      {"Sinventario", plain(WriteSerialDemoItems)},
       {"Scategoria", plain(WriteMatrixCategory)},   {"Sseriales", plain(WriteDemoSerials)},
       {"Sinvlote", plain(WriteDemoLots)},         {"SCodeBar", plain(WriteDemoCodes)},
   };

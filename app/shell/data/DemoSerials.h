@@ -12,6 +12,10 @@
 
 #include <vector>
 
+namespace tarvel {
+class TTarvelTable;
+}
+
 namespace tarvel::shell {
 
 struct TDemoWriter;
@@ -25,5 +29,8 @@ inline constexpr int kDemoSerialLine = 7;
 inline constexpr int kDemoSerialOperation = 900;
 
 std::vector<TDemoWriter> SerialDemoWriters();
+// The serials' warehouses 31 and 32 (not in the demo: tests add them where
+// they need them, other windows' tests count the demo's warehouses).
+void WriteDemoWarehouses(TTarvelTable& Table);
 
 }  // namespace tarvel::shell
