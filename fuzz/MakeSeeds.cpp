@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inventory/core/DemoWorksheets.h"
 #include "app/shell/data/CostRecord.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -345,6 +346,15 @@ int main(int argc, char** argv) {
     shell::HidePriceRecord(r.data());
     Put("cost_record", "hidden-factor", WithPrefix({45}, TBytes(r.begin(), r.end())));
     Put("cost_record", "short", WithPrefix({3}, TBytes(r.begin(), r.begin() + 100)));
+  }
+  {
+    // Import worksheets: the demo's item worksheet, and matrix axes of
+    // 3 x 4 values and of a count beyond its values.
+    const std::string r = inventory::WriteWorksheetRecord(inventory::DemoItemWorksheet());
+    Put("import_worksheet", "item", WithPrefix({0}, TBytes(r.begin(), r.end())));
+    const std::string axes = "S\r\nM\r\nL\r\n" + std::string(1, '\0') + "Rojo\nAzul\nVerde\nNegro";
+    Put("import_worksheet", "axes", WithPrefix({1, 3, 4}, TBytes(axes.begin(), axes.end())));
+    Put("import_worksheet", "short-axis", WithPrefix({1, 5, 0}, TBytes(axes.begin(), axes.end())));
   }
   Put("data_header", "plain", DataFile(false, 3));
   Put("data_header", "encrypted", DataFile(true, 2));

@@ -3,11 +3,30 @@
 #include "app/inventory/ui/QuenzCargoAutomatico.h"
 #include "app/inventory/ui/QuenzConvenioPrecios.h"
 #include "app/inventory/ui/CommissionWindows.h"
+#include "app/inventory/ui/QuenzCodigoUnicoForm.h"
 #include "app/inventory/ui/QuenzOfertasPromocionesForm.h"
+#include "app/inventory/ui/QuenzPlanillaImportacionForm.h"
+#include "app/inventory/ui/QuenzPlanillaImportacionItemsForm.h"
+#include "app/inventory/ui/QuenzSerialesForm.h"
+#include "app/inventory/ui/SelectMatriz.h"
 #include "app/inventory/ui/SustitutosForm.h"
 #include "app/shell/ui/WindowContracts.h"
 
 namespace tarvel::inventory {
+
+namespace {
+// The serial, matrix, unique-code and import-worksheet windows.
+void RegisterSerialWindows() {
+  shell::RegisterWindowOf<TQuenzSerialesForm, shell::ISerialsWindow, shell::ILineSerialsWindow>(
+      shell::kSerialsWindowClass);
+  shell::RegisterWindowOf<TSelectMatriz, shell::IMatrixWindow>(shell::kMatrixWindowClass);
+  shell::RegisterWindowOf<TQuenzCodigoUnicoForm, shell::IUniqueCodesWindow>(shell::kUniqueCodesClass);
+  shell::RegisterWindowOf<TQuenzPlanillaImportacionForm, shell::IPurchaseWorksheetWindow>(
+      shell::kPurchaseWorksheetClass);
+  shell::RegisterWindowOf<TQuenzPlanillaImportacionItemsForm, shell::ILineWorksheetWindow>(
+      shell::kItemWorksheetClass);
+}
+}  // namespace
 
 void RegisterInventoryWindows() {
   shell::RegisterWindowOf<TSustitutosForm, shell::IItemListWindow>(shell::kItemListClass);
@@ -15,6 +34,7 @@ void RegisterInventoryWindows() {
   shell::RegisterWindowOf<TQuenzConvenioPrecios, shell::IPriceAgreements>(shell::kPriceAgreementsClass);
   shell::RegisterWindowOf<TQuenzCargoAutomatico, shell::IFixedCharges>(shell::kFixedChargesClass);
   RegisterCommissionWindows();
+  RegisterSerialWindows();
 }
 
 }  // namespace tarvel::inventory

@@ -44,11 +44,15 @@ void ItemListFixture::TearDown() {
 }
 
 std::map<std::string, std::string> ItemListFixture::TableFiles() const {
+  return TableFiles(TableBases);
+}
+
+std::map<std::string, std::string> ItemListFixture::TableFiles(const std::vector<std::string>& Bases) const {
   std::map<std::string, std::string> bytes;
   const std::filesystem::path data = Native(shell::FolderSettings().DirectorioDatos);
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
-    for (const std::string& base : TableBases)
+    for (const std::string& base : Bases)
       if (name.rfind(base, 0) == 0) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::ostringstream all;

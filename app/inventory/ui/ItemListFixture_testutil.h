@@ -27,6 +27,8 @@ class ItemListFixture : public shell::testing::CompanyFixture,
   bool Remote() const { return GetParam() == tarvel::testing::TSessionKind::Remote; }
   // The files of the tables named in TableBases, by name, with their bytes.
   std::map<std::string, std::string> TableFiles() const;
+  // The data folder's files whose names start with one of Bases.
+  std::map<std::string, std::string> TableFiles(const std::vector<std::string>& Bases) const;
   // Shows Window modally; Work runs on it once it is active.
   int RunModal(ui::TForm& Window, const std::function<void()>& Work);
   // The shared tables carry no range or filter and the given index.

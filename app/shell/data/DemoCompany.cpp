@@ -16,6 +16,7 @@
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoInventory.h"
+#include "app/shell/data/DemoSerials.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DemoClients.h"
@@ -272,6 +273,7 @@ std::vector<TDemoWriter> DemoWriters() {
   for (TDemoWriter& w : ClientDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientTermsDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : CommissionDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : SerialDemoWriters()) all.push_back(std::move(w));
   return all;
 }
 

@@ -8,6 +8,7 @@
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/SerialWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "platform/ui/Form.h"
 
@@ -57,6 +58,10 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSerialsWindowClass, typeid(ILineSerialsWindow)},
         {kCostsWindowClass, typeid(ILineCostsWindow)},
         {kItemWorksheetClass, typeid(ILineWorksheetWindow)},
+        // the items, categories and purchases windows
+        {kMatrixWindowClass, typeid(IMatrixWindow)},
+        {kUniqueCodesClass, typeid(IUniqueCodesWindow)},
+        {kPurchaseWorksheetClass, typeid(IPurchaseWorksheetWindow)},
         // the client side's information windows and what they open
         {kClientsWindowClass, typeid(IInquiryWindow)},
         {kAuthorisedPersonsWindowClass, typeid(IAuthorisedPersonsWindow)},
@@ -95,9 +100,7 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
-      {kSerialsWindowClass, "Seriales"},
       {kCostsWindowClass, "Costos y Precios"},
-      {kItemWorksheetClass, "Planilla de Importación"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},

@@ -1,0 +1,229 @@
+#include "app/inventory/ui/QuenzPlanillaImportacionItemsForm.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/StandardMessages.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/UiTypes.h"
+#include "ui_QuenzPlanillaImportacionItemsForm.h"
+
+namespace tarvel::inventory {
+
+namespace {
+int& NumPreciosSetting() {
+  static int n = kWorksheetLevels;
+  return n;
+}
+constexpr int kButtonGap = 10, kBottomRoom = 70;
+}  // namespace
+
+int TQuenzPlanillaImportacionItemsForm::NumPrecios() { return NumPreciosSetting(); }
+void TQuenzPlanillaImportacionItemsForm::SetNumPrecios(int N) { NumPreciosSetting() = N; }
+
+TQuenzPlanillaImportacionItemsForm::TQuenzPlanillaImportacionItemsForm(QWidget* owner) : shell::TEForm(owner) {}
+
+void TQuenzPlanillaImportacionItemsForm::FormCreate() {
+  Ui::TQuenzPlanillaImportacionItemsForm r;
+  r.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  Edit_Cantidad = r.Edit_Cantidad;
+  PanelTitulos = r.PanelTitulos;
+  ShapeTitulos = r.ShapeTitulos;
+  ShapeDivisor = r.ShapeDivisor;
+  Label_Nacional = r.Label_Nacional;
+  Label_Extranjera = r.Label_Extranjera;
+  Label_NacionalUnitario = r.Label_NacionalUnitario;
+  Label_ExtranjeraUnitario = r.Label_ExtranjeraUnitario;
+  Label_MonedaNacional = r.Label_MonedaNacional;
+  Label_MonedaExtranjera = r.Label_MonedaExtranjera;
+  Label_MonedaNacionalUnitario = r.Label_MonedaNacionalUnitario;
+  Label_MonedaExtranjeraUnitario = r.Label_MonedaExtranjeraUnitario;
+  ScrollPrices = r.ScrollPrices;
+  BackScroll = r.BackScroll;
+  GroupItems = r.GroupItems;
+  Edit_Planilla = r.Edit_Planilla;
+  Edit_Expendiente = r.Edit_Expendiente;
+  B_Aceptar001 = r.B_Aceptar001;
+  B_Borrar010 = r.B_Borrar010;
+  B_General028 = r.B_General028;
+  ScrollPrices->setWidget(GroupItems);
+  BackScroll->setWidget(r.GridPanel);
+  for (int k = 0; k < kWorksheetLevels; ++k) {
+    const QString n = QString::number(k + 1);
+    LEdit_Precio[k] = findChild<QLabel*>("LEdit_Precio" + n);
+    LEdit_Utilidad[k] = findChild<QLabel*>("LEdit_Utilidad" + n);
+    Edit_Precio[k] = findChild<ui::TQuenzNumberEdit*>("Edit_Precio" + n);
+    Edit_Utilidad[k] = findChild<ui::TQuenzNumberEdit*>("Edit_Utilidad" + n);
+    SEdit_Precio[k] = findChild<ui::TShape*>("SEdit_Precio" + n);
+    SEdit_Utilidad[k] = findChild<ui::TShape*>("SEdit_Utilidad" + n);
+  }
+  Edits = FindWorksheetEdits(*this);
+  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  shell::TEForm::FormCreate();
+  FDesignPricesRange = ScrollPrices->VertRange();
+  FDesignPricesHeight = ScrollPrices->height();
+  PlacePriceRows();
+}
+
+void TQuenzPlanillaImportacionItemsForm::PlacePriceRows() {
+  std::array<bool, kWorksheetLevels> configured{};
+  const auto& names = shell::LabelCaptions();
+  for (int k = 0; k < kWorksheetLevels; ++k) configured[k] = !names[k].empty();
+  const TPriceRowsLayout layout = inventory::PlacePriceRows(configured, NumPrecios(), Edit_Utilidad[0]->height());
+  const bool shadows = shell::SessionSettings().MostrarSombras;
+  const QString currency = QString::fromStdString(shell::SessionSettings().NombreMoneda);
+  for (int k = 0; k < kWorksheetLevels; ++k) {
+    const bool visible = layout.Visible[k];
+    const int top = layout.Top[k];
+    const QString name = QString::fromStdString(names[k]);
+    for (QWidget* w : {static_cast<QWidget*>(LEdit_Utilidad[k]), static_cast<QWidget*>(Edit_Utilidad[k]),
+                       static_cast<QWidget*>(LEdit_Precio[k]), static_cast<QWidget*>(Edit_Precio[k])}) {
+      w->move(w->x(), w == LEdit_Utilidad[k] || w == LEdit_Precio[k] ? top + 2 : top);
+      w->setVisible(visible);
+    }
+    for (ui::TShape* s : {SEdit_Utilidad[k], SEdit_Precio[k]}) {
+      s->move(s->x(), top + 5);
+      s->setVisible(visible && shadows);
+    }
+    LEdit_Precio[k]->setText(name);
+    Edit_Utilidad[k]->setToolTip("Indique utilidad (" + currency + " o %) para " + name);
+  }
+  FNextRow = 1;
+  for (bool v : layout.Visible) FNextRow += v ? 1 : 0;
+  FHiddenHeight = layout.HiddenHeight;
+  FFirstPriceTag = layout.FirstPriceTag;
+  FLastPriceTag = layout.LastPriceTag;
+  const int range = std::max(0, FDesignPricesRange - FHiddenHeight);
+  ScrollPrices->resize(ScrollPrices->width(), FDesignPricesHeight);
+  ScrollPrices->SetVertRange(range);
+  GroupItems->resize(GroupItems->width(), range);
+  if (FHiddenHeight > 0 && range < ScrollPrices->height()) {
+    ScrollPrices->resize(ScrollPrices->width(), range);
+    ScrollPrices->SetVertRange(0);
+  }
+  FPricesHeight = ScrollPrices->height();
+}
+
+void TQuenzPlanillaImportacionItemsForm::FormShow() {
+  shell::TEForm::FormShow();
+  FPricesBottom = 0;
+  FScrollEntered = false;
+  ScrollPrices->verticalScrollBar()->setValue(0);
+  BackScroll->verticalScrollBar()->setValue(0);
+  ShapeTitulos->setStyleSheet(QStringLiteral("background: white;"));
+  ShowValues();
+  if (!GroupItems->isHidden()) {
+    SetProfitDecimals();
+    FPricesBottom = ScrollPrices->geometry().bottom() + 1;
+  }
+  const int screenHeight = screen() != nullptr ? screen()->availableGeometry().height() : 768;
+  const int maxHeight = static_cast<int>(screenHeight * 0.85);
+  const int range = BackScroll->VertRange();
+  const int needed = range + FPricesBottom + kBottomRoom;
+  int costHeight = range;
+  if (needed < maxHeight) {
+    ShapeDivisor->setVisible(false);
+    setFixedHeight(needed);
+  } else {
+    setFixedHeight(maxHeight);
+    costHeight = maxHeight - FPricesBottom - kBottomRoom;
+  }
+  BackScroll->setGeometry(0, FPricesBottom, BackScroll->width(), costHeight);
+  if (needed >= maxHeight) {
+    ShapeDivisor->move(0, FPricesBottom + costHeight);
+    ShapeDivisor->setVisible(true);
+  }
+  const int buttonsTop = FPricesBottom + costHeight + kButtonGap;
+  for (QPushButton* b : {B_Aceptar001, B_Borrar010, B_General028}) b->move(b->x(), buttonsTop);
+  Edit_Cantidad->setFocus();
+}
+
+void TQuenzPlanillaImportacionItemsForm::SetProfitDecimals() {
+  for (ui::TQuenzNumberEdit* e : Edit_Utilidad) e->setProperty("Decimales", 4);
+}
+
+double TQuenzPlanillaImportacionItemsForm::UnitCost() const {
+  return WorksheetUnitCost(EditValue(*Edits[kWorksheetForeignTotal]), EditValue(*Edit_Cantidad));
+}
+
+void TQuenzPlanillaImportacionItemsForm::ShowValues() {
+  for (int i = 0; i < kWorksheetGridSize; ++i) Edits[i]->SetInitText(FValues[i]);
+  const double quantity = EditValue(*Edit_Cantidad);
+  const double national = EditValue(*Edits[kWorksheetNationalTotal]);
+  Label_Nacional->setText(WorksheetAmountText(national));
+  Label_NacionalUnitario->setText(WorksheetAmountText(WorksheetUnitCost(national, quantity)));
+  const QString unit = WorksheetAmountText(UnitCost());
+  if (unit != Label_ExtranjeraUnitario->text()) {
+    FPriceDirty.fill(true);
+    ApplyProfits();
+  }
+  Label_Extranjera->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetForeignTotal])));
+  Label_ExtranjeraUnitario->setText(unit);
+}
+
+double TQuenzPlanillaImportacionItemsForm::PriceFromProfit(int Level) const {
+  const ui::TQuenzNumberEdit* e = Edit_Utilidad[Level];
+  return inventory::PriceFromProfit(e->text().toStdString(), EditValue(*e), UnitCost());
+}
+
+void TQuenzPlanillaImportacionItemsForm::ApplyProfits() {
+  std::array<TProfitLevel, kWorksheetLevels> levels{};
+  for (int k = 0; k < kWorksheetLevels; ++k)
+    levels[k] = {Edit_Utilidad[k]->text().toStdString(), EditValue(*Edit_Utilidad[k]),
+                 EditValue(*Edit_Precio[k]), FPriceDirty[k]};
+  inventory::ApplyProfits(EditValue(*Edits[kWorksheetForeignTotal]), UnitCost(), levels);
+  for (int k = 0; k < kWorksheetLevels; ++k) {
+    if (FPriceDirty[k] && !levels[k].Dirty) SetEditValue(*Edit_Precio[k], levels[k].Price);
+    FPriceDirty[k] = levels[k].Dirty;
+  }
+}
+
+void TQuenzPlanillaImportacionItemsForm::LoadPrecios(const TWorksheetRecord& Record) {
+  for (int k = 0; k < kWorksheetLevels; ++k) {
+    try {
+      Edit_Precio[k]->SetInitText(Record.Precio[k]);
+      Edit_Utilidad[k]->SetInitText(Record.Utilidad[k]);
+      if (Record.UtilidadPorcentaje[k]) Edit_Utilidad[k]->setText(Edit_Utilidad[k]->text() + "%");
+    } catch (const std::exception&) {
+      // a level that cannot be shown is skipped
+    }
+  }
+}
+
+void TQuenzPlanillaImportacionItemsForm::ShowOnlyFirstPrice(bool Show) {
+  const bool shadows = shell::SessionSettings().MostrarSombras;
+  for (int k = 1; k < kWorksheetLevels; ++k) {
+    for (QWidget* w : {static_cast<QWidget*>(Edit_Precio[k]), static_cast<QWidget*>(Edit_Utilidad[k])})
+      w->setVisible(!w->isHidden() && Show);
+    for (ui::TShape* s : {SEdit_Precio[k], SEdit_Utilidad[k]}) s->setVisible(!s->isHidden() && Show && shadows);
+  }
+}
+
+void TQuenzPlanillaImportacionItemsForm::SetDocumentLineWorksheet(const shell::TLineWorksheet& Worksheet) {
+  // The level count is the class's setting when the window is created: the
+  // opener's value re-places the rows of this window.
+  SetNumPrecios(Worksheet.PriceLevels);
+  PlacePriceRows();
+  const TWorksheetRecord record = ReadWorksheetRecord(Worksheet.Record);
+  B_General028->setVisible(false);
+  B_Aceptar001->move(B_Aceptar001->x() + B_General028->width() / 2, B_Aceptar001->y());
+  B_Borrar010->move(B_Aceptar001->x() + B_Aceptar001->width() + 20, B_Borrar010->y());
+  Edit_Planilla->setText(QString::fromStdString(record.Numero));
+  Edit_Expendiente->setText(QString::fromStdString(record.Expediente));
+  Edit_Cantidad->SetInitText(record.Cantidad);
+  FFactor = record.Factor;
+  FValues = record.Costos;
+  LoadPrecios(record);
+  ClearEdits();
+}
+
+}  // namespace tarvel::inventory
