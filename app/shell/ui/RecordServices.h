@@ -46,6 +46,8 @@ struct TStatisticsSettings {
   int Mode = 0;                 // the callers pass 0
   std::string Title;            // the record's description; caption "ESTADISTICAS " + Title
   bool Editable = false;
+  // Quantity columns ('#' in the title) are shown without decimals.
+  bool FCantidadEntera = false;
   int LastColumn = 0;           // at most kStatisticsMaxLastColumn
   // LastColumn + 1 titles; a '$' in a title marks a money column.
   std::vector<std::string> ColumnTitles;
