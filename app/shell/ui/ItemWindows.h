@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "app/shell/core/SessionSettings.h"
+
 namespace tarvel::shell {
 
 inline constexpr const char* kItemsWindowClass = "TQuenzInfoInventarioForm";
@@ -60,9 +62,7 @@ class IItemsOfCategoryWindow {
 // empty until the first items window reads its INFOVENTA file, a single
 // blank when there is none, else the layout editor's 21 digits. A kept
 // items window refreshes its list before a show when it is not blank.
-inline std::string& InfoVentaLayout() {
-  static std::string layout;
-  return layout;
-}
+// (Kept in the session settings, which the log-in empties.)
+inline std::string& InfoVentaLayout() { return SessionSettings().ConfiguracionInfoInventario; }
 
 }  // namespace tarvel::shell
