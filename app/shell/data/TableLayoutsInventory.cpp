@@ -20,12 +20,23 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FI_OFERTAS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .L);
-  t.push_back(CodeTable("Scategoria", "FD_", TTableFolder::Data, true));
+  // A category whose FD_MANEJOINVENTARIO is 2 keeps a size/colour matrix:
+  // the count and title of each axis and its values, one text line each.
+  t.push_back(Table("Scategoria", TTableFolder::Data, true)
+                  .S("FD_CODIGO", 30, true)
+                  .S("FD_DESCRIPCION", 100)
+                  .F("FD_MANEJOINVENTARIO", ftSmallint)
+                  .Many(ftInteger, {"FD_TALLAS_EJEX", "FD_TALLAS_EJEY"})
+                  .Many(ftString, {"FD_TALLAS_DESCRX", "FD_TALLAS_DESCRY"}, 30)
+                  .Many(ftBlob, {"FD_DETALLE_EJEX", "FD_DETALLE_EJEY"})
+                  .I("", "FD_CODIGO", kPrimaryCI)
+                  .L);
   t.push_back(Table("Sdepositos", TTableFolder::Data)
                   .S("FDP_CODIGO", 30, true)
                   .S("FDP_DESCRIPCION", 100)
                   .F("FDP_STATUS", ftBoolean)
                   .I("", "FDP_CODIGO", kPrimaryCI)
+                  .I("FDP_KEYDESCRIPCION", "FDP_DESCRIPCION", ixCaseInsensitive)
                   .L);
   t.push_back(CodeTable("Sprovinvent", "FTP_"));
   // Stock rows have FT_TIPO 4; the warehouse is its code as text ("-1" for
@@ -72,13 +83,34 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FS_VISIBLE", ftBoolean)
                   .F("FS_SERIALNUMBER", ftInteger)
                   .F("FS_CLASE", ftSmallint)
-                  .I("", "FS_AUTOINCREMENT", kPrimary)
+                  .S("FS_DEPOSITO", 30)
+                  // an item's serials of one kind (2: held in stock), in entry order
+                  .I("", "FS_TIPO;FS_CODIGOP;FS_AUTOINCREMENT", kPrimary)
                   // the serials of one document line: its line number, its operation
                   .I("FS_KEYLOAD", "FS_SERIALNUMBER;FS_OPERACIONAUTOINCREMENT")
                   // every record of one serial (FS_CLASE 9 for item serials)
                   .I("FS_KEYSERIAL", "FS_CLASE;FS_CODIGOP;FS_SERIAL", ixCaseInsensitive)
                   .L);
-  t.push_back(CodeTable("Sinvlote", "FL_", TTableFolder::Data, true));
+  // The lots of lot items (FL_TIPO 3).
+  t.push_back(Table("Sinvlote", TTableFolder::Data, true)
+                  .S("FL_CODIGO", 50, true)
+                  .F("FL_TIPO", ftInteger)
+                  .F("FL_VISIBLE", ftBoolean)
+                  .S("FL_LOTE", 42)
+                  .F("FL_VENCIMIENTO", data::ftDate)
+                  .Many(ftCurrency, {"FL_COSTO", "FL_COSTOIMPORTADO"})
+                  .F("FL_RANDOM", ftInteger)
+                  .F("FL_STATUS", ftBoolean)
+                  .F("FL_UTILIDAD", ftCurrency)
+                  .F("FL_PORCENTUTILIDAD", ftBoolean)
+                  .F("FL_UTILIDADIMPORTADO", ftCurrency)
+                  .F("FL_PORCENTUTILIDADIMP", ftBoolean)
+                  .Many(ftCurrency, {"FL_PRECIOSINIMPUESTO", "FL_MONTOIMPUESTO1", "FL_MONTOIMPUESTO2", "FL_PRECIO",
+                                     "FL_PRECIOIMPORTADO"})
+                  .F("FL_TIPOROUND", ftInteger)
+                  .I("", "FL_CODIGO;FL_RANDOM", kPrimaryCI)
+                  .I("FL_KEYLOAD", "FL_TIPO;FL_CODIGO", ixCaseInsensitive)
+                  .L);
   // Offers and presentations of items (FO_TIPO 8) and of other kinds.
   t.push_back(Table("SInvOferta", TTableFolder::Data)
                   .F("FO_AUTOINCREMENT", ftAutoInc)
@@ -108,7 +140,17 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .I("", "FO_AUTOINCREMENT", kPrimary)
                   .I("FO_KEYLOAD", "FO_PRODUCTO;FO_DESCRIPCION")
                   .L);
-  t.push_back(CodeTable("SCodeBar", "FDB_"));
+  // Unique codes: an item's own (FBARRA_TIPO 0), its offers' and
+  // presentations' (above 0), and those of its lots and matrix cells
+  // (FBARRA_LOTETALLA the lot or the cell's label).
+  t.push_back(Table("SCodeBar", TTableFolder::Data)
+                  .S("FBARRA_CODE", 30, true)
+                  .S("FBARRA_PRODUCTO", 50)
+                  .F("FBARRA_TIPO", ftInteger)
+                  .S("FBARRA_LOTETALLA", 50)
+                  .I("", "FBARRA_CODE", kPrimaryCI)
+                  .I("KEY_PRODUCTO", "FBARRA_PRODUCTO", ixCaseInsensitive)
+                  .L);
 }
 
 }  // namespace tarvel::shell::layouts
