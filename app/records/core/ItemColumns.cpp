@@ -151,14 +151,14 @@ std::string StockCell(double Stock, bool Decimals, const TItemCellSettings& Sett
   return os::Format("%20." + std::to_string(Decimals ? Settings.QuantityDecimals : 0) + "N", {Stock});
 }
 
-std::string UserLayoutFileName(const std::string& UserCode) {
+std::string InfoVentaFileName(const std::string& UserCode) {
   std::size_t first = UserCode.find_first_not_of('0');
   std::string code = first == std::string::npos ? (UserCode.empty() ? "" : "0") : UserCode.substr(first);
   return "INFOVENTA" + code + ".k7";
 }
 
 std::string ReadInfoVentaLayout(const std::string& MetricsFolder, const std::string& UserCode) {
-  for (const std::string& name : {UserLayoutFileName(UserCode), std::string(kInfoVentaGeneralFile)}) {
+  for (const std::string& name : {InfoVentaFileName(UserCode), std::string(kInfoVentaGeneralFile)}) {
     std::ifstream in(os::NativePathFromUtf8(MetricsFolder + name), std::ios::binary);
     if (!in) continue;
     std::string line;
@@ -235,6 +235,15 @@ std::string PurchasesFilterText(const std::string& ItemCode) {
     if (c == '\'') quoted += '\'';
   }
   return "FTP_CODEPRODUCTO = '" + quoted + "'";
+}
+
+std::string ItemStatisticsTitle(int Entry) {
+  static const char* const kTitles[] = {"Inventario Inicial $", "Compras Unidades #", "Compras $",
+                                        "Ventas Unidades #",    "Ventas $",           "Costo Ventas $",
+                                        "Descuentos $ ",        "Utilidad $",         "Total Comisiones $",
+                                        "Cargos Unidades #",    "Cargos $",           "Descargo Unidades #",
+                                        "Descargos $"};
+  return Entry >= 0 && Entry <= 12 ? kTitles[Entry] : "Estadistica";
 }
 
 void AddItemStatistics(std::vector<double>& Sum, const std::vector<double>& Block) {

@@ -97,7 +97,7 @@ std::string StockCell(double Stock, bool Decimals, const TItemCellSettings& Sett
 // ---- INFOVENTA files
 
 // "INFOVENTA" + the user's code without leading zeros + ".k7".
-std::string UserLayoutFileName(const std::string& UserCode);
+std::string InfoVentaFileName(const std::string& UserCode);
 // What the first items window of a run takes from the Metrics folder
 // (a path text ending in "\"): the user's file, else the general one; the
 // first line of the file found, "" for a first line "$", " " when neither
@@ -135,6 +135,10 @@ std::string UserListGroup(const std::string& Line);
 
 // "FTP_CODEPRODUCTO = '<code>'" with the code's quotes doubled.
 std::string PurchasesFilterText(const std::string& ItemCode);
+
+// The statistics titles of items and categories: entries 0..12 named,
+// "Estadistica" otherwise.
+std::string ItemStatisticsTitle(int Entry);
 
 inline constexpr int kStatisticsBlockValues = 3 * 17 * 21;
 inline constexpr int kCategorySummedEntries = 13;

@@ -180,7 +180,7 @@ std::string ReadAll(const std::string& Path) {
 TEST(ItemColumns, InfoVentaFilesUserBeforeGeneral) {
   os::testing::TTestFolder folder;
   const std::string m = folder.Path() + "\\";
-  EXPECT_EQ(UserLayoutFileName("007"), "INFOVENTA7.k7");
+  EXPECT_EQ(InfoVentaFileName("007"), "INFOVENTA7.k7");
   EXPECT_EQ(ReadInfoVentaLayout(m, "7"), " ");
   WriteInfoVentaFile(m + kInfoVentaGeneralFile, "111");
   EXPECT_EQ(ReadAll(m + kInfoVentaGeneralFile), "111\r\n");

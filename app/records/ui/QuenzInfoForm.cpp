@@ -395,7 +395,8 @@ void TQuenzInfoForm::BuildHeaders(QWidget* AForm, int& Budget, int MaxWidth) {
   auto addExtras = [&] {
     for (int e = 0; e < extra; ++e, ++k) {
       ColumnField[k] = -(0x100 | e);
-      const int i = Titulos->AddSection(QString(), MinColumnWidth, MinColumnWidth, MaxWidth);
+      const int i = Titulos->AddSection(Q(ExtraColumnTitle(e)), std::max(ExtraColumnWidth(e), MinColumnWidth),
+                                        MinColumnWidth, MaxWidth);
       FTotalWidth += Titulos->Width(i);
       ColumnX[k + 1] = static_cast<int>(FTotalWidth);
     }

@@ -4,6 +4,7 @@
 
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
+#include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
@@ -70,6 +71,12 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kCommissionTableClass, typeid(ICommissionTable)},
         {kCategoryCommissionsClass, typeid(ICategoryCommissions)},
         {kDiscountScaleClass, typeid(IDiscountScaleWindow)},
+        // the item side's information windows
+        {kItemsWindowClass, typeid(IKeptPicker)},
+        {kItemsOfCategoryClass, typeid(IItemsOfCategoryWindow)},
+        {kWarehousesWindowClass, typeid(IInquiryWindow)},
+        {kCategoriesWindowClass, typeid(IKeptPicker)},
+        {kItemsLayoutEditorClass, form},
     };
   }();
   return windows;
