@@ -55,7 +55,7 @@ TEST_F(ItemPickersTest, EachPickerAnswersTheChosenKey) {
   };
   const TCase cases[] = {
       {shell::kItemsWindowClass, shell::kDemoLotItem, "PickerInventario"},
-      {shell::kWarehousesWindowClass, "2", "PickerDepositos"},
+      {shell::kWarehousesWindowClass, shell::kDemoWarehouses[1], "PickerDepositos"},
       {shell::kCategoriesWindowClass, "CAT02", "PickerCategorias"},
   };
   for (const TCase& c : cases) {

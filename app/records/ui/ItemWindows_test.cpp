@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <algorithm>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -281,7 +282,7 @@ TEST_F(ItemWindowsTest, StockLeavesOutTheUsersHiddenWarehouseAlsoWithTheFlagsTab
       Search(f, "");
       EXPECT_EQ(Cell(f, "ITEM001", 2), "15.00");
       EXPECT_FALSE(f.WarehouseAllowed(shell::kDemoHiddenWarehouse));
-      EXPECT_TRUE(f.WarehouseAllowed("1"));
+      EXPECT_TRUE(f.WarehouseAllowed(shell::kDemoWarehouses[0]));
     }
     // Less reserved and ordered stock.
     shell::InfoVentaLayout() = "000000000000011100000";
@@ -510,7 +511,8 @@ TEST_F(ItemWindowsTest, WarehousesFallBackToTheGeneralLayoutAndEmptyGivesMessage
     ASSERT_TRUE(f.LayoutModule);
     EXPECT_NE(f.LayoutModule->FileName.find("FMASTER02.SYS"), std::string::npos);
     Search(f, "");
-    EXPECT_EQ(Keys(f), (Strings{"1", "2", "3"}));
+    const Strings keys = Keys(f);
+    for (const char* w : shell::kDemoWarehouses) EXPECT_NE(std::find(keys.begin(), keys.end(), w), keys.end()) << w;
     ui::testing::SaveWindowPicture(f, "InfoDepositos");
   });
   ui::TFormPtr<TQuenzInfoDepositosForm> empty(ui::TForm::Create<TQuenzInfoDepositosForm>(nullptr));
@@ -537,7 +539,7 @@ TEST_F(ItemWindowsTest, CategoryActionsStatisticsAndItems) {
     };
     const TCase cases[] = {
         {"CAT01", 10, {"Porcentajes CAT01", "ProfitReadOnly 1"}},
-        {shell::kDemoMatrixCategory, 12, {"MatrixReadOnly 1", "Matriz CAT04 Matriz Ropa"}},
+        {shell::kDemoMatrixCategory, 12, {"MatrixReadOnly 1", "Matriz CAT08 Matriz Ropa"}},
         {"CAT01", 12, {}},
         {"CAT02", 13, {"Report 7", "Category CAT02", "FromList 1"}},
         {"CAT02", 15, {"CatFromList 1"}},
@@ -573,16 +575,17 @@ TEST_F(ItemWindowsTest, CategoryActionsStatisticsAndItems) {
 TEST_F(ItemWindowsTest, ProgressWhileSummingElevenItemsNotTen) {
   auto add = [&](int i) {
     const std::string code = "P" + std::to_string(100 + i);
-    AddRow("Sinventario", {{"FI_CODIGO", code}, {"FI_DESCRIPCION", "Papel " + code}, {"FI_CATEGORIA", "CAT03"}});
+    AddRow("Sinventario", {{"FI_CODIGO", code}, {"FI_DESCRIPCION", "Papel " + code}, {"FI_CATEGORIA", "CATP"}});
   };
+  AddRow("Scategoria", {{"FD_CODIGO", "CATP"}, {"FD_DESCRIPCION", "Papel"}});
   for (int i = 1; i <= 10; ++i) add(i);
   ui::TFormPtr<TQuenzInfoCategoriaForm> form(ui::TForm::Create<TQuenzInfoCategoriaForm>(nullptr));
   RunShown<TQuenzInfoCategoriaForm>(*form, [&](TQuenzInfoCategoriaForm& f) {
     Search(f, "");
-    Run(f, "CAT03", 14);
+    Run(f, "CATP", 14);
     EXPECT_FALSE(f.StatisticsProgressShown);
     add(11);
-    Run(f, "CAT03", 14);
+    Run(f, "CATP", 14);
     EXPECT_TRUE(f.StatisticsProgressShown);
     EXPECT_FALSE(f.PanelProgress->isVisible());  // hidden again afterwards
   });

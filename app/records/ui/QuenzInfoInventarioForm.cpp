@@ -454,13 +454,7 @@ void TQuenzInfoInventarioForm::ShowStock(bool Matrix) {
   s.Height = shell::StockWindowHeight(byWarehouse, manejo);
   if (s.Height == 375) s.ItemActive = Table->FieldByName("FI_STATUS")->AsBoolean();
   if (!byWarehouse) s.ItemDescription = description;
-  const std::string stockName = shell::StripTrailingColon(shell::SessionSettings().NameExistencia);
-  std::string caption;
-  if (byWarehouse) caption = stockName + " POR " + warehouses + " " + description;
-  else if (manejo == 1) caption = stockName + " POR LOTE " + description;
-  else if (manejo == 2) caption = stockName + " POR " + shell::SessionSettings().NameMatrices + " " + description;
-  else caption = stockName + " " + description;
-  s.Caption = UpperText(caption);
+  s.Caption = shell::StockCaption(shell::SessionSettings().NameExistencia, byWarehouse, warehouses, description);
   if (Matrix) s.Axes = LoadMatrixAxes();
   made.Window->SetStock(s);
   made.Window->SetPreparedWindows(ItemCostsForm(), ItemLotCostsForm());

@@ -88,8 +88,8 @@ void WriteFixed(TTarvelTable& t) {
 }
 
 void WriteWarehouses(TTarvelTable& t) {
-  const char* rows[][3] = {{"1", "Almacén Principal", "Ana Pérez"},
-                           {"2", "Tienda Centro", "Luis Gómez"},
+  const char* rows[][3] = {{kDemoWarehouses[0], "Almacén Principal", "Ana Pérez"},
+                           {kDemoWarehouses[1], "Tienda Centro", "Luis Gómez"},
                            {kDemoHiddenWarehouse, "Depósito Reservado", "Gerencia"}};
   for (const auto& r : rows) {
     t.Append();
@@ -124,9 +124,11 @@ void WriteStock(TTarvelTable& t) {
     bool Visible;
   };
   const TRow rows[] = {
-      {kDemoItemWithLists, "1", 10, 2, 1, true},      {kDemoItemWithLists, "2", 5, 0, 1, true},
-      {kDemoItemWithLists, kDemoHiddenWarehouse, 7, 0, 0, true}, {kDemoItemWithLists, "1", 100, 0, 0, false},
-      {kDemoLotItem, "1", 3, 0, 0, true},
+      {kDemoItemWithLists, kDemoWarehouses[0], 10, 2, 1, true},
+      {kDemoItemWithLists, kDemoWarehouses[1], 5, 0, 1, true},
+      {kDemoItemWithLists, kDemoHiddenWarehouse, 7, 0, 0, true},
+      {kDemoItemWithLists, kDemoWarehouses[0], 100, 0, 0, false},
+      {kDemoLotItem, kDemoWarehouses[0], 3, 0, 0, true},
   };
   int n = 0;
   for (const TRow& r : rows) {

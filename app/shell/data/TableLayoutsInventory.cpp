@@ -18,8 +18,9 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .Many(ftString, {"FI_SUSTITUTO1", "FI_SUSTITUTO2", "FI_SUSTITUTO3", "FI_SUSTITUTO4", "FI_SUSTITUTO5"},
                         50)
                   .F("FI_OFERTAS", ftBoolean)
+                  .F("FI_VENCIMIENTOS", ftBoolean)
+                  .F("FI_DEPOSITOS", ftBoolean)
                   .S("FI_REFERENCIA", 50)
-                  .Many(ftBoolean, {"FI_VENCIMIENTOS", "FI_DEPOSITOS"})
                   .S("FI_MONEDA", 10)
                   .F("FI_STATUS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
@@ -44,7 +45,7 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FDP_STATUS", ftBoolean)
                   .S("FDP_RESPONSABLE", 60)
                   .I("", "FDP_CODIGO", kPrimaryCI)
-                  .I("FDP_KEYDESCRIPCION", "FDP_DESCRIPCION", ixCaseInsensitive)
+                  .I("FDP_KEYDESCRIPCION", "FDP_DESCRIPCION")
                   .L);
   // The purchase history of items: one row per item and purchase.
   t.push_back(Table("Sprovinvent", TTableFolder::Data)
@@ -114,13 +115,13 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   // every record of one serial (FS_CLASE 9 for item serials)
                   .I("FS_KEYSERIAL", "FS_CLASE;FS_CODIGOP;FS_SERIAL", ixCaseInsensitive)
                   .L);
-  // The lots of lot items (FL_TIPO 3).
+  // The lots of items (FL_TIPO 3), one row per lot.
   t.push_back(Table("Sinvlote", TTableFolder::Data, true)
-                  .S("FL_CODIGO", 50, true)
+                  .S("FL_CODIGO", 50)
                   .F("FL_TIPO", ftInteger)
                   .F("FL_VISIBLE", ftBoolean)
                   .S("FL_LOTE", 42)
-                  .F("FL_VENCIMIENTO", data::ftDate)
+                  .F("FL_VENCIMIENTO", ftDate)
                   .Many(ftCurrency, {"FL_COSTO", "FL_COSTOIMPORTADO"})
                   .F("FL_RANDOM", ftInteger)
                   .F("FL_STATUS", ftBoolean)
@@ -131,8 +132,8 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .Many(ftCurrency, {"FL_PRECIOSINIMPUESTO", "FL_MONTOIMPUESTO1", "FL_MONTOIMPUESTO2", "FL_PRECIO",
                                      "FL_PRECIOIMPORTADO"})
                   .F("FL_TIPOROUND", ftInteger)
-                  .I("", "FL_CODIGO;FL_RANDOM", kPrimaryCI)
-                  .I("FL_KEYLOAD", "FL_TIPO;FL_CODIGO", ixCaseInsensitive)
+                  .I("", "FL_CODIGO;FL_TIPO;FL_LOTE;FL_RANDOM", kPrimaryCI)
+                  .I("FL_KEYLOAD", "FL_TIPO;FL_CODIGO")
                   .L);
   // Offers and presentations of items (FO_TIPO 8) and of other kinds.
   t.push_back(Table("SInvOferta", TTableFolder::Data)
