@@ -5,12 +5,12 @@
 namespace tarvel::records {
 namespace {
 
-using Lines = std::vector<std::string>;
+using AxisTexts = std::vector<std::string>;
 
 TEST(MatrixAxesTest, AxisLinesEndInCrLfLfOrCrAndComeInUtf8) {
   struct Case {
     std::string bytes;
-    Lines lines;
+    AxisTexts lines;
   } cases[] = {
       {"", {}},
       {"S\r\nM\r\nL\r\n", {"S", "M", "L"}},
@@ -23,11 +23,11 @@ TEST(MatrixAxesTest, AxisLinesEndInCrLfLfOrCrAndComeInUtf8) {
 }
 
 TEST(MatrixAxesTest, CellsAreXOuterOrTheValuesOfTheOneAxis) {
-  const Lines x3{"S", "M", "L"}, y4{"Rojo", "Azul", "Verde", "Negro"};
+  const AxisTexts x3{"S", "M", "L"}, y4{"Rojo", "Azul", "Verde", "Negro"};
   struct Case {
     int nx, ny;
-    Lines x, y;
-    Lines cells;
+    AxisTexts x, y;
+    AxisTexts cells;
   } cases[] = {
       {2, 2, {"x1", "x2"}, {"y1", "y2"}, {"x1/y1", "x1/y2", "x2/y1", "x2/y2"}},
       {3, 0, x3, {}, x3},
@@ -43,7 +43,7 @@ TEST(MatrixAxesTest, CellsAreXOuterOrTheValuesOfTheOneAxis) {
     EXPECT_EQ(MatrixCellLabels(axes), c.cells) << c.nx << " x " << c.ny;
   }
   TMatrixAxes big{3, 4, "", "", x3, y4};
-  const Lines cells = MatrixCellLabels(big);
+  const AxisTexts cells = MatrixCellLabels(big);
   ASSERT_EQ(cells.size(), 12u);
   EXPECT_EQ(cells[4], "M/Rojo");
   EXPECT_EQ(cells[11], "L/Negro");
@@ -52,7 +52,7 @@ TEST(MatrixAxesTest, CellsAreXOuterOrTheValuesOfTheOneAxis) {
 TEST(MatrixAxesTest, AnAxisShortOfItsCountRaisesBeforeAnyLabel) {
   struct Case {
     int nx, ny;
-    Lines x, y;
+    AxisTexts x, y;
   } cases[] = {
       {3, 2, {"S", "M"}, {"a", "b"}},
       {2, 3, {"S", "M"}, {"a", "b"}},
