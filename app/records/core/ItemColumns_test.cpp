@@ -34,7 +34,7 @@ TEST(ItemColumns, PositionsTitlesAndWidths) {
       {" ", {}},
       {"", {}},
       {"12", {1, 2}},                                   // a short text: the rest reads "0"
-      {"000000000000101111101", {14, 18, 19, 20}},      // 13, 15, 16, 17 and 21 give none
+      {"000000000000111111111", {14, 18, 19, 20}},      // 13, 15, 16, 17 and 21 give none
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Layout);

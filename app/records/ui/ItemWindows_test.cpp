@@ -39,7 +39,7 @@
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/TestSupport.h"
 
-namespace tarvel::records {
+namespace tarvel::records::item_windows_test {
 namespace {
 
 using testing::HandedOver;
@@ -265,7 +265,8 @@ TEST_F(ItemWindowsTest, ComputedColumnsFollowTheLayoutText) {
       EXPECT_EQ(Cell(f, "ITEM001", 2), "26.16");          // 24.00 and its tax 2.16
       EXPECT_EQ(Cell(f, "ITEM001", 3), "37.50%");         // over the average cost 15
       EXPECT_EQ(Cell(f, shell::kDemoComposite, 3), "100.00%");  // a price of 0
-      EXPECT_EQ(Cell(f, "ITEM001", 14), "15.00");         // warehouses 1 and 2; 3 is hidden, 100 invisible
+      // Warehouses 11 and 12 (13 is hidden, 100 invisible), less reserved and ordered.
+      EXPECT_EQ(Cell(f, "ITEM001", 14), "11.00");
       EXPECT_EQ(Cell(f, shell::kDemoServiceItem, 14), "0");
       EXPECT_EQ(Cell(f, shell::kDemoLotItem, 2), "16.24");  // lot 2: 14 + 2.24
     });
@@ -507,6 +508,7 @@ TEST_F(ItemWindowsTest, EditorTextFilesAndPriceRows) {
 TEST_F(ItemWindowsTest, WarehousesFallBackToTheGeneralLayoutAndEmptyGivesMessage9) {
   ui::TFormPtr<TQuenzInfoDepositosForm> form(ui::TForm::Create<TQuenzInfoDepositosForm>(nullptr));
   form->SetHideDetails(true);
+
   RunShown<TQuenzInfoDepositosForm>(*form, [&](TQuenzInfoDepositosForm& f) {
     ASSERT_TRUE(f.LayoutModule);
     EXPECT_NE(f.LayoutModule->FileName.find("FMASTER02.SYS"), std::string::npos);
@@ -518,7 +520,9 @@ TEST_F(ItemWindowsTest, WarehousesFallBackToTheGeneralLayoutAndEmptyGivesMessage
   ui::TFormPtr<TQuenzInfoDepositosForm> empty(ui::TForm::Create<TQuenzInfoDepositosForm>(nullptr));
   empty->SetFilterText("FDP_CODIGO = 'NINGUNO'");
   ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
   empty->OpenInquiry(true, "");
+  ui::testing::ClearModalAnswers();
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
   EXPECT_EQ(empty->ChosenKey(), "");
@@ -629,4 +633,4 @@ TEST_F(ItemWindowsTest, ItemsOfACategorySearchWithinTheCategory) {
 }
 
 }  // namespace
-}  // namespace tarvel::records
+}  // namespace tarvel::records::item_windows_test

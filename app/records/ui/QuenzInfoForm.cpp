@@ -521,7 +521,7 @@ void TQuenzInfoForm::FillRows(bool Flag, int First) {
 
 std::string TQuenzInfoForm::CellText(int Column, data::TDataSet* Source) {
   const int fieldNumber = ColumnField[Column];
-  if (fieldNumber < 0) return ExtraColumnText(Source, fieldNumber & 0xFF);
+  if (fieldNumber < 0) return ExtraColumnText(Source, (-fieldNumber) & 0xFF);
   data::TField* meta = Table->Fields()[fieldNumber];
   data::TField* f = Source->Fields()[fieldNumber];
   if (f->IsNull() && f->DataType() != data::ftString && f->DataType() != data::ftMemo) return {};
