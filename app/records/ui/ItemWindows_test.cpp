@@ -35,6 +35,7 @@
 #include "platform/os/FileOps.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/LayoutControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/TestSupport.h"
@@ -262,6 +263,9 @@ TEST_F(ItemWindowsTest, ComputedColumnsFollowTheLayoutText) {
         return;
       }
       ui::testing::SaveWindowPicture(f, "InfoInventario");
+      // Scrolled to the computed columns.
+      f.ScrollBoxTitle->SetHorzPosition(f.ColumnX[2] - 100);
+      ui::testing::SaveWindowPicture(f, "InfoInventarioColumnas");
       EXPECT_EQ(Cell(f, "ITEM001", 2), "26.16");          // 24.00 and its tax 2.16
       EXPECT_EQ(Cell(f, "ITEM001", 3), "37.50%");         // over the average cost 15
       EXPECT_EQ(Cell(f, shell::kDemoComposite, 3), "100.00%");  // a price of 0
