@@ -132,7 +132,7 @@ void TQuenzInfoCategoriaForm::ItemsButtonClick(QObject* Sender) {
           return true;
         });
         break;
-      case 14: ShowStatistics({.LastColumn = 12, .Mode = 0, .WholeUnits = false}); break;
+      case 14: ShowStatistics({.LastColumn = 12, .Mode = 0}); break;
       case 15:
         // The report frees only a categories picker of its own, never this
         // window.

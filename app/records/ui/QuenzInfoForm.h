@@ -275,6 +275,8 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   virtual std::string IndexFieldName(const std::string& Fields) { return Fields; }
   virtual bool IsColumnField(int FieldNumber, const std::string& IndexKeyField);
   virtual std::string StatisticsColumnTitle(int Column) { return {}; }
+  // Whether the statistics' quantity columns are whole numbers.
+  virtual bool StatisticsWholeQuantities() { return false; }
   virtual std::string MapIndexName(const std::string& Name) { return Name; }
   virtual std::string PlainCellText(const std::string& Value, data::TField* Field) { return Value; }
   virtual std::string LookupSuffix(data::TField* Field) { return {}; }

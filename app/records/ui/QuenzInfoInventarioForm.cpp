@@ -125,6 +125,10 @@ std::string TQuenzInfoInventarioForm::Field(const char* Name) const { return Tab
 
 std::string TQuenzInfoInventarioForm::StatisticsColumnTitle(int Column) { return ItemStatisticsTitle(Column); }
 
+bool TQuenzInfoInventarioForm::StatisticsWholeQuantities() {
+  return !Table->FieldByName("FI_EXISTDECIMAL")->AsBoolean();
+}
+
 // ---- computed columns ----------------------------------------------------------------------------
 
 TItemCellSettings TQuenzInfoInventarioForm::CellSettings() const {
@@ -319,7 +323,7 @@ void TQuenzInfoInventarioForm::RunDetailAction(int Tag) {
       });
       break;
     case 16:
-      ShowStatistics({.LastColumn = 12, .Mode = 0, .WholeUnits = !Table->FieldByName("FI_EXISTDECIMAL")->AsBoolean()});
+      ShowStatistics({.LastColumn = 12, .Mode = 0});
       break;
     case 18: ShowUniqueCodes(); break;
     case 19:

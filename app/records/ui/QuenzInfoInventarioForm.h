@@ -83,6 +83,8 @@ class TQuenzInfoInventarioForm : public TQuenzInfoMasterForm, public shell::IIte
   // ---- overrides
   void ItemsButtonClick(QObject* Sender) override;
   std::string StatisticsColumnTitle(int Column) override;
+  // The chosen item's stock has no decimals.
+  bool StatisticsWholeQuantities() override;
   int ExtraColumnCount() override;
   std::string ExtraColumnText(data::TDataSet* DataSet, int Code) override;
   std::string ExtraColumnTitle(int Code) override;

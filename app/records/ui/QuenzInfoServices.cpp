@@ -44,7 +44,7 @@ void TQuenzInfoForm::ShowStatistics(const shell::TStatisticsRequest& Request) {
   s.Mode = Request.Mode;
   s.Title = RowDescription;
   s.Editable = false;
-  s.FCantidadEntera = Request.WholeUnits;
+  s.FCantidadEntera = StatisticsWholeQuantities();
   for (int c = 0; c <= s.LastColumn; ++c) s.ColumnTitles.push_back(StatisticsColumnTitle(c));
   s.Values = StatisticsSlice(StatisticsBuffer, s.LastColumn);
   made.Window->InitColumnas(s);

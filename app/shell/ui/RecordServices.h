@@ -65,7 +65,6 @@ inline std::size_t StatisticsIndex(int LastColumn, int Year, int Row, int Column
 struct TStatisticsRequest {
   int LastColumn = 0;
   int Mode = 0;
-  bool WholeUnits = false;  // TStatisticsSettings::FCantidadEntera
 };
 
 class IStatisticsWindow {
