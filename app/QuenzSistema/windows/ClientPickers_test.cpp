@@ -30,16 +30,7 @@ class ClientPickersTest : public records::testing::ServicesFixture {
     auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, nullptr);
     if (!made) return "<not made>";
     Set(*made.Form);
-    ui::testing::AnswerNextModal([&](QWidget& w) {
-      auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
-      if (list == nullptr) return ui::mrCancel;
-      list->TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
-        if (list->RowKeys[i] == Key) list->ListItems->setCurrentRow(i);
-      ui::testing::SaveWindowPicture(w, Picture);
-      list->ListItemsDblClick();
-      return ui::mrOk;
-    });
+    records::testing::AnswerByChoosing(Key, Picture);
     made.Window->OpenInquiry(true, "");
     return made.Window->ChosenKey();
   }

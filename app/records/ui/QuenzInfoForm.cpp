@@ -394,7 +394,8 @@ void TQuenzInfoForm::BuildHeaders(QWidget* AForm, int& Budget, int MaxWidth) {
   auto addExtras = [&] {
     for (int e = 0; e < extra; ++e, ++k) {
       ColumnField[k] = -(0x100 | e);
-      const int i = Titulos->AddSection(QString(), MinColumnWidth, MinColumnWidth, MaxWidth);
+      const int i = Titulos->AddSection(Q(ExtraColumnTitle(e)), std::max(ExtraColumnWidth(e), MinColumnWidth),
+                                        MinColumnWidth, MaxWidth);
       FTotalWidth += Titulos->Width(i);
       ColumnX[k + 1] = static_cast<int>(FTotalWidth);
     }
@@ -519,7 +520,7 @@ void TQuenzInfoForm::FillRows(bool Flag, int First) {
 
 std::string TQuenzInfoForm::CellText(int Column, data::TDataSet* Source) {
   const int fieldNumber = ColumnField[Column];
-  if (fieldNumber < 0) return ExtraColumnText(Source, fieldNumber & 0xFF);
+  if (fieldNumber < 0) return ExtraColumnText(Source, (-fieldNumber) & 0xFF);
   data::TField* meta = Table->Fields()[fieldNumber];
   data::TField* f = Source->Fields()[fieldNumber];
   if (f->IsNull() && f->DataType() != data::ftString && f->DataType() != data::ftMemo) return {};

@@ -259,6 +259,10 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   // ---- virtual operations, in slot order
   virtual int ExtraColumnCount() { return 0; }
   virtual std::string ExtraColumnText(data::TDataSet* DataSet, int Code) { return {}; }
+  // Title and width of extra column Code (0-based; width at least
+  // MinColumnWidth).
+  virtual std::string ExtraColumnTitle(int Code) { return {}; }
+  virtual int ExtraColumnWidth(int Code) { return MinColumnWidth; }
   virtual void SetBufferRows(int Rows);
   virtual void ResetSearchWhenAllFit();
 

@@ -1,12 +1,16 @@
 #include "app/records/ui/RecordWindows.h"
 
 #include "app/records/ui/ImageLoadForm.h"
+#include "app/records/ui/QuenzConfigInfoForm.h"
 #include "app/records/ui/QuenzInfoAutorizadosForm.h"
+#include "app/records/ui/QuenzInfoCategoriaForm.h"
 #include "app/records/ui/QuenzInfoClientesForm.h"
+#include "app/records/ui/QuenzInfoDepositosForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoOperacionesVentasForm.h"
 #include "app/records/ui/QuenzInfoVendedoresForm.h"
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 
@@ -22,6 +26,17 @@ void RegisterRecordWindows() {
   shell::RegisterWindowOf<TQuenzInfoVendedoresForm, shell::IInquiryWindow>(shell::kSellersWindowClass);
   shell::RegisterWindowOf<TQuenzInfoZonasForm, shell::IInquiryWindow>(shell::kZonesWindowClass);
   shell::RegisterWindowOf<TQuenzInfoTarjetasForm, shell::IInquiryWindow>(shell::kCardsWindowClass);
+  RegisterItemWindows();
+}
+
+void RegisterItemWindows() {
+  using namespace shell;
+  RegisterWindowOf<TQuenzInfoInventarioForm, IInquiryWindow, IKeptPicker, IItemsWindow>(kItemsWindowClass);
+  RegisterWindowOf<TQuenzInfoInventarioCategoriasForm, IInquiryWindow, IKeptPicker, IItemsOfCategoryWindow>(
+      kItemsOfCategoryClass);
+  RegisterWindowOf<TQuenzInfoDepositosForm, IInquiryWindow, IKeptPicker>(kWarehousesWindowClass);
+  RegisterWindowOf<TQuenzInfoCategoriaForm, IInquiryWindow, IKeptPicker>(kCategoriesWindowClass);
+  RegisterWindowOf<TQuenzConfigInfoForm>(kItemsLayoutEditorClass);
 }
 
 }  // namespace tarvel::records

@@ -5,4 +5,7 @@
 
 namespace tarvel::records {
 void RegisterRecordWindows();
+// The item side's windows (items, items of a category, warehouses,
+// categories, the items layout editor); RegisterRecordWindows runs it.
+void RegisterItemWindows();
 }

@@ -1,6 +1,9 @@
 #include "app/records/ui/ServicesFixture_testutil.h"
 
 #include "app/records/ui/EditorFixture_testutil.h"
+#include "app/records/ui/QuenzInfoForm.h"
+
+#include <QListWidget>
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
@@ -92,6 +95,19 @@ void ServicesFixture::RegisterFakes() {
   Register<TFakeBankReports>(shell::kBankReportsClass);
   Register<TFakeAccounts>(shell::kAccountsWindowClass);
   Register<TFakePrintout>(shell::kRecordPrintoutClass);
+}
+
+void AnswerByChoosing(const std::string& Key, const QString& Picture) {
+  ui::testing::AnswerNextModal([Key, Picture](QWidget& w) {
+    auto* list = dynamic_cast<TQuenzInfoForm*>(&w);
+    if (list == nullptr) return ui::mrCancel;
+    list->TextSearchKeyPress();
+    for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
+      if (list->RowKeys[i] == Key) list->ListItems->setCurrentRow(i);
+    ui::testing::SaveWindowPicture(w, Picture);
+    list->ListItemsDblClick();
+    return ui::mrOk;
+  });
 }
 
 void ServicesFixture::UnregisterFakes() {

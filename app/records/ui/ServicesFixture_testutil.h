@@ -5,6 +5,7 @@
 // record services hand them.
 
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ struct THandedOver {
   std::string PrintTitle;
 };
 THandedOver& HandedOver();
+
+// Answers the next modal run, when it is an information window, by a
+// search without text, choosing the row Key and saving its picture.
+void AnswerByChoosing(const std::string& Key, const QString& Picture);
 
 class ServicesFixture : public shell::testing::DemoCompanyFixture {
  protected:

@@ -270,6 +270,7 @@ std::vector<TDemoWriter> DemoWriters() {
   std::vector<TDemoWriter> all = ShellDemoWriters();
   for (TDemoWriter& w : MasterDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : InventoryDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : ItemWindowsDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientTermsDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : CommissionDemoWriters()) all.push_back(std::move(w));

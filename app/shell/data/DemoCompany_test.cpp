@@ -59,13 +59,15 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   std::sort(report.RowsWritten.begin(), report.RowsWritten.end());
   EXPECT_EQ(report.RowsWritten,
             (std::vector<std::string>{
-                "SClientesDetalle.DAT", "SCodeBar.DAT", "SEmpresas.DAT", "SFixed.DAT",
-                "SHistoricoCliente.DAT", "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizados.DAT",
-                "Sautorizadosconfig.DAT", "Sbancos.DAT", "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scargosfijos.DAT", "Scategoria.DAT",
-                "Scategoriaconfig.DAT", "Sclientes.DAT", "Sclientesconfig.DAT", "Scompuesto.DAT",
-                "Sconceptosconfig.DAT", "Sconvenios.DAT", "Scuentasxcobrar.DAT", "Sdepositosconfig.DAT", "Sinventario.DAT",
-                "Sinventarioconfig.DAT", "Sinvlote.DAT", "Smoneda.DAT", "Smonedaconfig.DAT", "Sproveedorconfig.DAT",
-                "Sseriales.DAT", "Starjetas.DAT", "Starjetasconfig.DAT", "Stransbanco.DAT", "Svendedores.DAT",
+                "SClientesDetalle.DAT", "SCodeBar.DAT", "SEmpresas.DAT", "SFixed.DAT", "SHistoricoCliente.DAT",
+                "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsersFlag.DAT", "SUsuarios.DAT",
+                "Sautorizados.DAT", "Sautorizadosconfig.DAT", "Sbancos.DAT", "Sbancosconfig.DAT",
+                "Sbeneficiarioconfig.DAT", "Scargosfijos.DAT", "Scategoria.DAT", "Scategoriaconfig.DAT",
+                "Sclientes.DAT", "Sclientesconfig.DAT", "Scompuesto.DAT", "Sconceptosconfig.DAT",
+                "Sconvenios.DAT", "Scuentasxcobrar.DAT", "Sdepositos.DAT", "Sdepositosconfig.DAT",
+                "SinvDep.DAT", "Sinventario.DAT", "Sinventarioconfig.DAT", "Sinvlote.DAT", "Smoneda.DAT",
+                "Smonedaconfig.DAT", "Sproveedorconfig.DAT", "Sprovinvent.DAT", "Sseriales.DAT",
+                "Starjetas.DAT", "Starjetasconfig.DAT", "Stransbanco.DAT", "Svendedores.DAT",
                 "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));
 
   auto company = Open("", "SEmpresas.DAT");

@@ -22,7 +22,7 @@ namespace {
 std::string RegistryStamp() {
   // The demo's master data (DemoRecords.h): its layouts and a version for
   // the rest of what it writes.
-  std::string text = "demo-records-8" + DemoParametersLayoutText();
+  std::string text = "demo-records-9" + DemoParametersLayoutText();
   for (const auto& [number, master] : DemoLayoutForms())
     if (const TTableLayout* l = FindTableLayout(master)) text += DemoLayoutText(number, *l);
   for (const TTableLayout& l : TableLayouts()) {

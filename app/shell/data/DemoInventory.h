@@ -19,4 +19,18 @@ inline constexpr const char* kDemoUnknownItem = "NOEXISTE";  // a substitute no 
 
 std::vector<TDemoWriter> InventoryDemoWriters();
 
+// The item information windows' demo (DemoItemWindows.cpp): a lot item
+// whose last active lot is its second, a matrix item of a category of 3
+// sizes and 2 colours, a service; warehouses 11 and 12 and one (13) the demo user
+// may not see (SUsersFlag); stock rows of ITEM001 in all three and an
+// invisible one; two purchases of ITEM001; statistics of ITEM001, ITEM002
+// and the lot item.
+inline constexpr const char* kDemoLotItem = "LOT001";
+inline constexpr const char* kDemoMatrixItem = "MAT001";
+inline constexpr const char* kDemoServiceItem = "SRV001";
+inline constexpr const char* kDemoMatrixCategory = "CAT08";
+inline constexpr const char* kDemoHiddenWarehouse = "13";
+inline constexpr const char* kDemoWarehouses[] = {"11", "12", kDemoHiddenWarehouse};
+std::vector<TDemoWriter> ItemWindowsDemoWriters();
+
 }  // namespace tarvel::shell

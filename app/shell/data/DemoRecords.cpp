@@ -305,6 +305,13 @@ std::string DemoLayoutText(int FormNumber, const TTableLayout& Master) {
     line(b);
   // The detail actions of the client side's information windows.
   static const std::map<int, std::vector<std::string>> kDetailButtons{
+      {0,
+       {"9=1 0Productos", "10=1 0Utilidad y Descuento", "11=1 0Comisiones:", "12=1 0Matrices",
+        "13=1 0Reportes de Inventario", "14=1 0Estadísticas", "15=1 0Reporte de Categorias"}},
+      {1,
+       {"9=1 0Costos y Precios", "10=1 0Existencia:", "11=1 0Sustitutos", "12=1 0Ofertas", "13=1 0Seriales",
+        "14=1 0Compras", "15=1 0Reportes de Inventario", "16=1 0Estadísticas", "18=1 0Códigos Únicos",
+        "19=1 0Histórico de Movimientos"}},
       {4,
        {"9=1 0Reportes de Clientes", "10=1 0Descuentos Pronto Pago", "11=1 0Cargos Fijos", "12=1 0Autorizados:",
         "13=1 0Convenios de Precios", "14=1 0Reportes de Ventas", "15=1 0Estadísticas", "17=1 0Artículos Comprados",
@@ -334,7 +341,7 @@ std::vector<std::string> WriteDemoFiles(const std::string& Folder) {
     if (layout == nullptr) continue;
     char digits[8];
     std::snprintf(digits, sizeof digits, "%02d", number);
-    const std::string name = "FMASTER" + (number == 1 ? suffix : std::string()) + digits + ".SYS";
+    const std::string name = "FMASTER" + (number <= 1 ? suffix : std::string()) + digits + ".SYS";
     if (Exists(forms + name)) continue;
     WriteFile(forms + name, DemoLayoutText(number, *layout));
     written.push_back(name);

@@ -18,10 +18,16 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .Many(ftString, {"FI_SUSTITUTO1", "FI_SUSTITUTO2", "FI_SUSTITUTO3", "FI_SUSTITUTO4", "FI_SUSTITUTO5"},
                         50)
                   .F("FI_OFERTAS", ftBoolean)
+                  .F("FI_VENCIMIENTOS", ftBoolean)
                   .F("FI_DEPOSITOS", ftBoolean)
                   .S("FI_REFERENCIA", 50)
+                  .S("FI_MONEDA", 10)
+                  .F("FI_STATUS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .I("FI_KEYDESCRIPCION", "FI_DESCRIPCION", ixCaseInsensitive)
+                  // the items of a category, by description and by code
+                  .I("FI_KEYCAT_DESCRIPCION", "FI_CATEGORIA;FI_DESCRIPCION", ixCaseInsensitive)
+                  .I("FI_KEYCAT_CODIGO", "FI_CATEGORIA;FI_CODIGO", ixCaseInsensitive)
                   .L);
   {
     // The categories carry their commissions, profits and discounts
@@ -56,10 +62,26 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .S("FDP_CODIGO", 30, true)
                   .S("FDP_DESCRIPCION", 100)
                   .F("FDP_STATUS", ftBoolean)
+                  .S("FDP_RESPONSABLE", 60)
                   .I("", "FDP_CODIGO", kPrimaryCI)
                   .I("FDP_KEYDESCRIPCION", "FDP_DESCRIPCION")
                   .L);
-  t.push_back(CodeTable("Sprovinvent", "FTP_"));
+  // The purchase history of items: one row per item and purchase.
+  t.push_back(Table("Sprovinvent", TTableFolder::Data)
+                  .F("FTP_AUTOINCREMENT", ftAutoInc)
+                  .S("FTP_CODEPRODUCTO", 50)
+                  .S("FTP_CODPROVEEDOR", 30)
+                  .F("FTP_FECHACOMPRA", ftDate)
+                  .S("FTP_DOCUMENTO", 20)
+                  .F("FTP_ULTCANTIDAD", ftFloat)
+                  .F("FTP_ULTCOSTO", ftCurrency)
+                  .S("FTP_MONEDAOP", 10)
+                  .F("FTP_FACTORCAMBIO", ftCurrency)
+                  .S("FTP_REFERENCIA", 50)
+                  .F("FTP_TIPO", ftInteger)
+                  .I("", "FTP_AUTOINCREMENT", kPrimary)
+                  .I("FTP_KEYPRODUCTO", "FTP_CODEPRODUCTO;FTP_FECHACOMPRA", ixCaseInsensitive)
+                  .L);
   // Stock rows have FT_TIPO 4; the warehouse is its code as text ("-1" for
   // an item's row of no warehouse).
   t.push_back(Table("SinvDep", TTableFolder::History, true)

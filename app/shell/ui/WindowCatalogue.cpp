@@ -5,6 +5,7 @@
 #include "app/shell/ui/CategoryBankWindows.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
+#include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
@@ -80,6 +81,12 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kProfitDiscountClass, typeid(IProfitDiscount)},
         {kBankBalancesClass, typeid(IBankBalances)},
         {kBankFormatsClass, typeid(IBankFormats)},
+        // the item side's information windows
+        {kItemsWindowClass, typeid(IKeptPicker)},
+        {kItemsOfCategoryClass, typeid(IItemsOfCategoryWindow)},
+        {kWarehousesWindowClass, typeid(IInquiryWindow)},
+        {kCategoriesWindowClass, typeid(IKeptPicker)},
+        {kItemsLayoutEditorClass, form},
     };
   }();
   return windows;

@@ -1,0 +1,22 @@
+#include "app/records/ui/QuenzInfoDepositosForm.h"
+
+#include "app/records/ui/QuenzInfoGroupForm.h"
+#include "app/shell/data/InventarioFiles.h"
+
+namespace tarvel::records {
+
+TQuenzInfoDepositosForm::TQuenzInfoDepositosForm(QWidget* owner) : TQuenzInfoMasterForm(owner) {}
+
+QPointer<TQuenzInfoDepositosForm>& TQuenzInfoDepositosForm::Instance() {
+  static QPointer<TQuenzInfoDepositosForm> instance;
+  return instance;
+}
+
+TTarvelTable* TQuenzInfoDepositosForm::ModuleTable() { return shell::InventarioFiles()->FDP_DEPOSITO; }
+TTarvelTable* TQuenzInfoDepositosForm::ConfigTable() { return shell::InventarioFiles()->FDP_DEPCONFIG; }
+
+std::string TQuenzInfoDepositosForm::CaptionText(const std::string& TitleSuffix) {
+  return TQuenzInfoGroupForm::MenuTitle("Menu_Depositos", "&Depositos") + TitleSuffix;
+}
+
+}  // namespace tarvel::records
