@@ -12,6 +12,7 @@
 //
 // Threads: main thread only.
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -154,6 +155,17 @@ struct TStockSettings {
            NoCompras = 0;
   TMatrixAxes Axes;                // matrix items
 };
+
+// The caption, upper-cased, from the stock name (its trailing colon
+// removed): by warehouse, name + " POR " + the warehouses menu title + " "
+// + description; otherwise name + " " + description.
+inline std::string StockCaption(std::string StockName, bool ByWarehouse, const std::string& WarehousesTitle,
+                                const std::string& Description) {
+  if (!StockName.empty() && StockName.back() == ':') StockName.pop_back();
+  const std::string caption =
+      ByWarehouse ? StockName + " POR " + WarehousesTitle + " " + Description : StockName + " " + Description;
+  return QString::fromStdString(caption).toUpper().toStdString();
+}
 
 // Height 403 when kept by warehouse or by lot/matrix, else 375.
 inline int StockWindowHeight(bool ByWarehouse, int StockMode) { return ByWarehouse || StockMode > 0 ? 403 : 375; }
