@@ -57,6 +57,8 @@ void Guarded(Work&& W, Restore&& R) {
 
 }  // namespace
 
+std::string QuotedText(const std::string& Text) { return Quoted(Text); }
+
 std::string ItemRowText(int Number, const std::string& Code, const std::string& Description) {
   return Number6(Number) + shell::PadBlanks(Code, 30) + shell::PadBlanks(Description, 60);
 }

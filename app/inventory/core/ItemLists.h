@@ -100,6 +100,9 @@ double PartsCostTotal(const std::vector<const RegPartes*>& Rows, bool ListEnable
 
 // ---- filters (a code's quotes doubled)
 
+// Text between single quotes, its quotes doubled.
+std::string QuotedText(const std::string& Text);
+
 std::string PartsFilterText(const std::string& Composite);
 std::string OffersFilterText(const std::string& Item);
 

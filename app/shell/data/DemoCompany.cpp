@@ -16,6 +16,7 @@
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoInventory.h"
+#include "app/shell/data/DemoStock.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DemoClients.h"
@@ -267,6 +268,7 @@ std::vector<TDemoWriter> DemoWriters() {
   std::vector<TDemoWriter> all = ShellDemoWriters();
   for (TDemoWriter& w : MasterDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : InventoryDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : StockDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientDemoWriters()) all.push_back(std::move(w));
   return all;
 }

@@ -18,6 +18,7 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .Many(ftString, {"FI_SUSTITUTO1", "FI_SUSTITUTO2", "FI_SUSTITUTO3", "FI_SUSTITUTO4", "FI_SUSTITUTO5"},
                         50)
                   .F("FI_OFERTAS", ftBoolean)
+                  .F("FI_VENCIMIENTOS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .L);
   t.push_back(CodeTable("Scategoria", "FD_", TTableFolder::Data, true));
@@ -26,6 +27,7 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .S("FDP_DESCRIPCION", 100)
                   .F("FDP_STATUS", ftBoolean)
                   .I("", "FDP_CODIGO", kPrimaryCI)
+                  .I("FDP_KEYDESCRIPCION", "FDP_DESCRIPCION")
                   .L);
   t.push_back(CodeTable("Sprovinvent", "FTP_"));
   // Stock rows have FT_TIPO 4; the warehouse is its code as text ("-1" for
@@ -41,6 +43,7 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FT_VISIBLE", ftBoolean)
                   .F("FT_EXISTENCIAPEDIDO", ftFloat)
                   .F("FT_EXISTENCIAAPARTADA", ftFloat)
+                  .S("FT_PUESTO", 30)
                   .I("", "FT_TIPO;FT_CODIGOPRODUCTO;FT_CODIGODEPOSITO;FT_LOTE;FT_LOTEAUTOINCREMENT", kPrimaryCI)
                   .L);
   // The parts of composite items (FC_TIPO 1), one row per part line.
@@ -78,7 +81,26 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   // every record of one serial (FS_CLASE 9 for item serials)
                   .I("FS_KEYSERIAL", "FS_CLASE;FS_CODIGOP;FS_SERIAL", ixCaseInsensitive)
                   .L);
-  t.push_back(CodeTable("Sinvlote", "FL_", TTableFolder::Data, true));
+  // The lots of items (FL_TIPO 3), one row per lot.
+  t.push_back(Table("Sinvlote", TTableFolder::Data, true)
+                  .S("FL_CODIGO", 50)
+                  .F("FL_TIPO", ftInteger)
+                  .F("FL_VISIBLE", ftBoolean)
+                  .S("FL_LOTE", 42)
+                  .F("FL_VENCIMIENTO", ftDate)
+                  .Many(ftCurrency, {"FL_COSTO", "FL_COSTOIMPORTADO"})
+                  .F("FL_RANDOM", ftInteger)
+                  .F("FL_STATUS", ftBoolean)
+                  .F("FL_UTILIDAD", ftCurrency)
+                  .F("FL_PORCENTUTILIDAD", ftBoolean)
+                  .F("FL_UTILIDADIMPORTADO", ftCurrency)
+                  .F("FL_PORCENTUTILIDADIMP", ftBoolean)
+                  .Many(ftCurrency, {"FL_PRECIOSINIMPUESTO", "FL_MONTOIMPUESTO1", "FL_MONTOIMPUESTO2", "FL_PRECIO",
+                                     "FL_PRECIOIMPORTADO"})
+                  .F("FL_TIPOROUND", ftInteger)
+                  .I("", "FL_CODIGO;FL_TIPO;FL_LOTE;FL_RANDOM", kPrimaryCI)
+                  .I("FL_KEYLOAD", "FL_TIPO;FL_CODIGO")
+                  .L);
   // Offers and presentations of items (FO_TIPO 8) and of other kinds.
   t.push_back(Table("SInvOferta", TTableFolder::Data)
                   .F("FO_AUTOINCREMENT", ftAutoInc)

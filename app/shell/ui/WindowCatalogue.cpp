@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/CostWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
@@ -55,6 +56,9 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSalesInquiryClass, typeid(IDocumentPicker)},
         {kSerialsWindowClass, typeid(ILineSerialsWindow)},
         {kCostsWindowClass, typeid(ILineCostsWindow)},
+        {kCostsWindowClass, typeid(IItemCostsWindow)},
+        {kLotCostsWindowClass, typeid(ILotCostsWindow)},
+        {kStockWindowClass, typeid(IStockWindow)},
         {kItemWorksheetClass, typeid(ILineWorksheetWindow)},
         // the client side's information windows and what they open
         {kClientsWindowClass, typeid(IInquiryWindow)},
@@ -92,7 +96,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
       {kSerialsWindowClass, "Seriales"},
-      {kCostsWindowClass, "Costos y Precios"},
       {kItemWorksheetClass, "Planilla de Importación"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
