@@ -16,6 +16,7 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/DemoStock.h"
 #include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/data/Variant.h"
@@ -210,6 +211,9 @@ class LotRows : public shell::testing::DemoCompanyFixture {
     shell::CommonSettings().Tax1Active = true;
     shell::DataSettings().ActivarImpuesto2 = false;
     shell::SessionSettings().FactorMonedaReferencia = 0;
+    files = std::make_unique<shell::TSistemaFiles>(nullptr);
+    files->Connect(true);
+    files->SistemaOpenFiles();
     inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
     inventario->InventarioOpenFiles();
     lots = inventario->FL_INVLOTES;
@@ -217,6 +221,7 @@ class LotRows : public shell::testing::DemoCompanyFixture {
   }
   void TearDown() override {
     inventario.reset();
+    files.reset();
     DemoCompanyFixture::TearDown();
   }
   std::vector<RegCostosLote> Load(const std::string& Item) {
@@ -241,6 +246,7 @@ class LotRows : public shell::testing::DemoCompanyFixture {
     lots->FieldByName("FL_PRECIO")->SetAsCurrency(10 * kUnit);
     lots->Post();
   }
+  std::unique_ptr<shell::TSistemaFiles> files;
   std::unique_ptr<shell::TInventarioFiles> inventario;
   TTarvelTable* lots = nullptr;
   shell::TRegCostosBuffer record{};

@@ -15,7 +15,7 @@
 namespace tarvel::inventory {
 namespace {
 
-constexpr Currency kUnit = 10000;
+constexpr Currency kStockUnit = 10000;
 
 TEST(StockCells, CountsAndNamesByMode) {
   struct Case {
@@ -72,7 +72,7 @@ TEST(StockCells, ExistingRowsByWarehouseCellAndLot) {
 TEST(StockCells, ListingRuleTotalsAndTypeAhead) {
   TExistencia none, placed, stocked;
   placed.Location = "Pasillo";
-  stocked.Stock = -kUnit;
+  stocked.Stock = -kStockUnit;
   EXPECT_FALSE(StockRowListed(none, true));
   EXPECT_TRUE(StockRowListed(placed, true));
   EXPECT_TRUE(StockRowListed(stocked, true));
@@ -80,15 +80,15 @@ TEST(StockCells, ListingRuleTotalsAndTypeAhead) {
 
   // 10 packages at 5.00, 4 loose units, capacity 8: 50 + 4 x 5 / 8.
   TExistencia r1, r2;
-  r1.Stock = 6 * kUnit;
-  r1.UnitCost = 5 * kUnit;
-  r1.DetailedStock = 4 * kUnit;
-  r2.Stock = 4 * kUnit;
-  r2.UnitCost = 5 * kUnit;
+  r1.Stock = 6 * kStockUnit;
+  r1.UnitCost = 5 * kStockUnit;
+  r1.DetailedStock = 4 * kStockUnit;
+  r2.Stock = 4 * kStockUnit;
+  r2.UnitCost = 5 * kStockUnit;
   TStockTotals t = StockTotals({&r1, nullptr, &r2}, 8);
-  EXPECT_EQ(t.Stock, 10 * kUnit);
-  EXPECT_EQ(t.Detailed, 4 * kUnit);
-  EXPECT_EQ(t.Valued, 50 * kUnit);
+  EXPECT_EQ(t.Stock, 10 * kStockUnit);
+  EXPECT_EQ(t.Detailed, 4 * kStockUnit);
+  EXPECT_EQ(t.Valued, 50 * kStockUnit);
   EXPECT_DOUBLE_EQ(t.CostTotal, 52.5);
   EXPECT_DOUBLE_EQ(StockTotals({&r1, &r2}, 0).CostTotal, 50);
   // Each product taken to 1/10,000, ties to even: 0.0001 x 0.5 and 0.0003 x 0.5.
@@ -101,7 +101,7 @@ TEST(StockCells, ListingRuleTotalsAndTypeAhead) {
   EXPECT_EQ(StockTotals({&r1, &r2}, 1).Valued, 2);
   r1.Stock = 0;
   r2.Stock = 0;
-  r1.DetailedStock = kUnit;
+  r1.DetailedStock = kStockUnit;
   EXPECT_EQ(StockTotals({&r1, &r2}, 1).CostTotal, 0);  // no stock: no average
 
   TTypeAhead typing;
@@ -147,12 +147,12 @@ TEST_F(StockTables, StockIsFoundByItemWarehouseCellAndLot) {
     std::string Location;
   };
   const Case cases[] = {
-      {shell::kDemoWarehouseItem, "71", "", 0, 10 * kUnit, 4 * kUnit, "Pasillo 3"},
+      {shell::kDemoWarehouseItem, "71", "", 0, 10 * kStockUnit, 4 * kStockUnit, "Pasillo 3"},
       {shell::kDemoWarehouseItem, "72", "", 0, 0, 0, ""},
       {shell::kDemoWarehouseItem, "74", "", 0, 0, 0, ""},
-      {shell::kDemoLotItem, "-1", "BL-200", 202, 9 * kUnit, 0, ""},
+      {shell::kDemoLotItem, "-1", "BL-200", 202, 9 * kStockUnit, 0, ""},
       {shell::kDemoLotItem, "-1", "BL-200", 203, 0, 0, ""},
-      {shell::kDemoMatrixItem, "72", "M/Azul", 0, 12 * kUnit, 0, ""},
+      {shell::kDemoMatrixItem, "72", "M/Azul", 0, 12 * kStockUnit, 0, ""},
   };
   for (const Case& c : cases) {
     TExistencia row;

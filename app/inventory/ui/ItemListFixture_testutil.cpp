@@ -48,7 +48,8 @@ std::map<std::string, std::string> ItemListFixture::TableFiles() const {
   const std::filesystem::path data = Native(shell::FolderSettings().DirectorioDatos);
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
-    for (const char* base : {"Sinventario", "Scompuesto", "SInvOferta", "SFixed"})
+    for (const char* base : {"Sinventario", "Scompuesto", "SInvOferta", "SFixed", "Sinvlote", "SinvDep", "Sdepositos",
+                             "SUsersFlag"})
       if (name.rfind(base, 0) == 0) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::ostringstream all;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/inventory/core/ItemLists.h"
+#include "app/inventory/ui/CostControls.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/StandardMessages.h"
@@ -29,22 +30,7 @@ namespace {
 
 namespace RC = shell::RegCostos;
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
 bool HasPercent(const QLineEdit* Edit) { return Edit->text().contains(QLatin1Char('%')); }
-
-void SetNumber(ui::TQuenzNumberEdit* Edit, Currency Value, bool Percent = false) {
-  Edit->SetPorcent(Percent ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
-  Edit->SetInitText(Value);
-}
-
-// The label and shadow of an edit: "Label" + name and "Shape" + name among
-// its siblings.
-QWidget* Companion(QWidget* Edit, const char* Prefix) {
-  if (Edit == nullptr || Edit->parentWidget() == nullptr) return nullptr;
-  return Edit->parentWidget()->findChild<QWidget*>(QLatin1String(Prefix) + Edit->objectName(),
-                                                   Qt::FindDirectChildrenOnly);
-}
 
 }  // namespace
 
@@ -125,23 +111,23 @@ void TQuenzCostosForm::FormCreate() {
   for (int n = 1; n <= 6; ++n) {
     const std::string& name = names[static_cast<std::size_t>(n - 1)];
     TLevelControls& l = Levels[static_cast<std::size_t>(n - 1)];
-    PageControl1->setTabText(PageControl1->indexOf(l.Page), Q(shell::StripTrailingColon(name)));
-    if (auto* total = qobject_cast<QLabel*>(Companion(l.Total, "Label"))) total->setText(Q(name));
+    PageControl1->setTabText(PageControl1->indexOf(l.Page), CostText(shell::StripTrailingColon(name)));
+    if (auto* total = qobject_cast<QLabel*>(RowPart(l.Total, "Label"))) total->setText(CostText(name));
     if (!name.empty()) FNivelDePagina.push_back(n);
   }
   const auto& common = shell::CommonSettings();
   const auto& session = shell::SessionSettings();
   const bool on2 = shell::DataSettings().ActivarImpuesto2;
-  SetNumber(MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
-  SetNumber(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
+  SetCostEdit(MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
+  SetCostEdit(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
   if (session.UtilidadEnPorcentaje)
     for (TLevelControls& l : Levels) {
       l.Utilidad->SetPorcent(entry::TPorcent::Porcentaje);
       l.UtilidadI->SetPorcent(entry::TPorcent::Porcentaje);
     }
   for (TLevelControls& l : Levels) l.Total->setReadOnly(false);
-  CheckExcento1->setText(Q(session.EtiquetaExento));
-  CheckExcento2->setText(Q(session.EtiquetaExento));
+  CheckExcento1->setText(CostText(session.EtiquetaExento));
+  CheckExcento2->setText(CostText(session.EtiquetaExento));
 }
 
 // ---- loading
@@ -152,24 +138,24 @@ void TQuenzCostosForm::LoadCostos(TTarvelTable* Items, const std::uint8_t* Recor
   FSinRecalculo = false;
   const QSignalBlocker block1(CheckExcento1), block2(CheckExcento2), block3(MontoImpuesto1), block4(MontoImpuesto2);
   const std::uint8_t* r = FRecord.data();
-  SetNumber(CostoAnterior, shell::GetCurrency(r, RC::CostoAnterior));
-  SetNumber(CostoImportadoAnterior, shell::GetCurrency(r, RC::CostoImportadoAnterior));
-  SetNumber(CostoActual, shell::GetCurrency(r, RC::CostoActual));
-  SetNumber(CostoFobImportado, shell::GetCurrency(r, RC::CostoFobImportado));
-  SetNumber(CostoPromedio, shell::GetCurrency(r, RC::CostoPromedio));
-  SetNumber(CostoPromedioImportado, shell::GetCurrency(r, RC::CostoPromedioImportado));
-  SetNumber(Costo_Ajustado, shell::CurrFromReal(shell::GetDouble(r, RC::CostoAjustado)));
+  SetCostEdit(CostoAnterior, shell::GetCurrency(r, RC::CostoAnterior));
+  SetCostEdit(CostoImportadoAnterior, shell::GetCurrency(r, RC::CostoImportadoAnterior));
+  SetCostEdit(CostoActual, shell::GetCurrency(r, RC::CostoActual));
+  SetCostEdit(CostoFobImportado, shell::GetCurrency(r, RC::CostoFobImportado));
+  SetCostEdit(CostoPromedio, shell::GetCurrency(r, RC::CostoPromedio));
+  SetCostEdit(CostoPromedioImportado, shell::GetCurrency(r, RC::CostoPromedioImportado));
+  SetCostEdit(Costo_Ajustado, shell::CurrFromReal(shell::GetDouble(r, RC::CostoAjustado)));
   CheckPercibido->setChecked(shell::GetFlag(r, RC::Percibido));
 
   const TShownCosts shown = LoadShownCosts(r, FNivelDePagina);
-  SetNumber(MontoImpuesto1, shown.Tax1.Rate, shown.Tax1.Percent);
-  SetNumber(MontoImpuesto2, shown.Tax2.Rate, shown.Tax2.Percent);
+  SetCostEdit(MontoImpuesto1, shown.Tax1.Rate, shown.Tax1.Percent);
+  SetCostEdit(MontoImpuesto2, shown.Tax2.Rate, shown.Tax2.Percent);
   CheckExcento1->setChecked(shown.Tax1.Exempt);
   CheckExcento2->setChecked(shown.Tax2.Exempt);
 
   const double expiry = shell::GetDouble(r, RC::Vencimiento);
-  EditVencimiento->setText(expiry > 0 ? Q(FormatDateTime(GetFormatSettings().ShortDateFormat, expiry)) : QString());
-  EditLote->setText(Q(shell::GetLote(r)));
+  EditVencimiento->setText(expiry > 0 ? CostText(FormatDateTime(GetFormatSettings().ShortDateFormat, expiry)) : QString());
+  EditLote->setText(CostText(shell::GetLote(r)));
 
   for (int n : FNivelDePagina) LoadNivel(n, shown.Levels[static_cast<std::size_t>(n - 1)]);
   FSinRecalculo = true;
@@ -180,24 +166,24 @@ void TQuenzCostosForm::LoadNivel(int Level, const TShownLevel& Shown) {
   TLevelControls& l = Levels[static_cast<std::size_t>(Level - 1)];
   l.Utilidad->clear();
   l.Utilidad->setProperty("Decimales", shell::CommonSettings().PercentageDecimals);
-  SetNumber(l.Utilidad, Shown.Utilidad, Shown.UtilidadPorcentaje);
-  SetNumber(l.UtilidadI, Shown.UtilidadI, Shown.UtilidadIPorcentaje);
-  SetNumber(l.SinImpuesto, Shown.SinImpuesto);
-  SetNumber(l.Impuesto1, Shown.Impuesto1);
-  SetNumber(l.Impuesto2, Shown.Impuesto2);
-  SetNumber(l.Total, Shown.Total);
-  SetNumber(l.Importado, Shown.Importado);
+  SetCostEdit(l.Utilidad, Shown.Utilidad, Shown.UtilidadPorcentaje);
+  SetCostEdit(l.UtilidadI, Shown.UtilidadI, Shown.UtilidadIPorcentaje);
+  SetCostEdit(l.SinImpuesto, Shown.SinImpuesto);
+  SetCostEdit(l.Impuesto1, Shown.Impuesto1);
+  SetCostEdit(l.Impuesto2, Shown.Impuesto2);
+  SetCostEdit(l.Total, Shown.Total);
+  SetCostEdit(l.Importado, Shown.Importado);
   {
     const QSignalBlocker block(l.TipoRedondeo);
     l.TipoRedondeo->setCurrentIndex(Shown.TipoRedondeo >= 0 && Shown.TipoRedondeo < l.TipoRedondeo->count()
                                         ? Shown.TipoRedondeo
                                         : 0);
   }
-  SetNumber(l.TotalFuerte, Shown.TotalFuerte);
+  SetCostEdit(l.TotalFuerte, Shown.TotalFuerte);
 }
 
 void TQuenzCostosForm::CostoAnteriorExit() {
-  SetNumber(CostoAnterior, CostoAnterior->InitText());
+  SetCostEdit(CostoAnterior, CostoAnterior->InitText());
   RecalcNiveles();
   RefreshCostLabels();
 }
@@ -211,9 +197,9 @@ void TQuenzCostosForm::RecalcNiveles() {
       TLevelControls& l = Levels[static_cast<std::size_t>(n - 1)];
       const Currency price = l.SinImpuesto->InitText();
       const Currency t1 = LevelTaxAmount(tax1, price), t2 = LevelTaxAmount(tax2, price);
-      SetNumber(l.Impuesto1, t1);
-      SetNumber(l.Impuesto2, t2);
-      SetNumber(l.Total, AdjustedTotal(price, t1, t2, FTotalFijado[static_cast<std::size_t>(n - 1)]));
+      SetCostEdit(l.Impuesto1, t1);
+      SetCostEdit(l.Impuesto2, t2);
+      SetCostEdit(l.Total, AdjustedTotal(price, t1, t2, FTotalFijado[static_cast<std::size_t>(n - 1)]));
       FUtilidadCambiada[static_cast<std::size_t>(n - 1)] = false;
       RefreshProfitLabel(n);
     }
@@ -230,30 +216,19 @@ int TQuenzCostosForm::ActiveLevel() const {
 
 void TQuenzCostosForm::RefreshProfitLabel(int Level) {
   TLevelControls& l = Levels[static_cast<std::size_t>(Level - 1)];
-  l.PorcentUt->setText(Q(ProfitLabelText(HasPercent(l.Utilidad), l.SinImpuesto->InitText(), CostoPromedio->InitText())));
+  l.PorcentUt->setText(CostText(ProfitLabelText(HasPercent(l.Utilidad), l.SinImpuesto->InitText(), CostoPromedio->InitText())));
 }
 
 void TQuenzCostosForm::RefreshCostLabels() {
   const Currency price = Levels[static_cast<std::size_t>(ActiveLevel() - 1)].SinImpuesto->InitText();
-  LUtilidadAnterior->setText(Q(CostProfitText(price, CostoAnterior->InitText())));
-  LUtilidadActual->setText(Q(CostProfitText(price, CostoActual->InitText())));
-  LUtilidadPromedio->setText(Q(CostProfitText(price, CostoPromedio->InitText())));
-  LUtilidadReposicion->setText(Costo_Ajustado->isVisibleTo(this) ? Q(CostProfitText(price, Costo_Ajustado->InitText()))
+  LUtilidadAnterior->setText(CostText(CostProfitText(price, CostoAnterior->InitText())));
+  LUtilidadActual->setText(CostText(CostProfitText(price, CostoActual->InitText())));
+  LUtilidadPromedio->setText(CostText(CostProfitText(price, CostoPromedio->InitText())));
+  LUtilidadReposicion->setText(Costo_Ajustado->isVisibleTo(this) ? CostText(CostProfitText(price, Costo_Ajustado->InitText()))
                                                                  : QString());
 }
 
 // ---- showing
-
-void TQuenzCostosForm::PlaceRow(QWidget* Edit, int Top, bool Visible) {
-  Edit->setVisible(Visible);
-  if (QWidget* label = Companion(Edit, "Label")) label->setVisible(Visible);
-  QWidget* shadow = Companion(Edit, "Shape");
-  if (shadow) shadow->setVisible(Visible && shell::SessionSettings().MostrarSombras);
-  if (!Visible) return;
-  Edit->move(Edit->x(), Top);
-  if (QWidget* label = Companion(Edit, "Label")) label->move(label->x(), Top + 2);
-  if (shadow) shadow->move(shadow->x(), Top + 5);
-}
 
 bool TQuenzCostosForm::TieneArchivoConversion() { return ConversionMarkerExists(); }
 
@@ -280,21 +255,21 @@ void TQuenzCostosForm::FormShow() {
     GroupBoxImpuestos->setEnabled(false);
     for (QWidget* w : {CostoAnterior, CostoActual, CostoPromedio, Costo_Ajustado}) SetControlEnabled(w, false);
     const bool replacement = FClasificacion == 0 || FClasificacion == 3;
-    PlaceRow(Costo_Ajustado, Costo_Ajustado->y(), replacement);
+    PlaceEditRow(Costo_Ajustado, Costo_Ajustado->y(), replacement);
     LUtilidadReposicion->setVisible(replacement);
     // 4: the tax group's rows.
     const int tops[] = {32, 76, 120, 164, 208};
     int row = 0;
     auto taxRow = [&](QWidget* edit, QCheckBox* exempt, bool active) {
-      PlaceRow(edit, tops[row], active);
+      PlaceEditRow(edit, tops[row], active);
       exempt->setVisible(active);
       if (active) exempt->move(exempt->x(), tops[row] + 2), ++row;
     };
     taxRow(MontoImpuesto1, CheckExcento1, on1);
     taxRow(MontoImpuesto2, CheckExcento2, on2);
-    PlaceRow(EditVencimiento, tops[row], FConLote);
+    PlaceEditRow(EditVencimiento, tops[row], FConLote);
     if (FConLote) ++row;
-    PlaceRow(EditLote, tops[row], EditVencimiento->isVisibleTo(this));
+    PlaceEditRow(EditLote, tops[row], EditVencimiento->isVisibleTo(this));
     if (EditLote->isVisibleTo(this)) ++row;
     EditLote->setMaxLength(session.LongitudLote);
     CheckPercibido->setVisible(!FConLote);
@@ -310,21 +285,21 @@ void TQuenzCostosForm::FormShow() {
       const std::pair<QWidget*, bool> rows[] = {
           {l.SinImpuesto, on1 || on2}, {l.Impuesto1, on1}, {l.Impuesto2, on2}, {l.Total, true}, {l.TotalFuerte, fuerte}};
       for (const auto& [edit, visible] : rows) {
-        PlaceRow(edit, visible ? levelTops[k] : 0, visible);
+        PlaceEditRow(edit, visible ? levelTops[k] : 0, visible);
         if (visible) ++k;
         else if (n == 1 && !FLaidOut) FHiddenHeight += edit->height() + 9;
       }
       l.Utilidad->setProperty("Decimales", common.PercentageDecimals);
-      if (auto* t1 = qobject_cast<QLabel*>(Companion(l.Impuesto1, "Label"))) t1->setText(Q(session.NombreImpuesto1));
-      if (auto* t2 = qobject_cast<QLabel*>(Companion(l.Impuesto2, "Label"))) t2->setText(Q(session.NombreImpuesto2));
+      if (auto* t1 = qobject_cast<QLabel*>(RowPart(l.Impuesto1, "Label"))) t1->setText(CostText(session.NombreImpuesto1));
+      if (auto* t2 = qobject_cast<QLabel*>(RowPart(l.Impuesto2, "Label"))) t2->setText(CostText(session.NombreImpuesto2));
       for (QWidget* w : std::initializer_list<QWidget*>{l.Utilidad, l.SinImpuesto, l.Impuesto1, l.Impuesto2, l.Total,
                                                        l.TotalFuerte, l.TipoRedondeo})
         SetControlEnabled(w, !FSoloConsulta && w != l.TotalFuerte);
       RefreshProfitLabel(n);
       if (FOcultarUtilidad) {
         l.Utilidad->setVisible(false);
-        if (QWidget* s = Companion(l.Utilidad, "Shape")) s->setVisible(false);
-        if (QWidget* s = Companion(l.Utilidad, "Label")) s->setVisible(false);
+        if (QWidget* s = RowPart(l.Utilidad, "Shape")) s->setVisible(false);
+        if (QWidget* s = RowPart(l.Utilidad, "Label")) s->setVisible(false);
         l.PorcentUt->setVisible(false);
       }
     }
@@ -395,8 +370,8 @@ void TQuenzCostosForm::LayoutImportRows() {
     l.LabelImportado->setVisible(shown);
     if (!shown) hidden += 36;
     const std::string title = name.empty() ? "Precio " + std::to_string(n) : name;
-    l.LabelImportado->setText(Q(title));
-    l.UtilidadI->setToolTip(Q("Indique utilidad (" + shell::SessionSettings().NombreMoneda + " o %) para " + title));
+    l.LabelImportado->setText(CostText(title));
+    l.UtilidadI->setToolTip(CostText("Indique utilidad (" + shell::SessionSettings().NombreMoneda + " o %) para " + title));
   }
   // The shown rows stack from the top of the rows.
   int y = 112;
@@ -445,8 +420,8 @@ void TQuenzCostosForm::ShowImportPanel() {
   for (QWidget* w : {CostoImportadoAnterior, CostoPromedioImportado, CostoFobImportado}) SetControlEnabled(w, false);
   B_ImportadoAceptar001->setVisible(true);
   B_Recalculo021->setEnabled(false);
-  LabelMoneda->setText(Q(FDescripcionMoneda));
-  FactorMoneda->setText(Q(shell::CurrToStr(FFactorMoneda)));
+  LabelMoneda->setText(CostText(FDescripcionMoneda));
+  FactorMoneda->setText(CostText(shell::CurrToStr(FFactorMoneda)));
   PanelImportado->setVisible(true);
   PanelImportado->raise();
 }
@@ -489,10 +464,10 @@ void TQuenzCostosForm::FormCloseQuery(bool& canClose) {
 // ---- the openers' settings
 
 void TQuenzCostosForm::SetDocumentLineCosts(const shell::TLineCosts& Costs) {
-  SetCaption(Q(Costs.Caption));
+  SetCaption(CostText(Costs.Caption));
   FConLote = Costs.ConLote;
   ShowNivelesPrecio(!FConLote);
-  Label_NuevoCosto->setText(Q(Costs.NuevoCostoLabel));
+  Label_NuevoCosto->setText(CostText(Costs.NuevoCostoLabel));
   FSoloConsulta = true;
   shell::TRegCostosBuffer record{};
   std::memcpy(record.data(), Costs.CostRecord.data(), std::min(record.size(), Costs.CostRecord.size()));
@@ -500,7 +475,7 @@ void TQuenzCostosForm::SetDocumentLineCosts(const shell::TLineCosts& Costs) {
 }
 
 void TQuenzCostosForm::SetItemCosts(const shell::TItemCostsSettings& Settings) {
-  if (!Settings.Caption.empty()) SetCaption(Q(Settings.Caption));
+  if (!Settings.Caption.empty()) SetCaption(CostText(Settings.Caption));
   FClasificacion = Settings.Clasificacion;
   FOcultarUtilidad = Settings.OcultarUtilidad;
   FCodigoTitulo = Settings.CodigoTitulo;

@@ -119,8 +119,6 @@ class TQuenzCostosForm : public shell::TEForm, public shell::ILineCostsWindow, p
   void ShowParts();
   bool ValidaPercibido();
   void SetupSinCostos();
-  // A row of a group or page at Top with its label and shadow.
-  void PlaceRow(QWidget* Edit, int Top, bool Visible);
 
   shell::TRegCostosBuffer FRecord{};
   std::vector<int> FNivelDePagina;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/inventory/core/ItemLists.h"
+#include "app/inventory/ui/CostControls.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/StandardMessages.h"
@@ -24,13 +25,6 @@ namespace tarvel::inventory {
 
 namespace {
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
-void SetNumber(ui::TQuenzNumberEdit* Edit, Currency Value, bool Percent = false) {
-  Edit->SetPorcent(Percent ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
-  Edit->SetInitText(Value);
-}
-
 // A profit text ("20", "12.5%") into its entry.
 void SetProfit(ui::TQuenzNumberEdit* Edit, const std::string& Text) {
   Edit->clear();
@@ -39,13 +33,7 @@ void SetProfit(ui::TQuenzNumberEdit* Edit, const std::string& Text) {
     value = shell::StrToCurr(shell::CleanNumberText(Text, 1));
   } catch (...) {
   }
-  SetNumber(Edit, value, Text.find('%') != std::string::npos);
-}
-
-QWidget* Companion(QWidget* Edit, const char* Prefix) {
-  if (Edit == nullptr || Edit->parentWidget() == nullptr) return nullptr;
-  return Edit->parentWidget()->findChild<QWidget*>(QLatin1String(Prefix) + Edit->objectName(),
-                                                   Qt::FindDirectChildrenOnly);
+  SetCostEdit(Edit, value, Text.find('%') != std::string::npos);
 }
 
 }  // namespace
@@ -127,16 +115,16 @@ void TQuenzCostosLoteForm::FormCreate() {
   for (int n = 1; n <= 6; ++n) {
     TPageControls& p = Pages[static_cast<std::size_t>(n - 1)];
     PageControl1->setTabText(PageControl1->indexOf(p.Page),
-                             Q(shell::StripTrailingColon(FPriceNames[static_cast<std::size_t>(n - 1)])));
+                             CostText(shell::StripTrailingColon(FPriceNames[static_cast<std::size_t>(n - 1)])));
     if (n <= 5)
-      if (auto* label = qobject_cast<QLabel*>(Companion(p.Total, "Label")))
-        label->setText(Q(captions[static_cast<std::size_t>(n - 1)]));
+      if (auto* label = qobject_cast<QLabel*>(RowPart(p.Total, "Label")))
+        label->setText(CostText(captions[static_cast<std::size_t>(n - 1)]));
   }
   const auto& common = shell::CommonSettings();
   const auto& session = shell::SessionSettings();
   const bool on2 = shell::DataSettings().ActivarImpuesto2;
-  SetNumber(MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
-  SetNumber(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
+  SetCostEdit(MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
+  SetCostEdit(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
   if (session.UtilidadEnPorcentaje) {
     for (TPageControls& p : Pages) p.Utilidad->SetPorcent(entry::TPorcent::Porcentaje);
     UtilidadIPrecio1->SetPorcent(entry::TPorcent::Porcentaje);
@@ -160,9 +148,9 @@ void TQuenzCostosLoteForm::LoadLotes(const std::uint8_t* Record, TTarvelTable*, 
   const TLotTaxes taxes = LotTaxesFrom(Record);
   CheckExcento1->setChecked(taxes.Tax1.Exempt);
   CheckExcento2->setChecked(taxes.Tax2.Exempt);
-  SetNumber(MontoImpuesto1, taxes.Tax1.Rate, taxes.Tax1.Percent);
-  SetNumber(MontoImpuesto2, taxes.Tax2.Rate, taxes.Tax2.Percent);
-  SetNumber(EditAjustado, shell::CurrFromReal(AdjustedCost));
+  SetCostEdit(MontoImpuesto1, taxes.Tax1.Rate, taxes.Tax1.Percent);
+  SetCostEdit(MontoImpuesto2, taxes.Tax2.Rate, taxes.Tax2.Percent);
+  SetCostEdit(EditAjustado, shell::CurrFromReal(AdjustedCost));
   struct TClearFlag {
     bool& Flag;
     ~TClearFlag() { Flag = false; }
@@ -172,7 +160,7 @@ void TQuenzCostosLoteForm::LoadLotes(const std::uint8_t* Record, TTarvelTable*, 
       ListLotes->Clear();
       ListLotes->setEnabled(true);
     }
-    const QString text = Q(lot.Lote);
+    const QString text = CostText(lot.Lote);
     const int i = ListLotes->AddObject(text, std::make_unique<RegCostosLote>(std::move(lot)));
     FCurrentLot = ListLotes->ObjectAs<RegCostosLote>(i);
   });
@@ -201,18 +189,6 @@ void TQuenzCostosLoteForm::GetLotCostAndPrice(const std::string& Lote, std::int3
 
 // ---- showing
 
-void TQuenzCostosLoteForm::PlaceRow(QWidget* Edit, int Top, bool Visible) {
-  Edit->setVisible(Visible);
-  QWidget* label = Companion(Edit, "Label");
-  QWidget* shadow = Companion(Edit, "Shape");
-  if (label) label->setVisible(Visible);
-  if (shadow) shadow->setVisible(Visible && shell::SessionSettings().MostrarSombras);
-  if (!Visible) return;
-  Edit->move(Edit->x(), Top);
-  if (label) label->move(label->x(), Top + 2);
-  if (shadow) shadow->move(shadow->x(), Top + 5);
-}
-
 int TQuenzCostosLoteForm::ActivePageLevel() const {
   QWidget* page = PageControl1->currentWidget();
   for (int n = 0; n < 6; ++n)
@@ -227,9 +203,11 @@ void TQuenzCostosLoteForm::FormShow() {
   const bool on1 = common.Tax1Active, on2 = shell::DataSettings().ActivarImpuesto2;
   NLote->setMaxLength(session.LongitudLote);
   if (!ListLotes->isEnabled() && ListLotes->Count() == 0) ListLotes->AddRow(QString());
-  PlaceRow(Vencimiento, Vencimiento->y(), FUsesExpiry);
-  PlaceRow(EditAjustado, EditAjustado->y(), false);
-  for (QWidget* w : PanelDerecho->findChildren<QWidget*>()) SetControlEnabled(w, !FReadOnly);
+  PlaceEditRow(Vencimiento, Vencimiento->y(), FUsesExpiry);
+  PlaceEditRow(EditAjustado, EditAjustado->y(), false);
+  // The import button stays usable: in inquiry mode it shows the panel read-only.
+  for (QWidget* w : PanelDerecho->findChildren<QWidget*>())
+    if (w != B_Importado019) SetControlEnabled(w, !FReadOnly);
   for (QWidget* w : {static_cast<QWidget*>(NLote), static_cast<QWidget*>(CheckStatus),
                      static_cast<QWidget*>(B_Incluir009)})
     SetControlEnabled(w, !FReadOnly);
@@ -243,17 +221,17 @@ void TQuenzCostosLoteForm::FormShow() {
     const int tops[] = {16, 56, 96, 136, 180};
     int row = 0;
     auto place = [&](QWidget* edit, bool visible) {
-      PlaceRow(edit, visible ? tops[row] : 0, visible);
+      PlaceEditRow(edit, visible ? tops[row] : 0, visible);
       if (visible) ++row;
     };
     place(MontoImpuesto1, on1);
     CheckExcento1->setVisible(on1);
     if (on1) CheckExcento1->move(CheckExcento1->x(), MontoImpuesto1->y() + 2);
-    if (auto* l = qobject_cast<QLabel*>(Companion(MontoImpuesto1, "Label"))) l->setText(Q(session.NombreImpuesto1));
+    if (auto* l = qobject_cast<QLabel*>(RowPart(MontoImpuesto1, "Label"))) l->setText(CostText(session.NombreImpuesto1));
     place(MontoImpuesto2, on2);
     CheckExcento2->setVisible(on2);
     if (on2) CheckExcento2->move(CheckExcento2->x(), MontoImpuesto2->y() + 2);
-    if (auto* l = qobject_cast<QLabel*>(Companion(MontoImpuesto2, "Label"))) l->setText(Q(session.NombreImpuesto2));
+    if (auto* l = qobject_cast<QLabel*>(RowPart(MontoImpuesto2, "Label"))) l->setText(CostText(session.NombreImpuesto2));
     place(CostoActual, true);
     B_Importado019->move(B_Importado019->x(), CostoActual->y());
     place(Vencimiento, FUsesExpiry);
@@ -272,16 +250,16 @@ void TQuenzCostosLoteForm::FormShow() {
                                                 {n == 0 ? TotalFuerte1 : nullptr, fuerte}};
       for (const auto& [edit, visible] : rows) {
         if (edit == nullptr) continue;
-        PlaceRow(edit, visible ? priceTops[j] : 0, visible);
+        PlaceEditRow(edit, visible ? priceTops[j] : 0, visible);
         if (visible) ++j;
       }
       p.Utilidad->setProperty("Decimales", common.PercentageDecimals);
-      if (auto* l = qobject_cast<QLabel*>(Companion(p.Impuesto1, "Label"))) l->setText(Q(session.NombreImpuesto1));
-      if (auto* l = qobject_cast<QLabel*>(Companion(p.Impuesto2, "Label"))) l->setText(Q(session.NombreImpuesto2));
+      if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto1, "Label"))) l->setText(CostText(session.NombreImpuesto1));
+      if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto2, "Label"))) l->setText(CostText(session.NombreImpuesto2));
       if (n == 0) {
         const std::string name = FPriceNames[static_cast<std::size_t>(level)];
-        HeaderControl1->SetText(2, Q(name + " sin impuesto."));
-        HeaderControl1->SetText(3, Q(name));
+        HeaderControl1->SetText(2, CostText(name + " sin impuesto."));
+        HeaderControl1->SetText(3, CostText(name));
       }
       for (QWidget* w : std::initializer_list<QWidget*>{p.Utilidad, p.SinImpuesto, p.Impuesto1, p.Impuesto2, p.Total,
                                                        p.TipoRedondeo})
@@ -291,15 +269,15 @@ void TQuenzCostosLoteForm::FormShow() {
         ShowProfitEquivalent();
         if (FHideCosts) {
           p.Utilidad->setVisible(false);
-          if (QWidget* s = Companion(p.Utilidad, "Shape")) s->setVisible(false);
+          if (QWidget* s = RowPart(p.Utilidad, "Shape")) s->setVisible(false);
           Label_PorcentUt1->setVisible(false);
         }
       }
     }
     // 6: the system's rates.
     if (FUseSystemTaxes) {
-      SetNumber(MontoImpuesto1, on1 ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
-      SetNumber(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
+      SetCostEdit(MontoImpuesto1, on1 ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
+      SetCostEdit(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
     }
     // 7: unnamed pages go; the lot controls on the first.
     for (int i = PageControl1->count() - 1; i >= 0; --i)
@@ -333,15 +311,15 @@ void TQuenzCostosLoteForm::PageChanged() {
   const int level = ActivePageLevel();
   if (level >= 0) {
     const std::string name = FPriceNames[static_cast<std::size_t>(level)];
-    HeaderControl1->SetText(2, Q(name + " sin impuesto."));
-    HeaderControl1->SetText(3, Q(name));
+    HeaderControl1->SetText(2, CostText(name + " sin impuesto."));
+    HeaderControl1->SetText(3, CostText(name));
   }
   ListLotes->viewport()->update();
 }
 
 void TQuenzCostosLoteForm::ShowProfitEquivalent() {
   const TPageControls& p = Pages[0];
-  Label_PorcentUt1->setText(Q(ProfitEquivalentText(p.Utilidad->text().contains(QLatin1Char('%')),
+  Label_PorcentUt1->setText(CostText(ProfitEquivalentText(p.Utilidad->text().contains(QLatin1Char('%')),
                                                    p.SinImpuesto->InitText(), CostoActual->InitText())));
 }
 
@@ -352,22 +330,22 @@ void TQuenzCostosLoteForm::ShowLot(int Index) {
   FCurrentLot = lot;
   CheckStatus->setChecked(lot->Activo != 0);
   FShownIndex = Index;
-  NLote->setText(Q(lot->Lote));
-  Vencimiento->setText(Q(lot->Vencimiento));
-  SetNumber(CostoActual, lot->Costo);
-  SetNumber(CostoPromedioImportado, lot->CostoImportado);
+  NLote->setText(CostText(lot->Lote));
+  Vencimiento->setText(CostText(lot->Vencimiento));
+  SetCostEdit(CostoActual, lot->Costo);
+  SetCostEdit(CostoPromedioImportado, lot->CostoImportado);
   for (int n = 0; n < 6; ++n) {
     const int level = FPageLevels[static_cast<std::size_t>(n)];
     if (level < 0) continue;
     const RegNivelLote& l = lot->Niveles[static_cast<std::size_t>(n)];
     TPageControls& p = Pages[static_cast<std::size_t>(n)];
     SetProfit(p.Utilidad, l.Utilidad);
-    SetNumber(p.SinImpuesto, l.SinImpuesto);
-    SetNumber(p.Impuesto1, l.Impuesto1);
-    SetNumber(p.Impuesto2, l.Impuesto2);
-    SetNumber(p.Total, l.Total);
+    SetCostEdit(p.SinImpuesto, l.SinImpuesto);
+    SetCostEdit(p.Impuesto1, l.Impuesto1);
+    SetCostEdit(p.Impuesto2, l.Impuesto2);
+    SetCostEdit(p.Total, l.Total);
     if (n == 0)
-      SetNumber(TotalFuerte1, shell::DivideRound2(shell::FactorOrDefault(0), shell::CurrToReal(l.Total)));
+      SetCostEdit(TotalFuerte1, shell::DivideRound2(shell::FactorOrDefault(0), shell::CurrToReal(l.Total)));
     {
       const QSignalBlocker block(p.TipoRedondeo);
       p.TipoRedondeo->setCurrentIndex(l.TipoRedondeo >= 0 && l.TipoRedondeo < p.TipoRedondeo->count() ? l.TipoRedondeo
@@ -375,11 +353,11 @@ void TQuenzCostosLoteForm::ShowLot(int Index) {
     }
     if (n == 0) {
       SetProfit(UtilidadIPrecio1, l.UtilidadI);
-      SetNumber(ImportadoPrecio1, l.Importado);
+      SetCostEdit(ImportadoPrecio1, l.Importado);
       ShowProfitEquivalent();
     }
   }
-  SetNumber(CostoActual, CostoActual->InitText());
+  SetCostEdit(CostoActual, CostoActual->InitText());
   if (FReadOnly) SetControlEnabled(B_Grabar012, false);
 }
 
@@ -387,7 +365,7 @@ QString TQuenzCostosLoteForm::CostCellText(int Index) const {
   const RegCostosLote* lot = ListLotes->ObjectAs<RegCostosLote>(Index);
   if (lot == nullptr) return {};
   if (FHideCosts) return QStringLiteral("No Disponible");
-  return Q(AmountText(shell::CurrToReal(lot->Costo)));
+  return CostText(AmountText(shell::CurrToReal(lot->Costo)));
 }
 
 void TQuenzCostosLoteForm::DrawLot(QPainter& Painter, int Index, const QRect& Rect, bool Selected) {
@@ -405,8 +383,8 @@ void TQuenzCostosLoteForm::DrawLot(QPainter& Painter, int Index, const QRect& Re
   right(91, 179, CostCellText(Index));
   const int level = std::max(0, ActivePageLevel());
   const RegNivelLote& l = lot->Niveles[static_cast<std::size_t>(level)];
-  right(181, 264, Q(AmountText(shell::CurrToReal(l.SinImpuesto))));
-  right(266, 359, Q(AmountText(shell::CurrToReal(l.Total))));
+  right(181, 264, CostText(AmountText(shell::CurrToReal(l.SinImpuesto))));
+  right(266, 359, CostText(AmountText(shell::CurrToReal(l.Total))));
 }
 
 // ---- import panel and closing
@@ -419,8 +397,8 @@ void TQuenzCostosLoteForm::ShowImportPanel() {
   PanelImportado->raise();
   HeaderControl1->setVisible(false);
   CostoPromedioImportado->setFocus();
-  LabelMoneda->setText(Q(FCurrencyName));
-  FactorMoneda->setText(Q(shell::CurrToStr(FExchangeFactor)));
+  LabelMoneda->setText(CostText(FCurrencyName));
+  FactorMoneda->setText(CostText(shell::CurrToStr(FExchangeFactor)));
 }
 
 void TQuenzCostosLoteForm::HideImportPanel() {
@@ -437,7 +415,7 @@ void TQuenzCostosLoteForm::FormCloseQuery(bool& canClose) {
 
 void TQuenzCostosLoteForm::HideCosts() {
   CostoActual->setVisible(false);
-  if (QWidget* s = Companion(CostoActual, "Shape")) s->setVisible(false);
+  if (QWidget* s = RowPart(CostoActual, "Shape")) s->setVisible(false);
   const bool button = B_Importado019->isVisibleTo(this);
   LabelCostoActual->setVisible(button);
   if (button) {
@@ -450,7 +428,7 @@ void TQuenzCostosLoteForm::HideCosts() {
 }
 
 void TQuenzCostosLoteForm::SetLotCosts(const shell::TLotCostsSettings& Settings) {
-  if (!Settings.Caption.empty()) SetCaption(Q(Settings.Caption));
+  if (!Settings.Caption.empty()) SetCaption(CostText(Settings.Caption));
   FReadOnly = Settings.ReadOnly;
   FHideCosts = Settings.HideCosts;
   FUsesExpiry = Settings.UsesExpiry;

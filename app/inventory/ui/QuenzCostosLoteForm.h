@@ -108,7 +108,6 @@ class TQuenzCostosLoteForm : public shell::TEForm, public shell::ILotCostsWindow
   void ShowImportPanel();
   void HideImportPanel();
   void DrawLot(QPainter& Painter, int Index, const QRect& Rect, bool Selected);
-  void PlaceRow(QWidget* Edit, int Top, bool Visible);
   int ActivePageLevel() const;
 
   const RegCostosLote* FCurrentLot = nullptr;

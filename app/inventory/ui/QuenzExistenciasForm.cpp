@@ -9,11 +9,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <unordered_map>
 
 #include "app/inventory/core/ItemLists.h"
+#include "app/inventory/ui/CostControls.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
@@ -28,8 +31,6 @@
 namespace tarvel::inventory {
 
 namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 std::string MenuTitle(const char* Name, const char* Fallback) {
   std::string caption = Fallback;
@@ -99,7 +100,7 @@ void TQuenzExistenciasForm::BuildForm() {
   ListProductos->OnDrawItem = [this](QPainter& p, int i, const QRect& r, bool s) { DrawRow(p, i, r, s); };
   ListProductos->OnClick = [this] {
     if (const TExistencia* row = ListProductos->ObjectAs<TExistencia>(ListProductos->ItemIndex()))
-      ListProductos->setToolTip(Q(row->CellText));
+      ListProductos->setToolTip(CostText(row->CellText));
   };
   ListProductos->OnEnter = [this] {
     SetEnterAsTab(true);
@@ -117,17 +118,17 @@ void TQuenzExistenciasForm::FormCreate() {
   BuildForm();
   shell::TEForm::FormCreate();
   const std::string name = shell::SessionSettings().NameExistencia;
-  SetCaption(Q(StockName()));
-  LabelMinima->setText(Q(name + " Mínima :"));
-  LabelMaxima->setText(Q(name + " Máxima :"));
-  LabelDetallado->setText(Q(name + " Detallada :"));
-  Warning_Existencia->setText(Q(name + " sólo pueden ser modificadas a través de los módulos de transacciones."));
-  Label1->setText(Q("Total " + name));
+  SetCaption(CostText(StockName()));
+  LabelMinima->setText(CostText(name + " Mínima :"));
+  LabelMaxima->setText(CostText(name + " Máxima :"));
+  LabelDetallado->setText(CostText(name + " Detallada :"));
+  Warning_Existencia->setText(CostText(name + " sólo pueden ser modificadas a través de los módulos de transacciones."));
+  Label1->setText(CostText("Total " + name));
 }
 
 void TQuenzExistenciasForm::SetStock(const shell::TStockSettings& Settings) {
   FSettings = Settings;
-  if (!Settings.Caption.empty()) SetCaption(Q(Settings.Caption));
+  if (!Settings.Caption.empty()) SetCaption(CostText(Settings.Caption));
   resize(width(), std::max(minimumHeight(), Settings.Height));
   E_Pedido->SetInitText(Settings.Pedido);
   E_Comprometido->SetInitText(Settings.Comprometido);
@@ -148,15 +149,15 @@ bool TQuenzExistenciasForm::Sorted() const { return FSettings.StockMode == 1 && 
 
 void TQuenzExistenciasForm::FormShow() {
   shell::TEForm::FormShow();
-  Label_Apartado->setText(Q(MenuTitle("Menu_Apartados", "&Apartados") + ":"));
-  Label_Pedido->setText(Q(MenuTitle("Menu_Pedidos", "&Pedidos") + ":"));
-  Label_Ordenes->setText(Q(MenuTitle("Menu_OrdenesCompra", "&Ordenes de compra") + ":"));
+  Label_Apartado->setText(CostText(MenuTitle("Menu_Apartados", "&Apartados") + ":"));
+  Label_Pedido->setText(CostText(MenuTitle("Menu_Pedidos", "&Pedidos") + ":"));
+  Label_Ordenes->setText(CostText(MenuTitle("Menu_OrdenesCompra", "&Ordenes de compra") + ":"));
   E_Detallado->setVisible(FSettings.DetailedStock);
   LabelDetallado->setVisible(FSettings.DetailedStock);
   if (QWidget* s = findChild<QWidget*>(QStringLiteral("ShapeE_Detallado")))
     s->setVisible(FSettings.DetailedStock && shell::SessionSettings().MostrarSombras);
   ListProductos->SetSorted(Sorted());
-  HeaderControl1->SetText(1, Q(StockName()));
+  HeaderControl1->SetText(1, CostText(StockName()));
   const std::string axis = FSettings.Axes.AxisTitle;
   std::array<std::string, 3> sections{"Descripción", "Puesto", "Status"};
   if (FSettings.StockMode == 1)
@@ -165,9 +166,9 @@ void TQuenzExistenciasForm::FormShow() {
   else if (FSettings.StockMode == 2)
     sections = FSettings.ByWarehouse ? std::array<std::string, 3>{"Descripción", "Puesto", axis}
                                      : std::array<std::string, 3>{axis, "Puesto", "Descripción"};
-  HeaderControl1->SetText(0, Q(sections[0]));
-  HeaderControl1->SetText(2, Q(sections[1]));
-  HeaderControl1->SetText(3, Q(sections[2]));
+  HeaderControl1->SetText(0, CostText(sections[0]));
+  HeaderControl1->SetText(2, CostText(sections[1]));
+  HeaderControl1->SetText(3, CostText(sections[2]));
   for (ui::TQuenzNumberEdit* e :
        {E_Pedido, E_Comprometido, E_Apartado, E_Minima, E_Maxima, E_Detallado, Edit_DiasEntrega, Edit_NoCompras})
     SetControlEnabled(e, false);
@@ -190,7 +191,13 @@ void TQuenzExistenciasForm::FormShow() {
 }
 
 void TQuenzExistenciasForm::FormActivate() {
-  LoadRows(ListProductos->isEnabled());
+  // The first activation builds the rows; later ones (after a message box)
+  // keep them, also when the first found no lot or matrix to list: its
+  // message closing re-activates the window and must not show it again.
+  if (FRowsLoaded && FNothingToList) return;
+  const bool keep = FRowsLoaded && ListProductos->isEnabled();
+  FRowsLoaded = true;
+  LoadRows(keep);
   ShowTotals();
   PanelProgress->setVisible(false);
 }
@@ -208,7 +215,7 @@ bool TQuenzExistenciasForm::WarehouseAllowed(const TExistencia& Row) {
   if (!flags->Active()) {
     if (!FOwnFlags) {
       FOwnFlags = std::make_unique<TTarvelTable>(nullptr);
-      shell::OpenDataTable(FOwnFlags.get(), "SUsersFlag", true);
+      shell::OpenDataTable(FOwnFlags.get(), "SUsersFlag");
     }
     flags = FOwnFlags.get();
   }
@@ -239,6 +246,7 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
     for (const shell::TListedLot& l : FLotsWindow->ListedLots()) lots.push_back({l.Lote, l.Clave});
   const TStockCounts counts = StockCounts(mode, FLotsWindow != nullptr, static_cast<int>(lots.size()),
                                           FSettings.Axes.CountX, FSettings.Axes.CountY);
+  FNothingToList = counts.X == 0;
   if (counts.X == 0) {
     clearRows();
     if (mode == 1)
@@ -273,6 +281,12 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
   stock.Refresh();
   Currency newStock = 0, newDetailed = 0;
   int step = 0;
+  // The user's right depends on the warehouse alone: asked once for each.
+  std::unordered_map<std::string, bool> allowed;
+  auto mayList = [&](const TExistencia& Row) {
+    const auto it = allowed.find(Row.Warehouse);
+    return it != allowed.end() ? it->second : allowed.emplace(Row.Warehouse, WarehouseAllowed(Row)).first->second;
+  };
   for (const auto& [code, info] : passes) {
     const auto& [description, active] = info;
     for (int i = 1; i <= counts.X; ++i)
@@ -286,7 +300,7 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
           auto [row, item] = FRowItems[static_cast<std::size_t>(found)];
           {
             if (!description.empty()) {
-              item->setText(Q(Sorted() ? shell::PadBlanks(description, 60) + row->CellText : description));
+              item->setText(CostText(Sorted() ? shell::PadBlanks(description, 60) + row->CellText : description));
               row->Active = active ? 1 : 0;
             }
             if (mode == 1) {
@@ -312,13 +326,13 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
         ++FFindKeys;
         row->LocationAsRead = row->Location;
         row->Active = active ? 1 : 0;
-        if (!StockRowListed(*row, WarehouseAllowed(*row))) continue;
+        if (!StockRowListed(*row, mayList(*row))) continue;
         std::string text = description;
         if (Sorted()) text = shell::PadBlanks(description, 60) + row->CellText;
         newStock += row->Stock;
         newDetailed += row->DetailedStock;
         TExistencia* kept = row.get();
-        const int at = ListProductos->AddObject(Q(text), std::move(row));
+        const int at = ListProductos->AddObject(CostText(text), std::move(row));
         FIndex.Add(*kept, static_cast<int>(FRowItems.size()));
         FRowItems.push_back({kept, ListProductos->item(at)});
       }
@@ -340,7 +354,7 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
 
 QString TQuenzExistenciasForm::StockText(Currency Stock) const {
   const int q = FSettings.WholeUnits ? 0 : shell::CommonSettings().DefaultQuantityDecimals;
-  return Q(os::Format("%20." + std::to_string(q) + "N", {shell::CurrToReal(Stock)})).trimmed();
+  return CostText(os::Format("%20." + std::to_string(q) + "N", {shell::CurrToReal(Stock)})).trimmed();
 }
 
 std::vector<const TExistencia*> TQuenzExistenciasForm::Rows() const {
@@ -353,7 +367,7 @@ void TQuenzExistenciasForm::ShowTotals() {
   const TStockTotals t = StockTotals(Rows(), FSettings.Capacity);
   LabelExistencia->setText(StockText(t.Stock));
   E_Detallado->SetInitText(t.Detailed);
-  LabelCosto->setText(Q(AmountText(t.CostTotal)).trimmed());
+  LabelCosto->setText(CostText(AmountText(t.CostTotal)).trimmed());
   const int rows = ListProductos->Count();
   LabelItems->setText(QString::number(rows));
   LabelItems->setVisible(rows > 1);
@@ -368,11 +382,11 @@ QString TQuenzExistenciasForm::ColumnText(int Index, int Column) const {
   if (row == nullptr) return Column == 0 ? text : QString();
   const int mode = FSettings.StockMode;
   const bool byWarehouse = FSettings.ByWarehouse;
-  const QString cell = Q(row->CellText);
+  const QString cell = CostText(row->CellText);
   switch (Column) {
     case 0: return mode != 0 && !byWarehouse ? cell : text;
     case 1: return StockText(row->Stock);
-    case 2: return mode == 1 ? Q(AmountText(shell::CurrToReal(row->LotPrice))).trimmed() : Q(row->Location);
+    case 2: return mode == 1 ? CostText(AmountText(shell::CurrToReal(row->LotPrice))).trimmed() : CostText(row->Location);
     default:
       if (mode == 0) return row->Active ? QStringLiteral("Activo") : QStringLiteral("Inactivo");
       return byWarehouse ? cell : text;

@@ -103,6 +103,8 @@ class TQuenzExistenciasForm : public shell::TEForm, public shell::IStockWindow {
   TTypeAhead FTyping;
   std::unique_ptr<TTarvelTable> FOwnFlags;
   int FFindKeys = 0;
+  bool FRowsLoaded = false;
+  bool FNothingToList = false;
 };
 
 }  // namespace tarvel::inventory

@@ -149,6 +149,7 @@ void WriteStock(TTarvelTable& t) {
   StockRow(t, kDemoWarehouseItem, "71", "", 0, 10, 4, "Pasillo 3");
   StockRow(t, kDemoWarehouseItem, "72", "", 0, 0, 0, "");
   StockRow(t, kDemoWarehouseItem, "73", "", 0, 6, 0, "Estante 1");
+  StockRow(t, "ITEM002", "-1", "", 0, 3, 0, "");  // an item not kept by warehouse
   StockRow(t, kDemoLotItem, "-1", "B-100", 101, 15, 0, "");
   StockRow(t, kDemoLotItem, "-1", "BL-200", 202, 9, 0, "");
   double stock = 1;

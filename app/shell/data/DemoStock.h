@@ -4,7 +4,7 @@
 // with its price and taxes, one priced by its import price), an item kept
 // in three warehouses (one without stock or location, one the demo user
 // may not see), a size/colour item with a 2 x 3 matrix and their stock
-// figures in SFixed. MakeDemoCompany (DemoCompany.h) runs these writers.
+// figures in SFixed, and the stock of ITEM002, not kept by warehouse. MakeDemoCompany (DemoCompany.h) runs these writers.
 
 #include <string>
 #include <vector>
