@@ -13,7 +13,7 @@
 #include "app/shell/core/StandardMessages.h"
 #include "app/shell/data/CostRecord.h"
 #include "app/shell/data/DataSettings.h"
-#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/inventory/core/InventoryTables_testutil.h"
 #include "app/shell/data/DemoStock.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -203,26 +203,16 @@ TEST_F(CostFigures, LotsAreToldApartByTheirKey) {
 
 // ---- lots from the lot table of the demo company --------------------------------------------------
 
-class LotRows : public shell::testing::DemoCompanyFixture {
+class LotRows : public testing::InventoryTablesFixture {
  protected:
   void SetUp() override {
-    DemoCompanyFixture::SetUp();
+    InventoryTablesFixture::SetUp();
     GetFormatSettings().DecimalSeparator = '.';
     shell::CommonSettings().Tax1Active = true;
     shell::DataSettings().ActivarImpuesto2 = false;
     shell::SessionSettings().FactorMonedaReferencia = 0;
-    files = std::make_unique<shell::TSistemaFiles>(nullptr);
-    files->Connect(true);
-    files->SistemaOpenFiles();
-    inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
-    inventario->InventarioOpenFiles();
     lots = inventario->FL_INVLOTES;
     record = Record(12 * kUnit, true, false, 0, 0, 0);
-  }
-  void TearDown() override {
-    inventario.reset();
-    files.reset();
-    DemoCompanyFixture::TearDown();
   }
   std::vector<RegCostosLote> Load(const std::string& Item) {
     std::vector<RegCostosLote> got;
@@ -246,8 +236,6 @@ class LotRows : public shell::testing::DemoCompanyFixture {
     lots->FieldByName("FL_PRECIO")->SetAsCurrency(10 * kUnit);
     lots->Post();
   }
-  std::unique_ptr<shell::TSistemaFiles> files;
-  std::unique_ptr<shell::TInventarioFiles> inventario;
   TTarvelTable* lots = nullptr;
   shell::TRegCostosBuffer record{};
 };

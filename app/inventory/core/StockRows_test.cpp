@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/data/DemoCompany_testutil.h"
+#include "app/inventory/core/InventoryTables_testutil.h"
 #include "app/shell/data/DemoStock.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -120,24 +120,7 @@ TEST(StockCells, ListingRuleTotalsAndTypeAhead) {
   EXPECT_EQ(typing.Text(), "");
 }
 
-class StockTables : public shell::testing::DemoCompanyFixture {
- protected:
-  void SetUp() override {
-    DemoCompanyFixture::SetUp();
-    files = std::make_unique<shell::TSistemaFiles>(nullptr);
-    files->Connect(true);
-    files->SistemaOpenFiles();
-    inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
-    inventario->InventarioOpenFiles();
-  }
-  void TearDown() override {
-    inventario.reset();
-    files.reset();
-    DemoCompanyFixture::TearDown();
-  }
-  std::unique_ptr<shell::TSistemaFiles> files;
-  std::unique_ptr<shell::TInventarioFiles> inventario;
-};
+using StockTables = testing::InventoryTablesFixture;
 
 TEST_F(StockTables, StockIsFoundByItemWarehouseCellAndLot) {
   struct Case {

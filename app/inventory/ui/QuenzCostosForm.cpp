@@ -289,6 +289,7 @@ void TQuenzCostosForm::FormShow() {
         if (visible) ++k;
         else if (n == 1 && !FLaidOut) FHiddenHeight += edit->height() + 9;
       }
+      PlaceEditRow(l.TipoRedondeo, k < 5 ? levelTops[k] : 208, true);
       l.Utilidad->setProperty("Decimales", common.PercentageDecimals);
       if (auto* t1 = qobject_cast<QLabel*>(RowPart(l.Impuesto1, "Label"))) t1->setText(CostText(session.NombreImpuesto1));
       if (auto* t2 = qobject_cast<QLabel*>(RowPart(l.Impuesto2, "Label"))) t2->setText(CostText(session.NombreImpuesto2));
@@ -320,7 +321,6 @@ void TQuenzCostosForm::FormShow() {
         resize(width(), height() - FHiddenHeight);
       else
         resize(width(), height() + EditCostoReferencia->height() - FHiddenHeight + 15);
-      B_Aceptar001->move(B_Aceptar001->x(), std::max(0, B_Aceptar001->y() - FHiddenHeight));
     }
   } catch (...) {
   }
@@ -330,7 +330,7 @@ void TQuenzCostosForm::FormShow() {
   if (Levels[0].TotalFuerte->isVisibleTo(this)) {
     resize(width(), height() + 30);
     PageControl1->resize(PageControl1->width(), PageControl1->height() + 30);
-    B_Aceptar001->move(B_Aceptar001->x(), B_Aceptar001->y() + 30);
+    PageChanged();
   }
 }
 
@@ -339,7 +339,7 @@ void TQuenzCostosForm::SetupSinCostos() {
   GroupBoxImpuestos->move(PageControl1->x() + PageControl1->width() + 6, GroupBox2->y());
   const int shift = GroupBox2->height() + 4;
   PageControl1->move(PageControl1->x(), PageControl1->y() - shift);
-  B_Aceptar001->move(B_Aceptar001->x(), B_Aceptar001->y() - shift);
+  PageChanged();
   for (QPushButton* b : {B_Compuesto020, B_Importacion019}) {
     b->setParent(GroupBoxImpuestos->parentWidget());
     b->move(GroupBoxImpuestos->x() + 8, 120 + (b == B_Importacion019 ? 30 : 0));
@@ -351,6 +351,8 @@ void TQuenzCostosForm::SetupSinCostos() {
 }
 
 void TQuenzCostosForm::PageChanged() {
+  // "&Aceptar" sits on the active page, under its rows.
+  B_Aceptar001->move(PageControl1->x() + 120, PageControl1->y() + PageControl1->height() - 36);
   B_Aceptar001->raise();
   RefreshCostLabels();
 }

@@ -253,6 +253,7 @@ void TQuenzCostosLoteForm::FormShow() {
         PlaceEditRow(edit, visible ? priceTops[j] : 0, visible);
         if (visible) ++j;
       }
+      PlaceEditRow(p.TipoRedondeo, j < 5 ? priceTops[j] : 184, true);
       p.Utilidad->setProperty("Decimales", common.PercentageDecimals);
       if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto1, "Label"))) l->setText(CostText(session.NombreImpuesto1));
       if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto2, "Label"))) l->setText(CostText(session.NombreImpuesto2));
