@@ -421,6 +421,7 @@ void TQuenzCostosLoteForm::HideCosts() {
   LabelCostoActual->setVisible(button);
   if (button) {
     LabelCostoActual->setText(QStringLiteral("Detalle de Importación"));
+    LabelCostoActual->resize(B_Importado019->x() - LabelCostoActual->x() - 4, LabelCostoActual->height());
     LabelCostoActual->move(LabelCostoActual->x(), B_Importado019->y() + 3);
   }
   for (QWidget* w : {CostoPromedioImportado, UtilidadIPrecio1}) w->setVisible(false);
