@@ -488,7 +488,7 @@ TEST_P(StockWindowTest, AMatrixItemLooksUpSixCellsPerWarehouse) {
   s.Axes = shell::MatrixAxes(2, 3, "Talla", "Color", shell::DemoSizes(), shell::DemoColours());
   auto f = Stock(s, nullptr, nullptr);
   Run(*f, [&] {
-    EXPECT_EQ(f->FindKeyCalls(), 18);  // 3 warehouses x 6 cells
+    EXPECT_EQ(f->FindKeyCalls(), 6 * inventario->FDP_DEPOSITO->RecordCount());  // 6 cells a warehouse
     ASSERT_EQ(f->ListProductos->Count(), 12);
     EXPECT_EQ(f->HeaderControl1->Text(3), "Talla/Color");
     EXPECT_EQ(f->ColumnText(0, 3), "S/Rojo");
