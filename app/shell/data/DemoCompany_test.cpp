@@ -60,11 +60,12 @@ TEST_F(DemoCompanyTest, MakesTheCompanyFileItsTablesAndFirstRows) {
   EXPECT_EQ(report.RowsWritten,
             (std::vector<std::string>{
                 "SClientesDetalle.DAT", "SEmpresas.DAT", "SFixed.DAT", "SHistoricoCliente.DAT",
-                "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsuarios.DAT", "Sautorizados.DAT",
-                "Sautorizadosconfig.DAT", "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT", "Scategoria.DAT",
-                "Scategoriaconfig.DAT", "Sclientes.DAT", "Sclientesconfig.DAT", "Scompuesto.DAT",
-                "Sconceptosconfig.DAT", "Scuentasxcobrar.DAT", "Sdepositosconfig.DAT", "Sinventario.DAT",
-                "Sinventarioconfig.DAT", "Smoneda.DAT", "Smonedaconfig.DAT", "Sproveedorconfig.DAT",
+                "SInvOferta.DAT", "SSistema.DAT", "SSistemaconfig.DAT", "SUsersFlag.DAT", "SUsuarios.DAT",
+                "Sautorizados.DAT", "Sautorizadosconfig.DAT", "Sbancosconfig.DAT", "Sbeneficiarioconfig.DAT",
+                "Scategoria.DAT", "Scategoriaconfig.DAT", "Sclientes.DAT", "Sclientesconfig.DAT",
+                "Scompuesto.DAT", "Sconceptosconfig.DAT", "Scuentasxcobrar.DAT", "Sdepositos.DAT",
+                "Sdepositosconfig.DAT", "SinvDep.DAT", "Sinventario.DAT", "Sinventarioconfig.DAT", "Sinvlote.DAT",
+                "Smoneda.DAT", "Smonedaconfig.DAT", "Sproveedorconfig.DAT",
                 "Starjetas.DAT", "Starjetasconfig.DAT", "Svendedores.DAT",
                 "Svendedoresconfig.DAT", "Szonas.DAT", "Szonasconfig.DAT"}));
 
