@@ -45,6 +45,8 @@ std::string Quoted(const std::string& Text) {
   return out + "'";
 }
 
+std::string QuotedText(const std::string& Text) { return Quoted(Text); }
+
 std::string ItemRowText(int Number, const std::string& Code, const std::string& Description) {
   return Number6(Number) + shell::PadBlanks(Code, 30) + shell::PadBlanks(Description, 60);
 }

@@ -115,6 +115,9 @@ void Guarded(Work&& W, Restore&& R) {
   R();
 }
 
+// Text between single quotes, its quotes doubled (the same as Quoted).
+std::string QuotedText(const std::string& Text);
+
 std::string PartsFilterText(const std::string& Composite);
 std::string OffersFilterText(const std::string& Item);
 

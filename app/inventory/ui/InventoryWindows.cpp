@@ -4,6 +4,9 @@
 #include "app/inventory/ui/QuenzConvenioPrecios.h"
 #include "app/inventory/ui/CommissionWindows.h"
 #include "app/inventory/ui/QuenzCodigoUnicoForm.h"
+#include "app/inventory/ui/QuenzCostosForm.h"
+#include "app/inventory/ui/QuenzCostosLoteForm.h"
+#include "app/inventory/ui/QuenzExistenciasForm.h"
 #include "app/inventory/ui/QuenzOfertasPromocionesForm.h"
 #include "app/inventory/ui/QuenzPlanillaImportacionForm.h"
 #include "app/inventory/ui/QuenzPlanillaImportacionItemsForm.h"
@@ -35,6 +38,9 @@ void RegisterInventoryWindows() {
   shell::RegisterWindowOf<TQuenzCargoAutomatico, shell::IFixedCharges>(shell::kFixedChargesClass);
   RegisterCommissionWindows();
   RegisterSerialWindows();
+  shell::RegisterWindowOf<TQuenzCostosForm, shell::ILineCostsWindow, shell::IItemCostsWindow>(shell::kCostsWindowClass);
+  shell::RegisterWindowOf<TQuenzCostosLoteForm, shell::ILotCostsWindow>(shell::kLotCostsWindowClass);
+  shell::RegisterWindowOf<TQuenzExistenciasForm, shell::IStockWindow>(shell::kStockWindowClass);
 }
 
 }  // namespace tarvel::inventory

@@ -39,7 +39,8 @@ class ItemListFixture : public shell::testing::CompanyFixture,
   std::map<std::string, std::string> filesAtStart;
   // The base names of the tables whose files TableFiles takes (a fixture
   // adds its own before SetUp).
-  std::vector<std::string> TableBases{"Sinventario", "Scompuesto", "SInvOferta", "SFixed"};
+  std::vector<std::string> TableBases{"Sinventario", "Scompuesto", "SInvOferta", "SFixed",
+                                      "Sinvlote",    "SinvDep",    "Sdepositos", "SUsersFlag"};
 
  private:
   TFormatSettings FSavedFormats;

@@ -17,6 +17,7 @@
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoInventory.h"
 #include "app/shell/data/DemoSerials.h"
+#include "app/shell/data/DemoStock.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DemoClients.h"
@@ -271,6 +272,7 @@ std::vector<TDemoWriter> DemoWriters() {
   for (TDemoWriter& w : MasterDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : InventoryDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ItemWindowsDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : StockDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientTermsDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : CommissionDemoWriters()) all.push_back(std::move(w));

@@ -95,6 +95,7 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FT_VISIBLE", ftBoolean)
                   .F("FT_EXISTENCIAPEDIDO", ftFloat)
                   .F("FT_EXISTENCIAAPARTADA", ftFloat)
+                  .S("FT_PUESTO", 30)
                   .I("", "FT_TIPO;FT_CODIGOPRODUCTO;FT_CODIGODEPOSITO;FT_LOTE;FT_LOTEAUTOINCREMENT", kPrimaryCI)
                   .L);
   // The parts of composite items (FC_TIPO 1), one row per part line.

@@ -4,6 +4,7 @@
 
 #include "app/shell/ui/CategoryBankWindows.h"
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/CostWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
@@ -58,6 +59,9 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kSalesInquiryClass, typeid(IDocumentPicker)},
         {kSerialsWindowClass, typeid(ILineSerialsWindow)},
         {kCostsWindowClass, typeid(ILineCostsWindow)},
+        {kCostsWindowClass, typeid(IItemCostsWindow)},
+        {kLotCostsWindowClass, typeid(ILotCostsWindow)},
+        {kStockWindowClass, typeid(IStockWindow)},
         {kItemWorksheetClass, typeid(ILineWorksheetWindow)},
         // the items, categories and purchases windows
         {kMatrixWindowClass, typeid(IMatrixWindow)},
@@ -107,7 +111,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
-      {kCostsWindowClass, "Costos y Precios"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},

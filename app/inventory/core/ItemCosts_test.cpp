@@ -1,0 +1,311 @@
+#include "app/inventory/core/ItemCosts.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/StandardMessages.h"
+#include "app/shell/data/CostRecord.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/inventory/core/InventoryTables_testutil.h"
+#include "app/shell/data/DemoStock.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
+#include "platform/data/Variant.h"
+#include "platform/os/FormatSettings.h"
+
+namespace tarvel::inventory {
+namespace {
+
+namespace RC = shell::RegCostos;
+namespace RN = shell::RegNivelPrecio;
+constexpr Currency kUnit = 10000;
+
+// Settings of the cost windows' arithmetic, put back afterwards.
+class CostFigures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common = shell::CommonSettings();
+    session = shell::SessionSettings();
+    datas = shell::DataSettings();
+    captions = shell::LabelCaptions();
+    formats = GetFormatSettings();
+    GetFormatSettings().DecimalSeparator = '.';
+    GetFormatSettings().ThousandSeparator = ',';
+    shell::CommonSettings().DefaultAmountDecimals = 2;
+    shell::CommonSettings().ProfitCalculationMode = 0;
+    shell::CommonSettings().Tax1Active = true;
+    shell::DataSettings().ActivarImpuesto2 = false;
+  }
+  void TearDown() override {
+    shell::CommonSettings() = common;
+    shell::SessionSettings() = session;
+    shell::DataSettings() = datas;
+    shell::LabelCaptions() = captions;
+    GetFormatSettings() = formats;
+  }
+  shell::TCommonSettings common;
+  shell::TSessionSettings session;
+  shell::TDataSettings datas;
+  std::array<std::string, 6> captions;
+  TFormatSettings formats;
+};
+
+// A record with tax 1 on as given and level 1 at Price with the stored
+// tax and total.
+shell::TRegCostosBuffer Record(Currency Rate, bool Percent, bool Exempt, Currency Price, Currency Tax,
+                               Currency Total) {
+  shell::TRegCostosBuffer r{};
+  shell::SetCurrency(r.data(), RC::MontoImpuesto1, Rate);
+  shell::SetFlag(r.data(), RC::Impuesto1Porcentaje, Percent);
+  shell::SetFlag(r.data(), RC::Exento1, Exempt);
+  shell::SetFlag(r.data(), RC::Impuesto1Activo, true);
+  std::uint8_t* l = r.data() + RC::Level(1);
+  shell::SetCurrency(l, RN::SinImpuesto, Price);
+  shell::SetCurrency(l, RN::Impuesto1, Tax);
+  shell::SetCurrency(l, RN::Total, Total);
+  l[RN::TipoRedondeo] = 4;
+  return r;
+}
+
+TEST_F(CostFigures, AStaleLevelShowsItsTaxesRecomputedAndNoRounding) {
+  struct Case {
+    const char* Name;
+    Currency Rate;
+    bool Percent, Exempt;
+    Currency StoredTax, StoredTotal;
+    Currency Tax, Total;
+    int Rounding;
+  };
+  const Case cases[] = {
+      {"12% on 125", 12 * kUnit, true, false, 10 * kUnit, 140 * kUnit, 15 * kUnit, 140 * kUnit, 0},
+      {"fixed 3", 3 * kUnit, false, false, 0, 140 * kUnit, 3 * kUnit, 128 * kUnit, 0},
+      {"exempt", 12 * kUnit, true, true, 15 * kUnit, 141 * kUnit, 0, 125 * kUnit, 0},
+      {"agreeing record kept", 12 * kUnit, true, false, 10 * kUnit, 135 * kUnit, 10 * kUnit, 135 * kUnit, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto r = Record(c.Rate, c.Percent, c.Exempt, 125 * kUnit, c.StoredTax, c.StoredTotal);
+    const TShownCosts shown = LoadShownCosts(r.data(), {1});
+    EXPECT_EQ(shown.Levels[0].Impuesto1, c.Tax);
+    EXPECT_EQ(shown.Levels[0].Total, c.Total);
+    EXPECT_EQ(shown.Levels[0].TipoRedondeo, c.Rounding);
+    EXPECT_EQ(shown.Recomputed, c.Rounding == 0);
+  }
+}
+
+TEST_F(CostFigures, ARecordWrittenUnderOtherTaxSwitchesIsRecomputed) {
+  // Agreeing with itself, but tax 2 was off when it was written.
+  auto r = Record(12 * kUnit, true, false, 100 * kUnit, 10 * kUnit, 110 * kUnit);
+  shell::DataSettings().ActivarImpuesto2 = true;
+  TShownCosts shown = LoadShownCosts(r.data(), {1});
+  EXPECT_TRUE(shown.Recomputed);
+  EXPECT_EQ(shown.Levels[0].Impuesto1, 12 * kUnit);
+  EXPECT_EQ(shown.Levels[0].Total, 112 * kUnit);
+  EXPECT_EQ(shown.Levels[0].TipoRedondeo, 0);
+  // Tax 1 off now: its rate shows 0 and the level loses the tax.
+  shell::DataSettings().ActivarImpuesto2 = false;
+  shell::CommonSettings().Tax1Active = false;
+  shown = LoadShownCosts(r.data(), {1});
+  EXPECT_EQ(shown.Tax1.Rate, 0);
+  EXPECT_EQ(shown.Levels[0].Impuesto1, 0);
+  EXPECT_EQ(shown.Levels[0].Total, 100 * kUnit);
+}
+
+TEST_F(CostFigures, PriceNamesChooseTheLevelsAndTheRedenominatedTotal) {
+  shell::LabelCaptions() = {"Detal:", "", "Mayor:", "", "", ""};
+  EXPECT_EQ(NamedPriceLevels(), (std::vector<int>{1, 3}));
+  shell::LabelCaptions() = {"", "", "", "", "", ""};
+  EXPECT_EQ(NamedPriceLevels(), (std::vector<int>{1}));
+
+  EXPECT_EQ(TotalFuerte(140 * kUnit, 1000), 1400);
+  EXPECT_EQ(TotalFuerte(140 * kUnit, 0), 0);
+  shell::CommonSettings().ReconversionFactor = 1000;
+  auto r = Record(12 * kUnit, true, false, 125 * kUnit, 15 * kUnit, 140 * kUnit);
+  EXPECT_EQ(LoadShownCosts(r.data(), {1}).Levels[0].TotalFuerte, 1400);
+
+  GetFormatSettings().ShortDateFormat = "dd/mm/yyyy";
+  GetFormatSettings().DateSeparator = '/';
+  EXPECT_TRUE(BeforeRedenomination("31/12/2007"));
+  EXPECT_FALSE(BeforeRedenomination("01/01/2008"));
+  shell::SessionSettings().FechaTrabajo = "15/06/2007";
+  EXPECT_TRUE(BeforeRedenomination());
+}
+
+TEST_F(CostFigures, ProfitLabelsInTheirOtherForm) {
+  struct Case {
+    bool Percent;
+    Currency Price, Cost;
+    std::string Label, Equivalent;
+  };
+  const Case cases[] = {
+      {false, 100 * kUnit, 80 * kUnit, "20.00%", "20.00%"},
+      {true, 100 * kUnit, 80 * kUnit, "20.00", "20.00"},
+      {false, 0, 80 * kUnit, "100.00%", "100.00%"},  // no price: C / N counts as 0
+      {false, 3 * kUnit, 2 * kUnit, "33.33%", "33.33%"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProfitLabelText(c.Percent, c.Price, c.Cost), c.Label);
+    EXPECT_EQ(ProfitEquivalentText(c.Percent, c.Price, c.Cost), c.Equivalent);
+  }
+  EXPECT_EQ(CostProfitText(125 * kUnit, 100 * kUnit), "20.00%");
+  shell::CommonSettings().ProfitCalculationMode = 1;  // markup on cost
+  EXPECT_EQ(CostProfitText(125 * kUnit, 100 * kUnit), "25.00%");
+}
+
+TEST_F(CostFigures, LotTaxesByRateTextExemptionAndRounding) {
+  struct Case {
+    std::string Text;
+    bool Exempt;
+    int Rounding;
+    Currency Rate, Price, Expected;
+  };
+  const Case cases[] = {
+      {"12%", false, 0, 12 * kUnit, 333300, 39996},  // 3.9996: four decimals only
+      {"12%", false, 3, 12 * kUnit, 333300, 40000},  // rounded to the amount decimals
+      {"12%", true, 3, 12 * kUnit, 333300, 0},
+      {"3", false, 0, 3 * kUnit, 333300, 3 * kUnit},
+      {"3", true, 0, 3 * kUnit, 333300, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TaxAmount(c.Text, c.Exempt, c.Rounding, c.Rate, c.Price), c.Expected) << c.Text << " " << c.Rounding;
+  EXPECT_EQ(LotsFilterText("L'1"), "FL_CODIGO = 'L''1' AND FL_TIPO    = 3 AND FL_VISIBLE = True");
+}
+
+TEST_F(CostFigures, LotsAreToldApartByTheirKey) {
+  RegCostosLote a, b;
+  a.Lote = b.Lote = "X1";
+  a.Clave = 1;
+  b.Clave = 2;
+  a.Costo = 5 * kUnit;
+  b.Costo = 7 * kUnit;
+  a.Niveles[0].SinImpuesto = 6 * kUnit;
+  b.Niveles[0].SinImpuesto = 9 * kUnit;
+  Currency price = -1, cost = -1;
+  GetLotCostAndPrice({&a, &b}, true, "X1", 2, price, cost);
+  EXPECT_EQ(price, 9 * kUnit);
+  EXPECT_EQ(cost, 7 * kUnit);
+  GetLotCostAndPrice({&a, &b}, true, "X1", 3, price, cost);
+  EXPECT_EQ(price, 0);
+  EXPECT_EQ(cost, 0);
+  GetLotCostAndPrice({&a, &b}, false, "X1", 1, price, cost);
+  EXPECT_EQ(price, 0);
+  EXPECT_EQ(cost, 0);
+}
+
+// ---- lots from the lot table of the demo company --------------------------------------------------
+
+class LotRows : public testing::InventoryTablesFixture {
+ protected:
+  void SetUp() override {
+    InventoryTablesFixture::SetUp();
+    GetFormatSettings().DecimalSeparator = '.';
+    shell::CommonSettings().Tax1Active = true;
+    shell::DataSettings().ActivarImpuesto2 = false;
+    shell::SessionSettings().FactorMonedaReferencia = 0;
+    lots = inventario->FL_INVLOTES;
+    record = Record(12 * kUnit, true, false, 0, 0, 0);
+  }
+  std::vector<RegCostosLote> Load(const std::string& Item) {
+    std::vector<RegCostosLote> got;
+    LoadLotRows(*lots, Item, LotTaxesFrom(record.data()), [&](RegCostosLote l) { got.push_back(std::move(l)); });
+    return got;
+  }
+  void ExpectRestored(const std::string& Index) {
+    EXPECT_FALSE(lots->Filtered());
+    EXPECT_EQ(lots->Filter(), "");
+    EXPECT_FALSE(lots->Ranged());
+    EXPECT_EQ(lots->IndexName(), Index);
+  }
+  void AddLot(const std::string& Item, const std::string& Lot, int Kind, bool Visible) {
+    lots->Append();
+    lots->FieldByName("FL_CODIGO")->SetAsString(Item);
+    lots->FieldByName("FL_TIPO")->SetAsInteger(Kind);
+    lots->FieldByName("FL_VISIBLE")->SetAsBoolean(Visible);
+    lots->FieldByName("FL_LOTE")->SetAsString(Lot);
+    lots->FieldByName("FL_RANDOM")->SetAsInteger(1);
+    lots->FieldByName("FL_PRECIOSINIMPUESTO")->SetAsCurrency(10 * kUnit);
+    lots->FieldByName("FL_PRECIO")->SetAsCurrency(10 * kUnit);
+    lots->Post();
+  }
+  TTarvelTable* lots = nullptr;
+  shell::TRegCostosBuffer record{};
+};
+
+TEST_F(LotRows, VisibleLotsOfTheItemWithAStaleTotalRecomputed) {
+  const auto got = Load(shell::kDemoLotItem);
+  ASSERT_EQ(got.size(), 2u);
+  const RegCostosLote& stale = got[0];
+  EXPECT_EQ(stale.Lote, "B-100");
+  EXPECT_EQ(stale.Clave, 101);
+  EXPECT_EQ(stale.Costo, 80 * kUnit);
+  EXPECT_EQ(stale.Niveles[0].Impuesto1, 12 * kUnit);
+  EXPECT_EQ(stale.Niveles[0].Total, 112 * kUnit);  // stored 120
+  EXPECT_EQ(stale.Niveles[0].TipoRedondeo, 0);
+  EXPECT_EQ(stale.Niveles[0].Utilidad, "20");
+  EXPECT_EQ(stale.Niveles[0].UtilidadI, "25%");
+  EXPECT_FALSE(stale.Vencimiento.empty());
+  EXPECT_EQ(got[1].Lote, "BL-200");
+  EXPECT_EQ(got[1].Vencimiento, "");
+  EXPECT_EQ(got[1].Niveles[0].Total, 56 * kUnit);  // agrees: kept
+  EXPECT_EQ(got[1].Niveles[0].SinImpuesto, 50 * kUnit);
+  ExpectRestored("");
+}
+
+TEST_F(LotRows, TheFactorCurrencyPricesALotByItsImportPrice) {
+  shell::SessionSettings().FactorMonedaReferencia = 4.5;
+  const auto got = Load(shell::kDemoLotItem);
+  ASSERT_EQ(got.size(), 2u);
+  const RegNivelLote& l = got[1].Niveles[0];
+  EXPECT_EQ(l.SinImpuesto, 45 * kUnit);
+  EXPECT_EQ(l.Impuesto1, 54000);
+  EXPECT_EQ(l.Total, 504000);
+  EXPECT_EQ(l.TipoRedondeo, 0);
+  EXPECT_EQ(l.Utilidad, "11.1111%");  // (45 - 40) / 45, marked: the row's profit is a percentage
+  EXPECT_EQ(got[0].Niveles[0].SinImpuesto, 100 * kUnit);  // no import price
+}
+
+TEST_F(LotRows, TaxTwoSwitchedOnRecomputesEveryLot) {
+  shell::DataSettings().ActivarImpuesto2 = true;
+  shell::SetCurrency(record.data(), RC::MontoImpuesto2, 2 * kUnit);  // fixed 2 per unit
+  const auto got = Load(shell::kDemoLotItem);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].Niveles[0].Impuesto2, 2 * kUnit);
+  EXPECT_EQ(got[1].Niveles[0].Total, 58 * kUnit);
+}
+
+TEST_F(LotRows, AQuotedCodeListsItsOwnLotsAndOtherKindsOrHiddenRowsNone) {
+  AddLot("L'1", "Q1", 3, true);
+  AddLot("L'", "Q2", 3, true);
+  AddLot("L'10", "Q3", 3, true);
+  AddLot("L'1", "Q4", 5, true);
+  AddLot("L'1", "Q5", 3, false);
+  AddLot("SOLO", "Q6", 5, true);
+  AddLot("SOLO", "Q7", 3, false);
+  const auto got = Load("L'1");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Lote, "Q1");
+  ExpectRestored("");
+  EXPECT_TRUE(Load("SOLO").empty());
+}
+
+TEST_F(LotRows, AFailureMidwayLeavesTheLotTableAsItWas) {
+  int calls = 0;
+  EXPECT_THROW(LoadLotRows(*lots, shell::kDemoLotItem, LotTaxesFrom(record.data()),
+                           [&](RegCostosLote) {
+                             if (++calls == 1) throw std::runtime_error("lectura");
+                           }),
+               std::runtime_error);
+  ExpectRestored("");
+}
+
+}  // namespace
+}  // namespace tarvel::inventory
