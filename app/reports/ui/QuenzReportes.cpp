@@ -207,6 +207,7 @@ void TQuenzReportes::CustomPreview() {
 
 void RegisterReportWindows() {
   shell::RegisterWindowOf<TQuenzReportes, shell::IRecordPrintout>(shell::kRecordPrintoutClass);
+  RegisterInventoryReportWindows();
 }
 
 }  // namespace tarvel::reports

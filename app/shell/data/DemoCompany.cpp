@@ -16,6 +16,7 @@
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoInventory.h"
+#include "app/shell/data/DemoInventoryReports.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DemoClients.h"
@@ -268,6 +269,7 @@ std::vector<TDemoWriter> DemoWriters() {
   for (TDemoWriter& w : MasterDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : InventoryDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : ClientDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : InventoryReportDemoWriters()) all.push_back(std::move(w));
   return all;
 }
 

@@ -20,7 +20,16 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FI_OFERTAS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .L);
-  t.push_back(CodeTable("Scategoria", "FD_", TTableFolder::Data, true));
+  // Categories: FD_STATUS active, FD_CLASIFICACION the kind of its items
+  // (0 products, 1 services, 2 composites, 3 assembled).
+  t.push_back(Table("Scategoria", TTableFolder::Data, true)
+                  .S("FD_CODIGO", 30, true)
+                  .S("FD_DESCRIPCION", 100)
+                  .F("FD_STATUS", ftBoolean)
+                  .F("FD_CLASIFICACION", ftSmallint)
+                  .I("", "FD_CODIGO", kPrimaryCI)
+                  .I("FD_KEYDESCRIPCION", "FD_DESCRIPCION", ixCaseInsensitive)
+                  .L);
   t.push_back(Table("Sdepositos", TTableFolder::Data)
                   .S("FDP_CODIGO", 30, true)
                   .S("FDP_DESCRIPCION", 100)

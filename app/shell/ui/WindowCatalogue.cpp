@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
@@ -70,6 +71,9 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kCommissionTableClass, typeid(ICommissionTable)},
         {kCategoryCommissionsClass, typeid(ICategoryCommissions)},
         {kDiscountScaleClass, typeid(IDiscountScaleWindow)},
+        // the inventory side's lists (categories, items, warehouses)
+        {kCategoryReportsClass, typeid(ICategoryReportSelection)},
+        {kInventoryReportsClass, typeid(IInventoryReportSelection)},
     };
   }();
   return windows;
@@ -101,6 +105,7 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kMovementHistoryClass, "Consulta de Histórico"},
       {kCommissionTableClass, "Comisiones por volumen"},
       {kCategoryCommissionsClass, "Comisiones"},
+      {kInventoryReportsClass, "Reporte de Inventario"},
   };
   return windows;
 }
