@@ -1,9 +1,33 @@
 #include "app/reports/ui/InventoryPickers.h"
 
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "engine/components/TarvelTable.h"
 
 namespace tarvel::reports {
+
+std::string MenuTitleOf(const char* ItemName, const std::string& Fallback) {
+  return records::TQuenzInfoGroupForm::MenuTitle(ItemName, Fallback);
+}
+
+std::string CaptionTitle(const QString& Caption) { return shell::MenuCaptionToTitle(Caption.toStdString(), false, U'&'); }
+
+bool TableHasRecords(const std::string& Base, bool History) {
+  try {
+    TTarvelTable t(nullptr);
+    if (History)
+      shell::OpenHistoryTable(&t, Base, true);
+    else
+      shell::OpenDataTable(&t, Base);
+    t.First();
+    const bool any = !t.Eof();
+    t.Close();
+    return any;
+  } catch (...) {
+    return false;
+  }
+}
 
 TInventoryListPicker::TInventoryListPicker(QWidget* owner, TInventoryList List)
     : records::TQuenzInfoGroupForm(owner), FList(List) {}

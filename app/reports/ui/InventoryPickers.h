@@ -13,11 +13,21 @@
 //
 // Threads: main thread only.
 
+#include <QString>
 #include <string>
 
 #include "app/records/ui/QuenzInfoGroupForm.h"
 
 namespace tarvel::reports {
+
+// Texts and tables the inventory report windows share.
+inline QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
+// The title of a main-menu item's caption (Fallback's when the menu is not
+// loaded), and of a control's caption.
+std::string MenuTitleOf(const char* ItemName, const std::string& Fallback);
+std::string CaptionTitle(const QString& Caption);
+// Whether the data table Base (or the history table, suffixed) has a record.
+bool TableHasRecords(const std::string& Base, bool History = false);
 
 enum class TInventoryList { Categories, Items, Warehouses };
 

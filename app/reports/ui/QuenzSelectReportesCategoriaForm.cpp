@@ -9,6 +9,7 @@
 
 #include "app/reports/core/ReportBlock.h"
 #include "app/reports/ui/InventoryPickers.h"
+#include "app/reports/ui/QuenzSelectReportesInvForm.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -21,12 +22,6 @@
 #include "ui_TQuenzSelectReportesCategoriaForm.h"
 
 namespace tarvel::reports {
-
-namespace {
-
-std::string TitleOf(const QString& Caption) { return shell::MenuCaptionToTitle(Caption.toStdString(), false, U'&'); }
-
-}  // namespace
 
 TQuenzSelectReportesCategoriaForm::TQuenzSelectReportesCategoriaForm(QWidget* owner)
     : TQuenzSelectReportesForm(owner) {
@@ -192,8 +187,8 @@ TCategoryReportChoices TQuenzSelectReportesCategoriaForm::Choices() const {
   c.Hasta = EditHasta->text().toStdString();
   c.Activos = {R1->isChecked(), R2->isChecked(), R3->isChecked()};
   c.Tipos = {T1->isChecked(), T2->isChecked(), T3->isChecked(), T4->isChecked()};
-  c.TituloCodigo = TitleOf(Orden_Codigo->text());
-  c.TituloDescripcion = TitleOf(Orden_Nombre->text());
+  c.TituloCodigo = CaptionTitle(Orden_Codigo->text());
+  c.TituloDescripcion = CaptionTitle(Orden_Nombre->text());
   c.TituloStatus = shell::MenuCaptionToTitle(FLayoutStatus, false, U'&');
   c.TituloTipo = shell::MenuCaptionToTitle(FLayoutTipo, false, U'&');
   return c;
@@ -210,5 +205,6 @@ namespace tarvel::reports {
 void RegisterInventoryReportWindows() {
   shell::RegisterWindowOf<TQuenzSelectReportesCategoriaForm, shell::ICategoryReportSelection>(
       shell::kCategoryReportsClass);
+  shell::RegisterWindowOf<TQuenzSelectReportesInvForm, shell::IInventoryReportSelection>(shell::kInventoryReportsClass);
 }
 }  // namespace tarvel::reports

@@ -18,7 +18,17 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .Many(ftString, {"FI_SUSTITUTO1", "FI_SUSTITUTO2", "FI_SUSTITUTO3", "FI_SUSTITUTO4", "FI_SUSTITUTO5"},
                         50)
                   .F("FI_OFERTAS", ftBoolean)
+                  .S("FI_REFERENCIA", 50)
+                  .S("FI_MONEDA", 10)
+                  .F("FI_STATUS", ftBoolean)
+                  .S("FI_MARCA", 60)
+                  .S("FI_UNIDAD", 40)
+                  .S("FI_VENDEDORFIJO", 30)
+                  .S("FI_DESCRIPCIONDETALLADA", 200)
                   .I("", "FI_CODIGO", kPrimaryCI)
+                  .I("FI_KEYDESCRIPCION", "FI_DESCRIPCION", ixCaseInsensitive)
+                  .I("FI_KEYCAT_CODIGO", "FI_CATEGORIA;FI_CODIGO", ixCaseInsensitive)
+                  .I("FI_KEYREFERENCIA", "FI_REFERENCIA", ixCaseInsensitive)
                   .L);
   // Categories: FD_STATUS active, FD_CLASIFICACION the kind of its items
   // (0 products, 1 services, 2 composites, 3 assembled).

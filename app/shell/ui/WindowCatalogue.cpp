@@ -105,7 +105,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kMovementHistoryClass, "Consulta de Histórico"},
       {kCommissionTableClass, "Comisiones por volumen"},
       {kCategoryCommissionsClass, "Comisiones"},
-      {kInventoryReportsClass, "Reporte de Inventario"},
   };
   return windows;
 }
