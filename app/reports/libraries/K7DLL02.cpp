@@ -16,7 +16,8 @@
 // Lines: FDI_FECHAOPERACION within the dates (as the block's date format
 // reads them), FDI_TIPOOPERACION among the checked kinds, FDI_STATUS among
 // the checked states, and, when given, the document, origin document,
-// clients (sales lines), user, classification and warehouse (either end of
+// clients (sales lines), user (its code at 23090 when that differs from the
+// reference title at 19758), classification and warehouse (either end of
 // the line).
 // Stock effect: charges, purchases, supplier delivery notes and sales
 // returns come in; discharges, purchase returns, invoices and client
@@ -55,7 +56,7 @@ constexpr std::size_t Desde = 8465, Hasta = 8721, Activos = 8977, Orden = 9233, 
                       Moneda = 16674, Unidad = 16930, Vendedor = 17442, DepositoCodigo = 18210, Opciones = 18978,
                       MonedaCodigo = 19242, FechaDesde = 19246, FechaHasta = 19502, Operaciones = 20014,
                       Estados = 20270, Origen = 20526, Documento = 20782, Clasificacion = 21038,
-                      Clientes = 21550, ClasificacionCodigo = 21806, Usuario = 22834, UsuarioCodigo = 23090,
+                      Clientes = 21550, ClasificacionCodigo = 21806, UsuarioCodigo = 23090, TituloReferencia = 19758,
                       FechaMesPrimero = 12064;
 }
 constexpr int kGroupInventory = 2;
@@ -168,7 +169,9 @@ TChoices ReadChoices(const suite::TRegDllData& block) {
   c.Clientes = List(block.ReadText(O::Clientes));
   c.ConClasificacion = !block.ReadText(O::Clasificacion).empty();
   c.Clasificacion = block.ReadInt32(O::ClasificacionCodigo);
-  if (!block.ReadText(O::Usuario).empty()) c.Usuario = block.ReadText(O::UsuarioCodigo);
+  // Without a user the user slot keeps whatever it held and the user code
+  // slot repeats the reference title (19758).
+  if (block.ReadText(O::UsuarioCodigo) != block.ReadText(O::TituloReferencia)) c.Usuario = block.ReadText(O::UsuarioCodigo);
   return c;
 }
 

@@ -251,8 +251,7 @@ void TQuenzFiltroOperacionesForm::LayOut() {
   // 4.
   CheckDestino->move(CheckDestino->x(), cursor);
   CheckMonedas->move(CheckMonedas->x(), cursor + CheckDestino->height() + 3);
-  B_Aceptar001->move(B_Aceptar001->x(), CheckMonedas->y() + CheckMonedas->height() + 10);
-  resize(width(), B_Aceptar001->y() + B_Aceptar001->height() + 8);
+  B_Aceptar001->move(B_Aceptar001->x(), height() - B_Aceptar001->height() - 8);
   // 5, 6.
   L_Clientes->setText(ToQ(MenuTitleOf("Menu_Clientes", "C&lientes")));
   CheckDestino->setText(ToQ("Activar el " + MenuTitleOf("Menu_Depositos", "&Depositos") +

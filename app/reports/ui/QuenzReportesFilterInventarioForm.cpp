@@ -220,11 +220,11 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
   LabelVencimientos->move(EditVencimientos->x() + EditVencimientos->width() + 4, EditVencimientos->y() + 4);
   ShapeVencimientos->move(EditVencimientos->x() + 5, EditVencimientos->y() + 5);
   ShapeVencimientos->lower();
-  // The buttons follow the options box.
-  const int bottom = GroupExtras->y() + GroupExtras->height() + 10;
+  // The buttons stay at the bottom of the window, which loses the hidden
+  // rows' height afterwards.
+  const int bottom = height() - FHiddenHeight - B_Aceptar001->height() - 8;
   B_Avanzado025->move(B_Avanzado025->x(), bottom);
   B_Aceptar001->move(B_Aceptar001->x(), bottom);
-  resize(width(), bottom + B_Aceptar001->height() + 8 + FHiddenHeight);
 }
 
 void TQuenzReportesFilterInventarioForm::BindMonedas(const std::string& Default) {

@@ -34,12 +34,12 @@
 namespace tarvel::reports {
 namespace {
 
-using Form = TQuenzSelectReportesCategoriaForm;
+using CategoryForm = TQuenzSelectReportesCategoriaForm;
 
 class CategoryReportTest : public testing::SelectReportsFixture {
  protected:
-  ui::TFormPtr<Form> Make(bool fromList = false) {
-    ui::TFormPtr<Form> form(ui::TForm::Create<Form>(nullptr));
+  ui::TFormPtr<CategoryForm> Make(bool fromList = false) {
+    ui::TFormPtr<CategoryForm> form(ui::TForm::Create<CategoryForm>(nullptr));
     form->SetOpenedFromList(fromList);
     form->show();
     ui::testing::ProcessEvents();

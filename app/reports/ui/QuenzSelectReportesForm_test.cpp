@@ -28,7 +28,7 @@
 namespace tarvel::reports {
 namespace {
 
-using Form = TQuenzSelectReportesCategoriaForm;
+using FrameForm = TQuenzSelectReportesCategoriaForm;
 
 std::string ReadFile(const std::string& native) {
   std::ifstream in(native, std::ios::binary);
@@ -39,8 +39,8 @@ std::string ReadFile(const std::string& native) {
 
 class ReportFrameTest : public testing::SelectReportsFixture {
  protected:
-  ui::TFormPtr<Form> Make() {
-    ui::TFormPtr<Form> form(ui::TForm::Create<Form>(nullptr));
+  ui::TFormPtr<FrameForm> Make() {
+    ui::TFormPtr<FrameForm> form(ui::TForm::Create<FrameForm>(nullptr));
     form->show();
     ui::testing::ProcessEvents();
     return form;
@@ -48,7 +48,7 @@ class ReportFrameTest : public testing::SelectReportsFixture {
   std::string ListFile() const { return NativeOf(TQuenzSelectReportesForm::EmailListFile(kReportEmailList)); }
   // Exports through the panel: format, name, the address text; Answers
   // the dialogs that come (warning, message) in order.
-  void Export(Form& form, int format, const QString& name, const QString& address) {
+  void Export(FrameForm& form, int format, const QString& name, const QString& address) {
     form.B_Exportar019Click();
     form.AsciiSel->setCurrentIndex(format);
     form.EditName->setText(name);
