@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
@@ -40,7 +41,7 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kBackupClass, shell::kRestoreClass, shell::kClientsWindowClass,
                             shell::kAuthorisedPersonsWindowClass, shell::kSellersWindowClass, shell::kZonesWindowClass,
                             shell::kCardsWindowClass, shell::kSystemParametersClass, shell::kDatabaseConfigClass,
-                            shell::kDiscountScaleClass})
+                            shell::kDiscountScaleClass, shell::kCategoryReportsClass, shell::kInventoryReportsClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

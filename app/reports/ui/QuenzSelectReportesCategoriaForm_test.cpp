@@ -84,7 +84,7 @@ TEST_F(CategoryReportTest, SetUpFromTheLayoutAndTheMenu) {
   EXPECT_FALSE(form->CheckConsolidado->isChecked());
   EXPECT_EQ(form->HelpContext(), 12000);
   EXPECT_TRUE(shell::WindowFulfils(shell::kCategoryReportsClass, typeid(shell::ICategoryReportSelection)));
-  ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesCategoriaForm");
+  SavePicture(*form, "TQuenzSelectReportesCategoriaForm");
 }
 
 TEST_F(CategoryReportTest, ALayoutWithoutStatusAndKindHidesBothBoxesAndShortensTheWindow) {
@@ -99,7 +99,7 @@ TEST_F(CategoryReportTest, ALayoutWithoutStatusAndKindHidesBothBoxesAndShortensT
   EXPECT_FALSE(form->GroupBoxTipo->isVisible());
   EXPECT_EQ(form->PanelDesde->y(), form->GroupBoxActivos->y());
   EXPECT_EQ(form->height(), full - form->GroupBoxActivos->height());
-  ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesCategoriaForm-sinfiltros");
+  SavePicture(*form, "TQuenzSelectReportesCategoriaForm-sinfiltros");
 }
 
 TEST_F(CategoryReportTest, FromTheCategoriesList) {
@@ -111,7 +111,7 @@ TEST_F(CategoryReportTest, FromTheCategoriesList) {
     EXPECT_FALSE(form->CheckConsolidado->isVisible());
     EXPECT_TRUE(form->CheckConsolidado->isChecked());
     EXPECT_EQ(form->height(), full - form->PanelDesde->height());
-    ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesCategoriaForm-lista");
+    SavePicture(*form, "TQuenzSelectReportesCategoriaForm-lista");
     ui::testing::AnswerNextModal(ui::mrCancel);
     form->B_Pantalla003Click(form->B_Pantalla003);
     ASSERT_EQ(Calls().size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(CategoryReportTest, ThePrintedReportHoldsTheRowsADirectScanSelects) {
       EXPECT_TRUE(t.contains("Items")) << c.Name;
       EXPECT_TRUE(t.contains("Total General")) << c.Name;
     }
-    if (&c == &cases[1]) ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesCategoriaForm-opciones");
+    if (&c == &cases[1]) SavePicture(*form, "TQuenzSelectReportesCategoriaForm-opciones");
   }
 }
 

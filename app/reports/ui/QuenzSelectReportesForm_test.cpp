@@ -147,7 +147,7 @@ TEST_F(ReportFrameTest, CancelOrAnEmptyNameRunsNothing) {
   EXPECT_FALSE(form->PanelBack->isEnabled());
   EXPECT_EQ(form->Panelmportacion->x(), (form->width() - form->Panelmportacion->width()) / 2);
   EXPECT_TRUE(form->B_Aceptar001->isEnabled());
-  ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesCategoriaForm-exportar");
+  SavePicture(*form, "TQuenzSelectReportesCategoriaForm-exportar");
   form->B_Aceptar001Click(form->B_Cancelar002);
   form->B_Exportar019Click();
   form->EditName->setText("   ");
@@ -246,7 +246,7 @@ TEST_F(ReportFrameTest, WithoutMailTheButtonsAreCentred) {
                                                         form->B_Cancelar002->width());
   EXPECT_EQ(form->B_Aceptar001->x(), place.AcceptLeft);
   EXPECT_EQ(form->B_Cancelar002->x(), place.CancelLeft);
-  ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesCategoriaForm-sincorreo");
+  SavePicture(*form, "TQuenzSelectReportesCategoriaForm-sincorreo");
 }
 
 TEST_F(ReportFrameTest, TheExportNameTakesLettersOnly) {

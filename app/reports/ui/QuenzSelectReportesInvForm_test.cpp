@@ -145,7 +145,7 @@ TEST_F(InventoryReportTest, OpenedFromEachListWithItsContext) {
     EXPECT_EQ(LastText(I::DepositoCodigo), c.DepositoCodigo) << c.Name;
     EXPECT_EQ(LastText(I::Deposito), c.Deposito) << c.Name;
     EXPECT_EQ(LastText(I::FechaDesde), "01/01/2026") << c.Name;
-    if (&c == &cases[0]) ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesInvForm-item");
+    if (&c == &cases[0]) SavePicture(*form, "TQuenzSelectReportesInvForm-item");
   }
   EXPECT_TRUE(shell::WindowFulfils(shell::kInventoryReportsClass, typeid(shell::IInventoryReportSelection)));
 }
@@ -161,7 +161,7 @@ TEST_F(InventoryReportTest, TheReferenceOrderTurnsTheReferenceOptionOff) {
   form->Orden_Nombre->click();
   EXPECT_TRUE(form->CheckReferencia->isEnabled());
   EXPECT_FALSE(form->CheckReferencia->isChecked());
-  ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesInvForm");
+  SavePicture(*form, "TQuenzSelectReportesInvForm");
 }
 
 TEST_F(InventoryReportTest, AnEmptyItemsTableStopsEveryRun) {
@@ -192,7 +192,7 @@ TEST_F(InventoryReportTest, ALayoutWithoutStatusAndKindHidesBothBoxes) {
   EXPECT_FALSE(form->GroupBoxTipo->isVisible());
   EXPECT_EQ(form->height(), full - form->GroupBoxActivos->height());
   EXPECT_EQ(form->PanelKardex->y(), form->PanelDesde->y());
-  ui::testing::SaveWindowPicture(*form, "TQuenzSelectReportesInvForm-sinfiltros");
+  SavePicture(*form, "TQuenzSelectReportesInvForm-sinfiltros");
 }
 
 TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
@@ -204,7 +204,7 @@ TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
       full = f.height();
       EXPECT_TRUE(f.Edit_Marca->isVisible());
       EXPECT_TRUE(f.Edit_SubCategoria->isVisible());
-      ui::testing::SaveWindowPicture(f, "TQuenzReportesFilterInventarioForm");
+      SavePicture(f, "TQuenzReportesFilterInventarioForm");
     });
   }
   UserLayout(1, "Sinventario", {"FI_MARCA", "FI_UNIDAD"});
@@ -273,7 +273,7 @@ TEST_F(OperationsFilterTest, PermissionsShapeTheGroups) {
     auto form = Show();
     EXPECT_EQ(form->GroupCompras->x(), 143);
     EXPECT_EQ(form->CheckTransferencias->text(), "Transferencias ");
-    ui::testing::SaveWindowPicture(*form, "TQuenzFiltroOperacionesForm");
+    SavePicture(*form, "TQuenzFiltroOperacionesForm");
   }
   // No purchases: the sales group moves left into their place.
   Hide({"Menu_OrdenesCompra", "Menu_OrdenServicio", "Menu_Compras", "Menu_Devolucion_Compras", "Menu_NotasProveedor"});
@@ -291,7 +291,7 @@ TEST_F(OperationsFilterTest, PermissionsShapeTheGroups) {
     EXPECT_TRUE(form->CheckPedidos->isChecked());
     form->MarkGroup(3, 0);
     EXPECT_FALSE(form->CheckFacturas->isChecked());
-    ui::testing::SaveWindowPicture(*form, "TQuenzFiltroOperacionesForm-sincompras");
+    SavePicture(*form, "TQuenzFiltroOperacionesForm-sincompras");
   }
   // No kind at all: the status group moves up and the window shortens.
   Hide({"TransferenciasOption", "CargosOption", "DescargosOption", "AjustesOption", "Menu_Presupuestos",

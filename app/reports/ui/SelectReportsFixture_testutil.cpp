@@ -55,6 +55,13 @@ void SelectReportsFixture::TearDown() {
   ServicesFixture::TearDown();
 }
 
+void SelectReportsFixture::SavePicture(QWidget& Window, const QString& Name) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(FSavedFolder);
+  ui::testing::SaveWindowPicture(Window, Name);
+  std::filesystem::current_path(here);
+}
+
 std::string SelectReportsFixture::NativeOf(const std::string& PathText) { return os::NativePathFromUtf8(PathText); }
 
 QString SelectReportsFixture::PdfFolder() const { return QString::fromStdString(folder.Path()); }

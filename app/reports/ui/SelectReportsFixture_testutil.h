@@ -6,6 +6,7 @@
 // and a user who may print, export and mail.
 
 #include <QString>
+#include <QWidget>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ class SelectReportsFixture : public records::testing::ServicesFixture {
   std::uint8_t LastByte(std::size_t Offset) const;
   // Rows (field values joined by "|") of a data table, scanned directly.
   std::vector<std::string> ScanRows(const std::string& Base, const std::vector<std::string>& Fields);
+  // A picture of Window in the test build folder's "screens".
+  void SavePicture(QWidget& Window, const QString& Name);
 
  private:
   std::filesystem::path FSavedFolder;
