@@ -79,19 +79,8 @@ extern "C" __attribute__((visibility("default"))) void GetDllData(std::uint8_t**
 
 extern "C" __attribute__((visibility("default"))) void RunReport(std::uintptr_t MainWindow, std::int32_t Report,
                                                                  std::int32_t Mode, std::int32_t Flag) {
-  try {
-    suite::RecordLibraryCall("K7TestReport", {MainWindow, static_cast<std::uintptr_t>(Report),
-                                              static_cast<std::uintptr_t>(Mode), static_cast<std::uintptr_t>(Flag)},
-                             GBlock);
-    suite::TRegDllData block(GBlock);
-    const suite::TReportBlock b = suite::ReadReportBlock(GBlock);
-    suite::TListingRun run;
-    run.Mode = Mode;
-    run.Group = kGroupClients;
-    run.Owner = reinterpret_cast<QWidget*>(MainWindow);
-    suite::RunListingReport(ClientListing(b, block), b, run);
-  } catch (const std::exception& e) {
-    suite::ShowReportError(e.what());
-  } catch (...) {
-  }
+  reports::libraries::RunLibraryReport("K7TestReport", GBlock, MainWindow, Report, Mode, Flag, kGroupClients,
+                                       [](const suite::TReportBlock& b, const suite::TRegDllData& block, std::int32_t) {
+                                         return ClientListing(b, block);
+                                       });
 }

@@ -5,6 +5,7 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
+#include "platform/suite/LibraryCalls.h"
 
 namespace tarvel::reports::libraries {
 
@@ -29,6 +30,25 @@ void RangeOnIndex(TTarvelTable& Table, const std::string& Field, const std::stri
   const std::string last = Table.Eof() && Table.Bof() ? "" : Table.FieldByName(Field)->AsString();
   Table.SetRange({data::TVariant::FromString(Desde.empty() ? first : Desde)},
                  {data::TVariant::FromString(Hasta.empty() ? last : Hasta)});
+}
+
+void RunLibraryReport(const char* Library, std::uint8_t* Block, std::uintptr_t MainWindow, std::int32_t Report,
+                      std::int32_t Mode, std::int32_t Flag, int Group, const TListingMaker& Make) noexcept {
+  try {
+    suite::RecordLibraryCall(Library, {MainWindow, static_cast<std::uintptr_t>(Report),
+                                       static_cast<std::uintptr_t>(Mode), static_cast<std::uintptr_t>(Flag)},
+                             Block);
+    suite::TRegDllData block(Block);
+    const suite::TReportBlock b = suite::ReadReportBlock(Block);
+    suite::TListingRun run;
+    run.Mode = Mode;
+    run.Group = Group;
+    run.Owner = reinterpret_cast<QWidget*>(MainWindow);
+    suite::RunListingReport(Make(b, block, Flag), b, run);
+  } catch (const std::exception& e) {
+    suite::ShowReportError(e.what());
+  } catch (...) {
+  }
 }
 
 shell::TSistemaFiles& DataModule() {

@@ -144,9 +144,9 @@ TEST_F(CategoryReportTest, PickingTheBounds) {
   form->DetalleCategoria006Click(form->DetalleCategoria006);
   EXPECT_EQ(form->EditDesde->text(), "CAT01");
   EXPECT_EQ(form->EditHasta->text(), "CAT02") << "a filled upper bound stays";
-  Choose("CAT04");
+  Choose("CAT11");
   form->DetalleCategoria006Click(form->DetalleAutorizados006);
-  EXPECT_EQ(form->EditHasta->text(), "CAT04");
+  EXPECT_EQ(form->EditHasta->text(), "CAT11");
   // Description order: the bounds hold descriptions, the block the index.
   form->Orden_Nombre->setChecked(true);
   Choose("CAT03");

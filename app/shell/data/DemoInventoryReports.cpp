@@ -21,7 +21,7 @@ std::vector<TDemoWriter> InventoryReportDemoWriters() {
            bool Status;
            int Kind;
          };
-         for (const TRow& r : {TRow{"CAT04", "Servicios Técnicos", true, 1}, TRow{"CAT05", "Descontinuados", false, 0}}) {
+         for (const TRow& r : {TRow{"CAT11", "Servicios Técnicos", true, 1}, TRow{"CAT12", "Descontinuados", false, 0}}) {
            t.Append();
            t.FieldByName("FD_CODIGO")->SetAsString(r.Code);
            t.FieldByName("FD_DESCRIPCION")->SetAsString(r.Name);
