@@ -18,6 +18,10 @@
 #include "app/config/ui/FakeRegistry_testutil.h"
 #include "app/config/ui/Tk7GetXMLRIFSeniat.h"
 #include "app/config/ui/Tk7MensajesEnviosForm.h"
+#include "app/reports/ui/QuenzSelectReportesCategoriaForm.h"
+#include "app/reports/ui/QuenzSelectReportesInvForm.h"
+#include "app/shell/ui/InventoryReportWindows.h"
+#include "platform/suite/LibraryCalls.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -190,6 +194,50 @@ TEST_F(ProgramServicesTest, TheOutboxOpensFromTheRegistryAndQueuesItsRows) {
   EXPECT_EQ(t.FieldByName("FSMS_TELEFONODESTINO")->AsString(), "0414-5550001");
   EXPECT_EQ(t.FieldByName("FSMS_TEXTOMENSAJE")->AsString(), "Hola");
   EXPECT_EQ(t.FieldByName("FSMS_USUARIOMSG")->AsString(), shell::SessionSettings().NombreUsuario);
+}
+
+TEST_F(ProgramServicesTest, TheInventoryReportsOpenAsTheListsOpenThemAndRunTheirLibraries) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  shell::SessionUser().HidePrinter = true;
+  ::setenv("TARVEL_PDF_FOLDER", folder.Path().c_str(), 1);
+  suite::RecordedLibraryCalls().clear();
+  {
+    auto made = shell::MakeWindowAs<shell::ICategoryReportSelection>(shell::kCategoryReportsClass, &main);
+    ASSERT_TRUE(made) << "registered with its interface";
+    made.Window->SetOpenedFromList(true);
+    AnswerNextModal([&](QWidget& w) {
+      auto& form = dynamic_cast<reports::TQuenzSelectReportesCategoriaForm&>(w);
+      SavePicture(form, QStringLiteral("QuenzSistema_reporte_categorias"));
+      AnswerNextModal(ui::mrCancel);  // the preview
+      form.B_Pantalla003->click();
+      return ui::mrCancel;
+    });
+    made.Form->ShowModal();
+  }
+  {
+    auto made = shell::MakeWindowAs<shell::IInventoryReportSelection>(shell::kInventoryReportsClass, &main);
+    ASSERT_TRUE(made) << "registered with its interface";
+    made.Window->CreateReporte(shell::kInventoryOperationsReport);
+    made.Window->SetItemCode("ITEM002");
+    made.Window->SetOpenedFromList(true);
+    AnswerNextModal([&](QWidget& w) {
+      auto& form = dynamic_cast<reports::TQuenzSelectReportesInvForm&>(w);
+      EXPECT_EQ(form.EditDesde->text(), QStringLiteral("ITEM002"));
+      SavePicture(form, QStringLiteral("QuenzSistema_reporte_inventario"));
+      AnswerNextModal(ui::mrCancel);  // the preview
+      form.B_Pantalla003->click();
+      return ui::mrCancel;
+    });
+    made.Form->ShowModal();
+  }
+  ::unsetenv("TARVEL_PDF_FOLDER");
+  const auto& calls = suite::RecordedLibraryCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Library, "K7DLL01");
+  EXPECT_EQ(calls[0].Arguments[3], 1u) << "consolidated from the list";
+  EXPECT_EQ(calls[1].Library, "K7DLL02");
+  EXPECT_EQ(calls[1].Arguments[1], 7u);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/CostWindows.h"
+#include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
@@ -42,7 +43,8 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kAuthorisedPersonsWindowClass, shell::kSellersWindowClass, shell::kZonesWindowClass,
                             shell::kCardsWindowClass, shell::kSystemParametersClass, shell::kDatabaseConfigClass,
                             shell::kDiscountScaleClass, shell::kCostsWindowClass, shell::kLotCostsWindowClass,
-                            shell::kStockWindowClass})
+                            shell::kStockWindowClass, shell::kCategoryReportsClass,
+                            shell::kInventoryReportsClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

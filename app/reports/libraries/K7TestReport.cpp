@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/reports/libraries/LibrarySupport.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
@@ -35,22 +36,8 @@ alignas(8) std::uint8_t GBlock[suite::kRegDllDataSize];
 constexpr std::size_t kDesde = 8209, kHasta = 8465, kZona = 8721;
 constexpr int kGroupClients = 4;
 
-QImage CompanyLogo(shell::TSistemaFiles& files, const suite::TReportBlock& b) {
-  TTarvelTable company(nullptr);
-  files.OpenTable(&company, "SEmpresas.DAT", b.DirectorioBase, nullptr, true);
-  QImage logo;
-  company.First();
-  if (!company.Eof()) {
-    const std::string bytes = company.FieldByName("FE_LOGO")->AsString();
-    if (!bytes.empty()) logo = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-  }
-  company.Close();
-  return logo;
-}
-
 suite::TReportListing ClientListing(const suite::TReportBlock& b, const suite::TRegDllData& block) {
-  shell::TSistemaFiles* files = shell::SistemaFiles();
-  if (!files) throw std::runtime_error("El módulo de datos no existe");
+  shell::TSistemaFiles* files = &reports::libraries::DataModule();
   suite::TReportListing l;
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
@@ -62,20 +49,11 @@ suite::TReportListing ClientListing(const suite::TReportBlock& b, const suite::T
   l.Columns = {{"Código", 10}, {"Descripción", 30}, {"Zona", 6},
                {"Días", 5, true, 0, false}, {"Límite de Crédito", 14, true, b.DecimalesDefecto, true}};
   l.GroupCaption = "Zona : ";
-  l.Logo = CompanyLogo(*files, b);
+  l.Logo = reports::libraries::CompanyLogo(*files, b);
 
   TTarvelTable t(nullptr);
   files->OpenTable(&t, "Sclientes" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
-  if (!desde.empty() || !hasta.empty()) {
-    // The primary index is on the code: the range bounds what is read; an
-    // open end is the table's first or last code.
-    t.First();
-    const std::string first = t.Eof() ? "" : t.FieldByName("FC_CODIGO")->AsString();
-    t.Last();
-    const std::string last = t.Eof() && t.Bof() ? "" : t.FieldByName("FC_CODIGO")->AsString();
-    t.SetRange({data::TVariant::FromString(desde.empty() ? first : desde)},
-               {data::TVariant::FromString(hasta.empty() ? last : hasta)});
-  }
+  reports::libraries::RangeOnIndex(t, "FC_CODIGO", desde, hasta);
   for (t.First(); !t.Eof(); t.Next()) {
     const std::string z = t.FieldByName("FC_ZONA")->AsString();
     if (!zona.empty() && z != zona) continue;
@@ -101,19 +79,8 @@ extern "C" __attribute__((visibility("default"))) void GetDllData(std::uint8_t**
 
 extern "C" __attribute__((visibility("default"))) void RunReport(std::uintptr_t MainWindow, std::int32_t Report,
                                                                  std::int32_t Mode, std::int32_t Flag) {
-  try {
-    suite::RecordLibraryCall("K7TestReport", {MainWindow, static_cast<std::uintptr_t>(Report),
-                                              static_cast<std::uintptr_t>(Mode), static_cast<std::uintptr_t>(Flag)},
-                             GBlock);
-    suite::TRegDllData block(GBlock);
-    const suite::TReportBlock b = suite::ReadReportBlock(GBlock);
-    suite::TListingRun run;
-    run.Mode = Mode;
-    run.Group = kGroupClients;
-    run.Owner = reinterpret_cast<QWidget*>(MainWindow);
-    suite::RunListingReport(ClientListing(b, block), b, run);
-  } catch (const std::exception& e) {
-    suite::ShowReportError(e.what());
-  } catch (...) {
-  }
+  reports::libraries::RunLibraryReport("K7TestReport", GBlock, MainWindow, Report, Mode, Flag, kGroupClients,
+                                       [](const suite::TReportBlock& b, const suite::TRegDllData& block, std::int32_t) {
+                                         return ClientListing(b, block);
+                                       });
 }

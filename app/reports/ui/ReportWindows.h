@@ -5,4 +5,6 @@
 
 namespace tarvel::reports {
 void RegisterReportWindows();
+// The category and inventory operations report windows (InventoryReportWindows.h).
+void RegisterInventoryReportWindows();
 }

@@ -23,17 +23,24 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .S("FI_REFERENCIA", 50)
                   .S("FI_MONEDA", 10)
                   .F("FI_STATUS", ftBoolean)
+                  .S("FI_MARCA", 60)
+                  .S("FI_UNIDAD", 40)
+                  .S("FI_VENDEDORFIJO", 30)
+                  .S("FI_DESCRIPCIONDETALLADA", 200)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .I("FI_KEYDESCRIPCION", "FI_DESCRIPCION", ixCaseInsensitive)
                   // the items of a category, by description and by code
                   .I("FI_KEYCAT_DESCRIPCION", "FI_CATEGORIA;FI_DESCRIPCION", ixCaseInsensitive)
                   .I("FI_KEYCAT_CODIGO", "FI_CATEGORIA;FI_CODIGO", ixCaseInsensitive)
+                  .I("FI_KEYREFERENCIA", "FI_REFERENCIA", ixCaseInsensitive)
                   .L);
   {
     // The categories carry their commissions, profits and discounts
     // (FD_INDEXPORCENT marks the percentages and the active discounts). A
     // category whose FD_MANEJOINVENTARIO is 2 keeps a size/colour matrix:
     // the count and title of each axis and its values, one text line each.
+    // FD_STATUS is active, FD_CLASIFICACION the kind of its items (0
+    // products, 1 services, 2 composites, 3 assembled).
     TTableLayout categories = Table("Scategoria", TTableFolder::Data, true)
                                   .S("FD_CODIGO", 30, true)
                                   .S("FD_DESCRIPCION", 100)
@@ -41,6 +48,8 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                                   .Many(ftInteger, {"FD_TALLAS_EJEX", "FD_TALLAS_EJEY"})
                                   .Many(ftString, {"FD_TALLAS_DESCRX", "FD_TALLAS_DESCRY"}, 30)
                                   .Many(ftBlob, {"FD_DETALLE_EJEX", "FD_DETALLE_EJEY"})
+                                  .F("FD_STATUS", ftBoolean)
+                                  .F("FD_CLASIFICACION", ftSmallint)
                                   .I("", "FD_CODIGO", kPrimaryCI)
                                   .L;
     categories.Indexes.push_back({"FD_KEYDESCRIPCION", "FD_DESCRIPCION", ixCaseInsensitive});

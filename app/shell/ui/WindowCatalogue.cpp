@@ -5,6 +5,7 @@
 #include "app/shell/ui/CategoryBankWindows.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/CostWindows.h"
+#include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
@@ -91,6 +92,9 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kWarehousesWindowClass, typeid(IInquiryWindow)},
         {kCategoriesWindowClass, typeid(IKeptPicker)},
         {kItemsLayoutEditorClass, form},
+        // the inventory side's lists (categories, items, warehouses)
+        {kCategoryReportsClass, typeid(ICategoryReportSelection)},
+        {kInventoryReportsClass, typeid(IInventoryReportSelection)},
     };
   }();
   return windows;

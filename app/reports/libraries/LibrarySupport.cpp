@@ -1,0 +1,60 @@
+#include "app/reports/libraries/LibrarySupport.h"
+
+#include <stdexcept>
+
+#include "app/shell/data/SistemaFiles.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
+#include "platform/suite/LibraryCalls.h"
+
+namespace tarvel::reports::libraries {
+
+QImage CompanyLogo(shell::TSistemaFiles& Files, const suite::TReportBlock& Block) {
+  TTarvelTable company(nullptr);
+  Files.OpenTable(&company, "SEmpresas.DAT", Block.DirectorioBase, nullptr, true);
+  QImage logo;
+  company.First();
+  if (!company.Eof()) {
+    const std::string bytes = company.FieldByName("FE_LOGO")->AsString();
+    if (!bytes.empty()) logo = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+  }
+  company.Close();
+  return logo;
+}
+
+void RangeOnIndex(TTarvelTable& Table, const std::string& Field, const std::string& Desde, const std::string& Hasta) {
+  if (Desde.empty() && Hasta.empty()) return;
+  Table.First();
+  const std::string first = Table.Eof() ? "" : Table.FieldByName(Field)->AsString();
+  Table.Last();
+  const std::string last = Table.Eof() && Table.Bof() ? "" : Table.FieldByName(Field)->AsString();
+  Table.SetRange({data::TVariant::FromString(Desde.empty() ? first : Desde)},
+                 {data::TVariant::FromString(Hasta.empty() ? last : Hasta)});
+}
+
+void RunLibraryReport(const char* Library, std::uint8_t* Block, std::uintptr_t MainWindow, std::int32_t Report,
+                      std::int32_t Mode, std::int32_t Flag, int Group, const TListingMaker& Make) noexcept {
+  try {
+    suite::RecordLibraryCall(Library, {MainWindow, static_cast<std::uintptr_t>(Report),
+                                       static_cast<std::uintptr_t>(Mode), static_cast<std::uintptr_t>(Flag)},
+                             Block);
+    suite::TRegDllData block(Block);
+    const suite::TReportBlock b = suite::ReadReportBlock(Block);
+    suite::TListingRun run;
+    run.Mode = Mode;
+    run.Group = Group;
+    run.Owner = reinterpret_cast<QWidget*>(MainWindow);
+    suite::RunListingReport(Make(b, block, Flag), b, run);
+  } catch (const std::exception& e) {
+    suite::ShowReportError(e.what());
+  } catch (...) {
+  }
+}
+
+shell::TSistemaFiles& DataModule() {
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  if (!files) throw std::runtime_error("El módulo de datos no existe");
+  return *files;
+}
+
+}  // namespace tarvel::reports::libraries

@@ -1,0 +1,42 @@
+#pragma once
+// What the report library stand-ins share beyond the kit: the company's
+// logo and a key range over a table's current index.
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/suite/RegDllData.h"
+#include "platform/suite/ReportKit.h"
+
+namespace tarvel {
+class TTarvelTable;
+}
+namespace tarvel::shell {
+class TSistemaFiles;
+}
+
+namespace tarvel::reports::libraries {
+
+// The company's FE_LOGO picture (empty when none or unreadable).
+QImage CompanyLogo(shell::TSistemaFiles& Files, const suite::TReportBlock& Block);
+
+// Limits Table to the keys from Desde to Hasta of Field, the first field
+// of its current index; an empty bound is open (the table's first or last
+// key).
+void RangeOnIndex(TTarvelTable& Table, const std::string& Field, const std::string& Desde, const std::string& Hasta);
+
+// The listing a library builds from its block: (common part, block, flag).
+using TListingMaker = std::function<suite::TReportListing(const suite::TReportBlock&, const suite::TRegDllData&,
+                                                          std::int32_t Flag)>;
+// A library's RunReport over its block: records the call, builds the
+// listing and runs it in Mode with the margins of Group; every failure is
+// shown in an error dialog (nothing leaves).
+void RunLibraryReport(const char* Library, std::uint8_t* Block, std::uintptr_t MainWindow, std::int32_t Report,
+                      std::int32_t Mode, std::int32_t Flag, int Group, const TListingMaker& Make) noexcept;
+
+// The data module, or std::runtime_error.
+shell::TSistemaFiles& DataModule();
+
+}  // namespace tarvel::reports::libraries

@@ -1,0 +1,96 @@
+#pragma once
+// TQuenzSelectReportesCategoriaForm ("Reporte de Categorias", Tag 1, help
+// context 12000): the category report through "K7DLL01.DLL", report 1 —
+// a range of categories by code or by description, filtered by status
+// (GroupBoxActivos) and by type (GroupBoxTipo), optionally consolidated
+// (each category's item count and a total). Built on the report
+// selection frame (QuenzSelectReportesForm.h); margins group 1.
+//
+// Set-up: the system and inventory tables are opened (those found closed
+// are closed again when the window closes, unless it was opened from the
+// categories list); the category list (InventoryPickers.h) gives the
+// layout captions of FD_CODIGO, FD_DESCRIPCION, FD_STATUS and
+// FD_CLASIFICACION; a box without its caption is hidden, and with both
+// filter boxes hidden the range panel moves up and the window shrinks.
+//
+// From the categories list (SetOpenedFromList): no range panel,
+// "Incluir consolidado" checked and hidden.
+//
+// Threads: main thread only.
+
+#include <QPointer>
+#include <cstdint>
+#include <string>
+
+#include "app/reports/core/CategoryReportBlock.h"
+#include "app/reports/ui/QuenzSelectReportesForm.h"
+#include "app/shell/ui/InventoryReportWindows.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace tarvel::reports {
+
+class TInventoryListPicker;
+
+class TQuenzSelectReportesCategoriaForm : public TQuenzSelectReportesForm, public shell::ICategoryReportSelection {
+  Q_OBJECT
+ public:
+  explicit TQuenzSelectReportesCategoriaForm(QWidget* owner);
+  ~TQuenzSelectReportesCategoriaForm() override;
+
+  QFrame* PanelDesde = nullptr;
+  QLineEdit* EditDesde = nullptr;
+  QLineEdit* EditHasta = nullptr;
+  QPushButton* DetalleCategoria006 = nullptr;
+  QPushButton* DetalleAutorizados006 = nullptr;
+  QCheckBox* CheckConsolidado = nullptr;
+  QGroupBox* GroupBoxOrder = nullptr;
+  QRadioButton* Orden_Codigo = nullptr;
+  QRadioButton* Orden_Nombre = nullptr;
+  QGroupBox* GroupBoxTipo = nullptr;
+  QCheckBox* T1 = nullptr;
+  QCheckBox* T2 = nullptr;
+  QCheckBox* T3 = nullptr;
+  QCheckBox* T4 = nullptr;
+  QGroupBox* GroupBoxActivos = nullptr;
+  QRadioButton* R1 = nullptr;
+  QRadioButton* R2 = nullptr;
+  QRadioButton* R3 = nullptr;
+  QWidget* PanelBotones = nullptr;
+
+  bool FDesdeInfo = false;  // opened from the categories list
+  QPointer<TInventoryListPicker> CategoryPicker;
+
+  // ICategoryReportSelection.
+  void SetOpenedFromList(bool FromList) override;
+
+  // The "..." buttons: Tag 0 picks the lower bound (and fills an empty
+  // upper bound), Tag 1 the upper bound.
+  void DetalleCategoria006Click(QObject* Sender);
+  // What the block carries.
+  TCategoryReportChoices Choices() const;
+
+ protected:
+  TReportFrameSettings Settings() const override;
+  void FillReportBlock(std::uint8_t* Block) override;
+  void SetupReportWindow() override;
+  std::int32_t RunFlag() const override;
+  void FormShow() override;
+  void FormClose(ui::TCloseAction& Action) override;
+
+ private:
+  // True when a category was chosen.
+  bool PickInto(QLineEdit* Edit);
+  // Moves the bottom row up and shortens the window by Height.
+  void Shorten(int Height);
+
+  std::string FLayoutStatus, FLayoutTipo;
+  bool FSistemaOpenedHere = false, FInventarioOpenedHere = false;
+  bool FListLayoutDone = false;
+};
+
+}  // namespace tarvel::reports

@@ -1,0 +1,291 @@
+#include "app/reports/ui/QuenzSelectReportesForm.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/core/ReportSelection.h"
+#include "app/reports/ui/QuenzMetricsMargenesForm.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/MailDispatch.h"
+#include "platform/os/PathText.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/Printers.h"
+#include "ui_ReportExportPanel.h"
+
+namespace tarvel::reports {
+
+namespace {
+
+bool FileExists(const std::string& PathText) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(os::NativePathFromUtf8(PathText), error);
+}
+
+// The folder part of a path text, ending in "\".
+std::string FolderOf(const std::string& PathText) {
+  const auto slash = PathText.find_last_of('\\');
+  return slash == std::string::npos ? std::string() : PathText.substr(0, slash + 1);
+}
+
+}  // namespace
+
+TQuenzSelectReportesForm::TQuenzSelectReportesForm(QWidget* owner) : TEForm(owner) {}
+
+TQuenzSelectReportesForm::~TQuenzSelectReportesForm() = default;
+
+void TQuenzSelectReportesForm::BindFrame(QWidget* Panel, QPushButton* Preview, QPushButton* Printer,
+                                         QPushButton* Export, QPushButton* Exit) {
+  PanelBack = Panel;
+  B_Pantalla003 = Preview;
+  B_Impresora004 = Printer;
+  B_Exportar019 = Export;
+  B_Salir005 = Exit;
+  ui::SetTag(B_Pantalla003, 0);
+  ui::SetTag(B_Impresora004, 1);
+  ui::SetTag(B_Exportar019, 2);
+
+  Ui::ReportExportPanel resource;
+  Panelmportacion = new QFrame(this);
+  resource.setupUi(Panelmportacion);
+  Panelmportacion->setObjectName("Panelmportacion");
+  Panelmportacion->hide();
+  EditName = resource.EditName;
+  AsciiSel = resource.AsciiSel;
+  ComboEmail = resource.ComboEmail;
+  LabelEmail = resource.LabelEmail;
+  ShapeEmail = resource.ShapeEmail;
+  B_Load022 = resource.B_Load022;
+  B_Aceptar001 = resource.B_Aceptar001;
+  B_Cancelar002 = resource.B_Cancelar002;
+  for (const TExportFormat& format : ExportFormats()) AsciiSel->addItem(QString::fromUtf8(format.Item));
+  AsciiSel->setCurrentIndex(0);
+  ComboEmail->addItem(QString::fromUtf8(shell::kTodasLasDirecciones));
+  ComboEmail->setInsertPolicy(QComboBox::NoInsert);
+  ComboEmail->installEventFilter(this);
+  ComboEmail->view()->installEventFilter(this);
+  if (ComboEmail->lineEdit()) {
+    connect(ComboEmail->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+      const QString lower = text.toLower();
+      if (lower != text) {
+        const int at = ComboEmail->lineEdit()->cursorPosition();
+        ComboEmail->lineEdit()->setText(lower);
+        ComboEmail->lineEdit()->setCursorPosition(at);
+      }
+    });
+  }
+  const TReportFrameSettings settings = Settings();
+  EditName->setMaxLength(settings.NameMaxLength);
+  EditName->setText(QString::fromStdString(settings.NameDesignText));
+  if (settings.NameLettersOnly) EditName->installEventFilter(this);
+
+  auto run = [this](QPushButton* button) { shell::RunHandler([this, button] { B_Pantalla003Click(button); }); };
+  connect(B_Pantalla003, &QPushButton::clicked, this, [run, this] { run(B_Pantalla003); });
+  connect(B_Impresora004, &QPushButton::clicked, this, [run, this] { run(B_Impresora004); });
+  connect(B_Exportar019, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Exportar019Click(); }); });
+  connect(B_Salir005, &QPushButton::clicked, this, [this] { Close(); });
+  connect(B_Aceptar001, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Aceptar001Click(B_Aceptar001); }); });
+  connect(B_Cancelar002, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Aceptar001Click(B_Cancelar002); }); });
+  connect(B_Load022, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Load022Click(); }); });
+}
+
+void TQuenzSelectReportesForm::FormCreate() {
+  TEForm::FormCreate();
+  SetupReportWindow();
+}
+
+void TQuenzSelectReportesForm::SetupReportWindow() {
+  const bool mayPrint = shell::SessionUser().HidePrinter;
+  SetControlVisible(B_Impresora004, mayPrint);
+  SetControlVisible(B_Exportar019, mayPrint);
+  SetControlEnabled(B_Impresora004, !shell::SessionSettings().ForcePreview);
+}
+
+void TQuenzSelectReportesForm::FormShow() {
+  TEForm::FormShow();
+  B_Load022->setEnabled(LoadEmailList(kReportEmailList, nullptr));
+  LayoutEmailControls(LabelEmail, ComboEmail, ShapeEmail, B_Aceptar001, B_Cancelar002, B_Load022,
+                      Panelmportacion->width());
+}
+
+void TQuenzSelectReportesForm::DoAddSystemMenuItems() { AddMarginsMenuItem(*this); }
+
+void TQuenzSelectReportesForm::DoMargins(int) { ShowMarginsDialog(this, Settings().MarginsGroup); }
+
+std::string TQuenzSelectReportesForm::EmailListFile(int List) {
+  return EmailListFileName(shell::FolderSettings().DirectorioMetrics, List, shell::SessionUser().UserCode);
+}
+
+bool TQuenzSelectReportesForm::LoadEmailList(int List, QComboBox* Combo) {
+  const std::string file = EmailListFile(List);
+  if (!FileExists(file)) return false;
+  if (!Combo) return true;
+  try {
+    std::ifstream in(os::NativePathFromUtf8(file), std::ios::binary);
+    QStringList items;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      items << QString::fromStdString(line);
+    }
+    Combo->clear();
+    Combo->addItems(items);
+    Combo->insertItem(0, QString::fromUtf8(shell::kTodasLasDirecciones));
+    Combo->setCurrentIndex(0);
+  } catch (...) {
+  }
+  return true;
+}
+
+void TQuenzSelectReportesForm::SaveEmailList(const QStringList& Items, int List) {
+  if (Items.size() <= 1) return;
+  try {
+    std::ofstream out(os::NativePathFromUtf8(EmailListFile(List)), std::ios::binary | std::ios::trunc);
+    for (qsizetype i = 1; i < Items.size(); ++i) out << Items[i].toStdString() << "\r\n";
+  } catch (...) {
+  }
+}
+
+void TQuenzSelectReportesForm::LayoutEmailControls(QLabel* Label, QComboBox* Combo, QFrame* Shape,
+                                                   QPushButton* Accept, QPushButton* Cancel, QPushButton* Load,
+                                                   int PanelWidth) {
+  if (shell::SessionSettings().EnabledEmail) return;
+  Label->hide();
+  Combo->hide();
+  Shape->hide();
+  Load->hide();
+  const TExportButtonsPlace place = CentreExportButtons(PanelWidth, Accept->width(), Cancel->width());
+  Accept->move(place.AcceptLeft, Accept->y());
+  Cancel->move(place.CancelLeft, Cancel->y());
+}
+
+void TQuenzSelectReportesForm::B_Load022Click() {
+  LoadEmailList(kReportEmailList, ComboEmail);
+  B_Load022->setEnabled(false);
+}
+
+void TQuenzSelectReportesForm::ComboEmailDropDown() { shell::AgregarEmailCombo(true, *ComboEmail); }
+
+void TQuenzSelectReportesForm::ComboEmailDelete() {
+  const int index = ComboEmail->view()->currentIndex().row();
+  if (index <= 0) return;
+  ComboEmail->removeItem(index);
+  ComboEmail->setEditText(QString());
+}
+
+bool TQuenzSelectReportesForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(Event);
+    if (Watched == EditName) {
+      // Characters other than letters and Backspace are discarded; keys
+      // that type nothing (arrows, Home, ...) keep their use.
+      const QString text = key->text();
+      if (key->key() == Qt::Key_Backspace) return false;
+      if (!text.isEmpty() && text[0].isPrint() && !LettersOnlyKey(text[0].unicode())) return true;
+      return false;
+    }
+    if (Watched == ComboEmail->view() && key->key() == Qt::Key_Delete) {
+      shell::RunHandler([this] { ComboEmailDelete(); });
+      return true;
+    }
+    if (Watched == ComboEmail && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))))
+      ComboEmailDropDown();
+  } else if (Event->type() == QEvent::MouseButtonPress && Watched == ComboEmail) {
+    ComboEmailDropDown();
+  }
+  return TEForm::eventFilter(Watched, Event);
+}
+
+void TQuenzSelectReportesForm::B_Pantalla003Click(QObject* Sender) { RunReport(ui::TagOf(Sender)); }
+
+void TQuenzSelectReportesForm::RunReport(int Tag) {
+  const TReportFrameSettings settings = Settings();
+  TReportRunRequest request;
+  request.Library = settings.Library;
+  request.Report = settings.Report;
+  request.Flag = RunFlag();
+  request.Tag = Tag;
+  request.Format = AsciiSel->currentIndex();
+  request.Fill = [this](std::uint8_t* block) { FillReportBlock(block); };
+  TReportRunHooks hooks;
+  hooks.PrinterInstalled = [] { return !ui::TPrinters::Printers().isEmpty(); };
+  hooks.StandardMessage = [this](int n) { ShowStandardMessage(n); };
+  hooks.ExtraChecks = [this] { return ExtraRunChecks(); };
+  hooks.PanelEnabled = [this] { return PanelBack->isEnabled(); };
+  hooks.SetPanelEnabled = [this](bool enabled) {
+    if (enabled) QCoreApplication::processEvents();
+    PanelBack->setEnabled(enabled);
+  };
+  hooks.RunLibrary = RunReportLibrary;
+  RunSelectedReport(request, hooks);
+}
+
+void TQuenzSelectReportesForm::B_Exportar019Click() {
+  PanelBack->setEnabled(false);
+  const QRect client = rect();
+  Panelmportacion->move((client.width() - Panelmportacion->width()) / 2,
+                        (client.height() - Panelmportacion->height()) / 2);
+  Panelmportacion->show();
+  Panelmportacion->raise();
+  B_Aceptar001->setEnabled(true);
+  B_Cancelar002->setEnabled(true);
+  B_Aceptar001->setFocus();
+}
+
+void TQuenzSelectReportesForm::B_Aceptar001Click(QObject* Sender) {
+  // 1.
+  PanelBack->setEnabled(true);
+  Panelmportacion->hide();
+  B_Aceptar001->setEnabled(false);
+  B_Cancelar002->setEnabled(false);
+  B_Pantalla003->setFocus();
+  // 2.
+  if (ui::TagOf(Sender) != 0) return;
+  if (EditName->text().trimmed().isEmpty()) return;
+  // 3. The library writes the file-name part of the typed name; the file
+  // announced and mailed is that one.
+  const std::string name = ExportNamePart(EditName->text().toStdString());
+  if (name.empty()) return;
+  const int format = AsciiSel->currentIndex();
+  const shell::TFolderSettings& folders = shell::FolderSettings();
+  const std::string target = ExportTargetPath(format, name, folders.DirectorioLocal, folders.DirectorioReportes);
+  if (Settings().WarnedFormats.count(format) &&
+      ui::MessageDlg(std::string(kExportWarning), ui::TMsgDlgType::mtWarning, ui::mbOK | ui::mbCancel) != ui::mrOk)
+    return;
+  // 4.
+  RunReport(ui::TagOf(B_Exportar019));
+  // 5.
+  const std::string kept = ComboEmail->currentText().toStdString();
+  shell::AgregarEmailCombo(true, *ComboEmail);
+  QStringList items;
+  for (int i = 0; i < ComboEmail->count(); ++i) items << ComboEmail->itemText(i);
+  SaveEmailList(items, kReportEmailList);
+  // 6. Only a file the library wrote is announced or mailed.
+  const std::string file = ExportFileName(target, format);
+  if (!FileExists(file)) return;
+  if (ComboEmail->count() > 1 && !kept.empty()) {
+    const std::string to = shell::ListaDestinatariosEmail(*ComboEmail);
+    const std::string fileName = file.substr(FolderOf(file).size());
+    if (shell::EnviarCorreo(to, FolderOf(file), fileName, Caption().toStdString()))
+      ui::MessageDlg(std::string(kMailSent), ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+    else
+      ui::MessageDlg(std::string(kMailFailed), ui::TMsgDlgType::mtError, ui::mbOK);
+  } else {
+    ui::MessageDlg(kExportCreated + target, ui::TMsgDlgType::mtInformation, ui::mbOK);
+  }
+}
+
+}  // namespace tarvel::reports

@@ -1,0 +1,131 @@
+#pragma once
+// TQuenzSelectReportesForm: the frame every report selection window is
+// built on (categories, inventory, sales, purchases, clients and
+// suppliers, banks). The frame owns:
+//   - PanelBack with the run buttons B_Pantalla003 "&Preliminar" (Tag 0)
+//     and B_Impresora004 "&Impresora" (Tag 1), B_Exportar019 "&Exportar"
+//     (Tag 2) and B_Salir005 "&Salir" (the window's .ui holds them and
+//     hands them over with BindFrame);
+//   - the export panel Panelmportacion (forms/ReportExportPanel.ui):
+//     EditName, AsciiSel (formats of ExportFormats()), ComboEmail (item 0
+//     "<Todas las direcciones>"), B_Load022, B_Aceptar001, B_Cancelar002;
+//   - the user's printing options (HidePrinter, ForcePreview,
+//     EnabledEmail), the address list file, the run and the export and
+//     mail sequence, and "Már&genes" (command 300) in the system menu.
+//
+// A window derives from it, builds its .ui, calls BindFrame in its
+// constructor and overrides:
+//   FillReportBlock(Block)   writes the block GetDllData handed over
+//                            (WriteCommonPart first, then its fields);
+//   SetupReportWindow()      its own set-up, ending with the frame's
+//                            (TQuenzSelectReportesForm::SetupReportWindow);
+//                            FormCreate calls it;
+//   Settings()               library, report, flag, margins group, export
+//                            name rules and the formats that warn;
+//   ExtraRunChecks()         checks after the printer's (false stops).
+//
+// The run (RunReport, the run buttons' handler): RunSelectedReport of
+// app/reports/core/ReportSelection.h over RunReportLibrary; failures
+// (EDLLLoadError of a missing library) reach the caller with the window
+// enabled again and the library released. No wait window is shown.
+//
+// Threads: main thread only.
+
+#include <QStringList>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "app/shell/ui/EForm.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvel::reports {
+
+// What distinguishes one report window's frame.
+struct TReportFrameSettings {
+  std::string Library;         // "K7DLL01.DLL"
+  std::int32_t Report = 0;     // RunReport's report number
+  int MarginsGroup = 0;        // the margins files' group
+  int NameMaxLength = 15;      // EditName
+  std::string NameDesignText;  // EditName's design text
+  bool NameLettersOnly = false;
+  std::set<int> WarnedFormats;  // formats that show the export warning first
+};
+
+class TQuenzSelectReportesForm : public shell::TEForm {
+  Q_OBJECT
+ public:
+  explicit TQuenzSelectReportesForm(QWidget* owner);
+  ~TQuenzSelectReportesForm() override;
+
+  QWidget* PanelBack = nullptr;
+  QPushButton* B_Pantalla003 = nullptr;
+  QPushButton* B_Impresora004 = nullptr;
+  QPushButton* B_Exportar019 = nullptr;
+  QPushButton* B_Salir005 = nullptr;
+  // The export panel.
+  QFrame* Panelmportacion = nullptr;
+  QLineEdit* EditName = nullptr;
+  QComboBox* AsciiSel = nullptr;
+  QComboBox* ComboEmail = nullptr;
+  QLabel* LabelEmail = nullptr;
+  QFrame* ShapeEmail = nullptr;
+  QPushButton* B_Load022 = nullptr;
+  QPushButton* B_Aceptar001 = nullptr;
+  QPushButton* B_Cancelar002 = nullptr;
+
+  // The run of a run button (its Tag gives the output; Tag 2 exports in
+  // the selected format).
+  void B_Pantalla003Click(QObject* Sender);
+  void B_Exportar019Click();
+  // Accept (Tag 0) or cancel (Tag 1) of the export panel.
+  void B_Aceptar001Click(QObject* Sender);
+  void B_Load022Click();
+  // The drop-down of ComboEmail opens: its text joins the list when it is
+  // a new valid address, else it is cleared.
+  void ComboEmailDropDown();
+  // Delete while the list is dropped down on an item other than item 0.
+  void ComboEmailDelete();
+
+  // The address list file of the logged-in user (ReportSelection.h).
+  static std::string EmailListFile(int List);
+  // False when the file does not exist; else true, and with a combo its
+  // items become item 0 and the file's lines, item 0 selected.
+  static bool LoadEmailList(int List, QComboBox* Combo);
+  // With more than one item, items 1.. written to the list file.
+  static void SaveEmailList(const QStringList& Items, int List);
+  // Hides the e-mail controls and centres the buttons unless the user may
+  // mail.
+  static void LayoutEmailControls(QLabel* Label, QComboBox* Combo, QFrame* Shape, QPushButton* Accept,
+                                  QPushButton* Cancel, QPushButton* Load, int PanelWidth);
+
+ protected:
+  // Hands the window's output buttons to the frame; builds the export
+  // panel. Called once from the derived constructor.
+  void BindFrame(QWidget* Panel, QPushButton* Preview, QPushButton* Printer, QPushButton* Export,
+                 QPushButton* Exit);
+
+  virtual TReportFrameSettings Settings() const = 0;
+  virtual void FillReportBlock(std::uint8_t* Block) = 0;
+  // The frame's part: printer and export buttons by HidePrinter, printer
+  // enabled by ForcePreview.
+  virtual void SetupReportWindow();
+  virtual bool ExtraRunChecks() { return true; }
+  virtual std::int32_t RunFlag() const { return 0; }
+
+  void FormCreate() override;
+  void FormShow() override;
+  void DoAddSystemMenuItems() override;
+  void DoMargins(int Value) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void RunReport(int Tag);
+};
+
+}  // namespace tarvel::reports

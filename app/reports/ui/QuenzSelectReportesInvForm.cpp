@@ -1,0 +1,335 @@
+#include "app/reports/ui/QuenzSelectReportesInvForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/reports/core/ReportBlock.h"
+#include "app/reports/ui/InventoryPickers.h"
+#include "app/reports/ui/QuenzFiltroOperacionesForm.h"
+#include "app/reports/ui/QuenzReportesFilterInventarioForm.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/WindowContracts.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
+#include "platform/ui/Controls.h"
+#include "ui_TQuenzSelectReportesInvForm.h"
+
+namespace tarvel::reports {
+
+TQuenzSelectReportesInvForm::TQuenzSelectReportesInvForm(QWidget* owner) : TQuenzSelectReportesForm(owner) {
+  Ui::TQuenzSelectReportesInvForm r;
+  r.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  SetTag(3);
+  PanelDesde = r.PanelDesde, PanelKardex = r.PanelKardex;
+  EditDesde = r.EditDesde, EditHasta = r.EditHasta, FechaDesde = r.FechaDesde, FechaHasta = r.FechaHasta;
+  DetalleCategoria006 = r.DetalleCategoria006, DetalleAutorizados006 = r.DetalleAutorizados006;
+  B_Filtros007 = r.B_Filtros007;
+  CheckDetallada = r.CheckDetallada, CheckReferencia = r.CheckReferencia, CheckCosto = r.CheckCosto;
+  CheckSinMovimiento = r.CheckSinMovimiento;
+  GroupBoxTipo = r.GroupBoxTipo, GroupBoxActivos = r.GroupBoxActivos, GroupBoxOrder = r.GroupBoxOrder;
+  T1 = r.T1, T2 = r.T2, T3 = r.T3, T4 = r.T4, R1 = r.R1, R2 = r.R2, R3 = r.R3;
+  Orden_Codigo = r.Orden_Codigo, Orden_Nombre = r.Orden_Nombre, Orden_Categoria = r.Orden_Categoria;
+  Orden_Referencia = r.Orden_Referencia;
+  PanelBotones = r.PanelBotones;
+  BindFrame(r.PanelBack, r.B_Pantalla003, r.B_Impresora004, r.B_Exportar019, r.B_Salida005);
+  for (QRadioButton* b : {Orden_Codigo, Orden_Nombre, Orden_Categoria, Orden_Referencia})
+    connect(b, &QRadioButton::clicked, this, [this, b] { Orden_NombreClick(b); });
+  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+    connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleCategoria006Click(b); }); });
+  connect(B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
+}
+
+TQuenzSelectReportesInvForm::~TQuenzSelectReportesInvForm() = default;
+
+TReportFrameSettings TQuenzSelectReportesInvForm::Settings() const {
+  TReportFrameSettings s;
+  s.Library = kInventoryLibrary;
+  s.Report = FReporte;
+  s.MarginsGroup = 2;
+  s.NameMaxLength = 15;
+  s.NameDesignText = "ReporteInv";
+  s.NameLettersOnly = true;
+  s.WarnedFormats = {2, 3, 4, 6};
+  return s;
+}
+
+void TQuenzSelectReportesInvForm::SetupReportWindow() {
+  // 1. The shared tables (left open when the window closes).
+  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
+  if (shell::TInventarioFiles* inventario = shell::InventarioFiles()) inventario->InventarioOpenFiles();
+  // 2, 3. The category and item lists, the filters.
+  auto makeList = [this](TInventoryList kind) -> TInventoryListPicker* {
+    try {
+      auto* list = ui::TForm::Create<TInventoryListPicker>(this, kind);
+      list->OpenInquiry(false, "");
+      return list;
+    } catch (...) {
+      return nullptr;
+    }
+  };
+  CategoryList = makeList(TInventoryList::Categories);
+  ItemList = makeList(TInventoryList::Items);
+  Filtro = ui::TForm::Create<TQuenzReportesFilterInventarioForm>(this);
+  Filtro->ItemList = ItemList;
+  Filtro->CategoryList = CategoryList;
+  Filtro->FMenuVendedores = true;
+  Operaciones = ui::TForm::Create<TQuenzFiltroOperacionesForm>(this);
+  Operaciones->FConCentrosCosto = true;
+  Operaciones->BindClasificaciones();
+  Filtro->Operaciones = Operaciones;
+  Filtro->FDetallarExistencia = Filtro->FSeriales = Filtro->FMatrices = Filtro->FCompuestos = Filtro->FLotes =
+      Filtro->FDetalle = Filtro->FPuesto = false;
+  Filtro->FDetallarExistencia = Filtro->FSeriales = Filtro->FCompuestos = Filtro->FPuesto = true;
+  Filtro->BindMonedas(shell::SessionSettings().MonedaDefecto);
+  auto caption = [](TInventoryListPicker* list, const char* field) {
+    return list ? list->FieldTitle(field, 0) : std::string();
+  };
+  // 4.
+  const std::pair<QRadioButton*, const char*> orders[] = {{Orden_Codigo, "FI_CODIGO"},
+                                                          {Orden_Nombre, "FI_DESCRIPCION"},
+                                                          {Orden_Referencia, "FI_REFERENCIA"},
+                                                          {Orden_Categoria, "FI_CATEGORIA"}};
+  for (const auto& [button, field] : orders)
+    if (const std::string c = caption(ItemList, field); !c.empty()) button->setText(ToQ(c));
+  Orden_Referencia->setVisible(!caption(ItemList, "FI_REFERENCIA").empty());
+  // 5.
+  FLayoutStatus = caption(ItemList, "FI_STATUS");
+  GroupBoxActivos->setTitle(ToQ(FLayoutStatus));
+  GroupBoxActivos->setVisible(!FLayoutStatus.empty());
+  if (FLayoutStatus.empty())
+    GroupBoxTipo->setGeometry(GroupBoxActivos->x(), GroupBoxTipo->y(), GroupBoxOrder->width(), GroupBoxTipo->height());
+  FLayoutTipo = caption(CategoryList, "FD_CLASIFICACION");
+  GroupBoxTipo->setTitle(ToQ(FLayoutTipo));
+  GroupBoxTipo->setVisible(!FLayoutTipo.empty());
+  T3->setVisible(TableHasRecords("Scompuesto"));
+  int shorten = 0;
+  if (FLayoutStatus.empty() && FLayoutTipo.empty()) {
+    shorten = GroupBoxActivos->height();
+    PanelDesde->move(PanelDesde->x(), GroupBoxActivos->y());
+  }
+  // 6.
+  SetCaption(ToQ(MenuTitleOf("MenuR_Operaciones", "O&peraciones de Inventario")));
+  SetHelpContext(14280);
+  PanelDesde->resize(506, PanelDesde->height());
+  EditDesde->resize(384, EditDesde->height());
+  EditHasta->resize(384, EditHasta->height());
+  PanelKardex->move(PanelDesde->x() + PanelDesde->width() + 4, PanelDesde->y());
+  PanelKardex->show();
+  // 7.
+  CheckCosto->hide();
+  CheckDetallada->setVisible(!caption(ItemList, "FI_DESCRIPCIONDETALLADA").empty());
+  CheckReferencia->show();
+  int left = CheckCosto->x(), top = CheckCosto->y(), count = 0;
+  for (QCheckBox* box : {CheckDetallada, CheckReferencia}) {
+    if (box->isHidden()) continue;
+    if (count == 4) {
+      left += CheckCosto->width() + 85;
+      top = CheckCosto->y();
+    }
+    box->move(left, top);
+    top += box->height() + 3;
+    ++count;
+  }
+  if (shorten > 0) {
+    PanelBotones->move(PanelBotones->x(), PanelBotones->y() - shorten);
+    PanelBack->resize(PanelBack->width(), PanelBack->height() - shorten);
+    resize(width(), height() - shorten);
+  }
+  // 8.
+  EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
+  TQuenzSelectReportesForm::SetupReportWindow();
+}
+
+void TQuenzSelectReportesInvForm::FormShow() {
+  TQuenzSelectReportesForm::FormShow();
+  if (FShownOnce) return;
+  FShownOnce = true;
+  FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+  FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+  if (!FCodigoItem.empty()) {
+    EditDesde->setText(ToQ(FCodigoItem));
+    EditHasta->setText(ToQ(FCodigoItem));
+    for (QWidget* w : {static_cast<QWidget*>(EditDesde), static_cast<QWidget*>(EditHasta),
+                       static_cast<QWidget*>(DetalleCategoria006), static_cast<QWidget*>(DetalleAutorizados006),
+                       static_cast<QWidget*>(GroupBoxOrder), static_cast<QWidget*>(GroupBoxActivos)})
+      w->setEnabled(false);
+    for (QCheckBox* t : {T1, T2, T3, T4}) t->setChecked(true);
+  }
+  if (!FCodigoCategoria.empty()) {
+    Filtro->Edit_Categorias->setText(ToQ(FCodigoCategoria));
+    Filtro->Edit_Categorias->setEnabled(false);
+    Filtro->Detalle_Categorias->setEnabled(false);
+    for (QCheckBox* t : {T1, T2, T3, T4}) t->setChecked(true);
+    GroupBoxTipo->setEnabled(false);
+  }
+  if (!FCodigoDeposito.empty()) {
+    Filtro->Edit_Depositos->setText(ToQ(FDescripcionDeposito));
+    Filtro->FCodigoDeposito = FCodigoDeposito;
+    Filtro->Edit_Depositos->setEnabled(false);
+    Filtro->Detalle_Depositos->setEnabled(false);
+  }
+}
+
+void TQuenzSelectReportesInvForm::FormClose(ui::TCloseAction& Action) {
+  for (QPointer<TInventoryListPicker>* list : {&CategoryList, &ItemList})
+    if (*list) {
+      (*list)->CloseInquiry();
+      delete list->data();
+    }
+  if (Filtro) delete Filtro.data();
+  if (Operaciones) delete Operaciones.data();
+  TQuenzSelectReportesForm::FormClose(Action);
+}
+
+void TQuenzSelectReportesInvForm::Orden_NombreClick(QObject* Sender) {
+  FOrden = static_cast<std::uint8_t>(ui::TagOf(Sender));
+  const bool reference = FOrden == 3;
+  if (reference) CheckReferencia->setChecked(false);
+  CheckReferencia->setEnabled(!reference);
+}
+
+void TQuenzSelectReportesInvForm::DetalleCategoria006Click(QObject* Sender) {
+  if (ui::TagOf(Sender) == 0) {
+    if (PickInto(EditDesde) && EditHasta->text().isEmpty()) EditHasta->setText(EditDesde->text());
+  } else {
+    PickInto(EditHasta);
+  }
+}
+
+bool TQuenzSelectReportesInvForm::PickInto(QLineEdit* Edit) {
+  if (!ItemList) return false;
+  ItemList->FSelectedKey.clear();
+  ItemList->OpenInquiry(true, "");
+  const std::string key = ItemList->ChosenKey();
+  if (key.empty()) return false;
+  if (FOrden == 0 || FOrden == 2) {
+    Edit->setText(ToQ(key));
+    return true;
+  }
+  TTarvelTable* items = shell::InventarioFiles()->FI_INVENTARIOS;
+  const std::string index = items->IndexName();
+  items->SetIndexName("");
+  if (items->FindKey({data::TVariant::FromString(key)}))
+    Edit->setText(ToQ(items->FieldByName(FOrden == 1 ? "FI_DESCRIPCION" : "FI_REFERENCIA")->AsString()));
+  items->SetIndexName(index);
+  return true;
+}
+
+void TQuenzSelectReportesInvForm::B_Filtros007Click() {
+  Filtro->B_Avanzado025->setEnabled(true);
+  Filtro->ShowModal();
+}
+
+bool TQuenzSelectReportesInvForm::ExtraRunChecks() {
+  if (TableHasRecords("Sinventario")) return true;
+  ShowStandardMessage(9);
+  return false;
+}
+
+TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
+  TInventoryReportChoices c;
+  const TQuenzReportesFilterInventarioForm& f = *Filtro;
+  const TQuenzFiltroOperacionesForm& o = *Operaciones;
+  auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  auto shownCaption = [](const QLabel* label, const QWidget* entry) {
+    return entry->isHidden() ? std::string() : label->text().toStdString();
+  };
+  c.ExportName = text(EditName);
+  c.Caption = Caption().toStdString();
+  c.Orden = FOrden;
+  c.TituloCodigo = CaptionTitle(Orden_Codigo->text());
+  c.TituloNombre = CaptionTitle(Orden_Nombre->text());
+  c.TituloReferencia = CaptionTitle(Orden_Referencia->text());
+  c.TituloStatus = shell::MenuCaptionToTitle(FLayoutStatus, false, U'&');
+  c.TituloTipo = shell::MenuCaptionToTitle(FLayoutTipo, false, U'&');
+  c.TituloDepositos = MenuTitleOf("Menu_Depositos", "&Depositos");
+  c.CaptionProveedor = shownCaption(f.L_Proveedor, f.Edit_Proveedor);
+  c.CaptionMarca = shownCaption(f.L_Marca, f.Edit_Marca);
+  c.CaptionUnidad = shownCaption(f.L_Unidad, f.Edit_Unidad);
+  c.CaptionMoneda = shownCaption(f.L_Moneda, f.Combo_Moneda);
+  c.CaptionVendedor = shownCaption(f.L_Vendedor, f.Edit_Vendedor);
+  c.CaptionCategorias = shownCaption(f.L_Categorias, f.Edit_Categorias);
+  c.CaptionSubCategoria = f.L_SubCategoria->text().toStdString();
+  c.CaptionModelo = f.L_Modelo->text().toStdString();
+  c.Desde = text(EditDesde);
+  c.Hasta = text(EditHasta);
+  c.Activos = {R1->isChecked(), R2->isChecked(), R3->isChecked()};
+  c.Tipos = {T1->isChecked(), T2->isChecked(), T3->isChecked(), T4->isChecked()};
+  c.Existencias = f.CheckExistencias->isChecked();
+  c.Lotes = f.DetallarLotes->isChecked();
+  c.Matrices = f.DetallarMatrices->isChecked();
+  c.DetallarExistencia = ItemList && ItemList->HasToolItem(10) && f.DetallarExistencia->isChecked();
+  c.Seriales = f.CheckSeriales->isChecked();
+  c.Vencimientos = f.CheckVencimientos->isChecked();
+  c.Compuestos = f.CheckCompuestos->isChecked();
+  c.Categorias = text(f.Edit_Categorias);
+  c.Proveedor = text(f.Edit_Proveedor);
+  c.Marca = text(f.Edit_Marca);
+  c.MarcaIndice = const_cast<TQuenzReportesFilterInventarioForm&>(f).FilterItemIndexText("FI_MARCA", c.Marca);
+  c.Unidad = text(f.Edit_Unidad);
+  c.UnidadIndice = const_cast<TQuenzReportesFilterInventarioForm&>(f).FilterItemIndexText("FI_UNIDAD", c.Unidad);
+  c.Vendedor = text(f.Edit_Vendedor);
+  c.DepositoCodigo = f.FCodigoDeposito;
+  c.Deposito = text(f.Edit_Depositos);
+  c.Vencimiento = text(f.EditVencimientos);
+  c.SubCategoria = text(f.Edit_SubCategoria);
+  c.Modelo = text(f.Edit_Modelo);
+  c.Puesto = text(f.Edit_Puesto);
+  const int currency = f.Combo_Moneda->currentIndex();
+  c.MonedaActiva = f.EnabledMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(f.FMonedaCodigos.size());
+  if (c.MonedaActiva) {
+    c.Moneda = f.Combo_Moneda->currentText().toStdString();
+    c.MonedaCodigo = std::atoi(f.FMonedaCodigos[currency].c_str());
+  }
+  c.FechaDesde = text(FechaDesde);
+  c.FechaHasta = text(FechaHasta);
+  auto shownChecked = [](const QCheckBox* b) { return b->isChecked() && !b->isHidden(); };
+  c.SinMovimiento = CheckSinMovimiento->isChecked();
+  c.Destino = shownChecked(o.CheckDestino);
+  c.ActivarClasificacion = shownChecked(o.CheckClasificacion);
+  c.Monedas = shownChecked(o.CheckMonedas);
+  c.Impuestos = shownChecked(o.CheckImpuestos);
+  c.ImpuestosIndice = f.ImpuestosIndex();
+  c.Detallada = CheckDetallada->isChecked();
+  c.Referencia = CheckReferencia->isChecked();
+  const auto operations = o.OperationBoxes();
+  for (std::size_t i = 0; i < operations.size(); ++i) c.Operaciones[i] = operations[i]->isChecked();
+  const auto states = o.StateBoxes();
+  for (std::size_t i = 0; i < states.size(); ++i) c.Estados[i] = states[i]->isChecked();
+  c.Origen = text(o.Edit_Origen);
+  c.Documento = text(o.Edit_Documento);
+  c.CaptionClientes = o.L_Clientes->text().toStdString();
+  c.Clientes = text(o.Edit_Clientes);
+  if (!o.ComboOperacion->isHidden() && o.CheckClasificacion->isChecked() && o.ComboOperacion->currentIndex() >= 0) {
+    c.ConClasificacion = true;
+    c.ClasificacionTexto = o.ComboOperacion->currentText().toStdString();
+    c.ClasificacionCodigo = o.ClasificacionCodigo();
+  }
+  if (!o.EditUsuario->isHidden() && !o.EditUsuario->text().isEmpty()) {
+    c.ConUsuario = true;
+    c.UsuarioTexto = text(o.EditUsuario);
+    c.UsuarioCodigo = o.FCodigoUsuario;
+  }
+  c.CentroTexto = text(o.Edit_CentroDeCosto);
+  c.CentroCodigo = o.FCodigoCentro;
+  return c;
+}
+
+void TQuenzSelectReportesInvForm::FillReportBlock(std::uint8_t* Block) {
+  suite::TRegDllData block(Block);
+  FillInventoryBlock(block, CurrentSessionValues(), Choices());
+}
+
+}  // namespace tarvel::reports

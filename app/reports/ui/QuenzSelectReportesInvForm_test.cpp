@@ -1,0 +1,396 @@
+// The inventory operations report window, its inventory filter and its
+// operations filter, and the report its library prints.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
+
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/core/InventoryReportBlock.h"
+#include "app/reports/ui/QuenzFiltroOperacionesForm.h"
+#include "app/reports/ui/QuenzReportesFilterInventarioForm.h"
+#include "app/reports/ui/QuenzSelectReportesInvForm.h"
+#include "app/reports/ui/SelectReportsFixture_testutil.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DemoRecords.h"
+#include "app/shell/data/TableLayouts.h"
+#include "app/shell/ui/WindowContracts.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::reports {
+namespace {
+
+using InvForm = TQuenzSelectReportesInvForm;
+namespace I = InventoryBlock;
+
+struct TContext {
+  std::string Item, Category, WarehouseDescription, WarehouseCode;
+};
+
+class InventoryReportTest : public testing::SelectReportsFixture {
+ protected:
+  void SetUp() override {
+    SelectReportsFixture::SetUp();
+    shell::SessionSettings().FechaInicioPeriodo = "01/01/2026";
+    shell::SessionSettings().FechaFinPeriodo = "31/12/2026";
+  }
+  ui::TFormPtr<InvForm> Make(const TContext& c = {}) {
+    ui::TFormPtr<InvForm> form(ui::TForm::Create<InvForm>(nullptr));
+    form->CreateReporte(shell::kInventoryOperationsReport);
+    form->SetOpenedFromList(true);
+    form->SetItemCode(c.Item);
+    form->SetCategoryCode(c.Category);
+    form->SetWarehouse(c.WarehouseDescription, c.WarehouseCode);
+    form->show();
+    ui::testing::ProcessEvents();
+    return form;
+  }
+  // Shows the filter and lets Then act on it while it is shown.
+  static void ShowFilter(InvForm& form, std::function<void(TQuenzReportesFilterInventarioForm&)> Then = nullptr) {
+    ui::testing::AnswerNextModal([Then](QWidget& w) {
+      if (Then) Then(static_cast<TQuenzReportesFilterInventarioForm&>(w));
+      return ui::mrOk;
+    });
+    form.B_Filtros007Click();
+  }
+  // Writes a user layout of form Number from the table's layout without
+  // the fields Drop and with the fields Add (string fields).
+  void UserLayout(int Number, const std::string& Table, const std::vector<std::string>& Drop,
+                  const std::vector<std::string>& Add = {}) {
+    shell::TTableLayout layout = *shell::FindTableLayout(Table);
+    std::erase_if(layout.Fields, [&](const shell::TFieldLayout& f) {
+      return std::find(Drop.begin(), Drop.end(), f.Name) != Drop.end();
+    });
+    for (const std::string& name : Add) {
+      shell::TFieldLayout f;
+      f.Name = name;
+      f.Type = data::ftString;
+      f.Size = 30;
+      layout.Fields.push_back(f);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "SCUSER%02d1.SYS", Number);
+    WriteText(FormsFolder() + name, {shell::DemoLayoutText(Number, layout)});
+  }
+  // A line of a lines table.
+  void AddLine(const std::string& Table, int Kind, int Status, const std::string& Document, const std::string& Item,
+               double Quantity, int Day, int Source = 1, int Target = 0, const std::string& Party = "") {
+    TTarvelTable t(nullptr);
+    shell::OpenHistoryTable(&t, Table);
+    t.Append();
+    t.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(Kind);
+    t.FieldByName("FDI_STATUS")->SetAsInteger(Status);
+    t.FieldByName("FDI_DOCUMENTO")->SetAsString(Document);
+    t.FieldByName("FDI_CODIGO")->SetAsString(Item);
+    t.FieldByName("FDI_CANTIDAD")->SetAsFloat(Quantity);
+    t.FieldByName("FDI_COSTOOPERACION")->SetAsCurrency(10000);
+    t.FieldByName("FDI_DEPOSITOSOURCE")->SetAsInteger(Source);
+    t.FieldByName("FDI_DEPOSITOTARGET")->SetAsInteger(Target);
+    t.FieldByName("FDI_CLIENTEPROVEEDOR")->SetAsString(Party);
+    TDateTime date = 0;
+    TryEncodeDate(2026, 3, Day, date);
+    t.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(date);
+    t.Post();
+    t.Close();
+  }
+};
+
+TEST_F(InventoryReportTest, OpenedFromEachListWithItsContext) {
+  struct {
+    const char* Name;
+    TContext Context;
+    bool RangeEnabled, TypeEnabled, CategoryEnabled, WarehouseEnabled;
+    std::string Desde, Categoria, DepositoCodigo, Deposito;
+  } cases[] = {
+      {"items list", {"ITEM002", "", "", ""}, false, true, true, true, "ITEM002", "", "", ""},
+      {"categories list", {"", "CAT01", "", ""}, true, false, false, true, "", "CAT01", "", ""},
+      {"warehouses list", {"", "", "Depósito Central", "1"}, true, true, true, false, "", "", "1", "Depósito Central"},
+  };
+  for (const auto& c : cases) {
+    suite::RecordedLibraryCalls().clear();
+    auto form = Make(c.Context);
+    EXPECT_EQ(form->EditDesde->isEnabled(), c.RangeEnabled) << c.Name;
+    EXPECT_EQ(form->DetalleAutorizados006->isEnabled(), c.RangeEnabled) << c.Name;
+    EXPECT_EQ(form->GroupBoxOrder->isEnabled(), c.RangeEnabled) << c.Name;
+    EXPECT_EQ(form->GroupBoxTipo->isEnabled(), c.TypeEnabled) << c.Name;
+    EXPECT_EQ(form->Filtro->Edit_Categorias->isEnabled(), c.CategoryEnabled) << c.Name;
+    EXPECT_EQ(form->Filtro->Edit_Depositos->isEnabled(), c.WarehouseEnabled) << c.Name;
+    if (!c.Context.Item.empty() || !c.Context.Category.empty()) {
+      for (QCheckBox* t : {form->T1, form->T2, form->T3, form->T4}) EXPECT_TRUE(t->isChecked()) << c.Name;
+    }
+    EXPECT_EQ(form->FechaDesde->text(), "01/01/2026");
+    ui::testing::AnswerNextModal(ui::mrCancel);
+    form->B_Pantalla003Click(form->B_Pantalla003);
+    ASSERT_EQ(Calls().size(), 1u) << c.Name;
+    EXPECT_EQ(Calls()[0].Arguments[1], 7u);
+    EXPECT_EQ(Calls()[0].Arguments[3], 1u);
+    EXPECT_EQ(LastText(I::Desde), c.Desde) << c.Name;
+    EXPECT_EQ(LastText(I::Hasta), c.Desde) << c.Name;
+    EXPECT_EQ(LastText(I::Categorias), c.Categoria) << c.Name;
+    EXPECT_EQ(LastText(I::DepositoCodigo), c.DepositoCodigo) << c.Name;
+    EXPECT_EQ(LastText(I::Deposito), c.Deposito) << c.Name;
+    EXPECT_EQ(LastText(I::FechaDesde), "01/01/2026") << c.Name;
+    if (&c == &cases[0]) SavePicture(*form, "TQuenzSelectReportesInvForm-item");
+  }
+  EXPECT_TRUE(shell::WindowFulfils(shell::kInventoryReportsClass, typeid(shell::IInventoryReportSelection)));
+}
+
+TEST_F(InventoryReportTest, TheReferenceOrderTurnsTheReferenceOptionOff) {
+  auto form = Make();
+  EXPECT_EQ(form->Caption(), "Operaciones de Inventario ");
+  EXPECT_EQ(form->EditName->text(), "OperacionesdeIn") << "at most 15 characters";
+  form->CheckReferencia->setChecked(true);
+  form->Orden_Referencia->click();
+  EXPECT_FALSE(form->CheckReferencia->isChecked());
+  EXPECT_FALSE(form->CheckReferencia->isEnabled());
+  form->Orden_Nombre->click();
+  EXPECT_TRUE(form->CheckReferencia->isEnabled());
+  EXPECT_FALSE(form->CheckReferencia->isChecked());
+  SavePicture(*form, "TQuenzSelectReportesInvForm");
+}
+
+TEST_F(InventoryReportTest, AnEmptyItemsTableStopsEveryRun) {
+  {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario");
+    for (t.First(); !t.Eof();) t.Delete();
+    t.Close();
+  }
+  auto form = Make();
+  for (QPushButton* b : {form->B_Pantalla003, form->B_Impresora004}) {
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal(ui::mrOk);
+    form->B_Pantalla003Click(b);
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
+  }
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(form->PanelBack->isEnabled());
+}
+
+TEST_F(InventoryReportTest, ALayoutWithoutStatusAndKindHidesBothBoxes) {
+  const int full = Make()->height();
+  UserLayout(1, "Sinventario", {"FI_STATUS"});
+  UserLayout(0, "Scategoria", {"FD_CLASIFICACION"});
+  auto form = Make();
+  EXPECT_FALSE(form->GroupBoxActivos->isVisible());
+  EXPECT_FALSE(form->GroupBoxTipo->isVisible());
+  EXPECT_EQ(form->height(), full - form->GroupBoxActivos->height());
+  EXPECT_EQ(form->PanelKardex->y(), form->PanelDesde->y());
+  SavePicture(*form, "TQuenzSelectReportesInvForm-sinfiltros");
+}
+
+TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
+  int full = 0, reduced = 0;
+  UserLayout(1, "Sinventario", {}, {"FI_SUBCATEGORIA", "FI_MODELO"});
+  {
+    auto form = Make();
+    ShowFilter(*form, [&](TQuenzReportesFilterInventarioForm& f) {
+      full = f.height();
+      EXPECT_TRUE(f.Edit_Marca->isVisible());
+      EXPECT_TRUE(f.Edit_SubCategoria->isVisible());
+      SavePicture(f, "TQuenzReportesFilterInventarioForm");
+    });
+  }
+  UserLayout(1, "Sinventario", {"FI_MARCA", "FI_UNIDAD"});
+  {
+    auto form = Make();
+    ShowFilter(*form, [&](TQuenzReportesFilterInventarioForm& f) {
+      reduced = f.height();
+      for (QWidget* w : {static_cast<QWidget*>(f.Edit_Marca), static_cast<QWidget*>(f.L_Unidad),
+                         static_cast<QWidget*>(f.Edit_SubCategoria), static_cast<QWidget*>(f.Edit_Modelo)})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    });
+  }
+  EXPECT_EQ(reduced, full - 100);
+}
+
+TEST_F(InventoryReportTest, WarehousePickAndExpiryDate) {
+  shell::SessionSettings().FechaTrabajo = "15/03/2026";
+  AddRow("Sdepositos", {{"FDP_CODIGO", "1"}, {"FDP_DESCRIPCION", "Depósito Central"}});
+  AddRow("Sdepositos", {{"FDP_CODIGO", "2"}, {"FDP_DESCRIPCION", "Depósito Este"}});
+  auto form = Make();
+  TQuenzReportesFilterInventarioForm& f = *form->Filtro;
+  // Several warehouses picked: no single code is found, box and code empty.
+  f.Edit_Depositos->setText("Viejo");
+  f.FCodigoDeposito = "9";
+  ui::testing::AnswerNextModal([](QWidget& w) {
+    static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = "1,2";
+    return ui::mrOk;
+  });
+  f.DetalleClick(5);
+  EXPECT_EQ(f.Edit_Depositos->text(), "");
+  EXPECT_EQ(f.FCodigoDeposito, "");
+  // One warehouse found: its description and code.
+  ui::testing::AnswerNextModal([](QWidget& w) {
+    static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = "2";
+    return ui::mrOk;
+  });
+  f.DetalleClick(5);
+  EXPECT_EQ(f.Edit_Depositos->text(), "Depósito Este");
+  EXPECT_EQ(f.FCodigoDeposito, "2");
+  f.CheckVencimientos->setChecked(true);
+  f.CheckVencimientosClick();
+  EXPECT_EQ(f.EditVencimientos->text(), "15/03/2026");
+  f.CheckVencimientos->setChecked(false);
+  f.CheckVencimientosClick();
+  EXPECT_EQ(f.EditVencimientos->text(), "");
+}
+
+class OperationsFilterTest : public testing::SelectReportsFixture {
+ protected:
+  ui::TFormPtr<TQuenzFiltroOperacionesForm> Show(std::function<void(TQuenzFiltroOperacionesForm&)> Before = nullptr) {
+    ui::TFormPtr<TQuenzFiltroOperacionesForm> form(ui::TForm::Create<TQuenzFiltroOperacionesForm>(nullptr));
+    form->BindClasificaciones();
+    if (Before) Before(*form);
+    form->show();
+    ui::testing::ProcessEvents();
+    return form;
+  }
+  void Hide(std::initializer_list<const char*> Items) {
+    for (const char* name : Items) menus->Item(name).SetVisible(false);
+  }
+};
+
+TEST_F(OperationsFilterTest, PermissionsShapeTheGroups) {
+  const int full = Show()->height();
+  {
+    auto form = Show();
+    EXPECT_EQ(form->GroupCompras->x(), 143);
+    EXPECT_EQ(form->CheckTransferencias->text(), "Transferencias ");
+    SavePicture(*form, "TQuenzFiltroOperacionesForm");
+  }
+  // No purchases: the sales group moves left into their place.
+  Hide({"Menu_OrdenesCompra", "Menu_OrdenServicio", "Menu_Compras", "Menu_Devolucion_Compras", "Menu_NotasProveedor"});
+  {
+    auto form = Show();
+    EXPECT_FALSE(form->GroupCompras->isVisible());
+    EXPECT_EQ(form->GroupVentas->x(), 143);
+    // The fifth sales box starts the second column.
+    EXPECT_EQ(form->CheckClienteEntrega->pos(), QPoint(130, 24));
+    EXPECT_EQ(form->CheckApartados->pos(), QPoint(130, 49));
+    for (QCheckBox* b : {form->CheckCompras, form->CheckNotaEntrega, form->CheckDevCompras}) EXPECT_FALSE(b->isChecked());
+    form->MarkGroup(2, 1);
+    EXPECT_FALSE(form->CheckCompras->isChecked()) << "hidden boxes stay unchecked";
+    form->MarkGroup(3, 1);
+    EXPECT_TRUE(form->CheckPedidos->isChecked());
+    form->MarkGroup(3, 0);
+    EXPECT_FALSE(form->CheckFacturas->isChecked());
+    SavePicture(*form, "TQuenzFiltroOperacionesForm-sincompras");
+  }
+  // No kind at all: the status group moves up and the window shortens.
+  Hide({"TransferenciasOption", "CargosOption", "DescargosOption", "AjustesOption", "Menu_Presupuestos",
+        "Menu_Pedidos", "Menu_Facturas", "Menu_Devoluciones", "Menu_NotasdeEntrega", "Menu_Apartados"});
+  {
+    auto form = Show();
+    EXPECT_EQ(form->GroupStatus->y(), form->GroupInventario->y());
+    EXPECT_EQ(form->height(), full - form->GroupInventario->height());
+    for (QCheckBox* b : form->OperationBoxes()) EXPECT_FALSE(b->isChecked());
+  }
+}
+
+TEST_F(OperationsFilterTest, MarkAllOnPurchasesLeavesHiddenBoxesUnchecked) {
+  Hide({"Menu_OrdenServicio"});
+  auto form = Show();
+  form->MarkGroup(2, 1);
+  EXPECT_TRUE(form->CheckOrdenesCompra->isChecked());
+  EXPECT_FALSE(form->CheckOrdenesServicio->isChecked());
+  form->MarkGroup(7, 0);
+  EXPECT_TRUE(form->CheckOrdenesCompra->isChecked()) << "another Tag does nothing";
+}
+
+TEST_F(OperationsFilterTest, DestinationUserAndCostCentreRows) {
+  struct {
+    const char* Name;
+    bool ConDestino;
+    std::string User;
+    bool Centres, Accounting;
+    bool DestinoShown, UserShown, CentreShown;
+  } cases[] = {
+      {"warehouse given", true, "1", true, false, true, true, false},
+      {"no warehouse", false, "1", true, true, false, true, true},
+      {"no user, no centres asked", false, "", false, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    shell::SessionUser().UserCode = c.User;
+    shell::FolderSettings().DirectorioContable = "Conta\\";
+    shell::FolderSettings().EmpresaContable = "E01\\";
+    std::filesystem::remove_all(NativeOf("Conta"));
+    if (c.Accounting) {
+      std::filesystem::create_directories(NativeOf("Conta\\E01\\DATA"));
+      std::ofstream(NativeOf("Conta\\E01\\DATA\\k7CCuentas.DAT")) << "x";
+    }
+    auto form = Show([&](TQuenzFiltroOperacionesForm& f) {
+      f.FConDestino = c.ConDestino;
+      f.FConCentrosCosto = c.Centres;
+    });
+    EXPECT_EQ(form->CheckDestino->isVisible(), c.DestinoShown) << c.Name;
+    EXPECT_EQ(form->EditUsuario->isVisible(), c.UserShown) << c.Name;
+    EXPECT_EQ(form->Edit_CentroDeCosto->isVisible(), c.CentreShown) << c.Name;
+    if (c.DestinoShown) {
+      EXPECT_TRUE(form->CheckDestino->isEnabled());
+      form->CheckTransferencias->click();
+      EXPECT_FALSE(form->CheckDestino->isEnabled()) << c.Name;
+      EXPECT_EQ(form->CheckDestino->text(), "Activar el Depositos  destino para las operaciones de Transferencias ");
+    }
+  }
+}
+
+TEST_F(InventoryReportTest, ThePrintedReportHoldsTheLinesADirectScanSelects) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  // ITEM002's movements in March 2026, and lines the choices leave out.
+  AddLine("SDetalleCompra", 6, 1, "CP-100", "ITEM002", 10, 2);   // in 10 -> 10
+  AddLine("SDetalleVenta", 11, 1, "FA-200", "ITEM002", 3, 5);    // out 3 -> 7
+  AddLine("SDetalleInv", 4, 1, "AJ-300", "ITEM002", -2, 7);      // adjustment out 2 -> 5
+  AddLine("SDetalleInv", 2, 1, "CA-400", "ITEM002", 4, 9);       // charge in 4 -> 9
+  AddLine("SDetalleVenta", 11, 5, "FA-201", "ITEM002", 1, 10);   // voided: not checked
+  AddLine("SDetalleVenta", 9, 1, "PR-500", "ITEM002", 1, 11);    // quote: not checked
+  AddLine("SDetalleInv", 3, 1, "DE-600", "ITEM003", 1, 12);      // another item, out of range
+  auto form = Make({"ITEM002", "", "", ""});
+  form->B_Pantalla003Click(form->B_Impresora004);
+  const QString pdf = ui::TPrinters::LastPdfFile();
+  ASSERT_FALSE(pdf.isEmpty());
+  const std::optional<QString> text = ui::testing::PdfText(pdf, true);
+  ASSERT_TRUE(text);
+  const QString t = *text;
+  EXPECT_TRUE(t.contains("Operaciones de Inventario")) << t.toStdString();
+  EXPECT_TRUE(t.contains("Desde el 01/01/2026 hasta el 31/12/2026"));
+  EXPECT_TRUE(t.contains("Desde : ITEM002"));
+  // Document, date, label, quantity of no effect, in, out, cost, running stock.
+  auto line = [](const char* doc, const char* date, const char* label, const char* in, const char* out,
+                 const char* stock) {
+    const auto n = [](const char* v) { return QString(v).replace(".", "[,.]"); };
+    return QString("%1\\s+%2\\s+%3\\s+0[,.]00\\s+%4\\s+%5\\s+1[,.]00\\s+%6")
+        .arg(doc, date, label, n(in), n(out), n(stock));
+  };
+  struct {
+    const char* Document;
+    QString Line;
+  } rows[] = {
+      {"CP-100", line("CP-100", "02/03/2026", "COM", "10.00", "0.00", "10.00")},
+      {"FA-200", line("FA-200", "05/03/2026", "FAC", "0.00", "3.00", "7.00")},
+      {"AJ-300", line("AJ-300", "07/03/2026", "AJU", "0.00", "2.00", "5.00")},
+      {"CA-400", line("CA-400", "09/03/2026", "CAR", "4.00", "0.00", "9.00")},
+  };
+  for (const auto& r : rows) EXPECT_TRUE(t.contains(QRegularExpression(r.Line))) << r.Document << "\n" << t.toStdString();
+  for (const char* left : {"FA-201", "PR-500", "DE-600", "ITEM003"}) EXPECT_FALSE(t.contains(left)) << left;
+  EXPECT_TRUE(t.contains(QRegularExpression("Subtotal ITEM002.*14[,.]00\\s+5[,.]00")));
+}
+
+}  // namespace
+}  // namespace tarvel::reports
