@@ -12,6 +12,7 @@
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -40,7 +41,8 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kBackupClass, shell::kRestoreClass, shell::kClientsWindowClass,
                             shell::kAuthorisedPersonsWindowClass, shell::kSellersWindowClass, shell::kZonesWindowClass,
                             shell::kCardsWindowClass, shell::kSystemParametersClass, shell::kDatabaseConfigClass,
-                            shell::kDiscountScaleClass})
+                            shell::kDiscountScaleClass, shell::kPurchasesInquiryClass, shell::kSuppliersWindowClass,
+                            shell::kBanksWindowClass, shell::kBankConceptsWindowClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

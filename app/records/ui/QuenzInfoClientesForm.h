@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/records/ui/QuenzInfoGroupForm.h"
+#include "app/records/ui/QuenzInfoParentView.h"
 
 namespace tarvel::records {
 
@@ -63,34 +64,19 @@ class TQuenzInfoClientesForm : public TQuenzInfoGroupForm {
   shell::TClientTermsView TermsView(const char* CurrencyField);
 };
 
-class TQuenzInfoClieInv : public TQuenzInfoForm {
+class TQuenzInfoClieInv : public TQuenzInfoParentView {
   Q_OBJECT
  public:
   explicit TQuenzInfoClieInv(QWidget* owner);
-  ~TQuenzInfoClieInv() override;
 
   QPointer<TQuenzInfoClientesForm> FClientsWindow;
   // Whether the view offers the client's statistics (set before creation
   // from the clients window's Tag 15).
   static bool& StatisticsButton();
-  std::string FParentKey;  // the client
-  std::vector<TNewControl*> FColumns;
   QToolButton* EstadisticasButton = nullptr;
 
-  // Appends a column entry (Kind 1 text, 2 number, 3 date, 11 look-up).
-  void AddHistoryColumn(int Kind, const std::string& FieldName, int Width, const std::string& LookupKey,
-                        const std::string& LookupFields, const std::string& LookupTable, const std::string& Title);
-  // An open table on Base + ".DAT" owned by the view.
-  TTarvelTable* OpenLookupTable(const std::string& Base, const std::string& IndexName = {});
-  void CloseOwnedTables();
   void ToolButtonClick(QObject* Sender);
-
-  void ApplySearchRange() override;
   void AddToolButtons(QWidget* Owner, QToolBar* Bar, int Mode) override;
-  std::string CurrentIndexName() override { return "FHC_KEYLOAD"; }
-
- private:
-  std::vector<std::unique_ptr<TTarvelTable>> FLookupTables;
 };
 
 }  // namespace tarvel::records

@@ -22,6 +22,7 @@ void RegisterRecordWindows() {
   shell::RegisterWindowOf<TQuenzInfoVendedoresForm, shell::IInquiryWindow>(shell::kSellersWindowClass);
   shell::RegisterWindowOf<TQuenzInfoZonasForm, shell::IInquiryWindow>(shell::kZonesWindowClass);
   shell::RegisterWindowOf<TQuenzInfoTarjetasForm, shell::IInquiryWindow>(shell::kCardsWindowClass);
+  RegisterPurchaseWindows();
 }
 
 }  // namespace tarvel::records

@@ -5,4 +5,6 @@
 
 namespace tarvel::records {
 void RegisterRecordWindows();
+// The purchases inquiry, suppliers, bank accounts and bank concepts.
+void RegisterPurchaseWindows();
 }

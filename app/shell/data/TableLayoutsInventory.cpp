@@ -27,7 +27,22 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FDP_STATUS", ftBoolean)
                   .I("", "FDP_CODIGO", kPrimaryCI)
                   .L);
-  t.push_back(CodeTable("Sprovinvent", "FTP_"));
+  // The items bought from each supplier: one row per supplier and item,
+  // with its last purchase.
+  t.push_back(Table("Sprovinvent", TTableFolder::Data)
+                  .S("FTP_CODEPRODUCTO", 50, true)
+                  .S("FTP_CODPROVEEDOR", 30, true)
+                  .F("FTP_TIPO", ftInteger)
+                  .F("FTP_FECHACOMPRA", ftDate)
+                  .S("FTP_DOCUMENTO", 30)
+                  .F("FTP_ULTCANTIDAD", ftFloat)
+                  .F("FTP_ULTCOSTO", ftCurrency)
+                  .S("FTP_MONEDAOP", 10)
+                  .F("FTP_FACTORCAMBIO", ftCurrency)
+                  .S("FTP_REFERENCIA", 60)
+                  .I("", "FTP_CODEPRODUCTO;FTP_CODPROVEEDOR", kPrimaryCI)
+                  .I("FTP_KEYLOAD", "FTP_CODPROVEEDOR;FTP_CODEPRODUCTO", ixCaseInsensitive)
+                  .L);
   // Stock rows have FT_TIPO 4; the warehouse is its code as text ("-1" for
   // an item's row of no warehouse).
   t.push_back(Table("SinvDep", TTableFolder::History, true)

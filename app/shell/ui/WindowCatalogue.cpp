@@ -6,6 +6,7 @@
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "platform/ui/Form.h"
@@ -70,6 +71,12 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kCommissionTableClass, typeid(ICommissionTable)},
         {kCategoryCommissionsClass, typeid(ICategoryCommissions)},
         {kDiscountScaleClass, typeid(IDiscountScaleWindow)},
+        // the purchase side's information windows and what they open
+        {kPurchasesInquiryClass, typeid(IDocumentPicker)},
+        {kSuppliersWindowClass, typeid(IInquiryWindow)},
+        {kBanksWindowClass, typeid(IInquiryWindow)},
+        {kBankConceptsWindowClass, typeid(IInquiryWindow)},
+        {kPurchaseReportsClass, typeid(IPurchaseReportSelection)},
     };
   }();
   return windows;
@@ -101,6 +108,7 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kMovementHistoryClass, "Consulta de Histórico"},
       {kCommissionTableClass, "Comisiones por volumen"},
       {kCategoryCommissionsClass, "Comisiones"},
+      {kPurchaseReportsClass, "Reportes de Compras"},
   };
   return windows;
 }
