@@ -12,8 +12,8 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FB_TELEFONOS", 60)
                   .F("FB_STATUS", ftBoolean)
                   .S("FB_MONEDA", 10)
-                  // the print formats chosen for the account
-                  .Many(ftString, {"FB_FORMATOCHEQUES", "FB_FORMATOSNDEBITOS", "FB_FORMATOSNCREDITO"}, 100)
+                  // the names of the account's print formats
+                  .Many(ftString, {"FB_FORMATOCHEQUES", "FB_FORMATOSNDEBITOS", "FB_FORMATOSNCREDITO"}, 60)
                   // its accounting accounts and concepts
                   .Many(ftString, {"FB_CUENTABANCO", "FB_CUENTADEBITO", "FB_CUENTACOMISION1", "FB_CUENTACOMISION2",
                                    "FB_CUENTACAJA", "FB_CONCEPTOBANCO", "FB_CONCEPTODEBITO", "FB_CONCEPTOCOMISION1",
@@ -59,15 +59,34 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .I("", "FIF_CODIGO", kPrimary)
                   .I("FIF_KEYDESCRIPCION", "FIF_DESCRIPCION", ixCaseInsensitive)
                   .L);
+  // An account's transactions: FTB_TIPO 0 cheque, 1 debit note, 2 deposit,
+  // 3 credit note; FTB_STATUS "X" does not count; FTB_DOCUMENTO "INICIO" is
+  // the opening balance.
   t.push_back(Table("Stransbanco", TTableFolder::Data)
-                  .F("FTB_AUTOINCREMENT", ftAutoInc)
-                  .S("FTB_NOCUENTA", 30)
-                  .I("", "FTB_AUTOINCREMENT", kPrimary)
+                  .S("FTB_BANCO", 30, true)
+                  .F("BASE_AUTOINCREMENT", ftAutoInc)
+                  .F("FTB_TIPO", ftInteger)
+                  .S("FTB_STATUS", 1)
+                  .F("FTB_STATUSLIBERACION", ftBoolean)
+                  .F("FTB_MONTO", ftCurrency)
+                  .S("FTB_DOCUMENTO", 20)
+                  .F("FTB_FECHA", ftDate)
+                  .F("FTB_FECHALIBERACION", ftDate)
+                  .S("FTB_BENEFICIARIO", 100)
+                  .S("FTB_CONCEPTO", 100)
+                  .I("", "FTB_BANCO;BASE_AUTOINCREMENT", kPrimaryCI)
+                  .I("FTB_KEYORDEN", "FTB_BANCO;BASE_AUTOINCREMENT", ixCaseInsensitive)
                   .L);
+  // Deferred entries of the accounts.
   t.push_back(Table("STransCuentas", TTableFolder::Data)
-                  .F("FTB_AUTOINCREMENT", ftAutoInc)
-                  .S("FTB_NOCUENTA", 30)
-                  .I("", "FTB_AUTOINCREMENT", kPrimary)
+                  .F("FE_AUTOINCREMENT", ftAutoInc)
+                  .F("FE_TIPO", ftInteger)
+                  .S("FE_NOCUENTA", 30)
+                  .F("FE_DIFERIDO", ftBoolean)
+                  .F("FE_VISIBLE", ftBoolean)
+                  .F("FE_MONTO", ftCurrency)
+                  .I("", "FE_AUTOINCREMENT", kPrimary)
+                  .I("FE_KEYDIFERIDO", "FE_TIPO;FE_NOCUENTA;FE_DIFERIDO", ixCaseInsensitive)
                   .L);
   t.push_back(Table("SFormasPagoFlag", TTableFolder::Data)
                   .F("PG_TIPO", ftSmallint, true)

@@ -64,6 +64,12 @@ void AddClientTables(std::vector<TTableLayout>& t) {
                   .S("FV_DESCRIPCION", 100)
                   .Many(ftString, {"FV_MSGTEXTO1", "FV_MSGTEXTO2", "FV_MSGTEXTO3", "FV_MSGTEXTO4", "FV_MSGTEXTO5"}, 20)
                   .Many(ftBlob, {"FV_TABLACOMVOLUMEN", "FV_TABLAUTILIDAD", "FV_TOLERANCIA"})
+                  // the commissions; FV_INDEXPORCENT marks the percentages
+                  .F("FV_INDEXPORCENT", ftInteger)
+                  .Many(ftCurrency, {"FV_COMISIONVTA1", "FV_COMISIONVTA2", "FV_COMISIONVTA3", "FV_COMISIONVTA4",
+                                     "FV_COMISIONVTA5", "FV_COMISIONVTA6", "FV_COMISIONVTAMIN", "FV_COMISIONCOB1",
+                                     "FV_COMISIONCOB2", "FV_COMISIONCOB3", "FV_COMISIONCOB4", "FV_COMISIONCOB5",
+                                     "FV_COMISIONCOB6", "FV_COMISIONCOBMIN"})
                   .I("", "FV_CODIGO", kPrimaryCI)
                   .L);
   // The persons who may buy for a client; FCA_KEYCLIENTE leads with the

@@ -20,7 +20,24 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FI_OFERTAS", ftBoolean)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .L);
-  t.push_back(CodeTable("Scategoria", "FD_", TTableFolder::Data, true));
+  {
+    // The categories carry their commissions, profits and discounts (BCD);
+    // FD_INDEXPORCENT marks the percentages and the active discounts.
+    TTableLayout categories = CodeTable("Scategoria", "FD_", TTableFolder::Data, true);
+    Table extra("", TTableFolder::Data);
+    extra.F("FD_INDEXPORCENT", ftInteger)
+        .Many(data::ftBCD, {"FD_COMISIONVTA1", "FD_COMISIONVTA2", "FD_COMISIONVTA3", "FD_COMISIONVTA4", "FD_COMISIONVTA5",
+                      "FD_COMISIONVTA6", "FD_COMISIONVTAMIN", "FD_COMISIONCOB1", "FD_COMISIONCOB2",
+                      "FD_COMISIONCOB3", "FD_COMISIONCOB4", "FD_COMISIONCOB5", "FD_COMISIONCOB6",
+                      "FD_COMISIONCOBMIN", "FD_PORCENTAJEUTILIDAD1", "FD_PORCENTAJEUTILIDAD2",
+                      "FD_PORCENTAJEUTILIDAD3", "FD_PORCENTAJEUTILIDAD4", "FD_PORCENTAJEUTILIDAD5",
+                      "FD_PORCENTAJEUTILIDAD6", "FD_PORCENTAJEDESCUENTO1", "FD_PORCENTAJEDESCUENTO2",
+                      "FD_PORCENTAJEDESCUENTO3", "FD_PORCENTAJEDESCUENTO4", "FD_PORCENTAJEDESCUENTO5",
+                      "FD_PORCENTAJEDESCUENTO6"})
+        .F("FD_TOLERANCIA", ftBlob);
+    categories.Fields.insert(categories.Fields.end(), extra.L.Fields.begin(), extra.L.Fields.end());
+    t.push_back(std::move(categories));
+  }
   t.push_back(Table("Sdepositos", TTableFolder::Data)
                   .S("FDP_CODIGO", 30, true)
                   .S("FDP_DESCRIPCION", 100)

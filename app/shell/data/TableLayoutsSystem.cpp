@@ -24,6 +24,8 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
                   .Many(ftCurrency, {"FX_COSTOINICIALINV", "FX_SALDOADELANTOEXT", "FX_SALDOADELANTO",
                                      "FX_SALDOMONEDAEXT", "FX_SALDO"})
                   .F("FX_ULTIMOCORTE", ftDate)
+                  // a bank account's last reconciliation
+                  .F("FX_LASTOPERATION", ftBlob)
                   .I("", "FX_TIPO;FX_CODIGO", kPrimaryCI)
                   .L);
 
