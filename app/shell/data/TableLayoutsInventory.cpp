@@ -21,12 +21,12 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .L);
   {
-    // The categories carry their commissions, profits and discounts (BCD);
+    // The categories carry their commissions, profits and discounts;
     // FD_INDEXPORCENT marks the percentages and the active discounts.
     TTableLayout categories = CodeTable("Scategoria", "FD_", TTableFolder::Data, true);
     Table extra("", TTableFolder::Data);
     extra.F("FD_INDEXPORCENT", ftInteger)
-        .Many(data::ftBCD, {"FD_COMISIONVTA1", "FD_COMISIONVTA2", "FD_COMISIONVTA3", "FD_COMISIONVTA4", "FD_COMISIONVTA5",
+        .Many(ftCurrency, {"FD_COMISIONVTA1", "FD_COMISIONVTA2", "FD_COMISIONVTA3", "FD_COMISIONVTA4", "FD_COMISIONVTA5",
                       "FD_COMISIONVTA6", "FD_COMISIONVTAMIN", "FD_COMISIONCOB1", "FD_COMISIONCOB2",
                       "FD_COMISIONCOB3", "FD_COMISIONCOB4", "FD_COMISIONCOB5", "FD_COMISIONCOB6",
                       "FD_COMISIONCOBMIN", "FD_PORCENTAJEUTILIDAD1", "FD_PORCENTAJEUTILIDAD2",
