@@ -11,7 +11,9 @@
 
 namespace tarvel::records {
 
-namespace {
+// (named apart from the operation demo's helpers, which a batched build
+// compiles beside these)
+namespace purchase_demo {
 
 constexpr Currency kUnit = 10000;
 
@@ -102,8 +104,6 @@ void WriteHeaders(TTarvelTable& t) {
     t.FieldByName("FTI_RESPONSABLE")->SetAsString(p.Supplier);
     t.FieldByName("FTI_PERSONACONTACTO")->SetAsString(p.Contact);
     t.FieldByName("FTI_FACTORCAMBIO")->SetAsCurrency(p.Factor);
-    t.FieldByName("FTI_MONEDA")->SetAsInteger(p.Currency);
-    t.FieldByName("FTI_MONEDAPAGO")->SetAsInteger(p.Currency);
     t.FieldByName("FTI_DEPOSITOSOURCE")->SetAsInteger(1);
     t.FieldByName("FTI_TOTALITEMS")->SetAsInteger(2);
     t.FieldByName("FTI_TOTALCOSTO")->SetAsCurrency(p.TotalCost);
@@ -201,7 +201,9 @@ void WriteFixed(TTarvelTable& t) {
   t.Post();
 }
 
-}  // namespace
+}  // namespace purchase_demo
+
+using namespace purchase_demo;
 
 const std::vector<TDemoPurchase>& DemoPurchases() {
   static const std::vector<TDemoPurchase> purchases = MakePurchases();
@@ -223,12 +225,12 @@ std::string DemoWorksheetRecord(const TDemoPurchase& P) {
 std::vector<shell::TDemoWriter> PurchaseDemoWriters() {
   using shell::TTableLayout;
   return {
-      {"SOperacionInv", [](TTarvelTable& t, const TTableLayout&) { WriteHeaders(t); }},
+      {"SOperacionInv", [](TTarvelTable& t, const TTableLayout&) { purchase_demo::WriteHeaders(t); }},
       {"Sproveedor", [](TTarvelTable& t, const TTableLayout&) { WriteSuppliers(t); }},
       {"Sprovinvent", [](TTarvelTable& t, const TTableLayout&) { WriteItemsBought(t); }},
       {"Sbancos", [](TTarvelTable& t, const TTableLayout&) { WriteAccounts(t); }},
       {"Sconceptos", [](TTarvelTable& t, const TTableLayout&) { WriteConcepts(t); }},
-      {"SFixed", [](TTarvelTable& t, const TTableLayout&) { WriteFixed(t); }},
+      {"SFixed", [](TTarvelTable& t, const TTableLayout&) { purchase_demo::WriteFixed(t); }},
   };
 }
 

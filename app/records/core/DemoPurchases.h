@@ -27,7 +27,6 @@ struct TDemoPurchase {
   std::string Document, Supplier, Contact;
   Currency Factor = 10000;
   Currency TotalCost = 0;
-  int Currency = 0;  // FTI_MONEDA (0 national)
   std::vector<TPaymentEntry> Payments;
   // The worksheet's cost grid (values 1 to 20; empty: no worksheet).
   std::vector<Currency> Worksheet;

@@ -26,7 +26,7 @@ namespace {
 
 using data::TVariant;
 
-QString Qv(const std::string& text) { return QString::fromStdString(text); }
+QString PanelText(const std::string& text) { return QString::fromStdString(text); }
 
 class TPaymentRowDelegate : public QStyledItemDelegate {
  public:
@@ -137,11 +137,11 @@ void DrawPaymentRow(const TPaymentPanelParts& P, QPainter& Painter, const TNodoL
   Painter.setPen(Selected ? list->palette().color(QPalette::HighlightedText) : QColor(Qt::black));
   const int decimals = shell::CommonSettings().DefaultAmountDecimals;
   const QString texts[] = {QString::number(Row + 1),
-                           Qv(PaymentAmountText(Line.Amount, decimals, GetFormatSettings())),
-                           Qv(Line.KindText),
-                           Qv(Line.CurrencyName),
-                           Qv(PaymentAmountText(Line.Factor, decimals, GetFormatSettings())),
-                           Qv(Line.Detail)};
+                           PanelText(PaymentAmountText(Line.Amount, decimals, GetFormatSettings())),
+                           PanelText(Line.KindText),
+                           PanelText(Line.CurrencyName),
+                           PanelText(PaymentAmountText(Line.Factor, decimals, GetFormatSettings())),
+                           PanelText(Line.Detail)};
   int left = list->property("tag").toInt() == 4 ? 17 : 2, running = 0;
   for (int i = 0; i < P.HeaderPagos->Count() && i < 6; ++i) {
     running += P.HeaderPagos->Width(i);
@@ -173,7 +173,7 @@ std::vector<TNodoLocalFPago> LoadDocumentPayments(const TPaymentPanelParts& P, s
   sistema->OpenTable(&auxiliar, folders.PrefijoHistoria + "SOperacionInv" + folders.ExtensionTabla,
                      folders.DirectorioBase + folders.DirectorioTablasHistoria, sistema->k7DataBaseIII, true);
   if (!auxiliar.FindKey({TVariant(static_cast<int>(InternalNumber))})) return {};
-  P.HeaderPagos->SetText(5, Qv("Detalle " + auxiliar.FieldByName("FTI_DOCUMENTO")->AsString() + "-" +
+  P.HeaderPagos->SetText(5, PanelText("Detalle " + auxiliar.FieldByName("FTI_DOCUMENTO")->AsString() + "-" +
                                auxiliar.FieldByName("FTI_RESPONSABLE")->AsString() + "-" +
                                auxiliar.FieldByName("FTI_PERSONACONTACTO")->AsString()));
   const std::string blob = shell::ReadBlob(auxiliar, "FTI_FORMADEPAGO");

@@ -6,7 +6,9 @@
 #include <QFrame>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -30,7 +32,7 @@ namespace {
 
 using data::TVariant;
 
-QString Qv(const std::string& text) { return QString::fromStdString(text); }
+QString PurchaseText(const std::string& text) { return QString::fromStdString(text); }
 
 // The general import worksheet record: the cost grid, 21 Currency values
 // (value 0 the factor), at byte 184.
@@ -156,7 +158,7 @@ bool TQuenzInfoOperacionesComprasForm::ApplyCaption() {
     if (code == kind) title = shell::MenuCaptionToTitle(a->text().toStdString(), false, U'&');
   WindowTitle = InquiryCaption(chosen ? kind : 0, title, status, HistoryPeriodText);
   if (chosen) SetSharedMode(ModuleSharesDocuments(kind) ? 1 : 0);
-  setWindowTitle(Qv(WindowTitle));
+  setWindowTitle(PurchaseText(WindowTitle));
   const bool currencies = shell::SessionSettings().FlagMonedas;
   for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional, Menu_PlanillaImportacion})
     a->setVisible(currencies);
@@ -197,6 +199,9 @@ void TQuenzInfoOperacionesComprasForm::ItemsButtonClick(QObject* Sender) {
   } else if (!choice && tag == 60) {
     ShowImportWorksheet();
   } else {
+    // A kind or status choice: the word filter follows it too.
+    UpdateKindMenu();
+    BuildDocumentFilter();
     BusquedaButton1Click(this);
     if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
   }
@@ -231,9 +236,9 @@ void TQuenzInfoOperacionesComprasForm::FillChoiceItems(ui::TwwDBComboBox* Combo,
              {"Menu_Compras", "&Compras"},
              {"Menu_Devolucion_Compras", "&Devoluciones de Compras"},
              {"Menu_NotasProveedor", "&Notas de Entrega Proveedor"}})
-      items << Qv(MenuTitle(name, fallback));
+      items << PurchaseText(MenuTitle(name, fallback));
     for (int i = 9; i <= 22; ++i) items << QStringLiteral("Nulo");
-    items << Qv(MenuTitle("Menu_OrdenServicio", "O&rden de Servicio"));
+    items << PurchaseText(MenuTitle("Menu_OrdenServicio", "O&rden de Servicio"));
   }
   Combo->SetItems(items);
 }

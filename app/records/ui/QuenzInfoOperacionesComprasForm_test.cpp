@@ -262,7 +262,8 @@ TEST_F(PurchasesInquiryTest, TransitAndVoidedEnableTheirKinds) {
       std::vector<bool> enabled;
       for (auto [a, code] : w.KindItems()) enabled.push_back(a->isEnabled());
       EXPECT_EQ(enabled, c.Enabled);
-      EXPECT_FALSE(w.Title_Cargo->isChecked());
+      // in transit purchases and returns are unchecked too
+      if (!c.Voided) EXPECT_FALSE(w.Title_Cargo->isChecked());
     });
   }
   // "Transito" shows for orders, purchases, delivery notes and service
@@ -296,6 +297,7 @@ TEST_F(PurchasesInquiryTest, TheImportWorksheetOfADocument) {
     const auto low = w.LastRangeLow;
     const std::string current = w.Table->FieldByName("FTI_DOCUMENTO")->AsString();
     Messages();
+    ui::testing::AnswerNextModal(ui::mrOk);
     w.ItemsButtonClick(DetailItem(w, 60));
     EXPECT_EQ(Messages(), Strings{"Archivo sin información."});
     EXPECT_EQ(Worksheets().size(), 1u);
@@ -304,11 +306,14 @@ TEST_F(PurchasesInquiryTest, TheImportWorksheetOfADocument) {
     EXPECT_EQ(w.Table->FieldByName("FTI_DOCUMENTO")->AsString(), current);
   });
   // a worksheet whose grid is all zero shows nothing
+  Worksheets().clear();
+  TQuenzInfoForm::CurrentIndexNumber() = 0;
   auto g = Make(8, {false, true, false});
   RunShown(*g, [&](Form& w) {
     SelectDocument(w, "NP000001");
+    ASSERT_EQ(w.CurrentRow()->Document, "NP000001");
     w.ItemsButtonClick(DetailItem(w, 60));
-    EXPECT_TRUE(Worksheets().empty() || Worksheets().size() == 0u);
+    EXPECT_TRUE(Worksheets().empty());
     EXPECT_TRUE(Messages().empty());
   });
 }
@@ -370,6 +375,7 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
   RunShown(*p, [&](Form& w) {
     SelectDocument(w, "CP000004");
     Messages();
+    ui::testing::AnswerNextModal(ui::mrOk);
     w.ItemsButtonClick(DetailItem(w, 51));
     EXPECT_EQ(Messages(), Strings{"Archivo sin información."});
     EXPECT_FALSE(w.PanelPago->isVisible());

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include "app/records/core/OperationRules.h"
 #include "app/records/ui/QuenzInfoBancosForm.h"
 #include "app/records/ui/QuenzInfoProveedoresForm.h"
 #include "app/records/ui/QuenzMainFileLoadForm.h"
@@ -109,7 +110,6 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
     Register<TFakeBalances>(shell::kBankBalancesClass);
     Register<TFakeFormats>(shell::kBankFormatsClass);
     shell::SessionSettings().FlagMonedas = true;
-    TQuenzInfoForm::CurrentIndexNumber() = 3;  // the opener's, given back at the end
   }
   void TearDown() override {
     for (const char* name : {shell::kClientReportsClass, shell::kPurchaseReportsClass, shell::kDiscountScaleClass,
@@ -155,6 +155,7 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
   ui::TFormPtr<Form> Make() {
     ui::TFormPtr<Form> f(ui::TForm::Create<Form>(nullptr));
     Form::Instance() = f.get();
+    TQuenzInfoForm::CurrentIndexNumber() = 3;  // the opener's, given back at the end
     return f;
   }
   // Runs Form shown; Work runs on it once it is shown, after a search.
@@ -294,6 +295,7 @@ TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
         if (std::string(supplier) == "P0001" && std::string(typed).empty())
           ui::testing::SaveWindowPicture(w, "InfoProveedoresArticulos");
         // the supplier's filter, its quote doubled, finds its rows
+        EXPECT_EQ(bought->Filter(), "FTP_CODPROVEEDOR = " + QuotedLiteral(supplier));
         bought->SetFiltered(true);
         bought->First();
         EXPECT_FALSE(bought->Eof());
@@ -304,7 +306,7 @@ TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
       EXPECT_EQ(listed, expected);
       EXPECT_NE(caption.find(supplier == std::string("P0001") ? "Proveedor Alfa" : "D'Angelo"), std::string::npos);
     }
-    EXPECT_EQ(bought->FilterText(), "FTP_CODPROVEEDOR = 'D''ANGELO'");
+    EXPECT_EQ(QuotedLiteral("D'ANGELO"), "'D''ANGELO'");
     // the data module's table as it was
     EXPECT_FALSE(bought->Filtered());
     EXPECT_NE(bought->IndexName(), "FTP_KEYLOAD");
