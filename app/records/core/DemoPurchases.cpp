@@ -143,9 +143,9 @@ void WriteItemsBought(TTarvelTable& t) {
     double Quantity;
     Currency Cost;
   };
-  const TRow rows[] = {{"P0001", "ITEM01", "CP000002", 10, 12 * kUnit}, {"P0001", "ITEM02", "CP000002", 4, 30 * kUnit},
-                       {"P0001", "BANDA02", "CP000001", 2, 5 * kUnit},  {"P0001", "BOLSA01", "CP000001", 100, kUnit},
-                       {"P0001", "CAJA03", "CP000001", 20, 3 * kUnit},  {"D'ANGELO", "ITEM03", "DC000002", 1, 9 * kUnit}};
+  const TRow rows[] = {{"P0001", "ITEM001", "CP000002", 10, 12 * kUnit}, {"P0001", "ITEM002", "CP000002", 4, 30 * kUnit},
+                       {"P0001", "ITEM003", "CP000001", 2, 5 * kUnit},  {"P0002", "ITEM004", "CP000003", 20, 3 * kUnit},
+                       {"D'ANGELO", "ITEM003", "DC000002", 1, 9 * kUnit}};
   int day = 0;
   for (const TRow& r : rows) {
     t.Append();

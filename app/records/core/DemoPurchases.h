@@ -9,8 +9,8 @@
 // foreign currencies the payments name ("US" 4.30, "EU" 5.00) beside the
 // shell's national one.
 //
-// Suppliers: "P0001" (items ITEM01, ITEM02, BANDA02, BOLSA01, CAJA03),
-// "P0002", "D'ANGELO" (ITEM03). Accounts: "0102-001" (fixed-data record,
+// Suppliers: "P0001" (items ITEM001 to ITEM003), "P0002" (ITEM004),
+// "D'ANGELO" (ITEM003). Accounts: "0102-001" (fixed-data record,
 // formats, accounting accounts), "0134-002" (none). Concepts "CB01",
 // "CB02".
 

@@ -121,7 +121,7 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
   void AddSuppliers() {
     AddRow("Sproveedor", {{"FP_CODIGO", "P0001"}, {"FP_DESCRIPCION", "Proveedor Alfa"}, {"FP_MSGTEXTO1", "0414-5550101"}});
     AddRow("Sproveedor", {{"FP_CODIGO", "D'ANGELO"}, {"FP_DESCRIPCION", "D'Angelo Importaciones"}});
-    for (const char* item : {"ITEM01", "BANDA02", "BOLSA01", "CAJA03", "ABETO"})
+    for (const char* item : {"ITEM001", "BANDA02", "BOLSA01", "CAJA03", "ABETO", "ITEM002"})
       AddRow("Sprovinvent", {{"FTP_CODEPRODUCTO", item}, {"FTP_CODPROVEEDOR", "P0001"}, {"FTP_DOCUMENTO", "CP000002"}});
     AddRow("Sprovinvent", {{"FTP_CODEPRODUCTO", "ITEM03"}, {"FTP_CODPROVEEDOR", "D'ANGELO"}});
   }
@@ -278,7 +278,7 @@ TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
   auto form = Make<TQuenzInfoProveedoresForm>();
   RunShown<TQuenzInfoProveedoresForm>(*form, [&](TQuenzInfoProveedoresForm& f) {
     for (const auto& [supplier, typed, expected] :
-         {std::tuple{"P0001", "", Strings{"ABETO", "BANDA02", "BOLSA01", "CAJA03", "ITEM01"}},
+         {std::tuple{"P0001", "", Strings{"ABETO", "BANDA02", "BOLSA01", "CAJA03", "ITEM001", "ITEM002"}},
           std::tuple{"P0001", "b", Strings{"BANDA02", "BOLSA01"}},
           std::tuple{"D'ANGELO", "", Strings{"ITEM03"}}}) {
       SCOPED_TRACE(std::string(supplier) + " " + typed);
