@@ -19,6 +19,7 @@
 #include "app/records/core/DemoPurchases.h"
 #include "app/records/core/OperationFixture_testutil.h"
 #include "app/records/core/OperationRules.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/data/BancosFiles.h"
@@ -382,6 +383,39 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
   });
   bancos->BancosCloseFiles();
 }
+
+// The window on a company reached locally or through a database server.
+class PurchasesInquiryKindTest : public PurchasesInquiryTest,
+                                 public ::testing::WithParamInterface<tarvel::testing::TSessionKind> {
+ protected:
+  void SetUp() override {
+    PurchasesInquiryTest::SetUp();
+    if (GetParam() == tarvel::testing::TSessionKind::Remote) {
+      ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+      sistema->SistemaOpenFiles();
+    }
+  }
+};
+
+TEST_P(PurchasesInquiryKindTest, PurchasesTheirPaymentsAndTheirWorksheet) {
+  auto f = Make(6, {false, true, false});
+  RunShown(*f, [&](Form& w) {
+    EXPECT_EQ(Documents(w), (Strings{"CP000001", "CP000002", "CP000003"}));
+    SelectDocument(w, "CP000003");
+    w.ItemsButtonClick(DetailItem(w, 51));
+    EXPECT_EQ(w.PaymentList.size(), 10u);
+    EXPECT_TRUE(w.PanelPago->isVisible());
+    w.B_OkPago001->click();
+    SelectDocument(w, "CP000002");
+    ui::testing::AnswerNextModal(ui::mrOk);
+    w.ItemsButtonClick(DetailItem(w, 60));
+    ui::testing::ClearModalAnswers();
+    EXPECT_EQ(Worksheets().size(), 1u);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PurchasesInquiryKindTest, tarvel::testing::kBothSessionKinds,
+                         tarvel::testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel::records
