@@ -14,6 +14,7 @@
 #include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -44,7 +45,8 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kCardsWindowClass, shell::kSystemParametersClass, shell::kDatabaseConfigClass,
                             shell::kDiscountScaleClass, shell::kCostsWindowClass, shell::kLotCostsWindowClass,
                             shell::kStockWindowClass, shell::kCategoryReportsClass,
-                            shell::kInventoryReportsClass})
+                            shell::kInventoryReportsClass, shell::kPurchasesInquiryClass,
+                            shell::kSuppliersWindowClass, shell::kBanksWindowClass, shell::kBankConceptsWindowClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/os/PathText.h"
 
 #include "app/records/core/DemoOperations.h"
+#include "app/records/core/DemoPurchases.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
@@ -29,7 +30,7 @@ std::filesystem::path OperationsTemplate(const std::filesystem::path& Company) {
   const char* root = std::getenv("TARVEL_TEST_TMP");
   const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
   // Bumped whenever the way the template is made changes.
-  std::string stamp = "operations-2";
+  std::string stamp = "operations-3";
   for (const TDemoDocument& d : DemoDocuments()) stamp += d.Document + std::to_string(d.Lines.size());
   std::string registry;
   for (const auto& e : std::filesystem::directory_iterator(Company / "Empre001" / "Data"))
@@ -39,7 +40,8 @@ std::filesystem::path OperationsTemplate(const std::filesystem::path& Company) {
   if (!std::filesystem::exists(final / "operations.done")) {
     // The operation rows go into tables of their own: the tables they write
     // are made anew, whatever rows the demo company gave them.
-    const std::vector<shell::TDemoWriter> writers = OperationDemoWriters();
+    std::vector<shell::TDemoWriter> writers = OperationDemoWriters();
+    for (shell::TDemoWriter& w : PurchaseDemoWriters()) writers.push_back(std::move(w));
     GetEngineInstance()->SetActive(false);
     for (const auto& e : std::filesystem::directory_iterator(Company / "Empre001" / "Data")) {
       const std::string name = e.path().filename().string();

@@ -45,8 +45,9 @@ std::vector<TNodoLocalFPago> PaymentLines(const TPaymentEntries& Entries, const 
     if (!e.Detail.empty()) line.Detail = e.Detail;
     if (e.Additional == 0) {
       line.KindText = StandardPaymentKindText(e.Kind, C.LayAwayTitle);
-      if ((e.Kind == 1 || e.Kind == 2) && C.Institution) {
-        if (auto d = C.Institution(e.Institution)) line.Detail = *d + "," + e.Detail;
+      const auto& bank = C.Bank ? C.Bank : C.Institution;
+      if ((e.Kind == 1 || e.Kind == 2) && bank) {
+        if (auto d = bank(e.Institution)) line.Detail = *d + "," + e.Detail;
       } else if (e.Kind == 3 && C.Card) {
         if (auto d = C.Card(e.Institution)) line.Detail = *d + "," + e.Detail;
       }

@@ -49,6 +49,9 @@ struct TPaymentContext {
   std::string HeaderCurrency, HeaderPaymentCurrency;
   std::function<std::optional<TCurrencyInfo>(const std::string& Code)> Currency;
   std::function<std::optional<std::string>(const std::string& Code)> Institution;  // FIF_DESCRIPCION
+  // The bank of a cheque or a debit card (FB_DESCRIPCION of Sbancos for a
+  // purchase); the institution when not set (a sale).
+  std::function<std::optional<std::string>(const std::string& Code)> Bank;
   std::function<std::optional<std::string>(const std::string& Code)> Card;         // FTJ_DESCRIPCION
   std::function<std::optional<TPaymentMethod>(const std::string& Code)> Method;
 };

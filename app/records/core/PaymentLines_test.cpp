@@ -75,5 +75,52 @@ TEST_F(PaymentLinesTest, AnAdditionalMethodInACurrency) {
   EXPECT_TRUE(PaymentLines(TPaymentEntries{}, context, formats).empty());
 }
 
+// A purchase's payments: cheques and debit cards name their bank (Sbancos),
+// not an institution; the other rules are the sale's.
+TEST_F(PaymentLinesTest, APurchasesPaymentsNameTheBankOfACheque) {
+  context.Bank = [](const std::string& code) -> std::optional<std::string> {
+    if (code == "0102-001") return std::string("Banco Mercantil Corriente");
+    return std::nullopt;
+  };
+  struct TCase {
+    const char* Name;
+    TPaymentEntry Entry;
+    TNodoLocalFPago Line;
+  };
+  auto entry = [this](int kind, Currency amount, std::string code, std::string detail) {
+    TPaymentEntry e = Entry(kind, amount);
+    e.Institution = std::move(code);
+    e.Detail = std::move(detail);
+    return e;
+  };
+  TPaymentEntry foreign = entry(0, 430, "", "");
+  foreign.CurrencyCode = "US";
+  foreign.ForeignAmount = 100;
+  TPaymentEntry foreignWithReference = foreign;
+  foreignWithReference.Detail = "transf. 12";
+  TPaymentEntry method = entry(3, 90, "", "ref 77");
+  method.Additional = 1;
+  method.Factor = 4.3;
+  const TCase cases[] = {
+      {"cheque of a known bank", entry(1, 250, "0102-001", "555"),
+       {250, "Cheque", "Bolívares.", 1, "Banco Mercantil Corriente,555"}},
+      {"debit card of a known bank", entry(2, 20, "0102-001", "9911"),
+       {20, "T.Débito", "Bolívares.", 1, "Banco Mercantil Corriente,9911"}},
+      {"an institution's code is no bank", entry(1, 250, "0102", "556"), {250, "Cheque", "Bolívares.", 1, "556"}},
+      {"cheque of an unknown bank", entry(1, 70, "9999", "557"), {70, "Cheque", "Bolívares.", 1, "557"}},
+      {"foreign currency", foreign, {100, "Efectivo", "Dólares", 4.5, "Bs: 430.00)"}},
+      {"foreign currency with a reference", foreignWithReference, {100, "Efectivo", "Dólares", 4.5, "transf. 12"}},
+      {"method of origin 3", method, {90, "Zelle", "Dólares", 4.3, "ref 77 (Bs90.00)"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPaymentEntries entries;
+    entries[0] = c.Entry;
+    const auto lines = PaymentLines(entries, context, formats);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.Line);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::records

@@ -23,25 +23,11 @@
 
 namespace tarvel::records {
 
-TQuenzInfoClieInv::TQuenzInfoClieInv(QWidget* owner) : TQuenzInfoColumnsForm(owner) {}
-
-TQuenzInfoClieInv::~TQuenzInfoClieInv() = default;
+TQuenzInfoClieInv::TQuenzInfoClieInv(QWidget* owner) : TQuenzInfoParentView(owner, "FHC_KEYLOAD") {}
 
 bool& TQuenzInfoClieInv::StatisticsButton() {
   static bool flag = false;
   return flag;
-}
-
-void TQuenzInfoClieInv::ApplySearchRange() {
-  Table->SetIndexName("FHC_KEYLOAD");
-  const std::string text = TextSearch->currentText().toStdString();
-  if (text.empty()) {
-    Table->SetRange({data::TVariant(FParentKey)}, {data::TVariant(FParentKey)});
-    return;
-  }
-  const TTextRange r = StringSearchRange(text);
-  Table->SetRange({data::TVariant(FParentKey), data::TVariant(r.Low)},
-                  {data::TVariant(FParentKey), data::TVariant(r.High)});
 }
 
 void TQuenzInfoClieInv::AddToolButtons(QWidget*, QToolBar* Bar, int) {

@@ -24,6 +24,7 @@
 
 #include "app/records/ui/QuenzInfoColumnsForm.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
+#include "app/records/ui/QuenzInfoParentView.h"
 
 namespace tarvel::records {
 
@@ -64,24 +65,19 @@ class TQuenzInfoClientesForm : public TQuenzInfoGroupForm {
   shell::TClientTermsView TermsView(const char* CurrencyField);
 };
 
-class TQuenzInfoClieInv : public TQuenzInfoColumnsForm {
+class TQuenzInfoClieInv : public TQuenzInfoParentView {
   Q_OBJECT
  public:
   explicit TQuenzInfoClieInv(QWidget* owner);
-  ~TQuenzInfoClieInv() override;
 
   QPointer<TQuenzInfoClientesForm> FClientsWindow;
   // Whether the view offers the client's statistics (set before creation
   // from the clients window's Tag 15).
   static bool& StatisticsButton();
-  std::string FParentKey;  // the client
   QToolButton* EstadisticasButton = nullptr;
 
   void ToolButtonClick(QObject* Sender);
-
-  void ApplySearchRange() override;
   void AddToolButtons(QWidget* Owner, QToolBar* Bar, int Mode) override;
-  std::string CurrentIndexName() override { return "FHC_KEYLOAD"; }
 };
 
 }  // namespace tarvel::records

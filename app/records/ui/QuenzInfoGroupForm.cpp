@@ -28,16 +28,7 @@ std::string TQuenzInfoGroupForm::MenuTitle(const char* ItemName, const std::stri
 void TQuenzInfoGroupForm::RunInquiry(QObject*, bool Show, const std::string& TitleSuffix, const std::string&) {
   UnloadInfoLayout();
   SavedIndexNumber = CurrentIndexNumber();
-  shell::TClientesFiles* clientes = shell::ClientesFiles();
-  ClientesOpenedHere = !ModuleTable()->Active();
-  if (ClientesOpenedHere) clientes->ClientesOpenFiles(false);
-  ConfigOpenedHere = !ConfigTable()->Active();
-  if (ConfigOpenedHere) clientes->ClientesConfigOpenFiles();
-  if (UsesInventory()) {
-    shell::TInventarioFiles* inventario = shell::InventarioFiles();
-    InventarioOpenedHere = !inventario->FI_INVENTARIOS->Active();
-    if (InventarioOpenedHere) inventario->InventarioOpenFiles();
-  }
+  OpenTableGroups();
   if (!Show) {
     LoadLayout();
     return;
@@ -75,6 +66,26 @@ void TQuenzInfoGroupForm::RunInquiry(QObject*, bool Show, const std::string& Tit
   if (InitForm(this)) ShowList();
 }
 
+void TQuenzInfoGroupForm::OpenTableGroups() {
+  shell::TClientesFiles* clientes = shell::ClientesFiles();
+  ClientesOpenedHere = !ModuleTable()->Active();
+  if (ClientesOpenedHere) clientes->ClientesOpenFiles(false);
+  ConfigOpenedHere = !ConfigTable()->Active();
+  if (ConfigOpenedHere) clientes->ClientesConfigOpenFiles();
+  if (UsesInventory()) {
+    shell::TInventarioFiles* inventario = shell::InventarioFiles();
+    InventarioOpenedHere = !inventario->FI_INVENTARIOS->Active();
+    if (InventarioOpenedHere) inventario->InventarioOpenFiles();
+  }
+}
+
+void TQuenzInfoGroupForm::CloseTableGroups() {
+  shell::TClientesFiles* clientes = shell::ClientesFiles();
+  if (ClientesOpenedHere) clientes->ClientesCloseFiles();
+  if (ConfigOpenedHere) clientes->ClientesConfigCloseFiles();
+  if (InventarioOpenedHere) shell::InventarioFiles()->InventarioCloseFiles();
+}
+
 void TQuenzInfoGroupForm::ShowList() {
   RefreshList();
   ShowModal();
@@ -97,10 +108,7 @@ void TQuenzInfoGroupForm::EndInquiry() {
   if (OwnTable) OwnTable->Close();
   CurrentIndexNumber() = SavedIndexNumber;
   UnloadInfoLayout();
-  shell::TClientesFiles* clientes = shell::ClientesFiles();
-  if (ClientesOpenedHere) clientes->ClientesCloseFiles();
-  if (ConfigOpenedHere) clientes->ClientesConfigCloseFiles();
-  if (InventarioOpenedHere) shell::InventarioFiles()->InventarioCloseFiles();
+  CloseTableGroups();
   ClientesOpenedHere = ConfigOpenedHere = InventarioOpenedHere = false;
 }
 

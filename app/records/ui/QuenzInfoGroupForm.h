@@ -65,6 +65,12 @@ class TQuenzInfoGroupForm : public TQuenzInfoForm, public shell::IInquiryWindow 
   virtual int LayoutNumber() = 0;
   virtual std::string CaptionText(const std::string& TitleSuffix) = 0;
   virtual bool UsesInventory() { return false; }
+  // Opens the table groups the window uses when their tables are closed,
+  // remembering which it opened; CloseTableGroups closes those again. The
+  // client side's groups (clients, their configuration, the inventory when
+  // UsesInventory) unless a window has others.
+  virtual void OpenTableGroups();
+  virtual void CloseTableGroups();
   // Whether FFilterText applies to the listed table.
   virtual bool AppliesFilter() { return true; }
   // After the layout loaded: the window's own menu captions and items.

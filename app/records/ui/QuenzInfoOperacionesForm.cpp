@@ -152,6 +152,98 @@ const RegUnicoOperacion* TQuenzInfoOperacionesForm::SelectedRow() const {
   }
 }
 
+const RegUnicoOperacion* TQuenzInfoOperacionesForm::CurrentRow() const {
+  const int row = ListItems->currentRow();
+  if (row < 0 || row >= static_cast<int>(OperationRows.size()) || RowKeys[row].empty()) return nullptr;
+  return &OperationRows[row];
+}
+
+void TQuenzInfoOperacionesForm::ApplyPickerSettings(const shell::TDocumentPickerSettings& S) {
+  StartAtEnd = true;
+  for (const std::string& name : S.HiddenKindItems)
+    for (auto [a, code] : KindItems())
+      if (a->objectName().toStdString() == name) a->setVisible(false);
+  TransitVisible = S.TransitVisible ? 1 : 0;
+  SharedDocuments = S.SharedDocuments ? 1 : 0;
+  ShowDeleteButton = 0;
+  WindowTitle = S.Title;
+  InitialKind = static_cast<std::uint8_t>(S.InitialKind);
+  FilterByUser = S.SharedDocuments ? 0 : 1;
+  OpenWhenNoMatch = 0;
+  AllowedKinds.reset();
+  for (int k : S.AllowedKinds) AllowedKinds.set(k);
+  CheckedKinds.reset();
+  for (int k : S.CheckedKinds) CheckedKinds.set(k);
+  EnabledStatuses = {S.PendingEnabled, S.ProcessedEnabled, S.TransitEnabled};
+  CheckedStatuses = {S.PendingChecked, S.ProcessedChecked, S.TransitChecked};
+  HideKindButton = S.HideKindButton ? 1 : 0;
+}
+
+std::optional<shell::TPickedDocument> TQuenzInfoOperacionesForm::PickedRow() const {
+  const RegUnicoOperacion* r = SelectedRow();
+  if (!r) return std::nullopt;
+  return shell::TPickedDocument{r->InternalNumber, r->Kind, r->Status, r->Document, r->Series, r->Responsible};
+}
+
+std::string TQuenzInfoOperacionesForm::DocumentSearchIndexName() {
+  switch (CurrentIndexNumber()) {
+    case 1: return "FTI_KEYDOCUMENTO";
+    case 2: return "FTI_KEYFECHA";
+    case 3: return "FTI_KEYPERSONACONTACTO";
+    case 4: return "FTI_KEYRESPONSABLE";
+    default: {
+      const int k = FirstSearchableIndex();
+      Table->TarvelIndexDefs().Update();
+      return k < Table->TarvelIndexDefs().Count() ? Table->TarvelIndexDefs()[k]->Name() : std::string();
+    }
+  }
+}
+
+void TQuenzInfoOperacionesForm::TakeKindCaptions(const std::vector<TKindCaption>& Captions) {
+  for (const TKindCaption& c : Captions) {
+    std::string caption = c.Fallback;
+    if (shell::MenuDataModule() != nullptr)
+      if (shell::TMenuItem* m = shell::MenuDataModule()->FindComponent(c.MenuItem)) caption = m->Caption();
+    c.Item->setText(Qs(caption));
+    c.Item->setChecked(false);
+  }
+}
+
+void TQuenzInfoOperacionesForm::SetUpChoiceItems(bool TransitShown) {
+  Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
+  Menu_Pendientes->setChecked(CheckedStatuses.Pending);
+  Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
+  Menu_Procesadas->setChecked(CheckedStatuses.Processed);
+  Menu_Transito->setVisible(TransitShown);
+  Menu_Transito->setEnabled(EnabledStatuses.Transit);
+  Menu_Transito->setChecked(CheckedStatuses.Transit);
+  Menu_Anuladas->setVisible(TransitShown);
+  Menu_Anuladas->setEnabled(EnabledStatuses.Transit);
+  for (auto [a, code] : KindItems()) {
+    a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+    a->setChecked(CheckedKinds.test(code));
+  }
+}
+
+void TQuenzInfoOperacionesForm::AddSourceWarehouseColumn() {
+  shell::TMenuItem* deposits =
+      shell::MenuDataModule() ? shell::MenuDataModule()->FindComponent("Menu_Depositos") : nullptr;
+  if (!deposits || !deposits->Visible()) return;
+  bool empty = true;
+  OpenLookupTable("Sdepositos", "", empty);
+  if (!empty)
+    AddColumn(ckLookup, "", "FDP_CODIGO", "FDP_DESCRIPCION;FDP_CODIGO;FDP_STATUS", "Sdepositos", 0, 0,
+              MenuTitle("Menu_Depositos", "&Depósitos") + " Origen", "", "FTI_DEPOSITOSOURCE");
+}
+
+void TQuenzInfoOperacionesForm::ShowSearchBoxUpTo(int Last) {
+  if (FixedSearchControls) return;
+  const int k = CurrentIndexNumber();
+  const bool search = k >= 1 && k <= Last;
+  TextSearch->setVisible(search);
+  PanelDummy->setVisible(!search);
+}
+
 // ---- kinds and statuses ----
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesForm::KindItems() const {
@@ -275,13 +367,7 @@ void TQuenzInfoOperacionesForm::BuildDocumentFilter() {
   UpdateScrollBar();
 }
 
-void TQuenzInfoOperacionesForm::UpdateSearchControls() {
-  if (FixedSearchControls) return;
-  const int k = CurrentIndexNumber();
-  const bool search = k >= 1 && k <= 3;
-  TextSearch->setVisible(search);
-  PanelDummy->setVisible(!search);
-}
+void TQuenzInfoOperacionesForm::UpdateSearchControls() { ShowSearchBoxUpTo(3); }
 
 // ---- tool buttons and menus ----
 

@@ -31,6 +31,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 
 #include "app/records/core/PaymentEntry.h"
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/shell/ui/OperationWindows.h"
 
 class QAction;
 class QActionGroup;
@@ -102,6 +104,7 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   std::uint8_t ShowStatusColumn = 1;
   std::uint8_t OpenWhenNoMatch = 1;
   std::uint8_t FixedSearchControls = 0;
+  std::uint8_t HideKindButton = 0;
 
   // ---- state
   std::vector<RegUnicoOperacion> OperationRows;
@@ -126,6 +129,8 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
 
   // The chosen row's record after the run; null when nothing was chosen.
   const RegUnicoOperacion* SelectedRow() const;
+  // The record of the list's current row; null when none.
+  const RegUnicoOperacion* CurrentRow() const;
 
   // ---- virtual operations and hooks overridden
   void SetBufferRows(int Rows) override;
@@ -229,6 +234,30 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   std::vector<std::unique_ptr<TTarvelTable>> FOwnedTables;
   QActionGroup *FKindGroup = nullptr, *FStatusGroup = nullptr, *FCurrencyGroup = nullptr;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The picker protocol of the sales and purchases inquiries
+  // (shell::IDocumentPicker): the caller's settings, and the chosen row.
+  void ApplyPickerSettings(const shell::TDocumentPickerSettings& Settings);
+  std::optional<shell::TPickedDocument> PickedRow() const;
+  // The search indexes of the sales and purchases inquiries: 1
+  // "FTI_KEYDOCUMENTO", 2 "FTI_KEYFECHA", 3 "FTI_KEYPERSONACONTACTO", 4
+  // "FTI_KEYRESPONSABLE", any other the first searchable one.
+  std::string DocumentSearchIndexName();
+  // The tool bar's set-up of the kind items' captions (each from a main
+  // menu item, Fallback when the menu lacks it; all unchecked) and of the
+  // status and kind items from the caller's settings; "Transito" and
+  // "Anuladas" show when TransitShown.
+  struct TKindCaption {
+    QAction* Item;
+    const char* MenuItem;
+    const char* Fallback;
+  };
+  void TakeKindCaptions(const std::vector<TKindCaption>& Captions);
+  void SetUpChoiceItems(bool TransitShown);
+  // The "<warehouses> Origen" column, when the warehouses menu item shows
+  // and Sdepositos holds records.
+  void AddSourceWarehouseColumn();
+  // The search box shows for the index numbers 1 to Last.
+  void ShowSearchBoxUpTo(int Last);
   bool FMoving = false, FMoveInput = false, FAsking = false;
   int FMoveSteps = 0;
 };

@@ -15,6 +15,7 @@
 
 #include "app/records/core/DocumentActions.h"
 #include "app/records/core/OperationRules.h"
+#include "app/records/ui/PaymentPanel.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
@@ -41,29 +42,6 @@ using data::TVariant;
 
 QString Qv(const std::string& text) { return QString::fromStdString(text); }
 
-// The payment list's rows, drawn by the window.
-class TPaymentRowDelegate : public QStyledItemDelegate {
- public:
-  explicit TPaymentRowDelegate(TQuenzInfoOperacionesVentasForm* form) : QStyledItemDelegate(form), FForm(form) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    FForm->ListaFormaPagoDrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
-  }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(10, 16); }
-
- private:
-  TQuenzInfoOperacionesVentasForm* FForm;
-};
-
-// A look-up of one value of a table of the company by its primary key.
-std::optional<std::string> LookUp(TTarvelTable* Table, const std::string& Key, const char* Field) {
-  try {
-    if (Table == nullptr || !Table->Active() || !Table->FindKey({TVariant(Key)})) return std::nullopt;
-    return Table->FieldByName(Field)->AsString();
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 TQuenzInfoOperacionesVentasForm::TQuenzInfoOperacionesVentasForm(QWidget* owner) : TQuenzInfoOperacionesForm(owner) {
@@ -87,18 +65,12 @@ TQuenzInfoOperacionesVentasForm::TQuenzInfoOperacionesVentasForm(QWidget* owner)
   Title_Requisiciones->setVisible(false);
   Title_Solicita->setVisible(false);
   Menu_Pendientes->setChecked(false);
-  PanelPago->setAutoFillBackground(true);
-  Panel1->setAutoFillBackground(true);
-  HeaderPagos = new TInfoHeader(PanelPago);
-  HeaderPagos->setObjectName(QStringLiteral("HeaderPagos"));
-  HeaderPagos->setGeometry(0, 0, PanelPago->width(), 20);
-  for (auto [text, w] : std::initializer_list<std::pair<const char*, int>>{
-           {"No.", 30}, {"Monto", 125}, {"Tipo", 150}, {"Moneda", 100}, {"Factor", 100}, {"Detalle", 500}})
-    HeaderPagos->AddSection(QString::fromUtf8(text), w, w, w);
-  HeaderPagos->setEnabled(false);
-  ListaFormaPago->setItemDelegate(new TPaymentRowDelegate(this));
-  ListaFormaPago->setUniformItemSizes(true);
-  connect(B_OkPago001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_OkPago001Click(); }); });
+  FPaymentParts = {PanelPago, nullptr, ListaFormaPago, Panel1, B_OkPago001};
+  SetUpPaymentPanel(
+      this, FPaymentParts,
+      [this](QPainter& p, int row, const QRect& r, bool selected) { ListaFormaPagoDrawItem(p, row, r, selected); },
+      [this] { B_OkPago001Click(); });
+  HeaderPagos = FPaymentParts.HeaderPagos;
 }
 
 void TQuenzInfoOperacionesVentasForm::FormCreate() {
@@ -112,12 +84,7 @@ void TQuenzInfoOperacionesVentasForm::FormCreate() {
 
 void TQuenzInfoOperacionesVentasForm::Relayout() {
   TQuenzInfoOperacionesForm::Relayout();
-  if (!PanelPago) return;
-  PanelPago->setGeometry(ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
-  HeaderPagos->setGeometry(0, 0, PanelPago->width(), 20);
-  Panel1->setGeometry(0, PanelPago->height() - 39, PanelPago->width(), 39);
-  ListaFormaPago->setGeometry(0, 20, PanelPago->width(), PanelPago->height() - 59);
-  B_OkPago001->move((PanelPago->width() - B_OkPago001->width()) / 2, 6);
+  PlacePaymentPanel(FPaymentParts, ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
 }
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesVentasForm::KindItems() const {
@@ -128,51 +95,24 @@ std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesVentasForm::KindItems
 // ---- picker ----
 
 void TQuenzInfoOperacionesVentasForm::SetPickerSettings(const shell::TDocumentPickerSettings& S) {
-  StartAtEnd = true;
-  for (const std::string& name : S.HiddenKindItems)
-    for (auto [a, code] : KindItems())
-      if (a->objectName().toStdString() == name) a->setVisible(false);
-  TransitVisible = S.TransitVisible ? 1 : 0;
-  SharedDocuments = S.SharedDocuments ? 1 : 0;
-  ShowDeleteButton = 0;
-  WindowTitle = S.Title;
-  InitialKind = static_cast<std::uint8_t>(S.InitialKind);
-  FilterByUser = S.SharedDocuments ? 0 : 1;
-  OpenWhenNoMatch = 0;
-  AllowedKinds.reset();
-  for (int k : S.AllowedKinds) AllowedKinds.set(k);
-  CheckedKinds.reset();
-  for (int k : S.CheckedKinds) CheckedKinds.set(k);
-  EnabledStatuses = {S.PendingEnabled, S.ProcessedEnabled, S.TransitEnabled};
-  CheckedStatuses = {S.PendingChecked, S.ProcessedChecked, S.TransitChecked};
-  HideKindButton = S.HideKindButton ? 1 : 0;
+  ApplyPickerSettings(S);
 }
 
 void TQuenzInfoOperacionesVentasForm::RunPicker() { RunInquiry(nullptr, true, "", ""); }
 
 std::optional<shell::TPickedDocument> TQuenzInfoOperacionesVentasForm::PickedDocument() const {
-  const RegUnicoOperacion* r = SelectedRow();
-  if (!r) return std::nullopt;
-  return shell::TPickedDocument{r->InternalNumber, r->Kind, r->Status, r->Document, r->Series, r->Responsible};
+  return PickedRow();
 }
 
 // ---- menus and buttons ----
 
 void TQuenzInfoOperacionesVentasForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
-  const std::pair<QAction*, std::pair<const char*, const char*>> captions[] = {
-      {Title_Transferencia, {"Menu_Presupuestos", "&Presupuestos"}},
-      {Title_Pedidos, {"Menu_Pedidos", "&Pedidos"}},
-      {Title_Cargo, {"Menu_Facturas", "&Facturas"}},
-      {Title_Descargo, {"Menu_Devoluciones", "&Devoluciones"}},
-      {Title_Ajuste, {"Menu_NotasdeEntrega", "&Notas de Entrega"}},
-      {Title_Apartados, {"Menu_Apartados", "&Apartados"}}};
-  for (const auto& [a, item] : captions) {
-    std::string caption = item.second;
-    if (shell::MenuDataModule() != nullptr)
-      if (shell::TMenuItem* m = shell::MenuDataModule()->FindComponent(item.first)) caption = m->Caption();
-    a->setText(Qv(caption));
-    a->setChecked(false);
-  }
+  TakeKindCaptions({{Title_Transferencia, "Menu_Presupuestos", "&Presupuestos"},
+                    {Title_Pedidos, "Menu_Pedidos", "&Pedidos"},
+                    {Title_Cargo, "Menu_Facturas", "&Facturas"},
+                    {Title_Descargo, "Menu_Devoluciones", "&Devoluciones"},
+                    {Title_Ajuste, "Menu_NotasdeEntrega", "&Notas de Entrega"},
+                    {Title_Apartados, "Menu_Apartados", "&Apartados"}});
   if (QAction* tipo = AddKindButton(Bar)) tipo->setVisible(!HideKindButton);
   if (ShowDeleteButton) {
     QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "&Borrar", "Borrar transacción", TToolImage::Delete);
@@ -183,21 +123,8 @@ void TQuenzInfoOperacionesVentasForm::AddToolButtons(QWidget*, QToolBar* Bar, in
     QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", TToolImage::ArchivedPeriod);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { SelectHistoryPeriod(b); }); });
   }
-  Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
-  Menu_Pendientes->setChecked(CheckedStatuses.Pending);
-  Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
-  Menu_Procesadas->setChecked(CheckedStatuses.Processed);
-  const bool transit = TransitVisible || InitialKind == 9 || InitialKind == 10 || InitialKind == 11 ||
-                       InitialKind == 13 || InitialKind == 14;
-  Menu_Transito->setVisible(transit);
-  Menu_Transito->setEnabled(EnabledStatuses.Transit);
-  Menu_Transito->setChecked(CheckedStatuses.Transit);
-  Menu_Anuladas->setVisible(transit);
-  Menu_Anuladas->setEnabled(EnabledStatuses.Transit);
-  for (auto [a, code] : KindItems()) {
-    a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
-    a->setChecked(CheckedKinds.test(code));
-  }
+  SetUpChoiceItems(TransitVisible || InitialKind == 9 || InitialKind == 10 || InitialKind == 11 ||
+                   InitialKind == 13 || InitialKind == 14);
   ApplySearchRange();
   BuildDocumentFilter();
   ListItems->clear();
@@ -287,27 +214,9 @@ bool TQuenzInfoOperacionesVentasForm::ApplyCaption() {
   return true;
 }
 
-void TQuenzInfoOperacionesVentasForm::UpdateSearchControls() {
-  if (FixedSearchControls) return;
-  const int k = CurrentIndexNumber();
-  const bool search = k >= 1 && k <= 5;
-  TextSearch->setVisible(search);
-  PanelDummy->setVisible(!search);
-}
+void TQuenzInfoOperacionesVentasForm::UpdateSearchControls() { ShowSearchBoxUpTo(5); }
 
-std::string TQuenzInfoOperacionesVentasForm::CurrentIndexName() {
-  switch (CurrentIndexNumber()) {
-    case 1: return "FTI_KEYDOCUMENTO";
-    case 2: return "FTI_KEYFECHA";
-    case 3: return "FTI_KEYPERSONACONTACTO";
-    case 4: return "FTI_KEYRESPONSABLE";
-    default: {
-      const int k = FirstSearchableIndex();
-      Table->TarvelIndexDefs().Update();
-      return k < Table->TarvelIndexDefs().Count() ? Table->TarvelIndexDefs()[k]->Name() : std::string();
-    }
-  }
-}
+std::string TQuenzInfoOperacionesVentasForm::CurrentIndexName() { return DocumentSearchIndexName(); }
 
 std::string TQuenzInfoOperacionesVentasForm::PlainCellText(const std::string& Value, data::TField* Field) {
   const int kind = Table->FieldByName("FTI_TIPO")->AsInteger();
@@ -374,15 +283,7 @@ void TQuenzInfoOperacionesVentasForm::BuildColumnList() {
   AddColumn(ckDateEdit, "", "", "", "", 0, 0, "Fecha de Emisión", "", "FTI_FECHAEMISION");
   if (CheckedStatuses.Transit)
     AddColumn(ckDateEdit, "", "", "", "", 0, 0, "Fecha de Vencimiento", "", "FTI_FECHAVENCIDO");
-  shell::TMenuItem* deposits =
-      shell::MenuDataModule() ? shell::MenuDataModule()->FindComponent("Menu_Depositos") : nullptr;
-  if (deposits && deposits->Visible()) {
-    bool empty = true;
-    OpenLookupTable("Sdepositos", "", empty);
-    if (!empty)
-      AddColumn(ckLookup, "", "FDP_CODIGO", "FDP_DESCRIPCION;FDP_CODIGO;FDP_STATUS", "Sdepositos", 0, 0,
-                MenuTitle("Menu_Depositos", "&Depósitos") + " Origen", "", "FTI_DEPOSITOSOURCE");
-  }
+  AddSourceWarehouseColumn();
   AddColumn(ckLookup, "", "FV_CODIGO", "FV_DESCRIPCION;FV_CODIGO", "Svendedores", 0, 0,
             MenuTitle("Menu_Vendedores", "&Vendedores"), "", "FTI_VENDEDORASIGNADO");
   AddColumn(ckLookup, "CODIGO", "Code", "Nombre;Code;Descripcion", "Susuarios", 0, 40, "Usuario", "", "FTI_USER");
@@ -397,12 +298,6 @@ void TQuenzInfoOperacionesVentasForm::BuildColumnList() {
 
 // ---- payments ----
 
-const RegUnicoOperacion* TQuenzInfoOperacionesVentasForm::CurrentRow() const {
-  const int row = ListItems->currentRow();
-  if (row < 0 || row >= static_cast<int>(OperationRows.size()) || RowKeys[row].empty()) return nullptr;
-  return &OperationRows[row];
-}
-
 bool TQuenzInfoOperacionesVentasForm::CanShowPayments() {
   const RegUnicoOperacion* r = CurrentRow();
   const bool can = r && (r->Kind == kOpLayAway || ((r->Kind == kOpInvoice || r->Kind == kOpSalesReturn) &&
@@ -414,104 +309,22 @@ bool TQuenzInfoOperacionesVentasForm::CanShowPayments() {
 void TQuenzInfoOperacionesVentasForm::ShowPaymentDetail() {
   const RegUnicoOperacion* r = CurrentRow();
   if (!r) return;
-  PaymentList.clear();
-  ListaFormaPago->clear();
-  TTarvelTable auxiliar(nullptr);
-  auxiliar.SetName("DbAuxiliar");
-  const auto& folders = shell::FolderSettings();
-  shell::TSistemaFiles* sistema = shell::SistemaFiles();
-  sistema->OpenTable(&auxiliar, folders.PrefijoHistoria + "SOperacionInv" + folders.ExtensionTabla,
-                     folders.DirectorioBase + folders.DirectorioTablasHistoria, sistema->k7DataBaseIII, true);
-  struct TClose {
-    TTarvelTable& Table;
-    ~TClose() {
-      try {
-        Table.Close();
-      } catch (...) {
-      }
-    }
-  } close{auxiliar};
-  if (!auxiliar.FindKey({TVariant(static_cast<int>(r->InternalNumber))})) {
-    ShowStandardMessage(9);
-    return;
-  }
-  HeaderPagos->SetText(5, Qv("Detalle " + auxiliar.FieldByName("FTI_DOCUMENTO")->AsString() + "-" +
-                             auxiliar.FieldByName("FTI_RESPONSABLE")->AsString() + "-" +
-                             auxiliar.FieldByName("FTI_PERSONACONTACTO")->AsString()));
-  const std::string blob = shell::ReadBlob(auxiliar, "FTI_FORMADEPAGO");
-  const TPaymentEntries entries =
-      DecodePaymentEntries(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()));
-  const auto& session = shell::SessionSettings();
-  TPaymentContext context;
-  context.DefaultCurrencyCode = session.MonedaDefecto;
-  context.DefaultCurrencyName = session.NombreMoneda;
-  context.CurrencySymbol = session.SimboloMoneda;
-  context.AmountDecimals = shell::CommonSettings().DefaultAmountDecimals;
-  context.LayAwayTitle = MenuTitle("Menu_Apartados", "&Apartados");
-  context.HeaderCurrency = auxiliar.FieldByName("FTI_MONEDA")->AsString();
-  context.HeaderPaymentCurrency = auxiliar.FieldByName("FTI_MONEDAPAGO")->AsString();
-  shell::TBancosFiles* banks = shell::BancosFiles();
-  shell::TClientesFiles* clients = shell::ClientesFiles();
-  TTarvelTable* currencies = banks ? banks->FM_MONEDAS : nullptr;
-  context.Currency = [currencies](const std::string& code) -> std::optional<TCurrencyInfo> {
-    const auto name = LookUp(currencies, code, "FM_DESCRIPCION");
-    if (!name) return std::nullopt;
-    return TCurrencyInfo{currencies->FieldByName("FM_FACTOR")->AsFloat(), *name};
-  };
-  TTarvelTable* institutions = banks ? banks->FIF_INSTITUCION : nullptr;
-  context.Institution = [institutions](const std::string& code) {
-    return LookUp(institutions, code, "FIF_DESCRIPCION");
-  };
-  TTarvelTable* cards = clients ? clients->FTJ_TARJETA : nullptr;
-  context.Card = [cards](const std::string& code) { return LookUp(cards, code, "FTJ_DESCRIPCION"); };
-  TTarvelTable* methods = sistema->F_FormasPago;
-  context.Method = [methods](const std::string& code) -> std::optional<TPaymentMethod> {
-    const auto description = LookUp(methods, code, "PG_DESCRIPCION");
-    if (!description) return std::nullopt;
-    return TPaymentMethod{*description, methods->FieldByName("PG_ORIGENPAGO")->AsInteger(),
-                          methods->FieldByName("PG_MONEDA")->AsString()};
-  };
-  PaymentList = PaymentLines(entries, context, GetFormatSettings());
+  PaymentList = LoadDocumentPayments(FPaymentParts, r->InternalNumber, MenuTitle("Menu_Apartados", "&Apartados"), false);
   if (PaymentList.empty()) {
     ShowStandardMessage(9);
     return;
   }
-  for (std::size_t i = 0; i < PaymentList.size(); ++i) ListaFormaPago->addItem(QString::number(i + 1));
   ShowPaymentPanel(true);
 }
 
 void TQuenzInfoOperacionesVentasForm::ShowPaymentPanel(bool Show) {
-  PanelPago->setVisible(Show);
-  if (Show) PanelPago->raise();
-  ToolBar1->setEnabled(!Show);
-  Titulos->setVisible(!Show);
-  TextSearch->setEnabled(!Show);
+  records::ShowPaymentPanel(FPaymentParts, Show, ToolBar1, Titulos, TextSearch);
 }
 
 void TQuenzInfoOperacionesVentasForm::ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect,
                                                               bool Selected) {
   if (!ListaFormaPago->isEnabled() || Row < 0 || Row >= static_cast<int>(PaymentList.size())) return;
-  const TNodoLocalFPago& line = PaymentList[Row];
-  Painter.fillRect(Rect, Selected ? ListaFormaPago->palette().color(QPalette::Highlight)
-                                  : ListaFormaPago->palette().color(QPalette::Base));
-  Painter.setPen(Selected ? ListaFormaPago->palette().color(QPalette::HighlightedText) : QColor(Qt::black));
-  const int decimals = shell::CommonSettings().DefaultAmountDecimals;
-  const QString texts[] = {QString::number(Row + 1),
-                           Qv(PaymentAmountText(line.Amount, decimals, GetFormatSettings())),
-                           Qv(line.KindText),
-                           Qv(line.CurrencyName),
-                           Qv(PaymentAmountText(line.Factor, decimals, GetFormatSettings())),
-                           Qv(line.Detail)};
-  int left = ListaFormaPago->property("tag").toInt() == 4 ? 17 : 2, running = 0;
-  for (int i = 0; i < HeaderPagos->Count() && i < 6; ++i) {
-    running += HeaderPagos->Width(i);
-    const QRect cell(left, Rect.top(), std::max(0, running - left - 2), Rect.height());
-    const bool right = i == 1 || i == 4;
-    Painter.drawText(right ? cell.adjusted(0, 0, -4, 0) : cell, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                     texts[i]);
-    Painter.drawLine(running - 1, Rect.top(), running - 1, ListaFormaPago->height());
-    left = running + 2;
-  }
+  DrawPaymentRow(FPaymentParts, Painter, PaymentList[Row], Row, Rect, Selected);
 }
 
 // ---- void ----

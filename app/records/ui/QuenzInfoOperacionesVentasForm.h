@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/records/core/PaymentLines.h"
+#include "app/records/ui/PaymentPanel.h"
 #include "app/records/ui/QuenzInfoOperacionesForm.h"
 #include "app/shell/ui/OperationWindows.h"
 
@@ -27,8 +28,6 @@ class TQuenzInfoOperacionesVentasForm : public TQuenzInfoOperacionesForm, public
   Q_OBJECT
  public:
   explicit TQuenzInfoOperacionesVentasForm(QWidget* owner);
-
-  std::uint8_t HideKindButton = 0;
 
   // ---- components (names real)
   QAction *Title_Apartados = nullptr, *Title_Pedidos = nullptr, *Menu_Detalledocumento = nullptr;
@@ -73,7 +72,7 @@ class TQuenzInfoOperacionesVentasForm : public TQuenzInfoOperacionesForm, public
 
  private:
   void UpdateDeleteButton(const char* DeleteCaption);
-  const RegUnicoOperacion* CurrentRow() const;
+  TPaymentPanelParts FPaymentParts;
 };
 
 }  // namespace tarvel::records

@@ -27,6 +27,7 @@ void RegisterRecordWindows() {
   shell::RegisterWindowOf<TQuenzInfoZonasForm, shell::IInquiryWindow>(shell::kZonesWindowClass);
   shell::RegisterWindowOf<TQuenzInfoTarjetasForm, shell::IInquiryWindow>(shell::kCardsWindowClass);
   RegisterItemWindows();
+  RegisterPurchaseWindows();
 }
 
 void RegisterItemWindows() {

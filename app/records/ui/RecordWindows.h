@@ -8,4 +8,6 @@ void RegisterRecordWindows();
 // The item side's windows (items, items of a category, warehouses,
 // categories, the items layout editor); RegisterRecordWindows runs it.
 void RegisterItemWindows();
+// The purchases inquiry, suppliers, bank accounts and bank concepts.
+void RegisterPurchaseWindows();
 }

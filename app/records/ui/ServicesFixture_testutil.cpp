@@ -68,6 +68,7 @@ class TFakeAccounts : public ui::TForm, public shell::IAccountsWindow {
   void SetModeFlags(int a, int b) override { HandedOver().ModeFirst = a, HandedOver().ModeSecond = b; }
   void SetBancosCuenta(const std::string& t) override { HandedOver().BancosCuenta = t; }
   void SetBancosConceptos(const std::string& t) override { HandedOver().BancosConceptos = t; }
+  void SetBankAccounting(const shell::TBankAccounting& a) override { HandedOver().BankAccounting.push_back(a); }
 };
 
 class TFakePrintout : public ui::TForm, public shell::IRecordPrintout {

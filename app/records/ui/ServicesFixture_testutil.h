@@ -43,6 +43,7 @@ struct THandedOver {
   // Accounts window.
   int ModeFirst = -1, ModeSecond = -1;
   std::string BancosCuenta, BancosConceptos;
+  std::vector<shell::TBankAccounting> BankAccounting;
   // Record printout.
   std::string PrintTitle;
 };

@@ -178,15 +178,17 @@ void WriteLots(TTarvelTable& t) {
 void WritePurchases(TTarvelTable& t) {
   struct TPurchase {
     double Date;
+    const char* Supplier;
     const char* Document;
     double Quantity;
     Currency Cost;
   };
-  const TPurchase rows[] = {{46300, "C-0001", 24, 14 * kUnit}, {46350, "C-0007", 12, 15 * kUnit}};
+  // One row per item and supplier: its last purchase.
+  const TPurchase rows[] = {{46300, "P001", "C-0001", 24, 14 * kUnit}, {46350, "P002", "C-0007", 12, 15 * kUnit}};
   for (const TPurchase& p : rows) {
     t.Append();
     t.FieldByName("FTP_CODEPRODUCTO")->SetAsString(kDemoItemWithLists);
-    t.FieldByName("FTP_CODPROVEEDOR")->SetAsString("P001");
+    t.FieldByName("FTP_CODPROVEEDOR")->SetAsString(p.Supplier);
     t.FieldByName("FTP_FECHACOMPRA")->SetAsDateTime(p.Date);
     t.FieldByName("FTP_DOCUMENTO")->SetAsString(p.Document);
     t.FieldByName("FTP_ULTCANTIDAD")->SetAsFloat(p.Quantity);

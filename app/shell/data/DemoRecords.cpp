@@ -316,11 +316,17 @@ std::string DemoLayoutText(int FormNumber, const TTableLayout& Master) {
        {"9=1 0Reportes de Clientes", "10=1 0Descuentos Pronto Pago", "11=1 0Cargos Fijos", "12=1 0Autorizados:",
         "13=1 0Convenios de Precios", "14=1 0Reportes de Ventas", "15=1 0Estadísticas", "17=1 0Artículos Comprados",
         "18=1 0Histórico de Movimientos", "19=1 0Resumen de Cuenta", "20=1 0Mensaje de Texto"}},
+      {3,
+       {"9=1 0Reportes de Proveedores", "10=1 0Descuentos Pronto Pago", "11=1 0Artículos Comprados",
+        "12=1 0Reportes de Compras", "13=1 0Estadísticas", "15=1 0Histórico de Movimientos", "16=1 0Mensaje de Texto"}},
       {6, {"9=1 0Retención I.S.L.R.", "10=1 0Reportes de Ventas", "11=1 0Estadísticas"}},
       {7, {"9=1 0Clientes", "10=1 0Reportes de Ventas", "11=1 0Estadísticas"}},
       {8,
        {"9=1 0Clientes", "10=1 0Comisiones de Ventas", "11=1 0Comisiones de Cobranza", "12=1 0Comisiones por Volumen",
         "13=1 0Comisiones por Utilidad", "14=1 0Reportes de Ventas", "15=1 0Estadísticas", "17=1 0Mensaje de Texto"}},
+      {9, {"9=1 0Saldos", "10=1 0Formatos de Impresión", "11=1 0Reportes de Bancos", "12=1 0Estadísticas",
+           "13=1 0Cuentas Contables"}},
+      {10, {"9=1 0Operaciones", "10=1 0Reportes de Bancos", "11=1 0Estadísticas"}},
   };
   if (auto buttons = kDetailButtons.find(FormNumber); buttons != kDetailButtons.end())
     for (const std::string& b : buttons->second) line(b);

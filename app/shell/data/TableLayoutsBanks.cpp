@@ -14,6 +14,11 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FB_MONEDA", 10)
                   // the names of the account's print formats
                   .Many(ftString, {"FB_FORMATOCHEQUES", "FB_FORMATOSNDEBITOS", "FB_FORMATOSNCREDITO"}, 60)
+                  // its accounting accounts and concepts
+                  .Many(ftString, {"FB_CUENTABANCO", "FB_CUENTADEBITO", "FB_CUENTACOMISION1", "FB_CUENTACOMISION2",
+                                   "FB_CUENTACAJA", "FB_CONCEPTOBANCO", "FB_CONCEPTODEBITO", "FB_CONCEPTOCOMISION1",
+                                   "FB_CONCEPTOCOMISION2", "FB_CONCEPTOCAJA"},
+                        30)
                   .I("", "FB_NOCUENTA", kPrimaryCI)
                   .L);
   t.push_back(Table("Smoneda", TTableFolder::Data)

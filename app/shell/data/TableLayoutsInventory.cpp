@@ -75,20 +75,22 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .I("", "FDP_CODIGO", kPrimaryCI)
                   .I("FDP_KEYDESCRIPCION", "FDP_DESCRIPCION")
                   .L);
-  // The purchase history of items: one row per item and purchase.
+  // The items bought from each supplier: one row per supplier and item,
+  // with its last purchase.
   t.push_back(Table("Sprovinvent", TTableFolder::Data)
-                  .F("FTP_AUTOINCREMENT", ftAutoInc)
-                  .S("FTP_CODEPRODUCTO", 50)
-                  .S("FTP_CODPROVEEDOR", 30)
+                  .S("FTP_CODEPRODUCTO", 50, true)
+                  .S("FTP_CODPROVEEDOR", 30, true)
+                  .F("FTP_TIPO", ftInteger)
                   .F("FTP_FECHACOMPRA", ftDate)
-                  .S("FTP_DOCUMENTO", 20)
+                  .S("FTP_DOCUMENTO", 30)
                   .F("FTP_ULTCANTIDAD", ftFloat)
                   .F("FTP_ULTCOSTO", ftCurrency)
                   .S("FTP_MONEDAOP", 10)
                   .F("FTP_FACTORCAMBIO", ftCurrency)
-                  .S("FTP_REFERENCIA", 50)
-                  .F("FTP_TIPO", ftInteger)
-                  .I("", "FTP_AUTOINCREMENT", kPrimary)
+                  .S("FTP_REFERENCIA", 60)
+                  .I("", "FTP_CODEPRODUCTO;FTP_CODPROVEEDOR", kPrimaryCI)
+                  .I("FTP_KEYLOAD", "FTP_CODPROVEEDOR;FTP_CODEPRODUCTO", ixCaseInsensitive)
+                  // an item's purchases, by date
                   .I("FTP_KEYPRODUCTO", "FTP_CODEPRODUCTO;FTP_FECHACOMPRA", ixCaseInsensitive)
                   .L);
   // Stock rows have FT_TIPO 4; the warehouse is its code as text ("-1" for

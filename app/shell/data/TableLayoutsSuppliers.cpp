@@ -6,7 +6,16 @@ namespace tarvel::shell::layouts {
 
 void AddSupplierTables(std::vector<TTableLayout>& t) {
   // ---- suppliers
-  t.push_back(CodeTable("Sproveedor", "FP_"));
+  t.push_back(Table("Sproveedor", TTableFolder::Data)
+                  .S("FP_CODIGO", 30, true)
+                  .S("FP_DESCRIPCION", 100)
+                  // the prompt-payment discount scale (488 bytes)
+                  .F("FP_DESCUENTOPRONTOPAGO", ftBlob)
+                  // phones for text messages
+                  .Many(ftString, {"FP_MSGTEXTO1", "FP_MSGTEXTO2", "FP_MSGTEXTO3", "FP_MSGTEXTO4", "FP_MSGTEXTO5"}, 30)
+                  .I("", "FP_CODIGO", kPrimaryCI)
+                  .I("FP_KEYDESCRIPCION", "FP_DESCRIPCION", ixCaseInsensitive)
+                  .L);
   t.push_back(CodeTable("SRetencionProveedor", "FCP_", TTableFolder::History));
   t.push_back(AccountsTable("Scuentasxpagar", "FCP_"));
   t.push_back(CodeTable("SAdmCuentas", "FP_", TTableFolder::History));

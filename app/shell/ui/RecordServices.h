@@ -147,6 +147,14 @@ class IBankReportSelection {
 
 inline constexpr const char* kAccountsWindowClass = "TQuenzCuentasContablesForm";
 
+// A bank account's accounting accounts and concepts (FB_CUENTABANCO ...
+// FB_CONCEPTOCAJA), shown read-only.
+struct TBankAccounting {
+  std::string CuentaBanco, CuentaDebito, CuentaComision1, CuentaComision2, CuentaCaja;
+  std::string ConceptoBanco, ConceptoDebito, ConceptoComision1, ConceptoComision2, ConceptoCaja;
+  bool operator==(const TBankAccounting&) const = default;
+};
+
 class IAccountsWindow {
  public:
   virtual ~IAccountsWindow() = default;
@@ -155,6 +163,12 @@ class IAccountsWindow {
   // The texts of EditBancosCuenta and EditBancosConceptos.
   virtual void SetBancosCuenta(const std::string& Text) = 0;
   virtual void SetBancosConceptos(const std::string& Text) = 0;
+  // The bank accounts list: the ten edits (EditBancosCuenta,
+  // EditDebitoCuenta, EditComisionesCuenta, EditComisionesRetencion,
+  // EditCuentaCaja; EditBancosConceptos, EditDebitoConceptos,
+  // EditComisionesConceptos, EditRetencionesConceptos,
+  // EditCajaChicaConceptos), the window read-only.
+  virtual void SetBankAccounting(const TBankAccounting& Accounts) = 0;
 };
 
 // ---- early-payment discount scale ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/OperationWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/SerialWindows.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -95,6 +96,12 @@ const std::vector<TNamedWindow>& NamedWindows() {
         // the inventory side's lists (categories, items, warehouses)
         {kCategoryReportsClass, typeid(ICategoryReportSelection)},
         {kInventoryReportsClass, typeid(IInventoryReportSelection)},
+        // the purchase side's information windows and what they open
+        {kPurchasesInquiryClass, typeid(IDocumentPicker)},
+        {kSuppliersWindowClass, typeid(IInquiryWindow)},
+        {kBanksWindowClass, typeid(IInquiryWindow)},
+        {kBankConceptsWindowClass, typeid(IInquiryWindow)},
+        {kPurchaseReportsClass, typeid(IPurchaseReportSelection)},
     };
   }();
   return windows;
@@ -118,6 +125,7 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},
+      {kPurchaseReportsClass, "Reportes de Compras"},
   };
   return windows;
 }

@@ -1,0 +1,103 @@
+// The purchase side's windows as the program's openers make them: through
+// the program's registry, by their interfaces, on the demo company's
+// purchases, suppliers, bank accounts and concepts.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "app/QuenzSistema/windows/ProgramWindows.h"
+#include "app/records/core/OperationFixture_testutil.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInfoOperacionesForm.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/ProveedoresFiles.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/PurchaseWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::program {
+namespace {
+
+class PurchasePickersTest : public records::testing::OperationFixture {
+ protected:
+  void SetUp() override {
+    OperationFixture::SetUp();
+    ui::testing::EnsureApplication();
+    shell::InstallShellMessageDialogs();
+    ui::testing::ClearModalAnswers();
+    RegisterProgramWindows();
+    MakeDataModules();
+    proveedores = std::make_unique<shell::TProveedoresFiles>(nullptr);
+  }
+  void TearDown() override {
+    ui::testing::ClearModalAnswers();
+    ui::testing::ProcessEvents();
+    proveedores.reset();
+    OperationFixture::TearDown();
+  }
+  // Opens ClassName as a picker, chooses the row Key and answers what the
+  // opener reads back.
+  std::string Pick(const char* ClassName, const std::string& Key, const QString& Picture) {
+    auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, nullptr);
+    if (!made) return "<not made>";
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
+      if (list == nullptr) return ui::mrCancel;
+      list->TextSearchKeyPress();
+      for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
+        if (list->RowKeys[i] == Key) list->ListItems->setCurrentRow(i);
+      ui::testing::SaveWindowPicture(w, Picture);
+      list->ListItemsDblClick();
+      return ui::mrOk;
+    });
+    made.Window->OpenInquiry(true, "");
+    return made.Window->ChosenKey();
+  }
+  std::unique_ptr<shell::TProveedoresFiles> proveedores;
+};
+
+TEST_F(PurchasePickersTest, SuppliersAccountsAndConceptsAnswerTheChosenKey) {
+  EXPECT_EQ(Pick(shell::kSuppliersWindowClass, "P0002", "PickerProveedores"), "P0002");
+  EXPECT_EQ(Pick(shell::kBanksWindowClass, "0134-002", "PickerBancos"), "0134-002");
+  EXPECT_EQ(Pick(shell::kBankConceptsWindowClass, "CB01", "PickerConceptos"), "CB01");
+  // the tables the pickers opened are closed again
+  EXPECT_FALSE(shell::ProveedoresFiles()->FP_PROVEEDOR->Active());
+  EXPECT_FALSE(shell::BancosFiles()->FB_BANCO->Active());
+}
+
+TEST_F(PurchasePickersTest, AnOpenerPicksAPurchaseThroughTheRegistry) {
+  auto made = shell::MakeWindowAs<shell::IDocumentPicker>(shell::kPurchasesInquiryClass, nullptr);
+  ASSERT_TRUE(made);
+  shell::TDocumentPickerSettings settings;
+  settings.Title = "Información de Compras";
+  settings.InitialKind = 6;
+  settings.AllowedKinds = {6, 7};
+  settings.CheckedKinds = {6};
+  settings.HiddenKindItems = {"Title_Transferencia", "Title_OrdenServicio", "Title_Ajuste"};
+  made.Window->SetPickerSettings(settings);
+  ui::testing::AnswerNextModal([](QWidget& window) {
+    EXPECT_EQ(window.windowTitle().toStdString(), "Información de Compra de Mercancia  Procesadas");
+    auto* list = ui::testing::Find<QListWidget>(window, QStringLiteral("ListItems"));
+    auto* form = dynamic_cast<records::TQuenzInfoOperacionesForm*>(&window);
+    for (int i = 0; form && i < list->count(); ++i)
+      if (!form->RowKeys[i].empty() && form->OperationRows[i].Document == "CP000002") list->setCurrentRow(i);
+    EXPECT_GE(list->currentRow(), 0);
+    ui::testing::SaveWindowPicture(window, "PurchasePicker");
+    emit list->itemDoubleClicked(list->currentItem());
+    return ui::mrOk;
+  });
+  made.Window->RunPicker();
+  const auto picked = made.Window->PickedDocument();
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(picked->Document, "CP000002");
+  EXPECT_EQ(picked->Client, "P0001");
+  EXPECT_EQ(picked->Kind, 6);
+  EXPECT_EQ(picked->Status, 1);
+}
+
+}  // namespace
+}  // namespace tarvel::program

@@ -1,0 +1,340 @@
+#include "app/records/ui/QuenzInfoOperacionesComprasForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstring>
+
+#include "app/records/core/OperationRules.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/SerialWindows.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/LayoutControls.h"
+#include "ui_QuenzInfoOperacionesComprasForm.h"
+
+namespace tarvel::records {
+
+namespace {
+
+using data::TVariant;
+
+QString PurchaseText(const std::string& text) { return QString::fromStdString(text); }
+
+// The general import worksheet record: the cost grid, 21 Currency values
+// (value 0 the factor), at byte 184.
+constexpr std::size_t kWorksheetSize = 544;
+constexpr std::size_t kWorksheetGrid = 184;
+
+bool IsPurchaseDocumentKind(int Kind) {
+  return Kind == kOpPurchaseOrder || Kind == kOpServiceOrder || Kind == kOpPurchase || Kind == kOpPurchaseReturn ||
+         Kind == kOpPurchaseDelivery;
+}
+
+}  // namespace
+
+TQuenzInfoOperacionesComprasForm::TQuenzInfoOperacionesComprasForm(QWidget* owner)
+    : TQuenzInfoOperacionesForm(owner) {
+  Ui::TQuenzInfoOperacionesComprasForm resource;
+  const QRect keep = geometry();
+  const QString title = windowTitle();
+  resource.setupUi(this);
+  setGeometry(keep);
+  setWindowTitle(title);
+  Title_OrdenServicio = resource.Title_OrdenServicio;
+  Menu_Detalledocumento = resource.Menu_Detalledocumento;
+  N2 = resource.N2;
+  N2->setSeparator(true);
+  Menu_PlanillaImportacion = resource.Menu_PlanillaImportacion;
+  PanelPago = resource.PanelPago;
+  ListaFormaPago = resource.ListaFormaPago;
+  Panel1 = resource.Panel1;
+  B_OkPago001 = resource.B_OkPago001;
+  // The kind items in this window's order, with their kind codes as Tags.
+  TipoInventario->insertAction(Title_Cargo, Title_OrdenServicio);
+  Title_OrdenServicio->setActionGroup(FKindGroup);
+  for (auto [a, code] : KindItems()) ui::SetTag(a, code);
+  Title_Requisiciones->setVisible(false);
+  Title_Solicita->setVisible(false);
+  FPaymentParts = {PanelPago, nullptr, ListaFormaPago, Panel1, B_OkPago001};
+  SetUpPaymentPanel(
+      this, FPaymentParts,
+      [this](QPainter& p, int row, const QRect& r, bool selected) { ListaFormaPagoDrawItem(p, row, r, selected); },
+      [this] { B_OkPago001Click(); });
+  HeaderPagos = FPaymentParts.HeaderPagos;
+}
+
+void TQuenzInfoOperacionesComprasForm::FormCreate() {
+  TQuenzInfoOperacionesForm::FormCreate();
+  WindowTitle = "Información de Compras";
+  AllowedKinds.reset();
+  for (int k : {kOpPurchaseOrder, kOpPurchase, kOpPurchaseReturn, kOpPurchaseDelivery, kOpServiceOrder})
+    AllowedKinds.set(k);
+  CheckedKinds.reset();
+  EnabledStatuses = {.Pending = true, .Processed = true, .Transit = false};
+  CheckedStatuses = {};
+  // Nothing checked at opening: amounts show in the national currency
+  // until "Moneda Original" is checked.
+  Menu_Pendientes->setChecked(false);
+  Menu_MonedaOriginal->setChecked(false);
+  Menu_MonedaNacional->setChecked(false);
+}
+
+void TQuenzInfoOperacionesComprasForm::Relayout() {
+  TQuenzInfoOperacionesForm::Relayout();
+  PlacePaymentPanel(FPaymentParts, ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
+}
+
+std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesComprasForm::KindItems() const {
+  return {{Title_Transferencia, kOpPurchaseOrder},
+          {Title_OrdenServicio, kOpServiceOrder},
+          {Title_Cargo, kOpPurchase},
+          {Title_Descargo, kOpPurchaseReturn},
+          {Title_Ajuste, kOpPurchaseDelivery}};
+}
+
+// ---- menus and buttons ----
+
+void TQuenzInfoOperacionesComprasForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
+  TakeKindCaptions({{Title_Transferencia, "Menu_OrdenesCompra", "&Ordenes de Compra"},
+                    {Title_Cargo, "Menu_Compras", "&Compras"},
+                    {Title_Descargo, "Menu_Devolucion_Compras", "&Devoluciones de Compras"},
+                    {Title_Ajuste, "Menu_NotasProveedor", "&Notas de Entrega Proveedor"},
+                    {Title_OrdenServicio, "Menu_OrdenServicio", "O&rden de Servicio"}});
+  if (QAction* tipo = AddKindButton(Bar)) tipo->setVisible(!HideKindButton);
+  SetUpChoiceItems(TransitVisible || InitialKind == kOpPurchaseOrder || InitialKind == kOpPurchase ||
+                   InitialKind == kOpPurchaseDelivery || InitialKind == kOpServiceOrder);
+  ApplySearchRange();
+  BuildDocumentFilter();
+  ListItems->clear();
+  ReloadFromFirst(true);
+  const bool currencies = shell::SessionSettings().FlagMonedas;
+  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional}) a->setVisible(currencies);
+}
+
+void TQuenzInfoOperacionesComprasForm::UpdateKindMenu() {
+  if (Menu_Pendientes->isChecked())
+    for (auto [a, code] : KindItems()) a->setChecked(code == InitialKind);
+  const bool fromPurchase =
+      InitialKind == kOpPurchase || InitialKind == kOpPurchaseReturn || InitialKind == kOpPurchaseDelivery;
+  if (Menu_Transito->isChecked()) {
+    Title_Transferencia->setEnabled(InitialKind != kOpPurchaseReturn);
+    Title_OrdenServicio->setEnabled(InitialKind != kOpPurchaseReturn);
+    Title_Ajuste->setChecked(Title_Ajuste->isChecked() && fromPurchase);
+    Title_Ajuste->setEnabled(fromPurchase);
+    for (QAction* a : {Title_Cargo, Title_Descargo}) {
+      a->setChecked(false);
+      a->setEnabled(false);
+    }
+  } else if (Menu_Anuladas->isChecked()) {
+    for (QAction* a : {Title_Transferencia, Title_Ajuste, Title_OrdenServicio}) a->setEnabled(true);
+    for (QAction* a : {Title_Cargo, Title_Descargo}) a->setEnabled(false);
+  } else {
+    for (auto [a, code] : KindItems())
+      a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+  }
+}
+
+bool TQuenzInfoOperacionesComprasForm::ApplyCaption() {
+  UpdateKindMenu();
+  const int status = SelectedStatus(true);
+  const int kind = SelectedKind();
+  const bool chosen = IsPurchaseDocumentKind(kind);
+  std::string title;
+  for (auto [a, code] : KindItems())
+    if (code == kind) title = shell::MenuCaptionToTitle(a->text().toStdString(), false, U'&');
+  WindowTitle = InquiryCaption(chosen ? kind : 0, title, status, HistoryPeriodText);
+  if (chosen) SetSharedMode(ModuleSharesDocuments(kind) ? 1 : 0);
+  setWindowTitle(PurchaseText(WindowTitle));
+  const bool currencies = shell::SessionSettings().FlagMonedas;
+  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional, Menu_PlanillaImportacion})
+    a->setVisible(currencies);
+  GetUserRange(UserLow, UserHigh);
+  return true;
+}
+
+void TQuenzInfoOperacionesComprasForm::ApplySearchRange() {
+  TQuenzInfoOperacionesForm::ApplySearchRange();
+  // Indexes 5 and 6: the documents of the kind and status.
+  const int k = CurrentIndexNumber();
+  if (!Table || (k != 5 && k != 6)) return;
+  std::vector<TVariant> low{TVariant(SelectedKind()), TVariant(SelectedStatus(true))}, high = low;
+  if (!SharedDocuments) {
+    low.insert(low.begin(), TVariant(static_cast<int>(UserLow)));
+    high.insert(high.begin(), TVariant(static_cast<int>(UserHigh)));
+  }
+  try {
+    Table->SetRange(low, high);
+    LastRangeLow = low;
+    LastRangeHigh = high;
+  } catch (...) {
+    // an index the values do not fit keeps its range
+  }
+}
+
+void TQuenzInfoOperacionesComprasForm::ItemsButtonClick(QObject* Sender) {
+  auto* action = qobject_cast<QAction*>(Sender);
+  const bool choice = action && TipoInventario->actions().contains(action);
+  const int tag = ui::TagOf(Sender);
+  if (!choice && tag == 50) {
+    const RegUnicoOperacion* r = CurrentRow();
+    const bool foreign = r && r->ExchangeFactor != 0 && r->ExchangeFactor > 10000;
+    ShowDocumentLines(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked() || Menu_Anuladas->isChecked(),
+                      false, foreign);
+  } else if (!choice && tag == 51) {
+    if (PaymentDetailAllowed()) ShowPaymentDetail();
+  } else if (!choice && tag == 60) {
+    ShowImportWorksheet();
+  } else {
+    // A kind or status choice: the word filter follows it too.
+    UpdateKindMenu();
+    BuildDocumentFilter();
+    BusquedaButton1Click(this);
+    if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
+  }
+}
+
+Currency TQuenzInfoOperacionesComprasForm::CurrencyCellValue(data::TField* Field) {
+  if (Menu_MonedaOriginal->isChecked()) return Field->AsCurrency();
+  return CurrencyTimes(Table->FieldByName("FTI_FACTORCAMBIO")->AsCurrency(), Field->AsCurrency());
+}
+
+void TQuenzInfoOperacionesComprasForm::BuildDetailMenu() {
+  ToolMenu->addAction(Menu_Detalledocumento);
+  ToolMenu->addAction(N2);
+  ToolMenu->addAction(Menu_PlanillaImportacion);
+  ui::SetTag(Menu_Detalledocumento, 50);
+  ui::SetTag(Menu_PlanillaImportacion, 60);
+  Menu_PlanillaImportacion->setVisible(shell::SessionSettings().FlagMonedas);
+  QAction* pay = ToolMenu->addAction(QStringLiteral("&Detalle de Pago"));
+  ui::SetTag(pay, 51);
+}
+
+void TQuenzInfoOperacionesComprasForm::FillChoiceItems(ui::TwwDBComboBox* Combo, int ListKind) {
+  if (ListKind == 1) {
+    TQuenzInfoOperacionesForm::FillChoiceItems(Combo, ListKind);
+    return;
+  }
+  QStringList items;
+  if (ListKind == 0) {
+    for (int i = 0; i <= 4; ++i) items << QStringLiteral("Nulo");
+    for (const auto& [name, fallback] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Menu_OrdenesCompra", "&Ordenes de Compra"},
+             {"Menu_Compras", "&Compras"},
+             {"Menu_Devolucion_Compras", "&Devoluciones de Compras"},
+             {"Menu_NotasProveedor", "&Notas de Entrega Proveedor"}})
+      items << PurchaseText(MenuTitle(name, fallback));
+    for (int i = 9; i <= 22; ++i) items << QStringLiteral("Nulo");
+    items << PurchaseText(MenuTitle("Menu_OrdenServicio", "O&rden de Servicio"));
+  }
+  Combo->SetItems(items);
+}
+
+void TQuenzInfoOperacionesComprasForm::BuildColumnList() {
+  for (int i = 0; i < Table->FieldCount(); ++i) Table->Fields()[i]->SetVisible(true);
+  FColumns.clear();
+  FColumnList.clear();
+  if (ShowKindColumn) AddColumn(ckChoiceList, "", "", "", "", 0, 0, "Tipo de Transacción", "", "FTI_TIPO");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 20, "Documento", "", "FTI_DOCUMENTO");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 30, "Persona Contacto", "", "FTI_PERSONACONTACTO");
+  if (ShowStatusColumn) AddColumn(ckChoiceList, "", "", "", "", 1, 0, "Status     ", "", "FTI_STATUS");
+  AddColumn(ckDateEdit, "", "", "", "", 0, 0, "Fecha de Emisión", "", "FTI_FECHAEMISION");
+  AddSourceWarehouseColumn();
+  AddColumn(ckLookup, "CODIGO", "Code", "Nombre;Code;Descripcion", "Susuarios", 0, 40, "Usuario", "", "FTI_USER");
+  AddColumn(ckLookup, "", "FP_CODIGO", "FP_DESCRIPCION;FP_CODIGO", "Sproveedor", 0, 0,
+            MenuTitle("Menu_Proveedores", "&Proveedores"), "", "FTI_RESPONSABLE");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 40, shell::SessionSettings().NameClasificacion, "", "FTI_DESCRIPCLASIFY");
+  AddColumn(ckLookup, "", "FM_CODE", "FM_DESCRIPCION;FM_CODE", "Smoneda", 0, 0, MenuTitle("Menu_Monedas", "&Monedas"),
+            "", "FTI_MONEDA");
+  AddColumn(ckNumberEdit, "", "", "", "", 0, 0, "No. Items", "", "FTI_TOTALITEMS");
+  AddColumn(ckNumberEdit, "", "", "", "", 0, 0, "Costo", "", "FTI_TOTALCOSTO");
+  AddColumn(ckCheckBox, "", "", "", "", 0, 20, "Items Guardados.", "", "FTI_UPDATEITEMS");
+  AddColumn(ckTextEdit, "", "", "", "", 0, 0, "Documento Origen", "", "FTI_DOCUMENTOORIGEN");
+  LayoutControls = &FColumnList;
+}
+
+// ---- import worksheet ----
+
+void TQuenzInfoOperacionesComprasForm::ShowImportWorksheet() {
+  const RegUnicoOperacion* r = CurrentRow();
+  if (!r || !Table) return;
+  const std::int32_t number = r->InternalNumber;
+  // The header table's index, range and position come back on every path.
+  struct TRestore {
+    TQuenzInfoOperacionesComprasForm& Form;
+    std::string Index;
+    data::TBookmark Mark;
+    ~TRestore() {
+      try {
+        Form.Table->SetIndexName(Index);
+        Form.ApplySearchRange();
+        if (!Mark.empty()) Form.Table->GotoBookmark(Mark);
+      } catch (...) {
+      }
+    }
+  } restore{*this, Table->IndexName(), Table->GetBookmark()};
+  Table->SetIndexName(std::string());
+  if (!Table->FindKey({TVariant(static_cast<int>(number))})) return;
+  if (!Table->FieldByName("FTI_EXISTEPLANILLAIMPORTACION")->AsBoolean()) {
+    ShowStandardMessage(9);
+    return;
+  }
+  std::string record = shell::ReadBlob(*Table, "FTI_PLANILLAIMPORTACION");
+  record.resize(kWorksheetSize, '\0');
+  bool anyCost = false;
+  for (int i = 1; i <= 20 && !anyCost; ++i) {
+    std::int64_t value = 0;
+    std::memcpy(&value, record.data() + kWorksheetGrid + 8 * i, sizeof value);
+    anyCost = value > 0;
+  }
+  if (!anyCost) return;
+  auto worksheet = shell::MakeWindowAs<shell::IPurchaseWorksheetWindow>(shell::kPurchaseWorksheetClass, this);
+  if (!worksheet || !worksheet.Window->SetPurchaseWorksheet(record)) return;
+  worksheet.Form->ShowModal();
+}
+
+// ---- payments ----
+
+bool TQuenzInfoOperacionesComprasForm::PaymentDetailAllowed() {
+  const RegUnicoOperacion* r = CurrentRow();
+  const bool allowed =
+      r && (r->Kind == kOpPurchase || r->Kind == kOpPurchaseReturn) && r->Status == kStatusProcessed;
+  if (!allowed) ShowStandardMessage(9);
+  return allowed;
+}
+
+void TQuenzInfoOperacionesComprasForm::ShowPaymentDetail() {
+  const RegUnicoOperacion* r = CurrentRow();
+  if (!r) return;
+  PaymentList = LoadDocumentPayments(FPaymentParts, r->InternalNumber, MenuTitle("Menu_Apartados", "&Apartados"), true);
+  if (PaymentList.empty()) {
+    ShowStandardMessage(9);
+    return;
+  }
+  ShowPaymentPanel(true);
+}
+
+void TQuenzInfoOperacionesComprasForm::ShowPaymentPanel(bool Show) {
+  records::ShowPaymentPanel(FPaymentParts, Show, ToolBar1, Titulos, TextSearch);
+}
+
+void TQuenzInfoOperacionesComprasForm::ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect,
+                                                               bool Selected) {
+  if (!ListaFormaPago->isEnabled() || Row < 0 || Row >= static_cast<int>(PaymentList.size())) return;
+  DrawPaymentRow(FPaymentParts, Painter, PaymentList[Row], Row, Rect, Selected);
+}
+
+}  // namespace tarvel::records
