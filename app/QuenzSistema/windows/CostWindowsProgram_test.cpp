@@ -64,14 +64,14 @@ TEST_F(CostWindowsProgramTest, TheCostsActionShowsTheItemsCostsAndTheStockAction
   // Stock of the lot item: the lot costs window prepared, not shown.
   auto lots = shell::MakeWindowAs<shell::ILotCostsWindow>(shell::kLotCostsWindowClass, nullptr);
   ASSERT_TRUE(lots);
-  const auto lotRecord = Record(shell::kDemoLotItem);
-  lots.Window->LoadLotes(lotRecord.data(), inventario->FI_INVENTARIOS, 0, shell::kDemoLotItem,
+  const auto lotRecord = Record(shell::kStockDemoLotItem);
+  lots.Window->LoadLotes(lotRecord.data(), inventario->FI_INVENTARIOS, 0, shell::kStockDemoLotItem,
                          *inventario->FL_INVLOTES);
   ASSERT_EQ(lots.Window->ListedLots().size(), 2u);
   auto stock = shell::MakeWindowAs<shell::IStockWindow>(shell::kStockWindowClass, nullptr);
   ASSERT_TRUE(stock);
   shell::TStockSettings s;
-  s.ItemCode = shell::kDemoLotItem;
+  s.ItemCode = shell::kStockDemoLotItem;
   s.ItemDescription = "Jarabe para la tos 120 ml";
   s.StockMode = 1;
   s.Height = shell::StockWindowHeight(false, 1);

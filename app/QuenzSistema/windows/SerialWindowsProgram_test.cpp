@@ -75,7 +75,7 @@ TEST_F(SerialWindowsProgramTest, EachWindowOpensThroughItsOpenersInterface) {
   }
   {
     TTarvelTable& categories = *inventario->FD_CATEGORIAS;
-    ASSERT_TRUE(categories.FindKey({data::TVariant(std::string(shell::kDemoMatrixCategory))}));
+    ASSERT_TRUE(categories.FindKey({data::TVariant(std::string(shell::kSerialDemoMatrixCategory))}));
     auto made = shell::MakeWindowAs<shell::IMatrixWindow>(shell::kMatrixWindowClass, nullptr);
     ASSERT_TRUE(made);
     made.Form->SetCaption(QStringLiteral("Matriz Ropa"));
@@ -87,8 +87,8 @@ TEST_F(SerialWindowsProgramTest, EachWindowOpensThroughItsOpenersInterface) {
     auto made = shell::MakeWindowAs<shell::IUniqueCodesWindow>(shell::kUniqueCodesClass, nullptr);
     ASSERT_TRUE(made);
     shell::TUniqueCodesItem item;
-    item.Codigo = shell::kDemoMatrixItem;
-    item.Categoria = shell::kDemoMatrixCategory;
+    item.Codigo = shell::kSerialDemoMatrixItem;
+    item.Categoria = shell::kSerialDemoMatrixCategory;
     item.Kind = 2;
     item.CodeTable = inventario->FDB_CODEBAR;
     item.SourceTable = inventario->FD_CATEGORIAS;

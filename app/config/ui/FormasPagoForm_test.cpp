@@ -25,6 +25,16 @@ using ui::testing::ShownMessages;
 
 class FormasPagoFormTest : public testing::ConfigProgramFixture {
  protected:
+  // The payment methods, their user marks and the warehouses start empty
+  // whatever the demo company holds.
+  void SetUp() override {
+    ConfigProgramFixture::SetUp();
+    for (const char* file : {"SFormasPago.DAT", "SUsersFlag.DAT", "Sdepositos.DAT"})
+      WithTable(file, [](TTarvelTable& t) {
+        t.First();
+        while (!t.Eof()) t.Delete();
+      });
+  }
   void AddUser(const std::string& Name, const std::string& Group) {
     WithTable("SUsuarios.DAT", [&](TTarvelTable& t) {
       t.Append();

@@ -27,7 +27,7 @@ namespace {
 
 namespace RC = shell::RegCostos;
 namespace RN = shell::RegNivelPrecio;
-constexpr Currency kUnit = 10000;
+constexpr Currency kCostUnit = 10000;
 
 // Settings of the cost windows' arithmetic, put back afterwards.
 class CostFigures : public ::testing::Test {
@@ -86,14 +86,14 @@ TEST_F(CostFigures, AStaleLevelShowsItsTaxesRecomputedAndNoRounding) {
     int Rounding;
   };
   const Case cases[] = {
-      {"12% on 125", 12 * kUnit, true, false, 10 * kUnit, 140 * kUnit, 15 * kUnit, 140 * kUnit, 0},
-      {"fixed 3", 3 * kUnit, false, false, 0, 140 * kUnit, 3 * kUnit, 128 * kUnit, 0},
-      {"exempt", 12 * kUnit, true, true, 15 * kUnit, 141 * kUnit, 0, 125 * kUnit, 0},
-      {"agreeing record kept", 12 * kUnit, true, false, 10 * kUnit, 135 * kUnit, 10 * kUnit, 135 * kUnit, 4},
+      {"12% on 125", 12 * kCostUnit, true, false, 10 * kCostUnit, 140 * kCostUnit, 15 * kCostUnit, 140 * kCostUnit, 0},
+      {"fixed 3", 3 * kCostUnit, false, false, 0, 140 * kCostUnit, 3 * kCostUnit, 128 * kCostUnit, 0},
+      {"exempt", 12 * kCostUnit, true, true, 15 * kCostUnit, 141 * kCostUnit, 0, 125 * kCostUnit, 0},
+      {"agreeing record kept", 12 * kCostUnit, true, false, 10 * kCostUnit, 135 * kCostUnit, 10 * kCostUnit, 135 * kCostUnit, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const auto r = Record(c.Rate, c.Percent, c.Exempt, 125 * kUnit, c.StoredTax, c.StoredTotal);
+    const auto r = Record(c.Rate, c.Percent, c.Exempt, 125 * kCostUnit, c.StoredTax, c.StoredTotal);
     const TShownCosts shown = LoadShownCosts(r.data(), {1});
     EXPECT_EQ(shown.Levels[0].Impuesto1, c.Tax);
     EXPECT_EQ(shown.Levels[0].Total, c.Total);
@@ -104,12 +104,12 @@ TEST_F(CostFigures, AStaleLevelShowsItsTaxesRecomputedAndNoRounding) {
 
 TEST_F(CostFigures, ARecordWrittenUnderOtherTaxSwitchesIsRecomputed) {
   // Agreeing with itself, but tax 2 was off when it was written.
-  auto r = Record(12 * kUnit, true, false, 100 * kUnit, 10 * kUnit, 110 * kUnit);
+  auto r = Record(12 * kCostUnit, true, false, 100 * kCostUnit, 10 * kCostUnit, 110 * kCostUnit);
   shell::DataSettings().ActivarImpuesto2 = true;
   TShownCosts shown = LoadShownCosts(r.data(), {1});
   EXPECT_TRUE(shown.Recomputed);
-  EXPECT_EQ(shown.Levels[0].Impuesto1, 12 * kUnit);
-  EXPECT_EQ(shown.Levels[0].Total, 112 * kUnit);
+  EXPECT_EQ(shown.Levels[0].Impuesto1, 12 * kCostUnit);
+  EXPECT_EQ(shown.Levels[0].Total, 112 * kCostUnit);
   EXPECT_EQ(shown.Levels[0].TipoRedondeo, 0);
   // Tax 1 off now: its rate shows 0 and the level loses the tax.
   shell::DataSettings().ActivarImpuesto2 = false;
@@ -117,7 +117,7 @@ TEST_F(CostFigures, ARecordWrittenUnderOtherTaxSwitchesIsRecomputed) {
   shown = LoadShownCosts(r.data(), {1});
   EXPECT_EQ(shown.Tax1.Rate, 0);
   EXPECT_EQ(shown.Levels[0].Impuesto1, 0);
-  EXPECT_EQ(shown.Levels[0].Total, 100 * kUnit);
+  EXPECT_EQ(shown.Levels[0].Total, 100 * kCostUnit);
 }
 
 TEST_F(CostFigures, PriceNamesChooseTheLevelsAndTheRedenominatedTotal) {
@@ -126,10 +126,10 @@ TEST_F(CostFigures, PriceNamesChooseTheLevelsAndTheRedenominatedTotal) {
   shell::LabelCaptions() = {"", "", "", "", "", ""};
   EXPECT_EQ(NamedPriceLevels(), (std::vector<int>{1}));
 
-  EXPECT_EQ(TotalFuerte(140 * kUnit, 1000), 1400);
-  EXPECT_EQ(TotalFuerte(140 * kUnit, 0), 0);
+  EXPECT_EQ(TotalFuerte(140 * kCostUnit, 1000), 1400);
+  EXPECT_EQ(TotalFuerte(140 * kCostUnit, 0), 0);
   shell::CommonSettings().ReconversionFactor = 1000;
-  auto r = Record(12 * kUnit, true, false, 125 * kUnit, 15 * kUnit, 140 * kUnit);
+  auto r = Record(12 * kCostUnit, true, false, 125 * kCostUnit, 15 * kCostUnit, 140 * kCostUnit);
   EXPECT_EQ(LoadShownCosts(r.data(), {1}).Levels[0].TotalFuerte, 1400);
 
   GetFormatSettings().ShortDateFormat = "dd/mm/yyyy";
@@ -147,18 +147,18 @@ TEST_F(CostFigures, ProfitLabelsInTheirOtherForm) {
     std::string Label, Equivalent;
   };
   const Case cases[] = {
-      {false, 100 * kUnit, 80 * kUnit, "20.00%", "20.00%"},
-      {true, 100 * kUnit, 80 * kUnit, "20.00", "20.00"},
-      {false, 0, 80 * kUnit, "100.00%", "100.00%"},  // no price: C / N counts as 0
-      {false, 3 * kUnit, 2 * kUnit, "33.33%", "33.33%"},
+      {false, 100 * kCostUnit, 80 * kCostUnit, "20.00%", "20.00%"},
+      {true, 100 * kCostUnit, 80 * kCostUnit, "20.00", "20.00"},
+      {false, 0, 80 * kCostUnit, "100.00%", "100.00%"},  // no price: C / N counts as 0
+      {false, 3 * kCostUnit, 2 * kCostUnit, "33.33%", "33.33%"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProfitLabelText(c.Percent, c.Price, c.Cost), c.Label);
     EXPECT_EQ(ProfitEquivalentText(c.Percent, c.Price, c.Cost), c.Equivalent);
   }
-  EXPECT_EQ(CostProfitText(125 * kUnit, 100 * kUnit), "20.00%");
+  EXPECT_EQ(CostProfitText(125 * kCostUnit, 100 * kCostUnit), "20.00%");
   shell::CommonSettings().ProfitCalculationMode = 1;  // markup on cost
-  EXPECT_EQ(CostProfitText(125 * kUnit, 100 * kUnit), "25.00%");
+  EXPECT_EQ(CostProfitText(125 * kCostUnit, 100 * kCostUnit), "25.00%");
 }
 
 TEST_F(CostFigures, LotTaxesByRateTextExemptionAndRounding) {
@@ -169,11 +169,11 @@ TEST_F(CostFigures, LotTaxesByRateTextExemptionAndRounding) {
     Currency Rate, Price, Expected;
   };
   const Case cases[] = {
-      {"12%", false, 0, 12 * kUnit, 333300, 39996},  // 3.9996: four decimals only
-      {"12%", false, 3, 12 * kUnit, 333300, 40000},  // rounded to the amount decimals
-      {"12%", true, 3, 12 * kUnit, 333300, 0},
-      {"3", false, 0, 3 * kUnit, 333300, 3 * kUnit},
-      {"3", true, 0, 3 * kUnit, 333300, 0},
+      {"12%", false, 0, 12 * kCostUnit, 333300, 39996},  // 3.9996: four decimals only
+      {"12%", false, 3, 12 * kCostUnit, 333300, 40000},  // rounded to the amount decimals
+      {"12%", true, 3, 12 * kCostUnit, 333300, 0},
+      {"3", false, 0, 3 * kCostUnit, 333300, 3 * kCostUnit},
+      {"3", true, 0, 3 * kCostUnit, 333300, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TaxAmount(c.Text, c.Exempt, c.Rounding, c.Rate, c.Price), c.Expected) << c.Text << " " << c.Rounding;
@@ -185,14 +185,14 @@ TEST_F(CostFigures, LotsAreToldApartByTheirKey) {
   a.Lote = b.Lote = "X1";
   a.Clave = 1;
   b.Clave = 2;
-  a.Costo = 5 * kUnit;
-  b.Costo = 7 * kUnit;
-  a.Niveles[0].SinImpuesto = 6 * kUnit;
-  b.Niveles[0].SinImpuesto = 9 * kUnit;
+  a.Costo = 5 * kCostUnit;
+  b.Costo = 7 * kCostUnit;
+  a.Niveles[0].SinImpuesto = 6 * kCostUnit;
+  b.Niveles[0].SinImpuesto = 9 * kCostUnit;
   Currency price = -1, cost = -1;
   GetLotCostAndPrice({&a, &b}, true, "X1", 2, price, cost);
-  EXPECT_EQ(price, 9 * kUnit);
-  EXPECT_EQ(cost, 7 * kUnit);
+  EXPECT_EQ(price, 9 * kCostUnit);
+  EXPECT_EQ(cost, 7 * kCostUnit);
   GetLotCostAndPrice({&a, &b}, true, "X1", 3, price, cost);
   EXPECT_EQ(price, 0);
   EXPECT_EQ(cost, 0);
@@ -212,7 +212,7 @@ class LotRows : public testing::InventoryTablesFixture {
     shell::DataSettings().ActivarImpuesto2 = false;
     shell::SessionSettings().FactorMonedaReferencia = 0;
     lots = inventario->FL_INVLOTES;
-    record = Record(12 * kUnit, true, false, 0, 0, 0);
+    record = Record(12 * kCostUnit, true, false, 0, 0, 0);
   }
   std::vector<RegCostosLote> Load(const std::string& Item) {
     std::vector<RegCostosLote> got;
@@ -232,8 +232,8 @@ class LotRows : public testing::InventoryTablesFixture {
     lots->FieldByName("FL_VISIBLE")->SetAsBoolean(Visible);
     lots->FieldByName("FL_LOTE")->SetAsString(Lot);
     lots->FieldByName("FL_RANDOM")->SetAsInteger(1);
-    lots->FieldByName("FL_PRECIOSINIMPUESTO")->SetAsCurrency(10 * kUnit);
-    lots->FieldByName("FL_PRECIO")->SetAsCurrency(10 * kUnit);
+    lots->FieldByName("FL_PRECIOSINIMPUESTO")->SetAsCurrency(10 * kCostUnit);
+    lots->FieldByName("FL_PRECIO")->SetAsCurrency(10 * kCostUnit);
     lots->Post();
   }
   TTarvelTable* lots = nullptr;
@@ -241,45 +241,45 @@ class LotRows : public testing::InventoryTablesFixture {
 };
 
 TEST_F(LotRows, VisibleLotsOfTheItemWithAStaleTotalRecomputed) {
-  const auto got = Load(shell::kDemoLotItem);
+  const auto got = Load(shell::kStockDemoLotItem);
   ASSERT_EQ(got.size(), 2u);
   const RegCostosLote& stale = got[0];
   EXPECT_EQ(stale.Lote, "B-100");
   EXPECT_EQ(stale.Clave, 101);
-  EXPECT_EQ(stale.Costo, 80 * kUnit);
-  EXPECT_EQ(stale.Niveles[0].Impuesto1, 12 * kUnit);
-  EXPECT_EQ(stale.Niveles[0].Total, 112 * kUnit);  // stored 120
+  EXPECT_EQ(stale.Costo, 80 * kCostUnit);
+  EXPECT_EQ(stale.Niveles[0].Impuesto1, 12 * kCostUnit);
+  EXPECT_EQ(stale.Niveles[0].Total, 112 * kCostUnit);  // stored 120
   EXPECT_EQ(stale.Niveles[0].TipoRedondeo, 0);
   EXPECT_EQ(stale.Niveles[0].Utilidad, "20");
   EXPECT_EQ(stale.Niveles[0].UtilidadI, "25%");
   EXPECT_FALSE(stale.Vencimiento.empty());
   EXPECT_EQ(got[1].Lote, "BL-200");
   EXPECT_EQ(got[1].Vencimiento, "");
-  EXPECT_EQ(got[1].Niveles[0].Total, 56 * kUnit);  // agrees: kept
-  EXPECT_EQ(got[1].Niveles[0].SinImpuesto, 50 * kUnit);
+  EXPECT_EQ(got[1].Niveles[0].Total, 56 * kCostUnit);  // agrees: kept
+  EXPECT_EQ(got[1].Niveles[0].SinImpuesto, 50 * kCostUnit);
   ExpectRestored("");
 }
 
 TEST_F(LotRows, TheFactorCurrencyPricesALotByItsImportPrice) {
   shell::SessionSettings().FactorMonedaReferencia = 4.5;
-  const auto got = Load(shell::kDemoLotItem);
+  const auto got = Load(shell::kStockDemoLotItem);
   ASSERT_EQ(got.size(), 2u);
   const RegNivelLote& l = got[1].Niveles[0];
-  EXPECT_EQ(l.SinImpuesto, 45 * kUnit);
+  EXPECT_EQ(l.SinImpuesto, 45 * kCostUnit);
   EXPECT_EQ(l.Impuesto1, 54000);
   EXPECT_EQ(l.Total, 504000);
   EXPECT_EQ(l.TipoRedondeo, 0);
   EXPECT_EQ(l.Utilidad, "11.1111%");  // (45 - 40) / 45, marked: the row's profit is a percentage
-  EXPECT_EQ(got[0].Niveles[0].SinImpuesto, 100 * kUnit);  // no import price
+  EXPECT_EQ(got[0].Niveles[0].SinImpuesto, 100 * kCostUnit);  // no import price
 }
 
 TEST_F(LotRows, TaxTwoSwitchedOnRecomputesEveryLot) {
   shell::DataSettings().ActivarImpuesto2 = true;
-  shell::SetCurrency(record.data(), RC::MontoImpuesto2, 2 * kUnit);  // fixed 2 per unit
-  const auto got = Load(shell::kDemoLotItem);
+  shell::SetCurrency(record.data(), RC::MontoImpuesto2, 2 * kCostUnit);  // fixed 2 per unit
+  const auto got = Load(shell::kStockDemoLotItem);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1].Niveles[0].Impuesto2, 2 * kUnit);
-  EXPECT_EQ(got[1].Niveles[0].Total, 58 * kUnit);
+  EXPECT_EQ(got[1].Niveles[0].Impuesto2, 2 * kCostUnit);
+  EXPECT_EQ(got[1].Niveles[0].Total, 58 * kCostUnit);
 }
 
 TEST_F(LotRows, AQuotedCodeListsItsOwnLotsAndOtherKindsOrHiddenRowsNone) {
@@ -299,7 +299,7 @@ TEST_F(LotRows, AQuotedCodeListsItsOwnLotsAndOtherKindsOrHiddenRowsNone) {
 
 TEST_F(LotRows, AFailureMidwayLeavesTheLotTableAsItWas) {
   int calls = 0;
-  EXPECT_THROW(LoadLotRows(*lots, shell::kDemoLotItem, LotTaxesFrom(record.data()),
+  EXPECT_THROW(LoadLotRows(*lots, shell::kStockDemoLotItem, LotTaxesFrom(record.data()),
                            [&](RegCostosLote) {
                              if (++calls == 1) throw std::runtime_error("lectura");
                            }),

@@ -133,9 +133,9 @@ TEST_F(StockTables, StockIsFoundByItemWarehouseCellAndLot) {
       {shell::kDemoWarehouseItem, "71", "", 0, 10 * kStockUnit, 4 * kStockUnit, "Pasillo 3"},
       {shell::kDemoWarehouseItem, "72", "", 0, 0, 0, ""},
       {shell::kDemoWarehouseItem, "74", "", 0, 0, 0, ""},
-      {shell::kDemoLotItem, "-1", "BL-200", 202, 9 * kStockUnit, 0, ""},
-      {shell::kDemoLotItem, "-1", "BL-200", 203, 0, 0, ""},
-      {shell::kDemoMatrixItem, "72", "M/Azul", 0, 12 * kStockUnit, 0, ""},
+      {shell::kStockDemoLotItem, "-1", "BL-200", 202, 9 * kStockUnit, 0, ""},
+      {shell::kStockDemoLotItem, "-1", "BL-200", 203, 0, 0, ""},
+      {shell::kStockDemoMatrixItem, "72", "M/Azul", 0, 12 * kStockUnit, 0, ""},
   };
   for (const Case& c : cases) {
     TExistencia row;

@@ -40,7 +40,7 @@ namespace {
 
 namespace RC = shell::RegCostos;
 namespace RN = shell::RegNivelPrecio;
-constexpr Currency kUnit = 10000;
+constexpr Currency kCostUnit = 10000;
 
 class CostWindowsTest : public testing::ItemListFixture {
  protected:
@@ -108,15 +108,15 @@ class CostWindowsTest : public testing::ItemListFixture {
   // disagrees with itself and level 3 (price 200, tax 24, total 224) agrees.
   static shell::TRegCostosBuffer StaleRecord() {
     shell::TRegCostosBuffer r{};
-    shell::SetCurrency(r.data(), RC::CostoPromedio, 100 * kUnit);
-    shell::SetCurrency(r.data(), RC::CostoActual, 100 * kUnit);
-    shell::SetCurrency(r.data(), RC::MontoImpuesto1, 12 * kUnit);
+    shell::SetCurrency(r.data(), RC::CostoPromedio, 100 * kCostUnit);
+    shell::SetCurrency(r.data(), RC::CostoActual, 100 * kCostUnit);
+    shell::SetCurrency(r.data(), RC::MontoImpuesto1, 12 * kCostUnit);
     shell::SetFlag(r.data(), RC::Impuesto1Porcentaje, true);
     shell::SetFlag(r.data(), RC::Impuesto1Activo, true);
     const struct {
       int Level;
       Currency Price, Tax, Total;
-    } levels[] = {{1, 125 * kUnit, 10 * kUnit, 140 * kUnit}, {3, 200 * kUnit, 24 * kUnit, 224 * kUnit}};
+    } levels[] = {{1, 125 * kCostUnit, 10 * kCostUnit, 140 * kCostUnit}, {3, 200 * kCostUnit, 24 * kCostUnit, 224 * kCostUnit}};
     for (const auto& l : levels) {
       std::uint8_t* p = r.data() + RC::Level(l.Level);
       shell::SetCurrency(p, RN::SinImpuesto, l.Price);
@@ -135,8 +135,8 @@ class CostWindowsTest : public testing::ItemListFixture {
   }
   ui::TFormPtr<TQuenzCostosLoteForm> Lots(const shell::TLotCostsSettings& Settings = {}) {
     ui::TFormPtr<TQuenzCostosLoteForm> f(ui::TForm::Create<TQuenzCostosLoteForm>(nullptr));
-    const auto record = ItemRecord(shell::kDemoLotItem);
-    f->LoadLotes(record.data(), inventario->FI_INVENTARIOS, 0, shell::kDemoLotItem, *inventario->FL_INVLOTES);
+    const auto record = ItemRecord(shell::kStockDemoLotItem);
+    f->LoadLotes(record.data(), inventario->FI_INVENTARIOS, 0, shell::kStockDemoLotItem, *inventario->FL_INVLOTES);
     f->SetLotCosts(Settings);
     return f;
   }
@@ -160,8 +160,8 @@ TEST_P(CostWindowsTest, CostsTwoNamedLevelsAStaleLevelRecomputedAndLevelThreesPr
     EXPECT_EQ(f->PageControl1->tabText(0), "Precio 1");
     EXPECT_EQ(f->PageControl1->tabText(1), "Mayor");
     const auto& l1 = f->Levels[0];
-    EXPECT_EQ(l1.Impuesto1->InitText(), 15 * kUnit);  // 12% of 125
-    EXPECT_EQ(l1.Total->InitText(), 140 * kUnit);
+    EXPECT_EQ(l1.Impuesto1->InitText(), 15 * kCostUnit);  // 12% of 125
+    EXPECT_EQ(l1.Total->InitText(), 140 * kCostUnit);
     EXPECT_EQ(l1.TipoRedondeo->currentText(), "Sin Redondeo");
     EXPECT_EQ(f->Levels[2].TipoRedondeo->currentIndex(), 3);  // agreeing level kept
     EXPECT_TRUE(f->MontoImpuesto1->text().contains('%'));
@@ -186,7 +186,7 @@ TEST_P(CostWindowsTest, CostsWithoutActiveTaxHideTheTaxRowsAndShrink) {
     EXPECT_FALSE(f->Levels[0].SinImpuesto->isVisible());
     EXPECT_FALSE(f->Levels[0].Impuesto1->isVisible());
     EXPECT_TRUE(f->Levels[0].Total->isVisible());
-    EXPECT_EQ(f->Levels[0].Total->InitText(), 125 * kUnit);  // the tax switch changed: recomputed
+    EXPECT_EQ(f->Levels[0].Total->InitText(), 125 * kCostUnit);  // the tax switch changed: recomputed
     EXPECT_LT(f->PageControl1->height(), taxed->PageControl1->height());
     Picture(*f, "CostosSinImpuestos");
     f->SetModalResult(ui::mrOk);
@@ -283,7 +283,7 @@ TEST_P(CostWindowsTest, CostsRedenominatedTotalOnlyBefore2008AndValuesReadableWh
     shell::SessionSettings().FechaTrabajo = TodayText(c.Year);
     shell::TItemCostsSettings s;
     auto f = Costs(StaleRecord(), s);
-    EXPECT_EQ(f->CostoPromedioValue(), 100 * kUnit);  // prepared, not shown
+    EXPECT_EQ(f->CostoPromedioValue(), 100 * kCostUnit);  // prepared, not shown
     Run(*f, [&] {
       EXPECT_EQ(f->Levels[0].TotalFuerte->isVisible(), c.Shown) << c.Year;
       EXPECT_EQ(f->Levels[0].TotalFuerte->InitText(), 1400);  // 140 / 1000
@@ -307,7 +307,7 @@ TEST_P(CostWindowsTest, LotsListedClickedReadOnlyWithTheMarginOfAnAmountProfit) 
     EXPECT_FALSE(f->CostoActual->isEnabled());
     ClickRow(*f->ListLotes, 0);
     EXPECT_EQ(f->NLote->text(), "B-100");
-    EXPECT_EQ(f->Pages[0].Total->InitText(), 112 * kUnit);  // stored 120, recomputed
+    EXPECT_EQ(f->Pages[0].Total->InitText(), 112 * kCostUnit);  // stored 120, recomputed
     EXPECT_EQ(f->Pages[0].TipoRedondeo->currentIndex(), 0);
     EXPECT_EQ(f->Label_PorcentUt1->text(), Num("20.00%"));  // 20 on 100 at cost 80
     EXPECT_EQ(f->CostCellText(0).trimmed(), Num("80.00"));
@@ -319,8 +319,8 @@ TEST_P(CostWindowsTest, LotsListedClickedReadOnlyWithTheMarginOfAnAmountProfit) 
   });
   Currency price = 0, cost = 0;
   f->GetLotCostAndPrice("BL-200", 202, price, cost);
-  EXPECT_EQ(price, 50 * kUnit);
-  EXPECT_EQ(cost, 40 * kUnit);
+  EXPECT_EQ(price, 50 * kCostUnit);
+  EXPECT_EQ(cost, 40 * kCostUnit);
   ExpectTablesUntouched();
 }
 
@@ -335,7 +335,7 @@ TEST_P(CostWindowsTest, LotsPageTitlesHiddenCostsAndTheReadOnlyImportPanel) {
     Run(*f, [&] {
       EXPECT_EQ(f->PageControl1->tabText(0), c.Title);
       ClickRow(*f->ListLotes, 0);
-      EXPECT_EQ(f->Pages[0].SinImpuesto->InitText(), 100 * kUnit);
+      EXPECT_EQ(f->Pages[0].SinImpuesto->InitText(), 100 * kCostUnit);
       f->SetModalResult(ui::mrOk);
     });
   }
@@ -423,7 +423,7 @@ TEST_P(StockWindowTest, LotsByTheirPriceTypeAheadAndASecondActivationKeepsTheRow
   ui::testing::TTestClock clock;
   auto lots = Lots();
   shell::TStockSettings s;
-  s.ItemCode = shell::kDemoLotItem;
+  s.ItemCode = shell::kStockDemoLotItem;
   s.ItemDescription = "Jarabe para la tos 120 ml";
   s.StockMode = 1;
   s.Height = shell::StockWindowHeight(false, 1);
@@ -482,7 +482,7 @@ TEST_P(StockWindowTest, ALotItemWithoutLotsAndAMatrixWithoutAxesShowOneEmptyRow)
 TEST_P(StockWindowTest, AMatrixItemLooksUpSixCellsPerWarehouse) {
   shell::SessionUser().UserCode = "2";
   shell::TStockSettings s;
-  s.ItemCode = shell::kDemoMatrixItem;
+  s.ItemCode = shell::kStockDemoMatrixItem;
   s.StockMode = 2;
   s.ByWarehouse = true;
   s.Axes = shell::MatrixAxes(2, 3, "Talla", "Color", shell::DemoSizes(), shell::DemoColours());

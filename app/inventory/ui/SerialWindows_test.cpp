@@ -272,7 +272,7 @@ TEST_P(SerialWindowsTest, TheMatrixShowsBothAxesReadOnlyWithOnlyExit) {
   struct Case {
     const char* category;
     std::vector<std::string> x, y;
-  } cases[] = {{shell::kDemoMatrixCategory, {"S", "M", "L"}, {"Rojo", "Azul", "Verde", "Negro"}}, {"PRUEBA-VACIA", {}, {}}};
+  } cases[] = {{shell::kSerialDemoMatrixCategory, {"S", "M", "L"}, {"Rojo", "Azul", "Verde", "Negro"}}, {"PRUEBA-VACIA", {}, {}}};
   for (const Case& c : cases) {
     ASSERT_TRUE(categories.FindKey({TVariant(std::string(c.category))}));
     ui::TFormPtr<TSelectMatriz> form(ui::TForm::Create<TSelectMatriz>(nullptr));
@@ -336,8 +336,8 @@ TEST_P(SerialWindowsTest, UniqueCodesLoadHalfASecondAfterShowingByItemLotOrCell)
       // the item's own code and its reference are not listed
       {shell::kDemoSerialItem, 0, "", {{"", "7591111111111"}, {"", "7592222222222"}}, "CodigoUnicoItem"},
       // lots of kind 3 that are visible
-      {shell::kDemoLotItem, 1, "", {{"L-001", "7593000000001"}, {"L-002", ""}}, "CodigoUnicoLotes"},
-      {shell::kDemoMatrixItem, 2, "PRUEBA-UNEJE", {{"S", ""}, {"M", ""}, {"L", ""}}, nullptr},
+      {shell::kSerialDemoLotItem, 1, "", {{"L-001", "7593000000001"}, {"L-002", ""}}, "CodigoUnicoLotes"},
+      {shell::kSerialDemoMatrixItem, 2, "PRUEBA-UNEJE", {{"S", ""}, {"M", ""}, {"L", ""}}, nullptr},
   };
   for (const Case& c : cases) {
     UniqueCodesRun run(*inventario, c.item, c.kind, c.category);
@@ -367,7 +367,7 @@ TEST_P(SerialWindowsTest, UniqueCodesLoadHalfASecondAfterShowingByItemLotOrCell)
 }
 
 TEST_P(SerialWindowsTest, AMatrixOfThreeByFourGivesTwelveCellsWithTheirCodes) {
-  UniqueCodesRun run(*inventario, shell::kDemoMatrixItem, 2, shell::kDemoMatrixCategory);
+  UniqueCodesRun run(*inventario, shell::kSerialDemoMatrixItem, 2, shell::kSerialDemoMatrixCategory);
   ui::testing::TTestClock clock;
   RunModal(*run.form, [&] {
     clock.Advance(kUniqueCodesLoadDelay);
@@ -394,7 +394,7 @@ TEST_P(SerialWindowsTest, NoLotsOrAShortAxisEndTheLoadWithMessageNineAndGenerate
     int kind;
     const char* category;
     bool raises;
-  } cases[] = {{shell::kDemoSerialItem, 1, "", false}, {shell::kDemoMatrixItem, 2, "PRUEBA-CORTA", true}};
+  } cases[] = {{shell::kDemoSerialItem, 1, "", false}, {shell::kSerialDemoMatrixItem, 2, "PRUEBA-CORTA", true}};
   for (const Case& c : cases) {
     UniqueCodesRun run(*inventario, c.item, c.kind, c.category);
     ui::testing::TTestClock clock;

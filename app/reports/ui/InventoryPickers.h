@@ -16,12 +16,12 @@
 #include <QString>
 #include <string>
 
+#include "app/reports/ui/ReportText.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
 
 namespace tarvel::reports {
 
 // Texts and tables the inventory report windows share.
-inline QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
 // The title of a main-menu item's caption (Fallback's when the menu is not
 // loaded), and of a control's caption.
 std::string MenuTitleOf(const char* ItemName, const std::string& Fallback);

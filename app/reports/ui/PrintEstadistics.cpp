@@ -1,6 +1,6 @@
 #include "app/reports/ui/PrintEstadistics.h"
 
-#include "app/reports/ui/StatisticsText.h"
+#include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/ReportLogo.h"
 #include "app/shell/core/SessionSettings.h"

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/reports/ui/StatisticsText.h"
+#include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/PrintEstadistics.h"
 #include "app/reports/ui/QuenzModEst.h"
 #include "app/reports/ui/SelectGrafico.h"

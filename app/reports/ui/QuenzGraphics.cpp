@@ -16,7 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/reports/ui/StatisticsText.h"
+#include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/SelectGrafico.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"

@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/reports/ui/StatisticsText.h"
+#include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/QuenzGraphics.h"
 #include "app/shell/core/SessionSettings.h"
 #include "platform/ui/Chart.h"

@@ -31,8 +31,8 @@ void WriteSerialDemoItems(TTarvelTable& t) {
     bool Serials;
   };
   for (const TItem& i : {TItem{kDemoSerialItem, "Televisor 32 pulgadas", "CAT03", 0, true},
-                         TItem{kDemoLotItem, "Leche en polvo 400 g", "CAT01", 1, false},
-                         TItem{kDemoMatrixItem, "Franela de algodón", kDemoMatrixCategory, 2, false}}) {
+                         TItem{kSerialDemoLotItem, "Leche en polvo 400 g", "CAT01", 1, false},
+                         TItem{kSerialDemoMatrixItem, "Franela de algodón", kSerialDemoMatrixCategory, 2, false}}) {
     t.Append();
     t.FieldByName("FI_CODIGO")->SetAsString(i.Code);
     t.FieldByName("FI_DESCRIPCION")->SetAsString(i.Description);
@@ -49,7 +49,7 @@ void WriteSerialDemoItems(TTarvelTable& t) {
 
 void WriteMatrixCategory(TTarvelTable& t) {
   t.Append();
-  t.FieldByName("FD_CODIGO")->SetAsString(kDemoMatrixCategory);
+  t.FieldByName("FD_CODIGO")->SetAsString(kSerialDemoMatrixCategory);
   t.FieldByName("FD_DESCRIPCION")->SetAsString("Ropa");
   t.FieldByName("FD_MANEJOINVENTARIO")->SetAsInteger(2);
   t.FieldByName("FD_TALLAS_EJEX")->SetAsInteger(3);
@@ -96,7 +96,7 @@ void WriteDemoLots(TTarvelTable& t) {
   for (const TLot& l : {TLot{"L-001", 3, true, 11}, TLot{"L-002", 3, true, 12}, TLot{"L-003", 3, false, 13},
                         TLot{"L-004", 5, true, 14}}) {
     t.Append();
-    t.FieldByName("FL_CODIGO")->SetAsString(kDemoLotItem);
+    t.FieldByName("FL_CODIGO")->SetAsString(kSerialDemoLotItem);
     t.FieldByName("FL_TIPO")->SetAsInteger(l.Kind);
     t.FieldByName("FL_VISIBLE")->SetAsBoolean(l.Visible);
     t.FieldByName("FL_LOTE")->SetAsString(l.Lot);
@@ -117,10 +117,10 @@ void WriteDemoCodes(TTarvelTable& t) {
                          TCode{kDemoSerialReference, kDemoSerialItem, 0, ""},
                          TCode{kDemoSerialItem, kDemoSerialItem, 0, ""},
                          TCode{"7592222222222", kDemoSerialItem, 1, ""},
-                         TCode{"7593000000001", kDemoLotItem, 0, "L-001"},
-                         TCode{"7593000000004", kDemoLotItem, 0, "L-004"},
-                         TCode{"7594000000001", kDemoMatrixItem, 0, "S/Rojo"},
-                         TCode{"7594000000012", kDemoMatrixItem, 0, "L/Negro"}}) {
+                         TCode{"7593000000001", kSerialDemoLotItem, 0, "L-001"},
+                         TCode{"7593000000004", kSerialDemoLotItem, 0, "L-004"},
+                         TCode{"7594000000001", kSerialDemoMatrixItem, 0, "S/Rojo"},
+                         TCode{"7594000000012", kSerialDemoMatrixItem, 0, "L/Negro"}}) {
     t.Append();
     t.FieldByName("FBARRA_CODE")->SetAsString(c.Code);
     t.FieldByName("FBARRA_PRODUCTO")->SetAsString(c.Item);

@@ -22,9 +22,9 @@ struct TDemoWriter;
 
 inline constexpr const char* kDemoSerialItem = "SERIE001";
 inline constexpr const char* kDemoSerialReference = "REF-TV32";
-inline constexpr const char* kDemoLotItem = "LOTE001";
-inline constexpr const char* kDemoMatrixItem = "MATRIZ001";
-inline constexpr const char* kDemoMatrixCategory = "CAT04";
+inline constexpr const char* kSerialDemoLotItem = "LOTE001";
+inline constexpr const char* kSerialDemoMatrixItem = "MATRIZ001";
+inline constexpr const char* kSerialDemoMatrixCategory = "CAT04";
 inline constexpr int kDemoSerialLine = 7;
 inline constexpr int kDemoSerialOperation = 900;
 

@@ -19,9 +19,9 @@ struct TStockItem {
 };
 
 const TStockItem kStockItems[] = {
-    {kDemoLotItem, "Jarabe para la tos 120 ml", 1, false, 80 * kUnit},
+    {kStockDemoLotItem, "Jarabe para la tos 120 ml", 1, false, 80 * kUnit},
     {kDemoWarehouseItem, "Pintura blanca galón", 0, true, 5 * kUnit},
-    {kDemoMatrixItem, "Camisa de algodón", 2, true, 12 * kUnit},
+    {kStockDemoMatrixItem, "Camisa de algodón", 2, true, 12 * kUnit},
 };
 
 void SetIfPresent(TTarvelTable& t, const char* Field, bool Value) {
@@ -96,7 +96,7 @@ const TDemoLot kLots[] = {
 void WriteLots(TTarvelTable& t) {
   for (const TDemoLot& lot : kLots) {
     t.Append();
-    t.FieldByName("FL_CODIGO")->SetAsString(kDemoLotItem);
+    t.FieldByName("FL_CODIGO")->SetAsString(kStockDemoLotItem);
     t.FieldByName("FL_TIPO")->SetAsInteger(3);
     t.FieldByName("FL_VISIBLE")->SetAsBoolean(lot.Visible);
     t.FieldByName("FL_LOTE")->SetAsString(lot.Lot);
@@ -123,7 +123,7 @@ void WriteWarehouses(TTarvelTable& t) {
   const char* names[] = {"Depósito Central", "Depósito Norte", "Depósito Sur"};
   for (int i = 0; i < 3; ++i) {
     t.Append();
-    t.FieldByName("FDP_CODIGO")->SetAsString(kDemoWarehouses[i]);
+    t.FieldByName("FDP_CODIGO")->SetAsString(kStockDemoWarehouses[i]);
     t.FieldByName("FDP_DESCRIPCION")->SetAsString(names[i]);
     t.FieldByName("FDP_STATUS")->SetAsBoolean(i != 2);
     t.Post();
@@ -150,12 +150,12 @@ void WriteStock(TTarvelTable& t) {
   StockRow(t, kDemoWarehouseItem, "72", "", 0, 0, 0, "");
   StockRow(t, kDemoWarehouseItem, "73", "", 0, 6, 0, "Estante 1");
   StockRow(t, "ITEM002", "-1", "", 0, 3, 0, "");  // an item not kept by warehouse
-  StockRow(t, kDemoLotItem, "-1", "B-100", 101, 15, 0, "");
-  StockRow(t, kDemoLotItem, "-1", "BL-200", 202, 9, 0, "");
+  StockRow(t, kStockDemoLotItem, "-1", "B-100", 101, 15, 0, "");
+  StockRow(t, kStockDemoLotItem, "-1", "BL-200", 202, 9, 0, "");
   double stock = 1;
   for (const char* warehouse : {"71", "72"})
     for (const std::string& size : DemoSizes())
-      for (const std::string& colour : DemoColours()) StockRow(t, kDemoMatrixItem, warehouse, size + "/" + colour, 0, stock++, 0, "");
+      for (const std::string& colour : DemoColours()) StockRow(t, kStockDemoMatrixItem, warehouse, size + "/" + colour, 0, stock++, 0, "");
 }
 
 void WriteUserFlags(TTarvelTable& t) {

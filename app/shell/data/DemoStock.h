@@ -13,12 +13,12 @@ namespace tarvel::shell {
 
 struct TDemoWriter;
 
-inline constexpr const char* kDemoLotItem = "LOTE01";
+inline constexpr const char* kStockDemoLotItem = "LOTE01";
 inline constexpr const char* kDemoWarehouseItem = "DEPO01";
-inline constexpr const char* kDemoMatrixItem = "TALLA01";
+inline constexpr const char* kStockDemoMatrixItem = "TALLA01";
 // Warehouses 71 (stock 10, "Pasillo 3"), 72 (nothing), 73 (hidden from
 // the demo user, code "1").
-inline constexpr const char* kDemoWarehouses[] = {"71", "72", "73"};
+inline constexpr const char* kStockDemoWarehouses[] = {"71", "72", "73"};
 // The matrix item's axes: 2 sizes by 3 colours.
 inline const std::vector<std::string>& DemoSizes() {
   static const std::vector<std::string> v{"S", "M"};

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 texts of the statistics windows as Qt texts.
+// UTF-8 texts of the report windows as Qt texts.
 
 #include <QString>
 #include <string>
