@@ -1,5 +1,7 @@
 #include "app/records/ui/QuenzInfoParentView.h"
 
+#include <QComboBox>
+
 #include "app/records/core/SearchRules.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"

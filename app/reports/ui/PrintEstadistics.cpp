@@ -197,6 +197,8 @@ void TPrintEstadistics::DataDiciembrePrint(int Tag, QString& Text) {
   }
 }
 
+TPreview_Form* TPrintEstadistics::Preview() const { return FPreview; }
+
 void TPrintEstadistics::PreviewReport() {
   FReport->Prepare();
   FPreview = ShowPreview(FReport, windowTitle());

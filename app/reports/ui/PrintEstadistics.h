@@ -74,7 +74,7 @@ class TPrintEstadistics : public ui::TForm {
 
   // Lays the report out and opens its preview.
   void PreviewReport();
-  TPreview_Form* Preview() const { return FPreview; }
+  TPreview_Form* Preview() const;
 
   // The report's events.
   void RepGeneralBeforePrint();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCheckBox>
 #include <QFile>
 #include <QFrame>
