@@ -438,6 +438,7 @@ void TUsersMainForm::B_AmpliarClick() {
   QDialog dialog(this);
   dialog.setObjectName(QStringLiteral("AmpliarForm"));
   dialog.setWindowTitle(QStringLiteral("Configuraciones avanzadas de ") + TransactionButtons[slot]->text());
+  dialog.setProperty("HelpContext", 5750);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   dialog.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
   auto* layout = new QVBoxLayout(&dialog);
