@@ -450,12 +450,17 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
     EXPECT_EQ(dialog.property("HelpContext").toInt(), 5750);
     EXPECT_TRUE(dialog.isAncestorOf(invoices));
     EXPECT_TRUE(form->isHidden()) << "the users window shows beside the dialog";
+    EXPECT_GE(invoices->height(), 800);
+    QPushButton* accept = invoices->B_AceptarSpecial001;
+    EXPECT_NEAR(accept->mapTo(&dialog, QPoint(accept->width() / 2, 0)).x(), dialog.width() / 2, 1);
     invoices->EditDescuento->setText("7");
     invoices->B_AceptarSpecial001->click();
     return static_cast<QDialog&>(dialog).result();
   });
+  const QPoint acceptAt = invoices->B_AceptarSpecial001->pos();
   form->B_Ampliar->click();
   ASSERT_TRUE(seen);
+  EXPECT_EQ(invoices->B_AceptarSpecial001->pos(), acceptAt);
   EXPECT_FALSE(form->isHidden());
   EXPECT_EQ(invoices->parentWidget(), form->PageAvanzado);
   EXPECT_EQ(form->PageAvanzado->currentWidget(), invoices);
