@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -427,6 +429,75 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   form->B_TransferenciaClick(5);
   form->B_AvanzadoClick(0);
   SavePicture(*form, "UsersMainFormPolicies");
+}
+
+// "&Ampliar" lends a slot's frame, or the basic list, to a dialog and takes
+// it back: the frame's "&Aceptar" stores and closes, purchases hide the
+// scroll box only while enlarged.
+TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack) {
+  form->B_Insertar->click();
+  form->PageControl1->setCurrentIndex(4);
+  form->PageTransacciones->setCurrentIndex(1);
+  form->B_TransferenciaClick(5);
+  form->B_AvanzadoClick(0);
+  ASSERT_FALSE(form->B_Ampliar->isHidden());
+  auto* invoices = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
+  ASSERT_NE(invoices, nullptr);
+  bool seen = false;
+  ui::testing::AnswerNextModal([&](QWidget& dialog) {
+    seen = true;
+    EXPECT_EQ(dialog.windowTitle(), "Configuraciones avanzadas de " + form->TransactionButtons[5]->text());
+    EXPECT_EQ(dialog.property("HelpContext").toInt(), 5750);
+    EXPECT_TRUE(dialog.isAncestorOf(invoices));
+    EXPECT_TRUE(form->isHidden()) << "the users window shows beside the dialog";
+    EXPECT_GE(invoices->height(), 800);
+    QPushButton* accept = invoices->B_AceptarSpecial001;
+    EXPECT_NEAR(accept->mapTo(&dialog, QPoint(accept->width() / 2, 0)).x(), dialog.width() / 2, 1);
+    invoices->EditDescuento->setText("7");
+    invoices->B_AceptarSpecial001->click();
+    return static_cast<QDialog&>(dialog).result();
+  });
+  const QPoint acceptAt = invoices->B_AceptarSpecial001->pos();
+  form->B_Ampliar->click();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(invoices->B_AceptarSpecial001->pos(), acceptAt);
+  EXPECT_FALSE(form->isHidden());
+  EXPECT_EQ(invoices->parentWidget(), form->PageAvanzado);
+  EXPECT_EQ(form->PageAvanzado->currentWidget(), invoices);
+  EXPECT_EQ(form->Frame(5), invoices);
+
+  // Purchases: the scroll box hides inside the dialog only.
+  form->B_AvanzadoClick(1);
+  form->PageTransacciones->setCurrentIndex(2);
+  form->B_TransferenciaClick(11);
+  ASSERT_EQ(form->CurrentSlot(), 11);
+  form->B_AvanzadoClick(0);
+  TFrameConfigSpecial* purchases = form->Frame(11);
+  const bool scrollShown = purchases->ScrollBox1->isVisible();
+  ui::testing::AnswerNextModal([&](QWidget& dialog) {
+    EXPECT_TRUE(dialog.isAncestorOf(purchases));
+    EXPECT_FALSE(purchases->ScrollBox1->isVisible());
+    return int(ui::mrOk);
+  });
+  form->B_Ampliar->click();
+  EXPECT_EQ(purchases->ScrollBox1->isVisible(), scrollShown);
+  EXPECT_EQ(purchases->parentWidget(), form->PageAvanzado);
+
+  // The basic list, only while the advanced panel is hidden.
+  form->B_AmpliarBasicosClick();  // refused: the panel shows (no modal asked)
+  form->B_AvanzadoClick(1);
+  QListWidget* list = form->ListBoxItems;
+  QWidget* parent = list->parentWidget();
+  const QRect geometry = list->geometry();
+  ui::testing::AnswerNextModal([&](QWidget& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Configuraciones de " + form->TransactionButtons[11]->text());
+    EXPECT_TRUE(dialog.isAncestorOf(list));
+    return int(ui::mrOk);
+  });
+  form->B_AmpliarBasicos->click();
+  EXPECT_EQ(list->parentWidget(), parent);
+  EXPECT_EQ(list->geometry(), geometry);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
 TEST_F(UsersWindowTest, AShortPolicyBlobShownAfterAFullOneSavesZerosPastItsEnd) {

@@ -438,6 +438,7 @@ void TUsersMainForm::B_AmpliarClick() {
   QDialog dialog(this);
   dialog.setObjectName(QStringLiteral("AmpliarForm"));
   dialog.setWindowTitle(QStringLiteral("Configuraciones avanzadas de ") + TransactionButtons[slot]->text());
+  dialog.setProperty("HelpContext", 5750);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   dialog.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
   auto* layout = new QVBoxLayout(&dialog);
@@ -445,10 +446,27 @@ void TUsersMainForm::B_AmpliarClick() {
   const bool purchases = slot == 11 || slot == 12;
   const bool scrollShown = frame->ScrollBox1->isVisible();
   if (purchases) frame->ScrollBox1->setVisible(false);
-  frame->setParent(&dialog);
-  layout->addWidget(frame);
+  auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(frame);
+  QScrollArea* scroller = nullptr;
+  const QPoint acceptAt = sales ? sales->B_AceptarSpecial001->pos() : QPoint();
+  const QSize frameMinimum = frame->minimumSize();
+  if (sales) {
+    // A sales frame scrolls over 800 pixels, its "&Aceptar" centred.
+    scroller = new QScrollArea(&dialog);
+    scroller->setWidgetResizable(true);
+    frame->setMinimumHeight(800);
+    scroller->setWidget(frame);
+    layout->addWidget(scroller);
+  } else {
+    frame->setParent(&dialog);
+    layout->addWidget(frame);
+  }
   frame->show();
-  if (auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(frame)) {
+  if (sales) {
+    layout->activate();
+    QPushButton* accept = sales->B_AceptarSpecial001;
+    const int centre = accept->parentWidget()->mapFrom(&dialog, QPoint(dialog.width() / 2, 0)).x();
+    accept->move(centre - accept->width() / 2, accept->y());
     if (auto* apartados = dynamic_cast<TFrameConfigApartados*>(sales))
       apartados->EditApartado->setFocus();
     else
@@ -457,7 +475,13 @@ void TUsersMainForm::B_AmpliarClick() {
   hide();
   ui::RunDialogModal(dialog);
   show();
-  layout->removeWidget(frame);
+  if (scroller) {
+    scroller->takeWidget();
+    frame->setMinimumSize(frameMinimum);
+    sales->B_AceptarSpecial001->move(acceptAt);
+  } else {
+    layout->removeWidget(frame);
+  }
   frame->setParent(PageAvanzado);
   PageAvanzado->insertWidget(index, frame);
   if (purchases) frame->ScrollBox1->setVisible(scrollShown);
