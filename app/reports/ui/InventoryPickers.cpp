@@ -1,8 +1,13 @@
 #include "app/reports/ui/InventoryPickers.h"
 
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
+#include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/ItemWindows.h"
+#include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
 
 namespace tarvel::reports {
@@ -29,72 +34,55 @@ bool TableHasRecords(const std::string& Base, bool History) {
   }
 }
 
-TInventoryListPicker::TInventoryListPicker(QWidget* owner, TInventoryList List)
-    : records::TQuenzInfoGroupForm(owner), FList(List) {}
-
-TTarvelTable* TInventoryListPicker::ModuleTable() {
-  shell::TInventarioFiles* files = shell::InventarioFiles();
-  switch (FList) {
-    case TInventoryList::Categories: return files->FD_CATEGORIAS;
-    case TInventoryList::Items: return files->FI_INVENTARIOS;
-    case TInventoryList::Warehouses: return files->FDP_DEPOSITO;
+std::unique_ptr<TKeptInfoList> TKeptInfoList::Make(const char* ClassName, QWidget* Owner) {
+  auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, Owner);
+  if (!made) return nullptr;
+  std::unique_ptr<TKeptInfoList> list(new TKeptInfoList);
+  list->FInquiry = made.Window;
+  list->FKept = dynamic_cast<shell::IKeptPicker*>(made.Form.get());
+  list->FInfo = dynamic_cast<records::TQuenzInfoForm*>(made.Form.get());
+  if (list->FKept == nullptr || list->FInfo == nullptr) return nullptr;
+  list->FForm = made.Form.release();
+  try {
+    list->FKept->SetHideDetails(true);
+    list->FInquiry->OpenInquiry(false, "");
+  } catch (...) {
+    list->FInquiry = nullptr;
+    return nullptr;
   }
-  return nullptr;
+  return list;
 }
 
-std::string TInventoryListPicker::ModuleFile() {
-  switch (FList) {
-    case TInventoryList::Categories: return "Scategoria";
-    case TInventoryList::Items: return "Sinventario";
-    case TInventoryList::Warehouses: return "Sdepositos";
+TKeptInfoList::~TKeptInfoList() {
+  if (!FForm) return;
+  try {
+    if (FInquiry != nullptr) FInquiry->CloseInquiry();
+  } catch (...) {
   }
-  return {};
+  ui::TFormFree()(FForm.data());
 }
 
-TTarvelTable* TInventoryListPicker::ConfigTable() {
-  shell::TInventarioFiles* files = shell::InventarioFiles();
-  switch (FList) {
-    case TInventoryList::Categories: return files->FD_CATEGCONFIG;
-    case TInventoryList::Items: return files->FI_INVENTCONFIG;
-    case TInventoryList::Warehouses: return files->FDP_DEPCONFIG;
+std::string TKeptInfoList::FieldTitle(const std::string& FieldName, int Kind) const {
+  return FForm ? FInquiry->FieldTitle(FieldName, Kind) : std::string();
+}
+
+std::string TKeptInfoList::Pick() {
+  if (!FForm) return {};
+  if (!FPrepared) {
+    if (!FKept->PrepareKept("")) return {};
+    FPrepared = true;
   }
-  return nullptr;
-}
-
-int TInventoryListPicker::LayoutNumber() { return static_cast<int>(FList); }
-
-std::string TInventoryListPicker::CaptionText(const std::string& TitleSuffix) {
-  switch (FList) {
-    case TInventoryList::Categories: return MenuTitle("Menu_Categorias", "De&partamentos") + TitleSuffix;
-    case TInventoryList::Items: return MenuTitle("Menu_Inventario", "&Inventario") + TitleSuffix;
-    case TInventoryList::Warehouses: return MenuTitle("Menu_Depositos", "&Depositos") + TitleSuffix;
+  TTarvelTable* table = FInfo->Table;
+  bool empty = table == nullptr || !table->Active();
+  if (!empty) {
+    table->First();
+    empty = table->Eof();
   }
-  return TitleSuffix;
-}
-
-void TInventoryListPicker::RunInquiry(QObject* Instance, bool Show, const std::string& TitleSuffix,
-                                      const std::string& Extra) {
-  shell::TInventarioFiles* files = shell::InventarioFiles();
-  FInventoryOpenedHere = FInventoryOpenedHere || !files->FI_INVENTARIOS->Active();
-  if (!files->FI_INVENTARIOS->Active()) files->InventarioOpenFiles();
-  FConfigOpenedHere = FConfigOpenedHere || !ConfigTable()->Active();
-  if (!ConfigTable()->Active()) files->InventarioConfigOpenFiles();
-  records::TQuenzInfoGroupForm::RunInquiry(Instance, Show, TitleSuffix, Extra);
-}
-
-void TInventoryListPicker::EndInquiry() {
-  records::TQuenzInfoGroupForm::EndInquiry();
-  shell::TInventarioFiles* files = shell::InventarioFiles();
-  if (FConfigOpenedHere) files->InventarioConfigCloseFiles();
-  if (FInventoryOpenedHere) files->InventarioCloseFiles();
-  FConfigOpenedHere = FInventoryOpenedHere = false;
-}
-
-bool TInventoryListPicker::ListEmpty() {
-  TTarvelTable* table = ModuleTable();
-  if (!table || !table->Active()) return true;
-  table->First();
-  return table->Eof();
+  if (empty) {
+    FInfo->ShowStandardMessage(9);
+    return {};
+  }
+  return FKept->ShowKept();
 }
 
 }  // namespace tarvel::reports

@@ -1,23 +1,32 @@
 #pragma once
-// The lists the inventory report windows pick categories, items and
-// warehouses from, and read layout captions of: an information window over
-// the inventory module's table with the user's screen layout of that table
-// (categories layout 0, items 1, warehouses 2). Protocol as every
-// information window's (app/shell/ui/ClientWindows.h IInquiryWindow):
-// OpenInquiry(false, "") then FieldTitle as often as needed, CloseInquiry;
-// or OpenInquiry(true, "") and ChosenKey (standard message 9 and no window
-// for an empty table).
+// The lists the inventory report windows pick categories and items from,
+// and read layout captions of: the item side's own list windows
+// (app/shell/ui/ItemWindows.h), made through the window registry and kept
+// by the report window for its life.
 //
-// The inventory tables and their configuration tables are opened when they
-// were closed and closed again by CloseInquiry.
+// Protocol: Make (the window reads the user's layout of its table at once,
+// so FieldTitle and Info's layout controls answer), then Pick as often as
+// needed; the first pick binds the window's private table and title; an
+// empty table shows standard message 9 and picks nothing. The destructor
+// closes the inquiry and frees the window, unless its owner freed it first.
 //
 // Threads: main thread only.
 
+#include <QPointer>
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "app/reports/ui/ReportText.h"
-#include "app/records/ui/QuenzInfoGroupForm.h"
+#include "platform/ui/Form.h"
+
+namespace tarvel::records {
+class TQuenzInfoForm;
+}
+namespace tarvel::shell {
+class IInquiryWindow;
+class IKeptPicker;
+}  // namespace tarvel::shell
 
 namespace tarvel::reports {
 
@@ -29,30 +38,31 @@ std::string CaptionTitle(const QString& Caption);
 // Whether the data table Base (or the history table, suffixed) has a record.
 bool TableHasRecords(const std::string& Base, bool History = false);
 
-enum class TInventoryList { Categories, Items, Warehouses };
-
-class TInventoryListPicker : public records::TQuenzInfoGroupForm {
-  Q_OBJECT
+class TKeptInfoList {
  public:
-  TInventoryListPicker(QWidget* owner, TInventoryList List);
+  // ClassName one of ItemWindows.h's list windows; null when nobody
+  // registered it (the registry's message was shown) or its layout could
+  // not be read.
+  static std::unique_ptr<TKeptInfoList> Make(const char* ClassName, QWidget* Owner);
+  ~TKeptInfoList();
+  TKeptInfoList(const TKeptInfoList&) = delete;
+  TKeptInfoList& operator=(const TKeptInfoList&) = delete;
 
-  void RunInquiry(QObject* Instance, bool Show, const std::string& TitleSuffix, const std::string& Extra) override;
-  void EndInquiry() override;
-  // Whether the module's table of the list has no record.
-  bool ListEmpty();
-
- protected:
-  TTarvelTable* ModuleTable() override;
-  std::string ModuleFile() override;
-  TTarvelTable* ConfigTable() override;
-  int LayoutNumber() override;
-  std::string CaptionText(const std::string& TitleSuffix) override;
-  bool UsesInventory() override { return true; }
-  bool AppliesFilter() override { return false; }
+  // The layout's information on a field (IInquiryWindow::FieldTitle).
+  std::string FieldTitle(const std::string& FieldName, int Kind = 0) const;
+  // The list window itself (its layout controls and tool items).
+  records::TQuenzInfoForm& Info() const { return *FInfo; }
+  // Shows the list modally; the chosen key, empty when none.
+  std::string Pick();
 
  private:
-  TInventoryList FList;
-  bool FInventoryOpenedHere = false, FConfigOpenedHere = false;
+  TKeptInfoList() = default;
+  // The owner frees its owned forms before its own members go.
+  QPointer<ui::TForm> FForm;
+  shell::IInquiryWindow* FInquiry = nullptr;
+  shell::IKeptPicker* FKept = nullptr;
+  records::TQuenzInfoForm* FInfo = nullptr;
+  bool FPrepared = false;
 };
 
 }  // namespace tarvel::reports

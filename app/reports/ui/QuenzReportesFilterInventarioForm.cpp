@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "app/records/ui/NewControl.h"
+#include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltroOperacionesForm.h"
 #include "app/shell/core/CommonRoutines.h"
@@ -22,6 +23,7 @@
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
@@ -48,8 +50,8 @@ std::string TQuenzFilterInventario::LayoutCaption(const std::string& FieldName) 
 }
 
 std::string TQuenzFilterInventario::FilterItemIndexText(const std::string& FieldName, const std::string& Text) {
-  if (!ItemList || !ItemList->LayoutControls) return Text;
-  for (const records::TNewControl* c : *ItemList->LayoutControls) {
+  if (!ItemList || !ItemList->Info().LayoutControls) return Text;
+  for (const records::TNewControl* c : *ItemList->Info().LayoutControls) {
     if (c->FieldName != FieldName || c->Kind != records::ckChoiceList) continue;
     const std::vector<std::string>& items = c->Layout.Elements;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -177,7 +179,7 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
   // The options.
   const bool suppliers = TableHasRecords("Sproveedor");
   CheckExistencias->setVisible(FExistencias && TableHasRecords("SinvDep", true));
-  const bool stockDetail = FDetallarExistencia && ItemList && ItemList->HasToolItem(10);
+  const bool stockDetail = FDetallarExistencia && ItemList && ItemList->Info().HasToolItem(10);
   DetallarExistencia->setVisible(stockDetail);
   DetallarExistencia->setChecked(stockDetail);
   CheckSeriales->setVisible(FSeriales && TableHasRecords("Sseriales"));
@@ -185,7 +187,7 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
   CheckDetallarDepositos->setText(ToQ("Detallar " + warehouseCaption));
   CheckDetallarDepositos->setVisible(warehouses && FDetalle);
   DetallarMatrices->setText(ToQ(shell::SessionSettings().NameMatrices));
-  DetallarMatrices->setVisible(FMatrices && CategoryList && CategoryList->HasToolItem(12));
+  DetallarMatrices->setVisible(FMatrices && CategoryList && CategoryList->Info().HasToolItem(12));
   CheckCompuestos->setVisible(FCompuestos && TableHasRecords("Scompuesto"));
   DetallarLotes->setVisible(FLotes && TableHasRecords("Sinvlote"));
   DetallarLotes->setChecked(FLotesMarcados);
@@ -268,19 +270,14 @@ void TQuenzReportesFilterInventarioForm::DetalleClick(int Tag) {
   switch (Tag) {
     case 0: {
       if (!CategoryList) return;
-      CategoryList->FSelectedKey.clear();
-      CategoryList->OpenInquiry(true, "");
-      if (!CategoryList->ChosenKey().empty()) Edit_Categorias->setText(ToQ(CategoryList->ChosenKey()));
+      if (const std::string key = CategoryList->Pick(); !key.empty()) Edit_Categorias->setText(ToQ(key));
       break;
     }
     case 1: Edit_Proveedor->setText(ToQ(PickMultiple("TQuenzInfoProveedoresForm"))); break;
     case 2: Edit_Vendedor->setText(ToQ(PickMultiple(shell::kSellersWindowClass))); break;
     case 6: Edit_Clientes->setText(ToQ(PickMultiple(shell::kClientsWindowClass))); break;
     case 5: {
-      ui::TFormPtr<TInventoryListPicker> list(ui::TForm::Create<TInventoryListPicker>(this, TInventoryList::Warehouses));
-      list->MultiplePick = true;
-      list->OpenInquiry(true, "");
-      const std::string key = list->ChosenKey();
+      const std::string key = PickMultiple(shell::kWarehousesWindowClass);
       FCodigoDeposito.clear();
       Edit_Depositos->clear();
       if (key.empty()) break;

@@ -41,7 +41,7 @@ class QRadioButton;
 
 namespace tarvel::reports {
 
-class TInventoryListPicker;
+class TKeptInfoList;
 class TQuenzFiltroOperacionesForm;
 
 // One row of the filter.
@@ -59,7 +59,8 @@ class TQuenzFilterInventario : public shell::TEForm {
 
   // The lists the filter reads layout captions of and picks from (the
   // report window's; not owned).
-  QPointer<TInventoryListPicker> ItemList, CategoryList;
+  // The report window's kept lists (owned by it; may be null).
+  TKeptInfoList *ItemList = nullptr, *CategoryList = nullptr;
 
   int FRowTop = 10;
   int FHiddenHeight = 0;

@@ -10,12 +10,13 @@
 #include "app/reports/core/ReportBlock.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzSelectReportesInvForm.h"
+#include "app/reports/ui/ReportWindows.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
-#include "app/shell/ui/WindowContracts.h"
-#include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/ItemWindows.h"
+#include "app/shell/ui/WindowContracts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
 #include "platform/ui/Controls.h"
@@ -82,13 +83,7 @@ void TQuenzSelectReportesCategoriaForm::SetupReportWindow() {
     inventario->InventarioOpenFiles();
   }
   // 2. The category list, prepared for its layout captions.
-  try {
-    CategoryPicker = ui::TForm::Create<TInventoryListPicker>(this, TInventoryList::Categories);
-    CategoryPicker->OpenInquiry(false, "");
-  } catch (...) {
-    if (CategoryPicker) delete CategoryPicker.data();
-    CategoryPicker = nullptr;
-  }
+  CategoryPicker = TKeptInfoList::Make(shell::kCategoriesWindowClass, this);
   auto caption = [this](const char* Field) {
     return CategoryPicker ? CategoryPicker->FieldTitle(Field, 0) : std::string();
   };
@@ -111,7 +106,7 @@ void TQuenzSelectReportesCategoriaForm::SetupReportWindow() {
     Shorten(GroupBoxActivos->height());
   }
   // 7, 8.
-  SetCaption(QString::fromStdString(records::TQuenzInfoGroupForm::MenuTitle("Menu_Categorias", "De&partamentos")));
+  SetCaption(QString::fromStdString(MenuTitleOf("Menu_Categorias", "De&partamentos")));
   EditName->setText(QString::fromStdString(shell::TrimChars(Caption().toStdString(), true, 0)));
   // 9.
   TQuenzSelectReportesForm::SetupReportWindow();
@@ -135,11 +130,7 @@ void TQuenzSelectReportesCategoriaForm::FormShow() {
 }
 
 void TQuenzSelectReportesCategoriaForm::FormClose(ui::TCloseAction& Action) {
-  if (CategoryPicker) {
-    CategoryPicker->CloseInquiry();
-    delete CategoryPicker.data();
-  }
-  CategoryPicker = nullptr;
+  CategoryPicker.reset();
   if (!FDesdeInfo) {
     if (FInventarioOpenedHere && shell::InventarioFiles()) shell::InventarioFiles()->InventarioCloseFiles();
     if (FSistemaOpenedHere && shell::SistemaFiles()) shell::SistemaFiles()->SistemaCloseFiles();
@@ -159,9 +150,7 @@ void TQuenzSelectReportesCategoriaForm::DetalleCategoria006Click(QObject* Sender
 
 bool TQuenzSelectReportesCategoriaForm::PickInto(QLineEdit* Edit) {
   if (!CategoryPicker) return false;
-  CategoryPicker->FSelectedKey.clear();
-  CategoryPicker->OpenInquiry(true, "");
-  const std::string key = CategoryPicker->ChosenKey();
+  const std::string key = CategoryPicker->Pick();
   if (key.empty()) return false;
   if (!Orden_Nombre->isChecked()) {
     Edit->setText(QString::fromStdString(key));
@@ -181,7 +170,7 @@ std::int32_t TQuenzSelectReportesCategoriaForm::RunFlag() const { return CheckCo
 TCategoryReportChoices TQuenzSelectReportesCategoriaForm::Choices() const {
   TCategoryReportChoices c;
   c.ExportName = EditName->text().toStdString();
-  c.Title = records::TQuenzInfoGroupForm::MenuTitle("Menu_Categorias", "De&partamentos");
+  c.Title = MenuTitleOf("Menu_Categorias", "De&partamentos");
   c.PorDescripcion = Orden_Nombre->isChecked();
   c.Desde = EditDesde->text().toStdString();
   c.Hasta = EditHasta->text().toStdString();

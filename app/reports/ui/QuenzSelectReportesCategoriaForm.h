@@ -20,6 +20,7 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/reports/core/CategoryReportBlock.h"
@@ -34,7 +35,7 @@ class QRadioButton;
 
 namespace tarvel::reports {
 
-class TInventoryListPicker;
+class TKeptInfoList;
 
 class TQuenzSelectReportesCategoriaForm : public TQuenzSelectReportesForm, public shell::ICategoryReportSelection {
   Q_OBJECT
@@ -63,7 +64,7 @@ class TQuenzSelectReportesCategoriaForm : public TQuenzSelectReportesForm, publi
   QWidget* PanelBotones = nullptr;
 
   bool FDesdeInfo = false;  // opened from the categories list
-  QPointer<TInventoryListPicker> CategoryPicker;
+  std::unique_ptr<TKeptInfoList> CategoryPicker;
 
   // ICategoryReportSelection.
   void SetOpenedFromList(bool FromList) override;

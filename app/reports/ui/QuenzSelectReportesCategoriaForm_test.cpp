@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/reports/core/ReportSelection.h"
 #include "app/reports/ui/QuenzSelectReportesCategoriaForm.h"
 #include "app/reports/ui/SelectReportsFixture_testutil.h"
@@ -46,9 +47,11 @@ class CategoryReportTest : public testing::SelectReportsFixture {
     ui::testing::ProcessEvents();
     return form;
   }
-  // Answers the category list's modal run by choosing Key.
+  // Answers the category list's modal run by choosing Key; the list is the
+  // categories window itself.
   static void Choose(const std::string& Key) {
     ui::testing::AnswerNextModal([Key](QWidget& w) {
+      EXPECT_STREQ(w.metaObject()->className(), "tarvel::records::TQuenzInfoCategoriaForm");
       static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = Key;
       return ui::mrOk;
     });
@@ -137,7 +140,7 @@ TEST_F(CategoryReportTest, TablesOpenedHereCloseWithTheWindow) {
 
 TEST_F(CategoryReportTest, PickingTheBounds) {
   auto form = Make();
-  Choose("CAT02");
+  records::testing::AnswerByChoosing("CAT02", "CategoryReportPicker");
   form->DetalleCategoria006Click(form->DetalleCategoria006);
   EXPECT_EQ(form->EditDesde->text(), "CAT02");
   EXPECT_EQ(form->EditHasta->text(), "CAT02");

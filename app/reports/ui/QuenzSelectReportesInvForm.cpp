@@ -19,6 +19,7 @@
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
@@ -70,20 +71,11 @@ void TQuenzSelectReportesInvForm::SetupReportWindow() {
   if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
   if (shell::TInventarioFiles* inventario = shell::InventarioFiles()) inventario->InventarioOpenFiles();
   // 2, 3. The category and item lists, the filters.
-  auto makeList = [this](TInventoryList kind) -> TInventoryListPicker* {
-    try {
-      auto* list = ui::TForm::Create<TInventoryListPicker>(this, kind);
-      list->OpenInquiry(false, "");
-      return list;
-    } catch (...) {
-      return nullptr;
-    }
-  };
-  CategoryList = makeList(TInventoryList::Categories);
-  ItemList = makeList(TInventoryList::Items);
+  CategoryList = TKeptInfoList::Make(shell::kCategoriesWindowClass, this);
+  ItemList = TKeptInfoList::Make(shell::kItemsWindowClass, this);
   Filtro = ui::TForm::Create<TQuenzReportesFilterInventarioForm>(this);
-  Filtro->ItemList = ItemList;
-  Filtro->CategoryList = CategoryList;
+  Filtro->ItemList = ItemList.get();
+  Filtro->CategoryList = CategoryList.get();
   Filtro->FMenuVendedores = true;
   Operaciones = ui::TForm::Create<TQuenzFiltroOperacionesForm>(this);
   Operaciones->FConCentrosCosto = true;
@@ -93,7 +85,7 @@ void TQuenzSelectReportesInvForm::SetupReportWindow() {
       Filtro->FDetalle = Filtro->FPuesto = false;
   Filtro->FDetallarExistencia = Filtro->FSeriales = Filtro->FCompuestos = Filtro->FPuesto = true;
   Filtro->BindMonedas(shell::SessionSettings().MonedaDefecto);
-  auto caption = [](TInventoryListPicker* list, const char* field) {
+  auto caption = [](const std::unique_ptr<TKeptInfoList>& list, const char* field) {
     return list ? list->FieldTitle(field, 0) : std::string();
   };
   // 4.
@@ -183,12 +175,9 @@ void TQuenzSelectReportesInvForm::FormShow() {
 }
 
 void TQuenzSelectReportesInvForm::FormClose(ui::TCloseAction& Action) {
-  for (QPointer<TInventoryListPicker>* list : {&CategoryList, &ItemList})
-    if (*list) {
-      (*list)->CloseInquiry();
-      delete list->data();
-    }
   if (Filtro) delete Filtro.data();
+  CategoryList.reset();
+  ItemList.reset();
   if (Operaciones) delete Operaciones.data();
   TQuenzSelectReportesForm::FormClose(Action);
 }
@@ -210,9 +199,7 @@ void TQuenzSelectReportesInvForm::DetalleCategoria006Click(QObject* Sender) {
 
 bool TQuenzSelectReportesInvForm::PickInto(QLineEdit* Edit) {
   if (!ItemList) return false;
-  ItemList->FSelectedKey.clear();
-  ItemList->OpenInquiry(true, "");
-  const std::string key = ItemList->ChosenKey();
+  const std::string key = ItemList->Pick();
   if (key.empty()) return false;
   if (FOrden == 0 || FOrden == 2) {
     Edit->setText(ToQ(key));
@@ -270,7 +257,7 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
   c.Existencias = f.CheckExistencias->isChecked();
   c.Lotes = f.DetallarLotes->isChecked();
   c.Matrices = f.DetallarMatrices->isChecked();
-  c.DetallarExistencia = ItemList && ItemList->HasToolItem(10) && f.DetallarExistencia->isChecked();
+  c.DetallarExistencia = ItemList && ItemList->Info().HasToolItem(10) && f.DetallarExistencia->isChecked();
   c.Seriales = f.CheckSeriales->isChecked();
   c.Vencimientos = f.CheckVencimientos->isChecked();
   c.Compuestos = f.CheckCompuestos->isChecked();

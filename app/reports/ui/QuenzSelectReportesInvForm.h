@@ -19,6 +19,7 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/reports/core/InventoryReportBlock.h"
@@ -33,7 +34,7 @@ class QRadioButton;
 
 namespace tarvel::reports {
 
-class TInventoryListPicker;
+class TKeptInfoList;
 class TQuenzFiltroOperacionesForm;
 class TQuenzReportesFilterInventarioForm;
 
@@ -57,7 +58,7 @@ class TQuenzSelectReportesInvForm : public TQuenzSelectReportesForm, public shel
   std::uint8_t FOrden = 0;
   std::string FCodigoItem, FCodigoCategoria, FDescripcionDeposito, FCodigoDeposito;
   bool FDesdeInfo = false;
-  QPointer<TInventoryListPicker> CategoryList, ItemList;
+  std::unique_ptr<TKeptInfoList> CategoryList, ItemList;
   QPointer<TQuenzReportesFilterInventarioForm> Filtro;
   QPointer<TQuenzFiltroOperacionesForm> Operaciones;
 

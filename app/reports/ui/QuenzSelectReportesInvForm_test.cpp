@@ -220,6 +220,47 @@ TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
   EXPECT_EQ(reduced, full - 100);
 }
 
+// The range buttons pick from the items window, kept for the window's
+// life; the box shows the key or, by order, the item's description or
+// reference.
+TEST_F(InventoryReportTest, RangeButtonsPickFromTheItemsWindowByOrder) {
+  {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario");
+    ASSERT_TRUE(t.FindKey({data::TVariant::FromString("ITEM002")}));
+    t.Edit();
+    t.FieldByName("FI_REFERENCIA")->SetAsString("REF-ARROZ");
+    t.Post();
+    t.Close();
+  }
+  auto form = Make();
+  struct TCase {
+    QRadioButton* InvForm::*Order;
+    const char* Shown;
+  };
+  const TCase cases[] = {{&InvForm::Orden_Codigo, "ITEM002"},
+                         {&InvForm::Orden_Nombre, "Arroz integral 1 Kg"},
+                         {&InvForm::Orden_Referencia, "REF-ARROZ"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    (form.get()->*c.Order)->click();
+    form->EditDesde->clear();
+    form->EditHasta->clear();
+    ui::testing::AnswerNextModal([](QWidget& w) {
+      EXPECT_STREQ(w.metaObject()->className(), "tarvel::records::TQuenzInfoInventarioForm");
+      static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = "ITEM002";
+      return ui::mrOk;
+    });
+    form->DetalleCategoria006->click();
+    EXPECT_EQ(form->EditDesde->text().toStdString(), c.Shown);
+    EXPECT_EQ(form->EditHasta->text().toStdString(), c.Shown) << "an empty upper bound follows";
+  }
+  ui::testing::AnswerNextModal(ui::mrCancel);
+  form->DetalleAutorizados006->click();
+  EXPECT_EQ(form->EditHasta->text().toStdString(), "REF-ARROZ") << "nothing chosen leaves the box";
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
 TEST_F(InventoryReportTest, WarehousePickAndExpiryDate) {
   shell::SessionSettings().FechaTrabajo = "15/03/2026";
   AddRow("Sdepositos", {{"FDP_CODIGO", "1"}, {"FDP_DESCRIPCION", "Depósito Central"}});
@@ -230,6 +271,7 @@ TEST_F(InventoryReportTest, WarehousePickAndExpiryDate) {
   f.Edit_Depositos->setText("Viejo");
   f.FCodigoDeposito = "9";
   ui::testing::AnswerNextModal([](QWidget& w) {
+    EXPECT_STREQ(w.metaObject()->className(), "tarvel::records::TQuenzInfoDepositosForm");
     static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = "1,2";
     return ui::mrOk;
   });
