@@ -25,6 +25,7 @@
 #include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
@@ -273,7 +274,7 @@ void TQuenzReportesFilterInventarioForm::DetalleClick(int Tag) {
       if (const std::string key = CategoryList->Pick(); !key.empty()) Edit_Categorias->setText(ToQ(key));
       break;
     }
-    case 1: Edit_Proveedor->setText(ToQ(PickMultiple("TQuenzInfoProveedoresForm"))); break;
+    case 1: Edit_Proveedor->setText(ToQ(PickMultiple(shell::kSuppliersWindowClass))); break;
     case 2: Edit_Vendedor->setText(ToQ(PickMultiple(shell::kSellersWindowClass))); break;
     case 6: Edit_Clientes->setText(ToQ(PickMultiple(shell::kClientsWindowClass))); break;
     case 5: {
