@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "engine/cursor/KillAtWrite_testutil.h"
+#include "engine/database/DataTable_testutil.h"
 #include "platform/os/FileSystem.h"
 
 #include "platform/os/FileOps.h"
@@ -317,6 +319,41 @@ TEST(VoucherTemplateFile, AFailedSaveLeavesTheOldTemplate) {
   }
   EXPECT_NE(before, old);
   EXPECT_THROW(SaveTemplate(folder + "missing/x.CON", p), TTemplateWriteError);
+}
+
+// A process killed at any write, link or rename of a save leaves the old
+// template or the new one, whole.
+TEST(VoucherTemplateFile, AKilledSaveLeavesTheOldOrTheNewTemplate) {
+  os::testing::TTestFolder dir;
+  const std::string folder = dir.Path() + "/";
+  TPlantillaComprobante oldOne;
+  oldOne.Cabecera.Descripcion = "x";
+  oldOne.Lineas = {TplSampleLine(1)};
+  TPlantillaComprobante newOne = oldOne;
+  newOne.Lineas.push_back(TplSampleLine(2));
+  newOne.Detalles = {{2, "A", "1"}};
+  const std::string oldBytes = EncodePlantilla(oldOne), newBytes = EncodePlantilla(newOne);
+  bool completed = false;
+  for (int killAt = 1; !completed && killAt <= 20; ++killAt) {
+    for (bool halfWrite : {false, true}) {
+      SCOPED_TRACE("killed at step " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+      SaveTemplate(folder + "x.CON", oldOne);
+      testutil::TChild child([&](testutil::TChild&) {
+        testutil::TKillAtWrite killer(killAt, halfWrite, true);
+        SaveTemplate(folder + "x.CON", newOne);
+        return 0;
+      });
+      ASSERT_TRUE(child.Started());
+      const int status = child.Wait();
+      if (status == 0) completed = true;
+      else ASSERT_EQ(status, 100) << "the child failed, it was not killed";
+      const std::string after = dir.ReadFile("x.CON");
+      if (status == 0) EXPECT_EQ(after, newBytes);
+      else EXPECT_TRUE(after == oldBytes || after == newBytes);
+      EXPECT_EQ(ListTemplates(folder).size(), 1u);
+    }
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST(VoucherTemplateFile, PostedUpToDates) {
