@@ -121,7 +121,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kPriceExchangeClass, "Importación y Exportación"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kBankReportsClass, "Reportes de Bancos"},
-      {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},
