@@ -112,8 +112,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kReindexClass, "Mantenimiento de Archivos"},
       {kBankHistoryClass, "Transacciones de Banco (Pasar a Histórico)"},
       {kSerialHistoryClass, "Seriales de Inventario."},
-      {kVoucherTemplatesClass, "Configuración de Comprobante Contable"},
-      {kVoucherDetailsClass, "Detallando Cuentas"},
       {kThirdPartiesClass, "Creación de Terceros"},
       {kVoidingClass, "Anular Documentos"},
       {kVoidedInquiryClass, "Consultar Anulaciones"},
