@@ -289,7 +289,9 @@ TEST_F(MaintenanceProgram, VoucherTemplatesOpenFromTheMenuOnlyWithTheAccountingP
     EXPECT_NE(templates, nullptr);
     EXPECT_NE(qobject_cast<TQuenzConsolidaDetallesForm*>(shell::QuenzConsolidaDetallesForm().data()), nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Configuración de Comprobante Contable"));
-    if (templates) EXPECT_FALSE(templates->EditMode());
+    if (templates) {
+      EXPECT_FALSE(templates->EditMode());
+    }
     SavePicture(w, QStringLiteral("TQuenzConsolidarForm_programa"));
     shown = true;
     return static_cast<int>(ui::mrCancel);
