@@ -19,6 +19,7 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
@@ -129,7 +130,9 @@ TEST_F(PurchasePickersTest, TheBanksWindowShowsAnAccountsTenFieldsReadOnly) {
       ui::testing::SaveWindowPicture(accounts, QStringLiteral("TQuenzCuentasContablesForm_bancos"));
       return ui::mrOk;
     });
-    list->ShowAccounting();
+    QObject accountsItem;  // the tool menu's "Cuentas contables" item
+    ui::SetTag(&accountsItem, 13);
+    list->ItemsButtonClick(&accountsItem);
     return ui::mrCancel;
   });
   banks.Window->OpenInquiry(true, "");
