@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
+#include "app/maintenance/ui/QuenzCuentasContablesForm.h"
 #include "app/records/core/OperationFixture_testutil.h"
+#include "app/records/ui/QuenzInfoBancosForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoOperacionesForm.h"
 #include "app/shell/core/MenuDataModule.h"
@@ -16,6 +19,7 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
@@ -97,6 +101,44 @@ TEST_F(PurchasePickersTest, AnOpenerPicksAPurchaseThroughTheRegistry) {
   EXPECT_EQ(picked->Client, "P0001");
   EXPECT_EQ(picked->Kind, 6);
   EXPECT_EQ(picked->Status, 1);
+}
+
+// The accounts and concepts window as the bank accounts window opens it:
+// through the registry, read only, with the account's ten fields.
+TEST_F(PurchasePickersTest, TheBanksWindowShowsAnAccountsTenFieldsReadOnly) {
+  auto banks = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kBanksWindowClass, nullptr);
+  ASSERT_TRUE(banks);
+  std::vector<std::string> shown;
+  bool readOnly = true;
+  ui::testing::AnswerNextModal([&](QWidget& w) {
+    auto* list = dynamic_cast<records::TQuenzInfoBancosForm*>(&w);
+    if (list == nullptr) return ui::mrCancel;
+    list->TextSearchKeyPress();
+    for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
+      if (list->RowKeys[i] == "0102-001") list->ListItems->setCurrentRow(i);
+    ui::testing::AnswerNextModal([&](QWidget& accounts) {
+      auto* form = dynamic_cast<maintenance::TQuenzCuentasContablesForm*>(&accounts);
+      EXPECT_NE(form, nullptr);
+      if (form == nullptr) return ui::mrCancel;
+      for (QLineEdit* e : {form->EditBancosCuenta, form->EditDebitoCuenta, form->EditComisionesCuenta,
+                           form->EditComisionesRetencion, form->EditCuentaCaja, form->EditBancosConceptos,
+                           form->EditDebitoConceptos, form->EditComisionesConceptos, form->EditRetencionesConceptos,
+                           form->EditCajaChicaConceptos}) {
+        shown.push_back(e->text().toStdString());
+        readOnly = readOnly && !e->isEnabled();
+      }
+      ui::testing::SaveWindowPicture(accounts, QStringLiteral("TQuenzCuentasContablesForm_bancos"));
+      return ui::mrOk;
+    });
+    QObject accountsItem;  // the tool menu's "Cuentas contables" item
+    ui::SetTag(&accountsItem, 13);
+    list->ItemsButtonClick(&accountsItem);
+    return ui::mrCancel;
+  });
+  banks.Window->OpenInquiry(true, "");
+  EXPECT_EQ(shown, (std::vector<std::string>{"1.1.02.001", "6.1.05.001", "6.1.05.002", "2.1.03.004", "1.1.01.002",
+                                             "CB01", "CB02", "CB02", "CB03", "CB04"}));
+  EXPECT_TRUE(readOnly);
 }
 
 }  // namespace

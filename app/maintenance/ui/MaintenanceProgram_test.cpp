@@ -18,6 +18,9 @@
 #include "app/maintenance/core/BackupDisks_testutil.h"
 #include "app/maintenance/core/CopyServices.h"
 #include "app/maintenance/ui/CopyFiles.h"
+#include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
+#include "app/maintenance/ui/QuenzConsolidarForm.h"
+#include "app/shell/ui/RecordServices.h"
 #include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
@@ -173,7 +176,8 @@ class MaintenanceProgram : public shell::testing::DemoCompanyFixture {
 };
 
 TEST_F(MaintenanceProgram, TheWindowsAreBuiltAndOffTheListOfWindowsNotYetBuilt) {
-  for (const char* name : {shell::kBackupClass, shell::kRestoreClass}) {
+  for (const char* name : {shell::kBackupClass, shell::kRestoreClass, shell::kAccountsWindowClass,
+                           shell::kVoucherTemplatesClass, shell::kVoucherDetailsClass}) {
     EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
   }
@@ -270,6 +274,39 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
   sistema.F_USUARIOS->First();
   EXPECT_EQ(sistema.F_USUARIOS->FieldByName("Nombre")->AsString(), name);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+// Tag 127 opens the voucher templates with their detail window when the
+// log-in names an installed accounting package (the demo user does); else
+// only the message shows.
+TEST_F(MaintenanceProgram, VoucherTemplatesOpenFromTheMenuOnlyWithTheAccountingPackage) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  EXPECT_EQ(shell::FolderSettings().CodigoEmpresaContable, "EMP1");
+  EXPECT_EQ(shell::FolderSettings().EmpresaContable, "CONTAB\\");
+  bool shown = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto* templates = dynamic_cast<TQuenzConsolidarForm*>(&w);
+    EXPECT_NE(templates, nullptr);
+    EXPECT_NE(qobject_cast<TQuenzConsolidaDetallesForm*>(shell::QuenzConsolidaDetallesForm().data()), nullptr);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Configuración de Comprobante Contable"));
+    if (templates) {
+      EXPECT_FALSE(templates->EditMode());
+    }
+    SavePicture(w, QStringLiteral("TQuenzConsolidarForm_programa"));
+    shown = true;
+    return static_cast<int>(ui::mrCancel);
+  });
+  ClickItem(main, "Menu_ConfigComprobantes");
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(shell::QuenzConsolidaDetallesForm().isNull());
+
+  ui::testing::ClearShownMessages();
+  shell::FolderSettings().EmpresaContable = "NADA\\";
+  AnswerNextModal(ui::mrOk);
+  ClickItem(main, "Menu_ConfigComprobantes");
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages().back().Text, QStringLiteral("No existe una contabilidad instalada."));
 }
 
 }  // namespace

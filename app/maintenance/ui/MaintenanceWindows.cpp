@@ -1,5 +1,8 @@
 #include "app/maintenance/ui/MaintenanceWindows.h"
 
+#include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
+#include "app/maintenance/ui/QuenzConsolidarForm.h"
+#include "app/maintenance/ui/QuenzCuentasContablesForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -9,6 +12,9 @@ namespace tarvel::maintenance {
 void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TRespaldoDatos>(shell::kBackupClass);
   shell::RegisterWindowOf<TRecupera_Datos>(shell::kRestoreClass);
+  shell::RegisterWindowOf<TQuenzCuentasContablesForm, shell::IAccountsWindow>(shell::kAccountsWindowClass);
+  shell::RegisterWindowOf<TQuenzConsolidarForm, shell::IAccountingWindow>(shell::kVoucherTemplatesClass);
+  shell::RegisterWindowOf<TQuenzConsolidaDetallesForm>(shell::kVoucherDetailsClass);
 }
 
 }  // namespace tarvel::maintenance

@@ -13,6 +13,7 @@
 #include "app/shell/core/UserKeys.h"
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/core/Utf8.h"
+#include "app/shell/data/AccountingPackage.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoInventory.h"
@@ -218,6 +219,9 @@ void WriteUser(TTarvelTable& t) {
   t.FieldByName("Directorio_Formatos")->SetAsString("EMPRE001\\ConfigR\\");
   t.FieldByName("Directorio_Reportes")->SetAsString("Empre001\\Reports\\");
   t.FieldByName("Directorio_Local")->SetAsString("Empre001\\Tmp\\");
+  // The accounting package beside the company (AccountingPackage.h).
+  t.FieldByName("Directorio_Contabilidad")->SetAsString(kDemoAccountingFolder);
+  t.FieldByName("Code_Empresa")->SetAsString(kDemoAccountingCompany);
   // The option slots of a new user.
   std::vector<std::uint8_t> slots(kPolicyBufferSize, 0);
   LoadUserModuleOptions(slots, true, -1);
@@ -354,6 +358,7 @@ TDemoReport MakeDemoCompany(const std::string& Folder, const std::vector<TDemoWr
     delete database;
   }
   session.reset();
+  MakeAccountingPackage(Join(Folder, kDemoAccountingFolder));
   WriteDemoFiles(Folder);
   return report;
 }

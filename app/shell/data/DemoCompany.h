@@ -22,7 +22,9 @@
 //   sellers, the general layouts "FMASTER" + 00 to 11 + ".SYS" and the SQL
 //   search field lists of clients and items;
 // - the items of the item lists: substitutes, a composite's parts, offers
-//   and presentations, with their cost records (DemoInventory.h).
+//   and presentations, with their cost records (DemoInventory.h);
+// - the accounting package in "Contabilidad\" (AccountingPackage.h), which
+//   the demo user's log-in record names ("EMP1-CONTAB").
 //
 // Run again on the same folder, it creates the tables that are missing,
 // adds to existing tables the fields the registry names that they lack

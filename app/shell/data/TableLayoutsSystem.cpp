@@ -133,6 +133,13 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
                   .I("", "PG_CODE", kPrimary)
                   .L);
 
+  // The petty-cash registers (the voucher templates of petty cash choose one).
+  t.push_back(Table("SCajaMaestro", TTableFolder::Data)
+                  .F("FMC_CODE", ftInteger)
+                  .S("FMC_DESCRIPCION", 60)
+                  .I("", "FMC_CODE", kPrimary)
+                  .L);
+
   t.push_back(Table("SUsersFlag", TTableFolder::Data)
                   .S("FU_CODEUSER", 10, true)
                   .S("FU_TIPO", 2, true)

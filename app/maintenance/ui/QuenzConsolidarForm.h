@@ -1,0 +1,153 @@
+#pragma once
+// TQuenzConsolidarForm ("Configuración de Comprobante Contable", Tag 127):
+// creates, opens, imports, lists and deletes the voucher templates of the
+// company data folder (VoucherTemplateFile.h). List mode (no template open)
+// and edit mode (a new or loaded template); four panels over the line
+// list: the header "Incluir Comprobante", the line "Incluir Movimiento",
+// the template list and the date range. Every button runs ButtonClick with
+// its Tag:
+//
+//   0 Incluir  13 Modificar  4 Eliminar  2 Grabar  1 Imprimir  16 Calcular
+//   17 Importar  3 Cancelar  5 Cuentas  6 Salir  7/12 header Aceptar (new /
+//   save)  8 header Cancelar  9/10 line Aceptar/Cancelar  14/15 list
+//   Aceptar/Cancelar  18/19 dates Aceptar/Cancelar
+//
+// Guard: no handler runs while another does; Tags 0..6, 13 and 16 are
+// refused while a panel shows or the bottom bar is disabled. Print and
+// calculate go through IVoucherTemplateOutput. The account detail window
+// is the shell's QuenzConsolidaDetallesForm() (the dispatcher makes both).
+//
+// A save writes a new file beside the template and puts it in place in
+// one step: a failed save leaves the old template as it was. The
+// description keeps only letters, digits and blanks however it is entered.
+//
+// Threads: main thread only.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/maintenance/core/VoucherTemplateRules.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/WindowContracts.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace tarvel::ui {
+class TQuenzDateEdit;
+}
+
+namespace tarvel::maintenance {
+
+class TQuenzConsolidaDetallesForm;
+
+class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWindow {
+  Q_OBJECT
+ public:
+  explicit TQuenzConsolidarForm(QWidget* owner);
+
+  // shell::IAccountingWindow
+  bool ContabilidadInstalada(bool WithMessage) override;
+
+  // ---- handlers and state (public for the window's tests)
+  void ButtonClick(int Tag);
+  bool EditMode() const { return FEditMode; }
+  bool LoadedFromFile() const { return FLoaded; }
+  const TPlantillaComprobante& Plantilla() const { return FPlantilla; }
+  const std::vector<TNodoFiles>& ListedFiles() const { return FFiles; }
+  const TTemplateChoiceLists& Lists() const { return FLists; }
+  const TLinePanelState& PanelState() const { return FPanel; }
+  int CurrentKind() const;
+  // The data folder (DirectorioBase + DirectorioDatos).
+  static std::string TemplateFolder();
+  // The financing label read at creation.
+  const std::string& CobranzaLabel() const { return FCobranza; }
+  // Re-sorts the template list by a column's text.
+  void SortListBy(int Column);
+  // The line panel's account picker, detail button and key on the code.
+  void CuentaGeneralClick();
+  void CuentaParticularClick();
+  void AuditoriaClick();
+
+  QMenuBar* MainMenu = nullptr;
+  QFrame *PanelTop = nullptr, *PanelBotones = nullptr;
+  QGroupBox *GroupTotales = nullptr, *PanelCabecera = nullptr, *PanelLinea = nullptr, *PanelLista = nullptr,
+            *PanelFechas = nullptr;
+  QLabel *LabelTipo = nullptr, *LabelDescripcion = nullptr, *LabelStatus = nullptr, *LabelTotalDebe = nullptr,
+         *LabelTotalHaber = nullptr, *LabelCuentaDescripcion = nullptr, *CapFecha = nullptr, *CapCaja = nullptr,
+         *CapFormaPago = nullptr;
+  QTreeWidget *ListaLineas = nullptr, *ListaComprobantes = nullptr;
+  QPushButton *B_Incluir = nullptr, *B_Modificar = nullptr, *B_Eliminar = nullptr, *B_Grabar = nullptr,
+              *B_Imprimir = nullptr, *B_Calcular = nullptr, *B_Importar = nullptr, *B_Cancelar = nullptr,
+              *B_Cuentas = nullptr, *B_Salir = nullptr;
+  QPushButton *B_AceptarCabecera = nullptr, *B_CancelarCabecera = nullptr, *B_AceptarLinea = nullptr,
+              *B_CancelarLinea = nullptr, *B_AceptarLista = nullptr, *B_CancelarLista = nullptr,
+              *B_AceptarFechas = nullptr, *B_CancelarFechas = nullptr, *B_CuentaGeneral = nullptr,
+              *B_CuentaParticular = nullptr;
+  QComboBox *ComboTipo = nullptr, *ComboTransaccion = nullptr, *ComboCaja = nullptr, *ComboOperacion = nullptr,
+            *ComboAcumulado = nullptr, *ComboOrigen = nullptr, *ComboLado = nullptr, *ComboFormaPago = nullptr;
+  QLineEdit *EditDescripcion = nullptr, *EditPrefijo = nullptr, *EditCuenta = nullptr;
+  QCheckBox *CheckActivo = nullptr, *CheckDetallar = nullptr, *CheckMontoCero = nullptr;
+  QPlainTextEdit* MemoDetalle = nullptr;
+  ui::TQuenzDateEdit *EditFecha = nullptr, *EditDesde = nullptr, *EditHasta = nullptr;
+
+ protected:
+  void FormCreate() override;
+  void FormCloseQuery(bool& canClose) override;
+  void FormClose(ui::TCloseAction& action) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ArrangeControls();
+  void RunTag(int Tag);
+  bool AnyPanelVisible() const;
+  void OpenPanel(QGroupBox* Panel, int Purpose);
+  void ClosePanel(QGroupBox* Panel);
+  void UpdateButtons();
+  void KindChanged(int Kind);
+  void FillChoiceLists();
+  void FillCajas();
+  void FillFormasPago();
+  void MirrorPanel();
+  void ClearLinePanel();
+  void OpenLineForChange();
+  void AcceptLine();
+  void DeleteLine();
+  void ShowLines();
+  void LinesReordered();
+  void FillTopPanel();
+  void ShowTemplateList(int Purpose, int Kind);
+  void AcceptList();
+  void LoadFile(const std::string& File, bool Import);
+  void ApplyHeader(const RegCabeceraComprobante& Header);
+  void SaveTemplateFile();
+  void ResetToListMode();
+  RegCabeceraComprobante HeaderFromPanel() const;
+  TQuenzConsolidaDetallesForm* Details() const;
+  int SelectedLine() const;
+
+  bool FEditMode = false, FLoaded = false, FBusy = false, FFilling = false;
+  int FLinePurpose = 0;  // 1 add, 2 change
+  int FListPurpose = 0;  // 1 open, 2 print, 3 delete, 4 import
+  TPlantillaComprobante FPlantilla;
+  std::vector<TNodoFiles> FFiles;
+  TTemplateChoiceLists FLists;
+  TLinePanelState FPanel;
+  std::vector<std::int32_t> FCajaCodes;
+  bool FFormasPagoFilled = false;
+  std::string FCobranza;
+  std::mt19937 FRandom;
+};
+
+}  // namespace tarvel::maintenance
