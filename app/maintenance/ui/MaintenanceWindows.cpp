@@ -1,5 +1,9 @@
 #include "app/maintenance/ui/MaintenanceWindows.h"
 
+#include "app/maintenance/ui/QuenzGenerarControlesForm.h"
+#include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
+#include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
+#include "app/maintenance/ui/QuenzReindexForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -9,6 +13,10 @@ namespace tarvel::maintenance {
 void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TRespaldoDatos>(shell::kBackupClass);
   shell::RegisterWindowOf<TRecupera_Datos>(shell::kRestoreClass);
+  shell::RegisterWindowOf<TQuenzReindexForm, shell::IModeWindow>(shell::kReindexClass);
+  shell::RegisterWindowOf<TQuenzHistorizarBancosForm>(shell::kBankHistoryClass);
+  shell::RegisterWindowOf<TQuenzHistoricoSerialesForm>(shell::kSerialHistoryClass);
+  shell::RegisterWindowOf<TQuenzGenerarControlesForm, shell::IDateRangeWindow>(shell::kControlNumbersClass);
 }
 
 }  // namespace tarvel::maintenance
