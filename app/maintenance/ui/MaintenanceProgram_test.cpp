@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QListWidget>
 #include <QLineEdit>
@@ -51,6 +52,7 @@
 #include "platform/os/PathText.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 #include "platform/ui/Timer.h"
@@ -336,6 +338,8 @@ TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
     });
     EXPECT_EQ(child.Receive(), 'o');
     ui::testing::ClearShownMessages();
+    // The program's handler: the database error, then the details.
+    AnswerNextModal(ui::mrOk);
     AnswerNextModal(ui::mrOk);
     QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
     child.Send('x');
@@ -347,8 +351,9 @@ TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
     return ui::mrCancel;
   });
   ClickItem(main, "Sistema_MenuReindex");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_FALSE(messages[0].contains(QString::fromUtf8("Operación concluida"))) << messages[0];
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("Error de base de datos en programa"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("11013"))) << messages[0].toStdString();
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
@@ -466,7 +471,7 @@ TEST_F(MaintenanceProgram, ControlNumbersFromItsMenu) {
     QTest::mouseClick(f.B_Inicio015, Qt::LeftButton);
     EXPECT_TRUE(f.Filas().empty());
     for (const auto& m : ui::testing::ShownMessages())
-      EXPECT_FALSE(m.Text.contains(QString::fromUtf8("Archivo sin información"))) << m.Text;
+      EXPECT_FALSE(m.Text.contains(QString::fromUtf8("Archivo sin información"))) << m.Text.toStdString();
     return ui::mrCancel;
   });
   ClickItem(main, "Menu_Controles");

@@ -9,6 +9,7 @@
 #include "app/maintenance/core/HistoryRules.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "platform/os/DateTimeCore.h"
@@ -60,7 +61,9 @@ TQuenzHistoricoSerialesForm::TQuenzHistoricoSerialesForm(QWidget* owner) : TEFor
 void TQuenzHistoricoSerialesForm::FormShow() {
   TEForm::FormShow();
   if (shell::SistemaFiles() != nullptr) TSerialHistory(*shell::SistemaFiles()).Recover();
-  EditDesde->setText(SerialesDefaultCut(shell::SessionSettings().FechaTrabajo));
+  // The working date, today's while the session has none.
+  const std::string& working = shell::SessionSettings().FechaTrabajo;
+  EditDesde->setText(SerialesDefaultCut(working.empty() ? shell::CommonSettings().FallbackDateText : working));
 }
 
 void TQuenzHistoricoSerialesForm::EditDesdeChange() { B_Iniciar015->setEnabled(!EditDesde->text().isEmpty()); }
