@@ -67,6 +67,14 @@ bool HistReadMarker(const std::string& Root, std::vector<std::string>& Lines) {
   return true;
 }
 void HistRemoveMarker(const std::string& Root) { os::DeleteFile(os::NativePath(Root + kMoveMarkerName)); }
+// The marker of a pending move of Kind (at least Lines lines); a marker of
+// another shape is dropped. False when there is none to settle.
+bool HistPendingMove(const std::string& Root, const char* Kind, std::size_t Lines, std::vector<std::string>& Marker) {
+  if (!HistReadMarker(Root, Marker)) return false;
+  if (Marker.size() >= Lines && Marker[0] == Kind) return true;
+  HistRemoveMarker(Root);
+  return false;
+}
 
 // A row in memory: every field's value, BLOBs as their bytes.
 struct THistRow {
@@ -152,6 +160,19 @@ void HistRollback(TTarvelDatabase* Database) {
 
 void HistStep(const TMoveHooks& Hooks, const std::string& Step) {
   if (Hooks.OnStepTest) Hooks.OnStepTest(Step);
+}
+
+// The end of a move: the panel hidden, the live tables closed (Close);
+// after a failure before the live side committed, the new period folder
+// deleted; the marker removed.
+TMoveResult HistFinish(const TMoveHooks& Hooks, const std::function<void()>& Close, bool Failed, bool LiveDone,
+                       const std::string& Root, const std::string& Folder) {
+  if (Hooks.MostrarProgreso) Hooks.MostrarProgreso(false, 0, "");
+  Close();
+  if (!Failed) return TMoveResult::Done;
+  if (!LiveDone && !Folder.empty()) HistDeleteFolder(Folder);
+  HistRemoveMarker(Root);
+  return LiveDone ? TMoveResult::Done : TMoveResult::Failed;
 }
 
 std::string HistJoin(const std::vector<std::int64_t>& Numbers) {
@@ -286,25 +307,15 @@ TMoveResult TSerialHistory::Historizar(double Corte) {
     HistRemoveMarker(root);
   } catch (...) {
     HistRollback(periodDb);
-    if (Hooks.MostrarProgreso) Hooks.MostrarProgreso(false, 0, "");
-    live.Close();
-    if (!liveDone && !folder.empty()) HistDeleteFolder(folder);
-    HistRemoveMarker(root);
-    return liveDone ? TMoveResult::Done : TMoveResult::Failed;
+    return HistFinish(Hooks, [&] { live.Close(); }, true, liveDone, root, folder);
   }
-  if (Hooks.MostrarProgreso) Hooks.MostrarProgreso(false, 0, "");
-  live.Close();
-  return TMoveResult::Done;
+  return HistFinish(Hooks, [&] { live.Close(); }, false, liveDone, root, folder);
 }
 
 bool TSerialHistory::Recover() {
   const std::string root = SerialHistoryRoot();
   std::vector<std::string> marker;
-  if (!HistReadMarker(root, marker)) return false;
-  if (marker.size() < 3 || marker[0] != "SERIALES") {
-    HistRemoveMarker(root);
-    return true;
-  }
+  if (!HistPendingMove(root, "SERIALES", 3, marker)) return false;
   const std::string folder = root + marker[2];
   const std::string file = HistFile("Sseriales", true);
   if (marker[1] == "2" && HistPeriodHasRows(FFiles, folder, file)) {
@@ -543,25 +554,15 @@ TMoveResult TBankHistory::Historizar(const std::string& Bank, const std::vector<
     HistRemoveMarker(root);
   } catch (...) {
     HistRollback(periodDb);
-    if (Hooks.MostrarProgreso) Hooks.MostrarProgreso(false, 0, "");
-    BankCloseLive(live);
-    if (!liveDone && !folder.empty()) HistDeleteFolder(folder);
-    HistRemoveMarker(root);
-    return liveDone ? TMoveResult::Done : TMoveResult::Failed;
+    return HistFinish(Hooks, [&] { BankCloseLive(live); }, true, liveDone, root, folder);
   }
-  if (Hooks.MostrarProgreso) Hooks.MostrarProgreso(false, 0, "");
-  BankCloseLive(live);
-  return TMoveResult::Done;
+  return HistFinish(Hooks, [&] { BankCloseLive(live); }, false, liveDone, root, folder);
 }
 
 bool TBankHistory::Recover() {
   const std::string root = BankHistoryRoot();
   std::vector<std::string> marker;
-  if (!HistReadMarker(root, marker)) return false;
-  if (marker.size() < 5 || marker[0] != "BANCOS") {
-    HistRemoveMarker(root);
-    return true;
-  }
+  if (!HistPendingMove(root, "BANCOS", 5, marker)) return false;
   const std::string folder = root + marker[2];
   const std::string bank = marker[3];
   const std::vector<std::int64_t> numbers = HistSplit(marker[4]);

@@ -155,37 +155,28 @@ void TSystemCheck::SumAccounts(TTarvelTable& Table, const std::string& Prefix, c
   }
 }
 
-void TSystemCheck::SumarCuentasxCobrar(const std::string& Client) {
-  const std::string file = SystemCheckFile("Scuentasxcobrar", false);
-  if (FAuxFile != file) {
+TTarvelTable& TSystemCheck::UseAux(const std::string& FileName, const std::string& IndexName) {
+  if (FAuxFile != FileName) {
     DbAux->Close();
-    OpenShared(*DbAux, file);
-    FAuxFile = file;
+    OpenShared(*DbAux, FileName);
+    if (!IndexName.empty()) DbAux->SetIndexName(IndexName);
+    FAuxFile = FileName;
   }
-  SumAccounts(*DbAux, "FCC_", Client);
+  return *DbAux;
 }
 
+void TSystemCheck::SumarCuentasxCobrar(const std::string& Client) {
+  SumAccounts(UseAux(SystemCheckFile("Scuentasxcobrar", false), {}), "FCC_", Client);
+}
+
+// The payables' primary index is the row number: the supplier's rows are
+// reached through the index that starts with the supplier.
 void TSystemCheck::SumarCuentasxPagar(const std::string& Supplier) {
-  const std::string file = SystemCheckFile("Scuentasxpagar", false);
-  if (FAuxFile != file) {
-    DbAux->Close();
-    OpenShared(*DbAux, file);
-    // The payables' primary index is the row number: the supplier's rows
-    // are reached through the index that starts with the supplier.
-    DbAux->SetIndexName("FCP_KEYTIPO");
-    FAuxFile = file;
-  }
-  SumAccounts(*DbAux, "FCP_", Supplier);
+  SumAccounts(UseAux(SystemCheckFile("Scuentasxpagar", false), "FCP_KEYTIPO"), "FCP_", Supplier);
 }
 
 void TSystemCheck::SumarExistencias(const std::string& Item) {
-  const std::string file = SystemCheckFile("SinvDep", true);
-  if (FAuxFile != file) {
-    DbAux->Close();
-    OpenShared(*DbAux, file);
-    FAuxFile = file;
-  }
-  TTarvelTable& stock = *DbAux;
+  TTarvelTable& stock = UseAux(SystemCheckFile("SinvDep", true), {});
   Acumulado.fill(0);
   stock.SetRange({data::TVariant(4), data::TVariant(Item)}, {data::TVariant(4), data::TVariant(Item)});
   data::TField* existencia = stock.FieldByName("FT_EXISTENCIA");

@@ -72,6 +72,9 @@ class TSystemCheck {
  private:
   void SumAccounts(TTarvelTable& Table, const std::string& Prefix, const std::string& Code);
   void OpenShared(TTarvelTable& Table, const std::string& FileName);
+  // DbAux open on FileName (on IndexName when not empty), kept open from
+  // one master record to the next.
+  TTarvelTable& UseAux(const std::string& FileName, const std::string& IndexName);
 
   shell::TSistemaFiles& FFiles;
   std::unique_ptr<TTarvelTable> DbFixed, DbTemp, DbDpto, DbAux;

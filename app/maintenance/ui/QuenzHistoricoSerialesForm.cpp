@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/maintenance/core/HistoryRules.h"
+#include "app/maintenance/ui/HistoryProgress.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -69,11 +70,7 @@ void TQuenzHistoricoSerialesForm::FormShow() {
 void TQuenzHistoricoSerialesForm::EditDesdeChange() { B_Iniciar015->setEnabled(!EditDesde->text().isEmpty()); }
 
 void TQuenzHistoricoSerialesForm::MostrarProgreso(bool Visible, int Maximum, const std::string& Text) {
-  PBar->setMaximum(std::max(Maximum, 0));
-  PBar->setValue(0);
-  PanelProgress->setVisible(Visible);
-  LabelMensaje->setText(QString::fromStdString(Text));
-  if (Visible) QApplication::processEvents();
+  ShowHistoryProgress(PanelProgress, LabelMensaje, PBar, Visible, Maximum, Text);
 }
 
 void TQuenzHistoricoSerialesForm::B_Iniciar015Click() {
@@ -88,19 +85,8 @@ void TQuenzHistoricoSerialesForm::B_Iniciar015Click() {
     return;
   const std::optional<double> cut = EditDesde->Date();
   if (!cut) return;
-  mover.Hooks = TestHooks;
-  mover.Hooks.MostrarProgreso = [this](bool Visible, int Maximum, const std::string& Text) {
-    MostrarProgreso(Visible, Maximum, Text);
-  };
-  mover.Hooks.OnStep = [this] { PBar->setValue(std::min(PBar->value() + 1, PBar->maximum())); };
-  switch (mover.Historizar(*cut)) {
-    case TMoveResult::Busy:
-      ui::MessageDlg(std::string(kUsuariosActivos), ui::TMsgDlgType::mtInformation, ui::mbOK);
-      return;
-    case TMoveResult::Failed: ShowStandardMessage(41); return;
-    case TMoveResult::Done: break;
-  }
-  ShowStandardMessage(86);
+  mover.Hooks = HistoryProgressHooks(TestHooks, PanelProgress, LabelMensaje, PBar);
+  if (!ShowMoveResult(*this, mover.Historizar(*cut))) return;
   EditDesde->clear();
   B_Iniciar015->setEnabled(false);
 }

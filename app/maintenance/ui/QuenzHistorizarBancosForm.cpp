@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/maintenance/core/HistoryRules.h"
+#include "app/maintenance/ui/HistoryProgress.h"
 #include "app/maintenance/core/MaintenanceCatalogue.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -96,11 +97,7 @@ void TQuenzHistorizarBancosForm::ListConciliaClickCheck(QListWidgetItem* Item) {
 }
 
 void TQuenzHistorizarBancosForm::MostrarProgreso(bool Visible, int Maximum, const std::string& Text) {
-  PBar->setMaximum(std::max(Maximum, 0));
-  PBar->setValue(0);
-  PanelProgress->setVisible(Visible);
-  LabelMensaje->setText(QString::fromStdString(Text));
-  if (Visible) QApplication::processEvents();
+  ShowHistoryProgress(PanelProgress, LabelMensaje, PBar, Visible, Maximum, Text);
 }
 
 void TQuenzHistorizarBancosForm::CargarConciliaciones() {
@@ -184,19 +181,8 @@ void TQuenzHistorizarBancosForm::B_Iniciar015Click() {
                      ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo | ui::mbCancel) != ui::mrYes)
     return;
   TBankHistory mover(*shell::SistemaFiles());
-  mover.Hooks = TestHooks;
-  mover.Hooks.MostrarProgreso = [this](bool Visible, int Maximum, const std::string& Text) {
-    MostrarProgreso(Visible, Maximum, Text);
-  };
-  mover.Hooks.OnStep = [this] { PBar->setValue(std::min(PBar->value() + 1, PBar->maximum())); };
-  switch (mover.Historizar(EditDesde->text().toStdString(), Marcadas())) {
-    case TMoveResult::Busy:
-      ui::MessageDlg(std::string(kUsuariosActivos), ui::TMsgDlgType::mtInformation, ui::mbOK);
-      return;
-    case TMoveResult::Failed: ShowStandardMessage(41); return;
-    case TMoveResult::Done: break;
-  }
-  ShowStandardMessage(86);
+  mover.Hooks = HistoryProgressHooks(TestHooks, PanelProgress, LabelMensaje, PBar);
+  if (!ShowMoveResult(*this, mover.Historizar(EditDesde->text().toStdString(), Marcadas()))) return;
   ListConcilia->setEnabled(false);
   EditHasta->clear();
   B_Iniciar015->setEnabled(false);
