@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,10 +21,16 @@
 
 #include "app/maintenance/core/BackupDisks_testutil.h"
 #include "app/maintenance/core/CopyServices.h"
+#include "app/maintenance/core/DemoHistory.h"
+#include "app/maintenance/core/HistoryMoves.h"
 #include "app/maintenance/ui/CopyFiles.h"
 #include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
 #include "app/maintenance/ui/QuenzConsolidarForm.h"
 #include "app/shell/ui/RecordServices.h"
+#include "app/maintenance/ui/QuenzGenerarControlesForm.h"
+#include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
+#include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
+#include "app/maintenance/ui/QuenzReindexForm.h"
 #include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
@@ -39,10 +49,13 @@
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/database/DataTable_testutil.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 #include "platform/ui/Timer.h"
@@ -177,7 +190,8 @@ class MaintenanceProgram : public shell::testing::DemoCompanyFixture {
 
 TEST_F(MaintenanceProgram, TheWindowsAreBuiltAndOffTheListOfWindowsNotYetBuilt) {
   for (const char* name : {shell::kBackupClass, shell::kRestoreClass, shell::kAccountsWindowClass,
-                           shell::kVoucherTemplatesClass, shell::kVoucherDetailsClass}) {
+                           shell::kVoucherTemplatesClass, shell::kVoucherDetailsClass, shell::kReindexClass,
+                           shell::kBankHistoryClass, shell::kSerialHistoryClass, shell::kControlNumbersClass}) {
     EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
   }
@@ -307,6 +321,203 @@ TEST_F(MaintenanceProgram, VoucherTemplatesOpenFromTheMenuOnlyWithTheAccountingP
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages().back().Text, QStringLiteral("No existe una contabilidad instalada."));
+}
+
+// The tables a window's test looks at, row by row, as text.
+std::vector<std::string> TableRows(const std::string& Folder, const std::string& File, const std::string& Field) {
+  std::vector<std::string> rows;
+  TTarvelTable t(nullptr);
+  t.SetDatabaseName(Folder);
+  t.SetTableName(File);
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) rows.push_back(t.FieldByName(Field)->AsString());
+  t.Close();
+  return rows;
+}
+
+TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  shell::TSistemaFiles& sistema = *shell::SistemaFiles();
+  sistema.SistemaOpenFiles();
+  const std::string data = os::NativePathFromUtf8(Base() + shell::FolderSettings().DirectorioDatos + "Szonas.DAT");
+  std::vector<QString> messages;
+  AnswerNextModal([&](QWidget& w) {
+    auto& f = dynamic_cast<TQuenzReindexForm&>(w);
+    EXPECT_EQ(f.Modo(), 0);
+    EXPECT_EQ(f.HelpContext(), 7000);
+    EXPECT_EQ(f.Catalogo().size(), static_cast<std::size_t>(kCatalogueSize));
+    EXPECT_EQ(f.ListFiles->count(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(f.ListFiles->item(i)->checkState(), Qt::Checked);
+    SavePicture(f, "TQuenzReindexForm");
+    // Nothing checked: no table, no message.
+    QTest::mouseClick(f.Desmarcar010, Qt::LeftButton);
+    ui::testing::ClearShownMessages();
+    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    EXPECT_TRUE(ui::testing::ShownMessages().empty());
+    EXPECT_EQ(f.Procesados(), 0);
+    EXPECT_TRUE(sistema.F_USUARIOS->Active());
+    // The system check alone: the three tables of group 6 first.
+    f.ListFiles->item(kSystemCheckItem)->setCheckState(Qt::Checked);
+    AnswerNextModal(ui::mrOk);
+    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    EXPECT_EQ(f.Procesados(), 3);
+    EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Operación concluida con éxito."));
+    EXPECT_TRUE(f.PanelBack->isHidden());
+    // A table another process holds: the engine's error reaches the
+    // program's handler, the panel hides, the system tables open again.
+    f.ListFiles->item(kSystemCheckItem)->setCheckState(Qt::Unchecked);
+    f.ListFiles->item(kGroupClientes)->setCheckState(Qt::Checked);
+    testutil::TChild child([&](testutil::TChild& Self) {
+      os::TOSFile held;
+      Self.Send(held.Open(data, true, false, false) ? 'o' : 'f');
+      Self.Receive();
+      return 0;
+    });
+    EXPECT_EQ(child.Receive(), 'o');
+    ui::testing::ClearShownMessages();
+    // The program's handler: the database error, then the details.
+    AnswerNextModal(ui::mrOk);
+    AnswerNextModal(ui::mrOk);
+    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    child.Send('x');
+    child.Wait();
+    for (const auto& m : ui::testing::ShownMessages()) messages.push_back(m.Text);
+    EXPECT_TRUE(f.PanelBack->isHidden());
+    EXPECT_FALSE(shell::DataSettings().AperturaExclusiva);
+    EXPECT_TRUE(sistema.F_USUARIOS->Active());
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Sistema_MenuReindex");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("Error de base de datos en programa"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("11013"))) << messages[0].toStdString();
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+TEST_F(MaintenanceProgram, SerialsToHistoryFromItsMenu) {
+  AddHistoryDemoRows(Base() + shell::FolderSettings().DirectorioDatos);
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  AnswerNextModal([&](QWidget& w) {
+    auto& f = dynamic_cast<TQuenzHistoricoSerialesForm&>(w);
+    EXPECT_FALSE(f.EditDesde->text().isEmpty());
+    EXPECT_TRUE(f.B_Iniciar015->isEnabled());
+    f.EditDesde->setText(QStringLiteral("01/07/2026"));
+    SavePicture(f, "TQuenzHistoricoSerialesForm");
+    AnswerNextModal(ui::mrYes);
+    AnswerNextModal(ui::mrOk);
+    ui::testing::ClearShownMessages();
+    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Proceso concluido con éxito"));
+    EXPECT_TRUE(f.EditDesde->text().isEmpty());
+    EXPECT_FALSE(f.B_Iniciar015->isEnabled());
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Historiza_Seriales");
+  const std::string period = Base() + shell::FolderSettings().DirectorioHistoria + "SERIALES\\SERIALES_1\\";
+  std::vector<std::string> moved = TableRows(period, "Sseriales.DAT", "FS_SERIAL");
+  EXPECT_NE(std::find(moved.begin(), moved.end(), "HIST-SIN-FECHAS"), moved.end());
+  EXPECT_EQ(std::find(moved.begin(), moved.end(), "HIST-DISPONIBLE"), moved.end());
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+TEST_F(MaintenanceProgram, BankTransactionsToHistoryFromItsMenu) {
+  AddHistoryDemoRows(Base() + shell::FolderSettings().DirectorioDatos);
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  AnswerNextModal([&](QWidget& w) {
+    auto& f = dynamic_cast<TQuenzHistorizarBancosForm&>(w);
+    f.EditDesde->setText(QString::fromStdString(kDemoHistBank1));
+    QTest::mouseClick(f.DetalleAutorizados006, Qt::LeftButton);
+    EXPECT_TRUE(f.PanelConcilia->isVisible());
+    EXPECT_EQ(f.ListConcilia->count(), 3);
+    EXPECT_EQ(f.ListConcilia->item(0)->checkState(), Qt::Checked);
+    // The first one cannot be unchecked.
+    f.ListConcilia->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(f.ListConcilia->item(0)->checkState(), Qt::Checked);
+    // 1 and 3 without 2: refused, the panel stays.
+    f.ListConcilia->item(2)->setCheckState(Qt::Checked);
+    AnswerNextModal(ui::mrOk);
+    QTest::mouseClick(f.B_Aceptar001, Qt::LeftButton);
+    EXPECT_TRUE(f.PanelConcilia->isVisible());
+    EXPECT_EQ(ui::testing::ShownMessages().back().Text,
+              QString::fromUtf8("Es necesario que los períodos marcados sean consecutivos."));
+    SavePicture(f, "TQuenzHistorizarBancosForm");
+    f.ListConcilia->item(2)->setCheckState(Qt::Unchecked);
+    f.ListConcilia->item(1)->setCheckState(Qt::Checked);
+    QTest::mouseClick(f.B_Aceptar001, Qt::LeftButton);
+    EXPECT_FALSE(f.PanelConcilia->isVisible());
+    EXPECT_EQ(f.EditHasta->text(), QStringLiteral("10/09/2026,17/09/2026,"));
+    EXPECT_TRUE(f.B_Iniciar015->isEnabled());
+    AnswerNextModal(ui::mrYes);
+    AnswerNextModal(ui::mrOk);
+    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Proceso concluido con éxito"));
+    EXPECT_FALSE(f.ListConcilia->isEnabled());
+    EXPECT_TRUE(f.EditHasta->text().isEmpty());
+    // Loaded again: only the reconciliation still live.
+    QTest::mouseClick(f.DetalleAutorizados006, Qt::LeftButton);
+    EXPECT_EQ(f.ListConcilia->count(), 1);
+    QTest::mouseClick(f.B_Aceptar001, Qt::LeftButton);
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Historiza_Bancos");
+  const std::string period = Base() + shell::FolderSettings().DirectorioHistoria +
+                             "CONCILIACIONES\\BANCOS_0175HIST0001\\CONCILIACION_1\\";
+  EXPECT_EQ(TableRows(period, "Stransbanco.DAT", "FTB_DOCUMENTO").size(), 9u);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+TEST_F(MaintenanceProgram, ControlNumbersFromItsMenu) {
+  AddHistoryDemoRows(Base() + shell::FolderSettings().DirectorioDatos);
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  shell::SessionSettings().FechaInicioPeriodo = "01/11/2026";
+  shell::SessionSettings().FechaFinPeriodo = "30/11/2026";
+  std::vector<std::string> controls;
+  AnswerNextModal([&](QWidget& w) {
+    auto& f = dynamic_cast<TQuenzGenerarControlesForm&>(w);
+    EXPECT_EQ(f.FechaDesde->text(), QStringLiteral("01/11/2026"));
+    EXPECT_EQ(f.FechaHasta->text(), QStringLiteral("30/11/2026"));
+    f.EditControl->setText(QStringLiteral("100"));
+    if (!f.EditSerie->isHidden()) f.EditSerie->setCurrentIndex(0);
+    QTest::mouseClick(f.B_Inicio015, Qt::LeftButton);
+    for (const TNodoControles& n : f.Filas()) controls.push_back(n.Documento + " " + n.NuevoControl);
+    EXPECT_TRUE(f.B_Guardar012->isEnabled());
+    SavePicture(f, "TQuenzGenerarControlesForm");
+    // Row 2 corrected to 500, renumbered from there.
+    f.ListaOperaciones->setCurrentRow(1);
+    f.EditarControl();
+    f.ItemControl->setText(QStringLiteral("500"));
+    QTest::keyClick(f.ItemControl, Qt::Key_Return);
+    EXPECT_TRUE(f.PopupNumerarEnabled());
+    f.Menu_NumerarClick();
+    EXPECT_EQ(f.Filas()[0].NuevoControl, "100");
+    EXPECT_EQ(f.Filas()[1].NuevoControl, "500");
+    // Down on the last row keeps it and opens the editor there.
+    f.ListaOperaciones->setCurrentRow(static_cast<int>(f.Filas().size()) - 1);
+    QTest::keyClick(f.ListaOperaciones, Qt::Key_Down);
+    EXPECT_EQ(f.ListaOperaciones->currentRow(), static_cast<int>(f.Filas().size()) - 1);
+    EXPECT_TRUE(f.PanelEdit->isVisible());
+    QTest::keyClick(f.ItemControl, Qt::Key_Escape);
+    AnswerNextModal(ui::mrYes);
+    AnswerNextModal(ui::mrOk);
+    QTest::mouseClick(f.B_Guardar012, Qt::LeftButton);
+    EXPECT_FALSE(f.ListaOperaciones->isEnabled());
+    // A query cancelled through its question: the empty list, no message.
+    f.SimulateKeyDuringQuery = true;
+    ui::testing::ClearShownMessages();
+    AnswerNextModal(ui::mrYes);
+    QTest::mouseClick(f.B_Inicio015, Qt::LeftButton);
+    EXPECT_TRUE(f.Filas().empty());
+    for (const auto& m : ui::testing::ShownMessages())
+      EXPECT_FALSE(m.Text.contains(QString::fromUtf8("Archivo sin información"))) << m.Text.toStdString();
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Menu_Controles");
+  EXPECT_EQ(controls, (std::vector<std::string>{"FAC00000015 100", "FAC00000016 101", "FAC00000017 102-103",
+                                                "FAC00000018 104-106", "DEV00000019 107", "FAC00000023 108-109"}));
+  const std::vector<std::string> stored =
+      TableRows(Base() + shell::FolderSettings().DirectorioDatos, "SOperacionInv.DAT", "FTI_NUMEROCONTROL");
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "500"), stored.end());
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "100"), stored.end());
 }
 
 }  // namespace

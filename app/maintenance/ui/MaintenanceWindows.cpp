@@ -3,6 +3,10 @@
 #include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
 #include "app/maintenance/ui/QuenzConsolidarForm.h"
 #include "app/maintenance/ui/QuenzCuentasContablesForm.h"
+#include "app/maintenance/ui/QuenzGenerarControlesForm.h"
+#include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
+#include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
+#include "app/maintenance/ui/QuenzReindexForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -15,6 +19,10 @@ void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TQuenzCuentasContablesForm, shell::IAccountsWindow>(shell::kAccountsWindowClass);
   shell::RegisterWindowOf<TQuenzConsolidarForm, shell::IAccountingWindow>(shell::kVoucherTemplatesClass);
   shell::RegisterWindowOf<TQuenzConsolidaDetallesForm>(shell::kVoucherDetailsClass);
+  shell::RegisterWindowOf<TQuenzReindexForm, shell::IModeWindow>(shell::kReindexClass);
+  shell::RegisterWindowOf<TQuenzHistorizarBancosForm>(shell::kBankHistoryClass);
+  shell::RegisterWindowOf<TQuenzHistoricoSerialesForm>(shell::kSerialHistoryClass);
+  shell::RegisterWindowOf<TQuenzGenerarControlesForm, shell::IDateRangeWindow>(shell::kControlNumbersClass);
 }
 
 }  // namespace tarvel::maintenance

@@ -74,8 +74,18 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FTB_CONCEPTO", 100)
                   .S("FTB_STATUS", 1)
                   .F("FTB_STATUSLIBERACION", ftBoolean)
+                  .F("FTB_NUMEROCONCILIACION", ftInteger)
+                  .F("FTB_FECHACONCILIACION", ftDate)
+                  .S("FTB_CODEBENEFICIARIO", 30)
+                  .S("FTB_CODECONCEPTO", 30)
+                  .F("FTB_MEMODETALLE", ftMemo)
+                  .F("FTB_FACTORORIGINAL", ftFloat)
+                  .F("FTB_IMPUESTO", ftCurrency)
+                  .F("FTB_ORIGENBENEFICIARIO", ftInteger)
+                  .S("FTB_MONEDAORIGINAL", 10)
                   .I("", "FTB_BANCO;BASE_AUTOINCREMENT", kPrimaryCI)
                   .I("FTB_KEYORDEN", "FTB_BANCO;BASE_AUTOINCREMENT", ixCaseInsensitive)
+                  .I("FTB_KEYDOCUMENTO", "FTB_BANCO;FTB_DOCUMENTO", ixCaseInsensitive)
                   .L);
   // Deferred entries of the accounts.
   t.push_back(Table("STransCuentas", TTableFolder::Data)
@@ -85,8 +95,22 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .F("FE_DIFERIDO", ftBoolean)
                   .F("FE_VISIBLE", ftBoolean)
                   .F("FE_MONTO", ftCurrency)
+                  .F("FE_OPERACIONAUTOINC", ftInteger)
                   .I("", "FE_AUTOINCREMENT", kPrimary)
                   .I("FE_KEYDIFERIDO", "FE_TIPO;FE_NOCUENTA;FE_DIFERIDO", ixCaseInsensitive)
+                  // a transaction's account lines: kind (0, 1), its BASE_AUTOINCREMENT
+                  .I("FE_KEYDELETE", "FE_TIPO;FE_OPERACIONAUTOINC")
+                  .L);
+  // The reconciliations of the accounts; FAC_DIRDATOS is empty while the
+  // reconciliation is live, its history folder (under DirectorioHistoria)
+  // once its transactions were moved there.
+  t.push_back(Table("SConciliacion", TTableFolder::Data)
+                  .S("FAC_BANCO", 30, true)
+                  .F("FAC_NOOPERACION", ftInteger)
+                  .F("FAC_FECHA", ftDate)
+                  .S("FAC_DESCRIPCION", 100)
+                  .S("FAC_DIRDATOS", 255)
+                  .I("", "FAC_BANCO;FAC_NOOPERACION", kPrimaryCI)
                   .L);
   t.push_back(Table("SFormasPagoFlag", TTableFolder::Data)
                   .F("PG_TIPO", ftSmallint, true)

@@ -109,13 +109,9 @@ const std::vector<TNamedWindow>& NamedWindows() {
 
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
-      {kReindexClass, "Mantenimiento de Archivos"},
-      {kBankHistoryClass, "Transacciones de Banco (Pasar a Histórico)"},
-      {kSerialHistoryClass, "Seriales de Inventario."},
       {kThirdPartiesClass, "Creación de Terceros"},
       {kVoidingClass, "Anular Documentos"},
       {kVoidedInquiryClass, "Consultar Anulaciones"},
-      {kControlNumbersClass, "Generar Controles"},
       {kPriceExchangeClass, "Importación y Exportación"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kBankReportsClass, "Reportes de Bancos"},

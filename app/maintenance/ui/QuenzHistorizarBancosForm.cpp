@@ -1,0 +1,191 @@
+#include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/maintenance/core/HistoryRules.h"
+#include "app/maintenance/ui/HistoryProgress.h"
+#include "app/maintenance/core/MaintenanceCatalogue.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/PurchaseWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/PathText.h"
+#include "platform/ui/MessageDialog.h"
+#include "ui_TQuenzHistorizarBancosForm.h"
+
+namespace tarvel::maintenance {
+
+TQuenzHistorizarBancosForm::TQuenzHistorizarBancosForm(QWidget* owner) : TEForm(owner) {
+  Ui::TQuenzHistorizarBancosForm resource;
+  resource.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  EditDesde = resource.EditDesde;
+  EditHasta = resource.EditHasta;
+  DetalleCategoria006 = resource.DetalleCategoria006;
+  DetalleAutorizados006 = resource.DetalleAutorizados006;
+  B_Iniciar015 = resource.B_Iniciar015;
+  B_Cancelar002 = resource.B_Cancelar002;
+  B_Aceptar001 = resource.B_Aceptar001;
+  PanelConcilia = resource.PanelConcilia;
+  PanelProgress = resource.PanelProgress;
+  ListConcilia = resource.ListConcilia;
+  LabelMensaje = resource.LabelMensaje;
+  PBar = resource.PBar;
+  PanelConcilia->hide();
+  PanelProgress->hide();
+  ListConcilia->setEnabled(false);
+  B_Iniciar015->setEnabled(false);
+  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+    connect(b, &QPushButton::clicked, this,
+            [this, b] { shell::RunHandler([this, b] { DetalleCategoria006Click(b->property("tag").toInt()); }); });
+  connect(EditDesde, &QLineEdit::textChanged, this, [this] { EditDesdeChange(); });
+  connect(ListConcilia, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { ListConciliaClickCheck(i); });
+  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
+  connect(B_Iniciar015, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Iniciar015Click(); }); });
+  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { Close(); });
+}
+
+void TQuenzHistorizarBancosForm::FormShow() {
+  TEForm::FormShow();
+  if (shell::SistemaFiles() != nullptr) TBankHistory(*shell::SistemaFiles()).Recover();
+}
+
+void TQuenzHistorizarBancosForm::FormCloseQuery(bool& CanClose) {
+  TEForm::FormCloseQuery(CanClose);
+  if (CanClose) CanClose = PanelConcilia->isHidden();
+}
+
+void TQuenzHistorizarBancosForm::DetalleCategoria006Click(int Tag) {
+  if (Tag == 0) {
+    SeleccionarBanco();
+  } else if (ListConcilia->isEnabled()) {
+    PanelConcilia->show();
+  } else {
+    CargarConciliaciones();
+  }
+}
+
+void TQuenzHistorizarBancosForm::SeleccionarBanco() {
+  auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kBanksWindowClass, this);
+  if (!made) return;
+  made.Form->SetCaption(QString::fromStdString(MenuTitleOf("Menu_Bancos", "&Bancos")));
+  made.Window->OpenInquiry(true, "");
+  const std::string key = made.Window->ChosenKey();
+  if (!key.empty()) EditDesde->setText(QString::fromStdString(key));
+}
+
+void TQuenzHistorizarBancosForm::EditDesdeChange() {
+  EditHasta->clear();
+  B_Iniciar015->setEnabled(false);
+  ListConcilia->setEnabled(false);
+}
+
+void TQuenzHistorizarBancosForm::ListConciliaClickCheck(QListWidgetItem* Item) {
+  // The first listed reconciliation always takes part.
+  if (ListConcilia->row(Item) == 0 && Item->checkState() != Qt::Checked) Item->setCheckState(Qt::Checked);
+}
+
+void TQuenzHistorizarBancosForm::MostrarProgreso(bool Visible, int Maximum, const std::string& Text) {
+  ShowHistoryProgress(PanelProgress, LabelMensaje, PBar, Visible, Maximum, Text);
+}
+
+void TQuenzHistorizarBancosForm::CargarConciliaciones() {
+  const shell::TFolderSettings& folders = shell::FolderSettings();
+  const std::string folder = folders.DirectorioBase + folders.DirectorioDatos;
+  if (!os::FileExists(os::NativePath(folder + "SConciliacion.DAT")) || EditDesde->text().isEmpty()) {
+    ui::MessageDlg("No existen " + MenuTitleOf("Menu_Bancos", "&Bancos") + " seleccionados.",
+                   ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+    return;
+  }
+  TTarvelTable conciliacion(nullptr);
+  shell::SistemaFiles()->OpenTable(&conciliacion, "SConciliacion.DAT", folder, nullptr, true);
+  struct TCloseList {
+    TQuenzHistorizarBancosForm& F;
+    TTarvelTable& T;
+    ~TCloseList() {
+      F.PanelProgress->hide();
+      T.Close();
+    }
+  } close{*this, conciliacion};
+  const std::string bank = EditDesde->text().toStdString();
+  conciliacion.SetRange({data::TVariant(bank)}, {data::TVariant(bank)});
+  if (conciliacion.IsEmpty()) {
+    ShowStandardMessage(9);
+    return;
+  }
+  ListConcilia->blockSignals(true);
+  ListConcilia->clear();
+  const int rows = conciliacion.RecordCount();
+  if (rows > 10) MostrarProgreso(true, rows, "Leyendo...");
+  for (conciliacion.First(); !conciliacion.Eof(); conciliacion.Next()) {
+    if (conciliacion.FieldByName("FAC_DIRDATOS")->AsString().empty()) {
+      auto* item = new QListWidgetItem(
+          QString::fromStdString(PeriodItemText(conciliacion.FieldByName("FAC_FECHA")->AsString(),
+                                                conciliacion.FieldByName("FAC_DESCRIPCION")->AsString(),
+                                                conciliacion.FieldByName("FAC_NOOPERACION")->AsInteger())),
+          ListConcilia);
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
+    }
+    PBar->setValue(std::min(PBar->value() + 1, PBar->maximum()));
+  }
+  ListConcilia->blockSignals(false);
+  if (ListConcilia->count() == 0) {
+    ShowStandardMessage(9);
+    return;
+  }
+  ListConcilia->setEnabled(true);
+  ListConcilia->item(0)->setCheckState(Qt::Checked);
+  PanelConcilia->move(PanelConcilia->x(), 8);
+  PanelConcilia->show();
+}
+
+std::vector<std::int64_t> TQuenzHistorizarBancosForm::Marcadas() const {
+  std::vector<std::int64_t> numbers;
+  for (int i = 0; i < ListConcilia->count(); ++i)
+    if (ListConcilia->item(i)->checkState() == Qt::Checked)
+      numbers.push_back(PeriodNumberOf(ListConcilia->item(i)->text().toStdString()));
+  return numbers;
+}
+
+void TQuenzHistorizarBancosForm::B_Aceptar001Click() {
+  std::vector<bool> checked;
+  for (int i = 0; i < ListConcilia->count(); ++i) checked.push_back(ListConcilia->item(i)->checkState() == Qt::Checked);
+  if (!ConsecutiveChoice(checked)) {
+    ui::MessageDlg(std::string("Es necesario que los períodos marcados sean consecutivos."),
+                   ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+    return;
+  }
+  PanelConcilia->hide();
+  QString text;
+  for (int i = 0; i < ListConcilia->count(); ++i)
+    if (checked[i]) text += ListConcilia->item(i)->text().left(10) + ",";
+  EditHasta->setText(text);
+  B_Iniciar015->setEnabled(!text.isEmpty());
+}
+
+void TQuenzHistorizarBancosForm::B_Iniciar015Click() {
+  if (ui::MessageDlg("Pasar al historico las operaciones que corresponden al \r" + EditHasta->text().toStdString() +
+                         ". Confirme su selección ?",
+                     ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo | ui::mbCancel) != ui::mrYes)
+    return;
+  TBankHistory mover(*shell::SistemaFiles());
+  mover.Hooks = HistoryProgressHooks(TestHooks, PanelProgress, LabelMensaje, PBar);
+  if (!ShowMoveResult(*this, mover.Historizar(EditDesde->text().toStdString(), Marcadas()))) return;
+  ListConcilia->setEnabled(false);
+  EditHasta->clear();
+  B_Iniciar015->setEnabled(false);
+}
+
+}  // namespace tarvel::maintenance
