@@ -20,6 +20,7 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                                    "FB_CONCEPTOCOMISION2", "FB_CONCEPTOCAJA"},
                         30)
                   .I("", "FB_NOCUENTA", kPrimaryCI)
+                  .I("FB_KEYNOMBRE", "FB_DESCRIPCION", ixCaseInsensitive)
                   .L);
   t.push_back(Table("Smoneda", TTableFolder::Data)
                   .S("FM_CODE", 10, true)
@@ -35,6 +36,7 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FBC_CATEGORIA", 30)
                   .F("FBC_TIPOCONCEPTO", ftSmallint)
                   .I("", "FBC_CODIGO", kPrimaryCI)
+                  .I("FBC_KEYDESCRIPCION", "FBC_DESCRIPCION", ixCaseInsensitive)
                   .L);
   t.push_back(Table("Sbeneficiario", TTableFolder::Data)
                   .S("FBB_CODIGO", 30, true)
@@ -42,6 +44,7 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FBB_CUENTA", 30)
                   .S("FBB_CONCEPTO", 30)
                   .I("", "FBB_CODIGO", kPrimaryCI)
+                  .I("FBB_KEYDESCRIPCION", "FBB_DESCRIPCION", ixCaseInsensitive)
                   .L);
   t.push_back(CodeTable("Spagosfijos", "FBF_"));
   // Financial institutions; FIF_BANCOEQUIVALENTE names a Sbancos account.
@@ -74,6 +77,17 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FTB_CONCEPTO", 100)
                   .S("FTB_STATUS", 1)
                   .F("FTB_STATUSLIBERACION", ftBoolean)
+                  .F("FTB_NUMEROCONCILIACION", ftInteger)
+                  .F("FTB_FECHACONCILIACION", ftDate)
+                  .S("FTB_CODEBENEFICIARIO", 30)
+                  .S("FTB_CODECONCEPTO", 30)
+                  // who and what the transaction was made for: the supplier
+                  // paid, the user who entered it, its classification
+                  // (FCL_CODIGO) and the accounting package's cost centre
+                  .S("FTB_CODEPROVEEDOR", 30)
+                  .S("FTB_USUARIO", 10)
+                  .F("FTB_CLASIFICACION", ftInteger)
+                  .S("FTB_CENTROCOSTO", 30)
                   .I("", "FTB_BANCO;BASE_AUTOINCREMENT", kPrimaryCI)
                   .I("FTB_KEYORDEN", "FTB_BANCO;BASE_AUTOINCREMENT", ixCaseInsensitive)
                   .L);
