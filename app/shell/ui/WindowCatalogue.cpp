@@ -120,7 +120,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kControlNumbersClass, "Generar Controles"},
       {kPriceExchangeClass, "Importación y Exportación"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
-      {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
