@@ -48,20 +48,15 @@ bool BankAccountingInstalled() {
                                                shell::FolderSettings().ExtensionTabla));
 }
 
-namespace {
-
-// The description of Key in Table (exact key on the primary index, the
-// current index restored); empty when not found.
-std::string BankFilterDescriptionOf(TTarvelTable* Table, const std::string& Key, const char* Field) {
+std::string BankRecordText(TTarvelTable* Table, const std::string& Key, const char* Field,
+                           const std::string& Fallback) {
   const std::string index = Table->IndexName();
   Table->SetIndexName("");
-  std::string text;
+  std::string text = Fallback;
   if (Table->FindKey({data::TVariant::FromString(Key)})) text = Table->FieldByName(Field)->AsString();
   Table->SetIndexName(index);
   return text;
 }
-
-}  // namespace
 
 TQuenzFiltrarTransaccionesForm::TQuenzFiltrarTransaccionesForm(QWidget* owner) : TEForm(owner) {
   Ui::TQuenzFiltrarTransaccionesForm r;
@@ -236,55 +231,67 @@ void TQuenzFiltrarTransaccionesForm::DetalleClick(int Tag) {
   }
   if (key.empty()) return;
   if (Tag == 0) {
-    EditConcepto->setText(ToQ(BankFilterDescriptionOf(bancos->FBC_CONCEPTO, key, "FBC_DESCRIPCION")));
+    EditConcepto->setText(ToQ(BankRecordText(bancos->FBC_CONCEPTO, key, "FBC_DESCRIPCION")));
     FCodigoConcepto = key;
   } else {
-    EditBeneficiario->setText(ToQ(BankFilterDescriptionOf(bancos->FBB_BENEFICIA, key, "FBB_DESCRIPCION")));
+    EditBeneficiario->setText(ToQ(BankRecordText(bancos->FBB_BENEFICIA, key, "FBB_DESCRIPCION")));
     FCodigoBeneficiario = key;
   }
 }
 
 bool TQuenzFiltrarTransaccionesForm::AccountingPicker(int Tag) {
-  shell::TSistemaFiles* files = shell::SistemaFiles();
-  // 1, 2.
-  const std::string mask = files ? files->GetAccountFormat() : std::string();
-  if (!files || !BankAccountingInstalled()) return false;
+  // 1, 2 (the mask is loaded by the pick).
+  if (!shell::SistemaFiles() || !BankAccountingInstalled()) return false;
   // 3.
   const shell::TPolicyFlags& first = shell::UserModuleGlobals().BancosBasicas;
   if (Tag == 0 ? first[28] : first[29]) return false;
   TTarvelTable* table = Tag == 0 ? shell::BancosFiles()->DbCuentasContab : shell::BancosFiles()->DbAuxiliarContab;
-  const std::string base = Tag == 0 ? "k7CCuentas" : "k7CAuxiliares";
   // 4.
-  files->OpenTable(table, base + ".DAT", BankAccountingFolder(), nullptr, true);
+  const TAccountingPick pick = PickFromAccounting(this, table, Tag == 0 ? "k7CCuentas" : "k7CAuxiliares",
+                                                  Tag == 0 ? "Información de cuentas" : "Información de Terceros",
+                                                  Tag == 0);
+  if (!pick.Found) return true;
+  if (Tag == 0) {
+    EditConcepto->setText(ToQ(pick.Descripcion));
+    FCodigoConcepto = pick.Key;
+  } else {
+    EditBeneficiario->setText(ToQ(pick.Descripcion));
+    FCodigoBeneficiario = pick.Key;
+  }
+  return true;
+}
+
+TAccountingPick PickFromAccounting(QWidget* Owner, TTarvelTable* Table, const std::string& Base,
+                                   const std::string& Title, bool Mask) {
+  TAccountingPick pick;
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  if (!files) return pick;
+  const std::string mask = files->GetAccountFormat();
+  files->OpenTable(Table, Base + ".DAT", BankAccountingFolder(), nullptr, true);
   struct TCloser {
     TTarvelTable* T;
     ~TCloser() { T->Close(); }
-  } closer{table};
-  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-  list->WindowTitle = Tag == 0 ? "Información de cuentas" : "Información de Terceros";
-  list->setWindowTitle(ToQ(list->WindowTitle));
-  table->First();
-  if (table->Eof()) {
+  } closer{Table};
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(Owner));
+  list->WindowTitle = Title;
+  list->setWindowTitle(ToQ(Title));
+  Table->First();
+  if (Table->Eof()) {
     list->ShowStandardMessage(9);
-    return true;
+    return pick;
   }
-  if (Tag == 0) list->InitialSearchText = mask;
-  list->Table = table;
-  list->MasterTable = table;
-  if (!list->InitForm(list.get())) return true;
+  if (Mask) list->InitialSearchText = mask;
+  list->Table = Table;
+  list->MasterTable = Table;
+  if (!list->InitForm(list.get())) return pick;
   list->ReloadFromFirst(true);
   list->ShowModal();
-  const std::string key = list->SelectedKey();
-  if (key.empty() || !table->FindKey({data::TVariant::FromString(key)})) return true;
-  const std::string description = table->FieldByName("DESCRIPCION")->AsString();
-  if (Tag == 0) {
-    EditConcepto->setText(ToQ(description));
-    FCodigoConcepto = key;
-  } else {
-    EditBeneficiario->setText(ToQ(description));
-    FCodigoBeneficiario = key;
-  }
-  return true;
+  pick.Key = list->SelectedKey();
+  if (pick.Key.empty() || !Table->FindKey({data::TVariant::FromString(pick.Key)})) return pick;
+  pick.Found = true;
+  pick.Codigo = Table->FieldByName("CODIGO")->AsString();
+  pick.Descripcion = Table->FieldByName("DESCRIPCION")->AsString();
+  return pick;
 }
 
 void TQuenzFiltrarTransaccionesForm::BInfoProv006Click() {

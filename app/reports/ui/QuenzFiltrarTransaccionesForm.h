@@ -34,6 +34,9 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+namespace tarvel {
+class TTarvelTable;
+}
 namespace tarvel::ui {
 class TQuenzDateEdit;
 class TQuenzNumberEdit;
@@ -45,6 +48,22 @@ namespace tarvel::reports {
 // whether its accounts file exists.
 std::string BankAccountingFolder();
 bool BankAccountingInstalled();
+// A pick in one of the accounting package's tables (Base "k7CCuentas" on
+// DbCuentasContab, "k7CAuxiliares" on DbAuxiliarContab): the table opened
+// in the package's data folder, listed by a plain information window titled
+// Title (the account mask as its search text with Mask), standard message 9
+// for an empty table; the table closed again in every case. Found: a picked
+// key found in the table, with its CODIGO and DESCRIPCION.
+struct TAccountingPick {
+  bool Found = false;
+  std::string Key, Codigo, Descripcion;
+};
+TAccountingPick PickFromAccounting(QWidget* Owner, TTarvelTable* Table, const std::string& Base,
+                                   const std::string& Title, bool Mask);
+// Field of Key's record in Table, found by exact key on the primary index
+// (the table's current index restored); Fallback when not found.
+std::string BankRecordText(TTarvelTable* Table, const std::string& Key, const char* Field,
+                           const std::string& Fallback = "");
 
 class TQuenzFiltrarTransaccionesForm : public shell::TEForm {
   Q_OBJECT

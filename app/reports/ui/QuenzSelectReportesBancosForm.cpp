@@ -35,21 +35,6 @@
 
 namespace tarvel::reports {
 
-namespace {
-
-// Key's Field in Table by its primary index (the current index restored);
-// Fallback when not found.
-std::string BankReportLookup(TTarvelTable* Table, const std::string& Key, const char* Field,
-                             const std::string& Fallback) {
-  const std::string index = Table->IndexName();
-  Table->SetIndexName("");
-  std::string text = Fallback;
-  if (Table->FindKey({data::TVariant::FromString(Key)})) text = Table->FieldByName(Field)->AsString();
-  Table->SetIndexName(index);
-  return text;
-}
-
-}  // namespace
 
 TQuenzSelectReportesBancosForm::TQuenzSelectReportesBancosForm(QWidget* owner) : TQuenzSelectReportesForm(owner) {
   Ui::TQuenzSelectReportesBancosForm r;
@@ -391,7 +376,7 @@ std::string TQuenzSelectReportesBancosForm::PickBank() {
   records::TQuenzInfoBancosForm::Instance() = BancosList;
   const std::string key = BancosList->ChosenKey();
   if (key.empty() || FOrdenReporte == 0) return key;
-  return BankReportLookup(banks, key, "FB_DESCRIPCION", "");
+  return BankRecordText(banks, key, "FB_DESCRIPCION", "");
 }
 
 std::string TQuenzSelectReportesBancosForm::PickListed(bool Beneficiaries) {
@@ -415,37 +400,15 @@ std::string TQuenzSelectReportesBancosForm::PickListed(bool Beneficiaries) {
   }
   if (key.empty() || FOrdenReporte == 0) return key;
   shell::TBancosFiles* bancos = shell::BancosFiles();
-  return Beneficiaries ? BankReportLookup(bancos->FBB_BENEFICIA, key, "FBB_DESCRIPCION", "")
-                       : BankReportLookup(bancos->FBC_CONCEPTO, key, "FBC_DESCRIPCION", "");
+  return Beneficiaries ? BankRecordText(bancos->FBB_BENEFICIA, key, "FBB_DESCRIPCION", "")
+                       : BankRecordText(bancos->FBC_CONCEPTO, key, "FBC_DESCRIPCION", "");
 }
 
 std::string TQuenzSelectReportesBancosForm::PickAccount() {
-  shell::TSistemaFiles* files = shell::SistemaFiles();
-  if (!files) return {};
-  const std::string mask = files->GetAccountFormat();
-  TTarvelTable* table = shell::BancosFiles()->DbCuentasContab;
-  files->OpenTable(table, "k7CCuentas.DAT", BankAccountingFolder(), nullptr, true);
-  struct TCloser {
-    TTarvelTable* T;
-    ~TCloser() { T->Close(); }
-  } closer{table};
-  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-  list->WindowTitle = "Información de cuentas";
-  list->setWindowTitle(ToQ(list->WindowTitle));
-  table->First();
-  if (table->Eof()) {
-    list->ShowStandardMessage(9);
-    return {};
-  }
-  list->InitialSearchText = mask;
-  list->Table = table;
-  list->MasterTable = table;
-  if (!list->InitForm(list.get())) return {};
-  list->ReloadFromFirst(true);
-  list->ShowModal();
-  const std::string key = list->SelectedKey();
-  if (key.empty() || !table->FindKey({data::TVariant::FromString(key)})) return {};
-  return table->FieldByName(FOrdenReporte == 0 ? "CODIGO" : "DESCRIPCION")->AsString();
+  const TAccountingPick pick =
+      PickFromAccounting(this, shell::BancosFiles()->DbCuentasContab, "k7CCuentas", "Información de cuentas", true);
+  if (!pick.Found) return {};
+  return FOrdenReporte == 0 ? pick.Codigo : pick.Descripcion;
 }
 
 void TQuenzSelectReportesBancosForm::B_Filtros007Click() {

@@ -533,6 +533,23 @@ TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
       << book.toStdString();
 }
 
+TEST_F(BankReportTest, TheDemoReconciledMonthIsWhatTheReconciledStatusLists) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  AddTransaction({shell::kDemoAccount25, 0, "CH-701", 25.00, 9});
+  auto form = Make(1, shell::kDemoAccount25);
+  struct TCase {
+    int Status;
+    std::vector<const char*> In, Out;
+  } cases[] = {{1, {"DOC-1002", "DOC-1025"}, {"CH-701"}}, {2, {"CH-701"}, {"DOC-1002", "DOC-1025"}}};
+  for (const TCase& c : cases) {
+    ShowFilter(*form, [&c](BankFilter& f) { f.StatusButtons[c.Status]->setChecked(true); });
+    const QString text = PrintedText(*form);
+    ASSERT_FALSE(text.isEmpty());
+    for (const char* in : c.In) EXPECT_TRUE(text.contains(in)) << c.Status << " " << in;
+    for (const char* out : c.Out) EXPECT_FALSE(text.contains(out)) << c.Status << " " << out;
+  }
+}
+
 TEST_F(BankReportTest, ConceptsReportGroupsByCategoryWithTheirTransactions) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   AddRow("Sconceptos", {{"FBC_CODIGO", "COM"}, {"FBC_DESCRIPCION", "Comisiones"}, {"FBC_CATEGORIA", "GASTOS"}});
