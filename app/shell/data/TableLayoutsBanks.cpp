@@ -63,8 +63,9 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .I("FIF_KEYDESCRIPCION", "FIF_DESCRIPCION", ixCaseInsensitive)
                   .L);
   // An account's transactions: FTB_TIPO 0 cheque, 1 debit note, 2 deposit,
-  // 3 credit note; FTB_STATUS "X" does not count; FTB_DOCUMENTO "INICIO" is
-  // the opening balance.
+  // 3 credit note, 4 bank debit, 5 transfer; FTB_STATUS "X" does not count;
+  // FTB_DOCUMENTO "INICIO" is the opening balance; FTB_NUMEROCONCILIACION the
+  // reconciliation that covered the row (0 none).
   t.push_back(Table("Stransbanco", TTableFolder::Data)
                   .S("FTB_BANCO", 30, true)
                   .F("BASE_AUTOINCREMENT", ftAutoInc)
@@ -81,6 +82,11 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .F("FTB_FECHACONCILIACION", ftDate)
                   .S("FTB_CODEBENEFICIARIO", 30)
                   .S("FTB_CODECONCEPTO", 30)
+                  .F("FTB_MEMODETALLE", ftMemo)
+                  .F("FTB_FACTORORIGINAL", ftFloat)
+                  .F("FTB_IMPUESTO", ftCurrency)
+                  .F("FTB_ORIGENBENEFICIARIO", ftInteger)
+                  .S("FTB_MONEDAORIGINAL", 10)
                   // who and what the transaction was made for: the supplier
                   // paid, the user who entered it, its classification
                   // (FCL_CODIGO) and the accounting package's cost centre
@@ -90,6 +96,7 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FTB_CENTROCOSTO", 30)
                   .I("", "FTB_BANCO;BASE_AUTOINCREMENT", kPrimaryCI)
                   .I("FTB_KEYORDEN", "FTB_BANCO;BASE_AUTOINCREMENT", ixCaseInsensitive)
+                  .I("FTB_KEYDOCUMENTO", "FTB_BANCO;FTB_DOCUMENTO", ixCaseInsensitive)
                   .L);
   // Deferred entries of the accounts.
   t.push_back(Table("STransCuentas", TTableFolder::Data)
@@ -99,8 +106,22 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .F("FE_DIFERIDO", ftBoolean)
                   .F("FE_VISIBLE", ftBoolean)
                   .F("FE_MONTO", ftCurrency)
+                  .F("FE_OPERACIONAUTOINC", ftInteger)
                   .I("", "FE_AUTOINCREMENT", kPrimary)
                   .I("FE_KEYDIFERIDO", "FE_TIPO;FE_NOCUENTA;FE_DIFERIDO", ixCaseInsensitive)
+                  // a transaction's account lines: kind (0, 1), its BASE_AUTOINCREMENT
+                  .I("FE_KEYDELETE", "FE_TIPO;FE_OPERACIONAUTOINC")
+                  .L);
+  // The reconciliations of the accounts; FAC_DIRDATOS is empty while the
+  // reconciliation is live, its history folder (under DirectorioHistoria)
+  // once its transactions were moved there.
+  t.push_back(Table("SConciliacion", TTableFolder::Data)
+                  .S("FAC_BANCO", 30, true)
+                  .F("FAC_NOOPERACION", ftInteger)
+                  .F("FAC_FECHA", ftDate)
+                  .S("FAC_DESCRIPCION", 100)
+                  .S("FAC_DIRDATOS", 255)
+                  .I("", "FAC_BANCO;FAC_NOOPERACION", kPrimaryCI)
                   .L);
   t.push_back(Table("SFormasPagoFlag", TTableFolder::Data)
                   .F("PG_TIPO", ftSmallint, true)

@@ -107,6 +107,7 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FT_EXISTENCIAPEDIDO", ftFloat)
                   .F("FT_EXISTENCIAAPARTADA", ftFloat)
                   .S("FT_PUESTO", 30)
+                  .F("FT_EXISTENCIAORDENCOMPRA", ftFloat)
                   .I("", "FT_TIPO;FT_CODIGOPRODUCTO;FT_CODIGODEPOSITO;FT_LOTE;FT_LOTEAUTOINCREMENT", kPrimaryCI)
                   .L);
   // The parts of composite items (FC_TIPO 1), one row per part line.
@@ -139,6 +140,8 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .F("FS_SERIALNUMBER", ftInteger)
                   .F("FS_CLASE", ftSmallint)
                   .S("FS_DEPOSITO", 30)
+                  .F("FS_FECHACOMPRA", ftDate)
+                  .F("FS_FECHAVENTA", ftDate)
                   // an item's serials of one kind (2: held in stock), in entry order
                   .I("", "FS_TIPO;FS_CODIGOP;FS_AUTOINCREMENT", kPrimary)
                   // the serials of one document line: its line number, its operation

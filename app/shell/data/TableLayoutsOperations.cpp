@@ -55,6 +55,7 @@ void AddOperationTables(std::vector<TTableLayout>& t) {
                   // a purchase's general import worksheet (544 bytes)
                   .F("FTI_EXISTEPLANILLAIMPORTACION", ftBoolean)
                   .F("FTI_PLANILLAIMPORTACION", ftBlob)
+                  .F("FTI_TOTALPAGINAS", ftInteger)
                   .I("", "FTI_AUTOINCREMENT", kPrimary)
                   .I("FTI_KEYDOCUMENTO", "FTI_TIPO;FTI_STATUS;FTI_DOCUMENTO", ixCaseInsensitive)
                   .I("FTI_KEYFECHA", "FTI_TIPO;FTI_STATUS;FTI_FECHAEMISION")
@@ -66,6 +67,9 @@ void AddOperationTables(std::vector<TTableLayout>& t) {
                      ixCaseInsensitive)
                   .I("FTI_KEYRESPONSABLESHARE", "FTI_USER;FTI_TIPO;FTI_STATUS;FTI_RESPONSABLE", ixCaseInsensitive)
                   .I("FTI_KEYORIGEN", "FTI_TIPO;FTI_UNO;FTI_DOCUMENTOORIGEN")
+                  .I("FTI_KEYLOTE", "FTI_TIPO;FTI_FACTURASLOTERANDOM")
+                  .I("FTI_KEYREPORT", "FTI_TIPO;FTI_FECHAEMISION")
+                  .I("FTI_VENDEDOR", "FTI_VENDEDORASIGNADO;FTI_FECHAEMISION;FTI_TIPO;FTI_RESPONSABLE")
                   .L);
   t.push_back(LinesTable("SDetalleInv"));
   t.push_back(LinesTable("SDetalleCompra"));

@@ -26,6 +26,7 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
                   .F("FX_ULTIMOCORTE", ftDate)
                   // a bank account's last reconciliation
                   .F("FX_LASTOPERATION", ftBlob)
+                  .F("FX_VISIBLE", ftBoolean)
                   .I("", "FX_TIPO;FX_CODIGO", kPrimaryCI)
                   .L);
 
