@@ -84,6 +84,43 @@ void AddConfigurationTables(std::vector<TTableLayout>& t) {
                   .I("", "CODIGO", kPrimaryCI)
                   .NotInstalled()
                   .L);
+  // The accounting package's tables of a company (its "DATA\" folder):
+  // only the fields this program reads or writes.
+  t.push_back(Table("k7CCuentas", TTableFolder::Accounting)
+                  .S("CODIGO", 30, true)
+                  .S("DESCRIPCION", 60)
+                  .F("MOVIMIENTO", ftBoolean)
+                  .I("", "CODIGO", kPrimaryCI)
+                  .NotInstalled()
+                  .L);
+  t.push_back(Table("k7CCostos", TTableFolder::Accounting)
+                  .S("CODIGO", 30, true)
+                  .S("DESCRIPCION", 40, true)
+                  .S("CGRUPO", 30)
+                  .F("MOVIMIENTO", ftBoolean)
+                  .I("", "CODIGO", kPrimaryCI)
+                  .NotInstalled()
+                  .L);
+  t.push_back(Table("k7CDocumentos", TTableFolder::Accounting)
+                  .S("CODIGO", 30, true)
+                  .S("DESCRIPCION", 60)
+                  .I("", "CODIGO", kPrimaryCI)
+                  .NotInstalled()
+                  .L);
+  t.push_back(Table("k7CAuxiliares", TTableFolder::Accounting)
+                  .S("CODIGO", 30, true)
+                  .S("DESCRIPCION", 100)
+                  .F("APERTURA", ftDate)
+                  .S("CONTACTO", 60)
+                  .S("DIRECCION", 250)
+                  .S("TELEFONOS", 60)
+                  .S("RIF", 20)
+                  .S("NIT", 20)
+                  .F("TIPO", ftInteger)
+                  .F("STATUS", ftBoolean)
+                  .I("", "CODIGO", kPrimaryCI)
+                  .NotInstalled()
+                  .L);
 }
 
 }  // namespace tarvel::shell::layouts
