@@ -63,6 +63,7 @@
 namespace {
 
 using namespace tarvel;
+using reports::libraries::DateText;
 
 alignas(8) std::uint8_t GBlock[suite::kRegDllDataSize];
 
@@ -83,35 +84,6 @@ const char* KindLabel(int Kind) {
   return Kind >= 0 && Kind <= 5 ? kLabels[Kind] : "";
 }
 
-std::string LowerBank(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-double BankDateOf(const std::string& Text, bool MonthFirst) {
-  int a = 0, b = 0, y = 0;
-  if (std::sscanf(Text.c_str(), "%d/%d/%d", &a, &b, &y) != 3) return 0;
-  TDateTime date = 0;
-  if (!TryEncodeDate(y, MonthFirst ? a : b, MonthFirst ? b : a, date)) return 0;
-  return date;
-}
-
-std::string BankDateText(double Date) {
-  if (Date <= 0) return "";
-  int y = 0, m = 0, d = 0;
-  DecodeDate(Date, y, m, d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y);
-  return text;
-}
-
-std::string BankField(TTarvelTable& t, const char* Name) {
-  data::TField* f = t.FindField(Name);
-  return f ? f->AsString() : std::string();
-}
-
-bool BankDigit(const std::string& Digits, std::size_t At) { return At < Digits.size() && Digits[At] == '1'; }
 
 struct TBankRow {
   std::string Banco;
@@ -147,14 +119,14 @@ std::string Optional(const suite::TRegDllData& block, std::size_t At) {
 
 TBankChoices ReadBankChoices(const suite::TRegDllData& block) {
   TBankChoices c;
-  c.Desde = LowerBank(block.ReadText(O::Desde));
-  c.Hasta = LowerBank(block.ReadText(O::Hasta));
+  c.Desde = reports::libraries::Lower(block.ReadText(O::Desde));
+  c.Hasta = reports::libraries::Lower(block.ReadText(O::Hasta));
   c.Activos = block.ReadText(O::Activos);
   c.Orden = block.ReadByte(O::Orden);
   c.Tipos = block.ReadText(O::Tipos);
   const bool monthFirst = block.ReadByte(O::FechaMesPrimero) == 1;
-  c.FechaDesde = BankDateOf(block.ReadText(O::FechaDesde), monthFirst);
-  c.FechaHasta = BankDateOf(block.ReadText(O::FechaHasta), monthFirst);
+  c.FechaDesde = reports::libraries::DateOf(block.ReadText(O::FechaDesde), monthFirst);
+  c.FechaHasta = reports::libraries::DateOf(block.ReadText(O::FechaHasta), monthFirst);
   c.Status = std::atoi(block.ReadText(O::Status).c_str());
   c.Documento = block.ReadText(O::Documento);
   double amount = 0;
@@ -166,9 +138,9 @@ TBankChoices ReadBankChoices(const suite::TRegDllData& block) {
   // The user, concept and beneficiary pairs count only where the window
   // wrote their text.
   if (!Optional(block, O::Usuario).empty()) c.Usuario = Optional(block, O::UsuarioCodigo);
-  c.ConceptoTexto = LowerBank(Optional(block, O::Concepto));
+  c.ConceptoTexto = reports::libraries::Lower(Optional(block, O::Concepto));
   if (!c.ConceptoTexto.empty()) c.ConceptoCodigo = Optional(block, O::ConceptoCodigo);
-  c.BeneficiarioTexto = LowerBank(Optional(block, O::Beneficiario));
+  c.BeneficiarioTexto = reports::libraries::Lower(Optional(block, O::Beneficiario));
   if (!c.BeneficiarioTexto.empty()) c.BeneficiarioCodigo = Optional(block, O::BeneficiarioCodigo);
   c.Proveedor = block.ReadText(O::Proveedor);
   c.Centro = block.ReadText(O::Centro);
@@ -209,27 +181,27 @@ bool AmountPasses(suite::Currency Value, const TBankChoices& c) {
 // not asked).
 bool RowPasses(TTarvelTable& t, const TBankRow& r, const TBankChoices& c) {
   if (r.Status == "X") return false;
-  if (!BankDigit(c.Tipos, static_cast<std::size_t>(r.Tipo))) return false;
+  if (!reports::libraries::Digit(c.Tipos, static_cast<std::size_t>(r.Tipo))) return false;
   if (c.FechaDesde != 0 && r.Fecha < c.FechaDesde) return false;
   if (c.FechaHasta != 0 && r.Fecha > c.FechaHasta) return false;
   if (!StatusPasses(r, c.Status)) return false;
   if (!c.ConceptoCodigo.empty()) {
     if (r.CodeConcepto != c.ConceptoCodigo) return false;
-  } else if (!c.ConceptoTexto.empty() && LowerBank(r.Concepto).find(c.ConceptoTexto) == std::string::npos) {
+  } else if (!c.ConceptoTexto.empty() && reports::libraries::Lower(r.Concepto).find(c.ConceptoTexto) == std::string::npos) {
     return false;
   }
   if (!c.BeneficiarioCodigo.empty()) {
     if (r.CodeBeneficiario != c.BeneficiarioCodigo) return false;
   } else if (!c.BeneficiarioTexto.empty() &&
-             LowerBank(r.Beneficiario).find(c.BeneficiarioTexto) == std::string::npos) {
+             reports::libraries::Lower(r.Beneficiario).find(c.BeneficiarioTexto) == std::string::npos) {
     return false;
   }
   if (!c.Documento.empty() && r.Documento != c.Documento) return false;
   if (!AmountPasses(r.Monto, c)) return false;
-  if (!c.Usuario.empty() && BankField(t, "FTB_USUARIO") != c.Usuario) return false;
-  if (!c.Proveedor.empty() && BankField(t, "FTB_CODEPROVEEDOR") != c.Proveedor) return false;
-  if (!c.Centro.empty() && BankField(t, "FTB_CENTROCOSTO") != c.Centro) return false;
-  if (!c.Clasificacion.empty() && BankField(t, "FTB_CLASIFICACION") != c.Clasificacion) return false;
+  if (!c.Usuario.empty() && reports::libraries::FieldText(t, "FTB_USUARIO") != c.Usuario) return false;
+  if (!c.Proveedor.empty() && reports::libraries::FieldText(t, "FTB_CODEPROVEEDOR") != c.Proveedor) return false;
+  if (!c.Centro.empty() && reports::libraries::FieldText(t, "FTB_CENTROCOSTO") != c.Centro) return false;
+  if (!c.Clasificacion.empty() && reports::libraries::FieldText(t, "FTB_CLASIFICACION") != c.Clasificacion) return false;
   return true;
 }
 
@@ -242,9 +214,9 @@ TBankRow ReadRow(TTarvelTable& t) {
   r.Liberacion = t.FieldByName("FTB_FECHALIBERACION")->AsDateTime();
   r.Documento = t.FieldByName("FTB_DOCUMENTO")->AsString();
   r.Beneficiario = t.FieldByName("FTB_BENEFICIARIO")->AsString();
-  r.CodeBeneficiario = BankField(t, "FTB_CODEBENEFICIARIO");
+  r.CodeBeneficiario = reports::libraries::FieldText(t, "FTB_CODEBENEFICIARIO");
   r.Concepto = t.FieldByName("FTB_CONCEPTO")->AsString();
-  r.CodeConcepto = BankField(t, "FTB_CODECONCEPTO");
+  r.CodeConcepto = reports::libraries::FieldText(t, "FTB_CODECONCEPTO");
   r.Status = t.FieldByName("FTB_STATUS")->AsString();
   r.Monto = t.FieldByName("FTB_MONTO")->AsCurrency();
   if (data::TField* f = t.FindField("FTB_NUMEROCONCILIACION")) r.Conciliacion = f->AsInteger();
@@ -271,7 +243,7 @@ TBankData ReadTransactions(shell::TSistemaFiles& files, const suite::TReportBloc
 }
 
 bool InRange(const std::string& Key, const TBankChoices& c) {
-  const std::string k = LowerBank(Key);
+  const std::string k = reports::libraries::Lower(Key);
   return (c.Desde.empty() || k >= c.Desde) && (c.Hasta.empty() || k <= c.Hasta);
 }
 
@@ -294,11 +266,11 @@ std::vector<TEntity> Entities(shell::TSistemaFiles& files, const suite::TReportB
     TEntity e{t.FieldByName(code)->AsString(), t.FieldByName(name)->AsString(), "", 0};
     if (!InRange(c.Orden == 1 ? e.Name : e.Code, c)) continue;
     if (!Beneficiaries) {
-      if (!BankDigit(c.Activos, 2)) {
+      if (!reports::libraries::Digit(c.Activos, 2)) {
         const bool active = t.FieldByName("FB_STATUS")->AsBoolean();
-        if (!(active ? BankDigit(c.Activos, 0) : BankDigit(c.Activos, 1))) continue;
+        if (!(active ? reports::libraries::Digit(c.Activos, 0) : reports::libraries::Digit(c.Activos, 1))) continue;
       }
-      if (c.ConMoneda && BankField(t, "FB_MONEDA") != std::to_string(c.Moneda)) continue;
+      if (c.ConMoneda && reports::libraries::FieldText(t, "FB_MONEDA") != std::to_string(c.Moneda)) continue;
     }
     out.push_back(e);
   }
@@ -323,7 +295,7 @@ suite::TReportListing BaseListing(shell::TSistemaFiles& files, const suite::TRep
 suite::TListingRow TransactionRow(const std::string& Group, const TBankRow& r, suite::Currency Balance) {
   suite::TListingRow row;
   row.Group = Group;
-  row.Text = {BankDateText(r.Fecha), KindLabel(r.Tipo), r.Documento, r.Beneficiario, r.Concepto, "", "", ""};
+  row.Text = {DateText(r.Fecha), KindLabel(r.Tipo), r.Documento, r.Beneficiario, r.Concepto, "", "", ""};
   const suite::Currency s = r.Signed();
   row.Amount = {0, 0, 0, 0, 0, s < 0 ? -s : 0, s > 0 ? s : 0, Balance};
   return row;
@@ -383,7 +355,7 @@ suite::TReportListing ConceptsListing(const suite::TReportBlock& b, const suite:
       block.ReadText(O::DirectorioContable) + block.ReadText(O::EmpresaContable) + "DATA\\";
   c.Contable = block.ReadText(O::Separados).substr(0, 1) != "1" &&
                os::FileExists(os::NativePathFromUtf8(accounting + "k7CCuentas.DAT"));
-  const bool detail = BankDigit(c.Opciones, 0), byCategory = !c.Contable && BankDigit(c.Opciones, 1);
+  const bool detail = reports::libraries::Digit(c.Opciones, 0), byCategory = !c.Contable && reports::libraries::Digit(c.Opciones, 1);
   // The concepts (or accounts) of the range.
   std::vector<TEntity> concepts;
   {
@@ -403,7 +375,7 @@ suite::TReportListing ConceptsListing(const suite::TReportBlock& b, const suite:
         e.Category = t.FieldByName("FBC_CATEGORIA")->AsString();
         e.Tipo = t.FieldByName("FBC_TIPOCONCEPTO")->AsInteger();
         if (c.TipoIndice >= 0 && e.Tipo != c.TipoIndice) continue;
-        if (!c.Categoria.empty() && LowerBank(e.Category) != LowerBank(c.Categoria)) continue;
+        if (!c.Categoria.empty() && reports::libraries::Lower(e.Category) != reports::libraries::Lower(c.Categoria)) continue;
       }
       concepts.push_back(e);
     }

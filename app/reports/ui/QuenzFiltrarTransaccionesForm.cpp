@@ -34,6 +34,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
 #include "ui_TQuenzFiltrarTransaccionesForm.h"
 
 namespace tarvel::reports {
@@ -102,6 +103,8 @@ TQuenzFiltrarTransaccionesForm::TQuenzFiltrarTransaccionesForm(QWidget* owner) :
   connect(EditBeneficiario, &QLineEdit::textChanged, this, [this] { FCodigoBeneficiario.clear(); });
   for (QPushButton* b : {B_Iniciar015, B_Cancelar002})
     connect(b, &QPushButton::clicked, this, [this, b] { SetModalResult(ui::TagOf(b) == 1 ? ui::mrOk : ui::mrCancel); });
+  connect(r.ComboOperacion, &ui::TwwDBComboBox::OnDropDown, this, [this] { FLookupDropped = true; });
+  connect(r.ComboOperacion, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
   ActualUser->installEventFilter(this);
   Edit_CentroDeCosto->installEventFilter(this);
 }
@@ -280,7 +283,11 @@ TAccountingPick PickFromAccounting(QWidget* Owner, TTarvelTable* Table, const st
     list->ShowStandardMessage(9);
     return pick;
   }
-  if (Mask) list->InitialSearchText = mask;
+  if (Mask) {
+    list->SearchMode = 100;
+    list->InitialSearchText = mask;
+    list->CodeMask = mask;
+  }
   list->Table = Table;
   list->MasterTable = Table;
   if (!list->InitForm(list.get())) return pick;

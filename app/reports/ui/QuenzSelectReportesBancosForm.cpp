@@ -31,6 +31,7 @@
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
 #include "ui_TQuenzSelectReportesBancosForm.h"
 
 namespace tarvel::reports {
@@ -67,6 +68,11 @@ TQuenzSelectReportesBancosForm::TQuenzSelectReportesBancosForm(QWidget* owner) :
   for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
     connect(b, &QPushButton::clicked, this,
             [this, b] { shell::RunHandler([this, b] { DetalleAutorizados006Click(b); }); });
+  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] {
+    FLookupDropped = true;
+    ComboMonedas->update();
+  });
+  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
   connect(B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
 }
 
@@ -175,6 +181,9 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
   GroupBoxActivos->setVisible(!FTituloStatus.empty());
   // 6.
   const bool concepts = FGrupoReporte == kBankConceptsReport;
+  // Without the type and category rows (kind 1) the boxes take the panel's width.
+  if (!concepts)
+    for (QCheckBox* box : {CheckDetalle, CheckConceptos}) box->resize(PanelDesde->width() - 2 * box->x(), box->height());
   int top = CheckDetalle->y(), removed = 0;
   for (const auto& [box, shown] : {std::pair{CheckDetalle, true}, std::pair{CheckConceptos, true},
                                    std::pair{CheckConvenios, concepts}, std::pair{CheckPagos, concepts}}) {

@@ -26,9 +26,8 @@
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCommissions.h"
 #include "app/shell/data/TableLayouts.h"
-#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/AccountingPackage.h"
 #include "platform/suite/ReportListing.h"
-#include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
 #include "platform/os/DateTimeCore.h"
@@ -106,40 +105,20 @@ class BankReportTest : public testing::SelectReportsFixture {
     table.Post();
     table.Close();
   }
-  // The accounting package's accounts, third parties and cost centres in
-  // the copy, with its folders set as a log-in sets them.
+  // The accounting package (the demo package and one third party) in the
+  // copy, with its folders set as a log-in sets them.
   void MakeBankAccounting() {
-    const std::string data = Base() + "Conta\\E01\\DATA\\";
-    std::filesystem::create_directories(NativeOf(data));
-    TTarvelDatabase database(nullptr);
-    database.SetDatabaseName("BankChartMaker");
-    database.SetDirectory(data);
-    database.Open();
-    const std::pair<const char*, std::vector<std::vector<data::TVariant>>> tables[] = {
-        {"k7CCuentas",
-         {{data::TVariant("1101"), data::TVariant("Bancos"), data::TVariant(false)},
-          {data::TVariant("110101"), data::TVariant("Banco del Sur"), data::TVariant(true)}}},
-        {"k7CAuxiliares", {{data::TVariant("T01"), data::TVariant("Tercero Uno"), data::TVariant(true)}}},
-        {"k7CCostos",
-         {{data::TVariant("01"), data::TVariant("Administración"), data::TVariant(false)},
-          {data::TVariant("0101"), data::TVariant("Ventas"), data::TVariant(true)}}},
-    };
-    for (const auto& [name, rows] : tables) {
-      shell::TTableLayout l;
-      l.BaseName = name;
-      l.Fields = {{"CODIGO", data::ftString, 30, true}, {"DESCRIPCION", data::ftString, 40},
-                  {"MOVIMIENTO", data::ftBoolean, 0}};
-      l.Indexes = {{"", "CODIGO", data::ixPrimary | data::ixUnique}};
-      shell::CreateLayoutTable(*database.Handle(), std::string(name) + ".DAT", l);
-      TTarvelTable t(nullptr);
-      t.SetDatabaseName(data);
-      t.SetTableName(std::string(name) + ".DAT");
-      t.Open();
-      for (const auto& row : rows) t.AppendRecord(row);
-      t.Close();
-    }
-    shell::FolderSettings().DirectorioContable = Base() + "Conta\\";
-    shell::FolderSettings().EmpresaContable = "E01\\";
+    shell::MakeAccountingPackage(NativeOf(Base() + "Conta\\"));
+    shell::UseAccountingPackage(Base() + "Conta\\");
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(Base() + "Conta\\CONTAB\\DATA\\");
+    t.SetTableName("k7CAuxiliares.DAT");
+    t.Open();
+    t.Append();
+    t.FieldByName("CODIGO")->SetAsString("T01");
+    t.FieldByName("DESCRIPCION")->SetAsString("Tercero Uno");
+    t.Post();
+    t.Close();
   }
   // Runs the report to the PDF printer and answers its text.
   QString PrintedText(BankForm& form) {
@@ -239,6 +218,41 @@ TEST_F(BankReportTest, PickedCodesLastWhileTheirBoxShowsThePick) {
   EXPECT_EQ(f.FCodigoUsuario, "");
 }
 
+TEST_F(BankReportTest, AKeyNoLongerInItsTableKeepsThePartsStates) {
+  AddRow("Sconceptos", {{"FBC_CODIGO", "NOM"}, {"FBC_DESCRIPCION", "Nómina"}});
+  auto form = Make(1);
+  BankFilter& f = *form->Filtro;
+  // The chosen row is deleted while the list is open.
+  auto chooseAndDelete = [](const std::string& Key, TTarvelTable* Table) {
+    ui::testing::AnswerNextModal([Key, Table](QWidget& w) {
+      auto& list = static_cast<records::TQuenzInfoForm&>(w);
+      list.TextSearch->setEditText("");  // the account mask
+      list.TextSearchKeyPress();
+      for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
+        if (list.RowKeys[i] == Key) list.ListItems->setCurrentRow(i);
+      if (Table->FindKey({data::TVariant::FromString(Key)})) Table->Delete();
+      list.ListItemsDblClick();
+      return ui::mrOk;
+    });
+  };
+  // The concept picker: the box emptied, the key kept as code.
+  f.EditConcepto->setText("antes");
+  chooseAndDelete("NOM", bancos->FBC_CONCEPTO);
+  f.DetalleClick(0);
+  EXPECT_EQ(f.EditConcepto->text(), "");
+  EXPECT_EQ(f.FCodigoConcepto, "NOM");
+  // The user picker: the box left empty, the previous code held.
+  f.ActualUser->setText("Anterior");
+  f.FCodigoUsuario = "9";
+  TTarvelTable* users = sistema->F_USUARIOS;
+  users->First();
+  const std::string key = users->FieldByName("Nombre")->AsString();
+  chooseAndDelete(key, users);
+  f.DetalleUsuariosDiario006Click();
+  EXPECT_EQ(f.ActualUser->text(), "");
+  EXPECT_EQ(f.FCodigoUsuario, "9");
+}
+
 TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdParties) {
   MakeBankAccounting();
   shell::UserModuleGlobals().BancosAvanzadas[5] = true;
@@ -251,13 +265,14 @@ TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdPar
     QLineEdit* Box;
     std::string* Code;
     const char* Shown;
-  } cases[] = {{0, "Información de cuentas", "110101", f.EditConcepto, &f.FCodigoConcepto, "Banco del Sur"},
+  } cases[] = {{0, "Información de cuentas", "101002", f.EditConcepto, &f.FCodigoConcepto, "Banco Unión"},
                {1, "Información de Terceros", "T01", f.EditBeneficiario, &f.FCodigoBeneficiario, "Tercero Uno"}};
   for (const TCase& c : cases) {
     QString title;
     ui::testing::AnswerNextModal([&title, &c](QWidget& w) {
       title = w.windowTitle();
       auto& list = static_cast<records::TQuenzInfoForm&>(w);
+      list.TextSearch->setEditText("");  // the account mask
       list.TextSearchKeyPress();
       for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
         if (list.RowKeys[i] == c.Key) list.ListItems->setCurrentRow(i);
@@ -428,17 +443,27 @@ TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
   ui::testing::AnswerNextModal([&title](QWidget& w) {
     title = w.windowTitle();
     auto& list = static_cast<records::TQuenzInfoForm&>(w);
+    list.TextSearch->setEditText("");  // the account mask
     list.TextSearchKeyPress();
     for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
-      if (list.RowKeys[i] == "110101") list.ListItems->setCurrentRow(i);
+      if (list.RowKeys[i] == "101002") list.ListItems->setCurrentRow(i);
     list.ListItemsDblClick();
     return ui::mrOk;
   });
   form->DetalleAutorizados006Click(form->DetalleCategoria006);
   EXPECT_EQ(title, "Información de cuentas");
-  EXPECT_EQ(form->EditDesde->text(), "110101");
-  EXPECT_EQ(form->EditHasta->text(), "110101");
+  EXPECT_EQ(form->EditDesde->text(), "101002");
+  EXPECT_EQ(form->EditHasta->text(), "101002");
   SavePicture(*form, "bank-report-accounts");
+  // The report lists the account's transactions (their concept is the account).
+  if (!ui::testing::HavePdfToText()) return;
+  AddTransaction({shell::kDemoAccount20, 2, "DP-901", 10.00, 4, "101002"});
+  AddTransaction({shell::kDemoAccount20, 2, "DP-902", 20.00, 5, "101001"});
+  form->CheckConceptos->setChecked(true);
+  const QString text = PrintedText(*form);
+  EXPECT_TRUE(text.contains("101002 Banco Unión")) << text.toStdString();
+  EXPECT_TRUE(text.contains("DP-901"));
+  EXPECT_FALSE(text.contains("DP-902"));
 }
 
 TEST_F(BankReportTest, NoAccountRecordsStopsWithMessageNine) {
