@@ -81,9 +81,10 @@ TQuenzSelectReportesBancosForm::~TQuenzSelectReportesBancosForm() = default;
 TReportFrameSettings TQuenzSelectReportesBancosForm::Settings() const {
   TReportFrameSettings s;
   s.Library = kBankLibrary;
-  s.Report = FGrupoReporte == 0 ? kBankTransactionsReport
-                                : BankReportNumber({.Kind = FGrupoReporte,
-                                                    .OrdenFecha = !Orden_Fecha->isHidden() && Orden_Fecha->isChecked()});
+  TBankReportChoices run;
+  run.Kind = FGrupoReporte == 0 ? kBankTransactionsReport : FGrupoReporte;
+  run.OrdenFecha = !Orden_Fecha->isHidden() && Orden_Fecha->isChecked();
+  s.Report = BankReportNumber(run);
   s.MarginsGroup = 8;
   s.NameMaxLength = 15;
   s.WarnedFormats = {2, 3, 4, 6};
@@ -233,7 +234,9 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
     if (FModoContable) {
       CheckDetalle->hide();
       CheckConceptos->move(CheckConceptos->x(), CheckDetalle->y());
-      for (QWidget* w : std::initializer_list<QWidget*>{ComboTipo, LabelTipo, ShapeTipo, EditCategoria, ShapeCategoria})
+      // The category's label goes with its box.
+      for (QWidget* w : std::initializer_list<QWidget*>{ComboTipo, LabelTipo, ShapeTipo, EditCategoria, ShapeCategoria,
+                                                        LabelCategoria})
         w->hide();
     }
   }
