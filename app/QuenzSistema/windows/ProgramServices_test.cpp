@@ -20,6 +20,11 @@
 #include "app/config/ui/Tk7MensajesEnviosForm.h"
 #include "app/reports/ui/QuenzSelectReportesCategoriaForm.h"
 #include "app/reports/ui/QuenzSelectReportesInvForm.h"
+#include "app/reports/ui/QuenzSelectReportesBancosForm.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/shell/data/DemoCommissions.h"
+#include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/InventoryReportWindows.h"
 #include "platform/suite/LibraryCalls.h"
 #include "app/shell/core/MenuDataModule.h"
@@ -237,6 +242,44 @@ TEST_F(ProgramServicesTest, TheInventoryReportsOpenAsTheListsOpenThemAndRunTheir
   EXPECT_EQ(calls[0].Arguments[3], 1u) << "consolidated from the list";
   EXPECT_EQ(calls[1].Library, "K7DLL02");
   EXPECT_EQ(calls[1].Arguments[1], 7u);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+TEST_F(ProgramServicesTest, TheBankReportsOpenFromTheBankAccountsListAndRunTheirLibrary) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  shell::SessionUser().HidePrinter = true;
+  ::setenv("TARVEL_PDF_FOLDER", folder.Path().c_str(), 1);
+  suite::RecordedLibraryCalls().clear();
+  auto list = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kBanksWindowClass, &main);
+  ASSERT_TRUE(list);
+  std::string range;
+  AnswerNextModal([&](QWidget& w) {
+    // The accounts list: the demo account with 20 transactions, then its
+    // detail item 11 "Reportes de Bancos".
+    auto& accounts = dynamic_cast<records::TQuenzInfoForm&>(w);
+    accounts.TextSearchKeyPress();
+    for (int i = 0; i < static_cast<int>(accounts.RowKeys.size()); ++i)
+      if (accounts.RowKeys[i] == shell::kDemoAccount20) accounts.ListItems->setCurrentRow(i);
+    AnswerNextModal([&](QWidget& r) {
+      auto& form = dynamic_cast<reports::TQuenzSelectReportesBancosForm&>(r);
+      range = form.EditDesde->text().toStdString();
+      SavePicture(form, QStringLiteral("QuenzSistema_reporte_bancos"));
+      AnswerNextModal(ui::mrCancel);  // the preview
+      form.B_Pantalla003->click();
+      return ui::mrCancel;
+    });
+    QAction item;
+    ui::SetTag(&item, 11);
+    accounts.ItemsButtonClick(&item);
+    return ui::mrCancel;
+  });
+  list.Window->OpenInquiry(true, "");
+  ::unsetenv("TARVEL_PDF_FOLDER");
+  EXPECT_EQ(range, shell::kDemoAccount20);
+  const auto& calls = suite::RecordedLibraryCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Library, "K7DLL09");
+  EXPECT_EQ(calls[0].Arguments[1], 1u);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 

@@ -47,6 +47,10 @@
 namespace {
 
 using namespace tarvel;
+using reports::libraries::DateOf;
+using reports::libraries::Digit;
+using reports::libraries::Lower;
+using reports::libraries::FieldText;
 
 alignas(8) std::uint8_t GBlock[suite::kRegDllDataSize];
 
@@ -84,13 +88,6 @@ std::string Label(int kind) {
   }
 }
 
-bool Digit(const std::string& Digits, std::size_t At) { return At < Digits.size() && Digits[At] == '1'; }
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::set<std::string> List(const std::string& Text) {
   std::set<std::string> out;
@@ -107,20 +104,6 @@ std::set<std::string> List(const std::string& Text) {
   return out;
 }
 
-// A date text of the block ("dd/mm/yyyy", month first when so set); 0
-// when it does not read as a date.
-double DateOf(const std::string& Text, bool MonthFirst) {
-  int a = 0, b = 0, y = 0;
-  if (std::sscanf(Text.c_str(), "%d/%d/%d", &a, &b, &y) != 3) return 0;
-  TDateTime date = 0;
-  if (!TryEncodeDate(y, MonthFirst ? a : b, MonthFirst ? b : a, date)) return 0;
-  return date;
-}
-
-std::string Field(TTarvelTable& t, const char* Name) {
-  data::TField* f = t.FindField(Name);
-  return f ? f->AsString() : std::string();
-}
 
 suite::Currency Quantity(double q) { return static_cast<suite::Currency>(std::llround(q * 10000.0)); }
 
@@ -238,8 +221,8 @@ bool ItemPasses(TTarvelTable& t, const TChoices& c, const std::map<std::string, 
   const std::string code = t.FieldByName("FI_CODIGO")->AsString();
   std::string key;
   switch (c.Orden) {
-    case 1: key = Field(t, "FI_DESCRIPCION"); break;
-    case 3: key = Field(t, "FI_REFERENCIA"); break;
+    case 1: key = FieldText(t, "FI_DESCRIPCION"); break;
+    case 3: key = FieldText(t, "FI_REFERENCIA"); break;
     default: key = code;
   }
   key = Lower(key);
@@ -252,11 +235,11 @@ bool ItemPasses(TTarvelTable& t, const TChoices& c, const std::map<std::string, 
     const bool active = status && status->AsBoolean();
     if (!(active ? Digit(c.Activos, 0) : Digit(c.Activos, 1))) return false;
   }
-  if (!c.Categorias.empty() && !c.Categorias.count(Field(t, "FI_CATEGORIA"))) return false;
-  if (!c.Marca.empty() && Field(t, "FI_MARCA") != c.Marca) return false;
-  if (!c.Unidad.empty() && Field(t, "FI_UNIDAD") != c.Unidad) return false;
-  if (!c.Vendedores.empty() && !c.Vendedores.count(Field(t, "FI_VENDEDORFIJO"))) return false;
-  if (c.ConMoneda && Field(t, "FI_MONEDA") != std::to_string(c.Moneda)) return false;
+  if (!c.Categorias.empty() && !c.Categorias.count(FieldText(t, "FI_CATEGORIA"))) return false;
+  if (!c.Marca.empty() && FieldText(t, "FI_MARCA") != c.Marca) return false;
+  if (!c.Unidad.empty() && FieldText(t, "FI_UNIDAD") != c.Unidad) return false;
+  if (!c.Vendedores.empty() && !c.Vendedores.count(FieldText(t, "FI_VENDEDORFIJO"))) return false;
+  if (c.ConMoneda && FieldText(t, "FI_MONEDA") != std::to_string(c.Moneda)) return false;
   if (!c.Proveedores.empty()) {
     const auto it = bought.find(code);
     if (it == bought.end()) return false;
@@ -315,8 +298,8 @@ suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suit
     if (!ItemPasses(t, c, bought)) continue;
     const std::string code = t.FieldByName("FI_CODIGO")->AsString();
     std::string group = code + " " + t.FieldByName("FI_DESCRIPCION")->AsString();
-    if (reference && !Field(t, "FI_REFERENCIA").empty()) group += " Ref.: " + Field(t, "FI_REFERENCIA");
-    if (detailed && !Field(t, "FI_DESCRIPCIONDETALLADA").empty()) group += " - " + Field(t, "FI_DESCRIPCIONDETALLADA");
+    if (reference && !FieldText(t, "FI_REFERENCIA").empty()) group += " Ref.: " + FieldText(t, "FI_REFERENCIA");
+    if (detailed && !FieldText(t, "FI_DESCRIPCIONDETALLADA").empty()) group += " - " + FieldText(t, "FI_DESCRIPCIONDETALLADA");
     auto found = lines.find(code);
     if (found == lines.end() || found->second.empty()) {
       if (!withoutMovement) continue;

@@ -1,10 +1,12 @@
 #include "app/reports/libraries/LibrarySupport.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
+#include "platform/os/DateTimeCore.h"
 #include "platform/suite/LibraryCalls.h"
 
 namespace tarvel::reports::libraries {
@@ -49,6 +51,36 @@ void RunLibraryReport(const char* Library, std::uint8_t* Block, std::uintptr_t M
     suite::ShowReportError(e.what());
   } catch (...) {
   }
+}
+
+bool Digit(const std::string& Digits, std::size_t At) { return At < Digits.size() && Digits[At] == '1'; }
+
+std::string Lower(std::string Text) {
+  for (char& c : Text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return Text;
+}
+
+double DateOf(const std::string& Text, bool MonthFirst) {
+  int a = 0, b = 0, y = 0;
+  if (std::sscanf(Text.c_str(), "%d/%d/%d", &a, &b, &y) != 3) return 0;
+  TDateTime date = 0;
+  if (!TryEncodeDate(y, MonthFirst ? a : b, MonthFirst ? b : a, date)) return 0;
+  return date;
+}
+
+std::string DateText(double Date) {
+  if (Date <= 0) return "";
+  int y = 0, m = 0, d = 0;
+  DecodeDate(Date, y, m, d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y);
+  return text;
+}
+
+std::string FieldText(TTarvelTable& Table, const char* Name) {
+  data::TField* f = Table.FindField(Name);
+  return f ? f->AsString() : std::string();
 }
 
 shell::TSistemaFiles& DataModule() {

@@ -36,6 +36,18 @@ using TListingMaker = std::function<suite::TReportListing(const suite::TReportBl
 void RunLibraryReport(const char* Library, std::uint8_t* Block, std::uintptr_t MainWindow, std::int32_t Report,
                       std::int32_t Mode, std::int32_t Flag, int Group, const TListingMaker& Make) noexcept;
 
+// "0"/"1" digits: whether digit At is "1".
+bool Digit(const std::string& Digits, std::size_t At);
+// The text with A-Z in lower case.
+std::string Lower(std::string Text);
+// A date text of the block ("dd/mm/yyyy", month first when so set); 0
+// when it does not read as a date.
+double DateOf(const std::string& Text, bool MonthFirst);
+// A date as "dd/mm/yyyy"; empty for 0 and before.
+std::string DateText(double Date);
+// A field's text; empty when the table has no such field.
+std::string FieldText(TTarvelTable& Table, const char* Name);
+
 // The data module, or std::runtime_error.
 shell::TSistemaFiles& DataModule();
 

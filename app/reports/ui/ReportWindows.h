@@ -7,4 +7,6 @@ namespace tarvel::reports {
 void RegisterReportWindows();
 // The category and inventory operations report windows (InventoryReportWindows.h).
 void RegisterInventoryReportWindows();
+// The bank report window (RecordServices.h, IBankReportSelection).
+void RegisterBankReportWindows();
 }

@@ -20,6 +20,7 @@
 #include "app/shell/data/DemoSerials.h"
 #include "app/shell/data/DemoStock.h"
 #include "app/shell/data/DemoInventoryReports.h"
+#include "app/shell/data/DemoBankReports.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DemoClients.h"
@@ -283,6 +284,7 @@ std::vector<TDemoWriter> DemoWriters() {
   for (TDemoWriter& w : CommissionDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : SerialDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : InventoryReportDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : BankReportDemoWriters()) all.push_back(std::move(w));
   return all;
 }
 

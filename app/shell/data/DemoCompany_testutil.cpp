@@ -32,6 +32,7 @@ std::string RegistryStamp() {
               (f.Required ? "r" : "") + ",";
     for (const TIndexLayout& i : l.Indexes) text += i.Name + "=" + i.Fields + std::to_string(i.Options) + ";";
   }
+  text += "bank-reports-1";  // the reconciled month of the bank reports
   return std::to_string(std::hash<std::string>{}(text));
 }
 

@@ -20,6 +20,7 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                                    "FB_CONCEPTOCOMISION2", "FB_CONCEPTOCAJA"},
                         30)
                   .I("", "FB_NOCUENTA", kPrimaryCI)
+                  .I("FB_KEYNOMBRE", "FB_DESCRIPCION", ixCaseInsensitive)
                   .L);
   t.push_back(Table("Smoneda", TTableFolder::Data)
                   .S("FM_CODE", 10, true)
@@ -35,6 +36,7 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FBC_CATEGORIA", 30)
                   .F("FBC_TIPOCONCEPTO", ftSmallint)
                   .I("", "FBC_CODIGO", kPrimaryCI)
+                  .I("FBC_KEYDESCRIPCION", "FBC_DESCRIPCION", ixCaseInsensitive)
                   .L);
   t.push_back(Table("Sbeneficiario", TTableFolder::Data)
                   .S("FBB_CODIGO", 30, true)
@@ -42,6 +44,7 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .S("FBB_CUENTA", 30)
                   .S("FBB_CONCEPTO", 30)
                   .I("", "FBB_CODIGO", kPrimaryCI)
+                  .I("FBB_KEYDESCRIPCION", "FBB_DESCRIPCION", ixCaseInsensitive)
                   .L);
   t.push_back(CodeTable("Spagosfijos", "FBF_"));
   // Financial institutions; FIF_BANCOEQUIVALENTE names a Sbancos account.
@@ -60,8 +63,9 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .I("FIF_KEYDESCRIPCION", "FIF_DESCRIPCION", ixCaseInsensitive)
                   .L);
   // An account's transactions: FTB_TIPO 0 cheque, 1 debit note, 2 deposit,
-  // 3 credit note; FTB_STATUS "X" does not count; FTB_DOCUMENTO "INICIO" is
-  // the opening balance.
+  // 3 credit note, 4 bank debit, 5 transfer; FTB_STATUS "X" does not count;
+  // FTB_DOCUMENTO "INICIO" is the opening balance; FTB_NUMEROCONCILIACION the
+  // reconciliation that covered the row (0 none).
   t.push_back(Table("Stransbanco", TTableFolder::Data)
                   .S("FTB_BANCO", 30, true)
                   .F("BASE_AUTOINCREMENT", ftAutoInc)
@@ -83,6 +87,13 @@ void AddBankTables(std::vector<TTableLayout>& t) {
                   .F("FTB_IMPUESTO", ftCurrency)
                   .F("FTB_ORIGENBENEFICIARIO", ftInteger)
                   .S("FTB_MONEDAORIGINAL", 10)
+                  // who and what the transaction was made for: the supplier
+                  // paid, the user who entered it, its classification
+                  // (FCL_CODIGO) and the accounting package's cost centre
+                  .S("FTB_CODEPROVEEDOR", 30)
+                  .S("FTB_USUARIO", 10)
+                  .F("FTB_CLASIFICACION", ftInteger)
+                  .S("FTB_CENTROCOSTO", 30)
                   .I("", "FTB_BANCO;BASE_AUTOINCREMENT", kPrimaryCI)
                   .I("FTB_KEYORDEN", "FTB_BANCO;BASE_AUTOINCREMENT", ixCaseInsensitive)
                   .I("FTB_KEYDOCUMENTO", "FTB_BANCO;FTB_DOCUMENTO", ixCaseInsensitive)

@@ -114,7 +114,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kPriceExchangeClass, "Importación y Exportación"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
-      {kBankReportsClass, "Reportes de Bancos"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},

@@ -1,0 +1,382 @@
+#include "app/reports/ui/QuenzFiltrarTransaccionesForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/records/ui/QuenzInfoBancosForm.h"
+#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/ui/InventoryPickers.h"
+#include "app/reports/ui/ReportText.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/PurchaseWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/PathText.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
+#include "ui_TQuenzFiltrarTransaccionesForm.h"
+
+namespace tarvel::reports {
+
+std::string BankAccountingFolder() {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  return f.DirectorioContable + f.EmpresaContable + "DATA\\";
+}
+
+bool BankAccountingInstalled() {
+  return os::FileExists(os::NativePathFromUtf8(BankAccountingFolder() + "k7CCuentas" +
+                                               shell::FolderSettings().ExtensionTabla));
+}
+
+std::string BankRecordText(TTarvelTable* Table, const std::string& Key, const char* Field,
+                           const std::string& Fallback) {
+  const std::string index = Table->IndexName();
+  Table->SetIndexName("");
+  std::string text = Fallback;
+  if (Table->FindKey({data::TVariant::FromString(Key)})) text = Table->FieldByName(Field)->AsString();
+  Table->SetIndexName(index);
+  return text;
+}
+
+TQuenzFiltrarTransaccionesForm::TQuenzFiltrarTransaccionesForm(QWidget* owner) : TEForm(owner) {
+  Ui::TQuenzFiltrarTransaccionesForm r;
+  r.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  SetTag(22);
+  SetHelpContext(52500);
+  GroupTipo = r.GroupTipo, GroupBox2 = r.GroupBox2, RadioGroupStatus = r.RadioGroupStatus;
+  Check_Cheques = r.Check_Cheques, Check_Debitos = r.Check_Debitos, Check_DebitoBancario = r.Check_DebitoBancario;
+  Check_Depositos = r.Check_Depositos, Check_Creditos = r.Check_Creditos, CheckTransferencias = r.CheckTransferencias;
+  Edit_Desde = r.Edit_Desde, Edit_Hasta = r.Edit_Hasta;
+  StatusButtons = {r.RadioStatus0, r.RadioStatus1, r.RadioStatus2, r.RadioStatus3, r.RadioStatus4, r.RadioStatus5};
+  EditConcepto = r.EditConcepto, EditBeneficiario = r.EditBeneficiario, EditProveedores = r.EditProveedores;
+  Edit_Documento = r.Edit_Documento, ActualUser = r.ActualUser, Edit_CentroDeCosto = r.Edit_CentroDeCosto;
+  DetallarCategorias006 = r.DetallarCategorias006, Detalle006 = r.Detalle006, BInfoProv006 = r.BInfoProv006;
+  DetalleUsuariosDiario006 = r.DetalleUsuariosDiario006, BInfoCentro_006 = r.BInfoCentro_006;
+  B_Iniciar015 = r.B_Iniciar015, B_Cancelar002 = r.B_Cancelar002;
+  LabelProveedor = r.LabelProveedor, L_Calsificacion = r.L_Calsificacion, LEdit_Centro = r.LEdit_Centro;
+  EditMonto = r.EditMonto, TipoMonto = r.TipoMonto, ComboOperacion = r.ComboOperacion;
+  CheckActClasifica = r.CheckActClasifica, SComboOperacion = r.SComboOperacion, SEdit_Centro = r.SEdit_Centro;
+  for (QFrame* shape : {SComboOperacion, SEdit_Centro}) shape->lower();
+  TipoMonto->setCurrentIndex(0);
+
+  MenuAll = new QMenu(this);
+  MenuAll->setObjectName("MenuAll");
+  QAction* all = MenuAll->addAction("Marcar Todas");
+  all->setObjectName("MarcarTodas1");
+  ui::SetTag(all, 1);
+  QAction* none = MenuAll->addAction("Desmarcar Todas");
+  none->setObjectName("DesmarcarTodas1");
+  ui::SetTag(none, 0);
+  GroupTipo->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(GroupTipo, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QAction* chosen = MenuAll->exec(GroupTipo->mapToGlobal(at))) MarcarTodasClick(ui::TagOf(chosen));
+  });
+  for (QPushButton* b : {DetallarCategorias006, Detalle006})
+    connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleClick(ui::TagOf(b)); }); });
+  connect(BInfoProv006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BInfoProv006Click(); }); });
+  connect(DetalleUsuariosDiario006, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { DetalleUsuariosDiario006Click(); }); });
+  connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BInfoCentro_006Click(); }); });
+  connect(EditConcepto, &QLineEdit::textChanged, this, [this] { FCodigoConcepto.clear(); });
+  connect(EditBeneficiario, &QLineEdit::textChanged, this, [this] { FCodigoBeneficiario.clear(); });
+  for (QPushButton* b : {B_Iniciar015, B_Cancelar002})
+    connect(b, &QPushButton::clicked, this, [this, b] { SetModalResult(ui::TagOf(b) == 1 ? ui::mrOk : ui::mrCancel); });
+  connect(r.ComboOperacion, &ui::TwwDBComboBox::OnDropDown, this, [this] { FLookupDropped = true; });
+  connect(r.ComboOperacion, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
+  ActualUser->installEventFilter(this);
+  Edit_CentroDeCosto->installEventFilter(this);
+}
+
+TQuenzFiltrarTransaccionesForm::~TQuenzFiltrarTransaccionesForm() = default;
+
+std::array<QCheckBox*, 6> TQuenzFiltrarTransaccionesForm::KindBoxes() const {
+  return {Check_Cheques, Check_Debitos, Check_Depositos, Check_Creditos, Check_DebitoBancario, CheckTransferencias};
+}
+
+int TQuenzFiltrarTransaccionesForm::StatusIndex() const {
+  for (std::size_t i = 0; i < StatusButtons.size(); ++i)
+    if (StatusButtons[i]->isChecked()) return static_cast<int>(i);
+  return -1;
+}
+
+double TQuenzFiltrarTransaccionesForm::Monto() const { return static_cast<double>(EditMonto->InitText()) / 10000.0; }
+
+void TQuenzFiltrarTransaccionesForm::SetupByOwner() {
+  // 1.
+  Edit_Desde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+  Edit_Hasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+  SetControlVisible(B_Cancelar002, false);
+  B_Iniciar015->setText("&Aceptar");
+  B_Iniciar015->move((width() - B_Iniciar015->width()) / 2, B_Iniciar015->y());
+  // 2.
+  const shell::TPolicyFlags& second = shell::UserModuleGlobals().BancosAvanzadas;
+  ArrangeRows(second[4], second[5]);
+  // 3.
+  if (!ComboOperacion->isHidden()) BindClasificaciones();
+}
+
+void TQuenzFiltrarTransaccionesForm::ArrangeRows(bool Clasificacion, bool Centro) {
+  struct TRow {
+    QLabel* Label;
+    QWidget* Box;
+    QFrame* Shape;
+    QWidget* Extra;
+    int Offset;
+    bool Shown;
+  };
+  const TRow rows[] = {{L_Calsificacion, ComboOperacion, SComboOperacion, CheckActClasifica, 2, Clasificacion},
+                       {LEdit_Centro, Edit_CentroDeCosto, SEdit_Centro, BInfoCentro_006, 0, Centro}};
+  const bool flat = shell::SessionSettings().MostrarSombras;
+  int cursor = ComboOperacion->y(), removed = 0;
+  for (const TRow& row : rows) {
+    row.Label->setVisible(row.Shown);
+    row.Label->move(row.Label->x(), cursor + 3);
+    row.Box->setVisible(row.Shown);
+    row.Box->move(row.Box->x(), cursor);
+    row.Shape->setVisible(row.Shown && flat);
+    row.Shape->move(row.Shape->x(), cursor + 5);
+    row.Extra->setVisible(row.Shown);
+    row.Extra->move(row.Extra->x(), cursor + row.Offset);
+    if (row.Shown)
+      cursor += row.Box->height() + 10;
+    else
+      removed += row.Box->height() + 10;
+  }
+  B_Iniciar015->move(B_Iniciar015->x(), cursor + 10);
+  B_Cancelar002->move(B_Cancelar002->x(), cursor + 10);
+  resize(width(), height() - removed);
+  const std::string name = shell::SessionSettings().NameClasificacion.empty()
+                               ? std::string("Clasificación")
+                               : shell::SessionSettings().NameClasificacion;
+  L_Calsificacion->setText(ToQ(name + " :"));
+}
+
+void TQuenzFiltrarTransaccionesForm::BindClasificaciones() {
+  ComboOperacion->clear();
+  FClasificacionCodigos.clear();
+  TTarvelTable table(nullptr);
+  try {
+    shell::OpenDataTable(&table, "Sclasificacion");
+    table.SetIndexName("FCL_KEYNOMBRE");
+    for (table.First(); !table.Eof(); table.Next()) {
+      ComboOperacion->addItem(ToQ(table.FieldByName("FCL_NOMBRE")->AsString()));
+      FClasificacionCodigos.push_back(table.FieldByName("FCL_CODIGO")->AsString());
+    }
+    table.Close();
+  } catch (...) {
+  }
+  if (ComboOperacion->count() > 0) ComboOperacion->setCurrentIndex(0);
+}
+
+bool TQuenzFiltrarTransaccionesForm::ChosenClasificacion(std::string& Code, std::string& Name) const {
+  const int i = ComboOperacion->currentIndex();
+  if (!CheckActClasifica->isChecked() || !ComboOperacion->isEnabled() || i < 0 ||
+      i >= static_cast<int>(FClasificacionCodigos.size()))
+    return false;
+  Code = FClasificacionCodigos[i];
+  Name = ComboOperacion->currentText().toStdString();
+  return true;
+}
+
+void TQuenzFiltrarTransaccionesForm::FormShow() {
+  TEForm::FormShow();
+  if (!FMostrarDebitoBancario) {
+    Check_DebitoBancario->hide();
+    Check_Depositos->move(Check_Depositos->x(), Check_DebitoBancario->y());
+    Check_Creditos->move(Check_Creditos->x(), Check_Depositos->y() + Check_Depositos->height() + 5);
+    CheckTransferencias->move(CheckTransferencias->x(), Check_Creditos->y() + Check_Creditos->height() + 5);
+  }
+  LabelProveedor->setText(ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores") + " :"));
+}
+
+void TQuenzFiltrarTransaccionesForm::MarcarTodasClick(int ItemTag) {
+  for (QCheckBox* box : GroupTipo->findChildren<QCheckBox*>()) box->setChecked(ItemTag == 1);
+}
+
+void TQuenzFiltrarTransaccionesForm::DetalleClick(int Tag) {
+  if (AccountingPicker(Tag)) return;
+  shell::TBancosFiles* bancos = shell::BancosFiles();
+  std::string key;
+  if (Tag == 0) {
+    ui::TFormPtr<records::TQuenzInfoConceptosForm> list(ui::TForm::Create<records::TQuenzInfoConceptosForm>(this));
+    list->HideDetailButton = true;
+    list->OpenInquiry(true, "");
+    key = list->ChosenKey();
+  } else {
+    ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> list(
+        ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(this));
+    records::TQuenzInfoBeneficiariosForm::Instance() = list.get();
+    list->HideDetailButton = true;
+    list->RunInquiry(list.get(), true, "", "");
+    key = list->SelectedKey();
+  }
+  if (key.empty()) return;
+  if (Tag == 0) {
+    EditConcepto->setText(ToQ(BankRecordText(bancos->FBC_CONCEPTO, key, "FBC_DESCRIPCION")));
+    FCodigoConcepto = key;
+  } else {
+    EditBeneficiario->setText(ToQ(BankRecordText(bancos->FBB_BENEFICIA, key, "FBB_DESCRIPCION")));
+    FCodigoBeneficiario = key;
+  }
+}
+
+bool TQuenzFiltrarTransaccionesForm::AccountingPicker(int Tag) {
+  // 1, 2 (the mask is loaded by the pick).
+  if (!shell::SistemaFiles() || !BankAccountingInstalled()) return false;
+  // 3.
+  const shell::TPolicyFlags& first = shell::UserModuleGlobals().BancosBasicas;
+  if (Tag == 0 ? first[28] : first[29]) return false;
+  TTarvelTable* table = Tag == 0 ? shell::BancosFiles()->DbCuentasContab : shell::BancosFiles()->DbAuxiliarContab;
+  // 4.
+  const TAccountingPick pick = PickFromAccounting(this, table, Tag == 0 ? "k7CCuentas" : "k7CAuxiliares",
+                                                  Tag == 0 ? "Información de cuentas" : "Información de Terceros",
+                                                  Tag == 0);
+  if (!pick.Found) return true;
+  if (Tag == 0) {
+    EditConcepto->setText(ToQ(pick.Descripcion));
+    FCodigoConcepto = pick.Key;
+  } else {
+    EditBeneficiario->setText(ToQ(pick.Descripcion));
+    FCodigoBeneficiario = pick.Key;
+  }
+  return true;
+}
+
+TAccountingPick PickFromAccounting(QWidget* Owner, TTarvelTable* Table, const std::string& Base,
+                                   const std::string& Title, bool Mask) {
+  TAccountingPick pick;
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  if (!files) return pick;
+  const std::string mask = files->GetAccountFormat();
+  files->OpenTable(Table, Base + ".DAT", BankAccountingFolder(), nullptr, true);
+  struct TCloser {
+    TTarvelTable* T;
+    ~TCloser() { T->Close(); }
+  } closer{Table};
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(Owner));
+  list->WindowTitle = Title;
+  list->setWindowTitle(ToQ(Title));
+  Table->First();
+  if (Table->Eof()) {
+    list->ShowStandardMessage(9);
+    return pick;
+  }
+  if (Mask) {
+    list->SearchMode = 100;
+    list->InitialSearchText = mask;
+    list->CodeMask = mask;
+  }
+  list->Table = Table;
+  list->MasterTable = Table;
+  if (!list->InitForm(list.get())) return pick;
+  list->ReloadFromFirst(true);
+  list->ShowModal();
+  pick.Key = list->SelectedKey();
+  if (pick.Key.empty() || !Table->FindKey({data::TVariant::FromString(pick.Key)})) return pick;
+  pick.Found = true;
+  pick.Codigo = Table->FieldByName("CODIGO")->AsString();
+  pick.Descripcion = Table->FieldByName("DESCRIPCION")->AsString();
+  return pick;
+}
+
+void TQuenzFiltrarTransaccionesForm::BInfoProv006Click() {
+  auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kSuppliersWindowClass, this);
+  if (!made) return;
+  if (auto* info = dynamic_cast<records::TQuenzInfoForm*>(made.Form.get())) info->HideDetailButton = true;
+  try {
+    made.Window->OpenInquiry(true, "");
+  } catch (...) {
+    return;
+  }
+  const std::string key = made.Window->ChosenKey();
+  if (!key.empty()) EditProveedores->setText(ToQ(key));
+}
+
+void TQuenzFiltrarTransaccionesForm::DetalleUsuariosDiario006Click() {
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  if (!files) return;
+  ActualUser->clear();
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
+  list->WindowTitle = "INFORMACION DE USUARIOS";
+  list->setWindowTitle(ToQ(list->WindowTitle));
+  list->Table = files->F_USUARIOS;
+  list->MasterTable = files->F_USUARIOS;
+  if (!list->InitForm(list.get())) return;
+  list->ReloadFromFirst(true);
+  list->ShowModal();
+  const std::string key = list->SelectedKey();
+  if (key.empty()) return;
+  TTarvelTable* users = files->F_USUARIOS;
+  if (!users->FindKey({data::TVariant::FromString(key)})) return;
+  ActualUser->setText(ToQ(users->FieldByName("Nombre")->AsString()));
+  FCodigoUsuario = users->FieldByName("Code")->AsString();
+}
+
+void TQuenzFiltrarTransaccionesForm::BInfoCentro_006Click() {
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  if (!files) return;
+  TTarvelTable centres(nullptr);
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
+  list->WindowTitle = "INFORMACION DE CENTROS DE COSTO";
+  list->setWindowTitle(ToQ(list->WindowTitle));
+  list->MinColumnWidth = 200;
+  files->OpenTable(&centres, "k7CCostos.DAT", BankAccountingFolder(), nullptr, true);
+  centres.Refresh();
+  centres.First();
+  if (centres.Eof()) {
+    list->ShowStandardMessage(9);
+    return;
+  }
+  list->Table = &centres;
+  list->MasterTable = &centres;
+  if (!list->InitForm(list.get())) return;
+  list->ReloadFromFirst(true);
+  list->ShowModal();
+  const std::string key = list->SelectedKey();
+  if (key.empty() || !centres.FindKey({data::TVariant::FromString(key)})) return;
+  if (!centres.FieldByName("MOVIMIENTO")->AsBoolean()) {
+    ui::MessageDlg(std::string("El centro de costo debe ser de movimiento"), ui::TMsgDlgType::mtWarning, ui::mbOK);
+    return;
+  }
+  Edit_CentroDeCosto->setText(ToQ(key));
+}
+
+bool TQuenzFiltrarTransaccionesForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (Watched == ActualUser && key == Qt::Key_Backspace) {
+      ActualUser->clear();
+      FCodigoUsuario.clear();
+      return true;
+    }
+    if (Watched == Edit_CentroDeCosto && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
+      Edit_CentroDeCosto->clear();
+      return true;
+    }
+  }
+  return TEForm::eventFilter(Watched, Event);
+}
+
+}  // namespace tarvel::reports

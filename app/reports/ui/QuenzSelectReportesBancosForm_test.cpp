@@ -1,0 +1,597 @@
+// The bank report window, its transaction filter and the reports its
+// library prints.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+
+#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/core/BankReportBlock.h"
+#include "app/reports/ui/QuenzFiltrarTransaccionesForm.h"
+#include "app/reports/ui/QuenzSelectReportesBancosForm.h"
+#include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SelectReportsFixture_testutil.h"
+#include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DemoCommissions.h"
+#include "app/shell/data/TableLayouts.h"
+#include "app/shell/data/AccountingPackage.h"
+#include "platform/suite/ReportListing.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::reports {
+namespace {
+
+using BankForm = TQuenzSelectReportesBancosForm;
+using BankFilter = TQuenzFiltrarTransaccionesForm;
+
+struct TBankTransaction {
+  std::string Bank;
+  int Kind;
+  std::string Document;
+  double Amount;
+  int Day;  // of March 2026
+  std::string Concept = "", Beneficiary = "";
+  int Reconciliation = 0;
+};
+
+class BankReportTest : public testing::SelectReportsFixture {
+ protected:
+  void SetUp() override {
+    SelectReportsFixture::SetUp();
+    shell::SessionSettings().FechaInicioPeriodo = "01/01/2026";
+    shell::SessionSettings().FechaFinPeriodo = "31/12/2026";
+    shell::SessionSettings().ImpDebitoBancario = 1;
+    FModules = shell::UserModuleGlobals();
+    FFolders = shell::FolderSettings();
+  }
+  void TearDown() override {
+    shell::UserModuleGlobals() = FModules;
+    shell::FolderSettings() = FFolders;
+    SelectReportsFixture::TearDown();
+  }
+  ui::TFormPtr<BankForm> Make(int Kind, const std::string& Code = "", bool Beneficiary = false) {
+    ui::TFormPtr<BankForm> form(ui::TForm::Create<BankForm>(nullptr));
+    form->CreateReporte(Kind);
+    if (!Code.empty()) form->SetPresetCode(Code);
+    if (Beneficiary) form->SetBeneficiaryMode(1);
+    form->show();
+    ui::testing::ProcessEvents();
+    return form;
+  }
+  // Shows the filter and lets Then act on it while it is shown.
+  static void ShowFilter(BankForm& form, std::function<void(BankFilter&)> Then = nullptr) {
+    ui::testing::AnswerNextModal([Then](QWidget& w) {
+      if (Then) Then(static_cast<BankFilter&>(w));
+      return ui::mrOk;
+    });
+    form.B_Filtros007Click();
+  }
+  void AddTransaction(const TBankTransaction& t) {
+    TTarvelTable table(nullptr);
+    shell::OpenDataTable(&table, "Stransbanco");
+    table.Append();
+    table.FieldByName("FTB_BANCO")->SetAsString(t.Bank);
+    table.FieldByName("FTB_TIPO")->SetAsInteger(t.Kind);
+    table.FieldByName("FTB_DOCUMENTO")->SetAsString(t.Document);
+    table.FieldByName("FTB_MONTO")->SetAsCurrency(static_cast<std::int64_t>(t.Amount * 10000));
+    TDateTime date = 0;
+    TryEncodeDate(2026, 3, t.Day, date);
+    table.FieldByName("FTB_FECHA")->SetAsDateTime(date);
+    table.FieldByName("FTB_FECHALIBERACION")->SetAsDateTime(date);
+    table.FieldByName("FTB_CODECONCEPTO")->SetAsString(t.Concept);
+    table.FieldByName("FTB_CONCEPTO")->SetAsString(t.Concept.empty() ? "Varios" : "Concepto " + t.Concept);
+    table.FieldByName("FTB_CODEBENEFICIARIO")->SetAsString(t.Beneficiary);
+    table.FieldByName("FTB_BENEFICIARIO")->SetAsString(t.Beneficiary.empty() ? "" : "Beneficiario " + t.Beneficiary);
+    table.FieldByName("FTB_NUMEROCONCILIACION")->SetAsInteger(t.Reconciliation);
+    table.Post();
+    table.Close();
+  }
+  // The accounting package (the demo package and one third party) in the
+  // copy, with its folders set as a log-in sets them.
+  void MakeBankAccounting() {
+    shell::MakeAccountingPackage(NativeOf(Base() + "Conta\\"));
+    shell::UseAccountingPackage(Base() + "Conta\\");
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(Base() + "Conta\\CONTAB\\DATA\\");
+    t.SetTableName("k7CAuxiliares.DAT");
+    t.Open();
+    t.Append();
+    t.FieldByName("CODIGO")->SetAsString("T01");
+    t.FieldByName("DESCRIPCION")->SetAsString("Tercero Uno");
+    t.Post();
+    t.Close();
+  }
+  // Runs the report to the PDF printer and answers its text.
+  QString PrintedText(BankForm& form) {
+    form.B_Pantalla003Click(form.B_Impresora004);
+    const QString pdf = ui::TPrinters::LastPdfFile();
+    const std::optional<QString> text = ui::testing::PdfText(pdf, true);
+    return text ? *text : QString();
+  }
+  shell::TUserModuleGlobals FModules;
+  shell::TFolderSettings FFolders;
+};
+
+// ---- the transaction filter ----
+
+TEST_F(BankReportTest, WithoutBankDebitsTheBoxHidesAndTheBoxesBelowCloseTheGap) {
+  shell::SessionSettings().ImpDebitoBancario = 0;
+  auto form = Make(1, shell::kDemoAccount20);
+  const int debitTop = form->Filtro->Check_DebitoBancario->y();
+  ShowFilter(*form, [this](BankFilter& f) { SavePicture(f, "bank-filter-without-bank-debit"); });
+  BankFilter& f = *form->Filtro;
+  EXPECT_TRUE(f.Check_DebitoBancario->isHidden());
+  EXPECT_EQ(f.Check_Depositos->y(), debitTop);
+  EXPECT_EQ(f.Check_Creditos->y(), f.Check_Depositos->y() + f.Check_Depositos->height() + 5);
+  EXPECT_EQ(f.CheckTransferencias->y(), f.Check_Creditos->y() + f.Check_Creditos->height() + 5);
+  EXPECT_TRUE(f.Check_DebitoBancario->isChecked());
+  EXPECT_EQ(f.LabelProveedor->text(), "Proveedores  :");
+  // The hidden box still counts as checked, until "Desmarcar Todas".
+  form->B_Pantalla003Click(form->B_Impresora004);
+  ASSERT_FALSE(Calls().empty());
+  EXPECT_EQ(LastText(BankBlock::Tipos), "111111");
+  f.MarcarTodasClick(0);
+  f.Check_Cheques->setChecked(true);
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(LastText(BankBlock::Tipos), "100000");
+}
+
+TEST_F(BankReportTest, OptionalRowsShortenTheFilterByTwoRowsAndTwentyPixels) {
+  struct TCase {
+    bool Clasificacion, Centro;
+  } cases[] = {{true, true}, {false, false}};
+  int heights[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    shell::UserModuleGlobals().BancosAvanzadas[4] = cases[i].Clasificacion;
+    shell::UserModuleGlobals().BancosAvanzadas[5] = cases[i].Centro;
+    auto form = Make(1);
+    BankFilter& f = *form->Filtro;
+    heights[i] = f.height();
+    EXPECT_EQ(f.ComboOperacion->isHidden(), !cases[i].Clasificacion);
+    EXPECT_EQ(f.Edit_CentroDeCosto->isHidden(), !cases[i].Centro);
+    if (!cases[i].Clasificacion) {
+      EXPECT_EQ(f.B_Iniciar015->y(), f.ComboOperacion->y() + 10);
+      ShowFilter(*form, [this](BankFilter& w) { SavePicture(w, "bank-filter-without-optional-rows"); });
+    }
+    EXPECT_EQ(f.B_Iniciar015->text(), "&Aceptar");
+    EXPECT_TRUE(f.B_Cancelar002->isHidden());
+    EXPECT_EQ(f.B_Iniciar015->x(), (f.width() - f.B_Iniciar015->width()) / 2);
+  }
+  auto form = Make(1);
+  const BankFilter& f = *form->Filtro;
+  EXPECT_EQ(heights[0] - heights[1], f.ComboOperacion->height() + f.Edit_CentroDeCosto->height() + 20);
+}
+
+TEST_F(BankReportTest, PickedCodesLastWhileTheirBoxShowsThePick) {
+  AddRow("Sconceptos", {{"FBC_CODIGO", "NOM"}, {"FBC_DESCRIPCION", "Nómina"}});
+  AddRow("Sbeneficiario", {{"FBB_CODIGO", "B1"}, {"FBB_DESCRIPCION", "Luz Eléctrica"}});
+  auto form = Make(1);
+  BankFilter& f = *form->Filtro;
+  records::testing::AnswerByChoosing("NOM", "bank-filter-concepts");
+  f.DetalleClick(0);
+  EXPECT_EQ(f.EditConcepto->text(), "Nómina");
+  EXPECT_EQ(f.FCodigoConcepto, "NOM");
+  // Typing drops the code: the report filters by the text alone.
+  f.EditConcepto->setText("Nómina extra");
+  EXPECT_EQ(f.FCodigoConcepto, "");
+  records::testing::AnswerByChoosing("B1", "bank-filter-beneficiaries");
+  f.DetalleClick(1);
+  EXPECT_EQ(f.EditBeneficiario->text(), "Luz Eléctrica");
+  EXPECT_EQ(f.FCodigoBeneficiario, "B1");
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(LastText(BankBlock::Concepto), "Nómina extra");
+  EXPECT_EQ(LastText(BankBlock::ConceptoCodigo), "");
+  EXPECT_EQ(LastText(BankBlock::Beneficiario), "Luz Eléctrica");
+  EXPECT_EQ(LastText(BankBlock::BeneficiarioCodigo), "B1");
+  // A picked user, then Backspace: both the name and the code go.
+  ui::testing::AnswerNextModal([](QWidget& w) {
+    auto& list = static_cast<records::TQuenzInfoForm&>(w);
+    list.TextSearchKeyPress();
+    list.ListItems->setCurrentRow(0);
+    list.ListItemsDblClick();
+    return ui::mrOk;
+  });
+  f.DetalleUsuariosDiario006Click();
+  EXPECT_FALSE(f.ActualUser->text().isEmpty());
+  EXPECT_EQ(f.FCodigoUsuario, "1");
+  QTest::keyClick(f.ActualUser, Qt::Key_Backspace);
+  EXPECT_EQ(f.ActualUser->text(), "");
+  EXPECT_EQ(f.FCodigoUsuario, "");
+}
+
+TEST_F(BankReportTest, AKeyNoLongerInItsTableKeepsThePartsStates) {
+  AddRow("Sconceptos", {{"FBC_CODIGO", "NOM"}, {"FBC_DESCRIPCION", "Nómina"}});
+  auto form = Make(1);
+  BankFilter& f = *form->Filtro;
+  // The chosen row is deleted while the list is open.
+  auto chooseAndDelete = [](const std::string& Key, TTarvelTable* Table) {
+    ui::testing::AnswerNextModal([Key, Table](QWidget& w) {
+      auto& list = static_cast<records::TQuenzInfoForm&>(w);
+      list.TextSearch->setEditText("");  // the account mask
+      list.TextSearchKeyPress();
+      for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
+        if (list.RowKeys[i] == Key) list.ListItems->setCurrentRow(i);
+      if (Table->FindKey({data::TVariant::FromString(Key)})) Table->Delete();
+      list.ListItemsDblClick();
+      return ui::mrOk;
+    });
+  };
+  // The concept picker: the box emptied, the key kept as code.
+  f.EditConcepto->setText("antes");
+  chooseAndDelete("NOM", bancos->FBC_CONCEPTO);
+  f.DetalleClick(0);
+  EXPECT_EQ(f.EditConcepto->text(), "");
+  EXPECT_EQ(f.FCodigoConcepto, "NOM");
+  // The user picker: the box left empty, the previous code held.
+  f.ActualUser->setText("Anterior");
+  f.FCodigoUsuario = "9";
+  TTarvelTable* users = sistema->F_USUARIOS;
+  users->First();
+  const std::string key = users->FieldByName("Nombre")->AsString();
+  chooseAndDelete(key, users);
+  f.DetalleUsuariosDiario006Click();
+  EXPECT_EQ(f.ActualUser->text(), "");
+  EXPECT_EQ(f.FCodigoUsuario, "9");
+}
+
+TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdParties) {
+  MakeBankAccounting();
+  shell::UserModuleGlobals().BancosAvanzadas[5] = true;
+  auto form = Make(1);
+  BankFilter& f = *form->Filtro;
+  struct TCase {
+    int Tag;
+    const char* Title;
+    const char* Key;
+    QLineEdit* Box;
+    std::string* Code;
+    const char* Shown;
+  } cases[] = {{0, "Información de cuentas", "101002", f.EditConcepto, &f.FCodigoConcepto, "Banco Unión"},
+               {1, "Información de Terceros", "T01", f.EditBeneficiario, &f.FCodigoBeneficiario, "Tercero Uno"}};
+  for (const TCase& c : cases) {
+    QString title;
+    ui::testing::AnswerNextModal([&title, &c](QWidget& w) {
+      title = w.windowTitle();
+      auto& list = static_cast<records::TQuenzInfoForm&>(w);
+      list.TextSearch->setEditText("");  // the account mask
+      list.TextSearchKeyPress();
+      for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
+        if (list.RowKeys[i] == c.Key) list.ListItems->setCurrentRow(i);
+      list.ListItemsDblClick();
+      return ui::mrOk;
+    });
+    f.DetalleClick(c.Tag);
+    EXPECT_EQ(title, c.Title);
+    EXPECT_EQ(c.Box->text(), c.Shown);
+    EXPECT_EQ(*c.Code, c.Key);
+  }
+  // A cost centre that is not of movement is refused with its warning.
+  ui::testing::ClearShownMessages();
+  records::testing::AnswerByChoosing("01", "bank-filter-cost-centres");
+  ui::testing::AnswerNextModal(ui::mrOk);
+  f.BInfoCentro_006Click();
+  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "");
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "El centro de costo debe ser de movimiento");
+  records::testing::AnswerByChoosing("0101", "bank-filter-cost-centre");
+  f.BInfoCentro_006Click();
+  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "0101");
+  QTest::keyClick(f.Edit_CentroDeCosto, Qt::Key_Delete);
+  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "");
+  // The user's options keep concepts and beneficiaries apart: the bank lists.
+  shell::UserModuleGlobals().BancosBasicas[28] = shell::UserModuleGlobals().BancosBasicas[29] = true;
+  EXPECT_FALSE(f.AccountingPicker(0));
+  EXPECT_FALSE(f.AccountingPicker(1));
+}
+
+// ---- the report window ----
+
+TEST_F(BankReportTest, OpenedFromAnAccountABeneficiaryOrAConcept) {
+  {
+    auto form = Make(1, shell::kDemoAccount20);
+    EXPECT_EQ(form->EditDesde->text().toStdString(), shell::kDemoAccount20);
+    EXPECT_EQ(form->EditHasta->text().toStdString(), shell::kDemoAccount20);
+    EXPECT_TRUE(form->Vencidas0->isChecked());
+    EXPECT_TRUE(form->GroupVencidas->isVisible());
+    EXPECT_TRUE(form->Orden_Fecha->isVisible());
+    EXPECT_EQ(form->Caption(), "TRANSACCIONES ");
+    EXPECT_EQ(form->HelpContext(), 53500);
+    SavePicture(*form, "bank-report-from-account");
+    form->B_Pantalla003Click(form->B_Impresora004);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls().back().Library, "K7DLL09");
+    EXPECT_EQ(Calls().back().Arguments[1], 1u);
+    EXPECT_EQ(Calls().back().Arguments[3], 1u);
+    EXPECT_EQ(LastText(BankBlock::Agrupado), "0");
+    EXPECT_EQ(LastText(BankBlock::Desde), shell::kDemoAccount20);
+  }
+  {
+    auto form = Make(1, "B1", true);
+    EXPECT_TRUE(form->Vencidas1->isChecked());
+    EXPECT_EQ(form->EditDesde->text(), "B1");
+    EXPECT_EQ(form->EditHasta->text(), "B1");
+    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), form->FTituloBeneficiarioCodigo);
+    EXPECT_EQ(form->Orden_Nombre->text().toStdString(), form->FTituloBeneficiario);
+    EXPECT_FALSE(form->FTituloBeneficiarioCodigo.empty());
+    SavePicture(*form, "bank-report-from-beneficiary");
+  }
+  {
+    auto form = Make(3, "NOM");
+    EXPECT_EQ(form->EditDesde->text(), "NOM");
+    EXPECT_EQ(form->EditHasta->text(), "NOM");
+    EXPECT_FALSE(form->GroupVencidas->isVisible());
+    EXPECT_FALSE(form->B_Filtros007->isVisible());
+    EXPECT_TRUE(form->GroupBoxFechas->isVisible());
+    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), form->FTituloConceptoCodigo);
+    EXPECT_EQ(form->CheckDetalle->text(), "Agrupar por Categoria");
+    EXPECT_TRUE(form->CheckDetalle->isChecked());
+    EXPECT_EQ(form->CheckConceptos->text(), "Detallar Transacciones");
+    EXPECT_EQ(form->HelpContext(), 54000);
+    SavePicture(*form, "bank-report-from-concept");
+    form->B_Pantalla003Click(form->B_Impresora004);
+    EXPECT_EQ(Calls().back().Arguments[1], 3u);
+    EXPECT_EQ(LastText(BankBlock::FechaDesde), "01/01/2026");
+    EXPECT_EQ(LastText(BankBlock::Opciones), "01");
+  }
+}
+
+TEST_F(BankReportTest, EndToEndFromTheBeneficiariesList) {
+  AddRow("Sbeneficiario", {{"FBB_CODIGO", "B1"}, {"FBB_DESCRIPCION", "Luz Eléctrica"}});
+  shell::RegisterWindow(shell::kBankReportsClass, nullptr);
+  RegisterBankReportWindows();
+  ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> list(
+      ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(nullptr));
+  records::TQuenzInfoBeneficiariosForm::Instance() = list.get();
+  std::string desde, agrupado;
+  ui::testing::AnswerNextModal([&](QWidget& w) {
+    // The list itself: choose B1 and open the bank reports (Tag 9).
+    auto& l = static_cast<records::TQuenzInfoBeneficiariosForm&>(w);
+    l.TextSearchKeyPress();
+    for (int i = 0; i < static_cast<int>(l.RowKeys.size()); ++i)
+      if (l.RowKeys[i] == "B1") l.ListItems->setCurrentRow(i);
+    ui::testing::AnswerNextModal([&](QWidget& r) {
+      auto& report = static_cast<BankForm&>(r);
+      desde = report.EditDesde->text().toStdString();
+      agrupado = report.Vencidas1->isChecked() ? "1" : "0";
+      return ui::mrCancel;
+    });
+    QAction item;
+    ui::SetTag(&item, 9);
+    l.ItemsButtonClick(&item);
+    return ui::mrCancel;
+  });
+  list->RunInquiry(list.get(), true, "", "");
+  EXPECT_EQ(desde, "B1");
+  EXPECT_EQ(agrupado, "1");
+  records::testing::ServicesFixture::RegisterFakes();
+}
+
+TEST_F(BankReportTest, OrdersGroupingAndButtons) {
+  auto form = Make(1, shell::kDemoAccount20);
+  // The date order sends report 5 with order byte 0.
+  form->Orden_Nombre->click();
+  form->Orden_Fecha->click();
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(Calls().back().Arguments[1], 5u);
+  EXPECT_EQ(LastByte(BankBlock::Orden), 0);
+  EXPECT_EQ(LastText(BankBlock::OrdenFecha), "1");
+  form->Orden_Nombre->click();
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(Calls().back().Arguments[1], 1u);
+  EXPECT_EQ(LastByte(BankBlock::Orden), 1);
+  EXPECT_EQ(LastText(BankBlock::IndexName), "FB_KEYNOMBRE");
+  // "Agrupado por" empties the range.
+  form->Vencidas1->click();
+  EXPECT_EQ(form->EditDesde->text(), "");
+  EXPECT_EQ(form->EditHasta->text(), "");
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(LastText(BankBlock::IndexName), "FBB_KEYDESCRIPCION");
+}
+
+TEST_F(BankReportTest, PrintingOptionsAndCurrenciesShapeTheWindow) {
+  struct TCase {
+    const char* Name;
+    bool MayPrint, Currencies;
+  } cases[] = {{"may print, currencies", true, true}, {"neither", false, false}};
+  int heights[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    shell::SessionUser().HidePrinter = cases[i].MayPrint;
+    shell::SessionSettings().FlagMonedas = cases[i].Currencies;
+    auto form = Make(1);
+    heights[i] = form->height();
+    EXPECT_EQ(form->B_Impresora004->isVisible(), cases[i].MayPrint) << cases[i].Name;
+    EXPECT_EQ(form->B_Exportar019->isVisible(), cases[i].MayPrint) << cases[i].Name;
+    EXPECT_EQ(form->GroupMonedas->isVisible(), cases[i].Currencies) << cases[i].Name;
+    if (!cases[i].MayPrint) {
+      EXPECT_EQ(form->B_Filtros007->y(), 8 + 33) << "Fi&ltrar takes the printer's place";
+      SavePicture(*form, "bank-report-without-printer-and-currencies");
+    }
+  }
+  auto form = Make(1);
+  EXPECT_EQ(heights[0] - heights[1], form->GroupMonedas->height());
+}
+
+TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
+  MakeBankAccounting();
+  auto form = Make(3);
+  EXPECT_TRUE(form->FModoContable);
+  EXPECT_TRUE(form->CheckDetalle->isHidden());
+  EXPECT_EQ(form->CheckConceptos->y(), form->CheckDetalle->y());
+  for (QWidget* w : {static_cast<QWidget*>(form->ComboTipo), static_cast<QWidget*>(form->LabelTipo),
+                     static_cast<QWidget*>(form->EditCategoria)})
+    EXPECT_TRUE(w->isHidden());
+  QString title;
+  ui::testing::AnswerNextModal([&title](QWidget& w) {
+    title = w.windowTitle();
+    auto& list = static_cast<records::TQuenzInfoForm&>(w);
+    list.TextSearch->setEditText("");  // the account mask
+    list.TextSearchKeyPress();
+    for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
+      if (list.RowKeys[i] == "101002") list.ListItems->setCurrentRow(i);
+    list.ListItemsDblClick();
+    return ui::mrOk;
+  });
+  form->DetalleAutorizados006Click(form->DetalleCategoria006);
+  EXPECT_EQ(title, "Información de cuentas");
+  EXPECT_EQ(form->EditDesde->text(), "101002");
+  EXPECT_EQ(form->EditHasta->text(), "101002");
+  SavePicture(*form, "bank-report-accounts");
+  // The report lists the account's transactions (their concept is the account).
+  if (!ui::testing::HavePdfToText()) return;
+  AddTransaction({shell::kDemoAccount20, 2, "DP-901", 10.00, 4, "101002"});
+  AddTransaction({shell::kDemoAccount20, 2, "DP-902", 20.00, 5, "101001"});
+  form->CheckConceptos->setChecked(true);
+  const QString text = PrintedText(*form);
+  EXPECT_TRUE(text.contains("101002 Banco Unión")) << text.toStdString();
+  EXPECT_TRUE(text.contains("DP-901"));
+  EXPECT_FALSE(text.contains("DP-902"));
+}
+
+TEST_F(BankReportTest, NoAccountRecordsStopsWithMessageNine) {
+  auto form = Make(1);
+  TTarvelTable* banks = bancos->FB_BANCO;
+  banks->First();
+  while (!banks->Eof()) banks->Delete();
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_TRUE(Calls().empty());
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
+  EXPECT_TRUE(form->PanelBack->isEnabled());
+}
+
+// ---- the printed reports ----
+
+TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  const std::string account = shell::kDemoAccount20;
+  const TBankTransaction rows[] = {
+      {account, 0, "CH-501", 150.25, 3, "NOM", "B1", 0},
+      {account, 2, "DP-502", 1000.00, 4, "VEN", "", 7},
+      {account, 1, "ND-503", 12.50, 5, "COM", "", 7},
+      {account, 3, "NC-504", 40.00, 6, "VEN", "B1", 0},
+      {account, 4, "DB-505", 7.75, 7, "COM", "", 0},
+      {account, 5, "TR-506", 300.00, 8, "", "B1", 0},
+      {shell::kDemoAccount25, 0, "CH-601", 99.00, 3, "NOM", "B1", 0},
+  };
+  for (const TBankTransaction& t : rows) AddTransaction(t);
+  auto form = Make(1, account);
+  // Reconciled rows of March only.
+  ShowFilter(*form, [](BankFilter& f) {
+    f.Edit_Desde->setText("01/03/2026");
+    f.Edit_Hasta->setText("31/03/2026");
+    f.StatusButtons[1]->setChecked(true);
+  });
+  const QString reconciled = PrintedText(*form);
+  ASSERT_FALSE(reconciled.isEmpty());
+  EXPECT_TRUE(reconciled.contains("DP-502")) << reconciled.toStdString();
+  EXPECT_TRUE(reconciled.contains("ND-503"));
+  for (const char* left : {"CH-501", "NC-504", "DB-505", "TR-506", "CH-601", "DOC-1002"})
+    EXPECT_FALSE(reconciled.contains(left)) << left;
+  // Every status, the cheques and transfers only, amounts of 100 or more.
+  ShowFilter(*form, [](BankFilter& f) {
+    f.StatusButtons[5]->setChecked(true);
+    f.MarcarTodasClick(0);
+    f.Check_Cheques->setChecked(true);
+    f.CheckTransferencias->setChecked(true);
+    f.EditMonto->SetInitText(1000000);
+    f.TipoMonto->setCurrentIndex(1);
+  });
+  const QString chosen = PrintedText(*form);
+  for (const char* in : {"CH-501", "TR-506"}) EXPECT_TRUE(chosen.contains(in)) << in << chosen.toStdString();
+  for (const char* left : {"DP-502", "ND-503", "NC-504", "DB-505", "CH-601"}) EXPECT_FALSE(chosen.contains(left)) << left;
+
+  // The bank book: the opening row, then the account's rows by date with
+  // the running balance; its last balance is the opening plus the signed
+  // amounts (types 0 and 1 out, the others in).
+  ShowFilter(*form, [](BankFilter& f) {
+    f.MarcarTodasClick(1);
+    f.EditMonto->SetInitText(0);
+    f.Edit_Desde->setText("01/01/2026");
+    f.Edit_Hasta->setText("31/12/2026");
+  });
+  form->Orden_Fecha->click();
+  const QString book = PrintedText(*form);
+  ASSERT_FALSE(book.isEmpty());
+  suite::Currency balance = 0, opening = 0;
+  TTarvelTable t(nullptr);
+  shell::OpenDataTable(&t, "Stransbanco");
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("FTB_BANCO")->AsString() != account) continue;
+    const int kind = t.FieldByName("FTB_TIPO")->AsInteger();
+    const suite::Currency amount = t.FieldByName("FTB_MONTO")->AsCurrency();
+    const suite::Currency signed_ = kind == 0 || kind == 1 ? -amount : amount;
+    if (t.FieldByName("FTB_DOCUMENTO")->AsString() == "INICIO")
+      opening = signed_;
+    else
+      balance += signed_;
+  }
+  t.Close();
+  const suite::Currency last = opening + balance;
+  const QString expected = QString::fromStdString(suite::FormatAmount(last, 2));
+  EXPECT_TRUE(book.contains(QRegularExpression("Saldo inicial.*" + QRegularExpression::escape(
+                                                   QString::fromStdString(suite::FormatAmount(opening, 2))))))
+      << book.toStdString();
+  // The account's last row carries the final balance.
+  EXPECT_TRUE(book.contains(QRegularExpression(QRegularExpression::escape(expected) + "\\s*\\n\\s*Subtotal")))
+      << expected.toStdString() << "\n"
+      << book.toStdString();
+}
+
+TEST_F(BankReportTest, TheDemoReconciledMonthIsWhatTheReconciledStatusLists) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  AddTransaction({shell::kDemoAccount25, 0, "CH-701", 25.00, 9});
+  auto form = Make(1, shell::kDemoAccount25);
+  struct TCase {
+    int Status;
+    std::vector<const char*> In, Out;
+  } cases[] = {{1, {"DOC-1002", "DOC-1025"}, {"CH-701"}}, {2, {"CH-701"}, {"DOC-1002", "DOC-1025"}}};
+  for (const TCase& c : cases) {
+    ShowFilter(*form, [&c](BankFilter& f) { f.StatusButtons[c.Status]->setChecked(true); });
+    const QString text = PrintedText(*form);
+    ASSERT_FALSE(text.isEmpty());
+    for (const char* in : c.In) EXPECT_TRUE(text.contains(in)) << c.Status << " " << in;
+    for (const char* out : c.Out) EXPECT_FALSE(text.contains(out)) << c.Status << " " << out;
+  }
+}
+
+TEST_F(BankReportTest, ConceptsReportGroupsByCategoryWithTheirTransactions) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  AddRow("Sconceptos", {{"FBC_CODIGO", "COM"}, {"FBC_DESCRIPCION", "Comisiones"}, {"FBC_CATEGORIA", "GASTOS"}});
+  AddRow("Sconceptos", {{"FBC_CODIGO", "VEN"}, {"FBC_DESCRIPCION", "Ventas"}, {"FBC_CATEGORIA", "INGRESOS"}});
+  AddTransaction({shell::kDemoAccount20, 2, "DP-502", 1000.00, 4, "VEN"});
+  AddTransaction({shell::kDemoAccount20, 1, "ND-503", 12.50, 5, "COM"});
+  AddTransaction({shell::kDemoAccount25, 3, "NC-504", 40.00, 6, "VEN"});
+  auto form = Make(3);
+  form->CheckConceptos->setChecked(true);
+  const QString text = PrintedText(*form);
+  ASSERT_FALSE(text.isEmpty());
+  const int gastos = text.indexOf("GASTOS / COM"), ingresos = text.indexOf("INGRESOS / VEN");
+  EXPECT_GE(gastos, 0) << text.toStdString();
+  EXPECT_GT(ingresos, gastos);
+  for (const char* in : {"DP-502", "ND-503", "NC-504"}) EXPECT_TRUE(text.contains(in)) << in;
+  EXPECT_LT(text.indexOf("ND-503"), ingresos);
+}
+
+}  // namespace
+}  // namespace tarvel::reports
