@@ -210,6 +210,7 @@ void RegisterReportWindows() {
   shell::RegisterWindowOf<TQuenzReportes, shell::IRecordPrintout>(shell::kRecordPrintoutClass);
   shell::RegisterWindowOf<TQuenzEstad, shell::IStatisticsWindow>(shell::kStatisticsWindowClass);
   RegisterInventoryReportWindows();
+  RegisterSalesReportWindows();
 }
 
 }  // namespace tarvel::reports

@@ -7,4 +7,6 @@ namespace tarvel::reports {
 void RegisterReportWindows();
 // The category and inventory operations report windows (InventoryReportWindows.h).
 void RegisterInventoryReportWindows();
+// The sales report window (ClientWindows.h ISalesReportSelection).
+void RegisterSalesReportWindows();
 }

@@ -123,7 +123,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
       {kClientReportsClass, "Reportes de Clientes"},
-      {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},
       {kPurchaseReportsClass, "Reportes de Compras"},
   };
