@@ -259,9 +259,14 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   // 10.
   SetupGroup();
   // 11.
+  // Without the currency group the document row takes its place, and the
+  // window loses the group's height.
   if (GroupMonedas->isHidden() && PanelIva->isHidden()) {
-    GroupTipoTransaccion->move(GroupTipoTransaccion->x(), GroupMonedas->y());
-    EditDocumento->move(EditDocumento->x(), GroupTipoTransaccion->y() + 4);
+    const int top = GroupMonedas->y() + 4;
+    EditDocumento->move(EditDocumento->x(), top);
+    ShapeDocumento->move(ShapeDocumento->x(), top + 5);
+    LDocumento->move(LDocumento->x(), top + 2);
+    DetalleOperaciones006->move(DetalleOperaciones006->x(), top);
   }
   // 12.
   EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
@@ -280,6 +285,12 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   // 17.
   if (FGrupoReporte == 0) GroupHoras->move(B_Salir005->x() - GroupHoras->width() + B_Salir005->width(),
                                            B_Salir005->y() + B_Salir005->height() + 10);
+  // The window ends 10 pixels below its lowest shown control.
+  int bottom = 0;
+  for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
+  PanelBack->resize(PanelBack->width(), bottom + 10);
+  resize(width(), bottom + 10);
 }
 
 void TQuenzSelectReportesVentasForm::BindMonedas() {

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/records/core/DemoSalesReports.h"
+#include "app/reports/core/ReportSelection.h"
 #include "app/reports/core/SalesReportBlock.h"
 #include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/QuenzSelectReportesVentasForm.h"
@@ -417,6 +418,30 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     EXPECT_TRUE(QString::fromStdString(text).contains(QRegularExpression("T.Crédito\\s+" + amount(card)))) << text;
   }
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+// The closing message names the folder the file went to: the local folder
+// for the viewer file, the reports folder for the others.
+TEST_F(SalesReportTest, TheExportMessageNamesTheFileFolder) {
+  struct TCase {
+    int Format;
+    std::string Folder, File;
+  } cases[] = {{5, shell::FolderSettings().DirectorioLocal, "Ventas.MTF"},
+               {1, shell::FolderSettings().DirectorioReportes, "Ventas.csv"}};
+  for (const TCase& c : cases) {
+    auto form = Make(0);
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal(ui::mrOk);
+    form->B_Exportar019Click();
+    form->AsciiSel->setCurrentIndex(c.Format);
+    form->EditName->setText("Ventas");
+    form->ComboEmail->setEditText("");
+    form->B_Aceptar001Click(form->B_Aceptar001);
+    ASSERT_FALSE(ui::testing::ShownMessages().empty()) << c.Format;
+    const QString text = ui::testing::ShownMessages().back().Text;
+    EXPECT_TRUE(text.startsWith(QString::fromStdString(std::string(kExportCreated) + c.Folder))) << text.toStdString();
+    EXPECT_EQ(LastText(suite::RegDllDataLayout::ExportFileName), "Ventas");
+  }
 }
 
 }  // namespace
