@@ -11,6 +11,7 @@
 #include "app/maintenance/core/DemoHistory.h"
 #include "app/records/core/DemoOperations.h"
 #include "app/records/core/DemoPurchases.h"
+#include "app/records/core/DemoSalesReports.h"
 #include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/DemoInventoryReports.h"
 #include "platform/os/SystemInfo.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     for (tarvel::shell::TDemoWriter& w : tarvel::records::PurchaseDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::records::PurchaseCurrencyDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::HistoryDemoWriters()) writers.push_back(std::move(w));
+    for (tarvel::shell::TDemoWriter& w : tarvel::records::SalesReportDemoWriters()) writers.push_back(std::move(w));
     const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);
     tarvel::maintenance::WriteDemoVoucherTemplates(folder);
     std::printf("Empresa de demostración en %s\n", folder.c_str());

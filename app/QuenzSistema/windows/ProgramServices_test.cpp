@@ -18,30 +18,35 @@
 #include "app/config/ui/FakeRegistry_testutil.h"
 #include "app/config/ui/Tk7GetXMLRIFSeniat.h"
 #include "app/config/ui/Tk7MensajesEnviosForm.h"
+#include "app/records/core/DemoSalesReports.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/ui/QuenzFiltroVentasForm.h"
+#include "app/reports/ui/QuenzSelectReportesBancosForm.h"
 #include "app/reports/ui/QuenzSelectReportesCategoriaForm.h"
 #include "app/reports/ui/QuenzSelectReportesInvForm.h"
-#include "app/reports/ui/QuenzSelectReportesBancosForm.h"
-#include "app/records/ui/QuenzInfoForm.h"
-#include "app/shell/data/DemoCommissions.h"
-#include "app/shell/ui/ClientWindows.h"
-#include "app/shell/ui/PurchaseWindows.h"
-#include "app/shell/ui/InventoryReportWindows.h"
-#include "platform/suite/LibraryCalls.h"
+#include "app/reports/ui/QuenzSelectReportesVentasForm.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DemoCommissions.h"
 #include "app/shell/data/DemoCompany_testutil.h"
+#include "app/shell/data/TableLayouts.h"
 #include "app/shell/ui/ApplicationHooks.h"
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ConfigMainForm.h"
 #include "app/shell/ui/EForm.h"
+#include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/MenuBar.h"
 #include "app/shell/ui/ProgramStartup.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/ShellDialogs.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/suite/LibraryCalls.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EntryControls.h"
@@ -280,6 +285,58 @@ TEST_F(ProgramServicesTest, TheBankReportsOpenFromTheBankAccountsListAndRunTheir
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Library, "K7DLL09");
   EXPECT_EQ(calls[0].Arguments[1], 1u);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+TEST_F(ProgramServicesTest, TheSalesReportsOpenAsAClientAndACardOpenThem) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  shell::SessionUser().HidePrinter = true;
+  ::setenv("TARVEL_PDF_FOLDER", folder.Path().c_str(), 1);
+  suite::RecordedLibraryCalls().clear();
+  for (shell::TDemoWriter& w : records::SalesReportDemoWriters()) {
+    TTarvelTable t(nullptr);
+    if (w.BaseName == "SCierresCaja")
+      shell::OpenDataTable(&t, w.BaseName);
+    else
+      shell::OpenHistoryTable(&t, w.BaseName);
+    w.Write(t, *shell::FindTableLayout(w.BaseName));
+    t.Close();
+  }
+  struct TOpener {
+    int Group;
+    const char* Client;
+    const char* Card;
+    const char* Picture;
+  } openers[] = {{3, "C0001", "", "QuenzSistema_reporte_ventas_cliente"},
+                 {0, "", "VISA", "QuenzSistema_reporte_ventas_tarjeta"}};
+  for (const TOpener& o : openers) {
+    auto made = shell::MakeWindowAs<shell::ISalesReportSelection>(shell::kSalesReportsClass, &main);
+    ASSERT_TRUE(made) << "registered with its interface";
+    made.Window->CreateReporte(o.Group);
+    if (*o.Client) made.Window->SetClientCode(o.Client);
+    if (*o.Card) made.Window->SetCard(o.Card, "Visa");
+    made.Window->SetOpenedFromList(true);
+    AnswerNextModal([&](QWidget& w) {
+      auto& form = dynamic_cast<reports::TQuenzSelectReportesVentasForm&>(w);
+      SavePicture(form, QString::fromUtf8(o.Picture));
+      AnswerNextModal([&](QWidget& filter) {
+        SavePicture(filter, QString::fromUtf8(o.Picture) + "_filtro");
+        return ui::mrOk;
+      });
+      form.B_Filtros007->click();
+      AnswerNextModal(ui::mrCancel);  // the preview
+      form.B_Pantalla003->click();
+      return ui::mrCancel;
+    });
+    made.Form->ShowModal();
+  }
+  ::unsetenv("TARVEL_PDF_FOLDER");
+  EXPECT_FALSE(reports::QuenzFiltroVentasForm()) << "the filter goes with the window";
+  const auto& calls = suite::RecordedLibraryCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Library, "K7DLL03");
+  EXPECT_EQ(calls[0].Arguments[1], 3u);
+  EXPECT_EQ(calls[1].Arguments[1], 0u);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 

@@ -46,7 +46,8 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kDiscountScaleClass, shell::kCostsWindowClass, shell::kLotCostsWindowClass,
                             shell::kStockWindowClass, shell::kCategoryReportsClass,
                             shell::kInventoryReportsClass, shell::kPurchasesInquiryClass,
-                            shell::kSuppliersWindowClass, shell::kBanksWindowClass, shell::kBankConceptsWindowClass})
+                            shell::kSuppliersWindowClass, shell::kBanksWindowClass, shell::kBankConceptsWindowClass,
+                            shell::kSalesReportsClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

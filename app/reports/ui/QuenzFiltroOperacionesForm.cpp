@@ -14,6 +14,7 @@
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/reports/ui/InventoryPickers.h"
+#include "app/reports/ui/ReportPickers.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
@@ -40,12 +41,6 @@ bool MenuVisible(const char* Name) {
   if (!shell::MenuDataModule()) return true;
   shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(Name);
   return item == nullptr || item->Visible();
-}
-
-// The accounting package's table file Name (path text).
-std::string AccountingFile(const std::string& Name) {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  return f.DirectorioContable + f.EmpresaContable + "DATA\\" + Name + ".DAT";
 }
 
 }  // namespace
@@ -142,16 +137,9 @@ std::array<QCheckBox*, 4> TQuenzFiltroOperacionesForm::StateBoxes() const {
 void TQuenzFiltroOperacionesForm::BindClasificaciones() {
   ComboOperacion->clear();
   FClasificacionCodigos.clear();
-  TTarvelTable table(nullptr);
-  try {
-    shell::OpenDataTable(&table, "Sclasificacion");
-    table.SetIndexName("FCL_KEYNOMBRE");
-    for (table.First(); !table.Eof(); table.Next()) {
-      ComboOperacion->addItem(ToQ(table.FieldByName("FCL_NOMBRE")->AsString()));
-      FClasificacionCodigos.push_back(table.FieldByName("FCL_CODIGO")->AsInteger());
-    }
-    table.Close();
-  } catch (...) {
+  for (const TClassification& c : ReadClassifications()) {
+    ComboOperacion->addItem(ToQ(c.Nombre));
+    FClasificacionCodigos.push_back(c.Codigo);
   }
   ComboOperacion->setCurrentIndex(-1);
 }
@@ -324,49 +312,19 @@ void TQuenzFiltroOperacionesForm::DetalleClientes006Click() {
 }
 
 void TQuenzFiltroOperacionesForm::DetalleUsuarios006Click() {
-  shell::TSistemaFiles* files = shell::SistemaFiles();
-  if (!files) return;
+  if (!shell::SistemaFiles()) return;
   EditUsuario->clear();
-  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-  list->WindowTitle = "INFORMACION DE USUARIOS";
-  list->setWindowTitle(ToQ(list->WindowTitle));
-  list->Table = files->F_USUARIOS;
-  list->MasterTable = files->F_USUARIOS;
-  if (!list->InitForm(list.get())) return;
-  list->ReloadFromFirst(true);
-  list->ShowModal();
-  const std::string key = list->SelectedKey();
-  if (key.empty()) return;
-  TTarvelTable* users = files->F_USUARIOS;
-  if (!users->FindKey({data::TVariant::FromString(key)})) return;
-  EditUsuario->setText(ToQ(users->FieldByName("Nombre")->AsString() + " - " + users->FieldByName("Descripcion")->AsString()));
-  FCodigoUsuario = users->FieldByName("Code")->AsString().substr(0, 255);
+  const std::optional<TPickedUser> user = PickReportUser(this);
+  if (!user) return;
+  EditUsuario->setText(ToQ(user->Nombre + " - " + user->Descripcion));
+  FCodigoUsuario = user->Code;
 }
 
 void TQuenzFiltroOperacionesForm::BInfoCentro_006Click() {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  TTarvelTable centres(nullptr);
-  centres.SetDatabaseName(f.DirectorioContable + f.EmpresaContable + "DATA\\");
-  centres.SetTableName("k7CCostos.DAT");
-  centres.Open();
-  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-  list->WindowTitle = "INFORMACION DE CENTROS DE COSTO";
-  list->setWindowTitle(ToQ(list->WindowTitle));
-  list->Table = &centres;
-  list->MasterTable = &centres;
-  list->MinColumnWidth = 200;
-  centres.First();
-  if (centres.Eof()) {
-    list->ShowStandardMessage(9);
-    return;
-  }
-  if (!list->InitForm(list.get())) return;
-  list->ReloadFromFirst(true);
-  list->ShowModal();
-  const std::string key = list->SelectedKey();
-  if (key.empty() || !centres.FindKey({data::TVariant::FromString(key)})) return;
-  FCodigoCentro = key.substr(0, 255);
-  Edit_CentroDeCosto->setText(ToQ(key + "-" + centres.FieldByName("DESCRIPCION")->AsString()));
+  const std::optional<TPickedCentre> centre = PickCostCentre(this);
+  if (!centre) return;
+  FCodigoCentro = centre->Code;
+  Edit_CentroDeCosto->setText(ToQ(centre->Code + "-" + centre->Descripcion));
 }
 
 bool TQuenzFiltroOperacionesForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -211,6 +211,7 @@ void RegisterReportWindows() {
   shell::RegisterWindowOf<TQuenzEstad, shell::IStatisticsWindow>(shell::kStatisticsWindowClass);
   RegisterInventoryReportWindows();
   RegisterBankReportWindows();
+  RegisterSalesReportWindows();
 }
 
 }  // namespace tarvel::reports

@@ -14,6 +14,7 @@
 #include "app/records/ui/NewControl.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/InventoryPickers.h"
+#include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/QuenzFiltroOperacionesForm.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -233,16 +234,9 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
 void TQuenzReportesFilterInventarioForm::BindMonedas(const std::string& Default) {
   Combo_Moneda->clear();
   FMonedaCodigos.clear();
-  TTarvelTable t(nullptr);
-  try {
-    shell::OpenDataTable(&t, "Smoneda");
-    t.SetIndexName("FM_KEYDESCRIPCION");
-    for (t.First(); !t.Eof(); t.Next()) {
-      Combo_Moneda->addItem(ToQ(t.FieldByName("FM_DESCRIPCION")->AsString()));
-      FMonedaCodigos.push_back(t.FieldByName("FM_CODE")->AsString());
-    }
-    t.Close();
-  } catch (...) {
+  for (const TCurrencyRow& c : ReadCurrencies()) {
+    Combo_Moneda->addItem(ToQ(c.Descripcion));
+    FMonedaCodigos.push_back(c.Codigo);
   }
   if (Combo_Moneda->count() == 0) {
     Combo_Moneda->setPlaceholderText("Archivo sin información");

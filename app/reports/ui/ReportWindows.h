@@ -9,4 +9,6 @@ void RegisterReportWindows();
 void RegisterInventoryReportWindows();
 // The bank report window (RecordServices.h, IBankReportSelection).
 void RegisterBankReportWindows();
+// The sales report window (ClientWindows.h ISalesReportSelection).
+void RegisterSalesReportWindows();
 }

@@ -56,6 +56,16 @@ void AddOperationTables(std::vector<TTableLayout>& t) {
                   .F("FTI_EXISTEPLANILLAIMPORTACION", ftBoolean)
                   .F("FTI_PLANILLAIMPORTACION", ftBlob)
                   .F("FTI_TOTALPAGINAS", ftInteger)
+                  // the amounts and the zone the sales reports read
+                  .F("FTI_DESCUENTOPARCIAL", ftCurrency)
+                  .F("FTI_DESCUENTO1MONTO", ftCurrency)
+                  .F("FTI_DESCUENTO2MONTO", ftCurrency)
+                  .F("FTI_FLETEMONEDA", ftCurrency)
+                  .F("FTI_IMPUESTO1MONTO", ftCurrency)
+                  .F("FTI_IMPUESTO2MONTO", ftCurrency)
+                  .F("FTI_BASEIMPONIBLE", ftCurrency)
+                  .F("FTI_BASEIMPONIBLE2", ftCurrency)
+                  .S("FTI_ZONAVENTA", 30)
                   .I("", "FTI_AUTOINCREMENT", kPrimary)
                   .I("FTI_KEYDOCUMENTO", "FTI_TIPO;FTI_STATUS;FTI_DOCUMENTO", ixCaseInsensitive)
                   .I("FTI_KEYFECHA", "FTI_TIPO;FTI_STATUS;FTI_FECHAEMISION")
@@ -74,6 +84,19 @@ void AddOperationTables(std::vector<TTableLayout>& t) {
   t.push_back(LinesTable("SDetalleInv"));
   t.push_back(LinesTable("SDetalleCompra"));
   t.push_back(LinesTable("SDetalleVenta"));
+  // The point-of-sale cash closings ("Cortes Z"), one record per closing.
+  t.push_back(Table("SCierresCaja", TTableFolder::Data)
+                  .F("FP_AUTOINCREMENT", ftAutoInc)
+                  .F("FP_TIPOCIERRE", ftInteger)
+                  .F("FP_FECHAINICIO", ftDate)
+                  .F("FP_FECHAFINAL", ftDate)
+                  .S("FP_MACHINENAME", 16)
+                  .Many(ftCurrency, {"FP_MONTOBRUTO", "FP_MONTOFLETE", "FP_MONTODESCUENTO", "FP_MONTOGRAVABLE1",
+                                     "FP_MONTOEXENTO1", "FP_MONTOIMPUESTO1", "FP_MONTOIMPUESTO2", "FP_MONTOEFECTIVO",
+                                     "FP_MONTOCHEQUE", "FP_MONTOTDEBITO", "FP_MONTOTCREDITO", "FP_MONTOCESTA1",
+                                     "FP_MONTOCESTA2", "FP_MONTOCESTA3", "FP_MONTOCESTA4", "FP_MONTOAPARTADOS"})
+                  .I("", "FP_AUTOINCREMENT", kPrimary)
+                  .L);
   t.push_back(Table("SDetallePartes", TTableFolder::History)
                   .F("FDC_AUTOINCOPERACION", ftInteger)
                   .S("FDC_SERIAL", 50)

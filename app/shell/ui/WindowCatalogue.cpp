@@ -115,7 +115,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kPriceExchangeClass, "Importación y Exportación"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kClientReportsClass, "Reportes de Clientes"},
-      {kSalesReportsClass, "Reportes de Ventas"},
       {kMovementHistoryClass, "Consulta de Histórico"},
       {kPurchaseReportsClass, "Reportes de Compras"},
   };

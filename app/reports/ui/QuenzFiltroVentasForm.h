@@ -1,0 +1,131 @@
+#pragma once
+// TQuenzFiltroVentasForm: the filter of the sales and of the purchases
+// report windows ("&Filtrar"). It narrows a report to one category, item,
+// client, supplier, authorised person, warehouse, seller, zone, card,
+// user, cost centre, classification or invoice series, and chooses the
+// grouping of the operations ("Agrupar Operaciones por", Tag = grouping
+// code 1..12) and the ranking of the groups (ComboCriterio). It reads no
+// operation: the owning report window reads its controls and held codes
+// when it fills its block.
+//
+// Made once by the report window with CreateFiltro(purchases, kind,
+// owner) and kept in the program-wide QuenzFiltroVentasForm() until that
+// window closes; PrepareForShow(currency shown) before every modal show.
+// The kind (the sales window's report group, or the purchases window's
+// kind) decides the rows (FilterRows in SalesReportBlock.h); hidden rows
+// shrink the window by 85 % of their height.
+//
+// Read-only rows (authorised person, warehouse, card, user, cost centre)
+// show a description and hold the code in FCodigo...; Backspace empties
+// such a box and keeps the code. A change of the clients, categories,
+// items or suppliers box forgets the authorised person.
+//
+// Pickers: the list windows of the registry (clients, items, suppliers,
+// sellers, zones, cards, warehouses, categories, authorised persons), the
+// users and the cost centres (ReportPickers.h).
+//
+// Threads: main thread only.
+
+#include <QPointer>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/reports/core/SalesReportBlock.h"
+#include "app/shell/ui/EForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tarvel::reports {
+
+class TQuenzFiltroVentasForm : public shell::TEForm {
+  Q_OBJECT
+ public:
+  explicit TQuenzFiltroVentasForm(QWidget* owner);
+  ~TQuenzFiltroVentasForm() override;
+
+  static TQuenzFiltroVentasForm* CreateFiltro(bool IsCompras, int Kind, QWidget* Owner);
+  void PrepareForShow(bool CurrencyVisible);
+
+  // One row: label, box (or list), picker button, shadow.
+  struct TRow {
+    QLabel* Label = nullptr;
+    QWidget* Box = nullptr;
+    QPushButton* Button = nullptr;
+    QFrame* Shape = nullptr;
+  };
+
+  QLineEdit *EditCategoria = nullptr, *EditInventario = nullptr, *EditCliente = nullptr, *EditProveedor = nullptr,
+            *EditAutorizado = nullptr, *EditDeposito = nullptr, *EditVendedor = nullptr, *EditZonas = nullptr,
+            *EditTarjetas = nullptr, *EditUsuario = nullptr, *Edit_CentroDeCosto = nullptr;
+  QPushButton *DetallarCategorias006 = nullptr, *DetallarInventario006 = nullptr, *DetallarCliente006 = nullptr,
+              *DetallarProveedor006 = nullptr, *DetalleAutorizados006 = nullptr, *DetallarDeposito006 = nullptr,
+              *DetalleVendedor006 = nullptr, *DetalleZonas006 = nullptr, *DetalleTarjetas006 = nullptr,
+              *DetalleUsuarios006 = nullptr, *BInfoCentro_006 = nullptr, *B_Aceptar001 = nullptr;
+  QLabel *L_Categoria = nullptr, *L_Inventario = nullptr, *L_Cliente = nullptr, *L_Proveedor = nullptr,
+         *L_Autorizado = nullptr, *L_Deposito = nullptr, *L_Vendedor = nullptr, *L_Zonas = nullptr,
+         *L_Tarjetas = nullptr, *L_Usuario = nullptr, *L_Centro = nullptr, *L_Clasificacion = nullptr,
+         *L_Serie = nullptr, *Label_Criterio = nullptr;
+  QComboBox *ComboOperacion = nullptr, *EditSerie = nullptr, *ComboCriterio = nullptr;
+  QCheckBox *CheckClasificacion = nullptr, *CheckSubtotales = nullptr;
+  QGroupBox* GroupAgrupados = nullptr;
+  QRadioButton *CheckDetallado = nullptr, *CheckDias = nullptr, *CheckMeses = nullptr, *CheckDepositos = nullptr,
+               *CheckZonas = nullptr, *CheckVendedor = nullptr, *CheckClientes = nullptr, *CheckUsuarios = nullptr,
+               *CheckTarjetas = nullptr, *AgruparClasifica = nullptr, *CheckMonedas = nullptr,
+               *CheckSeries = nullptr;
+  QFrame* ShapeCriterio = nullptr;
+
+  bool FPermiteSeries = false, FEsCompras = false;
+  bool FOcultarProveedor = false, FOcultarCategorias = false, FOcultarAgrupar = false, FOcultarZonas = false,
+       FOcultarAutorizados = false;
+  bool FInventarioListo = false, FProveedoresListo = false, FClientesListo = false;
+  int FAlturaOculta = 0, FTopeFila = 0;
+  std::string FCodigoCentro, FCodigoAutorizado, FCodigoDeposito, FCodigoUsuario, FCodigoTarjeta;
+
+  // The rows in their order (TSalesFilterRow).
+  std::array<TRow, kFilterRowCount> Rows() const;
+  // The classification list bound by the owner to "Sclasificacion"
+  // (FCL_KEYNOMBRE, FCL_NOMBRE); empty: "Archivo sin información" and
+  // disabled. The FCL_CODIGO of the chosen row (0 when none).
+  void BindClasificaciones();
+  std::int32_t ClasificacionCodigo() const;
+  // The grouping radios in creation order; the code (sum of checked x Tag)
+  // and the checked radio's caption.
+  std::vector<QRadioButton*> GroupingRadios() const;
+  int GroupingCode() const;
+  std::string GroupingCaption() const;
+
+  void CheckDetalladoClick(QObject* Sender);
+  void DetallarCliente006Click(QObject* Sender);
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void Setup(bool IsCompras, int Kind);
+  void LayOutRows(const TFilterLayout& Layout);
+  void LayOutRadios(const TFilterLayout& Layout);
+  void FillSeries();
+  std::string PickFrom(const char* ClassName);
+  std::vector<std::string> FClasificacionCodigos;
+  bool FMonedasActivas = false;
+};
+
+// The user-filter permission of the logged-in user: policy 23 of the
+// invoices ("Permitir al usuario visualizar las transacciones realizadas
+// por el resto de los usuarios."). Without it the sales reports keep to
+// the user's own operations.
+inline constexpr std::size_t kUserFilterPolicy = 22;
+bool SalesUserFilterPermission();
+
+// The program-wide filter of the sales and purchases report windows.
+QPointer<TQuenzFiltroVentasForm>& QuenzFiltroVentasForm();
+
+}  // namespace tarvel::reports

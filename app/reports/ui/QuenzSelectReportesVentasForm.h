@@ -1,0 +1,164 @@
+#pragma once
+// TQuenzSelectReportesVentasForm ("Reportes de Venta"): the sales reports
+// through "K7DLL03.DLL", one window for several reports chosen by the
+// report group given at creation (CreateReporte):
+//   0 general sales, 1 products sold, 2 daily sales (cash closing; 92 as
+//   the fiscal report), 3 sales transactions, 4 the sales book (4, 13 or
+//   15 by the print format), 7 the tax summary.
+// Built on the report selection frame (margins group 5). The user sets
+// dates, transaction types, conditions, currency and options here and the
+// entity filters in the filter window (QuenzFiltroVentasForm.h, kind = the
+// group); the run fills the block (FillSalesBlock) with the window's and
+// the filter's choices.
+//
+// The clients, zones and sellers windows open it with group 3 and their
+// record (ISalesReportSelection), the cards window with group 0 and the
+// card: the entity goes into the filter, locked.
+//
+// The sales book offers the designed print formats of kind 26 besides its
+// three fixed formats; the designer is outside this system, so a designed
+// format runs nothing.
+//
+// Threads: main thread only.
+
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/reports/core/SalesReportBlock.h"
+#include "app/reports/ui/QuenzSelectReportesForm.h"
+#include "app/shell/ui/ClientWindows.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace tarvel {
+class TTarvelQuery;
+}
+namespace tarvel::ui {
+class TQuenzRadioGroup;
+}
+
+namespace tarvel::reports {
+
+class TQuenzFiltroVentasForm;
+
+class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public shell::ISalesReportSelection {
+  Q_OBJECT
+ public:
+  explicit TQuenzSelectReportesVentasForm(QWidget* owner);
+  ~TQuenzSelectReportesVentasForm() override;
+
+  QLabel *LFechaDesde = nullptr, *LFechaHasta = nullptr, *LDocumento = nullptr, *LMonedas = nullptr;
+  QLineEdit *FechaDesde = nullptr, *FechaHasta = nullptr, *EditDocumento = nullptr;
+  QFrame *ShapeFechaDesde = nullptr, *ShapeFechaHasta = nullptr, *ShapeDocumento = nullptr;
+  QPushButton *DetalleOperaciones006 = nullptr, *B_Filtros007 = nullptr;
+  ui::TQuenzRadioGroup *GroupCondiciones = nullptr, *GroupBoxImpuestos = nullptr, *GroupFiscales = nullptr,
+                       *GroupOrientacion = nullptr;
+  QGroupBox *GroupStatus = nullptr, *GroupTipoTransaccion = nullptr, *GroupBoxTipo = nullptr, *GroupMonedas = nullptr,
+            *GroupHoras = nullptr;
+  QCheckBox *CheckTransito = nullptr, *CheckProcesadas = nullptr, *CheckPendientes = nullptr, *CheckAnulados = nullptr;
+  QCheckBox *CheckPresupuestos = nullptr, *CheckFacturas = nullptr, *CheckFacturasLote = nullptr,
+            *CheckApartados = nullptr, *CheckNotasEntrega = nullptr, *CheckPedidos = nullptr,
+            *CheckDevoluciones = nullptr;
+  QCheckBox *T1 = nullptr, *T2 = nullptr, *T3 = nullptr, *T4 = nullptr;
+  QComboBox *ComboMonedas = nullptr, *LComboEstacion = nullptr, *BoxAM = nullptr, *BoxPM = nullptr,
+            *DbFormato = nullptr, *EditSerie = nullptr, *ComboImpuesto = nullptr;
+  QCheckBox *CheckMoneda = nullptr, *CheckExpresar = nullptr, *DetallarFactor = nullptr, *CheckReexpresar = nullptr;
+  QCheckBox *CheckDetallarItems = nullptr, *CheckCostos = nullptr, *CheckFletes = nullptr, *CheckSeriales = nullptr,
+            *CheckOtrosPagos = nullptr, *CheckCompuestos = nullptr, *CheckExistencias = nullptr,
+            *CheckDescuentos = nullptr, *CheckDescuentoParcial = nullptr, *CheckNameCliente = nullptr,
+            *CheckDetalledePago = nullptr, *CheckVencimiento = nullptr, *CheckDetFacturas = nullptr,
+            *CheckProductos = nullptr, *CheckDepositos = nullptr, *CheckHonduras = nullptr,
+            *CheckReporteDian = nullptr, *CheckItemsTransito = nullptr, *CheckSubCategoria = nullptr;
+  QLabel *LActualUser = nullptr, *LEstacion = nullptr, *LSerie = nullptr;
+  QLineEdit *ActualUser = nullptr, *HoraInicio = nullptr, *HoraFinal = nullptr;
+  QPushButton *DetalleUsuariosDiario006 = nullptr, *B_Estacion = nullptr;
+  QCheckBox* CheckGrupo = nullptr;
+  QFrame *PanelIva = nullptr, *ShapeEstacion = nullptr;
+  QCheckBox *CheckRetenciones = nullptr, *CheckSeries = nullptr, *CheckStrech = nullptr;
+
+  int FGrupoReporte = 0;
+  bool FDesdeInfo = false;
+  std::string FInfoCliente, FInfoZona, FInfoTarjetaNombre, FInfoTarjeta, FInfoVendedor;
+  std::string FCodigoUsuarioDiario, FNumeroDocumento;
+  bool FModoIva = false;
+  std::vector<std::string> FListaRetenciones;
+  std::vector<std::string> FFormatosLibro;
+  int FTopeBotones = 0;
+  std::unique_ptr<TTarvelQuery> MachineQuery;
+
+  // ISalesReportSelection.
+  void CreateReporte(int ReportGroup) override;
+  void SetClientCode(const std::string& Code) override { FInfoCliente = Code; }
+  void SetSellerCode(const std::string& Code) override { FInfoVendedor = Code; }
+  void SetZoneCode(const std::string& Code) override { FInfoZona = Code; }
+  void SetCard(const std::string& Code, const std::string& Description) override {
+    FInfoTarjeta = Code;
+    FInfoTarjetaNombre = Description;
+  }
+  void SetOpenedFromList(bool FromList) override { FDesdeInfo = FromList; }
+
+  TQuenzFiltroVentasForm* Filtro() const;
+  // The seven type boxes in the window's order (TSalesType).
+  std::array<QCheckBox*, kSalesTypeCount> TypeBoxes() const;
+
+  void B_Filtros007Click();
+  void DetalleOperaciones006Click();
+  void MarcarTodasClick(bool Check);
+  void CheckDetallarItemsClick();
+  void CheckMonedaClick();
+  void CheckReexpresarClick();
+  void CheckDetalledePagoClick();
+  void CheckFletesClick();
+  void GroupCondicionesClick();
+  void DbFormatoChange();
+  void CheckReporteDianClick();
+  void HoraExit(QLineEdit* Box);
+  void ActualUserChange();
+  void DetalleUsuariosDiario006Click();
+  // The station query; "Inicializar Estaciones" reloads it.
+  void B_EstacionClick();
+  void InicializarEstacionesClick();
+  // A progress step of the station query: a key or a click pending on the
+  // window asks "Cancelar operación. Confirme su selección ?"; Yes aborts.
+  void MachineQueryProgress(int Percent, bool& Abort);
+  // A key or a click reached the window while the query ran.
+  void NoteQueryInput() { FPendingInput = true; }
+
+  // What the block carries (the daily dates completed in the boxes).
+  TSalesReportChoices Choices();
+  // The report number a run passes (nullopt: a designed format).
+  std::optional<int> ReportNumber() const;
+
+ protected:
+  TReportFrameSettings Settings() const override;
+  void FillReportBlock(std::uint8_t* Block) override;
+  void SetupReportWindow() override;
+  bool ExtraRunChecks() override;
+  std::int32_t RunFlag() const override { return 1; }
+  void FormShow() override;
+  void FormClose(ui::TCloseAction& Action) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void SetupTypes();
+  void SetupGroup();
+  void SetupDaily();
+  void SetupTaxPanel();
+  void StackOptions();
+  void FillSeries();
+  void BindMonedas();
+  std::vector<std::string> FMonedaCodigos;
+  bool FGrupoDado = false, FShownOnce = false, FPendingInput = false, FQuerying = false;
+  std::string FCamposCliente[2];
+};
+
+}  // namespace tarvel::reports

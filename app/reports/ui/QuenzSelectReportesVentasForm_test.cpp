@@ -1,0 +1,448 @@
+// The sales report window, the sales and purchases filter, the blocks they
+// fill and the reports the sales library prints.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <functional>
+
+#include "app/records/core/DemoSalesReports.h"
+#include "app/reports/core/ReportSelection.h"
+#include "app/reports/core/SalesReportBlock.h"
+#include "app/reports/ui/QuenzFiltroVentasForm.h"
+#include "app/reports/ui/QuenzSelectReportesVentasForm.h"
+#include "app/reports/ui/SelectReportsFixture_testutil.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::reports {
+namespace {
+
+using SalesForm = TQuenzSelectReportesVentasForm;
+namespace S = SalesBlock;
+
+class SalesReportTest : public testing::SelectReportsFixture {
+ protected:
+  void SetUp() override {
+    SelectReportsFixture::SetUp();
+    shell::SessionSettings().FechaInicioPeriodo = "01/06/2010";
+    shell::SessionSettings().FechaFinPeriodo = "30/06/2010";
+    shell::SessionSettings().FechaTrabajo = "14/06/2010";
+    shell::SessionSettings().NombreUsuario = "Ana";
+    shell::SessionUser().UserCode = "1";
+    Permission(true);
+    for (shell::TDemoWriter& w : records::SalesReportDemoWriters()) {
+      TTarvelTable t(nullptr);
+      if (w.BaseName == "SCierresCaja")
+        shell::OpenDataTable(&t, w.BaseName);
+      else
+        shell::OpenHistoryTable(&t, w.BaseName);
+      w.Write(t, *shell::FindTableLayout(w.BaseName));
+      t.Close();
+    }
+  }
+  void TearDown() override {
+    Permission(false);
+    SelectReportsFixture::TearDown();
+  }
+  static void Permission(bool On) { shell::UserModuleGlobals().Modulos[11].Basicas[kUserFilterPolicy] = On; }
+  ui::TFormPtr<SalesForm> Make(int Group, const std::function<void(SalesForm&)>& Before = nullptr) {
+    ui::TFormPtr<SalesForm> form(ui::TForm::Create<SalesForm>(nullptr));
+    form->CreateReporte(Group);
+    form->SetOpenedFromList(true);
+    if (Before) Before(*form);
+    form->show();
+    ui::testing::ProcessEvents();
+    return form;
+  }
+  static void ShowFilter(SalesForm& form, const std::function<void(TQuenzFiltroVentasForm&)>& Then = nullptr) {
+    ui::testing::AnswerNextModal([Then](QWidget& w) {
+      if (Then) Then(static_cast<TQuenzFiltroVentasForm&>(w));
+      return ui::mrOk;
+    });
+    form.B_Filtros007Click();
+  }
+  // Runs the preview (answered) and returns the PDF's text, or the block
+  // only when Pdf is false.
+  std::string Run(SalesForm& form) {
+    ui::testing::AnswerNextModal(ui::mrCancel);
+    form.B_Pantalla003Click(form.B_Pantalla003);
+    return LastText(S::Opciones);
+  }
+  void AddParameterRows(const std::vector<std::string>& Keys) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "SSistema");
+    for (const std::string& key : Keys) {
+      t.Append();
+      t.FieldByName("DUMMYKEY")->SetAsString(key);
+      t.Post();
+    }
+    t.Close();
+  }
+  static void Key(QWidget* w, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+  }
+};
+
+TEST_F(SalesReportTest, FilterRowsOfEachKind) {
+  struct TCase {
+    bool Purchases;
+    int Kind;
+  } cases[] = {{false, 0}, {false, 1}, {false, 2}, {false, 3}, {false, 4}, {true, 0},
+               {true, 1},  {true, 2},  {true, 3},  {true, 4},  {true, 5}};
+  ui::TFormPtr<TQuenzFiltroVentasForm> plain(ui::TForm::Create<TQuenzFiltroVentasForm>(nullptr));
+  const int design = plain->height();
+  for (const TCase& c : cases) {
+    ui::TFormPtr<TQuenzFiltroVentasForm> f(TQuenzFiltroVentasForm::CreateFiltro(c.Purchases, c.Kind, nullptr));
+    int hidden = 0;
+    for (const auto& row : f->Rows())
+      if (row.Box->isHidden()) hidden += 10 + row.Box->height() - 1;
+    if (f->GroupAgrupados->isHidden()) hidden += f->GroupAgrupados->height();
+    EXPECT_EQ(f->FAlturaOculta, hidden) << c.Purchases << c.Kind;
+    EXPECT_EQ(f->height(), design - hidden * 85 / 100) << c.Purchases << c.Kind;
+    const TFilterKindFlags flags = FilterKindFlags(c.Purchases, c.Kind);
+    const auto rows = f->Rows();
+    EXPECT_EQ(rows[kRowCategorias].Box->isHidden(), flags.OcultarCategorias) << c.Purchases << c.Kind;
+    EXPECT_EQ(rows[kRowClientes].Box->isHidden(), c.Purchases) << c.Purchases << c.Kind;
+    EXPECT_EQ(rows[kRowProveedores].Box->isHidden(), (flags.OcultarCategorias && !c.Purchases) || flags.OcultarProveedor)
+        << c.Purchases << c.Kind;
+    EXPECT_EQ(f->GroupAgrupados->isHidden(), flags.OcultarAgrupar) << c.Purchases << c.Kind;
+    EXPECT_EQ(rows[kRowSerie].Box->isHidden(), true) << "one parameters record: no series";
+    EXPECT_TRUE(f->windowTitle().startsWith(c.Purchases ? "Filtro Operaciones de Compras" : "Filtro Operaciones de Ventas"));
+    EXPECT_EQ(f->ComboCriterio->count(), c.Purchases ? 5 : 7);
+    if (!c.Purchases && c.Kind == 2) {
+      f->show();
+      ui::testing::ProcessEvents();
+      SavePicture(*f, QStringLiteral("TQuenzFiltroVentasForm"));
+    }
+    if (!c.Purchases && c.Kind == 1) {
+      EXPECT_TRUE(rows[kRowZonas].Box->isHidden());
+      EXPECT_TRUE(rows[kRowTarjetas].Box->isHidden());
+      EXPECT_TRUE(rows[kRowAutorizados].Box->isHidden());
+      EXPECT_GT(f->FAlturaOculta, f->GroupAgrupados->height());
+    }
+  }
+}
+
+TEST_F(SalesReportTest, SeriesListEndsWithTodasForSalesKindsZeroAndThree) {
+  AddParameterRows({"A", "B"});
+  for (int kind : {0, 1, 2, 3, 4}) {
+    ui::TFormPtr<TQuenzFiltroVentasForm> f(TQuenzFiltroVentasForm::CreateFiltro(false, kind, nullptr));
+    const bool series = kind == 0 || kind == 3;
+    EXPECT_EQ(!f->EditSerie->isHidden(), series) << kind;
+    if (!series) continue;
+    ASSERT_EQ(f->EditSerie->count(), 4);
+    EXPECT_EQ(f->EditSerie->itemText(0), "<Ninguna>");
+    EXPECT_EQ(f->EditSerie->itemText(1), "A");
+    EXPECT_EQ(f->EditSerie->currentText(), "Todas");
+  }
+  ui::TFormPtr<TQuenzFiltroVentasForm> p(TQuenzFiltroVentasForm::CreateFiltro(true, 0, nullptr));
+  EXPECT_TRUE(p->EditSerie->isHidden()) << "purchases never show the series";
+}
+
+TEST_F(SalesReportTest, FilterGroupingBackspaceAndAuthorisedPersons) {
+  ui::TFormPtr<TQuenzFiltroVentasForm> f(TQuenzFiltroVentasForm::CreateFiltro(false, 0, nullptr));
+  f->show();
+  // A grouping other than the detail shows the ranking list.
+  f->CheckZonas->click();
+  EXPECT_FALSE(f->ComboCriterio->isHidden());
+  EXPECT_EQ(f->GroupingCode(), 5);
+  f->CheckDetallado->click();
+  EXPECT_TRUE(f->ComboCriterio->isHidden());
+  EXPECT_FALSE(f->CheckSubtotales->isChecked());
+  // Backspace in a read-only box empties it and keeps the code.
+  f->EditDeposito->setText("Principal");
+  f->FCodigoDeposito = "1";
+  Key(f->EditDeposito, Qt::Key_Backspace, "\b");
+  EXPECT_TRUE(f->EditDeposito->text().isEmpty());
+  EXPECT_EQ(f->FCodigoDeposito, "1");
+  // A new client forgets the authorised person.
+  f->EditCliente->setText("C0001");
+  f->EditAutorizado->setText("Pedro");
+  f->FCodigoAutorizado = "A1";
+  f->EditCliente->setText("C0002");
+  EXPECT_TRUE(f->EditAutorizado->text().isEmpty());
+  EXPECT_TRUE(f->FCodigoAutorizado.empty());
+  // An authorised person without a client warns.
+  f->EditCliente->clear();
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  f->DetallarCliente006Click(f->DetalleAutorizados006);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Debe especificarse el campo de " + f->L_Cliente->text());
+}
+
+TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
+  {
+    auto form = Make(3, [](SalesForm& w) { w.SetClientCode("C0001"); });
+    EXPECT_EQ(form->windowTitle(), "Transacciones de Ventas ");
+    EXPECT_FALSE(form->GroupStatus->isHidden());
+    EXPECT_TRUE(form->GroupCondiciones->isHidden());
+    EXPECT_EQ(form->Filtro()->EditCliente->text(), "C0001");
+    EXPECT_FALSE(form->Filtro()->EditCliente->isEnabled());
+    EXPECT_FALSE(form->Filtro()->DetallarCliente006->isEnabled());
+    // Never-numbered quotes, batch invoices, delivery notes and orders are
+    // not offered.
+    for (QCheckBox* b : {form->CheckPresupuestos, form->CheckFacturasLote, form->CheckNotasEntrega, form->CheckPedidos})
+      EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-3"));
+    Run(*form);
+    EXPECT_EQ(LastText(S::Cliente), "C0001");
+  }
+  {
+    auto form = Make(0, [](SalesForm& w) { w.SetCard("VISA", "Visa Internacional"); });
+    EXPECT_EQ(form->Filtro()->EditTarjetas->text(), "Visa Internacional");
+    SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-0"));
+    Run(*form);
+    EXPECT_EQ(LastText(S::Tarjeta), "Visa Internacional");
+    EXPECT_EQ(LastText(S::TarjetaCodigo), "VISA");
+    EXPECT_EQ(Calls().back().Arguments[1], 0u);
+  }
+}
+
+TEST_F(SalesReportTest, HoursStationsAndTheFiscalDailyReport) {
+  auto form = Make(2);
+  SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-2"));
+  form->HoraFinal->setText("15:75");
+  form->HoraExit(form->HoraFinal);
+  EXPECT_EQ(form->HoraFinal->text(), "12:59");
+  form->HoraInicio->setText("08:30");
+  form->HoraInicio->setFocus();
+  Key(form->HoraInicio, Qt::Key_A, "a");
+  EXPECT_EQ(form->HoraInicio->text(), "08:30") << "letters are refused";
+  // The stations of the day, then of the next day.
+  form->B_EstacionClick();
+  ASSERT_EQ(form->LComboEstacion->count(), 2);
+  EXPECT_TRUE(form->LComboEstacion->isEnabled());
+  EXPECT_TRUE(form->B_Estacion->isHidden());
+  form->FechaDesde->setText("16/06/2010");
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  form->InicializarEstacionesClick();
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
+  form->FechaDesde->setText("15/06/2010");
+  form->InicializarEstacionesClick();
+  EXPECT_EQ(form->LComboEstacion->count(), 2);
+  // A key while the query runs asks and aborts.
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrYes);
+  form->NoteQueryInput();
+  bool abort = false;
+  form->MachineQueryProgress(10, abort);
+  EXPECT_TRUE(abort);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Cancelar operación. Confirme su selección ?");
+  // The fiscal box with an empty "Fecha Hasta": the period's end and report 92.
+  form->LComboEstacion->setCurrentIndex(0);
+  form->CheckReporteDian->click();
+  EXPECT_FALSE(form->FechaHasta->isHidden());
+  form->FechaDesde->setText("14/06/2010");
+  form->FechaHasta->clear();
+  Run(*form);
+  EXPECT_EQ(Calls().back().Arguments[1], 92u);
+  EXPECT_EQ(LastText(S::Desde), "14/06/2010");
+  EXPECT_EQ(LastText(S::Hasta), "30/06/2010");
+  EXPECT_EQ(LastText(S::Estacion), form->LComboEstacion->itemText(0).toUpper().toStdString());
+  // Without it both dates are the day.
+  form->CheckReporteDian->click();
+  Run(*form);
+  EXPECT_EQ(Calls().back().Arguments[1], 2u);
+  EXPECT_EQ(LastText(S::Hasta), "14/06/2010");
+  EXPECT_EQ(LastText(S::ProveedoresHoras), "@08:30A.M.-12:59A.M.");
+}
+
+TEST_F(SalesReportTest, TheBlockOfEachEdgeCase) {
+  struct TCase {
+    const char* Name;
+    int Group;
+    std::function<void()> Session;
+    std::function<void(SalesForm&)> Act;
+    std::vector<std::pair<std::size_t, std::string>> Texts;
+  } cases[] = {
+      {"no permission: own user whatever the filter held", 0, [] { Permission(false); },
+       [](SalesForm& f) {
+         f.Filtro()->EditUsuario->setText("Pedro");
+         f.Filtro()->FCodigoUsuario = "9";
+       },
+       {{S::CaptionUsuario, "Usuario :"}, {S::UsuarioNombre, "Ana"}, {S::UsuarioCodigo, "1"}}},
+      {"nobody logged in", 0, [] { shell::SessionUser().UserCode.clear(); }, nullptr,
+       {{S::UsuarioCodigo, ""}, {suite::RegDllDataLayout::CodigoUsuario, ""}}},
+      {"a card and a warehouse erased with Backspace", 0, nullptr,
+       [](SalesForm& f) {
+         TQuenzFiltroVentasForm& filter = *f.Filtro();
+         filter.EditTarjetas->setText("Visa");
+         filter.FCodigoTarjeta = "VISA";
+         filter.EditDeposito->setText("Principal");
+         filter.FCodigoDeposito = "1";
+         Key(filter.EditTarjetas, Qt::Key_Backspace, "\b");
+         Key(filter.EditDeposito, Qt::Key_Backspace, "\b");
+       },
+       {{S::Tarjeta, ""}, {S::TarjetaCodigo, ""}, {S::Deposito, ""}, {S::DepositoCodigo, "1"}}},
+      {"the hour range at 18722", 0, nullptr,
+       [](SalesForm& f) {
+         f.HoraInicio->setText("08:30");
+         f.HoraFinal->setText("06:00");
+         f.BoxPM->setCurrentIndex(1);
+       },
+       {{S::ProveedoresHoras, "@08:30A.M.-06:00P.M."}}},
+      {"invoices and returns alone", 0, nullptr, [](SalesForm& f) { f.CheckApartados->setChecked(false); },
+       {{S::Tipos, "1100000"}, {S::TiposTexto, "Facturas  Devoluciones      "}, {S::Agrupado, "1"},
+        {S::CaptionAgrupado, "Detallar cada transacción"}}},
+      {"the products report keeps the detail grouping", 1, nullptr, nullptr,
+       {{S::Agrupado, "1"}, {S::Opciones, "200000011111000000000010000000"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    shell::SessionUser().UserCode = "1";
+    Permission(true);
+    if (c.Session) c.Session();
+    auto form = Make(c.Group);
+    if (c.Act) c.Act(*form);
+    Run(*form);
+    for (const auto& [offset, text] : c.Texts) EXPECT_EQ(LastText(offset), text) << offset;
+  }
+}
+
+TEST_F(SalesReportTest, SalesBookAndTaxSummaryOptions) {
+  auto book = Make(4);
+  SavePicture(*book, QStringLiteral("TQuenzSelectReportesVentasForm-4"));
+  EXPECT_FALSE(book->PanelIva->isHidden());
+  EXPECT_TRUE(book->GroupTipoTransaccion->isHidden());
+  ASSERT_EQ(book->GroupCondiciones->Items().size(), 4) << "a cash closing is recorded";
+  // Formats: "Libro x Resumen diario" disables the conditions and enables the band option.
+  book->DbFormato->setCurrentIndex(2);
+  EXPECT_FALSE(book->GroupCondiciones->isEnabled());
+  EXPECT_EQ(book->GroupCondiciones->ItemIndex(), 2);
+  EXPECT_TRUE(book->CheckStrech->isEnabled());
+  book->DbFormato->setCurrentIndex(1);
+  EXPECT_TRUE(book->GroupCondiciones->isEnabled());
+  EXPECT_FALSE(book->CheckStrech->isEnabled());
+  EXPECT_EQ(book->ReportNumber(), 13);
+  // A designed format runs nothing.
+  book->DbFormato->addItem("Diseñado");
+  book->DbFormato->setCurrentIndex(3);
+  const std::size_t calls = Calls().size();
+  book->B_Pantalla003Click(book->B_Pantalla003);
+  EXPECT_EQ(Calls().size(), calls);
+  EXPECT_TRUE(book->PanelBack->isEnabled());
+  // "Cortes Z" clears "Activar Monedas" when the currency group is shown.
+  book->GroupMonedas->show();
+  book->CheckMoneda->setChecked(true);
+  book->DbFormato->setCurrentIndex(0);
+  book->GroupCondiciones->SetItemIndex(3);
+  book->GroupCondicionesClick();
+  EXPECT_FALSE(book->CheckMoneda->isChecked());
+  EXPECT_FALSE(book->CheckMoneda->isEnabled());
+  auto summary = Make(7);
+  SavePicture(*summary, QStringLiteral("TQuenzSelectReportesVentasForm-7"));
+  EXPECT_TRUE(summary->B_Filtros007->isHidden());
+  EXPECT_EQ(summary->ReportNumber(), 7);
+}
+
+// The printed reports hold what a direct scan of the demo sales selects.
+TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  // The printer (the PDF printer of the tests): no preview window.
+  auto printed = [&](SalesForm& form) {
+    form.B_Pantalla003Click(form.B_Impresora004);
+    const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+    return text ? text->toStdString() : std::string();
+  };
+  const std::vector<records::TDemoSale>& sales = records::DemoSales();
+  auto expect = [&](const std::string& text, const std::function<bool(const records::TDemoSale&)>& Selected) {
+    for (const records::TDemoSale& s : sales)
+      EXPECT_EQ(text.find(s.Document) != std::string::npos, Selected(s)) << s.Document << "\n" << text;
+  };
+  // General sales: processed invoices, lay-aways and returns of the period.
+  bool layAways = false;
+  {
+    auto form = Make(0);
+    layAways = form->CheckApartados->isChecked();
+    const std::string text = printed(*form);
+    expect(text, [&](const records::TDemoSale& s) {
+      return s.Status == 1 && (s.Kind == 12 || (s.Kind == 14 && layAways) || (s.Kind == 11 && s.Batch.empty()));
+    });
+  }
+  // Without the permission only the user's own sales, whatever the filter holds.
+  {
+    Permission(false);
+    shell::SessionUser().UserCode = "7";
+    auto form = Make(0);
+    ShowFilter(*form, [](TQuenzFiltroVentasForm& f) { f.CheckClientes->click(); });
+    EXPECT_EQ(form->Filtro()->GroupingCode(), 7);
+    EXPECT_FALSE(form->Filtro()->CheckClientes->isHidden());
+    const std::string text = printed(*form);
+    expect(text, [&](const records::TDemoSale& s) {
+      return s.User == 7 && s.Status == 1 &&
+             (s.Kind == 12 || (s.Kind == 14 && layAways) || (s.Kind == 11 && s.Batch.empty()));
+    });
+    EXPECT_NE(text.find("Subtotal"), std::string::npos) << "subtotals per client\n" << text;
+    Permission(true);
+    shell::SessionUser().UserCode = "1";
+  }
+  // The daily report: the day's payments by kind.
+  {
+    auto form = Make(2);
+    const std::string text = printed(*form);
+    records::Currency cash = 0, card = 0, cheque = 0;
+    for (const records::TDemoSale& s : sales) {
+      // The user may see every user's sales and picked none: all users.
+      if (s.Day != 14 || (s.Kind != 11 && s.Kind != 12 && s.Kind != 14)) continue;
+      for (const records::TPaymentEntry& e : s.Payments) {
+        const records::Currency signedAmount = s.Kind == 12 ? -e.NationalAmount : e.NationalAmount;
+        (e.Kind == 0 ? cash : e.Kind == 3 ? card : cheque) += signedAmount;
+      }
+    }
+    auto amount = [](records::Currency v) { return QString::number(v / 10000) + "[,.]00"; };
+    EXPECT_TRUE(QString::fromStdString(text).contains(QRegularExpression("Efectivo\\s+" + amount(cash)))) << text;
+    EXPECT_TRUE(QString::fromStdString(text).contains(QRegularExpression("T.Crédito\\s+" + amount(card)))) << text;
+  }
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+// The closing message names the folder the file went to: the local folder
+// for the viewer file, the reports folder for the others.
+TEST_F(SalesReportTest, TheExportMessageNamesTheFileFolder) {
+  struct TCase {
+    int Format;
+    std::string Folder, File;
+  } cases[] = {{5, shell::FolderSettings().DirectorioLocal, "Ventas.MTF"},
+               {1, shell::FolderSettings().DirectorioReportes, "Ventas.csv"}};
+  for (const TCase& c : cases) {
+    auto form = Make(0);
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal(ui::mrOk);
+    form->B_Exportar019Click();
+    form->AsciiSel->setCurrentIndex(c.Format);
+    form->EditName->setText("Ventas");
+    form->ComboEmail->setEditText("");
+    form->B_Aceptar001Click(form->B_Aceptar001);
+    ASSERT_FALSE(ui::testing::ShownMessages().empty()) << c.Format;
+    const QString text = ui::testing::ShownMessages().back().Text;
+    EXPECT_TRUE(text.startsWith(QString::fromStdString(std::string(kExportCreated) + c.Folder))) << text.toStdString();
+    EXPECT_EQ(LastText(suite::RegDllDataLayout::ExportFileName), "Ventas");
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::reports

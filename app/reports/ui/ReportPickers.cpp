@@ -1,0 +1,98 @@
+#include "app/reports/ui/ReportPickers.h"
+
+#include <filesystem>
+
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/ui/ReportText.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
+#include "platform/os/PathText.h"
+
+namespace tarvel::reports {
+
+std::optional<TPickedUser> PickReportUser(QWidget* Owner) {
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  if (!files) return std::nullopt;
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(Owner));
+  list->WindowTitle = "INFORMACION DE USUARIOS";
+  list->setWindowTitle(ToQ(list->WindowTitle));
+  list->Table = files->F_USUARIOS;
+  list->MasterTable = files->F_USUARIOS;
+  if (!list->InitForm(list.get())) return std::nullopt;
+  list->ReloadFromFirst(true);
+  list->ShowModal();
+  const std::string key = list->SelectedKey();
+  if (key.empty()) return std::nullopt;
+  TTarvelTable* users = files->F_USUARIOS;
+  if (!users->FindKey({data::TVariant::FromString(key)})) return std::nullopt;
+  return TPickedUser{users->FieldByName("Code")->AsString().substr(0, 255), users->FieldByName("Nombre")->AsString(),
+                     users->FieldByName("Descripcion")->AsString()};
+}
+
+std::optional<TPickedCentre> PickCostCentre(QWidget* Owner) {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  TTarvelTable centres(nullptr);
+  centres.SetDatabaseName(f.DirectorioContable + f.EmpresaContable + "DATA\\");
+  centres.SetTableName("k7CCostos.DAT");
+  centres.Open();
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(Owner));
+  list->WindowTitle = "INFORMACION DE CENTROS DE COSTO";
+  list->setWindowTitle(ToQ(list->WindowTitle));
+  list->Table = &centres;
+  list->MasterTable = &centres;
+  list->MinColumnWidth = 200;
+  centres.First();
+  if (centres.Eof()) {
+    list->ShowStandardMessage(9);
+    return std::nullopt;
+  }
+  if (!list->InitForm(list.get())) return std::nullopt;
+  list->ReloadFromFirst(true);
+  list->ShowModal();
+  const std::string key = list->SelectedKey();
+  if (key.empty() || !centres.FindKey({data::TVariant::FromString(key)})) return std::nullopt;
+  return TPickedCentre{key.substr(0, 255), centres.FieldByName("DESCRIPCION")->AsString()};
+}
+
+std::vector<TClassification> ReadClassifications() {
+  std::vector<TClassification> rows;
+  TTarvelTable table(nullptr);
+  try {
+    shell::OpenDataTable(&table, "Sclasificacion");
+    table.SetIndexName("FCL_KEYNOMBRE");
+    for (table.First(); !table.Eof(); table.Next())
+      rows.push_back({table.FieldByName("FCL_NOMBRE")->AsString(), table.FieldByName("FCL_CODIGO")->AsInteger()});
+    table.Close();
+  } catch (...) {
+  }
+  return rows;
+}
+
+std::vector<TCurrencyRow> ReadCurrencies() {
+  std::vector<TCurrencyRow> rows;
+  TTarvelTable t(nullptr);
+  try {
+    shell::OpenDataTable(&t, "Smoneda");
+    t.SetIndexName("FM_KEYDESCRIPCION");
+    for (t.First(); !t.Eof(); t.Next())
+      rows.push_back({t.FieldByName("FM_DESCRIPCION")->AsString(), t.FieldByName("FM_CODE")->AsString()});
+    t.Close();
+  } catch (...) {
+  }
+  return rows;
+}
+
+std::string AccountingFile(const std::string& Name) {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  return f.DirectorioContable + f.EmpresaContable + "DATA\\" + Name + ".DAT";
+}
+
+bool AccountingInstalled() {
+  std::error_code error;
+  return std::filesystem::exists(os::NativePathFromUtf8(AccountingFile("k7CCuentas")), error);
+}
+
+}  // namespace tarvel::reports

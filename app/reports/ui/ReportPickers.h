@@ -1,0 +1,50 @@
+#pragma once
+// Pickers the report filters share: the users list ("INFORMACION DE
+// USUARIOS", over the data module's users table) and the accounting
+// package's cost centres ("INFORMACION DE CENTROS DE COSTO", 200-pixel
+// columns, standard message 9 for an empty table). Each list window is
+// freed when the pick ends, also when an exception passes. A picked key
+// not found in its table answers nothing.
+//
+// Threads: main thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tarvel::reports {
+
+struct TPickedUser {
+  std::string Code, Nombre, Descripcion;
+};
+std::optional<TPickedUser> PickReportUser(QWidget* Owner);
+
+struct TPickedCentre {
+  std::string Code, Descripcion;
+};
+std::optional<TPickedCentre> PickCostCentre(QWidget* Owner);
+
+// The classifications ("Sclasificacion" by FCL_KEYNOMBRE): FCL_NOMBRE and
+// FCL_CODIGO of each row; none when the table cannot be read.
+struct TClassification {
+  std::string Nombre;
+  std::int32_t Codigo = 0;
+};
+std::vector<TClassification> ReadClassifications();
+
+// The currencies ("Smoneda" by FM_KEYDESCRIPCION): FM_DESCRIPCION and the
+// text FM_CODE of each row.
+struct TCurrencyRow {
+  std::string Descripcion, Codigo;
+};
+std::vector<TCurrencyRow> ReadCurrencies();
+
+// The accounting package's table file Name (path text), and whether the
+// package is installed (its accounts file exists).
+std::string AccountingFile(const std::string& Name);
+bool AccountingInstalled();
+
+}  // namespace tarvel::reports
