@@ -7,4 +7,7 @@ namespace tarvel::reports {
 void RegisterReportWindows();
 // The category and inventory operations report windows (InventoryReportWindows.h).
 void RegisterInventoryReportWindows();
+// The archived-period chooser ("TQuenzActiveMesesForm", IPeriodChooser) and
+// the movement history ("TQuenzConsultaHistoricoForm", IMovementHistory).
+void RegisterHistoryWindows();
 }

@@ -119,12 +119,10 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kControlNumbersClass, "Generar Controles"},
       {kPriceExchangeClass, "Importación y Exportación"},
-      {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kBankReportsClass, "Reportes de Bancos"},
       {kAccountsWindowClass, "Conceptos y Cuentas Contables"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kSalesReportsClass, "Reportes de Ventas"},
-      {kMovementHistoryClass, "Consulta de Histórico"},
       {kPurchaseReportsClass, "Reportes de Compras"},
   };
   return windows;
