@@ -5,28 +5,17 @@
 #include <filesystem>
 
 #include "app/reports/core/DemoHistory.h"
+#include "app/reports/core/HistoryLines_testutil.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "engine/components/TarvelQuery.h"
 #include "engine/components/TarvelTable.h"
-#include "platform/os/DateTimeCore.h"
 
 namespace tarvel::reports {
 namespace {
 
-double HistoryTestDate(int Year, int Month, int Day) {
-  TDateTime date = 0;
-  TryEncodeDate(Year, Month, Day, date);
-  return date;
-}
-
-struct TTestLine {
-  const char* Table;
-  int Tipo;
-  const char* Documento;
-  double Fecha, Libro;
-  const char* Codigo;
-  const char* Parte;
-};
+using testing::AddHistoryLines;
+using testing::HistoryTestDate;
+using TTestLine = testing::THistoryTestLine;
 
 // The demo company with its archive (2008 and 2009) and the current
 // period 2010.
@@ -36,25 +25,7 @@ class HistoryWalkTest : public shell::testing::DemoCompanyFixture {
     DemoCompanyFixture::SetUp();
     MakeDemoHistory(folder.Path());
   }
-  void AddLines(const std::vector<TTestLine>& Lines) {
-    for (const TTestLine& l : Lines) {
-      TTarvelTable t(nullptr);
-      t.SetDatabaseName(Base() + "Empre001\\Data\\");
-      t.SetTableName(std::string(l.Table) + ".DAT");
-      t.Open();
-      t.Append();
-      t.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(l.Tipo);
-      t.FieldByName("FDI_DOCUMENTO")->SetAsString(l.Documento);
-      t.FieldByName("FDI_STATUS")->SetAsInteger(1);
-      t.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
-      t.FieldByName("FDI_CODIGO")->SetAsString(l.Codigo);
-      t.FieldByName("FDI_CLIENTEPROVEEDOR")->SetAsString(l.Parte);
-      t.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(l.Fecha);
-      if (l.Libro > 0) t.FieldByName("FDI_FECHALIBRO")->SetAsDateTime(l.Libro);
-      t.Post();
-      t.Close();
-    }
-  }
+  void AddLines(const std::vector<TTestLine>& Lines) { AddHistoryLines(Base() + "Empre001\\Data\\", Lines); }
   // The documents of the whole walk, in its order.
   std::vector<std::string> Walk(THistoryWalk& w) {
     std::vector<std::string> documents;

@@ -64,6 +64,12 @@ TQuenzActiveMesesForm::TQuenzActiveMesesForm(QWidget* owner) : shell::TEForm(own
 
 TQuenzActiveMesesForm::~TQuenzActiveMesesForm() = default;
 
+std::string TQuenzActiveMesesForm::ChosenFolder() const {
+  const std::string& base = shell::FolderSettings().DirectorioBase;
+  if (!base.empty() && PeriodoDirectorio.compare(0, base.size(), base) == 0) return PeriodoDirectorio.substr(base.size());
+  return PeriodoDirectorio;
+}
+
 bool TQuenzActiveMesesForm::LoadPeriodos() {
   const shell::TFolderSettings& f = shell::FolderSettings();
   bool found = false;

@@ -51,7 +51,9 @@ class TQuenzActiveMesesForm : public shell::TEForm, public shell::IPeriodChooser
   // shell::IPeriodChooser.
   bool LoadPeriodos() override;
   void SetFlag(int Value) override { Flag = Value; }
-  std::string ChosenFolder() const override { return PeriodoDirectorio; }
+  // PeriodoDirectorio relative to DirectorioBase, as the information
+  // windows take their folders.
+  std::string ChosenFolder() const override;
   std::string ChosenDescription() const override { return PeriodoTexto; }
 
   // The period of a row (nullptr for the placeholder).

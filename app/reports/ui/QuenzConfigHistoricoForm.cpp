@@ -170,7 +170,7 @@ void TQuenzConfigHistoricoForm::Grabar() {
 }
 
 bool TQuenzConfigHistoricoForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == ListItems->viewport()) {
+  if (ListItems && Watched == ListItems->viewport()) {
     if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
       static_cast<QDropEvent*>(Event)->acceptProposedAction();
       return true;

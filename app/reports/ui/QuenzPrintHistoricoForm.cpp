@@ -1,6 +1,7 @@
 #include "app/reports/ui/QuenzPrintHistoricoForm.h"
 
 #include <QPrinter>
+#include <algorithm>
 
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/PrintProgress.h"
@@ -231,6 +232,17 @@ void TQuenzPrintHistoricoForm::BeforePrint() {
     if (shown) left += header->SectionWidth(i) + 2;
   }
   BandaTitulo->Height = height + kHistoryPrintLine + 6;
+  // The lines take the columns' width; the date, time and page go to its end.
+  const double right = std::max(left, 400.0);
+  for (const char* name : {"QRShape1", "QRShape2"})
+    if (ui::TQRElement* e = FReport->FindElement(QString::fromLatin1(name))) e->Width = right;
+  const struct {
+    const char* Name;
+    double FromEnd;
+  } ends[] = {{"QRLabelFecha", 200}, {"LabelFecha", 140}, {"QRLabelHora", 200}, {"QRSysDataHora", 140},
+              {"QRSysDataPagina", 200}, {"PageField", 200}};
+  for (const auto& e : ends)
+    if (ui::TQRElement* element = FReport->FindElement(QString::fromLatin1(e.Name))) element->Left = right - e.FromEnd;
   // 6.
   const shell::TFolderSettings& f = shell::FolderSettings();
   TDateTime inicio = 0, fin = 0;
