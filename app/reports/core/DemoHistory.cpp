@@ -47,7 +47,7 @@ void WriteDemoHistoryTables(TTarvelSession& Session, const std::string& Folder, 
   database->SetDatabaseName("DemoHistoria" + std::to_string(Year));
   database->SetDirectory(pathText);
   database->Open();
-  for (const char* base : {"SOperacionInv", "SDetalleInv", "SDetalleVenta", "SDetalleCompra"}) {
+  for (const char* base : {"SOperacionInv", "SDetalleInv", "SDetalleVenta", "SDetalleCompra", "SDetallePartes"}) {
     const shell::TTableLayout* layout = shell::FindTableLayout(base);
     if (!layout) throw std::runtime_error(std::string("sin estructura: ") + base);
     shell::CreateLayoutTable(*database->Handle(), std::string(kHistoryPrefix) + base + ".DAT", *layout);

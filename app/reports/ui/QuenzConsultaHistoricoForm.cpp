@@ -303,13 +303,13 @@ void TQuenzConsultaHistoricoForm::PickerClick(int Tag) {
           if (auto* inquiry = dynamic_cast<shell::IInquiryWindow*>(made.Form.get())) inquiry->OpenInquiry(false, "");
           made.Window->SetHideDetails(true);
           if (!made.Window->PrepareKept("")) return;
-          FItemsPicker = std::move(made.Form);
+          FItemsPicker = made.Form.release();
         }
         if (!TableHasRecords("Sinventario")) {
           ShowStandardMessage(9);
           return;
         }
-        const std::string key = dynamic_cast<shell::IKeptPicker*>(FItemsPicker.get())->ShowKept();
+        const std::string key = dynamic_cast<shell::IKeptPicker*>(FItemsPicker.data())->ShowKept();
         if (!key.empty()) EditProveedor->setText(ToQ(key));
       }
       break;

@@ -96,7 +96,7 @@ class TQuenzConsultaHistoricoForm : public shell::TEForm, public shell::IMovemen
   void LayOutGroups();
   void LayOutRows(bool ShowClient, bool ShowSeller);
   QPointer<TQuenzDisplayHistoricoForm> FDisplay;
-  ui::TFormPtr<ui::TForm> FItemsPicker;
+  QPointer<ui::TForm> FItemsPicker;  // a child: freed with the dialog
 };
 
 }  // namespace tarvel::reports

@@ -90,6 +90,8 @@ TQuenzDisplayHistoricoForm::TQuenzDisplayHistoricoForm(QWidget* owner) : shell::
 
 TQuenzDisplayHistoricoForm::~TQuenzDisplayHistoricoForm() = default;
 
+TQuenzConfigHistoricoForm* TQuenzDisplayHistoricoForm::Configuracion() const { return FConfig; }
+
 void TQuenzDisplayHistoricoForm::SetTables(TTarvelTable* Centros, TTarvelTable* Operaciones) {
   FCentros = Centros;
   FOperaciones = Operaciones;
@@ -158,7 +160,7 @@ void TQuenzDisplayHistoricoForm::FormShow() {
   FilasPorCarga = std::max(1, static_cast<int>(std::lround(static_cast<double>(ListaProductos->height()) /
                                                           kHistoryRowHeight)));
   // 3.
-  FConfig.reset(ui::TForm::Create<TQuenzConfigHistoricoForm>(this));
+  FConfig = ui::TForm::Create<TQuenzConfigHistoricoForm>(this);
   FConfig->TipoHistorico = Criteria.TipoHistorico;
   FConfig->NombreArchivo = HistoryConfigName(Criteria.TipoHistorico);
   FConfig->CargarConfiguracion();
@@ -319,7 +321,6 @@ void TQuenzDisplayHistoricoForm::FormClose(ui::TCloseAction& action) {
     FWalk->Periodos.reset();
     FWalk->Close();
   }
-  FConfig.reset();
   shell::TEForm::FormClose(action);
 }
 

@@ -79,7 +79,7 @@ class TQuenzDisplayHistoricoForm : public shell::TEForm {
   std::vector<TNodoOperaciones> Nodos;
 
   THistoryWalk& Walk() { return *FWalk; }
-  TQuenzConfigHistoricoForm* Configuracion() const { return FConfig.get(); }
+  TQuenzConfigHistoricoForm* Configuracion() const;
   THistoryTables Tables() const;
 
   // The first tick of TimerSQL.
@@ -106,7 +106,7 @@ class TQuenzDisplayHistoricoForm : public shell::TEForm {
   void OpenLookupTables();
   std::unique_ptr<THistoryWalk> FWalk;
   std::unique_ptr<THistoryNodeFiller> FFiller;
-  ui::TFormPtr<TQuenzConfigHistoricoForm> FConfig;
+  QPointer<TQuenzConfigHistoricoForm> FConfig;  // a child: freed with the window
   TTarvelTable *FCentros = nullptr, *FOperaciones = nullptr;
   std::vector<std::unique_ptr<TTarvelTable>> FOwnTables;
   TTarvelTable *FDepositos = nullptr, *FVendedores = nullptr, *FInventario = nullptr, *FUsuarios = nullptr;
