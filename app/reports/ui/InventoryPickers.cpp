@@ -1,6 +1,14 @@
 #include "app/reports/ui/InventoryPickers.h"
 
+#include <filesystem>
+
+#include "app/records/ui/QuenzInfoForm.h"
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/MenuDataModule.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "platform/data/Variant.h"
+#include "platform/os/PathText.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "engine/components/TarvelTable.h"
@@ -27,6 +35,69 @@ bool TableHasRecords(const std::string& Base, bool History) {
   } catch (...) {
     return false;
   }
+}
+
+bool MenuItemVisible(const char* Name) {
+  if (!shell::MenuDataModule()) return true;
+  shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(Name);
+  return item == nullptr || item->Visible();
+}
+
+std::string AccountingDataFile(const std::string& Name) {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  return f.DirectorioContable + f.EmpresaContable + "DATA\\" + Name + ".DAT";
+}
+
+bool AccountingInstalled() {
+  std::error_code error;
+  return std::filesystem::exists(os::NativePathFromUtf8(AccountingDataFile("k7CCuentas")), error);
+}
+
+bool PickUser(QWidget* Owner, TPickedUser& User) {
+  shell::TSistemaFiles* files = shell::SistemaFiles();
+  if (!files) return false;
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(Owner));
+  list->WindowTitle = "INFORMACION DE USUARIOS";
+  list->setWindowTitle(QString::fromStdString(list->WindowTitle));
+  list->Table = files->F_USUARIOS;
+  list->MasterTable = files->F_USUARIOS;
+  if (!list->InitForm(list.get())) return false;
+  list->ReloadFromFirst(true);
+  list->ShowModal();
+  const std::string key = list->SelectedKey();
+  TTarvelTable* users = files->F_USUARIOS;
+  if (key.empty() || !users->FindKey({data::TVariant::FromString(key)})) return false;
+  User.Nombre = users->FieldByName("Nombre")->AsString();
+  User.Descripcion = users->FieldByName("Descripcion")->AsString();
+  User.Code = users->FieldByName("Code")->AsString();
+  return true;
+}
+
+bool PickCostCentre(shell::TEForm* Owner, std::string& Code, std::string& Descripcion) {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  TTarvelTable centres(nullptr);
+  centres.SetDatabaseName(f.DirectorioContable + f.EmpresaContable + "DATA\\");
+  centres.SetTableName("k7CCostos.DAT");
+  centres.Open();
+  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(Owner));
+  list->WindowTitle = "INFORMACION DE CENTROS DE COSTO";
+  list->setWindowTitle(QString::fromStdString(list->WindowTitle));
+  list->Table = &centres;
+  list->MasterTable = &centres;
+  list->MinColumnWidth = 200;
+  centres.First();
+  if (centres.Eof()) {
+    Owner->ShowStandardMessage(9);
+    return false;
+  }
+  if (!list->InitForm(list.get())) return false;
+  list->ReloadFromFirst(true);
+  list->ShowModal();
+  const std::string key = list->SelectedKey();
+  if (key.empty() || !centres.FindKey({data::TVariant::FromString(key)})) return false;
+  Code = key.substr(0, 255);
+  Descripcion = centres.FieldByName("DESCRIPCION")->AsString();
+  return true;
 }
 
 TInventoryListPicker::TInventoryListPicker(QWidget* owner, TInventoryList List)

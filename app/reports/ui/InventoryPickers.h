@@ -18,6 +18,7 @@
 
 #include "app/reports/ui/ReportText.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
+#include "app/shell/ui/EForm.h"
 
 namespace tarvel::reports {
 
@@ -28,6 +29,24 @@ std::string MenuTitleOf(const char* ItemName, const std::string& Fallback);
 std::string CaptionTitle(const QString& Caption);
 // Whether the data table Base (or the history table, suffixed) has a record.
 bool TableHasRecords(const std::string& Base, bool History = false);
+
+// Whether the main-menu item Name is visible for the user (an item the
+// menu does not know counts as visible).
+bool MenuItemVisible(const char* Name);
+// The accounting package's table file Name (path text) and whether it exists.
+std::string AccountingDataFile(const std::string& Name);
+bool AccountingInstalled();
+
+// The users list ("INFORMACION DE USUARIOS"): on a choice found in the
+// users table, true with the user's Nombre, Descripcion and Code.
+struct TPickedUser {
+  std::string Nombre, Descripcion, Code;
+};
+bool PickUser(QWidget* Owner, TPickedUser& User);
+// The cost centres list ("INFORMACION DE CENTROS DE COSTO") over the
+// accounting package's "k7CCostos": standard message 9 through Owner when
+// it is empty; on a choice found, true with its code and DESCRIPCION.
+bool PickCostCentre(shell::TEForm* Owner, std::string& Code, std::string& Descripcion);
 
 enum class TInventoryList { Categories, Items, Warehouses };
 

@@ -38,19 +38,6 @@ namespace tarvel::reports {
 
 namespace {
 
-// Whether the main-menu item Name is visible for the user (an item the
-// menu does not know counts as visible).
-bool HistoryMenuVisible(const char* Name) {
-  if (!shell::MenuDataModule()) return true;
-  shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(Name);
-  return item == nullptr || item->Visible();
-}
-
-std::string HistoryAccountingFile(const std::string& Name) {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  return f.DirectorioContable + f.EmpresaContable + "DATA\\" + Name + ".DAT";
-}
-
 bool HistoryFileExists(const std::string& PathText) {
   std::error_code error;
   const std::string native = os::NativePathFromUtf8(PathText);
@@ -128,7 +115,7 @@ TQuenzConsultaHistoricoForm::~TQuenzConsultaHistoricoForm() = default;
 
 TQuenzDisplayHistoricoForm* TQuenzConsultaHistoricoForm::Display() const { return FDisplay; }
 
-bool TQuenzConsultaHistoricoForm::ContabilidadInstalada() { return HistoryFileExists(HistoryAccountingFile("k7CCuentas")); }
+bool TQuenzConsultaHistoricoForm::ContabilidadInstalada() { return AccountingInstalled(); }
 
 void TQuenzConsultaHistoricoForm::LayOutGroups() {
   struct TPair {
@@ -168,7 +155,7 @@ void TQuenzConsultaHistoricoForm::LayOutGroups() {
     int shown = 0;
     for (const TPair& p : g.Pairs) {
       QCheckBox* box = Boxes.Box(p.Box);
-      if (HistoryMenuVisible(p.Item)) {
+      if (MenuItemVisible(p.Item)) {
         box->setText(ToQ(MenuTitleOf(p.Item, p.Fallback)));
         box->move(left, top);
         top += box->height() + 5;
@@ -315,47 +302,18 @@ void TQuenzConsultaHistoricoForm::PickerClick(int Tag) {
       break;
     case 2: inquire(shell::kSellersWindowClass, EditVendedor, false); break;
     case 3: {
-      shell::TSistemaFiles* files = shell::SistemaFiles();
-      if (!files) return;
       EditUsuario->clear();
-      ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-      list->WindowTitle = "INFORMACION DE USUARIOS";
-      list->setWindowTitle(ToQ(list->WindowTitle));
-      list->Table = files->F_USUARIOS;
-      list->MasterTable = files->F_USUARIOS;
-      if (!list->InitForm(list.get())) return;
-      list->ReloadFromFirst(true);
-      list->ShowModal();
-      const std::string key = list->SelectedKey();
-      TTarvelTable* users = files->F_USUARIOS;
-      if (key.empty() || !users->FindKey({data::TVariant::FromString(key)})) return;
-      EditUsuario->setText(ToQ(users->FieldByName("Nombre")->AsString()));
-      CodigoUsuario = users->FieldByName("Code")->AsString();
+      TPickedUser user;
+      if (!PickUser(this, user)) return;
+      EditUsuario->setText(ToQ(user.Nombre));
+      CodigoUsuario = user.Code;
       break;
     }
     case 4: {
-      const shell::TFolderSettings& f = shell::FolderSettings();
-      TTarvelTable centres(nullptr);
-      centres.SetDatabaseName(f.DirectorioContable + f.EmpresaContable + "DATA\\");
-      centres.SetTableName("k7CCostos.DAT");
-      centres.Open();
-      ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-      list->WindowTitle = "INFORMACION DE CENTROS DE COSTO";
-      list->setWindowTitle(ToQ(list->WindowTitle));
-      list->Table = &centres;
-      list->MasterTable = &centres;
-      centres.First();
-      if (centres.Eof()) {
-        ShowStandardMessage(9);
-        return;
-      }
-      if (!list->InitForm(list.get())) return;
-      list->ReloadFromFirst(true);
-      list->ShowModal();
-      const std::string key = list->SelectedKey();
-      if (key.empty() || !centres.FindKey({data::TVariant::FromString(key)})) return;
-      CodigoCentro = key;
-      Edit_CentroDeCosto->setText(ToQ(key + "-" + centres.FieldByName("DESCRIPCION")->AsString()));
+      std::string code, description;
+      if (!PickCostCentre(this, code, description)) return;
+      CodigoCentro = code;
+      Edit_CentroDeCosto->setText(ToQ(code + "-" + description));
       break;
     }
     default: break;
@@ -402,9 +360,7 @@ void TQuenzConsultaHistoricoForm::Buscar() {
   auto centres = std::make_unique<TTarvelTable>(nullptr);
   auto headers = std::make_unique<TTarvelTable>(nullptr);
   if (!Edit_CentroDeCosto->isHidden() && ContabilidadInstalada()) {
-    const shell::TFolderSettings& f = shell::FolderSettings();
-    centres->SetDatabaseName(f.DirectorioContable + f.EmpresaContable + "DATA\\");
-    centres->SetTableName("k7CCostos.DAT");
+    centres->SetTableName(AccountingDataFile("k7CCostos"));
     centres->Open();
   }
   headers->SetDatabaseName(shell::FolderSettings().DirectorioBase + shell::FolderSettings().DirectorioDatos);

@@ -32,24 +32,6 @@
 
 namespace tarvel::reports {
 
-namespace {
-
-// Whether the main-menu item Name is visible for the user (an item the
-// menu does not know counts as visible).
-bool MenuVisible(const char* Name) {
-  if (!shell::MenuDataModule()) return true;
-  shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(Name);
-  return item == nullptr || item->Visible();
-}
-
-// The accounting package's table file Name (path text).
-std::string AccountingFile(const std::string& Name) {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  return f.DirectorioContable + f.EmpresaContable + "DATA\\" + Name + ".DAT";
-}
-
-}  // namespace
-
 TQuenzFiltroOperacionesForm::TQuenzFiltroOperacionesForm(QWidget* owner) : TEForm(owner) {
   Ui::TQuenzFiltroOperacionesForm r;
   r.setupUi(this);
@@ -200,7 +182,7 @@ void TQuenzFiltroOperacionesForm::LayOut() {
         left = 130;
         top = 24;
       }
-      if (MenuVisible(b.Item)) {
+      if (MenuItemVisible(b.Item)) {
         b.Box->setText(ToQ(MenuTitleOf(b.Item, b.Fallback)));
         b.Box->move(left, top);
         top += b.Box->height() + 5;
@@ -293,10 +275,7 @@ void TQuenzFiltroOperacionesForm::FormShow() {
   L_Clasificacion->setText(ToQ(name));
   CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(name)));
   // 12.
-  std::error_code error;
-  const bool accounting =
-      std::filesystem::exists(os::NativePathFromUtf8(AccountingFile("k7CCuentas")), error);
-  const bool centres = FConCentrosCosto && accounting;
+  const bool centres = FConCentrosCosto && AccountingInstalled();
   for (QWidget* w : {static_cast<QWidget*>(Edit_CentroDeCosto), static_cast<QWidget*>(LEdit_CentroDeCosto),
                      static_cast<QWidget*>(BInfoCentro_006)})
     w->setVisible(centres);
@@ -324,49 +303,19 @@ void TQuenzFiltroOperacionesForm::DetalleClientes006Click() {
 }
 
 void TQuenzFiltroOperacionesForm::DetalleUsuarios006Click() {
-  shell::TSistemaFiles* files = shell::SistemaFiles();
-  if (!files) return;
+  if (!shell::SistemaFiles()) return;
   EditUsuario->clear();
-  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-  list->WindowTitle = "INFORMACION DE USUARIOS";
-  list->setWindowTitle(ToQ(list->WindowTitle));
-  list->Table = files->F_USUARIOS;
-  list->MasterTable = files->F_USUARIOS;
-  if (!list->InitForm(list.get())) return;
-  list->ReloadFromFirst(true);
-  list->ShowModal();
-  const std::string key = list->SelectedKey();
-  if (key.empty()) return;
-  TTarvelTable* users = files->F_USUARIOS;
-  if (!users->FindKey({data::TVariant::FromString(key)})) return;
-  EditUsuario->setText(ToQ(users->FieldByName("Nombre")->AsString() + " - " + users->FieldByName("Descripcion")->AsString()));
-  FCodigoUsuario = users->FieldByName("Code")->AsString().substr(0, 255);
+  TPickedUser user;
+  if (!PickUser(this, user)) return;
+  EditUsuario->setText(ToQ(user.Nombre + " - " + user.Descripcion));
+  FCodigoUsuario = user.Code.substr(0, 255);
 }
 
 void TQuenzFiltroOperacionesForm::BInfoCentro_006Click() {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  TTarvelTable centres(nullptr);
-  centres.SetDatabaseName(f.DirectorioContable + f.EmpresaContable + "DATA\\");
-  centres.SetTableName("k7CCostos.DAT");
-  centres.Open();
-  ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
-  list->WindowTitle = "INFORMACION DE CENTROS DE COSTO";
-  list->setWindowTitle(ToQ(list->WindowTitle));
-  list->Table = &centres;
-  list->MasterTable = &centres;
-  list->MinColumnWidth = 200;
-  centres.First();
-  if (centres.Eof()) {
-    list->ShowStandardMessage(9);
-    return;
-  }
-  if (!list->InitForm(list.get())) return;
-  list->ReloadFromFirst(true);
-  list->ShowModal();
-  const std::string key = list->SelectedKey();
-  if (key.empty() || !centres.FindKey({data::TVariant::FromString(key)})) return;
-  FCodigoCentro = key.substr(0, 255);
-  Edit_CentroDeCosto->setText(ToQ(key + "-" + centres.FieldByName("DESCRIPCION")->AsString()));
+  std::string code, description;
+  if (!PickCostCentre(this, code, description)) return;
+  FCodigoCentro = code;
+  Edit_CentroDeCosto->setText(ToQ(code + "-" + description));
 }
 
 bool TQuenzFiltroOperacionesForm::eventFilter(QObject* Watched, QEvent* Event) {
