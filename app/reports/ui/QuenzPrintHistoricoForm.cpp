@@ -8,6 +8,7 @@
 #include "app/reports/ui/QuenzConfigHistoricoForm.h"
 #include "app/reports/ui/QuenzDisplayHistoricoForm.h"
 #include "app/reports/ui/ReportLogo.h"
+#include "app/reports/ui/ReportTitleBlock.h"
 #include "app/reports/ui/ReportText.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -59,24 +60,13 @@ void TQuenzPrintHistoricoForm::BuildReport() {
   bold.setBold(true);
 
   BandaTitulo = r.AddBand(QStringLiteral("BandaTitulo"), ui::TQRBandType::rbTitle);
-  ImageTitulo = BandaTitulo->Add<ui::TQRImage>(QStringLiteral("ImageTitulo"), 0, 0, 90, 66);
-  ImageTitulo->Stretch = true;
-  ImageTitulo->Visible = false;
-  CompanyName = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("CompanyName"), 0, 0, 440, 18);
-  CompanyName->Font = bold;
-  Direccion1Company = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("Direccion1Company"), 0, 20, 440, kHistoryPrintLine);
-  Direccion2Company = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("Direccion2Company"), 0, 35, 440, kHistoryPrintLine);
-  TelefonosCompany = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("TelefonosCompany"), 0, 50, 440, kHistoryPrintLine);
-  auto* fecha = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("QRLabelFecha"), width - 200, 0, 60, kHistoryPrintLine);
-  fecha->SetCaption(QStringLiteral("Fecha :"));
-  LabelFecha = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("LabelFecha"), width - 140, 0, 140, kHistoryPrintLine);
-  auto* hora = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("QRLabelHora"), width - 200, 16, 60, kHistoryPrintLine);
-  hora->SetCaption(QStringLiteral("Hora :"));
-  auto* time = BandaTitulo->Add<ui::TQRSysData>(QStringLiteral("QRSysDataHora"), width - 140, 16, 140, kHistoryPrintLine);
-  time->Data = ui::TQRSysData::qrsTime;
-  auto* page = BandaTitulo->Add<ui::TQRSysData>(QStringLiteral("QRSysDataPagina"), width - 200, 32, 200, kHistoryPrintLine);
-  page->Data = ui::TQRSysData::qrsPageNumber;
-  page->Text = QStringLiteral("Pág : ");
+  FTitleBlock = AddReportTitleBlock(*BandaTitulo, width);
+  ImageTitulo = FTitleBlock.ImageTitulo;
+  CompanyName = FTitleBlock.CompanyName;
+  Direccion1Company = FTitleBlock.Direccion1Company;
+  Direccion2Company = FTitleBlock.Direccion2Company;
+  TelefonosCompany = FTitleBlock.TelefonosCompany;
+  LabelFecha = FTitleBlock.LabelFecha;
   TitReporte = BandaTitulo->Add<ui::TQRLabel>(QStringLiteral("TitReporte"), 0, 74, width, 18);
   TitReporte->Font = bold;
   TitReporte->Alignment = ui::TQRAlignment::Center;
@@ -174,12 +164,7 @@ void TQuenzPrintHistoricoForm::BeforePrint() {
   // 1.
   Impresas = 0;
   // 2.
-  const shell::TCompanyHeader& h = shell::CompanyHeader();
-  CompanyName->SetCaption(ToQ(h.NombreEmpresa));
-  Direccion1Company->SetCaption(ToQ(h.EmpresaDireccion1));
-  Direccion2Company->SetCaption(ToQ(h.EmpresaDireccion2));
-  TelefonosCompany->SetCaption(ToQ(h.EmpresaTelefonos));
-  LabelFecha->SetCaption(ToQ(shell::SessionSettings().FechaTrabajo));
+  FillReportTitleBlock(FTitleBlock);
   // 3.
   auto party = [](const char* Item, const char* Fallback, const std::string& Code, const std::string& Name) {
     return Code.empty() ? std::string() : MenuTitleOf(Item, Fallback) + ": " + Code + "-" + Name;
@@ -239,8 +224,8 @@ void TQuenzPrintHistoricoForm::BeforePrint() {
   const struct {
     const char* Name;
     double FromEnd;
-  } ends[] = {{"QRLabelFecha", 200}, {"LabelFecha", 140}, {"QRLabelHora", 200}, {"QRSysDataHora", 140},
-              {"QRSysDataPagina", 200}, {"PageField", 200}};
+  } ends[] = {{"QRLabelFecha", 200}, {"LabelFecha", 140}, {"QRLabelHora", 200}, {"QRSysData1", 140},
+              {"QRSysData2", 200}, {"PageField", 200}};
   for (const auto& e : ends)
     if (ui::TQRElement* element = FReport->FindElement(QString::fromLatin1(e.Name))) element->Left = right - e.FromEnd;
   // 6.

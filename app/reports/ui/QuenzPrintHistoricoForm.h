@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/reports/core/HistoryWalk.h"
+#include "app/reports/ui/ReportTitleBlock.h"
 #include "platform/ui/Form.h"
 
 class QPrinter;
@@ -83,6 +84,7 @@ class TQuenzPrintHistoricoForm : public ui::TForm {
   std::unique_ptr<THistoryNodeFiller> FFiller;
   std::vector<int> FColumnas;
   bool FLogo = false;
+  TReportTitleBlock FTitleBlock;
 };
 
 }  // namespace tarvel::reports
