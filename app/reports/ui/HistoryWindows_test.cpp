@@ -376,6 +376,11 @@ TEST_F(HistoryWindowsTest, Printout) {
     EXPECT_EQ(Documents(h), before);
     EXPECT_EQ(h.Walk().Periodos.has_value(), hadList);
     EXPECT_EQ(h.Walk().PeriodoActual, period);
+    // "Vertical" prints portrait.
+    h.Configuracion()->RadioVertical->setChecked(true);
+    ui::TFormPtr<TQuenzPrintHistoricoForm> portrait(ui::TForm::Create<TQuenzPrintHistoricoForm>(&h));
+    portrait->PrintOn(h, *ui::TPrinters::MakePrinter("Historico vertical"));
+    EXPECT_EQ(portrait->Report()->Page.Orientation, ui::TQROrientation::Portrait);
     QImage page = r.RenderPage(1, 60);
     QDir().mkpath(QStringLiteral("screens"));
     page.save(QStringLiteral("screens/TQuenzPrintHistoricoForm.png"));
