@@ -12,6 +12,7 @@
 #include "app/records/core/DemoOperations.h"
 #include "app/records/core/DemoPurchases.h"
 #include "app/records/core/DemoSalesReports.h"
+#include "app/reports/core/DemoHistory.h"
 #include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/DemoInventoryReports.h"
 #include "platform/os/SystemInfo.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     for (tarvel::shell::TDemoWriter& w : tarvel::records::SalesReportDemoWriters()) writers.push_back(std::move(w));
     const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);
     tarvel::maintenance::WriteDemoVoucherTemplates(folder);
+    tarvel::reports::MakeDemoHistory(folder);
     std::printf("Empresa de demostración en %s\n", folder.c_str());
     std::printf("  tablas creadas: %zu, campos añadidos: %zu, tablas con filas nuevas: %zu\n",
                 report.TablesCreated.size(), report.FieldsAdded.size(), report.RowsWritten.size());

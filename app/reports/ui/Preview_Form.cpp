@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <exception>
 
+#include "app/reports/ui/PrintProgress.h"
 #include "app/reports/ui/QuenzReportesProgressForm.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -183,41 +184,6 @@ void TPreview_Form::keyPressEvent(QKeyEvent* event) {
   ui::TForm::keyPressEvent(event);
 }
 
-namespace {
-// The progress window while a report prints: shown before the first page,
-// its first bar following the pages sent, closed (its owner allowing it)
-// when the print ends, also when it fails. Any progress handler the report
-// had is still called and is given back afterwards.
-class TPrintProgress {
- public:
-  TPrintProgress(ui::TQuickRep& Report, QWidget* Owner)
-      : FReport(Report), FSaved(Report.OnProgress), FForm(ui::TForm::Create<TQuenzReportesProgressForm>(Owner)) {
-    FForm->Show();
-    FForm->repaint();
-    FReport.OnProgress = [this](int done, int count) {
-      if (FForm && count > 0) {
-        FForm->ProgressBar1->setValue(done * 100 / count);
-        FForm->repaint();
-      }
-      if (FSaved) FSaved(done, count);
-    };
-  }
-  ~TPrintProgress() {
-    FReport.OnProgress = FSaved;
-    if (!FForm) return;
-    FForm->FPuedeCerrar = true;
-    FForm->Close();
-    FForm->Release();
-  }
-  TPrintProgress(const TPrintProgress&) = delete;
-  TPrintProgress& operator=(const TPrintProgress&) = delete;
-
- private:
-  ui::TQuickRep& FReport;
-  std::function<void(int, int)> FSaved;
-  QPointer<TQuenzReportesProgressForm> FForm;
-};
-}  // namespace
 
 void TPreview_Form::PrintReport() {
   if (!shell::SessionUser().HidePrinter) {

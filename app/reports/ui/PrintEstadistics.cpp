@@ -3,6 +3,7 @@
 #include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/ReportLogo.h"
+#include "app/reports/ui/ReportTitleBlock.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
@@ -78,25 +79,13 @@ void TPrintEstadistics::BuildReport() {
 
   TitleBand1 = r.AddBand(QStringLiteral("TitleBand1"), ui::TQRBandType::rbTitle);
   TitleBand1->Height = 140;
-  ImageTitulo = TitleBand1->Add<ui::TQRImage>(QStringLiteral("ImageTitulo"), 0, 0, 90, 66);
-  ImageTitulo->Stretch = true;
-  ImageTitulo->Visible = false;
-  CompanyName = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("CompanyName"), 0, 0, 440, 18);
-  CompanyName->Font = bold;
-  CompanyName->Font.setPointSize(11);
-  Direccion1Company = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("Direccion1Company"), 0, 20, 440, kPrintLine);
-  Direccion2Company = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("Direccion2Company"), 0, 35, 440, kPrintLine);
-  TelefonosCompany = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("TelefonosCompany"), 0, 50, 440, kPrintLine);
-  auto* fecha = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabelFecha"), width - 200, 0, 60, kPrintLine);
-  fecha->SetCaption(QStringLiteral("Fecha :"));
-  LabelFecha = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("LabelFecha"), width - 140, 0, 140, kPrintLine);
-  auto* hora = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("QRLabelHora"), width - 200, 16, 60, kPrintLine);
-  hora->SetCaption(QStringLiteral("Hora :"));
-  auto* time = TitleBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData1"), width - 140, 16, 140, kPrintLine);
-  time->Data = ui::TQRSysData::qrsTime;
-  auto* page = TitleBand1->Add<ui::TQRSysData>(QStringLiteral("QRSysData2"), width - 200, 32, 200, kPrintLine);
-  page->Data = ui::TQRSysData::qrsPageNumber;
-  page->Text = QStringLiteral("Pág : ");
+  const TReportTitleBlock block = AddReportTitleBlock(*TitleBand1, width);
+  ImageTitulo = block.ImageTitulo;
+  CompanyName = block.CompanyName;
+  Direccion1Company = block.Direccion1Company;
+  Direccion2Company = block.Direccion2Company;
+  TelefonosCompany = block.TelefonosCompany;
+  LabelFecha = block.LabelFecha;
   TitReporte = TitleBand1->Add<ui::TQRLabel>(QStringLiteral("TitReporte"), 0, 74, width, 18);
   TitReporte->Font = bold;
   TitReporte->Font.setPointSize(10);
@@ -155,12 +144,7 @@ void TPrintEstadistics::BuildReport() {
 void TPrintEstadistics::RepGeneralBeforePrint() {
   FActual = 0;
   FTotal = 0;
-  const shell::TCompanyHeader& h = shell::CompanyHeader();
-  CompanyName->SetCaption(ToQ(h.NombreEmpresa));
-  Direccion1Company->SetCaption(ToQ(h.EmpresaDireccion1));
-  Direccion2Company->SetCaption(ToQ(h.EmpresaDireccion2));
-  TelefonosCompany->SetCaption(ToQ(h.EmpresaTelefonos));
-  LabelFecha->SetCaption(ToQ(shell::SessionSettings().FechaTrabajo));
+  FillReportTitleBlock({ImageTitulo, CompanyName, Direccion1Company, Direccion2Company, TelefonosCompany, LabelFecha});
   SetReportLogo(FLogo, *ImageTitulo, *CompanyName, *TelefonosCompany, Direccion2Company, Direccion1Company);
 }
 

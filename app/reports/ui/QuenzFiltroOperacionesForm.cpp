@@ -33,18 +33,6 @@
 
 namespace tarvel::reports {
 
-namespace {
-
-// Whether the main-menu item Name is visible for the user (an item the
-// menu does not know counts as visible).
-bool MenuVisible(const char* Name) {
-  if (!shell::MenuDataModule()) return true;
-  shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(Name);
-  return item == nullptr || item->Visible();
-}
-
-}  // namespace
-
 TQuenzFiltroOperacionesForm::TQuenzFiltroOperacionesForm(QWidget* owner) : TEForm(owner) {
   Ui::TQuenzFiltroOperacionesForm r;
   r.setupUi(this);
@@ -188,7 +176,7 @@ void TQuenzFiltroOperacionesForm::LayOut() {
         left = 130;
         top = 24;
       }
-      if (MenuVisible(b.Item)) {
+      if (MenuItemVisible(b.Item)) {
         b.Box->setText(ToQ(MenuTitleOf(b.Item, b.Fallback)));
         b.Box->move(left, top);
         top += b.Box->height() + 5;

@@ -209,6 +209,7 @@ void TQuenzReportes::CustomPreview() {
 void RegisterReportWindows() {
   shell::RegisterWindowOf<TQuenzReportes, shell::IRecordPrintout>(shell::kRecordPrintoutClass);
   shell::RegisterWindowOf<TQuenzEstad, shell::IStatisticsWindow>(shell::kStatisticsWindowClass);
+  RegisterHistoryWindows();
   RegisterInventoryReportWindows();
   RegisterBankReportWindows();
   RegisterSalesReportWindows();

@@ -4,6 +4,7 @@
 
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/ReportText.h"
+#include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -93,6 +94,12 @@ std::string AccountingFile(const std::string& Name) {
 bool AccountingInstalled() {
   std::error_code error;
   return std::filesystem::exists(os::NativePathFromUtf8(AccountingFile("k7CCuentas")), error);
+}
+
+bool MenuItemVisible(const char* Name) {
+  if (!shell::MenuDataModule()) return true;
+  shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(Name);
+  return item == nullptr || item->Visible();
 }
 
 }  // namespace tarvel::reports

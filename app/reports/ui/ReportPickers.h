@@ -47,4 +47,8 @@ std::vector<TCurrencyRow> ReadCurrencies();
 std::string AccountingFile(const std::string& Name);
 bool AccountingInstalled();
 
+// Whether the main-menu item Name is visible for the user (an item the
+// menu does not know counts as visible).
+bool MenuItemVisible(const char* Name);
+
 }  // namespace tarvel::reports

@@ -11,4 +11,7 @@ void RegisterInventoryReportWindows();
 void RegisterBankReportWindows();
 // The sales report window (ClientWindows.h ISalesReportSelection).
 void RegisterSalesReportWindows();
+// The archived-period chooser ("TQuenzActiveMesesForm", IPeriodChooser) and
+// the movement history ("TQuenzConsultaHistoricoForm", IMovementHistory).
+void RegisterHistoryWindows();
 }

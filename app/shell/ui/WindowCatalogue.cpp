@@ -113,9 +113,7 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kVoidingClass, "Anular Documentos"},
       {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kPriceExchangeClass, "Importación y Exportación"},
-      {kPeriodChooserClass, "Activando periodos Anteriores"},
       {kClientReportsClass, "Reportes de Clientes"},
-      {kMovementHistoryClass, "Consulta de Histórico"},
       {kPurchaseReportsClass, "Reportes de Compras"},
   };
   return windows;

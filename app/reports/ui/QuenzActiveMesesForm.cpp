@@ -1,0 +1,115 @@
+#include "app/reports/ui/QuenzActiveMesesForm.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/reports/ui/HistoryRows.h"
+#include "app/reports/ui/ReportText.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/HeaderControl.h"
+#include "ui_TQuenzActiveMesesForm.h"
+
+namespace tarvel::reports {
+
+namespace {
+std::string ChooserDate(double Value) { return FormatDateTime("ddddd", Value); }
+}  // namespace
+
+TQuenzActiveMesesForm::TQuenzActiveMesesForm(QWidget* owner) : shell::TEForm(owner) {
+  Ui::TQuenzActiveMesesForm r;
+  r.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(size());
+  TitulosHeader = r.TitulosHeader;
+  FileList = r.FileList;
+  B_Aceptar001 = r.B_Aceptar001;
+  B_Cancelar002 = r.B_Cancelar002;
+  TitulosHeader->AddSection("Periodo", 80, false);
+  TitulosHeader->AddSection("Fechas del Periodo", 160, false);
+  TitulosHeader->AddSection("Directorio Datos", 363, false);
+  TitulosHeader->setSectionsMovable(false);
+  TitulosHeader->setSectionResizeMode(QHeaderView::Fixed);
+  FileList->setItemDelegate(new THistoryRowDelegate(FileList, 15, [this](QPainter& p, const QRect& rect, int row, bool selected) {
+    const TNodoHistorico* node = PeriodoDeFila(row);
+    FillHistoryRow(p, rect, selected && node != nullptr);
+    DrawHistoryColumnLines(p, *TitulosHeader, rect.top(), rect.bottom());
+    if (!node) return;
+    const std::string texts[] = {node->Periodo, "Del : " + ChooserDate(node->Desde) + " Al " + ChooserDate(node->Hasta),
+                                 node->Carpeta};
+    int left = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int width = TitulosHeader->SectionWidth(i);
+      const QRect cell(left + 2, rect.top(), width - 3, rect.height());
+      p.save();
+      p.setClipRect(cell);
+      p.drawText(cell.adjusted(0, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, ToQ(texts[i]));
+      p.restore();
+      left += width;
+    }
+  }));
+  FileList->addItem(QStringLiteral("A"));
+  FileList->setEnabled(false);
+  connect(FileList, &QListWidget::itemClicked, this, [this] { B_Aceptar001->setEnabled(true); });
+  connect(FileList, &QListWidget::itemDoubleClicked, this, [this] { shell::RunHandler([this] { Aceptar(); }); });
+  connect(B_Aceptar001, &QPushButton::clicked, this, [this] {
+    Aceptar();
+    SetModalResult(ui::mrOk);
+  });
+  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+}
+
+TQuenzActiveMesesForm::~TQuenzActiveMesesForm() = default;
+
+std::string TQuenzActiveMesesForm::ChosenFolder() const {
+  const std::string& base = shell::FolderSettings().DirectorioBase;
+  if (!base.empty() && PeriodoDirectorio.compare(0, base.size(), base) == 0) return PeriodoDirectorio.substr(base.size());
+  return PeriodoDirectorio;
+}
+
+bool TQuenzActiveMesesForm::LoadPeriodos() {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  bool found = false;
+  for (const std::string& folder : PeriodFolders(f.DirectorioBase + f.DirectorioHistoria)) {
+    std::optional<TNodoHistorico> node = ReadResumen(folder);
+    if (!node) continue;
+    if (!found) {
+      FileList->clear();
+      FileList->setEnabled(true);
+      FileList->setSortingEnabled(true);
+    }
+    found = true;
+    auto* item = new QListWidgetItem(ToQ(PeriodoSortKey(folder)));
+    item->setData(Qt::UserRole, static_cast<int>(FPeriodos.size()));
+    FPeriodos.push_back(std::move(*node));
+    FileList->addItem(item);
+  }
+  return found;
+}
+
+const TNodoHistorico* TQuenzActiveMesesForm::PeriodoDeFila(int Row) const {
+  const QListWidgetItem* item = FileList->item(Row);
+  if (!item || !item->data(Qt::UserRole).isValid()) return nullptr;
+  const int i = item->data(Qt::UserRole).toInt();
+  return i >= 0 && i < static_cast<int>(FPeriodos.size()) ? &FPeriodos[i] : nullptr;
+}
+
+void TQuenzActiveMesesForm::Aceptar() {
+  const TNodoHistorico* node = PeriodoDeFila(FileList->currentRow());
+  if (!node) return;
+  PeriodoDirectorio = node->Carpeta;
+  PeriodoTexto = " del " + ChooserDate(node->Desde) + " al " + ChooserDate(node->Hasta);
+}
+
+void TQuenzActiveMesesForm::FormShow() {
+  shell::TEForm::FormShow();
+  if (FileList->count() == 0 || !PeriodoDeFila(0)) return;
+  FileList->setCurrentRow(FileList->count() - 1);
+  B_Aceptar001->setEnabled(true);
+  FocusWithHint(B_Aceptar001);
+}
+
+}  // namespace tarvel::reports
