@@ -1,5 +1,6 @@
 #include "app/maintenance/ui/MaintenanceWindows.h"
 
+#include "app/maintenance/ui/QuenzImportarPreciosForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -9,6 +10,7 @@ namespace tarvel::maintenance {
 void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TRespaldoDatos>(shell::kBackupClass);
   shell::RegisterWindowOf<TRecupera_Datos>(shell::kRestoreClass);
+  shell::RegisterWindowOf<TQuenzImportarPreciosForm>(shell::kPriceExchangeClass);
 }
 
 }  // namespace tarvel::maintenance
