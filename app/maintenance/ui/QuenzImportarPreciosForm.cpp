@@ -351,9 +351,12 @@ void TQuenzImportarPreciosForm::FormShow() {
   ExchangeFolder = PriceLocalFolder();
   EditDirectorio->setText(PriceQ(ExchangeFolder).toUpper());
   // 3. Captions from the menus.
-  Label_Categorias->setText(PriceQ(reports::MenuTitleOf("Menu_Categorias", "Categorías") + " :"));
-  Label_Proveedor->setText(PriceQ(reports::MenuTitleOf("Menu_Proveedores", "Proveedores") + " :"));
-  Label_Monedas->setText(PriceQ(reports::MenuTitleOf("Menu_Monedas", "Monedas") + " :"));
+  auto title = [](const char* Item, const char* Fallback) {
+    return PriceQ(reports::MenuTitleOf(Item, Fallback)).trimmed() + QStringLiteral(" :");
+  };
+  Label_Categorias->setText(title("Menu_Categorias", "Categorías"));
+  Label_Proveedor->setText(title("Menu_Proveedores", "Proveedores"));
+  Label_Monedas->setText(title("Menu_Monedas", "Monedas"));
   // 4. The currency filter only with several currencies.
   const bool currencies = shell::SessionSettings().FlagMonedas && !shell::SessionSettings().MonedaDefecto.empty();
   GroupMoneda->setVisible(currencies);
