@@ -59,10 +59,10 @@ std::string Company(int Count) {
     database.Open();
     TTarvelTable items(nullptr), fixed(nullptr);
     items.SetDatabaseName("BenchPriceItems");
-    items.SetTableName("Sinventario02.DAT");
+    items.SetTableName("Sinventario.DAT");
     items.Open();
     fixed.SetDatabaseName("BenchPriceItems");
-    fixed.SetTableName("SFixed02.DAT");
+    fixed.SetTableName("SFixed.DAT");
     fixed.Open();
     char code[16];
     for (int n = 0; n < Count; ++n) {
