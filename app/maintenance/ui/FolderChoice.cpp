@@ -76,4 +76,22 @@ void ChooseFiles(QWidget* Owner, const std::string& DirBase, const std::string& 
   });
 }
 
+std::string ChooseExchangeFolder(QWidget* Owner, const std::string& DirBase, const std::string& Folder) {
+  std::string chosen;
+  WithChooser(Owner, [&](TCopyDirectorios& chooser) {
+    chooser.DirBase = DirBase;
+    chooser.SoloDirectorio = true;
+    chooser.NoCrear = true;
+    chooser.Data->setText(QString::fromStdString(Folder));
+    {
+      TCurrentFolderGuard base(DirBase);
+      if (shell::ExisteDirectorio(Folder)) chooser.SetFolder(Folder);
+    }
+    chooser.Directorio.clear();
+    chooser.ShowModal();
+    chosen = chooser.Directorio;
+  });
+  return chosen;
+}
+
 }  // namespace tarvel::maintenance

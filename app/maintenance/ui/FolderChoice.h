@@ -32,4 +32,9 @@ std::string ChooseFolder(QWidget* Owner, const TFolderChoice& Choice);
 // the chooser's folder with the chooser's selection.
 void ChooseFiles(QWidget* Owner, const std::string& DirBase, const std::string& Source, TFileListBox& List);
 
+// The folder of the price exchange: the chooser in its folder-only layout,
+// offering no new folder, on Folder when it exists. The chosen folder
+// text; empty when the user cancels.
+std::string ChooseExchangeFolder(QWidget* Owner, const std::string& DirBase, const std::string& Folder);
+
 }  // namespace tarvel::maintenance

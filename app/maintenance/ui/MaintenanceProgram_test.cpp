@@ -31,7 +31,9 @@
 #include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
 #include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
 #include "app/maintenance/ui/QuenzReindexForm.h"
+#include "app/maintenance/core/PriceExchange.h"
 #include "app/maintenance/ui/MaintenanceWindows.h"
+#include "app/maintenance/ui/QuenzImportarPreciosForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/core/MenuDataModule.h"
@@ -191,10 +193,31 @@ class MaintenanceProgram : public shell::testing::DemoCompanyFixture {
 TEST_F(MaintenanceProgram, TheWindowsAreBuiltAndOffTheListOfWindowsNotYetBuilt) {
   for (const char* name : {shell::kBackupClass, shell::kRestoreClass, shell::kAccountsWindowClass,
                            shell::kVoucherTemplatesClass, shell::kVoucherDetailsClass, shell::kReindexClass,
-                           shell::kBankHistoryClass, shell::kSerialHistoryClass, shell::kControlNumbersClass}) {
+                           shell::kBankHistoryClass, shell::kSerialHistoryClass, shell::kControlNumbersClass,
+                           shell::kPriceExchangeClass}) {
     EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
   }
+}
+
+TEST_F(MaintenanceProgram, ThePriceExchangeOpensFromItsMenuItemAndExports) {
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  bool shown = false;
+  AnswerNextModal([&](QWidget& w) {
+    shown = true;
+    auto& exchange = dynamic_cast<TQuenzImportarPreciosForm&>(w);
+    EXPECT_EQ(exchange.windowTitle(), QStringLiteral("Importación y Exportación"));
+    SavePicture(exchange, QStringLiteral("TQuenzImportarPreciosForm_Program"));
+    AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito. ..."
+    exchange.B_Iniciar015->click();
+    EXPECT_FALSE(exchange.B_Iniciar015->isEnabled());
+    return static_cast<int>(ui::mrCancel);
+  });
+  ClickItem(main, "Menu_Importar");
+  EXPECT_TRUE(shown);
+  const std::string file =
+      os::NativePathFromUtf8(Base() + shell::FolderSettings().DirectorioLocal + kExchangeFileName);
+  EXPECT_GT(std::filesystem::file_size(file), 600u);
 }
 
 TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {

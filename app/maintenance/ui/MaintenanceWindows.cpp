@@ -7,6 +7,7 @@
 #include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
 #include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
 #include "app/maintenance/ui/QuenzReindexForm.h"
+#include "app/maintenance/ui/QuenzImportarPreciosForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -23,6 +24,7 @@ void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TQuenzHistorizarBancosForm>(shell::kBankHistoryClass);
   shell::RegisterWindowOf<TQuenzHistoricoSerialesForm>(shell::kSerialHistoryClass);
   shell::RegisterWindowOf<TQuenzGenerarControlesForm, shell::IDateRangeWindow>(shell::kControlNumbersClass);
+  shell::RegisterWindowOf<TQuenzImportarPreciosForm>(shell::kPriceExchangeClass);
 }
 
 }  // namespace tarvel::maintenance

@@ -285,6 +285,7 @@ std::vector<TDemoWriter> DemoWriters() {
   for (TDemoWriter& w : SerialDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : InventoryReportDemoWriters()) all.push_back(std::move(w));
   for (TDemoWriter& w : BankReportDemoWriters()) all.push_back(std::move(w));
+  for (TDemoWriter& w : PriceExchangeDemoWriters()) all.push_back(std::move(w));
   return all;
 }
 

@@ -33,4 +33,8 @@ inline constexpr const char* kDemoHiddenWarehouse = "13";
 inline constexpr const char* kDemoWarehouses[] = {"11", "12", kDemoHiddenWarehouse};
 std::vector<TDemoWriter> ItemWindowsDemoWriters();
 
+// The price exchange's offers and presentations of ITEM002 and ITEM003
+// (DemoPriceOffers.cpp).
+std::vector<TDemoWriter> PriceExchangeDemoWriters();
+
 }  // namespace tarvel::shell

@@ -27,6 +27,8 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .S("FI_UNIDAD", 40)
                   .S("FI_VENDEDORFIJO", 30)
                   .S("FI_DESCRIPCIONDETALLADA", 200)
+                  .S("FI_SUBCATEGORIA", 30)
+                  .S("FI_MODELO", 50)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .I("FI_KEYDESCRIPCION", "FI_DESCRIPCION", ixCaseInsensitive)
                   // the items of a category, by description and by code
@@ -63,7 +65,10 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                       "FD_PORCENTAJEUTILIDAD6", "FD_PORCENTAJEDESCUENTO1", "FD_PORCENTAJEDESCUENTO2",
                       "FD_PORCENTAJEDESCUENTO3", "FD_PORCENTAJEDESCUENTO4", "FD_PORCENTAJEDESCUENTO5",
                       "FD_PORCENTAJEDESCUENTO6"})
-        .F("FD_TOLERANCIA", ftBlob);
+        .F("FD_TOLERANCIA", ftBlob)
+        .F("FD_SERIALES", ftBoolean)
+        .F("FD_OFERTAS", ftBoolean)
+        .F("FD_DEPOSITOS", ftBoolean);
     categories.Fields.insert(categories.Fields.end(), extra.L.Fields.begin(), extra.L.Fields.end());
     t.push_back(std::move(categories));
   }

@@ -112,7 +112,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kThirdPartiesClass, "Creación de Terceros"},
       {kVoidingClass, "Anular Documentos"},
       {kVoidedInquiryClass, "Consultar Anulaciones"},
-      {kPriceExchangeClass, "Importación y Exportación"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kPurchaseReportsClass, "Reportes de Compras"},
   };

@@ -1,0 +1,1256 @@
+#include "app/maintenance/ui/QuenzImportarPreciosForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <set>
+
+#include "app/maintenance/core/CopyServices.h"
+#include "app/maintenance/ui/CopyFiles.h"
+#include "app/maintenance/ui/FileListBox.h"
+#include "app/maintenance/ui/FolderChoice.h"
+#include "app/maintenance/ui/QuenzReporteNovedadesForm.h"
+#include "app/maintenance/ui/RecuperaFiles.h"
+#include "app/records/core/TextRules.h"
+#include "app/reports/ui/InventoryPickers.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Exceptions.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/StandardMessages.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/ItemWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
+#include "app/shell/ui/QuenzPasswordForm.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelTable.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/data/Fields.h"
+#include "platform/data/FormatSettings.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/PathText.h"
+#include "platform/os/SystemInfo.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/StatusBar.h"
+#include "ui_QuenzImportarPreciosForm.h"
+
+namespace tarvel::maintenance {
+
+namespace {
+
+constexpr const char* kPriceCancelQuestion = "Cancelar operación. Confirme su selección ?";
+constexpr int kNodeRole = Qt::UserRole + 1;
+
+QString PriceQ(const std::string& s) { return QString::fromStdString(s); }
+std::string PriceS(const QString& s) { return s.toStdString(); }
+std::string PriceTrimmed(const QLineEdit* e) { return PriceS(e->text().trimmed()); }
+
+std::string WithBackslash(std::string Folder) {
+  if (!Folder.empty() && Folder.back() != '\\' && Folder.back() != '/') Folder += '\\';
+  return Folder;
+}
+
+// The local folder of the company: DirectorioBase + DirectorioLocal.
+std::string PriceLocalFolder() {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  return WithBackslash(f.DirectorioBase + f.DirectorioLocal);
+}
+
+// A folder text on drive A or B (the folders TARVEL_DRIVE_A/B name).
+bool OnRemovableDrive(const std::string& Text) {
+  return Text.size() >= 2 && Text[1] == ':' && (Text[0] == 'A' || Text[0] == 'B' || Text[0] == 'a' || Text[0] == 'b');
+}
+
+double PriceWorkingDate() {
+  TDateTime d = 0;
+  const std::string& text = shell::SessionSettings().FechaTrabajo;
+  if (!text.empty() && data::TryStrToDate(text, d)) return d;
+  return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+}
+
+std::string PriceTodayText() {
+  const std::string& text = shell::SessionSettings().FechaTrabajo;
+  return text.empty() ? shell::CommonSettings().FallbackDateText : text;
+}
+
+void PutNode(QListWidgetItem* Row, const TNodoNovedad& Node) {
+  Row->setData(kNodeRole, QVariant::fromValue(QStringList{PriceQ(Node.Codigo), PriceQ(Node.Descripcion)}));
+}
+
+// The owner-drawn rows of the two lists: code up to 149, description from
+// 151; a row without a node shows blanks.
+class TNodeRowDelegate : public QStyledItemDelegate {
+ public:
+  TNodeRowDelegate(QObject* Parent, bool Checks) : QStyledItemDelegate(Parent), FChecks(Checks) {}
+  void paint(QPainter* P, const QStyleOptionViewItem& O, const QModelIndex& I) const override {
+    const bool selected = (O.state & QStyle::State_Selected) != 0;
+    P->save();
+    P->fillRect(O.rect, selected ? O.palette.color(QPalette::Active, QPalette::Highlight) : O.palette.color(QPalette::Base));
+    P->setPen(selected ? O.palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+    const QStringList node = I.data(kNodeRole).toStringList();
+    const int left = O.rect.left();
+    if (FChecks) {
+      QStyleOptionButton box;
+      box.rect = QRect(left + 1, O.rect.top() + 1, 12, 12);
+      box.state = QStyle::State_Enabled |
+                  (I.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+      QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, P);
+    }
+    const QString code = node.size() == 2 ? node[0] : QStringLiteral(" ");
+    const QString desc = node.size() == 2 ? node[1] : QStringLiteral(" ");
+    P->drawText(QRect(left + (FChecks ? 15 : 2), O.rect.top(), 149 - (FChecks ? 15 : 2), O.rect.height()),
+                Qt::AlignVCenter | Qt::AlignLeft, code);
+    P->drawText(QRect(left + 151, O.rect.top(), 465, O.rect.height()), Qt::AlignVCenter | Qt::AlignLeft, desc);
+    P->setPen(Qt::gray);
+    P->drawLine(left + 149, O.rect.top(), left + 149, O.rect.bottom());
+    P->restore();
+  }
+
+ private:
+  bool FChecks;
+};
+
+}  // namespace
+
+struct TQuenzImportarPreciosForm::TTables {
+  std::unique_ptr<TTarvelTable> Items, Suppliers, Offers, Fixed, Categories;
+  TTarvelTable* Make(std::unique_ptr<TTarvelTable>& T, const char* Base, bool Suffixed) {
+    T = std::make_unique<TTarvelTable>(nullptr);
+    T->SetName(Base);
+    shell::OpenDataTable(T.get(), Base, Suffixed);
+    return T.get();
+  }
+  ~TTables() {
+    for (auto* t : {&Items, &Suppliers, &Offers, &Fixed, &Categories}) {
+      try {
+        if (*t && (*t)->Active()) (*t)->Close();
+      } catch (...) {
+      }
+    }
+  }
+};
+
+TQuenzImportarPreciosForm::TQuenzImportarPreciosForm(QWidget* owner) : TEForm(owner) {
+  Ui::QuenzImportarPreciosForm r;
+  r.setupUi(this);
+  setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  MainPage = r.MainPage;
+  MainTab = r.MainTab;
+  TabNovedades = r.TabNovedades;
+  TabFiltros = r.TabFiltros;
+  TabSeleccion = r.TabSeleccion;
+  TabAvanzados = r.TabAvanzados;
+  RadioTipo = r.RadioTipo;
+  B_Iniciar015 = r.B_Iniciar015;
+  B_Salir016 = r.B_Salir016;
+  B_Novedades018 = r.B_Novedades018;
+  GrupImportacion = r.GrupImportacion;
+  CheckDescripciones = r.CheckDescripciones;
+  GroupPrecios = r.GroupPrecios;
+  CheckPrecio = {r.CheckPrecio1, r.CheckPrecio2, r.CheckPrecio3, r.CheckPrecio4, r.CheckPrecio5, r.CheckPrecio6};
+  B_Filtros007 = r.B_Filtros007;
+  RadioSize = r.RadioSize;
+  CheckExp2 = r.CheckExp2;
+  CheckExp3 = r.CheckExp3;
+  CheckExp4 = r.CheckExp4;
+  CheckExp5 = r.CheckExp5;
+  Label_Oferta = r.Label_Oferta;
+  EditOferta = r.EditOferta;
+  B_Ofertas = r.B_Ofertas;
+  LComboOfertas = r.LComboOfertas;
+  CheckAllDatos = r.CheckAllDatos;
+  GroupDirectorio = r.GroupDirectorio;
+  EditDirectorio = r.EditDirectorio;
+  AttachSource006 = r.AttachSource006;
+  BorrarDestino = r.BorrarDestino;
+  Lista_Archivos = r.Lista_Archivos;
+  LabelItems = r.LabelItems;
+  ListItems = r.ListItems;
+  B_SalirN016 = r.B_SalirN016;
+  B_Imprimir004 = r.B_Imprimir004;
+  Label_Categorias = r.Label_Categorias;
+  Label_Proveedor = r.Label_Proveedor;
+  Label_Monedas = r.Label_Monedas;
+  Edit_Categorias = r.Edit_Categorias;
+  Edit_Proveedor = r.Edit_Proveedor;
+  B_Categorias = r.B_Categorias;
+  B_Proveedor = r.B_Proveedor;
+  B_Desde = r.B_Desde;
+  B_Hasta = r.B_Hasta;
+  Edit_SubCategoria = r.Edit_SubCategoria;
+  Edit_Modelo = r.Edit_Modelo;
+  Edit_Marca = r.Edit_Marca;
+  Edit_Unidad = r.Edit_Unidad;
+  Label_SubCategoria = r.Label_SubCategoria;
+  Label_Modelo = r.Label_Modelo;
+  Label_Marca = r.Label_Marca;
+  Label_Unidad = r.Label_Unidad;
+  Shape_SubCategoria = r.Shape_SubCategoria;
+  Shape_Modelo = r.Shape_Modelo;
+  Shape_Marca = r.Shape_Marca;
+  Shape_Unidad = r.Shape_Unidad;
+  GroupBoxTipo = r.GroupBoxTipo;
+  T1 = r.T1;
+  T2 = r.T2;
+  T3 = r.T3;
+  T4 = r.T4;
+  GroupRango = r.GroupRango;
+  Edit_Desde = r.Edit_Desde;
+  Edit_Hasta = r.Edit_Hasta;
+  RadioImpuestos = r.RadioImpuestos;
+  RadioExportar = r.RadioExportar;
+  GroupBoxActivos = r.GroupBoxActivos;
+  B_Seleccion026 = r.B_Seleccion026;
+  B_Avanzado025 = r.B_Avanzado025;
+  B_SalirFiltros016 = r.B_SalirFiltros016;
+  GroupMoneda = r.GroupMoneda;
+  DbMonedas = r.DbMonedas;
+  ListSelectiva = r.ListSelectiva;
+  PanelBackSel = r.PanelBackSel;
+  Label2 = r.Label2;
+  B_IniciarSel015 = r.B_IniciarSel015;
+  B_SalirSelec016 = r.B_SalirSelec016;
+  CheckClave = r.CheckClave;
+  Label_Contrasena = r.Label_Contrasena;
+  Label_Reconfirmar = r.Label_Reconfirmar;
+  EditContrasena = r.EditContrasena;
+  EditReconfirmar = r.EditReconfirmar;
+  EditDate = r.EditDate;
+  B_SalirAvanzado016 = r.B_SalirAvanzado016;
+  PanelBack = r.PanelBack;
+  k7Meter = r.k7Meter;
+  Label1 = r.Label1;
+  StatusBar = r.StatusBar;
+  PMeter = r.PMeter;
+  FStatusBar = StatusBar;
+
+  // Tags as the form gives them (the .ui's tag properties).
+  for (QPushButton* b : {B_Iniciar015, B_Salir016, B_Novedades018, B_SalirN016, B_Imprimir004, B_Filtros007,
+                         B_Seleccion026, B_Avanzado025, B_SalirFiltros016, B_IniciarSel015, B_SalirSelec016,
+                         B_SalirAvanzado016})
+    connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Iniciar015Click(ui::TagOf(b)); }); });
+  for (QPushButton* b : {B_Desde, B_Hasta, B_Categorias, B_Proveedor})
+    connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleDesde006Click(ui::TagOf(b)); }); });
+  connect(B_Ofertas, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_OfertasClick(); }); });
+  connect(AttachSource006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { AttachSource006Click(); }); });
+  for (QRadioButton* b : RadioTipo->findChildren<QRadioButton*>())
+    connect(b, &QRadioButton::clicked, this, [this] { RadioTipoClick(); });
+  for (QRadioButton* b : {CheckExp2, CheckExp3, CheckExp4, CheckExp5})
+    connect(b, &QRadioButton::clicked, this, [this] { CheckExpClick(); });
+  for (ui::TQuenzRadioGroup* g : {RadioExportar, GroupBoxActivos})
+    for (QRadioButton* b : g->findChildren<QRadioButton*>())
+      connect(b, &QRadioButton::clicked, this, [this] { RadioExportarClick(); });
+  connect(CheckClave, &QCheckBox::clicked, this, [this] { CheckClaveClick(); });
+  for (QLineEdit* e : {EditContrasena, EditReconfirmar, EditDirectorio})
+    connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+      const int at = e->cursorPosition();
+      e->setText(t.toUpper());
+      e->setCursorPosition(at);
+    });
+
+  ListItems->setItemDelegate(new TNodeRowDelegate(ListItems, false));
+  ListSelectiva->setItemDelegate(new TNodeRowDelegate(ListSelectiva, true));
+  connect(ListSelectiva, &QListWidget::itemClicked, this, [](QListWidgetItem* i) {
+    if (i->flags() & Qt::ItemIsUserCheckable)
+      i->setCheckState(i->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  });
+  PopupSeleccion = new QMenu(this);
+  PopupSeleccion->setObjectName(QStringLiteral("PopupSeleccion"));
+  const std::pair<const char*, int> items[] = {{"&Marcar Todas", 1}, {"&Desmarcar Todas", 0}, {"Invertir Selección", 2}};
+  for (const auto& [text, tag] : items) {
+    QAction* a = PopupSeleccion->addAction(QString::fromUtf8(text));
+    ui::SetTag(a, tag);
+    connect(a, &QAction::triggered, this, [this, tag = tag] { MarcarTodas1Click(tag); });
+  }
+  connect(ListSelectiva, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupSeleccion->popup(ListSelectiva->viewport()->mapToGlobal(p)); });
+}
+
+TQuenzImportarPreciosForm::~TQuenzImportarPreciosForm() = default;
+
+void TQuenzImportarPreciosForm::FormDestroy() {
+  // The kept items window goes first, its tables closed.
+  if (FItemsWindow) {
+    try {
+      FItemsWindow.Window->CloseInquiry();
+    } catch (...) {
+    }
+    FItemsWindow.Form.reset();
+    FItemsWindow.Window = nullptr;
+    shell::InfoVentaLayout() = FSavedInfoLayout;
+  }
+  TEForm::FormDestroy();
+}
+
+void TQuenzImportarPreciosForm::FormCreate() {
+  TEForm::FormCreate();
+  MainPage->tabBar()->hide();
+  MainPage->setCurrentWidget(MainTab);
+  RadioTipo->SetItemIndex(0);
+  RadioImpuestos->SetItemIndex(2);
+  RadioExportar->SetItemIndex(0);
+  GroupBoxActivos->SetItemIndex(2);
+  // The price levels' names as the company names them.
+  try {
+    TTarvelTable sistema(nullptr);
+    shell::OpenDataTable(&sistema, "SSistema");
+    sistema.First();
+    for (int n = 1; n <= 6; ++n)
+      if (data::TField* f = sistema.FindField("NOMBRE_PRECIO" + std::to_string(n)))
+        shell::SetPriceLevelCaption(n, f->AsString());
+    sistema.Close();
+  } catch (const std::exception&) {
+  }
+  for (int n = 1; n <= 6; ++n) {
+    const std::string& caption = shell::LabelCaptions()[static_cast<std::size_t>(n - 1)];
+    QCheckBox* c = CheckPrecio[static_cast<std::size_t>(n - 1)];
+    c->setText(PriceQ(shell::StripTrailingColon(caption)));
+    c->setVisible(!caption.empty());
+  }
+  RadioTipoClick();
+  CheckExpClick();
+  CheckClaveClick();
+}
+
+void TQuenzImportarPreciosForm::FormShow() {
+  TEForm::FormShow();
+  // 1. The items window, prepared once and kept for this window's life.
+  FSavedInfoLayout = shell::InfoVentaLayout();
+  shell::InfoVentaLayout() = "$";
+  try {
+    FItemsWindow = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kItemsWindowClass, this);
+    if (FItemsWindow) FItemsWindow.Window->OpenInquiry(false, "");
+  } catch (const std::exception&) {
+    FItemsWindow.Form.reset();
+    FItemsWindow.Window = nullptr;
+  }
+  if (!FItemsWindow) shell::InfoVentaLayout() = FSavedInfoLayout;
+  // 2. The exchange folder.
+  ExchangeFolder = PriceLocalFolder();
+  EditDirectorio->setText(PriceQ(ExchangeFolder).toUpper());
+  // 3. Captions from the menus.
+  auto title = [](const char* Item, const char* Fallback) {
+    return PriceQ(reports::MenuTitleOf(Item, Fallback)).trimmed() + QStringLiteral(" :");
+  };
+  Label_Categorias->setText(title("Menu_Categorias", "Categorías"));
+  Label_Proveedor->setText(title("Menu_Proveedores", "Proveedores"));
+  Label_Monedas->setText(title("Menu_Monedas", "Monedas"));
+  // 4. The currency filter only with several currencies.
+  const bool currencies = shell::SessionSettings().FlagMonedas && !shell::SessionSettings().MonedaDefecto.empty();
+  GroupMoneda->setVisible(currencies);
+  if (!currencies) GroupRango->resize(GroupRango->width(), GroupRango->height() + GroupMoneda->height() + 3);
+  // 5. The optional filters the items layout shows.
+  PlaceOptionalFilters();
+}
+
+void TQuenzImportarPreciosForm::PlaceOptionalFilters() {
+  struct TPlace {
+    int Left, Top, LabelOffset;
+  };
+  static constexpr TPlace kPlaces[] = {{146, 311, -130}, {146, 345, -130}, {410, 242, -80}, {410, 271, -80}};
+  struct TOptional {
+    QLineEdit* Edit;
+    QLabel* Label;
+    QWidget* Shape;
+    const char* Field;
+  } filters[] = {{Edit_SubCategoria, Label_SubCategoria, Shape_SubCategoria, "FI_SUBCATEGORIA"},
+                 {Edit_Modelo, Label_Modelo, Shape_Modelo, "FI_MODELO"},
+                 {Edit_Marca, Label_Marca, Shape_Marca, "FI_MARCA"},
+                 {Edit_Unidad, Label_Unidad, Shape_Unidad, "FI_UNIDAD"}};
+  std::size_t next = 0;
+  for (const TOptional& o : filters) {
+    std::string title;
+    try {
+      if (FItemsWindow) title = FItemsWindow.Window->FieldTitle(o.Field, 0);
+    } catch (const std::exception&) {
+    }
+    const bool shown = !title.empty();
+    for (QWidget* w : {static_cast<QWidget*>(o.Edit), static_cast<QWidget*>(o.Label), o.Shape}) w->setVisible(shown);
+    if (!shown) continue;
+    const TPlace& p = kPlaces[next++];
+    o.Edit->move(p.Left, p.Top);
+    o.Label->move(p.Left + p.LabelOffset, p.Top + 4);
+    o.Shape->move(p.Left + 5, p.Top + 5);
+    o.Shape->lower();
+  }
+}
+
+void TQuenzImportarPreciosForm::FormClose(ui::TCloseAction& Action) { TEForm::FormClose(Action); }
+
+// ---- switches
+
+void TQuenzImportarPreciosForm::ShowPage(QWidget* Page) { MainPage->setCurrentWidget(Page); }
+
+void TQuenzImportarPreciosForm::B_Iniciar015Click(int Tag) {
+  switch (Tag) {
+    case 0:
+      if (RadioTipo->ItemIndex() == 1) {
+        Importar();
+      } else if (ValidarOpciones()) {
+        Exportar();
+      }
+      break;
+    case 1: Close(); break;
+    case 2: ShowPage(TabNovedades); break;
+    case 3: ShowPage(MainTab); break;
+    case 4: ImprimirNovedades(); break;
+    case 5: ShowPage(TabFiltros); break;
+    case 6: ShowPage(TabSeleccion); break;
+    case 7: ShowPage(TabAvanzados); break;
+    case 8: LlenarSeleccion(); break;
+    default: break;
+  }
+}
+
+void TQuenzImportarPreciosForm::RadioTipoClick() {
+  const bool exporting = RadioTipo->ItemIndex() != 1;
+  for (QWidget* w : {static_cast<QWidget*>(RadioSize), static_cast<QWidget*>(GroupPrecios),
+                     static_cast<QWidget*>(B_Filtros007)})
+    w->setEnabled(exporting);
+  GrupImportacion->setEnabled(!exporting);
+  CheckDescripciones->setEnabled(!exporting);
+  GroupDirectorio->setTitle(exporting ? QStringLiteral("Destino") : QStringLiteral("Origen"));
+}
+
+void TQuenzImportarPreciosForm::CheckExpClick() {
+  const bool offers = CheckExp5->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(Label_Oferta), static_cast<QWidget*>(EditOferta),
+                     static_cast<QWidget*>(B_Ofertas), static_cast<QWidget*>(LComboOfertas)})
+    w->setEnabled(offers);
+  const bool presentations = CheckExp4->isChecked();
+  if (presentations) CheckAllDatos->setChecked(false);
+  CheckAllDatos->setEnabled(!presentations);
+}
+
+void TQuenzImportarPreciosForm::RadioExportarClick() { B_Seleccion026->setEnabled(RadioExportar->ItemIndex() == 1); }
+
+void TQuenzImportarPreciosForm::CheckClaveClick() {
+  const bool on = CheckClave->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(EditContrasena), static_cast<QWidget*>(EditReconfirmar),
+                     static_cast<QWidget*>(Label_Contrasena), static_cast<QWidget*>(Label_Reconfirmar)})
+    w->setEnabled(on);
+}
+
+void TQuenzImportarPreciosForm::MarcarTodas1Click(int Tag) {
+  for (int i = 0; i < ListSelectiva->count(); ++i) {
+    QListWidgetItem* row = ListSelectiva->item(i);
+    if (!(row->flags() & Qt::ItemIsUserCheckable)) continue;
+    const bool on = Tag == 1 ? true : Tag == 0 ? false : row->checkState() != Qt::Checked;
+    row->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+int TQuenzImportarPreciosForm::ChosenKind() const {
+  if (CheckExp3->isChecked()) return kExchangePricesAndCosts;
+  if (CheckExp4->isChecked()) return kExchangePresentations;
+  if (CheckExp5->isChecked()) return kExchangeOffers;
+  return kExchangePrices;
+}
+
+std::vector<TNodoNovedad> TQuenzImportarPreciosForm::Novedades() const {
+  std::vector<TNodoNovedad> rows;
+  for (int i = 0; i < ListItems->count(); ++i) {
+    const QStringList node = ListItems->item(i)->data(kNodeRole).toStringList();
+    if (node.size() == 2) rows.push_back({PriceS(node[0]), PriceS(node[1])});
+  }
+  return rows;
+}
+
+// ---- cancel, wait panel
+
+bool TQuenzImportarPreciosForm::CancelarProceso() {
+  // Looking at the window's queue costs more than a record: it is looked
+  // at on a scan's first record and then every 50 ms.
+  const auto now = std::chrono::steady_clock::now();
+  if (FCheckedOnce && now - FLastCheck < std::chrono::milliseconds(50)) return false;
+  FCheckedOnce = true;
+  FLastCheck = now;
+  FInputSeen = false;
+  FWatchingInput = true;
+  qApp->installEventFilter(this);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+  qApp->removeEventFilter(this);
+  FWatchingInput = false;
+  if (!FInputSeen) return false;
+  if (ui::MessageDlg(std::string(kPriceCancelQuestion), ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) !=
+      ui::mrYes)
+    return false;
+  Cancelled = true;
+  return true;
+}
+
+bool TQuenzImportarPreciosForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (FWatchingInput) {
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    const bool mine = widget != nullptr && (widget == this || isAncestorOf(widget));
+    const bool key = Event->type() == QEvent::KeyPress;
+    const bool click = Event->type() == QEvent::MouseButtonPress &&
+                       static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+    if (mine && (key || click)) {
+      FInputSeen = true;
+      return true;  // taken off the queue
+    }
+  }
+  return TEForm::eventFilter(Watched, Event);
+}
+
+void TQuenzImportarPreciosForm::MostrarEspera(const QString& Text) {
+  Label1->setText(Text);
+  PanelBack->move((width() - PanelBack->width()) / 2, PanelBack->y());
+  k7Meter->setValue(0);
+  k7Meter->show();
+  PanelBack->show();
+  PanelBack->raise();
+  PanelBack->repaint();
+}
+
+// ---- folder and pickers
+
+void TQuenzImportarPreciosForm::ElegirDirectorio() {
+  const std::string chosen = ChooseExchangeFolder(this, PriceLocalFolder(), PriceLocalFolder());
+  EditDirectorio->setText(PriceQ(chosen).toUpper());
+  if (chosen.empty()) {
+    BorrarDestino->hide();
+    ExchangeFolder = PriceLocalFolder();
+  } else if (OnRemovableDrive(chosen)) {
+    BorrarDestino->show();
+    ExchangeFolder = PriceLocalFolder();
+  } else {
+    BorrarDestino->hide();
+    ExchangeFolder = WithBackslash(chosen);
+  }
+}
+
+void TQuenzImportarPreciosForm::ElegirProducto(QLineEdit* Edit) {
+  if (!FItemsWindow) return;
+  auto* kept = dynamic_cast<shell::IKeptPicker*>(FItemsWindow.Form.get());
+  if (kept == nullptr) return;
+  if (!reports::TableHasRecords("Sinventario")) {
+    ShowStandardMessage(9);
+    return;
+  }
+  if (!PickerPrepared) {
+    kept->SetHideDetails(true);
+    if (!kept->PrepareKept("")) {
+      ShowStandardMessage(9);
+      return;
+    }
+    PickerPrepared = true;
+  }
+  const std::string key = kept->ShowKept();
+  if (!key.empty()) Edit->setText(PriceQ(key));
+}
+
+void TQuenzImportarPreciosForm::DetalleDesde006Click(int Tag) {
+  switch (Tag) {
+    case 0:
+      ElegirProducto(Edit_Desde);
+      if (Edit_Hasta->text().isEmpty()) Edit_Hasta->setText(Edit_Desde->text());
+      break;
+    case 1: ElegirProducto(Edit_Hasta); break;
+    case 2:
+    case 3: {
+      auto made = shell::MakeWindowAs<shell::IInquiryWindow>(
+          Tag == 2 ? shell::kCategoriesWindowClass : shell::kSuppliersWindowClass, this);
+      if (!made) return;
+      made.Window->OpenInquiry(true, "");
+      const std::string key = made.Window->ChosenKey();
+      if (!key.empty()) (Tag == 2 ? Edit_Categorias : Edit_Proveedor)->setText(PriceQ(key));
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- offers
+
+void TQuenzImportarPreciosForm::CargarOfertas() {
+  if (OffersLoaded) return;
+  OffersLoaded = true;
+  PMeter->setValue(0);
+  PMeter->show();
+  std::set<std::string> names;
+  try {
+    TTarvelTable offers(nullptr);
+    shell::OpenDataTable(&offers, "SInvOferta");
+    const int count = std::max(1, offers.RecordCount());
+    int n = 0;
+    FCheckedOnce = false;
+    for (offers.First(); !offers.Eof(); offers.Next()) {
+      if (offers.FieldByName("FO_VISIBLE")->AsBoolean() && offers.FieldByName("FO_STATUS")->AsBoolean() &&
+          offers.FieldByName("FO_TIPOPRECIO")->AsInteger() == 0)
+        names.insert(offers.FieldByName("FO_DESCRIPCION")->AsString());
+      PMeter->setValue(++n * 100 / count);
+      if (CancelarProceso()) {
+        OffersLoaded = false;
+        break;
+      }
+    }
+    offers.Close();
+  } catch (...) {
+    PMeter->hide();
+    OffersLoaded = false;
+    throw;
+  }
+  PMeter->hide();
+  if (!OffersLoaded) return;
+  if (names.empty()) {
+    ui::MessageDlg(std::string("Archivo sin información."), ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+    B_Ofertas->setEnabled(false);
+    return;
+  }
+  LComboOfertas->clear();
+  for (const std::string& name : names) LComboOfertas->addItem(PriceQ(name));
+  LComboOfertas->setCurrentIndex(-1);
+  LComboOfertas->setGeometry(EditOferta->x(), EditOferta->y(), EditOferta->width() + B_Ofertas->width() + 4,
+                             EditOferta->height());
+  LComboOfertas->show();
+  EditOferta->hide();
+  B_Ofertas->hide();
+}
+
+bool TQuenzImportarPreciosForm::ValidarOpciones() {
+  std::string message;
+  bool password = false;
+  if (CheckClave->isChecked() && PriceTrimmed(EditContrasena).empty()) {
+    message = "Debe ingresar una clave.";
+    password = true;
+  } else if (CheckClave->isChecked() && PriceTrimmed(EditContrasena) != PriceTrimmed(EditReconfirmar)) {
+    message = "Clave de confirmación no concuerda.";
+    password = true;
+  } else if (CheckExp5->isChecked() && LComboOfertas->currentText().isEmpty()) {
+    message = "Indique la oferta ha exportar.";
+  }
+  if (message.empty()) return true;
+  ui::MessageDlg(message, ui::TMsgDlgType::mtWarning, ui::mbOK);
+  if (password) {
+    ShowPage(TabAvanzados);
+    EditContrasena->setFocus();
+  }
+  return false;
+}
+
+// ---- the filters and the scans
+
+TItemFilter TQuenzImportarPreciosForm::Filter() const {
+  TItemFilter f;
+  f.Activos = GroupBoxActivos->ItemIndex();
+  f.Kinds = {T1->isChecked(), T2->isChecked(), T3->isChecked(), T4->isChecked()};
+  f.MonedaDefecto = shell::SessionSettings().MonedaDefecto;
+  f.Moneda = DbMonedas->currentIndex();
+  f.Categoria = PriceS(Edit_Categorias->text());
+  f.Desde = PriceS(Edit_Desde->text());
+  f.Hasta = PriceS(Edit_Hasta->text());
+  f.Proveedor = PriceS(Edit_Proveedor->text());
+  const std::pair<QLineEdit*, const char*> optional[] = {
+      {Edit_SubCategoria, "FI_SUBCATEGORIA"}, {Edit_Modelo, "FI_MODELO"}, {Edit_Marca, "FI_MARCA"}, {Edit_Unidad, "FI_UNIDAD"}};
+  for (const auto& [edit, field] : optional)
+    if (!edit->isHidden() && !edit->text().isEmpty()) f.Optional.emplace_back(field, PriceS(edit->text()));
+  f.Impuestos = RadioImpuestos->ItemIndex();
+  f.Tax1Active = shell::CommonSettings().Tax1Active;
+  f.Tax2Active = shell::DataSettings().ActivarImpuesto2;
+  return f;
+}
+
+std::optional<std::string> TQuenzImportarPreciosForm::ShownValue(const std::string& Field) {
+  data::TField* f = FTables->Items->FindField(Field);
+  if (f == nullptr) return std::nullopt;
+  return f->AsString();
+}
+
+TItemFacts TQuenzImportarPreciosForm::FactsOfCurrentItem() {
+  TTarvelTable& items = *FTables->Items;
+  TItemFacts facts;
+  facts.Status = items.FieldByName("FI_STATUS")->AsBoolean();
+  facts.Clasificacion = items.FieldByName("FI_CLASIFICACION")->AsInteger();
+  facts.Moneda = items.FieldByName("FI_MONEDA")->AsString();
+  facts.Categoria = items.FieldByName("FI_CATEGORIA")->AsString();
+  facts.Codigo = items.FieldByName("FI_CODIGO")->AsString();
+  const std::string code = facts.Codigo;
+  facts.SupplierHasItem = [this, code](const std::string& Supplier) {
+    return FTables->Suppliers->FindKey({data::TVariant(code), data::TVariant(Supplier)});
+  };
+  facts.ShownValue = [this](const std::string& Field) { return ShownValue(Field); };
+  facts.ReadCosts = [this, code](shell::TRegCostosBuffer& Costs) {
+    return shell::ReadItemCosts(*FTables->Fixed, code, Costs.data());
+  };
+  return facts;
+}
+
+void TQuenzImportarPreciosForm::OpenTables(bool Import) {
+  FTables = std::make_unique<TTables>();
+  FTables->Make(FTables->Fixed, "SFixed", true);
+  FTables->Make(FTables->Suppliers, "Sprovinvent", false);
+  FTables->Make(FTables->Items, "Sinventario", true);
+  FTables->Make(FTables->Offers, "SInvOferta", false);
+  if (Import) FTables->Make(FTables->Categories, "Scategoria", true);
+}
+
+void TQuenzImportarPreciosForm::CloseTables() { FTables.reset(); }
+
+void TQuenzImportarPreciosForm::ScanRange(const std::function<void()>& Each) {
+  TTarvelTable& items = *FTables->Items;
+  const TItemRange range = AbrirRango(Filter());
+  struct TReset {
+    TTarvelTable& Items;
+    ~TReset() {
+      try {
+        Items.CancelRange();
+        Items.SetIndexName("");
+      } catch (...) {
+      }
+    }
+  } reset{items};
+  if (!range.Whole) {
+    items.SetIndexName(range.IndexName);
+    items.SetRange({data::TVariant(range.From)}, {data::TVariant(range.To)});
+  }
+  const int count = std::max(1, items.RecordCount());
+  int scanned = 0;
+  FCheckedOnce = false;
+  for (items.First(); !items.Eof() && !Stop; items.Next()) {
+    ++scanned;
+    Each();
+    k7Meter->setValue(std::min(100, scanned * 100 / count));
+    if (!Stop) Stop = CancelarProceso();
+  }
+}
+
+void TQuenzImportarPreciosForm::LlenarSeleccion() {
+  PanelBackSel->setEnabled(false);
+  struct TAtEnd {
+    TQuenzImportarPreciosForm* F;
+    ~TAtEnd() {
+      F->ListSelectiva->setUpdatesEnabled(true);
+      F->Label2->setText(QStringLiteral("Total registros : ") +
+                         QString::number(F->ListSelectiva->isEnabled() ? F->ListSelectiva->count() : 0));
+      F->Label2->show();
+      F->PanelBackSel->setEnabled(true);
+      F->PanelBack->hide();
+      F->CloseTables();
+    }
+  } atEnd{this};
+  OpenTables(false);
+  ListSelectiva->setUpdatesEnabled(false);
+  ListSelectiva->clear();
+  ListSelectiva->addItem(QString());
+  ListSelectiva->setEnabled(false);
+  Stop = false;
+  Cancelled = false;
+  MostrarEspera(QStringLiteral("Espere ..."));
+  bool first = true;
+  ScanRange([&] {
+    TItemFacts facts = FactsOfCurrentItem();
+    if (!FiltroProducto(Filter(), facts, Stop)) return;
+    if (first) {
+      ListSelectiva->clear();
+      first = false;
+    }
+    if (ListSelectiva->count() > kSelectionLimit - 1) {
+      Stop = true;
+      return;
+    }
+    auto* row = new QListWidgetItem(PriceQ(facts.Codigo), ListSelectiva);
+    PutNode(row, {facts.Codigo, FTables->Items->FieldByName("FI_DESCRIPCION")->AsString()});
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(Qt::Checked);
+    ListSelectiva->setEnabled(true);
+  });
+}
+
+// ---- export
+
+std::string TQuenzImportarPreciosForm::ExchangeFilePath() const {
+  return os::NativePathFromUtf8(WithBackslash(ExchangeFolder) + kExchangeFileName);
+}
+
+std::vector<std::uint8_t> TQuenzImportarPreciosForm::RecordImage(TTarvelTable& Table) {
+  const std::size_t size = Table.Handle()->RecordSize();
+  const std::uint8_t* buffer = Table.ActiveBuffer();
+  return std::vector<std::uint8_t>(buffer, buffer + size);
+}
+
+void TQuenzImportarPreciosForm::CopyRecordImage(TTarvelTable& Table, const std::vector<std::uint8_t>& Image) {
+  TDataCursor* cursor = Table.Handle();
+  std::vector<std::uint8_t> value(std::max<std::size_t>(Image.size(), 256) + 16);
+  for (int i = 0; i < Table.FieldCount(); ++i) {
+    data::TField* f = Table.Fields()[i];
+    if (f->FieldNo() <= 0) continue;
+    switch (f->DataType()) {
+      case data::ftAutoInc:
+      case data::ftBlob:
+      case data::ftMemo:
+      case data::ftGraphic:
+      case data::ftFmtMemo:
+        continue;
+      default: break;
+    }
+    bool blank = true;
+    std::fill(value.begin(), value.end(), 0);
+    cursor->GetField(static_cast<std::uint16_t>(f->FieldNo()), Image.data(), value.data(), blank);
+    if (blank)
+      f->Clear();
+    else
+      f->SetData(value.data());
+  }
+}
+
+void TQuenzImportarPreciosForm::Exportar() {
+  Scanned = 0;
+  Cancelled = false;
+  Stop = false;
+  B_Iniciar015->setEnabled(false);
+  MostrarEspera(QStringLiteral("Espere ..."));
+  std::ofstream out;
+  std::string path;
+  struct TAtEnd {
+    TQuenzImportarPreciosForm* F;
+    std::ofstream& Out;
+    ~TAtEnd() {
+      if (Out.is_open()) Out.close();
+      F->FWriter = nullptr;
+      F->CloseTables();
+      F->PanelBack->hide();
+    }
+  } atEnd{this, out};
+  OpenTables(false);
+  TExchangeHeader h;
+  h.AllData = CheckAllDatos->isChecked();
+  h.Kind = ChosenKind();
+  for (int n = 1; n <= 6; ++n) {
+    QCheckBox* c = CheckPrecio[static_cast<std::size_t>(n - 1)];
+    if (!c->isHidden() && c->isChecked()) h.LevelMask |= 1 << (n - 1);
+  }
+  h.ItemRecordSize = FTables->Items->Handle()->RecordSize();
+  h.OfferRecordSize = FTables->Offers->Handle()->RecordSize();
+  if (CheckClave->isChecked()) h.Password = EncodePassword(PriceS(EditContrasena->text()), PasswordOffset());
+  if (std::optional<double> date = EditDate->Date(); date && !EditDate->text().trimmed().isEmpty()) h.Validity = *date;
+  path = ExchangeFilePath();
+  out.open(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw shell::ErrorHandles("No se pudo crear el archivo " + path);
+  TExchangeWriter writer(out);
+  FWriter = &writer;
+  writer.WriteHeader(h);
+  if (RadioExportar->ItemIndex() == 1)
+    ExportarSeleccion();
+  else
+    ExportarRango();
+  if (!Cancelled) {
+    out.close();
+    if (!out) throw shell::ErrorHandles("No se pudo escribir el archivo " + path);
+    CopiarADiscos(path);
+    if (!path.empty())
+      ui::MessageDlg("Proceso concluido con éxito.\rEl archivo de exportación es " + path,
+                     ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+  }
+  for (QWidget* w : {static_cast<QWidget*>(B_Iniciar015), static_cast<QWidget*>(B_Filtros007),
+                     static_cast<QWidget*>(GroupDirectorio), static_cast<QWidget*>(RadioSize),
+                     static_cast<QWidget*>(GroupPrecios)})
+    w->setEnabled(Cancelled);
+}
+
+void TQuenzImportarPreciosForm::ExportarRango() {
+  MostrarEspera(QStringLiteral("Espere ..."));
+  ScanRange([this] {
+    ++Scanned;
+    TItemFacts facts = FactsOfCurrentItem();
+    if (FiltroProducto(Filter(), facts, Stop)) EscribirProducto();
+  });
+}
+
+void TQuenzImportarPreciosForm::ExportarSeleccion() {
+  if (!ListSelectiva->isEnabled()) return;
+  const int rows = ListSelectiva->count();
+  FCheckedOnce = false;
+  if (rows > 10) MostrarEspera(QStringLiteral("Espere ..."));
+  TTarvelTable& items = *FTables->Items;
+  for (int i = 0; i < rows; ++i) {
+    k7Meter->setValue(i * 100 / std::max(1, rows));
+    QListWidgetItem* row = ListSelectiva->item(i);
+    if (row->checkState() == Qt::Checked && items.FindKey({data::TVariant(PriceS(row->text()))})) EscribirProducto();
+    if (CancelarProceso()) break;
+  }
+  PanelBack->hide();
+}
+
+void TQuenzImportarPreciosForm::EscribirProducto() {
+  TTarvelTable& items = *FTables->Items;
+  const std::string code = items.FieldByName("FI_CODIGO")->AsString();
+  const std::string description = items.FieldByName("FI_DESCRIPCION")->AsString();
+  const int kind = ChosenKind();
+  if (kind == kExchangeOffers) {
+    EscribirOferta(code, description);
+    return;
+  }
+  if (CheckAllDatos->isChecked()) {
+    const std::vector<std::uint8_t> image = RecordImage(items);
+    FWriter->WriteRecord(image.data(), image.size());
+  }
+  if (kind == kExchangePresentations) {
+    EscribirPresentaciones(code, description);
+    return;
+  }
+  shell::TRegCostosBuffer costs{};
+  shell::ReadItemCosts(*FTables->Fixed, code, costs.data());
+  FWriter->WriteCostBlock(MakeCostBlock(costs, code, description));
+}
+
+void TQuenzImportarPreciosForm::EscribirOferta(const std::string& Code, const std::string& Description) {
+  TTarvelTable& offers = *FTables->Offers;
+  offers.SetIndexName("FO_KEYLOAD");
+  const std::string offer = PriceS(LComboOfertas->currentText());
+  if (!offers.FindKey({data::TVariant(Code), data::TVariant(offer)})) return;
+  if (!offers.FieldByName("FO_VISIBLE")->AsBoolean() || offers.FieldByName("FO_TIPOPRECIO")->AsInteger() != 0) return;
+  if (CheckAllDatos->isChecked()) {
+    const std::vector<std::uint8_t> image = RecordImage(*FTables->Items);
+    FWriter->WriteRecord(image.data(), image.size());
+  }
+  FWriter->WriteDescriptor({Code, Description, offers.FieldByName("FO_DESCRIPCION")->AsString()});
+  const std::vector<std::uint8_t> row = RecordImage(offers);
+  FWriter->WriteRecord(row.data(), row.size());
+}
+
+void TQuenzImportarPreciosForm::EscribirPresentaciones(const std::string& Code, const std::string& Description) {
+  TTarvelTable& offers = *FTables->Offers;
+  offers.SetIndexName("FO_KEYLOAD");
+  struct TReset {
+    TTarvelTable& T;
+    ~TReset() {
+      try {
+        T.CancelRange();
+      } catch (...) {
+      }
+    }
+  } reset{offers};
+  offers.SetRange({data::TVariant(Code)}, {data::TVariant(Code)});
+  for (offers.First(); !offers.Eof(); offers.Next()) {
+    if (!offers.FieldByName("FO_VISIBLE")->AsBoolean() || offers.FieldByName("FO_TIPOPRECIO")->AsInteger() != 1 ||
+        !offers.FieldByName("FO_STATUS")->AsBoolean())
+      continue;
+    FWriter->WriteDescriptor({Code, Description, offers.FieldByName("FO_DESCRIPCION")->AsString()});
+    const std::vector<std::uint8_t> row = RecordImage(offers);
+    FWriter->WriteRecord(row.data(), row.size());
+  }
+}
+
+void TQuenzImportarPreciosForm::CopiarADiscos(std::string& FilePath) {
+  if (BorrarDestino->isHidden()) return;
+  FilePath.clear();
+  TCurrentFolderGuard kept(os::CurrentFolder());
+  Lista_Archivos->Point(WithBackslash(ExchangeFolder), "*.Exp");
+  Lista_Archivos->Reread();
+  RunProgressWindow(
+      this, CopyFilesWindow(),
+      [&](TCopyFiles& copier) {
+        copier.BorrarDirDestino = BorrarDestino->isChecked();
+        copier.TodosArchivos = true;
+        copier.DirDestino = PriceS(EditDirectorio->text());
+        copier.ArchivosOrigen = Lista_Archivos;
+        copier.Identificacion = PriceTodayText();
+        copier.DirTrabajo = WithBackslash(ExchangeFolder);
+        copier.DirOrigen = WithBackslash(ExchangeFolder);
+      },
+      [](TCopyFiles&) {});
+}
+
+// ---- import
+
+bool TQuenzImportarPreciosForm::VerificarOrigen() {
+  const std::string text = PriceS(EditDirectorio->text());
+  ExchangeFolder = WithBackslash(text);
+  if (!os::FileExists(ExchangeFilePath())) {
+    ui::MessageDlg(std::string("El archivo de importación no existe en el directorio especificado."),
+                   ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+    return false;
+  }
+  if (!OnRemovableDrive(text)) return true;
+  bool restored = false;
+  RunProgressWindow(
+      this, RecuperaFilesWindow(),
+      [&](TRecuperaFiles& restorer) {
+        restorer.Patron = "*.Exp";
+        restorer.DirOrigen = text;
+        restorer.DirDestino = PriceLocalFolder();
+        restorer.Identificacion = PriceTodayText();
+      },
+      [&](TRecuperaFiles& restorer) { restored = restorer.Recuperado; });
+  if (!restored) {
+    ui::MessageDlg(std::string("La recuperación del archivo de importación no puede ser realizada."),
+                   ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+    return false;
+  }
+  ExchangeFolder = PriceLocalFolder();
+  return true;
+}
+
+bool TQuenzImportarPreciosForm::VerificarArchivo() {
+  MostrarEspera(QStringLiteral("Espere verificando integridad del archivo "));
+  std::ifstream in(ExchangeFilePath(), std::ios::binary);
+  const bool sound = in && ExchangeFileSound(in, FTables->Items->Handle()->RecordSize(),
+                                               FTables->Offers->Handle()->RecordSize());
+  MostrarEspera(QStringLiteral("Saliendo de  verificar integridad del archivo "));
+  PanelBack->hide();
+  return sound;
+}
+
+bool TQuenzImportarPreciosForm::PedirClave(const TExchangeHeader& Header) {
+  if (Header.Password.empty()) return true;
+  ui::TFormPtr<shell::TQuenzPasswordForm> prompt(ui::TForm::Create<shell::TQuenzPasswordForm>(this));
+  prompt->UsersKey->clear();
+  prompt->setWindowTitle(QStringLiteral("Operación restringida. Clave requerida"));
+  prompt->UserName->clear();
+  prompt->UserName->setEnabled(false);
+  prompt->CheckMode = true;
+  prompt->ExpectedKey = DecodePassword(Header.Password, PasswordOffset());
+  prompt->OnAccept = [p = prompt.get()] { p->CheckExpectedKey(); };
+  prompt->ShowModal();
+  return prompt->ClosingAllowed;
+}
+
+bool TQuenzImportarPreciosForm::VerificarVigencia(const TExchangeHeader& Header) {
+  if (!ValidityExpired(Header.Validity, PriceWorkingDate())) return true;
+  ui::MessageDlg("La fecha de vigencia del archivo de exportación caduco el " + data::DateToStr(Header.Validity) + ".",
+                 ui::TMsgDlgType::mtInformation, ui::mbOK);
+  return false;
+}
+
+void TQuenzImportarPreciosForm::MarcarPrecios(const TExchangeHeader& Header) {
+  for (int n = 1; n <= 6; ++n) {
+    QCheckBox* c = CheckPrecio[static_cast<std::size_t>(n - 1)];
+    c->setChecked(!c->isHidden() && Header.LevelChosen(n));
+  }
+}
+
+void TQuenzImportarPreciosForm::Importar() {
+  if (!VerificarOrigen()) return;
+  std::vector<TNodoNovedad> none;
+  ListItems->clear();
+  bool ended = false;
+  struct TAtEnd {
+    TQuenzImportarPreciosForm* F;
+    bool& Ended;
+    ~TAtEnd() {
+      F->CloseTables();
+      F->PanelBack->hide();
+      F->B_Novedades018->setVisible(F->ListItems->count() > 0);
+      if (Ended) F->LabelItems->setText(QStringLiteral("Items sin Procesar : ") + QString::number(F->ListItems->count()));
+    }
+  } atEnd{this, ended};
+  OpenTables(true);
+  // Every file is read through before anything is written.
+  if (!VerificarArchivo()) return;
+  MostrarEspera(QStringLiteral("Espere ..."));
+  std::ifstream in(ExchangeFilePath(), std::ios::binary | std::ios::ate);
+  const std::int64_t size = std::max<std::int64_t>(1, static_cast<std::int64_t>(in.tellg()));
+  in.seekg(0);
+  TExchangeReader reader(in);
+  if (!reader.ReadHeader()) return;
+  const TExchangeHeader header = reader.Header();
+  for (QRadioButton* b : {CheckExp2, CheckExp3, CheckExp4, CheckExp5})
+    if (ui::TagOf(b) == header.Kind) b->setChecked(true);
+  CheckAllDatos->setChecked(header.AllData);
+  MarcarPrecios(header);
+  if (!PedirClave(header) || !VerificarVigencia(header)) return;
+  TExchangeBlock block;
+  while (reader.Next(block)) {
+    ImportarBloque(header, block);
+    k7Meter->setValue(static_cast<int>(reader.BytesRead() * 100 / size));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  const std::int64_t blocks = reader.BlocksRead();
+  if (header.AllData && header.Kind != kExchangePresentations) {
+    FTables->Items->Close();
+    Label1->setText(QStringLiteral("Espere, Elaborando mantenimiento del archivo de inventario..."));
+    try {
+      FTables->Items->RepairTable(false);
+    } catch (const std::exception&) {
+      // Another window holds the table: its indexes were kept up to date
+      // by every post already.
+    }
+  }
+  if (ListItems->count() == 0)
+    ui::MessageDlg("Proceso concluido con éxito. Fueron leídos " + std::to_string(blocks) + " registros.",
+                   ui::TMsgDlgType::mtConfirmation, ui::mbOK);
+  else
+    ui::MessageDlg("Proceso concluido con éxito. Fueron leídos " + std::to_string(blocks) +
+                       " registro(s).\rAlgunos productos no fueron procesados. Presione el botón de Novedades.",
+                   ui::TMsgDlgType::mtWarning, ui::mbOK);
+  B_Iniciar015->setEnabled(false);
+  ended = true;
+}
+
+void TQuenzImportarPreciosForm::ImportarBloque(const TExchangeHeader& Header, const TExchangeBlock& Block) {
+  if (Header.Kind == kExchangePrices || Header.Kind == kExchangePricesAndCosts) {
+    bool added = false;
+    if (!AsegurarProducto(Header, Block, added)) {
+      AgregarNovedad(shell::GetCodigo(Block.Cost.data()), shell::GetLote(Block.Cost.data()));
+    } else if (!added) {
+      FusionarCostosDe(Header, Block);
+    }
+    return;
+  }
+  ImportarOferta(Block);
+}
+
+bool TQuenzImportarPreciosForm::AsegurarProducto(const TExchangeHeader& Header, const TExchangeBlock& Block,
+                                                 bool& Added) {
+  Added = false;
+  const std::string code = shell::GetCodigo(Block.Cost.data());
+  if (code.empty()) return true;
+  TTarvelTable& items = *FTables->Items;
+  items.Refresh();
+  if (items.FindKey({data::TVariant(code)})) return true;
+  if (!Header.AllData) return false;
+  // The item, its fixed record and its category go in together.
+  TTarvelDatabase* database = shell::SistemaFiles()->k7DataBaseI;
+  try {
+    database->StartTransaction();
+    items.Insert();
+    CopyRecordImage(items, Block.ItemRecord);
+    items.FieldByName("FI_CODIGO")->SetAsString(code);
+    items.Post();
+    const shell::TRegCostosBuffer costs = NewItemCosts(Block.Cost, Header.Kind == kExchangePrices);
+    AsegurarFijo("B", code, &costs);
+    AsegurarCategoria();
+    database->Commit();
+  } catch (const std::exception&) {
+    for (TTarvelTable* t : {FTables->Items.get(), FTables->Fixed.get(), FTables->Categories.get()})
+      if (t->State() != data::TDataSetState::dsBrowse) t->Cancel();
+    if (database->InTransaction()) database->Rollback();
+    for (TTarvelTable* t : {FTables->Items.get(), FTables->Fixed.get(), FTables->Categories.get()}) t->Refresh();
+    return false;
+  }
+  Added = true;
+  return true;
+}
+
+void TQuenzImportarPreciosForm::AsegurarFijo(const std::string& Kind, const std::string& Code,
+                                             const shell::TRegCostosBuffer* Costs) {
+  TTarvelTable& fixed = *FTables->Fixed;
+  fixed.Refresh();
+  if (fixed.FindKey({data::TVariant(Kind), data::TVariant(Code)})) return;
+  if (BeforeFixedRecord) BeforeFixedRecord(Kind, Code);
+  if (Costs != nullptr) {
+    shell::TRegCostosBuffer stored = *Costs;
+    shell::WriteItemCosts(fixed, Code, stored.data());
+    return;
+  }
+  fixed.Append();
+  fixed.FieldByName("FX_TIPO")->SetAsString(Kind);
+  fixed.FieldByName("FX_CODIGO")->SetAsString(Code);
+  fixed.Post();
+}
+
+void TQuenzImportarPreciosForm::AsegurarCategoria() {
+  TTarvelTable& items = *FTables->Items;
+  TTarvelTable& categories = *FTables->Categories;
+  categories.Refresh();
+  const std::string code = items.FieldByName("FI_CATEGORIA")->AsString();
+  if (categories.FindKey({data::TVariant(code)})) return;
+  categories.Append();
+  categories.FieldByName("FD_CODIGO")->SetAsString(code);
+  categories.FieldByName("FD_DESCRIPCION")->SetAsString("DEPARTAMENTO " + code);
+  categories.FieldByName("FD_STATUS")->SetAsBoolean(true);
+  categories.FieldByName("FD_CLASIFICACION")->SetAsInteger(items.FieldByName("FI_CLASIFICACION")->AsInteger());
+  categories.FieldByName("FD_MANEJOINVENTARIO")->SetAsInteger(items.FieldByName("FI_MANEJOINVENTARIO")->AsInteger());
+  if (data::TField* f = categories.FindField("FD_SERIALES"))
+    f->SetAsBoolean(items.FieldByName("FI_SERIALES")->AsBoolean());
+  if (data::TField* f = categories.FindField("FD_OFERTAS")) f->SetAsBoolean(true);
+  if (data::TField* f = categories.FindField("FD_DEPOSITOS"))
+    f->SetAsBoolean(items.FieldByName("FI_DEPOSITOS")->AsBoolean());
+  categories.FieldByName("FD_INDEXPORCENT")->SetAsInteger(2147483647);
+  categories.Post();
+  AsegurarFijo("1", code, nullptr);
+}
+
+void TQuenzImportarPreciosForm::FusionarCostosDe(const TExchangeHeader& Header, const TExchangeBlock& Block) {
+  const std::string code = shell::GetCodigo(Block.Cost.data());
+  TTarvelTable& items = *FTables->Items;
+  items.Refresh();
+  if (!items.FindKey({data::TVariant(code)})) return;
+  shell::TRegCostosBuffer local{};
+  if (!shell::ReadItemCosts(*FTables->Fixed, code, local.data())) return;
+  if (!CompararDescripcion(shell::GetLote(Block.Cost.data()))) return;
+  TMergeOptions options;
+  options.CopyCosts = Header.AllData || Header.Kind == kExchangePricesAndCosts;
+  for (int n = 1; n <= 6; ++n) {
+    QCheckBox* c = CheckPrecio[static_cast<std::size_t>(n - 1)];
+    options.Levels[static_cast<std::size_t>(n - 1)] = !c->isHidden() && c->isChecked();
+  }
+  options.RecomputeProfits = Header.Kind == kExchangePrices;
+  FusionarCostos(local.data(), Block.Cost.data(), options);
+  shell::WriteItemCosts(*FTables->Fixed, code, local.data());
+}
+
+bool TQuenzImportarPreciosForm::CompararDescripcion(const std::string& Received) {
+  if (!CheckDescripciones->isChecked()) return true;
+  TTarvelTable& items = *FTables->Items;
+  const std::string local = items.FieldByName("FI_DESCRIPCION")->AsString();
+  const std::u32string received32 = QString::fromStdString(Received).toStdU32String();
+  const std::u32string local32 = QString::fromStdString(local).toStdU32String().substr(0, received32.size());
+  if (records::UpperText(Received) == records::UpperText(PriceS(QString::fromStdU32String(local32)))) return true;
+  AgregarNovedad(items.FieldByName("FI_CODIGO")->AsString(), local);
+  return false;
+}
+
+void TQuenzImportarPreciosForm::ImportarOferta(const TExchangeBlock& Block) {
+  const TExchangeDescriptor& d = Block.Descriptor;
+  TTarvelTable& items = *FTables->Items;
+  items.Refresh();
+  if (items.FindKey({data::TVariant(d.Code)}) && CompararDescripcion(d.Description)) {
+    TTarvelTable& offers = *FTables->Offers;
+    offers.Refresh();
+    offers.SetIndexName("FO_KEYLOAD");
+    if (offers.FindKey({data::TVariant(d.Code), data::TVariant(d.OfferDescription)}))
+      offers.Edit();
+    else
+      offers.Insert();
+    try {
+      CopyRecordImage(offers, Block.OfferRow);
+      offers.Post();
+    } catch (...) {
+      if (offers.State() != data::TDataSetState::dsBrowse) offers.Cancel();
+      throw;
+    }
+    return;
+  }
+  AgregarNovedad(d.Code, d.Description);
+}
+
+void TQuenzImportarPreciosForm::AgregarNovedad(const std::string& Code, const std::string& Description) {
+  for (int i = 0; i < ListItems->count(); ++i)
+    if (ListItems->item(i)->text().compare(PriceQ(Code), Qt::CaseInsensitive) == 0) return;
+  auto cut = [](const std::string& s) { return PriceS(PriceQ(s).left(255)); };
+  auto* row = new QListWidgetItem(PriceQ(cut(Code)), ListItems);
+  PutNode(row, {cut(Code), cut(Description)});
+}
+
+void TQuenzImportarPreciosForm::ImprimirNovedades() {
+  ui::TFormPtr<TQuenzReporteNovedadesForm> report(ui::TForm::Create<TQuenzReporteNovedadesForm>(this));
+  report->SetRows(Novedades());
+  report->Preview();
+}
+
+}  // namespace tarvel::maintenance

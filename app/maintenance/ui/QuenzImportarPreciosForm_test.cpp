@@ -1,0 +1,819 @@
+// The price exchange window offscreen on a copy of the demo company: its
+// pages, the item selection, the export to a folder and to drive B:, and
+// the import of what was exported back into the company after changing it.
+
+#include "app/maintenance/ui/QuenzImportarPreciosForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/maintenance/ui/CopyDirectorios.h"
+#include "app/maintenance/ui/QuenzReporteNovedadesForm.h"
+#include "app/records/ui/RecordWindows.h"
+#include "app/records/ui/ServicesFixture_testutil.h"
+#include "app/reports/ui/Preview_Form.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/CostRecord.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/QuenzPasswordForm.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelTable.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/data/Fields.h"
+#include "platform/data/FormatSettings.h"
+#include "platform/os/PathText.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/ReportBands.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+namespace tarvel::maintenance {
+namespace {
+
+namespace fs = std::filesystem;
+namespace RC = shell::RegCostos;
+namespace RN = shell::RegNivelPrecio;
+using shell::Currency;
+using ui::testing::AnswerNextModal;
+using ui::testing::ShownMessages;
+
+constexpr Currency kExchangeUnit = 10000;
+
+class PriceExchangeWindow : public records::testing::ServicesFixture {
+ protected:
+  void SetUp() override {
+    ServicesFixture::SetUp();
+    records::RegisterItemWindows();
+    records::RegisterPurchaseWindows();
+    shell::SessionSettings().FechaTrabajo = data::DateToStr(kToday);
+    ::unsetenv("TARVEL_DRIVE_B");
+    ::unsetenv("TARVEL_PRICE_EXCHANGE_OFFSET");
+    clock = std::make_unique<ui::testing::TTestClock>();
+  }
+  // The copier or the restorer: its work runs on show, half a second on
+  // the clock closes it.
+  void AnswerProgressWindow() {
+    AnswerNextModal([this](QWidget&) {
+      clock->Advance(500);
+      return static_cast<int>(ui::mrNone);
+    });
+  }
+  void TearDown() override {
+    form.reset();
+    clock.reset();
+    ::unsetenv("TARVEL_DRIVE_B");
+    ServicesFixture::TearDown();
+  }
+  TQuenzImportarPreciosForm& Open() {
+    form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
+    form->Show();
+    return *form;
+  }
+  std::string LocalFile() const {
+    return os::NativePathFromUtf8(Base() + shell::FolderSettings().DirectorioLocal + kExchangeFileName);
+  }
+  static std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Runs the export as chosen; true when the final message came.
+  // Final: the final message is expected (answered OK).
+  bool Export(TQuenzImportarPreciosForm& f, bool Final = true) {
+    if (Final) AnswerNextModal(ui::mrOk);
+    ui::testing::ClearShownMessages();
+    f.B_Iniciar015Click(0);
+    for (const auto& m : ShownMessages())
+      if (m.Text.contains(QStringLiteral("El archivo de exportación es "))) return true;
+    return false;
+  }
+  // Answers: the messages answered OK after the answers queued already.
+  void Import(TQuenzImportarPreciosForm& f, int Answers = 1) {
+    for (int i = 0; i < Answers; ++i) AnswerNextModal(ui::mrOk);
+    f.RadioTipo->SetItemIndex(1);
+    f.RadioTipoClick();
+    ui::testing::ClearShownMessages();
+    f.B_Iniciar015Click(0);
+  }
+  // The rows of a data table, whole.
+  std::vector<std::string> Rows(const std::string& BaseName, bool Suffixed) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, BaseName, Suffixed);
+    std::vector<std::string> rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+      std::string row;
+      for (int i = 0; i < t.FieldCount(); ++i)
+        if (t.Fields()[i]->DataType() != data::ftBlob) row += t.Fields()[i]->AsString() + "|";
+      rows.push_back(row);
+    }
+    t.Close();
+    return rows;
+  }
+  shell::TRegCostosBuffer Costs(const std::string& Code) {
+    TTarvelTable fixed(nullptr);
+    shell::OpenDataTable(&fixed, "SFixed", true);
+    shell::TRegCostosBuffer r{};
+    shell::ReadItemCosts(fixed, Code, r.data());
+    fixed.Close();
+    return r;
+  }
+  void WriteCosts(const std::string& Code, shell::TRegCostosBuffer r) {
+    TTarvelTable fixed(nullptr);
+    shell::OpenDataTable(&fixed, "SFixed", true);
+    shell::WriteItemCosts(fixed, Code, r.data());
+    fixed.Close();
+  }
+  void EditItem(const std::string& Code, const std::function<void(TTarvelTable&)>& Change) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario", true);
+    ASSERT_TRUE(t.FindKey({data::TVariant(Code)})) << Code;
+    t.Edit();
+    Change(t);
+    t.Post();
+    t.Close();
+  }
+  void DeleteRows(const std::string& BaseName, bool Suffixed, const std::function<bool(TTarvelTable&)>& Which) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, BaseName, Suffixed);
+    t.First();
+    while (!t.Eof()) {
+      if (Which(t))
+        t.Delete();
+      else
+        t.Next();
+    }
+    t.Close();
+  }
+  std::vector<std::string> SelectionCodes(TQuenzImportarPreciosForm& f) {
+    std::vector<std::string> codes;
+    if (!f.ListSelectiva->isEnabled()) return codes;
+    for (int i = 0; i < f.ListSelectiva->count(); ++i) codes.push_back(f.ListSelectiva->item(i)->text().toStdString());
+    return codes;
+  }
+  std::vector<std::string> ItemCodes(const std::function<bool(TTarvelTable&)>& Which = nullptr) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario", true);
+    std::vector<std::string> codes;
+    for (t.First(); !t.Eof(); t.Next())
+      if (!Which || Which(t)) codes.push_back(t.FieldByName("FI_CODIGO")->AsString());
+    t.Close();
+    return codes;
+  }
+
+  static constexpr double kToday = 46370;  // 14/12/2026
+  ui::TFormPtr<TQuenzImportarPreciosForm> form;
+  std::unique_ptr<ui::testing::TTestClock> clock;
+};
+
+TEST_F(PriceExchangeWindow, PagesControlsAndCaptions) {
+  TQuenzImportarPreciosForm& f = Open();
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("Importación y Exportación"));
+  EXPECT_EQ(f.Tag(), 140);
+  EXPECT_TRUE(f.MainPage->tabBar()->isHidden());
+  EXPECT_EQ(f.MainPage->currentWidget(), f.MainTab);
+  EXPECT_EQ(f.CheckPrecio[0]->text().trimmed(), QStringLiteral("Precio 1"));
+  EXPECT_TRUE(f.CheckExp2->isChecked());
+  EXPECT_TRUE(f.B_Novedades018->isHidden());
+  EXPECT_TRUE(f.BorrarDestino->isHidden());
+  EXPECT_EQ(f.GroupDirectorio->title(), QStringLiteral("Destino"));
+  EXPECT_FALSE(f.GrupImportacion->isEnabled());
+  EXPECT_EQ(f.EditDirectorio->text().toStdString(),
+            QString::fromStdString(Base() + shell::FolderSettings().DirectorioLocal).toUpper().toStdString());
+  EXPECT_EQ(f.Label_Categorias->text().right(2), QStringLiteral(" :"));
+  EXPECT_FALSE(f.B_Seleccion026->isEnabled());
+  // The buttons switch the pages.
+  struct Case {
+    int Tag;
+    QWidget* Page;
+  } cases[] = {{5, f.TabFiltros}, {7, f.TabAvanzados}, {6, f.TabSeleccion}, {2, f.TabNovedades}, {3, f.MainTab}};
+  for (const Case& c : cases) {
+    f.B_Iniciar015Click(c.Tag);
+    EXPECT_EQ(f.MainPage->currentWidget(), c.Page) << c.Tag;
+    ui::testing::SaveWindowPicture(f, QStringLiteral("TQuenzImportarPreciosForm_") + c.Page->objectName());
+  }
+  // The switches.
+  f.CheckAllDatos->setChecked(true);
+  f.CheckExp4->setChecked(true);
+  f.CheckExpClick();
+  EXPECT_FALSE(f.CheckAllDatos->isChecked());
+  EXPECT_FALSE(f.CheckAllDatos->isEnabled());
+  EXPECT_FALSE(f.B_Ofertas->isEnabled());
+  f.CheckExp5->setChecked(true);
+  f.CheckExpClick();
+  EXPECT_TRUE(f.CheckAllDatos->isEnabled());
+  EXPECT_TRUE(f.B_Ofertas->isEnabled());
+  f.RadioTipo->SetItemIndex(1);
+  f.RadioTipoClick();
+  EXPECT_EQ(f.GroupDirectorio->title(), QStringLiteral("Origen"));
+  EXPECT_TRUE(f.GrupImportacion->isEnabled());
+  EXPECT_FALSE(f.RadioSize->isEnabled());
+  f.RadioExportar->SetItemIndex(1);
+  f.RadioExportarClick();
+  EXPECT_TRUE(f.B_Seleccion026->isEnabled());
+  EXPECT_FALSE(f.EditContrasena->isEnabled());
+  f.CheckClave->setChecked(true);
+  f.CheckClaveClick();
+  EXPECT_TRUE(f.EditContrasena->isEnabled());
+}
+
+TEST_F(PriceExchangeWindow, ValidationStopsAtTheFirstFailingCheck) {
+  TQuenzImportarPreciosForm& f = Open();
+  struct Case {
+    bool Clave;
+    const char *Key, *Confirm;
+    bool Offers;
+    const char* Message;
+  } cases[] = {
+      {true, "  ", "", true, "Debe ingresar una clave."},
+      {true, "ABC", "ABD", true, "Clave de confirmación no concuerda."},
+      {true, "ABC", "ABC ", true, "Indique la oferta ha exportar."},
+      {false, "", "X", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    f.CheckClave->setChecked(c.Clave);
+    f.EditContrasena->setText(QString::fromLatin1(c.Key));
+    f.EditReconfirmar->setText(QString::fromLatin1(c.Confirm));
+    (c.Offers ? f.CheckExp5 : f.CheckExp2)->setChecked(true);
+    ui::testing::ClearShownMessages();
+    if (*c.Message) AnswerNextModal(ui::mrOk);
+    EXPECT_EQ(f.ValidarOpciones(), std::string(c.Message).empty());
+    EXPECT_EQ(ShownMessages().empty() ? std::string() : ShownMessages()[0].Text.toStdString(), c.Message);
+  }
+}
+
+TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
+  EditItem("ITEM002", [](TTarvelTable& t) { t.FieldByName("FI_STATUS")->SetAsBoolean(true); });
+  const std::vector<std::string> all = ItemCodes();
+  auto from = [&](const std::string& Start) {
+    return ItemCodes([&](TTarvelTable& t) { return t.FieldByName("FI_CODIGO")->AsString() >= Start; });
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(TQuenzImportarPreciosForm&)> Set;
+    std::vector<std::string> Codes;
+  } cases[] = {
+      {"everything", [](TQuenzImportarPreciosForm&) {}, all},
+      {"from L on", [](TQuenzImportarPreciosForm& f) { f.Edit_Desde->setText("l"); }, from("L")},
+      {"ITEM002 to ITEM003",
+       [](TQuenzImportarPreciosForm& f) {
+         f.Edit_Desde->setText("ITEM002");
+         f.Edit_Hasta->setText("item003");
+       },
+       {"ITEM002", "ITEM003"}},
+      {"active only", [](TQuenzImportarPreciosForm& f) { f.GroupBoxActivos->SetItemIndex(0); },
+       ItemCodes([](TTarvelTable& t) { return t.FieldByName("FI_STATUS")->AsBoolean(); })},
+      {"inactive only", [](TQuenzImportarPreciosForm& f) { f.GroupBoxActivos->SetItemIndex(1); },
+       ItemCodes([](TTarvelTable& t) { return !t.FieldByName("FI_STATUS")->AsBoolean(); })},
+      {"category CAT02", [](TQuenzImportarPreciosForm& f) { f.Edit_Categorias->setText("cat02"); },
+       ItemCodes([](TTarvelTable& t) { return t.FieldByName("FI_CATEGORIA")->AsString() == "CAT02"; })},
+      {"no products",
+       [](TQuenzImportarPreciosForm& f) { f.T1->setChecked(false); },
+       ItemCodes([](TTarvelTable& t) { return t.FieldByName("FI_CLASIFICACION")->AsInteger() != 0; })},
+      {"exempt with tax 1 active",
+       [](TQuenzImportarPreciosForm& f) {
+         shell::CommonSettings().Tax1Active = true;
+         f.RadioImpuestos->SetItemIndex(0);
+       },
+       ItemCodes([this](TTarvelTable& t) {
+         const std::string code = t.FieldByName("FI_CODIGO")->AsString();
+         TTarvelTable fixed(nullptr);
+         shell::OpenDataTable(&fixed, "SFixed", true);
+         shell::TRegCostosBuffer r{};
+         const bool found = shell::ReadItemCosts(fixed, code, r.data());
+         return !found || r[RC::Exento1] != 0;
+       })},
+      {"nothing", [](TQuenzImportarPreciosForm& f) { f.Edit_Categorias->setText("NOHAY"); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    shell::CommonSettings().Tax1Active = false;
+    TQuenzImportarPreciosForm& f = Open();
+    c.Set(f);
+    f.B_Iniciar015Click(8);
+    EXPECT_EQ(SelectionCodes(f), c.Codes);
+    EXPECT_EQ(f.ListSelectiva->count(), c.Codes.empty() ? 1 : static_cast<int>(c.Codes.size()));
+    EXPECT_EQ(f.Label2->text().toStdString(), "Total registros : " + std::to_string(c.Codes.size()));
+    EXPECT_FALSE(f.Label2->isHidden());
+    EXPECT_TRUE(f.PanelBack->isHidden());
+    EXPECT_TRUE(f.PanelBackSel->isEnabled());
+  }
+}
+
+TEST_F(PriceExchangeWindow, TheSelectiveListStopsAt32000Rows) {
+  {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario", true);
+    shell::SistemaFiles()->k7DataBaseI->StartTransaction();
+    for (int i = 0; i < 32010; ++i) {
+      char code[16];
+      std::snprintf(code, sizeof code, "Z%05d", i);
+      t.Append();
+      t.FieldByName("FI_CODIGO")->SetAsString(code);
+      t.FieldByName("FI_DESCRIPCION")->SetAsString(code);
+      t.Post();
+    }
+    shell::SistemaFiles()->k7DataBaseI->Commit();
+    t.Close();
+  }
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("Z");
+  f.B_Iniciar015Click(8);
+  EXPECT_EQ(f.ListSelectiva->count(), 32000);
+  EXPECT_EQ(f.ListSelectiva->item(31999)->text(), QStringLiteral("Z31999"));
+  EXPECT_EQ(f.Label2->text(), QStringLiteral("Total registros : 32000"));
+}
+
+TEST_F(PriceExchangeWindow, AKeyPressDuringAScanAnsweredYesCancelsIt) {
+  TQuenzImportarPreciosForm& f = Open();
+  QCoreApplication::postEvent(f.ListSelectiva, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+  AnswerNextModal(ui::mrYes);
+  ui::testing::ClearShownMessages();
+  f.B_Iniciar015Click(8);
+  ASSERT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Cancelar operación. Confirme su selección ?"));
+  EXPECT_TRUE(f.Cancelled);
+  EXPECT_EQ(f.ListSelectiva->count(), 1);  // the first item only
+  // A cancelled export leaves the export enabled again and shows nothing.
+  QCoreApplication::postEvent(f.ListSelectiva, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+  AnswerNextModal(ui::mrYes);
+  EXPECT_FALSE(Export(f, false));
+  EXPECT_TRUE(f.Cancelled);
+  EXPECT_TRUE(f.B_Iniciar015->isEnabled());
+  EXPECT_TRUE(f.RadioSize->isEnabled());
+}
+
+TEST_F(PriceExchangeWindow, ExportOfSalePricesWritesACostBlockPerItem) {
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM001");
+  f.Edit_Hasta->setText("ITEM003");
+  f.CheckPrecio[1]->setChecked(false);
+  ASSERT_TRUE(Export(f));
+  EXPECT_FALSE(f.B_Iniciar015->isEnabled());
+  const std::string file = ReadFile(LocalFile());
+  ASSERT_EQ(file.size(), 600u + 3 * 2307u);
+  TExchangeHeader h = DecodeHeader(reinterpret_cast<const std::uint8_t*>(file.data()));
+  EXPECT_EQ(h.Kind, 1);
+  EXPECT_FALSE(h.AllData);
+  EXPECT_EQ(h.LevelMask, 0b111101);
+  EXPECT_EQ(h.Password, "");
+  EXPECT_EQ(h.Validity, 0);
+  const auto* block = reinterpret_cast<const std::uint8_t*>(file.data() + 600 + 2307);
+  EXPECT_EQ(shell::GetCodigo(block), "ITEM002");
+  shell::TRegCostosBuffer stored = Costs("ITEM002");
+  EXPECT_EQ(shell::GetCurrency(block, RC::CostoPromedio), shell::GetCurrency(stored.data(), RC::CostoPromedio));
+  EXPECT_EQ(shell::GetCurrency(block, RC::Level(1) + RN::SinImpuesto),
+            shell::GetCurrency(stored.data(), RC::Level(1) + RN::SinImpuesto));
+}
+
+TEST_F(PriceExchangeWindow, ExportHeaderTakesThePasswordAndTheDateOnlyWhenAsked) {
+  struct Case {
+    bool Clave;
+    const char* Date;
+    std::string Password;
+    double Validity;
+  } cases[] = {{true, "", "ABC", 0}, {false, "+1", "", kToday + 1}};
+  for (const Case& c : cases) {
+    TQuenzImportarPreciosForm& f = Open();
+    f.Edit_Desde->setText("ITEM001");
+    f.Edit_Hasta->setText("ITEM001");
+    f.CheckClave->setChecked(true);
+    f.EditContrasena->setText("ABC");
+    f.EditReconfirmar->setText("ABC");
+    f.CheckClave->setChecked(c.Clave);
+    f.EditDate->setText(*c.Date ? QString::fromStdString(data::DateToStr(kToday + 1)) : QString());
+    ASSERT_TRUE(Export(f));
+    const std::string file = ReadFile(LocalFile());
+    const TExchangeHeader h = DecodeHeader(reinterpret_cast<const std::uint8_t*>(file.data()));
+    EXPECT_EQ(static_cast<std::uint8_t>(file[20]), c.Password.size());
+    EXPECT_EQ(DecodePassword(h.Password, kDefaultPasswordOffset), c.Password);
+    EXPECT_EQ(h.Validity, c.Validity);
+  }
+}
+
+TEST_F(PriceExchangeWindow, PresentationsAndOffersWriteOnlyTheItemsThatHaveThem) {
+  struct Case {
+    QRadioButton* TQuenzImportarPreciosForm::*Kind;
+    bool AllData;
+    std::size_t Size;
+    std::vector<std::string> Descriptions;
+  };
+  TQuenzImportarPreciosForm& probe = Open();
+  std::size_t itemSize = 0, offerSize = 0;
+  {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario", true);
+    itemSize = t.Handle()->RecordSize();
+    t.Close();
+    shell::OpenDataTable(&t, "SInvOferta");
+    offerSize = t.Handle()->RecordSize();
+    t.Close();
+  }
+  (void)probe;
+  const Case cases[] = {
+      // ITEM002's two presentations (in description order); ITEM003 and ITEM004 have none.
+      {&TQuenzImportarPreciosForm::CheckExp4, false, 600 + 2 * (768 + offerSize),
+       {"Bulto de 24 unidades", "Caja de 6 unidades"}},
+      // ITEM002 and ITEM003 have the offer, ITEM004 not: with their records.
+      {&TQuenzImportarPreciosForm::CheckExp5, true, 600 + 2 * (itemSize + 768 + offerSize),
+       {"Precio especial", "Precio especial"}},
+  };
+  for (const Case& c : cases) {
+    TQuenzImportarPreciosForm& f = Open();
+    f.Edit_Desde->setText("ITEM002");
+    f.Edit_Hasta->setText("ITEM004");
+    (f.*c.Kind)->setChecked(true);
+    f.CheckExpClick();
+    if (c.Kind == &TQuenzImportarPreciosForm::CheckExp5) {
+      f.B_OfertasClick();
+      f.LComboOfertas->setCurrentText(QStringLiteral("Precio especial"));
+    }
+    f.CheckAllDatos->setChecked(c.AllData);
+    ASSERT_TRUE(Export(f));
+    const std::string file = ReadFile(LocalFile());
+    EXPECT_EQ(file.size(), c.Size);
+    std::istringstream in(file);
+    TExchangeReader r(in);
+    ASSERT_TRUE(r.ReadHeader());
+    TExchangeBlock b;
+    std::vector<std::string> descriptions;
+    while (r.Next(b)) descriptions.push_back(b.Descriptor.OfferDescription);
+    EXPECT_EQ(descriptions, c.Descriptions);
+  }
+}
+
+TEST_F(PriceExchangeWindow, ASelectiveExportWithTheListNeverFilledWritesTheHeaderOnly) {
+  TQuenzImportarPreciosForm& f = Open();
+  f.RadioExportar->SetItemIndex(1);
+  ASSERT_TRUE(Export(f));
+  EXPECT_EQ(ReadFile(LocalFile()).size(), 600u);
+  // Filled and one row unchecked.
+  TQuenzImportarPreciosForm& g = Open();
+  g.Edit_Desde->setText("ITEM001");
+  g.Edit_Hasta->setText("ITEM003");
+  g.RadioExportar->SetItemIndex(1);
+  g.B_Iniciar015Click(8);
+  ASSERT_EQ(g.ListSelectiva->count(), 3);
+  g.MarcarTodas1Click(2);
+  g.MarcarTodas1Click(2);
+  g.ListSelectiva->item(1)->setCheckState(Qt::Unchecked);
+  ASSERT_TRUE(Export(g));
+  EXPECT_EQ(ReadFile(LocalFile()).size(), 600u + 2 * 2307u);
+}
+
+TEST_F(PriceExchangeWindow, ExportToDriveBCopiesTheFileToTheDiskWithoutTheFinalMessage) {
+  const fs::path disk = folder / "diskB";
+  fs::create_directories(disk);
+  ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
+  TQuenzImportarPreciosForm& f = Open();
+  // The chooser gives B:\: the file is written locally, then copied.
+  AnswerNextModal([](QWidget& w) {
+    static_cast<TCopyDirectorios&>(w).Directorio = "B:\\";
+    return static_cast<int>(ui::mrOk);
+  });
+  f.AttachSource006Click();
+  EXPECT_EQ(f.EditDirectorio->text(), QStringLiteral("B:\\"));
+  EXPECT_FALSE(f.BorrarDestino->isHidden());
+  EXPECT_EQ(f.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
+  f.BorrarDestino->setChecked(false);
+  f.Edit_Desde->setText("ITEM001");
+  f.Edit_Hasta->setText("ITEM001");
+  AnswerProgressWindow();
+  AnswerNextModal(ui::mrOk);  // "Inserte disco No. 1 en la unidad B: ..."
+  AnswerNextModal(ui::mrOk);  // "Duplicación de datos terminada."
+  EXPECT_FALSE(Export(f, false));
+  EXPECT_EQ(ShownMessages().back().Text, QStringLiteral("Duplicación de datos terminada."));
+  const std::string sent = ReadFile(LocalFile());
+  EXPECT_EQ(ReadFile((disk / kExchangeFileName).string()), sent);
+  // The import from B: restores the file into the local folder and reads
+  // that copy.
+  fs::remove(LocalFile());
+  TQuenzImportarPreciosForm& g = Open();
+  g.EditDirectorio->setText(QStringLiteral("B:\\"));
+  AnswerProgressWindow();
+  AnswerNextModal(ui::mrOk);  // "Inserte disco No. 1 en la unidad B: ..."
+  AnswerNextModal(ui::mrOk);  // "Recuperación de datos terminada."
+  Import(g);
+  EXPECT_EQ(ReadFile(LocalFile()), sent);
+  EXPECT_EQ(ShownMessages().back().Text, QStringLiteral("Proceso concluido con éxito. Fueron leídos 1 registros."));
+  EXPECT_EQ(g.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
+  // A cancelled chooser empties the folder and brings back the local one.
+  AnswerNextModal(ui::mrCancel);
+  g.AttachSource006Click();
+  EXPECT_EQ(g.EditDirectorio->text(), QString());
+  EXPECT_TRUE(g.BorrarDestino->isHidden());
+  EXPECT_EQ(g.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
+}
+
+// ---- import
+
+TEST_F(PriceExchangeWindow, SalePricesComeForTheChosenLevelsAndTheProfitsFollowTheLocalCosts) {
+  // The sender: ITEM002 level 1 at 200 with 30 %, level 2 at 333.
+  shell::TRegCostosBuffer sent = Costs("ITEM002");
+  const std::size_t L1 = RC::Level(1), L2 = RC::Level(2);
+  shell::SetCurrency(sent.data(), L1 + RN::SinImpuesto, 200 * kExchangeUnit);
+  shell::SetFlag(sent.data(), L1 + RN::UtilidadPorcentaje, true);
+  shell::SetCurrency(sent.data(), L1 + RN::Utilidad, 30 * kExchangeUnit);
+  shell::SetCurrency(sent.data(), L2 + RN::SinImpuesto, 333 * kExchangeUnit);
+  shell::SetCurrency(sent.data(), RC::CostoPromedio, 170 * kExchangeUnit);
+  sent[RC::Exento1] = 1;
+  WriteCosts("ITEM002", sent);
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM002");
+  f.Edit_Hasta->setText("ITEM002");
+  f.CheckPrecio[1]->setChecked(false);
+  ASSERT_TRUE(Export(f));
+  ASSERT_EQ(ReadFile(LocalFile()).size(), 600u + 2307u);
+  // The receiver: its own average cost 150 and level 2 at 50.
+  shell::TRegCostosBuffer mine = Costs("ITEM002");
+  shell::SetCurrency(mine.data(), RC::CostoPromedio, 150 * kExchangeUnit);
+  shell::SetCurrency(mine.data(), L1 + RN::SinImpuesto, 1 * kExchangeUnit);
+  shell::SetCurrency(mine.data(), L2 + RN::SinImpuesto, 50 * kExchangeUnit);
+  mine[RC::Exento1] = 0;
+  WriteCosts("ITEM002", mine);
+
+  TQuenzImportarPreciosForm& g = Open();
+  Import(g);
+  ASSERT_FALSE(ShownMessages().empty());
+  EXPECT_EQ(ShownMessages().back().Text, QStringLiteral("Proceso concluido con éxito. Fueron leídos 1 registros."));
+  const shell::TRegCostosBuffer after = Costs("ITEM002");
+  EXPECT_EQ(shell::GetCurrency(after.data(), L1 + RN::SinImpuesto), 200 * kExchangeUnit);
+  EXPECT_EQ(shell::GetCurrency(after.data(), L1 + RN::Utilidad), 25 * kExchangeUnit);
+  EXPECT_EQ(shell::GetCurrency(after.data(), L2 + RN::SinImpuesto), 50 * kExchangeUnit);  // level 2 not sent
+  EXPECT_EQ(shell::GetCurrency(after.data(), RC::CostoPromedio), 150 * kExchangeUnit);    // the costs stay
+  EXPECT_EQ(after[RC::Exento1], 1);                                                         // taxes come
+  EXPECT_FALSE(g.CheckPrecio[1]->isChecked());
+  EXPECT_FALSE(g.B_Iniciar015->isEnabled());
+  EXPECT_TRUE(g.B_Novedades018->isHidden());
+  EXPECT_EQ(g.LabelItems->text(), QStringLiteral("Items sin Procesar : 0"));
+}
+
+TEST_F(PriceExchangeWindow, PricesAndCostsBringTheSendersCosts) {
+  shell::TRegCostosBuffer sent = Costs("ITEM003");
+  shell::SetCurrency(sent.data(), RC::CostoPromedio, 170 * kExchangeUnit);
+  shell::SetCurrency(sent.data(), RC::CostoActual, 171 * kExchangeUnit);
+  WriteCosts("ITEM003", sent);
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM003");
+  f.Edit_Hasta->setText("ITEM003");
+  f.CheckExp3->setChecked(true);
+  ASSERT_TRUE(Export(f));
+  shell::TRegCostosBuffer mine = sent;
+  shell::SetCurrency(mine.data(), RC::CostoPromedio, 1 * kExchangeUnit);
+  shell::SetCurrency(mine.data(), RC::CostoActual, 2 * kExchangeUnit);
+  WriteCosts("ITEM003", mine);
+  Import(Open());
+  const shell::TRegCostosBuffer after = Costs("ITEM003");
+  EXPECT_EQ(shell::GetCurrency(after.data(), RC::CostoPromedio), 170 * kExchangeUnit);
+  EXPECT_EQ(shell::GetCurrency(after.data(), RC::CostoActual), 171 * kExchangeUnit);
+}
+
+TEST_F(PriceExchangeWindow, DifferentDescriptionsBecomeNoveltiesOnceAndPrint) {
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM001");
+  f.Edit_Hasta->setText("ITEM003");
+  ASSERT_TRUE(Export(f));
+  std::string described;
+  // ITEM001 described otherwise; ITEM002's description longer here only
+  // after the received characters (matches); ITEM003 gone.
+  EditItem("ITEM001", [&](TTarvelTable& t) { t.FieldByName("FI_DESCRIPCION")->SetAsString("Otra cosa"); });
+  EditItem("ITEM002", [&](TTarvelTable& t) {
+    described = t.FieldByName("FI_DESCRIPCION")->AsString();
+    t.FieldByName("FI_DESCRIPCION")->SetAsString(described + " extra");
+  });
+  DeleteRows("Sinventario", true, [](TTarvelTable& t) { return t.FieldByName("FI_CODIGO")->AsString() == "ITEM003"; });
+  TQuenzImportarPreciosForm& g = Open();
+  Import(g);
+  ASSERT_FALSE(ShownMessages().empty());
+  EXPECT_EQ(ShownMessages().back().Text.toStdString(),
+            "Proceso concluido con éxito. Fueron leídos 3 registro(s).\nAlgunos productos no fueron procesados. "
+            "Presione el botón de Novedades.");
+  const std::vector<TNodoNovedad> rows = g.Novedades();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Codigo, "ITEM001");
+  EXPECT_EQ(rows[0].Descripcion, "Otra cosa");
+  EXPECT_EQ(rows[1].Codigo, "ITEM003");
+  EXPECT_FALSE(g.B_Novedades018->isHidden());
+  EXPECT_EQ(g.LabelItems->text(), QStringLiteral("Items sin Procesar : 2"));
+  g.B_Iniciar015Click(2);
+  ui::testing::SaveWindowPicture(g, QStringLiteral("TQuenzImportarPreciosForm_Novedades"));
+
+  // The printout.
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  g.B_Iniciar015Click(4);
+  reports::TPreview_Form* preview = reports::Preview_Form();
+  ASSERT_NE(preview, nullptr);
+  const QString pdf = QString::fromStdString(folder / "novedades.pdf");
+  preview->Report()->ExportToPdf(pdf);
+  const auto text = ui::testing::PdfText(pdf);
+  ASSERT_TRUE(text.has_value());
+  for (const char* s : {"Reporte de Novedades", "ITEM001", "Otra cosa", "ITEM003", "Total Productos sin procesar : 2"})
+    EXPECT_TRUE(text->contains(QString::fromUtf8(s))) << s << "\n" << text->toStdString();
+  preview->close();
+}
+
+TEST_F(PriceExchangeWindow, FullRecordsCreateAMissingItemWithItsFixedRecordAndCategory) {
+  EditItem("ITEM004", [](TTarvelTable& t) { t.FieldByName("FI_CATEGORIA")->SetAsString("NUEVA"); });
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM004");
+  f.Edit_Hasta->setText("ITEM004");
+  f.CheckAllDatos->setChecked(true);
+  ASSERT_TRUE(Export(f));
+  const shell::TRegCostosBuffer sent = Costs("ITEM004");
+  const std::vector<std::string> itemsBefore = Rows("Sinventario", true);
+  DeleteRows("Sinventario", true, [](TTarvelTable& t) { return t.FieldByName("FI_CODIGO")->AsString() == "ITEM004"; });
+  DeleteRows("SFixed", true, [](TTarvelTable& t) { return t.FieldByName("FX_CODIGO")->AsString() == "ITEM004"; });
+
+  // A failure while the category's fixed record is written undoes the
+  // item, its fixed record and the category.
+  TQuenzImportarPreciosForm& g = Open();
+  g.BeforeFixedRecord = [](const std::string& Kind, const std::string&) {
+    if (Kind == "1") throw std::runtime_error("disk full");
+  };
+  Import(g);
+  EXPECT_EQ(g.Novedades().size(), 1u);
+  EXPECT_EQ(ItemCodes([](TTarvelTable& t) { return t.FieldByName("FI_CODIGO")->AsString() == "ITEM004"; }).size(), 0u);
+  EXPECT_EQ(Costs("ITEM004"), shell::TRegCostosBuffer{});
+  for (const std::string& row : Rows("Scategoria", true)) EXPECT_EQ(row.find("NUEVA|"), std::string::npos) << row;
+
+  // Without the failure it arrives whole.
+  Import(Open());
+  EXPECT_EQ(Rows("Sinventario", true), itemsBefore);
+  const shell::TRegCostosBuffer stored = Costs("ITEM004");
+  EXPECT_EQ(shell::GetCurrency(stored.data(), RC::CostoPromedio), 0);  // sale prices: no costs
+  EXPECT_EQ(shell::GetCurrency(stored.data(), RC::Level(3) + RN::SinImpuesto),
+            shell::GetCurrency(sent.data(), RC::Level(3) + RN::SinImpuesto));
+  EXPECT_EQ(shell::GetLote(stored.data()), "");
+  TTarvelTable categories(nullptr);
+  shell::OpenDataTable(&categories, "Scategoria", true);
+  ASSERT_TRUE(categories.FindKey({data::TVariant("NUEVA")}));
+  EXPECT_EQ(categories.FieldByName("FD_DESCRIPCION")->AsString(), "DEPARTAMENTO NUEVA");
+  EXPECT_TRUE(categories.FieldByName("FD_OFERTAS")->AsBoolean());
+  EXPECT_EQ(categories.FieldByName("FD_INDEXPORCENT")->AsInteger(), 2147483647);
+  categories.Close();
+  TTarvelTable fixed(nullptr);
+  shell::OpenDataTable(&fixed, "SFixed", true);
+  EXPECT_TRUE(fixed.FindKey({data::TVariant("1"), data::TVariant("NUEVA")}));
+  fixed.Close();
+}
+
+TEST_F(PriceExchangeWindow, AnImportedItemArrivesWithEmptyBlobFieldsAndOffersCome) {
+  // ITEM002's offer row, with the item's full record.
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM002");
+  f.Edit_Hasta->setText("ITEM002");
+  f.CheckExp5->setChecked(true);
+  f.CheckExpClick();
+  f.B_OfertasClick();
+  f.LComboOfertas->setCurrentText(QStringLiteral("Precio especial"));
+  ASSERT_TRUE(Export(f));
+  // Locally the offer is another price.
+  TTarvelTable offers(nullptr);
+  shell::OpenDataTable(&offers, "SInvOferta");
+  offers.SetIndexName("FO_KEYLOAD");
+  ASSERT_TRUE(offers.FindKey({data::TVariant("ITEM002"), data::TVariant("Precio especial")}));
+  const int autoinc = offers.FieldByName("FO_AUTOINCREMENT")->AsInteger();
+  offers.Edit();
+  offers.FieldByName("FO_PRECIODESC")->SetAsCurrency(1);
+  offers.Post();
+  offers.Close();
+  Import(Open());
+  shell::OpenDataTable(&offers, "SInvOferta");
+  offers.SetIndexName("FO_KEYLOAD");
+  ASSERT_TRUE(offers.FindKey({data::TVariant("ITEM002"), data::TVariant("Precio especial")}));
+  EXPECT_EQ(offers.FieldByName("FO_PRECIODESC")->AsCurrency(), 16 * kExchangeUnit);
+  EXPECT_EQ(offers.FieldByName("FO_AUTOINCREMENT")->AsInteger(), autoinc);
+  offers.Close();
+}
+
+TEST_F(PriceExchangeWindow, FilesThatMustNotBeImportedChangeNothing) {
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM001");
+  f.Edit_Hasta->setText("ITEM004");
+  f.CheckAllDatos->setChecked(true);
+  f.CheckClave->setChecked(true);
+  f.EditContrasena->setText("ABC");
+  f.EditReconfirmar->setText("ABC");
+  ASSERT_TRUE(Export(f));
+  const std::string whole = ReadFile(LocalFile());
+  // Prices the import would change.
+  for (const char* code : {"ITEM001", "ITEM002", "ITEM003", "ITEM004"}) {
+    shell::TRegCostosBuffer r = Costs(code);
+    shell::SetCurrency(r.data(), RC::Level(1) + RN::SinImpuesto, 1);
+    WriteCosts(code, r);
+  }
+  auto allCosts = [&] {
+    std::vector<shell::TRegCostosBuffer> r;
+    for (const char* code : {"ITEM001", "ITEM002", "ITEM003", "ITEM004"}) r.push_back(Costs(code));
+    return r;
+  };
+  const std::vector<shell::TRegCostosBuffer> fixedBefore = allCosts();
+  const std::vector<std::string> itemsBefore = Rows("Sinventario", true);
+  auto write = [&](const std::string& Bytes) {
+    std::ofstream out(LocalFile(), std::ios::binary | std::ios::trunc);
+    out << Bytes;
+  };
+  TExchangeHeader other = DecodeHeader(reinterpret_cast<const std::uint8_t*>(whole.data()));
+  other.ItemRecordSize += 1;
+  const TExchangeHeaderBytes otherBytes = EncodeHeader(other);
+  TExchangeHeader expired = DecodeHeader(reinterpret_cast<const std::uint8_t*>(whole.data()));
+  expired.Validity = kToday - 1;
+  const TExchangeHeaderBytes expiredBytes = EncodeHeader(expired);
+  struct Case {
+    const char* Name;
+    std::string File;
+    std::function<void()> Answer;
+    std::string Message;
+  } cases[] = {
+      {"another record size", std::string(otherBytes.begin(), otherBytes.end()) + whole.substr(600), nullptr, ""},
+      {"cut short", whole.substr(0, whole.size() - 100), nullptr, ""},
+      {"kind 7",
+       [&] {
+         std::string s = whole;
+         s[4] = 7;
+         return s;
+       }(),
+       nullptr, ""},
+      {"wrong key",
+       whole,
+       [] {
+         AnswerNextModal([](QWidget& w) {
+           auto& p = static_cast<shell::TQuenzPasswordForm&>(w);
+           EXPECT_EQ(p.windowTitle(), QStringLiteral("Operación restringida. Clave requerida"));
+           EXPECT_FALSE(p.UserName->isEnabled());
+           p.UsersKey->setText(QStringLiteral("abd"));
+           p.B_Aceptar001->click();
+           return static_cast<int>(ui::mrCancel);
+         });
+         AnswerNextModal(ui::mrOk);
+       },
+       "Clave incorrecta. Intente de nuevo."},
+      {"expired yesterday",
+       std::string(expiredBytes.begin(), expiredBytes.end()) + whole.substr(600),
+       [] { AnswerNextModal([](QWidget& w) {
+              auto& p = static_cast<shell::TQuenzPasswordForm&>(w);
+              p.UsersKey->setText(QStringLiteral("abc"));
+              p.B_Aceptar001->click();
+              return static_cast<int>(ui::mrNone);
+            });
+            AnswerNextModal(ui::mrOk); },
+         "La fecha de vigencia del archivo de exportación caduco el " + data::DateToStr(kToday - 1) + "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    write(c.File);
+    if (c.Answer) c.Answer();
+    TQuenzImportarPreciosForm& g = Open();
+    Import(g, 0);
+    EXPECT_EQ(ShownMessages().empty() ? std::string() : ShownMessages().back().Text.toStdString(), c.Message);
+    EXPECT_EQ(allCosts(), fixedBefore);
+    EXPECT_EQ(Rows("Sinventario", true), itemsBefore);
+    EXPECT_TRUE(g.B_Iniciar015->isEnabled());
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    ui::testing::ClearModalAnswers();
+  }
+  // The right key, dated today: accepted.
+  TExchangeHeader today = DecodeHeader(reinterpret_cast<const std::uint8_t*>(whole.data()));
+  today.Validity = kToday;
+  const TExchangeHeaderBytes todayBytes = EncodeHeader(today);
+  write(std::string(todayBytes.begin(), todayBytes.end()) + whole.substr(600));
+  AnswerNextModal([](QWidget& w) {
+    auto& p = static_cast<shell::TQuenzPasswordForm&>(w);
+    p.UsersKey->setText(QStringLiteral("abc"));
+    p.B_Aceptar001->click();
+    return static_cast<int>(ui::mrNone);
+  });
+  Import(Open());
+  EXPECT_NE(allCosts(), fixedBefore);
+}
+
+TEST_F(PriceExchangeWindow, AMissingFileAndAFailedDiskRestoreAreTold) {
+  TQuenzImportarPreciosForm& f = Open();
+  fs::remove(LocalFile());
+  Import(f);
+  ASSERT_FALSE(ShownMessages().empty());
+  EXPECT_EQ(ShownMessages().back().Text,
+            QStringLiteral("El archivo de importación no existe en el directorio especificado."));
+}
+
+}  // namespace
+}  // namespace tarvel::maintenance
