@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/maintenance/core/VoucherTemplateFile.h"
 #include "app/records/core/PaymentEntry.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/Exceptions.h"
@@ -897,7 +898,11 @@ TFoundDocument BuscarDocumento(int Kind, const std::string& Number, std::int32_t
 
 std::vector<TNodoContabilizado> LoadPostedTemplates() {
   std::vector<TNodoContabilizado> nodes;
-  // VOUCHER-CODEC: filled from the voucher template headers
+  const auto& f = shell::FolderSettings();
+  const TFechasContabilizadas fechas = ReadFechasContabilizadas(f.DirectorioBase + f.DirectorioDatos);
+  // the latest posted-up-to date of each side stands for all its templates
+  if (fechas.Compras > 0) nodes.push_back({1, fechas.Compras});
+  if (fechas.Ventas > 0) nodes.push_back({2, fechas.Ventas});
   return nodes;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/maintenance/core/DocumentVoiding_testutil.h"
+#include "app/maintenance/core/VoucherTemplateFile.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
@@ -169,6 +170,32 @@ TEST_F(DocumentVoidingTest, RefusalsChangeNothing) {
   const int inv = AddDocument(11, "00000302", "C0001", {{"FTI_FECHAEMISION", TVariant::FromDate(day + 1)}});
   AddLine("SDetalleVenta.DAT", inv, "00000302", "VITEM1", {});
   EXPECT_EQ(Void(kVoidSale, inv, {{2, day}}).Outcome, TVoidOutcome::Done);
+}
+
+TEST_F(DocumentVoidingTest, ThePostedTestReadsTheVoucherTemplatesOfTheDataFolder) {
+  const auto& f = shell::FolderSettings();
+  const struct {
+    const char* File;
+    int Kind;
+    bool Active;
+    double Date;
+  } templates[] = {{"VENTAS.CON", 2, false, Day(2010, 3, 10)}, {"COMPRAS.CON", 1, true, Day(2010, 2, 1)},
+                   {"CAJA.CON", 5, true, Day(2010, 12, 1)}, {"NUEVA.CON", 2, true, 0}};
+  for (const auto& t : templates) {
+    TPlantillaComprobante p;
+    p.Cabecera.TipoComprobante = t.Kind;
+    p.Cabecera.Activo = t.Active;
+    p.Cabecera.FechaActualizacion = t.Date;
+    SaveTemplate(f.DirectorioBase + f.DirectorioDatos + t.File, p);
+  }
+  const std::vector<TNodoContabilizado> nodes = LoadPostedTemplates();
+  ASSERT_EQ(nodes.size(), 2u);
+  const int d = CashInvoice();
+  const std::string before = DumpVoidTables();
+  EXPECT_EQ(Void(kVoidSale, d, nodes).Outcome, TVoidOutcome::Posted);
+  EXPECT_EQ(DumpVoidTables(), before);
+  EXPECT_TRUE(NotPostedByTemplates(nodes, kVoidPurchase, Day(2010, 3, 10)));
+  EXPECT_FALSE(NotPostedByTemplates(nodes, kVoidPurchase, Day(2010, 2, 1)));
 }
 
 TEST_F(DocumentVoidingTest, WithoutFiscalPeriodDatesTheVoidingStopsBeforeAnyChange) {
