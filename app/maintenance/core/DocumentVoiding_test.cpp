@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "app/maintenance/core/DocumentVoiding_testutil.h"
@@ -12,6 +16,9 @@
 #include "app/shell/data/CostRecord.h"
 #include "app/shell/data/EngineTables.h"
 #include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelEngineInstance.h"
+#include "engine/cursor/KillAtWrite_testutil.h"
+#include "engine/database/DataTable_testutil.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/os/FileOps.h"
@@ -531,6 +538,108 @@ TEST_F(DocumentVoidingTest, AnArchiveCopyWhoseDocumentWasNotVoidedIsDeletedOnRec
     EXPECT_EQ(ArchiveHeader("00000901") != 0, !c.Deleted);
   }
   EXPECT_FALSE(RecoverInterruptedVoiding());
+}
+
+}  // namespace
+}  // namespace tarvel::maintenance
+
+// ---- a voiding killed at its writes ----------------------------------------------------------
+
+namespace tarvel::maintenance {
+namespace {
+
+// The voiding of the cash invoice runs in a child process killed at its
+// Nth write, rename or deletion (counted over both folders, both commits
+// and the marker); then the company is opened again, the recovery of the
+// window runs, and every table of both folders is as before or as after.
+// The short form kills where the kind of step changes; with
+// TARVEL_LONG_TESTS at every step.
+class DocumentVoidingKillTest : public DocumentVoidingTest {
+ protected:
+  void CloseCompany() {
+    sistema.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  void OpenCompany() {
+    sistema = std::make_unique<shell::TSistemaFiles>(nullptr);
+    sistema->Connect(true);
+  }
+  std::filesystem::path DataFolder() { return std::filesystem::path(Native(shell::FolderSettings().DirectorioDatos)); }
+  void Restore(const std::filesystem::path& Snapshot) {
+    std::filesystem::remove_all(DataFolder());
+    std::filesystem::copy(Snapshot, DataFolder(), std::filesystem::copy_options::recursive);
+  }
+  // The child's exit status: 0 when the voiding ended, 100 when killed.
+  int RunChild(int Operation, int KillAt, int* Steps = nullptr) {
+    const std::filesystem::path count = std::filesystem::path(folder.Path()) / "steps.txt";
+    testutil::TChild child([&](testutil::TChild&) {
+      OpenCompany();
+      testutil::TKillAtWrite killer(KillAt, false, true);
+      const bool done = Void(kVoidSale, Operation).Outcome == TVoidOutcome::Done;
+      std::ofstream(count) << std::count(killer.Steps().begin(), killer.Steps().end(), '\n') << "\n"
+                           << killer.Steps();
+      return done ? 0 : 1;
+    });
+    const int status = child.Wait();
+    if (Steps != nullptr) {
+      std::ifstream in(count);
+      in >> *Steps;
+      std::string note;
+      std::getline(in, note);
+      FNotes.clear();
+      while (std::getline(in, note)) FNotes.push_back(note);
+    }
+    return status;
+  }
+  std::string StateAfterReopening() {
+    OpenCompany();
+    RecoverInterruptedVoiding();
+    std::string state = DumpVoidTables();
+    CloseCompany();
+    return state;
+  }
+  // The notes of the steps of the last whole run ("write .dat", "rename").
+  std::vector<std::string> FNotes;
+};
+
+TEST_F(DocumentVoidingKillTest, AVoidingKilledAtAnyWriteLeavesBothFoldersBeforeOrAfter) {
+  const int d = CashInvoice();
+  PrepareVoidArchive();
+  const std::string before = DumpVoidTables();
+  CloseCompany();
+  const std::filesystem::path snapshot = std::filesystem::path(folder.Path()) / "snapshot";
+  std::filesystem::copy(DataFolder(), snapshot, std::filesystem::copy_options::recursive);
+
+  int steps = 0;
+  ASSERT_EQ(RunChild(d, 1 << 30, &steps), 0);
+  const std::string after = StateAfterReopening();
+  ASSERT_NE(after, before);
+  ASSERT_GT(steps, 4);
+
+  std::vector<int> kills;
+  if (std::getenv("TARVEL_LONG_TESTS") != nullptr) {
+    for (int k = 1; k <= steps; ++k) kills.push_back(k);
+  } else {
+    // where the kind of step changes (a link, a run of writes, a rename,
+    // the deletions that end a commit), and the last step
+    const auto kind = [](const std::string& Note) { return Note.substr(0, Note.find(' ')); };
+    for (std::size_t i = 0; i < FNotes.size(); ++i)
+      if (i == 0 || kind(FNotes[i]) != kind(FNotes[i - 1])) kills.push_back(static_cast<int>(i) + 1);
+    if (kills.empty() || kills.back() != steps) kills.push_back(steps);
+  }
+  int killed = 0;
+  for (int k : kills) {
+    SCOPED_TRACE("killed at step " + std::to_string(k) + " of " + std::to_string(steps));
+    Restore(snapshot);
+    const int status = RunChild(d, k);
+    EXPECT_EQ(status, 100) << "the child was not killed";
+    killed += status == 100;
+    const std::string state = StateAfterReopening();
+    EXPECT_TRUE(state == before || state == after);
+    if (HasFailure()) break;
+  }
+  std::printf("voiding of %d steps killed %d times\n", steps, killed);
+  OpenCompany();
 }
 
 }  // namespace
