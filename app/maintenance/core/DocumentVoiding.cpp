@@ -48,13 +48,19 @@ std::unique_ptr<TTarvelTable> VoidCursor(const std::string& Base, bool History, 
 
 const char* const kArchiveTables[] = {"SOperacionInv", "SDetalleInv", "SDetallePartes", "Sseriales"};
 
-std::unique_ptr<TTarvelTable> ArchiveCursor(const std::string& Base) {
+std::unique_ptr<TTarvelTable> ArchiveCursor(const std::string& Base) { return OpenVoidArchiveTable(Base); }
+
+}  // namespace
+
+std::unique_ptr<TTarvelTable> OpenVoidArchiveTable(const std::string& Base) {
   auto t = std::make_unique<TTarvelTable>(nullptr);
   t->SetName("FAnula" + Base);
   shell::SistemaFiles()->OpenTable(t.get(), shell::TableFileName(*shell::FindTableLayout(Base)), VoidArchiveFolder(),
                                    shell::SistemaFiles()->k7DataBaseIV, true);
   return t;
 }
+
+namespace {
 
 // The transactions of one folder's databases: started before the first
 // write, committed together, rolled back when not committed.

@@ -31,10 +31,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/maintenance/core/VoidingRules.h"
+
+namespace tarvel {
+class TTarvelTable;
+}
 
 namespace tarvel::maintenance {
 
@@ -109,6 +114,10 @@ TVoidResult VoidDocument(const TVoidRequest& Request);
 // The voided-documents folder (path text ending in "\"): DirectorioBase +
 // DirectorioDatos + DirectorioAnulaciones.
 std::string VoidArchiveFolder();
+// A cursor of its own on an archive table ("SOperacionInv",
+// "SDetalleInv", "SDetallePartes", "Sseriales"), open, in the database
+// of the voided-documents folder (k7DataBaseIV).
+std::unique_ptr<TTarvelTable> OpenVoidArchiveTable(const std::string& Base);
 // Makes the folder and its four tables where missing (local mode), binds
 // k7DataBaseIV to it.
 void PrepareVoidArchive();

@@ -644,3 +644,70 @@ TEST_F(DocumentVoidingKillTest, AVoidingKilledAtAnyWriteLeavesBothFoldersBeforeO
 
 }  // namespace
 }  // namespace tarvel::maintenance
+
+// ---- the voided-document inquiry -------------------------------------------------------------
+
+#include "app/maintenance/core/VoidedInquiry.h"
+
+namespace tarvel::maintenance {
+namespace {
+
+TEST_F(DocumentVoidingTest, TheInquiryShowsAVoidedDocumentAsItWas) {
+  const int d = CashInvoice("00000005");
+  EditRow("SOperacionInv.DAT", "", {TVariant(d)}, {{"FTI_TOTALBRUTO", 100.0}, {"FTI_IMPUESTO1MONTO", 0.0}, {"FTI_NITCLIENTE", std::string()}});
+  records::TPaymentEntry card = Payment(3, 16 * kU, "VISA", "4111");
+  SetPayments(d, {Payment(0, 100 * kU), Payment(1, 0, "0102", "sin monto"), card});
+  ASSERT_EQ(Void(kVoidSale, d).Outcome, TVoidOutcome::Done);
+
+  EXPECT_EQ(FindVoidedDocument(1, 1, "00000005"), 0);  // not a return
+  EXPECT_EQ(FindVoidedDocument(0, 0, "00000005"), 0);  // not a purchase
+  const std::int32_t a = FindVoidedDocument(1, 0, ZeroFillDocument("5", 8));
+  ASSERT_NE(a, 0);
+  const TVoidedDocument doc = LoadVoidedDocument(1, a, {});
+  ASSERT_TRUE(doc.Found);
+  // labels 1 to 4; 5 cleared; the gross amount in 8, the net total in 9,
+  // 10 cleared (nothing owed)
+  EXPECT_EQ(doc.Labels[0].rfind("Fecha   : 10/03/2010 ", 0), 0u) << doc.Labels[0];
+  EXPECT_EQ(doc.Labels[1].rfind("Usuario : ", 0), 0u);
+  EXPECT_EQ(doc.Labels[2].rfind("Vendedores: ", 0), 0u);
+  EXPECT_EQ(doc.Labels[3].rfind("Contacto: C0001-", 0), 0u);
+  EXPECT_EQ(doc.Labels[4], "");
+  EXPECT_TRUE(doc.LabelsSet[4]);
+  EXPECT_FALSE(doc.LabelsSet[5]);
+  EXPECT_EQ(doc.Labels[7], "Monto Bruto : 100,00");
+  EXPECT_EQ(doc.Labels[8], "Total Neto : 116,00");
+  EXPECT_EQ(doc.Labels[9], "");
+  EXPECT_EQ(doc.Reason, "Error de facturación\r\nsegunda línea");
+  ASSERT_EQ(doc.Payments.size(), 2u);  // the entry of 0 is not listed
+  EXPECT_EQ(doc.Payments[0].TypeName, "Efectivo");
+  EXPECT_EQ(doc.Payments[1].TypeName, "T.Crédito");
+  EXPECT_EQ(doc.Payments[1].Reference, "4111");
+  EXPECT_EQ(doc.PaymentsTotal, 116 * kU);
+  ASSERT_EQ(doc.Items.size(), 1u);
+  EXPECT_EQ(doc.Items[0].Code, "VITEM1");
+  EXPECT_EQ(doc.Items[0].Description, "Artículo VITEM1");
+  EXPECT_EQ(doc.Items[0].Quantity, 3);
+  // a balance owed goes into label 10
+  auto h = OpenArchive("SOperacionInv.DAT");
+  ASSERT_TRUE(h->FindKey({TVariant(a)}));
+  h->Edit();
+  h->FieldByName("FTI_SALDOOPERACION")->SetAsFloat(16);
+  h->Post();
+  EXPECT_EQ(LoadVoidedDocument(1, a, {}).Labels[9], "Saldo : 16,00");
+}
+
+TEST(VoidedInquiry, PaymentTypesAreNamed) {
+  const struct {
+    int Type;
+    const char* Name;
+  } cases[] = {{0, "Efectivo"}, {1, "Cheque"}, {2, "T.Débito"}, {3, "T.Crédito"}, {4, "Retención"}, {5, ""},
+               {6, "Adelantos"}, {7, "Apartados"}, {80, "Otros 1"}, {83, "Otros 4"}, {84, ""}};
+  for (const auto& c : cases) EXPECT_EQ(VoidedPaymentTypeName(c.Type, "Apartados"), c.Name) << c.Type;
+  EXPECT_EQ(VoidedTypeCode(1, 0), 11);
+  EXPECT_EQ(VoidedTypeCode(1, 1), 12);
+  EXPECT_EQ(VoidedTypeCode(0, 0), 6);
+  EXPECT_EQ(VoidedTypeCode(0, 1), 7);
+}
+
+}  // namespace
+}  // namespace tarvel::maintenance
