@@ -115,8 +115,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
       {kVoucherTemplatesClass, "Configuración de Comprobante Contable"},
       {kVoucherDetailsClass, "Detallando Cuentas"},
       {kThirdPartiesClass, "Creación de Terceros"},
-      {kVoidingClass, "Anular Documentos"},
-      {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kControlNumbersClass, "Generar Controles"},
       {kPriceExchangeClass, "Importación y Exportación"},
       {kPeriodChooserClass, "Activando periodos Anteriores"},
