@@ -1,8 +1,10 @@
 #include "app/maintenance/ui/QuenzConsultarAnulacionForm.h"
 
+#include <QAbstractButton>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -63,6 +65,8 @@ TQuenzConsultarAnulacionForm::TQuenzConsultarAnulacionForm(QWidget* owner) : she
     HeaderItems->AddSection(QString::fromUtf8(t), 100, false);
   for (const char* t : {"Tipo", "Banco", "Detalle", "Monto"}) HeaderPago->AddSection(QString::fromUtf8(t), 100, false);
   RadioTipo->SetItemIndex(0);
+  RadioTipo->layout()->setContentsMargins(10, 0, 10, 0);
+  RadioTipo->layout()->setSpacing(0);
   for (ui::TOwnerDrawList* list : {ItemList, ListaPagos})
     list->OnDrawItem = [this, list](QPainter& p, int i, const QRect& r, bool s) { DrawItem(*list, p, i, r, s); };
 
@@ -73,11 +77,7 @@ TQuenzConsultarAnulacionForm::TQuenzConsultarAnulacionForm(QWidget* owner) : she
     LimpiarConsulta();
     EditDocumento->setText(keep);
   });
-  for (QObject* child : RadioTipo->children())
-    if (auto* b = qobject_cast<QAbstractButton*>(child))
-      connect(b, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) shell::RunHandler([this] { RadioTipoClick(); });
-      });
+  ConnectRadio();
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
   connect(DetalleOperaciones006, &QPushButton::clicked, this,
           [this] { shell::RunHandler([this] { DetalleOperaciones006Click(); }); });
@@ -85,6 +85,16 @@ TQuenzConsultarAnulacionForm::TQuenzConsultarAnulacionForm(QWidget* owner) : she
 }
 
 TQuenzConsultarAnulacionForm::~TQuenzConsultarAnulacionForm() { RestoreHistoryFolder(); }
+
+void TQuenzConsultarAnulacionForm::ConnectRadio() {
+  for (QObject* child : RadioTipo->children())
+    if (auto* b = qobject_cast<QAbstractButton*>(child)) {
+      b->disconnect(this);
+      connect(b, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) shell::RunHandler([this] { RadioTipoClick(); });
+      });
+    }
+}
 
 void TQuenzConsultarAnulacionForm::SetKind(int Kind) {
   FKind = Kind;
@@ -112,16 +122,11 @@ void TQuenzConsultarAnulacionForm::FormShow() {
   LimpiarConsulta();
   const QStringList captions = FKind == 0 ? QStringList{QStringLiteral("Compras "), QStringLiteral("Devolución de Compras ")}
                                           : QStringList{QStringLiteral("Facturas "), QStringLiteral("Devoluciones ")};
-  const int item = RadioTipo->ItemIndex();
-  RadioTipo->SetItems(captions);
-  RadioTipo->SetItemIndex(std::max(0, item));
-  for (QObject* child : RadioTipo->children())
-    if (auto* b = qobject_cast<QAbstractButton*>(child))
-      connect(b, &QAbstractButton::toggled, this,
-              [this](bool on) {
-                if (on) shell::RunHandler([this] { RadioTipoClick(); });
-              },
-              Qt::UniqueConnection);
+  if (RadioTipo->Items() != captions) {
+    RadioTipo->SetItems(captions);
+    RadioTipo->SetItemIndex(0);
+    ConnectRadio();
+  }
   FormResize();
 }
 
@@ -146,11 +151,13 @@ void TQuenzConsultarAnulacionForm::FormResize() {
   GroupDatos->resize(width() - 20, GroupDatos->height());
   RadioTipo->resize(325, RadioTipo->height());
   RadioTipo->move(GroupDatos->width() - 325 + 7, RadioTipo->y());
-  PageControl1->setGeometry(0, 200, width(), std::max(100, height() - 250));
+  for (int i = 7; i < 14; ++i) Labels[i]->move(GroupDatos->width() - Labels[i]->width() - 10, Labels[i]->y());
+  PageControl1->setGeometry(0, 204, width(), std::max(100, height() - 254));
   for (QWidget* w : {static_cast<QWidget*>(HeaderItems), static_cast<QWidget*>(HeaderPago)})
     w->resize(PageControl1->width() - 6, w->height());
   ItemList->resize(PageControl1->width() - 6, PageControl1->height() - 50);
   ListaPagos->resize(PageControl1->width() - 6, ListaPagos->height());
+  MemoDetalle->resize(PageControl1->width() - MemoDetalle->x() - 12, MemoDetalle->height());
   B_Salir016->move(width() - B_Salir016->width() - 12, height() - 40);
   LabelTotal->move(B_Salir016->x() - LabelTotal->width() - 12, height() - 38);
   MeterStatus->move(8, height() - 18);
@@ -193,6 +200,14 @@ void TQuenzConsultarAnulacionForm::RadioTipoClick() {
 void TQuenzConsultarAnulacionForm::PageControl1Change() { LabelTotal->setVisible(PageControl1->currentIndex() == 1); }
 
 void TQuenzConsultarAnulacionForm::EditDocumentoExit() {
+  // a message of the look-up takes the focus: the field's leaving then is
+  // not another look-up
+  if (FLooking) return;
+  FLooking = true;
+  struct TLookingDone {
+    bool& Flag;
+    ~TLookingDone() { Flag = false; }
+  } done{FLooking};
   std::string number = EditDocumento->text().toStdString();
   if (number.empty() || number == FShownNumber) return;
   if (FKind == 1) {

@@ -75,10 +75,12 @@ class TQuenzConsultarAnulacionForm : public shell::TEForm, public shell::IVoided
   void FormResize();
   void DrawItem(ui::TOwnerDrawList& List, QPainter& Painter, int Index, const QRect& Rect, bool Selected);
   void RestoreHistoryFolder();
+  void ConnectRadio();
   int FKind = 1;
   std::string FShownNumber;
   TVoidedDocument FShown;
   bool FFolderChanged = false;
+  bool FLooking = false;
 };
 
 }  // namespace tarvel::maintenance

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -54,6 +55,8 @@ TQuenzUnitAnularForm::TQuenzUnitAnularForm(QWidget* owner) : shell::TEForm(owner
   MeterAnular = resource.MeterAnular;
   MeterStatus = resource.MeterStatus;
   RadioTipo->SetItemIndex(0);
+  RadioTipo->layout()->setContentsMargins(10, 0, 10, 0);
+  RadioTipo->layout()->setSpacing(0);
 
   connect(RadioTipo, &QGroupBox::clicked, this, [this] { shell::RunHandler([this] { RadioTipoClick(); }); });
   for (QObject* child : RadioTipo->children())
@@ -121,6 +124,14 @@ void TQuenzUnitAnularForm::LimpiarDocumento() {
 }
 
 void TQuenzUnitAnularForm::EditDocumentoExit() {
+  // a message of the look-up takes the focus: the field's leaving then is
+  // not another look-up
+  if (FLooking) return;
+  FLooking = true;
+  struct TLookingDone {
+    bool& Flag;
+    ~TLookingDone() { Flag = false; }
+  } done{FLooking};
   std::string number = EditDocumento->text().toStdString();
   if (number.empty()) return;
   if (IsSalesKind(Kind())) {

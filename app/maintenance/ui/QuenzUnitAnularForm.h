@@ -73,6 +73,7 @@ class TQuenzUnitAnularForm : public shell::TEForm {
   void AnularDocumento();
   std::int32_t FFound = 0;
   bool FTemplatesRead = false;
+  bool FLooking = false;
   std::vector<TNodoContabilizado> FTemplates;
 };
 
