@@ -15,6 +15,7 @@
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/FolderTransaction.h"
 #include "app/shell/data/RangeTableRecord.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/data/TableLayouts.h"
@@ -62,69 +63,39 @@ std::unique_ptr<TTarvelTable> OpenVoidArchiveTable(const std::string& Base) {
 
 namespace {
 
-// The transactions of one folder's databases: started before the first
-// write, committed together, rolled back when not committed.
-class TVoidTransaction {
- public:
-  void Cover(TTarvelTable& Table) {
-    TTarvelDatabase* db = Table.Database();
-    if (db == nullptr || std::find(FDatabases.begin(), FDatabases.end(), db) != FDatabases.end()) return;
-    for (TTarvelDatabase* covered : FDatabases)
-      if (covered->Handle() != nullptr && covered->Handle() == db->Handle()) return;
-    if (db->InTransaction()) return;
-    db->StartTransaction();
-    FDatabases.push_back(db);
-  }
-  void Commit() {
-    for (TTarvelDatabase* db : FDatabases) db->Commit();
-    FDatabases.clear();
-  }
-  void Rollback() {
-    for (TTarvelDatabase* db : FDatabases) {
-      try {
-        if (db->InTransaction()) db->Rollback();
-      } catch (...) {
-      }
-    }
-    FDatabases.clear();
-  }
-  ~TVoidTransaction() { Rollback(); }
+using TVoidTransaction = shell::TFolderTransaction;
 
- private:
-  std::vector<TTarvelDatabase*> FDatabases;
-};
-
-bool IsMoneyField(const data::TField& f) { return f.DataType() == data::ftFloat || f.DataType() == data::ftCurrency; }
-bool IsBlobField(const data::TField& f) {
+bool VoidIsMoneyField(const data::TField& f) { return f.DataType() == data::ftFloat || f.DataType() == data::ftCurrency; }
+bool VoidIsBlobField(const data::TField& f) {
   return f.DataType() == data::ftBlob || f.DataType() == data::ftMemo || f.DataType() == data::ftGraphic;
 }
 
 // Every field of Target but the autoincrement and BLOB kinds takes the
 // value of Source's field of the same name (which must exist).
-void CopyFieldsByName(TTarvelTable& Source, TTarvelTable& Target) {
+void VoidCopyFieldsByName(TTarvelTable& Source, TTarvelTable& Target) {
   for (int i = 0; i < Target.FieldCount(); ++i) {
     data::TField* f = Target.Fields()[i];
-    if (f->DataType() == data::ftAutoInc || IsBlobField(*f)) continue;
+    if (f->DataType() == data::ftAutoInc || VoidIsBlobField(*f)) continue;
     f->SetValue(Source.FieldByName(f->FieldName())->Value());
   }
 }
 
-void CopyBlobWhole(TTarvelTable& Source, TTarvelTable& Target, const std::string& Field) {
+void VoidCopyBlob(TTarvelTable& Source, TTarvelTable& Target, const std::string& Field) {
   shell::WriteBlob(Target, Field, shell::ReadBlob(Source, Field));
 }
 
-void ZeroMoneyFields(TTarvelTable& t) {
+void VoidZeroMoneyFields(TTarvelTable& t) {
   for (int i = 0; i < t.FieldCount(); ++i)
-    if (IsMoneyField(*t.Fields()[i])) t.Fields()[i]->SetAsFloat(0);
+    if (VoidIsMoneyField(*t.Fields()[i])) t.Fields()[i]->SetAsFloat(0);
 }
 
-TPaymentEntries VoidPayments(TTarvelTable& Headers) {
+TPaymentEntries VoidPaymentEntries(TTarvelTable& Headers) {
   const std::string bytes = shell::ReadBlob(Headers, "FTI_FORMADEPAGO");
   return records::DecodePaymentEntries(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::string JoinReason(const std::vector<std::string>& Lines) {
+std::string VoidReasonText(const std::vector<std::string>& Lines) {
   std::string out;
   for (std::size_t i = 0; i < Lines.size(); ++i) out += (i ? "\r\n" : "") + Lines[i];
   return out;
@@ -132,20 +103,20 @@ std::string JoinReason(const std::vector<std::string>& Lines) {
 
 // A fiscal period date of the session; a date that does not convert stops
 // the voiding before any change.
-double PeriodDate(const std::string& Text) {
+double VoidPeriodDate(const std::string& Text) {
   TDateTime d = 0;
   if (!TryStrToDate(Text, d, GetFormatSettings()))
     throw shell::EConvertError("'" + Text + "' is not a valid date");
   return d;
 }
 
-double Money(TTarvelTable& t, const std::string& f) { return VField(t, f)->AsFloat(); }
+double VoidMoney(TTarvelTable& t, const std::string& f) { return VField(t, f)->AsFloat(); }
 
-std::string MarkerPath() { return os::NativePath(VoidArchiveFolder() + kVoidMarkerFile); }
+std::string VoidMarkerPath() { return os::NativePath(VoidArchiveFolder() + kVoidMarkerFile); }
 
 // The archive copy Number, when it is document Document of type Type:
 // header, lines, parts and serials deleted in one transaction.
-void DeleteArchiveCopy(std::int32_t Number, int Type, const std::string& Document) {
+void DeleteVoidArchiveCopy(std::int32_t Number, int Type, const std::string& Document) {
   auto op = ArchiveCursor("SOperacionInv");
   auto lines = ArchiveCursor("SDetalleInv");
   auto parts = ArchiveCursor("SDetallePartes");
@@ -171,17 +142,17 @@ void DeleteArchiveCopy(std::int32_t Number, int Type, const std::string& Documen
   tx.Commit();
 }
 
-void WriteMarker(std::int32_t Archive, std::int32_t Document, int Type, const std::string& Number) {
+void WriteVoidMarker(std::int32_t Archive, std::int32_t Document, int Type, const std::string& Number) {
   const std::string text = std::to_string(Archive) + "\n" + std::to_string(Document) + "\n" + std::to_string(Type) +
                            "\n" + Number + "\n";
-  const std::string temp = MarkerPath() + ".tmp";
+  const std::string temp = VoidMarkerPath() + ".tmp";
   {
     os::TOSFile f;
     if (!f.Create(temp, false, false) ||
         f.Write(text.data(), static_cast<std::int64_t>(text.size()), 0) != static_cast<std::int64_t>(text.size()))
       throw std::runtime_error("No se pudo escribir " + temp);
   }
-  if (!os::ReplaceFile(temp, MarkerPath())) throw std::runtime_error("No se pudo escribir " + MarkerPath());
+  if (!os::ReplaceFile(temp, VoidMarkerPath())) throw std::runtime_error("No se pudo escribir " + VoidMarkerPath());
 }
 
 // ---- the voiding of one document ------------------------------------------------------------
@@ -307,11 +278,11 @@ TVoidResult TDocumentVoid::Run() {
   ReversarLineas();
   Step("ReversarLineas");
 
-  WriteMarker(A, D, FType, FDocument);
+  WriteVoidMarker(A, D, FType, FDocument);
   try {
     FArchive.Commit();
   } catch (...) {
-    os::DeleteFile(MarkerPath());
+    os::DeleteFile(VoidMarkerPath());
     throw;
   }
   try {
@@ -324,11 +295,11 @@ TVoidResult TDocumentVoid::Run() {
     ADet.reset();
     APar.reset();
     ASer.reset();
-    DeleteArchiveCopy(A, FType, FDocument);
-    os::DeleteFile(MarkerPath());
+    DeleteVoidArchiveCopy(A, FType, FDocument);
+    os::DeleteFile(VoidMarkerPath());
     throw;
   }
-  os::DeleteFile(MarkerPath());
+  os::DeleteFile(VoidMarkerPath());
   result.ArchiveNumber = A;
   return result;
 }
@@ -350,15 +321,15 @@ bool TDocumentVoid::FindLedgerEntry() {
 
 bool TDocumentVoid::VerificarSaldos() {
   bool b = true;
-  const double saldo = Money(*H, "FTI_SALDOOPERACION");
+  const double saldo = VoidMoney(*H, "FTI_SALDOOPERACION");
   if ((FKind == kVoidSale || FKind == kVoidPurchase) && saldo > 0) {
     if (!FindLedgerEntry()) {
       b = false;
     } else {
-      const double ext = Money(*Ledger, P + "SALDOMONEDAEXT");
-      b = ext > 0 ? shell::CompareReals(0, saldo, ext) : shell::CompareReals(0, saldo, Money(*Ledger, P + "SALDODOCUMENTO"));
+      const double ext = VoidMoney(*Ledger, P + "SALDOMONEDAEXT");
+      b = ext > 0 ? shell::CompareReals(0, saldo, ext) : shell::CompareReals(0, saldo, VoidMoney(*Ledger, P + "SALDODOCUMENTO"));
     }
-  } else if (FKind == kVoidSale && Money(*H, "FTI_SALDOFINANCIAR") > 0) {
+  } else if (FKind == kVoidSale && VoidMoney(*H, "FTI_SALDOFINANCIAR") > 0) {
     b = VerificarFinanciamiento();
   } else if (FKind == kVoidSaleReturn || FKind == kVoidPurchaseReturn) {
     Ledger->SetIndexName(P + "KEYTIPO");
@@ -366,7 +337,7 @@ bool TDocumentVoid::VerificarSaldos() {
     Ledger->SetRange({TVariant(FResponsible), VoidInt(type)}, {TVariant(FResponsible), VoidInt(type)});
     for (Ledger->First(); !Ledger->Eof(); Ledger->Next()) {
       if (VField(*Ledger, P + "DOCUMENTOORIGEN")->AsString() != FDocument) continue;
-      b = shell::CompareReals(0, Money(*Ledger, P + "SALDODOCUMENTO"), Money(*Ledger, P + "MONTODOCUMENTO"));
+      b = shell::CompareReals(0, VoidMoney(*Ledger, P + "SALDODOCUMENTO"), VoidMoney(*Ledger, P + "MONTODOCUMENTO"));
       break;
     }
     Ledger->CancelRange();
@@ -374,7 +345,7 @@ bool TDocumentVoid::VerificarSaldos() {
   if (!b) return false;
   const auto& s = shell::SessionSettings();
   const double date = VField(*H, "FTI_FECHAEMISION")->AsDateTime();
-  const double from = PeriodDate(s.FechaInicioPeriodo), to = PeriodDate(s.FechaFinPeriodo);
+  const double from = VoidPeriodDate(s.FechaInicioPeriodo), to = VoidPeriodDate(s.FechaFinPeriodo);
   return date >= from && date <= to;
 }
 
@@ -384,7 +355,7 @@ bool TDocumentVoid::VerificarFinanciamiento() {
   bool b = true;
   for (Ledger->First(); !Ledger->Eof() && b; Ledger->Next())
     if (VField(*Ledger, "FCC_TIPOTRANSACCION")->AsInteger() == 3 &&
-        !shell::CompareReals(0, Money(*Ledger, "FCC_SALDODOCUMENTO"), Money(*Ledger, "FCC_MONTODOCUMENTO")))
+        !shell::CompareReals(0, VoidMoney(*Ledger, "FCC_SALDODOCUMENTO"), VoidMoney(*Ledger, "FCC_MONTODOCUMENTO")))
       b = false;
   Ledger->CancelRange();
   return b;
@@ -412,13 +383,13 @@ bool TDocumentVoid::VerificarEnsamblados() {
 
 void TDocumentVoid::CopiarAnulacion() {
   AOp->Append();
-  CopyFieldsByName(*H, *AOp);
+  VoidCopyFieldsByName(*H, *AOp);
   VField(*AOp, "FTI_PERSONACONTACTO")
       ->SetAsString(VField(*H, "FTI_PERSONACONTACTO")->AsString() + " " + shell::SessionSettings().FechaTrabajo);
-  if (VField(*AOp, "FTI_EXISTEPLANILLAIMPORTACION")->AsBoolean()) CopyBlobWhole(*H, *AOp, "FTI_PLANILLAIMPORTACION");
+  if (VField(*AOp, "FTI_EXISTEPLANILLAIMPORTACION")->AsBoolean()) VoidCopyBlob(*H, *AOp, "FTI_PLANILLAIMPORTACION");
   for (const char* f : {"FTI_FORMADEPAGO", "FTI_DETALLE", "FTI_DIRECCIONDESPACHO", "FTI_CREDICARD"})
-    CopyBlobWhole(*H, *AOp, f);
-  shell::WriteBlob(*AOp, "FTI_DETALLECOMENTARIO", JoinReason(R.Reason));
+    VoidCopyBlob(*H, *AOp, f);
+  shell::WriteBlob(*AOp, "FTI_DETALLECOMENTARIO", VoidReasonText(R.Reason));
   AOp->Post();
   A = VField(*AOp, "FTI_AUTOINCREMENT")->AsInteger();
 
@@ -427,11 +398,11 @@ void TDocumentVoid::CopiarAnulacion() {
   for (L->First(); !L->Eof(); L->Next()) {
     if (!VField(*L, "FDI_VISIBLE")->AsBoolean()) continue;
     ADet->Append();
-    CopyFieldsByName(*L, *ADet);
-    CopyBlobWhole(*L, *ADet, "FDI_MEMODETALLE");
-    if (VField(*L, "FDI_EXISTEDETALLEDECOSTOS")->AsBoolean()) CopyBlobWhole(*L, *ADet, "FDI_DETALLECOSTOSIMPORTACION");
+    VoidCopyFieldsByName(*L, *ADet);
+    VoidCopyBlob(*L, *ADet, "FDI_MEMODETALLE");
+    if (VField(*L, "FDI_EXISTEDETALLEDECOSTOS")->AsBoolean()) VoidCopyBlob(*L, *ADet, "FDI_DETALLECOSTOSIMPORTACION");
     if (VField(*L, "FDI_EXISTEDETALLEIMPORTACION")->AsBoolean())
-      CopyBlobWhole(*L, *ADet, "FDI_DETALLEPLANILLAIMPORTACION");
+      VoidCopyBlob(*L, *ADet, "FDI_DETALLEPLANILLAIMPORTACION");
     VField(*ADet, "FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(A);
     ADet->Post();
     if (VField(*L, "FDI_USASERIALES")->AsBoolean() || VField(*L, "FDI_PARTESUSANSERIALES")->AsBoolean()) {
@@ -441,7 +412,7 @@ void TDocumentVoid::CopiarAnulacion() {
       Serials->SetRange({VoidInt(line), VoidInt(D)}, {VoidInt(line), VoidInt(D)});
       for (Serials->First(); !Serials->Eof(); Serials->Next()) {
         ASer->Append();
-        CopyFieldsByName(*Serials, *ASer);
+        VoidCopyFieldsByName(*Serials, *ASer);
         VField(*ASer, "FS_OPERACIONAUTOINCREMENT")->SetAsInteger(A);
         ASer->Post();
       }
@@ -455,7 +426,7 @@ void TDocumentVoid::CopiarAnulacion() {
   Parts->SetRange({VoidInt(D)}, {VoidInt(D)});
   for (Parts->First(); !Parts->Eof(); Parts->Next()) {
     APar->Append();
-    CopyFieldsByName(*Parts, *APar);
+    VoidCopyFieldsByName(*Parts, *APar);
     VField(*APar, "FDC_AUTOINCOPERACION")->SetAsInteger(A);
     APar->Post();
   }
@@ -476,7 +447,7 @@ void TDocumentVoid::AnularCuentas() {
         Ledger->CancelRange();
       }
     }
-    if (FKind == kVoidSale && Money(*H, "FTI_SALDOFINANCIAR") > 0) {
+    if (FKind == kVoidSale && VoidMoney(*H, "FTI_SALDOFINANCIAR") > 0) {
       Ledger->SetIndexName("FCC_KEYNUMERO2");
       Ledger->SetRange({TVariant(FResponsible), TVariant(FDocument)}, {TVariant(FResponsible), TVariant(FDocument)});
       for (Ledger->First(); !Ledger->Eof();) {
@@ -499,7 +470,7 @@ void TDocumentVoid::AnularCuentas() {
 }
 
 void TDocumentVoid::AnularPagos() {
-  FEntries = VoidPayments(*H);
+  FEntries = VoidPaymentEntries(*H);
   if (FKind == kVoidSale || FKind == kVoidPurchase)
     for (const records::TPaymentEntry& e : FEntries)
       if (e.Additional == 1) LiberarFormaPago(e);
@@ -513,7 +484,7 @@ void TDocumentVoid::AnularPagos() {
     if (!belongs || VField(*Ret, P + "TIPOTRANSACCION")->AsInteger() != FType) continue;
     Ret->Edit();
     VField(*Ret, P + "DESCRIPCIONMOV")->SetAsString("***DOCUMENTO " + FDocument + " ANULADO***");
-    ZeroMoneyFields(*Ret);
+    VoidZeroMoneyFields(*Ret);
     Ret->Post();
   }
   Ret->CancelRange();
@@ -529,24 +500,24 @@ void TDocumentVoid::LiberarFormaPago(const records::TPaymentEntry& Entry) {
 
 void TDocumentVoid::MarcarDocumento() {
   const bool sales = IsSalesKind(FKind);
-  FPct1 = Money(*H, "FTI_DESCUENTO1PORCENT");
-  FPct2 = Money(*H, "FTI_DESCUENTO2PORCENT");
+  FPct1 = VoidMoney(*H, "FTI_DESCUENTO1PORCENT");
+  FPct2 = VoidMoney(*H, "FTI_DESCUENTO2PORCENT");
   FMoneda = VField(*H, "FTI_MONEDA")->AsInteger();
   FMonedaPago = VField(*H, "FTI_MONEDAPAGO")->AsInteger();
-  FFactor = Money(*H, "FTI_FACTORCAMBIO");
+  FFactor = VoidMoney(*H, "FTI_FACTORCAMBIO");
   FWarehouse = VField(*H, "FTI_DEPOSITOSOURCE")->AsInteger();
   FSeller = VField(*H, "FTI_VENDEDORASIGNADO")->AsString();
 
   // the header statistics, while the header holds its amounts
   THeaderAmounts h;
-  h.TotalNeto = Money(*H, "FTI_TOTALNETO");
-  h.Flete = Money(*H, "FTI_FLETEMONEDA");
-  h.Impuesto1 = Money(*H, "FTI_IMPUESTO1MONTO");
-  h.Impuesto2 = Money(*H, "FTI_IMPUESTO2MONTO");
-  h.Saldo = Money(*H, "FTI_SALDOOPERACION");
-  h.Descuento1 = Money(*H, "FTI_DESCUENTO1MONTO");
-  h.Descuento2 = Money(*H, "FTI_DESCUENTO2MONTO");
-  h.CostoVenta = Money(*H, "FTI_COSTODEVENTA");
+  h.TotalNeto = VoidMoney(*H, "FTI_TOTALNETO");
+  h.Flete = VoidMoney(*H, "FTI_FLETEMONEDA");
+  h.Impuesto1 = VoidMoney(*H, "FTI_IMPUESTO1MONTO");
+  h.Impuesto2 = VoidMoney(*H, "FTI_IMPUESTO2MONTO");
+  h.Saldo = VoidMoney(*H, "FTI_SALDOOPERACION");
+  h.Descuento1 = VoidMoney(*H, "FTI_DESCUENTO1MONTO");
+  h.Descuento2 = VoidMoney(*H, "FTI_DESCUENTO2MONTO");
+  h.CostoVenta = VoidMoney(*H, "FTI_COSTODEVENTA");
   for (const records::TPaymentEntry& e : FEntries)
     if (e.Kind == 4) h.Retenciones += std::max(0.0, shell::CurrToReal(e.NationalAmount));
   const TStatAmounts header = HeaderStatAmounts(h);
@@ -558,7 +529,7 @@ void TDocumentVoid::MarcarDocumento() {
       TStatAmounts card;
       card.NT = shell::CurrToReal(e.NationalAmount);
       card.RT = shell::CurrToReal(shell::RoundCurrency(
-          1, 0, true, shell::CurrFromReal(card.NT * Money(*Cards, "FTJ_RETENCION") / 100)));
+          1, 0, true, shell::CurrFromReal(card.NT * VoidMoney(*Cards, "FTJ_RETENCION") / 100)));
       card.T = shell::CurrToReal(
           ImpuestoTarjeta(shell::ReadComisionesVolumen(Cards.get(), "FTJ_TABLADEIMPUESTO"), e.NationalAmount));
       ActualizarEstadistica(0, e.Institution, 'C', card);
@@ -569,14 +540,14 @@ void TDocumentVoid::MarcarDocumento() {
 
   for (const char* f : {"FTI_RIFCLIENTE", "FTI_NITCLIENTE", "FTI_TELEFONOCONTACTO"}) VField(*H, f)->SetAsString("");
   VField(*H, "FTI_PERSONACONTACTO")->SetAsString(kVoidedContact);
-  shell::WriteBlob(*H, "FTI_DETALLECOMENTARIO", JoinReason(R.Reason));
+  shell::WriteBlob(*H, "FTI_DETALLECOMENTARIO", VoidReasonText(R.Reason));
   try {
     VField(*H, "FTI_USER")->SetAsInteger(std::stoi(shell::SessionUser().UserCode));
   } catch (const std::logic_error&) {
     // a user code that is no number leaves the field as it is
   }
-  ZeroMoneyFields(*H);
-  RestaurarAdelantos(VoidPayments(*H));
+  VoidZeroMoneyFields(*H);
+  RestaurarAdelantos(VoidPaymentEntries(*H));
   shell::WriteBlob(*H, "FTI_FORMADEPAGO", std::string(records::kPaymentBlockSize, '\0'));
   H->Post();
 }
@@ -599,7 +570,7 @@ void TDocumentVoid::RestaurarAdelantos(const TPaymentEntries& Entries) {
       balance->SetAsFloat(balance->AsFloat() + m);
     }
     const double newBalance = shell::CurrToReal(shell::CurrFromReal(balance->AsFloat()));
-    const double original = shell::CurrToReal(shell::CurrFromReal(Money(*Ledger, P + "MONTOORIGINAL")));
+    const double original = shell::CurrToReal(shell::CurrFromReal(VoidMoney(*Ledger, P + "MONTOORIGINAL")));
     if (shell::CompareReals(5, newBalance, original)) Ledger->Post();
     else Ledger->Cancel();
   }
@@ -608,15 +579,15 @@ void TDocumentVoid::RestaurarAdelantos(const TPaymentEntries& Entries) {
 
 TLineAmounts TDocumentVoid::LineValues() {
   TLineAmounts l;
-  l.Cantidad = Money(*L, "FDI_CANTIDAD");
-  l.UndDescarga = Money(*L, "FDI_UNDDESCARGA");
-  l.UndCapacidad = Money(*L, "FDI_UNDCAPACIDAD");
+  l.Cantidad = VoidMoney(*L, "FDI_CANTIDAD");
+  l.UndDescarga = VoidMoney(*L, "FDI_UNDDESCARGA");
+  l.UndCapacidad = VoidMoney(*L, "FDI_UNDCAPACIDAD");
   l.UndDetallada = VField(*L, "FDI_UNDDETALLADA")->AsBoolean();
-  l.PrecioConDescuento = Money(*L, "FDI_PRECIOCONDESCUENTO");
-  l.CostoVentas = Money(*L, "FDI_COSTODEVENTAS");
-  l.DescuentoParcial = Money(*L, "FDI_DESCUENTOPARCIAL");
-  l.CostoOperacion = Money(*L, "FDI_COSTOOPERACION");
-  l.MontoComision = Money(*L, "FDI_MONTOCOMISION");
+  l.PrecioConDescuento = VoidMoney(*L, "FDI_PRECIOCONDESCUENTO");
+  l.CostoVentas = VoidMoney(*L, "FDI_COSTODEVENTAS");
+  l.DescuentoParcial = VoidMoney(*L, "FDI_DESCUENTOPARCIAL");
+  l.CostoOperacion = VoidMoney(*L, "FDI_COSTOOPERACION");
+  l.MontoComision = VoidMoney(*L, "FDI_MONTOCOMISION");
   return l;
 }
 
@@ -635,7 +606,7 @@ void TDocumentVoid::ReversarLineas() {
       AnularOperacionesOrigen(2, number);
       AnularOperacionesOrigen(3, number);
     } else {
-      const double quantity = sales ? Money(*L, "FDI_CANTIDAD") * Money(*L, "FDI_UNDDESCARGA") : Money(*L, "FDI_CANTIDAD");
+      const double quantity = sales ? VoidMoney(*L, "FDI_CANTIDAD") * VoidMoney(*L, "FDI_UNDDESCARGA") : VoidMoney(*L, "FDI_CANTIDAD");
       UpdateExistencia(false, 0, quantity, code);
       if (VField(*L, "FDI_USASERIALES")->AsBoolean()) ReversarSeriales(code);
     }
@@ -652,7 +623,7 @@ void TDocumentVoid::UpdateExistencia(bool First, int Part, double Quantity, cons
   const int handling = VField(*Inv, "FI_MANEJOINVENTARIO")->AsInteger();
   const std::string itemCode = VField(*Inv, "FI_CODIGO")->AsString();
   const std::string category = VField(*Inv, "FI_CATEGORIA")->AsString();
-  const double capacity = Money(*Inv, "FI_CAPACIDAD");
+  const double capacity = VoidMoney(*Inv, "FI_CAPACIDAD");
   const bool itemSerials = VField(*Inv, "FI_SERIALES")->AsBoolean();
   const std::string field = VField(*L, "FDI_UNDDETALLADA")->AsBoolean() ? "FT_EXISTENCIADETALLADA" : "FT_EXISTENCIA";
   const int lineWarehouse = VField(*L, "FDI_DEPOSITOSOURCE")->AsInteger();
@@ -668,7 +639,7 @@ void TDocumentVoid::UpdateExistencia(bool First, int Part, double Quantity, cons
   }
   if (found) {
     Stock->Edit();
-    VField(*Stock, field)->SetAsFloat(Money(*Stock, field) + FSign * Quantity);
+    VField(*Stock, field)->SetAsFloat(VoidMoney(*Stock, field) + FSign * Quantity);
     Stock->Post();
   } else {
     shell::SistemaFiles()->AuditDeposit("QuenzUnitAnularForm.UpdateExistencia", 1290, 0, 0, lineWarehouse);
@@ -701,8 +672,8 @@ void TDocumentVoid::UpdateExistencia(bool First, int Part, double Quantity, cons
   const int v = FKind == kVoidSaleReturn ? 2 : 1;
   if (itemSerials) ReversarSeriales(itemCode);
   TStatAmounts part;
-  part.Q = Money(*Parts, "FDC_CANTIDAD");
-  part.NT = part.Q * Money(*Parts, "FDC_COSTOOPERACION");
+  part.Q = VoidMoney(*Parts, "FDC_CANTIDAD");
+  part.NT = part.Q * VoidMoney(*Parts, "FDC_COSTOOPERACION");
   ActualizarEstadistica(v, itemCode, 'B', part);
   ActualizarEstadistica(v, category, '1', part);
   ActualizarEstadistica(v, std::to_string(lineWarehouse), '3', part);
@@ -732,7 +703,7 @@ void TDocumentVoid::ReversarPartes() {
   Parts->SetRange({VoidInt(operation), VoidInt(line)}, {VoidInt(operation), VoidInt(line)});
   bool first = true;
   for (Parts->First(); !Parts->Eof(); Parts->First()) {
-    UpdateExistencia(first, 1, Money(*Parts, "FDC_CANTIDAD"), VField(*Parts, "FDC_CODEPARTE")->AsString());
+    UpdateExistencia(first, 1, VoidMoney(*Parts, "FDC_CANTIDAD"), VField(*Parts, "FDC_CODEPARTE")->AsString());
     Parts->Delete();
     first = false;
   }
@@ -760,7 +731,7 @@ void TDocumentVoid::AnularOperacionesOrigen(int Type, const std::string& Number)
     lines->CancelRange();
     headers->Edit();
     VField(*headers, "FTI_RESPONSABLE")->SetAsString(kVoidedContact);
-    ZeroMoneyFields(*headers);
+    VoidZeroMoneyFields(*headers);
     headers->Post();
   }
   headers->CancelRange();
@@ -817,8 +788,8 @@ double TDocumentVoid::ExistenciaTotal(const std::string& Code, double Capacity) 
   double units = 0, detailed = 0;
   for (Stock->First(); !Stock->Eof(); Stock->Next()) {
     if (!VField(*Stock, "FT_VISIBLE")->AsBoolean()) continue;
-    units += Money(*Stock, "FT_EXISTENCIA");
-    detailed += Money(*Stock, "FT_EXISTENCIADETALLADA");
+    units += VoidMoney(*Stock, "FT_EXISTENCIA");
+    detailed += VoidMoney(*Stock, "FT_EXISTENCIADETALLADA");
   }
   Stock->CancelRange();
   return units + (Capacity == 0 ? 0 : detailed / Capacity);
@@ -827,7 +798,7 @@ double TDocumentVoid::ExistenciaTotal(const std::string& Code, double Capacity) 
 void TDocumentVoid::ActualizarCostoPromedio(const std::string& Code, double Capacity) {
   if (!Fixed->FindKey({TVariant("B"), TVariant(Code)})) return;
   const double s = ExistenciaTotal(Code, Capacity);
-  const double q = Money(*L, "FDI_CANTIDAD"), c = Money(*L, "FDI_COSTOOPERACION"), f = Money(*L, "FDI_FACTORCAMBIO");
+  const double q = VoidMoney(*L, "FDI_CANTIDAD"), c = VoidMoney(*L, "FDI_COSTOOPERACION"), f = VoidMoney(*L, "FDI_FACTORCAMBIO");
   shell::TRegCostosBuffer buffer{};
   shell::ReadCostBlob(*VField(*Fixed, "FX_COSTOS"), buffer.data());
   shell::SistemaFiles()->ApplyPriceSelector(buffer.data());
@@ -934,7 +905,7 @@ void PrepareVoidArchive() {
 }
 
 bool RecoverInterruptedVoiding() {
-  const std::string marker = MarkerPath();
+  const std::string marker = VoidMarkerPath();
   if (!os::FileExists(marker)) return false;
   std::string text;
   {
@@ -961,7 +932,7 @@ bool RecoverInterruptedVoiding() {
     }
     if (!voided) {
       PrepareVoidArchive();
-      DeleteArchiveCopy(archive, type, number);
+      DeleteVoidArchiveCopy(archive, type, number);
       deleted = true;
     }
   }

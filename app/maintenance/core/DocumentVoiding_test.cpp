@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
 
@@ -29,9 +31,9 @@ namespace tarvel::maintenance {
 namespace {
 
 using data::TVariant;
-constexpr Currency kU = 10000;
+constexpr Currency kVoidUnit = 10000;
 
-records::TPaymentEntry Payment(int Kind, Currency Amount, std::string Code = {}, std::string Reference = {}) {
+records::TPaymentEntry VoidPaymentEntry(int Kind, Currency Amount, std::string Code = {}, std::string Reference = {}) {
   records::TPaymentEntry e;
   e.Kind = Kind;
   e.NationalAmount = Amount;
@@ -55,7 +57,7 @@ class DocumentVoidingTest : public testing::VoidingFixture {
                                {"FTI_COSTODEVENTA", 60.0},
                                {"FTI_NITCLIENTE", std::string("NIT-1")},
                                {"FTI_TELEFONOCONTACTO", std::string("555")}});
-    SetPayments(d, {Payment(0, 116 * kU)});
+    SetPayments(d, {VoidPaymentEntry(0, 116 * kVoidUnit)});
     const int line = AddLine("SDetalleVenta.DAT", d, Number, "VITEM1",
                              {{"FDI_CANTIDAD", 3.0}, {"FDI_UNDDESCARGA", 12.0}, {"FDI_PRECIOCONDESCUENTO", 33.0}});
     SetBlob("SDetalleVenta.DAT", "", {TVariant(line)}, "FDI_MEMODETALLE", Memo());
@@ -99,7 +101,7 @@ TEST_F(DocumentVoidingTest, ACashInvoiceIsArchivedMarkedAndItsStockComesBack) {
   ASSERT_EQ(a, r.ArchiveNumber);
   auto ah = OpenArchive("SOperacionInv.DAT");
   ASSERT_TRUE(ah->FindKey({TVariant(a)}));
-  EXPECT_EQ(ah->FieldByName("FTI_TOTALNETO")->AsCurrency(), 116 * kU);
+  EXPECT_EQ(ah->FieldByName("FTI_TOTALNETO")->AsCurrency(), 116 * kVoidUnit);
   EXPECT_EQ(ah->FieldByName("FTI_NITCLIENTE")->AsString(), "NIT-1");
   EXPECT_EQ(ah->FieldByName("FTI_PERSONACONTACTO")->AsString(), "Contacto 14/03/2010");
   EXPECT_EQ(shell::ReadBlob(*ah, "FTI_FORMADEPAGO"), payments);
@@ -235,7 +237,7 @@ TEST_F(DocumentVoidingTest, NumbersAreFoundByTypeSeriesAndInternalNumber) {
     EXPECT_EQ(BuscarDocumento(c.Kind, c.Number, c.Autoincrement, c.Series).Autoincrement, c.Expected)
         << c.Number << " " << c.Series.Text;
   const TFoundDocument found = BuscarDocumento(kVoidSale, "00000012", 0, {true, kNoSeries});
-  EXPECT_EQ(found.Amount, 25 * kU);
+  EXPECT_EQ(found.Amount, 25 * kVoidUnit);
   EXPECT_EQ(found.Client, "C0001-Contacto");
   EXPECT_NE(BuscarDocumento(kVoidPurchase, "12", 0, {}).Autoincrement, 0);
 }
@@ -249,12 +251,12 @@ TEST_F(DocumentVoidingTest, AVoidedPurchaseTakesItsStockOutRecomputesTheAverageA
     shell::TRegCostosBuffer cost{};
     shell::SetCurrency(cost.data(), shell::RegCostos::CostoPromedio, 45000);  // 4.50
     const std::size_t level = shell::RegCostos::Level(1);
-    shell::SetCurrency(cost.data(), level + shell::RegNivelPrecio::SinImpuesto, 10 * kU);
+    shell::SetCurrency(cost.data(), level + shell::RegNivelPrecio::SinImpuesto, 10 * kVoidUnit);
     shell::SetFlag(cost.data(), level + shell::RegNivelPrecio::UtilidadPorcentaje, true);
     shell::WriteItemCosts(*fixed, "VCOST", cost.data());
   }
   const int d = AddDocument(6, "CV0001", "P0001", {{"FTI_TOTALNETO", 50.0}});
-  SetPayments(d, {Payment(6, 30 * kU, {}, "ADV1"), Payment(6, 30 * kU, {}, "ADV2")});
+  SetPayments(d, {VoidPaymentEntry(6, 30 * kVoidUnit, {}, "ADV1"), VoidPaymentEntry(6, 30 * kVoidUnit, {}, "ADV2")});
   AddLine("SDetalleCompra.DAT", d, "CV0001", "VCOST",
           {{"FDI_CANTIDAD", 10.0}, {"FDI_COSTOOPERACION", 5.0}, {"FDI_FACTORCAMBIO", 1.0}});
   for (const auto& [number, original] : {std::pair{"ADV1", 100.0}, std::pair{"ADV2", 90.0}})
@@ -275,7 +277,7 @@ TEST_F(DocumentVoidingTest, AVoidedPurchaseTakesItsStockOutRecomputesTheAverageA
   const struct {
     const char* Number;
     Currency Balance;
-  } advances[] = {{"ADV1", 100 * kU}, {"ADV2", 70 * kU}};
+  } advances[] = {{"ADV1", 100 * kVoidUnit}, {"ADV2", 70 * kVoidUnit}};
   for (const auto& a : advances)
     EXPECT_EQ(ValueOf("Scuentasxpagar.DAT", "FCP_KEYPAGOSFACT", {TVariant("P0001"), TVariant(a.Number), TVariant(6)},
                       "FCP_SALDODOCUMENTO"),
@@ -345,9 +347,9 @@ TEST_F(DocumentVoidingTest, RetentionsAreMarkedAndRegisteredReferencesFreed) {
   AddItem("VITEM1", 0, 0);
   const int d = AddDocument(11, "00000501", "C0001", {});
   AddLine("SDetalleVenta.DAT", d, "00000501", "VITEM1", {});
-  records::TPaymentEntry cheque = Payment(1, 20 * kU, "0102", "CH-1");
+  records::TPaymentEntry cheque = VoidPaymentEntry(1, 20 * kVoidUnit, "0102", "CH-1");
   cheque.Additional = 1;
-  SetPayments(d, {Payment(4, 5 * kU), cheque});
+  SetPayments(d, {VoidPaymentEntry(4, 5 * kVoidUnit), cheque});
   const int form = AddRow("SFormasPago.DAT", {{"PG_ORIGENPAGO", 3}, {"PG_UNICO", true}}, "PG_CODE");
   ASSERT_EQ(form, 1) << "the cheque entry names payment form 1";
   AddRow("SFormasPagoFlag.DAT", {{"PG_TIPO", 0}, {"PG_CODE", 1}, {"PG_ORIGENPAGO", 3},
@@ -515,6 +517,43 @@ TEST_F(DocumentVoidingTest, AFailureAtAnyStepLeavesBothFoldersAsTheyWere) {
   EXPECT_EQ(Void(kVoidSale, d).Outcome, TVoidOutcome::Done);
 }
 
+// The file system refuses the Nth write (and every later one until it is
+// taken away), as a full disk would.
+class TVoidFailingWrites : public os::TFileSystem {
+ public:
+  explicit TVoidFailingWrites(int FailAt) : FFailAt(FailAt), FPrevious(os::SetFileSystem(this)) {}
+  ~TVoidFailingWrites() override { os::SetFileSystem(FPrevious); }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    if (++FWrites >= FFailAt) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int Writes() const { return FWrites; }
+
+ private:
+  int FFailAt;
+  os::TFileSystem* FPrevious;
+  int FWrites = 0;
+};
+
+TEST_F(DocumentVoidingTest, AWriteTheFileSystemRefusesLeavesBothFoldersAsTheyWere) {
+  const int d = CashInvoice();
+  PrepareVoidArchive();
+  const std::string before = DumpVoidTables();
+  for (int failAt : {1, 4, 12, 30, 45}) {
+    SCOPED_TRACE("write " + std::to_string(failAt) + " refused");
+    {
+      TVoidFailingWrites failing(failAt);
+      EXPECT_ANY_THROW(Void(kVoidSale, d));
+    }
+    RecoverInterruptedVoiding();
+    EXPECT_EQ(DumpVoidTables(), before);
+  }
+  EXPECT_EQ(Void(kVoidSale, d).Outcome, TVoidOutcome::Done);
+}
+
 TEST_F(DocumentVoidingTest, AnArchiveCopyWhoseDocumentWasNotVoidedIsDeletedOnRecovery) {
   const int voided = CashInvoice("00000901");
   const TVoidResult r = Void(kVoidSale, voided);
@@ -655,8 +694,8 @@ namespace {
 TEST_F(DocumentVoidingTest, TheInquiryShowsAVoidedDocumentAsItWas) {
   const int d = CashInvoice("00000005");
   EditRow("SOperacionInv.DAT", "", {TVariant(d)}, {{"FTI_TOTALBRUTO", 100.0}, {"FTI_IMPUESTO1MONTO", 0.0}, {"FTI_NITCLIENTE", std::string()}});
-  records::TPaymentEntry card = Payment(3, 16 * kU, "VISA", "4111");
-  SetPayments(d, {Payment(0, 100 * kU), Payment(1, 0, "0102", "sin monto"), card});
+  records::TPaymentEntry card = VoidPaymentEntry(3, 16 * kVoidUnit, "VISA", "4111");
+  SetPayments(d, {VoidPaymentEntry(0, 100 * kVoidUnit), VoidPaymentEntry(1, 0, "0102", "sin monto"), card});
   ASSERT_EQ(Void(kVoidSale, d).Outcome, TVoidOutcome::Done);
 
   EXPECT_EQ(FindVoidedDocument(1, 1, "00000005"), 0);  // not a return
@@ -682,7 +721,7 @@ TEST_F(DocumentVoidingTest, TheInquiryShowsAVoidedDocumentAsItWas) {
   EXPECT_EQ(doc.Payments[0].TypeName, "Efectivo");
   EXPECT_EQ(doc.Payments[1].TypeName, "T.Crédito");
   EXPECT_EQ(doc.Payments[1].Reference, "4111");
-  EXPECT_EQ(doc.PaymentsTotal, 116 * kU);
+  EXPECT_EQ(doc.PaymentsTotal, 116 * kVoidUnit);
   ASSERT_EQ(doc.Items.size(), 1u);
   EXPECT_EQ(doc.Items[0].Code, "VITEM1");
   EXPECT_EQ(doc.Items[0].Description, "Artículo VITEM1");

@@ -29,7 +29,7 @@ std::string InquiryDescription(const std::string& Base, const TVariant& Code, co
   return t->FieldByName(Field)->AsString();
 }
 
-std::string UserName(int Code) {
+std::string VoidedUserName(int Code) {
   auto t = std::make_unique<TTarvelTable>(nullptr);
   t->SetName("SUsuarios");
   shell::OpenDataTable(t.get(), "SUsuarios");
@@ -38,7 +38,7 @@ std::string UserName(int Code) {
   return std::string();
 }
 
-bool AboveZero(double Value) { return shell::CompareReals(2, shell::CurrToReal(shell::CurrFromReal(Value)), 0); }
+bool VoidedAboveZero(double Value) { return shell::CompareReals(2, shell::CurrToReal(shell::CurrFromReal(Value)), 0); }
 
 // The labels, filled through the counter.
 class TInquiryLabels {
@@ -113,7 +113,7 @@ TVoidedDocument LoadVoidedDocument(int Kind, std::int32_t Autoincrement, const T
   labels.Line(true, "Fecha   : " + FormatDateTime("ddddd", h->FieldByName("FTI_FECHAEMISION")->AsDateTime()) + " " +
                         FormatDateTime("tt", h->FieldByName("FTI_HORA")->AsDateTime()));
   labels.Line(true, "Usuario : " + h->FieldByName("FTI_MACHINENAME")->AsString() + "-" +
-                        UserName(h->FieldByName("FTI_USER")->AsInteger()));
+                        VoidedUserName(h->FieldByName("FTI_USER")->AsInteger()));
   if (Kind == 0) {
     labels.Line(true, "Contacto: " + responsible + "-" +
                           InquiryDescription("Sproveedor", TVariant(responsible), "FP_DESCRIPCION"));
@@ -135,15 +135,15 @@ TVoidedDocument LoadVoidedDocument(int Kind, std::int32_t Autoincrement, const T
   labels.JumpTo(8);
   labels.Line(true, "Monto Bruto : " + amount(money("FTI_TOTALBRUTO")));
   const double discounts = money("FTI_DESCUENTO1MONTO") + money("FTI_DESCUENTO2MONTO");
-  labels.Line(AboveZero(discounts), "Descuentos  : " + amount(discounts));
-  labels.Line(AboveZero(money("FTI_FLETEMONEDA")),
+  labels.Line(VoidedAboveZero(discounts), "Descuentos  : " + amount(discounts));
+  labels.Line(VoidedAboveZero(money("FTI_FLETEMONEDA")),
               (Kind == 1 ? s.NameFleteVenta : s.NameFleteCompra) + ": " + amount(money("FTI_FLETEMONEDA")));
-  labels.Line(AboveZero(money("FTI_IMPUESTO1MONTO")), s.NombreImpuesto1 + ": " + amount(money("FTI_IMPUESTO1MONTO")));
-  labels.Line(AboveZero(money("FTI_IMPUESTO2MONTO")),
+  labels.Line(VoidedAboveZero(money("FTI_IMPUESTO1MONTO")), s.NombreImpuesto1 + ": " + amount(money("FTI_IMPUESTO1MONTO")));
+  labels.Line(VoidedAboveZero(money("FTI_IMPUESTO2MONTO")),
               (s.NombreImpuesto2.empty() ? std::string("I.V.A.") : s.NombreImpuesto2) + ": " +
                   amount(money("FTI_IMPUESTO2MONTO")));
-  labels.Line(AboveZero(money("FTI_TOTALNETO")), "Total Neto : " + amount(money("FTI_TOTALNETO")));
-  labels.Line(AboveZero(money("FTI_SALDOOPERACION")), "Saldo : " + amount(money("FTI_SALDOOPERACION")));
+  labels.Line(VoidedAboveZero(money("FTI_TOTALNETO")), "Total Neto : " + amount(money("FTI_TOTALNETO")));
+  labels.Line(VoidedAboveZero(money("FTI_SALDOOPERACION")), "Saldo : " + amount(money("FTI_SALDOOPERACION")));
   doc.Reason = shell::ReadBlob(*h, "FTI_DETALLECOMENTARIO");
 
   // the payments
@@ -178,7 +178,7 @@ TVoidedDocument LoadVoidedDocument(int Kind, std::int32_t Autoincrement, const T
   }
 
   // the lines
-  const bool tax1 = AboveZero(money("FTI_IMPUESTO1MONTO")), tax2 = AboveZero(money("FTI_IMPUESTO2MONTO"));
+  const bool tax1 = VoidedAboveZero(money("FTI_IMPUESTO1MONTO")), tax2 = VoidedAboveZero(money("FTI_IMPUESTO2MONTO"));
   auto lines = OpenVoidArchiveTable("SDetalleInv");
   lines->SetIndexName("FDI_KEYINFO");
   lines->SetRange({TVariant(Autoincrement)}, {TVariant(Autoincrement)});

@@ -42,7 +42,7 @@ TEST(VoidingRules, TheHeaderDiscountShareTakesTheSecondPercentOnWhatTheFirstLeft
   EXPECT_DOUBLE_EQ(DescuentoGlobal(1, 100, 0, 0), 0);
 }
 
-std::vector<TStatChange> Changes(std::initializer_list<std::pair<int, double>> List) {
+std::vector<TStatChange> VoidChanges(std::initializer_list<std::pair<int, double>> List) {
   std::vector<TStatChange> out;
   for (const auto& [c, d] : List) out.push_back({c, d});
   return out;
@@ -67,19 +67,19 @@ TEST(VoidingRules, TheClientRowOfAVoidedDocumentLosesItsAmounts) {
        kVoidSale,
        cash,
        {},
-       Changes({{0, -1}, {1, -100}, {2, -0.0}, {3, -100}, {4, -16}, {5, -0.0}, {6, -0.0}, {10, -40}, {11, -1},
+       VoidChanges({{0, -1}, {1, -100}, {2, -0.0}, {3, -100}, {4, -16}, {5, -0.0}, {6, -0.0}, {10, -40}, {11, -1},
                 {12, -116}, {17, -0.0}})},
       {"credit invoice at factor 2.5 paid in another currency",
        kVoidSale,
        credit,
        {2.5, 1},
-       Changes({{0, -1}, {1, -150}, {2, -100}, {3, -250}, {4, -40}, {5, -0.0}, {6, -0.0}, {10, -100}, {11, -1},
+       VoidChanges({{0, -1}, {1, -150}, {2, -100}, {3, -250}, {4, -40}, {5, -0.0}, {6, -0.0}, {10, -100}, {11, -1},
                 {12, -190}, {17, -2}})},
       {"sales return",
        kVoidSaleReturn,
        cash,
        {},
-       Changes({{8, -1}, {9, -100}, {10, 40}, {4, 16}, {5, 0}, {6, 0}, {11, 1}, {12, 116}, {17, 0}})},
+       VoidChanges({{8, -1}, {9, -100}, {10, 40}, {4, 16}, {5, 0}, {6, 0}, {11, 1}, {12, 116}, {17, 0}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -97,23 +97,23 @@ TEST(VoidingRules, EachRowKindChangesItsColumns) {
     int Kind, Value;
     std::vector<TStatChange> Expected;
   } cases[] = {
-      {'1', kVoidSale, 0, Changes({{3, -3}, {4, -80}, {5, -40}, {6, -16}, {7, -26}})},
-      {'B', kVoidSaleReturn, 0, Changes({{3, 3}, {4, 80}, {5, 40}, {6, 16}, {7, 26}})},
-      {'3', kVoidSale, 1, Changes({{11, -2}, {12, -100}})},
-      {'B', kVoidSaleReturn, 2, Changes({{9, -2}, {10, -100}})},
-      {'1', kVoidPurchase, 0, Changes({{1, -3}, {2, -80}})},
-      {'B', kVoidPurchaseReturn, 1, Changes({{1, 3}, {2, 80}})},
-      {'4', kVoidSale, 0, Changes({{3, -2}, {4, -50}, {5, -20}, {6, -16}, {7, -26}})},
-      {'4', kVoidPurchase, 0, Changes({{1, -2}, {2, -100}})},
-      {'2', kVoidSaleReturn, 0, Changes({{0, 6}, {1, 80}, {2, 86}, {3, 16}, {4, 40}, {5, 46}})},
+      {'1', kVoidSale, 0, VoidChanges({{3, -3}, {4, -80}, {5, -40}, {6, -16}, {7, -26}})},
+      {'B', kVoidSaleReturn, 0, VoidChanges({{3, 3}, {4, 80}, {5, 40}, {6, 16}, {7, 26}})},
+      {'3', kVoidSale, 1, VoidChanges({{11, -2}, {12, -100}})},
+      {'B', kVoidSaleReturn, 2, VoidChanges({{9, -2}, {10, -100}})},
+      {'1', kVoidPurchase, 0, VoidChanges({{1, -3}, {2, -80}})},
+      {'B', kVoidPurchaseReturn, 1, VoidChanges({{1, 3}, {2, 80}})},
+      {'4', kVoidSale, 0, VoidChanges({{3, -2}, {4, -50}, {5, -20}, {6, -16}, {7, -26}})},
+      {'4', kVoidPurchase, 0, VoidChanges({{1, -2}, {2, -100}})},
+      {'2', kVoidSaleReturn, 0, VoidChanges({{0, 6}, {1, 80}, {2, 86}, {3, 16}, {4, 40}, {5, 46}})},
       {'2', kVoidPurchase, 0, {}},
-      {'5', kVoidSaleReturn, 0, Changes({{0, -1}, {1, -100}, {3, -14}, {5, -14}})},
+      {'5', kVoidSaleReturn, 0, VoidChanges({{0, -1}, {1, -100}, {3, -14}, {5, -14}})},
       {'5', kVoidPurchase, 0, {}},
       {'A', kVoidPurchase, 0,
-       Changes({{0, -1}, {1, -6}, {2, -80}, {3, -86}, {4, -10}, {5, -16}, {6, -12}, {10, -1}, {11, -26}, {16, -8}})},
+       VoidChanges({{0, -1}, {1, -6}, {2, -80}, {3, -86}, {4, -10}, {5, -16}, {6, -12}, {10, -1}, {11, -26}, {16, -8}})},
       {'A', kVoidPurchaseReturn, 0,
-       Changes({{8, -1}, {9, -86}, {4, 10}, {5, 16}, {6, 12}, {10, 1}, {11, 26}, {16, 8}})},
-      {'C', kVoidSale, 0, Changes({{0, -1}, {1, -100}, {2, -8}, {3, -10}, {4, -18}, {5, -82}})},
+       VoidChanges({{8, -1}, {9, -86}, {4, 10}, {5, 16}, {6, 12}, {10, 1}, {11, 26}, {16, 8}})},
+      {'C', kVoidSale, 0, VoidChanges({{0, -1}, {1, -100}, {2, -8}, {3, -10}, {4, -18}, {5, -82}})},
   };
   for (const auto& c : cases)
     EXPECT_EQ(StatisticsChanges(c.Row, c.Kind, c.Value, a, two), c.Expected) << c.Row << " " << c.Kind << " " << c.Value;
@@ -139,14 +139,14 @@ TEST(VoidingRules, OnlyTheCurrentPeriodValuesOfABlockChange) {
     const double v = i;
     std::memcpy(block.data() + i * 8, &v, 8);
   }
-  const std::string after = ApplyStatisticsChanges(block, Changes({{0, -1}, {17, 2.5}}));
+  const std::string after = ApplyStatisticsChanges(block, VoidChanges({{0, -1}, {17, 2.5}}));
   ASSERT_EQ(after.size(), kStatisticsBlockSize);
   for (int i = 0; i < 1071; ++i) {
     const double expected = i == 336 ? 335 : i == 353 ? 355.5 : i;
     EXPECT_EQ(StatisticsValue(after, i), expected) << i;
   }
   // a shorter block reads as zeros
-  const std::string grown = ApplyStatisticsChanges(std::string(16, '\x01'), Changes({{3, -4}}));
+  const std::string grown = ApplyStatisticsChanges(std::string(16, '\x01'), VoidChanges({{3, -4}}));
   ASSERT_EQ(grown.size(), kStatisticsBlockSize);
   EXPECT_EQ(StatisticsValue(grown, 339), -4);
   EXPECT_EQ(grown.substr(0, 16), std::string(16, '\x01'));

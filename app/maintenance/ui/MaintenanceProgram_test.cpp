@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -173,7 +176,7 @@ class MaintenanceProgram : public shell::testing::DemoCompanyFixture {
 };
 
 TEST_F(MaintenanceProgram, TheWindowsAreBuiltAndOffTheListOfWindowsNotYetBuilt) {
-  for (const char* name : {shell::kBackupClass, shell::kRestoreClass}) {
+  for (const char* name : {shell::kBackupClass, shell::kRestoreClass, shell::kVoidingClass, shell::kVoidedInquiryClass}) {
     EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
   }
@@ -270,6 +273,81 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
   sistema.F_USUARIOS->First();
   EXPECT_EQ(sistema.F_USUARIOS->FieldByName("Nombre")->AsString(), name);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+// Tag 129 voids an invoice of the company from the main window's menu;
+// Tag 130 then shows its copy as it was.
+TEST_F(MaintenanceProgram, AnInvoiceVoidedFromTheMenuIsShownByTheInquiry) {
+  const std::string number = "00000077";
+  {
+    const std::string data = Base() + shell::FolderSettings().DirectorioDatos;
+    TTarvelTable h(nullptr);
+    h.SetDatabaseName(data);
+    h.SetTableName("SOperacionInv.DAT");
+    h.Open();
+    h.Append();
+    h.FieldByName("FTI_TIPO")->SetAsInteger(11);
+    h.FieldByName("FTI_UNO")->SetAsInteger(1);
+    h.FieldByName("FTI_STATUS")->SetAsInteger(1);
+    h.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
+    h.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
+    h.FieldByName("FTI_PERSONACONTACTO")->SetAsString("Contacto");
+    h.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(40247);  // 10/03/2010
+    h.FieldByName("FTI_TOTALBRUTO")->SetAsFloat(100);
+    h.FieldByName("FTI_TOTALNETO")->SetAsFloat(100);
+    h.Post();
+    const int d = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    h.Close();
+    TTarvelTable l(nullptr);
+    l.SetDatabaseName(data);
+    l.SetTableName("SDetalleVenta.DAT");
+    l.Open();
+    l.Append();
+    l.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(d);
+    l.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
+    l.FieldByName("FDI_CODIGO")->SetAsString("NINGUNO");
+    l.FieldByName("FDI_CANTIDAD")->SetAsFloat(1);
+    l.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+    l.Post();
+    l.Close();
+  }
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  shell::SessionSettings().FechaInicioPeriodo = "01/01/2010";
+  shell::SessionSettings().FechaFinPeriodo = "31/12/2010";
+  shell::SessionSettings().LongitudDocumento = 8;
+  bool voided = false;
+  AnswerNextModal([&](QWidget& w) {
+    EXPECT_EQ(w.property("tag").toInt(), 129);
+    auto* edit = w.findChild<QLineEdit*>(QStringLiteral("EditDocumento"));
+    edit->setText(QStringLiteral("77"));
+    emit edit->editingFinished();
+    EXPECT_EQ(edit->text(), QString::fromStdString(number));
+    w.findChild<QPlainTextEdit*>(QStringLiteral("MemoDetalle"))->setPlainText(QStringLiteral("Duplicada"));
+    AnswerNextModal([](QWidget& box) {
+      static_cast<QInputDialog&>(box).setTextValue(QStringLiteral("SI"));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito."
+    w.findChild<QPushButton*>(QStringLiteral("B_Aceptar001"))->click();
+    voided = ui::testing::ShownMessages().back().Text == QStringLiteral("Proceso concluido con éxito.");
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Menu_Anular");
+  EXPECT_TRUE(voided);
+  bool shown = false;
+  AnswerNextModal([&](QWidget& w) {
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Consultar anulaciones de Ventas"));
+    auto* edit = w.findChild<QLineEdit*>(QStringLiteral("EditDocumento"));
+    edit->setText(QStringLiteral("77"));
+    emit edit->editingFinished();
+    shown = w.findChild<QLabel*>(QStringLiteral("Label9"))->text() == QStringLiteral("Total Neto : 100,00") &&
+            w.findChild<QPlainTextEdit*>(QStringLiteral("MemoDetalle"))->toPlainText() == QStringLiteral("Duplicada");
+    SavePicture(w, QStringLiteral("QuenzSistema_consultar_anulaciones"));
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Consultar_AnulacionesVta");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria, shell::FolderSettings().DirectorioDatos);
 }
 
 }  // namespace
