@@ -11,8 +11,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QListWidget>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -23,17 +26,16 @@
 #include "app/maintenance/core/CopyServices.h"
 #include "app/maintenance/core/DemoHistory.h"
 #include "app/maintenance/core/HistoryMoves.h"
+#include "app/maintenance/core/PriceExchange.h"
 #include "app/maintenance/ui/CopyFiles.h"
+#include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
 #include "app/maintenance/ui/QuenzConsolidarForm.h"
-#include "app/shell/ui/RecordServices.h"
 #include "app/maintenance/ui/QuenzGenerarControlesForm.h"
 #include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
 #include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
-#include "app/maintenance/ui/QuenzReindexForm.h"
-#include "app/maintenance/core/PriceExchange.h"
-#include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/maintenance/ui/QuenzImportarPreciosForm.h"
+#include "app/maintenance/ui/QuenzReindexForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/core/MenuDataModule.h"
@@ -47,6 +49,7 @@
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
@@ -194,7 +197,7 @@ TEST_F(MaintenanceProgram, TheWindowsAreBuiltAndOffTheListOfWindowsNotYetBuilt) 
   for (const char* name : {shell::kBackupClass, shell::kRestoreClass, shell::kAccountsWindowClass,
                            shell::kVoucherTemplatesClass, shell::kVoucherDetailsClass, shell::kReindexClass,
                            shell::kBankHistoryClass, shell::kSerialHistoryClass, shell::kControlNumbersClass,
-                           shell::kPriceExchangeClass}) {
+                           shell::kPriceExchangeClass, shell::kVoidingClass, shell::kVoidedInquiryClass}) {
     EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
   }
@@ -541,6 +544,81 @@ TEST_F(MaintenanceProgram, ControlNumbersFromItsMenu) {
       TableRows(Base() + shell::FolderSettings().DirectorioDatos, "SOperacionInv.DAT", "FTI_NUMEROCONTROL");
   EXPECT_NE(std::find(stored.begin(), stored.end(), "500"), stored.end());
   EXPECT_NE(std::find(stored.begin(), stored.end(), "100"), stored.end());
+}
+
+// Tag 129 voids an invoice of the company from the main window's menu;
+// Tag 130 then shows its copy as it was.
+TEST_F(MaintenanceProgram, AnInvoiceVoidedFromTheMenuIsShownByTheInquiry) {
+  const std::string number = "00000077";
+  {
+    const std::string data = Base() + shell::FolderSettings().DirectorioDatos;
+    TTarvelTable h(nullptr);
+    h.SetDatabaseName(data);
+    h.SetTableName("SOperacionInv.DAT");
+    h.Open();
+    h.Append();
+    h.FieldByName("FTI_TIPO")->SetAsInteger(11);
+    h.FieldByName("FTI_UNO")->SetAsInteger(1);
+    h.FieldByName("FTI_STATUS")->SetAsInteger(1);
+    h.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
+    h.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
+    h.FieldByName("FTI_PERSONACONTACTO")->SetAsString("Contacto");
+    h.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(40247);  // 10/03/2010
+    h.FieldByName("FTI_TOTALBRUTO")->SetAsFloat(100);
+    h.FieldByName("FTI_TOTALNETO")->SetAsFloat(100);
+    h.Post();
+    const int d = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    h.Close();
+    TTarvelTable l(nullptr);
+    l.SetDatabaseName(data);
+    l.SetTableName("SDetalleVenta.DAT");
+    l.Open();
+    l.Append();
+    l.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(d);
+    l.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
+    l.FieldByName("FDI_CODIGO")->SetAsString("NINGUNO");
+    l.FieldByName("FDI_CANTIDAD")->SetAsFloat(1);
+    l.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+    l.Post();
+    l.Close();
+  }
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  shell::SessionSettings().FechaInicioPeriodo = "01/01/2010";
+  shell::SessionSettings().FechaFinPeriodo = "31/12/2010";
+  shell::SessionSettings().LongitudDocumento = 8;
+  bool voided = false;
+  AnswerNextModal([&](QWidget& w) {
+    EXPECT_EQ(w.property("tag").toInt(), 129);
+    auto* edit = w.findChild<QLineEdit*>(QStringLiteral("EditDocumento"));
+    edit->setText(QStringLiteral("77"));
+    emit edit->editingFinished();
+    EXPECT_EQ(edit->text(), QString::fromStdString(number));
+    w.findChild<QPlainTextEdit*>(QStringLiteral("MemoDetalle"))->setPlainText(QStringLiteral("Duplicada"));
+    AnswerNextModal([](QWidget& box) {
+      static_cast<QInputDialog&>(box).setTextValue(QStringLiteral("SI"));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito."
+    w.findChild<QPushButton*>(QStringLiteral("B_Aceptar001"))->click();
+    voided = ui::testing::ShownMessages().back().Text == QStringLiteral("Proceso concluido con éxito.");
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Menu_Anular");
+  EXPECT_TRUE(voided);
+  bool shown = false;
+  AnswerNextModal([&](QWidget& w) {
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Consultar anulaciones de Ventas"));
+    auto* edit = w.findChild<QLineEdit*>(QStringLiteral("EditDocumento"));
+    edit->setText(QStringLiteral("77"));
+    emit edit->editingFinished();
+    shown = w.findChild<QLabel*>(QStringLiteral("Label9"))->text() == QStringLiteral("Total Neto : 100,00") &&
+            w.findChild<QPlainTextEdit*>(QStringLiteral("MemoDetalle"))->toPlainText() == QStringLiteral("Duplicada");
+    SavePicture(w, QStringLiteral("QuenzSistema_consultar_anulaciones"));
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Consultar_AnulacionesVta");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria, shell::FolderSettings().DirectorioDatos);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
 #include "app/maintenance/ui/QuenzReindexForm.h"
 #include "app/maintenance/ui/QuenzImportarPreciosForm.h"
+#include "app/maintenance/ui/QuenzConsultarAnulacionForm.h"
+#include "app/maintenance/ui/QuenzUnitAnularForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
 #include "app/shell/ui/WindowContracts.h"
@@ -25,6 +27,8 @@ void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TQuenzHistoricoSerialesForm>(shell::kSerialHistoryClass);
   shell::RegisterWindowOf<TQuenzGenerarControlesForm, shell::IDateRangeWindow>(shell::kControlNumbersClass);
   shell::RegisterWindowOf<TQuenzImportarPreciosForm>(shell::kPriceExchangeClass);
+  shell::RegisterWindowOf<TQuenzUnitAnularForm>(shell::kVoidingClass);
+  shell::RegisterWindowOf<TQuenzConsultarAnulacionForm, shell::IVoidedInquiry>(shell::kVoidedInquiryClass);
 }
 
 }  // namespace tarvel::maintenance

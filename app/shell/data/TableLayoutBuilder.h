@@ -150,6 +150,12 @@ inline TTableLayout LinesTable(const std::string& BaseName) {
       .F("FDI_COSTODEVENTAS", ftCurrency)
       .F("FDI_PORCENTDESCUENTO1", ftFloat)
       .F("FDI_PORCENTDESCUENTO2", ftFloat)
+      // the voiding of documents: the line's memo, sale amounts and origin
+      .F("FDI_MEMODETALLE", ftMemo)
+      .F("FDI_UNDCAPACIDAD", ftFloat)
+      .F("FDI_MONTOCOMISION", ftCurrency)
+      .F("FDI_TIPODOCUMENTOORIGEN", ftInteger)
+      .F("FDI_STATUSDOCUMENTOORIGEN", ftInteger)
       .I("", "FDI_AUTOINCREMENT", kPrimary)
       .I("FDI_KEYDELETE", "FDI_OPERACION_AUTOINCREMENT;FDI_DOCUMENTO")
       .I("FDI_KEYINFO", "FDI_OPERACION_AUTOINCREMENT;FDI_STATUS")
@@ -166,6 +172,21 @@ inline TTableLayout CodeTable(const std::string& BaseName, const std::string& Pr
       .S(Prefix + "DESCRIPCION", 100)
       .I("", Prefix + "CODIGO", kPrimaryCI)
       .L;
+}
+
+// The retentions of clients or suppliers: a code table with the fields
+// the voiding of documents edits and its index by client and document.
+inline TTableLayout RetentionTable(const std::string& BaseName, const std::string& P) {
+  TTableLayout t = CodeTable(BaseName, P, TTableFolder::History);
+  t.Fields.push_back({P + "RESPONSABLE", ftString, 30, false});
+  t.Fields.push_back({P + "NUMERO2", ftString, 20, false});
+  t.Fields.push_back({P + "DOCUMENTOORIGEN", ftString, 20, false});
+  t.Fields.push_back({P + "TIPOTRANSACCION", ftInteger, 0, false});
+  t.Fields.push_back({P + "DESCRIPCIONMOV", ftString, 100, false});
+  t.Fields.push_back({P + "MONTODOCUMENTO", ftCurrency, 0, false});
+  t.Fields.push_back({P + "PORCENTAJE", ftFloat, 0, false});
+  t.Indexes.push_back({P + "KEYNUMERO2", P + "RESPONSABLE;" + P + "NUMERO2", 0});
+  return t;
 }
 
 // The users table and the profile tables, which have the same fields.

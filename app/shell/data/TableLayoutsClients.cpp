@@ -116,7 +116,7 @@ void AddClientTables(std::vector<TTableLayout>& t) {
                   .I("", "FCF_AUTOINCREMENT", kPrimary)
                   .I("FCF_KEYLOAD", "FCF_TIPO;FCF_CLIENTE;FCF_CODIGOPRODUCTO", ixCaseInsensitive)
                   .L);
-  t.push_back(CodeTable("SRetencioncliente", "FCC_", TTableFolder::History));
+  t.push_back(RetentionTable("SRetencioncliente", "FCC_"));
   {
     // The receivables' primary index leads with the client.
     TTableLayout receivables = AccountsTable("Scuentasxcobrar", "FCC_");

@@ -16,7 +16,7 @@ void AddSupplierTables(std::vector<TTableLayout>& t) {
                   .I("", "FP_CODIGO", kPrimaryCI)
                   .I("FP_KEYDESCRIPCION", "FP_DESCRIPCION", ixCaseInsensitive)
                   .L);
-  t.push_back(CodeTable("SRetencionProveedor", "FCP_", TTableFolder::History));
+  t.push_back(RetentionTable("SRetencionProveedor", "FCP_"));
   t.push_back(AccountsTable("Scuentasxpagar", "FCP_"));
   t.push_back(CodeTable("SAdmCuentas", "FP_", TTableFolder::History));
   t.push_back(CodeTable("SOrdenesPago", "FP_"));

@@ -110,8 +110,6 @@ const std::vector<TNamedWindow>& NamedWindows() {
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
       {kThirdPartiesClass, "Creación de Terceros"},
-      {kVoidingClass, "Anular Documentos"},
-      {kVoidedInquiryClass, "Consultar Anulaciones"},
       {kClientReportsClass, "Reportes de Clientes"},
       {kPurchaseReportsClass, "Reportes de Compras"},
   };
