@@ -642,6 +642,8 @@ void TQuenzInfoOperacionesForm::BuildColumnList() {
 // ---- running ----
 
 void TQuenzInfoOperacionesForm::RunInquiry(QObject*, bool, const std::string&, const std::string&) {
+  // a void left between its two commits is finished (or dropped) first
+  records::FinishLeftVoids();
   ListItems->setStyleSheet(QStringLiteral("selection-background-color: rgb(0, 128, 128);"));
   shell::TDataModuleTrans* trans = shell::DataModuleTrans();
   HeaderTableWasOpen = trans->FTI_OPERACIONINV->Active() ? 1 : 0;
