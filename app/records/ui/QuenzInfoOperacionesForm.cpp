@@ -101,6 +101,17 @@ TQuenzInfoOperacionesForm::TQuenzInfoOperacionesForm(QWidget* owner) : TQuenzInf
                       Title_Solicita});
   FStatusGroup = group({Menu_Pendientes, Menu_Transito, Menu_Procesadas, Menu_Anuladas});
   FCurrencyGroup = group({Menu_MonedaOriginal, Menu_MonedaNacional});
+  // The first click on "Moneda Nacional" warns what its amounts are (before
+  // the list is shown again).
+  connect(Menu_MonedaNacional, &QAction::triggered, this, [this] {
+    if (FNationalCurrencyWarned) return;
+    FNationalCurrencyWarned = true;
+    ui::MessageDlg(QStringLiteral("El costo de la transacción refleja el factor de cambio para el momento de la "
+                                  "transacción, sin embargo , el factor de cambio para cada uno de los items puede "
+                                  "ser diferente, por lo que los montos en moneda nacional pueden ser diferentes "
+                                  "al total."),
+                   ui::TMsgDlgType::mtWarning, ui::mbOK);
+  });
   // A click on a row enables the delete button.
   connect(ListItems, &QListWidget::itemClicked, this, [this] {
     if (QToolButton* b = DeleteButton()) b->setEnabled(true);

@@ -182,8 +182,16 @@ TEST_P(OperationWindowsKindTest, SalesRowsShowTheSeriesTheNationalAmountAndTheir
     EXPECT_EQ(Cell(w, 0, "Documento"), "A00012");
     // factor 4.5: a gross total of 10 shows as 45 in the national currency
     EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "10,00");
+    // the first click warns, once
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal(ui::mrOk);
     w.Menu_MonedaNacional->trigger();
     EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "45,00");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("El costo de la transacción refleja el factor de cambio", 0), 0u);
+    w.Menu_MonedaOriginal->trigger();
+    w.Menu_MonedaNacional->trigger();
+    EXPECT_EQ(Messages().size(), 1u);
     w.Menu_MonedaOriginal->trigger();
     // the payments of the first invoice: cash 100 and a cheque
     SelectDocument(w, "00012");
