@@ -1,7 +1,5 @@
 #include "app/config/ui/ReferenceGridForms.h"
 
-#include <QGroupBox>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "app/config/core/ReferenceTables.h"
@@ -16,6 +14,7 @@
 #include "platform/os/NumberText.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/StatusBar.h"
+#include "ui_ReferenceGridForm.h"
 
 namespace tarvel::config {
 
@@ -36,35 +35,18 @@ std::string CommissionText(double Value) {
 // ---- the shared grid window ---------------------------------------------------------------------
 
 TReferenceGridForm::TReferenceGridForm(QWidget* owner) : TEForm(owner) {
-  resize(620, 420);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 0);
-  Label_Descripcion = new QLabel(this);
-  Label_Descripcion->setObjectName(QStringLiteral("Label_Descripcion"));
-  QFont heading = Label_Descripcion->font();
-  heading.setBold(true);
-  heading.setPointSize(heading.pointSize() + 3);
-  Label_Descripcion->setFont(heading);
-  layout->addWidget(Label_Descripcion);
-  auto* group = new QGroupBox(QStringLiteral("Tipo de Operación"), this);
-  group->setObjectName(QStringLiteral("GroupBox1"));
-  auto* groupLayout = new QVBoxLayout(group);
-  DBNavigator1 = new ui::TDBNavigator(group);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+  Ui::TReferenceGridForm resource;
+  resource.setupUi(this);
+  Label_Descripcion = resource.Label_Descripcion;
+  DBNavigator1 = resource.DBNavigator1;
+  DBGrid1 = resource.DBGrid1;
+  StatusBar1 = resource.StatusBar1;
   DBNavigator1->ConfirmDelete = false;
   DBNavigator1->SetHints({"Primer registro", "Registro Anterior", "Próximo registro", "Ultimo registro", "Insertar",
                           "Borrar registro", "Editar registro", "Grabar registro", "Cancelar operación",
                           "Actualizar data"});
-  groupLayout->addWidget(DBNavigator1, 0, Qt::AlignLeft);
-  layout->addWidget(group);
-  DBGrid1 = new ui::TDBGrid(this);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  layout->addWidget(DBGrid1, 1);
-  StatusBar1 = new ui::TStatusBar(this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->AddPanel(300);
   StatusBar1->AddPanel(200);
-  layout->addWidget(StatusBar1);
   FTables = std::make_unique<data::TComponent>(nullptr);
   FSource = std::make_unique<data::TDataSource>(nullptr);
 }

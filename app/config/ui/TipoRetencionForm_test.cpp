@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QListWidget>
 #include <QTest>
 #include <fstream>
 
 #include "app/config/ui/ConfigProgram_testutil.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/shell/core/PrintFormats.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/ProveedoresFiles.h"
@@ -79,6 +82,21 @@ class TipoRetencionFormTest : public testing::ConfigProgramFixture {
     chart.Close();
     shell::FolderSettings().DirectorioContable = Base() + "Conta\\";
     shell::FolderSettings().EmpresaContable = "EMP01\\";
+  }
+  // Print formats of the retention vouchers (receivables 19, payables 20,
+  // sub-kind 6): an active format of one record each.
+  void MakeRetentionFormats(int Kind, const std::vector<std::string>& Files) {
+    std::string folder;
+    for (const std::string& part : {shell::FolderSettings().DirectorioFormatos, shell::PrintFormatFolder(Kind, 6)}) {
+      for (char c : part) {
+        folder += c;
+        if (c == '\\') ::mkdir(Native(folder).c_str(), 0777);
+      }
+    }
+    std::string header(shell::kPrintFormatHeaderSize, '\0');
+    header[256] = 1;  // one record
+    header[260] = 1;  // active
+    for (const std::string& f : Files) std::ofstream(Native(folder + f), std::ios::binary) << header;
   }
   std::vector<std::string> Details() {
     return Rows("STipoRetencionDetalle.DAT", {"FRETD_CODIGO", "FRETD_PERSONA", "FRETD_PORCENTAJE"});
@@ -228,6 +246,60 @@ TEST_F(TipoRetencionFormTest, AccountsAreCheckedAgainstTheChart) {
   });
   EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_DESCRIPCION", "FRET_CTAVTAS", "FRET_CTACOMPRAS"}),
             (std::vector<std::string>{"ISLR|110101|"}));
+}
+
+TEST_F(TipoRetencionFormTest, TheAccountPickerAndThePrintFormatsFillTheTypeAndAreStored) {
+  MakeRetentionFormats(19, {"RCXC1.PFG", "RCXC2.PFG"});
+  MakeRetentionFormats(20, {"RCXP1.PFG"});
+  const std::string cxc = shell::PrintFormatFolder(19, 6), cxp = shell::PrintFormatFolder(20, 6);
+  StartAndLogIn();
+  MakeChart();
+  Run([&](Tk7TipoRetencionForm& w) {
+    Click(w.B_Incluir);
+    // after "<Sin Formato Asignado>", each format by its name
+    ASSERT_EQ(w.ComboFormatoCxC->count(), 3);
+    EXPECT_EQ(w.ComboFormatoCxC->itemText(0), QStringLiteral("<Sin Formato Asignado>"));
+    EXPECT_EQ(w.ComboFormatoCxC->itemText(2).toStdString(), cxc + "RCXC2.SPR");
+    ASSERT_EQ(w.ComboFormatoCxP->count(), 2);
+    EXPECT_EQ(w.ComboFormatoCxP->itemText(1).toStdString(), cxp + "RCXP1.SPR");
+    QTest::keyClicks(w.EditDescripcion, QStringLiteral("ISLR"));
+    w.ComboFormatoCxC->setCurrentIndex(2);
+    // the sales account picked from the chart, in an information window
+    std::string title;
+    AnswerNextModal([&](QWidget& window) {
+      auto* picker = dynamic_cast<records::TQuenzInfoForm*>(&window);
+      EXPECT_NE(picker, nullptr);
+      if (!picker) return ui::mrCancel;
+      title = window.windowTitle().toStdString();
+      const auto row = std::find(picker->RowKeys.begin(), picker->RowKeys.end(), "110101");
+      EXPECT_NE(row, picker->RowKeys.end());
+      if (row == picker->RowKeys.end()) return ui::mrCancel;
+      picker->ListItems->setCurrentRow(static_cast<int>(row - picker->RowKeys.begin()));
+      SavePicture(window, QStringLiteral("Tk7TipoRetencionForm_cuentas"));
+      picker->ListItemsDblClick();
+      return ui::mrOk;
+    });
+    Click(w.BCtaVentas);
+    EXPECT_EQ(title, "INFORMACION DE CUENTAS");
+    EXPECT_EQ(w.Edit_CtaVentas->text(), QStringLiteral("110101"));
+    EXPECT_EQ(w.LabelCtaVentas->text(), QStringLiteral("Retenciones por cobrar"));
+    Click(w.B_Grabar);
+  });
+  EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_CTAVTAS", "FRET_FORMATOIMPRESION", "FRET_FORMATOIMPRESIONCXP"}),
+            (std::vector<std::string>{"110101|" + cxc + "RCXC2.SPR|"}));
+  // reopened, the stored formats are chosen again; the first item stores
+  // nothing
+  Run([&](Tk7TipoRetencionForm& w) {
+    Select(w.ListaRetenciones, 0);
+    Click(w.B_Modificar);
+    EXPECT_EQ(w.ComboFormatoCxC->currentIndex(), 2);
+    EXPECT_EQ(w.ComboFormatoCxP->currentIndex(), 0);
+    w.ComboFormatoCxC->setCurrentIndex(0);
+    w.ComboFormatoCxP->setCurrentIndex(1);
+    Click(w.B_Grabar);
+  });
+  EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_CTAVTAS", "FRET_FORMATOIMPRESION", "FRET_FORMATOIMPRESIONCXP"}),
+            (std::vector<std::string>{"110101||" + cxp + "RCXP1.SPR"}));
 }
 
 TEST_F(TipoRetencionFormTest, APersonFileOfTwoLinesGivesTwoTabsAndColumnsAndNoFileNone) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/records/core/OperationRules.h"
+#include "app/records/core/VoidMarker.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -69,10 +70,12 @@ class TActionTransaction {
     db->StartTransaction();
     FDatabases.push_back(db);
   }
+  // The databases are committed in the order they were first covered.
   void Commit() {
     for (TTarvelDatabase* db : FDatabases) db->Commit();
     FDatabases.clear();
   }
+  std::size_t Count() const { return FDatabases.size(); }
   ~TActionTransaction() {
     for (TTarvelDatabase* db : FDatabases) {
       try {
@@ -126,11 +129,15 @@ class TSalesVoid {
   void ReleaseSerials(const std::string& Code);
   std::string PostVoidStockOperation(const std::string& CounterField, int Kind,
                                      const std::vector<TNodoCompuestoAnular>& List);
+  void CommitAll();
 
   std::int32_t FNumber;
   const TVoidHooks& FHooks;
   TVoidReport FReport;
   TActionTransaction FTx;
+  // The data-folder writes, for the marker of a void over two databases.
+  TVoidRedo FRedo;
+  TVoidMarker FMarker;
   std::unique_ptr<TTarvelTable> Headers, Lines, InvLines, Parts, Receivables, Stock, Fixed, Compounds, Serials,
       SerialsAux;
   // The voided header's values the compensating operations take.
@@ -149,6 +156,7 @@ TVoidReport TSalesVoid::Run() {
   Compounds = DataCursor("Scompuesto");
   Serials = DataCursor("Sseriales", true);
   SerialsAux = DataCursor("Sseriales", true);
+  // the history database is covered first, so it commits first
   for (TTarvelTable* t : {Headers.get(), Lines.get(), InvLines.get(), Parts.get(), Receivables.get(), Stock.get(),
                           Fixed.get(), Compounds.get(), Serials.get()})
     FTx.Cover(*t);
@@ -205,8 +213,17 @@ TVoidReport TSalesVoid::Run() {
     FReport.DischargeDocument = PostVoidStockOperation("NO_DESCARGOS", kOpDischarge, FReport.CompoundList);
     FReport.ChargeDocument = PostVoidStockOperation("NO_CARGOS", kOpCharge, FReport.PartList);
   }
-  FTx.Commit();
+  CommitAll();
   return FReport;
+}
+
+void TSalesVoid::CommitAll() {
+  // Two databases make two commits: the marker, written before the first,
+  // lets the operations window finish the second (FinishLeftVoids).
+  const bool marked = FTx.Count() > 1 && !FRedo.Empty();
+  if (marked) FMarker.Write(FNumber, FRedo);
+  FTx.Commit();
+  if (marked) FMarker.Remove();
 }
 
 bool TSalesVoid::CheckLayAwayPayments() {
@@ -304,8 +321,10 @@ void TSalesVoid::AdjustItemStock(bool Clamp, const std::string& Code, const std:
     AdjustLineWarehouseStock(Clamp, Code, "FT_EXISTENCIADETALLADA", Quantity);
   } else if (!TotalField.empty() && Fixed->FindKey({TVariant("B"), TVariant(Code)})) {
     Fixed->Edit();
-    Fld(*Fixed, TotalField)->SetAsFloat(Subtract(Fld(*Fixed, TotalField)->AsFloat(), Quantity, Clamp));
+    const double before = Fld(*Fixed, TotalField)->AsFloat(), after = Subtract(before, Quantity, Clamp);
+    Fld(*Fixed, TotalField)->SetAsFloat(after);
     Fixed->Post();
+    FRedo.Record({"SFixed", true, "", {TVariant("B"), TVariant(Code)}, "", 0, TotalField, before, after});
   }
   if (!WarehouseField.empty()) AdjustLineWarehouseStock(Clamp, Code, WarehouseField, Quantity);
 }
@@ -375,8 +394,12 @@ void TSalesVoid::ReleaseSerials(const std::string& Code) {
     SerialsAux->CancelRange();
     if (!invoiced) {
       Serials->Edit();
+      const int before = Fld(*Serials, "FS_TIPO")->AsInteger();
       Fld(*Serials, "FS_TIPO")->SetAsInteger(2);
       Serials->Post();
+      FRedo.Record({"Sseriales", true, "FS_KEYSERIAL", {TVariant(9), TVariant(Code), TVariant(serial)},
+                    "FS_AUTOINCREMENT", Fld(*Serials, "FS_AUTOINCREMENT")->AsInteger(), "FS_TIPO",
+                    static_cast<double>(before), 2.0});
     }
   }
   Serials->CancelRange();
@@ -397,7 +420,10 @@ std::string TSalesVoid::PostVoidStockOperation(const std::string& CounterField, 
   } catch (...) {
     // a currency code that is no number leaves the field as it is
   }
-  const std::string document = NextCounterNumber(CounterField);
+  int counter = 0;
+  const std::string document = NextCounterNumber(CounterField, &counter);
+  FRedo.Record({"SSistema", false, "", {}, "", 0, CounterField, static_cast<double>(counter),
+                static_cast<double>(counter + 1)});
   Headers->Append();
   Fld(*Headers, "FTI_DOCUMENTO")->SetAsString(document);
   Fld(*Headers, "FTI_TIPO")->SetAsInteger(Kind);
@@ -483,7 +509,7 @@ double WorkingDate() {
   return std::floor(Now());
 }
 
-std::string NextCounterNumber(const std::string& CounterField) {
+std::string NextCounterNumber(const std::string& CounterField, int* Taken) {
   shell::TSistemaFiles* sistema = shell::SistemaFiles();
   const bool wasOpen = sistema->F_CONFIGINIT->Active();
   if (!wasOpen) sistema->SistemaOpenFiles();
@@ -500,6 +526,7 @@ std::string NextCounterNumber(const std::string& CounterField) {
   const int n = t.FieldByName(CounterField)->AsInteger();
   t.FieldByName(CounterField)->SetAsInteger(n + 1);
   t.Post();
+  if (Taken != nullptr) *Taken = n;
   return FormatDocumentNumber(n, shell::SessionSettings().LongitudDocumento);
 }
 
@@ -531,6 +558,97 @@ TDocumentActionResult DeletePendingDocument(std::int32_t OperationNumber, int Ki
 
 TVoidReport VoidSalesDocument(std::int32_t OperationNumber, const TVoidHooks& Hooks) {
   return TSalesVoid(OperationNumber, Hooks).Run();
+}
+
+namespace {
+
+// The row of Table an entry of a void's marker names (false when gone).
+bool FindVoidRedoRow(TTarvelTable& Table, const TVoidRedoEntry& Entry) {
+  Table.SetIndexName(Entry.Index);
+  if (Entry.Key.empty()) {
+    Table.CancelRange();
+    Table.First();
+    return !Table.Eof();
+  }
+  Table.SetRange(Entry.Key, Entry.Key);
+  for (Table.First(); !Table.Eof(); Table.Next())
+    if (Entry.RowField.empty() || Fld(Table, Entry.RowField)->AsInteger() == Entry.RowValue) return true;
+  return false;
+}
+
+double VoidRedoValue(double Value) { return shell::CurrToReal(shell::CurrFromReal(Value)); }
+
+// Takes up one marker: see VoidMarker.h.
+void FinishLeftVoid(TLeftVoidMarker& Marker) {
+  if (!Marker.Valid()) {
+    Marker.Remove();
+    return;
+  }
+  auto headers = HistoryCursor("SOperacionInv");
+  headers->SetIndexName(std::string());
+  // the document's record lock keeps a second session off it meanwhile
+  const bool found = headers->FindKey({TVariant(static_cast<int>(Marker.OperationNumber()))});
+  if (found) headers->Edit();
+  const bool voided = found && Fld(*headers, "FTI_STATUS")->AsInteger() == kStatusVoided;
+  if (voided) {
+    std::vector<std::pair<std::string, std::unique_ptr<TTarvelTable>>> tables;
+    auto cursorOf = [&](const TVoidRedoEntry& e) -> TTarvelTable& {
+      const std::string name = e.Table + (e.Suffixed ? "+" : "");
+      for (auto& [n, t] : tables)
+        if (n == name) return *t;
+      tables.emplace_back(name, OwnCursor(e.Table.c_str()));
+      shell::OpenDataTable(tables.back().second.get(), e.Table, e.Suffixed);
+      return *tables.back().second;
+    };
+    // done already when a field shows its value after (a commit is all
+    // or nothing)
+    bool inPlace = false;
+    for (const TVoidRedoEntry& e : Marker.Redo().Entries()) {
+      if (VoidRedoValue(e.Before) == VoidRedoValue(e.After)) continue;
+      TTarvelTable& t = cursorOf(e);
+      if (!FindVoidRedoRow(t, e)) continue;
+      const double now = VoidRedoValue(Fld(t, e.Field)->AsFloat());
+      if (now == VoidRedoValue(e.After)) {
+        inPlace = true;
+        break;
+      }
+      if (now == VoidRedoValue(e.Before)) break;
+    }
+    if (!inPlace) {
+      TActionTransaction tx;
+      for (const TVoidRedoEntry& e : Marker.Redo().Entries()) {
+        TTarvelTable& t = cursorOf(e);
+        tx.Cover(t);
+        if (!FindVoidRedoRow(t, e)) continue;
+        t.Edit();
+        data::TField* f = Fld(t, e.Field);
+        const Currency change = shell::CurrFromReal(e.After) - shell::CurrFromReal(e.Before);
+        f->SetAsFloat(shell::CurrToReal(shell::CurrFromReal(f->AsFloat()) + change));
+        t.Post();
+        t.CancelRange();
+      }
+      tx.Commit();
+    }
+  }
+  Marker.Remove();
+  if (found) headers->Cancel();
+}
+
+}  // namespace
+
+int FinishLeftVoids() {
+  // an archived period's tables are no void's
+  if (!shell::FolderSettings().PrefijoHistoria.empty()) return 0;
+  int done = 0;
+  for (TLeftVoidMarker& marker : LeftVoidMarkers()) {
+    try {
+      FinishLeftVoid(marker);
+      ++done;
+    } catch (const std::exception&) {
+      // locked by another session now: left for the next opening
+    }
+  }
+  return done;
 }
 
 }  // namespace tarvel::records

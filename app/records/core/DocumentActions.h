@@ -87,8 +87,14 @@ TVoidReport VoidSalesDocument(std::int32_t OperationNumber, const TVoidHooks& Ho
 
 // The next number of SSistema's counter CounterField ("NO_DESCARGOS",
 // "NO_CARGOS"), zero-padded to the document length; the counter is
-// incremented in the same edit.
-std::string NextCounterNumber(const std::string& CounterField);
+// incremented in the same edit. Taken, when given, gets the number.
+std::string NextCounterNumber(const std::string& CounterField, int* Taken = nullptr);
+
+// Finishes or drops the voids a killed process or a failed commit left
+// between the commits of the history and data databases (VoidMarker.h);
+// answers how many markers were taken up. Run when the operations window
+// opens.
+int FinishLeftVoids();
 
 // The working date of the session (its FechaTrabajo, else today).
 double WorkingDate();

@@ -580,25 +580,36 @@ std::string TQuenzInfoForm::LookupText(const TNewControl& Entry, const std::stri
   auto* table = dynamic_cast<TTarvelTable*>(combo->LookupTable());
   if (!table) return {};
   const std::string display = combo->Selected().first().section('\t', 0, 0).toStdString();
+  // An integer cell comes as 100 digits: the key is the number itself.
+  std::string code = Value;
+  switch (Field->DataType()) {
+    case data::ftSmallint: case data::ftInteger: case data::ftWord: case data::ftAutoInc: case data::ftLargeint:
+      try {
+        code = std::to_string(std::stoll(Value));
+      } catch (...) {
+      }
+      break;
+    default: break;
+  }
   for (const TNodoBuffer& n : LookupCache)
-    if (n.TableName == table->TableName() && n.DisplayField == display && n.Code == Value && !n.Result.empty())
+    if (n.TableName == table->TableName() && n.DisplayField == display && n.Code == code && !n.Result.empty())
       return n.Result;
   std::string text;
   try {
     const data::TBookmark mark = table->GetBookmark();
     const std::string index = table->IndexName();
     table->SetIndexName(std::string());
-    bool found = table->FindKey({data::TVariant(Value)});
+    bool found = table->FindKey({data::TVariant(code)});
     if (!found && !index.empty()) {
       table->SetIndexName(index);
-      found = table->FindKey({data::TVariant(Value)});
+      found = table->FindKey({data::TVariant(code)});
     }
     if (found) {
       std::string prefix;
       const QString file = Q(table->TableName());
       for (const char* name : {"Scategoria", "Sinventario", "Sclientes", "Szonas", "Svendedores", "Sproveedor"}) {
         if (file.compare(QString(name) + Q(shell::FolderSettings().ExtensionTabla), Qt::CaseInsensitive) == 0)
-          prefix = Value + "-";
+          prefix = code + "-";
       }
       text = prefix + table->FieldByName(display)->AsString() + LookupSuffix(Field);
     }
@@ -608,10 +619,10 @@ std::string TQuenzInfoForm::LookupText(const TNewControl& Entry, const std::stri
     // look-up failures leave the cell empty
   }
   auto cached = std::find_if(LookupCache.begin(), LookupCache.end(), [&](const TNodoBuffer& n) {
-    return n.TableName == table->TableName() && n.DisplayField == display && n.Code == Value;
+    return n.TableName == table->TableName() && n.DisplayField == display && n.Code == code;
   });
   if (cached != LookupCache.end()) cached->Result = text;
-  else LookupCache.push_back({table->TableName(), display, Value, text});
+  else LookupCache.push_back({table->TableName(), display, code, text});
   return text;
 }
 

@@ -15,6 +15,8 @@
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/InventarioFiles.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowRegistry.h"
@@ -295,10 +297,20 @@ void TQuenzInfoItemsForm::ShowLineParts() {
     ShowStandardMessage(9);
     return;
   }
-  // The item-list window of the inventory layer shows them: not yet
-  // available in this build (the registry says so).
-  ui::TFormPtr<ui::TForm> window(shell::MakeWindow("TSustitutosForm", this));
-  if (window) window->ShowModal();
+  std::vector<shell::TPartLine> partLines;
+  for (parts->First(); !parts->Eof(); parts->Next())
+    partLines.push_back({parts->FieldByName("FDC_CODEPARTE")->AsString(),
+                         shell::CurrFromReal(parts->FieldByName("FDC_CANTIDADPRODUCTO")->AsFloat())});
+  // the window is made with the key-binding switch off; it stays on
+  // afterwards
+  shell::EFormGlobals().KeyBindingSwitch = false;
+  auto made = shell::MakeWindowAs<shell::IItemListWindow>(shell::kItemListClass, this);
+  shell::EFormGlobals().KeyBindingSwitch = true;
+  if (!made) return;
+  made.Window->Configure(shell::OperationPartsSettings());
+  made.Window->LoadPartLines(partLines);
+  made.Window->ApplyWindowKeyBindings();
+  made.Form->ShowModal();
 }
 
 std::string TQuenzInfoItemsForm::LineDetailBlob(const RegUnicoOperacion& Line, const std::string& Field,

@@ -207,6 +207,7 @@ TEST_F(PurchasesInquiryTest, AmountsShowInTheNationalCurrencyUnlessOriginalIsChe
     EXPECT_EQ(Cell(w, row, "Costo"), "430,00");
     w.Menu_MonedaOriginal->trigger();
     EXPECT_EQ(Cell(w, row, "Costo"), "100,00");
+    ui::testing::AnswerNextModal(ui::mrOk);  // the first click's warning
     w.Menu_MonedaNacional->trigger();
     EXPECT_EQ(Cell(w, row, "Costo"), "430,00");
     ui::testing::SaveWindowPicture(w, "InfoCompras");

@@ -101,6 +101,17 @@ TQuenzInfoOperacionesForm::TQuenzInfoOperacionesForm(QWidget* owner) : TQuenzInf
                       Title_Solicita});
   FStatusGroup = group({Menu_Pendientes, Menu_Transito, Menu_Procesadas, Menu_Anuladas});
   FCurrencyGroup = group({Menu_MonedaOriginal, Menu_MonedaNacional});
+  // The first click on "Moneda Nacional" warns what its amounts are (before
+  // the list is shown again).
+  connect(Menu_MonedaNacional, &QAction::triggered, this, [this] {
+    if (FNationalCurrencyWarned) return;
+    FNationalCurrencyWarned = true;
+    ui::MessageDlg(QStringLiteral("El costo de la transacción refleja el factor de cambio para el momento de la "
+                                  "transacción, sin embargo , el factor de cambio para cada uno de los items puede "
+                                  "ser diferente, por lo que los montos en moneda nacional pueden ser diferentes "
+                                  "al total."),
+                   ui::TMsgDlgType::mtWarning, ui::mbOK);
+  });
   // A click on a row enables the delete button.
   connect(ListItems, &QListWidget::itemClicked, this, [this] {
     if (QToolButton* b = DeleteButton()) b->setEnabled(true);
@@ -642,6 +653,8 @@ void TQuenzInfoOperacionesForm::BuildColumnList() {
 // ---- running ----
 
 void TQuenzInfoOperacionesForm::RunInquiry(QObject*, bool, const std::string&, const std::string&) {
+  // a void left between its two commits is finished (or dropped) first
+  records::FinishLeftVoids();
   ListItems->setStyleSheet(QStringLiteral("selection-background-color: rgb(0, 128, 128);"));
   shell::TDataModuleTrans* trans = shell::DataModuleTrans();
   HeaderTableWasOpen = trans->FTI_OPERACIONINV->Active() ? 1 : 0;

@@ -233,6 +233,8 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   std::vector<TNewControl*> FColumnList;
   std::vector<std::unique_ptr<TTarvelTable>> FOwnedTables;
   QActionGroup *FKindGroup = nullptr, *FStatusGroup = nullptr, *FCurrencyGroup = nullptr;
+  // Whether "Moneda Nacional" was clicked before (its warning shows once).
+  bool FNationalCurrencyWarned = false;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   // The picker protocol of the sales and purchases inquiries
   // (shell::IDocumentPicker): the caller's settings, and the chosen row.

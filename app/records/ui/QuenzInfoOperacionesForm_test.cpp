@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,11 +24,17 @@
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleTrans.h"
+#include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/ui/EForm.h"
+#include "engine/server/SessionKind_testutil.h"
+#include "app/shell/ui/ItemListWindows.h"
+#include "app/shell/ui/WindowRegistry.h"
+#include "app/shell/data/DataSettings.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/LayoutControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
@@ -38,8 +45,14 @@ using data::TVariant;
 
 class OperationWindowsTest : public testing::OperationFixture {
  protected:
+  // Whether the company's databases are reached through a database server.
+  virtual bool ThroughServer() const { return false; }
   void SetUp() override {
     OperationFixture::SetUp();
+    if (ThroughServer()) {
+      ConnectRemote();
+      if (HasFatalFailure()) return;
+    }
     ui::testing::EnsureApplication();
     shell::InstallShellMessageDialogs();
     ui::testing::ClearShownMessages();
@@ -128,7 +141,15 @@ class OperationWindowsTest : public testing::OperationFixture {
 
 };
 
-TEST_F(OperationWindowsTest, EachKindAndStatusListsWhatACursorFinds) {
+// The main list, lines, delete and void paths on a company reached locally
+// and through a database server.
+class OperationWindowsKindTest : public OperationWindowsTest,
+                                 public ::testing::WithParamInterface<tarvel::testing::TSessionKind> {
+ protected:
+  bool ThroughServer() const override { return GetParam() == tarvel::testing::TSessionKind::Remote; }
+};
+
+TEST_P(OperationWindowsKindTest, EachKindAndStatusListsWhatACursorFinds) {
   const struct {
     int Kind;
     TStatusItems Checked;
@@ -153,7 +174,7 @@ TEST_F(OperationWindowsTest, EachKindAndStatusListsWhatACursorFinds) {
   }
 }
 
-TEST_F(OperationWindowsTest, SalesRowsShowTheSeriesTheNationalAmountAndTheirPayments) {
+TEST_P(OperationWindowsKindTest, SalesRowsShowTheSeriesTheNationalAmountAndTheirPayments) {
   auto f = Sales(11, {false, true, false});
   shell::SessionSettings().FlagMonedas = true;
   RunShown<TQuenzInfoOperacionesVentasForm>(*f, [&](TQuenzInfoOperacionesVentasForm& w) {
@@ -161,8 +182,16 @@ TEST_F(OperationWindowsTest, SalesRowsShowTheSeriesTheNationalAmountAndTheirPaym
     EXPECT_EQ(Cell(w, 0, "Documento"), "A00012");
     // factor 4.5: a gross total of 10 shows as 45 in the national currency
     EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "10,00");
+    // the first click warns, once
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal(ui::mrOk);
     w.Menu_MonedaNacional->trigger();
     EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "45,00");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("El costo de la transacción refleja el factor de cambio", 0), 0u);
+    w.Menu_MonedaOriginal->trigger();
+    w.Menu_MonedaNacional->trigger();
+    EXPECT_EQ(Messages().size(), 1u);
     w.Menu_MonedaOriginal->trigger();
     // the payments of the first invoice: cash 100 and a cheque
     SelectDocument(w, "00012");
@@ -255,7 +284,7 @@ TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
   });
 }
 
-TEST_F(OperationWindowsTest, TheLinesOfADocument) {
+TEST_P(OperationWindowsKindTest, TheLinesOfADocument) {
   AddWarehouses();
   ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
   f->InitialKind = 1;
@@ -294,7 +323,7 @@ TEST_F(OperationWindowsTest, TheLinesOfADocument) {
   });
 }
 
-TEST_F(OperationWindowsTest, DeletingAPendingDocumentShowsItsProgressForMoreThanFiveLines) {
+TEST_P(OperationWindowsKindTest, DeletingAPendingDocumentShowsItsProgressForMoreThanFiveLines) {
   const struct {
     int Kind;
     const char* Document;
@@ -317,6 +346,102 @@ TEST_F(OperationWindowsTest, DeletingAPendingDocumentShowsItsProgressForMoreThan
     });
   }
   EXPECT_TRUE(Messages().size() <= 2u);
+}
+
+// What the parts of a line handed the item-list window.
+struct TPartLinesHanded {
+  std::vector<std::string> Calls;
+  shell::TItemListSettings Settings;
+  std::vector<shell::TPartLine> Lines;
+  bool SwitchWhenMade = true;
+};
+TPartLinesHanded& PartLinesHanded() {
+  static TPartLinesHanded handed;
+  return handed;
+}
+class TPartLinesWindow : public ui::TForm, public shell::IItemListWindow {
+ public:
+  explicit TPartLinesWindow(QWidget* Owner) : ui::TForm(Owner) {
+    PartLinesHanded().SwitchWhenMade = shell::EFormGlobals().KeyBindingSwitch;
+  }
+  void Configure(const shell::TItemListSettings& S) override {
+    PartLinesHanded().Settings = S;
+    PartLinesHanded().Calls.push_back("Configure");
+  }
+  void LoadSustitutos(TTarvelTable&) override { PartLinesHanded().Calls.push_back("LoadSustitutos"); }
+  void LoadParts() override { PartLinesHanded().Calls.push_back("LoadParts"); }
+  void LoadPartLines(const std::vector<shell::TPartLine>& Lines) override {
+    PartLinesHanded().Lines = Lines;
+    PartLinesHanded().Calls.push_back("LoadPartLines");
+  }
+  int FilledRowCount() const override { return static_cast<int>(PartLinesHanded().Lines.size()); }
+  void ApplyWindowKeyBindings() override { PartLinesHanded().Calls.push_back("Keys"); }
+};
+
+TEST_F(OperationWindowsTest, ThePartsOfACompoundLineGoToTheItemListWindow) {
+  shell::DataSettings().CompuestosActivos = true;
+  PartLinesHanded() = TPartLinesHanded();
+  shell::RegisterWindow(shell::kItemListClass,
+                        [](QWidget* Owner) { return ui::TForm::Create<TPartLinesWindow>(Owner); });
+  auto f = Sales(13, {false, false, true});
+  RunShown<TQuenzInfoOperacionesVentasForm>(*f, [&](TQuenzInfoOperacionesVentasForm& w) {
+    SelectDocument(w, "NE000001");
+    ui::testing::AnswerNextModal([&](QWidget& window) {
+      auto& lines = dynamic_cast<TQuenzInfoItemsForm&>(window);
+      QAction* parts = DetailItem(lines, 60);
+      EXPECT_NE(parts, nullptr);
+      if (!parts) return ui::mrCancel;
+      for (int i = 0; i < lines.ListItems->count(); ++i)
+        if (!lines.RowKeys[i].empty() && lines.OperationRows[i].Responsible == "KIT01") lines.ListItems->setCurrentRow(i);
+      bool shown = false;
+      ui::testing::AnswerNextModal([&](QWidget& parts) {
+        shown = dynamic_cast<TPartLinesWindow*>(&parts) != nullptr;
+        return ui::mrCancel;
+      });
+      lines.ItemsButtonClick(parts);
+      EXPECT_TRUE(shown);
+      return ui::mrCancel;
+    });
+    w.ItemsButtonClick(DetailItem(w, 50));
+  });
+  shell::RegisterWindow(shell::kItemListClass, nullptr);
+  const TPartLinesHanded& h = PartLinesHanded();
+  EXPECT_EQ(h.Calls, (std::vector<std::string>{"Configure", "LoadPartLines", "Keys"}));
+  EXPECT_EQ(h.Settings.Caption, "Partes del compuesto.");
+  EXPECT_TRUE(h.Settings.SoloCantidades);
+  EXPECT_FALSE(h.SwitchWhenMade);
+  EXPECT_TRUE(shell::EFormGlobals().KeyBindingSwitch);
+  // the compound's two parts, 1 and 4 to a unit, in their order
+  ASSERT_EQ(h.Lines.size(), 2u);
+  EXPECT_EQ(h.Lines[0].Code, "PARTE1");
+  EXPECT_EQ(h.Lines[0].Quantity, 1 * 10000);
+  EXPECT_EQ(h.Lines[1].Code, "PARTE2");
+  EXPECT_EQ(h.Lines[1].Quantity, 4 * 10000);
+}
+
+TEST_P(OperationWindowsKindTest, LookUpColumnsOverIntegerFieldsShowTheirNames) {
+  // the warehouse and the user of a header are integers, their tables'
+  // codes a text and an automatic number
+  AddWarehouses();
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
+  f->InitialKind = 1;
+  f->SharedDocuments = 1;
+  f->CheckedKinds.set(1);
+  f->CheckedStatuses = {false, true, false};
+  RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
+    SelectDocument(w, "T0000001");
+    const int row = w.ListItems->currentRow();
+    auto trimmed = [](const std::string& Text) { return QString::fromStdString(Text).trimmed().toStdString(); };
+    EXPECT_EQ(trimmed(Cell(w, row, "Depositos  Origen")), "Principal");
+    EXPECT_EQ(trimmed(Cell(w, row, QString::fromStdString("Usuario" + std::string(18, ' ')))),
+              shell::DemoUserName());
+    // scrolled to the warehouse column
+    int left = 0;
+    for (int c = 0; c < w.Titulos->Count() && w.Titulos->Text(c) != QStringLiteral("Depositos  Origen"); ++c)
+      left += w.Titulos->Width(c);
+    w.ScrollBoxTitle->horizontalScrollBar()->setValue(left);
+    ui::testing::SaveWindowPicture(w, "InfoOperacionesDepositosUsuarios");
+  });
 }
 
 TEST_F(OperationWindowsTest, ADocumentProcessedMeanwhileGivesMessage44) {
@@ -345,7 +470,7 @@ TEST_F(OperationWindowsTest, ADocumentProcessedMeanwhileGivesMessage44) {
   EXPECT_EQ(CursorDocuments(1, kStatusProcessed).size(), 5u);
 }
 
-TEST_F(OperationWindowsTest, VoidingADeliveryNoteFromTheWindow) {
+TEST_P(OperationWindowsKindTest, VoidingADeliveryNoteFromTheWindow) {
   auto f = Sales(13, {false, false, true});
   RunShown<TQuenzInfoOperacionesVentasForm>(*f, [&](TQuenzInfoOperacionesVentasForm& w) {
     SelectDocument(w, "NE000001");
@@ -356,6 +481,10 @@ TEST_F(OperationWindowsTest, VoidingADeliveryNoteFromTheWindow) {
     EXPECT_TRUE(Documents(w).empty());
   });
   EXPECT_EQ(CursorDocuments(13, kStatusVoided), std::vector<std::string>{"NE000001"});
+  // 2 units of 6 back in stock
+  auto fixed = Open("SFixed.DAT");
+  ASSERT_TRUE(fixed->FindKey({TVariant("B"), TVariant("ITEM01")}));
+  EXPECT_EQ(fixed->FieldByName("FX_EXISTENCIA")->AsFloat(), 112);
 }
 
 TEST_F(OperationWindowsTest, ALongMoveShowsItsProgressAndAKeyAsksToStop) {
@@ -390,6 +519,9 @@ TEST_F(OperationWindowsTest, ALongMoveShowsItsProgressAndAKeyAsksToStop) {
     EXPECT_FALSE(w.PanelProgress->isVisible());
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OperationWindowsKindTest, tarvel::testing::kBothSessionKinds,
+                         tarvel::testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel::records
