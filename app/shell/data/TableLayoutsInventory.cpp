@@ -27,8 +27,6 @@ void AddInventoryTables(std::vector<TTableLayout>& t) {
                   .S("FI_UNIDAD", 40)
                   .S("FI_VENDEDORFIJO", 30)
                   .S("FI_DESCRIPCIONDETALLADA", 200)
-                  .S("FI_SUBCATEGORIA", 30)
-                  .S("FI_MODELO", 50)
                   .I("", "FI_CODIGO", kPrimaryCI)
                   .I("FI_KEYDESCRIPCION", "FI_DESCRIPCION", ixCaseInsensitive)
                   // the items of a category, by description and by code
