@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/core/ReportBlock.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltroOperacionesForm.h"
