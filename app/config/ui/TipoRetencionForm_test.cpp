@@ -104,6 +104,9 @@ class TipoRetencionFormTest : public testing::ConfigProgramFixture {
 };
 
 TEST_F(TipoRetencionFormTest, IncludeWritesVisitedPersonsScaleTruncatedAndNoAccountsWithoutChart) {
+  // A log-in that names no accounting package (the demo user's names one).
+  StartAndLogIn();
+  shell::FolderSettings().EmpresaContable = "SINCONTABILIDAD\\";
   Run([&](Tk7TipoRetencionForm& w) {
     EXPECT_FALSE(w.AccountingInstalled());
     ASSERT_EQ(w.TabPersonas->count(), 4);

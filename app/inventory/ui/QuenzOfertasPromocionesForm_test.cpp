@@ -143,7 +143,7 @@ TEST_P(OfertasFormTest, RowsInLineOrderShowTheirFieldsByClicksAndKeys) {
 TEST_P(OfertasFormTest, AnItemWithoutOffersShowsAnEmptyDisabledRowAndTheDefaults) {
   shell::CommonSettings().Tax1Active = true;
   shell::SessionSettings().ActivarCodigoUnico = true;
-  Open("ITEM002", 0);
+  Open("ITEM004", 0);  // an item no demo writer gives offers
   Run([&](TQuenzOfertasPromocionesForm& f) {
     ASSERT_EQ(f.ListSustitutos->Count(), 1);
     EXPECT_FALSE(f.ListSustitutos->isEnabled());
