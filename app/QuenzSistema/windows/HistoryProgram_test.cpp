@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -23,6 +24,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 #include "platform/ui/Timer.h"

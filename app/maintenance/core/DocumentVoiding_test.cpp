@@ -31,6 +31,7 @@ namespace tarvel::maintenance {
 namespace {
 
 using data::TVariant;
+using testing::TFieldValues;
 constexpr Currency kVoidUnit = 10000;
 
 records::TPaymentEntry VoidPaymentEntry(int Kind, Currency Amount, std::string Code = {}, std::string Reference = {}) {

@@ -24,6 +24,7 @@
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 

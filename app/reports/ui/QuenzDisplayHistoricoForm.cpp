@@ -21,6 +21,7 @@
 #include "engine/components/TarvelQuery.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/DateTimeFormat.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/HeaderControl.h"
 #include "platform/ui/LayoutControls.h"
