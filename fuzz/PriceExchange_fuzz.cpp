@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
       fuzz::Finding("an offer row of another size");
     if (!block.ItemRecord.empty() && block.ItemRecord.size() != static_cast<std::size_t>(h.ItemRecordSize))
       fuzz::Finding("an item record of another size");
-    if (block.Descriptor.Code.size() > 2 * 255) fuzz::Finding("a descriptor text read past its field");
+    // A Windows-1252 character takes at most three bytes in UTF-8.
+    if (block.Descriptor.Code.size() > 3 * 255) fuzz::Finding("a descriptor text read past its field");
   }
   if (reader.BytesRead() > static_cast<std::int64_t>(Size)) fuzz::Finding("more bytes counted than given");
   if (reader.BlocksRead() != blocks) fuzz::Finding("the block count differs");
