@@ -8,8 +8,8 @@
 namespace tarvel::reports {
 namespace {
 
-namespace P = PurchasesBlock;
-namespace L = suite::RegDllDataLayout;
+namespace PBlk = PurchasesBlock;
+namespace PLay = suite::RegDllDataLayout;
 
 TEST(PurchaseReportRulesTest, OfferedTypesByKindAndSeries) {
   using A = std::array<bool, kPurchaseTypeCount>;
@@ -47,32 +47,32 @@ TEST(PurchaseReportBlockTest, SlotsOfEachChoice) {
   } cases[] = {
       {"purchases and returns",
        [](TPurchaseReportChoices&) {},
-       {{P::Tipos, "01010"}, {P::TiposTexto, " Compras  Devoluciones  "}, {P::Agrupado, "1"},
-        {P::CaptionAgrupado, "Detallar cada transacción"}, {P::Status, "0010"}, {P::Moneda, ""},
-        {P::Clasificacion, ""}, {P::Monto, "0"}, {P::TituloProveedorCodigo, "Código:"},
-        {P::TituloProveedorItem, ""}, {P::NameND, "Notas de Débito"}, {P::AbreND, "N/D"},
-        {P::NameNC, "Notas de Crédito"}, {P::AbreNC, "N/C"}, {L::ExportFileName, "Reportes de Compras"},
-        {P::TiposCaptions, "Ordenes de Compra \tCompras \tNotas de Entrega \tDevoluciones \tOrdenes de Servicio \t"},
-        {P::Opciones, "000000000000000"}},
-       {{P::Fiscal, 20}, {P::MonedaCodigo, 0}, {P::Grupo, 0}, {P::Cero, 0}},
+       {{PBlk::Tipos, "01010"}, {PBlk::TiposTexto, " Compras  Devoluciones  "}, {PBlk::Agrupado, "1"},
+        {PBlk::CaptionAgrupado, "Detallar cada transacción"}, {PBlk::Status, "0010"}, {PBlk::Moneda, ""},
+        {PBlk::Clasificacion, ""}, {PBlk::Monto, "0"}, {PBlk::TituloProveedorCodigo, "Código:"},
+        {PBlk::TituloProveedorItem, ""}, {PBlk::NameND, "Notas de Débito"}, {PBlk::AbreND, "N/D"},
+        {PBlk::NameNC, "Notas de Crédito"}, {PBlk::AbreNC, "N/C"}, {PLay::ExportFileName, "Reportes de Compras"},
+        {PBlk::TiposCaptions, "Ordenes de Compra \tCompras \tNotas de Entrega \tDevoluciones \tOrdenes de Servicio \t"},
+        {PBlk::Opciones, "000000000000000"}},
+       {{PBlk::Fiscal, 20}, {PBlk::MonedaCodigo, 0}, {PBlk::Grupo, 0}, {PBlk::Cero, 0}},
        // not written by this window: the accounting folders, the third
        // address line, serials by warehouse, the cost kind; the currency's
        // expression and the classification code without a choice
-       {L::DirectorioContabilidad, L::EmpresaContable, L::CodigoEmpresaContable, L::Direccion3, 12063, 12321,
-        P::Expresar, P::ClasificacionCodigo}},
+       {PLay::DirectorioContabilidad, PLay::EmpresaContable, PLay::CodigoEmpresaContable, PLay::Direccion3, 12063, 12321,
+        PBlk::Expresar, PBlk::ClasificacionCodigo}},
       {"no grouping radio checked: 0 and the caption left alone",
        [](TPurchaseReportChoices& c) { c.Agrupado = 0; },
-       {{P::Agrupado, "0"}},
+       {{PBlk::Agrupado, "0"}},
        {},
-       {P::CaptionAgrupado}},
+       {PBlk::CaptionAgrupado}},
       {"every type, digits in the block's order",
        [](TPurchaseReportChoices& c) { c.TypeChecked = {true, true, false, false, true}; },
-       {{P::Tipos, "10011"}, {P::TiposTexto, "Ordenes de Compra  Compras    Ordenes de Servicio "}},
+       {{PBlk::Tipos, "10011"}, {PBlk::TiposTexto, "Ordenes de Compra  Compras    Ordenes de Servicio "}},
        {},
        {}},
       {"captions cut at 35 characters",
        [](TPurchaseReportChoices& c) { c.TypeCaptions[0] = "Órdenes de Compra de Importación y Nacionales"; },
-       {{P::TiposCaptions,
+       {{PBlk::TiposCaptions,
          "Órdenes de Compra de Importación y \tCompras \tNotas de Entrega \tDevoluciones \tOrdenes de Servicio \t"}},
        {},
        {}},
@@ -86,21 +86,21 @@ TEST(PurchaseReportBlockTest, SlotsOfEachChoice) {
          c.ClasificacionTexto = "Importados";
          c.ClasificacionCodigo = 4;
        },
-       {{P::Moneda, "Dólar"}, {P::Clasificacion, "Importados"}},
-       {{P::MonedaCodigo, 2}, {P::Expresar, 1}, {P::ClasificacionCodigo, 4}},
+       {{PBlk::Moneda, "Dólar"}, {PBlk::Clasificacion, "Importados"}},
+       {{PBlk::MonedaCodigo, 2}, {PBlk::Expresar, 1}, {PBlk::ClasificacionCodigo, 4}},
        {}},
       {"the fiscal identifier chosen",
        [](TPurchaseReportChoices& c) { c.Fiscal = 1; },
        {},
-       {{P::Fiscal, 1}},
+       {{PBlk::Fiscal, 1}},
        {}},
       {"the user restriction and the daily dates",
        [](TPurchaseReportChoices& c) {
          c.Usuario = {"Usuario :", "Ana", "7"};
          c.FechaHasta = c.FechaDesde;
        },
-       {{P::CaptionUsuario, "Usuario :"}, {P::UsuarioNombre, "Ana"}, {P::UsuarioCodigo, "7"},
-        {P::Desde, "01/01/2026"}, {P::Hasta, "01/01/2026"}},
+       {{PBlk::CaptionUsuario, "Usuario :"}, {PBlk::UsuarioNombre, "Ana"}, {PBlk::UsuarioCodigo, "7"},
+        {PBlk::Desde, "01/01/2026"}, {PBlk::Hasta, "01/01/2026"}},
        {},
        {}},
       {"the book's options",
@@ -110,7 +110,7 @@ TEST(PurchaseReportBlockTest, SlotsOfEachChoice) {
          c.Opciones[PurchaseOption::Condicion] = 2;
          c.Opciones[PurchaseOption::OtrosPagos] = 1;
        },
-       {{P::Opciones, "200000100010001"}},
+       {{PBlk::Opciones, "200000100010001"}},
        {},
        {}},
       {"the filter's texts",
@@ -123,8 +123,8 @@ TEST(PurchaseReportBlockTest, SlotsOfEachChoice) {
          c.Centro = "Ventas";
          c.CentroCodigo = "01";
        },
-       {{P::Proveedor, "P0001"}, {P::CaptionProveedores, "Proveedores : "}, {P::Item, "ITEM002"},
-        {P::Deposito, "Principal"}, {P::DepositoCodigo, "1"}, {P::Centro, "Ventas"}, {P::CentroCodigo, "01"}},
+       {{PBlk::Proveedor, "P0001"}, {PBlk::CaptionProveedores, "Proveedores : "}, {PBlk::Item, "ITEM002"},
+        {PBlk::Deposito, "Principal"}, {PBlk::DepositoCodigo, "1"}, {PBlk::Centro, "Ventas"}, {PBlk::CentroCodigo, "01"}},
        {},
        {}},
   };
@@ -140,7 +140,7 @@ TEST(PurchaseReportBlockTest, SlotsOfEachChoice) {
     FillPurchasesBlock(block, values, choices);
     for (const auto& [offset, text] : c.Texts) EXPECT_EQ(block.ReadText(offset), text) << c.Name << " at " << offset;
     for (const auto& [offset, value] : c.Numbers) {
-      const std::int64_t got = (offset == P::MonedaCodigo || offset == P::ClasificacionCodigo)
+      const std::int64_t got = (offset == PBlk::MonedaCodigo || offset == PBlk::ClasificacionCodigo)
                                    ? block.ReadInt32(offset)
                                    : block.ReadByte(offset);
       EXPECT_EQ(got, value) << c.Name << " at " << offset;
@@ -148,10 +148,10 @@ TEST(PurchaseReportBlockTest, SlotsOfEachChoice) {
     for (std::size_t offset : c.Kept) EXPECT_EQ(bytes[offset], 0xAB) << c.Name << " at " << offset;
     // Written by this window whoever is logged in: the history prefix,
     // the special taxpayer, the price names and the user name.
-    EXPECT_EQ(block.ReadText(L::PrefijoHistoria), "HIST_") << c.Name;
-    EXPECT_EQ(block.ReadByte(L::ContribuyenteEspecial), 1) << c.Name;
-    EXPECT_EQ(block.ReadText(L::NombrePrecio1 + 256 * 5), "P6") << c.Name;
-    EXPECT_EQ(bytes[L::NombreUsuario], 0) << c.Name;
+    EXPECT_EQ(block.ReadText(PLay::PrefijoHistoria), "HIST_") << c.Name;
+    EXPECT_EQ(block.ReadByte(PLay::ContribuyenteEspecial), 1) << c.Name;
+    EXPECT_EQ(block.ReadText(PLay::NombrePrecio1 + 256 * 5), "P6") << c.Name;
+    EXPECT_EQ(bytes[PLay::NombreUsuario], 0) << c.Name;
   }
 }
 

@@ -36,7 +36,7 @@ namespace tarvel::reports {
 namespace {
 
 using PurchasesForm = TQuenzSelectReportesComprasForm;
-namespace P = PurchasesBlock;
+namespace PWin = PurchasesBlock;
 
 class PurchaseReportTest : public testing::SelectReportsFixture {
  protected:
@@ -138,8 +138,8 @@ TEST_F(PurchaseReportTest, OpenedFromASupplierOrdersOnceNumbered) {
     EXPECT_TRUE(form->CheckNotasEntrega->isChecked());
     Run(*form);
     EXPECT_EQ(Calls().back().Arguments[1], 3u);
-    EXPECT_EQ(LastText(P::Proveedor), "P0001");
-    EXPECT_EQ(LastText(P::Tipos), "01110");
+    EXPECT_EQ(LastText(PWin::Proveedor), "P0001");
+    EXPECT_EQ(LastText(PWin::Tipos), "01110");
   }
   {
     SetParameter("NO_ORDENCOMPRA", 5);
@@ -149,7 +149,7 @@ TEST_F(PurchaseReportTest, OpenedFromASupplierOrdersOnceNumbered) {
     EXPECT_TRUE(form->CheckOrdenServicio->isHidden());
     SavePicture(*form, QStringLiteral("TQuenzSelectReportesComprasForm-3"));
     Run(*form);
-    EXPECT_EQ(LastText(P::Tipos), "11110");
+    EXPECT_EQ(LastText(PWin::Tipos), "11110");
   }
 }
 
@@ -180,15 +180,15 @@ TEST_F(PurchaseReportTest, DailyPurchasesCoverOneDayAndTheUser) {
     form->FechaDesde->setText("15/06/2010");
     Run(*form);
     EXPECT_EQ(Calls().back().Arguments[1], 2u);
-    EXPECT_EQ(LastText(P::Desde), "15/06/2010");
-    EXPECT_EQ(LastText(P::Hasta), "15/06/2010");
-    EXPECT_EQ(LastText(P::UsuarioCodigo), c.WantCode);
-    EXPECT_EQ(LastText(P::UsuarioNombre), c.WantName);
+    EXPECT_EQ(LastText(PWin::Desde), "15/06/2010");
+    EXPECT_EQ(LastText(PWin::Hasta), "15/06/2010");
+    EXPECT_EQ(LastText(PWin::UsuarioCodigo), c.WantCode);
+    EXPECT_EQ(LastText(PWin::UsuarioNombre), c.WantName);
     // An empty "Fecha Desde" is the period's start.
     form->FechaDesde->clear();
     Run(*form);
-    EXPECT_EQ(LastText(P::Desde), "01/06/2010");
-    EXPECT_EQ(LastText(P::Hasta), "01/06/2010");
+    EXPECT_EQ(LastText(PWin::Desde), "01/06/2010");
+    EXPECT_EQ(LastText(PWin::Hasta), "01/06/2010");
   }
 }
 
@@ -206,8 +206,8 @@ TEST_F(PurchaseReportTest, TheBookWithoutFormatsAndWithADesignedOne) {
   book->GroupBoxImpuestos->SetItemIndex(1);
   Run(*book);
   EXPECT_EQ(Calls().back().Arguments[1], 4u);
-  EXPECT_EQ(LastText(P::Opciones).substr(PurchaseOption::Impuesto, 1), "1");
-  EXPECT_EQ(LastByte(P::Fiscal), book->GroupFiscales->Items().value(book->GroupFiscales->ItemIndex()).isEmpty()
+  EXPECT_EQ(LastText(PWin::Opciones).substr(PurchaseOption::Impuesto, 1), "1");
+  EXPECT_EQ(LastByte(PWin::Fiscal), book->GroupFiscales->Items().value(book->GroupFiscales->ItemIndex()).isEmpty()
                                      ? 20
                                      : book->GroupFiscales->ItemIndex());
   // A designed format: its print step runs instead of the library.
