@@ -47,7 +47,7 @@ TEST(PurchaseReportBlockTest, SlotsOfEachChoice) {
   } cases[] = {
       {"purchases and returns",
        [](TPurchaseReportChoices&) {},
-       {{PBlk::Tipos, "01010"}, {PBlk::TiposTexto, " Compras  Devoluciones  "}, {PBlk::Agrupado, "1"},
+       {{PBlk::Tipos, "01010"}, {PBlk::TiposTexto, " Compras   Devoluciones  "}, {PBlk::Agrupado, "1"},
         {PBlk::CaptionAgrupado, "Detallar cada transacción"}, {PBlk::Status, "0010"}, {PBlk::Moneda, ""},
         {PBlk::Clasificacion, ""}, {PBlk::Monto, "0"}, {PBlk::TituloProveedorCodigo, "Código:"},
         {PBlk::TituloProveedorItem, ""}, {PBlk::NameND, "Notas de Débito"}, {PBlk::AbreND, "N/D"},

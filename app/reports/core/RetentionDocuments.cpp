@@ -25,8 +25,9 @@ std::string RetentionText(TTarvelTable& Table, const std::string& Name) {
   return f && !f->IsNull() ? f->AsString() : std::string();
 }
 
-// The one-character text of code 255: past every key the edits can hold.
-const std::string kRetentionRangeTop(1, '\xFF');
+// The one-character text of code 255 ("ÿ" in the tables' Windows-1252):
+// past every key the edits can hold.
+const std::string kRetentionRangeTop = "\xC3\xBF";
 
 // The master's range from the order's edits (codes or descriptions).
 void RetentionMasterRange(TTarvelTable& Master, const std::string& Desde, const std::string& Hasta) {

@@ -237,7 +237,8 @@ TEST_F(RetentionDocumentsTest, RetentionKindAndTheCheckedTypes) {
 }
 
 TEST_F(RetentionDocumentsTest, RowFilters) {
-  AddMasters("RTClientes", {{"C1"}});
+  // The client's own seller and collector pass the record's checks.
+  AddMasters("RTClientes", {{"C1", "", true, "", "V1", "V2"}});
   AddRows("RTRetClientes",
           {{"C1", "MARZO", 5, RetDay(2010, 3, 10)},
            {"C1", "ABRIL", 5, RetDay(2010, 4, 10), 0, true, "1", "V1", "A1", "4", 7, 2},

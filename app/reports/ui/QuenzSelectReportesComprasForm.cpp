@@ -93,6 +93,10 @@ TQuenzSelectReportesComprasForm::TQuenzSelectReportesComprasForm(QWidget* owner)
   DbFormato->addItem(QStringLiteral("<Por Defecto>"));
   DbFormato->setCurrentIndex(0);
   DbFormato->setEnabled(false);
+  GroupCondiciones->SetItemIndex(2);
+  GroupBoxImpuestos->SetItemIndex(0);
+  GroupFiscales->SetItemIndex(1);
+  GroupOrientacion->SetItemIndex(0);
   BindFrame(r.PanelBack, r.B_Pantalla003, r.B_Impresora004, r.B_Exportar019, r.B_Salida005);
   EditName->setMaxLength(15);
 
