@@ -115,31 +115,6 @@ const char* PurchaseKindName(int Kind) {
   }
 }
 
-// Header numbers with a line of the item or of an item of the category.
-std::set<int> PurchaseDocumentsWithItem(shell::TSistemaFiles& files, const suite::TReportBlock& b,
-                                        const TPurchaseAsk& a) {
-  std::set<int> docs;
-  if (a.Item.empty() && a.Categoria.empty()) return docs;
-  std::set<std::string> items;
-  if (!a.Categoria.empty()) {
-    TTarvelTable inv(nullptr);
-    files.OpenTable(&inv, "Sinventario" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
-    for (inv.First(); !inv.Eof(); inv.Next())
-      if (FieldText(inv, "FI_CATEGORIA") == a.Categoria) items.insert(FieldText(inv, "FI_CODIGO"));
-    inv.Close();
-  }
-  TTarvelTable lines(nullptr);
-  files.OpenTable(&lines, b.PrefijoHistoria + "SDetalleCompra.DAT", b.DirectorioBase + b.DirectorioTablasHistoria,
-                  nullptr, true);
-  for (lines.First(); !lines.Eof(); lines.Next()) {
-    const std::string code = FieldText(lines, "FDI_CODIGO");
-    if ((!a.Item.empty() && code == a.Item) || (!a.Categoria.empty() && items.count(code)))
-      docs.insert(lines.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
-  }
-  lines.Close();
-  return docs;
-}
-
 bool PurchaseHeaderPasses(TTarvelTable& t, const TPurchaseAsk& a, const std::set<int>& itemDocs) {
   if (!t.FieldByName("FTI_VISIBLE")->AsBoolean()) return false;
   if (a.Condicion == 0 && PurchaseAmount(t, "FTI_SALDOOPERACION") != 0) return false;
@@ -166,7 +141,8 @@ struct TPurchaseHeader {
 std::vector<TPurchaseHeader> ReadPurchaseHeaders(shell::TSistemaFiles& files, const suite::TReportBlock& b,
                                                  const TPurchaseAsk& a, const std::set<int>& Kinds,
                                                  const std::vector<int>& Statuses) {
-  const std::set<int> itemDocs = PurchaseDocumentsWithItem(files, b, a);
+  const std::set<int> itemDocs =
+      reports::libraries::DocumentsWithItem(files, b, "SDetalleCompra", a.Item, a.Categoria);
   std::vector<TPurchaseHeader> out;
   TTarvelTable t(nullptr);
   files.OpenTable(&t, b.PrefijoHistoria + "SOperacionInv.DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,

@@ -37,28 +37,6 @@
 
 namespace tarvel::reports {
 
-namespace {
-
-// A field of the first record of the system parameters table.
-std::string PurchaseParameterText(const char* Field) {
-  try {
-    TTarvelTable t(nullptr);
-    shell::OpenDataTable(&t, "SSistema");
-    t.First();
-    std::string value;
-    if (!t.Eof())
-      if (data::TField* f = t.FindField(Field)) value = f->AsString();
-    t.Close();
-    return value;
-  } catch (...) {
-    return "";
-  }
-}
-
-int PurchaseParameter(const char* Field) { return std::atoi(PurchaseParameterText(Field).c_str()); }
-
-}  // namespace
-
 bool PurchaseUserFilterPermission() {
   const auto& modules = shell::UserModuleGlobals().Modulos;
   const auto purchases = modules.find(6);
@@ -219,19 +197,7 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
   resize(width(), bottom + 10);
 }
 
-void TQuenzSelectReportesComprasForm::BindMonedas() {
-  ComboMonedas->clear();
-  FMonedaCodigos.clear();
-  for (const TCurrencyRow& c : ReadCurrencies()) {
-    ComboMonedas->addItem(ToQ(c.Descripcion));
-    FMonedaCodigos.push_back(c.Codigo);
-  }
-  if (FMonedaCodigos.empty()) {
-    ComboMonedas->addItem(QStringLiteral("Archivo sin información"));
-    ComboMonedas->setEnabled(false);
-  }
-  ComboMonedas->setCurrentIndex(0);
-}
+void TQuenzSelectReportesComprasForm::BindMonedas() { FMonedaCodigos = BindCurrencyCombo(ComboMonedas); }
 
 void TQuenzSelectReportesComprasForm::SetupTypes() {
   const std::pair<QCheckBox*, std::pair<const char*, const char*>> captions[] = {
@@ -241,8 +207,8 @@ void TQuenzSelectReportesComprasForm::SetupTypes() {
       {CheckNotasEntrega, {"Menu_NotasProveedor", "&Notas de Entrega"}},
       {CheckDevoluciones, {"Menu_Devolucion_Compras", "&Devoluciones"}}};
   for (const auto& [box, item] : captions) box->setText(ToQ(MenuTitleOf(item.first, item.second)));
-  const auto offered = OfferedPurchaseTypes(FGrupoReporte, PurchaseParameter("NO_ORDENCOMPRA"),
-                                            PurchaseParameter("NO_ORDENSERVICIO"));
+  const auto offered = OfferedPurchaseTypes(FGrupoReporte, SystemParameter("NO_ORDENCOMPRA"),
+                                            SystemParameter("NO_ORDENSERVICIO"));
   const auto boxes = TypeBoxes();
   int top = CheckOrdenCompra->y();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -376,7 +342,7 @@ void TQuenzSelectReportesComprasForm::SetupBookPanel() {
   } else {
     PanelIva->move(LFechaHasta->x() + 15 + 200, PanelIva->y());
     PanelIva->show();
-    const std::string modo = PurchaseParameterText("MODO_IVA");
+    const std::string modo = SystemParameterText("MODO_IVA");
     FModoIva = modo == "1" || modo == "2";
     GroupBoxImpuestos->setVisible(tax1 && tax2 && !FModoIva);
     if (GroupBoxImpuestos->isHidden() || FModoIva) {
@@ -671,7 +637,7 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   c.TituloProveedorItem = FTitulosProveedor[4];
   c.TituloProveedorItemNombre = FTitulosProveedor[5];
   auto parameter = [](const char* name, const char* fallback) {
-    const std::string value = PurchaseParameterText(name);
+    const std::string value = SystemParameterText(name);
     return value.empty() ? std::string(fallback) : value;
   };
   c.NameND = parameter("NameNDProveedor", "Notas de Débito");
