@@ -211,30 +211,6 @@ bool SalesHeaderPasses(TTarvelTable& t, const TSalesAsk& a, const std::set<int>&
   return true;
 }
 
-// Header numbers with a line of the item or of an item of the category.
-std::set<int> SalesDocumentsWithItem(shell::TSistemaFiles& files, const suite::TReportBlock& b, const TSalesAsk& a) {
-  std::set<int> docs;
-  if (a.Item.empty() && a.Categoria.empty()) return docs;
-  std::set<std::string> items;
-  if (!a.Categoria.empty()) {
-    TTarvelTable inv(nullptr);
-    files.OpenTable(&inv, "Sinventario" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
-    for (inv.First(); !inv.Eof(); inv.Next())
-      if (SalesField(inv, "FI_CATEGORIA") == a.Categoria) items.insert(SalesField(inv, "FI_CODIGO"));
-    inv.Close();
-  }
-  TTarvelTable lines(nullptr);
-  files.OpenTable(&lines, b.PrefijoHistoria + "SDetalleVenta.DAT", b.DirectorioBase + b.DirectorioTablasHistoria,
-                  nullptr, true);
-  for (lines.First(); !lines.Eof(); lines.Next()) {
-    const std::string code = SalesField(lines, "FDI_CODIGO");
-    if ((!a.Item.empty() && code == a.Item) || (!a.Categoria.empty() && items.count(code)))
-      docs.insert(lines.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
-  }
-  lines.Close();
-  return docs;
-}
-
 struct TSalesHeader {
   int Number = 0, Type = 0;
   double Date = 0, Due = 0;
@@ -254,7 +230,8 @@ std::vector<TSalesHeader> ReadSalesHeaders(shell::TSistemaFiles& files, const su
       for (users.First(); !users.Eof(); users.Next())
         if (SalesField(users, "Grupo") == group) a.UsuariosGrupo.insert(SalesField(users, "Code"));
   }
-  const std::set<int> itemDocs = SalesDocumentsWithItem(files, b, a);
+  const std::set<int> itemDocs =
+      reports::libraries::DocumentsWithItem(files, b, "SDetalleVenta", a.Item, a.Categoria);
   std::vector<TSalesHeader> out;
   TTarvelTable t(nullptr);
   files.OpenTable(&t, b.PrefijoHistoria + "SOperacionInv.DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,

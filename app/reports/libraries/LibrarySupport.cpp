@@ -11,6 +11,30 @@
 
 namespace tarvel::reports::libraries {
 
+std::set<int> DocumentsWithItem(shell::TSistemaFiles& files, const suite::TReportBlock& b, const char* Lines,
+                                const std::string& Item, const std::string& Category) {
+  std::set<int> docs;
+  if (Item.empty() && Category.empty()) return docs;
+  std::set<std::string> items;
+  if (!Category.empty()) {
+    TTarvelTable inv(nullptr);
+    files.OpenTable(&inv, "Sinventario" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
+    for (inv.First(); !inv.Eof(); inv.Next())
+      if (FieldText(inv, "FI_CATEGORIA") == Category) items.insert(FieldText(inv, "FI_CODIGO"));
+    inv.Close();
+  }
+  TTarvelTable lines(nullptr);
+  files.OpenTable(&lines, b.PrefijoHistoria + Lines + ".DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,
+                  true);
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    const std::string code = FieldText(lines, "FDI_CODIGO");
+    if ((!Item.empty() && code == Item) || (!Category.empty() && items.count(code)))
+      docs.insert(lines.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
+  }
+  lines.Close();
+  return docs;
+}
+
 QImage CompanyLogo(shell::TSistemaFiles& Files, const suite::TReportBlock& Block) {
   TTarvelTable company(nullptr);
   Files.OpenTable(&company, "SEmpresas.DAT", Block.DirectorioBase, nullptr, true);

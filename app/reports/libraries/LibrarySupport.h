@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/suite/RegDllData.h"
@@ -47,6 +48,12 @@ double DateOf(const std::string& Text, bool MonthFirst);
 std::string DateText(double Date);
 // A field's text; empty when the table has no such field.
 std::string FieldText(TTarvelTable& Table, const char* Name);
+
+// The header numbers (FDI_OPERACION_AUTOINCREMENT) of the lines of the
+// history table Lines ("SDetalleVenta", "SDetalleCompra") that carry the
+// item, or an item of the category; empty when both are empty.
+std::set<int> DocumentsWithItem(shell::TSistemaFiles& Files, const suite::TReportBlock& Block, const char* Lines,
+                                const std::string& Item, const std::string& Category);
 
 // The data module, or std::runtime_error.
 shell::TSistemaFiles& DataModule();

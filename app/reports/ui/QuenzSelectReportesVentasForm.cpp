@@ -59,37 +59,6 @@ TDateTime SalesWindowDate(const std::string& Text) {
   return date;
 }
 
-// The first record of the system parameters table: a field as integer.
-int SalesParameter(const char* Field) {
-  try {
-    TTarvelTable t(nullptr);
-    shell::OpenDataTable(&t, "SSistema");
-    t.First();
-    int value = 0;
-    if (!t.Eof())
-      if (data::TField* f = t.FindField(Field)) value = f->AsInteger();
-    t.Close();
-    return value;
-  } catch (...) {
-    return 0;
-  }
-}
-
-std::string SalesParameterText(const char* Field) {
-  try {
-    TTarvelTable t(nullptr);
-    shell::OpenDataTable(&t, "SSistema");
-    t.First();
-    std::string value;
-    if (!t.Eof())
-      if (data::TField* f = t.FindField(Field)) value = f->AsString();
-    t.Close();
-    return value;
-  } catch (...) {
-    return "";
-  }
-}
-
 std::vector<std::string> SalesParameterKeys() {
   std::vector<std::string> keys;
   try {
@@ -294,19 +263,7 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   resize(width(), bottom + 10);
 }
 
-void TQuenzSelectReportesVentasForm::BindMonedas() {
-  ComboMonedas->clear();
-  FMonedaCodigos.clear();
-  for (const TCurrencyRow& c : ReadCurrencies()) {
-    ComboMonedas->addItem(ToQ(c.Descripcion));
-    FMonedaCodigos.push_back(c.Codigo);
-  }
-  if (FMonedaCodigos.empty()) {
-    ComboMonedas->addItem(QStringLiteral("Archivo sin información"));
-    ComboMonedas->setEnabled(false);
-  }
-  ComboMonedas->setCurrentIndex(0);
-}
+void TQuenzSelectReportesVentasForm::BindMonedas() { FMonedaCodigos = BindCurrencyCombo(ComboMonedas); }
 
 void TQuenzSelectReportesVentasForm::SetupTypes() {
   const std::pair<QCheckBox*, std::pair<const char*, const char*>> captions[] = {
@@ -316,11 +273,11 @@ void TQuenzSelectReportesVentasForm::SetupTypes() {
       {CheckDevoluciones, {"Menu_Devoluciones", "&Devoluciones"}}};
   for (const auto& [box, item] : captions) box->setText(ToQ(MenuTitleOf(item.first, item.second)));
   TDocumentCounters counters;
-  counters.Presupuesto = SalesParameter("NO_PRESUPUESTO");
-  counters.FacturaLote = SalesParameter("NO_FACTURALOTE");
-  counters.NotaEntrega = SalesParameter("NO_NOTAENTREGA");
-  counters.Pedido = SalesParameter("NO_PEDIDO");
-  counters.Apartado = SalesParameter("NO_APARTADO");
+  counters.Presupuesto = SystemParameter("NO_PRESUPUESTO");
+  counters.FacturaLote = SystemParameter("NO_FACTURALOTE");
+  counters.NotaEntrega = SystemParameter("NO_NOTAENTREGA");
+  counters.Pedido = SystemParameter("NO_PEDIDO");
+  counters.Apartado = SystemParameter("NO_APARTADO");
   const auto offered = OfferedSalesTypes(FGrupoReporte, counters);
   const auto boxes = TypeBoxes();
   int top = CheckPresupuestos->y(), lost = 0;
@@ -489,7 +446,7 @@ void TQuenzSelectReportesVentasForm::SetupTaxPanel() {
   } else {
     PanelIva->move(LFechaHasta->x() + 15 + 200, PanelIva->y());
     PanelIva->show();
-    const std::string modo = SalesParameterText("MODO_IVA");
+    const std::string modo = SystemParameterText("MODO_IVA");
     FModoIva = modo == "1" || modo == "2";
     GroupBoxImpuestos->setVisible(tax1 && tax2 && !FModoIva);
     GroupFiscales->setVisible(both);
@@ -919,14 +876,14 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   c.CentroCodigo = f.FCodigoCentro;
   c.Estacion = LComboEstacion->currentText().toUpper().toStdString();
   auto parameter = [](const char* name, const char* fallback) {
-    const std::string value = SalesParameterText(name);
+    const std::string value = SystemParameterText(name);
     return value.empty() ? std::string(fallback) : value;
   };
   c.AbreND = parameter("AbreNDCliente", "N/D");
   c.AbreNC = parameter("AbreNCCliente", "N/C");
   c.NameND = parameter("NameNDCliente", "Notas de Débito");
   c.NameNC = parameter("NameNCCliente", "Notas de Crédito");
-  c.TipoCalculoUtilidad = SalesParameter("TIPO_CALCULOUTILIDAD");
+  c.TipoCalculoUtilidad = SystemParameter("TIPO_CALCULOUTILIDAD");
   c.Costos = CheckCostos->isChecked();
   c.Seriales = CheckDetallarItems->isChecked() && CheckSeriales->isChecked();
   c.Compuestos = CheckDetallarItems->isChecked() && CheckCompuestos->isChecked();

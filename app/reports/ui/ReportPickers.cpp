@@ -1,5 +1,6 @@
 #include "app/reports/ui/ReportPickers.h"
 
+#include <QComboBox>
 #include <filesystem>
 
 #include "app/records/ui/QuenzInfoForm.h"
@@ -84,6 +85,51 @@ std::vector<TCurrencyRow> ReadCurrencies() {
   } catch (...) {
   }
   return rows;
+}
+
+std::vector<std::string> BindCurrencyCombo(QComboBox* Combo) {
+  std::vector<std::string> codes;
+  Combo->clear();
+  for (const TCurrencyRow& c : ReadCurrencies()) {
+    Combo->addItem(ToQ(c.Descripcion));
+    codes.push_back(c.Codigo);
+  }
+  if (codes.empty()) {
+    Combo->addItem(QStringLiteral("Archivo sin información"));
+    Combo->setEnabled(false);
+  }
+  Combo->setCurrentIndex(0);
+  return codes;
+}
+
+std::string SystemParameterText(const char* Field) {
+  try {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "SSistema");
+    t.First();
+    std::string value;
+    if (!t.Eof())
+      if (data::TField* f = t.FindField(Field)) value = f->AsString();
+    t.Close();
+    return value;
+  } catch (...) {
+    return "";
+  }
+}
+
+int SystemParameter(const char* Field) {
+  try {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "SSistema");
+    t.First();
+    int value = 0;
+    if (!t.Eof())
+      if (data::TField* f = t.FindField(Field)) value = f->AsInteger();
+    t.Close();
+    return value;
+  } catch (...) {
+    return 0;
+  }
 }
 
 std::string AccountingFile(const std::string& Name) {

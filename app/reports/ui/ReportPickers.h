@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QWidget;
 
 namespace tarvel::reports {
@@ -41,6 +42,15 @@ struct TCurrencyRow {
   std::string Descripcion, Codigo;
 };
 std::vector<TCurrencyRow> ReadCurrencies();
+// The currencies into a report window's combo (their descriptions, item 0
+// chosen; without any, "Archivo sin información" and the combo disabled);
+// the FM_CODE texts in item order.
+std::vector<std::string> BindCurrencyCombo(QComboBox* Combo);
+
+// A field of the system parameters' first record ("SSistema"): as text
+// (empty) and as integer (0) when the table or the field cannot be read.
+std::string SystemParameterText(const char* Field);
+int SystemParameter(const char* Field);
 
 // The accounting package's table file Name (path text), and whether the
 // package is installed (its accounts file exists).
