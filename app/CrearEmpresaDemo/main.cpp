@@ -13,6 +13,7 @@
 #include "app/records/core/DemoPurchases.h"
 #include "app/records/core/DemoSalesReports.h"
 #include "app/reports/core/DemoHistory.h"
+#include "app/reports/core/DemoPurchaseReports.h"
 #include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/DemoInventoryReports.h"
 #include "platform/os/SystemInfo.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     for (tarvel::shell::TDemoWriter& w : tarvel::records::PurchaseCurrencyDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::HistoryDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::records::SalesReportDemoWriters()) writers.push_back(std::move(w));
+    for (tarvel::shell::TDemoWriter& w : tarvel::reports::PurchaseReportDemoWriters()) writers.push_back(std::move(w));
     const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);
     tarvel::maintenance::WriteDemoVoucherTemplates(folder);
     tarvel::reports::MakeDemoHistory(folder);

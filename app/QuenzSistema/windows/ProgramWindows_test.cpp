@@ -47,7 +47,7 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kStockWindowClass, shell::kCategoryReportsClass,
                             shell::kInventoryReportsClass, shell::kPurchasesInquiryClass,
                             shell::kSuppliersWindowClass, shell::kBanksWindowClass, shell::kBankConceptsWindowClass,
-                            shell::kSalesReportsClass})
+                            shell::kSalesReportsClass, shell::kPurchaseReportsClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

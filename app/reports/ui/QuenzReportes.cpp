@@ -213,6 +213,7 @@ void RegisterReportWindows() {
   RegisterInventoryReportWindows();
   RegisterBankReportWindows();
   RegisterSalesReportWindows();
+  RegisterPurchaseReportWindows();
 }
 
 }  // namespace tarvel::reports

@@ -218,6 +218,7 @@ void TQuenzSelectReportesForm::RunReport(int Tag) {
   request.Report = settings.Report;
   request.Flag = RunFlag();
   request.Tag = Tag;
+  FRunTag = Tag;
   request.Format = AsciiSel->currentIndex();
   request.Fill = [this](std::uint8_t* block) { FillReportBlock(block); };
   TReportRunHooks hooks;

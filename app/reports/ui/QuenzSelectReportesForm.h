@@ -116,6 +116,9 @@ class TQuenzSelectReportesForm : public shell::TEForm {
   // enabled by ForcePreview.
   virtual void SetupReportWindow();
   virtual bool ExtraRunChecks() { return true; }
+  // The Tag of the run button of the current run (0 preview, 1 printer,
+  // 2 export).
+  int RunTag() const { return FRunTag; }
   virtual std::int32_t RunFlag() const { return 0; }
 
   void FormCreate() override;
@@ -126,6 +129,7 @@ class TQuenzSelectReportesForm : public shell::TEForm {
 
  private:
   void RunReport(int Tag);
+  int FRunTag = 0;
 };
 
 }  // namespace tarvel::reports

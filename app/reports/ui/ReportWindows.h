@@ -11,6 +11,8 @@ void RegisterInventoryReportWindows();
 void RegisterBankReportWindows();
 // The sales report window (ClientWindows.h ISalesReportSelection).
 void RegisterSalesReportWindows();
+// The purchase report window (PurchaseWindows.h IPurchaseReportSelection).
+void RegisterPurchaseReportWindows();
 // The archived-period chooser ("TQuenzActiveMesesForm", IPeriodChooser) and
 // the movement history ("TQuenzConsultaHistoricoForm", IMovementHistory).
 void RegisterHistoryWindows();

@@ -111,7 +111,6 @@ const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
       {kThirdPartiesClass, "Creación de Terceros"},
       {kClientReportsClass, "Reportes de Clientes"},
-      {kPurchaseReportsClass, "Reportes de Compras"},
   };
   return windows;
 }

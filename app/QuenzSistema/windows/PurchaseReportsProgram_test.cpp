@@ -1,0 +1,83 @@
+// The purchase report window in the program: the suppliers window's tool
+// item opens it through the program's registry for the chosen supplier.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/QuenzSistema/windows/ProgramWindows.h"
+#include "app/records/core/OperationFixture_testutil.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/ui/QuenzFiltroVentasForm.h"
+#include "app/reports/ui/QuenzSelectReportesComprasForm.h"
+#include "app/shell/data/ProveedoresFiles.h"
+#include "app/shell/ui/EForm.h"
+#include "app/shell/ui/PurchaseWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/WindowCatalogue.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::program {
+namespace {
+
+class PurchaseReportsProgramTest : public records::testing::OperationFixture {
+ protected:
+  void SetUp() override {
+    OperationFixture::SetUp();
+    ui::testing::EnsureApplication();
+    shell::InstallShellMessageDialogs();
+    ui::testing::ClearModalAnswers();
+    RegisterProgramWindows();
+    MakeDataModules();
+    proveedores = std::make_unique<shell::TProveedoresFiles>(nullptr);
+  }
+  void TearDown() override {
+    ui::testing::ClearModalAnswers();
+    ui::testing::ProcessEvents();
+    proveedores.reset();
+    OperationFixture::TearDown();
+  }
+  std::unique_ptr<shell::TProveedoresFiles> proveedores;
+};
+
+TEST_F(PurchaseReportsProgramTest, TheSuppliersWindowOpensTheTransactionsReportForItsSupplier) {
+  EXPECT_EQ(shell::FindPendingWindow(shell::kPurchaseReportsClass), nullptr);
+  auto suppliers = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kSuppliersWindowClass, nullptr);
+  ASSERT_TRUE(suppliers);
+  bool opened = false;
+  ui::testing::AnswerNextModal([&](QWidget& w) {
+    auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
+    if (list == nullptr) return ui::mrCancel;
+    list->TextSearchKeyPress();
+    for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
+      if (list->RowKeys[i] == "P0002") list->ListItems->setCurrentRow(i);
+    ui::testing::AnswerNextModal([&](QWidget& shown) {
+      auto* form = dynamic_cast<reports::TQuenzSelectReportesComprasForm*>(&shown);
+      EXPECT_NE(form, nullptr) << shown.metaObject()->className();
+      if (form == nullptr) return ui::mrCancel;
+      opened = true;
+      EXPECT_EQ(form->FGrupoReporte, 3);
+      EXPECT_EQ(form->windowTitle().toStdString(), "Transacciones de Compras ");
+      EXPECT_EQ(form->Filtro()->EditProveedor->text(), "P0002");
+      EXPECT_FALSE(form->Filtro()->EditProveedor->isEnabled());
+      EXPECT_FALSE(form->Filtro()->DetallarProveedor006->isEnabled());
+      ui::testing::SaveWindowPicture(shown, QStringLiteral("QuenzSistema_reporte_compras_proveedor"));
+      return ui::mrCancel;
+    });
+    QObject reportsItem;  // the tool menu's purchase transactions item
+    ui::SetTag(&reportsItem, 12);
+    list->ItemsButtonClick(&reportsItem);
+    return ui::mrCancel;
+  });
+  suppliers.Window->OpenInquiry(true, "");
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(reports::QuenzFiltroVentasForm()) << "the filter goes with the window";
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvel::program

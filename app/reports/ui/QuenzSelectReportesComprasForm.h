@@ -1,0 +1,134 @@
+#pragma once
+// TQuenzSelectReportesComprasForm ("Reportes de Compras"): the purchase
+// reports through "K7DLL04.DLL", one window for six reports chosen by the
+// kind given at creation (CreateReporte):
+//   0 general purchases, 1 products bought, 2 daily purchases, 3 purchase
+//   transactions, 4 the purchase book, 5 purchases by supplier.
+// Built on the report selection frame (margins group 6). The user sets
+// dates, transaction types, conditions, status, currency and options here
+// and the entity filters in the sales and purchases filter
+// (QuenzFiltroVentasForm.h, purchases, kind = the report kind); the run
+// fills the block (FillPurchasesBlock) with the window's and the filter's
+// choices.
+//
+// The suppliers window opens it with kind 3 and its supplier
+// (IPurchaseReportSelection): the filter's supplier is fixed to it.
+//
+// The purchase book offers the designed print formats of kind 25 besides
+// "<Por Defecto>"; the designer is outside this system, so the book's
+// print step with a designed format ends without output.
+//
+// Threads: main thread only.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/reports/core/PurchaseReportBlock.h"
+#include "app/reports/ui/QuenzSelectReportesForm.h"
+#include "app/shell/ui/PurchaseWindows.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace tarvel::ui {
+class TQuenzRadioGroup;
+}
+
+namespace tarvel::reports {
+
+class TQuenzFiltroVentasForm;
+class TKeptInfoList;
+
+// The purchase module's own permission to see every user's operations
+// (without it the daily purchases keep to the logged-in user).
+bool PurchaseUserFilterPermission();
+
+class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public shell::IPurchaseReportSelection {
+  Q_OBJECT
+ public:
+  explicit TQuenzSelectReportesComprasForm(QWidget* owner);
+  ~TQuenzSelectReportesComprasForm() override;
+
+  QLabel *LFechaDesde = nullptr, *LFechaHasta = nullptr, *LDocumento = nullptr, *LMonedas = nullptr,
+         *LActualUser = nullptr;
+  QLineEdit *FechaDesde = nullptr, *FechaHasta = nullptr, *EditDocumento = nullptr, *ActualUser = nullptr;
+  QFrame *ShapeFechaDesde = nullptr, *ShapeFechaHasta = nullptr, *ShapeDocumento = nullptr,
+         *ShapeActualUser = nullptr, *PanelIva = nullptr;
+  QPushButton *DetalleOperaciones006 = nullptr, *DetalleUsuariosDiario006 = nullptr, *B_Filtros007 = nullptr;
+  ui::TQuenzRadioGroup *GroupCondiciones = nullptr, *GroupBoxImpuestos = nullptr, *GroupFiscales = nullptr,
+                       *GroupOrientacion = nullptr;
+  QGroupBox *GroupStatus = nullptr, *GroupTipoTransaccion = nullptr, *GroupMonedas = nullptr;
+  QCheckBox *CheckTransito = nullptr, *CheckProcesadas = nullptr, *CheckPendientes = nullptr, *CheckAnulados = nullptr;
+  QCheckBox *CheckOrdenCompra = nullptr, *CheckCompras = nullptr, *CheckNotasEntrega = nullptr,
+            *CheckDevoluciones = nullptr, *CheckOrdenServicio = nullptr;
+  QComboBox *ComboMonedas = nullptr, *DbFormato = nullptr;
+  QCheckBox *CheckMoneda = nullptr, *CheckExpresar = nullptr, *DetallarFactor = nullptr, *CheckReexpresar = nullptr;
+  QCheckBox *CheckCostos = nullptr, *CheckDetallarItems = nullptr, *CheckSeriales = nullptr, *CheckCompuestos = nullptr,
+            *CheckFletes = nullptr, *CheckExistencias = nullptr, *CheckNameProveedor = nullptr,
+            *CheckDescuentoParcial = nullptr, *CheckOtrosPagos = nullptr, *CheckRetenciones = nullptr;
+
+  int FGrupoReporte = 0;
+  std::string FInfoProveedor;
+  bool FDesdeInfo = false;
+  std::string FCodigoUsuarioDiario, FNumeroDocumento;
+  bool FModoIva = false;
+  std::vector<std::string> FFormatosLibro;
+  double FMonto = 0;  // a real amount no operation of this system sets
+
+  // IPurchaseReportSelection.
+  void CreateReporte(int ReportKind) override;
+  void SetSupplierCode(const std::string& Code) override { FInfoProveedor = Code; }
+  void SetOpenedFromList(bool FromList) override { FDesdeInfo = FromList; }
+
+  TQuenzFiltroVentasForm* Filtro() const;
+  // The five type boxes in the window's order (TPurchaseType).
+  std::array<QCheckBox*, kPurchaseTypeCount> TypeBoxes() const;
+
+  void B_Filtros007Click();
+  void DetalleOperaciones006Click();
+  void DetalleUsuariosDiario006Click();
+  void MarcarTodasClick(bool Check);
+  void CheckDetallarItemsClick();
+  void CheckMonedaClick();
+  void CheckReexpresarClick();
+  void CheckFletesClick();
+  void DbFormatoChange();
+
+  // What the block carries (the daily dates completed in the boxes).
+  TPurchaseReportChoices Choices();
+  // How many times the book's print step ran with a designed format.
+  int BookFormatRuns() const { return FBookFormatRuns; }
+
+ protected:
+  TReportFrameSettings Settings() const override;
+  void FillReportBlock(std::uint8_t* Block) override;
+  void SetupReportWindow() override;
+  bool ExtraRunChecks() override;
+  void FormShow() override;
+  void FormClose(ui::TCloseAction& Action) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void SetupTypes();
+  void SetupKind();
+  void SetupDaily();
+  void SetupBookPanel();
+  void StackOptions();
+  void BindMonedas();
+  // The purchase book with a designed format: it receives the output
+  // mode and the format; the designer is outside this system.
+  void PrintBookFormat(int Mode, const std::string& Format);
+  std::vector<std::string> FMonedaCodigos;
+  std::unique_ptr<TKeptInfoList> FItemList;
+  std::array<std::string, 6> FTitulosProveedor;
+  bool FKindGiven = false, FShownOnce = false;
+  int FBookFormatRuns = 0;
+};
+
+}  // namespace tarvel::reports
