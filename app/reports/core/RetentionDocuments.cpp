@@ -105,8 +105,9 @@ bool TRetentionDocuments::RegistroValido(TTarvelTable& Master) const {
   if (!c.Desde.empty() && key < RetentionUpper(c.Desde)) return false;
   if (!c.Hasta.empty() && key > RetentionUpper(c.Hasta)) return false;
   // 2. The status.
+  // A table without the status field holds active records only.
   data::TField* status = Master.FindField(p + "STATUS");
-  const bool active = status && status->AsBoolean();
+  const bool active = !status || status->AsBoolean();
   if (active ? c.Activos == 1 : c.Activos == 0) return false;
   if (!c.Clientes) return true;
   // 3. Zone, seller and collector.
@@ -182,7 +183,8 @@ void TRetentionDocuments::RecorrerRetenciones(int Modo, TTarvelTable& Master, TT
   TRetentionTableState masterState(Master);
   TRetentionTableState rowsState(Retenciones);
   Retenciones.CancelRange();
-  Retenciones.SetIndexName("");
+  // The rows of one client or supplier: the index led by the responsible.
+  Retenciones.SetIndexName(r + "KEYNUMERO2");
   Master.CancelRange();
   Master.SetIndexName(c.Orden == 1 ? m + "KEYDESCRIPCION" : std::string());
   RetentionMasterRange(Master, c.Desde, c.Hasta);

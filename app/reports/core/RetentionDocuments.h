@@ -6,7 +6,8 @@
 // RecorrerRetenciones walks the clients or suppliers of the window's range
 // (order, status and, for clients, zone, seller, collector and birth date),
 // and for each one its retention rows ("SRetencioncliente" /
-// "SRetencionProveedor", primary index led by the code) that pass the
+// "SRetencionProveedor", by <prefix>KEYNUMERO2, led by the responsible
+// <prefix>RESPONSABLE) that pass the
 // operations filter, handing each chosen row to the voucher print step
 // with its class, the output mode, its retention type code and the format
 // list: a row of the first tax (class false) with the clients'

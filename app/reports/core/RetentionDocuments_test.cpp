@@ -7,6 +7,7 @@
 
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/FormatSettings.h"
@@ -36,8 +37,8 @@ class TRecordingSteps : public IRetentionPrintSteps {
   void ImprimirRetencion(int Clase, int Modo, const std::string& Tipo, const shell::TPrintFormatList& Formatos,
                          TTarvelTable& Fila) override {
     if (FailOnFirst) throw std::runtime_error("fallo de impresión");
-    const std::string p = Fila.FindField("FCC_DOCUMENTO") ? "FCC_" : "FCP_";
-    Calls.push_back({Clase, Modo, Tipo, Fila.FieldByName(p + "DOCUMENTO")->AsString(), &Formatos});
+    const std::string p = Fila.FindField("FCC_NUMERO2") ? "FCC_" : "FCP_";
+    Calls.push_back({Clase, Modo, Tipo, Fila.FieldByName(p + "NUMERO2")->AsString(), &Formatos});
   }
   void ImprimirEtiquetas(int Modo, TTarvelTable& Clientes, const shell::TPrintFormatList&, int Formato) override {
     LabelMode = Modo;
@@ -75,8 +76,9 @@ class RetentionDocumentsTest : public shell::testing::DemoCompanyFixture {
     DemoCompanyFixture::SetUp();
     Make("RTClientes", MasterLayout("FC_", true));
     Make("RTProveedores", MasterLayout("FP_", false));
-    Make("RTRetClientes", RowsLayout("FCC_", true));
-    Make("RTRetProveedores", RowsLayout("FCP_", false));
+    // The rows as the company keeps them.
+    Make("RTRetClientes", *shell::FindTableLayout("SRetencioncliente"));
+    Make("RTRetProveedores", *shell::FindTableLayout("SRetencionProveedor"));
   }
   std::string Folder() const { return Base() + "Empre001\\Data\\"; }
   static shell::TTableLayout MasterLayout(const std::string& P, bool Clients) {
@@ -88,21 +90,6 @@ class RetentionDocumentsTest : public shell::testing::DemoCompanyFixture {
     if (Clients) l.Fields.push_back({"FC_FECHANACIMIENTO", ftDate});
     l.Indexes = {{"", P + "CODIGO", ixPrimary | ixUnique | ixCaseInsensitive},
                  {P + "KEYDESCRIPCION", P + "DESCRIPCION", ixCaseInsensitive}};
-    return l;
-  }
-  static shell::TTableLayout RowsLayout(const std::string& P, bool Clients) {
-    using namespace data;
-    shell::TTableLayout l;
-    l.Fields = {{P + "CODIGO", ftString, 30, true}, {P + "DOCUMENTO", ftString, 20, true},
-                {P + "MONTORETENCION", ftCurrency}, {P + "FECHAEMISION", ftDate}, {P + "TIPOOPERACION", ftString, 10},
-                {P + "USUARIO", ftInteger}, {P + "MONEDA", ftInteger}, {P + "ESRETENCION", ftBoolean},
-                {P + "CODERETENCION", ftString, 10}};
-    if (Clients)
-      l.Fields.insert(l.Fields.end(), {{"FCC_NROVENDEDOR", ftString, 30}, {"FCC_CODAUTORIZADO", ftString, 30}});
-    else
-      l.Fields.push_back({"FCP_FECHALIBRO", ftDate});
-    l.Indexes = {{"", P + "CODIGO;" + P + "DOCUMENTO", ixPrimary | ixUnique | ixCaseInsensitive},
-                 {P + "KEYDOC", P + "DOCUMENTO", ixCaseInsensitive}};
     return l;
   }
   void Make(const std::string& Name, shell::TTableLayout l) {
@@ -143,8 +130,9 @@ class RetentionDocumentsTest : public shell::testing::DemoCompanyFixture {
     const std::string p = t.FindField("FCC_CODIGO") ? "FCC_" : "FCP_";
     for (const TRetRow& r : Rows) {
       t.Append();
-      t.FieldByName(p + "CODIGO")->SetAsString(r.Codigo);
-      t.FieldByName(p + "DOCUMENTO")->SetAsString(r.Documento);
+      t.FieldByName(p + "CODIGO")->SetAsString(r.Documento);
+      t.FieldByName(p + "RESPONSABLE")->SetAsString(r.Codigo);
+      t.FieldByName(p + "NUMERO2")->SetAsString(r.Documento);
       t.FieldByName(p + "MONTORETENCION")->SetAsCurrency(static_cast<Currency>(r.Monto * 10000));
       t.FieldByName(p + "FECHAEMISION")->SetAsDateTime(r.Emision ? r.Emision : RetDay(2010, 3, 10));
       t.FieldByName(p + "TIPOOPERACION")->SetAsString(r.Clasificacion);
@@ -328,7 +316,7 @@ TEST_F(RetentionDocumentsTest, TablesComeBackAfterTheWalkAndAfterAnError) {
   Open(master, "RTClientes");
   Open(rows, "RTRetClientes");
   master.SetIndexName("FC_KEYDESCRIPCION");
-  rows.SetIndexName("FCC_KEYDOC");
+  rows.SetIndexName("FCC_KEYFECHA");
   TRetentionDocumentChoices c = Clients();
   c.Desde = "C2";
   for (bool fail : {false, true}) {
@@ -340,7 +328,7 @@ TEST_F(RetentionDocumentsTest, TablesComeBackAfterTheWalkAndAfterAnError) {
     else
       walk.RecorrerRetenciones(0, master, rows, FFormatos, FFormatosIva);
     EXPECT_EQ(master.IndexName(), "FC_KEYDESCRIPCION") << fail;
-    EXPECT_EQ(rows.IndexName(), "FCC_KEYDOC") << fail;
+    EXPECT_EQ(rows.IndexName(), "FCC_KEYFECHA") << fail;
     // No range left: both tables see every record.
     int n = 0;
     for (master.First(); !master.Eof(); master.Next()) ++n;
