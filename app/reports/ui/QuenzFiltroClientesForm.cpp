@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/ReportPickers.h"
@@ -173,12 +174,14 @@ void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
   data.Kind = Kind;
   std::string tituloVendedor, tituloZona;
   if (clients) {
-    if (auto list = TKeptInfoList::Make(shell::kClientsWindowClass, this)) {
-      FTituloFechaNacimiento = list->FieldTitle("FC_FECHANACIMIENTO", 0);
-      FTituloCobrador = list->FieldTitle("FC_COBRADOR", 0);
-      tituloVendedor = list->FieldTitle("FC_VENDEDOR", 0);
-      tituloZona = list->FieldTitle("FC_ZONA", 0);
-      data.AutorizadosTool = list->Info().HasToolItem(12);
+    if (auto list = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kClientsWindowClass, this)) {
+      list.Window->OpenInquiry(false, "");
+      FTituloFechaNacimiento = list.Window->FieldTitle("FC_FECHANACIMIENTO", 0);
+      FTituloCobrador = list.Window->FieldTitle("FC_COBRADOR", 0);
+      tituloVendedor = list.Window->FieldTitle("FC_VENDEDOR", 0);
+      tituloZona = list.Window->FieldTitle("FC_ZONA", 0);
+      if (auto* info = dynamic_cast<records::TQuenzInfoForm*>(list.Form.get())) data.AutorizadosTool = info->HasToolItem(12);
+      list.Window->CloseInquiry();
     }
     data.Autorizados = TableHasRecords("Sautorizados");
     data.Vendedores = TableHasRecords("Svendedores");

@@ -181,25 +181,30 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
     if (!FProveedoresAbiertos) p->ProveedoresOpenFiles(false);
   }
   // 2.
-  FList = TKeptInfoList::Make(clients ? shell::kClientsWindowClass : shell::kSuppliersWindowClass, this);
+  const char* listClass = clients ? shell::kClientsWindowClass : shell::kSuppliersWindowClass;
   const std::string P = clients ? "FC_" : "FP_";
   bool tool11 = false, tool12 = false, tool13 = false;
-  if (FList) {
-    const std::string code = FList->FieldTitle(P + "CODIGO"), name = FList->FieldTitle(P + "DESCRIPCION");
+  if (auto list = shell::MakeWindowAs<shell::IInquiryWindow>(listClass, this)) {
+    list.Window->OpenInquiry(false, "");
+    auto title = [&list](const std::string& Field) { return list.Window->FieldTitle(Field, 0); };
+    const std::string code = title(P + "CODIGO"), name = title(P + "DESCRIPCION");
     if (!code.empty()) Orden_Codigo->setText(ToQ(code));
     if (!name.empty()) Orden_Nombre->setText(ToQ(name));
-    FTituloStatus = FList->FieldTitle(P + "STATUS");
-    FTituloDireccion = FList->FieldTitle(P + "DIRECCION1");
-    FTituloTelefono = FList->FieldTitle(P + "TELEFONO");
-    FTituloRif = FList->FieldTitle(P + "RIF");
-    FTituloNit = FList->FieldTitle(P + "NIT");
-    FTituloEmail = FList->FieldTitle(P + "EMAIL");
+    FTituloStatus = title(P + "STATUS");
+    FTituloDireccion = title(P + "DIRECCION1");
+    FTituloTelefono = title(P + "TELEFONO");
+    FTituloRif = title(P + "RIF");
+    FTituloNit = title(P + "NIT");
+    FTituloEmail = title(P + "EMAIL");
     if (clients) {
-      FTituloNacimiento = FList->FieldTitle("FC_FECHANACIMIENTO");
-      tool11 = FList->Info().HasToolItem(11);
-      tool12 = FList->Info().HasToolItem(12);
-      tool13 = FList->Info().HasToolItem(13);
+      FTituloNacimiento = title("FC_FECHANACIMIENTO");
+      if (auto* info = dynamic_cast<records::TQuenzInfoForm*>(list.Form.get())) {
+        tool11 = info->HasToolItem(11);
+        tool12 = info->HasToolItem(12);
+        tool13 = info->HasToolItem(13);
+      }
     }
+    list.Window->CloseInquiry();
   }
   if (clients)
     if ((FItems = TKeptInfoList::Make(shell::kItemsWindowClass, this))) {
@@ -456,7 +461,6 @@ void TQuenzSelectReportesClientesForm::FormShow() {
 }
 
 void TQuenzSelectReportesClientesForm::FormClose(ui::TCloseAction& Action) {
-  FList.reset();
   FItems.reset();
   FFormatosRetencion.clear();
   FFormatosRetencionIva.clear();
@@ -476,14 +480,17 @@ void TQuenzSelectReportesClientesForm::Orden_CodigoClick(QObject* Sender) {
 }
 
 void TQuenzSelectReportesClientesForm::DetalleAutorizados006Click(QObject* Sender) {
-  if (!FList) return;
   const bool clients = FEsCliente == 1;
   const char* base = clients ? "Sclientes" : "Sproveedor";
   if (!TableHasRecords(base)) {
     ShowStandardMessage(9);
     return;
   }
-  const std::string key = FList->Pick();
+  auto list = shell::MakeWindowAs<shell::IInquiryWindow>(clients ? shell::kClientsWindowClass
+                                                                 : shell::kSuppliersWindowClass, this);
+  if (!list) return;
+  list.Window->OpenInquiry(true, "");
+  const std::string key = list.Window->ChosenKey();
   if (key.empty()) return;
   std::string text = key;
   if (FOrdenReporte == 1) {
@@ -570,7 +577,7 @@ bool TQuenzSelectReportesClientesForm::ExtraRunChecks() {
                            : FFormatosRetencion.size() + FFormatosRetencionIva.size();
     }
     if (count == 0) {
-      ui::MessageDlg("No existen formatos de Retenciones configurados.", ui::TMsgDlgType::mtError, ui::mbOK);
+      ui::MessageDlg(std::string("No existen formatos de Retenciones configurados."), ui::TMsgDlgType::mtError, ui::mbOK);
       return false;
     }
     TRetentionDocuments walk(RetentionChoices(), FSteps);
@@ -580,7 +587,7 @@ bool TQuenzSelectReportesClientesForm::ExtraRunChecks() {
   // 4. Labels.
   if (FGrupoReporte == kClientLabels) {
     if (FFormatosRetencion.empty()) {
-      ui::MessageDlg("No existen formatos de Etiquetas configurados.", ui::TMsgDlgType::mtError, ui::mbOK);
+      ui::MessageDlg(std::string("No existen formatos de Etiquetas configurados."), ui::TMsgDlgType::mtError, ui::mbOK);
       return false;
     }
     TRetentionDocuments labels(RetentionChoices(), FSteps);

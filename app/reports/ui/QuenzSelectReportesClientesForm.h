@@ -122,7 +122,7 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
   std::string EntityCaption() const;
   bool FKindGiven = false, FShownOnce = false, FClientesAbiertos = false, FProveedoresAbiertos = false;
   int FRemoved = 0;
-  std::unique_ptr<TKeptInfoList> FList, FItems;
+  std::unique_ptr<TKeptInfoList> FItems;
   IRetentionPrintSteps* FSteps = nullptr;
   // The list titles of the entity's layout.
   std::string FTituloDireccion, FTituloTelefono, FTituloRif, FTituloNit, FTituloEmail, FTituloNacimiento,
