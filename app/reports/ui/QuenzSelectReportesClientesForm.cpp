@@ -405,6 +405,8 @@ void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
       w->setParent(PanelDesde);
     x = EditHasta->x();
     position = EditHasta->y() + EditHasta->height() + 15;
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboRetenciones, Edit_Tipo, shapeRet, shapeTipo})
+      if (w) w->resize(EditHasta->width() * 2 / 3, w->height());
   }
   const struct {
     QLabel* Label;

@@ -141,14 +141,14 @@ TEST_F(ClientReportTest, AgingBucketsTheirCascadeAndTheirFile) {
   EXPECT_EQ(f.Vencimientos(), kAgingDefaults);
   EXPECT_EQ(f.PanelFechas->title(), "Vencimiento del documento");
   EXPECT_TRUE(f.B_Filtro025->isVisibleTo(&f));
-  ShowFilter(*form, [](ClientFilter& w) {
+  ShowFilter(*form, [this](ClientFilter& w) {
     w.B_Filtro025Click();
     EXPECT_TRUE(w.PanelVencimientos->isVisible());
     EXPECT_FALSE(w.PanelBack->isEnabled());
     w.EditVence[1]->SetInitText(100 * 10000);
     w.EditVenceExit(2);
     EXPECT_EQ(w.Vencimientos(), (TAgingBoxes{1, 100, 101, 102, 103, 104, 105}));
-    ui::testing::SaveWindowPicture(w, QStringLiteral("client-filter-aging"));
+    SavePicture(w, QStringLiteral("client-filter-aging"));
     w.B_Acep001Click();
     EXPECT_TRUE(w.PanelBack->isEnabled());
   });
@@ -187,23 +187,23 @@ TEST_F(ClientReportTest, FilterRowsAndPagesByEntityAndKind) {
     EXPECT_TRUE(f.CheckAbonoApartados->isVisibleTo(&f));
     EXPECT_TRUE(f.CheckAbonoApartados->isChecked());
     EXPECT_FALSE(f.EditFecha->isVisibleTo(&f)) << "birth date: kinds 0 and 7 only";
-    ShowFilter(*form, [](ClientFilter& w) { ui::testing::SaveWindowPicture(w, QStringLiteral("client-filter-statement")); });
+    ShowFilter(*form, [this](ClientFilter& w) { SavePicture(w, QStringLiteral("client-filter-statement")); });
   }
   // Kind 6: the transaction group goes at show time and the dates take its place.
   {
     auto form = Make(6, 0);
-    ShowFilter(*form, [](ClientFilter& w) {
+    ShowFilter(*form, [this](ClientFilter& w) {
       EXPECT_FALSE(w.GroupTransacciones->isVisible());
       EXPECT_EQ(w.PanelFechas->x(), w.GroupTransacciones->x());
       EXPECT_TRUE(w.CheckFechaLibro->isVisibleTo(&w));
-      ui::testing::SaveWindowPicture(w, QStringLiteral("client-filter-retentions"));
+      SavePicture(w, QStringLiteral("client-filter-retentions"));
       // The retention page: loaded once, every type checked.
       w.B_Filtro025Click();
       EXPECT_EQ(w.MainPage->currentWidget(), w.TabRetenciones);
       ASSERT_EQ(w.ListaRetencion->count(), 2);
       for (int i = 0; i < 2; ++i) EXPECT_EQ(w.ListaRetencion->item(i)->checkState(), Qt::Checked);
       EXPECT_EQ(w.RetentionItems()[0].first, "2") << "by description: Fletes first";
-      ui::testing::SaveWindowPicture(w, QStringLiteral("client-filter-retention-types"));
+      SavePicture(w, QStringLiteral("client-filter-retention-types"));
     });
     // Every type checked: no codes; one unchecked: the others.
     form->B_Pantalla003Click(form->B_Impresora004);
@@ -228,7 +228,7 @@ TEST_F(ClientReportTest, FilterRowsAndPagesByEntityAndKind) {
     EXPECT_TRUE(f.CheckDetalleMov->isEnabled());
     f.ComboOrden->setCurrentIndex(0);
     EXPECT_FALSE(f.CheckDetalleMov->isEnabled());
-    ShowFilter(*form, [](ClientFilter& w) { ui::testing::SaveWindowPicture(w, QStringLiteral("client-filter-expenses")); });
+    ShowFilter(*form, [this](ClientFilter& w) { SavePicture(w, QStringLiteral("client-filter-expenses")); });
   }
 }
 
@@ -453,7 +453,7 @@ TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
   EXPECT_TRUE(ordinary.contains("CX000001"));
   EXPECT_FALSE(ordinary.contains("CX000003")) << "a retention of the first tax";
   // One type unchecked on the filter's page.
-  ShowFilter(*form, [](ClientFilter& w) {
+  ShowFilter(*form, [this](ClientFilter& w) {
     w.B_Filtro025Click();
     for (int i = 0; i < w.ListaRetencion->count(); ++i)
       if (w.RetentionItems()[static_cast<std::size_t>(i)].first == "2")
