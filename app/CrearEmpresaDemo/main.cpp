@@ -12,6 +12,7 @@
 #include "app/records/core/DemoOperations.h"
 #include "app/records/core/DemoPurchases.h"
 #include "app/records/core/DemoSalesReports.h"
+#include "app/reports/core/DemoClientReports.h"
 #include "app/reports/core/DemoHistory.h"
 #include "app/reports/core/DemoPurchaseReports.h"
 #include "app/shell/data/DemoCompany.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::HistoryDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::records::SalesReportDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::reports::PurchaseReportDemoWriters()) writers.push_back(std::move(w));
+    for (tarvel::shell::TDemoWriter& w : tarvel::reports::ClientReportDemoWriters()) writers.push_back(std::move(w));
     const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);
     tarvel::maintenance::WriteDemoVoucherTemplates(folder);
     tarvel::reports::MakeDemoHistory(folder);

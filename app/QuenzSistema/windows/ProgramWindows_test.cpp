@@ -47,7 +47,7 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
                             shell::kStockWindowClass, shell::kCategoryReportsClass,
                             shell::kInventoryReportsClass, shell::kPurchasesInquiryClass,
                             shell::kSuppliersWindowClass, shell::kBanksWindowClass, shell::kBankConceptsWindowClass,
-                            shell::kSalesReportsClass, shell::kPurchaseReportsClass})
+                            shell::kSalesReportsClass, shell::kPurchaseReportsClass, shell::kClientReportsClass})
     EXPECT_TRUE(shell::IsWindowRegistered(built)) << built;
 }
 

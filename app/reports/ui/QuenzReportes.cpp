@@ -214,6 +214,7 @@ void RegisterReportWindows() {
   RegisterBankReportWindows();
   RegisterSalesReportWindows();
   RegisterPurchaseReportWindows();
+  RegisterClientReportWindows();
 }
 
 }  // namespace tarvel::reports

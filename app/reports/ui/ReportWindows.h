@@ -13,6 +13,8 @@ void RegisterBankReportWindows();
 void RegisterSalesReportWindows();
 // The purchase report window (PurchaseWindows.h IPurchaseReportSelection).
 void RegisterPurchaseReportWindows();
+// The client and supplier report window (ClientWindows.h IClientReportSelection).
+void RegisterClientReportWindows();
 // The archived-period chooser ("TQuenzActiveMesesForm", IPeriodChooser) and
 // the movement history ("TQuenzConsultaHistoricoForm", IMovementHistory).
 void RegisterHistoryWindows();

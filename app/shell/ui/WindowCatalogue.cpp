@@ -110,7 +110,6 @@ const std::vector<TNamedWindow>& NamedWindows() {
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
       {kThirdPartiesClass, "Creación de Terceros"},
-      {kClientReportsClass, "Reportes de Clientes"},
   };
   return windows;
 }

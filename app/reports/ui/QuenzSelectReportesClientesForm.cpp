@@ -1,0 +1,757 @@
+#include "app/reports/ui/QuenzSelectReportesClientesForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
+#include "app/reports/core/RetentionDocuments.h"
+#include "app/reports/ui/InventoryPickers.h"
+#include "app/reports/ui/QuenzFiltroClientesForm.h"
+#include "app/reports/ui/ReportPickers.h"
+#include "app/reports/ui/ReportWindows.h"
+#include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/ClientesFiles.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/ProveedoresFiles.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/ItemWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
+#include "app/shell/ui/RecordServices.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/MessageDialog.h"
+#include "ui_TQuenzSelectReportesClientesForm.h"
+
+namespace tarvel::reports {
+
+namespace {
+
+struct TClientReportEntry {
+  const char* Item;
+  const char* Caption;
+  int Help;
+};
+
+// The report catalogue by kind: clients, then suppliers (null item: not
+// offered; kind 4 keeps the caption of kind 3).
+constexpr TClientReportEntry kClientReportCatalogue[2][9] = {
+    {{"MenuR_ClientesGeneral", "&General de Clientes", 24500},
+     {"MenuR_ClientesEstadoCuenta", "&Estado de cuenta", 24750},
+     {"MenuR_ClientesPorCobrar", "&Cuentas por cobrar", 25000},
+     {"MenuR_ClientesVencimientos", "&Análisis de Vencimientos", 25250},
+     {"MenuR_ClientesVencimientos", "&Análisis de Vencimientos", 25250},
+     {"MenuR_ClientesCobros", "&Relación de cobros", 25500},
+     {"MenuR_ClientesImpuestos", "Re&tención de Impuestos", 25750},
+     {"MenuEtiquetas_Clientes", "Etiquetas de &Clientes", 26000},
+     {nullptr, "", 0}},
+    {{"MenuR_ProveedorGeneral", "&General de Proveedores", 43750},
+     {"MenuR_ProveedorEstadoCuenta", "&Estado de Cuentas", 44000},
+     {"MenuR_ProveedorPorPagar", "&Cuentas por pagar", 44250},
+     {"MenuR_ProveedorVencimientos", "&Análisis de Vencimientos", 44500},
+     {"MenuR_ProveedorVencimientos", "&Análisis de Vencimientos", 44500},
+     {"MenuR_ProveedorPagos", "&Relación de Pagos ", 44750},
+     {"MenuR_ProveedorImpuestos", "Re&tenciones en la fuente", 45000},
+     {nullptr, "", 0},
+     {"MenuR_ProveedorEgresos", "Re&lación de Facturas", 44750}}};
+
+std::string ClientWindowText(const QLineEdit* e) { return e->text().toStdString(); }
+
+}  // namespace
+
+TQuenzSelectReportesClientesForm::TQuenzSelectReportesClientesForm(QWidget* owner) : TQuenzSelectReportesForm(owner) {
+  Ui::TQuenzSelectReportesClientesForm r;
+  r.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  SetTag(3);
+  GroupBoxOrder = r.GroupBoxOrder, GroupBoxActivos = r.GroupBoxActivos, GroupMonedas = r.GroupMonedas;
+  GroupVencidas = r.GroupVencidas, PanelEtiquetas = r.PanelEtiquetas;
+  Orden_Codigo = r.Orden_Codigo, Orden_Nombre = r.Orden_Nombre, R1 = r.R1, R2 = r.R2, R3 = r.R3;
+  Vencidas0 = r.Vencidas0, Vencidas1 = r.Vencidas1;
+  LabelMoneda = r.LabelMoneda, Label_Retenciones = r.Label_Retenciones, Label_Tipo = r.Label_Tipo;
+  ComboMonedas = r.ComboMonedas, ComboRetenciones = r.ComboRetenciones, Edit_Tipo = r.Edit_Tipo;
+  EditFormatos = r.EditFormatos;
+  CheckMoneda = r.CheckMoneda, CheckExpresar = r.CheckExpresar, CheckFactorCambio = r.CheckFactorCambio;
+  PanelDesde = r.PanelDesde, EditDesde = r.EditDesde, EditHasta = r.EditHasta;
+  DetalleCategoria006 = r.DetalleCategoria006, DetalleAutorizados006 = r.DetalleAutorizados006;
+  B_Filtros007 = r.B_Filtros007;
+  CheckAutorizados = r.CheckAutorizados, CheckAutorizadosAlone = r.CheckAutorizadosAlone;
+  CheckCargosAutomaticos = r.CheckCargosAutomaticos, CheckConvenios = r.CheckConvenios, CheckPagos = r.CheckPagos;
+  CheckConsolida = r.CheckConsolida, CheckSaldoAnterior = r.CheckSaldoAnterior, CheckCargos = r.CheckCargos;
+  CheckHeader = r.CheckHeader, Edit_DiasCantidad = r.Edit_DiasCantidad;
+  BindFrame(r.PanelBack, r.B_Pantalla003, r.B_Impresora004, r.B_Exportar019, r.B_Salida005);
+  for (QRadioButton* b : {Orden_Codigo, Orden_Nombre})
+    connect(b, &QRadioButton::clicked, this, [this, b] { Orden_CodigoClick(b); });
+  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+    connect(b, &QPushButton::clicked, this,
+            [this, b] { shell::RunHandler([this, b] { DetalleAutorizados006Click(b); }); });
+  connect(B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
+  for (QCheckBox* b : {CheckPagos, CheckConsolida}) connect(b, &QCheckBox::clicked, this, [this] { CheckPagosClick(); });
+  connect(CheckMoneda, &QCheckBox::clicked, this, [this] { CheckMonedaClick(); });
+  connect(CheckAutorizadosAlone, &QCheckBox::clicked, this, [this] { CheckAutorizadosAloneClick(); });
+  connect(Edit_Tipo, &QComboBox::currentIndexChanged, this, [this](int i) { Edit_TipoChange(i); });
+  for (QLineEdit* e : {EditDesde, EditHasta})
+    connect(e, &QLineEdit::textEdited, this, [this] {
+      if (TQuenzFiltroClientesForm* f = Filtro()) {
+        f->FCodigoAutorizado.clear();
+        f->EditAutorizado->clear();
+      }
+    });
+  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] {
+    FLookupDropped = true;
+    ComboMonedas->update();
+  });
+  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
+  Edit_DiasCantidad->installEventFilter(this);
+  EditName->setMaxLength(15);
+  EditName->setText("ReporteClie");
+}
+
+TQuenzSelectReportesClientesForm::~TQuenzSelectReportesClientesForm() = default;
+
+TQuenzFiltroClientesForm* TQuenzSelectReportesClientesForm::Filtro() const { return QuenzFiltroClientesForm().data(); }
+
+TReportFrameSettings TQuenzSelectReportesClientesForm::Settings() const {
+  TReportFrameSettings s;
+  s.Library = kClientLibrary;
+  s.Report = ReportNumber();
+  s.MarginsGroup = FEsCliente + 3;
+  s.NameMaxLength = 15;
+  s.NameDesignText = "ReporteClie";
+  s.WarnedFormats = {2, 3, 4, 6};
+  return s;
+}
+
+int TQuenzSelectReportesClientesForm::ReportNumber() const {
+  // A consolidated run drops the detail of the movements first.
+  const bool pagos = CheckPagos->isChecked() && !CheckConsolida->isChecked();
+  const int tipo = Edit_Tipo->isHidden() ? -1 : Edit_Tipo->currentIndex();
+  return ClientReportNumber(FGrupoReporte, pagos, tipo, CheckAutorizadosAlone->isChecked());
+}
+
+void TQuenzSelectReportesClientesForm::CreateReporte(int ReportKind, int Entity) {
+  if (FKindGiven) return;
+  FKindGiven = true;
+  FGrupoReporte = static_cast<std::uint8_t>(ReportKind);
+  FEsCliente = static_cast<std::uint8_t>(Entity);
+  SetupReportWindow();
+}
+
+void TQuenzSelectReportesClientesForm::SetPresetCode(const std::string& Code) { FInfoCodigo = Code; }
+
+void TQuenzSelectReportesClientesForm::SetOpenedFromList(bool FromList) { FDesdeInfo = FromList; }
+
+std::string TQuenzSelectReportesClientesForm::EntityCaption() const {
+  return FEsCliente ? MenuTitleOf("Menu_Clientes", "C&lientes") : MenuTitleOf("Menu_Proveedores", "&Proveedores");
+}
+
+void TQuenzSelectReportesClientesForm::SetupReportWindow() {
+  // FormCreate runs before the opener gives the kind.
+  if (!FKindGiven) return;
+  const bool clients = FEsCliente == 1;
+  const int kind = FGrupoReporte;
+  CheckPagos->setVisible(kind == kClientAging);
+  // 1.
+  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
+  if (shell::TClientesFiles* c = shell::ClientesFiles()) {
+    FClientesAbiertos = c->FC_CLIENTE->Active();
+    if (!FClientesAbiertos) c->ClientesOpenFiles(false);
+  }
+  if (shell::TProveedoresFiles* p = shell::ProveedoresFiles()) {
+    FProveedoresAbiertos = p->FP_PROVEEDOR->Active();
+    if (!FProveedoresAbiertos) p->ProveedoresOpenFiles(false);
+  }
+  // 2.
+  const char* listClass = clients ? shell::kClientsWindowClass : shell::kSuppliersWindowClass;
+  const std::string P = clients ? "FC_" : "FP_";
+  bool tool11 = false, tool12 = false, tool13 = false;
+  if (auto list = shell::MakeWindowAs<shell::IInquiryWindow>(listClass, this)) {
+    list.Window->OpenInquiry(false, "");
+    auto title = [&list](const std::string& Field) { return list.Window->FieldTitle(Field, 0); };
+    const std::string code = title(P + "CODIGO"), name = title(P + "DESCRIPCION");
+    if (!code.empty()) Orden_Codigo->setText(ToQ(code));
+    if (!name.empty()) Orden_Nombre->setText(ToQ(name));
+    FTituloStatus = title(P + "STATUS");
+    FTituloDireccion = title(P + "DIRECCION1");
+    FTituloTelefono = title(P + "TELEFONO");
+    FTituloRif = title(P + "RIF");
+    FTituloNit = title(P + "NIT");
+    FTituloEmail = title(P + "EMAIL");
+    if (clients) {
+      FTituloNacimiento = title("FC_FECHANACIMIENTO");
+      if (auto* info = dynamic_cast<records::TQuenzInfoForm*>(list.Form.get())) {
+        tool11 = info->HasToolItem(11);
+        tool12 = info->HasToolItem(12);
+        tool13 = info->HasToolItem(13);
+      }
+    }
+    list.Window->CloseInquiry();
+  }
+  if (clients)
+    if ((FItems = TKeptInfoList::Make(shell::kItemsWindowClass, this))) {
+      FTituloItemCodigo = FItems->FieldTitle("FI_CODIGO");
+      FTituloItemNombre = FItems->FieldTitle("FI_DESCRIPCION");
+    }
+  const bool currencies = shell::SessionSettings().FlagMonedas;
+  int grown = 0;
+  if (kind == kClientRetentions && !currencies) grown = clients ? 60 : 80;
+  PanelDesde->resize(PanelDesde->width(), PanelDesde->height() + grown);
+  // 3.
+  GroupBoxActivos->setTitle(ToQ(FTituloStatus));
+  GroupBoxActivos->setVisible(!FTituloStatus.empty());
+  // 4.
+  const shell::TSessionSettings& s = shell::SessionSettings();
+  const std::string autorizados = s.NameAutorizados.empty() ? std::string("Autorizados") : s.NameAutorizados;
+  CheckAutorizados->setText(ToQ("Detallar " + autorizados));
+  CheckAutorizadosAlone->setText(ToQ("Elaborar reporte de " + autorizados + " sin detallar " +
+                                     records::TQuenzInfoGroupForm::MenuTitle("Menu_Clientes", "C&lientes", true)));
+  // 5.
+  const bool withPersons = clients && TableHasRecords("Sautorizados") && tool12;
+  const bool charges = clients && TableHasRecords("Scargosfijos");
+  const bool movements = kind >= kClientStatement && kind <= kClientPayments;
+  CheckAutorizados->setVisible(withPersons && kind != kClientLabels);
+  CheckAutorizadosAlone->setVisible(withPersons && kind == kClientGeneral);
+  CheckCargosAutomaticos->setVisible(movements || (charges && tool11));
+  CheckConvenios->setVisible(movements || (clients && TableHasRecords("Sconvenios") && tool13));
+  CheckConsolida->setVisible(kind == kClientAging);
+  CheckSaldoAnterior->setVisible(kind == kClientStatement);
+  CheckCargos->setVisible(kind == kClientAging && charges);
+  CheckHeader->setVisible(kind >= kClientStatement && kind <= kClientAging);
+  // 7. The filter (its note captions: step 8).
+  if (QuenzFiltroClientesForm()) delete QuenzFiltroClientesForm().data();
+  QuenzFiltroClientesForm() = TQuenzFiltroClientesForm::CreateFiltro(this, 1 - FEsCliente, kind);
+  TQuenzFiltroClientesForm* f = Filtro();
+  f->BindClasificaciones();
+  // 8.
+  f->CheckNotasDebito->setText(ToQ(clients ? s.NameNDCliente : s.NameNCProveedor));
+  f->CheckNotasCredito->setText(ToQ(clients ? s.NameNCCliente : s.NameNDProveedor));
+  // 9.
+  const TClientReportEntry& entry = kClientReportCatalogue[clients ? 0 : 1][kind];
+  if (entry.Item)
+    SetCaption(ToQ(records::TQuenzInfoGroupForm::MenuTitle(entry.Item, entry.Caption, kind != kClientLabels)));
+  SetHelpContext(entry.Help);
+  const std::string eachPage = "Imprimir cada " + EntityCaption() + " en una página aparte.";
+  QCheckBox* pendingNote = clients ? f->CheckNotasCredito : f->CheckNotasDebito;
+  switch (kind) {
+    case kClientStatement:
+      CheckCargosAutomaticos->setText(ToQ(eachPage));
+      CheckConvenios->setText("Incluir el detalle completo del documento");
+      break;
+    case kClientPending:
+      CheckCargosAutomaticos->setText(ToQ(eachPage));
+      CheckConvenios->setText("Incluir el detalle completo del documento");
+      pendingNote->setText(pendingNote->text() + " (Pendientes)");
+      f->CheckPagos->setChecked(false);
+      f->CheckPagos->setEnabled(false);
+      break;
+    case kClientAging:
+      CheckCargosAutomaticos->setText(ToQ(eachPage));
+      CheckConvenios->setText("Incluir el detalle del documento");
+      CheckPagos->setText("Incluir detalle de los movimientos");
+      CheckPagos->setChecked(true);
+      GroupVencidas->show();
+      pendingNote->setText(pendingNote->text() + " (Pendientes)");
+      for (QCheckBox* b : {f->CheckPagos, f->CheckAdelantos, f->CheckAbonoApartados}) b->hide();
+      f->ArchivoVencimientos(1);
+      break;
+    case kClientPayments:
+      CheckCargosAutomaticos->setText(ToQ(eachPage));
+      CheckConvenios->setText(clients ? "Incluir el detalle completo del documento" : "Incluir el detalle del documento");
+      f->AjustarTransacciones(kClientPayments, clients ? 1 : 0);
+      break;
+    case kClientRetentions:
+      CheckCargosAutomaticos->setText(ToQ(eachPage));
+      CheckConvenios->setText(clients ? "Incluir el detalle completo del documento" : "Incluir el detalle del documento");
+      f->AjustarTransacciones(kClientRetentions, clients ? 1 : 0);
+      f->FSinGrupoTransacciones = true;
+      PrepareRetentionRows();
+      if (clients) {
+        shell::LoadPrintFormats(false, 19, 6, FFormatosRetencion, false);
+      } else {
+        shell::LoadPrintFormats(false, 20, 6, FFormatosRetencion, false);
+        shell::LoadPrintFormats(false, 20, 7, FFormatosRetencionIva, false);
+      }
+      break;
+    case kClientLabels: {
+      PanelEtiquetas->show();
+      shell::LoadPrintFormats(false, 22, 0, FFormatosRetencion, false);
+      for (const auto& format : FFormatosRetencion) {
+        std::string name = format->Name;
+        const std::size_t slash = name.find_last_of('\\');
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+        EditFormatos->addItem(ToQ(name));
+      }
+      EditFormatos->setEnabled(!FFormatosRetencion.empty());
+      if (!FFormatosRetencion.empty()) EditFormatos->setCurrentIndex(0);
+      CheckCargosAutomaticos->hide();
+      CheckConvenios->hide();
+      if (AsciiSel->count() > 0) AsciiSel->removeItem(AsciiSel->count() - 1);
+      break;
+    }
+    case kSupplierInvoices:
+      GroupBoxOrder->hide();
+      GroupBoxActivos->hide();
+      PanelDesde->move(PanelDesde->x(), GroupBoxOrder->y());
+      CheckCargosAutomaticos->setText(ToQ(eachPage));
+      CheckConvenios->setText("Incluir el detalle del documento");
+      f->AjustarTransacciones(kSupplierInvoices, 0);
+      break;
+    default: break;
+  }
+  // 5 (stacking) and 6.
+  StackOptions();
+  const bool groupShown =
+      kind == kClientLabels || (kind >= kClientStatement && kind <= kClientRetentions && currencies);
+  GroupMonedas->setVisible(groupShown);
+  if (GroupMonedas->isHidden()) PanelDesde->move(PanelDesde->x(), PanelDesde->y() - GroupMonedas->height() - 6);
+  if (kind == kClientAging && groupShown) GroupMonedas->resize(GroupMonedas->width(), GroupMonedas->height());
+  if (kind == kClientLabels) PanelEtiquetas->move(PanelEtiquetas->x(), PanelDesde->y() + PanelDesde->height() + 6);
+  // 10.
+  EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
+  // 11.
+  TQuenzSelectReportesForm::SetupReportWindow();
+  SetControlVisible(B_Filtros007, !(kind == kClientGeneral && !clients));
+  int top = B_Impresora004->y();
+  const int first = top;
+  for (QPushButton* b : {B_Impresora004, B_Filtros007, B_Exportar019, B_Salir005}) {
+    if (b->isHidden()) continue;
+    b->move(b->x(), top);
+    top += b->height() + 5;
+  }
+  GroupVencidas->move(GroupVencidas->x(), top + 5);
+  (void)first;
+  if (kind == kClientRetentions && PanelDesde->isAncestorOf(Label_Retenciones) == false && GroupMonedas->isHidden() &&
+      !clients)
+    PrepareRetentionRows();
+  // 12.
+  BindMonedas();
+  // The window ends 10 pixels below its lowest shown control.
+  int bottom = 0;
+  for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
+  PanelBack->resize(PanelBack->width(), bottom + 10);
+  resize(width(), bottom + 10);
+}
+
+void TQuenzSelectReportesClientesForm::StackOptions() {
+  int top = CheckAutorizados->y(), removed = 0;
+  const std::pair<QCheckBox*, bool> boxes[] = {
+      {CheckAutorizados, true}, {CheckAutorizadosAlone, false}, {CheckCargosAutomaticos, true},
+      {CheckConvenios, true},   {CheckPagos, true},             {CheckConsolida, false},
+      {CheckSaldoAnterior, false}, {CheckCargos, false},        {CheckHeader, false}};
+  for (const auto& [box, shrinks] : boxes) {
+    if (box->isHidden()) {
+      if (shrinks) removed += box->height() + 4;
+      continue;
+    }
+    box->move(box->x(), top);
+    top += box->height() + 4;
+  }
+  // The panel ends below its last box (the hidden ones that do not shrink
+  // it leave no gap here either).
+  int needed = top + 4;
+  for (QWidget* w : {static_cast<QWidget*>(Label_Retenciones), static_cast<QWidget*>(Edit_Tipo)})
+    if (PanelDesde->isAncestorOf(w) && !w->isHidden()) needed = std::max(needed, w->y() + w->height() + 6);
+  PanelDesde->resize(PanelDesde->width(), std::max(needed, EditHasta->y() + EditHasta->height() + 8));
+  FRemoved = removed;
+}
+
+void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
+  const bool clients = FEsCliente == 1;
+  ComboRetenciones->clear();
+  ComboRetenciones->addItem("Todas las Retenciones");
+  ComboRetenciones->addItem("Retenciones Ordinarias");
+  ComboRetenciones->addItem(ToQ("Retenciones de " + shell::SessionSettings().NombreImpuesto1));
+  ComboRetenciones->setCurrentIndex(0);
+  Edit_Tipo->blockSignals(true);
+  Edit_Tipo->clear();
+  Edit_Tipo->addItem(ToQ("Retenciones x " + EntityCaption()));
+  Edit_Tipo->addItem(QString::fromUtf8("Retenciones del período"));
+  Edit_Tipo->addItem(QString::fromUtf8("Formato de Retención"));
+  if (!clients) {
+    Edit_Tipo->addItem("Libro Auxiliar de Retenciones");
+    Edit_Tipo->addItem("Formato XML de I.S.L.R.");
+  }
+  Edit_Tipo->setCurrentIndex(0);
+  Edit_Tipo->blockSignals(false);
+  const bool typeRow = clients || shell::SessionSettings().ContribuyenteEspecial;
+  const bool inside = !clients && !shell::SessionSettings().FlagMonedas;
+  const bool flat = shell::SessionSettings().MostrarSombras;
+  QFrame* shapeRet = findChild<QFrame*>("ShapeRetenciones");
+  QFrame* shapeTipo = findChild<QFrame*>("ShapeTipo");
+  int x = Label_Retenciones->x(), position = B_Salir005->y() + B_Salir005->height() + 5;
+  if (inside) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Label_Retenciones, ComboRetenciones, Label_Tipo, Edit_Tipo,
+                                                      shapeRet, shapeTipo})
+      w->setParent(PanelDesde);
+    x = EditHasta->x();
+    position = EditHasta->y() + EditHasta->height() + 15;
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboRetenciones, Edit_Tipo, shapeRet, shapeTipo})
+      if (w) w->resize(EditHasta->width() * 2 / 3, w->height());
+  }
+  const struct {
+    QLabel* Label;
+    QComboBox* Combo;
+    QFrame* Shape;
+    bool Shown;
+  } rows[] = {{Label_Retenciones, ComboRetenciones, shapeRet, typeRow}, {Label_Tipo, Edit_Tipo, shapeTipo, true}};
+  for (const auto& row : rows) {
+    row.Label->setVisible(row.Shown);
+    row.Combo->setVisible(row.Shown);
+    if (row.Shape) row.Shape->setVisible(row.Shown && flat);
+    if (!row.Shown) continue;
+    row.Label->move(x, position);
+    row.Combo->move(x, position + 20);
+    if (row.Shape) {
+      row.Shape->move(x + 5, position + 25);
+      row.Shape->lower();
+    }
+    position += row.Combo->height() + 25;
+  }
+  if (inside) StackOptions();
+}
+
+void TQuenzSelectReportesClientesForm::BindMonedas() {
+  ComboMonedas->clear();
+  FMonedaCodigos.clear();
+  for (const TCurrencyRow& c : ReadCurrencies()) {
+    ComboMonedas->addItem(ToQ(c.Descripcion));
+    FMonedaCodigos.push_back(std::atoi(c.Codigo.c_str()));
+  }
+  if (FMonedaCodigos.empty()) {
+    ComboMonedas->setEditable(true);
+    ComboMonedas->setEditText("Archivo sin información");
+    ComboMonedas->setEnabled(false);
+  } else {
+    ComboMonedas->setCurrentIndex(0);
+  }
+}
+
+void TQuenzSelectReportesClientesForm::FormShow() {
+  if (!FKindGiven) CreateReporte(FGrupoReporte, FEsCliente);
+  TQuenzSelectReportesForm::FormShow();
+  CheckConsolida->setText(ToQ("Consolidar todos los " + EntityCaption()));
+  if (FShownOnce) return;
+  FShownOnce = true;
+  EditDesde->setText(ToQ(FInfoCodigo));
+  EditHasta->setText(ToQ(FInfoCodigo));
+  if (!FInfoCodigo.empty()) {
+    FCodigoDesde = FCodigoHasta = FInfoCodigo;
+    for (QWidget* w : std::initializer_list<QWidget*>{EditDesde, EditHasta, DetalleCategoria006,
+                                                      DetalleAutorizados006, CheckConsolida})
+      w->setEnabled(false);
+  }
+}
+
+void TQuenzSelectReportesClientesForm::FormClose(ui::TCloseAction& Action) {
+  FItems.reset();
+  FFormatosRetencion.clear();
+  FFormatosRetencionIva.clear();
+  if (QuenzFiltroClientesForm()) {
+    delete QuenzFiltroClientesForm().data();
+    QuenzFiltroClientesForm() = nullptr;
+  }
+  if (!FDesdeInfo) {
+    if (shell::TClientesFiles* c = shell::ClientesFiles(); c && !FClientesAbiertos) c->ClientesCloseFiles();
+    if (shell::TProveedoresFiles* p = shell::ProveedoresFiles(); p && !FProveedoresAbiertos) p->ProveedoresCloseFiles();
+  }
+  TQuenzSelectReportesForm::FormClose(Action);
+}
+
+void TQuenzSelectReportesClientesForm::Orden_CodigoClick(QObject* Sender) {
+  FOrdenReporte = static_cast<std::uint8_t>(ui::TagOf(Sender));
+}
+
+void TQuenzSelectReportesClientesForm::DetalleAutorizados006Click(QObject* Sender) {
+  const bool clients = FEsCliente == 1;
+  const char* base = clients ? "Sclientes" : "Sproveedor";
+  if (!TableHasRecords(base)) {
+    ShowStandardMessage(9);
+    return;
+  }
+  auto list = shell::MakeWindowAs<shell::IInquiryWindow>(clients ? shell::kClientsWindowClass
+                                                                 : shell::kSuppliersWindowClass, this);
+  if (!list) return;
+  list.Window->OpenInquiry(true, "");
+  const std::string key = list.Window->ChosenKey();
+  if (key.empty()) return;
+  std::string text = key;
+  if (FOrdenReporte == 1) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, base);
+    t.SetIndexName("");
+    if (!t.FindKey({data::TVariant::FromString(key)})) {
+      t.Close();
+      return;
+    }
+    text = t.FieldByName(clients ? "FC_DESCRIPCION" : "FP_DESCRIPCION")->AsString();
+    t.Close();
+  }
+  const bool desde = ui::TagOf(Sender) == 0;
+  (desde ? EditDesde : EditHasta)->setText(ToQ(text));
+  (desde ? FCodigoDesde : FCodigoHasta) = key;
+  if (desde && EditHasta->text().isEmpty()) {
+    EditHasta->setText(ToQ(text));
+    FCodigoHasta = key;
+  }
+  if (TQuenzFiltroClientesForm* f = Filtro()) {
+    f->FCodigoAutorizado.clear();
+    f->EditAutorizado->clear();
+  }
+}
+
+void TQuenzSelectReportesClientesForm::B_Filtros007Click() {
+  TQuenzFiltroClientesForm* f = Filtro();
+  if (!f) return;
+  f->CheckOtrasRetenciones->setVisible(FEsCliente == 0 && !Edit_Tipo->isHidden() && Edit_Tipo->currentIndex() > 2);
+  const std::string desde = ClientWindowText(EditDesde);
+  if (!desde.empty() && desde == ClientWindowText(EditHasta)) {
+    f->FCodigoCliente = desde;
+  } else {
+    f->FCodigoCliente.clear();
+    f->FCodigoAutorizado.clear();
+    f->EditAutorizado->clear();
+  }
+  f->AjustarClasificacion();
+  f->ShowModal();
+}
+
+void TQuenzSelectReportesClientesForm::CheckPagosClick() {
+  CheckCargos->setEnabled(!CheckPagos->isChecked() && !CheckConsolida->isChecked());
+  if (!CheckCargos->isEnabled()) CheckCargos->setChecked(false);
+}
+
+void TQuenzSelectReportesClientesForm::CheckMonedaClick() {
+  CheckExpresar->setEnabled(CheckMoneda->isChecked());
+  CheckExpresar->setChecked(CheckExpresar->isChecked() || !CheckExpresar->isEnabled());
+}
+
+void TQuenzSelectReportesClientesForm::CheckAutorizadosAloneClick() {
+  const bool alone = CheckAutorizadosAlone->isChecked();
+  if (alone) {
+    CheckAutorizados->setChecked(false);
+    CheckCargosAutomaticos->setChecked(false);
+  }
+  CheckAutorizados->setEnabled(!alone);
+  CheckCargosAutomaticos->setEnabled(!alone);
+}
+
+void TQuenzSelectReportesClientesForm::Edit_TipoChange(int Index) {
+  CheckAutorizados->setEnabled(Index != 1);
+  CheckCargosAutomaticos->setEnabled(Index != 1);
+  SetControlEnabled(B_Impresora004, !shell::SessionSettings().ForcePreview && Index != 4);
+  SetControlEnabled(B_Exportar019, Index != 4);
+}
+
+bool TQuenzSelectReportesClientesForm::ExtraRunChecks() {
+  // 1.
+  if (CheckConsolida->isChecked()) {
+    CheckPagos->setChecked(false);
+    CheckAutorizados->setChecked(false);
+  }
+  const bool clients = FEsCliente == 1;
+  // 3. Retention vouchers by format.
+  if (FGrupoReporte == kClientRetentions && !Edit_Tipo->isHidden() && Edit_Tipo->currentIndex() == 2) {
+    std::size_t count = FFormatosRetencion.size();
+    if (!clients) {
+      const int which = ComboRetenciones->currentIndex();
+      count = which == 1 ? FFormatosRetencion.size()
+              : which == 2 ? FFormatosRetencionIva.size()
+                           : FFormatosRetencion.size() + FFormatosRetencionIva.size();
+    }
+    if (count == 0) {
+      ui::MessageDlg(std::string("No existen formatos de Retenciones configurados."), ui::TMsgDlgType::mtError, ui::mbOK);
+      return false;
+    }
+    TRetentionDocuments walk(RetentionChoices(), FSteps);
+    walk.RecorrerRetenciones(RunTag(), FFormatosRetencion, FFormatosRetencionIva);
+    return false;
+  }
+  // 4. Labels.
+  if (FGrupoReporte == kClientLabels) {
+    if (FFormatosRetencion.empty()) {
+      ui::MessageDlg(std::string("No existen formatos de Etiquetas configurados."), ui::TMsgDlgType::mtError, ui::mbOK);
+      return false;
+    }
+    TRetentionDocuments labels(RetentionChoices(), FSteps);
+    labels.SeleccionarEtiquetas(RunTag(), FFormatosRetencion, EditFormatos->currentIndex());
+    return false;
+  }
+  // 5.
+  if (!TableHasRecords(clients ? "Sclientes" : "Sproveedor")) {
+    ShowStandardMessage(9);
+    return false;
+  }
+  return true;
+}
+
+TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
+  TClientReportChoices c;
+  const TQuenzFiltroClientesForm& f = *Filtro();
+  const shell::TSessionSettings& s = shell::SessionSettings();
+  const bool clients = FEsCliente == 1;
+  c.EsCliente = clients;
+  c.Caption = Edit_Tipo->isHidden() ? Caption().toStdString() : Edit_Tipo->currentText().toStdString();
+  c.ExportName = ClientWindowText(EditName);
+  c.Orden = FOrdenReporte;
+  c.TituloCodigo = Orden_Codigo->text().toStdString();
+  c.TituloNombre = Orden_Nombre->text().toStdString();
+  c.CaptionMoneda = GroupMonedas->isHidden() ? std::string() : LabelMoneda->text().toStdString();
+  auto rowLabel = [&f](TClientFilterRow row, const QLabel* label) {
+    return f.RowShown(row) ? label->text().toStdString() : std::string();
+  };
+  c.TituloVendedor = rowLabel(kCfVendedor, f.L_Vendedor);
+  c.TituloAutorizado = rowLabel(kCfAutorizado, f.L_Autorizado);
+  c.TituloZona = rowLabel(kCfZona, f.L_Zonas);
+  c.TituloUsuario = rowLabel(kCfUsuario, f.L_Usuario);
+  c.UsuarioNombre = ClientWindowText(f.EditUsuario);
+  c.UsuarioCodigo = f.FCodigoUsuario;
+  c.FechaNacimiento = ClientWindowText(f.EditFecha);
+  c.Meses = f.CheckMeses->isChecked();
+  c.TituloStatus = FTituloStatus;
+  c.TituloDireccion = FTituloDireccion;
+  c.TituloTelefono = FTituloTelefono;
+  c.TituloRif = FTituloRif;
+  c.TituloNit = FTituloNit;
+  c.TituloEmail = FTituloEmail;
+  c.TituloNacimiento = FTituloNacimiento;
+  c.TituloItemCodigo = FTituloItemCodigo;
+  c.TituloItemNombre = FTituloItemNombre;
+  c.Desde = ClientWindowText(EditDesde);
+  c.Hasta = ClientWindowText(EditHasta);
+  c.Activos = {R1->isChecked(), R2->isChecked(), R3->isChecked()};
+  const int currency = ComboMonedas->currentIndex();
+  c.MonedaActiva = CheckMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
+  if (c.MonedaActiva) {
+    c.MonedaCodigo = FMonedaCodigos[static_cast<std::size_t>(currency)];
+    c.Moneda = ComboMonedas->currentText().toStdString();
+  }
+  c.Vendedor = ClientWindowText(f.EditVendedor);
+  c.Autorizado = ClientWindowText(f.EditAutorizado);
+  c.AutorizadoCodigo = f.FCodigoAutorizado;
+  c.Zona = ClientWindowText(f.EditZonas);
+  c.Cobrador = ClientWindowText(f.EditCobrador);
+  c.TituloCobrador = f.L_Cobrador->text().toStdString();
+  c.ConClasificacion = !f.ComboOperacion->isHidden() && f.CheckClasificacion->isChecked() && f.ClasificacionCodigo() != 0;
+  if (c.ConClasificacion) {
+    c.Clasificacion = f.ComboOperacion->currentText().toStdString();
+    c.ClasificacionCodigo = f.ClasificacionCodigo();
+  }
+  c.Autorizados = CheckAutorizados->isChecked();
+  c.CargosAutomaticos = CheckCargosAutomaticos->isChecked();
+  c.Convenios = CheckConvenios->isChecked();
+  c.NameAutorizados = s.NameAutorizados;
+  const auto boxes = f.TransactionBoxes();
+  for (std::size_t i = 0; i < boxes.size(); ++i) c.Transacciones[i] = boxes[i]->isChecked();
+  c.TipoEgreso = f.Combo_Tipo->currentIndex();
+  c.OrdenEgreso = f.ComboOrden->currentIndex();
+  // "Checked and enabled" is the box's own state: the run disables
+  // PanelBack while the block is filled.
+  c.DetalleMov = f.CheckDetalleMov->isChecked() && f.CheckDetalleMov->isEnabled();
+  c.Cuentas = f.CheckCuentas->isChecked() && f.CheckCuentas->isEnabled();
+  c.FechaLibro = f.CheckFechaLibro->isChecked() && f.CheckFechaLibro->isEnabled();
+  c.Expresar = CheckExpresar->isChecked();
+  c.FactorCambio = CheckFactorCambio->isChecked();
+  c.Consolida = CheckConsolida->isChecked();
+  c.RetencionesIndice = std::max(0, ComboRetenciones->currentIndex());
+  c.SaldoAnterior = CheckSaldoAnterior->isChecked();
+  c.Cargos = CheckCargos->isChecked();
+  c.Header = CheckHeader->isChecked();
+  c.OtrasRetenciones = f.CheckOtrasRetenciones->isChecked();
+  c.FechaDesde = ClientWindowText(f.FechaDesde);
+  c.FechaHasta = ClientWindowText(f.FechaHasta);
+  c.Pagos = CheckPagos->isChecked();
+  c.Vencidas = Vencidas1->isChecked() ? 1 : 0;
+  c.Centro = ClientWindowText(f.Edit_CentroDeCosto);
+  c.CentroDescripcion = f.FDescripcionCentro;
+  c.CaptionClientes = MenuTitleOf("Menu_Clientes", "C&lientes");
+  c.Documento = ClientWindowText(f.EditDocumento);
+  c.Monto = static_cast<double>(f.EditFiltroMonto->InitText()) / 10000.0;
+  c.DecimalSeparator = GetFormatSettings().DecimalSeparator;
+  const TAgingBoxes aging = f.Vencimientos();
+  c.Vencimientos = {aging[1], aging[3], aging[5]};
+  c.AbreviaturaNota1 = clients ? s.AbreNDCliente : s.AbreNCProveedor;
+  c.AbreviaturaNota2 = clients ? s.AbreNCCliente : s.AbreNDProveedor;
+  c.ListaRetencionesCargada = f.FListaRetencionTag == 1;
+  c.ListaRetenciones = f.RetentionItems();
+  return c;
+}
+
+TRetentionDocumentChoices TQuenzSelectReportesClientesForm::RetentionChoices() const {
+  TRetentionDocumentChoices r;
+  const TQuenzFiltroClientesForm& f = *Filtro();
+  auto dateOf = [](const QLineEdit* e) -> TDateTime {
+    const std::string text = e->text().trimmed().toStdString();
+    if (text.empty()) return 0;
+    TDateTime d = 0;
+    return TryStrToDate(text, d, GetFormatSettings()) ? d : 0;
+  };
+  r.Clientes = FEsCliente == 1;
+  r.Orden = FOrdenReporte;
+  r.Desde = ClientWindowText(EditDesde);
+  r.Hasta = ClientWindowText(EditHasta);
+  r.Activos = R1->isChecked() ? 0 : R2->isChecked() ? 1 : 2;
+  const int currency = ComboMonedas->currentIndex();
+  r.ConMoneda = CheckMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
+  if (r.ConMoneda) r.Moneda = FMonedaCodigos[static_cast<std::size_t>(currency)];
+  r.ComboRetenciones = std::max(0, ComboRetenciones->currentIndex());
+  r.Zona = ClientWindowText(f.EditZonas);
+  r.Vendedor = ClientWindowText(f.EditVendedor);
+  r.Cobrador = ClientWindowText(f.EditCobrador);
+  r.FechaNacimiento = f.RowShown(kCfNacimiento) ? ClientWindowText(f.EditFecha) : std::string();
+  r.MesCompleto = f.CheckMeses->isChecked();
+  r.FechaDesde = dateOf(f.FechaDesde);
+  r.FechaHasta = dateOf(f.FechaHasta);
+  r.UsarFechaLibro = !r.Clientes && f.CheckFechaLibro->isChecked();
+  r.ConClasificacion = !f.ComboOperacion->isHidden() && f.CheckClasificacion->isChecked() && f.ClasificacionCodigo() != 0;
+  r.Clasificacion = f.ClasificacionCodigo();
+  r.ConUsuario = !f.EditUsuario->text().isEmpty();
+  r.CodigoUsuario = f.FCodigoUsuario;
+  r.ConAutorizado = !f.EditAutorizado->text().isEmpty();
+  r.CodigoAutorizado = f.FCodigoAutorizado;
+  r.ListaRetencionesCargada = f.FListaRetencionTag == 1;
+  for (const auto& [code, checked] : f.RetentionItems())
+    if (checked) r.RetencionesMarcadas.push_back(code);
+  return r;
+}
+
+void TQuenzSelectReportesClientesForm::FillReportBlock(std::uint8_t* Block) {
+  suite::TRegDllData block(Block);
+  FillClientsSuppliersBlock(block, CurrentSessionValues(), Choices());
+}
+
+bool TQuenzSelectReportesClientesForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Only digits and Backspace reach the days box.
+  if (Event->type() == QEvent::KeyPress && Watched == Edit_DiasCantidad) {
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    const QString text = key->text();
+    const bool digit = text.size() == 1 && text[0].isDigit();
+    if (!digit && key->key() != Qt::Key_Backspace && !text.isEmpty()) return true;
+  }
+  return TQuenzSelectReportesForm::eventFilter(Watched, Event);
+}
+
+void RegisterClientReportWindows() {
+  shell::RegisterWindowOf<TQuenzSelectReportesClientesForm, shell::IClientReportSelection>(shell::kClientReportsClass);
+}
+
+}  // namespace tarvel::reports

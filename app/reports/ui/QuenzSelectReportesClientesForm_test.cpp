@@ -1,0 +1,468 @@
+// The client and supplier report window, its operations filter and the
+// reports its library prints.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/RecordWindows.h"
+#include "app/reports/core/ClientReportBlock.h"
+#include "app/reports/core/DemoClientReports.h"
+#include "app/reports/core/RetentionDocuments.h"
+#include "app/reports/ui/QuenzFiltroClientesForm.h"
+#include "app/reports/ui/QuenzSelectReportesClientesForm.h"
+#include "app/reports/ui/ReportText.h"
+#include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SelectReportsFixture_testutil.h"
+#include "app/shell/core/SessionSettings.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/ui/EntryControls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::reports {
+namespace {
+
+using ClientForm = TQuenzSelectReportesClientesForm;
+using ClientFilter = TQuenzFiltroClientesForm;
+
+// Records what the retention walk hands its print steps.
+class TClientWindowSteps : public IRetentionPrintSteps {
+ public:
+  std::vector<std::string> Retentions;
+  int Labels = 0;
+  void ImprimirRetencion(int, int, const std::string& Code, const shell::TPrintFormatList&, TTarvelTable& Row) override {
+    const std::string p = Row.FindField("FCC_NUMERO2") ? "FCC_" : "FCP_";
+    Retentions.push_back(Row.FieldByName(p + "NUMERO2")->AsString() + ":" + Code);
+  }
+  void ImprimirEtiquetas(int, TTarvelTable&, const shell::TPrintFormatList&, int) override { ++Labels; }
+};
+
+bool TableHasRecordsForTest(const std::string& Base) {
+  TTarvelTable t(nullptr);
+  shell::OpenDataTable(&t, Base);
+  t.First();
+  const bool any = !t.Eof();
+  t.Close();
+  return any;
+}
+
+class ClientReportTest : public testing::SelectReportsFixture {
+ protected:
+  void SetUp() override {
+    SelectReportsFixture::SetUp();
+    records::RegisterRecordWindows();
+    shell::SessionSettings().FechaTrabajo = "31/07/2026";
+    FFlagMonedas = shell::SessionSettings().FlagMonedas;
+    // The suppliers the demo rows name, and the demo rows of these reports.
+    if (!TableHasRecordsForTest("Sproveedor")) {
+      AddRow("Sproveedor", {{"FP_CODIGO", "P0001"}, {"FP_DESCRIPCION", "Proveedor Alfa"}});
+      AddRow("Sproveedor", {{"FP_CODIGO", "P0002"}, {"FP_DESCRIPCION", "Bravo Suministros"}});
+    }
+    for (const shell::TDemoWriter& w : ClientReportDemoWriters()) {
+      const shell::TTableLayout* layout = shell::FindTableLayout(w.BaseName);
+      ASSERT_NE(layout, nullptr) << w.BaseName;
+      TTarvelTable t(nullptr);
+      if (layout->Folder == shell::TTableFolder::History)
+        shell::OpenHistoryTable(&t, w.BaseName);
+      else
+        shell::OpenDataTable(&t, w.BaseName);
+      w.Write(t, *layout);
+      t.Close();
+    }
+  }
+  void TearDown() override {
+    shell::SessionSettings().FlagMonedas = FFlagMonedas;
+    SelectReportsFixture::TearDown();
+  }
+  ui::TFormPtr<ClientForm> Make(int Kind, int Entity, const std::string& Code = "") {
+    ui::TFormPtr<ClientForm> form(ui::TForm::Create<ClientForm>(nullptr));
+    form->CreateReporte(Kind, Entity);
+    if (!Code.empty()) {
+      form->SetPresetCode(Code);
+      form->SetOpenedFromList(true);
+    }
+    form->show();
+    ui::testing::ProcessEvents();
+    return form;
+  }
+  // Shows the filter and lets Then act on it while it is shown.
+  static void ShowFilter(ClientForm& form, std::function<void(ClientFilter&)> Then = nullptr) {
+    ui::testing::AnswerNextModal([Then](QWidget& w) {
+      if (Then) Then(static_cast<ClientFilter&>(w));
+      return ui::mrOk;
+    });
+    form.B_Filtros007Click();
+  }
+  QString PrintedText(ClientForm& form) {
+    form.B_Pantalla003Click(form.B_Impresora004);
+    const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+    return text ? *text : QString();
+  }
+  // The receivables of a client, scanned directly: document and kind.
+  static std::vector<std::pair<std::string, int>> LedgerOf(const std::string& Client) {
+    std::vector<std::pair<std::string, int>> rows;
+    TTarvelTable t(nullptr);
+    shell::OpenHistoryTable(&t, "Scuentasxcobrar");
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FCC_RESPONSABLE")->AsString() == Client)
+        rows.emplace_back(t.FieldByName("FCC_NUMERO2")->AsString(), t.FieldByName("FCC_TIPOTRANSACCION")->AsInteger());
+    t.Close();
+    return rows;
+  }
+  bool FFlagMonedas = false;
+};
+
+// ---- the operations filter ----
+
+TEST_F(ClientReportTest, AgingBucketsTheirCascadeAndTheirFile) {
+  auto form = Make(3, 1);
+  ClientFilter& f = *form->Filtro();
+  // No SVence file: the defaults.
+  EXPECT_EQ(f.Vencimientos(), kAgingDefaults);
+  EXPECT_EQ(f.PanelFechas->title(), "Vencimiento del documento");
+  EXPECT_TRUE(f.B_Filtro025->isVisibleTo(&f));
+  ShowFilter(*form, [this](ClientFilter& w) {
+    w.B_Filtro025Click();
+    EXPECT_TRUE(w.PanelVencimientos->isVisible());
+    EXPECT_FALSE(w.PanelBack->isEnabled());
+    w.EditVence[1]->SetInitText(100 * 10000);
+    w.EditVenceExit(2);
+    EXPECT_EQ(w.Vencimientos(), (TAgingBoxes{1, 100, 101, 102, 103, 104, 105}));
+    SavePicture(w, QStringLiteral("client-filter-aging"));
+    w.B_Acep001Click();
+    EXPECT_TRUE(w.PanelBack->isEnabled());
+  });
+  std::ifstream in(NativeOf("Metrics\\SVenceC.k7"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "100\r\n101\r\n102\r\n103\r\n104\r\n105\r\n");
+  // The next window reads it; the block carries the upper bounds.
+  form->close();
+  auto again = Make(3, 1);
+  EXPECT_EQ(again->Filtro()->Vencimientos(), (TAgingBoxes{1, 100, 101, 102, 103, 104, 105}));
+  again->EditDesde->setText("CL0003");
+  again->EditHasta->setText("CL0003");
+  again->B_Pantalla003Click(again->B_Impresora004);
+  ASSERT_FALSE(Calls().empty());
+  EXPECT_EQ(Calls().back().Library, "K7DLL06");
+  EXPECT_EQ(LastText(ClientBlock::Vencimientos), "100\t102\t104");
+}
+
+TEST_F(ClientReportTest, FilterRowsAndPagesByEntityAndKind) {
+  // Suppliers never show the client rows, whatever the tables hold.
+  for (int kind : {0, 1, 2, 3, 5, 6, 8}) {
+    auto form = Make(kind, 0);
+    ClientFilter& f = *form->Filtro();
+    for (QWidget* w : std::initializer_list<QWidget*>{f.EditAutorizado, f.EditVendedor, f.EditCobrador, f.EditZonas,
+                                                      f.EditFecha})
+      EXPECT_FALSE(w->isVisibleTo(&f)) << "kind " << kind << " " << w->objectName().toStdString();
+    EXPECT_FALSE(f.CheckAbonoApartados->isVisibleTo(&f));
+  }
+  // Clients, statement: the rows the demo offers.
+  {
+    auto form = Make(1, 1);
+    ClientFilter& f = *form->Filtro();
+    EXPECT_EQ(f.windowTitle().toStdString(), "Fitro Operaciones de Clientes ");
+    EXPECT_TRUE(f.EditVendedor->isVisibleTo(&f));
+    EXPECT_TRUE(f.CheckAbonoApartados->isVisibleTo(&f));
+    EXPECT_TRUE(f.CheckAbonoApartados->isChecked());
+    EXPECT_FALSE(f.EditFecha->isVisibleTo(&f)) << "birth date: kinds 0 and 7 only";
+    ShowFilter(*form, [this](ClientFilter& w) { SavePicture(w, QStringLiteral("client-filter-statement")); });
+  }
+  // Kind 6: the transaction group goes at show time and the dates take its place.
+  {
+    auto form = Make(6, 0);
+    ShowFilter(*form, [this](ClientFilter& w) {
+      EXPECT_FALSE(w.GroupTransacciones->isVisible());
+      EXPECT_EQ(w.PanelFechas->x(), w.GroupTransacciones->x());
+      EXPECT_TRUE(w.CheckFechaLibro->isVisibleTo(&w));
+      SavePicture(w, QStringLiteral("client-filter-retentions"));
+      // The retention page: loaded once, every type checked.
+      w.B_Filtro025Click();
+      EXPECT_EQ(w.MainPage->currentWidget(), w.TabRetenciones);
+      ASSERT_EQ(w.ListaRetencion->count(), 2);
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(w.ListaRetencion->item(i)->checkState(), Qt::Checked);
+      EXPECT_EQ(w.RetentionItems()[0].first, "2") << "by description: Fletes first";
+      SavePicture(w, QStringLiteral("client-filter-retention-types"));
+    });
+    // Every type checked: no codes; one unchecked: the others.
+    form->B_Pantalla003Click(form->B_Impresora004);
+    EXPECT_EQ(Calls().back().Arguments[1], 6u);
+    for (std::size_t slot : ClientBlock::Retenciones)
+      EXPECT_EQ(LastText(slot).find('/'), std::string::npos) << "slot " << slot;
+    form->Filtro()->ListaRetencion->item(0)->setCheckState(Qt::Unchecked);
+    form->B_Pantalla003Click(form->B_Impresora004);
+    EXPECT_EQ(LastText(ClientBlock::Retenciones[0]), "1/");
+  }
+  // Kind 8: the expense group; the period's dates.
+  {
+    shell::SessionSettings().FechaInicioPeriodo = "01/01/2026";
+    shell::SessionSettings().FechaFinPeriodo = "31/12/2026";
+    auto form = Make(8, 0);
+    ClientFilter& f = *form->Filtro();
+    EXPECT_TRUE(f.GroupEgresos->isVisibleTo(&f));
+    EXPECT_FALSE(f.GroupTransacciones->isVisibleTo(&f));
+    EXPECT_EQ(f.FechaDesde->text(), "01/01/2026");
+    EXPECT_EQ(f.ComboOrden->itemText(1).toStdString(), "Proveedores ");
+    f.ComboOrden->setCurrentIndex(1);
+    EXPECT_TRUE(f.CheckDetalleMov->isEnabled());
+    f.ComboOrden->setCurrentIndex(0);
+    EXPECT_FALSE(f.CheckDetalleMov->isEnabled());
+    ShowFilter(*form, [this](ClientFilter& w) { SavePicture(w, QStringLiteral("client-filter-expenses")); });
+  }
+}
+
+TEST_F(ClientReportTest, AuthorisedPersonNeedsOneClientAndBackspaceKeepsTheCodes) {
+  auto form = Make(1, 1);
+  ClientFilter& f = *form->Filtro();
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  f.DetallarCliente006Click(f.DetalleAutorizados006);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text.toStdString(),
+            "Debe especificarse los mismos valores en desde y hasta para el campo de Clientes ");
+  f.EditUsuario->setText("Ana");
+  f.FCodigoUsuario = "4";
+  f.Edit_CentroDeCosto->setText("0101");
+  f.FDescripcionCentro = "Ventas";
+  QTest::keyClick(f.EditUsuario, Qt::Key_Backspace);
+  QTest::keyClick(f.Edit_CentroDeCosto, Qt::Key_Backspace);
+  EXPECT_EQ(f.EditUsuario->text(), "");
+  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "");
+  EXPECT_EQ(f.FCodigoUsuario, "4");
+  EXPECT_EQ(f.FDescripcionCentro, "Ventas");
+  // One client chosen: the filter is told it when shown.
+  form->EditDesde->setText("CL0001");
+  form->EditHasta->setText("CL0001");
+  ShowFilter(*form);
+  EXPECT_EQ(f.FCodigoCliente, "CL0001");
+  form->EditHasta->setText("CL0002");
+  f.FCodigoAutorizado = "A1";
+  ShowFilter(*form);
+  EXPECT_EQ(f.FCodigoCliente, "");
+  EXPECT_EQ(f.FCodigoAutorizado, "");
+}
+
+// ---- the report window ----
+
+TEST_F(ClientReportTest, CaptionHelpAndReportNumberByKindAndEntity) {
+  struct TCase {
+    int Kind, Entity;
+    const char* Caption;
+    int Help;
+    std::uint32_t Report;
+  } cases[] = {
+      {0, 1, "GENERAL DE CLIENTES ", 24500, 0},          {1, 1, "ESTADO DE CUENTA ", 24750, 1},
+      {2, 1, "CUENTAS POR COBRAR ", 25000, 2},          {3, 1, "ANÁLISIS DE VENCIMIENTOS ", 25250, 4},
+      {4, 1, "ANÁLISIS DE VENCIMIENTOS ", 25250, 4},    {5, 1, "RELACIÓN DE COBROS ", 25500, 5},
+      {6, 1, "RETENCIÓN DE IMPUESTOS ", 25750, 6},      {0, 0, "GENERAL DE PROVEEDORES ", 43750, 0},
+      {1, 0, "ESTADO DE CUENTAS ", 44000, 1},           {2, 0, "CUENTAS POR PAGAR ", 44250, 2},
+      {5, 0, "RELACIÓN DE PAGOS  ", 44750, 5},          {6, 0, "RETENCIONES EN LA FUENTE ", 45000, 6},
+      {8, 0, "RELACIÓN DE FACTURAS ", 44750, 8},
+  };
+  for (const TCase& c : cases) {
+    auto form = Make(c.Kind, c.Entity);
+    EXPECT_EQ(form->Caption().toStdString(), c.Caption) << c.Kind << "/" << c.Entity;
+    EXPECT_EQ(form->HelpContext(), c.Help) << c.Caption;
+    form->B_Pantalla003Click(form->B_Impresora004);
+    ASSERT_FALSE(Calls().empty()) << c.Caption;
+    EXPECT_EQ(Calls().back().Arguments[1], c.Report) << c.Caption;
+    EXPECT_EQ(LastByte(ClientBlock::EsCliente), c.Entity) << c.Caption;
+    SavePicture(*form, QString("client-report-%1-%2").arg(c.Entity ? "clientes" : "proveedores").arg(c.Kind));
+  }
+  // Labels keep their caption's case.
+  auto labels = Make(7, 1);
+  EXPECT_EQ(labels->Caption().toStdString(), "Etiquetas de Clientes ");
+  EXPECT_EQ(labels->HelpContext(), 26000);
+  SavePicture(*labels, "client-report-clientes-7");
+}
+
+TEST_F(ClientReportTest, OpenedFromAClientTheRangeIsLockedAndConsolidateOff) {
+  auto form = Make(1, 1, "CL0003");
+  EXPECT_EQ(form->EditDesde->text(), "CL0003");
+  EXPECT_EQ(form->EditHasta->text(), "CL0003");
+  for (QWidget* w : std::initializer_list<QWidget*>{form->EditDesde, form->EditHasta, form->DetalleCategoria006,
+                                                    form->DetalleAutorizados006, form->CheckConsolida})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  SavePicture(*form, "client-report-from-client");
+}
+
+TEST_F(ClientReportTest, AgingWithDetailRunsFourAndConsolidatedRunsThree) {
+  auto form = Make(3, 1);
+  EXPECT_TRUE(form->CheckPagos->isChecked());
+  EXPECT_EQ(form->CheckPagos->text(), "Incluir detalle de los movimientos");
+  EXPECT_TRUE(form->GroupVencidas->isVisibleTo(form.get()));
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(Calls().back().Arguments[1], 4u);
+  form->CheckConsolida->setChecked(true);
+  form->CheckPagosClick();
+  EXPECT_FALSE(form->CheckCargos->isEnabled());
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(Calls().back().Arguments[1], 3u);
+  EXPECT_FALSE(form->CheckPagos->isChecked()) << "the run unchecks the detail";
+  EXPECT_EQ(LastByte(ClientBlock::Pagos), 0);
+}
+
+TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
+  auto form = Make(6, 0);
+  ASSERT_EQ(form->Edit_Tipo->count(), 5);
+  form->Edit_Tipo->setCurrentIndex(4);
+  EXPECT_EQ(form->Edit_Tipo->currentText(), "Formato XML de I.S.L.R.");
+  EXPECT_FALSE(form->B_Impresora004->isEnabled());
+  EXPECT_FALSE(form->B_Exportar019->isEnabled());
+  ui::testing::AnswerNextModal(ui::mrOk);  // the preview
+  form->B_Pantalla003Click(form->B_Pantalla003);
+  EXPECT_EQ(Calls().back().Arguments[1], 46u);
+  EXPECT_EQ(Calls().back().Arguments[2], 0u);
+  EXPECT_EQ(LastText(7953), "Formato XML de I.S.L.R.");
+  form->Edit_Tipo->setCurrentIndex(1);
+  EXPECT_TRUE(form->B_Impresora004->isEnabled());
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(Calls().back().Arguments[1], 16u);
+  SavePicture(*form, "client-report-supplier-retentions");
+  // No retention format: the message, no walk.
+  form->Edit_Tipo->setCurrentIndex(2);
+  TClientWindowSteps steps;
+  form->SetPrintSteps(&steps);
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  const std::size_t calls = Calls().size();
+  form->B_Pantalla003Click(form->B_Impresora004);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existen formatos de Retenciones configurados.");
+  EXPECT_EQ(Calls().size(), calls);
+  EXPECT_TRUE(steps.Retentions.empty());
+  // With a format, the walk hands over every retention row of the range:
+  // ordinary ones with their type, the first tax's with none.
+  form->FFormatosRetencion.push_back(std::make_unique<shell::RegLoadFormatos>());
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(steps.Retentions, (std::vector<std::string>{"FP000001:1", "FP000002:", "FP000003:2"}));
+  // "Retenciones Ordinarias" counts the retention formats only, and walks the ordinary rows.
+  steps.Retentions.clear();
+  form->ComboRetenciones->setCurrentIndex(1);
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(steps.Retentions, (std::vector<std::string>{"FP000001:1", "FP000003:2"}));
+}
+
+TEST_F(ClientReportTest, LabelsWithoutFormatsAndKindEightLeavesTheCurrencySetting) {
+  auto labels = Make(7, 1);
+  EXPECT_FALSE(labels->EditFormatos->isEnabled());
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  labels->B_Pantalla003Click(labels->B_Impresora004);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existen formatos de Etiquetas configurados.");
+  shell::SessionSettings().FlagMonedas = true;
+  auto invoices = Make(8, 0);
+  EXPECT_FALSE(invoices->GroupMonedas->isVisibleTo(invoices.get()));
+  EXPECT_FALSE(invoices->GroupBoxOrder->isVisibleTo(invoices.get()));
+  EXPECT_TRUE(shell::SessionSettings().FlagMonedas) << "the other windows keep their currency options";
+  auto statement = Make(1, 1);
+  EXPECT_TRUE(statement->GroupMonedas->isVisibleTo(statement.get()));
+}
+
+TEST_F(ClientReportTest, EmptyCurrencyTableAndPickingByDescription) {
+  {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Smoneda");
+    for (t.First(); !t.Eof();) t.Delete();
+    t.Close();
+  }
+  shell::SessionSettings().FlagMonedas = true;
+  auto form = Make(1, 1);
+  EXPECT_FALSE(form->ComboMonedas->isEnabled());
+  EXPECT_EQ(form->ComboMonedas->currentText(), "Archivo sin información");
+  form->CheckMoneda->setChecked(true);
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(LastText(ClientBlock::Moneda), "");
+  // By description: the picked client's description, "Hasta" too.
+  form->Orden_Nombre->click();
+  records::testing::AnswerByChoosing("CL0003", "client-report-pick");
+  form->DetalleAutorizados006Click(form->DetalleCategoria006);
+  EXPECT_EQ(form->EditDesde->text(), "Ferretería Caribe");
+  EXPECT_EQ(form->EditHasta->text(), "Ferretería Caribe");
+  EXPECT_EQ(form->FCodigoHasta, "CL0003");
+  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_EQ(LastText(ClientBlock::IndexName), "FC_KEYDESCRIPCION");
+  EXPECT_EQ(LastText(ClientBlock::Desde), "Ferretería Caribe");
+}
+
+// ---- the reports on the PDF printer ----
+
+TEST_F(ClientReportTest, StatementAgingAndPaymentsListTheRowsOfADirectScan) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  // The statement: every row of the client; the last balance is their sum.
+  auto statement = Make(1, 1, "CL0003");
+  const QString text = PrintedText(*statement);
+  for (const auto& [document, kind] : LedgerOf("CL0003")) EXPECT_TRUE(text.contains(ToQ(document))) << document;
+  EXPECT_FALSE(text.contains("CX000004")) << "another client's invoice";
+  // 300 + 200 - 50 + 120 + 15 + 40 - 25 - 30
+  EXPECT_TRUE(text.contains("675.00")) << text.toStdString();
+  EXPECT_TRUE(text.contains("105.00"));
+  const qsizetype last = text.lastIndexOf("AD000001");
+  ASSERT_GE(last, 0);
+  EXPECT_TRUE(text.mid(last, 200).contains("570.00")) << text.mid(last, 200).toStdString();
+  // Aging at 31/07/2026: the buckets sum to the pending balance.
+  auto aging = Make(3, 1, "CL0003");
+  aging->CheckPagos->setChecked(false);
+  const QString aged = PrintedText(*aging);
+  EXPECT_EQ(Calls().back().Arguments[1], 3u);
+  for (const char* pending : {"CX000001", "CX000002", "CX000003", "ND000001", "CH000001", "NC000001"})
+    EXPECT_TRUE(aged.contains(pending)) << pending;
+  // 300 + 150 + 120 + 15 + 40 - 25 (the hidden advances box stays checked: - 30)
+  EXPECT_GE(aged.count("570.00"), 2) << aged.toStdString();
+  // Collections: the credits only.
+  auto payments = Make(5, 1, "CL0003");
+  const QString paid = PrintedText(*payments);
+  for (const auto& [document, kind] : LedgerOf("CL0003")) {
+    const bool credit = kind == 4 || kind == 5 || kind == 6;
+    if (credit) EXPECT_TRUE(paid.contains(ToQ(document))) << document;
+  }
+  for (const char* charge : {"CX000001", "CX000003", "ND000001", "CH000001"})
+    EXPECT_FALSE(paid.contains(charge)) << charge;
+}
+
+TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  auto form = Make(6, 1);
+  const QString all = PrintedText(*form);
+  for (const char* doc : {"CX000001", "CX000002", "CX000003"}) EXPECT_TRUE(all.contains(doc)) << doc;
+  EXPECT_FALSE(all.contains("CX000004")) << "a retention of amount 0";
+  form->ComboRetenciones->setCurrentIndex(1);
+  const QString ordinary = PrintedText(*form);
+  EXPECT_TRUE(ordinary.contains("CX000001"));
+  EXPECT_FALSE(ordinary.contains("CX000003")) << "a retention of the first tax";
+  // One type unchecked on the filter's page.
+  ShowFilter(*form, [this](ClientFilter& w) {
+    w.B_Filtro025Click();
+    for (int i = 0; i < w.ListaRetencion->count(); ++i)
+      if (w.RetentionItems()[static_cast<std::size_t>(i)].first == "2")
+        w.ListaRetencion->item(i)->setCheckState(Qt::Unchecked);
+  });
+  const QString typeOne = PrintedText(*form);
+  EXPECT_TRUE(typeOne.contains("CX000001"));
+  EXPECT_FALSE(typeOne.contains("CX000002"));
+}
+
+}  // namespace
+}  // namespace tarvel::reports
