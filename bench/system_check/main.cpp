@@ -96,24 +96,35 @@ int main(int argc, char** argv) {
   shell::FolderSettings().DirectorioBase = Text(folder) + "\\";
   shell::FolderSettings().DirectorioPrograma = shell::FolderSettings().DirectorioBase;
   const std::string data = shell::FolderSettings().DirectorioBase + shell::FolderSettings().DirectorioDatos;
-  double scans = 0, check = 0;
+  // The two scans on a table of its own (default session), and through
+  // the program's session as the check reads (TSistemaFiles.OpenTable:
+  // strict change detection, a table read lock at every move).
+  double scans = 0, programScans = 0, check = 0;
   int created = 0, refreshed = 0;
+  const auto keep = [](double& Best, double Seconds, int Round) {
+    if (Round == 0 || Seconds < Best) Best = Seconds;
+  };
   for (int round = 0; round < 3; ++round) {
-    {
+    for (bool program : {false, true}) {
       // One scan of each table, reading the fields the check reads.
+      shell::TSistemaFiles files(nullptr);
+      if (program) files.Connect(false);
       const auto start = std::chrono::steady_clock::now();
       double sum = 0;
       for (const char* name : {"Sinventario.DAT", "SinvDep.DAT"}) {
         TTarvelTable t(nullptr);
-        t.SetDatabaseName(data);
-        t.SetTableName(name);
-        t.Open();
+        if (program) {
+          files.OpenTable(&t, name, data, files.k7DataBaseI, true);
+        } else {
+          t.SetDatabaseName(data);
+          t.SetTableName(name);
+          t.Open();
+        }
         data::TField* f = t.FindField(std::string(name) == "SinvDep.DAT" ? "FT_EXISTENCIA" : "FI_CATEGORIA");
         for (t.First(); !t.Eof(); t.Next()) sum += static_cast<double>(f->AsString().size());
         t.Close();
       }
-      const double s = Seconds(start);
-      if (round == 0 || s < scans) scans = s;
+      keep(program ? programScans : scans, Seconds(start), round);
       if (sum < 0) std::printf("-");
     }
     {
@@ -122,15 +133,17 @@ int main(int argc, char** argv) {
       maintenance::TSystemCheck run(files);
       const auto start = std::chrono::steady_clock::now();
       run.ChequearSistema();
-      const double s = Seconds(start);
-      if (round == 0 || s < check) check = s;
+      keep(check, Seconds(start), round);
       created = run.Created();
       refreshed = run.Refreshed();
     }
   }
   std::printf("items %d (3 stock rows each), best of 3 runs\n", count);
-  std::printf("  two scans (items + stock) : %8.3f s\n", scans);
-  std::printf("  system check              : %8.3f s  (rows created %d, refreshed %d)\n", check, created, refreshed);
-  std::printf("  ratio                     : %8.2f  (goal: at most 4)\n", check / scans);
+  std::printf("  two scans (items + stock), own session  : %8.3f s\n", scans);
+  std::printf("  two scans, the program's session       : %8.3f s\n", programScans);
+  std::printf("  system check                           : %8.3f s  (rows created %d, refreshed %d)\n", check, created,
+              refreshed);
+  std::printf("  ratio to the scans on their own session : %8.2f  (goal: at most 4)\n", check / scans);
+  std::printf("  ratio to the scans the program makes    : %8.2f\n", check / programScans);
   return 0;
 }

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelParams.h"
 #include "engine/components/TarvelQuery.h"
+#include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 
@@ -88,6 +93,22 @@ bool RenumberFrom(std::vector<TNodoControles>& Rows, std::size_t From) {
   }
   AssignControls(Rows, From, start);
   return true;
+}
+
+void BindControlQuery(TTarvelQuery& Query, shell::TSistemaFiles* Files) {
+  const shell::TFolderSettings& folders = shell::FolderSettings();
+  if (Files != nullptr && shell::DataSettings().ConexionRemota) {
+    Query.SetSessionName(Files->k7SessionComponent->SessionName());
+    Query.SetDatabaseName(Files->k7DataBaseIII->DatabaseName());
+    return;
+  }
+  if (Files != nullptr) {
+    TTarvelSession* local = Files->LocalQuerySession;
+    if (!local->Active()) local->SetPrivateDir(folders.DirectorioBase + folders.DirectorioLocal);
+    local->Open();
+    Query.SetSessionName(local->SessionName());
+  }
+  Query.SetDatabaseName(folders.DirectorioBase + folders.DirectorioTablasHistoria);
 }
 
 void PrepareControlQuery(TTarvelQuery& Query, const TControlQuery& What, double FechaInic, double FechaFin) {

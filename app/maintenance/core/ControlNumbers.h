@@ -16,6 +16,10 @@ class TTarvelQuery;
 class TTarvelTable;
 }
 
+namespace tarvel::shell {
+class TSistemaFiles;
+}
+
 namespace tarvel::maintenance {
 
 // One listed document.
@@ -56,6 +60,12 @@ void AssignControls(std::vector<TNodoControles>& Rows, std::size_t From, std::in
 // empty text, a sign) or From is out of range.
 bool RenumberFrom(std::vector<TNodoControles>& Rows, std::size_t From);
 
+// Binds Query where the operations are read: a local company through the
+// system module's local query session (its private folder DirectorioBase +
+// DirectorioLocal) on the folder DirectorioBase + DirectorioTablasHistoria;
+// a remote company through the main session on the history database
+// (k7DataBaseIII). Files may be null (local folder, default session).
+void BindControlQuery(TTarvelQuery& Query, shell::TSistemaFiles* Files);
 // Sets the query's text (ControlQueryText) and its two date parameters.
 void PrepareControlQuery(TTarvelQuery& Query, const TControlQuery& What, double FechaInic, double FechaFin);
 // The rows of the open query from the first, at most Limit of them, with

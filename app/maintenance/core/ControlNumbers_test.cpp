@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/maintenance/core/MaintenanceFixture_testutil.h"
+#include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelQuery.h"
+#include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
 #include "platform/os/DateTimeCore.h"
 
 namespace tarvel::maintenance {
@@ -78,6 +81,48 @@ TEST_F(ControlNumbersQuery, SavingWritesOnlyTheChangedControls) {
   ASSERT_TRUE(headers.FindKey({data::TVariant(rows[2].FTI_AUTOINCREMENT)}));
   EXPECT_EQ(headers.FieldByName("FTI_NUMEROCONTROL")->AsString(), rows[2].NuevoControl);
   headers.Close();
+}
+
+// A remote company: the operations are read through the main session on
+// the server's history database, and the controls written through the
+// server.
+TEST_F(ControlNumbersQuery, ReadAndSavedThroughTheServerOfARemoteCompany) {
+  ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+  TDateTime from = 0, to = 0;
+  TryEncodeDate(2026, 11, 1, from);
+  TryEncodeDate(2026, 11, 30, to);
+  std::vector<TNodoControles> rows;
+  {
+    TTarvelQuery q(nullptr);
+    BindControlQuery(q, files.get());
+    EXPECT_EQ(q.SessionName(), files->k7SessionComponent->SessionName());
+    PrepareControlQuery(q, TControlQuery{}, from, to);
+    q.Open();
+    rows = ReadControlRows(q, 100, kMaxControlRows, nullptr);
+    q.Close();
+  }
+  std::vector<std::string> listed;
+  for (const TNodoControles& n : rows) listed.push_back(n.Documento + " " + n.NuevoControl);
+  EXPECT_EQ(listed, (std::vector<std::string>{"FAC00000015 100", "FAC00000016 101", "FAC00000017 102-103",
+                                              "FAC00000018 104-106", "DEV00000019 107", "FAC00000023 108-109"}));
+  {
+    TTarvelTable headers(nullptr);
+    files->OpenTable(&headers, "SOperacionInv.DAT", DataFolder(), files->k7DataBaseI, true);
+    ASSERT_TRUE(headers.Active());
+    EXPECT_EQ(GrabarControles(headers, rows), static_cast<int>(rows.size()));
+    headers.Close();
+  }
+  Disconnect();
+  std::vector<std::string> stored;
+  for (const TNodoControles& n : rows) {
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(DataFolder());
+    t.SetTableName("SOperacionInv.DAT");
+    t.Open();
+    ASSERT_TRUE(t.FindKey({data::TVariant(n.FTI_AUTOINCREMENT)}));
+    stored.push_back(t.FieldByName("FTI_NUMEROCONTROL")->AsString());
+  }
+  EXPECT_EQ(stored, (std::vector<std::string>{"100", "101", "102-103", "104-106", "107", "108-109"}));
 }
 
 }  // namespace

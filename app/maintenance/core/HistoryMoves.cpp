@@ -17,6 +17,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/os/FileOps.h"
+#include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::maintenance {
@@ -48,11 +49,13 @@ void HistDeleteFolder(const std::string& Folder) {
 // then put in place.
 void HistWriteMarker(const std::string& Root, const std::vector<std::string>& Lines) {
   const std::string temp = os::NativePath(Root) + "/TRASPASO.TMP";
+  std::string text;
+  for (const std::string& l : Lines) text += l + "\n";
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    for (const std::string& l : Lines) out << l << "\n";
-    out.flush();
-    if (!out) throw std::runtime_error("No es posible escribir " + temp);
+    os::TOSFile out;
+    const auto size = static_cast<std::int64_t>(text.size());
+    if (!out.Create(temp, false, false) || out.Write(text.data(), size, 0) != size || !out.Sync())
+      throw std::runtime_error("No es posible escribir " + temp);
   }
   if (!os::ReplaceFile(temp, os::NativePath(Root) + "/" + kMoveMarkerName))
     throw std::runtime_error("No es posible escribir la marca del traspaso");
@@ -136,8 +139,22 @@ bool HistOpenExclusive(shell::TSistemaFiles& Files, TTarvelTable& Table, const s
   return Table.Active();
 }
 
-// Makes the period folder's empty copy of the open live table Live.
+// Makes the period folder's empty copy of the open live table Live. A
+// remote company's live table is on the server, the period folder the
+// company's own: the table is made here with the live one's fields and
+// indexes.
 void HistMakeEmptyCopy(TTarvelTable& Live, const std::string& Folder, const std::string& FileName) {
+  if (shell::DataSettings().ConexionRemota) {
+    TTarvelTable copy(nullptr);
+    copy.SetDatabaseName(Folder);
+    copy.SetTableName(FileName);
+    Live.TarvelFieldDefs().Update();
+    Live.TarvelIndexDefs().Update();
+    copy.TarvelFieldDefs().Assign(Live.TarvelFieldDefs());
+    copy.TarvelIndexDefs().Assign(Live.TarvelIndexDefs());
+    copy.CreateTable(0, 1, 0, false, "", "", 4096, 512, -1, "", nullptr, "", "");
+    return;
+  }
   Live.CopyTable(Folder, FileName);
   TTarvelTable copy(nullptr);
   copy.SetDatabaseName(Folder);

@@ -24,7 +24,9 @@
 // step 3 not committed, is undone (the folder deleted); stage 2 with step
 // 3 committed is finished (step 4 run again over the live tables).
 //
-// Local companies only (the folders are the company's own).
+// The history folders are the company's own also for a remote company,
+// whose live tables (and their transaction) are reached through the
+// server.
 // Threads: main thread only.
 
 #include <cstdint>

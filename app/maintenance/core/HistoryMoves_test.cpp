@@ -255,6 +255,32 @@ TEST_F(HistoryMoves, AFailureAtAnyStepLeavesEverythingAsBefore) {
   EXPECT_FALSE(os::FileExists(os::NativePath(BankHistoryRoot() + kMoveMarkerName)));
 }
 
+// A remote company: the live tables are reached through the server, the
+// history folders are the company's own.
+TEST_F(HistoryMoves, ARemoteCompanyMovesThroughTheServer) {
+  ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+  const int before = Count("Stransbanco.DAT");
+  {
+    TBankHistory bank(*files);
+    ASSERT_EQ(bank.Historizar(kDemoHistBank1, {1, 2}), TMoveResult::Done);
+    EXPECT_EQ(bank.PeriodFolder(), "BANCOS_0175HIST0001\\CONCILIACION_1\\");
+    TSerialHistory serials(*files);
+    ASSERT_EQ(serials.Historizar(Cut()), TMoveResult::Done);
+    EXPECT_EQ(serials.PeriodFolder(), "SERIALES_1\\");
+  }
+  Disconnect();
+  EXPECT_EQ(Serials(), kKeptSerials);
+  EXPECT_EQ(Serials(SerialHistoryRoot() + "SERIALES_1\\"), kMovedSerials);
+  const std::string period = BankHistoryRoot() + "BANCOS_0175HIST0001\\CONCILIACION_1\\";
+  EXPECT_EQ(Count("Stransbanco.DAT", period), 9);
+  EXPECT_EQ(Count("STransCuentas.DAT", period), 16);
+  EXPECT_EQ(Count("Stransbanco.DAT"), before - 9 + 1);
+  ExpectOpening(3, 18020000, 2026, 9, 1);
+  EXPECT_NE(BankState().find("FAC_NOOPERACION=2|FAC_DIRDATOS=CONCILIACIONES\\BANCOS_0175HIST0001\\CONCILIACION_1\\"),
+            std::string::npos);
+  EXPECT_FALSE(os::FileExists(os::NativePath(BankHistoryRoot() + kMoveMarkerName)));
+}
+
 // The files a move writes, saved and put back between the killed runs.
 class TSavedFiles {
  public:
@@ -277,6 +303,113 @@ class TSavedFiles {
   std::string FFolder;
   std::map<std::string, std::string> FBytes;
 };
+
+// The file system refuses one step (the Nth write, truncation, flush,
+// rename, link or deletion of any file), as a full or failing disk would;
+// every other step goes through.
+class THistRefusedStep : public os::TFileSystem {
+ public:
+  explicit THistRefusedStep(int RefuseAt) : FRefuseAt(RefuseAt), FPrevious(os::SetFileSystem(this)) {}
+  ~THistRefusedStep() override { os::SetFileSystem(FPrevious); }
+  int Steps() const { return FSteps; }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    return Refused(ENOSPC) ? -1 : os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int FTruncate(int fd, off_t length) override {
+    return Refused(EIO) ? -1 : os::DefaultFileSystem().FTruncate(fd, length);
+  }
+  int FSync(int fd) override { return Refused(EIO) ? -1 : os::DefaultFileSystem().FSync(fd); }
+  int RenameNoReplace(const char* from, const char* to) override {
+    return Refused(EIO) ? -1 : os::DefaultFileSystem().RenameNoReplace(from, to);
+  }
+  int RenameReplace(const char* from, const char* to) override {
+    return Refused(EIO) ? -1 : os::DefaultFileSystem().RenameReplace(from, to);
+  }
+  int Unlink(const char* path) override { return Refused(EIO) ? -1 : os::DefaultFileSystem().Unlink(path); }
+  int Link(const char* from, const char* to) override {
+    return Refused(EIO) ? -1 : os::DefaultFileSystem().Link(from, to);
+  }
+  int LinkDescriptor(int fd, const char* to) override {
+    return Refused(EIO) ? -1 : os::DefaultFileSystem().LinkDescriptor(fd, to);
+  }
+
+ private:
+  bool Refused(int Error) {
+    if (++FSteps != FRefuseAt) return false;
+    errno = Error;
+    return true;
+  }
+  int FRefuseAt;
+  os::TFileSystem* FPrevious;
+  int FSteps = 0;
+};
+
+TEST_F(HistoryMoves, AStepTheFileSystemRefusesLeavesEverythingAsBefore) {
+  const TSavedFiles saved(DataFolder(), {"Stransbanco", "STransCuentas", "SConciliacion", "Sseriales"});
+  const auto restore = [&] {
+    files.reset();
+    GetEngineInstance()->SetActive(false);
+    std::filesystem::remove_all(
+        os::NativePath(shell::FolderSettings().DirectorioBase + shell::FolderSettings().DirectorioHistoria));
+    saved.Restore();
+    files = std::make_unique<shell::TSistemaFiles>(nullptr);
+    files->Connect(true);
+  };
+  for (bool isBank : {true, false}) {
+    const auto state = [&] {
+      if (isBank) return BankState() + HistoryState(true);
+      std::string s;
+      for (const std::string& r : Rows("Sseriales.DAT", {"FS_SERIAL"})) s += r + "\n";
+      return s + HistoryState(false);
+    };
+    const std::string before = state();
+    const auto move = [&] {
+      return isBank ? TBankHistory(*files).Historizar(kDemoHistBank1, {1, 2}) : TSerialHistory(*files).Historizar(Cut());
+    };
+    ASSERT_EQ(move(), TMoveResult::Done);
+    const std::string after = state();
+    ASSERT_NE(after, before);
+    restore();
+    int refused = 0;
+    bool finished = false;
+    for (int refuseAt = 1, stride = 1; refuseAt <= 20000 && !finished; refuseAt += stride, stride += 2) {
+      SCOPED_TRACE((isBank ? "bank move, step " : "serial move, step ") + std::to_string(refuseAt) + " refused");
+      TMoveResult result;
+      int steps = 0;
+      {
+        THistRefusedStep refusing(refuseAt);
+        result = move();
+        steps = refusing.Steps();
+      }
+      finished = steps < refuseAt;
+      if (finished) {
+        ASSERT_EQ(result, TMoveResult::Done);
+        EXPECT_EQ(state(), after);
+        break;
+      }
+      ++refused;
+      if (result != TMoveResult::Done) {
+        // Refused before anything changed (Busy) or rolled back at once
+        // (Failed): the window has nothing to settle.
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(isBank ? TBankHistory(*files).Recover() : TSerialHistory(*files).Recover());
+        continue;
+      }
+      // The step refused came once the rows had moved (the marker's
+      // removal): the move stands, the window's opening drops the marker.
+      ASSERT_EQ(result, TMoveResult::Done);
+      if (isBank)
+        TBankHistory(*files).Recover();
+      else
+        TSerialHistory(*files).Recover();
+      EXPECT_EQ(state(), after);
+      restore();
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_GT(refused, 5);
+    restore();
+  }
+}
 
 // Kills at these writes (every write with TARVEL_LONG_TESTS) until a run
 // finishes; after each, the window's opening settles the move, and the

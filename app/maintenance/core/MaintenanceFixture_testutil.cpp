@@ -1,7 +1,12 @@
 #include "app/maintenance/core/MaintenanceFixture_testutil.h"
 
 #include "app/maintenance/core/DemoHistory.h"
+#include <gtest/gtest.h>
+
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/shell/data/RemoteCompany_testutil.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 
@@ -15,8 +20,30 @@ void MaintenanceFixture::SetUp() {
   files->SistemaOpenFiles();
 }
 
+MaintenanceFixture::MaintenanceFixture() = default;
+MaintenanceFixture::~MaintenanceFixture() = default;
+
+void MaintenanceFixture::ConnectRemote() {
+  files.reset();
+  server = std::make_unique<tarvel::testing::TTestServerHost>();
+  shell::testing::ServeCompanyDatabases(*server, Base(), "Mantenimiento");
+  files = std::make_unique<shell::TSistemaFiles>(nullptr);
+  ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*files, server->MainPort(),
+                                                         tarvel::testing::TTestServerHost::kAdminName,
+                                                         tarvel::testing::TTestServerHost::kAdminPassword, 60));
+  files->Connect(true);
+  ASSERT_TRUE(shell::DataSettings().ConexionRemota);
+  files->SistemaOpenFiles();
+}
+
+void MaintenanceFixture::Disconnect() {
+  files.reset();
+  server.reset();
+}
+
 void MaintenanceFixture::TearDown() {
   files.reset();
+  server.reset();
   DemoCompanyFixture::TearDown();
 }
 

@@ -9,12 +9,24 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 
+namespace tarvel::testing {
+class TTestServerHost;
+}
+
 namespace tarvel::maintenance::testing {
 
 class MaintenanceFixture : public shell::testing::DemoCompanyFixture {
  protected:
+  MaintenanceFixture();
+  ~MaintenanceFixture() override;
   void SetUp() override;
   void TearDown() override;
+  // The company reached through a database server of its own serving the
+  // copy's folders: files connected again, the system tables open.
+  void ConnectRemote();
+  // The company closed and the server stopped (the tables are all closed
+  // then, to be read from their files).
+  void Disconnect();
   // The company data folder (path text ending in "\").
   std::string DataFolder() const;
   // Rows of a table of the data folder (file name), read on a table of
@@ -24,6 +36,7 @@ class MaintenanceFixture : public shell::testing::DemoCompanyFixture {
                                 const std::string& IndexName = {}, const std::string& Folder = {});
   int Count(const std::string& FileName, const std::string& Folder = {});
 
+  std::unique_ptr<tarvel::testing::TTestServerHost> server;
   std::unique_ptr<shell::TSistemaFiles> files;
 };
 

@@ -1,5 +1,6 @@
 #include "app/maintenance/core/SystemCheck.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "app/shell/core/ShellSettings.h"
@@ -51,7 +52,8 @@ TSystemCheck::TSystemCheck(shell::TSistemaFiles& Files)
       DbFixed(std::make_unique<TTarvelTable>(nullptr)),
       DbTemp(std::make_unique<TTarvelTable>(nullptr)),
       DbDpto(std::make_unique<TTarvelTable>(nullptr)),
-      DbAux(std::make_unique<TTarvelTable>(nullptr)) {}
+      DbAux(std::make_unique<TTarvelTable>(nullptr)),
+      DbStock(std::make_unique<TTarvelTable>(nullptr)) {}
 
 TSystemCheck::~TSystemCheck() = default;
 
@@ -64,6 +66,13 @@ void TSystemCheck::ChequearSistema() {
   for (const TMasterTable& master : MasterTables()) ChequearArchivo(master);
 }
 
+// The master table is read in its key order, which is the order of the
+// fixed rows (kind, code) and of the stock rows (4, item): the fixed and
+// stock tables are walked in step with it, each on its own cursor, and a
+// seek is made only where the walk is not on the record's rows already (a
+// missing row, rows of codes the master lacks, a code written in another
+// letter case). The rows found are those a key look-up and a key range
+// find.
 void TSystemCheck::ChequearArchivo(const TMasterTable& Master) {
   struct TCloseAll {
     TSystemCheck& C;
@@ -72,22 +81,33 @@ void TSystemCheck::ChequearArchivo(const TMasterTable& Master) {
       C.DbTemp->Close();
       C.DbDpto->Close();
       C.DbAux->Close();
+      C.DbStock->Close();
       C.FAuxFile.clear();
     }
   } close{*this};
   OpenShared(*DbFixed, SystemCheckFile("SFixed", true));
   OpenShared(*DbTemp, SystemCheckFile(Master.BaseName, Master.Suffixed));
   OpenShared(*DbDpto, SystemCheckFile("Scategoria", false));
+  if (Master.Recomputation == TRecomputation::Stock) OpenShared(*DbStock, SystemCheckFile("SinvDep", true));
   if (Hooks.OnTable) Hooks.OnTable(DbTemp->TableName(), DbTemp->RecordCount());
   TTarvelTable& fixed = *DbFixed;
   TTarvelTable& master = *DbTemp;
+  data::TField* fixedKind = fixed.FieldByName("FX_TIPO");
+  data::TField* fixedCode = fixed.FieldByName("FX_CODIGO");
+  data::TField* pedido = fixed.FieldByName("FX_EXISTENCIAPEDIDO");
+  data::TField* apartada = fixed.FieldByName("FX_EXISTENCIAAPARTADA");
+  data::TField* orden = fixed.FieldByName("FX_EXISTENCIAORDENCOMPRA");
+  data::TField* masterCode = master.FieldByName(Master.KeyField);
+  // The walk over the fixed rows starts at the first of the kind.
+  fixed.FindNearest({data::TVariant(Master.Kind)});
   master.First();
   while (!master.Eof()) {
-    const std::string code = master.FieldByName(Master.KeyField)->AsString();
-    if (!fixed.FindKey({data::TVariant(Master.Kind), data::TVariant(code)})) {
+    const std::string code = masterCode->AsString();
+    const bool onRow = !fixed.Eof() && fixedKind->AsString() == Master.Kind && fixedCode->AsString() == code;
+    if (!onRow && !fixed.FindKey({data::TVariant(Master.Kind), data::TVariant(code)})) {
       fixed.Insert();
-      fixed.FieldByName("FX_TIPO")->SetAsString(Master.Kind);
-      fixed.FieldByName("FX_CODIGO")->SetAsString(code);
+      fixedKind->SetAsString(Master.Kind);
+      fixedCode->SetAsString(code);
       fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
       switch (Master.Recomputation) {
         case TRecomputation::Receivables:
@@ -102,15 +122,15 @@ void TSystemCheck::ChequearArchivo(const TMasterTable& Master) {
           fixed.FieldByName("FX_SALDOADELANTOEXT")->SetAsFloat(Acumulado[3]);
           break;
         case TRecomputation::Stock: {
-          SumarExistencias(code);
+          SumStockInStep(code);
           shell::TRegCostosBuffer record{};
           CrearCostos(master.FieldByName("FI_CATEGORIA")->AsString(), record.data());
           shell::WriteBlob(fixed, "FX_COSTOS", std::string(reinterpret_cast<const char*>(record.data()), record.size()));
           fixed.FieldByName("FX_EXISTENCIA")->SetAsFloat(Acumulado[0]);
           fixed.FieldByName("FX_EXISTENCIADETALLADA")->SetAsFloat(Acumulado[1]);
-          fixed.FieldByName("FX_EXISTENCIAPEDIDO")->SetAsFloat(Acumulado[2]);
-          fixed.FieldByName("FX_EXISTENCIAAPARTADA")->SetAsFloat(Acumulado[3]);
-          fixed.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsFloat(Acumulado[4]);
+          pedido->SetAsFloat(Acumulado[2]);
+          apartada->SetAsFloat(Acumulado[3]);
+          orden->SetAsFloat(Acumulado[4]);
           break;
         }
         case TRecomputation::None: break;
@@ -118,21 +138,73 @@ void TSystemCheck::ChequearArchivo(const TMasterTable& Master) {
       fixed.Post();
       ++FCreated;
     } else if (Master.Recomputation == TRecomputation::Stock) {
-      SumarExistencias(code);
-      if (!(fixed.FieldByName("FX_EXISTENCIAPEDIDO")->AsFloat() == Acumulado[2] &&
-            fixed.FieldByName("FX_EXISTENCIAAPARTADA")->AsFloat() == Acumulado[3] &&
-            fixed.FieldByName("FX_EXISTENCIAORDENCOMPRA")->AsFloat() == Acumulado[4])) {
+      SumStockInStep(code);
+      if (!(pedido->AsFloat() == Acumulado[2] && apartada->AsFloat() == Acumulado[3] &&
+            orden->AsFloat() == Acumulado[4])) {
         fixed.Edit();
-        fixed.FieldByName("FX_EXISTENCIAPEDIDO")->SetAsFloat(Acumulado[2]);
-        fixed.FieldByName("FX_EXISTENCIAAPARTADA")->SetAsFloat(Acumulado[3]);
-        fixed.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsFloat(Acumulado[4]);
+        pedido->SetAsFloat(Acumulado[2]);
+        apartada->SetAsFloat(Acumulado[3]);
+        orden->SetAsFloat(Acumulado[4]);
         fixed.Post();
         ++FRefreshed;
       }
     }
+    // The fixed cursor is on the record's row (found or made): the next
+    // record's row follows it.
+    fixed.Next();
     if (Hooks.OnStep) Hooks.OnStep();
     master.Next();
   }
+}
+
+namespace {
+
+// Whether a key value of a case-insensitive index may equal Code although
+// its bytes differ: same length and every byte equal, equal but for ASCII
+// letter case, or outside ASCII (left to the index's own compare).
+bool SystemCheckKeyMayMatch(const std::string& Value, const std::string& Code) {
+  if (Value.size() != Code.size() || Value == Code) return false;
+  for (std::size_t i = 0; i < Value.size(); ++i) {
+    const auto a = static_cast<unsigned char>(Value[i]);
+    const auto b = static_cast<unsigned char>(Code[i]);
+    if (a == b || a >= 0x80 || b >= 0x80) continue;
+    if (std::toupper(a) != std::toupper(b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The stock rows of Item summed from the walk over SinvDep (4, item); where
+// the item's key range may hold rows written with other bytes than Item
+// (another letter case), the range itself is summed.
+void TSystemCheck::SumStockInStep(const std::string& Item) {
+  TTarvelTable& stock = *DbStock;
+  data::TField* tipo = stock.FieldByName("FT_TIPO");
+  data::TField* producto = stock.FieldByName("FT_CODIGOPRODUCTO");
+  const auto onItem = [&] { return !stock.Eof() && tipo->AsInteger() == 4 && producto->AsString() == Item; };
+  const auto mayBeItem = [&] {
+    return !stock.Eof() && tipo->AsInteger() == 4 && SystemCheckKeyMayMatch(producto->AsString(), Item);
+  };
+  if (!onItem()) stock.FindNearest({data::TVariant(4), data::TVariant(Item)});
+  if (mayBeItem()) {
+    SumarExistencias(Item);
+    return;
+  }
+  Acumulado.fill(0);
+  data::TField* existencia = stock.FieldByName("FT_EXISTENCIA");
+  data::TField* detallada = stock.FieldByName("FT_EXISTENCIADETALLADA");
+  data::TField* pedido = stock.FieldByName("FT_EXISTENCIAPEDIDO");
+  data::TField* apartada = stock.FieldByName("FT_EXISTENCIAAPARTADA");
+  data::TField* orden = stock.FieldByName("FT_EXISTENCIAORDENCOMPRA");
+  for (; onItem(); stock.Next()) {
+    Acumulado[0] += existencia->AsFloat();
+    Acumulado[1] += detallada->AsFloat();
+    Acumulado[2] += pedido->AsFloat();
+    Acumulado[3] += apartada->AsFloat();
+    Acumulado[4] += orden->AsFloat();
+  }
+  if (mayBeItem()) SumarExistencias(Item);
 }
 
 // The detail table stays open from one master record to the next of the

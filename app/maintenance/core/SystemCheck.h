@@ -75,9 +75,12 @@ class TSystemCheck {
   // DbAux open on FileName (on IndexName when not empty), kept open from
   // one master record to the next.
   TTarvelTable& UseAux(const std::string& FileName, const std::string& IndexName);
+  // SumarExistencias from the walk over the stock rows kept in step with
+  // the items (DbStock).
+  void SumStockInStep(const std::string& Item);
 
   shell::TSistemaFiles& FFiles;
-  std::unique_ptr<TTarvelTable> DbFixed, DbTemp, DbDpto, DbAux;
+  std::unique_ptr<TTarvelTable> DbFixed, DbTemp, DbDpto, DbAux, DbStock;
   std::string FAuxFile;
   int FCreated = 0, FRefreshed = 0;
 };

@@ -201,5 +201,52 @@ TEST_F(SystemCheck, ASecondRunCreatesNothingAndExistingFiguresStay) {
   EXPECT_EQ(row["FX_EXISTENCIAPEDIDO"], "8");
 }
 
+// The fixed and stock rows are read in step with the items: rows missing
+// or present for codes the items lack, and codes written in another letter
+// case, must give what a look-up of each item gives.
+TEST_F(SystemCheck, ItemsMissingAndExtraRowsAmongTheFixedAndStockRows) {
+  TSystemCheck(*files).ChequearArchivo(Master("B"));  // the demo items settled
+  struct Case {
+    const char* Item;         // empty: no item of that code
+    const char* FixedCode;    // the fixed row there before; empty: none
+    double FixedPedido;       // its order quantity
+    std::vector<std::pair<const char*, double>> Stock;  // (code written, ordered) per row
+    const char* Existencia;   // the row after the check (kept when it was there)
+    const char* Pedido;
+  };
+  const Case cases[] = {
+      {"CHK-M1", "CHK-M1", 2, {{"CHK-M1", 1}, {"CHK-M1", 1}}, "0", "2"},
+      {"CHK-M2", "", 0, {{"CHK-M2", 1}, {"chk-m2", 4}}, "2", "5"},
+      {"CHK-M3", "CHK-M3", 7, {}, "0", "0"},
+      {"", "CHK-M3A", 1, {{"CHK-M3B", 8}, {"CHK-M3B", 8}}, "0", "1"},
+      {"CHK-M4", "", 0, {}, "0", "0"},
+      {"CHK-M5", "CHK-M5", 3, {{"CHK-M5", 3}}, "0", "3"},
+      {"CHK-M6", "chk-m6", 0, {{"chk-M6", 2}}, "0", "2"},
+      {"CHK-M7", "", 0, {{"CHK-M7", 1}, {"CHK-M7", 1}, {"CHK-M7", 1}}, "3", "3"},
+  };
+  for (const Case& c : cases) {
+    if (*c.Item) Append("Sinventario.DAT", {{"FI_CODIGO", c.Item}, {"FI_CATEGORIA", "CAT01"}});
+    if (*c.FixedCode)
+      Append("SFixed.DAT", {{"FX_TIPO", "B"}, {"FX_CODIGO", c.FixedCode}, {"FX_EXISTENCIA", 0.0},
+                            {"FX_EXISTENCIAPEDIDO", c.FixedPedido}});
+    int warehouse = 0;
+    for (const auto& [code, ordered] : c.Stock)
+      StockRow(code, std::to_string(++warehouse), 1, 0, ordered, 0, 0);
+  }
+  TSystemCheck check(*files);
+  check.ChequearArchivo(Master("B"));
+  EXPECT_EQ(check.Created(), 3);    // M2, M4, M7
+  EXPECT_EQ(check.Refreshed(), 2);  // M3, M6
+  for (const Case& c : cases) {
+    const std::string code = *c.Item ? c.Item : c.FixedCode;
+    SCOPED_TRACE(code);
+    auto row = Fixed("B", code);
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row["FX_EXISTENCIA"], c.Existencia);
+    EXPECT_EQ(row["FX_EXISTENCIAPEDIDO"], c.Pedido);
+  }
+  EXPECT_TRUE(Fixed("B", "CHK-M3B").empty());
+}
+
 }  // namespace
 }  // namespace tarvel::maintenance

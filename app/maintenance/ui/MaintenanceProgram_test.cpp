@@ -417,6 +417,17 @@ TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("Error de base de datos en programa"))) << messages[0].toStdString();
   EXPECT_TRUE(messages[0].contains(QStringLiteral("11013"))) << messages[0].toStdString();
+  // The unique-code rebuild is offered only where unique codes are in use.
+  for (bool unique : {false, true}) {
+    shell::SessionSettings().ActivarCodigoUnico = unique;
+    bool shown = !unique;
+    AnswerNextModal([&](QWidget& w) {
+      shown = !dynamic_cast<TQuenzReindexForm&>(w).Check_Asociado->isHidden();
+      return ui::mrCancel;
+    });
+    ClickItem(main, "Sistema_MenuReindex");
+    EXPECT_EQ(shown, unique);
+  }
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
@@ -443,6 +454,28 @@ TEST_F(MaintenanceProgram, SerialsToHistoryFromItsMenu) {
   std::vector<std::string> moved = TableRows(period, "Sseriales.DAT", "FS_SERIAL");
   EXPECT_NE(std::find(moved.begin(), moved.end(), "HIST-SIN-FECHAS"), moved.end());
   EXPECT_EQ(std::find(moved.begin(), moved.end(), "HIST-DISPONIBLE"), moved.end());
+  // No serials left: the message, no question, no new folder.
+  {
+    TTarvelTable live(nullptr);
+    live.SetDatabaseName(Base() + shell::FolderSettings().DirectorioDatos);
+    live.SetTableName("Sseriales.DAT");
+    live.Open();
+    while (!live.IsEmpty()) live.Delete();
+    live.Close();
+  }
+  AnswerNextModal([&](QWidget& w) {
+    auto& f = dynamic_cast<TQuenzHistoricoSerialesForm&>(w);
+    f.EditDesde->setText(QStringLiteral("01/07/2026"));
+    AnswerNextModal(ui::mrOk);
+    ui::testing::ClearShownMessages();
+    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Archivo sin información."));
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Historiza_Seriales");
+  EXPECT_FALSE(std::filesystem::exists(
+      os::NativePathFromUtf8(Base() + shell::FolderSettings().DirectorioHistoria + "SERIALES\\SERIALES_2\\")));
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 

@@ -231,21 +231,8 @@ void TQuenzGenerarControlesForm::LeerOperaciones() {
   B_Inicio015->setEnabled(false);
   B_Guardar012->setEnabled(false);
   LabelCount->setText("Leyendo Operaciones....");
-  shell::TSistemaFiles* files = shell::SistemaFiles();
-  const shell::TFolderSettings& folders = shell::FolderSettings();
   FQuery = std::make_unique<TTarvelQuery>(nullptr);
-  if (files != nullptr && shell::DataSettings().ConexionRemota) {
-    FQuery->SetSessionName(files->k7SessionComponent->SessionName());
-    FQuery->SetDatabaseName(files->k7DataBaseIII->DatabaseName());
-  } else {
-    if (files != nullptr) {
-      TTarvelSession* local = files->LocalQuerySession;
-      if (!local->Active()) local->SetPrivateDir(folders.DirectorioBase + folders.DirectorioLocal);
-      local->Open();
-      FQuery->SetSessionName(local->SessionName());
-    }
-    FQuery->SetDatabaseName(folders.DirectorioBase + folders.DirectorioTablasHistoria);
-  }
+  BindControlQuery(*FQuery, shell::SistemaFiles());
   TControlQuery what;
   what.Ventas = CheckBox1->isChecked();
   what.Devoluciones = CheckBox2->isChecked();
