@@ -656,11 +656,16 @@ TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
   EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_TRUE(file.FWritesDone.empty());
   EXPECT_TRUE(file.CheckInvariants());
-  // Back from the spill, dirty; another one goes in its place.
+  // Back from the spill as a clean copy that the spill keeps; changed, it
+  // leaves the spill (whose copy is then older) and another block goes in
+  // its place.
   TBuffer* back = Get(2);
   EXPECT_EQ(Bytes(back), Filled(0x82));
-  EXPECT_TRUE(back->IsDirty());
+  EXPECT_FALSE(back->IsDirty());
   file.PutBuffer(back);
+  EXPECT_TRUE(file.IsSpilled(2));
+  EXPECT_EQ(file.SpilledCount(), 4);
+  Change(2, 0x92);
   EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_FALSE(file.IsSpilled(2));
   // A read-ahead over spilled blocks 3 and 4 takes only block 6 from the file.
@@ -679,7 +684,7 @@ TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
   EXPECT_TRUE(file.FlushBuffers());
   EXPECT_EQ(file.SpilledCount(), 0);
   for (std::int32_t n = 1; n <= 5; ++n)
-    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(0x80 + n))) << n;
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>((n == 2 ? 0x90 : 0x80) + n))) << n;
   EXPECT_EQ(file.DiskBlock(6), Filled(6));
   EXPECT_EQ(file.DiskBlock(11), Filled(0x8B));
   EXPECT_TRUE(file.CheckInvariants());
@@ -739,6 +744,17 @@ TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
     EXPECT_TRUE(file.IsSpilled(n) != (file.FindBuffer(n) != nullptr)) << n;
   EXPECT_TRUE(file.CheckInvariants());
   EXPECT_TRUE(file.FWritesDone.empty());
+  // Reading every block twice writes nothing to the spill again: a block
+  // only read comes back as a clean copy and pushes none out.
+  const int spillWrites = counting.FWrites;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::int32_t n = 1; n <= 160; ++n) {
+      TBuffer* buffer = Get(n);
+      EXPECT_EQ(Bytes(buffer), Filled(static_cast<std::uint8_t>(0x40 + n))) << n;
+      file.PutBuffer(buffer);
+    }
+  EXPECT_EQ(counting.FWrites, spillWrites);
+  EXPECT_TRUE(file.CheckInvariants());
 
   owner.FInTransaction = false;
   counting.FReads = 0;
