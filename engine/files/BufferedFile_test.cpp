@@ -656,15 +656,15 @@ TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
   EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_TRUE(file.FWritesDone.empty());
   EXPECT_TRUE(file.CheckInvariants());
-  // Back from the spill as a clean copy that the spill keeps; changed, it
-  // leaves the spill (whose copy is then older) and another block goes in
-  // its place.
+  // Back from the spill as a clean copy that the spill keeps (a queued
+  // block goes to the spill to make room for it: the cache held only
+  // changes); changed, it leaves the spill, whose copy is then older.
   TBuffer* back = Get(2);
   EXPECT_EQ(Bytes(back), Filled(0x82));
   EXPECT_FALSE(back->IsDirty());
   file.PutBuffer(back);
   EXPECT_TRUE(file.IsSpilled(2));
-  EXPECT_EQ(file.SpilledCount(), 4);
+  EXPECT_EQ(file.SpilledCount(), 5);
   Change(2, 0x92);
   EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_FALSE(file.IsSpilled(2));
@@ -744,16 +744,23 @@ TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
     EXPECT_TRUE(file.IsSpilled(n) != (file.FindBuffer(n) != nullptr)) << n;
   EXPECT_TRUE(file.CheckInvariants());
   EXPECT_TRUE(file.FWritesDone.empty());
-  // Reading every block twice writes nothing to the spill again: a block
-  // only read comes back as a clean copy and pushes none out.
+  // Reading every block: the first pass sends the cache's queued blocks to
+  // the spill once (the clean copies take the cache's own size back); from
+  // then on, a block only read comes back as a clean copy, is never written
+  // to the spill again and pushes none out.
   const int spillWrites = counting.FWrites;
-  for (int pass = 0; pass < 2; ++pass)
+  std::vector<int> writesAfterPass;
+  for (int pass = 0; pass < 3; ++pass) {
     for (std::int32_t n = 1; n <= 160; ++n) {
       TBuffer* buffer = Get(n);
       EXPECT_EQ(Bytes(buffer), Filled(static_cast<std::uint8_t>(0x40 + n))) << n;
       file.PutBuffer(buffer);
     }
-  EXPECT_EQ(counting.FWrites, spillWrites);
+    writesAfterPass.push_back(counting.FWrites - spillWrites);
+  }
+  EXPECT_LE(writesAfterPass[0], 64 / 8);
+  EXPECT_EQ(writesAfterPass[1], writesAfterPass[0]);
+  EXPECT_EQ(writesAfterPass[2], writesAfterPass[0]);
   EXPECT_TRUE(file.CheckInvariants());
 
   owner.FInTransaction = false;
