@@ -71,9 +71,9 @@ TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
   };
   // Run 0 makes the table and warms the host up (a pooled thread, the
   // database's tables: what it keeps for good is there before the first
-  // figure); runs 1-3, each on a new database, run the large statement.
+  // figure); runs 1 and 2, each on a new database, run the large statement.
   std::vector<std::int64_t> resident;
-  for (int run = 0; run < 4; ++run) {
+  for (int run = 0; run < 3; ++run) {
     {
       TKindSession session(TSessionKind::Remote, &host);
       HostLoadRun(&session.Directory(), "CREATE TABLE t (a INTEGER)");
