@@ -65,6 +65,9 @@ class TBufferTable {
       if (slot.Number != 0) Visit(static_cast<const TBuffer*>(slot.Buffer.get()), slot.Number);
   }
 
+  // What a ForEach costs: the slots it passes.
+  std::size_t SlotCount() const { return FSlots.size(); }
+
   // Frees every held buffer (those moved out by ForEach are not touched).
   void Clear();
 

@@ -577,6 +577,9 @@ void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
     RaiseFileError(TARVEL_OSEACCES);
   }
   if (BufferToRelease->IsDirty() && !BufferToRelease->WriteFlag()) {
+    // A changed copy of a spilled block: the spill's copy is older.
+    if (FSpilledCount > 0 && IsSpilled(BufferToRelease->Number()))
+      DropSpilled(BufferToRelease->Number());
     BufferToRelease->SetWriteFlag(true);
     FWriteBuffers.push_back(BufferToRelease);
     Rechain(BufferToRelease);
@@ -868,11 +871,9 @@ TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number)
   TBuffer* buffer = fresh.get();
   InsertSorted(std::move(fresh));
   buffer->Read(bytes.data());
-  DropSpilled(Number);
-  buffer->SetIsDirty(true);
-  buffer->SetWriteFlag(true);
-  FWriteBuffers.push_back(buffer);
-  Rechain(buffer);
+  // A clean copy: the spill keeps the block until a change queues the
+  // buffer (PutBuffer), so that a block that is only read is neither
+  // written to the spill again nor pushes another block out to it.
   return buffer;
 }
 

@@ -66,8 +66,12 @@
 // batches: the least recently used queued buffers not in use, up to
 // kSpillBatchBytes of blocks (and an eighth of the cache's limit), are
 // written in one write at consecutive slots; one buffer is reused and the
-// others are freed, so that the cache never holds a spilled block. A
-// spilled block is brought back from there when it is asked for, and
+// others are freed. A spilled block asked for comes back as a clean copy
+// in the cache (which may let it go as any clean buffer) while the spill
+// keeps it; once that copy is changed and put back (PutBuffer queues it),
+// the spill's older copy is dropped. A block is therefore never both
+// queued and spilled, and one only read never goes to the spill again nor
+// pushes another out to it. The spilled blocks are
 // written to the table file by the FlushBuffers that writes the changes
 // (the commit), which reads blocks of adjacent numbers at adjacent slots in
 // one read; freeing the cache (a rollback) drops it. The spill keeps a slot
@@ -189,6 +193,13 @@ class TBufferedFile : public TEngineFile {
   TBuffer* LastQueuedBuffer() const { return FLastQueued; }
   // The cached buffer of block Number, or null. Does not touch the chain.
   TBuffer* FindBuffer(std::int32_t Number) const { return FBuffers.Find(Number); }
+  // Calls Visit(Number) for every cached block, in no particular order; it
+  // costs CacheSlots() steps, however few blocks are cached.
+  template <typename F>
+  void ForEachCachedNumber(F&& Visit) const {
+    FBuffers.ForEach([&](const TBuffer*, std::int32_t Number) { Visit(Number); });
+  }
+  std::size_t CacheSlots() const { return FBuffers.SlotCount(); }
   // Buffers taken into the cache so far: unchanged, FindBuffer still
   // answers null for every number it answered null for when last read.
   std::uint64_t BufferInsertions() const { return FBuffers.Insertions(); }
@@ -401,7 +412,8 @@ class TBufferedFile : public TEngineFile {
   TBuffer* SpillBatch();
   // Takes Count slots of the spill file for a batch, ascending.
   std::vector<std::int32_t> TakeSpillSlots(std::size_t Count);
-  // Brings spilled block Number back into a buffer, dirty and queued.
+  // Brings spilled block Number back into a clean buffer; the block stays
+  // spilled until the buffer is changed and queued.
   TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
   // Reads the file form of spilled block Number into Bytes (IOBlockSize).
   void ReadSpilled(std::int32_t Number, std::uint8_t* Bytes);

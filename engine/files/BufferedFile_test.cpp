@@ -656,11 +656,16 @@ TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
   EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_TRUE(file.FWritesDone.empty());
   EXPECT_TRUE(file.CheckInvariants());
-  // Back from the spill, dirty; another one goes in its place.
+  // Back from the spill as a clean copy that the spill keeps (a queued
+  // block goes to the spill to make room for it: the cache held only
+  // changes); changed, it leaves the spill, whose copy is then older.
   TBuffer* back = Get(2);
   EXPECT_EQ(Bytes(back), Filled(0x82));
-  EXPECT_TRUE(back->IsDirty());
+  EXPECT_FALSE(back->IsDirty());
   file.PutBuffer(back);
+  EXPECT_TRUE(file.IsSpilled(2));
+  EXPECT_EQ(file.SpilledCount(), 5);
+  Change(2, 0x92);
   EXPECT_EQ(file.SpilledCount(), 4);
   EXPECT_FALSE(file.IsSpilled(2));
   // A read-ahead over spilled blocks 3 and 4 takes only block 6 from the file.
@@ -679,7 +684,7 @@ TEST_P(BufferedFileSpill, ChangesPastTheCacheSizeWaitInTheSpillUntilTheCommit) {
   EXPECT_TRUE(file.FlushBuffers());
   EXPECT_EQ(file.SpilledCount(), 0);
   for (std::int32_t n = 1; n <= 5; ++n)
-    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(0x80 + n))) << n;
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>((n == 2 ? 0x90 : 0x80) + n))) << n;
   EXPECT_EQ(file.DiskBlock(6), Filled(6));
   EXPECT_EQ(file.DiskBlock(11), Filled(0x8B));
   EXPECT_TRUE(file.CheckInvariants());
@@ -739,6 +744,24 @@ TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
     EXPECT_TRUE(file.IsSpilled(n) != (file.FindBuffer(n) != nullptr)) << n;
   EXPECT_TRUE(file.CheckInvariants());
   EXPECT_TRUE(file.FWritesDone.empty());
+  // Reading every block: the first pass sends the cache's queued blocks to
+  // the spill once (the clean copies take the cache's own size back); from
+  // then on, a block only read comes back as a clean copy, is never written
+  // to the spill again and pushes none out.
+  const int spillWrites = counting.FWrites;
+  std::vector<int> writesAfterPass;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::int32_t n = 1; n <= 160; ++n) {
+      TBuffer* buffer = Get(n);
+      EXPECT_EQ(Bytes(buffer), Filled(static_cast<std::uint8_t>(0x40 + n))) << n;
+      file.PutBuffer(buffer);
+    }
+    writesAfterPass.push_back(counting.FWrites - spillWrites);
+  }
+  EXPECT_LE(writesAfterPass[0], 64 / 8);
+  EXPECT_EQ(writesAfterPass[1], writesAfterPass[0]);
+  EXPECT_EQ(writesAfterPass[2], writesAfterPass[0]);
+  EXPECT_TRUE(file.CheckInvariants());
 
   owner.FInTransaction = false;
   counting.FReads = 0;

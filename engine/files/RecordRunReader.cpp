@@ -32,11 +32,21 @@ void TRecordRunReader::ReadRun(std::int32_t First, std::int32_t Count) {
   // One look-up after another, none waiting for the one before: cheaper
   // than one between the visits of the records. Past the file's end a
   // block is either spilled (in the run) or cached (only there).
-  FCached.resize(static_cast<std::size_t>(FCount));
-  for (std::int32_t k = 0; k < FCount; ++k) {
-    const bool cached = FFile.FindBuffer(First + k) != nullptr;
-    FCached[static_cast<std::size_t>(k)] =
-        !cached ? kFromRun : k < fromFile ? kCached : kCacheOnly;
+  // A small cache is walked once instead (a shared table's few buffers).
+  const auto mark = [&](std::int32_t k) {
+    FCached[static_cast<std::size_t>(k)] = k < fromFile ? kCached : kCacheOnly;
+  };
+  if (FFile.CacheSlots() < static_cast<std::size_t>(FCount)) {
+    FCached.assign(static_cast<std::size_t>(FCount), kFromRun);
+    FFile.ForEachCachedNumber([&](std::int32_t Number) {
+      if (Number >= First && Number - First < FCount) mark(Number - First);
+    });
+  } else {
+    FCached.resize(static_cast<std::size_t>(FCount));
+    for (std::int32_t k = 0; k < FCount; ++k) {
+      FCached[static_cast<std::size_t>(k)] = kFromRun;
+      if (FFile.FindBuffer(First + k) != nullptr) mark(k);
+    }
   }
   FInsertionsAtRead = FFile.BufferInsertions();
 }

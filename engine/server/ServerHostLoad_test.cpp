@@ -1,0 +1,140 @@
+// The server host program under two kinds of pressure that a single
+// client's tests do not show: statements that take a lot of memory (the
+// host must give it back once they are freed), and administrators
+// registering databases all at once (each registration must be answered
+// promptly, none waiting for a connection queue or a lock held elsewhere).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/DataEngine.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataTable_testutil.h"
+#include "engine/server/RemoteSession.h"
+#include "engine/server/SessionKind_testutil.h"
+#include "engine/sql/QueryStatement.h"
+
+namespace tarvel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using HostLoadClock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHostLoadUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHostLoadUnderAddressSanitizer = true;
+#else
+constexpr bool kHostLoadUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kHostLoadUnderAddressSanitizer = false;
+#endif
+
+// Runs Sql on Directory; the row count of its result (0 without one).
+std::int64_t HostLoadRun(TDataDirectory* Directory, const std::string& Sql) {
+  TQueryStatement statement(Directory);
+  statement.SetMaxNumOfRows(-1);
+  statement.PrepareStatement(Sql);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  return result != nullptr ? result->RecordCount() : 0;
+}
+
+// A UNION ALL of 1,024 queries on a three-row table takes the host well over
+// a hundred MB while it is prepared and run. Once the statement is freed
+// and the session has ended, the host's resident size comes back near where
+// it was: the allocator's free memory goes back to the system instead of
+// staying with the host's threads.
+TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
+  if (kHostLoadUnderAddressSanitizer)
+    GTEST_SKIP() << "the host runs under the address sanitizer, whose allocator keeps or "
+                    "returns freed memory by its own rules (malloc_trim does nothing there); "
+                    "this test runs in builds without it";
+  TTestServerHost host;
+  std::string unionAll = "SELECT a FROM t";
+  for (int i = 1; i < 1024; ++i) unionAll += " UNION ALL SELECT a FROM t";
+  // The resident size once a session's work is done and the session gone.
+  auto settled = [&] {
+    std::this_thread::sleep_for(500ms);
+    return host.Status("VmRSS");
+  };
+  // Run 0 makes the table and warms the host up (a pooled thread, the
+  // database's tables: what it keeps for good is there before the first
+  // figure); runs 1 and 2, each on a new database, run the large statement.
+  std::vector<std::int64_t> resident;
+  for (int run = 0; run < 3; ++run) {
+    {
+      TKindSession session(TSessionKind::Remote, &host);
+      HostLoadRun(&session.Directory(), "CREATE TABLE t (a INTEGER)");
+      for (int a = 1; a <= 3; ++a)
+        HostLoadRun(&session.Directory(), "INSERT INTO t VALUES (" + std::to_string(a) + ")");
+      if (run == 0)
+        EXPECT_EQ(HostLoadRun(&session.Directory(), "SELECT a FROM t UNION ALL SELECT a FROM t"), 6);
+      else
+        EXPECT_EQ(HostLoadRun(&session.Directory(), unionAll), 3 * 1024);
+    }
+    resident.push_back(settled());
+  }
+  const std::int64_t before = resident.front();
+  ASSERT_GT(before, 0);
+  // Kept, the runs' memory would put the host above 100 MB more.
+  for (std::size_t i = 1; i < resident.size(); ++i)
+    EXPECT_LT(resident[i], before + 48 * 1024)
+        << "run " << i << ": " << resident[i] << " kB resident, " << before << " kB before";
+}
+
+// Administrators registering databases at the same moment, each on a
+// connection of its own to the administration port: every registration is
+// answered within a few seconds (a connection left waiting in the listener's
+// queue or behind a lock would take a retried SYN's 1 + 2 + 4 + 8 s), and
+// every database is registered.
+TEST(ServerHostLoad, ConcurrentRegistrationsAreEachAnsweredPromptly) {
+  TTestServerHost host;
+  constexpr int kAdministrators = 12;
+  constexpr int kRegistrationsEach = 4;
+  std::vector<std::unique_ptr<testutil::TTableFolder>> folders;
+  for (int i = 0; i < kAdministrators * kRegistrationsEach; ++i)
+    folders.push_back(std::make_unique<testutil::TTableFolder>());
+  std::vector<double> slowest(kAdministrators, 0.0);
+  std::vector<std::string> failures(kAdministrators);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kAdministrators; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        for (int r = 0; r < kRegistrationsEach; ++r) {
+          const int n = t * kRegistrationsEach + r;
+          const auto start = HostLoadClock::now();
+          host.AddDatabase("Burst" + std::to_string(n), folders[n]->PathText());
+          slowest[t] = std::max(
+              slowest[t], std::chrono::duration<double>(HostLoadClock::now() - start).count());
+        }
+      } catch (const std::exception& e) {
+        failures[t] = e.what();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kAdministrators; ++t) {
+    EXPECT_EQ(failures[t], "") << "administrator " << t;
+    EXPECT_LT(slowest[t], 5.0) << "administrator " << t << "'s slowest registration";
+  }
+  // Each database is there: a session logs in to it.
+  host.WithAdmin([&](TRemoteDataSession& Admin) {
+    for (int n = 0; n < kAdministrators * kRegistrationsEach; ++n)
+      EXPECT_NO_THROW(Admin.DeleteRemoteDatabase("Burst" + std::to_string(n))) << n;
+  });
+}
+
+}  // namespace
+}  // namespace tarvel::testing
