@@ -101,6 +101,10 @@ struct TVoidRequest {
   const std::vector<TNodoContabilizado>* Templates = nullptr;
   // Lines done of Total, before the first line and after each.
   std::function<void(int Done, int Total)> Progress;
+  // The check of a sale's assembled lines: the share of its lines checked
+  // in percent (truncated), 0 before the first line and after each; -1
+  // when the check ends (the status-bar meter is hidden then).
+  std::function<void(int Percent)> CheckProgress;
   // Called after each named step ("CopiarAnulacion", "AnularCuentas",
   // "AnularPagos", "MarcarDocumento", "ReversarLineas", "archivo" after
   // the archive's commit); a throw there fails the voiding at that point.
