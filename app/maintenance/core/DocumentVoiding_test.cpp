@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <stdexcept>
 
 #include "app/maintenance/core/DocumentVoiding_testutil.h"
@@ -634,7 +635,7 @@ TEST_P(DocumentVoidingKindTest, AnInvoiceIsVoidedAndShownWithTheArchiveTablesMad
   const int d = CashInvoice("00000007");
   const std::string folder = Native(shell::FolderSettings().DirectorioDatos + shell::FolderSettings().DirectorioAnulaciones);
   for (const char* f : {"SOperacionInv", "SDetalleInv", "SDetallePartes", "Sseriales"})
-    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / (std::string(f) + ".DAT"))) << f;
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / (std::string(f) + ".dat"))) << f;
   const std::string before = DumpVoidTables();
 
   // refused (posted on its date), then failing after each step
@@ -644,7 +645,7 @@ TEST_P(DocumentVoidingKindTest, AnInvoiceIsVoidedAndShownWithTheArchiveTablesMad
   FailAtEachStep(d, {"CopiarAnulacion", "ReversarLineas", "archivo"}, before);
   // the tables were made in the folder the voided-documents database names
   for (const char* f : {"SOperacionInv", "SDetalleInv", "SDetallePartes", "Sseriales"})
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / (std::string(f) + ".DAT"))) << f;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / (std::string(f) + ".dat"))) << f;
 
   const TVoidResult r = Void(kVoidSale, d);
   ASSERT_EQ(r.Outcome, TVoidOutcome::Done);
@@ -705,10 +706,10 @@ namespace {
 // folders, the making of the archive tables, both commits and the marker);
 // then the company is opened again, the recovery of the window runs, every
 // table of both folders opens and is as before or as after, and a voiding
-// not done is done by the next one. The short form kills at the first
-// step of each run of steps of one kind on one kind of file (a rewrite in
-// place, an append, a rename, a deletion), and at the last; with
-// TARVEL_LONG_TESTS at every step.
+// not done is done by the next one. The short form kills where the kind
+// of step changes, at the first step of each kind on each kind of file (a
+// rewrite in place, an append, a rename, a deletion), and at the last;
+// with TARVEL_LONG_TESTS at every step.
 class DocumentVoidingKillTest : public DocumentVoidingTest {
  protected:
   void CloseCompany() {
@@ -725,13 +726,15 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
     std::filesystem::copy(Snapshot, DataFolder(), std::filesystem::copy_options::recursive);
   }
   // The child's exit status: 0 when the voiding ended, 100 when killed.
+  // With Operation 0 the child only makes the archive's tables.
   int RunChild(int Operation, int KillAt, int* Steps = nullptr) {
     const std::filesystem::path count = std::filesystem::path(folder.Path()) / "steps.txt";
     testutil::TChild child([&](testutil::TChild&) {
       OpenCompany();
       testutil::TKillAtWrite killer(KillAt, false, true);
       killer.NoteRewrites();
-      const bool done = Void(kVoidSale, Operation).Outcome == TVoidOutcome::Done;
+      if (Operation == 0) PrepareVoidArchive();
+      const bool done = Operation == 0 || Void(kVoidSale, Operation).Outcome == TVoidOutcome::Done;
       std::ofstream(count) << std::count(killer.Steps().begin(), killer.Steps().end(), '\n') << "\n"
                            << killer.Steps();
       return done ? 0 : 1;
@@ -777,12 +780,32 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
     ASSERT_NE(after, before);
     ASSERT_GT(steps, 4);
 
+    // The steps of making the archive's tables (the first ones of the run
+    // when they are missing; the voiding's own are those of the other case).
+    int making = 0;
+    if (!ArchiveMade) {
+      const std::vector<std::string> notes = FNotes;
+      Restore(snapshot);
+      ASSERT_EQ(RunChild(0, 1 << 30, &making), 0);
+      FNotes = notes;
+      Restore(snapshot);
+    }
     std::vector<int> kills;
     if (std::getenv("TARVEL_LONG_TESTS") != nullptr) {
       for (int k = 1; k <= steps; ++k) kills.push_back(k);
     } else {
-      for (std::size_t i = 0; i < FNotes.size(); ++i)
-        if (i == 0 || FNotes[i] != FNotes[i - 1]) kills.push_back(static_cast<int>(i) + 1);
+      // where the kind of step changes and at the first rewrite in place of
+      // each kind of file; while the tables are made, at the first step of
+      // each kind on each kind of file too
+      const auto kind = [](const std::string& Note) { return Note.substr(0, Note.find(' ')); };
+      std::set<std::string> seen;
+      for (std::size_t i = 0; i < FNotes.size(); ++i) {
+        const bool first = seen.insert(FNotes[i]).second;
+        const bool changes = i == 0 || kind(FNotes[i]) != kind(FNotes[i - 1]);
+        const bool wanted = ArchiveMade ? changes || (first && kind(FNotes[i]) == "rewrite")
+                                        : static_cast<int>(i) < making + 1 && (changes || first);
+        if (wanted) kills.push_back(static_cast<int>(i) + 1);
+      }
       if (kills.empty() || kills.back() != steps) kills.push_back(steps);
     }
     int killed = 0;
