@@ -797,12 +797,16 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
       // where the kind of step changes and at the first rewrite in place of
       // each kind of file; while the tables are made, at the first step of
       // each kind on each kind of file too
-      const auto kind = [](const std::string& Note) { return Note.substr(0, Note.find(' ')); };
+      // (a rewrite and an append are one kind of step here)
+      const auto kind = [](const std::string& Note) {
+        const std::string k = Note.substr(0, Note.find(' '));
+        return k == "rewrite" ? std::string("write") : k;
+      };
       std::set<std::string> seen;
       for (std::size_t i = 0; i < FNotes.size(); ++i) {
         const bool first = seen.insert(FNotes[i]).second;
         const bool changes = i == 0 || kind(FNotes[i]) != kind(FNotes[i - 1]);
-        const bool wanted = ArchiveMade ? changes || (first && kind(FNotes[i]) == "rewrite")
+        const bool wanted = ArchiveMade ? changes || (first && FNotes[i].rfind("rewrite", 0) == 0)
                                         : static_cast<int>(i) < making + 1 && (changes || first);
         if (wanted) kills.push_back(static_cast<int>(i) + 1);
       }
