@@ -707,8 +707,8 @@ namespace {
 // then the company is opened again, the recovery of the window runs, every
 // table of both folders opens and is as before or as after, and a voiding
 // not done is done by the next one. The short form kills where the kind
-// of step changes, at the first step of each kind on each kind of file (a
-// rewrite in place, an append, a rename, a deletion), and at the last;
+// of step changes (an append or a rewrite in place, a rename, a deletion),
+// at the first rewrite in place of each kind of file, and at the last;
 // with TARVEL_LONG_TESTS at every step.
 class DocumentVoidingKillTest : public DocumentVoidingTest {
  protected:
@@ -794,9 +794,9 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
     if (std::getenv("TARVEL_LONG_TESTS") != nullptr) {
       for (int k = 1; k <= steps; ++k) kills.push_back(k);
     } else {
-      // where the kind of step changes and at the first rewrite in place of
-      // each kind of file; while the tables are made, at the first step of
-      // each kind on each kind of file too
+      // where the kind of step changes (only while the tables are made when
+      // they are missing) and, with the tables made, at the first rewrite in
+      // place of each kind of file
       // (a rewrite and an append are one kind of step here)
       const auto kind = [](const std::string& Note) {
         const std::string k = Note.substr(0, Note.find(' '));
@@ -807,7 +807,7 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
         const bool first = seen.insert(FNotes[i]).second;
         const bool changes = i == 0 || kind(FNotes[i]) != kind(FNotes[i - 1]);
         const bool wanted = ArchiveMade ? changes || (first && FNotes[i].rfind("rewrite", 0) == 0)
-                                        : static_cast<int>(i) < making + 1 && (changes || first);
+                                        : static_cast<int>(i) < making + 1 && changes;
         if (wanted) kills.push_back(static_cast<int>(i) + 1);
       }
       if (kills.empty() || kills.back() != steps) kills.push_back(steps);
