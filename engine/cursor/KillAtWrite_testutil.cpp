@@ -1,5 +1,6 @@
 #include "engine/cursor/KillAtWrite_testutil.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -28,7 +29,9 @@ bool TKillAtWrite::Due(const char* Kind, int fd) {
 }
 
 ssize_t TKillAtWrite::PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  if (Due("write", fd)) {
+  struct stat st;
+  const bool inPlace = FNoteRewrites && ::fstat(fd, &st) == 0 && offset + static_cast<off_t>(count) <= st.st_size;
+  if (Due(inPlace ? "rewrite" : "write", fd)) {
     if (FHalfWrite) (void)os::DefaultFileSystem().PWrite(fd, buffer, count / 2, offset);
     ::raise(SIGKILL);
   }

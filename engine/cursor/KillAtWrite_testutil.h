@@ -31,6 +31,10 @@ class TKillAtWrite : public os::TFileSystem {
   int LinkDescriptor(int fd, const char* to) override;
 
   const std::string& Steps() const { return FStepNotes; }
+  // From now on a write that lies wholly within the file's present length
+  // (a page rewritten in place, not an append) is noted "rewrite" instead
+  // of "write" (it counts as a step alike).
+  void NoteRewrites() { FNoteRewrites = true; }
 
  private:
   // Notes the step and answers whether it is the Nth.
@@ -38,6 +42,7 @@ class TKillAtWrite : public os::TFileSystem {
   int FKillAt;
   bool FHalfWrite;
   bool FCountRenames;
+  bool FNoteRewrites = false;
   int FSteps = 0;
   std::string FStepNotes;
 };

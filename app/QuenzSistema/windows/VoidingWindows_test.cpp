@@ -2,7 +2,7 @@
 // them (through its registry), on the demo company with its operations:
 // the demo invoice "00012" found by number, refused without "SI", a
 // reason or out of training mode, then voided; the inquiry then shows its
-// copy as it was.
+// copy as it was. Locally and through a database server.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
+#include "engine/server/SessionKind_testutil.h"
 #include "platform/data/Variant.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
@@ -34,10 +36,12 @@ namespace {
 
 using data::TVariant;
 
-class VoidingWindowsTest : public maintenance::testing::VoidingFixture {
+class VoidingWindowsTest : public maintenance::testing::VoidingFixture,
+                           public ::testing::WithParamInterface<tarvel::testing::TSessionKind> {
  protected:
   void SetUp() override {
     VoidingFixture::SetUp();
+    if (GetParam() == tarvel::testing::TSessionKind::Remote) ASSERT_NO_FATAL_FAILURE(ConnectRemote());
     ui::testing::EnsureApplication();
     shell::InstallShellMessageDialogs();
     ui::testing::ClearModalAnswers();
@@ -82,7 +86,7 @@ class VoidingWindowsTest : public maintenance::testing::VoidingFixture {
   }
 };
 
-TEST_F(VoidingWindowsTest, TheDemoInvoiceIsVoidedOnlyWithSIAReasonAndOutOfTrainingMode) {
+TEST_P(VoidingWindowsTest, TheDemoInvoiceIsVoidedOnlyWithSIAReasonAndOutOfTrainingMode) {
   const int invoice = records::DemoDocumentNumber("00012");
   ASSERT_GT(invoice, 0);
   const std::string before = DumpVoidTables();
@@ -118,6 +122,7 @@ TEST_F(VoidingWindowsTest, TheDemoInvoiceIsVoidedOnlyWithSIAReasonAndOutOfTraini
     // voided
     Accept(w, QStringLiteral("si"), true);
     EXPECT_EQ(ui::testing::ShownMessages().back().Text, "Proceso concluido con éxito.");
+    EXPECT_FALSE(ui::testing::Find<QProgressBar>(w, QStringLiteral("MeterStatus"))->isVisibleTo(&w));
     EXPECT_FALSE(accept->isEnabled());
     EXPECT_TRUE(ui::testing::Find<QLineEdit>(w, QStringLiteral("EditDocumento"))->text().isEmpty());
     return ui::mrCancel;
@@ -163,7 +168,22 @@ TEST_F(VoidingWindowsTest, TheDemoInvoiceIsVoidedOnlyWithSIAReasonAndOutOfTraini
   inquiry.Form->ShowModal();
   inquiry.Form.reset();
   EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria, shell::FolderSettings().DirectorioDatos);
+
+  // a window that goes without closing (a failure unwinding past it)
+  // gives the folder back too
+  auto failing = shell::MakeWindowAs<shell::IVoidedInquiry>(shell::kVoidedInquiryClass, nullptr);
+  ASSERT_TRUE(failing);
+  failing.Window->SetKind(1);
+  failing.Form->Show();
+  ui::testing::ProcessEvents();
+  EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria,
+            shell::FolderSettings().DirectorioDatos + shell::FolderSettings().DirectorioAnulaciones);
+  failing.Form.reset();
+  EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria, shell::FolderSettings().DirectorioDatos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VoidingWindowsTest, tarvel::testing::kBothSessionKinds,
+                         tarvel::testing::SessionKindName);
 
 }  // namespace
 }  // namespace tarvel::program

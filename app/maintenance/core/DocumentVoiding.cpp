@@ -21,6 +21,7 @@
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/database/DataDirectory.h"
 #include "platform/data/Fields.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/os/FileOps.h"
@@ -371,12 +372,30 @@ bool TDocumentVoid::VerificarEnsamblados() {
   if (FKind != kVoidSale) return true;
   L->SetIndexName("FDI_KEYDELETE");
   L->SetRange({VoidInt(D)}, {VoidInt(D)});
+  const auto meter = [this](int Percent) {
+    if (R.CheckProgress) R.CheckProgress(Percent);
+  };
+  struct THideMeter {
+    const decltype(meter)& Show;
+    ~THideMeter() {
+      try {
+        Show(-1);
+      } catch (...) {
+      }
+    }
+  } hide{meter};
+  int total = 0;
+  for (L->First(); !L->Eof(); L->Next()) ++total;
+  meter(0);
   bool b = true;
-  for (L->First(); !L->Eof() && b; L->Next())
+  int done = 0;
+  for (L->First(); !L->Eof() && b; L->Next()) {
     if (Inv->FindKey({TVariant(VField(*L, "FDI_CODIGO")->AsString())}) &&
         VField(*Inv, "FI_CLASIFICACION")->AsInteger() == 2 && VField(*L, "FDI_TIPODOCUMENTOORIGEN")->AsInteger() == 13 &&
         VField(*L, "FDI_STATUSDOCUMENTOORIGEN")->AsInteger() == 4)
       b = false;
+    meter(++done * 100 / total);
+  }
   L->CancelRange();
   return b;
 }
@@ -892,15 +911,28 @@ std::string VoidArchiveFolder() {
 
 void PrepareVoidArchive() {
   shell::TSistemaFiles* sistema = shell::SistemaFiles();
-  if (shell::DataSettings().ConexionRemota) return;  // the server keeps the folder
+  // Locally the tables live in the company's folder; through a server in
+  // the folder the server's voided-documents database names (made by the
+  // server's administrator), and the missing ones are made there alike.
+  // The folder on this machine keeps the marker of a voiding under way
+  // either way.
   const std::string native = os::NativePath(VoidArchiveFolder());
   if (!os::FolderExists(native)) os::CreateFolder(native);
-  sistema->BindLocalDatabase(*sistema->k7DataBaseIV, VoidArchiveFolder());
+  if (!shell::DataSettings().ConexionRemota) sistema->BindLocalDatabase(*sistema->k7DataBaseIV, VoidArchiveFolder());
+  TDataDirectory* directory = sistema->k7DataBaseIV->Handle();
+  if (directory == nullptr) throw std::runtime_error("No se pudo abrir la base de datos de anulaciones.");
   for (const char* base : kArchiveTables) {
     const shell::TTableLayout* layout = shell::FindTableLayout(base);
     const std::string file = shell::TableFileName(*layout);
-    if (!os::FileExists(os::NativePath(VoidArchiveFolder() + file)))
-      shell::CreateLayoutTable(*sistema->k7DataBaseIV->Handle(), file, *layout);
+    if (directory->DataTableExists(file, false, false)) continue;
+    // A table appears whole or not at all (the engine puts its files in
+    // place when all are made); another process making it at the same time
+    // makes the creation here fail, and its table serves.
+    try {
+      shell::CreateLayoutTable(*directory, file, *layout);
+    } catch (...) {
+      if (!directory->DataTableExists(file, false, false)) throw;
+    }
   }
 }
 

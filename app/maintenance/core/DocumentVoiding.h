@@ -101,6 +101,10 @@ struct TVoidRequest {
   const std::vector<TNodoContabilizado>* Templates = nullptr;
   // Lines done of Total, before the first line and after each.
   std::function<void(int Done, int Total)> Progress;
+  // The check of a sale's assembled lines: the share of its lines checked
+  // in percent (truncated), 0 before the first line and after each; -1
+  // when the check ends (the status-bar meter is hidden then).
+  std::function<void(int Percent)> CheckProgress;
   // Called after each named step ("CopiarAnulacion", "AnularCuentas",
   // "AnularPagos", "MarcarDocumento", "ReversarLineas", "archivo" after
   // the archive's commit); a throw there fails the voiding at that point.
@@ -118,8 +122,13 @@ std::string VoidArchiveFolder();
 // "SDetalleInv", "SDetallePartes", "Sseriales"), open, in the database
 // of the voided-documents folder (k7DataBaseIV).
 std::unique_ptr<TTarvelTable> OpenVoidArchiveTable(const std::string& Base);
-// Makes the folder and its four tables where missing (local mode), binds
-// k7DataBaseIV to it.
+// Makes the four archive tables where missing, each whole or not at all
+// (another process making one at the same time is no failure): locally in
+// the voided-documents folder (made too), with k7DataBaseIV bound to it;
+// through a server in the folder its voided-documents database
+// (BaseDatosAnulacionesRemota) names, which the server's administrator
+// registers and which must not be the data folder. The folder on this
+// machine is made either way: it keeps the voiding's marker.
 void PrepareVoidArchive();
 // Deletes the archive copy a voiding killed between its two commits left
 // (see above); removes the marker. Answers whether a copy was deleted.

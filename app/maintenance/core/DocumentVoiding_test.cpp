@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <set>
 #include <stdexcept>
 
 #include "app/maintenance/core/DocumentVoiding_testutil.h"
@@ -19,6 +21,9 @@
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/cursor/KillAtWrite_testutil.h"
+#include "engine/server/SessionKind_testutil.h"
+#include "app/shell/data/DataSettings.h"
+#include "app/maintenance/core/VoidedInquiry.h"
 #include "engine/database/DataTable_testutil.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
@@ -69,6 +74,20 @@ class DocumentVoidingTest : public testing::VoidingFixture {
     std::string memo;
     for (int i = 0; memo.size() < 40000; ++i) memo += "línea " + std::to_string(i) + " ";
     return memo.substr(0, 40000);
+  }
+  // A voiding of the sale Operation failing after each of Steps leaves
+  // both folders as Before and no marker.
+  void FailAtEachStep(int Operation, std::initializer_list<const char*> Steps, const std::string& Before) {
+    for (const char* step : Steps) {
+      SCOPED_TRACE(step);
+      EXPECT_THROW(Void(kVoidSale, Operation, {},
+                        [&](const std::string& s) {
+                          if (s == step) throw std::runtime_error("falla");
+                        }),
+                   std::runtime_error);
+      EXPECT_EQ(DumpVoidTables(), Before);
+      EXPECT_FALSE(os::FileExists(os::NativePath(VoidArchiveFolder() + kVoidMarkerFile)));
+    }
   }
   int ArchiveHeader(const std::string& Number, int Type = 11) {
     auto t = OpenArchive("SOperacionInv.DAT", "FTI_KEYDOCUMENTO");
@@ -495,17 +514,8 @@ TEST_F(DocumentVoidingTest, AFailureAtAnyStepLeavesBothFoldersAsTheyWere) {
   const int d = CashInvoice();
   PrepareVoidArchive();
   const std::string before = DumpVoidTables();
-  for (const char* step : {"CopiarAnulacion", "AnularCuentas", "AnularPagos", "MarcarDocumento", "ReversarLineas",
-                           "archivo"}) {
-    SCOPED_TRACE(step);
-    EXPECT_THROW(Void(kVoidSale, d, {},
-                      [&](const std::string& s) {
-                        if (s == step) throw std::runtime_error("falla");
-                      }),
-                 std::runtime_error);
-    EXPECT_EQ(DumpVoidTables(), before);
-    EXPECT_FALSE(os::FileExists(os::NativePath(VoidArchiveFolder() + kVoidMarkerFile)));
-  }
+  FailAtEachStep(d, {"CopiarAnulacion", "AnularCuentas", "AnularPagos", "MarcarDocumento", "ReversarLineas", "archivo"},
+                 before);
   // another session holds the stock row the voiding must write
   {
     auto other = OpenOther("SinvDep.DAT");
@@ -555,6 +565,109 @@ TEST_F(DocumentVoidingTest, AWriteTheFileSystemRefusesLeavesBothFoldersAsTheyWer
   EXPECT_EQ(Void(kVoidSale, d).Outcome, TVoidOutcome::Done);
 }
 
+TEST_F(DocumentVoidingTest, TheAssembledLinesCheckRefusesASoldAssemblyAndDrivesTheStatusMeter) {
+  // Lines lines of VITEM1 and, with an Origin, a line of the assembled
+  // item VENS1 second, of that origin type and status
+  const struct {
+    const char* Name;
+    int Kind;
+    int Lines;
+    int Origin, OriginStatus;
+    bool Refused;
+    std::vector<int> Meter;
+  } cases[] = {
+      {"three plain lines", kVoidSale, 3, 0, 0, false, {0, 33, 66, 100, -1}},
+      {"an assembly made for the sale", kVoidSale, 2, 13, 4, true, {0, 33, 66, -1}},
+      {"an assembly of another origin", kVoidSale, 2, 13, 3, false, {0, 33, 66, 100, -1}},
+      {"an assembly of another status", kVoidSale, 2, 12, 4, false, {0, 33, 66, 100, -1}},
+      {"a purchase is not checked", kVoidPurchase, 2, 13, 4, false, {}},
+  };
+  AddItem("VITEM1", 0, 0);
+  AddItem("VENS1", 2, 0);
+  int n = 400;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string number = "00000" + std::to_string(++n);
+    const bool sales = c.Kind == kVoidSale;
+    const char* lines = sales ? "SDetalleVenta.DAT" : "SDetalleCompra.DAT";
+    const int d = AddDocument(sales ? 11 : 6, number, sales ? "C0001" : "P0001", {});
+    for (int i = 0; i < c.Lines; ++i) {
+      AddLine(lines, d, number, "VITEM1", {});
+      if (i == 0 && c.Origin != 0)
+        AddLine(lines, d, number, "VENS1",
+                {{"FDI_TIPODOCUMENTOORIGEN", c.Origin}, {"FDI_STATUSDOCUMENTOORIGEN", c.OriginStatus}});
+    }
+    const std::string before = DumpVoidTables();
+    std::vector<int> meter;
+    TVoidRequest r;
+    r.Kind = c.Kind;
+    r.Autoincrement = d;
+    r.Reason = {"Error"};
+    r.CheckProgress = [&](int Percent) { meter.push_back(Percent); };
+    // a voiding past the checks stops at its first step
+    r.AfterStep = [](const std::string&) { throw std::runtime_error("parada"); };
+    if (c.Refused) {
+      EXPECT_EQ(VoidDocument(r).Outcome, TVoidOutcome::Refused);
+    } else {
+      EXPECT_THROW(VoidDocument(r), std::runtime_error);
+    }
+    EXPECT_EQ(meter, c.Meter);
+    EXPECT_EQ(DumpVoidTables(), before);
+  }
+}
+
+// The voiding and the inquiry on a company reached locally or through a
+// database server whose voided-documents database names a folder without
+// tables: the voiding makes them there; a refusal and a failure at each
+// step change no table of either folder.
+class DocumentVoidingKindTest : public DocumentVoidingTest,
+                                public ::testing::WithParamInterface<tarvel::testing::TSessionKind> {
+ protected:
+  void SetUp() override {
+    DocumentVoidingTest::SetUp();
+    if (GetParam() == tarvel::testing::TSessionKind::Remote) ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+  }
+};
+
+TEST_P(DocumentVoidingKindTest, AnInvoiceIsVoidedAndShownWithTheArchiveTablesMadeWhereTheyLive) {
+  const bool remote = GetParam() == tarvel::testing::TSessionKind::Remote;
+  EXPECT_EQ(shell::DataSettings().ConexionRemota, remote);
+  const int d = CashInvoice("00000007");
+  const std::string folder = Native(shell::FolderSettings().DirectorioDatos + shell::FolderSettings().DirectorioAnulaciones);
+  for (const char* f : {"SOperacionInv", "SDetalleInv", "SDetallePartes", "Sseriales"})
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / (std::string(f) + ".dat"))) << f;
+  const std::string before = DumpVoidTables();
+
+  // refused (posted on its date), then failing after each step
+  const std::vector<TNodoContabilizado> posted = {{2, Day(2010, 3, 10)}};
+  EXPECT_EQ(Void(kVoidSale, d, posted).Outcome, TVoidOutcome::Posted);
+  EXPECT_EQ(DumpVoidTables(), before);
+  FailAtEachStep(d, {"CopiarAnulacion", "ReversarLineas", "archivo"}, before);
+  // the tables were made in the folder the voided-documents database names
+  for (const char* f : {"SOperacionInv", "SDetalleInv", "SDetallePartes", "Sseriales"})
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / (std::string(f) + ".dat"))) << f;
+
+  const TVoidResult r = Void(kVoidSale, d);
+  ASSERT_EQ(r.Outcome, TVoidOutcome::Done);
+  EXPECT_EQ(ValueOf("SOperacionInv.DAT", "", {TVariant(d)}, "FTI_PERSONACONTACTO"), kVoidedContact);
+  EXPECT_EQ(StockOf("VITEM1", "1"), 47);
+  EXPECT_EQ(ArchiveHeader("00000007"), r.ArchiveNumber);
+
+  // the inquiry reads the copy through the same database
+  const std::int32_t a = FindVoidedDocument(1, 0, "00000007");
+  ASSERT_EQ(a, r.ArchiveNumber);
+  const TVoidedDocument doc = LoadVoidedDocument(1, a, {});
+  ASSERT_TRUE(doc.Found);
+  EXPECT_NE(std::find(std::begin(doc.Labels), std::end(doc.Labels), "Total Neto : 116,00"), std::end(doc.Labels));
+  EXPECT_EQ(doc.Reason, "Error de facturación\r\nsegunda línea");
+  ASSERT_EQ(doc.Items.size(), 1u);
+  EXPECT_EQ(doc.Items[0].Quantity, 3);
+  EXPECT_EQ(doc.PaymentsTotal, 116 * kVoidUnit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DocumentVoidingKindTest, tarvel::testing::kBothSessionKinds,
+                         tarvel::testing::SessionKindName);
+
 TEST_F(DocumentVoidingTest, AnArchiveCopyWhoseDocumentWasNotVoidedIsDeletedOnRecovery) {
   const int voided = CashInvoice("00000901");
   const TVoidResult r = Void(kVoidSale, voided);
@@ -589,11 +702,14 @@ namespace tarvel::maintenance {
 namespace {
 
 // The voiding of the cash invoice runs in a child process killed at its
-// Nth write, rename or deletion (counted over both folders, both commits
-// and the marker); then the company is opened again, the recovery of the
-// window runs, and every table of both folders is as before or as after.
-// The short form kills where the kind of step changes; with
-// TARVEL_LONG_TESTS at every step.
+// Nth write (in place or appended), rename or deletion (counted over both
+// folders, the making of the archive tables, both commits and the marker);
+// then the company is opened again, the recovery of the window runs, every
+// table of both folders opens and is as before or as after, and a voiding
+// not done is done by the next one. The short form kills where the kind
+// of step changes (an append or a rewrite in place, a rename, a deletion),
+// at the first rewrite in place of each kind of file, and at the last;
+// with TARVEL_LONG_TESTS at every step.
 class DocumentVoidingKillTest : public DocumentVoidingTest {
  protected:
   void CloseCompany() {
@@ -610,12 +726,15 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
     std::filesystem::copy(Snapshot, DataFolder(), std::filesystem::copy_options::recursive);
   }
   // The child's exit status: 0 when the voiding ended, 100 when killed.
+  // With Operation 0 the child only makes the archive's tables.
   int RunChild(int Operation, int KillAt, int* Steps = nullptr) {
     const std::filesystem::path count = std::filesystem::path(folder.Path()) / "steps.txt";
     testutil::TChild child([&](testutil::TChild&) {
       OpenCompany();
       testutil::TKillAtWrite killer(KillAt, false, true);
-      const bool done = Void(kVoidSale, Operation).Outcome == TVoidOutcome::Done;
+      killer.NoteRewrites();
+      if (Operation == 0) PrepareVoidArchive();
+      const bool done = Operation == 0 || Void(kVoidSale, Operation).Outcome == TVoidOutcome::Done;
       std::ofstream(count) << std::count(killer.Steps().begin(), killer.Steps().end(), '\n') << "\n"
                            << killer.Steps();
       return done ? 0 : 1;
@@ -631,55 +750,91 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
     }
     return status;
   }
-  std::string StateAfterReopening() {
+  // The state once the window opened again; with Redo, a voiding not done
+  // is then done (and the state is the one after it).
+  std::string StateAfterReopening(int Operation = 0) {
     OpenCompany();
     RecoverInterruptedVoiding();
     std::string state = DumpVoidTables();
+    if (Operation != 0 && ValueOf("SOperacionInv.DAT", "", {TVariant(Operation)}, "FTI_PERSONACONTACTO") != kVoidedContact) {
+      EXPECT_EQ(Void(kVoidSale, Operation).Outcome, TVoidOutcome::Done) << "the next voiding failed";
+      EXPECT_EQ(ValueOf("SOperacionInv.DAT", "", {TVariant(Operation)}, "FTI_PERSONACONTACTO"), kVoidedContact);
+      EXPECT_NE(ArchiveHeader("00000101"), 0);
+    }
     CloseCompany();
     return state;
+  }
+  // Kills the voiding of the cash invoice at its steps, the archive's
+  // tables made beforehand (ArchiveMade) or by the voiding itself.
+  void KillTheVoiding(bool ArchiveMade) {
+    const int d = CashInvoice();
+    if (ArchiveMade) PrepareVoidArchive();
+    const std::string before = DumpVoidTables();
+    CloseCompany();
+    const std::filesystem::path snapshot = std::filesystem::path(folder.Path()) / "snapshot";
+    std::filesystem::copy(DataFolder(), snapshot, std::filesystem::copy_options::recursive);
+
+    int steps = 0;
+    ASSERT_EQ(RunChild(d, 1 << 30, &steps), 0);
+    const std::string after = StateAfterReopening();
+    ASSERT_NE(after, before);
+    ASSERT_GT(steps, 4);
+
+    // The steps of making the archive's tables (the first ones of the run
+    // when they are missing; the voiding's own are those of the other case).
+    int making = 0;
+    if (!ArchiveMade) {
+      const std::vector<std::string> notes = FNotes;
+      Restore(snapshot);
+      ASSERT_EQ(RunChild(0, 1 << 30, &making), 0);
+      FNotes = notes;
+      Restore(snapshot);
+    }
+    std::vector<int> kills;
+    if (std::getenv("TARVEL_LONG_TESTS") != nullptr) {
+      for (int k = 1; k <= steps; ++k) kills.push_back(k);
+    } else {
+      // where the kind of step changes (only while the tables are made when
+      // they are missing) and, with the tables made, at the first rewrite in
+      // place of each kind of file
+      // (a rewrite and an append are one kind of step here)
+      const auto kind = [](const std::string& Note) {
+        const std::string k = Note.substr(0, Note.find(' '));
+        return k == "rewrite" ? std::string("write") : k;
+      };
+      std::set<std::string> seen;
+      for (std::size_t i = 0; i < FNotes.size(); ++i) {
+        const bool first = seen.insert(FNotes[i]).second;
+        const bool changes = i == 0 || kind(FNotes[i]) != kind(FNotes[i - 1]);
+        const bool wanted = ArchiveMade ? changes || (first && FNotes[i].rfind("rewrite", 0) == 0)
+                                        : static_cast<int>(i) < making + 1 && changes;
+        if (wanted) kills.push_back(static_cast<int>(i) + 1);
+      }
+      if (kills.empty() || kills.back() != steps) kills.push_back(steps);
+    }
+    int killed = 0;
+    for (int k : kills) {
+      SCOPED_TRACE("killed at step " + std::to_string(k) + " of " + std::to_string(steps) + " (" +
+                   FNotes[static_cast<std::size_t>(k) - 1] + ")");
+      Restore(snapshot);
+      const int status = RunChild(d, k);
+      EXPECT_EQ(status, 100) << "the child was not killed";
+      killed += status == 100;
+      const std::string state = StateAfterReopening(d);
+      EXPECT_TRUE(state == before || state == after);
+      if (HasFailure()) break;
+    }
+    std::printf("voiding of %d steps killed %d times\n", steps, killed);
+    OpenCompany();
   }
   // The notes of the steps of the last whole run ("write .dat", "rename").
   std::vector<std::string> FNotes;
 };
 
-TEST_F(DocumentVoidingKillTest, AVoidingKilledAtAnyWriteLeavesBothFoldersBeforeOrAfter) {
-  const int d = CashInvoice();
-  PrepareVoidArchive();
-  const std::string before = DumpVoidTables();
-  CloseCompany();
-  const std::filesystem::path snapshot = std::filesystem::path(folder.Path()) / "snapshot";
-  std::filesystem::copy(DataFolder(), snapshot, std::filesystem::copy_options::recursive);
+TEST_F(DocumentVoidingKillTest, AVoidingKilledAtAnyWriteLeavesBothFoldersBeforeOrAfter) { KillTheVoiding(true); }
 
-  int steps = 0;
-  ASSERT_EQ(RunChild(d, 1 << 30, &steps), 0);
-  const std::string after = StateAfterReopening();
-  ASSERT_NE(after, before);
-  ASSERT_GT(steps, 4);
-
-  std::vector<int> kills;
-  if (std::getenv("TARVEL_LONG_TESTS") != nullptr) {
-    for (int k = 1; k <= steps; ++k) kills.push_back(k);
-  } else {
-    // where the kind of step changes (a link, a run of writes, a rename,
-    // the deletions that end a commit), and the last step
-    const auto kind = [](const std::string& Note) { return Note.substr(0, Note.find(' ')); };
-    for (std::size_t i = 0; i < FNotes.size(); ++i)
-      if (i == 0 || kind(FNotes[i]) != kind(FNotes[i - 1])) kills.push_back(static_cast<int>(i) + 1);
-    if (kills.empty() || kills.back() != steps) kills.push_back(steps);
-  }
-  int killed = 0;
-  for (int k : kills) {
-    SCOPED_TRACE("killed at step " + std::to_string(k) + " of " + std::to_string(steps));
-    Restore(snapshot);
-    const int status = RunChild(d, k);
-    EXPECT_EQ(status, 100) << "the child was not killed";
-    killed += status == 100;
-    const std::string state = StateAfterReopening();
-    EXPECT_TRUE(state == before || state == after);
-    if (HasFailure()) break;
-  }
-  std::printf("voiding of %d steps killed %d times\n", steps, killed);
-  OpenCompany();
+TEST_F(DocumentVoidingKillTest, AVoidingKilledWhileItMakesTheArchiveTablesLeavesThemWholeOrAbsent) {
+  KillTheVoiding(false);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include "app/maintenance/core/DocumentVoiding.h"
+#include "app/maintenance/ui/VoidingPicker.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -64,9 +65,7 @@ TQuenzConsultarAnulacionForm::TQuenzConsultarAnulacionForm(QWidget* owner) : she
   for (const char* t : {"Código", "Descripción", "Cantidad", "Precio C/Impuesto", "Total"})
     HeaderItems->AddSection(QString::fromUtf8(t), 100, false);
   for (const char* t : {"Tipo", "Banco", "Detalle", "Monto"}) HeaderPago->AddSection(QString::fromUtf8(t), 100, false);
-  RadioTipo->SetItemIndex(0);
-  RadioTipo->layout()->setContentsMargins(10, 0, 10, 0);
-  RadioTipo->layout()->setSpacing(0);
+  LayOutVoidingKindRadio(*RadioTipo);
   for (ui::TOwnerDrawList* list : {ItemList, ListaPagos})
     list->OnDrawItem = [this, list](QPainter& p, int i, const QRect& r, bool s) { DrawItem(*list, p, i, r, s); };
 
@@ -220,26 +219,10 @@ void TQuenzConsultarAnulacionForm::EditDocumentoExit() {
 }
 
 void TQuenzConsultarAnulacionForm::DetalleOperaciones006Click() {
-  auto made = shell::MakeWindowAs<shell::IDocumentPicker>(FKind == 1 ? shell::kSalesInquiryClass
-                                                                      : shell::kPurchasesInquiryClass,
-                                                          this);
-  if (!made) return;
-  shell::TDocumentPickerSettings settings;
-  const int type = VoidedTypeCode(FKind, std::max(0, RadioTipo->ItemIndex()));
-  if (FKind == 1) {
-    settings.Title = "Información de Ventas";
-    settings.AllowedKinds = {11, 12};
-    settings.HiddenKindItems = {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos", "Title_Apartados"};
-    settings.InitialKind = type;
-  } else {
-    settings.Title = "Información de Compras";
-    settings.AllowedKinds = {6, 7};
-    settings.InitialKind = 6;
-  }
-  settings.CheckedKinds = {settings.InitialKind};
-  made.Window->SetPickerSettings(settings);
-  made.Window->RunPicker();
-  const auto picked = made.Window->PickedDocument();
+  // purchases start on the purchases, whichever kind is chosen
+  const int kind = FKind == 1 ? VoidedTypeCode(FKind, std::max(0, RadioTipo->ItemIndex())) : 6;
+  const auto picked = PickVoidingDocument(this, FKind == 1, kind,
+                                          {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos", "Title_Apartados"});
   if (!picked) return;
   EditDocumento->setText(InquiryText(picked->Document));
   RadioTipo->SetItemIndex(picked->Kind == 12 || picked->Kind == 7 ? 1 : 0);

@@ -20,6 +20,7 @@
 #include "app/shell/ui/RecordServices.h"
 #include "platform/os/DateTimeFormat.h"
 #include "app/maintenance/core/VoidedInquiry.h"
+#include "app/maintenance/ui/VoidingPicker.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
@@ -54,9 +55,7 @@ TQuenzUnitAnularForm::TQuenzUnitAnularForm(QWidget* owner) : shell::TEForm(owner
   LabelSerie = resource.LabelSerie;
   MeterAnular = resource.MeterAnular;
   MeterStatus = resource.MeterStatus;
-  RadioTipo->SetItemIndex(0);
-  RadioTipo->layout()->setContentsMargins(10, 0, 10, 0);
-  RadioTipo->layout()->setSpacing(0);
+  LayOutVoidingKindRadio(*RadioTipo);
 
   connect(RadioTipo, &QGroupBox::clicked, this, [this] { shell::RunHandler([this] { RadioTipoClick(); }); });
   for (QObject* child : RadioTipo->children())
@@ -164,26 +163,8 @@ void TQuenzUnitAnularForm::BuscarDocumento(const std::string& Number, std::int32
 }
 
 void TQuenzUnitAnularForm::BInfo006Click() {
-  const bool sales = IsSalesKind(Kind());
-  auto made = shell::MakeWindowAs<shell::IDocumentPicker>(sales ? shell::kSalesInquiryClass
-                                                                 : shell::kPurchasesInquiryClass,
-                                                           this);
-  if (!made) return;
-  shell::TDocumentPickerSettings settings;
-  const int type = VoidTypeCode(Kind());
-  if (sales) {
-    settings.Title = "Información de Ventas";
-    settings.AllowedKinds = {11, 12};
-    settings.HiddenKindItems = {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos"};
-  } else {
-    settings.Title = "Información de Compras";
-    settings.AllowedKinds = {6, 7};
-  }
-  settings.InitialKind = type;
-  settings.CheckedKinds = {type};
-  made.Window->SetPickerSettings(settings);
-  made.Window->RunPicker();
-  const auto picked = made.Window->PickedDocument();
+  const auto picked = PickVoidingDocument(this, IsSalesKind(Kind()), VoidTypeCode(Kind()),
+                                          {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos"});
   if (!picked) return;
   EditDocumento->setText(AnularText(picked->Document));
   BuscarDocumento(picked->Document, picked->InternalNumber);
@@ -232,6 +213,11 @@ void TQuenzUnitAnularForm::AnularDocumento() {
       repaint();
     }
     MeterAnular->setValue(Total > 0 ? Done * 100 / Total : 0);
+  };
+  // the check of the assembled lines, on the status bar's meter
+  request.CheckProgress = [this](int Percent) {
+    MeterStatus->setVisible(Percent >= 0);
+    if (Percent >= 0) MeterStatus->setValue(Percent);
   };
   struct THidePanel {
     QFrame* Panel;

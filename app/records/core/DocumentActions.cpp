@@ -13,6 +13,7 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/FolderTransaction.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
@@ -53,41 +54,6 @@ double Subtract(double Value, double Quantity, bool Clamp) {
   const double result = shell::CurrToReal(shell::CurrFromReal(Value) - shell::CurrFromReal(Quantity));
   return Clamp ? shell::MaxReal(0, result) : result;
 }
-
-// The transactions of one action: one per database its cursors live in,
-// started before the first write, committed together, rolled back when the
-// action fails.
-class TActionTransaction {
- public:
-  void Cover(TTarvelTable& Table) {
-    TTarvelDatabase* db = Table.Database();
-    if (db == nullptr || std::find(FDatabases.begin(), FDatabases.end(), db) != FDatabases.end()) return;
-    // Two database components on one folder (or one server database)
-    // share its transaction.
-    for (TTarvelDatabase* covered : FDatabases)
-      if (covered->Handle() != nullptr && covered->Handle() == db->Handle()) return;
-    if (db->InTransaction()) return;
-    db->StartTransaction();
-    FDatabases.push_back(db);
-  }
-  // The databases are committed in the order they were first covered.
-  void Commit() {
-    for (TTarvelDatabase* db : FDatabases) db->Commit();
-    FDatabases.clear();
-  }
-  std::size_t Count() const { return FDatabases.size(); }
-  ~TActionTransaction() {
-    for (TTarvelDatabase* db : FDatabases) {
-      try {
-        if (db->InTransaction()) db->Rollback();
-      } catch (...) {
-      }
-    }
-  }
-
- private:
-  std::vector<TTarvelDatabase*> FDatabases;
-};
 
 // The header of OperationNumber, read again under its record lock (in edit
 // state on return when it has Status).
@@ -134,7 +100,7 @@ class TSalesVoid {
   std::int32_t FNumber;
   const TVoidHooks& FHooks;
   TVoidReport FReport;
-  TActionTransaction FTx;
+  shell::TFolderTransaction FTx;
   // The data-folder writes, for the marker of a void over two databases.
   TVoidRedo FRedo;
   TVoidMarker FMarker;
@@ -533,7 +499,7 @@ std::string NextCounterNumber(const std::string& CounterField, int* Taken) {
 TDocumentActionResult DeletePendingDocument(std::int32_t OperationNumber, int Kind, const TLinesProgress& Progress) {
   auto headers = HistoryCursor("SOperacionInv");
   auto lines = HistoryCursor(LinesTableName(Kind).c_str());
-  TActionTransaction tx;
+  shell::TFolderTransaction tx;
   tx.Cover(*headers);
   tx.Cover(*lines);
   const TDocumentActionResult locked = LockHeader(*headers, OperationNumber, kStatusPending);
@@ -615,7 +581,7 @@ void FinishLeftVoid(TLeftVoidMarker& Marker) {
       if (now == VoidRedoValue(e.Before)) break;
     }
     if (!inPlace) {
-      TActionTransaction tx;
+      shell::TFolderTransaction tx;
       for (const TVoidRedoEntry& e : Marker.Redo().Entries()) {
         TTarvelTable& t = cursorOf(e);
         tx.Cover(t);

@@ -7,6 +7,7 @@
 // Threads: main thread only.
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "engine/components/TarvelDatabase.h"
@@ -31,6 +32,7 @@ class TFolderTransaction {
     db->StartTransaction();
     FDatabases.push_back(db);
   }
+  // The databases are committed in the order they were first covered.
   void Commit() {
     for (TTarvelDatabase* db : FDatabases) db->Commit();
     FDatabases.clear();
@@ -45,6 +47,8 @@ class TFolderTransaction {
     }
     FDatabases.clear();
   }
+  // The databases covered and not yet committed or rolled back.
+  std::size_t Count() const { return FDatabases.size(); }
 
  private:
   std::vector<TTarvelDatabase*> FDatabases;

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "engine/server/SessionKind_testutil.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel::shell::testing {
 
@@ -44,9 +46,12 @@ void ServeCompanyDatabases(tarvel::testing::TTestServerHost& Host, const std::st
   settings.BaseDatosHistCajaRemota = "HistCaja" + Suffix;
   const std::string data = Base + FolderSettings().DirectorioDatos;
   const std::string system = Base + FolderSettings().DirectorioSistema;
+  // the voided documents' folder, as the server's administrator makes it
+  const std::string voids = data + FolderSettings().DirectorioAnulaciones;
+  std::filesystem::create_directories(os::NativePath(voids));
   for (const auto& [name, path] : {std::pair{settings.BaseDatosRemota, data},
                                    std::pair{settings.BaseDatosConfigRemota, system},
-                                   std::pair{settings.BaseDatosAnulacionesRemota, data},
+                                   std::pair{settings.BaseDatosAnulacionesRemota, voids},
                                    std::pair{settings.BaseDatosHistCajaRemota, data}})
     Host.AddDatabase(name, path);
 }

@@ -24,7 +24,8 @@ namespace tarvel::shell::testing {
 
 // Registers the four databases of the company copy under path text Base
 // (data, configuration, voids and cash history) on Host, named "Datos",
-// "Config", "Anulaciones" and "HistCaja" followed by Suffix, and sets the
+// "Config", "Anulaciones" and "HistCaja" followed by Suffix (the voids on
+// the data folder's "Anulaciones\", made when missing), and sets the
 // data settings to reach them: the remote database names and the test
 // host's log-in cipher key (its default).
 void ServeCompanyDatabases(tarvel::testing::TTestServerHost& Host, const std::string& Base,
