@@ -210,6 +210,33 @@ TEST_F(FormasPagoFormTest, ABoxWhoseMenuItemIsHiddenIsHiddenAndUncheckedYetAStor
   EXPECT_EQ(Rows("SFormasPago.DAT", {"PG_STRINGVENTAS"}), (std::vector<std::string>{"000000"}));
 }
 
+// A stored sales string of another length than the boxes leaves them as
+// they were.
+TEST_F(FormasPagoFormTest, AStoredSalesStringOfFiveCharactersLeavesTheBoxes) {
+  AddMethod("Todas", true, "111111");
+  AddMethod("Corta", true, "00000");
+  Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
+    ASSERT_EQ(w.ListaPagos->topLevelItemCount(), 2);
+    auto marks = [&] {
+      std::string m;
+      for (QCheckBox* b : w.ChecksVentas) m += b->isChecked() ? '1' : '0';
+      return m;
+    };
+    for (const char* name : {"Todas", "Corta"}) {
+      SCOPED_TRACE(name);
+      int row = -1;
+      for (int i = 0; i < w.ListaPagos->topLevelItemCount(); ++i)
+        if (w.ListaPagos->topLevelItem(i)->text(0).endsWith(QString::fromLatin1(name))) row = i;
+      ASSERT_GE(row, 0);
+      Select(w.ListaPagos, row);
+      Click(w.B_Modificar);
+      ASSERT_EQ(w.MainPage->currentWidget(), w.TabIncluir);
+      EXPECT_EQ(marks(), "111111");
+      Click(w.B_Cancelar);
+    }
+  });
+}
+
 TEST_F(FormasPagoFormTest, WarehouseModeStoresTypeTwoMarks) {
   AddUser("ANA", "Ventas");
   WithTable("Sdepositos.DAT", [](TTarvelTable& t) {
