@@ -87,6 +87,7 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   ComboOrigen = r.ComboOrigen, DbComboBanco = r.DbComboBanco;
   GroupMoneda = r.GroupMoneda, DbMonedas = r.DbMonedas, EditFactorLocal = r.EditFactorLocal;
   RadioFactor = r.RadioFactor, ComboModo = r.ComboModo;
+  RadioFactor->SetItemIndex(0);  // its items come with the form's texts
   CheckUnico = r.CheckUnico, CheckUsuarios = r.CheckUsuarios, CheckPuntoVenta = r.CheckPuntoVenta;
   CheckTransacciones = r.CheckTransacciones, CheckClave = r.CheckClave;
   B_Aceptar = r.B_Aceptar, B_Usuarios = r.B_Usuarios, B_Transacciones = r.B_Transacciones, B_Cancelar = r.B_Cancelar;

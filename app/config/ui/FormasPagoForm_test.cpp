@@ -110,6 +110,8 @@ TEST_F(FormasPagoFormTest, IncludeChecksTheAmountsAndWritesNoCurrencyWithoutOthe
     TypeAmount(w.EditMaximo, QStringLiteral("5"));
     w.ComboOrigen->setCurrentIndex(3);
     EXPECT_TRUE(w.GroupMoneda->isEnabled());
+    EXPECT_EQ(w.RadioFactor->ItemIndex(), 0) << "\"Multiplica\" chosen";
+    SavePicture(w, QStringLiteral("Tk7FormasPagoForm_incluir"));
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrOk);
     Click(w.B_Aceptar);
