@@ -2,9 +2,11 @@
 // invoices, returns and lay-aways of the processed, pending and transit
 // statuses through the date index (ScanSalesHeaders, as the sales report
 // library reads them, with the fields the report takes of each row),
-// against a bare range scan of that day's invoices on the same index.
-// Over 1,000,000 headers spread over 1,000 days; goal: at most twice the
-// bare scan.
+// against bare range scans of the same day on the same index: the rows the
+// report must visit (every kind and status it reads, nothing else done per
+// row), and for scale the day's processed invoices alone.
+// Over 1,000,000 headers spread over 1,000 days; goal: the report's
+// reading at most twice the bare scan of the rows it visits.
 //
 // The company is made once under $TARVEL_TEST_TMP (or /tmp) and kept.
 
@@ -104,6 +106,24 @@ void BM_BareRangeOfTheDay(benchmark::State& state) {
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
+// The bare scan of the rows the daily report visits: the day's ranges of
+// its three kinds and three statuses, nothing read from the rows.
+void BM_BareRangesOfTheReport(benchmark::State& state) {
+  TTarvelTable& t = SalesHeaders();
+  t.SetIndexName("FTI_KEYFECHA");
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    for (int kind : {11, 12, 14})
+      for (int status : {1, 2, 4}) {
+        t.SetRange({TVariant::FromInt(kind), TVariant::FromInt(status), TVariant::FromDate(kDay)},
+                   {TVariant::FromInt(kind), TVariant::FromInt(status), TVariant::FromDate(kDay)});
+        for (t.First(); !t.Eof(); t.Next()) ++rows;
+      }
+    t.CancelRange();
+  }
+  state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+
 // The daily report's reading: three kinds, three statuses, the fields read.
 void BM_DailyReportHeaders(benchmark::State& state) {
   TTarvelTable& t = SalesHeaders();
@@ -125,6 +145,7 @@ void BM_DailyReportHeaders(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareRangeOfTheDay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareRangesOfTheReport)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DailyReportHeaders)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -293,15 +293,7 @@ TEST_F(ProgramServicesTest, TheSalesReportsOpenAsAClientAndACardOpenThem) {
   shell::SessionUser().HidePrinter = true;
   ::setenv("TARVEL_PDF_FOLDER", folder.Path().c_str(), 1);
   suite::RecordedLibraryCalls().clear();
-  for (shell::TDemoWriter& w : records::SalesReportDemoWriters()) {
-    TTarvelTable t(nullptr);
-    if (w.BaseName == "SCierresCaja")
-      shell::OpenDataTable(&t, w.BaseName);
-    else
-      shell::OpenHistoryTable(&t, w.BaseName);
-    w.Write(t, *shell::FindTableLayout(w.BaseName));
-    t.Close();
-  }
+  records::WriteDemoSales();
   struct TOpener {
     int Group;
     const char* Client;

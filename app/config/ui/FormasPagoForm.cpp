@@ -24,6 +24,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
+#include "ui_Tk7FormasPagoForm.h"
 
 namespace tarvel::config {
 namespace {
@@ -31,33 +32,10 @@ namespace {
 using text::Q;
 
 constexpr int kNodeRole = Qt::UserRole;
-const QString kNoBank = QStringLiteral("<NO MANEJA BANCOS>");
 
 
 entry::Currency ToCurrency(double v) { return static_cast<entry::Currency>(std::llround(v * 10000.0)); }
 double FromCurrency(entry::Currency c) { return static_cast<double>(c) / 10000.0; }
-
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption, QRect where) {
-  auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->setGeometry(where);
-  return c;
-}
-
-ui::TQuenzNumberEdit* Amount(QWidget* parent, const char* name, int decimals, double max, QRect where) {
-  return NumberEdit(parent, QString::fromLatin1(name), 1, decimals, max, where);
-}
-
-QTreeWidget* List(QWidget* parent, const char* name, int tag, const QStringList& titles, QRect where) {
-  auto* l = new QTreeWidget(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  ui::SetTag(l, tag);
-  l->setRootIsDecorated(false);
-  l->setHeaderLabels(titles);
-  l->header()->setSectionsMovable(false);
-  l->setGeometry(where);
-  return l;
-}
 
 std::string FlagString(const std::vector<QCheckBox*>& boxes) {
   std::string s;
@@ -89,139 +67,59 @@ void DeleteFlags(TTarvelTable& flags, const std::string& Type, const std::string
 
 Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   setObjectName(QStringLiteral("k7FormasPagoForm"));
+  Ui::Tk7FormasPagoForm r;
+  r.setupUi(this);
   SetCaption(QStringLiteral("Formas de Pago Adicionales"));
   setFixedSize(640, 470);
-  MainPage = HiddenTabPages(this, {0, 0, 640, 446});
-  auto page = [this](const char* name) { return AddPage(MainPage, name); };
-  TabPagos = page("TabPagos");
-  TabIncluir = page("TabIncluir");
-  TabUsuarios = page("TabUsuarios");
-  TabTransacciones = page("TabTransacciones");
-  TabDepositos = page("TabDepositos");
+  MainPage = r.MainPage;
+  MainPage->tabBar()->hide();
+  TabPagos = r.TabPagos, TabIncluir = r.TabIncluir, TabUsuarios = r.TabUsuarios;
+  TabTransacciones = r.TabTransacciones, TabDepositos = r.TabDepositos;
 
   // ---- the payment methods
-  ListaPagos = List(TabPagos, "ListaPagos", 0, {"Descripción", "Monto Mínimo", "Monto Máximo"}, {8, 8, 620, 370});
+  ListaPagos = r.ListaPagos;
   ListaPagos->setColumnWidth(0, 320);
   ListaPagos->setColumnWidth(1, 140);
-  B_Incluir = TaggedButton(TabPagos, "B_Incluir", "&Incluir", 0, {8, 386, 100, 28});
-  B_Modificar = TaggedButton(TabPagos, "B_Modificar", "&Modificar", 1, {112, 386, 100, 28});
-  B_Borrar = TaggedButton(TabPagos, "B_Borrar", "&Borrar", 2, {216, 386, 100, 28});
-  B_Salir016 = TaggedButton(TabPagos, "B_Salir016", "&Salir", 50, {528, 386, 100, 28});
+  B_Incluir = r.B_Incluir, B_Modificar = r.B_Modificar, B_Borrar = r.B_Borrar, B_Salir016 = r.B_Salir016;
 
   // ---- include and modify
-  auto label = [](QWidget* parent, const char* text, QRect where) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setGeometry(where);
-    return l;
-  };
-  label(TabIncluir, "Descripción :", {10, 12, 110, 20});
-  EditDescripcion = new QLineEdit(TabIncluir);
-  EditDescripcion->setObjectName(QStringLiteral("EditDescripcion"));
-  EditDescripcion->setMaxLength(60);
-  EditDescripcion->setGeometry(124, 10, 400, 22);
-  label(TabIncluir, "Monto Mínimo :", {10, 40, 110, 20});
-  EditMinimo = Amount(TabIncluir, "EditMinimo", 2, 9999999999999.99, {124, 38, 150, 22});
-  label(TabIncluir, "Monto Máximo :", {290, 40, 110, 20});
-  EditMaximo = Amount(TabIncluir, "EditMaximo", 2, 9999999999999.99, {400, 38, 150, 22});
-  label(TabIncluir, "Origen :", {10, 68, 110, 20});
-  ComboOrigen = new QComboBox(TabIncluir);
-  ComboOrigen->setObjectName(QStringLiteral("ComboOrigen"));
-  ComboOrigen->addItems({"<Libre>", "Bancos", "Tarjetas de Crédito", "Monedas"});
-  ComboOrigen->setGeometry(124, 66, 180, 22);
-  label(TabIncluir, "Banco Destino :", {10, 96, 110, 20});
-  DbComboBanco = new QComboBox(TabIncluir);
-  DbComboBanco->setObjectName(QStringLiteral("DbComboBanco"));
-  DbComboBanco->addItem(kNoBank);
-  DbComboBanco->setGeometry(124, 94, 400, 22);
-  GroupMoneda = new QGroupBox(QStringLiteral("Configuración de las Monedas"), TabIncluir);
-  GroupMoneda->setObjectName(QStringLiteral("GroupMoneda"));
-  GroupMoneda->setGeometry(10, 124, 614, 112);
-  DbMonedas = new QComboBox(GroupMoneda);
-  DbMonedas->setObjectName(QStringLiteral("DbMonedas"));
-  DbMonedas->setGeometry(10, 22, 300, 22);
-  label(GroupMoneda, "Factor Local :", {10, 52, 100, 20});
-  EditFactorLocal = Amount(GroupMoneda, "EditFactorLocal", 4, 9999999999.9999, {114, 50, 120, 22});
-  EditFactorLocal->setEnabled(false);
-  RadioFactor = new ui::TQuenzRadioGroup(GroupMoneda);
-  RadioFactor->setObjectName(QStringLiteral("RadioFactor"));
-  RadioFactor->setTitle(QStringLiteral("Tipo Factor"));
-  RadioFactor->SetItems({"Multiplica", "Divide"});
-  RadioFactor->SetItemIndex(0);
-  RadioFactor->setGeometry(324, 14, 130, 90);
-  ComboModo = new QComboBox(GroupMoneda);
-  ComboModo->setObjectName(QStringLiteral("ComboModo"));
-  ComboModo->addItems({"Aplicar el factor de la moneda", "Aplicar el Factor Local",
-                       "Aplicar el Factor de la moneda + Factor Local",
-                       "Aplicar el Factor de la moneda  - Factor Local"});
-  ComboModo->setGeometry(10, 80, 300, 22);
-  CheckUnico = Check(TabIncluir, "CheckUnico", "Verificar el No. de documento (No permitir duplicaciones ) ",
-                     {10, 244, 600, 20});
-  CheckUsuarios = Check(TabIncluir, "CheckUsuarios", "Disponible para todos los usuarios ", {10, 266, 600, 20});
-  CheckPuntoVenta = Check(TabIncluir, "CheckPuntoVenta", "Disponible para el punto de venta (k7Cash.exe)",
-                          {10, 288, 600, 20});
-  CheckTransacciones =
-      Check(TabIncluir, "CheckTransacciones", "Disponible para todas las transacciones ", {10, 310, 600, 20});
-  CheckClave = Check(TabIncluir, "CheckClave", "Utilizar clave para autorizar esta forma de pago", {10, 332, 600, 20});
-  B_Aceptar = TaggedButton(TabIncluir, "B_Aceptar", "&Aceptar", 10, {8, 386, 110, 28});
-  B_Usuarios = TaggedButton(TabIncluir, "B_Usuarios", "&Usuarios", 11, {122, 386, 110, 28});
-  B_Transacciones = TaggedButton(TabIncluir, "B_Transacciones", "&Transacciones", 12, {236, 386, 110, 28});
-  B_Cancelar = TaggedButton(TabIncluir, "B_Cancelar", "&Cancelar", 13, {518, 386, 110, 28});
+  EditDescripcion = r.EditDescripcion, EditMinimo = r.EditMinimo, EditMaximo = r.EditMaximo;
+  ComboOrigen = r.ComboOrigen, DbComboBanco = r.DbComboBanco;
+  GroupMoneda = r.GroupMoneda, DbMonedas = r.DbMonedas, EditFactorLocal = r.EditFactorLocal;
+  RadioFactor = r.RadioFactor, ComboModo = r.ComboModo;
+  RadioFactor->SetItemIndex(0);  // its items come with the form's texts
+  CheckUnico = r.CheckUnico, CheckUsuarios = r.CheckUsuarios, CheckPuntoVenta = r.CheckPuntoVenta;
+  CheckTransacciones = r.CheckTransacciones, CheckClave = r.CheckClave;
+  B_Aceptar = r.B_Aceptar, B_Usuarios = r.B_Usuarios, B_Transacciones = r.B_Transacciones, B_Cancelar = r.B_Cancelar;
 
   // ---- users
-  ListaUsers = List(TabUsuarios, "ListaUsers", 3, {"Nombre", "Descripción", "Grupo"}, {8, 8, 620, 340});
+  ListaUsers = r.ListaUsers;
   ListaUsers->setColumnWidth(0, 220);
   ListaUsers->setColumnWidth(1, 240);
-  ListaUsers->setSortingEnabled(true);
   ListaUsers->sortByColumn(0, Qt::AscendingOrder);
-  LabelCount = new QLabel(TabUsuarios);
-  LabelCount->setObjectName(QStringLiteral("LabelCount"));
-  LabelCount->setGeometry(8, 352, 300, 18);
-  LabelMsg = new QLabel(QStringLiteral("* Usuarios marcados quedarán excluidos en las transacciones."), TabUsuarios);
-  LabelMsg->setObjectName(QStringLiteral("LabelMsg"));
-  LabelMsg->setGeometry(8, 370, 500, 18);
-  LabelMsg->setVisible(false);
+  LabelCount = r.LabelCount, LabelMsg = r.LabelMsg;
+  // The one "&Aceptar" of the users and transactions pages.
+  B_Acepta001 = r.B_Acepta001;
 
   // ---- transactions
-  GroupCompras = new QGroupBox(QStringLiteral("Compras"), TabTransacciones);
-  GroupCompras->setObjectName(QStringLiteral("GroupCompras"));
-  ui::SetTag(GroupCompras, 1);
-  GroupCompras->setGeometry(10, 10, 200, 190);
-  GroupVentas = new QGroupBox(QStringLiteral("Ventas"), TabTransacciones);
-  GroupVentas->setObjectName(QStringLiteral("GroupVentas"));
-  ui::SetTag(GroupVentas, 2);
-  GroupVentas->setGeometry(215, 10, 200, 190);
-  GroupOtras = new QGroupBox(QStringLiteral("Otras"), TabTransacciones);
-  GroupOtras->setObjectName(QStringLiteral("GroupOtras"));
-  ui::SetTag(GroupOtras, 4);
-  GroupOtras->setGeometry(420, 10, 200, 80);
-  const char* const purchases[] = {"Ordenes Compra", "Ordenes Servicio", "Compra de Mercancia", "Notas de Entrega",
-                                   "Devolución Compras"};
-  const char* const purchaseNames[] = {"CheckOrdenesCompra", "CheckOrdenesServicio", "CheckCompras",
-                                       "CheckNotasProveedor", "CheckDevolucionCompras"};
-  for (int i = 0; i < 5; ++i)
-    ChecksCompras.push_back(Check(GroupCompras, purchaseNames[i], purchases[i], {10, 22 + 25 * i, 180, 20}));
-  const char* const sales[] = {"Presupuestos", "Pedidos", "Facturas", "Devoluciones", "Notas de Entrega", "Apartados"};
-  const char* const salesNames[] = {"CheckPresupuestos", "CheckPedidos", "CheckFacturas", "CheckDevoluciones",
-                                    "CheckNotasEntrega", "CheckApartados"};
-  for (int i = 0; i < 6; ++i)
-    ChecksVentas.push_back(Check(GroupVentas, salesNames[i], sales[i], {10, 22 + 25 * i, 180, 20}));
-  ChecksCuentas.push_back(Check(GroupOtras, "CheckCxC", "Cuentas x Cobrar", {10, 22, 180, 20}));
-  ChecksCuentas.push_back(Check(GroupOtras, "CheckCxP", "Cuentas x Pagar", {10, 47, 180, 20}));
-  for (QCheckBox* c : {ChecksCompras[2], ChecksCompras[4], ChecksVentas[2], ChecksVentas[3]}) c->setChecked(true);
+  GroupCompras = r.GroupCompras, GroupVentas = r.GroupVentas, GroupOtras = r.GroupOtras;
+  ChecksCompras = {r.CheckOrdenesCompra, r.CheckOrdenesServicio, r.CheckCompras, r.CheckNotasProveedor,
+                   r.CheckDevolucionCompras};
+  ChecksVentas = {r.CheckPresupuestos, r.CheckPedidos,      r.CheckFacturas,
+                  r.CheckDevoluciones, r.CheckNotasEntrega, r.CheckApartados};
+  ChecksCuentas = {r.CheckCxC, r.CheckCxP};
   FPurchasesLeft = GroupCompras->x();
 
-  // The one "&Aceptar" of the users and transactions pages.
-  B_Acepta001 = TaggedButton(TabUsuarios, "B_Acepta001", "&Aceptar", 21, {518, 386, 110, 28});
-
   // ---- warehouses
-  ListaDepositos = List(TabDepositos, "ListaDepositos", 1, {"Descripcion", "Activo"}, {8, 8, 620, 370});
+  ListaDepositos = r.ListaDepositos;
   ListaDepositos->setColumnWidth(0, 480);
-  B_UsuariosDeposito = TaggedButton(TabDepositos, "B_UsuariosDeposito", "&Usuarios", 31, {8, 386, 110, 28});
-  B_UsuariosDeposito->setEnabled(false);
-  B_SalirDeposito = TaggedButton(TabDepositos, "B_SalirDeposito", "&Salir", 32, {518, 386, 110, 28});
+  B_UsuariosDeposito = r.B_UsuariosDeposito, B_SalirDeposito = r.B_SalirDeposito;
+  for (QTreeWidget* l : {ListaPagos, ListaUsers, ListaDepositos}) l->header()->setSectionsMovable(false);
 
   // ---- status bar and meter
-  k7Meter = StatusMeter(this, {0, 446, 640, 24}, 400, 240);
+  r.StatusBar1->AddPanel(400);
+  r.StatusBar1->AddPanel(240);
+  k7Meter = r.k7Meter;
 
   // ---- the popup of the groups and the users list
   MenuAll = new QMenu(this);

@@ -110,6 +110,8 @@ TEST_F(FormasPagoFormTest, IncludeChecksTheAmountsAndWritesNoCurrencyWithoutOthe
     TypeAmount(w.EditMaximo, QStringLiteral("5"));
     w.ComboOrigen->setCurrentIndex(3);
     EXPECT_TRUE(w.GroupMoneda->isEnabled());
+    EXPECT_EQ(w.RadioFactor->ItemIndex(), 0) << "\"Multiplica\" chosen";
+    SavePicture(w, QStringLiteral("Tk7FormasPagoForm_incluir"));
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrOk);
     Click(w.B_Aceptar);
@@ -208,6 +210,33 @@ TEST_F(FormasPagoFormTest, ABoxWhoseMenuItemIsHiddenIsHiddenAndUncheckedYetAStor
     Click(w.B_Salir016);
   });
   EXPECT_EQ(Rows("SFormasPago.DAT", {"PG_STRINGVENTAS"}), (std::vector<std::string>{"000000"}));
+}
+
+// A stored sales string of another length than the boxes leaves them as
+// they were.
+TEST_F(FormasPagoFormTest, AStoredSalesStringOfFiveCharactersLeavesTheBoxes) {
+  AddMethod("Todas", true, "111111");
+  AddMethod("Corta", true, "00000");
+  Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
+    ASSERT_EQ(w.ListaPagos->topLevelItemCount(), 2);
+    auto marks = [&] {
+      std::string m;
+      for (QCheckBox* b : w.ChecksVentas) m += b->isChecked() ? '1' : '0';
+      return m;
+    };
+    for (const char* name : {"Todas", "Corta"}) {
+      SCOPED_TRACE(name);
+      int row = -1;
+      for (int i = 0; i < w.ListaPagos->topLevelItemCount(); ++i)
+        if (w.ListaPagos->topLevelItem(i)->text(0).endsWith(QString::fromLatin1(name))) row = i;
+      ASSERT_GE(row, 0);
+      Select(w.ListaPagos, row);
+      Click(w.B_Modificar);
+      ASSERT_EQ(w.MainPage->currentWidget(), w.TabIncluir);
+      EXPECT_EQ(marks(), "111111");
+      Click(w.B_Cancelar);
+    }
+  });
 }
 
 TEST_F(FormasPagoFormTest, WarehouseModeStoresTypeTwoMarks) {

@@ -7,6 +7,7 @@
 #include "app/config/ui/FormBuilding.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/Utf8.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/EngineTables.h"
@@ -25,12 +26,12 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
+#include "ui_Tk7TipoRetencionForm.h"
 
 namespace tarvel::config {
 namespace {
 
 constexpr int kTypeRole = Qt::UserRole;
-const QString kNoFormat = QStringLiteral("<Sin Formato Asignado>");
 const char* const kKinds[] = {"Monto", "Unidad Tributaria"};
 
 QString QText(const std::string& s) { return QString::fromStdString(s); }
@@ -39,164 +40,72 @@ std::string StdText(const QString& s) { return s.toStdString(); }
 entry::Currency Money(double v) { return static_cast<entry::Currency>(std::llround(v * 10000.0)); }
 double Real(const ui::TQuenzNumberEdit* e) { return static_cast<double>(e->InitText()) / 10000.0; }
 
-QLabel* NewLabel(QWidget* parent, const char* text, QRect where) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setGeometry(where);
-  return l;
-}
-
 std::string Amount(double v) { return ListAmountText(v, shell::CommonSettings().DefaultAmountDecimals); }
 
 }  // namespace
 
 Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
   setObjectName(QStringLiteral("k7TipoRetencionForm"));
+  Ui::Tk7TipoRetencionForm r;
+  r.setupUi(this);
   SetCaption(QStringLiteral("Tipos de Retenciones"));
   setFixedSize(760, 520);
-  MainPage = HiddenTabPages(this, {0, 0, 760, 456});
-  auto page = [this](const char* name) { return AddPage(MainPage, name); };
-  TabRetenciones = page("TabRetenciones");
-  TabIncluir = page("TabIncluir");
-  TabVisualizar = page("TabVisualizar");
-  TabEscalar = page("TabEscalar");
+  MainPage = r.MainPage;
+  MainPage->tabBar()->hide();
+  TabRetenciones = r.TabRetenciones, TabIncluir = r.TabIncluir, TabVisualizar = r.TabVisualizar;
+  TabEscalar = r.TabEscalar;
+  ListaRetenciones = r.ListaRetenciones, LabelCount = r.LabelCount;
+  EditDescripcion = r.EditDescripcion, ComboOrigen = r.ComboOrigen;
+  Edit_CtaVentas = r.Edit_CtaVentas, BCtaVentas = r.BCtaVentas, LabelCtaVentas = r.LabelCtaVentas;
+  CheckCorrelativoCxC = r.CheckCorrelativoCxC, EditCorrelativoCxC = r.EditCorrelativoCxC;
+  ComboFormatoCxC = r.ComboFormatoCxC;
+  Edit_CtaCompras = r.Edit_CtaCompras, BCtaCompras006 = r.BCtaCompras006, LabelCtaCompras = r.LabelCtaCompras;
+  CheckCorrelativoCxP = r.CheckCorrelativoCxP, EditCorrelativoCxP = r.EditCorrelativoCxP;
+  ComboFormatoCxP = r.ComboFormatoCxP;
+  TabPersonas = r.TabPersonas;
+  EditPorcentaje = r.EditPorcentaje, EditBase = r.EditBase, EditMayorQue = r.EditMayorQue;
+  EditSustraendo = r.EditSustraendo, DbComboTriburo = r.DbComboTriburo, ComboOperacion = r.ComboOperacion;
+  EditReferencia = r.EditReferencia, BTabla = r.BTabla;
+  ListaVisualizar = r.ListaVisualizar;
+  ListaVisualizar->setColumnWidth(0, 220);
+  EditD = {r.EditD01, r.EditD02, r.EditD03, r.EditD04, r.EditD05, r.EditD06};
+  EditH = {r.EditH01, r.EditH02, r.EditH03, r.EditH04, r.EditH05, r.EditH06};
+  EditP = {r.EditP01, r.EditP02, r.EditP03, r.EditP04, r.EditP05, r.EditP06};
+  B_Incluir = r.B_Incluir009, B_Modificar = r.B_Modificar, B_Borrar = r.B_Borrar, B_Grabar = r.B_Grabar;
+  B_Visualizar = r.B_Visualizar, B_Salir = r.B_Salir;
+  r.StatusBar1->AddPanel(550);
+  r.StatusBar1->AddPanel(210);
+  k7Meter = r.k7Meter;
 
-  // ---- the list page
-  ListaRetenciones = new QTreeWidget(TabRetenciones);
-  ListaRetenciones->setObjectName(QStringLiteral("ListaRetenciones"));
-  ui::SetTag(ListaRetenciones, 0);
-  ListaRetenciones->setRootIsDecorated(false);
-  ListaRetenciones->setHeaderLabels({QStringLiteral("Descripción")});
-  ListaRetenciones->setGeometry(8, 8, 744, 420);
-  LabelCount = new QLabel(TabRetenciones);
-  LabelCount->setObjectName(QStringLiteral("LabelCount"));
-  LabelCount->setGeometry(8, 432, 300, 18);
-
-  // ---- the edit page
-  NewLabel(TabIncluir, "Descripción :", {10, 10, 110, 20});
-  EditDescripcion = new QLineEdit(TabIncluir);
-  EditDescripcion->setObjectName(QStringLiteral("EditDescripcion"));
-  EditDescripcion->setMaxLength(100);
-  EditDescripcion->setGeometry(124, 8, 420, 22);
-  ComboOrigen = new QComboBox(TabIncluir);
-  ComboOrigen->setObjectName(QStringLiteral("ComboOrigen"));
-  ComboOrigen->setEnabled(false);
-  ComboOrigen->setGeometry(552, 8, 200, 22);
+  // The two account groups: Tag 1 sales (receivables), 0 purchases (payables).
   struct TAccountGroup {
-    const char* Title;
-    int Tag;  // 0 purchases, 1 sales
-    int Left;
+    int Tag;
+    QLineEdit* Edit;
+    QPushButton* Pick;
+    QLabel* Label;
+    QCheckBox* Check;
+    ui::TQuenzNumberEdit* Number;
   };
-  for (const TAccountGroup& g : {TAccountGroup{"Ventas - Cuentas x Cobrar", 1, 10},
-                                 TAccountGroup{"Compras - Cuentas x Pagar", 0, 384}}) {
-    auto* box = new QGroupBox(QString::fromUtf8(g.Title), TabIncluir);
-    box->setGeometry(g.Left, 38, 366, 150);
-    NewLabel(box, g.Tag == 1 ? "Cuenta de Ventas :" : "Cuenta de Compras :", {8, 22, 120, 20});
-    auto* edit = new QLineEdit(box);
-    edit->setObjectName(g.Tag == 1 ? QStringLiteral("Edit_CtaVentas") : QStringLiteral("Edit_CtaCompras"));
-    ui::SetTag(edit, g.Tag);
-    edit->setMaxLength(25);
-    edit->setGeometry(130, 20, 190, 22);
-    auto* pick = TaggedButton(box, g.Tag == 1 ? "BCtaVentas" : "BCtaCompras006", "...", g.Tag, {324, 20, 32, 22});
-    auto* label = new QLabel(box);
-    label->setObjectName(g.Tag == 1 ? QStringLiteral("LabelCtaVentas") : QStringLiteral("LabelCtaCompras"));
-    label->setGeometry(130, 44, 226, 18);
-    auto* check = new QCheckBox(QStringLiteral("Activar un correlativo particular "), box);
-    check->setObjectName(g.Tag == 1 ? QStringLiteral("CheckCorrelativoCxC") : QStringLiteral("CheckCorrelativoCxP"));
-    ui::SetTag(check, g.Tag == 1 ? 0 : 1);
-    check->setGeometry(8, 66, 300, 20);
-    NewLabel(box, "Correlativo :", {8, 92, 120, 20});
-    auto* number = NumberEdit(box, g.Tag == 1 ? QStringLiteral("EditCorrelativoCxC") : QStringLiteral("EditCorrelativoCxP"),
-                             0, 0, 99999999, {130, 90, 120, 22});
-    number->setEnabled(false);
-    NewLabel(box, "Formato de Impresión :", {8, 120, 140, 20});
-    auto* formats = new QComboBox(box);
-    formats->setObjectName(g.Tag == 1 ? QStringLiteral("ComboFormatoCxC") : QStringLiteral("ComboFormatoCxP"));
-    formats->setGeometry(150, 118, 206, 22);
-    formats->addItem(kNoFormat);
-    connect(edit, &QLineEdit::textEdited, label, [label] { label->clear(); });
-    connect(edit, &QLineEdit::editingFinished, this, [this, g] {
-      shell::RunHandler([this, g] { Edit_CtaComprasExit(g.Tag); });
+  for (const TAccountGroup& g :
+       {TAccountGroup{1, Edit_CtaVentas, BCtaVentas, LabelCtaVentas, CheckCorrelativoCxC, EditCorrelativoCxC},
+        TAccountGroup{0, Edit_CtaCompras, BCtaCompras006, LabelCtaCompras, CheckCorrelativoCxP, EditCorrelativoCxP}}) {
+    QLabel* label = g.Label;
+    ui::TQuenzNumberEdit* number = g.Number;
+    const int tag = g.Tag;
+    connect(g.Edit, &QLineEdit::textEdited, label, [label] { label->clear(); });
+    connect(g.Edit, &QLineEdit::editingFinished, this, [this, tag] {
+      shell::RunHandler([this, tag] { Edit_CtaComprasExit(tag); });
     });
-    connect(pick, &QPushButton::clicked, this, [this, g] { shell::RunHandler([this, g] { BCtaCompras006Click(g.Tag); }); });
-    connect(check, &QCheckBox::toggled, number, [number](bool on) { number->setEnabled(on); });
-    if (g.Tag == 1) {
-      Edit_CtaVentas = edit, BCtaVentas = pick, LabelCtaVentas = label, CheckCorrelativoCxC = check;
-      EditCorrelativoCxC = number, ComboFormatoCxC = formats;
-    } else {
-      Edit_CtaCompras = edit, BCtaCompras006 = pick, LabelCtaCompras = label, CheckCorrelativoCxP = check;
-      EditCorrelativoCxP = number, ComboFormatoCxP = formats;
-    }
+    connect(g.Pick, &QPushButton::clicked, this, [this, tag] { shell::RunHandler([this, tag] { BCtaCompras006Click(tag); }); });
+    connect(g.Check, &QCheckBox::toggled, number, [number](bool on) { number->setEnabled(on); });
   }
-  TabPersonas = new QTabBar(TabIncluir);
-  TabPersonas->setObjectName(QStringLiteral("TabPersonas"));
-  TabPersonas->setGeometry(10, 196, 742, 26);
-  auto* persona = new QFrame(TabIncluir);
-  persona->setObjectName(QStringLiteral("PanelPersona"));
-  persona->setFrameShape(QFrame::StyledPanel);
-  persona->setGeometry(10, 222, 742, 226);
-  NewLabel(persona, "% de Retención :", {10, 10, 140, 20});
-  EditPorcentaje = NumberEdit(persona, QStringLiteral("EditPorcentaje"), 1, 2, 100, {154, 8, 120, 22});
-  NewLabel(persona, "Base Retención :", {10, 38, 140, 20});
-  EditBase = NumberEdit(persona, QStringLiteral("EditBase"), 1, 2, 100, {154, 36, 120, 22});
-  NewLabel(persona, "Monto Mayores a :", {10, 66, 140, 20});
-  EditMayorQue = NumberEdit(persona, QStringLiteral("EditMayorQue"), 1, 2, 9999999999999.99, {154, 64, 160, 22});
-  NewLabel(persona, "Sustraendo :", {10, 94, 140, 20});
-  EditSustraendo = NumberEdit(persona, QStringLiteral("EditSustraendo"), 1, 2, 9999999999999.99, {154, 92, 160, 22});
-  NewLabel(persona, "Tipo de Sustraendo :", {10, 122, 140, 20});
-  DbComboTriburo = new QComboBox(persona);
-  DbComboTriburo->setObjectName(QStringLiteral("DbComboTriburo"));
-  DbComboTriburo->addItems({kKinds[0], kKinds[1]});
-  DbComboTriburo->setGeometry(154, 120, 160, 22);
-  NewLabel(persona, "Clasificación :", {340, 10, 100, 20});
-  ComboOperacion = new ui::TwwDBLookupCombo(persona);
-  ComboOperacion->setObjectName(QStringLiteral("ComboOperacion"));
-  ComboOperacion->setToolTip(QStringLiteral("Seleccione clasificación de Operación"));
-  ComboOperacion->setGeometry(444, 8, 288, 22);
   connect(ComboOperacion, &ui::TwwDBLookupCombo::OnDropDown, this, [this] {
     FLookupDropped = true;
     if (TableClasificacion && TableClasificacion->Active()) TableClasificacion->Refresh();
   });
   connect(ComboOperacion, &ui::TwwDBLookupCombo::OnCloseUp, this, [this] { FLookupDropped = false; });
-  NewLabel(persona, "Referencia :", {340, 38, 100, 20});
-  EditReferencia = new QLineEdit(persona);
-  EditReferencia->setObjectName(QStringLiteral("EditReferencia"));
-  EditReferencia->setMaxLength(10);
-  EditReferencia->setGeometry(444, 36, 120, 22);
-  BTabla = TaggedButton(persona, "BTabla", "Tabla", 7, {444, 120, 100, 26});
-
-  // ---- the detail view
-  ListaVisualizar = new QTreeWidget(TabVisualizar);
-  ListaVisualizar->setObjectName(QStringLiteral("ListaVisualizar"));
-  ui::SetTag(ListaVisualizar, 1);
-  ListaVisualizar->setRootIsDecorated(false);
-  ListaVisualizar->setHeaderLabels({"Persona", "%Retención", "Base Monto", "Mayores A", "Sustraendo", "Tipo Sustraendo"});
-  ListaVisualizar->setGeometry(8, 8, 744, 440);
-  ListaVisualizar->setColumnWidth(0, 220);
-
-  // ---- the scale
-  NewLabel(TabEscalar, "Unidades Tributarias", {20, 10, 300, 20});
-  NewLabel(TabEscalar, "Entre", {20, 36, 120, 20});
-  NewLabel(TabEscalar, "Hasta", {160, 36, 120, 20});
-  NewLabel(TabEscalar, "%Retención", {300, 36, 120, 20});
-  for (std::size_t r = 0; r < kRetentionScaleRows; ++r) {
-    const QString n = QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
-    const int y = 60 + 30 * static_cast<int>(r);
-    EditD[r] = NumberEdit(TabEscalar, "EditD" + n, 1, 2, 9999999, {20, y, 120, 22});
-    EditH[r] = NumberEdit(TabEscalar, "EditH" + n, 1, 2, 9999999, {160, y, 120, 22});
-    EditP[r] = NumberEdit(TabEscalar, "EditP" + n, 1, 2, 100, {300, y, 120, 22});
-  }
-
-  // ---- bottom buttons and status bar
-  B_Incluir = TaggedButton(this, "B_Incluir009", "&Incluir", 0, {8, 462, 100, 28});
-  B_Modificar = TaggedButton(this, "B_Modificar", "&Modificar", 1, {111, 462, 100, 28});
-  B_Borrar = TaggedButton(this, "B_Borrar", "&Borrar", 2, {214, 462, 100, 28});
-  B_Grabar = TaggedButton(this, "B_Grabar", "&Grabar", 3, {317, 462, 100, 28});
-  B_Visualizar = TaggedButton(this, "B_Visualizar", "&Visualizar", 4, {420, 462, 100, 28});
-  B_Salir = TaggedButton(this, "B_Salir", "&Salir", 10, {523, 462, 100, 28});
   for (QPushButton* b : {B_Incluir, B_Modificar, B_Borrar, B_Grabar, B_Visualizar, B_Salir, BTabla})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Incluir009Click(ui::TagOf(b)); }); });
-  k7Meter = StatusMeter(this, {0, 496, 760, 24}, 550, 210);
-
   connect(TabPersonas, &QTabBar::currentChanged, this, [this](int index) {
     if (!FSwitching) shell::RunHandler([this, index] { TabPersonasChange(index); });
   });
@@ -232,8 +141,7 @@ void Tk7TipoRetencionForm::MostrarBotones(const std::string& Mask) {
 void Tk7TipoRetencionForm::FormShow() {
   TEForm::FormShow();
   const shell::TFolderSettings& f = shell::FolderSettings();
-  const std::string chart = f.DirectorioContable + f.EmpresaContable + "DATA\\";
-  FAccounting = !f.DirectorioContable.empty() && os::FileExists(os::NativePathFromUtf8(chart + "k7CCuentas" + f.ExtensionTabla));
+  FAccounting = shell::AccountingInstalled();
   MainPage->setCurrentWidget(TabRetenciones);
   MostrarBotones("111001");
 
@@ -262,7 +170,7 @@ void Tk7TipoRetencionForm::FormShow() {
     for (auto* e : {EditD[r], EditH[r], EditP[r]}) e->SetInitText(0);
   if (FAccounting) {
     shell::SistemaFiles()->OpenTable(shell::BancosFiles()->DbCuentasContab, "k7CCuentas" + f.ExtensionTabla,
-                                     chart, shell::SistemaFiles()->k7DataBaseI, true);
+                                     shell::AccountingDataFolder(), shell::SistemaFiles()->k7DataBaseI, true);
     FAccountsOpen = true;
   }
   FFormatsCxC = std::make_unique<shell::TPrintFormatList>();

@@ -245,6 +245,7 @@ TEST_F(TipoRetencionFormTest, AccountsAreCheckedAgainstTheChart) {
     QTest::keyClick(w.Edit_CtaVentas, Qt::Key_Tab);
     EXPECT_EQ(w.LabelCtaVentas->text(), QStringLiteral("Retenciones por cobrar"));
     EXPECT_EQ(ShownMessages().size(), 1u);
+    SavePicture(w, QStringLiteral("Tk7TipoRetencionForm_incluir"));
     Click(w.B_Grabar);
   });
   EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_DESCRIPCION", "FRET_CTAVTAS", "FRET_CTACOMPRAS"}),

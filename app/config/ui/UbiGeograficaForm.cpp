@@ -14,6 +14,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Timer.h"
+#include "ui_Tk7UbiGeograficaForm.h"
 
 namespace tarvel::config {
 namespace {
@@ -42,77 +43,28 @@ class TLocationDelegate : public QStyledItemDelegate {
 
 Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
   setObjectName(QStringLiteral("k7UbiGeograficaForm"));
+  Ui::Tk7UbiGeograficaForm r;
+  r.setupUi(this);
   SetCaption(QStringLiteral("Ubicación Geográfica"));
   setFixedSize(790, 420);
-  static const char* const kLists[kLevels] = {"ListaEstado", "ListaCiudad", "ListaMunicipio"};
-  static const char* const kCounts[kLevels] = {"LabelEstado", "LabelCiudad", "LabelMunicipio"};
-  static const char* const kBoxes[kLevels] = {"EditEstado", "EditCiudad", "EditMunicipio"};
-  QListWidget* lists[kLevels];
-  QLabel* counts[kLevels];
-  QLineEdit* boxes[kLevels];
-  auto* chosen = new QLabel(QStringLiteral("Seleccione su ubicación geográfica"), this);
-  chosen->setObjectName(QStringLiteral("lbSeleccione"));
-  chosen->setGeometry(10, 316, 300, 18);
+  lbPosicion = {r.lbPosicion1, r.lbPosicion2, r.lbPosicion3};
+  FColumns[0] = r.pnlNivel1, FColumns[1] = r.pnlNivel2, FColumns[2] = r.pnlNivel3;
+  ListaEstado = r.ListaEstado, ListaCiudad = r.ListaCiudad, ListaMunicipio = r.ListaMunicipio;
+  LabelEstado = r.LabelEstado, LabelCiudad = r.LabelCiudad, LabelMunicipio = r.LabelMunicipio;
+  EditEstado = r.EditEstado, EditCiudad = r.EditCiudad, EditMunicipio = r.EditMunicipio;
+  btAgregar = r.btAgregar, btModificar = r.btModificar, btBorrar = r.btBorrar, btCerrar016 = r.btCerrar016;
+  pnlAgregar = r.pnlAgregar, lbAgregar = r.lbAgregar, txAgregar = r.txAgregar, EditCodigo = r.EditCodigo;
+  btAceptar = r.btAceptar, btCancelar = r.btCancelar;
   for (int level = 0; level < kLevels; ++level) {
-    auto* column = new QWidget(this);
-    column->setObjectName(QStringLiteral("pnlNivel") + QString::number(level + 1));
-    column->setGeometry(10 + 258 * level, 8, 252, 300);
-    FColumns[level] = column;
-    lbPosicion[level] = new QLabel(column);
-    lbPosicion[level]->setObjectName(QStringLiteral("lbPosicion") + QString::number(level + 1));
-    lbPosicion[level]->setGeometry(0, 0, 252, 18);
-    QFont bold = lbPosicion[level]->font();
-    bold.setBold(true);
-    lbPosicion[level]->setFont(bold);
-    auto* list = new QListWidget(column);
-    list->setObjectName(QString::fromLatin1(kLists[level]));
-    ui::SetTag(list, level);
-    list->setGeometry(0, 20, 252, 254);
-    list->setSortingEnabled(true);
+    QListWidget* list = List(level);
     list->setItemDelegate(new TLocationDelegate(list));
-    list->setProperty("ShowHint", true);
     connect(list, &QListWidget::itemClicked, this,
             [this, list] { shell::RunHandler([this, list] { ListaEstadoClick(list); }); });
     connect(list, &QListWidget::itemDoubleClicked, this,
             [this, list] { shell::RunHandler([this, list] { ListaEstadoDblClick(list); }); });
     list->addItem(kEmptyRow);
-    lists[level] = list;
-    counts[level] = new QLabel(QStringLiteral("0"), column);
-    counts[level]->setObjectName(QString::fromLatin1(kCounts[level]));
-    counts[level]->setGeometry(0, 278, 252, 18);
-    boxes[level] = new QLineEdit(this);
-    boxes[level]->setObjectName(QString::fromLatin1(kBoxes[level]));
-    boxes[level]->setEnabled(false);
-    boxes[level]->setGeometry(10 + 258 * level, 336, 252, 22);
-    connect(boxes[level], &QLineEdit::textChanged, this, [this] { FChanged = true; });
+    connect(Box(level), &QLineEdit::textChanged, this, [this] { FChanged = true; });
   }
-  ListaEstado = lists[0];
-  ListaCiudad = lists[1];
-  ListaMunicipio = lists[2];
-  LabelEstado = counts[0];
-  LabelCiudad = counts[1];
-  LabelMunicipio = counts[2];
-  EditEstado = boxes[0];
-  EditCiudad = boxes[1];
-  EditMunicipio = boxes[2];
-  btAgregar = TaggedButton(this, "btAgregar", "&Agregar", 0, {10, 378, 100, 28});
-  btModificar = TaggedButton(this, "btModificar", "&Modificar", 1, {114, 378, 100, 28});
-  btBorrar = TaggedButton(this, "btBorrar", "&Borrar", 2, {218, 378, 100, 28});
-  btCerrar016 = TaggedButton(this, "btCerrar016", "&Cerrar", 20, {680, 378, 100, 28});
-
-  pnlAgregar = new QFrame(this);
-  pnlAgregar->setObjectName(QStringLiteral("pnlAgregar"));
-  pnlAgregar->setFrameShape(QFrame::Panel);
-  pnlAgregar->setFrameShadow(QFrame::Raised);
-  pnlAgregar->setAutoFillBackground(true);
-  pnlAgregar->setGeometry(195, 110, 400, 150);
-  pnlAgregar->setVisible(false);
-  lbAgregar = new QLabel(pnlAgregar);
-  lbAgregar->setObjectName(QStringLiteral("lbAgregar"));
-  lbAgregar->setGeometry(10, 8, 380, 18);
-  txAgregar = new QLineEdit(pnlAgregar);
-  txAgregar->setObjectName(QStringLiteral("txAgregar"));
-  txAgregar->setGeometry(10, 34, 380, 24);
   connect(txAgregar, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (text != text.toUpper()) {
       const int at = txAgregar->cursorPosition();
@@ -120,13 +72,7 @@ Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
       txAgregar->setCursorPosition(at);
     }
   });
-  EditCodigo = new QLineEdit(pnlAgregar);
-  EditCodigo->setObjectName(QStringLiteral("EditCodigo"));
-  EditCodigo->setMaxLength(3);
   EditCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditCodigo));
-  EditCodigo->setGeometry(10, 66, 60, 24);
-  btAceptar = TaggedButton(pnlAgregar, "btAceptar", "Aceptar", 10, {190, 110, 96, 28});
-  btCancelar = TaggedButton(pnlAgregar, "btCancelar", "Cancelar", 11, {294, 110, 96, 28});
   for (QPushButton* b : {btAgregar, btModificar, btBorrar, btCerrar016, btAceptar, btCancelar})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { btCerrar016Click(ui::TagOf(b)); }); });
 

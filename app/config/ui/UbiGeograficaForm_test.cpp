@@ -153,6 +153,7 @@ TEST_F(UbiGeograficaFormTest, RefusedDeletionsAndChosenLocationsStoredOnlyByCerr
 TEST_F(UbiGeograficaFormTest, AChosenCityKeptWhenItsStateIsChosenAgainAndAMissingIdOpensEmpty) {
   const int zulia = AddLocation(1, "ZULIA");
   const int maracaibo = AddLocation(2, "MARACAIBO", zulia);
+  const int falcon = AddLocation(1, "FALCON");
   SetChosen(LocationIdText(LocationText("", zulia)), LocationIdText(LocationText("", maracaibo)));
   Run([&](Tk7UbiGeograficaForm& w) {
     EXPECT_EQ(w.EditCiudad->text().toStdString(), LocationText("MARACAIBO", maracaibo));
@@ -160,6 +161,11 @@ TEST_F(UbiGeograficaFormTest, AChosenCityKeptWhenItsStateIsChosenAgainAndAMissin
     Click(w.ListaEstado, RowNamed(w.ListaEstado, "ZULIA"), true);
     EXPECT_EQ(w.EditCiudad->text().toStdString(), LocationText("MARACAIBO", maracaibo));
     EXPECT_FALSE(w.LocationChanged() && w.EditEstado->text().isEmpty());
+    // Another state: its list holds no MARACAIBO, so the city box empties.
+    Click(w.ListaEstado, RowNamed(w.ListaEstado, "FALCON"), true);
+    EXPECT_EQ(w.EditEstado->text().toStdString(), LocationText("FALCON", falcon));
+    EXPECT_EQ(w.EditCiudad->text(), QString());
+    EXPECT_EQ(w.EditMunicipio->text(), QString());
   });
   SetChosen("00077");
   Run([&](Tk7UbiGeograficaForm& w) {

@@ -14,13 +14,6 @@ namespace {
 constexpr const char* kChartFile = "k7CCuentas.DAT";
 }
 
-std::string AccountingDataFolder() {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  return f.DirectorioContable + f.EmpresaContable + "DATA\\";
-}
-
-bool AccountsFileExists() { return os::FileExists(os::NativePathFromUtf8(AccountingDataFolder() + kChartFile)); }
-
 void OpenChart() {
   shell::TSistemaFiles* files = shell::SistemaFiles();
   TTarvelTable* chart = shell::BancosFiles()->DbCuentasContab;
@@ -32,7 +25,7 @@ void CloseChart() { shell::BancosFiles()->DbCuentasContab->Close(); }
 
 TAccountLookUp LookUpAccount(const std::string& Code) {
   TAccountLookUp found;
-  if (Code.empty() || !AccountsFileExists()) return found;
+  if (Code.empty() || !shell::AccountingInstalled()) return found;
   TTarvelTable* chart = shell::BancosFiles()->DbCuentasContab;
   const bool opened = !chart->Active();
   if (opened) OpenChart();

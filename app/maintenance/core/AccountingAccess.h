@@ -10,13 +10,14 @@
 
 #include <string>
 
+#include "app/shell/data/AccountingInstalled.h"
+
 namespace tarvel::maintenance {
 
-// DirectorioContable + EmpresaContable + "DATA\" (path text; relative to
-// the current folder while the settings are empty).
-std::string AccountingDataFolder();
-// Whether the accounts file of the package exists.
-bool AccountsFileExists();
+// The package's company data folder and its installed test live in the
+// shell's data layer (AccountingInstalled.h); these names stay for callers.
+using shell::AccountingDataFolder;
+inline bool AccountsFileExists() { return shell::AccountingInstalled(); }
 
 struct TAccountLookUp {
   bool Found = false;

@@ -1,6 +1,7 @@
 #include "app/maintenance/ui/AccountingPicker.h"
 
 #include "app/maintenance/core/AccountingAccess.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/StandardMessages.h"
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -12,7 +13,7 @@
 namespace tarvel::maintenance {
 
 bool ContabilidadInstalada(bool WithMessage) {
-  if (AccountsFileExists()) return true;
+  if (shell::AccountingInstalled()) return true;
   if (WithMessage)
     ui::MessageDlg(std::string("No existe una contabilidad instalada."), ui::TMsgDlgType::mtInformation, ui::mbOK);
   return false;
@@ -24,7 +25,7 @@ void ShowAccountingMessage(int Entry) {
 }
 
 std::string ElegirCuenta(QWidget* Owner, bool Check, std::string* Description) {
-  if (!AccountsFileExists()) {
+  if (!shell::AccountingInstalled()) {
     ShowAccountingMessage(9);
     return {};
   }

@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/DateTimeCore.h"
 
@@ -175,6 +177,18 @@ std::vector<shell::TDemoWriter> SalesReportDemoWriters() {
   return {{"SOperacionInv", [](TTarvelTable& t, const shell::TTableLayout&) { WriteSaleHeaders(t); }},
           {"SDetalleVenta", [](TTarvelTable& t, const shell::TTableLayout&) { WriteSaleLines(t); }},
           {"SCierresCaja", [](TTarvelTable& t, const shell::TTableLayout&) { WriteCashClosing(t); }}};
+}
+
+void WriteDemoSales() {
+  for (shell::TDemoWriter& w : SalesReportDemoWriters()) {
+    TTarvelTable t(nullptr);
+    if (w.BaseName == "SCierresCaja")
+      shell::OpenDataTable(&t, w.BaseName);
+    else
+      shell::OpenHistoryTable(&t, w.BaseName);
+    w.Write(t, *shell::FindTableLayout(w.BaseName));
+    t.Close();
+  }
 }
 
 }  // namespace tarvel::records

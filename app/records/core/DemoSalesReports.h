@@ -29,4 +29,9 @@ const std::vector<TDemoSale>& DemoSales();
 
 std::vector<shell::TDemoWriter> SalesReportDemoWriters();
 
+// Runs SalesReportDemoWriters() on the opened company (the data module's
+// folders): the headers and lines into the history tables, the cash
+// closing into the data folder.
+void WriteDemoSales();
+
 }  // namespace tarvel::records

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reports/core/MovementHistory.h"
 #include "app/reports/libraries/LibrarySupport.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
@@ -66,28 +67,6 @@ constexpr std::size_t Desde = 8465, Hasta = 8721, Activos = 8977, Orden = 9233, 
 constexpr int kGroupInventory = 2;
 constexpr int kKinds[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 23};
 constexpr int kStates[4] = {2, 4, 1, 5};
-
-std::string Label(int kind) {
-  switch (kind) {
-    case 1: return "TRA";
-    case 2: return "CAR";
-    case 3: return "DES";
-    case 4: return "AJU";
-    case 5: return "O/C";
-    case 6: return "COM";
-    case 7: return "DEVCOM";
-    case 8: return "NE/COMPRA";
-    case 9: return "PRE";
-    case 10: return "PED";
-    case 11: return "FAC";
-    case 12: return "DEVVEN";
-    case 13: return "NE/VENTA";
-    case 14: return "APA";
-    case 23: return "O/S";
-    default: return "";
-  }
-}
-
 
 std::set<std::string> List(const std::string& Text) {
   std::set<std::string> out;
@@ -322,7 +301,7 @@ suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suit
       std::snprintf(date, sizeof date, "%02d/%02d/%04d", d, m, y);
       suite::TListingRow row;
       row.Group = group;
-      row.Text = {line.Document, date, Label(line.Kind), "", "", "", "", ""};
+      row.Text = {line.Document, date, reports::TipoOperacionLabel(line.Kind), "", "", "", "", ""};
       const bool noEffect = in == 0 && out == 0;
       row.Amount = {0, 0, 0, noEffect ? Quantity(line.Quantity) : 0, Quantity(in), Quantity(out), line.Cost,
                     Quantity(stock)};

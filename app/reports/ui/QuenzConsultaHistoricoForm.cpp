@@ -15,6 +15,7 @@
 #include "app/reports/ui/QuenzConfigHistoricoForm.h"
 #include "app/reports/ui/QuenzDisplayHistoricoForm.h"
 #include "app/reports/ui/ReportText.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
@@ -116,7 +117,7 @@ TQuenzConsultaHistoricoForm::~TQuenzConsultaHistoricoForm() = default;
 
 TQuenzDisplayHistoricoForm* TQuenzConsultaHistoricoForm::Display() const { return FDisplay; }
 
-bool TQuenzConsultaHistoricoForm::ContabilidadInstalada() { return AccountingInstalled(); }
+bool TQuenzConsultaHistoricoForm::ContabilidadInstalada() { return shell::AccountingInstalled(); }
 
 void TQuenzConsultaHistoricoForm::LayOutGroups() {
   struct TPair {

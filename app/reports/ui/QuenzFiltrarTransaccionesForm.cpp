@@ -16,6 +16,7 @@
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/ReportText.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -38,16 +39,6 @@
 #include "ui_TQuenzFiltrarTransaccionesForm.h"
 
 namespace tarvel::reports {
-
-std::string BankAccountingFolder() {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  return f.DirectorioContable + f.EmpresaContable + "DATA\\";
-}
-
-bool BankAccountingInstalled() {
-  return os::FileExists(os::NativePathFromUtf8(BankAccountingFolder() + "k7CCuentas" +
-                                               shell::FolderSettings().ExtensionTabla));
-}
 
 std::string BankRecordText(TTarvelTable* Table, const std::string& Key, const char* Field,
                            const std::string& Fallback) {
@@ -244,7 +235,7 @@ void TQuenzFiltrarTransaccionesForm::DetalleClick(int Tag) {
 
 bool TQuenzFiltrarTransaccionesForm::AccountingPicker(int Tag) {
   // 1, 2 (the mask is loaded by the pick).
-  if (!shell::SistemaFiles() || !BankAccountingInstalled()) return false;
+  if (!shell::SistemaFiles() || !shell::AccountingInstalled()) return false;
   // 3.
   const shell::TPolicyFlags& first = shell::UserModuleGlobals().BancosBasicas;
   if (Tag == 0 ? first[28] : first[29]) return false;
@@ -270,7 +261,7 @@ TAccountingPick PickFromAccounting(QWidget* Owner, TTarvelTable* Table, const st
   shell::TSistemaFiles* files = shell::SistemaFiles();
   if (!files) return pick;
   const std::string mask = files->GetAccountFormat();
-  files->OpenTable(Table, Base + ".DAT", BankAccountingFolder(), nullptr, true);
+  files->OpenTable(Table, Base + ".DAT", shell::AccountingDataFolder(), nullptr, true);
   struct TCloser {
     TTarvelTable* T;
     ~TCloser() { T->Close(); }
@@ -342,7 +333,7 @@ void TQuenzFiltrarTransaccionesForm::BInfoCentro_006Click() {
   list->WindowTitle = "INFORMACION DE CENTROS DE COSTO";
   list->setWindowTitle(ToQ(list->WindowTitle));
   list->MinColumnWidth = 200;
-  files->OpenTable(&centres, "k7CCostos.DAT", BankAccountingFolder(), nullptr, true);
+  files->OpenTable(&centres, "k7CCostos.DAT", shell::AccountingDataFolder(), nullptr, true);
   centres.Refresh();
   centres.First();
   if (centres.Eof()) {

@@ -44,10 +44,6 @@ class TQuenzNumberEdit;
 
 namespace tarvel::reports {
 
-// The accounting package's data folder (path text, ends in "\") and
-// whether its accounts file exists.
-std::string BankAccountingFolder();
-bool BankAccountingInstalled();
 // A pick in one of the accounting package's tables (Base "k7CCuentas" on
 // DbCuentasContab, "k7CAuxiliares" on DbAuxiliarContab): the table opened
 // in the package's data folder, listed by a plain information window titled

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <filesystem>
 
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
@@ -19,6 +18,7 @@
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -27,7 +27,6 @@
 #include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
-#include "platform/os/PathText.h"
 #include "platform/ui/Controls.h"
 #include "ui_TQuenzFiltroOperacionesForm.h"
 
@@ -269,9 +268,7 @@ void TQuenzFiltroOperacionesForm::FormShow() {
   L_Clasificacion->setText(ToQ(name));
   CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(name)));
   // 12.
-  std::error_code error;
-  const bool accounting =
-      std::filesystem::exists(os::NativePathFromUtf8(AccountingFile("k7CCuentas")), error);
+  const bool accounting = shell::AccountingInstalled();
   const bool centres = FConCentrosCosto && accounting;
   for (QWidget* w : {static_cast<QWidget*>(Edit_CentroDeCosto), static_cast<QWidget*>(LEdit_CentroDeCosto),
                      static_cast<QWidget*>(BInfoCentro_006)})

@@ -15,6 +15,7 @@
 
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/ReportPickers.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -41,19 +42,6 @@ std::string SalesFilterRowCaption(const std::string& Title) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   t = shell::StripTrailingColon(t);
   return t + " : ";
-}
-
-// The records of the system parameters table, keys in table order.
-std::vector<std::string> SalesFilterParameterKeys() {
-  std::vector<std::string> keys;
-  try {
-    TTarvelTable t(nullptr);
-    shell::OpenDataTable(&t, "SSistema");
-    for (t.First(); !t.Eof(); t.Next()) keys.push_back(t.FieldByName("DUMMYKEY")->AsString());
-    t.Close();
-  } catch (...) {
-  }
-  return keys;
 }
 
 }  // namespace
@@ -199,9 +187,9 @@ void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   }
   data.PermisoUsuario = SalesUserFilterPermission();
   data.UsuarioConectado = !shell::SessionUser().UserCode.empty();
-  data.Contabilidad = AccountingInstalled();
+  data.Contabilidad = shell::AccountingInstalled();
   data.ClasificacionActiva = ComboOperacion->isEnabled();
-  data.Parametros = static_cast<int>(SalesFilterParameterKeys().size());
+  data.Parametros = static_cast<int>(ReadSystemParameterKeys().size());
   const TFilterLayout layout = FilterRows(IsCompras, Kind, data);
   L_Categoria->setText(ToQ(MenuTitleOf("Menu_Categorias", "De&partamentos")));
   L_Inventario->setText(ToQ(MenuTitleOf("Menu_Inventario", "&Inventario")));
@@ -306,7 +294,7 @@ void TQuenzFiltroVentasForm::LayOutRadios(const TFilterLayout& Layout) {
 }
 
 void TQuenzFiltroVentasForm::FillSeries() {
-  const TSeriesList list = SeriesList(SalesFilterParameterKeys());
+  const TSeriesList list = SeriesList(ReadSystemParameterKeys());
   EditSerie->clear();
   for (const std::string& item : list.Items) EditSerie->addItem(ToQ(item));
   EditSerie->setCurrentIndex(list.Selected);

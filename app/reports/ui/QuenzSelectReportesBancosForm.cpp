@@ -16,6 +16,7 @@
 #include "app/reports/ui/QuenzFiltrarTransaccionesForm.h"
 #include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/ReportWindows.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -230,7 +231,7 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
     CheckConvenios->hide();
     CheckPagos->hide();
     // Accounting mode.
-    FModoContable = !shell::UserModuleGlobals().BancosBasicas[28] && BankAccountingInstalled();
+    FModoContable = !shell::UserModuleGlobals().BancosBasicas[28] && shell::AccountingInstalled();
     if (FModoContable) {
       CheckDetalle->hide();
       CheckConceptos->move(CheckConceptos->x(), CheckDetalle->y());

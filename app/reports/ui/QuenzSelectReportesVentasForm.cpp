@@ -41,6 +41,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/RadioColumns.h"
 #include "ui_TQuenzSelectReportesVentasForm.h"
 
 namespace tarvel::reports {
@@ -57,18 +58,6 @@ TDateTime SalesWindowDate(const std::string& Text) {
   TDateTime date = 0;
   if (!TryEncodeDate(y, monthFirst ? a : b, monthFirst ? b : a, date)) return 0;
   return date;
-}
-
-std::vector<std::string> SalesParameterKeys() {
-  std::vector<std::string> keys;
-  try {
-    TTarvelTable t(nullptr);
-    shell::OpenDataTable(&t, "SSistema");
-    for (t.First(); !t.Eof(); t.Next()) keys.push_back(t.FieldByName("DUMMYKEY")->AsString());
-    t.Close();
-  } catch (...) {
-  }
-  return keys;
 }
 
 bool SalesFileExists(const std::string& PathText) {
@@ -468,9 +457,9 @@ void TQuenzSelectReportesVentasForm::SetupTaxPanel() {
   // 6. "Cortes Z".
   const shell::TFolderSettings& f = shell::FolderSettings();
   if (SalesFileExists(f.DirectorioBase + f.DirectorioDatos + "SCierresCaja.DAT") && TableHasRecords("SCierresCaja")) {
-    GroupCondiciones->SetElementos(2);
     GroupCondiciones->SetItems({QStringLiteral("Contado"), QStringLiteral("Crédito"), QStringLiteral("Ambas"),
                                 QStringLiteral("Cortes Z")});
+    ui::SetRadioColumns(GroupCondiciones, 2);
     GroupCondiciones->SetItemIndex(2);
   }
   for (QRadioButton* b : GroupCondiciones->findChildren<QRadioButton*>())
@@ -515,7 +504,7 @@ void TQuenzSelectReportesVentasForm::StackOptions() {
 }
 
 void TQuenzSelectReportesVentasForm::FillSeries() {
-  const TSeriesList list = SeriesList(SalesParameterKeys());
+  const TSeriesList list = SeriesList(ReadSystemParameterKeys());
   EditSerie->clear();
   for (const std::string& item : list.Items) EditSerie->addItem(ToQ(item));
   if (list.Items.size() > 1) {

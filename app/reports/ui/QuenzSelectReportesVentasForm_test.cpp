@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QLayout>
 #include <functional>
+#include <map>
 
 #include "app/records/core/DemoSalesReports.h"
 #include "app/reports/core/ReportSelection.h"
@@ -49,15 +51,7 @@ class SalesReportTest : public testing::SelectReportsFixture {
     shell::SessionSettings().NombreUsuario = "Ana";
     shell::SessionUser().UserCode = "1";
     Permission(true);
-    for (shell::TDemoWriter& w : records::SalesReportDemoWriters()) {
-      TTarvelTable t(nullptr);
-      if (w.BaseName == "SCierresCaja")
-        shell::OpenDataTable(&t, w.BaseName);
-      else
-        shell::OpenHistoryTable(&t, w.BaseName);
-      w.Write(t, *shell::FindTableLayout(w.BaseName));
-      t.Close();
-    }
+    records::WriteDemoSales();
   }
   void TearDown() override {
     Permission(false);
@@ -329,6 +323,18 @@ TEST_F(SalesReportTest, SalesBookAndTaxSummaryOptions) {
   EXPECT_FALSE(book->PanelIva->isHidden());
   EXPECT_TRUE(book->GroupTipoTransaccion->isHidden());
   ASSERT_EQ(book->GroupCondiciones->Items().size(), 4) << "a cash closing is recorded";
+  {
+    // The conditions group turns two columns wide: "Ambas" and "Cortes Z" beside "Contado" and "Crédito".
+    book->GroupCondiciones->layout()->activate();
+    std::map<QString, QPoint> at;
+    for (QRadioButton* b : book->GroupCondiciones->findChildren<QRadioButton*>()) at[b->text()] = b->pos();
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_EQ(at["Ambas"].y(), at["Contado"].y());
+    EXPECT_EQ(at["Cortes Z"].y(), at[QString::fromUtf8("Crédito")].y());
+    EXPECT_GT(at["Ambas"].x(), at["Contado"].x());
+    EXPECT_EQ(at["Cortes Z"].x(), at["Ambas"].x());
+    EXPECT_GT(at[QString::fromUtf8("Crédito")].y(), at["Contado"].y());
+  }
   // Formats: "Libro x Resumen diario" disables the conditions and enables the band option.
   book->DbFormato->setCurrentIndex(2);
   EXPECT_FALSE(book->GroupCondiciones->isEnabled());

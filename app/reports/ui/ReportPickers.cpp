@@ -7,11 +7,11 @@
 #include "app/reports/ui/ReportText.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
-#include "platform/os/PathText.h"
 
 namespace tarvel::reports {
 
@@ -35,9 +35,8 @@ std::optional<TPickedUser> PickReportUser(QWidget* Owner) {
 }
 
 std::optional<TPickedCentre> PickCostCentre(QWidget* Owner) {
-  const shell::TFolderSettings& f = shell::FolderSettings();
   TTarvelTable centres(nullptr);
-  centres.SetDatabaseName(f.DirectorioContable + f.EmpresaContable + "DATA\\");
+  centres.SetDatabaseName(shell::AccountingDataFolder());
   centres.SetTableName("k7CCostos.DAT");
   centres.Open();
   ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(Owner));
@@ -132,14 +131,20 @@ int SystemParameter(const char* Field) {
   }
 }
 
-std::string AccountingFile(const std::string& Name) {
-  const shell::TFolderSettings& f = shell::FolderSettings();
-  return f.DirectorioContable + f.EmpresaContable + "DATA\\" + Name + ".DAT";
+std::vector<std::string> ReadSystemParameterKeys() {
+  std::vector<std::string> keys;
+  try {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "SSistema");
+    for (t.First(); !t.Eof(); t.Next()) keys.push_back(t.FieldByName("DUMMYKEY")->AsString());
+    t.Close();
+  } catch (...) {
+  }
+  return keys;
 }
 
-bool AccountingInstalled() {
-  std::error_code error;
-  return std::filesystem::exists(os::NativePathFromUtf8(AccountingFile("k7CCuentas")), error);
+std::string AccountingFile(const std::string& Name) {
+  return shell::AccountingDataFolder() + Name + shell::FolderSettings().ExtensionTabla;
 }
 
 bool MenuItemVisible(const char* Name) {

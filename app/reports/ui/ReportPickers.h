@@ -52,10 +52,14 @@ std::vector<std::string> BindCurrencyCombo(QComboBox* Combo);
 std::string SystemParameterText(const char* Field);
 int SystemParameter(const char* Field);
 
-// The accounting package's table file Name (path text), and whether the
-// package is installed (its accounts file exists).
+// The DUMMYKEY of every row of the system parameters ("SSistema"), in
+// table order (the first row is the company's own, the others its series);
+// none when the table cannot be read.
+std::vector<std::string> ReadSystemParameterKeys();
+
+// The accounting package's table file Name (path text) in its company
+// data folder (shell::AccountingDataFolder()).
 std::string AccountingFile(const std::string& Name);
-bool AccountingInstalled();
 
 // Whether the main-menu item Name is visible for the user (an item the
 // menu does not know counts as visible).

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
@@ -60,6 +61,25 @@ TEST_F(AccountingPackageTest, MakesTheCompanyFileAndTheCompanysTables) {
   EXPECT_EQ(PackageRows("Conta\\CONTAB\\DATA\\", "k7CCuentas.DAT").size(), accounts.size());
   EXPECT_EQ(PackageRows("Conta\\OTRA\\DATA\\", "k7CCuentas.DAT"), (std::vector<std::string>{"9 Única M"}));
   EXPECT_EQ(PackageRows("Conta\\DataSistema\\", "k7CEmpresas.DAT").size(), 1u);
+}
+
+// The installed test looks for the chart in the company folder the log-in's
+// accounting settings name.
+TEST_F(AccountingPackageTest, InstalledWhereTheLogInsSettingsFindTheChart) {
+  MakeAccountingPackage(Native("Conta"));
+  struct TCase {
+    std::string Root, Company;
+    bool Installed;
+  } cases[] = {{Base() + "Conta\\", "CONTAB\\", true},
+               {Base() + "Conta\\", "OTRA\\", false},
+               {Base() + "Ninguna\\", "CONTAB\\", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Root + c.Company);
+    FolderSettings().DirectorioContable = c.Root;
+    FolderSettings().EmpresaContable = c.Company;
+    EXPECT_EQ(AccountingDataFolder(), c.Root + c.Company + "DATA\\");
+    EXPECT_EQ(AccountingInstalled(), c.Installed);
+  }
 }
 
 }  // namespace
