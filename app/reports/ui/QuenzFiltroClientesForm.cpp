@@ -25,6 +25,7 @@
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/HandlerGuard.h"
@@ -196,7 +197,7 @@ void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
   data.ClasificacionActiva = ComboOperacion->isEnabled();
   const shell::TUserModuleGlobals& modules = shell::UserModuleGlobals();
   data.PermisoCentro = (clients ? modules.CxCAvanzadas : modules.CxPAvanzadas)[kClientCostCentrePolicy];
-  data.Contabilidad = AccountingInstalled();
+  data.Contabilidad = shell::AccountingInstalled();
   // 3. The rows and their labels.
   const shell::TSessionSettings& s = shell::SessionSettings();
   L_Autorizado->setText(ToQ(ClientFilterRowCaption(ClientFilterName(s.NameAutorizados, "Autorizados"))));
@@ -221,7 +222,7 @@ void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
   if (Kind == kSupplierInvoices) {
     ComboOrden->setItemText(1, ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
     ComboOrden->setItemText(2, L_Clasificacion->text());
-    if (AccountingInstalled()) {
+    if (shell::AccountingInstalled()) {
       for (const char* item : {"Centos de Costo x Movimiento", "Cuentas Contables", "Centos de Costo x Cuenta", "Terceros"})
         ComboOrden->addItem(QString::fromUtf8(item));
       CheckCuentas->setVisible(modules.CxPAvanzadas[kSupplierAccountsPolicy]);
