@@ -83,7 +83,9 @@ struct PrelimOutcome {
   std::vector<double> Elementos;
 };
 PrelimOutcome PrelimRun(const TPlantillaComprobante& P, const std::vector<TPreliminaryOperation>& Ops,
-                        PrelimSource& Src, TPreliminarySettings S = {}) {
+                        PrelimSource& Src) {
+  TPreliminarySettings S;
+  S.ClasificacionRetencion = "9";
   TPreliminaryCalculator calc(P, kDay, kLastDay, S, PrelimLookups());
   for (const TPreliminaryOperation& op : Ops) calc.Operation(op, Src);
   return {calc.Result().Lines[0], calc.Result().Details};
@@ -132,7 +134,7 @@ TEST(PreliminaryRecords, Inventory) {
       {"voided left out", {0, 0, 0}, voided, {}, 0, {}},
       {"hidden left out", {0, 0, 0}, hidden, {}, 0, {}},
       {"every category with an account: 0 within 0.01 on the general account",
-       {0, 1, 0, "1101", {"CAT-A", "CAT-B"}}, PrelimStock(2, 100.005),
+       {0, 1, 0, "1101", {"CAT-A", "CAT-B"}}, PrelimStock(2, 100.009),
        {PrelimRow("A1", "1", 2, 25), PrelimRow("B1", "1", 1, 50)}, 0, {50, 50}},
       {"a category without an account leaves its share on the general account", {0, 1, 0, "1101", {"CAT-A"}},
        PrelimStock(2, 100), {PrelimRow("A1", "1", 2, 25), PrelimRow("B1", "1", 1, 50)}, 50, {50}},
@@ -232,6 +234,10 @@ TEST(PreliminaryRecords, Purchases) {
       {"additional forms of the line's code", {0, 0, 17, "1101", {}, 12}, PrelimPurchase(), {},
        {PrelimPay(12, 30, 1), PrelimPay(13, 99, 1), PrelimPay(0, 7)}, 30, {}},
       {"suppliers are a header key", {0, 5, 8, "1101", {"P1"}}, onCredit, {}, {}, 0, {40}},
+      {"classification: the system's when the last retention entry is classified", {0, 4, 8, "1101", {"9", "4"}},
+       onCredit, {}, {PrelimPay(4, 5, 0, "R1", true)}, 0, {40, 0}},
+      {"classification: the operation's otherwise", {0, 4, 8, "1101", {"9", "4"}}, onCredit, {},
+       {PrelimPay(4, 5, 0, "R1", true), PrelimPay(4, 5, 0, "R2")}, 0, {0, 40}},
       {"supplier types from the supplier", {0, 7, 8, "1101", {"1"}}, onCredit, {}, {}, 0, {40}},
   };
   for (const Case& c : cases) {
