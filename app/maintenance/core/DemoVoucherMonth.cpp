@@ -4,9 +4,9 @@
 #include <map>
 #include <variant>
 
+#include "app/maintenance/core/DemoHistory.h"
 #include "app/records/core/PaymentEntry.h"
 #include "app/shell/data/EngineTables.h"
-#include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 
@@ -375,16 +375,6 @@ std::vector<shell::TDemoWriter> VoucherMonthDemoWriters() {
   };
 }
 
-void AddVoucherMonthDemoRows(const std::string& Folder) {
-  for (const shell::TDemoWriter& w : VoucherMonthDemoWriters()) {
-    const shell::TTableLayout* layout = shell::FindTableLayout(w.BaseName);
-    TTarvelTable table(nullptr);
-    table.SetDatabaseName(Folder);
-    table.SetTableName(shell::TableFileName(*layout));
-    table.Open();
-    w.Write(table, *layout);
-    table.Close();
-  }
-}
+void AddVoucherMonthDemoRows(const std::string& Folder) { AddDemoWriterRows(Folder, VoucherMonthDemoWriters()); }
 
 }  // namespace tarvel::maintenance

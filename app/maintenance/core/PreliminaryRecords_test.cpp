@@ -2,6 +2,7 @@
 // kind of template, exact to the cent.
 
 #include "app/maintenance/core/PreliminaryRecords.h"
+#include "app/maintenance/core/PreliminaryVoucher_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +16,8 @@ namespace {
 constexpr double kDay = 40603;  // 01/03/2011
 constexpr double kLastDay = kDay + 30;
 
-// A template of one kind with one line and the element accounts given.
-struct PrelimLine {
-  int Operacion = 0, Acumulado = 0, Origen = 0;
-  std::string Cuenta = "1101";  // "" none
-  std::vector<std::string> Elementos = {};  // element codes with an account
-  std::int32_t FormaPago = 0;
-};
-
-TPlantillaComprobante PrelimTemplate(int Kind, const PrelimLine& L, int Filtro = 0) {
-  TPlantillaComprobante p;
-  p.Cabecera.TipoComprobante = Kind;
-  p.Cabecera.FiltroPago = static_cast<std::uint8_t>(Filtro);
-  TNodoCuenta line;
-  line.IndiceOperacion = L.Operacion;
-  line.IndiceAcumulado = L.Acumulado;
-  line.IndiceOrigen = L.Origen;
-  line.CuentaGeneral = L.Cuenta;
-  line.IdRenglon = 7;
-  line.CodigoFormaPago = L.FormaPago;
-  p.Lineas.push_back(line);
-  for (const std::string& e : L.Elementos) p.Detalles.push_back({7, e, "2101" + e});
-  return p;
-}
+using PrelimLine = testing::TOneLine;
+constexpr auto PrelimTemplate = testing::OneLineTemplate;
 
 struct PrelimSource : IPreliminaryOperationSource {
   TPreliminaryPayments Pagos{};

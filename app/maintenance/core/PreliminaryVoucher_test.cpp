@@ -9,6 +9,7 @@
 
 #include "app/maintenance/core/DemoVoucherMonth.h"
 #include "app/maintenance/core/MaintenanceFixture_testutil.h"
+#include "app/maintenance/core/PreliminaryVoucher_testutil.h"
 
 namespace tarvel::maintenance {
 namespace {
@@ -21,25 +22,8 @@ class PreliminaryVoucherTest : public testing::MaintenanceFixture {
   }
 };
 
-struct MonthLine {
-  int Operacion = 0, Acumulado = 0, Origen = 0;
-  std::vector<std::string> Elementos = {};
-};
-
-TPlantillaComprobante MonthTemplate(int Kind, const MonthLine& L, int Filtro = 0) {
-  TPlantillaComprobante p;
-  p.Cabecera.TipoComprobante = Kind;
-  p.Cabecera.FiltroPago = static_cast<std::uint8_t>(Filtro);
-  TNodoCuenta line;
-  line.IndiceOperacion = L.Operacion;
-  line.IndiceAcumulado = L.Acumulado;
-  line.IndiceOrigen = L.Origen;
-  line.CuentaGeneral = "110101";
-  line.IdRenglon = 11;
-  p.Lineas.push_back(line);
-  for (const std::string& e : L.Elementos) p.Detalles.push_back({11, e, "210101"});
-  return p;
-}
+using MonthLine = testing::TOneLine;
+constexpr auto MonthTemplate = testing::OneLineTemplate;
 
 double MonthCents(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -56,19 +40,19 @@ TEST_F(PreliminaryVoucherTest, EveryKindOverTheMonth) {
   const std::vector<Case> cases = {
       {"negative adjustments", kComprobanteInventario, {4, 0, 0}, 150},
       {"charges leave the voided one out", kComprobanteInventario, {0, 0, 0}, 200},
-      {"charges by warehouse", kComprobanteInventario, {0, 2, 0, {"1"}}, 80, {120}},
+      {"charges by warehouse", kComprobanteInventario, {0, 2, 0, "1101", {"1"}}, 80, {120}},
       // 1,000 + ((900 - freight 20) / (1 - 100 / 1,100) x 4.5 + 20): the demo adds the freight to the base
       {"taxed purchases, one with discounts and freight in a foreign currency", kComprobanteCompras, {0, 0, 1},
        5376},
       {"purchases paid in cash", kComprobanteCompras, {0, 0, 10}, 1070},
-      {"purchase retentions by their code", kComprobanteCompras, {0, 4, 14, {"1"}}, 0, {50}},
-      {"purchase tax by warehouse", kComprobanteCompras, {0, 2, 6, {"1", "2"}}, 0, {558, 48}},
+      {"purchase retentions by their code", kComprobanteCompras, {0, 4, 14, "1101", {"1"}}, 0, {50}},
+      {"purchase tax by warehouse", kComprobanteCompras, {0, 2, 6, "1101", {"1", "2"}}, 0, {558, 48}},
       {"purchase returns", kComprobanteCompras, {1, 0, 0}, 120},
       {"sales in cash less the change", kComprobanteVentas, {0, 0, 14}, 312},
       {"lay-aways", kComprobanteVentas, {1, 0, 12}, 200},
       {"voided lay-aways", kComprobanteVentas, {2, 0, 12}, 150},
       {"financing interest", kComprobanteVentas, {0, 0, 25}, 50},
-      {"cost of sales by warehouse", kComprobanteVentas, {0, 2, 10, {"1", "2"}}, 0, {880, 200}},
+      {"cost of sales by warehouse", kComprobanteVentas, {0, 2, 10, "1101", {"1", "2"}}, 0, {880, 200}},
       {"sales returns", kComprobanteVentas, {3, 0, 0}, 100},
       {"cash closings of type 1 within the dates", kComprobanteVentas, {0, 12, 0}, 1700},
       {"a closing that starts before the start date is left out", kComprobanteVentas, {0, 12, 0}, 1100, {}, 0,
@@ -78,7 +62,7 @@ TEST_F(PreliminaryVoucherTest, EveryKindOverTheMonth) {
       {"client payments leave the bounced cheque out", kComprobanteCxC, {1, 0, 0}, 300},
       {"client payments in cash", kComprobanteCxC, {1, 0, 7}, 100},
       {"client advances by transfer", kComprobanteCxC, {2, 0, 13}, 150},
-      {"debit notes by document type", kComprobanteCxC, {4, 2, 0, {"1", "2"}}, 0, {200, 15}},
+      {"debit notes by document type", kComprobanteCxC, {4, 2, 0, "1101", {"1", "2"}}, 0, {200, 15}},
       {"ordinary client retentions", kComprobanteCxC, {6, 0, 0}, 9},
       {"client VAT retentions", kComprobanteCxC, {7, 0, 0}, 12},
       {"reversal of VAT retentions counts every document", kComprobanteCxC, {8, 0, 0}, 1525},
@@ -102,7 +86,7 @@ TEST_F(PreliminaryVoucherTest, EveryKindOverTheMonth) {
 }
 
 TEST_F(PreliminaryVoucherTest, CancelStopsTheRunAndKeepsWhatWasGathered) {
-  const TPlantillaComprobante p = MonthTemplate(kComprobanteVentas, {0, 2, 10, {"1", "2"}});
+  const TPlantillaComprobante p = MonthTemplate(kComprobanteVentas, {0, 2, 10, "1101", {"1", "2"}});
   int polls = 0;
   TPreliminaryHooks counting;
   counting.Cancel = [&] {
@@ -141,7 +125,7 @@ TEST_F(PreliminaryVoucherTest, CancelStopsTheRunAndKeepsWhatWasGathered) {
 TEST_F(PreliminaryVoucherTest, TotalsOfTheRun) {
   TPlantillaComprobante p = MonthTemplate(kComprobanteVentas, {0, 0, 14});
   TNodoCuenta credit = p.Lineas[0];
-  credit.IdRenglon = 12;
+  credit.IdRenglon = 8;
   credit.Lado = 1;
   credit.IndiceOrigen = 13;  // "Total Cancelado": the card and the retention too
   p.Lineas.push_back(credit);
