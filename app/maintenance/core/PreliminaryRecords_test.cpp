@@ -17,7 +17,6 @@ constexpr double kDay = 40603;  // 01/03/2011
 constexpr double kLastDay = kDay + 30;
 
 using PrelimLine = testing::TOneLine;
-constexpr auto PrelimTemplate = testing::OneLineTemplate;
 
 struct PrelimSource : IPreliminaryOperationSource {
   TPreliminaryPayments Pagos{};
@@ -132,7 +131,7 @@ TEST(PreliminaryRecords, Inventory) {
     SCOPED_TRACE(c.Name);
     PrelimSource src;
     src.Renglones = c.Rows;
-    const PrelimOutcome out = PrelimRun(PrelimTemplate(kComprobanteInventario, c.Line), {c.Op}, src);
+    const PrelimOutcome out = PrelimRun(testing::OneLineTemplate(kComprobanteInventario, c.Line), {c.Op}, src);
     EXPECT_EQ(Cents(out.Linea), c.Linea);
     ASSERT_EQ(out.Elementos.size(), c.Elementos.size());
     for (std::size_t i = 0; i < c.Elementos.size(); ++i) EXPECT_EQ(Cents(out.Elementos[i]), c.Elementos[i]);
@@ -225,7 +224,7 @@ TEST(PreliminaryRecords, Purchases) {
     PrelimSource src;
     src.Renglones = c.Rows;
     for (std::size_t i = 0; i < c.Pagos.size(); ++i) src.Pagos[i] = c.Pagos[i];
-    const PrelimOutcome out = PrelimRun(PrelimTemplate(kComprobanteCompras, c.Line, c.Filtro), {c.Op}, src);
+    const PrelimOutcome out = PrelimRun(testing::OneLineTemplate(kComprobanteCompras, c.Line, c.Filtro), {c.Op}, src);
     EXPECT_EQ(Cents(out.Linea), c.Linea);
     ASSERT_EQ(out.Elementos.size(), c.Elementos.size());
     for (std::size_t i = 0; i < c.Elementos.size(); ++i) EXPECT_EQ(Cents(out.Elementos[i]), c.Elementos[i]);
@@ -340,7 +339,7 @@ TEST(PreliminaryRecords, Sales) {
     src.Renglones = rows;
     src.Renglones[1].Vendedor = "V2";
     for (std::size_t i = 0; i < c.Pagos.size(); ++i) src.Pagos[i] = c.Pagos[i];
-    const PrelimOutcome out = PrelimRun(PrelimTemplate(kComprobanteVentas, c.Line), {c.Op}, src);
+    const PrelimOutcome out = PrelimRun(testing::OneLineTemplate(kComprobanteVentas, c.Line), {c.Op}, src);
     EXPECT_EQ(Cents(out.Linea), c.Linea);
     ASSERT_EQ(out.Elementos.size(), c.Elementos.size());
     for (std::size_t i = 0; i < c.Elementos.size(); ++i) EXPECT_EQ(Cents(out.Elementos[i]), c.Elementos[i]);
@@ -379,7 +378,7 @@ TEST(PreliminaryRecords, CashClosings) {
   };
   for (const Case& k : std::vector<Case>{{0, 2000}, {14, 1200}, {13, 1680}, {12, 500}, {22, 14}, {10, 0}, {3, 0}}) {
     SCOPED_TRACE(k.Origen);
-    const TPlantillaComprobante p = PrelimTemplate(kComprobanteVentas, {0, 12, k.Origen});
+    const TPlantillaComprobante p = testing::OneLineTemplate(kComprobanteVentas, {0, 12, k.Origen});
     TPreliminaryCalculator calc(p, kDay, kLastDay, {}, {});
     TPreliminaryOperation outside = PrelimSale(13);
     outside.Fecha = kLastDay + 40;  // the filters do not apply
@@ -388,7 +387,7 @@ TEST(PreliminaryRecords, CashClosings) {
     EXPECT_EQ(calc.Result().Lines[0], k.Linea);
   }
   // No sales record at all: the line stays 0.
-  const TPlantillaComprobante p = PrelimTemplate(kComprobanteVentas, {0, 12, 0});
+  const TPlantillaComprobante p = testing::OneLineTemplate(kComprobanteVentas, {0, 12, 0});
   TPreliminaryCalculator none(p, kDay, kLastDay, {}, {});
   EXPECT_EQ(none.Result().Lines[0], 0);
 }
@@ -496,7 +495,7 @@ TEST(PreliminaryRecords, ReceivablesAndPayables) {
     s.DosImpuestos = c.DosImpuestos;
     TPreliminaryPayments pagos{};
     for (std::size_t i = 0; i < c.Pagos.size(); ++i) pagos[i] = c.Pagos[i];
-    const TPlantillaComprobante p = PrelimTemplate(c.Kind, c.Line, c.Filtro);
+    const TPlantillaComprobante p = testing::OneLineTemplate(c.Kind, c.Line, c.Filtro);
     TPreliminaryCalculator calc(p, kDay, kLastDay, s, PrelimLookups());
     calc.Document(c.Doc, pagos, c.Phase);
     EXPECT_EQ(Cents(calc.Result().Lines[0]), c.Linea);
@@ -533,7 +532,7 @@ TEST(PreliminaryRecords, PaymentEntriesFromTheBlob) {
 }
 
 TEST(PreliminaryRecords, Totals) {
-  TPlantillaComprobante p = PrelimTemplate(kComprobanteVentas, {0, 5, 0, "1101", {"C1", "C2"}});
+  TPlantillaComprobante p = testing::OneLineTemplate(kComprobanteVentas, {0, 5, 0, "1101", {"C1", "C2"}});
   TNodoCuenta credit = p.Lineas[0];
   credit.IdRenglon = 8;
   credit.Lado = 1;

@@ -23,7 +23,6 @@ class PreliminaryVoucherTest : public testing::MaintenanceFixture {
 };
 
 using MonthLine = testing::TOneLine;
-constexpr auto MonthTemplate = testing::OneLineTemplate;
 
 double MonthCents(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -75,7 +74,7 @@ TEST_F(PreliminaryVoucherTest, EveryKindOverTheMonth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TPlantillaComprobante p = MonthTemplate(c.Kind, c.Line, c.Filtro);
+    const TPlantillaComprobante p = testing::OneLineTemplate(c.Kind, c.Line, c.Filtro);
     const TPreliminaryResult r = CalculatePreliminary(p, c.Desde, kVoucherMonthLast);
     EXPECT_FALSE(r.Cancelled);
     ASSERT_EQ(r.Lines.size(), 1u);
@@ -86,7 +85,7 @@ TEST_F(PreliminaryVoucherTest, EveryKindOverTheMonth) {
 }
 
 TEST_F(PreliminaryVoucherTest, CancelStopsTheRunAndKeepsWhatWasGathered) {
-  const TPlantillaComprobante p = MonthTemplate(kComprobanteVentas, {0, 2, 10, "1101", {"1", "2"}});
+  const TPlantillaComprobante p = testing::OneLineTemplate(kComprobanteVentas, {0, 2, 10, "1101", {"1", "2"}});
   int polls = 0;
   TPreliminaryHooks counting;
   counting.Cancel = [&] {
@@ -123,7 +122,7 @@ TEST_F(PreliminaryVoucherTest, CancelStopsTheRunAndKeepsWhatWasGathered) {
 }
 
 TEST_F(PreliminaryVoucherTest, TotalsOfTheRun) {
-  TPlantillaComprobante p = MonthTemplate(kComprobanteVentas, {0, 0, 14});
+  TPlantillaComprobante p = testing::OneLineTemplate(kComprobanteVentas, {0, 0, 14});
   TNodoCuenta credit = p.Lineas[0];
   credit.IdRenglon = 8;
   credit.Lado = 1;
