@@ -178,6 +178,8 @@ TEST(PreliminaryRecords, Purchases) {
   TPreliminaryOperation onCredit = PrelimPurchase();
   onCredit.TotalCosto = 40;
   onCredit.Saldo = 40;
+  TPreliminaryOperation owedWithFreight = onCredit;
+  owedWithFreight.Flete = 5;
   const std::vector<TPreliminaryRow> warehouses = {PrelimRow("A1", "1", 1, 10), PrelimRow("A2", "2", 1, 10),
                                                    PrelimRow("A3", "3", 1, 10)};
   struct Case {
@@ -213,6 +215,8 @@ TEST(PreliminaryRecords, Purchases) {
       {"additional forms of the line's code", {0, 0, 17, "1101", {}, 12}, PrelimPurchase(), {},
        {PrelimPay(12, 30, 1), PrelimPay(13, 99, 1), PrelimPay(0, 7)}, 30, {}},
       {"suppliers are a header key", {0, 5, 8, "1101", {"P1"}}, onCredit, {}, {}, 0, {40}},
+      {"the balance by warehouse gives the balance, not the freight", {0, 2, 8, "1101", {"2"}}, owedWithFreight,
+       warehouses, {}, 0, {40}},
       {"classification: the system's when the last retention entry is classified", {0, 4, 8, "1101", {"9", "4"}},
        onCredit, {}, {PrelimPay(4, 5, 0, "R1", true)}, 0, {40, 0}},
       {"classification: the operation's otherwise", {0, 4, 8, "1101", {"9", "4"}}, onCredit, {},
