@@ -202,6 +202,7 @@ void BM_ScanSameFields(benchmark::State& State) {
       for (std::size_t i = 0; i < hf.size(); ++i) {
         if (!hf[i]) continue;
         if (hf[i]->DataType() == data::ftString) text += hf[i]->AsString().size();
+        else if (hf[i]->DataType() == data::ftBoolean) text += hf[i]->AsBoolean();
         else sum += hf[i]->AsFloat();
       }
       text += shell::ReadBlob(ops, "FTI_FORMADEPAGO").size();
