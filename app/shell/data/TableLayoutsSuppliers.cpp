@@ -13,8 +13,6 @@ void AddSupplierTables(std::vector<TTableLayout>& t) {
                   .F("FP_DESCUENTOPRONTOPAGO", ftBlob)
                   // phones for text messages
                   .Many(ftString, {"FP_MSGTEXTO1", "FP_MSGTEXTO2", "FP_MSGTEXTO3", "FP_MSGTEXTO4", "FP_MSGTEXTO5"}, 30)
-                  // supplier type: 0 national, 1 foreign
-                  .F("FP_CLASIFICACION", ftInteger)
                   .I("", "FP_CODIGO", kPrimaryCI)
                   .I("FP_KEYDESCRIPCION", "FP_DESCRIPCION", ixCaseInsensitive)
                   .L);
