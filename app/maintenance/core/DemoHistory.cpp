@@ -207,8 +207,10 @@ std::vector<shell::TDemoWriter> HistoryDemoWriters() {
   };
 }
 
-void AddHistoryDemoRows(const std::string& Folder) {
-  for (const shell::TDemoWriter& w : HistoryDemoWriters()) {
+void AddHistoryDemoRows(const std::string& Folder) { AddDemoWriterRows(Folder, HistoryDemoWriters()); }
+
+void AddDemoWriterRows(const std::string& Folder, const std::vector<shell::TDemoWriter>& Writers) {
+  for (const shell::TDemoWriter& w : Writers) {
     const shell::TTableLayout* layout = shell::FindTableLayout(w.BaseName);
     TTarvelTable table(nullptr);
     table.SetDatabaseName(Folder);

@@ -23,5 +23,7 @@ std::vector<shell::TDemoWriter> HistoryDemoWriters();
 // data folder Folder (a path text ending in "\"), which must exist and
 // be closed elsewhere.
 void AddHistoryDemoRows(const std::string& Folder);
+// The same for any writers, in their order.
+void AddDemoWriterRows(const std::string& Folder, const std::vector<shell::TDemoWriter>& Writers);
 
 }  // namespace tarvel::maintenance
