@@ -31,6 +31,9 @@
 #include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
 #include "app/maintenance/ui/QuenzConsolidarForm.h"
+#include "app/maintenance/ui/QuenzConsolidaDocumentosForm.h"
+#include "app/maintenance/ui/QuenzGenerarTercerosForm.h"
+#include "app/maintenance/core/DocumentTypes.h"
 #include "app/maintenance/ui/QuenzGenerarControlesForm.h"
 #include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
 #include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
@@ -619,6 +622,55 @@ TEST_F(MaintenanceProgram, AnInvoiceVoidedFromTheMenuIsShownByTheInquiry) {
   ClickItem(main, "Consultar_AnulacionesVta");
   EXPECT_TRUE(shown);
   EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria, shell::FolderSettings().DirectorioDatos);
+}
+
+// The third parties (Tag 128) and the document types (the template
+// window's "A&uditoria") are built: registered, off the list of windows not
+// yet built, and open from their menu item.
+TEST_F(MaintenanceProgram, ThirdPartiesAndDocumentTypesOpenFromTheirMenus) {
+  for (const char* name : {shell::kThirdPartiesClass, kVoucherDocumentsClass}) {
+    EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
+    EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
+  }
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  int created = -1;
+  AnswerNextModal([&](QWidget& w) {
+    auto& parties = dynamic_cast<TQuenzGenerarTercerosForm&>(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Creación de Terceros"));
+    parties.CheckClientes->setChecked(true);
+    SavePicture(w, QStringLiteral("TQuenzGenerarTercerosForm_programa"));
+    AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito. ..."
+    parties.B_Aceptar001->click();
+    created = parties.Creados();
+    return static_cast<int>(ui::mrCancel);
+  });
+  ClickItem(main, "Menu_Crearterceros");
+  EXPECT_GT(created, 0);
+  EXPECT_EQ(static_cast<int>(TableRows(folder / "Contabilidad/CONTAB/DATA", "k7CAuxiliares.DAT", "CODIGO").size()),
+            created);
+
+  bool documents = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto& templates = dynamic_cast<TQuenzConsolidarForm&>(w);
+    AnswerNextModal([&](QWidget& d) {
+      auto& types = dynamic_cast<TQuenzConsolidaDocumentosForm&>(d);
+      main.TimerLoad->SetEnabled(false);
+      clock->Advance(50);  // the load timer
+      EXPECT_EQ(types.Lists()[6]->count(), 4);
+      types.Lists()[6]->setCurrentIndex(1);
+      SavePicture(d, QStringLiteral("TQuenzConsolidaDocumentosForm_programa"));
+      types.B_Aceptar001->click();
+      documents = true;
+      return static_cast<int>(ui::mrOk);
+    });
+    QAction* item = templates.MainMenu->findChild<QAction*>(QStringLiteral("Documentos1"));
+    EXPECT_NE(item, nullptr);
+    if (item) item->trigger();
+    return static_cast<int>(ui::mrCancel);
+  });
+  ClickItem(main, "Menu_ConfigComprobantes");
+  EXPECT_TRUE(documents);
+  EXPECT_EQ(ReadDocumentMapping(DocumentMappingFile())[6], 1);
 }
 
 }  // namespace
