@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <fstream>
 #include <iterator>
@@ -28,10 +30,12 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/os/DateTimeCore.h"
+#include "platform/os/DateTimeFormat.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Pdf_testutil.h"
 #include "platform/ui/ReportBands.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
 
 namespace tarvel::maintenance {
 namespace {
@@ -147,6 +151,7 @@ TEST_F(AccountingOutputs, TheTemplatePrintsEachLineAndElementWithTheBandCount) {
     r->SetTemplate(t);
     r->Preview();
   }
+  SavePicture(*reports::Preview_Form(), QStringLiteral("TQuenzConsolidaReporteForm"));
   const QString text = PreviewText("plantilla.pdf");
   for (const std::string& s :
        {std::string("Comprobante contable"), std::string("Tipo : Inventario"), std::string("Prefijo : INV"),
@@ -204,9 +209,10 @@ TEST_F(AccountingOutputs, ThePreliminaryVoucherPrintsBothColumnsTheirTotalsAndTh
     EXPECT_FALSE(r->Bands()[1].ConMonto);
     r->Preview();
   }
+  SavePicture(*reports::Preview_Form(), QStringLiteral("TQuenzConsolidaPreliminarForm"));
   const QString text = PreviewText("preliminar.pdf");
   for (const std::string& s :
-       {std::string("Período : 01/01/2026 al 31/01/2026"), std::string("Débitos"), std::string("Créditos"),
+       {"Período : " + FormatDateTime("ddddd", from) + " al " + FormatDateTime("ddddd", to), std::string("Débitos"), std::string("Créditos"),
         std::string("1-01-001"), std::string("4-01-001"), std::string("Ventas de Contado-") + zone + " " + zoneName,
         std::string("Ventas a Crédito-ZZBORRADA Descripción no disponible"), VoucherAmountText(1234.565),
         VoucherAmountText(1000.005), VoucherAmountText(234.56), std::string("Total Movimientos : 4"),
@@ -344,7 +350,7 @@ TEST_F(AccountingOutputs, ClientsAndSuppliersBecomeThirdPartiesOnce) {
   };
   EXPECT_EQ(run(true, true), 2);
   EXPECT_EQ(ShownMessages().back().Text,
-            QStringLiteral("Proceso concluido con éxito.\rFueron creados 2 nuevos terceros."));
+            QStringLiteral("Proceso concluido con éxito.\nFueron creados 2 nuevos terceros."));
   EXPECT_EQ(ThirdPartyRows(), (std::vector<std::string>{"123456789|2|Cliente Uno", "200000001|1|Proveedor Dos"}));
   {
     TTarvelTable t(nullptr);
@@ -363,7 +369,7 @@ TEST_F(AccountingOutputs, ClientsAndSuppliersBecomeThirdPartiesOnce) {
   // A second run adds nothing.
   EXPECT_EQ(run(true, true), 0);
   EXPECT_EQ(ShownMessages().back().Text,
-            QStringLiteral("Proceso concluido con éxito.\rFueron creados 0 nuevos terceros."));
+            QStringLiteral("Proceso concluido con éxito.\nFueron creados 0 nuevos terceros."));
   EXPECT_EQ(ThirdPartyRows().size(), 2u);
 }
 

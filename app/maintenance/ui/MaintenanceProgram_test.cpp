@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +42,7 @@
 #include "app/maintenance/ui/QuenzReindexForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
+#include "app/maintenance/ui/VoucherTemplateOutput.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -632,6 +634,18 @@ TEST_F(MaintenanceProgram, ThirdPartiesAndDocumentTypesOpenFromTheirMenus) {
     EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
   }
+  {
+    // The demo's clients have no tax identifier: one gets it.
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(folder / "Empre001/Data");
+    t.SetTableName("Sclientes.DAT");
+    t.Open();
+    t.First();
+    t.Edit();
+    t.FieldByName("FC_RIF")->SetAsString("J-30000000-1");
+    t.Post();
+    t.Close();
+  }
   shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
   int created = -1;
   AnswerNextModal([&](QWidget& w) {
@@ -645,9 +659,12 @@ TEST_F(MaintenanceProgram, ThirdPartiesAndDocumentTypesOpenFromTheirMenus) {
     return static_cast<int>(ui::mrCancel);
   });
   ClickItem(main, "Menu_Crearterceros");
-  EXPECT_GT(created, 0);
-  EXPECT_EQ(static_cast<int>(TableRows(folder / "Contabilidad/CONTAB/DATA", "k7CAuxiliares.DAT", "CODIGO").size()),
-            created);
+  ASSERT_FALSE(ui::testing::ShownMessages().empty());
+  EXPECT_EQ(ui::testing::ShownMessages().back().Text.toStdString(),
+            "Proceso concluido con éxito.\nFueron creados " + std::to_string(created) + " nuevos terceros.");
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(TableRows(folder / "Contabilidad/CONTAB/DATA", "k7CAuxiliares.DAT", "CODIGO"),
+            std::vector<std::string>{"300000001"});
 
   bool documents = false;
   AnswerNextModal([&](QWidget& w) {
