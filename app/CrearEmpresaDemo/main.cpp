@@ -8,6 +8,7 @@
 
 #include "app/inventory/core/DemoWorksheets.h"
 #include "app/maintenance/core/DemoTemplates.h"
+#include "app/maintenance/core/DemoVoucherMonth.h"
 #include "app/maintenance/core/DemoHistory.h"
 #include "app/records/core/DemoOperations.h"
 #include "app/records/core/DemoPurchases.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     for (tarvel::shell::TDemoWriter& w : tarvel::records::PurchaseCurrencyDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::HistoryDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::records::SalesReportDemoWriters()) writers.push_back(std::move(w));
+    for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::VoucherMonthDemoWriters()) writers.push_back(std::move(w));
     const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);
     tarvel::maintenance::WriteDemoVoucherTemplates(folder);
     tarvel::reports::MakeDemoHistory(folder);

@@ -100,6 +100,27 @@ inline TTableLayout AccountsTable(const std::string& BaseName, const std::string
       .F(P + "MONTOORIGINAL", ftCurrency)
       .S(P + "DESCRIPCIONMOV", 100)
       .F(P + "FORMAPAGO", ftBlob)
+      .F(P + "FECHAEMISION", ftDate)
+      .F(P + "FECHALIBRO", ftDate)
+      .F(P + "MONEDA", ftInteger)
+      .F(P + "FACTORCAMBIO", ftFloat)
+      .F(P + "USUARIO", ftInteger)
+      .S(P + "TIPOOPERACION", 10)
+      .S(P + "NROVENDEDOR", 30)
+      .S(P + "CODAUTORIZADO", 30)
+      .F(P + "ESCHEQUEDEVUELTO", ftBoolean)
+      .S(P + "ULTABONODCTO", 10)
+      .F(P + "CONVERTED", ftBoolean)
+      .F(P + "VIENEDE", ftInteger)
+      .F(P + "BASEIMPONIBLE", ftCurrency)
+      .F(P + "BASEIMPONIBLE2", ftCurrency)
+      .F(P + "MTOIMPUESTO1", ftCurrency)
+      .F(P + "MTOIMPUESTO2", ftCurrency)
+      .F(P + "MTOCOMISION", ftCurrency)
+      // the party's code, a retention's amounts (the accounting vouchers read them)
+      .S(P + "CODIGO", 30)
+      .F(P + "MONTORETENCION", ftCurrency)
+      .F(P + "SUSTRAENDO", ftCurrency)
       .I("", P + "AUTOINCREMENT", kPrimary)
       .I(P + "KEYPAGOSFACT", P + "RESPONSABLE;" + P + "NUMERO2;" + P + "TIPOTRANSACCION")
       .I(P + "KEYCIERRE", P + "RESPONSABLE;" + P + "CODIGOUNICO")
@@ -107,6 +128,7 @@ inline TTableLayout AccountsTable(const std::string& BaseName, const std::string
       .I(P + "KEYNUMERO2", P + "RESPONSABLE;" + P + "NUMERO2")
       // a lay-away's receivables: client, document, kind (10 the document, 11 its payments)
       .I(P + "KEYAPARTADOS", P + "RESPONSABLE;" + P + "NUMERO2;" + P + "TIPOTRANSACCION", ixCaseInsensitive)
+      .I(P + "KEYFECHA", P + "RESPONSABLE;" + P + "FECHAEMISION")
       .L;
 }
 
@@ -185,7 +207,28 @@ inline TTableLayout RetentionTable(const std::string& BaseName, const std::strin
   t.Fields.push_back({P + "DESCRIPCIONMOV", ftString, 100, false});
   t.Fields.push_back({P + "MONTODOCUMENTO", ftCurrency, 0, false});
   t.Fields.push_back({P + "PORCENTAJE", ftFloat, 0, false});
+  // the retained amount, its dates, type and the filters the reports apply
+  t.Fields.push_back({P + "MONTORETENCION", ftCurrency, 0, false});
+  t.Fields.push_back({P + "SUSTRAENDO", ftCurrency, 0, false});
+  t.Fields.push_back({P + "MONTOMONEDAEXT", ftCurrency, 0, false});
+  t.Fields.push_back({P + "FECHAEMISION", ftDate, 0, false});
+  t.Fields.push_back({P + "FECHALIBRO", ftDate, 0, false});
+  t.Fields.push_back({P + "MONEDA", ftInteger, 0, false});
+  t.Fields.push_back({P + "FACTORCAMBIO", ftFloat, 0, false});
+  t.Fields.push_back({P + "USUARIO", ftInteger, 0, false});
+  t.Fields.push_back({P + "TIPOOPERACION", ftString, 10, false});
+  t.Fields.push_back({P + "NROVENDEDOR", ftString, 30, false});
+  t.Fields.push_back({P + "CODAUTORIZADO", ftString, 30, false});
+  // true an ordinary retention, false a retention of the first tax
+  t.Fields.push_back({P + "ESRETENCION", ftBoolean, 0, false});
+  t.Fields.push_back({P + "CODERETENCION", ftString, 10, false});
+  t.Fields.push_back({P + "VIENEDE", ftInteger, 0, false});
+  t.Fields.push_back({P + "BASEIMPONIBLE", ftCurrency, 0, false});
+  t.Fields.push_back({P + "BASEIMPONIBLE2", ftCurrency, 0, false});
+  t.Fields.push_back({P + "MTOIMPUESTO1", ftCurrency, 0, false});
+  t.Fields.push_back({P + "MTOIMPUESTO2", ftCurrency, 0, false});
   t.Indexes.push_back({P + "KEYNUMERO2", P + "RESPONSABLE;" + P + "NUMERO2", 0});
+  t.Indexes.push_back({P + "KEYFECHA", P + "RESPONSABLE;" + P + "FECHAEMISION", 0});
   return t;
 }
 

@@ -109,6 +109,9 @@ void AddSystemTables(std::vector<TTableLayout>& t) {
         .F("MODO_IVA", ftSmallint)
         .F("IMP_DEBITOBANCARIO", ftFloat)
         .F("NO_USEESTADISTICAS", ftBoolean)
+        // the operation classification of the system's own retentions (purchases, sales)
+        .F("CLASIFICACION_RETENCION", ftInteger)
+        .F("CLASIFICACION_RETENCION_CLIENT", ftInteger)
         .Many(ftString, {"ESTADO_NAME", "CIUDAD_NAME", "MUNICIPIO_NAME"}, 40)
         .Many(ftString, {"ESTADO_VALUE", "CIUDAD_VALUE", "MUNICIPIO_VALUE"}, 10)
         .I("", "DUMMYKEY", kPrimaryCI);
