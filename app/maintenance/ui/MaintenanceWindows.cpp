@@ -14,7 +14,7 @@
 #include "app/maintenance/ui/QuenzUnitAnularForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
-#include "app/maintenance/ui/VoucherTemplateOutput.h"
+#include "app/maintenance/ui/VoucherOutput.h"
 #include "app/shell/ui/WindowContracts.h"
 
 namespace tarvel::maintenance {
@@ -27,6 +27,7 @@ void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TQuenzConsolidaDetallesForm>(shell::kVoucherDetailsClass);
   shell::RegisterWindowOf<TQuenzConsolidaDocumentosForm>(kVoucherDocumentsClass);
   shell::RegisterWindowOf<TQuenzGenerarTercerosForm, shell::IAccountingWindow>(shell::kThirdPartiesClass);
+  InstallVoucherTemplateOutput();
   shell::RegisterWindowOf<TQuenzReindexForm, shell::IModeWindow>(shell::kReindexClass);
   shell::RegisterWindowOf<TQuenzHistorizarBancosForm>(shell::kBankHistoryClass);
   shell::RegisterWindowOf<TQuenzHistoricoSerialesForm>(shell::kSerialHistoryClass);

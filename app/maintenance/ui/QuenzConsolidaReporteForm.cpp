@@ -235,20 +235,23 @@ void TQuenzConsolidaReporteForm::Fill(const TPlantillaComprobante& Plantilla, st
                          FCompanyLabels[3]);
 }
 
-void TQuenzConsolidaReporteForm::SetTemplate(const TPlantillaComprobante& Plantilla) {
+std::vector<TVoucherBand> TQuenzConsolidaReporteForm::MakeBands(
+    const std::function<std::vector<TVoucherBand>(const TVoucherLookups&)>& Make) {
   shell::SistemaFiles()->GetAccountFormat();
   const bool chart = AccountsFileExists();
   if (chart) OpenChart();
-  std::vector<TVoucherBand> bands;
-  try {
-    TElementDescriber describer;
-    bands = TemplateBands(Plantilla, Lookups(describer));
-  } catch (...) {
-    if (chart) CloseChart();
-    throw;
-  }
-  if (chart) CloseChart();
-  Fill(Plantilla, std::move(bands));
+  struct TChartClosed {
+    bool Bound;
+    ~TChartClosed() {
+      if (Bound) CloseChart();
+    }
+  } closed{chart};
+  TElementDescriber describer;
+  return Make(Lookups(describer));
+}
+
+void TQuenzConsolidaReporteForm::SetTemplate(const TPlantillaComprobante& Plantilla) {
+  Fill(Plantilla, MakeBands([&](const TVoucherLookups& l) { return TemplateBands(Plantilla, l); }));
 }
 
 void TQuenzConsolidaReporteForm::Preview() {
@@ -261,18 +264,8 @@ TQuenzConsolidaPreliminarForm::TQuenzConsolidaPreliminarForm(QWidget* owner)
 
 void TQuenzConsolidaPreliminarForm::SetVoucher(const TPlantillaComprobante& Plantilla, const TPreliminaryResult& Result,
                                                double Desde, double Hasta) {
-  shell::SistemaFiles()->GetAccountFormat();
-  const bool chart = AccountsFileExists();
-  if (chart) OpenChart();
-  std::vector<TVoucherBand> bands;
-  try {
-    TElementDescriber describer;
-    bands = PreliminaryBands(Plantilla, Result, Lookups(describer));
-  } catch (...) {
-    if (chart) CloseChart();
-    throw;
-  }
-  if (chart) CloseChart();
+  std::vector<TVoucherBand> bands =
+      MakeBands([&](const TVoucherLookups& l) { return PreliminaryBands(Plantilla, Result, l); });
   LabelPeriodo->SetCaption(QStringLiteral("Período : ") + QVoucherText(FormatDateTime("ddddd", Desde)) +
                            QStringLiteral(" al ") + QVoucherText(FormatDateTime("ddddd", Hasta)));
   Fill(Plantilla, std::move(bands));

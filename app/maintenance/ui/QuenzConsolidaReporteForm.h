@@ -23,6 +23,7 @@
 //
 // Threads: main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ class TQuenzConsolidaReporteForm : public ui::TForm {
   // The chart's mask, account and element look-ups (chart bound by the
   // caller).
   static TVoucherLookups Lookups(TElementDescriber& Describer);
+  // Make's bands with the chart bound and the element tables open.
+  static std::vector<TVoucherBand> MakeBands(
+      const std::function<std::vector<TVoucherBand>(const TVoucherLookups&)>& Make);
   bool FPreliminary = false;
 
  private:
