@@ -126,7 +126,7 @@ TEST_F(FieldConfigTest, DemoLayoutReadWithTheConfiguration) {
 
   // Without a configuration table no field has a look-up.
   TLayoutDescription plain = ClientsLayout(nullptr);
-  ASSERT_EQ(plain.Controls.size(), 24u);
+  ASSERT_EQ(plain.Controls.size(), 29u);
   EXPECT_EQ(plain.Controls[5].Values.FieldName, "FC_ZONA");
   EXPECT_EQ(plain.Controls[5].Kind, ckTextEdit);
 }
