@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,12 +28,20 @@
 #include "app/maintenance/core/BackupDisks_testutil.h"
 #include "app/maintenance/core/CopyServices.h"
 #include "app/maintenance/core/DemoHistory.h"
+#include "app/maintenance/core/DemoVoucherMonth.h"
 #include "app/maintenance/core/HistoryMoves.h"
 #include "app/maintenance/core/PriceExchange.h"
 #include "app/maintenance/ui/CopyFiles.h"
 #include "app/maintenance/ui/MaintenanceWindows.h"
 #include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
 #include "app/maintenance/ui/QuenzConsolidarForm.h"
+#include "app/maintenance/ui/QuenzConsolidaDocumentosForm.h"
+#include "app/maintenance/ui/QuenzGenerarTercerosForm.h"
+#include "app/maintenance/core/DocumentTypes.h"
+#include "app/maintenance/core/VoucherPrintout.h"
+#include "app/maintenance/core/VoucherTemplateFile.h"
+#include "app/reports/ui/Preview_Form.h"
+#include "platform/ui/Pdf_testutil.h"
 #include "app/maintenance/ui/QuenzGenerarControlesForm.h"
 #include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
 #include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
@@ -38,6 +49,7 @@
 #include "app/maintenance/ui/QuenzReindexForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
+#include "app/maintenance/ui/VoucherTemplateOutput.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -55,6 +67,7 @@
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
 #include "engine/database/DataTable_testutil.h"
+#include "platform/os/DateTimeCore.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
@@ -652,6 +665,160 @@ TEST_F(MaintenanceProgram, AnInvoiceVoidedFromTheMenuIsShownByTheInquiry) {
   ClickItem(main, "Consultar_AnulacionesVta");
   EXPECT_TRUE(shown);
   EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria, shell::FolderSettings().DirectorioDatos);
+}
+
+// The third parties (Tag 128) and the document types (the template
+// window's "A&uditoria") are built: registered, off the list of windows not
+// yet built, and open from their menu item.
+TEST_F(MaintenanceProgram, ThirdPartiesAndDocumentTypesOpenFromTheirMenus) {
+  for (const char* name : {shell::kThirdPartiesClass, kVoucherDocumentsClass}) {
+    EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
+    EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
+  }
+  {
+    // The demo's clients have no tax identifier: one gets it.
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(folder / "Empre001/Data");
+    t.SetTableName("Sclientes.DAT");
+    t.Open();
+    t.First();
+    t.Edit();
+    t.FieldByName("FC_RIF")->SetAsString("J-30000000-1");
+    t.Post();
+    t.Close();
+  }
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  int created = -1;
+  AnswerNextModal([&](QWidget& w) {
+    auto& parties = dynamic_cast<TQuenzGenerarTercerosForm&>(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Creación de Terceros"));
+    parties.CheckClientes->setChecked(true);
+    SavePicture(w, QStringLiteral("TQuenzGenerarTercerosForm_programa"));
+    AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito. ..."
+    parties.B_Aceptar001->click();
+    created = parties.Creados();
+    return static_cast<int>(ui::mrCancel);
+  });
+  ClickItem(main, "Menu_Crearterceros");
+  ASSERT_FALSE(ui::testing::ShownMessages().empty());
+  EXPECT_EQ(ui::testing::ShownMessages().back().Text.toStdString(),
+            "Proceso concluido con éxito.\nFueron creados " + std::to_string(created) + " nuevos terceros.");
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(TableRows(folder / "Contabilidad/CONTAB/DATA", "k7CAuxiliares.DAT", "CODIGO"),
+            std::vector<std::string>{"300000001"});
+
+  bool documents = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto& templates = dynamic_cast<TQuenzConsolidarForm&>(w);
+    AnswerNextModal([&](QWidget& d) {
+      auto& types = dynamic_cast<TQuenzConsolidaDocumentosForm&>(d);
+      main.TimerLoad->SetEnabled(false);
+      clock->Advance(50);  // the load timer
+      EXPECT_EQ(types.Lists()[6]->count(), 4);
+      types.Lists()[6]->setCurrentIndex(1);
+      SavePicture(d, QStringLiteral("TQuenzConsolidaDocumentosForm_programa"));
+      types.B_Aceptar001->click();
+      documents = true;
+      return static_cast<int>(ui::mrOk);
+    });
+    QAction* item = templates.MainMenu->findChild<QAction*>(QStringLiteral("Documentos1"));
+    EXPECT_NE(item, nullptr);
+    if (item) item->trigger();
+    return static_cast<int>(ui::mrCancel);
+  });
+  ClickItem(main, "Menu_ConfigComprobantes");
+  EXPECT_TRUE(documents);
+  EXPECT_EQ(ReadDocumentMapping(DocumentMappingFile())[6], 1);
+}
+
+// "Ca&lcular" on the demo company: the dates left empty take the fiscal
+// period; a key pressed during the run asks "Cancelar operación ?" and Yes
+// still prints what was gathered. "Im&primir" previews the template.
+TEST_F(MaintenanceProgram, TheTemplateWindowCalculatesOverTheFiscalPeriodAndPrints) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  {
+    // The company's fiscal period: the years round the demo's operations.
+    TTarvelTable p(nullptr);
+    p.SetDatabaseName(folder / "Empre001/Data");
+    p.SetTableName("SSistema.DAT");
+    p.Open();
+    p.First();
+    p.Edit();
+    TDateTime start = 0, end = 0;
+    TryEncodeDate(2000, 1, 1, start);
+    TryEncodeDate(2040, 12, 31, end);
+    p.FieldByName("FECHA_INICIOPERIODO")->SetAsDateTime(start);
+    p.FieldByName("FECHA_FINALPERIODO")->SetAsDateTime(end);
+    p.Post();
+    p.Close();
+  }
+  AddVoucherMonthDemoRows("Empre001\\Data\\");
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  const std::string inicio = shell::SessionSettings().FechaInicioPeriodo;
+  const std::string fin = shell::SessionSettings().FechaFinPeriodo;
+  ASSERT_FALSE(inicio.empty());
+  auto pdfText = [&](const char* Name) {
+    reports::TPreview_Form* preview = reports::Preview_Form();
+    EXPECT_NE(preview, nullptr);
+    if (!preview) return QString();
+    const QString pdf = QString::fromStdString(folder / Name);
+    preview->Report()->ExportToPdf(pdf);
+    const QString text = ui::testing::PdfText(pdf).value_or(QString());
+    delete preview;
+    return text;
+  };
+  // One template of sales: invoices, "General", gross amount, on the credit
+  // side of an account of the chart.
+  TPlantillaComprobante plantilla;
+  plantilla.Cabecera.TipoComprobante = kComprobanteVentas;
+  plantilla.Cabecera.Activo = true;
+  plantilla.Cabecera.Descripcion = "Ventas del Periodo";
+  TNodoCuenta line;
+  line.TextoOperacion = "Facturas ";
+  line.TextoAcumulado = "General";
+  line.TextoOrigen = "Monto Bruto";
+  line.CuentaGeneral = "401001";
+  line.DescripcionCuenta = "Ventas de Contado";
+  line.IdRenglon = 5;
+  line.Lado = 1;
+  plantilla.Lineas.push_back(line);
+  SaveTemplate(folder / "Empre001/Data/Ventas del Periodo.CON", plantilla);
+  QString calculated, cancelled, printed;
+  AnswerNextModal([&](QWidget& w) {
+    auto& t = dynamic_cast<TQuenzConsolidarForm&>(w);
+    t.ButtonClick(13);  // the template list, to open one
+    t.ButtonClick(14);
+    EXPECT_TRUE(t.EditMode());
+    EXPECT_EQ(t.Plantilla().Lineas.size(), 1u);
+    t.ButtonClick(16);
+    EXPECT_EQ(t.EditDesde->text().toStdString(), inicio);
+    EXPECT_EQ(t.EditHasta->text().toStdString(), fin);
+    t.ButtonClick(18);
+    calculated = pdfText("calculado.pdf");
+    // A key pressed while it runs: Yes prints what was gathered.
+    t.ButtonClick(16);
+    QApplication::postEvent(&t, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
+    AnswerNextModal(ui::mrYes);
+    t.ButtonClick(18);
+    EXPECT_FALSE(ui::testing::ShownMessages().empty());
+    if (!ui::testing::ShownMessages().empty()) {
+      EXPECT_EQ(ui::testing::ShownMessages().back().Text, QStringLiteral("Cancelar operación ?"));
+    }
+    cancelled = pdfText("cancelado.pdf");
+    t.ButtonClick(1);
+    printed = pdfText("plantilla.pdf");
+    AnswerNextModal(ui::mrYes);  // "Salir sin guardar los cambios."
+    return static_cast<int>(ui::mrCancel);
+  });
+  ClickItem(main, "Menu_ConfigComprobantes");
+  const QString period = QString::fromStdString("Período : " + inicio + " al " + fin);
+  EXPECT_TRUE(calculated.contains(period)) << calculated.toStdString();
+  EXPECT_TRUE(calculated.contains(QStringLiteral("4-01-001"))) << calculated.toStdString();
+  EXPECT_FALSE(calculated.contains(QString::fromStdString("Diferencia : " + VoucherAmountText(0))))
+      << calculated.toStdString();
+  EXPECT_TRUE(cancelled.contains(period)) << cancelled.toStdString();
+  EXPECT_TRUE(cancelled.contains(QStringLiteral("Total Movimientos : 1"))) << cancelled.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("Total de Movimientos : 1"))) << printed.toStdString();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/maintenance/ui/MaintenanceWindows.h"
 
 #include "app/maintenance/ui/QuenzConsolidaDetallesForm.h"
+#include "app/maintenance/ui/QuenzConsolidaDocumentosForm.h"
 #include "app/maintenance/ui/QuenzConsolidarForm.h"
 #include "app/maintenance/ui/QuenzCuentasContablesForm.h"
+#include "app/maintenance/ui/QuenzGenerarTercerosForm.h"
 #include "app/maintenance/ui/QuenzGenerarControlesForm.h"
 #include "app/maintenance/ui/QuenzHistoricoSerialesForm.h"
 #include "app/maintenance/ui/QuenzHistorizarBancosForm.h"
@@ -12,6 +14,7 @@
 #include "app/maintenance/ui/QuenzUnitAnularForm.h"
 #include "app/maintenance/ui/Recupera_Datos.h"
 #include "app/maintenance/ui/RespaldoDatos.h"
+#include "app/maintenance/ui/VoucherOutput.h"
 #include "app/shell/ui/WindowContracts.h"
 
 namespace tarvel::maintenance {
@@ -22,6 +25,9 @@ void RegisterMaintenanceWindows() {
   shell::RegisterWindowOf<TQuenzCuentasContablesForm, shell::IAccountsWindow>(shell::kAccountsWindowClass);
   shell::RegisterWindowOf<TQuenzConsolidarForm, shell::IAccountingWindow>(shell::kVoucherTemplatesClass);
   shell::RegisterWindowOf<TQuenzConsolidaDetallesForm>(shell::kVoucherDetailsClass);
+  shell::RegisterWindowOf<TQuenzConsolidaDocumentosForm>(kVoucherDocumentsClass);
+  shell::RegisterWindowOf<TQuenzGenerarTercerosForm, shell::IAccountingWindow>(shell::kThirdPartiesClass);
+  InstallVoucherTemplateOutput();
   shell::RegisterWindowOf<TQuenzReindexForm, shell::IModeWindow>(shell::kReindexClass);
   shell::RegisterWindowOf<TQuenzHistorizarBancosForm>(shell::kBankHistoryClass);
   shell::RegisterWindowOf<TQuenzHistoricoSerialesForm>(shell::kSerialHistoryClass);

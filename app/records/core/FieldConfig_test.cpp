@@ -39,7 +39,7 @@ class FieldConfigTest : public shell::testing::DemoCompanyFixture {
 
 TEST_F(FieldConfigTest, RowsOfTheDemoClients) {
   auto config = ClientsConfig();
-  EXPECT_EQ(config->RecordCount(), 25);  // one row per client field
+  EXPECT_EQ(config->RecordCount(), 30);  // one row per client field
 
   auto zona = FindFieldConfig(*config, "FC_ZONA");
   ASSERT_TRUE(zona);
@@ -102,7 +102,7 @@ TEST_F(FieldConfigTest, DemoLayoutReadWithTheConfiguration) {
   TLayoutDescription d = ClientsLayout(config.get());
   std::map<std::string, const TLayoutControl*> byField;
   for (const TLayoutControl& c : d.Controls) byField[c.Values.FieldName] = &c;
-  ASSERT_EQ(d.Controls.size(), 24u);  // every client field but the BLOB; the group box gives none
+  ASSERT_EQ(d.Controls.size(), 29u);  // every client field but the BLOB; the group box gives none
   EXPECT_EQ(d.Controls[0].Values.FieldName, "FC_CODIGO");
   EXPECT_EQ(byField["FC_CODIGO"]->Kind, ckTextEdit);
   EXPECT_EQ(byField["FC_CODIGO"]->MaxLength(), 30);
@@ -126,7 +126,7 @@ TEST_F(FieldConfigTest, DemoLayoutReadWithTheConfiguration) {
 
   // Without a configuration table no field has a look-up.
   TLayoutDescription plain = ClientsLayout(nullptr);
-  ASSERT_EQ(plain.Controls.size(), 24u);
+  ASSERT_EQ(plain.Controls.size(), 29u);
   EXPECT_EQ(plain.Controls[5].Values.FieldName, "FC_ZONA");
   EXPECT_EQ(plain.Controls[5].Kind, ckTextEdit);
 }

@@ -28,6 +28,12 @@ void AddClientTables(std::vector<TTableLayout>& t) {
                   .F("FC_FRECUENCIA", ftInteger)
                   .F("FC_DESCUENTOPRONTOPAGO", ftBlob)
                   .Many(ftString, {"FC_MSGTEXTO1", "FC_MSGTEXTO2", "FC_MSGTEXTO3", "FC_MSGTEXTO4", "FC_MSGTEXTO5"}, 20)
+                  // client type: 0 taxpayer, 1 final consumer, 2 export, 3 exempt
+                  .F("FC_CLASIFICACION", ftInteger)
+                  .F("FC_FECHAINICIO", ftDate)
+                  .S("FC_CONTACTO", 60)
+                  .S("FC_DIRECCION1", 250)
+                  .S("FC_NIT", 20)
                   .I("", "FC_CODIGO", kPrimaryCI)
                   .I("FC_KEYDESCRIPCION", "FC_DESCRIPCION", ixCaseInsensitive)
                   .I("FC_KEYZONA", "FC_ZONA", ixCaseInsensitive)

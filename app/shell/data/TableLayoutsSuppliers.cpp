@@ -13,6 +13,14 @@ void AddSupplierTables(std::vector<TTableLayout>& t) {
                   .F("FP_DESCUENTOPRONTOPAGO", ftBlob)
                   // phones for text messages
                   .Many(ftString, {"FP_MSGTEXTO1", "FP_MSGTEXTO2", "FP_MSGTEXTO3", "FP_MSGTEXTO4", "FP_MSGTEXTO5"}, 30)
+                  // supplier type: 0 national, 1 foreign
+                  .F("FP_CLASIFICACION", ftInteger)
+                  .S("FP_RIF", 20)
+                  .F("FP_FECHAINICIO", ftDate)
+                  .S("FP_CONTACTO", 60)
+                  .S("FP_DIRECCION1", 250)
+                  .S("FP_TELEFONO", 40)
+                  .S("FP_NIT", 20)
                   .I("", "FP_CODIGO", kPrimaryCI)
                   .I("FP_KEYDESCRIPCION", "FP_DESCRIPCION", ixCaseInsensitive)
                   .L);

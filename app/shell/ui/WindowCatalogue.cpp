@@ -43,6 +43,8 @@ const std::vector<TNamedWindow>& NamedWindows() {
         {kVoidedInquiryClass, typeid(IVoidedInquiry)},
         {kControlNumbersClass, typeid(IDateRangeWindow)},
         {kPriceExchangeClass, form},
+        // the voucher template window's "A&uditoria" menu
+        {"TQuenzConsolidaDocumentosForm", form},
         // the company file window
         {kInfoPickerClass, typeid(IInfoPicker)},
         {kPictureEditorClass, typeid(IPictureEditor)},
@@ -109,7 +111,6 @@ const std::vector<TNamedWindow>& NamedWindows() {
 
 const std::vector<TPendingWindow>& PendingWindows() {
   static const std::vector<TPendingWindow> windows = {
-      {kThirdPartiesClass, "Creación de Terceros"},
   };
   return windows;
 }
