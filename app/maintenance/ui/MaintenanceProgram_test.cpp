@@ -38,6 +38,7 @@
 #include "app/maintenance/ui/QuenzConsolidaDocumentosForm.h"
 #include "app/maintenance/ui/QuenzGenerarTercerosForm.h"
 #include "app/maintenance/core/DocumentTypes.h"
+#include "platform/ui/ReportBands.h"
 #include "app/maintenance/core/VoucherPrintout.h"
 #include "app/maintenance/core/VoucherTemplateFile.h"
 #include "app/reports/ui/Preview_Form.h"

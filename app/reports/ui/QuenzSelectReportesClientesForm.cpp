@@ -30,6 +30,7 @@
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/RecordServices.h"
+#include "app/shell/ui/WindowContracts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
 #include "platform/os/DateTimeCore.h"
