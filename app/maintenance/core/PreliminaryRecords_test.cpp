@@ -56,21 +56,29 @@ TPreliminaryLookups PrelimLookups() {
   return l;
 }
 
-// Runs one operation; the line's amount and the element amounts by code.
-struct PrelimOutcome {
-  double Linea = 0;
-  std::vector<double> Elementos;
-};
-PrelimOutcome PrelimRun(const TPlantillaComprobante& P, const std::vector<TPreliminaryOperation>& Ops,
-                        PrelimSource& Src) {
-  TPreliminarySettings S;
-  S.ClasificacionRetencion = "9";
-  TPreliminaryCalculator calc(P, kDay, kLastDay, S, PrelimLookups());
-  for (const TPreliminaryOperation& op : Ops) calc.Operation(op, Src);
-  return {calc.Result().Lines[0], calc.Result().Details};
+double Cents(double v) { return std::round(v * 100.0) / 100.0; }
+
+// The line's amount and the element amounts by code, to the cent.
+void ExpectPrelimAmounts(const TPreliminaryResult& Result, double Linea, const std::vector<double>& Elementos) {
+  EXPECT_EQ(Cents(Result.Lines[0]), Linea);
+  ASSERT_EQ(Result.Details.size(), Elementos.size());
+  for (std::size_t i = 0; i < Elementos.size(); ++i) EXPECT_EQ(Cents(Result.Details[i]), Elementos[i]);
 }
 
-double Cents(double v) { return std::round(v * 100.0) / 100.0; }
+// Runs one operation with its rows and payments through a one-line
+// template of Kind and checks its amounts.
+void ExpectPrelimOperation(int Kind, const PrelimLine& Line, int Filtro, const TPreliminaryOperation& Op,
+                           const std::vector<TPreliminaryRow>& Rows, const std::vector<TPreliminaryPayment>& Pagos,
+                           double Linea, const std::vector<double>& Elementos) {
+  PrelimSource src;
+  src.Renglones = Rows;
+  for (std::size_t i = 0; i < Pagos.size(); ++i) src.Pagos[i] = Pagos[i];
+  TPreliminarySettings S;
+  S.ClasificacionRetencion = "9";
+  TPreliminaryCalculator calc(testing::OneLineTemplate(Kind, Line, Filtro), kDay, kLastDay, S, PrelimLookups());
+  calc.Operation(Op, src);
+  ExpectPrelimAmounts(calc.Result(), Linea, Elementos);
+}
 
 // ---- inventory
 
@@ -129,12 +137,7 @@ TEST(PreliminaryRecords, Inventory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    PrelimSource src;
-    src.Renglones = c.Rows;
-    const PrelimOutcome out = PrelimRun(testing::OneLineTemplate(kComprobanteInventario, c.Line), {c.Op}, src);
-    EXPECT_EQ(Cents(out.Linea), c.Linea);
-    ASSERT_EQ(out.Elementos.size(), c.Elementos.size());
-    for (std::size_t i = 0; i < c.Elementos.size(); ++i) EXPECT_EQ(Cents(out.Elementos[i]), c.Elementos[i]);
+    ExpectPrelimOperation(kComprobanteInventario, c.Line, 0, c.Op, c.Rows, {}, c.Linea, c.Elementos);
   }
 }
 
@@ -225,13 +228,7 @@ TEST(PreliminaryRecords, Purchases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    PrelimSource src;
-    src.Renglones = c.Rows;
-    for (std::size_t i = 0; i < c.Pagos.size(); ++i) src.Pagos[i] = c.Pagos[i];
-    const PrelimOutcome out = PrelimRun(testing::OneLineTemplate(kComprobanteCompras, c.Line, c.Filtro), {c.Op}, src);
-    EXPECT_EQ(Cents(out.Linea), c.Linea);
-    ASSERT_EQ(out.Elementos.size(), c.Elementos.size());
-    for (std::size_t i = 0; i < c.Elementos.size(); ++i) EXPECT_EQ(Cents(out.Elementos[i]), c.Elementos[i]);
+    ExpectPrelimOperation(kComprobanteCompras, c.Line, c.Filtro, c.Op, c.Rows, c.Pagos, c.Linea, c.Elementos);
   }
 }
 
@@ -291,6 +288,7 @@ TEST(PreliminaryRecords, Sales) {
   std::vector<TPreliminaryRow> rows = {PrelimRow("A1", "1", 1, 10), PrelimRow("A2", "2", 2, 10),
                                        PrelimRow("A3", "3", 3, 10)};
   for (TPreliminaryRow& r : rows) r.CostoVentas = 4;
+  rows[1].Vendedor = "V2";
   TPreliminaryOperation financed = PrelimSale();
   financed.FinIntereses = 5;
   financed.FinManejo = 2;
@@ -339,14 +337,7 @@ TEST(PreliminaryRecords, Sales) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    PrelimSource src;
-    src.Renglones = rows;
-    src.Renglones[1].Vendedor = "V2";
-    for (std::size_t i = 0; i < c.Pagos.size(); ++i) src.Pagos[i] = c.Pagos[i];
-    const PrelimOutcome out = PrelimRun(testing::OneLineTemplate(kComprobanteVentas, c.Line), {c.Op}, src);
-    EXPECT_EQ(Cents(out.Linea), c.Linea);
-    ASSERT_EQ(out.Elementos.size(), c.Elementos.size());
-    for (std::size_t i = 0; i < c.Elementos.size(); ++i) EXPECT_EQ(Cents(out.Elementos[i]), c.Elementos[i]);
+    ExpectPrelimOperation(kComprobanteVentas, c.Line, 0, c.Op, rows, c.Pagos, c.Linea, c.Elementos);
   }
 }
 
@@ -502,9 +493,7 @@ TEST(PreliminaryRecords, ReceivablesAndPayables) {
     const TPlantillaComprobante p = testing::OneLineTemplate(c.Kind, c.Line, c.Filtro);
     TPreliminaryCalculator calc(p, kDay, kLastDay, s, PrelimLookups());
     calc.Document(c.Doc, pagos, c.Phase);
-    EXPECT_EQ(Cents(calc.Result().Lines[0]), c.Linea);
-    ASSERT_EQ(calc.Result().Details.size(), c.Elementos.size());
-    for (std::size_t i = 0; i < c.Elementos.size(); ++i) EXPECT_EQ(Cents(calc.Result().Details[i]), c.Elementos[i]);
+    ExpectPrelimAmounts(calc.Result(), c.Linea, c.Elementos);
   }
 }
 

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <variant>
+#include <vector>
 
 #include "app/maintenance/core/PreliminaryRecords.h"
 #include "app/shell/core/CommonRoutines.h"
@@ -95,88 +98,89 @@ TPreliminarySettings PrelimSettings() {
   return s;
 }
 
-// The header fields of SOperacionInv, found once.
-struct TPrelimOperationFields {
-  TField *Auto, *Tipo, *Status, *Visible, *Fecha, *TotalCosto, *Factor, *TotalBruto, *Saldo, *Moneda, *MonedaPago,
-      *D1, *D2, *DParcial, *DCuadre, *Base1, *Base2, *Imp1, *Imp2, *Flete, *Vuelto, *CostoVenta, *Comision,
-      *FinInt, *FinManejo, *FinExtra, *FinCobranza, *Clasif, *Resp, *Serie, *Zona, *Autorizados;
-  explicit TPrelimOperationFields(const TPrelimTable& t)
-      : Auto(t.Field("FTI_AUTOINCREMENT")), Tipo(t.Field("FTI_TIPO")), Status(t.Field("FTI_STATUS")),
-        Visible(t.Field("FTI_VISIBLE")), Fecha(t.Field("FTI_FECHAEMISION")), TotalCosto(t.Field("FTI_TOTALCOSTO")),
-        Factor(t.Field("FTI_FACTORCAMBIO")), TotalBruto(t.Field("FTI_TOTALBRUTO")),
-        Saldo(t.Field("FTI_SALDOOPERACION")), Moneda(t.Field("FTI_MONEDA")), MonedaPago(t.Field("FTI_MONEDAPAGO")),
-        D1(t.Field("FTI_DESCUENTO1MONTO")), D2(t.Field("FTI_DESCUENTO2MONTO")),
-        DParcial(t.Field("FTI_DESCUENTOPARCIAL")), DCuadre(t.Field("FTI_DESCUENTOCUADRE")),
-        Base1(t.Field("FTI_BASEIMPONIBLE")), Base2(t.Field("FTI_BASEIMPONIBLE2")),
-        Imp1(t.Field("FTI_IMPUESTO1MONTO")), Imp2(t.Field("FTI_IMPUESTO2MONTO")), Flete(t.Field("FTI_FLETEMONEDA")),
-        Vuelto(t.Field("FTI_VUELTO")), CostoVenta(t.Field("FTI_COSTODEVENTA")), Comision(t.Field("FTI_COMISIONVENTA")),
-        FinInt(t.Field("FTI_FINTERESES")), FinManejo(t.Field("FTI_FMANEJO")),
-        FinExtra(t.Field("FTI_FINTEXTRAORDINARIA")), FinCobranza(t.Field("FTI_FCOBRANZA")),
-        Clasif(t.Field("FTI_CLASIFICACION")), Resp(t.Field("FTI_RESPONSABLE")), Serie(t.Field("FTI_SERIE")),
-        Zona(t.Field("FTI_ZONAVENTA")), Autorizados(t.Field("FTI_AUTORIZADOS")) {}
+void PrelimRead(const TField* f, int& Value) { Value = PrelimInt(f); }
+void PrelimRead(const TField* f, double& Value) { Value = PrelimReal(f); }
+void PrelimRead(const TField* f, bool& Value) { Value = PrelimBool(f); }
+void PrelimRead(const TField* f, std::string& Value) { Value = PrelimText(f); }
 
-  void Read(TPreliminaryOperation& o) const {
-    o.Autoincrement = PrelimInt(Auto);
-    o.Tipo = PrelimInt(Tipo);
-    o.Status = PrelimInt(Status);
-    o.Visible = PrelimBool(Visible);
-    o.Fecha = PrelimReal(Fecha);
-    o.TotalCosto = PrelimReal(TotalCosto);
-    o.Factor = PrelimReal(Factor);
-    o.TotalBruto = PrelimReal(TotalBruto);
-    o.Saldo = PrelimReal(Saldo);
-    o.Moneda = PrelimText(Moneda);
-    o.MonedaPago = PrelimText(MonedaPago);
-    o.Descuento1 = PrelimReal(D1);
-    o.Descuento2 = PrelimReal(D2);
-    o.DescuentoParcial = PrelimReal(DParcial);
-    o.DescuentoCuadre = PrelimReal(DCuadre);
-    o.Base1 = PrelimReal(Base1);
-    o.Base2 = PrelimReal(Base2);
-    o.Impuesto1 = PrelimReal(Imp1);
-    o.Impuesto2 = PrelimReal(Imp2);
-    o.Flete = PrelimReal(Flete);
-    o.Vuelto = PrelimReal(Vuelto);
-    o.CostoVenta = PrelimReal(CostoVenta);
-    o.Comision = PrelimReal(Comision);
-    o.FinIntereses = PrelimReal(FinInt);
-    o.FinManejo = PrelimReal(FinManejo);
-    o.FinExtra = PrelimReal(FinExtra);
-    o.FinCobranza = PrelimReal(FinCobranza);
-    o.Clasificacion = PrelimText(Clasif);
-    o.Responsable = PrelimText(Resp);
-    o.Serie = PrelimText(Serie);
-    o.Zona = PrelimText(Zona);
-    o.Autorizados = PrelimText(Autorizados);
-  }
+// A field of a table and the member of a record it fills.
+template <class TRecord>
+struct TPrelimColumn {
+  const char* Field;
+  std::variant<int TRecord::*, double TRecord::*, bool TRecord::*, std::string TRecord::*> Member;
 };
 
-struct TPrelimRowFields {
-  TField *Tipo, *Codigo, *Deposito, *Centro, *Vendedor, *Cantidad, *Costo, *Imp1, *Imp2, *DParcial, *PSin, *PCon,
-      *CostoVentas, *Comision;
-  explicit TPrelimRowFields(const TPrelimTable& t)
-      : Tipo(t.Field("FDI_TIPOOPERACION")), Codigo(t.Field("FDI_CODIGO")), Deposito(t.Field("FDI_DEPOSITOSOURCE")),
-        Centro(t.Field("FDI_CTOCOSTOSTR")), Vendedor(t.Field("FDI_VENDEDORASIGNADO")),
-        Cantidad(t.Field("FDI_CANTIDAD")), Costo(t.Field("FDI_COSTOOPERACION")), Imp1(t.Field("FDI_MONTOIMPUESTO1")),
-        Imp2(t.Field("FDI_MONTOIMPUESTO2")), DParcial(t.Field("FDI_DESCUENTOPARCIAL")),
-        PSin(t.Field("FDI_PRECIOSINDESCUENTO")), PCon(t.Field("FDI_PRECIOCONDESCUENTO")),
-        CostoVentas(t.Field("FDI_COSTODEVENTAS")), Comision(t.Field("FDI_MONTOCOMISION")) {}
-  void Read(TPreliminaryRow& r) const {
-    r.TipoOperacion = PrelimInt(Tipo);
-    r.Codigo = PrelimText(Codigo);
-    r.Deposito = PrelimText(Deposito);
-    r.CentroCosto = PrelimText(Centro);
-    r.Vendedor = PrelimText(Vendedor);
-    r.Cantidad = PrelimReal(Cantidad);
-    r.CostoOperacion = PrelimReal(Costo);
-    r.Impuesto1 = PrelimReal(Imp1);
-    r.Impuesto2 = PrelimReal(Imp2);
-    r.DescuentoParcial = PrelimReal(DParcial);
-    r.PrecioSinDescuento = PrelimReal(PSin);
-    r.PrecioConDescuento = PrelimReal(PCon);
-    r.CostoVentas = PrelimReal(CostoVentas);
-    r.Comision = PrelimReal(Comision);
+// The fields of a table's columns, found once; a field the table lacks
+// gives its member the zero of its kind.
+template <class TRecord>
+class TPrelimFields {
+ public:
+  TPrelimFields(const TPrelimTable& Table, std::span<const TPrelimColumn<TRecord>> Columns) {
+    for (const TPrelimColumn<TRecord>& c : Columns) FFields.push_back({Table.Field(c.Field), c.Member});
   }
+  void Read(TRecord& Record) const {
+    for (const auto& [field, member] : FFields)
+      std::visit([&Record, f = field](auto m) { PrelimRead(f, Record.*m); }, member);
+  }
+
+ private:
+  struct TBound {
+    const TField* Field;
+    decltype(TPrelimColumn<TRecord>::Member) Member;
+  };
+  std::vector<TBound> FFields;
+};
+
+const TPrelimColumn<TPreliminaryOperation> kPrelimOperationColumns[] = {
+    {"FTI_AUTOINCREMENT", &TPreliminaryOperation::Autoincrement},
+    {"FTI_TIPO", &TPreliminaryOperation::Tipo},
+    {"FTI_STATUS", &TPreliminaryOperation::Status},
+    {"FTI_VISIBLE", &TPreliminaryOperation::Visible},
+    {"FTI_FECHAEMISION", &TPreliminaryOperation::Fecha},
+    {"FTI_TOTALCOSTO", &TPreliminaryOperation::TotalCosto},
+    {"FTI_FACTORCAMBIO", &TPreliminaryOperation::Factor},
+    {"FTI_TOTALBRUTO", &TPreliminaryOperation::TotalBruto},
+    {"FTI_SALDOOPERACION", &TPreliminaryOperation::Saldo},
+    {"FTI_MONEDA", &TPreliminaryOperation::Moneda},
+    {"FTI_MONEDAPAGO", &TPreliminaryOperation::MonedaPago},
+    {"FTI_DESCUENTO1MONTO", &TPreliminaryOperation::Descuento1},
+    {"FTI_DESCUENTO2MONTO", &TPreliminaryOperation::Descuento2},
+    {"FTI_DESCUENTOPARCIAL", &TPreliminaryOperation::DescuentoParcial},
+    {"FTI_DESCUENTOCUADRE", &TPreliminaryOperation::DescuentoCuadre},
+    {"FTI_BASEIMPONIBLE", &TPreliminaryOperation::Base1},
+    {"FTI_BASEIMPONIBLE2", &TPreliminaryOperation::Base2},
+    {"FTI_IMPUESTO1MONTO", &TPreliminaryOperation::Impuesto1},
+    {"FTI_IMPUESTO2MONTO", &TPreliminaryOperation::Impuesto2},
+    {"FTI_FLETEMONEDA", &TPreliminaryOperation::Flete},
+    {"FTI_VUELTO", &TPreliminaryOperation::Vuelto},
+    {"FTI_COSTODEVENTA", &TPreliminaryOperation::CostoVenta},
+    {"FTI_COMISIONVENTA", &TPreliminaryOperation::Comision},
+    {"FTI_FINTERESES", &TPreliminaryOperation::FinIntereses},
+    {"FTI_FMANEJO", &TPreliminaryOperation::FinManejo},
+    {"FTI_FINTEXTRAORDINARIA", &TPreliminaryOperation::FinExtra},
+    {"FTI_FCOBRANZA", &TPreliminaryOperation::FinCobranza},
+    {"FTI_CLASIFICACION", &TPreliminaryOperation::Clasificacion},
+    {"FTI_RESPONSABLE", &TPreliminaryOperation::Responsable},
+    {"FTI_SERIE", &TPreliminaryOperation::Serie},
+    {"FTI_ZONAVENTA", &TPreliminaryOperation::Zona},
+    {"FTI_AUTORIZADOS", &TPreliminaryOperation::Autorizados},
+};
+
+const TPrelimColumn<TPreliminaryRow> kPrelimRowColumns[] = {
+    {"FDI_TIPOOPERACION", &TPreliminaryRow::TipoOperacion},
+    {"FDI_CODIGO", &TPreliminaryRow::Codigo},
+    {"FDI_DEPOSITOSOURCE", &TPreliminaryRow::Deposito},
+    {"FDI_CTOCOSTOSTR", &TPreliminaryRow::CentroCosto},
+    {"FDI_VENDEDORASIGNADO", &TPreliminaryRow::Vendedor},
+    {"FDI_CANTIDAD", &TPreliminaryRow::Cantidad},
+    {"FDI_COSTOOPERACION", &TPreliminaryRow::CostoOperacion},
+    {"FDI_MONTOIMPUESTO1", &TPreliminaryRow::Impuesto1},
+    {"FDI_MONTOIMPUESTO2", &TPreliminaryRow::Impuesto2},
+    {"FDI_DESCUENTOPARCIAL", &TPreliminaryRow::DescuentoParcial},
+    {"FDI_PRECIOSINDESCUENTO", &TPreliminaryRow::PrecioSinDescuento},
+    {"FDI_PRECIOCONDESCUENTO", &TPreliminaryRow::PrecioConDescuento},
+    {"FDI_COSTODEVENTAS", &TPreliminaryRow::CostoVentas},
+    {"FDI_MONTOCOMISION", &TPreliminaryRow::Comision},
 };
 
 // The current operation's payments and rows, read on first use.
@@ -184,7 +188,7 @@ class TPrelimOperationSource : public IPreliminaryOperationSource {
  public:
   TPrelimOperationSource(TTarvelTable& Headers, TPrelimTable& Items, const TPreliminaryCancel& Cancel,
                          bool& Cancelled)
-      : FHeaders(Headers), FItems(Items), FRowFields(Items), FCancel(Cancel), FCancelled(Cancelled) {}
+      : FHeaders(Headers), FItems(Items), FRowFields(Items, kPrelimRowColumns), FCancel(Cancel), FCancelled(Cancelled) {}
   void Reset(std::int32_t Autoincrement) {
     FAuto = Autoincrement;
     FHavePayments = FHaveRows = false;
@@ -214,7 +218,7 @@ class TPrelimOperationSource : public IPreliminaryOperationSource {
  private:
   TTarvelTable& FHeaders;
   TPrelimTable& FItems;
-  TPrelimRowFields FRowFields;
+  TPrelimFields<TPreliminaryRow> FRowFields;
   const TPreliminaryCancel& FCancel;
   bool& FCancelled;
   std::int32_t FAuto = 0;
@@ -331,7 +335,7 @@ TPreliminaryResult CalculatePreliminary(const TPlantillaComprobante& Plantilla, 
     ops.Table->SetIndexName("FTI_KEYREPORT");
     ops.Table->SetRange({TVariant(kFirst[kind])}, {TVariant(kLast[kind])});
     lines.Table->SetIndexName("FDI_KEYINFO");
-    const TPrelimOperationFields fields(ops);
+    const TPrelimFields<TPreliminaryOperation> fields(ops, kPrelimOperationColumns);
     TPrelimOperationSource source(*ops.Table, lines, Hooks.Cancel, cancelled);
     std::optional<TPreliminarySlots> slots;
     std::function<const TPreliminarySlots&()> closingSlots;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "app/shell/core/CommonRoutines.h"
 
@@ -137,6 +138,60 @@ class TVoidStatChanges {
   std::vector<TStatChange> FChanges;
 };
 
+// The header rows of a document's statistics ('9' sales, 'A' purchases):
+// each step a column and the amount it takes, in the order they are
+// applied; a step of column kVoidHeaderFlipColumn turns the sign to +1
+// for the rest (a return adds back what its document took).
+enum TVoidHeaderAmount { vhOne, vhX, vhY, vhXY, vhTax, vhDiscount, vhFreight, vhMargin, vhPaid, vhProfit, vhRetention };
+struct TVoidHeaderStep {
+  int Column;
+  TVoidHeaderAmount Amount;
+};
+constexpr int kVoidHeaderFlipColumn = -1;
+constexpr TVoidHeaderStep kVoidHeaderFlip{kVoidHeaderFlipColumn, vhOne};
+
+constexpr TVoidHeaderStep kSaleVoidHeader[] = {{0, vhOne},   {1, vhX},        {2, vhY},         {3, vhXY},
+                                               {4, vhTax},   {5, vhDiscount}, {6, vhFreight},   {10, vhMargin},
+                                               {11, vhPaid}, {12, vhProfit},  {17, vhRetention}};
+constexpr TVoidHeaderStep kSaleReturnHeader[] = {{8, vhOne},     {9, vhXY},        kVoidHeaderFlip, {10, vhMargin},
+                                                 {4, vhTax},     {5, vhDiscount},  {6, vhFreight},  {11, vhPaid},
+                                                 {12, vhProfit}, {17, vhRetention}};
+constexpr TVoidHeaderStep kPurchaseVoidHeader[] = {{0, vhOne},     {1, vhX},         {2, vhY},       {3, vhXY},
+                                                   {4, vhTax},     {5, vhDiscount},  {6, vhFreight}, {10, vhPaid},
+                                                   {11, vhProfit}, {16, vhRetention}};
+constexpr TVoidHeaderStep kPurchaseReturnHeader[] = {{8, vhOne},   {9, vhXY},       kVoidHeaderFlip,
+                                                     {4, vhTax},   {5, vhDiscount}, {6, vhFreight},
+                                                     {10, vhPaid}, {11, vhProfit},  {16, vhRetention}};
+
+double VoidHeaderAmount(TVoidHeaderAmount Amount, const TStatAmounts& A, const TStatMultipliers& M) {
+  switch (Amount) {
+    case vhOne: return 1;
+    case vhX: return M.F * A.X;
+    case vhY: return M.F * A.Y;
+    case vhXY: return M.F * (A.X + A.Y);
+    case vhTax: return M.F * A.T;
+    case vhDiscount: return M.F * (A.HD + A.LD);
+    case vhFreight: return M.F * A.FR;
+    case vhMargin: return M.F * (A.X + A.Y - A.CO);
+    case vhPaid: return A.PR > 0 ? 1 : 0;
+    case vhProfit: return M.F * A.PR;
+    case vhRetention: return M.FP * A.RT;
+  }
+  return 0;
+}
+
+std::vector<TStatChange> VoidHeaderChanges(std::span<const TVoidHeaderStep> Steps, const TStatAmounts& A,
+                                           const TStatMultipliers& M) {
+  TVoidStatChanges changes(false);
+  for (const TVoidHeaderStep& s : Steps) {
+    if (s.Column == kVoidHeaderFlipColumn)
+      changes.Flip();
+    else
+      changes.Add(s.Column, VoidHeaderAmount(s.Amount, A, M));
+  }
+  return changes.Take();
+}
+
 }  // namespace
 
 std::vector<TStatChange> StatisticsChanges(char RowKind, int Kind, int Value, const TStatAmounts& A,
@@ -181,64 +236,14 @@ std::vector<TStatChange> StatisticsChanges(char RowKind, int Kind, int Value, co
     case '5':
       if (!sales) return {};
       return TVoidStatChanges(false).Add(0, 1).Add(1, F * A.NT).Add(3, F * A.HD).Add(5, F * A.HD).Take();
-    case '9': {
+    case '9':
       if (!sales) return {};
-      const double paid = A.PR > 0 ? 1 : 0;
-      if (Kind == kVoidSale)
-        return TVoidStatChanges(false)
-            .Add(0, 1)
-            .Add(1, F * A.X)
-            .Add(2, F * A.Y)
-            .Add(3, F * (A.X + A.Y))
-            .Add(4, F * A.T)
-            .Add(5, F * (A.HD + A.LD))
-            .Add(6, F * A.FR)
-            .Add(10, F * (A.X + A.Y - A.CO))
-            .Add(11, paid)
-            .Add(12, F * A.PR)
-            .Add(17, FP * A.RT)
-            .Take();
-      return TVoidStatChanges(false)
-          .Add(8, 1)
-          .Add(9, F * (A.X + A.Y))
-          .Flip()
-          .Add(10, F * (A.X + A.Y - A.CO))
-          .Add(4, F * A.T)
-          .Add(5, F * (A.HD + A.LD))
-          .Add(6, F * A.FR)
-          .Add(11, paid)
-          .Add(12, F * A.PR)
-          .Add(17, FP * A.RT)
-          .Take();
-    }
-    case 'A': {
+      if (Kind == kVoidSale) return VoidHeaderChanges(kSaleVoidHeader, A, M);
+      return VoidHeaderChanges(kSaleReturnHeader, A, M);
+    case 'A':
       if (sales) return {};
-      const double paid = A.PR > 0 ? 1 : 0;
-      if (Kind == kVoidPurchase)
-        return TVoidStatChanges(false)
-            .Add(0, 1)
-            .Add(1, F * A.X)
-            .Add(2, F * A.Y)
-            .Add(3, F * (A.X + A.Y))
-            .Add(4, F * A.T)
-            .Add(5, F * (A.HD + A.LD))
-            .Add(6, F * A.FR)
-            .Add(10, paid)
-            .Add(11, F * A.PR)
-            .Add(16, FP * A.RT)
-            .Take();
-      return TVoidStatChanges(false)
-          .Add(8, 1)
-          .Add(9, F * (A.X + A.Y))
-          .Flip()
-          .Add(4, F * A.T)
-          .Add(5, F * (A.HD + A.LD))
-          .Add(6, F * A.FR)
-          .Add(10, paid)
-          .Add(11, F * A.PR)
-          .Add(16, FP * A.RT)
-          .Take();
-    }
+      if (Kind == kVoidPurchase) return VoidHeaderChanges(kPurchaseVoidHeader, A, M);
+      return VoidHeaderChanges(kPurchaseReturnHeader, A, M);
     case 'C':
       if (!sales) return {};
       return TVoidStatChanges(Kind == kVoidSaleReturn)

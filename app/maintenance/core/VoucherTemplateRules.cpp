@@ -14,6 +14,46 @@ namespace {
 
 constexpr const char* kAccountPlaceholder = "Descripción";
 
+// The sources of the receivable and payable templates, in list order: a
+// text, then the setting's label that follows it (when there is one); the
+// commissions are the receivables' alone.
+struct TLedgerSourceRow {
+  const char* Text;
+  std::string TTemplateListTexts::*Label;
+  bool ReceivablesOnly;
+};
+constexpr TLedgerSourceRow kLedgerSourceRows[] = {
+    {"Monto Operación", nullptr, false},
+    {"Monto Gravado", nullptr, false},
+    {"Monto ", &TTemplateListTexts::EtiquetaExento, false},
+    {"", &TTemplateListTexts::NombreImpuesto1, false},
+    {"", &TTemplateListTexts::NombreImpuesto2, false},
+    {"Monto en comisiones", nullptr, true},
+    {"Total Cancelado", nullptr, false},
+    {"Efectivo (Forma de Pago)", nullptr, false},
+    {"Cheques (Forma de Pago)", nullptr, false},
+    {"T.Débito (Forma de Pago)", nullptr, false},
+    {"T.Crédito (Forma de Pago)", nullptr, false},
+    {"Retenciones (Forma de Pago)", nullptr, false},
+    {"Adelantos Aplicados (Forma de Pago)", nullptr, false},
+    {"Transferencias (Forma de Pago)", nullptr, false},
+    {"Formas de Pago adicional", nullptr, false},
+};
+
+std::vector<std::string> LedgerTemplateSources(bool Receivables, const TTemplateListTexts& T) {
+  std::vector<std::string> sources;
+  for (const TLedgerSourceRow& r : kLedgerSourceRows)
+    if (Receivables || !r.ReceivablesOnly) sources.push_back(r.Text + (r.Label ? T.*r.Label : std::string()));
+  return sources;
+}
+
+// The operations of the receivable and payable templates: the two notes
+// come in the ledger's own order.
+std::vector<std::string> LedgerTemplateOperations(const std::string& FirstNote, const std::string& SecondNote) {
+  return {"Facturas", "Pagos", "Pagos Adelantados", "Giros", FirstNote, SecondNote, "Retenciones Ordinarias",
+          "Retenciones de IVA", "Retenciones (Reverso de I.V.A.)"};
+}
+
 }  // namespace
 
 TTemplateListTexts TemplateListTextsFromSettings(const std::string& Cobranza) {
@@ -109,45 +149,16 @@ TTemplateChoiceLists TemplateChoiceLists(int Kind, const TTemplateListTexts& T) 
                     "Transferencias (Forma de Pago)"};
       break;
     case kComprobanteCxC:
-      l.Operaciones = {"Facturas", "Pagos", "Pagos Adelantados", "Giros", T.NameNDCliente, T.NameNCCliente,
-                       "Retenciones Ordinarias", "Retenciones de IVA", "Retenciones (Reverso de I.V.A.)"};
+      l.Operaciones = LedgerTemplateOperations(T.NameNDCliente, T.NameNCCliente);
       l.Acumulados = {"General",  "Clasificación", "Tipo de Documento", m("C&lientes"), m("&Monedas"),
                       "Tipo de Cliente", m("&Zonas"), m("&Vendedores"), T.NameAutorizados};
-      l.Origenes = {"Monto Operación",
-                    "Monto Gravado",
-                    "Monto " + T.EtiquetaExento,
-                    T.NombreImpuesto1,
-                    T.NombreImpuesto2,
-                    "Monto en comisiones",
-                    "Total Cancelado",
-                    "Efectivo (Forma de Pago)",
-                    "Cheques (Forma de Pago)",
-                    "T.Débito (Forma de Pago)",
-                    "T.Crédito (Forma de Pago)",
-                    "Retenciones (Forma de Pago)",
-                    "Adelantos Aplicados (Forma de Pago)",
-                    "Transferencias (Forma de Pago)",
-                    "Formas de Pago adicional"};
+      l.Origenes = LedgerTemplateSources(true, T);
       break;
     case kComprobanteCxP:
-      l.Operaciones = {"Facturas", "Pagos", "Pagos Adelantados", "Giros", T.NameNCProveedor, T.NameNDProveedor,
-                       "Retenciones Ordinarias", "Retenciones de IVA", "Retenciones (Reverso de I.V.A.)"};
+      l.Operaciones = LedgerTemplateOperations(T.NameNCProveedor, T.NameNDProveedor);
       l.Acumulados = {"General", "Clasificación", "Tipo de Documento", m("&Proveedores"), m("&Monedas"),
                       "Tipo de Proveedor"};
-      l.Origenes = {"Monto Operación",
-                    "Monto Gravado",
-                    "Monto " + T.EtiquetaExento,
-                    T.NombreImpuesto1,
-                    T.NombreImpuesto2,
-                    "Total Cancelado",
-                    "Efectivo (Forma de Pago)",
-                    "Cheques (Forma de Pago)",
-                    "T.Débito (Forma de Pago)",
-                    "T.Crédito (Forma de Pago)",
-                    "Retenciones (Forma de Pago)",
-                    "Adelantos Aplicados (Forma de Pago)",
-                    "Transferencias (Forma de Pago)",
-                    "Formas de Pago adicional"};
+      l.Origenes = LedgerTemplateSources(false, T);
       break;
     default: break;
   }

@@ -751,6 +751,17 @@ void TQuenzInfoOperacionesForm::FillRows(bool Flag, int First) {
     if (!SavedBookmark.empty()) Table->GotoBookmark(SavedBookmark);
     const TFormatSettings& fs = GetFormatSettings();
     const int decimals = shell::CommonSettings().DefaultAmountDecimals;
+    // A whole number in a number column (the item count) shows as the
+    // number itself; other whole numbers keep the grid's zero-filled text.
+    const auto countColumn = [this](data::TField* Field) {
+      switch (Field->DataType()) {
+        case data::ftSmallint: case data::ftInteger: case data::ftWord: case data::ftLargeint: break;
+        default: return false;
+      }
+      for (const TNewControl* c : FColumnList)
+        if (c->FieldName == Field->FieldName()) return c->Kind == ckNumberEdit;
+      return false;
+    };
     int i = First;
     for (; !Table->Eof() && i < VisibleRows && i < static_cast<int>(RowTexts.size()); ++i) {
       RowKeys[i] = std::to_string(i);
@@ -764,6 +775,8 @@ void TQuenzInfoOperacionesForm::FillRows(bool Flag, int First) {
         data::TField* f = Table->Fields()[ColumnField[j]];
         if (f->DataType() == data::ftCurrency && f->Tag() < 0)
           RowTexts[i][j] = CurrencyCellText(CurrencyCellValue(f), decimals, fs);
+        else if (!f->IsNull() && countColumn(f))
+          RowTexts[i][j] = NumberCellText(static_cast<double>(f->AsInteger()), 0, fs);
         else
           RowTexts[i][j] = CellText(j, Table);
       }

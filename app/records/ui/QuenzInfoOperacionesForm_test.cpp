@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -417,6 +419,53 @@ TEST_F(OperationWindowsTest, ThePartsOfACompoundLineGoToTheItemListWindow) {
   EXPECT_EQ(h.Lines[0].Quantity, 1 * 10000);
   EXPECT_EQ(h.Lines[1].Code, "PARTE2");
   EXPECT_EQ(h.Lines[1].Quantity, 4 * 10000);
+}
+
+TEST_P(OperationWindowsKindTest, TheItemCountShowsAsANumber) {
+  // one header of many items
+  {
+    auto t = Open("SOperacionInv.DAT", "FTI_KEYDOCUMENTO");
+    t->SetRange({TVariant(1), TVariant(kStatusProcessed)}, {TVariant(1), TVariant(kStatusProcessed)});
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName("FTI_DOCUMENTO")->AsString() == "T0000001") {
+        t->Edit();
+        t->FieldByName("FTI_TOTALITEMS")->SetAsInteger(1234);
+        t->Post();
+      }
+  }
+  const auto counts = [this](int Kind) {
+    std::map<std::string, std::string> out;
+    auto t = Open("SOperacionInv.DAT");
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName("FTI_TIPO")->AsInteger() == Kind) {
+        const int n = t->FieldByName("FTI_TOTALITEMS")->AsInteger();
+        out[t->FieldByName("FTI_DOCUMENTO")->AsString()] = n == 1234 ? "1.234" : std::to_string(n);
+      }
+    return out;
+  };
+  const auto check = [](TQuenzInfoOperacionesForm& w, const std::map<std::string, std::string>& Counts) {
+    int rows = 0;
+    for (int i = 0; i < w.ListItems->count(); ++i) {
+      if (w.RowKeys[i].empty()) continue;
+      ++rows;
+      const std::string& document = w.OperationRows[i].Document;
+      SCOPED_TRACE(document);
+      ASSERT_EQ(Counts.count(document), 1u);
+      EXPECT_EQ(QString::fromStdString(Cell(w, i, "No. Items")).trimmed().toStdString(), Counts.at(document));
+    }
+    EXPECT_GT(rows, 0);
+  };
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
+  f->InitialKind = 1;
+  f->SharedDocuments = 1;
+  f->CheckedKinds.set(1);
+  f->CheckedStatuses = {false, true, false};
+  const auto transfers = counts(1);
+  EXPECT_EQ(transfers.at("T0000001"), "1.234");
+  RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) { check(w, transfers); });
+  auto sales = Sales(11, {false, true, false});
+  const auto invoices = counts(11);
+  RunShown<TQuenzInfoOperacionesVentasForm>(*sales, [&](TQuenzInfoOperacionesVentasForm& w) { check(w, invoices); });
 }
 
 TEST_P(OperationWindowsKindTest, LookUpColumnsOverIntegerFieldsShowTheirNames) {
