@@ -30,7 +30,8 @@ int DocumentMappingPosition(const std::string& Line) {
   int value = 0;
   const char* end = text.data() + text.size();
   const char* begin = text.data();
-  if (!text.empty() && *begin == '+') ++begin;
+  // one plus sign may stand before the digits (and no other sign after it)
+  if (text.size() > 1 && *begin == '+' && begin[1] != '-') ++begin;
   const auto [ptr, ec] = std::from_chars(begin, end, value);
   if (text.empty() || ec != std::errc() || ptr != end)
     throw shell::EConvertError("'" + os::Cp1252ToUtf8(text) + "' is not a valid integer value");

@@ -64,8 +64,16 @@ TEST(DocumentTypes, ReadingTakesTheFirstLineOfEachListAndItsNumberOnly) {
   // A missing file: every list at "<Ninguno>".
   EXPECT_EQ(ReadDocumentMapping(folder / "none.CFG"), std::vector<int>(kDocumentListCount, 0));
   // A position that is not a number ends the load.
-  folder.WriteFile("bad.CFG", "DbCargos<CD>,uno\n");
-  EXPECT_THROW(ReadDocumentMapping(folder / "bad.CFG"), shell::EConvertError);
+  for (const char* bad : {"DbCargos<CD>,uno\n", "DbCargos<CD>,+-5\n", "DbCargos<CD>,+\n", "DbCargos<CD>,--1\n",
+                          "DbCargos<CD>,1 2\n", "DbCargos<CD>,99999999999\n"}) {
+    folder.WriteFile("bad.CFG", bad);
+    EXPECT_THROW(ReadDocumentMapping(folder / "bad.CFG"), shell::EConvertError) << bad;
+  }
+  folder.WriteFile("signed.CFG", "DbCargos<CD>,+5\nDbDescargos<NONE>,-1\n");
+  std::vector<int> signedPositions(kDocumentListCount, 0);
+  signedPositions[0] = 5;
+  signedPositions[1] = -1;
+  EXPECT_EQ(ReadDocumentMapping(folder / "signed.CFG"), signedPositions);
 }
 
 // The file system refuses every write from the Nth on, as a full disk.

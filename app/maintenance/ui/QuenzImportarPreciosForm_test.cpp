@@ -17,10 +17,14 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "app/maintenance/ui/CopyDirectorios.h"
@@ -35,8 +39,12 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "engine/components/TarvelDatabase.h"
+#include "engine/components/ComponentRoutines.h"
+#include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelTable.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KillAtWrite_testutil.h"
+#include "engine/database/DataTable_testutil.h"
 #include "platform/data/Fields.h"
 #include "platform/data/FormatSettings.h"
 #include "platform/os/PathText.h"
@@ -813,6 +821,214 @@ TEST_F(PriceExchangeWindow, AMissingFileAndAFailedDiskRestoreAreTold) {
   ASSERT_FALSE(ShownMessages().empty());
   EXPECT_EQ(ShownMessages().back().Text,
             QStringLiteral("El archivo de importación no existe en el directorio especificado."));
+}
+
+// ---- the import killed at its writes
+
+// The import of prices and costs with full item records runs in a child
+// process killed at its Nth write (appended or in place), rename or
+// deletion: the prices of items already here are rewritten in place, two
+// items come new, one of them with a category and its fixed record that
+// must come in the same commit over three files, and the item table's
+// indexes are rebuilt at the end. After each kill every table the import
+// writes passes the engine's check, every item holds either its old or
+// its new prices, and a new item is here with its fixed record and its new
+// category or not at all. The short form kills where the kind of step
+// changes, at the first step of each kind on each kind of file, and at the
+// last; with TARVEL_LONG_TESTS at every step.
+class PriceImportKillTest : public PriceExchangeWindow {
+ protected:
+  void CloseCompany() {
+    form.reset();
+    trans.reset();
+    sistema.reset();
+    proveedores.reset();
+    shell::MenuDataModule() = nullptr;
+    menus.reset();
+    inventario.reset();
+    clientes.reset();
+    bancos.reset();
+    GetEngineInstance()->SetActive(false);
+  }
+  void OpenCompany() {
+    bancos = std::make_unique<shell::TBancosFiles>(nullptr);
+    clientes = std::make_unique<shell::TClientesFiles>(nullptr);
+    inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
+    menus = std::make_unique<shell::TMenuDataModule>();
+    shell::MenuDataModule() = menus.get();
+    proveedores = std::make_unique<shell::TProveedoresFiles>(nullptr);
+    sistema = std::make_unique<shell::TSistemaFiles>(nullptr);
+    trans = std::make_unique<shell::TDataModuleTrans>(nullptr);
+    sistema->Connect(true);
+    sistema->SistemaOpenFiles();
+  }
+  fs::path DataPath() const { return fs::path(os::NativePathFromUtf8(DataFolder())); }
+  void Restore(const fs::path& Snapshot) {
+    fs::remove_all(DataPath());
+    fs::copy(Snapshot, DataPath(), fs::copy_options::recursive);
+  }
+  // The child's exit status: 0 when the import ended, 100 when killed.
+  // Steps: the count of steps of a whole run (and their notes in FNotes).
+  int RunChild(int KillAt, int* Steps = nullptr) {
+    const fs::path count = folder / "import-steps.txt";
+    testutil::TChild child([&](testutil::TChild&) {
+      OpenCompany();
+      testutil::TKillAtWrite killer(KillAt, false, true);
+      killer.NoteRewrites();
+      Import(Open());
+      const bool ended = !ShownMessages().empty() &&
+                         ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito."));
+      std::ofstream(count) << std::count(killer.Steps().begin(), killer.Steps().end(), '\n') << "\n"
+                           << killer.Steps();
+      return ended ? 0 : 1;
+    });
+    const int status = child.Wait();
+    if (Steps != nullptr) {
+      std::ifstream in(count);
+      in >> *Steps;
+      std::string note;
+      std::getline(in, note);
+      FNotes.clear();
+      while (std::getline(in, note)) FNotes.push_back(note);
+    }
+    return status;
+  }
+  // An item as the tables hold it: its row (BLOBs left out) and its costs.
+  std::string ItemState(const std::string& Code) {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario", true);
+    std::string row = "<none>";
+    if (t.FindKey({data::TVariant(Code)})) {
+      row.clear();
+      for (int i = 0; i < t.FieldCount(); ++i)
+        if (t.Fields()[i]->DataType() != data::ftBlob) row += t.Fields()[i]->AsString() + "|";
+    }
+    t.Close();
+    const shell::TRegCostosBuffer costs = Costs(Code);
+    return row + "\n" + std::string(reinterpret_cast<const char*>(costs.data()), costs.size());
+  }
+  // The new category: its row and its fixed record.
+  std::string CategoryState() {
+    std::string state;
+    for (const std::string& row : Rows("Scategoria", true))
+      if (row.rfind("NUEVA|", 0) == 0) state += row;
+    TTarvelTable fixed(nullptr);
+    shell::OpenDataTable(&fixed, "SFixed", true);
+    state += fixed.FindKey({data::TVariant("1"), data::TVariant("NUEVA")}) ? "|fixed" : "|no fixed";
+    fixed.Close();
+    return state;
+  }
+  // Every table the import writes passes the engine's check.
+  void ExpectTablesWhole() {
+    for (const char* base : {"Sinventario", "SFixed", "Scategoria"}) {
+      TTarvelTable t(nullptr);
+      shell::OpenDataTable(&t, base, true);
+      t.Close();
+      EXPECT_TRUE(t.VerifyTable()) << base;
+    }
+  }
+  struct TImportState {
+    std::map<std::string, std::string> Items;
+    std::string Category;
+  };
+  TImportState State() {
+    TImportState s;
+    for (const char* code : kKillItems) s.Items[code] = ItemState(code);
+    s.Category = CategoryState();
+    return s;
+  }
+  // The steps to kill at: where the kind of step changes, the first step
+  // of each kind on each kind of file, and the last; every step with
+  // TARVEL_LONG_TESTS.
+  std::vector<int> KillPoints(int Steps) const {
+    std::vector<int> kills;
+    if (std::getenv("TARVEL_LONG_TESTS") != nullptr) {
+      for (int k = 1; k <= Steps; ++k) kills.push_back(k);
+      return kills;
+    }
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < FNotes.size(); ++i) {
+      const auto kind = [this](std::size_t At) { return FNotes[At].substr(0, FNotes[At].find(' ')); };
+      if (seen.insert(FNotes[i]).second || i == 0 || kind(i) != kind(i - 1)) kills.push_back(static_cast<int>(i) + 1);
+    }
+    if (kills.empty() || kills.back() != Steps) kills.push_back(Steps);
+    return kills;
+  }
+
+  static constexpr const char* kKillItems[] = {"ITEM001", "ITEM002", "ITEM003", "ITEM004"};
+  std::vector<std::string> FNotes;
+};
+
+TEST_F(PriceImportKillTest, AnImportKilledAtAnyWriteLeavesEachItemOldOrNewAndTheTablesWhole) {
+  // The sender's prices and costs: other level-1 prices and average costs
+  // for all four, a category of its own for ITEM004.
+  for (const char* code : kKillItems) {
+    shell::TRegCostosBuffer r = Costs(code);
+    shell::SetCurrency(r.data(), RC::Level(1) + RN::SinImpuesto, 700 * kExchangeUnit);
+    shell::SetCurrency(r.data(), RC::CostoPromedio, 500 * kExchangeUnit);
+    WriteCosts(code, r);
+  }
+  EditItem("ITEM004", [](TTarvelTable& t) { t.FieldByName("FI_CATEGORIA")->SetAsString("NUEVA"); });
+  TQuenzImportarPreciosForm& f = Open();
+  f.Edit_Desde->setText("ITEM001");
+  f.Edit_Hasta->setText("ITEM004");
+  f.CheckAllDatos->setChecked(true);
+  f.CheckExp3->setChecked(true);
+  ASSERT_TRUE(Export(f));
+  // Here: ITEM001 and ITEM002 at other prices and costs, ITEM003 and
+  // ITEM004 missing (with their fixed records), no category NUEVA.
+  for (const char* code : {"ITEM001", "ITEM002"}) {
+    shell::TRegCostosBuffer r = Costs(code);
+    shell::SetCurrency(r.data(), RC::Level(1) + RN::SinImpuesto, 3 * kExchangeUnit);
+    shell::SetCurrency(r.data(), RC::CostoPromedio, 2 * kExchangeUnit);
+    WriteCosts(code, r);
+  }
+  const auto missing = [](const std::string& Field) {
+    return [Field](TTarvelTable& t) {
+      const std::string code = t.FieldByName(Field)->AsString();
+      return code == "ITEM003" || code == "ITEM004";
+    };
+  };
+  DeleteRows("Sinventario", true, missing("FI_CODIGO"));
+  DeleteRows("SFixed", true, missing("FX_CODIGO"));
+  const TImportState before = State();
+  ASSERT_EQ(before.Items.at("ITEM004").rfind("<none>", 0), 0u);
+  CloseCompany();
+  const fs::path snapshot = folder / "before-import";
+  fs::copy(DataPath(), snapshot, fs::copy_options::recursive);
+
+  int steps = 0;
+  ASSERT_EQ(RunChild(1 << 30, &steps), 0);
+  OpenCompany();
+  const TImportState after = State();
+  CloseCompany();
+  for (const char* code : kKillItems) EXPECT_NE(after.Items.at(code), before.Items.at(code)) << code;
+  ASSERT_NE(after.Category, before.Category);
+  ASSERT_GT(steps, 4);
+
+  int killed = 0;
+  for (int k : KillPoints(steps)) {
+    SCOPED_TRACE("killed at step " + std::to_string(k) + " of " + std::to_string(steps) + " (" +
+                 FNotes[static_cast<std::size_t>(k) - 1] + ")");
+    Restore(snapshot);
+    const int status = RunChild(k);
+    EXPECT_EQ(status, 100) << "the child was not killed";
+    killed += status == 100;
+    OpenCompany();
+    ExpectTablesWhole();
+    const TImportState now = State();
+    CloseCompany();
+    for (const char* code : kKillItems) {
+      const std::string& item = now.Items.at(code);
+      EXPECT_TRUE(item == before.Items.at(code) || item == after.Items.at(code)) << code;
+    }
+    // the new item, its fixed record and its category come in one commit
+    EXPECT_TRUE(now.Category == before.Category || now.Category == after.Category);
+    EXPECT_EQ(now.Category == after.Category, now.Items.at("ITEM004") == after.Items.at("ITEM004"));
+    if (HasFailure()) break;
+  }
+  std::printf("price import of %d steps killed %d times\n", steps, killed);
+  OpenCompany();
 }
 
 }  // namespace

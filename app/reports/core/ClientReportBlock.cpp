@@ -208,7 +208,7 @@ void ReadAgingFile(const std::string& Text, TAgingBoxes& Boxes) {
     try {
       std::size_t used = 0;
       const int value = std::stoi(line, &used);
-      if (used != line.size()) return;
+      if (used != line.size() || value < 0 || value > kAgingBoxLimit) return;
       Boxes[i] = value;
     } catch (...) {
       return;

@@ -184,8 +184,10 @@ void AgingBoxExit(TAgingBoxes& Boxes, int Tag);
 std::string AgingFileName(bool EsProveedor);
 // The file's six lines: boxes 2..7, each ending in CR LF.
 std::string AgingFileText(const TAgingBoxes& Boxes);
+// What an aging box holds: a whole number of days from 0 to 9999.
+inline constexpr int kAgingBoxLimit = 9999;
 // Boxes 2..7 from the file's lines, in order, until a line does not read
-// as a number (boxes already set keep their new values).
+// as a number a box holds (boxes already set keep their new values).
 void ReadAgingFile(const std::string& Text, TAgingBoxes& Boxes);
 
 }  // namespace tarvel::reports

@@ -292,6 +292,21 @@ TEST(ClientReportBlockTest, AgingBucketsCascadeAndTheirFile) {
   read = kAgingDefaults;
   ReadAgingFile("40\nxx\n70\n", read);
   EXPECT_EQ(read, (TAgingBoxes{1, 40, 31, 60, 61, 90, 91}));
+  // So does a number no box holds (a day count from 0 to 9999).
+  const struct {
+    const char* Text;
+    TAgingBoxes Read;
+  } outside[] = {
+      {"40\r\n-1\r\n70\r\n", {1, 40, 31, 60, 61, 90, 91}},
+      {"0\r\n10000\r\n", {1, 0, 31, 60, 61, 90, 91}},
+      {"9999\r\n2147483647\r\n", {1, 9999, 31, 60, 61, 90, 91}},
+      {"45\r\n46\r\n99999999999\r\n", {1, 45, 46, 60, 61, 90, 91}},
+  };
+  for (const auto& c : outside) {
+    read = kAgingDefaults;
+    ReadAgingFile(c.Text, read);
+    EXPECT_EQ(read, c.Read) << c.Text;
+  }
 }
 
 }  // namespace
