@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
-#include "app/records/core/OperationFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/QuenzFiltroClientesForm.h"
 #include "app/reports/ui/QuenzSelectReportesClientesForm.h"
@@ -28,25 +28,8 @@
 namespace tarvel::program {
 namespace {
 
-class ClientReportsProgramTest : public records::testing::OperationFixture {
+class ClientReportsProgramTest : public testing::ProgramWindowsFixture {
  protected:
-  void SetUp() override {
-    OperationFixture::SetUp();
-    ui::testing::EnsureApplication();
-    shell::InstallShellMessageDialogs();
-    ui::testing::ClearModalAnswers();
-    RegisterProgramWindows();
-    MakeDataModules();
-    clientes = std::make_unique<shell::TClientesFiles>(nullptr);
-    proveedores = std::make_unique<shell::TProveedoresFiles>(nullptr);
-  }
-  void TearDown() override {
-    ui::testing::ClearModalAnswers();
-    ui::testing::ProcessEvents();
-    proveedores.reset();
-    clientes.reset();
-    OperationFixture::TearDown();
-  }
   // Opens the list window ClassName, chooses Key and its statement item.
   void OpenStatement(const char* ClassName, const std::string& Key, const std::string& Caption) {
     auto list = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, nullptr);
@@ -55,9 +38,7 @@ class ClientReportsProgramTest : public records::testing::OperationFixture {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* info = dynamic_cast<records::TQuenzInfoForm*>(&w);
       if (info == nullptr) return ui::mrCancel;
-      info->TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(info->RowKeys.size()); ++i)
-        if (info->RowKeys[i] == Key) info->ListItems->setCurrentRow(i);
+      testing::SelectRow(*info, Key);
       ui::testing::AnswerNextModal([&](QWidget& shown) {
         auto* form = dynamic_cast<reports::TQuenzSelectReportesClientesForm*>(&shown);
         EXPECT_NE(form, nullptr) << shown.metaObject()->className();
@@ -82,8 +63,6 @@ class ClientReportsProgramTest : public records::testing::OperationFixture {
     EXPECT_FALSE(reports::QuenzFiltroClientesForm()) << "the filter goes with the window";
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   }
-  std::unique_ptr<shell::TClientesFiles> clientes;
-  std::unique_ptr<shell::TProveedoresFiles> proveedores;
 };
 
 TEST_F(ClientReportsProgramTest, TheClientsAndSuppliersWindowsOpenTheStatementOfTheirRecord) {

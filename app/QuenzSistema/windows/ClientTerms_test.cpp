@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/inventory/ui/QuenzCargoAutomatico.h"
 #include "app/inventory/ui/QuenzConvenioPrecios.h"
@@ -42,9 +43,7 @@ class ClientTermsProgramTest : public records::testing::ServicesFixture {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
       if (list == nullptr) return ui::mrCancel;
-      list->TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
-        if (list->RowKeys[i] == Client) list->ListItems->setCurrentRow(i);
+      testing::SelectRow(*list, Client);
       QAction own;
       ui::SetTag(&own, Tag);
       QWidget* opened = nullptr;

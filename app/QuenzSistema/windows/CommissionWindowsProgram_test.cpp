@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/records/ui/QuenzInfoVendedoresForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
@@ -37,9 +38,7 @@ class CommissionProgramTest : public records::testing::ServicesFixture {
   static void RunAction(records::TQuenzInfoForm& List, const std::string& Key, int Tag,
                         const std::function<void(QWidget&)>& Check) {
     ui::testing::AnswerNextModal([&](QWidget&) {
-      List.TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(List.RowKeys.size()); ++i)
-        if (List.RowKeys[i] == Key) List.ListItems->setCurrentRow(i);
+      testing::SelectRow(List, Key);
       QAction item;
       ui::SetTag(&item, Tag);
       bool shown = false;

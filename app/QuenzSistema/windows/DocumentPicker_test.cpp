@@ -6,7 +6,7 @@
 #include <QListWidget>
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
-#include "app/records/core/OperationFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
@@ -21,22 +21,7 @@
 namespace tarvel::program {
 namespace {
 
-class DocumentPickerTest : public records::testing::OperationFixture {
- protected:
-  void SetUp() override {
-    OperationFixture::SetUp();
-    ui::testing::EnsureApplication();
-    shell::InstallShellMessageDialogs();
-    ui::testing::ClearModalAnswers();
-    RegisterProgramWindows();
-    MakeDataModules();
-  }
-  void TearDown() override {
-    ui::testing::ClearModalAnswers();
-    ui::testing::ProcessEvents();
-    OperationFixture::TearDown();
-  }
-};
+class DocumentPickerTest : public testing::ProgramWindowsFixture {};
 
 TEST_F(DocumentPickerTest, AnOpenerPicksAnInvoiceThroughTheRegistry) {
   auto made = shell::MakeWindowAs<shell::IDocumentPicker>(shell::kSalesInquiryClass, nullptr);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/records/ui/QuenzInfoClientesForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
@@ -58,9 +59,7 @@ class HistoryProgramTest : public records::testing::ServicesFixture {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* list = dynamic_cast<records::TQuenzInfoClientesForm*>(&w);
       if (!list) return ui::mrCancel;
-      list->TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
-        if (list->RowKeys[i] == "CL0001") list->ListItems->setCurrentRow(i);
+      testing::SelectRow(*list, "CL0001");
       Step(*list);
       ran = true;
       return ui::mrCancel;

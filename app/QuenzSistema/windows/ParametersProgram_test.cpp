@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/config/ui/ConfigFile.h"
 #include "app/config/ui/QuenzConfigFilesNewForm.h"
@@ -43,79 +44,14 @@ namespace {
 
 using ui::testing::AnswerNextModal;
 
-class ParametersProgramTest : public shell::testing::DemoCompanyFixture {
+class ParametersProgramTest : public testing::ProgramSessionFixture {
  protected:
-  void SetUp() override {
-    ui::testing::EnsureApplication();
-    DemoCompanyFixture::SetUp();
-    FFormats = GetFormatSettings();
-    FSession = shell::SessionSettings();
-    FUser = shell::SessionUser();
-    FHeader = shell::CompanyHeader();
-    FHooks = shell::ApplicationHooks();
-    FGlobals = shell::EFormGlobals();
-    FCaptions = shell::LabelCaptions();
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    FSavedFolder = cwd;
-    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
-    suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
-    ui::testing::ClearShownMessages();
-    shell::InitializeProgramUnits();
-    RegisterProgramWindows();
-    clock = std::make_unique<ui::testing::TTestClock>();
-  }
-  void TearDown() override {
-    program.reset();
-    clock.reset();
-    ui::testing::ClearModalAnswers();
-    ui::testing::ProcessEvents();
-    ui::Application()->Initialize();
-    ui::Application()->OnException = nullptr;
-    suite::SetLibraryFolder("");
-    GetFormatSettings() = FFormats;
-    shell::SessionSettings() = FSession;
-    shell::SessionUser() = FUser;
-    shell::CompanyHeader() = FHeader;
-    shell::ApplicationHooks() = FHooks;
-    shell::EFormGlobals() = FGlobals;
-    shell::LabelCaptions() = FCaptions;
-    EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
-    DemoCompanyFixture::TearDown();
-  }
-
-  // Started, shown, logged in with the demo key; the session start's timer
-  // then stays off.
+  ParametersProgramTest() : ProgramSessionFixture(STARTUP_LIBRARY_DIR) {}
+  // Logged in; the session start's timer then stays off.
   shell::TQuenzSistemaMenuForm& StartAndLogIn() {
-    program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
-    EXPECT_TRUE(program->Start());
-    shell::TQuenzSistemaMenuForm& main = *program->MainForm();
-    main.Show();
-    main.activateWindow();
-    ui::testing::ProcessEvents();
-    main.DeliverActivate();
-    AnswerNextModal([this](QWidget& w) {
-      auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
-      clock->Advance(500);
-      return ui::mrNone;
-    });
-    clock->Advance(1);
+    shell::TQuenzSistemaMenuForm& main = ProgramSessionFixture::StartAndLogIn();
     main.TimerLoad->SetEnabled(false);
     return main;
-  }
-  void ClickItem(shell::TQuenzSistemaMenuForm& main, const std::string& name) {
-    shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(name);
-    ASSERT_NE(item, nullptr) << name;
-    QAction* action = main.MenuBar1->ActionOf(item);
-    ASSERT_NE(action, nullptr) << name;
-    action->trigger();
-  }
-  void SavePicture(QWidget& window, const QString& name) {
-    ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
-    ui::testing::SaveWindowPicture(window, name);
-    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
   }
   std::string StoredParameter(const char* Field) {
     TTarvelTable t(nullptr);
@@ -125,19 +61,6 @@ class ParametersProgramTest : public shell::testing::DemoCompanyFixture {
     t.First();
     return t.FieldByName(Field)->AsString();
   }
-
-  std::unique_ptr<ui::testing::TTestClock> clock;
-  std::unique_ptr<shell::TQuenzSistemaProgram> program;
-  std::string FSavedFolder;
-
- private:
-  TFormatSettings FFormats;
-  shell::TSessionSettings FSession;
-  shell::TSessionUser FUser;
-  shell::TCompanyHeader FHeader;
-  shell::TApplicationHooks FHooks;
-  shell::TEFormGlobals FGlobals;
-  std::array<std::string, 6> FCaptions;
 };
 
 TEST_F(ParametersProgramTest, ParametersOpenFromTheirMenuItemAndSave) {

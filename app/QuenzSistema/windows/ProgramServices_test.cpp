@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/config/core/TaxpayerLookup.h"
 #include "app/config/ui/FakeRegistry_testutil.h"
@@ -59,84 +60,15 @@ namespace {
 
 using ui::testing::AnswerNextModal;
 
-class ProgramServicesTest : public shell::testing::DemoCompanyFixture {
+class ProgramServicesTest : public testing::ProgramSessionFixture {
  protected:
-  void SetUp() override {
-    ui::testing::EnsureApplication();
-    DemoCompanyFixture::SetUp();
-    FFormats = GetFormatSettings();
-    FSession = shell::SessionSettings();
-    FUser = shell::SessionUser();
-    FHooks = shell::ApplicationHooks();
-    FGlobals = shell::EFormGlobals();
-    FDialogs = shell::ShellDialogs();
-    FRegistry = config::RegistrySettings();
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    FSavedFolder = cwd;
-    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
-    suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
-    ui::testing::ClearShownMessages();
-    shell::InitializeProgramUnits();
-    RegisterProgramWindows();
-    clock = std::make_unique<ui::testing::TTestClock>();
-  }
-  void TearDown() override {
-    program.reset();
-    clock.reset();
-    ui::testing::ClearModalAnswers();
-    ui::testing::ProcessEvents();
-    ui::Application()->Initialize();
-    ui::Application()->OnException = nullptr;
-    suite::SetLibraryFolder("");
-    GetFormatSettings() = FFormats;
-    shell::SessionSettings() = FSession;
-    shell::SessionUser() = FUser;
-    shell::ApplicationHooks() = FHooks;
-    shell::EFormGlobals() = FGlobals;
-    shell::ShellDialogs() = FDialogs;
-    config::RegistrySettings() = FRegistry;
-    EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
-    DemoCompanyFixture::TearDown();
-  }
-  // The program started and logged in with the demo key.
+  ProgramServicesTest() : ProgramSessionFixture(STARTUP_LIBRARY_DIR) {}
+  // Logged in, with no answer left waiting.
   shell::TQuenzSistemaMenuForm& StartAndLogIn() {
-    program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
-    EXPECT_TRUE(program->Start());
-    shell::TQuenzSistemaMenuForm& main = *program->MainForm();
-    main.Show();
-    main.activateWindow();
-    ui::testing::ProcessEvents();
-    main.DeliverActivate();
-    AnswerNextModal([this](QWidget& w) {
-      auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
-      clock->Advance(500);
-      return ui::mrNone;
-    });
-    clock->Advance(1);
+    shell::TQuenzSistemaMenuForm& main = ProgramSessionFixture::StartAndLogIn();
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
     return main;
   }
-  void SavePicture(QWidget& window, const QString& name) {
-    ASSERT_EQ(::chdir(FSavedFolder.c_str()), 0);
-    ui::testing::SaveWindowPicture(window, name);
-    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
-  }
-
-  std::unique_ptr<ui::testing::TTestClock> clock;
-  std::unique_ptr<shell::TQuenzSistemaProgram> program;
-  std::string FSavedFolder;
-
- private:
-  TFormatSettings FFormats;
-  shell::TSessionSettings FSession;
-  shell::TSessionUser FUser;
-  shell::TApplicationHooks FHooks;
-  shell::TEFormGlobals FGlobals;
-  shell::TShellDialogs FDialogs;
-  config::TRegistrySettings FRegistry;
 };
 
 TEST_F(ProgramServicesTest, CtrlRInTheCompanyFileWindowLooksItsNumberUp) {
@@ -262,9 +194,7 @@ TEST_F(ProgramServicesTest, TheBankReportsOpenFromTheBankAccountsListAndRunTheir
     // The accounts list: the demo account with 20 transactions, then its
     // detail item 11 "Reportes de Bancos".
     auto& accounts = dynamic_cast<records::TQuenzInfoForm&>(w);
-    accounts.TextSearchKeyPress();
-    for (int i = 0; i < static_cast<int>(accounts.RowKeys.size()); ++i)
-      if (accounts.RowKeys[i] == shell::kDemoAccount20) accounts.ListItems->setCurrentRow(i);
+    testing::SelectRow(accounts, shell::kDemoAccount20);
     AnswerNextModal([&](QWidget& r) {
       auto& form = dynamic_cast<reports::TQuenzSelectReportesBancosForm&>(r);
       range = form.EditDesde->text().toStdString();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
@@ -41,9 +42,7 @@ TEST_F(ProgramStatisticsTest, InformationWindowsOpenTheStatisticsWindowReadOnly)
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
       if (list == nullptr) return ui::mrCancel;
-      list->TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
-        if (list->RowKeys[i] == c.Key) list->ListItems->setCurrentRow(i);
+      testing::SelectRow(*list, c.Key);
       ui::testing::AnswerNextModal([&](QWidget& s) {
         auto* stats = dynamic_cast<reports::TQuenzEstad*>(&s);
         opened = stats != nullptr;

@@ -9,7 +9,7 @@
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/maintenance/ui/QuenzCuentasContablesForm.h"
-#include "app/records/core/OperationFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/records/ui/QuenzInfoBancosForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoOperacionesForm.h"
@@ -26,23 +26,8 @@
 namespace tarvel::program {
 namespace {
 
-class PurchasePickersTest : public records::testing::OperationFixture {
+class PurchasePickersTest : public testing::ProgramWindowsFixture {
  protected:
-  void SetUp() override {
-    OperationFixture::SetUp();
-    ui::testing::EnsureApplication();
-    shell::InstallShellMessageDialogs();
-    ui::testing::ClearModalAnswers();
-    RegisterProgramWindows();
-    MakeDataModules();
-    proveedores = std::make_unique<shell::TProveedoresFiles>(nullptr);
-  }
-  void TearDown() override {
-    ui::testing::ClearModalAnswers();
-    ui::testing::ProcessEvents();
-    proveedores.reset();
-    OperationFixture::TearDown();
-  }
   // Opens ClassName as a picker, chooses the row Key and answers what the
   // opener reads back.
   std::string Pick(const char* ClassName, const std::string& Key, const QString& Picture) {
@@ -51,9 +36,7 @@ class PurchasePickersTest : public records::testing::OperationFixture {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
       if (list == nullptr) return ui::mrCancel;
-      list->TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
-        if (list->RowKeys[i] == Key) list->ListItems->setCurrentRow(i);
+      testing::SelectRow(*list, Key);
       ui::testing::SaveWindowPicture(w, Picture);
       list->ListItemsDblClick();
       return ui::mrOk;
@@ -61,7 +44,6 @@ class PurchasePickersTest : public records::testing::OperationFixture {
     made.Window->OpenInquiry(true, "");
     return made.Window->ChosenKey();
   }
-  std::unique_ptr<shell::TProveedoresFiles> proveedores;
 };
 
 TEST_F(PurchasePickersTest, SuppliersAccountsAndConceptsAnswerTheChosenKey) {
@@ -113,9 +95,7 @@ TEST_F(PurchasePickersTest, TheBanksWindowShowsAnAccountsTenFieldsReadOnly) {
   ui::testing::AnswerNextModal([&](QWidget& w) {
     auto* list = dynamic_cast<records::TQuenzInfoBancosForm*>(&w);
     if (list == nullptr) return ui::mrCancel;
-    list->TextSearchKeyPress();
-    for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
-      if (list->RowKeys[i] == "0102-001") list->ListItems->setCurrentRow(i);
+    testing::SelectRow(*list, "0102-001");
     ui::testing::AnswerNextModal([&](QWidget& accounts) {
       auto* form = dynamic_cast<maintenance::TQuenzCuentasContablesForm*>(&accounts);
       EXPECT_NE(form, nullptr);

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
-#include "app/records/core/OperationFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/QuenzSelectReportesComprasForm.h"
@@ -24,25 +24,7 @@
 namespace tarvel::program {
 namespace {
 
-class PurchaseReportsProgramTest : public records::testing::OperationFixture {
- protected:
-  void SetUp() override {
-    OperationFixture::SetUp();
-    ui::testing::EnsureApplication();
-    shell::InstallShellMessageDialogs();
-    ui::testing::ClearModalAnswers();
-    RegisterProgramWindows();
-    MakeDataModules();
-    proveedores = std::make_unique<shell::TProveedoresFiles>(nullptr);
-  }
-  void TearDown() override {
-    ui::testing::ClearModalAnswers();
-    ui::testing::ProcessEvents();
-    proveedores.reset();
-    OperationFixture::TearDown();
-  }
-  std::unique_ptr<shell::TProveedoresFiles> proveedores;
-};
+class PurchaseReportsProgramTest : public testing::ProgramWindowsFixture {};
 
 TEST_F(PurchaseReportsProgramTest, TheSuppliersWindowOpensTheTransactionsReportForItsSupplier) {
   EXPECT_EQ(shell::FindPendingWindow(shell::kPurchaseReportsClass), nullptr);
@@ -52,9 +34,7 @@ TEST_F(PurchaseReportsProgramTest, TheSuppliersWindowOpensTheTransactionsReportF
   ui::testing::AnswerNextModal([&](QWidget& w) {
     auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
     if (list == nullptr) return ui::mrCancel;
-    list->TextSearchKeyPress();
-    for (int i = 0; i < static_cast<int>(list->RowKeys.size()); ++i)
-      if (list->RowKeys[i] == "P0002") list->ListItems->setCurrentRow(i);
+    testing::SelectRow(*list, "P0002");
     ui::testing::AnswerNextModal([&](QWidget& shown) {
       auto* form = dynamic_cast<reports::TQuenzSelectReportesComprasForm*>(&shown);
       EXPECT_NE(form, nullptr) << shown.metaObject()->className();

@@ -10,7 +10,7 @@
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/inventory/core/DemoWorksheets.h"
 #include "app/records/core/DemoOperations.h"
-#include "app/records/core/OperationFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/shell/data/DemoSerials.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/ui/EForm.h"
@@ -25,21 +25,11 @@
 namespace tarvel::program {
 namespace {
 
-class SerialWindowsProgramTest : public records::testing::OperationFixture {
+class SerialWindowsProgramTest : public testing::ProgramWindowsFixture {
  protected:
   void SetUp() override {
-    OperationFixture::SetUp();
-    ui::testing::EnsureApplication();
-    shell::InstallShellMessageDialogs();
-    ui::testing::ClearModalAnswers();
-    RegisterProgramWindows();
-    MakeDataModules();
+    ProgramWindowsFixture::SetUp();
     inventario->InventarioOpenFiles();
-  }
-  void TearDown() override {
-    ui::testing::ClearModalAnswers();
-    ui::testing::ProcessEvents();
-    OperationFixture::TearDown();
   }
   // Runs Form modally; Check looks at it once shown.
   template <class Check>
