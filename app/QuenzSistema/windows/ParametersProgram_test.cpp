@@ -46,7 +46,6 @@ using ui::testing::AnswerNextModal;
 
 class ParametersProgramTest : public testing::ProgramSessionFixture {
  protected:
-  ParametersProgramTest() : ProgramSessionFixture(STARTUP_LIBRARY_DIR) {}
   // Logged in; the session start's timer then stays off.
   shell::TQuenzSistemaMenuForm& StartAndLogIn() {
     shell::TQuenzSistemaMenuForm& main = ProgramSessionFixture::StartAndLogIn();

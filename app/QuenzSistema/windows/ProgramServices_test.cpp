@@ -62,7 +62,6 @@ using ui::testing::AnswerNextModal;
 
 class ProgramServicesTest : public testing::ProgramSessionFixture {
  protected:
-  ProgramServicesTest() : ProgramSessionFixture(STARTUP_LIBRARY_DIR) {}
   // Logged in, with no answer left waiting.
   shell::TQuenzSistemaMenuForm& StartAndLogIn() {
     shell::TQuenzSistemaMenuForm& main = ProgramSessionFixture::StartAndLogIn();
