@@ -73,22 +73,8 @@ void TQuenzInfoClientesForm::ItemsButtonClick(QObject* Sender) {
   if (!chosen.Found()) return;
   const std::string code = Field("FC_CODIGO");
   switch (ui::TagOf(Sender)) {
-    case 9:
-      ShowMade<shell::IClientReportSelection>(shell::kClientReportsClass, [&](auto& w, ui::TForm&) {
-        w.CreateReporte(1, 1);
-        w.SetPresetCode(code);
-        w.SetOpenedFromList(true);
-        return true;
-      });
-      break;
-    case 10:
-      ShowMade<shell::IDiscountScaleWindow>(shell::kDiscountScaleClass, [&](auto& w, ui::TForm& f) {
-        f.SetHelpContext(21000);
-        w.SetReadOnly(true);
-        w.CargarEscala(Table, "FC_DESCUENTOPRONTOPAGO");
-        return true;
-      });
-      break;
+    case 9: ShowStatementReport(1, code); break;
+    case 10: ShowDiscountScale(21000, "FC_DESCUENTOPRONTOPAGO"); break;
     case 11: ShowFixedCharges(); break;
     case 12: ShowAuthorisedPersons(); break;
     case 13: ShowPriceAgreements(); break;

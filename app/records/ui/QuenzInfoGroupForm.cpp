@@ -8,13 +8,14 @@
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
+#include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
 
 namespace tarvel::records {
 
-TQuenzInfoGroupForm::TQuenzInfoGroupForm(QWidget* owner) : TQuenzInfoForm(owner) {}
+TQuenzInfoGroupForm::TQuenzInfoGroupForm(QWidget* owner) : TQuenzInquiryForm(owner) {}
 
 TQuenzInfoGroupForm::~TQuenzInfoGroupForm() { UnloadInfoLayout(); }
 
@@ -110,6 +111,24 @@ void TQuenzInfoGroupForm::EndInquiry() {
   UnloadInfoLayout();
   CloseTableGroups();
   ClientesOpenedHere = ConfigOpenedHere = InventarioOpenedHere = false;
+}
+
+void TQuenzInfoGroupForm::ShowStatementReport(int Entity, const std::string& Code) {
+  ShowMade<shell::IClientReportSelection>(shell::kClientReportsClass, [&](auto& w, ui::TForm&) {
+    w.CreateReporte(1, Entity);
+    w.SetPresetCode(Code);
+    w.SetOpenedFromList(true);
+    return true;
+  });
+}
+
+void TQuenzInfoGroupForm::ShowDiscountScale(int HelpContext, const char* Field) {
+  ShowMade<shell::IDiscountScaleWindow>(shell::kDiscountScaleClass, [&](auto& w, ui::TForm& f) {
+    f.SetHelpContext(HelpContext);
+    w.SetReadOnly(true);
+    w.CargarEscala(Table, Field);
+    return true;
+  });
 }
 
 }  // namespace tarvel::records

@@ -24,33 +24,23 @@
 #include <memory>
 #include <string>
 
-#include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInquiryForm.h"
 #include "app/shell/ui/ClientWindows.h"
 
 namespace tarvel::records {
 
-class TQuenzInfoGroupForm : public TQuenzInfoForm, public shell::IInquiryWindow {
+class TQuenzInfoGroupForm : public TQuenzInquiryForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoGroupForm(QWidget* owner);
   ~TQuenzInfoGroupForm() override;
 
-  // The table filter the opener sets before RunInquiry.
-  std::string FFilterText;
-  std::unique_ptr<TTarvelTable> OwnTable;
   std::uint8_t SavedIndexNumber = 0;
   // Which table groups RunInquiry found closed (and EndInquiry closes).
   bool ClientesOpenedHere = false, ConfigOpenedHere = false, InventarioOpenedHere = false;
 
   void RunInquiry(QObject* Instance, bool Show, const std::string& TitleSuffix, const std::string& Extra) override;
   void EndInquiry() override;
-
-  // ---- IInquiryWindow
-  void SetFilterText(const std::string& Filter) override { FFilterText = Filter; }
-  void OpenInquiry(bool Show, const std::string& TitleSuffix) override { RunInquiry(this, Show, TitleSuffix, ""); }
-  void CloseInquiry() override { EndInquiry(); }
-  std::string ChosenKey() const override { return FSelectedKey; }
-  std::string FieldTitle(const std::string& FieldName, int Kind) override { return GetFieldInfo(FieldName, Kind); }
 
   // The caption title of a main-menu item ("C&lientes" gives "Clientes ",
   // upper-cased with Upper), Fallback's when the menu is not loaded.
@@ -86,14 +76,12 @@ class TQuenzInfoGroupForm : public TQuenzInfoForm, public shell::IInquiryWindow 
   QAction* MenuItem(int Tag) const;
   // The chosen row's field Name (call within TChosenRecord).
   std::string Field(const char* Name) const;
-  // Makes and shows a window of another subsystem through its interface.
-  template <class Interface, class Setup>
-  void ShowMade(const char* ClassName, Setup&& Set) {
-    auto made = shell::MakeWindowAs<Interface>(ClassName, this);
-    if (!made) return;
-    if (!Set(*made.Window, *made.Form)) return;
-    made.Form->ShowModal();
-  }
+  // The client and supplier report window on the chosen record's
+  // statement (Entity 1 for a client, 0 for a supplier).
+  void ShowStatementReport(int Entity, const std::string& Code);
+  // The chosen record's prompt-payment discount scale (its field Field),
+  // read only, under HelpContext.
+  void ShowDiscountScale(int HelpContext, const char* Field);
 };
 
 }  // namespace tarvel::records

@@ -13,7 +13,7 @@
 
 namespace tarvel::records {
 
-TQuenzInfoMasterForm::TQuenzInfoMasterForm(QWidget* owner) : TQuenzInfoForm(owner) {}
+TQuenzInfoMasterForm::TQuenzInfoMasterForm(QWidget* owner) : TQuenzInquiryForm(owner) {}
 
 TQuenzInfoMasterForm::~TQuenzInfoMasterForm() { UnloadInfoLayout(); }
 

@@ -23,33 +23,24 @@
 #include <memory>
 #include <string>
 
-#include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInquiryForm.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/RecordServices.h"
 
 namespace tarvel::records {
 
-class TQuenzInfoMasterForm : public TQuenzInfoForm, public shell::IInquiryWindow, public shell::IKeptPicker {
+class TQuenzInfoMasterForm : public TQuenzInquiryForm, public shell::IKeptPicker {
   Q_OBJECT
  public:
   explicit TQuenzInfoMasterForm(QWidget* owner);
   ~TQuenzInfoMasterForm() override;
 
-  std::string FFilterText;
-  std::unique_ptr<TTarvelTable> OwnTable;
   std::uint8_t FSavedIndex = 0;
   bool BancosOpenedHere = false, InventarioOpenedHere = false, ConfigOpenedHere = false;
 
   void RunInquiry(QObject* Instance, bool Show, const std::string& TitleSuffix, const std::string& Extra) override;
   void EndInquiry() override;
-
-  // ---- IInquiryWindow
-  void SetFilterText(const std::string& Filter) override { FFilterText = Filter; }
-  void OpenInquiry(bool Show, const std::string& TitleSuffix) override { RunInquiry(this, Show, TitleSuffix, ""); }
-  void CloseInquiry() override { EndInquiry(); }
-  std::string ChosenKey() const override { return FSelectedKey; }
-  std::string FieldTitle(const std::string& FieldName, int Kind) override { return GetFieldInfo(FieldName, Kind); }
 
   // ---- IKeptPicker
   void SetHideDetails(bool Hide) override { HideDetailButton = Hide; }
@@ -81,15 +72,6 @@ class TQuenzInfoMasterForm : public TQuenzInfoForm, public shell::IInquiryWindow
   void LoadLayout();
   // The chosen row's field Name (call within TChosenRecord).
   std::string Field(const char* Name) const;
-  // Makes a window of another layer through its interface; Set fills it
-  // and answers whether to show it.
-  template <class Interface, class Setup>
-  void ShowMade(const char* ClassName, Setup&& Set) {
-    auto made = shell::MakeWindowAs<Interface>(ClassName, this);
-    if (!made) return;
-    if (!Set(*made.Window, *made.Form)) return;
-    made.Form->ShowModal();
-  }
   void BindTables(const std::string& TitleSuffix);
 };
 

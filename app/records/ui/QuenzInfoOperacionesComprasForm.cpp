@@ -69,12 +69,7 @@ TQuenzInfoOperacionesComprasForm::TQuenzInfoOperacionesComprasForm(QWidget* owne
   for (auto [a, code] : KindItems()) ui::SetTag(a, code);
   Title_Requisiciones->setVisible(false);
   Title_Solicita->setVisible(false);
-  FPaymentParts = {PanelPago, nullptr, ListaFormaPago, Panel1, B_OkPago001};
-  SetUpPaymentPanel(
-      this, FPaymentParts,
-      [this](QPainter& p, int row, const QRect& r, bool selected) { ListaFormaPagoDrawItem(p, row, r, selected); },
-      [this] { B_OkPago001Click(); });
-  HeaderPagos = FPaymentParts.HeaderPagos;
+  HeaderPagos = SetUpPaymentParts(PanelPago, ListaFormaPago, Panel1, B_OkPago001);
 }
 
 void TQuenzInfoOperacionesComprasForm::FormCreate() {
@@ -91,11 +86,6 @@ void TQuenzInfoOperacionesComprasForm::FormCreate() {
   Menu_Pendientes->setChecked(false);
   Menu_MonedaOriginal->setChecked(false);
   Menu_MonedaNacional->setChecked(false);
-}
-
-void TQuenzInfoOperacionesComprasForm::Relayout() {
-  TQuenzInfoOperacionesForm::Relayout();
-  PlacePaymentPanel(FPaymentParts, ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
 }
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesComprasForm::KindItems() const {
@@ -195,7 +185,7 @@ void TQuenzInfoOperacionesComprasForm::ItemsButtonClick(QObject* Sender) {
     ShowDocumentLines(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked() || Menu_Anuladas->isChecked(),
                       false, foreign);
   } else if (!choice && tag == 51) {
-    if (PaymentDetailAllowed()) ShowPaymentDetail();
+    if (PaymentDetailAllowed()) ShowPaymentDetail(true);
   } else if (!choice && tag == 60) {
     ShowImportWorksheet();
   } else {
@@ -314,27 +304,6 @@ bool TQuenzInfoOperacionesComprasForm::PaymentDetailAllowed() {
       r && (r->Kind == kOpPurchase || r->Kind == kOpPurchaseReturn) && r->Status == kStatusProcessed;
   if (!allowed) ShowStandardMessage(9);
   return allowed;
-}
-
-void TQuenzInfoOperacionesComprasForm::ShowPaymentDetail() {
-  const RegUnicoOperacion* r = CurrentRow();
-  if (!r) return;
-  PaymentList = LoadDocumentPayments(FPaymentParts, r->InternalNumber, MenuTitle("Menu_Apartados", "&Apartados"), true);
-  if (PaymentList.empty()) {
-    ShowStandardMessage(9);
-    return;
-  }
-  ShowPaymentPanel(true);
-}
-
-void TQuenzInfoOperacionesComprasForm::ShowPaymentPanel(bool Show) {
-  records::ShowPaymentPanel(FPaymentParts, Show, ToolBar1, Titulos, TextSearch);
-}
-
-void TQuenzInfoOperacionesComprasForm::ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect,
-                                                               bool Selected) {
-  if (!ListaFormaPago->isEnabled() || Row < 0 || Row >= static_cast<int>(PaymentList.size())) return;
-  DrawPaymentRow(FPaymentParts, Painter, PaymentList[Row], Row, Rect, Selected);
 }
 
 }  // namespace tarvel::records

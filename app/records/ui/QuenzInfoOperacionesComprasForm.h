@@ -39,8 +39,6 @@ class TQuenzInfoOperacionesComprasForm : public TQuenzInfoOperacionesForm, publi
   QListWidget* ListaFormaPago = nullptr;
   QFrame* Panel1 = nullptr;
   QPushButton* B_OkPago001 = nullptr;
-  // The lines shown in the payment panel.
-  std::vector<TNodoLocalFPago> PaymentList;
 
   // ---- IDocumentPicker
   void SetPickerSettings(const shell::TDocumentPickerSettings& Settings) override { ApplyPickerSettings(Settings); }
@@ -65,18 +63,12 @@ class TQuenzInfoOperacionesComprasForm : public TQuenzInfoOperacionesForm, publi
 
   // ---- payment detail
   bool PaymentDetailAllowed();
-  void ShowPaymentDetail();
-  void ShowPaymentPanel(bool Show);
-  void B_OkPago001Click() { ShowPaymentPanel(false); }
-  void ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect, bool Selected);
 
  protected:
   void FormCreate() override;
   bool ApplyCaption() override;
-  void Relayout() override;
 
  private:
-  TPaymentPanelParts FPaymentParts;
 };
 
 }  // namespace tarvel::records

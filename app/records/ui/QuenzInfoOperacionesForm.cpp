@@ -146,6 +146,9 @@ void TQuenzInfoOperacionesForm::Relayout() {
   const int top = 90, bottom = h - 20;
   ScrollV->setGeometry(w - ScrollV->width(), top, ScrollV->width(), bottom - top);
   ScrollBoxTitle->setGeometry(0, top, w - ScrollV->width(), bottom - top);
+  // the payment panel lies over the list
+  if (FPaymentParts.PanelPago)
+    PlacePaymentPanel(FPaymentParts, ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
 }
 
 void TQuenzInfoOperacionesForm::SetBufferRows(int Rows) {
@@ -1035,6 +1038,41 @@ void TQuenzInfoOperacionesForm::HistoryActivated() {
 void TQuenzInfoOperacionesForm::HistoryDeactivated() {
   Menu_Pendientes->setEnabled(SavedPendingEnabled);
   Menu_Transito->setEnabled(SavedTransitEnabled);
+}
+
+// ---- the payment panel ----
+
+ui::TInfoHeader* TQuenzInfoOperacionesForm::SetUpPaymentParts(QFrame* Panel, QListWidget* List, QFrame* ButtonPanel,
+                                                             QPushButton* Accept) {
+  FPaymentParts = {Panel, nullptr, List, ButtonPanel, Accept};
+  SetUpPaymentPanel(
+      this, FPaymentParts,
+      [this](QPainter& p, int row, const QRect& r, bool selected) { ListaFormaPagoDrawItem(p, row, r, selected); },
+      [this] { B_OkPago001Click(); });
+  return FPaymentParts.HeaderPagos;
+}
+
+void TQuenzInfoOperacionesForm::ShowPaymentDetail(bool AccountBanks) {
+  const RegUnicoOperacion* r = CurrentRow();
+  if (!r) return;
+  PaymentList =
+      LoadDocumentPayments(FPaymentParts, r->InternalNumber, MenuTitle("Menu_Apartados", "&Apartados"), AccountBanks);
+  if (PaymentList.empty()) {
+    ShowStandardMessage(9);
+    return;
+  }
+  ShowPaymentPanel(true);
+}
+
+void TQuenzInfoOperacionesForm::ShowPaymentPanel(bool Show) {
+  records::ShowPaymentPanel(FPaymentParts, Show, ToolBar1, Titulos, TextSearch);
+}
+
+void TQuenzInfoOperacionesForm::ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect, bool Selected) {
+  if (!FPaymentParts.ListaFormaPago || !FPaymentParts.ListaFormaPago->isEnabled() || Row < 0 ||
+      Row >= static_cast<int>(PaymentList.size()))
+    return;
+  DrawPaymentRow(FPaymentParts, Painter, PaymentList[Row], Row, Rect, Selected);
 }
 
 }  // namespace tarvel::records

@@ -38,6 +38,7 @@
 #include <QStyle>
 
 #include "app/records/core/PaymentEntry.h"
+#include "app/records/ui/PaymentPanel.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/shell/ui/OperationWindows.h"
 
@@ -186,7 +187,21 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   // The range the last ApplySearchRange set (for the tests).
   std::vector<data::TVariant> LastRangeLow, LastRangeHigh;
 
+  // ---- the payment panel of the sales and purchase inquiries
+  // The lines shown in the payment panel.
+  std::vector<TNodoLocalFPago> PaymentList;
+  void ShowPaymentPanel(bool Show);
+  void B_OkPago001Click() { ShowPaymentPanel(false); }
+  void ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect, bool Selected);
+
  protected:
+  // Sets the panel of the form's parts up; answers the header it makes.
+  ui::TInfoHeader* SetUpPaymentParts(QFrame* Panel, QListWidget* List, QFrame* ButtonPanel, QPushButton* Accept);
+  // Loads the current row's payments (AccountBanks: the bank accounts of
+  // the supplier side) and shows them; standard message 9 when none.
+  void ShowPaymentDetail(bool AccountBanks);
+  TPaymentPanelParts FPaymentParts;
+
   void FormCreate() override;
   void FormClose(ui::TCloseAction& Action) override;
   void FormKeyDown(int& Key, ui::TShiftState Shift) override;

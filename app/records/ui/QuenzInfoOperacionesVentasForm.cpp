@@ -65,12 +65,7 @@ TQuenzInfoOperacionesVentasForm::TQuenzInfoOperacionesVentasForm(QWidget* owner)
   Title_Requisiciones->setVisible(false);
   Title_Solicita->setVisible(false);
   Menu_Pendientes->setChecked(false);
-  FPaymentParts = {PanelPago, nullptr, ListaFormaPago, Panel1, B_OkPago001};
-  SetUpPaymentPanel(
-      this, FPaymentParts,
-      [this](QPainter& p, int row, const QRect& r, bool selected) { ListaFormaPagoDrawItem(p, row, r, selected); },
-      [this] { B_OkPago001Click(); });
-  HeaderPagos = FPaymentParts.HeaderPagos;
+  HeaderPagos = SetUpPaymentParts(PanelPago, ListaFormaPago, Panel1, B_OkPago001);
 }
 
 void TQuenzInfoOperacionesVentasForm::FormCreate() {
@@ -80,11 +75,6 @@ void TQuenzInfoOperacionesVentasForm::FormCreate() {
   AllowedKinds.reset();
   for (int k = 9; k <= 14; ++k) AllowedKinds.set(k);
   EnabledStatuses = {.Pending = true, .Processed = true, .Transit = false};
-}
-
-void TQuenzInfoOperacionesVentasForm::Relayout() {
-  TQuenzInfoOperacionesForm::Relayout();
-  PlacePaymentPanel(FPaymentParts, ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
 }
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesVentasForm::KindItems() const {
@@ -186,7 +176,7 @@ void TQuenzInfoOperacionesVentasForm::ItemsButtonClick(QObject* Sender) {
     const bool foreign = r && r->ExchangeFactor != 0 && r->ExchangeFactor > 10000;
     ShowDocumentLines(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(), true, foreign);
   } else if (!menuItem && tag == 51) {
-    if (CanShowPayments()) ShowPaymentDetail();
+    if (CanShowPayments()) ShowPaymentDetail(false);
   } else if (!menuItem && tag == 60) {
     // nothing
   } else {
@@ -304,27 +294,6 @@ bool TQuenzInfoOperacionesVentasForm::CanShowPayments() {
                                                    r->Status == kStatusProcessed));
   if (!can) ShowStandardMessage(9);
   return can;
-}
-
-void TQuenzInfoOperacionesVentasForm::ShowPaymentDetail() {
-  const RegUnicoOperacion* r = CurrentRow();
-  if (!r) return;
-  PaymentList = LoadDocumentPayments(FPaymentParts, r->InternalNumber, MenuTitle("Menu_Apartados", "&Apartados"), false);
-  if (PaymentList.empty()) {
-    ShowStandardMessage(9);
-    return;
-  }
-  ShowPaymentPanel(true);
-}
-
-void TQuenzInfoOperacionesVentasForm::ShowPaymentPanel(bool Show) {
-  records::ShowPaymentPanel(FPaymentParts, Show, ToolBar1, Titulos, TextSearch);
-}
-
-void TQuenzInfoOperacionesVentasForm::ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect,
-                                                              bool Selected) {
-  if (!ListaFormaPago->isEnabled() || Row < 0 || Row >= static_cast<int>(PaymentList.size())) return;
-  DrawPaymentRow(FPaymentParts, Painter, PaymentList[Row], Row, Rect, Selected);
 }
 
 // ---- void ----

@@ -36,8 +36,6 @@ class TQuenzInfoOperacionesVentasForm : public TQuenzInfoOperacionesForm, public
   QListWidget* ListaFormaPago = nullptr;
   QFrame* Panel1 = nullptr;
   QPushButton* B_OkPago001 = nullptr;
-  // The lines shown in the payment panel.
-  std::vector<TNodoLocalFPago> PaymentList;
 
   // ---- IDocumentPicker
   void SetPickerSettings(const shell::TDocumentPickerSettings& Settings) override;
@@ -60,19 +58,13 @@ class TQuenzInfoOperacionesVentasForm : public TQuenzInfoOperacionesForm, public
 
   // ---- payment detail
   bool CanShowPayments();
-  void ShowPaymentDetail();
-  void ShowPaymentPanel(bool Show);
-  void B_OkPago001Click() { ShowPaymentPanel(false); }
-  void ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect, bool Selected);
 
  protected:
   void FormCreate() override;
   bool ApplyCaption() override;
-  void Relayout() override;
 
  private:
   void UpdateDeleteButton(const char* DeleteCaption);
-  TPaymentPanelParts FPaymentParts;
 };
 
 }  // namespace tarvel::records

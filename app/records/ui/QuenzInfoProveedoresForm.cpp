@@ -79,22 +79,8 @@ void TQuenzInfoProveedoresForm::ItemsButtonClick(QObject* Sender) {
   if (!chosen.Found()) return;
   const std::string code = Field("FP_CODIGO");
   switch (ui::TagOf(Sender)) {
-    case 9:
-      ShowMade<shell::IClientReportSelection>(shell::kClientReportsClass, [&](auto& w, ui::TForm&) {
-        w.CreateReporte(1, 0);
-        w.SetPresetCode(code);
-        w.SetOpenedFromList(true);
-        return true;
-      });
-      break;
-    case 10:
-      ShowMade<shell::IDiscountScaleWindow>(shell::kDiscountScaleClass, [&](auto& w, ui::TForm& f) {
-        f.SetHelpContext(40040);
-        w.SetReadOnly(true);
-        w.CargarEscala(Table, "FP_DESCUENTOPRONTOPAGO");
-        return true;
-      });
-      break;
+    case 9: ShowStatementReport(0, code); break;
+    case 10: ShowDiscountScale(40040, "FP_DESCUENTOPRONTOPAGO"); break;
     case 11: ShowItemPurchases(); break;
     case 12:
       ShowMade<shell::IPurchaseReportSelection>(shell::kPurchaseReportsClass, [&](auto& w, ui::TForm&) {
