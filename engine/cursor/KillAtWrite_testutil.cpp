@@ -5,7 +5,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "engine/database/DataTable_testutil.h"
 
 namespace tarvel::testutil {
 
@@ -66,6 +69,26 @@ int TKillAtWrite::Link(const char* from, const char* to) {
 int TKillAtWrite::LinkDescriptor(int fd, const char* to) {
   if (FCountRenames && Due("link")) ::raise(SIGKILL);
   return os::DefaultFileSystem().LinkDescriptor(fd, to);
+}
+
+int RunKilledAtWrite(int KillAt, const std::function<void()>& Prepare, const std::function<int()>& Work,
+                     const std::string& NotesFile, std::vector<std::string>* Notes) {
+  std::filesystem::remove(NotesFile);
+  TChild child([&](TChild&) {
+    Prepare();
+    TKillAtWrite killer(KillAt, false, true);
+    killer.NoteRewrites();
+    const int status = Work();
+    std::ofstream(NotesFile) << killer.Steps();
+    return status;
+  });
+  const int status = child.Wait();
+  if (Notes != nullptr) {
+    Notes->clear();
+    std::ifstream in(NotesFile);
+    for (std::string note; std::getline(in, note);) Notes->push_back(note);
+  }
+  return status;
 }
 
 }  // namespace tarvel::testutil

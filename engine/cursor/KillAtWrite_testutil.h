@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/os/FileSystem.h"
 
@@ -46,5 +48,13 @@ class TKillAtWrite : public os::TFileSystem {
   int FSteps = 0;
   std::string FStepNotes;
 };
+
+// Runs Prepare and then Work in a child process, Work under a
+// TKillAtWrite(KillAt, no half write, renames counted, rewrites noted), and
+// answers the child's exit status (Work's answer, 100 when killed). With
+// Notes, the notes of the steps of a child that ran to its end come back
+// (through the file NotesFile).
+int RunKilledAtWrite(int KillAt, const std::function<void()>& Prepare, const std::function<int()>& Work,
+                     const std::string& NotesFile, std::vector<std::string>* Notes = nullptr);
 
 }  // namespace tarvel::testutil

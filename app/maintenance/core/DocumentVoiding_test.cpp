@@ -728,26 +728,15 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
   // The child's exit status: 0 when the voiding ended, 100 when killed.
   // With Operation 0 the child only makes the archive's tables.
   int RunChild(int Operation, int KillAt, int* Steps = nullptr) {
-    const std::filesystem::path count = std::filesystem::path(folder.Path()) / "steps.txt";
-    testutil::TChild child([&](testutil::TChild&) {
-      OpenCompany();
-      testutil::TKillAtWrite killer(KillAt, false, true);
-      killer.NoteRewrites();
-      if (Operation == 0) PrepareVoidArchive();
-      const bool done = Operation == 0 || Void(kVoidSale, Operation).Outcome == TVoidOutcome::Done;
-      std::ofstream(count) << std::count(killer.Steps().begin(), killer.Steps().end(), '\n') << "\n"
-                           << killer.Steps();
-      return done ? 0 : 1;
-    });
-    const int status = child.Wait();
-    if (Steps != nullptr) {
-      std::ifstream in(count);
-      in >> *Steps;
-      std::string note;
-      std::getline(in, note);
-      FNotes.clear();
-      while (std::getline(in, note)) FNotes.push_back(note);
-    }
+    const int status = testutil::RunKilledAtWrite(
+        KillAt, [&] { OpenCompany(); },
+        [&] {
+          if (Operation == 0) PrepareVoidArchive();
+          const bool done = Operation == 0 || Void(kVoidSale, Operation).Outcome == TVoidOutcome::Done;
+          return done ? 0 : 1;
+        },
+        (std::filesystem::path(folder.Path()) / "steps.txt").string(), Steps != nullptr ? &FNotes : nullptr);
+    if (Steps != nullptr) *Steps = static_cast<int>(FNotes.size());
     return status;
   }
   // The state once the window opened again; with Redo, a voiding not done

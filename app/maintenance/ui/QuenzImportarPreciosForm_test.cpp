@@ -840,28 +840,10 @@ class PriceImportKillTest : public PriceExchangeWindow {
  protected:
   void CloseCompany() {
     form.reset();
-    trans.reset();
-    sistema.reset();
-    proveedores.reset();
-    shell::MenuDataModule() = nullptr;
-    menus.reset();
-    inventario.reset();
-    clientes.reset();
-    bancos.reset();
+    CloseModules();
     GetEngineInstance()->SetActive(false);
   }
-  void OpenCompany() {
-    bancos = std::make_unique<shell::TBancosFiles>(nullptr);
-    clientes = std::make_unique<shell::TClientesFiles>(nullptr);
-    inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
-    menus = std::make_unique<shell::TMenuDataModule>();
-    shell::MenuDataModule() = menus.get();
-    proveedores = std::make_unique<shell::TProveedoresFiles>(nullptr);
-    sistema = std::make_unique<shell::TSistemaFiles>(nullptr);
-    trans = std::make_unique<shell::TDataModuleTrans>(nullptr);
-    sistema->Connect(true);
-    sistema->SistemaOpenFiles();
-  }
+  void OpenCompany() { OpenModules(); }
   fs::path DataPath() const { return fs::path(os::NativePathFromUtf8(DataFolder())); }
   void Restore(const fs::path& Snapshot) {
     fs::remove_all(DataPath());
@@ -870,27 +852,16 @@ class PriceImportKillTest : public PriceExchangeWindow {
   // The child's exit status: 0 when the import ended, 100 when killed.
   // Steps: the count of steps of a whole run (and their notes in FNotes).
   int RunChild(int KillAt, int* Steps = nullptr) {
-    const fs::path count = folder / "import-steps.txt";
-    testutil::TChild child([&](testutil::TChild&) {
-      OpenCompany();
-      testutil::TKillAtWrite killer(KillAt, false, true);
-      killer.NoteRewrites();
-      Import(Open());
-      const bool ended = !ShownMessages().empty() &&
-                         ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito."));
-      std::ofstream(count) << std::count(killer.Steps().begin(), killer.Steps().end(), '\n') << "\n"
-                           << killer.Steps();
-      return ended ? 0 : 1;
-    });
-    const int status = child.Wait();
-    if (Steps != nullptr) {
-      std::ifstream in(count);
-      in >> *Steps;
-      std::string note;
-      std::getline(in, note);
-      FNotes.clear();
-      while (std::getline(in, note)) FNotes.push_back(note);
-    }
+    const int status = testutil::RunKilledAtWrite(
+        KillAt, [&] { OpenCompany(); },
+        [&] {
+          Import(Open());
+          const bool ended = !ShownMessages().empty() &&
+                             ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito."));
+          return ended ? 0 : 1;
+        },
+        folder / "import-steps.txt", Steps != nullptr ? &FNotes : nullptr);
+    if (Steps != nullptr) *Steps = static_cast<int>(FNotes.size());
     return status;
   }
   // An item as the tables hold it: its row (BLOBs left out) and its costs.

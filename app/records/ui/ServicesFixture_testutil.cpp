@@ -128,6 +128,10 @@ void ServicesFixture::SetUp() {
   shell::SessionUser().UserCode = "1";
   HandedOver() = THandedOver();
   RegisterFakes();
+  OpenModules();
+}
+
+void ServicesFixture::OpenModules() {
   bancos = std::make_unique<shell::TBancosFiles>(nullptr);
   clientes = std::make_unique<shell::TClientesFiles>(nullptr);
   inventario = std::make_unique<shell::TInventarioFiles>(nullptr);
@@ -140,10 +144,7 @@ void ServicesFixture::SetUp() {
   sistema->SistemaOpenFiles();
 }
 
-void ServicesFixture::TearDown() {
-  ui::testing::ClearModalAnswers();
-  ui::testing::ProcessEvents();
-  UnregisterFakes();
+void ServicesFixture::CloseModules() {
   trans.reset();
   sistema.reset();
   proveedores.reset();
@@ -152,6 +153,13 @@ void ServicesFixture::TearDown() {
   inventario.reset();
   clientes.reset();
   bancos.reset();
+}
+
+void ServicesFixture::TearDown() {
+  ui::testing::ClearModalAnswers();
+  ui::testing::ProcessEvents();
+  UnregisterFakes();
+  CloseModules();
   shell::SessionSettings() = FSession;
   shell::SessionUser() = FUser;
   DemoCompanyFixture::TearDown();

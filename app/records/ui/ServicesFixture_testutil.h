@@ -58,6 +58,10 @@ class ServicesFixture : public shell::testing::DemoCompanyFixture {
   void SetUp() override;
   void TearDown() override;
 
+  // Makes the data modules and connects the company (SetUp does it);
+  // CloseModules frees them again (TearDown does it).
+  void OpenModules();
+  void CloseModules();
   // Registers the fake windows (all six classes).
   static void RegisterFakes();
   static void UnregisterFakes();
