@@ -889,14 +889,17 @@ class PriceImportKillTest : public PriceExchangeWindow {
     fixed.Close();
     return state;
   }
-  // Every table the import writes passes the engine's check.
+  // Every table the import writes passes the engine's check (the system
+  // tables closed meanwhile: the check takes a table for itself).
   void ExpectTablesWhole() {
+    sistema->SistemaCloseFiles();
     for (const char* base : {"Sinventario", "SFixed", "Scategoria"}) {
       TTarvelTable t(nullptr);
       shell::OpenDataTable(&t, base, true);
       t.Close();
       EXPECT_TRUE(t.VerifyTable()) << base;
     }
+    sistema->SistemaOpenFiles();
   }
   struct TImportState {
     std::map<std::string, std::string> Items;
