@@ -438,8 +438,10 @@ TEST_P(OperationWindowsKindTest, TheItemCountShowsAsANumber) {
     auto t = Open("SOperacionInv.DAT");
     for (t->First(); !t->Eof(); t->Next())
       if (t->FieldByName("FTI_TIPO")->AsInteger() == Kind) {
-        const int n = t->FieldByName("FTI_TOTALITEMS")->AsInteger();
-        out[t->FieldByName("FTI_DOCUMENTO")->AsString()] = n == 1234 ? "1.234" : std::to_string(n);
+        data::TField* items = t->FieldByName("FTI_TOTALITEMS");
+        const int n = items->AsInteger();
+        out[t->FieldByName("FTI_DOCUMENTO")->AsString()] =
+            items->IsNull() ? std::string() : n == 1234 ? "1.234" : std::to_string(n);
       }
     return out;
   };
