@@ -75,7 +75,8 @@ void ExpectPrelimOperation(int Kind, const PrelimLine& Line, int Filtro, const T
   for (std::size_t i = 0; i < Pagos.size(); ++i) src.Pagos[i] = Pagos[i];
   TPreliminarySettings S;
   S.ClasificacionRetencion = "9";
-  TPreliminaryCalculator calc(testing::OneLineTemplate(Kind, Line, Filtro), kDay, kLastDay, S, PrelimLookups());
+  const TPlantillaComprobante p = testing::OneLineTemplate(Kind, Line, Filtro);  // the calculator keeps it
+  TPreliminaryCalculator calc(p, kDay, kLastDay, S, PrelimLookups());
   calc.Operation(Op, src);
   ExpectPrelimAmounts(calc.Result(), Linea, Elementos);
 }
