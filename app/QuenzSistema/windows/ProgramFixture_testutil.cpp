@@ -17,6 +17,7 @@
 #include "app/shell/ui/MenuBar.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "app/shell/ui/ShellDialogs.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::program::testing {
