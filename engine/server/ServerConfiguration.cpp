@@ -105,6 +105,7 @@ TConfiguration::TConfiguration(const TConfigurationSettings& Settings, TDataEngi
       FPassword(Settings.Password) {
   BuildCipher();
   DefaultSettings();
+  MarkWritten();
 }
 
 TConfiguration::~TConfiguration() {
@@ -152,6 +153,7 @@ void TConfiguration::SetDefault() {
   admin.Administrator = true;
   admin.MaxConnections = 100;
   FState.Users.Add(FSettings.DefaultAdminName, std::move(admin));
+  MarkWritten();
 }
 
 std::string TConfiguration::Password() const {
@@ -160,6 +162,7 @@ std::string TConfiguration::Password() const {
 }
 
 void TConfiguration::SetPassword(const std::string& Value) {
+  std::lock_guard<std::mutex> writer(FWriter);
   TLock lock(FSection);
   if (Value == FPassword) return;
   FPassword = Value;
@@ -186,6 +189,7 @@ void TConfiguration::CheckTemporaryDirectory() {
   TLock lock(FSection);
   if (FState.TemporaryDirectory.empty()) {
     FState.TemporaryDirectory = GetTempDirName();
+    if (FWritten.TemporaryDirectory.empty()) FWritten.TemporaryDirectory = FState.TemporaryDirectory;
     return;
   }
   if (!DirectoryExistsText(FState.TemporaryDirectory))
@@ -199,19 +203,66 @@ void TConfiguration::Log(TLogCategory Category, const std::string& Text) const {
 }
 
 bool TConfiguration::Save(const std::function<bool()>& Change) {
-  TLock lock(FSection);
-  TConfigurationState before = FState;
-  const bool wasDirty = FIsDirty;
-  if (!Change()) return false;
-  FIsDirty = true;
+  std::uint64_t generation = 0;
+  {
+    TLock lock(FSection);
+    if (!Change()) return false;
+    FIsDirty = true;
+    generation = ++FChangeGeneration;
+  }
+  WriteThrough(generation, true);
+  return true;
+}
+
+void TConfiguration::MarkWritten() {
+  FWritten = FState;
+  FWrittenGeneration = FChangeGeneration;
+  FIsDirty = false;
+}
+
+void TConfiguration::UndoUnwrittenChanges() {
+  TConfigurationState restored = FWritten;
+  for (auto& [name, user] : restored.Users.Items())
+    if (const TConfigUser* live = FState.Users.Find(name))
+      user.CurConnections = live->CurConnections;
+  for (auto& [name, event] : restored.Events.Items())
+    if (const TConfigEvent* live = FState.Events.Find(name)) {
+      event.InProgress = live->InProgress;
+      event.StartRun = live->StartRun;
+    }
+  FState = std::move(restored);
+  FIsDirty = false;
+}
+
+void TConfiguration::WriteThrough(std::uint64_t Generation, bool UndoOnFailure) {
+  std::lock_guard<std::mutex> writer(FWriter);
+  TConfigurationState snapshot;
+  std::uint64_t snapshotGeneration = 0;
+  std::string fileName;
+  {
+    TLock lock(FSection);
+    for (const TUndoneChanges& undone : FUndone)
+      if (Generation > undone.From && Generation <= undone.To)
+        std::rethrow_exception(undone.Error);
+    if (FWrittenGeneration >= Generation) return;
+    snapshot = FState;
+    snapshotGeneration = FChangeGeneration;
+    fileName = FConfigFile;
+  }
   try {
-    WriteToFile();
+    WriteStateFile(snapshot, fileName);
   } catch (...) {
-    FState = std::move(before);
-    FIsDirty = wasDirty;
+    if (UndoOnFailure) {
+      TLock lock(FSection);
+      FUndone.push_back({FWrittenGeneration, FChangeGeneration, std::current_exception()});
+      UndoUnwrittenChanges();
+    }
     throw;
   }
-  return true;
+  TLock lock(FSection);
+  FWritten = std::move(snapshot);
+  FWrittenGeneration = snapshotGeneration;
+  FIsDirty = FChangeGeneration != snapshotGeneration;
 }
 
 // ---- server settings -------------------------------------------------------------
