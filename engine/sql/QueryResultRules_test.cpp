@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
@@ -120,6 +121,40 @@ TEST_F(ResultRules, CaseSensitiveConditionSkipsANocaseIndexAtEveryColumnPosition
         TSelectOutcome outcome = RunSelect(Db, c.Sql, live);
         EXPECT_EQ(outcome.Live, live);
         EXPECT_EQ(sorted(outcome.Rows), c.Expected);
+      } catch (const ETarvelEngineError& e) {
+        ADD_FAILURE() << e.EngineMessage;
+      }
+    }
+  }
+}
+
+// A REPEAT whose count comes from the row gives the result column room for
+// the whole value, up to the 512 characters any text column holds (as a
+// constant count does), canned and live: not the width of the repeated text.
+TEST_F(ResultRules, RepeatWithACountFromTheRowKeepsTheWholeValue) {
+  Run("CREATE TABLE Reps (Id INTEGER, Word VARCHAR(3));"
+      "INSERT INTO Reps VALUES (1, 'ab');"
+      "INSERT INTO Reps VALUES (3, 'xyz')");
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT REPEAT('ab', Id) FROM Reps", {{"ab"}, {"ababab"}}},
+      {"SELECT REPEAT(Word, Id + 1) FROM Reps", {{"abab"}, {"xyzxyzxyzxyz"}}},
+      {"SELECT CONCAT(REPEAT('ab', Id), '.') FROM Reps", {{"ab."}, {"ababab."}}},
+      {"SELECT Id, REPEAT('-', Id * 200) FROM Reps",
+       {{"1", std::string(200, '-')}, {"3", std::string(512, '-')}}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(std::string(c.Sql) + (live ? " (live)" : " (canned)"));
+      try {
+        TSelectOutcome outcome = RunSelect(Db, c.Sql, live);
+        EXPECT_EQ(outcome.Live, live);
+        TRows rows = outcome.Rows;
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.Expected);
       } catch (const ETarvelEngineError& e) {
         ADD_FAILURE() << e.EngineMessage;
       }
