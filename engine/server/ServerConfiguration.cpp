@@ -4,6 +4,7 @@
 
 #include "engine/base/Cipher.h"
 #include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 #include "engine/base/MD5.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
@@ -75,6 +76,16 @@ namespace {
 
 bool MatchesMask(const std::string& Text, const std::string& Mask) {
   return MatchesWildcard(Text, Mask, false, false, std::string());
+}
+
+// Raises a copy of a failed write's error for one more caller whose change
+// it undid (each caller may hold what it catches for as long as it likes).
+[[noreturn]] void RaiseUndoneWriteError(const std::exception_ptr& Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const ETarvelEngineError& e) {
+    throw ETarvelEngineError(e);
+  }
 }
 
 std::int32_t AuthorizeIn(const TConfigUserRights& Entries, const std::string& UserName) {
@@ -243,7 +254,7 @@ void TConfiguration::WriteThrough(std::uint64_t Generation, bool UndoOnFailure) 
     TLock lock(FSection);
     for (const TUndoneChanges& undone : FUndone)
       if (Generation > undone.From && Generation <= undone.To)
-        std::rethrow_exception(undone.Error);
+        RaiseUndoneWriteError(undone.Error);
     if (FWrittenGeneration >= Generation) return;
     snapshot = FState;
     snapshotGeneration = FChangeGeneration;

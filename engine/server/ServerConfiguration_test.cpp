@@ -407,8 +407,8 @@ TEST_F(ConfigurationTest, AFailedWriteUndoesTheChangeAndRaises) {
 }
 
 // A file system whose flushes wait while the test holds them (a disk under
-// heavy write-back), then go on or fail; it counts the configuration files
-// put in place.
+// heavy write-back), then go on or fail (only those that waited); it counts
+// the configuration files put in place.
 class TConfigHeldFlushDisk : public os::TFileSystem {
  public:
   TConfigHeldFlushDisk() { FPrevious = os::SetFileSystem(this); }
@@ -420,8 +420,9 @@ class TConfigHeldFlushDisk : public os::TFileSystem {
     std::unique_lock<std::mutex> lock(FMutex);
     ++FFlushesEntered;
     FChanged.notify_all();
+    const bool waited = FHeld;
     FChanged.wait(lock, [&] { return !FHeld; });
-    if (FFail) {
+    if (waited && FFail) {
       errno = EIO;
       return -1;
     }
@@ -438,7 +439,7 @@ class TConfigHeldFlushDisk : public os::TFileSystem {
     std::unique_lock<std::mutex> lock(FMutex);
     return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FFlushesEntered > 0; });
   }
-  // Lets the held flushes and every later one go on, or fail.
+  // Lets the held flushes go on, or fail; later ones are not held.
   void Release(bool Fail) {
     std::lock_guard<std::mutex> lock(FMutex);
     FHeld = false;
