@@ -20,6 +20,9 @@ using namespace typesets;
 namespace {
 
 constexpr std::int32_t kMaxLengthArgument = 512;
+// The value size of the longest text a result column holds (512 characters
+// and the terminator).
+constexpr std::int32_t kLongestColumnTextSize = 513;
 constexpr std::uint8_t kMaxScale = 4;
 
 void SetResult(TExpToken* T, std::uint8_t Type, std::uint8_t SubType, std::int32_t Size,
@@ -767,6 +770,11 @@ void TExpressionVerifier::VerifyFunction(TExpToken* T) {
           else if (Length > 0 && Text->FTokenType == etCONST)
             GeneralError(T, "The result of REPEAT is too large (more than " +
                                 std::to_string(Longest) + " characters)");
+        } else if (Count->FTokenType != etCONST && T->FDataType == dtString) {
+          // A count known only row by row: room for the longest text a
+          // column holds (as a constant count past it gets), not for one
+          // copy of the text.
+          T->SetDataSize(std::max(T->FDataSize, kLongestColumnTextSize));
         }
       }
       break;

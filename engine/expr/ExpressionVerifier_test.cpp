@@ -296,7 +296,7 @@ TEST(ExpressionVerifier, FunctionResults) {
       {"TRIM(BOTH ' ' FROM Name)", dtString, 0, 21, 0},
       {"RTRIM(Code)", dtString, 0, 11, 0},
       {"REPEAT('ab' FOR 3)", dtString, 0, 7, 0},
-      {"REPEAT(Code FOR Qty)", dtString, 0, 11, 0},
+      {"REPEAT(Code FOR Qty)", dtString, 0, 513, 0},
       {"CONCAT(Name WITH Code)", dtString, 0, 31, 0},
       {"LENGTH(Name)", dtInteger, 0, 4, 0},
       {"POS('a' IN Name)", dtInteger, 0, 4, 0},

@@ -18,19 +18,41 @@
 #include "engine/server/ServerSession.h"
 #include "platform/os/DateTimeCore.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVEL_SERVER_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVEL_SERVER_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(TARVEL_SERVER_UNDER_ADDRESS_SANITIZER)
+// The address sanitizer's allocator (its header is not shipped with every
+// compiler): empties the quarantine of freed blocks and gives the free
+// memory back to the system.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace tarvel {
 
 namespace {
 
+// Gives the allocator's free memory back to the system once a big statement
+// or a connection has freed it, so a server's resident size follows its work.
+#if defined(TARVEL_SERVER_UNDER_ADDRESS_SANITIZER)
+// The sanitizer's allocator keeps freed blocks in its quarantine and does not
+// take malloc_trim; its purge empties the quarantine and returns the free
+// memory (about a microsecond when there is nothing to return).
+void ReturnFreeMemory() { __sanitizer_purge_allocator(); }
+#else
 // Below this much free heap a trim is not worth its walk over the heap,
 // which would otherwise run after every freed statement.
 constexpr std::size_t kTrimThreshold = 16u << 20;
 
-// Gives the allocator's free memory back to the system once a big statement
-// or a connection has freed it, so a server's resident size follows its work.
 void ReturnFreeMemory() {
   if (::mallinfo2().fordblks >= kTrimThreshold) ::malloc_trim(0);
 }
+#endif
 
 // Reference numbers of internal errors: the reply and the log line carry
 // the same one.

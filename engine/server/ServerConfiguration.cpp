@@ -4,6 +4,7 @@
 
 #include "engine/base/Cipher.h"
 #include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 #include "engine/base/MD5.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
@@ -77,6 +78,16 @@ bool MatchesMask(const std::string& Text, const std::string& Mask) {
   return MatchesWildcard(Text, Mask, false, false, std::string());
 }
 
+// Raises a copy of a failed write's error for one more caller whose change
+// it undid (each caller may hold what it catches for as long as it likes).
+[[noreturn]] void RaiseUndoneWriteError(const std::exception_ptr& Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const ETarvelEngineError& e) {
+    throw ETarvelEngineError(e);
+  }
+}
+
 std::int32_t AuthorizeIn(const TConfigUserRights& Entries, const std::string& UserName) {
   if (const std::int32_t* exact = Entries.Find(UserName)) return *exact;
   for (const auto& [mask, rights] : Entries.Items())
@@ -105,6 +116,7 @@ TConfiguration::TConfiguration(const TConfigurationSettings& Settings, TDataEngi
       FPassword(Settings.Password) {
   BuildCipher();
   DefaultSettings();
+  MarkWritten();
 }
 
 TConfiguration::~TConfiguration() {
@@ -152,6 +164,7 @@ void TConfiguration::SetDefault() {
   admin.Administrator = true;
   admin.MaxConnections = 100;
   FState.Users.Add(FSettings.DefaultAdminName, std::move(admin));
+  MarkWritten();
 }
 
 std::string TConfiguration::Password() const {
@@ -160,6 +173,7 @@ std::string TConfiguration::Password() const {
 }
 
 void TConfiguration::SetPassword(const std::string& Value) {
+  std::lock_guard<std::mutex> writer(FWriter);
   TLock lock(FSection);
   if (Value == FPassword) return;
   FPassword = Value;
@@ -186,6 +200,7 @@ void TConfiguration::CheckTemporaryDirectory() {
   TLock lock(FSection);
   if (FState.TemporaryDirectory.empty()) {
     FState.TemporaryDirectory = GetTempDirName();
+    if (FWritten.TemporaryDirectory.empty()) FWritten.TemporaryDirectory = FState.TemporaryDirectory;
     return;
   }
   if (!DirectoryExistsText(FState.TemporaryDirectory))
@@ -199,19 +214,66 @@ void TConfiguration::Log(TLogCategory Category, const std::string& Text) const {
 }
 
 bool TConfiguration::Save(const std::function<bool()>& Change) {
-  TLock lock(FSection);
-  TConfigurationState before = FState;
-  const bool wasDirty = FIsDirty;
-  if (!Change()) return false;
-  FIsDirty = true;
+  std::uint64_t generation = 0;
+  {
+    TLock lock(FSection);
+    if (!Change()) return false;
+    FIsDirty = true;
+    generation = ++FChangeGeneration;
+  }
+  WriteThrough(generation, true);
+  return true;
+}
+
+void TConfiguration::MarkWritten() {
+  FWritten = FState;
+  FWrittenGeneration = FChangeGeneration;
+  FIsDirty = false;
+}
+
+void TConfiguration::UndoUnwrittenChanges() {
+  TConfigurationState restored = FWritten;
+  for (auto& [name, user] : restored.Users.Items())
+    if (const TConfigUser* live = FState.Users.Find(name))
+      user.CurConnections = live->CurConnections;
+  for (auto& [name, event] : restored.Events.Items())
+    if (const TConfigEvent* live = FState.Events.Find(name)) {
+      event.InProgress = live->InProgress;
+      event.StartRun = live->StartRun;
+    }
+  FState = std::move(restored);
+  FIsDirty = false;
+}
+
+void TConfiguration::WriteThrough(std::uint64_t Generation, bool UndoOnFailure) {
+  std::lock_guard<std::mutex> writer(FWriter);
+  TConfigurationState snapshot;
+  std::uint64_t snapshotGeneration = 0;
+  std::string fileName;
+  {
+    TLock lock(FSection);
+    for (const TUndoneChanges& undone : FUndone)
+      if (Generation > undone.From && Generation <= undone.To)
+        RaiseUndoneWriteError(undone.Error);
+    if (FWrittenGeneration >= Generation) return;
+    snapshot = FState;
+    snapshotGeneration = FChangeGeneration;
+    fileName = FConfigFile;
+  }
   try {
-    WriteToFile();
+    WriteStateFile(snapshot, fileName);
   } catch (...) {
-    FState = std::move(before);
-    FIsDirty = wasDirty;
+    if (UndoOnFailure) {
+      TLock lock(FSection);
+      FUndone.push_back({FWrittenGeneration, FChangeGeneration, std::current_exception()});
+      UndoUnwrittenChanges();
+    }
     throw;
   }
-  return true;
+  TLock lock(FSection);
+  FWritten = std::move(snapshot);
+  FWrittenGeneration = snapshotGeneration;
+  FIsDirty = FChangeGeneration != snapshotGeneration;
 }
 
 // ---- server settings -------------------------------------------------------------

@@ -24,21 +24,35 @@
 // taken as a mask ('*' any run, letter case ignored) matches the user name;
 // no match gives 0.
 //
-// Saving: a change operation applies the change, marks the configuration
-// dirty and writes the file. When the write fails the change is undone in
-// memory (the state returns to what it was before the call) and the write's
-// engine error is raised to the caller; the file keeps its previous content.
+// Saving: a change operation applies the change under the lock, marks the
+// configuration dirty and numbers the change (its generation); then, with
+// the lock let go, it makes sure the file holds that generation. One file
+// write runs at a time (the writer lock); it writes a copy of the state taken
+// under the lock, so readers (logins, rights, lists) never wait for a write
+// and its flushes. A change is visible to readers from the moment it is made,
+// while its write is still under way. A saver whose change a later write
+// already took in returns at once without writing again, so changes that
+// queue behind a slow write cost one more write between them, not one each.
+// When a write made for a change fails, every change not yet in the file is
+// undone in memory (the stored settings return to what the file holds; the
+// in-memory counts stay), the write's engine error is raised to that caller
+// and to every caller whose change was undone with it; the file keeps its
+// previous content.
 //
 // Secrets: the configuration password and the default administrator come
 // from TConfigurationSettings (defaults "plumbargine", "Admin"/"KRSolve").
 // No password is ever written to the log.
 //
 // Threads: one recursive lock (FSection) guards every field; every
-// operation holds it for its whole run, the file write included, so any
-// thread may call any operation. While holding it the configuration takes
-// no other lock than those of the file layer and of the log writer.
+// operation holds it for its whole run, except the file write of a change,
+// which holds the writer lock (FWriter) and takes FSection only to copy the
+// state and to record the outcome. Any thread may call any operation. The
+// writer lock is taken before FSection, never while holding it. While
+// holding either lock the configuration takes no other lock than those of
+// the file layer and of the log writer.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -175,7 +189,8 @@ class TConfiguration : public TServerConfigurationBase {
   void ReadFromFile();
   // When dirty: writes the file under a temporary name, flushes it, copies
   // the previous file to the backup (".scb") and puts the new one in place
-  // in one step. A failure is logged and raised (9218); IsDirty stays set.
+  // in one step. A failure is logged and raised (9218); IsDirty stays set
+  // and nothing is undone.
   void WriteToFile();
   // The default set: "*" authorized, the server settings' defaults, the
   // default administrator; no database, procedure or event.
@@ -315,10 +330,29 @@ class TConfiguration : public TServerConfigurationBase {
 
  private:
   using TLock = std::lock_guard<std::recursive_mutex>;
+  // Changes a failed write undid: generations From + 1 .. To, and the error
+  // their callers get.
+  struct TUndoneChanges {
+    std::uint64_t From = 0;
+    std::uint64_t To = 0;
+    std::exception_ptr Error;
+  };
   // Runs Change under the lock; when it answers true, marks the
-  // configuration dirty and writes the file, undoing the change when the
-  // write raises.
+  // configuration dirty and has the file written up to this change (undoing
+  // every change the file lacks when that write raises).
   bool Save(const std::function<bool()>& Change);
+  // Makes the file hold every change up to Generation, unless a write
+  // already did (or undid it: then raises that write's error). Takes the
+  // writer lock; must not be called while holding FSection.
+  void WriteThrough(std::uint64_t Generation, bool UndoOnFailure);
+  // Writes State as the configuration file FileName (raises on failure).
+  void WriteStateFile(const TConfigurationState& State, const std::string& FileName);
+  // The stored settings return to what the file holds (FWritten); the
+  // in-memory counts of users and events stay. Under FSection.
+  void UndoUnwrittenChanges();
+  // The state now equals what the file holds (read, default, or written).
+  // Under FSection.
+  void MarkWritten();
   void DefaultSettings();
   void BuildCipher();
   void FreeCipher();
@@ -330,6 +364,8 @@ class TConfiguration : public TServerConfigurationBase {
   void LoadFile(TConfigurationState& State);
 
   mutable std::recursive_mutex FSection;
+  // One file write at a time; also keeps the cipher still while it writes.
+  std::mutex FWriter;
   TDataEngine* FEngine;
   TLogWriter FLog;
   TClock FNow;
@@ -341,6 +377,13 @@ class TConfiguration : public TServerConfigurationBase {
   std::string FConfigFile;
   TConfigurationState FState;
   bool FIsDirty = false;
+  // The stored settings as the file holds them (or as read, or built when
+  // there is no file yet): what a failed write returns to.
+  TConfigurationState FWritten;
+  // The last change made, and the last one the file holds.
+  std::uint64_t FChangeGeneration = 0;
+  std::uint64_t FWrittenGeneration = 0;
+  std::vector<TUndoneChanges> FUndone;
 };
 
 }  // namespace tarvel

@@ -51,6 +51,7 @@
 //
 // These layouts are embedded in files on disk: do not change them.
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/base/Compression.h"
@@ -379,9 +380,10 @@ void TConfiguration::ReadFromFile() {
   DefaultSettings();
   if (!OSFileExists(FConfigFile)) {
     SetDefault();
-    FIsDirty = false;
     return;
   }
+  // A file that cannot be read leaves these defaults.
+  MarkWritten();
   TConfigurationState state;
   try {
     LoadFile(state);
@@ -391,7 +393,7 @@ void TConfiguration::ReadFromFile() {
     throw;
   }
   FState = std::move(state);
-  FIsDirty = false;
+  MarkWritten();
 }
 
 // ---- writing -------------------------------------------------------------------------------
@@ -402,7 +404,7 @@ namespace {
 // Target and flushes it; the temporary name, or empty on failure.
 std::string WriteTemporary(const std::string& Target, const std::uint8_t* Data,
                            std::size_t Size) {
-  static std::uint32_t counter = 0;
+  static std::atomic<std::uint32_t> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = Target + "." + std::to_string(GetProcessID()) + "." +
                              std::to_string(++counter) + ".tmp";
@@ -438,10 +440,19 @@ bool ReadWholeFile(const std::string& Name, std::vector<std::uint8_t>& Bytes) {
 }  // namespace
 
 void TConfiguration::WriteToFile() {
-  TLock lock(FSection);
-  if (!FIsDirty) return;
+  std::uint64_t generation = 0;
+  {
+    TLock lock(FSection);
+    if (!FIsDirty) return;
+    generation = FChangeGeneration;
+  }
+  WriteThrough(generation, false);
+}
+
+void TConfiguration::WriteStateFile(const TConfigurationState& State,
+                                    const std::string& FileName) {
   try {
-    const std::vector<std::uint8_t> body = BuildBody(FState);
+    const std::vector<std::uint8_t> body = BuildBody(State);
     void* compressed = nullptr;
     std::int32_t compressedBytes = 0;
     FEngine->Compress(body.data(), static_cast<std::int32_t>(body.size()), 9, compressed,
@@ -456,13 +467,13 @@ void TConfiguration::WriteToFile() {
     // The new file is complete and flushed under a temporary name before
     // anything else changes; the backup is refreshed the same way; then the
     // new file takes the old one's place in one step.
-    const std::string temporary = WriteTemporary(FConfigFile, file.data(), file.size());
-    if (temporary.empty()) FEngine->RaiseError(TARVEL_WRITEERR, FConfigFile);
-    if (OSFileExists(FConfigFile)) {
+    const std::string temporary = WriteTemporary(FileName, file.data(), file.size());
+    if (temporary.empty()) FEngine->RaiseError(TARVEL_WRITEERR, FileName);
+    if (OSFileExists(FileName)) {
       std::vector<std::uint8_t> previous;
-      const std::string backup = BackupFileName(FConfigFile);
+      const std::string backup = BackupFileName(FileName);
       std::string backupTemporary;
-      if (ReadWholeFile(FConfigFile, previous))
+      if (ReadWholeFile(FileName, previous))
         backupTemporary = WriteTemporary(backup, previous.data(), previous.size());
       if (backupTemporary.empty() || !ReplaceOSFile(backupTemporary, backup)) {
         if (!backupTemporary.empty()) DeleteOSFile(backupTemporary);
@@ -470,11 +481,10 @@ void TConfiguration::WriteToFile() {
         FEngine->RaiseError(TARVEL_WRITEERR, backup);
       }
     }
-    if (!ReplaceOSFile(temporary, FConfigFile)) {
+    if (!ReplaceOSFile(temporary, FileName)) {
       DeleteOSFile(temporary);
-      FEngine->RaiseError(TARVEL_WRITEERR, FConfigFile);
+      FEngine->RaiseError(TARVEL_WRITEERR, FileName);
     }
-    FIsDirty = false;
   } catch (const ETarvelEngineError& e) {
     Log(lcError, "Server could not save configuration file to disk - " + e.EngineMessage);
     throw;

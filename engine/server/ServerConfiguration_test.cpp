@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "engine/base/EngineError.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
+#include "engine/base/ServerTypes.h"
 #include "engine/server/ServerConfiguration_testutil.h"
 #include "engine/server/ServerPaths.h"
 #include "platform/os/FileOps.h"
@@ -396,6 +404,213 @@ TEST_F(ConfigurationTest, AFailedWriteUndoesTheChangeAndRaises) {
   EXPECT_EQ(FileBytes(FileName), before);
   EXPECT_TRUE(LogHas("Server could not save configuration file to disk - "));
   for (const auto& line : LogLines) EXPECT_EQ(line.find("pw"), std::string::npos);
+}
+
+// A file system whose flushes wait while the test holds them (a disk under
+// heavy write-back), then go on or fail (only those that waited); it counts
+// the configuration files put in place.
+class TConfigHeldFlushDisk : public os::TFileSystem {
+ public:
+  TConfigHeldFlushDisk() { FPrevious = os::SetFileSystem(this); }
+  ~TConfigHeldFlushDisk() override {
+    Release(false);
+    os::SetFileSystem(FPrevious);
+  }
+  int FSync(int Fd) override {
+    std::unique_lock<std::mutex> lock(FMutex);
+    ++FFlushesEntered;
+    FChanged.notify_all();
+    const bool waited = FHeld;
+    FChanged.wait(lock, [&] { return !FHeld; });
+    if (waited && FFail) {
+      errno = EIO;
+      return -1;
+    }
+    lock.unlock();
+    return FPrevious->FSync(Fd);
+  }
+  int RenameReplace(const char* From, const char* To) override {
+    const std::size_t length = std::strlen(To);
+    if (length >= 4 && std::strcmp(To + length - 4, ".scf") == 0) ++FFilesPlaced;
+    return FPrevious->RenameReplace(From, To);
+  }
+  // True once a flush waits on the hold (within a few seconds).
+  bool WaitForAHeldFlush() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FFlushesEntered > 0; });
+  }
+  // Lets the held flushes go on, or fail; later ones are not held.
+  void Release(bool Fail) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FHeld = false;
+    FFail = Fail;
+    FChanged.notify_all();
+  }
+  int FilesPlaced() const { return FFilesPlaced; }
+
+ private:
+  os::TFileSystem* FPrevious;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  bool FHeld = true;
+  bool FFail = false;
+  int FFlushesEntered = 0;
+  std::atomic<int> FFilesPlaced{0};
+};
+
+// Runs Work on another thread; true when it ends within a few seconds (a
+// call stuck behind a held flush does not).
+template <class TWork>
+bool ConfigCallEndsPromptly(std::future<void>& Running, TWork Work) {
+  Running = std::async(std::launch::async, Work);
+  return Running.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
+// The changes a call made while a save of another's change is held in its
+// flush are in memory at once: true when Visible turns true within a few
+// seconds (polled on another thread, given up after a few more).
+bool ConfigChangeBecomesVisible(std::future<void>& Running, std::function<bool()> Visible) {
+  return ConfigCallEndsPromptly(Running, [Visible] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!Visible() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+}
+
+// A save whose flushes are slow holds no lock that logins, rights and lists
+// need: they answer while it waits.
+TEST_F(ConfigurationTest, LoginsAndReadsAnswerWhileASaveFlushes) {
+  ASSERT_TRUE(Config->AddUser("ann", "pw", "", false, 10));
+  bool dirError = false;
+  ASSERT_TRUE(Config->AddDatabase("Sales", "", "", dirError));
+  ASSERT_TRUE(Config->AddDatabaseUser("Sales", "ann", RightBit(drRead)));
+  TConfigHeldFlushDisk disk;
+  std::thread saver([&] {
+    bool error = false;
+    EXPECT_TRUE(Config->AddDatabase("Slow", "", "", error));
+  });
+  ASSERT_TRUE(disk.WaitForAHeldFlush());
+  bool answered = false;
+  std::future<void> reads;
+  const bool prompt = ConfigCallEndsPromptly(reads, [&] {
+    std::string path;
+    TNameList databases;
+    Config->GetDatabaseList("ann", true, databases);
+    answered = Config->LoginUser("ann", "pw") && Config->CheckUserMaxConnections("ann") &&
+               Config->CheckForDatabase("ann", "Sales", path) &&
+               Config->GetDatabaseRights("ann", "Sales") == RightBit(drRead) &&
+               databases == TNameList{"Sales"};
+    Config->DisconnectUser("ann");
+  });
+  disk.Release(false);
+  saver.join();
+  reads.wait();
+  EXPECT_TRUE(prompt) << "a login waited for the configuration file's flush";
+  EXPECT_TRUE(answered);
+  auto reader = Load();
+  std::string description, path;
+  EXPECT_TRUE(reader->GetDatabase("Slow", description, path));
+}
+
+// Changes made while a save is held in its flush are written together by
+// one more write once it ends, each caller returning only when the file
+// holds its change; the file ends with the latest of them.
+TEST_F(ConfigurationTest, ChangesQueuedBehindASlowSaveAreWrittenTogetherAndLast) {
+  TConfigHeldFlushDisk disk;
+  std::vector<std::thread> savers;
+  savers.emplace_back([&] {
+    bool error = false;
+    EXPECT_TRUE(Config->AddDatabase("One", "first", "", error));
+  });
+  ASSERT_TRUE(disk.WaitForAHeldFlush());
+  savers.emplace_back([&] {
+    bool error = false;
+    EXPECT_TRUE(Config->ModifyDatabase("One", "second", "", error));
+  });
+  savers.emplace_back([&] { EXPECT_TRUE(Config->AddUser("bob", "pw", "", false, 10)); });
+  std::future<void> waiting;
+  const bool visible = ConfigChangeBecomesVisible(waiting, [&] {
+    std::string description, path, password, userDescription;
+    bool administrator = false;
+    std::uint16_t connections = 0;
+    return Config->GetDatabase("One", description, path) && description == "second" &&
+           Config->GetUser("bob", password, userDescription, administrator, connections);
+  });
+  disk.Release(false);
+  for (std::thread& saver : savers) saver.join();
+  waiting.wait();
+  EXPECT_TRUE(visible) << "a change waited for another change's flush";
+  EXPECT_EQ(disk.FilesPlaced(), 2) << "the held write, then one for both queued changes";
+  EXPECT_FALSE(Config->IsDirty());
+  auto reader = Load();
+  std::string description, path;
+  ASSERT_TRUE(reader->GetDatabase("One", description, path));
+  EXPECT_EQ(description, "second");
+  TNameList users;
+  reader->GetUserList(users);
+  EXPECT_NE(std::find(users.begin(), users.end(), "bob"), users.end());
+}
+
+// A held write that then fails undoes every change the file lacks, its own
+// and those made meanwhile, and each of their callers gets the error; the
+// connection counts made meanwhile stay; the next change writes again.
+TEST_F(ConfigurationTest, AFailedSlowSaveUndoesEveryChangeTheFileLacks) {
+  ASSERT_TRUE(Config->AddUser("ann", "pw", "", false, 1));
+  const std::string before = FileBytes(FileName);
+  std::vector<int> errors(2, 0);
+  std::vector<std::thread> savers;
+  {
+    TConfigHeldFlushDisk disk;
+    auto saveCatching = [&](int Index, const std::function<void()>& Save) {
+      return std::thread([&errors, Index, Save] {
+        try {
+          Save();
+          ADD_FAILURE() << "save " << Index << " was reported as success";
+        } catch (const ETarvelEngineError& e) {
+          errors[Index] = e.ErrorCode;
+        }
+      });
+    };
+    savers.push_back(
+        saveCatching(0, [&] { Config->AddUser("bob", "pw", "", false, 10); }));
+    ASSERT_TRUE(disk.WaitForAHeldFlush());
+    savers.push_back(saveCatching(1, [&] {
+      bool error = false;
+      Config->AddDatabase("Two", "", "", error);
+    }));
+    std::future<void> waiting;
+    const bool visible = ConfigChangeBecomesVisible(waiting, [&] {
+      std::string description, path;
+      return Config->GetDatabase("Two", description, path);
+    });
+    std::future<void> login;
+    const bool loggedIn =
+        ConfigCallEndsPromptly(login, [&] { EXPECT_TRUE(Config->CheckUserMaxConnections("ann")); });
+    disk.Release(true);
+    for (std::thread& saver : savers) saver.join();
+    waiting.wait();
+    login.wait();
+    EXPECT_TRUE(visible && loggedIn) << "a call waited for another change's flush";
+  }
+  EXPECT_EQ(errors, (std::vector<int>{TARVEL_WRITEERR, TARVEL_WRITEERR}));
+  TNameList users, databases;
+  Config->GetUserList(users);
+  Config->GetAllDatabaseList(databases);
+  EXPECT_EQ(users, (TNameList{"ann"}));
+  EXPECT_TRUE(databases.empty());
+  EXPECT_FALSE(Config->IsDirty());
+  EXPECT_EQ(FileBytes(FileName), before);
+  EXPECT_FALSE(Config->CheckUserMaxConnections("ann")) << "ann's connection is still counted";
+
+  bool dirError = false;
+  ASSERT_TRUE(Config->AddDatabase("Three", "", "", dirError));
+  auto reader = Load();
+  users.clear();
+  databases.clear();
+  reader->GetUserList(users);
+  reader->GetAllDatabaseList(databases);
+  EXPECT_EQ(users, (TNameList{"ann"}));
+  EXPECT_EQ(databases, (TNameList{"Three"}));
 }
 
 TEST_F(ConfigurationTest, PasswordChangeInLetterCaseRebuildsTheKey) {

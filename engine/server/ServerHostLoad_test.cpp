@@ -28,18 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using HostLoadClock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHostLoadUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kHostLoadUnderAddressSanitizer = true;
-#else
-constexpr bool kHostLoadUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kHostLoadUnderAddressSanitizer = false;
-#endif
-
 // Runs Sql on Directory; the row count of its result (0 without one).
 std::int64_t HostLoadRun(TDataDirectory* Directory, const std::string& Sql) {
   TQueryStatement statement(Directory);
@@ -51,19 +39,18 @@ std::int64_t HostLoadRun(TDataDirectory* Directory, const std::string& Sql) {
   return result != nullptr ? result->RecordCount() : 0;
 }
 
-// A UNION ALL of 1,024 queries on a three-row table takes the host well over
-// a hundred MB while it is prepared and run. Once the statement is freed
-// and the session has ended, the host's resident size comes back near where
-// it was: the allocator's free memory goes back to the system instead of
-// staying with the host's threads.
+// A UNION ALL of 256 queries on a three-row table takes the host tens of MB
+// (about 80 under the address sanitizer) while it is prepared and run. Once
+// the statement is freed and the session has ended, the host's resident size
+// comes back near where it was: the allocator's free memory goes back to the
+// system instead of staying with the host's threads (or, under the address
+// sanitizer, in its quarantine of freed blocks, which would keep each run's
+// memory on top of the last one's).
 TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
-  if (kHostLoadUnderAddressSanitizer)
-    GTEST_SKIP() << "the host runs under the address sanitizer, whose allocator keeps or "
-                    "returns freed memory by its own rules (malloc_trim does nothing there); "
-                    "this test runs in builds without it";
+  constexpr int kBranches = 256;
   TTestServerHost host;
   std::string unionAll = "SELECT a FROM t";
-  for (int i = 1; i < 1024; ++i) unionAll += " UNION ALL SELECT a FROM t";
+  for (int i = 1; i < kBranches; ++i) unionAll += " UNION ALL SELECT a FROM t";
   // The resident size once a session's work is done and the session gone.
   auto settled = [&] {
     std::this_thread::sleep_for(500ms);
@@ -72,7 +59,8 @@ TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
   // Run 0 makes the table and warms the host up (a pooled thread, the
   // database's tables: what it keeps for good is there before the first
   // figure); runs 1 and 2, each on a new database, run the large statement.
-  std::vector<std::int64_t> resident;
+  // Per run: the resident size after it, and the host's peak so far.
+  std::vector<std::int64_t> resident, peak;
   for (int run = 0; run < 3; ++run) {
     {
       TKindSession session(TSessionKind::Remote, &host);
@@ -82,16 +70,22 @@ TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
       if (run == 0)
         EXPECT_EQ(HostLoadRun(&session.Directory(), "SELECT a FROM t UNION ALL SELECT a FROM t"), 6);
       else
-        EXPECT_EQ(HostLoadRun(&session.Directory(), unionAll), 3 * 1024);
+        EXPECT_EQ(HostLoadRun(&session.Directory(), unionAll), 3 * kBranches);
     }
     resident.push_back(settled());
+    peak.push_back(host.Status("VmHWM"));
   }
   const std::int64_t before = resident.front();
   ASSERT_GT(before, 0);
-  // Kept, the runs' memory would put the host above 100 MB more.
+  ASSERT_GT(peak.back() - before, 24 * 1024) << "the statement should take the host tens of MB";
+  // At most half of what the statement took stays (what does stay is the
+  // allocator's bookkeeping and, under the address sanitizer, the shadow of
+  // the freed memory: an eighth of it). Kept, all of it would stay, and more
+  // with each run.
   for (std::size_t i = 1; i < resident.size(); ++i)
-    EXPECT_LT(resident[i], before + 48 * 1024)
-        << "run " << i << ": " << resident[i] << " kB resident, " << before << " kB before";
+    EXPECT_LT(resident[i] - before, (peak[i] - before) / 2)
+        << "run " << i << ": " << resident[i] << " kB resident, " << before << " kB before, "
+        << peak[i] << " kB at the peak";
 }
 
 // Administrators registering databases at the same moment, each on a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
@@ -32,6 +33,22 @@ class ResultRules : public ::testing::Test {
     for (const TScriptResult& r : Db.RunScript(Script)) ASSERT_EQ(r.Error, "") << r.Statement;
   }
   TRows Rows(const std::string& Sql) { return RunSelect(Db, Sql).Rows; }
+  // Runs Sql for a canned and for a live result: each gives Expected (rows
+  // sorted by their text, whichever order the result reads them in).
+  void ExpectCannedAndLive(const std::string& Sql, const TRows& Expected) {
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(Sql + (live ? " (live)" : " (canned)"));
+      try {
+        TSelectOutcome outcome = RunSelect(Db, Sql, live);
+        EXPECT_EQ(outcome.Live, live);
+        TRows rows = outcome.Rows;
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, Expected);
+      } catch (const ETarvelEngineError& e) {
+        ADD_FAILURE() << e.EngineMessage;
+      }
+    }
+  }
   TSqlTestDatabase Db{true};
 };
 
@@ -108,23 +125,28 @@ TEST_F(ResultRules, CaseSensitiveConditionSkipsANocaseIndexAtEveryColumnPosition
        {{"25", "Zoe"}, {"30", "alicia nieto"}, {"52", "zacarias"}}},
       {"SELECT Id, Age FROM People WHERE Name < 'a'", {{"2", "41"}, {"3", "25"}}},
   };
-  // Rows sorted by their text, whichever order the result reads them in.
-  auto sorted = [](TRows Rows) {
-    std::sort(Rows.begin(), Rows.end());
-    return Rows;
+  for (const TCase& c : cases) ExpectCannedAndLive(c.Sql, c.Expected);
+}
+
+// A REPEAT whose count comes from the row gives the result column room for
+// the whole value, up to the 512 characters any text column holds (as a
+// constant count does), canned and live: not the width of the repeated text.
+TEST_F(ResultRules, RepeatWithACountFromTheRowKeepsTheWholeValue) {
+  Run("CREATE TABLE Reps (Id INTEGER, Word VARCHAR(3));"
+      "INSERT INTO Reps VALUES (1, 'ab');"
+      "INSERT INTO Reps VALUES (3, 'xyz')");
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
   };
-  for (const TCase& c : cases) {
-    for (const bool live : {false, true}) {
-      SCOPED_TRACE(std::string(c.Sql) + (live ? " (live)" : " (canned)"));
-      try {
-        TSelectOutcome outcome = RunSelect(Db, c.Sql, live);
-        EXPECT_EQ(outcome.Live, live);
-        EXPECT_EQ(sorted(outcome.Rows), c.Expected);
-      } catch (const ETarvelEngineError& e) {
-        ADD_FAILURE() << e.EngineMessage;
-      }
-    }
-  }
+  const TCase cases[] = {
+      {"SELECT REPEAT('ab', Id) FROM Reps", {{"ab"}, {"ababab"}}},
+      {"SELECT REPEAT(Word, Id + 1) FROM Reps", {{"abab"}, {"xyzxyzxyzxyz"}}},
+      {"SELECT CONCAT(REPEAT('ab', Id), '.') FROM Reps", {{"ab."}, {"ababab."}}},
+      {"SELECT Id, REPEAT('-', Id * 200) FROM Reps",
+       {{"1", std::string(200, '-')}, {"3", std::string(512, '-')}}},
+  };
+  for (const TCase& c : cases) ExpectCannedAndLive(c.Sql, c.Expected);
 }
 
 TEST_F(ResultRules, WhichSelectsAreLive) {
