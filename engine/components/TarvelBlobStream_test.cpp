@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelBlobStream.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,7 @@ using data::TBlobStreamMode;
 using data::TSeekOrigin;
 using testutil::Text;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // A cursor dataset over the blob table (Id, Name, Notes, Picture).
 class TBlobDataSet : public TTarvelDataSet {

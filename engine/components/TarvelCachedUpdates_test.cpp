@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/EngineError.h"
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelEngineInstance.h"
@@ -32,14 +33,7 @@ namespace {
 using data::TUpdateAction;
 using data::TVariant;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // A session "S" and a database "Datos" with:
 //   "Art": Number (primary key), Name, index "I1" on Name; 10 Diez,
@@ -338,7 +332,7 @@ TEST_P(CachedUpdatesTest, TheErrorHandlerDecidesAboutAFailingRecord) {
     std::string raised;
     try {
       art->ApplyCachedUpdates();
-    } catch (const EAbort&) {
+    } catch (const tarvel::EAbort&) {
       raised = "abort";
     } catch (const ETarvelEngineError& e) {
       raised = e.ErrorCode == 8708 ? "engine" : "other engine error";

@@ -10,6 +10,7 @@
 #include "engine/base/Compression.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataSession.h"
 #include "engine/database/EngineCallbacks.h"
@@ -33,14 +34,7 @@ namespace {
 using namespace data;
 using Instance = TTarvelEngineInstance;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // A session "B" with a database "Datos" over a test folder; the table
 // "Items" (Id primary key, Name) holds 1 "uno" and 2 "dos". The engine's

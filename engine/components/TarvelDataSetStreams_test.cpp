@@ -14,6 +14,7 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/components/ComponentKind_testutil.h"
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelParams.h"
@@ -33,25 +34,8 @@ namespace {
 
 using data::TVariant;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-int EngineCodeOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  } catch (...) {
-    return -1;
-  }
-  return 0;
-}
+using testutil::EngineCodeOf;
+using testutil::MessageOf;
 
 // A non-BLOB column of the every-type table and the value written to it.
 struct TValueColumn {

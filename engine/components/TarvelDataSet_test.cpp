@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelDataSet.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@ namespace {
 using data::TBookmark;
 using data::TVariant;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // A cursor dataset over the table "Blobs" (Id, Name, Notes, Picture) of a
 // database directory, in record-ID order.

@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,7 @@
 namespace tarvel {
 namespace {
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 std::string PathText(const std::string& Native) {
   std::string text;

@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelDefs.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,7 @@ namespace {
 
 using namespace data;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // A table whose index definitions are only those made by hand.
 class THandMadeTable : public TTarvelTable {

@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelEngine.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,7 @@ namespace {
 
 using Instance = TTarvelEngineInstance;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // Stops the engine a test started, leaving the process's engine as the
 // next test expects it.

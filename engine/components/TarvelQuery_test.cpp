@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelQuery.h"
 
 #include <gtest/gtest.h>
@@ -84,14 +85,7 @@ class QueryTest : public QueryBase, public ::testing::WithParamInterface<testing
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryTest, testing::kBothSessionKinds, testing::SessionKindName);
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // ---- text and parameters
 

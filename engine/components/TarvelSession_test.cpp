@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelSession.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,7 @@
 namespace tarvel {
 namespace {
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 class SessionTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/components/ComponentKind_testutil.h"
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelSession.h"
@@ -27,14 +28,7 @@ namespace {
 using data::TVariant;
 using Values = std::vector<TVariant>;
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // Creates a table; Indexes: the key field numbers of each index, the
 // first the primary one (empty: the engine's RecordID index), the others

@@ -14,6 +14,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/components/ComponentKind_testutil.h"
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelSession.h"
@@ -27,27 +28,8 @@
 namespace tarvel {
 namespace {
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-// The engine's code of the error Action raises (0: none, -1: not an
-// engine error).
-int EngineCodeOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  } catch (...) {
-    return -1;
-  }
-  return 0;
-}
+using testutil::EngineCodeOf;
+using testutil::MessageOf;
 
 // A session "S" with a database "Datos" of either kind (a local folder or
 // a database of a server process) on an empty folder, and table components

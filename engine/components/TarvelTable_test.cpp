@@ -1,3 +1,4 @@
+#include "engine/components/ErrorText_testutil.h"
 #include "engine/components/TarvelTable.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,7 @@ void CreateTodo(TDataDirectory& Directory) {
                      static_cast<std::uint16_t>(fields.size()), fields.data(), 2, indexes.data(), false);
 }
 
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testutil::MessageOf;
 
 // A session "S" with a database "Datos" over a test folder holding the
 // every-type table "Todo" (primary index on Number, "ByName", "ByBorn"),

@@ -128,7 +128,7 @@ class TFakeRemoteSession : public TDataSession {
   void CheckForConnection(bool Interactive) override;
   void HandleReconnect() override {
     ++Reconnects;
-    if (DeclineReconnect) throw EAbort();
+    if (DeclineReconnect) throw tarvel::EAbort();
   }
   std::uint16_t GetResultCode() const override { return FCurrent.ResultCode; }
   void BeginPack() override;

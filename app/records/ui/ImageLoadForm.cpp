@@ -108,7 +108,7 @@ TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner) {
   for (auto [edit, upDown] : edits) {
     FDigitEdits.insert(edit);
     edit->installEventFilter(this);
-    connect(edit, &QLineEdit::textChanged, this, [this, edit, upDown](const QString& text) {
+    connect(edit, &QLineEdit::textChanged, this, [this, edit = edit, upDown = upDown](const QString& text) {
       bool ok = false;
       const int value = text.toInt(&ok);
       if (ok) {
@@ -117,7 +117,7 @@ TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner) {
       }
       OptionChanged(edit);
     });
-    connect(upDown, &QSpinBox::valueChanged, this, [edit](int value) { edit->setText(QString::number(value)); });
+    connect(upDown, &QSpinBox::valueChanged, this, [edit = edit](int value) { edit->setText(QString::number(value)); });
   }
 
   connect(B_Buscar, &QPushButton::clicked, this, [this] { B_BuscarClick(); });

@@ -272,7 +272,7 @@ TEST_F(PurchasesInquiryTest, TransitAndVoidedEnableTheirKinds) {
   // orders, not for returns
   for (const auto& [kind, shown] : {std::pair{5, true}, {6, true}, {8, true}, {23, true}, {7, false}}) {
     auto f = Make(kind, {false, true, false});
-    RunShown(*f, [&](Form& w) { EXPECT_EQ(w.Menu_Transito->isVisible(), shown) << kind; });
+    RunShown(*f, [&, kind = kind, shown = shown](Form& w) { EXPECT_EQ(w.Menu_Transito->isVisible(), shown) << kind; });
   }
 }
 

@@ -285,7 +285,7 @@ TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
       Select(f, supplier);
       Strings listed;
       std::string caption;
-      ui::testing::AnswerNextModal([&](QWidget& w) {
+      ui::testing::AnswerNextModal([&, supplier = supplier, typed = typed](QWidget& w) {
         auto& view = dynamic_cast<suppliers::TQuenzInfoProvInv&>(w);
         caption = view.WindowTitle;
         view.TextSearch->setEditText(QString::fromUtf8(typed));

@@ -336,7 +336,7 @@ TEST_F(LoginSessionTest, AccountingCompanyOnlyWithAHyphenAndPriceNames) {
 TEST_F(LoginSessionTest, SalesRoundingIsATrimmedInteger) {
   const std::pair<const char*, int> cases[] = {{" 2 ", 2}, {"x", 0}, {"", 0}, {"-3", -3}, {"2.5", 0}};
   for (const auto& [text, expected] : cases) {
-    EditParameters([&](TTarvelTable& p) { p.FieldByName("REDONDEOVENTAS")->SetAsString(text); });
+    EditParameters([&, text = text](TTarvelTable& p) { p.FieldByName("REDONDEOVENTAS")->SetAsString(text); });
     SessionSettings().RedondeoVentas = 99;
     ASSERT_TRUE(login->FindUserByKey("DEMO"));
     login->LoadSessionSettings();
