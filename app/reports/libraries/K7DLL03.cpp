@@ -464,9 +464,7 @@ suite::TReportListing SalesDailyListing(const suite::TReportBlock& b, const suit
     sales += h.Total;
     for (const records::TPaymentEntry& e : h.Payments) {
       if (e.NationalAmount <= 0) continue;
-      std::string name = e.Additional ? "Forma adicional " + std::to_string(e.Kind)
-                                      : records::StandardPaymentKindText(e.Kind, "Apartados");
-      if (name.empty()) name = "Forma " + std::to_string(e.Kind);
+      const std::string name = records::PaymentKindName(e, "Apartados");
       if (!byKind.count(name)) kinds.push_back(name);
       byKind[name] += h.Type == 1 ? -e.NationalAmount : e.NationalAmount;
     }

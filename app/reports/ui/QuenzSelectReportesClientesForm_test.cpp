@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -462,6 +465,40 @@ TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
   const QString typeOne = PrintedText(*form);
   EXPECT_TRUE(typeOne.contains("CX000001"));
   EXPECT_FALSE(typeOne.contains("CX000002"));
+}
+
+// The retention rows' combos show every item in full when closed, inside
+// the range panel or in the right column (the window widens for them).
+TEST_F(ClientReportTest, RetentionCombosReadEveryItemInFull) {
+  struct TCase {
+    int Entity;
+    bool Currencies, Special;
+  } cases[] = {{1, true, false}, {1, false, false}, {0, false, true}, {0, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "entity " << c.Entity << ", currencies " << c.Currencies);
+    shell::SessionSettings().FlagMonedas = c.Currencies;
+    const bool special = shell::SessionSettings().ContribuyenteEspecial;
+    shell::SessionSettings().ContribuyenteEspecial = c.Special;
+    auto form = Make(6, c.Entity);
+    shell::SessionSettings().ContribuyenteEspecial = special;
+    int shown = 0;
+    for (QComboBox* combo : {form->ComboRetenciones, form->Edit_Tipo}) {
+      if (!combo->isVisibleTo(form.get())) continue;
+      ++shown;
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.rect = QRect(0, 0, combo->width(), combo->height());
+      const int field =
+          combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+      for (int i = 0; i < combo->count(); ++i)
+        EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)), field)
+            << combo->objectName().toStdString() << ": " << combo->itemText(i).toStdString();
+      const QPoint right = combo->mapTo(form.get(), QPoint(combo->width(), 0));
+      EXPECT_LE(right.x(), form->width()) << combo->objectName().toStdString() << " inside the window";
+    }
+    EXPECT_GT(shown, 0);
+    if (c.Entity == 1 && c.Currencies) SavePicture(*form, "client-report-clientes-6-wide");
+  }
 }
 
 }  // namespace
