@@ -30,6 +30,7 @@
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DataModuleTrans.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/ProveedoresFiles.h"
@@ -113,7 +114,7 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
     std::string Document;
     int Kind, Status, User;
     double Date;
-    bool Credit;
+    bool Credit, PaidNotInCash;
   };
   static std::vector<TScanned> ScanPurchases() {
     std::vector<TScanned> rows;
@@ -124,10 +125,28 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
       if (kind != 5 && kind != 6 && kind != 7 && kind != 8 && kind != 23) continue;
       rows.push_back({t.FieldByName("FTI_DOCUMENTO")->AsString(), kind, t.FieldByName("FTI_STATUS")->AsInteger(),
                       t.FieldByName("FTI_USER")->AsInteger(), t.FieldByName("FTI_FECHAEMISION")->AsDateTime(),
-                      t.FieldByName("FTI_SALDOOPERACION")->AsCurrency() != 0});
+                      t.FieldByName("FTI_SALDOOPERACION")->AsCurrency() != 0, PaidNotInCash(t)});
     }
     t.Close();
     return rows;
+  }
+  // Whether a header carries a payment other than cash: a cheque, a card
+  // or an additional method (the daily report's detailed kinds).
+  static bool PaidNotInCash(TTarvelTable& t) {
+    const std::string bytes = shell::ReadBlob(t, "FTI_FORMADEPAGO");
+    const records::TPaymentEntries entries = records::DecodePaymentEntries(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    for (const records::TPaymentEntry& e : entries)
+      if (e.NationalAmount > 0 && (e.Additional || e.Kind == 1 || e.Kind == 2 || e.Kind == 3)) return true;
+    return false;
+  }
+  static void WritePaidPurchases() {
+    for (shell::TDemoWriter& w : records::PurchasePaymentDemoWriters()) {
+      TTarvelTable t(nullptr);
+      shell::OpenHistoryTable(&t, w.BaseName);
+      w.Write(t, *shell::FindTableLayout(w.BaseName));
+      t.Close();
+    }
   }
   static double June(int Day) {
     TDateTime d = 0;
@@ -262,6 +281,7 @@ TEST_F(PurchaseReportTest, WindowsOfTheOtherKinds) {
 
 TEST_F(PurchaseReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  WritePaidPurchases();
   const std::vector<TScanned> scanned = ScanPurchases();
   ASSERT_FALSE(scanned.empty());
   auto expect = [&](const std::string& text, const std::function<bool(const TScanned&)>& Selected) {
@@ -286,14 +306,17 @@ TEST_F(PurchaseReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
              s.Date >= from && s.Date <= to;
     });
   }
-  // Daily purchases without the permission: the user's own, one day.
+  // Daily purchases without the permission: the payments of the user's
+  // own documents of one day, those not in cash listed with their document.
   {
     Permission(false);
-    shell::SessionUser().UserCode = "7";
+    shell::SessionUser().UserCode = "1";
     auto form = Make(2);
+    form->FechaDesde->setText("16/06/2010");
+    for (QCheckBox* b : {form->CheckDetallarItems, form->CheckFletes, form->CheckOtrosPagos}) b->setChecked(true);
     expect(Printed(*form), [&](const TScanned& s) {
-      return s.User == 7 && (s.Status == 1 || s.Status == 2 || s.Status == 4) && (s.Kind == 6 || s.Kind == 7) &&
-             s.Date == June(14);
+      return s.User == 1 && (s.Status == 1 || s.Status == 2 || s.Status == 4) && (s.Kind == 6 || s.Kind == 7) &&
+             s.Date == June(16) && s.PaidNotInCash;
     });
     Permission(true);
     shell::SessionUser().UserCode = "1";
@@ -476,12 +499,7 @@ TEST_F(PurchaseReportTest, TheWaitWindowShowsWhileTheBlockIsFilled) {
 // payments listed one by one when its detail is asked.
 TEST_F(PurchaseReportTest, TheDailyReportListsTheDaysPaymentsByKind) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
-  for (shell::TDemoWriter& w : records::PurchasePaymentDemoWriters()) {
-    TTarvelTable t(nullptr);
-    shell::OpenHistoryTable(&t, w.BaseName);
-    w.Write(t, *shell::FindTableLayout(w.BaseName));
-    t.Close();
-  }
+  WritePaidPurchases();
   Permission(false);
   auto money = [](Currency units) { return suite::FormatAmount(units * 10000, 2); };
   struct TCase {
@@ -493,7 +511,7 @@ TEST_F(PurchaseReportTest, TheDailyReportListsTheDaysPaymentsByKind) {
       // Cash 100 less the 30 of the return; no document is named.
       {"user 1, no detail", "1", false, false, false,
        {"Efectivo", money(70), "Cheque", money(150), "T.Débito", money(50), "T.Crédito", money(200),
-        "Compras del día : " + money(590), money(370)},
+        money(470), "Compras del día : " + money(590)},
        {"RC000101", "RC000102", "RD000101", "Forma adicional"}},
       {"user 1, cheques and debit cards", "1", true, false, false,
        {"RC000101", "0102 Cheque 004512", "0105 Débito 7781", "T.Crédito"},
