@@ -11,7 +11,6 @@
 #include "app/maintenance/core/DemoVoucherMonth.h"
 #include "app/maintenance/core/DemoHistory.h"
 #include "app/records/core/DemoOperations.h"
-#include "app/records/core/DemoPurchasePayments.h"
 #include "app/records/core/DemoPurchases.h"
 #include "app/records/core/DemoSalesReports.h"
 #include "app/reports/core/DemoClientReports.h"
@@ -33,7 +32,7 @@ int main(int argc, char** argv) {
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::HistoryDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::records::SalesReportDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::reports::PurchaseReportDemoWriters()) writers.push_back(std::move(w));
-    for (tarvel::shell::TDemoWriter& w : tarvel::records::PurchasePaymentDemoWriters()) writers.push_back(std::move(w));
+    for (tarvel::shell::TDemoWriter& w : tarvel::reports::PurchasePaymentDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::reports::ClientReportDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::VoucherMonthDemoWriters()) writers.push_back(std::move(w));
     const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);

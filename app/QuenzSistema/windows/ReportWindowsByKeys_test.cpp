@@ -19,7 +19,6 @@
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/config/ui/ConfigProgram_testutil.h"
-#include "app/records/core/DemoPurchasePayments.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/core/ClientReportBlock.h"
 #include "app/reports/core/DemoClientReports.h"
@@ -81,6 +80,25 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
     for (int i = 0; i < 20; ++i) QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClicks(box, Text);
   }
+  // Tabs to the preview button and presses Space; the preview is saved as
+  // Picture and closed. The block the library received (empty: none ran).
+  std::vector<std::uint8_t> PreviewBySpace(QWidget& Window, QPushButton* Preview, const QString& Picture,
+                                           const char* Library, std::uintptr_t Report) {
+    if (!TabTo(Window, Preview)) return {};
+    bool previewed = false;
+    ui::testing::AnswerNextModal([&](QWidget& preview) {
+      previewed = true;
+      SavePicture(preview, Picture);
+      return ui::mrCancel;
+    });
+    QTest::keyClick(Preview, Qt::Key_Space);
+    EXPECT_TRUE(previewed);
+    if (suite::RecordedLibraryCalls().empty()) return {};
+    const suite::TLibraryCall& call = suite::RecordedLibraryCalls().back();
+    EXPECT_EQ(call.Library, Library);
+    EXPECT_EQ(call.Arguments[1], Report);
+    return call.Block;
+  }
   // Opens the list window ClassName, chooses its first row and its tool
   // menu item Tag; Session runs on the report window it opens.
   void FromListToolItem(const char* ClassName, int Tag, std::string& ChosenCode,
@@ -118,7 +136,7 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
 TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
   StartAndLogIn();
   WriteDemoRows(reports::PurchaseReportDemoWriters());
-  WriteDemoRows(records::PurchasePaymentDemoWriters());
+  WriteDemoRows(reports::PurchasePaymentDemoWriters());
   std::string supplier;
   bool closed = false;
   FromListToolItem(shell::kSuppliersWindowClass, 12, supplier, [&](QWidget& w) {
@@ -137,20 +155,9 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
     QTest::keyClick(form->CheckPendientes, Qt::Key_Space);
     EXPECT_TRUE(form->CheckPendientes->isChecked());
     // "&Preliminar" by Space on the button: the preview of report 3.
-    ASSERT_TRUE(TabTo(*form, form->B_Pantalla003));
-    bool previewed = false;
-    ui::testing::AnswerNextModal([&](QWidget& preview) {
-      previewed = true;
-      SavePicture(preview, "QuenzSistema_compras_por_teclado_preliminar");
-      return ui::mrCancel;
-    });
-    QTest::keyClick(form->B_Pantalla003, Qt::Key_Space);
-    EXPECT_TRUE(previewed);
-    ASSERT_FALSE(suite::RecordedLibraryCalls().empty());
-    const suite::TLibraryCall& call = suite::RecordedLibraryCalls().back();
-    EXPECT_EQ(call.Library, "K7DLL04");
-    EXPECT_EQ(call.Arguments[1], 3u);
-    std::vector<std::uint8_t> block = call.Block;
+    std::vector<std::uint8_t> block =
+        PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_compras_por_teclado_preliminar", "K7DLL04", 3);
+    ASSERT_FALSE(block.empty());
     const suite::TRegDllData data(block.data());
     EXPECT_EQ(data.ReadText(reports::PurchasesBlock::Desde), "14/06/2010");
     EXPECT_EQ(data.ReadText(reports::PurchasesBlock::Hasta), "16/06/2010");
@@ -187,20 +194,9 @@ TEST_F(ReportWindowsByKeysTest, TheClientStatementFromAClientByKeys) {
     ASSERT_TRUE(TabTo(*form, box));
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_NE(box->isChecked(), was);
-    ASSERT_TRUE(TabTo(*form, form->B_Pantalla003));
-    bool previewed = false;
-    ui::testing::AnswerNextModal([&](QWidget& preview) {
-      previewed = true;
-      SavePicture(preview, "QuenzSistema_estado_cuenta_por_teclado_preliminar");
-      return ui::mrCancel;
-    });
-    QTest::keyClick(form->B_Pantalla003, Qt::Key_Space);
-    EXPECT_TRUE(previewed);
-    ASSERT_FALSE(suite::RecordedLibraryCalls().empty());
-    const suite::TLibraryCall& call = suite::RecordedLibraryCalls().back();
-    EXPECT_EQ(call.Library, "K7DLL06");
-    EXPECT_EQ(call.Arguments[1], 1u);
-    std::vector<std::uint8_t> block = call.Block;
+    std::vector<std::uint8_t> block =
+        PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_estado_cuenta_por_teclado_preliminar", "K7DLL06", 1);
+    ASSERT_FALSE(block.empty());
     const suite::TRegDllData data(block.data());
     EXPECT_EQ(data.ReadText(reports::ClientBlock::Desde), client);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);

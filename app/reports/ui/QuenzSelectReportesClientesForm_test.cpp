@@ -445,6 +445,37 @@ TEST_F(ClientReportTest, StatementAgingAndPaymentsListTheRowsOfADirectScan) {
     EXPECT_FALSE(paid.contains(charge)) << charge;
 }
 
+// The general list names every client of the table; the pending
+// documents over open dates are the client's rows with a balance.
+TEST_F(ClientReportTest, GeneralListAndPendingDocumentsListTheRowsOfADirectScan) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  auto general = Make(0, 1);
+  general->R3->setChecked(true);  // "Todos"
+  const QString list = PrintedText(*general);
+  const std::vector<std::string> clients = ScanRows("Sclientes", {"FC_CODIGO"});
+  ASSERT_FALSE(clients.empty());
+  for (const std::string& code : clients) EXPECT_TRUE(list.contains(ToQ(code))) << code;
+  auto pending = Make(2, 1, "CL0003");
+  ShowFilter(*pending, [](ClientFilter& f) {
+    f.FechaDesde->setText("01/01/2000");
+    f.FechaHasta->setText("31/12/2099");
+  });
+  const QString open = PrintedText(*pending);
+  EXPECT_EQ(Calls().back().Arguments[1], 2u);
+  int listed = 0;
+  TTarvelTable t(nullptr);
+  shell::OpenHistoryTable(&t, "Scuentasxcobrar");
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("FCC_RESPONSABLE")->AsString() != "CL0003") continue;
+    const std::string document = t.FieldByName("FCC_NUMERO2")->AsString();
+    const bool balance = t.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency() != 0;
+    listed += balance;
+    EXPECT_EQ(open.contains(ToQ(document)), balance) << document << "\n" << open.toStdString();
+  }
+  t.Close();
+  EXPECT_GT(listed, 0);
+}
+
 TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   auto form = Make(6, 1);

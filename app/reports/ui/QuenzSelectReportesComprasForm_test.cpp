@@ -17,7 +17,6 @@
 #include <functional>
 #include <set>
 
-#include "app/records/core/DemoPurchasePayments.h"
 #include "app/reports/core/DemoPurchaseReports.h"
 #include "app/reports/core/PurchaseReportBlock.h"
 #include "app/reports/ui/QuenzFiltroVentasForm.h"
@@ -141,7 +140,7 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
     return false;
   }
   static void WritePaidPurchases() {
-    for (shell::TDemoWriter& w : records::PurchasePaymentDemoWriters()) {
+    for (shell::TDemoWriter& w : PurchasePaymentDemoWriters()) {
       TTarvelTable t(nullptr);
       shell::OpenHistoryTable(&t, w.BaseName);
       w.Write(t, *shell::FindTableLayout(w.BaseName));
