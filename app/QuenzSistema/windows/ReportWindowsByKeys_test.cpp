@@ -36,6 +36,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/suite/LibraryCalls.h"
 #include "platform/suite/RegDllData.h"
+#include "platform/suite/ReportKit.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
@@ -65,6 +66,21 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
       t.Close();
     }
   }
+  // The suppliers the purchase rows name, when the company has none.
+  static void AddSuppliers() {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sproveedor");
+    t.First();
+    const bool any = !t.Eof();
+    for (const auto& [code, name] : {std::pair{"P0001", "Proveedor Alfa"}, std::pair{"P0002", "Bravo Suministros"}}) {
+      if (any) break;
+      t.Append();
+      t.FieldByName("FP_CODIGO")->SetAsString(code);
+      t.FieldByName("FP_DESCRIPCION")->SetAsString(name);
+      t.Post();
+    }
+    t.Close();
+  }
   // Tab until Target has the focus (at most 60 presses).
   static bool TabTo(QWidget& Window, QWidget* Target) {
     for (int i = 0; i < 60 && QApplication::focusWidget() != Target; ++i) {
@@ -88,6 +104,8 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
     bool previewed = false;
     ui::testing::AnswerNextModal([&](QWidget& preview) {
       previewed = true;
+      EXPECT_EQ(preview.objectName().toStdString(), suite::kListingPreviewName)
+          << "the report's preview, not a message: " << preview.metaObject()->className();
       SavePicture(preview, Picture);
       return ui::mrCancel;
     });
@@ -108,8 +126,10 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
     bool opened = false;
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* info = dynamic_cast<records::TQuenzInfoForm*>(&w);
+      EXPECT_NE(info, nullptr) << w.metaObject()->className();
       if (info == nullptr) return ui::mrCancel;
       info->TextSearchKeyPress();
+      EXPECT_FALSE(info->RowKeys.empty()) << "the list shows no record";
       if (info->RowKeys.empty()) return ui::mrCancel;
       info->ListItems->setFocus();
       info->ListItems->setCurrentRow(0);
@@ -135,6 +155,7 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
 
 TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
   StartAndLogIn();
+  AddSuppliers();
   WriteDemoRows(reports::PurchaseReportDemoWriters());
   WriteDemoRows(reports::PurchasePaymentDemoWriters());
   std::string supplier;
@@ -167,7 +188,7 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
     EXPECT_EQ(status.substr(1, 2), "11");
     // Escape leaves the window.
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
-    closed = !form->isVisible();
+    closed = form->ModalResult() == ui::mrCancel;
   });
   EXPECT_TRUE(closed);
   EXPECT_FALSE(reports::QuenzFiltroVentasForm()) << "the filter goes with the window";
@@ -200,7 +221,7 @@ TEST_F(ReportWindowsByKeysTest, TheClientStatementFromAClientByKeys) {
     const suite::TRegDllData data(block.data());
     EXPECT_EQ(data.ReadText(reports::ClientBlock::Desde), client);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
-    closed = !form->isVisible();
+    closed = form->ModalResult() == ui::mrCancel;
   });
   EXPECT_TRUE(closed);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);

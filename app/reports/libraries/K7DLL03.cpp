@@ -324,7 +324,7 @@ void SalesListingHeader(suite::TReportListing& l, const suite::TReportBlock& b, 
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   l.Criteria.push_back("Desde el " + block.ReadText(S::Desde) + " hasta el " + block.ReadText(S::Hasta));
   auto criterion = [&](std::size_t caption, std::size_t value) {
     if (!block.ReadText(value).empty()) l.Criteria.push_back(block.ReadText(caption) + block.ReadText(value));

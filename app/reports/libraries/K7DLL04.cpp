@@ -211,7 +211,7 @@ void PurchaseListingHeader(suite::TReportListing& l, const suite::TReportBlock& 
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   l.Criteria.push_back("Desde el " + block.ReadText(P::Desde) + " hasta el " + block.ReadText(P::Hasta));
   auto criterion = [&](std::size_t caption, std::size_t value) {
     if (!block.ReadText(value).empty()) l.Criteria.push_back(block.ReadText(caption) + block.ReadText(value));
