@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -462,17 +464,21 @@ TEST_F(ClientReportTest, GeneralListAndPendingDocumentsListTheRowsOfADirectScan)
   });
   const QString open = PrintedText(*pending);
   EXPECT_EQ(Calls().back().Arguments[1], 2u);
-  int listed = 0;
+  // A document number may stand on several rows (a payment names the
+  // invoice it pays): a document is listed when one of its rows is pending.
+  std::map<std::string, bool> pendingDocuments;
   TTarvelTable t(nullptr);
   shell::OpenHistoryTable(&t, "Scuentasxcobrar");
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (t.FieldByName("FCC_RESPONSABLE")->AsString() != "CL0003") continue;
-    const std::string document = t.FieldByName("FCC_NUMERO2")->AsString();
-    const bool balance = t.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency() != 0;
+  for (t.First(); !t.Eof(); t.Next())
+    if (t.FieldByName("FCC_RESPONSABLE")->AsString() == "CL0003")
+      pendingDocuments[t.FieldByName("FCC_NUMERO2")->AsString()] |=
+          t.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency() != 0;
+  t.Close();
+  int listed = 0;
+  for (const auto& [document, balance] : pendingDocuments) {
     listed += balance;
     EXPECT_EQ(open.contains(ToQ(document)), balance) << document << "\n" << open.toStdString();
   }
-  t.Close();
   EXPECT_GT(listed, 0);
 }
 
