@@ -12,22 +12,30 @@ namespace {
 
 constexpr Currency kPurchaseUnit = 10000;
 
+// Appends a document of one line of ITEM001 at Total (whole units).
+TDemoPurchaseDocument& AddPurchaseDocument(std::vector<TDemoPurchaseDocument>& Documents, int Kind, const char* Number,
+                                           int Day, int User, const char* Supplier, Currency Total) {
+  TDemoPurchaseDocument x;
+  x.Kind = Kind;
+  x.Document = Number;
+  x.Day = Day;
+  x.User = User;
+  x.Supplier = Supplier;
+  x.Item = "ITEM001";
+  x.Total = Total * kPurchaseUnit;
+  Documents.push_back(x);
+  return Documents.back();
+}
+
 std::vector<TDemoPurchaseDocument> MakePurchaseDocuments() {
   std::vector<TDemoPurchaseDocument> p;
   auto add = [&p](int kind, const char* doc, int day, int user, const char* supplier,
                   Currency total) -> TDemoPurchaseDocument& {
-    TDemoPurchaseDocument x;
-    x.Kind = kind;
-    x.Document = doc;
-    x.Day = day;
-    x.User = user;
-    x.Supplier = supplier;
-    x.Item = p.size() % 2 ? "ITEM002" : "ITEM001";
-    x.Total = total * kPurchaseUnit;
+    TDemoPurchaseDocument& x = AddPurchaseDocument(p, kind, doc, day, user, supplier, total);
+    x.Item = (p.size() - 1) % 2 ? "ITEM002" : "ITEM001";
     x.Base1 = x.Total * 10 / 11 / 100 * 100;
     x.Tax1 = x.Total - x.Base1;
-    p.push_back(x);
-    return p.back();
+    return x;
   };
   add(6, "RC000001", 14, 1, "P0001", 110);
   add(6, "RC000002", 14, 7, "P0002", 220).Balance = 220 * kPurchaseUnit;  // on credit
@@ -54,16 +62,7 @@ records::TPaymentEntry PaidPurchaseEntry(int Kind, Currency Amount, std::string 
 std::vector<TDemoPurchaseDocument> MakePaidPurchases() {
   std::vector<TDemoPurchaseDocument> p;
   auto add = [&p](int kind, const char* doc, int user, const char* supplier, Currency total) -> TDemoPurchaseDocument& {
-    TDemoPurchaseDocument x;
-    x.Kind = kind;
-    x.Document = doc;
-    x.Day = kDemoPaidPurchaseDay;
-    x.User = user;
-    x.Supplier = supplier;
-    x.Item = "ITEM001";
-    x.Total = total * kPurchaseUnit;
-    p.push_back(x);
-    return p.back();
+    return AddPurchaseDocument(p, kind, doc, kDemoPaidPurchaseDay, user, supplier, total);
   };
   add(6, "RC000101", 1, "P0001", 300).Payments = {PaidPurchaseEntry(0, 100),
                                                   PaidPurchaseEntry(1, 150, "0102", "Cheque 004512"),
