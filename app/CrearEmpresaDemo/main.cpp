@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::HistoryDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::records::SalesReportDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::reports::PurchaseReportDemoWriters()) writers.push_back(std::move(w));
+    for (tarvel::shell::TDemoWriter& w : tarvel::reports::PurchasePaymentDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::reports::ClientReportDemoWriters()) writers.push_back(std::move(w));
     for (tarvel::shell::TDemoWriter& w : tarvel::maintenance::VoucherMonthDemoWriters()) writers.push_back(std::move(w));
     const tarvel::shell::TDemoReport report = tarvel::shell::MakeDemoCompany(folder, writers);

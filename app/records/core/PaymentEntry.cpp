@@ -112,6 +112,12 @@ std::string StandardPaymentKindText(int Kind, const std::string& LayAwayTitle) {
   }
 }
 
+std::string PaymentKindName(const TPaymentEntry& Entry, const std::string& LayAwayTitle) {
+  if (Entry.Additional) return "Forma adicional " + std::to_string(Entry.Kind);
+  std::string name = StandardPaymentKindText(Entry.Kind, LayAwayTitle);
+  return name.empty() ? "Forma " + std::to_string(Entry.Kind) : name;
+}
+
 Currency CurrencyTimes(Currency Amount, Currency Factor) {
   const Int128 product = DivideRoundEven(static_cast<Int128>(Amount) * Factor, 10000);
   if (product > INT64_MAX || product < INT64_MIN) throw std::overflow_error("Currency product out of range");

@@ -80,6 +80,10 @@ Currency PaymentTotal(const TPaymentEntries& Entries);
 // 6 "Adelantos", 7 LayAwayTitle, 8 "Transferencia", 80..83 "Punto de
 // Venta"; empty for any other code.
 std::string StandardPaymentKindText(int Kind, const std::string& LayAwayTitle);
+// The name the daily reports list an entry under: the standard kind's
+// text, "Forma adicional <code>" for an additional method, "Forma <code>"
+// for a standard code without a text.
+std::string PaymentKindName(const TPaymentEntry& Entry, const std::string& LayAwayTitle);
 
 // Amount x Factor, both Currency, rounded half to even to Currency.
 // Throws std::overflow_error when the product does not fit.

@@ -121,5 +121,20 @@ TEST(PaymentEntryTest, StandardKindTexts) {
   for (auto [kind, text] : cases) EXPECT_EQ(StandardPaymentKindText(kind, "Apartados"), text) << kind;
 }
 
+TEST(PaymentEntryTest, PaymentKindNameOfStandardAndAdditionalMethods) {
+  struct TCase {
+    int Kind;
+    std::uint8_t Additional;
+    const char* Want;
+  } cases[] = {{0, 0, "Efectivo"}, {3, 0, "T.Crédito"}, {7, 0, "Apartados"}, {9, 0, "Forma 9"},
+               {2, 1, "Forma adicional 2"}, {0, 1, "Forma adicional 0"}};
+  for (const TCase& c : cases) {
+    TPaymentEntry e;
+    e.Kind = c.Kind;
+    e.Additional = c.Additional;
+    EXPECT_EQ(PaymentKindName(e, "Apartados"), c.Want) << c.Kind << "/" << int(c.Additional);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::records

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/shell/data/EngineTables.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/DateTimeCore.h"
 
@@ -11,22 +12,30 @@ namespace {
 
 constexpr Currency kPurchaseUnit = 10000;
 
+// Appends a document of one line of ITEM001 at Total (whole units).
+TDemoPurchaseDocument& AddPurchaseDocument(std::vector<TDemoPurchaseDocument>& Documents, int Kind, const char* Number,
+                                           int Day, int User, const char* Supplier, Currency Total) {
+  TDemoPurchaseDocument x;
+  x.Kind = Kind;
+  x.Document = Number;
+  x.Day = Day;
+  x.User = User;
+  x.Supplier = Supplier;
+  x.Item = "ITEM001";
+  x.Total = Total * kPurchaseUnit;
+  Documents.push_back(x);
+  return Documents.back();
+}
+
 std::vector<TDemoPurchaseDocument> MakePurchaseDocuments() {
   std::vector<TDemoPurchaseDocument> p;
   auto add = [&p](int kind, const char* doc, int day, int user, const char* supplier,
                   Currency total) -> TDemoPurchaseDocument& {
-    TDemoPurchaseDocument x;
-    x.Kind = kind;
-    x.Document = doc;
-    x.Day = day;
-    x.User = user;
-    x.Supplier = supplier;
-    x.Item = p.size() % 2 ? "ITEM002" : "ITEM001";
-    x.Total = total * kPurchaseUnit;
+    TDemoPurchaseDocument& x = AddPurchaseDocument(p, kind, doc, day, user, supplier, total);
+    x.Item = (p.size() - 1) % 2 ? "ITEM002" : "ITEM001";
     x.Base1 = x.Total * 10 / 11 / 100 * 100;
     x.Tax1 = x.Total - x.Base1;
-    p.push_back(x);
-    return p.back();
+    return x;
   };
   add(6, "RC000001", 14, 1, "P0001", 110);
   add(6, "RC000002", 14, 7, "P0002", 220).Balance = 220 * kPurchaseUnit;  // on credit
@@ -36,6 +45,32 @@ std::vector<TDemoPurchaseDocument> MakePurchaseDocuments() {
   add(5, "RO000001", 14, 7, "P0001", 77).Status = 2;
   add(8, "RN000001", 15, 1, "P0002", 33).Status = 4;
   add(23, "RS000001", 15, 7, "P0002", 66).Status = 2;
+  return p;
+}
+
+records::TPaymentEntry PaidPurchaseEntry(int Kind, Currency Amount, std::string Institution = {},
+                                         std::string Detail = {}, std::uint8_t Additional = 0) {
+  records::TPaymentEntry e;
+  e.Kind = Kind;
+  e.NationalAmount = Amount * kPurchaseUnit;
+  e.Institution = std::move(Institution);
+  e.Detail = std::move(Detail);
+  e.Additional = Additional;
+  return e;
+}
+
+std::vector<TDemoPurchaseDocument> MakePaidPurchases() {
+  std::vector<TDemoPurchaseDocument> p;
+  auto add = [&p](int kind, const char* doc, int user, const char* supplier, Currency total) -> TDemoPurchaseDocument& {
+    return AddPurchaseDocument(p, kind, doc, kDemoPaidPurchaseDay, user, supplier, total);
+  };
+  add(6, "RC000101", 1, "P0001", 300).Payments = {PaidPurchaseEntry(0, 100),
+                                                  PaidPurchaseEntry(1, 150, "0102", "Cheque 004512"),
+                                                  PaidPurchaseEntry(2, 50, "0105", "Débito 7781")};
+  add(6, "RC000102", 1, "P0002", 200).Payments = {PaidPurchaseEntry(3, 200, "VISA", "Tarjeta 4111")};
+  add(6, "RC000103", 7, "P0001", 80).Payments = {PaidPurchaseEntry(2, 80, "", "Vale 12", 1)};
+  add(7, "RD000101", 1, "P0002", 30).Payments = {PaidPurchaseEntry(0, 30)};
+  add(6, "RC000104", 1, "P0002", 120).Balance = 120 * kPurchaseUnit;  // on credit
   return p;
 }
 
@@ -50,8 +85,8 @@ TDateTime PurchaseDocumentDate(int Day) {
   return date;
 }
 
-void WritePurchaseDocumentHeaders(TTarvelTable& t) {
-  for (const TDemoPurchaseDocument& p : DemoPurchaseDocuments()) {
+void WritePurchaseDocumentHeaders(TTarvelTable& t, const std::vector<TDemoPurchaseDocument>& Documents) {
+  for (const TDemoPurchaseDocument& p : Documents) {
     t.Append();
     t.FieldByName("FTI_TIPO")->SetAsInteger(p.Kind);
     t.FieldByName("FTI_STATUS")->SetAsInteger(p.Status);
@@ -71,13 +106,19 @@ void WritePurchaseDocumentHeaders(TTarvelTable& t) {
     t.FieldByName("FTI_BASEIMPONIBLE")->SetAsCurrency(p.Base1);
     t.FieldByName("FTI_IMPUESTO1MONTO")->SetAsCurrency(p.Tax1);
     t.FieldByName("FTI_DESCRIPCLASIFY")->SetAsString("General");
+    if (!p.Payments.empty()) {
+      records::TPaymentEntries entries{};
+      for (std::size_t i = 0; i < p.Payments.size() && i < entries.size(); ++i) entries[i] = p.Payments[i];
+      const std::vector<std::uint8_t> bytes = records::EncodePaymentEntries(entries);
+      shell::WriteBlob(t, "FTI_FORMADEPAGO", std::string(bytes.begin(), bytes.end()));
+    }
     t.Post();
     PurchaseDocumentNumbers()[p.Document] = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
   }
 }
 
-void WritePurchaseDocumentLines(TTarvelTable& t) {
-  for (const TDemoPurchaseDocument& p : DemoPurchaseDocuments()) {
+void WritePurchaseDocumentLines(TTarvelTable& t, const std::vector<TDemoPurchaseDocument>& Documents) {
+  for (const TDemoPurchaseDocument& p : Documents) {
     t.Append();
     t.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(PurchaseDocumentNumbers()[p.Document]);
     t.FieldByName("FDI_DOCUMENTO")->SetAsString(p.Document);
@@ -103,9 +144,21 @@ const std::vector<TDemoPurchaseDocument>& DemoPurchaseDocuments() {
   return documents;
 }
 
-std::vector<shell::TDemoWriter> PurchaseReportDemoWriters() {
-  return {{"SOperacionInv", [](TTarvelTable& t, const shell::TTableLayout&) { WritePurchaseDocumentHeaders(t); }},
-          {"SDetalleCompra", [](TTarvelTable& t, const shell::TTableLayout&) { WritePurchaseDocumentLines(t); }}};
+// The writers of the headers and lines of Documents.
+static std::vector<shell::TDemoWriter> PurchaseDocumentWriters(const std::vector<TDemoPurchaseDocument>& (*Documents)()) {
+  return {{"SOperacionInv",
+           [Documents](TTarvelTable& t, const shell::TTableLayout&) { WritePurchaseDocumentHeaders(t, Documents()); }},
+          {"SDetalleCompra",
+           [Documents](TTarvelTable& t, const shell::TTableLayout&) { WritePurchaseDocumentLines(t, Documents()); }}};
 }
+
+std::vector<shell::TDemoWriter> PurchaseReportDemoWriters() { return PurchaseDocumentWriters(&DemoPurchaseDocuments); }
+
+const std::vector<TDemoPurchaseDocument>& DemoPaidPurchases() {
+  static const std::vector<TDemoPurchaseDocument> documents = MakePaidPurchases();
+  return documents;
+}
+
+std::vector<shell::TDemoWriter> PurchasePaymentDemoWriters() { return PurchaseDocumentWriters(&DemoPaidPurchases); }
 
 }  // namespace tarvel::reports

@@ -49,7 +49,7 @@ suite::TReportListing CategoryListing(const suite::TReportBlock& b, const suite:
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   const std::string index = block.ReadText(kIndexName), desde = block.ReadText(kDesde), hasta = block.ReadText(kHasta);
   const std::string activos = block.ReadText(kActivos), tipos = block.ReadText(kTipos);
   const bool byDescription = !index.empty();

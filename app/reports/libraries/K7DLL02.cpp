@@ -245,7 +245,7 @@ suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suit
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   l.Criteria.push_back("Desde el " + block.ReadText(O::FechaDesde) + " hasta el " + block.ReadText(O::FechaHasta));
   l.Criteria.push_back("Orden : " + block.ReadText(c.Orden == 1 ? O::TituloNombre : O::TituloCodigo));
   if (!c.Desde.empty()) l.Criteria.push_back("Desde : " + block.ReadText(O::Desde));

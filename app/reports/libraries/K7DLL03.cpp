@@ -324,7 +324,7 @@ void SalesListingHeader(suite::TReportListing& l, const suite::TReportBlock& b, 
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   l.Criteria.push_back("Desde el " + block.ReadText(S::Desde) + " hasta el " + block.ReadText(S::Hasta));
   auto criterion = [&](std::size_t caption, std::size_t value) {
     if (!block.ReadText(value).empty()) l.Criteria.push_back(block.ReadText(caption) + block.ReadText(value));
@@ -464,9 +464,7 @@ suite::TReportListing SalesDailyListing(const suite::TReportBlock& b, const suit
     sales += h.Total;
     for (const records::TPaymentEntry& e : h.Payments) {
       if (e.NationalAmount <= 0) continue;
-      std::string name = e.Additional ? "Forma adicional " + std::to_string(e.Kind)
-                                      : records::StandardPaymentKindText(e.Kind, "Apartados");
-      if (name.empty()) name = "Forma " + std::to_string(e.Kind);
+      const std::string name = records::PaymentKindName(e, "Apartados");
       if (!byKind.count(name)) kinds.push_back(name);
       byKind[name] += h.Type == 1 ? -e.NationalAmount : e.NationalAmount;
     }

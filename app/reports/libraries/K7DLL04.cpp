@@ -11,8 +11,13 @@
 //            5 by supplier.
 //   1        the purchase lines ("SDetalleCompra") of those headers, by
 //            item, or by the item's category with "Agrupados por".
-//   2        the day's purchases and returns (processed, pending or in
-//            transit) of the user, one day.
+//   2        the day's payments by payment kind (FTI_FORMADEPAGO) of the
+//            purchases and returns (processed, pending or in transit) of
+//            the user, one day; returns count against their kind. Each
+//            payment of a kind is listed with its document and reference
+//            when the block asks for that kind's detail: cheques and debit
+//            cards (option 3), credit cards (option 2), additional payment
+//            methods (option 14).
 //   4        the purchase book: purchases and returns with the supplier's
 //            fiscal identity, the taxable and exempt amounts and the
 //            chosen tax.
@@ -25,9 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "app/records/core/PaymentEntry.h"
 #include "app/reports/core/PurchaseReportBlock.h"
 #include "app/reports/core/SalesScan.h"
 #include "app/reports/libraries/LibrarySupport.h"
+#include "app/shell/data/EngineTables.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
@@ -72,6 +79,7 @@ struct TPurchaseAsk {
   std::string Proveedor, Deposito, Usuario, Documento, Centro, Item, Categoria;
   bool ConMoneda = false, ConClasificacion = false;
   std::int32_t Moneda = 0, Clasificacion = 0;
+  bool Payments = false;  // read the headers' payments
 };
 
 TPurchaseAsk ReadPurchaseAsk(const suite::TRegDllData& block, int Report) {
@@ -136,6 +144,7 @@ struct TPurchaseHeader {
   double Date = 0;
   std::string Document, Supplier, SupplierName, User, Warehouse, CurrencyCode, Classification;
   Currency Total = 0, Balance = 0, Base1 = 0, Base2 = 0, Tax1 = 0, Tax2 = 0;
+  records::TPaymentEntries Payments{};
 };
 
 std::vector<TPurchaseHeader> ReadPurchaseHeaders(shell::TSistemaFiles& files, const suite::TReportBlock& b,
@@ -172,6 +181,11 @@ std::vector<TPurchaseHeader> ReadPurchaseHeaders(shell::TSistemaFiles& files, co
     h.Base2 = sign * PurchaseAmount(t, "FTI_BASEIMPONIBLE2");
     h.Tax1 = sign * PurchaseAmount(t, "FTI_IMPUESTO1MONTO");
     h.Tax2 = sign * PurchaseAmount(t, "FTI_IMPUESTO2MONTO");
+    if (a.Payments) {
+      const std::string bytes = shell::ReadBlob(t, "FTI_FORMADEPAGO");
+      h.Payments = records::DecodePaymentEntries(
+          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
     out.push_back(std::move(h));
   });
   t.Close();
@@ -197,7 +211,7 @@ void PurchaseListingHeader(suite::TReportListing& l, const suite::TReportBlock& 
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   l.Criteria.push_back("Desde el " + block.ReadText(P::Desde) + " hasta el " + block.ReadText(P::Hasta));
   auto criterion = [&](std::size_t caption, std::size_t value) {
     if (!block.ReadText(value).empty()) l.Criteria.push_back(block.ReadText(caption) + block.ReadText(value));
@@ -302,23 +316,54 @@ suite::TReportListing PurchaseItemsListing(const suite::TReportBlock& b, const s
   return l;
 }
 
+// Whether the block asks for the detail of the payments of Entry's kind.
+bool PurchasePaymentDetailed(const records::TPaymentEntry& Entry, const std::string& Opciones) {
+  if (Entry.Additional) return PurchaseOptionAt(Opciones, O::OtrosPagos) == 1;
+  if (Entry.Kind == 1 || Entry.Kind == 2) return PurchaseOptionAt(Opciones, O::DetallarItems) == 1;
+  if (Entry.Kind == 3) return PurchaseOptionAt(Opciones, O::Fletes) == 1;
+  return false;
+}
+
 suite::TReportListing PurchaseDailyListing(const suite::TReportBlock& b, const suite::TRegDllData& block,
                                            TPurchaseAsk a) {
   shell::TSistemaFiles& files = reports::libraries::DataModule();
   suite::TReportListing l;
   PurchaseListingHeader(l, b, block, files);
   a.Condicion = 2;
+  a.Payments = true;
   const std::vector<TPurchaseHeader> headers = ReadPurchaseHeaders(files, b, a, {6, 7}, {1, 2, 4});
-  const int d = b.DecimalesDefecto;
-  l.Columns = {{"Documento", 12}, {"Tipo", 5}, {"Proveedor", 28}, {"Monto", 14, true, d, true}};
-  Currency total = 0;
+  struct TPaidKind {
+    Currency Total = 0;
+    std::vector<suite::TListingRow> Detail;
+  };
+  std::vector<std::string> kinds;  // in the order first paid
+  std::map<std::string, TPaidKind> paid;
+  Currency purchases = 0;
   for (const TPurchaseHeader& h : headers) {
-    total += h.Total;
-    l.Rows.push_back({"", {h.Document, PurchaseKindName(h.Kind), h.Supplier + " " + h.SupplierName, ""},
-                      {0, 0, 0, h.Total}});
+    purchases += h.Total;
+    for (const records::TPaymentEntry& e : h.Payments) {
+      if (e.NationalAmount <= 0) continue;
+      const std::string name = records::PaymentKindName(e, "Apartados");
+      if (!paid.count(name)) kinds.push_back(name);
+      TPaidKind& k = paid[name];
+      const Currency amount = h.Kind == 7 ? -e.NationalAmount : e.NationalAmount;
+      k.Total += amount;
+      if (PurchasePaymentDetailed(e, a.Opciones)) {
+        std::string reference = e.Institution;
+        if (!e.Detail.empty()) reference += (reference.empty() ? "" : " ") + e.Detail;
+        k.Detail.push_back({"", {name, h.Document, reference, ""}, {0, 0, 0, amount}});
+      }
+    }
+  }
+  l.Columns = {{"Forma de Pago", 24}, {"Documento", 12}, {"Referencia", 30},
+               {"Monto", 16, true, b.DecimalesDefecto, true}};
+  for (const std::string& name : kinds) {
+    TPaidKind& k = paid[name];
+    if (k.Detail.empty()) l.Rows.push_back({"", {name, "", "", ""}, {0, 0, 0, k.Total}});
+    for (suite::TListingRow& row : k.Detail) l.Rows.push_back(std::move(row));
   }
   l.Criteria.push_back("Operaciones : " + std::to_string(headers.size()));
-  l.Criteria.push_back("Compras del día : " + suite::FormatAmount(total, d));
+  l.Criteria.push_back("Compras del día : " + suite::FormatAmount(purchases, b.DecimalesDefecto));
   return l;
 }
 

@@ -381,7 +381,7 @@ suite::TReportListing BaseListing(shell::TSistemaFiles& files, const suite::TRep
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   if (c.FechaDesde != 0 || c.FechaHasta != 0)
     l.Criteria.push_back("Desde el " + block.ReadText(K::FechaDesde) + " hasta el " + block.ReadText(K::FechaHasta));
   if (!c.Desde.empty()) l.Criteria.push_back("Desde : " + block.ReadText(K::Desde));

@@ -284,7 +284,7 @@ suite::TReportListing BaseListing(shell::TSistemaFiles& files, const suite::TRep
   l.Title = b.Title;
   l.Company = suite::CompanyLines(b);
   l.BoldTitles = b.BoldEncabezados;
-  l.Logo = reports::libraries::CompanyLogo(files, b);
+  l.Logo = reports::libraries::CompanyLogo();
   l.Criteria.push_back("Desde el " + block.ReadText(O::FechaDesde) + " hasta el " + block.ReadText(O::FechaHasta));
   const TBankChoices c = ReadBankChoices(block);
   if (!c.Desde.empty()) l.Criteria.push_back("Desde : " + block.ReadText(O::Desde));

@@ -49,7 +49,7 @@ suite::TReportListing ClientListing(const suite::TReportBlock& b, const suite::T
   l.Columns = {{"Código", 10}, {"Descripción", 30}, {"Zona", 6},
                {"Días", 5, true, 0, false}, {"Límite de Crédito", 14, true, b.DecimalesDefecto, true}};
   l.GroupCaption = "Zona : ";
-  l.Logo = reports::libraries::CompanyLogo(*files, b);
+  l.Logo = reports::libraries::CompanyLogo();
 
   TTarvelTable t(nullptr);
   files->OpenTable(&t, "Sclientes" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);

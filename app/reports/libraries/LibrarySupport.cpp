@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
@@ -35,16 +36,27 @@ std::set<int> DocumentsWithItem(shell::TSistemaFiles& files, const suite::TRepor
   return docs;
 }
 
-QImage CompanyLogo(shell::TSistemaFiles& Files, const suite::TReportBlock& Block) {
-  TTarvelTable company(nullptr);
-  Files.OpenTable(&company, "SEmpresas.DAT", Block.DirectorioBase, nullptr, true);
+QImage CompanyLogo() {
+  // The company table is the program folder's (where the data module opens
+  // it, whatever the data folders are); a report without it has no logo,
+  // and the run goes on.
   QImage logo;
-  company.First();
-  if (!company.Eof()) {
-    const std::string bytes = company.FieldByName("FE_LOGO")->AsString();
-    if (!bytes.empty()) logo = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+  try {
+    TTarvelTable company(nullptr);
+    company.SetDatabaseName(shell::FolderSettings().DirectorioPrograma);
+    company.SetTableName("Sempresas" + shell::FolderSettings().ExtensionTabla);
+    company.SetReadOnly(true);
+    company.Open();
+    company.First();
+    if (!company.Eof()) {
+      const std::string bytes = company.FieldByName("FE_LOGO")->AsString();
+      if (!bytes.empty())
+        logo = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
+    company.Close();
+  } catch (const std::exception&) {
+    return QImage();
   }
-  company.Close();
   return logo;
 }
 

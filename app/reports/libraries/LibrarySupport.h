@@ -20,8 +20,9 @@ class TSistemaFiles;
 
 namespace tarvel::reports::libraries {
 
-// The company's FE_LOGO picture (empty when none or unreadable).
-QImage CompanyLogo(shell::TSistemaFiles& Files, const suite::TReportBlock& Block);
+// The company's FE_LOGO picture (empty when none or unreadable), from the
+// company table of the program folder.
+QImage CompanyLogo();
 
 // Limits Table to the keys from Desde to Hasta of Field, the first field
 // of its current index; an empty bound is open (the table's first or last

@@ -344,7 +344,7 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
       !clients)
     PrepareRetentionRows();
   // 12.
-  BindMonedas();
+  FMonedaCodigos = BindCurrencyCombo(ComboMonedas);
   // The window ends 10 pixels below its lowest shown control.
   int bottom = 0;
   for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -428,23 +428,19 @@ void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
     }
     position += row.Combo->height() + 25;
   }
+  // The combos read their longest item in full: inside the range panel as
+  // far as the panel goes, in the right column the window widens for them.
+  int wide = std::max(ComboWidthForItems(ComboRetenciones), ComboWidthForItems(Edit_Tipo));
+  if (inside) wide = std::min(wide, PanelDesde->width() - x - 8);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label_Retenciones, ComboRetenciones, Label_Tipo, Edit_Tipo,
+                                                    shapeRet, shapeTipo})
+    if (w && w->width() < wide) w->resize(wide, w->height());
+  if (!inside && x + wide + 10 > PanelBack->width()) {
+    const int grow = x + wide + 10 - PanelBack->width();
+    PanelBack->resize(PanelBack->width() + grow, PanelBack->height());
+    resize(width() + grow, height());
+  }
   if (inside) StackOptions();
-}
-
-void TQuenzSelectReportesClientesForm::BindMonedas() {
-  ComboMonedas->clear();
-  FMonedaCodigos.clear();
-  for (const TCurrencyRow& c : ReadCurrencies()) {
-    ComboMonedas->addItem(ToQ(c.Descripcion));
-    FMonedaCodigos.push_back(std::atoi(c.Codigo.c_str()));
-  }
-  if (FMonedaCodigos.empty()) {
-    ComboMonedas->setEditable(true);
-    ComboMonedas->setEditText("Archivo sin información");
-    ComboMonedas->setEnabled(false);
-  } else {
-    ComboMonedas->setCurrentIndex(0);
-  }
 }
 
 void TQuenzSelectReportesClientesForm::FormShow() {
@@ -643,7 +639,7 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   const int currency = ComboMonedas->currentIndex();
   c.MonedaActiva = CheckMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
   if (c.MonedaActiva) {
-    c.MonedaCodigo = FMonedaCodigos[static_cast<std::size_t>(currency)];
+    c.MonedaCodigo = std::atoi(FMonedaCodigos[static_cast<std::size_t>(currency)].c_str());
     c.Moneda = ComboMonedas->currentText().toStdString();
   }
   c.Vendedor = ClientWindowText(f.EditVendedor);
@@ -713,7 +709,7 @@ TRetentionDocumentChoices TQuenzSelectReportesClientesForm::RetentionChoices() c
   r.Activos = R1->isChecked() ? 0 : R2->isChecked() ? 1 : 2;
   const int currency = ComboMonedas->currentIndex();
   r.ConMoneda = CheckMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
-  if (r.ConMoneda) r.Moneda = FMonedaCodigos[static_cast<std::size_t>(currency)];
+  if (r.ConMoneda) r.Moneda = std::atoi(FMonedaCodigos[static_cast<std::size_t>(currency)].c_str());
   r.ComboRetenciones = std::max(0, ComboRetenciones->currentIndex());
   r.Zona = ClientWindowText(f.EditZonas);
   r.Vendedor = ClientWindowText(f.EditVendedor);

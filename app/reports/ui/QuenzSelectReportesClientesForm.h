@@ -104,7 +104,7 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
   void CheckAutorizadosAloneClick();
   void Edit_TipoChange(int Index);
   // The currency codes of ComboMonedas' items.
-  std::vector<std::int32_t> FMonedaCodigos;
+  std::vector<std::string> FMonedaCodigos;
 
  protected:
   TReportFrameSettings Settings() const override;
@@ -118,7 +118,6 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
  private:
   void StackOptions();
   void PrepareRetentionRows();
-  void BindMonedas();
   std::string EntityCaption() const;
   bool FKindGiven = false, FShownOnce = false, FClientesAbiertos = false, FProveedoresAbiertos = false;
   int FRemoved = 0;

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -442,6 +447,41 @@ TEST_F(ClientReportTest, StatementAgingAndPaymentsListTheRowsOfADirectScan) {
     EXPECT_FALSE(paid.contains(charge)) << charge;
 }
 
+// The general list names every client of the table; the pending
+// documents over open dates are the client's rows with a balance.
+TEST_F(ClientReportTest, GeneralListAndPendingDocumentsListTheRowsOfADirectScan) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  auto general = Make(0, 1);
+  general->R3->setChecked(true);  // "Todos"
+  const QString list = PrintedText(*general);
+  const std::vector<std::string> clients = ScanRows("Sclientes", {"FC_CODIGO"});
+  ASSERT_FALSE(clients.empty());
+  for (const std::string& code : clients) EXPECT_TRUE(list.contains(ToQ(code))) << code;
+  auto pending = Make(2, 1, "CL0003");
+  ShowFilter(*pending, [](ClientFilter& f) {
+    f.FechaDesde->setText("01/01/2000");
+    f.FechaHasta->setText("31/12/2099");
+  });
+  const QString open = PrintedText(*pending);
+  EXPECT_EQ(Calls().back().Arguments[1], 2u);
+  // A document number may stand on several rows (a payment names the
+  // invoice it pays): a document is listed when one of its rows is pending.
+  std::map<std::string, bool> pendingDocuments;
+  TTarvelTable t(nullptr);
+  shell::OpenHistoryTable(&t, "Scuentasxcobrar");
+  for (t.First(); !t.Eof(); t.Next())
+    if (t.FieldByName("FCC_RESPONSABLE")->AsString() == "CL0003")
+      pendingDocuments[t.FieldByName("FCC_NUMERO2")->AsString()] |=
+          t.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency() != 0;
+  t.Close();
+  int listed = 0;
+  for (const auto& [document, balance] : pendingDocuments) {
+    listed += balance;
+    EXPECT_EQ(open.contains(ToQ(document)), balance) << document << "\n" << open.toStdString();
+  }
+  EXPECT_GT(listed, 0);
+}
+
 TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   auto form = Make(6, 1);
@@ -462,6 +502,40 @@ TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
   const QString typeOne = PrintedText(*form);
   EXPECT_TRUE(typeOne.contains("CX000001"));
   EXPECT_FALSE(typeOne.contains("CX000002"));
+}
+
+// The retention rows' combos show every item in full when closed, inside
+// the range panel or in the right column (the window widens for them).
+TEST_F(ClientReportTest, RetentionCombosReadEveryItemInFull) {
+  struct TCase {
+    int Entity;
+    bool Currencies, Special;
+  } cases[] = {{1, true, false}, {1, false, false}, {0, false, true}, {0, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "entity " << c.Entity << ", currencies " << c.Currencies);
+    shell::SessionSettings().FlagMonedas = c.Currencies;
+    const bool special = shell::SessionSettings().ContribuyenteEspecial;
+    shell::SessionSettings().ContribuyenteEspecial = c.Special;
+    auto form = Make(6, c.Entity);
+    shell::SessionSettings().ContribuyenteEspecial = special;
+    int shown = 0;
+    for (QComboBox* combo : {form->ComboRetenciones, form->Edit_Tipo}) {
+      if (!combo->isVisibleTo(form.get())) continue;
+      ++shown;
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.rect = QRect(0, 0, combo->width(), combo->height());
+      const int field =
+          combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+      for (int i = 0; i < combo->count(); ++i)
+        EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)), field)
+            << combo->objectName().toStdString() << ": " << combo->itemText(i).toStdString();
+      const QPoint right = combo->mapTo(form.get(), QPoint(combo->width(), 0));
+      EXPECT_LE(right.x(), form->width()) << combo->objectName().toStdString() << " inside the window";
+    }
+    EXPECT_GT(shown, 0);
+    if (c.Entity == 1 && c.Currencies) SavePicture(*form, "client-report-clientes-6-wide");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -16,13 +17,19 @@
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/ReportPickers.h"
+#include "app/reports/ui/ReportWait.h"
 #include "app/reports/ui/ReportWindows.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/PrintFormats.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DataModuleTrans.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/ProveedoresFiles.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
@@ -30,9 +37,13 @@
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
+#include "engine/components/TarvelQuery.h"
+#include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
+#include "platform/ui/MessageDialog.h"
 #include "ui_TQuenzSelectReportesComprasForm.h"
 
 namespace tarvel::reports {
@@ -68,6 +79,15 @@ TQuenzSelectReportesComprasForm::TQuenzSelectReportesComprasForm(QWidget* owner)
   CheckCompuestos = r.CheckCompuestos, CheckFletes = r.CheckFletes, CheckExistencias = r.CheckExistencias;
   CheckNameProveedor = r.CheckNameProveedor, CheckDescuentoParcial = r.CheckDescuentoParcial;
   CheckOtrosPagos = r.CheckOtrosPagos, CheckRetenciones = r.CheckRetenciones;
+  k7Meter = r.k7Meter;
+  QueryCompras = std::make_unique<TTarvelQuery>(nullptr);
+  QueryCxP = std::make_unique<TTarvelQuery>(nullptr);
+  for (TTarvelQuery* q : {QueryCompras.get(), QueryCxP.get()})
+    q->OnQueryProgress = [this](TTarvelQuery*, std::uint16_t Percent, bool& Abort) { QueryProgress(Percent, Abort); };
+  // The currency list open: the base form's look-up flag keeps Enter and
+  // Escape for the list.
+  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] { FLookupDropped = true; });
+  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
   DbFormato->addItem(QStringLiteral("<Por Defecto>"));
   DbFormato->setCurrentIndex(0);
   DbFormato->setEnabled(false);
@@ -138,7 +158,7 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
   FechaDesde->setText(ToQ(s.FechaInicioPeriodo));
   FechaHasta->setText(ToQ(s.FechaFinPeriodo));
   // 2.
-  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
+  OpenModuleTables();
   FItemList = TKeptInfoList::Make(shell::kItemsWindowClass, this);
   if (auto suppliers = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kSuppliersWindowClass, this)) {
     suppliers.Window->OpenInquiry(false, "");
@@ -195,6 +215,63 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
     if (!w->isHidden() && w != Panelmportacion) bottom = std::max(bottom, w->y() + w->height());
   PanelBack->resize(PanelBack->width(), bottom + 10);
   resize(width(), bottom + 10);
+}
+
+void TQuenzSelectReportesComprasForm::OpenModuleTables() {
+  // Each group is looked at by one of its tables: open means another
+  // window works with it.
+  shell::TSistemaFiles* sistema = shell::SistemaFiles();
+  shell::TInventarioFiles* inventario = shell::InventarioFiles();
+  shell::TClientesFiles* clientes = shell::ClientesFiles();
+  shell::TBancosFiles* bancos = shell::BancosFiles();
+  shell::TProveedoresFiles* proveedores = shell::ProveedoresFiles();
+  shell::TDataModuleTrans* trans = shell::DataModuleTrans();
+  FOpenedHere = {sistema && !sistema->F_CONFIGINIT->Active(),
+                 inventario && !inventario->FI_INVENTARIOS->Active(),
+                 clientes && !clientes->FC_CLIENTE->Active(),
+                 bancos && !bancos->FB_BANCO->Active(),
+                 proveedores && !proveedores->FP_PROVEEDOR->Active(),
+                 trans && !trans->FTI_OPERACIONINV->Active()};
+  if (sistema) sistema->SistemaOpenFiles();
+  if (inventario) inventario->InventarioOpenFiles();
+  if (clientes) clientes->ClientesOpenFiles(false);
+  if (bancos) bancos->BancosOpenFiles();
+  if (proveedores) proveedores->ProveedoresOpenFiles(false);
+  if (trans) trans->TransOpenFiles(nullptr, false);
+}
+
+void TQuenzSelectReportesComprasForm::CloseModuleTables() {
+  const std::array<bool, 6> opened = FOpenedHere;
+  FOpenedHere = {};
+  if (opened[5] && shell::DataModuleTrans()) shell::DataModuleTrans()->TransCloseFiles();
+  if (opened[4] && shell::ProveedoresFiles()) shell::ProveedoresFiles()->ProveedoresCloseFiles();
+  if (opened[3] && shell::BancosFiles()) shell::BancosFiles()->BancosCloseFiles();
+  if (opened[2] && shell::ClientesFiles()) shell::ClientesFiles()->ClientesCloseFiles();
+  if (opened[1] && shell::InventarioFiles()) shell::InventarioFiles()->InventarioCloseFiles();
+  if (opened[0] && shell::SistemaFiles()) shell::SistemaFiles()->SistemaCloseFiles();
+}
+
+void TQuenzSelectReportesComprasForm::CloseQueries() {
+  for (TTarvelQuery* q : {QueryCompras.get(), QueryCxP.get()}) {
+    if (!q || !q->Active()) continue;
+    q->Close();
+    q->UnPrepare();
+    if (shell::TSistemaFiles* files = shell::SistemaFiles())
+      if (files->LocalQuerySession && files->LocalQuerySession->Active()) files->LocalQuerySession->Close();
+  }
+}
+
+void TQuenzSelectReportesComprasForm::QueryProgress(int Percent, bool& Abort) {
+  if (k7Meter->isHidden()) {
+    k7Meter->move(k7Meter->x(), PanelBack->height() - k7Meter->height() - 2);
+    k7Meter->show();
+    k7Meter->raise();
+  }
+  k7Meter->setValue(Percent);
+  if (!TakeWaitingInput(this)) return;
+  if (ui::MessageDlg(std::string("Cancelar operación. Confirme su selección ?"), ui::TMsgDlgType::mtConfirmation,
+                     ui::mbYes | ui::mbNo) == ui::mrYes)
+    Abort = true;
 }
 
 void TQuenzSelectReportesComprasForm::BindMonedas() { FMonedaCodigos = BindCurrencyCombo(ComboMonedas); }
@@ -406,6 +483,9 @@ void TQuenzSelectReportesComprasForm::FormClose(ui::TCloseAction& Action) {
     QuenzFiltroVentasForm() = nullptr;
   }
   FItemList.reset();
+  FFormatosLibro.clear();
+  if (!FDesdeInfo) CloseModuleTables();
+  CloseQueries();
   TQuenzSelectReportesForm::FormClose(Action);
 }
 

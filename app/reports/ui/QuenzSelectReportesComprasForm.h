@@ -18,6 +18,16 @@
 // "<Por Defecto>"; the designer is outside this system, so the book's
 // print step with a designed format ends without output.
 //
+// The window opens the system, items, clients, banks, suppliers and
+// operation tables it finds closed and, unless a list window opened it
+// (FDesdeInfo), closes them again when it closes; tables that were open
+// before stay open (another window works with them).
+//
+// QueryCompras and QueryCxP are the window's queries for other code to
+// run: their progress moves k7Meter, and a key or a left click waiting
+// asks whether to cancel; the window closes them (and the local query
+// session) when it closes.
+//
 // Threads: main thread only.
 
 #include <array>
@@ -35,6 +45,11 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+
+namespace tarvel {
+class TTarvelQuery;
+}
 
 namespace tarvel::ui {
 class TQuenzRadioGroup;
@@ -68,6 +83,8 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   QCheckBox *CheckOrdenCompra = nullptr, *CheckCompras = nullptr, *CheckNotasEntrega = nullptr,
             *CheckDevoluciones = nullptr, *CheckOrdenServicio = nullptr;
   QComboBox *ComboMonedas = nullptr, *DbFormato = nullptr;
+  QProgressBar* k7Meter = nullptr;
+  std::unique_ptr<TTarvelQuery> QueryCompras, QueryCxP;
   QCheckBox *CheckMoneda = nullptr, *CheckExpresar = nullptr, *DetallarFactor = nullptr, *CheckReexpresar = nullptr;
   QCheckBox *CheckCostos = nullptr, *CheckDetallarItems = nullptr, *CheckSeriales = nullptr, *CheckCompuestos = nullptr,
             *CheckFletes = nullptr, *CheckExistencias = nullptr, *CheckNameProveedor = nullptr,
@@ -99,6 +116,8 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   void CheckReexpresarClick();
   void CheckFletesClick();
   void DbFormatoChange();
+  // The progress event of QueryCompras and QueryCxP.
+  void QueryProgress(int Percent, bool& Abort);
 
   // What the block carries (the daily dates completed in the boxes).
   TPurchaseReportChoices Choices();
@@ -125,6 +144,12 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   // mode and the format; the designer is outside this system.
   void PrintBookFormat(int Mode, const std::string& Format);
   std::vector<std::string> FMonedaCodigos;
+  void OpenModuleTables();
+  void CloseModuleTables();
+  void CloseQueries();
+  // The module tables this window found closed and opened: system,
+  // items, clients, banks, suppliers, operations.
+  std::array<bool, 6> FOpenedHere{};
   std::unique_ptr<TKeptInfoList> FItemList;
   std::array<std::string, 6> FTitulosProveedor;
   bool FKindGiven = false, FShownOnce = false;

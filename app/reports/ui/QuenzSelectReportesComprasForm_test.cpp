@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <functional>
 #include <set>
@@ -18,15 +21,28 @@
 #include "app/reports/core/PurchaseReportBlock.h"
 #include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/QuenzSelectReportesComprasForm.h"
+#include "app/reports/ui/ReportWait.h"
 #include "app/reports/ui/SelectReportsFixture_testutil.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/EngineTables.h"
+#include "app/shell/data/DataModuleTrans.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/ProveedoresFiles.h"
+#include "app/shell/data/SistemaFiles.h"
 #include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelQuery.h"
+#include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/suite/ReportListing.h"
+#include "platform/suite/SuiteLibrary.h"
 #include "platform/os/DateTimeCore.h"
 #include "platform/ui/EntryControls.h"
+#include "platform/ui/LayoutControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Pdf_testutil.h"
 #include "platform/ui/Printers.h"
@@ -97,7 +113,7 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
     std::string Document;
     int Kind, Status, User;
     double Date;
-    bool Credit;
+    bool Credit, PaidNotInCash;
   };
   static std::vector<TScanned> ScanPurchases() {
     std::vector<TScanned> rows;
@@ -108,10 +124,28 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
       if (kind != 5 && kind != 6 && kind != 7 && kind != 8 && kind != 23) continue;
       rows.push_back({t.FieldByName("FTI_DOCUMENTO")->AsString(), kind, t.FieldByName("FTI_STATUS")->AsInteger(),
                       t.FieldByName("FTI_USER")->AsInteger(), t.FieldByName("FTI_FECHAEMISION")->AsDateTime(),
-                      t.FieldByName("FTI_SALDOOPERACION")->AsCurrency() != 0});
+                      t.FieldByName("FTI_SALDOOPERACION")->AsCurrency() != 0, PaidNotInCash(t)});
     }
     t.Close();
     return rows;
+  }
+  // Whether a header carries a payment other than cash: a cheque, a card
+  // or an additional method (the daily report's detailed kinds).
+  static bool PaidNotInCash(TTarvelTable& t) {
+    const std::string bytes = shell::ReadBlob(t, "FTI_FORMADEPAGO");
+    const records::TPaymentEntries entries = records::DecodePaymentEntries(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    for (const records::TPaymentEntry& e : entries)
+      if (e.NationalAmount > 0 && (e.Additional || e.Kind == 1 || e.Kind == 2 || e.Kind == 3)) return true;
+    return false;
+  }
+  static void WritePaidPurchases() {
+    for (shell::TDemoWriter& w : PurchasePaymentDemoWriters()) {
+      TTarvelTable t(nullptr);
+      shell::OpenHistoryTable(&t, w.BaseName);
+      w.Write(t, *shell::FindTableLayout(w.BaseName));
+      t.Close();
+    }
   }
   static double June(int Day) {
     TDateTime d = 0;
@@ -246,6 +280,7 @@ TEST_F(PurchaseReportTest, WindowsOfTheOtherKinds) {
 
 TEST_F(PurchaseReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  WritePaidPurchases();
   const std::vector<TScanned> scanned = ScanPurchases();
   ASSERT_FALSE(scanned.empty());
   auto expect = [&](const std::string& text, const std::function<bool(const TScanned&)>& Selected) {
@@ -270,14 +305,17 @@ TEST_F(PurchaseReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
              s.Date >= from && s.Date <= to;
     });
   }
-  // Daily purchases without the permission: the user's own, one day.
+  // Daily purchases without the permission: the payments of the user's
+  // own documents of one day, those not in cash listed with their document.
   {
     Permission(false);
-    shell::SessionUser().UserCode = "7";
+    shell::SessionUser().UserCode = "1";
     auto form = Make(2);
+    form->FechaDesde->setText("16/06/2010");
+    for (QCheckBox* b : {form->CheckDetallarItems, form->CheckFletes, form->CheckOtrosPagos}) b->setChecked(true);
     expect(Printed(*form), [&](const TScanned& s) {
-      return s.User == 7 && (s.Status == 1 || s.Status == 2 || s.Status == 4) && (s.Kind == 6 || s.Kind == 7) &&
-             s.Date == June(14);
+      return s.User == 1 && (s.Status == 1 || s.Status == 2 || s.Status == 4) && (s.Kind == 6 || s.Kind == 7) &&
+             s.Date == June(16) && s.PaidNotInCash;
     });
     Permission(true);
     shell::SessionUser().UserCode = "1";
@@ -291,6 +329,210 @@ TEST_F(PurchaseReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     });
   }
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+// The module tables the window opened go with it unless a list window
+// opened it; tables another window had open stay; an open query is closed
+// with its session.
+TEST_F(PurchaseReportTest, ModuleTablesAndQueriesCloseWithTheWindowUnlessAListOpenedIt) {
+  const std::vector<std::pair<const char*, std::function<TTarvelTable*()>>> tables = {
+      {"items", [] { return shell::InventarioFiles() ? shell::InventarioFiles()->FI_INVENTARIOS : nullptr; }},
+      {"clients", [] { return shell::ClientesFiles() ? shell::ClientesFiles()->FC_CLIENTE : nullptr; }},
+      {"banks", [] { return shell::BancosFiles() ? shell::BancosFiles()->FB_BANCO : nullptr; }},
+      {"suppliers", [] { return shell::ProveedoresFiles() ? shell::ProveedoresFiles()->FP_PROVEEDOR : nullptr; }},
+      {"operations", [] { return shell::DataModuleTrans() ? shell::DataModuleTrans()->FTI_OPERACIONINV : nullptr; }}};
+  struct TCase {
+    const char* Name;
+    bool FromList, SuppliersOpenBefore;
+    bool WantClosed;  // the tables the window opened, after it closed
+  } cases[] = {{"from the menu", false, false, true},
+               {"from a list window", true, false, false},
+               {"from the menu, suppliers already open", false, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (shell::InventarioFiles()) shell::InventarioFiles()->InventarioCloseFiles();
+    if (shell::ClientesFiles()) shell::ClientesFiles()->ClientesCloseFiles();
+    if (shell::BancosFiles()) shell::BancosFiles()->BancosCloseFiles();
+    if (shell::ProveedoresFiles()) shell::ProveedoresFiles()->ProveedoresCloseFiles();
+    if (shell::DataModuleTrans()) shell::DataModuleTrans()->TransCloseFiles();
+    if (c.SuppliersOpenBefore) shell::ProveedoresFiles()->ProveedoresOpenFiles(false);
+    auto form = Make(0, [&](PurchasesForm& w) { w.SetOpenedFromList(c.FromList); });
+    for (const auto& [name, table] : tables) {
+      ASSERT_NE(table(), nullptr) << name;
+      EXPECT_TRUE(table()->Active()) << name << " open while the window is";
+    }
+    // A query of the window running when it closes.
+    shell::TSistemaFiles& files = *shell::SistemaFiles();
+    TTarvelQuery& q = *form->QueryCompras;
+    ASSERT_NE(files.LocalQuerySession, nullptr);
+    if (!files.LocalQuerySession->Active())
+      files.LocalQuerySession->SetPrivateDir(shell::FolderSettings().DirectorioBase +
+                                             shell::FolderSettings().DirectorioLocal);
+    files.LocalQuerySession->Open();
+    q.SetSessionName(files.LocalQuerySession->SessionName());
+    q.SetDatabaseName(shell::FolderSettings().DirectorioBase + shell::FolderSettings().DirectorioTablasHistoria);
+    q.SQL().Clear();
+    q.SQL().Add("SELECT FTI_DOCUMENTO FROM SOperacionInv WHERE FTI_TIPO = 6");
+    q.Prepare();
+    q.Open();
+    ASSERT_TRUE(q.Active());
+    form->Close();
+    EXPECT_FALSE(q.Active());
+    EXPECT_FALSE(q.Prepared());
+    EXPECT_FALSE(files.LocalQuerySession->Active());
+    for (const auto& [name, table] : tables) {
+      const bool keptByAnother = c.SuppliersOpenBefore && std::string(name) == "suppliers";
+      EXPECT_EQ(table()->Active(), keptByAnother || !c.WantClosed) << name;
+    }
+    if (c.SuppliersOpenBefore) shell::ProveedoresFiles()->ProveedoresCloseFiles();
+  }
+}
+
+// The queries' progress moves the meter; a key or a left click waiting for
+// the window asks whether to cancel, and Yes cancels.
+TEST_F(PurchaseReportTest, QueryProgressMovesTheMeterAndWaitingInputAsksToCancel) {
+  struct TCase {
+    const char* Name;
+    std::function<void(PurchasesForm&)> Input;
+    int Answer;
+    bool WantAsked, WantAbort;
+  } cases[] = {
+      {"nothing waiting", [](PurchasesForm&) {}, ui::mrYes, false, false},
+      {"a key, Yes", [](PurchasesForm& w) {
+         QCoreApplication::postEvent(w.FechaDesde, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+       }, ui::mrYes, true, true},
+      {"a key, No", [](PurchasesForm& w) {
+         QCoreApplication::postEvent(w.FechaDesde, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+       }, ui::mrNo, true, false},
+      {"a left click", [](PurchasesForm& w) {
+         QCoreApplication::postEvent(w.B_Filtros007, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3),
+                                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+       }, ui::mrYes, true, true},
+      {"a right click", [](PurchasesForm& w) {
+         QCoreApplication::postEvent(w.B_Filtros007, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3),
+                                                                    Qt::RightButton, Qt::RightButton, Qt::NoModifier));
+       }, ui::mrYes, false, false},
+  };
+  auto form = Make(0);
+  int percent = 10;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ui::testing::ClearShownMessages();
+    ui::testing::ClearModalAnswers();
+    if (c.WantAsked) ui::testing::AnswerNextModal(c.Answer);
+    c.Input(*form);
+    bool abort = false;
+    percent += 10;
+    form->QueryProgress(percent, abort);
+    EXPECT_EQ(form->k7Meter->value(), percent);
+    EXPECT_FALSE(form->k7Meter->isHidden());
+    EXPECT_EQ(abort, c.WantAbort);
+    ASSERT_EQ(ui::testing::ShownMessages().size(), c.WantAsked ? 1u : 0u);
+    if (c.WantAsked) EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Cancelar operación. Confirme su selección ?");
+    EXPECT_EQ(form->FechaDesde->text(), "01/06/2010") << "the waiting key is taken, not typed";
+  }
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+TEST_F(PurchaseReportTest, TheCurrencyListHoldsTheLookupFlagWhileOpen) {
+  auto form = Make(0);
+  auto* combo = qobject_cast<ui::TwwDBComboBox*>(form->ComboMonedas);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(form->FLookupDropped);
+  combo->DropDown();
+  EXPECT_TRUE(form->FLookupDropped);
+  combo->CloseUp();
+  EXPECT_FALSE(form->FLookupDropped);
+}
+
+// The wait window shows the caption while the block is filled and is gone
+// when the report runs, and after a library that cannot be loaded.
+class TWatchedPurchasesForm : public TQuenzSelectReportesComprasForm {
+ public:
+  using TQuenzSelectReportesComprasForm::TQuenzSelectReportesComprasForm;
+  std::string Library = kPurchasesLibrary;
+  bool WaitShownWhileFilling = false;
+  std::string WaitText;
+
+ protected:
+  TReportFrameSettings Settings() const override {
+    TReportFrameSettings s = TQuenzSelectReportesComprasForm::Settings();
+    s.Library = Library;
+    return s;
+  }
+  void FillReportBlock(std::uint8_t* Block) override {
+    const QPointer<TReportWaitForm>& wait = ReportWaitWindow();
+    WaitShownWhileFilling = wait && wait->isVisible();
+    WaitText = wait ? wait->Label->text().toStdString() : std::string();
+    TQuenzSelectReportesComprasForm::FillReportBlock(Block);
+  }
+};
+
+TEST_F(PurchaseReportTest, TheWaitWindowShowsWhileTheBlockIsFilled) {
+  ui::TFormPtr<TWatchedPurchasesForm> form(ui::TForm::Create<TWatchedPurchasesForm>(nullptr));
+  form->CreateReporte(0);
+  form->SetOpenedFromList(true);
+  form->show();
+  ui::testing::ProcessEvents();
+  bool waitGoneAtRun = false;
+  ui::testing::AnswerNextModal([&](QWidget&) {
+    waitGoneAtRun = !ReportWaitWindow();
+    return ui::mrCancel;
+  });
+  form->B_Pantalla003Click(form->B_Pantalla003);
+  EXPECT_TRUE(form->WaitShownWhileFilling);
+  EXPECT_EQ(form->WaitText, "Espere cargando, General de Compras  ...");
+  EXPECT_TRUE(waitGoneAtRun);
+  // A library that cannot be loaded: the error reaches the caller, the
+  // wait window is gone and the window can run again.
+  form->Library = "K7DLLNOEXISTE.DLL";
+  EXPECT_THROW(form->B_Pantalla003Click(form->B_Pantalla003), suite::EDLLLoadError);
+  EXPECT_FALSE(ReportWaitWindow());
+  EXPECT_TRUE(form->PanelBack->isEnabled());
+  ui::testing::ProcessEvents();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<TReportWaitForm*>(w) && w->isVisible()) << "a wait window is left on the screen";
+}
+
+// The daily report: the day's payments of the user by kind, each kind's
+// payments listed one by one when its detail is asked.
+TEST_F(PurchaseReportTest, TheDailyReportListsTheDaysPaymentsByKind) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  WritePaidPurchases();
+  Permission(false);
+  auto money = [](Currency units) { return suite::FormatAmount(units * 10000, 2); };
+  struct TCase {
+    const char* Name;
+    std::string User;
+    bool Cheques, Credit, Others;
+    std::vector<std::string> Want, Never;
+  } cases[] = {
+      // Cash 100 less the 30 of the return; no document is named.
+      {"user 1, no detail", "1", false, false, false,
+       {"Efectivo", money(70), "Cheque", money(150), "T.Débito", money(50), "T.Crédito", money(200),
+        money(470), "Compras del día : " + money(590)},
+       {"RC000101", "RC000102", "RD000101", "Forma adicional"}},
+      {"user 1, cheques and debit cards", "1", true, false, false,
+       {"RC000101", "0102 Cheque 004512", "0105 Débito 7781", "T.Crédito"},
+       {"RC000102", "VISA"}},
+      {"user 1, credit cards", "1", false, true, false, {"RC000102", "VISA Tarjeta 4111", "Cheque"}, {"RC000101"}},
+      {"user 7, other payment methods", "7", false, false, true,
+       {"Forma adicional 2", "RC000103", "Vale 12", money(80)}, {"RC000101", "Efectivo"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    shell::SessionUser().UserCode = c.User;
+    auto form = Make(2);
+    form->FechaDesde->setText("16/06/2010");
+    form->CheckDetallarItems->setChecked(c.Cheques);
+    form->CheckFletes->setChecked(c.Credit);
+    form->CheckOtrosPagos->setChecked(c.Others);
+    const std::string text = Printed(*form);
+    for (const std::string& w : c.Want) EXPECT_NE(text.find(w), std::string::npos) << w << "\n" << text;
+    for (const std::string& n : c.Never) EXPECT_EQ(text.find(n), std::string::npos) << n << "\n" << text;
+  }
+  shell::SessionUser().UserCode = "1";
+  Permission(true);
 }
 
 }  // namespace

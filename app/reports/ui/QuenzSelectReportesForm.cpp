@@ -14,6 +14,7 @@
 #include "app/reports/core/ReportLibrary.h"
 #include "app/reports/core/ReportSelection.h"
 #include "app/reports/ui/QuenzMetricsMargenesForm.h"
+#include "app/reports/ui/ReportWait.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/ui/HandlerGuard.h"
@@ -230,7 +231,23 @@ void TQuenzSelectReportesForm::RunReport(int Tag) {
     if (enabled) QCoreApplication::processEvents();
     PanelBack->setEnabled(enabled);
   };
-  hooks.RunLibrary = RunReportLibrary;
+  // The wait window shows while the library is loaded and the block
+  // filled; it is gone before the report runs, and after a failure.
+  const std::string waiting = "Espere cargando, " + Caption().toStdString() + " ...";
+  hooks.RunLibrary = [waiting](const std::string& Library, const std::function<void(std::uint8_t*)>& Fill,
+                               std::int32_t Report, std::int32_t Mode, std::int32_t Flag) {
+    struct TCloseWait {
+      ~TCloseWait() { CloseReportWait(); }
+    } closeWait;
+    ShowReportWait(waiting);
+    RunReportLibrary(
+        Library,
+        [&Fill](std::uint8_t* Block) {
+          Fill(Block);
+          CloseReportWait();
+        },
+        Report, Mode, Flag);
+  };
   RunSelectedReport(request, hooks);
 }
 

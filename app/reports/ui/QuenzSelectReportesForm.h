@@ -27,7 +27,9 @@
 // The run (RunReport, the run buttons' handler): RunSelectedReport of
 // app/reports/core/ReportSelection.h over RunReportLibrary; failures
 // (EDLLLoadError of a missing library) reach the caller with the window
-// enabled again and the library released. No wait window is shown.
+// enabled again and the library released. The report wait window
+// (ReportWait.h) shows "Espere cargando, <caption> ..." from the library's
+// loading until the block is filled.
 //
 // Threads: main thread only.
 

@@ -1,6 +1,8 @@
 #include "app/reports/ui/ReportPickers.h"
 
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <filesystem>
 
 #include "app/records/ui/QuenzInfoForm.h"
@@ -99,6 +101,19 @@ std::vector<std::string> BindCurrencyCombo(QComboBox* Combo) {
   }
   Combo->setCurrentIndex(0);
   return codes;
+}
+
+int ComboWidthForItems(const QComboBox* Combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(Combo);
+  option.editable = Combo->isEditable();
+  option.rect = QRect(0, 0, Combo->width(), Combo->height());
+  const int field = Combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, Combo).width();
+  const int around = Combo->width() - field;
+  int text = 0;
+  for (int i = 0; i < Combo->count(); ++i)
+    text = std::max(text, Combo->fontMetrics().horizontalAdvance(Combo->itemText(i)));
+  return std::max(Combo->width(), text + around + 4);
 }
 
 std::string SystemParameterText(const char* Field) {

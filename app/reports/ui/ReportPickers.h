@@ -47,6 +47,10 @@ std::vector<TCurrencyRow> ReadCurrencies();
 // the FM_CODE texts in item order.
 std::vector<std::string> BindCurrencyCombo(QComboBox* Combo);
 
+// The width Combo needs to show each of its items in full when closed (at
+// least its present width).
+int ComboWidthForItems(const QComboBox* Combo);
+
 // A field of the system parameters' first record ("SSistema"): as text
 // (empty) and as integer (0) when the table or the field cannot be read.
 std::string SystemParameterText(const char* Field);

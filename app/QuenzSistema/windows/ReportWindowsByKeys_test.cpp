@@ -1,0 +1,231 @@
+// The client and supplier report window and the purchase report window
+// driven by keys in the running program: the whole program in this process,
+// offscreen, on a copy of the demo company, logged in; this program's menu
+// has no client or supplier list, so the list windows are opened as their
+// openers do, and from there the tool menu item opens the report window.
+// In the report window the user tabs to the boxes, types, presses Enter to
+// move on, Space on a button to run the preview, and Escape to leave.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/QuenzSistema/windows/ProgramWindows.h"
+#include "app/config/ui/ConfigProgram_testutil.h"
+#include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/core/ClientReportBlock.h"
+#include "app/reports/core/DemoClientReports.h"
+#include "app/reports/core/DemoPurchaseReports.h"
+#include "app/reports/core/PurchaseReportBlock.h"
+#include "app/reports/ui/QuenzFiltroVentasForm.h"
+#include "app/reports/ui/QuenzSelectReportesClientesForm.h"
+#include "app/reports/ui/QuenzSelectReportesComprasForm.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/TableLayouts.h"
+#include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
+#include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/RecordServices.h"
+#include "engine/components/TarvelTable.h"
+#include "platform/suite/LibraryCalls.h"
+#include "platform/suite/RegDllData.h"
+#include "platform/suite/ReportKit.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
+
+namespace tarvel::program {
+namespace {
+
+class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
+ protected:
+  void SetUp() override {
+    ConfigProgramFixture::SetUp();
+    RegisterProgramWindows();
+    suite::RecordedLibraryCalls().clear();
+  }
+  // The demo rows of these reports, written through the program's data
+  // module once it runs.
+  static void WriteDemoRows(std::vector<shell::TDemoWriter> Writers) {
+    for (shell::TDemoWriter& w : Writers) {
+      const shell::TTableLayout* layout = shell::FindTableLayout(w.BaseName);
+      ASSERT_NE(layout, nullptr) << w.BaseName;
+      TTarvelTable t(nullptr);
+      if (layout->Folder == shell::TTableFolder::History)
+        shell::OpenHistoryTable(&t, w.BaseName);
+      else
+        shell::OpenDataTable(&t, w.BaseName);
+      w.Write(t, *layout);
+      t.Close();
+    }
+  }
+  // The suppliers the purchase rows name, when the company has none.
+  static void AddSuppliers() {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sproveedor");
+    t.First();
+    const bool any = !t.Eof();
+    for (const auto& [code, name] : {std::pair{"P0001", "Proveedor Alfa"}, std::pair{"P0002", "Bravo Suministros"}}) {
+      if (any) break;
+      t.Append();
+      t.FieldByName("FP_CODIGO")->SetAsString(code);
+      t.FieldByName("FP_DESCRIPCION")->SetAsString(name);
+      t.Post();
+    }
+    t.Close();
+  }
+  // Tab until Target has the focus (at most 60 presses).
+  static bool TabTo(QWidget& Window, QWidget* Target) {
+    for (int i = 0; i < 60 && QApplication::focusWidget() != Target; ++i) {
+      QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &Window;
+      QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == Target;
+  }
+  // Empties the focused box by keys and types Text.
+  static void Retype(const QString& Text) {
+    QWidget* box = QApplication::focusWidget();
+    QTest::keyClick(box, Qt::Key_End);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, Text);
+  }
+  // Tabs to the preview button and presses Space; the preview is saved as
+  // Picture and closed. The block the library received (empty: none ran).
+  std::vector<std::uint8_t> PreviewBySpace(QWidget& Window, QPushButton* Preview, const QString& Picture,
+                                           const char* Library, std::uintptr_t Report) {
+    if (!TabTo(Window, Preview)) return {};
+    bool previewed = false;
+    ui::testing::AnswerNextModal([&](QWidget& preview) {
+      previewed = true;
+      EXPECT_EQ(preview.objectName().toStdString(), suite::kListingPreviewName)
+          << "the report's preview, not a message: " << preview.metaObject()->className();
+      SavePicture(preview, Picture);
+      return ui::mrCancel;
+    });
+    QTest::keyClick(Preview, Qt::Key_Space);
+    EXPECT_TRUE(previewed);
+    if (suite::RecordedLibraryCalls().empty()) return {};
+    const suite::TLibraryCall& call = suite::RecordedLibraryCalls().back();
+    EXPECT_EQ(call.Library, Library);
+    EXPECT_EQ(call.Arguments[1], Report);
+    return call.Block;
+  }
+  // Opens the list window ClassName, chooses its first row and its tool
+  // menu item Tag; Session runs on the report window it opens.
+  void FromListToolItem(const char* ClassName, int Tag, std::string& ChosenCode,
+                        const std::function<void(QWidget&)>& Session) {
+    auto list = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, program->MainForm());
+    ASSERT_TRUE(list);
+    bool opened = false;
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto* info = dynamic_cast<records::TQuenzInfoForm*>(&w);
+      EXPECT_NE(info, nullptr) << w.metaObject()->className();
+      if (info == nullptr) return ui::mrCancel;
+      info->TextSearchKeyPress();
+      EXPECT_FALSE(info->RowKeys.empty()) << "the list shows no record";
+      if (info->RowKeys.empty()) return ui::mrCancel;
+      info->ListItems->setFocus();
+      info->ListItems->setCurrentRow(0);
+      ChosenCode = info->RowKeys[0];
+      QAction* item = nullptr;
+      for (QAction* a : info->ToolMenu->actions())
+        if (ui::TagOf(a) == Tag) item = a;
+      EXPECT_NE(item, nullptr) << "tool item " << Tag;
+      if (item == nullptr) return ui::mrCancel;
+      ui::testing::AnswerNextModal([&](QWidget& shown) {
+        opened = true;
+        ui::testing::ProcessEvents();
+        Session(shown);
+        return ui::mrNone;
+      });
+      item->trigger();
+      return ui::mrCancel;
+    });
+    list.Window->OpenInquiry(true, "");
+    EXPECT_TRUE(opened);
+  }
+};
+
+TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
+  StartAndLogIn();
+  AddSuppliers();
+  WriteDemoRows(reports::PurchaseReportDemoWriters());
+  WriteDemoRows(reports::PurchasePaymentDemoWriters());
+  std::string supplier;
+  bool closed = false;
+  FromListToolItem(shell::kSuppliersWindowClass, 12, supplier, [&](QWidget& w) {
+    auto* form = dynamic_cast<reports::TQuenzSelectReportesComprasForm*>(&w);
+    ASSERT_NE(form, nullptr) << w.metaObject()->className();
+    SavePicture(*form, "QuenzSistema_compras_por_teclado");
+    EXPECT_EQ(form->Filtro()->EditProveedor->text().toStdString(), supplier);
+    // The dates by keys; Enter moves from one box to the next.
+    ASSERT_TRUE(TabTo(*form, form->FechaDesde));
+    Retype("14/06/2010");
+    QTest::keyClick(form->FechaDesde, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form->FechaHasta);
+    Retype("16/06/2010");
+    // Pending documents too: tab to the box, Space checks it.
+    ASSERT_TRUE(TabTo(*form, form->CheckPendientes));
+    QTest::keyClick(form->CheckPendientes, Qt::Key_Space);
+    EXPECT_TRUE(form->CheckPendientes->isChecked());
+    // "&Preliminar" by Space on the button: the preview of report 3.
+    std::vector<std::uint8_t> block =
+        PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_compras_por_teclado_preliminar", "K7DLL04", 3);
+    ASSERT_FALSE(block.empty());
+    const suite::TRegDllData data(block.data());
+    EXPECT_EQ(data.ReadText(reports::PurchasesBlock::Desde), "14/06/2010");
+    EXPECT_EQ(data.ReadText(reports::PurchasesBlock::Hasta), "16/06/2010");
+    EXPECT_EQ(data.ReadText(reports::PurchasesBlock::Proveedor), supplier);
+    const std::string status = data.ReadText(reports::PurchasesBlock::Status);  // transit, pending, processed, voided
+    ASSERT_EQ(status.size(), 4u);
+    EXPECT_EQ(status.substr(1, 2), "11");
+    // Escape leaves the window.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+    closed = form->ModalResult() == ui::mrCancel;
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(reports::QuenzFiltroVentasForm()) << "the filter goes with the window";
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+TEST_F(ReportWindowsByKeysTest, TheClientStatementFromAClientByKeys) {
+  StartAndLogIn();
+  WriteDemoRows(reports::ClientReportDemoWriters());
+  std::string client;
+  bool closed = false;
+  FromListToolItem(shell::kClientsWindowClass, 9, client, [&](QWidget& w) {
+    auto* form = dynamic_cast<reports::TQuenzSelectReportesClientesForm*>(&w);
+    ASSERT_NE(form, nullptr) << w.metaObject()->className();
+    SavePicture(*form, "QuenzSistema_estado_cuenta_por_teclado");
+    EXPECT_EQ(form->EditDesde->text().toStdString(), client);
+    EXPECT_FALSE(form->EditDesde->isEnabled()) << "the range is the client's";
+    // A box of the options by Tab and Space.
+    QCheckBox* box = nullptr;
+    for (QCheckBox* b : {form->CheckPagos, form->CheckAutorizados, form->CheckCargosAutomaticos})
+      if (!box && b->isVisibleTo(form) && b->isEnabled()) box = b;
+    ASSERT_NE(box, nullptr);
+    const bool was = box->isChecked();
+    ASSERT_TRUE(TabTo(*form, box));
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_NE(box->isChecked(), was);
+    std::vector<std::uint8_t> block =
+        PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_estado_cuenta_por_teclado_preliminar", "K7DLL06", 1);
+    ASSERT_FALSE(block.empty());
+    const suite::TRegDllData data(block.data());
+    EXPECT_EQ(data.ReadText(reports::ClientBlock::Desde), client);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+    closed = form->ModalResult() == ui::mrCancel;
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvel::program
