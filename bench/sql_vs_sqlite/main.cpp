@@ -30,6 +30,9 @@
 //   TARVEL_SQL_BENCH_CLOCK     "cpu": times are the process's CPU time
 //                              (user and system) instead of wall-clock
 //                              time, steadier on a shared machine
+//   TARVEL_SQL_BENCH_ESCALATION  the engine's RecordLockEscalation (record
+//                              locks on one table before a transaction holds
+//                              its whole lock range; default: the engine's)
 //   TARVEL_SQL_BENCH_PERF_CTL  a perf control FIFO (perf record -D -1
 //   TARVEL_SQL_BENCH_PERF_WORKLOAD   --control fifo:CTL,ACK): profiling is
 //   TARVEL_SQL_BENCH_PERF_ACK  enabled around the timed part of that
@@ -197,6 +200,8 @@ int Main() {
 
   TDataEngine& engine = GetDataEngine();
   engine.Initialize("tarvel.lck");
+  const std::string escalation = EnvText("TARVEL_SQL_BENCH_ESCALATION", "");
+  if (!escalation.empty()) engine.RecordLockEscalation = std::atoi(escalation.c_str());
   // The peer's page cache: the buffers of the tables the chain keeps.
   const std::int64_t cacheKiB =
       (static_cast<std::int64_t>(engine.MaxDataBufferSize) + engine.MaxIndexBufferSize +

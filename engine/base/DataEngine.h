@@ -585,7 +585,7 @@ class TDataEngine {
   // per run of records (the exact records stay in the process's own lock
   // table, and the exact bytes are given back within a fraction of a second
   // once another process opens the file); 0 never.
-  std::int32_t RecordLockEscalation = 4096;
+  std::int32_t RecordLockEscalation = 512;
 
   // ---- callback pairs (read by the units that offer each service) ----------
   TCallbackPair<pCryptoInitCallback> FCryptoInit;

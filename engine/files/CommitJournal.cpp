@@ -162,6 +162,7 @@ class TJournalStream {
 };
 
 std::size_t FRecoveryPiece = std::size_t{4} << 20;
+std::int64_t FJoinedGap = TCommitJournal::kJoinedGap;
 std::atomic<TCommitJournal::TStepHook> FStepHook{nullptr};
 
 void CallStepHook(TCommitJournal::TMakeStep Step) {
@@ -448,7 +449,10 @@ void TCommitJournal::ListBeforeImages() {
       if (!entry.BeforeImages.empty()) {
         TRange& last = entry.BeforeImages.back();
         const std::int64_t lastEnd = last.Position + last.Length;
-        if (r.first <= lastEnd) {
+        // A range at the start (a data file's header, put back last by a
+        // recovery) takes in nothing beyond what overlaps or touches it.
+        const std::int64_t gap = last.Position == 0 ? 0 : FJoinedGap;
+        if (r.first <= lastEnd + gap) {
           if (r.second <= lastEnd) continue;
           const std::int64_t grown = r.second - last.Position;
           if (grown <= kLongest) {
@@ -527,6 +531,90 @@ bool TCommitJournal::WriteJournal(os::TOSFile& Journal) {
   }
   if (!emit()) return false;
   return written == total;
+}
+
+void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
+                                     std::vector<std::uint8_t>& Scratch) {
+  auto bytesOf = [&](const TOperation& Op) {
+    const std::uint8_t* bytes = BytesOf(Op, Scratch);
+    if (bytes == nullptr) Entry.File->RaiseFileError(TARVEL_READERR);
+    return bytes;
+  };
+  auto writeOne = [&](const TOperation& Op) {
+    if (Op.Truncate)
+      Entry.File->TruncateFileAt(Op.Position);
+    else
+      Entry.File->WriteFileBlocks(Op.Position, bytesOf(Op), Op.Length);
+  };
+  // The range each operation inside the original size lies in (-1: past
+  // the size). A cut changes what the writes after it mean for the bytes
+  // it removed, and an operation outside every range cannot be laid over
+  // one: then every operation goes on its own, in order.
+  const std::vector<TRange>& ranges = Entry.BeforeImages;
+  const std::vector<TOperation>& ops = Entry.Operations;
+  std::vector<std::pair<std::int64_t, std::size_t>> order;  // (range, operation)
+  order.reserve(ops.size());
+  bool joined = Entry.SizeKnown;
+  for (std::size_t i = 0; joined && i < ops.size(); ++i) {
+    const TOperation& op = ops[i];
+    if (op.Truncate) {
+      joined = false;
+    } else if (op.Position >= Entry.OriginalSize) {
+      order.emplace_back(-1, i);
+    } else {
+      auto it = std::upper_bound(
+          ranges.begin(), ranges.end(), op.Position,
+          [](std::int64_t Position, const TRange& Range) { return Position < Range.Position; });
+      if (it == ranges.begin() || op.Position + op.Length > (it - 1)->Position + (it - 1)->Length)
+        joined = false;
+      else
+        order.emplace_back(it - 1 - ranges.begin(), i);
+    }
+  }
+  if (!joined) {
+    for (const TOperation& op : ops) writeOne(op);
+    return;
+  }
+  // By range, each range's operations in their order; those past the size
+  // (range -1) first, in their order.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<std::uint8_t> image;
+  for (std::size_t at = 0; at < order.size();) {
+    const std::int64_t r = order[at].first;
+    std::size_t end = at;
+    while (end < order.size() && order[end].first == r) ++end;
+    if (r < 0 || ranges[static_cast<std::size_t>(r)].Length > kLongestJoinedWrite) {
+      for (std::size_t k = at; k < end; ++k) writeOne(ops[order[k].second]);
+    } else {
+      // An operation that covers the whole range hides the before-image and
+      // every operation before it.
+      const TRange& range = ranges[static_cast<std::size_t>(r)];
+      std::size_t from = end;
+      for (std::size_t k = at; k < end; ++k) {
+        const TOperation& op = ops[order[k].second];
+        if (op.Position == range.Position && op.Length == range.Length) from = k;
+      }
+      if (from + 1 == end) {
+        writeOne(ops[order[from].second]);
+        at = end;
+        continue;
+      }
+      image.resize(static_cast<std::size_t>(range.Length));
+      if (from == end) {
+        from = at;
+        if (Journal.Read(image.data(), range.Length, range.JournalOffset) != range.Length)
+          Entry.File->RaiseFileError(TARVEL_READERR);
+      }
+      for (std::size_t k = from; k < end; ++k) {
+        const TOperation& op = ops[order[k].second];
+        std::memcpy(image.data() + (op.Position - range.Position), bytesOf(op),
+                    static_cast<std::size_t>(op.Length));
+      }
+      Entry.File->WriteFileBlocks(range.Position, image.data(), range.Length);
+    }
+    at = end;
+  }
 }
 
 void TCommitJournal::CutAppends() {
@@ -653,12 +741,7 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
         entry.File->WriteFileBlocks(header->Position, bytesOf(entry, *header), header->Length);
     }
     for (TFileEntry& entry : FFiles) {
-      for (const TOperation& op : entry.Operations) {
-        if (op.Truncate)
-          entry.File->TruncateFileAt(op.Position);
-        else
-          entry.File->WriteFileBlocks(op.Position, bytesOf(entry, op), op.Length);
-      }
+      WriteOperations(entry, journal, scratch);
       if (entry.FlushAsked) entry.File->Flush();
     }
   } catch (...) {
@@ -685,6 +768,8 @@ TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName
 }
 
 void TCommitJournal::SetRecoveryPiece(std::size_t Bytes) { FRecoveryPiece = Bytes; }
+
+void TCommitJournal::SetJoinedGap(std::int64_t Bytes) { FJoinedGap = Bytes; }
 
 void TCommitJournal::SetStepHook(TStepHook Hook) { FStepHook = Hook; }
 

@@ -26,7 +26,12 @@
 //   3. the captured writes are made, in their order, after the last
 //      captured write of each data file's header (the change stamp moves
 //      before anything else changes in place: readers that find the stamp
-//      unmoved need not look for a journal);
+//      unmoved need not look for a journal). Writes in place less than
+//      kJoinedGap apart share one before-image, which holds the bytes
+//      between them too, and go to the file as one write of that range
+//      (its before-image with the writes laid over it): a commit that
+//      changes records scattered over a region makes a few writes, not one
+//      per record;
 //   4. the journal is marked "being written" again (every name sees it at
 //      once), then its names are deleted.
 // A journal already under one of the names (a name is never taken over) is
@@ -103,6 +108,11 @@ class TCommitJournal {
   // Captured bytes a commit holds in memory; the rest wait in a private
   // temporary file until step 3.
   static constexpr std::int64_t kMaxHeldBytes = std::int64_t{16} << 20;
+  // Writes in place closer than this share one before-image and one write
+  // (step 3); a range longer than kLongestJoinedWrite is written an
+  // operation at a time.
+  static constexpr std::int64_t kJoinedGap = 4096;
+  static constexpr std::int32_t kLongestJoinedWrite = std::int32_t{1} << 20;
 
   TCommitJournal() = default;
   // Detaches every joined file; captured writes not yet committed are
@@ -169,6 +179,9 @@ class TCommitJournal {
   // Recovery reads a journal in pieces of this many bytes (4 MiB unless
   // set), never whole; for tests.
   static void SetRecoveryPiece(std::size_t Bytes);
+  // Writes in place closer than this share a before-image (kJoinedGap
+  // unless set; 0 joins only ranges that touch); for tests.
+  static void SetJoinedGap(std::int64_t Bytes);
 
   // ---- a hook for tests -------------------------------------------------------
   // The steps of making a journal in Commit: made and held without a name;
@@ -213,12 +226,21 @@ class TCommitJournal {
   const TFileEntry* EntryOf(TBufferedFile* File) const;
   void Detach();
   // Lists the ranges of every entry's file that the captured writes and
-  // cuts overwrite inside its original size, sorted and merged.
+  // cuts overwrite inside its original size, sorted and merged; ranges
+  // less than kJoinedGap apart are joined with the bytes between them.
   void ListBeforeImages();
   // Writes the journal (state "being written") to Journal, the before-images
   // read from the files a piece at a time; false when a write fails.
   // Raises when a file cannot be read.
   bool WriteJournal(os::TOSFile& Journal);
+  // Writes Entry's captured operations to its file (step 3 of a commit):
+  // each before-image range in one write, its copy in Journal with the
+  // operations laid over it in their order; what lies past the original
+  // size, and ranges too long for one write, an operation at a time, as
+  // are all of an entry with a cut. Raises when a file cannot be read or
+  // written.
+  void WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
+                       std::vector<std::uint8_t>& Scratch);
   // Writes the before-images back from Journal through the files (after a
   // failed step 3).
   bool PutBack(os::TOSFile& Journal);

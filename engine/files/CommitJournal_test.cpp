@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -231,6 +232,61 @@ TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
 INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
+// Records rewritten in place a few records apart reach the file in one
+// write, which carries the untouched record between them unchanged: a
+// commit that changes records scattered over a region makes a write per
+// region, not one per record.
+TEST_F(CommitJournalTest, NearbyRewritesInPlaceGoToTheFileInOneWrite) {
+  struct TDataWrites : os::TFileSystem {
+    ino_t Data = 0;
+    std::vector<std::pair<off_t, std::size_t>> Writes;  // (offset, count)
+    ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && st.st_ino == Data) Writes.emplace_back(offset, count);
+      return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+    }
+  } writes;
+  struct stat st {};
+  ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
+  writes.Data = st.st_ino;
+  constexpr std::int64_t kFirstRecord = 1280;
+  const auto recordSize = static_cast<std::int64_t>((Old.size() - kFirstRecord) / 3);
+
+  Data().OpenFile();
+  Data().InitializeBuffers();
+  Data().ReadHeader();
+  Fill(1, 1, 0x61, false);
+  Fill(3, 3, 0x63, false);
+  TCommitJournal journal;
+  journal.Join(&Data(), DataPath(), JournalPath(), true);
+  Data().FlushBuffers();
+  os::SetFileSystem(&writes);
+  try {
+    journal.Commit("customer");
+  } catch (...) {
+    os::SetFileSystem(nullptr);
+    throw;
+  }
+  os::SetFileSystem(nullptr);
+  Data().FreeBuffers();
+  Data().CloseFile();
+
+  ASSERT_EQ(writes.Writes.size(), 1u);
+  EXPECT_EQ(writes.Writes[0].first, kFirstRecord);
+  EXPECT_EQ(static_cast<std::int64_t>(writes.Writes[0].second), 3 * recordSize);
+  const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
+  ASSERT_EQ(now.size(), Old.size());
+  for (std::int64_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE("record " + std::to_string(n + 1));
+    const std::int64_t at = kFirstRecord + n * recordSize;
+    const std::uint8_t last = n == 1 ? 0x11 : static_cast<std::uint8_t>(0x61 + n);
+    EXPECT_EQ(now[static_cast<std::size_t>(at + recordSize - 1)], last);
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>(now.begin(), now.begin() + kFirstRecord),
+            std::vector<std::uint8_t>(Old.begin(), Old.begin() + kFirstRecord));
+  EXPECT_FALSE(os::FileExists(JournalPath()));
+}
+
 // What a commit finds under its journal's name before it makes its own: a
 // journal a killed commit left complete is rolled back first (its
 // before-image lies where this commit writes nothing, so only the rollback
@@ -394,9 +450,14 @@ TEST_F(CommitJournalTest, AJournalOfManyPiecesIsPutBackWholeOrDropped) {
   constexpr std::int32_t kRecords = 2000;
   constexpr std::size_t kPiece = 1024;
   struct TPiece {
-    ~TPiece() { TCommitJournal::SetRecoveryPiece(std::size_t{4} << 20); }
+    ~TPiece() {
+      TCommitJournal::SetRecoveryPiece(std::size_t{4} << 20);
+      TCommitJournal::SetJoinedGap(TCommitJournal::kJoinedGap);
+    }
   } restore;
   TCommitJournal::SetRecoveryPiece(kPiece);
+  // A before-image per record rewritten: a journal of many ranges.
+  TCommitJournal::SetJoinedGap(0);
   // The table grows to kRecords records, then a commit rewrites every one.
   Data().OpenFile();
   Data().InitializeBuffers();
