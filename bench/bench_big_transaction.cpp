@@ -3,7 +3,8 @@
 // secondary index on Name), then committed; SQLite does the same inserts in
 // one transaction on a disk database. Each side runs in a child process of
 // its own and its peak resident memory (the child's maximum resident set)
-// is printed with the time.
+// is printed with the wall-clock time and the child's CPU time (user and
+// system).
 //
 // Sizes: 200,000 and 1,000,000 records; with TARVEL_BENCH_BIG_TRANSACTION
 // set, 1,000,000 and 5,000,000 (the long form: several minutes);
@@ -225,6 +226,7 @@ void AppendSqlite(const std::string& Folder, std::int32_t Count) {
 struct TMeasure {
   bool Ok = false;
   double Seconds = 0;
+  double CpuSeconds = 0;  // user and system time of the child
   double PeakMiB = 0;
 };
 
@@ -250,6 +252,10 @@ TMeasure InChild(const std::function<void()>& Body) {
   if (Pid < 0 || ::wait4(Pid, &Status, 0, &Usage) != Pid) return Out;
   Out.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Out.PeakMiB = static_cast<double>(Usage.ru_maxrss) / 1024.0;
+  const auto seconds = [](const timeval& T) {
+    return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) / 1e6;
+  };
+  Out.CpuSeconds = seconds(Usage.ru_utime) + seconds(Usage.ru_stime);
   Out.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
   return Out;
 }
@@ -270,8 +276,9 @@ int main() {
     return 0;
   }
   std::printf("One transaction appending N records (primary and one secondary index): peak "
-              "resident memory of the process and time\n");
-  std::printf("%10s  %12s %9s  %12s %9s\n", "N", "ours MiB", "ours s", "SQLite MiB", "SQLite s");
+              "resident memory of the process, wall-clock and CPU time (user + system)\n");
+  std::printf("%10s  %10s %8s %8s  %10s %8s %8s\n", "N", "ours MiB", "ours s", "CPU s",
+              "SQLite MiB", "SQLite s", "CPU s");
   std::fflush(stdout);  // the children print too
   const bool Update = std::getenv("TARVEL_BENCH_UPDATE") != nullptr;
   for (const std::int32_t N : Sizes) {
@@ -284,8 +291,8 @@ int main() {
       AppendSqlite(Folder.Path(), N);
       if (Update) UpdateSqlite(Folder.Path(), N);
     });
-    std::printf("%10d  %12.1f %9.1f  %12.1f %9.1f%s\n", N, Ours.PeakMiB, Ours.Seconds,
-                Theirs.PeakMiB, Theirs.Seconds,
+    std::printf("%10d  %10.1f %8.1f %8.1f  %10.1f %8.1f %8.1f%s\n", N, Ours.PeakMiB,
+                Ours.Seconds, Ours.CpuSeconds, Theirs.PeakMiB, Theirs.Seconds, Theirs.CpuSeconds,
                 !Ours.Ok ? "  ours FAILED" : !Theirs.Ok ? "  SQLite FAILED" : "");
     std::fflush(stdout);
   }

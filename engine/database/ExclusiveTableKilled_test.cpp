@@ -63,10 +63,20 @@ void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value) 
   Table.PutRecord(record);
 }
 
+// The value record n holds after the work (n past the old records: an
+// appended one). With Rewrite, every third appended record and every old
+// one are changed again once all are appended: records long gone to the
+// spill come back and are spilled again over their older copy.
+std::int32_t ValueAfter(std::int32_t n, bool Rewrite) {
+  if (n <= kOldRecords) return Rewrite ? n * 10 + 2 : n * 10 + 1;
+  const std::int32_t i = n - kOldRecords - 1;
+  return Rewrite && i % 3 == 0 ? 5000 + i : 1000 + i;
+}
+
 // The work: every old record changed, then records appended, as an
 // exclusive user does it (the header stamps raised, no flush until the
-// close).
-void Work(TDataTable& Table) {
+// close); with Rewrite, then the changes of ValueAfter.
+void Work(TDataTable& Table, bool Rewrite) {
   for (std::int32_t n = 1; n <= kOldRecords; ++n) ChangeValue(Table, n, n * 10 + 1);
   for (std::int32_t i = 0; i < kAppended; ++i) {
     const std::int32_t number = Table.GetNextFreeRecordNumber();
@@ -84,11 +94,16 @@ void Work(TDataTable& Table) {
     Table.IncRecordCount();
     Table.UpdateHeaderStamps(true, false, false);
   }
+  if (!Rewrite) return;
+  for (std::int32_t i = 0; i < kAppended; i += 3)
+    ChangeValue(Table, kOldRecords + 1 + i, ValueAfter(kOldRecords + 1 + i, true));
+  for (std::int32_t n = 1; n <= kOldRecords; ++n) ChangeValue(Table, n, ValueAfter(n, true));
+  Table.UpdateHeaderStamps(true, false, false);
 }
 
 // Runs the work in a child killed at its KillAt-th write and checks what
 // the next opener finds. Answers whether the child finished.
-bool KillAndCheck(int KillAt) {
+bool KillAndCheck(int KillAt, bool Rewrite) {
   SCOPED_TRACE(KillAt);
   TTableFolder folder;
   {
@@ -103,7 +118,7 @@ bool KillAndCheck(int KillAt) {
     TSessionOnFolder session(folder);
     TDataTable* table = session.Open("Orders", true);
     TKillAtStep killer(KillAt);
-    Work(*table);
+    Work(*table, Rewrite);
     session.Close(table);
     return 0;
   });
@@ -116,11 +131,8 @@ bool KillAndCheck(int KillAt) {
   for (std::int32_t n = 1; n <= count; ++n) values.push_back(ReadValue(*table, n));
   session.Close(table);
   std::vector<std::int32_t> before, after;
-  for (std::int32_t n = 1; n <= kOldRecords; ++n) {
-    before.push_back(n * 10);
-    after.push_back(n * 10 + 1);
-  }
-  for (std::int32_t i = 0; i < kAppended; ++i) after.push_back(1000 + i);
+  for (std::int32_t n = 1; n <= kOldRecords; ++n) before.push_back(n * 10);
+  for (std::int32_t n = 1; n <= kOldRecords + kAppended; ++n) after.push_back(ValueAfter(n, Rewrite));
   if (finished) {
     EXPECT_EQ(values, after);
   } else {
@@ -132,14 +144,26 @@ bool KillAndCheck(int KillAt) {
 
 // Every fifth write up to the end of the work, then each of the last ones
 // (the close's commit); every write with TARVEL_EXCLUSIVE_KILL_ALL set.
-TEST(ExclusiveTableKilled, NextOpenerFindsTheTableBeforeOrAfterTheWork) {
+void KillAtTheWorksWrites(bool Rewrite) {
   const int stride = std::getenv("TARVEL_EXCLUSIVE_KILL_ALL") != nullptr ? 1 : 5;
   int end = 0;
-  for (int killAt = 1; killAt <= 2000 && end == 0 && !HasFailure(); killAt += stride)
-    if (KillAndCheck(killAt)) end = killAt;
+  for (int killAt = 1; killAt <= 4000 && end == 0 && !::testing::Test::HasFailure();
+       killAt += stride)
+    if (KillAndCheck(killAt, Rewrite)) end = killAt;
   ASSERT_GT(end, 0) << "the work never finished";
-  for (int killAt = std::max(1, end - 16); killAt < end && !HasFailure(); ++killAt)
-    if ((killAt - 1) % stride != 0) KillAndCheck(killAt);
+  for (int killAt = std::max(1, end - 16); killAt < end && !::testing::Test::HasFailure(); ++killAt)
+    if ((killAt - 1) % stride != 0) KillAndCheck(killAt, Rewrite);
+}
+
+TEST(ExclusiveTableKilled, NextOpenerFindsTheTableBeforeOrAfterTheWork) {
+  KillAtTheWorksWrites(false);
+}
+
+// The same with records rewritten after they went to the spill: the spill
+// writes over a block's older copy, and the commit (the data file and its
+// index, through the journal) is killed at each of its writes in turn.
+TEST(ExclusiveTableKilled, NextOpenerFindsTheTableBeforeOrAfterRewritesOfSpilledRecords) {
+  KillAtTheWorksWrites(true);
 }
 
 }  // namespace

@@ -341,7 +341,12 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
       if (FWriteBuffers.capacity() < static_cast<std::size_t>(FBufferCapacity))
         FWriteBuffers.reserve(
             std::max(static_cast<std::size_t>(FBufferCapacity), FWriteBuffers.capacity() * 2));
-      result = CreateBufferObject();
+      if (!FSpareBuffers.empty()) {
+        result = std::move(FSpareBuffers.back());
+        FSpareBuffers.pop_back();
+      } else {
+        result = CreateBufferObject();
+      }
     } catch (const std::bad_alloc&) {
       RaiseOutOfBuffers();
     }
@@ -749,26 +754,27 @@ void TBufferedFile::AdjustBuffers() {
 
 // ---- spill ---------------------------------------------------------------------------------
 
-std::vector<std::int32_t> TBufferedFile::TakeSpillSlots(std::size_t Count) {
+std::vector<std::int32_t> TBufferedFile::TakeSpillSlots(const std::vector<TBuffer*>& Batch) {
+  // A block that was spilled before in this transaction goes back to its
+  // own slot (nothing else ever takes it); the others get new slots at the
+  // end of the file, in batch order.
+  std::int64_t fresh = 0;
+  for (const TBuffer* b : Batch)
+    if (HomeSlot(b->Number()) < 0) ++fresh;
+  if (static_cast<std::int64_t>(FSpillSlotCount) + fresh >= INT32_MAX) RaiseOutOfBuffers();
   std::vector<std::int32_t> slots;
-  slots.reserve(Count);
-  // Freed slots are taken once they make up half of the file, so that a
-  // transaction that spills and brings back blocks over and over does not
-  // grow the file without bound; until then a batch goes to the end in one
-  // write.
-  if (FFreeSpillSlots.size() >= Count &&
-      FFreeSpillSlots.size() * 2 >= static_cast<std::size_t>(FSpillSlotCount)) {
-    std::sort(FFreeSpillSlots.begin(), FFreeSpillSlots.end(), std::greater<>());
-    for (std::size_t i = 0; i < Count; ++i) {
-      slots.push_back(FFreeSpillSlots.back());
-      FFreeSpillSlots.pop_back();
-    }
-    return slots;
+  slots.reserve(Batch.size());
+  for (const TBuffer* b : Batch) {
+    const std::int32_t home = HomeSlot(b->Number());
+    slots.push_back(home >= 0 ? home : FSpillSlotCount++);
   }
-  if (static_cast<std::int64_t>(FSpillSlotCount) + static_cast<std::int64_t>(Count) >= INT32_MAX)
-    RaiseOutOfBuffers();
-  for (std::size_t i = 0; i < Count; ++i) slots.push_back(FSpillSlotCount++);
   return slots;
+}
+
+std::int32_t TBufferedFile::HomeSlot(std::int32_t Number) const {
+  if (Number < 0 || static_cast<std::size_t>(Number) >= FSpillSlots.size()) return -1;
+  const std::int32_t v = FSpillSlots[static_cast<std::size_t>(Number)];
+  return v > 0 ? v - 1 : v < 0 ? -v - 1 : -1;
 }
 
 TBuffer* TBufferedFile::SpillBatch() {
@@ -786,12 +792,27 @@ TBuffer* TBufferedFile::SpillBatch() {
     if (!os::CreateAnonymousFile(*file)) RaiseFileError(TARVEL_WRITEERR);
     FSpillFile = std::move(file);
   }
-  const std::vector<std::int32_t> slots = TakeSpillSlots(batch.size());
+  const std::int32_t firstFresh = FSpillSlotCount;
+  std::vector<std::int32_t> slots = TakeSpillSlots(batch);
+  // In slot order, so that the blocks at adjacent slots (all the new ones
+  // among them) go in one write.
+  {
+    std::vector<std::size_t> order(batch.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return slots[a] < slots[b]; });
+    std::vector<TBuffer*> sortedBatch(batch.size());
+    std::vector<std::int32_t> sortedSlots(slots.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      sortedBatch[i] = batch[order[i]];
+      sortedSlots[i] = slots[order[i]];
+    }
+    batch.swap(sortedBatch);
+    slots.swap(sortedSlots);
+  }
   FSpillBuffer.assign(batch.size() * static_cast<std::size_t>(s), 0);
   for (std::size_t i = 0; i < batch.size(); ++i)
     batch[i]->Write(FSpillBuffer.data() + i * s);  // the file form; clears the flags
-  // One write per run of adjacent slots (a single one unless freed slots
-  // are taken).
+  // One write per run of adjacent slots.
   bool written = true;
   for (std::size_t i = 0; i < batch.size() && written;) {
     std::size_t end = i + 1;
@@ -802,12 +823,14 @@ TBuffer* TBufferedFile::SpillBatch() {
     i = end;
   }
   if (!written) {
-    // Nothing is spilled: the buffers stay queued, the slots free.
+    // Nothing is spilled: the buffers stay queued; the new slots are given
+    // back, and a block's own slot (which the write may have spoilt) is
+    // read only once the block is spilled there again.
     for (TBuffer* b : batch) {
       b->SetIsDirty(true);
       b->SetWriteFlag(true);
     }
-    FFreeSpillSlots.insert(FFreeSpillSlots.end(), slots.begin(), slots.end());
+    FSpillSlotCount = firstFresh;
     TrimTransferBuffer(FSpillBuffer);
     RaiseFileError(TARVEL_WRITEERR);
   }
@@ -825,11 +848,14 @@ TBuffer* TBufferedFile::SpillBatch() {
     CompactWriteQueue();
     return batch.front();
   }
-  // The others are freed: their queue entries go first.
+  // The others leave the cache (their queue entries go first) and wait,
+  // unused, to be taken for the next blocks the cache needs, so that a
+  // transaction that spills does not free and allocate a buffer per
+  // block; the cache and they together stay within the growth limit.
   CompactWriteQueue(true);
   for (std::size_t i = 1; i < batch.size(); ++i) {
     Unlink(batch[i]);
-    RemoveFromList(batch[i]);  // frees it
+    FSpareBuffers.push_back(RemoveFromList(batch[i]));
   }
   return batch.front();
 }
@@ -856,9 +882,9 @@ void TBufferedFile::ReadSpilledRun(std::int32_t First, std::int32_t Last, std::u
 }
 
 void TBufferedFile::DropSpilled(std::int32_t Number) {
+  // The slot stays the block's own: it holds an older copy from now on.
   std::int32_t& slot = FSpillSlots[static_cast<std::size_t>(Number)];
-  FFreeSpillSlots.push_back(slot - 1);
-  slot = 0;
+  slot = -slot;
   --FSpilledCount;
 }
 
@@ -912,9 +938,9 @@ bool TBufferedFile::FlushSpilled() {
 }
 
 void TBufferedFile::ClearSpill() {
+  std::vector<std::unique_ptr<TBuffer>>().swap(FSpareBuffers);
   if (FSpillSlotCount == 0 && FSpilledCount == 0) return;
   std::vector<std::int32_t>().swap(FSpillSlots);
-  std::vector<std::int32_t>().swap(FFreeSpillSlots);
   FSpillSlotCount = 0;
   FSpilledCount = 0;
   // The space goes back to the system; the file stays open for the next

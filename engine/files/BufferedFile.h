@@ -75,9 +75,13 @@
 // written to the table file by the FlushBuffers that writes the changes
 // (the commit), which reads blocks of adjacent numbers at adjacent slots in
 // one read; freeing the cache (a rollback) drops it. The spill keeps a slot
-// number per block (4 bytes a block of the file), and reuses freed slots
-// once they make up half of the file (a batch then takes the lowest free
-// slots, one write per run of adjacent ones).
+// number per block (4 bytes a block of the file). A block keeps its slot
+// for the whole transaction: spilled again after a change, it is written
+// over its older copy, and a block spilled for the first time gets a new
+// slot at the end. The file so never holds more slots than blocks were
+// spilled, needs no list of free slots and is never rewritten elsewhere; a
+// batch goes in one write per run of adjacent slots (one for all its new
+// blocks, which a transaction's appends are).
 //
 // Ownership: the file owns its buffers. A buffer handed out by GetBuffer
 // stays valid until its holder calls PutBuffer, even when the cache is freed
@@ -211,7 +215,7 @@ class TBufferedFile : public TEngineFile {
   std::int32_t SpilledCount() const { return FSpilledCount; }
   bool IsSpilled(std::int32_t Number) const {
     return Number >= 0 && static_cast<std::size_t>(Number) < FSpillSlots.size() &&
-           FSpillSlots[static_cast<std::size_t>(Number)] != 0;
+           FSpillSlots[static_cast<std::size_t>(Number)] > 0;
   }
   // True when invariants I1-I3 and I5 hold.
   bool CheckInvariants() const;
@@ -410,8 +414,12 @@ class TBufferedFile : public TEngineFile {
   // reused; null when every queued buffer is in use. Raises TARVEL_WRITEERR
   // when the spill file cannot be written (the buffers then stay queued).
   TBuffer* SpillBatch();
-  // Takes Count slots of the spill file for a batch, ascending.
-  std::vector<std::int32_t> TakeSpillSlots(std::size_t Count);
+  // The slots of the spill file for Batch's blocks, in its order: a
+  // block's own slot where it has one, new ones at the end for the others.
+  std::vector<std::int32_t> TakeSpillSlots(const std::vector<TBuffer*>& Batch);
+  // The slot of block Number in the spill file, spilled now or before in
+  // this transaction; -1 where it has none.
+  std::int32_t HomeSlot(std::int32_t Number) const;
   // Brings spilled block Number back into a clean buffer; the block stays
   // spilled until the buffer is changed and queued.
   TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
@@ -420,7 +428,7 @@ class TBufferedFile : public TEngineFile {
   // Reads spilled blocks First .. Last into Bytes (IOBlockSize each), one
   // read per run of blocks at adjacent slots.
   void ReadSpilledRun(std::int32_t First, std::int32_t Last, std::uint8_t* Bytes);
-  // Forgets spilled block Number (its slot becomes free).
+  // Forgets spilled block Number (its slot stays its own, see Spilling).
   void DropSpilled(std::int32_t Number);
   // Writes every spilled block to the table file in runs of adjacent
   // blocks; answers whether anything was written. A block leaves the spill
@@ -465,14 +473,18 @@ class TBufferedFile : public TEngineFile {
   TCommitJournal* FJournal = nullptr;  // not owned
   static inline std::int64_t FSpillBudget = kSpillBudgetBytes;
 
-  // The spill: file (opened at the first spill), slot + 1 of each spilled
-  // block by number (0: not spilled), free slots, slots in use.
+  // The spill: file (opened at the first spill), by block number slot + 1
+  // of each spilled block, -(slot + 1) of a block spilled before and
+  // brought back and changed since (its slot holds an older copy), 0 for
+  // a block never spilled; slots in use.
   std::unique_ptr<os::TOSFile> FSpillFile;
   std::vector<std::int32_t> FSpillSlots;
-  std::vector<std::int32_t> FFreeSpillSlots;
   std::int32_t FSpillSlotCount = 0;
   std::int32_t FSpilledCount = 0;
   std::vector<std::uint8_t> FSpillBuffer;
+  // Buffers a batch took out of the cache, kept for the next blocks it
+  // needs (see SpillBatch); emptied with the spill.
+  std::vector<std::unique_ptr<TBuffer>> FSpareBuffers;
   // Entries of FWriteBuffers whose buffer was spilled since it was queued.
   std::size_t FStaleQueued = 0;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -720,10 +722,13 @@ class TCountingFileSystem : public os::TFileSystem {
   }
   ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
     ++FWrites;
+    FEnd = std::max<std::int64_t>(FEnd, offset + static_cast<std::int64_t>(count));
     return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
   }
   int FReads = 0;
   int FWrites = 0;
+  // The furthest byte written.
+  std::int64_t FEnd = 0;
 
  private:
   os::TFileSystem* FPrevious;
@@ -774,8 +779,9 @@ TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
 }
 
 // Changes to blocks in random order, many of them brought back from the
-// spill and spilled again (freed slots are taken again once they make up
-// half of the spill): the commit writes each block's last change.
+// spill and spilled again (over their older copy, at their own slot): the
+// commit writes each block's last change, and the spill file never holds
+// more blocks than the file has, however often they come and go.
 TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChange) {
   constexpr std::int32_t kBlocks = 400;
   MakeBlocks(kBlocks);
@@ -788,6 +794,7 @@ TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChang
   std::vector<std::uint8_t> expected(kBlocks + 1);
   for (std::int32_t n = 1; n <= kBlocks; ++n) expected[n] = static_cast<std::uint8_t>(n);
   std::mt19937 random(20261214);
+  TCountingFileSystem counting;
   for (int step = 0; step < 6000; ++step) {
     const std::int32_t n = 1 + static_cast<std::int32_t>(random() % kBlocks);
     if (random() % 4 == 0) {
@@ -800,12 +807,66 @@ TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChang
     Change(n, expected[n]);
   }
   EXPECT_GT(file.SpilledCount(), 0);
+  EXPECT_GT(counting.FWrites, 0);
+  EXPECT_LE(counting.FEnd, std::int64_t{kBlocks} * file.IOBlockSize());
   EXPECT_TRUE(file.CheckInvariants());
   EXPECT_TRUE(file.FWritesDone.empty());
   owner.FInTransaction = false;
   EXPECT_TRUE(file.FlushBuffers());
   EXPECT_EQ(file.SpilledCount(), 0);
   for (std::int32_t n = 1; n <= kBlocks; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(expected[n])) << n;
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
+// Fails every write of the operating-system files while it lives (the
+// test file's own disk is a map: these are the spill file's).
+class TFailingSpillWrites : public os::TFileSystem {
+ public:
+  TFailingSpillWrites() : FPrevious(os::SetFileSystem(this)) {}
+  ~TFailingSpillWrites() override { os::SetFileSystem(FPrevious); }
+  ssize_t PWrite(int, const void*, std::size_t, off_t) override {
+    errno = EIO;
+    return -1;
+  }
+
+ private:
+  os::TFileSystem* FPrevious;
+};
+
+// A spill write that fails spills nothing and loses nothing: the blocks of
+// the batch, among them blocks spilled before and changed since (which go
+// back to their own slot), stay queued with their last change, and the
+// commit writes every block's last change.
+TEST_P(BufferedFileSpill, FailedSpillWriteKeepsEveryChangeQueued) {
+  StartTransaction(40, 8);
+  std::vector<std::uint8_t> expected(41);
+  for (std::int32_t n = 1; n <= 40; ++n) expected[n] = static_cast<std::uint8_t>(n);
+  auto change = [&](std::int32_t n, std::uint8_t fill) {
+    Change(n, fill);
+    expected[n] = fill;
+  };
+  for (std::int32_t n = 1; n <= 24; ++n) change(n, static_cast<std::uint8_t>(0x40 + n));
+  // Back from the spill and changed: the cache now holds only these, each
+  // with a slot of its own in the spill.
+  for (std::int32_t n = 1; n <= 8; ++n) change(n, static_cast<std::uint8_t>(0x80 + n));
+  const std::int32_t spilled = file.SpilledCount();
+  {
+    TFailingSpillWrites failing;
+    EXPECT_EQ(ErrorOf([&] { change(30, 0xC0); }), TARVEL_WRITEERR);
+  }
+  EXPECT_EQ(file.SpilledCount(), spilled);
+  for (std::int32_t n = 1; n <= 8; ++n) EXPECT_FALSE(file.IsSpilled(n)) << n;
+  EXPECT_TRUE(file.CheckInvariants());
+  for (std::int32_t n = 25; n <= 40; ++n) change(n, static_cast<std::uint8_t>(0xC0 + n - 24));
+  for (std::int32_t n = 1; n <= 8; ++n) {
+    TBuffer* buffer = Get(n);
+    EXPECT_EQ(Bytes(buffer), Filled(expected[n])) << n;
+    file.PutBuffer(buffer);
+  }
+  owner.FInTransaction = false;
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.SpilledCount(), 0);
+  for (std::int32_t n = 1; n <= 40; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(expected[n])) << n;
   EXPECT_TRUE(file.CheckInvariants());
 }
 
