@@ -20,6 +20,7 @@
 #include "engine/base/FieldRoutines.h"
 #include "engine/base/LocaleCompare.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/FieldConstantFilter.h"
 #include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/ExpToken.h"
@@ -322,7 +323,13 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
     if (FHasExpressionFields) copy.resize(FRecordSize);
     // The expression laid out once as a program for every record of the scan.
     std::unique_ptr<TExpProgram> program;
-    if (Callback == nullptr && Token != nullptr) program = std::make_unique<TExpProgram>(Token);
+    // A condition of integer fields and constants alone is tested on the
+    // record's bytes.
+    std::unique_ptr<TFieldConstantFilter> direct;
+    if (Callback == nullptr && Token != nullptr) {
+      direct = TFieldConstantFilter::Make(Token, *this);
+      if (direct == nullptr) program = std::make_unique<TExpProgram>(Token);
+    }
     std::int32_t inBatch = 0;
     std::int32_t number = 0;
     // Reads ahead over the records the scan will examine: the read-ahead of
@@ -347,7 +354,11 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
     // Records are read in runs of those the scan examines and evaluated
     // from the run's bytes; a run lives only while the read lock that it
     // was read under is held.
+    // The records that pass are kept with the data file as the runs read
+    // them, so that reading them next (in index order, one by one) costs
+    // no read: the last scan's are the ones kept.
     TRecordRunReader runs(*FDataTable->DataFile(), this);
+    FDataTable->DataFile()->ForgetKeptBlocks();
     auto examined = [&](std::int32_t& Number) { return scan.NextBitSet(Number); };
     while (scan.NextBitSet(number)) {
       FCurRecordNumber = number - 1;
@@ -370,12 +381,17 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
             buffer = copy.data();
           }
           try {
-            if (program != nullptr) {
-              if (!program->Passes(buffer, this, &TDataCursor::GetFilterFieldValue, FLocaleID))
-                scan.ClearBit(number);
+            bool passes;
+            if (direct != nullptr) {
+              passes = direct->Passes(buffer);
+              if (!passes) scan.ClearBit(number);
+            } else if (program != nullptr) {
+              passes = program->Passes(buffer, this, &TDataCursor::GetFilterFieldValue, FLocaleID);
+              if (!passes) scan.ClearBit(number);
             } else {
-              EvaluateRecord(buffer, number, Callback, ClientData, Token, scan);
+              passes = EvaluateRecord(buffer, number, Callback, ClientData, Token, scan);
             }
+            if (passes && !held) runs.KeepTaken(number);
           } catch (const ETarvelEngineError& e) {
             if (e.ErrorCode != TARVEL_KEYORRECDELETED) throw;
             scan.ClearBit(number);

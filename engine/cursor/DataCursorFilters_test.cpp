@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <cstring>
 #include <string>
@@ -18,7 +19,9 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
+#include "engine/cursor/FieldConstantFilter.h"
 #include "engine/cursor/Filter.h"
+#include "engine/expr/ExpProgram.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
@@ -391,6 +394,129 @@ TEST(DataCursorScans, ChangedRecordsInTheCacheAreJudgedByTheirNewValues) {
     const std::vector<std::int32_t> scanned = FilteredIds(table, text, false);
     EXPECT_EQ(scanned, EvaluatedIds(table, text, false));
     EXPECT_FALSE(scanned.empty());
+  }
+}
+
+// The records a filter scan passed are kept with the data file as its runs
+// read them: the cursor that then shows them in index order reads none of
+// them again but those the cache held (a shared table's few buffers). Another
+// session's change frees what was kept, so that the change shows.
+TEST(DataCursorScans, PassedRecordsAreShownWithoutReadsAndAnotherSessionsChangeShows) {
+  const auto items = testutil::GenerateItems(1500, 17);
+  TItemsTable table(items, 1024, false);
+  TDataCursor& cursor = table.Cursor();
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, "Active", nullptr, true, nullptr, false, true, false, false, filter);
+  cursor.ActivateFilter(filter);
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  // The shown records' IDs and groups, in the cursor's order.
+  auto shown = [&] {
+    std::vector<std::pair<std::int32_t, std::int32_t>> result;
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(buffer.data()) == 0) {
+      std::int32_t grp = 0;
+      bool blank = false;
+      cursor.GetField(testutil::iGrp, buffer.data(), &grp, blank);
+      result.emplace_back(table.IdOf(buffer.data()), grp);
+    }
+    return result;
+  };
+  const TDataFile& file = *cursor.DataTable()->DataFile();
+  const std::int32_t reads = file.Reads();
+  const auto before = shown();
+  // Only those the cache held when the scan passed them (taken from the
+  // cache, not from a run) may be read again.
+  EXPECT_LE(file.Reads() - reads, file.BufferCapacity()) << "the passed records were read again";
+  std::size_t active = 0;
+  for (const TItem& item : items) active += item.Active ? 1 : 0;
+  ASSERT_EQ(before.size(), active);
+  for (const auto& [id, grp] : before) {
+    EXPECT_TRUE(items[static_cast<std::size_t>(id - 1)].Active) << id;
+    EXPECT_EQ(grp, items[static_cast<std::size_t>(id - 1)].Grp) << id;
+  }
+
+  // Another session changes the group of the first record shown.
+  const std::int32_t changedId = before.front().first;
+  {
+    testutil::TSessionOnFolder other(table.Folder());
+    TDataCursor writer(&other.Directory(), false);
+    writer.SetTableName("Items");
+    writer.SetExclusive(false);
+    writer.OpenCursor(false, false);
+    std::vector<std::uint8_t> record(writer.RecordSize());
+    writer.SetToBegin();
+    while (writer.GetNextRecord(record.data()) == 0 && table.IdOf(record.data()) != changedId) {
+    }
+    ASSERT_EQ(table.IdOf(record.data()), changedId);
+    ASSERT_EQ(writer.GetCurrentRecord(record.data(), true), 0);
+    TItem item = items[static_cast<std::size_t>(changedId - 1)];
+    item.Grp += 100;
+    testutil::PutItem(writer, record.data(), item);
+    writer.ModifyRecord(record.data(), true, false, false);
+  }
+  const auto after = shown();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].first, before[i].first) << i;
+    EXPECT_EQ(after[i].second, before[i].second + (after[i].first == changedId ? 100 : 0))
+        << after[i].first;
+  }
+  cursor.DropFilter(filter, false);
+}
+
+// A condition of integer fields and constants alone is tested on the
+// record's bytes: for every record (NULL quantities among them) it answers
+// as the expression program does; any other condition is left to the
+// program.
+TEST(DataCursorScans, IntegerFieldConditionsOnTheRecordBytesAnswerAsTheProgram) {
+  const auto items = testutil::GenerateItems(500, 41);
+  TItemsTable table(items, 1024, true, 0, false);
+  TDataCursor& cursor = table.Cursor();
+  // A quantity some record holds.
+  const std::string held = std::to_string(items.front().QtyNull ? items.back().Qty : items.front().Qty);
+  const struct {
+    std::string Text;
+    bool Direct;
+  } cases[] = {
+      {"Qty > 5", true},
+      {"Qty <= -5", true},
+      {"5 < Qty", true},
+      {"-5 >= Qty", true},
+      {"Qty = " + held, true},
+      {"Qty <> " + held, true},
+      {"Qty BETWEEN -5 AND 5", true},
+      {"Qty NOT BETWEEN -5 AND 5", true},
+      {"Grp >= 2 AND Qty < 10 AND Qty BETWEEN -20 AND 20", true},
+      {"Qty > 2.5", false},
+      {"Grp = 3 OR Qty > 40", false},
+      {"Grp + 1 = 4", false},
+      {"NOT (Grp = 3)", false},
+      {"Qty IN (1, 2)", false},
+      {"Price > 50.5", false},
+      {"Name = 'ab'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TExpToken* tree = cursor.ParseFilterExpression(c.Text, false, false);
+    const std::unique_ptr<TFieldConstantFilter> direct = TFieldConstantFilter::Make(tree, cursor);
+    EXPECT_EQ(direct != nullptr, c.Direct);
+    if (direct != nullptr) {
+      TExpProgram program(tree);
+      std::int32_t passed = 0;
+      for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
+        TRecord* record = nullptr;
+        ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
+        const bool expected = program.Passes(record->Buffer(), &cursor,
+                                             &TDataCursor::GetFilterFieldValue,
+                                             cursor.LocaleIDValue());
+        EXPECT_EQ(direct->Passes(record->Buffer()), expected) << "record " << n;
+        passed += expected ? 1 : 0;
+        cursor.PutRecord(record);
+      }
+      EXPECT_GT(passed, 0);
+      EXPECT_LT(passed, cursor.PhysicalRecordsUsed());
+    }
+    FreeExpTokens(tree);
   }
 }
 

@@ -52,6 +52,8 @@ class TItemsTable {
   ~TItemsTable();
   TDataCursor& Cursor() { return *FCursor; }
   TSessionOnFolder& Session() { return FSession; }
+  // The folder the table lies in (another session may open it there).
+  const TTableFolder& Folder() const { return FFolder; }
   // The record's item (by its ID, which is its place in Items + 1).
   const TItem& ItemOf(const std::uint8_t* RecordBuffer) const;
   std::int32_t IdOf(const std::uint8_t* RecordBuffer) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <utility>
 
 namespace tarvel {
@@ -52,6 +53,15 @@ std::unique_ptr<TBuffer> TBufferTable::Extract(const TBuffer* Buffer) {
     FSlots[j].Number = 0;
     hole = j;
   }
+  // A table that held many more buffers than it holds now (a transaction's
+  // changes, written) shrinks back, so that probes stay on a few cache
+  // lines. Without the memory for it, it stays as it is.
+  if (FSlots.size() > kMinSlots && FCount * 8 < FSlots.size()) {
+    try {
+      Rehash(std::max(kMinSlots, std::bit_ceil(std::max<std::size_t>(FCount, 1) * 4)));
+    } catch (const std::bad_alloc&) {
+    }
+  }
   return owned;
 }
 
@@ -61,6 +71,10 @@ void TBufferTable::Clear() {
     slot.Buffer.reset();
   }
   FCount = 0;
+  // The slots go too: the next insertion makes the smallest table again.
+  std::vector<TSlot>().swap(FSlots);
+  FMask = 0;
+  FShift = 64;
 }
 
 void TBufferTable::Reserve(std::size_t Count) {

@@ -5,7 +5,9 @@
 // that owns its buffers. Finding, adding and removing a buffer cost the same
 // whatever the number of cached buffers, and nothing is allocated per buffer:
 // a buffer taken out as a victim and put back under another number only
-// moves between slots. The slots are kept at most half full.
+// moves between slots. The slots are kept at most half full and, past the
+// smallest table, at least an eighth full: a removal that leaves fewer
+// shrinks the table, and Clear lets every slot go.
 //
 // Each slot holds the block number beside the buffer, so that a probe never
 // touches the buffer's memory, and the number's home slot, so that the

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tarvel {
 namespace {
@@ -33,6 +34,35 @@ TEST(BufferTable, RefusesASecondBufferOfTheSameNumber) {
   EXPECT_EQ(table.Extract(held).get(), held);
   EXPECT_EQ(table.Find(7), nullptr);
   EXPECT_TRUE(table.Empty());
+}
+
+// A table that held many buffers shrinks as they leave (a transaction's
+// changes written, the cache back at its size), every remaining buffer
+// still found; a cleared table lets its slots go and fills again.
+TEST(BufferTable, ShrinksAsBuffersLeaveAndLetsItsSlotsGoWhenCleared) {
+  TBufferTable table;
+  std::vector<const TBuffer*> held;
+  for (std::int32_t n = 1; n <= 10000; ++n) {
+    auto buffer = Numbered(n);
+    held.push_back(buffer.get());
+    ASSERT_TRUE(table.Insert(buffer));
+  }
+  const std::size_t full = table.SlotCount();
+  EXPECT_GE(full, 20000u);
+  for (std::int32_t n = 1; n <= 9990; ++n) {
+    auto owned = table.Extract(held[static_cast<std::size_t>(n - 1)]);
+    ASSERT_NE(owned, nullptr) << n;
+  }
+  EXPECT_LE(table.SlotCount(), 64u);
+  for (std::int32_t n = 9991; n <= 10000; ++n)
+    EXPECT_EQ(table.Find(n), held[static_cast<std::size_t>(n - 1)]) << n;
+  table.Clear();
+  EXPECT_EQ(table.SlotCount(), 0u);
+  EXPECT_EQ(table.Find(9995), nullptr);
+  auto again = Numbered(5);
+  const TBuffer* back = again.get();
+  ASSERT_TRUE(table.Insert(again));
+  EXPECT_EQ(table.Find(5), back);
 }
 
 // Random additions and removals checked against a model after every step:

@@ -138,6 +138,10 @@ std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* 
 
 void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
                                     std::int32_t NumBytes) {
+  // Blocks written another way than from their buffers (a commit's
+  // spilled blocks, a journal putting back what it saved) may differ from
+  // copies kept from runs.
+  if (!FKept.empty() && Position + NumBytes > HeaderSize()) ForgetKeptBlocks();
   if (FJournal != nullptr) {
     FJournal->CaptureWrite(this, Position, Buffer, NumBytes);
     return;
@@ -157,6 +161,7 @@ void TBufferedFile::Flush() {
 
 void TBufferedFile::TruncateFileAt(std::int64_t Position) {
   FFileEndBlock = 0;
+  ForgetKeptBlocks();
   if (FJournal != nullptr) {
     FJournal->CaptureTruncate(this, Position);
     return;
@@ -416,6 +421,19 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
     return true;
   }
 
+  // A block a run read and a pass kept (see KeepBlock).
+  if (!FKept.empty()) {
+    if (const auto kept = FKept.find(BufferNum); kept != FKept.end()) {
+      const std::uint8_t* bytes = FKeptBytes.data() + kept->second;
+      TBuffer* back = CacheCopy(DefinitionPos, BufferNum,
+                                std::vector<std::uint8_t>(bytes, bytes + IOBlockSize()));
+      ++FCacheHits;
+      back->IncUseCount();
+      BufferToGet = back;
+      return true;
+    }
+  }
+
   // A block of the changes kept aside in the spill file.
   if (IsSpilled(BufferNum)) {
     TBuffer* back = Unspill(DefinitionPos, BufferNum);
@@ -585,6 +603,8 @@ void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
     // A changed copy of a spilled block: the spill's copy is older.
     if (FSpilledCount > 0 && IsSpilled(BufferToRelease->Number()))
       DropSpilled(BufferToRelease->Number());
+    // So is a copy kept from a run.
+    if (!FKept.empty()) FKept.erase(BufferToRelease->Number());
     BufferToRelease->SetWriteFlag(true);
     FWriteBuffers.push_back(BufferToRelease);
     Rechain(BufferToRelease);
@@ -725,6 +745,7 @@ void TBufferedFile::FreeBuffers() {
   FCheckedAppend = -1;
   FFileEndBlock = 0;
   ClearSpill();
+  ForgetKeptBlocks();
   FWriteBuffers.clear();
   FStaleQueued = 0;
   while (FFirstBuffer != nullptr) Unlink(FFirstBuffer);
@@ -893,14 +914,40 @@ TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number)
   ReadSpilled(Number, bytes.data());
   // Kept spilled until it is back in a buffer: making room may spill
   // another block, never into this one's slot.
-  std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, Number);
-  TBuffer* buffer = fresh.get();
-  InsertSorted(std::move(fresh));
-  buffer->Read(bytes.data());
   // A clean copy: the spill keeps the block until a change queues the
   // buffer (PutBuffer), so that a block that is only read is neither
   // written to the spill again nor pushes another block out to it.
+  return CacheCopy(DefinitionPos, Number, std::move(bytes));
+}
+
+TBuffer* TBufferedFile::CacheCopy(std::uint8_t DefinitionPos, std::int32_t Number,
+                                  std::vector<std::uint8_t> Bytes) {
+  std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, Number);
+  TBuffer* buffer = fresh.get();
+  InsertSorted(std::move(fresh));
+  buffer->Read(Bytes.data());
   return buffer;
+}
+
+// ---- blocks kept from runs ----------------------------------------------------------
+
+void TBufferedFile::KeepBlock(std::int32_t Number, const std::uint8_t* Bytes) {
+  const auto s = static_cast<std::size_t>(std::max(IOBlockSize(), 0));
+  if (s == 0 || Number < 1 || Number > IOBlocksUsed() || FindBuffer(Number) != nullptr) return;
+  if (const auto kept = FKept.find(Number); kept != FKept.end()) {
+    std::memcpy(FKeptBytes.data() + kept->second, Bytes, s);
+    return;
+  }
+  if (FKeptBytes.size() + s > kKeptBlockBytes) return;
+  FKept.emplace(Number, FKeptBytes.size());
+  FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + s);
+}
+
+void TBufferedFile::ForgetKeptBlocks() {
+  if (FKeptBytes.empty()) return;
+  // The memory goes with them: a table's kept blocks may be many.
+  std::unordered_map<std::int32_t, std::size_t>().swap(FKept);
+  std::vector<std::uint8_t>().swap(FKeptBytes);
 }
 
 bool TBufferedFile::FlushSpilled() {

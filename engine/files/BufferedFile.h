@@ -96,6 +96,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/ErrorCodes.h"
@@ -280,6 +281,23 @@ class TBufferedFile : public TEngineFile {
   // do more (Buffer held by someone, dirty and not queued, or dirty in a
   // file opened read-only): the reader then goes through GetBuffer.
   bool TouchCachedBuffer(TBuffer* Buffer);
+  // ---- blocks kept from runs ----------------------------------------------------
+  // A pass that reads blocks in runs (TRecordRunReader) may keep copies of
+  // some of them (KeepBlock: a filter scan keeps the records it passed), in
+  // their file form, so that a later miss on such a block (a cursor reading
+  // those records in index order) takes the copy instead of reading the
+  // file or the spill again. GetBuffer asks the kept copies after the
+  // cache, as a hit: the copy comes back as a clean buffer, with no read
+  // and no read lock. A kept copy always holds the block's current bytes:
+  // it is dropped when a changed copy of its block is queued (PutBuffer),
+  // and every copy is forgotten whenever the file may change under them (a
+  // write past the header, a truncation, a freed cache: change detection,
+  // a rollback, the close). At most kKeptBlockBytes of blocks are kept;
+  // KeepBlock ignores a block past that, a cached block and a block that
+  // is not the file's (past IOBlocksUsed).
+  void KeepBlock(std::int32_t Number, const std::uint8_t* Bytes);
+  void ForgetKeptBlocks();
+  std::int32_t KeptBlockCount() const { return static_cast<std::int32_t>(FKept.size()); }
   // For a scan that walks the file in block order: reads blocks First ..
   // First + Count - 1 in one read into the start of Bytes (IOBlockSize
   // bytes each, as stored in the file; Count is cut to the whole blocks
@@ -337,6 +355,8 @@ class TBufferedFile : public TEngineFile {
   static constexpr std::int64_t kSpillBudgetBytes = std::int64_t{32} << 20;
   // The most bytes of blocks one spill writes at once (see Spilling).
   static constexpr std::int64_t kSpillBatchBytes = std::int64_t{1} << 20;
+  // The most bytes of blocks kept from runs (see KeepBlock).
+  static constexpr std::size_t kKeptBlockBytes = std::size_t{4} << 20;
   virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
 
   // The most bytes ReadFileBlocks takes from the file's shared view
@@ -423,6 +443,10 @@ class TBufferedFile : public TEngineFile {
   // Brings spilled block Number back into a clean buffer; the block stays
   // spilled until the buffer is changed and queued.
   TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
+  // A clean buffer of block Number made from its file form Bytes (a copy:
+  // making room may change where they came from), cached.
+  TBuffer* CacheCopy(std::uint8_t DefinitionPos, std::int32_t Number,
+                     std::vector<std::uint8_t> Bytes);
   // Reads the file form of spilled block Number into Bytes (IOBlockSize).
   void ReadSpilled(std::int32_t Number, std::uint8_t* Bytes);
   // Reads spilled blocks First .. Last into Bytes (IOBlockSize each), one
@@ -487,6 +511,11 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::unique_ptr<TBuffer>> FSpareBuffers;
   // Entries of FWriteBuffers whose buffer was spilled since it was queued.
   std::size_t FStaleQueued = 0;
+
+  // The blocks kept from runs (see KeepBlock): where each one's bytes lie
+  // in FKeptBytes, by number.
+  std::unordered_map<std::int32_t, std::size_t> FKept;
+  std::vector<std::uint8_t> FKeptBytes;
 
   friend class TCommitJournal;
 };

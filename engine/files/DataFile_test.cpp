@@ -525,6 +525,84 @@ TEST_F(DataFileTest, AppendsPastTheFilesEndComeFromTheSpillAndTheCacheWithoutFil
   Owner.KeepChanges = false;
 }
 
+// A pass may keep records it took from a run (a filter scan keeps those
+// that passed): a miss on one then takes the kept copy, with no read. A
+// kept copy is never older than its block: a queued change drops it (here
+// the change then goes to the spill, behind the kept copies in the order a
+// miss asks), and a freed cache and any write forget them all.
+TEST_F(DataFileTest, KeptRecordsComeBackWithoutReadsAndNeverOlderThanTheirBlock) {
+  CreateTable(CustomerFields());
+  constexpr std::int32_t kRecords = 1500;
+  for (std::int32_t id = 1; id <= kRecords; ++id) AppendRecord(id, static_cast<std::uint8_t>(id % 251));
+  FlushAndClose();
+  Data().OpenFile();
+  auto keepEveryTenth = [&] {
+    TRecordRunReader runs(Data(), nullptr);
+    auto next = [&](std::int32_t& Number) {
+      if (Number >= Data().IOBlocksUsed()) return false;
+      ++Number;
+      return true;
+    };
+    for (std::int32_t n = 1; n <= kRecords; ++n)
+      if (runs.Take(n, next) != nullptr && n % 10 == 0) runs.KeepTaken(n);
+  };
+  auto idOf = [&](std::int32_t Number) {
+    TBuffer* buffer = nullptr;
+    EXPECT_TRUE(Data().GetBuffer(nullptr, 0, Number, false, 0, buffer));
+    const std::int32_t id = static_cast<TRecord*>(buffer)->ID();
+    EXPECT_EQ(buffer->Buffer()[static_cast<TRecord*>(buffer)->Size() - 1], Number % 251) << Number;
+    Data().PutBuffer(buffer);
+    return id;
+  };
+  auto change = [&](std::int32_t Number) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(Data().GetBuffer(nullptr, 0, Number, false, 0, buffer));
+    static_cast<TRecord*>(buffer)->SetID(-Number);
+    Data().PutBuffer(buffer);
+  };
+  keepEveryTenth();
+  ASSERT_EQ(Data().KeptBlockCount(), kRecords / 10);
+  std::int32_t reads = Data().Reads();
+  for (std::int32_t n = 10; n <= kRecords; n += 10) EXPECT_EQ(idOf(n), n);
+  EXPECT_EQ(Data().Reads(), reads) << "every kept record came back without a read";
+  EXPECT_EQ(idOf(11), 11);
+  EXPECT_EQ(Data().Reads(), reads + 1) << "a record not kept is read";
+
+  {
+    struct TSpillAtOnce {
+      std::int64_t Budget = TBufferedFile::SpillBudget();
+      testutil::TTestTableOwner& Owner;
+      explicit TSpillAtOnce(testutil::TTestTableOwner& O) : Owner(O) {
+        Owner.KeepChanges = true;
+        TBufferedFile::SetSpillBudget(0);
+      }
+      ~TSpillAtOnce() {
+        TBufferedFile::SetSpillBudget(Budget);
+        Owner.KeepChanges = false;
+      }
+    } spill(Owner);
+    change(20);
+    EXPECT_EQ(Data().KeptBlockCount(), kRecords / 10 - 1);
+    for (std::int32_t n = 21; n <= 700; ++n) change(n);
+    ASSERT_TRUE(Data().IsSpilled(20));
+    ASSERT_EQ(Data().FindBuffer(20), nullptr);
+    EXPECT_EQ(idOf(20), -20) << "the change, not the copy kept before it";
+    EXPECT_EQ(idOf(30), -30);
+    EXPECT_EQ(idOf(710), 710);
+    // A rollback frees the cache: the kept copies go with it.
+    Data().FreeBuffers();
+    EXPECT_EQ(Data().KeptBlockCount(), 0);
+  }
+  keepEveryTenth();
+  ASSERT_EQ(Data().KeptBlockCount(), kRecords / 10);
+  change(5);
+  Data().FlushBuffers();
+  EXPECT_EQ(Data().KeptBlockCount(), 0) << "a write forgets the kept copies";
+  reads = Data().Reads();
+  EXPECT_EQ(idOf(20), 20);
+  EXPECT_EQ(Data().Reads(), reads + 1);
+}
+
 TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {
   CreateTable({MakeField(1, "A", dtInteger)});
   EXPECT_EQ(Data().RecordLength(), 32);

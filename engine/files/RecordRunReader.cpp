@@ -51,6 +51,14 @@ void TRecordRunReader::ReadRun(std::int32_t First, std::int32_t Count) {
   FInsertionsAtRead = FFile.BufferInsertions();
 }
 
+void TRecordRunReader::KeepTaken(std::int32_t Number) {
+  if (Number < FFirst || Number >= FFirst + FCount) return;
+  const auto at = static_cast<std::size_t>(Number - FFirst);
+  if (FCached[at] != kFromRun) return;
+  // A block the cache took since is not kept (KeepBlock looks).
+  FFile.KeepBlock(Number, FRun.get() + at * static_cast<std::size_t>(FBlockSize));
+}
+
 void TRecordRunReader::CopyRecord(const TRecord& Record, std::uint8_t* Target,
                                   std::int32_t Size) {
   const std::int32_t stored = std::clamp(Record.BufferSize(), 0, std::max(Size, 0));

@@ -102,6 +102,11 @@ class TRecordRunReader {
   // REQUIRES: nothing took a buffer into the file's cache or out of it since
   // the last Take.
   TRecord* TakeCachedForCursor(std::int32_t Number, bool StampNumber, std::int32_t RecordSize);
+  // Keeps record Number's file bytes, which the last Take answered from
+  // the run, with the file (TBufferedFile::KeepBlock) for a later read of
+  // it; nothing when the run did not give it.
+  // REQUIRES: no TakeBytes changed its bytes in the run.
+  void KeepTaken(std::int32_t Number);
   // Copies a record a pass took (from a run or from the cache) into
   // Target's Size bytes: as many as the record's memory holds, zeros past
   // them.
