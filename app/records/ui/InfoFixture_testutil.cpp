@@ -1,10 +1,15 @@
 #include "app/records/ui/InfoFixture_testutil.h"
 
+#include <filesystem>
+#include <memory>
+
 #include "app/records/ui/EditorFixture_testutil.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/TableLayouts.h"
+#include "engine/components/TarvelEngineInstance.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/os/PathText.h"
+#include "platform/os/TestFolder_testutil.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::records::testing {
@@ -71,29 +76,27 @@ void InfoFixture::WriteText(const std::string& PathText, const std::vector<std::
   WriteCp1252Lines(PathText, Lines);
 }
 
-void InfoFixture::SetUp() {
-  DemoCompanyFixture::SetUp();
-  // The program's formats, as it installs them at start-up.
-  FSavedFormats = GetFormatSettings();
-  shell::InstallUserFormats();
-  ui::testing::EnsureApplication();
-  ReplaceTable(DataFolder(), ClientsLayout());
-  ReplaceTable(DataFolder(), ZonesLayout());
+void InfoFixture::MakeCompany(const std::string& BaseText) {
+  const std::string data = BaseText + shell::FolderSettings().DirectorioDatos;
+  ReplaceTable(data, ClientsLayout());
+  ReplaceTable(data, ZonesLayout());
   TTarvelTable zones(nullptr);
-  zones.SetDatabaseName(DataFolder());
+  zones.SetDatabaseName(data);
   zones.SetTableName("Szonas.DAT");
   zones.Open();
   zones.AppendRecord({TVariant("01"), TVariant("Centro")});
   zones.AppendRecord({TVariant("02"), TVariant("Oriente")});
   zones.Close();
 
-  clients.SetDatabaseName(DataFolder());
+  TTarvelTable clients(nullptr);
+  clients.SetDatabaseName(data);
   clients.SetTableName("Sclientes.DAT");
   clients.Open();
-  AddClients(1, Count);
-  clients.First();
+  AppendClients(clients, 1, Count);
+  clients.Close();
 
-  config.SetDatabaseName(Base() + shell::FolderSettings().DirectorioSistema);
+  TTarvelTable config(nullptr);
+  config.SetDatabaseName(BaseText + shell::FolderSettings().DirectorioSistema);
   config.SetTableName("Sclientesconfig.DAT");
   config.Open();
   if (config.FindKey({TVariant("FC_ZONA")})) config.Edit();
@@ -105,33 +108,63 @@ void InfoFixture::SetUp() {
   config.FieldByName("FS_LOOKUPFIELD")->SetAsString("FZ_CODIGO");
   config.FieldByName("FS_LOOKUPORDER")->SetAsString("FZ_DESCRIPCION;FZ_CODIGO;");
   config.Post();
+  config.Close();
 
-  WriteText(FormsFolder() + "FMASTER04.SYS",
-            {"[Form]", "Object Form1:TForm,0,0,600,400,0,0,,Form1,None,", "[Window]", "1Width=600",
-             "[Controls]",
-             "Object E1:TQuenzEdit,10,10,100,21,0,0,,EditCodigo,FC_CODIGO,", "1MaxLength=10", "QTitle=Código",
-             "9Label=Código:",
-             "Object E2:TQuenzEdit,10,40,300,21,0,0,,EditNombre,FC_DESCRIPCION,", "1MaxLength=40",
-             "QTitle=Nombre",
-             "Object N1:TQuenzNumberEdit,10,70,90,21,0,0,,EditNumero,FC_NUMERO,", "E1=0", "QTitle=Número",
-             "Object N2:TQuenzNumberEdit,10,100,90,21,0,0,,EditSaldo,FC_SALDO,", "E1=1", "QTitle=Saldo",
-             "Object D1:TQuenzDateEdit,10,130,90,21,0,0,,EditFecha,FC_FECHA,", "QTitle=Fecha",
-             "Object Z1:TQuenzEdit,10,160,120,21,0,0,,ComboZona,FC_ZONA,", "QTitle=Zona",
-             "Object T1:TQuenzEdit,10,190,90,21,1,2,,ComboTipo,FC_TIPO,", "QTitle=Tipo", "HItems=2", "Natural",
-             "Jurídica", ")",
-             "Object K1:TCheckBox,10,220,90,21,0,0,,CheckActivo,FC_ACTIVO,", "DCaption=Activo", "QTitle=Activo",
-             "Object X1:TQuenzEdit,10,250,90,21,0,0,,EditNada,None,", "QTitle=No llega",
-             "[Controles2]", "[Palette]", "9=1 0Estadísticas", "8=1 1No llega"});
+  WriteCp1252Lines(
+      BaseText + shell::FolderSettings().DirectorioFormas + "FMASTER04.SYS",
+      {"[Form]", "Object Form1:TForm,0,0,600,400,0,0,,Form1,None,", "[Window]", "1Width=600", "[Controls]",
+       "Object E1:TQuenzEdit,10,10,100,21,0,0,,EditCodigo,FC_CODIGO,", "1MaxLength=10", "QTitle=Código",
+       "9Label=Código:", "Object E2:TQuenzEdit,10,40,300,21,0,0,,EditNombre,FC_DESCRIPCION,", "1MaxLength=40",
+       "QTitle=Nombre", "Object N1:TQuenzNumberEdit,10,70,90,21,0,0,,EditNumero,FC_NUMERO,", "E1=0",
+       "QTitle=Número", "Object N2:TQuenzNumberEdit,10,100,90,21,0,0,,EditSaldo,FC_SALDO,", "E1=1",
+       "QTitle=Saldo", "Object D1:TQuenzDateEdit,10,130,90,21,0,0,,EditFecha,FC_FECHA,", "QTitle=Fecha",
+       "Object Z1:TQuenzEdit,10,160,120,21,0,0,,ComboZona,FC_ZONA,", "QTitle=Zona",
+       "Object T1:TQuenzEdit,10,190,90,21,1,2,,ComboTipo,FC_TIPO,", "QTitle=Tipo", "HItems=2", "Natural",
+       "Jurídica", ")", "Object K1:TCheckBox,10,220,90,21,0,0,,CheckActivo,FC_ACTIVO,", "DCaption=Activo",
+       "QTitle=Activo", "Object X1:TQuenzEdit,10,250,90,21,0,0,,EditNada,None,", "QTitle=No llega",
+       "[Controles2]", "[Palette]", "9=1 0Estadísticas", "8=1 1No llega"});
 }
 
-void InfoFixture::AddClients(int First, int Last) {
+void InfoFixture::SetUp() {
+  DemoCompanyFixture::SetUp();
+  // The first test makes the company in its folder and keeps a copy, in a
+  // folder that goes when the process ends; the others start from the copy.
+  namespace fs = std::filesystem;
+  static std::unique_ptr<os::testing::TTestFolder> made;
+  if (!made) {
+    MakeCompany(Base());
+    GetEngineInstance()->SetActive(false);
+    auto copy = std::make_unique<os::testing::TTestFolder>();
+    fs::copy(folder.Path(), copy->Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(fs::path(copy->Path()) / "k7Server.lck");
+    made = std::move(copy);
+  } else {
+    for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+    fs::copy(made->Path(), folder.Path(), fs::copy_options::recursive);
+  }
+  // The program's formats, as it installs them at start-up.
+  FSavedFormats = GetFormatSettings();
+  shell::InstallUserFormats();
+  ui::testing::EnsureApplication();
+  clients.SetDatabaseName(DataFolder());
+  clients.SetTableName("Sclientes.DAT");
+  clients.Open();
+  clients.First();
+  config.SetDatabaseName(Base() + shell::FolderSettings().DirectorioSistema);
+  config.SetTableName("Sclientesconfig.DAT");
+  config.Open();
+}
+
+void InfoFixture::AppendClients(TTarvelTable& Table, int First, int Last) {
   for (int n = First; n <= Last; ++n) {
     const char* zone = n % 7 == 0 ? "99" : (n % 2 ? "01" : "02");
-    clients.AppendRecord({TVariant(Code(n)), TVariant(Name(n)), TVariant(n), TVariant(n * 1.5),
-                          TVariant(DateOf(n)), TVariant(zone), TVariant(std::to_string(n % 2)),
-                          TVariant(n % 2 == 0), TVariant("oculto")});
+    Table.AppendRecord({TVariant(Code(n)), TVariant(Name(n)), TVariant(n), TVariant(n * 1.5), TVariant(DateOf(n)),
+                        TVariant(zone), TVariant(std::to_string(n % 2)), TVariant(n % 2 == 0),
+                        TVariant("oculto")});
   }
 }
+
+void InfoFixture::AddClients(int First, int Last) { AppendClients(clients, First, Last); }
 
 void InfoFixture::LoadLayout(TLoadModule& Module, QWidget* Window) {
   Module.Reset();

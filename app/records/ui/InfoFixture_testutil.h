@@ -5,7 +5,8 @@
 // choice) and Count clients, a zones table for the look-up, the clients'
 // field configuration row of the look-up and a general clients layout
 // "FMASTER04.SYS". The program's formats (InstallUserFormats) are in place
-// for the test's length.
+// for the test's length. The company is made once per test program and
+// copied for each test, as the demo company is.
 //
 // Client n (1-based) has code "C" + n in four digits, name Names[n % 20] +
 // " " + Surnames[(n / 20) % 10] + " " + n, number n, balance n x 1.5, date
@@ -46,9 +47,14 @@ class InfoFixture : public shell::testing::DemoCompanyFixture {
 
   TTarvelTable clients{nullptr};
   TTarvelTable config{nullptr};
-  int Count = 1000;
+  static constexpr int Count = 1000;
 
  private:
+  // Makes the company in the folder of path text BaseText (a copy of the
+  // demo company), with the folder settings pointing at it.
+  static void MakeCompany(const std::string& BaseText);
+  static void AppendClients(TTarvelTable& Table, int First, int Last);
+
   TFormatSettings FSavedFormats;
 };
 
