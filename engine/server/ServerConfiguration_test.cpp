@@ -17,6 +17,7 @@
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
 #include "engine/base/ServerTypes.h"
+#include "engine/database/DataSession.h"
 #include "engine/server/ServerConfiguration_testutil.h"
 #include "engine/server/ServerPaths.h"
 #include "platform/os/FileOps.h"
