@@ -12,16 +12,17 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
     zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev sqlite3 openssl \
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n qt6-serialport-dev qt6-charts-dev fonts-dejavu-core \
-    adwaita-icon-theme poppler-utils mold locales libcurl4-openssl-dev \
-    clang libclang-rt-14-dev
-# `make fuzz`: clang with its libFuzzer and sanitizer runtimes (part of the
-# packages above: the test build uses them too).
+    adwaita-icon-theme poppler-utils mold locales libcurl4-openssl-dev
+# `make fuzz`: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-# The compilers of the test build. Unoptimised and sanitized, clang compiles
-# a unit in about half the CPU time GCC takes (the code generation is most of
-# it); `make test TEST_CC=gcc TEST_CXX=g++` builds the tests with GCC.
-TEST_CC  ?= clang
-TEST_CXX ?= clang++
+# The compilers of the test build (the system's when empty).
+# `make test TEST_CC=clang TEST_CXX=clang++` compiles it with clang, which
+# takes about half GCC's CPU time for these unoptimised, sanitized units
+# (and installs clang's sanitizer runtimes).
+TEST_CC  ?=
+TEST_CXX ?=
+TEST_COMPILERS := $(if $(TEST_CXX),-DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COMPILER=$(TEST_CXX))
+TEST_PACKAGES := $(if $(filter clang%,$(TEST_CXX)),$(FUZZ_PACKAGES))
 # Seconds each fuzz target runs.
 FUZZ_SECONDS ?= 60
 # ccache, when the machine has it, shares compiled objects between checkouts.
@@ -54,8 +55,9 @@ build-debug: deps
 	cmake --build build/debug -j $(JOBS)
 
 build-test: deps
+	$(call install-missing,$(TEST_PACKAGES))
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=ON \
-	  -DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COMPILER=$(TEST_CXX) $(LAUNCHER)
+	  $(TEST_COMPILERS) $(LAUNCHER)
 	cmake --build build/test -j $(JOBS)
 
 build-release: deps

@@ -1,9 +1,10 @@
 # What keeps a fresh build and the test run short on a small machine.
 #
-# - The compiler of the test build (the Makefile's TEST_CC/TEST_CXX, clang by
-#   default): a sanitized unit at -O0 spends about 70% of GCC's time in code
-#   generation, and clang 14 compiles the same units in about half GCC's
-#   CPU time. Nothing here depends on it: both compilers build every target.
+# - The compiler of the test build (the Makefile's TEST_CC/TEST_CXX, the
+#   system's by default): a sanitized unit at -O0 spends about 70% of GCC's
+#   time in code generation, and clang 14 compiles the same units in about
+#   half GCC's CPU time. Nothing here depends on it: both compilers build
+#   every target.
 # - Unity builds (TARVEL_UNITY, on in Debug builds other than the fuzz
 #   build): the units of each layer (engine, platform and application), of
 #   its test helpers and of its tests are compiled TARVEL_UNITY_BATCH at a

@@ -248,7 +248,7 @@ TEST_P(CommissionWindowsTest, CommissionsOfSellerAndCategoryShowTheSameLayout) {
     auto& f = *dynamic_cast<TQuenzComisionCategoria*>(made.Form.get());
     made.Window->LoadComisiones(table, prefix);
     made.Window->ShowSalesPage(true);
-    Show<TQuenzComisionCategoria>(f, [&](TQuenzComisionCategoria& w) {
+    Show<TQuenzComisionCategoria>(f, [&, prefix = prefix](TQuenzComisionCategoria& w) {
       // Bits 18, 24 and 25.
       EXPECT_EQ(Percentages(w.Ventas), (std::vector<bool>{true, false, false, false, false, false, true}));
       EXPECT_EQ(Percentages(w.Cobros), (std::vector<bool>{true, false, false, false, false, false, false}));
