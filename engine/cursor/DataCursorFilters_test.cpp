@@ -540,7 +540,7 @@ TEST(DataCursorScans, SmallWordAndLargeIntegersOnTheRecordBytesAnswerAsTheProgra
   };
   const TRow rows[] = {
       {-1, 65535, 5'000'000'000, -7, false},    {0, 0, -5'000'000'000, 0, false},
-      {2, 60001, 5, 100, false},                {0, 0, 0, 0, true},
+      {2, 60001, 5, 100, false},                {0, 0, 0, 42, true},
       {-300, 1, 3'000'000'000, 5, false},       {32767, 40000, -1, -100, false},
   };
   std::vector<std::uint8_t> buffer(cursor.RecordSize());
@@ -552,8 +552,8 @@ TEST(DataCursorScans, SmallWordAndLargeIntegersOnTheRecordBytesAnswerAsTheProgra
     cursor.PutField(testutil::fNumber, buffer.data(), &row.Number, false, false);
     cursor.AppendRecord(buffer.data(), false, true, false, false, false);
   }
-  for (const char* text : {"Small < 0", "0 > Small", "Count > 32767", "Count >= 40000",
-                           "Big < 0", "Big BETWEEN -1 AND 5", "Small BETWEEN -1 AND 2 AND Count <> 0",
+  for (const char* text : {"Small < 0", "0 > Small", "\"Count\" > 32767", "\"Count\" >= 40000",
+                           "Big < 0", "Big BETWEEN -1 AND 5", "Small BETWEEN -1 AND 2 AND \"Count\" <> 0",
                            "Number NOT BETWEEN -10 AND 10 AND Big <> 5"}) {
     SCOPED_TRACE(text);
     TExpToken* tree = cursor.ParseFilterExpression(text, false, false);
