@@ -365,6 +365,10 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
       TRecord* record = runs.TakeForCursor(number, examined, std::numeric_limits<std::int32_t>::max(),
                                            !FCachedUpdates, FRecordSize);
       bool held = false;
+      // A test of the record's bytes alone uses nothing of the cache while
+      // it looks at them: a cached record is looked at where it lies.
+      if (record == nullptr && direct != nullptr && !FHasExpressionFields)
+        record = runs.TakeCachedForCursor(number, !FCachedUpdates, FRecordSize);
       if (record == nullptr) {
         if (!GetRecord(number, true, 1, record, true) && !GetRecord(number, true, 1, record, true))
           RaiseCursorError(TARVEL_FILECORRUPT);

@@ -18,6 +18,7 @@
 #include "engine/base/ScopedSetting_testutil.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
+#include "engine/cursor/DataCursor_testutil.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
 #include "engine/cursor/FieldConstantFilter.h"
 #include "engine/cursor/Filter.h"
@@ -515,6 +516,58 @@ TEST(DataCursorScans, IntegerFieldConditionsOnTheRecordBytesAnswerAsTheProgram) 
       }
       EXPECT_GT(passed, 0);
       EXPECT_LT(passed, cursor.PhysicalRecordsUsed());
+    }
+    FreeExpTokens(tree);
+  }
+}
+
+// The same over the other integer types, read at their own widths and
+// signs: a word above 32767, large integers beyond 32 bits, NULLs.
+TEST(DataCursorScans, SmallWordAndLargeIntegersOnTheRecordBytesAnswerAsTheProgram) {
+  testutil::TTableFolder folder;
+  testutil::TSessionOnFolder session(folder);
+  testutil::CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  struct TRow {
+    std::int16_t Small;
+    std::uint16_t Count;
+    std::int64_t Big;
+    std::int32_t Number;
+    bool Null;
+  };
+  const TRow rows[] = {
+      {-1, 65535, 5'000'000'000, -7, false},    {0, 0, -5'000'000'000, 0, false},
+      {2, 60001, 5, 100, false},                {0, 0, 0, 42, true},
+      {-300, 1, 3'000'000'000, 5, false},       {32767, 40000, -1, -100, false},
+  };
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  for (const TRow& row : rows) {
+    cursor.InitRecord(buffer.data());
+    cursor.PutField(testutil::fSmall, buffer.data(), row.Null ? nullptr : &row.Small, false, false);
+    cursor.PutField(testutil::fCount, buffer.data(), row.Null ? nullptr : &row.Count, false, false);
+    cursor.PutField(testutil::fBig, buffer.data(), row.Null ? nullptr : &row.Big, false, false);
+    cursor.PutField(testutil::fNumber, buffer.data(), &row.Number, false, false);
+    cursor.AppendRecord(buffer.data(), false, true, false, false, false);
+  }
+  for (const char* text : {"Small < 0", "0 > Small", "\"Count\" > 32767", "\"Count\" >= 40000",
+                           "Big < 0", "Big BETWEEN -1 AND 5", "Small BETWEEN -1 AND 2 AND \"Count\" <> 0",
+                           "Number NOT BETWEEN -10 AND 10 AND Big <> 5"}) {
+    SCOPED_TRACE(text);
+    TExpToken* tree = cursor.ParseFilterExpression(text, false, false);
+    const std::unique_ptr<TFieldConstantFilter> direct = TFieldConstantFilter::Make(tree, cursor);
+    ASSERT_NE(direct, nullptr);
+    TExpProgram program(tree);
+    for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
+      TRecord* record = nullptr;
+      ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
+      EXPECT_EQ(direct->Passes(record->Buffer()),
+                program.Passes(record->Buffer(), &cursor, &TDataCursor::GetFilterFieldValue,
+                               cursor.LocaleIDValue()))
+          << "record " << n;
+      cursor.PutRecord(record);
     }
     FreeExpTokens(tree);
   }
