@@ -172,6 +172,6 @@ function(tarvel_comma_locale_test target)
   set_tests_properties(${target}_comma_locale PROPERTIES
     FIXTURES_REQUIRED TarvelCommaLocale
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    TIMEOUT 1500
+    TIMEOUT 1500 COST 1000
     ENVIRONMENT "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
 endfunction()

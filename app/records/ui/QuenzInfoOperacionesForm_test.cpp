@@ -29,6 +29,8 @@
 #include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/ui/EForm.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelTable.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "app/shell/ui/ItemListWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
@@ -540,7 +542,18 @@ TEST_P(OperationWindowsKindTest, VoidingADeliveryNoteFromTheWindow) {
 
 TEST_F(OperationWindowsTest, ALongMoveShowsItsProgressAndAKeyAsksToStop) {
   {
-    auto t = Open("SOperacionInv.DAT");
+    // In one transaction: a commit per document would take most of the
+    // test's time.
+    TTarvelDatabase database(nullptr);
+    database.SetDatabaseName("LongMoveDocuments");
+    database.SetDirectory(Base() + shell::FolderSettings().DirectorioDatos);
+    database.Open();
+    TTarvelTable documents(nullptr);
+    documents.SetDatabaseName("LongMoveDocuments");
+    documents.SetTableName("SOperacionInv.DAT");
+    documents.Open();
+    TTarvelTable* t = &documents;
+    database.StartTransaction();
     for (int i = 0; i < 5000; ++i) {
       t->Append();
       t->FieldByName("FTI_TIPO")->SetAsInteger(2);
@@ -551,6 +564,8 @@ TEST_F(OperationWindowsTest, ALongMoveShowsItsProgressAndAKeyAsksToStop) {
       t->FieldByName("FTI_DOCUMENTO")->SetAsString(doc);
       t->Post();
     }
+    database.Commit();
+    documents.Close();
   }
   ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
   f->InitialKind = 2;
