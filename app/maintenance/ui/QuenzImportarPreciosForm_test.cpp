@@ -855,7 +855,10 @@ class PriceImportKillTest : public PriceExchangeWindow {
     const int status = testutil::RunKilledAtWrite(
         KillAt, [&] { OpenCompany(); },
         [&] {
-          Import(Open());
+          // Not shown: the forked child has none of the painter's worker
+          // threads, so it must not paint.
+          form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
+          Import(*form);
           const bool ended = !ShownMessages().empty() &&
                              ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito."));
           return ended ? 0 : 1;
