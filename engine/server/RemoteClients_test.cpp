@@ -111,10 +111,10 @@ TEST_F(RemoteClientsTest, ARecordLockIsRefusedWhileHeldAndGrantedByARetryOnceRel
   ASSERT_TRUE(FindAccount(*cursor, 2, record));
   EXPECT_EQ(cursor->GetCurrentRecord(record.data(), true), 0);
   cursor->CancelRecord();
-  // Retries for up to about 30 s (a loaded machine may hold the child back):
+  // Retries for up to 30 s (250 x 120 ms; a loaded machine may hold the child back):
   // granted once the child lets go after 300 ms.
-  parent.Session().SetLockRetries(1500);
-  parent.Session().SetLockWait(20);
+  parent.Session().SetLockRetries(250);
+  parent.Session().SetLockWait(120);
   ASSERT_TRUE(FindAccount(*cursor, 1, record));
   child.Send('u');
   const auto start = std::chrono::steady_clock::now();
@@ -138,8 +138,8 @@ TEST_F(RemoteClientsTest, ATableLockRefusesTheOthersLockAndWritesUntilReleased) 
   ASSERT_TRUE(FindAccount(*cursor, 2, record));
   EXPECT_EQ(ErrorOf([&] { cursor->GetCurrentRecord(record.data(), true); }), TARVEL_RECLOCKFAILED);
   EXPECT_EQ(ErrorOf([&] { AppendAccount(*cursor, 3, "tres"); }), TARVEL_RECLOCKFAILED);
-  parent.Session().SetLockRetries(1500);
-  parent.Session().SetLockWait(20);
+  parent.Session().SetLockRetries(250);
+  parent.Session().SetLockWait(120);
   child.Send('u');
   EXPECT_EQ(ErrorOf([&] { cursor->LockTable(); }), 0);
   cursor->UnlockTable();
