@@ -553,7 +553,11 @@ TEST_F(DocumentVoidingTest, AWriteTheFileSystemRefusesLeavesBothFoldersAsTheyWer
   const int d = CashInvoice();
   PrepareVoidArchive();
   const std::string before = DumpVoidTables();
-  for (int failAt : {1, 4, 12, 30, 45}) {
+  // Writes refused along the voiding, the last one near its commit (it makes
+  // 42 writes today, the last ones after the commit; the check below says
+  // when the voiding becomes shorter).
+  constexpr int kVoidFailPoints[] = {1, 4, 12, 24, 36};
+  for (int failAt : kVoidFailPoints) {
     SCOPED_TRACE("write " + std::to_string(failAt) + " refused");
     {
       TVoidFailingWrites failing(failAt);
@@ -562,7 +566,10 @@ TEST_F(DocumentVoidingTest, AWriteTheFileSystemRefusesLeavesBothFoldersAsTheyWer
     RecoverInterruptedVoiding();
     EXPECT_EQ(DumpVoidTables(), before);
   }
+  TVoidFailingWrites counting(1 << 30);
   EXPECT_EQ(Void(kVoidSale, d).Outcome, TVoidOutcome::Done);
+  EXPECT_GT(counting.Writes(), kVoidFailPoints[std::size(kVoidFailPoints) - 1])
+      << "the last refused write no longer falls inside the voiding";
 }
 
 TEST_F(DocumentVoidingTest, TheAssembledLinesCheckRefusesASoldAssemblyAndDrivesTheStatusMeter) {
