@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -833,9 +835,9 @@ TEST_F(PriceExchangeWindow, AMissingFileAndAFailedDiskRestoreAreTold) {
 // indexes are rebuilt at the end. After each kill every table the import
 // writes passes the engine's check, every item holds either its old or
 // its new prices, and a new item is here with its fixed record and its new
-// category or not at all. The short form kills where the kind of step
-// changes, at the first step of each kind on each kind of file, and at the
-// last; with TARVEL_LONG_TESTS at every step.
+// category or not at all. The short form kills at the first step of each
+// kind on each kind of file and at the last; with TARVEL_LONG_TESTS at
+// every step.
 class PriceImportKillTest : public PriceExchangeWindow {
  protected:
   void CloseCompany() {
@@ -851,26 +853,50 @@ class PriceImportKillTest : public PriceExchangeWindow {
   }
   // The child's exit status: 0 when the import ended, 100 when killed.
   // Steps: the count of steps of a whole run (and their notes in FNotes).
+  // The child is this test program started anew (a forked copy of this
+  // process would lack the painter's worker threads and hang in them): it
+  // runs the import of the exchange file here on the company data here
+  // (see DISABLED_ImportInAChildKilledAtAWrite).
   int RunChild(int KillAt, int* Steps = nullptr) {
-    const int status = testutil::RunKilledAtWrite(
-        KillAt, [&] { OpenCompany(); },
-        [&] {
-          // Shown off the screen: the forked child has none of the
-          // painter's worker threads, so it must not paint.
-          form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
-          form->setAttribute(Qt::WA_DontShowOnScreen);
-          form->Show();
-          Import(*form);
-          const bool ended = !ShownMessages().empty() &&
-                             ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito."));
-          if (!ended && !ShownMessages().empty())
-            std::fprintf(stderr, "import ended with: %s\n", ShownMessages().back().Text.toStdString().c_str());
-          return ended ? 0 : 1;
-        },
-        folder / "import-steps.txt", Steps != nullptr ? &FNotes : nullptr);
-    if (Steps != nullptr) *Steps = static_cast<int>(FNotes.size());
-    return status;
+    const std::string notes = folder / "import-steps.txt";
+    fs::remove(notes);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "TARVEL_TEST_TMP=", 16) != 0) env.emplace_back(*e);
+    env.push_back("TARVEL_TEST_TMP=" + (folder / "child"));
+    env.push_back(std::string(kChildData) + "=" + DataPath().string());
+    env.push_back(std::string(kChildFile) + "=" + LocalFile());
+    env.push_back(std::string(kChildKillAt) + "=" + std::to_string(KillAt));
+    env.push_back(std::string(kChildNotes) + "=" + notes);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=PriceImportKillTest.DISABLED_ImportInAChildKilledAtAWrite";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string brief = "--gtest_brief=1";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), brief.data(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execve(self.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    fs::remove_all(folder / "child");
+    const int answer = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    if (Steps != nullptr) {
+      FNotes.clear();
+      std::ifstream in(notes);
+      for (std::string note; std::getline(in, note);) FNotes.push_back(note);
+      *Steps = static_cast<int>(FNotes.size());
+    }
+    return answer;
   }
+  static constexpr const char* kChildData = "TARVEL_PRICE_KILL_DATA";
+  static constexpr const char* kChildFile = "TARVEL_PRICE_KILL_FILE";
+  static constexpr const char* kChildKillAt = "TARVEL_PRICE_KILL_AT";
+  static constexpr const char* kChildNotes = "TARVEL_PRICE_KILL_NOTES";
   // An item as the tables hold it: its row (BLOBs left out) and its costs.
   std::string ItemState(const std::string& Code) {
     TTarvelTable t(nullptr);
@@ -882,8 +908,14 @@ class PriceImportKillTest : public PriceExchangeWindow {
         if (t.Fields()[i]->DataType() != data::ftBlob) row += t.Fields()[i]->AsString() + "|";
     }
     t.Close();
+    // the data fields of the costs only: each write draws its filler anew
     const shell::TRegCostosBuffer costs = Costs(Code);
-    return row + "\n" + std::string(reinterpret_cast<const char*>(costs.data()), costs.size());
+    std::size_t count = 0;
+    const shell::TByteRange* fields = shell::CostRecordDataFields(count);
+    row += "\n";
+    for (std::size_t i = 0; i < count; ++i)
+      row.append(reinterpret_cast<const char*>(costs.data()) + fields[i].Offset, fields[i].Width);
+    return row;
   }
   // The new category: its row and its fixed record.
   std::string CategoryState() {
@@ -918,9 +950,8 @@ class PriceImportKillTest : public PriceExchangeWindow {
     s.Category = CategoryState();
     return s;
   }
-  // The steps to kill at: where the kind of step changes, the first step
-  // of each kind on each kind of file, and the last; every step with
-  // TARVEL_LONG_TESTS.
+  // The steps to kill at: the first step of each kind on each kind of
+  // file, and the last; every step with TARVEL_LONG_TESTS.
   std::vector<int> KillPoints(int Steps) const {
     std::vector<int> kills;
     if (std::getenv("TARVEL_LONG_TESTS") != nullptr) {
@@ -929,8 +960,7 @@ class PriceImportKillTest : public PriceExchangeWindow {
     }
     std::set<std::string> seen;
     for (std::size_t i = 0; i < FNotes.size(); ++i) {
-      const auto kind = [this](std::size_t At) { return FNotes[At].substr(0, FNotes[At].find(' ')); };
-      if (seen.insert(FNotes[i]).second || i == 0 || kind(i) != kind(i - 1)) kills.push_back(static_cast<int>(i) + 1);
+      if (seen.insert(FNotes[i]).second) kills.push_back(static_cast<int>(i) + 1);
     }
     if (kills.empty() || kills.back() != Steps) kills.push_back(Steps);
     return kills;
@@ -940,10 +970,38 @@ class PriceImportKillTest : public PriceExchangeWindow {
   std::vector<std::string> FNotes;
 };
 
-// Disabled: the forked child that runs the window still blocks in the
-// painter (its worker threads stay in the parent); the child must run the
-// import without painting before this can run.
-TEST_F(PriceImportKillTest, DISABLED_AnImportKilledAtAnyWriteLeavesEachItemOldOrNewAndTheTablesWhole) {
+// The child of RunChild: its company's data folder stands for the data
+// folder given, the exchange file given is copied in, and the import runs
+// killed at the step given; the notes of a run to its end go to the file
+// given. Skipped when not started by RunChild.
+TEST_F(PriceImportKillTest, DISABLED_ImportInAChildKilledAtAWrite) {
+  const char* data = std::getenv(kChildData);
+  const char* file = std::getenv(kChildFile);
+  const char* killAt = std::getenv(kChildKillAt);
+  const char* notes = std::getenv(kChildNotes);
+  if (data == nullptr || file == nullptr || killAt == nullptr || notes == nullptr)
+    GTEST_SKIP() << "runs only as the child of PriceImportKillTest";
+  CloseCompany();
+  fs::path here = DataPath();
+  if (!here.has_filename()) here = here.parent_path();  // the link's name has no trailing '/'
+  fs::remove_all(here);
+  fs::create_directory_symlink(data, here);
+  fs::create_directories(fs::path(LocalFile()).parent_path());
+  fs::copy_file(file, LocalFile(), fs::copy_options::overwrite_existing);
+  OpenCompany();
+  testutil::TKillAtWrite killer(std::atoi(killAt), false, true);
+  killer.NoteRewrites();
+  form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
+  form->setAttribute(Qt::WA_DontShowOnScreen);
+  form->Show();
+  Import(*form);
+  ASSERT_FALSE(ShownMessages().empty());
+  EXPECT_TRUE(ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito.")))
+      << ShownMessages().back().Text.toStdString();
+  std::ofstream(notes) << killer.Steps();
+}
+
+TEST_F(PriceImportKillTest, AnImportKilledAtAnyWriteLeavesEachItemOldOrNewAndTheTablesWhole) {
   // The sender's prices and costs: other level-1 prices and average costs
   // for all four, a category of its own for ITEM004.
   for (const char* code : kKillItems) {
