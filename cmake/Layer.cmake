@@ -153,12 +153,19 @@ function(tarvel_suite_tests target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# tarvel_comma_locale_test(<test program>): one more CTest test that runs the
-# whole program under the Spanish locale (LC_ALL=es_ES.UTF-8: a decimal
-# comma in the C library's number forms), with the locale compiled into the
-# build folder first (cmake/CommaLocale.cmake), so that a number read or
-# written through the C library instead of the format record shows up.
+# tarvel_comma_locale_test(<test program> [SHARDS <n>]): the whole program
+# once more under the Spanish locale (LC_ALL=es_ES.UTF-8: a decimal comma in
+# the C library's number forms), with the locale compiled into the build
+# folder first (cmake/CommaLocale.cmake), so that a number read or written
+# through the C library instead of the format record shows up. The program's
+# tests are split into SHARDS CTest tests (GoogleTest's sharding: every test
+# runs in exactly one of them), so that a parallel run does not end with
+# one core running the whole program alone.
 function(tarvel_comma_locale_test target)
+  cmake_parse_arguments(C "" "SHARDS" "" ${ARGN})
+  if(NOT C_SHARDS)
+    set(C_SHARDS 1)
+  endif()
   set(locale_dir "${CMAKE_BINARY_DIR}/locale")
   # One set-up for the whole build (fixtures are shared across folders).
   get_property(setup_added GLOBAL PROPERTY TARVEL_COMMA_LOCALE_SETUP)
@@ -168,10 +175,22 @@ function(tarvel_comma_locale_test target)
              COMMAND ${CMAKE_COMMAND} -D "DIR=${locale_dir}" -P "${PROJECT_SOURCE_DIR}/cmake/CommaLocale.cmake")
     set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
   endif()
-  add_test(NAME ${target}_comma_locale COMMAND ${target})
-  set_tests_properties(${target}_comma_locale PROPERTIES
-    FIXTURES_REQUIRED TarvelCommaLocale
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    TIMEOUT 1500 COST 1000
-    ENVIRONMENT "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
+  set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
+  math(EXPR last "${C_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(shard_environment ${environment})
+    if(C_SHARDS EQUAL 1)
+      set(name ${target}_comma_locale)
+    else()
+      set(name ${target}_comma_locale_${shard})
+      list(APPEND shard_environment "GTEST_TOTAL_SHARDS=${C_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+    endif()
+    add_test(NAME ${name} COMMAND ${target})
+    # The shards start first: each is still among the longest tests.
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED TarvelCommaLocale
+      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+      TIMEOUT 1500 COST 1000
+      ENVIRONMENT "${shard_environment}")
+  endforeach()
 endfunction()

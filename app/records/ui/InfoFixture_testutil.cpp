@@ -127,21 +127,18 @@ void InfoFixture::MakeCompany(const std::string& BaseText) {
 
 void InfoFixture::SetUp() {
   DemoCompanyFixture::SetUp();
-  // The first test makes the company in its folder and keeps a copy, in a
-  // folder that goes when the process ends; the others start from the copy.
+  // The company is made once for every test program of the build (in the
+  // first test's folder, then kept aside); each test starts from a copy.
   namespace fs = std::filesystem;
-  static std::unique_ptr<os::testing::TTestFolder> made;
-  if (!made) {
-    MakeCompany(Base());
-    GetEngineInstance()->SetActive(false);
-    auto copy = std::make_unique<os::testing::TTestFolder>();
-    fs::copy(folder.Path(), copy->Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(fs::path(copy->Path()) / "k7Server.lck");
-    made = std::move(copy);
-  } else {
-    for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
-    fs::copy(made->Path(), folder.Path(), fs::copy_options::recursive);
-  }
+  // The name's number goes up whenever MakeCompany writes something else.
+  static const fs::path made = shell::testing::SharedTestTemplate(
+      shell::testing::DemoCompanyTemplateName() + "-info-1-" + std::to_string(Count), [this](const fs::path& work) {
+        MakeCompany(Base());
+        GetEngineInstance()->SetActive(false);
+        fs::copy(folder.Path(), work, fs::copy_options::recursive);
+      });
+  for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+  fs::copy(made, folder.Path(), fs::copy_options::recursive);
   // The program's formats, as it installs them at start-up.
   FSavedFormats = GetFormatSettings();
   shell::InstallUserFormats();

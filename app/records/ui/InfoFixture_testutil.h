@@ -5,8 +5,8 @@
 // choice) and Count clients, a zones table for the look-up, the clients'
 // field configuration row of the look-up and a general clients layout
 // "FMASTER04.SYS". The program's formats (InstallUserFormats) are in place
-// for the test's length. The company is made once per test program and
-// copied for each test, as the demo company is.
+// for the test's length. The company is made once for every test program of
+// the build and copied for each test, as the demo company is.
 //
 // Client n (1-based) has code "C" + n in four digits, name Names[n % 20] +
 // " " + Surnames[(n / 20) % 10] + " " + n, number n, balance n x 1.5, date

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -40,23 +39,10 @@ std::string RegistryStamp() {
 // registry: made in a folder of its own, then renamed into place; a
 // program that loses the race uses the winner's.
 const std::string& Template() {
-  static const std::string path = [] {
-    const char* root = std::getenv("TARVEL_TEST_TMP");
-    const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
-    std::filesystem::create_directories(base);
-    const std::filesystem::path final = base / ("demo-company-" + RegistryStamp());
-    if (!std::filesystem::exists(final / "SEmpresas.dat")) {
-      const std::filesystem::path work = base / ("demo-company-work-" + std::to_string(::getpid()));
-      std::filesystem::remove_all(work);
-      MakeDemoCompany(work.string());
-      GetEngineInstance()->SetActive(false);
-      std::filesystem::remove(work / "k7Server.lck");
-      std::error_code failed;
-      std::filesystem::rename(work, final, failed);
-      if (failed) std::filesystem::remove_all(work);
-    }
-    return final.string();
-  }();
+  static const std::string path =
+      SharedTestTemplate("demo-company-" + RegistryStamp(), [](const std::filesystem::path& work) {
+        MakeDemoCompany(work.string());
+      }).string();
   return path;
 }
 
@@ -65,25 +51,33 @@ std::string ClientsTemplate(int Count) {
   static std::map<int, std::string> made;
   auto found = made.find(Count);
   if (found != made.end()) return found->second;
-  const std::filesystem::path final =
-      std::filesystem::path(Template()).parent_path() /
-      (std::filesystem::path(Template()).filename().string() + "-clients-" + std::to_string(Count));
-  if (!std::filesystem::exists(final / "clients.done")) {
-    const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
-    std::filesystem::remove_all(work);
-    std::filesystem::copy(Template(), work, std::filesystem::copy_options::recursive);
-    FillDemoClients(work.string(), Count);
-    GetEngineInstance()->SetActive(false);
-    std::filesystem::remove(work / "k7Server.lck");
-    std::ofstream(work / "clients.done") << Count << "\n";
-    std::error_code failed;
-    std::filesystem::rename(work, final, failed);
-    if (failed) std::filesystem::remove_all(work);
-  }
-  return made[Count] = final.string();
+  return made[Count] = SharedTestTemplate(DemoCompanyTemplateName() + "-clients-" + std::to_string(Count), [Count](const std::filesystem::path& work) {
+                         std::filesystem::copy(Template(), work, std::filesystem::copy_options::recursive);
+                         FillDemoClients(work.string(), Count);
+                       }).string();
 }
 
 }  // namespace
+
+std::filesystem::path SharedTestTemplate(const std::string& Name,
+                                         const std::function<void(const std::filesystem::path& Work)>& Make) {
+  const char* root = std::getenv("TARVEL_TEST_TMP");
+  const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
+  const std::filesystem::path final = base / Name;
+  if (std::filesystem::exists(final)) return final;
+  std::filesystem::create_directories(base);
+  const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
+  std::filesystem::remove_all(work);
+  Make(work);
+  GetEngineInstance()->SetActive(false);
+  std::filesystem::remove(work / "k7Server.lck");
+  std::error_code failed;
+  std::filesystem::rename(work, final, failed);
+  if (failed) std::filesystem::remove_all(work);
+  return final;
+}
+
+std::string DemoCompanyTemplateName() { return std::filesystem::path(Template()).filename().string(); }
 
 void DemoCompanyFixture::UseDemoClients(int Count) {
   GetEngineInstance()->SetActive(false);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/shell/core/SessionSettings.h"
@@ -14,6 +16,19 @@
 #include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel::shell::testing {
+
+// A folder of test data made once for every test program of the build, in
+// the tests' temporary folder (TARVEL_TEST_TMP, else /tmp) under Name: the
+// first program that needs it has Make fill a work folder of its own (which
+// Make creates), closes the engine's tables and renames the work folder into
+// place; a program that loses the race uses the winner's. Name must change
+// whenever what Make writes does.
+std::filesystem::path SharedTestTemplate(const std::string& Name,
+                                         const std::function<void(const std::filesystem::path& Work)>& Make);
+
+// The name of the demo company's own template folder (it changes whenever
+// the demo company does), to start the names of templates made from it.
+std::string DemoCompanyTemplateName();
 
 class DemoCompanyFixture : public ::testing::Test {
  protected:

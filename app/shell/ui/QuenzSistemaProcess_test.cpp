@@ -121,8 +121,10 @@ class QuenzSistemaProcessTest : public testing::DemoCompanyFixture {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string v = *e;
+      // GoogleTest's settings (a shard of a sharded run among them) are the
+      // parent's: the child runs its one case whatever they say.
       if (v.rfind("XDG_RUNTIME_DIR=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
-          v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0)
+          v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 || v.rfind("GTEST_", 0) == 0)
         continue;
       env.push_back(v);
     }
