@@ -12,10 +12,7 @@
 #include "engine/components/TarvelEngineInstance.h"
 #include "platform/data/Fields.h"
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
 namespace tarvel::records::testing {
 
@@ -27,17 +24,14 @@ namespace {
 std::filesystem::path OperationsTemplate(const std::filesystem::path& Company) {
   static std::filesystem::path made;
   if (!made.empty()) return made;
-  const char* root = std::getenv("TARVEL_TEST_TMP");
-  const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
   // Bumped whenever the way the template is made changes.
   std::string stamp = "operations-3";
   for (const TDemoDocument& d : DemoDocuments()) stamp += d.Document + std::to_string(d.Lines.size());
   std::string registry;
   for (const auto& e : std::filesystem::directory_iterator(Company / "Empre001" / "Data"))
     if (e.is_regular_file()) registry += e.path().filename().string() + std::to_string(e.file_size());
-  const std::filesystem::path final =
-      base / ("demo-operations-" + std::to_string(std::hash<std::string>{}(stamp + registry)));
-  if (!std::filesystem::exists(final / "operations.done")) {
+  const std::string name = "demo-operations-" + std::to_string(std::hash<std::string>{}(stamp + registry));
+  return made = shell::testing::SharedTestTemplate(name, [&Company](const std::filesystem::path& work) {
     // The operation rows go into tables of their own: the tables they write
     // are made anew, whatever rows the demo company gave them.
     std::vector<shell::TDemoWriter> writers = OperationDemoWriters();
@@ -51,16 +45,8 @@ std::filesystem::path OperationsTemplate(const std::filesystem::path& Company) {
     }
     shell::MakeDemoCompany(Company.string(), writers);
     GetEngineInstance()->SetActive(false);
-    const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
-    std::filesystem::remove_all(work);
     std::filesystem::copy(Company / "Empre001" / "Data", work, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(work / "k7Server.lck");
-    std::ofstream(work / "operations.done") << "1\n";
-    std::error_code failed;
-    std::filesystem::rename(work, final, failed);
-    if (failed) std::filesystem::remove_all(work);
-  }
-  return made = final;
+  });
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ TQuenzMainFormFiles::TQuenzMainFormFiles(QWidget* owner) : shell::TEForm(owner) 
 }
 
 TQuenzMainFormFiles::~TQuenzMainFormFiles() {
+  // A window freed without being closed while it watches for inactivity
+  // takes its input hook with it.
+  StopNetTimer();
   for (TNewControl* r : ControlList) {
     delete r->ShownLines;
     delete r;

@@ -630,6 +630,16 @@ TEST_F(RecordCycleTest, InactivityOpensTheCountDownAndInputRestartsIt) {
   EXPECT_FALSE(ui::Application()->OnMessage);
 }
 
+TEST_F(RecordCycleTest, AWindowFreedWhileItWatchesLeavesNoInputHook) {
+  Show();
+  EditKey("C0002");
+  ASSERT_TRUE(form->TimerLoad->Enabled());
+  ASSERT_TRUE(ui::Application()->OnMessage);
+  form->setProperty("tag", shell::kCloseWithoutQuestions);
+  form.reset();
+  EXPECT_FALSE(ui::Application()->OnMessage) << "the next input would reach the freed window";
+}
+
 TEST_F(RecordCycleTest, NavigationStopsAtTheEnds) {
   Show();
   EditKey("C0005");
