@@ -156,8 +156,10 @@ endfunction()
 # tarvel_comma_locale_test(<test program> [SHARDS <n>]): the whole program
 # once more under the Spanish locale (LC_ALL=es_ES.UTF-8: a decimal comma in
 # the C library's number forms), with the locale compiled into the build
-# folder first (cmake/CommaLocale.cmake), so that a number read or written
-# through the C library instead of the format record shows up. The program's
+# folder first (cmake/CommaLocale.cmake), so that whatever the environment's
+# locale reaches shows up (the application object keeps the C library's
+# number form plain and Qt's locale Spanish under any; EnvironmentLocaleTest
+# in app/shell/ui says so, and whether the locale was loaded). The program's
 # tests are split into SHARDS CTest tests (GoogleTest's sharding: every test
 # runs in exactly one of them), so that a parallel run does not end with
 # one core running the whole program alone.
