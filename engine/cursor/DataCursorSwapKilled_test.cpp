@@ -251,14 +251,17 @@ class SwapKilled : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
   const TSwapCase& swapCase = kSwapCases[GetParam()];
   SCOPED_TRACE(swapCase.Name);
+  // The table is made once; each run starts on a copy of its files.
+  TTableFolder made;
+  swapCase.Make(made);
   std::string oldContent, newContent, steps;
   {
     TTableFolder before, after;
-    swapCase.Make(before);
+    CopyFolderFiles(made, before);
     oldContent = TableContent(before, swapCase.Table);
     // The steps are those of a run on the table as made, as in every
     // killed run.
-    swapCase.Make(after);
+    CopyFolderFiles(made, after);
     ASSERT_EQ(RunChild(swapCase, after, 0, false, &steps), 0);
     newContent = TableContent(after, swapCase.Table);
     ASSERT_NE(newContent, oldContent);
@@ -270,7 +273,7 @@ TEST_P(SwapKilled, EveryStepLeavesTheOldOrTheNewTable) {
   auto killAndCheck = [&](int KillAt, bool HalfWrite, int Status) {
     SCOPED_TRACE("killed at step " + std::to_string(KillAt) + (HalfWrite ? ", half" : ""));
     TTableFolder folder;
-    swapCase.Make(folder);
+    CopyFolderFiles(made, folder);
     const std::vector<std::string> madeBytes = Bytes(folder, swapCase.Table);
     const int status = RunChild(swapCase, folder, KillAt, HalfWrite);
     ASSERT_EQ(status, Status) << (Status == 100 ? "the child was not killed" : "the child did not finish");

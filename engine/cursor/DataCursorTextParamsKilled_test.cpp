@@ -18,14 +18,17 @@ using namespace testutil;
 TEST(TextParamsKilled, EveryWriteLeavesOldOrNewParameters) {
   bool completed = false;
   int killed = 0;
+  // The table is made once; each run starts on a copy of its files.
+  TTableFolder made;
+  {
+    TSessionOnFolder maker(made);
+    CreateEveryTypeTable(maker.Directory(), "Every");
+  }
   for (int killAt = 1; !completed && killAt <= 40; ++killAt) {
     for (bool halfWrite : {false, true}) {
       SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
       TTableFolder folder;
-      {
-        TSessionOnFolder maker(folder);
-        CreateEveryTypeTable(maker.Directory(), "Every");
-      }
+      CopyFolderFiles(made, folder);
       TChild child([&](TChild&) {
         TSessionOnFolder session(folder);
         TDataCursor cursor(&session.Directory(), false);

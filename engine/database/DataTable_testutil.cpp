@@ -34,6 +34,11 @@ TTableFolder::~TTableFolder() {
   std::filesystem::remove_all(FNative, ignored);
 }
 
+void CopyFolderFiles(const TTableFolder& From, const TTableFolder& To) {
+  std::filesystem::copy(From.Native(), To.Native(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 TSessionOnFolder::TSessionOnFolder(const TTableFolder& Folder, bool KeepTablesOpen)
     : FSession(std::make_unique<TDataSession>(&GetDataEngine())) {
   FSession->SetLockRetries(2);

@@ -37,6 +37,10 @@ class TTableFolder {
   std::string FPathText;
 };
 
+// Copies every file of From into To (over files of the same name): a table
+// made once for many runs instead of made anew for each.
+void CopyFolderFiles(const TTableFolder& From, const TTableFolder& To);
+
 // One session with one directory on a folder. Lock retries are short so
 // that refusals the tests mean come quickly. The session's private
 // directory (where work tables of copies and alterations go) is a fresh

@@ -101,17 +101,21 @@ void Work(TDataTable& Table, bool Rewrite) {
   Table.UpdateHeaderStamps(true, false, false);
 }
 
-// Runs the work in a child killed at its KillAt-th write and checks what
-// the next opener finds. Answers whether the child finished.
-bool KillAndCheck(int KillAt, bool Rewrite) {
+// The table before the work: the old records.
+void MakeTable(const TTableFolder& Folder) {
+  TSessionOnFolder maker(Folder);
+  TDataTable* table = maker.Create("Orders", SmallTableParams());
+  for (std::int32_t n = 1; n <= kOldRecords; ++n) AppendRecord(*table, n * 10);
+  maker.Close(table);
+}
+
+// Runs the work in a child killed at its KillAt-th write, on a copy of the
+// table made (Made), and checks what the next opener finds. Answers
+// whether the child finished.
+bool KillAndCheck(const TTableFolder& Made, int KillAt, bool Rewrite) {
   SCOPED_TRACE(KillAt);
   TTableFolder folder;
-  {
-    TSessionOnFolder maker(folder);
-    TDataTable* table = maker.Create("Orders", SmallTableParams());
-    for (std::int32_t n = 1; n <= kOldRecords; ++n) AppendRecord(*table, n * 10);
-    maker.Close(table);
-  }
+  testutil::CopyFolderFiles(Made, folder);
   TChild child([&](TChild&) {
     GetDataEngine().MaxDataBufferSize = 1024;  // a few records
     TBufferedFile::SetSpillBudget(0);           // spill past them
@@ -146,13 +150,15 @@ bool KillAndCheck(int KillAt, bool Rewrite) {
 // (the close's commit); every write with TARVEL_EXCLUSIVE_KILL_ALL set.
 void KillAtTheWorksWrites(bool Rewrite) {
   const int stride = std::getenv("TARVEL_EXCLUSIVE_KILL_ALL") != nullptr ? 1 : 5;
+  TTableFolder made;
+  MakeTable(made);
   int end = 0;
   for (int killAt = 1; killAt <= 4000 && end == 0 && !::testing::Test::HasFailure();
        killAt += stride)
-    if (KillAndCheck(killAt, Rewrite)) end = killAt;
+    if (KillAndCheck(made, killAt, Rewrite)) end = killAt;
   ASSERT_GT(end, 0) << "the work never finished";
   for (int killAt = std::max(1, end - 16); killAt < end && !::testing::Test::HasFailure(); ++killAt)
-    if ((killAt - 1) % stride != 0) KillAndCheck(killAt, Rewrite);
+    if ((killAt - 1) % stride != 0) KillAndCheck(made, killAt, Rewrite);
 }
 
 TEST(ExclusiveTableKilled, NextOpenerFindsTheTableBeforeOrAfterTheWork) {

@@ -840,6 +840,10 @@ TEST_F(PriceExchangeWindow, AMissingFileAndAFailedDiskRestoreAreTold) {
 // every step.
 class PriceImportKillTest : public PriceExchangeWindow {
  protected:
+  void TearDown() override {
+    StopHelper();
+    PriceExchangeWindow::TearDown();
+  }
   void CloseCompany() {
     form.reset();
     CloseModules();
@@ -851,23 +855,26 @@ class PriceImportKillTest : public PriceExchangeWindow {
     fs::remove_all(DataPath());
     fs::copy(Snapshot, DataPath(), fs::copy_options::recursive);
   }
-  // The child's exit status: 0 when the import ended, 100 when killed.
-  // Steps: the count of steps of a whole run (and their notes in FNotes).
-  // The child is this test program started anew (a forked copy of this
-  // process would lack the painter's worker threads and hang in them): it
-  // runs the import of the exchange file here on the company data here
-  // (see DISABLED_ImportInAChildKilledAtAWrite).
-  int RunChild(int KillAt, int* Steps = nullptr) {
-    const std::string notes = folder / "import-steps.txt";
-    fs::remove(notes);
+  // The import runs in a child of a helper process: this test program
+  // started anew (a forked copy of this process would lack the painter's
+  // worker threads and hang in them) on the child-only test
+  // DISABLED_ImportInAChildKilledAtAWrite, which makes its fixture once and
+  // then, for each run asked through a pipe, forks a child that opens the
+  // company data here, imports the exchange file and is killed at the step
+  // asked. The fixture, most of a run's cost, is thus made once, not once a
+  // run.
+  void StartHelper() {
+    int toHelper[2], fromHelper[2];
+    ASSERT_EQ(::pipe(toHelper), 0);
+    ASSERT_EQ(::pipe(fromHelper), 0);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
       if (std::strncmp(*e, "TARVEL_TEST_TMP=", 16) != 0) env.emplace_back(*e);
     env.push_back("TARVEL_TEST_TMP=" + (folder / "child"));
     env.push_back(std::string(kChildData) + "=" + DataPath().string());
     env.push_back(std::string(kChildFile) + "=" + LocalFile());
-    env.push_back(std::string(kChildKillAt) + "=" + std::to_string(KillAt));
-    env.push_back(std::string(kChildNotes) + "=" + notes);
+    env.push_back(std::string(kChildNotes) + "=" + (folder / "import-steps.txt"));
+    env.push_back(std::string(kChildPipes) + "=" + std::to_string(toHelper[0]) + " " + std::to_string(fromHelper[1]));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -876,27 +883,62 @@ class PriceImportKillTest : public PriceExchangeWindow {
     std::string disabled = "--gtest_also_run_disabled_tests";
     std::string brief = "--gtest_brief=1";
     char* argv[] = {self.data(), filter.data(), disabled.data(), brief.data(), nullptr};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    FHelper = ::fork();
+    if (FHelper == 0) {
+      ::close(toHelper[1]);
+      ::close(fromHelper[0]);
       ::execve(self.c_str(), argv, envp.data());
       ::_exit(127);
     }
+    ::close(toHelper[0]);
+    ::close(fromHelper[1]);
+    FToHelper = toHelper[1];
+    FFromHelper = fromHelper[0];
+    ASSERT_GT(FHelper, 0);
+  }
+  // Ends the helper (it ends when its pipe closes); answers its status.
+  int StopHelper() {
+    if (FHelper <= 0) return -1;
+    ::close(FToHelper);
+    ::close(FFromHelper);
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    const bool waited = ::waitpid(FHelper, &status, 0) == FHelper;
+    FHelper = -1;
     fs::remove_all(folder / "child");
-    const int answer = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The run's exit status: 0 when the import ended, 100 when killed.
+  // Steps: the count of steps of a whole run (and their notes in FNotes).
+  int RunChild(int KillAt, int* Steps = nullptr) {
+    const std::string notes = folder / "import-steps.txt";
+    fs::remove(notes);
+    if (!WriteLine(FToHelper, std::to_string(KillAt))) return -1;
+    const std::string answer = ReadLine(FFromHelper);
+    if (answer.empty()) return -1;
     if (Steps != nullptr) {
       FNotes.clear();
       std::ifstream in(notes);
       for (std::string note; std::getline(in, note);) FNotes.push_back(note);
       *Steps = static_cast<int>(FNotes.size());
     }
-    return answer;
+    return std::atoi(answer.c_str());
+  }
+  static bool WriteLine(int Fd, const std::string& Text) {
+    const std::string line = Text + "\n";
+    return ::write(Fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  // The next line from Fd, empty at its end.
+  static std::string ReadLine(int Fd) {
+    std::string line;
+    for (char c; ::read(Fd, &c, 1) == 1 && c != '\n';) line += c;
+    return line;
   }
   static constexpr const char* kChildData = "TARVEL_PRICE_KILL_DATA";
   static constexpr const char* kChildFile = "TARVEL_PRICE_KILL_FILE";
-  static constexpr const char* kChildKillAt = "TARVEL_PRICE_KILL_AT";
   static constexpr const char* kChildNotes = "TARVEL_PRICE_KILL_NOTES";
+  static constexpr const char* kChildPipes = "TARVEL_PRICE_KILL_PIPES";
+  pid_t FHelper = -1;
+  int FToHelper = -1, FFromHelper = -1;
   // An item as the tables hold it: its row (BLOBs left out) and its costs.
   std::string ItemState(const std::string& Code) {
     TTarvelTable t(nullptr);
@@ -970,17 +1012,21 @@ class PriceImportKillTest : public PriceExchangeWindow {
   std::vector<std::string> FNotes;
 };
 
-// The child of RunChild: its company's data folder stands for the data
-// folder given, the exchange file given is copied in, and the import runs
-// killed at the step given; the notes of a run to its end go to the file
-// given. Skipped when not started by RunChild.
+// The helper of StartHelper: its company's data folder stands for the data
+// folder given and the exchange file given is copied in; then, for each
+// step read from the pipe given, a child of this process imports the file
+// killed at that step, and its exit status goes back (100 when killed).
+// The notes of a run to its end go to the file given. Skipped when not
+// started by StartHelper.
 TEST_F(PriceImportKillTest, DISABLED_ImportInAChildKilledAtAWrite) {
   const char* data = std::getenv(kChildData);
   const char* file = std::getenv(kChildFile);
-  const char* killAt = std::getenv(kChildKillAt);
   const char* notes = std::getenv(kChildNotes);
-  if (data == nullptr || file == nullptr || killAt == nullptr || notes == nullptr)
-    GTEST_SKIP() << "runs only as the child of PriceImportKillTest";
+  const char* pipes = std::getenv(kChildPipes);
+  if (data == nullptr || file == nullptr || notes == nullptr || pipes == nullptr)
+    GTEST_SKIP() << "runs only as the helper of PriceImportKillTest";
+  int in = -1, out = -1;
+  ASSERT_EQ(std::sscanf(pipes, "%d %d", &in, &out), 2);
   CloseCompany();
   fs::path here = DataPath();
   if (!here.has_filename()) here = here.parent_path();  // the link's name has no trailing '/'
@@ -988,17 +1034,28 @@ TEST_F(PriceImportKillTest, DISABLED_ImportInAChildKilledAtAWrite) {
   fs::create_directory_symlink(data, here);
   fs::create_directories(fs::path(LocalFile()).parent_path());
   fs::copy_file(file, LocalFile(), fs::copy_options::overwrite_existing);
-  OpenCompany();
-  testutil::TKillAtWrite killer(std::atoi(killAt), false, true);
-  killer.NoteRewrites();
-  form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
-  form->setAttribute(Qt::WA_DontShowOnScreen);
-  form->Show();
-  Import(*form);
-  ASSERT_FALSE(ShownMessages().empty());
-  EXPECT_TRUE(ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito.")))
-      << ShownMessages().back().Text.toStdString();
-  std::ofstream(notes) << killer.Steps();
+  for (std::string step = ReadLine(in); !step.empty(); step = ReadLine(in)) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      OpenCompany();
+      testutil::TKillAtWrite killer(std::atoi(step.c_str()), false, true);
+      killer.NoteRewrites();
+      form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
+      form->setAttribute(Qt::WA_DontShowOnScreen);
+      form->Show();
+      Import(*form);
+      const bool ended = !ShownMessages().empty() &&
+                         ShownMessages().back().Text.startsWith(QStringLiteral("Proceso concluido con éxito."));
+      if (!ended)
+        std::fprintf(stderr, "the import ended with: %s\n",
+                     ShownMessages().empty() ? "no message" : ShownMessages().back().Text.toStdString().c_str());
+      std::ofstream(notes) << killer.Steps();
+      ::_exit(ended ? 0 : 1);
+    }
+    int status = 0;
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    ASSERT_TRUE(WriteLine(out, std::to_string(!waited ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 100)));
+  }
 }
 
 TEST_F(PriceImportKillTest, AnImportKilledAtAnyWriteLeavesEachItemOldOrNewAndTheTablesWhole) {
@@ -1039,6 +1096,7 @@ TEST_F(PriceImportKillTest, AnImportKilledAtAnyWriteLeavesEachItemOldOrNewAndThe
   const fs::path snapshot = folder / "before-import";
   fs::copy(DataPath(), snapshot, fs::copy_options::recursive);
 
+  ASSERT_NO_FATAL_FAILURE(StartHelper());
   int steps = 0;
   ASSERT_EQ(RunChild(1 << 30, &steps), 0);
   OpenCompany();
@@ -1070,6 +1128,7 @@ TEST_F(PriceImportKillTest, AnImportKilledAtAnyWriteLeavesEachItemOldOrNewAndThe
     if (HasFailure()) break;
   }
   std::printf("price import of %d steps killed %d times\n", steps, killed);
+  EXPECT_EQ(StopHelper(), 0);
   OpenCompany();
 }
 
