@@ -56,6 +56,7 @@ else()
 endif()
 option(TARVEL_UNITY "Compile the units of each layer and of its tests in batches" ${_tarvel_unity_default})
 set(TARVEL_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
+set(TARVEL_UNITY_TEST_BATCH 8 CACHE STRING "Units per batch of the test programs in a unity build")
 option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
@@ -99,11 +100,16 @@ function(tarvel_test_program target)
   endif()
 endfunction()
 
-# tarvel_unity(<target>): the units of <target> compiled in batches.
+# tarvel_unity(<target> [BATCH <n>]): the units of <target> compiled in
+# batches of <n> (TARVEL_UNITY_BATCH by default).
 function(tarvel_unity target)
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH ${TARVEL_UNITY_BATCH})
+  endif()
   if(TARVEL_UNITY)
     set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVEL_UNITY_BATCH})
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
   endif()
 endfunction()
 
