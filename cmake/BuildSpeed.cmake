@@ -18,6 +18,11 @@
 #   that does and is not renamed is listed in its layer's SEPARATE files and
 #   compiled on its own. Release builds (the benchmarks) keep one unit per
 #   source, so that what the optimiser inlines stays as it was.
+#   The test programs have a batch size of their own
+#   (TARVEL_UNITY_TEST_BATCH, 8 as well): under GCC, sanitized, a batch of 16
+#   took more CPU time than its two batches of 8 (a unit's time grows faster
+#   than its size), and it becomes the one long unit a small build waits for
+#   at the end.
 # - Precompiled headers (TARVEL_PCH, off): each layer's test target and test
 #   helpers would compile the standard headers the tests use most,
 #   GoogleTest and, for the window layers, Qt Test once per target. Off by
