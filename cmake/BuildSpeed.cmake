@@ -18,6 +18,11 @@
 #   that does and is not renamed is listed in its layer's SEPARATE files and
 #   compiled on its own. Release builds (the benchmarks) keep one unit per
 #   source, so that what the optimiser inlines stays as it was.
+#   The test programs have a batch size of their own
+#   (TARVEL_UNITY_TEST_BATCH, 8 as well): under GCC, sanitized, a batch of 16
+#   took more CPU time than its two batches of 8 (a unit's time grows faster
+#   than its size), and it becomes the one long unit a small build waits for
+#   at the end.
 # - Precompiled headers (TARVEL_PCH, off): each layer's test target and test
 #   helpers would compile the standard headers the tests use most,
 #   GoogleTest and, for the window layers, Qt Test once per target. Off by
@@ -56,6 +61,7 @@ else()
 endif()
 option(TARVEL_UNITY "Compile the units of each layer and of its tests in batches" ${_tarvel_unity_default})
 set(TARVEL_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
+set(TARVEL_UNITY_TEST_BATCH 8 CACHE STRING "Units per batch of the test programs in a unity build")
 option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
@@ -99,11 +105,16 @@ function(tarvel_test_program target)
   endif()
 endfunction()
 
-# tarvel_unity(<target>): the units of <target> compiled in batches.
+# tarvel_unity(<target> [BATCH <n>]): the units of <target> compiled in
+# batches of <n> (TARVEL_UNITY_BATCH by default).
 function(tarvel_unity target)
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH ${TARVEL_UNITY_BATCH})
+  endif()
   if(TARVEL_UNITY)
     set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVEL_UNITY_BATCH})
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
   endif()
 endfunction()
 

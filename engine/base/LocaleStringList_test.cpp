@@ -5,7 +5,7 @@
 namespace tarvel {
 namespace {
 
-constexpr std::int32_t kSpanish = 0x0C0A;
+constexpr std::int32_t kSpanishLocale = 0x0C0A;
 
 TEST(LocaleStringList, SortedWithoutDuplicatesIgnoringCase) {
   TLocaleStringList list;
@@ -61,7 +61,7 @@ TEST(LocaleStringList, PartialItemsAndPartialSearch) {
 
 TEST(LocaleStringList, LocaleOrderAndSort) {
   TLocaleStringList list;
-  list.SetLocaleID(kSpanish);
+  list.SetLocaleID(kSpanishLocale);
   for (const char* w : {"zeta", "\xC1rbol", "avi\xF3n", "barco"}) list.Add(w);  // Árbol, avión
   ASSERT_EQ(list.Count(), 4);
   EXPECT_EQ(list[0], "\xC1rbol");  // accented A sorts with a, not after z
@@ -86,7 +86,7 @@ TEST(SameStringLists, CountsItemsAndMissingLists) {
   EXPECT_FALSE(SameStringLists(0, nullptr, &a));
   EXPECT_TRUE(SameStringLists(0, nullptr, nullptr));
   EXPECT_FALSE(SameStringLists(0, &a, &e));
-  EXPECT_TRUE(SameStringLists(kSpanish, &a, &e));  // Óne equals One there
+  EXPECT_TRUE(SameStringLists(kSpanishLocale, &a, &e));  // Óne equals One there
 }
 
 }  // namespace

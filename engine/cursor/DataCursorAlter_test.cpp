@@ -41,7 +41,7 @@ void MakePeople(TDataDirectory& Directory, const std::vector<std::int32_t>& Valu
 }
 
 // The table's current structure, for changing.
-struct TStructure {
+struct TTableStructure {
   std::vector<TFieldDefinition> Fields;
   TIndexDefinitions Indexes{};
   std::uint8_t IndexCount = 0;
@@ -49,12 +49,12 @@ struct TStructure {
   std::string Description;
 };
 
-TStructure StructureOf(TDataDirectory& Directory) {
+TTableStructure StructureOf(TDataDirectory& Directory) {
   TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);
   cursor.OpenCursor(false, false);
-  TStructure s;
+  TTableStructure s;
   for (std::uint16_t pos = 1; pos <= cursor.FieldCount(); ++pos)
     s.Fields.push_back(*cursor.GetFieldDefinitionByPos(pos));
   s.IndexCount = cursor.IndexCount();
@@ -87,7 +87,7 @@ bool RecordLoss(TClientData Data, TDataLossCause Cause, const std::string& Conte
 }
 
 // Alters People to S; Answers null: no data-lost callback.
-void Alter(TDataDirectory& Directory, TStructure S, TAnswers* Answers,
+void Alter(TDataDirectory& Directory, TTableStructure S, TAnswers* Answers,
            const std::vector<std::string>* StopWords = nullptr) {
   TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
@@ -113,7 +113,7 @@ bool VerifiesClean(TDataDirectory& Directory) {
 }
 
 // Field values of every record in use, by record ID, as texts ("" NULL).
-std::vector<TNames> Values(TDataDirectory& Directory) {
+std::vector<TNames> TableValues(TDataDirectory& Directory) {
   TDataCursor cursor(&Directory, false);
   cursor.SetTableName("People");
   cursor.SetExclusive(true);
@@ -167,7 +167,7 @@ enum TWay { wInPlace, wIndexes, wFull };
 TEST(DataCursorAlter, DecisionTable) {
   struct TCase {
     const char* Name;
-    std::function<void(TStructure&)> Change;
+    std::function<void(TTableStructure&)> Change;
     const std::vector<std::string>* StopWords;
     TWay Way;
     std::vector<TNames> Expected;
@@ -175,44 +175,44 @@ TEST(DataCursorAlter, DecisionTable) {
   static const std::vector<std::string> words = {"el", "la"};
   const std::vector<TNames> same = {{"pedro", "10"}, {"ana", "11"}, {"42", "12"}, {"bea", "13"}, {"7", "14"}};
   const TCase cases[] = {
-      {"field renamed", [](TStructure& S) { SetShortString(S.Fields[0].FieldName, 60, "Nombre"); },
+      {"field renamed", [](TTableStructure& S) { SetShortString(S.Fields[0].FieldName, 60, "Nombre"); },
        nullptr, wInPlace, same},
-      {"description", [](TStructure& S) { S.Description = "otra"; }, nullptr, wInPlace, same},
-      {"index renamed", [](TStructure& S) { SetShortString(S.Indexes[1].IndexName, 60, "PorNombre"); },
+      {"description", [](TTableStructure& S) { S.Description = "otra"; }, nullptr, wInPlace, same},
+      {"index renamed", [](TTableStructure& S) { SetShortString(S.Indexes[1].IndexName, 60, "PorNombre"); },
        nullptr, wInPlace, same},
       {"index added",
-       [](TStructure& S) {
+       [](TTableStructure& S) {
          S.Indexes[3] = IndexOn("ByBoth", 2, 9, false);
          S.IndexCount = 3;
        },
        nullptr, wIndexes, same},
-      {"index dropped", [](TStructure& S) { S.IndexCount = 1; }, nullptr, wIndexes, same},
+      {"index dropped", [](TTableStructure& S) { S.IndexCount = 1; }, nullptr, wIndexes, same},
       {"index made descending",
-       [](TStructure& S) {
+       [](TTableStructure& S) {
          S.Indexes[1].KeyDescending = 1;
          S.Indexes[1].KeyDescendingFields[0] = 1;
        },
        nullptr, wIndexes, same},
-      {"stop words", [](TStructure&) {}, &words, wIndexes, same},
-      {"page size", [](TStructure& S) { S.PageSize = 2048; }, nullptr, wFull, same},
+      {"stop words", [](TTableStructure&) {}, &words, wIndexes, same},
+      {"page size", [](TTableStructure& S) { S.PageSize = 2048; }, nullptr, wFull, same},
       {"string longer",
-       [](TStructure& S) {
+       [](TTableStructure& S) {
          S.Fields[0].Length = 30;
          S.Indexes[1].KeySize = 31 + 1 + 4;
        },
        nullptr, wFull, same},
       {"field added",
-       [](TStructure& S) {
+       [](TTableStructure& S) {
          TFieldDefinition extra = MakeField(3, "Extra", dtString, 0, 5);
          S.Fields.push_back(extra);
        },
        nullptr, wFull,
        {{"pedro", "10", ""}, {"ana", "11", ""}, {"42", "12", ""}, {"bea", "13", ""}, {"7", "14", ""}}},
       {"fields swapped",
-       [](TStructure& S) { std::swap(S.Fields[0], S.Fields[1]); }, nullptr, wFull,
+       [](TTableStructure& S) { std::swap(S.Fields[0], S.Fields[1]); }, nullptr, wFull,
        {{"10", "pedro"}, {"11", "ana"}, {"12", "42"}, {"13", "bea"}, {"14", "7"}}},
       {"value to string",
-       [](TStructure& S) { S.Fields[1] = MakeField(2, "Value", dtString, 0, 8); S.Indexes[2].KeySize = 10; },
+       [](TTableStructure& S) { S.Fields[1] = MakeField(2, "Value", dtString, 0, 8); S.Indexes[2].KeySize = 10; },
        nullptr, wFull, same},
   };
   int memoryFolders = 0;
@@ -226,7 +226,7 @@ TEST(DataCursorAlter, DecisionTable) {
                          "Memory", "\\alter" + std::to_string(++memoryFolders), false, false, true)
                    : session.Directory();
       MakePeople(directory);
-      TStructure s = StructureOf(directory);
+      TTableStructure s = StructureOf(directory);
       c.Change(s);
       TAnswers answers;
       Alter(directory, s, &answers, c.StopWords);
@@ -248,7 +248,7 @@ TEST(DataCursorAlter, DecisionTable) {
         EXPECT_EQ(FolderFiles(folder.Native()), backups[c.Way]);
       }
       EXPECT_TRUE(VerifiesClean(directory));
-      EXPECT_EQ(Values(directory), c.Expected);
+      EXPECT_EQ(TableValues(directory), c.Expected);
     }
   }
 }
@@ -259,20 +259,20 @@ TEST(DataCursorAlter, LossesGoToTheCallback) {
   struct TCase {
     const char* Name;
     bool StopAsking;
-    std::function<void(TStructure&)> Change;
+    std::function<void(TTableStructure&)> Change;
     std::vector<TLoss> Losses;
     std::vector<TNames> Expected;
   };
   const TCase cases[] = {
-      {"field dropped", false, [](TStructure& S) { S.Fields.erase(S.Fields.begin()); S.IndexCount = 0; S.Indexes[2] = {}; S.Indexes[1] = {}; },
+      {"field dropped", false, [](TTableStructure& S) { S.Fields.erase(S.Fields.begin()); S.IndexCount = 0; S.Indexes[2] = {}; S.Indexes[1] = {}; },
        std::vector<TLoss>(5, TLoss{dlFieldDeletion, "Name"}),
        {{"10"}, {"11"}, {"12"}, {"13"}, {"14"}}},
       {"field dropped, asked once", true,
-       [](TStructure& S) { S.Fields.erase(S.Fields.begin()); S.IndexCount = 0; S.Indexes[2] = {}; S.Indexes[1] = {}; },
+       [](TTableStructure& S) { S.Fields.erase(S.Fields.begin()); S.IndexCount = 0; S.Indexes[2] = {}; S.Indexes[1] = {}; },
        {TLoss{dlFieldDeletion, "Name"}},
        {{"10"}, {"11"}, {"12"}, {"13"}, {"14"}}},
       {"string to integer", false,
-       [](TStructure& S) { S.Fields[0] = MakeField(1, "Name", dtInteger); S.IndexCount = 0; S.Indexes[1] = {}; S.Indexes[2] = {}; },
+       [](TTableStructure& S) { S.Fields[0] = MakeField(1, "Name", dtInteger); S.IndexCount = 0; S.Indexes[1] = {}; S.Indexes[2] = {}; },
        {TLoss{dlFieldConversion, "Name"}, TLoss{dlFieldConversion, "Name"}, TLoss{dlFieldConversion, "Name"}},
        {{"", "10"}, {"", "11"}, {"42", "12"}, {"", "13"}, {"7", "14"}}},
   };
@@ -281,14 +281,14 @@ TEST(DataCursorAlter, LossesGoToTheCallback) {
     TTableFolder folder;
     TSessionOnFolder session(folder);
     MakePeople(session.Directory());
-    TStructure s = StructureOf(session.Directory());
+    TTableStructure s = StructureOf(session.Directory());
     c.Change(s);
     TAnswers answers;
     answers.StopAsking = c.StopAsking;
     Alter(session.Directory(), s, &answers);
     EXPECT_EQ(answers.Losses, c.Losses);
     EXPECT_TRUE(VerifiesClean(session.Directory()));
-    EXPECT_EQ(Values(session.Directory()), c.Expected);
+    EXPECT_EQ(TableValues(session.Directory()), c.Expected);
   }
 }
 
@@ -301,7 +301,7 @@ TEST(DataCursorAlter, UniqueIndexOverDuplicates) {
     TTableFolder folder;
     TSessionOnFolder session(folder);
     MakePeople(session.Directory());
-    TStructure s = StructureOf(session.Directory());
+    TTableStructure s = StructureOf(session.Directory());
     // Make "ByName" unique and give two records the same name first.
     {
       TDataCursor cursor(&session.Directory(), false);
@@ -329,11 +329,11 @@ TEST(DataCursorAlter, UniqueIndexOverDuplicates) {
     }
     if (answer == 0) {
       EXPECT_EQ(answers.Losses, (std::vector<TLoss>{{dlKeyViolation, "UniqueName"}, {dlKeyViolation, "UniqueName"}}));
-      EXPECT_EQ(Values(session.Directory()), (std::vector<TNames>{{"pedro", "10"}, {"ana", "11"}, {"42", "12"}, {"bea", "13"}, {"7", "14"}}));
+      EXPECT_EQ(TableValues(session.Directory()), (std::vector<TNames>{{"pedro", "10"}, {"ana", "11"}, {"42", "12"}, {"bea", "13"}, {"7", "14"}}));
     } else {
       EXPECT_TRUE(WithoutStamps(FileBytes(folder.File("People.dat")), true) == WithoutStamps(data, true));
       EXPECT_TRUE(WithoutStamps(FileBytes(folder.File("People.idx")), false) == WithoutStamps(index, false));
-      EXPECT_EQ(Values(session.Directory()).size(), 7u);
+      EXPECT_EQ(TableValues(session.Directory()).size(), 7u);
     }
     EXPECT_TRUE(VerifiesClean(session.Directory()));
   }
@@ -346,7 +346,7 @@ TEST(DataCursorAlter, StoppedOrRefusedRebuildLeavesTheTable) {
     TTableFolder folder;
     TSessionOnFolder session(folder);
     MakePeople(session.Directory());
-    TStructure s = StructureOf(session.Directory());
+    TTableStructure s = StructureOf(session.Directory());
     s.Fields[0] = MakeField(1, "Name", dtInteger);
     s.IndexCount = 0;
     const std::string data = FileBytes(folder.File("People.dat"));

@@ -52,6 +52,7 @@
 namespace tarvel {
 namespace {
 
+using testutil::IsConcurrencyRefusal;
 using testutil::TChild;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
@@ -127,22 +128,6 @@ void ModifyTo(TDataCursor& Cursor, std::vector<std::uint8_t>& Record, std::int32
   Cursor.PutField(kNameField, Record.data(), name.c_str(), false, false);
   testutil::SetBlob(Cursor, Record.data(), kNotesField, MemoFor(Value));
   Cursor.ModifyRecord(Record.data(), true, false, false);
-}
-
-bool IsConcurrencyRefusal(TEngineErrorCode Code) {
-  switch (Code) {
-    case TARVEL_KEYORRECDELETED:
-    case TARVEL_RECLOCKFAILED:
-    case TARVEL_LOCKED:
-    case TARVEL_READLOCK:
-    case TARVEL_WRITELOCK:
-    case TARVEL_TRANSLOCK:
-    case TARVEL_LOCKREADLOCK:
-    case TARVEL_LOCKWRITELOCK:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // What a reader finds: value -> physical record number, walking Index.

@@ -19,10 +19,6 @@ namespace {
 using namespace testutil;
 using TNames = std::vector<std::string>;
 
-struct TStop : std::runtime_error {
-  TStop() : std::runtime_error("stop") {}
-};
-
 // A name/value table with "ByName" and the unique "ByValue", holding
 // names in an order that differs from their record order; one record is
 // deleted so that the free chain is not empty.

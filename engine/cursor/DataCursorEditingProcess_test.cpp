@@ -19,6 +19,7 @@
 namespace tarvel {
 namespace {
 
+using testutil::ErrorOf;
 using testutil::TChild;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
@@ -39,16 +40,7 @@ std::vector<std::int32_t> Walk(TDataCursor& Cursor) {
   return values;
 }
 
-int ErrorOf(const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
-
-int OtherProcess(TChild& Self, const TTableFolder& Folder) {
+int KeysOtherProcess(TChild& Self, const TTableFolder& Folder) {
   if (Self.Receive() != 'a') return 2;
   TSessionOnFolder session(Folder);
   session.Session().SetLockProtocol(lpOptimistic);
@@ -77,7 +69,7 @@ int OtherProcess(TChild& Self, const TTableFolder& Folder) {
 
 TEST(DataCursorEditingProcesses, ChangedRecordDuplicateKeyAndEachOthersAppends) {
   TTableFolder folder;
-  TChild child([&](TChild& Self) { return OtherProcess(Self, folder); });
+  TChild child([&](TChild& Self) { return KeysOtherProcess(Self, folder); });
   ASSERT_TRUE(child.Started());
   TSessionOnFolder session(folder);
   session.Session().SetLockProtocol(lpOptimistic);

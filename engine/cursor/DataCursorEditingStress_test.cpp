@@ -32,6 +32,7 @@
 namespace tarvel {
 namespace {
 
+using testutil::IsConcurrencyRefusal;
 using testutil::TChild;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
@@ -51,25 +52,7 @@ struct TChange {
   std::int32_t Value;
 };
 
-// The refusals that concurrent editing may answer: the record was changed
-// or deleted by another process, or a lock could not be had in time.
-bool IsConcurrencyRefusal(TEngineErrorCode Code) {
-  switch (Code) {
-    case TARVEL_KEYORRECDELETED:
-    case TARVEL_RECLOCKFAILED:
-    case TARVEL_LOCKED:
-    case TARVEL_READLOCK:
-    case TARVEL_WRITELOCK:
-    case TARVEL_TRANSLOCK:
-    case TARVEL_LOCKREADLOCK:
-    case TARVEL_LOCKWRITELOCK:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::string RandomName(std::mt19937& Random) {
+std::string RandomShortName(std::mt19937& Random) {
   static const std::string alphabet = "abcdefghAB";
   std::string name;
   const int length = 1 + static_cast<int>(Random() % 8);
@@ -114,7 +97,7 @@ int EditingProcess(TChild& Self, const TTableFolder& Folder, int Process) {
       kind = random() % 10;
       if (kind < 4) {
         const std::int32_t value = (Process + 1) * 1000000 + ++counter;
-        testutil::AppendNameValue(cursor, RandomName(random), value);
+        testutil::AppendNameValue(cursor, RandomShortName(random), value);
         pending.push_back({'a', 0, value});
       } else {
         const std::int32_t count = std::min(cursor.RecordCount(), kHotRecords);
@@ -129,7 +112,7 @@ int EditingProcess(TChild& Self, const TTableFolder& Folder, int Process) {
             if (modify) {
               const std::int32_t value = (Process + 1) * 1000000 + ++counter;
               testutil::SetValue(cursor, buffer.data(), value);
-              const std::string name = RandomName(random);
+              const std::string name = RandomShortName(random);
               cursor.PutField(1, buffer.data(), name.c_str(), false, false);
               cursor.ModifyRecord(buffer.data(), true, false, false);
               pending.push_back({'m', old, value});

@@ -25,15 +25,6 @@ using namespace testutil;
 using TRows = std::vector<std::vector<std::string>>;
 using TKeys = std::vector<std::pair<std::string, std::int32_t>>;
 
-std::pair<TEngineErrorCode, std::string> FailureOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return {e.ErrorCode, e.ErrorMessage};
-  }
-  return {0, {}};
-}
-
 std::string ReadText(const std::string& NativePath) {
   std::ifstream in(NativePath, std::ios::binary);
   std::stringstream text;

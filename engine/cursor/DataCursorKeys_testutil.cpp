@@ -94,4 +94,20 @@ void NameKey(TDataCursor& Cursor, const std::string& Name, std::uint8_t* Key) {
   Cursor.GetKeyValues(buffer.data(), Key);
 }
 
+bool IsConcurrencyRefusal(TEngineErrorCode Code) {
+  switch (Code) {
+    case TARVEL_KEYORRECDELETED:
+    case TARVEL_RECLOCKFAILED:
+    case TARVEL_LOCKED:
+    case TARVEL_READLOCK:
+    case TARVEL_WRITELOCK:
+    case TARVEL_TRANSLOCK:
+    case TARVEL_LOCKREADLOCK:
+    case TARVEL_LOCKWRITELOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace tarvel::testutil

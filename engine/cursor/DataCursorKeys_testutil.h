@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable.h"
 
@@ -33,5 +34,9 @@ std::int32_t ValueOf(TDataCursor& Cursor, const std::uint8_t* RecordBuffer);
 void SetValue(TDataCursor& Cursor, std::uint8_t* RecordBuffer, std::int32_t Value);
 // The key of the current index for a record holding Name (record ID 0).
 void NameKey(TDataCursor& Cursor, const std::string& Name, std::uint8_t* Key);
+
+// The refusals that concurrent editing may answer: the record was changed
+// or deleted by another process, or a lock could not be had in time.
+bool IsConcurrencyRefusal(TEngineErrorCode Code);
 
 }  // namespace tarvel::testutil

@@ -37,8 +37,8 @@ struct TKeysCursor {
 };
 
 // A block of Slots records and bookmarks.
-struct TBlock {
-  TBlock(TDataCursor& Cursor, std::int32_t Slots)
+struct TRecordBlock {
+  TRecordBlock(TDataCursor& Cursor, std::int32_t Slots)
       : RecordSize(Cursor.RecordSize()),
         BookmarkSize(Cursor.BookmarkSize()),
         Records(static_cast<std::size_t>(Slots) * RecordSize),
@@ -72,7 +72,7 @@ class RecordBlocks : public ::testing::Test {
 
   TDataCursor& cursor() { return own->Cursor; }
 
-  std::vector<std::int32_t> Values(TBlock& Block, std::int32_t Count) {
+  std::vector<std::int32_t> Values(TRecordBlock& Block, std::int32_t Count) {
     std::vector<std::int32_t> values;
     for (std::int32_t slot = 1; slot <= Count; ++slot)
       values.push_back(testutil::ValueOf(cursor(), Block.Record(slot)));
@@ -120,7 +120,7 @@ class RecordBlocks : public ::testing::Test {
 TEST_F(RecordBlocks, ReadsFromEveryStartingPoint) {
   struct TCase {
     const char* Name;
-    std::function<std::uint16_t(TDataCursor&, std::int32_t&, TBlock&)> Read;
+    std::function<std::uint16_t(TDataCursor&, std::int32_t&, TRecordBlock&)> Read;
     std::int32_t Asked;
     std::vector<std::int32_t> Expected;
     std::uint16_t Result;
@@ -133,45 +133,45 @@ TEST_F(RecordBlocks, ReadsFromEveryStartingPoint) {
   }
   const std::vector<TCase> cases = {
       {"first, more than the table holds",
-       [](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          return C.ReadFirstRecordBlock(N, B.Records.data(), B.Bookmarks.data());
        },
        10, {10, 20, 30, 40, 50, 60}, TARVEL_EOF},
       {"first two, then the next three",
-       [](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          std::int32_t two = 2;
          C.ReadFirstRecordBlock(two, B.Records.data(), B.Bookmarks.data());
          return C.ReadNextRecordBlock(N, B.Records.data(), B.Bookmarks.data());
        },
        3, {30, 40, 50}, 0},
       {"prior from the fifth record: the four before it, compacted",
-       [](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          C.SetToRecordNumber(5);
          return C.ReadPriorRecordBlock(N, B.Records.data(), B.Bookmarks.data());
        },
        10, {10, 20, 30, 40}, TARVEL_BOF},
       {"last two",
-       [](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          return C.ReadLastRecordBlock(N, B.Records.data(), B.Bookmarks.data());
        },
        2, {50, 60}, 0},
       {"last, more than the table holds",
-       [](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          return C.ReadLastRecordBlock(N, B.Records.data(), B.Bookmarks.data());
        },
        8, {10, 20, 30, 40, 50, 60}, TARVEL_BOF},
       {"absolute from the third record",
-       [](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          return C.ReadAbsoluteRecordBlock(3, N, B.Records.data(), B.Bookmarks.data());
        },
        2, {30, 40}, 0},
       {"absolute from the first record",
-       [](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          return C.ReadAbsoluteRecordBlock(1, N, B.Records.data(), B.Bookmarks.data());
        },
        2, {10, 20}, 0},
       {"after a bookmark, the position given back",
-       [&](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [&](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          const std::uint16_t result = C.ReadBookmarkRecordBlock(1, bookmarkOf20.data(), true, N,
                                                                 B.Records.data(), B.Bookmarks.data());
          EXPECT_EQ(testutil::ValueOf(C, C.CurrentRecordBuffer()), 20);
@@ -179,7 +179,7 @@ TEST_F(RecordBlocks, ReadsFromEveryStartingPoint) {
        },
        3, {30, 40, 50}, 0},
       {"after a bookmark, to the end",
-       [&](TDataCursor& C, std::int32_t& N, TBlock& B) {
+       [&](TDataCursor& C, std::int32_t& N, TRecordBlock& B) {
          return C.ReadBookmarkRecordBlock(2, bookmarkOf20.data(), false, N, B.Records.data(),
                                           B.Bookmarks.data());
        },
@@ -188,7 +188,7 @@ TEST_F(RecordBlocks, ReadsFromEveryStartingPoint) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     testutil::UseIndex(cursor(), 0);
-    TBlock block(cursor(), c.Asked);
+    TRecordBlock block(cursor(), c.Asked);
     std::int32_t count = c.Asked;
     EXPECT_EQ(c.Read(cursor(), count, block), c.Result);
     ASSERT_EQ(count, static_cast<std::int32_t>(c.Expected.size()));
@@ -201,7 +201,7 @@ TEST_F(RecordBlocks, ReadsFromEveryStartingPoint) {
   }
   // A bookmark of no record: nothing read.
   std::vector<std::uint8_t> none(cursor().BookmarkSize(), 0xFF);
-  TBlock block(cursor(), 4);
+  TRecordBlock block(cursor(), 4);
   std::int32_t count = 4;
   EXPECT_EQ(cursor().ReadBookmarkRecordBlock(1, none.data(), false, count, block.Records.data(),
                                              block.Bookmarks.data()),
@@ -213,7 +213,7 @@ TEST_F(RecordBlocks, ReadsFromEveryStartingPoint) {
 // gone and brings the new 30; deleting the block deletes the records still
 // there and reports the one already gone.
 TEST_F(RecordBlocks, RefreshAndDeleteReportEachRecord) {
-  TBlock block(cursor(), 3);
+  TRecordBlock block(cursor(), 3);
   std::int32_t count = 3;
   ASSERT_EQ(cursor().ReadFirstRecordBlock(count, block.Records.data(), block.Bookmarks.data()), 0);
   {
@@ -226,7 +226,7 @@ TEST_F(RecordBlocks, RefreshAndDeleteReportEachRecord) {
     testutil::SetValue(other.Cursor, buffer.data(), 31);
     other.Cursor.ModifyRecord(buffer.data(), true, false, false);
   }
-  TBlock refreshed = block;
+  TRecordBlock refreshed = block;
   cursor().RefreshRecordBlock(3, refreshed.Records.data(), refreshed.Bookmarks.data());
   EXPECT_EQ(refreshed.Status(1), 0);
   EXPECT_EQ(testutil::ValueOf(cursor(), refreshed.Record(1)), 10);
@@ -253,7 +253,7 @@ TEST_F(RecordBlocks, RefreshAndDeleteReportEachRecord) {
 }
 
 TEST_F(RecordBlocks, AddAndUpdateReportKeyViolationsAndChangedRecords) {
-  TBlock added(cursor(), 1);
+  TRecordBlock added(cursor(), 1);
   std::vector<std::uint8_t> params = Params("nuevo", 70);
   std::int32_t done = -1;
   cursor().AddRecordBlock(done, params.data(), static_cast<std::int32_t>(params.size()),
@@ -282,7 +282,7 @@ TEST_F(RecordBlocks, AddAndUpdateReportKeyViolationsAndChangedRecords) {
   }
 
   // The client read 10 and 20; another session changes 20 meanwhile.
-  TBlock block(cursor(), 2);
+  TRecordBlock block(cursor(), 2);
   std::int32_t count = 2;
   cursor().ReadFirstRecordBlock(count, block.Records.data(), block.Bookmarks.data());
   TKeysCursor other(folder);

@@ -17,21 +17,14 @@
 #include "engine/cursor/DataCursorRemote_testutil.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataDirectory_testutil.h"
+#include "engine/files/TableFile_testutil.h"
 
 namespace tarvel {
 namespace {
 
 using testing::TFakeRemoteSession;
+using testutil::ErrorOf;
 using Values = std::vector<std::string>;
-
-int ErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 class RemoteRepliesTest : public ::testing::Test {
  protected:
@@ -271,8 +264,10 @@ struct TCacheSeen {
   char FirstByte = 0;
   int Calls = 0;
 };
-bool OnCacheError(TClientData D, std::int32_t RecordNumber, std::uint16_t, void* Record, void*,
-                  const std::exception&, std::uint8_t OperationType, bool, std::uint8_t& Response) {
+
+bool SkipOnCacheError(TClientData D, std::int32_t RecordNumber, std::uint16_t, void* Record, void*,
+                      const std::exception&, std::uint8_t OperationType, bool,
+                      std::uint8_t& Response) {
   auto* seen = static_cast<TCacheSeen*>(D);
   ++seen->Calls;
   seen->RecordNumber = RecordNumber;
@@ -292,7 +287,7 @@ TEST_F(RemoteRepliesTest, ACacheErrorIsAnsweredByTheCacheErrorCallback) {
     SCOPED_TRACE(withCallback);
     TCacheSeen seen;
     cursor->SetCacheErrorCallback(withCallback ? &seen : nullptr,
-                                  withCallback ? &OnCacheError : nullptr);
+                                  withCallback ? &SkipOnCacheError : nullptr);
     session.Requests.clear();
     session.Replies.push_back({TARVEL_REMOTECALLBACK, 8,
                                {rec, old, TFakeRemoteSession::Int32(12), TFakeRemoteSession::Byte(1)}});

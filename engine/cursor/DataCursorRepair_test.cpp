@@ -23,10 +23,6 @@ namespace {
 using namespace testutil;
 using TLines = std::vector<std::string>;
 
-struct TStop : std::runtime_error {
-  TStop() : std::runtime_error("stop") {}
-};
-
 // "People": names pedro, ana, zoe, luis, bea, carla with values 10..15 in
 // records 1..6; "ByName" (position 1) and the unique "ByValue" (2); luis
 // (record 4) and carla (record 6) deleted.

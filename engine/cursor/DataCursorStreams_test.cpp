@@ -42,16 +42,6 @@ std::vector<TRecordIdentity> IdentitiesOf(TDataCursor& Cursor) {
   return result;
 }
 
-// The engine error Action raises (code and message), 0 when none.
-std::pair<TEngineErrorCode, std::string> FailureOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return {e.ErrorCode, e.ErrorMessage};
-  }
-  return {0, {}};
-}
-
 class TableStreams : public ::testing::Test {
  protected:
   std::unique_ptr<TDataCursor> Open(const std::string& Name, bool Exclusive = true) {

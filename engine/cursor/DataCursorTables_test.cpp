@@ -20,15 +20,6 @@ using namespace testutil;
 
 using TNames = std::vector<std::string>;
 
-TEngineErrorCode ErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
-
 // Create, rename, empty and delete leave exactly the table's files; a name
 // in use is refused.
 TEST(DataCursorTables, CreateRenameEmptyDeleteLeaveTheirFiles) {
@@ -455,7 +446,7 @@ void CreateResult(TDataCursor& Cursor, const std::string& Name, std::uint16_t Te
                      true);
 }
 
-void AppendValue(TDataCursor& Cursor, std::int32_t Value) {
+void AppendIntegerValue(TDataCursor& Cursor, std::int32_t Value) {
   WriteRecord(Cursor, [&](std::uint8_t* Record) { Cursor.PutField(1, Record, &Value, false, false); });
 }
 
@@ -472,7 +463,7 @@ TEST(DataCursorTables, SmallTemporaryResultsAreKeptEmptyForTheNextOfTheirLayout)
     TDataCursor first(&directory, false);
     CreateResult(first, "First");
     freshStopWords = first.TextStopWords().Count();
-    for (std::int32_t v : {4, 5, 6}) AppendValue(first, v);
+    for (std::int32_t v : {4, 5, 6}) AppendIntegerValue(first, v);
     EXPECT_EQ(first.TotalRecordCount(), 3);
     first.CloseCursor(true);
   }
@@ -484,7 +475,7 @@ TEST(DataCursorTables, SmallTemporaryResultsAreKeptEmptyForTheNextOfTheirLayout)
     EXPECT_EQ(directory.SpareResultTableCount(), 0u);
     EXPECT_EQ(second.TotalRecordCount(), 0);
     EXPECT_EQ(second.TextStopWords().Count(), freshStopWords);
-    for (std::int32_t v : {4, 5, 6}) AppendValue(second, v);
+    for (std::int32_t v : {4, 5, 6}) AppendIntegerValue(second, v);
     EXPECT_EQ(second.TotalRecordCount(), 3);
     // Another layout while the kept one is in use: a table of its own.
     TDataCursor wide(&directory, false);
@@ -642,7 +633,7 @@ TEST(DataCursorTables, AKeptResultTakenForTheSameArgumentsNormalisesThemAsACheck
     EXPECT_EQ(cursor.IndexCount(), 1);
     EXPECT_EQ(GetShortString(cursor.GetIndexDefinition(1).IndexName, kMaxIndexNameLength),
               "ByValue");
-    AppendValue(cursor, 7);
+    AppendIntegerValue(cursor, 7);
     EXPECT_EQ(cursor.TotalRecordCount(), 1);
     cursor.CloseCursor(true);
     EXPECT_EQ(directory.SpareResultTableCount(), 1u);

@@ -22,10 +22,11 @@ namespace {
 
 using namespace testutil;
 
-struct TStop {};
+// The stop request a report callback throws.
+struct TReportStop {};
 
 // "People": Name and Value, "ByName"; six records.
-void MakePeople(const TTableFolder& Folder) {
+void MakeSixPeople(const TTableFolder& Folder) {
   TSessionOnFolder session(Folder);
   session.Close(session.Create("People", KeyTableParams({})));
   TDataCursor cursor(&session.Directory(), false);
@@ -40,7 +41,7 @@ void MakePeople(const TTableFolder& Folder) {
 // People with a wrong record count and a record whose name changed under
 // its checksum.
 void MakeDamagedPeople(const TTableFolder& Folder) {
-  MakePeople(Folder);
+  MakeSixPeople(Folder);
   std::int64_t recordsAt = 0, recordSize = 0, nameAt = 0;
   {
     TSessionOnFolder session(Folder);
@@ -67,7 +68,7 @@ struct TStopCase {
 const TStopCase kStopCases[] = {
     {"repair", "People", MakeDamagedPeople,
      [](TDataCursor& C) { C.RepairTable(false, false, false, false, false, false); }},
-    {"forced index rebuild", "People", MakePeople,
+    {"forced index rebuild", "People", MakeSixPeople,
      [](TDataCursor& C) { C.RepairTable(false, false, false, false, true, false); }},
     {"upgrade", "Old", [](const TTableFolder& F) { TOldTable{4, 5}.Write(F.Native()); },
      [](TDataCursor& C) { C.UpgradeTable(false, false); }},
@@ -84,10 +85,10 @@ int RunStopped(const TStopCase& Case, const TTableFolder& Folder, int StopAt) {
   recorder.Attach(cursor);
   int reports = 0;
   recorder.StopWhen = [&](const std::string&) {
-    if (++reports == StopAt) throw TStop();
+    if (++reports == StopAt) throw TReportStop();
   };
   if (StopAt == 0) Case.Run(cursor);
-  else EXPECT_THROW(Case.Run(cursor), TStop);
+  else EXPECT_THROW(Case.Run(cursor), TReportStop);
   EXPECT_FALSE(cursor.IsOpen());
   return reports;
 }

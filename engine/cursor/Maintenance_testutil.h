@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "engine/database/DataTable_testutil.h"
 
 namespace tarvel::testutil {
+
+// The stop request a test's callback throws.
+struct TStop : std::runtime_error {
+  TStop() : std::runtime_error("stop") {}
+};
 
 // Collects what a cursor reports. Installed with Attach; a stop (an
 // exception) can be thrown from the callbacks through StopWhen.

@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "engine/database/DataDirectory.h"
+#include "engine/database/DataTable_testutil.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "platform/os/FileSystem.h"
 
 namespace tarvel {
 namespace {
+
+using testutil::ErrorOf;
+using testutil::TChild;
 
 std::string Int32Bytes(std::int32_t v) {
   const auto u = static_cast<std::uint32_t>(v);
@@ -34,16 +38,6 @@ std::string LockFileImage(std::int32_t updateCount, const std::vector<std::strin
   std::string slots;
   for (const auto& n : names) slots += static_cast<char>(n.size()) + n;
   return Int32Bytes(updateCount) + Int32Bytes(static_cast<std::int32_t>(4 + slots.size())) + slots;
-}
-
-// The engine code of what Body raises, 0 when it raises nothing.
-TEngineErrorCode CodeOf(const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
 }
 
 class DataDirectoryLocksTest : public ::testing::Test {
@@ -174,7 +168,7 @@ TEST_F(DataDirectoryLocksTest, InMemoryDatabaseKeepsItsLockFileInMemory) {
   EXPECT_EQ(a->AddDataTable("n")->TableID(), 2);
   EXPECT_EQ(b->AddDataTable("N")->TableID(), 2);
   ASSERT_TRUE(a->AddDataTable("m")->WriteLock(true));
-  EXPECT_EQ(CodeOf([&] { b->AddDataTable("m")->ReadLock(); }), TARVEL_READLOCK);
+  EXPECT_EQ(ErrorOf([&] { b->AddDataTable("m")->ReadLock(); }), TARVEL_READLOCK);
   a->AddDataTable("m")->WriteUnlock(true);
   EXPECT_TRUE(b->AddDataTable("m")->ReadLock());
   b->AddDataTable("m")->ReadUnlock();
@@ -193,7 +187,7 @@ TEST_F(DataDirectoryLocksTest, TheFourThousandNinetySeventhTableIsRefused) {
   PutLockFile(LockFileImage(7, names));
   auto locks = Opened();
   EXPECT_EQ(locks->AddDataTable("last")->TableID(), 4096);
-  EXPECT_EQ(CodeOf([&] { locks->AddDataTable("one more"); }), TARVEL_DATABASEFULL);
+  EXPECT_EQ(ErrorOf([&] { locks->AddDataTable("one more"); }), TARVEL_DATABASEFULL);
   EXPECT_EQ(locks->AddDataTable("t17")->TableID(), 17);
   // The refusal left the file as it was and the list region free.
   auto other = Opened();
@@ -226,8 +220,8 @@ TEST_F(DataDirectoryLocksTest, DamagedListsAreRefusedAsCorrupt) {
     EXPECT_FALSE(locks->ReadOnly());
     EXPECT_TRUE(locks->DataTableLocksList().empty());
     // Refused every time: the damaged list is never taken as current.
-    EXPECT_EQ(CodeOf([&] { locks->AddDataTable("a"); }), TARVEL_HEADERCORRUPT);
-    EXPECT_EQ(CodeOf([&] { locks->AddDataTable("a"); }), TARVEL_HEADERCORRUPT);
+    EXPECT_EQ(ErrorOf([&] { locks->AddDataTable("a"); }), TARVEL_HEADERCORRUPT);
+    EXPECT_EQ(ErrorOf([&] { locks->AddDataTable("a"); }), TARVEL_HEADERCORRUPT);
     EXPECT_TRUE(locks->DataTableLocksList().empty());
     EXPECT_EQ(LockFileBytes(), c.bytes);
   }
@@ -246,7 +240,7 @@ TEST_F(DataDirectoryLocksTest, LockFileShorterThanItsHeadIsAnEmptyListAndIsRewri
     EXPECT_TRUE(locks->DataTableLocksList().empty());
     EXPECT_EQ(LockFileBytes(), LockFileImage(1, {}));
     TDataTableLocks* entry = nullptr;
-    EXPECT_EQ(CodeOf([&] { entry = locks->AddDataTable("a"); }), 0);
+    EXPECT_EQ(ErrorOf([&] { entry = locks->AddDataTable("a"); }), 0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->TableID(), 1);
     EXPECT_EQ(LockFileBytes(), LockFileImage(2, {"a"}));
@@ -336,7 +330,7 @@ TEST_F(DataDirectoryLocksTest, ReadersShareATableAndAWriterExcludesThem) {
   TDataTableLocks* w = c->AddDataTable("t");
   EXPECT_TRUE(ra->ReadLock());
   EXPECT_TRUE(rb->ReadLock());
-  EXPECT_EQ(CodeOf([&] { w->WriteLock(false); }), TARVEL_WRITELOCK);
+  EXPECT_EQ(ErrorOf([&] { w->WriteLock(false); }), TARVEL_WRITELOCK);
   EXPECT_TRUE(w->LockStates().Empty());
   // Another table is free.
   EXPECT_FALSE(c->AddDataTable("u")->WriteLock(false));
@@ -344,7 +338,7 @@ TEST_F(DataDirectoryLocksTest, ReadersShareATableAndAWriterExcludesThem) {
   rb->ReadUnlock();
   EXPECT_FALSE(w->WriteLock(false));
   EXPECT_EQ(w->LockStates(), TLockStates{lsWriteLocked});
-  EXPECT_EQ(CodeOf([&] { ra->ReadLock(); }), TARVEL_READLOCK);
+  EXPECT_EQ(ErrorOf([&] { ra->ReadLock(); }), TARVEL_READLOCK);
   EXPECT_TRUE(ra->LockStates().Empty());
   w->WriteUnlock(false);
   EXPECT_TRUE(ra->ReadLock());
@@ -365,7 +359,7 @@ TEST_F(DataDirectoryLocksTest, ReadLockTakesNothingWhileWriteOrTransLocked) {
   EXPECT_EQ(t->LockStates(), TLockStates{lsTransLocked});
   EXPECT_FALSE(t->ReadLock());
   EXPECT_FALSE(t->WriteLock(true));  // trans byte already held: no change check
-  EXPECT_EQ(CodeOf([&] { other->TransLock(); }), TARVEL_TRANSLOCK);
+  EXPECT_EQ(ErrorOf([&] { other->TransLock(); }), TARVEL_TRANSLOCK);
   t->WriteUnlock(true);
   EXPECT_TRUE(t->LockStates().Empty());
   EXPECT_TRUE(other->TransLock());
@@ -378,7 +372,7 @@ TEST_F(DataDirectoryLocksTest, FailedWriteLockGivesBackTheTransByteItTook) {
   TDataTableLocks* reader = a->AddDataTable("t");
   TDataTableLocks* writer = b->AddDataTable("t");
   ASSERT_TRUE(reader->ReadLock());
-  EXPECT_EQ(CodeOf([&] { writer->WriteLock(true); }), TARVEL_WRITELOCK);
+  EXPECT_EQ(ErrorOf([&] { writer->WriteLock(true); }), TARVEL_WRITELOCK);
   EXPECT_TRUE(writer->LockStates().Empty());
   EXPECT_TRUE(reader->TransLock());  // the trans byte is free again
   // A trans byte held before the call stays held.
@@ -386,7 +380,7 @@ TEST_F(DataDirectoryLocksTest, FailedWriteLockGivesBackTheTransByteItTook) {
   reader->ReadUnlock();
   ASSERT_TRUE(writer->TransLock());
   ASSERT_TRUE(reader->ReadLock());
-  EXPECT_EQ(CodeOf([&] { writer->WriteLock(true); }), TARVEL_WRITELOCK);
+  EXPECT_EQ(ErrorOf([&] { writer->WriteLock(true); }), TARVEL_WRITELOCK);
   EXPECT_EQ(writer->LockStates(), TLockStates{lsTransLocked});
   reader->ReadUnlock();
   writer->TransUnlock();
@@ -401,8 +395,8 @@ TEST_F(DataDirectoryLocksTest, DirectoryLocksCoverEveryTable) {
   a->TransLockDataDirectory();
   for (const auto& e : a->DataTableLocksList())
     EXPECT_EQ(e->LockStates(), TLockStates{lsTransLocked});
-  EXPECT_EQ(CodeOf([&] { bu->TransLock(); }), TARVEL_TRANSLOCK);
-  EXPECT_EQ(CodeOf([&] { b->TransLockDataDirectory(); }), TARVEL_TRANSLOCK);
+  EXPECT_EQ(ErrorOf([&] { bu->TransLock(); }), TARVEL_TRANSLOCK);
+  EXPECT_EQ(ErrorOf([&] { b->TransLockDataDirectory(); }), TARVEL_TRANSLOCK);
   EXPECT_TRUE(bt->ReadLock());  // readers are not kept out by a transaction
   // Table calls of a's entries take nothing, also for an entry added now.
   TDataTableLocks* av = a->AddDataTable("v");
@@ -411,14 +405,14 @@ TEST_F(DataDirectoryLocksTest, DirectoryLocksCoverEveryTable) {
   EXPECT_FALSE(a->DataTableLocksList()[0]->TransLock());
 
   // The commit's trans-write lock waits for the readers ...
-  EXPECT_EQ(CodeOf([&] { a->TransWriteLockDataDirectory(); }), TARVEL_TRANSLOCK);
+  EXPECT_EQ(ErrorOf([&] { a->TransWriteLockDataDirectory(); }), TARVEL_TRANSLOCK);
   bt->ReadUnlock();
   a->TransWriteLockDataDirectory();
   for (const auto& e : a->DataTableLocksList())
     EXPECT_EQ(e->LockStates(), (TLockStates{lsWriteLocked, lsTransLocked}));
   // ... and keeps them out of every table.
-  EXPECT_EQ(CodeOf([&] { bt->ReadLock(); }), TARVEL_READLOCK);
-  EXPECT_EQ(CodeOf([&] { bu->ReadLock(); }), TARVEL_READLOCK);
+  EXPECT_EQ(ErrorOf([&] { bt->ReadLock(); }), TARVEL_READLOCK);
+  EXPECT_EQ(ErrorOf([&] { bu->ReadLock(); }), TARVEL_READLOCK);
   a->TransWriteUnlockDataDirectory();
   a->TransUnlockDataDirectory();
   for (const auto& e : a->DataTableLocksList()) EXPECT_TRUE(e->LockStates().Empty());
@@ -436,58 +430,6 @@ TEST_F(DataDirectoryLocksTest, DestroyingTheObjectDropsItsLocks) {
 }
 
 // ---- two processes on one folder ------------------------------------------------------------
-
-// A child process running Body, with a pipe each way for step signals. Made
-// before the parent opens anything on the folder, so that the child has its
-// own lock file descriptor (a descriptor inherited across fork would share
-// the parent's locks).
-class TChild {
- public:
-  explicit TChild(const std::function<int(TChild&)>& Body) {
-    if (::pipe(FToChild) != 0 || ::pipe(FToParent) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(FToChild[1]);
-      ::close(FToParent[0]);
-      FIn = FToChild[0];
-      FOut = FToParent[1];
-      ::_exit(Body(*this));
-    }
-    ::close(FToChild[0]);
-    ::close(FToParent[1]);
-    FIn = FToParent[0];
-    FOut = FToChild[1];
-  }
-  ~TChild() { Wait(); }
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-
-  bool Started() const { return FPid > 0; }
-  void Send(char c) { (void)!::write(FOut, &c, 1); }
-  // The next signal, or 0 when the other side has gone.
-  char Receive() {
-    char c = 0;
-    return ::read(FIn, &c, 1) == 1 ? c : 0;
-  }
-  // The child's exit status (100 when it did not exit normally).
-  int Wait() {
-    if (FPid <= 0) return FStatus;
-    ::close(FOut);
-    ::close(FIn);
-    int status = 0;
-    ::waitpid(FPid, &status, 0);
-    FPid = 0;
-    FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-    return FStatus;
-  }
-
- private:
-  int FToChild[2] = {-1, -1};
-  int FToParent[2] = {-1, -1};
-  int FIn = -1, FOut = -1;
-  pid_t FPid = -1;
-  int FStatus = 100;
-};
 
 TEST_F(DataDirectoryLocksTest, TwoProcessesGetTheSameTableIDs) {
   const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
@@ -528,9 +470,9 @@ TEST_F(DataDirectoryLocksTest, WriterInAnotherProcessExcludesReadersWhileItHolds
     self.Send('u');
     if (self.Receive() != 'x') return 3;
     // Now the parent reads: a writer is kept out.
-    self.Send(static_cast<char>(CodeOf([&] { t->WriteLock(false); }) == TARVEL_WRITELOCK));
+    self.Send(static_cast<char>(ErrorOf([&] { t->WriteLock(false); }) == TARVEL_WRITELOCK));
     if (self.Receive() != 'y') return 4;
-    self.Send(static_cast<char>(CodeOf([&] { t->WriteLock(false); }) == 0));
+    self.Send(static_cast<char>(ErrorOf([&] { t->WriteLock(false); }) == 0));
     t->WriteUnlock(false);
     return 0;
   });
@@ -539,7 +481,7 @@ TEST_F(DataDirectoryLocksTest, WriterInAnotherProcessExcludesReadersWhileItHolds
   auto locks = Opened();
   TDataTableLocks* t = locks->AddDataTable("t");
   EXPECT_EQ(t->TableID(), 1);
-  EXPECT_EQ(CodeOf([&] { t->ReadLock(); }), TARVEL_READLOCK);
+  EXPECT_EQ(ErrorOf([&] { t->ReadLock(); }), TARVEL_READLOCK);
   EXPECT_TRUE(t->LockStates().Empty());
   child.Send('r');
   ASSERT_EQ(child.Receive(), 'u');
@@ -564,7 +506,7 @@ TEST_F(DataDirectoryLocksTest, TransLocksConflictAcrossProcesses) {
     self.Send('f');
     if (self.Receive() != 'd') return 3;
     // The parent holds the directory trans lock: every table is taken.
-    const bool refused = CodeOf([&] { locks->AddDataTable("u")->TransLock(); }) ==
+    const bool refused = ErrorOf([&] { locks->AddDataTable("u")->TransLock(); }) ==
                          TARVEL_TRANSLOCK;
     self.Send(static_cast<char>(refused));
     return 0;
@@ -572,8 +514,8 @@ TEST_F(DataDirectoryLocksTest, TransLocksConflictAcrossProcesses) {
   ASSERT_TRUE(child.Started());
   ASSERT_EQ(child.Receive(), 't');
   auto locks = Opened();
-  EXPECT_EQ(CodeOf([&] { locks->AddDataTable("t")->TransLock(); }), TARVEL_TRANSLOCK);
-  EXPECT_EQ(CodeOf([&] { locks->TransLockDataDirectory(); }), TARVEL_TRANSLOCK);
+  EXPECT_EQ(ErrorOf([&] { locks->AddDataTable("t")->TransLock(); }), TARVEL_TRANSLOCK);
+  EXPECT_EQ(ErrorOf([&] { locks->TransLockDataDirectory(); }), TARVEL_TRANSLOCK);
   EXPECT_TRUE(locks->AddDataTable("u")->TransLock());
   locks->AddDataTable("u")->TransUnlock();
   child.Send('n');

@@ -16,6 +16,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataSession.h"
 #include "engine/base/EngineError.h"
+#include "engine/files/TableFile_testutil.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel {
@@ -24,6 +25,7 @@ namespace {
 using testing::TFakeHooks;
 using testing::TFakeRemoteSession;
 using testing::TFakeTable;
+using testutil::ErrorOf;
 
 // A shared table that logs its transaction calls and, over a real lock
 // file, takes and drops its trans byte as the engine's table does in a
@@ -107,15 +109,6 @@ class TTransHooks : public TFakeHooks {
   bool RealLocks = false;
   TDataDirectoryLocks* LastLocks = nullptr;
 };
-
-TEngineErrorCode CodeOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 // An in-memory database with tables A, B and C (lock-file table IDs 3, 1
 // and 2) and a log of the transaction calls.
@@ -209,7 +202,7 @@ TEST_F(TransactionTest, AFailedStartLeavesNoTableInATransaction) {
     hooks.Log.clear();
     TTransTable::FailStart = c.restricted ? "A" : "C";
     std::vector<std::string> list{"A", "B", "C"};
-    EXPECT_EQ(CodeOf([&] { directory->StartTransaction(false, c.restricted ? &list : nullptr); }),
+    EXPECT_EQ(ErrorOf([&] { directory->StartTransaction(false, c.restricted ? &list : nullptr); }),
               TARVEL_TRANSLOCK);
     EXPECT_EQ(hooks.Log, c.log);
     EXPECT_FALSE(directory->InTransaction());
@@ -228,7 +221,7 @@ TEST_F(TransactionTest, UnrestrictedCommitHoldsTheDirectoryWriteLockAndReleasesI
   directory->StartTransaction(false, nullptr);
   EXPECT_FALSE(directory->RestrictedTransaction());
   TTransTable::FailCommit = "A";
-  EXPECT_EQ(CodeOf([&] { directory->CommitTransaction(false, true, false); }), TARVEL_WRITELOCK);
+  EXPECT_EQ(ErrorOf([&] { directory->CommitTransaction(false, true, false); }), TARVEL_WRITELOCK);
   EXPECT_EQ(hooks.Log, (std::vector<std::string>{"dir trans lock", "start A", "start B",
                                                  "dir write lock", "commit B", "commit A",
                                                  "dir write unlock"}));
@@ -251,7 +244,7 @@ TEST_F(TransactionTest, RollbackReachesEveryTableAndRaisesTheFirstFailureAfterwa
   directory->StartTransaction(false, nullptr);
   hooks.Log.clear();
   TTransTable::FailRollback = "B";
-  EXPECT_EQ(CodeOf([&] { directory->RollbackTransaction(false); }), TARVEL_TRANSUNLOCK);
+  EXPECT_EQ(ErrorOf([&] { directory->RollbackTransaction(false); }), TARVEL_TRANSUNLOCK);
   EXPECT_EQ(hooks.Log, (std::vector<std::string>{"rollback C", "rollback B", "rollback A",
                                                  "dir trans unlock"}));
   EXPECT_FALSE(directory->InTransaction());
@@ -325,7 +318,7 @@ TEST_F(RemoteTransactionTest, ARestrictedStartListsItsTables) {
   // The listed tables are opened locally too; a remote open would need its
   // own replies, so the start fails after its request: the request is what
   // this case checks.
-  (void)CodeOf([&] { directory->StartTransaction(false, &list); });
+  (void)ErrorOf([&] { directory->StartTransaction(false, &list); });
   ASSERT_GE(session.Requests.size(), 1u);
   EXPECT_EQ(session.Requests[0].Values,
             (std::vector<std::string>{TFakeRemoteSession::Int32(9), TFakeRemoteSession::Int32(2),

@@ -11,6 +11,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataSession.h"
 #include "engine/base/EngineError.h"
+#include "engine/files/TableFile_testutil.h"
 #include "engine/base/OSRoutines.h"
 #include "platform/os/PathText.h"
 
@@ -21,15 +22,7 @@ using testing::TFakeClient;
 using testing::TFakeHooks;
 using testing::TFakeRemoteSession;
 using testing::TFakeTable;
-
-TEngineErrorCode CodeOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
+using testutil::ErrorOf;
 
 std::vector<std::string> TableNames(const TDataDirectory& d) {
   std::vector<std::string> names;
@@ -148,14 +141,14 @@ TEST_P(DirectoryTest, OpenTablesStaySortedAndAreFoundWithoutCase) {
 TEST_P(DirectoryTest, ExclusiveConflictsRaiseAccess) {
   Close(Create("T"));
   TDirectoryTable* shared = Open("T");
-  EXPECT_EQ(CodeOf([&] { Open("T", true); }), TARVEL_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { Open("T", true); }), TARVEL_OSEACCES);
   Close(shared);
   TDirectoryTable* exclusive = Open("T", true);
-  EXPECT_EQ(CodeOf([&] { Open("T"); }), TARVEL_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { Open("T"); }), TARVEL_OSEACCES);
   EXPECT_EQ(exclusive->UseCount(), 1);
-  EXPECT_EQ(CodeOf([&] { Create("T"); }), TARVEL_OSEACCES);  // in use
-  EXPECT_EQ(CodeOf([&] { directory->DeleteDataTable("t"); }), TARVEL_OSEACCES);
-  EXPECT_EQ(CodeOf([&] { directory->RenameDataTable("T", nullptr, "U", false); }),
+  EXPECT_EQ(ErrorOf([&] { Create("T"); }), TARVEL_OSEACCES);  // in use
+  EXPECT_EQ(ErrorOf([&] { directory->DeleteDataTable("t"); }), TARVEL_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { directory->RenameDataTable("T", nullptr, "U", false); }),
             TARVEL_OSEACCES);
   Close(exclusive);
 }
@@ -163,7 +156,7 @@ TEST_P(DirectoryTest, ExclusiveConflictsRaiseAccess) {
 TEST_P(DirectoryTest, AFailedOpenLeavesTheListAsItWas) {
   Close(Create("Kept"));
   TDirectoryTable* kept = Open("Kept");
-  EXPECT_EQ(CodeOf([&] { Open("Missing"); }), TARVEL_OSENOENT);
+  EXPECT_EQ(ErrorOf([&] { Open("Missing"); }), TARVEL_OSENOENT);
   EXPECT_EQ(TableNames(*directory), (std::vector<std::string>{"Kept"}));
   EXPECT_EQ(TFakeTable::LiveCount, 1);
   Close(kept);
@@ -193,7 +186,7 @@ TEST_P(DirectoryTest, RenamingAKeptTableMovesItInTheList) {
   directory->RenameDataTable("B", nullptr, "Z", false);
   EXPECT_EQ(TableNames(*directory), (std::vector<std::string>{"M", "Z"}));
   // Onto the name of another open table of the list: refused, nothing moves.
-  EXPECT_EQ(CodeOf([&] { directory->RenameDataTable("Z", nullptr, "M", false); }),
+  EXPECT_EQ(ErrorOf([&] { directory->RenameDataTable("Z", nullptr, "M", false); }),
             TARVEL_OSEACCES);
   EXPECT_EQ(TableNames(*directory), (std::vector<std::string>{"M", "Z"}));
   EXPECT_TRUE(directory->DataTableExists("Z", false, false));
@@ -203,10 +196,10 @@ TEST_P(DirectoryTest, ClosingATableTheDirectoryDoesNotHoldRaisesNotFound) {
   TDataDirectory* other = session.OpenDataDirectory("Memory", "\\elsewhere", false, false, true);
   Close(Create("Mine"));
   TDirectoryTable* mine = Open("Mine");
-  EXPECT_EQ(CodeOf([&] { other->CloseDataTable(mine, true, false, false, false); }),
+  EXPECT_EQ(ErrorOf([&] { other->CloseDataTable(mine, true, false, false, false); }),
             TARVEL_OSENOENT);
   Close(mine);
-  EXPECT_EQ(CodeOf([&] { Close(mine); }), TARVEL_OSENOENT);  // already freed
+  EXPECT_EQ(ErrorOf([&] { Close(mine); }), TARVEL_OSENOENT);  // already freed
   session.CloseDataDirectory(other, true);
 }
 
@@ -247,9 +240,9 @@ TEST(DirectoryReadOnly, WithoutALockFileNothingIsChanged) {
   TDataSession session(&GetDataEngine());
   TDataDirectory* d = session.OpenDataDirectory("Memory", "\\ro", false, false, true);
   EXPECT_TRUE(d->ReadOnly());
-  EXPECT_EQ(CodeOf([&] { d->CreateDataTable("T", nullptr, false, false); }), TARVEL_OSEACCES);
-  EXPECT_EQ(CodeOf([&] { d->RenameDataTable("T", nullptr, "U", false); }), TARVEL_OSEACCES);
-  EXPECT_EQ(CodeOf([&] { d->DeleteDataTable("T"); }), TARVEL_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { d->CreateDataTable("T", nullptr, false, false); }), TARVEL_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { d->RenameDataTable("T", nullptr, "U", false); }), TARVEL_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { d->DeleteDataTable("T"); }), TARVEL_OSEACCES);
   EXPECT_EQ(GetDataEngine().LastErrorTableName(), "T");
   EXPECT_EQ(GetDataEngine().LastErrorDatabaseName(), "\\ro");
 }
@@ -404,7 +397,7 @@ TEST_F(RemoteDirectoryTest, DamagedNameCountsAreRefused) {
   for (std::int32_t count : {-1, 3, 0x7FFFFFFF}) {
     session.Replies.push_back({0, 0, {TFakeRemoteSession::Int32(count), std::string("A")}});
     std::vector<std::string> names{"stale"};
-    EXPECT_NE(CodeOf([&] { directory->ListTableNames(names, false); }), 0) << count;
+    EXPECT_NE(ErrorOf([&] { directory->ListTableNames(names, false); }), 0) << count;
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(session.LockDepth, 0);
   }
@@ -442,7 +435,7 @@ TEST_F(RemoteDirectoryTest, AFailedExchangeIsRetriedOnceAfterReconnecting) {
   EXPECT_EQ(session.Reconnects, 1);
 
   session.SendFailures = 2;
-  EXPECT_EQ(CodeOf([&] { directory->DataTableExists("Orders", false, false); }),
+  EXPECT_EQ(ErrorOf([&] { directory->DataTableExists("Orders", false, false); }),
             TARVEL_REMOTECOMMLOST);
   EXPECT_EQ(session.Reconnects, 2);
   EXPECT_EQ(session.LockDepth, 0);
@@ -451,7 +444,7 @@ TEST_F(RemoteDirectoryTest, AFailedExchangeIsRetriedOnceAfterReconnecting) {
 TEST_F(RemoteDirectoryTest, ADeclinedReconnectionEndsTheRequestAsALostConnection) {
   session.SendFailures = 1;
   session.DeclineReconnect = true;
-  EXPECT_EQ(CodeOf([&] { directory->DataTableExists("Orders", false, false); }),
+  EXPECT_EQ(ErrorOf([&] { directory->DataTableExists("Orders", false, false); }),
             TARVEL_REMOTECOMMLOST);
   EXPECT_EQ(session.Reconnects, 1);
   EXPECT_EQ(session.LockDepth, 0);
@@ -459,7 +452,7 @@ TEST_F(RemoteDirectoryTest, ADeclinedReconnectionEndsTheRequestAsALostConnection
 
 TEST_F(RemoteDirectoryTest, ServerErrorsPassThrough) {
   session.Replies.push_back({TARVEL_REMOTENOTAUTH, 0, {}});
-  EXPECT_EQ(CodeOf([&] { directory->DataTableExists("Orders", false, false); }),
+  EXPECT_EQ(ErrorOf([&] { directory->DataTableExists("Orders", false, false); }),
             TARVEL_REMOTENOTAUTH);
   EXPECT_EQ(session.Reconnects, 0);
 }

@@ -23,45 +23,16 @@ namespace tarvel {
 namespace {
 
 using testutil::AppendRecord;
+using testutil::ChangeValue;
 using testutil::ReadValue;
 using testutil::SmallTableParams;
 using testutil::TChild;
+using testutil::TKillAtFileWrite;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
 
 constexpr std::int32_t kOldRecords = 3;
 constexpr std::int32_t kAppended = 120;
-
-// Kills the process at its Nth write or cut.
-class TKillAtStep : public os::TFileSystem {
- public:
-  explicit TKillAtStep(int KillAt) : FKillAt(KillAt) { os::SetFileSystem(this); }
-  ~TKillAtStep() override { os::SetFileSystem(nullptr); }
-  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-    Step();
-    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
-  }
-  int FTruncate(int fd, off_t length) override {
-    Step();
-    return os::DefaultFileSystem().FTruncate(fd, length);
-  }
-
- private:
-  void Step() {
-    if (++FSteps == FKillAt) ::kill(::getpid(), SIGKILL);
-  }
-  int FKillAt;
-  int FSteps = 0;
-};
-
-void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value) {
-  TRecord* record = nullptr;
-  if (!Table.GetRecord(nullptr, RecordNum, false, 0, record)) throw std::runtime_error("changed");
-  const TFieldDefinition* field = Table.GetFieldDefinitionByPos(1);
-  std::memcpy(record->Buffer() + field->Offset + 1, &Value, sizeof(Value));
-  record->SetIsDirty(true);
-  Table.PutRecord(record);
-}
 
 // The value record n holds after the work (n past the old records: an
 // appended one). With Rewrite, every third appended record and every old
@@ -121,7 +92,7 @@ bool KillAndCheck(const TTableFolder& Made, int KillAt, bool Rewrite) {
     TBufferedFile::SetSpillBudget(0);           // spill past them
     TSessionOnFolder session(folder);
     TDataTable* table = session.Open("Orders", true);
-    TKillAtStep killer(KillAt);
+    TKillAtFileWrite killer(KillAt);
     Work(*table, Rewrite);
     session.Close(table);
     return 0;

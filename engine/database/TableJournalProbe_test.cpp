@@ -5,57 +5,23 @@
 // anything else in place).
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <utility>
 
 #include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
-#include "engine/files/Record.h"
-#include "platform/os/FileSystem.h"
 
 namespace tarvel {
 namespace {
 
 using testutil::AppendRecord;
+using testutil::ChangeValue;
 using testutil::ReadValue;
 using testutil::SmallTableParams;
 using testutil::TChild;
+using testutil::TKillAtFileWrite;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
-
-// Kills the process at its Nth write or cut.
-class TKillAtStep : public os::TFileSystem {
- public:
-  explicit TKillAtStep(int KillAt) : FKillAt(KillAt) { os::SetFileSystem(this); }
-  ~TKillAtStep() override { os::SetFileSystem(nullptr); }
-  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-    Step();
-    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
-  }
-  int FTruncate(int fd, off_t length) override {
-    Step();
-    return os::DefaultFileSystem().FTruncate(fd, length);
-  }
-
- private:
-  void Step() {
-    if (++FSteps == FKillAt) ::kill(::getpid(), SIGKILL);
-  }
-  int FKillAt;
-  int FSteps = 0;
-};
-
-void ChangeValue(TDataTable& Table, std::int32_t RecordNum, std::int32_t Value) {
-  TRecord* record = nullptr;
-  if (!Table.GetRecord(nullptr, RecordNum, false, 0, record)) throw std::runtime_error("changed");
-  const TFieldDefinition* field = Table.GetFieldDefinitionByPos(1);
-  std::memcpy(record->Buffer() + field->Offset + 1, &Value, sizeof(Value));
-  record->SetIsDirty(true);
-  Table.PutRecord(record);
-}
 
 TEST(TableJournalProbe, ReaderOpenBeforeACommitKilledAtAnyWriteSeesItOldOrNew) {
   bool finished = false;
@@ -77,7 +43,7 @@ TEST(TableJournalProbe, ReaderOpenBeforeACommitKilledAtAnyWriteSeesItOldOrNew) {
       ChangeValue(*table, 1, 99);
       ChangeValue(*table, 3, 98);
       {
-        TKillAtStep killer(killAt);
+        TKillAtFileWrite killer(killAt);
         table->FlushBuffers(false, false, false, false, false);
       }
       table->WriteUnlockTable();

@@ -162,8 +162,8 @@ class TKillAtWrite : public os::TFileSystem {
   int FWrites = 0;
 };
 
-constexpr std::int32_t kCommitted = 3;  // records before the transaction
-constexpr std::int32_t kAppended = 5;   // records the transaction appends
+constexpr std::int32_t kCommitted = 3;           // records before the transaction
+constexpr std::int32_t kTransactionAppends = 5;  // records the transaction appends
 
 // The small table with a MEMO field, so that it has all three files.
 TCreateTableParams TableWithBlobs() {
@@ -229,7 +229,7 @@ TEST(TableCommitKilled, EveryWriteOfACommitLeavesATableThatOpens) {
         TDataTable* table = session.Open("Orders");
         session.Directory().StartTransaction(false, nullptr);
         table->WriteLockTable();
-        for (std::int32_t i = 1; i <= kAppended; ++i) {
+        for (std::int32_t i = 1; i <= kTransactionAppends; ++i) {
           AppendRecord(*table, 1000 + i);
           AppendPageAndBlock(*table);
         }
@@ -255,7 +255,7 @@ TEST(TableCommitKilled, EveryWriteOfACommitLeavesATableThatOpens) {
         TDataTable* table = nullptr;
         ASSERT_EQ(ErrorOf([&] { table = reader.Open("Orders"); }), 0);
         count = table->RecordCount();
-        ASSERT_TRUE(count == kCommitted || count == kCommitted + kAppended) << count;
+        ASSERT_TRUE(count == kCommitted || count == kCommitted + kTransactionAppends) << count;
         for (std::int32_t n = 1; n <= count; ++n)
           EXPECT_EQ(ReadValue(*table, n), n <= kCommitted ? n * 10 : 1000 + n - kCommitted);
         reader.Close(table);

@@ -81,7 +81,7 @@ TExpToken* TypedNull(std::uint8_t Type, std::int32_t Size) {
   return Typed(NullConst(), Type, Size);
 }
 
-std::int16_t WordOf(const TExpToken& T) {
+std::int16_t WordValue(const TExpToken& T) {
   std::int16_t W;
   std::memcpy(&W, T.FValue, 2);
   return W;
@@ -92,7 +92,7 @@ class EvaluatorTest : public ::testing::Test {
   // Evaluates the tree and returns the root's word.
   std::int16_t Run(TExpToken* Tree) {
     EvaluateExpTokens(Tree, nullptr, &FRecord, &FakeFieldCallback, 0);
-    return WordOf(*Tree);
+    return WordValue(*Tree);
   }
   TFakeRecord FRecord;
 };
@@ -343,13 +343,13 @@ TEST(EvaluatorLocale, ComparisonsAndLikeUseTheGivenLocale) {
   for (std::int32_t Locale : {0, kSpanish}) {
     TTree Eq(Typed(Binary(eoEQ, "=", StrConst(Accented), StrConst("Anae")), dtBoolean, 2));
     EvaluateExpTokens(Eq.get(), nullptr, nullptr, nullptr, Locale);
-    EXPECT_EQ(WordOf(*Eq), Locale == 0 ? 0 : 1) << "accents count only in byte order";
+    EXPECT_EQ(WordValue(*Eq), Locale == 0 ? 0 : 1) << "accents count only in byte order";
     TTree Like(Pred(eoLIKE, {StrConst(Accented), StrConst("Ana_")}));
     EvaluateExpTokens(Like.get(), nullptr, nullptr, nullptr, Locale);
-    EXPECT_EQ(WordOf(*Like), 1);
+    EXPECT_EQ(WordValue(*Like), 1);
     TTree LikeE(Pred(eoLIKE, {StrConst(Accented), StrConst("%e")}));
     EvaluateExpTokens(LikeE.get(), nullptr, nullptr, nullptr, Locale);
-    EXPECT_EQ(WordOf(*LikeE), Locale == 0 ? 0 : 1);
+    EXPECT_EQ(WordValue(*LikeE), Locale == 0 ? 0 : 1);
   }
 }
 

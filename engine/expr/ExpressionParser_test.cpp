@@ -774,8 +774,8 @@ TEST_F(ExpressionParserTest, ChainsDeeperThanTheLimitAreRefused) {
 
 // ---- custom functions ------------------------------------------------------------
 
-bool DefineFunctions(TClientData, std::uint16_t& FunctionCount, TFunctionDefinition** Definitions,
-                     std::int32_t) {
+bool DefineParserFunctions(TClientData, std::uint16_t& FunctionCount,
+                           TFunctionDefinition** Definitions, std::int32_t) {
   auto define = [&](int pos, const char* name, std::uint8_t type, std::uint8_t sub,
                     std::uint8_t params) {
     auto* d = new TFunctionDefinition{};
@@ -796,7 +796,7 @@ bool DefineFunctions(TClientData, std::uint16_t& FunctionCount, TFunctionDefinit
 class CustomFunctionTest : public ExpressionParserTest {
  protected:
   void SetUp() override {
-    GetDataEngine().SetGetCustomFunctionsCallback(nullptr, &DefineFunctions);
+    GetDataEngine().SetGetCustomFunctionsCallback(nullptr, &DefineParserFunctions);
     GetDataEngine().LoadFunctionDefinitions();
   }
   void TearDown() override {

@@ -61,15 +61,15 @@ bool LookUpField(void*, TExpToken* Token) {
   return true;
 }
 
-const TParseOptions kAll{pmAllowAggregates, pmAllowAllFields, pmAllowExtPredicates,
-                         pmAllowParameters, pmAllowTableQualifier};
+const TParseOptions kAllButSubSelects{pmAllowAggregates, pmAllowAllFields, pmAllowExtPredicates,
+                                      pmAllowParameters, pmAllowTableQualifier};
 
 TTree Parse(const std::string& Text) {
   TExpressionParser Parser(nullptr);
   Parser.FErrorContext = "filter expression";
   Parser.SetExpression(Text, 1, 1);
   Parser.NextToken();
-  TTree T(Parser.ParseExpression1(kAll));
+  TTree T(Parser.ParseExpression1(kAllButSubSelects));
   EXPECT_EQ(Parser.Token(), 0) << "text left over in " << Text;
   return T;
 }
@@ -473,8 +473,8 @@ TEST(ExpressionVerifier, DescribeTokenTypes) {
   }
 }
 
-bool DefineFunctions(TClientData, std::uint16_t& FunctionCount, TFunctionDefinition** Definitions,
-                     std::int32_t) {
+bool DefineDoubleIt(TClientData, std::uint16_t& FunctionCount, TFunctionDefinition** Definitions,
+                    std::int32_t) {
   auto* D = new TFunctionDefinition{};
   const char* Name = "DOUBLEIT";
   D->FunctionName[0] = static_cast<std::uint8_t>(std::strlen(Name));
@@ -488,7 +488,7 @@ bool DefineFunctions(TClientData, std::uint16_t& FunctionCount, TFunctionDefinit
 }
 
 TEST(ExpressionVerifier, CustomFunctionArguments) {
-  GetDataEngine().SetGetCustomFunctionsCallback(nullptr, &DefineFunctions);
+  GetDataEngine().SetGetCustomFunctionsCallback(nullptr, &DefineDoubleIt);
   GetDataEngine().LoadFunctionDefinitions();
   EXPECT_EQ(Verify("DOUBLEIT(Small) > 1").Outcome.Error, "");
   const TOutcome O = Verify("DOUBLEIT(Name) > 1").Outcome;

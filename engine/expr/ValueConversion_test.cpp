@@ -18,6 +18,9 @@
 
 namespace tarvel {
 namespace {
+// Its own namespace: the value builders below (Str, Date, Bool...) share
+// their names with other tests' helpers.
+namespace conversions {
 
 // A value in its record form, in a buffer large enough for any conversion
 // of the tests.
@@ -537,5 +540,6 @@ TEST(ValueWithSeparator, ReadAndWrite) {
   EXPECT_STREQ(B.data(), "x");
 }
 
+}  // namespace conversions
 }  // namespace
 }  // namespace tarvel

@@ -6,17 +6,10 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/files/DataFile.h"
+#include "engine/files/UpdateStamp.h"
 #include "engine/base/MD5.h"
 
 namespace tarvel {
-
-namespace {
-
-std::int32_t StampPlusOne(std::int32_t Value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(Value) + 1u);
-}
-
-}  // namespace
 
 TBlobFile::TBlobFile(TTableFileOwner* Owner) : TBufferedFile(Owner), FOwner(Owner) {}
 

@@ -20,17 +20,11 @@ namespace {
 
 using testutil::ErrorOf;
 using testutil::MakeField;
+using testutil::LittleEndian;
 using testutil::ReadBlobChain;
 using testutil::ReadFileBytes;
 using testutil::WriteBlobChain;
 using testutil::WriteFileBytes;
-
-std::int64_t LittleEndian(const std::vector<std::uint8_t>& Bytes, std::size_t Offset,
-                          std::size_t Width) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < Width; ++i) value |= std::uint64_t{Bytes.at(Offset + i)} << (8 * i);
-  return static_cast<std::int64_t>(value);
-}
 
 std::vector<std::uint8_t> Pattern(std::size_t Count, std::uint32_t Seed) {
   std::vector<std::uint8_t> bytes(Count);

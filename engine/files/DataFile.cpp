@@ -9,6 +9,7 @@
 #include "platform/os/DateTimeCore.h"
 #include "engine/base/MD5.h"
 #include "engine/base/TextRoutines.h"
+#include "engine/files/UpdateStamp.h"
 
 namespace tarvel {
 
@@ -18,10 +19,6 @@ namespace {
 constexpr Currency kPasswordReplyVersion = 41600;  // 4.16
 
 std::int32_t NextWrapped(std::int32_t Value) { return Value >= INT32_MAX ? 1 : Value + 1; }
-
-std::int32_t StampPlusOne(std::int32_t Value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(Value) + 1u);
-}
 
 // Copies a length-prefixed text field, cutting its length to MaxLength and
 // zeroing the bytes after the text.

@@ -7,6 +7,7 @@
 
 #include "engine/base/DataEngine.h"
 #include "engine/files/DataFile.h"
+#include "engine/files/UpdateStamp.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/MD5.h"
 #include "engine/base/PathRoutines.h"
@@ -15,10 +16,6 @@
 namespace tarvel {
 
 namespace {
-
-std::int32_t StampPlusOne(std::int32_t Value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(Value) + 1u);
-}
 
 // A length-prefixed text of at most MaxLength characters.
 std::string ShortString(const std::uint8_t* Field, std::uint8_t MaxLength) {

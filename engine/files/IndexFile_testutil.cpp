@@ -1,35 +1,9 @@
 #include "engine/files/IndexFile_testutil.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-
-#include "engine/base/Cipher.h"
-#include "engine/base/DataEngine.h"
-#include "engine/base/EngineError.h"
-#include "engine/base/MD5.h"
 
 namespace tarvel::indextest {
-
-TTempFolder::TTempFolder() {
-  const char* root = std::getenv("TARVEL_TEST_TMP");
-  std::string pattern = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                        "/tarvel_indexfile_XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back(0);
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  FPath = buffer.data();
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
-}
 
 TTestIndexOwner::TTestIndexOwner(std::int32_t PageSize) {
   MakeFiles("unused");
@@ -94,28 +68,6 @@ TIndexDefinition MakeIndex(const std::string& Name, std::uint16_t KeySize, bool 
 std::string NameOf(const TIndexDefinition& Definition) {
   return std::string(reinterpret_cast<const char*>(Definition.IndexName + 1),
                      std::min<std::uint8_t>(Definition.IndexName[0], 60));
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& Path, std::int64_t Position,
-                    const std::vector<std::uint8_t>& Bytes) {
-  std::fstream out(Path, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(Position);
-  out.write(reinterpret_cast<const char*>(Bytes.data()),
-            static_cast<std::streamsize>(Bytes.size()));
-}
-
-TEngineErrorCode ErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const ETarvelEngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
 }
 
 std::unique_ptr<TPage> NewPage(TIndexFile& File, std::uint8_t DefinitionPos) {

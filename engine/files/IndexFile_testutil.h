@@ -16,16 +16,11 @@
 
 namespace tarvel::indextest {
 
-// A fresh folder under $TARVEL_TEST_TMP (or /tmp), removed with its files.
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  std::string File(const std::string& Name) const { return FPath + "/" + Name; }
-
- private:
-  std::string FPath;
-};
+// The table files' temporary folder, raw file access and error capture.
+using testutil::ErrorOf;
+using testutil::ReadFileBytes;
+using testutil::TTempFolder;
+using testutil::WriteFileBytes;
 
 // The shared table of the index file: the table files' test owner, whose
 // data file (not on disk) carries the index page size, the encryption flag
@@ -52,13 +47,6 @@ TIndexDefinition MakeIndex(const std::string& Name, std::uint16_t KeySize, bool 
                            std::uint8_t Compression, std::vector<std::uint16_t> KeyFields = {1},
                            bool NoKeyStatistics = false);
 std::string NameOf(const TIndexDefinition& Definition);
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& Path);
-void WriteFileBytes(const std::string& Path, std::int64_t Position,
-                    const std::vector<std::uint8_t>& Bytes);
-
-// Runs Action and returns the engine error code it raised, 0 when none.
-TEngineErrorCode ErrorOf(const std::function<void()>& Action);
 
 // A fresh page of File initialised for the index at DefinitionPos.
 std::unique_ptr<TPage> NewPage(TIndexFile& File, std::uint8_t DefinitionPos);

@@ -171,6 +171,13 @@ void TruncateFile(const std::string& Path, std::int64_t Size) {
   if (::truncate(Path.c_str(), Size) != 0) throw std::runtime_error("truncate failed");
 }
 
+std::int64_t LittleEndian(const std::vector<std::uint8_t>& Bytes, std::size_t Offset,
+                          std::size_t Width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < Width; ++i) value |= std::uint64_t{Bytes.at(Offset + i)} << (8 * i);
+  return static_cast<std::int64_t>(value);
+}
+
 TEngineErrorCode ErrorOf(const std::function<void()>& Action) {
   try {
     Action();
@@ -178,6 +185,15 @@ TEngineErrorCode ErrorOf(const std::function<void()>& Action) {
     return e.ErrorCode;
   }
   return 0;
+}
+
+std::pair<TEngineErrorCode, std::string> FailureOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const ETarvelEngineError& e) {
+    return {e.ErrorCode, e.ErrorMessage};
+  }
+  return {0, {}};
 }
 
 // ---- BLOB chains --------------------------------------------------------------------------

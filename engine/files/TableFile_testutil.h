@@ -4,11 +4,13 @@
 // field definition builders; raw file access; and the BLOB chain walk that
 // the cursor performs, written on the files' operations.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/files/BlobFile.h"
@@ -107,9 +109,14 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& Path);
 void WriteFileBytes(const std::string& Path, std::int64_t Position,
                     const std::vector<std::uint8_t>& Bytes);
 void TruncateFile(const std::string& Path, std::int64_t Size);
+// The little-endian integer of Width bytes at Offset of Bytes.
+std::int64_t LittleEndian(const std::vector<std::uint8_t>& Bytes, std::size_t Offset,
+                          std::size_t Width);
 
 // Runs Action and returns the engine error code it raised, 0 when none.
 TEngineErrorCode ErrorOf(const std::function<void()>& Action);
+// The engine error Action raises (code and message), 0 when none.
+std::pair<TEngineErrorCode, std::string> FailureOf(const std::function<void()>& Action);
 
 // The cursor's BLOB chain walk on the BLOB file's operations. Writing takes
 // the existing chain from FirstBlock (0: a new chain, whose number is

@@ -233,7 +233,7 @@ TEST_F(RemoteStatements, DirectoryListsAndFindsTheServersTables) {
 
 // ---- callbacks answered while the client waits -------------------------------------------
 
-struct TCallbackLog {
+struct TStatementCallbackLog {
   std::vector<std::string> Lines;
   std::vector<std::string> Steps;
   std::vector<std::uint16_t> Percents;
@@ -242,24 +242,25 @@ struct TCallbackLog {
   std::vector<std::string> DataLost;
 };
 
-void InstallCallbacks(TQueryStatement& Statement, TCallbackLog& Log) {
+void InstallCallbacks(TQueryStatement& Statement, TStatementCallbackLog& Log) {
   Statement.SetLogCallback(&Log, [](TClientData Data, const std::string& Line) {
     // Without the time of day the line ends with.
-    static_cast<TCallbackLog*>(Data)->Lines.push_back(Line.substr(0, Line.rfind(" at ")));
+    static_cast<TStatementCallbackLog*>(Data)->Lines.push_back(Line.substr(0, Line.rfind(" at ")));
     return true;
   });
   Statement.SetSteppedProgressCallback(
       &Log, [](TClientData Data, const std::string& Step, std::uint16_t Percent) {
-        static_cast<TCallbackLog*>(Data)->Steps.push_back(Step + " " + std::to_string(Percent));
+        auto* log = static_cast<TStatementCallbackLog*>(Data);
+        log->Steps.push_back(Step + " " + std::to_string(Percent));
         return true;
       });
   Statement.SetProgressCallback(&Log, [](TClientData Data, std::uint16_t Percent) {
-    static_cast<TCallbackLog*>(Data)->Percents.push_back(Percent);
+    static_cast<TStatementCallbackLog*>(Data)->Percents.push_back(Percent);
     return true;
   });
   Statement.SetAbortProgressCallback(
       &Log, [](TClientData Data, std::uint16_t Percent, bool& Abort) {
-        auto* log = static_cast<TCallbackLog*>(Data);
+        auto* log = static_cast<TStatementCallbackLog*>(Data);
         log->Percents.push_back(Percent);
         if (log->AbortAt >= 0 && Percent >= log->AbortAt) Abort = true;
         return true;
@@ -267,7 +268,7 @@ void InstallCallbacks(TQueryStatement& Statement, TCallbackLog& Log) {
   Statement.SetDataLostCallback(&Log, [](TClientData Data, TDataLossCause Cause,
                                          const std::string& Context, bool& Continue,
                                          bool& StopAsking) {
-    auto* log = static_cast<TCallbackLog*>(Data);
+    auto* log = static_cast<TStatementCallbackLog*>(Data);
     log->DataLost.push_back(std::to_string(int(Cause)) + " " + Context);
     Continue = log->Continue;
     StopAsking = false;
@@ -277,7 +278,7 @@ void InstallCallbacks(TQueryStatement& Statement, TCallbackLog& Log) {
 
 // Runs Sql with every callback installed and wanted; the error, if any.
 std::string RunWithCallbacks(TDataDirectory& Directory, const std::string& Sql,
-                             TCallbackLog& Log) {
+                             TStatementCallbackLog& Log) {
   try {
     TQueryStatement statement(&Directory);
     InstallCallbacks(statement, Log);
@@ -305,15 +306,15 @@ TEST(RemoteStatementCallbacks, ReachTheStatementAsTheyDoLocally) {
       {"ALTER TABLE Items DROP Price", -1, true},
   };
   auto runAll = [&](TDataDirectory& Directory) {
-    std::vector<std::pair<std::string, TCallbackLog>> outcomes;
+    std::vector<std::pair<std::string, TStatementCallbackLog>> outcomes;
     CreateCaseTables(Directory, ClauseTables());
     for (const TCase& c : cases) {
-      TCallbackLog log;
+      TStatementCallbackLog log;
       log.AbortAt = c.AbortAt;
       log.Continue = c.Continue;
       std::string error = RunWithCallbacks(Directory, c.Sql, log);
       outcomes.emplace_back(error, log);
-      outcomes.emplace_back("rows", TCallbackLog{});
+      outcomes.emplace_back("rows", TStatementCallbackLog{});
       outcomes.back().second.Lines = {
           std::to_string(RunSelect(Directory, "SELECT Name, Qty FROM Items").Rows.size())};
       for (const auto& row : RunSelect(Directory, "SELECT Name, Qty FROM Items").Rows)

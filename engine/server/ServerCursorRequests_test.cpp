@@ -24,6 +24,8 @@
 namespace tarvel {
 namespace {
 
+using testing::ClientesParams;
+using testing::kNotesField;
 using testing::TBytes;
 using testing::TCursorInfo;
 using testing::TRequestClient;
@@ -31,17 +33,6 @@ using testing::TTestDataServer;
 using testing::TValues;
 using testutil::LayoutFields;
 using testutil::MakeField;
-
-constexpr std::uint16_t kNotesField = 3;
-
-// "Clientes": Name (string 20), Value (integer), Notes (memo); the automatic
-// primary index and "ByName" (position 1).
-TCreateTableParams ClientesParams() {
-  TCreateTableParams params = testutil::KeyTableParams({});
-  params.FieldDefinitions.push_back(MakeField(3, "Notes", dtBlob, stMemo));
-  LayoutFields(params.FieldDefinitions);
-  return params;
-}
 
 class CursorRequestsTest : public ::testing::Test {
  protected:

@@ -31,7 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string TempFolder() {
+std::string HostTempFolder() {
   const char* base = std::getenv("TARVEL_TEST_TMP");
   std::string root = base != nullptr ? base : "/tmp";
   ::mkdir(root.c_str(), 0700);
@@ -47,7 +47,7 @@ std::string ReadAll(const std::string& Path) {
 }
 
 TEST(ServerHostSettings, FileThenEnvironmentAndNoSecretInErrors) {
-  const std::string folder = TempFolder();
+  const std::string folder = HostTempFolder();
   const std::string path = folder + "/server.conf";
   std::ofstream(path) << "# a comment\nName = Central\nMainPort=13005\n"
                          "ConfigPassword=desde-archivo\nTimeoutMilliseconds=1500\n";
@@ -76,7 +76,7 @@ TEST(ServerHostSettings, FileThenEnvironmentAndNoSecretInErrors) {
 }
 
 TEST(ServerHostLog, RecordsAreNumberedFromOneAndWrittenAsLines) {
-  const std::string folder = TempFolder();
+  const std::string folder = HostTempFolder();
   TServerLogKeeper log(folder + "/server.log");
   TDataLogRecord record;
   std::memset(&record, 0, sizeof record);
@@ -98,7 +98,7 @@ TEST(ServerHostLog, RecordsAreNumberedFromOneAndWrittenAsLines) {
 // The memory keeps the latest records only, oldest first and numbered from
 // one; the file keeps every record.
 TEST(ServerHostLog, TheMemoryKeepsABoundedRingAndTheFileEverything) {
-  const std::string folder = TempFolder();
+  const std::string folder = HostTempFolder();
   TServerLogKeeper log(folder + "/server.log", 3);
   TDataLogRecord record;
   std::memset(&record, 0, sizeof record);
@@ -120,7 +120,7 @@ class ServerProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallRemoteSessions();
-    folder = TempFolder();
+    folder = HostTempFolder();
   }
   void TearDown() override {
     if (child > 0) {

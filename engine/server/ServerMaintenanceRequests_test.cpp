@@ -29,6 +29,8 @@
 namespace tarvel {
 namespace {
 
+using testing::ClientesParams;
+using testing::kNotesField;
 using testing::TBytes;
 using testing::TCursorInfo;
 using testing::TRequestClient;
@@ -40,29 +42,17 @@ using testutil::MakeField;
 // How long a test waits for the server's threads to reach a state: generous,
 // as a loaded machine may hold them back for seconds; the wait ends as soon
 // as the condition holds.
-constexpr std::int32_t kPatienceMs = 30000;
+constexpr std::int32_t kRequestPatienceMs = 30000;
 
-// Checks Condition every 10 ms until it holds (true) or kPatienceMs have
+// Checks Condition every 10 ms until it holds (true) or kRequestPatienceMs have
 // passed (false).
 bool Eventually(const std::function<bool()>& Condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestPatienceMs);
   while (!Condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
-}
-
-constexpr std::uint16_t kNotesField = 3;
-constexpr std::uint16_t kCallbackResult = 11284;
-
-// "Clientes": Name (string 20), Value (integer), Notes (memo); the automatic
-// primary index and "ByName" (position 1).
-TCreateTableParams ClientesParams() {
-  TCreateTableParams params = testutil::KeyTableParams({});
-  params.FieldDefinitions.push_back(MakeField(3, "Notes", dtBlob, stMemo));
-  LayoutFields(params.FieldDefinitions);
-  return params;
 }
 
 // The values of REQUEST_CREATETABLE for Params; FieldCount and IndexCount
@@ -346,7 +336,7 @@ struct TCallbacks {
 TCallbacks Collect(TRequestClient& C, int First) {
   TCallbacks seen;
   int code = First;
-  while (code == kCallbackResult) {
+  while (code == kResultCallback) {
     const auto type = C.NextAs<std::uint16_t>();
     seen.Types.push_back(type);
     if (type == 5) seen.Lines.push_back(C.NextString());
@@ -455,7 +445,7 @@ TEST_F(MaintenanceRequestsTest, ADataLostQuestionIsAnsweredByTheClient) {
     values.Raw(&index, sizeof index).Bool(false).Bool(true);
     int code = c->Call(REQUEST_ADDSECONDARYINDEX, values);
     int questions = 0;
-    while (code == kCallbackResult) {
+    while (code == kResultCallback) {
       ASSERT_EQ(c->NextAs<std::uint16_t>(), 6);
       EXPECT_EQ(c->NextAs<std::uint8_t>(), dlKeyViolation);
       c->NextString();
@@ -485,12 +475,13 @@ TEST_F(MaintenanceRequestsTest, AClientThatNeverAnswersIsDroppedAtTheTimeOutAndT
   Position(values, info);
   const TIndexDefinition index = UniqueByValue();
   values.Raw(&index, sizeof index).Bool(false).Bool(true);
-  ASSERT_EQ(c->Call(REQUEST_ADDSECONDARYINDEX, values), kCallbackResult);
+  ASSERT_EQ(c->Call(REQUEST_ADDSECONDARYINDEX, values), kResultCallback);
   const auto start = std::chrono::steady_clock::now();
   // No answer: the server gives up at its time-out and closes, long
   // before this wait would end by itself.
-  EXPECT_EQ(c->ReceiveNext(kPatienceMs), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPatienceMs * 2 / 3));
+  EXPECT_EQ(c->ReceiveNext(kRequestPatienceMs), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(kRequestPatienceMs * 2 / 3));
   c.reset();
   // The dead session is removed (with its cursor); the table is whole.
   TDataServer& data = server->Server();
@@ -506,7 +497,7 @@ TEST_F(MaintenanceRequestsTest, AClientThatNeverAnswersIsDroppedAtTheTimeOutAndT
 // Answers each record test of a callback filter: the record passes when
 // its Value is even. Returns the reply's result code.
 int AnswerFilter(TRequestClient& C, int Code, TDataCursor& Reference, int* Asked = nullptr) {
-  while (Code == kCallbackResult) {
+  while (Code == kResultCallback) {
     EXPECT_EQ(C.NextAs<std::uint16_t>(), 1);
     const TBytes record = C.Next();
     C.NextAs<std::int32_t>();
@@ -553,7 +544,7 @@ TEST_F(MaintenanceRequestsTest, ARequestSentWhileACallbackWaitsIsServedAndTheFir
   // which asks questions of its own, answered before A's.
   ASSERT_EQ(c->Call(REQUEST_ACTIVATEFILTER,
                     Position(TValues().U32(a), infoA).U32(filters[0])),
-            kCallbackResult);
+            kResultCallback);
   ASSERT_EQ(c->NextAs<std::uint16_t>(), 1);
   const TBytes firstRecord = c->Next();
   c->NextAs<std::int32_t>();
@@ -561,7 +552,7 @@ TEST_F(MaintenanceRequestsTest, ARequestSentWhileACallbackWaitsIsServedAndTheFir
   EXPECT_EQ(c->NextString(), "Central");
   // B: every record passes.
   int code = c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(b), infoB).U32(filters[1]));
-  while (code == kCallbackResult) {
+  while (code == kResultCallback) {
     ASSERT_EQ(c->NextAs<std::uint16_t>(), 1);
     code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(true));
   }
@@ -658,7 +649,7 @@ TEST_F(MaintenanceRequestsTest, ACursorWaitingOnACallbackCannotBeFreedOrClosedUn
     ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, TValues().U32(a).Bool(false).Bool(false)), 0);
     const auto filter = c->NextAs<std::uint32_t>();
     ASSERT_EQ(c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(a), info).U32(filter)),
-              kCallbackResult);
+              kResultCallback);
     ASSERT_EQ(c->NextAs<std::uint16_t>(), 1);
     const TBytes firstRecord = c->Next();
     c->NextAs<std::int32_t>();
@@ -694,11 +685,11 @@ TEST_F(MaintenanceRequestsTest, ALogoutWhileACallbackWaitsEndsTheSessionAfterThe
   ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, TValues().U32(a).Bool(false).Bool(false)), 0);
   const auto filter = c->NextAs<std::uint32_t>();
   ASSERT_EQ(c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(a), info).U32(filter)),
-            kCallbackResult);
+            kResultCallback);
   ASSERT_EQ(server->Server().GetServerSessionCount(), 1);
   ASSERT_TRUE(c->Post(REQUEST_LOGOUT, TValues()));
   // Nothing more comes: the connection closes.
-  EXPECT_EQ(c->ReceiveNext(kPatienceMs), -1);
+  EXPECT_EQ(c->ReceiveNext(kRequestPatienceMs), -1);
   EXPECT_TRUE(Eventually([&] { return server->Server().GetServerSessionCount() == 0; }));
   // The server goes on serving.
   auto other = Client();
@@ -1136,7 +1127,7 @@ TEST_F(MaintenanceRequestsTest, APasswordAskedByTheServerIsGivenWithAddPasswordB
     int code = c->Call(REQUEST_OPENCURSOR, TValues().U32(cursor).Str("Cifrada").Bool(false).Bool(
                                                false));
     int asked = 0;
-    while (code == kCallbackResult && asked < 5) {
+    while (code == kResultCallback && asked < 5) {
       ASSERT_EQ(c->NextAs<std::uint16_t>(), 0);
       ++asked;
       if (row.Password != nullptr) {
@@ -1178,7 +1169,7 @@ TEST_F(MaintenanceRequestsTest, FilterAndIndexRequestsCarryTheValuesOfTheClients
     const auto filter = c->NextAs<std::uint32_t>();
     EXPECT_EQ(c->Remaining(), 0);
     int code = c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(cursor), info).U32(filter));
-    while (code == kCallbackResult) code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(true));
+    while (code == kResultCallback) code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(true));
     ASSERT_EQ(code, 0);
     if (row.ExecutionTime) { EXPECT_GE(c->NextAs<double>(), 0.0); }
     info = c->NextCursorInfo();
@@ -1314,7 +1305,7 @@ TEST_F(MaintenanceRequestsTest, ACacheErrorCarriesTheBlobsOnlyToClientsThatReadT
     load.U32(cursor);
     Position(load, info);
     load.I32(static_cast<std::int32_t>(stream.size())).Bytes(stream).U8(2).Bool(false).Bool(true);
-    ASSERT_EQ(c->Call(REQUEST_LOADFROMSTREAM, load), kCallbackResult);
+    ASSERT_EQ(c->Call(REQUEST_LOADFROMSTREAM, load), kResultCallback);
     std::vector<TBytes> values;
     while (c->Remaining() > 0) values.push_back(c->Next());
     ASSERT_EQ(c->Call(REQUEST_CALLBACKRESPONSE, TValues().U8(3)), 0);  // skip
@@ -1378,7 +1369,7 @@ TEST(ReplySaving, NestedSavesRestoreInTheReverseOrder) {
   probe.BeginPack();
   probe.PackString("outer");
   probe.SaveReply();
-  probe.SetResultCode(kCallbackResult);
+  probe.SetResultCode(kResultCallback);
   probe.BeginPack();
   probe.PackString("inner");
   probe.SaveReply();
@@ -1386,7 +1377,7 @@ TEST(ReplySaving, NestedSavesRestoreInTheReverseOrder) {
   probe.BeginPack();
   probe.PackString("callback");
   probe.RestoreReply();
-  EXPECT_EQ(probe.ResultCode(), kCallbackResult);
+  EXPECT_EQ(probe.ResultCode(), kResultCallback);
   probe.RestoreReply();
   EXPECT_EQ(probe.ResultCode(), 0);
   probe.PackString("end");

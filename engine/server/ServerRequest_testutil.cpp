@@ -9,6 +9,8 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/files/TableFile_testutil.h"
 #include "engine/server/RemoteSession.h"
 
 namespace tarvel::testing {
@@ -212,6 +214,13 @@ std::uint32_t TRequestClient::OpenTable(std::uint32_t Database, const std::strin
                  TValues().U32(cursor).Str(Table).Bool(Exclusive).Bool(ReadOnly)),
             0);
   return cursor;
+}
+
+TCreateTableParams ClientesParams() {
+  TCreateTableParams params = testutil::KeyTableParams({});
+  params.FieldDefinitions.push_back(testutil::MakeField(kNotesField, "Notes", dtBlob, stMemo));
+  testutil::LayoutFields(params.FieldDefinitions);
+  return params;
 }
 
 }  // namespace tarvel::testing

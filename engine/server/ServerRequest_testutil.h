@@ -162,4 +162,10 @@ class TRequestClient {
   void* FCipher = nullptr;
 };
 
+// "Clientes": Name (string 20), Value (integer), Notes (memo); the automatic
+// primary index and "ByName" (position 1).
+TCreateTableParams ClientesParams();
+// The field number of its Notes.
+constexpr std::uint16_t kNotesField = 3;
+
 }  // namespace tarvel::testing

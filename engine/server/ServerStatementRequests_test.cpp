@@ -23,6 +23,8 @@
 namespace tarvel {
 namespace {
 
+using testing::ClientesParams;
+using testing::kNotesField;
 using testing::TBytes;
 using testing::TCursorInfo;
 using testing::TRequestClient;
@@ -30,8 +32,6 @@ using testing::TTestDataServer;
 using testing::TValues;
 using testutil::LayoutFields;
 using testutil::MakeField;
-
-constexpr std::uint16_t kCallbackResult = 11284;
 
 TEST(PasswordMasking, EncryptedWithClausesLoseTheirPassword) {
   struct TRow {
@@ -59,11 +59,11 @@ TEST(PasswordMasking, EncryptedWithClausesLoseTheirPassword) {
 }
 
 // Every log record the server writes.
-struct TLogSink {
+struct TLogTexts {
   std::mutex Section;
   std::vector<std::string> Texts;
   static bool Write(void* Data, const TDataLogRecord& Record) {
-    auto* self = static_cast<TLogSink*>(Data);
+    auto* self = static_cast<TLogTexts*>(Data);
     std::lock_guard<std::mutex> lock(self->Section);
     self->Texts.emplace_back(reinterpret_cast<const char*>(Record.Text + 1), Record.Text[0]);
     return true;
@@ -75,13 +75,6 @@ struct TLogSink {
     return all;
   }
 };
-
-TCreateTableParams ClientesParams() {
-  TCreateTableParams params = testutil::KeyTableParams({});
-  params.FieldDefinitions.push_back(MakeField(3, "Notes", dtBlob, stMemo));
-  LayoutFields(params.FieldDefinitions);
-  return params;
-}
 
 class StatementRequestsTest : public ::testing::Test {
  protected:
@@ -140,7 +133,7 @@ class StatementRequestsTest : public ::testing::Test {
 
   static constexpr std::int32_t kRows = 20;
   // Written by the server's threads while they run: it outlives them.
-  TLogSink serverLog;
+  TLogTexts serverLog;
   std::unique_ptr<TTestDataServer> server;
   std::unique_ptr<testutil::TSessionOnFolder> local;
 };
@@ -169,7 +162,7 @@ TEST_F(StatementRequestsTest, AnUpdateWithProgressWaitsForEachAnswerAndAnInsertW
   ASSERT_EQ(Prepare(*c, update, "UPDATE Clientes SET Value = Value + 100"), 0);
   int code = Execute(*c, update, NoParameters(), true);
   int asked = 0;
-  while (code == kCallbackResult) {
+  while (code == kResultCallback) {
     ASSERT_EQ(c->NextAs<std::uint16_t>(), 3);
     c->NextAs<std::uint16_t>();
     EXPECT_FALSE(c->NextBool());
@@ -200,13 +193,13 @@ TEST_F(StatementRequestsTest, AnUpdateSentAgainAfterANestedRequestRunsOnce) {
   int code = Execute(*c, update, NoParameters(), true);
   const TBytes frame = c->LastFrame();
   c->RequestNumber = 0;
-  ASSERT_EQ(code, kCallbackResult);
+  ASSERT_EQ(code, kResultCallback);
   ASSERT_EQ(c->Call(REQUEST_GETSERVERNAME, TValues()), 0);
   EXPECT_EQ(c->NextString(), "Central");
   // (The reply to the nested request came; the callback still waits.)
   do {
     code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(false));
-  } while (code == kCallbackResult);
+  } while (code == kResultCallback);
   ASSERT_EQ(code, 0);
   const std::uint32_t id = c->SessionID;
   c.reset();
@@ -237,7 +230,7 @@ TEST_F(StatementRequestsTest, AStatementWaitingOnACallbackIsNotFreedOrRunUnderIt
   const std::uint32_t other = CreateStatement(*c, database);
   ASSERT_EQ(Prepare(*c, update, "UPDATE Clientes SET Value = Value + 100"), 0);
   int code = Execute(*c, update, NoParameters(), true);
-  ASSERT_EQ(code, kCallbackResult);
+  ASSERT_EQ(code, kResultCallback);
   EXPECT_EQ(c->Call(REQUEST_FREESTMT, TValues().U32(update)), TARVEL_REMOTEINVREQUEST);
   EXPECT_EQ(Prepare(*c, update, "DELETE FROM Clientes"), TARVEL_REMOTEINVREQUEST);
   EXPECT_EQ(Execute(*c, update, NoParameters(), false), TARVEL_REMOTEINVREQUEST);
@@ -245,7 +238,7 @@ TEST_F(StatementRequestsTest, AStatementWaitingOnACallbackIsNotFreedOrRunUnderIt
   EXPECT_EQ(c->Call(REQUEST_FREESTMT, TValues().U32(other)), 0);
   // The UPDATE's first question is still the one waiting.
   code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(false));
-  while (code == kCallbackResult) {
+  while (code == kResultCallback) {
     ASSERT_EQ(c->NextAs<std::uint16_t>(), 3);
     code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bool(false));
   }
@@ -469,8 +462,8 @@ TEST_F(StatementRequestsTest, StartTransactionRepliesItsTableListFrom406) {
 
 TEST_F(StatementRequestsTest, AFailingPrepareIsLoggedWithItsPasswordMasked) {
   // The fixture's sink: the server's threads log until TearDown stops them.
-  TLogSink& log = serverLog;
-  GetDataEngine().SetServerLogEventCallback(&log, &TLogSink::Write);
+  TLogTexts& log = serverLog;
+  GetDataEngine().SetServerLogEventCallback(&log, &TLogTexts::Write);
   auto c = Client();
   const std::uint32_t statement = CreateStatement(*c, c->OpenDatabase());
   EXPECT_EQ(Prepare(*c, statement, "CREATE TABLE z (a INTEGER) ENCRYPTED WITH 'secreto' MAL"),

@@ -13,6 +13,7 @@
 namespace tarvel {
 namespace {
 
+using testing::RunAll;
 using testing::TScriptResult;
 using testing::TSqlTestDatabase;
 
@@ -32,12 +33,6 @@ std::string MemoTable(const std::string& Name) {
     script += "INSERT INTO " + Name + " VALUES (" + std::to_string(id) + ", " +
               (id == 6 ? std::string("NULL") : "'" + MemoOf(id) + "'") + ");";
   return script;
-}
-
-std::vector<TScriptResult> RunAll(TSqlTestDatabase& Db, const std::string& Script) {
-  auto results = Db.RunScript(Script);
-  for (const TScriptResult& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
-  return results;
 }
 
 void ExpectVerifiesClean(TSqlTestDatabase& Db, const std::string& Table) {

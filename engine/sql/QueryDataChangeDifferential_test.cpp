@@ -35,11 +35,6 @@ namespace {
 using TRow = std::vector<std::string>;
 using TRows = std::vector<TRow>;
 
-std::int64_t EnvNumber(const char* Name, std::int64_t Default) {
-  const char* value = std::getenv(Name);
-  return value != nullptr ? std::atoll(value) : Default;
-}
-
 class TSqlite {
  public:
   TSqlite() { sqlite3_open(":memory:", &FDb); }
@@ -75,9 +70,9 @@ class TSqlite {
   sqlite3* FDb = nullptr;
 };
 
-class TGenerator {
+class TChangeGenerator {
  public:
-  explicit TGenerator(std::uint32_t Seed) : FRandom(Seed) {}
+  explicit TChangeGenerator(std::uint32_t Seed) : FRandom(Seed) {}
   std::int32_t Pick(std::int32_t Low, std::int32_t High) {
     return std::uniform_int_distribution<std::int32_t>(Low, High)(FRandom);
   }
@@ -185,29 +180,25 @@ class TGenerator {
   std::mt19937 FRandom;
 };
 
-TRows Sorted(TRows Rows) {
-  std::sort(Rows.begin(), Rows.end());
-  return Rows;
-}
-
 TEST(DataChangeDifferential, RandomUpdatesAndDeletesOverJoinsAgreeWithSqlite) {
   const auto seed = static_cast<std::uint32_t>(EnvNumber("TARVEL_SQL_DIFF_SEED", 20261213));
   // 100 statements in the normal run, 300 in the long form (TARVEL_LONG_TESTS).
   const std::int64_t count =
       EnvNumber("TARVEL_SQL_DIFF_COUNT", std::getenv("TARVEL_LONG_TESTS") != nullptr ? 300 : 100);
-  TGenerator generator(seed);
+  TChangeGenerator generator(seed);
   TSqlTestDatabase ours(true);
-  for (const auto& r : ours.RunScript(TGenerator::kTables)) ASSERT_EQ(r.Error, "") << r.Statement;
+  for (const auto& r : ours.RunScript(TChangeGenerator::kTables))
+    ASSERT_EQ(r.Error, "") << r.Statement;
   std::int64_t failures = 0;
   for (std::int64_t n = 0; n < count && failures < 10; ++n) {
     const bool update = generator.Chance(50);
     const std::string data = generator.Data(!update);
-    const TGenerator::TStatement statement = generator.Make(update);
+    const TChangeGenerator::TStatement statement = generator.Make(update);
     SCOPED_TRACE(data + "\n" + statement.Ours);
     for (const auto& r : ours.RunScript("EMPTY TABLE t; EMPTY TABLE u; EMPTY TABLE v;" + data))
       ASSERT_EQ(r.Error, "") << r.Statement;
     TSqlite theirs;
-    theirs.Exec(TGenerator::kTables);
+    theirs.Exec(TChangeGenerator::kTables);
     for (const std::string& sql : SplitSqlScript(data)) theirs.Exec(sql);
     const std::int64_t theirCount = theirs.Exec(statement.Theirs);
     const auto results = ours.RunScript(statement.Ours + "; SELECT k, a, x FROM t");

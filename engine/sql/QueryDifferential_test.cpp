@@ -63,11 +63,6 @@ const std::vector<TTableShape>& Tables() {
 
 const char* const kStrings[] = {"x", "y", "z", "xy", "yz"};
 
-std::int64_t EnvNumber(const char* Name, std::int64_t Default) {
-  const char* value = std::getenv(Name);
-  return value != nullptr ? std::atoll(value) : Default;
-}
-
 class TSqliteDatabase {
  public:
   TSqliteDatabase() { sqlite3_open(":memory:", &FDb); }
@@ -390,11 +385,6 @@ class TGenerator {
  private:
   std::mt19937 FRandom;
 };
-
-TRows Sorted(TRows Rows) {
-  std::sort(Rows.begin(), Rows.end());
-  return Rows;
-}
 
 TRows MultisetReference(const TRows& Left, const TRows& Right, bool IntersectAll) {
   std::map<TRow, std::int64_t> right;

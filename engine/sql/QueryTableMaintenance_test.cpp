@@ -26,6 +26,7 @@
 namespace tarvel {
 namespace {
 
+using testing::RunAll;
 using testing::TScriptResult;
 using testing::TSqlTestDatabase;
 using TRows = std::vector<std::vector<std::string>>;
@@ -42,12 +43,6 @@ TLines Findings(const TScriptResult& Result) {
 }
 
 // Runs a script whose every statement must succeed.
-std::vector<TScriptResult> RunAll(TSqlTestDatabase& Db, const std::string& Script) {
-  auto results = Db.RunScript(Script);
-  for (const TScriptResult& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
-  return results;
-}
-
 // The table verifies without findings.
 void ExpectClean(TSqlTestDatabase& Db, const std::string& Table) {
   const auto results = RunAll(Db, "VERIFY TABLE " + Table);

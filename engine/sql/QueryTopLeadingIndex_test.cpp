@@ -18,7 +18,7 @@
 namespace tarvel::testing {
 namespace {
 
-constexpr int kRows = 240;
+constexpr int kTableRows = 240;
 
 class TopLeadingIndex : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class TopLeadingIndex : public ::testing::Test {
     };
     const char* words[] = {"ana", "Ana", "bob", "BOB", "cid", "dora", "eva", "Eva"};
     std::string rows;
-    for (int id = 1; id <= kRows; ++id) {
+    for (int id = 1; id <= kTableRows; ++id) {
       const unsigned r = next();
       const std::string b = r % 17 == 0 ? "NULL" : std::to_string(r % 9);
       const std::string c = r % 23 == 0 ? "NULL" : std::string("'") + words[next() % 8] + "'";
@@ -124,11 +124,11 @@ TEST_F(TopLeadingIndex, ReadingStopsOnceTheKeptRowsAreSettled) {
   const TSelectOutcome top = RunSelect(Db, "SELECT Id, B FROM Indexed ORDER BY B, Id TOP 3");
   ASSERT_TRUE(top.Statement->DataQuery()->FReadInLeadingIndex);
   EXPECT_EQ(top.Rows.size(), 3u);
-  EXPECT_LT(RecordsRead(top), kRows / 3);
+  EXPECT_LT(RecordsRead(top), kTableRows / 3);
   // Without TOP every row is read.
   const TSelectOutcome all = RunSelect(Db, "SELECT Id, B FROM Indexed ORDER BY B, Id");
   EXPECT_FALSE(all.Statement->DataQuery()->FReadInLeadingIndex);
-  EXPECT_EQ(RecordsRead(all), kRows);
+  EXPECT_EQ(RecordsRead(all), kTableRows);
 }
 
 TEST_F(TopLeadingIndex, ConditionsServedByAnIndexKeepTheirOwnReading) {
@@ -163,7 +163,7 @@ TEST_F(TopLeadingIndex, ConditionsTurningAwayManyRowsBecomeFiltersOnTheWay) {
   // Nothing matches: the filters leave no record to read past them.
   const TSelectOutcome none = RunSelect(Db, "SELECT Id, B FROM Indexed WHERE Id > 500 ORDER BY B, Id TOP 4");
   EXPECT_TRUE(none.Rows.empty());
-  EXPECT_LT(RecordsRead(none), kRows / 2);
+  EXPECT_LT(RecordsRead(none), kTableRows / 2);
 }
 
 TEST_F(TopLeadingIndex, AStatementRunAgainReadsInTheIndexAgain) {

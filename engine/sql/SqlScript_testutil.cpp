@@ -1,5 +1,7 @@
 #include "engine/sql/SqlScript_testutil.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -215,6 +217,22 @@ std::vector<TScriptResult> RunSqlScript(TDataDirectory& Directory, const std::st
     results.push_back(std::move(result));
   }
   return results;
+}
+
+std::vector<TScriptResult> RunAll(TSqlTestDatabase& Db, const std::string& Script) {
+  auto results = Db.RunScript(Script);
+  for (const TScriptResult& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
+  return results;
+}
+
+std::vector<std::vector<std::string>> Sorted(std::vector<std::vector<std::string>> Rows) {
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+std::int64_t EnvNumber(const char* Name, std::int64_t Default) {
+  const char* value = std::getenv(Name);
+  return value != nullptr ? std::atoll(value) : Default;
 }
 
 }  // namespace tarvel::testing

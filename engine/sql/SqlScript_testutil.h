@@ -126,4 +126,11 @@ class TSqlTestDatabase {
   std::string FPathText;
 };
 
+// Runs Script on Db and expects every statement of it to succeed.
+std::vector<TScriptResult> RunAll(TSqlTestDatabase& Db, const std::string& Script);
+// Rows in ascending order, for comparing results whose order is not given.
+std::vector<std::vector<std::string>> Sorted(std::vector<std::vector<std::string>> Rows);
+// The number environment variable Name holds, Default when it is not set.
+std::int64_t EnvNumber(const char* Name, std::int64_t Default);
+
 }  // namespace tarvel::testing
