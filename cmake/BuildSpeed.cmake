@@ -36,12 +36,24 @@
 # - Test programs linked as position-dependent executables
 #   (TARVEL_TEST_NO_PIE): every test runs in a process of its own, and most
 #   of a sanitized process's start is the dynamic loader relocating the
-#   instrumentation data of the program and the layers; a fixed-address
-#   program needs none of its own relocated. Only the logic layers' tests:
-#   Qt, built to reduce its relocations, wants position-independent
-#   programs (a function's address taken in the program must be Qt's own
-#   for signal connections). The layers stay shared and the programs the
-#   system ships stay position-independent.
+#   instrumentation data of the program and the layers (the sanitizers'
+#   data of every check and global is a pointer table in writable data: each
+#   page relocated is a page copied); a fixed-address program needs none of
+#   its own relocated. This holds for the window layers' tests too: Qt, built
+#   to reduce its relocations, wants every function address taken in the
+#   program to be its own (signal connections), and their units are compiled
+#   position-independent (-fPIC, which Qt's targets ask for), so such an
+#   address is read from the program's address table, filled by the loader
+#   with Qt's own, in a fixed-address program as in any other. The programs
+#   the system ships stay position-independent.
+# - The logic layers' test programs linked with the layers' own objects
+#   (TARVEL_TEST_STATIC_LAYERS): in a fixed-address program their data needs
+#   no relocation either, so such a process copies no page at its start (a
+#   sanitized engine test started in 0.9 CPU-seconds with the layers shared,
+#   0.7 with their objects). Their tests load no library that links a layer
+#   (only the window layers' tests load the suite's libraries, which must
+#   share the program's layers), so nothing needs the layers shared there.
+#   The objects are those of the shared layers, not built twice.
 # - One test process per test suite (TARVEL_TEST_PER_SUITE): CTest runs
 #   each suite of a test program as one test, the program filtered to it,
 #   instead of one process per test; a sanitized process costs from 0.3 to
@@ -68,6 +80,7 @@ option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
 # Suites whose tests keep a process each (a regular expression).
 set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$")
 option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
+option(TARVEL_TEST_STATIC_LAYERS "Link the logic layers' test programs with the layers' objects" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
 
 if(TARVEL_SANITIZE AND TARVEL_SANITIZE_DEBUG_INFO)
@@ -98,12 +111,63 @@ if(TARVEL_TEST_NO_PIE)
   check_linker_flag(CXX "-no-pie" TARVEL_HAS_NO_PIE)
 endif()
 
-# tarvel_test_program(<target>): the link of a test program.
+# tarvel_test_program(<target> [QT]): the link of a test program; QT for
+# one that links a window layer.
 function(tarvel_test_program target)
+  cmake_parse_arguments(P "QT" "" "" ${ARGN})
   if(TARVEL_TEST_NO_PIE AND TARVEL_HAS_NO_PIE)
     target_link_options(${target} PRIVATE -no-pie)
+    if(TARVEL_TEST_STATIC_LAYERS AND NOT P_QT)
+      set_property(GLOBAL APPEND PROPERTY TARVEL_STATIC_TEST_PROGRAMS ${target})
+    endif()
   endif()
 endfunction()
+
+# The shared layers a target links, directly or through the libraries it
+# links, lowest first (each after the layers it links).
+function(_tarvel_shared_layers target out)
+  set(order "")
+  set(seen "")
+  # Depth first, a layer is listed once all it links is.
+  macro(_tarvel_visit lib)
+    if(NOT "${lib}" IN_LIST seen AND TARGET ${lib})
+      list(APPEND seen ${lib})
+      get_target_property(imported ${lib} IMPORTED)
+      if(NOT imported)
+        get_target_property(libs ${lib} LINK_LIBRARIES)
+        get_target_property(ilibs ${lib} INTERFACE_LINK_LIBRARIES)
+        foreach(l IN LISTS libs ilibs)
+          if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<" AND TARGET ${l})
+            _tarvel_visit(${l})
+          endif()
+        endforeach()
+        get_target_property(type ${lib} TYPE)
+        if(type STREQUAL "SHARED_LIBRARY")
+          list(APPEND order ${lib})
+        endif()
+      endif()
+    endif()
+  endmacro()
+  _tarvel_visit(${target})
+  set(${out} ${order} PARENT_SCOPE)
+endfunction()
+
+# Once every layer is known: each test program of TARVEL_STATIC_TEST_PROGRAMS
+# takes the objects of the shared layers it links. Its own units come first
+# in the program and the layers after, lowest first; --as-needed leaves the
+# shared layers, whose every name the objects now define, out of the
+# program's list of libraries, so that no layer is loaded twice.
+function(tarvel_link_test_programs_static)
+  get_property(programs GLOBAL PROPERTY TARVEL_STATIC_TEST_PROGRAMS)
+  foreach(program IN LISTS programs)
+    _tarvel_shared_layers(${program} layers)
+    foreach(layer IN LISTS layers)
+      target_sources(${program} PRIVATE $<TARGET_OBJECTS:${layer}>)
+    endforeach()
+    target_link_options(${program} PRIVATE LINKER:--as-needed)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvel_link_test_programs_static)
 
 # tarvel_unity(<target> [BATCH <n>]): the units of <target> compiled in
 # batches of <n> (TARVEL_UNITY_BATCH by default).

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/base/AnsiLiterals.h"
+#include "engine/base/CollationKey.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "platform/os/DateTimeFormat.h"
@@ -206,6 +207,27 @@ int CompareUserLocale(const std::string& A, const std::string& B, bool CaseSensi
                          static_cast<int32_t>(b.size()));
   }
   return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
+}
+
+std::string UserLocaleKey(const std::string& Text, bool CaseSensitive) {
+  UCollator* collator = UserCollator(CaseSensitive);
+  if (collator == nullptr) return Text;
+  const std::u16string text = ToUTF16(Text);
+  const auto* chars = reinterpret_cast<const UChar*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::string key(64, '\0');
+  for (;;) {
+    // The size asked for counts the closing zero, which is left out.
+    const int32_t size = ucol_getSortKey(collator, chars, length,
+                                         reinterpret_cast<uint8_t*>(key.data()),
+                                         static_cast<int32_t>(key.size()));
+    if (size <= 0) return Text;
+    if (static_cast<std::size_t>(size) <= key.size()) {
+      key.resize(static_cast<std::size_t>(size) - 1);
+      return key;
+    }
+    key.resize(static_cast<std::size_t>(size));
+  }
 }
 
 int CompareTextInsensitive(const std::string& A, const std::string& B) {

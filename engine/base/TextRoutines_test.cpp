@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/base/CollationKey.h"
 #include "engine/base/ConvertError.h"
 #include "engine/base/DataTypes.h"
 #include "platform/os/FormatSettings.h"
@@ -83,6 +84,20 @@ TEST(TextCompare, IgnoresCaseOnly) {
   // Texts longer than a name.
   EXPECT_EQ(CompareTextInsensitive(std::string(70, 'a') + "\xC1", std::string(70, 'A') + "\xE1"), 0);
   EXPECT_LT(CompareTextInsensitive(std::string(70, 'a'), std::string(64, 'A') + "b"), 0);
+}
+
+// Equal keys exactly where the compare says equal, in both case modes, for
+// names and for texts longer than a name.
+TEST(TextCompare, KeysAreEqualExactlyForTextsThatCompareEqual) {
+  const std::string texts[] = {"Empre001", "EMPRE001", "\xC1rbol", "\xE1RBOL", "arbol", "abc", "ABD",
+                               "", " ", "a", "a ", std::string(70, 'a') + "\xC1",
+                               std::string(70, 'A') + "\xE1", std::string(64, 'A') + "b"};
+  for (const bool caseSensitive : {false, true})
+    for (const std::string& a : texts)
+      for (const std::string& b : texts)
+        EXPECT_EQ(UserLocaleKey(a, caseSensitive) == UserLocaleKey(b, caseSensitive),
+                  CompareUserLocale(a, b, caseSensitive) == 0)
+            << "'" << a << "' '" << b << "' case sensitive " << caseSensitive;
 }
 
 TEST(Scrambler, RestoresWithSameSeedAndKey) {

@@ -1,6 +1,9 @@
 #include "engine/database/FolderJournals.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "platform/os/CodePage.h"
@@ -29,6 +32,27 @@ bool HasJournalExtension(std::string_view LowerName) {
                      [&](std::string_view e) { return EndsWith(LowerName, e); });
 }
 
+// The folder's entries that end in a journal extension in any letter case,
+// ASCII letters in lower case. A folder holds every file of its tables and
+// this runs at each table's open while the folder's stamp is not settled,
+// so only the few journal names are kept. False with errno set when the
+// folder cannot be read.
+bool ListJournalNames(const std::string& Native, std::vector<std::string>& Names) {
+  DIR* folder = ::opendir(Native.c_str());
+  if (folder == nullptr) return false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    constexpr std::size_t kLength = 4;  // of each extension
+    if (name.size() >= kLength && HasJournalExtension(AsciiLower(name.substr(name.size() - kLength))))
+      Names.push_back(AsciiLower(name));
+  }
+  const int error = errno;
+  ::closedir(folder);
+  errno = error;
+  return error == 0;
+}
+
 }  // namespace
 
 bool TFolderJournals::Refresh() {
@@ -42,16 +66,12 @@ bool TFolderJournals::Refresh() {
   // The stamp is taken before the listing: a change made while listing
   // shows in the next stamp.
   std::vector<std::string> names;
-  if (!os::ListFolderNames(FFolderNative, names)) {
+  if (!ListJournalNames(FFolderNative, names)) {
     FListed = false;
     return false;
   }
   ++FListings;
-  FNames.clear();
-  for (const std::string& name : names) {
-    std::string lower = AsciiLower(name);
-    if (HasJournalExtension(lower)) FNames.push_back(std::move(lower));
-  }
+  FNames = std::move(names);
   FStamp = now;
   FListed = true;
   return true;

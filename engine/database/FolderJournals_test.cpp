@@ -45,6 +45,18 @@ TEST_F(FolderJournalsTest, JournalMadeLaterIsSeenInAnySpelling) {
   EXPECT_EQ(journals.Listings(), 5);  // a fresh change is not settled: listed each time
 }
 
+// Only names ending in a journal extension count, whatever else the folder
+// holds.
+TEST_F(FolderJournalsTest, OnlyNamesEndingInAJournalExtensionCount) {
+  for (const char* name : {"orders.dat", "orders.jnl.bak", "ordersjnl", "jnl", ".jn", "orders.jnlx"})
+    Touch(name);
+  EXPECT_FALSE(journals.MayHold("orders.jnl"));
+  EXPECT_FALSE(journals.MayHold("jnl"));
+  Touch("Orders.Swt");
+  EXPECT_TRUE(journals.MayHold("orders.swt"));
+  EXPECT_FALSE(journals.MayHold("orders.jnl"));
+}
+
 // Letters beyond ASCII: any journal of the kind may be the one asked for.
 TEST_F(FolderJournalsTest, NameBeyondAsciiMatchesAnyJournalOfItsKind) {
   Touch(os::Cp1252ToUtf8("CA\xD1" "A.jnl"));

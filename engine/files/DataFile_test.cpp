@@ -886,6 +886,37 @@ TEST_F(DataFileTest, RepairRenamesDuplicatesAndCutsWideLengths) {
   EXPECT_EQ(+Data().GetFieldDefinitionByPos(3)->DataSize, 513);
 }
 
+// Each field's name against the other fields' names, trimmed and in any
+// letter case, wherever the fields stand.
+TEST_F(DataFileTest, CheckRefusesANameAnotherFieldHasInAnyCase) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Names;
+    bool Refused;
+  } cases[] = {
+      {"unique", {"Name", "Names", "Nam"}, false},
+      {"other case", {"Name", "NAME"}, true},
+      {"first and last", {"A", "B", "C", "a"}, true},
+      {"trailing blank", {"Name", "Name "}, true},
+      {"letter beyond ASCII", {"A\xF1o", "A\xD1O"}, true},  // Año / AÑO
+      {"accents count", {"Cafe", "Caf\xE9"}, false},
+  };
+  int table = 0;
+  for (const TCase& c : cases) {
+    Owner.MakeFiles(Folder.File("names" + std::to_string(++table)));
+    std::vector<TFieldDefinition> fields;
+    for (std::size_t i = 0; i < c.Names.size(); ++i)
+      fields.push_back(MakeField(static_cast<std::uint16_t>(i + 1), c.Names[i], dtInteger));
+    LayoutFields(fields);
+    CreateTable(fields);
+    FlushAndClose();
+    Data().OpenFile();
+    EXPECT_EQ(ErrorOf([&] { Data().CheckHeader(); }), c.Refused ? TARVEL_HEADERCORRUPT : 0)
+        << c.Name;
+    Data().CloseFile();
+  }
+}
+
 TEST_F(DataFileTest, ExtremeHeaderCountersAreRefusedByTheCheckWithoutOverflow) {
   std::vector<TFieldDefinition> fields = {MakeField(1, "A", dtInteger)};
   LayoutFields(fields);

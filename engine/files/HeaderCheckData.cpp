@@ -20,7 +20,10 @@
 // when that name is taken too, "_<position>_<n>_" goes in front of it.
 #include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
+#include "engine/base/CollationKey.h"
 #include "engine/base/DataEngine.h"
 #include "engine/files/BlobFile.h"
 #include "engine/files/DataFile.h"
@@ -38,6 +41,30 @@ void TDataFile::CheckHeader() {
     RaiseTableError(TARVEL_CANNOTLOADLDDRV);
 
   const std::int32_t count = static_cast<std::int32_t>(FFieldDefinitions.size());
+  // A field's name is unique when no other field's trimmed name equals it
+  // (ignoring case) and its number when no other field has it. The other
+  // fields' trimmed names and numbers, sorted, each with its position:
+  // equal collation keys are equal names, so each field looks its own up
+  // instead of comparing itself with every other field.
+  std::vector<std::pair<std::string, std::int32_t>> trimmedKeys;
+  std::vector<std::pair<std::uint16_t, std::int32_t>> numbers;
+  trimmedKeys.reserve(static_cast<std::size_t>(count));
+  numbers.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t p = 1; p <= count; ++p) {
+    const TFieldDefinition& field = *FFieldDefinitions[p - 1];
+    trimmedKeys.emplace_back(
+        UserLocaleKey(TrimText(GetShortString(field.FieldName, kMaxFieldNameLength)), false), p);
+    numbers.emplace_back(field.FieldNum, p);
+  }
+  std::sort(trimmedKeys.begin(), trimmedKeys.end());
+  std::sort(numbers.begin(), numbers.end());
+  // Whether a sorted list holds Value at a position other than Position.
+  auto heldByOther = [](const auto& Sorted, const auto& Value, std::int32_t Position) {
+    auto at = std::lower_bound(Sorted.begin(), Sorted.end(), std::make_pair(Value, INT32_MIN));
+    for (; at != Sorted.end() && at->first == Value; ++at)
+      if (at->second != Position) return true;
+    return false;
+  };
   std::int64_t offset = kRecordHeaderSize;
   std::int32_t blobFields = 0;
   for (std::int32_t p = 1; p <= count; ++p) {
@@ -47,14 +74,9 @@ void TDataFile::CheckHeader() {
     const std::string name = GetShortString(field.FieldName, kMaxFieldNameLength);
     if (name.empty() || !IsIdentStartChar(name[0]) || field.FieldName[0] > kMaxFieldNameLength)
       RaiseTableError(TARVEL_HEADERCORRUPT);
-    for (std::int32_t other = 1; other <= count; ++other) {
-      if (other == p) continue;
-      const TFieldDefinition& o = *FFieldDefinitions[other - 1];
-      if (o.FieldNum == field.FieldNum ||
-          CompareTextInsensitive(TrimText(GetShortString(o.FieldName, kMaxFieldNameLength)),
-                                 name) == 0)
-        RaiseTableError(TARVEL_HEADERCORRUPT);
-    }
+    if (heldByOther(numbers, std::uint16_t{field.FieldNum}, p) ||
+        heldByOther(trimmedKeys, UserLocaleKey(name, false), p))
+      RaiseTableError(TARVEL_HEADERCORRUPT);
     if (field.DataType == dtUnknown) RaiseTableError(TARVEL_HEADERCORRUPT);
     if (field.DataType == dtString || field.DataType == dtBytes ||
         field.DataType == dtVarBytes) {
