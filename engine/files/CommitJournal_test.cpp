@@ -52,6 +52,17 @@ class TFailingWrites : public os::TFileSystem {
   int FSteps = 0;
 };
 
+// Lists the writes that reach one file (by its inode): (offset, count).
+struct TWritesToOneFile : os::TFileSystem {
+  ino_t Inode = 0;
+  std::vector<std::pair<off_t, std::size_t>> Writes;
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_ino == Inode) Writes.emplace_back(offset, count);
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+};
+
 class CommitJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -237,18 +248,10 @@ INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure,
 // commit that changes records scattered over a region makes a write per
 // region, not one per record.
 TEST_F(CommitJournalTest, NearbyRewritesInPlaceGoToTheFileInOneWrite) {
-  struct TDataWrites : os::TFileSystem {
-    ino_t Data = 0;
-    std::vector<std::pair<off_t, std::size_t>> Writes;  // (offset, count)
-    ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-      struct stat st {};
-      if (::fstat(fd, &st) == 0 && st.st_ino == Data) Writes.emplace_back(offset, count);
-      return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
-    }
-  } writes;
+  TWritesToOneFile writes;
   struct stat st {};
   ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
-  writes.Data = st.st_ino;
+  writes.Inode = st.st_ino;
   constexpr std::int64_t kFirstRecord = 1280;
   const auto recordSize = static_cast<std::int64_t>((Old.size() - kFirstRecord) / 3);
 
@@ -304,15 +307,6 @@ TEST_F(CommitJournalTest, ALongJoinedRangeGoesToTheFileInPieces) {
       {"borders inside records", {1, 2, 3, 5, 6}, 3, {{0, 3}, {3, 3}, {6, 3}, {9, 3}}},
       {"an untouched piece", {1, 6}, 4, {{0, 4}, {8, 4}}},
   };
-  struct TDataWrites : os::TFileSystem {
-    ino_t Data = 0;
-    std::vector<std::pair<off_t, std::size_t>> Writes;  // (offset, count)
-    ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-      struct stat st {};
-      if (::fstat(fd, &st) == 0 && st.st_ino == Data) Writes.emplace_back(offset, count);
-      return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
-    }
-  };
   struct TRestore {
     ~TRestore() {
       os::SetFileSystem(nullptr);
@@ -338,10 +332,10 @@ TEST_F(CommitJournalTest, ALongJoinedRangeGoesToTheFileInPieces) {
     SCOPED_TRACE(c.Name);
     ++fill;
     testutil::WriteFileBytes(DataPath(), 0, six);
-    TDataWrites writes;
+    TWritesToOneFile writes;
     struct stat st {};
     ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
-    writes.Data = st.st_ino;
+    writes.Inode = st.st_ino;
     TCommitJournal::SetLongestJoinedWrite(static_cast<std::int32_t>(c.PieceHalves * half));
     Data().OpenFile();
     Data().InitializeBuffers();
