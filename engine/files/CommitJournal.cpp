@@ -163,6 +163,7 @@ class TJournalStream {
 
 std::size_t FRecoveryPiece = std::size_t{4} << 20;
 std::int64_t FJoinedGap = TCommitJournal::kJoinedGap;
+std::int32_t FLongestJoinedWrite = TCommitJournal::kLongestJoinedWrite;
 std::atomic<TCommitJournal::TStepHook> FStepHook{nullptr};
 
 void CallStepHook(TCommitJournal::TMakeStep Step) {
@@ -580,12 +581,52 @@ void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<std::uint8_t> image;
+  // A range too long for one write goes in pieces of kLongestJoinedWrite
+  // bytes, in ascending order, each its before-image with the operations
+  // that reach into it laid over it in their order (the pieces do not
+  // overlap, so each ends as the operations one after the other would
+  // leave it); a piece no operation reaches is not written.
+  auto writeInPieces = [&](const TRange& Range, std::size_t From, std::size_t To) {
+    const std::int64_t pieceBytes = FLongestJoinedWrite;
+    std::vector<std::pair<std::int64_t, std::size_t>> reach;  // (piece, operation)
+    for (std::size_t k = From; k < To; ++k) {
+      const TOperation& op = ops[order[k].second];
+      const std::int64_t first = (op.Position - Range.Position) / pieceBytes;
+      const std::int64_t last = (op.Position + op.Length - 1 - Range.Position) / pieceBytes;
+      for (std::int64_t piece = first; piece <= last; ++piece) reach.emplace_back(piece, k);
+    }
+    std::stable_sort(reach.begin(), reach.end(),
+                     [](const auto& A, const auto& B) { return A.first < B.first; });
+    for (std::size_t at = 0; at < reach.size();) {
+      const std::int64_t piece = reach[at].first;
+      std::size_t end = at;
+      while (end < reach.size() && reach[end].first == piece) ++end;
+      const std::int64_t start = Range.Position + piece * pieceBytes;
+      const auto length =
+          static_cast<std::int32_t>(std::min(pieceBytes, Range.Position + Range.Length - start));
+      image.resize(static_cast<std::size_t>(length));
+      if (Journal.Read(image.data(), length, Range.JournalOffset + (start - Range.Position)) !=
+          length)
+        Entry.File->RaiseFileError(TARVEL_READERR);
+      for (std::size_t k = at; k < end; ++k) {
+        const TOperation& op = ops[order[reach[k].second].second];
+        const std::int64_t from = std::max(op.Position, start);
+        const std::int64_t to = std::min(op.Position + op.Length, start + length);
+        std::memcpy(image.data() + (from - start), bytesOf(op) + (from - op.Position),
+                    static_cast<std::size_t>(to - from));
+      }
+      Entry.File->WriteFileBlocks(start, image.data(), length);
+      at = end;
+    }
+  };
   for (std::size_t at = 0; at < order.size();) {
     const std::int64_t r = order[at].first;
     std::size_t end = at;
     while (end < order.size() && order[end].first == r) ++end;
-    if (r < 0 || ranges[static_cast<std::size_t>(r)].Length > kLongestJoinedWrite) {
+    if (r < 0) {
       for (std::size_t k = at; k < end; ++k) writeOne(ops[order[k].second]);
+    } else if (ranges[static_cast<std::size_t>(r)].Length > FLongestJoinedWrite) {
+      writeInPieces(ranges[static_cast<std::size_t>(r)], at, end);
     } else {
       // An operation that covers the whole range hides the before-image and
       // every operation before it.
@@ -770,6 +811,8 @@ TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName
 void TCommitJournal::SetRecoveryPiece(std::size_t Bytes) { FRecoveryPiece = Bytes; }
 
 void TCommitJournal::SetJoinedGap(std::int64_t Bytes) { FJoinedGap = Bytes; }
+
+void TCommitJournal::SetLongestJoinedWrite(std::int32_t Bytes) { FLongestJoinedWrite = Bytes; }
 
 void TCommitJournal::SetStepHook(TStepHook Hook) { FStepHook = Hook; }
 

@@ -109,8 +109,8 @@ class TCommitJournal {
   // temporary file until step 3.
   static constexpr std::int64_t kMaxHeldBytes = std::int64_t{16} << 20;
   // Writes in place closer than this share one before-image and one write
-  // (step 3); a range longer than kLongestJoinedWrite is written an
-  // operation at a time.
+  // (step 3); a range longer than kLongestJoinedWrite is written in pieces
+  // of that length.
   static constexpr std::int64_t kJoinedGap = 4096;
   static constexpr std::int32_t kLongestJoinedWrite = std::int32_t{1} << 20;
 
@@ -182,6 +182,9 @@ class TCommitJournal {
   // Writes in place closer than this share a before-image (kJoinedGap
   // unless set; 0 joins only ranges that touch); for tests.
   static void SetJoinedGap(std::int64_t Bytes);
+  // The longest range step 3 writes at once (kLongestJoinedWrite unless
+  // set); for tests.
+  static void SetLongestJoinedWrite(std::int32_t Bytes);
 
   // ---- a hook for tests -------------------------------------------------------
   // The steps of making a journal in Commit: made and held without a name;
@@ -234,11 +237,10 @@ class TCommitJournal {
   // Raises when a file cannot be read.
   bool WriteJournal(os::TOSFile& Journal);
   // Writes Entry's captured operations to its file (step 3 of a commit):
-  // each before-image range in one write, its copy in Journal with the
-  // operations laid over it in their order; what lies past the original
-  // size, and ranges too long for one write, an operation at a time, as
-  // are all of an entry with a cut. Raises when a file cannot be read or
-  // written.
+  // each before-image range in one write (a long one in pieces), its copy
+  // in Journal with the operations laid over it in their order; what lies
+  // past the original size an operation at a time, as are all of an entry
+  // with a cut. Raises when a file cannot be read or written.
   void WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
                        std::vector<std::uint8_t>& Scratch);
   // Writes the before-images back from Journal through the files (after a

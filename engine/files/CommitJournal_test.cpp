@@ -52,6 +52,17 @@ class TFailingWrites : public os::TFileSystem {
   int FSteps = 0;
 };
 
+// Lists the writes that reach one file (by its inode): (offset, count).
+struct TWritesToOneFile : os::TFileSystem {
+  ino_t Inode = 0;
+  std::vector<std::pair<off_t, std::size_t>> Writes;
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_ino == Inode) Writes.emplace_back(offset, count);
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+};
+
 class CommitJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -237,18 +248,10 @@ INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure,
 // commit that changes records scattered over a region makes a write per
 // region, not one per record.
 TEST_F(CommitJournalTest, NearbyRewritesInPlaceGoToTheFileInOneWrite) {
-  struct TDataWrites : os::TFileSystem {
-    ino_t Data = 0;
-    std::vector<std::pair<off_t, std::size_t>> Writes;  // (offset, count)
-    ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-      struct stat st {};
-      if (::fstat(fd, &st) == 0 && st.st_ino == Data) Writes.emplace_back(offset, count);
-      return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
-    }
-  } writes;
+  TWritesToOneFile writes;
   struct stat st {};
   ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
-  writes.Data = st.st_ino;
+  writes.Inode = st.st_ino;
   constexpr std::int64_t kFirstRecord = 1280;
   const auto recordSize = static_cast<std::int64_t>((Old.size() - kFirstRecord) / 3);
 
@@ -285,6 +288,93 @@ TEST_F(CommitJournalTest, NearbyRewritesInPlaceGoToTheFileInOneWrite) {
   EXPECT_EQ(std::vector<std::uint8_t>(now.begin(), now.begin() + kFirstRecord),
             std::vector<std::uint8_t>(Old.begin(), Old.begin() + kFirstRecord));
   EXPECT_FALSE(os::FileExists(JournalPath()));
+}
+
+// A joined range longer than the longest write goes to the file in pieces
+// of that length, each with the rewrites that reach into it laid over its
+// before-image (a rewrite across a piece's border lands in both), and a
+// piece that no rewrite reaches is not written; never a write per record.
+// Sizes are in half records from the first record.
+TEST_F(CommitJournalTest, ALongJoinedRangeGoesToTheFileInPieces) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int32_t> Rewritten;  // of records 1..6
+    std::int32_t PieceHalves;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Writes;  // (at, length) in halves
+  };
+  const TCase cases[] = {
+      {"two whole pieces", {1, 2, 3, 5, 6}, 6, {{0, 6}, {6, 6}}},
+      {"borders inside records", {1, 2, 3, 5, 6}, 3, {{0, 3}, {3, 3}, {6, 3}, {9, 3}}},
+      {"an untouched piece", {1, 6}, 4, {{0, 4}, {8, 4}}},
+  };
+  struct TRestore {
+    ~TRestore() {
+      os::SetFileSystem(nullptr);
+      TCommitJournal::SetLongestJoinedWrite(TCommitJournal::kLongestJoinedWrite);
+    }
+  } restore;
+  constexpr std::int64_t kFirstRecord = 1280;
+  const auto recordSize = static_cast<std::int64_t>((Old.size() - kFirstRecord) / 3);
+  ASSERT_EQ(recordSize % 2, 0);
+  const std::int64_t half = recordSize / 2;
+  // Six records of 0x11.
+  Data().OpenFile();
+  Data().InitializeBuffers();
+  Data().ReadHeader();
+  for (std::int32_t id = 4; id <= 6; ++id) Fill(Data().GetNextFreeRecordNumber(), id, 0x11);
+  Data().FlushBuffers();
+  Data().WriteHeader(false);
+  Data().FreeBuffers();
+  Data().CloseFile();
+  const std::vector<std::uint8_t> six = testutil::ReadFileBytes(DataPath());
+  std::uint8_t fill = 0x60;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ++fill;
+    testutil::WriteFileBytes(DataPath(), 0, six);
+    TWritesToOneFile writes;
+    struct stat st {};
+    ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
+    writes.Inode = st.st_ino;
+    TCommitJournal::SetLongestJoinedWrite(static_cast<std::int32_t>(c.PieceHalves * half));
+    Data().OpenFile();
+    Data().InitializeBuffers();
+    Data().ReadHeader();
+    for (const std::int32_t n : c.Rewritten) Fill(n, n, fill, false);
+    TCommitJournal journal;
+    journal.Join(&Data(), DataPath(), JournalPath(), true);
+    Data().FlushBuffers();
+    os::SetFileSystem(&writes);
+    journal.Commit("customer");
+    os::SetFileSystem(nullptr);
+    Data().FreeBuffers();
+    Data().CloseFile();
+
+    std::vector<std::pair<off_t, std::size_t>> expected;
+    for (const auto& [at, length] : c.Writes)
+      expected.emplace_back(static_cast<off_t>(kFirstRecord + at * half),
+                            static_cast<std::size_t>(length * half));
+    EXPECT_EQ(writes.Writes, expected);
+    const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
+    ASSERT_EQ(now.size(), six.size());
+    for (std::int32_t n = 1; n <= 6; ++n) {
+      SCOPED_TRACE("record " + std::to_string(n));
+      const bool rewritten =
+          std::find(c.Rewritten.begin(), c.Rewritten.end(), n) != c.Rewritten.end();
+      const std::int64_t at = kFirstRecord + (n - 1) * recordSize;
+      const std::vector<std::uint8_t> record(now.begin() + at, now.begin() + at + recordSize);
+      const std::vector<std::uint8_t> before(six.begin() + at, six.begin() + at + recordSize);
+      // A rewritten record keeps its header (status, number, ID) and has
+      // every byte after it filled.
+      std::vector<std::uint8_t> expectedRecord = before;
+      if (rewritten)
+        std::fill(expectedRecord.begin() + kRecordHeaderSize, expectedRecord.end(), fill);
+      EXPECT_EQ(record, expectedRecord);
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(now.begin(), now.begin() + kFirstRecord),
+              std::vector<std::uint8_t>(six.begin(), six.begin() + kFirstRecord));
+    EXPECT_FALSE(os::FileExists(JournalPath()));
+  }
 }
 
 // What a commit finds under its journal's name before it makes its own: a
