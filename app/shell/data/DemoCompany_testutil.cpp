@@ -7,12 +7,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/DemoParametersLayout.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelEngineInstance.h"
+#include "engine/components/TarvelTable.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::shell::testing {
@@ -84,6 +87,20 @@ std::string ClientsTemplate(int Count) {
 }
 
 }  // namespace
+
+void RunDemoWriters(const std::vector<TDemoWriter>& Writers) {
+  for (const TDemoWriter& w : Writers) {
+    const TTableLayout* layout = FindTableLayout(w.BaseName);
+    if (layout == nullptr) throw std::invalid_argument("no table layout for the demo writer of " + w.BaseName);
+    TTarvelTable t(nullptr);
+    if (layout->Folder == TTableFolder::History)
+      OpenHistoryTable(&t, w.BaseName);
+    else
+      OpenDataTable(&t, w.BaseName);
+    w.Write(t, *layout);
+    t.Close();
+  }
+}
 
 void DemoCompanyFixture::UseDemoClients(int Count) {
   GetEngineInstance()->SetActive(false);

@@ -7,13 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoCompany.h"
 #include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel::shell::testing {
+
+// Runs each of Writers, in order, on its table of the opened company: the
+// table opened through the data module in the folder its layout names (the
+// history or the data folder), whether or not it holds rows. A writer's
+// table must have a layout (raises std::invalid_argument otherwise).
+void RunDemoWriters(const std::vector<TDemoWriter>& Writers);
 
 class DemoCompanyFixture : public ::testing::Test {
  protected:
