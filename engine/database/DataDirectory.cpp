@@ -671,23 +671,18 @@ void TDataDirectory::GiveBackIdleTable(const std::string& TableName) {
 
 bool TDataDirectory::GiveBackIdleTables(std::chrono::steady_clock::time_point Now) {
   const auto idle = std::chrono::milliseconds(GetDataEngine().KeptTablesIdleTime);
-  std::vector<std::unique_ptr<TDirectoryTable>> expired;
-  bool remaining = false;
-  {
-    std::lock_guard lock(FIdleLock);
-    for (std::size_t i = FIdleTables.size(); i-- > 0;) {
-      if (Now - FIdleTables[i].Since >= idle) {
-        expired.push_back(std::move(FIdleTables[i].Table));
-        FIdleTables.erase(FIdleTables.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    }
-    remaining = !FIdleTables.empty();
-  }
-  for (auto& table : expired) {
+  // The files are closed under the idle lock: a table leaves the list only
+  // once its files are closed, so that the session's own give-back of a
+  // table (before a delete, a create or an exclusive open) waits for the
+  // keeper's instead of finding neither the kept table nor closed files.
+  std::lock_guard lock(FIdleLock);
+  for (std::size_t i = FIdleTables.size(); i-- > 0;) {
+    if (Now - FIdleTables[i].Since < idle) continue;
+    std::unique_ptr<TDirectoryTable> table = std::move(FIdleTables[i].Table);
+    FIdleTables.erase(FIdleTables.begin() + static_cast<std::ptrdiff_t>(i));
     table->CloseIdleFiles();
-    table.reset();
   }
-  return remaining;
+  return !FIdleTables.empty();
 }
 
 void TDataDirectory::GiveBackAllIdleTables() {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/database/DataDirectory.h"
+#include "engine/database/DataDirectoryHooks.h"
 #include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
 
@@ -225,6 +227,100 @@ TEST_F(IdleTablesTest, ExclusiveOpenOfAnotherProcessSucceedsAfterTheIdleTime) {
     CloseSource(user, table);
     child.Send('k');
     EXPECT_EQ(child.Wait(), c.Expected);
+  }
+}
+
+// Tables whose give-back by the keeper's thread is slow: the keeper says
+// when it has begun closing a kept table's files, then takes Delay to close
+// them. Installed while it lives (no directory may exist then).
+class TSlowGiveBackHooks : public TDataDirectoryHooks {
+ public:
+  explicit TSlowGiveBackHooks(std::chrono::milliseconds Delay)
+      : FDelay(Delay), FPrevious(SetDataDirectoryHooks(this)) {}
+  ~TSlowGiveBackHooks() override { SetDataDirectoryHooks(FPrevious); }
+  std::unique_ptr<TDirectoryTable> NewDataTable(TDataDirectory* Owner) override {
+    return std::make_unique<TSlowTable>(Owner, *this);
+  }
+  // Waits up to Limit for the keeper to begin closing a table.
+  bool KeeperClosing(std::chrono::milliseconds Limit) const {
+    const auto end = Clock::now() + Limit;
+    while (!FClosing) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+ private:
+  class TSlowTable : public TDataTable {
+   public:
+    TSlowTable(TDataDirectory* Owner, TSlowGiveBackHooks& Hooks) : TDataTable(Owner), FHooks(Hooks) {}
+    void CloseIdleFiles() override {
+      if (std::this_thread::get_id() != FHooks.FTestThread) {
+        FHooks.FClosing = true;
+        std::this_thread::sleep_for(FHooks.FDelay);
+      }
+      TDataTable::CloseIdleFiles();
+    }
+
+   private:
+    TSlowGiveBackHooks& FHooks;
+  };
+  const std::chrono::milliseconds FDelay;
+  const std::thread::id FTestThread = std::this_thread::get_id();
+  std::atomic<bool> FClosing{false};
+  TDataDirectoryHooks* FPrevious;
+};
+
+// What the session does to a table right while the keeper's thread gives
+// it back (its idle time over) waits for the keeper to have closed the
+// table's files: it is not refused as a table still open.
+TEST_F(IdleTablesTest, ATableBeingGivenBackByTheKeeperIsClosedBeforeTheSessionUsesIt) {
+  enum class Act { Delete, Create, ExclusiveOpen, Rename };
+  const std::pair<const char*, Act> cases[] = {
+      {"delete", Act::Delete},
+      {"create anew", Act::Create},
+      {"exclusive open", Act::ExclusiveOpen},
+      {"rename", Act::Rename},
+  };
+  GetDataEngine().KeptTablesIdleTime = 20;
+  for (const auto& [name, act] : cases) {
+    SCOPED_TRACE(name);
+    {
+      TSessionOnFolder maker(folder);
+      TDataTable* table = maker.Create("Work", SmallTableParams());
+      AppendRecord(*table, 9);
+      maker.Close(table);
+    }
+    TSlowGiveBackHooks hooks(std::chrono::milliseconds(300));
+    TSessionOnFolder user(folder);
+    TDataDirectory& directory = user.Directory();
+    CloseSource(user, OpenSource(user, "Work"));
+    ASSERT_TRUE(hooks.KeeperClosing(std::chrono::seconds(30)));
+    switch (act) {
+      case Act::Delete:
+        EXPECT_EQ(ErrorOf([&] { directory.DeleteDataTable("Work"); }), 0u);
+        EXPECT_FALSE(directory.DataTableExists("Work", false, false));
+        break;
+      case Act::Create:
+        EXPECT_EQ(ErrorOf([&] { user.Close(user.Create("Work", SmallTableParams())); }), 0u);
+        directory.DeleteDataTable("Work");
+        break;
+      case Act::ExclusiveOpen: {
+        TDataTable* alone = nullptr;
+        ASSERT_EQ(ErrorOf([&] { alone = user.Open("Work", true); }), 0u);
+        EXPECT_EQ(ReadValue(*alone, 1), 9);
+        user.Close(alone);
+        directory.DeleteDataTable("Work");
+        break;
+      }
+      case Act::Rename:
+        EXPECT_EQ(ErrorOf([&] { directory.RenameDataTable("Work", &directory, "Moved", false); }), 0u);
+        EXPECT_TRUE(directory.DataTableExists("Moved", false, false));
+        directory.DeleteDataTable("Moved");
+        break;
+    }
+    EXPECT_EQ(directory.IdleTableCount(), 0u);
   }
 }
 

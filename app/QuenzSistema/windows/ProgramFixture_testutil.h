@@ -7,8 +7,7 @@
 //
 // ProgramSessionFixture: the configuration windows' whole program in the
 // test process (ConfigProgramFixture) with every window layer registered as
-// main does; the shell dialogs, the taxpayer registry's settings and the
-// price captions are put back afterwards too.
+// main does.
 
 #include <memory>
 #include <string>
@@ -21,8 +20,7 @@ class TQuenzInfoForm;
 }
 namespace tarvel::shell {
 class TProveedoresFiles;
-class TQuenzSistemaMenuForm;
-}  // namespace tarvel::shell
+}
 
 namespace tarvel::program::testing {
 
@@ -38,18 +36,7 @@ class ProgramWindowsFixture : public records::testing::OperationFixture {
 
 class ProgramSessionFixture : public config::testing::ConfigProgramFixture {
  protected:
-  ProgramSessionFixture();
-  ~ProgramSessionFixture() override;
   void SetUp() override;
-  void TearDown() override;
-
-  using ConfigProgramFixture::ClickItem;
-  // Triggers the menu entry Name of Main's menu bar.
-  void ClickItem(shell::TQuenzSistemaMenuForm& Main, const std::string& Name);
-
- private:
-  struct TSaved;
-  std::unique_ptr<TSaved> FSaved;
 };
 
 }  // namespace tarvel::program::testing

@@ -222,7 +222,7 @@ TEST_F(ProgramServicesTest, TheSalesReportsOpenAsAClientAndACardOpenThem) {
   shell::SessionUser().HidePrinter = true;
   ::setenv("TARVEL_PDF_FOLDER", folder.Path().c_str(), 1);
   suite::RecordedLibraryCalls().clear();
-  records::WriteDemoSales();
+  shell::testing::RunDemoWriters(records::SalesReportDemoWriters());
   struct TOpener {
     int Group;
     const char* Client;

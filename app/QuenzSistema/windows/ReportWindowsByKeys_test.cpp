@@ -17,8 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/QuenzSistema/windows/ProgramWindows.h"
-#include "app/config/ui/ConfigProgram_testutil.h"
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/core/ClientReportBlock.h"
 #include "app/reports/core/DemoClientReports.h"
@@ -28,7 +27,7 @@
 #include "app/reports/ui/QuenzSelectReportesClientesForm.h"
 #include "app/reports/ui/QuenzSelectReportesComprasForm.h"
 #include "app/shell/data/DataModuleSupport.h"
-#include "app/shell/data/TableLayouts.h"
+#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
@@ -44,27 +43,11 @@
 namespace tarvel::program {
 namespace {
 
-class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
+class ReportWindowsByKeysTest : public testing::ProgramSessionFixture {
  protected:
   void SetUp() override {
-    ConfigProgramFixture::SetUp();
-    RegisterProgramWindows();
+    ProgramSessionFixture::SetUp();
     suite::RecordedLibraryCalls().clear();
-  }
-  // The demo rows of these reports, written through the program's data
-  // module once it runs.
-  static void WriteDemoRows(std::vector<shell::TDemoWriter> Writers) {
-    for (shell::TDemoWriter& w : Writers) {
-      const shell::TTableLayout* layout = shell::FindTableLayout(w.BaseName);
-      ASSERT_NE(layout, nullptr) << w.BaseName;
-      TTarvelTable t(nullptr);
-      if (layout->Folder == shell::TTableFolder::History)
-        shell::OpenHistoryTable(&t, w.BaseName);
-      else
-        shell::OpenDataTable(&t, w.BaseName);
-      w.Write(t, *layout);
-      t.Close();
-    }
   }
   // The suppliers the purchase rows name, when the company has none.
   static void AddSuppliers() {
@@ -95,6 +78,23 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
     QTest::keyClick(box, Qt::Key_End);
     for (int i = 0; i < 20; ++i) QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClicks(box, Text);
+  }
+  // One step of a key script: tab to a box, retype its text, press a key
+  // on the focused box and see where the focus went (each part when given).
+  struct TKeyStep {
+    QWidget* TabTo = nullptr;
+    QString Text;
+    Qt::Key Key = Qt::Key_unknown;
+    QWidget* FocusAfter = nullptr;
+  };
+  static void RunKeys(QWidget& Window, std::initializer_list<TKeyStep> Steps) {
+    for (const TKeyStep& step : Steps) {
+      if (step.TabTo) ASSERT_TRUE(TabTo(Window, step.TabTo)) << step.TabTo->objectName().toStdString();
+      if (!step.Text.isEmpty()) Retype(step.Text);
+      if (step.Key != Qt::Key_unknown)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Window, step.Key);
+      if (step.FocusAfter) EXPECT_EQ(QApplication::focusWidget(), step.FocusAfter);
+    }
   }
   // Tabs to the preview button and presses Space; the preview is saved as
   // Picture and closed. The block the library received (empty: none ran).
@@ -156,8 +156,8 @@ class ReportWindowsByKeysTest : public config::testing::ConfigProgramFixture {
 TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
   StartAndLogIn();
   AddSuppliers();
-  WriteDemoRows(reports::PurchaseReportDemoWriters());
-  WriteDemoRows(reports::PurchasePaymentDemoWriters());
+  shell::testing::RunDemoWriters(reports::PurchaseReportDemoWriters());
+  shell::testing::RunDemoWriters(reports::PurchasePaymentDemoWriters());
   std::string supplier;
   bool closed = false;
   FromListToolItem(shell::kSuppliersWindowClass, 12, supplier, [&](QWidget& w) {
@@ -165,15 +165,11 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
     ASSERT_NE(form, nullptr) << w.metaObject()->className();
     SavePicture(*form, "QuenzSistema_compras_por_teclado");
     EXPECT_EQ(form->Filtro()->EditProveedor->text().toStdString(), supplier);
-    // The dates by keys; Enter moves from one box to the next.
-    ASSERT_TRUE(TabTo(*form, form->FechaDesde));
-    Retype("14/06/2010");
-    QTest::keyClick(form->FechaDesde, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), form->FechaHasta);
-    Retype("16/06/2010");
-    // Pending documents too: tab to the box, Space checks it.
-    ASSERT_TRUE(TabTo(*form, form->CheckPendientes));
-    QTest::keyClick(form->CheckPendientes, Qt::Key_Space);
+    // The dates by keys, Enter moving from one box to the next; pending
+    // documents too: tab to the box, Space checks it.
+    ASSERT_NO_FATAL_FAILURE(RunKeys(*form, {{form->FechaDesde, "14/06/2010", Qt::Key_Return, form->FechaHasta},
+                                            {nullptr, "16/06/2010"},
+                                            {form->CheckPendientes, {}, Qt::Key_Space}}));
     EXPECT_TRUE(form->CheckPendientes->isChecked());
     // "&Preliminar" by Space on the button: the preview of report 3.
     std::vector<std::uint8_t> block =
@@ -187,7 +183,7 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
     ASSERT_EQ(status.size(), 4u);
     EXPECT_EQ(status.substr(1, 2), "11");
     // Escape leaves the window.
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+    RunKeys(*form, {{nullptr, {}, Qt::Key_Escape}});
     closed = form->ModalResult() == ui::mrCancel;
   });
   EXPECT_TRUE(closed);
@@ -197,7 +193,7 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
 
 TEST_F(ReportWindowsByKeysTest, TheClientStatementFromAClientByKeys) {
   StartAndLogIn();
-  WriteDemoRows(reports::ClientReportDemoWriters());
+  shell::testing::RunDemoWriters(reports::ClientReportDemoWriters());
   std::string client;
   bool closed = false;
   FromListToolItem(shell::kClientsWindowClass, 9, client, [&](QWidget& w) {
@@ -212,15 +208,14 @@ TEST_F(ReportWindowsByKeysTest, TheClientStatementFromAClientByKeys) {
       if (!box && b->isVisibleTo(form) && b->isEnabled()) box = b;
     ASSERT_NE(box, nullptr);
     const bool was = box->isChecked();
-    ASSERT_TRUE(TabTo(*form, box));
-    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(RunKeys(*form, {{box, {}, Qt::Key_Space}}));
     EXPECT_NE(box->isChecked(), was);
     std::vector<std::uint8_t> block =
         PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_estado_cuenta_por_teclado_preliminar", "K7DLL06", 1);
     ASSERT_FALSE(block.empty());
     const suite::TRegDllData data(block.data());
     EXPECT_EQ(data.ReadText(reports::ClientBlock::Desde), client);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+    RunKeys(*form, {{nullptr, {}, Qt::Key_Escape}});
     closed = form->ModalResult() == ui::mrCancel;
   });
   EXPECT_TRUE(closed);

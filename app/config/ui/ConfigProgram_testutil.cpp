@@ -2,23 +2,28 @@
 
 #include <unistd.h>
 
+#include <array>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/config/core/TaxpayerLookup.h"
 #include "app/config/ui/ConfigWindows.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/shell/core/HeadOfficeConfig.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/StandardMessages.h"
 #include "app/shell/ui/ApplicationHooks.h"
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/MenuBar.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "app/shell/ui/ShellDialogs.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/FormatSettings.h"
@@ -36,6 +41,9 @@ struct ConfigProgramFixture::TSaved {
   shell::TCompanyHeader Header;
   shell::TApplicationHooks Hooks;
   shell::TEFormGlobals Globals;
+  shell::TShellDialogs Dialogs;
+  TRegistrySettings Registry;
+  std::array<std::string, 6> Captions;
 };
 
 ConfigProgramFixture::ConfigProgramFixture() = default;
@@ -46,7 +54,8 @@ void ConfigProgramFixture::SetUp() {
   DemoCompanyFixture::SetUp();
   FSaved = std::make_unique<TSaved>(
       TSaved{GetFormatSettings(), shell::SessionSettings(), shell::SessionUser(), shell::CompanyHeader(),
-             shell::ApplicationHooks(), shell::EFormGlobals()});
+             shell::ApplicationHooks(), shell::EFormGlobals(), shell::ShellDialogs(), RegistrySettings(),
+             shell::LabelCaptions()});
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   FSavedFolder = cwd;
@@ -73,6 +82,9 @@ void ConfigProgramFixture::TearDown() {
   shell::CompanyHeader() = FSaved->Header;
   shell::ApplicationHooks() = FSaved->Hooks;
   shell::EFormGlobals() = FSaved->Globals;
+  shell::ShellDialogs() = FSaved->Dialogs;
+  RegistrySettings() = FSaved->Registry;
+  shell::LabelCaptions() = FSaved->Captions;
   EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
   DemoCompanyFixture::TearDown();
 }
@@ -98,10 +110,12 @@ shell::TQuenzSistemaMenuForm& ConfigProgramFixture::StartAndLogIn() {
   return main;
 }
 
-void ConfigProgramFixture::ClickItem(const std::string& Name) {
+void ConfigProgramFixture::ClickItem(const std::string& Name) { ClickItem(*program->MainForm(), Name); }
+
+void ConfigProgramFixture::ClickItem(shell::TQuenzSistemaMenuForm& Main, const std::string& Name) {
   shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(Name);
   ASSERT_NE(item, nullptr) << Name;
-  QAction* action = program->MainForm()->MenuBar1->ActionOf(item);
+  QAction* action = Main.MenuBar1->ActionOf(item);
   ASSERT_NE(action, nullptr) << Name;
   action->trigger();
 }

@@ -2,7 +2,10 @@
 // The whole program inside the test process, offscreen, on a copy of the
 // demo company, with the configuration windows registered: the tests log
 // in, click a menu item as a person does, and drive the window the
-// dispatcher opens while it runs modally. Timers run on a test clock.
+// dispatcher opens while it runs modally. Timers run on a test clock. The
+// settings the program changes (formats, session, shell dialogs, the
+// taxpayer registry's settings, the price captions, ...) are put back
+// afterwards.
 
 #include <functional>
 #include <memory>
@@ -33,8 +36,9 @@ class ConfigProgramFixture : public shell::testing::DemoCompanyFixture {
 
   // Starts the program and logs the demo user in.
   shell::TQuenzSistemaMenuForm& StartAndLogIn();
-  // Clicks the menu entry Name of the main window's menu bar.
+  // Clicks the menu entry Name of the main window's menu bar (of Main's).
   void ClickItem(const std::string& Name);
+  static void ClickItem(shell::TQuenzSistemaMenuForm& Main, const std::string& Name);
   // Clicks the menu entry Name and runs Session on the window it opens
   // while that window is shown modally; Session closes it.
   template <class W>

@@ -275,6 +275,20 @@ bool PrelimCancelled(const TPreliminaryHooks& Hooks, bool& Cancelled) {
   return Cancelled;
 }
 
+// Runs Each on every record of Table's range, in order, showing the
+// progress on bar Bar. With a Cancelled flag the walk stops before a record
+// once the run is cancelled (asked before each record, or set by Each).
+template <class TEach>
+void PrelimWalk(TTarvelTable& Table, const TPreliminaryHooks& Hooks, int Bar, bool* Cancelled, TEach&& Each) {
+  const std::int64_t count = Table.RecordCount();
+  std::int64_t position = 0;
+  for (Table.First(); !Table.Eof(); Table.Next()) {
+    if (Cancelled && PrelimCancelled(Hooks, *Cancelled)) break;
+    PrelimProgress(Hooks, Bar, ++position, count);
+    Each();
+  }
+}
+
 // The cash-closing slots: closings of type 1 whose period lies within
 // Desde..Hasta.
 TPreliminarySlots PrelimClosings(TPrelimTable& Closings, double Desde, double Hasta, const TPreliminaryHooks& Hooks) {
@@ -288,18 +302,15 @@ TPreliminarySlots PrelimClosings(TPrelimTable& Closings, double Desde, double Ha
                          "FP_MONTOCESTA2",   "FP_MONTOCESTA3",    "FP_MONTOCESTA4",    "FP_MONTOAPARTADOS"};
   TField* f[16];
   for (int i = 0; i < 16; ++i) f[i] = Closings.Field(names[i]);
-  const std::int64_t count = t.RecordCount();
-  std::int64_t position = 0;
-  for (t.First(); !t.Eof(); t.Next()) {
-    PrelimProgress(Hooks, 1, ++position, count);
-    if (PrelimInt(tipo) != 1 || PrelimReal(inicio) < Desde || PrelimReal(final_) > Hasta) continue;
+  PrelimWalk(t, Hooks, 1, nullptr, [&] {
+    if (PrelimInt(tipo) != 1 || PrelimReal(inicio) < Desde || PrelimReal(final_) > Hasta) return;
     TPreliminaryClosing c;
     double* into[16] = {&c.Bruto,  &c.Flete,   &c.Descuento, &c.Gravable1, &c.Exento1, &c.Impuesto1,
                         &c.Impuesto2, &c.Efectivo, &c.Cheque, &c.TDebito,   &c.TCredito, &c.Cesta1,
                         &c.Cesta2, &c.Cesta3,  &c.Cesta4,    &c.Apartados};
     for (int i = 0; i < 16; ++i) *into[i] = PrelimReal(f[i]);
     AddClosing(slots, c);
-  }
+  });
   return slots;
 }
 
@@ -344,17 +355,12 @@ TPreliminaryResult CalculatePreliminary(const TPlantillaComprobante& Plantilla, 
         if (!slots) slots = PrelimClosings(*closings, Desde, Hasta, Hooks);
         return *slots;
       };
-    const std::int64_t count = ops.Table->RecordCount();
-    std::int64_t position = 0;
     TPreliminaryOperation op;
-    for (ops.Table->First(); !ops.Table->Eof(); ops.Table->Next()) {
-      if (PrelimCancelled(Hooks, cancelled)) break;
-      PrelimProgress(Hooks, 0, ++position, count);
+    PrelimWalk(*ops.Table, Hooks, 0, &cancelled, [&] {
       fields.Read(op);
       source.Reset(op.Autoincrement);
       calc.Operation(op, source, closingSlots);
-      if (cancelled) break;
-    }
+    });
   } else {
     const bool payables = kind == kComprobanteCxP;
     const std::string prefix = payables ? "FCP_" : "FCC_";
@@ -363,19 +369,15 @@ TPreliminaryResult CalculatePreliminary(const TPlantillaComprobante& Plantilla, 
     for (int phase = 0; phase < 2 && !cancelled; ++phase) {
       TPrelimTable docs(passes[phase], true);
       const TPrelimDocumentFields fields(docs, prefix);
-      const std::int64_t count = docs.Table->RecordCount();
-      std::int64_t position = 0;
       TPreliminaryDocument doc;
       const TPreliminaryPayments none{};
-      for (docs.Table->First(); !docs.Table->Eof(); docs.Table->Next()) {
-        if (PrelimCancelled(Hooks, cancelled)) break;
-        PrelimProgress(Hooks, 0, ++position, count);
+      PrelimWalk(*docs.Table, Hooks, 0, &cancelled, [&] {
         fields.Read(doc);
         const TPreliminaryPayments pagos = fields.BlobName.empty()
                                                ? none
                                                : DecodePreliminaryPayments(shell::ReadBlob(*docs.Table, fields.BlobName));
         calc.Document(doc, pagos, phase);
-      }
+      });
     }
   }
   TPreliminaryResult result = std::move(calc.Result());

@@ -12,30 +12,19 @@
 // debit card, a credit card and an additional payment method, for users
 // "1" and "7", and one purchase on credit without payments; one line each.
 
-#include <string>
 #include <vector>
 
-#include "app/records/core/PaymentEntry.h"
+#include "app/records/core/DemoReportDocuments.h"
 #include "app/shell/data/DemoCompany.h"
-#include "platform/os/ValueTypes.h"
 
 namespace tarvel::reports {
 
-struct TDemoPurchaseDocument {
-  int Kind = 6, Status = 1;
-  std::string Document, Supplier, Item;
-  int Day = 14;  // of June 2010
-  int User = 1;
-  Currency Total = 0, Balance = 0, Base1 = 0, Tax1 = 0;
-  std::vector<records::TPaymentEntry> Payments;  // none: no FTI_FORMADEPAGO
-};
-
-const std::vector<TDemoPurchaseDocument>& DemoPurchaseDocuments();
+const std::vector<records::TDemoReportDocument>& DemoPurchaseDocuments();
 
 std::vector<shell::TDemoWriter> PurchaseReportDemoWriters();
 
 inline constexpr int kDemoPaidPurchaseDay = 16;  // of June 2010
-const std::vector<TDemoPurchaseDocument>& DemoPaidPurchases();
+const std::vector<records::TDemoReportDocument>& DemoPaidPurchases();
 std::vector<shell::TDemoWriter> PurchasePaymentDemoWriters();
 
 }  // namespace tarvel::reports

@@ -35,6 +35,7 @@
 #include "app/reports/ui/SelectReportsFixture_testutil.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/DateTimeCore.h"
@@ -83,17 +84,7 @@ class ClientReportTest : public testing::SelectReportsFixture {
       AddRow("Sproveedor", {{"FP_CODIGO", "P0001"}, {"FP_DESCRIPCION", "Proveedor Alfa"}});
       AddRow("Sproveedor", {{"FP_CODIGO", "P0002"}, {"FP_DESCRIPCION", "Bravo Suministros"}});
     }
-    for (const shell::TDemoWriter& w : ClientReportDemoWriters()) {
-      const shell::TTableLayout* layout = shell::FindTableLayout(w.BaseName);
-      ASSERT_NE(layout, nullptr) << w.BaseName;
-      TTarvelTable t(nullptr);
-      if (layout->Folder == shell::TTableFolder::History)
-        shell::OpenHistoryTable(&t, w.BaseName);
-      else
-        shell::OpenDataTable(&t, w.BaseName);
-      w.Write(t, *layout);
-      t.Close();
-    }
+    shell::testing::RunDemoWriters(ClientReportDemoWriters());
   }
   void TearDown() override {
     shell::SessionSettings().FlagMonedas = FFlagMonedas;

@@ -29,6 +29,7 @@
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/EngineTables.h"
 #include "app/shell/data/DataModuleTrans.h"
 #include "app/shell/data/InventarioFiles.h"
@@ -64,12 +65,7 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
     shell::SessionSettings().NombreUsuario = "Ana";
     shell::SessionUser().UserCode = "1";
     Permission(true);
-    for (shell::TDemoWriter& w : PurchaseReportDemoWriters()) {
-      TTarvelTable t(nullptr);
-      shell::OpenHistoryTable(&t, w.BaseName);
-      w.Write(t, *shell::FindTableLayout(w.BaseName));
-      t.Close();
-    }
+    shell::testing::RunDemoWriters(PurchaseReportDemoWriters());
   }
   void TearDown() override {
     Permission(false);
@@ -140,12 +136,7 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
     return false;
   }
   static void WritePaidPurchases() {
-    for (shell::TDemoWriter& w : PurchasePaymentDemoWriters()) {
-      TTarvelTable t(nullptr);
-      shell::OpenHistoryTable(&t, w.BaseName);
-      w.Write(t, *shell::FindTableLayout(w.BaseName));
-      t.Close();
-    }
+    shell::testing::RunDemoWriters(PurchasePaymentDemoWriters());
   }
   static double June(int Day) {
     TDateTime d = 0;

@@ -27,6 +27,7 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/ui/EntryControls.h"
@@ -51,7 +52,7 @@ class SalesReportTest : public testing::SelectReportsFixture {
     shell::SessionSettings().NombreUsuario = "Ana";
     shell::SessionUser().UserCode = "1";
     Permission(true);
-    records::WriteDemoSales();
+    shell::testing::RunDemoWriters(records::SalesReportDemoWriters());
   }
   void TearDown() override {
     Permission(false);
@@ -374,9 +375,9 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
     return text ? text->toStdString() : std::string();
   };
-  const std::vector<records::TDemoSale>& sales = records::DemoSales();
-  auto expect = [&](const std::string& text, const std::function<bool(const records::TDemoSale&)>& Selected) {
-    for (const records::TDemoSale& s : sales)
+  const std::vector<records::TDemoReportDocument>& sales = records::DemoSales();
+  auto expect = [&](const std::string& text, const std::function<bool(const records::TDemoReportDocument&)>& Selected) {
+    for (const records::TDemoReportDocument& s : sales)
       EXPECT_EQ(text.find(s.Document) != std::string::npos, Selected(s)) << s.Document << "\n" << text;
   };
   // General sales: processed invoices, lay-aways and returns of the period.
@@ -385,7 +386,7 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     auto form = Make(0);
     layAways = form->CheckApartados->isChecked();
     const std::string text = printed(*form);
-    expect(text, [&](const records::TDemoSale& s) {
+    expect(text, [&](const records::TDemoReportDocument& s) {
       return s.Status == 1 && (s.Kind == 12 || (s.Kind == 14 && layAways) || (s.Kind == 11 && s.Batch.empty()));
     });
   }
@@ -398,7 +399,7 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     EXPECT_EQ(form->Filtro()->GroupingCode(), 7);
     EXPECT_FALSE(form->Filtro()->CheckClientes->isHidden());
     const std::string text = printed(*form);
-    expect(text, [&](const records::TDemoSale& s) {
+    expect(text, [&](const records::TDemoReportDocument& s) {
       return s.User == 7 && s.Status == 1 &&
              (s.Kind == 12 || (s.Kind == 14 && layAways) || (s.Kind == 11 && s.Batch.empty()));
     });
@@ -411,7 +412,7 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     auto form = Make(2);
     const std::string text = printed(*form);
     records::Currency cash = 0, card = 0, cheque = 0;
-    for (const records::TDemoSale& s : sales) {
+    for (const records::TDemoReportDocument& s : sales) {
       // The user may see every user's sales and picked none: all users.
       if (s.Day != 14 || (s.Kind != 11 && s.Kind != 12 && s.Kind != 14)) continue;
       for (const records::TPaymentEntry& e : s.Payments) {

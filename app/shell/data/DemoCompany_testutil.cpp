@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/DemoParametersLayout.h"
 #include "app/shell/data/DemoRecords.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelEngineInstance.h"
+#include "engine/components/TarvelTable.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::shell::testing {
@@ -78,6 +81,20 @@ std::filesystem::path SharedTestTemplate(const std::string& Name,
 }
 
 std::string DemoCompanyTemplateName() { return std::filesystem::path(Template()).filename().string(); }
+
+void RunDemoWriters(const std::vector<TDemoWriter>& Writers) {
+  for (const TDemoWriter& w : Writers) {
+    const TTableLayout* layout = FindTableLayout(w.BaseName);
+    if (layout == nullptr) throw std::invalid_argument("no table layout for the demo writer of " + w.BaseName);
+    TTarvelTable t(nullptr);
+    if (layout->Folder == TTableFolder::History)
+      OpenHistoryTable(&t, w.BaseName);
+    else
+      OpenDataTable(&t, w.BaseName);
+    w.Write(t, *layout);
+    t.Close();
+  }
+}
 
 void DemoCompanyFixture::UseDemoClients(int Count) {
   GetEngineInstance()->SetActive(false);

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoCompany.h"
 #include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel::shell::testing {
@@ -29,6 +31,12 @@ std::filesystem::path SharedTestTemplate(const std::string& Name,
 // The name of the demo company's own template folder (it changes whenever
 // the demo company does), to start the names of templates made from it.
 std::string DemoCompanyTemplateName();
+
+// Runs each of Writers, in order, on its table of the opened company: the
+// table opened through the data module in the folder its layout names (the
+// history or the data folder), whether or not it holds rows. A writer's
+// table must have a layout (raises std::invalid_argument otherwise).
+void RunDemoWriters(const std::vector<TDemoWriter>& Writers);
 
 class DemoCompanyFixture : public ::testing::Test {
  protected:
