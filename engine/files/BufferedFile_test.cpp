@@ -818,6 +818,65 @@ TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChang
   EXPECT_TRUE(file.CheckInvariants());
 }
 
+// Two files of one owner share their spill budgets. One takes appended
+// blocks that never come back (a table's records); the other has blocks
+// changed in random order, brought back from the spill and changed again
+// (an index's pages): it grows past its own budget into the room the first
+// one leaves, the first one spills down to an eighth of its budget, the
+// two together stay within the sum of their budgets, and the commit writes
+// every block's last change.
+TEST_P(BufferedFileSpill, FilesOfOneOwnerShareTheBudgetWithTheFileWhoseBlocksComeBack) {
+  constexpr std::int32_t kPages = 600;
+  constexpr std::int64_t kOwnBuffers = 96;
+  TTestFile& pages = file;
+  TTestFile records{&owner};
+  MakeBlocks(kPages);
+  for (TTestFile* f : {&pages, &records}) {
+    f->FBufferCount = 8;
+    f->FExpand = 16;
+    f->InitializeBuffers();
+    f->SetExclusive(GetParam());
+  }
+  owner.FInTransaction = true;
+  const std::int64_t perBuffer = TTestFile::kBlock + static_cast<std::int64_t>(sizeof(TBuffer));
+  for (TTestFile* f : {&pages, &records}) f->FGrowthBudget = kOwnBuffers * perBuffer;
+  std::vector<std::uint8_t> expected(kPages + 1);
+  for (std::int32_t n = 1; n <= kPages; ++n) expected[n] = static_cast<std::uint8_t>(n);
+  std::mt19937 random(20261215);
+  std::int64_t mostPages = 0;
+  for (std::int32_t step = 1; step <= 8000; ++step) {
+    TBuffer* appended = nullptr;
+    ASSERT_TRUE(records.GetBuffer(cursor(), 0, records.IOBlocksUsed() + 1, false,
+                                  TBufferedFile::kDirectionNone, appended));
+    std::memset(appended->Buffer(), static_cast<std::uint8_t>(step), appended->Size());
+    appended->SetIsDirty(true);
+    records.PutBuffer(appended);
+    const std::int32_t n = 1 + static_cast<std::int32_t>(random() % kPages);
+    expected[n] = static_cast<std::uint8_t>(random());
+    Change(n, expected[n]);
+    ASSERT_LE(pages.HeldBytes() + records.HeldBytes(), 2 * kOwnBuffers * perBuffer) << step;
+    mostPages = std::max<std::int64_t>(mostPages, pages.BufferCount());
+  }
+  EXPECT_TRUE(pages.SpillCameBack());
+  EXPECT_FALSE(records.SpillCameBack());
+  EXPECT_GT(records.SpilledCount(), 0);
+  EXPECT_GT(mostPages, kOwnBuffers + kOwnBuffers / 2);
+  EXPECT_LE(records.BufferCount(), kOwnBuffers / 8 + kOwnBuffers / 64 + 1);
+  EXPECT_TRUE(pages.CheckInvariants());
+  EXPECT_TRUE(records.CheckInvariants());
+  EXPECT_TRUE(pages.FWritesDone.empty());
+  EXPECT_TRUE(records.FWritesDone.empty());
+
+  owner.FInTransaction = false;
+  EXPECT_TRUE(pages.FlushBuffers());
+  EXPECT_TRUE(records.FlushBuffers());
+  EXPECT_FALSE(pages.SpillCameBack());
+  for (std::int32_t n = 1; n <= kPages; ++n) EXPECT_EQ(pages.DiskBlock(n), Filled(expected[n])) << n;
+  ASSERT_EQ(records.IOBlocksUsed(), 8000);
+  for (std::int32_t n = 1; n <= 8000; ++n)
+    EXPECT_EQ(records.DiskBlock(n), Filled(static_cast<std::uint8_t>(n))) << n;
+}
+
 // Fails every write of the operating-system files while it lives (the
 // test file's own disk is a map: these are the spill file's).
 class TFailingSpillWrites : public os::TFileSystem {
