@@ -872,11 +872,17 @@ TBuffer* TBufferedFile::SpillBatch() {
   FSpillBuffer.assign(batch.size() * static_cast<std::size_t>(s), 0);
   for (std::size_t i = 0; i < batch.size(); ++i)
     batch[i]->Write(FSpillBuffer.data() + i * s);  // the file form; clears the flags
-  // One write per run of adjacent slots.
+  // One write per run of adjacent slots, up to a page of them: the system
+  // caches a large write in a large page, and a later write of one block
+  // into it (a block spilled again, at its slot) then costs as much as
+  // the whole of it (ten times a page's write here), while small writes
+  // one after the other cost no more than one large one.
+  const std::size_t pieceBlocks =
+      static_cast<std::size_t>(std::max<std::int64_t>(kSpillPageBytes / s, 1));
   bool written = true;
   for (std::size_t i = 0; i < batch.size() && written;) {
     std::size_t end = i + 1;
-    while (end < batch.size() && slots[end] == slots[end - 1] + 1) ++end;
+    while (end < batch.size() && end - i < pieceBlocks && slots[end] == slots[end - 1] + 1) ++end;
     const std::int64_t bytes = static_cast<std::int64_t>(end - i) * s;
     written = FSpillFile->Write(FSpillBuffer.data() + i * s, bytes,
                                 static_cast<std::int64_t>(slots[i]) * s) == bytes;

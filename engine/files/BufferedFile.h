@@ -65,8 +65,8 @@
 // which other processes read) and its buffer is reused. The spill goes in
 // batches: the least recently used queued buffers not in use, up to
 // kSpillBatchBytes of blocks (and an eighth of the cache's limit), are
-// written in one write at consecutive slots; one buffer is reused and the
-// others are freed. A spilled block asked for comes back as a clean copy
+// written at their slots; one buffer is reused and the others are kept for
+// the next blocks (or freed, past the cache's limit). A spilled block asked for comes back as a clean copy
 // in the cache (which may let it go as any clean buffer) while the spill
 // keeps it; once that copy is changed and put back (PutBuffer queues it),
 // the spill's older copy is dropped. A block is therefore never both
@@ -80,8 +80,10 @@
 // over its older copy, and a block spilled for the first time gets a new
 // slot at the end. The file so never holds more slots than blocks were
 // spilled, needs no list of free slots and is never rewritten elsewhere; a
-// batch goes in one write per run of adjacent slots (one for all its new
-// blocks, which a transaction's appends are).
+// batch goes in one write per run of adjacent slots, a page of them
+// (kSpillPageBytes) at most: the system keeps page-sized what was written
+// so, and writing a block again into a large cached page would cost as much
+// as the whole of that page.
 // The files of one owner (a table's data, index and BLOB files, see
 // TSpillShare) share their budgets: together they keep at most the sum of
 // them. A file whose spilled blocks come back into the cache (an index
@@ -399,8 +401,10 @@ class TBufferedFile : public TEngineFile {
   // blocks came back keeps while another file of its owner has blocks
   // coming back (see Spilling).
   static constexpr std::int64_t kColdShare = 8;
-  // The most bytes of blocks one spill writes at once (see Spilling).
+  // The most bytes of blocks one spill batch takes (see Spilling), and the
+  // most one write of it puts in the spill file (see SpillBatch).
   static constexpr std::int64_t kSpillBatchBytes = std::int64_t{1} << 20;
+  static constexpr std::int64_t kSpillPageBytes = 4096;
   // The most bytes of blocks kept from runs (see KeepBlock).
   static constexpr std::size_t kKeptBlockBytes = std::size_t{4} << 20;
   virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }

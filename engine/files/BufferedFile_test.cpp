@@ -722,11 +722,13 @@ class TCountingFileSystem : public os::TFileSystem {
   }
   ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
     ++FWrites;
+    FLargestWrite = std::max(FLargestWrite, count);
     FEnd = std::max<std::int64_t>(FEnd, offset + static_cast<std::int64_t>(count));
     return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
   }
   int FReads = 0;
   int FWrites = 0;
+  std::size_t FLargestWrite = 0;
   // The furthest byte written.
   std::int64_t FEnd = 0;
 
@@ -776,6 +778,24 @@ TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
   for (std::int32_t n = 1; n <= 200; ++n)
     EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(n <= 160 ? 0x40 + n : n))) << n;
   EXPECT_TRUE(file.CheckInvariants());
+}
+
+// A batch of many small blocks at adjacent slots goes to the spill in
+// page-sized writes (a block written again at its slot later then costs
+// the system a page, not a large cached run), and they all come back.
+TEST_P(BufferedFileSpill, SpillWritesTakeAPageAtMost) {
+  constexpr std::int32_t kBlocks = 6000;
+  StartTransaction(kBlocks, 4096);
+  TCountingFileSystem counting;
+  for (std::int32_t n = 1; n <= kBlocks; ++n) Change(n, static_cast<std::uint8_t>(n * 7));
+  const std::int32_t perPage = 4096 / TTestFile::kBlock;
+  EXPECT_GE(file.SpilledCount(), 2 * perPage);
+  EXPECT_EQ(counting.FLargestWrite, std::size_t{4096});
+  EXPECT_GE(counting.FWrites, file.SpilledCount() / perPage);
+  owner.FInTransaction = false;
+  EXPECT_TRUE(file.FlushBuffers());
+  for (std::int32_t n = 1; n <= kBlocks; ++n)
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(n * 7))) << n;
 }
 
 // Changes to blocks in random order, many of them brought back from the
