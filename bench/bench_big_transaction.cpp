@@ -13,6 +13,8 @@
 // that transaction's own peak (the high-water mark is reset before it) and
 // time: what a huge UPDATE's commit holds. TARVEL_BENCH_IN_PROCESS set: our side only,
 // in this process (for a heap profiler, which does not follow a fork).
+// TARVEL_BENCH_SPILL_MIB=m: the spill budget of each file, in MiB (see
+// TBufferedFile::SetSpillBudget), to see how the time follows it.
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -37,6 +39,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/files/BufferedFile.h"
 
 namespace {
 
@@ -268,6 +271,8 @@ int main() {
       Long ? std::vector<std::int32_t>{1'000'000, 5'000'000}
            : std::vector<std::int32_t>{200'000, 1'000'000};
   if (const char* Text = std::getenv("TARVEL_BENCH_RECORDS")) Sizes = {std::atoi(Text)};
+  if (const char* Text = std::getenv("TARVEL_BENCH_SPILL_MIB"))
+    TBufferedFile::SetSpillBudget(std::int64_t{std::atoi(Text)} << 20);
   if (std::getenv("TARVEL_BENCH_IN_PROCESS") != nullptr) {
     for (const std::int32_t N : Sizes) {
       TBenchFolder Folder("bench-big-transaction");

@@ -31,7 +31,9 @@ void TrimTransferBuffer(std::vector<std::uint8_t>& buffer) {
 
 // ---- life -------------------------------------------------------------------
 
-TBufferedFile::TBufferedFile(TBufferedFileOwner* Owner) : FDataTable(Owner) {}
+TBufferedFile::TBufferedFile(TBufferedFileOwner* Owner) : FDataTable(Owner) {
+  if (FDataTable != nullptr) FDataTable->SpillShare().Join(this);
+}
 
 TBufferedFile::~TBufferedFile() {
   try {
@@ -44,6 +46,7 @@ TBufferedFile::~TBufferedFile() {
   while (FFirstQueued != nullptr) Unlink(FFirstQueued);
   FBuffers.Clear();
   FOrphans.clear();
+  if (FDataTable != nullptr) FDataTable->SpillShare().Leave(this);
 }
 
 void TBufferedFile::OpenFile() {
@@ -284,8 +287,29 @@ TBuffer* TBufferedFile::FindVictim() const {
 
 std::int64_t TBufferedFile::GrowthLimit() {
   const std::int64_t budget =
-      SpillBudgetBytes() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
+      SpillRoom() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
   return std::max<std::int64_t>({CalculateBufferCount(), budget, 1});
+}
+
+std::int64_t TBufferedFile::HeldBytes() const {
+  return static_cast<std::int64_t>(FBuffers.Size() + FSpareBuffers.size()) *
+         (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
+}
+
+std::int64_t TBufferedFile::SpillRoom() const {
+  const std::int64_t own = SpillBudgetBytes();
+  if (FDataTable == nullptr) return own;
+  std::int64_t shared = 0;
+  std::int64_t others = 0;
+  bool warmBeside = false;
+  for (const TBufferedFile* file : FDataTable->SpillShare().Files()) {
+    shared += file->SpillBudgetBytes();
+    if (file == this) continue;
+    others += file->HeldBytes();
+    warmBeside = warmBeside || file->FSpillCameBack;
+  }
+  if (FSpillCameBack) return std::max(own, shared - others);
+  return warmBeside ? own / kColdShare : own;
 }
 
 std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
@@ -293,8 +317,13 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
   std::unique_ptr<TBuffer> result;
   // Past its growth limit a BufferAll cache writes its dirty buffers and
   // reuses them as any exclusive cache does, so that the index of a large
-  // query result is not held in memory whole.
-  if (static_cast<std::int64_t>(FBuffers.Size()) >= FBufferCapacity) {
+  // query result is not held in memory whole. A cache that keeps changes
+  // looks for room too once it holds its share of the spill budget, which
+  // may have shrunk below the size it grew to (see Spilling).
+  const auto size = static_cast<std::int64_t>(FBuffers.Size());
+  if (size >= FBufferCapacity ||
+      (!FBufferAll && size >= CalculateBufferCount() && KeepsChangesCached() &&
+       size >= GrowthLimit())) {
     TBuffer* victim = nullptr;
     // While the table keeps its changes cached, its queued buffers do not
     // take the room of the others: the clean buffers keep the cache's own
@@ -701,7 +730,14 @@ bool TBufferedFile::FlushBuffers() {
   // The spilled changes go with the others: this is the commit's (or the
   // exclusive table's) flush; nothing flushes to make room while changes
   // are kept cached.
-  if (FSpilledCount > 0 && FlushSpilled()) wrote = true;
+  // Where none waits there (every spilled block came back and was written
+  // above), the spill is emptied all the same: its slots hold only older
+  // copies, and the next transaction starts afresh.
+  if (FSpilledCount > 0) {
+    if (FlushSpilled()) wrote = true;
+  } else {
+    ClearSpill();
+  }
   return wrote;
 }
 
@@ -801,8 +837,11 @@ std::int32_t TBufferedFile::HomeSlot(std::int32_t Number) const {
 TBuffer* TBufferedFile::SpillBatch() {
   const std::int32_t s = IOBlockSize();
   if (s <= 0) Corrupt();
-  const std::int64_t most =
-      std::max<std::int64_t>(std::min<std::int64_t>(kSpillBatchBytes / s, GrowthLimit() / 8), 1);
+  const std::int64_t limit = GrowthLimit();
+  std::int64_t most = std::max<std::int64_t>(std::min<std::int64_t>(kSpillBatchBytes / s, limit / 8), 1);
+  // A cache above its limit (its share of the budget shrank) spills as
+  // much again, so that it falls back at each new buffer it needs.
+  most += std::clamp<std::int64_t>(static_cast<std::int64_t>(FBuffers.Size()) - limit, 0, most);
   std::vector<TBuffer*> batch;
   for (TBuffer* b = FLastQueued; b != nullptr && static_cast<std::int64_t>(batch.size()) < most;
        b = b->PrevBuffer())
@@ -833,11 +872,17 @@ TBuffer* TBufferedFile::SpillBatch() {
   FSpillBuffer.assign(batch.size() * static_cast<std::size_t>(s), 0);
   for (std::size_t i = 0; i < batch.size(); ++i)
     batch[i]->Write(FSpillBuffer.data() + i * s);  // the file form; clears the flags
-  // One write per run of adjacent slots.
+  // One write per run of adjacent slots, up to a page of them: the system
+  // caches a large write in a large page, and a later write of one block
+  // into it (a block spilled again, at its slot) then costs as much as
+  // the whole of it (ten times a page's write here), while small writes
+  // one after the other cost no more than one large one.
+  const std::size_t pieceBlocks =
+      static_cast<std::size_t>(std::max<std::int64_t>(kSpillPageBytes / s, 1));
   bool written = true;
   for (std::size_t i = 0; i < batch.size() && written;) {
     std::size_t end = i + 1;
-    while (end < batch.size() && slots[end] == slots[end - 1] + 1) ++end;
+    while (end < batch.size() && end - i < pieceBlocks && slots[end] == slots[end - 1] + 1) ++end;
     const std::int64_t bytes = static_cast<std::int64_t>(end - i) * s;
     written = FSpillFile->Write(FSpillBuffer.data() + i * s, bytes,
                                 static_cast<std::int64_t>(slots[i]) * s) == bytes;
@@ -872,11 +917,14 @@ TBuffer* TBufferedFile::SpillBatch() {
   // The others leave the cache (their queue entries go first) and wait,
   // unused, to be taken for the next blocks the cache needs, so that a
   // transaction that spills does not free and allocate a buffer per
-  // block; the cache and they together stay within the growth limit.
+  // block; the cache and they together stay within the growth limit (the
+  // ones past it, where the file's share shrank, are freed).
   CompactWriteQueue(true);
   for (std::size_t i = 1; i < batch.size(); ++i) {
     Unlink(batch[i]);
-    FSpareBuffers.push_back(RemoveFromList(batch[i]));
+    std::unique_ptr<TBuffer> spare = RemoveFromList(batch[i]);
+    if (static_cast<std::int64_t>(FBuffers.Size() + FSpareBuffers.size()) < limit)
+      FSpareBuffers.push_back(std::move(spare));
   }
   return batch.front();
 }
@@ -912,6 +960,7 @@ void TBufferedFile::DropSpilled(std::int32_t Number) {
 TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(IOBlockSize()));
   ReadSpilled(Number, bytes.data());
+  FSpillCameBack = true;
   // Kept spilled until it is back in a buffer: making room may spill
   // another block, never into this one's slot.
   // A clean copy: the spill keeps the block until a change queues the
@@ -986,6 +1035,7 @@ bool TBufferedFile::FlushSpilled() {
 
 void TBufferedFile::ClearSpill() {
   std::vector<std::unique_ptr<TBuffer>>().swap(FSpareBuffers);
+  FSpillCameBack = false;
   if (FSpillSlotCount == 0 && FSpilledCount == 0) return;
   std::vector<std::int32_t>().swap(FSpillSlots);
   FSpillSlotCount = 0;

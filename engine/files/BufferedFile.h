@@ -65,8 +65,8 @@
 // which other processes read) and its buffer is reused. The spill goes in
 // batches: the least recently used queued buffers not in use, up to
 // kSpillBatchBytes of blocks (and an eighth of the cache's limit), are
-// written in one write at consecutive slots; one buffer is reused and the
-// others are freed. A spilled block asked for comes back as a clean copy
+// written at their slots; one buffer is reused and the others are kept for
+// the next blocks (or freed, past the cache's limit). A spilled block asked for comes back as a clean copy
 // in the cache (which may let it go as any clean buffer) while the spill
 // keeps it; once that copy is changed and put back (PutBuffer queues it),
 // the spill's older copy is dropped. A block is therefore never both
@@ -80,8 +80,21 @@
 // over its older copy, and a block spilled for the first time gets a new
 // slot at the end. The file so never holds more slots than blocks were
 // spilled, needs no list of free slots and is never rewritten elsewhere; a
-// batch goes in one write per run of adjacent slots (one for all its new
-// blocks, which a transaction's appends are).
+// batch goes in one write per run of adjacent slots, a page of them
+// (kSpillPageBytes) at most: the system keeps page-sized what was written
+// so, and writing a block again into a large cached page would cost as much
+// as the whole of that page.
+// The files of one owner (a table's data, index and BLOB files, see
+// TSpillShare) share their budgets: together they keep at most the sum of
+// them. A file whose spilled blocks come back into the cache (an index
+// whose pages a transaction changes in random order) may grow into what the
+// others do not hold, and never stops below its own budget; a file none of
+// whose spilled blocks came back (a data file taking appended records,
+// which are written once) keeps an eighth of its budget (kColdShare) while
+// a file beside it has blocks coming back, and spills down to that at its
+// next buffers. So a table's kept changes stay within the sum of its files'
+// budgets (and the cold files' eighths beside it), and the memory goes to
+// the pages that would otherwise go round the spill again and again.
 //
 // Ownership: the file owns its buffers. A buffer handed out by GetBuffer
 // stays valid until its holder calls PutBuffer, even when the cache is freed
@@ -110,11 +123,31 @@ namespace tarvel {
 class TCommitJournal;
 class TDataCursor;
 
+class TBufferedFile;
+
+// The files of one owner (a table's data, index and BLOB files): they share
+// one memory budget for the changes they keep (see Spilling). A file joins
+// when it is made and leaves when it goes.
+class TSpillShare {
+ public:
+  TSpillShare() = default;
+  TSpillShare(const TSpillShare&) = delete;
+  TSpillShare& operator=(const TSpillShare&) = delete;
+  const std::vector<TBufferedFile*>& Files() const { return FFiles; }
+  void Join(TBufferedFile* File) { FFiles.push_back(File); }
+  void Leave(TBufferedFile* File) { std::erase(FFiles, File); }
+
+ private:
+  std::vector<TBufferedFile*> FFiles;
+};
+
 // What a buffered table file needs of the shared open table that owns it
 // (TDataTable implements it).
 class TBufferedFileOwner {
  public:
   virtual ~TBufferedFileOwner() = default;
+  // The owner's files, which share their spill budget.
+  TSpillShare& SpillShare() { return FSpillShare; }
   // The table's name for messages, and its directory's name.
   virtual std::string ProperTableName() const = 0;
   virtual std::string ProperDataDirectoryName() const = 0;
@@ -138,6 +171,9 @@ class TBufferedFileOwner {
   // Writes one line of a verification or repair run (or of a file mended
   // on open) through the cursor's log callback; DataCursor may be null.
   virtual void DoLog(TDataCursor* DataCursor, const std::string& Text) = 0;
+
+ private:
+  TSpillShare FSpillShare;
 };
 
 class TBufferedFile : public TEngineFile {
@@ -212,6 +248,14 @@ class TBufferedFile : public TEngineFile {
   // SpillBudgetBytes); for tests and benchmarks.
   static void SetSpillBudget(std::int64_t Bytes) { FSpillBudget = Bytes; }
   static std::int64_t SpillBudget() { return FSpillBudget; }
+  // The most buffers the cache holds while the table keeps its changes
+  // (see Spilling; the budget shared with the owner's other files).
+  std::int64_t GrowthLimit();
+  // The memory the cache takes, counted as the budget counts it: its
+  // buffers and the spare ones, each BufferSize and a buffer object.
+  std::int64_t HeldBytes() const;
+  // A spilled block came back into the cache since the spill began.
+  bool SpillCameBack() const { return FSpillCameBack; }
   // How many blocks wait in the spill file (see Spilling).
   std::int32_t SpilledCount() const { return FSpilledCount; }
   bool IsSpilled(std::int32_t Number) const {
@@ -353,8 +397,14 @@ class TBufferedFile : public TEngineFile {
   // Spilling): kSpillBudgetBytes, or what SetSpillBudget set for the
   // process (tests set it lower).
   static constexpr std::int64_t kSpillBudgetBytes = std::int64_t{32} << 20;
-  // The most bytes of blocks one spill writes at once (see Spilling).
+  // The part of its budget (1 / kColdShare) a file none of whose spilled
+  // blocks came back keeps while another file of its owner has blocks
+  // coming back (see Spilling).
+  static constexpr std::int64_t kColdShare = 8;
+  // The most bytes of blocks one spill batch takes (see Spilling), and the
+  // most one write of it puts in the spill file (see SpillBatch).
   static constexpr std::int64_t kSpillBatchBytes = std::int64_t{1} << 20;
+  static constexpr std::int64_t kSpillPageBytes = 4096;
   // The most bytes of blocks kept from runs (see KeepBlock).
   static constexpr std::size_t kKeptBlockBytes = std::size_t{4} << 20;
   virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
@@ -424,10 +474,10 @@ class TBufferedFile : public TEngineFile {
   bool ReleaseOrphan(TBuffer* Buffer);
 
   // ---- spill (see Spilling) ----
-  // The most buffers the cache grows to where it may grow past its size
-  // (BufferAll, changes kept cached): the larger of its size and the
-  // buffers of SpillBudgetBytes.
-  std::int64_t GrowthLimit();
+  // The bytes of buffers the cache may hold where it may grow past its
+  // size (BufferAll, changes kept cached): SpillBudgetBytes, or its share
+  // of the budget of the owner's files.
+  std::int64_t SpillRoom() const;
   // Writes a batch of the least recently used queued buffers that are not
   // in use to the spill file (see Spilling), frees all of them but one, and
   // answers that one, clean and in the chain of the others, ready to be
@@ -511,6 +561,8 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::unique_ptr<TBuffer>> FSpareBuffers;
   // Entries of FWriteBuffers whose buffer was spilled since it was queued.
   std::size_t FStaleQueued = 0;
+  // See SpillCameBack; cleared with the spill.
+  bool FSpillCameBack = false;
 
   // The blocks kept from runs (see KeepBlock): where each one's bytes lie
   // in FKeptBytes, by number.

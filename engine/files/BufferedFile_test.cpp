@@ -722,11 +722,13 @@ class TCountingFileSystem : public os::TFileSystem {
   }
   ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
     ++FWrites;
+    FLargestWrite = std::max(FLargestWrite, count);
     FEnd = std::max<std::int64_t>(FEnd, offset + static_cast<std::int64_t>(count));
     return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
   }
   int FReads = 0;
   int FWrites = 0;
+  std::size_t FLargestWrite = 0;
   // The furthest byte written.
   std::int64_t FEnd = 0;
 
@@ -778,6 +780,24 @@ TEST_P(BufferedFileSpill, BlocksSpillInBatchesAndComeBackInRuns) {
   EXPECT_TRUE(file.CheckInvariants());
 }
 
+// A batch of many small blocks at adjacent slots goes to the spill in
+// page-sized writes (a block written again at its slot later then costs
+// the system a page, not a large cached run), and they all come back.
+TEST_P(BufferedFileSpill, SpillWritesTakeAPageAtMost) {
+  constexpr std::int32_t kBlocks = 6000;
+  StartTransaction(kBlocks, 4096);
+  TCountingFileSystem counting;
+  for (std::int32_t n = 1; n <= kBlocks; ++n) Change(n, static_cast<std::uint8_t>(n * 7));
+  const std::int32_t perPage = 4096 / TTestFile::kBlock;
+  EXPECT_GE(file.SpilledCount(), 2 * perPage);
+  EXPECT_EQ(counting.FLargestWrite, std::size_t{4096});
+  EXPECT_GE(counting.FWrites, file.SpilledCount() / perPage);
+  owner.FInTransaction = false;
+  EXPECT_TRUE(file.FlushBuffers());
+  for (std::int32_t n = 1; n <= kBlocks; ++n)
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(n * 7))) << n;
+}
+
 // Changes to blocks in random order, many of them brought back from the
 // spill and spilled again (over their older copy, at their own slot): the
 // commit writes each block's last change, and the spill file never holds
@@ -816,6 +836,65 @@ TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChang
   EXPECT_EQ(file.SpilledCount(), 0);
   for (std::int32_t n = 1; n <= kBlocks; ++n) EXPECT_EQ(file.DiskBlock(n), Filled(expected[n])) << n;
   EXPECT_TRUE(file.CheckInvariants());
+}
+
+// Two files of one owner share their spill budgets. One takes appended
+// blocks that never come back (a table's records); the other has blocks
+// changed in random order, brought back from the spill and changed again
+// (an index's pages): it grows past its own budget into the room the first
+// one leaves, the first one spills down to an eighth of its budget, the
+// two together stay within the sum of their budgets, and the commit writes
+// every block's last change.
+TEST_P(BufferedFileSpill, FilesOfOneOwnerShareTheBudgetWithTheFileWhoseBlocksComeBack) {
+  constexpr std::int32_t kPages = 600;
+  constexpr std::int64_t kOwnBuffers = 96;
+  TTestFile& pages = file;
+  TTestFile records{&owner};
+  MakeBlocks(kPages);
+  for (TTestFile* f : {&pages, &records}) {
+    f->FBufferCount = 8;
+    f->FExpand = 16;
+    f->InitializeBuffers();
+    f->SetExclusive(GetParam());
+  }
+  owner.FInTransaction = true;
+  const std::int64_t perBuffer = TTestFile::kBlock + static_cast<std::int64_t>(sizeof(TBuffer));
+  for (TTestFile* f : {&pages, &records}) f->FGrowthBudget = kOwnBuffers * perBuffer;
+  std::vector<std::uint8_t> expected(kPages + 1);
+  for (std::int32_t n = 1; n <= kPages; ++n) expected[n] = static_cast<std::uint8_t>(n);
+  std::mt19937 random(20261215);
+  std::int64_t mostPages = 0;
+  for (std::int32_t step = 1; step <= 8000; ++step) {
+    TBuffer* appended = nullptr;
+    ASSERT_TRUE(records.GetBuffer(cursor(), 0, records.IOBlocksUsed() + 1, false,
+                                  TBufferedFile::kDirectionNone, appended));
+    std::memset(appended->Buffer(), static_cast<std::uint8_t>(step), appended->Size());
+    appended->SetIsDirty(true);
+    records.PutBuffer(appended);
+    const std::int32_t n = 1 + static_cast<std::int32_t>(random() % kPages);
+    expected[n] = static_cast<std::uint8_t>(random());
+    Change(n, expected[n]);
+    ASSERT_LE(pages.HeldBytes() + records.HeldBytes(), 2 * kOwnBuffers * perBuffer) << step;
+    mostPages = std::max<std::int64_t>(mostPages, pages.BufferCount());
+  }
+  EXPECT_TRUE(pages.SpillCameBack());
+  EXPECT_FALSE(records.SpillCameBack());
+  EXPECT_GT(records.SpilledCount(), 0);
+  EXPECT_GT(mostPages, kOwnBuffers + kOwnBuffers / 2);
+  EXPECT_LE(records.BufferCount(), kOwnBuffers / 8 + kOwnBuffers / 64 + 1);
+  EXPECT_TRUE(pages.CheckInvariants());
+  EXPECT_TRUE(records.CheckInvariants());
+  EXPECT_TRUE(pages.FWritesDone.empty());
+  EXPECT_TRUE(records.FWritesDone.empty());
+
+  owner.FInTransaction = false;
+  EXPECT_TRUE(pages.FlushBuffers());
+  EXPECT_TRUE(records.FlushBuffers());
+  EXPECT_FALSE(pages.SpillCameBack());
+  for (std::int32_t n = 1; n <= kPages; ++n) EXPECT_EQ(pages.DiskBlock(n), Filled(expected[n])) << n;
+  ASSERT_EQ(records.IOBlocksUsed(), 8000);
+  for (std::int32_t n = 1; n <= 8000; ++n)
+    EXPECT_EQ(records.DiskBlock(n), Filled(static_cast<std::uint8_t>(n))) << n;
 }
 
 // Fails every write of the operating-system files while it lives (the
