@@ -2,9 +2,11 @@
 #include "engine/expr/StatementMemory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <pthread.h>
 #include <vector>
 
 #include "engine/expr/ConstantList.h"
@@ -43,6 +45,38 @@ std::string Undouble(std::string_view s, const char* Quotes) {
   }
   r.append(s, from);
   return r;
+}
+
+// The lowest address this thread's stack may use (0 when unknown), looked
+// up once per thread.
+std::uintptr_t ParserStackFloor() {
+  thread_local const std::uintptr_t floor = [] {
+    std::uintptr_t low = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+      void* address = nullptr;
+      std::size_t size = 0;
+      if (pthread_attr_getstack(&attributes, &address, &size) == 0)
+        low = reinterpret_cast<std::uintptr_t>(address);
+      pthread_attr_destroy(&attributes);
+    }
+    return low;
+  }();
+  return floor;
+}
+
+// Stack a nesting level must leave free below itself: room for the levels
+// down to the next check and for raising the parse error, in any build
+// (unoptimised, sanitized frames are several times the optimised ones).
+constexpr std::uintptr_t kParserStackReserve = 64 * 1024;
+
+// Whether the stack left to this thread is too short for one more level of
+// nesting. The frame address is the thread's real stack also where a
+// sanitizer keeps locals elsewhere.
+bool ParserStackIsShort() {
+  const std::uintptr_t floor = ParserStackFloor();
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return floor != 0 && here > floor && here - floor < kParserStackReserve;
 }
 
 // Keeps the nesting depth of whole expressions.
@@ -457,6 +491,10 @@ void TExpressionParser::NestingTooDeepError() {
                   CurLine(), CurColumn());
 }
 
+void TExpressionParser::CheckNesting() {
+  if (FDepth > kMaxExpressionDepth || ParserStackIsShort()) NestingTooDeepError();
+}
+
 void TExpressionParser::CheckTreeDepth(const TExpToken* Tree) {
   if (ExpTreeDepth(Tree) > kMaxExpTreeDepth) TreeTooDeepError();
 }
@@ -471,7 +509,7 @@ TExpToken* TExpressionParser::ParseExpression1(TParseOptions ParseOptions) {
     while (IsBlank(Char(after))) ++after;
     if (Char(after) == ',' || Char(after) == ')') {
       TDepthGuard depth(FDepth);
-      if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
+      CheckNesting();
       return ParseExpression8(ParseOptions);
     }
   }
@@ -659,7 +697,7 @@ TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
   FObjectContext = query;
   try {
     TDepthGuard depth(FDepth);
-    if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
+    CheckNesting();
     query->ParseQuery(context);
   } catch (...) {
     FObjectContext = saved;
@@ -673,7 +711,7 @@ TExpToken* TExpressionParser::ParseSubSelect(TParseOptions ParseOptions) {
 TExpToken* TExpressionParser::ParseExpression5(TParseOptions ParseOptions) {
   // Every nesting (parentheses, function arguments) passes here once.
   TDepthGuard depth(FDepth);
-  if (FDepth > kMaxExpressionDepth) NestingTooDeepError();
+  CheckNesting();
   TParsedTree left(*this, ParseExpression6(ParseOptions));
   std::int32_t chain = 0;
   for (;;) {

@@ -189,6 +189,10 @@ class TExpressionParser {
   [[noreturn]] void TreeTooDeepError();
   // The parse error of nesting deeper than kMaxExpressionDepth.
   [[noreturn]] void NestingTooDeepError();
+  // On entering one more level of nesting: NestingTooDeepError past
+  // kMaxExpressionDepth, or sooner when the thread's stack is too short for
+  // another level (a thread with a small stack, a sanitized build).
+  void CheckNesting();
   void CheckTreeDepth(const TExpToken* Tree);
   TExpToken* ParseFieldName(TParseOptions ParseOptions);
   TExpToken* ParseFunction(TParseOptions ParseOptions, bool& Found);

@@ -275,8 +275,8 @@ TEST_F(PipelineTest, InListsAnswerAsTheirItemsInEveryForm) {
 
 // ---- deep trees ------------------------------------------------------------
 
-// Runs Work on a thread whose stack is StackSize bytes (an eighth of the
-// usual 8 MB default) and passes on its failure text.
+// Runs Work on a thread whose stack is StackSize bytes and passes on its
+// failure text.
 std::string RunOnStack(std::size_t StackSize, const std::function<std::string()>& Work) {
   struct TJob {
     const std::function<std::string()>* Work;
@@ -323,8 +323,9 @@ struct TDeepCase {
 
 // One depth limit for every tree: the parser and the verifier refuse what
 // the unpacker would refuse, and at the limit every walk (parse, verify,
-// fold, evaluate, pack, unpack, copy, render, free) works on an eighth of
-// the default thread stack, also under the sanitizers.
+// fold, evaluate, pack, unpack, copy, render, free) works on a quarter of
+// the default thread stack, also under the sanitizers (an unoptimised,
+// sanitized parse takes about 10 KB of stack per level of nesting).
 TEST_F(PipelineTest, DeepTreesAtAndPastTheLimit) {
   ASSERT_EQ(kMaxExpTreeDepth, 512);
   std::string Abs;
@@ -359,7 +360,7 @@ TEST_F(PipelineTest, DeepTreesAtAndPastTheLimit) {
   using TOwned = std::unique_ptr<TExpToken, TFree>;
   for (const TDeepCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string Failure = RunOnStack(1 << 20, [&]() -> std::string {
+    const std::string Failure = RunOnStack(2 << 20, [&]() -> std::string {
       TExpressionParser Parser(nullptr);
       Parser.FErrorContext = "filter expression";
       Parser.SetExpression(C.Filter, 1, 1);
@@ -431,6 +432,45 @@ TEST(DeepTrees, HandMadeTreesPastTheLimit) {
   }
   FreeExpTokens(Root);
   EXPECT_EQ(Root, nullptr);
+}
+
+// Nesting from outside input on a thread with a small stack: the parse
+// ends with the nesting error before the stack runs out, in any build
+// (where the stack has room for the whole nesting, the text parses).
+TEST(DeepTrees, NestingOnASmallStackIsRefusedNotOverflowed) {
+  const std::string TooDeep =
+      "Expression nested too deeply (more than 200 levels of parentheses, functions or "
+      "sub-queries) in filter expression";
+  std::string Calls;
+  for (int I = 0; I < 200; ++I) Calls += "UPPER(";
+  struct TNestingCase {
+    const char* Name;
+    std::string Text;
+    bool BeyondTheLimit;  // refused on any stack
+  };
+  const TNestingCase Cases[] = {
+      {"parentheses at the limit", std::string(199, '(') + "1" + std::string(199, ')'), false},
+      {"functions at the limit", Calls.substr(6) + "'x'" + std::string(199, ')'), false},
+      {"functions past the limit", Calls + "a" + std::string(200, ')'), true},
+      {"5,000 parentheses", std::string(5000, '(') + "1" + std::string(5000, ')'), true},
+  };
+  for (const TNestingCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Failure = RunOnStack(256 << 10, [&]() -> std::string {
+      TExpressionParser Parser(nullptr);
+      Parser.FErrorContext = "filter expression";
+      Parser.SetExpression(C.Text, 1, 1);
+      Parser.NextToken();
+      try {
+        TExpToken* Root = Parser.ParseExpression1(TParseOptions{pmAllowExtPredicates});
+        FreeExpTokens(Root);
+      } catch (const ETarvelEngineError& E) {
+        return E.ErrorMessage == TooDeep ? std::string() : "message: " + E.ErrorMessage;
+      }
+      return C.BeyondTheLimit ? "accepted" : "";
+    });
+    EXPECT_EQ(Failure, "");
+  }
 }
 
 }  // namespace

@@ -358,5 +358,30 @@ TEST(ParseErrorsAt, CarryTheDatabaseName) {
   }
 }
 
+// A statement from outside can nest sub-queries as deep as it likes: past
+// the nesting limit the parse ends with its error, never with the parser's
+// recursion running out of stack.
+TEST(ParseErrorsAt, SubQueriesNestedPastTheLimit) {
+  TSqlTestDatabase db;
+  auto nested = [](int Count) {
+    std::string sql = "SELECT a FROM t";
+    for (int i = 0; i < Count; ++i) sql += " WHERE a IN (SELECT a FROM t";
+    return sql + std::string(Count, ')');
+  };
+  auto parseError = [&](const std::string& Sql) -> std::string {
+    try {
+      db.Parse(Sql);
+    } catch (const ETarvelEngineError& e) {
+      return e.EngineMessage;
+    }
+    return {};
+  };
+  const std::string tooDeep =
+      "SQL parsing error - Expression nested too deeply (more than 200 levels of parentheses, "
+      "functions or sub-queries) in SELECT SQL statement";
+  EXPECT_EQ(parseError(nested(199)), "");
+  for (const int n : {200, 5000}) EXPECT_EQ(parseError(nested(n)).rfind(tooDeep, 0), 0u) << n;
+}
+
 }  // namespace
 }  // namespace tarvel
