@@ -92,26 +92,27 @@ class TQuenzReportesFilterInventarioForm : public TQuenzFilterInventario {
   explicit TQuenzReportesFilterInventarioForm(QWidget* owner);
   ~TQuenzReportesFilterInventarioForm() override;
 
-  QLabel *L_Categorias, *L_Proveedor, *L_SubCategoria, *L_Modelo, *L_Marca, *L_Moneda, *L_Unidad, *L_Vendedor,
-      *L_PuestoInv, *L_Depositos, *L_Puesto, *L_Clientes;
-  QLineEdit *Edit_Categorias, *Edit_Proveedor, *Edit_SubCategoria, *Edit_Modelo, *Edit_Marca, *Edit_Unidad,
-      *Edit_Vendedor, *Edit_PuestoInv, *Edit_Depositos, *Edit_Puesto, *Edit_Clientes;
-  QFrame *ShapeCategorias, *ShapeProveedor, *ShapeSubCategoria, *ShapeModelo, *ShapeMarca, *ShapeMoneda,
-      *ShapeUnidad, *ShapeVendedor, *ShapePuestoInv, *ShapeDepositos, *ShapePuesto, *ShapeClientes;
-  QPushButton *Detalle_Categorias, *Detalle_Proveedor, *Detalle_Vendedor, *Detalle_Depositos, *Detalle_Clientes;
-  QComboBox* Combo_Moneda;
-  QCheckBox* EnabledMoneda;
-  QGroupBox* RadioImpuestos;
-  QRadioButton *RadioExentos, *RadioGravables, *RadioAmbos;
-  QGroupBox* GroupExtras;
-  QCheckBox *CheckExistencias, *DetallarExistencia, *CheckFallaSeriales, *CheckVencimientos, *CheckOfertas,
-      *CheckPresentaciones;
-  QRadioButton *CheckSeriales, *CheckDetallarDepositos, *DetallarMatrices, *CheckCompuestos, *DetallarLotes,
-      *DetallarProveedores;
-  QLineEdit* EditVencimientos;
-  QLabel* LabelVencimientos;
-  QFrame* ShapeVencimientos;
-  QPushButton *B_Avanzado025, *B_Aceptar001;
+  // Null until the constructor builds them: events reach eventFilter while it does.
+  QLabel *L_Categorias{}, *L_Proveedor{}, *L_SubCategoria{}, *L_Modelo{}, *L_Marca{}, *L_Moneda{}, *L_Unidad{}, *L_Vendedor{},
+      *L_PuestoInv{}, *L_Depositos{}, *L_Puesto{}, *L_Clientes{};
+  QLineEdit *Edit_Categorias{}, *Edit_Proveedor{}, *Edit_SubCategoria{}, *Edit_Modelo{}, *Edit_Marca{}, *Edit_Unidad{},
+      *Edit_Vendedor{}, *Edit_PuestoInv{}, *Edit_Depositos{}, *Edit_Puesto{}, *Edit_Clientes{};
+  QFrame *ShapeCategorias{}, *ShapeProveedor{}, *ShapeSubCategoria{}, *ShapeModelo{}, *ShapeMarca{}, *ShapeMoneda{},
+      *ShapeUnidad{}, *ShapeVendedor{}, *ShapePuestoInv{}, *ShapeDepositos{}, *ShapePuesto{}, *ShapeClientes{};
+  QPushButton *Detalle_Categorias{}, *Detalle_Proveedor{}, *Detalle_Vendedor{}, *Detalle_Depositos{}, *Detalle_Clientes{};
+  QComboBox* Combo_Moneda{};
+  QCheckBox* EnabledMoneda{};
+  QGroupBox* RadioImpuestos{};
+  QRadioButton *RadioExentos{}, *RadioGravables{}, *RadioAmbos{};
+  QGroupBox* GroupExtras{};
+  QCheckBox *CheckExistencias{}, *DetallarExistencia{}, *CheckFallaSeriales{}, *CheckVencimientos{}, *CheckOfertas{},
+      *CheckPresentaciones{};
+  QRadioButton *CheckSeriales{}, *CheckDetallarDepositos{}, *DetallarMatrices{}, *CheckCompuestos{}, *DetallarLotes{},
+      *DetallarProveedores{};
+  QLineEdit* EditVencimientos{};
+  QLabel* LabelVencimientos{};
+  QFrame* ShapeVencimientos{};
+  QPushButton *B_Avanzado025{}, *B_Aceptar001{};
 
   // The option flags (set at creation) and the others (clear).
   bool FExistencias = true, FDetallarExistencia = true, FSeriales = true, FMatrices = true, FCompuestos = true,
