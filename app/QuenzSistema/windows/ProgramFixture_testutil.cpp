@@ -13,6 +13,10 @@
 
 namespace tarvel::program::testing {
 
+// Out of line: the suppliers' data module is complete only here.
+ProgramWindowsFixture::ProgramWindowsFixture() = default;
+ProgramWindowsFixture::~ProgramWindowsFixture() = default;
+
 // ---- the windows through the registry
 
 void ProgramWindowsFixture::SetUp() {

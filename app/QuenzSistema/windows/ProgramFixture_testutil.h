@@ -29,6 +29,8 @@ void SelectRow(records::TQuenzInfoForm& List, const std::string& Key);
 
 class ProgramWindowsFixture : public records::testing::OperationFixture {
  protected:
+  ProgramWindowsFixture();
+  ~ProgramWindowsFixture() override;
   void SetUp() override;
   void TearDown() override;
   std::unique_ptr<shell::TProveedoresFiles> proveedores;

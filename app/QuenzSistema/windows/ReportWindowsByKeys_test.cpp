@@ -29,6 +29,7 @@
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "app/shell/ui/RecordServices.h"
