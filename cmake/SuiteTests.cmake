@@ -9,6 +9,10 @@
 # -D ALONE=<regular expression on suite names>
 # -D TIMEOUT_PER_TEST=<seconds a suite gets per test, at least the
 #    default timeout of the run>
+#
+# A test named in TestCosts.txt (beside this script) gets its seconds there
+# as COST: ctest starts the costliest first while it has no figures of its
+# own.
 
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
@@ -31,11 +35,26 @@ set(content "")
 set(suite "")
 set(cases 0)
 
+set(cost_names "")
+set(cost_seconds "")
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/TestCosts.txt" cost_lines REGEX "^[0-9]+ ")
+foreach(cost_line IN LISTS cost_lines)
+  string(REGEX MATCH "^([0-9]+) (.+)$" matched "${cost_line}")
+  list(APPEND cost_seconds "${CMAKE_MATCH_1}")
+  list(APPEND cost_names "${CMAKE_MATCH_2}")
+endforeach()
+
 macro(add_one name filter timeout)
+  set(properties "${timeout}")
+  list(FIND cost_names "${name}" cost_at)
+  if(cost_at GREATER -1)
+    list(GET cost_seconds ${cost_at} seconds_spent)
+    string(APPEND properties " COST ${seconds_spent}")
+  endif()
   string(APPEND content
     "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " ENVIRONMENT [==[TARVEL_TEST_TMP=${TEST_TMP}]==]${timeout})\n")
+    " ENVIRONMENT [==[TARVEL_TEST_TMP=${TEST_TMP}]==]${properties})\n")
 endmacro()
 
 # The suite just listed, as one test; its timeout grows with its cases.
