@@ -716,8 +716,10 @@ namespace {
 // not done is done by the next one. The short form kills where the kind
 // of step changes (an append or a rewrite in place, a rename, a deletion),
 // at the first rewrite in place of each kind of file, and at the last;
-// with TARVEL_LONG_TESTS at every step.
-class DocumentVoidingKillTest : public DocumentVoidingTest {
+// with TARVEL_LONG_TESTS at every step. Each case is a long test of its
+// own (a suite named "...Killed" runs one process per case, so that the
+// two run side by side).
+class DocumentVoidingKilled : public DocumentVoidingTest {
  protected:
   void CloseCompany() {
     sistema.reset();
@@ -827,9 +829,9 @@ class DocumentVoidingKillTest : public DocumentVoidingTest {
   std::vector<std::string> FNotes;
 };
 
-TEST_F(DocumentVoidingKillTest, AVoidingKilledAtAnyWriteLeavesBothFoldersBeforeOrAfter) { KillTheVoiding(true); }
+TEST_F(DocumentVoidingKilled, AVoidingKilledAtAnyWriteLeavesBothFoldersBeforeOrAfter) { KillTheVoiding(true); }
 
-TEST_F(DocumentVoidingKillTest, AVoidingKilledWhileItMakesTheArchiveTablesLeavesThemWholeOrAbsent) {
+TEST_F(DocumentVoidingKilled, AVoidingKilledWhileItMakesTheArchiveTablesLeavesThemWholeOrAbsent) {
   KillTheVoiding(false);
 }
 

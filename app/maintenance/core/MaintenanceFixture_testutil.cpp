@@ -3,18 +3,57 @@
 #include "app/maintenance/core/DemoHistory.h"
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
+#include "app/shell/data/DemoCompany.h"
 #include "app/shell/data/RemoteCompany_testutil.h"
+#include "engine/components/TarvelEngineInstance.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
+#include "platform/os/PathText.h"
+#include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel::maintenance::testing {
+namespace {
+
+// The files of the tables the history's demo rows go to (any extension).
+bool HistoryDemoFile(const std::filesystem::path& File) {
+  for (const shell::TDemoWriter& w : HistoryDemoWriters())
+    if (os::SameNameIgnoringCase(File.stem().string(), w.BaseName)) return true;
+  return false;
+}
+
+void CopyHistoryDemoFiles(const std::filesystem::path& From, const std::filesystem::path& To) {
+  for (const auto& e : std::filesystem::directory_iterator(From))
+    if (e.is_regular_file() && HistoryDemoFile(e.path()))
+      std::filesystem::copy_file(e.path(), To / e.path().filename(), std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+// Each demo row is a commit of its own, so the rows are written once per
+// process, by its first test; the tables they went to are kept and every
+// later test copies them over its fresh company copy.
+void MaintenanceFixture::PutHistoryDemoRows() {
+  static std::unique_ptr<os::testing::TTestFolder> made;
+  const std::filesystem::path data = Native(shell::FolderSettings().DirectorioDatos);
+  GetEngineInstance()->SetActive(false);
+  if (made != nullptr) {
+    CopyHistoryDemoFiles(made->Path(), data);
+    return;
+  }
+  AddHistoryDemoRows(DataFolder());
+  GetEngineInstance()->SetActive(false);
+  made = std::make_unique<os::testing::TTestFolder>();
+  CopyHistoryDemoFiles(data, made->Path());
+}
 
 void MaintenanceFixture::SetUp() {
   DemoCompanyFixture::SetUp();
-  AddHistoryDemoRows(DataFolder());
+  PutHistoryDemoRows();
   files = std::make_unique<shell::TSistemaFiles>(nullptr);
   files->Connect(true);
   files->SistemaOpenFiles();

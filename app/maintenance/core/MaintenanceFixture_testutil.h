@@ -38,6 +38,10 @@ class MaintenanceFixture : public shell::testing::DemoCompanyFixture {
 
   std::unique_ptr<tarvel::testing::TTestServerHost> server;
   std::unique_ptr<shell::TSistemaFiles> files;
+
+ private:
+  // AddHistoryDemoRows on the copy's data folder.
+  void PutHistoryDemoRows();
 };
 
 }  // namespace tarvel::maintenance::testing
