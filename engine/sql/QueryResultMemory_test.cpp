@@ -51,6 +51,9 @@ std::int64_t SelectPeak(int Rows, bool WithMemos = true) {
                                                  : "CREATE TABLE Big (Id INTEGER, K INTEGER)"))
     EXPECT_EQ(step.Error, "");
   {
+    // The rows go in as one transaction: a commit each would be most of
+    // the test's time, and the table is the same.
+    db.Directory().StartTransaction(false, nullptr);
     TDataCursor cursor(&db.Directory(), false);
     cursor.SetTableName("Big");
     cursor.OpenCursor(false, false);
@@ -71,6 +74,7 @@ std::int64_t SelectPeak(int Rows, bool WithMemos = true) {
       cursor.AppendRecord(buffer.data(), false, true, false, false, false);
       cursor.FreeAllBlobs(true, false);
     }
+    db.Directory().CommitTransaction(false, true, false);
     cursor.CloseCursor(false);
   }
   TQueryStatement statement(&db.Directory());
