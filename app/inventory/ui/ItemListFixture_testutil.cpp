@@ -21,8 +21,7 @@ void ItemListFixture::SetUp() {
   shell::InstallUserFormats();
   shell::InstallShellMessageDialogs();
   if (Remote()) {
-    server = std::make_unique<tarvel::testing::TTestServerHost>();
-    shell::testing::ServeCompanyDatabases(*server, Base(), "Items");
+    server = std::make_unique<shell::testing::TServedCompany>(Base(), "Items");
     ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*files, server->MainPort(),
                                                            tarvel::testing::TTestServerHost::kAdminName,
                                                            tarvel::testing::TTestServerHost::kAdminPassword, 60));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/RemoteCompany_testutil.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "platform/os/FormatSettings.h"
@@ -35,7 +36,7 @@ class ItemListFixture : public shell::testing::CompanyFixture,
   void ExpectSharedTablesPlain(const std::string& PartsIndex = "", const std::string& OffersIndex = "");
 
   std::unique_ptr<shell::TInventarioFiles> inventario;
-  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+  std::unique_ptr<shell::testing::TServedCompany> server;
   std::map<std::string, std::string> filesAtStart;
   // The base names of the tables whose files TableFiles takes (a fixture
   // adds its own before SetUp).

@@ -77,8 +77,7 @@ OperationFixture::~OperationFixture() = default;
 
 void OperationFixture::ConnectRemote() {
   sistema.reset();
-  server = std::make_unique<tarvel::testing::TTestServerHost>();
-  shell::testing::ServeCompanyDatabases(*server, Base(), "Operaciones");
+  server = std::make_unique<shell::testing::TServedCompany>(Base(), "Operaciones");
   sistema = std::make_unique<shell::TSistemaFiles>(nullptr);
   ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*sistema, server->MainPort(),
                                                          tarvel::testing::TTestServerHost::kAdminName,

@@ -18,8 +18,8 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/os/FormatSettings.h"
 
-namespace tarvel::testing {
-class TTestServerHost;
+namespace tarvel::shell::testing {
+class TServedCompany;
 }
 
 namespace tarvel::records::testing {
@@ -59,7 +59,7 @@ class OperationFixture : public shell::testing::DemoCompanyFixture {
   std::unique_ptr<shell::TInventarioFiles> inventario;
   std::unique_ptr<shell::TDataModuleTrans> trans;
   std::unique_ptr<shell::TMenuDataModule> menus;
-  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+  std::unique_ptr<shell::testing::TServedCompany> server;
 
  private:
   TFormatSettings FSavedFormats;

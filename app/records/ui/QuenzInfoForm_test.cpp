@@ -127,10 +127,7 @@ class InfoFormKindTest : public InfoFormTest, public ::testing::WithParamInterfa
   void SetUp() override {
     InfoFormTest::SetUp();
     if (GetParam() != tarvel::testing::TSessionKind::Remote) return;
-    // A host of this test's own: the fixture resets the engine at its end,
-    // which would take the shared host's administration session with it.
-    server = std::make_unique<tarvel::testing::TTestServerHost>();
-    shell::testing::ServeCompanyDatabases(*server, Base(), "Info");
+    server = std::make_unique<shell::testing::TServedCompany>(Base(), "Info");
     const std::string system = Base() + shell::FolderSettings().DirectorioSistema;
     clients.Close();
     config.Close();
@@ -159,7 +156,7 @@ class InfoFormKindTest : public InfoFormTest, public ::testing::WithParamInterfa
   }
 
   std::unique_ptr<shell::TSistemaFiles> files;
-  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+  std::unique_ptr<shell::testing::TServedCompany> server;
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InfoFormKindTest, tarvel::testing::kBothSessionKinds,

@@ -782,8 +782,7 @@ class RecordCycleRemoteTest : public RecordCycleTest {
     RecordCycleTest::SetUp();
     form.reset();
     config.Close();
-    server = std::make_unique<tarvel::testing::TTestServerHost>();
-    shell::testing::ServeCompanyDatabases(*server, Base(), "Editor");
+    server = std::make_unique<shell::testing::TServedCompany>(Base(), "Editor");
     const std::string system = Base() + shell::FolderSettings().DirectorioSistema;
     files = std::make_unique<shell::TSistemaFiles>(nullptr);
     ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*files, server->MainPort(),
@@ -805,7 +804,7 @@ class RecordCycleRemoteTest : public RecordCycleTest {
     server.reset();
     RecordCycleTest::TearDown();
   }
-  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+  std::unique_ptr<shell::testing::TServedCompany> server;
 };
 
 TEST_F(RecordCycleRemoteTest, IncludeEditAndDeleteThroughTheServer) {

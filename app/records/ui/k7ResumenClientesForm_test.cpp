@@ -49,8 +49,7 @@ class AccountSummaryTest : public testing::ServicesFixture,
     ServicesFixture::SetUp();
     if (GetParam() == tarvel::testing::TSessionKind::Remote) {
       sistema.reset();
-      server = std::make_unique<tarvel::testing::TTestServerHost>();
-      shell::testing::ServeCompanyDatabases(*server, Base(), "Resumen");
+      server = std::make_unique<shell::testing::TServedCompany>(Base(), "Resumen");
       sistema = std::make_unique<shell::TSistemaFiles>(nullptr);
       ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*sistema, server->MainPort(),
                                                              tarvel::testing::TTestServerHost::kAdminName,
@@ -103,7 +102,7 @@ class AccountSummaryTest : public testing::ServicesFixture,
       if (!a->isSeparator() && ui::TagOf(a) == Tag) a->trigger();
   }
 
-  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+  std::unique_ptr<shell::testing::TServedCompany> server;
   std::unique_ptr<ui::testing::TTestClock> clock;
   ui::TFormPtr<Tk7ResumenClientesForm> form;
 };

@@ -56,6 +56,29 @@ void ServeCompanyDatabases(tarvel::testing::TTestServerHost& Host, const std::st
     Host.AddDatabase(name, path);
 }
 
+TServedCompany::TServedCompany(const std::string& Base, const std::string& Suffix)
+    : FHost(&tarvel::testing::TTestServerHost::Shared()) {
+  static int served = 0;
+  ServeCompanyDatabases(*FHost, Base, Suffix + std::to_string(++served));
+  const TDataSettings& settings = DataSettings();
+  FNames = {settings.BaseDatosRemota, settings.BaseDatosConfigRemota, settings.BaseDatosAnulacionesRemota,
+            settings.BaseDatosHistCajaRemota};
+}
+
+TServedCompany::~TServedCompany() {
+  if (!FHost->Running()) return;
+  for (const std::string& name : FNames) {
+    try {
+      FHost->DeleteDatabase(name);
+    } catch (...) {
+      // The names are never used again: a registration left behind harms
+      // no later test.
+    }
+  }
+}
+
+std::int32_t TServedCompany::MainPort() const { return FHost->MainPort(); }
+
 void PointCompanyAt(TSistemaFiles& Files, std::int32_t Port, const std::string& User,
                     const std::string& Password, std::optional<int> TimeOut) {
   Files.EmpresaOpenFiles();

@@ -39,6 +39,28 @@ void ServeCompanyDatabases(tarvel::testing::TTestServerHost& Host, const std::st
 void PointCompanyAt(TSistemaFiles& Files, std::int32_t Port, const std::string& User,
                     const std::string& Password, std::optional<int> TimeOut = std::nullopt);
 
+// The company copy under path text Base served by the database server host
+// this test program shares (TTestServerHost::Shared, started on first use):
+// ServeCompanyDatabases under Suffix followed by a number of this object's
+// own, so that no two tests of the program meet each other's databases.
+// The destructor takes the databases off the host again (their files
+// stay); call it before the engine is reset. One host for the program
+// saves a host process start and end per test.
+class TServedCompany {
+ public:
+  TServedCompany(const std::string& Base, const std::string& Suffix);
+  ~TServedCompany();
+  TServedCompany(const TServedCompany&) = delete;
+  TServedCompany& operator=(const TServedCompany&) = delete;
+
+  tarvel::testing::TTestServerHost& Host() const { return *FHost; }
+  std::int32_t MainPort() const;
+
+ private:
+  tarvel::testing::TTestServerHost* FHost;
+  std::vector<std::string> FNames;
+};
+
 class RemoteCompanyFixture : public DemoCompanyFixture {
  protected:
   // Zone: the TZ the test runs under ("America/Caracas").
