@@ -30,8 +30,6 @@ void TDataTable::StartTransaction() {
 
 void TDataTable::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
   if (FReadOnly || !FInTransaction) return;
-  // The indexes are written whole.
-  InsertPendingKeys();
   // Before anything is written, which lets others reach the records.
   LockAppendedRecords();
   FInTransaction = false;
