@@ -26,6 +26,12 @@
 
 namespace tarvel {
 
+namespace {
+
+constexpr std::size_t kKeptPendingBytes = std::size_t{1} << 20;
+
+}  // namespace
+
 bool TDataCursor::DefersKeysOf(std::uint8_t IndexPos) const {
   return IndexPos != kPrimaryIndexPos && IndexPos < kMaxSecondaryIndexes + 1 &&
          !FCachedUpdates && !IsRemote() && FDataTable != nullptr &&
@@ -35,13 +41,7 @@ bool TDataCursor::DefersKeysOf(std::uint8_t IndexPos) const {
 void TDataCursor::DeferKey(const std::uint8_t* Key, std::int32_t RecordNumber) {
   TDataTable::TPendingKeys& keys = FDataTable->PendingKeys(FIndexPos);
   const auto entryBytes = static_cast<std::int32_t>(FKeySize + sizeof(RecordNumber));
-  if (keys.Entries.empty()) {
-    keys.EntryBytes = entryBytes;
-    // Room for the budget at once: no copy as the keys grow, and no more
-    // memory touched than the keys take.
-    keys.Entries.reserve(std::min<std::size_t>(TDataTable::PendingKeyBudget() + 2 * entryBytes,
-                                               std::size_t{1} << 30));
-  }
+  if (keys.Entries.empty()) keys.EntryBytes = entryBytes;
   if (keys.EntryBytes != entryBytes) RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
   const auto* number = reinterpret_cast<const std::uint8_t*>(&RecordNumber);
   keys.Entries.insert(keys.Entries.end(), Key, Key + FKeySize);
@@ -66,8 +66,10 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
     FParentPages = savedParents;
     FIndexKeyCounters = savedCounters;
   };
-  std::vector<std::uint8_t> entries = std::move(keys.Entries);
-  keys.Entries.clear();
+  // The entries stay where they are while they go in (nothing appends
+  // meanwhile), so that a table whose every append is read at once keeps
+  // one small buffer.
+  std::vector<std::uint8_t>& entries = keys.Entries;
   const auto entryBytes = static_cast<std::size_t>(keys.EntryBytes);
   const std::size_t count = entries.size() / entryBytes;
   std::vector<std::uint32_t> order;
@@ -111,10 +113,13 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
         rest.insert(rest.end(), entry, entry + entryBytes);
       }
     }
-    keys.Entries = std::move(rest);
+    entries = std::move(rest);
     restore();
     throw;
   }
+  // A large batch's memory goes back; a small one's is kept for the next.
+  if (entries.capacity() > kKeptPendingBytes) std::vector<std::uint8_t>().swap(entries);
+  else entries.clear();
   restore();
   return true;
 }
