@@ -79,13 +79,17 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
     InternalSetIndexPos(IndexPos);
     if (static_cast<std::size_t>(FKeySize) + sizeof(std::int32_t) != entryBytes)
       RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
-    order.resize(count);
-    std::iota(order.begin(), order.end(), 0u);
     const std::uint8_t* base = entries.data();
     const std::int32_t keySize = FKeySize;
+    // One key (an index read after each append) needs no order.
+    if (count > 1) {
+      order.resize(count);
+      std::iota(order.begin(), order.end(), 0u);
+    }
     // The keys of a non-unique index end in the record's ID: no two are
     // equal, and key order is the index's own order.
-    if (FKeyBytewise) {
+    if (count < 2) {
+    } else if (FKeyBytewise) {
       std::sort(order.begin(), order.end(), [&](std::uint32_t A, std::uint32_t B) {
         return CompareKeyBytes(base + A * entryBytes, base + B * entryBytes, keySize) < 0;
       });
@@ -95,7 +99,7 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
       });
     }
     for (; done < count; ++done) {
-      const std::uint8_t* entry = base + order[done] * entryBytes;
+      const std::uint8_t* entry = base + (count > 1 ? order[done] : 0u) * entryBytes;
       std::int32_t number = 0;
       std::memcpy(&number, entry + keySize, sizeof(number));
       InternalInsertKey(entry, number);
