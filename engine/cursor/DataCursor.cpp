@@ -251,6 +251,16 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
     ClearFilterKeys();
     // The range's keys are left as they are (see OpenCursor).
     FRangeInEffect = false;
+    if (FDataTable != nullptr && FDataTable->PendingKeysCursor() == this) {
+      // The keys this cursor's appends kept aside: nothing else may put
+      // them into their indexes once it is gone.
+      try {
+        InsertAllPendingKeys();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+      FDataTable->SetPendingKeysCursor(nullptr);
+    }
     if (FDataTable != nullptr) {
       FDataTable->FreeRecord(FCurrentRecord);
       FDataTable->FreeRecord(FLastRecord);

@@ -350,6 +350,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // The local reply copy and result sets of the remote cursor.
   void CopyReplyToLocalBuffer();
   std::int32_t LocalUnpack(void* Buffer, std::int32_t BufferSize);
+  // Puts the keys the table's appends kept aside into every index (see
+  // TDataTable::TPendingKeys and DataCursorPendingKeys.cpp).
+  void InsertAllPendingKeys();
   void LocalSkip();
   std::int32_t LocalRemaining() const;
   void LocalUnpackCursorInfo();
@@ -1390,6 +1393,15 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // takes the last entry of every page without searching it.
   void InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber,
                          bool AboveEveryKey = false);
+  // Keys appended in a transaction kept aside for an index
+  // (DataCursorPendingKeys.cpp). DefersKeysOf: whether an append keeps the
+  // key of the index at IndexPos aside; DeferKey keeps Key (of the current
+  // index) of RecordNumber. InsertPendingKeysOf puts the keys kept for the
+  // index at IndexPos into its B-tree in key order and answers whether
+  // there were any; the cursor's index and level stacks stay as they were.
+  bool DefersKeysOf(std::uint8_t IndexPos) const;
+  void DeferKey(const std::uint8_t* Key, std::int32_t RecordNumber);
+  bool InsertPendingKeysOf(std::uint8_t IndexPos);
   // A run of keys each above every key of the index (an index build's
   // sorted keys), giving the pages InternalInsertKey with AboveEveryKey
   // gives: between splits a key goes to the end of the last leaf, which

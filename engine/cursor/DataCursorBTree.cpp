@@ -136,6 +136,7 @@ void TDataCursor::UpdateKey(const std::uint8_t* OldKey, const std::uint8_t* NewK
 
 void TDataCursor::InternalInsertKey(const std::uint8_t* Key, std::int32_t RecordNumber,
                                     bool AboveEveryKey) {
+  InsertPendingKeysOf(FIndexPos);
   const std::int32_t root = GetRootPageNumber();
   FCurIndexLevel = 1;
   ClearParentPages();

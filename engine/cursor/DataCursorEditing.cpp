@@ -529,6 +529,10 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
                              PhysicalRecordSize() <= FRecordSize;
           PutRecordHash(given ? *RecordHash : CalcRecordHash(scratch), scratch);
         }
+        // Keys kept aside past the budget go into their indexes before
+        // this append changes anything or holds pages.
+        if (FDataTable->PendingKeyBytes() > TDataTable::PendingKeyBudget())
+          InsertAllPendingKeys();
         // Each use fills it first (GetKeyValues clears its KeySize bytes).
         TKeyBuffer key;
         const std::uint8_t indexes = IndexCount();
@@ -560,8 +564,9 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
             InternalSetIndexPos(pos);
             GetKeyValues(slot->Buffer(), key.data());
-            if (pos != kPrimaryIndexPos || !primaryPlace.Insert(key.data(), number))
-              InsertKey(key.data(), number);
+            if (pos == kPrimaryIndexPos && primaryPlace.Insert(key.data(), number)) continue;
+            if (DefersKeysOf(pos)) DeferKey(key.data(), number);
+            else InsertKey(key.data(), number);
           }
           AddTextIndexKeys(slot->Buffer(), number);
           if (BlobFieldCount() > 0) {

@@ -181,6 +181,9 @@ std::int64_t TDataCursor::TableSize() {
 
 bool TDataCursor::GetPage(std::int32_t PageNum, TPage*& Page) {
   Page = nullptr;
+  // Keys kept aside for the index go in first; the walk that asked for
+  // the page starts again, as after a change by another cursor.
+  if (InsertPendingKeysOf(FIndexPos)) return false;
   return FDataTable->GetPage(this, FIndexPos, PageNum, Page);
 }
 
@@ -199,6 +202,7 @@ void TDataCursor::SetRootPageNumber(std::int32_t Value) {
 bool TDataCursor::GetRootPage(TPage*& Page, bool& Restart) {
   Page = nullptr;
   Restart = false;
+  InsertPendingKeysOf(FIndexPos);
   const std::int32_t root = GetRootPageNumber();
   if (root == 0) return false;
   if (!GetPage(root, Page)) {
@@ -217,6 +221,7 @@ bool TDataCursor::GetRootPage(TPage*& Page, bool& Restart) {
 void TDataCursor::GetFreePage(TPage*& Page) { TakeFreePage(FIndexPos, Page); }
 
 TPage* TDataCursor::FetchPage(std::uint8_t IndexPos, std::int32_t PageNum) {
+  InsertPendingKeysOf(IndexPos);
   if (PageNum < 1 || PageNum > FDataTable->PhysicalPagesUsed() + 1)
     RaiseCursorError(TARVEL_INDEXCORRUPT);
   TPage* page = nullptr;

@@ -26,6 +26,8 @@ std::int32_t TDataCursorHooks::LocalUnpack(TDataCursor*, void*, std::int32_t) {
   GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
 }
 
+void TDataCursorHooks::InsertPendingKeys(TDataCursor*) {}
+
 TDataCursorHooks& GetDataCursorHooks() { return *gCursorHooks.load(); }
 
 TDataCursorHooks* SetDataCursorHooks(TDataCursorHooks* Hooks) {

@@ -36,6 +36,9 @@ class TDataCursorHooks {
   // such copy.
   virtual std::int32_t LocalUnpack(TDataCursor* DataCursor, void* Buffer,
                                    std::int32_t BufferSize);
+  // Puts every key the table of DataCursor keeps pending into its index,
+  // through DataCursor (see TDataTable::TPendingKeys); nothing by default.
+  virtual void InsertPendingKeys(TDataCursor* DataCursor);
 };
 
 // The hooks in force. SetDataCursorHooks installs Hooks (null restores the

@@ -79,6 +79,10 @@ class TDirectoryTable {
   // directory commit calls it for every table before it locks or writes
   // any, so that a failure leaves every table in its transaction as it was.
   virtual void LockAppendedRecords() {}
+  // Puts the keys the table's appends kept aside into its indexes (see
+  // TDataTable::TPendingKeys); a directory commit calls it for every table
+  // first, before anything is locked or written.
+  virtual void InsertPendingKeys() {}
   virtual void UnlockAfterCommit(bool ReleaseLocks) {}
   virtual void CommitFailed() {}
   // The table's entry in the directory's lock file; null when it has none

@@ -194,6 +194,7 @@ void TDataDirectory::CommitLocalTables(bool ForceFlush, bool ReleaseLocks) {
   }
   // Nothing is locked or written yet: a refusal leaves every table in its
   // transaction as it was.
+  for (TDirectoryTable* table : tables) table->InsertPendingKeys();
   for (TDirectoryTable* table : tables) table->LockAppendedRecords();
   std::vector<TDirectoryTable*> locked;
   auto unlockAll = [&](bool Release) {

@@ -58,6 +58,7 @@
 // on the same files and are seen only through the lock file, the data-file
 // locks and the header stamps.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -512,6 +513,42 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void UnlockAfterCommit(bool ReleaseLocks) override;
   void CommitFailed() override;
 
+  // ---- keys appended in a transaction, not yet in their indexes (TablePendingKeys.cpp) ----
+  // A transaction that appends records keeps the keys of its non-unique
+  // secondary indexes here (see TDataCursor::AppendRecord) and puts them
+  // into the B-trees in key order, each leaf touched once per batch, before
+  // anything reads or changes that index: the cursor's page access, an
+  // insertion or deletion of a key, the commit (InsertPendingKeys), or when
+  // they pass the budget. A rollback drops them. They live as entries of the
+  // index's key size plus the record number, in append order.
+  struct TPendingKeys {
+    std::int32_t EntryBytes = 0;
+    std::vector<std::uint8_t> Entries;
+  };
+  // REQUIRES: IndexPos < kIndexDefinitionCount.
+  TPendingKeys& PendingKeys(std::uint8_t IndexPos) { return FPendingKeys[IndexPos]; }
+  bool HasPendingKeys(std::uint8_t IndexPos) const {
+    return IndexPos < kIndexDefinitionCount && !FPendingKeys[IndexPos].Entries.empty() &&
+           !FInsertingPendingKeys;
+  }
+  std::size_t PendingKeyBytes() const;
+  // The cursor that puts the keys into the B-trees at the commit: the last
+  // that deferred one; it inserts them all when it closes.
+  TDataCursor* PendingKeysCursor() const { return FPendingKeysCursor; }
+  void SetPendingKeysCursor(TDataCursor* Value) { FPendingKeysCursor = Value; }
+  // Set while the keys go in (their insertion reads the index itself).
+  bool InsertingPendingKeys() const { return FInsertingPendingKeys; }
+  void SetInsertingPendingKeys(bool Value) { FInsertingPendingKeys = Value; }
+  // Every index's pending keys into its B-tree, through the registered
+  // cursor; raises TARVEL_OSENOMEM when keys wait and no cursor is left to
+  // insert them (its close failed to).
+  void InsertPendingKeys() override;
+  void DropPendingKeys();
+  // The bytes of pending keys a table keeps before it inserts them (for
+  // tests and benchmarks; 0 restores the default).
+  static void SetPendingKeyBudget(std::size_t Bytes);
+  static std::size_t PendingKeyBudget();
+
   // ---- owner services of the files -------------------------------------------------------
   bool ForceBufferFlush() const override;
   bool ReadLockForCacheMiss(TDataCursor* DataCursor) override;
@@ -631,6 +668,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::vector<TIndexDefinition> FResultIndexes;
   // The index definitions the index file holds now, as FResultIndexes.
   std::vector<TIndexDefinition> CurrentIndexDefinitions() const;
+  std::array<TPendingKeys, kIndexDefinitionCount> FPendingKeys;
+  TDataCursor* FPendingKeysCursor = nullptr;
+  bool FInsertingPendingKeys = false;
   // The page FreePage kept (null: none); goes before the index file.
   std::unique_ptr<TPage> FSparePage;
   // The records FreeRecord kept; go before the data file.

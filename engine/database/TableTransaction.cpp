@@ -102,6 +102,7 @@ void TDataTable::UnlockAfterCommit(bool ReleaseLocks) {
 void TDataTable::CommitFailed() {
   // Only a table whose writes went through the failed journal (not a
   // result set or a table in memory, whose cache is all it has).
+  DropPendingKeys();
   if (!FIsOpen || !Journaled()) return;
   FJournalProbePending = true;
   try {
@@ -115,6 +116,7 @@ void TDataTable::CommitFailed() {
 void TDataTable::RollbackTransaction() {
   if (FReadOnly || !FInTransaction) return;
   FInTransaction = false;
+  DropPendingKeys();
   if (!IsRemote()) FreeBuffers(true, true, false);
   UnlockAll(true);
   if (!IsRemote() && FDataDirectory->RestrictedTransaction() && FDataTableLocks != nullptr) {

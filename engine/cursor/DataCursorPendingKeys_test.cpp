@@ -1,0 +1,420 @@
+// Keys of a transaction's appends that go into a non-unique secondary
+// index in key order, in batches, rather than at each append. Every read
+// inside the transaction, a modify or delete of an appended record, the
+// commit (also a commit killed at any write) and the rollback must show the
+// index as appends that inserted each key at once show it: the reference is
+// the same work on a second table, in a session of its own outside any
+// transaction, and the two are compared entry by entry.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineError.h"
+#include "engine/base/ErrorCodes.h"
+#include "engine/base/LocaleCompare.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/KillAtWrite_testutil.h"
+#include "engine/database/DataTable.h"
+#include "engine/database/DataTable_testutil.h"
+#include "engine/files/TableFile_testutil.h"
+
+namespace tarvel {
+namespace {
+
+using testutil::TKeyTableShape;
+using testutil::TSessionOnFolder;
+using testutil::TTableFolder;
+
+constexpr std::uint8_t kPendingByName = 1;
+
+// The pending-key budget for the scope: small budgets make a transaction
+// insert its kept keys in several batches between its appends.
+class TScopedPendingKeyBudget {
+ public:
+  explicit TScopedPendingKeyBudget(std::size_t Bytes)
+      : FSaved(TDataTable::PendingKeyBudget()) {
+    TDataTable::SetPendingKeyBudget(Bytes);
+  }
+  ~TScopedPendingKeyBudget() { TDataTable::SetPendingKeyBudget(FSaved); }
+
+ private:
+  std::size_t FSaved;
+};
+
+// Short names from a few letters: equal names (ordered by record ID) and
+// shared prefixes are frequent; a Spanish letter and both cases so that
+// locale and case-insensitive orders differ from the byte order.
+std::string PendingRandomName(std::mt19937& Random) {
+  static const std::string kLetters = "abcdhkmNoP\xF1z";
+  const int length = 1 + static_cast<int>(Random() % 5);
+  std::string name;
+  for (int i = 0; i < length; ++i) name += kLetters[Random() % kLetters.size()];
+  return name;
+}
+
+// A record's place in a read: its name, value and physical number.
+std::string PendingToken(TDataCursor& Cursor, const std::uint8_t* Record) {
+  return testutil::NameOf(Cursor, Record) + "/" + std::to_string(testutil::ValueOf(Cursor, Record)) +
+         "@" + std::to_string(Cursor.PhysicalRecordNumber());
+}
+
+// Every entry of the index at Index, in its order, and the tree's own check.
+std::vector<std::string> PendingEntries(TDataCursor& Cursor, std::uint8_t Index) {
+  testutil::UseIndex(Cursor, Index);
+  std::vector<std::uint8_t> record(Cursor.RecordSize());
+  std::vector<std::string> out;
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(record.data()) == 0) out.push_back(PendingToken(Cursor, record.data()));
+  EXPECT_EQ(Cursor.CheckIndexTree(), static_cast<std::int32_t>(out.size()));
+  return out;
+}
+
+// One table "Keys" in a folder and session of its own, with a cursor on it.
+struct TKeysTable {
+  explicit TKeysTable(const TKeyTableShape& Shape) : Session(Folder) {
+    Session.Close(Session.Create("Keys", testutil::KeyTableParams(Shape)));
+    Cursor = Open();
+  }
+  std::unique_ptr<TDataCursor> Open() {
+    auto cursor = std::make_unique<TDataCursor>(&Session.Directory(), false);
+    cursor->SetTableName("Keys");
+    cursor->OpenCursor(false, false);
+    return cursor;
+  }
+  TTableFolder Folder;
+  TSessionOnFolder Session;
+  std::unique_ptr<TDataCursor> Cursor;
+};
+
+// The table under test (its appends in transactions) beside the reference,
+// which takes the same appends, modifies and deletes key by key.
+class TPendingKeysPair {
+ public:
+  explicit TPendingKeysPair(const TKeyTableShape& Shape = {}) : FTested(Shape), FReference(Shape) {}
+
+  TKeysTable& Tested() { return FTested; }
+  TKeysTable& Reference() { return FReference; }
+
+  void Append(std::int32_t Count) {
+    for (std::int32_t i = 0; i < Count; ++i) {
+      const std::string name = PendingRandomName(FRandom);
+      for (TKeysTable* t : {&FTested, &FReference}) {
+        testutil::UseIndex(*t->Cursor, 0);
+        testutil::AppendNameValue(*t->Cursor, name, FNextValue);
+      }
+      ++FNextValue;
+    }
+  }
+  // Renames the record at Position (1-based, physical order) or deletes it.
+  void Change(std::int32_t Position, bool Delete) {
+    const std::string name = PendingRandomName(FRandom);
+    for (TKeysTable* t : {&FTested, &FReference}) {
+      SCOPED_TRACE(t == &FTested ? "tested" : "reference");
+      TDataCursor& c = *t->Cursor;
+      testutil::UseIndex(c, 0);
+      std::vector<std::uint8_t> record(c.RecordSize());
+      ASSERT_TRUE(c.SetToRecordNumber(Position));
+      ASSERT_EQ(c.GetCurrentRecord(record.data(), false), 0);
+      if (!Delete) ASSERT_EQ(c.GetCurrentRecord(record.data(), true), 0);
+      try {
+        if (Delete) {
+          c.DeleteRecord(record.data(), false);
+        } else {
+          c.PutField(1, record.data(), name.c_str(), false, false);
+          c.ModifyRecord(record.data(), true, false, false);
+        }
+      } catch (const ETarvelEngineError& e) {
+        FAIL() << (Delete ? "delete of " : "rename of ") << Position << ": " << e.ErrorCode;
+      }
+    }
+  }
+  void Start() { FTested.Session.Directory().StartTransaction(false, nullptr); }
+  void Commit() { FTested.Session.Directory().CommitTransaction(true, true, false); }
+  void Rollback() { FTested.Session.Directory().RollbackTransaction(false); }
+
+  // The index by name of both tables read in a session of its own, which
+  // sees only what reached the files.
+  void ExpectFilesAlike() {
+    std::vector<std::string> entries[2];
+    TKeysTable* tables[2] = {&FTested, &FReference};
+    for (int i = 0; i < 2; ++i) {
+      TSessionOnFolder reader(tables[i]->Folder);
+      TDataCursor cursor(&reader.Directory(), false);
+      cursor.SetTableName("Keys");
+      cursor.OpenCursor(false, false);
+      entries[i] = PendingEntries(cursor, kPendingByName);
+      cursor.CloseCursor(true);
+    }
+    EXPECT_EQ(entries[0], entries[1]);
+  }
+
+ private:
+  TKeysTable FTested;
+  TKeysTable FReference;
+  std::mt19937 FRandom{91};
+  std::int32_t FNextValue = 1;
+};
+
+// ---- reads inside the transaction ---------------------------------------------------------
+
+// The names reads look for: below, among and above the table's names.
+const char* const kPendingProbes[] = {"", "a", "ab", "d", "h", "ko", "m", "o", "zz", "\xF1", "\xFF"};
+
+struct TPendingReadCase {
+  const char* Name;
+  std::function<std::vector<std::string>(TDataCursor&)> Read;
+};
+
+std::vector<TPendingReadCase> PendingReadCases() {
+  return {
+      {"walk forward", [](TDataCursor& c) { return PendingEntries(c, kPendingByName); }},
+      {"walk backward",
+       [](TDataCursor& c) {
+         testutil::UseIndex(c, kPendingByName);
+         std::vector<std::uint8_t> record(c.RecordSize());
+         std::vector<std::string> out;
+         c.SetToEnd();
+         while (c.GetPriorRecord(record.data()) == 0) out.push_back(PendingToken(c, record.data()));
+         return out;
+       }},
+      {"seek, then next and prior",
+       [](TDataCursor& c) {
+         testutil::UseIndex(c, kPendingByName);
+         std::vector<std::uint8_t> record(c.RecordSize());
+         std::vector<std::string> out;
+         for (const char* probe : kPendingProbes) {
+           TDataCursor::TKeyBuffer key{};
+           testutil::NameKey(c, probe, key.data());
+           out.push_back(std::string("seek ") + probe + (c.SetToKey(key.data(), true, false) ? " found" : ""));
+           if (c.GetCurrentRecord(record.data(), false) == 0) out.push_back(PendingToken(c, record.data()));
+           for (int i = 0; i < 3 && c.GetNextRecord(record.data()) == 0; ++i)
+             out.push_back(PendingToken(c, record.data()));
+           for (int i = 0; i < 5 && c.GetPriorRecord(record.data()) == 0; ++i)
+             out.push_back(PendingToken(c, record.data()));
+         }
+         return out;
+       }},
+      {"ranges",
+       [](TDataCursor& c) {
+         testutil::UseIndex(c, kPendingByName);
+         std::vector<std::uint8_t> begin(c.RecordSize()), end(c.RecordSize()), record(c.RecordSize());
+         std::vector<std::string> out;
+         for (std::size_t i = 0; i + 2 < std::size(kPendingProbes); i += 2) {
+           c.InitRecord(begin.data());
+           c.InitRecord(end.data());
+           c.PutField(1, begin.data(), kPendingProbes[i], false, false);
+           c.PutField(1, end.data(), kPendingProbes[i + 2], false, false);
+           c.SetRange(false, begin.data(), 1, end.data(), 1);
+           out.push_back("count " + std::to_string(c.RecordCount()));
+           c.SetToBegin();
+           while (c.GetNextRecord(record.data()) == 0) out.push_back(PendingToken(c, record.data()));
+           c.ResetRange();
+         }
+         return out;
+       }},
+      {"record numbers",
+       [](TDataCursor& c) {
+         testutil::UseIndex(c, kPendingByName);
+         std::vector<std::uint8_t> record(c.RecordSize());
+         std::vector<std::string> out{"count " + std::to_string(c.RecordCount())};
+         for (std::int32_t n = 1; n <= c.RecordCount(); n += 17)
+           if (c.SetToRecordNumber(n) && c.GetCurrentRecord(record.data(), false) == 0)
+             out.push_back(std::to_string(n) + " " + PendingToken(c, record.data()));
+         return out;
+       }},
+  };
+}
+
+struct TPendingReadParams {
+  const char* Name;
+  std::size_t Budget;       // 0: the default
+  bool ThroughAnotherCursor;  // else through the appending cursor
+};
+
+class PendingKeysReads : public ::testing::TestWithParam<TPendingReadParams> {};
+
+TEST_P(PendingKeysReads, ReadsInTheTransactionSeeTheAppendedKeys) {
+  const TPendingReadParams& p = GetParam();
+  TScopedPendingKeyBudget budget(p.Budget);
+  for (const TPendingReadCase& read : PendingReadCases()) {
+    SCOPED_TRACE(read.Name);
+    TPendingKeysPair pair;
+    pair.Append(120);
+    pair.Start();
+    auto other = pair.Tested().Open();
+    TDataCursor& reader = p.ThroughAnotherCursor ? *other : *pair.Tested().Cursor;
+    // Reads between rounds of appends: each finds kept keys and keys of
+    // earlier rounds already in the tree.
+    for (int round = 0; round < 2; ++round) {
+      pair.Append(120);
+      EXPECT_EQ(read.Read(reader), read.Read(*pair.Reference().Cursor)) << "round " << round;
+    }
+    other->CloseCursor(true);
+    pair.Rollback();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, PendingKeysReads,
+    ::testing::Values(TPendingReadParams{"AllKept", 0, false}, TPendingReadParams{"AllKeptOtherCursor", 0, true},
+                      TPendingReadParams{"Batches", 1500, false},
+                      TPendingReadParams{"BatchesOtherCursor", 1500, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- commit and rollback ------------------------------------------------------------------
+
+struct TPendingShapeCase {
+  const char* Name;
+  TKeyTableShape Shape;
+  std::size_t Budget;
+};
+
+TKeyTableShape PendingShapeOf(std::uint8_t Compression, bool Descending, bool CaseInsensitive,
+                       std::int32_t Locale) {
+  TKeyTableShape shape;
+  shape.Compression = Compression;
+  shape.Descending = Descending;
+  shape.CaseInsensitive = CaseInsensitive;
+  shape.LocaleID = Locale;
+  shape.ValueIndex = true;  // a unique index beside, which keeps checking at once
+  return shape;
+}
+
+class PendingKeysCommit : public ::testing::TestWithParam<TPendingShapeCase> {};
+
+// Appends, then renames and deletes of appended and of older records (each
+// puts the kept keys in first), more appends, the commit: the index in the
+// files equals the one built key by key.
+TEST_P(PendingKeysCommit, CommitLeavesTheIndexOfKeyByKeyAppends) {
+  const TPendingShapeCase& c = GetParam();
+  TScopedPendingKeyBudget budget(c.Budget);
+  TPendingKeysPair pair(c.Shape);
+  pair.Append(100);
+  pair.Start();
+  pair.Append(300);
+  for (std::int32_t position : {350, 20, 250, 399, 5}) pair.Change(position, false);
+  for (std::int32_t position : {380, 10, 300}) pair.Change(position, true);
+  pair.Append(300);
+  // The cursors stay open: the commit itself puts the kept keys in.
+  pair.Commit();
+  pair.ExpectFilesAlike();
+}
+
+TEST_P(PendingKeysCommit, RollbackLeavesTheIndexAsBefore) {
+  const TPendingShapeCase& c = GetParam();
+  TScopedPendingKeyBudget budget(c.Budget);
+  TPendingKeysPair pair(c.Shape);
+  pair.Append(150);
+  const std::vector<std::string> before = PendingEntries(*pair.Tested().Cursor, kPendingByName);
+  pair.Start();
+  pair.Append(300);
+  pair.Change(200, false);
+  pair.Append(300);
+  pair.Rollback();
+  EXPECT_EQ(PendingEntries(*pair.Tested().Cursor, kPendingByName), before);
+  // Nothing kept from the rolled back appends reaches a later commit.
+  TDataCursor& cursor = *pair.Tested().Cursor;
+  pair.Start();
+  testutil::UseIndex(cursor, 0);
+  testutil::AppendNameValue(cursor, "after", 100000);
+  pair.Commit();
+  const std::vector<std::string> after = PendingEntries(cursor, kPendingByName);
+  ASSERT_EQ(after.size(), before.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PendingKeysCommit,
+    ::testing::Values(TPendingShapeCase{"Bytes", PendingShapeOf(icNone, false, false, 0), 0},
+                      TPendingShapeCase{"BytesInBatches", PendingShapeOf(icNone, false, false, 0), 2000},
+                      TPendingShapeCase{"DescendingCompressed", PendingShapeOf(icFull, true, false, 0), 2000},
+                      TPendingShapeCase{"CaseInsensitive", PendingShapeOf(icNone, false, true, 0), 0},
+                      TPendingShapeCase{"SpanishLocale", PendingShapeOf(icDuplicateByte, false, false, 3082), 2000}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- a commit killed at any write -----------------------------------------------------------
+
+// A transaction that only appends (all its keys kept until the commit) is
+// committed in a child killed at each write in turn: the next process finds
+// the index as before the transaction or as built key by key, whole.
+TEST(PendingKeysKilled, ACommitOfAppendsKilledAtAnyWriteLeavesTheOldOrTheNewIndex) {
+  TKeysTable reference(TKeyTableShape{});
+  TTableFolder folder;
+  std::mt19937 random(7);
+  {
+    TSessionOnFolder maker(folder);
+    maker.Close(maker.Create("Keys", testutil::KeyTableParams(TKeyTableShape{})));
+    TDataCursor cursor(&maker.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    for (std::int32_t value = 1; value <= 80; ++value) {
+      const std::string name = PendingRandomName(random);
+      testutil::AppendNameValue(cursor, name, value);
+      testutil::AppendNameValue(*reference.Cursor, name, value);
+    }
+    cursor.CloseCursor(true);
+  }
+  std::vector<std::vector<std::uint8_t>> saved;
+  for (const char* file : {"Keys.dat", "Keys.idx"}) saved.push_back(testutil::ReadFileBytes(folder.File(file)));
+  auto read = [&] {
+    TSessionOnFolder reader(folder);
+    TDataCursor cursor(&reader.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    std::vector<std::string> entries = PendingEntries(cursor, kPendingByName);
+    EXPECT_EQ(PendingEntries(cursor, 0).size(), entries.size());
+    cursor.CloseCursor(true);
+    return entries;
+  };
+  const std::vector<std::string> before = read();
+  // The reference takes the same appends the child makes.
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; ++i) names.push_back(PendingRandomName(random));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    testutil::AppendNameValue(*reference.Cursor, names[i], 1000 + static_cast<std::int32_t>(i));
+  const std::vector<std::string> after = PendingEntries(*reference.Cursor, kPendingByName);
+  int kills = 0;
+  for (int killAt = 1; killAt <= 400; ++killAt) {
+    SCOPED_TRACE("killed at write " + std::to_string(killAt));
+    const int status = testutil::RunKilledAtWrite(
+        killAt,
+        [&] {
+          const char* files[] = {"Keys.dat", "Keys.idx"};
+          for (std::size_t f = 0; f < saved.size(); ++f) {
+            testutil::WriteFileBytes(folder.File(files[f]), 0, saved[f]);
+            testutil::TruncateFile(folder.File(files[f]), static_cast<std::int64_t>(saved[f].size()));
+          }
+        },
+        [&] {
+          TSessionOnFolder session(folder);
+          TDataCursor cursor(&session.Directory(), false);
+          cursor.SetTableName("Keys");
+          cursor.OpenCursor(false, false);
+          session.Directory().StartTransaction(false, nullptr);
+          for (std::size_t i = 0; i < names.size(); ++i)
+            testutil::AppendNameValue(cursor, names[i], 1000 + static_cast<std::int32_t>(i));
+          session.Directory().CommitTransaction(false, true, false);
+          return 0;
+        },
+        folder.File("notes.txt"));
+    const std::vector<std::string> found = read();
+    if (status == 0) {
+      EXPECT_EQ(found, after);
+      break;
+    }
+    ASSERT_EQ(status, 100) << "the child failed, it was not killed";
+    ++kills;
+    EXPECT_TRUE(found == before || found == after) << found.size() << " entries";
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GE(kills, 4);
+  std::printf("commit of appends: %d kills\n", kills);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,46 @@
+// TDataTable: the keys a transaction's appends keep aside for the
+// non-unique secondary indexes (see TDataTable::TPendingKeys).
+
+#include <atomic>
+
+#include "engine/base/EngineError.h"
+#include "engine/database/DataCursorHooks.h"
+#include "engine/database/DataTable.h"
+
+namespace tarvel {
+
+namespace {
+
+// A million keys of about 30 bytes: a transaction of that many appends
+// inserts them once, at its commit.
+constexpr std::size_t kDefaultPendingKeyBudget = std::size_t{32} << 20;
+std::atomic<std::size_t> gPendingKeyBudget{kDefaultPendingKeyBudget};
+
+}  // namespace
+
+void TDataTable::SetPendingKeyBudget(std::size_t Bytes) {
+  gPendingKeyBudget = Bytes == 0 ? kDefaultPendingKeyBudget : Bytes;
+}
+
+std::size_t TDataTable::PendingKeyBudget() { return gPendingKeyBudget; }
+
+std::size_t TDataTable::PendingKeyBytes() const {
+  std::size_t bytes = 0;
+  for (const TPendingKeys& keys : FPendingKeys) bytes += keys.Entries.size();
+  return bytes;
+}
+
+void TDataTable::InsertPendingKeys() {
+  if (FInsertingPendingKeys || PendingKeyBytes() == 0) return;
+  if (FPendingKeysCursor == nullptr) RaiseTableError(TARVEL_OSENOMEM);
+  GetDataCursorHooks().InsertPendingKeys(FPendingKeysCursor);
+}
+
+void TDataTable::DropPendingKeys() {
+  for (TPendingKeys& keys : FPendingKeys) {
+    keys.Entries.clear();
+    keys.Entries.shrink_to_fit();
+  }
+}
+
+}  // namespace tarvel
