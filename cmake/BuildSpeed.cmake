@@ -23,11 +23,21 @@
 #   took more CPU time than its two batches of 8 (a unit's time grows faster
 #   than its size), and it becomes the one long unit a small build waits for
 #   at the end.
-# - Precompiled headers (TARVEL_PCH, off): each layer's test target and test
-#   helpers would compile the standard headers the tests use most,
-#   GoogleTest and, for the window layers, Qt Test once per target. Off by
-#   default: sanitized units at -O0 spend their time in code generation, and
-#   the header each target precompiles costs about what its units gain.
+# - Precompiled headers (TARVEL_PCH, on): the standard headers the tests use
+#   most and GoogleTest (and, for the tests that reach Qt, the Qt widget
+#   headers they include most) are precompiled once for the whole tree, by
+#   two host targets (tarvel_pch_tests, tarvel_pch_qt_tests), and every test
+#   program and test helper library reuses the host's header. A sanitized
+#   test batch at -O0 under GCC spends about a fifth of its time parsing and
+#   instantiating what these headers bring in: with the shared header a
+#   batch took 24% less CPU time (50.0 s against 37.8), and the header costs
+#   about 14 s once. One header per target, as tried before, did not pay: a
+#   target has two to five batches. The hosts take the flags their users
+#   share (the Qt one is position-independent, as Qt's users are) and only
+#   the definitions all of them have; a user's own definitions come on top
+#   (none of them is read by the precompiled headers, so GCC keeps using the
+#   header: -Winvalid-pch says so when it cannot). Qt Test stays out: its
+#   headers read each target's own test folders.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -74,7 +84,7 @@ endif()
 option(TARVEL_UNITY "Compile the units of each layer and of its tests in batches" ${_tarvel_unity_default})
 set(TARVEL_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 set(TARVEL_UNITY_TEST_BATCH 8 CACHE STRING "Units per batch of the test programs in a unity build")
-option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
+option(TARVEL_PCH "Precompile the common headers of the test targets once for all" ON)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
 # Suites whose tests keep a process each (a regular expression).
@@ -197,18 +207,90 @@ set(TARVEL_PCH_STD
   <set> <sstream> <stdexcept> <string> <string_view> <thread> <utility>
   <vector>)
 set(TARVEL_PCH_TEST <gtest/gtest.h>)
-# ... and for those of the window layers.
-set(TARVEL_PCH_QT_TEST <QTest> <QApplication> <QWidget>)
+# ... and for those that reach Qt: the widget headers the window tests
+# include most.
+set(TARVEL_PCH_QT
+  <QString> <QPointer> <QWidget> <QApplication> <QAction> <QMenu> <QFrame>
+  <QLabel> <QPushButton> <QLineEdit> <QComboBox> <QCheckBox> <QListWidget>)
 
-# tarvel_precompile_tests(<target> [QT]): QT for targets that link Qt Test.
+# tarvel_precompile_tests(<target>): <target>'s units reuse the shared
+# precompiled header (the Qt one when it links Qt, directly or through the
+# libraries it links; decided once every target exists).
 function(tarvel_precompile_tests target)
-  if(NOT TARVEL_PCH)
+  if(TARVEL_PCH)
+    set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_TARGETS ${target})
+  endif()
+endfunction()
+
+# Sets <out> to TRUE when <target> links a Qt library, directly or through
+# the libraries it links.
+function(_tarvel_links_qt target out)
+  set(pending ${target})
+  set(seen "")
+  set(found FALSE)
+  while(pending AND NOT found)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^Qt6?::")
+      set(found TRUE)
+    elseif(TARGET ${lib})
+      get_target_property(imported ${lib} IMPORTED)
+      if(NOT imported)
+        get_target_property(libs ${lib} LINK_LIBRARIES)
+        get_target_property(ilibs ${lib} INTERFACE_LINK_LIBRARIES)
+        foreach(l IN LISTS libs ilibs)
+          if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<")
+            list(APPEND pending ${l})
+          endif()
+        endforeach()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(_tarvel_pch_host host qt)
+  if(TARGET ${host})
     return()
   endif()
-  cmake_parse_arguments(P "QT" "" "" ${ARGN})
+  # Out of the default build: its users need its header, not its object.
+  add_library(${host} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+  target_link_libraries(${host} PRIVATE GTest::gtest)
   set(headers ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
-  if(P_QT)
-    list(APPEND headers ${TARVEL_PCH_QT_TEST})
+  if(qt)
+    # Qt Core for its definition and position-independent code; the other
+    # modules' headers without their definitions (not every user has all).
+    target_link_libraries(${host} PRIVATE Qt6::Core)
+    target_include_directories(${host} PRIVATE
+      $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+      $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+    list(APPEND headers ${TARVEL_PCH_QT})
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
+
+function(tarvel_precompile_test_targets)
+  get_property(targets GLOBAL PROPERTY TARVEL_PCH_TARGETS)
+  foreach(target IN LISTS targets)
+    _tarvel_links_qt(${target} qt)
+    if(qt)
+      set(host tarvel_pch_qt_tests)
+    else()
+      set(host tarvel_pch_tests)
+    endif()
+    _tarvel_pch_host(${host} ${qt})
+    target_precompile_headers(${target} REUSE_FROM ${host})
+    # The unit of Qt's meta-object code is most often empty, and loading the
+    # header costs more than such a unit.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      get_target_property(bin ${target} BINARY_DIR)
+      set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvel_precompile_test_targets)
