@@ -26,18 +26,22 @@
 # - Precompiled headers (TARVEL_PCH, on): the standard headers the tests use
 #   most and GoogleTest (and, for the tests that reach Qt, the Qt widget
 #   headers they include most) are precompiled once for the whole tree, by
-#   two host targets (tarvel_pch_tests, tarvel_pch_qt_tests), and every test
-#   program and test helper library reuses the host's header. A sanitized
-#   test batch at -O0 under GCC spends about a fifth of its time parsing and
-#   instantiating what these headers bring in: with the shared header a
-#   batch took 24% less CPU time (50.0 s against 37.8), and the header costs
-#   about 14 s once. One header per target, as tried before, did not pay: a
-#   target has two to five batches. The hosts take the flags their users
-#   share (the Qt one is position-independent, as Qt's users are) and only
-#   the definitions all of them have; a user's own definitions come on top
-#   (none of them is read by the precompiled headers, so GCC keeps using the
-#   header: -Winvalid-pch says so when it cannot). Qt Test stays out: its
-#   headers read each target's own test folders.
+#   two host targets (tarvel_pch_tests, tarvel_pch_qt_tests), and every
+#   test program's batches reuse the host's header. A sanitized test batch
+#   at -O0 under GCC spends about a fifth of its time parsing and
+#   instantiating what these headers bring in: a batch of engine tests took
+#   24% less CPU time with the shared header (50.0 s against 37.8, paired),
+#   and each header costs 14 to 23 s once. Loading a header costs 5 to 8 s
+#   itself (it is over 100 MB), so small units lose: the test helpers'
+#   batches (a Qt one took 10.7 and 11.6 s with it, 9.5 and 10.2 without) and
+#   Qt's mostly empty meta-object units do without it. One header per
+#   target, as tried before, did not pay: a target has two to five batches.
+#   The hosts take the flags their users share (the Qt one is
+#   position-independent, as Qt's users are) and only the definitions all of
+#   them have; a user's own definitions come on top (none of them is read by
+#   the precompiled headers, so GCC keeps using the header: -Winvalid-pch
+#   says so when it cannot). Qt Test stays out: its headers read each
+#   target's own test folders.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -213,9 +217,9 @@ set(TARVEL_PCH_QT
   <QString> <QPointer> <QWidget> <QApplication> <QAction> <QMenu> <QFrame>
   <QLabel> <QPushButton> <QLineEdit> <QComboBox> <QCheckBox> <QListWidget>)
 
-# tarvel_precompile_tests(<target>): <target>'s units reuse the shared
-# precompiled header (the Qt one when it links Qt, directly or through the
-# libraries it links; decided once every target exists).
+# tarvel_precompile_tests(<target>): the batches of test program <target>
+# reuse the shared precompiled header (the Qt one when it links Qt, directly
+# or through the libraries it links; decided once every target exists).
 function(tarvel_precompile_tests target)
   if(TARVEL_PCH)
     set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_TARGETS ${target})

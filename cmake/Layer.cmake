@@ -63,7 +63,6 @@ function(tarvel_layer target)
       add_library(${target}_testutil STATIC ${utils})
       target_link_libraries(${target}_testutil PUBLIC ${target} ${L_TEST_DEPS}
                             GTest::gtest GTest::gmock)
-      tarvel_precompile_tests(${target}_testutil)
       tarvel_unity(${target}_testutil)
     endif()
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
