@@ -24,24 +24,21 @@
 #   than its size), and it becomes the one long unit a small build waits for
 #   at the end.
 # - Precompiled headers (TARVEL_PCH, on): the standard headers the tests use
-#   most and GoogleTest (and, for the tests that reach Qt, the Qt widget
-#   headers they include most) are precompiled once for the whole tree, by
-#   two host targets (tarvel_pch_tests, tarvel_pch_qt_tests), and every
-#   test program's batches reuse the host's header. A sanitized test batch
-#   at -O0 under GCC spends about a fifth of its time parsing and
-#   instantiating what these headers bring in: a batch of engine tests took
-#   24% less CPU time with the shared header (50.0 s against 37.8, paired),
-#   and each header costs 14 to 23 s once. Loading a header costs 5 to 8 s
-#   itself (it is over 100 MB), so small units lose: the test helpers'
-#   batches (a Qt one took 10.7 and 11.6 s with it, 9.5 and 10.2 without) and
-#   Qt's mostly empty meta-object units do without it. One header per
-#   target, as tried before, did not pay: a target has two to five batches.
-#   The hosts take the flags their users share (the Qt one is
-#   position-independent, as Qt's users are) and only the definitions all of
-#   them have; a user's own definitions come on top (none of them is read by
-#   the precompiled headers, so GCC keeps using the header: -Winvalid-pch
-#   says so when it cannot). Qt Test stays out: its headers read each
-#   target's own test folders.
+#   most and GoogleTest are precompiled once for the whole tree, by one host
+#   target (tarvel_pch_tests), and the batches of every test program that
+#   does not reach Qt reuse its header. Sanitized test batches at -O0 under
+#   GCC, compiled in pairs at the same moment with and without it: 191.9 CPU s
+#   without, 173.0 with (-10%; an engine batch 50.0 against 37.8), and the
+#   header costs about 14 s once. Loading the header (over 100 MB) costs
+#   5 to 8 s itself, so small units and the window layers lose: the test
+#   helpers' batches stay without it, and so do the programs that reach Qt
+#   (a header with Qt's widget headers on top made a window test batch
+#   5% slower, 58.1 s against 55.2, and a window helper batch 12% slower).
+#   One header per target, as tried before, did not pay: a target has two
+#   to five batches. The host takes the flags and definitions its users
+#   share; a user's own definitions come on top (none of them is read by the
+#   precompiled headers, so GCC keeps using the header: -Winvalid-pch says
+#   so when it cannot).
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -204,22 +201,17 @@ if(TARVEL_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
       ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
-# The headers precompiled for every unit of a test target.
+# The headers precompiled for the test programs.
 set(TARVEL_PCH_STD
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring>
   <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
   <set> <sstream> <stdexcept> <string> <string_view> <thread> <utility>
   <vector>)
 set(TARVEL_PCH_TEST <gtest/gtest.h>)
-# ... and for those that reach Qt: the widget headers the window tests
-# include most.
-set(TARVEL_PCH_QT
-  <QString> <QPointer> <QWidget> <QApplication> <QAction> <QMenu> <QFrame>
-  <QLabel> <QPushButton> <QLineEdit> <QComboBox> <QCheckBox> <QListWidget>)
 
 # tarvel_precompile_tests(<target>): the batches of test program <target>
-# reuse the shared precompiled header (the Qt one when it links Qt, directly
-# or through the libraries it links; decided once every target exists).
+# reuse the shared precompiled header unless it links Qt, directly or
+# through the libraries it links (decided once every target exists).
 function(tarvel_precompile_tests target)
   if(TARVEL_PCH)
     set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_TARGETS ${target})
@@ -256,45 +248,19 @@ function(_tarvel_links_qt target out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-function(_tarvel_pch_host host qt)
-  if(TARGET ${host})
-    return()
-  endif()
-  # Out of the default build: its users need its header, not its object.
-  add_library(${host} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
-  target_link_libraries(${host} PRIVATE GTest::gtest)
-  set(headers ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
-  if(qt)
-    # Qt Core for its definition and position-independent code; the other
-    # modules' headers without their definitions (not every user has all).
-    target_link_libraries(${host} PRIVATE Qt6::Core)
-    target_include_directories(${host} PRIVATE
-      $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
-      $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
-    list(APPEND headers ${TARVEL_PCH_QT})
-  endif()
-  target_precompile_headers(${host} PRIVATE ${headers})
-endfunction()
-
 function(tarvel_precompile_test_targets)
   get_property(targets GLOBAL PROPERTY TARVEL_PCH_TARGETS)
   foreach(target IN LISTS targets)
     _tarvel_links_qt(${target} qt)
     if(qt)
-      set(host tarvel_pch_qt_tests)
-    else()
-      set(host tarvel_pch_tests)
+      continue()
     endif()
-    _tarvel_pch_host(${host} ${qt})
-    target_precompile_headers(${target} REUSE_FROM ${host})
-    # The unit of Qt's meta-object code is most often empty, and loading the
-    # header costs more than such a unit.
-    get_target_property(automoc ${target} AUTOMOC)
-    if(automoc)
-      get_target_property(bin ${target} BINARY_DIR)
-      set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp
-        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(NOT TARGET tarvel_pch_tests)
+      add_library(tarvel_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+      target_link_libraries(tarvel_pch_tests PRIVATE GTest::gtest)
+      target_precompile_headers(tarvel_pch_tests PRIVATE ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
     endif()
+    target_precompile_headers(${target} REUSE_FROM tarvel_pch_tests)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvel_precompile_test_targets)

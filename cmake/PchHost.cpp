@@ -1,2 +1,2 @@
-// The unit of the targets that build the shared precompiled headers of the
-// tests (cmake/BuildSpeed.cmake); it has no code of its own.
+// The unit of the target that builds the tests' shared precompiled header
+// (cmake/BuildSpeed.cmake); it has no code of its own.
