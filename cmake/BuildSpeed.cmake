@@ -23,11 +23,22 @@
 #   took more CPU time than its two batches of 8 (a unit's time grows faster
 #   than its size), and it becomes the one long unit a small build waits for
 #   at the end.
-# - Precompiled headers (TARVEL_PCH, off): each layer's test target and test
-#   helpers would compile the standard headers the tests use most,
-#   GoogleTest and, for the window layers, Qt Test once per target. Off by
-#   default: sanitized units at -O0 spend their time in code generation, and
-#   the header each target precompiles costs about what its units gain.
+# - Precompiled headers (TARVEL_PCH, on): the standard headers the tests use
+#   most and GoogleTest are precompiled once for the whole tree, by one host
+#   target (tarvel_pch_tests), and the batches of every test program that
+#   does not reach Qt reuse its header. Sanitized test batches at -O0 under
+#   GCC, compiled in pairs at the same moment with and without it: 191.9 CPU s
+#   without, 173.0 with (-10%; an engine batch 50.0 against 37.8), and the
+#   header costs about 14 s once. Loading the header (over 100 MB) costs
+#   5 to 8 s itself, so small units and the window layers lose: the test
+#   helpers' batches stay without it, and so do the programs that reach Qt
+#   (a header with Qt's widget headers on top made a window test batch
+#   5% slower, 58.1 s against 55.2, and a window helper batch 12% slower).
+#   One header per target, as tried before, did not pay: a target has two
+#   to five batches. The host takes the flags and definitions its users
+#   share; a user's own definitions come on top (none of them is read by the
+#   precompiled headers, so GCC keeps using the header: -Winvalid-pch says
+#   so when it cannot).
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -74,7 +85,7 @@ endif()
 option(TARVEL_UNITY "Compile the units of each layer and of its tests in batches" ${_tarvel_unity_default})
 set(TARVEL_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 set(TARVEL_UNITY_TEST_BATCH 8 CACHE STRING "Units per batch of the test programs in a unity build")
-option(TARVEL_PCH "Precompile the common headers of every test target" OFF)
+option(TARVEL_PCH "Precompile the common headers of the test targets once for all" ON)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
 # Suites whose tests keep a process each (a regular expression).
@@ -190,25 +201,66 @@ if(TARVEL_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
       ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
-# The headers precompiled for every unit of a test target.
+# The headers precompiled for the test programs.
 set(TARVEL_PCH_STD
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring>
   <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
   <set> <sstream> <stdexcept> <string> <string_view> <thread> <utility>
   <vector>)
 set(TARVEL_PCH_TEST <gtest/gtest.h>)
-# ... and for those of the window layers.
-set(TARVEL_PCH_QT_TEST <QTest> <QApplication> <QWidget>)
 
-# tarvel_precompile_tests(<target> [QT]): QT for targets that link Qt Test.
+# tarvel_precompile_tests(<target>): the batches of test program <target>
+# reuse the shared precompiled header unless it links Qt, directly or
+# through the libraries it links (decided once every target exists).
 function(tarvel_precompile_tests target)
-  if(NOT TARVEL_PCH)
-    return()
+  if(TARVEL_PCH)
+    set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_TARGETS ${target})
   endif()
-  cmake_parse_arguments(P "QT" "" "" ${ARGN})
-  set(headers ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
-  if(P_QT)
-    list(APPEND headers ${TARVEL_PCH_QT_TEST})
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# Sets <out> to TRUE when <target> links a Qt library, directly or through
+# the libraries it links.
+function(_tarvel_links_qt target out)
+  set(pending ${target})
+  set(seen "")
+  set(found FALSE)
+  while(pending AND NOT found)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^Qt6?::")
+      set(found TRUE)
+    elseif(TARGET ${lib})
+      get_target_property(imported ${lib} IMPORTED)
+      if(NOT imported)
+        get_target_property(libs ${lib} LINK_LIBRARIES)
+        get_target_property(ilibs ${lib} INTERFACE_LINK_LIBRARIES)
+        foreach(l IN LISTS libs ilibs)
+          if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<")
+            list(APPEND pending ${l})
+          endif()
+        endforeach()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(tarvel_precompile_test_targets)
+  get_property(targets GLOBAL PROPERTY TARVEL_PCH_TARGETS)
+  foreach(target IN LISTS targets)
+    _tarvel_links_qt(${target} qt)
+    if(qt)
+      continue()
+    endif()
+    if(NOT TARGET tarvel_pch_tests)
+      add_library(tarvel_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+      target_link_libraries(tarvel_pch_tests PRIVATE GTest::gtest)
+      target_precompile_headers(tarvel_pch_tests PRIVATE ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tarvel_pch_tests)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvel_precompile_test_targets)

@@ -2,6 +2,13 @@
 
 namespace tarvel {
 
+TFormatSettings::TFormatSettings() = default;
+TFormatSettings::TFormatSettings(const TFormatSettings&) = default;
+TFormatSettings::TFormatSettings(TFormatSettings&&) noexcept = default;
+TFormatSettings& TFormatSettings::operator=(const TFormatSettings&) = default;
+TFormatSettings& TFormatSettings::operator=(TFormatSettings&&) noexcept = default;
+TFormatSettings::~TFormatSettings() = default;
+
 TFormatSettings& GetFormatSettings() {
   static TFormatSettings settings;
   return settings;

@@ -24,6 +24,15 @@
 namespace tarvel {
 
 struct TFormatSettings {
+  // Defined in the .cpp, so that the units that make, copy or destroy one
+  // do not each compile these members (long with so many texts).
+  TFormatSettings();
+  TFormatSettings(const TFormatSettings&);
+  TFormatSettings(TFormatSettings&&) noexcept;
+  TFormatSettings& operator=(const TFormatSettings&);
+  TFormatSettings& operator=(TFormatSettings&&) noexcept;
+  ~TFormatSettings();
+
   std::string CurrencyString;
   // Position of the currency string: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
   std::int32_t CurrencyFormat = 0;

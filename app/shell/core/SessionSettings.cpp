@@ -4,6 +4,13 @@
 
 namespace tarvel::shell {
 
+TSessionSettings::TSessionSettings() = default;
+TSessionSettings::TSessionSettings(const TSessionSettings&) = default;
+TSessionSettings::TSessionSettings(TSessionSettings&&) noexcept = default;
+TSessionSettings& TSessionSettings::operator=(const TSessionSettings&) = default;
+TSessionSettings& TSessionSettings::operator=(TSessionSettings&&) noexcept = default;
+TSessionSettings::~TSessionSettings() = default;
+
 std::array<TStatisticsCaptions, kEstadTableCount> TSessionSettings::InitialStatisticsCaptions() {
   // Default-initialised (every text empty): clang 14 crashes on "t{}" here
   // when building with the sanitizers and fuzzer coverage.

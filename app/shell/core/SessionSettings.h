@@ -44,6 +44,15 @@ enum TStatisticsTable {
 using TStatisticsCaptions = std::array<std::string, kStatisticsCaptionCount>;
 
 struct TSessionSettings {
+  // Defined in the .cpp, so that the units that make, copy or destroy one
+  // do not each compile these members (long with so many texts).
+  TSessionSettings();
+  TSessionSettings(const TSessionSettings&);
+  TSessionSettings(TSessionSettings&&) noexcept;
+  TSessionSettings& operator=(const TSessionSettings&);
+  TSessionSettings& operator=(TSessionSettings&&) noexcept;
+  ~TSessionSettings();
+
   // ---- the logged-in user
   std::string NombreUsuario;
   std::string GrupoUsuario;

@@ -3,6 +3,20 @@
 #include "platform/os/FormatSettings.h"
 
 namespace tarvel::shell {
+TCommonSettings::TCommonSettings() = default;
+TCommonSettings::TCommonSettings(const TCommonSettings&) = default;
+TCommonSettings::TCommonSettings(TCommonSettings&&) noexcept = default;
+TCommonSettings& TCommonSettings::operator=(const TCommonSettings&) = default;
+TCommonSettings& TCommonSettings::operator=(TCommonSettings&&) noexcept = default;
+TCommonSettings::~TCommonSettings() = default;
+
+TFolderSettings::TFolderSettings() = default;
+TFolderSettings::TFolderSettings(const TFolderSettings&) = default;
+TFolderSettings::TFolderSettings(TFolderSettings&&) noexcept = default;
+TFolderSettings& TFolderSettings::operator=(const TFolderSettings&) = default;
+TFolderSettings& TFolderSettings::operator=(TFolderSettings&&) noexcept = default;
+TFolderSettings::~TFolderSettings() = default;
+
 namespace {
 TMessageDialogHook GHook;
 }

@@ -25,6 +25,15 @@ void InstallUserFormats();
 
 // Settings of the common routines.
 struct TCommonSettings {
+  // Defined in the .cpp, so that the units that make, copy or destroy one
+  // do not each compile these members (long with so many texts).
+  TCommonSettings();
+  TCommonSettings(const TCommonSettings&);
+  TCommonSettings(TCommonSettings&&) noexcept;
+  TCommonSettings& operator=(const TCommonSettings&);
+  TCommonSettings& operator=(TCommonSettings&&) noexcept;
+  ~TCommonSettings();
+
   int DefaultAmountDecimals = 2;    // DECIMALESXDEFECTO
   int DefaultQuantityDecimals = 2;  // DECIMALES_CANTIDAD
   int PercentageDecimals = 4;
@@ -56,6 +65,15 @@ TSessionUser& SessionUser();
 // "...Empresa" copies keep the company record's folders while the log-in or
 // an archived period changes the working ones.
 struct TFolderSettings {
+  // Defined in the .cpp, so that the units that make, copy or destroy one
+  // do not each compile these members (long with so many texts).
+  TFolderSettings();
+  TFolderSettings(const TFolderSettings&);
+  TFolderSettings(TFolderSettings&&) noexcept;
+  TFolderSettings& operator=(const TFolderSettings&);
+  TFolderSettings& operator=(TFolderSettings&&) noexcept;
+  ~TFolderSettings();
+
   std::string DirectorioBase;
   std::string DirectorioDatos = "Empre001\\Data\\";
   std::string DirectorioDatosSesion = "Empre001\\Data\\";

@@ -17,6 +17,15 @@
 namespace tarvel::shell {
 
 struct TDataSettings {
+  // Defined in the .cpp, so that the units that make, copy or destroy one
+  // do not each compile these members (long with so many texts).
+  TDataSettings();
+  TDataSettings(const TDataSettings&);
+  TDataSettings(TDataSettings&&) noexcept;
+  TDataSettings& operator=(const TDataSettings&);
+  TDataSettings& operator=(TDataSettings&&) noexcept;
+  ~TDataSettings();
+
   // True while the company is reached through a database server; set by
   // TSistemaFiles::Connect, read by OpenTable and many windows.
   bool ConexionRemota = false;
@@ -55,6 +64,15 @@ TDataSettings& DataSettings();
 // lines of at most 100), and the installation's own name, initials, module
 // title and version.
 struct TCompanyHeader {
+  // Defined in the .cpp, so that the units that make, copy or destroy one
+  // do not each compile these members (long with so many texts).
+  TCompanyHeader();
+  TCompanyHeader(const TCompanyHeader&);
+  TCompanyHeader(TCompanyHeader&&) noexcept;
+  TCompanyHeader& operator=(const TCompanyHeader&);
+  TCompanyHeader& operator=(TCompanyHeader&&) noexcept;
+  ~TCompanyHeader();
+
   std::string NombreEmpresa = kInstallation.NombreEmpresa;
   std::string SiglasEmpresa = kInstallation.SiglasEmpresa;
   std::string TituloModulo = kInstallation.TituloModulo;
