@@ -178,7 +178,7 @@ class TTarvelQuery : public TTarvelDBDataSet {
                    char DecSeparator) override;
   void LoadFromStream(data::TStream& SourceStream) override;
   void SaveToStream(data::TStream& DestStream) override;
-  void PSSetCommandText(const std::string& Value);
+  void PSSetCommandText(const std::string& Value) override;
   bool PSIsSQLBased() override { return true; }
   // The inherited order, else the ORDER BY of the text (data::GetIndexForOrderBy).
   std::unique_ptr<data::TIndexDef> PSGetDefaultOrder() override;
