@@ -15,12 +15,12 @@ DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
     adwaita-icon-theme poppler-utils mold locales libcurl4-openssl-dev
 # `make fuzz`: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-# The compilers of the test build (the system's when empty).
-# `make test TEST_CC=clang TEST_CXX=clang++` compiles it with clang, which
-# takes about half GCC's CPU time for these unoptimised, sanitized units
-# (and installs clang's sanitizer runtimes).
-TEST_CC  ?=
-TEST_CXX ?=
+# The compilers of the test build: clang, which takes about half GCC's CPU
+# time for these unoptimised, sanitized units (`make test` installs it and
+# its sanitizer runtimes when missing). `make test TEST_CC=gcc TEST_CXX=g++`
+# builds the tests with GCC; empty values take the system's default compilers.
+TEST_CC  ?= clang
+TEST_CXX ?= clang++
 TEST_COMPILERS := $(if $(TEST_CXX),-DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COMPILER=$(TEST_CXX))
 TEST_PACKAGES := $(if $(filter clang%,$(TEST_CXX)),$(FUZZ_PACKAGES))
 # Seconds each fuzz target runs.

@@ -1,7 +1,7 @@
 # What keeps a fresh build and the test run short on a small machine.
 #
-# - The compiler of the test build (the Makefile's TEST_CC/TEST_CXX, the
-#   system's by default): a sanitized unit at -O0 spends about 70% of GCC's
+# - The compiler of the test build (the Makefile's TEST_CC/TEST_CXX, clang
+#   by default): a sanitized unit at -O0 spends about 70% of GCC's
 #   time in code generation, and clang 14 compiles the same units in about
 #   half GCC's CPU time. Nothing here depends on it: both compilers build
 #   every target.

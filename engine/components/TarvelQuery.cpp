@@ -539,10 +539,10 @@ TParams& TTarvelQuery::PSGetParams() {
   return FPSParams;
 }
 
-void TTarvelQuery::PSSetParams(const TParams& AParams) {
-  if (AParams.Count() > 0) {
+void TTarvelQuery::PSSetParams(TParams* Params) {
+  if (Params != nullptr && Params->Count() > 0) {
     FParams->Clear();
-    for (int i = 0; i < AParams.Count(); ++i) static_cast<TTarvelParam*>(FParams->Add())->Assign(*AParams[i]);
+    for (int i = 0; i < Params->Count(); ++i) static_cast<TTarvelParam*>(FParams->Add())->Assign(*(*Params)[i]);
   }
   Close();
 }

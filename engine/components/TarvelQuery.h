@@ -163,7 +163,10 @@ class TTarvelQuery : public TTarvelDBDataSet {
 
   // ---- provider support
   data::TParams& PSGetParams();
-  void PSSetParams(const data::TParams& AParams);
+  // Takes a copy of Params when it holds any, then closes. Overrides the
+  // dataset's so a provider reaching the query through its base class sets
+  // the parameters too.
+  void PSSetParams(data::TParams* Params) override;
   void PSExecute() { ExecSQL(); }
 
   // ---- import, export and streams on the open result (CheckActive).
@@ -175,7 +178,7 @@ class TTarvelQuery : public TTarvelDBDataSet {
                    char DecSeparator) override;
   void LoadFromStream(data::TStream& SourceStream) override;
   void SaveToStream(data::TStream& DestStream) override;
-  void PSSetCommandText(const std::string& Value);
+  void PSSetCommandText(const std::string& Value) override;
   bool PSIsSQLBased() override { return true; }
   // The inherited order, else the ORDER BY of the text (data::GetIndexForOrderBy).
   std::unique_ptr<data::TIndexDef> PSGetDefaultOrder() override;

@@ -288,6 +288,31 @@ TEST_P(QueryTest, TheTableAndOrderOfTheTextForProviders) {
   EXPECT_EQ(query->PSGetDefaultOrder(), nullptr);
 }
 
+// A provider holds the dataset by its base class: the parameters it sets
+// reach the query's own list, and the query closes.
+TEST_P(QueryTest, ProviderParametersReachTheQueryThroughItsBaseClass) {
+  query->SQL().SetText("SELECT Name FROM Items WHERE Id = :Id");
+  query->ParamByName("Id")->SetAsInteger(1);
+  query->Open();
+  TDataSet& provided = *query;
+  TParams params;
+  params.CreateParam(ftInteger, "Id", TParamType::ptInput)->SetAsInteger(3);
+  provided.PSSetParams(&params);
+  EXPECT_FALSE(query->Active());
+  ASSERT_EQ(query->ParamCount(), 1);
+  EXPECT_EQ(query->ParamByName("Id")->AsInteger(), 3);
+  query->Open();
+  EXPECT_EQ(query->FieldByName("Name")->AsString(), "tres");
+  // Without parameters (none, or no list) the query's stay; it still closes.
+  TParams none;
+  for (TParams* empty : {&none, static_cast<TParams*>(nullptr)}) {
+    query->Open();
+    provided.PSSetParams(empty);
+    EXPECT_FALSE(query->Active());
+    EXPECT_EQ(query->ParamByName("Id")->AsInteger(), 3);
+  }
+}
+
 TEST_P(QueryTest, StatementInformationOfAPreparedStatement) {
   struct TCase {
     const char* Sql;

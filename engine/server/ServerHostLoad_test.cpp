@@ -39,6 +39,15 @@ std::int64_t HostLoadRun(TDataDirectory* Directory, const std::string& Sql) {
   return result != nullptr ? result->RecordCount() : 0;
 }
 
+// Ends a session of ConnectAdmin.
+void HostLoadEnd(TRemoteDataSession* Session) {
+  try {
+    Session->Logout();
+  } catch (...) {
+  }
+  GetDataEngine().CloseDataSession(Session);
+}
+
 // A UNION ALL of 256 queries on a three-row table takes the host tens of MB
 // (about 80 under the address sanitizer) while it is prepared and run. Once
 // the statement is freed and the session has ended, the host's resident size
@@ -94,8 +103,10 @@ TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
 // queue or behind a lock would take a retried SYN's 1 + 2 + 4 + 8 s), and
 // every database is registered.
 TEST(ServerHostLoad, ConcurrentRegistrationsAreEachAnsweredPromptly) {
-  TTestServerHost host;
   constexpr int kAdministrators = 12;
+  // All of them connect from one address at once: more than the host admits
+  // by default before they log in (8).
+  TTestServerHost host({{"MaxPendingPerAddress", std::to_string(kAdministrators)}});
   constexpr int kRegistrationsEach = 4;
   std::vector<std::unique_ptr<testutil::TTableFolder>> folders;
   for (int i = 0; i < kAdministrators * kRegistrationsEach; ++i)
@@ -108,8 +119,18 @@ TEST(ServerHostLoad, ConcurrentRegistrationsAreEachAnsweredPromptly) {
       try {
         for (int r = 0; r < kRegistrationsEach; ++r) {
           const int n = t * kRegistrationsEach + r;
+          // A session of the thread's own: the host's WithAdmin runs one
+          // administrator at a time, which would time this process's queue
+          // instead of the host's answers.
           const auto start = HostLoadClock::now();
-          host.AddDatabase("Burst" + std::to_string(n), folders[n]->PathText());
+          TRemoteDataSession* admin = host.ConnectAdmin();
+          try {
+            admin->AddRemoteDatabase("Burst" + std::to_string(n), "", folders[n]->PathText());
+          } catch (...) {
+            HostLoadEnd(admin);
+            throw;
+          }
+          HostLoadEnd(admin);
           slowest[t] = std::max(
               slowest[t], std::chrono::duration<double>(HostLoadClock::now() - start).count());
         }

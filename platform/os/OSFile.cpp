@@ -133,14 +133,14 @@ TOSFile::~TOSFile() { Close(); }
 
 TOSFile::TOSFile(TOSFile&& other) noexcept
     : FDescriptor(std::exchange(other.FDescriptor, -1)),
+      FPrivateName(std::move(other.FPrivateName)),
       FHeadView(std::exchange(other.FHeadView, nullptr)),
       FHeadViewFilled(std::exchange(other.FHeadViewFilled, 0)),
       FView(std::exchange(other.FView, nullptr)),
       FViewLength(std::exchange(other.FViewLength, 0)),
       FViewFilled(std::exchange(other.FViewFilled, 0)),
       FReadOnly(other.FReadOnly),
-      FExclusive(other.FExclusive),
-      FPrivateName(std::move(other.FPrivateName)) {
+      FExclusive(other.FExclusive) {
   other.FPrivateName.clear();
 }
 
