@@ -92,7 +92,7 @@ fuzz: build-fuzz
 
 # Compiles every unit of the layers, their test helpers and their tests on
 # its own (no unity batches), without debug information and without
-# linking: a unit that compiles only beside the others of its batch (an
+# linking the programs: a unit that compiles only beside the others of its batch (an
 # include it lacks, a name a unit before it brought in) fails here.
 check-units: deps
 	$(call install-missing,$(TEST_PACKAGES))
