@@ -28,7 +28,7 @@ FUZZ_SECONDS ?= 60
 # ccache, when the machine has it, shares compiled objects between checkouts.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test test-long bench fuzz deps fuzz-deps build-debug build-test build-release build-fuzz clean
+.PHONY: run test test-long bench fuzz check-units deps fuzz-deps build-debug build-test build-release build-fuzz clean
 
 # Installs the Debian packages of $(1) that are missing.
 define install-missing
@@ -89,6 +89,16 @@ bench: build-release
 
 fuzz: build-fuzz
 	@bash tools/run-fuzz build/fuzz $(FUZZ_SECONDS)
+
+# Compiles every unit of the layers, their test helpers and their tests on
+# its own (no unity batches), without debug information and without
+# linking the programs: a unit that compiles only beside the others of its batch (an
+# include it lacks, a name a unit before it brought in) fails here.
+check-units: deps
+	$(call install-missing,$(TEST_PACKAGES))
+	cmake -S . -B build/units -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_UNITY=OFF -DTARVEL_TESTS=ON \
+	  -DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0 $(TEST_COMPILERS) $(LAUNCHER)
+	cd build/units && ninja -j $(JOBS) $$(ninja -t targets all | sed -n 's/: [A-Z]*_COMPILER__.*//p')
 
 clean:
 	rm -rf build

@@ -7,8 +7,10 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
@@ -16,6 +18,7 @@
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataTable.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/CommitJournal.h"
 #include "platform/os/FileSystem.h"
 
 namespace tarvel {
@@ -134,15 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- a process killed inside a commit --------------------------------------
 
 // Kills the process at the Nth write (pwrite or truncate) after it is
-// armed: before the write, or after writing half of its bytes.
+// armed: before the write, or after writing half of its bytes. Counts the
+// armed writes of LongWrite bytes.
 class TKillAtWrite : public os::TFileSystem {
  public:
-  TKillAtWrite(int KillAt, bool HalfWrite) : FKillAt(KillAt), FHalfWrite(HalfWrite) {
+  TKillAtWrite(int KillAt, bool HalfWrite, std::size_t LongWrite = 0)
+      : FKillAt(KillAt), FHalfWrite(HalfWrite), FLongWrite(LongWrite) {
     os::SetFileSystem(this);
   }
   ~TKillAtWrite() override { os::SetFileSystem(nullptr); }
   void Arm() { FArmed = true; }
+  int LongWrites() const { return FLongWrites; }
   ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    if (FArmed && count == FLongWrite) ++FLongWrites;
     if (Reached()) {
       if (FHalfWrite) (void)os::DefaultFileSystem().PWrite(fd, buffer, count / 2, offset);
       ::raise(SIGKILL);
@@ -158,8 +165,10 @@ class TKillAtWrite : public os::TFileSystem {
   bool Reached() { return FArmed && ++FWrites == FKillAt; }
   int FKillAt;
   bool FHalfWrite;
+  std::size_t FLongWrite;
   bool FArmed = false;
   int FWrites = 0;
+  int FLongWrites = 0;
 };
 
 constexpr std::int32_t kCommitted = 3;           // records before the transaction
@@ -279,6 +288,117 @@ TEST(TableCommitKilled, EveryWriteOfACommitLeavesATableThatOpens) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GE(killedCommits, 6);  // at least a block run and a header per file
+}
+
+// ---- a commit whose ranges go to the files in pieces ----------------------
+
+// Records of about a KiB, every third one changed by the transaction: the
+// changes of a table lie closer than the joined gap, so that its data file
+// has one before-image of over 1 MiB, which the commit writes in pieces of
+// the longest joined write.
+constexpr std::int32_t kWideRecords = 1200;
+constexpr std::int32_t kWideStep = 3;
+
+TCreateTableParams WideTableParams() {
+  TCreateTableParams params = SmallTableParams();
+  for (const std::uint16_t field : {2, 3})
+    params.FieldDefinitions.push_back(
+        testutil::MakeField(field, "Filler" + std::to_string(field), dtBytes, 0, 500));
+  testutil::LayoutFields(params.FieldDefinitions);
+  return params;
+}
+
+// A commit over two tables, each with a range written in pieces, killed at
+// each of its writes (whole, and half written): the next process finds
+// both tables with every old value or both with every new one, and where
+// they are old the journal has put every byte of their files back.
+TEST(TableCommitKilled, ACommitOfRangesWrittenInPiecesLeavesBothTablesOldOrNew) {
+  TTableFolder folder;
+  const std::vector<std::string> tables{"Left", "Right"};
+  {
+    TSessionOnFolder maker(folder);
+    for (const std::string& name : tables) {
+      TDataTable* table = maker.Create(name, WideTableParams());
+      for (std::int32_t n = 1; n <= kWideRecords; ++n) AppendRecord(*table, n);
+      maker.Close(table);
+    }
+  }
+  std::vector<std::string> files;
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const std::string& name : tables)
+    for (const char* extension : {".dat", ".idx"}) {
+      files.push_back(folder.File(name + extension));
+      before.push_back(ReadFileBytes(files.back()));
+    }
+  ASSERT_GT(before[0].size(), std::size_t{1} << 20);
+  const auto valueAfter = [](std::int32_t n, bool New) {
+    return New && (n - 1) % kWideStep == 0 ? -n : n;
+  };
+  int kills = 0;
+  bool completed = false;
+  for (int killAt = 1; !completed && killAt <= 60; ++killAt) {
+    for (const bool halfWrite : {false, true}) {
+      SCOPED_TRACE("killed at write " + std::to_string(killAt) + (halfWrite ? ", half" : ""));
+      for (std::size_t f = 0; f < files.size(); ++f) {
+        testutil::WriteFileBytes(files[f], 0, before[f]);
+        testutil::TruncateFile(files[f], static_cast<std::int64_t>(before[f].size()));
+      }
+      TChild child([&](TChild& Self) {
+        TKillAtWrite killer(killAt, halfWrite, TCommitJournal::kLongestJoinedWrite);
+        TSessionOnFolder session(folder);
+        std::vector<TDataTable*> opened;
+        for (const std::string& name : tables) opened.push_back(session.Open(name));
+        session.Directory().StartTransaction(false, nullptr);
+        for (TDataTable* table : opened) {
+          table->WriteLockTable();
+          for (std::int32_t n = 1; n <= kWideRecords; n += kWideStep)
+            testutil::ChangeValue(*table, n, valueAfter(n, true));
+          table->WriteUnlockTable();
+        }
+        killer.Arm();
+        session.Directory().CommitTransaction(false, true, false);
+        Self.Send(static_cast<char>(killer.LongWrites()));
+        return 0;
+      });
+      ASSERT_TRUE(child.Started());
+      const char longWrites = child.Receive();
+      const int status = child.Wait();
+      if (status == 0) {
+        completed = true;
+        // A whole piece of the longest write in each table's data file.
+        EXPECT_GE(longWrites, 2);
+      } else {
+        ASSERT_EQ(status, 100) << "the child failed, it was not killed";
+        ++kills;
+      }
+      {
+        // Opening the tables puts back what a journal holds. Old: every
+        // byte of both tables' files as before the commit; new: every value
+        // the commit changed, in both.
+        TSessionOnFolder reader(folder);
+        std::vector<TDataTable*> opened;
+        for (const std::string& name : tables) opened.push_back(reader.Open(name));
+        const bool isNew = ReadValue(*opened[0], 1) != 1;
+        for (std::size_t t = 0; t < opened.size(); ++t) {
+          ASSERT_EQ(opened[t]->RecordCount(), kWideRecords);
+          std::int32_t wrong = 0;
+          for (std::int32_t n = 1; n <= (isNew ? kWideRecords : 1); ++n)
+            if (ReadValue(*opened[t], n) != valueAfter(n, isNew)) ++wrong;
+          EXPECT_EQ(wrong, 0) << tables[t] << (isNew ? " new" : " old");
+        }
+        for (TDataTable* table : opened) reader.Close(table);
+        EXPECT_TRUE(isNew || status != 0);
+        for (std::size_t f = 0; !isNew && f < files.size(); ++f)
+          EXPECT_TRUE(ReadFileBytes(files[f]) == before[f]) << files[f];
+      }
+      if (completed || ::testing::Test::HasFailure()) break;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(completed);
+  std::printf("commit of ranges in pieces: %d kills\n", kills);
+  // The journal's writes, then each table's pieces and header.
+  EXPECT_GE(kills, 2 * 8);
 }
 
 }  // namespace

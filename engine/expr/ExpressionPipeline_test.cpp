@@ -304,6 +304,27 @@ std::string RunOnStack(std::size_t StackSize, const std::function<std::string()>
   return Job.Result;
 }
 
+// Parses Text as a filter expression on a thread whose stack is StackBytes
+// and hands Then, on that thread, the tree, or the parse error's message
+// (the tree then null); passes on Then's failure text.
+std::string ParseOnStack(
+    const std::string& Text, std::size_t StackBytes,
+    const std::function<std::string(TOwnedTree Root, const std::string& Error)>& Then) {
+  return RunOnStack(StackBytes, [&]() -> std::string {
+    TExpressionParser Parser(nullptr);
+    Parser.FErrorContext = "filter expression";
+    Parser.SetExpression(Text, 1, 1);
+    Parser.NextToken();
+    TOwnedTree Root;
+    try {
+      Root.reset(Parser.ParseExpression1(TParseOptions{pmAllowExtPredicates}));
+    } catch (const ETarvelEngineError& E) {
+      return Then(nullptr, E.ErrorMessage);
+    }
+    return Then(std::move(Root), {});
+  });
+}
+
 // Count terms joined by Operator (" OR ", " + ").
 std::string Chain(const std::string& Term, const std::string& Operator, int Count) {
   std::string Text = Term;
@@ -354,24 +375,13 @@ TEST_F(PipelineTest, DeepTreesAtAndPastTheLimit) {
       {"100,000 terms", Chain("Qty = 1", " OR ", 100000), 0, TStage::Parse, false},
       {"100,000 additions", Chain("1", "+", 100000) + " = 1", 0, TStage::Parse, false},
   };
-  struct TFree {
-    void operator()(TExpToken* T) const { FreeExpTokens(T); }
-  };
-  using TOwned = std::unique_ptr<TExpToken, TFree>;
   for (const TDeepCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string Failure = RunOnStack(2 << 20, [&]() -> std::string {
-      TExpressionParser Parser(nullptr);
-      Parser.FErrorContext = "filter expression";
-      Parser.SetExpression(C.Filter, 1, 1);
-      Parser.NextToken();
-      TOwned Root;
-      try {
-        Root.reset(Parser.ParseExpression1(TParseOptions{pmAllowExtPredicates}));
-      } catch (const ETarvelEngineError& E) {
-        if (C.Depth != 0 || C.RefusedBy != TStage::Parse) return "parse: " + E.ErrorMessage;
-        if (E.ErrorMessage != "Expression too deep (more than 512 levels) in filter expression")
-          return "parse message: " + E.ErrorMessage;
+    const auto Check = [&](TOwnedTree Root, const std::string& Error) -> std::string {
+      if (!Error.empty()) {
+        if (C.Depth != 0 || C.RefusedBy != TStage::Parse) return "parse: " + Error;
+        if (Error != "Expression too deep (more than 512 levels) in filter expression")
+          return "parse message: " + Error;
         return {};
       }
       TExpressionVerifier Verifier(nullptr);
@@ -390,22 +400,22 @@ TEST_F(PipelineTest, DeepTreesAtAndPastTheLimit) {
         return "depth " + std::to_string(ExpTreeDepth(Root.get()));
       EvaluateExpTokens(Root.get(), nullptr, this, &Read, 0);
       const bool Unfolded = Root->FValue[0] != 0;
-      TOwned Folded(FoldExpTokens(Root.get(), this, &Read, false, false, 0));
+      TOwnedTree Folded(FoldExpTokens(Root.get(), this, &Read, false, false, 0));
       EvaluateExpTokens(Folded.get(), nullptr, this, &Read, 0);
       const bool FoldedResult = Folded->FValue[0] != 0;
       std::vector<std::uint8_t> Packed;
       const std::int32_t Size = CopyExpTokensToBuffer(Root.get(), Packed);
       TExpToken* Received = nullptr;
       CopyExpTokensFromBuffer({Packed.data(), static_cast<std::size_t>(Size)}, Received);
-      TOwned Unpacked(Received);
+      TOwnedTree Unpacked(Received);
       if (!ExpTokensEqual(Unpacked.get(), Root.get())) return "unpacked tree differs";
-      TOwned Copy(CopyExpTokens(Root.get()));
+      TOwnedTree Copy(CopyExpTokens(Root.get()));
       if (ExpTokensToText(Copy.get()).empty()) return "no text";
       if (FindFirstFieldToken(Copy.get()) == nullptr) return "no field";
       if (Unfolded != C.Passes || FoldedResult != C.Passes) return "wrong result";
       return {};
-    });
-    EXPECT_EQ(Failure, "");
+    };
+    EXPECT_EQ(ParseOnStack(C.Filter, 2 << 20, Check), "");
   }
 }
 
@@ -456,20 +466,11 @@ TEST(DeepTrees, NestingOnASmallStackIsRefusedNotOverflowed) {
   };
   for (const TNestingCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string Failure = RunOnStack(256 << 10, [&]() -> std::string {
-      TExpressionParser Parser(nullptr);
-      Parser.FErrorContext = "filter expression";
-      Parser.SetExpression(C.Text, 1, 1);
-      Parser.NextToken();
-      try {
-        TExpToken* Root = Parser.ParseExpression1(TParseOptions{pmAllowExtPredicates});
-        FreeExpTokens(Root);
-      } catch (const ETarvelEngineError& E) {
-        return E.ErrorMessage == TooDeep ? std::string() : "message: " + E.ErrorMessage;
-      }
-      return C.BeyondTheLimit ? "accepted" : "";
-    });
-    EXPECT_EQ(Failure, "");
+    const auto Check = [&](TOwnedTree, const std::string& Error) {
+      if (!Error.empty()) return Error == TooDeep ? std::string() : "message: " + Error;
+      return std::string(C.BeyondTheLimit ? "accepted" : "");
+    };
+    EXPECT_EQ(ParseOnStack(C.Text, 256 << 10, Check), "");
   }
 }
 

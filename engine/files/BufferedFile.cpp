@@ -32,10 +32,23 @@ void TrimTransferBuffer(std::vector<std::uint8_t>& buffer) {
 // ---- life -------------------------------------------------------------------
 
 TBufferedFile::TBufferedFile(TBufferedFileOwner* Owner) : FDataTable(Owner) {
-  if (FDataTable != nullptr) FDataTable->SpillShare().Join(this);
+  if (FDataTable == nullptr) return;
+  // The budget of this class: a derived one's is counted at its first
+  // change.
+  FCountedBudget = TBufferedFile::SpillBudgetBytes();
+  FDataTable->SpillShare().Join(this);
+  FDataTable->SpillShare().Count(FCountedBudget, 0, 0);
+  FInShare = true;
 }
 
 TBufferedFile::~TBufferedFile() {
+  // First, so that freeing the cache counts nothing (the file's own sizes
+  // are no longer known here).
+  if (FInShare) {
+    FDataTable->SpillShare().Count(-FCountedBudget, -FCountedHeld, FCountedCameBack ? -1 : 0);
+    FDataTable->SpillShare().Leave(this);
+    FInShare = false;
+  }
   try {
     CloseFile();
   } catch (...) {
@@ -46,7 +59,6 @@ TBufferedFile::~TBufferedFile() {
   while (FFirstQueued != nullptr) Unlink(FFirstQueued);
   FBuffers.Clear();
   FOrphans.clear();
-  if (FDataTable != nullptr) FDataTable->SpillShare().Leave(this);
 }
 
 void TBufferedFile::OpenFile() {
@@ -217,11 +229,13 @@ void TBufferedFile::InsertSorted(std::unique_ptr<TBuffer> Buffer) {
     Unlink(Buffer.get());
     Corrupt();
   }
+  CountInShare();
 }
 
 std::unique_ptr<TBuffer> TBufferedFile::RemoveFromList(TBuffer* Buffer) {
   std::unique_ptr<TBuffer> owned = FBuffers.Extract(Buffer);
   if (!owned) Corrupt();
+  CountInShare();
   return owned;
 }
 
@@ -286,6 +300,7 @@ TBuffer* TBufferedFile::FindVictim() const {
 }
 
 std::int64_t TBufferedFile::GrowthLimit() {
+  CountInShare();
   const std::int64_t budget =
       SpillRoom() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
   return std::max<std::int64_t>({CalculateBufferCount(), budget, 1});
@@ -299,17 +314,22 @@ std::int64_t TBufferedFile::HeldBytes() const {
 std::int64_t TBufferedFile::SpillRoom() const {
   const std::int64_t own = SpillBudgetBytes();
   if (FDataTable == nullptr) return own;
-  std::int64_t shared = 0;
-  std::int64_t others = 0;
-  bool warmBeside = false;
-  for (const TBufferedFile* file : FDataTable->SpillShare().Files()) {
-    shared += file->SpillBudgetBytes();
-    if (file == this) continue;
-    others += file->HeldBytes();
-    warmBeside = warmBeside || file->FSpillCameBack;
-  }
-  if (FSpillCameBack) return std::max(own, shared - others);
+  const TSpillShare& share = FDataTable->SpillShare();
+  const std::int64_t others = share.HeldBytes() - FCountedHeld;
+  const bool warmBeside = share.CameBackFiles() > (FCountedCameBack ? 1 : 0);
+  if (FSpillCameBack) return std::max(own, share.BudgetBytes() - others);
   return warmBeside ? own / kColdShare : own;
+}
+
+void TBufferedFile::CountInShare() {
+  if (!FInShare) return;
+  const std::int64_t budget = SpillBudgetBytes();
+  const std::int64_t held = HeldBytes();
+  FDataTable->SpillShare().Count(budget - FCountedBudget, held - FCountedHeld,
+                                 int{FSpillCameBack} - int{FCountedCameBack});
+  FCountedBudget = budget;
+  FCountedHeld = held;
+  FCountedCameBack = FSpillCameBack;
 }
 
 std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
@@ -378,6 +398,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
       if (!FSpareBuffers.empty()) {
         result = std::move(FSpareBuffers.back());
         FSpareBuffers.pop_back();
+        CountInShare();
       } else {
         result = CreateBufferObject();
       }
@@ -791,6 +812,7 @@ void TBufferedFile::FreeBuffers() {
     if (b->UseCount() > 0) FOrphans.push_back(std::move(b));
   });
   FBuffers.Clear();
+  CountInShare();
 }
 
 void TBufferedFile::AdjustBuffers() {
@@ -926,6 +948,7 @@ TBuffer* TBufferedFile::SpillBatch() {
     if (static_cast<std::int64_t>(FBuffers.Size() + FSpareBuffers.size()) < limit)
       FSpareBuffers.push_back(std::move(spare));
   }
+  CountInShare();
   return batch.front();
 }
 
@@ -961,6 +984,7 @@ TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number)
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(IOBlockSize()));
   ReadSpilled(Number, bytes.data());
   FSpillCameBack = true;
+  CountInShare();
   // Kept spilled until it is back in a buffer: making room may spill
   // another block, never into this one's slot.
   // A clean copy: the spill keeps the block until a change queues the
@@ -1036,6 +1060,7 @@ bool TBufferedFile::FlushSpilled() {
 void TBufferedFile::ClearSpill() {
   std::vector<std::unique_ptr<TBuffer>>().swap(FSpareBuffers);
   FSpillCameBack = false;
+  CountInShare();
   if (FSpillSlotCount == 0 && FSpilledCount == 0) return;
   std::vector<std::int32_t>().swap(FSpillSlots);
   FSpillSlotCount = 0;

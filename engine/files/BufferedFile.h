@@ -127,7 +127,9 @@ class TBufferedFile;
 
 // The files of one owner (a table's data, index and BLOB files): they share
 // one memory budget for the changes they keep (see Spilling). A file joins
-// when it is made and leaves when it goes.
+// when it is made and leaves when it goes. The share keeps the sums of what
+// its files last counted (TBufferedFile::CountInShare), so that a file asks
+// for its room without walking the others.
 class TSpillShare {
  public:
   TSpillShare() = default;
@@ -136,9 +138,24 @@ class TSpillShare {
   const std::vector<TBufferedFile*>& Files() const { return FFiles; }
   void Join(TBufferedFile* File) { FFiles.push_back(File); }
   void Leave(TBufferedFile* File) { std::erase(FFiles, File); }
+  // Adds a file's changes to the sums.
+  void Count(std::int64_t Budget, std::int64_t Held, int CameBack) {
+    FBudgetBytes += Budget;
+    FHeldBytes += Held;
+    FCameBack += CameBack;
+  }
+  // The files' spill budgets, the bytes their caches hold and the files
+  // whose spilled blocks came back (TBufferedFile::SpillBudgetBytes,
+  // HeldBytes, SpillCameBack).
+  std::int64_t BudgetBytes() const { return FBudgetBytes; }
+  std::int64_t HeldBytes() const { return FHeldBytes; }
+  int CameBackFiles() const { return FCameBack; }
 
  private:
   std::vector<TBufferedFile*> FFiles;
+  std::int64_t FBudgetBytes = 0;
+  std::int64_t FHeldBytes = 0;
+  int FCameBack = 0;
 };
 
 // What a buffered table file needs of the shared open table that owns it
@@ -478,6 +495,10 @@ class TBufferedFile : public TEngineFile {
   // size (BufferAll, changes kept cached): SpillBudgetBytes, or its share
   // of the budget of the owner's files.
   std::int64_t SpillRoom() const;
+  // Brings what the owner's share counts of this file up to date: called
+  // wherever the cache's buffers, the spare ones or SpillCameBack change,
+  // and before the file asks for its room.
+  void CountInShare();
   // Writes a batch of the least recently used queued buffers that are not
   // in use to the spill file (see Spilling), frees all of them but one, and
   // answers that one, clean and in the chain of the others, ready to be
@@ -563,6 +584,12 @@ class TBufferedFile : public TEngineFile {
   std::size_t FStaleQueued = 0;
   // See SpillCameBack; cleared with the spill.
   bool FSpillCameBack = false;
+  // What the owner's share counts of this file (see CountInShare); none
+  // once the file has left it (on its way out).
+  bool FInShare = false;
+  std::int64_t FCountedBudget = 0;
+  std::int64_t FCountedHeld = 0;
+  bool FCountedCameBack = false;
 
   // The blocks kept from runs (see KeepBlock): where each one's bytes lie
   // in FKeptBytes, by number.

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
@@ -838,13 +839,30 @@ TEST_P(BufferedFileSpill, RandomChangesThroughManyBatchesKeepEachBlocksLastChang
   EXPECT_TRUE(file.CheckInvariants());
 }
 
+// The sums an owner's share keeps (SpillRoom reads them instead of walking
+// the files) against a walk over its files.
+void ExpectShareCountsItsFiles(TTestOwner& Owner, const std::string& When) {
+  std::int64_t budget = 0, held = 0;
+  int cameBack = 0;
+  for (TBufferedFile* f : Owner.SpillShare().Files()) {
+    budget += static_cast<TGeometryFile*>(f)->SpillBudgetBytes();
+    held += f->HeldBytes();
+    cameBack += f->SpillCameBack() ? 1 : 0;
+  }
+  const TSpillShare& share = Owner.SpillShare();
+  EXPECT_EQ(share.BudgetBytes(), budget) << When;
+  EXPECT_EQ(share.HeldBytes(), held) << When;
+  EXPECT_EQ(share.CameBackFiles(), cameBack) << When;
+}
+
 // Two files of one owner share their spill budgets. One takes appended
 // blocks that never come back (a table's records); the other has blocks
 // changed in random order, brought back from the spill and changed again
 // (an index's pages): it grows past its own budget into the room the first
 // one leaves, the first one spills down to an eighth of its budget, the
 // two together stay within the sum of their budgets, and the commit writes
-// every block's last change.
+// every block's last change. The sums the share keeps stay those of its
+// files throughout, also as a third file comes and goes.
 TEST_P(BufferedFileSpill, FilesOfOneOwnerShareTheBudgetWithTheFileWhoseBlocksComeBack) {
   constexpr std::int32_t kPages = 600;
   constexpr std::int64_t kOwnBuffers = 96;
@@ -876,7 +894,22 @@ TEST_P(BufferedFileSpill, FilesOfOneOwnerShareTheBudgetWithTheFileWhoseBlocksCom
     Change(n, expected[n]);
     ASSERT_LE(pages.HeldBytes() + records.HeldBytes(), 2 * kOwnBuffers * perBuffer) << step;
     mostPages = std::max<std::int64_t>(mostPages, pages.BufferCount());
+    if (step % 1000 == 0) ExpectShareCountsItsFiles(owner, "step " + std::to_string(step));
   }
+  {
+    TTestFile blobs{&owner};
+    blobs.InitializeBuffers();
+    blobs.FGrowthBudget = kOwnBuffers * perBuffer;
+    for (int i = 0; i < 40; ++i) {
+      TBuffer* appended = nullptr;
+      ASSERT_TRUE(blobs.GetBuffer(cursor(), 0, blobs.IOBlocksUsed() + 1, false,
+                                  TBufferedFile::kDirectionNone, appended));
+      appended->SetIsDirty(true);
+      blobs.PutBuffer(appended);
+    }
+    ExpectShareCountsItsFiles(owner, "with a third file");
+  }
+  ExpectShareCountsItsFiles(owner, "the third file gone");
   EXPECT_TRUE(pages.SpillCameBack());
   EXPECT_FALSE(records.SpillCameBack());
   EXPECT_GT(records.SpilledCount(), 0);
@@ -891,6 +924,7 @@ TEST_P(BufferedFileSpill, FilesOfOneOwnerShareTheBudgetWithTheFileWhoseBlocksCom
   EXPECT_TRUE(pages.FlushBuffers());
   EXPECT_TRUE(records.FlushBuffers());
   EXPECT_FALSE(pages.SpillCameBack());
+  ExpectShareCountsItsFiles(owner, "after the commit");
   for (std::int32_t n = 1; n <= kPages; ++n) EXPECT_EQ(pages.DiskBlock(n), Filled(expected[n])) << n;
   ASSERT_EQ(records.IOBlocksUsed(), 8000);
   for (std::int32_t n = 1; n <= 8000; ++n)

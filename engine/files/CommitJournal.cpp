@@ -580,15 +580,19 @@ void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
   // (range -1) first, in their order.
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& A, const auto& B) { return A.first < B.first; });
+  // Each range goes in pieces of at most FLongestJoinedWrite bytes (one
+  // piece for most), in ascending order: a piece is its before-image with
+  // the operations that reach into it laid over it in their order (the
+  // pieces do not overlap, so each ends as the operations one after the
+  // other would leave it). A piece no operation reaches is not written; an
+  // operation that covers a piece whole hides its before-image and the
+  // operations before it, and when it is the piece's last it is written as
+  // it stands.
   std::vector<std::uint8_t> image;
-  // A range too long for one write goes in pieces of kLongestJoinedWrite
-  // bytes, in ascending order, each its before-image with the operations
-  // that reach into it laid over it in their order (the pieces do not
-  // overlap, so each ends as the operations one after the other would
-  // leave it); a piece no operation reaches is not written.
-  auto writeInPieces = [&](const TRange& Range, std::size_t From, std::size_t To) {
+  std::vector<std::pair<std::int64_t, std::size_t>> reach;  // (piece, operation)
+  auto writeRange = [&](const TRange& Range, std::size_t From, std::size_t To) {
     const std::int64_t pieceBytes = FLongestJoinedWrite;
-    std::vector<std::pair<std::int64_t, std::size_t>> reach;  // (piece, operation)
+    reach.clear();
     for (std::size_t k = From; k < To; ++k) {
       const TOperation& op = ops[order[k].second];
       const std::int64_t first = (op.Position - Range.Position) / pieceBytes;
@@ -604,16 +608,30 @@ void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
       const std::int64_t start = Range.Position + piece * pieceBytes;
       const auto length =
           static_cast<std::int32_t>(std::min(pieceBytes, Range.Position + Range.Length - start));
-      image.resize(static_cast<std::size_t>(length));
-      if (Journal.Read(image.data(), length, Range.JournalOffset + (start - Range.Position)) !=
-          length)
-        Entry.File->RaiseFileError(TARVEL_READERR);
+      std::size_t from = end;  // the last operation that covers the piece
       for (std::size_t k = at; k < end; ++k) {
         const TOperation& op = ops[order[reach[k].second].second];
-        const std::int64_t from = std::max(op.Position, start);
-        const std::int64_t to = std::min(op.Position + op.Length, start + length);
-        std::memcpy(image.data() + (from - start), bytesOf(op) + (from - op.Position),
-                    static_cast<std::size_t>(to - from));
+        if (op.Position <= start && op.Position + op.Length >= start + length) from = k;
+      }
+      if (from + 1 == end) {
+        const TOperation& op = ops[order[reach[from].second].second];
+        Entry.File->WriteFileBlocks(start, bytesOf(op) + (start - op.Position), length);
+        at = end;
+        continue;
+      }
+      image.resize(static_cast<std::size_t>(length));
+      if (from == end) {
+        from = at;
+        if (Journal.Read(image.data(), length, Range.JournalOffset + (start - Range.Position)) !=
+            length)
+          Entry.File->RaiseFileError(TARVEL_READERR);
+      }
+      for (std::size_t k = from; k < end; ++k) {
+        const TOperation& op = ops[order[reach[k].second].second];
+        const std::int64_t opFrom = std::max(op.Position, start);
+        const std::int64_t opTo = std::min(op.Position + op.Length, start + length);
+        std::memcpy(image.data() + (opFrom - start), bytesOf(op) + (opFrom - op.Position),
+                    static_cast<std::size_t>(opTo - opFrom));
       }
       Entry.File->WriteFileBlocks(start, image.data(), length);
       at = end;
@@ -625,34 +643,8 @@ void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
     while (end < order.size() && order[end].first == r) ++end;
     if (r < 0) {
       for (std::size_t k = at; k < end; ++k) writeOne(ops[order[k].second]);
-    } else if (ranges[static_cast<std::size_t>(r)].Length > FLongestJoinedWrite) {
-      writeInPieces(ranges[static_cast<std::size_t>(r)], at, end);
     } else {
-      // An operation that covers the whole range hides the before-image and
-      // every operation before it.
-      const TRange& range = ranges[static_cast<std::size_t>(r)];
-      std::size_t from = end;
-      for (std::size_t k = at; k < end; ++k) {
-        const TOperation& op = ops[order[k].second];
-        if (op.Position == range.Position && op.Length == range.Length) from = k;
-      }
-      if (from + 1 == end) {
-        writeOne(ops[order[from].second]);
-        at = end;
-        continue;
-      }
-      image.resize(static_cast<std::size_t>(range.Length));
-      if (from == end) {
-        from = at;
-        if (Journal.Read(image.data(), range.Length, range.JournalOffset) != range.Length)
-          Entry.File->RaiseFileError(TARVEL_READERR);
-      }
-      for (std::size_t k = from; k < end; ++k) {
-        const TOperation& op = ops[order[k].second];
-        std::memcpy(image.data() + (op.Position - range.Position), bytesOf(op),
-                    static_cast<std::size_t>(op.Length));
-      }
-      Entry.File->WriteFileBlocks(range.Position, image.data(), range.Length);
+      writeRange(ranges[static_cast<std::size_t>(r)], at, end);
     }
     at = end;
   }
