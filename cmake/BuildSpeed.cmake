@@ -76,6 +76,15 @@
 #   spread over processes they keep the run's cores busy side by side. So
 #   does a suite whose tests look at the process's engine as a fresh start
 #   leaves it (EngineTest). Off, every test is a CTest test of its own.
+# - moc without the compiler's own headers (TARVEL_LEAN_MOC): AUTOMOC hands
+#   moc the compiler's implicit include folders as well, so moc reads the
+#   whole standard library under each header it scans. moc needs none of it
+#   (it reads the class declarations and Qt's macros): its output for each
+#   of the tree's 141 headers and units with Q_OBJECT is the same, byte for
+#   byte, without those folders, and the 141 runs took 101 CPU-seconds
+#   instead of 266 (about 0.3 instead of 1.1 for a header alone). A small
+#   script written into the build folder (from cmake/LeanMoc.sh.in) drops
+#   them and runs moc.
 
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TARVEL_FUZZ)
   set(_tarvel_unity_default ON)
@@ -94,9 +103,34 @@ option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executab
 option(TARVEL_TEST_STATIC_LAYERS "Link the logic layers' test programs with the layers' objects" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
 
+option(TARVEL_LEAN_MOC "Run moc without the compiler's own include folders" ON)
+
 if(TARVEL_SANITIZE AND TARVEL_SANITIZE_DEBUG_INFO)
   add_compile_options($<$<CONFIG:Debug>:${TARVEL_SANITIZE_DEBUG_INFO}>)
 endif()
+
+# tarvel_lean_moc(<target>): the target's AUTOMOC runs moc through the
+# script that leaves out the compiler's include folders (TARVEL_LEAN_MOC).
+function(tarvel_lean_moc target)
+  if(NOT TARVEL_LEAN_MOC OR NOT TARGET Qt6::moc OR NOT CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    return()
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/tarvel-moc.sh)
+  get_property(written GLOBAL PROPERTY TARVEL_LEAN_MOC_WRITTEN)
+  if(NOT written)
+    set_property(GLOBAL PROPERTY TARVEL_LEAN_MOC_WRITTEN ON)
+    get_target_property(TARVEL_MOC_REAL Qt6::moc LOCATION)
+    set(dropped "")
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+      list(APPEND dropped "'-I${dir}'")
+    endforeach()
+    list(JOIN dropped "|" TARVEL_MOC_DROPPED)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/LeanMoc.sh.in ${script} @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+  endif()
+  set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${script})
+endfunction()
 
 include(CheckLinkerFlag)
 if(TARVEL_LINKER STREQUAL "auto")
