@@ -29,17 +29,25 @@ namespace {
 constexpr int kNodeItemRole = Qt::UserRole + 1;
 constexpr int kCaptionLimit = 40;
 
+}  // namespace
+
 // Routes the tree's editing and drawing questions to the form's handlers.
+// The form detaches it when it goes: an editor still open then loses its
+// focus while the widgets are taken down and would commit into a form that
+// is no longer there; its text is dropped, as a closed window drops it.
 class TMenuTreeDelegate : public QStyledItemDelegate {
  public:
   TMenuTreeDelegate(TQuenzFileMenuForm* form, QTreeWidget* tree) : QStyledItemDelegate(tree), FForm(form), FTree(tree) {}
 
+  void Detach() { FForm = nullptr; }
+
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!FForm->TreeMenuConfigEditing(FTree->itemFromIndex(index))) return nullptr;
+    if (FForm == nullptr || !FForm->TreeMenuConfigEditing(FTree->itemFromIndex(index))) return nullptr;
     return QStyledItemDelegate::createEditor(parent, option, index);
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (FForm == nullptr) return;
     QString text = editor->property("text").toString();
     QTreeWidgetItem* node = FTree->itemFromIndex(index);
     RunHandler([&] { FForm->TreeMenuConfigEdited(node, text); });
@@ -49,13 +57,15 @@ class TMenuTreeDelegate : public QStyledItemDelegate {
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (FForm->TreeMenuConfigCalcNodeAttributes(FTree->itemFromIndex(index))) option->font.setBold(true);
+    if (FForm != nullptr && FForm->TreeMenuConfigCalcNodeAttributes(FTree->itemFromIndex(index))) option->font.setBold(true);
   }
 
  private:
   TQuenzFileMenuForm* FForm;
   QTreeWidget* FTree;
 };
+
+namespace {
 
 QAction* PopItem(QMenu* menu, const char* name, const QString& caption, int tag) {
   QAction* action = menu->addAction(caption);
@@ -110,7 +120,8 @@ TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner) {
   client->setContentsMargins(0, 0, 0, 0);
   client->addWidget(TreeMenuConfig);
   TreeMenuConfig->setVisible(false);
-  TreeMenuConfig->setItemDelegate(new TMenuTreeDelegate(this, TreeMenuConfig));
+  FTreeDelegate = new TMenuTreeDelegate(this, TreeMenuConfig);
+  TreeMenuConfig->setItemDelegate(FTreeDelegate);
   TreeMenuConfig->viewport()->installEventFilter(this);
   TreeMenuConfig->installEventFilter(this);
 
@@ -135,6 +146,8 @@ TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner) {
     if (!TreeMenuConfigExpanding(node)) node->setExpanded(false);
   });
 }
+
+TQuenzFileMenuForm::~TQuenzFileMenuForm() { FTreeDelegate->Detach(); }
 
 void TQuenzFileMenuForm::ApplyMenuLines(TMenu& menu, const TMenuPermissionArray& entries) {
   shell::ApplyMenuLines(menu, entries);

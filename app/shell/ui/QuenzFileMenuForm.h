@@ -52,11 +52,14 @@ class TMenu;
 class TMenuBar;
 class TMenuItem;
 
+class TMenuTreeDelegate;
+
 class TQuenzFileMenuForm : public TEForm {
   Q_OBJECT
 
  public:
   explicit TQuenzFileMenuForm(QWidget* owner);
+  ~TQuenzFileMenuForm() override;
 
   ui::TStatusBar* MenuStatusBar = nullptr;
   QTreeWidget* TreeMenuConfig = nullptr;
@@ -131,6 +134,7 @@ class TQuenzFileMenuForm : public TEForm {
   QPoint FMousePos;
   TMenu* FMenu = nullptr;
   bool FRestoreDefaults = false;
+  TMenuTreeDelegate* FTreeDelegate = nullptr;  // owned by the tree
 };
 
 }  // namespace tarvel::shell

@@ -134,6 +134,31 @@ TEST_F(QuenzFileMenuFormTest, ClickingANodeGivesItsItemTheCheckedState) {
   ui::testing::SaveWindowPicture(*form, "TQuenzFileMenuForm");
 }
 
+// Closing the window while a node is being renamed: the open editor loses
+// its focus as the widgets go and must not commit into the form being taken
+// down; the typed text is dropped.
+TEST_F(QuenzFileMenuFormTest, ClosingTheWindowWhileANodeIsRenamedDropsTheText) {
+  FillTree(module.AdminMenu);
+  QTreeWidget* tree = form->TreeMenuConfig;
+  QTreeWidgetItem* node = NodeOf("Menu_Facturas");
+  const std::string caption = module.Item("Menu_Facturas").Caption();
+  form->show();
+  tree->show();
+  form->activateWindow();
+  ui::testing::ProcessEvents();
+  tree->setCurrentItem(node);
+  tree->editItem(node);
+  auto* editor = tree->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("Sin guardar"));
+  editor->setFocus();
+  ui::testing::ProcessEvents();
+  ASSERT_TRUE(editor->hasFocus());
+  form.reset();
+  ui::testing::ProcessEvents();
+  EXPECT_EQ(module.Item("Menu_Facturas").Caption(), caption);
+}
+
 TEST_F(QuenzFileMenuFormTest, RenamingANodeRenamesItsItem) {
   FillTree(module.AdminMenu);
   QTreeWidget* tree = form->TreeMenuConfig;
