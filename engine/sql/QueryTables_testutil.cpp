@@ -43,11 +43,10 @@ void CreateTestTable(TDataDirectory& Directory, const std::string& Name,
                      indexes.data(), false);
 }
 
-void InsertTestRows(TDataDirectory& Directory, const std::string& Name,
-                    const std::vector<TTestRow>& Rows) {
-  TDataCursor cursor(&Directory, false);
-  cursor.SetTableName(Name);
-  cursor.OpenCursor(false, false);
+namespace {
+
+// Appends Rows on cursor (open on the table).
+void AppendRows(TDataCursor& cursor, const std::vector<TTestRow>& Rows) {
   std::vector<std::uint8_t> buffer(cursor.RecordSize());
   for (const TTestRow& row : Rows) {
     std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
@@ -85,6 +84,27 @@ void InsertTestRows(TDataDirectory& Directory, const std::string& Name,
     }
     cursor.AppendRecord(buffer.data(), false, true, false, false, false);
   }
+}
+
+}  // namespace
+
+void InsertTestRows(TDataDirectory& Directory, const std::string& Name,
+                    const std::vector<TTestRow>& Rows) {
+  // The rows go in as one transaction (unless the caller has one open): a
+  // commit per row would cost more than the rest of most tests, and the
+  // table ends the same.
+  const bool ownTransaction = !Directory.InTransaction();
+  if (ownTransaction) Directory.StartTransaction(false, nullptr);
+  TDataCursor cursor(&Directory, false);
+  cursor.SetTableName(Name);
+  try {
+    cursor.OpenCursor(false, false);
+    AppendRows(cursor, Rows);
+  } catch (...) {
+    if (ownTransaction) Directory.RollbackTransaction(false);
+    throw;
+  }
+  if (ownTransaction) Directory.CommitTransaction(false, true, false);
   cursor.CloseCursor(false);
 }
 

@@ -64,8 +64,7 @@ MaintenanceFixture::~MaintenanceFixture() = default;
 
 void MaintenanceFixture::ConnectRemote() {
   files.reset();
-  server = std::make_unique<tarvel::testing::TTestServerHost>();
-  shell::testing::ServeCompanyDatabases(*server, Base(), "Mantenimiento");
+  server = std::make_unique<shell::testing::TServedCompany>(Base(), "Mantenimiento");
   files = std::make_unique<shell::TSistemaFiles>(nullptr);
   ASSERT_NO_FATAL_FAILURE(shell::testing::PointCompanyAt(*files, server->MainPort(),
                                                          tarvel::testing::TTestServerHost::kAdminName,

@@ -9,8 +9,8 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 
-namespace tarvel::testing {
-class TTestServerHost;
+namespace tarvel::shell::testing {
+class TServedCompany;
 }
 
 namespace tarvel::maintenance::testing {
@@ -21,11 +21,12 @@ class MaintenanceFixture : public shell::testing::DemoCompanyFixture {
   ~MaintenanceFixture() override;
   void SetUp() override;
   void TearDown() override;
-  // The company reached through a database server of its own serving the
-  // copy's folders: files connected again, the system tables open.
+  // The company reached through the test program's shared database server
+  // serving the copy's folders: files connected again, the system tables
+  // open.
   void ConnectRemote();
-  // The company closed and the server stopped (the tables are all closed
-  // then, to be read from their files).
+  // The company closed and its databases taken off the server (the tables
+  // are all closed then, to be read from their files).
   void Disconnect();
   // The company data folder (path text ending in "\").
   std::string DataFolder() const;
@@ -36,7 +37,7 @@ class MaintenanceFixture : public shell::testing::DemoCompanyFixture {
                                 const std::string& IndexName = {}, const std::string& Folder = {});
   int Count(const std::string& FileName, const std::string& Folder = {});
 
-  std::unique_ptr<tarvel::testing::TTestServerHost> server;
+  std::unique_ptr<shell::testing::TServedCompany> server;
   std::unique_ptr<shell::TSistemaFiles> files;
 
  private:
