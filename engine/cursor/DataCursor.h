@@ -353,6 +353,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Puts the keys the table's appends kept aside into every index (see
   // TDataTable::TPendingKeys and DataCursorPendingKeys.cpp).
   void InsertAllPendingKeys();
+  // The same for a table whose cursors that kept the keys are all closed
+  // (its transaction goes on), through a cursor opened on Table for it.
+  static void InsertPendingKeysOfTable(TDataTable& Table);
   void LocalSkip();
   std::int32_t LocalRemaining() const;
   void LocalUnpackCursorInfo();

@@ -10,13 +10,18 @@
 // in sorted (InsertPendingKeysOf), touching each leaf once per batch, in
 // the order of the leaves. They go in before anything reads or changes the
 // index: the page access of any cursor of the table (GetPage, GetRootPage,
-// FetchPage), an insertion (InternalInsertKey), the commit, the close of the
-// cursor that kept them, and when they pass the table's budget; a rollback
-// drops them. So every read inside the transaction and the index after the
-// commit are as if each key had gone in at its append.
+// FetchPage), an insertion (InternalInsertKey), the commit, and when they
+// pass the table's budget; a rollback drops them. So every read inside the
+// transaction and the index after the commit are as if each key had gone
+// in at its append. The cursor that kept them may close before the commit
+// (a statement's cursor, one per INSERT): the table, open until its
+// transaction ends, keeps them for the appends of the next statements, and
+// the commit puts them in through a cursor of its own
+// (InsertPendingKeysOfTable).
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <numeric>
 #include <vector>
 
@@ -131,6 +136,25 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
 void TDataCursor::InsertAllPendingKeys() {
   for (std::uint8_t pos = kPrimaryIndexPos + 1; pos <= kMaxSecondaryIndexes; ++pos)
     InsertPendingKeysOf(pos);
+}
+
+void TDataCursor::InsertPendingKeysOfTable(TDataTable& Table) {
+  TDataCursor cursor(Table.DataDirectory(), true);
+  cursor.FTableName = Table.TableName();
+  cursor.FErrorTableName = Table.ErrorTableName();
+  // The cursor's close gives the use back; the table stays open in its
+  // transaction.
+  cursor.FDataTable = &Table;
+  Table.IncUseCount();
+  cursor.OpenCursor(true, true);
+  std::exception_ptr failure;
+  try {
+    cursor.InsertAllPendingKeys();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  cursor.CloseCursor(false);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tarvel

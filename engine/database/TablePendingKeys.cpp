@@ -32,8 +32,9 @@ std::size_t TDataTable::PendingKeyBytes() const {
 
 void TDataTable::InsertPendingKeys() {
   if (FInsertingPendingKeys || PendingKeyBytes() == 0) return;
-  if (FPendingKeysCursor == nullptr) RaiseTableError(TARVEL_OSENOMEM);
-  GetDataCursorHooks().InsertPendingKeys(FPendingKeysCursor);
+  GetDataCursorHooks().InsertPendingKeys(*this, FPendingKeysCursor);
+  // Hooks without a cursor unit put nothing in.
+  if (PendingKeyBytes() != 0) RaiseTableError(TARVEL_OSENOMEM);
 }
 
 void TDataTable::DropPendingKeys() {
