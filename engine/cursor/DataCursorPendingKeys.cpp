@@ -51,11 +51,11 @@ void TDataCursor::DeferKey(const std::uint8_t* Key, std::int32_t RecordNumber) {
   const auto* number = reinterpret_cast<const std::uint8_t*>(&RecordNumber);
   keys.Entries.insert(keys.Entries.end(), Key, Key + FKeySize);
   keys.Entries.insert(keys.Entries.end(), number, number + sizeof(RecordNumber));
+  FDataTable->PendingKeysKept(static_cast<std::size_t>(entryBytes));
   FDataTable->SetPendingKeysCursor(this);
 }
 
-bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
-  if (FDataTable == nullptr || !FDataTable->HasPendingKeys(IndexPos)) return false;
+bool TDataCursor::InsertKeptKeysOf(std::uint8_t IndexPos) {
   TDataTable::TPendingKeys& keys = FDataTable->PendingKeys(IndexPos);
   // What the operation that asked for the index holds of its own.
   const std::uint8_t savedPos = FIndexPos;
@@ -76,7 +76,8 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
   // one small buffer.
   std::vector<std::uint8_t>& entries = keys.Entries;
   const auto entryBytes = static_cast<std::size_t>(keys.EntryBytes);
-  const std::size_t count = entries.size() / entryBytes;
+  const std::size_t heldBytes = entries.size();
+  const std::size_t count = heldBytes / entryBytes;
   std::vector<std::uint32_t> order;
   std::size_t done = 0;
   FDataTable->SetInsertingPendingKeys(true);
@@ -123,9 +124,11 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
       }
     }
     entries = std::move(rest);
+    FDataTable->PendingKeysGone(heldBytes - entries.size());
     restore();
     throw;
   }
+  FDataTable->PendingKeysGone(heldBytes);
   // A large batch's memory goes back; a small one's is kept for the next.
   if (entries.capacity() > kKeptPendingBytes) std::vector<std::uint8_t>().swap(entries);
   else entries.clear();

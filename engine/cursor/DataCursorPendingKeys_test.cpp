@@ -386,10 +386,13 @@ TEST_P(PendingKeysClosedCursors, KeysOfClosedCursorsStayWithTheTableToTheEnd) {
       EXPECT_EQ(PendingEntries(*reader, kPendingByName),
                 PendingEntries(*pair.Reference().Cursor, kPendingByName));
       reader->CloseCursor(true);
+      EXPECT_EQ(table->PendingKeyBytes(), 0u) << "the read put every kept key in";
     }
   }
-  // The closes put nothing in: the statements' keys wait as one batch.
+  // The closes put nothing in: the statements' keys wait as one batch; a
+  // small budget keeps at most the budget and the entry that passed it.
   if (c.Budget == 0) EXPECT_GT(table->PendingKeyBytes(), 0u);
+  else EXPECT_LE(table->PendingKeyBytes(), c.Budget + 64);
   if (c.Rollback) {
     pair.Rollback();
     pair.Tested().Cursor->OpenCursor(false, false);

@@ -531,7 +531,11 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
     return IndexPos < kIndexDefinitionCount && !FPendingKeys[IndexPos].Entries.empty() &&
            !FInsertingPendingKeys;
   }
-  std::size_t PendingKeyBytes() const;
+  // The bytes of every index's entries (counted as they come and go: each
+  // append asks).
+  std::size_t PendingKeyBytes() const { return FPendingKeyBytes; }
+  void PendingKeysKept(std::size_t Bytes) { FPendingKeyBytes += Bytes; }
+  void PendingKeysGone(std::size_t Bytes) { FPendingKeyBytes -= Bytes; }
   // The cursor that puts the keys into the B-trees at the commit: the last
   // that deferred one, while it is open. It inserts them all when it closes
   // outside a transaction; inside one the keys stay (the table stays open
@@ -672,6 +676,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // The index definitions the index file holds now, as FResultIndexes.
   std::vector<TIndexDefinition> CurrentIndexDefinitions() const;
   std::array<TPendingKeys, kIndexDefinitionCount> FPendingKeys;
+  std::size_t FPendingKeyBytes = 0;
   TDataCursor* FPendingKeysCursor = nullptr;
   bool FInsertingPendingKeys = false;
   // The page FreePage kept (null: none); goes before the index file.

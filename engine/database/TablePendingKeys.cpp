@@ -24,12 +24,6 @@ void TDataTable::SetPendingKeyBudget(std::size_t Bytes) {
 
 std::size_t TDataTable::PendingKeyBudget() { return gPendingKeyBudget; }
 
-std::size_t TDataTable::PendingKeyBytes() const {
-  std::size_t bytes = 0;
-  for (const TPendingKeys& keys : FPendingKeys) bytes += keys.Entries.size();
-  return bytes;
-}
-
 void TDataTable::InsertPendingKeys() {
   if (FInsertingPendingKeys || PendingKeyBytes() == 0) return;
   GetDataCursorHooks().InsertPendingKeys(*this, FPendingKeysCursor);
@@ -42,6 +36,7 @@ void TDataTable::DropPendingKeys() {
     keys.Entries.clear();
     keys.Entries.shrink_to_fit();
   }
+  FPendingKeyBytes = 0;
 }
 
 }  // namespace tarvel
