@@ -252,12 +252,16 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
     // The range's keys are left as they are (see OpenCursor).
     FRangeInEffect = false;
     if (FDataTable != nullptr && FDataTable->PendingKeysCursor() == this) {
-      // The keys this cursor's appends kept aside: nothing else may put
-      // them into their indexes once it is gone.
-      try {
-        InsertAllPendingKeys();
-      } catch (...) {
-        if (!failure) failure = std::current_exception();
+      // The keys this cursor's appends kept aside. In a transaction the
+      // table stays open to its commit or rollback and keeps them (the next
+      // statement's appends join the same batch; the commit opens a cursor
+      // to put them in); a table outside one could close with them.
+      if (!FDataTable->InTransaction()) {
+        try {
+          InsertAllPendingKeys();
+        } catch (...) {
+          if (!failure) failure = std::current_exception();
+        }
       }
       FDataTable->SetPendingKeysCursor(nullptr);
     }

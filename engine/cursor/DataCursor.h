@@ -353,6 +353,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Puts the keys the table's appends kept aside into every index (see
   // TDataTable::TPendingKeys and DataCursorPendingKeys.cpp).
   void InsertAllPendingKeys();
+  // The same for a table whose cursors that kept the keys are all closed
+  // (its transaction goes on), through a cursor opened on Table for it.
+  static void InsertPendingKeysOfTable(TDataTable& Table);
   void LocalSkip();
   std::int32_t LocalRemaining() const;
   void LocalUnpackCursorInfo();
@@ -1399,9 +1402,15 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // index) of RecordNumber. InsertPendingKeysOf puts the keys kept for the
   // index at IndexPos into its B-tree in key order and answers whether
   // there were any; the cursor's index and level stacks stay as they were.
+  // Every page access asks, so the question without kept keys is answered
+  // here (InsertKeptKeysOf does the work).
   bool DefersKeysOf(std::uint8_t IndexPos) const;
   void DeferKey(const std::uint8_t* Key, std::int32_t RecordNumber);
-  bool InsertPendingKeysOf(std::uint8_t IndexPos);
+  bool InsertPendingKeysOf(std::uint8_t IndexPos) {
+    return FDataTable != nullptr && FDataTable->HasPendingKeys(IndexPos) &&
+           InsertKeptKeysOf(IndexPos);
+  }
+  bool InsertKeptKeysOf(std::uint8_t IndexPos);
   // A run of keys each above every key of the index (an index build's
   // sorted keys), giving the pages InternalInsertKey with AboveEveryKey
   // gives: between splits a key goes to the end of the last leaf, which

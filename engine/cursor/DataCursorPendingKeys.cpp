@@ -10,13 +10,18 @@
 // in sorted (InsertPendingKeysOf), touching each leaf once per batch, in
 // the order of the leaves. They go in before anything reads or changes the
 // index: the page access of any cursor of the table (GetPage, GetRootPage,
-// FetchPage), an insertion (InternalInsertKey), the commit, the close of the
-// cursor that kept them, and when they pass the table's budget; a rollback
-// drops them. So every read inside the transaction and the index after the
-// commit are as if each key had gone in at its append.
+// FetchPage), an insertion (InternalInsertKey), the commit, and when they
+// pass the table's budget; a rollback drops them. So every read inside the
+// transaction and the index after the commit are as if each key had gone
+// in at its append. The cursor that kept them may close before the commit
+// (a statement's cursor, one per INSERT): the table, open until its
+// transaction ends, keeps them for the appends of the next statements, and
+// the commit puts them in through a cursor of its own
+// (InsertPendingKeysOfTable).
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <numeric>
 #include <vector>
 
@@ -46,11 +51,11 @@ void TDataCursor::DeferKey(const std::uint8_t* Key, std::int32_t RecordNumber) {
   const auto* number = reinterpret_cast<const std::uint8_t*>(&RecordNumber);
   keys.Entries.insert(keys.Entries.end(), Key, Key + FKeySize);
   keys.Entries.insert(keys.Entries.end(), number, number + sizeof(RecordNumber));
+  FDataTable->PendingKeysKept(static_cast<std::size_t>(entryBytes));
   FDataTable->SetPendingKeysCursor(this);
 }
 
-bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
-  if (FDataTable == nullptr || !FDataTable->HasPendingKeys(IndexPos)) return false;
+bool TDataCursor::InsertKeptKeysOf(std::uint8_t IndexPos) {
   TDataTable::TPendingKeys& keys = FDataTable->PendingKeys(IndexPos);
   // What the operation that asked for the index holds of its own.
   const std::uint8_t savedPos = FIndexPos;
@@ -71,7 +76,8 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
   // one small buffer.
   std::vector<std::uint8_t>& entries = keys.Entries;
   const auto entryBytes = static_cast<std::size_t>(keys.EntryBytes);
-  const std::size_t count = entries.size() / entryBytes;
+  const std::size_t heldBytes = entries.size();
+  const std::size_t count = heldBytes / entryBytes;
   std::vector<std::uint32_t> order;
   std::size_t done = 0;
   FDataTable->SetInsertingPendingKeys(true);
@@ -118,9 +124,11 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
       }
     }
     entries = std::move(rest);
+    FDataTable->PendingKeysGone(heldBytes - entries.size());
     restore();
     throw;
   }
+  FDataTable->PendingKeysGone(heldBytes);
   // A large batch's memory goes back; a small one's is kept for the next.
   if (entries.capacity() > kKeptPendingBytes) std::vector<std::uint8_t>().swap(entries);
   else entries.clear();
@@ -131,6 +139,25 @@ bool TDataCursor::InsertPendingKeysOf(std::uint8_t IndexPos) {
 void TDataCursor::InsertAllPendingKeys() {
   for (std::uint8_t pos = kPrimaryIndexPos + 1; pos <= kMaxSecondaryIndexes; ++pos)
     InsertPendingKeysOf(pos);
+}
+
+void TDataCursor::InsertPendingKeysOfTable(TDataTable& Table) {
+  TDataCursor cursor(Table.DataDirectory(), true);
+  cursor.FTableName = Table.TableName();
+  cursor.FErrorTableName = Table.ErrorTableName();
+  // The cursor's close gives the use back; the table stays open in its
+  // transaction.
+  cursor.FDataTable = &Table;
+  Table.IncUseCount();
+  cursor.OpenCursor(true, true);
+  std::exception_ptr failure;
+  try {
+    cursor.InsertAllPendingKeys();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  cursor.CloseCursor(false);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tarvel

@@ -134,6 +134,23 @@ class TPendingKeysPair {
       }
     }
   }
+  // Appends as one statement does: through a cursor of its own on the
+  // tested table, closed after. Answers the table (open while its
+  // transaction runs).
+  TDataTable* AppendStatement(std::int32_t Count) {
+    std::unique_ptr<TDataCursor> cursor = FTested.Open();
+    for (std::int32_t i = 0; i < Count; ++i) {
+      const std::string name = PendingRandomName(FRandom);
+      for (TDataCursor* c : {cursor.get(), FReference.Cursor.get()}) {
+        testutil::UseIndex(*c, 0);
+        testutil::AppendNameValue(*c, name, FNextValue);
+      }
+      ++FNextValue;
+    }
+    TDataTable* table = cursor->DataTable();
+    cursor->CloseCursor(true);
+    return table;
+  }
   void Start() { FTested.Session.Directory().StartTransaction(false, nullptr); }
   void Commit() { FTested.Session.Directory().CommitTransaction(true, true, false); }
   void Rollback() { FTested.Session.Directory().RollbackTransaction(false); }
@@ -335,6 +352,66 @@ INSTANTIATE_TEST_SUITE_P(
                       TPendingShapeCase{"DescendingCompressed", PendingShapeOf(icFull, true, false, 0), 2000},
                       TPendingShapeCase{"CaseInsensitive", PendingShapeOf(icNone, false, true, 0), 0},
                       TPendingShapeCase{"SpanishLocale", PendingShapeOf(icDuplicateByte, false, false, 3082), 2000}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- cursors that close inside the transaction --------------------------------------------
+
+struct TClosedCursorsCase {
+  const char* Name;
+  std::size_t Budget;  // 0: the default
+  bool ReadBetween;    // a read through another cursor between the statements
+  bool Rollback;       // else the commit
+};
+
+class PendingKeysClosedCursors : public ::testing::TestWithParam<TClosedCursorsCase> {};
+
+// Every statement of the transaction opens a cursor, appends and closes it,
+// as a row INSERT does, and no cursor of the table is open at the end: the
+// kept keys stay with the table from one statement to the next, and a read,
+// the commit (which opens a cursor to put them in) and the rollback find
+// them as the reference's key-by-key appends.
+TEST_P(PendingKeysClosedCursors, KeysOfClosedCursorsStayWithTheTableToTheEnd) {
+  const TClosedCursorsCase& c = GetParam();
+  TScopedPendingKeyBudget budget(c.Budget);
+  TPendingKeysPair pair;
+  pair.Append(60);
+  const std::vector<std::string> before = PendingEntries(*pair.Tested().Cursor, kPendingByName);
+  pair.Tested().Cursor->CloseCursor(true);
+  pair.Start();
+  TDataTable* table = nullptr;
+  for (int statement = 0; statement < 12; ++statement) {
+    table = pair.AppendStatement(25);
+    if (c.ReadBetween && statement == 5) {
+      std::unique_ptr<TDataCursor> reader = pair.Tested().Open();
+      EXPECT_EQ(PendingEntries(*reader, kPendingByName),
+                PendingEntries(*pair.Reference().Cursor, kPendingByName));
+      reader->CloseCursor(true);
+      EXPECT_EQ(table->PendingKeyBytes(), 0u) << "the read put every kept key in";
+    }
+  }
+  // The closes put nothing in: the statements' keys wait as one batch; a
+  // small budget keeps at most the budget and the entry that passed it.
+  if (c.Budget == 0) EXPECT_GT(table->PendingKeyBytes(), 0u);
+  else EXPECT_LE(table->PendingKeyBytes(), c.Budget + 64);
+  if (c.Rollback) {
+    pair.Rollback();
+    pair.Tested().Cursor->OpenCursor(false, false);
+    EXPECT_EQ(PendingEntries(*pair.Tested().Cursor, kPendingByName), before);
+    return;
+  }
+  pair.Commit();
+  pair.ExpectFilesAlike();
+  pair.Tested().Cursor->OpenCursor(false, false);
+  EXPECT_EQ(PendingEntries(*pair.Tested().Cursor, kPendingByName),
+            PendingEntries(*pair.Reference().Cursor, kPendingByName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PendingKeysClosedCursors,
+    ::testing::Values(TClosedCursorsCase{"Commit", 0, false, false},
+                      TClosedCursorsCase{"ReadBetweenThenCommit", 0, true, false},
+                      TClosedCursorsCase{"BatchesThenCommit", 1500, false, false},
+                      TClosedCursorsCase{"Rollback", 0, false, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // ---- a commit killed at any write -----------------------------------------------------------

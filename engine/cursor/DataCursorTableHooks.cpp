@@ -31,8 +31,9 @@ class TCursorTableHooks final : public TDataCursorHooks {
     if (DataCursor == nullptr) return TDataCursorHooks::LocalUnpack(DataCursor, Buffer, BufferSize);
     return DataCursor->LocalUnpack(Buffer, BufferSize);
   }
-  void InsertPendingKeys(TDataCursor* DataCursor) override {
+  void InsertPendingKeys(TDataTable& Table, TDataCursor* DataCursor) override {
     if (DataCursor != nullptr) DataCursor->InsertAllPendingKeys();
+    else TDataCursor::InsertPendingKeysOfTable(Table);
   }
 };
 

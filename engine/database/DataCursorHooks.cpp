@@ -26,7 +26,7 @@ std::int32_t TDataCursorHooks::LocalUnpack(TDataCursor*, void*, std::int32_t) {
   GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
 }
 
-void TDataCursorHooks::InsertPendingKeys(TDataCursor*) {}
+void TDataCursorHooks::InsertPendingKeys(TDataTable&, TDataCursor*) {}
 
 TDataCursorHooks& GetDataCursorHooks() { return *gCursorHooks.load(); }
 

@@ -18,6 +18,7 @@
 namespace tarvel {
 
 class TDataCursor;
+class TDataTable;
 
 class TDataCursorHooks {
  public:
@@ -36,9 +37,11 @@ class TDataCursorHooks {
   // such copy.
   virtual std::int32_t LocalUnpack(TDataCursor* DataCursor, void* Buffer,
                                    std::int32_t BufferSize);
-  // Puts every key the table of DataCursor keeps pending into its index,
-  // through DataCursor (see TDataTable::TPendingKeys); nothing by default.
-  virtual void InsertPendingKeys(TDataCursor* DataCursor);
+  // Puts every key Table keeps pending into its index (see
+  // TDataTable::TPendingKeys): through DataCursor, or, when it is null (the
+  // cursors that kept them closed while the transaction goes on), through
+  // a cursor opened on Table for it; nothing by default.
+  virtual void InsertPendingKeys(TDataTable& Table, TDataCursor* DataCursor);
 };
 
 // The hooks in force. SetDataCursorHooks installs Hooks (null restores the

@@ -531,17 +531,24 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
     return IndexPos < kIndexDefinitionCount && !FPendingKeys[IndexPos].Entries.empty() &&
            !FInsertingPendingKeys;
   }
-  std::size_t PendingKeyBytes() const;
+  // The bytes of every index's entries (counted as they come and go: each
+  // append asks).
+  std::size_t PendingKeyBytes() const { return FPendingKeyBytes; }
+  void PendingKeysKept(std::size_t Bytes) { FPendingKeyBytes += Bytes; }
+  void PendingKeysGone(std::size_t Bytes) { FPendingKeyBytes -= Bytes; }
   // The cursor that puts the keys into the B-trees at the commit: the last
-  // that deferred one; it inserts them all when it closes.
+  // that deferred one, while it is open. It inserts them all when it closes
+  // outside a transaction; inside one the keys stay (the table stays open
+  // until the commit or rollback) and the commit, finding no cursor, puts
+  // them in through one opened for it.
   TDataCursor* PendingKeysCursor() const { return FPendingKeysCursor; }
   void SetPendingKeysCursor(TDataCursor* Value) { FPendingKeysCursor = Value; }
   // Set while the keys go in (their insertion reads the index itself).
   bool InsertingPendingKeys() const { return FInsertingPendingKeys; }
   void SetInsertingPendingKeys(bool Value) { FInsertingPendingKeys = Value; }
   // Every index's pending keys into its B-tree, through the registered
-  // cursor; raises TARVEL_OSENOMEM when keys wait and no cursor is left to
-  // insert them (its close failed to).
+  // cursor or one opened for it; raises TARVEL_OSENOMEM when keys still
+  // wait after that (no cursor unit to insert them).
   void InsertPendingKeys() override;
   void DropPendingKeys();
   // The bytes of pending keys a table keeps before it inserts them (for
@@ -669,6 +676,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // The index definitions the index file holds now, as FResultIndexes.
   std::vector<TIndexDefinition> CurrentIndexDefinitions() const;
   std::array<TPendingKeys, kIndexDefinitionCount> FPendingKeys;
+  std::size_t FPendingKeyBytes = 0;
   TDataCursor* FPendingKeysCursor = nullptr;
   bool FInsertingPendingKeys = false;
   // The page FreePage kept (null: none); goes before the index file.

@@ -24,16 +24,11 @@ void TDataTable::SetPendingKeyBudget(std::size_t Bytes) {
 
 std::size_t TDataTable::PendingKeyBudget() { return gPendingKeyBudget; }
 
-std::size_t TDataTable::PendingKeyBytes() const {
-  std::size_t bytes = 0;
-  for (const TPendingKeys& keys : FPendingKeys) bytes += keys.Entries.size();
-  return bytes;
-}
-
 void TDataTable::InsertPendingKeys() {
   if (FInsertingPendingKeys || PendingKeyBytes() == 0) return;
-  if (FPendingKeysCursor == nullptr) RaiseTableError(TARVEL_OSENOMEM);
-  GetDataCursorHooks().InsertPendingKeys(FPendingKeysCursor);
+  GetDataCursorHooks().InsertPendingKeys(*this, FPendingKeysCursor);
+  // Hooks without a cursor unit put nothing in.
+  if (PendingKeyBytes() != 0) RaiseTableError(TARVEL_OSENOMEM);
 }
 
 void TDataTable::DropPendingKeys() {
@@ -41,6 +36,7 @@ void TDataTable::DropPendingKeys() {
     keys.Entries.clear();
     keys.Entries.shrink_to_fit();
   }
+  FPendingKeyBytes = 0;
 }
 
 }  // namespace tarvel
