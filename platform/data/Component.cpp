@@ -74,6 +74,7 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   FComponentState |= csDestroying;
+  FFreeingOwned = true;
   // Tell those that asked, then free what this one owns, last first.
   while (!FFreeNotifies.empty()) {
     TComponent* other = FFreeNotifies.back();
@@ -86,7 +87,19 @@ TComponent::~TComponent() {
     TComponent* child = FComponents.back();
     delete child;  // removes itself from FComponents
   }
-  if (FOwner != nullptr) FOwner->RemoveComponent(this);
+  if (FOwner != nullptr) {
+    if (FOwner->FFreeingOwned && (FComponentState & csFreeNotification) == 0) {
+      // The owner's own part is gone and nothing of its other components
+      // points at this one: it leaves the list (last) untold.
+      auto& list = FOwner->FComponents;
+      if (!list.empty() && list.back() == this)
+        list.pop_back();
+      else
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    } else {
+      FOwner->RemoveComponent(this);
+    }
+  }
   for (TLoadingScope* s = gCurrentScope; s != nullptr; s = s->FOuter) s->Forget(this);
 }
 
@@ -123,6 +136,8 @@ void TComponent::SetDesigning(bool Value) {
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (AComponent == nullptr || AComponent == this) return;
+  FComponentState |= csFreeNotification;
+  AComponent->FComponentState |= csFreeNotification;
   if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
     FFreeNotifies.push_back(AComponent);
     AComponent->FFreeNotifies.push_back(this);

@@ -12,7 +12,12 @@
 // (case-insensitive). FreeNotification (C) asks this component to tell C
 // when it is destroyed: C's Notification (this, opRemove) runs from this
 // component's destructor; owned components get the same notification from
-// their owner on insertion and removal. ComponentState holds csLoading
+// their owner on insertion and removal, except that an owner being
+// destroyed frees a component that never took part in FreeNotification
+// without telling the others (nothing of theirs can point at it: a
+// component that keeps a pointer to another asks for FreeNotification),
+// so that freeing an owner of n components costs O(n), not O(n^2).
+// ComponentState holds csLoading
 // while properties are being set from a form or a data module built in
 // code, csDesigning for design-time instances and csDestroying from the
 // start of destruction.
@@ -61,6 +66,10 @@ enum TComponentStateFlag : std::uint32_t {
   csDestroying = 8,
   csDesigning = 16,
   csUpdating = 32,
+  // Set on both sides by FreeNotification and never cleared: the component
+  // has (or had) a free-notification link, so its removal is told to its
+  // owner's other components even while the owner is being destroyed.
+  csFreeNotification = 64,
 };
 
 enum class TOperation { opInsert, opRemove };
@@ -123,6 +132,8 @@ class TComponent : public TPersistent {
   std::string FName;
   std::intptr_t FTag = 0;
   std::uint32_t FComponentState = 0;
+  // From the start of TComponent's own destructor (no derived part left).
+  bool FFreeingOwned = false;
 };
 
 // While alive, new components (TComponent constructors) join the scope

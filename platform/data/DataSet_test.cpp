@@ -537,6 +537,51 @@ TEST(DataSetComponents, LoadingScopeOpensInLoaded) {
   EXPECT_EQ(module.ComponentCount(), 0);
 }
 
+// Counts the removals it is told of into Told.
+class TRemovalCounter : public TComponent {
+ public:
+  TRemovalCounter(TComponent* AOwner, int& Told) : TComponent(AOwner), FTold(Told) {}
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove) ++FTold;
+  }
+
+ private:
+  int& FTold;
+};
+
+TEST(DataSetComponents, AFreedOwnerTellsOnlyTheLinksOfEachComponentItFrees) {
+  // A data source and its dataset freed with their owner, in both orders:
+  // the one left never reaches the other once it is gone (ASan would say).
+  for (bool sourceFirst : {true, false}) {
+    auto module = std::make_unique<TComponent>(nullptr);
+    TDataSource* source = sourceFirst ? new TDataSource(module.get()) : nullptr;
+    auto* set = new TMemDataSet(module.get());
+    if (!sourceFirst) source = new TDataSource(module.get());
+    set->FieldDefs().Add("Id", ftInteger);
+    source->SetDataSet(set);
+    set->SetActive(true);
+    module.reset();
+  }
+  // Freed one by one, every other component of the owner hears of each;
+  // freed with the owner, a component nothing points at goes untold, so
+  // that an owner of n components is freed in O(n), not O(n^2).
+  constexpr int n = 300;
+  for (bool withOwner : {false, true}) {
+    int told = 0;
+    auto module = std::make_unique<TComponent>(nullptr);
+    new TRemovalCounter(module.get(), told);  // the first made, the last freed
+    for (int i = 0; i < n; ++i) new TComponent(module.get());
+    if (withOwner)
+      module.reset();
+    else
+      while (module->ComponentCount() > 1) delete module->Components(module->ComponentCount() - 1);
+    EXPECT_EQ(told, withOwner ? 0 : n) << withOwner;
+  }
+}
+
 TEST(DataSetStateValues, OldNewAndEditedValuesDuringAnEdit) {
   auto d = MakeSet(3);
   d->Next();
