@@ -235,6 +235,69 @@ TEST_P(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Carmen"}));
 }
 
+// The program's word search: a handler whose answer depends on the record
+// alone is asked about each record once, however many reads the list then
+// makes, until another user changes the table; over a server the records
+// reach it in batches, not one round trip each. A handler whose answers
+// may change is asked again at the reads (strict change detection, as the
+// program's sessions read).
+TEST_P(TableTest, ARecordBoundFilterHandlerIsAskedOncePerRecordUntilTheTableChanges) {
+  constexpr int kRecords = 600;
+  table->Open();
+  for (int n = 1; n <= kRecords; ++n) Add(n, "N" + std::to_string(n));
+  session->SetStrictChangeDetection(true);
+  int responses = 0;
+  session->OnRemoteTrace = [&](TTarvelSession*, const TDataTraceRecord& Trace) {
+    if (Trace.EventType == teRequest && Trace.RemoteRequestID == REQUEST_CALLBACKRESPONSE) ++responses;
+  };
+  session->SetRemoteTrace(true);
+  int asked = 0;
+  table->SetOnFilterRecord([&](data::TDataSet* d, bool& Accept) {
+    ++asked;
+    Accept = d->FieldByName("Number")->AsInteger() % 7 == 0;
+  });
+  // What the list does after the search: the count, then the rows.
+  auto read = [&] {
+    const int count = table->RecordCount();
+    EXPECT_EQ(static_cast<int>(Names().size()), count);
+    return count;
+  };
+  // Round trips of one pass over the table: 600 records in batches of 256.
+  const int batches = kind->IsRemote() ? 3 : 0;
+
+  table->SetFilterRecordBound(true);
+  table->SetFiltered(true);
+  EXPECT_EQ(read(), kRecords / 7);
+  EXPECT_EQ(read(), kRecords / 7);
+  EXPECT_EQ(asked, kRecords);
+  EXPECT_EQ(responses, batches);
+
+  // Another user changes a record: the next read asks about every record again.
+  {
+    testing::TKindComponents other(*kind, "S2", "Datos2");
+    TTarvelTable writer(nullptr);
+    writer.SetSessionName("S2");
+    writer.SetDatabaseName("Datos2");
+    writer.SetTableName("Todo");
+    writer.Open();
+    ASSERT_TRUE(writer.Locate("Number", data::TVariant::FromInt64(1), 0));
+    writer.Edit();
+    writer.FieldByName("Number")->SetAsInteger(kRecords + 2);  // 602 = 7 x 86
+    writer.Post();
+  }
+  asked = responses = 0;
+  EXPECT_EQ(read(), kRecords / 7 + 1);
+  EXPECT_EQ(asked, kRecords);
+  EXPECT_EQ(responses, batches);
+
+  // Answers that may change: asked again at the reads.
+  table->SetFilterRecordBound(false);
+  asked = 0;
+  read();
+  EXPECT_GT(asked, 2 * kRecords);
+  session->SetRemoteTrace(false);
+}
+
 TEST_P(TableSearchTest, LocateAndLookup) {
   struct Case {
     const char* Fields;

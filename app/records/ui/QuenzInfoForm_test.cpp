@@ -453,11 +453,23 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
     for (int n = 1; n <= 1000; ++n) c += Match(n);
     return c;
   };
+  // Over a server: the round trips of the filter's questions.
+  int responses = 0;
+  if (files) {
+    files->k7SessionComponent->OnRemoteTrace = [&](TTarvelSession*, const TDataTraceRecord& Trace) {
+      if (Trace.EventType == teRequest && Trace.RemoteRequestID == REQUEST_CALLBACKRESPONSE) ++responses;
+    };
+    files->k7SessionComponent->SetRemoteTrace(true);
+  }
   Run([&](TQuenzInfoForm& f) {
     Search("*juan");
     EXPECT_TRUE(f.ProgressShown);
     EXPECT_FALSE(f.PanelProgress->isVisible());
     EXPECT_EQ(f.ShownCount(), count([](int n) { return Name(n).find("JUAN") != std::string::npos; }));
+    // Each record is judged once for the whole search, however many reads
+    // the list makes; over a server they go in batches of 256 (4 round trips).
+    EXPECT_EQ(f.WordFilterCalls, 1000);
+    EXPECT_EQ(responses, files ? 4 : 0);
     for (const std::string& name : ShownColumn(1)) EXPECT_NE(name.find("JUAN"), std::string::npos);
     Search("*juan,,perez");
     EXPECT_EQ(f.ShownCount(), count([](int n) {
@@ -479,6 +491,7 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
     EXPECT_GT(f.ShownCount(), 900);
     EXPECT_FALSE(f.ListItems->isEnabled() && f.ListItems->item(0)->text() == "$");
   });
+  if (files) files->k7SessionComponent->SetRemoteTrace(false);
 }
 
 TEST_P(InfoFormKindTest, SqlSearchListsTheResultCutAtAThousandRows) {
