@@ -530,19 +530,19 @@ TEST_F(MaintenanceRequestsTest, ACallbackFilterIsDecidedByTheClient) {
 // A client that asks for batches (bit 1 of the flags byte after the
 // options) is asked about up to 256 records a frame (callback type 9) and
 // answers with one byte each; a request without the byte keeps one record
-// a frame (type 1). Either way the same records pass.
+// a frame (type 1). Either way the same records pass, and the record the
+// cursor then stands on is asked about once more, alone.
 TEST_F(MaintenanceRequestsTest, ACallbackFilterAsksABatchingClientAboutManyRecordsAFrame) {
   auto reference = LocalCursor("Clientes");
   struct TRow {
     const char* Name;
     int Flags;  // -1: no flags byte
-    std::uint16_t Type;
-    int Frames;
+    int Batches, Singles;
   };
-  const TRow rows[] = {{"no flags byte", -1, 1, kRows},
-                       {"no batches", 0, 1, kRows},
-                       {"batches", kCallbackFilterBatches, 9, 1},
-                       {"batches, record-bound", kCallbackFilterBatches | kCallbackFilterRecordBound, 9, 1}};
+  const TRow rows[] = {{"no flags byte", -1, 0, kRows + 1},
+                       {"no batches", 0, 0, kRows + 1},
+                       {"batches", kCallbackFilterBatches, 1, 1},
+                       {"batches, record-bound", kCallbackFilterBatches | kCallbackFilterRecordBound, 1, 1}};
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     auto c = Client();
@@ -554,25 +554,25 @@ TEST_F(MaintenanceRequestsTest, ACallbackFilterAsksABatchingClientAboutManyRecor
     ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, add), 0);
     const auto filter = c->NextAs<std::uint32_t>();
     int code = c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(cursor), info).U32(filter));
-    int frames = 0, asked = 0;
+    int batches = 0, singles = 0;
     std::set<std::int32_t> numbers;
     while (code == kResultCallback) {
-      ++frames;
-      ASSERT_EQ(c->NextAs<std::uint16_t>(), row.Type);
-      const int count = row.Type == 9 ? c->NextAs<std::uint16_t>() : 1;
+      const auto type = c->NextAs<std::uint16_t>();
+      ASSERT_TRUE(type == 1 || type == 9) << type;
+      const int count = type == 9 ? c->NextAs<std::uint16_t>() : 1;
+      ++(type == 9 ? batches : singles);
       TBytes answers;
       for (int i = 0; i < count; ++i) {
         const TBytes record = c->Next();
         numbers.insert(c->NextAs<std::int32_t>());
         answers.push_back(testutil::ValueOf(*reference, record.data()) % 2 == 0 ? 1 : 0);
-        ++asked;
       }
       EXPECT_EQ(c->Remaining(), 0);
       code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bytes(answers));
     }
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(frames, row.Frames);
-    EXPECT_EQ(asked, kRows);
+    EXPECT_EQ(batches, row.Batches);
+    EXPECT_EQ(singles, row.Singles);
     EXPECT_EQ(static_cast<int>(numbers.size()), kRows);
     c->NextAs<double>();
     EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
