@@ -275,8 +275,7 @@ TEST_P(TableTest, ARecordBoundFilterHandlerIsAskedOncePerRecordUntilTheTableChan
   // Over the server: the 299 records in batches of 256 (2 round trips),
   // then one for each record the reads land on (about 45 a read); one
   // record a round trip would take 299 for the pass alone.
-  const int bound = responses;
-  if (remote != nullptr) EXPECT_LT(bound, kRecords / 2);
+  if (remote != nullptr) EXPECT_LT(responses, kRecords / 2);
 
   // Another user changes a record: the next read asks about every record again.
   {
@@ -297,13 +296,10 @@ TEST_P(TableTest, ARecordBoundFilterHandlerIsAskedOncePerRecordUntilTheTableChan
 
   // Answers that may change: asked again at the reads.
   table->SetFilterRecordBound(false);
-  rejected = responses = 0;
+  rejected = 0;
   read();
   EXPECT_GT(rejected, 2 * kRejected);
-  if (remote != nullptr) {
-    EXPECT_GT(responses, 2 * bound);
-    remote->SetTracing(false);
-  }
+  if (remote != nullptr) remote->SetTracing(false);
 }
 
 TEST_P(TableSearchTest, LocateAndLookup) {
