@@ -764,7 +764,7 @@ TFilter* TTarvelDataSet::CreateFuncFilter() {
   if (FHandle == nullptr) return nullptr;
   TFilter* handle = nullptr;
   FHandle->AddFilter(this, std::string(), nullptr, false, &TTarvelDataSet::FilterCallback, true, true, false,
-                     false, handle);
+                     false, handle, FFilterRecordBound);
   return handle;
 }
 
@@ -833,6 +833,16 @@ void TTarvelDataSet::SetOnFilterRecord(data::TFilterRecordEvent Value) {
   CheckBrowseMode();
   TTarvelBaseDataSet::SetOnFilterRecord(std::move(Value));
   ReplaceFilter(FFuncFilter, OnFilterRecord() ? CreateFuncFilter() : nullptr);
+  FFilterExecutionTime = FHandle->FilterExecutionTime();
+  First();
+}
+
+void TTarvelDataSet::SetFilterRecordBound(bool Value) {
+  if (Value == FFilterRecordBound) return;
+  FFilterRecordBound = Value;
+  if (!Active() || !Filtered() || !OnFilterRecord()) return;
+  CheckBrowseMode();
+  ReplaceFilter(FFuncFilter, CreateFuncFilter());
   FFilterExecutionTime = FHandle->FilterExecutionTime();
   First();
 }

@@ -167,6 +167,12 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   void SetFiltered(bool Value) override;
   void SetFilterOptions(std::uint8_t Value) override;
   void SetOnFilterRecord(data::TFilterRecordEvent Value) override;
+  // Whether OnFilterRecord's answer for a record depends on that record's
+  // field values alone (off by default): the cursor then asks the handler
+  // again only when the table changes, not at every read (a record-bound
+  // callback filter, TDataCursor::AddFilter). A live filter is remade.
+  void SetFilterRecordBound(bool Value);
+  bool FilterRecordBound() const { return FFilterRecordBound; }
   // Records within range and filters (0 without a cursor).
   virtual int GetFilterRecordCount();
   int FilterRecordCount() { return GetFilterRecordCount(); }
@@ -418,6 +424,7 @@ class TTarvelDataSet : public TTarvelBaseDataSet {
   bool FInternalFiltered = false;
   TFilter* FExprFilter = nullptr;
   TFilter* FFuncFilter = nullptr;
+  bool FFilterRecordBound = false;
   std::uint8_t* FFilterBuffer = nullptr;
   double FFilterExecutionTime = 0;
   bool FAutoDisplayLabels = false;

@@ -235,6 +235,73 @@ TEST_P(TableSearchTest, AFailingFilterHandlerRejectsTheRecord) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Beatriz", "Carmen"}));
 }
 
+// The program's word search: a handler whose answer depends on the record
+// alone is asked about each record once, however many reads the list then
+// makes, until another user changes the table; over a server the records
+// reach it in batches, not one round trip each. A handler whose answers
+// may change is asked again at the reads (strict change detection, as the
+// program's sessions read). The reads themselves ask again about the
+// records they land on, which pass: the rejections count the passes over
+// the table.
+TEST_P(TableTest, ARecordBoundFilterHandlerIsAskedOncePerRecordUntilTheTableChanges) {
+  constexpr int kRecords = 299;
+  constexpr int kRejected = kRecords - kRecords / 7;
+  table->Open();
+  for (int n = 1; n <= kRecords; ++n) Add(n, "N" + std::to_string(n));
+  session->SetStrictChangeDetection(true);
+  int responses = 0;
+  session->OnRemoteTrace = [&](TTarvelSession*, const TDataTraceRecord& Trace) {
+    if (Trace.EventType == teRequest && Trace.RemoteRequestID == REQUEST_CALLBACKRESPONSE) ++responses;
+  };
+  TRemoteDataSession* remote = kind->IsRemote() ? RemoteSessionOf(session->Handle()) : nullptr;
+  if (remote != nullptr) remote->SetTracing(true);
+  int rejected = 0;
+  table->SetOnFilterRecord([&](data::TDataSet* d, bool& Accept) {
+    Accept = d->FieldByName("Number")->AsInteger() % 7 == 0;
+    if (!Accept) ++rejected;
+  });
+  // What the list does after the search: the rows, then the count.
+  auto read = [&] {
+    const int shown = static_cast<int>(Names().size());
+    EXPECT_EQ(table->RecordCount(), shown);
+    return shown;
+  };
+
+  table->SetFilterRecordBound(true);
+  table->SetFiltered(true);
+  EXPECT_EQ(read(), kRecords / 7);
+  EXPECT_EQ(read(), kRecords / 7);
+  EXPECT_EQ(rejected, kRejected);
+  // Over the server: the 299 records in batches of 256 (2 round trips),
+  // then one for each record the reads land on (about 45 a read); one
+  // record a round trip would take 299 for the pass alone.
+  if (remote != nullptr) EXPECT_LT(responses, kRecords / 2);
+
+  // Another user changes a record: the next read asks about every record again.
+  {
+    testing::TKindComponents other(*kind, "S2", "Datos2");
+    TTarvelTable writer(nullptr);
+    writer.SetSessionName("S2");
+    writer.SetDatabaseName("Datos2");
+    writer.SetTableName("Todo");
+    writer.Open();
+    ASSERT_TRUE(writer.Locate("Number", data::TVariant::FromInt64(1), 0));
+    writer.Edit();
+    writer.FieldByName("Number")->SetAsInteger(kRecords + 2);  // 301 = 7 x 43
+    writer.Post();
+  }
+  rejected = 0;
+  EXPECT_EQ(read(), kRecords / 7 + 1);
+  EXPECT_EQ(rejected, kRejected - 1);
+
+  // Answers that may change: asked again at the reads.
+  table->SetFilterRecordBound(false);
+  rejected = 0;
+  read();
+  EXPECT_GT(rejected, 2 * kRejected);
+  if (remote != nullptr) remote->SetTracing(false);
+}
+
 TEST_P(TableSearchTest, LocateAndLookup) {
   struct Case {
     const char* Fields;

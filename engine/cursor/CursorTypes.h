@@ -52,6 +52,22 @@ using pCacheErrorCallback = bool (*)(TClientData ClientData, std::int32_t Record
 using pFilterFunction = bool (*)(TClientData ClientData, std::int32_t RecordSize,
                                  std::uint8_t* RecordBuffer, std::int32_t RecordNum);
 
+// The same decision for several records at once (the database server's,
+// which asks its client about a batch of records in one round trip): Count
+// records of RecordSize bytes each lie end to end in Records, their numbers
+// in Numbers; Answers receives one answer per record (true: it passes).
+using pFilterBatchFunction = void (*)(TClientData ClientData, std::int32_t RecordSize,
+                                      std::int32_t Count, const std::uint8_t* Records,
+                                      const std::int32_t* Numbers, bool* Answers);
+
+// The flags byte our clients add after the options of
+// REQUEST_ADDCALLBACKFILTER (embedded in the protocol: do not change); a
+// request that ends before it carries none. RecordBound: the callback's
+// answers depend on the record alone; Batches: the client answers the
+// batch callback (type 9, engine/server/ServerCallbacks.cpp).
+constexpr std::uint8_t kCallbackFilterRecordBound = 1;
+constexpr std::uint8_t kCallbackFilterBatches = 2;
+
 // TOptimizeLevel (how far indexes serve a filter expression) is the
 // expression layer's (ExpToken.h).
 

@@ -883,10 +883,17 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // ==== filters (DataCursorFilters.cpp, with TFilter in Filter.h) ============================
   // First form: UpdateFiltersInEffect, DropAllFilters, and the
   // filter bitmap of physical order without filters (every record in use).
+  // RecordBound (callback filters only): the callback's answer for a
+  // record depends on that record's values alone. Such a filter is
+  // rebuilt when the table changes, as an expression filter is, and not
+  // at every read lock as other callback filters are (ReadLockTable): a
+  // scan over N records then asks the callback N times, not N times per
+  // read. A remote cursor sends it with the filter (the flags byte of
+  // CursorTypes.h).
   void AddFilter(TClientData ClientData, const std::string& FilterExpr, TExpToken* NextToken,
                  bool FreeTokens, pFilterFunction FilterCallBack, bool UseExisting,
                  bool CalculateCosts, bool CaseInsensitive, bool NoPartialMatch,
-                 TFilter*& FilterHandle);
+                 TFilter*& FilterHandle, bool RecordBound = false);
   void DropFilter(TFilter* FilterHandle, bool NoRemoteCall);
   void ActivateFilter(TFilter* FilterHandle);
   void DeactivateFilter(TFilter* FilterHandle);
@@ -901,6 +908,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   TOptimizeLevel FilterOptimizeLevel();
   void UpdateFiltersInEffect();
   bool HasActiveCallbackFilter() const;
+  // An active callback filter that is not record-bound: its answers may
+  // change at any time, so every read lock refreshes the filters.
+  bool HasActiveUnboundCallbackFilter() const;
   void ActivateAllFilters();
   void DeactivateAllFilters();
   void DropAllFilters();
@@ -1020,9 +1030,15 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void SetRangeBits(const std::uint8_t* LowKey, const std::uint8_t* HighKey, TDataBitmap& Bitmap);
   // Evaluates records one by one in physical order (eoAND: only those set
   // in Bitmap; otherwise every record), clearing the bits of those that
-  // fail or are free; the index is restored on every path.
+  // fail or are free; the index is restored on every path. With Batch,
+  // the callback's records are copied and decided a batch at a time
+  // through Batch (at most kFilterBatchRecords records, kFilterBatchBytes
+  // bytes) instead of one by one through Callback.
   void ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunction Callback,
-                   TClientData ClientData, TExpOperator UpperOperator);
+                   TClientData ClientData, TExpOperator UpperOperator,
+                   pFilterBatchFunction Batch = nullptr);
+  static constexpr std::int32_t kFilterBatchRecords = 256;
+  static constexpr std::int32_t kFilterBatchBytes = 32768;
   void ClearFreeRecordBits(TDataBitmap& Bitmap);
   bool EvaluateRecord(std::uint8_t* RecordBuffer, std::int32_t RecordNumber,
                       pFilterFunction Callback, TClientData ClientData, TExpToken* Token,
@@ -1535,6 +1551,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Remote helpers (DataCursorRemote.cpp).
   void SendCallbackResponse(std::initializer_list<std::uint8_t> Values,
                             std::unique_ptr<TKeptRequest> Kept);
+  void SendCallbackResponse(const std::vector<std::uint8_t>& Values,
+                            std::unique_ptr<TKeptRequest> Kept);
+  // Callback type 9: the first callback filter's answers for a batch of
+  // records.
+  void AnswerFilterBatch(std::exception_ptr& CallbackFailure);
   template <typename ReadValue, typename ReadTableInfo>
   void ReadCursorInfo(ReadValue Read, ReadTableInfo ReadTable);
   std::int32_t LocalNextLength() const;

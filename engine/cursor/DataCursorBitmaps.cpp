@@ -301,7 +301,8 @@ bool TDataCursor::EvaluateRecord(std::uint8_t* RecordBuffer, std::int32_t Record
 }
 
 void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunction Callback,
-                              TClientData ClientData, TExpOperator UpperOperator) {
+                              TClientData ClientData, TExpOperator UpperOperator,
+                              pFilterBatchFunction Batch) {
   const std::uint8_t saved = FIndexPos;
   auto restore = [&] {
     InternalSetIndexPos(saved);
@@ -351,6 +352,26 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
       }
     } scanState{*this, Bitmap, savedFilterBitmap, savedRecordNumber};
     TDataBitmap& scan = FFilterBitmap;
+    // The records waiting for the batch callback: copies, so that they
+    // outlive the runs and the read locks they were read under.
+    const bool batched = Batch != nullptr && Callback != nullptr;
+    const std::int32_t batchLimit = std::max<std::int32_t>(
+        1, std::min(kFilterBatchRecords, kFilterBatchBytes / std::max<std::int32_t>(FRecordSize, 1)));
+    std::vector<std::uint8_t> pendingRecords;
+    std::vector<std::int32_t> pendingNumbers;
+    auto decidePending = [&] {
+      if (pendingNumbers.empty()) return;
+      const auto count = static_cast<std::int32_t>(pendingNumbers.size());
+      std::unique_ptr<bool[]> answers(new bool[static_cast<std::size_t>(count)]());
+      Batch(ClientData, FRecordSize, count, pendingRecords.data(), pendingNumbers.data(),
+            answers.get());
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t n = pendingNumbers[static_cast<std::size_t>(i)];
+        if (!answers[static_cast<std::size_t>(i)] && n >= 1 && n <= scan.BitCount()) scan.ClearBit(n);
+      }
+      pendingRecords.clear();
+      pendingNumbers.clear();
+    };
     // Records are read in runs of those the scan examines and evaluated
     // from the run's bytes; a run lives only while the read lock that it
     // was read under is held.
@@ -392,6 +413,11 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
             } else if (program != nullptr) {
               passes = program->Passes(buffer, this, &TDataCursor::GetFilterFieldValue, FLocaleID);
               if (!passes) scan.ClearBit(number);
+            } else if (batched) {
+              // Decided with its batch; kept or not, it is read again later.
+              pendingRecords.insert(pendingRecords.end(), buffer, buffer + FRecordSize);
+              pendingNumbers.push_back(number);
+              passes = false;
             } else {
               passes = EvaluateRecord(buffer, number, Callback, ClientData, Token, scan);
             }
@@ -406,12 +432,14 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
         throw;
       }
       if (held) PutRecord(record);
+      if (static_cast<std::int32_t>(pendingNumbers.size()) >= batchLimit) decidePending();
       if (++inBatch >= batch) {
         inBatch = 0;
         ReadUnlockTable();
         runs.Forget();
       }
     }
+    decidePending();
   } catch (...) {
     restore();
     throw;

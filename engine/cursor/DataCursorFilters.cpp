@@ -147,7 +147,7 @@ TExpToken* TDataCursor::ParseFilterExpression(const std::string& FilterExpr, boo
 void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExpr,
                             TExpToken* NextToken, bool FreeTokens, pFilterFunction FilterCallBack,
                             bool UseExisting, bool CalculateCosts, bool CaseInsensitive,
-                            bool NoPartialMatch, TFilter*& FilterHandle) try {
+                            bool NoPartialMatch, TFilter*& FilterHandle, bool RecordBound) try {
   // Out of memory (parsing, verifying, folding, laying out the filter) is
   // the engine's memory error once what was built has been freed.
   KeepMemoryReserve();
@@ -171,6 +171,7 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
       RaiseCursorError(TARVEL_INVALIDFILTER, {}, {}, "invalid filter specified");
     filter = std::make_unique<TFilter>(this, std::string(), nullptr, false, UseExisting,
                                        CalculateCosts, ClientData, FilterCallBack);
+    filter->SetRecordBound(RecordBound);
   }
   if (IsRemote()) {
     // Use existing, an older server's unused byte, calculate costs.
@@ -186,6 +187,13 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
           [&] {
             Pack(&FRemoteID, 4);
             packOptions();
+            // Our flags byte (CursorTypes.h), for servers of 4.32: this
+            // cursor answers batches.
+            if (RemoteEngineVersion() >= 43200) {
+              const std::uint8_t flags = static_cast<std::uint8_t>(
+                  kCallbackFilterBatches | (RecordBound ? kCallbackFilterRecordBound : 0));
+              Pack(&flags, 1);
+            }
           },
           [&] {
             std::int32_t id = 0;
@@ -406,6 +414,12 @@ void TDataCursor::UpdateFiltersInEffect() {
 bool TDataCursor::HasActiveCallbackFilter() const {
   for (const auto& filter : FFilters)
     if (filter->IsActive() && filter->IsCallbackFilter()) return true;
+  return false;
+}
+
+bool TDataCursor::HasActiveUnboundCallbackFilter() const {
+  for (const auto& filter : FFilters)
+    if (filter->IsActive() && filter->IsCallbackFilter() && !filter->RecordBound()) return true;
   return false;
 }
 

@@ -31,6 +31,7 @@ constexpr std::uint16_t kCallbackSteppedProgressType = 4;
 constexpr std::uint16_t kCallbackLogType = 5;
 constexpr std::uint16_t kCallbackDataLost = 6;
 constexpr std::uint16_t kCallbackCacheError = 8;
+constexpr std::uint16_t kCallbackFilterBatch = 9;
 
 // Servers from 4.19 send the Retrying flag with a cache error.
 constexpr Currency kVersionCacheRetrying = 41900;
@@ -107,6 +108,55 @@ void TDataCursor::SendCallbackResponse(std::initializer_list<std::uint8_t> Value
   Kept.reset();
 }
 
+void TDataCursor::SendCallbackResponse(const std::vector<std::uint8_t>& Values,
+                                       std::unique_ptr<TKeptRequest> Kept) {
+  SetRequestCode(REQUEST_CALLBACKRESPONSE);
+  BeginPack();
+  Pack(Values.data(), static_cast<std::int32_t>(Values.size()));
+  EndPack();
+  SendRequest();
+  Kept.reset();
+}
+
+// Type 9 (layout: engine/server/ServerCallbacks.cpp): every record of the
+// batch is read first, then the first callback filter is asked about each
+// in order, as it is asked about one record of type 1; the answers go back
+// in one response.
+void TDataCursor::AnswerFilterBatch(std::exception_ptr& CallbackFailure) {
+  TDataSession* session = DataSession();
+  std::uint16_t count = 0;
+  UnpackExact(&count, 2);
+  if (count == 0 || count > kFilterBatchRecords) RaiseDamagedReply();
+  const auto size = static_cast<std::size_t>(FRecordSize);
+  std::vector<std::uint8_t> records(size * count);
+  std::vector<std::int32_t> numbers(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    UnpackExact(records.data() + i * size, FRecordSize);
+    UnpackExact(&numbers[i], 4);
+  }
+  auto kept = session->KeepRequest();
+  std::vector<std::uint8_t> answers(count, 0);
+  TFilter* callback = nullptr;
+  for (const auto& filter : FFilters)
+    if (filter->IsCallbackFilter()) {
+      callback = filter.get();
+      break;
+    }
+  if (callback != nullptr && callback->CallbackFunction() != nullptr) {
+    for (std::size_t i = 0; i < count; ++i) {
+      try {
+        answers[i] = callback->CallbackFunction()(callback->ClientData(), FRecordSize,
+                                                  records.data() + i * size, numbers[i])
+                         ? 1
+                         : 0;
+      } catch (...) {
+        if (!CallbackFailure) CallbackFailure = std::current_exception();
+      }
+    }
+  }
+  SendCallbackResponse(answers, std::move(kept));
+}
+
 void TDataCursor::UnpackExact(void* Buffer, std::int32_t Size) {
   if (Unpack(Buffer, Size) != Size) RaiseDamagedReply();
 }
@@ -148,6 +198,9 @@ void TDataCursor::ReceiveReply(std::exception_ptr& CallbackFailure) {
         SendCallbackResponse({static_cast<std::uint8_t>(answer ? 1 : 0)}, std::move(kept));
         break;
       }
+      case kCallbackFilterBatch:
+        AnswerFilterBatch(CallbackFailure);
+        break;
       case kCallbackProgress: {
         std::uint16_t percent = 0;
         UnpackExact(&percent, 2);

@@ -103,7 +103,7 @@ void TDataCursor::Refresh() {
 void TDataCursor::ReadLockTable() {
   if (TakesNoLocks()) return;
   const bool changed = FDataTable->ReadLockTable();
-  if (changed || PerformChangeDetection() || HasActiveCallbackFilter()) RefreshAfterChange();
+  if (changed || PerformChangeDetection() || HasActiveUnboundCallbackFilter()) RefreshAfterChange();
 }
 
 void TDataCursor::ReadUnlockTable() {

@@ -43,7 +43,7 @@ void TFilter::Update(TExpOperator UpperOperator) {
   if (FIsCallbackFilter) {
     FOptimizeLevel = olNone;
     FDataCursor->ScanRecords(FFilterBitmap, nullptr, FCallbackFunction, FClientData,
-                             UpperOperator);
+                             UpperOperator, FBatchFunction);
     return;
   }
   BuildBitmap(FFilterBitmap, FFilterTokens, UpperOperator);

@@ -53,6 +53,11 @@ class TFilter {
 
   TDataCursor* DataCursor() const { return FDataCursor; }
   bool IsCallbackFilter() const { return FIsCallbackFilter; }
+  // A record-bound callback filter: its answer for a record depends on
+  // that record's values alone, so its bitmap, like an expression
+  // filter's, stays valid until the table changes (TDataCursor::AddFilter).
+  bool RecordBound() const { return FRecordBound; }
+  void SetRecordBound(bool Value) { FRecordBound = Value; }
   bool IsActive() const { return FIsActive; }
   void Activate() { FIsActive = true; }
   void Deactivate() { FIsActive = false; }
@@ -67,6 +72,10 @@ class TFilter {
   TClientData ClientData() const { return FClientData; }
   void SetClientData(TClientData Value) { FClientData = Value; }
   pFilterFunction CallbackFunction() const { return FCallbackFunction; }
+  // The batch form of the callback (none by default): when set, a
+  // rebuild of the bitmap decides records a batch at a time through it.
+  pFilterBatchFunction BatchFunction() const { return FBatchFunction; }
+  void SetBatchFunction(pFilterBatchFunction Value) { FBatchFunction = Value; }
   std::int32_t RemoteID() const { return FRemoteID; }
   void SetRemoteID(std::int32_t Value) { FRemoteID = Value; }
 
@@ -136,9 +145,11 @@ class TFilter {
   TExpToken* FFilterTokens = nullptr;
   TClientData FClientData = nullptr;
   pFilterFunction FCallbackFunction = nullptr;
+  pFilterBatchFunction FBatchFunction = nullptr;
   TDataBitmap FFilterBitmap;
   bool FIsActive = false;
   bool FIsCallbackFilter = false;
+  bool FRecordBound = false;
   TOptimizeLevel FOptimizeLevel = olNone;
   bool FUseExistingBitmaps = false;
   std::int32_t FRemoteID = 0;

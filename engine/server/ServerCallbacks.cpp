@@ -23,6 +23,7 @@ constexpr std::uint16_t kTypeSteppedProgress = 4;
 constexpr std::uint16_t kTypeLog = 5;
 constexpr std::uint16_t kTypeDataLost = 6;
 constexpr std::uint16_t kTypeCacheError = 8;
+constexpr std::uint16_t kTypeFilterBatch = 9;
 constexpr Currency kVersionCacheRetrying = 41900;
 // Clients of 4.32 read the BLOB contents of a cache error (below).
 constexpr Currency kVersionCacheErrorBlobs = 43200;
@@ -102,6 +103,38 @@ bool TServerThread::FilterCallback(TClientData ClientData, std::int32_t RecordSi
     self->PackFixed(RecordNum);
   });
   return answered && self->UnpackFixed<std::uint8_t>() != 0;
+}
+
+// Type 9 asks about several records in one frame. Wire layout (embedded in
+// the protocol between our client and server: do not change), each row one
+// packed value:
+//
+//   Width  Value
+//   2      N, the number of records (1 to 256)
+//   N times:
+//     R    the record (R: the cursor's record size)
+//     4    its record number
+//
+// The response (REQUEST_CALLBACKRESPONSE) is one value of N bytes, 1 for a
+// record that passes, in the same order. A client asks for it with the filter
+// (REQUEST_ADDCALLBACKFILTER's flags byte, ServerMaintenanceRequests.cpp);
+// other clients get type 1, one record per frame.
+void TServerThread::FilterBatchCallback(TClientData ClientData, std::int32_t RecordSize,
+                                        std::int32_t Count, const std::uint8_t* Records,
+                                        const std::int32_t* Numbers, bool* Answers) {
+  auto* self = static_cast<TServerThread*>(ClientData);
+  std::fill(Answers, Answers + Count, false);
+  const bool answered = self->CallClient(kTypeFilterBatch, [&] {
+    self->PackFixed(static_cast<std::uint16_t>(Count));
+    for (std::int32_t i = 0; i < Count; ++i) {
+      self->Pack(Records + static_cast<std::ptrdiff_t>(i) * RecordSize, RecordSize);
+      self->PackFixed(Numbers[i]);
+    }
+  });
+  if (!answered) return;
+  std::vector<std::uint8_t> answers(static_cast<std::size_t>(Count));
+  if (self->Unpack(answers.data(), Count) != Count) RaiseDamaged();
+  for (std::int32_t i = 0; i < Count; ++i) Answers[i] = answers[static_cast<std::size_t>(i)] != 0;
 }
 
 bool TServerThread::ProgressCallback(TClientData ClientData, std::uint16_t PercentDone) {

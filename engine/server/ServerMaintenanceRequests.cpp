@@ -740,9 +740,16 @@ void TServerThread::HandleAddCallbackFilter() {
   const bool useExisting = UnpackBool();
   if (FClientVersion < kVersionNoSpareFilterByte) UnpackBool();
   const bool calculateCosts = UnpackBool();
+  // Our clients add a flags byte: bit 0, the callback's answers depend on
+  // the record alone (TDataCursor::AddFilter); bit 1, the client answers
+  // batches of records (callback type 9, ServerCallbacks.cpp). Other
+  // clients end the request here.
+  const std::uint8_t flags = RemainingRequestSize() > 0 ? UnpackFixed<std::uint8_t>() : 0;
   TFilter* filter = nullptr;
   cursor->AddFilter(this, {}, nullptr, false, &FilterCallback, useExisting, calculateCosts, false,
-                    false, filter);
+                    false, filter, (flags & kCallbackFilterRecordBound) != 0);
+  if (filter != nullptr && (flags & kCallbackFilterBatches) != 0)
+    filter->SetBatchFunction(&FilterBatchCallback);
   const std::uint32_t handle =
       filter != nullptr ? ServerSession()->Handles().Add(THandleKind::Filter, filter, cursor) : 0;
   SetResultCode(0);

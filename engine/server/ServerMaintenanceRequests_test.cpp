@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "engine/base/EngineError.h"
@@ -524,6 +525,58 @@ TEST_F(MaintenanceRequestsTest, ACallbackFilterIsDecidedByTheClient) {
   EXPECT_GE(asked, kRows);
   c->NextAs<double>();
   EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
+}
+
+// A client that asks for batches (bit 1 of the flags byte after the
+// options) is asked about up to 256 records a frame (callback type 9) and
+// answers with one byte each; a request without the byte keeps one record
+// a frame (type 1). Either way the same records pass, and the record the
+// cursor then stands on is asked about once more, alone.
+TEST_F(MaintenanceRequestsTest, ACallbackFilterAsksABatchingClientAboutManyRecordsAFrame) {
+  auto reference = LocalCursor("Clientes");
+  struct TRow {
+    const char* Name;
+    int Flags;  // -1: no flags byte
+    int Batches, Singles;
+  };
+  const TRow rows[] = {{"no flags byte", -1, 0, kRows + 1},
+                       {"no batches", 0, 0, kRows + 1},
+                       {"batches", kCallbackFilterBatches, 1, 1},
+                       {"batches, record-bound", kCallbackFilterBatches | kCallbackFilterRecordBound, 1, 1}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto c = Client();
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+    TValues add;
+    add.U32(cursor).Bool(false).Bool(false);
+    if (row.Flags >= 0) add.U8(static_cast<std::uint8_t>(row.Flags));
+    ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, add), 0);
+    const auto filter = c->NextAs<std::uint32_t>();
+    int code = c->Call(REQUEST_ACTIVATEFILTER, Position(TValues().U32(cursor), info).U32(filter));
+    int batches = 0, singles = 0;
+    std::set<std::int32_t> numbers;
+    while (code == kResultCallback) {
+      const auto type = c->NextAs<std::uint16_t>();
+      ASSERT_TRUE(type == 1 || type == 9) << type;
+      const int count = type == 9 ? c->NextAs<std::uint16_t>() : 1;
+      ++(type == 9 ? batches : singles);
+      TBytes answers;
+      for (int i = 0; i < count; ++i) {
+        const TBytes record = c->Next();
+        numbers.insert(c->NextAs<std::int32_t>());
+        answers.push_back(testutil::ValueOf(*reference, record.data()) % 2 == 0 ? 1 : 0);
+      }
+      EXPECT_EQ(c->Remaining(), 0);
+      code = c->Call(REQUEST_CALLBACKRESPONSE, TValues().Bytes(answers));
+    }
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(batches, row.Batches);
+    EXPECT_EQ(singles, row.Singles);
+    EXPECT_EQ(static_cast<int>(numbers.size()), kRows);
+    c->NextAs<double>();
+    EXPECT_EQ(c->NextCursorInfo().RecordCount, kRows / 2);
+  }
 }
 
 TEST_F(MaintenanceRequestsTest, ARequestSentWhileACallbackWaitsIsServedAndTheFirstReplyStaysWhole) {

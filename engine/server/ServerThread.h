@@ -241,6 +241,11 @@ class TServerThread : public TBaseThread {
   // ---- callbacks to the client (ServerCallbacks.cpp; client data: the thread) -----------
   static bool FilterCallback(TClientData ClientData, std::int32_t RecordSize,
                              std::uint8_t* RecordBuffer, std::int32_t RecordNum);
+  // The batch form (callback type 9), for clients that asked for it when
+  // they added the filter.
+  static void FilterBatchCallback(TClientData ClientData, std::int32_t RecordSize,
+                                  std::int32_t Count, const std::uint8_t* Records,
+                                  const std::int32_t* Numbers, bool* Answers);
   static bool ProgressCallback(TClientData ClientData, std::uint16_t PercentDone);
   static bool AbortProgressCallback(TClientData ClientData, std::uint16_t PercentDone,
                                     bool& Abort);

@@ -1087,6 +1087,7 @@ void TQuenzInfoForm::FormClose(ui::TCloseAction& Action) {
       Table->SetFiltered(false);
       Table->SetFilterText(std::string());
       Table->SetOnFilterRecord(nullptr);
+      Table->SetFilterRecordBound(false);
     }
     SavedBookmark.clear();
     Table->CancelRange();

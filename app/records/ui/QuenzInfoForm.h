@@ -157,9 +157,11 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   bool TwoKeyColumns = false;
   std::set<std::string> MarkedKeys;
   std::vector<std::string> MarkedOrder;  // the marked keys in marking order
-  // Whether the word filter showed its progress panel, and the statement of
-  // the last SQL search (for the tests and the status of descendants).
+  // Whether the word filter showed its progress panel, how many records it
+  // judged in the last word search, and the statement of the last SQL
+  // search (for the tests and the status of descendants).
   bool ProgressShown = false;
+  int WordFilterCalls = 0;
   std::string LastSqlStatement;
 
   // ---- components (names real)

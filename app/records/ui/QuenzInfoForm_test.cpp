@@ -453,11 +453,27 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
     for (int n = 1; n <= 1000; ++n) c += Match(n);
     return c;
   };
+  // Over a server: the round trips of the filter's questions.
+  int responses = 0;
+  TRemoteDataSession* remote = files ? RemoteSessionOf(files->k7SessionComponent->Handle()) : nullptr;
+  if (remote != nullptr) {
+    files->k7SessionComponent->OnRemoteTrace = [&](TTarvelSession*, const TDataTraceRecord& Trace) {
+      if (Trace.EventType == teRequest && Trace.RemoteRequestID == REQUEST_CALLBACKRESPONSE) ++responses;
+    };
+    remote->SetTracing(true);
+  }
   Run([&](TQuenzInfoForm& f) {
     Search("*juan");
     EXPECT_TRUE(f.ProgressShown);
     EXPECT_FALSE(f.PanelProgress->isVisible());
     EXPECT_EQ(f.ShownCount(), count([](int n) { return Name(n).find("JUAN") != std::string::npos; }));
+    // Each record is judged once for the whole search, however many reads
+    // the list makes, and those the list shows once more as it reads them
+    // (about 50); over a server the 1,000 go in batches of 256 (4 round
+    // trips). Judged again at each read, they took tens of thousands.
+    EXPECT_GE(f.WordFilterCalls, 1000);
+    EXPECT_LT(f.WordFilterCalls, 1100);
+    if (remote != nullptr) EXPECT_LT(responses, 100);
     for (const std::string& name : ShownColumn(1)) EXPECT_NE(name.find("JUAN"), std::string::npos);
     Search("*juan,,perez");
     EXPECT_EQ(f.ShownCount(), count([](int n) {
@@ -479,6 +495,7 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
     EXPECT_GT(f.ShownCount(), 900);
     EXPECT_FALSE(f.ListItems->isEnabled() && f.ListItems->item(0)->text() == "$");
   });
+  if (remote != nullptr) remote->SetTracing(false);
 }
 
 TEST_P(InfoFormKindTest, SqlSearchListsTheResultCutAtAThousandRows) {

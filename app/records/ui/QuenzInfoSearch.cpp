@@ -213,14 +213,19 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
         TextSearch->setEditText(QString());
         FScanStop = false;
         FProgressCalls = 0;
+        WordFilterCalls = 0;
         FScanning = true;
         // A new filter, never the previous one's state (counts included).
         Table->SetFiltered(false);
+        // The words match a record's own values: the engine asks about each
+        // record once per scan, not again at every read of the list.
+        Table->SetFilterRecordBound(true);
         Table->SetOnFilterRecord([this](data::TDataSet* d, bool& accept) { WordFilterRecord(d, accept); });
         Table->SetFiltered(true);
       } else {
         Table->SetFiltered(false);
         Table->SetOnFilterRecord(nullptr);
+        Table->SetFilterRecordBound(false);
         FilterActive = false;
       }
     } catch (...) {
@@ -299,6 +304,7 @@ void TQuenzInfoForm::ApplySearchRange() {
 // ---- word filter ----
 
 void TQuenzInfoForm::WordFilterRecord(data::TDataSet* DataSet, bool& Accept) {
+  ++WordFilterCalls;
   if (FScanStop) {
     Accept = true;  // the scan was ended: the remaining records pass
     return;
@@ -342,6 +348,7 @@ void TQuenzInfoForm::EndScan() {
     try {
       Table->SetFiltered(false);
       Table->SetOnFilterRecord(nullptr);
+      Table->SetFilterRecordBound(false);
     } catch (...) {
     }
   }
