@@ -93,10 +93,11 @@ fuzz: build-fuzz
 # Compiles every unit of the layers, their test helpers and their tests on
 # its own (no unity batches), without debug information and without
 # linking the programs: a unit that compiles only beside the others of its batch (an
-# include it lacks, a name a unit before it brought in) fails here.
+# include it lacks, a name a unit before it brought in) fails here. The shared
+# precompiled header stays off, so that a test unit's own includes are checked.
 check-units: deps
 	$(call install-missing,$(TEST_PACKAGES))
-	cmake -S . -B build/units -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_UNITY=OFF -DTARVEL_TESTS=ON \
+	cmake -S . -B build/units -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_UNITY=OFF -DTARVEL_PCH=OFF -DTARVEL_TESTS=ON \
 	  -DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0 $(TEST_COMPILERS) $(LAUNCHER)
 	cd build/units && ninja -j $(JOBS) $$(ninja -t targets all | sed -n 's/: [A-Z]*_COMPILER__.*//p')
 
