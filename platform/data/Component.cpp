@@ -145,7 +145,11 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-  if (AComponent == nullptr) return;
+  // The pairs are kept on both sides, so a component with no pair has
+  // nothing to take off either list. An owner tells each of its components
+  // when one of them goes: freeing a dataset's fields would otherwise walk
+  // the lists once per field and sibling.
+  if (AComponent == nullptr || FFreeNotifies.empty()) return;
   FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
   auto& back = AComponent->FFreeNotifies;
   back.erase(std::remove(back.begin(), back.end(), this), back.end());
