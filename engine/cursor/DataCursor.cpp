@@ -2,9 +2,11 @@
 // values that work open or closed.
 
 #include "engine/cursor/CursorCalls.h"
+#include "engine/cursor/CursorOpenCount.h"
 #include "engine/cursor/DataCursor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
@@ -104,8 +106,15 @@ void TDataCursor::Reset() {
 
 // ---- open and close ------------------------------------------------------------------
 
+namespace {
+std::atomic<std::uint64_t> GCursorOpens{0};
+}  // namespace
+
+std::uint64_t CursorOpenCount() { return GCursorOpens.load(std::memory_order_relaxed); }
+
 void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
   if (FIsOpen) return;
+  GCursorOpens.fetch_add(1, std::memory_order_relaxed);
   FreeFieldDefinitions();
   FIndexPos = kUnsetIndexPos;
   if (!InitializeOnly) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/cursor/CursorOpenCount.h"
 #include "platform/data/DBError.h"
 
 namespace tarvel::shell {
@@ -115,8 +117,12 @@ TEST_F(DataModulesTest, EachOpenRoutineOpensItsTablesInCatalogueOrderAndASecondC
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Routine);
+    // Each table is opened once: its field list comes from that open.
+    const std::uint64_t opens = CursorOpenCount();
     EXPECT_EQ(OpenedBy(c.Open), c.Expected);
+    EXPECT_EQ(CursorOpenCount() - opens, c.Expected.size());
     EXPECT_EQ(OpenedBy(c.Open), Names{});
+    EXPECT_EQ(CursorOpenCount() - opens, c.Expected.size());
   }
   EXPECT_TRUE(messages.empty());
   // Every catalogue table of the demo company opened through the data folder's

@@ -1,6 +1,7 @@
 #include "app/shell/data/LayoutFields.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelTable.h"
@@ -19,11 +20,14 @@ void CreateLayoutFields(TTarvelTable& Table, const std::string& BaseName, data::
   }
 }
 
-void AddUserDefinedFields(TTarvelTable& Table) {
-  if (Table.DefaultFields() || Table.FieldCount() == 0) return;
-  data::TFieldDefs& defs = Table.FieldDefs();
-  defs.Update();
+void OpenWithUserDefinedFields(TTarvelTable& Table) {
+  const bool persistent = !Table.DefaultFields() && Table.FieldCount() > 0;
+  Table.Open();
+  if (!persistent) return;
+  // The open read the file's field definitions through its own cursor.
+  const data::TFieldDefs& defs = Table.FieldDefs();
   const std::string prefix = kUserFieldPrefix;
+  std::vector<data::TField*> added;
   for (int i = 0; i < defs.Count(); ++i) {
     const data::TFieldDef* d = defs[i];
     if (d->Name().compare(0, prefix.size(), prefix) != 0 || Table.FindField(d->Name()) != nullptr) continue;
@@ -31,8 +35,13 @@ void AddUserDefinedFields(TTarvelTable& Table) {
     if (field == nullptr) continue;  // a kind no field class holds: the editor cannot show it either
     field->SetFieldName(d->Name());
     if (d->DataType() == data::ftString) field->SetSize(d->Size());
-    field->SetDataSet(&Table);
+    added.push_back(field);
   }
+  if (added.empty()) return;
+  // Fields join a closed table only.
+  Table.Close();
+  for (data::TField* field : added) field->SetDataSet(&Table);
+  Table.Open();
 }
 
 data::TField* CreateCalculatedField(TTarvelTable& Table, const std::string& Name, data::TFieldType Type,

@@ -20,15 +20,16 @@ namespace tarvel::shell {
 // (std::invalid_argument otherwise).
 void CreateLayoutFields(TTarvelTable& Table, const std::string& BaseName, data::TComponent* Owner);
 
-// The user-defined fields of a master table ("ZZCAMPO_" + three digits,
-// added to the file by the administrator) beside the persistent fields
-// made from the registry: for each such field of the table's file that
-// the table has no field for, a persistent field of its type and size,
-// owned by the table's owner. Nothing for a table without persistent
-// fields (it reaches every field of its file anyway).
-// REQUIRES: the table is closed, its database and name set and its file
-// present.
-void AddUserDefinedFields(TTarvelTable& Table);
+// Opens the table with the user-defined fields of a master table
+// ("ZZCAMPO_" + three digits, added to the file by the administrator)
+// beside the persistent fields made from the registry: for each such field
+// of the table's file that the table has no field for, a persistent field
+// of its type and size, owned by the table's owner. The field list is read
+// from the open table; only when a field is added is the table closed and
+// opened again. Nothing is added to a table without persistent fields (it
+// reaches every field of its file anyway). Raises what Open raises.
+// REQUIRES: the table is closed, its database and name set.
+void OpenWithUserDefinedFields(TTarvelTable& Table);
 inline constexpr const char* kUserFieldPrefix = "ZZCAMPO_";
 
 // Adds a calculated field (no room in the record) of Type to the closed

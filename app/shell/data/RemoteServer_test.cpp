@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/cursor/CursorOpenCount.h"
 #include "engine/server/SessionKind_testutil.h"
 
 namespace tarvel::shell {
@@ -221,8 +223,10 @@ TEST_F(RemoteServerTest, EachOpenRoutineOpensItsTablesThroughTheServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Routine);
     opened.clear();
+    const std::uint64_t opens = CursorOpenCount();
     c.Open();
     EXPECT_EQ(opened.size(), c.Tables);
+    EXPECT_EQ(CursorOpenCount() - opens, c.Tables);  // one cursor per table: the server opens each once
     for (TTarvelTable* t : opened) {
       ASSERT_NE(t->DBHandle(), nullptr) << t->Name();
       EXPECT_TRUE(t->DBHandle()->IsRemote()) << t->Name();

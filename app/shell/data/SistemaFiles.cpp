@@ -179,9 +179,12 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
     Table->SetDatabaseName(Database->DatabaseName());
     Table->SetExclusive(settings.AperturaExclusiva);
     Table->SetTableName(FileName);
-    if (Open && RemoteTableExists(*Table)) {
-      AddUserDefinedFields(*Table);
-      Table->Open();
+    if (!Open) return;
+    try {
+      OpenWithUserDefinedFields(*Table);
+    } catch (const std::exception&) {
+      // A table the server does not have stays closed; any other failure is the caller's.
+      if (RemoteTableExists(*Table)) throw;
     }
     return;
   }
@@ -208,8 +211,7 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
     ClearTableAttributes(WithDelimiter(Directory) + FileName);
   }
   if (!Open) return;
-  AddUserDefinedFields(*Table);
-  Table->Open();
+  OpenWithUserDefinedFields(*Table);
 }
 
 bool TSistemaFiles::BindLocalDatabase(TTarvelDatabase& Database, const std::string& Directory) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <ctime>
@@ -25,6 +26,7 @@
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/cursor/CursorOpenCount.h"
 #include "platform/data/DBError.h"
 #include "platform/data/Variant.h"
 #include "platform/os/DateTimeCore.h"
@@ -198,7 +200,9 @@ TEST_F(SistemaFilesTest, UserDefinedFieldsJoinThePersistentFieldsOfTheTable) {
   }
   TTarvelTable* clients = MakeModuleTable(files.get(), "Clientes", "Sclientes");
   const int persistent = clients->FieldCount();
+  std::uint64_t opens = CursorOpenCount();
   files->OpenTable(clients, file, Data(), files->k7DataBaseI, true);
+  EXPECT_EQ(CursorOpenCount() - opens, 2u);  // opened, and again with the new field
   ASSERT_TRUE(clients->Active());
   data::TField* extra = clients->FindField("ZZCAMPO_001");
   ASSERT_NE(extra, nullptr);
@@ -209,7 +213,9 @@ TEST_F(SistemaFilesTest, UserDefinedFieldsJoinThePersistentFieldsOfTheTable) {
   extra->SetAsString("Valor propio");
   clients->Post();
   clients->Close();
+  opens = CursorOpenCount();
   files->OpenTable(clients, file, Data(), files->k7DataBaseI, true);  // reopened: the field is not made twice
+  EXPECT_EQ(CursorOpenCount() - opens, 1u);
   EXPECT_EQ(clients->FieldCount(), persistent + 1);
   ASSERT_TRUE(clients->FindKey({data::TVariant(std::string("ZZ1"))}));
   EXPECT_EQ(clients->FieldByName("ZZCAMPO_001")->AsString(), "Valor propio");
