@@ -85,6 +85,13 @@
 #   instead of 266 (about 0.3 instead of 1.1 for a header alone). A small
 #   script written into the build folder (from cmake/LeanMoc.sh.in) drops
 #   them and runs moc.
+#   Each window unit whose header declares a Q_OBJECT class ends with
+#   #include "moc_<its name>.cpp": AUTOMOC then leaves that moc code out of
+#   the target's mocs_compilation unit, and it is compiled in the unit's own
+#   batch, whose Qt headers are already read (tarvel_reports_ui, cold,
+#   sanitized: 87.4 CPU-seconds for its batches and mocs_compilation, 76.2
+#   with the moc code in the batches). A header without such an include
+#   still works: its moc code stays in mocs_compilation.
 
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TARVEL_FUZZ)
   set(_tarvel_unity_default ON)

@@ -550,3 +550,5 @@ TQuenzList::TQuenzList(QWidget* parent) : TQuenzListFocus(parent) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_EntryControls.cpp"

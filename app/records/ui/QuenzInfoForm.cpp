@@ -1106,3 +1106,5 @@ void TQuenzInfoForm::FormClose(ui::TCloseAction& Action) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoForm.cpp"
