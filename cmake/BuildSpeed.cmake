@@ -16,7 +16,10 @@
 #   The units of a batch share one translation unit, so two of them must not
 #   define the same file-local name (anonymous namespace, static): a unit
 #   that does and is not renamed is listed in its layer's SEPARATE files and
-#   compiled on its own. Release builds (the benchmarks) keep one unit per
+#   compiled on its own; a unit on its own reads its headers once more
+#   (tarvel_expr, tarvel_sql and tarvel_records_core, cold, sanitized: 82.2
+#   CPU-seconds with 8 units on their own, 56.8 with their file-local names
+#   given a prefix of the unit's own and the units in the batches). Release builds (the benchmarks) keep one unit per
 #   source, so that what the optimiser inlines stays as it was.
 #   The test programs have a batch size of their own
 #   (TARVEL_UNITY_TEST_BATCH, 8 as well): under GCC, sanitized, a batch of 16
