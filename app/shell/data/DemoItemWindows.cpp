@@ -17,7 +17,7 @@ namespace {
 
 constexpr Currency kItemWindowsUnit = 10000;
 
-void WriteBlob(TTarvelTable& t, const char* Field, const void* Bytes, std::size_t Size) {
+void ItemWindowsWriteBlob(TTarvelTable& t, const char* Field, const void* Bytes, std::size_t Size) {
   auto* field = dynamic_cast<data::TBlobField*>(t.FieldByName(Field));
   if (field == nullptr) throw data::EInvalidCast();
   TTarvelBlobStream stream(field, data::TBlobStreamMode::bmWrite);
@@ -79,7 +79,7 @@ void WriteFixed(TTarvelTable& t) {
       t.FieldByName("FX_TIPO")->SetAsString("B");
       t.FieldByName("FX_CODIGO")->SetAsString(code);
     }
-    WriteBlob(t, "FX_ESTADISTICA", block.data(), block.size() * sizeof(double));
+    ItemWindowsWriteBlob(t, "FX_ESTADISTICA", block.data(), block.size() * sizeof(double));
     t.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsFloat(4);
     t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsFloat(2);
     t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsFloat(40);
@@ -111,8 +111,8 @@ void WriteMatrixCategory(TTarvelTable& t) {
   t.FieldByName("FD_TALLAS_DESCRX")->SetAsString("Talla");
   t.FieldByName("FD_TALLAS_DESCRY")->SetAsString("Color");
   const std::string x = "S\r\nM\r\nL\r\n", y = "Rojo\r\nAzul\r\n";
-  WriteBlob(t, "FD_DETALLE_EJEX", x.data(), x.size());
-  WriteBlob(t, "FD_DETALLE_EJEY", y.data(), y.size());
+  ItemWindowsWriteBlob(t, "FD_DETALLE_EJEX", x.data(), x.size());
+  ItemWindowsWriteBlob(t, "FD_DETALLE_EJEY", y.data(), y.size());
   t.Post();
 }
 
