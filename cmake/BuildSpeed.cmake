@@ -16,7 +16,10 @@
 #   The units of a batch share one translation unit, so two of them must not
 #   define the same file-local name (anonymous namespace, static): a unit
 #   that does and is not renamed is listed in its layer's SEPARATE files and
-#   compiled on its own. Release builds (the benchmarks) keep one unit per
+#   compiled on its own; a unit on its own reads its headers once more
+#   (tarvel_expr, tarvel_sql and tarvel_records_core, cold, sanitized: 82.2
+#   CPU-seconds with 8 units on their own, 56.8 with their file-local names
+#   given a prefix of the unit's own and the units in the batches). Release builds (the benchmarks) keep one unit per
 #   source, so that what the optimiser inlines stays as it was.
 #   The test programs have a batch size of their own
 #   (TARVEL_UNITY_TEST_BATCH, 8 as well): under GCC, sanitized, a batch of 16
@@ -85,6 +88,13 @@
 #   instead of 266 (about 0.3 instead of 1.1 for a header alone). A small
 #   script written into the build folder (from cmake/LeanMoc.sh.in) drops
 #   them and runs moc.
+#   Each window unit whose header declares a Q_OBJECT class ends with
+#   #include "moc_<its name>.cpp": AUTOMOC then leaves that moc code out of
+#   the target's mocs_compilation unit, and it is compiled in the unit's own
+#   batch, whose Qt headers are already read (tarvel_reports_ui, cold,
+#   sanitized: 87.4 CPU-seconds for its batches and mocs_compilation, 76.2
+#   with the moc code in the batches). A header without such an include
+#   still works: its moc code stays in mocs_compilation.
 
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TARVEL_FUZZ)
   set(_tarvel_unity_default ON)

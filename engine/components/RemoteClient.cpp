@@ -11,7 +11,7 @@ namespace tarvel {
 
 namespace {
 
-TEventSettings ToEngine(const TRemoteEvent& Event) {
+TEventSettings RemoteEventToEngine(const TRemoteEvent& Event) {
   TEventSettings e;
   e.Description = Event.Description;
   e.RunType = Event.RunType;
@@ -163,7 +163,7 @@ class TRemoteAdministration : public TServerAdministration {
     e.LastRun = LastRun;
     S->GetRemoteEvent(EventName, e);
     LastRun = e.LastRun;
-    return ToEngine(e);
+    return RemoteEventToEngine(e);
   }
   void AddEvent(const std::string& EventName, const TEventSettings& Event) override {
     S->AddRemoteEvent(EventName, ToRemote(Event));

@@ -56,7 +56,7 @@ bool CastToFieldType(const TVariant& Value, TFieldType Type, TVariant& Result) {
       default:
         return false;
     }
-  } catch (const EConvertError&) {
+  } catch (const data::EConvertError&) {
     return false;
   }
 }

@@ -434,7 +434,7 @@ void TTarvelQuery::SetReadOnly(bool Value) {
 }
 
 void TTarvelQuery::SetDataSource(TDataSource* Value) {
-  if (Value != nullptr && IsLinkedTo(Value)) DatabaseError(SCircularDataLink, this);
+  if (Value != nullptr && IsLinkedTo(Value)) DatabaseError(data::SCircularDataLink, this);
   FDataLink->SetDataSource(Value);
 }
 

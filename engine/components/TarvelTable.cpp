@@ -146,7 +146,7 @@ void TTarvelTable::SetIndex(const std::string& Text, bool FieldsIndex) {
 // ---- key search ------------------------------------------------------------------------------
 
 namespace {
-constexpr std::int32_t kNoCurrentRecord = 8709;
+constexpr std::int32_t kTableNoCurrentRecord = 8709;
 }  // namespace
 
 bool TTarvelTable::GotoKey() {
@@ -158,7 +158,7 @@ bool TTarvelTable::GotoKey() {
   try {
     Resync(data::rmExact | data::rmCenter);
   } catch (const std::exception& e) {
-    if (TDataEngine::ConvertExceptionToCode(e) != kNoCurrentRecord) throw;
+    if (TDataEngine::ConvertExceptionToCode(e) != kTableNoCurrentRecord) throw;
     result = false;
   }
   DoAfterScroll();
@@ -212,7 +212,7 @@ bool TTarvelTable::Ranged() const { return FHandle != nullptr && FHandle->RangeI
 // ---- master-detail -----------------------------------------------------------------------------
 
 void TTarvelTable::SetMasterSource(data::TDataSource* Value) {
-  if (IsLinkedTo(Value)) data::DatabaseError(SCircularDataLink, this);
+  if (IsLinkedTo(Value)) data::DatabaseError(tarvel::SCircularDataLink, this);
   FMasterLink->SetDataSource(Value);
 }
 

@@ -30,7 +30,7 @@ using cursorcalls::RemoteCall;
 
 namespace {
 
-std::int32_t ReadInt32(const std::uint8_t* Bytes) {
+std::int32_t BlobReadInt32(const std::uint8_t* Bytes) {
   std::int32_t value;
   std::memcpy(&value, Bytes, 4);
   return value;
@@ -85,7 +85,7 @@ void TDataCursor::CheckBlobHandle(std::int32_t& BlobHandle, std::int32_t& BlobBu
 bool TDataCursor::ValidBlobHandle(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
                                   bool UsePhysicalFields) {
   const TFieldDefinition& field = BlobField(FieldNum, UsePhysicalFields);
-  const std::int32_t value = ReadInt32(RecordBuffer + field.Offset + 1);
+  const std::int32_t value = BlobReadInt32(RecordBuffer + field.Offset + 1);
   if (value >= 0 || value == std::numeric_limits<std::int32_t>::min()) return false;
   std::int32_t pos = -1;
   return ValidBlobBufferHandle(-value, pos);
@@ -94,7 +94,7 @@ bool TDataCursor::ValidBlobHandle(std::uint16_t FieldNum, const std::uint8_t* Re
 TBlobBuffer& TDataCursor::OpenBlobBuffer(std::uint16_t FieldNum, const std::uint8_t* RecordBuffer,
                                          bool UsePhysicalFields, std::int32_t* Position) {
   const TFieldDefinition& field = BlobField(FieldNum, UsePhysicalFields);
-  std::int32_t handle = ReadInt32(RecordBuffer + field.Offset + 1);
+  std::int32_t handle = BlobReadInt32(RecordBuffer + field.Offset + 1);
   std::int32_t pos = -1;
   CheckBlobHandle(handle, pos);
   if (Position != nullptr) *Position = pos;
@@ -130,7 +130,7 @@ void TDataCursor::InternalOpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordB
     if (UsePhysicalFields) PutPhysicalField(FieldNum, RecordBuffer, &Value, BlobEmpty);
     else PutField(FieldNum, RecordBuffer, &Value, false, BlobEmpty);
   };
-  const std::int32_t value = ReadInt32(RecordBuffer + field->Offset + 1);
+  const std::int32_t value = BlobReadInt32(RecordBuffer + field->Offset + 1);
   std::int32_t pos = -1;
   if (value < 0 && value != std::numeric_limits<std::int32_t>::min() &&
       ValidBlobBufferHandle(-value, pos)) {
@@ -149,11 +149,11 @@ void TDataCursor::InternalOpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordB
   auto setUp = [&] {
     buffer->SetFieldDefinition(UsePhysicalFields ? GetPhysicalFieldDefinition(FieldNum)
                                                  : GetFieldDefinition(FieldNum));
-    buffer->SetBlockNumber(ReadInt32(RecordBuffer + field->Offset + 1));
+    buffer->SetBlockNumber(BlobReadInt32(RecordBuffer + field->Offset + 1));
     buffer->SetRecordNumber(GetRecordNo(RecordBuffer));
     buffer->SetOpenMode(Mode);
     buffer->SetEngineAllocated(SystemBlob);
-    buffer->SetSignature(ReadInt32(RecordBuffer + field->Offset + 5));
+    buffer->SetSignature(BlobReadInt32(RecordBuffer + field->Offset + 5));
   };
   bool changed = false;
   if (remoteCall) {
@@ -208,8 +208,8 @@ void TDataCursor::InternalOpenBlob(std::uint16_t FieldNum, std::uint8_t* RecordB
           PutRecord(record);
           RaiseCursorError(TARVEL_FILECORRUPT);
         }
-        block = ReadInt32(record->Buffer() + physical.Offset + 1);
-        signature = ReadInt32(record->Buffer() + physical.Offset + 5);
+        block = BlobReadInt32(record->Buffer() + physical.Offset + 1);
+        signature = BlobReadInt32(record->Buffer() + physical.Offset + 5);
       }
       PutRecord(record);
       if (!alive) RaiseCursorError(TARVEL_KEYORRECDELETED);
@@ -371,8 +371,8 @@ std::int32_t TDataCursor::LendBlob(std::uint16_t FieldNum, std::uint8_t* RecordB
     RaiseCursorError(TARVEL_OPENBLOBLIMIT);
   auto buffer = std::make_unique<TBlobBuffer>(this);
   buffer->SetFieldDefinition(GetFieldDefinition(FieldNum));
-  buffer->SetBlockNumber(ReadInt32(RecordBuffer + field.Offset + 1));
-  buffer->SetSignature(ReadInt32(RecordBuffer + field.Offset + 5));
+  buffer->SetBlockNumber(BlobReadInt32(RecordBuffer + field.Offset + 1));
+  buffer->SetSignature(BlobReadInt32(RecordBuffer + field.Offset + 5));
   buffer->SetRecordNumber(GetRecordNo(RecordBuffer));
   buffer->SetOpenMode(Mode);
   buffer->Assign(Bytes.data(), static_cast<std::int32_t>(Bytes.size()));

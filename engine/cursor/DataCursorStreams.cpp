@@ -132,7 +132,7 @@ class TStreamWriter {
 
 // Runs a clean-up step of a failure path; the failure is the one reported.
 template <typename TCleanup>
-void CleanupQuietly(TCleanup Cleanup) {
+void StreamsCleanupQuietly(TCleanup Cleanup) {
   try {
     Cleanup();
   } catch (...) {
@@ -492,7 +492,7 @@ void TDataCursor::LoadFromStream(const std::uint8_t* SourceBuffer, std::int32_t 
       }
     } catch (...) {
       FSuppressRecordIDs = savedSuppress;
-      CleanupQuietly([&] {
+      StreamsCleanupQuietly([&] {
         if (BlobFieldCount() > 0) FreeAllBlobs(false, true);
       });
       throw;
@@ -546,10 +546,10 @@ void TDataCursor::ApplyStreamChange(std::int32_t Number, std::uint8_t Status,
       }
       return;
     } catch (const EAbort&) {
-      if (locked) CleanupQuietly([&] { CancelRecord(); });
+      if (locked) StreamsCleanupQuietly([&] { CancelRecord(); });
       throw;
     } catch (const std::exception& e) {
-      if (locked) CleanupQuietly([&] { CancelRecord(); });
+      if (locked) StreamsCleanupQuietly([&] { CancelRecord(); });
       std::uint8_t response = 0;
       CacheError(Number, Record, Old, e, operation, retrying, response);
       if (response == 0) throw;

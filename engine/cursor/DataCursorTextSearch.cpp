@@ -48,7 +48,7 @@ class TFilteredText {
   std::int32_t FBytes = 0;
 };
 
-std::string FieldNameOf(const TFieldDefinition& Field) {
+std::string TextSearchFieldNameOf(const TFieldDefinition& Field) {
   return GetShortString(Field.FieldName, kMaxFieldNameLength);
 }
 
@@ -107,7 +107,7 @@ void TDataCursor::IndexWords(const std::string& FieldName, const char* Text, std
 void TDataCursor::InsertTextWords(const TFieldDefinition& Field, std::int32_t RecordNumber,
                                   std::int32_t RecordID, const char* Text, std::int32_t Length) {
   std::vector<std::string> words;
-  IndexWords(FieldNameOf(Field), Text, Length, true, words);
+  IndexWords(TextSearchFieldNameOf(Field), Text, Length, true, words);
   TKeyBuffer key{};
   for (const std::string& word : words) {
     MakeTextKey(TextKeyFieldNumber(Field), word, RecordID, key.data());
@@ -118,7 +118,7 @@ void TDataCursor::InsertTextWords(const TFieldDefinition& Field, std::int32_t Re
 void TDataCursor::DeleteTextWords(const TFieldDefinition& Field, std::int32_t RecordID,
                                   const char* Text, std::int32_t Length) {
   std::vector<std::string> words;
-  IndexWords(FieldNameOf(Field), Text, Length, false, words);
+  IndexWords(TextSearchFieldNameOf(Field), Text, Length, false, words);
   TKeyBuffer key{};
   for (const std::string& word : words) {
     MakeTextKey(TextKeyFieldNumber(Field), word, RecordID, key.data());
@@ -130,7 +130,7 @@ bool TDataCursor::UpdateTextWords(const TFieldDefinition& Field, std::int32_t Re
                                   std::int32_t OldRecordID, std::int32_t NewRecordID,
                                   const char* OldText, std::int32_t OldLength,
                                   const char* NewText, std::int32_t NewLength) {
-  const std::string name = FieldNameOf(Field);
+  const std::string name = TextSearchFieldNameOf(Field);
   TLocaleStringList oldWords;
   TLocaleStringList newWords;
   {

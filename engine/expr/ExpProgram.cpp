@@ -21,7 +21,7 @@ namespace {
 // Subtrees deeper than this are left to the tree walk (the layout recurses).
 constexpr int kMaxDepth = 256;
 
-bool IsText(std::uint8_t DataType) { return DataType == dtString || DataType == dtBlob; }
+bool ProgramIsText(std::uint8_t DataType) { return DataType == dtString || DataType == dtBlob; }
 bool IsInt(std::uint8_t T) {
   return T == dtSmallInt || T == dtInteger || T == dtWord || T == dtLargeInt;
 }
@@ -39,16 +39,16 @@ bool IsConstantKind(TExpTokenType Kind) {
 
 // Reads as the operators read: zeros when the buffer is missing or narrower.
 template <class V>
-V Load(const TExpToken& T) {
+V ProgramLoad(const TExpToken& T) {
   V Value{};
   if (T.FValue != nullptr && T.FValueBufferSize >= static_cast<std::int32_t>(sizeof(V)))
     std::memcpy(&Value, T.FValue, sizeof(V));
   return Value;
 }
 
-std::int16_t Word(const TExpToken& T) { return Load<std::int16_t>(T); }
+std::int16_t ProgramWord(const TExpToken& T) { return ProgramLoad<std::int16_t>(T); }
 
-void SetWord(TExpToken& T, std::int16_t Value) {
+void ProgramSetWord(TExpToken& T, std::int16_t Value) {
   if (T.FValue == nullptr || T.FValueBufferSize < 2) T.AllocateValueBuffer(2);
   std::memcpy(T.FValue, &Value, 2);
 }
@@ -56,21 +56,21 @@ void SetWord(TExpToken& T, std::int16_t Value) {
 // A truth value as the operators leave it: -1 or 0, normalised to 1 or 0
 // when the token is a boolean.
 void SetTruth(TExpToken& T, bool Value) {
-  SetWord(T, Value ? (T.FDataType == dtBoolean ? 1 : -1) : 0);
+  ProgramSetWord(T, Value ? (T.FDataType == dtBoolean ? 1 : -1) : 0);
 }
 
 // An integer operand widened as the operators widen it.
 std::int64_t IntOf(const TExpToken& T, std::uint8_t DataType) {
   switch (DataType) {
-    case dtSmallInt: return Load<std::int16_t>(T);
-    case dtWord: return Load<std::uint16_t>(T);
-    case dtLargeInt: return Load<std::int64_t>(T);
-    default: return Load<std::int32_t>(T);  // integer, date, time
+    case dtSmallInt: return ProgramLoad<std::int16_t>(T);
+    case dtWord: return ProgramLoad<std::uint16_t>(T);
+    case dtLargeInt: return ProgramLoad<std::int64_t>(T);
+    default: return ProgramLoad<std::int32_t>(T);  // integer, date, time
   }
 }
 
 long double NumberOf(const TExpToken& T, std::uint8_t DataType) {
-  if (DataType == dtFloat || DataType == dtTimeStamp) return static_cast<long double>(Load<double>(T));
+  if (DataType == dtFloat || DataType == dtTimeStamp) return static_cast<long double>(ProgramLoad<double>(T));
   return static_cast<long double>(IntOf(T, DataType));
 }
 
@@ -132,7 +132,7 @@ TExpProgram::TOperandKind TExpProgram::AddOperand(TExpToken& T, int Depth) {
 // (EvaluateComparison's pairs without a BCD or a date meeting a time
 // stamp); orNone for every other pair.
 TExpProgram::TOrder TExpProgram::OrderOf(std::uint8_t L, std::uint8_t R) {
-  if (IsText(L) && IsText(R)) return orText;
+  if (ProgramIsText(L) && ProgramIsText(R)) return orText;
   if ((IsInt(L) && IsInt(R)) || (L == R && (L == dtDate || L == dtTime))) return orInteger;
   if (L == R && (L == dtFloat || L == dtTimeStamp)) return orDouble;
   if ((IsInt(L) || L == dtFloat) && (IsInt(R) || R == dtFloat)) return orExtended;
@@ -298,7 +298,7 @@ bool TExpProgram::CompareTyped(TOrder Kind, std::uint8_t Op, const TExpToken& L,
       Result = Order(IntOf(L, L.FDataType), IntOf(R, R.FDataType));
       break;
     case orDouble:
-      Result = Order(Load<double>(L), Load<double>(R));
+      Result = Order(ProgramLoad<double>(L), ProgramLoad<double>(R));
       break;
     case orText:
       Result = CompareTextTokens(L, R, LocaleID);
@@ -323,10 +323,10 @@ namespace {
 
 // The end of a predicate of the walk: its word, inverted for the NOT form,
 // then normalised.
-void FinishPredicate(TExpToken& T, bool Negated) {
-  std::int16_t Value = Word(T);
+void ProgramFinishPredicate(TExpToken& T, bool Negated) {
+  std::int16_t Value = ProgramWord(T);
   if (Negated) Value = Value == 0 ? -1 : 0;
-  SetWord(T, NormalizeBoolean(Value));
+  ProgramSetWord(T, NormalizeBoolean(Value));
 }
 
 bool MatchPrepared(TLikePattern& Prepared, const char* Text, std::size_t TextLength,
@@ -398,7 +398,7 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
         E.Operand(R, S->RightKind);
         T.FInvalidValue = false;
         T.FIsNull = false;
-        if (T.FTokenOperator == eoADD && IsText(L.FDataType) && IsText(R.FDataType)) {
+        if (T.FTokenOperator == eoADD && ProgramIsText(L.FDataType) && ProgramIsText(R.FDataType)) {
           T.SetDataSize(std::max(L.FDataSize, 1) + std::max(R.FDataSize, 1) - 1);
           T.FDataDecimals = 0;
         }
@@ -412,7 +412,7 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
         E.Operand(R, S->RightKind);
         T.FInvalidValue = false;
         T.FIsNull = false;
-        if (IsText(L.FDataType))
+        if (ProgramIsText(L.FDataType))
           CompareStringTokens(T.FTokenOperator, static_cast<std::uint16_t>(T.FPartialLength),
                               T.FCaseInsensitive, LocaleID, T, R, L);
         else
@@ -429,9 +429,9 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
         E.Operand(*S->Left, S->LeftKind);
         T.FInvalidValue = false;
         T.FIsNull = false;
-        const std::int16_t LeftWord = Word(*S->Left);
+        const std::int16_t LeftWord = ProgramWord(*S->Left);
         if ((T.FTokenOperator == eoAND) == (LeftWord == 0)) {
-          SetWord(T, T.FDataType == dtBoolean ? NormalizeBoolean(LeftWord) : LeftWord);
+          ProgramSetWord(T, T.FDataType == dtBoolean ? NormalizeBoolean(LeftWord) : LeftWord);
           S = Begin + S->Jump - 1;  // the loop steps past the AND / OR
         }
         break;
@@ -444,8 +444,8 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
         T.FInvalidValue = false;
         T.FIsNull = false;
         CompareInto(T, eoGE, Value, *S->Right, LocaleID);
-        if (Word(T) != 0) CompareInto(T, eoLE, Value, *S->Extra, LocaleID);
-        FinishPredicate(T, T.FTokenOperator == eoNOTBETWEEN);
+        if (ProgramWord(T) != 0) CompareInto(T, eoLE, Value, *S->Extra, LocaleID);
+        ProgramFinishPredicate(T, T.FTokenOperator == eoNOTBETWEEN);
         break;
       }
       case skIn: {
@@ -462,15 +462,15 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
             TExpToken& Listed = ConstantListScratchItem();
             while (!Found && Reader.Next(Listed)) {
               CompareInto(T, eoEQ, Value, Listed, LocaleID);
-              Found = Word(T) != 0;
+              Found = ProgramWord(T) != 0;
             }
             continue;
           }
           E.Operand(Item, Item.FTokenType == etFIELD ? okField : okConstant);
           CompareInto(T, eoEQ, Value, Item, LocaleID);
-          Found = Word(T) != 0;
+          Found = ProgramWord(T) != 0;
         }
-        FinishPredicate(T, T.FTokenOperator == eoNOTIN);
+        ProgramFinishPredicate(T, T.FTokenOperator == eoNOTIN);
         break;
       }
       case skLike: {
@@ -488,13 +488,13 @@ void TExpProgram::Evaluate(std::uint8_t* RecordData, TClientData ClientData,
         T.FIsNull = false;
         const bool Match = !Value.FIsNull && !Pattern.FIsNull &&
                            MatchLike(FLikePatterns[S->Jump], Value, Pattern, Escape, LocaleID);
-        SetWord(T, Match ? -1 : 0);
-        FinishPredicate(T, T.FTokenOperator == eoNOTLIKE);
+        ProgramSetWord(T, Match ? -1 : 0);
+        ProgramFinishPredicate(T, T.FTokenOperator == eoNOTLIKE);
         break;
       }
       case skLogicEnd: {
         E.Operand(*S->Right, S->RightKind);
-        const bool L = Word(*S->Left) != 0, R = Word(*S->Right) != 0;
+        const bool L = ProgramWord(*S->Left) != 0, R = ProgramWord(*S->Right) != 0;
         SetTruth(T, T.FTokenOperator == eoAND ? L && R : L || R);
         break;
       }
@@ -506,7 +506,7 @@ bool TExpProgram::Passes(std::uint8_t* RecordData, TClientData ClientData,
                          pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) const {
   if (FRoot == nullptr) return false;
   Evaluate(RecordData, ClientData, FieldCallback, LocaleID);
-  return NormalizeBoolean(Word(*FRoot)) != 0;
+  return NormalizeBoolean(ProgramWord(*FRoot)) != 0;
 }
 
 }  // namespace tarvel

@@ -18,20 +18,20 @@ namespace tarvel {
 
 namespace {
 
-struct TEvaluation {
+struct TEvaluatorRun {
   std::uint8_t* RecordData;
   void* ClientData;
   pEvaluateFieldCallback FieldCallback;
   std::int32_t LocaleID;
 };
 
-[[noreturn]] void RaiseInternalError(const std::string& Detail) {
+[[noreturn]] void EvaluatorRaiseInternalError(const std::string& Detail) {
   GetDataEngine().RaiseError(TARVEL_SQLPARSE, {}, {}, {}, {}, {}, {},
                              "Internal error: " + Detail, {}, {}, 0, 0);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseMissingOperand(const TExpToken& T) {
-  RaiseInternalError("Operand of \"" + T.FTokenLiteral + "\" specified illegally");
+  EvaluatorRaiseInternalError("Operand of \"" + T.FTokenLiteral + "\" specified illegally");
 }
 
 // The operand a token needs; a tree without it cannot be evaluated.
@@ -64,9 +64,9 @@ void FinishPredicate(TExpToken& T, bool Negated) {
 
 bool IsText(std::uint8_t DataType) { return DataType == dtString || DataType == dtBlob; }
 
-void Evaluate(TExpToken& T, const TEvaluation& E);
+void Evaluate(TExpToken& T, const TEvaluatorRun& E);
 
-void EvaluateLike(TExpToken& T, const TEvaluation& E) {
+void EvaluateLike(TExpToken& T, const TEvaluatorRun& E) {
   TExpToken& Value = Argument(T, 0);
   TExpToken& Pattern = Argument(T, 1);
   Evaluate(Value, E);
@@ -88,7 +88,7 @@ void EvaluateLike(TExpToken& T, const TEvaluation& E) {
   FinishPredicate(T, T.FTokenOperator == eoNOTLIKE);
 }
 
-void EvaluateIn(TExpToken& T, const TEvaluation& E) {
+void EvaluateIn(TExpToken& T, const TEvaluatorRun& E) {
   TExpToken& Value = Argument(T, 0);
   Evaluate(Value, E);
   bool Found = false;
@@ -110,7 +110,7 @@ void EvaluateIn(TExpToken& T, const TEvaluation& E) {
   FinishPredicate(T, T.FTokenOperator == eoNOTIN);
 }
 
-void EvaluateBetween(TExpToken& T, const TEvaluation& E) {
+void EvaluateBetween(TExpToken& T, const TEvaluatorRun& E) {
   TExpToken& Value = Argument(T, 0);
   TExpToken& Low = Argument(T, 1);
   TExpToken& High = Argument(T, 2);
@@ -127,21 +127,21 @@ void EvaluateSubSelectIn(TExpToken& T) {
   TSubSelectQueryServices* Query =
       SubSelect.FSourceObject != nullptr ? SubSelect.FSourceObject->SubSelectQuery() : nullptr;
   if (Query == nullptr)
-    RaiseInternalError("Sub-select \"" + SubSelect.FTokenLiteral + "\" specified illegally");
+    EvaluatorRaiseInternalError("Sub-select \"" + SubSelect.FTokenLiteral + "\" specified illegally");
   Query->BuildSubSelectFilter(&T);
   const bool Found = Query->ResultTableRecordCount() != 0;
   SetWord(T, Found ? -1 : 0);
   FinishPredicate(T, T.FTokenOperator == eoNOTSUBIN);
 }
 
-void EvaluateField(TExpToken& T, const TEvaluation& E) {
+void EvaluateField(TExpToken& T, const TEvaluatorRun& E) {
   T.FIsNull = false;
   if (E.FieldCallback == nullptr)
-    RaiseInternalError("Column \"" + T.FFieldName + "\" specified illegally");
+    EvaluatorRaiseInternalError("Column \"" + T.FFieldName + "\" specified illegally");
   E.FieldCallback(E.ClientData, E.RecordData, &T);
 }
 
-void EvaluateBinary(TExpToken& T, const TEvaluation& E) {
+void EvaluateBinary(TExpToken& T, const TEvaluatorRun& E) {
   T.FIsNull = false;
   TExpToken& Left = Operand(T, T.FLeftExpToken);
   TExpToken& Right = Operand(T, T.FRightExpToken);
@@ -165,7 +165,7 @@ void EvaluateBinary(TExpToken& T, const TEvaluation& E) {
   EvaluateBinaryOperator(T.FTokenOperator, Left, Right, E.LocaleID, T);
 }
 
-void EvaluateCompare(TExpToken& T, const TEvaluation& E) {
+void EvaluateCompare(TExpToken& T, const TEvaluatorRun& E) {
   T.FIsNull = false;
   TExpToken& Left = Operand(T, T.FLeftExpToken);
   TExpToken& Right = Operand(T, T.FRightExpToken);
@@ -178,7 +178,7 @@ void EvaluateCompare(TExpToken& T, const TEvaluation& E) {
     EvaluateBinaryOperator(T.FTokenOperator, Left, Right, E.LocaleID, T);
 }
 
-void EvaluateExtBinary(TExpToken& T, const TEvaluation& E) {
+void EvaluateExtBinary(TExpToken& T, const TEvaluatorRun& E) {
   T.FIsNull = false;
   switch (T.FTokenOperator) {
     case eoLIKE: case eoNOTLIKE: return EvaluateLike(T, E);
@@ -189,7 +189,7 @@ void EvaluateExtBinary(TExpToken& T, const TEvaluation& E) {
   }
 }
 
-void Evaluate(TExpToken& T, const TEvaluation& E) {
+void Evaluate(TExpToken& T, const TEvaluatorRun& E) {
   T.FInvalidValue = false;
   switch (T.FTokenType) {
     case etFIELD: return EvaluateField(T, E);
@@ -236,7 +236,7 @@ const char* LikeText(const TExpToken& T, std::string& Scratch, std::size_t& Leng
 void EvaluateExpTokens(TExpToken* Tokens, std::uint8_t* RecordData, TClientData ClientData,
                        pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   if (Tokens == nullptr) return;
-  const TEvaluation E{RecordData, ClientData, FieldCallback, LocaleID};
+  const TEvaluatorRun E{RecordData, ClientData, FieldCallback, LocaleID};
   Evaluate(*Tokens, E);
 }
 

@@ -37,7 +37,7 @@ const std::uint8_t* ValueBytes(const TExpToken& T, std::int32_t Width) {
 }
 
 template <class V>
-V Load(const TExpToken& T) {
+V OperatorLoad(const TExpToken& T) {
   V Value;
   std::memcpy(&Value, ValueBytes(T, sizeof(V)), sizeof(V));
   return Value;
@@ -50,13 +50,13 @@ std::uint8_t* ResultBytes(TExpToken& T, std::int32_t Width) {
 }
 
 template <class V>
-void Store(TExpToken& T, V Value) {
+void OperatorStore(TExpToken& T, V Value) {
   std::memcpy(ResultBytes(T, sizeof(V)), &Value, sizeof(V));
 }
 
-std::int16_t Word(const TExpToken& T) { return Load<std::int16_t>(T); }
-void SetWord(TExpToken& T, std::int16_t Value) { Store(T, Value); }
-void SetTruth(TExpToken& T, bool Value) { SetWord(T, Value ? -1 : 0); }
+std::int16_t OperatorWord(const TExpToken& T) { return OperatorLoad<std::int16_t>(T); }
+void OperatorSetWord(TExpToken& T, std::int16_t Value) { OperatorStore(T, Value); }
+void OperatorSetTruth(TExpToken& T, bool Value) { OperatorSetWord(T, Value ? -1 : 0); }
 
 // A zero-terminated view of a string or BLOB operand. The text ends at its
 // first zero byte within FDataSize (within the buffer when FDataSize is
@@ -79,20 +79,20 @@ const char* TextOf(const TExpToken& T, std::string& Scratch) {
 
 // ---- type classes ----------------------------------------------------------------
 
-bool IsText(std::uint8_t T) { return T == dtString || T == dtBlob; }
+bool OperatorIsText(std::uint8_t T) { return T == dtString || T == dtBlob; }
 // 16- and 32-bit integers (32-bit results).
 bool IsShortInt(std::uint8_t T) { return T == dtSmallInt || T == dtInteger || T == dtWord; }
-bool IsInt(std::uint8_t T) { return IsShortInt(T) || T == dtLargeInt; }
-bool IsIntOrFloat(std::uint8_t T) { return IsInt(T) || T == dtFloat; }
+bool OperatorIsInt(std::uint8_t T) { return IsShortInt(T) || T == dtLargeInt; }
+bool IsIntOrFloat(std::uint8_t T) { return OperatorIsInt(T) || T == dtFloat; }
 bool IsBytes(std::uint8_t T) { return T == dtBytes || T == dtVarBytes; }
 
 // An integer operand widened to 64 bits (a 16-bit unsigned zero-extended).
 std::int64_t IntOf(const TExpToken& T) {
   switch (T.FDataType) {
-    case dtSmallInt: return Load<std::int16_t>(T);
-    case dtWord: return Load<std::uint16_t>(T);
-    case dtInteger: case dtDate: case dtTime: return Load<std::int32_t>(T);
-    case dtLargeInt: return Load<std::int64_t>(T);
+    case dtSmallInt: return OperatorLoad<std::int16_t>(T);
+    case dtWord: return OperatorLoad<std::uint16_t>(T);
+    case dtInteger: case dtDate: case dtTime: return OperatorLoad<std::int32_t>(T);
+    case dtLargeInt: return OperatorLoad<std::int64_t>(T);
     default: return 0;
   }
 }
@@ -103,23 +103,23 @@ std::uint32_t Low32Of(const TExpToken& T) { return static_cast<std::uint32_t>(In
 // An integer or float operand as an extended-precision number.
 long double NumberOf(const TExpToken& T) {
   if (T.FDataType == dtFloat || T.FDataType == dtTimeStamp)
-    return static_cast<long double>(Load<double>(T));
+    return static_cast<long double>(OperatorLoad<double>(T));
   return static_cast<long double>(IntOf(T));
 }
 
-Currency CurrencyOf(const TExpToken& T) { return BCDValueToCurr(ValueBytes(T, kWidestValue)); }
+Currency OperatorCurrencyOf(const TExpToken& T) { return BCDValueToCurr(ValueBytes(T, kWidestValue)); }
 
 // ---- writing results ----------------------------------------------------------------
 
-void StoreInt32(TExpToken& T, std::uint32_t Value) { Store(T, static_cast<std::int32_t>(Value)); }
-void StoreInt64(TExpToken& T, std::uint64_t Value) { Store(T, static_cast<std::int64_t>(Value)); }
+void StoreInt32(TExpToken& T, std::uint32_t Value) { OperatorStore(T, static_cast<std::int32_t>(Value)); }
+void StoreInt64(TExpToken& T, std::uint64_t Value) { OperatorStore(T, static_cast<std::int64_t>(Value)); }
 
 // A float result: not a number raises EInvalidOp, beyond the double range
 // EOverflow; the result is written only when it fits.
 void StoreFloat(TExpToken& T, long double Value) {
   if (std::isnan(Value)) throw EInvalidOp();
   if (std::fabs(Value) > static_cast<long double>(DBL_MAX)) throw EOverflow();
-  Store(T, static_cast<double>(Value));
+  OperatorStore(T, static_cast<double>(Value));
 }
 
 // A currency result as a BCD of four decimals; beyond the currency range
@@ -143,7 +143,7 @@ class TBooleanGuard {
  public:
   explicit TBooleanGuard(TExpToken& Result) : FResult(Result) {}
   ~TBooleanGuard() {
-    if (FResult.FDataType == dtBoolean) SetWord(FResult, NormalizeBoolean(Word(FResult)));
+    if (FResult.FDataType == dtBoolean) OperatorSetWord(FResult, NormalizeBoolean(OperatorWord(FResult)));
   }
   TBooleanGuard(const TBooleanGuard&) = delete;
   TBooleanGuard& operator=(const TBooleanGuard&) = delete;
@@ -158,18 +158,18 @@ bool IsComparison(std::uint8_t Op) { return Op >= eoEQ && Op <= eoLE; }
 bool IsOrdering(std::uint8_t Op) { return Op >= eoGT && Op <= eoLE; }
 
 template <class V>
-int Order(V Left, V Right) {
+int OperatorOrder(V Left, V Right) {
   return Left < Right ? -1 : (Right < Left ? 1 : 0);
 }
 
-bool TestOrder(std::uint8_t Op, int Order) {
+bool OperatorTestOrder(std::uint8_t Op, int OperatorOrder) {
   switch (Op) {
-    case eoEQ: return Order == 0;
-    case eoNE: return Order != 0;
-    case eoGT: return Order > 0;
-    case eoLT: return Order < 0;
-    case eoGE: return Order >= 0;
-    case eoLE: return Order <= 0;
+    case eoEQ: return OperatorOrder == 0;
+    case eoNE: return OperatorOrder != 0;
+    case eoGT: return OperatorOrder > 0;
+    case eoLT: return OperatorOrder < 0;
+    case eoGE: return OperatorOrder >= 0;
+    case eoLE: return OperatorOrder <= 0;
     default: return false;
   }
 }
@@ -185,60 +185,60 @@ int CompareTexts(const TExpToken& Left, const TExpToken& Right, std::int32_t Loc
 bool CompareValues(std::uint8_t Op, const TExpToken& Left, const TExpToken& Right,
                    std::int32_t LocaleID, int& Result) {
   const std::uint8_t L = Left.FDataType, R = Right.FDataType;
-  if (IsText(L) && IsText(R)) {
+  if (OperatorIsText(L) && OperatorIsText(R)) {
     Result = CompareTexts(Left, Right, LocaleID);
     return true;
   }
   if (L == dtDate && R == dtDate) {
-    Result = Order(Load<std::int32_t>(Left), Load<std::int32_t>(Right));
+    Result = OperatorOrder(OperatorLoad<std::int32_t>(Left), OperatorLoad<std::int32_t>(Right));
     return true;
   }
   if (L == dtDate && R == dtTimeStamp) {
-    Result = Order(static_cast<long double>(Load<std::int32_t>(Left)) * kMsPerDay,
-                   static_cast<long double>(Load<double>(Right)));
+    Result = OperatorOrder(static_cast<long double>(OperatorLoad<std::int32_t>(Left)) * kMsPerDay,
+                   static_cast<long double>(OperatorLoad<double>(Right)));
     return true;
   }
   if (L == dtTimeStamp && R == dtDate) {
-    Result = Order(static_cast<long double>(Load<double>(Left)),
-                   static_cast<long double>(Load<std::int32_t>(Right)) * kMsPerDay);
+    Result = OperatorOrder(static_cast<long double>(OperatorLoad<double>(Left)),
+                   static_cast<long double>(OperatorLoad<std::int32_t>(Right)) * kMsPerDay);
     return true;
   }
   if (L == dtTime && R == dtTime) {
-    Result = Order(Load<std::int32_t>(Left), Load<std::int32_t>(Right));
+    Result = OperatorOrder(OperatorLoad<std::int32_t>(Left), OperatorLoad<std::int32_t>(Right));
     return true;
   }
   if (L == dtTimeStamp && R == dtTimeStamp) {
-    Result = Order(Load<double>(Left), Load<double>(Right));
+    Result = OperatorOrder(OperatorLoad<double>(Left), OperatorLoad<double>(Right));
     return true;
   }
-  if (IsInt(L) && IsInt(R)) {
-    Result = Order(IntOf(Left), IntOf(Right));
+  if (OperatorIsInt(L) && OperatorIsInt(R)) {
+    Result = OperatorOrder(IntOf(Left), IntOf(Right));
     return true;
   }
   if (L == dtFloat && R == dtFloat) {  // exact in double precision
-    Result = Order(Load<double>(Left), Load<double>(Right));
+    Result = OperatorOrder(OperatorLoad<double>(Left), OperatorLoad<double>(Right));
     return true;
   }
   if (IsIntOrFloat(L) && IsIntOrFloat(R)) {  // at least one float
-    Result = Order(NumberOf(Left), NumberOf(Right));
+    Result = OperatorOrder(NumberOf(Left), NumberOf(Right));
     return true;
   }
   if (L == dtBCD && R == dtBCD) {
-    Result = Order(CurrencyOf(Left), CurrencyOf(Right));
+    Result = OperatorOrder(OperatorCurrencyOf(Left), OperatorCurrencyOf(Right));
     return true;
   }
   if (L == dtBCD && IsIntOrFloat(R)) {
-    Result = Order(static_cast<long double>(CurrencyOf(Left)), NumberOf(Right) * kCurrencyScale);
+    Result = OperatorOrder(static_cast<long double>(OperatorCurrencyOf(Left)), NumberOf(Right) * kCurrencyScale);
     return true;
   }
   if (IsIntOrFloat(L) && R == dtBCD) {
-    Result = Order(NumberOf(Left) * kCurrencyScale, static_cast<long double>(CurrencyOf(Right)));
+    Result = OperatorOrder(NumberOf(Left) * kCurrencyScale, static_cast<long double>(OperatorCurrencyOf(Right)));
     return true;
   }
   if (Op != eoEQ && Op != eoNE) return false;
-  if ((L == dtBoolean && (R == dtBoolean || IsInt(R))) || (IsInt(L) && R == dtBoolean)) {
-    const bool LeftTrue = L == dtBoolean ? Word(Left) != 0 : IntOf(Left) != 0;
-    const bool RightTrue = R == dtBoolean ? Word(Right) != 0 : IntOf(Right) != 0;
+  if ((L == dtBoolean && (R == dtBoolean || OperatorIsInt(R))) || (OperatorIsInt(L) && R == dtBoolean)) {
+    const bool LeftTrue = L == dtBoolean ? OperatorWord(Left) != 0 : IntOf(Left) != 0;
+    const bool RightTrue = R == dtBoolean ? OperatorWord(Right) != 0 : IntOf(Right) != 0;
     Result = LeftTrue == RightTrue ? 0 : 1;
     return true;
   }
@@ -259,36 +259,36 @@ void EvaluateComparison(std::uint8_t Op, const TExpToken& Left, const TExpToken&
   const std::uint8_t L = Left.FDataType, R = Right.FDataType;
   // Ordering with a text left operand: no null flags; a NULL text is the
   // empty text it stores.
-  if (IsOrdering(Op) && IsText(L)) {
-    if (IsText(R) || (R == dtUnknown && (Op == eoGE || Op == eoLE)))
-      SetTruth(Result, TestOrder(Op, CompareTexts(Left, Right, LocaleID)));
+  if (IsOrdering(Op) && OperatorIsText(L)) {
+    if (OperatorIsText(R) || (R == dtUnknown && (Op == eoGE || Op == eoLE)))
+      OperatorSetTruth(Result, OperatorTestOrder(Op, CompareTexts(Left, Right, LocaleID)));
     return;
   }
   if (Left.FIsNull || Right.FIsNull) {
     const bool Both = Left.FIsNull && Right.FIsNull;
     switch (Op) {
-      case eoEQ: SetTruth(Result, Both); break;
-      case eoNE: SetTruth(Result, !Both); break;
-      case eoGE: case eoLE: SetTruth(Result, Both); break;
-      default: SetTruth(Result, false); break;
+      case eoEQ: OperatorSetTruth(Result, Both); break;
+      case eoNE: OperatorSetTruth(Result, !Both); break;
+      case eoGE: case eoLE: OperatorSetTruth(Result, Both); break;
+      default: OperatorSetTruth(Result, false); break;
     }
     return;
   }
   if ((L == dtUnknown || R == dtUnknown) && L != dtBoolean) {
-    if (Op == eoEQ) SetTruth(Result, false);
-    if (Op == eoNE) SetTruth(Result, true);
+    if (Op == eoEQ) OperatorSetTruth(Result, false);
+    if (Op == eoNE) OperatorSetTruth(Result, true);
     return;
   }
-  int Order = 0;
-  if (CompareValues(Op, Left, Right, LocaleID, Order)) SetTruth(Result, TestOrder(Op, Order));
+  int OperatorOrder = 0;
+  if (CompareValues(Op, Left, Right, LocaleID, OperatorOrder)) OperatorSetTruth(Result, OperatorTestOrder(Op, OperatorOrder));
 }
 
 // ---- arithmetic ------------------------------------------------------------------
 
 bool IsZeroDivisor(const TExpToken& Right) {
-  if (IsInt(Right.FDataType)) return IntOf(Right) == 0;
-  if (Right.FDataType == dtFloat) return Load<double>(Right) == 0.0;
-  if (Right.FDataType == dtBCD) return CurrencyOf(Right) == 0;
+  if (OperatorIsInt(Right.FDataType)) return IntOf(Right) == 0;
+  if (Right.FDataType == dtFloat) return OperatorLoad<double>(Right) == 0.0;
+  if (Right.FDataType == dtBCD) return OperatorCurrencyOf(Right) == 0;
   return false;
 }
 
@@ -315,84 +315,84 @@ void Add(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) {
   if (IsShortInt(L) && (R == dtDate || R == dtTime))
     return StoreInt32(Result, Low32Of(Left) + Low32Of(Right));
   if (L == dtTime && IsShortInt(R)) return StoreInt32(Result, Low32Of(Left) + Low32Of(Right));
-  if (L == dtTimeStamp && IsInt(R)) return StoreFloat(Result, NumberOf(Left) + IntOf(Right));
-  if (IsInt(L) && R == dtTimeStamp) return StoreFloat(Result, IntOf(Left) + NumberOf(Right));
+  if (L == dtTimeStamp && OperatorIsInt(R)) return StoreFloat(Result, NumberOf(Left) + IntOf(Right));
+  if (OperatorIsInt(L) && R == dtTimeStamp) return StoreFloat(Result, IntOf(Left) + NumberOf(Right));
   if (IsShortInt(L) && IsShortInt(R)) return StoreInt32(Result, Low32Of(Left) + Low32Of(Right));
-  if ((IsInt(L) && R == dtLargeInt) ||
-      (L == dtLargeInt && (IsInt(R) || R == dtDate || R == dtTime)))
+  if ((OperatorIsInt(L) && R == dtLargeInt) ||
+      (L == dtLargeInt && (OperatorIsInt(R) || R == dtDate || R == dtTime)))
     return StoreInt64(Result, static_cast<std::uint64_t>(IntOf(Left)) +
                                   static_cast<std::uint64_t>(IntOf(Right)));
   if (IsIntOrFloat(L) && IsIntOrFloat(R))
     return StoreFloat(Result, NumberOf(Left) + NumberOf(Right));
   if (L == dtBCD && R == dtBCD)
-    return StoreCurrency(Result, static_cast<__int128>(CurrencyOf(Left)) + CurrencyOf(Right));
-  if (L == dtBCD && IsInt(R))
-    return StoreCurrency(Result, static_cast<__int128>(CurrencyOf(Left)) +
+    return StoreCurrency(Result, static_cast<__int128>(OperatorCurrencyOf(Left)) + OperatorCurrencyOf(Right));
+  if (L == dtBCD && OperatorIsInt(R))
+    return StoreCurrency(Result, static_cast<__int128>(OperatorCurrencyOf(Left)) +
                                      static_cast<__int128>(IntOf(Right)) * kCurrencyScale);
-  if (IsInt(L) && R == dtBCD)
+  if (OperatorIsInt(L) && R == dtBCD)
     return StoreCurrency(Result, static_cast<__int128>(IntOf(Left)) * kCurrencyScale +
-                                     CurrencyOf(Right));
+                                     OperatorCurrencyOf(Right));
   if (L == dtBCD && R == dtFloat)
-    return StoreFloat(Result, (CurrencyOf(Left) + NumberOf(Right) * kCurrencyScale) /
+    return StoreFloat(Result, (OperatorCurrencyOf(Left) + NumberOf(Right) * kCurrencyScale) /
                                   kCurrencyScale);
   if (L == dtFloat && R == dtBCD)
-    return StoreFloat(Result, (CurrencyOf(Right) + NumberOf(Left) * kCurrencyScale) /
+    return StoreFloat(Result, (OperatorCurrencyOf(Right) + NumberOf(Left) * kCurrencyScale) /
                                   kCurrencyScale);
 }
 
 void Subtract(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) {
   const std::uint8_t L = Left.FDataType, R = Right.FDataType;
-  if ((L == dtDate && (R == dtDate || IsInt(R))) || (L == dtTime && (R == dtTime || IsInt(R))))
+  if ((L == dtDate && (R == dtDate || OperatorIsInt(R))) || (L == dtTime && (R == dtTime || OperatorIsInt(R))))
     return StoreInt32(Result, Low32Of(Left) - Low32Of(Right));
   if (L == dtTimeStamp && R == dtTimeStamp)
     return StoreFloat(Result, NumberOf(Left) - NumberOf(Right));
   if (L == dtTimeStamp && R == dtDate)
     return StoreFloat(Result,
                       NumberOf(Left) - static_cast<long double>(IntOf(Right)) * kMsPerDay);
-  if (L == dtTimeStamp && (IsInt(R) || R == dtTime))
+  if (L == dtTimeStamp && (OperatorIsInt(R) || R == dtTime))
     return StoreFloat(Result, NumberOf(Left) - IntOf(Right));
   if (IsShortInt(L) && IsShortInt(R)) return StoreInt32(Result, Low32Of(Left) - Low32Of(Right));
-  if ((IsInt(L) && R == dtLargeInt) || (L == dtLargeInt && IsInt(R)))
+  if ((OperatorIsInt(L) && R == dtLargeInt) || (L == dtLargeInt && OperatorIsInt(R)))
     return StoreInt64(Result, static_cast<std::uint64_t>(IntOf(Left)) -
                                   static_cast<std::uint64_t>(IntOf(Right)));
   if (IsIntOrFloat(L) && IsIntOrFloat(R))
     return StoreFloat(Result, NumberOf(Left) - NumberOf(Right));
-  if (IsInt(L) && R == dtBCD)
+  if (OperatorIsInt(L) && R == dtBCD)
     return StoreCurrency(Result, static_cast<__int128>(IntOf(Left)) * kCurrencyScale -
-                                     CurrencyOf(Right));
-  if (L == dtBCD && IsInt(R))
-    return StoreCurrency(Result, static_cast<__int128>(CurrencyOf(Left)) -
+                                     OperatorCurrencyOf(Right));
+  if (L == dtBCD && OperatorIsInt(R))
+    return StoreCurrency(Result, static_cast<__int128>(OperatorCurrencyOf(Left)) -
                                      static_cast<__int128>(IntOf(Right)) * kCurrencyScale);
   if (L == dtBCD && R == dtBCD)
-    return StoreCurrency(Result, static_cast<__int128>(CurrencyOf(Left)) - CurrencyOf(Right));
+    return StoreCurrency(Result, static_cast<__int128>(OperatorCurrencyOf(Left)) - OperatorCurrencyOf(Right));
   if (L == dtFloat && R == dtBCD)
-    return StoreFloat(Result, (NumberOf(Left) * kCurrencyScale - CurrencyOf(Right)) /
+    return StoreFloat(Result, (NumberOf(Left) * kCurrencyScale - OperatorCurrencyOf(Right)) /
                                   kCurrencyScale);
   if (L == dtBCD && R == dtFloat)
-    return StoreFloat(Result, (CurrencyOf(Left) - NumberOf(Right) * kCurrencyScale) /
+    return StoreFloat(Result, (OperatorCurrencyOf(Left) - NumberOf(Right) * kCurrencyScale) /
                                   kCurrencyScale);
 }
 
 void Multiply(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) {
   const std::uint8_t L = Left.FDataType, R = Right.FDataType;
   if (IsShortInt(L) && IsShortInt(R)) return StoreInt32(Result, Low32Of(Left) * Low32Of(Right));
-  if ((IsInt(L) && R == dtLargeInt) || (L == dtLargeInt && IsInt(R)))
+  if ((OperatorIsInt(L) && R == dtLargeInt) || (L == dtLargeInt && OperatorIsInt(R)))
     return StoreInt64(Result, static_cast<std::uint64_t>(IntOf(Left)) *
                                   static_cast<std::uint64_t>(IntOf(Right)));
   if (IsIntOrFloat(L) && IsIntOrFloat(R))
     return StoreFloat(Result, NumberOf(Left) * NumberOf(Right));
-  if (IsInt(L) && R == dtBCD)
-    return StoreCurrency(Result, static_cast<__int128>(IntOf(Left)) * CurrencyOf(Right));
-  if (L == dtBCD && IsInt(R))
-    return StoreCurrency(Result, static_cast<__int128>(CurrencyOf(Left)) * IntOf(Right));
+  if (OperatorIsInt(L) && R == dtBCD)
+    return StoreCurrency(Result, static_cast<__int128>(IntOf(Left)) * OperatorCurrencyOf(Right));
+  if (L == dtBCD && OperatorIsInt(R))
+    return StoreCurrency(Result, static_cast<__int128>(OperatorCurrencyOf(Left)) * IntOf(Right));
   if (L == dtBCD && R == dtBCD)
-    return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(CurrencyOf(Left)) *
-                                                  CurrencyOf(Right),
+    return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(OperatorCurrencyOf(Left)) *
+                                                  OperatorCurrencyOf(Right),
                                               kCurrencyScale));
   if (L == dtFloat && R == dtBCD)
-    return StoreFloat(Result, CurrencyOf(Right) * NumberOf(Left) / kCurrencyScale);
+    return StoreFloat(Result, OperatorCurrencyOf(Right) * NumberOf(Left) / kCurrencyScale);
   if (L == dtBCD && R == dtFloat)
-    return StoreFloat(Result, CurrencyOf(Left) * NumberOf(Right) / kCurrencyScale);
+    return StoreFloat(Result, OperatorCurrencyOf(Left) * NumberOf(Right) / kCurrencyScale);
 }
 
 // REQUIRES: the divisor is not zero.
@@ -400,27 +400,27 @@ void Divide(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) {
   const std::uint8_t L = Left.FDataType, R = Right.FDataType;
   if (IsIntOrFloat(L) && IsIntOrFloat(R))
     return StoreFloat(Result, NumberOf(Left) / NumberOf(Right));
-  if (IsInt(L) && R == dtBCD)
+  if (OperatorIsInt(L) && R == dtBCD)
     return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(IntOf(Left)) *
                                                   kCurrencyScale * kCurrencyScale,
-                                              CurrencyOf(Right)));
+                                              OperatorCurrencyOf(Right)));
   if (L == dtFloat && R == dtBCD)
-    return StoreFloat(Result, NumberOf(Left) / CurrencyOf(Right) * kCurrencyScale);
-  if (L == dtBCD && IsInt(R))
-    return StoreCurrency(Result, DivideRoundEven(CurrencyOf(Left), IntOf(Right)));
+    return StoreFloat(Result, NumberOf(Left) / OperatorCurrencyOf(Right) * kCurrencyScale);
+  if (L == dtBCD && OperatorIsInt(R))
+    return StoreCurrency(Result, DivideRoundEven(OperatorCurrencyOf(Left), IntOf(Right)));
   if (L == dtBCD && R == dtFloat)
-    return StoreFloat(Result, CurrencyOf(Left) / NumberOf(Right) / kCurrencyScale);
+    return StoreFloat(Result, OperatorCurrencyOf(Left) / NumberOf(Right) / kCurrencyScale);
   if (L == dtBCD && R == dtBCD)
-    return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(CurrencyOf(Left)) *
+    return StoreCurrency(Result, DivideRoundEven(static_cast<__int128>(OperatorCurrencyOf(Left)) *
                                                   kCurrencyScale,
-                                              CurrencyOf(Right)));
+                                              OperatorCurrencyOf(Right)));
 }
 
 // Truncating remainder (sign of the left operand). REQUIRES: the divisor is
 // not zero.
 void Modulo(const TExpToken& Left, const TExpToken& Right, TExpToken& Result) {
   const std::uint8_t L = Left.FDataType, R = Right.FDataType;
-  if (!IsInt(L) || !IsInt(R)) return;
+  if (!OperatorIsInt(L) || !OperatorIsInt(R)) return;
   const std::int64_t A = IntOf(Left), B = IntOf(Right);
   if (B == -1) {  // also the one quotient that overflows
     if (L == dtLargeInt || R == dtLargeInt) StoreInt64(Result, 0);
@@ -438,8 +438,8 @@ bool IsArithmetic(std::uint8_t Op) {
 
 void EvaluateArithmetic(std::uint8_t Op, const TExpToken& Left, const TExpToken& Right,
                         TExpToken& Result) {
-  if (Op == eoADD && (IsText(Left.FDataType) || IsText(Right.FDataType))) {
-    if (IsText(Left.FDataType) && IsText(Right.FDataType)) Concatenate(Left, Right, Result);
+  if (Op == eoADD && (OperatorIsText(Left.FDataType) || OperatorIsText(Right.FDataType))) {
+    if (OperatorIsText(Left.FDataType) && OperatorIsText(Right.FDataType)) Concatenate(Left, Right, Result);
     return;
   }
   if (Left.FIsNull || Right.FIsNull) return SetArithmeticNull(Result);
@@ -465,7 +465,7 @@ std::int16_t NormalizeBoolean(std::int16_t Value) { return Value == 0 || Value =
 
 void EvaluateUnaryOperator(TExpOperator Operator, const TExpToken& Operand, TExpToken& Result) {
   TBooleanGuard Guard(Result);
-  if (Operator == eoNOT) return SetTruth(Result, Word(Operand) == 0);
+  if (Operator == eoNOT) return OperatorSetTruth(Result, OperatorWord(Operand) == 0);
   if (Operator != eoMINUS && Operator != eoPLUS) return;
   if (Operand.FIsNull) {
     Result.FIsNull = true;
@@ -474,23 +474,23 @@ void EvaluateUnaryOperator(TExpOperator Operator, const TExpToken& Operand, TExp
   const bool Minus = Operator == eoMINUS;
   switch (Operand.FDataType) {
     case dtDate: case dtTime: case dtInteger: {
-      const std::uint32_t V = Load<std::uint32_t>(Operand);
+      const std::uint32_t V = OperatorLoad<std::uint32_t>(Operand);
       return StoreInt32(Result, Minus ? 0u - V : V);
     }
     case dtSmallInt: case dtWord: {
-      const std::uint16_t V = Load<std::uint16_t>(Operand);
-      return Store(Result, static_cast<std::uint16_t>(Minus ? 0u - V : V));
+      const std::uint16_t V = OperatorLoad<std::uint16_t>(Operand);
+      return OperatorStore(Result, static_cast<std::uint16_t>(Minus ? 0u - V : V));
     }
     case dtFloat: case dtTimeStamp: {
-      const double V = Load<double>(Operand);
-      return Store(Result, Minus ? -V : V);
+      const double V = OperatorLoad<double>(Operand);
+      return OperatorStore(Result, Minus ? -V : V);
     }
     case dtLargeInt: {
-      const std::uint64_t V = Load<std::uint64_t>(Operand);
+      const std::uint64_t V = OperatorLoad<std::uint64_t>(Operand);
       return StoreInt64(Result, Minus ? 0u - V : V);
     }
     case dtBCD: {
-      const Currency V = CurrencyOf(Operand);
+      const Currency V = OperatorCurrencyOf(Operand);
       return StoreCurrency(Result, Minus ? -static_cast<__int128>(V) : V);
     }
     default:
@@ -509,8 +509,8 @@ void EvaluateBinaryOperator(TExpOperator Operator, TExpToken& Left, TExpToken& R
   TBooleanGuard Guard(Result);
   const std::uint8_t Op = Operator & 0x7F;
   if (IsComparison(Op)) return EvaluateComparison(Op, Left, Right, LocaleID, Result);
-  if (Op == eoAND) return SetTruth(Result, Word(Left) != 0 && Word(Right) != 0);
-  if (Op == eoOR) return SetTruth(Result, Word(Left) != 0 || Word(Right) != 0);
+  if (Op == eoAND) return OperatorSetTruth(Result, OperatorWord(Left) != 0 && OperatorWord(Right) != 0);
+  if (Op == eoOR) return OperatorSetTruth(Result, OperatorWord(Left) != 0 || OperatorWord(Right) != 0);
   if (IsArithmetic(Op)) return EvaluateArithmetic(Op, Left, Right, Result);
 }
 
@@ -533,7 +533,7 @@ void CompareStringTokens(TExpOperator Operator, std::uint16_t PartialLength,
     Equal = LocaleCompareStr(LocaleID, TextOf(Left, LeftScratch), TextOf(Right, RightScratch),
                              CaseInsensitive, PartialLength) == 0;
   }
-  SetTruth(Result, Operator == eoEQ ? Equal : !Equal);
+  OperatorSetTruth(Result, Operator == eoEQ ? Equal : !Equal);
 }
 
 }  // namespace tarvel

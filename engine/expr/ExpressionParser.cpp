@@ -26,7 +26,7 @@ bool IsLetter(char c) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || (b >= 128 && b <= 254);
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '!' || c == '$' || c == '@'; }
+bool ParserIsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '!' || c == '$' || c == '@'; }
 bool IsBlank(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 1 && b <= 32;
@@ -193,7 +193,7 @@ std::uint8_t TExpressionParser::NextToken() {
     FToken = tkEndOfText;
   } else if (IsLetter(c)) {
     ++FPtr;
-    while (IsIdentChar(Char(FPtr))) ++FPtr;
+    while (ParserIsIdentChar(Char(FPtr))) ++FPtr;
     FToken = tkIdentifier;
   } else if (c == '#') {
     ++FPtr;

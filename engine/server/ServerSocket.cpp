@@ -101,7 +101,7 @@ std::string PeerAddress(const sockaddr_storage& Peer) {
 }
 
 // Connection threads run one step below normal priority.
-void LowerThreadPriority() {
+void SocketLowerThreadPriority() {
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
   errno = 0;
   const int current = ::getpriority(PRIO_PROCESS, tid);
@@ -195,7 +195,7 @@ void TBindServerSocket::Dispatch(int Handle, const std::string& RemoteAddress) {
 }
 
 void TBindServerSocket::PoolThreadLoop(TPoolThread* Self) {
-  LowerThreadPriority();
+  SocketLowerThreadPriority();
   std::unique_lock<std::mutex> lock(FPoolSection);
   for (;;) {
     FPoolEvent.wait(lock, [&] { return Self->Pending || FStopping.load(); });

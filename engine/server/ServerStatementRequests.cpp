@@ -37,11 +37,11 @@ constexpr Currency kVersionParameterCount = 40300;  // clients above it
 constexpr Currency kVersionOffsets = 40900;
 constexpr Currency kVersionPlan = 41100;
 constexpr Currency kVersionResultDatabaseHandle = 42400;
-constexpr std::uint8_t kRightCreate = 4;
-constexpr std::int32_t kBlobSlotSize = 8;  // length (4) and index (4)
+constexpr std::uint8_t kStatementRightCreate = 4;
+constexpr std::int32_t kStatementBlobSlotSize = 8;  // length (4) and index (4)
 constexpr TEngineErrorCode kNoSuchProcedure = 11300;
 
-[[noreturn]] void RaiseInvalid() { GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST); }
+[[noreturn]] void StatementRaiseInvalid() { GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST); }
 
 }  // namespace
 
@@ -186,18 +186,18 @@ void TServerThread::UnpackParameterBlock(TRequestParameters& Parameters) {
   // holds, or more definitions than arrived.
   if (count > kMaxRequestParameters ||
       count > RemainingRequestSize() / static_cast<std::int32_t>(sizeof(TFieldDefinition)))
-    RaiseInvalid();
+    StatementRaiseInvalid();
   Parameters.Definitions.resize(count);
   std::int64_t total = 0;
   for (auto& definition : Parameters.Definitions) {
     definition = UnpackFixed<TFieldDefinition>();
-    if (definition.DataType == dtBlob && definition.DataSize != kBlobSlotSize) RaiseInvalid();
+    if (definition.DataType == dtBlob && definition.DataSize != kStatementBlobSlotSize) StatementRaiseInvalid();
     // The server's own layout, one slot after another.
     definition.Offset = static_cast<decltype(definition.Offset)>(total);
     total += definition.DataSize + 1;
   }
   // Every slot arrives as a value of its own.
-  if (total > RemainingRequestSize()) RaiseInvalid();
+  if (total > RemainingRequestSize()) StatementRaiseInvalid();
   Parameters.Values.assign(static_cast<std::size_t>(total), 0);
   std::int32_t blobs = 0;
   for (auto& definition : Parameters.Definitions) {
@@ -205,10 +205,10 @@ void TServerThread::UnpackParameterBlock(TRequestParameters& Parameters) {
     const std::int32_t width = definition.DataSize + 1;
     if (Unpack(slot, width) != width) RaiseDamaged();
     if (definition.DataType != dtBlob) continue;
-    if (++blobs > kMaxRequestBlobs) RaiseInvalid();
+    if (++blobs > kMaxRequestBlobs) StatementRaiseInvalid();
     std::int32_t length = 0;
     std::memcpy(&length, slot + 1, 4);
-    if (length < 0 || length > RemainingRequestSize()) RaiseInvalid();
+    if (length < 0 || length > RemainingRequestSize()) StatementRaiseInvalid();
     std::string bytes(static_cast<std::size_t>(length), '\0');
     if (Unpack(bytes.data(), length) != length) RaiseDamaged();
     const auto index = static_cast<std::int32_t>(Parameters.Blobs.size());
@@ -234,7 +234,7 @@ void TServerThread::PackParameterBlock(std::uint16_t Count, const TFieldDefiniti
     if (end > ValuesSize) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
     const std::uint8_t* slot = Values + definition.Offset;
     Pack(slot, definition.DataSize + 1);
-    if (definition.DataType != dtBlob || definition.DataSize < kBlobSlotSize) continue;
+    if (definition.DataType != dtBlob || definition.DataSize < kStatementBlobSlotSize) continue;
     std::int32_t length = 0, index = 0;
     std::memcpy(&length, slot + 1, 4);
     std::memcpy(&index, slot + 5, 4);
@@ -292,7 +292,7 @@ void TServerThread::GiveResultRights(TQueryStatement* Statement) {
 
 void TServerThread::PackResultDescription(TQueryStatement* Statement) {
   TDataCursor* result = Statement->ResultTable();
-  if (result == nullptr) RaiseInvalid();
+  if (result == nullptr) StatementRaiseInvalid();
   THandleTable& handles = ServerSession()->Handles();
   std::uint32_t cursorHandle = handles.HandleOf(result, THandleKind::Cursor);
   if (cursorHandle == 0) cursorHandle = handles.Add(THandleKind::Cursor, result);
@@ -322,7 +322,7 @@ void TServerThread::HandlePrepareStatement() {
   std::uint32_t handle = 0;
   TQueryStatement* statement = RequestStatement(handle);
   const auto length = UnpackFixed<std::int32_t>();
-  if (length < 0 || length > RemainingRequestSize()) RaiseInvalid();
+  if (length < 0 || length > RemainingRequestSize()) StatementRaiseInvalid();
   std::string text(static_cast<std::size_t>(length), '\0');
   if (Unpack(text.data(), length) != length) RaiseDamaged();
   const bool wantLive = UnpackBool();

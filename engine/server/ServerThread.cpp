@@ -22,7 +22,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr std::uint16_t REQUEST_MODIFYUSERPASSWORD = 840;
+constexpr std::uint16_t THREAD_REQUEST_MODIFYUSERPASSWORD = 840;
 constexpr std::uint16_t kCallbackTypePassword = 0;
 constexpr std::uint16_t kCallbackTypeProcedureProgress = 7;
 
@@ -51,7 +51,7 @@ const std::unordered_map<std::uint16_t, TServerThread::THandler>& TServerThread:
       {REQUEST_ADDPASSWORD, &TServerThread::HandleAddPassword},
       {REQUEST_DELPASSWORD, &TServerThread::HandleDeletePassword},
       {REQUEST_DELALLPASSWORDS, &TServerThread::HandleDeleteAllPasswords},
-      {REQUEST_MODIFYUSERPASSWORD, &TServerThread::HandleModifyUserPassword},
+      {THREAD_REQUEST_MODIFYUSERPASSWORD, &TServerThread::HandleModifyUserPassword},
       {REQUEST_GETDBNAMES, &TServerThread::HandleGetDatabaseNames},
       {REQUEST_GETPROCNAMES, &TServerThread::HandleGetProcedureNames},
       {REQUEST_GETDBUSER, &TServerThread::HandleGetDatabaseUser},

@@ -39,7 +39,7 @@ namespace {
 
 constexpr std::size_t kMaxOrderKeyFields = 127;
 
-TSourceTable* TableOfToken(const TExpToken* Token) {
+TSourceTable* ResultTableOfToken(const TExpToken* Token) {
   if (Token == nullptr || Token->FDataSource == nullptr) return nullptr;
   // Read for every column of every row: no class derives from TSourceTable,
   // so its exact type answers what a dynamic_cast would.
@@ -84,7 +84,7 @@ std::string DirectoryPart(const std::string& Name) {
 // ---- field readers ------------------------------------------------------------------------------
 
 bool TDataQuery::ReadSourceField(TClientData, std::uint8_t*, TExpToken* FieldToken) {
-  TSourceTable* table = TableOfToken(FieldToken);
+  TSourceTable* table = ResultTableOfToken(FieldToken);
   if (table == nullptr || table->FDataCursor == nullptr || table->FCurRecordBuffer.empty()) {
     FieldToken->FIsNull = true;
     return true;

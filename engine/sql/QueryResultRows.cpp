@@ -51,7 +51,7 @@ namespace {
 constexpr std::size_t kMaxResultText = 512;
 constexpr std::int32_t kBlobCopyChunk = 64 * 1024;
 
-bool BooleanValue(const TExpToken* Token) {
+bool RowsBooleanValue(const TExpToken* Token) {
   if (Token->FIsNull) return false;
   std::uint16_t word = 0;
   std::memcpy(&word, Token->FValue, sizeof(word));
@@ -64,7 +64,7 @@ struct TResultRow {
   std::uint8_t* Buffer;
 };
 
-bool ReadResultField(TClientData ClientData, std::uint8_t*, TExpToken* FieldToken) {
+bool RowsReadResultField(TClientData ClientData, std::uint8_t*, TExpToken* FieldToken) {
   auto* row = static_cast<TResultRow*>(ClientData);
   const TFieldDefinition* definition = row->Cursor->GetFieldDefinition(FieldToken->FFieldNumber);
   if (definition == nullptr) {
@@ -222,7 +222,7 @@ bool AccumulateValue(TDataQuery& Query, TResultCalculation Calculation, TExpToke
       std::memset(Scratch.FValue, 0, 2);
       EvaluateBinaryOperator(Calculation == rcMin ? eoLT : eoGT, Value, Group, Query.FLocaleID,
                              Scratch);
-      if (!BooleanValue(&Scratch)) return false;
+      if (!RowsBooleanValue(&Scratch)) return false;
       Group.CopyValue(Value);
       return true;
     }
@@ -632,7 +632,7 @@ void TResultGenerator::ReadValue(std::uint8_t* Row, std::uint16_t FieldNum, TExp
     Out.FDataDecimals = definition->DataDecimals;
   }
   TResultRow row{&FCursor, Row};
-  ReadResultField(&row, nullptr, &Out);
+  RowsReadResultField(&row, nullptr, &Out);
 }
 
 std::int32_t TResultGenerator::ReadCount(std::uint8_t* Row, std::uint16_t FieldNum) {
@@ -953,7 +953,7 @@ void TResultGenerator::CalculateAggregateExpressions(std::uint8_t* Row) {
   for (auto& field : FQuery.FResultFields) {
     if (!field->FIsAggregateExpression || field->FExpressionTokens == nullptr) continue;
     TResultRow row{&FCursor, Row};
-    EvaluateExpTokens(field->FExpressionTokens, nullptr, &row, &ReadResultField, FQuery.FLocaleID);
+    EvaluateExpTokens(field->FExpressionTokens, nullptr, &row, &RowsReadResultField, FQuery.FLocaleID);
     PutValue(Row, field->FResultNum, *field->FExpressionTokens);
   }
 }
@@ -972,7 +972,7 @@ void TResultGenerator::Append(std::uint8_t* Row, bool SetRecordHash) {
 bool TResultGenerator::Passes(TExpToken* Condition) {
   if (Condition == nullptr) return true;
   EvaluateExpTokens(Condition, nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
-  return BooleanValue(Condition);
+  return RowsBooleanValue(Condition);
 }
 
 bool TResultGenerator::RowLimitReached(std::int64_t Stored) const {
@@ -1046,7 +1046,7 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   auto passesAll = [&] {
     for (const TExpProgram& program : programs) {
       program.Evaluate(nullptr, &FQuery, &TDataQuery::ReadSourceField, FQuery.FLocaleID);
-      if (!BooleanValue(program.Root())) return false;
+      if (!RowsBooleanValue(program.Root())) return false;
     }
     return true;
   };
@@ -1423,9 +1423,9 @@ bool TResultGenerator::GenerateGroupedResult() {
     SetIndex(kGroupByIndexName);
     Walk([&](std::uint8_t* Row) {
       TResultRow resultRow{&FCursor, Row};
-      EvaluateExpTokens(q.FHavingExpressionTokens, nullptr, &resultRow, &ReadResultField,
+      EvaluateExpTokens(q.FHavingExpressionTokens, nullptr, &resultRow, &RowsReadResultField,
                         q.FLocaleID);
-      return !BooleanValue(q.FHavingExpressionTokens);
+      return !RowsBooleanValue(q.FHavingExpressionTokens);
     });
   }
   if (q.FDistinctResult) {

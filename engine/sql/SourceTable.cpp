@@ -45,13 +45,13 @@ namespace {
 // Database right needed to read a table (TDatabaseRight drRead).
 constexpr std::uint8_t kReadRight = 0;
 
-bool BooleanValue(const TExpToken* Token) {
+bool SourceBooleanValue(const TExpToken* Token) {
   std::uint16_t word = 0;
   std::memcpy(&word, Token->FValue, sizeof(word));
   return word != 0;
 }
 
-bool IsComparison(const TExpToken* Token) {
+bool SourceIsComparison(const TExpToken* Token) {
   if (Token->FTokenType != etBINARY && Token->FTokenType != etCOMPARE) return false;
   switch (Token->FTokenOperator) {
     case eoEQ: case eoNE: case eoGT: case eoLT: case eoGE: case eoLE: return true;
@@ -179,7 +179,7 @@ bool TSourceTable::MatchesJoinScan() {
   if (FJoinScanTokens == nullptr) return true;
   EvaluateExpTokens(FJoinScanTokens, nullptr, FDataQuery, &TDataQuery::ReadSourceField,
                     FDataQuery->FLocaleID);
-  return BooleanValue(FJoinScanTokens);
+  return SourceBooleanValue(FJoinScanTokens);
 }
 
 bool TSourceTable::MatchesJoinCondition() {
@@ -187,7 +187,7 @@ bool TSourceTable::MatchesJoinCondition() {
   TExpToken* condition = FJoinedBy->FJoinTokens;
   EvaluateExpTokens(condition, nullptr, FDataQuery, &TDataQuery::ReadSourceField,
                     FDataQuery->FLocaleID);
-  return BooleanValue(condition);
+  return SourceBooleanValue(condition);
 }
 
 void TSourceTable::NextRecord() {
@@ -402,7 +402,7 @@ namespace {
 
 void FlipComparisons(TExpToken* Token) {
   if (Token == nullptr) return;
-  if (IsComparison(Token)) {
+  if (SourceIsComparison(Token)) {
     FlipJoinComparison(*Token);
     return;
   }
@@ -429,7 +429,7 @@ bool ConditionDependsUpon(TExpToken* Token, const TSourceTable* Parent) {
       (Token->FTokenOperator == eoAND || Token->FTokenOperator == eoOR))
     return ConditionDependsUpon(Token->FLeftExpToken, Parent) ||
            ConditionDependsUpon(Token->FRightExpToken, Parent);
-  if (!IsComparison(Token)) return false;
+  if (!SourceIsComparison(Token)) return false;
   for (TExpToken* side : {Token->FLeftExpToken, Token->FRightExpToken})
     if (ExpTokensReferenceFields(side) && SideTable(side) == Parent) return true;
   return false;
@@ -545,7 +545,7 @@ class TJoinFilterBuilder {
     if (!ReferencesTable(Token, &FTarget)) return Bound(*Token, *Token);
     TExpToken* left = Token->FLeftExpToken;
     TExpToken* right = Token->FRightExpToken;
-    if (IsComparison(Token) && left != nullptr && right != nullptr) {
+    if (SourceIsComparison(Token) && left != nullptr && right != nullptr) {
       // The target's side left, the joining side a constant of its type.
       if (!ReferencesOtherTables(left, &FTarget) && !ReferencesTable(right, &FTarget))
         return Compare(*Token, left, right, false);
@@ -750,7 +750,7 @@ bool TDataQuery::GetExpressionTables(std::string& Aliases, TExpToken* Token) {
       const bool l = GetExpressionTables(left, Token->FLeftExpToken);
       const bool r = GetExpressionTables(right, Token->FRightExpToken);
       if (l || r) return true;
-      if (IsComparison(Token) && ExpTokensReferenceFields(Token->FLeftExpToken) &&
+      if (SourceIsComparison(Token) && ExpTokensReferenceFields(Token->FLeftExpToken) &&
           ExpTokensReferenceFields(Token->FRightExpToken)) {
         MergeTableSets(left, right, Aliases);
         return false;
@@ -805,7 +805,7 @@ bool TDataQuery::ContainsJoinCondition(TExpToken* Token) {
       (Token->FTokenOperator == eoAND || Token->FTokenOperator == eoOR))
     return ContainsJoinCondition(Token->FLeftExpToken) ||
            ContainsJoinCondition(Token->FRightExpToken);
-  if (IsComparison(Token) && ExpTokensReferenceFields(Token->FLeftExpToken) &&
+  if (SourceIsComparison(Token) && ExpTokensReferenceFields(Token->FLeftExpToken) &&
       ExpTokensReferenceFields(Token->FRightExpToken)) {
     std::string left, right, merged;
     GetExpressionTables(left, Token->FLeftExpToken);

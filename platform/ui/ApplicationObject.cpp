@@ -212,3 +212,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_ApplicationObject.cpp"

@@ -249,3 +249,5 @@ void TOvcArrayEditor::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_ArrayEditor.cpp"

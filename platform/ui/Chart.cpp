@@ -337,3 +337,5 @@ QImage TChart::Picture(const QSize& size) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_Chart.cpp"

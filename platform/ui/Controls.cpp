@@ -78,3 +78,5 @@ int TEntryController::FullYear(int twoDigitYear) const {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_Controls.cpp"

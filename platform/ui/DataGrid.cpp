@@ -393,3 +393,5 @@ void TDBNavigator::BtnClick(TButton which) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_DataGrid.cpp"

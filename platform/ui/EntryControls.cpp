@@ -70,7 +70,7 @@ void RefuseKey(QKeyEvent* event) {
 }
 
 // The clipboard text in the 8-bit text form (characters beyond it dropped).
-std::string ClipboardText() {
+std::string EntryClipboardText() {
   const QClipboard* clipboard = QApplication::clipboard();
   const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
   if (!data || !data->hasText()) return {};
@@ -245,7 +245,7 @@ void TQuenzNumberEdit::Paste() {
   // The clipboard is left as it is: the value goes in through InitText and
   // the platform's own paste is not run.
   if (isReadOnly()) return;
-  auto v = entry::NumberPasteValue(ClipboardText(), FObject, Formats());
+  auto v = entry::NumberPasteValue(EntryClipboardText(), FObject, Formats());
   if (!v) return;
   SetInitText(*v);
   emit OnPaste();
@@ -378,7 +378,7 @@ void TQuenzDateEdit::Paste() {
   if (isReadOnly()) return;
   const int start = hasSelectedText() ? selectionStart() : cursorPosition();
   const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
-  auto t = entry::DatePasteResult(text().toStdString(), start, length, ClipboardText(), Formats());
+  auto t = entry::DatePasteResult(text().toStdString(), start, length, EntryClipboardText(), Formats());
   if (!t) return;
   setText(QString::fromStdString(*t));
   setModified(true);
@@ -550,3 +550,5 @@ TQuenzList::TQuenzList(QWidget* parent) : TQuenzListFocus(parent) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_EntryControls.cpp"

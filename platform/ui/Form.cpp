@@ -450,3 +450,5 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_Form.cpp"

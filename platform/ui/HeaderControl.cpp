@@ -45,3 +45,5 @@ QPoint THeaderControl::SectionCentre(int index) const {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_HeaderControl.cpp"

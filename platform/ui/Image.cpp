@@ -219,3 +219,5 @@ void TImage::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_Image.cpp"

@@ -55,3 +55,5 @@ void TInfoHeader::paintSection(QPainter* painter, const QRect& rect, int logical
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_InfoHeader.cpp"

@@ -374,3 +374,5 @@ void TTabSheet::SetTabVisible(bool on) {
 int TTabSheet::PageIndex() const { return FPageControl ? FPageControl->indexOf(this) : -1; }
 
 }  // namespace tarvel::ui
+
+#include "moc_LayoutControls.cpp"

@@ -169,3 +169,5 @@ void TTabControl::SetTabIndex(int Index) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_ListControls.cpp"

@@ -191,3 +191,5 @@ void TOvcCalendar::showEvent(QShowEvent* event) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_OvcControls.cpp"

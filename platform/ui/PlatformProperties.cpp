@@ -122,3 +122,5 @@ int TabOrder(const QWidget* w) { return w->property("PlatformTabOrderValue").toI
 void SetTabOrder(QWidget* w, int v) { w->setProperty("PlatformTabOrderValue", v); }
 
 }  // namespace tarvel::ui::platform_props
+
+#include "moc_PlatformProperties.cpp"

@@ -42,3 +42,5 @@ void PrintWindow(QWidget& window, QPrinter& printer) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_PrintDialog.cpp"

@@ -75,3 +75,5 @@ bool TQRPreview::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_ReportPreview.cpp"

@@ -45,3 +45,5 @@ bool TOvcSearchList::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_SearchList.cpp"

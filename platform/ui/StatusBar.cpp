@@ -34,3 +34,5 @@ void TStatusBar::SetPanelStyle(int index, TPanelStyle style) {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_StatusBar.cpp"

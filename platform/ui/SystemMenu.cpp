@@ -93,3 +93,5 @@ void TSystemMenu::PlaceButton() {
 }
 
 }  // namespace tarvel::ui
+
+#include "moc_SystemMenu.cpp"

@@ -99,3 +99,5 @@ TTestClock* ActiveTestClock() { return GClock; }
 
 }  // namespace testing
 }  // namespace tarvel::ui
+
+#include "moc_Timer.cpp"

@@ -378,3 +378,5 @@ int TConfigFile::ItemOfValue(QWidget* Control, const std::string& FieldName) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_ConfigFile.cpp"

@@ -711,3 +711,5 @@ void Tk7FormasPagoForm::MarcarGrupo(const QString& Group) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_FormasPagoForm.cpp"

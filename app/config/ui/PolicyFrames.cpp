@@ -277,3 +277,5 @@ void TFrameConfigApartados::ReadSettings(TSalesSettings& s) const {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_PolicyFrames.cpp"

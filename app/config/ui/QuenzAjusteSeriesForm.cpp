@@ -319,3 +319,5 @@ bool TQuenzAjusteSeriesForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_QuenzAjusteSeriesForm.cpp"

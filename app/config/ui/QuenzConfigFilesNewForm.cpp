@@ -376,3 +376,5 @@ void TQuenzConfigFilesNewForm::SweepStaleCopies() {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_QuenzConfigFilesNewForm.cpp"

@@ -166,3 +166,5 @@ bool TQuenzDescuentosClientes::DiscountKey(int Key, int Row) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_QuenzDescuentosClientes.cpp"

@@ -59,3 +59,5 @@ bool B_ConfigMenuClick(QWidget* Owner, const std::string& Name, shell::TMenuPerm
 }
 
 }  // namespace tarvel::config
+
+#include "moc_QuenzFileMenuUsers.cpp"

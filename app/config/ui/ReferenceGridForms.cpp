@@ -162,3 +162,5 @@ void TQuenzMainFileClasificacionesForm::FormShow() {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_ReferenceGridForms.cpp"

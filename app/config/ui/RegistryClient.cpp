@@ -121,3 +121,5 @@ TRegistryReply TRegistryClient::FetchImage(const std::string& Src) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_RegistryClient.cpp"

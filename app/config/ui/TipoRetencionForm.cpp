@@ -691,3 +691,5 @@ void Tk7TipoRetencionForm::B_Incluir009Click(int Tag) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_TipoRetencionForm.cpp"

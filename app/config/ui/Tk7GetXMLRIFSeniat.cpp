@@ -398,3 +398,5 @@ void Tk7GetXMLRIFSeniat::btAceptar001Click(QWidget* Sender) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_Tk7GetXMLRIFSeniat.cpp"

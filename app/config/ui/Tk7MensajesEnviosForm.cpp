@@ -154,3 +154,5 @@ void Tk7MensajesEnviosForm::Send() {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_Tk7MensajesEnviosForm.cpp"

@@ -433,3 +433,5 @@ void Tk7UbiGeograficaForm::StoreLocations() {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_UbiGeograficaForm.cpp"

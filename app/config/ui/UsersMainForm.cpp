@@ -1135,3 +1135,5 @@ void TUsersMainForm::B_ConfigurarFormasClick() {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_UsersMainForm.cpp"

@@ -329,3 +329,5 @@ void TUsersMainForm::BImprimir004Click() {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_UsersReports.cpp"

@@ -162,3 +162,5 @@ bool Tk7HondurasForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace tarvel::config
+
+#include "moc_k7HondurasForm.cpp"

@@ -215,3 +215,5 @@ void TQuenzBancosFormatosForm::FormShow() {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzBancosSaldosForm.cpp"

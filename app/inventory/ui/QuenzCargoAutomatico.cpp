@@ -229,3 +229,5 @@ void TQuenzCargoAutomatico::B_AceptarAuto001Click() {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzCargoAutomatico.cpp"

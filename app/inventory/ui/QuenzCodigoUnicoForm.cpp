@@ -348,3 +348,5 @@ void TQuenzCodigoUnicoForm::SetListKeyMode(bool InList) {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzCodigoUnicoForm.cpp"

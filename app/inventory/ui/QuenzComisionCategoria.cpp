@@ -237,3 +237,5 @@ void TQuenzUtilidadDescuento::PlaceRows() {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzComisionCategoria.cpp"

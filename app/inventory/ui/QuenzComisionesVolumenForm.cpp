@@ -152,3 +152,5 @@ QString TQuenzComisionesVolumenForm::ArrayDesdeGetItem(const QObject* Editor, in
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzComisionesVolumenForm.cpp"

@@ -221,3 +221,5 @@ void TQuenzConvenioPrecios::ListSustitutosDrawItem(QPainter& P, int Index, const
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzConvenioPrecios.cpp"

@@ -494,3 +494,5 @@ void TQuenzCostosForm::SetItemCosts(const shell::TItemCostsSettings& Settings) {
 Currency TQuenzCostosForm::CostoPromedioValue() const { return CostoPromedio->InitText(); }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzCostosForm.cpp"

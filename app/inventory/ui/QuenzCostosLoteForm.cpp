@@ -440,3 +440,5 @@ void TQuenzCostosLoteForm::SetLotCosts(const shell::TLotCostsSettings& Settings)
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzCostosLoteForm.cpp"

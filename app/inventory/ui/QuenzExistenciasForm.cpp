@@ -430,3 +430,5 @@ bool TQuenzExistenciasForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzExistenciasForm.cpp"

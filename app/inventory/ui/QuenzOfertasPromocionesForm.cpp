@@ -321,3 +321,5 @@ void TQuenzOfertasPromocionesForm::ListSustitutosClick() {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzOfertasPromocionesForm.cpp"

@@ -85,3 +85,5 @@ bool TQuenzPlanillaImportacionForm::SetPurchaseWorksheet(const std::string& Reco
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzPlanillaImportacionForm.cpp"

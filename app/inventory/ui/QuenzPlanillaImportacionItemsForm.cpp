@@ -227,3 +227,5 @@ void TQuenzPlanillaImportacionItemsForm::SetDocumentLineWorksheet(const shell::T
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzPlanillaImportacionItemsForm.cpp"

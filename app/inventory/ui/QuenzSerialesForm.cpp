@@ -484,3 +484,5 @@ void TQuenzSerialesForm::FilterDepositoClick() {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_QuenzSerialesForm.cpp"

@@ -71,3 +71,5 @@ void TSelectMatriz::FormShow() {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_SelectMatriz.cpp"

@@ -371,3 +371,5 @@ void TSustitutosForm::ListSustitutosExit() {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_SustitutosForm.cpp"

@@ -47,3 +47,5 @@ void Tk7FormasPagoClienteForm::LoadMarks(const std::string& Client) {
 }
 
 }  // namespace tarvel::inventory
+
+#include "moc_k7FormasPagoClienteForm.cpp"

@@ -117,3 +117,5 @@ bool TBackupDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_BackupDialog.cpp"

@@ -246,3 +246,5 @@ QPointer<TCopyDirectorios>& CopyDirectoriosWindow() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_CopyDirectorios.cpp"

@@ -38,3 +38,5 @@ QPointer<TCopyFiles>& CopyFilesWindow() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_CopyFiles.cpp"

@@ -93,3 +93,5 @@ void TCopyProgressForm::ShowBar(int Bar, std::int64_t Position, std::int64_t Max
 void TCopyProgressForm::Repaint() { repaint(); }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_CopyProgressForm.cpp"

@@ -38,3 +38,5 @@ void TFileListBox::TakeSelection(const std::vector<TFileRow>& Rows) {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_FileListBox.cpp"

@@ -239,3 +239,5 @@ bool TQuenzConsolidaDetallesForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzConsolidaDetallesForm.cpp"

@@ -106,3 +106,5 @@ void TQuenzConsolidaDocumentosForm::ButtonClick(int Tag) {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzConsolidaDocumentosForm.cpp"

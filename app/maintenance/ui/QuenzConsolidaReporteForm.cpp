@@ -272,3 +272,5 @@ void TQuenzConsolidaPreliminarForm::SetVoucher(const TPlantillaComprobante& Plan
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzConsolidaReporteForm.cpp"

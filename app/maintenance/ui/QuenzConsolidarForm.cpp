@@ -896,3 +896,5 @@ void TQuenzConsolidarForm::ResetToListMode() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzConsolidarForm.cpp"

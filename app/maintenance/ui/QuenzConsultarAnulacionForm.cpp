@@ -293,3 +293,5 @@ void TQuenzConsultarAnulacionForm::DrawItem(ui::TOwnerDrawList& List, QPainter& 
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzConsultarAnulacionForm.cpp"

@@ -146,3 +146,5 @@ bool TQuenzCuentasContablesForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzCuentasContablesForm.cpp"

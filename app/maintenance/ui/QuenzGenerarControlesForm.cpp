@@ -436,3 +436,5 @@ void TQuenzGenerarControlesForm::GrabarControles() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzGenerarControlesForm.cpp"

@@ -104,3 +104,5 @@ void TQuenzGenerarTercerosForm::B_Aceptar001Click() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzGenerarTercerosForm.cpp"

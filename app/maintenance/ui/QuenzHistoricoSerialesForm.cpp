@@ -92,3 +92,5 @@ void TQuenzHistoricoSerialesForm::B_Iniciar015Click() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzHistoricoSerialesForm.cpp"

@@ -189,3 +189,5 @@ void TQuenzHistorizarBancosForm::B_Iniciar015Click() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzHistorizarBancosForm.cpp"

@@ -1254,3 +1254,5 @@ void TQuenzImportarPreciosForm::ImprimirNovedades() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzImportarPreciosForm.cpp"

@@ -146,3 +146,5 @@ void TQuenzReindexForm::Iniciar() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzReindexForm.cpp"

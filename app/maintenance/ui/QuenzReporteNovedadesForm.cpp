@@ -99,3 +99,5 @@ void TQuenzReporteNovedadesForm::Preview() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzReporteNovedadesForm.cpp"

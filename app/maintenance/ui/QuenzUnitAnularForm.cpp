@@ -241,3 +241,5 @@ void TQuenzUnitAnularForm::AnularDocumento() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_QuenzUnitAnularForm.cpp"

@@ -28,3 +28,5 @@ QPointer<TRecuperaFiles>& RecuperaFilesWindow() {
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_RecuperaFiles.cpp"

@@ -46,3 +46,5 @@ void TRecupera_Datos::Start(const std::string& Source, const std::string& Target
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_Recupera_Datos.cpp"

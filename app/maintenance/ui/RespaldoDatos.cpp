@@ -79,3 +79,5 @@ void TRespaldoDatos::Start(const std::string& Source, const std::string& Target,
 }
 
 }  // namespace tarvel::maintenance
+
+#include "moc_RespaldoDatos.cpp"

@@ -17,7 +17,7 @@
 namespace tarvel::records {
 namespace {
 
-std::string Trimmed(std::string_view text) { return shell::Utf8::Trim(std::string(text)); }
+std::string SearchTrimmed(std::string_view text) { return shell::Utf8::Trim(std::string(text)); }
 
 std::string WithoutAsterisks(std::string_view text) {
   std::string result;
@@ -137,7 +137,7 @@ TWordFilter ParseFilterWords(std::string_view FilterText) {
     std::size_t end = FilterText.find(',', pos);
     if (end == std::string_view::npos) end = FilterText.size();
     std::string_view part = FilterText.substr(pos, end - pos);
-    if (!Trimmed(part).empty()) filter.Words.push_back(UpperText(WithoutAsterisks(part)));
+    if (!SearchTrimmed(part).empty()) filter.Words.push_back(UpperText(WithoutAsterisks(part)));
     pos = end + 1;
   }
   return filter;
@@ -194,13 +194,13 @@ std::optional<std::string> SqlSearchStatement(const std::string& TableName, cons
   if (FieldLines.empty()) return std::nullopt;
   std::string expression;
   for (const std::string& line : FieldLines) {
-    std::string name = Trimmed(line);
+    std::string name = SearchTrimmed(line);
     if (name.empty() || !IsField || !IsField(name)) return std::nullopt;
     if (!expression.empty()) expression += "+";
     expression += name;
   }
   std::string where;
-  const std::string text = WithoutAsterisks(Trimmed(SearchText));
+  const std::string text = WithoutAsterisks(SearchTrimmed(SearchText));
   if (!text.empty()) {
     where = " Where ";
     std::size_t pos = 0;

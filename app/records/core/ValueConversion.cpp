@@ -36,7 +36,7 @@ std::optional<double> ReadReal(std::string t, char separator) {
 
 // A decimal text as Currency (value x 10,000), rounded half to even past
 // four decimals; nullopt when it is no such number or out of range.
-std::optional<Currency> ReadAmount(const std::string& t, char separator) {
+std::optional<Currency> ParseAmountText(const std::string& t, char separator) {
   std::size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
@@ -120,7 +120,7 @@ std::optional<data::TVariant> FieldValueOfText(data::TFieldType Type, const std:
     case ftCurrency:
     case ftBCD:
     case ftFMTBcd: {
-      const auto v = ReadAmount(t, Formats.DecimalSeparator);
+      const auto v = ParseAmountText(t, Formats.DecimalSeparator);
       if (!v) return std::nullopt;
       return TVariant::FromCurrency(*v);
     }

@@ -51,3 +51,5 @@ void TPicturePanel::SetBorderWidth(int width) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_EditorControls.cpp"

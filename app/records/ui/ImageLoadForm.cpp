@@ -369,3 +369,5 @@ void ForceCloseForm(ui::TForm* Window) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_ImageLoadForm.cpp"

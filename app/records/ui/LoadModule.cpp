@@ -14,7 +14,7 @@ namespace tarvel::records {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString LoadQ(const std::string& text) { return QString::fromStdString(text); }
 
 bool SameText(const std::string& a, const std::string& b) {
   return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
@@ -106,9 +106,9 @@ void TLoadModule::ReadFile(const std::vector<std::string>& Lines) {
   }
   for (const TPaletteButton& b : description.Buttons) {
     auto* button = new QToolButton(FPalette);
-    button->setObjectName(Q(b.Name));
-    button->setText(Q(b.Hint));
-    button->setToolTip(Q(b.Hint));
+    button->setObjectName(LoadQ(b.Name));
+    button->setText(LoadQ(b.Hint));
+    button->setToolTip(LoadQ(b.Hint));
     button->setProperty("ShowHint", true);
     button->setEnabled(b.Enabled);
     ui::SetTag(button, b.Number);
@@ -135,7 +135,7 @@ QWidget* TLoadModule::CreateControl(const TLayoutControl& d) {
     }
     case ckOptionGroup: {
       auto* e = new ui::TQuenzRadioGroup(Window);
-      e->setTitle(Q(d.Values.Name));
+      e->setTitle(LoadQ(d.Values.Name));
       c = e;
       break;
     }
@@ -150,12 +150,12 @@ QWidget* TLoadModule::CreateControl(const TLayoutControl& d) {
       const bool empty = !table || !table->Active() || table->IsEmpty();
       e->SetLookupTableEmpty(empty);
       if (empty) e->SetDropDownWidth(-1);
-      e->SetLookupField(Q(d.Lookup.Field));
+      e->SetLookupField(LoadQ(d.Lookup.Field));
       e->SetShowMatchText(true);
       QStringList selected;
       for (const std::string& name : LookupDisplayFields(d.Lookup.Order)) {
         data::TField* f = table && table->Active() ? table->FindField(name) : nullptr;
-        selected << Q(name) + '\t' + QString::number(f ? f->Size() : 0) + "\t\tF";
+        selected << LoadQ(name) + '\t' + QString::number(f ? f->Size() : 0) + "\t\tF";
       }
       e->SetSelected(selected);
       c = e;
@@ -163,7 +163,7 @@ QWidget* TLoadModule::CreateControl(const TLayoutControl& d) {
     }
     default: return nullptr;  // rotated labels and group boxes get no control here
   }
-  c->setObjectName(Q(d.Values.Name));
+  c->setObjectName(LoadQ(d.Values.Name));
   if (d.Kind == ckPicture && Window) {
     c->setGeometry(Window->rect());
   } else if (d.Kind == ckOptionGroup) {
@@ -185,7 +185,7 @@ void TLoadModule::ApplyProperties(QWidget* c, const TLayoutControl& d) {
       if (IsOrdinalCode(p.Code)) {
         ui::SetPublishedProperty(c, name.constData(), static_cast<int>(std::stoll(p.Value)));
       } else if (p.Code == "6" || p.Code == "D") {
-        ui::SetPublishedProperty(c, name.constData(), Q(p.Value));
+        ui::SetPublishedProperty(c, name.constData(), LoadQ(p.Value));
       }
     } catch (const std::exception&) {
       // a value that is no number leaves the property as it was
@@ -196,7 +196,7 @@ void TLoadModule::ApplyProperties(QWidget* c, const TLayoutControl& d) {
   if (font.Height || font.Name || font.Assigned) {
     QFont f = c->font();
     if (font.Height && *font.Height != 0) f.setPixelSize(std::abs(*font.Height));
-    if (font.Name) f.setFamily(Q(*font.Name));
+    if (font.Name) f.setFamily(LoadQ(*font.Name));
     if (font.Assigned) {
       f.setBold(font.Bold);
       f.setItalic(font.Italic);
@@ -214,21 +214,21 @@ void TLoadModule::ApplyProperties(QWidget* c, const TLayoutControl& d) {
     if (d.MaxValue) e->setProperty("MaxValor", static_cast<double>(*d.MaxValue) / 10000.0);
     if (d.Decimals) e->setProperty("Decimales", *d.Decimals);
     if (d.Value) e->SetInitText(*d.Value);
-    if (!d.ShownText.empty()) e->setText(Q(d.ShownText));
+    if (!d.ShownText.empty()) e->setText(LoadQ(d.ShownText));
   } else if (d.Kind == ckDateEdit) {
     auto* e = static_cast<ui::TQuenzDateEdit*>(c);
-    if (!d.EarliestDate.empty()) e->SetMinFecha(Q(d.EarliestDate));
-    if (!d.LatestDate.empty()) e->SetMaxFecha(Q(d.LatestDate));
+    if (!d.EarliestDate.empty()) e->SetMinFecha(LoadQ(d.EarliestDate));
+    if (!d.LatestDate.empty()) e->SetMaxFecha(LoadQ(d.LatestDate));
     if (!d.CurrentDate.empty()) {
-      e->SetActFecha(Q(d.CurrentDate));
-      e->setText(Q(d.CurrentDate));
+      e->SetActFecha(LoadQ(d.CurrentDate));
+      e->setText(LoadQ(d.CurrentDate));
     }
   } else if (d.Kind == ckTextEdit) {
     static_cast<ui::TQuenzEdit*>(c)->SetElementos(d.Values.ElementCount);
   }
   if (!d.Elements.empty()) {
     QStringList items;
-    for (const std::string& e : d.Elements) items << Q(e);
+    for (const std::string& e : d.Elements) items << LoadQ(e);
     if (auto* g = qobject_cast<ui::TQuenzRadioGroup*>(c)) {
       g->SetItems(items);
     } else if (auto* combo = qobject_cast<ui::TwwDBComboBox*>(c)) {

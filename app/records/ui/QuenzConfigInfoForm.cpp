@@ -255,3 +255,5 @@ void TQuenzConfigInfoForm::B_Aceptar001Click() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzConfigInfoForm.cpp"

@@ -83,3 +83,5 @@ std::string TQuenzInfoAutorizadosForm::GetSelectionCaption() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoAutorizadosForm.cpp"

@@ -167,3 +167,5 @@ void TQuenzInfoConceptosForm::ItemsButtonClick(QObject* Sender) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoBancosForm.cpp"

@@ -136,3 +136,5 @@ void TQuenzInfoBeneficiariosForm::EndInquiry() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoBeneficiariosForm.cpp"

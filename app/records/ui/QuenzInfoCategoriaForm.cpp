@@ -255,3 +255,5 @@ void TQuenzInfoCategoriaForm::AddItemStatistics(const std::string& ItemCode) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoCategoriaForm.cpp"

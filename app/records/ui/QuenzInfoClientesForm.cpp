@@ -170,3 +170,5 @@ void TQuenzInfoClientesForm::ShowAccountSummary(const std::string& Code) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoClientesForm.cpp"

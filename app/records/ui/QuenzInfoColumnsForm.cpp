@@ -80,3 +80,5 @@ void TQuenzInfoColumnsForm::CloseOwnedTables() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoColumnsForm.cpp"

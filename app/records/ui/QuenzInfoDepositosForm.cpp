@@ -20,3 +20,5 @@ std::string TQuenzInfoDepositosForm::CaptionText(const std::string& TitleSuffix)
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoDepositosForm.cpp"

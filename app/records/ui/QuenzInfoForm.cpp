@@ -44,7 +44,7 @@ namespace tarvel::records {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString InfoQ(const std::string& text) { return QString::fromStdString(text); }
 
 bool IsIntegerType(data::TFieldType t) {
   return t == data::ftSmallint || t == data::ftInteger || t == data::ftWord || t == data::ftAutoInc ||
@@ -262,8 +262,8 @@ std::vector<TLayoutControl> TQuenzInfoForm::LayoutDescriptions() const {
 
 std::string TQuenzInfoForm::GetFieldInfo(const std::string& FieldName, int Kind) {
   const QFontMetrics fm(font());
-  TTextMeasure measure{[fm](std::string_view t) { return fm.horizontalAdvance(Q(std::string(t))); },
-                       [fm](std::string_view t) { return fm.horizontalAdvance(Q(std::string(t))); }};
+  TTextMeasure measure{[fm](std::string_view t) { return fm.horizontalAdvance(InfoQ(std::string(t))); },
+                       [fm](std::string_view t) { return fm.horizontalAdvance(InfoQ(std::string(t))); }};
   // The descriptions are read once per InitForm (cells ask for every row).
   if (!FLayoutCached) {
     FLayoutCache = LayoutDescriptions();
@@ -317,8 +317,8 @@ bool TQuenzInfoForm::IsColumnField(int FieldNumber, const std::string& IndexKeyF
 int TQuenzInfoForm::ColumnWidth(QWidget* AForm, data::TField* Field, int Size) {
   QWidget* active = QApplication::activeWindow() ? QApplication::activeWindow() : this;
   const QFontMetrics activeFm(active->font()), formFm(AForm->font());
-  TTextMeasure measure{[activeFm](std::string_view t) { return activeFm.horizontalAdvance(Q(std::string(t))); },
-                       [formFm](std::string_view t) { return formFm.horizontalAdvance(Q(std::string(t))); }};
+  TTextMeasure measure{[activeFm](std::string_view t) { return activeFm.horizontalAdvance(InfoQ(std::string(t))); },
+                       [formFm](std::string_view t) { return formFm.horizontalAdvance(InfoQ(std::string(t))); }};
   return records::ColumnWidth(Field->DataType(), Field->DisplayLabel(), Size, Field->Size(),
                               active->font().pointSize(), measure);
 }
@@ -394,7 +394,7 @@ void TQuenzInfoForm::BuildHeaders(QWidget* AForm, int& Budget, int MaxWidth) {
   auto addExtras = [&] {
     for (int e = 0; e < extra; ++e, ++k) {
       ColumnField[k] = -(0x100 | e);
-      const int i = Titulos->AddSection(Q(ExtraColumnTitle(e)), std::max(ExtraColumnWidth(e), MinColumnWidth),
+      const int i = Titulos->AddSection(InfoQ(ExtraColumnTitle(e)), std::max(ExtraColumnWidth(e), MinColumnWidth),
                                         MinColumnWidth, MaxWidth);
       FTotalWidth += Titulos->Width(i);
       ColumnX[k + 1] = static_cast<int>(FTotalWidth);
@@ -411,7 +411,7 @@ void TQuenzInfoForm::BuildHeaders(QWidget* AForm, int& Budget, int MaxWidth) {
       size = std::stoi(GetFieldInfo(f->FieldName(), 1));
     } catch (...) {
     }
-    const int i = Titulos->AddSection(Q(f->DisplayLabel()), ColumnWidth(AForm, f, size), MinColumnWidth, MaxWidth);
+    const int i = Titulos->AddSection(InfoQ(f->DisplayLabel()), ColumnWidth(AForm, f, size), MinColumnWidth, MaxWidth);
     FTotalWidth += Titulos->Width(i);
     ColumnX[k + 1] = static_cast<int>(FTotalWidth);
     Budget += 50;
@@ -606,9 +606,9 @@ std::string TQuenzInfoForm::LookupText(const TNewControl& Entry, const std::stri
     }
     if (found) {
       std::string prefix;
-      const QString file = Q(table->TableName());
+      const QString file = InfoQ(table->TableName());
       for (const char* name : {"Scategoria", "Sinventario", "Sclientes", "Szonas", "Svendedores", "Sproveedor"}) {
-        if (file.compare(QString(name) + Q(shell::FolderSettings().ExtensionTabla), Qt::CaseInsensitive) == 0)
+        if (file.compare(QString(name) + InfoQ(shell::FolderSettings().ExtensionTabla), Qt::CaseInsensitive) == 0)
           prefix = code + "-";
       }
       text = prefix + table->FieldByName(display)->AsString() + LookupSuffix(Field);
@@ -633,7 +633,7 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
     if (SearchEnabled && FilterActive && PanelProgress->isVisible()) {
       PanelProgress->setVisible(false);
       EndScan();
-      TextSearch->setEditText(Q(FilterText));
+      TextSearch->setEditText(InfoQ(FilterText));
       TextSearch->lineEdit()->selectAll();
     }
     RowDescription.clear();
@@ -659,7 +659,7 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
     for (int i = 0; i < ColumnCount; ++i) {
       const int left = ColumnX[i];
       const int right = i + 1 < ColumnCount ? ColumnX[i + 1] - 4 : ListItems->width() - 4;
-      const QString text = Q(RowTexts[Row][i]);
+      const QString text = InfoQ(RowTexts[Row][i]);
       bool alignRight = ColumnField[i] < 0;
       if (!alignRight && Table) {
         data::TField* f = Table->Fields()[ColumnField[i]];
@@ -669,7 +669,7 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
       const QRect cell(left, Rect.top(), std::max(0, right - left), Rect.height());
       if (alignRight) Painter.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text.trimmed());
       else Painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
-      if (i < keyColumns) RowDescription += RowTexts[Row][i].empty() ? std::string() : Q(RowTexts[Row][i]).trimmed().toStdString() + " ";
+      if (i < keyColumns) RowDescription += RowTexts[Row][i].empty() ? std::string() : InfoQ(RowTexts[Row][i]).trimmed().toStdString() + " ";
     }
   } catch (...) {
     // drawing failures are dropped
@@ -696,7 +696,7 @@ void TQuenzInfoForm::ListItemsDblClick() {
   }
   if (ReturnColumn > 0) {
     try {
-      ReturnColumn = std::stoi(Q(RowTexts[row].at(ReturnColumn)).trimmed().toStdString());
+      ReturnColumn = std::stoi(InfoQ(RowTexts[row].at(ReturnColumn)).trimmed().toStdString());
     } catch (...) {
     }
   }
@@ -900,7 +900,7 @@ void TQuenzInfoForm::UpdateHintPanel(bool Show) {
   const QFontMetrics fm(PanelHint->font());
   QString text;
   for (int i = 0; i < ColumnCount; ++i) {
-    const QString part = ' ' + Titulos->Text(i) + ": " + Q(RowTexts[0][i]).trimmed() + ' ';
+    const QString part = ' ' + Titulos->Text(i) + ": " + InfoQ(RowTexts[0][i]).trimmed() + ' ';
     if (fm.horizontalAdvance(text + part) >= PanelHint->width()) break;
     text += part;
   }
@@ -1050,7 +1050,7 @@ void TQuenzInfoForm::FormShow() {
   }
   SetEnterAsTab(true);
   SetEnterInherited(true);
-  setWindowTitle(Q(WindowTitle));
+  setWindowTitle(InfoQ(WindowTitle));
   CoolBar1->setVisible(!HideSearchBox);
   if (!FFirstShow) return;
   FFirstShow = false;
@@ -1058,7 +1058,7 @@ void TQuenzInfoForm::FormShow() {
   if (PreviousIndexNumber() != CurrentIndexNumber() &&
       PreviousIndexNumber() < MenuButtom->actions().size())
     IndexMenuClick(MenuButtom->actions().at(PreviousIndexNumber()));
-  if (!InitialSearchText.empty()) TextSearch->setEditText(Q(InitialSearchText));
+  if (!InitialSearchText.empty()) TextSearch->setEditText(InfoQ(InitialSearchText));
   FocusWithHint(TextSearch);
   if (StartAtEnd) GoToLastPage();
   SelectInitialIndex();
@@ -1069,12 +1069,12 @@ void TQuenzInfoForm::SelectInitialIndex() {
   try {
     Table->TarvelIndexDefs().Update();
     auto* def = Table->TarvelIndexDefs().Find(InitialIndexName);
-    const QStringList fields = Q(def->Fields()).split(';', Qt::SkipEmptyParts);
+    const QStringList fields = InfoQ(def->Fields()).split(';', Qt::SkipEmptyParts);
     for (const QString& name : fields) {
       data::TField* f = Table->FindField(name.toStdString());
       if (!f) continue;
       for (QAction* a : MenuButtom->actions())
-        if (a->text() == Q(f->DisplayLabel())) IndexMenuClick(a);
+        if (a->text() == InfoQ(f->DisplayLabel())) IndexMenuClick(a);
     }
   } catch (...) {
   }
@@ -1107,3 +1107,5 @@ void TQuenzInfoForm::FormClose(ui::TCloseAction& Action) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoForm.cpp"

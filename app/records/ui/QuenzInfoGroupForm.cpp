@@ -132,3 +132,5 @@ void TQuenzInfoGroupForm::ShowDiscountScale(int HelpContext, const char* Field) 
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoGroupForm.cpp"

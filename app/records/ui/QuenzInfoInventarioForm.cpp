@@ -645,3 +645,5 @@ void TQuenzInfoInventarioForm::ShowPurchases() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoInventarioForm.cpp"

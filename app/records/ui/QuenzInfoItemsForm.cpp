@@ -376,3 +376,5 @@ void TQuenzInfoItemsForm::ShowLineWorksheet() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoItemsForm.cpp"

@@ -113,3 +113,5 @@ void TQuenzInfoMasterForm::EndInquiry() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoMasterForm.cpp"

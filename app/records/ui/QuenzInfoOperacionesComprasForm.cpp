@@ -307,3 +307,5 @@ bool TQuenzInfoOperacionesComprasForm::PaymentDetailAllowed() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoOperacionesComprasForm.cpp"

@@ -1076,3 +1076,5 @@ void TQuenzInfoOperacionesForm::ListaFormaPagoDrawItem(QPainter& Painter, int Ro
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoOperacionesForm.cpp"

@@ -317,3 +317,5 @@ void TQuenzInfoOperacionesVentasForm::VoidDocument() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoOperacionesVentasForm.cpp"

@@ -26,3 +26,5 @@ void TQuenzInfoParentView::ApplySearchRange() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoParentView.cpp"

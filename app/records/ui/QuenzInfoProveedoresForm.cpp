@@ -168,3 +168,5 @@ void TQuenzInfoProveedoresForm::ShowItemPurchases() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoProveedoresForm.cpp"

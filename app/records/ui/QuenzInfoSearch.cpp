@@ -33,7 +33,7 @@ namespace tarvel::records {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString SearchQ(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kSearchFailed = "No es posible ejecutar la búsqueda";
 constexpr int kSqlRowLimit = 1000;
@@ -59,13 +59,13 @@ void TQuenzInfoForm::BuildIndexMenu() {
       data::TField* f = Table->Fields()[n];
       if (!f->Visible()) continue;
       bool taken = false;
-      for (QAction* a : MenuButtom->actions()) taken = taken || a->text() == Q(f->DisplayLabel());
+      for (QAction* a : MenuButtom->actions()) taken = taken || a->text() == SearchQ(f->DisplayLabel());
       if (f->FieldName() == name && !taken) {
         if (first) {
           Table->SetIndexName(Table->TarvelIndexDefs()[k]->Name());
           first = false;
         }
-        QAction* item = MenuButtom->addAction(Q(f->DisplayLabel()));
+        QAction* item = MenuButtom->addAction(SearchQ(f->DisplayLabel()));
         item->setProperty("tag", k);
         item->setToolTip(QString::number(n));
         connect(item, &QAction::triggered, this, [this, item] { shell::RunHandler([this, item] { IndexMenuClick(item); }); });
@@ -86,7 +86,7 @@ int TQuenzInfoForm::FirstSearchableIndex() {
   Table->TarvelIndexDefs().Update();
   for (int k = 0; k < Table->TarvelIndexDefs().Count(); ++k) {
     try {
-      const QStringList fields = Q(Table->TarvelIndexDefs()[k]->Fields()).split(';', Qt::SkipEmptyParts);
+      const QStringList fields = SearchQ(Table->TarvelIndexDefs()[k]->Fields()).split(';', Qt::SkipEmptyParts);
       for (const QString& name : fields) {
         data::TField* f = Table->FindField(name.toStdString());
         if (f && f->DataType() != data::ftAutoInc) {
@@ -109,7 +109,7 @@ std::string TQuenzInfoForm::CurrentIndexName() {
 }
 
 void TQuenzInfoForm::IndexMenuClick(QAction* Item) {
-  BandBusqueda->setText(Q(shell::MenuCaptionToTitle(Item->text().toStdString(), false, U'&')));
+  BandBusqueda->setText(SearchQ(shell::MenuCaptionToTitle(Item->text().toStdString(), false, U'&')));
   const int tag = Item->property("tag").toInt();
   if (tag == CurrentIndexNumber()) return;
   TextSearch->clear();

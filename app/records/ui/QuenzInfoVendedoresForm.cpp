@@ -253,3 +253,5 @@ void TQuenzInfoTarjetasForm::ShowRetentionTable() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoVendedoresForm.cpp"

@@ -78,3 +78,5 @@ void TQuenzMainFileLoadForm::Dispatch(const std::string& Kind, const std::string
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzMainFileLoadForm.cpp"

@@ -235,3 +235,5 @@ void TQuenzMainFormFiles::SetLookupDatabase(TTarvelTable* Table) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzMainFormFiles.cpp"

@@ -38,7 +38,7 @@ namespace tarvel::records {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString BuildQ(const std::string& text) { return QString::fromStdString(text); }
 
 bool IsSectionLine(const std::string& line) { return !line.empty() && line[0] == '['; }
 
@@ -263,7 +263,7 @@ void TQuenzMainFormFiles::HandleControlLine(const TLayoutLine& Line, bool Creati
 
 QWidget* TQuenzMainFormFiles::FindParent(const std::string& Name) const {
   if (Name.empty()) return nullptr;
-  const QString name = Q(Name);
+  const QString name = BuildQ(Name);
   for (auto it = FGenerated.rbegin(); it != FGenerated.rend(); ++it) {
     if (auto* w = qobject_cast<QWidget*>(it->data()); w && w->objectName() == name) return w;
   }
@@ -295,7 +295,7 @@ QWidget* TQuenzMainFormFiles::CreateControl(QWidget* Parent, const TControlLine&
     }
     case ckOptionGroup: {
       auto* e = new ui::TQuenzRadioGroup(Parent);
-      e->setTitle(Q(v.Name));
+      e->setTitle(BuildQ(v.Name));
       c = e;
       break;
     }
@@ -342,11 +342,11 @@ QWidget* TQuenzMainFormFiles::CreateControl(QWidget* Parent, const TControlLine&
       e->SetLookupTable(LookupTable);
       e->SetLookupTableEmpty(empty);
       if (empty) e->SetDropDownWidth(-1);
-      e->SetLookupField(Q(CurrentLookup.Field));
+      e->SetLookupField(BuildQ(CurrentLookup.Field));
       QStringList selected;
       for (const std::string& name : LookupDisplayFields(CurrentLookup.Order)) {
         data::TField* f = LookupTable && LookupTable->Active() ? LookupTable->FindField(name) : nullptr;
-        selected << Q(name) + '\t' + QString::number(f ? f->Size() : 0) + "\t\tF";
+        selected << BuildQ(name) + '\t' + QString::number(f ? f->Size() : 0) + "\t\tF";
       }
       e->SetSelected(selected);
       if (!CurrentLookup.Filter.empty() && LookupTable) LookupTable->SetFilterText(CurrentLookup.Filter);
@@ -361,7 +361,7 @@ QWidget* TQuenzMainFormFiles::CreateControl(QWidget* Parent, const TControlLine&
     }
     default: throw std::logic_error("no control for this kind");
   }
-  c->setObjectName(Q(v.Name));
+  c->setObjectName(BuildQ(v.Name));
   ++GeneratedCount;
   if (!placed) {
     placed = c;
@@ -448,7 +448,7 @@ TNewControl* TQuenzMainFormFiles::CurrentRecord() const {
 // ---- property lines --------------------------------------------------------------------------------
 
 void TQuenzMainFormFiles::SetWindowProperty(const std::string& Name, const QVariant& Value) {
-  const QString name = Q(Name);
+  const QString name = BuildQ(Name);
   if (name.compare("Caption", Qt::CaseInsensitive) == 0) {
     SetCaption(Value.toString());
   } else if (name.compare("Width", Qt::CaseInsensitive) == 0) {
@@ -481,7 +481,7 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
   auto setProperty = [&](const std::string& name, const QVariant& v) {
     if (isWindow) {
       SetWindowProperty(name, v);
-    } else if (!ui::SetPublishedProperty(c, name.c_str(), v) && Q(name).compare("Text", Qt::CaseInsensitive) == 0) {
+    } else if (!ui::SetPublishedProperty(c, name.c_str(), v) && BuildQ(name).compare("Text", Qt::CaseInsensitive) == 0) {
       // The entry controls' text is Qt's own property.
       if (auto* e = qobject_cast<QLineEdit*>(c)) e->setText(v.toString());
     }
@@ -500,24 +500,24 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
   }
   switch (code) {
     case '6':
-      setProperty(key.substr(1), Q(value));
+      setProperty(key.substr(1), BuildQ(value));
       if (record) KeepDefaultText(*record);
       return;
     case 'D':
-      setProperty(key.substr(1), Q(value));
+      setProperty(key.substr(1), BuildQ(value));
       return;
     case '9': {
       if (!record) return;
       if (HasAttachedLabel(record->Kind)) {
         if (QLabel* label = AttachedLabel(c)) {
-          label->setText(Q(value));
-          label->resize(QFontMetrics(label->font()).horizontalAdvance(Q(value)) + 5, label->height());
+          label->setText(BuildQ(value));
+          label->resize(QFontMetrics(label->font()).horizontalAdvance(BuildQ(value)) + 5, label->height());
         }
         record->LabelText = value;
       } else if (record->Kind == ckChoiceList || record->Kind == ckLookup) {
         auto it = FChoiceLabels.find(c);
         if (it != FChoiceLabels.end() && it->second) {
-          it->second->setText(Q(value));
+          it->second->setText(BuildQ(value));
           it->second->adjustSize();
         }
       } else {
@@ -562,7 +562,7 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
           if (h != 0) CurrentFont.setPixelSize(std::abs(h));
           return;
         }
-        case '3': CurrentFont.setFamily(Q(value)); return;
+        case '3': CurrentFont.setFamily(BuildQ(value)); return;
         case '4':
           CurrentFont.setBold(value.size() > 0 && value[0] == '1');
           CurrentFont.setItalic(value.size() > 1 && value[1] == '1');
@@ -601,18 +601,18 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
       auto* e = qobject_cast<ui::TQuenzDateEdit*>(c);
       if (!e || key.size() < 2) return;
       switch (key[1]) {
-        case '1': e->SetMinFecha(Q(value)); return;
-        case '2': e->SetMaxFecha(Q(value)); return;
+        case '1': e->SetMinFecha(BuildQ(value)); return;
+        case '2': e->SetMaxFecha(BuildQ(value)); return;
         case '3':
-          e->SetActFecha(Q(value));
-          e->setText(Q(value));
+          e->SetActFecha(BuildQ(value));
+          e->setText(BuildQ(value));
           return;
         default: return;
       }
     }
     case 'H': ReadElements(Lines, Next); return;
     case 'P': ui::SetTag(c, ReadInt(value)); return;
-    case 'Q':
+    case 'BuildQ':
       if (record) record->Title = value;
       return;
     case '#': ShadowsOn = !shell::SessionUser().Activar3D; return;
@@ -641,7 +641,7 @@ void TQuenzMainFormFiles::ReadElements(const std::vector<std::string>& Lines, st
   for (const std::string& element : elements) {
     std::string text;
     TranslateItem(element, c->objectName().toStdString(), text);
-    items << Q(text);
+    items << BuildQ(text);
     if (record) record->Layout.Elements.push_back(text);
   }
   if (auto* group = qobject_cast<ui::TQuenzRadioGroup*>(c)) {
@@ -795,8 +795,8 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
       b->setObjectName(QStringLiteral("Button") + QString::number(position) + QChar(editFlag));
       std::string caption;
       ButtonCaption(number, hint, caption);
-      b->setText(Q(caption));
-      b->setToolTip(Q(caption));
+      b->setText(BuildQ(caption));
+      b->setToolTip(BuildQ(caption));
       b->setProperty("ShowHint", true);
       b->SetImageIndex(number);
       b->setIcon(icon(number));
@@ -903,7 +903,7 @@ void TQuenzMainFormFiles::wwDBLookupCombo1NotInList(QObject* Sender, const QStri
   data::TDataSet* t = combo->LookupTable();
   if (!t->Active() || t->IsEmpty()) return;
   data::TField* f = t->FindField(combo->Selected().first().section('\t', 0, 0).toStdString());
-  if (f) combo->SetValue(Q(f->AsString()));
+  if (f) combo->SetValue(BuildQ(f->AsString()));
   Accept = false;
 }
 
@@ -914,7 +914,7 @@ void TQuenzMainFormFiles::wwDBLookupCombo1Exit(QObject* Sender) {
   if (!t || !t->Active() || t->IsEmpty() || combo->Selected().isEmpty()) return;
   t->First();
   data::TField* key = t->FindField(combo->LookupField().toStdString());
-  if (key) combo->SetValue(Q(key->AsString()));
+  if (key) combo->SetValue(BuildQ(key->AsString()));
 }
 
 void TQuenzMainFormFiles::wwDBComboBox1Exit(QObject* Sender) {

@@ -73,7 +73,7 @@ namespace {
 
 using data::TVariant;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString RecordQ(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 bool HasField(const TNewControl* rec) {
@@ -260,7 +260,7 @@ void TQuenzMainFormFiles::ResetControls(bool Enable, bool Restore) {
       switch (rec->Kind) {
         case ckTextEdit:
         case ckDateEdit:
-          if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(rec->DefaultText));
+          if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(RecordQ(rec->DefaultText));
           break;
         case ckNumberEdit:
           if (auto* n = qobject_cast<ui::TQuenzNumberEdit*>(w)) {
@@ -293,7 +293,7 @@ void TQuenzMainFormFiles::ResetControls(bool Enable, bool Restore) {
           break;
         case ckLookup:
           if (auto* l = qobject_cast<ui::TwwDBLookupCombo*>(w)) {
-            l->SetValue(Q(rec->DefaultText));
+            l->SetValue(RecordQ(rec->DefaultText));
             try {
               if (auto* t = dynamic_cast<TTarvelTable*>(l->LookupTable()))
                 t->FindKey({TVariant(rec->DefaultText)});
@@ -336,7 +336,7 @@ void TQuenzMainFormFiles::LoadPictureFile(TNewControl& rec, ui::TImage& image) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string path = os::NativePathFromUtf8(folder + names[i]);
     if (!os::FileExists(path)) continue;
-    if (image.LoadFromFile(Q(path))) rec.ImageExt = i == 0 ? ".BMP" : ".JPG";
+    if (image.LoadFromFile(RecordQ(path))) rec.ImageExt = i == 0 ? ".BMP" : ".JPG";
     return;
   }
 }
@@ -358,15 +358,15 @@ void TQuenzMainFormFiles::SavePictureFile(TNewControl& rec, ui::TImage& image) {
   const bool isJpeg = image.Extension().compare(QStringLiteral(".jpg"), Qt::CaseInsensitive) == 0 ||
                       image.Extension().compare(QStringLiteral(".jpeg"), Qt::CaseInsensitive) == 0;
   const std::string target = isJpeg ? jpg : bmp;
-  QDir().mkpath(Q(os::NativePathFromUtf8(folder)));
+  QDir().mkpath(RecordQ(os::NativePathFromUtf8(folder)));
   bool written = false;
   if (isJpeg || image.Extension().compare(QStringLiteral(".bmp"), Qt::CaseInsensitive) == 0) {
-    QFile file(Q(target));
+    QFile file(RecordQ(target));
     const std::string& bytes = image.Stream();
     written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
               file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
   } else {
-    written = image.Picture().save(Q(target), "BMP");
+    written = image.Picture().save(RecordQ(target), "BMP");
   }
   if (!written) throw shell::ErrorMessages("No se pudo guardar la imagen " + names[isJpeg ? 1 : 0] + ".");
   os::DeleteFile(isJpeg ? bmp : jpg);
@@ -400,7 +400,7 @@ void TQuenzMainFormFiles::ShowRecord(bool ImportMode, int /*Spare*/) {
           auto* e = qobject_cast<QLineEdit*>(w);
           if (rec->InfoTitle) RecordDescription += field->Text() + " ";
           if (!ImportMode || !IsSingleKeyField(*MainTable, rec->FieldName)) {
-            e->setText(Q(field->Text()));
+            e->setText(RecordQ(field->Text()));
             if (!ImportMode) rec->ShownText = field->Text();
           }
           break;
@@ -423,7 +423,7 @@ void TQuenzMainFormFiles::ShowRecord(bool ImportMode, int /*Spare*/) {
         }
         case ckDateEdit: {
           auto* e = qobject_cast<QLineEdit*>(w);
-          e->setText(Q(field->Text()));
+          e->setText(RecordQ(field->Text()));
           rec->ShownText = field->Text();
           break;
         }
@@ -440,7 +440,7 @@ void TQuenzMainFormFiles::ShowRecord(bool ImportMode, int /*Spare*/) {
         }
         case ckMemo: {
           auto* m = qobject_cast<QPlainTextEdit*>(w);
-          m->setPlainText(Q(field->AsString()));
+          m->setPlainText(RecordQ(field->AsString()));
           if (rec->ShownLines) rec->ShownLines->setPlainText(m->toPlainText());
           break;
         }
@@ -471,7 +471,7 @@ void TQuenzMainFormFiles::ShowRecord(bool ImportMode, int /*Spare*/) {
         case ckLookup: {
           auto* l = qobject_cast<ui::TwwDBLookupCombo*>(w);
           try {
-            l->SetValue(Q(field->Text()));
+            l->SetValue(RecordQ(field->Text()));
             rec->ShownText = S(l->Text());
           } catch (...) {
             RaiseDebugMessage(3);
@@ -687,12 +687,12 @@ void TQuenzMainFormFiles::LimitValues() {
       if (!n) continue;
       auto text = LimitNumberText(S(n->text()), n->QuenzNumberObject().MinValor());
       if (!text) RaiseDebugMessage(5);
-      if (*text != S(n->text())) n->setText(Q(*text));
+      if (*text != S(n->text())) n->setText(RecordQ(*text));
     } else if (rec->Kind == ckDateEdit) {
       auto* d = qobject_cast<ui::TQuenzDateEdit*>(rec->Control.data());
       if (!d) continue;
       const std::string text = LimitDateText(S(d->text()), S(d->MinFecha()), S(d->MaxFecha()));
-      if (text != S(d->text())) d->setText(Q(text));
+      if (text != S(d->text())) d->setText(RecordQ(text));
     }
   }
 }
@@ -965,7 +965,7 @@ bool TQuenzMainFormFiles::PickRecord() {
   auto* picker = ui::TForm::Create<TQuenzInfoForm>(this);
   PickerWindow() = picker;
   const std::string title = UpperText(S(windowTitle()));
-  picker->setWindowTitle(Q("INFORMACION " + title));
+  picker->setWindowTitle(RecordQ("INFORMACION " + title));
   picker->WindowTitle = title;
   picker->LayoutControls = &ControlList;
   picker->Table = MainTable.get();
@@ -1017,9 +1017,9 @@ void TQuenzMainFormFiles::AddToHistory(const std::string& Key, const std::string
   if (at >= 0) {
     Url_Users->setCurrentIndex(at);
   } else {
-    Url_Users->addItem(Q(Display));
+    Url_Users->addItem(RecordQ(Display));
     Url_Users->setCurrentIndex(Url_Users->count() - 1);
-    KeyHistory->addItem(Q(Key));
+    KeyHistory->addItem(RecordQ(Key));
   }
   HistoryUpdating = false;
 }
@@ -1118,7 +1118,7 @@ void TQuenzMainFormFiles::ShowStatistics(const shell::TStatisticsRequest& Reques
     for (int r = 0; r < shell::kStatisticsRows; ++r)
       for (int c = 0; c <= last; ++c)
         settings.Values.push_back(Statistics[shell::StatisticsIndex(shell::kStatisticsStoredColumns - 1, y, r, c)]);
-  made.Form->setWindowTitle(Q("ESTADISTICAS " + RecordDescription));
+  made.Form->setWindowTitle(RecordQ("ESTADISTICAS " + RecordDescription));
   std::string extra;
   StatisticsExtra(extra);
   StatisticsHeader(extra);

@@ -497,3 +497,5 @@ bool Tk7ResumenClientesForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_k7ResumenClientesForm.cpp"

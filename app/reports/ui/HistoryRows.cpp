@@ -35,3 +35,5 @@ void DrawHistoryColumnLines(QPainter& Painter, const ui::THeaderControl& Header,
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_HistoryRows.cpp"

@@ -229,3 +229,5 @@ TPreview_Form* ShowPreview(std::shared_ptr<ui::TQuickRep> Report, const QString&
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_Preview_Form.cpp"

@@ -189,3 +189,5 @@ void TPrintEstadistics::PreviewReport() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_PrintEstadistics.cpp"

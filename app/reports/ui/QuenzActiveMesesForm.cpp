@@ -113,3 +113,5 @@ void TQuenzActiveMesesForm::FormShow() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzActiveMesesForm.cpp"

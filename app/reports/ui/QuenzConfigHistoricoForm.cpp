@@ -188,3 +188,5 @@ bool TQuenzConfigHistoricoForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzConfigHistoricoForm.cpp"

@@ -373,3 +373,5 @@ void TQuenzConsultaHistoricoForm::Buscar() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzConsultaHistoricoForm.cpp"

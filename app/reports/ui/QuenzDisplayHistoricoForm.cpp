@@ -326,3 +326,5 @@ void TQuenzDisplayHistoricoForm::FormClose(ui::TCloseAction& action) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzDisplayHistoricoForm.cpp"

@@ -583,3 +583,5 @@ void TQuenzEstad::FormKeyDown(int& key, ui::TShiftState shift) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzEstad.cpp"

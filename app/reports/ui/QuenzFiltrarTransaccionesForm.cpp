@@ -371,3 +371,5 @@ bool TQuenzFiltrarTransaccionesForm::eventFilter(QObject* Watched, QEvent* Event
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzFiltrarTransaccionesForm.cpp"

@@ -559,3 +559,5 @@ bool TQuenzFiltroClientesForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzFiltroClientesForm.cpp"

@@ -322,3 +322,5 @@ bool TQuenzFiltroOperacionesForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzFiltroOperacionesForm.cpp"

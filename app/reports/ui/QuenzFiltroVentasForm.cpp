@@ -452,3 +452,5 @@ bool TQuenzFiltroVentasForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzFiltroVentasForm.cpp"

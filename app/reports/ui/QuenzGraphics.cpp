@@ -538,3 +538,5 @@ void TQuenzGraphics::Herramientas1Click() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzGraphics.cpp"

@@ -131,3 +131,5 @@ void ShowMarginsDialog(QWidget* Owner, int Group) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzMetricsMargenesForm.cpp"

@@ -129,3 +129,5 @@ void TQuenzModEst::FormShow() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzModEst.cpp"

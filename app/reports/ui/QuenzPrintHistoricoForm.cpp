@@ -258,3 +258,5 @@ void TQuenzPrintHistoricoForm::NeedData(bool& MoreData) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzPrintHistoricoForm.cpp"

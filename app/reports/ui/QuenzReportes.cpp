@@ -218,3 +218,5 @@ void RegisterReportWindows() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzReportes.cpp"

@@ -323,3 +323,5 @@ bool TQuenzReportesFilterInventarioForm::eventFilter(QObject* Watched, QEvent* E
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzReportesFilterInventarioForm.cpp"

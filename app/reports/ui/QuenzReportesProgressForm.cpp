@@ -23,3 +23,5 @@ TQuenzReportesProgressForm::TQuenzReportesProgressForm(QWidget* owner) : shell::
 void TQuenzReportesProgressForm::FormCloseQuery(bool& canClose) { canClose = FPuedeCerrar; }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzReportesProgressForm.cpp"

@@ -512,3 +512,5 @@ void RegisterBankReportWindows() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzSelectReportesBancosForm.cpp"

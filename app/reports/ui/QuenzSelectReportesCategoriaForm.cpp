@@ -197,3 +197,5 @@ void RegisterInventoryReportWindows() {
   shell::RegisterWindowOf<TQuenzSelectReportesInvForm, shell::IInventoryReportSelection>(shell::kInventoryReportsClass);
 }
 }  // namespace tarvel::reports
+
+#include "moc_QuenzSelectReportesCategoriaForm.cpp"

@@ -752,3 +752,5 @@ void RegisterClientReportWindows() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzSelectReportesClientesForm.cpp"

@@ -738,3 +738,5 @@ void RegisterPurchaseReportWindows() {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzSelectReportesComprasForm.cpp"

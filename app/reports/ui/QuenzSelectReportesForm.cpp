@@ -307,3 +307,5 @@ void TQuenzSelectReportesForm::B_Aceptar001Click(QObject* Sender) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzSelectReportesForm.cpp"

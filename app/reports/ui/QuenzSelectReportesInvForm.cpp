@@ -321,3 +321,5 @@ void TQuenzSelectReportesInvForm::FillReportBlock(std::uint8_t* Block) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_QuenzSelectReportesInvForm.cpp"

@@ -957,3 +957,5 @@ void RegisterSalesReportWindows() {
   shell::RegisterWindowOf<TQuenzSelectReportesVentasForm, shell::ISalesReportSelection>(shell::kSalesReportsClass);
 }
 }  // namespace tarvel::reports
+
+#include "moc_QuenzSelectReportesVentasForm.cpp"

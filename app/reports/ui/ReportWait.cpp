@@ -82,3 +82,5 @@ bool TakeWaitingInput(QWidget* Window) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_ReportWait.cpp"

@@ -281,3 +281,5 @@ void TSelectGrafico::BuildChart(TQuenzGraphics& Graphics) {
 }
 
 }  // namespace tarvel::reports
+
+#include "moc_SelectGrafico.cpp"

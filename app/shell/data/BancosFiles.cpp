@@ -5,10 +5,10 @@
 
 namespace tarvel::shell {
 namespace {
-TBancosFiles* GInstance = nullptr;
+TBancosFiles* GBancosFiles = nullptr;
 }
 
-TBancosFiles* BancosFiles() { return GInstance; }
+TBancosFiles* BancosFiles() { return GBancosFiles; }
 
 TBancosFiles::TBancosFiles(data::TComponent* AOwner) : TComponent(AOwner) {
   SetName("BancosFiles");
@@ -35,7 +35,7 @@ TBancosFiles::TBancosFiles(data::TComponent* AOwner) : TComponent(AOwner) {
     t->OnPostError = [this](data::TDataSet* D, data::EDatabaseError& E, data::TDataAction& A) {
       FM_MONEDASPostError(D, E, A);
     };
-  if (GInstance == nullptr) GInstance = this;
+  if (GBancosFiles == nullptr) GBancosFiles = this;
 }
 
 TBancosFiles::~TBancosFiles() {
@@ -44,7 +44,7 @@ TBancosFiles::~TBancosFiles() {
     BancosConfigCloseFiles();
   } catch (...) {
   }
-  if (GInstance == this) GInstance = nullptr;
+  if (GBancosFiles == this) GBancosFiles = nullptr;
 }
 
 void TBancosFiles::BancosOpenFiles() {

@@ -5,10 +5,10 @@
 
 namespace tarvel::shell {
 namespace {
-TClientesFiles* GInstance = nullptr;
+TClientesFiles* GClientesFiles = nullptr;
 }
 
-TClientesFiles* ClientesFiles() { return GInstance; }
+TClientesFiles* ClientesFiles() { return GClientesFiles; }
 
 TClientesFiles::TClientesFiles(data::TComponent* AOwner) : TComponent(AOwner) {
   SetName("ClientesFiles");
@@ -43,7 +43,7 @@ TClientesFiles::TClientesFiles(data::TComponent* AOwner) : TComponent(AOwner) {
     t->OnPostError = [this](data::TDataSet* D, data::EDatabaseError& E, data::TDataAction& A) {
       FTJ_TARJETAPostError(D, E, A);
     };
-  if (GInstance == nullptr) GInstance = this;
+  if (GClientesFiles == nullptr) GClientesFiles = this;
 }
 
 TClientesFiles::~TClientesFiles() {
@@ -52,7 +52,7 @@ TClientesFiles::~TClientesFiles() {
     ClientesConfigCloseFiles();
   } catch (...) {
   }
-  if (GInstance == this) GInstance = nullptr;
+  if (GClientesFiles == this) GClientesFiles = nullptr;
 }
 
 void TClientesFiles::ClientesOpenFiles(bool WithCommissions) {

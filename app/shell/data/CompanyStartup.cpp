@@ -31,7 +31,7 @@ std::string Cut255(const std::string& Utf8) {
   return os::Cp1252ToUtf8(bytes);
 }
 
-std::string Text(TTarvelTable& t, const char* Name) { return t.FieldByName(Name)->AsString(); }
+std::string StartupText(TTarvelTable& t, const char* Name) { return t.FieldByName(Name)->AsString(); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ void ReadInitDir(TTarvelTable& Company) {
 
 void LoadCompanyDirectories(TTarvelTable& Company) {
   TFolderSettings& f = FolderSettings();
-  auto folder = [&](const char* Field) { return WithTrailingDelimiter(Text(Company, Field)); };
+  auto folder = [&](const char* Field) { return WithTrailingDelimiter(StartupText(Company, Field)); };
   f.DirectorioBase.clear();
   f.DirectorioDatos = folder("FE_DIRDATOS");
   f.DirectorioDatosEmpresa = f.DirectorioDatos;
@@ -100,12 +100,12 @@ void LoadCompanyHeader(TTarvelTable& Company) {
   h.EmpresaDireccion1 = h.LineasDireccion[0];
   h.EmpresaDireccion2 = h.LineasDireccion[1];
   h.EmpresaDireccion3 = h.LineasDireccion[2];
-  h.EmpresaTelefonos = Cut255(Text(Company, "FE_TELEFONO"));
-  h.EmpresaFax = Cut255(Text(Company, "FE_TELEFAX"));
-  h.EmpresaRif = Cut255(Text(Company, "FE_RIF"));
-  h.EmpresaNit = Cut255(Text(Company, "FE_NIT"));
-  h.EmpresaEmail = Cut255(Text(Company, "FE_EMAIL"));
-  h.EmpresaWeb = Cut255(Text(Company, "FE_WEBSITE"));
+  h.EmpresaTelefonos = Cut255(StartupText(Company, "FE_TELEFONO"));
+  h.EmpresaFax = Cut255(StartupText(Company, "FE_TELEFAX"));
+  h.EmpresaRif = Cut255(StartupText(Company, "FE_RIF"));
+  h.EmpresaNit = Cut255(StartupText(Company, "FE_NIT"));
+  h.EmpresaEmail = Cut255(StartupText(Company, "FE_EMAIL"));
+  h.EmpresaWeb = Cut255(StartupText(Company, "FE_WEBSITE"));
 }
 
 namespace {

@@ -12,7 +12,7 @@
 
 namespace tarvel::shell {
 namespace {
-TDataModuleTrans* GInstance = nullptr;
+TDataModuleTrans* GDataModuleTrans = nullptr;
 
 // A x B for two Currency values, rounded half to even at four decimals.
 Currency CurrencyProduct(Currency A, Currency B) {
@@ -25,7 +25,7 @@ Currency CurrencyProduct(Currency A, Currency B) {
 }
 }  // namespace
 
-TDataModuleTrans* DataModuleTrans() { return GInstance; }
+TDataModuleTrans* DataModuleTrans() { return GDataModuleTrans; }
 
 TDataModuleTrans::TDataModuleTrans(data::TComponent* AOwner) : TComponent(AOwner) {
   SetName("DataModuleTrans");
@@ -50,7 +50,7 @@ TDataModuleTrans::TDataModuleTrans(data::TComponent* AOwner) : TComponent(AOwner
     t->AutoCalcFields = false;
     t->OnCalcFields = [this](data::TDataSet* D) { FTI_ITEMINVCalcFields(D); };
   }
-  if (GInstance == nullptr) GInstance = this;
+  if (GDataModuleTrans == nullptr) GDataModuleTrans = this;
 }
 
 TDataModuleTrans::~TDataModuleTrans() {
@@ -58,7 +58,7 @@ TDataModuleTrans::~TDataModuleTrans() {
     for (TTarvelTable* t : {FTI_OPERACIONINV, FTI_ITEMINV, FTI_ITEMSCOMP, FTI_ITEMSVTA, FTI_PARTES}) t->Close();
   } catch (...) {
   }
-  if (GInstance == this) GInstance = nullptr;
+  if (GDataModuleTrans == this) GDataModuleTrans = nullptr;
 }
 
 void TDataModuleTrans::TransOpenFiles(TTarvelDatabase* Database, bool WithAssemblies) {

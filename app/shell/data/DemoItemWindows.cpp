@@ -15,16 +15,16 @@
 namespace tarvel::shell {
 namespace {
 
-constexpr Currency kUnit = 10000;
+constexpr Currency kItemWindowsUnit = 10000;
 
-void WriteBlob(TTarvelTable& t, const char* Field, const void* Bytes, std::size_t Size) {
+void ItemWindowsWriteBlob(TTarvelTable& t, const char* Field, const void* Bytes, std::size_t Size) {
   auto* field = dynamic_cast<data::TBlobField*>(t.FieldByName(Field));
   if (field == nullptr) throw data::EInvalidCast();
   TTarvelBlobStream stream(field, data::TBlobStreamMode::bmWrite);
   stream.Write(Bytes, static_cast<std::int64_t>(Size));
 }
 
-void WriteItems(TTarvelTable& t) {
+void ItemWindowsWriteItems(TTarvelTable& t) {
   struct TItem {
     const char* Code;
     const char* Description;
@@ -60,11 +60,11 @@ void WriteFixed(TTarvelTable& t) {
   for (const char* code : {kDemoLotItem, kDemoMatrixItem, kDemoServiceItem}) {
     TRegCostosBuffer r{};
     SetCodigo(r.data(), code);
-    SetCurrency(r.data(), RegCostos::CostoAnterior, 9 * kUnit);
-    SetCurrency(r.data(), RegCostos::CostoActual, 10 * kUnit);
-    SetCurrency(r.data(), RegCostos::CostoPromedio, 10 * kUnit);
+    SetCurrency(r.data(), RegCostos::CostoAnterior, 9 * kItemWindowsUnit);
+    SetCurrency(r.data(), RegCostos::CostoActual, 10 * kItemWindowsUnit);
+    SetCurrency(r.data(), RegCostos::CostoPromedio, 10 * kItemWindowsUnit);
     for (int level = 1; level <= 6; ++level)
-      SetCurrency(r.data() + RegCostos::Level(level), RegNivelPrecio::SinImpuesto, (20 - level) * kUnit);
+      SetCurrency(r.data() + RegCostos::Level(level), RegNivelPrecio::SinImpuesto, (20 - level) * kItemWindowsUnit);
     WriteItemCosts(t, code, r.data());
   }
   int n = 0;
@@ -79,7 +79,7 @@ void WriteFixed(TTarvelTable& t) {
       t.FieldByName("FX_TIPO")->SetAsString("B");
       t.FieldByName("FX_CODIGO")->SetAsString(code);
     }
-    WriteBlob(t, "FX_ESTADISTICA", block.data(), block.size() * sizeof(double));
+    ItemWindowsWriteBlob(t, "FX_ESTADISTICA", block.data(), block.size() * sizeof(double));
     t.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsFloat(4);
     t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsFloat(2);
     t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsFloat(40);
@@ -111,8 +111,8 @@ void WriteMatrixCategory(TTarvelTable& t) {
   t.FieldByName("FD_TALLAS_DESCRX")->SetAsString("Talla");
   t.FieldByName("FD_TALLAS_DESCRY")->SetAsString("Color");
   const std::string x = "S\r\nM\r\nL\r\n", y = "Rojo\r\nAzul\r\n";
-  WriteBlob(t, "FD_DETALLE_EJEX", x.data(), x.size());
-  WriteBlob(t, "FD_DETALLE_EJEY", y.data(), y.size());
+  ItemWindowsWriteBlob(t, "FD_DETALLE_EJEX", x.data(), x.size());
+  ItemWindowsWriteBlob(t, "FD_DETALLE_EJEY", y.data(), y.size());
   t.Post();
 }
 
@@ -154,9 +154,9 @@ void WriteLots(TTarvelTable& t) {
     Currency Cost, Price;
   };
   // The last visible and active lot (random 2) gives the item its prices.
-  const TLot lots[] = {{1, "L-2026-01", true, true, 8 * kUnit, 12 * kUnit},
-                       {2, "L-2026-02", true, true, 9 * kUnit, 14 * kUnit},
-                       {3, "L-2026-03", true, false, 11 * kUnit, 16 * kUnit}};
+  const TLot lots[] = {{1, "L-2026-01", true, true, 8 * kItemWindowsUnit, 12 * kItemWindowsUnit},
+                       {2, "L-2026-02", true, true, 9 * kItemWindowsUnit, 14 * kItemWindowsUnit},
+                       {3, "L-2026-03", true, false, 11 * kItemWindowsUnit, 16 * kItemWindowsUnit}};
   for (const TLot& l : lots) {
     t.Append();
     t.FieldByName("FL_CODIGO")->SetAsString(kDemoLotItem);
@@ -184,7 +184,7 @@ void WritePurchases(TTarvelTable& t) {
     Currency Cost;
   };
   // One row per item and supplier: its last purchase.
-  const TPurchase rows[] = {{46300, "P001", "C-0001", 24, 14 * kUnit}, {46350, "P002", "C-0007", 12, 15 * kUnit}};
+  const TPurchase rows[] = {{46300, "P001", "C-0001", 24, 14 * kItemWindowsUnit}, {46350, "P002", "C-0007", 12, 15 * kItemWindowsUnit}};
   for (const TPurchase& p : rows) {
     t.Append();
     t.FieldByName("FTP_CODEPRODUCTO")->SetAsString(kDemoItemWithLists);
@@ -194,7 +194,7 @@ void WritePurchases(TTarvelTable& t) {
     t.FieldByName("FTP_ULTCANTIDAD")->SetAsFloat(p.Quantity);
     t.FieldByName("FTP_ULTCOSTO")->SetAsCurrency(p.Cost);
     t.FieldByName("FTP_MONEDAOP")->SetAsString("");
-    t.FieldByName("FTP_FACTORCAMBIO")->SetAsCurrency(kUnit);
+    t.FieldByName("FTP_FACTORCAMBIO")->SetAsCurrency(kItemWindowsUnit);
     t.FieldByName("FTP_REFERENCIA")->SetAsString("Factura del proveedor");
     t.FieldByName("FTP_TIPO")->SetAsInteger(6);
     t.Post();
@@ -216,7 +216,7 @@ std::vector<TDemoWriter> ItemWindowsDemoWriters() {
     return [Write](TTarvelTable& Table, const TTableLayout&) { Write(Table); };
   };
   return {
-      {"Sinventario", plain(WriteItems)}, {"SFixed", plain(WriteFixed)},   {"Sdepositos", plain(WriteWarehouses)},
+      {"Sinventario", plain(ItemWindowsWriteItems)}, {"SFixed", plain(WriteFixed)},   {"Sdepositos", plain(WriteWarehouses)},
       {"Scategoria", plain(WriteMatrixCategory)}, {"SinvDep", plain(WriteStock)}, {"Sinvlote", plain(WriteLots)},
       {"Sprovinvent", plain(WritePurchases)},     {"SUsersFlag", plain(WriteUserFlags)},
   };

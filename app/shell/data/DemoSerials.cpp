@@ -47,7 +47,7 @@ void WriteSerialDemoItems(TTarvelTable& t) {
   }
 }
 
-void WriteMatrixCategory(TTarvelTable& t) {
+void SerialsWriteMatrixCategory(TTarvelTable& t) {
   t.Append();
   t.FieldByName("FD_CODIGO")->SetAsString(kSerialDemoMatrixCategory);
   t.FieldByName("FD_DESCRIPCION")->SetAsString("Ropa");
@@ -138,7 +138,7 @@ std::vector<TDemoWriter> SerialDemoWriters() {
   };
   return {
       {"Sinventario", plain(WriteSerialDemoItems)},
-      {"Scategoria", plain(WriteMatrixCategory)},   {"Sseriales", plain(WriteDemoSerials)},
+      {"Scategoria", plain(SerialsWriteMatrixCategory)},   {"Sseriales", plain(WriteDemoSerials)},
       {"Sinvlote", plain(WriteDemoLots)},         {"SCodeBar", plain(WriteDemoCodes)},
   };
 }

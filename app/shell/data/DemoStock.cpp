@@ -8,7 +8,7 @@
 namespace tarvel::shell {
 namespace {
 
-constexpr Currency kUnit = 10000;
+constexpr Currency kStockUnit = 10000;
 
 struct TStockItem {
   const char* Code;
@@ -19,16 +19,16 @@ struct TStockItem {
 };
 
 const TStockItem kStockItems[] = {
-    {kStockDemoLotItem, "Jarabe para la tos 120 ml", 1, false, 80 * kUnit},
-    {kDemoWarehouseItem, "Pintura blanca galón", 0, true, 5 * kUnit},
-    {kStockDemoMatrixItem, "Camisa de algodón", 2, true, 12 * kUnit},
+    {kStockDemoLotItem, "Jarabe para la tos 120 ml", 1, false, 80 * kStockUnit},
+    {kDemoWarehouseItem, "Pintura blanca galón", 0, true, 5 * kStockUnit},
+    {kStockDemoMatrixItem, "Camisa de algodón", 2, true, 12 * kStockUnit},
 };
 
 void SetIfPresent(TTarvelTable& t, const char* Field, bool Value) {
   if (data::TField* f = t.FindField(Field)) f->SetAsBoolean(Value);
 }
 
-void WriteItems(TTarvelTable& t) {
+void StockWriteItems(TTarvelTable& t) {
   for (const TStockItem& item : kStockItems) {
     t.Append();
     t.FieldByName("FI_CODIGO")->SetAsString(item.Code);
@@ -45,18 +45,18 @@ void WriteItems(TTarvelTable& t) {
   }
 }
 
-void WriteFixed(TTarvelTable& t) {
+void StockWriteFixed(TTarvelTable& t) {
   for (const TStockItem& item : kStockItems) {
     TRegCostosBuffer r{};
     SetCurrency(r.data(), RegCostos::CostoActual, item.Cost);
     SetCurrency(r.data(), RegCostos::CostoPromedio, item.Cost);
-    SetCurrency(r.data(), RegCostos::MontoImpuesto1, 12 * kUnit);
+    SetCurrency(r.data(), RegCostos::MontoImpuesto1, 12 * kStockUnit);
     SetFlag(r.data(), RegCostos::Impuesto1Porcentaje, true);
     SetFlag(r.data(), RegCostos::Impuesto1Activo, true);
     for (int level = 1; level <= 6; ++level) {
       std::uint8_t* l = r.data() + RegCostos::Level(level);
       const Currency price = item.Cost * 5 / 4;
-      SetCurrency(l, RegNivelPrecio::Utilidad, 25 * kUnit);
+      SetCurrency(l, RegNivelPrecio::Utilidad, 25 * kStockUnit);
       SetFlag(l, RegNivelPrecio::UtilidadPorcentaje, true);
       SetCurrency(l, RegNivelPrecio::SinImpuesto, price);
       SetCurrency(l, RegNivelPrecio::Impuesto1, price * 12 / 100);
@@ -88,12 +88,12 @@ struct TDemoLot {
 // B-100's total disagrees with its price and tax (120 against 112); BL-200
 // is priced by its import price; C-300 is not listed.
 const TDemoLot kLots[] = {
-    {"B-100", 101, true, 80 * kUnit, 100 * kUnit, 12 * kUnit, 120 * kUnit, 0},
-    {"BL-200", 202, true, 40 * kUnit, 50 * kUnit, 6 * kUnit, 56 * kUnit, 10 * kUnit},
-    {"C-300", 303, false, 30 * kUnit, 40 * kUnit, 48000, 448000, 0},
+    {"B-100", 101, true, 80 * kStockUnit, 100 * kStockUnit, 12 * kStockUnit, 120 * kStockUnit, 0},
+    {"BL-200", 202, true, 40 * kStockUnit, 50 * kStockUnit, 6 * kStockUnit, 56 * kStockUnit, 10 * kStockUnit},
+    {"C-300", 303, false, 30 * kStockUnit, 40 * kStockUnit, 48000, 448000, 0},
 };
 
-void WriteLots(TTarvelTable& t) {
+void StockWriteLots(TTarvelTable& t) {
   for (const TDemoLot& lot : kLots) {
     t.Append();
     t.FieldByName("FL_CODIGO")->SetAsString(kStockDemoLotItem);
@@ -102,12 +102,12 @@ void WriteLots(TTarvelTable& t) {
     t.FieldByName("FL_LOTE")->SetAsString(lot.Lot);
     t.FieldByName("FL_VENCIMIENTO")->SetAsDateTime(lot.Key == 101 ? 46753 : 0);  // 1 Jan 2028
     t.FieldByName("FL_COSTO")->SetAsCurrency(lot.Cost);
-    t.FieldByName("FL_COSTOIMPORTADO")->SetAsCurrency(lot.Imported > 0 ? 8 * kUnit : 0);
+    t.FieldByName("FL_COSTOIMPORTADO")->SetAsCurrency(lot.Imported > 0 ? 8 * kStockUnit : 0);
     t.FieldByName("FL_RANDOM")->SetAsInteger(lot.Key);
     t.FieldByName("FL_STATUS")->SetAsBoolean(true);
-    t.FieldByName("FL_UTILIDAD")->SetAsCurrency(20 * kUnit);
+    t.FieldByName("FL_UTILIDAD")->SetAsCurrency(20 * kStockUnit);
     t.FieldByName("FL_PORCENTUTILIDAD")->SetAsBoolean(lot.Key != 101);
-    t.FieldByName("FL_UTILIDADIMPORTADO")->SetAsCurrency(25 * kUnit);
+    t.FieldByName("FL_UTILIDADIMPORTADO")->SetAsCurrency(25 * kStockUnit);
     t.FieldByName("FL_PORCENTUTILIDADIMP")->SetAsBoolean(true);
     t.FieldByName("FL_PRECIOSINIMPUESTO")->SetAsCurrency(lot.Price);
     t.FieldByName("FL_MONTOIMPUESTO1")->SetAsCurrency(lot.Tax1);
@@ -119,7 +119,7 @@ void WriteLots(TTarvelTable& t) {
   }
 }
 
-void WriteWarehouses(TTarvelTable& t) {
+void StockWriteWarehouses(TTarvelTable& t) {
   const char* names[] = {"Depósito Central", "Depósito Norte", "Depósito Sur"};
   for (int i = 0; i < 3; ++i) {
     t.Append();
@@ -145,7 +145,7 @@ void StockRow(TTarvelTable& t, const char* Item, const std::string& Warehouse, c
   t.Post();
 }
 
-void WriteStock(TTarvelTable& t) {
+void StockWriteStock(TTarvelTable& t) {
   StockRow(t, kDemoWarehouseItem, "71", "", 0, 10, 4, "Pasillo 3");
   StockRow(t, kDemoWarehouseItem, "72", "", 0, 0, 0, "");
   StockRow(t, kDemoWarehouseItem, "73", "", 0, 6, 0, "Estante 1");
@@ -158,7 +158,7 @@ void WriteStock(TTarvelTable& t) {
       for (const std::string& colour : DemoColours()) StockRow(t, kStockDemoMatrixItem, warehouse, size + "/" + colour, 0, stock++, 0, "");
 }
 
-void WriteUserFlags(TTarvelTable& t) {
+void StockWriteUserFlags(TTarvelTable& t) {
   t.Append();
   t.FieldByName("FU_CODEUSER")->SetAsString("1");
   t.FieldByName("FU_TIPO")->SetAsString("2");
@@ -173,8 +173,8 @@ std::vector<TDemoWriter> StockDemoWriters() {
     return [Write](TTarvelTable& Table, const TTableLayout&) { Write(Table); };
   };
   return {
-      {"Sinventario", plain(WriteItems)}, {"SFixed", plain(WriteFixed)},    {"Sinvlote", plain(WriteLots)},
-      {"Sdepositos", plain(WriteWarehouses)}, {"SinvDep", plain(WriteStock)}, {"SUsersFlag", plain(WriteUserFlags)},
+      {"Sinventario", plain(StockWriteItems)}, {"SFixed", plain(StockWriteFixed)},    {"Sinvlote", plain(StockWriteLots)},
+      {"Sdepositos", plain(StockWriteWarehouses)}, {"SinvDep", plain(StockWriteStock)}, {"SUsersFlag", plain(StockWriteUserFlags)},
   };
 }
 

@@ -6,10 +6,10 @@
 
 namespace tarvel::shell {
 namespace {
-TInventarioFiles* GInstance = nullptr;
+TInventarioFiles* GInventarioFiles = nullptr;
 }
 
-TInventarioFiles* InventarioFiles() { return GInstance; }
+TInventarioFiles* InventarioFiles() { return GInventarioFiles; }
 
 TInventarioFiles::TInventarioFiles(data::TComponent* AOwner) : TComponent(AOwner) {
   SetName("InventarioFiles");
@@ -38,7 +38,7 @@ TInventarioFiles::TInventarioFiles(data::TComponent* AOwner) : TComponent(AOwner
       FI_INVENTARIOSPostError(D, E, A);
     };
   FII_OFERTAS->AfterPost = [this](data::TDataSet* D) { FII_OFERTASAfterPost(D); };
-  if (GInstance == nullptr) GInstance = this;
+  if (GInventarioFiles == nullptr) GInventarioFiles = this;
 }
 
 TInventarioFiles::~TInventarioFiles() {
@@ -47,7 +47,7 @@ TInventarioFiles::~TInventarioFiles() {
     InventarioConfigCloseFiles();
   } catch (...) {
   }
-  if (GInstance == this) GInstance = nullptr;
+  if (GInventarioFiles == this) GInventarioFiles = nullptr;
 }
 
 void TInventarioFiles::InventarioOpenFiles() {

@@ -5,10 +5,10 @@
 
 namespace tarvel::shell {
 namespace {
-TProveedoresFiles* GInstance = nullptr;
+TProveedoresFiles* GProveedoresFiles = nullptr;
 }
 
-TProveedoresFiles* ProveedoresFiles() { return GInstance; }
+TProveedoresFiles* ProveedoresFiles() { return GProveedoresFiles; }
 
 TProveedoresFiles::TProveedoresFiles(data::TComponent* AOwner) : TComponent(AOwner) {
   SetName("ProveedoresFiles");
@@ -39,7 +39,7 @@ TProveedoresFiles::TProveedoresFiles(data::TComponent* AOwner) : TComponent(AOwn
     t->OnPostError = [this](data::TDataSet* D, data::EDatabaseError& E, data::TDataAction& A) {
       FP_PROVEEDORPostError(D, E, A);
     };
-  if (GInstance == nullptr) GInstance = this;
+  if (GProveedoresFiles == nullptr) GProveedoresFiles = this;
 }
 
 TProveedoresFiles::~TProveedoresFiles() {
@@ -48,7 +48,7 @@ TProveedoresFiles::~TProveedoresFiles() {
     ProveedoresConfigCloseFiles();
   } catch (...) {
   }
-  if (GInstance == this) GInstance = nullptr;
+  if (GProveedoresFiles == this) GProveedoresFiles = nullptr;
 }
 
 void TProveedoresFiles::ProveedoresOpenFiles(bool WithOtherRetentions) {

@@ -29,11 +29,11 @@ namespace {
 
 TSistemaFiles* GSistemaFiles = nullptr;
 
-std::string WithDelimiter(const std::string& Folder) {
+std::string SistemaWithDelimiter(const std::string& Folder) {
   if (!Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/')) return Folder;
   return Folder + "\\";
 }
-std::string WithoutDelimiter(const std::string& Folder) {
+std::string SistemaWithoutDelimiter(const std::string& Folder) {
   std::string f = Folder;
   while (!f.empty() && (f.back() == '\\' || f.back() == '/')) f.pop_back();
   return f;
@@ -189,26 +189,26 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
     return;
   }
   if (Table->Active()) return;
-  const std::string path = WithDelimiter(Directory) + FileName;
+  const std::string path = SistemaWithDelimiter(Directory) + FileName;
   if (!PathExists(path)) {
     MissingTableAbort(path);
     return;
   }
   Table->SetExclusive(settings.AperturaExclusiva);
   Table->SetTableName(FileName);
-  const std::string main = WithoutDelimiter(k7DataBaseI->Directory());
-  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(WithoutDelimiter(Directory), main)) {
+  const std::string main = SistemaWithoutDelimiter(k7DataBaseI->Directory());
+  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(SistemaWithoutDelimiter(Directory), main)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName("k7DBData");
-    ClearTableAttributes(WithDelimiter(main) + FileName);
+    ClearTableAttributes(SistemaWithDelimiter(main) + FileName);
   } else if (Database != nullptr && BindLocalDatabase(*Database, Directory)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName(Database->DatabaseName());
-    ClearTableAttributes(WithDelimiter(Directory) + FileName);
+    ClearTableAttributes(SistemaWithDelimiter(Directory) + FileName);
   } else {
     Table->SetSessionName("");
     Table->SetDatabaseName(Directory);
-    ClearTableAttributes(WithDelimiter(Directory) + FileName);
+    ClearTableAttributes(SistemaWithDelimiter(Directory) + FileName);
   }
   if (!Open) return;
   OpenWithUserDefinedFields(*Table);
@@ -216,10 +216,10 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
 
 bool TSistemaFiles::BindLocalDatabase(TTarvelDatabase& Database, const std::string& Directory) {
   if (&Database == k7DataBaseI || !k7SessionComponent->Active()) return false;
-  const std::string folder = WithDelimiter(Directory);
+  const std::string folder = SistemaWithDelimiter(Directory);
   if (Database.Connected()) {
     if (Database.SessionName() == "k7Session" &&
-        os::SameNameIgnoringCase(WithoutDelimiter(Database.Directory()), WithoutDelimiter(folder)))
+        os::SameNameIgnoringCase(SistemaWithoutDelimiter(Database.Directory()), SistemaWithoutDelimiter(folder)))
       return true;
     // Its tables stay where they are; the new folder's open bare.
     if (Database.RefCount() > 0 || Database.InTransaction()) return false;
@@ -277,9 +277,9 @@ void TSistemaFiles::LocalSetup() {
   k7SessionComponent->SetLockWaitTime(settings.EsperaBloqueo);
   if (!k7SessionComponent->Active()) k7SessionComponent->SetActive(true);
 
-  const std::string data = WithDelimiter(folders.DirectorioBase + folders.DirectorioDatos);
-  if (k7DataBaseI->Connected() && os::SameNameIgnoringCase(WithoutDelimiter(k7DataBaseI->Directory()),
-                                                           WithoutDelimiter(data)))
+  const std::string data = SistemaWithDelimiter(folders.DirectorioBase + folders.DirectorioDatos);
+  if (k7DataBaseI->Connected() && os::SameNameIgnoringCase(SistemaWithoutDelimiter(k7DataBaseI->Directory()),
+                                                           SistemaWithoutDelimiter(data)))
     return;
   k7DataBaseI->Close();
   k7DataBaseI->SetSessionName("k7Session");

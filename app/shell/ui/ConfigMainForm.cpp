@@ -842,3 +842,5 @@ void TConfigMainForm::ValidateElectronicInvoice() {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_ConfigMainForm.cpp"

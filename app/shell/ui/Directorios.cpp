@@ -229,3 +229,5 @@ void TDirectorios::AceptarClick() {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_Directorios.cpp"

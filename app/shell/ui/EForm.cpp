@@ -505,3 +505,5 @@ std::intptr_t TEForm::HandleMessage(unsigned message, std::intptr_t wParam, std:
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_EForm.cpp"

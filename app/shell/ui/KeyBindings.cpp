@@ -359,3 +359,5 @@ bool TQuenzAsociarTeclasForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_KeyBindings.cpp"

@@ -190,3 +190,5 @@ void TMenuBar::MenuChanged(TMenuItem* item, bool structure, bool destroyed) {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_MenuBar.cpp"

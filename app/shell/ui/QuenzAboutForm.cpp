@@ -113,3 +113,5 @@ bool TQuenzAboutForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_QuenzAboutForm.cpp"

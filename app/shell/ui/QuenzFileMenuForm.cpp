@@ -306,3 +306,5 @@ bool TQuenzFileMenuForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_QuenzFileMenuForm.cpp"

@@ -148,3 +148,5 @@ void TQuenzInfoSystemForm::B_AceptarClick() {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_QuenzInfoSystemForm.cpp"

@@ -292,3 +292,5 @@ void TQuenzPasswordForm::FormClose(ui::TCloseAction& action) {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_QuenzPasswordForm.cpp"

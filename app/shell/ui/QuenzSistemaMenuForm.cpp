@@ -593,3 +593,5 @@ std::intptr_t TQuenzSistemaMenuForm::HandleMessage(unsigned message, std::intptr
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_QuenzSistemaMenuForm.cpp"

@@ -85,3 +85,5 @@ void TTimeOutForm::FormClose(ui::TCloseAction& action) {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_TimeOutForm.cpp"

@@ -145,3 +145,5 @@ void TQuenzCalendarioForm::FormKeyDown(int& key, ui::TShiftState) {
 }
 
 }  // namespace tarvel::shell
+
+#include "moc_UtilityDialogs.cpp"
