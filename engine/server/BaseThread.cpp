@@ -174,6 +174,8 @@ void TBaseThread::Reset() {
   FReader.Clear();
   ResizeFrameBuffer(FWriter.Buffer(), 0, true);
   FSavedReplies.clear();
+  FSavedRequests.clear();
+  std::vector<std::uint8_t>().swap(FSpareRequestBuffer);
   FInitializingConnection = false;
   FCloseAfterSend = false;
 }
@@ -322,6 +324,25 @@ void TBaseThread::RestoreReply() {
   FWriter = std::move(FSavedReplies.back().Writer);
   FResultCode = FSavedReplies.back().ResultCode;
   FSavedReplies.pop_back();
+}
+
+// The reader moves out whole: its buffer (and every view into it) stays
+// where it is.
+void TBaseThread::SaveRequest() {
+  FSavedRequests.push_back({std::move(FReader), FClientCompression});
+  FReader = TFrameReader();
+  FReader.Buffer().swap(FSpareRequestBuffer);
+}
+
+void TBaseThread::RestoreRequest() {
+  if (FSavedRequests.empty()) return;
+  std::vector<std::uint8_t>& used = FReader.Buffer();
+  if (used.size() > static_cast<std::size_t>(kFrameChunkSize))
+    ResizeFrameBuffer(used, kFrameChunkSize, true);
+  FSpareRequestBuffer.swap(used);
+  FReader = std::move(FSavedRequests.back().Reader);
+  FClientCompression = FSavedRequests.back().Compression;
+  FSavedRequests.pop_back();
 }
 
 // ---- errors ------------------------------------------------------------------------------------

@@ -23,6 +23,11 @@
 // reply (SaveReply), sends a callback frame (result 11284) and waits in
 // ReceiveCallback, which serves the client's other requests meanwhile
 // (HandleReceive with Callback true), until REQUEST_CALLBACKRESPONSE.
+// A callback may come before its handler has read all of its request (a
+// position block that moves a filtered cursor asks about the record it
+// lands on): the request is set aside while the callback waits
+// (SaveRequest) and read on from where it stopped afterwards
+// (RestoreRequest), whatever frames came in between.
 //
 // Threads: all of it runs on the pool thread; Terminate may be called from
 // the listener's closing thread.
@@ -115,6 +120,14 @@ class TBaseThread : public TConnectionHandler {
   // kept last (callbacks nest, so the kept replies form a stack).
   void SaveReply();
   void RestoreReply();
+  // SaveRequest sets the request being read aside, with the position its
+  // reading reached, the client's compression level and request number,
+  // and gives the reader a buffer of its own for the frames received while
+  // a callback waits; RestoreRequest brings back the one set aside last (a
+  // stack, as the replies). Values a handler took as views
+  // (TFrameReader::UnpackView) stay valid in between.
+  void SaveRequest();
+  void RestoreRequest();
   [[noreturn]] static void RaiseDamaged();
 
   void SetResultCode(std::uint16_t Value) { FResultCode = Value; }
@@ -226,6 +239,14 @@ class TBaseThread : public TConnectionHandler {
     std::uint16_t ResultCode = 0;
   };
   std::vector<TSavedReply> FSavedReplies;
+  struct TSavedRequest {
+    TFrameReader Reader;
+    std::uint8_t Compression = 0;
+  };
+  std::vector<TSavedRequest> FSavedRequests;
+  // The buffer the callbacks' frames were last received in, kept for the
+  // next callback (at most one chunk is kept).
+  std::vector<std::uint8_t> FSpareRequestBuffer;
 };
 
 // Reads the login block of REQUEST_LOGIN (deciphered with Cipher): false

@@ -98,11 +98,15 @@ std::vector<TCacheErrorBlob> ReadCacheErrorBlobs(TDataCursor& Cursor, void* Reco
 bool TServerThread::FilterCallback(TClientData ClientData, std::int32_t RecordSize,
                                    std::uint8_t* RecordBuffer, std::int32_t RecordNum) {
   auto* self = static_cast<TServerThread*>(ClientData);
-  const bool answered = self->CallClient(kTypeFilter, [&] {
-    self->Pack(RecordBuffer, RecordSize);
-    self->PackFixed(RecordNum);
-  });
-  return answered && self->UnpackFixed<std::uint8_t>() != 0;
+  bool passes = false;
+  self->CallClient(
+      kTypeFilter,
+      [&] {
+        self->Pack(RecordBuffer, RecordSize);
+        self->PackFixed(RecordNum);
+      },
+      [&] { passes = self->UnpackFixed<std::uint8_t>() != 0; });
+  return passes;
 }
 
 // Type 9 asks about several records in one frame. Wire layout (embedded in
@@ -124,22 +128,26 @@ void TServerThread::FilterBatchCallback(TClientData ClientData, std::int32_t Rec
                                         const std::int32_t* Numbers, bool* Answers) {
   auto* self = static_cast<TServerThread*>(ClientData);
   std::fill(Answers, Answers + Count, false);
-  const bool answered = self->CallClient(kTypeFilterBatch, [&] {
-    self->PackFixed(static_cast<std::uint16_t>(Count));
-    for (std::int32_t i = 0; i < Count; ++i) {
-      self->Pack(Records + static_cast<std::ptrdiff_t>(i) * RecordSize, RecordSize);
-      self->PackFixed(Numbers[i]);
-    }
-  });
-  if (!answered) return;
   std::vector<std::uint8_t> answers(static_cast<std::size_t>(Count));
-  if (self->Unpack(answers.data(), Count) != Count) RaiseDamaged();
+  const bool answered = self->CallClient(
+      kTypeFilterBatch,
+      [&] {
+        self->PackFixed(static_cast<std::uint16_t>(Count));
+        for (std::int32_t i = 0; i < Count; ++i) {
+          self->Pack(Records + static_cast<std::ptrdiff_t>(i) * RecordSize, RecordSize);
+          self->PackFixed(Numbers[i]);
+        }
+      },
+      [&] {
+        if (self->Unpack(answers.data(), Count) != Count) RaiseDamaged();
+      });
+  if (!answered) return;
   for (std::int32_t i = 0; i < Count; ++i) Answers[i] = answers[static_cast<std::size_t>(i)] != 0;
 }
 
 bool TServerThread::ProgressCallback(TClientData ClientData, std::uint16_t PercentDone) {
   auto* self = static_cast<TServerThread*>(ClientData);
-  self->CallClient(kTypeProgress, [&] { self->PackFixed(PercentDone); }, false);
+  self->CallClient(kTypeProgress, [&] { self->PackFixed(PercentDone); });
   return true;
 }
 
@@ -150,24 +158,25 @@ bool TServerThread::AbortProgressCallback(TClientData ClientData, std::uint16_t 
     Abort = true;
     return true;
   }
-  const bool answered = self->CallClient(kTypeAbortProgress, [&] {
-    self->PackFixed(PercentDone);
-    self->PackBool(Abort);
-  });
-  Abort = answered ? self->UnpackFixed<std::uint8_t>() != 0 : true;
+  bool abort = true;
+  self->CallClient(
+      kTypeAbortProgress,
+      [&] {
+        self->PackFixed(PercentDone);
+        self->PackBool(Abort);
+      },
+      [&] { abort = self->UnpackFixed<std::uint8_t>() != 0; });
+  Abort = abort;
   return true;
 }
 
 bool TServerThread::SteppedProgressCallback(TClientData ClientData, const std::string& Step,
                                             std::uint16_t PercentDone) {
   auto* self = static_cast<TServerThread*>(ClientData);
-  self->CallClient(
-      kTypeSteppedProgress,
-      [&] {
-        self->PackString(Step);
-        self->PackFixed(PercentDone);
-      },
-      false);
+  self->CallClient(kTypeSteppedProgress, [&] {
+    self->PackString(Step);
+    self->PackFixed(PercentDone);
+  });
   return true;
 }
 
@@ -180,7 +189,7 @@ bool TServerThread::LogCallback(TClientData ClientData, const std::string& LogMe
     for (std::size_t at = 0; (at = line.find(self->FHeldFile, at)) != std::string::npos;
          at += self->FHeldPath.size())
       line.replace(at, self->FHeldFile.size(), self->FHeldPath);
-  self->CallClient(kTypeLog, [&] { self->PackString(line); }, false);
+  self->CallClient(kTypeLog, [&] { self->PackString(line); });
   return true;
 }
 
@@ -192,18 +201,21 @@ bool TServerThread::DataLostCallback(TClientData ClientData, TDataLossCause Caus
     Continue = false;
     return true;
   }
-  const bool answered = self->CallClient(kTypeDataLost, [&] {
-    self->PackFixed(static_cast<std::uint8_t>(Cause));
-    self->PackString(ContextInfo);
-    self->PackBool(Continue);
-    self->PackBool(StopAsking);
-  });
-  if (!answered) {
-    Continue = false;
-    return true;
-  }
-  Continue = self->UnpackFixed<std::uint8_t>() != 0;
-  StopAsking = self->UnpackFixed<std::uint8_t>() != 0;
+  bool goOn = false, stopAsking = StopAsking;
+  self->CallClient(
+      kTypeDataLost,
+      [&] {
+        self->PackFixed(static_cast<std::uint8_t>(Cause));
+        self->PackString(ContextInfo);
+        self->PackBool(Continue);
+        self->PackBool(StopAsking);
+      },
+      [&] {
+        goOn = self->UnpackFixed<std::uint8_t>() != 0;
+        stopAsking = self->UnpackFixed<std::uint8_t>() != 0;
+      });
+  Continue = goOn;
+  StopAsking = stopAsking;
   return true;
 }
 
@@ -221,7 +233,7 @@ bool TServerThread::CacheErrorCallback(TClientData ClientData, std::int32_t Reco
   const bool sendBlobs =
       self->FClientVersion >= kVersionCacheErrorBlobs && self->FCacheErrorCursor != nullptr;
   if (sendBlobs) blobs = ReadCacheErrorBlobs(*self->FCacheErrorCursor, RecordBuffer, OldRecordBuffer);
-  const bool answered = self->CallClient(kTypeCacheError, [&] {
+  self->CallClient(kTypeCacheError, [&] {
     self->Pack(RecordBuffer, RecordSize);
     self->Pack(OldRecordBuffer, RecordSize);
     self->PackFixed(RecordNumber);
@@ -238,8 +250,7 @@ bool TServerThread::CacheErrorCallback(TClientData ClientData, std::int32_t Reco
         self->Pack(bytes->data(), size);
       }
     }
-  });
-  if (answered) Response = self->UnpackFixed<std::uint8_t>();
+  }, [&] { Response = self->UnpackFixed<std::uint8_t>(); });
   return true;
 }
 

@@ -622,6 +622,77 @@ TEST_F(MaintenanceRequestsTest, ARequestSentWhileACallbackWaitsIsServedAndTheFir
   EXPECT_EQ(c->Remaining(), 0);
 }
 
+// After a read-ahead the server cursor stands past the record the client
+// shows; the next request's position block puts it back, and with a
+// callback filter that move asks the client about the record it lands on
+// (under strict change detection, switched on in the open session, about
+// every record first) before the handler has read the request's later
+// values: the filter handle, the records to read. Those values are read
+// after the answers as if nothing had come between (before, the callbacks'
+// frames took the request's place and the request failed with 15002).
+TEST_F(MaintenanceRequestsTest, ARequestWhosePositionAsksTheClientKeepsItsLaterValues) {
+  auto reference = LocalCursor("Clientes");
+  struct TRow {
+    const char* Name;
+    std::uint16_t Code;
+    bool Strict;
+  };
+  const TRow rows[] = {{"filter off", REQUEST_DEACTIVATEFILTER, false},
+                       {"filter off, strict", REQUEST_DEACTIVATEFILTER, true},
+                       {"next record", REQUEST_GETNEXTRECORD, false},
+                       {"next record, strict", REQUEST_GETNEXTRECORD, true}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto c = Client();
+    TCursorInfo info;
+    const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+    ASSERT_EQ(c->Call(REQUEST_ADDCALLBACKFILTER, TValues().U32(cursor).Bool(false).Bool(false)), 0);
+    const auto filter = c->NextAs<std::uint32_t>();
+    ASSERT_EQ(AnswerFilter(*c, c->Call(REQUEST_ACTIVATEFILTER,
+                                       Position(TValues().U32(cursor), info).U32(filter)),
+                           *reference),
+              0);
+    c->NextAs<double>();
+    info = c->NextCursorInfo();
+    ASSERT_EQ(c->Call(REQUEST_SESSIONPARAMS,
+                      TValues().Bool(false).Bool(row.Strict).U8(0).U16(0).U8(0).U16(0)),
+              0);
+    // Five records ahead; the client shows the first.
+    ASSERT_EQ(AnswerFilter(*c, c->Call(REQUEST_GETNEXTRECORD,
+                                       Position(TValues().U32(cursor), info).I32(5)),
+                           *reference),
+              0);
+    std::vector<std::int32_t> read;
+    TCursorInfo shown;
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(c->NextAs<std::uint16_t>(), 0);
+      const TCursorInfo at = c->NextCursorInfo();
+      if (i == 0) shown = at;
+      read.push_back(testutil::ValueOf(*reference, c->Next().data()));
+    }
+    ASSERT_EQ(read, (std::vector<std::int32_t>{2, 4, 6, 8, 10}));
+
+    TValues request = Position(TValues().U32(cursor), shown);
+    if (row.Code == REQUEST_DEACTIVATEFILTER) request.U32(filter);
+    else request.I32(1);
+    int asked = 0;
+    const int code = AnswerFilter(*c, c->Call(row.Code, request), *reference, &asked);
+    EXPECT_EQ(code, 0);
+    if (code != 0) continue;
+    EXPECT_GE(asked, row.Strict ? kRows : 1);
+    if (row.Code == REQUEST_DEACTIVATEFILTER) {
+      const TCursorInfo after = c->NextCursorInfo();
+      EXPECT_EQ(after.RecordCount, kRows);
+      EXPECT_EQ(after.Bookmark, shown.Bookmark);
+    } else {
+      ASSERT_EQ(c->NextAs<std::uint16_t>(), 0);
+      c->NextCursorInfo();
+      EXPECT_EQ(testutil::ValueOf(*reference, c->Next().data()), 4);
+    }
+    EXPECT_EQ(c->Remaining(), 0);
+  }
+}
+
 // While A's filter activation waits on the client, a nested request that
 // would free or close A, its filter or its database is refused and changes
 // nothing: A's activation then finishes and A goes on working. Another

@@ -341,44 +341,62 @@ bool TServerThread::CheckRightsCallback(void* ClientData, TDataDirectory* DataDi
 }
 
 bool TServerThread::CallClient(std::uint16_t Type, const std::function<void()>& PackValues,
-                               bool Wait) {
-  const std::uint16_t requestCode = FRequestCode;
+                               const std::function<void()>& ReadAnswer) {
   SaveReply();
+  // However the call ends, the reply in progress and the request being
+  // served come back as they were.
+  struct TRestore {
+    TServerThread* Self;
+    std::uint16_t RequestCode;
+    bool Request = false;
+    ~TRestore() {
+      if (Request) Self->RestoreRequest();
+      Self->RestoreReply();
+      Self->FRequestCode = RequestCode;
+    }
+  } restore{this, FRequestCode};
   SetResultCode(kResultCallback);
   BeginPack();
   PackFixed(Type);
   PackValues();
   EndPack();
-  bool answered = false;
   if (!Send()) {
     CloseConnection();
-  } else if (!Wait) {
-    answered = true;
-  } else {
-    // The objects of the waiting request stay busy until its answer comes.
-    const std::size_t busy = FBusyObjects.size();
-    FBusyObjects.insert(FBusyObjects.end(), FRequestObjects.begin(), FRequestObjects.end());
-    ++FCallbackWaits;
-    try {
-      answered = ReceiveCallback() == rsComplete;
-    } catch (...) {
-      --FCallbackWaits;
-      FBusyObjects.resize(busy);
-      throw;
-    }
+    return false;
+  }
+  if (!ReadAnswer) return true;
+  // The objects of the waiting request stay busy until its answer comes.
+  // The request is set aside meanwhile: its handler may not have read all
+  // of it yet, and goes on reading it after the answer.
+  const std::size_t busy = FBusyObjects.size();
+  FBusyObjects.insert(FBusyObjects.end(), FRequestObjects.begin(), FRequestObjects.end());
+  ++FCallbackWaits;
+  SaveRequest();
+  restore.Request = true;
+  bool answered = false;
+  try {
+    answered = ReceiveCallback() == rsComplete;
+  } catch (...) {
     --FCallbackWaits;
     FBusyObjects.resize(busy);
-    if (!answered) CloseConnection();
+    throw;
   }
-  RestoreReply();
-  FRequestCode = requestCode;
-  return answered;
+  --FCallbackWaits;
+  FBusyObjects.resize(busy);
+  if (!answered) {
+    CloseConnection();
+    return false;
+  }
+  ReadAnswer();
+  return true;
 }
 
 bool TServerThread::PasswordCallback(void* ClientData) {
   auto* self = static_cast<TServerThread*>(ClientData);
-  if (!self->CallClient(kCallbackTypePassword, [] {})) return false;
-  return self->UnpackFixed<std::uint8_t>() != 0;
+  bool given = false;
+  self->CallClient(kCallbackTypePassword, [] {},
+                   [&] { given = self->UnpackFixed<std::uint8_t>() != 0; });
+  return given;
 }
 
 bool TServerThread::ProcedureProgressCallback(void* ClientData, const std::string& Status,
@@ -388,12 +406,16 @@ bool TServerThread::ProcedureProgressCallback(void* ClientData, const std::strin
     Abort = true;
     return true;
   }
-  const bool answered = self->CallClient(kCallbackTypeProcedureProgress, [&] {
-    self->PackString(Status);
-    self->PackFixed(PercentDone);
-    self->PackBool(Abort);
-  });
-  Abort = answered ? self->UnpackFixed<std::uint8_t>() != 0 : true;
+  bool abort = true;
+  self->CallClient(
+      kCallbackTypeProcedureProgress,
+      [&] {
+        self->PackString(Status);
+        self->PackFixed(PercentDone);
+        self->PackBool(Abort);
+      },
+      [&] { abort = self->UnpackFixed<std::uint8_t>() != 0; });
+  Abort = abort;
   return true;
 }
 

@@ -112,11 +112,14 @@ class TServerThread : public TBaseThread {
   // The directory a request names by handle (11308 when refused).
   TDataDirectory* DirectoryOf(std::uint32_t Handle);
   // Sends a callback frame of Type with the values PackValues writes, the
-  // reply in progress saved and restored around it. With Wait, serves the
-  // client's other requests until its response (left to be unpacked);
-  // false when the frame could not be sent or no response came (the
-  // connection then closes).
-  bool CallClient(std::uint16_t Type, const std::function<void()>& PackValues, bool Wait = true);
+  // reply in progress saved and restored around it. With ReadAnswer, waits:
+  // serves the client's other requests until its response, which
+  // ReadAnswer unpacks; the request in progress is set aside meanwhile
+  // and read on afterwards from where its handler stopped (SaveRequest).
+  // False when the frame could not be sent or no response came (the
+  // connection then closes; ReadAnswer is not called).
+  bool CallClient(std::uint16_t Type, const std::function<void()>& PackValues,
+                  const std::function<void()>& ReadAnswer = nullptr);
 
   // ---- handshakes -------------------------------------------------------------
   bool HandleConnect();
