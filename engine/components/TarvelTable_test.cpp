@@ -302,6 +302,35 @@ TEST_P(TableTest, ARecordBoundFilterHandlerIsAskedOncePerRecordUntilTheTableChan
   if (remote != nullptr) remote->SetTracing(false);
 }
 
+// The information window's word search over a server: strict change
+// detection switched on in the open session, a filter handler, a few rows
+// of a read-ahead block read, then the filter switched off. The server's
+// cursor stood at the end of the block; putting it back on the row shown
+// asked the handler about that row before the server had read the rest of
+// the request (the filter's handle), which then failed with 15002.
+TEST_P(TableTest, AFilterSwitchedOffInsideAReadAheadBlockWithStrictDetection) {
+  constexpr int kRecords = 60;
+  table->Open();
+  for (int n = 1; n <= kRecords; ++n) Add(n, "N" + std::to_string(n));
+  session->SetStrictChangeDetection(true);
+  table->SetRemoteReadSize(20);
+  table->SetOnFilterRecord([](data::TDataSet* d, bool& Accept) {
+    Accept = d->FieldByName("Number")->AsInteger() % 2 == 0;
+  });
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "record-bound" : "unbound");
+    table->SetFilterRecordBound(bound);
+    table->SetFiltered(true);
+    EXPECT_EQ(table->RecordCount(), kRecords / 2);
+    table->First();
+    for (int i = 0; i < 4; ++i) table->Next();
+    EXPECT_EQ(table->FieldByName("Number")->AsInteger(), 10);
+    EXPECT_NO_THROW(table->SetFiltered(false));
+    EXPECT_EQ(table->RecordCount(), kRecords);
+    EXPECT_EQ(table->FieldByName("Number")->AsInteger(), 1);
+  }
+}
+
 TEST_P(TableSearchTest, LocateAndLookup) {
   struct Case {
     const char* Fields;
