@@ -8,7 +8,8 @@
 // Then the same two scans through a database server process on 127.0.0.1
 // (TarvelServer, started here) serving the same table, with RemoteReadSize
 // (the cursor's records-to-read) 100 and 1,000: the times, their ratio and
-// the requests one scan sends.
+// the requests one scan sends. Last, the information window's word search
+// through the same server (BM_RemoteWordFilter).
 
 #include <benchmark/benchmark.h>
 
@@ -259,6 +260,40 @@ void BM_RemoteScanTable(benchmark::State& State) {
   State.counters["requests"] = static_cast<double>(F.Requests() - Before) / static_cast<double>(State.iterations());
 }
 BENCHMARK(BM_RemoteScanTable)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The information window's word search over the server: a filter handler
+// that looks for a word in the record's texts (whose answer depends on the
+// record alone), under strict change detection as the program's sessions
+// run, then what the list reads after it: the count and its first 21 rows.
+// The counter "requests" is what one search sends.
+void BM_RemoteWordFilter(benchmark::State& State) {
+  TRemoteFixture& F = RemoteFixture();
+  TTarvelTable& T = F.Table();
+  T.DBSession()->SetStrictChangeDetection(true);
+  T.SetRemoteReadSize(100);
+  int Judged = 0;
+  T.SetOnFilterRecord([&](data::TDataSet* D, bool& Accept) {
+    ++Judged;
+    Accept = D->FieldByName("Name")->AsString().find("Nombre 12") != std::string::npos ||
+             D->FieldByName("City")->AsString().find("Nombre 12") != std::string::npos;
+  });
+  T.SetFilterRecordBound(true);
+  const std::uint32_t Before = F.Requests();
+  for (auto _ : State) {
+    Judged = 0;
+    T.SetFiltered(true);
+    const int Count = T.RecordCount();
+    int Rows = 0;
+    for (T.First(); !T.Eof() && Rows < 21; T.Next()) ++Rows;
+    T.SetFiltered(false);
+    if (Count == 0 || Rows == 0) State.SkipWithError("nothing found");
+    State.counters["judged"] = Judged;
+  }
+  State.counters["requests"] = static_cast<double>(F.Requests() - Before) / static_cast<double>(State.iterations());
+  T.SetOnFilterRecord(nullptr);
+  T.DBSession()->SetStrictChangeDetection(false);
+}
+BENCHMARK(BM_RemoteWordFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
