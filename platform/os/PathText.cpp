@@ -132,6 +132,17 @@ bool HasDrivePrefix(std::string_view pathText) {
 
 }  // namespace
 
+std::string WithTrailingDelimiter(std::string_view folder) {
+  std::string result(folder);
+  if (result.empty() || !IsDelimiter(result.back())) result += '\\';
+  return result;
+}
+
+std::string WithoutTrailingDelimiter(std::string_view folder) {
+  while (!folder.empty() && IsDelimiter(folder.back())) folder.remove_suffix(1);
+  return std::string(folder);
+}
+
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return Folded(a) == Folded(b);
 }

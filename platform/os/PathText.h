@@ -46,6 +46,17 @@ bool PathTextFromNative(std::string_view nativePath, std::string& pathText);
 // also matches names without an extension ("*.*" matches every name).
 bool MatchesFileMask(std::string_view name, std::string_view mask);
 
+// A folder's path text ending in its delimiter: Folder as it is when it
+// already ends in "\" or "/" (several stay several), else with "\" added.
+// An empty text gives "\", the root: a caller whose empty setting means
+// "no folder" keeps it empty itself. Any encoding (the delimiters are ASCII).
+std::string WithTrailingDelimiter(std::string_view folder);
+
+// Folder without the delimiters at its end (every "\" and "/" there): "a\\"
+// gives "a", and the root "\" gives "". Used to compare two folders
+// whichever way each was written.
+std::string WithoutTrailingDelimiter(std::string_view folder);
+
 // Compares two UTF-8 names without regard to case (simple Unicode case
 // folding). Thread-safe.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);

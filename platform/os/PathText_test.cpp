@@ -99,6 +99,29 @@ TEST(NativePath, DriveLettersNameTheFoldersTheEnvironmentGives) {
   EXPECT_EQ(NativePathFromUtf8("B:\\IdenW.Dis"), "");
 }
 
+TEST(TrailingDelimiter, OneAddedWhenMissingAndAllRemoved) {
+  const struct {
+    std::string Folder, With, Without;
+  } cases[] = {
+      {"", "\\", ""},
+      {"\\", "\\", ""},  // the root
+      {"/", "/", ""},
+      {"Datos", "Datos\\", "Datos"},
+      {"Empre001\\Datos\\", "Empre001\\Datos\\", "Empre001\\Datos"},
+      {"Empre001/Datos/", "Empre001/Datos/", "Empre001/Datos"},
+      {"Datos\\\\", "Datos\\\\", "Datos"},
+      {"Datos\\/", "Datos\\/", "Datos"},
+      {"\\Datos", "\\Datos\\", "\\Datos"},
+      {"C:", "C:\\", "C:"},
+      {"C:\\", "C:\\", "C:"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9\\", "Caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithTrailingDelimiter(c.Folder), c.With) << c.Folder;
+    EXPECT_EQ(WithoutTrailingDelimiter(c.Folder), c.Without) << c.Folder;
+  }
+}
+
 TEST(PathTextFromNative, RefusesNamesWithoutWindows1252Form) {
   std::string text;
   EXPECT_TRUE(PathTextFromNative("/tmp/a b", text));

@@ -28,13 +28,8 @@ double ArchiveDateAt(const std::array<char, kRegResumenSize>& Record, std::size_
 
 }  // namespace
 
-std::string WithDelimiter(const std::string& Folder) {
-  if (!Folder.empty() && Folder.back() == '\\') return Folder;
-  return Folder + "\\";
-}
-
 std::optional<TNodoHistorico> ReadResumen(const std::string& Folder) {
-  const std::string folder = WithDelimiter(Folder);
+  const std::string folder = os::WithTrailingDelimiter(Folder);
   const std::string file = folder + "SResumen" + ".DAT";
   const std::string native = os::NativePathFromUtf8(file);
   std::error_code error;
@@ -84,7 +79,7 @@ std::vector<std::string> PeriodFolders(const std::string& History) {
     if (!entry.is_directory(kind)) continue;
     const std::string name = entry.path().filename().string();
     if (name.find("PERIODO") == std::string::npos) continue;
-    folders.push_back(WithDelimiter(History).append(name));
+    folders.push_back(os::WithTrailingDelimiter(History).append(name));
   }
   return folders;
 }

@@ -37,9 +37,6 @@ struct TNodoHistorico {
   bool operator==(const TNodoHistorico&) const = default;
 };
 
-// Folder (path text) with a trailing "\" added when missing.
-std::string WithDelimiter(const std::string& Folder);
-
 // The summary of Folder (path text); nullopt when Folder has no summary file.
 std::optional<TNodoHistorico> ReadResumen(const std::string& Folder);
 

@@ -24,9 +24,6 @@ void CrearDirectorios(const std::string& Folder) {
                        (failed ? failed.message() : std::string(std::strerror(ENOTDIR))));
 }
 
-std::string WithTrailingDelimiter(const std::string& Text) {
-  if (!Text.empty() && (Text.back() == '\\' || Text.back() == '/')) return Text;
-  return Text + "\\";
-}
+std::string WithTrailingDelimiter(const std::string& Text) { return os::WithTrailingDelimiter(Text); }
 
 }  // namespace tarvel::shell

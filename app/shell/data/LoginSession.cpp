@@ -27,13 +27,10 @@
 namespace tarvel::shell {
 namespace {
 
+// A folder setting with its trailing delimiter; an empty setting names no
+// folder and stays empty (not the root).
 std::string WithDelimiter(const std::string& folder) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder;
-  return folder + "\\";
-}
-std::string WithoutDelimiter(std::string folder) {
-  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  return folder;
+  return folder.empty() ? folder : os::WithTrailingDelimiter(folder);
 }
 std::string FirstChars(const std::string& text, std::size_t n) {
   std::u32string t = Utf8::Decode(text);
@@ -461,7 +458,7 @@ void TLoginSession::ReopenDataFolder(const std::string& typedKey) {
   if (DataSettings().ConexionRemota) return;
   const TFolderSettings& f = FolderSettings();
   const std::string folder = f.DirectorioBase + f.DirectorioDatos;
-  if (os::SameNameIgnoringCase(WithoutDelimiter(folder), WithoutDelimiter(FFiles.k7DataBaseI->Directory()))) return;
+  if (os::SameNameIgnoringCase(os::WithoutTrailingDelimiter(folder), os::WithoutTrailingDelimiter(FFiles.k7DataBaseI->Directory()))) return;
   FFiles.SistemaCloseFiles();
   FFiles.k7DataBaseI->Close();
   FFiles.k7DataBaseI->SetDirectory(folder);

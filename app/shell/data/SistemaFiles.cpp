@@ -29,16 +29,6 @@ namespace {
 
 TSistemaFiles* GSistemaFiles = nullptr;
 
-std::string SistemaWithDelimiter(const std::string& Folder) {
-  if (!Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/')) return Folder;
-  return Folder + "\\";
-}
-std::string SistemaWithoutDelimiter(const std::string& Folder) {
-  std::string f = Folder;
-  while (!f.empty() && (f.back() == '\\' || f.back() == '/')) f.pop_back();
-  return f;
-}
-
 // A path text (UTF-8) whose file exists, letter case ignored.
 bool PathExists(const std::string& PathText) {
   struct stat st;
@@ -189,26 +179,26 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
     return;
   }
   if (Table->Active()) return;
-  const std::string path = SistemaWithDelimiter(Directory) + FileName;
+  const std::string path = os::WithTrailingDelimiter(Directory) + FileName;
   if (!PathExists(path)) {
     MissingTableAbort(path);
     return;
   }
   Table->SetExclusive(settings.AperturaExclusiva);
   Table->SetTableName(FileName);
-  const std::string main = SistemaWithoutDelimiter(k7DataBaseI->Directory());
-  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(SistemaWithoutDelimiter(Directory), main)) {
+  const std::string main = os::WithoutTrailingDelimiter(k7DataBaseI->Directory());
+  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(os::WithoutTrailingDelimiter(Directory), main)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName("k7DBData");
-    ClearTableAttributes(SistemaWithDelimiter(main) + FileName);
+    ClearTableAttributes(os::WithTrailingDelimiter(main) + FileName);
   } else if (Database != nullptr && BindLocalDatabase(*Database, Directory)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName(Database->DatabaseName());
-    ClearTableAttributes(SistemaWithDelimiter(Directory) + FileName);
+    ClearTableAttributes(os::WithTrailingDelimiter(Directory) + FileName);
   } else {
     Table->SetSessionName("");
     Table->SetDatabaseName(Directory);
-    ClearTableAttributes(SistemaWithDelimiter(Directory) + FileName);
+    ClearTableAttributes(os::WithTrailingDelimiter(Directory) + FileName);
   }
   if (!Open) return;
   OpenWithUserDefinedFields(*Table);
@@ -216,10 +206,10 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
 
 bool TSistemaFiles::BindLocalDatabase(TTarvelDatabase& Database, const std::string& Directory) {
   if (&Database == k7DataBaseI || !k7SessionComponent->Active()) return false;
-  const std::string folder = SistemaWithDelimiter(Directory);
+  const std::string folder = os::WithTrailingDelimiter(Directory);
   if (Database.Connected()) {
     if (Database.SessionName() == "k7Session" &&
-        os::SameNameIgnoringCase(SistemaWithoutDelimiter(Database.Directory()), SistemaWithoutDelimiter(folder)))
+        os::SameNameIgnoringCase(os::WithoutTrailingDelimiter(Database.Directory()), os::WithoutTrailingDelimiter(folder)))
       return true;
     // Its tables stay where they are; the new folder's open bare.
     if (Database.RefCount() > 0 || Database.InTransaction()) return false;
@@ -277,9 +267,9 @@ void TSistemaFiles::LocalSetup() {
   k7SessionComponent->SetLockWaitTime(settings.EsperaBloqueo);
   if (!k7SessionComponent->Active()) k7SessionComponent->SetActive(true);
 
-  const std::string data = SistemaWithDelimiter(folders.DirectorioBase + folders.DirectorioDatos);
-  if (k7DataBaseI->Connected() && os::SameNameIgnoringCase(SistemaWithoutDelimiter(k7DataBaseI->Directory()),
-                                                           SistemaWithoutDelimiter(data)))
+  const std::string data = os::WithTrailingDelimiter(folders.DirectorioBase + folders.DirectorioDatos);
+  if (k7DataBaseI->Connected() && os::SameNameIgnoringCase(os::WithoutTrailingDelimiter(k7DataBaseI->Directory()),
+                                                           os::WithoutTrailingDelimiter(data)))
     return;
   k7DataBaseI->Close();
   k7DataBaseI->SetSessionName("k7Session");
