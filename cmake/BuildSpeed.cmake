@@ -116,7 +116,7 @@ set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statem
 # stacks inherited from the parent, a copy-on-write fault per page of it
 # (about a third of such a test's time); errors are found alike, only their
 # reports lack those two stacks (run the program by hand to have them).
-set(TARVEL_TEST_KILLED "Killed$|KillTest$")
+set(TARVEL_TEST_KILLED "Killed$")
 option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
 option(TARVEL_TEST_STATIC_LAYERS "Link the logic layers' test programs with the layers' objects" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
