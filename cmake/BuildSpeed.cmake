@@ -114,7 +114,7 @@ set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statem
 # malloc_context_size=0). Each child they fork and kill would otherwise
 # write, with every allocation and free, into the sanitizer's table of
 # stacks inherited from the parent, a copy-on-write fault per page of it
-# (about a third of such a test's time); errors are found alike, only their
+# (up to a third of such a test's time); errors are found alike, only their
 # reports lack those two stacks (run the program by hand to have them).
 set(TARVEL_TEST_KILLED "Killed$")
 option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
