@@ -156,6 +156,7 @@ function(tarvel_suite_tests target)
             -D "TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
             -D "CTEST_FILE=${ctest_file}"
             -D "ALONE=${TARVEL_TEST_ALONE}"
+            -D "KILLED=${TARVEL_TEST_KILLED}"
             -D "TIMEOUT_PER_TEST=30"
             -P "${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake"
     BYPRODUCTS "${ctest_file}"

@@ -7,6 +7,8 @@
 # -D PROGRAM=<test program> -D WORKING_DIR=<folder it runs in>
 # -D TEST_TMP=<value of TARVEL_TEST_TMP> -D CTEST_FILE=<file written>
 # -D ALONE=<regular expression on suite names>
+# -D KILLED=<regular expression on suite names: kill tests, which run
+#    with ASAN_OPTIONS=malloc_context_size=0 (BuildSpeed.cmake)>
 # -D TIMEOUT_PER_TEST=<seconds a suite gets per test, at least the
 #    default timeout of the run>
 #
@@ -46,6 +48,10 @@ endforeach()
 
 macro(add_one name filter timeout)
   set(properties "${timeout}")
+  set(environment "TARVEL_TEST_TMP=${TEST_TMP}")
+  if(NOT KILLED STREQUAL "" AND suite MATCHES "${KILLED}")
+    string(APPEND environment ";ASAN_OPTIONS=malloc_context_size=0")
+  endif()
   list(FIND cost_names "${name}" cost_at)
   if(cost_at GREATER -1)
     list(GET cost_seconds ${cost_at} seconds_spent)
@@ -54,7 +60,7 @@ macro(add_one name filter timeout)
   string(APPEND content
     "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " ENVIRONMENT [==[TARVEL_TEST_TMP=${TEST_TMP}]==]${properties})\n")
+    " ENVIRONMENT [==[${environment}]==]${properties})\n")
 endmacro()
 
 # The suite just listed, as one test; its timeout grows with its cases.
