@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
@@ -325,14 +327,20 @@ TEST_F(RemoteSessionTest, StopAskingHoldsUntilTheNextConnect) {
   EXPECT_EQ(gReconnectAsks, 2);
 }
 
-bool gStay = false;
-int gTimeouts = 0;
-bool TimeoutCallback(TClientData, bool& StayConnected) {
-  ++gTimeouts;
-  StayConnected = gStay;
+// What a time-out callback was asked, per session.
+struct TTimeoutAnswers {
+  bool Stay = false;
+  std::atomic<int> Count{0};
+};
+bool TimeoutCallback(TClientData Data, bool& StayConnected) {
+  auto* answers = static_cast<TTimeoutAnswers*>(Data);
+  ++answers->Count;
+  StayConnected = answers->Stay;
   return true;
 }
 
+// The cases wait seconds for their time-outs: each runs on a thread of its
+// own, with its own peer and session, so that they wait at the same time.
 TEST_F(RemoteSessionTest, LateRepliesFollowTheTimeOutCallback) {
   struct Case {
     const char* Name;
@@ -345,35 +353,50 @@ TEST_F(RemoteSessionTest, LateRepliesFollowTheTimeOutCallback) {
       {"callback waits", true, true, 0},
       {"callback gives up", true, false, TARVEL_REMOTECOMMLOST},
   };
+  std::vector<std::thread> threads;
   for (const Case& c : cases) {
-    TScriptedPeer& peer = StartPeer({LoggedInThenServe([](const TRecordedRequest&, std::uint16_t&,
-                                                           std::vector<std::string>& v) {
-      // Between the first time-out (2 s) and the second (4 s), a second
-      // away from each.
-      Sleep(3000);
-      v = {"tarde"};
-      return true;
-    })});
-    gTimeouts = 0;
-    gStay = c.Stay;
-    TRemoteDataSession* r = LoggedIn();
-    r->SetTimeOut(2);
-    if (c.WithCallback) r->SetTimeoutCallback(nullptr, TimeoutCallback);
-    std::string name;
-    EXPECT_EQ(CodeOf([&] { name = r->GetRemoteServerName(); }), c.Expected) << c.Name;
-    EXPECT_EQ(gTimeouts, c.WithCallback ? 1 : 0) << c.Name;
-    if (c.Expected == 0) {
-      EXPECT_EQ(name, "tarde");
-      EXPECT_TRUE(r->Connected());
-    } else {
-      EXPECT_FALSE(r->Connected()) << c.Name;
-    }
-    // A user who gives up is not reconnected.
-    if (c.WithCallback && !c.Stay) {
-      EXPECT_EQ(peer.Accepted(), 1);
-    }
-    TearDown();
+    threads.emplace_back([&c] {
+      SCOPED_TRACE(c.Name);
+      TScriptedPeer peer({LoggedInThenServe([](const TRecordedRequest&, std::uint16_t&,
+                                               std::vector<std::string>& v) {
+        // Between the first time-out (2 s) and the second (4 s), a second
+        // away from each.
+        Sleep(3000);
+        v = {"tarde"};
+        return true;
+      })});
+      TDataSession* s = nullptr;
+      GetDataEngine().StartDataSession(s);
+      s->SetIsRemote(true);
+      TRemoteDataSession* r = RemoteSessionOf(s);
+      ASSERT_NE(r, nullptr);
+      r->SetPort(peer.Port());
+      r->SetUserName("Ana");
+      r->SetPassword("secreta");
+      r->SetTimeOut(5);
+      r->Connect();
+      r->Login();
+      TTimeoutAnswers answers;
+      answers.Stay = c.Stay;
+      r->SetTimeOut(2);
+      if (c.WithCallback) r->SetTimeoutCallback(&answers, TimeoutCallback);
+      std::string name;
+      EXPECT_EQ(CodeOf([&] { name = r->GetRemoteServerName(); }), c.Expected);
+      EXPECT_EQ(answers.Count.load(), c.WithCallback ? 1 : 0);
+      if (c.Expected == 0) {
+        EXPECT_EQ(name, "tarde");
+        EXPECT_TRUE(r->Connected());
+      } else {
+        EXPECT_FALSE(r->Connected());
+      }
+      // A user who gives up is not reconnected.
+      if (c.WithCallback && !c.Stay) {
+        EXPECT_EQ(peer.Accepted(), 1);
+      }
+      GetDataEngine().CloseDataSession(s);
+    });
   }
+  for (std::thread& t : threads) t.join();
 }
 
 TEST_F(RemoteSessionTest, ASlowBodyAfterATimelyStartIsReceived) {

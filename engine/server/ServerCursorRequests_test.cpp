@@ -1037,6 +1037,10 @@ TEST_F(CursorRequestsTest, TheTablePasswordTravelsOnlyToTheSessionThatGaveIt) {
 TEST_F(CursorRequestsTest, LocksSemaphoresAndTableFacts) {
   auto a = Client();
   auto b = Client();
+  // b is refused below after its lock retries: two, 10 ms apart, instead of
+  // the session's 15 x 100 ms (flush, strict detection, protocol and progress
+  // stay the session's own).
+  ASSERT_EQ(b->Call(REQUEST_SESSIONPARAMS, TValues().Bool(false).Bool(false).U8(2).U16(10).U8(0).U16(20)), 0);
   const std::uint32_t dbA = a->OpenDatabase();
   const std::uint32_t dbB = b->OpenDatabase();
   const std::uint32_t ca = a->OpenTable(dbA, "Clientes");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QTimer>
 #include <QBuffer>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +55,7 @@
 #include "platform/os/PathText.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/Image.h"
@@ -874,11 +877,38 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
     QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
     // The log-in closes itself half a second after the key is taken.
     EXPECT_TRUE(QTest::qWaitFor([&] { return login.ModalResult() != ui::mrNone; }, 20000));
-    QTimer::singleShot(1000, [&] {
+    // The main window takes the session once the log-in has gone. It is
+    // looked at in short steps until it is logged in, placed and active
+    // (a key goes to the active window only: Esc sent before the window is
+    // activated is lost and the program never ends), then left.
+    auto* poll = new QTimer(QCoreApplication::instance());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    QObject::connect(poll, &QTimer::timeout, [&, poll, deadline] {
       TQuenzSistemaMenuForm* main = QuenzSistemaMenuForm();
-      ASSERT_NE(main, nullptr);
-      EXPECT_EQ(main->MenuBar1->Menu(), &MenuDataModule()->SistemaMenu) << "logged in";
       const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+      auto ready = [&] {
+        if (!main || main->MenuBar1->Menu() != &MenuDataModule()->SistemaMenu ||
+            QApplication::activeWindow() != main || !area.contains(main->frameGeometry()))
+          return false;
+        for (int i = 0; i < main->MenuStatusBar->PanelCount(); ++i) {
+          QWidget* panel = main->MenuStatusBar->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+          if (!panel || !panel->isVisible() ||
+              !main->rect().contains(QRect(panel->mapTo(main, QPoint(0, 0)), panel->size())))
+            return false;
+        }
+        return true;
+      };
+      const bool isReady = ready();
+      if (!isReady && std::chrono::steady_clock::now() < deadline) return;
+      poll->stop();
+      poll->deleteLater();
+      if (main == nullptr) {
+        ADD_FAILURE() << "no main window";
+        if (ui::TApplication* app = ui::Application()) app->Terminate();
+        return;
+      }
+      EXPECT_EQ(QApplication::activeWindow(), main) << "the main window is active";
+      EXPECT_EQ(main->MenuBar1->Menu(), &MenuDataModule()->SistemaMenu) << "logged in";
       EXPECT_TRUE(area.contains(main->frameGeometry()))
           << "frame at " << main->frameGeometry().x() << "," << main->frameGeometry().y() << " "
           << main->frameGeometry().width() << "x" << main->frameGeometry().height() << " on " << area.width() << "x"
@@ -900,7 +930,11 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : main, Qt::Key_Escape);
       }
+      // Left by the last key, or not at all: the program ends either way.
+      if (!isReady)
+        if (ui::TApplication* app = ui::Application()) app->Terminate();
     });
+    poll->start(10);
     return ui::mrNone;
   });
   int argc = 1;
