@@ -6,6 +6,8 @@
 // the same work on a second table, in a session of its own outside any
 // transaction, and the two are compared entry by entry.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -569,7 +571,7 @@ TStatementsState StatementsState(const TTableFolder& Folder, const std::vector<s
 // of its writes in turn (in-place rewrites and appends of the data and
 // index files, the journal's writes, links and deletions). After each kill
 // two processes open the tables at once (one of them rolls a hot journal
-// back), then this one: each finds every table old or every table new,
+// back), then a third: each finds every table old or every table new,
 // whole, its indexes agreeing with a scan.
 TEST_P(PendingKeysStatementsKilled, ACommitOfClosedStatementsKilledAtAnyWriteLeavesTheTablesOldOrNew) {
   const TStatementsKilledCase& c = GetParam();
@@ -643,25 +645,26 @@ TEST_P(PendingKeysStatementsKilled, ACommitOfClosedStatementsKilledAtAnyWriteLea
   for (const auto& entries : after) ASSERT_FALSE(entries.empty() || entries[0].rfind("fault", 0) == 0);
   // 0: every table old, 1: every table new, 2: anything else.
   auto kindOf = [&](const TStatementsState& State) { return State == before ? 0 : State == after ? 1 : 2; };
-  auto readInChild = [&] {
-    return std::make_unique<testutil::TChild>([&](testutil::TChild&) {
-      for (int attempt = 0;; ++attempt) {
-        try {
-          const TStatementsState state = StatementsState(folder, tables);
-          if (kindOf(state) == 2)
-            for (const auto& entries : state)
-              std::fprintf(stderr, "reader: %zu entries%s%s\n", entries.size(), entries.empty() ? "" : ", first ",
-                           entries.empty() ? "" : entries[0].c_str());
-          return 10 + kindOf(state);
-        } catch (const ETarvelEngineError& e) {
-          if (!testutil::IsConcurrencyRefusal(e.ErrorCode) || attempt == 50) {
-            std::fprintf(stderr, "reader: %s\n", e.what());
-            return 3;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The kind of state a process finds (a refusal while another process
+  // rolls a journal back is tried again); 3: an error.
+  auto readKind = [&] {
+    for (int attempt = 0;; ++attempt) {
+      try {
+        const TStatementsState state = StatementsState(folder, tables);
+        const int kind = kindOf(state);
+        if (kind == 2)
+          for (const auto& entries : state)
+            std::fprintf(stderr, "reader %d: %zu entries%s%s\n", int(::getpid()), entries.size(),
+                         entries.empty() ? "" : ", first ", entries.empty() ? "" : entries[0].c_str());
+        return kind;
+      } catch (const ETarvelEngineError& e) {
+        if (!testutil::IsConcurrencyRefusal(e.ErrorCode) || attempt == 50) {
+          std::fprintf(stderr, "reader %d: %s\n", int(::getpid()), e.what());
+          return 3;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-    });
+    }
   };
 
   int kills = 0;
@@ -707,15 +710,16 @@ TEST_P(PendingKeysStatementsKilled, ACommitOfClosedStatementsKilledAtAnyWriteLea
         },
         folder.File("notes.txt"), &notes);
     ASSERT_TRUE(status == 0 || status == 100) << "the child failed (" << status << "), it was not killed";
-    auto first = readInChild();
-    auto second = readInChild();
-    const int firstFound = first->Wait(), secondFound = second->Wait();
-    const int found = kindOf(StatementsState(folder, tables));
-    EXPECT_NE(found, 2) << "a table is torn";
-    EXPECT_EQ(firstFound, 10 + found) << "the first reader";
-    EXPECT_EQ(secondFound, 10 + found) << "the second reader";
+    // Two processes open the tables at once, then a third after them.
+    testutil::TChild other([&](testutil::TChild&) { return 10 + readKind(); });
+    const int here = readKind();
+    const int there = other.Wait() - 10;
+    const int last = readKind();
+    EXPECT_TRUE(last == 0 || last == 1) << "a table is torn or unreadable (" << last << ")";
+    EXPECT_EQ(here, last) << "this process, beside another";
+    EXPECT_EQ(there, last) << "the other process";
     if (status == 0) {
-      EXPECT_EQ(found, 1);
+      EXPECT_EQ(last, 1);
       break;
     }
     ++kills;
@@ -723,6 +727,7 @@ TEST_P(PendingKeysStatementsKilled, ACommitOfClosedStatementsKilledAtAnyWriteLea
   }
   // Every step of the whole commit was a kill point, and the steps were
   // in-place rewrites and appends of both files of every table.
+  if (::testing::Test::HasFailure()) return;
   EXPECT_EQ(static_cast<std::size_t>(kills), notes.size());
   for (const char* step : {"rewrite .dat", "write .dat", "rewrite .idx", "write .idx"})
     EXPECT_GE(std::count(notes.begin(), notes.end(), step), step[0] == 'r' ? c.Tables : 1) << step;
