@@ -6,12 +6,19 @@
 // the same work on a second table, in a session of its own outside any
 // transaction, and the two are compared entry by entry.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/base/EngineError.h"
@@ -492,6 +499,245 @@ TEST(PendingKeysKilled, ACommitOfAppendsKilledAtAnyWriteLeavesTheOldOrTheNewInde
   EXPECT_GE(kills, 4);
   std::printf("commit of appends: %d kills\n", kills);
 }
+
+
+// ---- a commit of closed statements killed at any write ------------------------------------
+
+struct TStatementsKilledCase {
+  const char* Name;
+  int Tables;
+};
+
+class PendingKeysStatementsKilled : public ::testing::TestWithParam<TStatementsKilledCase> {};
+
+// What a process finds in one table: the entries of its index by name,
+// after both indexes were checked against a scan of the records in
+// physical order (by name: the scan ordered by name and record number; by
+// value: ordered by value; each a sound tree of as many keys). A
+// disagreement answers a single "fault" entry, which equals no state.
+std::vector<std::string> StatementsTableState(TDataDirectory& Directory, const std::string& Table) {
+  TDataCursor cursor(&Directory, false);
+  cursor.SetTableName(Table);
+  cursor.OpenCursor(false, false);
+  struct TRow {
+    std::string Name;
+    std::int32_t Value;
+    std::int32_t Number;
+    std::string Token;
+  };
+  std::vector<TRow> rows;
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  testutil::UseIndex(cursor, kNoIndexPos);
+  while (cursor.GetNextRecord(record.data()) == 0)
+    rows.push_back({testutil::NameOf(cursor, record.data()), testutil::ValueOf(cursor, record.data()),
+                    cursor.PhysicalRecordNumber(), PendingToken(cursor, record.data())});
+  std::vector<std::string> fault;
+  auto walk = [&](std::uint8_t Index, auto Less) {
+    std::sort(rows.begin(), rows.end(), Less);
+    std::vector<std::string> expected;
+    for (const TRow& row : rows) expected.push_back(row.Token);
+    testutil::UseIndex(cursor, Index);
+    std::vector<std::string> found;
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) found.push_back(PendingToken(cursor, record.data()));
+    const std::int32_t keys = cursor.CheckIndexTree();
+    if (found != expected || keys != static_cast<std::int32_t>(rows.size()))
+      fault = {"fault: " + Table + " index " + std::to_string(Index) + " walks " +
+               std::to_string(found.size()) + " entries, its tree holds " + std::to_string(keys) +
+               ", the scan finds " + std::to_string(rows.size())};
+    return found;
+  };
+  std::vector<std::string> byName = walk(kPendingByName, [](const TRow& A, const TRow& B) {
+    return std::tie(A.Name, A.Number) < std::tie(B.Name, B.Number);
+  });
+  walk(2, [](const TRow& A, const TRow& B) { return A.Value < B.Value; });
+  cursor.CloseCursor(true);
+  return fault.empty() ? byName : fault;
+}
+
+using TStatementsState = std::vector<std::vector<std::string>>;
+
+TStatementsState StatementsState(const TTableFolder& Folder, const std::vector<std::string>& Tables) {
+  TSessionOnFolder session(Folder);
+  TStatementsState state;
+  for (const std::string& table : Tables) state.push_back(StatementsTableState(session.Directory(), table));
+  return state;
+}
+
+// A transaction appends to indexed tables through statements, each a
+// cursor of its own closed after its appends (as row INSERTs do), so that
+// at the COMMIT no cursor is open and the keys of the index by name are
+// kept with the tables alone; the commit is made in a child killed at each
+// of its writes in turn (in-place rewrites and appends of the data and
+// index files, the journal's writes, links and deletions). After each kill
+// two processes open the tables at once (one of them rolls a hot journal
+// back), then a third: each finds every table old or every table new,
+// whole, its indexes agreeing with a scan.
+TEST_P(PendingKeysStatementsKilled, ACommitOfClosedStatementsKilledAtAnyWriteLeavesTheTablesOldOrNew) {
+  const TStatementsKilledCase& c = GetParam();
+  constexpr int kStatements = 4;
+  constexpr int kRowsPerStatement = 30;
+  std::vector<std::string> tables;
+  for (int t = 0; t < c.Tables; ++t) tables.push_back("Keys" + std::to_string(t));
+  TTableFolder folder, referenceFolder;
+  std::mt19937 random(19);
+  std::vector<std::string> files;
+  std::vector<std::vector<std::uint8_t>> saved;
+  {
+    // Both folders get the same tables of 100 records; the reference then
+    // takes the transaction's appends key by key, outside any transaction.
+    TSessionOnFolder session(folder), reference(referenceFolder);
+    std::vector<std::unique_ptr<TDataCursor>> cursors, references;
+    for (const std::string& table : tables) {
+      for (TSessionOnFolder* s : {&session, &reference}) {
+        s->Close(s->Create(table, testutil::KeyTableParams(PendingShapeOf(icNone, false, false, 0))));
+        auto cursor = std::make_unique<TDataCursor>(&s->Directory(), false);
+        cursor->SetTableName(table);
+        cursor->OpenCursor(false, false);
+        (s == &session ? cursors : references).push_back(std::move(cursor));
+      }
+    }
+    std::int32_t value = 1;
+    for (std::size_t t = 0; t < tables.size(); ++t)
+      for (int i = 0; i < 100; ++i, ++value) {
+        const std::string name = PendingRandomName(random);
+        testutil::AppendNameValue(*cursors[t], name, value);
+        testutil::AppendNameValue(*references[t], name, value);
+      }
+    for (auto& cursor : cursors) cursor->CloseCursor(true);
+    for (const std::string& table : tables)
+      for (const char* extension : {".dat", ".idx"}) {
+        files.push_back(table + extension);
+        saved.push_back(testutil::ReadFileBytes(folder.File(files.back())));
+      }
+  }
+  // The statements, table after table: names and the first value of each.
+  struct TStatement {
+    std::size_t Table;
+    std::int32_t FirstValue;
+    std::vector<std::string> Names;
+  };
+  std::vector<TStatement> statements;
+  std::int32_t nextValue = 1000;
+  for (int s = 0; s < kStatements; ++s)
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      TStatement statement{t, nextValue, {}};
+      for (int i = 0; i < kRowsPerStatement; ++i) statement.Names.push_back(PendingRandomName(random));
+      nextValue += kRowsPerStatement;
+      statements.push_back(std::move(statement));
+    }
+  const TStatementsState before = StatementsState(folder, tables);
+  {
+    TSessionOnFolder reference(referenceFolder);
+    std::vector<std::unique_ptr<TDataCursor>> cursors;
+    for (const std::string& table : tables) {
+      cursors.push_back(std::make_unique<TDataCursor>(&reference.Directory(), false));
+      cursors.back()->SetTableName(table);
+      cursors.back()->OpenCursor(false, false);
+    }
+    for (const TStatement& s : statements)
+      for (std::size_t i = 0; i < s.Names.size(); ++i)
+        testutil::AppendNameValue(*cursors[s.Table], s.Names[i], s.FirstValue + static_cast<std::int32_t>(i));
+    for (auto& cursor : cursors) cursor->CloseCursor(true);
+  }
+  const TStatementsState after = StatementsState(referenceFolder, tables);
+  ASSERT_NE(before, after);
+  for (const auto& entries : after) ASSERT_FALSE(entries.empty() || entries[0].rfind("fault", 0) == 0);
+  // 0: every table old, 1: every table new, 2: anything else.
+  auto kindOf = [&](const TStatementsState& State) { return State == before ? 0 : State == after ? 1 : 2; };
+  // The kind of state a process finds (a refusal while another process
+  // rolls a journal back is tried again); 3: an error.
+  auto readKind = [&] {
+    for (int attempt = 0;; ++attempt) {
+      try {
+        const TStatementsState state = StatementsState(folder, tables);
+        const int kind = kindOf(state);
+        if (kind == 2)
+          for (const auto& entries : state)
+            std::fprintf(stderr, "reader %d: %zu entries%s%s\n", int(::getpid()), entries.size(),
+                         entries.empty() ? "" : ", first ", entries.empty() ? "" : entries[0].c_str());
+        return kind;
+      } catch (const ETarvelEngineError& e) {
+        if (!testutil::IsConcurrencyRefusal(e.ErrorCode) || attempt == 50) {
+          std::fprintf(stderr, "reader %d: %s\n", int(::getpid()), e.what());
+          return 3;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  };
+
+  int kills = 0;
+  std::vector<std::string> notes;
+  for (int killAt = 1; killAt <= 300; ++killAt) {
+    SCOPED_TRACE("killed at step " + std::to_string(killAt));
+    const int status = testutil::RunKilledAtWrite(
+        killAt,
+        [&] {
+          for (std::size_t f = 0; f < files.size(); ++f) {
+            testutil::WriteFileBytes(folder.File(files[f]), 0, saved[f]);
+            testutil::TruncateFile(folder.File(files[f]), static_cast<std::int64_t>(saved[f].size()));
+          }
+          // What the readers of the last kill left of its journal goes: each
+          // commit starts from the same files.
+          for (const auto& entry : std::filesystem::directory_iterator(folder.Native()))
+            if (entry.path().extension() == ".jnl") std::filesystem::remove(entry.path());
+        },
+        [&] {
+          try {
+            TSessionOnFolder session(folder);
+            session.Directory().StartTransaction(false, nullptr);
+            std::vector<TDataTable*> opened(tables.size(), nullptr);
+            for (const TStatement& s : statements) {
+              TDataCursor cursor(&session.Directory(), false);
+              cursor.SetTableName(tables[s.Table]);
+              cursor.OpenCursor(false, false);
+              testutil::UseIndex(cursor, 0);
+              for (std::size_t i = 0; i < s.Names.size(); ++i)
+                testutil::AppendNameValue(cursor, s.Names[i], s.FirstValue + static_cast<std::int32_t>(i));
+              opened[s.Table] = cursor.DataTable();
+              cursor.CloseCursor(true);
+            }
+            // The closes put nothing in: the tables keep the keys.
+            for (TDataTable* table : opened)
+              if (table == nullptr || table->PendingKeyBytes() == 0) return 2;
+            session.Directory().CommitTransaction(false, true, false);
+          } catch (const ETarvelEngineError& e) {
+            std::fprintf(stderr, "commit: %s\n", e.what());
+            return 3;
+          }
+          return 0;
+        },
+        folder.File("notes.txt"), &notes);
+    ASSERT_TRUE(status == 0 || status == 100) << "the child failed (" << status << "), it was not killed";
+    // Two processes open the tables at once, then a third after them.
+    testutil::TChild other([&](testutil::TChild&) { return 10 + readKind(); });
+    const int here = readKind();
+    const int there = other.Wait() - 10;
+    const int last = readKind();
+    EXPECT_TRUE(last == 0 || last == 1) << "a table is torn or unreadable (" << last << ")";
+    EXPECT_EQ(here, last) << "this process, beside another";
+    EXPECT_EQ(there, last) << "the other process";
+    if (status == 0) {
+      EXPECT_EQ(last, 1);
+      break;
+    }
+    ++kills;
+    if (::testing::Test::HasFailure()) break;
+  }
+  // Every step of the whole commit was a kill point, and the steps were
+  // in-place rewrites and appends of both files of every table.
+  if (::testing::Test::HasFailure()) return;
+  EXPECT_EQ(static_cast<std::size_t>(kills), notes.size());
+  for (const char* step : {"rewrite .dat", "write .dat", "rewrite .idx", "write .idx"})
+    EXPECT_GE(std::count(notes.begin(), notes.end(), step), step[0] == 'r' ? c.Tables : 1) << step;
+  std::printf("commit of closed statements over %d table(s): %d kills\n", c.Tables, kills);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PendingKeysStatementsKilled,
+                         ::testing::Values(TStatementsKilledCase{"OneTable", 1},
+                                           TStatementsKilledCase{"TwoTables", 2}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
 }  // namespace tarvel

@@ -115,7 +115,9 @@ void TBlock::Write(std::uint8_t* WriteBuffer) {
   const std::int32_t capacity = Capacity();
   const std::int32_t data = std::min(capacity, BufferSize());
   if (data > 0) std::memcpy(WriteBuffer + kBlockHeaderSize, Buffer(), data);
-  if (capacity > data) std::memset(WriteBuffer + kBlockHeaderSize + data, 0, capacity - data);
+  // Zeros past the data, up to the end of the block.
+  const std::int32_t filled = kBlockHeaderSize + std::max(data, 0);
+  if (unit > filled) std::memset(WriteBuffer + filled, 0, static_cast<std::size_t>(unit - filled));
   if (file->Encrypted()) file->Owner()->Encrypt(WriteBuffer, unit);
   SetWriteFlag(false);
   SetIsDirty(false);

@@ -71,6 +71,10 @@ void TBuffer::Read(const std::uint8_t* ReadBuffer) {
 void TBuffer::Write(std::uint8_t* WriteBuffer) {
   const std::int32_t bytes = TransferSize();
   if (bytes > 0) std::memcpy(WriteBuffer, FBuffer.data(), bytes);
+  // The rest of the block: zeros.
+  const std::int32_t unit = FBufferedFile != nullptr ? FBufferedFile->IOBlockSize() : 0;
+  const std::int32_t copied = std::max(bytes, 0);
+  if (unit > copied) std::memset(WriteBuffer + copied, 0, static_cast<std::size_t>(unit - copied));
   FWriteFlag = false;
   FIsDirty = false;
 }

@@ -83,7 +83,9 @@ class TBuffer {
   // IsDirty is cleared.
   virtual void Read(const std::uint8_t* ReadBuffer);
   // Copy-out into the file's block (WriteBuffer has room for the file's
-  // IOBlockSize bytes); clears WriteFlag and IsDirty.
+  // IOBlockSize bytes): every one of those bytes is written (past the
+  // buffer's own bytes, zeros), so WriteBuffer need not be cleared first.
+  // Clears WriteFlag and IsDirty.
   virtual void Write(std::uint8_t* WriteBuffer);
   // Byte comparison of the first Size bytes.
   virtual bool IsEqualTo(const TBuffer& ToCompare) const;

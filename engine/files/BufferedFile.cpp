@@ -23,8 +23,8 @@ constexpr std::int64_t kMaxRunBytes = std::int64_t{8} << 20;
 // are kept for the next transfer.
 constexpr std::size_t kKeptTransferBytes = std::size_t{1} << 20;
 
-void TrimTransferBuffer(std::vector<std::uint8_t>& buffer) {
-  if (buffer.capacity() > kKeptTransferBytes) std::vector<std::uint8_t>().swap(buffer);
+void TrimTransferBuffer(TTransferBytes& buffer) {
+  if (buffer.capacity() > kKeptTransferBytes) TTransferBytes().swap(buffer);
 }
 
 }  // namespace
@@ -541,7 +541,7 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
   } window{*this, first, Count};
   FReadSize = static_cast<std::int32_t>(readSize);
   FReadFilePos = BlockPosition(first);
-  FReadBuffer.assign(static_cast<std::size_t>(readSize), 0);
+  FReadBuffer.resize(static_cast<std::size_t>(readSize));
 
   // Blocks may exist only in the cache when the file is exclusive or the
   // table is in a transaction, and the table has been written to.
@@ -550,6 +550,9 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
                            FDataTable->WrittenTo();
   std::int32_t bytesRead = ReadFileBlocks(FReadFilePos, FReadBuffer.data(), FReadSize);
   bytesRead = std::clamp(bytesRead, 0, FReadSize);
+  // Past the end of the file the blocks read as zeros.
+  if (bytesRead < FReadSize)
+    std::memset(FReadBuffer.data() + bytesRead, 0, static_cast<std::size_t>(FReadSize - bytesRead));
   ++FReads;
   FTotalReads += bytesRead;
   // Read-ahead past the end of the file is no error; missing bytes of the
@@ -715,7 +718,8 @@ bool TBufferedFile::FlushBuffers() {
         if (queue[i]->UseCount() > 0) Corrupt();
 
       const std::int32_t runBytes = static_cast<std::int32_t>((end - next) * s);
-      FWriteBuffer.assign(static_cast<std::size_t>(runBytes), 0);
+      // Each buffer writes its block whole (TBuffer::Write).
+      FWriteBuffer.resize(static_cast<std::size_t>(runBytes));
       const std::int64_t runPos = BlockPosition(queue[next]->Number());
       for (std::size_t i = next; i < end; ++i) {
         const std::int64_t pos = runPos + static_cast<std::int64_t>(i - next) * s;
@@ -891,7 +895,7 @@ TBuffer* TBufferedFile::SpillBatch() {
     batch.swap(sortedBatch);
     slots.swap(sortedSlots);
   }
-  FSpillBuffer.assign(batch.size() * static_cast<std::size_t>(s), 0);
+  FSpillBuffer.resize(batch.size() * static_cast<std::size_t>(s));
   for (std::size_t i = 0; i < batch.size(); ++i)
     batch[i]->Write(FSpillBuffer.data() + i * s);  // the file form; clears the flags
   // One write per run of adjacent slots, up to a page of them: the system
@@ -1038,7 +1042,7 @@ bool TBufferedFile::FlushSpilled() {
       std::int32_t end = number;
       while (end + 1 <= last && IsSpilled(end + 1) && end + 1 - number < maxRunBlocks) ++end;
       const std::int64_t count = static_cast<std::int64_t>(end) - number + 1;
-      FWriteBuffer.assign(static_cast<std::size_t>(count * s), 0);
+      FWriteBuffer.resize(static_cast<std::size_t>(count * s));
       ReadSpilledRun(number, end, FWriteBuffer.data());
       WriteFileBlocks(BlockPosition(number), FWriteBuffer.data(),
                       static_cast<std::int32_t>(count * s));

@@ -116,6 +116,7 @@
 #include "engine/files/Buffer.h"
 #include "engine/files/BufferTable.h"
 #include "engine/files/FileHandle.h"
+#include "engine/files/TransferBytes.h"
 #include "platform/os/OSFile.h"
 
 namespace tarvel {
@@ -537,10 +538,10 @@ class TBufferedFile : public TEngineFile {
 
   TBufferedFileOwner* const FDataTable;
 
-  std::vector<std::uint8_t> FReadBuffer;  // read-ahead transfer buffer
+  TTransferBytes FReadBuffer;  // read-ahead transfer buffer
   std::int32_t FReadSize = 0;             // bytes of the read in progress
   std::int64_t FReadFilePos = 0;          // its position (0 outside a read)
-  std::vector<std::uint8_t> FWriteBuffer;  // a run assembled for one write
+  TTransferBytes FWriteBuffer;  // a run assembled for one write
 
   TBuffer* FFirstBuffer = nullptr;  // head: most recently used
   TBuffer* FLastBuffer = nullptr;   // tail: least recently used
@@ -576,7 +577,7 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::int32_t> FSpillSlots;
   std::int32_t FSpillSlotCount = 0;
   std::int32_t FSpilledCount = 0;
-  std::vector<std::uint8_t> FSpillBuffer;
+  TTransferBytes FSpillBuffer;
   // Buffers a batch took out of the cache, kept for the next blocks it
   // needs (see SpillBatch); emptied with the spill.
   std::vector<std::unique_ptr<TBuffer>> FSpareBuffers;

@@ -304,6 +304,43 @@ TEST_F(BufferedFileTest, ReadAheadLeavesACachedDirtyBlockUnchanged) {
   EXPECT_EQ(Bytes(file.FindBuffer(4)), Filled(4));
 }
 
+// The read's transfer buffer is kept from one read to the next: a block
+// the file holds only in part (appended in a transaction, its end not yet
+// written) reads as zeros past the file's end, never as bytes of an
+// earlier read.
+TEST_F(BufferedFileTest, ABlockCutShortByTheFilesEndReadsZerosPastIt) {
+  MakeBlocks(5);
+  owner.FInTransaction = true;
+  owner.FWrittenTo = true;
+  file.FReadAhead = 3;
+  file.PutBuffer(Get(1, true, TBufferedFile::kDirectionForward));
+  file.FDiskSize -= TTestFile::kBlock / 2;
+  TBuffer* buffer = Get(5);
+  std::vector<std::uint8_t> expected = Filled(5);
+  std::fill(expected.begin() + TTestFile::kBlock / 2, expected.end(), 0);
+  EXPECT_EQ(Bytes(buffer), expected);
+  file.PutBuffer(buffer);
+}
+
+// A buffer shorter than the file's block writes the rest of the block as
+// zeros: the run a flush assembles is not cleared first.
+TEST(BufferedFileBlocks, AShortBufferWritesTheRestOfItsBlockAsZeros) {
+  class TShortBufferFile : public TGeometryFile {
+   public:
+    using TGeometryFile::TGeometryFile;
+    std::int32_t BufferSize() const override { return kBlock - 6; }
+  };
+  TTestOwner owner;
+  TShortBufferFile file(&owner);
+  TBuffer buffer(&file);
+  std::memset(buffer.Buffer(), 0x11, static_cast<std::size_t>(file.BufferSize()));
+  std::vector<std::uint8_t> block(TGeometryFile::kBlock, 0xEE);
+  buffer.Write(block.data());
+  std::vector<std::uint8_t> expected(TGeometryFile::kBlock, 0);
+  std::fill(expected.begin(), expected.begin() + file.BufferSize(), 0x11);
+  EXPECT_EQ(block, expected);
+}
+
 // Dirty buffers put back are written in runs of adjacent blocks, one write
 // per run.
 struct TFlushCase {

@@ -10,6 +10,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/files/BufferedFile.h"
+#include "engine/files/TransferBytes.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
@@ -27,17 +28,18 @@ constexpr std::uint32_t kStateComplete = 1;
 // Offsets of the fixed part.
 constexpr std::size_t kFixedSize = 20;
 
-void PutBytes(std::vector<std::uint8_t>& Out, const void* Data, std::size_t Size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(Data);
-  Out.insert(Out.end(), bytes, bytes + Size);
+void PutBytes(TTransferBytes& Out, const void* Data, std::size_t Size) {
+  const std::size_t at = Out.size();
+  Out.resize(at + Size);
+  std::memcpy(Out.data() + at, Data, Size);
 }
 
 template <typename T>
-void PutValue(std::vector<std::uint8_t>& Out, T Value) {
+void PutValue(TTransferBytes& Out, T Value) {
   PutBytes(Out, &Value, sizeof(Value));
 }
 
-void PutText(std::vector<std::uint8_t>& Out, const std::string& Text) {
+void PutText(TTransferBytes& Out, const std::string& Text) {
   PutValue(Out, static_cast<std::uint16_t>(Text.size()));
   PutBytes(Out, Text.data(), Text.size());
 }
@@ -477,7 +479,8 @@ void TCommitJournal::ListBeforeImages() {
 bool TCommitJournal::WriteJournal(os::TOSFile& Journal) {
   // Pieces of about kPiece bytes go to the journal, in order.
   constexpr std::size_t kPiece = std::size_t{1} << 20;
-  std::vector<std::uint8_t> out;
+  // The before-images are read into the room they take, not zeroed first.
+  TTransferBytes out;
   std::int64_t written = 0;
   auto emit = [&]() {
     const auto n = static_cast<std::int64_t>(out.size());
@@ -588,7 +591,8 @@ void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
   // operation that covers a piece whole hides its before-image and the
   // operations before it, and when it is the piece's last it is written as
   // it stands.
-  std::vector<std::uint8_t> image;
+  // Written whole: by its before-image or by an operation that covers it.
+  TTransferBytes image;
   std::vector<std::pair<std::int64_t, std::size_t>> reach;  // (piece, operation)
   auto writeRange = [&](const TRange& Range, std::size_t From, std::size_t To) {
     const std::int64_t pieceBytes = FLongestJoinedWrite;

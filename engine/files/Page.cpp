@@ -507,9 +507,11 @@ void TPage::Write(std::uint8_t* WriteBuffer) {
   const std::int32_t unit = file->IOBlockSize();
   if (unit < kPageHeaderSize) RaiseCorrupt();
   if (FHeader.PageType == ptData) {
-    const std::int32_t bytes = std::min(Size(), unit - kPageHeaderSize);
-    std::memset(WriteBuffer, 0, unit);
+    const std::int32_t bytes = std::max(std::min(Size(), unit - kPageHeaderSize), 0);
     if (bytes > 0) std::memcpy(WriteBuffer + kPageHeaderSize, Buffer(), bytes);
+    // The header goes in below.
+    std::memset(WriteBuffer + kPageHeaderSize + bytes, 0,
+                static_cast<std::size_t>(unit - kPageHeaderSize - bytes));
     FHeader.CompressedSize = 0;
   } else if (FHeader.NumberOfKeys == 0) {
     std::memset(WriteBuffer, 0, unit);
