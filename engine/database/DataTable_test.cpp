@@ -346,13 +346,15 @@ class TReadAndViewCounter : public os::TFileSystem {
 // an open that goes on reading its headers is served from the views, with
 // no read, and sees what another session wrote.
 TEST_F(DataTableTest, OnlyAnOpenThatGoesOnReadingTakesTheFileViews) {
+  // From the first shared open on: a view made then would be kept for the
+  // later opens, which would then map nothing whatever they read.
+  TReadAndViewCounter counting;
   {
     TSessionOnFolder writer(folder);
     TDataTable* table = writer.Open("Orders");
     AppendRecord(*table, 7);
     writer.Close(table);
   }
-  TReadAndViewCounter counting;
   TSessionOnFolder user(folder);
   for (int pass = 0; pass < 2; ++pass) {
     TDataTable* table = user.Open("Orders");
