@@ -29,6 +29,7 @@ namespace tarvel {
 namespace {
 
 using testutil::AppendRecord;
+using testutil::ChangeValue;
 using testutil::ErrorOf;
 using testutil::ReadFileBytes;
 using testutil::ReadValue;
@@ -318,6 +319,68 @@ TEST_F(DataTableTest, KeptOpenTableKeepsItsFilesAfterTheLastClose) {
   EXPECT_TRUE(table->IsOpen());
   EXPECT_TRUE(table->DataFile()->IsOpen());
   EXPECT_EQ(table->UseCount(), 0);
+}
+
+// Counts the reads of files and the views made of them.
+class TReadAndViewCounter : public os::TFileSystem {
+ public:
+  TReadAndViewCounter() : FPrevious(os::SetFileSystem(this)) {}
+  ~TReadAndViewCounter() override { os::SetFileSystem(FPrevious); }
+  ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+    ++Reads;
+    return os::DefaultFileSystem().PRead(fd, buffer, count, offset);
+  }
+  void* MapShared(int fd, std::size_t length) override {
+    ++Maps;
+    return os::DefaultFileSystem().MapShared(fd, length);
+  }
+  int Reads = 0;
+  int Maps = 0;
+
+ private:
+  os::TFileSystem* FPrevious;
+};
+
+// An open that reads its headers and closes again maps no view of its
+// files (a view costs a flush of the address translations when it goes);
+// an open that goes on reading its headers is served from the views, with
+// no read, and sees what another session wrote.
+TEST_F(DataTableTest, OnlyAnOpenThatGoesOnReadingTakesTheFileViews) {
+  // From the first shared open on: a view made then would be kept for the
+  // later opens, which would then map nothing whatever they read.
+  TReadAndViewCounter counting;
+  {
+    TSessionOnFolder writer(folder);
+    TDataTable* table = writer.Open("Orders");
+    AppendRecord(*table, 7);
+    writer.Close(table);
+  }
+  TSessionOnFolder user(folder);
+  for (int pass = 0; pass < 2; ++pass) {
+    TDataTable* table = user.Open("Orders");
+    EXPECT_EQ(ReadValue(*table, 1), 7);
+    user.Close(table);
+  }
+  EXPECT_GT(counting.Reads, 0);
+  EXPECT_EQ(counting.Maps, 0);
+
+  TDataTable* table = user.Open("Orders");
+  // Each round reads the data and the index header once: more rounds than
+  // an open reads without the views (TBufferedFile::kReadsBeforeViews).
+  for (int round = 0; round < 16; ++round) table->FreeBuffers(false, true, false);
+  const int readsBefore = counting.Reads;
+  for (int round = 0; round < 3; ++round) table->FreeBuffers(false, true, false);
+  EXPECT_EQ(counting.Reads, readsBefore);
+  {
+    TSessionOnFolder other(folder);
+    TDataTable* theirs = other.Open("Orders");
+    ChangeValue(*theirs, 1, 8);
+    theirs->FlushBuffers(true, false, false, false, false);
+    other.Close(theirs);
+  }
+  table->FreeBuffers(false, true, false);
+  EXPECT_EQ(ReadValue(*table, 1), 8);
+  user.Close(table);
 }
 
 // A folder on read-only media: every open for writing or creating under

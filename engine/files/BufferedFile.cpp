@@ -62,10 +62,15 @@ TBufferedFile::~TBufferedFile() {
 }
 
 void TBufferedFile::OpenFile() {
-  if (!IsOpen()) TEngineFile::OpenFile();
+  if (IsOpen()) return;
+  FReadsThisOpen = 0;
+  TEngineFile::OpenFile();
 }
 
-void TBufferedFile::CreateFile() { TEngineFile::CreateFile(); }
+void TBufferedFile::CreateFile() {
+  FReadsThisOpen = 0;
+  TEngineFile::CreateFile();
+}
 
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
@@ -132,10 +137,16 @@ std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* 
   std::int32_t count = 0;
   {
     TEngineFileSection section(*this);
+    // The first reads of an open are read (see kReadsBeforeViews).
+    const bool views = FReadsThisOpen >= kReadsBeforeViews;
+    if (!views) ++FReadsThisOpen;
     // A header (the start of the file) comes from the file's shared view
     // of its first page where it has one: the header check that every
     // newly taken read lock makes then costs no read.
-    if (Position == 0 && ReadHead(Buffer, NumBytes)) {
+    if (!views) {
+      Seek(Position, 0);
+      count = Read(Buffer, NumBytes, true);
+    } else if (Position == 0 && ReadHead(Buffer, NumBytes)) {
       count = NumBytes;
     } else {
       Seek(Position, 0);

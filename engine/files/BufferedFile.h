@@ -430,6 +430,15 @@ class TBufferedFile : public TEngineFile {
   // The most bytes ReadFileBlocks takes from the file's shared view
   // (TEngineFile::ReadView) instead of reading them.
   static constexpr std::int32_t kViewReadBytes = 16384;
+  // The reads of each open that ReadFileBlocks makes with a read, never
+  // through the file's shared views: an open that reads its headers and
+  // dictionary and closes again (a look-up, a window's table it never
+  // browses) then maps nothing. Making and dropping a view costs far more
+  // than a few reads: page faults on first touch and, at the unmap, a flush
+  // of the address translations of every thread of the process. Opens that
+  // go on reading (change detection at each new read lock, cache misses)
+  // take the views from the next read on.
+  static constexpr std::int32_t kReadsBeforeViews = 8;
 
   // I/O seam: every transfer of blocks goes through these, so tests can
   // count or fail them. The defaults hold the file section around the seek
@@ -542,6 +551,9 @@ class TBufferedFile : public TEngineFile {
   std::int32_t FReadSize = 0;             // bytes of the read in progress
   std::int64_t FReadFilePos = 0;          // its position (0 outside a read)
   TTransferBytes FWriteBuffer;  // a run assembled for one write
+  // ReadFileBlocks calls since the file was opened or created (counted up
+  // to kReadsBeforeViews).
+  std::int32_t FReadsThisOpen = 0;
 
   TBuffer* FFirstBuffer = nullptr;  // head: most recently used
   TBuffer* FLastBuffer = nullptr;   // tail: least recently used

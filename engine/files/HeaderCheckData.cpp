@@ -48,12 +48,18 @@ void TDataFile::CheckHeader() {
   // instead of comparing itself with every other field.
   std::vector<std::pair<std::string, std::int32_t>> trimmedKeys;
   std::vector<std::pair<std::uint16_t, std::int32_t>> numbers;
+  // Each field's trimmed name and its key, by position: a name without
+  // spaces to trim is looked up by the key already made.
+  std::vector<std::string> trimmedNames, keyByPosition;
   trimmedKeys.reserve(static_cast<std::size_t>(count));
   numbers.reserve(static_cast<std::size_t>(count));
+  trimmedNames.reserve(static_cast<std::size_t>(count));
+  keyByPosition.reserve(static_cast<std::size_t>(count));
   for (std::int32_t p = 1; p <= count; ++p) {
     const TFieldDefinition& field = *FFieldDefinitions[p - 1];
-    trimmedKeys.emplace_back(
-        UserLocaleKey(TrimText(GetShortString(field.FieldName, kMaxFieldNameLength)), false), p);
+    trimmedNames.push_back(TrimText(GetShortString(field.FieldName, kMaxFieldNameLength)));
+    keyByPosition.push_back(UserLocaleKey(trimmedNames.back(), false));
+    trimmedKeys.emplace_back(keyByPosition.back(), p);
     numbers.emplace_back(field.FieldNum, p);
   }
   std::sort(trimmedKeys.begin(), trimmedKeys.end());
@@ -75,7 +81,11 @@ void TDataFile::CheckHeader() {
     if (name.empty() || !IsIdentStartChar(name[0]) || field.FieldName[0] > kMaxFieldNameLength)
       RaiseTableError(TARVEL_HEADERCORRUPT);
     if (heldByOther(numbers, std::uint16_t{field.FieldNum}, p) ||
-        heldByOther(trimmedKeys, UserLocaleKey(name, false), p))
+        heldByOther(trimmedKeys,
+                    name == trimmedNames[static_cast<std::size_t>(p - 1)]
+                        ? keyByPosition[static_cast<std::size_t>(p - 1)]
+                        : UserLocaleKey(name, false),
+                    p))
       RaiseTableError(TARVEL_HEADERCORRUPT);
     if (field.DataType == dtUnknown) RaiseTableError(TARVEL_HEADERCORRUPT);
     if (field.DataType == dtString || field.DataType == dtBytes ||
