@@ -42,6 +42,11 @@
 #   share; a user's own definitions come on top (none of them is read by the
 #   precompiled headers, so GCC keeps using the header: -Winvalid-pch says
 #   so when it cannot).
+#   Clang loads a precompiled header lazily (what a unit uses), so under
+#   clang the small units pay too: in a unity build the logic layers' test
+#   helpers reuse the tests' header, and the logic layers' own batches reuse
+#   one of the standard headers alone, compiled position-independent as
+#   they are (tarvel_pch_layers).
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -262,8 +267,37 @@ function(tarvel_precompile_tests target)
   endif()
 endfunction()
 
+# Under clang, in a unity build, the logic layers' test helpers reuse it too,
+# and the logic layers' own batches reuse a header of the standard part
+# alone, compiled position-independent like them (tarvel_pch_layers).
 function(tarvel_precompile_test_targets)
   get_property(targets GLOBAL PROPERTY TARVEL_PCH_TARGETS)
+  set(layers "")
+  if(TARVEL_PCH AND TARVEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    get_property(layers GLOBAL PROPERTY TARVEL_LOGIC_LAYERS)
+    foreach(layer IN LISTS layers)
+      if(TARGET ${layer}_testutil)
+        list(APPEND targets ${layer}_testutil)
+      endif()
+    endforeach()
+  endif()
+  foreach(layer IN LISTS layers)
+    get_target_property(type ${layer} TYPE)
+    if(NOT type STREQUAL "SHARED_LIBRARY")
+      continue()
+    endif()
+    tarvel_linked_libraries(${layer} libs)
+    list(FILTER libs INCLUDE REGEX "^Qt6?::")
+    if(libs)
+      continue()
+    endif()
+    if(NOT TARGET tarvel_pch_layers)
+      add_library(tarvel_pch_layers OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+      set_target_properties(tarvel_pch_layers PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      target_precompile_headers(tarvel_pch_layers PRIVATE ${TARVEL_PCH_STD})
+    endif()
+    target_precompile_headers(${layer} REUSE_FROM tarvel_pch_layers)
+  endforeach()
   foreach(target IN LISTS targets)
     tarvel_linked_libraries(${target} libs)
     list(FILTER libs INCLUDE REGEX "^Qt6?::")
