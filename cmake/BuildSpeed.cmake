@@ -257,6 +257,18 @@ set(TARVEL_PCH_STD
   <set> <sstream> <stdexcept> <string> <string_view> <thread> <utility>
   <vector>)
 set(TARVEL_PCH_TEST <gtest/gtest.h>)
+# Under clang, the Qt headers the window units include most, precompiled
+# with the standard ones for the window layers, their helpers and tests.
+set(TARVEL_PCH_QT
+  <QAction> <QApplication> <QCheckBox> <QColor> <QComboBox> <QCoreApplication>
+  <QDate> <QDateTime> <QDialog> <QEvent> <QFile> <QFrame> <QGroupBox>
+  <QHBoxLayout> <QIcon> <QImage> <QKeyEvent> <QLabel> <QLineEdit>
+  <QListWidget> <QMainWindow> <QMenu> <QMouseEvent> <QObject> <QPainter>
+  <QPixmap> <QPlainTextEdit> <QPointer> <QProgressBar> <QPushButton>
+  <QRadioButton> <QRegularExpression> <QScrollArea> <QScrollBar> <QSpinBox>
+  <QString> <QStringList> <QStyle> <QStyledItemDelegate> <QTabBar>
+  <QTabWidget> <QTimer> <QToolBar> <QToolButton> <QVBoxLayout> <QVariant>
+  <QWidget>)
 
 # tarvel_precompile_tests(<target>): the batches of test program <target>
 # reuse the shared precompiled header unless it links Qt, directly or
@@ -298,6 +310,30 @@ function(tarvel_precompile_test_targets)
     endif()
     target_precompile_headers(${layer} REUSE_FROM tarvel_pch_layers)
   endforeach()
+  # Every window layer links platform/ui's Qt libraries (Widgets,
+  # PrintSupport, Charts): the host takes their definitions and include
+  # folders. A test's own Qt definitions (QtTest's) come on top.
+  if(TARVEL_PCH AND TARVEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    get_property(windows GLOBAL PROPERTY TARVEL_WINDOW_LAYERS)
+    foreach(layer IN LISTS windows)
+      foreach(target IN ITEMS ${layer} ${layer}_testutil ${layer}_tests)
+        if(NOT TARGET ${target})
+          continue()
+        endif()
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+          continue()
+        endif()
+        if(NOT TARGET tarvel_pch_windows)
+          add_library(tarvel_pch_windows OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+          set_target_properties(tarvel_pch_windows PROPERTIES POSITION_INDEPENDENT_CODE ON)
+          target_link_libraries(tarvel_pch_windows PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Charts)
+          target_precompile_headers(tarvel_pch_windows PRIVATE ${TARVEL_PCH_STD} ${TARVEL_PCH_QT})
+        endif()
+        target_precompile_headers(${target} REUSE_FROM tarvel_pch_windows)
+      endforeach()
+    endforeach()
+  endif()
   foreach(target IN LISTS targets)
     tarvel_linked_libraries(${target} libs)
     list(FILTER libs INCLUDE REGEX "^Qt6?::")
