@@ -313,7 +313,10 @@ function(tarvel_precompile_test_targets)
   # Every window layer links platform/ui's Qt libraries (Widgets,
   # PrintSupport, Charts): the hosts take their definitions and include
   # folders, the one of the helpers and tests GoogleTest's as well. A test's
-  # own Qt definitions (QtTest's) come on top.
+  # own Qt definitions (QtTest's) come on top. Qt's keyword macros (slots,
+  # signals, emit, foreach, forever) are then defined in every unit of those
+  # targets, also in those that include no Qt header: no other name may be
+  # one of them there.
   if(TARVEL_PCH AND TARVEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     get_property(windows GLOBAL PROPERTY TARVEL_WINDOW_LAYERS)
     foreach(layer IN LISTS windows)
