@@ -46,7 +46,13 @@
 #   clang the small units pay too: in a unity build the logic layers' test
 #   helpers reuse the tests' header, and the logic layers' own batches reuse
 #   one of the standard headers alone, compiled position-independent as
-#   they are (tarvel_pch_layers).
+#   they are (tarvel_pch_layers); the window layers, their helpers and tests
+#   reuse one with Qt's widget headers on top (tarvel_pch_windows,
+#   tarvel_pch_window_tests). Sanitized, cold, clang 14, each batch compiled
+#   without and with its header at the same moment on two cores: the 53
+#   logic layer batches 497.7 -> 369.6 CPU-seconds, their 14 helper batches
+#   114.1 -> 71.0, the 92 window batches 993.9 -> 677.6; the three new
+#   headers cost about 35 once.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
