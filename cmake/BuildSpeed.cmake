@@ -51,7 +51,7 @@
 #   tarvel_pch_window_tests). Sanitized, cold, clang 14, each batch compiled
 #   without and with its header at the same moment on two cores: the 53
 #   logic layer batches 497.7 -> 369.6 CPU-seconds, their 14 helper batches
-#   114.1 -> 71.0, the 92 window batches 993.9 -> 677.6; the three new
+#   114.1 -> 71.0, the 92 window batches 994.0 -> 678.2; the three new
 #   headers cost about 35 once.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
