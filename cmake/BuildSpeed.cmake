@@ -42,6 +42,17 @@
 #   share; a user's own definitions come on top (none of them is read by the
 #   precompiled headers, so GCC keeps using the header: -Winvalid-pch says
 #   so when it cannot).
+#   Clang loads a precompiled header lazily (what a unit uses), so under
+#   clang the small units pay too: in a unity build the logic layers' test
+#   helpers reuse the tests' header, and the logic layers' own batches reuse
+#   one of the standard headers alone, compiled position-independent as
+#   they are (tarvel_pch_layers); the window layers, their helpers and tests
+#   reuse one with Qt's widget headers on top (tarvel_pch_windows,
+#   tarvel_pch_window_tests). Sanitized, cold, clang 14, each batch compiled
+#   without and with its header at the same moment on two cores: the 53
+#   logic layer batches 497.7 -> 369.6 CPU-seconds, their 14 helper batches
+#   114.1 -> 71.0, the 92 window batches 994.0 -> 678.2; the three new
+#   headers cost about 35 once.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -260,6 +271,18 @@ set(TARVEL_PCH_STD
   <set> <sstream> <stdexcept> <string> <string_view> <thread> <utility>
   <vector>)
 set(TARVEL_PCH_TEST <gtest/gtest.h>)
+# Under clang, the Qt headers the window units include most, precompiled
+# with the standard ones for the window layers, their helpers and tests.
+set(TARVEL_PCH_QT
+  <QAction> <QApplication> <QCheckBox> <QColor> <QComboBox> <QCoreApplication>
+  <QDate> <QDateTime> <QDialog> <QEvent> <QFile> <QFrame> <QGroupBox>
+  <QHBoxLayout> <QIcon> <QImage> <QKeyEvent> <QLabel> <QLineEdit>
+  <QListWidget> <QMainWindow> <QMenu> <QMouseEvent> <QObject> <QPainter>
+  <QPixmap> <QPlainTextEdit> <QPointer> <QProgressBar> <QPushButton>
+  <QRadioButton> <QRegularExpression> <QScrollArea> <QScrollBar> <QSpinBox>
+  <QString> <QStringList> <QStyle> <QStyledItemDelegate> <QTabBar>
+  <QTabWidget> <QTimer> <QToolBar> <QToolButton> <QVBoxLayout> <QVariant>
+  <QWidget>)
 
 # tarvel_precompile_tests(<target>): the batches of test program <target>
 # reuse the shared precompiled header unless it links Qt, directly or
@@ -270,8 +293,74 @@ function(tarvel_precompile_tests target)
   endif()
 endfunction()
 
+# Under clang, in a unity build, the logic layers' test helpers reuse it too,
+# and the logic layers' own batches reuse a header of the standard part
+# alone, compiled position-independent like them (tarvel_pch_layers).
 function(tarvel_precompile_test_targets)
   get_property(targets GLOBAL PROPERTY TARVEL_PCH_TARGETS)
+  set(layers "")
+  if(TARVEL_PCH AND TARVEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    get_property(layers GLOBAL PROPERTY TARVEL_LOGIC_LAYERS)
+    foreach(layer IN LISTS layers)
+      if(TARGET ${layer}_testutil)
+        list(APPEND targets ${layer}_testutil)
+      endif()
+    endforeach()
+  endif()
+  foreach(layer IN LISTS layers)
+    get_target_property(type ${layer} TYPE)
+    if(NOT type STREQUAL "SHARED_LIBRARY")
+      continue()
+    endif()
+    tarvel_linked_libraries(${layer} libs)
+    list(FILTER libs INCLUDE REGEX "^Qt6?::")
+    if(libs)
+      continue()
+    endif()
+    if(NOT TARGET tarvel_pch_layers)
+      add_library(tarvel_pch_layers OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+      set_target_properties(tarvel_pch_layers PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      target_precompile_headers(tarvel_pch_layers PRIVATE ${TARVEL_PCH_STD})
+    endif()
+    target_precompile_headers(${layer} REUSE_FROM tarvel_pch_layers)
+  endforeach()
+  # Every window layer links platform/ui's Qt libraries (Widgets,
+  # PrintSupport, Charts): the hosts take their definitions and include
+  # folders, the one of the helpers and tests GoogleTest's as well. A test's
+  # own Qt definitions (QtTest's) come on top. Qt's keyword macros (slots,
+  # signals, emit, foreach, forever) are then defined in every unit of those
+  # targets, also in those that include no Qt header: no other name may be
+  # one of them there.
+  if(TARVEL_PCH AND TARVEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    get_property(windows GLOBAL PROPERTY TARVEL_WINDOW_LAYERS)
+    foreach(layer IN LISTS windows)
+      foreach(target IN ITEMS ${layer} ${layer}_testutil ${layer}_tests)
+        if(NOT TARGET ${target})
+          continue()
+        endif()
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+          continue()
+        endif()
+        if(target STREQUAL layer)
+          set(host tarvel_pch_windows)
+          set(headers ${TARVEL_PCH_STD} ${TARVEL_PCH_QT})
+          set(libs "")
+        else()
+          set(host tarvel_pch_window_tests)
+          set(headers ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST} ${TARVEL_PCH_QT})
+          set(libs GTest::gtest)
+        endif()
+        if(NOT TARGET ${host})
+          add_library(${host} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+          set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+          target_link_libraries(${host} PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Charts ${libs})
+          target_precompile_headers(${host} PRIVATE ${headers})
+        endif()
+        target_precompile_headers(${target} REUSE_FROM ${host})
+      endforeach()
+    endforeach()
+  endif()
   foreach(target IN LISTS targets)
     tarvel_linked_libraries(${target} libs)
     list(FILTER libs INCLUDE REGEX "^Qt6?::")

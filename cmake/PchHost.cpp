@@ -1,2 +1,2 @@
-// The unit of the target that builds the tests' shared precompiled header
+// The unit of each target that builds a shared precompiled header
 // (cmake/BuildSpeed.cmake); it has no code of its own.

@@ -159,9 +159,9 @@ void FillClientsSuppliersBlock(suite::TRegDllData& B, const TSessionBlockValues&
   B.WriteByte(K::Cero19238, 0);
   B.WriteText(K::Vacio15906, "");
   B.WriteText(K::Vacio20526, "");
-  const TRetentionSlots slots = AnexarRetenciones(C.ListaRetencionesCargada, C.ListaRetenciones);
-  if (slots.Written)
-    for (std::size_t i = 0; i < slots.Slots.size(); ++i) B.WriteText(K::Retenciones[i], slots.Slots[i]);
+  const TRetentionSlots retentions = AnexarRetenciones(C.ListaRetencionesCargada, C.ListaRetenciones);
+  if (retentions.Written)
+    for (std::size_t i = 0; i < retentions.Slots.size(); ++i) B.WriteText(K::Retenciones[i], retentions.Slots[i]);
 }
 
 // ---- the operations filter ---------------------------------------------------------------

@@ -192,9 +192,9 @@ TEST(ClientReportBlockTest, RetentionCodesSpreadOverTheSlotsAt240Characters) {
   };
   for (const TCase& c : cases) {
     auto items = ClientRetentionItems(c.Count + 1, false);  // item 1 unchecked: Count checked
-    const TRetentionSlots slots = AnexarRetenciones(true, items);
-    ASSERT_TRUE(slots.Written) << c.Name;
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(slots.Slots[i].size(), c.Lengths[i]) << c.Name << " slot " << i;
+    const TRetentionSlots retentions = AnexarRetenciones(true, items);
+    ASSERT_TRUE(retentions.Written) << c.Name;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(retentions.Slots[i].size(), c.Lengths[i]) << c.Name << " slot " << i;
   }
   // The slots as written in the block, code by code.
   std::vector<std::uint8_t> bytes(suite::kRegDllDataSize);
