@@ -46,13 +46,17 @@ using ui::testing::ShownMessages;
 class AccountingOutputs : public shell::testing::CompanyFixture {
  protected:
   void SetUp() override {
-    CompanyFixture::SetUp();
-    banks = std::make_unique<shell::TBancosFiles>(nullptr);
-    clients = std::make_unique<shell::TClientesFiles>(nullptr);
-    suppliers = std::make_unique<shell::TProveedoresFiles>(nullptr);
-    shell::MakeAccountingPackage(Native("Contabilidad"));
-    shell::UseAccountingPackage(Base() + "Contabilidad\\");
-    ui::testing::ClearShownMessages();
+    static shell::testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared, [this] { CompanyFixture::SetUp(); },
+        [this] { shell::MakeAccountingPackage(Native("Contabilidad")); },
+        [this] {
+          banks = std::make_unique<shell::TBancosFiles>(nullptr);
+          clients = std::make_unique<shell::TClientesFiles>(nullptr);
+          suppliers = std::make_unique<shell::TProveedoresFiles>(nullptr);
+          shell::UseAccountingPackage(Base() + "Contabilidad\\");
+          ui::testing::ClearShownMessages();
+        });
   }
   void TearDown() override {
     if (reports::Preview_Form()) delete reports::Preview_Form().data();

@@ -60,9 +60,13 @@ class TTemplatePicker : public ui::TForm, public shell::IInfoPicker {
 class VoucherTemplateWindows : public shell::testing::CompanyFixture {
  protected:
   void SetUp() override {
-    CompanyFixture::SetUp();
+    static shell::testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared, [this] { CompanyFixture::SetUp(); },
+        [this] { shell::MakeAccountingPackage(Native("Contabilidad")); }, [this] { Finish(); });
+  }
+  void Finish() {
     banks = std::make_unique<shell::TBancosFiles>(nullptr);
-    shell::MakeAccountingPackage(Native("Contabilidad"));
     shell::UseAccountingPackage(Base() + "Contabilidad\\");
     shell::RegisterWindowOf<TTemplatePicker, shell::IInfoPicker>(shell::kInfoPickerClass);
     ui::testing::ClearShownMessages();

@@ -94,27 +94,36 @@ std::string PictureBytes(const char* Format, QColor Colour) {
 class RecordCycleTest : public shell::testing::DemoCompanyFixture {
  protected:
   void SetUp() override {
-    DemoCompanyFixture::SetUp();
-    ui::testing::EnsureApplication();
-    ui::testing::ClearShownMessages();
-    savedFormats = GetFormatSettings();
-    GetFormatSettings() = SpanishFormatSettings();
-    savedRole = shell::BranchRole();
-    savedHeadOffice = shell::HeadOfficeConfig();
-    testing::ReplaceTable(DataFolder(), RecordClientsLayout());
-    TTarvelTable clients(nullptr);
-    clients.SetDatabaseName(DataFolder());
-    clients.SetTableName("Sclientes.DAT");
-    clients.Open();
-    for (int n = 1; n <= 5; ++n)
-      clients.AppendRecord({TVariant(Code(n)), TVariant("CLIENTE " + std::to_string(n)), TVariant(n),
-                            TVariant(n * 1.5), TVariant(false), TVariant(n * 10), TVariant(n % 2 == 0),
-                            TVariant::Null()});
-    clients.Close();
-    config.SetDatabaseName(Base() + shell::FolderSettings().DirectorioSistema);
-    config.SetTableName("Sclientesconfig.DAT");
-    config.Open();
-    Make();
+    static shell::testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared,
+        [this] {
+          DemoCompanyFixture::SetUp();
+          ui::testing::EnsureApplication();
+          ui::testing::ClearShownMessages();
+          savedFormats = GetFormatSettings();
+          GetFormatSettings() = SpanishFormatSettings();
+          savedRole = shell::BranchRole();
+          savedHeadOffice = shell::HeadOfficeConfig();
+        },
+        [this] {
+          testing::ReplaceTable(DataFolder(), RecordClientsLayout());
+          TTarvelTable clients(nullptr);
+          clients.SetDatabaseName(DataFolder());
+          clients.SetTableName("Sclientes.DAT");
+          clients.Open();
+          for (int n = 1; n <= 5; ++n)
+            clients.AppendRecord({TVariant(Code(n)), TVariant("CLIENTE " + std::to_string(n)), TVariant(n),
+                                  TVariant(n * 1.5), TVariant(false), TVariant(n * 10), TVariant(n % 2 == 0),
+                                  TVariant::Null()});
+          clients.Close();
+        },
+        [this] {
+          config.SetDatabaseName(Base() + shell::FolderSettings().DirectorioSistema);
+          config.SetTableName("Sclientesconfig.DAT");
+          config.Open();
+          Make();
+        });
   }
   void TearDown() override {
     if (shell::TimeOutForm()) delete shell::TimeOutForm().data();

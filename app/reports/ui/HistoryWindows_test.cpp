@@ -45,19 +45,26 @@ using testing::HistoryTestDate;
 class HistoryWindowsTest : public testing::ReportsFixture {
  protected:
   void SetUp() override {
-    ReportsFixture::SetUp();
-    FSavedFormats = GetFormatSettings();
-    TFormatSettings& f = GetFormatSettings();
-    f.DateSeparator = '/';
-    f.ShortDateFormat = "dd/mm/yyyy";
-    f.DecimalSeparator = '.';
-    f.ThousandSeparator = ',';
-    MakeDemoHistory(folder.Path());
-    shell::FolderSettings().DirectorioMetrics = Base() + "Metrics\\";
-    shell::SessionSettings().FechaInicioPeriodo = "01/01/2010";
-    shell::SessionSettings().FechaFinPeriodo = "31/12/2010";
-    shell::SessionUser().UserCode = "1";
-    ui::testing::SetStrictModals(true);
+    static shell::testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared,
+        [this] {
+          ReportsFixture::SetUp();
+          FSavedFormats = GetFormatSettings();
+          TFormatSettings& f = GetFormatSettings();
+          f.DateSeparator = '/';
+          f.ShortDateFormat = "dd/mm/yyyy";
+          f.DecimalSeparator = '.';
+          f.ThousandSeparator = ',';
+        },
+        [this] { MakeDemoHistory(folder.Path()); },
+        [this] {
+          shell::FolderSettings().DirectorioMetrics = Base() + "Metrics\\";
+          shell::SessionSettings().FechaInicioPeriodo = "01/01/2010";
+          shell::SessionSettings().FechaFinPeriodo = "31/12/2010";
+          shell::SessionUser().UserCode = "1";
+          ui::testing::SetStrictModals(true);
+        });
   }
   void TearDown() override {
     ui::testing::SetStrictModals(false);

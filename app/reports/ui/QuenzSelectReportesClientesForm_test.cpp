@@ -75,16 +75,23 @@ bool TableHasRecordsForTest(const std::string& Base) {
 class ClientReportTest : public testing::SelectReportsFixture {
  protected:
   void SetUp() override {
-    SelectReportsFixture::SetUp();
-    records::RegisterRecordWindows();
-    shell::SessionSettings().FechaTrabajo = "31/07/2026";
-    FFlagMonedas = shell::SessionSettings().FlagMonedas;
-    // The suppliers the demo rows name, and the demo rows of these reports.
-    if (!TableHasRecordsForTest("Sproveedor")) {
-      AddRow("Sproveedor", {{"FP_CODIGO", "P0001"}, {"FP_DESCRIPCION", "Proveedor Alfa"}});
-      AddRow("Sproveedor", {{"FP_CODIGO", "P0002"}, {"FP_DESCRIPCION", "Bravo Suministros"}});
-    }
-    shell::testing::RunDemoWriters(ClientReportDemoWriters());
+    static shell::testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared,
+        [this] {
+          SelectReportsFixture::SetUp();
+          records::RegisterRecordWindows();
+          shell::SessionSettings().FechaTrabajo = "31/07/2026";
+          FFlagMonedas = shell::SessionSettings().FlagMonedas;
+        },
+        [this] {
+          // The suppliers the demo rows name, and the demo rows of these reports.
+          if (!TableHasRecordsForTest("Sproveedor")) {
+            AddRow("Sproveedor", {{"FP_CODIGO", "P0001"}, {"FP_DESCRIPCION", "Proveedor Alfa"}});
+            AddRow("Sproveedor", {{"FP_CODIGO", "P0002"}, {"FP_DESCRIPCION", "Bravo Suministros"}});
+          }
+          shell::testing::RunDemoWriters(ClientReportDemoWriters());
+        });
   }
   void TearDown() override {
     shell::SessionSettings().FlagMonedas = FFlagMonedas;

@@ -58,14 +58,19 @@ namespace PWin = PurchasesBlock;
 class PurchaseReportTest : public testing::SelectReportsFixture {
  protected:
   void SetUp() override {
-    SelectReportsFixture::SetUp();
-    shell::SessionSettings().FechaInicioPeriodo = "01/06/2010";
-    shell::SessionSettings().FechaFinPeriodo = "30/06/2010";
-    shell::SessionSettings().FechaTrabajo = "14/06/2010";
-    shell::SessionSettings().NombreUsuario = "Ana";
-    shell::SessionUser().UserCode = "1";
-    Permission(true);
-    shell::testing::RunDemoWriters(PurchaseReportDemoWriters());
+    static shell::testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared,
+        [this] {
+          SelectReportsFixture::SetUp();
+          shell::SessionSettings().FechaInicioPeriodo = "01/06/2010";
+          shell::SessionSettings().FechaFinPeriodo = "30/06/2010";
+          shell::SessionSettings().FechaTrabajo = "14/06/2010";
+          shell::SessionSettings().NombreUsuario = "Ana";
+          shell::SessionUser().UserCode = "1";
+          Permission(true);
+        },
+        [] { shell::testing::RunDemoWriters(PurchaseReportDemoWriters()); });
   }
   void TearDown() override {
     Permission(false);

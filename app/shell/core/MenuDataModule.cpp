@@ -206,7 +206,10 @@ class TNamer {
     }
     std::string base = caption == "-" ? "N" : Letters(caption);
     if (base.empty() || (base[0] >= '0' && base[0] <= '9')) base = "MenuItem" + base;
-    for (int n = 1;; ++n) {
+    // Names are only ever added, so every number below a base's last
+    // answer stays taken: the search goes on from there instead of from 1
+    // (hundreds of separators share the base "N").
+    for (int& n = FNext.try_emplace(base, 1).first->second;; ++n) {
       std::string name = base + std::to_string(n);
       if (FUsed.emplace(name, 1).second) return name;
     }
@@ -233,6 +236,8 @@ class TNamer {
     return out;
   }
   std::map<std::string, int> FUsed;
+  // Per base, the first number not yet known to be taken.
+  std::map<std::string, int> FNext;
 };
 
 void Reserve(TNamer& namer, const std::vector<TItemDecl>& items) {

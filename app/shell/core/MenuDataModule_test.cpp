@@ -40,6 +40,24 @@ TEST(MenuDataModuleTest, ComponentNamesAreUniqueAcrossTheModule) {
   EXPECT_EQ(count, 220 * 3 + 38 + 5);
 }
 
+// Separators take "N" and the first free number, as the form designer
+// names them: over the whole module they are N1, N2, ... without a gap.
+TEST(MenuDataModuleTest, SeparatorsAreNumberedWithoutGaps) {
+  TMenuDataModule module;
+  std::set<std::string> names;
+  int lines = 0;
+  for (TMenu* menu : module.Menus())
+    menu->Walk([&](TMenuItem& item) {
+      if (!item.IsLine()) return;
+      ++lines;
+      names.insert(item.Name());
+    });
+  std::set<std::string> expected;
+  for (int n = 1; n <= lines; ++n) expected.insert("N" + std::to_string(n));
+  EXPECT_GT(lines, 100);
+  EXPECT_EQ(names, expected);
+}
+
 // Items other windows read by name, with the captions they rely on.
 TEST(MenuDataModuleTest, ItemsReadByNameCarryTheirCaptions) {
   TMenuDataModule module;

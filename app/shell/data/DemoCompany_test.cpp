@@ -7,6 +7,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -273,5 +275,67 @@ TEST_F(DemoCompanyAgainTest, ALaterLayoutWidensFieldsAndAddsIndexesButRefusesLos
   EXPECT_EQ(again.Refused, std::vector<std::string>{"MONTO"});
 }
 
+// A fixture whose preparation (a client row) is written once per process:
+// every case starts from the prepared row without what an earlier case of
+// the fixture wrote, and writes a row of its own for the later cases to miss.
+class PreparedCompanyTest : public testing::DemoCompanyFixture,
+                            public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    static testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared, [this] { DemoCompanyFixture::SetUp(); },
+        [this] {
+          ++Preparations();
+          AddClient("PREPARED");
+        },
+        [this] { FFinished = true; });
+  }
+  static int& Preparations() {
+    static int count = 0;
+    return count;
+  }
+  void AddClient(const std::string& Code) {
+    TTarvelTable t(nullptr);
+    std::string text;
+    os::PathTextFromNative(folder / "Empre001/Data", text);
+    t.SetDatabaseName(text);
+    t.SetTableName("Sclientes.DAT");
+    t.Open();
+    t.Append();
+    t.FieldByName("FC_CODIGO")->SetAsString(Code);
+    t.Post();
+    t.Close();
+  }
+  std::vector<std::string> Clients() {
+    std::vector<std::string> codes;
+    TTarvelTable t(nullptr);
+    std::string text;
+    os::PathTextFromNative(folder / "Empre001/Data", text);
+    t.SetDatabaseName(text);
+    t.SetTableName("Sclientes.DAT");
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next()) codes.push_back(t.FieldByName("FC_CODIGO")->AsString());
+    t.Close();
+    return codes;
+  }
+  bool FFinished = false;
+};
+
+TEST_P(PreparedCompanyTest, StartsFromThePreparedRowAloneAndKeepsItsOwnRowToItself) {
+  EXPECT_EQ(Preparations(), 1);
+  EXPECT_TRUE(FFinished);
+  std::vector<std::string> codes = Clients();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "PREPARED"), 1);
+  for (const char* other : {"CASE-A", "CASE-B", "CASE-C"})
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), other), 0) << other;
+  AddClient(GetParam());
+  codes = Clients();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), GetParam()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreparedCompanyTest, ::testing::Values("CASE-A", "CASE-B", "CASE-C"));
+
 }  // namespace
+
 }  // namespace tarvel::shell

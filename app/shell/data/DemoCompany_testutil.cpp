@@ -112,13 +112,37 @@ void DemoCompanyFixture::SetUp() {
   FSavedData = DataSettings();
   FSavedCommon = CommonSettings();
   FSavedSession = SessionSettings();
-  std::filesystem::copy(Template(), folder.Path(), std::filesystem::copy_options::recursive |
-                                                      std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(FStartFrom.empty() ? std::filesystem::path(Template()) : FStartFrom, folder.Path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(folder / "k7Server.lck");
   os::PathTextFromNative(folder.Path(), FBase);
   FBase += "\\";
   FolderSettings().DirectorioBase = FBase;
   FolderSettings().DirectorioPrograma = FBase;
+}
+
+void DemoCompanyFixture::SetUpPrepared(TPreparedCompany& Prepared, const std::function<void()>& SetUpFixture,
+                                       const std::function<void()>& Prepare, const std::function<void()>& Finish) {
+  namespace fs = std::filesystem;
+  auto empty = [this] {
+    for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+  };
+  if (Prepared.Folder == nullptr) {
+    FStartFrom.clear();
+    SetUpFixture();
+    if (HasFatalFailure()) return;
+    Prepare();
+    TearDown();
+    if (HasFatalFailure()) return;
+    auto kept = std::make_unique<os::testing::TTestFolder>();
+    fs::copy(folder.Path(), kept->Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(*kept / "k7Server.lck");
+    Prepared.Folder = std::move(kept);
+  }
+  empty();
+  FStartFrom = Prepared.Folder->Path();
+  SetUpFixture();
+  if (Finish && !HasFatalFailure()) Finish();
 }
 
 void DemoCompanyFixture::TearDown() {

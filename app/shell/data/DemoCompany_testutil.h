@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,30 @@ std::string DemoCompanyTemplateName();
 // table must have a layout (raises std::invalid_argument otherwise).
 void RunDemoWriters(const std::vector<TDemoWriter>& Writers);
 
+// A company state made once per test process by SetUpPrepared (one per
+// fixture that prepares, kept in a function-local static). Its folder goes
+// with the process.
+struct TPreparedCompany {
+  std::unique_ptr<os::testing::TTestFolder> Folder;  // null until made
+};
+
 class DemoCompanyFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // For a fixture whose every test starts with the same writes (Prepare)
+  // into the company: the writes run once per process. The first test
+  // that names Prepared runs SetUpFixture on the demo company, then
+  // Prepare, then TearDown() (every table closed, every setting put
+  // back), and keeps the company folder as it was left; that test, and
+  // every later one, then runs SetUpFixture and Finish (when given) on a
+  // fresh copy of the kept folder. SetUpFixture is the fixture's SetUp up
+  // to the writes (it calls its base's SetUp, which copies the company),
+  // Finish the rest of it; TearDown() must undo SetUpFixture alone too.
+  // A test's own changes never reach the kept folder, so each test starts
+  // from the same state.
+  void SetUpPrepared(TPreparedCompany& Prepared, const std::function<void()>& SetUpFixture,
+                     const std::function<void()>& Prepare, const std::function<void()>& Finish = nullptr);
   // The path text of the copy's folder, ending in "\".
   const std::string& Base() const { return FBase; }
   // Native path of a path text under the copy.
@@ -56,6 +77,8 @@ class DemoCompanyFixture : public ::testing::Test {
 
  private:
   std::string FBase;
+  // The folder SetUp copies: the demo company unless SetUpPrepared says.
+  std::filesystem::path FStartFrom;
   TFolderSettings FSavedFolders;
   TDataSettings FSavedData;
   TCommonSettings FSavedCommon;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "app/shell/core/ShellSettings.h"
 #include "platform/os/PathText.h"
@@ -52,6 +55,36 @@ TEST(TableLayoutsTest, LookUpIgnoresLetterCaseAndNamesFilesWithTheSuffixWhereThe
   EXPECT_EQ(TableFileName(*FindTableLayout("Smoneda")), "Smoneda.DAT");
   FolderSettings() = saved;
   EXPECT_FALSE(FindTableLayout("k7AuditDepositos")->Installed);
+}
+
+// Every layout is found by its name in any letter case, and a name whose
+// letters fold to it from outside ASCII (long s, Kelvin sign) finds it too.
+TEST(TableLayoutsTest, EveryLayoutIsFoundWhateverTheCaseOfItsName) {
+  for (const TTableLayout& l : TableLayouts()) {
+    std::string upper = l.BaseName, lower = l.BaseName;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& name : {l.BaseName, upper, lower}) {
+      const TTableLayout* found = FindTableLayout(name);
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_TRUE(os::SameNameIgnoringCase(found->BaseName, l.BaseName)) << name;
+    }
+  }
+  const std::pair<const char*, const char*> folded[] = {
+      {"\xC5\xBFusuarios", "SUsuarios"},     // U+017F LATIN SMALL LETTER LONG S
+      {"\xC5\xBFMONEDA", "Smoneda"},         // U+017F
+      {"\xE2\x84\xAA" "7AuditDepositos", "k7AuditDepositos"},  // U+212A KELVIN SIGN
+      {"\xC5\xBFNoHay", nullptr},
+  };
+  for (const auto& [name, base] : folded) {
+    const TTableLayout* found = FindTableLayout(name);
+    if (base == nullptr) {
+      EXPECT_EQ(found, nullptr) << name;
+    } else {
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_EQ(found->BaseName, base) << name;
+    }
+  }
 }
 
 }  // namespace
