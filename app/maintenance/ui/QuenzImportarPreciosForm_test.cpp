@@ -277,6 +277,9 @@ TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
   auto from = [&](const std::string& Start) {
     return ItemCodes([&](TTarvelTable& t) { return t.FieldByName("FI_CODIGO")->AsString() >= Start; });
   };
+  // The fixed records the costs are read from, open while the cases are made.
+  TTarvelTable fixed(nullptr);
+  shell::OpenDataTable(&fixed, "SFixed", true);
   struct Case {
     const char* Name;
     std::function<void(TQuenzImportarPreciosForm&)> Set;
@@ -304,16 +307,15 @@ TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
          shell::CommonSettings().Tax1Active = true;
          f.RadioImpuestos->SetItemIndex(0);
        },
-       ItemCodes([this](TTarvelTable& t) {
+       ItemCodes([&fixed](TTarvelTable& t) {
          const std::string code = t.FieldByName("FI_CODIGO")->AsString();
-         TTarvelTable fixed(nullptr);
-         shell::OpenDataTable(&fixed, "SFixed", true);
          shell::TRegCostosBuffer r{};
          const bool found = shell::ReadItemCosts(fixed, code, r.data());
          return !found || r[RC::Exento1] != 0;
        })},
       {"nothing", [](TQuenzImportarPreciosForm& f) { f.Edit_Categorias->setText("NOHAY"); }, {}},
   };
+  fixed.Close();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     shell::CommonSettings().Tax1Active = false;
@@ -331,16 +333,27 @@ TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
 
 TEST_F(PriceExchangeWindow, TheSelectiveListStopsAt32000Rows) {
   {
+    // The rows go straight to the table's cursor, in one transaction: the
+    // record each would get through the table component (the cursor's new
+    // record with the code as both code and description), without the
+    // component's work around each post.
     TTarvelTable t(nullptr);
     shell::OpenDataTable(&t, "Sinventario", true);
+    TDataCursor& cursor = *t.Handle();
+    ASSERT_FALSE(cursor.HasExpressionFields());
+    const auto code = static_cast<std::uint16_t>(t.FieldByName("FI_CODIGO")->FieldNo());
+    const auto name = static_cast<std::uint16_t>(t.FieldByName("FI_DESCRIPCION")->FieldNo());
+    std::vector<std::uint8_t> record(cursor.RecordSize());
+    std::vector<char> value(static_cast<std::size_t>(
+        std::max(t.FieldByName("FI_CODIGO")->DataSize(), t.FieldByName("FI_DESCRIPCION")->DataSize())));
     shell::SistemaFiles()->k7DataBaseI->StartTransaction();
     for (int i = 0; i < 32010; ++i) {
-      char code[16];
-      std::snprintf(code, sizeof code, "Z%05d", i);
-      t.Append();
-      t.FieldByName("FI_CODIGO")->SetAsString(code);
-      t.FieldByName("FI_DESCRIPCION")->SetAsString(code);
-      t.Post();
+      std::fill(value.begin(), value.end(), '\0');
+      std::snprintf(value.data(), value.size(), "Z%05d", i);
+      cursor.InitRecord(record.data());
+      cursor.PutField(code, record.data(), value.data(), false, false);
+      cursor.PutField(name, record.data(), value.data(), false, false);
+      cursor.AppendRecord(record.data(), false, true, false, false, false);
     }
     shell::SistemaFiles()->k7DataBaseI->Commit();
     t.Close();
