@@ -38,6 +38,7 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CostRecord.h"
 #include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "engine/components/TarvelDatabase.h"
@@ -877,6 +878,15 @@ class PriceImportKillTest : public PriceExchangeWindow {
   // asked. The fixture, most of a run's cost, is thus made once, not once a
   // run.
   void StartHelper() {
+    // The helper's fixture starts from the demo company as this one did:
+    // its temporary folder gets a link to the demo company's template,
+    // which the helper would otherwise make anew there (removing the
+    // folder removes the link, not the template).
+    const char* root = std::getenv("TARVEL_TEST_TMP");
+    const fs::path demo = fs::path(root != nullptr && *root ? root : "/tmp") / shell::testing::DemoCompanyTemplateName();
+    ASSERT_TRUE(fs::is_directory(demo)) << demo;
+    fs::create_directories(folder / "child");
+    fs::create_directory_symlink(demo, fs::path(folder / "child") / demo.filename());
     int toHelper[2], fromHelper[2];
     ASSERT_EQ(::pipe(toHelper), 0);
     ASSERT_EQ(::pipe(fromHelper), 0);
