@@ -145,9 +145,15 @@ function(tarvel_check_logic_layers)
   endforeach()
 endfunction()
 
-# tarvel_suite_tests(<test program>): one CTest test per test suite of the
-# program ("<Suite>.*"), listed from the program once it is built
-# (cmake/SuiteTests.cmake). A suite's tests share one process.
+# tarvel_suite_tests(<test program>): the CTest tests of the program by
+# suite, listed from the program once it is built (cmake/SuiteTests.cmake):
+# a suite of about 3 s or more (cmake/TestCosts.txt) is one test
+# ("<Suite>.*"), the kill and stress suites one test per case, and the
+# short suites share tests of up to TARVEL_TEST_GROUP_SUITES suites and
+# TARVEL_TEST_GROUP_CASES cases ("<Suite>.*:<Suite>.*:..."). The tests of
+# one CTest test share one process.
+set(TARVEL_TEST_GROUP_SUITES 10 CACHE STRING "Most short test suites run in one CTest test (1: a test per suite)")
+set(TARVEL_TEST_GROUP_CASES 40 CACHE STRING "Most cases in one CTest test of several short suites")
 function(tarvel_suite_tests target)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -159,6 +165,9 @@ function(tarvel_suite_tests target)
             -D "ALONE=${TARVEL_TEST_ALONE}"
             -D "KILLED=${TARVEL_TEST_KILLED}"
             -D "TIMEOUT_PER_TEST=30"
+            -D "GROUP_SUITES=${TARVEL_TEST_GROUP_SUITES}"
+            -D "GROUP_CASES=${TARVEL_TEST_GROUP_CASES}"
+            -D "ASAN=${TARVEL_TEST_ASAN_OPTIONS}"
             -P "${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake"
     BYPRODUCTS "${ctest_file}"
     VERBATIM)
