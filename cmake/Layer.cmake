@@ -154,6 +154,9 @@ endfunction()
 # one CTest test share one process.
 set(TARVEL_TEST_GROUP_SUITES 10 CACHE STRING "Most short test suites run in one CTest test (1: a test per suite)")
 set(TARVEL_TEST_GROUP_CASES 40 CACHE STRING "Most cases in one CTest test of several short suites")
+# ASAN_OPTIONS of every CTest test of the sanitized build (empty: the
+# runtime's defaults).
+set(TARVEL_TEST_ASAN_OPTIONS "" CACHE STRING "ASAN_OPTIONS of the CTest tests")
 function(tarvel_suite_tests target)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -207,6 +210,9 @@ function(tarvel_comma_locale_test target)
     set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
   endif()
   set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
+  if(NOT TARVEL_TEST_ASAN_OPTIONS STREQUAL "")
+    list(APPEND environment "ASAN_OPTIONS=${TARVEL_TEST_ASAN_OPTIONS}")
+  endif()
   math(EXPR last "${C_SHARDS} - 1")
   foreach(shard RANGE ${last})
     set(shard_environment ${environment})
