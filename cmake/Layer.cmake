@@ -157,6 +157,14 @@ set(TARVEL_TEST_GROUP_CASES 40 CACHE STRING "Most cases in one CTest test of sev
 # ASAN_OPTIONS of every CTest test of the sanitized build (empty: the
 # runtime's defaults).
 set(TARVEL_TEST_ASAN_OPTIONS "" CACHE STRING "ASAN_OPTIONS of the CTest tests")
+# ASAN_OPTIONS added for the kill suites (TARVEL_TEST_KILLED): two frames of
+# each allocation and free stack instead of 30. Each child they fork and
+# kill would otherwise write a new stack into the sanitizer's table,
+# inherited from the parent, at almost every allocation, a copy-on-write
+# fault per page of the table. Not fewer than two: LeakSanitizer takes an
+# allocation whose stack lacks its caller (0 or 1 frame) for reachable, so
+# below two it reports no leak at all. tarvel_leak_probe_killed checks that.
+set(TARVEL_TEST_KILLED_ASAN_OPTIONS "malloc_context_size=2" CACHE STRING "ASAN_OPTIONS added for the kill suites")
 function(tarvel_suite_tests target)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -171,6 +179,7 @@ function(tarvel_suite_tests target)
             -D "GROUP_SUITES=${TARVEL_TEST_GROUP_SUITES}"
             -D "GROUP_CASES=${TARVEL_TEST_GROUP_CASES}"
             -D "ASAN=${TARVEL_TEST_ASAN_OPTIONS}"
+            -D "KILLED_ASAN=${TARVEL_TEST_KILLED_ASAN_OPTIONS}"
             -P "${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake"
     BYPRODUCTS "${ctest_file}"
     VERBATIM)
@@ -183,6 +192,30 @@ function(tarvel_suite_tests target)
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  # Once for the build: the options the tests run under still find leaks.
+  get_property(probe_added GLOBAL PROPERTY TARVEL_LEAK_PROBE)
+  if(TARVEL_SANITIZE AND NOT probe_added)
+    set_property(GLOBAL PROPERTY TARVEL_LEAK_PROBE ON)
+    add_executable(tarvel_leak_probe "${PROJECT_SOURCE_DIR}/cmake/LeakProbe.cpp")
+    set(killed_options "${TARVEL_TEST_ASAN_OPTIONS}")
+    if(NOT TARVEL_TEST_KILLED_ASAN_OPTIONS STREQUAL "")
+      if(NOT killed_options STREQUAL "")
+        string(APPEND killed_options ":")
+      endif()
+      string(APPEND killed_options "${TARVEL_TEST_KILLED_ASAN_OPTIONS}")
+    endif()
+    foreach(probe IN ITEMS tarvel_leak_probe tarvel_leak_probe_killed)
+      if(probe STREQUAL "tarvel_leak_probe")
+        set(options "${TARVEL_TEST_ASAN_OPTIONS}")
+      else()
+        set(options "${killed_options}")
+      endif()
+      add_test(NAME ${probe} COMMAND tarvel_leak_probe)
+      set_tests_properties(${probe} PROPERTIES
+        ENVIRONMENT "ASAN_OPTIONS=${options}"
+        PASS_REGULAR_EXPRESSION "LeakSanitizer: detected memory leaks")
+    endforeach()
+  endif()
 endfunction()
 
 # tarvel_comma_locale_test(<test program> [SHARDS <n>]): the whole program

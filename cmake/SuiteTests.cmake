@@ -18,13 +18,13 @@
 # -D TEST_TMP=<value of TARVEL_TEST_TMP> -D CTEST_FILE=<file written>
 # -D ALONE=<regular expression on suite names>
 # -D KILLED=<regular expression on suite names: kill tests, which run
-#    with ASAN_OPTIONS=malloc_context_size=0 (BuildSpeed.cmake); never
-#    grouped>
+#    with KILLED_ASAN added to their ASAN_OPTIONS; never grouped>
 # -D TIMEOUT_PER_TEST=<seconds a suite gets per test, at least the
 #    default timeout of the run>
 # -D GROUP_SUITES=<most suites in one test> -D GROUP_CASES=<most cases in
 #    one test of several suites>
 # -D ASAN=<ASAN_OPTIONS of every test, may be empty>
+# -D KILLED_ASAN=<ASAN_OPTIONS added for the kill tests (Layer.cmake)>
 
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
@@ -55,11 +55,11 @@ macro(add_one name filter env_suite timeout)
   set(properties "${timeout}")
   set(environment "TARVEL_TEST_TMP=${TEST_TMP}")
   set(options "${ASAN}")
-  if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}")
+  if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}" AND NOT KILLED_ASAN STREQUAL "")
     if(options STREQUAL "")
-      set(options "malloc_context_size=0")
+      set(options "${KILLED_ASAN}")
     else()
-      string(APPEND options ":malloc_context_size=0")
+      string(APPEND options ":${KILLED_ASAN}")
     endif()
   endif()
   if(NOT options STREQUAL "")
