@@ -145,9 +145,26 @@ function(tarvel_check_logic_layers)
   endforeach()
 endfunction()
 
-# tarvel_suite_tests(<test program>): one CTest test per test suite of the
-# program ("<Suite>.*"), listed from the program once it is built
-# (cmake/SuiteTests.cmake). A suite's tests share one process.
+# tarvel_suite_tests(<test program>): the CTest tests of the program by
+# suite, listed from the program once it is built (cmake/SuiteTests.cmake):
+# a suite of about 3 s or more (cmake/TestCosts.txt) is one test
+# ("<Suite>.*"), the kill and stress suites one test per case, and the
+# short suites share tests of up to TARVEL_TEST_GROUP_SUITES suites and
+# TARVEL_TEST_GROUP_CASES cases ("<Suite>.*:<Suite>.*:..."). The tests of
+# one CTest test share one process.
+set(TARVEL_TEST_GROUP_SUITES 10 CACHE STRING "Most short test suites run in one CTest test (1: a test per suite)")
+set(TARVEL_TEST_GROUP_CASES 40 CACHE STRING "Most cases in one CTest test of several short suites")
+# ASAN_OPTIONS of every CTest test of the sanitized build (empty: the
+# runtime's defaults).
+set(TARVEL_TEST_ASAN_OPTIONS "" CACHE STRING "ASAN_OPTIONS of the CTest tests")
+# ASAN_OPTIONS added for the kill suites (TARVEL_TEST_KILLED): two frames of
+# each allocation and free stack instead of 30. Each child they fork and
+# kill would otherwise write a new stack into the sanitizer's table,
+# inherited from the parent, at almost every allocation, a copy-on-write
+# fault per page of the table. Not fewer than two: LeakSanitizer takes an
+# allocation whose stack lacks its caller (0 or 1 frame) for reachable, so
+# below two it reports no leak at all. tarvel_leak_probe_killed checks that.
+set(TARVEL_TEST_KILLED_ASAN_OPTIONS "malloc_context_size=2" CACHE STRING "ASAN_OPTIONS added for the kill suites")
 function(tarvel_suite_tests target)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -159,6 +176,10 @@ function(tarvel_suite_tests target)
             -D "ALONE=${TARVEL_TEST_ALONE}"
             -D "KILLED=${TARVEL_TEST_KILLED}"
             -D "TIMEOUT_PER_TEST=30"
+            -D "GROUP_SUITES=${TARVEL_TEST_GROUP_SUITES}"
+            -D "GROUP_CASES=${TARVEL_TEST_GROUP_CASES}"
+            -D "ASAN=${TARVEL_TEST_ASAN_OPTIONS}"
+            -D "KILLED_ASAN=${TARVEL_TEST_KILLED_ASAN_OPTIONS}"
             -P "${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake"
     BYPRODUCTS "${ctest_file}"
     VERBATIM)
@@ -171,6 +192,30 @@ function(tarvel_suite_tests target)
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  # Once for the build: the options the tests run under still find leaks.
+  get_property(probe_added GLOBAL PROPERTY TARVEL_LEAK_PROBE)
+  if(TARVEL_SANITIZE AND NOT probe_added)
+    set_property(GLOBAL PROPERTY TARVEL_LEAK_PROBE ON)
+    add_executable(tarvel_leak_probe "${PROJECT_SOURCE_DIR}/cmake/LeakProbe.cpp")
+    set(killed_options "${TARVEL_TEST_ASAN_OPTIONS}")
+    if(NOT TARVEL_TEST_KILLED_ASAN_OPTIONS STREQUAL "")
+      if(NOT killed_options STREQUAL "")
+        string(APPEND killed_options ":")
+      endif()
+      string(APPEND killed_options "${TARVEL_TEST_KILLED_ASAN_OPTIONS}")
+    endif()
+    foreach(probe IN ITEMS tarvel_leak_probe tarvel_leak_probe_killed)
+      if(probe STREQUAL "tarvel_leak_probe")
+        set(options "${TARVEL_TEST_ASAN_OPTIONS}")
+      else()
+        set(options "${killed_options}")
+      endif()
+      add_test(NAME ${probe} COMMAND tarvel_leak_probe)
+      set_tests_properties(${probe} PROPERTIES
+        ENVIRONMENT "ASAN_OPTIONS=${options}"
+        PASS_REGULAR_EXPRESSION "LeakSanitizer: detected memory leaks")
+    endforeach()
+  endif()
 endfunction()
 
 # tarvel_comma_locale_test(<test program> [SHARDS <n>]): the whole program
@@ -198,6 +243,9 @@ function(tarvel_comma_locale_test target)
     set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
   endif()
   set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
+  if(NOT TARVEL_TEST_ASAN_OPTIONS STREQUAL "")
+    list(APPEND environment "ASAN_OPTIONS=${TARVEL_TEST_ASAN_OPTIONS}")
+  endif()
   math(EXPR last "${C_SHARDS} - 1")
   foreach(shard RANGE ${last})
     set(shard_environment ${environment})
