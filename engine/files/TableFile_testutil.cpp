@@ -1,13 +1,13 @@
 #include "engine/files/TableFile_testutil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "engine/base/Cipher.h"
@@ -154,8 +154,24 @@ void LayoutFields(std::vector<TFieldDefinition>& Fields) {
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  // Whole reads up to the end (a stream read byte by byte is slow in the
+  // sanitized build, and the kill tests read megabytes per kill point); a
+  // file that does not open reads as no bytes.
+  std::vector<std::uint8_t> bytes;
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) bytes.resize(done + 65536);
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
 }
 
 void WriteFileBytes(const std::string& Path, std::int64_t Position,
