@@ -98,8 +98,10 @@
 #   or of the standard library: it knows Q_OBJECT, Q_PROPERTY, signals and
 #   the like itself. Without the compiler's folders the tree's 141 moc
 #   outputs were the same byte for byte, and the 141 runs took 101
-#   CPU-seconds instead of 266; without Qt's folders too, 5.3 instead of
-#   84.0 (the same 141 runs, one after the other, on a busy machine). 132
+#   CPU-seconds instead of 266; without Qt's folders too, the 28 AUTOMOC
+#   steps of the sanitized test tree (moc and its scans of the sources) took
+#   27.3 CPU-seconds instead of 117.6 (each step run from scratch, old
+#   script then new, on a busy machine; tarvel_records_ui 19 -> 4). 132
 #   of the outputs stay the same byte for byte; the other 9 lose one line,
 #   the #include <QtGui/qtextcursor.h> that Qt's QTextDocument header asks
 #   of any moc code read after it (Q_MOC_INCLUDE), which none of the
