@@ -90,15 +90,25 @@
 #   spread over processes they keep the run's cores busy side by side. So
 #   does a suite whose tests look at the process's engine as a fresh start
 #   leaves it (EngineTest). Off, every test is a CTest test of its own.
-# - moc without the compiler's own headers (TARVEL_LEAN_MOC): AUTOMOC hands
-#   moc the compiler's implicit include folders as well, so moc reads the
-#   whole standard library under each header it scans. moc needs none of it
-#   (it reads the class declarations and Qt's macros): its output for each
-#   of the tree's 141 headers and units with Q_OBJECT is the same, byte for
-#   byte, without those folders, and the 141 runs took 101 CPU-seconds
-#   instead of 266 (about 0.3 instead of 1.1 for a header alone). A small
-#   script written into the build folder (from cmake/LeanMoc.sh.in) drops
-#   them and runs moc.
+# - moc without headers from outside the tree (TARVEL_LEAN_MOC): AUTOMOC
+#   hands moc the target's include folders, Qt's and the compiler's own
+#   among them, and moc reads every header a scanned header includes, and
+#   theirs, to know the macros. moc needs the project's own headers (a macro
+#   such as TARVEL_PLATFORM_PROPERTIES adds properties) and nothing of Qt's
+#   or of the standard library: it knows Q_OBJECT, Q_PROPERTY, signals and
+#   the like itself. Without the compiler's folders the tree's 141 moc
+#   outputs were the same byte for byte, and the 141 runs took 101
+#   CPU-seconds instead of 266; without Qt's folders too, the 28 AUTOMOC
+#   steps of the sanitized test tree (moc and its scans of the sources) took
+#   27.3 CPU-seconds instead of 117.6 (each step run from scratch, old
+#   script then new, on a busy machine; tarvel_records_ui 19 -> 4). 132
+#   of the outputs stay the same byte for byte; the other 9 lose one line,
+#   the #include <QtGui/qtextcursor.h> that Qt's QTextDocument header asks
+#   of any moc code read after it (Q_MOC_INCLUDE), which none of the
+#   tree's classes needs (they take no QTextCursor), and a unit that does
+#   need a header should include it itself. A small script written into
+#   the build folder (from cmake/LeanMoc.sh.in) drops those folders and
+#   runs moc. Qt's headers not found, moc goes on without them.
 #   Each window unit whose header declares a Q_OBJECT class ends with
 #   #include "moc_<its name>.cpp": AUTOMOC then leaves that moc code out of
 #   the target's mocs_compilation unit, and it is compiled in the unit's own
@@ -132,16 +142,17 @@ option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executab
 option(TARVEL_TEST_STATIC_LAYERS "Link the logic layers' test programs with the layers' objects" ON)
 set(TARVEL_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of sanitized Debug builds")
 
-option(TARVEL_LEAN_MOC "Run moc without the compiler's own include folders" ON)
+option(TARVEL_LEAN_MOC "Run moc with the project's include folders only" ON)
 
 if(TARVEL_SANITIZE AND TARVEL_SANITIZE_DEBUG_INFO)
   add_compile_options($<$<CONFIG:Debug>:${TARVEL_SANITIZE_DEBUG_INFO}>)
 endif()
 
 # tarvel_lean_moc(<target>): the target's AUTOMOC runs moc through the
-# script that leaves out the compiler's include folders (TARVEL_LEAN_MOC).
+# script that leaves out the include folders from outside the tree
+# (TARVEL_LEAN_MOC).
 function(tarvel_lean_moc target)
-  if(NOT TARVEL_LEAN_MOC OR NOT TARGET Qt6::moc OR NOT CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+  if(NOT TARVEL_LEAN_MOC OR NOT TARGET Qt6::moc)
     return()
   endif()
   set(script ${CMAKE_BINARY_DIR}/tarvel-moc.sh)
@@ -149,11 +160,8 @@ function(tarvel_lean_moc target)
   if(NOT written)
     set_property(GLOBAL PROPERTY TARVEL_LEAN_MOC_WRITTEN ON)
     get_target_property(TARVEL_MOC_REAL Qt6::moc LOCATION)
-    set(dropped "")
-    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
-      list(APPEND dropped "'-I${dir}'")
-    endforeach()
-    list(JOIN dropped "|" TARVEL_MOC_DROPPED)
+    set(TARVEL_MOC_SOURCE ${PROJECT_SOURCE_DIR})
+    set(TARVEL_MOC_BINARY ${PROJECT_BINARY_DIR})
     configure_file(${PROJECT_SOURCE_DIR}/cmake/LeanMoc.sh.in ${script} @ONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                     WORLD_READ WORLD_EXECUTE)
