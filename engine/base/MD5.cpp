@@ -46,35 +46,49 @@ constexpr std::uint32_t kSine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
     0xeb86d391};
 
-// One step: the round's function F of b, c, d, the message word X[g], the
-// constant T[i]; then the four words turn one place.
-template <typename TFunction>
-inline void Step(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
-                 TFunction F, std::uint32_t Word, int i) {
-  const std::uint32_t next = b + RotateLeft(a + F(b, c, d) + kSine[i] + Word, kShift[i]);
-  a = d;
-  d = c;
-  c = b;
-  b = next;
-}
-
-// The four rounds, each a loop of fixed function that the compiler unrolls.
+// The four rounds of 16 steps. A step adds the round's function of b, c,
+// d, the message word X[g] and the constant T[i] to a, turns it left and
+// adds b; then the four words turn one place. The steps are written in the
+// loops themselves rather than as a function taking the round's function:
+// unoptimised builds (where every append still hashes its record) would
+// otherwise make three calls per step; optimised builds unroll the loops
+// all the same.
 void Transform(std::uint32_t (&State)[4], const std::uint8_t* Block) {
   std::uint32_t X[16];
   for (int i = 0; i < 16; ++i) X[i] = LoadLE32(Block + 4 * i);
   std::uint32_t a = State[0], b = State[1], c = State[2], d = State[3];
-  auto f1 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); };
-  auto f2 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); };
-  auto f3 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; };
-  auto f4 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); };
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) Step(a, b, c, d, f1, X[i], i);
+  for (int i = 0; i < 16; ++i) {
+    const std::uint32_t sum = a + (d ^ (b & (c ^ d))) + kSine[i] + X[i];
+    a = d;
+    d = c;
+    c = b;
+    b += RotateLeft(sum, kShift[i]);
+  }
 #pragma GCC unroll 16
-  for (int i = 16; i < 32; ++i) Step(a, b, c, d, f2, X[(5 * i + 1) % 16], i);
+  for (int i = 16; i < 32; ++i) {
+    const std::uint32_t sum = a + (c ^ (d & (b ^ c))) + kSine[i] + X[(5 * i + 1) % 16];
+    a = d;
+    d = c;
+    c = b;
+    b += RotateLeft(sum, kShift[i]);
+  }
 #pragma GCC unroll 16
-  for (int i = 32; i < 48; ++i) Step(a, b, c, d, f3, X[(3 * i + 5) % 16], i);
+  for (int i = 32; i < 48; ++i) {
+    const std::uint32_t sum = a + (b ^ c ^ d) + kSine[i] + X[(3 * i + 5) % 16];
+    a = d;
+    d = c;
+    c = b;
+    b += RotateLeft(sum, kShift[i]);
+  }
 #pragma GCC unroll 16
-  for (int i = 48; i < 64; ++i) Step(a, b, c, d, f4, X[(7 * i) % 16], i);
+  for (int i = 48; i < 64; ++i) {
+    const std::uint32_t sum = a + (c ^ (b | ~d)) + kSine[i] + X[(7 * i) % 16];
+    a = d;
+    d = c;
+    c = b;
+    b += RotateLeft(sum, kShift[i]);
+  }
   State[0] += a;
   State[1] += b;
   State[2] += c;

@@ -76,8 +76,12 @@ void TDataCursor::LoadIndexKeyDefinition() {
   FNoKeyStatistics = definition.NoKeyStatistics != 0;
   static_assert(sizeof(definition.KeyFields) == sizeof(FKeyFields));
   std::memcpy(FKeyFields.data(), definition.KeyFields, sizeof(FKeyFields));
+  // Through plain pointers: this runs at every change of index (each
+  // append goes through every index), and unoptimised builds would make two
+  // calls per flag for std::array's operator[].
+  bool* descending = FKeyDescendingFields.data();
   for (std::int32_t i = 0; i < kMaxKeyFields; ++i)
-    FKeyDescendingFields[i] = definition.KeyDescendingFields[i] != 0;
+    descending[i] = definition.KeyDescendingFields[i] != 0;
   for (std::int32_t i = 0; i < FKeyFieldCount; ++i) {
     const std::uint16_t number = FKeyFields[i];
     TFieldDefinition* field = nullptr;

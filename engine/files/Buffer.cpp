@@ -52,7 +52,9 @@ void TBuffer::CopyToBuffer(void* BufferToCopyTo) const {
 }
 
 void TBuffer::Initialize(std::uint8_t) {
-  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  // A byte value (not the int 0): std::fill then clears with one memset
+  // instead of a loop over the bytes.
+  std::fill(FBuffer.begin(), FBuffer.end(), std::uint8_t{0});
   FIsDirty = false;
   FWriteFlag = false;
   FReadFlag = false;

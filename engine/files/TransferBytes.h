@@ -1,43 +1,72 @@
 #pragma once
-// TTransferBytes: a byte vector whose resize leaves the bytes it adds
-// uninitialised instead of zeroing them. For transfer buffers that are
+// TTransferBytes: a growable run of bytes whose resize leaves the bytes it
+// adds uninitialised instead of zeroing them. For transfer buffers that are
 // written whole before they are read (a run of blocks assembled for one
 // write, a read filled by the file and cleared past what it gave): zeroing
 // them first would only be overwritten.
+//
+// It answers the few calls of std::vector its users make (data, size,
+// capacity, resize, clear, swap). It is not a std::vector with an allocator
+// that default-initialises: such a vector still walks every byte it adds or
+// drops through the allocator's construct and destroy, a loop per byte that
+// unoptimised builds pay on every resize. Here a resize touches no byte,
+// and a growth copies the kept bytes with one memcpy.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <new>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace tarvel {
 
-// std::allocator whose value-initialising construct default-initialises
-// (a byte keeps whatever the memory held); construction from arguments is
-// unchanged.
-template <typename T>
-struct TDefaultInitAllocator : std::allocator<T> {
-  using value_type = T;
-  template <typename U>
-  struct rebind {
-    using other = TDefaultInitAllocator<U>;
-  };
-  TDefaultInitAllocator() noexcept = default;
-  template <typename U>
-  TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept {}
+class TTransferBytes {
+ public:
+  TTransferBytes() = default;
+  TTransferBytes(TTransferBytes&& Other) noexcept { swap(Other); }
+  TTransferBytes& operator=(TTransferBytes&& Other) noexcept {
+    TTransferBytes(std::move(Other)).swap(*this);
+    return *this;
+  }
+  TTransferBytes(const TTransferBytes&) = delete;
+  TTransferBytes& operator=(const TTransferBytes&) = delete;
 
-  template <typename U>
-  void construct(U* At) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(At)) U;
+  // Null while nothing was ever held.
+  std::uint8_t* data() noexcept { return FBytes.get(); }
+  const std::uint8_t* data() const noexcept { return FBytes.get(); }
+  std::size_t size() const noexcept { return FSize; }
+  std::size_t capacity() const noexcept { return FCapacity; }
+  bool empty() const noexcept { return FSize == 0; }
+
+  // The first min(size(), Count) bytes keep their values; bytes past them
+  // hold whatever the memory held. The capacity grows at least twofold, so
+  // that a run of appends costs linear time; it never shrinks (swap with an
+  // empty one to free it).
+  void resize(std::size_t Count) {
+    if (Count > FCapacity) Grow(std::max(Count, 2 * FCapacity));
+    FSize = Count;
   }
-  template <typename U, typename... TArgs>
-  void construct(U* At, TArgs&&... Args) {
-    ::new (static_cast<void*>(At)) U(std::forward<TArgs>(Args)...);
+  // Keeps the capacity.
+  void clear() noexcept { FSize = 0; }
+
+  void swap(TTransferBytes& Other) noexcept {
+    std::swap(FBytes, Other.FBytes);
+    std::swap(FSize, Other.FSize);
+    std::swap(FCapacity, Other.FCapacity);
   }
+
+ private:
+  void Grow(std::size_t Capacity) {
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity);
+    if (FSize > 0) std::memcpy(bytes.get(), FBytes.get(), FSize);
+    FBytes = std::move(bytes);
+    FCapacity = Capacity;
+  }
+
+  std::unique_ptr<std::uint8_t[]> FBytes;
+  std::size_t FSize = 0;
+  std::size_t FCapacity = 0;
 };
-
-using TTransferBytes = std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>>;
 
 }  // namespace tarvel

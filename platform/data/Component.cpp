@@ -41,7 +41,22 @@ char32_t FoldCase(char32_t c) {
 
 int CompareText(const std::string& A, const std::string& B) {
   std::size_t i = 0, j = 0;
+  const char* a8 = A.data();
+  const char* b8 = B.data();
   while (i < A.size() && j < B.size()) {
+    // Two ASCII bytes, the usual case of field and component names (looked
+    // up by name, one compare per candidate): folded here, with what
+    // NextCodePoint and FoldCase would give, without a call per character.
+    const auto ca = static_cast<unsigned char>(a8[i]);
+    const auto cb = static_cast<unsigned char>(b8[j]);
+    if (ca < 0x80 && cb < 0x80) {
+      const int a = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+      const int b = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+      if (a != b) return a < b ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const char32_t a = FoldCase(NextCodePoint(A, i));
     const char32_t b = FoldCase(NextCodePoint(B, j));
     if (a != b) return a < b ? -1 : 1;

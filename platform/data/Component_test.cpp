@@ -35,6 +35,39 @@ class TListener : public TComponent {
   std::vector<std::string>& FLog;
 };
 
+// Names compare folded, code point by code point: ASCII and UTF-8 letters
+// alike, in either order of the two sides, and malformed bytes as themselves.
+TEST(CompareText, FoldsLettersAndOrdersByCodePoint) {
+  struct TCase {
+    const char* A;
+    const char* B;
+    int Result;
+  };
+  const TCase cases[] = {
+      {"Codigo", "CODIGO", 0},
+      {"abc", "abd", -1},
+      {"ABD", "abc", 1},
+      {"ab", "abc", -1},
+      {"abc", "AB", 1},
+      {"", "", 0},
+      {"_", "A", -1},  // folded first: '_' sorts before 'a', not after 'A'
+      {"z", "\xC3\xA9", -1},  // ASCII before é
+      {"\xC3\xA9", "Z", 1},
+      {"\xC3\x91" "and\xC3\xBA", "\xC3\xB1" "AND\xC3\x9A", 0},  // Ñandú, ñANDÚ
+      {"\xC5\x92uvre", "\xC5\x93UVRE", 0},  // Œ folds to œ
+      {"\xC3\x97", "\xC3\xB7", -1},  // × does not fold to ÷
+      {"X\xC3", "X\xC3\xA3", 0},  // a cut lead byte stands for itself, folded
+      {"X\xC3", "X\xE3", 0},
+      {"a\xC3\xA9" "b", "A\xC3\x89" "C", -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.A) + " | " + c.B);
+    EXPECT_EQ(CompareText(c.A, c.B), c.Result);
+    EXPECT_EQ(CompareText(c.B, c.A), -c.Result);
+    EXPECT_EQ(SameText(c.A, c.B), c.Result == 0);
+  }
+}
+
 TEST(ComponentFreeNotification, TheComponentsPairedWhenOneGoesAreToldAndNoOthers) {
   using TPairs = std::function<void(TComponent& A, TComponent& B, TComponent& C)>;
   struct Case {
