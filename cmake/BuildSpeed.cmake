@@ -131,12 +131,8 @@ option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
 # Suites whose tests keep a process each (a regular expression).
 set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$")
 # Suites of kill tests (a regular expression): under the sanitizers their
-# processes keep no allocation and free stacks (ASAN_OPTIONS
-# malloc_context_size=0). Each child they fork and kill would otherwise
-# write, with every allocation and free, into the sanitizer's table of
-# stacks inherited from the parent, a copy-on-write fault per page of it
-# (up to a third of such a test's time); errors are found alike, only their
-# reports lack those two stacks (run the program by hand to have them).
+# processes keep short allocation and free stacks
+# (TARVEL_TEST_KILLED_ASAN_OPTIONS in Layer.cmake says why and how short).
 set(TARVEL_TEST_KILLED "Killed$")
 option(TARVEL_TEST_NO_PIE "Link the test programs as position-dependent executables" ON)
 option(TARVEL_TEST_STATIC_LAYERS "Link the logic layers' test programs with the layers' objects" ON)
