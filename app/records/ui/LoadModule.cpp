@@ -91,10 +91,7 @@ void TLoadModule::ReadFile(const std::vector<std::string>& Lines) {
       record->Control = control;
       record->Kind = d.Kind;
       record->FieldName = d.Values.FieldName;
-      auto* memo = new QPlainTextEdit(Window);
-      memo->setVisible(false);
-      memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-      record->ShownLines = memo;
+      record->ShownLines = new TShownLines(Window, control->width());
       record->Title = d.Title;
       record->LabelText = d.LabelText;
       record->Layout = d;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/LayoutControls.h"
+#include "platform/ui/TestSupport.h"
 
 namespace tarvel::records {
 namespace {
@@ -122,6 +124,49 @@ TEST_F(LoadModuleTest, MissingFileLeavesNoLayoutAndUnloadFreesTheControls) {
   loaded->Unload();
   EXPECT_FALSE(control);
   EXPECT_EQ(window->findChild<QToolBar*>("PaletaAyuda"), nullptr);
+}
+
+// The hidden memo gives a text back as the plain text editor it stands for
+// does: each break of "\r\n", "\r", "\n" and the paragraph, line and frame
+// marks is one '\n', a no-break space is a space, the rest is kept.
+TEST(ShownLinesTest, GivesTheTextBackAsAPlainTextEditorDoes) {
+  ui::testing::EnsureApplication();
+  const QString cases[] = {
+      QString(),
+      QStringLiteral("uno"),
+      QStringLiteral("a\r\nb"),
+      QStringLiteral("a\rb"),
+      QStringLiteral("a\nb\n"),
+      QStringLiteral("a\r\n\r\nb\r"),
+      QStringLiteral("\r\r\n\n\r"),
+      QStringLiteral("x") + QChar(0x00A0) + QStringLiteral("y"),
+      QStringLiteral("p") + QChar(0x2029) + QStringLiteral("q") + QChar(0x2028) + QStringLiteral("r"),
+      QStringLiteral("f") + QChar(0xFDD0) + QStringLiteral("g") + QChar(0xFDD1),
+      QStringLiteral("tab\tend  ñandú €"),
+  };
+  QPlainTextEdit editor;
+  editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  QObject owner;
+  for (const QString& text : cases) {
+    editor.setPlainText(text);
+    TShownLines* memo = new TShownLines(&owner, 40);
+    memo->setPlainText(text);
+    EXPECT_EQ(memo->toPlainText(), editor.toPlainText()) << text.toStdString();
+  }
+}
+
+TEST_F(LoadModuleTest, EachRecordsMemoBelongsToTheWindowAndUnloadFreesIt) {
+  LoadLayout(*module, window.get());
+  ASSERT_FALSE(module->Controls().empty());
+  std::vector<QPointer<TShownLines>> memos;
+  for (const TNewControl* r : module->Controls()) {
+    ASSERT_TRUE(r->ShownLines) << r->FieldName;
+    EXPECT_EQ(r->ShownLines->parent(), window.get()) << r->FieldName;
+    EXPECT_EQ(r->ShownLines->toPlainText(), QString()) << r->FieldName;
+    memos.push_back(r->ShownLines);
+  }
+  module->Unload();
+  for (const auto& m : memos) EXPECT_FALSE(m);
 }
 
 }  // namespace

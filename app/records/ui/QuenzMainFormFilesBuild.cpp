@@ -248,11 +248,7 @@ void TQuenzMainFormFiles::HandleControlLine(const TLayoutLine& Line, bool Creati
   record->Control = made;
   record->Kind = kind;
   record->FieldName = control.Values.FieldName;
-  auto* memo = new QPlainTextEdit(this);
-  memo->setVisible(false);
-  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  memo->resize(std::max(1, control.Values.Width), memo->height());
-  record->ShownLines = memo;
+  record->ShownLines = new TShownLines(this, std::max(1, control.Values.Width));
   record->Layout.ClassName = control.ClassName;
   record->Layout.Kind = kind;
   record->Layout.Values = control.Values;
@@ -612,7 +608,7 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
     }
     case 'H': ReadElements(Lines, Next); return;
     case 'P': ui::SetTag(c, ReadInt(value)); return;
-    case 'BuildQ':
+    case 'Q':
       if (record) record->Title = value;
       return;
     case '#': ShadowsOn = !shell::SessionUser().Activar3D; return;

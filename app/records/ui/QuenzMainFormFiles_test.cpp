@@ -235,6 +235,30 @@ TEST_F(EditorBuildTest, LabelOffsetsCarryToLaterEdits) {
   EXPECT_EQ(shadow->geometry(), QRect(153, 43, 200, 21));
 }
 
+// A "Q" line gives the record its title; every record's hidden memo is as
+// wide as its control and belongs to the window.
+TEST_F(EditorBuildTest, TitleLinesNameTheRecordsAndEachMemoIsAsWideAsItsControl) {
+  Build(Join(Head(), {ControlLine("TQuenzEdit", 120, 10, 100, 21, "", "EditCodigo", "FC_CODIGO"), "QTitulo=Código",
+                      "9Caption=Código :",
+                      ControlLine("TQuenzEdit", 120, 40, 260, 21, "", "EditDescripcion", "FC_DESCRIPCION"),
+                      "9Caption=Nombre :", "[PANEL]", "[PALETA]"}));
+  struct Expected {
+    const char* Field;
+    const char* Title;
+    int Width;
+  };
+  const Expected cases[] = {{"FC_CODIGO", "Código", 100}, {"FC_DESCRIPCION", "", 260}};
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.Field);
+    const TNewControl* r = form->FindNewControl(c.Field);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Title, c.Title);
+    ASSERT_TRUE(r->ShownLines);
+    EXPECT_EQ(r->ShownLines->width(), c.Width);
+    EXPECT_EQ(r->ShownLines->parent(), form.get());
+  }
+}
+
 // A choice list or look-up gets a label only from its own "C" line; its
 // "9" line then names it and leaves the record's label text alone.
 TEST_F(EditorBuildTest, ChoiceListLabelComesOnlyFromItsCLine) {
