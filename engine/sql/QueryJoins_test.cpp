@@ -625,8 +625,8 @@ TEST_F(JoinTables, BackwardJoinedReadingMirrorsForwardReading) {
   const char* statements[] = {
       "SELECT s.Label, p.Note FROM small s LEFT OUTER JOIN spare p ON s.k = p.k",
       "SELECT s.Label, b.Id FROM small s JOIN big b ON s.k = b.k WHERE b.Id < 300",
-      "SELECT s.Label, b.Id, p.Note FROM small s JOIN big b ON s.k = b.k "
-      "LEFT OUTER JOIN spare p ON b.k = p.k WHERE b.Id < 250",
+      ("SELECT s.Label, b.Id, p.Note FROM small s JOIN big b ON s.k = b.k "
+       "LEFT OUTER JOIN spare p ON b.k = p.k WHERE b.Id < 250"),
       "SELECT s.Label FROM small s",
   };
   for (const char* sql : statements) {

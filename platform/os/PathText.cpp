@@ -147,6 +147,30 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return Folded(a) == Folded(b);
 }
 
+std::string FoldedName(std::string_view name) {
+  std::string key(name);
+  if (IsAscii(name)) {
+    // Simple case folding changes only the letters A-Z within ASCII.
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+  }
+  key.clear();
+  for (const UChar32 c : Folded(name)) {
+    if (c > 0x10FFFF) {
+      // 0xFF never occurs in UTF-8: the byte after it is the original one.
+      key += '\xFF';
+      key += static_cast<char>(c - 0x110000);
+      continue;
+    }
+    char bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, c);
+    key.append(bytes, static_cast<std::size_t>(length));
+  }
+  return key;
+}
+
 bool MatchesFileMask(std::string_view name, std::string_view mask) {
   const std::vector<UChar32> n = Folded(name);
   if (GlobMatch(n, Folded(mask))) return true;

@@ -61,4 +61,11 @@ std::string WithoutTrailingDelimiter(std::string_view folder);
 // folding). Thread-safe.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// A key of a UTF-8 name for look-ups that ignore case: two names have the
+// same key exactly when SameNameIgnoringCase holds for them. The key is the
+// name's case-folded text (an ASCII name lower-cased); a byte that is not
+// valid UTF-8 is kept as 0xFF followed by that byte, so it only matches
+// itself. Thread-safe.
+std::string FoldedName(std::string_view name);
+
 }  // namespace tarvel::os

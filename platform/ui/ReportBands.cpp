@@ -85,7 +85,7 @@ TQRElement* TQRBand::Find(const QString& name) const {
   return nullptr;
 }
 
-TQuickRep::TQuickRep(QString name) : FName(std::move(name)), Font(QStringLiteral("Arial"), 10) {}
+TQuickRep::TQuickRep(QString name) : Font(QStringLiteral("Arial"), 10), FName(std::move(name)) {}
 TQuickRep::~TQuickRep() = default;
 
 TQRBand* TQuickRep::AddBand(const QString& name, TQRBandType type) {

@@ -1,6 +1,5 @@
 #include "app/shell/data/TableLayouts.h"
 
-#include <string_view>
 #include <unordered_map>
 
 #include "app/shell/core/ShellSettings.h"
@@ -38,29 +37,12 @@ const std::vector<TTableLayout>& TableLayouts() {
 
 namespace {
 
-bool IsAsciiName(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// The layouts by their lower-cased base name (the first of equal names),
-// while every base name is ASCII: two ASCII names fold alike exactly when
-// they are equal but for the case of their letters. Empty otherwise.
-const std::unordered_map<std::string, const TTableLayout*>& LayoutsByAsciiName() {
+// The layouts by the folded key of their base name (the first of names that
+// fold alike, as a scan in order would find).
+const std::unordered_map<std::string, const TTableLayout*>& LayoutsByFoldedName() {
   static const std::unordered_map<std::string, const TTableLayout*> byName = [] {
     std::unordered_map<std::string, const TTableLayout*> m;
-    for (const TTableLayout& l : TableLayouts()) {
-      if (!IsAsciiName(l.BaseName)) return std::unordered_map<std::string, const TTableLayout*>();
-      m.emplace(AsciiLower(l.BaseName), &l);
-    }
+    for (const TTableLayout& l : TableLayouts()) m.emplace(os::FoldedName(l.BaseName), &l);
     return m;
   }();
   return byName;
@@ -69,16 +51,11 @@ const std::unordered_map<std::string, const TTableLayout*>& LayoutsByAsciiName()
 }  // namespace
 
 const TTableLayout* FindTableLayout(const std::string& BaseName) {
-  // Modules look a layout up for each of their tables: a lookup by name
+  // Modules look a layout up for each of their tables: a lookup by key
   // instead of folding every layout's name each time.
-  const auto& byName = LayoutsByAsciiName();
-  if (!byName.empty() && IsAsciiName(BaseName)) {
-    const auto found = byName.find(AsciiLower(BaseName));
-    return found == byName.end() ? nullptr : found->second;
-  }
-  for (const TTableLayout& l : TableLayouts())
-    if (os::SameNameIgnoringCase(l.BaseName, BaseName)) return &l;
-  return nullptr;
+  const auto& byName = LayoutsByFoldedName();
+  const auto found = byName.find(os::FoldedName(BaseName));
+  return found == byName.end() ? nullptr : found->second;
 }
 
 std::string TableFileName(const TTableLayout& Layout) {

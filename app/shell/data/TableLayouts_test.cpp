@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/shell/core/ShellSettings.h"
 #include "platform/os/PathText.h"
@@ -85,6 +86,51 @@ TEST(TableLayoutsTest, EveryLayoutIsFoundWhateverTheCaseOfItsName) {
       EXPECT_EQ(found->BaseName, base) << name;
     }
   }
+}
+
+// The look-up finds what a scan in registry order comparing each base name
+// without regard to case finds, for names in any case, with accented letters,
+// letters that fold from outside ASCII, or bytes that are not UTF-8.
+TEST(TableLayoutsTest, LookUpAgreesWithAScanOfTheRegistry) {
+  auto scan = [](const std::string& name) -> const TTableLayout* {
+    for (const TTableLayout& l : TableLayouts())
+      if (os::SameNameIgnoringCase(l.BaseName, name)) return &l;
+    return nullptr;
+  };
+  // Replaces the first ASCII letter From (either case) by To.
+  auto swapped = [](std::string name, char From, const char* To) {
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(name[i])) == From)
+        return name.replace(i, 1, To);
+    return name;
+  };
+  std::vector<std::string> names = {"", "NoHay", "\xC3\x91" "and\xC3\xBA", "S\xE9", "\xFF"};
+  for (const TTableLayout& l : TableLayouts()) {
+    std::string mixed = l.BaseName;
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(mixed[i]);
+      mixed[i] = static_cast<char>(i % 2 == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    names.insert(names.end(), {
+        mixed,
+        swapped(l.BaseName, 's', "\xC5\xBF"),     // long s: folds to s
+        swapped(l.BaseName, 'k', "\xE2\x84\xAA"), // Kelvin sign: folds to k
+        swapped(l.BaseName, 'e', "\xC3\x89"),     // É: another letter
+        swapped(mixed, 'a', "\xC3\xA1"),          // á: another letter
+        l.BaseName + "\xC3\xA9",                  // é after the name
+        l.BaseName.substr(1),
+        l.BaseName + "\xE9",                      // a byte that is not UTF-8
+    });
+  }
+  int found = 0;
+  for (const std::string& name : names) {
+    const TTableLayout* expected = scan(name);
+    EXPECT_EQ(FindTableLayout(name), expected) << name;
+    if (expected != nullptr) ++found;
+  }
+  // Each layout's mixed-case name and its long-s and Kelvin forms (the name
+  // itself where it has no s or k) are found.
+  EXPECT_GE(found, static_cast<int>(TableLayouts().size()) * 3);
 }
 
 }  // namespace
