@@ -147,5 +147,43 @@ TEST(MatchesFileMask, WindowsStyleMasks) {
   }
 }
 
+// Two names get the same key exactly when they match without regard to
+// case, whatever their letters: ASCII, accented, folded from outside the
+// Latin alphabet, or bytes that are not UTF-8 (which match only themselves).
+TEST(FoldedName, KeysAreEqualExactlyForNamesThatMatchIgnoringCase) {
+  const struct {
+    const char* A;
+    const char* B;
+    bool Same;
+  } cases[] = {
+      {"Sclientes", "SCLIENTES", true},
+      {"cust.dat", "Cust.DAT", true},
+      {"abc", "abd", false},
+      {"abc", "abcd", false},
+      {"", "", true},
+      {"a_1-Z", "A_1-z", true},
+      {"Sclient\xC3\xA9s", "SCLIENT\xC3\x89S", true},             // é / É
+      {"a\xC3\xB1o", "A\xC3\x91O", true},                          // ñ / Ñ
+      {"Sclientes", "Sclient\xC3\xA9s", false},                    // e / é
+      {"\xC5\xBFusuarios", "SUSUARIOS", true},                     // long s
+      {"\xE2\x84\xAA" "ey", "KEY", true},                          // Kelvin sign
+      {"Stra\xC3\x9F" "e", "STRASSE", false},                      // ß does not expand
+      {"Stra\xC3\x9F" "e", "STRA\xE1\xBA\x9E" "E", true},          // ß / capital ß
+      {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82", true},  // ΣΑΣ / σας
+      {"a\xE9", "A\xE9", true},                                    // stray byte kept
+      {"a\xE9", "a\xC3\xA9", false},                               // not read as Latin-1
+      {"a\xC9", "a\xE9", false},                                   // stray bytes not folded
+      {"\xE2\x82", "\xE2\x82\xAC", false},                         // cut sequence / €
+      {"\xFF" "A", "\xFF" "a", true},
+      {"\xFF", "\xC3\xBF", false},                                 // byte FF / ÿ
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameNameIgnoringCase(c.A, c.B), c.Same) << c.A << " / " << c.B;
+    EXPECT_EQ(FoldedName(c.A) == FoldedName(c.B), c.Same) << c.A << " / " << c.B;
+  }
+  EXPECT_EQ(FoldedName("SUsuarios.DAT"), "susuarios.dat");
+  EXPECT_EQ(FoldedName("SCLIENT\xC3\x89S"), "sclient\xC3\xA9s");
+}
+
 }  // namespace
 }  // namespace tarvel::os
