@@ -165,6 +165,22 @@ set(TARVEL_TEST_ASAN_OPTIONS "" CACHE STRING "ASAN_OPTIONS of the CTest tests")
 # allocation whose stack lacks its caller (0 or 1 frame) for reachable, so
 # below two it reports no leak at all. tarvel_leak_probe_killed checks that.
 set(TARVEL_TEST_KILLED_ASAN_OPTIONS "malloc_context_size=2" CACHE STRING "ASAN_OPTIONS added for the kill suites")
+# Kill suites (a regular expression on suite names) whose test process and
+# children free more memory between two kills than the sanitizer's
+# quarantine holds (256 MB by default), and the ASAN_OPTIONS added for
+# them after the kill suites' own. With the default quarantine each block
+# comes back to use only after it went cold: an allocation writes a page
+# the last fork shared with a child or a page not touched for long, a
+# copy-on-write or fresh page fault and a cache miss for most blocks. With
+# a quarantine of 1 MB a freed block is taken again while its page is still
+# the process's own. A use after free is still caught within the next
+# megabyte of frees (plus the thread's own cache of 1 MB). Not for the
+# other kill suites: their processes free less than the default quarantine
+# holds, so their children allocate from fresh pages, and with a small
+# quarantine they would take blocks from pages shared with the parent (a
+# copy per page; measured dearer there).
+set(TARVEL_TEST_KILLED_CHURNING "^DocumentVoidingKilled$" CACHE STRING "Kill suites that run with TARVEL_TEST_KILLED_CHURNING_ASAN_OPTIONS added")
+set(TARVEL_TEST_KILLED_CHURNING_ASAN_OPTIONS "quarantine_size_mb=1" CACHE STRING "ASAN_OPTIONS added for the kill suites of TARVEL_TEST_KILLED_CHURNING")
 function(tarvel_suite_tests target)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -180,6 +196,8 @@ function(tarvel_suite_tests target)
             -D "GROUP_CASES=${TARVEL_TEST_GROUP_CASES}"
             -D "ASAN=${TARVEL_TEST_ASAN_OPTIONS}"
             -D "KILLED_ASAN=${TARVEL_TEST_KILLED_ASAN_OPTIONS}"
+            -D "CHURNING=${TARVEL_TEST_KILLED_CHURNING}"
+            -D "CHURNING_ASAN=${TARVEL_TEST_KILLED_CHURNING_ASAN_OPTIONS}"
             -P "${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake"
     BYPRODUCTS "${ctest_file}"
     VERBATIM)
@@ -204,11 +222,20 @@ function(tarvel_suite_tests target)
       endif()
       string(APPEND killed_options "${TARVEL_TEST_KILLED_ASAN_OPTIONS}")
     endif()
-    foreach(probe IN ITEMS tarvel_leak_probe tarvel_leak_probe_killed)
+    set(churning_options "${killed_options}")
+    if(NOT TARVEL_TEST_KILLED_CHURNING_ASAN_OPTIONS STREQUAL "")
+      if(NOT churning_options STREQUAL "")
+        string(APPEND churning_options ":")
+      endif()
+      string(APPEND churning_options "${TARVEL_TEST_KILLED_CHURNING_ASAN_OPTIONS}")
+    endif()
+    foreach(probe IN ITEMS tarvel_leak_probe tarvel_leak_probe_killed tarvel_leak_probe_churning)
       if(probe STREQUAL "tarvel_leak_probe")
         set(options "${TARVEL_TEST_ASAN_OPTIONS}")
-      else()
+      elseif(probe STREQUAL "tarvel_leak_probe_killed")
         set(options "${killed_options}")
+      else()
+        set(options "${churning_options}")
       endif()
       add_test(NAME ${probe} COMMAND tarvel_leak_probe)
       set_tests_properties(${probe} PROPERTIES

@@ -25,6 +25,9 @@
 #    one test of several suites>
 # -D ASAN=<ASAN_OPTIONS of every test, may be empty>
 # -D KILLED_ASAN=<ASAN_OPTIONS added for the kill tests (Layer.cmake)>
+# -D CHURNING=<regular expression on the kill suites' names: those that
+#    run with CHURNING_ASAN added after KILLED_ASAN, may be empty>
+# -D CHURNING_ASAN=<ASAN_OPTIONS added for them (Layer.cmake)>
 
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
@@ -60,6 +63,14 @@ macro(add_one name filter env_suite timeout)
       set(options "${KILLED_ASAN}")
     else()
       string(APPEND options ":${KILLED_ASAN}")
+    endif()
+  endif()
+  if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}" AND
+     NOT CHURNING STREQUAL "" AND "${env_suite}" MATCHES "${CHURNING}" AND NOT CHURNING_ASAN STREQUAL "")
+    if(options STREQUAL "")
+      set(options "${CHURNING_ASAN}")
+    else()
+      string(APPEND options ":${CHURNING_ASAN}")
     endif()
   endif()
   if(NOT options STREQUAL "")
