@@ -66,6 +66,7 @@
 #include "app/shell/ui/WindowCatalogue.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
+#include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelTable.h"
 #include "engine/database/DataTable_testutil.h"
 #include "platform/os/DateTimeCore.h"
@@ -172,6 +173,37 @@ class MaintenanceProgram : public shell::testing::DemoCompanyFixture {
         ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
         return static_cast<int>(ui::mrOk);
       });
+  }
+
+  // AddHistoryDemoRows on the copy's data folder. Each demo row is a commit
+  // of its own, so the rows are written once per process, by the first test
+  // that wants them; the files of the tables they went to are kept aside,
+  // and every later test copies them over its own fresh company copy.
+  // REQUIRES: no table of the copy is open (the engine is made inactive).
+  void PutHistoryDemoRows() {
+    static std::unique_ptr<os::testing::TTestFolder> made;
+    const fs::path data = Native(shell::FolderSettings().DirectorioDatos);
+    if (made == nullptr) {
+      AddHistoryDemoRows(Base() + shell::FolderSettings().DirectorioDatos);
+      GetEngineInstance()->SetActive(false);
+      made = std::make_unique<os::testing::TTestFolder>();
+      CopyHistoryDemoFiles(data, made->Path());
+    } else {
+      GetEngineInstance()->SetActive(false);
+      CopyHistoryDemoFiles(made->Path(), data);
+    }
+  }
+  // The files (any extension) of the tables the history's demo rows go to.
+  static void CopyHistoryDemoFiles(const fs::path& From, const fs::path& To) {
+    const std::vector<shell::TDemoWriter> writers = HistoryDemoWriters();
+    for (const auto& e : fs::directory_iterator(From)) {
+      if (!e.is_regular_file()) continue;
+      for (const shell::TDemoWriter& w : writers)
+        if (os::SameNameIgnoringCase(e.path().stem().string(), w.BaseName)) {
+          fs::copy_file(e.path(), To / e.path().filename(), fs::copy_options::overwrite_existing);
+          break;
+        }
+    }
   }
 
   // Every row of every table of a folder, field by field.
@@ -446,7 +478,7 @@ TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
 }
 
 TEST_F(MaintenanceProgram, SerialsToHistoryFromItsMenu) {
-  AddHistoryDemoRows(Base() + shell::FolderSettings().DirectorioDatos);
+  PutHistoryDemoRows();
   shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
   AnswerNextModal([&](QWidget& w) {
     auto& f = dynamic_cast<TQuenzHistoricoSerialesForm&>(w);
@@ -494,7 +526,7 @@ TEST_F(MaintenanceProgram, SerialsToHistoryFromItsMenu) {
 }
 
 TEST_F(MaintenanceProgram, BankTransactionsToHistoryFromItsMenu) {
-  AddHistoryDemoRows(Base() + shell::FolderSettings().DirectorioDatos);
+  PutHistoryDemoRows();
   shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
   AnswerNextModal([&](QWidget& w) {
     auto& f = dynamic_cast<TQuenzHistorizarBancosForm&>(w);
@@ -540,7 +572,7 @@ TEST_F(MaintenanceProgram, BankTransactionsToHistoryFromItsMenu) {
 }
 
 TEST_F(MaintenanceProgram, ControlNumbersFromItsMenu) {
-  AddHistoryDemoRows(Base() + shell::FolderSettings().DirectorioDatos);
+  PutHistoryDemoRows();
   shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
   shell::SessionSettings().FechaInicioPeriodo = "01/11/2026";
   shell::SessionSettings().FechaFinPeriodo = "30/11/2026";
@@ -592,6 +624,35 @@ TEST_F(MaintenanceProgram, ControlNumbersFromItsMenu) {
   EXPECT_NE(std::find(stored.begin(), stored.end(), "500"), stored.end());
   EXPECT_NE(std::find(stored.begin(), stored.end(), "100"), stored.end());
 }
+
+// The history demo rows are written by the first test that wants them and
+// copied into every later test's company: each case starts from the same
+// rows, and what an earlier case wrote to their tables is not there.
+class MaintenanceProgramHistoryRows : public MaintenanceProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MaintenanceProgramHistoryRows, EachTestStartsFromTheDemoRowsAlone) {
+  PutHistoryDemoRows();
+  const std::string data = Base() + shell::FolderSettings().DirectorioDatos;
+  const std::vector<std::string> rows = TableRows(data, "Sseriales.DAT", "FS_SERIAL");
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "HIST-SIN-FECHAS"), rows.end());
+  static std::vector<std::string> first;
+  if (first.empty()) first = rows;
+  EXPECT_EQ(rows, first) << "case " << GetParam();
+  // This case's own row, which no later case may see.
+  {
+    TTarvelTable t(nullptr);
+    t.SetDatabaseName(data);
+    t.SetTableName("Sseriales.DAT");
+    t.Open();
+    t.Append();
+    t.FieldByName("FS_SERIAL")->SetAsString("CASO-" + std::to_string(GetParam()));
+    t.Post();
+    t.Close();
+  }
+  EXPECT_EQ(TableRows(data, "Sseriales.DAT", "FS_SERIAL").size(), rows.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaintenanceProgramHistoryRows, ::testing::Values(0, 1, 2));
 
 // Tag 129 voids an invoice of the company from the main window's menu;
 // Tag 130 then shows its copy as it was.
