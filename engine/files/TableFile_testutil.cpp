@@ -15,6 +15,8 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/FieldRoutines.h"
 #include "engine/base/MD5.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel::testutil {
 
@@ -154,23 +156,10 @@ void LayoutFields(std::vector<TFieldDefinition>& Fields) {
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
-  // Whole reads up to the end (a stream read byte by byte is slow in the
-  // sanitized build, and the kill tests read megabytes per kill point); a
-  // file that does not open reads as no bytes.
+  // What the disk holds, whatever faults a test injects; a file that does
+  // not open reads as no bytes.
   std::vector<std::uint8_t> bytes;
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  for (;;) {
-    if (done == bytes.size()) bytes.resize(done + 65536);
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(done);
+  os::ReadWholeFile(Path, bytes, os::DefaultFileSystem());
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/data/DBError.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel::data {
 
@@ -45,13 +46,14 @@ int CompareText(const std::string& A, const std::string& B) {
   const char* b8 = B.data();
   while (i < A.size() && j < B.size()) {
     // Two ASCII bytes, the usual case of field and component names (looked
-    // up by name, one compare per candidate): folded here, with what
-    // NextCodePoint and FoldCase would give, without a call per character.
+    // up by name, one compare per candidate): folded by os::FoldedAscii,
+    // which gives what NextCodePoint and FoldCase would and is inlined even
+    // unoptimized, so no call is made per character.
     const auto ca = static_cast<unsigned char>(a8[i]);
     const auto cb = static_cast<unsigned char>(b8[j]);
     if (ca < 0x80 && cb < 0x80) {
-      const int a = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
-      const int b = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+      const char a = os::FoldedAscii(static_cast<char>(ca));
+      const char b = os::FoldedAscii(static_cast<char>(cb));
       if (a != b) return a < b ? -1 : 1;
       ++i;
       ++j;

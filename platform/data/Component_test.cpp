@@ -51,6 +51,7 @@ TEST(CompareText, FoldsLettersAndOrdersByCodePoint) {
       {"abc", "AB", 1},
       {"", "", 0},
       {"_", "A", -1},  // folded first: '_' sorts before 'a', not after 'A'
+      {"a[", "A{", -1},  // only letters fold: '[' stays below '{'
       {"z", "\xC3\xA9", -1},  // ASCII before é
       {"\xC3\xA9", "Z", 1},
       {"\xC3\x91" "and\xC3\xBA", "\xC3\xB1" "AND\xC3\x9A", 0},  // Ñandú, ñANDÚ

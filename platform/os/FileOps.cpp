@@ -202,4 +202,37 @@ bool ListFolderNames(const std::string& nativePath, std::vector<std::string>& na
   return true;
 }
 
+bool ReadWholeFile(const std::string& nativePath, std::vector<std::uint8_t>& bytes, TFileSystem& fs) {
+  bytes.clear();
+  const int fd = fs.Open(nativePath.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // Closed also when the buffer cannot grow; the reason of a failed read
+  // outlives the close.
+  struct TCloser {
+    TFileSystem& Fs;
+    int Fd;
+    ~TCloser() {
+      TErrnoKeeper keep;
+      Fs.Close(Fd);
+    }
+  } closer{fs, fd};
+  // Whole reads up to the end, into a buffer of the size the file has now.
+  struct stat st {};
+  if (fs.FStat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  bool ok = true;
+  for (;;) {
+    if (done == bytes.size()) bytes.resize(done + 65536);
+    const ssize_t n = fs.PRead(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return ok;
+}
+
 }  // namespace tarvel::os

@@ -13,6 +13,9 @@
 
 namespace tarvel::os {
 
+class TFileSystem;
+TFileSystem& FileSystem();  // FileSystem.h
+
 struct TFileAttributes {
   bool IsFolder = false;
   // The file's read-only attribute: the owner's write permission bit is
@@ -100,5 +103,15 @@ bool GetFolderStamp(const std::string& nativePath, TFolderStamp& stamp);
 // (native, without "." and ".."), with no further look-up per entry. False
 // with errno set when the folder cannot be read.
 bool ListFolderNames(const std::string& nativePath, std::vector<std::string>& names);
+
+// The whole content of the file at nativePath, read to its end (bytes a
+// writer adds while it is read are read too). Takes no share mode, so it
+// reads a file that others hold open, exclusively or not. False with errno
+// set when the file cannot be opened or a read fails; bytes then holds what
+// was read before the failure (nothing when the file did not open).
+// The calls go through fileSystem: a test that looks at the disk past the
+// faults it injects passes DefaultFileSystem().
+bool ReadWholeFile(const std::string& nativePath, std::vector<std::uint8_t>& bytes,
+                   TFileSystem& fileSystem = FileSystem());
 
 }  // namespace tarvel::os

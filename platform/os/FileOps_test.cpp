@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
+#include "platform/os/FileSystem.h"
 #include "platform/os/OSErrors.h"
 #include "platform/os/PathText.h"
 #include "platform/os/TestFolder_testutil.h"
@@ -80,6 +84,46 @@ TEST(FindFiles, ListsMatchingNamesInACaseInsensitiveFolder) {
   EXPECT_TRUE(found[2].Attributes.IsFolder);
   EXPECT_FALSE(FindFiles(root + "\\Nope\\*.*", found));
   EXPECT_TRUE(found.empty());
+}
+
+// Gives at most 1000 bytes a read; the read numbered FailAt (from 0) fails
+// with EIO.
+class TShortReads : public TFileSystem {
+ public:
+  int FailAt = -1;
+  int Reads = 0;
+  ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+    if (Reads++ == FailAt) return errno = EIO, -1;
+    return DefaultFileSystem().PRead(fd, buffer, std::min<std::size_t>(count, 1000), offset);
+  }
+};
+
+// Every byte to the end, whatever the size (around the step the buffer
+// grows by) and however short the reads; a failing read keeps the bytes
+// before it; a missing file gives none.
+TEST(ReadWholeFile, ReadsEveryByteToTheEnd) {
+  TTestFolder dir;
+  TShortReads shortReads;
+  std::vector<std::uint8_t> read;
+  std::string bytes;
+  for (const std::size_t size : {0, 1, 999, 65535, 65536, 2 * 65536 + 3}) {
+    SCOPED_TRACE(size);
+    bytes.resize(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    dir.WriteFile("f", bytes);
+    ASSERT_TRUE(ReadWholeFile(dir / "f", read));
+    EXPECT_TRUE(std::string(read.begin(), read.end()) == bytes);
+    ASSERT_TRUE(ReadWholeFile(dir / "f", read, shortReads));
+    EXPECT_TRUE(std::string(read.begin(), read.end()) == bytes);
+  }
+  shortReads.Reads = 0;
+  shortReads.FailAt = 2;
+  EXPECT_FALSE(ReadWholeFile(dir / "f", read, shortReads));
+  EXPECT_EQ(errno, EIO);
+  EXPECT_TRUE(std::string(read.begin(), read.end()) == bytes.substr(0, 2000));
+  EXPECT_FALSE(ReadWholeFile(dir / "none", read));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(read.empty());
 }
 
 }  // namespace

@@ -69,12 +69,8 @@ bool IsAscii(std::string_view s) {
 
 bool SameAsciiIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldedAscii(a[i]) != FoldedAscii(b[i])) return false;
   return true;
 }
 
@@ -101,17 +97,16 @@ std::string FindOnDisk(const std::string& dir, const std::string& component) {
     DIR* Dir;
     ~TCloser() { ::closedir(Dir); }
   } closer{d};
-  const std::vector<UChar32> want = Folded(component);
+  const std::string want = FoldedName(component);
   const bool wantAscii = IsAscii(component);
   std::string best;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    // Two ASCII names fold alike exactly when they are equal but for the
-    // case of their letters: compared without folding (a folder of many
-    // files is scanned for every new name made in it).
+    // Two ASCII names are compared byte by byte without making a key (a
+    // folder of many files is scanned for every new name made in it).
     const bool same = wantAscii && IsAscii(name) ? SameAsciiIgnoringCase(name, component)
-                                                 : Folded(name) == want;
+                                                 : FoldedName(name) == want;
     if (same && (best.empty() || name < best)) best = name;
   }
   return best;
@@ -144,15 +139,17 @@ std::string WithoutTrailingDelimiter(std::string_view folder) {
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return Folded(a) == Folded(b);
+  // Two ASCII names fold within ASCII: compared byte by byte, as their keys
+  // would be, without making them.
+  if (IsAscii(a) && IsAscii(b)) return SameAsciiIgnoringCase(a, b);
+  return FoldedName(a) == FoldedName(b);
 }
 
 std::string FoldedName(std::string_view name) {
   std::string key(name);
   if (IsAscii(name)) {
     // Simple case folding changes only the letters A-Z within ASCII.
-    for (char& c : key)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : key) c = FoldedAscii(c);
     return key;
   }
   key.clear();

@@ -68,4 +68,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // itself. Thread-safe.
 std::string FoldedName(std::string_view name);
 
+// The case folding of one ASCII byte that FoldedName and
+// SameNameIgnoringCase apply: 'A'-'Z' give 'a'-'z', every other byte stays.
+// For name compares that run per byte: inlined even in unoptimized builds,
+// with one unsigned range test for 'A'-'Z' (the cheapest form there).
+[[gnu::always_inline]] inline char FoldedAscii(char c) {
+  return static_cast<unsigned char>(c - 'A') < 26 ? static_cast<char>(c | 0x20) : c;
+}
+
 }  // namespace tarvel::os

@@ -162,6 +162,7 @@ TEST(FoldedName, KeysAreEqualExactlyForNamesThatMatchIgnoringCase) {
       {"abc", "abcd", false},
       {"", "", true},
       {"a_1-Z", "A_1-z", true},
+      {"[x]@", "{X}`", false},                                     // only letters fold
       {"Sclient\xC3\xA9s", "SCLIENT\xC3\x89S", true},             // é / É
       {"a\xC3\xB1o", "A\xC3\x91O", true},                          // ñ / Ñ
       {"Sclientes", "Sclient\xC3\xA9s", false},                    // e / é

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <vector>
+
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel::os::testing {
 
@@ -31,8 +34,10 @@ void TTestFolder::WriteFile(const std::string& name, const std::string& bytes) c
 }
 
 std::string TTestFolder::ReadFile(const std::string& name) const {
-  std::ifstream f(*this / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  // What the disk holds, whatever faults a test injects.
+  std::vector<std::uint8_t> bytes;
+  ReadWholeFile(*this / name, bytes, DefaultFileSystem());
+  return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace tarvel::os::testing

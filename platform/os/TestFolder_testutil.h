@@ -19,6 +19,8 @@ class TTestFolder {
   std::string operator/(const std::string& name) const { return FPath + "/" + name; }
   // Creates (or replaces) a file with the given bytes.
   void WriteFile(const std::string& name, const std::string& bytes) const;
+  // The file's bytes as the disk holds them, past any faults a test injects
+  // through the file-system seam; empty when the file does not open.
   std::string ReadFile(const std::string& name) const;
 
  private:

@@ -235,7 +235,7 @@ std::optional<std::pair<std::string, std::string>> CheckFolderEdit(int Tag, cons
 
 void ApplyFoldersToSession(const TUserRecord& u) {
   shell::TFolderSettings& f = shell::FolderSettings();
-  const auto d = [](const std::string& s) { return shell::WithTrailingDelimiter(s); };
+  const auto d = [](const std::string& s) { return os::WithTrailingDelimiter(s); };
   f.DirectorioDatos = d(u.Directorio_Datos);
   f.DirectorioDatosSesion = d(u.Directorio_Datos);
   f.DirectorioHistoria = d(u.Directorio_Historia);

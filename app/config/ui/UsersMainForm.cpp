@@ -1045,10 +1045,10 @@ void TUsersMainForm::OvcAttachedButton1Click(QLineEdit* Edit) {
   ui::TFormPtr<shell::TDirectorios> chooser(ui::TForm::Create<shell::TDirectorios>(this));
   try {
     chooser->SetDirectoryOnly(true);
-    const std::string folder = shell::WithTrailingDelimiter(Str(Edit->text()));
+    const std::string folder = os::WithTrailingDelimiter(Str(Edit->text()));
     if (!Edit->text().isEmpty() && shell::ExisteDirectorio(folder)) chooser->SetFolder(Q(os::NativePathFromUtf8(folder)));
     if (chooser->ShowModal() == ui::mrOk && !chooser->Declined())
-      Edit->setText(Q(shell::WithTrailingDelimiter(Str(chooser->Result()))));
+      Edit->setText(Q(os::WithTrailingDelimiter(Str(chooser->Result()))));
   } catch (...) {
     QDir::setCurrent(working);
     throw;
@@ -1057,7 +1057,7 @@ void TUsersMainForm::OvcAttachedButton1Click(QLineEdit* Edit) {
 }
 
 void TUsersMainForm::OvcAttachedButton9Click() {
-  const std::string folder = shell::WithTrailingDelimiter(Str(E_DirectorioContabilidad->text()));
+  const std::string folder = os::WithTrailingDelimiter(Str(E_DirectorioContabilidad->text()));
   const std::string file = folder + "DataSistema\\k7CEmpresas" + shell::FolderSettings().ExtensionTabla;
   if (!os::FileExists(os::NativePathFromUtf8(file))) {
     ui::MessageDlg(std::string("El archivo de Empresas contables no se encuentra en el directorio especificado."),
@@ -1071,7 +1071,7 @@ void TUsersMainForm::OvcAttachedButton9Click() {
   const std::string key = PickInfoKey(this, "INFORMACION DE EMPRESAS", LocalTable);
   if (!key.empty() && LocalTable.Locate("CODIGO", data::TVariant::FromString(key), 0))
     Edit_CodeEmpresa->setText(Q(LocalTable.FieldByName("CODIGO")->AsString() + "-" +
-                                shell::WithTrailingDelimiter(LocalTable.FieldByName("UBICACION")->AsString())));
+                                os::WithTrailingDelimiter(LocalTable.FieldByName("UBICACION")->AsString())));
   LocalTable.Close();
 }
 

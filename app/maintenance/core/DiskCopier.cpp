@@ -8,7 +8,6 @@
 
 #include "app/maintenance/core/DiskIdentification.h"
 #include "app/shell/core/Exceptions.h"
-#include "app/shell/core/FolderRoutines.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
@@ -38,8 +37,8 @@ void TDiskCopier::Run() {
   TotalArchivos = 0;
   FView.ShowMessage(1, "");
   FView.ShowMessage(2, "");
-  DirOrigen = shell::WithTrailingDelimiter(DirOrigen);
-  DirDestino = shell::WithTrailingDelimiter(DirDestino);
+  DirOrigen = os::WithTrailingDelimiter(DirOrigen);
+  DirDestino = os::WithTrailingDelimiter(DirDestino);
   UnidadDestino = DriveLetterOf(DirDestino);
   FView.ShowFolders(DirOrigen, DirDestino);
   {

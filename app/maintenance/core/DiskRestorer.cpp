@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/shell/core/Exceptions.h"
-#include "app/shell/core/FolderRoutines.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
 
@@ -19,8 +18,8 @@ TDiskRestorer::TDiskRestorer(ICopyProgress& View) : FView(View) {}
 
 void TDiskRestorer::Run() {
   FView.ShowMessage(1, "");
-  DirOrigen = shell::WithTrailingDelimiter(DirOrigen);
-  DirDestino = shell::WithTrailingDelimiter(DirDestino);
+  DirOrigen = os::WithTrailingDelimiter(DirOrigen);
+  DirDestino = os::WithTrailingDelimiter(DirDestino);
   UnidadOrigen = DriveLetterOf(DirOrigen);
   FView.ShowFolders(DirOrigen, DirDestino);
   CorridaPrimerDisco = -1;

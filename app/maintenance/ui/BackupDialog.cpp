@@ -63,7 +63,7 @@ void TBackupDialog::FormActivate() {
   if (FActivated) return;
   FActivated = true;
   Fecha_Respaldo->setText(WorkingDate());
-  FDirInicio = shell::WithTrailingDelimiter(os::CurrentFolder());
+  FDirInicio = os::WithTrailingDelimiter(os::CurrentFolder());
   InitFolders();
   Iniciar015->setFocus();
 }

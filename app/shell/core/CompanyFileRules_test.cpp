@@ -165,10 +165,6 @@ TEST(FolderRoutinesTest, CreatesWithParentsAndTellsExistence) {
   std::fclose(f);
   EXPECT_THROW(CrearDirectorios(base + "/file/x"), ErrorHandles);
   std::filesystem::remove_all(base);
-  EXPECT_EQ(WithTrailingDelimiter(""), "\\");
-  EXPECT_EQ(WithTrailingDelimiter("a"), "a\\");
-  EXPECT_EQ(WithTrailingDelimiter("a\\"), "a\\");
-  EXPECT_EQ(WithTrailingDelimiter("a/"), "a/");
 }
 
 }  // namespace

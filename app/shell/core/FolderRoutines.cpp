@@ -24,6 +24,4 @@ void CrearDirectorios(const std::string& Folder) {
                        (failed ? failed.message() : std::string(std::strerror(ENOTDIR))));
 }
 
-std::string WithTrailingDelimiter(const std::string& Text) { return os::WithTrailingDelimiter(Text); }
-
 }  // namespace tarvel::shell

@@ -1,7 +1,6 @@
 #pragma once
 // Folder routines over path texts (see platform/os/PathText.h): whether a
-// folder exists, creating one with its missing parents, and the trailing
-// delimiter every folder setting carries.
+// folder exists, and creating one with its missing parents.
 
 #include <string>
 
@@ -14,8 +13,5 @@ bool ExisteDirectorio(const std::string& Folder);
 // Raises ErrorHandles with the system's reason when it cannot; an existing
 // folder is left as it is.
 void CrearDirectorios(const std::string& Folder);
-// Text with a trailing "\" unless it already ends in "\" or "/" (an empty
-// text gives "\").
-std::string WithTrailingDelimiter(const std::string& Text);
 
 }  // namespace tarvel::shell

@@ -10,7 +10,6 @@
 
 #include "app/shell/core/CompanyFileRules.h"
 #include "app/shell/core/Exceptions.h"
-#include "app/shell/core/FolderRoutines.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/EngineTables.h"
@@ -41,7 +40,7 @@ std::string InstallationFolder() {
   cwd.resize(std::strlen(cwd.c_str()));
   std::string text;
   if (!os::PathTextFromNative(cwd, text)) return {};
-  return WithTrailingDelimiter(os::Cp1252ToUtf8(text));
+  return os::WithTrailingDelimiter(os::Cp1252ToUtf8(text));
 }
 
 void ReadInitDir(TTarvelTable& Company) {
@@ -63,7 +62,7 @@ void ReadInitDir(TTarvelTable& Company) {
 
 void LoadCompanyDirectories(TTarvelTable& Company) {
   TFolderSettings& f = FolderSettings();
-  auto folder = [&](const char* Field) { return WithTrailingDelimiter(StartupText(Company, Field)); };
+  auto folder = [&](const char* Field) { return os::WithTrailingDelimiter(StartupText(Company, Field)); };
   f.DirectorioBase.clear();
   f.DirectorioDatos = folder("FE_DIRDATOS");
   f.DirectorioDatosEmpresa = f.DirectorioDatos;
@@ -137,7 +136,7 @@ void CopyField(TTarvelTable& From, TTarvelTable& To, const char* Name) {
 
 void SyncSharedCompanyHeader(TSistemaFiles& Files, ILogoControl& Imager, const std::string& Folder) {
   if (Folder.empty()) return;
-  const std::string sharedFolder = WithTrailingDelimiter(Folder);
+  const std::string sharedFolder = os::WithTrailingDelimiter(Folder);
   if (!os::FileExists(os::NativePathFromUtf8(sharedFolder + "SEmpresas.Dat"))) return;
   auto shared = std::make_unique<TTarvelTable>(nullptr);
   TTarvelTable& company = *Files.FE_EMPRESA;

@@ -480,12 +480,12 @@ void TConfigMainForm::S1Click(QLineEdit* Field) {
   ui::TFormPtr<TDirectorios> chooser(ui::TForm::Create<TDirectorios>(this));
   try {
     chooser->SetDirectoryOnly(true);
-    const std::string folder = WithTrailingDelimiter(Str(Field->text()));
+    const std::string folder = os::WithTrailingDelimiter(Str(Field->text()));
     if (!Field->text().isEmpty() && ExisteDirectorio(folder))
       chooser->SetFolder(Q(os::NativePathFromUtf8(folder)));
     // A folder the user chose not to create is not written.
     if (chooser->ShowModal() == ui::mrOk && !chooser->Declined())
-      Field->setText(Q(WithTrailingDelimiter(Str(chooser->Result()))));
+      Field->setText(Q(os::WithTrailingDelimiter(Str(chooser->Result()))));
   } catch (...) {
     QDir::setCurrent(working);
     throw;
@@ -496,8 +496,8 @@ void TConfigMainForm::S1Click(QLineEdit* Field) {
 void TConfigMainForm::SelectDatabaseDirButtonClick() { S1Click(ServerDirectoryEdit); }
 
 void TConfigMainForm::OvcAttachedButton2Click() {
-  const std::string file = WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) + "DataSistema\\k7CEmpresas" +
-                           FolderSettings().ExtensionTabla;
+  const std::string file = os::WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) +
+                           "DataSistema\\k7CEmpresas" + FolderSettings().ExtensionTabla;
   if (!os::FileExists(os::NativePathFromUtf8(file))) {
     ui::MessageDlg(std::string("El archivo de Empresas contables no se encuentra en el directorio especificado."),
                    ui::TMsgDlgType::mtInformation, ui::mbOK);
@@ -505,7 +505,7 @@ void TConfigMainForm::OvcAttachedButton2Click() {
   }
   LocalTable->Close();
   LocalTable->SetSessionName("");
-  LocalTable->SetDatabaseName(WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) + "DataSistema\\");
+  LocalTable->SetDatabaseName(os::WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) + "DataSistema\\");
   LocalTable->SetTableName("k7CEmpresas" + FolderSettings().ExtensionTabla);
   ui::TFormPtr<ui::TForm> picker;
   try {
@@ -526,7 +526,7 @@ void TConfigMainForm::OvcAttachedButton2Click() {
       const std::string key = info->SelectedKey();
       if (!key.empty() && LocalTable->Locate("CODIGO", data::TVariant::FromString(key), 0))
         Edit_CodeEmpresa->setText(Q(LocalTable->FieldByName("CODIGO")->AsString() + "-" +
-                                    WithTrailingDelimiter(LocalTable->FieldByName("UBICACION")->AsString())));
+                                    os::WithTrailingDelimiter(LocalTable->FieldByName("UBICACION")->AsString())));
     }
   } catch (...) {
     LocalTable->Close();
