@@ -56,7 +56,36 @@ std::int32_t PackFileDate(const os::TSystemTime& T) {
 
 }  // namespace
 
+namespace {
+
+// The file OSFileExists found last on this thread. A table file's open
+// checks that the file exists and opens it at once: the open takes this
+// native path instead of looking the name up again (a look-up of a name
+// spelt otherwise on disk lists the folder), once, and only while it still
+// names a file.
+struct TLastFound {
+  std::string Name;
+  std::string Native;
+};
+thread_local TLastFound LastFound;
+
+}  // namespace
+
 bool OSNativeFileName(const std::string& Name, std::string& Native) {
+  if (!LastFound.Name.empty() && LastFound.Name == Name) {
+    std::string found = std::move(LastFound.Native);
+    LastFound.Name.clear();
+    bool named = false;
+    {
+      os::TErrnoKeeper keep;
+      os::TFileAttributes attributes;
+      named = os::GetFileAttributes(found, attributes) && !attributes.IsFolder;
+    }
+    if (named) {
+      Native = std::move(found);
+      return true;
+    }
+  }
   return NativeName(Name, Native);
 }
 
@@ -86,7 +115,17 @@ std::int32_t OSFileAge(const std::string& Name) {
   return PackFileDate(os::UnixMsToLocal(attributes.LastWriteMs));
 }
 
-bool OSFileExists(const std::string& Name) { return OSFileAge(Name) != -1; }
+// As OSFileAge(Name) != -1, without making the date.
+bool OSFileExists(const std::string& Name) {
+  LastFound.Name.clear();
+  std::string native;
+  os::TFileAttributes attributes;
+  if (!NativeName(Name, native) || !os::GetFileAttributes(native, attributes) || attributes.IsFolder)
+    return false;
+  LastFound.Name = Name;
+  LastFound.Native = std::move(native);
+  return true;
+}
 
 TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,
                          bool Temporary) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -22,6 +24,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileOps.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::shell {
@@ -180,25 +183,36 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
   }
   if (Table->Active()) return;
   const std::string path = os::WithTrailingDelimiter(Directory) + FileName;
-  if (!PathExists(path)) {
+  // Resolved once: the check that the table exists and the clearing of its
+  // files' attributes below look at the same file.
+  const std::string native = os::NativePathFromUtf8(path);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) {
     MissingTableAbort(path);
     return;
   }
   Table->SetExclusive(settings.AperturaExclusiva);
   Table->SetTableName(FileName);
   const std::string main = os::WithoutTrailingDelimiter(k7DataBaseI->Directory());
-  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(os::WithoutTrailingDelimiter(Directory), main)) {
+  const std::string folder = os::WithoutTrailingDelimiter(Directory);
+  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(folder, main)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName("k7DBData");
-    ClearTableAttributes(os::WithTrailingDelimiter(main) + FileName);
+    // The main folder as the database names it; the same text as the
+    // caller's folder names the same file.
+    const std::string mainPath = os::WithTrailingDelimiter(main) + FileName;
+    if (folder == main)
+      ClearTableAttributesAt(mainPath, native);
+    else
+      ClearTableAttributes(mainPath);
   } else if (Database != nullptr && BindLocalDatabase(*Database, Directory)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName(Database->DatabaseName());
-    ClearTableAttributes(os::WithTrailingDelimiter(Directory) + FileName);
+    ClearTableAttributesAt(path, native);
   } else {
     Table->SetSessionName("");
     Table->SetDatabaseName(Directory);
-    ClearTableAttributes(os::WithTrailingDelimiter(Directory) + FileName);
+    ClearTableAttributesAt(path, native);
   }
   if (!Open) return;
   OpenWithUserDefinedFields(*Table);
@@ -417,20 +431,79 @@ void TSistemaFiles::ConfigInitConCloseFiles() { F_CONFIGINITCON->Close(); }
 // ---- routines ------------------------------------------------------------------------------------
 
 void TSistemaFiles::ClearTableAttributes(const std::string& DataPath) {
-  auto clear = [](const std::string& PathText) {
-    const std::string native = os::NativePathFromUtf8(PathText);
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0) return;
-    ::chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR | S_IRUSR);
-  };
   try {
-    clear(DataPath);
+    ClearTableAttributesAt(DataPath, os::NativePathFromUtf8(DataPath));
+  } catch (...) {
+  }
+}
+
+namespace {
+
+// Makes the file at Native readable and writable for its owner unless it is
+// already (a mode change is a write to the file system).
+void MakeTableFileWritable(const std::string& Native) {
+  struct stat st;
+  if (::stat(Native.c_str(), &st) != 0) return;
+  const mode_t mode = (st.st_mode & 07777) | S_IWUSR | S_IRUSR;
+  if (mode != (st.st_mode & 07777)) ::chmod(Native.c_str(), mode);
+}
+
+bool IsAsciiFileName(std::string_view Name) {
+  return std::all_of(Name.begin(), Name.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// The names equal without regard to case (as the path routine matches them).
+bool SameTableFileName(std::string_view A, std::string_view B) {
+  if (IsAsciiFileName(A) && IsAsciiFileName(B)) {
+    if (A.size() != B.size()) return false;
+    for (std::size_t i = 0; i < A.size(); ++i) {
+      char x = A[i], y = B[i];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+      if (x != y) return false;
+    }
+    return true;
+  }
+  return os::SameNameIgnoringCase(A, B);
+}
+
+}  // namespace
+
+void TSistemaFiles::ClearTableAttributesAt(const std::string& DataPath, const std::string& DataNative) {
+  try {
+    MakeTableFileWritable(DataNative);
+    // The companions live in the data file's folder, which DataNative
+    // already spells as it is on disk; each is found there as the path
+    // routine finds a name: its exact spelling, else the first name in byte
+    // order equal to it without regard to case. One listing of the folder
+    // serves both.
     std::string base = DataPath;
     const std::size_t dot = base.find_last_of('.');
     const std::size_t slash = base.find_last_of("\\/");
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-    clear(base + ".IDX");
-    clear(base + ".BLB");
+    const std::string stem = slash == std::string::npos ? base : base.substr(slash + 1);
+    const std::size_t nativeSlash = DataNative.find_last_of('/');
+    const std::string folder = nativeSlash == std::string::npos ? std::string() : DataNative.substr(0, nativeSlash + 1);
+    std::string missing[2];
+    int missingCount = 0;
+    for (const char* extension : {".IDX", ".BLB"}) {
+      const std::string name = stem + extension;
+      const std::string native = folder + name;
+      struct stat st;
+      if (::stat(native.c_str(), &st) == 0)
+        MakeTableFileWritable(native);
+      else
+        missing[missingCount++] = name;
+    }
+    if (missingCount == 0) return;
+    std::vector<std::string> names;
+    if (!os::ListFolderNames(folder.empty() ? std::string(".") : folder, names)) return;
+    for (int i = 0; i < missingCount; ++i) {
+      const std::string* best = nullptr;
+      for (const std::string& name : names)
+        if (SameTableFileName(name, missing[i]) && (best == nullptr || name < *best)) best = &name;
+      if (best != nullptr) MakeTableFileWritable(folder + *best);
+    }
   } catch (...) {
   }
 }

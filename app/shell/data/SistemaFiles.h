@@ -133,6 +133,9 @@ class TSistemaFiles : public data::TComponent {
   // Makes the data file (path text) and its ".IDX" and ".BLB" companions
   // writable for their owner where they exist; never fails visibly.
   static void ClearTableAttributes(const std::string& DataPath);
+  // The same for a data file whose native path (NativePathFromUtf8 of
+  // DataPath) the caller has already.
+  static void ClearTableAttributesAt(const std::string& DataPath, const std::string& DataNative);
   // "Error:#11010" from a message holding "# 11010 ..."; a message without
   // "#" unchanged.
   static std::string ExtractErrorCode(const std::string& Message);
