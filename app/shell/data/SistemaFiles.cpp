@@ -183,11 +183,10 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
   }
   if (Table->Active()) return;
   const std::string path = os::WithTrailingDelimiter(Directory) + FileName;
-  // Resolved once: the check that the table exists and the clearing of its
-  // files' attributes below look at the same file.
-  const std::string native = os::NativePathFromUtf8(path);
-  struct stat st;
-  if (::stat(native.c_str(), &st) != 0) {
+  // Looked up once: the check that the table exists and the clearing of its
+  // files' attributes below look at the same files.
+  const TTableFileNatives natives = TableFileNatives(path);
+  if (!natives.DataExists) {
     MissingTableAbort(path);
     return;
   }
@@ -199,20 +198,19 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName("k7DBData");
     // The main folder as the database names it; the same text as the
-    // caller's folder names the same file.
-    const std::string mainPath = os::WithTrailingDelimiter(main) + FileName;
+    // caller's folder names the same files.
     if (folder == main)
-      ClearTableAttributesAt(mainPath, native);
+      ClearTableAttributesOf(natives);
     else
-      ClearTableAttributes(mainPath);
+      ClearTableAttributes(os::WithTrailingDelimiter(main) + FileName);
   } else if (Database != nullptr && BindLocalDatabase(*Database, Directory)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName(Database->DatabaseName());
-    ClearTableAttributesAt(path, native);
+    ClearTableAttributesOf(natives);
   } else {
     Table->SetSessionName("");
     Table->SetDatabaseName(Directory);
-    ClearTableAttributesAt(path, native);
+    ClearTableAttributesOf(natives);
   }
   if (!Open) return;
   OpenWithUserDefinedFields(*Table);
@@ -432,7 +430,7 @@ void TSistemaFiles::ConfigInitConCloseFiles() { F_CONFIGINITCON->Close(); }
 
 void TSistemaFiles::ClearTableAttributes(const std::string& DataPath) {
   try {
-    ClearTableAttributesAt(DataPath, os::NativePathFromUtf8(DataPath));
+    ClearTableAttributesOf(TableFileNatives(DataPath));
   } catch (...) {
   }
 }
@@ -469,41 +467,67 @@ bool SameTableFileName(std::string_view A, std::string_view B) {
 
 }  // namespace
 
-void TSistemaFiles::ClearTableAttributesAt(const std::string& DataPath, const std::string& DataNative) {
-  try {
-    MakeTableFileWritable(DataNative);
-    // The companions live in the data file's folder, which DataNative
-    // already spells as it is on disk; each is found there as the path
-    // routine finds a name: its exact spelling, else the first name in byte
-    // order equal to it without regard to case. One listing of the folder
-    // serves both.
-    std::string base = DataPath;
-    const std::size_t dot = base.find_last_of('.');
-    const std::size_t slash = base.find_last_of("\\/");
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-    const std::string stem = slash == std::string::npos ? base : base.substr(slash + 1);
-    const std::size_t nativeSlash = DataNative.find_last_of('/');
-    const std::string folder = nativeSlash == std::string::npos ? std::string() : DataNative.substr(0, nativeSlash + 1);
-    std::string missing[2];
-    int missingCount = 0;
-    for (const char* extension : {".IDX", ".BLB"}) {
-      const std::string name = stem + extension;
-      const std::string native = folder + name;
+TSistemaFiles::TTableFileNatives TSistemaFiles::TableFileNatives(const std::string& DataPath) {
+  TTableFileNatives result;
+  // The companions' names: the data file's without its extension.
+  std::string base = DataPath;
+  const std::size_t dot = base.find_last_of('.');
+  const std::size_t slash = base.find_last_of("\\/");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+  const bool drive = DataPath.size() >= 2 && DataPath[1] == ':';
+  if (slash == std::string::npos || drive) {
+    // Each name looked up whole (a drive's folder comes from the
+    // environment).
+    auto lookUp = [](const std::string& PathText, bool& Exists) {
+      std::string native = os::NativePathFromUtf8(PathText);
       struct stat st;
-      if (::stat(native.c_str(), &st) == 0)
-        MakeTableFileWritable(native);
-      else
-        missing[missingCount++] = name;
+      Exists = ::stat(native.c_str(), &st) == 0;
+      return native;
+    };
+    result.Data = lookUp(DataPath, result.DataExists);
+    for (int i = 0; i < 2; ++i) result.Companions[i] = lookUp(base + (i == 0 ? ".IDX" : ".BLB"), result.CompanionExists[i]);
+    return result;
+  }
+  // The folder looked up once; each name in it as the path routine finds a
+  // name: its exact spelling, else the first name in byte order equal to it
+  // without regard to case, else as written. One listing of the folder
+  // serves the three names.
+  std::string folder = os::NativePathFromUtf8(DataPath.substr(0, slash + 1));
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string names[3] = {DataPath.substr(slash + 1), base.substr(slash + 1) + ".IDX",
+                                base.substr(slash + 1) + ".BLB"};
+  std::string* natives[3] = {&result.Data, &result.Companions[0], &result.Companions[1]};
+  bool* exists[3] = {&result.DataExists, &result.CompanionExists[0], &result.CompanionExists[1]};
+  bool listed = false;
+  std::vector<std::string> onDisk;
+  for (int i = 0; i < 3; ++i) {
+    *natives[i] = folder + names[i];
+    struct stat st;
+    if (::stat(natives[i]->c_str(), &st) == 0) {
+      *exists[i] = true;
+      continue;
     }
-    if (missingCount == 0) return;
-    std::vector<std::string> names;
-    if (!os::ListFolderNames(folder.empty() ? std::string(".") : folder, names)) return;
-    for (int i = 0; i < missingCount; ++i) {
-      const std::string* best = nullptr;
-      for (const std::string& name : names)
-        if (SameTableFileName(name, missing[i]) && (best == nullptr || name < *best)) best = &name;
-      if (best != nullptr) MakeTableFileWritable(folder + *best);
+    if (names[i].empty() || names[i] == "." || names[i] == "..") continue;
+    if (!listed) {
+      listed = true;
+      if (!os::ListFolderNames(folder.empty() ? std::string(".") : folder, onDisk)) onDisk.clear();
     }
+    const std::string* best = nullptr;
+    for (const std::string& name : onDisk)
+      if (SameTableFileName(name, names[i]) && (best == nullptr || name < *best)) best = &name;
+    if (best != nullptr) {
+      *natives[i] = folder + *best;
+      *exists[i] = true;
+    }
+  }
+  return result;
+}
+
+void TSistemaFiles::ClearTableAttributesOf(const TTableFileNatives& Natives) {
+  try {
+    if (Natives.DataExists) MakeTableFileWritable(Natives.Data);
+    for (int i = 0; i < 2; ++i)
+      if (Natives.CompanionExists[i]) MakeTableFileWritable(Natives.Companions[i]);
   } catch (...) {
   }
 }

@@ -332,6 +332,8 @@ TEST_F(SistemaFilesTest, ClearTableAttributesFindsEachFileAsThePathNamesIt) {
       {"Falta.DAT", {"falta.idx", "FALTA.BLB"}, {"falta.idx", "FALTA.BLB"}},
       {"Sola.DAT", {"sola.dat"}, {"sola.dat"}},
       {"Tabla.DAT", {"otra.idx", "Tabla.dat.idx", "tabla.dat"}, {"tabla.dat"}},
+      // The folder written in another case than on disk.
+      {"attr7\\Tabla.DAT", {"tabla.dat", "TABLA.IDX"}, {"tabla.dat", "TABLA.IDX"}},
   };
   int number = 0;
   for (const TCase& c : cases) {
@@ -339,11 +341,13 @@ TEST_F(SistemaFilesTest, ClearTableAttributesFindsEachFileAsThePathNamesIt) {
     const std::string folderText = "Empre001\\Attr" + std::to_string(number++);
     std::filesystem::create_directories(Native("Empre001") + "/Attr" + std::to_string(number - 1));
     const std::string folder = Native(folderText);
+    std::string asked = Base() + folderText + "\\" + c.Asked;
+    if (std::string(c.Asked).find('\\') != std::string::npos) asked = Base() + "EMPRE001\\" + c.Asked;
     for (const std::string& name : c.OnDisk) {
       std::ofstream(folder + "/" + name) << "x";
       ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0444), 0);
     }
-    TSistemaFiles::ClearTableAttributes(Base() + folderText + "\\" + c.Asked);
+    TSistemaFiles::ClearTableAttributes(asked);
     for (const std::string& name : c.OnDisk) {
       struct stat st;
       ASSERT_EQ(::stat((folder + "/" + name).c_str(), &st), 0);
