@@ -58,18 +58,25 @@ std::int32_t PackFileDate(const os::TSystemTime& T) {
 
 namespace {
 
-// The file OSFileExists found last on this thread. A table file's open
-// checks that the file exists and opens it at once: the open takes this
-// native path instead of looking the name up again (a look-up of a name
-// spelt otherwise on disk lists the folder), once, and only while it still
-// names a file.
+// The file OSFileExists found last on this thread within a
+// TOSExistsThenOpen (see there).
 struct TLastFound {
+  int Scopes = 0;
   std::string Name;
   std::string Native;
 };
 thread_local TLastFound LastFound;
 
 }  // namespace
+
+TOSExistsThenOpen::TOSExistsThenOpen() { ++LastFound.Scopes; }
+
+TOSExistsThenOpen::~TOSExistsThenOpen() {
+  if (--LastFound.Scopes == 0) {
+    LastFound.Name.clear();
+    LastFound.Native.clear();
+  }
+}
 
 bool OSNativeFileName(const std::string& Name, std::string& Native) {
   if (!LastFound.Name.empty() && LastFound.Name == Name) {
@@ -122,8 +129,10 @@ bool OSFileExists(const std::string& Name) {
   os::TFileAttributes attributes;
   if (!NativeName(Name, native) || !os::GetFileAttributes(native, attributes) || attributes.IsFolder)
     return false;
-  LastFound.Name = Name;
-  LastFound.Native = std::move(native);
+  if (LastFound.Scopes > 0) {
+    LastFound.Name = Name;
+    LastFound.Native = std::move(native);
+  }
   return true;
 }
 

@@ -159,6 +159,7 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
     std::filesystem::remove_all(first);
     std::filesystem::remove_all(second);
     MakeFile("orders.dat");
+    const TOSExistsThenOpen existsThenOpen;
     ASSERT_TRUE(OSFileExists(asked));
     const std::string between = c.Between;
     if (between == "renamed") {
@@ -176,6 +177,21 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
     ASSERT_TRUE(OSNativeFileName(asked, native));
     EXPECT_EQ(native, c.Expected);
   }
+}
+
+// Outside a check-then-open nothing found is kept: a name made afterwards
+// in the exact spelling asked for is the one named.
+TEST_F(OSFileRoutinesTest, WithoutACheckThenOpenEachLookUpIsNew) {
+  MakeFile("orders.dat");
+  {
+    const TOSExistsThenOpen existsThenOpen;
+    ASSERT_TRUE(OSFileExists(Path("Orders.DAT")));
+  }
+  ASSERT_TRUE(OSFileExists(Path("Orders.DAT")));
+  MakeFile("Orders.DAT");
+  std::string native;
+  ASSERT_TRUE(OSNativeFileName(Path("Orders.DAT"), native));
+  EXPECT_EQ(native, (folder_ / "Orders.DAT").string());
 }
 
 TEST_F(OSFileRoutinesTest, NamesBeyondThePathLimitAreRefused) {
