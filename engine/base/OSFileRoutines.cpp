@@ -56,7 +56,43 @@ std::int32_t PackFileDate(const os::TSystemTime& T) {
 
 }  // namespace
 
+namespace {
+
+// The file OSFileExists found last on this thread within a
+// TOSExistsThenOpen (see there).
+struct TLastFound {
+  int Scopes = 0;
+  std::string Name;
+  std::string Native;
+};
+thread_local TLastFound LastFound;
+
+}  // namespace
+
+TOSExistsThenOpen::TOSExistsThenOpen() { ++LastFound.Scopes; }
+
+TOSExistsThenOpen::~TOSExistsThenOpen() {
+  if (--LastFound.Scopes == 0) {
+    LastFound.Name.clear();
+    LastFound.Native.clear();
+  }
+}
+
 bool OSNativeFileName(const std::string& Name, std::string& Native) {
+  if (!LastFound.Name.empty() && LastFound.Name == Name) {
+    std::string found = std::move(LastFound.Native);
+    LastFound.Name.clear();
+    bool named = false;
+    {
+      os::TErrnoKeeper keep;
+      os::TFileAttributes attributes;
+      named = os::GetFileAttributes(found, attributes) && !attributes.IsFolder;
+    }
+    if (named) {
+      Native = std::move(found);
+      return true;
+    }
+  }
   return NativeName(Name, Native);
 }
 
@@ -86,7 +122,19 @@ std::int32_t OSFileAge(const std::string& Name) {
   return PackFileDate(os::UnixMsToLocal(attributes.LastWriteMs));
 }
 
-bool OSFileExists(const std::string& Name) { return OSFileAge(Name) != -1; }
+// As OSFileAge(Name) != -1, without making the date.
+bool OSFileExists(const std::string& Name) {
+  LastFound.Name.clear();
+  std::string native;
+  os::TFileAttributes attributes;
+  if (!NativeName(Name, native) || !os::GetFileAttributes(native, attributes) || attributes.IsFolder)
+    return false;
+  if (LastFound.Scopes > 0) {
+    LastFound.Name = Name;
+    LastFound.Native = std::move(native);
+  }
+  return true;
+}
 
 TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,
                          bool Temporary) {

@@ -48,6 +48,19 @@ std::int32_t OSFileAge(const std::string& Name);
 // OSFileAge is not -1: a file (not a folder) of that name exists.
 bool OSFileExists(const std::string& Name);
 
+// A check that a file exists followed at once by its open. While one lives
+// on a thread, the native path OSFileExists found serves the next
+// OSNativeFileName of the same name, once, when a stat shows it still names
+// a file (a look-up of a name spelt otherwise on disk lists its folder);
+// otherwise the name is looked up again. Nothing is kept beyond it.
+class TOSExistsThenOpen {
+ public:
+  TOSExistsThenOpen();
+  ~TOSExistsThenOpen();
+  TOSExistsThenOpen(const TOSExistsThenOpen&) = delete;
+  TOSExistsThenOpen& operator=(const TOSExistsThenOpen&) = delete;
+};
+
 // Opens an existing file for reading (ReadOnly) or reading and writing,
 // shared unless Exclusive, with the sequential-scan hint. The handle, or
 // kInvalidOSFileHandle.

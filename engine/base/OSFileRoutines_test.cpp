@@ -137,6 +137,63 @@ TEST_F(OSFileRoutinesTest, ListsPlainFilesOnly) {
   EXPECT_TRUE(list.empty());
 }
 
+// The native path a check of existence found serves the next look-up of
+// that name once, and only while it still names a file: a file renamed to
+// another spelling or removed in between is looked up again.
+TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNow) {
+  const std::string asked = Path("Orders.DAT");
+  const std::string first = (folder_ / "orders.dat").string();
+  const std::string second = (folder_ / "ORDERS.dat").string();
+  struct TCase {
+    const char* Between;  // what happens between the check and the look-up
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"nothing", first},
+      {"renamed", second},
+      {"removed", (folder_ / "Orders.DAT").string()},  // kept as written
+      {"folder", second},                              // the old name is now a folder
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Between);
+    std::filesystem::remove_all(first);
+    std::filesystem::remove_all(second);
+    MakeFile("orders.dat");
+    const TOSExistsThenOpen existsThenOpen;
+    ASSERT_TRUE(OSFileExists(asked));
+    const std::string between = c.Between;
+    if (between == "renamed") {
+      std::filesystem::rename(first, second);
+    } else if (between == "removed") {
+      std::filesystem::remove(first);
+    } else if (between == "folder") {
+      std::filesystem::rename(first, second);
+      std::filesystem::create_directory(first);
+    }
+    std::string native;
+    ASSERT_TRUE(OSNativeFileName(asked, native));
+    EXPECT_EQ(native, c.Expected);
+    // Once only: a second look-up resolves the name itself.
+    ASSERT_TRUE(OSNativeFileName(asked, native));
+    EXPECT_EQ(native, c.Expected);
+  }
+}
+
+// Outside a check-then-open nothing found is kept: a name made afterwards
+// in the exact spelling asked for is the one named.
+TEST_F(OSFileRoutinesTest, WithoutACheckThenOpenEachLookUpIsNew) {
+  MakeFile("orders.dat");
+  {
+    const TOSExistsThenOpen existsThenOpen;
+    ASSERT_TRUE(OSFileExists(Path("Orders.DAT")));
+  }
+  ASSERT_TRUE(OSFileExists(Path("Orders.DAT")));
+  MakeFile("Orders.DAT");
+  std::string native;
+  ASSERT_TRUE(OSNativeFileName(Path("Orders.DAT"), native));
+  EXPECT_EQ(native, (folder_ / "Orders.DAT").string());
+}
+
 TEST_F(OSFileRoutinesTest, NamesBeyondThePathLimitAreRefused) {
   const std::string longName = Path(std::string(300, 'n'));
   EXPECT_EQ(CreateOSFile(longName, false, false), kInvalidOSFileHandle);

@@ -140,13 +140,18 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   }
   // A swap of the table's files that a killed process left midway is
   // finished first.
+  // The folder's journals are listed once for the swap journals and the
+  // rollback journal below, unless a swap was finished in between.
+  bool journalsListed = false;
   if (!FDataDirectory->InMemory() && !FDataDirectory->ReadOnly()) {
     const std::string& dataExtension = GetDataEngine().DataExtension;
     TFolderJournals& journals = FDataDirectory->FolderJournals();
     if (journals.MayHold(ForceFileExt(FTableName, dataExtension, TTableSwap::kJournalExtension)) ||
-        journals.MayHold(
+        journals.MayHoldAsListed(
             ForceFileExt(FTableName, dataExtension, TTableSwap::kJournalTempExtension)))
       TTableSwap::Recover(FDataDirectory->Directory(), FTableName);
+    else
+      journalsListed = true;
   }
   try {
     FMissingIndex = false;
@@ -156,7 +161,7 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     // (the data file's header is read and checked as it opens). The
     // journal's own hold keeps recoveries and writers apart; readers find a
     // journal through the moved change stamp (see PerformChangeDetection).
-    RecoverJournal();
+    RecoverJournal(journalsListed);
     FDataFile->OpenFile();
     OpenIndexFile();
     if (HasBlobFields()) FBlobFile->OpenFile();
@@ -687,15 +692,16 @@ void TDataTable::JoinJournal(TCommitJournal& Journal) {
     Journal.Join(FBlobFile.get(), FFileNatives[2], FJournalNative, false);
 }
 
-bool TDataTable::RecoverJournal() {
+bool TDataTable::RecoverJournal(bool FolderJustListed) {
   if (IsRemote() || FTemporary || FDataDirectory->InMemory() || FDataDirectory->ReadOnly() ||
       FTableName.empty())
     return false;
   const TDataSession* session = DataSession();
   const std::int32_t retries = session != nullptr ? session->LockRetries() : 0;
   const std::uint16_t wait = session != nullptr ? session->LockWait() : 0;
-  if (!FDataDirectory->FolderJournals().MayHold(FTableName + TCommitJournal::kJournalExtension))
-    return false;
+  TFolderJournals& journals = FDataDirectory->FolderJournals();
+  const std::string journal = FTableName + TCommitJournal::kJournalExtension;
+  if (!(FolderJustListed ? journals.MayHoldAsListed(journal) : journals.MayHold(journal))) return false;
   if (FJournalNative.empty()) FJournalNative = os::NativePath(JournalName());
   const std::string& name = FJournalNative;
   for (std::int32_t attempt = 0;; ++attempt) {

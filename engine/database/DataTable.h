@@ -319,8 +319,9 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // process is rolling back is waited for (the session's lock retries);
   // raises TARVEL_READLOCK when it stays held, TARVEL_WRITEERR when it
   // cannot be rolled back.
-  // True when it rolled a journal back.
-  bool RecoverJournal();
+  // True when it rolled a journal back. FolderJustListed: the folder's
+  // journals were listed for this open a moment ago (see OpenTable).
+  bool RecoverJournal(bool FolderJustListed = false);
   void UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader);
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
   void FlushOSBuffers();

@@ -23,6 +23,7 @@
 #include "engine/base/DataTypes.h"
 #include "engine/database/DataDirectory_testutil.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/database/FolderJournals.h"
 #include "platform/os/FileSystem.h"
 
 namespace tarvel {
@@ -73,6 +74,29 @@ TEST_F(DataTableTest, CreatedTableReopensWithItsFactsAndRecords) {
   EXPECT_EQ(table->RecordCount(), 2);
   EXPECT_EQ(ReadValue(*table, 2), 42);
   EXPECT_EQ(table->GetLastRecordID(), 2);
+}
+
+// An open asks for the table's swap journals and its rollback journal on one
+// listing of the folder (a fresh folder is listed for every question
+// otherwise); a swap finished on the way changes the folder, so the rollback
+// journal is looked for on a new listing.
+TEST_F(DataTableTest, AnOpenListsTheFolderOnceForItsJournalsAndAgainAfterASwapIsFinished) {
+  TSessionOnFolder user(folder);
+  TFolderJournals& journals = user.Directory().FolderJournals();
+  const int before = journals.Listings();
+  TDataTable* table = user.Open("Orders");
+  EXPECT_EQ(journals.Listings(), before + 1);
+  user.Close(table);
+
+  // A temporary swap journal a killed process left: dropped by the open.
+  TSessionOnFolder again(folder);
+  TFolderJournals& listed = again.Directory().FolderJournals();
+  std::ofstream(folder.File("Orders.swt")) << "partial";
+  const int start = listed.Listings();
+  table = again.Open("Orders");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Orders.swt")));
+  EXPECT_EQ(listed.Listings(), start + 2);
+  EXPECT_EQ(table->FieldCount(), 1);
 }
 
 TEST_F(DataTableTest, ExclusiveTableHasNoLockEntry) {

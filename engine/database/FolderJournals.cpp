@@ -79,6 +79,15 @@ bool TFolderJournals::Refresh() {
 
 bool TFolderJournals::MayHold(const std::string& FileName) {
   if (!Refresh()) return true;
+  return Listed(FileName);
+}
+
+bool TFolderJournals::MayHoldAsListed(const std::string& FileName) {
+  if (!FListed) return MayHold(FileName);
+  return Listed(FileName);
+}
+
+bool TFolderJournals::Listed(const std::string& FileName) const {
   const std::string wanted = AsciiLower(os::Cp1252ToUtf8(FileName));
   const bool ascii =
       std::all_of(wanted.begin(), wanted.end(), [](char c) { return (c & 0x80) == 0; });

@@ -32,6 +32,11 @@ class TFolderJournals {
   // extensions) in any spelling of letter case; true when it may, and then
   // the caller looks the name up. True also when the folder cannot be read.
   bool MayHold(const std::string& FileName);
+  // The same answered from the last listing when there is one: for a
+  // question asked together with one just answered, with nothing done to
+  // the folder in between (the answers then describe the folder at one
+  // moment, as one listing does).
+  bool MayHoldAsListed(const std::string& FileName);
 
   // How many times the folder was listed (for tests).
   int Listings() const { return FListings; }
@@ -40,6 +45,7 @@ class TFolderJournals {
   // Lists the folder again unless its stamp is settled and unchanged.
   // False when the folder cannot be read.
   bool Refresh();
+  bool Listed(const std::string& FileName) const;
 
   std::string FFolder;
   std::string FFolderNative;

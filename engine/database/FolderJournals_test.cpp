@@ -45,6 +45,19 @@ TEST_F(FolderJournalsTest, JournalMadeLaterIsSeenInAnySpelling) {
   EXPECT_EQ(journals.Listings(), 5);  // a fresh change is not settled: listed each time
 }
 
+// A question asked together with one just answered takes that answer's
+// listing, even when the folder changed since; MayHold lists again.
+TEST_F(FolderJournalsTest, AQuestionAskedAsListedTakesTheLastListing) {
+  EXPECT_FALSE(journals.MayHoldAsListed("orders.jnl"));  // none yet: listed
+  EXPECT_EQ(journals.Listings(), 1);
+  Touch("orders.swt");
+  EXPECT_FALSE(journals.MayHoldAsListed("orders.swt"));
+  EXPECT_TRUE(journals.MayHold("orders.swt"));
+  EXPECT_TRUE(journals.MayHoldAsListed("orders.swt"));
+  EXPECT_FALSE(journals.MayHoldAsListed("orders.jnl"));
+  EXPECT_EQ(journals.Listings(), 2);
+}
+
 // Only names ending in a journal extension count, whatever else the folder
 // holds.
 TEST_F(FolderJournalsTest, OnlyNamesEndingInAJournalExtensionCount) {

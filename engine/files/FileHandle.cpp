@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/base/OSFileRoutines.h"
 #include "engine/files/BaseFile.h"
 #include "platform/os/OSErrors.h"
 
@@ -33,6 +34,8 @@ void TEngineFile::RaiseFileError(std::int32_t Code, const std::string& Name) {
 
 void TEngineFile::OpenFile() {
   if (FIsOpen || FBaseFile) CloseFile();  // never leak a registry handle
+  // The open below takes the file the check found (when it still names one).
+  const TOSExistsThenOpen existsThenOpen;
   if (!Exists()) RaiseFileError(TARVEL_OSENOENT, ProperFileName());
   FMarkedReadOnly = false;
   TBaseFile* file = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
@@ -225,18 +226,20 @@ bool TIndexFile::ValidPageNumber(std::int32_t PageNum) const {
 // ---- definitions -----------------------------------------------------------------------
 
 void TIndexFile::ReadIndexDefinitions() {
-  std::vector<std::uint8_t> area(kIndexDefinitionAreaSize);
-  if (ReadFileBlocks(kIndexHeaderSize, area.data(), kIndexDefinitionAreaSize) !=
+  // Filled whole by the read (or the open fails): not cleared first.
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kIndexDefinitionAreaSize]);
+  std::uint8_t* const area = buffer.get();
+  if (ReadFileBlocks(kIndexHeaderSize, area, kIndexDefinitionAreaSize) !=
       kIndexDefinitionAreaSize)
     RaiseTableError(TARVEL_READERR);
-  if (Encrypted()) FOwner->Decrypt(area.data(), kIndexDefinitionAreaSize);
+  if (Encrypted()) FOwner->Decrypt(area, kIndexDefinitionAreaSize);
   std::memset(FIndexDefinitions, 0, sizeof(FIndexDefinitions));
   const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
   for (std::int32_t j = 0; j <= count; ++j)
-    std::memcpy(&FIndexDefinitions[j], area.data() + j * kIndexDefinitionSize,
+    std::memcpy(&FIndexDefinitions[j], area + j * kIndexDefinitionSize,
                 kIndexDefinitionSize);
   std::memcpy(&FIndexDefinitions[kTextIndexPos],
-              area.data() + kTextIndexPos * kIndexDefinitionSize, kIndexDefinitionSize);
+              area + kTextIndexPos * kIndexDefinitionSize, kIndexDefinitionSize);
   FIndexesAreDirty = false;
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -22,6 +24,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileOps.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::shell {
@@ -180,25 +183,34 @@ void TSistemaFiles::OpenTable(TTarvelTable* Table, const std::string& FileName, 
   }
   if (Table->Active()) return;
   const std::string path = os::WithTrailingDelimiter(Directory) + FileName;
-  if (!PathExists(path)) {
+  // Looked up once: the check that the table exists and the clearing of its
+  // files' attributes below look at the same files.
+  const TTableFileNatives natives = TableFileNatives(path);
+  if (!natives.DataExists) {
     MissingTableAbort(path);
     return;
   }
   Table->SetExclusive(settings.AperturaExclusiva);
   Table->SetTableName(FileName);
   const std::string main = os::WithoutTrailingDelimiter(k7DataBaseI->Directory());
-  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(os::WithoutTrailingDelimiter(Directory), main)) {
+  const std::string folder = os::WithoutTrailingDelimiter(Directory);
+  if (Database != nullptr && !main.empty() && os::SameNameIgnoringCase(folder, main)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName("k7DBData");
-    ClearTableAttributes(os::WithTrailingDelimiter(main) + FileName);
+    // The main folder as the database names it; the same text as the
+    // caller's folder names the same files.
+    if (folder == main)
+      ClearTableAttributesOf(natives);
+    else
+      ClearTableAttributes(os::WithTrailingDelimiter(main) + FileName);
   } else if (Database != nullptr && BindLocalDatabase(*Database, Directory)) {
     Table->SetSessionName("k7Session");
     Table->SetDatabaseName(Database->DatabaseName());
-    ClearTableAttributes(os::WithTrailingDelimiter(Directory) + FileName);
+    ClearTableAttributesOf(natives);
   } else {
     Table->SetSessionName("");
     Table->SetDatabaseName(Directory);
-    ClearTableAttributes(os::WithTrailingDelimiter(Directory) + FileName);
+    ClearTableAttributesOf(natives);
   }
   if (!Open) return;
   OpenWithUserDefinedFields(*Table);
@@ -417,20 +429,105 @@ void TSistemaFiles::ConfigInitConCloseFiles() { F_CONFIGINITCON->Close(); }
 // ---- routines ------------------------------------------------------------------------------------
 
 void TSistemaFiles::ClearTableAttributes(const std::string& DataPath) {
-  auto clear = [](const std::string& PathText) {
-    const std::string native = os::NativePathFromUtf8(PathText);
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0) return;
-    ::chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR | S_IRUSR);
-  };
   try {
-    clear(DataPath);
-    std::string base = DataPath;
-    const std::size_t dot = base.find_last_of('.');
-    const std::size_t slash = base.find_last_of("\\/");
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-    clear(base + ".IDX");
-    clear(base + ".BLB");
+    ClearTableAttributesOf(TableFileNatives(DataPath));
+  } catch (...) {
+  }
+}
+
+namespace {
+
+// Makes the file at Native readable and writable for its owner unless it is
+// already (a mode change is a write to the file system).
+void MakeTableFileWritable(const std::string& Native) {
+  struct stat st;
+  if (::stat(Native.c_str(), &st) != 0) return;
+  const mode_t mode = (st.st_mode & 07777) | S_IWUSR | S_IRUSR;
+  if (mode != (st.st_mode & 07777)) ::chmod(Native.c_str(), mode);
+}
+
+bool IsAsciiFileName(std::string_view Name) {
+  return std::all_of(Name.begin(), Name.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// The names equal without regard to case (as the path routine matches them).
+bool SameTableFileName(std::string_view A, std::string_view B) {
+  if (IsAsciiFileName(A) && IsAsciiFileName(B)) {
+    if (A.size() != B.size()) return false;
+    for (std::size_t i = 0; i < A.size(); ++i) {
+      char x = A[i], y = B[i];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+      if (x != y) return false;
+    }
+    return true;
+  }
+  return os::SameNameIgnoringCase(A, B);
+}
+
+}  // namespace
+
+TSistemaFiles::TTableFileNatives TSistemaFiles::TableFileNatives(const std::string& DataPath) {
+  TTableFileNatives result;
+  // The companions' names: the data file's without its extension.
+  std::string base = DataPath;
+  const std::size_t dot = base.find_last_of('.');
+  const std::size_t slash = base.find_last_of("\\/");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+  const bool drive = DataPath.size() >= 2 && DataPath[1] == ':';
+  if (slash == std::string::npos || drive) {
+    // Each name looked up whole (a drive's folder comes from the
+    // environment).
+    auto lookUp = [](const std::string& PathText, bool& Exists) {
+      std::string native = os::NativePathFromUtf8(PathText);
+      struct stat st;
+      Exists = ::stat(native.c_str(), &st) == 0;
+      return native;
+    };
+    result.Data = lookUp(DataPath, result.DataExists);
+    for (int i = 0; i < 2; ++i) result.Companions[i] = lookUp(base + (i == 0 ? ".IDX" : ".BLB"), result.CompanionExists[i]);
+    return result;
+  }
+  // The folder looked up once; each name in it as the path routine finds a
+  // name: its exact spelling, else the first name in byte order equal to it
+  // without regard to case, else as written. One listing of the folder
+  // serves the three names.
+  std::string folder = os::NativePathFromUtf8(DataPath.substr(0, slash + 1));
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string names[3] = {DataPath.substr(slash + 1), base.substr(slash + 1) + ".IDX",
+                                base.substr(slash + 1) + ".BLB"};
+  std::string* natives[3] = {&result.Data, &result.Companions[0], &result.Companions[1]};
+  bool* exists[3] = {&result.DataExists, &result.CompanionExists[0], &result.CompanionExists[1]};
+  bool listed = false;
+  std::vector<std::string> onDisk;
+  for (int i = 0; i < 3; ++i) {
+    *natives[i] = folder + names[i];
+    struct stat st;
+    if (::stat(natives[i]->c_str(), &st) == 0) {
+      *exists[i] = true;
+      continue;
+    }
+    if (names[i].empty() || names[i] == "." || names[i] == "..") continue;
+    if (!listed) {
+      listed = true;
+      if (!os::ListFolderNames(folder.empty() ? std::string(".") : folder, onDisk)) onDisk.clear();
+    }
+    const std::string* best = nullptr;
+    for (const std::string& name : onDisk)
+      if (SameTableFileName(name, names[i]) && (best == nullptr || name < *best)) best = &name;
+    if (best != nullptr) {
+      *natives[i] = folder + *best;
+      *exists[i] = true;
+    }
+  }
+  return result;
+}
+
+void TSistemaFiles::ClearTableAttributesOf(const TTableFileNatives& Natives) {
+  try {
+    if (Natives.DataExists) MakeTableFileWritable(Natives.Data);
+    for (int i = 0; i < 2; ++i)
+      if (Natives.CompanionExists[i]) MakeTableFileWritable(Natives.Companions[i]);
   } catch (...) {
   }
 }

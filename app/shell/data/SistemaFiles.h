@@ -133,6 +133,18 @@ class TSistemaFiles : public data::TComponent {
   // Makes the data file (path text) and its ".IDX" and ".BLB" companions
   // writable for their owner where they exist; never fails visibly.
   static void ClearTableAttributes(const std::string& DataPath);
+  // The native paths of a data file (path text) and of its ".IDX" and
+  // ".BLB" companions, each as NativePathFromUtf8 gives it, and which of
+  // them exist.
+  struct TTableFileNatives {
+    std::string Data;
+    bool DataExists = false;
+    std::string Companions[2];  // ".IDX", ".BLB"
+    bool CompanionExists[2] = {false, false};
+  };
+  static TTableFileNatives TableFileNatives(const std::string& DataPath);
+  // ClearTableAttributes for files already looked up.
+  static void ClearTableAttributesOf(const TTableFileNatives& Natives);
   // "Error:#11010" from a message holding "# 11010 ..."; a message without
   // "#" unchanged.
   static std::string ExtractErrorCode(const std::string& Message);

@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -308,6 +310,51 @@ TEST_F(SistemaFilesTest, ClearTableAttributesMakesTheTableFilesWritable) {
   files->OpenTable(&t, "Smoneda.DAT", Data(), files->k7DataBaseI, true);
   ASSERT_EQ(::stat(data.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IWUSR);
+}
+
+// Each companion is found as a path names it: its own spelling first, else
+// the first name in byte order equal to it without regard to case; the data
+// file need not exist for its companions to be cleared.
+TEST_F(SistemaFilesTest, ClearTableAttributesFindsEachFileAsThePathNamesIt) {
+  struct TCase {
+    const char* Asked;                      // the data file's name in the path text
+    std::vector<std::string> OnDisk;        // made read-only
+    std::vector<std::string> Writable;      // expected writable afterwards
+  };
+  const TCase cases[] = {
+      {"Tabla.DAT", {"tabla.dat", "TABLA.idx", "Tabla.blb"}, {"tabla.dat", "TABLA.idx", "Tabla.blb"}},
+      {"Tabla.DAT", {"Tabla.DAT", "Tabla.IDX", "Tabla.BLB"}, {"Tabla.DAT", "Tabla.IDX", "Tabla.BLB"}},
+      // The exact spelling wins over another one.
+      {"Tabla.DAT", {"tabla.dat", "Tabla.IDX", "TABLA.IDX", "tabla.idx"}, {"tabla.dat", "Tabla.IDX"}},
+      // Without it, the first in byte order ("T" < "t").
+      {"tabla.dat", {"tabla.dat", "tabla.Idx", "Tabla.idx", "tabla.blb", "TABLA.blb"},
+       {"tabla.dat", "Tabla.idx", "TABLA.blb"}},
+      {"Falta.DAT", {"falta.idx", "FALTA.BLB"}, {"falta.idx", "FALTA.BLB"}},
+      {"Sola.DAT", {"sola.dat"}, {"sola.dat"}},
+      {"Tabla.DAT", {"otra.idx", "Tabla.dat.idx", "tabla.dat"}, {"tabla.dat"}},
+      // The folder written in another case than on disk.
+      {"attr7\\Tabla.DAT", {"tabla.dat", "TABLA.IDX"}, {"tabla.dat", "TABLA.IDX"}},
+  };
+  int number = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Asked + std::string(" case ") + std::to_string(number));
+    const std::string folderText = "Empre001\\Attr" + std::to_string(number++);
+    std::filesystem::create_directories(Native("Empre001") + "/Attr" + std::to_string(number - 1));
+    const std::string folder = Native(folderText);
+    std::string asked = Base() + folderText + "\\" + c.Asked;
+    if (std::string(c.Asked).find('\\') != std::string::npos) asked = Base() + "EMPRE001\\" + c.Asked;
+    for (const std::string& name : c.OnDisk) {
+      std::ofstream(folder + "/" + name) << "x";
+      ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0444), 0);
+    }
+    TSistemaFiles::ClearTableAttributes(asked);
+    for (const std::string& name : c.OnDisk) {
+      struct stat st;
+      ASSERT_EQ(::stat((folder + "/" + name).c_str(), &st), 0);
+      const bool expected = std::find(c.Writable.begin(), c.Writable.end(), name) != c.Writable.end();
+      EXPECT_EQ((st.st_mode & 0777), expected ? 0644u : 0444u) << name;
+    }
+  }
 }
 
 TEST_F(SistemaFilesTest, ExtractErrorCodeTakesTheRunAfterTheHash) {
