@@ -58,10 +58,10 @@ void TLoadModule::Load() {
   ReadFile(*lines);
 }
 
-void TLoadModule::ReadFile(const std::vector<std::string>& Lines) {
+TLayoutEnvironment InfoLayoutEnvironment(TTarvelTable* ConfigTable) {
   TLayoutEnvironment env;
   if (ConfigTable && ConfigTable->Active()) {
-    env.FieldLookup = [this](const std::string& field) -> std::optional<TLookupSettings> {
+    env.FieldLookup = [ConfigTable](const std::string& field) -> std::optional<TLookupSettings> {
       if (!ConfigTable->FindKey({data::TVariant(field)})) return std::nullopt;
       auto text = [&](const char* name) {
         data::TField* f = ConfigTable->FindField(name);
@@ -76,7 +76,21 @@ void TLoadModule::ReadFile(const std::vector<std::string>& Lines) {
                                         "SPersRetencion" + ".TXT");
   env.AmountDecimals = shell::CommonSettings().DefaultAmountDecimals;
   env.DecimalSeparator = GetFormatSettings().DecimalSeparator;
+  return env;
+}
 
+std::string InfoLayoutFile(int FormNumber, const std::string& Suffix) {
+  const shell::TFolderSettings& f = shell::FolderSettings();
+  std::int32_t user = 0;
+  try {
+    user = std::stoi(shell::SessionUser().UserCode);
+  } catch (...) {
+  }
+  return ChooseLayoutFile(f.DirectorioBase + f.DirectorioFormas, FormNumber, user, Suffix);
+}
+
+void TLoadModule::ReadFile(const std::vector<std::string>& Lines) {
+  const TLayoutEnvironment env = InfoLayoutEnvironment(ConfigTable);
   TLayoutDescription description;
   try {
     description = ReadLayoutModule(Lines, env);

@@ -39,6 +39,15 @@ class TEntryController;
 
 namespace tarvel::records {
 
+// The environment an information window's layout is read in: look-ups
+// from ConfigTable (none when it is null or closed; each look-up is a
+// FindKey on it), the fiscal person file, the amount decimals and the
+// decimal separator in force.
+TLayoutEnvironment InfoLayoutEnvironment(TTarvelTable* ConfigTable);
+// The layout file of form FormNumber an information window of the
+// session's user reads (ChooseLayoutFile in the forms folder).
+std::string InfoLayoutFile(int FormNumber, const std::string& Suffix);
+
 class TLoadModule {
  public:
   TLoadModule() = default;

@@ -22,13 +22,7 @@ void TQuenzInfoForm::LoadInfoLayout(int FormNumber, TTarvelTable* ConfigTable, c
     LayoutModule->Reset();
     LayoutModule->ConfigTable = ConfigTable;
     LayoutModule->Window = Window != nullptr ? Window : this;
-    const shell::TFolderSettings& f = shell::FolderSettings();
-    std::int32_t user = 0;
-    try {
-      user = std::stoi(shell::SessionUser().UserCode);
-    } catch (...) {
-    }
-    LayoutModule->FileName = ChooseLayoutFile(f.DirectorioBase + f.DirectorioFormas, FormNumber, user, Suffix);
+    LayoutModule->FileName = InfoLayoutFile(FormNumber, Suffix);
     LayoutModule->Load();
     if (QToolBar* palette = LayoutModule->Palette()) {
       for (QToolButton* button : palette->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {

@@ -34,23 +34,41 @@ bool TableHasRecords(const std::string& Base, bool History) {
   }
 }
 
-std::unique_ptr<TKeptInfoList> TKeptInfoList::Make(const char* ClassName, QWidget* Owner) {
-  auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, Owner);
-  if (!made) return nullptr;
-  std::unique_ptr<TKeptInfoList> list(new TKeptInfoList);
-  list->FInquiry = made.Window;
-  list->FKept = dynamic_cast<shell::IKeptPicker*>(made.Form.get());
-  list->FInfo = dynamic_cast<records::TQuenzInfoForm*>(made.Form.get());
-  if (list->FKept == nullptr || list->FInfo == nullptr) return nullptr;
-  list->FForm = made.Form.release();
-  try {
-    list->FKept->SetHideDetails(true);
-    list->FInquiry->OpenInquiry(false, "");
-  } catch (...) {
-    list->FInquiry = nullptr;
-    return nullptr;
+std::optional<records::TListLayout> ReadListLayout(const char* ClassName, QWidget* Owner) {
+  if (!shell::IsWindowRegistered(ClassName)) {
+    shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, Owner);  // shows the registry's message
+    return std::nullopt;
   }
+  return records::TListLayout::Read(ClassName);
+}
+
+std::unique_ptr<TKeptInfoList> TKeptInfoList::Make(const char* ClassName, QWidget* Owner) {
+  std::optional<records::TListLayout> layout = ReadListLayout(ClassName, Owner);
+  if (!layout) return nullptr;
+  std::unique_ptr<TKeptInfoList> list(new TKeptInfoList);
+  list->FClassName = ClassName;
+  list->FOwner = Owner;
+  list->FLayout = std::move(*layout);
   return list;
+}
+
+bool TKeptInfoList::MakeWindow() {
+  if (FMade) return FForm != nullptr && FInquiry != nullptr;
+  FMade = true;
+  auto made = shell::MakeWindowAs<shell::IInquiryWindow>(FClassName, FOwner);
+  if (!made) return false;
+  FKept = dynamic_cast<shell::IKeptPicker*>(made.Form.get());
+  FInfo = dynamic_cast<records::TQuenzInfoForm*>(made.Form.get());
+  if (FKept == nullptr || FInfo == nullptr) return false;
+  FForm = made.Form.release();
+  try {
+    FKept->SetHideDetails(true);
+    made.Window->OpenInquiry(false, "");
+    FInquiry = made.Window;
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 TKeptInfoList::~TKeptInfoList() {
@@ -62,12 +80,8 @@ TKeptInfoList::~TKeptInfoList() {
   ui::TFormFree()(FForm.data());
 }
 
-std::string TKeptInfoList::FieldTitle(const std::string& FieldName, int Kind) const {
-  return FForm ? FInquiry->FieldTitle(FieldName, Kind) : std::string();
-}
-
 std::string TKeptInfoList::Pick() {
-  if (!FForm) return {};
+  if (!MakeWindow() || !FForm) return {};
   if (!FPrepared) {
     if (!FKept->PrepareKept("")) return {};
     FPrepared = true;

@@ -4,19 +4,23 @@
 // (app/shell/ui/ItemWindows.h), made through the window registry and kept
 // by the report window for its life.
 //
-// Protocol: Make (the window reads the user's layout of its table at once,
-// so FieldTitle and Info's layout controls answer), then Pick as often as
-// needed; the first pick binds the window's private table and title; an
-// empty table shows standard message 9 and picks nothing. The destructor
-// closes the inquiry and frees the window, unless its owner freed it first.
+// Protocol: Make (the list window's layout is read at once, the way the
+// window reads it, so FieldTitle and Layout answer; records/ListLayout.h),
+// then Pick as often as needed. The list window itself is made at the
+// first pick (its layout read then, its table groups opened for its life)
+// and its private table and title bound; an empty table shows standard
+// message 9 and picks nothing. The destructor closes the inquiry and frees
+// the window, unless its owner freed it first.
 //
 // Threads: main thread only.
 
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/records/ui/ListLayout.h"
 #include "app/reports/ui/ReportText.h"
 #include "platform/ui/Form.h"
 
@@ -38,31 +42,41 @@ std::string CaptionTitle(const QString& Caption);
 // Whether the data table Base (or the history table, suffixed) has a record.
 bool TableHasRecords(const std::string& Base, bool History = false);
 
+// The layout of the list window registered as ClassName (records/
+// ListLayout.h), read without making the window; none, after the
+// registry's not-available message, when nobody registered it.
+std::optional<records::TListLayout> ReadListLayout(const char* ClassName, QWidget* Owner);
+
 class TKeptInfoList {
  public:
   // ClassName one of ItemWindows.h's list windows; null when nobody
-  // registered it (the registry's message was shown) or its layout could
-  // not be read.
+  // registered it (the registry's message was shown).
   static std::unique_ptr<TKeptInfoList> Make(const char* ClassName, QWidget* Owner);
   ~TKeptInfoList();
   TKeptInfoList(const TKeptInfoList&) = delete;
   TKeptInfoList& operator=(const TKeptInfoList&) = delete;
 
-  // The layout's information on a field (IInquiryWindow::FieldTitle).
-  std::string FieldTitle(const std::string& FieldName, int Kind = 0) const;
-  // The list window itself (its layout controls and tool items).
-  records::TQuenzInfoForm& Info() const { return *FInfo; }
+  // The layout's title of a field (IInquiryWindow::FieldTitle, kind 0).
+  std::string FieldTitle(const std::string& FieldName) const { return FLayout.FieldTitle(FieldName); }
+  // The layout as read by Make (its controls and detail menu items).
+  const records::TListLayout& Layout() const { return FLayout; }
   // Shows the list modally; the chosen key, empty when none.
   std::string Pick();
 
  private:
   TKeptInfoList() = default;
+  // Makes the list window and opens its inquiry (the first pick); false
+  // when it cannot be made or opened.
+  bool MakeWindow();
+  std::string FClassName;
+  QWidget* FOwner = nullptr;
+  records::TListLayout FLayout;
   // The owner frees its owned forms before its own members go.
   QPointer<ui::TForm> FForm;
   shell::IInquiryWindow* FInquiry = nullptr;
   shell::IKeptPicker* FKept = nullptr;
   records::TQuenzInfoForm* FInfo = nullptr;
-  bool FPrepared = false;
+  bool FMade = false, FPrepared = false;
 };
 
 }  // namespace tarvel::reports

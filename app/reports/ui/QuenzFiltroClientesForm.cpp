@@ -175,14 +175,12 @@ void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
   data.Kind = Kind;
   std::string tituloVendedor, tituloZona;
   if (clients) {
-    if (auto list = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kClientsWindowClass, this)) {
-      list.Window->OpenInquiry(false, "");
-      FTituloFechaNacimiento = list.Window->FieldTitle("FC_FECHANACIMIENTO", 0);
-      FTituloCobrador = list.Window->FieldTitle("FC_COBRADOR", 0);
-      tituloVendedor = list.Window->FieldTitle("FC_VENDEDOR", 0);
-      tituloZona = list.Window->FieldTitle("FC_ZONA", 0);
-      if (auto* info = dynamic_cast<records::TQuenzInfoForm*>(list.Form.get())) data.AutorizadosTool = info->HasToolItem(12);
-      list.Window->CloseInquiry();
+    if (const auto list = ReadListLayout(shell::kClientsWindowClass, this)) {
+      FTituloFechaNacimiento = list->FieldTitle("FC_FECHANACIMIENTO");
+      FTituloCobrador = list->FieldTitle("FC_COBRADOR");
+      tituloVendedor = list->FieldTitle("FC_VENDEDOR");
+      tituloZona = list->FieldTitle("FC_ZONA");
+      data.AutorizadosTool = list->HasToolItem(12);
     }
     data.Autorizados = TableHasRecords("Sautorizados");
     data.Vendedores = TableHasRecords("Svendedores");

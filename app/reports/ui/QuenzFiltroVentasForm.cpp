@@ -177,12 +177,9 @@ void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   data.Zonas = TableHasRecords("Szonas");
   data.Tarjetas = TableHasRecords("Starjetas");
   {
-    auto clientsList = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kClientsWindowClass, this);
-    if (clientsList) {
-      clientsList.Window->OpenInquiry(false, "");
-      data.VendedorCaption = !clientsList.Window->FieldTitle("FC_VENDEDOR", 0).empty();
-      data.ZonaCaption = !clientsList.Window->FieldTitle("FC_ZONA", 0).empty();
-      clientsList.Window->CloseInquiry();
+    if (const auto clientsList = ReadListLayout(shell::kClientsWindowClass, this)) {
+      data.VendedorCaption = !clientsList->FieldTitle("FC_VENDEDOR").empty();
+      data.ZonaCaption = !clientsList->FieldTitle("FC_ZONA").empty();
     }
   }
   data.PermisoUsuario = SalesUserFilterPermission();

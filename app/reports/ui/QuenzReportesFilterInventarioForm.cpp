@@ -47,15 +47,15 @@ TQuenzFilterInventario::TQuenzFilterInventario(QWidget* owner) : TEForm(owner) {
 
 std::string TQuenzFilterInventario::LayoutCaption(const std::string& FieldName) {
   if (!ItemList) return {};
-  const std::string caption = ItemList->FieldTitle(FieldName, 0);
+  const std::string caption = ItemList->FieldTitle(FieldName);
   return caption.empty() ? caption : caption + " : ";
 }
 
 std::string TQuenzFilterInventario::FilterItemIndexText(const std::string& FieldName, const std::string& Text) {
-  if (!ItemList || !ItemList->Info().LayoutControls) return Text;
-  for (const records::TNewControl* c : *ItemList->Info().LayoutControls) {
-    if (c->FieldName != FieldName || c->Kind != records::ckChoiceList) continue;
-    const std::vector<std::string>& items = c->Layout.Elements;
+  if (!ItemList || !ItemList->Layout().Loaded()) return Text;
+  for (const records::TLayoutControl& c : ItemList->Layout().Controls()) {
+    if (c.Values.FieldName != FieldName || c.Kind != records::ckChoiceList) continue;
+    const std::vector<std::string>& items = c.Elements;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i] == Text) return std::to_string(i);
     return "-1";
@@ -181,7 +181,7 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
   // The options.
   const bool suppliers = TableHasRecords("Sproveedor");
   CheckExistencias->setVisible(FExistencias && TableHasRecords("SinvDep", true));
-  const bool stockDetail = FDetallarExistencia && ItemList && ItemList->Info().HasToolItem(10);
+  const bool stockDetail = FDetallarExistencia && ItemList && ItemList->Layout().HasToolItem(10);
   DetallarExistencia->setVisible(stockDetail);
   DetallarExistencia->setChecked(stockDetail);
   CheckSeriales->setVisible(FSeriales && TableHasRecords("Sseriales"));
@@ -189,7 +189,7 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
   CheckDetallarDepositos->setText(ToQ("Detallar " + warehouseCaption));
   CheckDetallarDepositos->setVisible(warehouses && FDetalle);
   DetallarMatrices->setText(ToQ(shell::SessionSettings().NameMatrices));
-  DetallarMatrices->setVisible(FMatrices && CategoryList && CategoryList->Info().HasToolItem(12));
+  DetallarMatrices->setVisible(FMatrices && CategoryList && CategoryList->Layout().HasToolItem(12));
   CheckCompuestos->setVisible(FCompuestos && TableHasRecords("Scompuesto"));
   DetallarLotes->setVisible(FLotes && TableHasRecords("Sinvlote"));
   DetallarLotes->setChecked(FLotesMarcados);

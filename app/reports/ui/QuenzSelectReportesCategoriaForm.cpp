@@ -85,7 +85,7 @@ void TQuenzSelectReportesCategoriaForm::SetupReportWindow() {
   // 2. The category list, prepared for its layout captions.
   CategoryPicker = TKeptInfoList::Make(shell::kCategoriesWindowClass, this);
   auto caption = [this](const char* Field) {
-    return CategoryPicker ? CategoryPicker->FieldTitle(Field, 0) : std::string();
+    return CategoryPicker ? CategoryPicker->FieldTitle(Field) : std::string();
   };
   // 3.
   if (const std::string c = caption("FD_CODIGO"); !c.empty()) Orden_Codigo->setText(QString::fromStdString(c));

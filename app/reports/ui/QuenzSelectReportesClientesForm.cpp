@@ -185,9 +185,8 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   const char* listClass = clients ? shell::kClientsWindowClass : shell::kSuppliersWindowClass;
   const std::string P = clients ? "FC_" : "FP_";
   bool tool11 = false, tool12 = false, tool13 = false;
-  if (auto list = shell::MakeWindowAs<shell::IInquiryWindow>(listClass, this)) {
-    list.Window->OpenInquiry(false, "");
-    auto title = [&list](const std::string& Field) { return list.Window->FieldTitle(Field, 0); };
+  if (const auto list = ReadListLayout(listClass, this)) {
+    auto title = [&list](const std::string& Field) { return list->FieldTitle(Field); };
     const std::string code = title(P + "CODIGO"), name = title(P + "DESCRIPCION");
     if (!code.empty()) Orden_Codigo->setText(ToQ(code));
     if (!name.empty()) Orden_Nombre->setText(ToQ(name));
@@ -199,18 +198,15 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
     FTituloEmail = title(P + "EMAIL");
     if (clients) {
       FTituloNacimiento = title("FC_FECHANACIMIENTO");
-      if (auto* info = dynamic_cast<records::TQuenzInfoForm*>(list.Form.get())) {
-        tool11 = info->HasToolItem(11);
-        tool12 = info->HasToolItem(12);
-        tool13 = info->HasToolItem(13);
-      }
+      tool11 = list->HasToolItem(11);
+      tool12 = list->HasToolItem(12);
+      tool13 = list->HasToolItem(13);
     }
-    list.Window->CloseInquiry();
   }
   if (clients)
-    if ((FItems = TKeptInfoList::Make(shell::kItemsWindowClass, this))) {
-      FTituloItemCodigo = FItems->FieldTitle("FI_CODIGO");
-      FTituloItemNombre = FItems->FieldTitle("FI_DESCRIPCION");
+    if (const auto items = ReadListLayout(shell::kItemsWindowClass, this)) {
+      FTituloItemCodigo = items->FieldTitle("FI_CODIGO");
+      FTituloItemNombre = items->FieldTitle("FI_DESCRIPCION");
     }
   const bool currencies = shell::SessionSettings().FlagMonedas;
   int grown = 0;
@@ -460,7 +456,6 @@ void TQuenzSelectReportesClientesForm::FormShow() {
 }
 
 void TQuenzSelectReportesClientesForm::FormClose(ui::TCloseAction& Action) {
-  FItems.reset();
   FFormatosRetencion.clear();
   FFormatosRetencionIva.clear();
   if (QuenzFiltroClientesForm()) {

@@ -46,7 +46,6 @@ class QSpinBox;
 
 namespace tarvel::reports {
 
-class TKeptInfoList;
 class TQuenzFiltroClientesForm;
 struct TRetentionDocumentChoices;
 class IRetentionPrintSteps;
@@ -121,7 +120,6 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
   std::string EntityCaption() const;
   bool FKindGiven = false, FShownOnce = false, FClientesAbiertos = false, FProveedoresAbiertos = false;
   int FRemoved = 0;
-  std::unique_ptr<TKeptInfoList> FItems;
   IRetentionPrintSteps* FSteps = nullptr;
   // The list titles of the entity's layout.
   std::string FTituloDireccion, FTituloTelefono, FTituloRif, FTituloNit, FTituloEmail, FTituloNacimiento,

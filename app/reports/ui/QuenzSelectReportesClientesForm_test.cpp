@@ -23,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/records/ui/LoadModule.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/reports/core/ClientReportBlock.h"
@@ -37,6 +38,8 @@
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/TableLayouts.h"
+#include "app/shell/ui/ItemWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/DateTimeCore.h"
 #include "platform/ui/EntryControls.h"
@@ -267,6 +270,63 @@ TEST_F(ClientReportTest, AuthorisedPersonNeedsOneClientAndBackspaceKeepsTheCodes
 }
 
 // ---- the report window ----
+
+// The list titles the window shows and hands the library are those the
+// clients (suppliers) and items list windows give from their layouts, read
+// anew by each window: a layout changed on disk shows in the next one.
+TEST_F(ClientReportTest, ListTitlesAreTheListWindowsAndFollowItsLayoutOnDisk) {
+  auto built = [](const char* ClassName) {
+    std::map<std::string, std::string> titles;
+    auto list = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, nullptr);
+    if (!list) return titles;
+    list.Window->OpenInquiry(false, "");
+    for (const char* f : {"CODIGO", "DESCRIPCION", "STATUS", "DIRECCION1", "TELEFONO", "RIF", "NIT", "EMAIL",
+                          "FECHANACIMIENTO", "COBRADOR"})
+      for (const char* p : {"FC_", "FP_", "FI_"}) titles[std::string(p) + f] = list.Window->FieldTitle(std::string(p) + f, 0);
+    list.Window->CloseInquiry();
+    return titles;
+  };
+  const bool itemsRegistered = shell::IsWindowRegistered(shell::kItemsWindowClass);
+  auto items = built(shell::kItemsWindowClass);
+  for (int entity : {1, 0}) {
+    SCOPED_TRACE(entity);
+    const std::string P = entity == 1 ? "FC_" : "FP_";
+    auto titles = built(entity == 1 ? shell::kClientsWindowClass : shell::kSuppliersWindowClass);
+    ASSERT_FALSE(titles[P + "CODIGO"].empty());
+    auto form = Make(0, entity);
+    const TClientReportChoices c = form->Choices();
+    EXPECT_EQ(c.TituloCodigo, titles[P + "CODIGO"]);
+    EXPECT_EQ(c.TituloNombre, titles[P + "DESCRIPCION"]);
+    const std::pair<std::string, const char*> shown[] = {
+        {c.TituloStatus, "STATUS"}, {c.TituloDireccion, "DIRECCION1"}, {c.TituloTelefono, "TELEFONO"},
+        {c.TituloRif, "RIF"},       {c.TituloNit, "NIT"},              {c.TituloEmail, "EMAIL"}};
+    for (const auto& [value, field] : shown) EXPECT_EQ(value, titles[P + field]) << field;
+    EXPECT_EQ(c.TituloNacimiento, entity == 1 ? titles["FC_FECHANACIMIENTO"] : "");
+    EXPECT_EQ(c.TituloItemCodigo, entity == 1 && itemsRegistered ? items["FI_CODIGO"] : "");
+    EXPECT_EQ(c.TituloItemNombre, entity == 1 && itemsRegistered ? items["FI_DESCRIPCION"] : "");
+    if (entity == 1) {
+      EXPECT_EQ(form->Filtro()->FTituloCobrador, titles["FC_COBRADOR"]);
+      EXPECT_EQ(form->Filtro()->FTituloFechaNacimiento, titles["FC_FECHANACIMIENTO"]);
+    }
+  }
+  // The clients layout changes on disk between two windows.
+  const std::string file = records::InfoLayoutFile(4, "");
+  auto lines = records::ReadTextLines(file);
+  ASSERT_TRUE(lines);
+  const std::string before = Make(0, 1)->Choices().TituloCodigo;
+  ASSERT_FALSE(before.empty());
+  int changed = 0;
+  for (std::string& line : *lines)
+    if (const std::size_t at = line.find(before); at != std::string::npos && line.find('=') != std::string::npos) {
+      line.replace(at, before.size(), "Clave ");
+      ++changed;
+    }
+  ASSERT_GT(changed, 0);
+  WriteText(file, *lines);
+  auto after = Make(0, 1);
+  EXPECT_EQ(after->Choices().TituloCodigo, "Clave ");
+  EXPECT_EQ(after->Orden_Codigo->text().toStdString(), "Clave ");
+}
 
 TEST_F(ClientReportTest, CaptionHelpAndReportNumberByKindAndEntity) {
   struct TCase {

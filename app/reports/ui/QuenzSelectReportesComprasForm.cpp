@@ -160,16 +160,13 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
   // 2.
   OpenModuleTables();
   FItemList = TKeptInfoList::Make(shell::kItemsWindowClass, this);
-  if (auto suppliers = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kSuppliersWindowClass, this)) {
-    suppliers.Window->OpenInquiry(false, "");
+  if (const auto suppliers = ReadListLayout(shell::kSuppliersWindowClass, this)) {
     const char* fields[6] = {"FP_CODIGO", "FP_DESCRIPCION", "FP_TELEFONO", "FP_EMAIL", "FI_CODIGO", "FI_DESCRIPCION"};
-    for (std::size_t i = 0; i < 6; ++i) FTitulosProveedor[i] = suppliers.Window->FieldTitle(fields[i], 0);
+    for (std::size_t i = 0; i < 6; ++i) FTitulosProveedor[i] = suppliers->FieldTitle(fields[i]);
     auto fiscal = [&](const char* field) {
-      return shell::TrimChars(shell::MenuCaptionToTitle(suppliers.Window->FieldTitle(field, 0), false, U'&'), false,
-                              0);
+      return shell::TrimChars(shell::MenuCaptionToTitle(suppliers->FieldTitle(field), false, U'&'), false, 0);
     };
     GroupFiscales->SetItems({ToQ(fiscal("FP_NIT")), ToQ(fiscal("FP_RIF"))});
-    suppliers.Window->CloseInquiry();
   }
   // 3.
   BindMonedas();
@@ -442,8 +439,8 @@ void TQuenzSelectReportesComprasForm::StackOptions() {
   if (!ActualUser->isHidden()) top = std::max(top, ActualUser->y() + ActualUser->height() + 10);
   if (!GroupMonedas->isHidden()) top = std::max(top, GroupMonedas->y() + GroupMonedas->height() + 6);
   if (!PanelIva->isHidden()) top = std::max(top, PanelIva->y() + PanelIva->height() + 6);
-  const bool tool9 = FItemList && FItemList->Info().HasToolItem(9);
-  const bool tool10 = FItemList && FItemList->Info().HasToolItem(10);
+  const bool tool9 = FItemList && FItemList->Layout().HasToolItem(9);
+  const bool tool10 = FItemList && FItemList->Layout().HasToolItem(10);
   const std::pair<QCheckBox*, bool> boxes[] = {
       {CheckDetallarItems, true},
       {CheckCostos, tool9},
@@ -611,7 +608,7 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   c.ExportName = text(EditName);
   c.Caption = Caption().toStdString();
   auto itemTitle = [this](const char* field) {
-    return FItemList ? shell::MenuCaptionToTitle(FItemList->FieldTitle(field, 0), false, U'&') : std::string();
+    return FItemList ? shell::MenuCaptionToTitle(FItemList->FieldTitle(field), false, U'&') : std::string();
   };
   c.TituloCodigo = itemTitle("FI_CODIGO");
   c.TituloNombre = itemTitle("FI_DESCRIPCION");
@@ -660,7 +657,7 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   c.DepositoCodigo = f.FCodigoDeposito;
   c.Deposito = text(f.EditDeposito);
   c.Item = text(f.EditInventario);
-  c.Costos = FItemList && FItemList->Info().HasToolItem(9) && CheckCostos->isChecked();
+  c.Costos = FItemList && FItemList->Layout().HasToolItem(9) && CheckCostos->isChecked();
   c.Seriales = CheckDetallarItems->isChecked() && CheckSeriales->isChecked();
   c.Compuestos = CheckDetallarItems->isChecked() && CheckCompuestos->isChecked();
   c.FechaDesde = text(FechaDesde);

@@ -87,7 +87,7 @@ void TQuenzSelectReportesInvForm::SetupReportWindow() {
   Filtro->FDetallarExistencia = Filtro->FSeriales = Filtro->FCompuestos = Filtro->FPuesto = true;
   Filtro->BindMonedas(shell::SessionSettings().MonedaDefecto);
   auto caption = [](const std::unique_ptr<TKeptInfoList>& list, const char* field) {
-    return list ? list->FieldTitle(field, 0) : std::string();
+    return list ? list->FieldTitle(field) : std::string();
   };
   // 4.
   const std::pair<QRadioButton*, const char*> orders[] = {{Orden_Codigo, "FI_CODIGO"},
@@ -258,7 +258,7 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
   c.Existencias = f.CheckExistencias->isChecked();
   c.Lotes = f.DetallarLotes->isChecked();
   c.Matrices = f.DetallarMatrices->isChecked();
-  c.DetallarExistencia = ItemList && ItemList->Info().HasToolItem(10) && f.DetallarExistencia->isChecked();
+  c.DetallarExistencia = ItemList && ItemList->Layout().HasToolItem(10) && f.DetallarExistencia->isChecked();
   c.Seriales = f.CheckSeriales->isChecked();
   c.Vencimientos = f.CheckVencimientos->isChecked();
   c.Compuestos = f.CheckCompuestos->isChecked();

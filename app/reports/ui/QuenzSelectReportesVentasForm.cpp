@@ -413,15 +413,12 @@ void TQuenzSelectReportesVentasForm::SetupTaxPanel() {
   for (QCheckBox* b : PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
   // 3.
   {
-    auto clients = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kClientsWindowClass, this);
-    if (clients) {
-      clients.Window->OpenInquiry(false, "");
+    if (const auto clients = ReadListLayout(shell::kClientsWindowClass, this)) {
       auto title = [&](const char* field) {
-        return shell::TrimChars(shell::MenuCaptionToTitle(clients.Window->FieldTitle(field, 0), false, U'&'), false, 0);
+        return shell::TrimChars(shell::MenuCaptionToTitle(clients->FieldTitle(field), false, U'&'), false, 0);
       };
       FCamposCliente[0] = title("FC_NIT");
       FCamposCliente[1] = title("FC_RIF");
-      clients.Window->CloseInquiry();
     }
   }
   GroupFiscales->SetItems({ToQ(FCamposCliente[0]), ToQ(FCamposCliente[1])});
