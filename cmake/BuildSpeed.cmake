@@ -126,6 +126,7 @@ option(TARVEL_UNITY "Compile the units of each layer and of its tests in batches
 set(TARVEL_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 set(TARVEL_UNITY_TEST_BATCH 8 CACHE STRING "Units per batch of the test programs in a unity build")
 option(TARVEL_PCH "Precompile the common headers of the test targets once for all" ON)
+option(TARVEL_PCH_CODEGEN "Under clang, compile the code of each precompiled header once, for all its users" ON)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
 # Suites whose tests keep a process each (a regular expression).
@@ -288,6 +289,60 @@ set(TARVEL_PCH_QT
   <QTabWidget> <QTimer> <QToolBar> <QToolButton> <QVBoxLayout> <QVariant>
   <QWidget>)
 
+# _tarvel_pch_codegen(<host>): under clang (TARVEL_PCH_CODEGEN), the header
+# of <host> is built with -fpch-codegen: the inline functions it defines and
+# the templates it instantiates are compiled once, from the header itself,
+# into the object of <host>_code, and the units built on the header call
+# them there instead of compiling their own copies (clang decides it from
+# the header; the units need no flag of their own). Every target that
+# reuses the header links that object (_tarvel_pch_reuse).
+# The object holds every inline function of the headers, also those no unit
+# calls, and a few of them call what the libraries do not have (GoogleTest's
+# printers of char8_t strings, built without C++20; libstdc++'s internal
+# std::filesystem::path::_List::type): each function has a section of its
+# own, and the programs and layers that link the object are linked with
+# --gc-sections, which drops the functions nothing calls, and with them what
+# they call. A shared layer keeps the functions it exports, so a few such
+# calls stay in it, bound when made (never, as none of its units makes them).
+function(_tarvel_pch_codegen host)
+  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(NOT TARVEL_PCH_CODEGEN OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR multi)
+    return()
+  endif()
+  target_compile_options(${host} PRIVATE -fpch-codegen)
+  # Compiled as an input of its own (-x none: by its extension), with the
+  # flags of the host; it writes no dependency file.
+  set(pch ${PROJECT_BINARY_DIR}/CMakeFiles/${host}.dir/cmake_pch.hxx.pch)
+  add_library(${host}_code OBJECT ${pch})
+  set_source_files_properties(${pch} PROPERTIES
+    GENERATED ON LANGUAGE CXX SKIP_PRECOMPILE_HEADERS ON OBJECT_DEPENDS ${pch}
+    COMPILE_OPTIONS "-x;none;-Wno-unused-command-line-argument;-ffunction-sections;-fdata-sections")
+  get_target_property(pic ${host} POSITION_INDEPENDENT_CODE)
+  if(pic)
+    set_target_properties(${host}_code PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  add_dependencies(${host}_code ${host})
+endfunction()
+
+# _tarvel_pch_reuse(<target> <host>): <target>'s units reuse the header of
+# <host>, and it links the header's code when there is one.
+function(_tarvel_pch_reuse target host)
+  target_precompile_headers(${target} REUSE_FROM ${host})
+  if(TARGET ${host}_code)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${host}_code>)
+    _tarvel_pch_gc(${target})
+  endif()
+endfunction()
+
+# _tarvel_pch_gc(<target>): a program or shared library linked with the
+# code of a precompiled header drops the parts of it nothing calls.
+function(_tarvel_pch_gc target)
+  get_target_property(type ${target} TYPE)
+  if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+    target_link_options(${target} PRIVATE LINKER:--gc-sections)
+  endif()
+endfunction()
+
 # tarvel_precompile_tests(<target>): the batches of test program <target>
 # reuse the shared precompiled header unless it links Qt, directly or
 # through the libraries it links (decided once every target exists).
@@ -325,8 +380,9 @@ function(tarvel_precompile_test_targets)
       add_library(tarvel_pch_layers OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
       set_target_properties(tarvel_pch_layers PROPERTIES POSITION_INDEPENDENT_CODE ON)
       target_precompile_headers(tarvel_pch_layers PRIVATE ${TARVEL_PCH_STD})
+      _tarvel_pch_codegen(tarvel_pch_layers)
     endif()
-    target_precompile_headers(${layer} REUSE_FROM tarvel_pch_layers)
+    _tarvel_pch_reuse(${layer} tarvel_pch_layers)
   endforeach()
   # Every window layer links platform/ui's Qt libraries (Widgets,
   # PrintSupport, Charts): the hosts take their definitions and include
@@ -360,8 +416,9 @@ function(tarvel_precompile_test_targets)
           set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
           target_link_libraries(${host} PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Charts ${libs})
           target_precompile_headers(${host} PRIVATE ${headers})
+          _tarvel_pch_codegen(${host})
         endif()
-        target_precompile_headers(${target} REUSE_FROM ${host})
+        _tarvel_pch_reuse(${target} ${host})
       endforeach()
     endforeach()
   endif()
@@ -375,8 +432,18 @@ function(tarvel_precompile_test_targets)
       add_library(tarvel_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
       target_link_libraries(tarvel_pch_tests PRIVATE GTest::gtest)
       target_precompile_headers(tarvel_pch_tests PRIVATE ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
+      _tarvel_pch_codegen(tarvel_pch_tests)
     endif()
-    target_precompile_headers(${target} REUSE_FROM tarvel_pch_tests)
+    _tarvel_pch_reuse(${target} tarvel_pch_tests)
   endforeach()
+  # The test programs that take the logic layers' objects take the code of
+  # their header too (the layers' own copies are in the shared layers).
+  if(TARGET tarvel_pch_layers_code)
+    get_property(programs GLOBAL PROPERTY TARVEL_STATIC_TEST_PROGRAMS)
+    foreach(program IN LISTS programs)
+      target_sources(${program} PRIVATE $<TARGET_OBJECTS:tarvel_pch_layers_code>)
+      _tarvel_pch_gc(${program})
+    endforeach()
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvel_precompile_test_targets)
