@@ -294,7 +294,8 @@ set(TARVEL_PCH_QT
 # the templates it instantiates are compiled once, from the header itself,
 # into the object of <host>_code, and the units built on the header call
 # them there instead of compiling their own copies (clang decides it from
-# the header; the units need no flag of their own). Every target that
+# the header; the units need no flag of their own). Debug builds only: an
+# optimised unit could not inline what the object holds. Every target that
 # reuses the header links that object (_tarvel_pch_reuse).
 # The object holds every inline function of the headers, also those no unit
 # calls, and a few of them call what the libraries do not have (GoogleTest's
@@ -306,7 +307,8 @@ set(TARVEL_PCH_QT
 # calls stay in it, bound when made (never, as none of its units makes them).
 function(_tarvel_pch_codegen host)
   get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-  if(NOT TARVEL_PCH_CODEGEN OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR multi)
+  if(NOT TARVEL_PCH_CODEGEN OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR multi
+     OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     return()
   endif()
   target_compile_options(${host} PRIVATE -fpch-codegen)
