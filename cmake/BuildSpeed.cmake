@@ -303,8 +303,13 @@ set(TARVEL_PCH_QT
 # std::filesystem::path::_List::type): each function has a section of its
 # own, and the programs and layers that link the object are linked with
 # --gc-sections, which drops the functions nothing calls, and with them what
-# they call. A shared layer keeps the functions it exports, so a few such
-# calls stay in it, bound when made (never, as none of its units makes them).
+# they call. Only the headers of the test helpers and test programs
+# (tarvel_pch_tests, tarvel_pch_window_tests) do this, not those of the
+# shared layers: a layer would export every function of its header's object,
+# and a program that defines one of them as well exports it too, which keeps
+# it and what it calls (libstdc++'s std::filesystem::path::_List::type, which
+# the library keeps to itself): TarvelComponentServer, which links shared
+# layers and test helpers, did not link.
 function(_tarvel_pch_codegen host)
   get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
   if(NOT TARVEL_PCH_CODEGEN OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR multi
@@ -330,7 +335,17 @@ endfunction()
 # <host>, and it links the header's code when there is one.
 function(_tarvel_pch_reuse target host)
   target_precompile_headers(${target} REUSE_FROM ${host})
-  if(TARGET ${host}_code)
+  if(NOT TARGET ${host}_code)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    # Not a member of the archive: every program that links the archive,
+    # also one that reuses no header (a server host linking test helpers),
+    # gets the object and drops what it does not call.
+    target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${host}_code>)
+    target_link_options(${target} INTERFACE LINKER:--gc-sections)
+  else()
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${host}_code>)
     _tarvel_pch_gc(${target})
   endif()
@@ -382,7 +397,6 @@ function(tarvel_precompile_test_targets)
       add_library(tarvel_pch_layers OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
       set_target_properties(tarvel_pch_layers PROPERTIES POSITION_INDEPENDENT_CODE ON)
       target_precompile_headers(tarvel_pch_layers PRIVATE ${TARVEL_PCH_STD})
-      _tarvel_pch_codegen(tarvel_pch_layers)
     endif()
     _tarvel_pch_reuse(${layer} tarvel_pch_layers)
   endforeach()
@@ -418,7 +432,9 @@ function(tarvel_precompile_test_targets)
           set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
           target_link_libraries(${host} PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Charts ${libs})
           target_precompile_headers(${host} PRIVATE ${headers})
-          _tarvel_pch_codegen(${host})
+          if(NOT target STREQUAL layer)
+            _tarvel_pch_codegen(${host})
+          endif()
         endif()
         _tarvel_pch_reuse(${target} ${host})
       endforeach()
@@ -438,14 +454,5 @@ function(tarvel_precompile_test_targets)
     endif()
     _tarvel_pch_reuse(${target} tarvel_pch_tests)
   endforeach()
-  # The test programs that take the logic layers' objects take the code of
-  # their header too (the layers' own copies are in the shared layers).
-  if(TARGET tarvel_pch_layers_code)
-    get_property(programs GLOBAL PROPERTY TARVEL_STATIC_TEST_PROGRAMS)
-    foreach(program IN LISTS programs)
-      target_sources(${program} PRIVATE $<TARGET_OBJECTS:tarvel_pch_layers_code>)
-      _tarvel_pch_gc(${program})
-    endforeach()
-  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvel_precompile_test_targets)
