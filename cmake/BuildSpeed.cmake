@@ -53,6 +53,21 @@
 #   logic layer batches 497.7 -> 369.6 CPU-seconds, their 14 helper batches
 #   114.1 -> 71.0, the 92 window batches 994.0 -> 678.2; the three new
 #   headers cost about 35 once.
+#   Clang's -fpch-codegen (the inline functions of a precompiled header and
+#   the templates it instantiates compiled once, from the header, into an
+#   object every user links; the units only call them) was tried on the
+#   test programs' and helpers' headers and did not pay: a test batch still
+#   compiled 85 to 92% of its functions (its test bodies, GoogleTest's and
+#   the standard templates instantiated with the tree's own types, the
+#   tree's headers), and the functions it no longer compiled are the small
+#   ones. Sanitized, clang 14, batches compiled in pairs at the same moment
+#   without and with it: components and cursor tests, 6 batches, 143.1 ->
+#   138.5 CPU-seconds, four of the six within 1%; the two objects of the
+#   headers cost 29 once. It also needs every program that links such a
+#   header's object to drop, with --gc-sections, the functions that call
+#   what the libraries lack (GoogleTest's char8_t printers, libstdc++'s
+#   std::filesystem::path::_List::type), which fails when a shared layer
+#   exports them, so the layers' own headers could not use it.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
@@ -126,7 +141,6 @@ option(TARVEL_UNITY "Compile the units of each layer and of its tests in batches
 set(TARVEL_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 set(TARVEL_UNITY_TEST_BATCH 8 CACHE STRING "Units per batch of the test programs in a unity build")
 option(TARVEL_PCH "Precompile the common headers of the test targets once for all" ON)
-option(TARVEL_PCH_CODEGEN "Under clang, compile the code of each precompiled header once, for all its users" ON)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
 # Suites whose tests keep a process each (a regular expression).
@@ -289,77 +303,6 @@ set(TARVEL_PCH_QT
   <QTabWidget> <QTimer> <QToolBar> <QToolButton> <QVBoxLayout> <QVariant>
   <QWidget>)
 
-# _tarvel_pch_codegen(<host>): under clang (TARVEL_PCH_CODEGEN), the header
-# of <host> is built with -fpch-codegen: the inline functions it defines and
-# the templates it instantiates are compiled once, from the header itself,
-# into the object of <host>_code, and the units built on the header call
-# them there instead of compiling their own copies (clang decides it from
-# the header; the units need no flag of their own). Debug builds only: an
-# optimised unit could not inline what the object holds. Every target that
-# reuses the header links that object (_tarvel_pch_reuse).
-# The object holds every inline function of the headers, also those no unit
-# calls, and a few of them call what the libraries do not have (GoogleTest's
-# printers of char8_t strings, built without C++20; libstdc++'s internal
-# std::filesystem::path::_List::type): each function has a section of its
-# own, and the programs and layers that link the object are linked with
-# --gc-sections, which drops the functions nothing calls, and with them what
-# they call. Only the headers of the test helpers and test programs
-# (tarvel_pch_tests, tarvel_pch_window_tests) do this, not those of the
-# shared layers: a layer would export every function of its header's object,
-# and a program that defines one of them as well exports it too, which keeps
-# it and what it calls (libstdc++'s std::filesystem::path::_List::type, which
-# the library keeps to itself): TarvelComponentServer, which links shared
-# layers and test helpers, did not link.
-function(_tarvel_pch_codegen host)
-  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-  if(NOT TARVEL_PCH_CODEGEN OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR multi
-     OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    return()
-  endif()
-  target_compile_options(${host} PRIVATE -fpch-codegen)
-  # Compiled as an input of its own (-x none: by its extension), with the
-  # flags of the host; it writes no dependency file.
-  set(pch ${PROJECT_BINARY_DIR}/CMakeFiles/${host}.dir/cmake_pch.hxx.pch)
-  add_library(${host}_code OBJECT ${pch})
-  set_source_files_properties(${pch} PROPERTIES
-    GENERATED ON LANGUAGE CXX SKIP_PRECOMPILE_HEADERS ON OBJECT_DEPENDS ${pch}
-    COMPILE_OPTIONS "-x;none;-Wno-unused-command-line-argument;-ffunction-sections;-fdata-sections")
-  get_target_property(pic ${host} POSITION_INDEPENDENT_CODE)
-  if(pic)
-    set_target_properties(${host}_code PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  endif()
-  add_dependencies(${host}_code ${host})
-endfunction()
-
-# _tarvel_pch_reuse(<target> <host>): <target>'s units reuse the header of
-# <host>, and it links the header's code when there is one.
-function(_tarvel_pch_reuse target host)
-  target_precompile_headers(${target} REUSE_FROM ${host})
-  if(NOT TARGET ${host}_code)
-    return()
-  endif()
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY")
-    # Not a member of the archive: every program that links the archive,
-    # also one that reuses no header (a server host linking test helpers),
-    # gets the object and drops what it does not call.
-    target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${host}_code>)
-    target_link_options(${target} INTERFACE LINKER:--gc-sections)
-  else()
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${host}_code>)
-    _tarvel_pch_gc(${target})
-  endif()
-endfunction()
-
-# _tarvel_pch_gc(<target>): a program or shared library linked with the
-# code of a precompiled header drops the parts of it nothing calls.
-function(_tarvel_pch_gc target)
-  get_target_property(type ${target} TYPE)
-  if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
-    target_link_options(${target} PRIVATE LINKER:--gc-sections)
-  endif()
-endfunction()
-
 # tarvel_precompile_tests(<target>): the batches of test program <target>
 # reuse the shared precompiled header unless it links Qt, directly or
 # through the libraries it links (decided once every target exists).
@@ -398,7 +341,7 @@ function(tarvel_precompile_test_targets)
       set_target_properties(tarvel_pch_layers PROPERTIES POSITION_INDEPENDENT_CODE ON)
       target_precompile_headers(tarvel_pch_layers PRIVATE ${TARVEL_PCH_STD})
     endif()
-    _tarvel_pch_reuse(${layer} tarvel_pch_layers)
+    target_precompile_headers(${layer} REUSE_FROM tarvel_pch_layers)
   endforeach()
   # Every window layer links platform/ui's Qt libraries (Widgets,
   # PrintSupport, Charts): the hosts take their definitions and include
@@ -432,11 +375,8 @@ function(tarvel_precompile_test_targets)
           set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
           target_link_libraries(${host} PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Charts ${libs})
           target_precompile_headers(${host} PRIVATE ${headers})
-          if(NOT target STREQUAL layer)
-            _tarvel_pch_codegen(${host})
-          endif()
         endif()
-        _tarvel_pch_reuse(${target} ${host})
+        target_precompile_headers(${target} REUSE_FROM ${host})
       endforeach()
     endforeach()
   endif()
@@ -450,9 +390,8 @@ function(tarvel_precompile_test_targets)
       add_library(tarvel_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
       target_link_libraries(tarvel_pch_tests PRIVATE GTest::gtest)
       target_precompile_headers(tarvel_pch_tests PRIVATE ${TARVEL_PCH_STD} ${TARVEL_PCH_TEST})
-      _tarvel_pch_codegen(tarvel_pch_tests)
     endif()
-    _tarvel_pch_reuse(${target} tarvel_pch_tests)
+    target_precompile_headers(${target} REUSE_FROM tarvel_pch_tests)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvel_precompile_test_targets)
