@@ -61,9 +61,9 @@
 #   the standard templates instantiated with the tree's own types, the
 #   tree's headers), and the functions it no longer compiled are the small
 #   ones. Sanitized, clang 14, batches compiled in pairs at the same moment
-#   without and with it: components and cursor tests, 6 batches, 143.1 ->
-#   138.5 CPU-seconds, four of the six within 1%; the two objects of the
-#   headers cost 29 once. It also needs every program that links such a
+#   without and with it: 9 batches of the engine's tests and helpers
+#   192.2 -> 185.7 CPU-seconds, six of them within 4% either way; the two
+#   objects of the headers cost 29 once. It also needs every program that links such a
 #   header's object to drop, with --gc-sections, the functions that call
 #   what the libraries lack (GoogleTest's char8_t printers, libstdc++'s
 #   std::filesystem::path::_List::type), which fails when a shared layer
