@@ -63,11 +63,15 @@
 #   ones. Sanitized, clang 14, batches compiled in pairs at the same moment
 #   without and with it: 9 batches of the engine's tests and helpers
 #   192.2 -> 185.7 CPU-seconds, six of them within 4% either way; the two
-#   objects of the headers cost 29 once. It also needs every program that links such a
-#   header's object to drop, with --gc-sections, the functions that call
-#   what the libraries lack (GoogleTest's char8_t printers, libstdc++'s
-#   std::filesystem::path::_List::type), which fails when a shared layer
-#   exports them, so the layers' own headers could not use it.
+#   objects of the headers cost 29 once. It also needs every program that
+#   links such a header's object to drop, with --gc-sections, the functions
+#   that call what the libraries lack (GoogleTest's char8_t printers,
+#   libstdc++'s std::filesystem::path::_List::type), which fails when a
+#   shared layer exports them, so the layers' own headers could not use it.
+#   Nor did explicit instantiation declarations in the tests' header for the
+#   classes the batches instantiate most (std::string, whose own ones
+#   libstdc++ leaves out in C++20, and std::vector of unsigned char, of
+#   std::string and of int): 3 batches 87.0 -> 88.9 CPU-seconds.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
