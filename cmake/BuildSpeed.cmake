@@ -53,6 +53,25 @@
 #   logic layer batches 497.7 -> 369.6 CPU-seconds, their 14 helper batches
 #   114.1 -> 71.0, the 92 window batches 994.0 -> 678.2; the three new
 #   headers cost about 35 once.
+#   Clang's -fpch-codegen (the inline functions of a precompiled header and
+#   the templates it instantiates compiled once, from the header, into an
+#   object every user links; the units only call them) was tried on the
+#   test programs' and helpers' headers and did not pay: a test batch still
+#   compiled 85 to 92% of its functions (its test bodies, GoogleTest's and
+#   the standard templates instantiated with the tree's own types, the
+#   tree's headers), and the functions it no longer compiled are the small
+#   ones. Sanitized, clang 14, batches compiled in pairs at the same moment
+#   without and with it: 9 batches of the engine's tests and helpers
+#   192.2 -> 185.7 CPU-seconds, six of them within 4% either way; the two
+#   objects of the headers cost 29 once. It also needs every program that
+#   links such a header's object to drop, with --gc-sections, the functions
+#   that call what the libraries lack (GoogleTest's char8_t printers,
+#   libstdc++'s std::filesystem::path::_List::type), which fails when a
+#   shared layer exports them, so the layers' own headers could not use it.
+#   Nor did explicit instantiation declarations in the tests' header for the
+#   classes the batches instantiate most (std::string, whose own ones
+#   libstdc++ leaves out in C++20, and std::vector of unsigned char, of
+#   std::string and of int): 3 batches 87.0 -> 88.9 CPU-seconds.
 # - A faster linker (TARVEL_LINKER): mold or lld when the machine has one;
 #   the sanitized test binaries and layers carry a lot of debug information.
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
