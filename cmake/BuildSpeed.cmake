@@ -63,14 +63,15 @@
 #   same moment: 41.2 CPU-seconds with columns, 40.8 without).
 # - The address checks stay inline. Clang's
 #   -fsanitize-address-outline-instrumentation (each check a call into the
-#   runtime) compiled the same sanitized batches at the same moment in about
-#   3% less CPU time (tarvel_components_tests' heaviest batch 62.6 -> 60.5
-#   CPU-seconds; 105 objects of the engine and window layers 2.8% less),
-#   but the calls cost the run more: tarvel_sql_tests, run whole beside the
-#   inline build's at the same moment, took 211.6 CPU-seconds instead of
-#   176.9. The other knobs are at their cheapest by default under clang 14:
-#   the globals' metadata is one array (no dead stripping, no ODR
-#   indicators), and use-after-return's fake stacks are left to the runtime.
+#   runtime) saved little of the compile: tarvel_components_tests' heaviest
+#   batch 62.6 -> 60.5 CPU-seconds, and the cold build of the cursor, sql,
+#   maintenance_core, records_ui and reports_ui test programs with their
+#   layers (two trees side by side, no ccache) 1132.8 -> 1125.6. The calls
+#   cost the run far more: tarvel_sql_tests, run whole beside the inline
+#   build's at the same moment, took 211.6 CPU-seconds instead of 176.9.
+#   The other knobs are at their cheapest by default under clang 14: the
+#   globals' metadata is one array (no dead stripping, no ODR indicators),
+#   and use-after-return's fake stacks are left to the runtime.
 # - Test programs linked as position-dependent executables
 #   (TARVEL_TEST_NO_PIE): every test runs in a process of its own, and most
 #   of a sanitized process's start is the dynamic loader relocating the
