@@ -66,9 +66,11 @@
 #   runtime) saved little of the compile: tarvel_components_tests' heaviest
 #   batch 62.6 -> 60.5 CPU-seconds, and the cold build of the cursor, sql,
 #   maintenance_core, records_ui and reports_ui test programs with their
-#   layers (two trees side by side, no ccache) 1132.8 -> 1125.6. The calls
-#   cost the run far more: tarvel_sql_tests, run whole beside the inline
-#   build's at the same moment, took 211.6 CPU-seconds instead of 176.9.
+#   layers (two trees side by side, no ccache) 1132.8 -> 1125.6, less
+#   than what the calls may add to the run: tarvel_sql_tests, run whole
+#   beside the inline build's at the same moment, took 211.6 CPU-seconds
+#   instead of 176.9 (tarvel_cursor_tests, run next on a busy machine,
+#   363.0 against 399.1).
 #   The other knobs are at their cheapest by default under clang 14: the
 #   globals' metadata is one array (no dead stripping, no ODR indicators),
 #   and use-after-return's fake stacks are left to the runtime.
