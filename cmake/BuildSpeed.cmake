@@ -77,6 +77,21 @@
 # - Lighter debug information in sanitized builds (TARVEL_SANITIZE_DEBUG_INFO,
 #   -g1 by default): line tables and function names, which is what the
 #   sanitizer's stack traces print; set it to -g to debug locals in gdb.
+#   Clang's -g1 is its -gline-tables-only already; -gno-column-info on top
+#   made no difference that showed (three pairs of an engine batch at the
+#   same moment: 41.2 CPU-seconds with columns, 40.8 without).
+# - The address checks stay inline by default (TARVEL_SANITIZE_OUTLINE,
+#   off). On, each check is a call into the runtime: the compile is cheaper
+#   and the run dearer. Pairs at the same moment on a quiet machine:
+#   tarvel_components_tests' heaviest batch 33.5 -> 23.4 CPU-seconds, an
+#   engine batch 7.9 -> 7.4; tarvel_sql_tests run whole 71.9 -> 72.9 and
+#   93.4 -> 95.7, tarvel_cursor_tests 169.5 -> 173.5. A cold build of five
+#   test programs and their layers side by side on a busy machine gave
+#   1132.8 -> 1125.6 only; the whole build and run are still to be
+#   weighed on a quiet machine before it is turned on.
+#   The other knobs are at their cheapest by default under clang 14: the
+#   globals' metadata is one array (no dead stripping, no ODR indicators),
+#   and use-after-return's fake stacks are left to the runtime.
 # - Test programs linked as position-dependent executables
 #   (TARVEL_TEST_NO_PIE): every test runs in a process of its own, and most
 #   of a sanitized process's start is the dynamic loader relocating the
@@ -161,6 +176,14 @@ option(TARVEL_LEAN_MOC "Run moc with the project's include folders only" ON)
 
 if(TARVEL_SANITIZE AND TARVEL_SANITIZE_DEBUG_INFO)
   add_compile_options($<$<CONFIG:Debug>:${TARVEL_SANITIZE_DEBUG_INFO}>)
+endif()
+option(TARVEL_SANITIZE_OUTLINE "Address checks of sanitized builds as calls into the runtime" OFF)
+if(TARVEL_SANITIZE AND TARVEL_SANITIZE_OUTLINE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-address-outline-instrumentation)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+  endif()
 endif()
 
 # tarvel_lean_moc(<target>): the target's AUTOMOC runs moc through the
