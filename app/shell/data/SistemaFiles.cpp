@@ -7,7 +7,6 @@
 #include <functional>
 #include <ctime>
 #include <stdexcept>
-#include <string_view>
 #include <vector>
 
 #include "app/shell/core/SessionSettings.h"
@@ -446,25 +445,6 @@ void MakeTableFileWritable(const std::string& Native) {
   if (mode != (st.st_mode & 07777)) ::chmod(Native.c_str(), mode);
 }
 
-bool IsAsciiFileName(std::string_view Name) {
-  return std::all_of(Name.begin(), Name.end(), [](char c) { return (c & 0x80) == 0; });
-}
-
-// The names equal without regard to case (as the path routine matches them).
-bool SameTableFileName(std::string_view A, std::string_view B) {
-  if (IsAsciiFileName(A) && IsAsciiFileName(B)) {
-    if (A.size() != B.size()) return false;
-    for (std::size_t i = 0; i < A.size(); ++i) {
-      char x = A[i], y = B[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
-    }
-    return true;
-  }
-  return os::SameNameIgnoringCase(A, B);
-}
-
 }  // namespace
 
 TSistemaFiles::TTableFileNatives TSistemaFiles::TableFileNatives(const std::string& DataPath) {
@@ -514,7 +494,7 @@ TSistemaFiles::TTableFileNatives TSistemaFiles::TableFileNatives(const std::stri
     }
     const std::string* best = nullptr;
     for (const std::string& name : onDisk)
-      if (SameTableFileName(name, names[i]) && (best == nullptr || name < *best)) best = &name;
+      if (os::SameNameIgnoringCase(name, names[i]) && (best == nullptr || name < *best)) best = &name;
     if (best != nullptr) {
       *natives[i] = folder + *best;
       *exists[i] = true;
