@@ -29,6 +29,8 @@
 #    run with CHURNING_ASAN added after KILLED_ASAN, may be empty>
 # -D CHURNING_ASAN=<ASAN_OPTIONS added for them (Layer.cmake)>
 
+include("${CMAKE_CURRENT_LIST_DIR}/AsanOptions.cmake")
+
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
@@ -58,19 +60,10 @@ macro(add_one name filter env_suite timeout)
   set(properties "${timeout}")
   set(environment "TARVEL_TEST_TMP=${TEST_TMP}")
   set(options "${ASAN}")
-  if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}" AND NOT KILLED_ASAN STREQUAL "")
-    if(options STREQUAL "")
-      set(options "${KILLED_ASAN}")
-    else()
-      string(APPEND options ":${KILLED_ASAN}")
-    endif()
-  endif()
-  if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}" AND
-     NOT CHURNING STREQUAL "" AND "${env_suite}" MATCHES "${CHURNING}" AND NOT CHURNING_ASAN STREQUAL "")
-    if(options STREQUAL "")
-      set(options "${CHURNING_ASAN}")
-    else()
-      string(APPEND options ":${CHURNING_ASAN}")
+  if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}")
+    tarvel_append_asan_options(options "${KILLED_ASAN}")
+    if(NOT CHURNING STREQUAL "" AND "${env_suite}" MATCHES "${CHURNING}")
+      tarvel_append_asan_options(options "${CHURNING_ASAN}")
     endif()
   endif()
   if(NOT options STREQUAL "")
