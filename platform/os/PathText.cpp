@@ -40,12 +40,14 @@ std::vector<UChar32> Folded(std::string_view s) {
   return out;
 }
 
-// Glob match with '*' and '?' over folded code points.
-bool GlobMatch(const std::vector<UChar32>& name, const std::vector<UChar32>& mask) {
+// Glob match with '*' and '?' over the characters of two sequences, Same
+// telling whether a mask character stands for a name character.
+template <typename Sequence, typename SameCharacter>
+bool GlobMatch(const Sequence& name, const Sequence& mask, SameCharacter Same) {
   std::size_t n = 0, m = 0;
   std::size_t starMask = std::string::npos, starName = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+    if (m < mask.size() && (mask[m] == '?' || Same(mask[m], name[n]))) {
       ++n, ++m;
     } else if (m < mask.size() && mask[m] == '*') {
       starMask = m++;
@@ -169,12 +171,18 @@ std::string FoldedName(std::string_view name) {
 }
 
 bool MatchesFileMask(std::string_view name, std::string_view mask) {
-  const std::vector<UChar32> n = Folded(name);
-  if (GlobMatch(n, Folded(mask))) return true;
-  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*") {
-    return GlobMatch(n, Folded(mask.substr(0, mask.size() - 2)));
+  const bool dotStar = mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*";
+  if (IsAscii(name) && IsAscii(mask)) {
+    // Two ASCII texts fold within ASCII: matched byte by byte, without
+    // making their folded forms (a folder's every name is matched).
+    const auto same = [](char a, char b) { return FoldedAscii(a) == FoldedAscii(b); };
+    return GlobMatch(name, mask, same) ||
+           (dotStar && GlobMatch(name, mask.substr(0, mask.size() - 2), same));
   }
-  return false;
+  const auto same = [](UChar32 a, UChar32 b) { return a == b; };
+  const std::vector<UChar32> n = Folded(name);
+  if (GlobMatch(n, Folded(mask), same)) return true;
+  return dotStar && GlobMatch(n, Folded(mask.substr(0, mask.size() - 2)), same);
 }
 
 std::string NativePathFromUtf8(std::string_view pathText) {

@@ -141,6 +141,14 @@ TEST(MatchesFileMask, WindowsStyleMasks) {
       {"cust", "cust.*", true},      {"cust.dat", "cu*t.d*", true},
       {"cust.dat", "?", false},      {"a.b.c", "*.c", true},
       {"abc", "a*b", false},         {"", "*", true},
+      {"Cust.Dat", "cUST.*", true},  {"cust.dat", "C?ST.DAT", true},
+      // Names or masks outside ASCII fold as Unicode does.
+      {"\xC3\x89T\xC3\x89.DAT", "*.dat", true},
+      {"\xC3\xA9t\xC3\xA9.dat", "\xC3\x89T\xC3\x89.*", true},
+      {"\xC3\xA9t\xC3\xA9.dat", "ete.*", false},
+      {"\xE2\x84\xAA.dat", "k.*", true},  // KELVIN SIGN folds to k
+      {"k.dat", "\xE2\x84\xAA.DAT", true},
+      {"a\xFF.dat", "a?.dat", true},  // a byte that is not UTF-8: one character
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesFileMask(c.Name, c.Mask), c.Match) << c.Name << " / " << c.Mask;
