@@ -453,22 +453,25 @@ TEST_F(UsersWindowTest, TheWarehousePickerOpensTheInventoryTablesOnItsFirstUse) 
   form->PageControl1->setCurrentIndex(4);
   form->PageTransacciones->setCurrentIndex(1);
   form->B_TransferenciaClick(5);
-  auto* invoices = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
-  ASSERT_NE(invoices, nullptr);
+  // The invoices frame's warehouse picker and the edit it fills.
+  auto* picker = form->Frame(5)->findChild<QToolButton*>(QStringLiteral("InfoDepositos006"));
+  auto* edit = form->Frame(5)->findChild<QLineEdit*>(QStringLiteral("Edit_DepositoDefecto"));
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(edit, nullptr);
   EXPECT_FALSE(warehousesOpen());
   TPickingInfo::Pick = "77";
   ui::testing::AnswerNextModal(ui::mrOk);
-  invoices->InfoDepositos006Click(0);
+  picker->click();
   ASSERT_FALSE(TPickingInfo::Titles.empty());
   EXPECT_EQ(TPickingInfo::Titles.back(), "INFORMACION DE DEPOSITOS");
-  EXPECT_EQ(invoices->Edit_DepositoDefecto->text(), "Depósito Norte");
+  EXPECT_EQ(edit->text(), "Depósito Norte");
   EXPECT_TRUE(warehousesOpen());
   // A second pick reads the same open table.
   TTarvelTable* table = shell::InventarioFiles()->FDP_DEPOSITO;
-  invoices->Edit_DepositoDefecto->clear();
+  edit->clear();
   ui::testing::AnswerNextModal(ui::mrOk);
-  invoices->InfoDepositos006Click(0);
-  EXPECT_EQ(invoices->Edit_DepositoDefecto->text(), "Depósito Norte");
+  picker->click();
+  EXPECT_EQ(edit->text(), "Depósito Norte");
   EXPECT_EQ(shell::InventarioFiles()->FDP_DEPOSITO, table);
   form->B_Cancelar->click();
   form->SetTag(2147483647);
