@@ -333,12 +333,8 @@ void TUsersMainForm::FormCreate() {
     FFiles = FOwnFiles.get();
   }
   FFiles->SistemaOpenFiles();
-  if (shell::InventarioFiles() == nullptr) FOwnInventory = std::make_unique<shell::TInventarioFiles>(nullptr);
-  try {
-    shell::InventarioFiles()->InventarioOpenFiles();
-  } catch (const std::exception&) {
-    // The inventory tables serve the warehouse picker only.
-  }
+  // The inventory tables serve the warehouse picker only: WarehouseTable
+  // opens them on the picker's first use.
   Wire();
   SetToolbarImages();
   E_FechaCreacion->setMaxLength(10);
@@ -358,6 +354,19 @@ void TUsersMainForm::FormCreate() {
   ResetPolicies();
   PanelAvanzado->setVisible(false);
   PageControl1Change();
+}
+
+TTarvelTable* TUsersMainForm::WarehouseTable() {
+  if (shell::InventarioFiles() == nullptr) FOwnInventory = std::make_unique<shell::TInventarioFiles>(nullptr);
+  TTarvelTable* table = shell::InventarioFiles()->FDP_DEPOSITO;
+  if (!table->Active()) {
+    try {
+      shell::InventarioFiles()->InventarioOpenFiles();
+    } catch (const std::exception&) {
+      // Without them the picker offers nothing.
+    }
+  }
+  return table;
 }
 
 void TUsersMainForm::SetToolbarImages() {

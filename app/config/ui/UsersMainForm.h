@@ -235,6 +235,10 @@ class TUsersMainForm : public shell::TEForm {
   std::string ChooseProfileFile();
   void FillReceivablesCaptions(int Slot);
   void SetToolbarImages();
+  // The warehouses table of the inventory data module (made when the
+  // program has none), its group of tables opened on the first call;
+  // FormClose closes the group.
+  TTarvelTable* WarehouseTable();
   // A key press or mouse move restarts the system timer while hooked.
   void HookTimeOut();
   void UnhookTimeOut();

@@ -44,6 +44,8 @@
 #include "app/shell/core/UserModuleOptions.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/DataModuleSupport.h"
+#include "app/shell/data/InventarioFiles.h"
 #include "app/shell/ui/CompanyFixture_testutil.h"
 #include "app/shell/ui/Directorios.h"
 #include "app/shell/ui/MenuImages.h"
@@ -429,6 +431,54 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   form->B_TransferenciaClick(5);
   form->B_AvanzadoClick(0);
   SavePicture(*form, "UsersMainFormPolicies");
+}
+
+// The window opens the inventory tables only for the warehouse picker, on
+// its first use, and closing the window closes them again.
+TEST_F(UsersWindowTest, TheWarehousePickerOpensTheInventoryTablesOnItsFirstUse) {
+  const auto warehousesOpen = [] {
+    return shell::InventarioFiles() != nullptr && shell::InventarioFiles()->FDP_DEPOSITO->Active();
+  };
+  EXPECT_FALSE(warehousesOpen()) << "the window opened the inventory tables at creation";
+  {
+    TTarvelTable warehouses(nullptr);
+    shell::OpenDataTable(&warehouses, "Sdepositos");
+    warehouses.Append();
+    warehouses.FieldByName("FDP_CODIGO")->SetAsString("77");
+    warehouses.FieldByName("FDP_DESCRIPCION")->SetAsString("Depósito Norte");
+    warehouses.Post();
+    warehouses.Close();
+  }
+  form->B_Insertar->click();
+  form->PageControl1->setCurrentIndex(4);
+  form->PageTransacciones->setCurrentIndex(1);
+  form->B_TransferenciaClick(5);
+  // The invoices frame's warehouse picker and the edit it fills.
+  auto* picker = form->Frame(5)->findChild<QToolButton*>(QStringLiteral("InfoDepositos006"));
+  auto* edit = form->Frame(5)->findChild<QLineEdit*>(QStringLiteral("Edit_DepositoDefecto"));
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(warehousesOpen());
+  TPickingInfo::Pick = "77";
+  ui::testing::AnswerNextModal(ui::mrOk);
+  picker->click();
+  ASSERT_FALSE(TPickingInfo::Titles.empty());
+  EXPECT_EQ(TPickingInfo::Titles.back(), "INFORMACION DE DEPOSITOS");
+  EXPECT_EQ(edit->text(), "Depósito Norte");
+  EXPECT_TRUE(warehousesOpen());
+  // A second pick reads the same open table.
+  TTarvelTable* table = shell::InventarioFiles()->FDP_DEPOSITO;
+  edit->clear();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  picker->click();
+  EXPECT_EQ(edit->text(), "Depósito Norte");
+  EXPECT_EQ(shell::InventarioFiles()->FDP_DEPOSITO, table);
+  form->B_Cancelar->click();
+  form->SetTag(2147483647);
+  form->Close();
+  ui::testing::ProcessEvents();
+  EXPECT_TRUE(form.isNull());
+  EXPECT_FALSE(warehousesOpen());
 }
 
 // "&Ampliar" lends a slot's frame, or the basic list, to a dialog and takes

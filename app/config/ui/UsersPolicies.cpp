@@ -143,7 +143,7 @@ void TUsersMainForm::BuildPolicies() {
       sales->ShowOptionalBoxes(slot);
       sales->OnPicker = [this, sales](int Tag) -> std::string {
         TTarvelTable* table = nullptr;
-        if (Tag == 0 && shell::InventarioFiles()) table = shell::InventarioFiles()->FDP_DEPOSITO;
+        if (Tag == 0) table = WarehouseTable();
         if (Tag > 0 && shell::ClientesFiles()) {
           table = Tag == 1 ? shell::ClientesFiles()->FV_VENDEDORE : shell::ClientesFiles()->FC_CLIENTE;
           if (!table->Active()) shell::ClientesFiles()->ClientesOpenFiles(false);

@@ -550,7 +550,14 @@ void TQuenzInfoOperacionesForm::OpenLookupTable(const std::string& TableName, co
   if (!table->Active()) table->Open();
   Empty = table->RecordCount() == 0;
   LookupTable = table.get();
+  FSpareLookup = {table.get(), TableName, IndexName};
   FOwnedTables.push_back(std::move(table));
+}
+
+int TQuenzInfoOperacionesForm::OpenOwnedTables() const {
+  int open = 0;
+  for (const auto& t : FOwnedTables) open += t->Active() ? 1 : 0;
+  return open;
 }
 
 QWidget* TQuenzInfoOperacionesForm::CreateColumnControl(int Kind, int MaxLength, const std::string& Name,
@@ -602,8 +609,13 @@ void TQuenzInfoOperacionesForm::AddColumn(int Kind, const std::string& IndexName
   entry->FieldName = FieldName;
   entry->Title = Title;
   if (Kind == ckLookup) {
-    bool empty = false;
-    OpenLookupTable(LookupTableName, IndexName, empty);
+    if (FSpareLookup.Table && FSpareLookup.Name == LookupTableName && FSpareLookup.Index == IndexName) {
+      LookupTable = FSpareLookup.Table;
+    } else {
+      bool empty = false;
+      OpenLookupTable(LookupTableName, IndexName, empty);
+    }
+    FSpareLookup = {};
     if (auto* combo = qobject_cast<ui::TwwDBLookupCombo*>(entry->Control.data())) {
       combo->SetLookupTable(LookupTable);
       combo->SetLookupField(Qs(KeyField));
@@ -707,6 +719,7 @@ void TQuenzInfoOperacionesForm::CloseOwnedTables() {
     }
   }
   LookupTable = nullptr;
+  FSpareLookup = {};
 }
 
 void TQuenzInfoOperacionesForm::FormClose(ui::TCloseAction& Action) {

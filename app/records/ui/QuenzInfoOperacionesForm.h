@@ -118,6 +118,8 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   std::uint8_t SavedPendingEnabled = 0, SavedTransitEnabled = 0;
   // Whether the last long move showed its progress panel (for the tests).
   bool LongMoveShown = false;
+  // How many of the window's own tables are open (for the tests).
+  int OpenOwnedTables() const;
 
   // ---- components (names real)
   QMenu* TipoInventario = nullptr;
@@ -247,6 +249,13 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   std::vector<std::unique_ptr<TNewControl>> FColumns;
   std::vector<TNewControl*> FColumnList;
   std::vector<std::unique_ptr<TTarvelTable>> FOwnedTables;
+  // The table OpenLookupTable opened last while no column has taken it yet
+  // (opened to tell whether it is empty): the next look-up column of the
+  // same table and index takes it instead of opening another.
+  struct TSpareLookup {
+    TTarvelTable* Table = nullptr;
+    std::string Name, Index;
+  } FSpareLookup;
   QActionGroup *FKindGroup = nullptr, *FStatusGroup = nullptr, *FCurrencyGroup = nullptr;
   // Whether "Moneda Nacional" was clicked before (its warning shows once).
   bool FNationalCurrencyWarned = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -495,6 +496,35 @@ TEST_P(OperationWindowsKindTest, LookUpColumnsOverIntegerFieldsShowTheirNames) {
     w.ScrollBoxTitle->horizontalScrollBar()->setValue(left);
     ui::testing::SaveWindowPicture(w, "InfoOperacionesDepositosUsuarios");
   });
+}
+
+// Every table the window keeps open serves one of its look-up columns: the
+// table opened to tell whether there are warehouses is the first warehouse
+// column's own, the second column has one of its own, and the run's end
+// closes them all.
+TEST_F(OperationWindowsTest, EachOpenTableOfTheWindowServesALookUpColumn) {
+  AddWarehouses();
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
+  f->InitialKind = 1;
+  f->SharedDocuments = 1;
+  f->CheckedKinds.set(1);
+  f->CheckedStatuses = {false, true, false};
+  RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
+    std::set<data::TDataSet*> tables;
+    std::vector<std::string> names;
+    for (auto* combo : w.findChildren<ui::TwwDBLookupCombo*>()) {
+      auto* table = dynamic_cast<TTarvelTable*>(combo->LookupTable());
+      ASSERT_NE(table, nullptr);
+      EXPECT_TRUE(table->Active());
+      tables.insert(table);
+      names.push_back(table->TableName());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sdepositos.DAT", "Sdepositos.DAT", "Susuarios.DAT"}));
+    EXPECT_EQ(tables.size(), 3u);
+    EXPECT_EQ(w.OpenOwnedTables(), 3);
+  });
+  EXPECT_EQ(f->OpenOwnedTables(), 0);
 }
 
 TEST_F(OperationWindowsTest, ADocumentProcessedMeanwhileGivesMessage44) {
