@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
+
 namespace tarvel {
 namespace {
 
@@ -149,9 +152,8 @@ TEST(Blowfish, CbcBufferMatchesOpenSsl) {
                     " -provider legacy -provider default -in '" + (dir / "plain.bin").string() +
                     "' -out '" + (dir / "cipher.bin").string() + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl with the legacy provider is not available";
-  std::ifstream f(dir / "cipher.bin", std::ios::binary);
-  std::vector<std::uint8_t> expected((std::istreambuf_iterator<char>(f)),
-                                     std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> expected;
+  os::ReadWholeFile((dir / "cipher.bin").string(), expected, os::DefaultFileSystem());
   ASSERT_EQ(expected.size(), plain.size());
 
   TBlowfishState state;

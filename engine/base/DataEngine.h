@@ -233,11 +233,17 @@ class TDataEngine {
   // FindFile: binary search; REQUIRES the caller to hold the list's lock.
   bool FindFile(const std::string& Value, bool IsMemory, std::int32_t& IndexPos);
   bool FileExists(const std::string& Value, bool IsMemory, bool IsHidden);
+  // FileExists that also gives the native path of a disk file found on
+  // disk (OSFileFound); empty when the file is in the lists or not found.
+  bool FileExists(const std::string& Value, bool IsMemory, bool IsHidden, std::string& FoundNative);
   std::int32_t CreateFile(const std::string& Value, bool IsMemory, TBaseFile*& NewFile,
                           bool IsTemporary, bool IsHidden);
+  // FoundNative: the native path a check of existence just found the disk
+  // file at (FileExists); a first open takes it while it still names a file
+  // (TPhysicalFile::OpenFound). Empty: the name is looked up.
   std::int32_t OpenFile(const std::string& Value, bool IsMemory, TBaseFile*& NewFile,
                         bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive,
-                        bool IsTemporary, bool IsHidden);
+                        bool IsTemporary, bool IsHidden, const std::string& FoundNative = std::string());
   std::int32_t CloseFile(TBaseFile* ExistingFile, bool IsMemory, std::int32_t FileHandle);
   std::int32_t RenameFile(const std::string& Value, bool IsMemory, const std::string& NewName);
   std::int32_t DeleteFile(const std::string& Value, bool IsMemory);

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "engine/base/LocaleServices.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel {
 
 namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 
 std::size_t BoundedLength(const char* Text, std::uint16_t MaxLength) {
@@ -20,7 +20,7 @@ void MapCase(std::int32_t LocaleID, char* Text, std::size_t Length, bool StopAtZ
              bool Upper) {
   if (LocaleID == 0) {
     for (std::size_t i = 0; i < Length && !(StopAtZero && Text[i] == 0); ++i)
-      Text[i] = Upper ? AsciiUpper(Text[i]) : AsciiLower(Text[i]);
+      Text[i] = Upper ? AsciiUpper(Text[i]) : os::FoldedAscii(Text[i]);
     return;
   }
   const TLocaleRules& rules = GetLocaleRules(LocaleID);

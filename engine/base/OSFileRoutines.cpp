@@ -56,40 +56,18 @@ std::int32_t PackFileDate(const os::TSystemTime& T) {
 
 }  // namespace
 
-namespace {
+bool OSNativeFileName(const std::string& Name, std::string& Native) { return NativeName(Name, Native); }
 
-// The file OSFileExists found last on this thread within a
-// TOSExistsThenOpen (see there).
-struct TLastFound {
-  int Scopes = 0;
-  std::string Name;
-  std::string Native;
-};
-thread_local TLastFound LastFound;
-
-}  // namespace
-
-TOSExistsThenOpen::TOSExistsThenOpen() { ++LastFound.Scopes; }
-
-TOSExistsThenOpen::~TOSExistsThenOpen() {
-  if (--LastFound.Scopes == 0) {
-    LastFound.Name.clear();
-    LastFound.Native.clear();
-  }
-}
-
-bool OSNativeFileName(const std::string& Name, std::string& Native) {
-  if (!LastFound.Name.empty() && LastFound.Name == Name) {
-    std::string found = std::move(LastFound.Native);
-    LastFound.Name.clear();
+bool OSNativeFileNameFound(const std::string& Name, const std::string& Found, std::string& Native) {
+  if (!Found.empty()) {
     bool named = false;
     {
       os::TErrnoKeeper keep;
       os::TFileAttributes attributes;
-      named = os::GetFileAttributes(found, attributes) && !attributes.IsFolder;
+      named = os::GetFileAttributes(Found, attributes) && !attributes.IsFolder;
     }
     if (named) {
-      Native = std::move(found);
+      Native = Found;
       return true;
     }
   }
@@ -124,16 +102,15 @@ std::int32_t OSFileAge(const std::string& Name) {
 
 // As OSFileAge(Name) != -1, without making the date.
 bool OSFileExists(const std::string& Name) {
-  LastFound.Name.clear();
   std::string native;
+  return OSFileFound(Name, native);
+}
+
+bool OSFileFound(const std::string& Name, std::string& Native) {
   os::TFileAttributes attributes;
-  if (!NativeName(Name, native) || !os::GetFileAttributes(native, attributes) || attributes.IsFolder)
-    return false;
-  if (LastFound.Scopes > 0) {
-    LastFound.Name = Name;
-    LastFound.Native = std::move(native);
-  }
-  return true;
+  if (NativeName(Name, Native) && os::GetFileAttributes(Native, attributes) && !attributes.IsFolder) return true;
+  Native.clear();
+  return false;
 }
 
 TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,

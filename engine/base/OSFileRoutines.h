@@ -48,18 +48,15 @@ std::int32_t OSFileAge(const std::string& Name);
 // OSFileAge is not -1: a file (not a folder) of that name exists.
 bool OSFileExists(const std::string& Name);
 
-// A check that a file exists followed at once by its open. While one lives
-// on a thread, the native path OSFileExists found serves the next
-// OSNativeFileName of the same name, once, when a stat shows it still names
-// a file (a look-up of a name spelt otherwise on disk lists its folder);
-// otherwise the name is looked up again. Nothing is kept beyond it.
-class TOSExistsThenOpen {
- public:
-  TOSExistsThenOpen();
-  ~TOSExistsThenOpen();
-  TOSExistsThenOpen(const TOSExistsThenOpen&) = delete;
-  TOSExistsThenOpen& operator=(const TOSExistsThenOpen&) = delete;
-};
+// OSFileExists that also gives the native path of the file it found (as
+// OSNativeFileName looks the name up); Native is empty when it is false.
+bool OSFileFound(const std::string& Name, std::string& Native);
+// The native path to open Name by after an existence check found it at
+// Found (OSFileFound): Found while a stat shows it still names a file, else
+// Name looked up again (the file may have been renamed to another spelling,
+// or removed, since). An empty Found is looked up again. False as
+// OSNativeFileName.
+bool OSNativeFileNameFound(const std::string& Name, const std::string& Found, std::string& Native);
 
 // Opens an existing file for reading (ReadOnly) or reading and writing,
 // shared unless Exclusive, with the sequential-scan hint. The handle, or

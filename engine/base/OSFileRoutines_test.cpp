@@ -137,9 +137,9 @@ TEST_F(OSFileRoutinesTest, ListsPlainFilesOnly) {
   EXPECT_TRUE(list.empty());
 }
 
-// The native path a check of existence found serves the next look-up of
-// that name once, and only while it still names a file: a file renamed to
-// another spelling or removed in between is looked up again.
+// The native path a check of existence found serves the open that follows
+// only while it still names a file: a file renamed to another spelling,
+// removed, or replaced by a folder in between is looked up again.
 TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNow) {
   const std::string asked = Path("Orders.DAT");
   const std::string first = (folder_ / "orders.dat").string();
@@ -159,8 +159,9 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
     std::filesystem::remove_all(first);
     std::filesystem::remove_all(second);
     MakeFile("orders.dat");
-    const TOSExistsThenOpen existsThenOpen;
-    ASSERT_TRUE(OSFileExists(asked));
+    std::string found;
+    ASSERT_TRUE(OSFileFound(asked, found));
+    EXPECT_EQ(found, first);
     const std::string between = c.Between;
     if (between == "renamed") {
       std::filesystem::rename(first, second);
@@ -171,22 +172,24 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
       std::filesystem::create_directory(first);
     }
     std::string native;
-    ASSERT_TRUE(OSNativeFileName(asked, native));
+    ASSERT_TRUE(OSNativeFileNameFound(asked, found, native));
     EXPECT_EQ(native, c.Expected);
-    // Once only: a second look-up resolves the name itself.
-    ASSERT_TRUE(OSNativeFileName(asked, native));
+    // Without a found path the name is looked up: the same answer.
+    ASSERT_TRUE(OSNativeFileNameFound(asked, std::string(), native));
     EXPECT_EQ(native, c.Expected);
   }
+  // Nothing found: no path, and the check fails.
+  std::string found = "stale";
+  EXPECT_FALSE(OSFileFound(Path("Missing.DAT"), found));
+  EXPECT_EQ(found, "");
 }
 
-// Outside a check-then-open nothing found is kept: a name made afterwards
-// in the exact spelling asked for is the one named.
+// A check of existence keeps nothing: a name made afterwards in the exact
+// spelling asked for is the one the next look-up names.
 TEST_F(OSFileRoutinesTest, WithoutACheckThenOpenEachLookUpIsNew) {
   MakeFile("orders.dat");
-  {
-    const TOSExistsThenOpen existsThenOpen;
-    ASSERT_TRUE(OSFileExists(Path("Orders.DAT")));
-  }
+  std::string found;
+  ASSERT_TRUE(OSFileFound(Path("Orders.DAT"), found));
   ASSERT_TRUE(OSFileExists(Path("Orders.DAT")));
   MakeFile("Orders.DAT");
   std::string native;

@@ -23,6 +23,7 @@
 #include "platform/data/DBError.h"
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Strings.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel {
 
@@ -55,7 +56,7 @@ std::vector<std::string> FieldNameList(const std::string& Fields) {
 bool SameText(const std::string& A, const std::string& B) {
   if (A.size() != B.size()) return false;
   for (std::size_t i = 0; i < A.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) return false;
+    if (os::FoldedAscii(A[i]) != os::FoldedAscii(B[i])) return false;
   return true;
 }
 

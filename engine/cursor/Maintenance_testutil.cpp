@@ -9,6 +9,8 @@
 #include "engine/base/EngineError.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel::testutil {
 
@@ -73,11 +75,9 @@ std::vector<TRow> LiveRowsByID(TDataCursor& Cursor) {
 }
 
 std::string FileBytes(const std::string& NativePath) {
-  std::ifstream in(NativePath, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  std::vector<std::uint8_t> bytes;
+  os::ReadWholeFile(NativePath, bytes, os::DefaultFileSystem());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // The structure and the records of Table in physical order, field by field

@@ -15,6 +15,8 @@
 #include "engine/database/DataSession.h"
 #include "engine/base/MD5.h"
 #include "platform/os/PathText.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel {
 namespace {
@@ -41,8 +43,9 @@ class TBackupHooks : public TFakeHooks {
 };
 
 std::string ReadAll(const fs::path& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::vector<std::uint8_t> bytes;
+  os::ReadWholeFile(Path.string(), bytes, os::DefaultFileSystem());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void WriteAll(const fs::path& Path, const std::string& Bytes) {

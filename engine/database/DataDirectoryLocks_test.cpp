@@ -20,6 +20,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/FileOps.h"
 
 namespace tarvel {
 namespace {
@@ -85,8 +86,9 @@ class DataDirectoryLocksTest : public ::testing::Test {
   }
   std::string LockFilePath() const { return folder + "/tarvel.lck"; }
   std::string LockFileBytes() const {
-    std::ifstream f(LockFilePath(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    os::ReadWholeFile(LockFilePath(), bytes, os::DefaultFileSystem());
+    return {bytes.begin(), bytes.end()};
   }
   void PutLockFile(const std::string& bytes) const {
     std::ofstream(LockFilePath(), std::ios::binary | std::ios::trunc) << bytes;

@@ -18,8 +18,7 @@ constexpr std::string_view kExtensions[] = {".jnl", ".swj", ".swt"};
 
 std::string AsciiLower(std::string_view Text) {
   std::string lower(Text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : lower) c = os::FoldedAscii(c);
   return lower;
 }
 

@@ -493,13 +493,15 @@ bool TPhysicalFile::NamedWithoutLink(const std::string& Native) const {
   return FDataEngine == nullptr || !FDataEngine->IsServer || OSFileNamedBy(FPhysicalHandle, Native);
 }
 
-std::int32_t TPhysicalFile::Open() {
+std::int32_t TPhysicalFile::Open() { return OpenFound(std::string()); }
+
+std::int32_t TPhysicalFile::OpenFound(const std::string& FoundNative) {
   std::lock_guard guard(FFileSection);
   if (FUseCount == 0) {
     FMarkedReadOnly = false;
     // The name is converted once for the attribute check and the opens.
     std::string native;
-    if (!OSNativeFileName(FFileName, native)) {
+    if (!OSNativeFileNameFound(FFileName, FoundNative, native)) {
       errno = ENOENT;
       return -PendingOSError(FDataEngine);
     }

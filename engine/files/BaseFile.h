@@ -246,6 +246,11 @@ class TPhysicalFile : public TBaseFile {
   std::int64_t FileSize() override;
   std::int32_t CreateNew() override;
   std::int32_t Open() override;
+  // Open of a file an existence check just found at the native path
+  // FoundNative: the first open opens that path while a stat shows it still
+  // names a file, else looks the name up again (the file may have been
+  // renamed or removed since). An empty FoundNative: Open.
+  std::int32_t OpenFound(const std::string& FoundNative);
   void Close(std::int32_t FileHandle) override;
   // Rename and Delete of a file that this object does not hold open first
   // open it exclusively, as an exclusive open would, and move or remove it

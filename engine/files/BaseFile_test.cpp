@@ -22,6 +22,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
+#include "platform/os/FileOps.h"
 
 namespace tarvel {
 namespace {
@@ -428,8 +429,9 @@ class PhysicalFileTest : public ::testing::Test {
     std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
   }
   std::string Get(const std::string& name) {
-    std::ifstream f(folder + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    os::ReadWholeFile(folder + "/" + name, bytes, os::DefaultFileSystem());
+    return {bytes.begin(), bytes.end()};
   }
   std::string Text(const std::string& name) { return folderText + "\\" + name; }
   std::unique_ptr<TPhysicalFile> Make(const std::string& name, bool exclusive = false) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "engine/files/BaseFile.h"
@@ -294,6 +295,82 @@ TEST_F(DiskFailureTest, FailedTransfersRaiseEvenWhenShortReadsAreAllowed) {
   fs.ReadErrno = EIO;
   char buf[4];
   EXPECT_EQ(Raised([&] { file.Read(buf, 4, true); }), TARVEL_READERR);
+}
+
+// Runs a change of the folder once, right after the first stat of a path
+// that finds it (the existence check of an open).
+class TChangeAfterStat : public os::TFileSystem {
+ public:
+  std::string Path;
+  std::function<void()> Change;
+  int Stat(const char* p, struct stat* st) override {
+    const int result = os::DefaultFileSystem().Stat(p, st);
+    if (result == 0 && Change && Path == p) {
+      const auto change = std::move(Change);
+      Change = nullptr;
+      change();
+    }
+    return result;
+  }
+};
+
+// An open takes the file its check of existence found on disk (the name
+// spelt otherwise there), while that path still names a file; a file
+// renamed, removed or replaced by a folder in between is looked up again.
+TEST(EngineFileOpen, TakesTheFileItsCheckFoundWhileItStillNamesOne) {
+  const char* root = std::getenv("TARVEL_TEST_TMP");
+  std::string base = root && *root ? root : "/tmp";
+  std::filesystem::create_directories(base);
+  std::string templ = base + "/foundopen-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+  const std::string folder = templ;
+  const std::string first = folder + "/orders.dat", second = folder + "/ORDERS.dat",
+                    exact = folder + "/Orders.DAT";
+  std::string asked;
+  ASSERT_TRUE(os::PathTextFromNative(exact, asked));
+  struct TCase {
+    const char* Between;  // what happens between the check and the open
+    const char* Read;     // the bytes the open file holds; null: 11010 raised
+  };
+  const TCase cases[] = {
+      {"nothing", "found"},
+      {"renamed", "found"},    // opened under its new spelling
+      {"folder", "found"},     // likewise; the old name is now a folder
+      {"removed", nullptr},
+      {"exact", "found"},      // a file of the exact spelling made meanwhile is not the one found
+  };
+  TChangeAfterStat fs;
+  fs.Path = first;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Between);
+    for (const std::string& path : {first, second, exact}) std::filesystem::remove_all(path);
+    std::ofstream(first) << "found";
+    const std::string between = c.Between;
+    fs.Change = [&] {
+      if (between == "renamed" || between == "folder") std::filesystem::rename(first, second);
+      if (between == "folder") std::filesystem::create_directory(first);
+      if (between == "removed") std::filesystem::remove(first);
+      if (between == "exact") std::ofstream(exact) << "other";
+    };
+    os::TFileSystem* previous = os::SetFileSystem(&fs);
+    TEngineFile file;
+    file.SetFileName(asked);
+    const TEngineErrorCode raised = Raised([&] { file.OpenFile(); });
+    os::SetFileSystem(previous);
+    EXPECT_EQ(fs.Change, nullptr) << "the change ran";
+    if (c.Read == nullptr) {
+      EXPECT_EQ(raised, TARVEL_OSENOENT);
+      EXPECT_FALSE(file.IsOpen());
+      continue;
+    }
+    ASSERT_EQ(raised, 0);
+    char bytes[8] = {};
+    EXPECT_EQ(file.Read(bytes, 8, true), 5);
+    EXPECT_EQ(std::string(bytes), c.Read);
+    file.CloseFile();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

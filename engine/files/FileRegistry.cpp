@@ -61,11 +61,18 @@ bool TDataEngine::FindFile(const std::string& Value, bool IsMemory, std::int32_t
 }
 
 bool TDataEngine::FileExists(const std::string& Value, bool IsMemory, bool IsHidden) {
+  std::string found;
+  return FileExists(Value, IsMemory, IsHidden, found);
+}
+
+bool TDataEngine::FileExists(const std::string& Value, bool IsMemory, bool IsHidden,
+                             std::string& FoundNative) {
+  FoundNative.clear();
   std::lock_guard<TCriticalSection> lock(IsMemory ? FMemoryFileListSection
                                                   : FPhysicalFileListSection);
   std::int32_t position = 0;
   if (FindFile(Value, IsMemory, position)) return true;
-  return !IsMemory && OSFileExists(Value);
+  return !IsMemory && OSFileFound(Value, FoundNative);
 }
 
 std::int32_t TDataEngine::CreateFile(const std::string& Value, bool IsMemory,
@@ -99,19 +106,18 @@ std::int32_t TDataEngine::CreateFile(const std::string& Value, bool IsMemory,
 
 std::int32_t TDataEngine::OpenFile(const std::string& Value, bool IsMemory, TBaseFile*& NewFile,
                                    bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive,
-                                   bool IsTemporary, bool IsHidden) {
+                                   bool IsTemporary, bool IsHidden, const std::string& FoundNative) {
   std::lock_guard<TCriticalSection> lock(IsMemory ? FMemoryFileListSection
                                                   : FPhysicalFileListSection);
   auto& list = IsMemory ? FMemoryFileList : FPhysicalFileList;
   std::int32_t position = 0;
   std::int32_t result = 0;
   // The first open of a file takes the request's modes.
-  auto openAsRequested = [&](TBaseFile& File) {
+  auto takeRequestedModes = [&](TBaseFile& File) {
     File.SetExclusive(IsExclusive);
     File.SetTemporary(IsTemporary);
     File.SetHidden(IsHidden);
     File.SetReadOnly(IsReadOnly);
-    return File.Open();
   };
   if (FindFile(Value, IsMemory, position)) {
     TBaseFile* file = list[position].get();
@@ -129,14 +135,17 @@ std::int32_t TDataEngine::OpenFile(const std::string& Value, bool IsMemory, TBas
       IsReadOnly = file->ReadOnly() || requestReadOnly;
       return result;
     }
-    result = openAsRequested(*file);
+    takeRequestedModes(*file);
+    result = file->Open();
     if (result <= 0) return result;
     NewFile = file;
   } else {
     if (IsMemory) return kFileNotFound;
-    TEngineOwned<TBaseFile> file = MakeBaseFile(this, false);
+    auto* physical = new TPhysicalFile(this);
+    TEngineOwned<TBaseFile> file{physical, DeleteBaseFile};
     file->SetFileName(Value);
-    result = openAsRequested(*file);
+    takeRequestedModes(*file);
+    result = physical->OpenFound(FoundNative);
     if (result <= 0) return result;
     NewFile = file.get();
     list.insert(list.begin() + position, std::move(file));

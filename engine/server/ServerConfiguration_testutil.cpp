@@ -6,6 +6,8 @@
 
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/PathText.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel::testutil {
 
@@ -34,11 +36,9 @@ std::unique_ptr<TConfiguration> TConfigFixture::Load(const std::string& Password
 }
 
 std::string TConfigFixture::FileBytes(const std::string& PathText) const {
-  std::ifstream in(os::NativePath(PathText), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  std::vector<std::uint8_t> bytes;
+  os::ReadWholeFile(os::NativePath(PathText), bytes, os::DefaultFileSystem());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 bool TConfigFixture::LogHas(const std::string& Part) const {

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "engine/base/DataEngine.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 
 extern char** environ;
 
@@ -49,10 +51,9 @@ std::string NewTempFolder(const char* Prefix) {
 }
 
 std::string ReadFile(const std::string& Path) {
-  std::ifstream file(Path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  std::vector<std::uint8_t> bytes;
+  os::ReadWholeFile(Path, bytes, os::DefaultFileSystem());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void EnsureEngine() {

@@ -63,7 +63,15 @@ bool SetFileReadOnly(const std::string& nativePath, bool readOnly) {
   if (FileSystem().Stat(nativePath.c_str(), &st) != 0) return false;
   mode_t mode = st.st_mode & 07777;
   mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-  return ::chmod(nativePath.c_str(), mode) == 0;
+  return FileSystem().Chmod(nativePath.c_str(), mode) == 0;
+}
+
+bool SetFileOwnerReadWrite(const std::string& nativePath) {
+  struct stat st {};
+  if (FileSystem().Stat(nativePath.c_str(), &st) != 0) return false;
+  const mode_t mode = st.st_mode & 07777;
+  const mode_t wanted = mode | S_IRUSR | S_IWUSR;
+  return wanted == mode || FileSystem().Chmod(nativePath.c_str(), wanted) == 0;
 }
 
 bool SetFileLastWriteTime(const std::string& nativePath, std::int64_t lastWriteMs) {

@@ -41,6 +41,12 @@ bool FolderExists(const std::string& nativePath);
 // for all, or the owner's set).
 bool SetFileReadOnly(const std::string& nativePath, bool readOnly);
 
+// Gives the file's owner permission to read and write it (the read-only
+// attribute cleared, and a file its owner could not read made readable).
+// The mode changes only when one of the two is missing: a change of mode
+// is a write to the file system.
+bool SetFileOwnerReadWrite(const std::string& nativePath);
+
 // Sets the last-write time (milliseconds since the Unix epoch, UTC).
 bool SetFileLastWriteTime(const std::string& nativePath, std::int64_t lastWriteMs);
 

@@ -65,6 +65,62 @@ TEST(FileOps, AttributesAndTimes) {
   EXPECT_EQ(ErrnoToEngineCode(errno), 11010);  // ENOTDIR
 }
 
+// Records the mode changes asked of the file system; refuses them with
+// EPERM when Refuse is set.
+class TRecordedModes : public TFileSystem {
+ public:
+  std::vector<mode_t> Modes;
+  bool Refuse = false;
+  int Chmod(const char* path, mode_t mode) override {
+    Modes.push_back(mode);
+    if (Refuse) return errno = EPERM, -1;
+    return DefaultFileSystem().Chmod(path, mode);
+  }
+};
+
+// The owner's read and write bits are added through the file-system seam,
+// and the mode is changed only when one of them is missing (the other bits
+// kept); the read-only attribute clears through the seam too.
+TEST(FileOps, OwnerReadWriteChangesTheModeOnlyWhenABitIsMissing) {
+  TTestFolder dir;
+  dir.WriteFile("a.dat", "x");
+  const std::string path = dir / "a.dat";
+  const struct {
+    mode_t Before;
+    mode_t After;  // also the mode asked, when it differs from Before
+  } cases[] = {
+      {0644, 0644}, {0600, 0600}, {0755, 0755}, {0444, 0644},
+      {0200, 0600}, {0400, 0600}, {0000, 0600}, {0070, 0670},
+  };
+  TRecordedModes fs;
+  struct TInstalled {
+    TFileSystem* Previous;
+    ~TInstalled() { SetFileSystem(Previous); }
+  } installed{SetFileSystem(&fs)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Before);
+    ASSERT_EQ(::chmod(path.c_str(), c.Before), 0);
+    fs.Modes.clear();
+    EXPECT_TRUE(SetFileOwnerReadWrite(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.After);
+    EXPECT_EQ(fs.Modes, c.Before == c.After ? std::vector<mode_t>{} : std::vector<mode_t>{c.After});
+  }
+  // A refused change fails with its reason and leaves the mode.
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  fs.Refuse = true;
+  EXPECT_FALSE(SetFileOwnerReadWrite(path));
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_FALSE(SetFileReadOnly(path, false));
+  EXPECT_EQ(errno, EPERM);
+  TFileAttributes a;
+  ASSERT_TRUE(GetFileAttributes(path, a));
+  EXPECT_TRUE(a.ReadOnly);
+  EXPECT_FALSE(SetFileOwnerReadWrite(dir / "none"));
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST(FindFiles, ListsMatchingNamesInACaseInsensitiveFolder) {
   TTestFolder dir;
   ASSERT_TRUE(CreateFolder(dir / "Data"));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +37,7 @@ int TFileSystem::FcntlLock(int fd, int cmd, struct flock* lock) {
   return ::fcntl(fd, cmd, lock);
 }
 int TFileSystem::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int TFileSystem::Chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
 
 int TFileSystem::RenameReplace(const char* from, const char* to) {
   return ::rename(from, to);

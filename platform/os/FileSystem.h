@@ -35,6 +35,8 @@ class TFileSystem {
   // fcntl with a struct flock argument (F_OFD_SETLK, F_OFD_GETLK, ...).
   virtual int FcntlLock(int fd, int cmd, struct flock* lock);
   virtual int Stat(const char* path, struct stat* st);
+  // The permission bits of the entry at path (chmod(2)).
+  virtual int Chmod(const char* path, mode_t mode);
   // Rename that never replaces an existing target (fails with EEXIST).
   virtual int RenameNoReplace(const char* from, const char* to);
   // Rename that atomically replaces an existing target (rename(2)).

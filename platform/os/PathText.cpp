@@ -82,38 +82,6 @@ bool EntryExists(const std::string& path) {
   return FileSystem().Stat(path.c_str(), &st) == 0;
 }
 
-// The on-disk spelling of `component` in folder `dir`: exact when it exists,
-// else the first name in byte order that equals it without regard to case.
-// Empty when there is none.
-std::string FindOnDisk(const std::string& dir, const std::string& component) {
-  const std::string lookup = dir.empty() ? "." : dir;
-  const std::string joined = dir.empty() ? component
-                             : dir.back() == '/' ? dir + component
-                                                 : dir + "/" + component;
-  if (EntryExists(joined)) return component;
-  TErrnoKeeper keep;
-  DIR* d = ::opendir(lookup.c_str());
-  if (!d) return {};
-  // Closed also when a fold runs out of memory.
-  struct TCloser {
-    DIR* Dir;
-    ~TCloser() { ::closedir(Dir); }
-  } closer{d};
-  const std::string want = FoldedName(component);
-  const bool wantAscii = IsAscii(component);
-  std::string best;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    // Two ASCII names are compared byte by byte without making a key (a
-    // folder of many files is scanned for every new name made in it).
-    const bool same = wantAscii && IsAscii(name) ? SameAsciiIgnoringCase(name, component)
-                                                 : FoldedName(name) == want;
-    if (same && (best.empty() || name < best)) best = name;
-  }
-  return best;
-}
-
 // The folder the environment names for a drive letter ("" when none).
 std::string DriveFolder(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -138,6 +106,65 @@ std::string WithTrailingDelimiter(std::string_view folder) {
 std::string WithoutTrailingDelimiter(std::string_view folder) {
   while (!folder.empty() && IsDelimiter(folder.back())) folder.remove_suffix(1);
   return std::string(folder);
+}
+
+void FindNamesOnDisk(const std::string& folder, const std::string_view* names, TNameOnDisk* found,
+                     std::size_t count) {
+  TErrnoKeeper keep;
+  // Each name in its exact spelling first: one stat a name.
+  std::string joined = folder;
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  const std::size_t prefix = joined.size();
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    joined.resize(prefix);
+    joined.append(names[i]);
+    found[i].Name.assign(names[i]);
+    found[i].Found = EntryExists(joined);
+    if (!found[i].Found) ++missing;
+  }
+  if (missing == 0) return;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  // Closed also when a fold runs out of memory.
+  struct TCloser {
+    DIR* Dir;
+    ~TCloser() { ::closedir(Dir); }
+  } closer{d};
+  // The keys of the names still missing.
+  struct TWanted {
+    std::string Key;
+    bool Ascii = false;
+  };
+  std::vector<TWanted> wanted(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (found[i].Found) continue;
+    wanted[i].Key = FoldedName(names[i]);
+    wanted[i].Ascii = IsAscii(names[i]);
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    const bool entryAscii = IsAscii(entry);
+    std::string entryKey;  // made once, when a comparison needs it
+    for (std::size_t i = 0; i < count; ++i) {
+      // Found as spelt, or by an entry no later in byte order.
+      if (wanted[i].Key.empty() || (found[i].Found && found[i].Name <= entry)) continue;
+      // Two ASCII names are compared byte by byte without making a key (a
+      // folder of many files is scanned for every new name made in it).
+      bool same;
+      if (entryAscii && wanted[i].Ascii) {
+        same = SameAsciiIgnoringCase(entry, names[i]);
+      } else {
+        if (entryKey.empty()) entryKey = FoldedName(entry);
+        same = entryKey == wanted[i].Key;
+      }
+      if (same) {
+        found[i].Name.assign(entry);
+        found[i].Found = true;
+      }
+    }
+  }
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -237,11 +264,13 @@ std::string NativePathFromUtf8(std::string_view pathText) {
   for (std::size_t k = matched; k < components.size(); ++k) {
     std::string component = components[k];
     if (existing && component != "." && component != "..") {
-      std::string onDisk = FindOnDisk(result, component);
-      if (onDisk.empty()) {
+      const std::string_view name = component;
+      TNameOnDisk onDisk;
+      FindNamesOnDisk(result, &name, &onDisk, 1);
+      if (!onDisk.Found) {
         existing = false;
       } else {
-        component = std::move(onDisk);
+        component = std::move(onDisk.Name);
       }
     }
     append(result, component);

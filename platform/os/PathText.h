@@ -26,6 +26,7 @@
 //
 // Thread-safe; the result describes the file system at the time of the call.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,23 @@ std::string WithTrailingDelimiter(std::string_view folder);
 // gives "a", and the root "\" gives "". Used to compare two folders
 // whichever way each was written.
 std::string WithoutTrailingDelimiter(std::string_view folder);
+
+// One name looked up in a folder by FindNamesOnDisk.
+struct TNameOnDisk {
+  bool Found = false;
+  // The entry's spelling on disk when Found; else the name as asked.
+  std::string Name;
+};
+
+// Looks several names (UTF-8, no delimiters) up in the folder at the native
+// path `folder` ("" is the current folder) the way NativePath looks up each
+// component: an entry of the exact spelling is found as it is, else the
+// first entry name in byte order equal to it without regard to case.
+// found[i] answers names[i]; found must hold count items. The folder is
+// listed at most once, and only when some name is not there as spelt.
+// Thread-safe; errno is kept.
+void FindNamesOnDisk(const std::string& folder, const std::string_view* names, TNameOnDisk* found,
+                     std::size_t count);
 
 // Compares two UTF-8 names without regard to case (simple Unicode case
 // folding). Thread-safe.

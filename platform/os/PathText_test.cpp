@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/FileOps.h"
@@ -55,6 +57,52 @@ TEST(NativePath, ExactSpellingWinsOverOtherCases) {
   const std::string root = Text(dir.Path());
   EXPECT_EQ(NativePath(root + "\\Abc"), dir / "Abc");
   EXPECT_EQ(NativePath(root + "\\aBC"), dir / "ABC");  // first in byte order
+}
+
+// Several names looked up in one folder at once: each is found as the path
+// routine finds a component (asked alone, or as the last part of a path),
+// whatever the other names asked with it.
+TEST(FindNamesOnDisk, EachNameAsThePathRoutineFindsIt) {
+  TTestFolder dir;
+  for (const char* name : {"ABC", "Abc", "abc", "Tabla.dat", "TABLA.idx", "tabla.IDX", "Caf\xC3\xA9",
+                           "\xE2\x84\xAA" "ey"})
+    dir.WriteFile(name, "x");
+  const struct {
+    const char* Asked;
+    bool Found;
+    const char* Name;
+  } cases[] = {
+      {"Abc", true, "Abc"},                                // the exact spelling
+      {"aBC", true, "ABC"},                                // else the first in byte order
+      {"tabla.DAT", true, "Tabla.dat"},
+      {"Tabla.idx", true, "TABLA.idx"},
+      {"CAF\xC3\x89", true, "Caf\xC3\xA9"},                // é / É
+      {"KEY", true, "\xE2\x84\xAA" "ey"},                  // an ASCII name, the Kelvin sign on disk
+      {"nada.dat", false, "nada.dat"},                     // kept as asked
+      {"Tabla.dat.idx", false, "Tabla.dat.idx"},
+  };
+  constexpr std::size_t kCount = std::size(cases);
+  std::string_view names[kCount];
+  for (std::size_t i = 0; i < kCount; ++i) names[i] = cases[i].Asked;
+  TNameOnDisk together[kCount];
+  FindNamesOnDisk(dir.Path(), names, together, kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(cases[i].Asked);
+    EXPECT_EQ(together[i].Found, cases[i].Found);
+    EXPECT_EQ(together[i].Name, cases[i].Name);
+    TNameOnDisk alone;
+    FindNamesOnDisk(dir.Path() + "/", &names[i], &alone, 1);
+    EXPECT_EQ(alone.Found, cases[i].Found);
+    EXPECT_EQ(alone.Name, cases[i].Name);
+    EXPECT_EQ(NativePathFromUtf8(dir.Path() + "/" + cases[i].Asked), dir / cases[i].Name);
+  }
+  // A folder that is not there holds none of them.
+  TNameOnDisk missing[kCount];
+  FindNamesOnDisk(dir / "none", names, missing, kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    EXPECT_FALSE(missing[i].Found) << cases[i].Asked;
+    EXPECT_EQ(missing[i].Name, cases[i].Asked);
+  }
 }
 
 TEST(NativePath, ConvertsWindows1252NamesToUtf8AndFoldsTheirCase) {

@@ -3,12 +3,13 @@
 #include <cctype>
 
 #include "app/shell/core/Utf8.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel::config {
 namespace {
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = os::FoldedAscii(c);
   return s;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/shell/core/Utf8.h"
+#include "platform/os/PathText.h"
 
 namespace tarvel::config {
 namespace {
@@ -96,8 +97,7 @@ TRifServiceReply LeerRespuestaXML(const std::string& Body) {
 
 std::string LowerAZ(const std::string& Text) {
   std::string out = Text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (char& c : out) c = os::FoldedAscii(c);
   return out;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/data/Variant.h"
+#include "platform/os/PathText.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/LayoutControls.h"
@@ -280,8 +281,7 @@ void TConfigFile::DetailButtonClick(QObject* Sender) {
   switch (ui::TagOf(Sender)) {
     case 9: {
       std::string clients = WithoutAccelerator(MenuItemCaption("Menu_Clientes", "C&lientes"));
-      for (char& c : clients)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      for (char& c : clients) c = os::FoldedAscii(c);
       Descuentos->SetCaption(QString::fromStdString("Descuento pronto pago " + clients + " "));
       Descuentos->ShowModal();
       break;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/os/PathText.h"
+
 namespace tarvel::config::testing {
 namespace {
 
@@ -72,7 +74,7 @@ void TFakeRegistry::Answer(int fd, const std::atomic<bool>& Stopping) {
     const auto colon = line.find(':');
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name) c = os::FoldedAscii(c);
     r.Headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
   }
   const std::size_t length = r.Headers.count("content-length") ? std::stoul(r.Headers["content-length"]) : 0;

@@ -160,7 +160,7 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
     int n = 0;
     for (const auto& entry : fs::directory_iterator(Folder)) {
       std::string s = entry.path().stem().string();
-      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (char& c : s) c = os::FoldedAscii(c);
       if (s == Stem) ++n;
     }
     return n;
@@ -346,7 +346,7 @@ TEST_F(UserFieldsTest, TheSweepKeepsTheAuthorisedPersonsTable) {
   const fs::path data = os::NativePathFromUtf8(DataFolder());
   for (const auto& entry : fs::directory_iterator(data)) {
     std::string stem = entry.path().stem().string();
-    for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : stem) c = os::FoldedAscii(c);
     if (stem == "sautorizados") fs::copy_file(entry.path(), data / ("SAuto" + entry.path().extension().string()));
   }
   for (const char* stale : {"SAuto001.tmp", "sautoX.DAT"}) std::ofstream(data / stale) << "x";

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "app/shell/core/Exceptions.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel::maintenance::testing {
 
@@ -82,10 +84,9 @@ void WritePatternFile(const std::string& NativePath, std::int64_t Size, unsigned
 }
 
 std::string ReadWholeFile(const std::string& NativePath) {
-  std::ifstream in(NativePath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  std::vector<std::uint8_t> bytes;
+  os::ReadWholeFile(NativePath, bytes, os::DefaultFileSystem());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string> FolderNames(const std::string& NativeFolder) {

@@ -119,7 +119,7 @@ std::string DemoFieldTitle(const std::string& FieldName) {
   for (std::size_t i = 0; i < title.size(); ++i) {
     char& c = title[i];
     if (i == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (i > 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (i > 0) c = os::FoldedAscii(c);
     if (c == '_') c = ' ';
   }
   return title;

@@ -1,7 +1,5 @@
 #include "app/shell/data/SistemaFiles.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -33,8 +31,8 @@ TSistemaFiles* GSistemaFiles = nullptr;
 
 // A path text (UTF-8) whose file exists, letter case ignored.
 bool PathExists(const std::string& PathText) {
-  struct stat st;
-  return ::stat(os::NativePathFromUtf8(PathText).c_str(), &st) == 0;
+  os::TFileAttributes attributes;
+  return os::GetFileAttributes(os::NativePathFromUtf8(PathText), attributes);
 }
 
 // The server has the table: its definitions can be read.
@@ -434,19 +432,6 @@ void TSistemaFiles::ClearTableAttributes(const std::string& DataPath) {
   }
 }
 
-namespace {
-
-// Makes the file at Native readable and writable for its owner unless it is
-// already (a mode change is a write to the file system).
-void MakeTableFileWritable(const std::string& Native) {
-  struct stat st;
-  if (::stat(Native.c_str(), &st) != 0) return;
-  const mode_t mode = (st.st_mode & 07777) | S_IWUSR | S_IRUSR;
-  if (mode != (st.st_mode & 07777)) ::chmod(Native.c_str(), mode);
-}
-
-}  // namespace
-
 TSistemaFiles::TTableFileNatives TSistemaFiles::TableFileNatives(const std::string& DataPath) {
   TTableFileNatives result;
   // The companions' names: the data file's without its extension.
@@ -460,54 +445,38 @@ TSistemaFiles::TTableFileNatives TSistemaFiles::TableFileNatives(const std::stri
     // environment).
     auto lookUp = [](const std::string& PathText, bool& Exists) {
       std::string native = os::NativePathFromUtf8(PathText);
-      struct stat st;
-      Exists = ::stat(native.c_str(), &st) == 0;
+      os::TFileAttributes attributes;
+      Exists = os::GetFileAttributes(native, attributes);
       return native;
     };
     result.Data = lookUp(DataPath, result.DataExists);
     for (int i = 0; i < 2; ++i) result.Companions[i] = lookUp(base + (i == 0 ? ".IDX" : ".BLB"), result.CompanionExists[i]);
     return result;
   }
-  // The folder looked up once; each name in it as the path routine finds a
-  // name: its exact spelling, else the first name in byte order equal to it
-  // without regard to case, else as written. One listing of the folder
-  // serves the three names.
+  // The folder looked up once, then the three names in it as the path
+  // routine finds a name (one listing of the folder at most serves them).
   std::string folder = os::NativePathFromUtf8(DataPath.substr(0, slash + 1));
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  const std::string names[3] = {DataPath.substr(slash + 1), base.substr(slash + 1) + ".IDX",
-                                base.substr(slash + 1) + ".BLB"};
-  std::string* natives[3] = {&result.Data, &result.Companions[0], &result.Companions[1]};
-  bool* exists[3] = {&result.DataExists, &result.CompanionExists[0], &result.CompanionExists[1]};
-  bool listed = false;
-  std::vector<std::string> onDisk;
-  for (int i = 0; i < 3; ++i) {
-    *natives[i] = folder + names[i];
-    struct stat st;
-    if (::stat(natives[i]->c_str(), &st) == 0) {
-      *exists[i] = true;
-      continue;
-    }
-    if (names[i].empty() || names[i] == "." || names[i] == "..") continue;
-    if (!listed) {
-      listed = true;
-      if (!os::ListFolderNames(folder.empty() ? std::string(".") : folder, onDisk)) onDisk.clear();
-    }
-    const std::string* best = nullptr;
-    for (const std::string& name : onDisk)
-      if (os::SameNameIgnoringCase(name, names[i]) && (best == nullptr || name < *best)) best = &name;
-    if (best != nullptr) {
-      *natives[i] = folder + *best;
-      *exists[i] = true;
-    }
+  const std::string data = DataPath.substr(slash + 1), index = base.substr(slash + 1) + ".IDX",
+                    blob = base.substr(slash + 1) + ".BLB";
+  const std::string_view names[3] = {data, index, blob};
+  os::TNameOnDisk found[3];
+  os::FindNamesOnDisk(folder, names, found, 3);
+  result.Data = folder + found[0].Name;
+  result.DataExists = found[0].Found;
+  for (int i = 0; i < 2; ++i) {
+    result.Companions[i] = folder + found[i + 1].Name;
+    result.CompanionExists[i] = found[i + 1].Found;
   }
   return result;
 }
 
 void TSistemaFiles::ClearTableAttributesOf(const TTableFileNatives& Natives) {
   try {
-    if (Natives.DataExists) MakeTableFileWritable(Natives.Data);
+    // The mode changes only where the owner's read or write bit is missing.
+    if (Natives.DataExists) os::SetFileOwnerReadWrite(Natives.Data);
     for (int i = 0; i < 2; ++i)
-      if (Natives.CompanionExists[i]) MakeTableFileWritable(Natives.Companions[i]);
+      if (Natives.CompanionExists[i]) os::SetFileOwnerReadWrite(Natives.Companions[i]);
   } catch (...) {
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "platform/data/DBError.h"
 #include "platform/data/Variant.h"
 #include "platform/os/DateTimeCore.h"
+#include "platform/os/FileSystem.h"
 
 namespace tarvel::shell {
 namespace {
@@ -354,6 +356,49 @@ TEST_F(SistemaFilesTest, ClearTableAttributesFindsEachFileAsThePathNamesIt) {
       const bool expected = std::find(c.Writable.begin(), c.Writable.end(), name) != c.Writable.end();
       EXPECT_EQ((st.st_mode & 0777), expected ? 0644u : 0444u) << name;
     }
+  }
+}
+
+// Records the mode changes and stats of the table files through the
+// file-system seam; refuses the mode changes with EPERM.
+class TRefusedModes : public os::TFileSystem {
+ public:
+  std::vector<std::string> Changed;
+  int Stats = 0;
+  int Stat(const char* path, struct stat* st) override {
+    ++Stats;
+    return os::DefaultFileSystem().Stat(path, st);
+  }
+  int Chmod(const char* path, mode_t) override {
+    Changed.push_back(path);
+    return errno = EPERM, -1;
+  }
+};
+
+// The table files' look-up and mode changes go through the file-system
+// seam (so its faults reach them): a refused change is swallowed, and only
+// a file lacking its owner's read or write bit is asked to change.
+TEST_F(SistemaFilesTest, ClearTableAttributesGoesThroughTheFileSystemSeam) {
+  const std::string folder = Native("Empre001") + "/Seam";
+  std::filesystem::create_directories(folder);
+  const struct {
+    const char* Name;
+    mode_t Mode;
+  } tableFiles[] = {{"tabla.dat", 0444}, {"tabla.idx", 0644}, {"tabla.blb", 0200}};
+  for (const auto& f : tableFiles) {
+    std::ofstream(folder + "/" + f.Name) << "x";
+    ASSERT_EQ(::chmod((folder + "/" + f.Name).c_str(), f.Mode), 0);
+  }
+  TRefusedModes fs;
+  os::TFileSystem* previous = os::SetFileSystem(&fs);
+  EXPECT_NO_THROW(TSistemaFiles::ClearTableAttributes(Base() + "EMPRE001\\Seam\\Tabla.DAT"));
+  os::SetFileSystem(previous);
+  EXPECT_GT(fs.Stats, 0);
+  EXPECT_EQ(fs.Changed, (std::vector<std::string>{folder + "/tabla.dat", folder + "/tabla.blb"}));
+  for (const auto& f : tableFiles) {
+    struct stat st;
+    ASSERT_EQ(::stat((folder + "/" + f.Name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, f.Mode) << f.Name;
   }
 }
 
