@@ -88,7 +88,7 @@ function(tarvel_layer target)
       else()
         gtest_discover_tests(${target}_tests
           DISCOVERY_TIMEOUT 60
-          PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+          PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
       endif()
     endif()
   endif()
@@ -154,6 +154,13 @@ endfunction()
 # short suites share tests of up to TARVEL_TEST_GROUP_SUITES suites and
 # TARVEL_TEST_GROUP_CASES cases ("<Suite>.*:<Suite>.*:..."). The tests of
 # one CTest test share one process.
+# Every CTest test runs with TARVEL_TEST_TMP (the fixtures' folders) and
+# TMPDIR (the system's temporary folder, where the product puts a session's
+# private files unless told otherwise) set to the build's testtmp: a run
+# neither leaves files in the machine's /tmp nor depends on what /tmp holds
+# (a file created in a folder is looked up in the folder's listing, so a
+# crowded /tmp made the tests' result tables dearer).
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/testtmp")
 set(TARVEL_TEST_GROUP_SUITES 10 CACHE STRING "Most short test suites run in one CTest test (1: a test per suite)")
 set(TARVEL_TEST_GROUP_CASES 40 CACHE STRING "Most cases in one CTest test of several short suites")
 # ASAN_OPTIONS of every CTest test of the sanitized build (empty: the
@@ -261,7 +268,7 @@ function(tarvel_comma_locale_test target)
              COMMAND ${CMAKE_COMMAND} -D "DIR=${locale_dir}" -P "${PROJECT_SOURCE_DIR}/cmake/CommaLocale.cmake")
     set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
   endif()
-  set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
+  set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
   if(NOT TARVEL_TEST_ASAN_OPTIONS STREQUAL "")
     list(APPEND environment "ASAN_OPTIONS=${TARVEL_TEST_ASAN_OPTIONS}")
   endif()

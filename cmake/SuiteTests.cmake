@@ -15,7 +15,8 @@
 #   suites take.
 #
 # -D PROGRAM=<test program> -D WORKING_DIR=<folder it runs in>
-# -D TEST_TMP=<value of TARVEL_TEST_TMP> -D CTEST_FILE=<file written>
+# -D TEST_TMP=<value of TARVEL_TEST_TMP and TMPDIR, made here when missing>
+# -D CTEST_FILE=<file written>
 # -D ALONE=<regular expression on suite names>
 # -D KILLED=<regular expression on suite names: kill tests, which run
 #    with KILLED_ASAN added to their ASAN_OPTIONS; never grouped>
@@ -30,6 +31,8 @@
 # -D CHURNING_ASAN=<ASAN_OPTIONS added for them (Layer.cmake)>
 
 include("${CMAKE_CURRENT_LIST_DIR}/AsanOptions.cmake")
+
+file(MAKE_DIRECTORY "${TEST_TMP}")
 
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
@@ -58,7 +61,7 @@ set(content "")
 # its environment.
 macro(add_one name filter env_suite timeout)
   set(properties "${timeout}")
-  set(environment "TARVEL_TEST_TMP=${TEST_TMP}")
+  set(environment "TARVEL_TEST_TMP=${TEST_TMP};TMPDIR=${TEST_TMP}")
   set(options "${ASAN}")
   if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}")
     tarvel_append_asan_options(options "${KILLED_ASAN}")
