@@ -16,6 +16,7 @@
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/PathText.h"
+#include "platform/os/ProcessMutex.h"
 
 namespace tarvel::shell::testing {
 namespace {
@@ -69,6 +70,14 @@ std::filesystem::path SharedTestTemplate(const std::string& Name,
   const std::filesystem::path final = base / Name;
   if (std::filesystem::exists(final)) return final;
   std::filesystem::create_directories(base);
+  // One maker at a time: the programs that start together on a new build
+  // (ctest runs them side by side) wait for the first instead of each making
+  // the same folder. The lock is named after the folder's path, so other
+  // build trees never wait for this one; the kernel drops it when its holder
+  // dies, and the folder appears only by the rename below, so a dead maker
+  // leaves no half folder to the next. Without the lock, each makes its own.
+  os::TProcessMutex maker("tarvel-test-template-" + std::to_string(std::hash<std::string>{}(final.string())));
+  if (maker.Acquire() && std::filesystem::exists(final)) return final;
   const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
   std::filesystem::remove_all(work);
   Make(work);

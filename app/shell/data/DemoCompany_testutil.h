@@ -24,8 +24,10 @@ namespace tarvel::shell::testing {
 // the tests' temporary folder (TARVEL_TEST_TMP, else /tmp) under Name: the
 // first program that needs it has Make fill a work folder of its own (which
 // Make creates), closes the engine's tables and renames the work folder into
-// place; a program that loses the race uses the winner's. Name must change
-// whenever what Make writes does.
+// place. Programs that need the folder while it is being made wait for its
+// maker (a lock per folder, dropped when the maker dies) and use its folder;
+// only a program whose lock cannot be taken makes one of its own, and then
+// the first rename wins. Name must change whenever what Make writes does.
 std::filesystem::path SharedTestTemplate(const std::string& Name,
                                          const std::function<void(const std::filesystem::path& Work)>& Make);
 
