@@ -442,6 +442,20 @@ TEST_F(SharedTemplateTest, ProgramsStartingTogetherWaitForOneMaker) {
   EXPECT_EQ(Probe(), (std::map<std::string, std::string>{{"part", "part"}, {"whole", "whole"}}));
 }
 
+TEST_F(SharedTemplateTest, ATemplateMadeBeforeTheSourcesChangedIsNotUsed) {
+  const auto make = [&] {
+    return testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work); });
+  };
+  const std::filesystem::path folder(root.Path());
+  root.WriteFile("sources.stamp", "a1\n");
+  EXPECT_EQ(make(), folder / "probe-sa1");
+  EXPECT_EQ(make(), folder / "probe-sa1");
+  EXPECT_EQ(Makers().size(), 1u);
+  root.WriteFile("sources.stamp", "b2\n");
+  EXPECT_EQ(make(), folder / "probe-sb2");
+  EXPECT_EQ(Makers().size(), 2u);
+}
+
 TEST_F(SharedTemplateTest, AMakerThatDiesLeavesNoFolderAndTheNextMakesItWhole) {
   const int status = Wait(InChild([&] {
     testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work, true); });

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -67,7 +68,10 @@ std::filesystem::path SharedTestTemplate(const std::string& Name,
                                          const std::function<void(const std::filesystem::path& Work)>& Make) {
   const char* root = std::getenv("TARVEL_TEST_TMP");
   const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
-  const std::filesystem::path final = base / Name;
+  // The build writes the stamp of the sources there (cmake/TestTemplateStamp.cmake).
+  std::string stamp;
+  std::getline(std::ifstream(base / "sources.stamp"), stamp);
+  const std::filesystem::path final = base / (stamp.empty() ? Name : Name + "-s" + stamp);
   if (std::filesystem::exists(final)) return final;
   std::filesystem::create_directories(base);
   // One maker at a time: the programs that start together on a new build

@@ -27,7 +27,11 @@ namespace tarvel::shell::testing {
 // place. Programs that need the folder while it is being made wait for its
 // maker (a lock per folder, dropped when the maker dies) and use its folder;
 // only a program whose lock cannot be taken makes one of its own, and then
-// the first rename wins. Name must change whenever what Make writes does.
+// the first rename wins. When the folder holds a file "sources.stamp" (the
+// build writes one there: a hash of the sources, cmake/TestTemplateStamp.cmake),
+// the folder's name is Name + "-s" + its first line, so that code changed
+// since never finds a template made before; without one, Name must change
+// whenever what Make writes does.
 std::filesystem::path SharedTestTemplate(const std::string& Name,
                                          const std::function<void(const std::filesystem::path& Work)>& Make);
 
