@@ -30,7 +30,8 @@ namespace tarvel::shell::testing {
 // the first rename wins. When the folder holds a file "sources.stamp" (the
 // build writes one there: a hash of the sources, cmake/TestTemplateStamp.cmake),
 // the folder's name is Name + "-s" + its first line, so that code changed
-// since never finds a template made before; without one, Name must change
+// since never finds a template made before (the stamp leaves the *_test.cpp
+// files out: Make's code lives elsewhere); without one, Name must change
 // whenever what Make writes does.
 std::filesystem::path SharedTestTemplate(const std::string& Name,
                                          const std::function<void(const std::filesystem::path& Work)>& Make);
