@@ -235,6 +235,10 @@ endif()
 # one that links a window layer.
 function(tarvel_test_program target)
   cmake_parse_arguments(P "QT" "" "" ${ARGN})
+  # the stamp its shared test templates are named after, current
+  if(TARGET tarvel_test_template_stamp)
+    add_dependencies(${target} tarvel_test_template_stamp)
+  endif()
   if(TARVEL_TEST_NO_PIE AND TARVEL_HAS_NO_PIE)
     target_link_options(${target} PRIVATE -no-pie)
     if(TARVEL_TEST_STATIC_LAYERS AND NOT P_QT)

@@ -881,12 +881,16 @@ class PriceImportKillTest : public PriceExchangeWindow {
     // The helper's fixture starts from the demo company as this one did:
     // its temporary folder gets a link to the demo company's template,
     // which the helper would otherwise make anew there (removing the
-    // folder removes the link, not the template).
+    // folder removes the link, not the template), and a copy of the stamp
+    // its name ends in.
     const char* root = std::getenv("TARVEL_TEST_TMP");
     const fs::path demo = fs::path(root != nullptr && *root ? root : "/tmp") / shell::testing::DemoCompanyTemplateName();
     ASSERT_TRUE(fs::is_directory(demo)) << demo;
     fs::create_directories(folder / "child");
     fs::create_directory_symlink(demo, fs::path(folder / "child") / demo.filename());
+    // and the sources' stamp that the template's name ends in
+    if (fs::exists(demo.parent_path() / "sources.stamp"))
+      fs::copy_file(demo.parent_path() / "sources.stamp", fs::path(folder / "child") / "sources.stamp");
     int toHelper[2], fromHelper[2];
     ASSERT_EQ(::pipe(toHelper), 0);
     ASSERT_EQ(::pipe(fromHelper), 0);

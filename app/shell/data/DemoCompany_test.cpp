@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/shell/core/MenuDataModule.h"
@@ -335,6 +343,133 @@ TEST_P(PreparedCompanyTest, StartsFromThePreparedRowAloneAndKeepsItsOwnRowToItse
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PreparedCompanyTest, ::testing::Values("CASE-A", "CASE-B", "CASE-C"));
+
+// A shared template made under a test folder of its own (TARVEL_TEST_TMP
+// points there for the test's length).
+class SharedTemplateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TARVEL_TEST_TMP");
+    FHadRoot = old != nullptr;
+    if (FHadRoot) FOldRoot = old;
+    ::setenv("TARVEL_TEST_TMP", root.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (FHadRoot)
+      ::setenv("TARVEL_TEST_TMP", FOldRoot.c_str(), 1);
+    else
+      ::unsetenv("TARVEL_TEST_TMP");
+  }
+  // Makes the template "probe": notes the maker in "makers" beside it,
+  // writes "part", takes a while (or dies there with Die), then writes
+  // "whole".
+  void MakeProbe(const std::filesystem::path& Work, bool Die = false) {
+    std::filesystem::create_directories(Work);
+    const int fd = ::open((root / "makers").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd >= 0) {
+      const std::string line = std::to_string(::getpid()) + "\n";
+      (void)!::write(fd, line.data(), line.size());
+      ::close(fd);
+    }
+    std::ofstream(Work / "part") << "part";
+    if (Die) ::kill(::getpid(), SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(Work / "whole") << "whole";
+  }
+  // Runs Child in a child process and returns its id. With Start (a
+  // pipe), Child runs once every holder of the pipe's write end closed it.
+  static int InChild(const std::function<int()>& Child, const int* Start = nullptr) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int code = 2;
+      try {
+        if (Start != nullptr) {
+          ::close(Start[1]);
+          char c;
+          (void)!::read(Start[0], &c, 1);  // returns at EOF
+        }
+        code = Child();
+      } catch (...) {
+      }
+      ::_exit(code);
+    }
+    return static_cast<int>(pid);
+  }
+  static int Wait(int Pid) {
+    int status = 0;
+    ::waitpid(Pid, &status, 0);
+    return status;
+  }
+  std::vector<std::string> Makers() {
+    std::vector<std::string> lines;
+    std::ifstream in(root / "makers");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // What the template folder holds, by file name.
+  std::map<std::string, std::string> Probe() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(root / "probe"))
+      files[e.path().filename().string()] = Bytes(e.path().string());
+    return files;
+  }
+  os::testing::TTestFolder root;
+  bool FHadRoot = false;
+  std::string FOldRoot;
+};
+
+TEST_F(SharedTemplateTest, ProgramsStartingTogetherWaitForOneMaker) {
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<int> children;
+  for (int i = 0; i < 4; ++i)
+    children.push_back(InChild(
+        [&] {
+          const std::filesystem::path made =
+              testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work); });
+          return made == std::filesystem::path(root.Path()) / "probe" && Bytes((made / "whole").string()) == "whole"
+                     ? 0
+                     : 1;
+        },
+        start));
+  ::close(start[0]);
+  ::close(start[1]);
+  for (int pid : children) {
+    const int status = Wait(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(Makers().size(), 1u);
+  EXPECT_EQ(Probe(), (std::map<std::string, std::string>{{"part", "part"}, {"whole", "whole"}}));
+}
+
+TEST_F(SharedTemplateTest, ATemplateMadeBeforeTheSourcesChangedIsNotUsed) {
+  const auto make = [&] {
+    return testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work); });
+  };
+  const std::filesystem::path folder(root.Path());
+  root.WriteFile("sources.stamp", "a1\n");
+  EXPECT_EQ(make(), folder / "probe-sa1");
+  EXPECT_EQ(make(), folder / "probe-sa1");
+  EXPECT_EQ(Makers().size(), 1u);
+  root.WriteFile("sources.stamp", "b2\n");
+  EXPECT_EQ(make(), folder / "probe-sb2");
+  EXPECT_EQ(Makers().size(), 2u);
+}
+
+TEST_F(SharedTemplateTest, AMakerThatDiesLeavesNoFolderAndTheNextMakesItWhole) {
+  const int status = Wait(InChild([&] {
+    testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work, true); });
+    return 0;
+  }));
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  EXPECT_FALSE(std::filesystem::exists(root / "probe"));
+
+  const std::filesystem::path made =
+      testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work); });
+  EXPECT_EQ(made, std::filesystem::path(root.Path()) / "probe");
+  EXPECT_EQ(Makers().size(), 2u);
+  EXPECT_EQ(Probe(), (std::map<std::string, std::string>{{"part", "part"}, {"whole", "whole"}}));
+}
 
 }  // namespace
 

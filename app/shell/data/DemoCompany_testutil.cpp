@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/PathText.h"
+#include "platform/os/ProcessMutex.h"
 
 namespace tarvel::shell::testing {
 namespace {
@@ -66,9 +68,20 @@ std::filesystem::path SharedTestTemplate(const std::string& Name,
                                          const std::function<void(const std::filesystem::path& Work)>& Make) {
   const char* root = std::getenv("TARVEL_TEST_TMP");
   const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
-  const std::filesystem::path final = base / Name;
+  // The build writes the stamp of the sources there (cmake/TestTemplateStamp.cmake).
+  std::string stamp;
+  std::getline(std::ifstream(base / "sources.stamp"), stamp);
+  const std::filesystem::path final = base / (stamp.empty() ? Name : Name + "-s" + stamp);
   if (std::filesystem::exists(final)) return final;
   std::filesystem::create_directories(base);
+  // One maker at a time: the programs that start together on a new build
+  // (ctest runs them side by side) wait for the first instead of each making
+  // the same folder. The lock is named after the folder's path, so other
+  // build trees never wait for this one; the kernel drops it when its holder
+  // dies, and the folder appears only by the rename below, so a dead maker
+  // leaves no half folder to the next. Without the lock, each makes its own.
+  os::TProcessMutex maker("tarvel-test-template-" + std::to_string(std::hash<std::string>{}(final.string())));
+  if (maker.Acquire() && std::filesystem::exists(final)) return final;
   const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
   std::filesystem::remove_all(work);
   Make(work);

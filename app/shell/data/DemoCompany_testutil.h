@@ -24,7 +24,14 @@ namespace tarvel::shell::testing {
 // the tests' temporary folder (TARVEL_TEST_TMP, else /tmp) under Name: the
 // first program that needs it has Make fill a work folder of its own (which
 // Make creates), closes the engine's tables and renames the work folder into
-// place; a program that loses the race uses the winner's. Name must change
+// place. Programs that need the folder while it is being made wait for its
+// maker (a lock per folder, dropped when the maker dies) and use its folder;
+// only a program whose lock cannot be taken makes one of its own, and then
+// the first rename wins. When the folder holds a file "sources.stamp" (the
+// build writes one there: a hash of the sources, cmake/TestTemplateStamp.cmake),
+// the folder's name is Name + "-s" + its first line, so that code changed
+// since never finds a template made before (the stamp leaves the *_test.cpp
+// files out: Make's code lives elsewhere); without one, Name must change
 // whenever what Make writes does.
 std::filesystem::path SharedTestTemplate(const std::string& Name,
                                          const std::function<void(const std::filesystem::path& Work)>& Make);
