@@ -32,6 +32,7 @@
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SetupReads.h"
 #include "engine/components/TarvelQuery.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
@@ -196,6 +197,7 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   // FormCreate runs before the opener gives the group: the set-up waits for
   // CreateReporte (or the first showing).
   if (!FGrupoDado) return;
+  const TSetupReads reads;  // each table and layout read once
   // 1.
   FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
   FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
