@@ -12,8 +12,10 @@
 // set-up reads again, so a table or layout changed between two windows
 // shows in the second, as before.
 //
-// Scopes nest: one made while another is current leaves the outer one
-// current (its answers are shared) and changes nothing.
+// Made by each report window's SetupReportWindow, by the operations
+// filter's Setup and by the inventory filter's first lay-out. Scopes nest:
+// one made while another is current (a filter built by a window's set-up)
+// leaves the outer one current, shares its answers and changes nothing.
 //
 // Threads: main thread only.
 
