@@ -601,6 +601,7 @@ bool TQuenzSelectReportesComprasForm::ExtraRunChecks() {
 // "Enabled" below is the control's own state: the run disables PanelBack
 // while it fills the block.
 TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
+  const TSetupReads reads;  // the system parameters read through one table
   TQuenzFiltroVentasForm& f = *Filtro();
   const shell::TSessionSettings& s = shell::SessionSettings();
   TPurchaseReportChoices c;

@@ -794,6 +794,7 @@ bool TQuenzSelectReportesVentasForm::ExtraRunChecks() {
 // "Enabled" below is the control's own state: the run disables PanelBack
 // while it fills the block.
 TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
+  const TSetupReads reads;  // the system parameters read through one table
   TQuenzFiltroVentasForm& f = *Filtro();
   const shell::TSessionSettings& s = shell::SessionSettings();
   TSalesReportChoices c;

@@ -13,7 +13,8 @@
 // shows in the second, as before.
 //
 // Made by each report window's SetupReportWindow, by the operations
-// filter's Setup and by the inventory filter's first lay-out. Scopes nest:
+// filter's Setup, by the inventory filter's first lay-out and by the sales
+// and purchases windows' Choices (the block of one run). Scopes nest:
 // one made while another is current (a filter built by a window's set-up)
 // leaves the outer one current, shares its answers and changes nothing.
 //
