@@ -5,6 +5,7 @@
 #include "app/records/core/SearchRules.h"
 #include "app/records/ui/LoadModule.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
@@ -29,6 +30,12 @@ struct TListLayoutSource {
   std::string (*ConfigFile)();
 };
 
+// A bank configuration table of the bank data module (none without it).
+TTarvelTable* BankConfig(TTarvelTable* shell::TBancosFiles::*Table) {
+  shell::TBancosFiles* bancos = shell::BancosFiles();
+  return bancos ? bancos->*Table : nullptr;
+}
+
 const TListLayoutSource kSources[] = {
     {shell::kClientsWindowClass, 4, false, [] { return shell::ClientesFiles()->FC_CLIENTECONFIG; },
      [] { return std::string("Sclientesconfig"); }},
@@ -38,6 +45,12 @@ const TListLayoutSource kSources[] = {
      [] { return "Sinventario" + shell::FolderSettings().SufijoTabla + "config"; }},
     {shell::kCategoriesWindowClass, 0, true, [] { return shell::InventarioFiles()->FD_CATEGCONFIG; },
      [] { return "Scategoria" + shell::FolderSettings().SufijoTabla + "config"; }},
+    {shell::kBanksWindowClass, 9, false, [] { return BankConfig(&shell::TBancosFiles::FB_BANCOCONFIG); },
+     [] { return std::string("Sbancosconfig"); }},
+    {shell::kBankConceptsWindowClass, 10, false, [] { return BankConfig(&shell::TBancosFiles::FBC_CONCEPTOCONFIG); },
+     [] { return std::string("Sconceptosconfig"); }},
+    {kBeneficiariesListClass, 11, false, [] { return BankConfig(&shell::TBancosFiles::FBB_BENEFICIACONFIG); },
+     [] { return std::string("Sbeneficiarioconfig"); }},
 };
 
 }  // namespace

@@ -24,11 +24,16 @@
 
 namespace tarvel::records {
 
+// The beneficiaries list's class (made directly by its users, not through
+// the window registry).
+inline constexpr const char* kBeneficiariesListClass = "TQuenzInfoBeneficiariosForm";
+
 class TListLayout {
  public:
-  // The layout of the list window registered as ClassName: clients,
-  // suppliers, items, categories (shell's k...WindowClass names). Another
-  // class, a missing file or a failed read give an empty layout.
+  // The layout of the list window of class ClassName: clients, suppliers,
+  // items, categories, bank accounts, bank concepts (shell's
+  // k...WindowClass names) and beneficiaries (kBeneficiariesListClass).
+  // Another class, a missing file or a failed read give an empty layout.
   static TListLayout Read(const std::string& ClassName);
 
   // Whether the layout file was read.

@@ -1,5 +1,6 @@
 // The list layouts read without their windows (ListLayout.h) against the
-// windows themselves: titles, controls and detail-menu items equal those
+// windows themselves (clients, suppliers, items, categories, bank accounts,
+// bank concepts, beneficiaries): titles, controls and detail-menu items equal those
 // of the window whose inquiry was opened for field information, whether
 // the field configuration tables were open or not; a layout changed on
 // disk shows in the next read.
@@ -10,11 +11,14 @@
 
 #include "app/records/ui/ListLayout.h"
 #include "app/records/ui/LoadModule.h"
+#include "app/records/ui/QuenzInfoBancosForm.h"
+#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
 #include "app/records/ui/QuenzInfoCategoriaForm.h"
 #include "app/records/ui/QuenzInfoClientesForm.h"
 #include "app/records/ui/QuenzInfoInventarioForm.h"
 #include "app/records/ui/QuenzInfoProveedoresForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
+#include "app/shell/data/BancosFiles.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/PurchaseWindows.h"
@@ -29,10 +33,23 @@ class ListLayoutTest : public testing::ServicesFixture {};
 
 struct TListCase {
   const char* ClassName;
-  std::function<TQuenzInquiryForm*()> Make;
+  std::function<TQuenzInfoForm*()> Make;
   std::function<TTarvelTable*(testing::ServicesFixture&)> Config;
   std::function<void(testing::ServicesFixture&)> OpenConfig, CloseConfig;
+  // How the window's layout is loaded for field information and let go
+  // again: an inquiry window's OpenInquiry(false) / CloseInquiry unless set.
+  std::function<void(TQuenzInfoForm&)> Load, Unload;
 };
+
+// The bank lists: the accounts and concepts are inquiry windows; the
+// beneficiaries list loads its layout by RunInquiry without showing.
+template <class TForm>
+TListCase BankCase(const char* ClassName, TTarvelTable* shell::TBancosFiles::*Config) {
+  return {ClassName, [] { return ui::TForm::Create<TForm>(nullptr); },
+          [Config](auto&) { return shell::BancosFiles()->*Config; },
+          [](auto&) { shell::BancosFiles()->BancosConfigOpenFiles(); },
+          [](auto&) { shell::BancosFiles()->BancosConfigCloseFiles(); }};
+}
 
 class ListLayoutCases : public ListLayoutTest {
  protected:
@@ -54,7 +71,21 @@ class ListLayoutCases : public ListLayoutTest {
          [](auto&) { return shell::InventarioFiles()->FD_CATEGCONFIG; },
          [](auto&) { shell::InventarioFiles()->InventarioConfigOpenFiles(); },
          [](auto&) { shell::InventarioFiles()->InventarioConfigCloseFiles(); }},
+        BankCase<TQuenzInfoBancosForm>(shell::kBanksWindowClass, &shell::TBancosFiles::FB_BANCOCONFIG),
+        BankCase<TQuenzInfoConceptosForm>(shell::kBankConceptsWindowClass, &shell::TBancosFiles::FBC_CONCEPTOCONFIG),
+        Beneficiaries(),
     };
+  }
+  static TListCase Beneficiaries() {
+    TListCase c = BankCase<TQuenzInfoBeneficiariosForm>(kBeneficiariesListClass,
+                                                         &shell::TBancosFiles::FBB_BENEFICIACONFIG);
+    c.Load = [](TQuenzInfoForm& w) {
+      auto& list = static_cast<TQuenzInfoBeneficiariosForm&>(w);
+      TQuenzInfoBeneficiariosForm::Instance() = &list;
+      list.RunInquiry(&list, false, "", "");
+    };
+    c.Unload = [](TQuenzInfoForm& w) { static_cast<TQuenzInfoBeneficiariosForm&>(w).EndInquiry(); };
+    return c;
   }
 };
 
@@ -66,8 +97,11 @@ TEST_F(ListLayoutCases, TitlesControlsAndToolItemsEqualThoseOfTheWindowsLayout) 
       const TListLayout read = TListLayout::Read(c.ClassName);
       // The reader leaves the configuration table as it found it.
       EXPECT_EQ(c.Config(*this)->Active(), configOpen);
-      ui::TFormPtr<TQuenzInquiryForm> window(c.Make());
-      window->OpenInquiry(false, "");
+      ui::TFormPtr<TQuenzInfoForm> window(c.Make());
+      if (c.Load)
+        c.Load(*window);
+      else
+        dynamic_cast<TQuenzInquiryForm&>(*window).OpenInquiry(false, "");
       ASSERT_NE(window->LayoutControls, nullptr);
       ASSERT_TRUE(read.Loaded());
       const std::vector<TNewControl*>& built = *window->LayoutControls;
@@ -82,7 +116,7 @@ TEST_F(ListLayoutCases, TitlesControlsAndToolItemsEqualThoseOfTheWindowsLayout) 
         fields.push_back(built[i]->FieldName);
       }
       for (const std::string& f : fields) {
-        EXPECT_EQ(read.FieldTitle(f), window->FieldTitle(f, 0)) << f;
+        EXPECT_EQ(read.FieldTitle(f), window->GetFieldInfo(f, 0)) << f;
         titled += read.FieldTitle(f).empty() ? 0 : 1;
       }
       EXPECT_GT(titled, 0);
@@ -92,7 +126,10 @@ TEST_F(ListLayoutCases, TitlesControlsAndToolItemsEqualThoseOfTheWindowsLayout) 
         items += read.HasToolItem(tag) ? 1 : 0;
       }
       if (std::string(c.ClassName) != shell::kCategoriesWindowClass) EXPECT_GT(items, 0);
-      window->CloseInquiry();
+      if (c.Unload)
+        c.Unload(*window);
+      else
+        dynamic_cast<TQuenzInquiryForm&>(*window).CloseInquiry();
       EXPECT_EQ(c.Config(*this)->Active(), configOpen);
       if (configOpen) c.CloseConfig(*this);
     }

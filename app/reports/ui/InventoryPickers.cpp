@@ -2,6 +2,7 @@
 
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
@@ -18,7 +19,10 @@ std::string MenuTitleOf(const char* ItemName, const std::string& Fallback) {
 
 std::string CaptionTitle(const QString& Caption) { return shell::MenuCaptionToTitle(Caption.toStdString(), false, U'&'); }
 
-bool TableHasRecords(const std::string& Base, bool History) {
+namespace {
+
+// One look at the table (the question asked without a set-up scope).
+bool ReadHasRecords(const std::string& Base, bool History) {
   try {
     TTarvelTable t(nullptr);
     if (History)
@@ -34,12 +38,28 @@ bool TableHasRecords(const std::string& Base, bool History) {
   }
 }
 
+}  // namespace
+
+bool TableHasRecords(const std::string& Base, bool History) {
+  TSetupReads* reads = TSetupReads::Current();
+  if (reads)
+    if (const bool* kept = reads->HasRecords(Base, History)) return *kept;
+  const bool any = ReadHasRecords(Base, History);
+  if (reads) reads->KeepHasRecords(Base, History, any);
+  return any;
+}
+
 std::optional<records::TListLayout> ReadListLayout(const char* ClassName, QWidget* Owner) {
   if (!shell::IsWindowRegistered(ClassName)) {
     shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, Owner);  // shows the registry's message
     return std::nullopt;
   }
-  return records::TListLayout::Read(ClassName);
+  TSetupReads* reads = TSetupReads::Current();
+  if (reads)
+    if (const records::TListLayout* kept = reads->Layout(ClassName)) return *kept;
+  records::TListLayout layout = records::TListLayout::Read(ClassName);
+  if (reads) reads->KeepLayout(ClassName, layout);
+  return layout;
 }
 
 std::unique_ptr<TKeptInfoList> TKeptInfoList::Make(const char* ClassName, QWidget* Owner) {

@@ -40,6 +40,7 @@ namespace tarvel::reports {
 std::string MenuTitleOf(const char* ItemName, const std::string& Fallback);
 std::string CaptionTitle(const QString& Caption);
 // Whether the data table Base (or the history table, suffixed) has a record.
+// This and ReadListLayout answer once per set-up scope (SetupReads.h).
 bool TableHasRecords(const std::string& Base, bool History = false);
 
 // The layout of the list window registered as ClassName (records/

@@ -15,6 +15,7 @@
 
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/ReportPickers.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -143,6 +144,7 @@ TQuenzFiltroVentasForm* TQuenzFiltroVentasForm::CreateFiltro(bool IsCompras, int
 }
 
 void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
+  const TSetupReads reads;  // the window's when it builds the filter
   // 1. Captions.
   const std::string clients = MenuTitleOf("Menu_Clientes", "C&lientes");
   const std::string suppliers = MenuTitleOf("Menu_Proveedores", "&Proveedores");

@@ -16,6 +16,7 @@
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/QuenzFiltroOperacionesForm.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -81,6 +82,7 @@ void TQuenzFilterInventario::PlaceRow(const TFilterRow& Row, bool Shown) {
 void TQuenzFilterInventario::FormShow() {
   if (!FLaidOut) {
     FLaidOut = true;
+    const TSetupReads reads;  // each table asked about read once
     for (const auto& [row, caption] : BaseRows()) {
       if (!caption.empty() && row.Label) row.Label->setText(ToQ(caption));
       PlaceRow(row, !caption.empty());

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/records/ui/ListLayout.h"
 #include "app/records/ui/QuenzInfoBancosForm.h"
 #include "app/records/ui/QuenzInfoBeneficiariosForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
@@ -16,6 +17,7 @@
 #include "app/reports/ui/QuenzFiltrarTransaccionesForm.h"
 #include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -108,73 +110,53 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
   // The frame's creation runs this before the kind is known: the set-up
   // proper waits for CreateReporte.
   if (FGrupoReporte == 0) return;
+  const TSetupReads reads;  // each table and layout read once
   // 1.
   if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
   shell::BancosFiles()->BancosOpenFiles();
-  // 2.
+  // 2. The bank accounts list's titles and detail menu, read from its
+  // layout; the list itself is made at the first bank pick (MakeBancosList).
   FPreviousBancos = records::TQuenzInfoBancosForm::Instance();
   FBancosExistia = !FPreviousBancos.isNull();
-  try {
-    BancosList = ui::TForm::Create<records::TQuenzInfoBancosForm>(this);
-    BancosList->OpenInquiry(false, "");
-    records::TQuenzInfoBancosForm::Instance() = BancosList;
-    FTituloCuenta = BancosList->FieldTitle("FB_NOCUENTA", 0);
-    FTituloBanco = BancosList->FieldTitle("FB_DESCRIPCION", 0);
-    FTituloTelefonos = BancosList->FieldTitle("FB_TELEFONOS", 0);
-    FTituloStatus = BancosList->FieldTitle("FB_STATUS", 0);
-    FBancosHerramienta9 = BancosList->HasToolItem(9);
-  } catch (...) {
-    delete BancosList.data();
-    records::TQuenzInfoBancosForm::Instance() = FPreviousBancos;
+  {
+    const records::TListLayout banks = records::TListLayout::Read(shell::kBanksWindowClass);
+    FTituloCuenta = banks.FieldTitle("FB_NOCUENTA");
+    FTituloBanco = banks.FieldTitle("FB_DESCRIPCION");
+    FTituloTelefonos = banks.FieldTitle("FB_TELEFONOS");
+    FTituloStatus = banks.FieldTitle("FB_STATUS");
+    FBancosHerramienta9 = banks.HasToolItem(9);
   }
-  // 3.
+  // 3. The beneficiaries' or the concepts' titles, from their list's layout.
   const bool flat = shell::SessionSettings().MostrarSombras;
   if (FGrupoReporte == kBankTransactionsReport) {
-    ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> list(
-        ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(this));
-    QPointer<records::TQuenzInfoBeneficiariosForm> previous = records::TQuenzInfoBeneficiariosForm::Instance();
-    records::TQuenzInfoBeneficiariosForm::Instance() = list.get();
-    try {
-      list->RunInquiry(list.get(), false, "", "");
-      FTituloBeneficiarioCodigo = list->GetFieldInfo("FBB_CODIGO", 0);
-      FTituloBeneficiario = list->GetFieldInfo("FBB_DESCRIPCION", 0);
-      list->EndInquiry();
-    } catch (...) {
-    }
-    records::TQuenzInfoBeneficiariosForm::Instance() = previous;
+    const records::TListLayout list = records::TListLayout::Read(records::kBeneficiariesListClass);
+    FTituloBeneficiarioCodigo = list.FieldTitle("FBB_CODIGO");
+    FTituloBeneficiario = list.FieldTitle("FBB_DESCRIPCION");
   } else {
-    ui::TFormPtr<records::TQuenzInfoConceptosForm> list(ui::TForm::Create<records::TQuenzInfoConceptosForm>(this));
-    QPointer<records::TQuenzInfoConceptosForm> previous = records::TQuenzInfoConceptosForm::Instance();
-    try {
-      list->OpenInquiry(false, "");
-      FTituloConceptoCodigo = list->FieldTitle("FBC_CODIGO", 0);
-      FTituloConcepto = list->FieldTitle("FBC_DESCRIPCION", 0);
-      const std::string categoria = list->FieldTitle("FBC_CATEGORIA", 0);
-      LabelCategoria->setText(ToQ(categoria));
-      LabelCategoria->setVisible(!categoria.empty());
-      EditCategoria->setVisible(!categoria.empty());
-      ShapeCategoria->setVisible(!categoria.empty() && flat);
-      const std::string tipo = list->FieldTitle("FBC_TIPOCONCEPTO", 0);
-      LabelTipo->setText(ToQ(tipo));
-      LabelTipo->setVisible(!tipo.empty());
-      ComboTipo->setVisible(!tipo.empty());
-      ShapeTipo->setVisible(!tipo.empty() && flat);
-      if (!tipo.empty()) {
-        ComboTipo->setEnabled(false);
-        if (list->LayoutControls)
-          for (const records::TNewControl* c : *list->LayoutControls)
-            if (c->FieldName == "FBC_TIPOCONCEPTO" && c->Kind == records::ckChoiceList) {
-              for (const std::string& item : c->Layout.Elements) ComboTipo->addItem(ToQ(item));
-              ComboTipo->addItem("<Todas>");
-              ComboTipo->setCurrentIndex(ComboTipo->count() - 1);
-              ComboTipo->setEnabled(true);
-              break;
-            }
-      }
-      list->CloseInquiry();
-    } catch (...) {
+    const records::TListLayout list = records::TListLayout::Read(shell::kBankConceptsWindowClass);
+    FTituloConceptoCodigo = list.FieldTitle("FBC_CODIGO");
+    FTituloConcepto = list.FieldTitle("FBC_DESCRIPCION");
+    const std::string categoria = list.FieldTitle("FBC_CATEGORIA");
+    LabelCategoria->setText(ToQ(categoria));
+    LabelCategoria->setVisible(!categoria.empty());
+    EditCategoria->setVisible(!categoria.empty());
+    ShapeCategoria->setVisible(!categoria.empty() && flat);
+    const std::string tipo = list.FieldTitle("FBC_TIPOCONCEPTO");
+    LabelTipo->setText(ToQ(tipo));
+    LabelTipo->setVisible(!tipo.empty());
+    ComboTipo->setVisible(!tipo.empty());
+    ShapeTipo->setVisible(!tipo.empty() && flat);
+    if (!tipo.empty()) {
+      ComboTipo->setEnabled(false);
+      for (const records::TLayoutControl& c : list.Controls())
+        if (c.Values.FieldName == "FBC_TIPOCONCEPTO" && c.Kind == records::ckChoiceList) {
+          for (const std::string& item : c.Elements) ComboTipo->addItem(ToQ(item));
+          ComboTipo->addItem("<Todas>");
+          ComboTipo->setCurrentIndex(ComboTipo->count() - 1);
+          ComboTipo->setEnabled(true);
+          break;
+        }
     }
-    records::TQuenzInfoConceptosForm::Instance() = previous;
   }
   // 4, 5.
   if (!FTituloCuenta.empty()) Orden_Codigo->setText(ToQ(FTituloCuenta));
@@ -373,8 +355,22 @@ void TQuenzSelectReportesBancosForm::DetalleAutorizados006Click(QObject* Sender)
   if (tag == 0 && EditHasta->text().isEmpty()) EditHasta->setText(EditDesde->text());
 }
 
+bool TQuenzSelectReportesBancosForm::MakeBancosList() {
+  if (BancosList) return true;
+  try {
+    BancosList = ui::TForm::Create<records::TQuenzInfoBancosForm>(this);
+    BancosList->OpenInquiry(false, "");
+    records::TQuenzInfoBancosForm::Instance() = BancosList;
+    return true;
+  } catch (...) {
+    delete BancosList.data();
+    records::TQuenzInfoBancosForm::Instance() = FPreviousBancos;
+    return false;
+  }
+}
+
 std::string TQuenzSelectReportesBancosForm::PickBank() {
-  if (!BancosList) return {};
+  if (!MakeBancosList()) return {};
   TTarvelTable* banks = shell::BancosFiles()->FB_BANCO;
   banks->Refresh();
   banks->First();

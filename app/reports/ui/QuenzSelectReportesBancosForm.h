@@ -13,11 +13,14 @@
 // standard message 9. The transaction filter ("Fi&ltrar", kind 1 only;
 // QuenzFiltrarTransaccionesForm.h) lives as long as the window.
 //
-// The window keeps a bank accounts list of its own (for the bank picker
-// and the layout's titles) and puts it in the program-wide bank list
-// variable while it lives; closing frees it and puts back whatever the
-// variable held before. It is always opened from a list: closing leaves
-// the bank and system tables open.
+// The titles of the bank accounts, beneficiaries and concepts, the concept
+// types and whether the accounts' detail menu has item 9 are read from
+// those lists' layouts (records/ListLayout.h), without making the lists.
+// At the first bank pick the window makes a bank accounts list of its own
+// (its inquiry opened for the window's life) and puts it in the
+// program-wide bank list variable; closing frees it and puts back whatever
+// the variable held before. It is always opened from a list: closing
+// leaves the bank and system tables open.
 //
 // Threads: main thread only.
 
@@ -80,6 +83,7 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
   // The layout titles.
   std::string FTituloCuenta, FTituloBanco, FTituloTelefonos, FTituloBeneficiarioCodigo, FTituloBeneficiario,
       FTituloConceptoCodigo, FTituloConcepto;
+  // Null until the first bank pick (MakeBancosList).
   QPointer<records::TQuenzInfoBancosForm> BancosList;
   QPointer<TQuenzFiltrarTransaccionesForm> Filtro;
 
@@ -112,6 +116,9 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
 
  private:
   void SetupFilter();
+  // Makes the bank accounts list (once) and puts it in the program-wide
+  // variable; false when it cannot be made.
+  bool MakeBancosList();
   void BindMonedas();
   // The pickers; each returns the text for the box (empty: nothing).
   std::string PickBank();

@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
+#include <map>
 
+#include "app/records/ui/LoadModule.h"
+#include "app/records/ui/QuenzInfoBancosForm.h"
 #include "app/records/ui/QuenzInfoBeneficiariosForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/core/BankReportBlock.h"
@@ -591,6 +594,118 @@ TEST_F(BankReportTest, ConceptsReportGroupsByCategoryWithTheirTransactions) {
   EXPECT_GT(ingresos, gastos);
   for (const char* in : {"DP-502", "ND-503", "NC-504"}) EXPECT_TRUE(text.contains(in)) << in;
   EXPECT_LT(text.indexOf("ND-503"), ingresos);
+}
+
+TEST_F(BankReportTest, TitlesAreTheBankListsAndTheAccountsListIsMadeAtTheFirstPick) {
+  // The concepts layout's type becomes a choice list of two items.
+  const std::string file = records::InfoLayoutFile(10, "");
+  auto lines = records::ReadTextLines(file);
+  ASSERT_TRUE(lines);
+  std::vector<std::string> edited;
+  bool inType = false;
+  for (std::string line : *lines) {
+    const bool object = line.rfind("Object ", 0) == 0 || line.rfind("[", 0) == 0;
+    if (object && inType) {
+      for (const char* item : {"HItems=2", "Ingreso", "Egreso", ")"}) edited.push_back(item);
+      inType = false;
+    }
+    if (line.rfind("Object EditFBC_TIPOCONCEPTO:", 0) == 0) {
+      std::vector<std::string> parts;
+      for (std::size_t from = 0, at; from <= line.size(); from = at + 1) {
+        at = line.find(',', from);
+        if (at == std::string::npos) at = line.size();
+        parts.push_back(line.substr(from, at - from));
+      }
+      ASSERT_GE(parts.size(), 7u);
+      parts[0] = "Object EditFBC_TIPOCONCEPTO:TQuenzEdit";
+      parts[5] = "1";
+      parts[6] = "2";
+      line.clear();
+      for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? "," : "") + parts[i];
+      inType = true;
+    }
+    edited.push_back(line);
+  }
+  WriteText(file, edited);
+  // What the lists themselves show once their layout is loaded.
+  std::map<std::string, std::string> titles;
+  std::vector<std::string> types;
+  bool tool9 = false;
+  {
+    ui::TFormPtr<records::TQuenzInfoBancosForm> banks(ui::TForm::Create<records::TQuenzInfoBancosForm>(nullptr));
+    banks->OpenInquiry(false, "");
+    for (const char* f : {"FB_NOCUENTA", "FB_DESCRIPCION", "FB_TELEFONOS", "FB_STATUS"}) titles[f] = banks->FieldTitle(f, 0);
+    tool9 = banks->HasToolItem(9);
+    banks->CloseInquiry();
+    ui::TFormPtr<records::TQuenzInfoConceptosForm> concepts(
+        ui::TForm::Create<records::TQuenzInfoConceptosForm>(nullptr));
+    concepts->OpenInquiry(false, "");
+    for (const char* f : {"FBC_CODIGO", "FBC_DESCRIPCION", "FBC_CATEGORIA", "FBC_TIPOCONCEPTO"})
+      titles[f] = concepts->FieldTitle(f, 0);
+    ASSERT_NE(concepts->LayoutControls, nullptr);
+    for (const records::TNewControl* c : *concepts->LayoutControls)
+      if (c->FieldName == "FBC_TIPOCONCEPTO" && c->Kind == records::ckChoiceList && types.empty())
+        types = c->Layout.Elements;
+    concepts->CloseInquiry();
+    ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> beneficiaries(
+        ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(nullptr));
+    records::TQuenzInfoBeneficiariosForm::Instance() = beneficiaries.get();
+    beneficiaries->RunInquiry(beneficiaries.get(), false, "", "");
+    for (const char* f : {"FBB_CODIGO", "FBB_DESCRIPCION"}) titles[f] = beneficiaries->GetFieldInfo(f, 0);
+    beneficiaries->EndInquiry();
+  }
+  for (const char* f : {"FB_NOCUENTA", "FB_STATUS", "FBC_CODIGO", "FBC_TIPOCONCEPTO", "FBB_CODIGO"})
+    ASSERT_FALSE(titles[f].empty()) << f;
+  ASSERT_EQ(types, (std::vector<std::string>{"Ingreso", "Egreso"}));
+  {
+    auto form = Make(1);
+    const std::pair<std::string, const char*> kept[] = {
+        {form->FTituloCuenta, "FB_NOCUENTA"},         {form->FTituloBanco, "FB_DESCRIPCION"},
+        {form->FTituloTelefonos, "FB_TELEFONOS"},     {form->FTituloStatus, "FB_STATUS"},
+        {form->FTituloBeneficiarioCodigo, "FBB_CODIGO"}, {form->FTituloBeneficiario, "FBB_DESCRIPCION"}};
+    for (const auto& [value, field] : kept) EXPECT_EQ(value, titles[field]) << field;
+    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), titles["FB_NOCUENTA"]);
+    EXPECT_EQ(form->GroupBoxActivos->title().toStdString(), titles["FB_STATUS"]);
+    EXPECT_EQ(form->Choices().Herramienta9, tool9);
+    form->Vencidas1->click();
+    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), titles["FBB_CODIGO"]);
+    EXPECT_EQ(form->Orden_Nombre->text().toStdString(), titles["FBB_DESCRIPCION"]);
+  }
+  {
+    auto form = Make(3);
+    EXPECT_EQ(form->FTituloConceptoCodigo, titles["FBC_CODIGO"]);
+    EXPECT_EQ(form->Orden_Nombre->text().toStdString(), titles["FBC_DESCRIPCION"]);
+    EXPECT_EQ(form->LabelCategoria->text().toStdString(), titles["FBC_CATEGORIA"]);
+    EXPECT_EQ(form->LabelTipo->text().toStdString(), titles["FBC_TIPOCONCEPTO"]);
+    std::vector<std::string> items;
+    for (int i = 0; i < form->ComboTipo->count(); ++i) items.push_back(form->ComboTipo->itemText(i).toStdString());
+    std::vector<std::string> expected = types;
+    expected.push_back("<Todas>");
+    EXPECT_EQ(items, expected);
+    EXPECT_TRUE(form->ComboTipo->isEnabled());
+    EXPECT_EQ(form->ComboTipo->currentIndex(), form->ComboTipo->count() - 1);
+  }
+  // The accounts list: none until the first bank pick, then the window's
+  // own, in the program-wide variable until the window closes.
+  ui::TFormPtr<records::TQuenzInfoBancosForm> outside(ui::TForm::Create<records::TQuenzInfoBancosForm>(nullptr));
+  records::TQuenzInfoBancosForm::Instance() = outside.get();
+  auto form = Make(1);
+  EXPECT_TRUE(form->BancosList.isNull());
+  EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), outside.get());
+  form->Orden_Codigo->click();
+  records::testing::AnswerByChoosing(shell::kDemoAccount20, "bank-report-banks");
+  form->DetalleAutorizados006Click(form->DetalleCategoria006);
+  EXPECT_EQ(form->EditDesde->text().toStdString(), shell::kDemoAccount20);
+  ASSERT_FALSE(form->BancosList.isNull());
+  const QPointer<records::TQuenzInfoBancosForm> made = form->BancosList;
+  EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), made);
+  records::testing::AnswerByChoosing(shell::kDemoAccount25, "bank-report-banks-again");
+  form->DetalleAutorizados006Click(form->DetalleAutorizados006);
+  EXPECT_EQ(form->EditHasta->text().toStdString(), shell::kDemoAccount25);
+  EXPECT_EQ(form->BancosList, made);
+  form->close();
+  ui::testing::ProcessEvents();
+  EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), outside.get());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzSelectReportesInvForm.h"
 #include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -73,6 +74,7 @@ TReportFrameSettings TQuenzSelectReportesCategoriaForm::Settings() const {
 void TQuenzSelectReportesCategoriaForm::SetOpenedFromList(bool FromList) { FDesdeInfo = FromList; }
 
 void TQuenzSelectReportesCategoriaForm::SetupReportWindow() {
+  const TSetupReads reads;  // each table and layout read once
   // 1.
   if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) {
     FSistemaOpenedHere = !sistema->F_CONFIGINIT->Active();

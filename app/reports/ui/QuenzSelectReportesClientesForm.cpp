@@ -19,6 +19,7 @@
 #include "app/reports/ui/QuenzFiltroClientesForm.h"
 #include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -168,6 +169,7 @@ std::string TQuenzSelectReportesClientesForm::EntityCaption() const {
 void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   // FormCreate runs before the opener gives the kind.
   if (!FKindGiven) return;
+  const TSetupReads reads;  // each table and layout read once
   const bool clients = FEsCliente == 1;
   const int kind = FGrupoReporte;
   CheckPagos->setVisible(kind == kClientAging);

@@ -19,6 +19,7 @@
 #include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/ReportWait.h"
 #include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/PrintFormats.h"
 #include "app/shell/core/SessionSettings.h"
@@ -153,6 +154,7 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
   // The form is made before its opener gives the kind: the set-up waits
   // for CreateReporte (or the first showing).
   if (!FKindGiven) return;
+  const TSetupReads reads;  // each table and layout read once
   const shell::TSessionSettings& s = shell::SessionSettings();
   // 1.
   FechaDesde->setText(ToQ(s.FechaInicioPeriodo));
@@ -599,6 +601,7 @@ bool TQuenzSelectReportesComprasForm::ExtraRunChecks() {
 // "Enabled" below is the control's own state: the run disables PanelBack
 // while it fills the block.
 TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
+  const TSetupReads reads;  // the system parameters read through one table
   TQuenzFiltroVentasForm& f = *Filtro();
   const shell::TSessionSettings& s = shell::SessionSettings();
   TPurchaseReportChoices c;

@@ -119,7 +119,8 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   // The progress event of QueryCompras and QueryCxP.
   void QueryProgress(int Percent, bool& Abort);
 
-  // What the block carries (the daily dates completed in the boxes).
+  // What the block carries (the daily dates completed in the boxes); the
+  // system parameters it names read once (SetupReads.h).
   TPurchaseReportChoices Choices();
   // How many times the book's print step ran with a designed format.
   int BookFormatRuns() const { return FBookFormatRuns; }

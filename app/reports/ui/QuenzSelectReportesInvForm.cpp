@@ -14,6 +14,7 @@
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltroOperacionesForm.h"
 #include "app/reports/ui/QuenzReportesFilterInventarioForm.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/data/DataModuleSupport.h"
@@ -68,6 +69,7 @@ TReportFrameSettings TQuenzSelectReportesInvForm::Settings() const {
 }
 
 void TQuenzSelectReportesInvForm::SetupReportWindow() {
+  const TSetupReads reads;  // each table and layout read once
   // 1. The shared tables (left open when the window closes).
   if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
   if (shell::TInventarioFiles* inventario = shell::InventarioFiles()) inventario->InventarioOpenFiles();

@@ -32,6 +32,7 @@
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/reports/ui/ReportWindows.h"
+#include "app/reports/ui/SetupReads.h"
 #include "engine/components/TarvelQuery.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
@@ -196,6 +197,7 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   // FormCreate runs before the opener gives the group: the set-up waits for
   // CreateReporte (or the first showing).
   if (!FGrupoDado) return;
+  const TSetupReads reads;  // each table and layout read once
   // 1.
   FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
   FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
@@ -792,6 +794,7 @@ bool TQuenzSelectReportesVentasForm::ExtraRunChecks() {
 // "Enabled" below is the control's own state: the run disables PanelBack
 // while it fills the block.
 TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
+  const TSetupReads reads;  // the system parameters read through one table
   TQuenzFiltroVentasForm& f = *Filtro();
   const shell::TSessionSettings& s = shell::SessionSettings();
   TSalesReportChoices c;

@@ -133,7 +133,8 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   // A key or a click reached the window while the query ran.
   void NoteQueryInput() { FPendingInput = true; }
 
-  // What the block carries (the daily dates completed in the boxes).
+  // What the block carries (the daily dates completed in the boxes); the
+  // system parameters it names read once (SetupReads.h).
   TSalesReportChoices Choices();
   // The report number a run passes (nullopt: a designed format).
   std::optional<int> ReportNumber() const;

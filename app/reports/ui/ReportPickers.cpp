@@ -7,6 +7,7 @@
 
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/ReportText.h"
+#include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/AccountingInstalled.h"
@@ -116,45 +117,60 @@ int ComboWidthForItems(const QComboBox* Combo) {
   return std::max(Combo->width(), text + around + 4);
 }
 
-std::string SystemParameterText(const char* Field) {
+namespace {
+
+// Read over the system parameters' table: the set-up scope's when one is
+// current (SetupReads.h), otherwise a table of its own opened for the read;
+// Failed when the table cannot be read.
+template <class TRead, class TValue>
+TValue ReadSystemTable(const TRead& Read, const TValue& Failed) {
   try {
+    if (TSetupReads* reads = TSetupReads::Current())
+      if (TTarvelTable* kept = reads->SystemTable()) return Read(*kept);
     TTarvelTable t(nullptr);
     shell::OpenDataTable(&t, "SSistema");
-    t.First();
-    std::string value;
-    if (!t.Eof())
-      if (data::TField* f = t.FindField(Field)) value = f->AsString();
+    TValue value = Read(t);
     t.Close();
     return value;
   } catch (...) {
-    return "";
+    return Failed;
   }
+}
+
+}  // namespace
+
+std::string SystemParameterText(const char* Field) {
+  return ReadSystemTable(
+      [Field](TTarvelTable& t) {
+        t.First();
+        std::string value;
+        if (!t.Eof())
+          if (data::TField* f = t.FindField(Field)) value = f->AsString();
+        return value;
+      },
+      std::string());
 }
 
 int SystemParameter(const char* Field) {
-  try {
-    TTarvelTable t(nullptr);
-    shell::OpenDataTable(&t, "SSistema");
-    t.First();
-    int value = 0;
-    if (!t.Eof())
-      if (data::TField* f = t.FindField(Field)) value = f->AsInteger();
-    t.Close();
-    return value;
-  } catch (...) {
-    return 0;
-  }
+  return ReadSystemTable(
+      [Field](TTarvelTable& t) {
+        t.First();
+        int value = 0;
+        if (!t.Eof())
+          if (data::TField* f = t.FindField(Field)) value = f->AsInteger();
+        return value;
+      },
+      0);
 }
 
 std::vector<std::string> ReadSystemParameterKeys() {
-  std::vector<std::string> keys;
-  try {
-    TTarvelTable t(nullptr);
-    shell::OpenDataTable(&t, "SSistema");
-    for (t.First(); !t.Eof(); t.Next()) keys.push_back(t.FieldByName("DUMMYKEY")->AsString());
-    t.Close();
-  } catch (...) {
-  }
+  std::vector<std::string> keys;  // those read before a failure stay
+  ReadSystemTable(
+      [&keys](TTarvelTable& t) {
+        for (t.First(); !t.Eof(); t.Next()) keys.push_back(t.FieldByName("DUMMYKEY")->AsString());
+        return true;
+      },
+      false);
   return keys;
 }
 

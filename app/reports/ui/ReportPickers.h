@@ -53,6 +53,8 @@ int ComboWidthForItems(const QComboBox* Combo);
 
 // A field of the system parameters' first record ("SSistema"): as text
 // (empty) and as integer (0) when the table or the field cannot be read.
+// These and ReadSystemParameterKeys read through one table per set-up
+// scope (SetupReads.h), otherwise through a table of their own.
 std::string SystemParameterText(const char* Field);
 int SystemParameter(const char* Field);
 
