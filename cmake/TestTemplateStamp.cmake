@@ -41,6 +41,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(MAKE_DIRECTORY "${dir}")
     file(WRITE "${OUTPUT}.part" "${stamp}")
     file(RENAME "${OUTPUT}.part" "${OUTPUT}")
+    # The templates named after the old stamp are never used again (a few
+    # megabytes each, and a new set after every change of the sources):
+    # removed, so that the folder does not grow with each build.
+    if(old MATCHES "^[0-9a-f]+$")
+      file(GLOB stale LIST_DIRECTORIES true "${dir}/*-s${old}")
+      if(stale)
+        file(REMOVE_RECURSE ${stale})
+      endif()
+    endif()
   endif()
   return()
 endif()
