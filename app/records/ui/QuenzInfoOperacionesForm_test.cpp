@@ -261,12 +261,19 @@ TEST_F(OperationWindowsTest, AUserWhoSeesOnlyHisDocumentsGetsTheShareIndex) {
   });
 }
 
-TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
+// The window of transfers over the documents shared by every user, those
+// in process only.
+ui::TFormPtr<TQuenzInfoOperacionesForm> SharedTransfersWindow() {
   ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
   f->InitialKind = 1;
   f->SharedDocuments = 1;
   f->CheckedKinds.set(1);
   f->CheckedStatuses = {false, true, false};
+  return f;
+}
+
+TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f = SharedTransfersWindow();
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"f001", "F002", "G001", "T0000001"}));
     w.TextSearch->setEditText(QStringLiteral("f001"));
@@ -291,11 +298,7 @@ TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
 
 TEST_P(OperationWindowsKindTest, TheLinesOfADocument) {
   AddWarehouses();
-  ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
-  f->InitialKind = 1;
-  f->SharedDocuments = 1;
-  f->CheckedKinds.set(1);
-  f->CheckedStatuses = {false, true, false};
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f = SharedTransfersWindow();
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
     SelectDocument(w, "T0000001");
     ui::testing::AnswerNextModal([&](QWidget& window) {
@@ -460,11 +463,7 @@ TEST_P(OperationWindowsKindTest, TheItemCountShowsAsANumber) {
     }
     EXPECT_GT(rows, 0);
   };
-  ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
-  f->InitialKind = 1;
-  f->SharedDocuments = 1;
-  f->CheckedKinds.set(1);
-  f->CheckedStatuses = {false, true, false};
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f = SharedTransfersWindow();
   const auto transfers = counts(1);
   EXPECT_EQ(transfers.at("T0000001"), "1.234");
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) { check(w, transfers); });
@@ -477,11 +476,7 @@ TEST_P(OperationWindowsKindTest, LookUpColumnsOverIntegerFieldsShowTheirNames) {
   // the warehouse and the user of a header are integers, their tables'
   // codes a text and an automatic number
   AddWarehouses();
-  ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
-  f->InitialKind = 1;
-  f->SharedDocuments = 1;
-  f->CheckedKinds.set(1);
-  f->CheckedStatuses = {false, true, false};
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f = SharedTransfersWindow();
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
     SelectDocument(w, "T0000001");
     const int row = w.ListItems->currentRow();
@@ -504,11 +499,7 @@ TEST_P(OperationWindowsKindTest, LookUpColumnsOverIntegerFieldsShowTheirNames) {
 // closes them all.
 TEST_F(OperationWindowsTest, EachOpenTableOfTheWindowServesALookUpColumn) {
   AddWarehouses();
-  ui::TFormPtr<TQuenzInfoOperacionesForm> f(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
-  f->InitialKind = 1;
-  f->SharedDocuments = 1;
-  f->CheckedKinds.set(1);
-  f->CheckedStatuses = {false, true, false};
+  ui::TFormPtr<TQuenzInfoOperacionesForm> f = SharedTransfersWindow();
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
     std::set<data::TDataSet*> tables;
     std::vector<std::string> names;
