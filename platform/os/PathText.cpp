@@ -108,9 +108,10 @@ std::string WithoutTrailingDelimiter(std::string_view folder) {
   return std::string(folder);
 }
 
-void FindNamesOnDisk(const std::string& folder, const std::string_view* names, TNameOnDisk* found,
-                     std::size_t count) {
+void FindNamesOnDisk(const std::string& folder, std::span<const std::string_view> names,
+                     std::span<TNameOnDisk> found) {
   TErrnoKeeper keep;
+  const std::size_t count = std::min(names.size(), found.size());
   // Each name in its exact spelling first: one stat a name.
   std::string joined = folder;
   if (!joined.empty() && joined.back() != '/') joined += '/';
@@ -266,7 +267,7 @@ std::string NativePathFromUtf8(std::string_view pathText) {
     if (existing && component != "." && component != "..") {
       const std::string_view name = component;
       TNameOnDisk onDisk;
-      FindNamesOnDisk(result, &name, &onDisk, 1);
+      FindNamesOnDisk(result, {&name, 1}, {&onDisk, 1});
       if (!onDisk.Found) {
         existing = false;
       } else {

@@ -26,7 +26,7 @@
 //
 // Thread-safe; the result describes the file system at the time of the call.
 
-#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,11 +69,11 @@ struct TNameOnDisk {
 // path `folder` ("" is the current folder) the way NativePath looks up each
 // component: an entry of the exact spelling is found as it is, else the
 // first entry name in byte order equal to it without regard to case.
-// found[i] answers names[i]; found must hold count items. The folder is
+// found[i] answers names[i]; found holds as many items as names. The folder is
 // listed at most once, and only when some name is not there as spelt.
 // Thread-safe; errno is kept.
-void FindNamesOnDisk(const std::string& folder, const std::string_view* names, TNameOnDisk* found,
-                     std::size_t count);
+void FindNamesOnDisk(const std::string& folder, std::span<const std::string_view> names,
+                     std::span<TNameOnDisk> found);
 
 // Compares two UTF-8 names without regard to case (simple Unicode case
 // folding). Thread-safe.

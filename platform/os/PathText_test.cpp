@@ -85,20 +85,20 @@ TEST(FindNamesOnDisk, EachNameAsThePathRoutineFindsIt) {
   std::string_view names[kCount];
   for (std::size_t i = 0; i < kCount; ++i) names[i] = cases[i].Asked;
   TNameOnDisk together[kCount];
-  FindNamesOnDisk(dir.Path(), names, together, kCount);
+  FindNamesOnDisk(dir.Path(), names, together);
   for (std::size_t i = 0; i < kCount; ++i) {
     SCOPED_TRACE(cases[i].Asked);
     EXPECT_EQ(together[i].Found, cases[i].Found);
     EXPECT_EQ(together[i].Name, cases[i].Name);
     TNameOnDisk alone;
-    FindNamesOnDisk(dir.Path() + "/", &names[i], &alone, 1);
+    FindNamesOnDisk(dir.Path() + "/", {&names[i], 1}, {&alone, 1});
     EXPECT_EQ(alone.Found, cases[i].Found);
     EXPECT_EQ(alone.Name, cases[i].Name);
     EXPECT_EQ(NativePathFromUtf8(dir.Path() + "/" + cases[i].Asked), dir / cases[i].Name);
   }
   // A folder that is not there holds none of them.
   TNameOnDisk missing[kCount];
-  FindNamesOnDisk(dir / "none", names, missing, kCount);
+  FindNamesOnDisk(dir / "none", names, missing);
   for (std::size_t i = 0; i < kCount; ++i) {
     EXPECT_FALSE(missing[i].Found) << cases[i].Asked;
     EXPECT_EQ(missing[i].Name, cases[i].Asked);

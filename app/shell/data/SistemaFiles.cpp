@@ -461,7 +461,7 @@ TSistemaFiles::TTableFileNatives TSistemaFiles::TableFileNatives(const std::stri
                     blob = base.substr(slash + 1) + ".BLB";
   const std::string_view names[3] = {data, index, blob};
   os::TNameOnDisk found[3];
-  os::FindNamesOnDisk(folder, names, found, 3);
+  os::FindNamesOnDisk(folder, names, found);
   result.Data = folder + found[0].Name;
   result.DataExists = found[0].Found;
   for (int i = 0; i < 2; ++i) {
