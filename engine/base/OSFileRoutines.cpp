@@ -11,6 +11,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSErrors.h"
 #include "platform/os/OSFile.h"
+#include "platform/os/PathAttributes.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel {
@@ -32,6 +33,16 @@ bool NativeName(const std::string& Name, std::string& Native) {
   }
   Native = os::NativePath(Name);
   return true;
+}
+
+// NativeName, and the attributes of the entry there (os::GetFileAttributes)
+// from the same look-up: false when the name is too long or nothing is there.
+bool NativeAttributes(const std::string& Name, std::string& Native, os::TFileAttributes& Attributes) {
+  if (Name.size() > kMaxOSPathLength) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return os::GetPathTextAttributes(Name, Native, Attributes);
 }
 
 bool CheckHandle(TOSFileHandle Handle) {
@@ -58,20 +69,24 @@ std::int32_t PackFileDate(const os::TSystemTime& T) {
 
 bool OSNativeFileName(const std::string& Name, std::string& Native) { return NativeName(Name, Native); }
 
-bool OSNativeFileNameFound(const std::string& Name, const std::string& Found, std::string& Native) {
+std::int32_t OSFileReadOnlyFound(const std::string& Name, const std::string& Found, std::string& Native) {
+  os::TFileAttributes attributes;
   if (!Found.empty()) {
     bool named = false;
     {
       os::TErrnoKeeper keep;
-      os::TFileAttributes attributes;
       named = os::GetFileAttributes(Found, attributes) && !attributes.IsFolder;
     }
     if (named) {
       Native = Found;
-      return true;
+      return attributes.ReadOnly ? 1 : 0;
     }
   }
-  return NativeName(Name, Native);
+  if (!NativeAttributes(Name, Native, attributes)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return attributes.ReadOnly ? 1 : 0;
 }
 
 std::int32_t OSFileReadOnlyAt(const std::string& Native) {
@@ -85,17 +100,18 @@ std::int32_t OSFileReadOnlyAt(const std::string& Native) {
 
 std::int32_t OSFileReadOnly(const std::string& Name) {
   std::string native;
-  if (!NativeName(Name, native)) {
+  os::TFileAttributes attributes;
+  if (!NativeAttributes(Name, native, attributes)) {
     errno = ENOENT;
     return -1;
   }
-  return OSFileReadOnlyAt(native);
+  return attributes.ReadOnly ? 1 : 0;
 }
 
 std::int32_t OSFileAge(const std::string& Name) {
   std::string native;
   os::TFileAttributes attributes;
-  if (!NativeName(Name, native) || !os::GetFileAttributes(native, attributes)) return -1;
+  if (!NativeAttributes(Name, native, attributes)) return -1;
   if (attributes.IsFolder) return -1;
   return PackFileDate(os::UnixMsToLocal(attributes.LastWriteMs));
 }
@@ -108,7 +124,7 @@ bool OSFileExists(const std::string& Name) {
 
 bool OSFileFound(const std::string& Name, std::string& Native) {
   os::TFileAttributes attributes;
-  if (NativeName(Name, Native) && os::GetFileAttributes(Native, attributes) && !attributes.IsFolder) return true;
+  if (NativeAttributes(Name, Native, attributes) && !attributes.IsFolder) return true;
   Native.clear();
   return false;
 }

@@ -52,11 +52,13 @@ bool OSFileExists(const std::string& Name);
 // OSNativeFileName looks the name up); Native is empty when it is false.
 bool OSFileFound(const std::string& Name, std::string& Native);
 // The native path to open Name by after an existence check found it at
-// Found (OSFileFound): Found while a stat shows it still names a file, else
-// Name looked up again (the file may have been renamed to another spelling,
-// or removed, since). An empty Found is looked up again. False as
-// OSNativeFileName.
-bool OSNativeFileNameFound(const std::string& Name, const std::string& Found, std::string& Native);
+// Found (OSFileFound), and the read-only mark there (as OSFileReadOnlyAt),
+// both from one stat: Found while that stat shows it still names a file,
+// else Name looked up again (the file may have been renamed to another
+// spelling, or removed, since). An empty Found is looked up again.
+// 1 read-only, 0 writable, -1 (errno ENOENT) when the name is too long or
+// nothing is there.
+std::int32_t OSFileReadOnlyFound(const std::string& Name, const std::string& Found, std::string& Native);
 
 // Opens an existing file for reading (ReadOnly) or reading and writing,
 // shared unless Exclusive, with the sequential-scan hint. The handle, or

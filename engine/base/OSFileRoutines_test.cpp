@@ -139,7 +139,8 @@ TEST_F(OSFileRoutinesTest, ListsPlainFilesOnly) {
 
 // The native path a check of existence found serves the open that follows
 // only while it still names a file: a file renamed to another spelling,
-// removed, or replaced by a folder in between is looked up again.
+// removed, or replaced by a folder in between is looked up again. The
+// read-only mark is the one of the file the path then names.
 TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNow) {
   const std::string asked = Path("Orders.DAT");
   const std::string first = (folder_ / "orders.dat").string();
@@ -147,12 +148,15 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
   struct TCase {
     const char* Between;  // what happens between the check and the look-up
     std::string Expected;
+    std::int32_t Marked;  // the read-only answer: 1, 0, or -1 (nothing there)
   };
   const TCase cases[] = {
-      {"nothing", first},
-      {"renamed", second},
-      {"removed", (folder_ / "Orders.DAT").string()},  // kept as written
-      {"folder", second},                              // the old name is now a folder
+      {"nothing", first, 0},
+      {"marked", first, 1},                               // made read-only meanwhile
+      {"renamed", second, 0},
+      {"renamed and marked", second, 1},
+      {"removed", (folder_ / "Orders.DAT").string(), -1},  // kept as written
+      {"folder", second, 0},                               // the old name is now a folder
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Between);
@@ -163,7 +167,7 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
     ASSERT_TRUE(OSFileFound(asked, found));
     EXPECT_EQ(found, first);
     const std::string between = c.Between;
-    if (between == "renamed") {
+    if (between.rfind("renamed", 0) == 0) {
       std::filesystem::rename(first, second);
     } else if (between == "removed") {
       std::filesystem::remove(first);
@@ -171,11 +175,17 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
       std::filesystem::rename(first, second);
       std::filesystem::create_directory(first);
     }
+    if (between.find("marked") != std::string::npos)
+      std::filesystem::permissions(c.Expected, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
     std::string native;
-    ASSERT_TRUE(OSNativeFileNameFound(asked, found, native));
+    errno = 0;
+    EXPECT_EQ(OSFileReadOnlyFound(asked, found, native), c.Marked);
     EXPECT_EQ(native, c.Expected);
+    if (c.Marked < 0) EXPECT_EQ(errno, ENOENT);
     // Without a found path the name is looked up: the same answer.
-    ASSERT_TRUE(OSNativeFileNameFound(asked, std::string(), native));
+    native.clear();
+    EXPECT_EQ(OSFileReadOnlyFound(asked, std::string(), native), c.Marked);
     EXPECT_EQ(native, c.Expected);
   }
   // Nothing found: no path, and the check fails.

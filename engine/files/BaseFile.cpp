@@ -499,13 +499,10 @@ std::int32_t TPhysicalFile::OpenFound(const std::string& FoundNative) {
   std::lock_guard guard(FFileSection);
   if (FUseCount == 0) {
     FMarkedReadOnly = false;
-    // The name is converted once for the attribute check and the opens.
+    // The name is converted once for the attribute check and the opens; one
+    // stat tells both that the file found is still there and its mark.
     std::string native;
-    if (!OSNativeFileNameFound(FFileName, FoundNative, native)) {
-      errno = ENOENT;
-      return -PendingOSError(FDataEngine);
-    }
-    const std::int32_t marked = OSFileReadOnlyAt(native);
+    const std::int32_t marked = OSFileReadOnlyFound(FFileName, FoundNative, native);
     if (marked < 0) return -PendingOSError(FDataEngine);
     if (marked == 1) FReadOnly = FMarkedReadOnly = true;
     if (FPhysicalHandle != kInvalidOSFileHandle) {

@@ -331,6 +331,7 @@ TEST(EngineFileOpen, TakesTheFileItsCheckFoundWhileItStillNamesOne) {
   struct TCase {
     const char* Between;  // what happens between the check and the open
     const char* Read;     // the bytes the open file holds; null: 11010 raised
+    bool Marked = false;  // opened read-only, marked so
   };
   const TCase cases[] = {
       {"nothing", "found"},
@@ -338,6 +339,8 @@ TEST(EngineFileOpen, TakesTheFileItsCheckFoundWhileItStillNamesOne) {
       {"folder", "found"},     // likewise; the old name is now a folder
       {"removed", nullptr},
       {"exact", "found"},      // a file of the exact spelling made meanwhile is not the one found
+      {"marked", "found", true},            // made read-only meanwhile
+      {"renamed, marked", "found", true},   // under its new spelling
   };
   TChangeAfterStat fs;
   fs.Path = first;
@@ -347,10 +350,12 @@ TEST(EngineFileOpen, TakesTheFileItsCheckFoundWhileItStillNamesOne) {
     std::ofstream(first) << "found";
     const std::string between = c.Between;
     fs.Change = [&] {
-      if (between == "renamed" || between == "folder") std::filesystem::rename(first, second);
+      const bool renamed = between.rfind("renamed", 0) == 0;
+      if (renamed || between == "folder") std::filesystem::rename(first, second);
       if (between == "folder") std::filesystem::create_directory(first);
       if (between == "removed") std::filesystem::remove(first);
       if (between == "exact") std::ofstream(exact) << "other";
+      if (c.Marked) ASSERT_EQ(::chmod((renamed ? second : first).c_str(), 0444), 0);
     };
     os::TFileSystem* previous = os::SetFileSystem(&fs);
     TEngineFile file;
@@ -367,7 +372,68 @@ TEST(EngineFileOpen, TakesTheFileItsCheckFoundWhileItStillNamesOne) {
     char bytes[8] = {};
     EXPECT_EQ(file.Read(bytes, 8, true), 5);
     EXPECT_EQ(std::string(bytes), c.Read);
+    EXPECT_EQ(file.MarkedReadOnly(), c.Marked);
+    EXPECT_EQ(file.ReadOnly(), c.Marked);
     file.CloseFile();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// Counts the stats of one path and of open descriptors.
+class TCountStats : public os::TFileSystem {
+ public:
+  std::string Path;
+  int PathStats = 0;
+  int DescriptorStats = 0;
+  int Stat(const char* p, struct stat* st) override {
+    if (Path == p) ++PathStats;
+    return os::DefaultFileSystem().Stat(p, st);
+  }
+  int FStat(int fd, struct stat* st) override {
+    ++DescriptorStats;
+    return os::DefaultFileSystem().FStat(fd, st);
+  }
+};
+
+// The first open of a file stats the file it finds twice: once to find it
+// (the check of existence) and once to see that it still names a file and
+// read its read-only mark; its descriptor once, for the kind of file. A
+// close stats nothing when the open read nothing.
+TEST(EngineFileOpen, StatsTheFileItFindsTwiceAndItsDescriptorOnce) {
+  const char* root = std::getenv("TARVEL_TEST_TMP");
+  std::string base = root && *root ? root : "/tmp";
+  std::filesystem::create_directories(base);
+  std::string templ = base + "/openstats-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+  const std::string folder = templ, onDisk = folder + "/orders.dat";
+  std::ofstream(onDisk) << "found";
+  struct TCase {
+    const char* Asked;
+    int PathStats;
+  };
+  const TCase cases[] = {
+      {"orders.dat", 2},  // spelt as on disk: the look-up's stat finds it
+      {"Orders.DAT", 2},  // spelt otherwise: found in a listing, then stat'ed
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Asked);
+    std::string asked;
+    ASSERT_TRUE(os::PathTextFromNative(folder + "/" + c.Asked, asked));
+    TCountStats fs;
+    fs.Path = onDisk;
+    os::TFileSystem* previous = os::SetFileSystem(&fs);
+    TEngineFile file;
+    file.SetFileName(asked);
+    const TEngineErrorCode raised = Raised([&] { file.OpenFile(); });
+    const int openPathStats = fs.PathStats, openDescriptorStats = fs.DescriptorStats;
+    file.CloseFile();
+    os::SetFileSystem(previous);
+    ASSERT_EQ(raised, 0);
+    EXPECT_EQ(openPathStats, c.PathStats);
+    EXPECT_EQ(openDescriptorStats, 1);
+    EXPECT_EQ(fs.PathStats, openPathStats) << "the close stats the path";
+    EXPECT_EQ(fs.DescriptorStats, openDescriptorStats) << "the close stats the descriptor";
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -13,6 +13,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/KeptViews.h"
 #include "platform/os/OSErrors.h"
+#include "platform/os/PathAttributes.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::os {
@@ -42,6 +43,20 @@ bool GetFileAttributes(const std::string& nativePath, TFileAttributes& attribute
     return false;
   }
   if (FileSystem().Stat(nativePath.c_str(), &st) != 0) return false;
+  FillAttributes(st, BaseName(nativePath), attributes);
+  return true;
+}
+
+bool GetPathTextAttributes(std::string_view pathText, std::string& nativePath,
+                           TFileAttributes& attributes) {
+  struct stat st {};
+  int whole = -1;
+  nativePath = NativePath(pathText, st, whole);
+  if (whole < 0) return GetFileAttributes(nativePath, attributes);
+  if (whole > 0) {
+    errno = whole;
+    return false;
+  }
   FillAttributes(st, BaseName(nativePath), attributes);
   return true;
 }
@@ -99,11 +114,20 @@ bool LinkFile(const std::string& existingNativePath, const std::string& newNativ
 }
 
 bool DeleteFile(const std::string& nativePath) {
-  if (FolderExists(nativePath)) {
+  // One stat tells a folder and the file whose kept views go first.
+  bool folder = false;
+  {
+    TErrnoKeeper keep;
+    struct stat st {};
+    if (FileSystem().Stat(nativePath.c_str(), &st) == 0) {
+      folder = S_ISDIR(st.st_mode);
+      if (!folder) ForgetKeptViews(st.st_dev, st.st_ino);
+    }
+  }
+  if (folder) {
     errno = EACCES;  // the platform refuses to delete a folder as a file
     return false;
   }
-  ForgetKeptViews(nativePath);
   return FileSystem().Unlink(nativePath.c_str()) == 0;
 }
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSErrors.h"
+#include "platform/os/PathAttributes.h"
 #include "platform/os/PathText.h"
 #include "platform/os/TestFolder_testutil.h"
 
@@ -63,6 +65,70 @@ TEST(FileOps, AttributesAndTimes) {
   EXPECT_EQ(ErrnoToEngineCode(errno), 11010);
   EXPECT_FALSE(GetFileAttributes(dir / "a.dat/x", a));
   EXPECT_EQ(ErrnoToEngineCode(errno), 11010);  // ENOTDIR
+}
+
+// Counts the stats of each path.
+class TCountedStats : public TFileSystem {
+ public:
+  std::map<std::string, int> Stats;
+  int Stat(const char* path, struct stat* st) override {
+    ++Stats[path];
+    return DefaultFileSystem().Stat(path, st);
+  }
+};
+
+// The attributes of a path text are those of its native path, looked up
+// with no path stat'ed twice: where the look-up's stat is of the path it
+// gives, it serves (found or not).
+TEST(FileOps, PathTextAttributesAreThoseOfItsNativePathFromOneStat) {
+  TTestFolder dir;
+  ASSERT_TRUE(CreateFolder(dir / "Data"));
+  dir.WriteFile("Data/Cust.dat", "12345");
+  dir.WriteFile("Data/ro.dat", "1");
+  ASSERT_TRUE(SetFileReadOnly(dir / "Data/ro.dat", true));
+  std::string root;
+  ASSERT_TRUE(PathTextFromNative(dir.Path(), root));
+  const struct {
+    const char* Asked;
+    bool Found;
+    int Error;  // errno when not found
+  } cases[] = {
+      {"\\Data\\Cust.dat", true, 0},           // as written
+      {"\\DATA\\cust.DAT", true, 0},           // spelt otherwise
+      {"\\Data\\ro.dat", true, 0},             // read-only
+      {"\\Data", true, 0},                     // a folder
+      {"\\data\\", true, 0},                   // a folder, with its delimiter
+      {"\\Data\\None.dat", false, ENOENT},     // not there, its folder is
+      {"\\None\\Cust.dat", false, ENOENT},     // its folder is not there
+      {"\\Data\\Cust.dat\\x", false, ENOTDIR}, // under a file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Asked);
+    const std::string text = root + c.Asked;
+    const std::string native = NativePath(text);
+    TFileAttributes expected;
+    errno = 0;
+    ASSERT_EQ(GetFileAttributes(native, expected), c.Found);
+    if (!c.Found) ASSERT_EQ(errno, c.Error);
+    TCountedStats counted;
+    TFileSystem* previous = SetFileSystem(&counted);
+    std::string nativeGiven = "stale";
+    TFileAttributes a;
+    errno = 0;
+    const bool found = GetPathTextAttributes(text, nativeGiven, a);
+    const int error = errno;
+    SetFileSystem(previous);
+    EXPECT_EQ(nativeGiven, native);
+    EXPECT_EQ(found, c.Found);
+    if (!c.Found) EXPECT_EQ(error, c.Error);
+    if (found) {
+      EXPECT_EQ(a.IsFolder, expected.IsFolder);
+      EXPECT_EQ(a.ReadOnly, expected.ReadOnly);
+      EXPECT_EQ(a.Size, expected.Size);
+      EXPECT_EQ(a.LastWriteMs, expected.LastWriteMs);
+    }
+    for (const auto& [path, stats] : counted.Stats) EXPECT_EQ(stats, 1) << path;
+  }
 }
 
 // Records the mode changes asked of the file system; refuses them with

@@ -14,6 +14,8 @@
 //
 // Threads: safe from any thread.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace tarvel::os {
@@ -22,5 +24,7 @@ constexpr int kKeptFiles = 16;
 
 // Unmaps the views kept for the file at nativePath, if any.
 void ForgetKeptViews(const std::string& nativePath);
+// Unmaps the views kept for the file of that device and inode, if any.
+void ForgetKeptViews(dev_t device, ino_t inode);
 
 }  // namespace tarvel::os

@@ -122,12 +122,28 @@ TKeptViews& KeptViews() {
   return *kept;
 }
 
+// Only plain files: a folder "opens" read-only on Linux, not on the
+// platform (EACCES); a FIFO, device or socket is no table or backup file
+// (ENODEV). The descriptor's stat is left in St. The non-blocking flag the
+// open set, its only status flag, is cleared again: F_SETFL with none set
+// (the access mode is not a status flag and stays).
+bool CheckPlainDescriptor(int Descriptor, struct stat& St) {
+  if (FileSystem().FStat(Descriptor, &St) != 0) return false;
+  if (!S_ISREG(St.st_mode)) {
+    errno = S_ISDIR(St.st_mode) ? EACCES : ENODEV;
+    return false;
+  }
+  return ::fcntl(Descriptor, F_SETFL, 0) == 0;
+}
+
 }  // namespace
 
 void ForgetKeptViews(const std::string& nativePath) {
   struct stat st {};
   if (::stat(nativePath.c_str(), &st) == 0) KeptViews().Forget(st.st_dev, st.st_ino);
 }
+
+void ForgetKeptViews(dev_t device, ino_t inode) { KeptViews().Forget(device, inode); }
 
 TOSFile::~TOSFile() { Close(); }
 
@@ -179,18 +195,23 @@ bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
   FDescriptor = fd;
   FReadOnly = readOnly;
   FExclusive = exclusive;
-  if (!CheckPlainFile() || !TakeShareLock(exclusive)) {
+  struct stat st {};
+  if (!CheckPlainDescriptor(fd, st) || !TakeShareLock(exclusive)) {
     TErrnoKeeper keep;
     Close();
     return false;
   }
   if (sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  // A shared open takes the views an earlier open of the file left; they
-  // serve only what the file's size now allows, as new views would.
-  struct stat st {};
+  // A shared open takes the views an earlier open of the file left (found by
+  // the file's identity, which the check read and which an open descriptor
+  // keeps); they serve only what the file's size allows now that the share
+  // lock is held (no exclusive open changes it any more), as new views would.
   TKeptView kept;
-  if (!exclusive && FileSystem().FStat(fd, &st) == 0 &&
-      KeptViews().Take(st.st_dev, st.st_ino, kept)) {
+  if (!exclusive && KeptViews().Take(st.st_dev, st.st_ino, kept)) {
+    if (FileSystem().FStat(fd, &st) != 0) {
+      Unmap(kept);
+      return true;
+    }
     FHeadView = kept.Head;
     FHeadViewFilled = FHeadView != nullptr ? std::min<std::int64_t>(st.st_size, kHeadViewBytes) : 0;
     if (FHeadView != nullptr && st.st_size < 1) {
@@ -204,18 +225,10 @@ bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
   return true;
 }
 
-// Only plain files: a folder "opens" read-only on Linux, not on the
-// platform (EACCES); a FIFO, device or socket is no table or backup file
-// (ENODEV). The non-blocking flag of the open is cleared again.
+// CheckPlainDescriptor of the open descriptor.
 bool TOSFile::CheckPlainFile() {
   struct stat st {};
-  if (FileSystem().FStat(FDescriptor, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EACCES : ENODEV;
-    return false;
-  }
-  const int flags = ::fcntl(FDescriptor, F_GETFL);
-  return flags >= 0 && ::fcntl(FDescriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  return CheckPlainDescriptor(FDescriptor, st);
 }
 
 bool TOSFile::Create(const std::string& nativePath, bool mustBeNew, bool sequential) {

@@ -6,12 +6,14 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSErrors.h"
+#include "platform/os/PathAttributes.h"
 
 namespace tarvel::os {
 namespace {
@@ -108,23 +110,12 @@ std::string WithoutTrailingDelimiter(std::string_view folder) {
   return std::string(folder);
 }
 
-void FindNamesOnDisk(const std::string& folder, std::span<const std::string_view> names,
-                     std::span<TNameOnDisk> found) {
-  TErrnoKeeper keep;
-  const std::size_t count = std::min(names.size(), found.size());
-  // Each name in its exact spelling first: one stat a name.
-  std::string joined = folder;
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  const std::size_t prefix = joined.size();
-  std::size_t missing = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    joined.resize(prefix);
-    joined.append(names[i]);
-    found[i].Name.assign(names[i]);
-    found[i].Found = EntryExists(joined);
-    if (!found[i].Found) ++missing;
-  }
-  if (missing == 0) return;
+namespace {
+
+// FindNamesOnDisk's listing: the names not Found yet (their exact spelling
+// is not there) looked for in one listing of the folder.
+void ListNamesOnDisk(const std::string& folder, std::span<const std::string_view> names,
+                     std::span<TNameOnDisk> found, std::size_t count) {
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return;
   // Closed also when a fold runs out of memory.
@@ -166,6 +157,27 @@ void FindNamesOnDisk(const std::string& folder, std::span<const std::string_view
       }
     }
   }
+}
+
+}  // namespace
+
+void FindNamesOnDisk(const std::string& folder, std::span<const std::string_view> names,
+                     std::span<TNameOnDisk> found) {
+  TErrnoKeeper keep;
+  const std::size_t count = std::min(names.size(), found.size());
+  // Each name in its exact spelling first: one stat a name.
+  std::string joined = folder;
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  const std::size_t prefix = joined.size();
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    joined.resize(prefix);
+    joined.append(names[i]);
+    found[i].Name.assign(names[i]);
+    found[i].Found = EntryExists(joined);
+    if (!found[i].Found) ++missing;
+  }
+  if (missing != 0) ListNamesOnDisk(folder, names, found, count);
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -213,7 +225,12 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
   return dotStar && GlobMatch(n, Folded(mask.substr(0, mask.size() - 2)), same);
 }
 
-std::string NativePathFromUtf8(std::string_view pathText) {
+namespace {
+
+// NativePathFromUtf8; when Whole is given, a stat of the result made on the
+// way is reported as NativePath(pathText, Whole, WholeResult) says.
+std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* WholeResult) {
+  if (WholeResult != nullptr) *WholeResult = -1;
   pathText = pathText.substr(0, pathText.find('\0'));
   if (HasDrivePrefix(pathText)) {
     const std::string folder = DriveFolder(pathText[0]);
@@ -228,7 +245,7 @@ std::string NativePathFromUtf8(std::string_view pathText) {
     if (rest.empty() && (pathText.size() == 2 || !IsDelimiter(pathText.back()))) {
       if (joined.size() > 1) joined.pop_back();
     }
-    return NativePathFromUtf8(joined);
+    return LookUpNative(joined, Whole, WholeResult);
   }
   std::vector<std::string> components;
   for (std::size_t i = 0; i < pathText.size();) {
@@ -253,21 +270,46 @@ std::string NativePathFromUtf8(std::string_view pathText) {
   // Where a path exists as written, each of its components is its own exact
   // spelling on disk, which the matching below prefers: one look-up answers
   // for all of them. Likewise for the folder of a file about to be created.
-  std::string result;
-  std::size_t matched = 0;
-  if (!components.empty() && EntryExists(asWritten(components.size()))) {
-    matched = components.size();
-  } else if (components.size() >= 2 && EntryExists(asWritten(components.size() - 1))) {
-    matched = components.size() - 1;
+  const std::string whole = asWritten(components.size());
+  bool wholeExists = false;
+  int wholeError = 0;
+  if (!components.empty()) {
+    TErrnoKeeper keep;
+    struct stat st {};
+    wholeExists = FileSystem().Stat(whole.c_str(), Whole != nullptr ? Whole : &st) == 0;
+    wholeError = wholeExists ? 0 : (errno != 0 ? errno : ENOENT);
   }
-  result = asWritten(matched);
+  std::size_t matched = 0;
+  std::string folderMissing;  // the folder as written, when stat'ed and not there
+  if (wholeExists) {
+    matched = components.size();
+  } else if (components.size() >= 2) {
+    std::string folder = asWritten(components.size() - 1);
+    if (EntryExists(folder)) {
+      matched = components.size() - 1;
+    } else {
+      folderMissing = std::move(folder);
+    }
+  }
+  std::string result = asWritten(matched);
   bool existing = true;  // every component so far exists on disk
+  std::string joined;
   for (std::size_t k = matched; k < components.size(); ++k) {
     std::string component = components[k];
     if (existing && component != "." && component != "..") {
       const std::string_view name = component;
       TNameOnDisk onDisk;
-      FindNamesOnDisk(result, {&name, 1}, {&onDisk, 1});
+      joined = result;
+      append(joined, component);
+      if (joined == whole || joined == folderMissing) {
+        // Stat'ed above in this spelling and not there: only the listing is
+        // left to do.
+        TErrnoKeeper keep;
+        onDisk.Name = component;
+        ListNamesOnDisk(result, {&name, 1}, {&onDisk, 1}, 1);
+      } else {
+        FindNamesOnDisk(result, {&name, 1}, {&onDisk, 1});
+      }
       if (!onDisk.Found) {
         existing = false;
       } else {
@@ -276,15 +318,30 @@ std::string NativePathFromUtf8(std::string_view pathText) {
     }
     append(result, component);
   }
+  // The stat of the whole path answers for the result where the result is
+  // that path (spelt as written, no delimiter added below).
+  if (WholeResult != nullptr && !components.empty() && result == whole)
+    *WholeResult = wholeExists ? 0 : wholeError;
   if (!pathText.empty() && IsDelimiter(pathText.back()) && !result.empty() &&
       result.back() != '/') {
     result += '/';
+    if (WholeResult != nullptr) *WholeResult = -1;
   }
   return result;
 }
 
+}  // namespace
+
+std::string NativePathFromUtf8(std::string_view pathText) {
+  return LookUpNative(pathText, nullptr, nullptr);
+}
+
 std::string NativePath(std::string_view pathText) {
   return NativePathFromUtf8(Cp1252ToUtf8(pathText.substr(0, pathText.find('\0'))));
+}
+
+std::string NativePath(std::string_view pathText, struct stat& Whole, int& WholeResult) {
+  return LookUpNative(Cp1252ToUtf8(pathText.substr(0, pathText.find('\0'))), &Whole, &WholeResult);
 }
 
 bool PathTextFromNative(std::string_view nativePath, std::string& pathText) {

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCompany.h"
@@ -16,6 +18,8 @@
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/PathText.h"
 #include "platform/os/ProcessMutex.h"
 
@@ -69,8 +73,11 @@ std::filesystem::path SharedTestTemplate(const std::string& Name,
   const char* root = std::getenv("TARVEL_TEST_TMP");
   const std::filesystem::path base = root != nullptr && *root ? root : "/tmp";
   // The build writes the stamp of the sources there (cmake/TestTemplateStamp.cmake).
+  // Its first line; past any faults a test injects through the file-system seam.
   std::string stamp;
-  std::getline(std::ifstream(base / "sources.stamp"), stamp);
+  std::vector<std::uint8_t> bytes;
+  if (os::ReadWholeFile((base / "sources.stamp").string(), bytes, os::DefaultFileSystem()))
+    stamp.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\n'));
   const std::filesystem::path final = base / (stamp.empty() ? Name : Name + "-s" + stamp);
   if (std::filesystem::exists(final)) return final;
   std::filesystem::create_directories(base);
