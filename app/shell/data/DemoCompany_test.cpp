@@ -392,7 +392,7 @@ class SharedPreparationTest : public ClientCodesFixture {
   TRoot root;
 };
 
-TEST_F(SharedPreparationTest, MadeByTheFirstProgramOnlyAndNotSharedWhenThePreparationFails) {
+TEST_F(SharedPreparationTest, MadeOnceReplacingEarlierBuildsAndNotSharedWhenThePreparationFails) {
   int preparations = 0;
   const auto prepare = [&] {
     ++preparations;
@@ -411,6 +411,10 @@ TEST_F(SharedPreparationTest, MadeByTheFirstProgramOnlyAndNotSharedWhenThePrepar
     EXPECT_EQ(Templates(), std::vector<std::string>{});
   }
   const std::string prefix = root.DemoCompanyTemplateName + "-prepared-";
+  // What an earlier build of the program made for this suite goes when the
+  // template is made; another suite's stays.
+  const std::string earlier = prefix + "123-SharedPreparationTest", other = prefix + "123-Other-SharedPreparationTest";
+  for (const std::string& name : {earlier, other}) std::filesystem::create_directories(root.Folder / name);
   std::filesystem::path first;
   for (const char* program : {"FIRST", "SECOND", "THIRD"}) {
     SCOPED_TRACE(program);
@@ -420,8 +424,10 @@ TEST_F(SharedPreparationTest, MadeByTheFirstProgramOnlyAndNotSharedWhenThePrepar
     EXPECT_EQ(preparations, 1) << "made once";
     if (first.empty()) first = prepared.Folder;
     EXPECT_EQ(prepared.Folder, first);
-    ASSERT_EQ(Templates().size(), 1u);
-    EXPECT_EQ(Templates()[0].substr(0, prefix.size()), prefix);
+    EXPECT_EQ(first.filename().string().substr(0, prefix.size()), prefix);
+    std::vector<std::string> expected{other, first.filename().string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Templates(), expected) << "the earlier build's gone, no work folder left";
     EXPECT_EQ(CountOf("PREPARED"), 1);
     for (const char* other : {"FIRST", "SECOND"}) EXPECT_EQ(CountOf(other), 0) << other;
     AddClient(program);
@@ -540,6 +546,23 @@ TEST_F(SharedTemplateTest, ATemplateMadeBeforeTheSourcesChangedIsNotUsed) {
   root.WriteFile("sources.stamp", "b2\n");
   EXPECT_EQ(make(), folder / "probe-sb2");
   EXPECT_EQ(Makers().size(), 2u);
+}
+
+TEST_F(SharedTemplateTest, AMakerThatThrowsLeavesNoFolderAndTheNextMakesItWhole) {
+  EXPECT_THROW(testing::SharedTestTemplate("probe",
+                                           [&](const std::filesystem::path& Work) {
+                                             MakeProbe(Work);
+                                             throw std::runtime_error("made halfway");
+                                           }),
+               std::runtime_error);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(root.Path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"makers"}) << "neither the template nor its work folder";
+
+  EXPECT_EQ(testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work); }),
+            std::filesystem::path(root.Path()) / "probe");
+  EXPECT_EQ(Makers().size(), 2u);
+  EXPECT_EQ(Probe(), (std::map<std::string, std::string>{{"part", "part"}, {"whole", "whole"}}));
 }
 
 TEST_F(SharedTemplateTest, AMakerThatDiesLeavesNoFolderAndTheNextMakesItWhole) {

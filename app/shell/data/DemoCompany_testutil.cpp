@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +75,26 @@ std::string ProgramBuildText() {
   return std::to_string(std::hash<std::string>{}(std::to_string(st.st_size) + "/" + std::to_string(st.st_ino) +
                                                  "/" + std::to_string(st.st_mtim.tv_sec) + "." +
                                                  std::to_string(st.st_mtim.tv_nsec)));
+}
+
+// Removes, beside the folder Work that makes a prepared company (named
+// Prefix + a build text + Rest + "-work-" + process), the ones other builds
+// of the program made for the same suite (Prefix + digits + Rest): a test
+// program relinked after a change of its own code leaves its old ones
+// behind, which the sources stamp does not clear.
+void RemoveOtherBuilds(const std::filesystem::path& Work, const std::string& Prefix, const std::string& Build) {
+  const std::string made = Work.filename().string();
+  const std::size_t end = made.rfind("-work-");
+  if (end == std::string::npos || end < Prefix.size() + Build.size()) return;
+  const std::string rest = made.substr(Prefix.size() + Build.size(), end - Prefix.size() - Build.size());
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(Work.parent_path(), failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= Prefix.size() + rest.size() || !name.starts_with(Prefix) || !name.ends_with(rest)) continue;
+    const std::string build = name.substr(Prefix.size(), name.size() - Prefix.size() - rest.size());
+    if (build != Build && std::all_of(build.begin(), build.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      std::filesystem::remove_all(entry.path(), failed);
+  }
 }
 
 }  // namespace
@@ -163,10 +184,12 @@ void DemoCompanyFixture::SetUpPrepared(TPreparedCompany& Prepared, const std::fu
     std::string suite = test != nullptr ? test->test_suite_name() : "suite";
     for (char& c : suite)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    const std::string prefix = DemoCompanyTemplateName() + "-prepared-", build = ProgramBuildText();
     try {
       Prepared.Folder = SharedTestTemplate(
-          DemoCompanyTemplateName() + "-prepared-" + ProgramBuildText() + "-" + suite,
+          prefix + build + "-" + suite,
           [&](const fs::path& Work) {
+            RemoveOtherBuilds(Work, prefix, build);
             FStartFrom.clear();
             SetUpFixture();
             if (HasFatalFailure()) throw TNotShared{};

@@ -49,7 +49,8 @@ void RunDemoWriters(const std::vector<TDemoWriter>& Writers);
 // A company state made by SetUpPrepared once for every test program of the
 // build (one per fixture that prepares, kept in a function-local static):
 // a shared template (SharedTestTemplate) named after the demo company's
-// template, the test program's build and the fixture's test suite.
+// template, the test program's build and the fixture's test suite. Making
+// it removes the suite's templates of the program's earlier builds.
 struct TPreparedCompany {
   std::filesystem::path Folder;  // empty until found or made
 };
