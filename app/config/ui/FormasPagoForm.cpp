@@ -12,6 +12,7 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
@@ -160,7 +161,6 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
 void Tk7FormasPagoForm::FormCreate() {
   TEForm::FormCreate();
   shell::SistemaFiles()->SistemaOpenFiles();
-  shell::InventarioFiles()->InventarioOpenFiles();
   MainPage->setCurrentWidget(TabPagos);
   TimerLoad->SetEnabled(true);
 }
@@ -194,7 +194,8 @@ void Tk7FormasPagoForm::FormShow() {
 void Tk7FormasPagoForm::FormClose(ui::TCloseAction& action) {
   TEForm::FormClose(action);
   shell::SistemaFiles()->SistemaCloseFiles();
-  shell::InventarioFiles()->InventarioCloseFiles();
+  if (FWarehousesOpened) shell::InventarioFiles()->FDP_DEPOSITO->Close();
+  FWarehousesOpened = false;
 }
 
 void Tk7FormasPagoForm::ArrangeTransactionBoxes() {
@@ -344,7 +345,13 @@ void Tk7FormasPagoForm::LoadBanks() {
 }
 
 void Tk7FormasPagoForm::LoadWarehouses() {
+  // The warehouses are the one inventory table this window reads: opened
+  // here (mode 1 only), closed on close unless another window had it open.
   TTarvelTable* t = shell::InventarioFiles()->FDP_DEPOSITO;
+  if (!t->Active()) {
+    shell::OpenDataTable(t, "Sdepositos");
+    FWarehousesOpened = true;
+  }
   Meter(0, 1);
   t->Refresh();
   const int total = t->RecordCount();

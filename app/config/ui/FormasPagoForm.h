@@ -2,7 +2,9 @@
 // Tk7FormasPagoForm: the additional payment methods (SFormasPago) with the
 // users and transactions each applies to, in mode 0; in mode 1 the users
 // kept off each warehouse. The opener hands the mode through
-// ILoadTagWindow (the Tag of TimerLoad: menu Tag minus 101).
+// ILoadTagWindow (the Tag of TimerLoad: menu Tag minus 101). The window
+// keeps the system module open while it is up; of the inventory module it
+// opens only the warehouses table, and only in mode 1, when it loads them.
 //
 // User marks are SUsersFlag rows (user code, type, code): type "1" for a
 // method not available to all users, type "2" for a warehouse's excluded
@@ -135,6 +137,7 @@ class Tk7FormasPagoForm : public shell::TEForm, public shell::ILoadTagWindow {
   int FEditMode = 0;
   bool FMarksChanged = false;
   bool FUsersLoaded = false;
+  bool FWarehousesOpened = false;  // this window opened the warehouses table
   bool FSyncingMarks = false;
   int FPopupTag = 0;
   std::vector<std::string> FCurrencyCodes;

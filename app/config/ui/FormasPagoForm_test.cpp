@@ -11,6 +11,7 @@
 #include "app/config/ui/ConfigProgram_testutil.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/data/DemoCompany.h"
+#include "app/shell/data/InventarioFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/LayoutControls.h"
@@ -89,6 +90,15 @@ class FormasPagoFormTest : public testing::ConfigProgramFixture {
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
   }
+  // The names of the inventory module's open tables.
+  static std::vector<std::string> OpenInventoryTables() {
+    shell::TInventarioFiles* m = shell::InventarioFiles();
+    std::vector<std::string> open;
+    for (TTarvelTable* t : {m->FI_INVENTARIOS, m->FD_CATEGORIAS, m->FDP_DEPOSITO, m->FTP_PROVEEDOR, m->FT_INVDEPO,
+                            m->FC_COMPUESTOS, m->FS_SERIALES, m->FL_INVLOTES, m->FII_OFERTAS, m->FDB_CODEBAR})
+      if (t->Active()) open.push_back(t->Name());
+    return open;
+  }
   static QTreeWidgetItem* UserRow(Tk7FormasPagoForm& w, const QString& name) {
     for (int i = 0; i < w.ListaUsers->topLevelItemCount(); ++i)
       if (w.ListaUsers->topLevelItem(i)->text(0) == name) return w.ListaUsers->topLevelItem(i);
@@ -100,6 +110,7 @@ TEST_F(FormasPagoFormTest, IncludeChecksTheAmountsAndWritesNoCurrencyWithoutOthe
   Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Formas de Pago adicionales ")) << "the menu item's caption";
     EXPECT_EQ(w.LoadTag(), 0);
+    EXPECT_EQ(OpenInventoryTables(), std::vector<std::string>{}) << "the payment methods read no inventory table";
     EXPECT_FALSE(w.ListaPagos->isEnabled()) << "an empty list";
     EXPECT_FALSE(w.B_Modificar->isEnabled());
     EXPECT_FALSE(w.DbMonedas->isEnabled()) << "the demo's only currency is the default";
@@ -253,6 +264,7 @@ TEST_F(FormasPagoFormTest, WarehouseModeStoresTypeTwoMarks) {
   AddFlag("1", "2", "D2");
   Run("Menu_Restricciones", [&](Tk7FormasPagoForm& w) {
     EXPECT_EQ(w.LoadTag(), 1);
+    EXPECT_EQ(OpenInventoryTables(), std::vector<std::string>{"FDP_DEPOSITO"}) << "the warehouses alone";
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Restricción de Depositos  "));
     EXPECT_EQ(w.MainPage->currentWidget(), w.TabDepositos);
     ASSERT_EQ(w.ListaDepositos->topLevelItemCount(), 2);
@@ -275,6 +287,7 @@ TEST_F(FormasPagoFormTest, WarehouseModeStoresTypeTwoMarks) {
     Click(w.B_Acepta001);
     Click(w.B_SalirDeposito);
   });
+  EXPECT_EQ(OpenInventoryTables(), std::vector<std::string>{}) << "closed with the window";
   EXPECT_EQ(Flags(), (std::vector<std::string>{"2|2|D1"}));
 }
 

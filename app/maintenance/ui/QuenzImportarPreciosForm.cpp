@@ -312,15 +312,26 @@ void TQuenzImportarPreciosForm::FormCreate() {
   RadioImpuestos->SetItemIndex(2);
   RadioExportar->SetItemIndex(0);
   GroupBoxActivos->SetItemIndex(2);
-  // The price levels' names as the company names them.
+  // The price levels' names as the company names them: read through the
+  // system module's table when it is open and not being edited (refreshed
+  // first, so that a change saved since shows), else through a table of the
+  // window's own opened for the read.
   try {
-    TTarvelTable sistema(nullptr);
-    shell::OpenDataTable(&sistema, "SSistema");
+    shell::TSistemaFiles* files = shell::SistemaFiles();
+    TTarvelTable* shared = files != nullptr && files->F_CONFIGINIT->State() == data::TDataSetState::dsBrowse
+                               ? files->F_CONFIGINIT
+                               : nullptr;
+    TTarvelTable own(nullptr);
+    if (shared != nullptr)
+      shared->Refresh();
+    else
+      shell::OpenDataTable(&own, "SSistema");
+    TTarvelTable& sistema = shared != nullptr ? *shared : own;
     sistema.First();
     for (int n = 1; n <= 6; ++n)
       if (data::TField* f = sistema.FindField("NOMBRE_PRECIO" + std::to_string(n)))
         shell::SetPriceLevelCaption(n, f->AsString());
-    sistema.Close();
+    if (shared == nullptr) own.Close();
   } catch (const std::exception&) {
   }
   for (int n = 1; n <= 6; ++n) {

@@ -36,6 +36,7 @@
 #include "app/reports/ui/Preview_Form.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/StandardMessages.h"
 #include "app/shell/data/CostRecord.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCompany_testutil.h"
@@ -45,6 +46,7 @@
 #include "engine/components/ComponentRoutines.h"
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/cursor/CursorOpenCount.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/KillAtWrite_testutil.h"
 #include "engine/database/DataTable_testutil.h"
@@ -244,6 +246,50 @@ TEST_F(PriceExchangeWindow, PagesControlsAndCaptions) {
   f.CheckClave->setChecked(true);
   f.CheckClaveClick();
   EXPECT_TRUE(f.EditContrasena->isEnabled());
+}
+
+// The price levels' check boxes carry the names the system table holds when
+// the window is made, read through the system module's table when it is
+// open (no table opened for them) and through a table of the window's own
+// when it is not; the module is left as it was found.
+TEST_F(PriceExchangeWindow, PriceLevelNamesComeFromTheSystemTable) {
+  const std::array<std::string, 6> savedCaptions = shell::LabelCaptions();
+  struct Case {
+    bool ModuleOpen;
+    std::uint64_t Opens;  // table opens while the window is made
+    const char* Names[6];
+    const char* Shown[6];  // null: the box hidden
+  } cases[] = {
+      {true, 0, {"Detal :", "Mayorista", "", "Gremio :", "Oferta", ""},
+       {"Detal", "Mayorista", nullptr, "Gremio", "Oferta", nullptr}},
+      {false, 1, {"Publico", "", "Mayor :", "", "Socio", "Empleado :"},
+       {"Publico", nullptr, "Mayor", nullptr, "Socio", "Empleado"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ModuleOpen ? "module open" : "module closed");
+    if (c.ModuleOpen)
+      sistema->SistemaOpenFiles();
+    else
+      sistema->SistemaCloseFiles();
+    // Written apart after the module opened: the names must be read fresh.
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "SSistema");
+    t.First();
+    t.Edit();
+    for (int n = 1; n <= 6; ++n) t.FieldByName("NOMBRE_PRECIO" + std::to_string(n))->SetAsString(c.Names[n - 1]);
+    t.Post();
+    t.Close();
+    const std::uint64_t opens = CursorOpenCount();
+    form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
+    EXPECT_EQ(CursorOpenCount() - opens, c.Opens);
+    for (int n = 0; n < 6; ++n) {
+      EXPECT_EQ(form->CheckPrecio[n]->isVisibleTo(form.get()), c.Shown[n] != nullptr) << n + 1;
+      if (c.Shown[n]) EXPECT_EQ(form->CheckPrecio[n]->text().trimmed().toStdString(), c.Shown[n]) << n + 1;
+    }
+    EXPECT_EQ(sistema->F_CONFIGINIT->Active(), c.ModuleOpen);
+    form.reset();
+  }
+  shell::LabelCaptions() = savedCaptions;
 }
 
 TEST_F(PriceExchangeWindow, ValidationStopsAtTheFirstFailingCheck) {

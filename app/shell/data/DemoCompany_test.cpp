@@ -11,6 +11,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,26 +285,9 @@ TEST_F(DemoCompanyAgainTest, ALaterLayoutWidensFieldsAndAddsIndexesButRefusesLos
   EXPECT_EQ(again.Refused, std::vector<std::string>{"MONTO"});
 }
 
-// A fixture whose preparation (a client row) is written once per process:
-// every case starts from the prepared row without what an earlier case of
-// the fixture wrote, and writes a row of its own for the later cases to miss.
-class PreparedCompanyTest : public testing::DemoCompanyFixture,
-                            public ::testing::WithParamInterface<const char*> {
+// A company copy whose clients' codes a test writes and reads.
+class ClientCodesFixture : public testing::DemoCompanyFixture {
  protected:
-  void SetUp() override {
-    static testing::TPreparedCompany prepared;
-    SetUpPrepared(
-        prepared, [this] { DemoCompanyFixture::SetUp(); },
-        [this] {
-          ++Preparations();
-          AddClient("PREPARED");
-        },
-        [this] { FFinished = true; });
-  }
-  static int& Preparations() {
-    static int count = 0;
-    return count;
-  }
   void AddClient(const std::string& Code) {
     TTarvelTable t(nullptr);
     std::string text;
@@ -327,22 +312,129 @@ class PreparedCompanyTest : public testing::DemoCompanyFixture,
     t.Close();
     return codes;
   }
+  int CountOf(const std::string& Code) {
+    const std::vector<std::string> codes = Clients();
+    return static_cast<int>(std::count(codes.begin(), codes.end(), Code));
+  }
+};
+
+// A fixture whose preparation (a client row) is written once per build of
+// the program: every case starts from the prepared row without what an
+// earlier case of the fixture wrote, and writes a row of its own for the
+// later cases to miss.
+class PreparedCompanyTest : public ClientCodesFixture, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    static testing::TPreparedCompany prepared;
+    SetUpPrepared(
+        prepared, [this] { DemoCompanyFixture::SetUp(); },
+        [this] {
+          ++Preparations();
+          AddClient("PREPARED");
+        },
+        [this] { FFinished = true; });
+  }
+  static int& Preparations() {
+    static int count = 0;
+    return count;
+  }
   bool FFinished = false;
 };
 
 TEST_P(PreparedCompanyTest, StartsFromThePreparedRowAloneAndKeepsItsOwnRowToItself) {
-  EXPECT_EQ(Preparations(), 1);
+  EXPECT_LE(Preparations(), 1) << "made by the first program of the build that needs it";
   EXPECT_TRUE(FFinished);
-  std::vector<std::string> codes = Clients();
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), "PREPARED"), 1);
-  for (const char* other : {"CASE-A", "CASE-B", "CASE-C"})
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), other), 0) << other;
+  EXPECT_EQ(CountOf("PREPARED"), 1);
+  for (const char* other : {"CASE-A", "CASE-B", "CASE-C"}) EXPECT_EQ(CountOf(other), 0) << other;
   AddClient(GetParam());
-  codes = Clients();
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), GetParam()), 1);
+  EXPECT_EQ(CountOf(GetParam()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PreparedCompanyTest, ::testing::Values("CASE-A", "CASE-B", "CASE-C"));
+
+// The prepared company as programs of one build find it: in a templates
+// folder of the test's own (TARVEL_TEST_TMP points there while the fixture
+// lives; the demo company's template stays where it was), each round a new
+// program (a fresh TPreparedCompany).
+class SharedPreparationTest : public ClientCodesFixture {
+ protected:
+  struct TRoot {
+    TRoot() {
+      DemoCompanyTemplateName = testing::DemoCompanyTemplateName();  // found before the move
+      if (const char* old = std::getenv("TARVEL_TEST_TMP")) Old = old;
+      ::setenv("TARVEL_TEST_TMP", Folder.Path().c_str(), 1);
+    }
+    ~TRoot() {
+      if (Old)
+        ::setenv("TARVEL_TEST_TMP", Old->c_str(), 1);
+      else
+        ::unsetenv("TARVEL_TEST_TMP");
+    }
+    os::testing::TTestFolder Folder;
+    std::optional<std::string> Old;
+    std::string DemoCompanyTemplateName;
+  };
+  void SetUp() override {}
+  // The templates (and work folders) made from the demo company in the
+  // templates folder.
+  std::vector<std::string> Templates() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root.Folder.Path()))
+      if (e.path().filename().string().starts_with(root.DemoCompanyTemplateName))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The copy's folder emptied, as a new test finds it.
+  void Empty() {
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove_all(e.path());
+  }
+  TRoot root;
+};
+
+TEST_F(SharedPreparationTest, MadeOnceReplacingEarlierBuildsAndNotSharedWhenThePreparationFails) {
+  int preparations = 0;
+  const auto prepare = [&] {
+    ++preparations;
+    AddClient("PREPARED");
+  };
+  // A preparation that throws leaves nothing behind; the next program makes it.
+  {
+    testing::TPreparedCompany prepared;
+    EXPECT_THROW(SetUpPrepared(
+                     prepared, [this] { DemoCompanyFixture::SetUp(); },
+                     [] { throw std::runtime_error("preparation"); }),
+                 std::runtime_error);
+    DemoCompanyFixture::TearDown();
+    Empty();
+    EXPECT_TRUE(prepared.Folder.empty());
+    EXPECT_EQ(Templates(), std::vector<std::string>{});
+  }
+  const std::string prefix = root.DemoCompanyTemplateName + "-prepared-";
+  // What an earlier build of the program made for this suite goes when the
+  // template is made; another suite's stays.
+  const std::string earlier = prefix + "123-SharedPreparationTest", other = prefix + "123-Other-SharedPreparationTest";
+  for (const std::string& name : {earlier, other}) std::filesystem::create_directories(root.Folder / name);
+  std::filesystem::path first;
+  for (const char* program : {"FIRST", "SECOND", "THIRD"}) {
+    SCOPED_TRACE(program);
+    testing::TPreparedCompany prepared;
+    SetUpPrepared(prepared, [this] { DemoCompanyFixture::SetUp(); }, prepare);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(preparations, 1) << "made once";
+    if (first.empty()) first = prepared.Folder;
+    EXPECT_EQ(prepared.Folder, first);
+    EXPECT_EQ(first.filename().string().substr(0, prefix.size()), prefix);
+    std::vector<std::string> expected{other, first.filename().string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Templates(), expected) << "the earlier build's gone, no work folder left";
+    EXPECT_EQ(CountOf("PREPARED"), 1);
+    for (const char* other : {"FIRST", "SECOND"}) EXPECT_EQ(CountOf(other), 0) << other;
+    AddClient(program);
+    DemoCompanyFixture::TearDown();
+    Empty();
+  }
+}
 
 // A shared template made under a test folder of its own (TARVEL_TEST_TMP
 // points there for the test's length).
@@ -454,6 +546,23 @@ TEST_F(SharedTemplateTest, ATemplateMadeBeforeTheSourcesChangedIsNotUsed) {
   root.WriteFile("sources.stamp", "b2\n");
   EXPECT_EQ(make(), folder / "probe-sb2");
   EXPECT_EQ(Makers().size(), 2u);
+}
+
+TEST_F(SharedTemplateTest, AMakerThatThrowsLeavesNoFolderAndTheNextMakesItWhole) {
+  EXPECT_THROW(testing::SharedTestTemplate("probe",
+                                           [&](const std::filesystem::path& Work) {
+                                             MakeProbe(Work);
+                                             throw std::runtime_error("made halfway");
+                                           }),
+               std::runtime_error);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(root.Path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"makers"}) << "neither the template nor its work folder";
+
+  EXPECT_EQ(testing::SharedTestTemplate("probe", [&](const std::filesystem::path& Work) { MakeProbe(Work); }),
+            std::filesystem::path(root.Path()) / "probe");
+  EXPECT_EQ(Makers().size(), 2u);
+  EXPECT_EQ(Probe(), (std::map<std::string, std::string>{{"part", "part"}, {"whole", "whole"}}));
 }
 
 TEST_F(SharedTemplateTest, AMakerThatDiesLeavesNoFolderAndTheNextMakesItWhole) {

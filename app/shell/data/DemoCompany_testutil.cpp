@@ -1,8 +1,10 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +68,38 @@ std::string ClientsTemplate(int Count) {
                        }).string();
 }
 
+// Names the build of the running test program: the program file's size,
+// change time and file number, which a new link changes. The templates a
+// test program's own code makes (SetUpPrepared) carry it, since the
+// sources stamp leaves the tests' files out.
+std::string ProgramBuildText() {
+  struct stat st {};
+  if (::stat("/proc/self/exe", &st) != 0) return "p" + std::to_string(::getpid());  // shared with nobody
+  return std::to_string(std::hash<std::string>{}(std::to_string(st.st_size) + "/" + std::to_string(st.st_ino) +
+                                                 "/" + std::to_string(st.st_mtim.tv_sec) + "." +
+                                                 std::to_string(st.st_mtim.tv_nsec)));
+}
+
+// Removes, beside the folder Work that makes a prepared company (named
+// Prefix + a build text + Rest + "-work-" + process), the ones other builds
+// of the program made for the same suite (Prefix + digits + Rest): a test
+// program relinked after a change of its own code leaves its old ones
+// behind, which the sources stamp does not clear.
+void RemoveOtherBuilds(const std::filesystem::path& Work, const std::string& Prefix, const std::string& Build) {
+  const std::string made = Work.filename().string();
+  const std::size_t end = made.rfind("-work-");
+  if (end == std::string::npos || end < Prefix.size() + Build.size()) return;
+  const std::string rest = made.substr(Prefix.size() + Build.size(), end - Prefix.size() - Build.size());
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(Work.parent_path(), failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= Prefix.size() + rest.size() || !name.starts_with(Prefix) || !name.ends_with(rest)) continue;
+    const std::string build = name.substr(Prefix.size(), name.size() - Prefix.size() - rest.size());
+    if (build != Build && std::all_of(build.begin(), build.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      std::filesystem::remove_all(entry.path(), failed);
+  }
+}
+
 }  // namespace
 
 std::filesystem::path SharedTestTemplate(const std::string& Name,
@@ -91,7 +125,13 @@ std::filesystem::path SharedTestTemplate(const std::string& Name,
   if (maker.Acquire() && std::filesystem::exists(final)) return final;
   const std::filesystem::path work = final.string() + "-work-" + std::to_string(::getpid());
   std::filesystem::remove_all(work);
-  Make(work);
+  try {
+    Make(work);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+    throw;
+  }
   GetEngineInstance()->SetActive(false);
   std::filesystem::remove(work / "k7Server.lck");
   std::error_code failed;
@@ -144,23 +184,32 @@ void DemoCompanyFixture::SetUp() {
 void DemoCompanyFixture::SetUpPrepared(TPreparedCompany& Prepared, const std::function<void()>& SetUpFixture,
                                        const std::function<void()>& Prepare, const std::function<void()>& Finish) {
   namespace fs = std::filesystem;
-  auto empty = [this] {
-    for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
-  };
-  if (Prepared.Folder == nullptr) {
-    FStartFrom.clear();
-    SetUpFixture();
-    if (HasFatalFailure()) return;
-    Prepare();
-    TearDown();
-    if (HasFatalFailure()) return;
-    auto kept = std::make_unique<os::testing::TTestFolder>();
-    fs::copy(folder.Path(), kept->Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(*kept / "k7Server.lck");
-    Prepared.Folder = std::move(kept);
+  struct TNotShared {};
+  if (Prepared.Folder.empty()) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string suite = test != nullptr ? test->test_suite_name() : "suite";
+    for (char& c : suite)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    const std::string prefix = DemoCompanyTemplateName() + "-prepared-", build = ProgramBuildText();
+    try {
+      Prepared.Folder = SharedTestTemplate(
+          prefix + build + "-" + suite,
+          [&](const fs::path& Work) {
+            RemoveOtherBuilds(Work, prefix, build);
+            FStartFrom.clear();
+            SetUpFixture();
+            if (HasFatalFailure()) throw TNotShared{};
+            Prepare();
+            TearDown();
+            if (HasFailure()) throw TNotShared{};
+            fs::copy(folder.Path(), Work, fs::copy_options::recursive);
+            for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+          });
+    } catch (const TNotShared&) {
+      FAIL() << "the company's preparation failed; it is not shared";
+    }
   }
-  empty();
-  FStartFrom = Prepared.Folder->Path();
+  FStartFrom = Prepared.Folder;
   SetUpFixture();
   if (Finish && !HasFatalFailure()) Finish();
 }

@@ -46,11 +46,13 @@ std::string DemoCompanyTemplateName();
 // table must have a layout (raises std::invalid_argument otherwise).
 void RunDemoWriters(const std::vector<TDemoWriter>& Writers);
 
-// A company state made once per test process by SetUpPrepared (one per
-// fixture that prepares, kept in a function-local static). Its folder goes
-// with the process.
+// A company state made by SetUpPrepared once for every test program of the
+// build (one per fixture that prepares, kept in a function-local static):
+// a shared template (SharedTestTemplate) named after the demo company's
+// template, the test program's build and the fixture's test suite. Making
+// it removes the suite's templates of the program's earlier builds.
 struct TPreparedCompany {
-  std::unique_ptr<os::testing::TTestFolder> Folder;  // null until made
+  std::filesystem::path Folder;  // empty until found or made
 };
 
 class DemoCompanyFixture : public ::testing::Test {
@@ -58,16 +60,21 @@ class DemoCompanyFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // For a fixture whose every test starts with the same writes (Prepare)
-  // into the company: the writes run once per process. The first test
-  // that names Prepared runs SetUpFixture on the demo company, then
-  // Prepare, then TearDown() (every table closed, every setting put
-  // back), and keeps the company folder as it was left; that test, and
-  // every later one, then runs SetUpFixture and Finish (when given) on a
-  // fresh copy of the kept folder. SetUpFixture is the fixture's SetUp up
-  // to the writes (it calls its base's SetUp, which copies the company),
-  // Finish the rest of it; TearDown() must undo SetUpFixture alone too.
-  // A test's own changes never reach the kept folder, so each test starts
-  // from the same state.
+  // into the company: the writes run once per build of the test program.
+  // The first test of a process that names Prepared looks for the shared
+  // template of its program build and test suite; when there is none yet,
+  // it makes it: runs SetUpFixture on the demo company, then Prepare, then
+  // TearDown() (every table closed, every setting put back), and shares the
+  // company folder as it was left, unless the test has failed by then (a
+  // failed preparation is never shared: the test fails fatally and the next
+  // test makes it again). That test, and every later one, then runs
+  // SetUpFixture and Finish (when given) on a fresh copy of the shared
+  // folder. SetUpFixture is the fixture's SetUp up to the writes (it calls
+  // its base's SetUp, which copies the company), Finish the rest of it;
+  // TearDown() must undo SetUpFixture alone too. What they write must not
+  // depend on the test that runs them, nor on the process (its locale,
+  // its shard). A test's own changes never reach the shared folder, so each
+  // test starts from the same state.
   void SetUpPrepared(TPreparedCompany& Prepared, const std::function<void()>& SetUpFixture,
                      const std::function<void()>& Prepare, const std::function<void()>& Finish = nullptr);
   // The path text of the copy's folder, ending in "\".
