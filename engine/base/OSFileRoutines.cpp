@@ -89,15 +89,6 @@ std::int32_t OSFileReadOnlyFound(const std::string& Name, const std::string& Fou
   return attributes.ReadOnly ? 1 : 0;
 }
 
-std::int32_t OSFileReadOnlyAt(const std::string& Native) {
-  os::TFileAttributes attributes;
-  if (!os::GetFileAttributes(Native, attributes)) {
-    errno = ENOENT;
-    return -1;
-  }
-  return attributes.ReadOnly ? 1 : 0;
-}
-
 std::int32_t OSFileReadOnly(const std::string& Name) {
   std::string native;
   os::TFileAttributes attributes;

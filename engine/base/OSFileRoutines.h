@@ -32,14 +32,13 @@ using TOSFileHandle = TOSFileRecord*;
 constexpr TOSFileHandle kInvalidOSFileHandle = nullptr;
 
 // The native path the calls below use for a file name: converted once, it
-// serves several calls on the same file (OSFileReadOnlyAt, OpenOSFileAt).
+// serves several calls on the same file (OpenOSFileAt).
 // False when the name is too long (errno ENAMETOOLONG).
 bool OSNativeFileName(const std::string& Name, std::string& Native);
 
 // 1 read-only, 0 writable, -1 when the attributes cannot be read (errno is
 // then ENOENT, the file-not-found code 2).
 std::int32_t OSFileReadOnly(const std::string& Name);
-std::int32_t OSFileReadOnlyAt(const std::string& Native);
 // The last-write time in local time as a packed file date-time (bits 25-31
 // year - 1980, 21-24 month, 16-20 day, 11-15 hours, 5-10 minutes, 0-4
 // seconds / 2; times before 1980 count as 1 January 1980, after 2107 as the
@@ -52,7 +51,7 @@ bool OSFileExists(const std::string& Name);
 // OSNativeFileName looks the name up); Native is empty when it is false.
 bool OSFileFound(const std::string& Name, std::string& Native);
 // The native path to open Name by after an existence check found it at
-// Found (OSFileFound), and the read-only mark there (as OSFileReadOnlyAt),
+// Found (OSFileFound), and the read-only mark there (as OSFileReadOnly),
 // both from one stat: Found while that stat shows it still names a file,
 // else Name looked up again (the file may have been renamed to another
 // spelling, or removed, since). An empty Found is looked up again.

@@ -285,6 +285,27 @@ TEST_F(DemoCompanyAgainTest, ALaterLayoutWidensFieldsAndAddsIndexesButRefusesLos
   EXPECT_EQ(again.Refused, std::vector<std::string>{"MONTO"});
 }
 
+// TARVEL_TEST_TMP pointed at a folder for the object's life, then put back
+// as it was (or unset).
+class TTestTmpAt {
+ public:
+  explicit TTestTmpAt(const std::string& Folder) {
+    if (const char* old = std::getenv("TARVEL_TEST_TMP")) FOld = old;
+    ::setenv("TARVEL_TEST_TMP", Folder.c_str(), 1);
+  }
+  ~TTestTmpAt() {
+    if (FOld)
+      ::setenv("TARVEL_TEST_TMP", FOld->c_str(), 1);
+    else
+      ::unsetenv("TARVEL_TEST_TMP");
+  }
+  TTestTmpAt(const TTestTmpAt&) = delete;
+  TTestTmpAt& operator=(const TTestTmpAt&) = delete;
+
+ private:
+  std::optional<std::string> FOld;
+};
+
 // A company copy whose clients' codes a test writes and reads.
 class ClientCodesFixture : public testing::DemoCompanyFixture {
  protected:
@@ -359,20 +380,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreparedCompanyTest, ::testing::Values("CASE-A",
 class SharedPreparationTest : public ClientCodesFixture {
  protected:
   struct TRoot {
-    TRoot() {
-      DemoCompanyTemplateName = testing::DemoCompanyTemplateName();  // found before the move
-      if (const char* old = std::getenv("TARVEL_TEST_TMP")) Old = old;
-      ::setenv("TARVEL_TEST_TMP", Folder.Path().c_str(), 1);
-    }
-    ~TRoot() {
-      if (Old)
-        ::setenv("TARVEL_TEST_TMP", Old->c_str(), 1);
-      else
-        ::unsetenv("TARVEL_TEST_TMP");
-    }
+    std::string DemoCompanyTemplateName = testing::DemoCompanyTemplateName();  // found before the move
     os::testing::TTestFolder Folder;
-    std::optional<std::string> Old;
-    std::string DemoCompanyTemplateName;
+    TTestTmpAt Moved{Folder.Path()};
   };
   void SetUp() override {}
   // The templates (and work folders) made from the demo company in the
@@ -440,18 +450,6 @@ TEST_F(SharedPreparationTest, MadeOnceReplacingEarlierBuildsAndNotSharedWhenTheP
 // points there for the test's length).
 class SharedTemplateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TARVEL_TEST_TMP");
-    FHadRoot = old != nullptr;
-    if (FHadRoot) FOldRoot = old;
-    ::setenv("TARVEL_TEST_TMP", root.Path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (FHadRoot)
-      ::setenv("TARVEL_TEST_TMP", FOldRoot.c_str(), 1);
-    else
-      ::unsetenv("TARVEL_TEST_TMP");
-  }
   // Makes the template "probe": notes the maker in "makers" beside it,
   // writes "part", takes a while (or dies there with Die), then writes
   // "whole".
@@ -506,8 +504,7 @@ class SharedTemplateTest : public ::testing::Test {
     return files;
   }
   os::testing::TTestFolder root;
-  bool FHadRoot = false;
-  std::string FOldRoot;
+  TTestTmpAt moved{root.Path()};
 };
 
 TEST_F(SharedTemplateTest, ProgramsStartingTogetherWaitForOneMaker) {
