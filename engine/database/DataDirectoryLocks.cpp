@@ -276,9 +276,21 @@ TDataTableLocks* TDataDirectoryLocks::AppendEntry(const std::string& TableName) 
 
 // ---- opening -----------------------------------------------------------------------
 
+std::string LockFileBaseName() {
+  const std::string& name = GetDataEngine().LockFileName;
+  const std::size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string DirectoryLockFileName(const std::string& Directory, bool InMemory) {
+  const std::string& name = GetDataEngine().LockFileName;
+  if (name.find_first_of("\\/") == std::string::npos) return Directory + name;
+  return InMemory ? Directory + LockFileBaseName() : name;
+}
+
 void TDataDirectoryLocks::Open() {
   TEngineFile& file = *FLockFile;
-  file.SetFileName(FOwner.Directory + GetDataEngine().LockFileName);
+  file.SetFileName(DirectoryLockFileName(FOwner.Directory, FOwner.InMemory));
   file.SetInMemory(FOwner.InMemory);
   file.SetHidden(true);
 

@@ -4,7 +4,8 @@
 //
 // Every local database (a disk folder or the in-memory database) has one
 // lock file (the engine's LockFileName, "tarvel.lck" by default, in the
-// folder). It does two jobs:
+// folder; see DirectoryLockFileName for a LockFileName that is a path). It
+// does two jobs:
 //   - it holds the slot list: every table ever opened shared in the folder
 //     has a slot whose 1-based position is the table's table ID, for the
 //     life of the file (slots are only ever appended);
@@ -73,6 +74,16 @@ namespace tarvel {
 
 class TDataDirectory;
 class TDataDirectoryLocks;
+
+// The lock file of the database folder Directory (a path text ending in a
+// delimiter). The engine's LockFileName is either a bare name, the file of
+// that name in each folder, or a path (it holds a '\\' or '/'), the one
+// file every disk folder then shares: tables of one name in two folders
+// then share their locks, which only ever locks more, never less. The
+// in-memory database keeps the path's file name in its own folder.
+std::string DirectoryLockFileName(const std::string& Directory, bool InMemory);
+// The file name part of the engine's LockFileName.
+std::string LockFileBaseName();
 
 // A lock a TDataTableLocks holds. The order gives the bit of each state in a
 // TLockStates byte (bit 0 read, bit 1 write, bit 2 trans).

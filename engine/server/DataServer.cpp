@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "engine/base/Cipher.h"
@@ -605,6 +606,43 @@ void TDataServer::DeleteMemoryTables(const std::string& Mask) {
   }
 }
 
+namespace {
+
+bool IsDead(const TServerSession* Session) {
+  return !Session->Connected() && !Session->Locked() && !Session->UserName().empty();
+}
+
+struct TNamesWithoutCase {
+  bool operator()(const std::string& A, const std::string& B) const {
+    return CompareTextInsensitive(A, B) < 0;
+  }
+};
+
+}  // namespace
+
+void TDataServer::RemoveDeadSession(TServerSession* Victim) {
+  std::erase(FServerSessions, Victim);
+  --FTotalSessions;
+  const std::uint32_t id = Victim->ID();
+  const std::string user = Victim->UserName();
+  const std::string address = Victim->LastAddress();
+  const std::string memoryPath = Victim->MemoryPath();
+  bool shared = false;
+  for (TServerSession* session : FServerSessions)
+    if (CompareTextInsensitive(session->MemoryPath(), memoryPath) == 0) shared = true;
+  try {
+    Victim->DisplayLogout();
+    delete Victim;
+    LogEvent(Now(), lcWarning, leDeadSession, "Dead session removed", kServerVersion, 0,
+             address, false, user, 0, 0, id);
+  } catch (const std::exception& e) {
+    LogServer(lcError, leDeadSession,
+              std::string("Internal error removing dead session [") + e.what() + "]", user, id);
+  }
+  // The dead client's in-memory database goes with its last session.
+  if (!shared && !user.empty()) DeleteMemoryTables(memoryPath);
+}
+
 void TDataServer::RunDeadSessionSweep() {
   std::lock_guard<std::recursive_mutex> lock(FServerSessionSection);
   for (;;) {
@@ -619,36 +657,48 @@ void TDataServer::RunDeadSessionSweep() {
     const TDateTime now = Now();
     std::int32_t dead = 0;
     TServerSession* victim = nullptr;
+    // Dead sessions by user (letter case ignored), with each user's oldest.
+    std::map<std::string, std::pair<std::int32_t, TServerSession*>, TNamesWithoutCase> byUser;
     for (TServerSession* session : FServerSessions) {
       if (session->Connected() || session->Locked()) continue;
       ++dead;
       const auto age = static_cast<std::int64_t>((now - session->LastConnected()) * 86400.0);
-      if (dead > maxDead || (expires != 0 && age > expires)) {
+      if (expires != 0 && age > expires) {
         victim = session;
         break;
       }
+      auto& entry = byUser[session->UserName()];
+      if (entry.second == nullptr || session->LastConnected() < entry.second->LastConnected())
+        entry.second = session;
+      ++entry.first;
+    }
+    if (victim == nullptr && dead > maxDead) {
+      std::int32_t most = 0;
+      for (const auto& [user, entry] : byUser)
+        if (entry.first > most) {
+          most = entry.first;
+          victim = entry.second;
+        }
     }
     if (victim == nullptr) return;
-    std::erase(FServerSessions, victim);
-    --FTotalSessions;
-    const std::uint32_t id = victim->ID();
-    const std::string user = victim->UserName();
-    const std::string address = victim->LastAddress();
-    const std::string memoryPath = victim->MemoryPath();
-    bool shared = false;
-    for (TServerSession* session : FServerSessions)
-      if (CompareTextInsensitive(session->MemoryPath(), memoryPath) == 0) shared = true;
-    try {
-      victim->DisplayLogout();
-      delete victim;
-      LogEvent(Now(), lcWarning, leDeadSession, "Dead session removed", kServerVersion, 0,
-               address, false, user, 0, 0, id);
-    } catch (const std::exception& e) {
-      LogServer(lcError, leDeadSession,
-                std::string("Internal error removing dead session [") + e.what() + "]", user, id);
+    RemoveDeadSession(victim);
+  }
+}
+
+bool TDataServer::AdmitUserConnection(const std::string& User) {
+  std::lock_guard<std::recursive_mutex> lock(FServerSessionSection);
+  for (;;) {
+    TServerSession* oldest = nullptr;
+    std::int32_t dead = 0;
+    for (TServerSession* session : FServerSessions) {
+      if (!IsDead(session) || CompareTextInsensitive(session->UserName(), User) != 0) continue;
+      ++dead;
+      if (oldest == nullptr || session->LastConnected() < oldest->LastConnected())
+        oldest = session;
     }
-    // The dead client's in-memory database goes with its last session.
-    if (!shared && !user.empty()) DeleteMemoryTables(memoryPath);
+    if (FConfiguration->CheckUserMaxConnections(User, dead)) return true;
+    if (oldest == nullptr) return false;
+    RemoveDeadSession(oldest);
   }
 }
 

@@ -18,9 +18,14 @@
 //   disconnect  a logged-in session stays as a dead session; one without
 //               a user is removed
 //   remove      the session goes whatever its state
-//   sweep       dead sessions beyond MaxDeadSessions, or older than
-//               DeadSessionExpires seconds, are removed with their client's
-//               in-memory folder
+//   sweep       dead sessions older than DeadSessionExpires seconds are
+//               removed with their client's in-memory folder; beyond
+//               MaxDeadSessions, the oldest dead session of the user who
+//               holds the most goes, so one user's cannot push out
+//               another's
+//   user limit  a user's dead sessions count against its connection
+//               limit: a login that finds no room removes that user's
+//               oldest dead session first (AdmitUserConnection)
 //
 // Session IDs are drawn from the system's random source, non-zero, and
 // never given twice while the server object lives.
@@ -187,6 +192,12 @@ class TDataServer final : public TDataServerBase {
   // The live session of that ID (under the list lock), or null.
   TServerSession* FindServerSession(std::uint32_t SessionID);
   void RunDeadSessionSweep();
+  // Dead sessions count against their user's connection limit. Counts
+  // one more connection of User (as TConfiguration::CheckUserMaxConnections
+  // does) when its connections and dead sessions leave room for it; when
+  // they do not, the user's own dead sessions give way, oldest first.
+  // False when even without them the user is at its limit.
+  bool AdmitUserConnection(const std::string& User);
 
   // ---- administrative sessions ----------------------------------------------------------
   void LockAdminSessions() { FAdminSessionSection.lock(); }
@@ -215,6 +226,10 @@ class TDataServer final : public TDataServerBase {
 
  private:
   std::uint32_t NewSessionID();
+  // Removes a dead session that is in the list (under the list lock) with
+  // its log entry and, when no other session shares it, its client's
+  // in-memory folder.
+  void RemoveDeadSession(TServerSession* Victim);
   // Frees a session that left its list; a failure is logged with Text.
   void FreeSession(TBaseSession* Session, const char* Text);
   bool AdmitConnection(const std::string& Address);

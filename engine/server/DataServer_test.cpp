@@ -769,6 +769,47 @@ TEST_F(DataServerTest, DeadSessionsExpireAndTakeTheirClientsMemoryTablesOnly) {
   engine.DeleteFile("Memory\\Temp\\cache.dat", true);
 }
 
+// One user who logs in and drops its connection again and again keeps at
+// most its connection limit in dead sessions (its own oldest give way),
+// and beyond the server's total its dead sessions go first: another
+// user's dropped session stays for its reconnection.
+TEST_F(DataServerTest, DeadSessionsCountAgainstTheirUsersLimitAndNeverPushOutAnothers) {
+  TServerLimits limits;
+  limits.DeadSessionTimerMilliseconds = 100;
+  Start(limits);
+  TConfiguration& config = server->Config();
+  config.ModifyServer(false, 100, 300, 30, 0, 2, config.TemporaryDirectory(), {"*"}, {});
+  ASSERT_TRUE(config.AddUser("Pepe", "clave1", "", false, 3));
+  ASSERT_TRUE(config.AddUser("Ana", "clave2", "", false, 3));
+  auto dropAfterLogin = [&](const std::string& User, const std::string& Password,
+                            const std::string& Process) {
+    TRawClient c(server->MainPort());
+    EXPECT_EQ(c.Connect(43200, false, Process), 0);
+    EXPECT_EQ(c.Login(User, Password), 0);
+    c.Socket->Close();
+    EXPECT_TRUE(WaitFor([&] { return server->GetServerConnectedSessionCount() == 0; }));
+    return c.SessionID;
+  };
+  auto sessionsOf = [&](const std::string& User) {
+    int count = 0;
+    TServerSessionInfo info;
+    for (std::int32_t n = 1; server->GetServerSessionInfo(n, info); ++n)
+      if (info.UserName == User) ++count;
+    return count;
+  };
+  for (int i = 0; i < 4; ++i) dropAfterLogin("Pepe", "clave1", "PEPE" + std::to_string(i));
+  const std::uint32_t ana = dropAfterLogin("Ana", "clave2", "ANA1");
+  for (int i = 4; i < 12; ++i) {
+    dropAfterLogin("Pepe", "clave1", "PEPE" + std::to_string(i));
+    EXPECT_LE(sessionsOf("Pepe"), 3);
+  }
+  // The sweep brings the dead sessions down to two: Pepe's.
+  EXPECT_TRUE(WaitFor([&] { return server->GetServerSessionCount() <= 2; }));
+  EXPECT_EQ(sessionsOf("Ana"), 1);
+  TRawClient again(server->MainPort());
+  EXPECT_EQ(again.Reconnect(ana, "ANA1"), 0);
+}
+
 TEST_F(DataServerTest, AdministrativeRequestsWithTheirErrors) {
   Start();
   auto admin = Client(true);

@@ -155,6 +155,7 @@ bool TServerThread::AbortProgressCallback(TClientData ClientData, std::uint16_t 
                                           bool& Abort) {
   auto* self = static_cast<TServerThread*>(ClientData);
   if (self->Terminated()) {
+    self->NoteUnanswered();
     Abort = true;
     return true;
   }
@@ -198,6 +199,7 @@ bool TServerThread::DataLostCallback(TClientData ClientData, TDataLossCause Caus
                                      bool& StopAsking) {
   auto* self = static_cast<TServerThread*>(ClientData);
   if (self->Terminated()) {
+    self->NoteUnanswered();
     Continue = false;
     return true;
   }
@@ -226,7 +228,10 @@ bool TServerThread::CacheErrorCallback(TClientData ClientData, std::int32_t Reco
                                        std::uint8_t& Response) {
   auto* self = static_cast<TServerThread*>(ClientData);
   Response = 0;
-  if (self->Terminated()) return true;
+  if (self->Terminated()) {
+    self->NoteUnanswered();
+    return true;
+  }
   // Read before the frame is started: a BLOB that cannot be read fails the
   // apply as it would fail a local handler.
   std::vector<TCacheErrorBlob> blobs;

@@ -360,10 +360,12 @@ bool TConfiguration::LoginUser(const std::string& UserToLogin, const std::string
   return user != nullptr && !user->Password.empty() && user->Password == PasswordToUse;
 }
 
-bool TConfiguration::CheckUserMaxConnections(const std::string& UserName) {
+bool TConfiguration::CheckUserMaxConnections(const std::string& UserName, std::int32_t Held) {
   TLock lock(FSection);
   TConfigUser* user = FState.Users.Find(UserName);
-  if (user == nullptr || user->CurConnections + 1 > user->MaxConnections) return false;
+  if (user == nullptr ||
+      std::int64_t{user->CurConnections} + std::max(Held, 0) + 1 > user->MaxConnections)
+    return false;
   ++user->CurConnections;
   return true;
 }

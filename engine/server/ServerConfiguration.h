@@ -219,7 +219,10 @@ class TConfiguration : public TServerConfigurationBase {
   // byte for byte.
   bool LoginUser(const std::string& UserToLogin, const std::string& PasswordToUse);
   // Counts one more connection when the user exists and is below its limit.
-  bool CheckUserMaxConnections(const std::string& UserName);
+  // Held: connections the user keeps besides those counted (its dead
+  // sessions, which a reconnection may take up again): they count
+  // against the limit too.
+  bool CheckUserMaxConnections(const std::string& UserName, std::int32_t Held = 0);
   // One connection fewer; never below 0.
   void DisconnectUser(const std::string& UserName);
   bool CheckForAdministrator(const std::string& UserName);

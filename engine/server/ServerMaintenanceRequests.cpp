@@ -117,8 +117,9 @@ TFilter* TServerThread::RequestFilter(TDataCursor* Cursor) {
 std::string TServerThread::CheckClientFileName(const std::string& FileName,
                                                TDataDirectory* Directory,
                                                TEngineErrorCode Error,
-                                               const std::string& TableName) {
-  const std::string real = AllowedTransferFile(DataSession(), FileName, Directory);
+                                               const std::string& TableName,
+                                               std::vector<TDataDirectory*>* Holders) {
+  const std::string real = AllowedTransferFile(DataSession(), FileName, Directory, Holders);
   if (real.empty())
     GetDataEngine().RaiseError(Error, {}, {}, Directory != nullptr ? Directory->Name() : "",
                                TableName, {}, {},
@@ -432,8 +433,13 @@ void TServerThread::ImportExport(bool Import) {
   const bool headers = UnpackBool();
   const bool sendProgress = UnpackBool();
   const TEngineErrorCode error = Import ? TARVEL_IMPORTERROR : TARVEL_EXPORTERROR;
+  std::vector<TDataDirectory*> holders;
   const std::string path =
-      CheckClientFileName(fileName, cursor->DataDirectory(), error, cursor->TableName());
+      CheckClientFileName(fileName, cursor->DataDirectory(), error, cursor->TableName(), &holders);
+  // The file is written into each holder's folder: the user needs the
+  // right there too, not only on the table's database.
+  if (!Import)
+    for (TDataDirectory* holder : holders) CheckCreateRight(SessionUserName(), holder);
   THeldFile file(path, !Import, [&] {
     GetDataEngine().RaiseError(error, {}, {}, cursor->DataDirectory()->Name(),
                                cursor->TableName(), {}, {},
@@ -810,14 +816,18 @@ void TServerThread::AddBackupHandlers(std::unordered_map<std::uint16_t, THandler
   Table[REQUEST_RESTORE] = &TServerThread::HandleRestore;
 }
 
-std::string TServerThread::CheckBackupName(TDataDirectory* Directory, const std::string& Name) {
+std::string TServerThread::CheckBackupName(TDataDirectory* Directory, const std::string& Name,
+                                           bool Write) {
   // (A name that is refused gets the access error of backup files.)
   std::string path;
+  std::vector<TDataDirectory*> holders;
   try {
-    path = CheckClientFileName(Name, Directory, TARVEL_OSEACCES, Name);
+    path = CheckClientFileName(Name, Directory, TARVEL_OSEACCES, Name, &holders);
   } catch (const ETarvelEngineError&) {
     RefuseBackupName(Directory, Name);
   }
+  if (Write)
+    for (TDataDirectory* holder : holders) CheckRight(kRightBackup, SessionUserName(), holder);
   if (FFileCheckedHook) FFileCheckedHook(path);
   return path;
 }
@@ -887,7 +897,7 @@ void TServerThread::HandleBackup() {
   const bool sendProgress = UnpackBool();
   const bool sendLog = UnpackBool();
   for (const std::string& table : tables) CheckedTableName(directory, table);
-  const std::string path = CheckBackupName(directory, name);
+  const std::string path = CheckBackupName(directory, name, true);
   const THeldFile file(path, true, [&] { RefuseBackupName(directory, name); });
   const THeldNameGuard held(*this, file.Name(), path);
   SetDirectoryCallbacks(directory, sendProgress, sendLog);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -199,6 +200,44 @@ TEST_F(MaintenanceRequestsTest, CreateMakesTheTableAndAnExistingNameNeedsTheChec
   EXPECT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Nueva", params, -1, false)),
             TARVEL_TABLEEXISTS);
   EXPECT_EQ(c->Call(REQUEST_CREATETABLE, CreateValues(cursor, "Nueva", params, -1, true)), 0);
+}
+
+// The lock file setting of the host: a path names one file that every
+// database folder uses, a bare name a file in each folder.
+TEST_F(MaintenanceRequestsTest, ALockFileSettingThatIsAPathIsOneFileABareNameOneInEachFolder) {
+  struct TLockFileName {
+    std::string Saved = GetDataEngine().LockFileName;
+    ~TLockFileName() { GetDataEngine().LockFileName = Saved; }
+  } restore;
+  testutil::TTableFolder compras, locks;
+  bool directoryError = false;
+  ASSERT_TRUE(server->Server().Config().AddDatabase("Compras", "", compras.PathText(),
+                                                    directoryError));
+  struct TRow {
+    std::string LockFile;
+    std::string Table;
+    std::string Expected;  // where the lock file of "Compras" lies
+  };
+  const TRow rows[] = {
+      {locks.Native() + "/tarvel.lck", "PorRuta", locks.File("tarvel.lck")},
+      {"otro.lck", "PorNombre", compras.File("otro.lck")},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.LockFile);
+    GetDataEngine().LockFileName = row.LockFile;
+    auto c = Client();
+    for (const char* database : {"Ventas", "Compras"}) {
+      SCOPED_TRACE(database);
+      const std::uint32_t cursor = c->CreateCursor(c->OpenDatabase(database));
+      EXPECT_EQ(c->Call(REQUEST_CREATETABLE,
+                        CreateValues(cursor, row.Table, ClientesParams(), -1, false)),
+                0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(compras.File(row.Table + ".dat")));
+    EXPECT_TRUE(std::filesystem::exists(row.Expected));
+  }
+  // The path's lock file was never made inside a folder.
+  EXPECT_FALSE(std::filesystem::exists(compras.File("tarvel.lck")));
 }
 
 TEST_F(MaintenanceRequestsTest, StopWordCountMinusOneGivesTheDefaultWordsAndAListItsOwn) {
@@ -1023,6 +1062,41 @@ TEST_F(MaintenanceRequestsTest, ExportsNeverReachEngineFilesAndNeedTheCreateRigh
   EXPECT_EQ(contents(), before);
   EXPECT_FALSE(lockFileHasRows());
   EXPECT_TRUE(LocalVerifies("Otra"));
+}
+
+// A user who may create in "Ventas" but only read "Compras" exports a table
+// of "Ventas" onto a file in the folder of "Compras": refused, by request
+// and by SQL, as the same export through "Compras" is; the file stays.
+TEST_F(MaintenanceRequestsTest, AnExportIntoAFolderTheUserMayOnlyReadIsRefused) {
+  testutil::TTableFolder compras;
+  bool directoryError = false;
+  TConfiguration& config = server->Server().Config();
+  ASSERT_TRUE(config.AddDatabase("Compras", "", compras.PathText(), directoryError));
+  server->AddUser("Creador", "clave2", testing::kRightRead | testing::kRightCreate);
+  ASSERT_TRUE(config.AddDatabaseUser("Compras", "Creador", testing::kRightRead));
+  const std::string target = compras.File("pedidos.txt");
+  std::ofstream(target) << "pedidos de Compras";
+  auto c = Client(kRemoteEngineVersion, "Creador", "clave2");
+  const std::uint32_t ventas = c->OpenDatabase("Ventas");
+  ASSERT_NE(c->OpenDatabase("Compras"), 0u);
+  TCursorInfo info;
+  const std::uint32_t cursor = Open(*c, ventas, info);
+  TValues values;
+  values.U32(cursor);
+  Position(values, info);
+  values.Str(target).U16(',').U16(0).Str("").Str("").U16('.').Bool(false).Bool(false);
+  EXPECT_EQ(c->Call(REQUEST_EXPORTTABLE, values), TARVEL_REMOTENOTAUTH);
+  ASSERT_EQ(c->Call(REQUEST_CREATESTMT, TValues().U32(ventas)), 0);
+  const auto statement = c->NextAs<std::uint32_t>();
+  EXPECT_EQ(RunSql(*c, statement, "EXPORT TABLE Clientes TO \"" + compras.PathText() +
+                                      "\\pedidos.txt\""),
+            TARVEL_REMOTENOTAUTH);
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "pedidos de Compras");
+  // Into the folder of "Ventas" it goes.
+  EXPECT_EQ(RunSql(*c, statement, "EXPORT TABLE Clientes TO \"" +
+                                      server->Folder().PathText() + "\\propio.txt\""),
+            0);
 }
 
 // Table files planted in a database folder as symbolic links to another

@@ -220,6 +220,36 @@ TEST_F(StatementRequestsTest, AnUpdateSentAgainAfterANestedRequestRunsOnce) {
   EXPECT_EQ(std::count(values.begin(), values.end(), 201), 0);
 }
 
+// An UPDATE whose connection is lost while its progress callback waits is
+// given up (the server answers the callback itself with "abort"): the
+// same frame sent again after the re-connection is told so, never that
+// it ran.
+TEST_F(StatementRequestsTest, AnUpdateGivenUpWhenItsConnectionWasLostIsReportedCancelled) {
+  auto c = Client();
+  const std::uint32_t update = CreateStatement(*c, c->OpenDatabase());
+  ASSERT_EQ(Prepare(*c, update, "UPDATE Clientes SET Value = Value + 100"), 0);
+  c->RequestNumber = 601;
+  ASSERT_EQ(Execute(*c, update, NoParameters(), true), kResultCallback);
+  const TBytes frame = c->LastFrame();
+  const std::uint32_t id = c->SessionID;
+  c.reset();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server->Server().GetServerConnectedSessionCount() != 0 &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto again = std::make_unique<TRequestClient>(server->Port());
+  ASSERT_EQ(again->Reconnect(id), 0);
+  ASSERT_TRUE(again->SendFrameAgain(frame));
+  EXPECT_EQ(again->ReceiveNext(), TARVEL_SQLEXEC);
+  EXPECT_NE(again->ErrorText().find("cancelled"), std::string::npos) << again->ErrorText();
+  // Nothing changed.
+  auto cursor = LocalCursor();
+  TBytes record(cursor->RecordSize());
+  std::int32_t sum = 0;
+  while (cursor->GetNextRecord(record.data()) == 0) sum += testutil::ValueOf(*cursor, record.data());
+  EXPECT_EQ(sum, kRows * (kRows + 1) / 2);
+}
+
 // While an UPDATE waits on its progress callback, its statement may not be
 // freed, prepared again or run again by a nested request; another
 // statement is served. The UPDATE then finishes whole.

@@ -149,17 +149,38 @@ void TServerThread::HandleReceive(std::uint16_t Code, bool Callback) {
   // comes back when it ends.
   std::vector<TNamedObject> outerObjects;
   outerObjects.swap(FRequestObjects);
+  const std::uint32_t unanswered = FUnansweredCallbacks;
   try {
     (this->*(it->second))();
   } catch (...) {
     ReplyCurrentException();
   }
+  // An operation told to stop by a default answer may end as if it had
+  // finished (an UPDATE rolled back reports 0 rows): the client, which
+  // may send the request again after a reconnection and then gets this
+  // reply, must learn that it did not run.
+  if (FUnansweredCallbacks != unanswered && ResultCode() == 0) ReplyCancelled(Code);
   FRequestObjects.swap(outerObjects);
   if (FKeeping) {
     kept.RequestNumber = number;
     kept.RequestCode = Code;
     kept.ResultCode = ResultCode();
     kept.Body.swap(FKeptBody);
+  }
+}
+
+void TServerThread::ReplyCancelled(std::uint16_t Code) {
+  const std::string message =
+      "Statement cancelled, the connection was lost while the server waited for the client's answer";
+  try {
+    if (Code == REQUEST_EXECUTESTMT)
+      GetDataEngine().RaiseError(TARVEL_SQLEXEC, {}, {}, {}, {}, {}, {}, message, {}, {}, 0, 0);
+    GetDataEngine().RaiseError(TARVEL_REMOTECALLBACKERR, {}, {}, {}, {}, {}, {},
+                               "Request cancelled, the connection was lost while the server "
+                               "waited for the client's answer",
+                               {}, {}, 0, 0);
+  } catch (...) {
+    ReplyCurrentException();
   }
 }
 
@@ -246,7 +267,7 @@ void TServerThread::HandleLogin() {
     } else if (!FDataServer->CheckMaxConnections()) {
       RefuseLogin(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
                   "Connection rejected, max connections reached", user);
-    } else if (config.CheckUserMaxConnections(user)) {
+    } else if (FDataServer->AdmitUserConnection(user)) {
       FDataServer->LoginServerSession(ServerSession(), user);
       NoteLoggedIn();
       SetResultCode(0);
@@ -362,6 +383,7 @@ bool TServerThread::CallClient(std::uint16_t Type, const std::function<void()>& 
   EndPack();
   if (!Send()) {
     CloseConnection();
+    if (ReadAnswer) NoteUnanswered();
     return false;
   }
   if (!ReadAnswer) return true;
@@ -385,6 +407,7 @@ bool TServerThread::CallClient(std::uint16_t Type, const std::function<void()>& 
   FBusyObjects.resize(busy);
   if (!answered) {
     CloseConnection();
+    NoteUnanswered();
     return false;
   }
   ReadAnswer();
@@ -403,6 +426,7 @@ bool TServerThread::ProcedureProgressCallback(void* ClientData, const std::strin
                                               std::uint16_t PercentDone, bool& Abort) {
   auto* self = static_cast<TServerThread*>(ClientData);
   if (self->Terminated()) {
+    self->NoteUnanswered();
     Abort = true;
     return true;
   }

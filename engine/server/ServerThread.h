@@ -120,6 +120,11 @@ class TServerThread : public TBaseThread {
   // connection then closes; ReadAnswer is not called).
   bool CallClient(std::uint16_t Type, const std::function<void()>& PackValues,
                   const std::function<void()>& ReadAnswer = nullptr);
+  // A waiting callback took its default without the client's answer.
+  void NoteUnanswered() { ++FUnansweredCallbacks; }
+  // Replaces the successful reply of request Code, given up for want of
+  // a client's answer, by an error that says so.
+  void ReplyCancelled(std::uint16_t Code);
 
   // ---- handshakes -------------------------------------------------------------
   bool HandleConnect();
@@ -187,7 +192,10 @@ class TServerThread : public TBaseThread {
   void HandleRestore();
   // A backup file name of the client, checked as CheckClientFileName does
   // (11013 when refused).
-  std::string CheckBackupName(TDataDirectory* Directory, const std::string& Name);
+  // A backup written (Write) needs the backup right on every database
+  // whose folder takes the file.
+  std::string CheckBackupName(TDataDirectory* Directory, const std::string& Name,
+                              bool Write = false);
   [[noreturn]] static void RefuseBackupName(TDataDirectory* Directory, const std::string& Name);
   // A name in the session's private folder that names no file: a missing
   // backup is handed to the engine as this, never by its path again.
@@ -269,8 +277,11 @@ class TServerThread : public TBaseThread {
   // database folders or its private folder once ".." and links are
   // resolved, is no link itself and is no table, index, BLOB, lock,
   // journal or backup file.
+  // Holders, when given, gets the open databases whose folders hold the
+  // file: one that writes the file checks its right on each of them.
   std::string CheckClientFileName(const std::string& FileName, TDataDirectory* Directory,
-                                  TEngineErrorCode Error, const std::string& TableName);
+                                  TEngineErrorCode Error, const std::string& TableName,
+                                  std::vector<TDataDirectory*>* Holders = nullptr);
 
   // ---- pieces the maintenance requests share ----------------------------------------
   // The cursor named by the handle that starts the request (11308 when
@@ -401,6 +412,11 @@ class TServerThread : public TBaseThread {
   std::vector<TNamedObject> FBusyObjects;
   // Callbacks waiting for their answer on this connection, innermost last.
   std::int32_t FCallbackWaits = 0;
+  // Waiting callbacks that got no answer from the client (the connection
+  // was lost, or the thread is ending) and took their safe default
+  // instead: a request during which this grows was given up, whatever its
+  // handler made of the default (see HandleReceive).
+  std::uint32_t FUnansweredCallbacks = 0;
   // A log-out arrived while a callback waited: the session ends once the
   // waiting requests have unwound, when the connection is reset.
   bool FLogoutPending = false;

@@ -254,10 +254,15 @@ std::string TDataQuery::CheckTransferFile(const std::string& FileName,
   TDataSession* session = DataSession();
   if (session == nullptr || !session->IsServer()) return FileName;
   // (A name in SQL is a full path: nothing to take it relative to.)
-  const std::string path = AllowedTransferFile(session, FileName, nullptr);
+  std::vector<TDataDirectory*> holders;
+  const std::string path = AllowedTransferFile(session, FileName, nullptr, &holders);
   if (path.empty())
     ExecuteError("The file " + FileName +
                  " lies outside the database and private folders of the session");
+  // A file written into a database's folder needs the right to create
+  // files there, as the statement would need through that database.
+  if (FQueryType == qtExportTable)
+    for (TDataDirectory* holder : holders) session->DoCheckRights(holder, drCreate);
   Held = std::make_unique<THeldFile>(
       path, FQueryType == qtExportTable,
       [&] { ExecuteError("The file " + FileName + " cannot be opened"); }, FileName);

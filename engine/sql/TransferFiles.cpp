@@ -12,6 +12,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/database/DataDirectory.h"
+#include "engine/database/DataDirectoryLocks.h"
 #include "engine/database/DataSession.h"
 #include "engine/database/TableSwap.h"
 #include "engine/files/CommitJournal.h"
@@ -48,7 +49,8 @@ bool LiesIn(const fs::path& File, const fs::path& Folder) {
 bool EngineFileName(const fs::path& Path) {
   const TDataEngine& engine = GetDataEngine();
   const std::string extension = Path.extension().string();
-  const std::string lockExtension = fs::path(engine.LockFileName).extension().string();
+  const std::string lockName = LockFileBaseName();
+  const std::string lockExtension = fs::path(lockName).extension().string();
   for (const std::string& own :
        {engine.DataExtension, engine.IndexExtension, engine.BlobExtension,
         engine.DataBackupExtension, engine.IndexBackupExtension, engine.BlobBackupExtension,
@@ -57,11 +59,12 @@ bool EngineFileName(const fs::path& Path) {
         std::string(TCommitJournal::kJournalExtension),
         std::string(TTableSwap::kJournalExtension), lockExtension})
     if (!own.empty() && CompareTextInsensitive(extension, own) == 0) return true;
-  return CompareTextInsensitive(Path.filename().string(), engine.LockFileName) == 0;
+  return CompareTextInsensitive(Path.filename().string(), lockName) == 0;
 }
 
 std::string AllowedTransferFile(TDataSession* Session, const std::string& FileName,
-                                const TDataDirectory* Directory) {
+                                const TDataDirectory* Directory,
+                                std::vector<TDataDirectory*>* Holders) {
   if (Session == nullptr || FileName.empty()) return {};
   fs::path path(os::NativePath(FileName));
   if (path.is_relative() && Directory != nullptr && !Directory->InMemory())
@@ -70,14 +73,17 @@ std::string AllowedTransferFile(TDataSession* Session, const std::string& FileNa
   if (!path.is_absolute() || fs::is_symlink(fs::symlink_status(path, error))) return {};
   const fs::path real = fs::weakly_canonical(path, error);
   if (error || EngineFileName(real)) return {};
-  std::vector<std::string> folders{Session->PrivateDirectory()};
-  for (const auto& directory : Session->DataDirectoryList())
-    if (!directory->InMemory()) folders.push_back(directory->Directory());
-  for (const std::string& folder : folders) {
-    const fs::path realFolder = RealFolder(folder);
-    if (!realFolder.empty() && LiesIn(real, realFolder)) return real.string();
+  bool allowed = false;
+  const fs::path privateFolder = RealFolder(Session->PrivateDirectory());
+  if (!privateFolder.empty() && LiesIn(real, privateFolder)) allowed = true;
+  for (const auto& directory : Session->DataDirectoryList()) {
+    if (directory->InMemory()) continue;
+    const fs::path realFolder = RealFolder(directory->Directory());
+    if (realFolder.empty() || !LiesIn(real, realFolder)) continue;
+    allowed = true;
+    if (Holders != nullptr) Holders->push_back(directory.get());
   }
-  return {};
+  return allowed ? real.string() : std::string();
 }
 
 THeldFile::THeldFile(const std::string& Path, bool Create, const std::function<void()>& Refuse,

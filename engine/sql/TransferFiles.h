@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarvel {
 
@@ -24,9 +25,12 @@ bool EngineFileName(const std::filesystem::path& Path);
 
 // The real native path of FileName when Session may name it (relative
 // names are taken in Directory's folder when it has one on disk); empty
-// when refused.
+// when refused. Holders, when given, gets the session's open databases
+// whose folders hold the file: a file written there needs the writer's
+// right on each of them, not only on the database it came from.
 std::string AllowedTransferFile(TDataSession* Session, const std::string& FileName,
-                                const TDataDirectory* Directory);
+                                const TDataDirectory* Directory,
+                                std::vector<TDataDirectory*>* Holders = nullptr);
 
 // A checked file held open without following a final link: the engine then
 // opens it through the descriptor's own name, so a link put in its place
