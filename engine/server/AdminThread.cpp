@@ -232,7 +232,11 @@ void TAdminThread::HandleLogout() {
 void TAdminThread::Reset() {
   TBaseThread::Reset();
   FRequestCode = 0;
-  Log(lcInformation, leDisconnect, "Admin connection closed");
+  // A connection that never had a session is summed up with the others
+  // of its address: a client that connects and goes again and again
+  // fills no log.
+  if (FSession != nullptr || FDataServer->NoteRefusal(FClientAddress, "Admin connection closed", leDisconnect))
+    Log(lcInformation, leDisconnect, "Admin connection closed");
   TBaseSession* session = FSession;
   if (session != nullptr && TSafeObject::IsObject(session)) {
     FDataServer->Config().DisconnectUser(session->UserName());

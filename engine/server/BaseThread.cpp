@@ -85,7 +85,8 @@ void TBaseThread::SetSession(TBaseSession* Value) { FSession = Value; }
 void TBaseThread::NoteLoggedIn() {
   if (!FCountedPending) return;
   FCountedPending = false;
-  FDataServer->ReleasePendingConnection(FPendingAddress);
+  FDataServer->ReleasePendingConnection(static_cast<TDataServer::TPendingRoom>(FPendingRoom),
+                                        FSocket);
 }
 
 std::string TBaseThread::SessionUserName() const {
@@ -110,6 +111,8 @@ void TBaseThread::Serve(TDataClientSocket& Socket) {
   FCountedPending = true;
   FPendingAddress = Socket.RemoteAddress();
   FAccepted = GetTicks();
+  FDataServer->RegisterPendingConnection(static_cast<TDataServer::TPendingRoom>(FPendingRoom),
+                                         FPendingAddress, &Socket);
   RunConnection();
   NoteLoggedIn();  // (or gone: either way no longer pending)
   FSocket = nullptr;
@@ -229,11 +232,27 @@ void TBaseThread::ProcessReceive() {
         ResizeFrameBuffer(Buffer, kFrameChunkSize, true);
     }
     ~TShrink() {
+      // A big inflated request gives its memory back now, not when the
+      // next request comes.
+      if (Self->FReader.Buffer().size() > static_cast<std::size_t>(kFrameChunkSize))
+        Self->FReturnMemoryAfterSend = true;
+      Self->FReader.ReleaseInflated();
       Trim(Self->FReader.Buffer());
       Trim(Self->FWriter.Buffer());
     }
   } shrink{this};
-  BeginUnpack();
+  try {
+    BeginUnpack();
+  } catch (const ETarvelEngineError&) {
+    // A request that would inflate past what it may is answered with the
+    // error; a damaged frame still ends the connection.
+    if (!FReader.OverInflated()) throw;
+    FReturnMemoryAfterSend = true;
+    FRequestCode = FReader.Header().Code;
+    ReplyCurrentException();
+    if (!Send()) CloseConnection();
+    return;
+  }
   FSuppressReply = false;
   HandleReceive(FRequestCode, false);
   if (Terminated() || !SocketConnected() || FRequestCode == REQUEST_PING || FSuppressReply)
@@ -265,9 +284,36 @@ TBaseThread::TReceiveState TBaseThread::ReceiveCallback() {
 
 // ---- frames ------------------------------------------------------------------------------------
 
+std::int32_t TBaseThread::InflateLimit(std::uint16_t Code, std::int32_t MaxFrameSize) {
+  switch (Code) {
+    case REQUEST_APPENDRECORD:
+    case REQUEST_MODIFYRECORD:
+    case REQUEST_CREATETABLE:
+    case REQUEST_ALTERTABLE:
+    case REQUEST_LOADFROMSTREAM:
+    case REQUEST_PUTBLOB:
+    case REQUEST_CALLBACKRESPONSE:
+    case REQUEST_PREPARESTMT:
+    case REQUEST_EXECUTESTMT:
+    case REQUEST_PROCEDURE:
+    case REQUEST_ADDRECORDBLOCK:
+    case REQUEST_UPDATERECORDBLOCK:
+    case REQUEST_DELETERECORDBLOCK:
+      return MaxFrameSize;
+    default:
+      return std::min(MaxFrameSize, kSmallRequestSize);
+  }
+}
+
 void TBaseThread::BeginUnpack() {
   void* cipher = FClientEncrypted && !FInitializingConnection ? FClientEncryptionData : nullptr;
-  FReader.BeginUnpack(cipher, MaxFrameSize());
+  TInflateLimits limits;
+  limits.MaxBodySize = MaxFrameSize();
+  limits.ForCode = [max = limits.MaxBodySize](std::uint16_t Code) {
+    return InflateLimit(Code, max);
+  };
+  limits.Budget = &FDataServer->InflateBudget();
+  FReader.BeginUnpack(cipher, limits);
   FRequestCode = FReader.Header().Code;
   FClientCompression = FReader.SenderCompression();
 }
@@ -477,7 +523,9 @@ std::uint32_t TBaseThread::ReadReconnectRequest() {
 bool TBaseThread::RejectHandshake(std::uint16_t Result, TLogEventType EventType, const char* Text,
                                   std::uint32_t LoggedSession) {
   SetResultCode(Result);
-  Log(lcWarning, EventType, Text, nullptr, LoggedSession);
+  // A client refused again and again is summed up in the log.
+  if (FDataServer->NoteRefusal(FClientAddress, Text, EventType))
+    Log(lcWarning, EventType, Text, nullptr, LoggedSession);
   BeginPack();
   EndPack();
   return false;

@@ -61,6 +61,13 @@ class TBaseThread : public TConnectionHandler {
   // ---- what the sessions and the server read -------------------------------------------
   TBaseSession* Session() const { return FSession; }
   void SetSession(TBaseSession* Value);
+  // The most a compressed request of Code may inflate to: the frame limit
+  // for the kinds that carry bulk data, kSmallRequestSize for the others.
+  static std::int32_t InflateLimit(std::uint16_t Code, std::int32_t MaxFrameSize);
+  static constexpr std::int32_t kSmallRequestSize = 4 * 1024 * 1024;
+  // The room of not-logged-in connections this thread's connections are
+  // counted in (TDataServer::TPendingRoom; the main port's by default).
+  void SetPendingRoom(int Room) { FPendingRoom = Room; }
   std::string SessionUserName() const;
   Currency ClientVersion() const { return FClientVersion; }
   bool ClientEncrypted() const { return FClientEncrypted; }
@@ -219,6 +226,7 @@ class TBaseThread : public TConnectionHandler {
   // logs in; it must do so before FLoginDeadline (ticks).
   bool FCountedPending = false;
   std::string FPendingAddress;
+  int FPendingRoom = 0;
   std::uint32_t FAccepted = 0;
   // The connection's session logged in (or one logged in was bound to it).
   void NoteLoggedIn();

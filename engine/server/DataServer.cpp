@@ -44,7 +44,7 @@ std::string ListenerText(const std::string& Address, std::int32_t Port) {
 // ---- life cycle -------------------------------------------------------------------------------
 
 TDataServer::TDataServer(const TDataServerParams& Params)
-    : FParams(Params) {
+    : FParams(Params), FInflateBudget(std::max(Params.Limits.MaxInflatedBytes, 0)) {
   TDataEngine& engine = GetDataEngine();
   const std::string transportKey = FParams.EncryptionPassword.empty()
                                        ? FParams.ConfigSettings.Password
@@ -82,14 +82,25 @@ TDataServer::TDataServer(const TDataServerParams& Params)
   FMainServer.Port = FParams.MainPort;
   FMainServer.ThreadCacheSize = FParams.MainThreadCacheSize;
   FMainServer.ThreadFactory = [this] { return std::make_unique<TServerThread>(this); };
-  FMainServer.Admit = [this](const std::string& Address) { return AdmitConnection(Address); };
+  FMainServer.Admit = [this](const std::string& Address) {
+    return AdmitConnection(prMain, Address);
+  };
   FAdminServer.Address = FParams.AdminAddress;
   FAdminServer.Port = FParams.AdminPort;
   FAdminServer.ThreadCacheSize = FParams.AdminThreadCacheSize;
-  FAdminServer.ThreadFactory = [this] { return std::make_unique<TAdminThread>(this); };
-  FAdminServer.Admit = [this](const std::string& Address) { return AdmitConnection(Address); };
+  FAdminServer.ThreadFactory = [this] {
+    auto thread = std::make_unique<TAdminThread>(this);
+    thread->SetPendingRoom(prAdmin);
+    return thread;
+  };
+  FAdminServer.Admit = [this](const std::string& Address) {
+    return AdmitConnection(prAdmin, Address);
+  };
 
-  FDeadSessionTimer.SetOnTimer([this](TThreadTimer*) { RunDeadSessionSweep(); });
+  FDeadSessionTimer.SetOnTimer([this](TThreadTimer*) {
+    RunDeadSessionSweep();
+    FlushRefusals();
+  });
   SetDeadSessionTimerInterval(std::uint32_t{FConfiguration->DeadSessionInterval()} * 1000);
   FDeadSessionTimer.SetEnabled(true);
   FScheduledEventTimer.SetOnTimer([this](TThreadTimer*) { FScheduledEvents->Check(); });
@@ -109,6 +120,7 @@ TDataServer::~TDataServer() {
     StopAdminServer();
   } catch (...) {
   }
+  FlushRefusals(true);
   FScheduledEvents->WaitForEvents();
   try {
     FConfiguration->WriteToFile();
@@ -221,30 +233,124 @@ void TDataServer::StopAdminServer() {
   }
 }
 
-bool TDataServer::AdmitConnection(const std::string& Address) {
+bool TDataServer::AdmitConnection(TPendingRoom Room, const std::string& Address) {
   const TServerLimits& limits = FParams.Limits;
+  const std::int32_t roomSize =
+      Room == prAdmin ? limits.MaxPendingAdminConnections : limits.MaxPendingConnections;
   {
     std::lock_guard<std::mutex> lock(FPendingSection);
-    std::int32_t& fromAddress = FPendingByAddress[Address];
-    if (FPendingConnections < limits.MaxPendingConnections &&
-        fromAddress < limits.MaxPendingPerAddress) {
-      ++FPendingConnections;
-      ++fromAddress;
-      return true;
+    std::list<TPendingEntry>& room = FPending[Room];
+    std::map<std::string, std::int32_t> held;
+    for (const TPendingEntry& entry : room) ++held[entry.Address];
+    const std::int32_t fromAddress = held.count(Address) != 0 ? held[Address] : 0;
+    if (fromAddress < limits.MaxPendingPerAddress) {
+      bool admitted = static_cast<std::int32_t>(room.size()) < roomSize;
+      if (!admitted) {
+        // The room is full: the address holding most gives up its oldest
+        // connection that is being served, when it holds at least two more
+        // than this one would.
+        std::string top;
+        std::int32_t most = 0;
+        for (const auto& [address, count] : held)
+          if (count > most) {
+            most = count;
+            top = address;
+          }
+        if (most > fromAddress + 1) {
+          const auto oldest = std::find_if(room.begin(), room.end(), [&](const TPendingEntry& E) {
+            return E.Address == top && E.Socket != nullptr;
+          });
+          if (oldest != room.end()) {
+            oldest->Socket->Close();
+            room.erase(oldest);
+            admitted = true;
+          }
+        }
+      }
+      if (admitted) {
+        room.push_back({Address, nullptr});
+        return true;
+      }
     }
-    if (fromAddress == 0) FPendingByAddress.erase(Address);
   }
-  LogEvent(Now(), lcWarning, leMaxConnect,
-           "Connection refused, too many connections without a session", kServerVersion, 0,
-           Address, false, {}, 0, 0, 0);
+  const std::string text = "Connection refused, too many connections without a session";
+  if (NoteRefusal(Address, text, leMaxConnect))
+    LogEvent(Now(), lcWarning, leMaxConnect, text, kServerVersion, 0, Address, false, {}, 0, 0, 0);
   return false;
 }
 
-void TDataServer::ReleasePendingConnection(const std::string& Address) {
+void TDataServer::RegisterPendingConnection(TPendingRoom Room, const std::string& Address,
+                                            TDataClientSocket* Socket) {
   std::lock_guard<std::mutex> lock(FPendingSection);
-  --FPendingConnections;
-  const auto it = FPendingByAddress.find(Address);
-  if (it != FPendingByAddress.end() && --it->second <= 0) FPendingByAddress.erase(it);
+  for (TPendingEntry& entry : FPending[Room])
+    if (entry.Socket == nullptr && entry.Address == Address) {
+      entry.Socket = Socket;
+      return;
+    }
+}
+
+void TDataServer::ReleasePendingConnection(TPendingRoom Room, TDataClientSocket* Socket) {
+  std::lock_guard<std::mutex> lock(FPendingSection);
+  // (A connection that gave up its place to another is no longer listed.)
+  std::erase_if(FPending[Room], [&](const TPendingEntry& E) { return E.Socket == Socket; });
+}
+
+std::int32_t TDataServer::PendingConnections(TPendingRoom Room, const std::string& Address) {
+  std::lock_guard<std::mutex> lock(FPendingSection);
+  return static_cast<std::int32_t>(
+      std::count_if(FPending[Room].begin(), FPending[Room].end(),
+                    [&](const TPendingEntry& E) { return Address.empty() || E.Address == Address; }));
+}
+
+namespace {
+
+// Seconds in which the refusals of one kind for one address are summed up,
+// and the most addresses counted at once (past it every sum is written).
+constexpr double kRefusalLogWindow = 60;
+constexpr std::size_t kMaxRefusalAddresses = 4096;
+
+}  // namespace
+
+bool TDataServer::NoteRefusal(const std::string& Address, const std::string& Text,
+                              TLogEventType EventType) {
+  FlushRefusals(false);
+  std::lock_guard<std::mutex> lock(FRefusalSection);
+  auto it = FRefusals.find({Address, Text});
+  if (it != FRefusals.end()) {
+    ++it->second.Unlogged;
+    return false;
+  }
+  if (FRefusals.size() >= kMaxRefusalAddresses) return true;
+  FRefusals[{Address, Text}] = {Now(), 0, EventType};
+  return true;
+}
+
+void TDataServer::FlushRefusals(bool All) {
+  struct TSum {
+    std::string Address, Text;
+    std::int32_t Count;
+    TLogEventType EventType;
+  };
+  std::vector<TSum> sums;
+  {
+    std::lock_guard<std::mutex> lock(FRefusalSection);
+    const TDateTime now = Now();
+    const bool full = FRefusals.size() >= kMaxRefusalAddresses;
+    for (auto it = FRefusals.begin(); it != FRefusals.end();) {
+      if (All || full || (now - it->second.WindowStart) * 86400.0 >= kRefusalLogWindow) {
+        if (it->second.Unlogged > 0)
+          sums.push_back({it->first.first, it->first.second, it->second.Unlogged,
+                          it->second.EventType});
+        it = FRefusals.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const TSum& sum : sums)
+    LogEvent(Now(), lcWarning, sum.EventType,
+             sum.Text + " (" + std::to_string(sum.Count) + " more times)", kServerVersion, 0,
+             sum.Address, false, {}, 0, 0, 0);
 }
 
 bool TDataServer::AddressPaused(const std::string& Address) {

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,10 +68,16 @@ class TBaseThread;
 // The server's own limits (settings of the host program; the defaults are
 // what a server without settings uses).
 struct TServerLimits {
-  // Connections that have not logged in yet, of both ports together, and
-  // of them from one client address; more are closed at once. They never
-  // take a place of MaxConnections, which counts logged-in sessions only.
+  // Connections that have not logged in yet: of the main port, of the
+  // administration port (a room of its own), and of them from one client
+  // address. A connection beyond MaxPendingPerAddress is closed at once.
+  // When a port's room is full, a connection from an address that holds
+  // fewer of them than the address holding most takes the place of that
+  // address's oldest one (which is closed), so a few addresses cannot
+  // keep the others out; otherwise it is closed at once. They never take
+  // a place of MaxConnections, which counts logged-in sessions only.
   std::int32_t MaxPendingConnections = 32;
+  std::int32_t MaxPendingAdminConnections = 8;
   std::int32_t MaxPendingPerAddress = 8;
   // The time (seconds) a connection has from its acceptance to complete
   // its log-in (a person may be typing a password meanwhile); it is closed
@@ -84,6 +91,13 @@ struct TServerLimits {
   // Frames before the login, and after it.
   std::int32_t PreLoginMaxFrameSize = 65536;
   std::int32_t MaxFrameSize = kDefaultMaxFrameSize;
+  // Compressed requests inflate to at most what their kind can need
+  // (MaxFrameSize for the kinds that carry records, BLOBs, streams,
+  // statements and table definitions; kSmallRequestSize for the others),
+  // and all connections' inflated requests together hold at most
+  // MaxInflatedBytes. A request past either fails with 15002 and its
+  // memory is given back.
+  std::int32_t MaxInflatedBytes = kDefaultMaxFrameSize;
   // When not 0, replaces the configuration's Timeout (seconds) as the wait
   // for a request and for a whole frame, in milliseconds.
   std::int32_t TimeoutMilliseconds = 0;
@@ -161,6 +175,8 @@ class TDataServer final : public TDataServerBase {
   // Milliseconds to wait for a request and for a whole frame.
   std::int32_t TimeoutMilliseconds();
   TBindServerSocket& MainListener() { return FMainServer; }
+  // What the inflated requests of all connections hold, and may hold.
+  TInflateBudget& InflateBudget() { return FInflateBudget; }
   TBindServerSocket& AdminListener() { return FAdminServer; }
 
   // ---- log ----------------------------------------------------------------------
@@ -177,8 +193,24 @@ class TDataServer final : public TDataServerBase {
   // ---- connection accounting --------------------------------------------------------
   // Fewer connected sessions are logged in than MaxConnections allows.
   bool CheckMaxConnections();
-  // A connection not logged in yet, admitted from Address, ends or logs in.
-  void ReleasePendingConnection(const std::string& Address);
+  // The room of connections not logged in yet: of the main port (0) or
+  // the administration port (1).
+  enum TPendingRoom : int { prMain = 0, prAdmin = 1 };
+  // A connection admitted to Room from Address begins to be served on
+  // Socket (which may be closed from another thread until it is released).
+  void RegisterPendingConnection(TPendingRoom Room, const std::string& Address,
+                                 TDataClientSocket* Socket);
+  // That connection ends or logs in.
+  void ReleasePendingConnection(TPendingRoom Room, TDataClientSocket* Socket);
+  // Connections not logged in yet of Room (and of them from Address).
+  std::int32_t PendingConnections(TPendingRoom Room, const std::string& Address = {});
+  // Repeated refusals. True when a refusal of this Text for Address is to
+  // be logged: the first in RefusalLogWindow seconds is, the others are
+  // only counted and summed up in one entry when the window ends
+  // (FlushRefusals, run by the dead-session timer, or the next refusal).
+  bool NoteRefusal(const std::string& Address, const std::string& Text,
+                   TLogEventType EventType);
+  void FlushRefusals(bool All = false);
   // Login failures by address.
   bool AddressPaused(const std::string& Address);
   void NoteLoginFailure(const std::string& Address);
@@ -232,7 +264,7 @@ class TDataServer final : public TDataServerBase {
   void RemoveDeadSession(TServerSession* Victim);
   // Frees a session that left its list; a failure is logged with Text.
   void FreeSession(TBaseSession* Session, const char* Text);
-  bool AdmitConnection(const std::string& Address);
+  bool AdmitConnection(TPendingRoom Room, const std::string& Address);
   template <class TSession>
   bool ReconnectSession(std::vector<TSession*>& List, std::recursive_mutex& Section,
                         TBaseThread* SessionThread, std::uint32_t SessionID, bool Counted);
@@ -244,6 +276,7 @@ class TDataServer final : public TDataServerBase {
                      std::uint32_t SessionID, bool Counted, const char* RemoveText);
 
   TDataServerParams FParams;
+  TInflateBudget FInflateBudget;
   std::unique_ptr<TConfiguration> FConfiguration;
   TBindServerSocket FMainServer;
   TBindServerSocket FAdminServer;
@@ -264,9 +297,22 @@ class TDataServer final : public TDataServerBase {
   std::mutex FIDSection;
   std::unordered_set<std::uint32_t> FIssuedIDs;
 
+  // Connections not logged in yet, by room, in admission order. An entry
+  // gets its socket when its thread starts serving it.
+  struct TPendingEntry {
+    std::string Address;
+    TDataClientSocket* Socket = nullptr;
+  };
   std::mutex FPendingSection;
-  std::int32_t FPendingConnections = 0;
-  std::map<std::string, std::int32_t> FPendingByAddress;
+  std::list<TPendingEntry> FPending[2];  // guarded by FPendingSection
+  // Refusals counted but not logged, by address and text.
+  struct TRefusals {
+    TDateTime WindowStart = 0;
+    std::int32_t Unlogged = 0;
+    TLogEventType EventType = leNone;
+  };
+  std::mutex FRefusalSection;
+  std::map<std::pair<std::string, std::string>, TRefusals> FRefusals;
   struct TAddressFailures {
     std::vector<TDateTime> Times;
     TDateTime PausedUntil = 0;

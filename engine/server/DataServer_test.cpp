@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -692,6 +693,235 @@ TEST_F(DataServerTest, ConnectionsThatNeverLogInKeepNoLogInOutPastTheLogInTime) 
   EXPECT_LT(waited, 2s + 2500ms);  // the log-in time, and a loaded machine's margin
   // Every one of them was closed by then.
   for (auto& attacker : attackers) EXPECT_TRUE(attacker->ClosedWithin(2s));
+}
+
+// Four addresses hold every connection without a session they may (and,
+// in the long form, open them again whenever the server closes them): a
+// fifth address still logs in, each time, and the administration port,
+// which has a room of its own, too.
+TEST_F(DataServerTest, AFewAddressesHoldingTheirAllowanceLockNoOtherAddressOut) {
+  TServerLimits limits;
+  if (!LongTests()) {
+    limits.MaxPendingConnections = 8;
+    limits.MaxPendingPerAddress = 2;
+  }
+  Start(limits);
+  const int perAddress = limits.MaxPendingPerAddress;
+  std::mutex section;
+  std::vector<std::pair<std::string, std::unique_ptr<TRawClient>>> held;
+  for (int a = 2; a <= 5; ++a)
+    for (int i = 0; i < perAddress; ++i) {
+      const std::string source = "127.0.0." + std::to_string(a);
+      held.emplace_back(source, std::make_unique<TRawClient>(server->MainPort(), source.c_str()));
+    }
+  ASSERT_TRUE(WaitFor([&] {
+    return server->PendingConnections(TDataServer::prMain) == limits.MaxPendingConnections;
+  }));
+  // The holders open again what the server closes.
+  std::atomic<bool> stop{false};
+  std::thread reopen([&] {
+    while (!stop) {
+      {
+        std::lock_guard<std::mutex> lock(section);
+        for (auto& [source, client] : held) {
+          std::uint8_t byte;
+          if (client->Socket->WaitForData(0) && client->Socket->ReadSome(&byte, 1) <= 0)
+            client = std::make_unique<TRawClient>(server->MainPort(), source.c_str());
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  const int tries = LongTests() ? 37 : 5;
+  int served = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < tries; ++i) {
+    TRawClient client(server->MainPort(), "127.0.0.6");
+    client.CheckSends = false;
+    if (client.Connect() == 0 && client.Login("Admin", "KRSolve") == 0) ++served;
+    client.Send(REQUEST_LOGOUT, [](TFrameWriter&) {});
+    if (LongTests()) std::this_thread::sleep_for(2s);
+  }
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  std::cout << "log-ins served from a fifth address: " << served << " of " << tries << " in "
+            << seconds.count() << " s\n";
+  EXPECT_EQ(served, tries);
+  EXPECT_EQ(ErrorOf([&] {
+              auto admin = Client(true);
+              Free(admin);
+            }),
+            0);
+  stop = true;
+  reopen.join();
+  // No address ever held more than its allowance.
+  for (int a = 2; a <= 5; ++a)
+    EXPECT_LE(server->PendingConnections(TDataServer::prMain, "127.0.0." + std::to_string(a)),
+              perAddress);
+}
+
+// A compressed request whose body inflates to far more than its kind can
+// need, or than the server's inflation budget holds, fails with 15002 and
+// leaves its connection serving; a small compressed request still passes.
+TEST_F(DataServerTest, CompressedRequestsInflateOnlyToWhatTheirKindAndTheBudgetAllow) {
+  TServerLimits limits;
+  limits.MaxInflatedBytes = 16 * 1024 * 1024;
+  Start(limits);
+  // One frame of each bomb, sent by every client: a BLOB write that
+  // inflates to 40 MB (past the budget) and a password of 8 MB (past what
+  // a password request may need).
+  auto bomb = [](std::uint16_t Code, std::int32_t Size) {
+    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(Size), 0);
+    TFrameWriter w;
+    w.BeginPack();
+    w.Pack(zeros.data(), Size);
+    TFrameOptions options;
+    options.Code = Code;
+    options.Compression = 9;
+    options.PeerVersion = 43200;
+    w.EndPack(options);
+    return std::vector<std::uint8_t>(w.Frame().begin(), w.Frame().end());
+  };
+  const std::vector<std::uint8_t> blob = bomb(REQUEST_PUTBLOB, 40 * 1024 * 1024);
+  const std::vector<std::uint8_t> password = bomb(REQUEST_ADDPASSWORD, 8 * 1024 * 1024);
+  ASSERT_LT(blob.size(), 100u * 1024);
+  const int sessions = 8;
+  std::vector<std::unique_ptr<TRawClient>> clients;
+  for (int i = 0; i < sessions; ++i) {
+    clients.push_back(std::make_unique<TRawClient>(server->MainPort()));
+    ASSERT_EQ(clients.back()->Connect(), 0);
+    ASSERT_EQ(clients.back()->Login("Admin", "KRSolve"), 0);
+  }
+  std::vector<int> results(sessions * 2, -2);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < sessions; ++i)
+    threads.emplace_back([&, i] {
+      clients[i]->SendRaw(blob);
+      results[i * 2] = clients[i]->Receive();
+      clients[i]->SendRaw(password);
+      results[i * 2 + 1] = clients[i]->Receive();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int result : results) EXPECT_EQ(result, TARVEL_UNCOMPRESS);
+  EXPECT_EQ(server->InflateBudget().Used(), 0);
+  // Every connection serves on; a compressed password of a normal size
+  // inflates.
+  for (auto& client : clients) {
+    client->Send(REQUEST_GETSERVERNAME, [](TFrameWriter&) {});
+    EXPECT_EQ(client->Receive(), 0);
+  }
+  std::string text(4000, 'k');
+  TFrameWriter w;
+  w.BeginPack();
+  w.PackString(text);
+  TFrameOptions options;
+  options.Code = REQUEST_ADDPASSWORD;
+  options.Compression = 6;
+  options.PeerVersion = 43200;
+  w.EndPack(options);
+  clients[0]->SendRaw(std::vector<std::uint8_t>(w.Frame().begin(), w.Frame().end()));
+  EXPECT_EQ(clients[0]->Receive(), 0);
+}
+
+// The figure of the long form: the peak memory of this process (the
+// server, and clients holding one 250 KB frame) while eight logged-in
+// sessions each send a BLOB write that would inflate to 250 MB, with the
+// default limits.
+std::int64_t StatusKilobytes(const char* Field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(Field, 0) == 0) return std::atoll(line.c_str() + std::strlen(Field));
+  return -1;
+}
+
+TEST_F(DataServerTest, EightDecompressionBombSessionsKeepThePeakMemoryBounded) {
+  if (!LongTests()) GTEST_SKIP() << "long form: TARVEL_LONG_TESTS=1";
+  Start();
+  std::vector<std::uint8_t> frame;
+  {
+    std::vector<std::uint8_t> zeros(250u * 1024 * 1024, 0);
+    TFrameWriter w;
+    w.BeginPack();
+    w.Pack(zeros.data(), static_cast<std::int32_t>(zeros.size()));
+    TFrameOptions options;
+    options.Code = REQUEST_PUTBLOB;
+    options.Compression = 9;
+    options.PeerVersion = 43200;
+    w.EndPack(options);
+    frame.assign(w.Frame().begin(), w.Frame().end());
+  }
+  std::vector<std::unique_ptr<TRawClient>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<TRawClient>(server->MainPort()));
+    ASSERT_EQ(clients.back()->Connect(), 0);
+    ASSERT_EQ(clients.back()->Login("Admin", "KRSolve"), 0);
+  }
+  // The high-water mark starts again from here (Linux: "5" resets it).
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = StatusKilobytes("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  std::vector<int> results(8, -2);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      clients[i]->SendRaw(frame);
+      results[i] = clients[i]->Receive();
+    });
+  for (std::thread& t : threads) t.join();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::this_thread::sleep_for(1s);
+  std::cout << "eight bomb sessions: " << frame.size() << " bytes each; resident before "
+            << before / 1024 << " MB, peak " << StatusKilobytes("VmHWM:") / 1024
+            << " MB, after " << StatusKilobytes("VmRSS:") / 1024 << " MB, " << ms.count()
+            << " ms; results";
+  for (int r : results) std::cout << " " << r;
+  std::cout << "\n";
+  for (int r : results) EXPECT_TRUE(r == TARVEL_UNCOMPRESS || r == TARVEL_REMOTEINVREQUEST) << r;
+  EXPECT_EQ(server->InflateBudget().Used(), 0);
+}
+
+// Refusals repeated from one address, and connections that come and go
+// without a session, are summed up in the log instead of one entry each.
+TEST_F(DataServerTest, RepeatedRefusalsFromOneAddressAreSummedUpInTheLog) {
+  TServerLimits limits;
+  limits.MaxPendingConnections = 1;
+  Start(limits);
+  const std::string refused = "Connection refused, too many connections without a session";
+  auto entries = [&](const std::string& Prefix) {
+    std::lock_guard<std::mutex> lock(Log.Section);
+    return std::count_if(Log.Records.begin(), Log.Records.end(), [&](const TDataLogRecord& R) {
+      return TLogSink::Text(R).rfind(Prefix, 0) == 0;
+    });
+  };
+  {
+    TRawClient holder(server->MainPort());
+    ASSERT_TRUE(WaitFor([&] { return server->MainListener().BusyThreadCount() == 1; }));
+    for (int i = 0; i < 200; ++i) {
+      TRawClient client(server->MainPort());
+      EXPECT_TRUE(client.ClosedWithin());
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return server->MainListener().BusyThreadCount() == 0; }));
+  for (int i = 0; i < 100; ++i) {
+    TRawClient client(server->MainPort());
+    client.Socket->Close();
+    ASSERT_TRUE(WaitFor([&] { return server->MainListener().BusyThreadCount() == 0; }));
+  }
+  // (Which of the quick ones the server still held when the next came
+  // varies: only the sums tell.)
+  EXPECT_EQ(entries(refused), 1);
+  EXPECT_EQ(entries("Connection closed"), 1);
+  server.reset();
+  // The sums are written at the latest when the server goes: two entries
+  // for some three hundred events.
+  EXPECT_EQ(entries(refused), 2);
+  EXPECT_EQ(entries("Connection closed"), 2);
+  EXPECT_EQ(entries(refused + " ("), 1);
+  EXPECT_EQ(entries("Connection closed ("), 1);
+  std::lock_guard<std::mutex> lock(Log.Section);
+  EXPECT_LE(Log.Records.size(), 10u);
 }
 
 // The untempered outputs of a Mersenne Twister predict its next one.

@@ -3,6 +3,8 @@
 
 #include "engine/server/RemoteFrame.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -154,7 +156,144 @@ void TFrameWriter::EndPack(const TFrameOptions& Options) {
 
 // ---- reader ------------------------------------------------------------------------------
 
+bool TInflateBudget::Take(std::int64_t Bytes) {
+  std::int64_t used = FUsed.load();
+  do {
+    if (used + Bytes > FLimit) return false;
+  } while (!FUsed.compare_exchange_weak(used, used + Bytes));
+  return true;
+}
+
+void TInflateBudget::Give(std::int64_t Bytes) { FUsed.fetch_sub(Bytes); }
+
+TFrameReader::TFrameReader(const TFrameReader& Other)
+    : FBuffer(Other.FBuffer),
+      FHeader(Other.FHeader),
+      FUnpackPos(Other.FUnpackPos),
+      FRequestNumber(Other.FRequestNumber),
+      FOverInflated(Other.FOverInflated) {}
+
+TFrameReader& TFrameReader::operator=(const TFrameReader& Other) {
+  if (this == &Other) return *this;
+  ReleaseInflated();
+  FBuffer = Other.FBuffer;
+  FHeader = Other.FHeader;
+  FUnpackPos = Other.FUnpackPos;
+  FRequestNumber = Other.FRequestNumber;
+  FOverInflated = Other.FOverInflated;
+  return *this;
+}
+
+TFrameReader::TFrameReader(TFrameReader&& Other) noexcept
+    : FBuffer(std::move(Other.FBuffer)),
+      FHeader(Other.FHeader),
+      FUnpackPos(Other.FUnpackPos),
+      FRequestNumber(Other.FRequestNumber),
+      FBudget(Other.FBudget),
+      FCharged(Other.FCharged),
+      FOverInflated(Other.FOverInflated) {
+  Other.FBudget = nullptr;
+  Other.FCharged = 0;
+}
+
+TFrameReader& TFrameReader::operator=(TFrameReader&& Other) noexcept {
+  if (this == &Other) return *this;
+  ReleaseInflated();
+  FBuffer = std::move(Other.FBuffer);
+  FHeader = Other.FHeader;
+  FUnpackPos = Other.FUnpackPos;
+  FRequestNumber = Other.FRequestNumber;
+  FBudget = Other.FBudget;
+  FCharged = Other.FCharged;
+  FOverInflated = Other.FOverInflated;
+  Other.FBudget = nullptr;
+  Other.FCharged = 0;
+  return *this;
+}
+
+void TFrameReader::ReleaseInflated() {
+  if (FBudget != nullptr && FCharged > 0) FBudget->Give(FCharged);
+  FBudget = nullptr;
+  FCharged = 0;
+}
+
+namespace {
+
+// Inflates the zlib stream Packed into Frame after its first
+// kFrameHeaderSize bytes (which stay), growing Frame by doubling within
+// MaxOut; every growth is charged to Budget first (Charged: what Frame's
+// body holds charged). False when the stream is damaged (TooLarge false) or
+// would pass MaxOut or the budget (TooLarge true).
+bool InflateInto(const std::vector<std::uint8_t>& Packed, std::vector<std::uint8_t>& Frame,
+                 std::int64_t MaxOut, TInflateBudget* Budget, std::int64_t& Charged,
+                 bool& TooLarge) {
+  TooLarge = false;
+  z_stream z{};
+  if (Packed.empty() || inflateInit(&z) != Z_OK) return false;
+  struct End {
+    z_stream* z;
+    ~End() { inflateEnd(z); }
+  } end{&z};
+  auto grow = [&](std::int64_t Body) {
+    if (Budget != nullptr) {
+      if (!Budget->Take(Body - Charged)) return false;
+      Charged = Body;
+    }
+    Frame.resize(static_cast<std::size_t>(kFrameHeaderSize + Body));
+    return true;
+  };
+  std::int64_t body = std::min<std::int64_t>(
+      std::max<std::int64_t>(static_cast<std::int64_t>(Packed.size()) * 4, 256),
+      std::max<std::int64_t>(MaxOut, 1));
+  if (!grow(body)) {
+    TooLarge = true;
+    return false;
+  }
+  z.next_in = const_cast<Bytef*>(Packed.data());
+  z.avail_in = static_cast<uInt>(Packed.size());
+  std::int64_t produced = 0;
+  for (;;) {
+    z.next_out = Frame.data() + kFrameHeaderSize + produced;
+    z.avail_out = static_cast<uInt>(body - produced);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    produced = body - z.avail_out;
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+    if (z.avail_out > 0) {
+      // Room left but no progress possible: the input ended early.
+      if (z.avail_in == 0 || rc == Z_BUF_ERROR) return false;
+      continue;
+    }
+    if (body >= MaxOut) {
+      TooLarge = true;
+      return false;
+    }
+    body = std::min<std::int64_t>(body * 2, MaxOut);
+    if (!grow(body)) {
+      TooLarge = true;
+      return false;
+    }
+  }
+  Frame.resize(static_cast<std::size_t>(kFrameHeaderSize + produced));
+  if (Budget != nullptr && Charged > produced) {
+    Budget->Give(Charged - produced);
+    Charged = produced;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TFrameReader::BeginUnpack(void* Cipher, std::int32_t MaxBodySize) {
+  TInflateLimits limits;
+  limits.MaxBodySize = MaxBodySize;
+  BeginUnpack(Cipher, limits);
+}
+
+void TFrameReader::BeginUnpack(void* Cipher, const TInflateLimits& Limits) {
+  ReleaseInflated();
+  FOverInflated = false;
+  const std::int32_t MaxBodySize = Limits.MaxBodySize;
   FUnpackPos = kFrameHeaderSize;
   FRequestNumber = 0;
   const auto received = static_cast<std::int64_t>(FBuffer.size());
@@ -179,21 +318,31 @@ void TFrameReader::BeginUnpack(void* Cipher, std::int32_t MaxBodySize) {
   const std::uint8_t code = FHeader.Compression;
   const std::uint8_t level = code < 10 ? code : code % 10;
   if (level != 0) {
-    std::vector<std::uint8_t> plain;
-    if (!ZlibDecompress(FBuffer.data() + kFrameHeaderSize, FHeader.BodySize, plain,
-                        std::max(0, MaxBodySize)))
+    std::int64_t limit = std::max(0, MaxBodySize);
+    if (Limits.ForCode) limit = std::min<std::int64_t>(limit, std::max(0, Limits.ForCode(FHeader.Code)));
+    limit = std::min<std::int64_t>(limit, INT32_MAX - kFrameHeaderSize);
+    // The body inflates in place of the frame: only the packed bytes are
+    // held besides it.
+    const std::vector<std::uint8_t> packed(
+        FBuffer.begin() + kFrameHeaderSize,
+        FBuffer.begin() + kFrameHeaderSize + FHeader.BodySize);
+    FBuffer.resize(kFrameHeaderSize);
+    FBudget = Limits.Budget;
+    bool tooLarge = false;
+    if (!InflateInto(packed, FBuffer, limit, FBudget, FCharged, tooLarge)) {
+      // Nothing of it is kept.
+      std::vector<std::uint8_t>().swap(FBuffer);
+      ReleaseInflated();
+      FOverInflated = tooLarge;
       RaiseUncompress();
-    if (plain.size() > static_cast<std::size_t>(INT32_MAX - kFrameHeaderSize)) RaiseUncompress();
-    std::vector<std::uint8_t> frame(kFrameHeaderSize + plain.size());
-    std::memcpy(frame.data(), FBuffer.data(), kFrameHeaderSize);
-    if (!plain.empty()) std::memcpy(frame.data() + kFrameHeaderSize, plain.data(), plain.size());
-    FBuffer.swap(frame);
-    FHeader.BodySize = static_cast<std::int32_t>(plain.size());
+    }
+    FHeader.BodySize = static_cast<std::int32_t>(FBuffer.size() - kFrameHeaderSize);
   }
   FHeader.TotalSize = kFrameHeaderSize + FHeader.BodySize;
 }
 
 void TFrameReader::Clear() {
+  ReleaseInflated();
   std::vector<std::uint8_t>().swap(FBuffer);
   FHeader = {};
   FUnpackPos = kFrameHeaderSize;

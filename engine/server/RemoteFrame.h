@@ -39,6 +39,7 @@
 //
 // Threads: a writer or reader belongs to one thread at a time.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -143,10 +144,43 @@ class TFrameWriter {
   TFrameHeader FHeader;
 };
 
+// The bytes the inflated bodies of received frames may hold at once, all
+// readers that share it together (a server's connections). Thread-safe.
+class TInflateBudget {
+ public:
+  explicit TInflateBudget(std::int64_t Limit) : FLimit(Limit) {}
+  // Takes Bytes more; false (taking nothing) when they would pass the limit.
+  bool Take(std::int64_t Bytes);
+  void Give(std::int64_t Bytes);
+  std::int64_t Used() const { return FUsed.load(); }
+
+ private:
+  const std::int64_t FLimit;
+  std::atomic<std::int64_t> FUsed{0};
+};
+
+// What a reader may inflate a compressed body to: at most MaxBodySize, at
+// most what ForCode allows the frame's code (when given), and only while
+// Budget (when given) has room; the body's bytes stay charged to Budget
+// until the reader lets them go (ReleaseInflated, the next frame, Clear).
+struct TInflateLimits {
+  std::int32_t MaxBodySize = kDefaultMaxFrameSize;
+  std::function<std::int32_t(std::uint16_t Code)> ForCode;
+  TInflateBudget* Budget = nullptr;
+};
+
 // Reads one received frame. The caller fills Buffer() with the frame's
 // TotalSize bytes, then calls BeginUnpack.
 class TFrameReader {
  public:
+  TFrameReader() = default;
+  ~TFrameReader() { ReleaseInflated(); }
+  // A copy holds no charge of its own; a move takes the charge along.
+  TFrameReader(const TFrameReader& Other);
+  TFrameReader& operator=(const TFrameReader& Other);
+  TFrameReader(TFrameReader&& Other) noexcept;
+  TFrameReader& operator=(TFrameReader&& Other) noexcept;
+
   std::vector<std::uint8_t>& Buffer() { return FBuffer; }
   const std::vector<std::uint8_t>& Buffer() const { return FBuffer; }
   // Deciphers (when Cipher is not null), takes the header and the request
@@ -154,6 +188,12 @@ class TFrameReader {
   // does not fit the received bytes, or the body does not inflate within
   // MaxBodySize bytes.
   void BeginUnpack(void* Cipher, std::int32_t MaxBodySize = kDefaultMaxFrameSize);
+  void BeginUnpack(void* Cipher, const TInflateLimits& Limits);
+  // The last BeginUnpack failed because the body would inflate past its
+  // limits (not because it was damaged); its memory is given back.
+  bool OverInflated() const { return FOverInflated; }
+  // Gives the inflated body's bytes back to the budget they were charged to.
+  void ReleaseInflated();
   // Copies the next value into Buffer and answers its byte count.
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize);
   void UnpackString(std::string& Text);
@@ -181,6 +221,9 @@ class TFrameReader {
   TFrameHeader FHeader;
   std::int32_t FUnpackPos = kFrameHeaderSize;
   std::uint32_t FRequestNumber = 0;
+  TInflateBudget* FBudget = nullptr;
+  std::int64_t FCharged = 0;
+  bool FOverInflated = false;
 };
 
 // ---- the wire ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/base/DataEngine.h"
@@ -54,6 +55,9 @@ bool TServerHostSettings::Set(const std::string& Key, const std::string& Value) 
       {"AdminPort", &AdminPort},
       {"AdminThreadCacheSize", &AdminThreadCacheSize},
       {"MaxPendingConnections", &Limits.MaxPendingConnections},
+      {"MaxPendingAdminConnections", &Limits.MaxPendingAdminConnections},
+      {"LogFileMaxSize", &LogFileMaxSize},
+      {"LogFileCount", &LogFileCount},
       {"MaxPendingPerAddress", &Limits.MaxPendingPerAddress},
       {"LoginTimeout", &Limits.LoginTimeout},
       {"MaxLoginFailures", &Limits.MaxLoginFailures},
@@ -105,7 +109,8 @@ bool TServerHostSettings::ReadEnvironment(const std::map<std::string, std::strin
       "Name", "Description", "MainAddress", "MainPort", "MainThreadCacheSize", "AdminAddress",
       "AdminPort", "AdminThreadCacheSize", "EncryptedOnly", "EncryptionPassword", "ConfigFile",
       "ConfigPassword", "DefaultAdminName", "DefaultAdminPassword", "LockFile", "LogFile",
-      "PortFile", "MaxPendingConnections", "MaxPendingPerAddress", "LoginTimeout",
+      "PortFile", "MaxPendingConnections", "MaxPendingAdminConnections", "LogFileMaxSize",
+      "LogFileCount", "MaxPendingPerAddress", "LoginTimeout",
       "MaxLoginFailures", "AddressFailureLimit",
       "AddressFailureWindow", "AddressPause", "MaxFrameSize", "TimeoutMilliseconds",
       "DeadSessionTimerMilliseconds"};
@@ -125,8 +130,26 @@ bool TServerHostSettings::ReadEnvironment(const std::map<std::string, std::strin
 
 // ---- log --------------------------------------------------------------------------------------
 
-TServerLogKeeper::TServerLogKeeper(std::string NativePath, std::size_t Kept)
-    : FPath(std::move(NativePath)), FKept(std::max<std::size_t>(Kept, 1)) {}
+TServerLogKeeper::TServerLogKeeper(std::string NativePath, std::size_t Kept,
+                                   std::int64_t MaxFileSize, std::int32_t Generations)
+    : FPath(std::move(NativePath)),
+      FKept(std::max<std::size_t>(Kept, 1)),
+      FMaxFileSize(std::max<std::int64_t>(MaxFileSize, 0)),
+      FGenerations(std::max(Generations, 0)) {}
+
+void TServerLogKeeper::Rotate() {
+  std::error_code error;
+  const auto generation = [&](std::int32_t N) { return FPath + "." + std::to_string(N); };
+  if (FGenerations == 0) {
+    std::filesystem::remove(FPath, error);
+  } else {
+    std::filesystem::remove(generation(FGenerations), error);
+    for (std::int32_t n = FGenerations - 1; n >= 1; --n)
+      std::filesystem::rename(generation(n), generation(n + 1), error);
+    std::filesystem::rename(FPath, generation(1), error);
+  }
+  FFileSize = 0;
+}
 
 std::string TServerLogKeeper::FormatLine(const TDataLogRecord& Record) {
   static const char* const kCategories[] = {"Information", "Warning", "Error"};
@@ -152,8 +175,19 @@ void TServerLogKeeper::Append(const TDataLogRecord& Record) {
     FOldest = (FOldest + 1) % FKept;
   }
   if (FPath.empty()) return;
+  const std::string line = FormatLine(Record);
+  if (FMaxFileSize > 0) {
+    if (FFileSize < 0) {
+      std::error_code error;
+      const auto size = std::filesystem::file_size(FPath, error);
+      FFileSize = error ? 0 : static_cast<std::int64_t>(size);
+    }
+    if (FFileSize > 0 && FFileSize + static_cast<std::int64_t>(line.size()) > FMaxFileSize)
+      Rotate();
+  }
   std::ofstream file(FPath, std::ios::app | std::ios::binary);
-  file << FormatLine(Record);
+  file << line;
+  if (FFileSize >= 0) FFileSize += static_cast<std::int64_t>(line.size());
 }
 
 std::int32_t TServerLogKeeper::Count() {

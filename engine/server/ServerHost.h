@@ -13,9 +13,13 @@
 //   AdminThreadCacheSize 1, EncryptedOnly 0, EncryptionPassword (the
 //   configuration password), ConfigFile "orvand.scf", ConfigPassword
 //   "plumbargine", DefaultAdminName "Admin", DefaultAdminPassword "KRSolve",
-//   LockFile "tarvel.lck", LogFile "" (none), PortFile "" (none: else the
+//   LockFile "tarvel.lck" (a bare name: the lock file in each database
+//   folder; a path: the one lock file every folder uses), LogFile ""
+//   (none), LogFileMaxSize 10485760 (bytes; 0: no limit), LogFileCount 5,
+//   PortFile "" (none: else the
 //   bound main and admin ports are written there, one per line, once both
-//   listen), MaxPendingConnections 32, MaxPendingPerAddress 8,
+//   listen), MaxPendingConnections 32, MaxPendingAdminConnections 8,
+//   MaxPendingPerAddress 8,
 //   LoginTimeout 30 (seconds), MaxLoginFailures 3,
 //   AddressFailureLimit 10, AddressFailureWindow 300, AddressPause 300,
 //   MaxFrameSize 268435456, TimeoutMilliseconds 0, DeadSessionTimerMilliseconds 0.
@@ -25,7 +29,11 @@
 // requests), and every record is appended to LogFile as one
 // CR LF line: date and time, category, event type, text, client address,
 // user, request name and session, separated by tabs. No secret is ever in
-// a record.
+// a record. A line that would take LogFile past LogFileMaxSize bytes first
+// rotates the files: LogFile becomes LogFile.1, LogFile.1 LogFile.2 and so
+// on, and the one past LogFileCount is deleted (LogFileCount 0 keeps none:
+// LogFile starts again empty). Repeated refusals of one address are summed
+// up by the server itself before they reach the log.
 //
 // Threads: the log keeper is called from any server thread; it has its own
 // lock.
@@ -55,6 +63,8 @@ struct TServerHostSettings {
   std::string ConfigFile = "orvand.scf";
   std::string LockFile = "tarvel.lck";
   std::string LogFile;
+  std::int32_t LogFileMaxSize = 10 * 1024 * 1024;
+  std::int32_t LogFileCount = 5;
   std::string PortFile;
   TConfigurationSettings ConfigSettings;
   TServerLimits Limits;
@@ -76,7 +86,10 @@ class TServerLogKeeper {
   // How many records the memory keeps; older ones are only in the file.
   static constexpr std::size_t kKeptRecords = 10000;
 
-  explicit TServerLogKeeper(std::string NativePath = {}, std::size_t Kept = kKeptRecords);
+  // MaxFileSize 0: the file grows without limit; else it is rotated
+  // (Generations older files kept) before a line would take it past.
+  explicit TServerLogKeeper(std::string NativePath = {}, std::size_t Kept = kKeptRecords,
+                            std::int64_t MaxFileSize = 0, std::int32_t Generations = 5);
   void Append(const TDataLogRecord& Record);
   std::int32_t Count();
   // Record Number (from 1); a zero record when out of range.
@@ -86,9 +99,15 @@ class TServerLogKeeper {
   static std::string FormatLine(const TDataLogRecord& Record);
 
  private:
+  // Moves the file to its first older generation (under FSection).
+  void Rotate();
+
   std::mutex FSection;
   std::string FPath;
   const std::size_t FKept;
+  const std::int64_t FMaxFileSize;
+  const std::int32_t FGenerations;
+  std::int64_t FFileSize = -1;  // -1: not looked at yet
   std::vector<TDataLogRecord> FRecords;  // a ring once full
   std::size_t FOldest = 0;               // where the ring starts
 };

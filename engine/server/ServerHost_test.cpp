@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -113,6 +114,27 @@ TEST(ServerHostLog, TheMemoryKeepsABoundedRingAndTheFileEverything) {
   EXPECT_EQ(log.Record(4).ClientSession, 0);
   const std::string all = ReadAll(folder + "/server.log");
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);
+}
+
+// The log file is rotated before a line would take it past its size
+// limit, keeping its older generations; the limit is on by default.
+TEST(ServerHostLog, TheFileIsRotatedAtItsSizeLimitKeepingItsGenerations) {
+  EXPECT_GT(TServerHostSettings().LogFileMaxSize, 0);
+  const std::string folder = HostTempFolder();
+  const std::string path = folder + "/server.log";
+  TServerLogKeeper log(path, 3, 1000, 2);
+  TDataLogRecord record;
+  std::memset(&record, 0, sizeof record);
+  const std::size_t line = TServerLogKeeper::FormatLine(record).size();
+  for (int i = 0; i < 100; ++i) log.Append(record);
+  for (const std::string& file : {path, path + ".1", path + ".2"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_LE(std::filesystem::file_size(file), 1000u);
+    EXPECT_EQ(std::filesystem::file_size(file) % line, 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path + ".3"));
+  EXPECT_EQ(std::filesystem::file_size(path + ".1"), 1000 / line * line);
 }
 
 // The host program as a child process.

@@ -306,7 +306,11 @@ void TServerThread::HandleLogout() {
 void TServerThread::Reset() {
   TBaseThread::Reset();
   FRequestCode = 0;
-  Log(lcInformation, leDisconnect, "Connection closed");
+  // A connection that never had a session is summed up with the others
+  // of its address: a client that connects and goes again and again
+  // fills no log.
+  if (FSession != nullptr || FDataServer->NoteRefusal(FClientAddress, "Connection closed", leDisconnect))
+    Log(lcInformation, leDisconnect, "Connection closed");
   TBaseSession* session = FSession;
   if (session != nullptr && TSafeObject::IsObject(session)) {
     FDataServer->Config().DisconnectUser(session->UserName());

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     std::cerr << "TarvelServer: " << error << "\n";
     return 2;
   }
-  TServerLogKeeper log(settings.LogFile);
+  TServerLogKeeper log(settings.LogFile, TServerLogKeeper::kKeptRecords, settings.LogFileMaxSize,
+                       settings.LogFileCount);
   const int code = RunServerHost(settings, log, [&] {
     int received = 0;
     sigwait(&stopSignals, &received);
