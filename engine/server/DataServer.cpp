@@ -246,25 +246,20 @@ bool TDataServer::AdmitConnection(TPendingRoom Room, const std::string& Address)
     if (fromAddress < limits.MaxPendingPerAddress) {
       bool admitted = static_cast<std::int32_t>(room.size()) < roomSize;
       if (!admitted) {
-        // The room is full: the address holding most gives up its oldest
-        // connection that is being served, when it holds at least two more
-        // than this one would.
-        std::string top;
-        std::int32_t most = 0;
-        for (const auto& [address, count] : held)
-          if (count > most) {
-            most = count;
-            top = address;
+        // The room is full: a connection that is being served, of the
+        // address holding most (the oldest of them), gives up its place,
+        // when that address holds at least two more than this one would.
+        auto victim = room.end();
+        std::int32_t most = fromAddress + 1;
+        for (auto it = room.begin(); it != room.end(); ++it)
+          if (it->Socket != nullptr && held[it->Address] > most) {
+            most = held[it->Address];
+            victim = it;
           }
-        if (most > fromAddress + 1) {
-          const auto oldest = std::find_if(room.begin(), room.end(), [&](const TPendingEntry& E) {
-            return E.Address == top && E.Socket != nullptr;
-          });
-          if (oldest != room.end()) {
-            oldest->Socket->Close();
-            room.erase(oldest);
-            admitted = true;
-          }
+        if (victim != room.end()) {
+          victim->Socket->Close();
+          room.erase(victim);
+          admitted = true;
         }
       }
       if (admitted) {
@@ -297,16 +292,19 @@ void TDataServer::ReleasePendingConnection(TPendingRoom Room, TDataClientSocket*
 
 std::int32_t TDataServer::PendingConnections(TPendingRoom Room, const std::string& Address) {
   std::lock_guard<std::mutex> lock(FPendingSection);
-  return static_cast<std::int32_t>(
-      std::count_if(FPending[Room].begin(), FPending[Room].end(),
-                    [&](const TPendingEntry& E) { return Address.empty() || E.Address == Address; }));
+  return static_cast<std::int32_t>(std::count_if(
+      FPending[Room].begin(), FPending[Room].end(), [&](const TPendingEntry& E) {
+        return E.Socket != nullptr && (Address.empty() || E.Address == Address);
+      }));
 }
 
 namespace {
 
-// Seconds in which the refusals of one kind for one address are summed up,
-// and the most addresses counted at once (past it every sum is written).
+// Seconds in which the refusals of one kind for one address are summed up
+// once the first kRefusalsLoggedEach of them were logged one by one, and
+// the most addresses counted at once (past it every sum is written).
 constexpr double kRefusalLogWindow = 60;
+constexpr std::int32_t kRefusalsLoggedEach = 10;
 constexpr std::size_t kMaxRefusalAddresses = 4096;
 
 }  // namespace
@@ -317,11 +315,15 @@ bool TDataServer::NoteRefusal(const std::string& Address, const std::string& Tex
   std::lock_guard<std::mutex> lock(FRefusalSection);
   auto it = FRefusals.find({Address, Text});
   if (it != FRefusals.end()) {
+    if (it->second.Logged < kRefusalsLoggedEach) {
+      ++it->second.Logged;
+      return true;
+    }
     ++it->second.Unlogged;
     return false;
   }
   if (FRefusals.size() >= kMaxRefusalAddresses) return true;
-  FRefusals[{Address, Text}] = {Now(), 0, EventType};
+  FRefusals[{Address, Text}] = {Now(), 1, 0, EventType};
   return true;
 }
 

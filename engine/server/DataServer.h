@@ -202,12 +202,14 @@ class TDataServer final : public TDataServerBase {
                                  TDataClientSocket* Socket);
   // That connection ends or logs in.
   void ReleasePendingConnection(TPendingRoom Room, TDataClientSocket* Socket);
-  // Connections not logged in yet of Room (and of them from Address).
+  // Connections not logged in yet of Room (and of them from Address) that
+  // are being served.
   std::int32_t PendingConnections(TPendingRoom Room, const std::string& Address = {});
   // Repeated refusals. True when a refusal of this Text for Address is to
-  // be logged: the first in RefusalLogWindow seconds is, the others are
+  // be logged: the first ten in a window of 60 seconds are, the others are
   // only counted and summed up in one entry when the window ends
-  // (FlushRefusals, run by the dead-session timer, or the next refusal).
+  // (FlushRefusals, run by the dead-session timer and by the next
+  // refusal, and for all at once when the server goes).
   bool NoteRefusal(const std::string& Address, const std::string& Text,
                    TLogEventType EventType);
   void FlushRefusals(bool All = false);
@@ -308,6 +310,7 @@ class TDataServer final : public TDataServerBase {
   // Refusals counted but not logged, by address and text.
   struct TRefusals {
     TDateTime WindowStart = 0;
+    std::int32_t Logged = 0;
     std::int32_t Unlogged = 0;
     TLogEventType EventType = leNone;
   };

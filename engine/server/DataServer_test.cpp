@@ -738,7 +738,10 @@ TEST_F(DataServerTest, AFewAddressesHoldingTheirAllowanceLockNoOtherAddressOut) 
   for (int i = 0; i < tries; ++i) {
     TRawClient client(server->MainPort(), "127.0.0.6");
     client.CheckSends = false;
-    if (client.Connect() == 0 && client.Login("Admin", "KRSolve") == 0) ++served;
+    const int connected = client.Connect();
+    const int loggedIn = connected == 0 ? client.Login("Admin", "KRSolve") : -3;
+    if (loggedIn == 0) ++served;
+    else std::cout << "try " << i << ": connect " << connected << ", login " << loggedIn << "\n";
     client.Send(REQUEST_LOGOUT, [](TFrameWriter&) {});
     if (LongTests()) std::this_thread::sleep_for(2s);
   }
@@ -866,7 +869,9 @@ TEST_F(DataServerTest, EightDecompressionBombSessionsKeepThePeakMemoryBounded) {
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&, i] {
       clients[i]->SendRaw(frame);
-      results[i] = clients[i]->Receive();
+      // (One of them may inflate within the budget: its request then runs,
+      // slowly under the sanitizers.)
+      results[i] = clients[i]->Receive(300000);
     });
   for (std::thread& t : threads) t.join();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -911,17 +916,18 @@ TEST_F(DataServerTest, RepeatedRefusalsFromOneAddressAreSummedUpInTheLog) {
   }
   // (Which of the quick ones the server still held when the next came
   // varies: only the sums tell.)
-  EXPECT_EQ(entries(refused), 1);
-  EXPECT_EQ(entries("Connection closed"), 1);
+  // The first ten of each are logged one by one.
+  EXPECT_EQ(entries(refused), 10);
+  EXPECT_EQ(entries("Connection closed"), 10);
   server.reset();
-  // The sums are written at the latest when the server goes: two entries
+  // The sums are written at the latest when the server goes: 22 entries
   // for some three hundred events.
-  EXPECT_EQ(entries(refused), 2);
-  EXPECT_EQ(entries("Connection closed"), 2);
+  EXPECT_EQ(entries(refused), 11);
+  EXPECT_EQ(entries("Connection closed"), 11);
   EXPECT_EQ(entries(refused + " ("), 1);
   EXPECT_EQ(entries("Connection closed ("), 1);
   std::lock_guard<std::mutex> lock(Log.Section);
-  EXPECT_LE(Log.Records.size(), 10u);
+  EXPECT_LE(Log.Records.size(), 30u);
 }
 
 // The untempered outputs of a Mersenne Twister predict its next one.

@@ -65,6 +65,7 @@ bool TServerHostSettings::Set(const std::string& Key, const std::string& Value) 
       {"AddressFailureWindow", &Limits.AddressFailureWindow},
       {"AddressPause", &Limits.AddressPause},
       {"MaxFrameSize", &Limits.MaxFrameSize},
+      {"MaxInflatedBytes", &Limits.MaxInflatedBytes},
       {"TimeoutMilliseconds", &Limits.TimeoutMilliseconds},
       {"DeadSessionTimerMilliseconds", &Limits.DeadSessionTimerMilliseconds},
   };
@@ -112,7 +113,8 @@ bool TServerHostSettings::ReadEnvironment(const std::map<std::string, std::strin
       "PortFile", "MaxPendingConnections", "MaxPendingAdminConnections", "LogFileMaxSize",
       "LogFileCount", "MaxPendingPerAddress", "LoginTimeout",
       "MaxLoginFailures", "AddressFailureLimit",
-      "AddressFailureWindow", "AddressPause", "MaxFrameSize", "TimeoutMilliseconds",
+      "AddressFailureWindow", "AddressPause", "MaxFrameSize", "MaxInflatedBytes",
+      "TimeoutMilliseconds",
       "DeadSessionTimerMilliseconds"};
   for (const char* key : kKeys) {
     std::string name = "TARVEL_SERVER_";

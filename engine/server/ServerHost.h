@@ -22,7 +22,9 @@
 //   MaxPendingPerAddress 8,
 //   LoginTimeout 30 (seconds), MaxLoginFailures 3,
 //   AddressFailureLimit 10, AddressFailureWindow 300, AddressPause 300,
-//   MaxFrameSize 268435456, TimeoutMilliseconds 0, DeadSessionTimerMilliseconds 0.
+//   MaxFrameSize 268435456, MaxInflatedBytes 268435456 (what compressed
+//   requests of all connections may inflate to at once),
+//   TimeoutMilliseconds 0, DeadSessionTimerMilliseconds 0.
 //
 // Log: the latest records the server wrote are kept in memory, a bounded
 // ring (numbered from 1, oldest first, for the log-count and log-record

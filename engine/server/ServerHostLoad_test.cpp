@@ -105,8 +105,10 @@ TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
 TEST(ServerHostLoad, ConcurrentRegistrationsAreEachAnsweredPromptly) {
   constexpr int kAdministrators = 12;
   // All of them connect from one address at once: more than the host admits
-  // by default before they log in (8).
-  TTestServerHost host({{"MaxPendingPerAddress", std::to_string(kAdministrators)}});
+  // by default before they log in (8), of one address and on the
+  // administration port.
+  TTestServerHost host({{"MaxPendingPerAddress", std::to_string(kAdministrators)},
+                        {"MaxPendingAdminConnections", std::to_string(kAdministrators)}});
   constexpr int kRegistrationsEach = 4;
   std::vector<std::unique_ptr<testutil::TTableFolder>> folders;
   for (int i = 0; i < kAdministrators * kRegistrationsEach; ++i)

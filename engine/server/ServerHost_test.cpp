@@ -119,7 +119,12 @@ TEST(ServerHostLog, TheMemoryKeepsABoundedRingAndTheFileEverything) {
 // The log file is rotated before a line would take it past its size
 // limit, keeping its older generations; the limit is on by default.
 TEST(ServerHostLog, TheFileIsRotatedAtItsSizeLimitKeepingItsGenerations) {
-  EXPECT_GT(TServerHostSettings().LogFileMaxSize, 0);
+  TServerHostSettings settings;
+  EXPECT_GT(settings.LogFileMaxSize, 0);
+  for (const char* key : {"LogFileMaxSize", "LogFileCount", "MaxPendingAdminConnections",
+                          "MaxInflatedBytes"})
+    EXPECT_TRUE(settings.Set(key, "7")) << key;
+  EXPECT_EQ(settings.LogFileMaxSize, 7);
   const std::string folder = HostTempFolder();
   const std::string path = folder + "/server.log";
   TServerLogKeeper log(path, 3, 1000, 2);
