@@ -176,6 +176,52 @@ TEST_F(DataDirectoryLocksTest, InMemoryDatabaseKeepsItsLockFileInMemory) {
   b->AddDataTable("m")->ReadUnlock();
 }
 
+// The engine's lock file name: a bare name is a file in each folder, a
+// path (either delimiter) the one file of every disk folder; the
+// in-memory database keeps the path's name in its own folder.
+TEST_F(DataDirectoryLocksTest, ALockFileNameThatIsAPathIsOneFileForEveryFolder) {
+  TDataEngine& engine = GetDataEngine();
+  struct TRestore {
+    std::string Saved = GetDataEngine().LockFileName;
+    ~TRestore() { GetDataEngine().LockFileName = Saved; }
+  } restore;
+  struct TRow {
+    std::string LockFile;
+    bool InMemory;
+    std::string Expected;
+    std::string BaseName;
+  };
+  const TRow rows[] = {
+      {"tarvel.lck", false, "C:\\Datos\\tarvel.lck", "tarvel.lck"},
+      {"/var/lib/tarvel/comun.lck", false, "/var/lib/tarvel/comun.lck", "comun.lck"},
+      {"\\Bloqueos\\comun.lck", false, "\\Bloqueos\\comun.lck", "comun.lck"},
+      {"/var/lib/tarvel/comun.lck", true, "C:\\Datos\\comun.lck", "comun.lck"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.LockFile);
+    engine.LockFileName = row.LockFile;
+    EXPECT_EQ(DirectoryLockFileName("C:\\Datos\\", row.InMemory), row.Expected);
+    EXPECT_EQ(LockFileBaseName(), row.BaseName);
+  }
+  // Two folders on one lock file: a table's write lock in one folder
+  // keeps a reader of the table of that name in the other out.
+  engine.LockFileName = folder + "/comun.lck";
+  const std::string other = folder + "/otra";
+  std::filesystem::create_directories(other);
+  auto a = Make({"t"});
+  a->Open();
+  auto b = Make({"t"}, other + "\\");
+  b->Open();
+  EXPECT_FALSE(a->ReadOnly());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/comun.lck"));
+  EXPECT_FALSE(std::filesystem::exists(other + "/comun.lck"));
+  ASSERT_TRUE(a->AddDataTable("t")->WriteLock(true));
+  EXPECT_EQ(ErrorOf([&] { b->AddDataTable("t")->ReadLock(); }), TARVEL_READLOCK);
+  a->AddDataTable("t")->WriteUnlock(true);
+  EXPECT_TRUE(b->AddDataTable("t")->ReadLock());
+  b->AddDataTable("t")->ReadUnlock();
+}
+
 TEST_F(DataDirectoryLocksTest, UpdateCountWrapsToOne) {
   PutLockFile(LockFileImage(2147483647, {"a"}));
   auto locks = Opened();
