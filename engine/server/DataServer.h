@@ -93,7 +93,8 @@ struct TServerLimits {
   std::int32_t MaxFrameSize = kDefaultMaxFrameSize;
   // Compressed requests inflate to at most what their kind can need
   // (MaxFrameSize for the kinds that carry records, BLOBs, streams,
-  // statements and table definitions; kSmallRequestSize for the others),
+  // statements and table definitions; 4 MB for the others:
+  // TBaseThread::InflateLimit),
   // and all connections' inflated requests together hold at most
   // MaxInflatedBytes. A request past either fails with 15002 and its
   // memory is given back.
