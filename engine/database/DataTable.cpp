@@ -178,6 +178,10 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     bool readLocked = false;
     if (FDataTableLocks != nullptr) readLocked = FDataTableLocks->ReadLock();
     try {
+      // A commit killed after the look above (it may have run while the
+      // files were opened) is put back before the headers are read: its
+      // stamp would be the one kept, and no later lock would see it move.
+      if (readLocked) RecoverJournal();
       ReadHeaders();
       if (DoHeaderChecks) {
         CheckHeaders();

@@ -229,5 +229,87 @@ TEST(TableJournalProbe, AHeaderReadBeforeAnotherProcessPutsTheCommitBackIsReadAg
   EXPECT_TRUE(reached) << "no kill left the commit's header in place with its journal";
 }
 
+// The stored count of Orders against its records in use, and their values.
+void ExpectCountAndValues(const TTableFolder& Folder, const std::multiset<std::int32_t>& Expected) {
+  TSessionOnFolder reader(Folder);
+  TDataTable* orders = reader.Open("Orders");
+  orders->ReadLockTable();
+  std::multiset<std::int32_t> values;
+  for (std::int32_t n = 1; n <= orders->PhysicalRecordsUsed(); ++n) {
+    TRecord* record = nullptr;
+    ASSERT_TRUE(orders->GetRecord(nullptr, n, false, 0, record));
+    const bool inUse = record->Status() == 0;
+    orders->PutRecord(record);
+    if (inUse) values.insert(ReadValue(*orders, n));
+  }
+  EXPECT_EQ(orders->RecordCount(), static_cast<std::int32_t>(values.size()))
+      << "the stored record count against a scan";
+  EXPECT_EQ(values, Expected);
+  orders->ReadUnlockTable();
+  reader.Close(orders);
+}
+
+// A process opens the table while another commits to it, and the other is
+// killed after it wrote the data header in place: the open had looked for
+// a journal before (there was none yet) and read the headers under its
+// read lock after the kill, so it held the killed commit's headers with
+// their stamp, which its next lock found unmoved. Its next commit put the
+// killed one back first (taking the journal's name) and then wrote its own
+// changes, made on the killed commit's header: the record count one more
+// than the records.
+TEST(TableJournalProbe, AnOpenDuringACommitKilledAfterItsHeaderLooksForTheJournalUnderItsLock) {
+  bool reached = false;
+  for (int killAt = 1; killAt <= 40 && !reached; ++killAt) {
+    SCOPED_TRACE(killAt);
+    TTableFolder folder;
+    {
+      TSessionOnFolder maker(folder);
+      TDataTable* table = maker.Create("Orders", SmallTableParams());
+      for (int i = 1; i <= 4; ++i) AppendRecord(*table, i * 10);
+      DeleteRecordAt(*table, 2);
+      maker.Close(table);
+    }
+    const std::int32_t stamp = StampOnDisk(folder);
+    const std::string journal = folder.File("Orders.jnl");
+    TChild killed([&](TChild& self) {
+      TSessionOnFolder session(folder);
+      TDataTable* table = session.Open("Orders");
+      self.Send('R');
+      if (self.Receive() != 'G') return 2;
+      table->WriteLockTable();
+      TKillAtFileWrite killer(killAt);
+      AppendFromChain(*table, 50);
+      return 0;
+    });
+    ASSERT_TRUE(killed.Started());
+    ASSERT_EQ(killed.Receive(), 'R');
+    bool finished = false, wanted = false;
+    TSessionOnFolder session(folder);
+    TDataTable* table = nullptr;
+    {
+      // The commit runs and is killed while the open reads the data
+      // header the first time (before its read lock).
+      TAfterHeaderRead commitNow([&] {
+        killed.Send('G');
+        finished = killed.Wait() == 0;
+        wanted = !finished && StampOnDisk(folder) != stamp && std::filesystem::exists(journal);
+      });
+      table = session.Open("Orders");
+    }
+    if (!wanted) {
+      session.Close(table);
+      if (finished) break;
+      continue;
+    }
+    reached = true;
+    table->WriteLockTable();
+    AppendFromChain(*table, 60);
+    table->WriteUnlockTable();
+    session.Close(table);
+    ExpectCountAndValues(folder, {10, 30, 40, 60});
+  }
+  EXPECT_TRUE(reached) << "no kill left the commit's header in place with its journal";
+}
+
 }  // namespace
 }  // namespace tarvel
