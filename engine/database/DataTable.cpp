@@ -178,6 +178,10 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     bool readLocked = false;
     if (FDataTableLocks != nullptr) readLocked = FDataTableLocks->ReadLock();
     try {
+      // A commit killed after the look above (it may have run while the
+      // files were opened) is put back before the headers are read: its
+      // stamp would be the one kept, and no later lock would see it move.
+      if (readLocked) RecoverJournal();
       ReadHeaders();
       if (DoHeaderChecks) {
         CheckHeaders();
@@ -800,16 +804,23 @@ void TDataTable::FlushOSBuffers() {
 bool TDataTable::PerformChangeDetection() {
   if (!FDataFile->IsOpen()) return false;
   const std::int32_t stamp = FDataFile->LastUpdateStamp();
-  bool changed = FDataFile->CheckForChanges();
+  const bool unsure = FHeaderUnsure;
+  bool changed = FDataFile->CheckForChanges() || unsure;
   if (changed || FJournalProbePending) {
     // A commit a killed process left half-made is undone before anything
     // is read under the lock just taken. It had moved the stamp before its
     // first write in place: an unmoved stamp means nothing to undo.
     FJournalProbePending = false;
-    if (RecoverJournal()) {
-      FDataFile->ReadHeader();
-      changed = FDataFile->LastUpdateStamp() != stamp;
-    }
+    // The header just read may be that half-made commit's, and another
+    // process may put the commit back between that read and the look for
+    // its journal here (which then finds none): the header is read again
+    // after the look, whoever put the commit back. Until then it is not
+    // known to be the files' (also when the look fails).
+    FHeaderUnsure = true;
+    RecoverJournal();
+    FDataFile->ReadHeader();
+    FHeaderUnsure = false;
+    changed = unsure || FDataFile->LastUpdateStamp() != stamp;
   }
   if (!changed) return false;
   FDataFile->FreeBuffers();

@@ -583,6 +583,12 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // not moved: this process's own commit failed and may have left one
   // (the headers it re-read are then the commit's).
   bool FJournalProbePending = false;
+  // The data header in memory was read while a journal a killed commit
+  // left may have been hot, and not read again after the look for it: it
+  // may be that commit's, put back since. Its stamp proves nothing (the
+  // next commit raises the stamp back to the same value), so the next
+  // change detection takes the table as changed.
+  bool FHeaderUnsure = false;
   // The table's writes go through a rollback journal (a local table on
   // disk that is not temporary).
   bool Journaled() const;

@@ -79,13 +79,15 @@ TEST_F(DataTableTest, CreatedTableReopensWithItsFactsAndRecords) {
 // An open asks for the table's swap journals and its rollback journal on one
 // listing of the folder (a fresh folder is listed for every question
 // otherwise); a swap finished on the way changes the folder, so the rollback
-// journal is looked for on a new listing.
+// journal is looked for on a new listing. Under its read lock the open looks
+// for the rollback journal once more (a commit may have been killed since
+// the first look): a fresh folder is listed for that too.
 TEST_F(DataTableTest, AnOpenListsTheFolderOnceForItsJournalsAndAgainAfterASwapIsFinished) {
   TSessionOnFolder user(folder);
   TFolderJournals& journals = user.Directory().FolderJournals();
   const int before = journals.Listings();
   TDataTable* table = user.Open("Orders");
-  EXPECT_EQ(journals.Listings(), before + 1);
+  EXPECT_EQ(journals.Listings(), before + 2);
   user.Close(table);
 
   // A temporary swap journal a killed process left: dropped by the open.
@@ -95,7 +97,7 @@ TEST_F(DataTableTest, AnOpenListsTheFolderOnceForItsJournalsAndAgainAfterASwapIs
   const int start = listed.Listings();
   table = again.Open("Orders");
   EXPECT_FALSE(std::filesystem::exists(folder.File("Orders.swt")));
-  EXPECT_EQ(listed.Listings(), start + 2);
+  EXPECT_EQ(listed.Listings(), start + 3);
   EXPECT_EQ(table->FieldCount(), 1);
 }
 

@@ -12,7 +12,9 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
 #include "engine/base/PathRoutines.h"
+#include "engine/base/TextRoutines.h"
 #include "engine/files/FileHandle.h"
+#include "platform/os/CodePage.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OSFile.h"
@@ -145,12 +147,63 @@ void DropStaleTempJournal(const std::string& Folder, const std::string& TableNam
   os::DeleteHeldFile(native, stale);
 }
 
+// The name (without folder) under which the path text's file exists on
+// disk, in its spelling there; empty when there is none.
+std::string NameOnDisk(const std::string& PathText) {
+  const std::string native = os::NativePath(PathText);
+  if (native.empty() || !os::FileExists(native)) return {};
+  std::string name;
+  if (!os::Utf8ToCp1252(native.substr(native.rfind('/') + 1), name)) return {};
+  return name;
+}
+
+// A path text split at its last folder delimiter and its extension's dot.
+struct TNameParts {
+  std::string Folder, Base, Extension;
+};
+
+TNameParts SplitName(const std::string& PathText) {
+  TNameParts parts;
+  const std::size_t slash = PathText.find_last_of("\\:");
+  parts.Folder = slash == std::string::npos ? std::string() : PathText.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? PathText : PathText.substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  parts.Base = dot == std::string::npos ? file : file.substr(0, dot);
+  parts.Extension = dot == std::string::npos ? std::string() : file.substr(dot);
+  return parts;
+}
+
 }  // namespace
 
 TTableSwap::TTableSwap(const std::string& Folder, const std::string& TableName, bool InMemory)
     : FFolder(Folder), FTableName(TableName), FInMemory(InMemory) {}
 
 void TTableSwap::Add(const TSwapFile& File) { FEntries.push_back(TEntry{File}); }
+
+void TTableSwap::KeepSpellingOnDisk(std::vector<TEntry>& Entries) {
+  // The table's files on disk may be spelt otherwise than the name the
+  // table was opened by ("SUsuarios.dat" opened as "Susuarios"): the new
+  // files take the spelling the table's files have, not the caller's.
+  std::string base;
+  for (const TEntry& entry : Entries) {
+    const std::string found = NameOnDisk(entry.File.Current);
+    if (found.empty()) continue;
+    const TNameParts onDisk = SplitName(found);
+    if (CompareTextInsensitive(onDisk.Base, SplitName(entry.File.Current).Base) == 0) {
+      base = onDisk.Base;
+      break;
+    }
+  }
+  if (base.empty()) return;
+  for (TEntry& entry : Entries) {
+    const TNameParts given = SplitName(entry.File.Current);
+    if (CompareTextInsensitive(given.Base, base) != 0) continue;
+    std::string extension = given.Extension;
+    const std::string found = NameOnDisk(entry.File.Current);
+    if (!found.empty()) extension = SplitName(found).Extension;
+    entry.File.Current = given.Folder + base + extension;
+  }
+}
 
 std::string TTableSwap::JournalName(const std::string& Folder, const std::string& TableName) {
   return Folder + ForceFileExt(TableName, GetDataEngine().DataExtension, kJournalExtension);
@@ -253,6 +306,7 @@ void TTableSwap::Run() {
   // A swap of this table that a killed process left is finished first; one
   // that a live process runs refuses this one.
   Recover(FFolder, FTableName);
+  KeepSpellingOnDisk(entries);
   const std::string journal = JournalName(FFolder, FTableName);
   const std::string nativeJournal = os::NativePath(journal);
   if (os::FileExists(nativeJournal)) GetDataEngine().RaiseError(TARVEL_OSEACCES, FTableName);

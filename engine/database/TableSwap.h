@@ -78,6 +78,8 @@ class TTableSwap {
     std::int64_t NewSize = -1;
     std::uint64_t NewInode = 0;
   };
+  // Gives each entry's Current the spelling of the table's files on disk.
+  static void KeepSpellingOnDisk(std::vector<TEntry>& Entries);
   // The two passes; Moved counts the renames and deletions done.
   static void Complete(std::vector<TEntry>& Entries, bool InMemory, bool CheckIdentity,
                        std::int32_t& Moved);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
@@ -95,6 +97,39 @@ TEST(TableSwap, SwapStoppedMidwayIsFinishedByTheNextSessionOnly) {
   EXPECT_FALSE(Exists(folder, "W.idx"));
   EXPECT_TRUE(Exists(folder, "T.dbk"));
   EXPECT_TRUE(Exists(folder, "T.ibk"));
+}
+
+// A table whose files are spelt otherwise than the name it is rebuilt by
+// keeps their spelling: every file of the rebuilt table, and its backups,
+// under the spelling on disk, none under the caller's.
+TEST(TableSwap, ARebuiltTableKeepsTheSpellingOfItsFiles) {
+  TTableFolder folder;
+  {
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Create("SUsuarios", SmallTableParams());
+    AppendRecord(*table, 1);
+    session.Close(table);
+    TDataTable* work = session.Create("W", SmallTableParams());
+    AppendRecord(*work, 2);
+    AppendRecord(*work, 3);
+    session.Close(work);
+  }
+  for (const auto saving : {TDataDirectory::TSwapSaving::Backup, TDataDirectory::TSwapSaving::Delete}) {
+    SCOPED_TRACE(saving == TDataDirectory::TSwapSaving::Backup ? "backup" : "delete");
+    TSessionOnFolder session(folder);
+    session.Directory().SwapDataTable("Susuarios", &session.Directory(), "W", saving);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Native()))
+      names.insert(entry.path().filename().string());
+    EXPECT_TRUE(names.count("SUsuarios.dat") == 1 && names.count("SUsuarios.idx") == 1);
+    EXPECT_EQ(names.count("Susuarios.dat") + names.count("Susuarios.idx"), 0u);
+    EXPECT_EQ(RecordsOf(session, "SUsuarios"), 2);
+    // The next round rebuilds it from a fresh work table.
+    TDataTable* work = session.Create("W", SmallTableParams());
+    AppendRecord(*work, 2);
+    AppendRecord(*work, 3);
+    session.Close(work);
+  }
 }
 
 // A failure before any file of the table moved leaves both tables and no

@@ -36,6 +36,13 @@ TGroupByField::~TGroupByField() { FreeExpTokens(FExpressionTokens); }
 TJoinExpression::~TJoinExpression() { FreeExpTokens(FJoinTokens); }
 TJoin::~TJoin() { FreeExpTokens(FJoinTokens); }
 
+std::string LocalTableFolder(const std::string& Path, const TDataDirectory* Own) {
+  const bool rooted = (!Path.empty() && Path[0] == '\\') || Path.find(':') != std::string::npos;
+  if (rooted || Own == nullptr || Own->InMemory() || Own->Directory().empty())
+    return RemoveTrailingBackslash(Path);
+  return RemoveTrailingBackslash(AddTrailingBackslash(Own->Directory()) + Path);
+}
+
 void TSourceTable::SetTableName(const std::string& Value) {
   if (FDataCursor != nullptr) return;
   const std::string name = ForwardToBackSlashes(Value);
@@ -51,7 +58,7 @@ void TSourceTable::SetTableName(const std::string& Value) {
     else if (IsMemoryDatabase(path))
       FDirectoryName = TDataDirectory::kMemoryName;
     else
-      FDirectoryName = RemoveTrailingBackslash(path);
+      FDirectoryName = LocalTableFolder(path, directory);
   } else {
     FTableName = ExtractTableName(name, extension);
     if (directory == nullptr)

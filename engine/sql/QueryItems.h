@@ -29,6 +29,13 @@ class TDataDirectory;
 class TDataCursor;
 class TSourceTable;
 
+// The folder a table name's path part names in a local session (Path ends
+// in "\", "/" already turned into "\"): a relative path is taken under
+// the folder of the statement's database Own, not the process's working
+// folder; a rooted path ("\..." or one with a drive) names that folder.
+// Returned without a trailing "\".
+std::string LocalTableFolder(const std::string& Path, const TDataDirectory* Own);
+
 // One select-list column.
 class TResultField {
  public:

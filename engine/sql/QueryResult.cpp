@@ -28,6 +28,7 @@
 #include "engine/expr/ValueConversion.h"
 #include "engine/files/DataFile.h"
 #include "engine/sql/DataQuery.h"
+#include "engine/sql/QueryItems.h"
 #include "engine/sql/QueryPlan.h"
 #include "engine/sql/QueryPrepareSteps.h"
 #include "engine/sql/QueryStatement.h"
@@ -179,7 +180,7 @@ void LocateResultTable(TDataQuery& Query) {
           session->OpenDataDirectory(TDataDirectory::kMemoryName, resolved, false, false, true);
     } else {
       Query.FResultDataDirectory =
-          session->OpenDataDirectory({}, RemoveTrailingBackslash(path), false, false, false);
+          session->OpenDataDirectory({}, LocalTableFolder(path, own), false, false, false);
     }
     tableName = ExtractTableName(name, extension);
   } else {

@@ -47,6 +47,42 @@ TEST(TableStatements, CreateDropRenameAndTheirIfClauses) {
   EXPECT_FALSE(TableExists(db, "u"));
 }
 
+// A table name with a path: a relative one is taken under the database's
+// folder (never the process's working folder), written with "/" or "\"
+// alike, by CREATE TABLE, INSERT, SELECT INTO and FROM; a rooted one names
+// that folder, by every statement alike.
+TEST(TableStatements, TableNamesWithPathsResolveAgainstTheDatabaseFolder) {
+  TSqlTestDatabase db(true);
+  namespace fs = std::filesystem;
+  const std::string sub = db.NativeFile("sub"), other = db.NativeFile("other");
+  fs::create_directories(sub);
+  fs::create_directories(other);
+  ASSERT_NE(fs::current_path().string(), fs::path(db.NativeFile("x")).parent_path().string());
+  const auto results = db.RunScript(
+      "CREATE TABLE \"sub/a\" (x INTEGER);"
+      "CREATE TABLE \"sub\\b\" (x INTEGER);"
+      "INSERT INTO \"sub/a\" VALUES (1);"
+      "INSERT INTO \"sub\\b\" VALUES (2);"
+      "SELECT x INTO \"sub\\c\" FROM \"sub/a\";"
+      "SELECT x FROM \"sub\\c\";"
+      "SELECT x FROM \"sub/b\";"
+      "CREATE TABLE \"" + other + "/d\" (x INTEGER);"
+      "INSERT INTO \"" + other + "/d\" VALUES (3);"
+      "SELECT x FROM \"" + other + "/d\"");
+  ASSERT_EQ(results.size(), 10u);
+  for (const TScriptResult& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
+  for (const char* file : {"a.dat", "b.dat", "c.dat"}) EXPECT_TRUE(fs::exists(sub + "/" + file)) << file;
+  EXPECT_TRUE(fs::exists(other + "/d.dat"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "sub"));
+  EXPECT_EQ(results[5].Rows, TRows{{"1"}});
+  EXPECT_EQ(results[6].Rows, TRows{{"2"}});
+  EXPECT_EQ(results[9].Rows, TRows{{"3"}});
+  // A name that leaves the folder upward stays relative to it too.
+  const auto up = db.RunScript("CREATE TABLE \"sub/../e\" (x INTEGER)");
+  EXPECT_EQ(up[0].Error, "");
+  EXPECT_TRUE(fs::exists(db.NativeFile("e.dat")));
+}
+
 TEST(TableStatements, CreateTableGivesTheDefinedStructure) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(

@@ -43,6 +43,10 @@ std::string DiskPrompt(int Disk, char Letter) {
 
 bool IsIdentificationFile(const std::string& Name) { return os::SameNameIgnoringCase(Name, kIdentificationFile); }
 
+bool IsLockFile(const std::string& Name) {
+  return Name.size() > 4 && os::SameNameIgnoringCase(Name.substr(Name.size() - 4), ".lck");
+}
+
 std::int64_t CopyBlock(os::TOSFile& From, std::int64_t FromAt, os::TOSFile& To, std::int64_t ToAt,
                        std::int64_t Count, std::span<std::uint8_t> Buffer) {
   if (&os::FileSystem() == &os::DefaultFileSystem()) {
@@ -87,7 +91,7 @@ bool ListFolderFiles(const std::string& Folder, const std::string& Mask, std::ve
   if (!os::FindFiles(text, found)) return false;
   for (const os::TFoundFile& f : found) {
     if (f.Attributes.IsFolder || f.Attributes.Hidden) continue;
-    Files.push_back({os::Cp1252ToUtf8(f.Name), f.Attributes.Size});
+    Files.push_back({os::Cp1252ToUtf8(f.Name), f.Attributes.Size, f.Attributes.LastWriteMs});
   }
   return true;
 }

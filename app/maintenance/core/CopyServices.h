@@ -50,6 +50,10 @@ inline constexpr std::int64_t kCopyBlockSize = 50000;
 std::string DiskPrompt(int Disk, char Letter);
 // Whether Name is the disk label's ("IdenW.Dis", any case).
 bool IsIdentificationFile(const std::string& Name);
+// Lock files ("*.lck", any letter case: the engine's lock file "tarvel.lck",
+// the server's and the program's "k7Server.lck") belong to the processes
+// of their folder: no backup takes them, no restore writes them.
+bool IsLockFile(const std::string& Name);
 
 // The most a kernel copy between two files of a fixed drive moves at a
 // time: there is no buffer of ours to bound, and a larger run saves calls.
@@ -101,6 +105,7 @@ std::string KilobytesText(std::int64_t Bytes);
 struct TFolderFile {
   std::string Name;  // UTF-8, without the folder
   std::int64_t Size = 0;
+  std::int64_t LastWriteMs = 0;  // last write, milliseconds since 1970
 };
 // The ordinary files of Folder (path text) matching Mask, by name; hidden
 // files and folders are left out. False when the folder cannot be read.

@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/maintenance/core/BackupDisks_testutil.h"
 #include "app/maintenance/core/DiskCopier.h"
@@ -131,6 +135,24 @@ TEST_F(DiskBackup, AFileLargerThanADiskContinuesOnTheNextAndIsRestoredWhole) {
   }
 }
 
+// A later disk that was not erased keeps an earlier backup's files: one
+// named as a file of the disk before is not appended to it (nor restored
+// over it); the file continued from the disk before still is.
+TEST_F(DiskBackup, AnEarlierBackupsFileOnALaterDiskIsNotTakenForTheContinuedFile) {
+  WritePatternFile(Source() + "/A.dat", 1000, 3);
+  WritePatternFile(Source() + "/Big.dat", 2000000, 7);
+  TScriptedView backup(&FDisks);
+  BackUpToDisks(backup);
+  ASSERT_EQ(FolderNames(FDisks.Folder(1)), (std::vector<std::string>{"A.dat", "Big.dat", "IdenW.Dis"}));
+  ASSERT_EQ(FolderNames(FDisks.Folder(2)), (std::vector<std::string>{"Big.dat", "IdenW.Dis"}));
+  const std::string stale = FDisks.Folder(2) + "/A.dat";
+  WritePatternFile(stale, 500, 9);
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(24));
+  TScriptedView restore(&FDisks);
+  EXPECT_TRUE(RestoreFromDisks(restore));
+  ExpectRestoredAsSource();
+}
+
 TEST_F(DiskBackup, SeventyFiveFilesADiskThenTheRest) {
   for (int i = 0; i < 80; ++i) {
     char name[16];
@@ -254,7 +276,9 @@ TEST_F(DiskBackup, CancelStopsTheBackupSilentlyAndTheRestoreUnfinished) {
   restore.Inserts = {1, 0};
   EXPECT_FALSE(RestoreFromDisks(restore));
   EXPECT_TRUE(restore.Informations.empty());
-  EXPECT_TRUE(fs::exists(Target() + "/Big.dat"));  // what was restored stays
+  // All or nothing: the disk already read changed nothing.
+  EXPECT_FALSE(fs::exists(Target() + "/Big.dat"));
+  EXPECT_FALSE(fs::exists(Target() + ".recupera"));
 }
 
 class FixedDrive : public IDriveService {
@@ -311,6 +335,9 @@ TEST_F(DiskBackup, OneFolderUnderTwoSpellingsIsRefused) {
 }
 
 TEST_F(DiskBackup, AFileHeldOpenByAnotherProcessIsNotReplaced) {
+  // "0.dat" comes first and is free: the refusal leaves it as it was too.
+  WritePatternFile(Source() + "/0.dat", 1000, 3);
+  WritePatternFile(Target() + "/0.dat", 10, 4);
   WritePatternFile(Source() + "/A.dat", 1000, 1);
   WritePatternFile(Target() + "/A.dat", 10, 2);
   int ready[2], done[2];
@@ -337,7 +364,118 @@ TEST_F(DiskBackup, AFileHeldOpenByAnotherProcessIsNotReplaced) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(ReadWholeFile(Target() + "/A.dat").size(), 10u);
+  EXPECT_EQ(ReadWholeFile(Target() + "/0.dat").size(), 10u);
+  EXPECT_EQ(FolderNames(Target()), (std::vector<std::string>{"0.dat", "A.dat"}));
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// Lock files stay out of a backup and out of a restore: the target keeps
+// its own.
+TEST_F(DiskBackup, LockFilesAreNeitherBackedUpNorRestored) {
+  WritePatternFile(Source() + "/A.dat", 100, 1);
+  WritePatternFile(Source() + "/tarvel.lck", 50, 2);
+  WritePatternFile(Source() + "/k7Server.LCK", 50, 3);
+  TScriptedView view;
+  FolderCopier(view, {}).Run();
+  EXPECT_EQ(FolderNames(Target()), std::vector<std::string>{"A.dat"});
+  WritePatternFile(Target() + "/tarvel.lck", 20, 4);
+  const std::string ownLock = ReadWholeFile(Target() + "/tarvel.lck");
+  TDiskRestorer restorer(view);
+  restorer.DirOrigen = Text(Source());
+  restorer.DirDestino = Text(Target());
+  restorer.Run();
+  EXPECT_TRUE(restorer.Recuperado);
+  EXPECT_EQ(FolderNames(Target()), (std::vector<std::string>{"A.dat", "tarvel.lck"}));
+  EXPECT_EQ(ReadWholeFile(Target() + "/tarvel.lck"), ownLock);
+}
+
+// Kills the process at its Nth write or hard link of a file.
+class TKillAtFileStep : public os::TFileSystem {
+ public:
+  explicit TKillAtFileStep(int KillAt) : FKillAt(KillAt) { os::SetFileSystem(this); }
+  ~TKillAtFileStep() override { os::SetFileSystem(nullptr); }
+  ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    Step();
+    return os::DefaultFileSystem().PWrite(fd, buffer, count, offset);
+  }
+  int Link(const char* from, const char* to) override {
+    Step();
+    return os::DefaultFileSystem().Link(from, to);
+  }
+
+ private:
+  void Step() {
+    if (++FSteps == FKillAt) ::_exit(100);
+  }
+  int FKillAt;
+  int FSteps = 0;
+};
+
+// A restore killed at any write or link (and one let run to its end) leaves
+// the target folder whole old or whole new: every restored file new, the
+// target's other files and its own lock file as they were.
+TEST_F(DiskBackup, ARestoreKilledAtAnyFileLeavesTheFolderWholeOldOrWholeNew) {
+  for (int i = 0; i < 5; ++i) WritePatternFile(Source() + "/" + std::string(1, char('A' + i)) + ".dat", 3000 + i, 10 + i);
+  WritePatternFile(Source() + "/k7Server.lck", 40, 9);
+  using TState = std::map<std::string, std::string>;
+  const auto stateOf = [](const std::string& Folder) {
+    TState state;
+    for (const std::string& n : FolderNames(Folder)) state[n] = ReadWholeFile(Folder + "/" + n);
+    return state;
+  };
+  const auto makeOld = [&] {
+    fs::remove_all(Target());
+    fs::create_directories(Target());
+    WritePatternFile(Target() + "/A.dat", 10, 20);
+    WritePatternFile(Target() + "/C.dat", 20, 21);
+    WritePatternFile(Target() + "/Z.dat", 30, 22);
+    WritePatternFile(Target() + "/k7Server.lck", 8, 23);
+  };
+  makeOld();
+  const TState before = stateOf(Target());
+  TState after = before;
+  for (const auto& [name, bytes] : stateOf(Source()))
+    if (name != "k7Server.lck") after[name] = bytes;
+  int kills = 0;
+  for (int killAt = 1; killAt <= 100; ++killAt) {
+    SCOPED_TRACE("killed at step " + std::to_string(killAt));
+    makeOld();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TKillAtFileStep killer(killAt);
+      TScriptedView view;
+      TDiskRestorer restorer(view);
+      restorer.DirOrigen = Text(Source());
+      restorer.DirDestino = Text(Target());
+      try {
+        restorer.Run();
+      } catch (...) {
+        ::_exit(3);
+      }
+      ::_exit(restorer.Recuperado ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    ASSERT_TRUE(code == 0 || code == 100) << "exit " << code;
+    const TState found = stateOf(Target());
+    if (code == 0) {
+      EXPECT_TRUE(found == after);
+      break;
+    }
+    ++kills;
+    EXPECT_TRUE(found == before || found == after) << "part old, part new";
+  }
+  EXPECT_GE(kills, 5);  // a write of each restored file at least
+  // The next restore clears what a killed one left and finishes.
+  TScriptedView view;
+  TDiskRestorer restorer(view);
+  restorer.DirOrigen = Text(Source());
+  restorer.DirDestino = Text(Target());
+  restorer.Run();
+  EXPECT_TRUE(stateOf(Target()) == after);
+  EXPECT_FALSE(fs::exists(Target() + ".recupera"));
 }
 
 TEST_F(DiskBackup, TheRestoreFromAFolderTakesThePatternAndLeavesTheLabel) {

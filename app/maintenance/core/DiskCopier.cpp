@@ -29,6 +29,7 @@ std::int32_t ClockSeededRunNumber() {
 TDiskCopier::TDiskCopier(ICopyProgress& View, IDriveService& Drives) : FView(View), FDrives(Drives) {}
 
 bool TDiskCopier::Chosen(const TFileRow& Row) const {
+  if (IsLockFile(Row.Name)) return false;
   return Row.Selected || (TodosArchivos && !IsIdentificationFile(Row.Name));
 }
 
@@ -47,7 +48,7 @@ void TDiskCopier::Run() {
     if (SameFolder(DirOrigen, DirDestino))
       throw shell::ErrorHandles("Operación no disponible en directorios especificados");
     for (const TFileRow& row : ArchivosOrigen) {
-      if (!row.Selected && !TodosArchivos) continue;
+      if ((!row.Selected && !TodosArchivos) || IsLockFile(row.Name)) continue;
       ++TotalArchivos;
       os::TFileAttributes attributes;
       if (os::GetFileAttributes(os::NativePathFromUtf8(DirOrigen + row.Name), attributes) && !attributes.IsFolder)

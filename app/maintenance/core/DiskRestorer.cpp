@@ -1,18 +1,68 @@
 #include "app/maintenance/core/DiskRestorer.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "app/shell/core/Exceptions.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/OSFile.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::maintenance {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kRestoreFailed = "Los datos no pueden ser recuperados.";
 
+// The native folder of a folder text, without a trailing "/".
+std::string NativeFolderOf(const std::string& Folder) {
+  std::string native = os::NativePathFromUtf8(Folder);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return native;
+}
+
+// Removes a folder and everything in it; errors are passed over.
+void RemoveFolder(const std::string& Native) {
+  std::error_code ignored;
+  fs::remove_all(Native, ignored);
+}
+
+// Gives the staging folder every entry of Folder it does not hold yet:
+// files as hard links (the same files: a lock file another process holds
+// stays the one it holds), folders made and filled alike. False when one
+// cannot be given.
+bool LinkMissingEntries(const std::string& Folder, const std::string& Staging) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string into = Staging + "/" + name;
+    if (fs::exists(fs::symlink_status(into))) continue;
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_directory(status)) {
+      if (!fs::create_directory(into, error) || !LinkMissingEntries(entry.path().string(), into)) return false;
+      fs::permissions(into, status.permissions(), error);
+    } else if (fs::is_symlink(status)) {
+      fs::copy_symlink(entry.path(), into, error);
+      if (error) return false;
+    } else if (os::FileSystem().Link(entry.path().c_str(), into.c_str()) != 0) {
+      return false;
+    }
+  }
+  return !error;
+}
+
 }  // namespace
+
 
 TDiskRestorer::TDiskRestorer(ICopyProgress& View) : FView(View) {}
 
@@ -76,7 +126,7 @@ void TDiskRestorer::RestoreFile(const std::string& Name, bool Append, std::int64
   os::TOSFile source, target;
   if (!source.Open(os::NativePathFromUtf8(DirOrigen + Name), true, false, true))
     throw shell::ErrorHandles(kRestoreFailed);
-  const std::string targetPath = os::NativePathFromUtf8(DirDestino + Name);
+  const std::string targetPath = FStaging + "/" + os::NativePathFromUtf8(Name);
   std::int64_t writeAt = 0;
   if (Append) {
     // Held exclusively, as a created file is: nobody else has it open.
@@ -103,7 +153,29 @@ void TDiskRestorer::RecuperarArchivos() {
   Continuar.clear();
   DiscoEsperado = 1;
   PedirDisco();
+  // Every file is restored into a staging folder beside the target first;
+  // the target changes only once all of them are there and every file
+  // they replace can be replaced, and then in one step (ReplaceTarget).
+  // A restore stopped before that step (cancelled, failed or killed)
+  // leaves the target as it was.
+  const std::string target = NativeFolderOf(DirDestino);
+  FStaging = target + ".recupera";
+  RemoveFolder(FStaging);  // what a killed restore left
+  std::error_code error;
+  if (target.empty() || !fs::is_directory(target) || !fs::create_directory(FStaging, error))
+    throw shell::ErrorHandles(kRestoreFailed);
+  struct TStagingGuard {
+    std::string& Folder;
+    ~TStagingGuard() {
+      if (!Folder.empty()) RemoveFolder(Folder);
+      Folder.clear();
+    }
+  } staging{FStaging};
   std::int64_t restoredFiles = 0, restoredBytes = 0, bar = 0;
+  // The disks of one run are written in order: every file a run wrote on a
+  // disk is at least as new as the files it wrote on the disk before. The
+  // last write of the newest file restored from the disk before.
+  std::int64_t newestBefore = INT64_MIN;
   FView.ShowBar(1, 0, 0);
   while (Seguir) {
     std::vector<TFolderFile> files;
@@ -111,8 +183,16 @@ void TDiskRestorer::RecuperarArchivos() {
     LeerIdentificacion();
     FView.ShowBar(1, bar, Registro.NumeroArchivos);
     std::set<std::string> restoredHere;
+    std::int64_t newestHere = INT64_MIN;
     for (const TFolderFile& f : files) {
-      if (IsIdentificationFile(f.Name)) continue;
+      // Lock files belong to the processes of the folder they are in.
+      if (IsIdentificationFile(f.Name) || IsLockFile(f.Name)) continue;
+      // A file older than the disk before's files was not written by this
+      // disk's run (a disk that was not erased keeps an earlier backup's
+      // files): it is not this backup's, least of all the rest of a file
+      // continued from the disk before.
+      if (OnDisks() && f.LastWriteMs < newestBefore) continue;
+      newestHere = std::max(newestHere, f.LastWriteMs);
       ++restoredFiles;
       FView.ShowMessage(1, "Espere ... Recuperando " + f.Name);
       FView.Repaint();
@@ -127,14 +207,38 @@ void TDiskRestorer::RecuperarArchivos() {
     }
     if (!UltimoDisco) {
       Continuar = std::move(restoredHere);
+      newestBefore = std::max(newestBefore, newestHere);
       PedirDisco();
       if (!OnDisks()) UltimoDisco = true;
     }
     if (UltimoDisco || !Seguir) break;
   }
   if (!Seguir) return;
+  ReplaceTarget(target);
   Recuperado = true;
   FView.Inform("Recuperación de datos terminada.");
+}
+
+void TDiskRestorer::ReplaceTarget(const std::string& Target) {
+  // Every file the restore replaces must be free: one another handle holds
+  // open (the engine's share lock) refuses the whole restore.
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FStaging, error)) {
+    const std::string replaced = Target + "/" + entry.path().filename().string();
+    if (!fs::exists(fs::symlink_status(replaced))) continue;
+    os::TOSFile probe;
+    if (!fs::is_regular_file(fs::symlink_status(replaced)) || !probe.Open(replaced, false, true, false))
+      throw shell::ErrorHandles(kRestoreFailed);
+  }
+  if (error) throw shell::ErrorHandles(kRestoreFailed);
+  // The staging folder becomes the whole new folder: the restored files
+  // and the target's others. Then the two trade places in one rename.
+  struct stat st {};
+  if (::stat(Target.c_str(), &st) != 0 || !LinkMissingEntries(Target, FStaging) ||
+      ::chmod(FStaging.c_str(), st.st_mode & 07777) != 0 ||
+      ::renameat2(AT_FDCWD, FStaging.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE) != 0)
+    throw shell::ErrorHandles(kRestoreFailed);
+  // The staging name holds the old folder now: it goes (with the guard).
 }
 
 }  // namespace tarvel::maintenance

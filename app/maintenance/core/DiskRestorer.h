@@ -9,11 +9,21 @@
 // restored from the disk before. A folder lists its files in no set order
 // here, so the continued file is told by its name: a file of the disk whose
 // name was restored from the disk before (names are unique within one
-// backup). A disk holding nothing but the continued file passes it on to
+// backup), written by the same run: a run writes its disks in order, so a
+// file of a later disk older than the files restored from the disk before
+// is an earlier backup's, left on a disk that was not erased, and is left
+// out. A disk holding nothing but the continued file passes it on to
 // the next disk, so a file spanning three or more disks is restored whole.
 //
-// A target file another handle holds open (the engine's share lock) is not
-// replaced. Errors are raised as shell::ErrorHandles: "No se pudo leer
+// The restore is all or nothing: every file goes first into a staging
+// folder beside the target ("<target>.recupera"), then, when each file it
+// replaces can be replaced (none held open by another handle, the engine's
+// share lock), the staging folder takes the target's other entries as hard
+// links and the two folders trade places in one rename (RENAME_EXCHANGE).
+// Stopped, failed or killed before that rename, the target is as it was;
+// the next restore removes what a killed one left. Lock files ("*.lck":
+// the engine's slot list, the server's and the program's) are neither
+// backed up nor restored: the target keeps its own. Errors are raised as shell::ErrorHandles: "No se pudo leer
 // archivo de configuración", "Los datos no pueden ser recuperados.". The
 // current folder is the same after Run as before.
 //
@@ -61,9 +71,14 @@ class TDiskRestorer {
 
  private:
   bool OnDisks() const { return IsDiskDrive(UnidadOrigen); }
-  // Copies Name from the source into the target, appending when Append.
+  // Copies Name from the source into the staging folder, appending when
+  // Append.
   void RestoreFile(const std::string& Name, bool Append, std::int64_t& RestoredBytes);
+  // Puts the staged files in place of the target's (see RecuperarArchivos).
+  void ReplaceTarget(const std::string& Target);
   ICopyProgress& FView;
+  // The staging folder (native) while a restore runs.
+  std::string FStaging;
 };
 
 }  // namespace tarvel::maintenance

@@ -51,6 +51,10 @@
 namespace tarvel::maintenance {
 
 inline constexpr const char* kExchangeFileName = "SInventario.Exp";
+// What the import says of a damaged file (cut short, sizes or kind that do
+// not fit): it is read through before anything changes, so nothing came in.
+inline constexpr const char* kArchivoDanado =
+    "El archivo de importación está dañado: no se importó ningún dato.";
 inline constexpr std::size_t kExchangeHeaderSize = 600;
 inline constexpr std::size_t kExchangeDescriptorSize = 768;
 inline constexpr std::size_t kExchangeCostBlockSize = shell::kRegCostosSize;

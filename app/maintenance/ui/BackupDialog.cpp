@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdlib>
+#include <string>
 
 #include "app/maintenance/core/CopyServices.h"
 #include "app/maintenance/ui/FolderChoice.h"
@@ -25,6 +27,20 @@ namespace {
 QString WorkingDate() {
   const std::string& date = shell::SessionSettings().FechaTrabajo;
   return QString::fromStdString(date.empty() ? shell::CommonSettings().FallbackDateText : date);
+}
+
+// The message for a folder text on a drive letter that names no folder
+// here (no TARVEL_DRIVE_<letter>): it says what to set. Empty otherwise.
+std::string UnmappedDriveMessage(const std::string& Text) {
+  if (Text.size() < 2 || Text[1] != ':') return {};
+  char letter = Text[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return {};
+  const std::string variable = std::string("TARVEL_DRIVE_") + letter;
+  const char* folder = std::getenv(variable.c_str());
+  if (folder != nullptr && *folder != 0) return {};
+  return std::string("La unidad ") + letter + ": no tiene carpeta asignada: indique su carpeta en la variable de entorno " +
+         variable;
 }
 
 }  // namespace
@@ -98,6 +114,11 @@ void TBackupDialog::IniciarClick() {
     Fecha_Respaldo->setText(WorkingDate());
   const std::string source = Directorio_Source->text().toStdString();
   const std::string target = Directorio_Target->text().toStdString();
+  // A drive letter that names no folder says what names one.
+  for (const std::string& folder : {source, target}) {
+    const std::string unmapped = UnmappedDriveMessage(folder);
+    if (!unmapped.empty()) throw shell::ErrorHandles(unmapped);
+  }
   // Compared as folders: one folder under two spellings is no backup.
   if (source.empty() || !shell::ExisteDirectorio(source) || target.empty() || !shell::ExisteDirectorio(target) ||
       SameFolder(source, target))

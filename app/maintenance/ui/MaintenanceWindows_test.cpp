@@ -122,6 +122,24 @@ TEST_F(MaintenanceWindows, FolderEditsRefuseMissingFoldersAndDrivesWithoutFolder
   EXPECT_NO_THROW(r->FolderEditExit(r->Directorio_Source));
 }
 
+// The default destination A:\ without a folder for A: says what to set,
+// in the backup and in the restore alike.
+TEST_F(MaintenanceWindows, ADriveWithoutFolderSaysWhichVariableNamesIt) {
+  const std::string expected =
+      "La unidad A: no tiene carpeta asignada: indique su carpeta en la variable de entorno TARVEL_DRIVE_A";
+  auto d = Make<TRespaldoDatos>();
+  ASSERT_EQ(d->Directorio_Target->text(), QStringLiteral("A:\\"));
+  testing::ExpectErrorHandles([&] { d->IniciarClick(); }, expected);
+  auto r = Make<TRecupera_Datos>();
+  ASSERT_EQ(r->Directorio_Source->text(), QStringLiteral("A:\\"));
+  testing::ExpectErrorHandles([&] { r->IniciarClick(); }, expected);
+  // With a folder for A: the general checks follow (here: the same folder).
+  const std::string disk = MakeFolder("diskA", 0);
+  ::setenv("TARVEL_DRIVE_A", disk.c_str(), 1);
+  d->Directorio_Source->setText(QStringLiteral("A:\\"));
+  testing::ExpectErrorHandles([&] { d->IniciarClick(); }, "Operación no disponible en directorios especificados");
+}
+
 TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused) {
   auto d = Make<TRespaldoDatos>();
   const std::string src = MakeFolder("src", 2);

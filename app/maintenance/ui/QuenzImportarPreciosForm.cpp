@@ -1070,8 +1070,12 @@ void TQuenzImportarPreciosForm::Importar() {
     }
   } atEnd{this, ended};
   OpenTables(true);
-  // Every file is read through before anything is written.
-  if (!VerificarArchivo()) return;
+  // Every file is read through before anything is written; a damaged one
+  // is told, never passed over in silence.
+  if (!VerificarArchivo()) {
+    ui::MessageDlg(std::string(kArchivoDanado), ui::TMsgDlgType::mtError, ui::mbOK);
+    return;
+  }
   MostrarEspera(QStringLiteral("Espere ..."));
   std::ifstream in(ExchangeFilePath(), std::ios::binary | std::ios::ate);
   const std::int64_t size = std::max<std::int64_t>(1, static_cast<std::int64_t>(in.tellg()));

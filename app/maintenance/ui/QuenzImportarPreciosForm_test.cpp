@@ -814,15 +814,17 @@ TEST_F(PriceExchangeWindow, FilesThatMustNotBeImportedChangeNothing) {
     std::function<void()> Answer;
     std::string Message;
   } cases[] = {
-      {"another record size", std::string(otherBytes.begin(), otherBytes.end()) + whole.substr(600), nullptr, ""},
-      {"cut short", whole.substr(0, whole.size() - 100), nullptr, ""},
+      // A damaged file is told: nothing of it was imported.
+      {"another record size", std::string(otherBytes.begin(), otherBytes.end()) + whole.substr(600),
+       [] { AnswerNextModal(ui::mrOk); }, kArchivoDanado},
+      {"cut short", whole.substr(0, whole.size() - 100), [] { AnswerNextModal(ui::mrOk); }, kArchivoDanado},
       {"kind 7",
        [&] {
          std::string s = whole;
          s[4] = 7;
          return s;
        }(),
-       nullptr, ""},
+       [] { AnswerNextModal(ui::mrOk); }, kArchivoDanado},
       {"wrong key",
        whole,
        [] {
