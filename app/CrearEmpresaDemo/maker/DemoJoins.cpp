@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/CrearEmpresaDemo/maker/DemoTables.h"
+#include "app/records/core/PaymentEntry.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/data/EngineTables.h"
 #include "engine/components/TarvelTable.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kSession = "k7DemoJoinSession";
 constexpr std::int64_t kFactorOne = 10000;  // 1.0 as Currency
+constexpr int kCurrentInvoiceKind = 11;     // a sales invoice
 
 // The items the demo's documents, stock rows, statistics and histories
 // name besides those the item windows' demo writes: code, description,
@@ -220,6 +222,78 @@ void JoinFactors(TDemoTables& Tables, TDemoJoinReport& Report) {
   }
 }
 
+// A cash invoice of the day the demo is made for, so that the current
+// period holds a document a user can look up, report on and void: two
+// units of ITEM01 from warehouse 1 at 25,00 plus 9% tax, paid in cash.
+void JoinCurrentInvoice(TDemoTables& Tables, TDateTime Today, TDemoJoinReport& Report) {
+  std::unique_ptr<TTarvelTable> h = Tables.Open("SOperacionInv");
+  std::unique_ptr<TTarvelTable> l = Tables.Open("SDetalleVenta");
+  if (!h || !l) return;
+  for (h->First(); !h->Eof(); h->Next())
+    if (h->FieldByName("FTI_TIPO")->AsInteger() == kCurrentInvoiceKind &&
+        h->FieldByName("FTI_DOCUMENTO")->AsString() == kDemoCurrentInvoice)
+      return;
+  const std::int64_t price = 25 * kFactorOne, quantity = 2, net = price * quantity, tax = net * 9 / 100;
+  h->Append();
+  auto hs = [&h](const char* f, const std::string& v) { h->FieldByName(f)->SetAsString(v); };
+  auto hi = [&h](const char* f, int v) { h->FieldByName(f)->SetAsInteger(v); };
+  auto hc = [&h](const char* f, std::int64_t v) { h->FieldByName(f)->SetAsCurrency(v); };
+  hi("FTI_TIPO", kCurrentInvoiceKind);
+  hi("FTI_STATUS", 1);  // processed
+  h->FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
+  hi("FTI_USER", 1);
+  hs("FTI_DOCUMENTO", kDemoCurrentInvoice);
+  hs("FTI_SERIE", "A");
+  h->FieldByName("FTI_FECHAEMISION")->SetAsDateTime(Today);
+  h->FieldByName("FTI_FECHAVENCIDO")->SetAsDateTime(Today);
+  hs("FTI_RESPONSABLE", "CL0001");
+  hs("FTI_PERSONACONTACTO", "Comercial Andes");
+  hs("FTI_VENDEDORASIGNADO", "V01");
+  hc("FTI_FACTORCAMBIO", kFactorOne);
+  hi("FTI_DEPOSITOSOURCE", 1);
+  hi("FTI_TOTALITEMS", 1);
+  hi("FTI_TOTALITEMSINICIAL", 1);
+  hc("FTI_TOTALPRECIO", net);
+  hc("FTI_BASEIMPONIBLE", net);
+  hc("FTI_IMPUESTO1MONTO", tax);
+  hc("FTI_TOTALNETO", net + tax);
+  hc("FTI_TOTALCOSTO", 15 * kFactorOne * quantity);
+  hs("FTI_DESCRIPCLASIFY", "General");
+  h->FieldByName("FTI_UPDATEITEMS")->SetAsBoolean(true);
+  records::TPaymentEntries payments{};
+  payments[0].Kind = 0;  // cash
+  payments[0].NationalAmount = net + tax;
+  const std::vector<std::uint8_t> bytes = records::EncodePaymentEntries(payments);
+  shell::WriteBlob(*h, "FTI_FORMADEPAGO", std::string(bytes.begin(), bytes.end()));
+  h->Post();
+  const int number = h->FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+  l->Append();
+  auto ls = [&l](const char* f, const std::string& v) { l->FieldByName(f)->SetAsString(v); };
+  auto li = [&l](const char* f, int v) { l->FieldByName(f)->SetAsInteger(v); };
+  auto lc = [&l](const char* f, std::int64_t v) { l->FieldByName(f)->SetAsCurrency(v); };
+  li("FDI_OPERACION_AUTOINCREMENT", number);
+  ls("FDI_DOCUMENTO", kDemoCurrentInvoice);
+  li("FDI_TIPOOPERACION", kCurrentInvoiceKind);
+  li("FDI_STATUS", 1);
+  l->FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+  li("FDI_SERIALNUMBER", 1);
+  li("FDI_LINEA", 0);
+  ls("FDI_CODIGO", "ITEM01");
+  ls("FDI_DESCRIPCION", "Harina de maíz 1 Kg");
+  l->FieldByName("FDI_CANTIDAD")->SetAsFloat(static_cast<double>(quantity));
+  l->FieldByName("FDI_UNDDESCARGA")->SetAsFloat(1);
+  li("FDI_DEPOSITOSOURCE", 1);
+  lc("FDI_FACTORCAMBIO", kFactorOne);
+  li("FDI_USER", 1);
+  l->FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(Today);
+  ls("FDI_CLIENTEPROVEEDOR", "CL0001");
+  for (const char* f : {"FDI_PRECIOSINDESCUENTO", "FDI_PRECIOCONDESCUENTO", "FDI_PRECIODEVENTA", "FDI_PRECIODEVENTADCTO"})
+    lc(f, price);
+  lc("FDI_COSTO", 15 * kFactorOne);
+  l->Post();
+  Report.Changes.push_back(std::string("SOperacionInv: factura ") + kDemoCurrentInvoice + " del día");
+}
+
 }  // namespace
 
 std::string DemoPeriodLabels(TDateTime Today) {
@@ -246,6 +320,7 @@ TDemoJoinReport JoinDemoCompany(const std::string& Folder, TDateTime Today) {
   JoinParties(tables, "Sproveedor", "FP_", std::begin(kSuppliers), std::end(kSuppliers), report);
   JoinPeriod(tables, Today, report);
   JoinFactors(tables, report);
+  JoinCurrentInvoice(tables, Today, report);
   return report;
 }
 

@@ -14,7 +14,10 @@
 //   only where it is empty or still holds its initial value;
 // - document lines without a unit factor (FDI_UNDDESCARGA 0) get 1, lines
 //   and headers without an exchange factor (FDI_FACTORCAMBIO,
-//   FTI_FACTORCAMBIO 0) get their header's factor, else 1.
+//   FTI_FACTORCAMBIO 0) get their header's factor, else 1;
+// - a cash invoice kDemoCurrentInvoice of Today (client CL0001, two units
+//   of ITEM01 from warehouse 1), so that the current period holds a
+//   document, added when no invoice of that number exists.
 //
 // It only adds rows and fills values that are empty or zero: a code is
 // never renamed (an old folder may hold its user's own documents), and a
@@ -26,6 +29,8 @@
 #include "platform/os/DateTimeCore.h"
 
 namespace tarvel::demo {
+
+inline constexpr const char* kDemoCurrentInvoice = "00100";
 
 struct TDemoJoinReport {
   std::vector<std::string> Changes;  // "Sinventario: fila ITEM01", "SSistema: período actual"...

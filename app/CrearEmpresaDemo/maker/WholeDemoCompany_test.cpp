@@ -197,6 +197,20 @@ TEST_F(WholeDemoCompanyTest, TheFiscalPeriodHoldsTheDayWithItsLabels) {
   for (const auto& c : cases) EXPECT_EQ(shell::PeriodLabel(labels, c.Slot), c.Label) << c.Slot;
 }
 
+// The period holds a document: the cash invoice of the day, with its line.
+TEST_F(WholeDemoCompanyTest, ThePeriodHoldsAnInvoiceOfTheDay) {
+  TDemoTables tables(folder->Path(), "k7DemoTestSession");
+  const std::set<std::string> invoices = Values(tables, "SOperacionInv", "FTI_AUTOINCREMENT", [](TTarvelTable& t) {
+    return IntOf(t, "FTI_TIPO") == 11 && t.FieldByName("FTI_DOCUMENTO")->AsString() == kDemoCurrentInvoice &&
+           t.FieldByName("FTI_FECHAEMISION")->AsDateTime() == MadeFor();
+  });
+  ASSERT_EQ(invoices.size(), 1u);
+  const std::set<std::string> lines = Values(tables, "SDetalleVenta", "FDI_CODIGO", [&](TTarvelTable& t) {
+    return invoices.count(t.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsString()) > 0;
+  });
+  EXPECT_EQ(lines, (std::set<std::string>{"ITEM01"}));
+}
+
 TEST_F(WholeDemoCompanyTest, EveryLineCarriesItsUnitAndExchangeFactors) {
   TDemoTables tables(folder->Path(), "k7DemoTestSession");
   for (const char* base : {"SDetalleVenta", "SDetalleCompra", "SDetalleInv"}) {
