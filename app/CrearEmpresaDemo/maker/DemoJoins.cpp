@@ -1,9 +1,12 @@
 #include "app/CrearEmpresaDemo/maker/DemoJoins.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/CrearEmpresaDemo/maker/DemoTables.h"
 #include "app/records/core/PaymentEntry.h"

@@ -237,15 +237,36 @@ TEST_F(WholeDemoCompanyTest, ASecondRunChangesNothing) {
   EXPECT_FALSE(report->Joins.Changes.empty());
 }
 
-TEST(WholeDemoCompanyOldFolder, AFolderOfTheOlderMakerGetsTheJoins) {
+// The older maker's folder, where its user had set a period of his own:
+// the codes join up, the user's period stays.
+TEST(WholeDemoCompanyOldFolder, AFolderOfTheOlderMakerGetsTheJoinsAndKeepsItsOwnPeriod) {
   os::testing::TTestFolder old;
   shell::MakeDemoCompany(old.Path(), WholeDemoWriters());
+  TDateTime start = 0, end = 0;
+  TryEncodeDate(2030, 7, 1, start);
+  TryEncodeDate(2031, 6, 30, end);
+  {
+    TDemoTables tables(old.Path(), "k7DemoOldSession");
+    std::unique_ptr<TTarvelTable> p = tables.Open("SSistema");
+    ASSERT_TRUE(p->FindKey({data::TVariant(std::string())}));
+    p->Edit();
+    p->FieldByName("FECHA_INICIOPERIODO")->SetAsDateTime(start);
+    p->FieldByName("FECHA_FINALPERIODO")->SetAsDateTime(end);
+    p->FieldByName("NAMEPERIODO")->SetAsString("Ejercicio fiscal 2030-2031");
+    p->Post();
+  }
   const TDemoJoinReport joins = JoinDemoCompany(old.Path(), MadeFor());
   EXPECT_FALSE(joins.Changes.empty());
   EXPECT_TRUE(JoinDemoCompany(old.Path(), MadeFor()).Changes.empty());
   TDemoTables tables(old.Path(), "k7DemoOldSession");
   const std::set<std::string> items = Values(tables, "Sinventario", "FI_CODIGO");
   for (const std::string& code : Values(tables, "SDetalleVenta", "FDI_CODIGO")) EXPECT_TRUE(items.count(code)) << code;
+  std::unique_ptr<TTarvelTable> p = tables.Open("SSistema");
+  ASSERT_TRUE(p->FindKey({data::TVariant(std::string())}));
+  EXPECT_EQ(p->FieldByName("FECHA_INICIOPERIODO")->AsDateTime(), start);
+  EXPECT_EQ(p->FieldByName("FECHA_FINALPERIODO")->AsDateTime(), end);
+  EXPECT_EQ(p->FieldByName("NAMEPERIODO")->AsString(), "Ejercicio fiscal 2030-2031");
+  EXPECT_EQ(p->FieldByName("ESTADANO2000")->AsString(), "Año 2031");
 }
 
 }  // namespace
