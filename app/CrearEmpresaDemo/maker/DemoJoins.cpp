@@ -126,6 +126,7 @@ void JoinParties(TDemoTables& Tables, const char* Base, const std::string& Prefi
   AddMissing(Tables, Base, Prefix + "CODIGO", codes,
              [&](TTarvelTable& t, std::size_t n) {
                t.FieldByName(Prefix + "DESCRIPCION")->SetAsString(Begin[n].Name);
+               t.FieldByName(Prefix + "RIF")->SetAsString(Begin[n].Rif);
                if (data::TField* zone = t.FindField(Prefix + "ZONA")) zone->SetAsString("01");
                if (data::TField* seller = t.FindField(Prefix + "VENDEDOR")) seller->SetAsString("V01");
                if (data::TField* status = t.FindField(Prefix + "STATUS")) status->SetAsBoolean(true);
