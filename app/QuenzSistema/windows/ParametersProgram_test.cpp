@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/CrearEmpresaDemo/maker/DemoJoins.h"
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/config/ui/ConfigFile.h"
@@ -32,6 +33,7 @@
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/os/DateTimeCore.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
@@ -83,6 +85,37 @@ TEST_F(ParametersProgramTest, ParametersOpenFromTheirMenuItemAndSave) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(StoredParameter("NOMBRE_PRECIO1"), "Mayor");
   EXPECT_EQ(shell::LabelCaptions()[0], "Mayor");
+  ui::testing::ProcessEvents();
+}
+
+// The demo company as its maker leaves it: the parameters open and save
+// as they are, nothing typed (the current period is the demo's own).
+TEST_F(ParametersProgramTest, TheDemoParametersSaveUnchanged) {
+  demo::JoinDemoCompany(folder.Path(), Today());
+  const char* const fields[] = {"FECHA_INICIOPERIODO", "FECHA_FINALPERIODO", "NAMEPERIODO", "ESTADANO2000",
+                                "NOMBRE_PRECIO1"};
+  std::vector<std::string> before;
+  for (const char* f : fields) before.push_back(StoredParameter(f));
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  bool opened = false;
+  AnswerNextModal([&](QWidget& w) {
+    auto* form = qobject_cast<config::TConfigFile*>(&w);
+    opened = form != nullptr;
+    if (!form) return ui::mrCancel;
+    ui::testing::ClearShownMessages();
+    QTest::mouseClick(form->ToolButtonByTag(6), Qt::LeftButton);
+    QTest::mouseClick(form->ToolButtonByTag(8), Qt::LeftButton);
+    for (const ui::testing::TShownMessage& m : ui::testing::ShownMessages())
+      ADD_FAILURE() << "message on saving: " << m.Text.toStdString();
+    return ui::mrCancel;
+  });
+  ClickItem(main, "Sistema_MenuTitulos");
+  EXPECT_TRUE(opened);
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(StoredParameter(fields[i]), before[i]) << fields[i];
+  int year, month, day;
+  DecodeDate(Today(), year, month, day);
+  EXPECT_EQ(shell::SessionSettings().FechaInicioPeriodo, "01/01/" + std::to_string(year));
+  EXPECT_EQ(shell::SessionSettings().FechaFinPeriodo, "31/12/" + std::to_string(year));
   ui::testing::ProcessEvents();
 }
 

@@ -53,7 +53,7 @@ std::vector<TDemoDocument> MakeDocuments() {
   add(kOpTransfer, kStatusProcessed, "F002", Items(1)).User = 7;
   add(kOpTransfer, kStatusProcessed, "G001", Items(1));
   // purchases
-  add(kOpPurchase, kStatusProcessed, "CP000001", Items(2));
+  add(kOpPurchase, kStatusProcessed, "CP000001", Items(2)).Client = "P0001";
   // sales
   add(kOpQuote, kStatusProcessed, "P0000001", Items(2));
   add(kOpQuote, kStatusTransit, "P0000002", Items(2));

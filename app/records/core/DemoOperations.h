@@ -29,7 +29,7 @@ struct TDemoLine {
 
 struct TDemoDocument {
   int Kind = 0, Status = 0;
-  std::string Document, Series, Client, Contact;
+  std::string Document, Series, Client, Contact;  // Client: the supplier of a purchase
   int DayOffset = 0;  // days after 1 March 2010
   int User = 1;
   Currency Factor = 10000;
