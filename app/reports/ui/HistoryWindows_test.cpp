@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QApplication>
 #include <QTest>
 #include <functional>
 #include <filesystem>
@@ -518,7 +520,7 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
          auto made = statistics();
          auto& w = *static_cast<TQuenzEstad*>(made.Form.get());
          ui::testing::AnswerNextModal([&](QWidget&) {
-           QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+           QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_P, Qt::ControlModifier);
            QPointer<TPreview_Form> preview = Preview_Form();
            EXPECT_TRUE(preview);
            if (!preview) return ui::mrCancel;
@@ -527,10 +529,12 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
            EXPECT_EQ(preview->parentWidget(), &w);
            EXPECT_EQ(preview->HeaderControl1->SectionText(TPreview_Form::hsPage), "Pág. 1/1");
            preview->activateWindow();
-           ui::testing::ProcessEvents();
-           EXPECT_TRUE(preview->isActiveWindow());
+           EXPECT_TRUE(QTest::qWaitForWindowActive(preview.data(), 2000))
+               << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none")
+               << " modal: " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : "none");
            answerPrintDialog();
-           QTest::keyClick(preview, Qt::Key_P);
+           QWidget* keys = preview->focusWidget() ? preview->focusWidget() : preview.data();
+           QTest::keyClick(keys, Qt::Key_P);
            preview->Free();
            return ui::mrCancel;
          });
