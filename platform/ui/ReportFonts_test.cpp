@@ -40,8 +40,10 @@ TEST(ReportFonts, TheFamiliesAreInstalledAndTheTestsSeeNoOtherFonts) {
   for (const QString& family : ReportFontFamilies())
     EXPECT_EQ(QFontInfo(QFont(family, 10)).family(), family) << family.toStdString() << " is not installed";
   if (!std::getenv("FONTCONFIG_FILE")) GTEST_SKIP() << "run without the build's font configuration (FONTCONFIG_FILE)";
-  const QStringList allowed = {"Liberation Sans", "Liberation Serif", "Liberation Mono",
-                               "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
+  // The build's font files, and Qt's own generic names.
+  const QStringList allowed = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans",
+                               "DejaVu Serif",    "DejaVu Sans Mono", "Sans Serif",      "Serif",
+                               "Monospace"};
   for (const QString& family : QFontDatabase::families())
     EXPECT_TRUE(allowed.contains(family)) << family.toStdString();
 }
