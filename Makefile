@@ -11,7 +11,7 @@ JOBS  ?= $(shell nproc)
 DEBIAN_PACKAGES := build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
     zlib1g-dev libicu-dev libjpeg-dev libsqlite3-dev sqlite3 openssl \
-    qt6-base-dev qt6-qpa-plugins qt6-translations-l10n qt6-serialport-dev qt6-charts-dev fonts-dejavu-core \
+    qt6-base-dev qt6-qpa-plugins qt6-translations-l10n qt6-serialport-dev qt6-charts-dev fonts-dejavu-core fonts-liberation2 \
     adwaita-icon-theme poppler-utils mold locales libcurl4-openssl-dev
 # `make fuzz`: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

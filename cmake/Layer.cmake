@@ -88,7 +88,7 @@ function(tarvel_layer target)
       else()
         gtest_discover_tests(${target}_tests
           DISCOVERY_TIMEOUT 60
-          PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+          PROPERTIES ENVIRONMENT "TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;FONTCONFIG_FILE=${TARVEL_TEST_FONTCONFIG}")
       endif()
     endif()
   endif()
@@ -154,7 +154,8 @@ endfunction()
 # short suites share tests of up to TARVEL_TEST_GROUP_SUITES suites and
 # TARVEL_TEST_GROUP_CASES cases ("<Suite>.*:<Suite>.*:..."). The tests of
 # one CTest test share one process.
-# Every CTest test runs with TARVEL_TEST_TMP (the fixtures' folders) and
+# Every CTest test runs with FONTCONFIG_FILE set to the build's font
+# configuration (cmake/TestFonts.cmake), and with TARVEL_TEST_TMP (the fixtures' folders) and
 # TMPDIR (the system's temporary folder, where the product puts a session's
 # private files unless told otherwise) set to the build's testtmp: a run
 # neither leaves files in the machine's /tmp nor depends on what /tmp holds
@@ -197,6 +198,7 @@ function(tarvel_suite_tests target)
             -D "PROGRAM=$<TARGET_FILE:${target}>"
             -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             -D "TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+            -D "FONTCONFIG=${TARVEL_TEST_FONTCONFIG}"
             -D "CTEST_FILE=${ctest_file}"
             -D "ALONE=${TARVEL_TEST_ALONE}"
             -D "KILLED=${TARVEL_TEST_KILLED}"
@@ -268,7 +270,7 @@ function(tarvel_comma_locale_test target)
              COMMAND ${CMAKE_COMMAND} -D "DIR=${locale_dir}" -P "${PROJECT_SOURCE_DIR}/cmake/CommaLocale.cmake")
     set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
   endif()
-  set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
+  set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;FONTCONFIG_FILE=${TARVEL_TEST_FONTCONFIG};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
   if(NOT TARVEL_TEST_ASAN_OPTIONS STREQUAL "")
     list(APPEND environment "ASAN_OPTIONS=${TARVEL_TEST_ASAN_OPTIONS}")
   endif()

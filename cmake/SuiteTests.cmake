@@ -16,6 +16,7 @@
 #
 # -D PROGRAM=<test program> -D WORKING_DIR=<folder it runs in>
 # -D TEST_TMP=<value of TARVEL_TEST_TMP and TMPDIR, made here when missing>
+# -D FONTCONFIG=<value of FONTCONFIG_FILE (cmake/TestFonts.cmake), may be empty>
 # -D CTEST_FILE=<file written>
 # -D ALONE=<regular expression on suite names>
 # -D KILLED=<regular expression on suite names: kill tests, which run
@@ -62,6 +63,9 @@ set(content "")
 macro(add_one name filter env_suite timeout)
   set(properties "${timeout}")
   set(environment "TARVEL_TEST_TMP=${TEST_TMP};TMPDIR=${TEST_TMP}")
+  if(NOT FONTCONFIG STREQUAL "")
+    string(APPEND environment ";FONTCONFIG_FILE=${FONTCONFIG}")
+  endif()
   set(options "${ASAN}")
   if(NOT KILLED STREQUAL "" AND "${env_suite}" MATCHES "${KILLED}")
     tarvel_append_asan_options(options "${KILLED_ASAN}")

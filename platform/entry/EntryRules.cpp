@@ -1,5 +1,6 @@
 #include "platform/entry/EntryRules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -144,20 +145,31 @@ std::string FormatNumber(Currency value, int decimals, bool thousands, const TFo
 
 TKeyVerdict NumberKeyPress(const std::string& text, char32_t key, const TQuenzNumberObject& o, TPorcent porcent,
                            const TFormatSettings& f) {
+  return NumberKeyPress(text, text.size(), 0, key, o, porcent, f);
+}
+
+TKeyVerdict NumberKeyPress(const std::string& text, std::size_t selStart, std::size_t selLength, char32_t key,
+                           const TQuenzNumberObject& o, TPorcent porcent, const TFormatSettings& f) {
+  selStart = std::min(selStart, text.size());
+  selLength = std::min(selLength, text.size() - selStart);
+  // What stays of the text when the key replaces the selection, and the
+  // text the key makes.
+  const std::string kept = text.substr(0, selStart) + text.substr(selStart + selLength);
   const char32_t dec = static_cast<unsigned char>(f.DecimalSeparator);
   const bool accepted = key == 8 || key == ' ' || IsDigit(key) || (key == '%' && porcent != TPorcent::Numero) ||
                         (key == '-' && o.MinValor() < 0) ||
                         (key == dec && o.Decimales() > 0 && o.TipoDato == TDato::Reales);
   if (!accepted) return TKeyVerdict::Refuse;
-  if ((key == dec || key == '%' || key == '-') && Contains(text, static_cast<char>(key))) return TKeyVerdict::Refuse;
-  if (key == '-' && !text.empty()) return TKeyVerdict::Refuse;
+  if ((key == dec || key == '%' || key == '-') && Contains(kept, static_cast<char>(key))) return TKeyVerdict::Refuse;
+  if (key == '-' && !kept.empty()) return TKeyVerdict::Refuse;
   if (key == ' ') {
     const std::string grown = NumberChangedText(text + "000", o, f);
     auto further = Read(grown + "000", f);
     return further && *further > o.MaxValor() ? TKeyVerdict::AppendThousandsOnly : TKeyVerdict::AppendThousands;
   }
   if (IsDigit(key) || key == '-' || key == dec) {
-    auto v = Read(text + static_cast<char>(key), f);
+    const std::string typed = text.substr(0, selStart) + static_cast<char>(key) + text.substr(selStart + selLength);
+    auto v = Read(typed, f);
     if (v && *v > o.MaxValor()) return TKeyVerdict::Refuse;
   }
   return TKeyVerdict::Accept;

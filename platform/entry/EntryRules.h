@@ -9,6 +9,7 @@
 // the separators are single bytes. Dates are day counts with day 0 =
 // 30 December 1899.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,7 +88,18 @@ enum class TKeyVerdict {
 };
 
 // The key press of a number edit with Text shown. Key is a character
-// (8 for Backspace).
+// (8 for Backspace). A character goes where it is typed: it replaces the
+// SelLength bytes of Text from SelStart (the caret when nothing is
+// selected), and the text it makes is what is checked, so that every
+// prefix of a number in range can be typed whatever the field showed
+// (entering a field selects its whole text): a digit, '-' or the decimal
+// separator is refused when that text reads as a number above MaxValor;
+// '-', '%' and the separator are refused when the text left beside the
+// selection has one already, and '-' unless nothing is left. The blank
+// works on the whole text (it appends "000" at the end).
+TKeyVerdict NumberKeyPress(const std::string& text, std::size_t selStart, std::size_t selLength, char32_t key,
+                           const TQuenzNumberObject& o, TPorcent porcent, const TFormatSettings& f);
+// The same with the caret at the end of Text and nothing selected.
 TKeyVerdict NumberKeyPress(const std::string& text, char32_t key, const TQuenzNumberObject& o,
                            TPorcent porcent, const TFormatSettings& f);
 // The text after a change: a '%' inside moves to the end, decimals past

@@ -11,6 +11,7 @@
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPainter>
 #include <QPercentBarSeries>
 #include <QPieSeries>
@@ -19,6 +20,10 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
+
+#include "platform/os/Format.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/ui/ReportFonts.h"
 
 namespace tarvel::ui {
 
@@ -34,10 +39,15 @@ QColor PaletteColor(int i) { return kPalette[i % 15]; }
 const Qt::BrushStyle kPatterns[] = {Qt::BDiagPattern, Qt::FDiagPattern, Qt::CrossPattern, Qt::HorPattern,
                                     Qt::VerPattern,   Qt::DiagCrossPattern, Qt::Dense4Pattern};
 
+// A value as the program writes numbers (the format record's separators).
+QString ValueText(double v, int decimals = 2) {
+  return QString::fromStdString(os::Format("%.*n", {decimals, v}));
+}
+
 QString MarkText(const TChartSeries& s, int i, double total) {
   const double v = s.YValues[static_cast<std::size_t>(i)];
-  const QString value = QString::number(v, 'f', 2);
-  const QString percent = total != 0 ? QString::number(v * 100 / total, 'f', 0) + QStringLiteral(" %") : QString();
+  const QString value = ValueText(v);
+  const QString percent = total != 0 ? ValueText(v * 100 / total, 0) + QStringLiteral(" %") : QString();
   const QString label = s.Labels.value(i);
   switch (s.MarksStyle) {
     case TMarksStyle::Value: return value;
@@ -45,12 +55,65 @@ QString MarkText(const TChartSeries& s, int i, double total) {
     case TMarksStyle::Label: case TMarksStyle::Legend: return label;
     case TMarksStyle::LabelPercent: return label + QLatin1Char(' ') + percent;
     case TMarksStyle::LabelValue: return label + QLatin1Char(' ') + value;
-    case TMarksStyle::PercentTotal: return percent + QStringLiteral(" de ") + QString::number(total, 'f', 2);
+    case TMarksStyle::PercentTotal: return percent + QStringLiteral(" de ") + ValueText(total);
     case TMarksStyle::LabelPercentTotal:
-      return label + QLatin1Char(' ') + percent + QStringLiteral(" de ") + QString::number(total, 'f', 2);
+      return label + QLatin1Char(' ') + percent + QStringLiteral(" de ") + ValueText(total);
     case TMarksStyle::XValue: return QString::number(i);
   }
   return value;
+}
+
+// The legend's text of point I of a series whose points are listed one by
+// one (a bar series with a colour per point, a pie): its value, then its
+// label, so that a point without a label still says what it is.
+QString PointLegendText(const TChartSeries& s, int i) {
+  const QString value = ValueText(s.YValues[static_cast<std::size_t>(i)]);
+  const QString label = s.Labels.value(i).trimmed();
+  return label.isEmpty() ? value : value + QLatin1Char(' ') + label;
+}
+
+// The category axis keeps one category per distinct name (it merges equal
+// ones, and so the bars of their points): a label equal to an earlier one
+// gets zero-width spaces after it, which draw nothing, so that every point
+// keeps a place of its own whatever its label.
+QStringList DistinctCategories(const QStringList& labels) {
+  QStringList out;
+  for (QString label : labels) {
+    if (label.isEmpty()) label = QChar(0x200B);  // the axis takes no empty name
+    while (out.contains(label)) label += QChar(0x200B);
+    out << label;
+  }
+  return out;
+}
+
+// A locale that writes numbers as the program does, for what Qt Charts
+// writes itself (the value axis, the marks of bars and lines): the format
+// record's decimal separator, and its thousands separator when a locale
+// has that pair (else no thousands separator).
+QLocale NumberLocale() {
+  const TFormatSettings& f = GetFormatSettings();
+  const QString decimal(QLatin1Char(f.DecimalSeparator)), thousands(QLatin1Char(f.ThousandSeparator));
+  const QLocale candidates[] = {QLocale::c(), QLocale(QLocale::Spanish, QLocale::Spain),
+                                QLocale(QLocale::German, QLocale::Switzerland)};
+  for (const QLocale& l : candidates)
+    if (l.decimalPoint() == decimal && l.groupSeparator() == thousands) return l;
+  for (QLocale l : candidates) {
+    if (l.decimalPoint() != decimal) continue;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    return l;
+  }
+  QLocale c = QLocale::c();
+  c.setNumberOptions(c.numberOptions() | QLocale::OmitGroupSeparator);
+  return c;
+}
+
+// The axes' labels and titles in the chart's font.
+void SetAxisFonts(QAbstractAxis& category, QAbstractAxis& value) {
+  const QFont font = ReportFont(QStringLiteral("Verdana"), 8);
+  for (QAbstractAxis* a : {&category, &value}) {
+    a->setLabelsFont(font);
+    a->setTitleFont(font);
+  }
 }
 
 QScatterSeries::MarkerShape MarkerShapeOf(TPointerStyle p) {
@@ -85,8 +148,10 @@ QString TChart::FootText() const { return Foot.join(QLatin1Char('\n')); }
 void TChart::Refresh() {
   auto* c = new QChart;
   c->setBackgroundBrush(QBrush(QColor(0xF0, 0xF4, 0xFA)));
-  QFont font(QStringLiteral("Verdana"), 9);
-  c->setTitleFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold));
+  c->setLocalizeNumbers(true);
+  c->setLocale(NumberLocale());
+  const QFont font = ReportFont(QStringLiteral("Verdana"), 9);
+  c->setTitleFont(ReportFont(QStringLiteral("Verdana"), 10, true));
   if (TitleVisible && !Title.isEmpty()) {
     QStringList lines;
     for (const QString& l : Title) lines << l.toHtmlEscaped();
@@ -149,10 +214,11 @@ void TChart::BuildBars(QChart* c, bool horizontal) {
   }
   QStringList categories = data[0]->Labels;
   if (eachPoint) {
-    // One set a point, its value at its own place: each bar in its colour.
+    // One set a point, its value at its own place: each bar in its colour,
+    // and a line of the legend each.
     const TChartSeries& s = *data[0];
     for (int i = 0; i < s.Count(); ++i) {
-      auto* set = new QBarSet(s.Labels.value(i));
+      auto* set = new QBarSet(PointLegendText(s, i));
       for (int j = 0; j < s.Count(); ++j) *set << (i == j ? s.YValues[static_cast<std::size_t>(j)] : 0.0);
       set->setBrush(QBrush(i == 0 ? s.SeriesColor : PaletteColor(i), s.BarBrush));
       bars->append(set);
@@ -170,10 +236,11 @@ void TChart::BuildBars(QChart* c, bool horizontal) {
   bars->setLabelsFormat(QStringLiteral("@value"));
   c->addSeries(bars);
   auto* category = new QBarCategoryAxis;
-  category->append(categories);
+  category->append(DistinctCategories(categories));
   category->setLabelsAngle(horizontal ? 0 : -BottomLabelsAngle);
   auto* value = new QValueAxis;
   value->setTitleText(LeftAxisTitle);
+  SetAxisFonts(*category, *value);
   c->addAxis(category, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
   c->addAxis(value, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
   category->setVisible(AxisVisible);
@@ -218,7 +285,7 @@ void TChart::BuildPie(QChart* c) {
       continue;
     }
     QPieSlice* slice = pie->append(s.Labels.value(i), v);
-    slice->setLabel(s.MarksVisible ? MarkText(s, i, total) : s.Labels.value(i));
+    slice->setLabel(s.MarksVisible ? MarkText(s, i, total) : PointLegendText(s, i));
     if (biggest < 0 || v > pie->slices().at(biggest)->value()) biggest = static_cast<int>(pie->count()) - 1;
   }
   if (others > 0) pie->append(QStringLiteral("Otros"), others);
@@ -238,13 +305,18 @@ void TChart::BuildPie(QChart* c) {
 
 void TChart::BuildXY(QChart* c) {
   QStringList categories;
+  // The labels of the longest series that has any (a statistic line has
+  // none).
   for (auto& s : FSeries)
-    if (s->Count() > categories.size() && !s->Labels.isEmpty() && !s->Labels.front().isEmpty()) categories = s->Labels;
+    if (s->Count() > categories.size() &&
+        std::any_of(s->Labels.begin(), s->Labels.end(), [](const QString& l) { return !l.isEmpty(); }))
+      categories = s->Labels;
   auto* category = new QBarCategoryAxis;
-  category->append(categories);
+  category->append(DistinctCategories(categories));
   category->setLabelsAngle(-BottomLabelsAngle);
   auto* value = new QValueAxis;
   value->setTitleText(LeftAxisTitle);
+  SetAxisFonts(*category, *value);
   c->addAxis(category, Qt::AlignBottom);
   c->addAxis(value, Qt::AlignLeft);
   category->setVisible(AxisVisible);

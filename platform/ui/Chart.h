@@ -17,6 +17,12 @@
 // slices below OtherSlicePercent grouped as one slice "Otros", the biggest
 // slice exploded by ExplodeBiggest, patterned brushes unless
 // UsePatterns is off. Title and foot lines are drawn above and below.
+// Every point has a place of its own on the category axis, also when its
+// label is empty or equal to another's. A bar series with a colour per
+// point and a pie list each point in the legend, by its value and label.
+// Numbers (value axis, marks, legend) are written with the separators of
+// the process's format record; texts are drawn in the families of
+// ReportFonts.h ("Verdana" for titles, legend and axes).
 //
 // Output: Draw paints the chart into any rectangle of a painter (a printer
 // page, a picture); Picture renders it at a size.

@@ -270,7 +270,14 @@ void TQuenzNumberEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  switch (entry::NumberKeyPress(text().toStdString(), ch, FObject, FPorcent, Formats())) {
+  // The key replaces the selection, or goes in at the caret (positions as
+  // bytes of the UTF-8 text the rules read).
+  const QString shown = text();
+  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+  const std::size_t byteStart = static_cast<std::size_t>(shown.left(start).toUtf8().size());
+  const std::size_t byteLength = static_cast<std::size_t>(shown.mid(start, length).toUtf8().size());
+  switch (entry::NumberKeyPress(shown.toStdString(), byteStart, byteLength, ch, FObject, FPorcent, Formats())) {
     case entry::TKeyVerdict::Refuse: RefuseKey(event); return;
     case entry::TKeyVerdict::AppendThousandsOnly:
       setText(text() + QStringLiteral("000"));

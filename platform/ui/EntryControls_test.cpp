@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 
 #include "platform/ui/ApplicationObject.h"
@@ -114,7 +115,8 @@ TEST_F(EntryControlsTest, NumberEditTypedPastedAndLimits) {
       {"paste with thousands (Spanish)", true, 0, 1e9, 2, 0, "1.234,5", "^", "1.234,50", "1.234,50", 12345000},
       {"paste clamped", false, 0, 1000, 2, 0, "5,000", "^", "1,000.00", "1,000.00", 1000 * U},
       {"paste of no number keeps the text", false, 0, 1000, 2, 0, "doce", "7^", "7", "7.00", 7 * U},
-      {"minus refused on a shown text", false, -100, 100, 2, 0, nullptr, "-5", "5", "5.00", 5 * U},
+      {"minus replaces the selected text", false, -100, 100, 2, 0, nullptr, "-5", "-5", "-5.00", -5 * U},
+      {"minus refused after a shown text", false, -100, 100, 2, 0, nullptr, "E-5", "0.00", "0.00", 0},
       {"negative minimum allows minus", false, -100, 100, 2, 0, nullptr, "<-5", "-5", "-5.00", -5 * U},
   };
   for (const auto& c : cases) {
@@ -144,6 +146,45 @@ TEST_F(EntryControlsTest, NumberEditTypedPastedAndLimits) {
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(edit->InitText(), c.value);
     if (std::string(c.name) == "Spanish separators") testing::SaveWindowPicture(*Window, "TQuenzNumberEdit");
+    delete edit;
+  }
+}
+
+// A field with a range takes every prefix of every number in its range,
+// typed digit by digit into the field as the user finds it: entering it
+// selects the value it shows, and the first key replaces that value (a
+// font size of 6 to 12 takes "1" and then "0", "1" or "2").
+TEST_F(EntryControlsTest, RangedNumberFieldsTakeEveryPrefixOfANumberInRange) {
+  Dotted();
+  struct Case {
+    const char* name;
+    int tipo;  // 0 whole, 1 real
+    double min, max, step;
+    int decimals;
+  } cases[] = {
+      {"font size", 0, 6, 12, 1, 0},
+      {"margin in inches", 1, 0, 2, 0.05, 2},
+      {"percentage", 0, 1, 100, 1, 0},
+      {"negative to positive", 0, -10, 10, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* edit = new TQuenzNumberEdit(Window.get());
+    edit->setProperty("TipoDato", c.tipo);
+    edit->setProperty("Decimales", c.decimals);
+    edit->setProperty("MinValor", c.min);
+    edit->setProperty("MaxValor", c.max);
+    edit->SetInitText(std::llround(c.min * U));
+    Window->Add(edit);
+    const int steps = static_cast<int>(std::lround((c.max - c.min) / c.step));
+    for (int i = 0; i <= steps; ++i) {
+      const double n = c.min + i * c.step;
+      const QString number = QString::number(n, 'f', c.decimals);
+      Type(edit, number);
+      EXPECT_EQ(edit->text(), number);
+      Leave();
+      EXPECT_EQ(edit->InitText(), std::llround(n * U)) << number.toStdString();
+    }
     delete edit;
   }
 }

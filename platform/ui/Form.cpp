@@ -202,10 +202,14 @@ void TForm::resizeEvent(QResizeEvent* event) {
 
 bool TForm::event(QEvent* event) {
   // A modal window being open keeps the activation with it: the window
-  // under it is activated again when the modal run ends.
+  // under it is activated again when the modal run ends. A window the
+  // modal window owns (opened from it, in front of it) is activated as
+  // usual.
   if (event->type() == QEvent::WindowActivate) {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == this) Guarded([this] { DeliverActivate(); });
+    bool owned = false;
+    for (QWidget* w = parentWidget(); w && modal && !owned; w = w->parentWidget()) owned = w == modal;
+    if (!modal || modal == this || owned) Guarded([this] { DeliverActivate(); });
   }
   if (event->type() == QEvent::WindowDeactivate) Guarded([this] { DeliverDeactivate(); });
   return QWidget::event(event);

@@ -25,6 +25,10 @@ std::optional<QString> PdfText(const QString& path, bool layout) {
   return Run(args);
 }
 
+QString Words(const QString& text) { return text.simplified(); }
+
+bool HasWords(const QString& text, const QString& want) { return Words(text).contains(Words(want)); }
+
 std::optional<QString> PdfWordBoxes(const QString& path) {
   return Run({QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
 }

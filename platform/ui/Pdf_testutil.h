@@ -14,6 +14,14 @@ bool HavePdfToText();
 std::optional<QString> PdfText(const QString& path, bool layout = false);
 // pdftotext -bbox: the XHTML with every word's box.
 std::optional<QString> PdfWordBoxes(const QString& path);
+// Tests compare the words and numbers of a PDF's text, not the blanks
+// between them: how many blanks pdftotext puts between two texts depends
+// on where the layout happened to place them. Words(Text) is Text with
+// every run of white space (blanks, tabs, line ends) as one blank, trimmed;
+// HasWords says whether Want stands in Text, white space compared that
+// way.
+QString Words(const QString& text);
+bool HasWords(const QString& text, const QString& want);
 // The message a test gives when it skips for want of the tool.
 inline constexpr const char* kNoPdfToText = "pdftotext (Debian package poppler-utils) is missing: PDF text not checked";
 

@@ -2,41 +2,34 @@
 
 #include <QPainter>
 #include <QPixmap>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
 #include <stdexcept>
 
-#include "platform/ui/ModalRun.h"
 #include "platform/ui/PrintErrors.h"
+#include "platform/ui/PrinterSetup.h"
+#include "platform/ui/Printers.h"
 
 namespace tarvel::ui {
 
-TPrintDialog::TPrintDialog(QObject* owner)
-    : QObject(owner), FPrinter(std::make_unique<QPrinter>(QPrinter::ScreenResolution)) {}
+TPrintDialog::TPrintDialog(QObject* owner) : QObject(owner) {}
 
 TPrintDialog::~TPrintDialog() = default;
 
-bool TPrintDialog::Execute(QWidget* parent) {
-  QPrintDialog dialog(FPrinter.get(), parent);
-  dialog.setObjectName(QStringLiteral("PrintDialog"));
-  QAbstractPrintDialog::PrintDialogOptions options;
-  if (FOptions & poPrintToFile) options |= QAbstractPrintDialog::PrintToFile;
-  if (FOptions & poPageNums) options |= QAbstractPrintDialog::PrintPageRange;
-  if (FOptions & poSelection) options |= QAbstractPrintDialog::PrintSelection;
-  dialog.setOptions(options);
-  int result = RunDialogModal(dialog);
-  return result == QDialog::Accepted || result == 1;
-}
+bool TPrintDialog::Execute(QWidget* parent) { return ExecutePrinterSetup(parent); }
+
+std::unique_ptr<QPrinter> TPrintDialog::MakePrinter(const QString& title) { return TPrinters::MakePrinter(title); }
 
 void PrintWindow(QWidget& window, QPrinter& printer) {
   QPixmap picture = window.grab();
   QPainter painter;
   if (!painter.begin(&printer)) throw EPrintError("La impresora no puede ser iniciada.");
+  // The window at its size on the screen (96 pixels to the inch), made
+  // smaller only when it does not fit the page.
   QRect page = painter.viewport();
-  QSize size = picture.size();
-  size.scale(page.size(), Qt::KeepAspectRatio);
-  if (size.width() > picture.width()) size = picture.size();
+  const double scale = printer.resolution() / 96.0;
+  QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio() * scale).toSize();
+  if (size.width() > page.width() || size.height() > page.height()) size.scale(page.size(), Qt::KeepAspectRatio);
   painter.drawPixmap(QRect(page.topLeft(), size), picture);
   painter.end();
 }

@@ -1,12 +1,17 @@
 #pragma once
-// The print dialog component and printing a window's picture to a printer
-// or a PDF file.
+// The print dialog component and printing a window's picture.
 //
-// Execute runs the platform's print dialog modally (tests answer it with
-// testing::AnswerNextModal: a function receives the QPrintDialog and may
-// set up its printer, e.g. PDF output to a file, then returns mrOk).
+// Every print of the program goes through one print dialog: the printer
+// set-up dialog "Configurar impresión" (PrinterSetup.h), which lists the
+// system's printers and the PDF-file printer "Archivo PDF" (Printers.h).
+// Execute runs it (tests answer it as any modal window, through
+// testing::AnswerNextModal, picking in its combo "ComboImpresoras"); the
+// printer of a job is then made for the printer chosen (MakePrinter).
+// The options are kept for the windows that set them; the dialog has no
+// page range, selection or print-to-file choices of its own.
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class QPrinter;
@@ -29,19 +34,20 @@ class TPrintDialog : public QObject {
 
   unsigned Options() const { return FOptions; }
   void SetOptions(unsigned options) { FOptions = options; }
-  // The printer the dialog sets up and printing uses.
-  QPrinter& Printer() { return *FPrinter; }
 
-  // Shows the dialog; true when the user confirmed it.
+  // Shows the dialog; true when the user confirmed it (the chosen printer
+  // is then the current one).
   bool Execute(QWidget* parent = nullptr);
+  // A printer for a job titled Title on the current printer (a new PDF
+  // file for "Archivo PDF"). Throws EPrintError when there is none.
+  static std::unique_ptr<QPrinter> MakePrinter(const QString& title);
 
  private:
   unsigned FOptions = 0;
-  std::unique_ptr<QPrinter> FPrinter;
 };
 
 // Prints the picture of Window on one page of Printer, scaled to fit.
-// Throws std::runtime_error when the printer cannot be started.
+// Throws EPrintError when the printer cannot be started.
 void PrintWindow(QWidget& window, QPrinter& printer);
 
 }  // namespace tarvel::ui

@@ -12,4 +12,11 @@ namespace tarvel::ui {
 // True when the user confirmed; the chosen printer is then the current one.
 bool ExecutePrinterSetup(QWidget* parent = nullptr);
 
+// The dialog is never narrower than this, nor than its title's text with
+// room for the frame's buttons (kTitleBarButtons), nor than the longest
+// printer name with the combo's arrow.
+inline constexpr int kPrinterSetupMinimumWidth = 320;
+inline constexpr int kTitleBarButtons = 140;
+int PrinterSetupMinimumWidth(const QWidget& dialog);
+
 }  // namespace tarvel::ui

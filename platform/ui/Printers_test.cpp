@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPrinter>
 #include <cstdlib>
 
 #include "platform/os/TestFolder_testutil.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/PrintDialog.h"
+#include "platform/ui/PrinterSetup.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::ui {
@@ -82,6 +88,36 @@ TEST_F(PrintersTest, EachPdfJobTakesANewFileAndNeverOverwritesOne) {
     EXPECT_TRUE(QFile::exists(p->outputFileName())) << c.Title;
   }
   EXPECT_EQ(dir.ReadFile("Clientes.pdf"), "kept");
+}
+
+// The one print dialog: every printer and "Archivo PDF" to choose from,
+// the choice made current, and wide enough to show its whole title.
+TEST_F(PrintersTest, ThePrintDialogOffersEveryPrinterAndShowsItsWholeTitle) {
+  testing::AddTestPrinter("Láser", [](const QString& title) { return "/tmp/" + title; });
+  TPrinters::SetPrinterIndex(0);
+  int width = 0, needed = 0;
+  QStringList offered;
+  testing::AnswerNextModal([&](QWidget& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Configurar impresión");
+    width = dialog.width();
+    needed = QFontMetrics(dialog.font()).horizontalAdvance(dialog.windowTitle()) + kTitleBarButtons;
+    auto* combo = dialog.findChild<QComboBox*>("ComboImpresoras");
+    EXPECT_NE(combo, nullptr);
+    if (!combo) return static_cast<int>(QDialog::Rejected);
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    combo->setCurrentIndex(combo->findText(kPdfPrinterName));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  TPrintDialog component;
+  EXPECT_TRUE(component.Execute());
+  EXPECT_EQ(offered, (QStringList{"Láser", kPdfPrinterName}));
+  EXPECT_EQ(TPrinters::CurrentPrinterName(), kPdfPrinterName);
+  EXPECT_GE(width, needed) << "the title is cut";
+  EXPECT_GE(width, kPrinterSetupMinimumWidth);
+  // Cancelled: false, the current printer stays.
+  testing::AnswerNextModal(static_cast<int>(QDialog::Rejected));
+  EXPECT_FALSE(component.Execute());
+  EXPECT_EQ(TPrinters::CurrentPrinterName(), kPdfPrinterName);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/ui/PrintErrors.h"
+#include "platform/ui/ReportFonts.h"
 #include "platform/ui/ReportPdf.h"
 
 namespace tarvel::ui {
@@ -22,9 +23,11 @@ namespace tarvel::ui {
 namespace {
 
 // Text is measured and drawn with fonts sized in report pixels, so the
-// painter's scale alone takes a page to any device.
+// painter's scale alone takes a page to any device, and of the family the
+// font's name resolves to (ReportFonts.h), so that it lays out the same on
+// every machine.
 QFont PixelFont(const QFont& font) {
-  QFont f = font;
+  QFont f = ReportFont(font);
   if (font.pointSizeF() > 0) f.setPixelSize(std::max(1, qRound(font.pointSizeF() * kReportDpi / 72.0)));
   f.setHintingPreference(QFont::PreferNoHinting);
   return f;

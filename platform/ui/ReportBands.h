@@ -9,7 +9,10 @@
 // quarter of an inch). Paper and margins are in millimetres. MmToPx and
 // PxToMm convert. Fonts keep their point size; text is measured and drawn
 // at 96 report pixels to the inch whatever the device, so a page looks the
-// same on the screen, a printer and a PDF file.
+// same on the screen, a printer and a PDF file. A font's family name (the
+// layouts' Windows names, "Arial" by default) is resolved to one of the
+// fixed families of ReportFonts.h when text is measured and laid out, so a
+// page is also the same on every machine.
 //
 // The run of a report (Prepare):
 //   1. BeforePrint(report, PrintReport); false stops with no pages.

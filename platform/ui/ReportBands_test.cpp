@@ -182,10 +182,10 @@ TEST_F(ReportBandsTest, PdfHoldsEveryPageWithItsRealPageCount) {
   auto text = testing::PdfText(path);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->count(QLatin1Char('\f')), n);
-  for (int p = 1; p <= n; ++p) EXPECT_TRUE(text->contains(QStringLiteral("Pág. %1/%2").arg(p).arg(n))) << p;
-  EXPECT_TRUE(text->contains(QStringLiteral("Listado de artículos")));
-  EXPECT_TRUE(text->contains(QStringLiteral("R59")));
-  EXPECT_TRUE(text->contains(QStringLiteral("Total 1770")));
+  for (int p = 1; p <= n; ++p) EXPECT_TRUE(testing::HasWords(*text, QStringLiteral("Pág. %1/%2").arg(p).arg(n))) << p;
+  EXPECT_TRUE(testing::HasWords(*text, QStringLiteral("Listado de artículos")));
+  EXPECT_TRUE(testing::HasWords(*text, QStringLiteral("R59")));
+  EXPECT_TRUE(testing::HasWords(*text, QStringLiteral("Total 1770")));
 }
 
 // The word boxes pdftotext -bbox finds: word -> (xMin, xMax) in points.

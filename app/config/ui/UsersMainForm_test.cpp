@@ -782,9 +782,9 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   preview->Report()->ExportToPdf(users);
   const auto text = ui::testing::PdfText(users);
   ASSERT_TRUE(text.has_value());
-  EXPECT_TRUE(text->contains("Inactiva")) << text->toStdString();
-  EXPECT_TRUE(text->contains("Inactivo"));
-  EXPECT_TRUE(text->contains("Dirección de correo"));
+  EXPECT_TRUE(ui::testing::HasWords(*text, "Inactiva")) << text->toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(*text, "Inactivo"));
+  EXPECT_TRUE(ui::testing::HasWords(*text, "Dirección de correo"));
   // A user who may not print gets message 95.
   shell::SessionUser().HidePrinter = false;
   ui::testing::ClearShownMessages();
@@ -803,7 +803,7 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   } cases[] = {
       {0, 0, {"Politicas de : Transferencias", "No mostrar los lotes vencidos", "Permitir cambiar el deposito destino"},
        {"Descuento  Parcial"}},
-      {1, 5, {"Facturas", "Descuento Parcial:      0.00", "Formas de Pago disponibles :",
+      {1, 5, {"Facturas", "Descuento Parcial: 0.00", "Formas de Pago disponibles :",
               "Gaveta de Dinero : No Disponible", "Políticas Avanzadas."}, {}},
       {3, 15, {"Cuentas x Cobrar"}, {"Políticas Avanzadas.", "Descuento"}},
   };
@@ -818,8 +818,9 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
     printout->PrintPolitics()->ExportToPdf(path);
     const auto t = ui::testing::PdfText(path, true);
     ASSERT_TRUE(t.has_value());
-    for (const char* p : c.Present) EXPECT_TRUE(t->contains(QString::fromUtf8(p))) << p << "\n" << t->toStdString();
-    for (const char* a : c.Absent) EXPECT_FALSE(t->contains(QString::fromUtf8(a))) << a;
+    // Words and numbers, whatever blanks the layout puts between them.
+    for (const char* p : c.Present) EXPECT_TRUE(ui::testing::HasWords(*t, QString::fromUtf8(p))) << p << "\n" << t->toStdString();
+    for (const char* a : c.Absent) EXPECT_FALSE(ui::testing::HasWords(*t, QString::fromUtf8(a))) << a;
     if (c.Slot == 0) {
       // The 12th basic row with its number and without its prefix.
       EXPECT_TRUE(t->contains(QRegularExpression("12\\s+(Si|No)\\s+No mostrar los lotes vencidos"))) << t->toStdString();

@@ -165,7 +165,7 @@ TEST_F(AccountingOutputs, TheTemplatePrintsEachLineAndElementWithTheBandCount) {
         std::string("9-99-999"), std::string("Descripción no Disponible"),
         std::string("BORRADA"), std::string("Descripción no disponible"),
         std::string("Total de Movimientos : 4")})
-    EXPECT_TRUE(text.contains(QString::fromStdString(s))) << s << "\n" << text.toStdString();
+    EXPECT_TRUE(ui::testing::HasWords(text, QString::fromStdString(s))) << s << "\n" << text.toStdString();
   delete reports::Preview_Form().data();
 
   // No lines: the header and a count of 0.
@@ -179,8 +179,8 @@ TEST_F(AccountingOutputs, TheTemplatePrintsEachLineAndElementWithTheBandCount) {
     r->Preview();
   }
   const QString none = PreviewText("vacia.pdf");
-  EXPECT_TRUE(none.contains(QStringLiteral("Descripción : Vacia"))) << none.toStdString();
-  EXPECT_TRUE(none.contains(QStringLiteral("Total de Movimientos : 0"))) << none.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(none, QStringLiteral("Descripción : Vacia"))) << none.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(none, QStringLiteral("Total de Movimientos : 0"))) << none.toStdString();
 }
 
 TEST_F(AccountingOutputs, ThePreliminaryVoucherPrintsBothColumnsTheirTotalsAndTheDifference) {
@@ -221,7 +221,7 @@ TEST_F(AccountingOutputs, ThePreliminaryVoucherPrintsBothColumnsTheirTotalsAndTh
         std::string("Ventas a Crédito-ZZBORRADA Descripción no disponible"), VoucherAmountText(1234.565),
         VoucherAmountText(1000.005), VoucherAmountText(234.56), std::string("Total Movimientos : 4"),
         "Diferencia : " + VoucherAmountText(0)})
-    EXPECT_TRUE(text.contains(QString::fromStdString(s))) << s << "\n" << text.toStdString();
+    EXPECT_TRUE(ui::testing::HasWords(text, QString::fromStdString(s))) << s << "\n" << text.toStdString();
 }
 
 TEST_F(AccountingOutputs, HeadingsPrintOnSilverOrOnWhiteWithAFrame) {

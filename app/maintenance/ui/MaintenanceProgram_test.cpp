@@ -874,13 +874,13 @@ TEST_F(MaintenanceProgram, TheTemplateWindowCalculatesOverTheFiscalPeriodAndPrin
   });
   ClickItem(main, "Menu_ConfigComprobantes");
   const QString period = QString::fromStdString("Período : " + inicio + " al " + fin);
-  EXPECT_TRUE(calculated.contains(period)) << calculated.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(calculated, period)) << calculated.toStdString();
   EXPECT_TRUE(calculated.contains(QStringLiteral("4-01-001"))) << calculated.toStdString();
-  EXPECT_FALSE(calculated.contains(QString::fromStdString("Diferencia : " + VoucherAmountText(0))))
+  EXPECT_FALSE(ui::testing::HasWords(calculated, QString::fromStdString("Diferencia : " + VoucherAmountText(0))))
       << calculated.toStdString();
-  EXPECT_TRUE(cancelled.contains(period)) << cancelled.toStdString();
-  EXPECT_TRUE(cancelled.contains(QStringLiteral("Total Movimientos : 1"))) << cancelled.toStdString();
-  EXPECT_TRUE(printed.contains(QStringLiteral("Total de Movimientos : 1"))) << printed.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(cancelled, period)) << cancelled.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(cancelled, QStringLiteral("Total Movimientos : 1"))) << cancelled.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(printed, QStringLiteral("Total de Movimientos : 1"))) << printed.toStdString();
 }
 
 }  // namespace

@@ -697,7 +697,7 @@ TEST_F(PriceExchangeWindow, DifferentDescriptionsBecomeNoveltiesOnceAndPrint) {
   const auto text = ui::testing::PdfText(pdf);
   ASSERT_TRUE(text.has_value());
   for (const char* s : {"Reporte de Novedades", "ITEM001", "Otra cosa", "ITEM003", "Total Productos sin procesar : 2"})
-    EXPECT_TRUE(text->contains(QString::fromUtf8(s))) << s << "\n" << text->toStdString();
+    EXPECT_TRUE(ui::testing::HasWords(*text, QString::fromUtf8(s))) << s << "\n" << text->toStdString();
   preview->close();
 }
 

@@ -87,6 +87,12 @@ enum TChartStyle { csBar = 0, csHorizBar, csArea, csPie, csLine, csPoint };
 // fuchsia; from the sixteenth on the list starts again.
 unsigned SeriesColor(int Index);
 
+// The characters an abbreviated label keeps: the longest month name
+// ("Septiembre") stays whole, and so does a year or a short period name;
+// longer captions (statistics, period descriptions of up to 40 characters)
+// are cut to fit under the bars.
+inline constexpr int kLabelLength = 10;
+
 // What the chart parameters dialog holds when it builds a chart.
 struct TChartSelection {
   std::string Caption;                    // the record's description
@@ -103,10 +109,9 @@ struct TChartSelection {
   std::string ScaleText = "1:1";
   bool IncludeNulls = true;
   bool Abbreviate = false;
-  int LabelLength = 3;
+  int LabelLength = kLabelLength;
 };
 
-inline constexpr int kLabelLength = 3;
 
 int CheckedCount(const std::vector<bool>& Checked);
 int CheckedCount(const std::array<bool, 13>& Checked);

@@ -185,6 +185,7 @@ TEST(StatisticsCharts, QuarterlyGroupsSumTheCheckedMonths) {
   b = BuildChartValues(s, a);
   EXPECT_EQ(Labels(b.Series[0]), (std::vector<std::string>{"Enero-Marzo", "Abril-Junio"}));
   s.Abbreviate = true;
+  s.LabelLength = 3;
   s.Accumulation = 2;
   b = BuildChartValues(s, a);
   EXPECT_EQ(Labels(b.Series[0]), (std::vector<std::string>{"Ene-Jun"}));

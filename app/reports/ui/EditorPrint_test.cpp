@@ -110,7 +110,7 @@ TEST_F(EditorPrintTest, ThePrintCommandGivesAPdfWithEachCaptionAndValue) {
                           QRegularExpression::escape(l.section('|', 1)));
     EXPECT_TRUE(re.match(*text).hasMatch()) << l.toStdString() << "\n" << text->toStdString();
   }
-  EXPECT_TRUE(text->contains("Archivo de Clientes"));
+  EXPECT_TRUE(ui::testing::HasWords(*text, "Archivo de Clientes"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,7 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QApplication>
 #include <QTest>
+#include <functional>
 #include <filesystem>
 
 #include "app/reports/core/DemoHistory.h"
@@ -25,7 +28,15 @@
 #include "app/reports/ui/QuenzConsultaHistoricoForm.h"
 #include "app/reports/ui/QuenzDisplayHistoricoForm.h"
 #include "app/reports/ui/QuenzPrintHistoricoForm.h"
+#include "app/reports/ui/Preview_Form.h"
+#include "app/reports/ui/QuenzEstad.h"
+#include "app/reports/ui/QuenzGraphics.h"
+#include "app/reports/ui/ReportWindows.h"
 #include "app/reports/ui/ReportsFixture_testutil.h"
+#include "app/reports/ui/SelectGrafico.h"
+#include "app/shell/ui/RecordServices.h"
+#include "platform/ui/Chart.h"
+#include "platform/ui/Pdf_testutil.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/HeaderControl.h"
@@ -394,6 +405,177 @@ TEST_F(HistoryWindowsTest, Printout) {
     return ui::mrCancel;
   });
   d->ButtonClick(0);
+}
+
+// Every print path of the program goes through the one print dialog,
+// which offers "Archivo PDF", and prints the text the user sees: the
+// movement history ("&Imprimir" and Ctrl+P), the statistics' preview,
+// Ctrl+P in the modal statistics window (its own print command: the
+// preview, in front of it and working), and the chart window ("&Imprimir"
+// and Ctrl+P). Each row prints to "Archivo PDF" and reads the PDF back.
+TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  AddHistoryLines(Data(), {{"SDetalleVenta", 11, "F-MARZO", HistoryTestDate(2010, 3, 10), 0, "ITEM002", "CL0001", 1, 0,
+                            50}});
+  folder.WriteFile("Metrics/Historico2.k7", "9\r\nArial\r\n0\r\n0010110000000000010\r\n");
+  RegisterReportWindows();
+  shell::SessionUser().HidePrinter = true;  // the user may print
+  shell::SessionSettings().PrinterSetup = true;
+  shell::CommonSettings().DefaultAmountDecimals = 2;
+  shell::SessionSettings().TitulosAnos = {"Año 2010", "Año 2009", "Año 2008"};
+  ui::testing::TTestClock clock;
+  int dialogs = 0;
+  // The print dialog: "Archivo PDF" is offered and chosen.
+  auto answerPrintDialog = [&] {
+    ui::testing::AnswerNextModal([&](QWidget& dialog) {
+      ++dialogs;
+      EXPECT_EQ(dialog.objectName(), "PrinterSetupDialog");
+      auto* combo = dialog.findChild<QComboBox*>("ComboImpresoras");
+      if (!combo) return static_cast<int>(QDialog::Rejected);
+      const int pdf = combo->findText(ui::kPdfPrinterName);
+      EXPECT_GE(pdf, 0);
+      combo->setCurrentIndex(pdf);
+      return static_cast<int>(QDialog::Accepted);
+    });
+  };
+  // The movement history window of the client, Act running while it shows.
+  auto history = [&](const std::function<void(TQuenzDisplayHistoricoForm&)>& Act) {
+    auto d = Dialog(2, "CL0001");
+    d->FechaDesde->setText("01/03/2010");
+    d->FechaHasta->setText("31/03/2010");
+    ui::testing::AnswerNextModal([&](QWidget&) {
+      clock.Advance(250);
+      Act(*d->Display());
+      return ui::mrCancel;
+    });
+    d->ButtonClick(0);
+  };
+  // The statistics window of a client, with one statistic.
+  auto statistics = [&] {
+    auto made = shell::MakeWindowAs<shell::IStatisticsWindow>(shell::kStatisticsWindowClass, nullptr);
+    shell::TStatisticsSettings s;
+    s.CurrencyCaption = "Bolívares.";
+    s.Title = "C0001 Cliente Uno";
+    s.LastColumn = 0;
+    s.ColumnTitles = {"Ventas $"};
+    s.Values.resize(3 * 17);
+    s.Values[shell::StatisticsIndex(0, 0, 0, 0)] = 1234.56;
+    s.Values[shell::StatisticsIndex(0, 0, 1, 0)] = 0.45;
+    made.Window->InitColumnas(s);
+    return made;
+  };
+  // The chart window of the statistics window, Act running while it shows.
+  auto chart = [&](const std::function<void(TQuenzGraphics&)>& Act) {
+    auto made = statistics();
+    auto& w = *static_cast<TQuenzEstad*>(made.Form.get());
+    ui::testing::AnswerNextModal([&](QWidget& p) {
+      auto& parameters = dynamic_cast<TSelectGrafico&>(p);
+      ui::testing::AnswerNextModal([&](QWidget& g) {
+        auto& graphics = dynamic_cast<TQuenzGraphics&>(g);
+        graphics.ChartSource->resize(500, 300);
+        Act(graphics);
+        return ui::mrCancel;
+      });
+      parameters.B_Ejecutar001Click();
+      return ui::mrCancel;
+    });
+    w.B_GraficosClick();
+  };
+  const QStringList historyWords = {"Histórico de Inventario", "F-MARZO", "Total Registros : 1"};
+  const QStringList statisticsWords = {"Total Enero-Diciembre Ventas", "1,234.56", "1,235.01"};
+  const QStringList chartWords = {"Año 2010", "Escala 1:1"};
+  struct Case {
+    const char* Path;
+    std::function<void()> Print;
+    QStringList Words;
+  } cases[] = {
+      {"history, Imprimir",
+       [&] {
+         history([&](TQuenzDisplayHistoricoForm& h) {
+           answerPrintDialog();
+           h.B_Imprimir004->click();
+         });
+       },
+       historyWords},
+      {"history, Ctrl+P",
+       [&] {
+         history([&](TQuenzDisplayHistoricoForm& h) {
+           answerPrintDialog();
+           QTest::keyClick(h.ListaProductos, Qt::Key_P, Qt::ControlModifier);
+         });
+       },
+       historyWords},
+      {"statistics, preview's Imprimir",
+       [&] {
+         auto made = statistics();
+         static_cast<TQuenzEstad*>(made.Form.get())->B_ImprimirClick();
+         ASSERT_TRUE(Preview_Form());
+         answerPrintDialog();
+         Preview_Form()->HeaderControl1SectionClick(TPreview_Form::hsPrint);
+         Preview_Form()->Free();
+       },
+       statisticsWords},
+      {"statistics run modally, Ctrl+P, then P in its preview",
+       [&] {
+         auto made = statistics();
+         auto& w = *static_cast<TQuenzEstad*>(made.Form.get());
+         ui::testing::AnswerNextModal([&](QWidget&) {
+           QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_P, Qt::ControlModifier);
+           QPointer<TPreview_Form> preview = Preview_Form();
+           EXPECT_TRUE(preview);
+           if (!preview) return ui::mrCancel;
+           // In front of the modal window, which owns it, and working: its
+           // page text is there at once, and it takes the keys.
+           EXPECT_EQ(preview->parentWidget(), &w);
+           EXPECT_EQ(preview->HeaderControl1->SectionText(TPreview_Form::hsPage), "Pág. 1/1");
+           preview->activateWindow();
+           EXPECT_TRUE(QTest::qWaitForWindowActive(preview.data(), 2000))
+               << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none")
+               << " modal: " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : "none");
+           answerPrintDialog();
+           QWidget* keys = preview->focusWidget() ? preview->focusWidget() : preview.data();
+           QTest::keyClick(keys, Qt::Key_P);
+           preview->Free();
+           return ui::mrCancel;
+         });
+         w.ShowModal();
+       },
+       statisticsWords},
+      {"chart, Imprimir",
+       [&] {
+         chart([&](TQuenzGraphics& g) {
+           answerPrintDialog();
+           g.Imprimir1->trigger();
+         });
+       },
+       chartWords},
+      {"chart, Ctrl+P",
+       [&] {
+         chart([&](TQuenzGraphics& g) {
+           answerPrintDialog();
+           QTest::keyClick(g.ChartSource, Qt::Key_P, Qt::ControlModifier);
+         });
+       },
+       chartWords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const QString before = ui::TPrinters::LastPdfFile();
+    dialogs = 0;
+    ui::testing::ClearShownMessages();
+    c.Print();
+    EXPECT_EQ(dialogs, 1) << "the print dialog";
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    ui::testing::ClearModalAnswers();
+    EXPECT_TRUE(ui::testing::ShownMessages().empty())
+        << (ui::testing::ShownMessages().empty() ? "" : ui::testing::ShownMessages()[0].Text.toStdString());
+    const QString pdf = ui::TPrinters::LastPdfFile();
+    ASSERT_NE(pdf, before) << "no PDF printed";
+    ASSERT_TRUE(pdf.startsWith(PdfFolder())) << pdf.toStdString();
+    const std::optional<QString> text = ui::testing::PdfText(pdf);
+    ASSERT_TRUE(text);
+    for (const QString& w : c.Words) EXPECT_TRUE(ui::testing::HasWords(*text, w)) << w.toStdString() << "\n" << text->toStdString();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/reports/ui/Preview_Form.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPrinter>
@@ -67,17 +68,27 @@ void TPreview_Form::SetReport(std::shared_ptr<ui::TQuickRep> Report) {
 
 int TPreview_Form::PageCount() const { return FReport ? FReport->PageCount() : 0; }
 
-void TPreview_Form::FormActivate() {
-  // The first activation only: later ones come back from a modal window
-  // (a message, the calendar, the calculator, the print set-up) and leave
-  // the page and the zoom where the user had them.
-  if (!FActivated) {
-    FActivated = true;
-    QRPreview1->SetPageNumber(1);
-    if (LastPreviewZoom() != 0) QRPreview1->SetZoom(LastPreviewZoom());
-    SpreadSections();
-  }
+void TPreview_Form::FormShow() {
+  FirstActivation();
   RefreshTexts();
+}
+
+void TPreview_Form::FormActivate() {
+  FirstActivation();
+  RefreshTexts();
+}
+
+// The first activation's steps, run when the window shows (it may show
+// without becoming the active window) or is first activated. Later
+// activations come back from a modal window (a message, the calendar, the
+// calculator, the print set-up) and leave the page and the zoom where the
+// user had them.
+void TPreview_Form::FirstActivation() {
+  if (FActivated) return;
+  FActivated = true;
+  QRPreview1->SetPageNumber(1);
+  if (LastPreviewZoom() != 0) QRPreview1->SetZoom(LastPreviewZoom());
+  SpreadSections();
 }
 
 // The sections together span the screen's width: the difference is spread
@@ -220,6 +231,10 @@ void TPreview_Form::FormClose(ui::TCloseAction& action) {
 }
 
 TPreview_Form* ShowPreview(std::shared_ptr<ui::TQuickRep> Report, const QString& Caption, QWidget* Owner) {
+  // Over a modal window the preview belongs to it: it opens in front of it
+  // and takes input while it runs (a window of nobody's would wait for
+  // every modal window to close), and it closes with it.
+  if (!Owner) Owner = QApplication::activeModalWidget();
   auto* form = ui::TForm::Create<TPreview_Form>(Owner);
   form->SetCaption(Caption);
   form->SetReport(std::move(Report));

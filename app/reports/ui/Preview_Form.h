@@ -28,6 +28,9 @@
 // The preview is enabled and brought to the front afterwards, also after a
 // failure (shown as an error message).
 //
+// The page text shows the page and the page count from the moment the
+// preview shows, also when it opens without becoming the active window.
+//
 // Program-wide: the zoom of the last closed preview (LastPreviewZoom, 0
 // until one closed) opens the next one; Preview_Form() is the open preview
 // (cleared when it is freed). Closing frees the window.
@@ -77,12 +80,14 @@ class TPreview_Form : public ui::TForm {
   void ZoomOut();
 
  protected:
+  void FormShow() override;
   void FormActivate() override;
   void FormKeyDown(int& key, ui::TShiftState shift) override;
   void FormClose(ui::TCloseAction& action) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void FirstActivation();
   void SpreadSections();
   std::shared_ptr<ui::TQuickRep> FReport;
   QPointer<ui::TForm> FCalendar, FCalculator;
@@ -95,7 +100,9 @@ int& LastPreviewZoom();
 QPointer<TPreview_Form>& Preview_Form();
 
 // Opens a preview of Report (laid out already) with Caption, shown without
-// waiting; returns it.
+// waiting; returns it. Without an Owner, a preview asked for while a modal
+// window runs is owned by that window (in front of it, taking input, freed
+// with it); otherwise it is nobody's.
 TPreview_Form* ShowPreview(std::shared_ptr<ui::TQuickRep> Report, const QString& Caption,
                            QWidget* Owner = nullptr);
 

@@ -311,6 +311,10 @@ void TQuenzDisplayHistoricoForm::PaintRow(QPainter& p, const QRect& rect, int Ro
   }
 }
 
+void TQuenzDisplayHistoricoForm::DoPrintCommand() {
+  if (!B_Imprimir004->isHidden() && B_Imprimir004->isEnabled() && PanelBack->isEnabled()) ButtonClick(2);
+}
+
 void TQuenzDisplayHistoricoForm::Imprimir() {
   ui::TFormPtr<TQuenzPrintHistoricoForm> print(ui::TForm::Create<TQuenzPrintHistoricoForm>(this));
   print->Imprimir(*this);

@@ -97,6 +97,8 @@ class TQuenzDisplayHistoricoForm : public shell::TEForm {
  protected:
   void FormShow() override;
   void FormKeyDown(int& key, ui::TShiftState shift) override;
+  // Ctrl+P: "&Imprimir", as its button runs it.
+  void DoPrintCommand() override;
   void FormClose(ui::TCloseAction& action) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -568,6 +568,10 @@ void TQuenzEstad::B_ImprimirClick() {
   }
 }
 
+void TQuenzEstad::DoPrintCommand() {
+  if (ButtonVisible(B_Imprimir) && B_Imprimir->isEnabled()) B_ImprimirClick();
+}
+
 void TQuenzEstad::FormKeyDown(int& key, ui::TShiftState shift) {
   if (ListItems->hasFocus()) {
     QScrollBar* bar = ScrollBoxTitle->horizontalScrollBar();

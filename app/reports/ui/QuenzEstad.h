@@ -134,6 +134,8 @@ class TQuenzEstad : public shell::TEForm, public shell::IStatisticsWindow {
  protected:
   void FormShow() override;
   void FormKeyDown(int& key, ui::TShiftState shift) override;
+  // Ctrl+P: "&Imprimir" when the window shows it.
+  void DoPrintCommand() override;
 
  private:
   void LoadToolImages();

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QToolButton>
+#include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -346,7 +350,7 @@ TEST_F(StatisticsWindowTest, ThePrintoutKeepsMoneysCentsAndPrintsWholeNumbersWit
   auto text = ui::testing::PdfText(pdf, true);
   ASSERT_TRUE(text);
   for (const char* want : {"Estadisticas", "Enero", "Julio", "Total Enero-Diciembre Ventas", "1,234.56", "1,235.01"})
-    EXPECT_TRUE(text->contains(QString::fromUtf8(want))) << want << "\n" << text->toStdString();
+    EXPECT_TRUE(ui::testing::HasWords(*text, QString::fromUtf8(want))) << want << "\n" << text->toStdString();
 }
 
 TEST_F(StatisticsWindowTest, QuantityMonthsTakeTheQuantityDecimalsAndTheirTotalTheAmountDecimals) {
@@ -412,7 +416,7 @@ TEST_F(ChartTest, EachChartTypeBuildsItsSeriesAndAPicture) {
         ASSERT_EQ(g.ChartSource->SeriesCount(), 1);
         EXPECT_EQ(g.ChartSource->Title, (QStringList{"Ventas  Bolívares.", "Año 2026"}));
         EXPECT_EQ(g.ChartSource->Foot, (QStringList{"C0001 Cliente Uno", "Escala 1:1"}));
-        EXPECT_EQ(g.ChartSource->Series(0)->Labels, (QStringList{"Ene", "Feb", "Mar", "Abr"}));
+        EXPECT_EQ(g.ChartSource->Series(0)->Labels, (QStringList{"Enero", "Febrero", "Marzo", "Abril"}));
         EXPECT_TRUE(g.DbColores->isChecked());
         EXPECT_FALSE(g.Db_Distribucion->isEnabled());
         EXPECT_TRUE(g.Torta1->isVisible());
@@ -543,18 +547,20 @@ TEST_F(ChartTest, PrintingGivesALandscapePageAndSavingATwiceSizeBitmap) {
            [&](TQuenzGraphics& g) {
              g.resize(600, 600);
              g.ChartSource->resize(500, 300);
-             const QString pdf = PdfFolder() + "/chart.pdf";
-             g.PrintDialog1->Printer().setOutputFormat(QPrinter::PdfFormat);
-             g.PrintDialog1->Printer().setOutputFileName(pdf);
+             // Without the printer set-up right the chart goes at once to
+             // the current printer ("Archivo PDF" here).
              shell::SessionSettings().PrinterSetup = false;
+             const QString before = ui::TPrinters::LastPdfFile();
              g.Imprimir1Click();
-             EXPECT_EQ(g.PrintDialog1->Printer().pageLayout().orientation(), QPageLayout::Portrait);
+             const QString pdf = ui::TPrinters::LastPdfFile();
+             EXPECT_NE(pdf, before);
+             ASSERT_TRUE(pdf.startsWith(PdfFolder())) << pdf.toStdString();
              ASSERT_TRUE(QFile::exists(pdf));
              if (ui::testing::HavePdfToText()) {
                auto text = ui::testing::PdfText(pdf, true);
                ASSERT_TRUE(text);
-               EXPECT_TRUE(text->contains("Escala 1:1")) << text->toStdString();
-               EXPECT_TRUE(text->contains("Año 2026")) << text->toStdString();
+               EXPECT_TRUE(ui::testing::HasWords(*text, "Escala 1:1")) << text->toStdString();
+               EXPECT_TRUE(ui::testing::HasWords(*text, "Año 2026")) << text->toStdString();
              }
              if (auto boxes = ui::testing::PdfWordBoxes(pdf)) {
                // A landscape page is wider than high.
@@ -585,6 +591,45 @@ TEST_F(ChartTest, PrintingGivesALandscapePageAndSavingATwiceSizeBitmap) {
                for (int x = 0; x < quarter.width(); x += 4)
                  if (quarter.pixel(x, y) != qRgb(255, 255, 255)) ++coloured;
              EXPECT_GT(coloured, 100);
+           });
+}
+
+// The demo company's statistics have no month labels, only the current
+// period's name: the chart keeps a point, and a bar, for each of the 13
+// entries, and the period's name whole (not its first three characters).
+TEST_F(ChartTest, EmptyMonthLabelsKeepABarEachAndThePeriodsNameWhole) {
+  for (int m = 0; m < 12; ++m) SetPeriodLabel(24 + m, "");
+  shell::SessionSettings().NombrePeriodo = "2026";
+  std::vector<double> expected;
+  std::initializer_list<std::tuple<int, int, int, double>> cells = {
+      {0, 0, 0, 1},  {0, 1, 0, 2},  {0, 2, 0, 3},  {0, 3, 0, 4},  {0, 4, 0, 5},  {0, 5, 0, 6},   {0, 6, 0, 7},
+      {0, 7, 0, 8},  {0, 8, 0, 9},  {0, 9, 0, 10}, {0, 10, 0, 11}, {0, 11, 0, 12}, {0, 16, 0, 99}};
+  for (const auto& [y, r, c, v] : cells) expected.push_back(v);
+  Open(kTitles, Values(4, cells));
+  RunChart([](TSelectGrafico&) {},
+           [&](TQuenzGraphics& g) {
+             ASSERT_EQ(g.ChartSource->SeriesCount(), 1);
+             const QStringList labels = g.ChartSource->Series(0)->Labels;
+             ASSERT_EQ(labels.size(), 13);
+             EXPECT_EQ(labels.back(), "2026");
+             EXPECT_EQ(Line(g, 0), expected);
+             // As drawn: 13 categories, each bar at its own point.
+             QChart* chart = g.ChartSource->Drawing();
+             QBarCategoryAxis* axis = nullptr;
+             for (QAbstractAxis* a : chart->axes(Qt::Horizontal))
+               if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) axis = c;
+             ASSERT_NE(axis, nullptr);
+             EXPECT_EQ(axis->count(), 13);
+             EXPECT_EQ(axis->categories().back().remove(QChar(0x200B)), "2026");
+             QAbstractBarSeries* bars = nullptr;
+             for (QAbstractSeries* series : chart->series())
+               if (auto* b = qobject_cast<QAbstractBarSeries*>(series)) bars = b;
+             ASSERT_NE(bars, nullptr);
+             std::vector<double> drawn(13, 0.0);
+             for (QBarSet* set : bars->barSets())
+               for (int i = 0; i < set->count() && i < 13; ++i) drawn[static_cast<std::size_t>(i)] += set->at(i);
+             EXPECT_EQ(drawn, expected) << "the current period's bar shows its own value";
+             ui::testing::SaveWindowPicture(g, QStringLiteral("QuenzGraphics_periodos"));
            });
 }
 

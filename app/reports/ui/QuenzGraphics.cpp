@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/reports/ui/ReportText.h"
 #include "app/reports/ui/SelectGrafico.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PrintDialog.h"
+#include "platform/ui/PrintErrors.h"
 
 namespace tarvel::reports {
 
@@ -491,29 +493,28 @@ void TQuenzGraphics::AddStatLine(TStatLine Kind) {
   ChartSource->Refresh();
 }
 
+void TQuenzGraphics::DoPrintCommand() {
+  if (Imprimir1->isVisible() && Imprimir1->isEnabled()) Imprimir1Click();
+}
+
 void TQuenzGraphics::Imprimir1Click() {
   if (shell::SessionSettings().PrinterSetup && !PrintDialog1->Execute(this)) return;
-  QPrinter& printer = PrintDialog1->Printer();
+  // A printer is made for each job, so the landscape page of the chart
+  // leaves no printer changed behind it.
+  const std::unique_ptr<QPrinter> printer = ui::TPrintDialog::MakePrinter(QStringLiteral("Imprimiendo ... ") + windowTitle());
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const QPageLayout::Orientation saved = printer.pageLayout().orientation();
   struct TRestore {
-    QPrinter& P;
-    QPageLayout::Orientation O;
-    ~TRestore() {
-      P.setPageOrientation(O);
-      QApplication::restoreOverrideCursor();
-    }
-  } restore{printer, saved};
-  printer.setPageOrientation(QPageLayout::Landscape);
-  printer.setDocName(QStringLiteral("Imprimiendo ... ") + windowTitle());
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  printer->setPageOrientation(QPageLayout::Landscape);
   QPainter painter;
-  if (!painter.begin(&printer)) throw std::runtime_error("La impresora no puede iniciar el documento.");
+  if (!painter.begin(printer.get())) throw ui::EPrintError("La impresora no puede iniciar el documento.");
   try {
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
     ChartSource->Draw(painter, QRectF(0, 0, page.width() - 1, page.height() - 1));
     painter.end();
   } catch (...) {
-    printer.abort();
+    printer->abort();
     painter.end();
     throw;
   }

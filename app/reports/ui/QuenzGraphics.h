@@ -100,6 +100,8 @@ class TQuenzGraphics : public shell::TEForm {
 
  protected:
   void FormShow() override;
+  // Ctrl+P: "&Imprimir" when the menu shows it.
+  void DoPrintCommand() override;
 
  private:
   QAction* TypeItem(int Type) const;

@@ -123,7 +123,7 @@ void TQuenzPrintHistoricoForm::BuildReport() {
 
 bool TQuenzPrintHistoricoForm::Imprimir(TQuenzDisplayHistoricoForm& Display) {
   if (!PrintDialog->Execute(this)) return false;
-  PrintOn(Display, PrintDialog->Printer());
+  PrintOn(Display, *ui::TPrintDialog::MakePrinter(FReport->ReportTitle));
   return true;
 }
 

@@ -9,7 +9,8 @@
 // count. It walks the current data and the archive with its own queries
 // (THistoryWalk), so the window's own walk is left as it was.
 //
-// Imprimir: the print dialog runs first; cancelled, nothing is printed.
+// Imprimir: the program's print dialog runs first (the printers and
+// "Archivo PDF"); cancelled, nothing is printed.
 // Then the font and orientation come from the window's configuration:
 // "Horizontal" (0) prints landscape, "Vertical" (1) portrait. While the
 // pages go to the printer the progress window stays on top.

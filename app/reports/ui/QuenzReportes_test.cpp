@@ -164,7 +164,7 @@ TEST_F(QuenzReportesTest, AClientPrintsEachCaptionAndValueAndItsPdfHoldsThem) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   auto text = ui::testing::PdfText(pdf, true);
   ASSERT_TRUE(text);
-  EXPECT_TRUE(text->contains("Comercial Tarvel, C.A.")) << text->toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(*text, "Comercial Tarvel, C.A.")) << text->toStdString();
   EXPECT_TRUE(text->contains("0212-5551234"));
   for (const QString& line : want) {
     const QString caption = line.section('|', 0, 0).trimmed();
@@ -172,7 +172,7 @@ TEST_F(QuenzReportesTest, AClientPrintsEachCaptionAndValueAndItsPdfHoldsThem) {
     QRegularExpression re(QRegularExpression::escape(caption) + "\\s+" + QRegularExpression::escape(first));
     EXPECT_TRUE(re.match(*text).hasMatch()) << line.toStdString() << "\n" << text->toStdString();
   }
-  for (const char* l : {"Segunda línea", "Tercera línea", "Pág : 1"}) EXPECT_TRUE(text->contains(l)) << l;
+  for (const char* l : {"Segunda línea", "Tercera línea", "Pág : 1"}) EXPECT_TRUE(ui::testing::HasWords(*text, l)) << l;
 }
 
 TEST_F(QuenzReportesTest, ACheckBoxPrintsSiOrNo) {

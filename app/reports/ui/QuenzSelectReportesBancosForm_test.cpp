@@ -464,7 +464,7 @@ TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
   AddTransaction({shell::kDemoAccount20, 2, "DP-902", 20.00, 5, "101001"});
   form->CheckConceptos->setChecked(true);
   const QString text = PrintedText(*form);
-  EXPECT_TRUE(text.contains("101002 Banco Unión")) << text.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(text, "101002 Banco Unión")) << text.toStdString();
   EXPECT_TRUE(text.contains("DP-901"));
   EXPECT_FALSE(text.contains("DP-902"));
 }

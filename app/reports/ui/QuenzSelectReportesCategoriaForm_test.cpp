@@ -217,7 +217,7 @@ TEST_F(CategoryReportTest, ThePrintedReportHoldsTheRowsADirectScanSelects) {
     ASSERT_TRUE(text) << c.Name;
     const QString t = *text;
     EXPECT_TRUE(t.contains("Departamentos")) << c.Name;
-    EXPECT_TRUE(t.contains("Orden : Código")) << c.Name;
+    EXPECT_TRUE(ui::testing::HasWords(t, "Orden : Código")) << c.Name;
     const std::vector<std::string> rows = Selected(c.Active || c.All, c.Inactive || c.All, wanted);
     int listed = 0;
     for (const std::string& r : ScanRows("Scategoria", {"FD_CODIGO", "FD_DESCRIPCION"})) {

@@ -410,9 +410,9 @@ TEST_F(InventoryReportTest, ThePrintedReportHoldsTheLinesADirectScanSelects) {
   const std::optional<QString> text = ui::testing::PdfText(pdf, true);
   ASSERT_TRUE(text);
   const QString t = *text;
-  EXPECT_TRUE(t.contains("Operaciones de Inventario")) << t.toStdString();
-  EXPECT_TRUE(t.contains("Desde el 01/01/2026 hasta el 31/12/2026"));
-  EXPECT_TRUE(t.contains("Desde : ITEM002"));
+  EXPECT_TRUE(ui::testing::HasWords(t, "Operaciones de Inventario")) << t.toStdString();
+  EXPECT_TRUE(ui::testing::HasWords(t, "Desde el 01/01/2026 hasta el 31/12/2026"));
+  EXPECT_TRUE(ui::testing::HasWords(t, "Desde : ITEM002"));
   // Document, date, label, quantity of no effect, in, out, cost, running stock.
   auto line = [](const char* doc, const char* date, const char* label, const char* in, const char* out,
                  const char* stock) {

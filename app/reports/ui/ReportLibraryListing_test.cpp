@@ -188,11 +188,11 @@ TEST_F(ReportLibraryListingTest, PrinterOutputHoldsTitleCompanyCriteriaRowsAndTo
   ASSERT_TRUE(ui::testing::ShownMessages().empty()) << ui::testing::ShownMessages()[0].Text.toStdString();
   auto text = ui::testing::PdfText(printed);
   ASSERT_TRUE(text.has_value()) << printed.toStdString();
-  EXPECT_TRUE(text->contains(QString::fromUtf8(kTitle)));
-  EXPECT_TRUE(text->contains(QStringLiteral("Comercial Demostración")));
-  EXPECT_TRUE(text->contains(QStringLiteral("Desde el código : C000010")));
-  EXPECT_TRUE(text->contains(QStringLiteral("Hasta el código : C000040")));
-  EXPECT_TRUE(text->contains(QStringLiteral("Zona : 02")));
+  EXPECT_TRUE(ui::testing::HasWords(*text, QString::fromUtf8(kTitle)));
+  EXPECT_TRUE(ui::testing::HasWords(*text, QStringLiteral("Comercial Demostración")));
+  EXPECT_TRUE(ui::testing::HasWords(*text, QStringLiteral("Desde el código : C000010")));
+  EXPECT_TRUE(ui::testing::HasWords(*text, QStringLiteral("Hasta el código : C000040")));
+  EXPECT_TRUE(ui::testing::HasWords(*text, QStringLiteral("Zona : 02")));
   const TExpected e = Scan(choice);
   ASSERT_FALSE(e.Codes.empty());
   for (const auto& code : e.Codes) EXPECT_TRUE(text->contains(QString::fromStdString(code))) << code;
@@ -200,7 +200,7 @@ TEST_F(ReportLibraryListingTest, PrinterOutputHoldsTitleCompanyCriteriaRowsAndTo
     if (code != choice.Desde && code != choice.Hasta) {  // those two are in the criteria lines
       EXPECT_FALSE(text->contains(QString::fromStdString(code))) << code;
     }
-  EXPECT_TRUE(text->contains(QStringLiteral("Total General")));
+  EXPECT_TRUE(ui::testing::HasWords(*text, QStringLiteral("Total General")));
   EXPECT_TRUE(text->contains(QString::fromStdString(suite::FormatAmount(e.Total, 2)))) << suite::FormatAmount(e.Total, 2);
   // No printer chooser without the printer set-up option (strict modal
   // runs would have failed the run).
@@ -217,8 +217,8 @@ TEST_F(ReportLibraryListingTest, WholeTableWithSubtotalsPerZone) {
   EXPECT_GE(e.Codes.size(), static_cast<std::size_t>(kClients));
   for (const auto& code : e.Codes) EXPECT_TRUE(text->contains(QString::fromStdString(code))) << code;
   for (const char* zone : {"01", "02", "03", "04", "05"})
-    EXPECT_TRUE(text->contains(QStringLiteral("Subtotal ") + zone)) << zone;
-  EXPECT_FALSE(text->contains(QStringLiteral("Desde el código"))) << "no choice, no criteria line";
+    EXPECT_TRUE(ui::testing::HasWords(*text, QStringLiteral("Subtotal ") + zone)) << zone;
+  EXPECT_FALSE(ui::testing::HasWords(*text, QStringLiteral("Desde el código"))) << "no choice, no criteria line";
   EXPECT_TRUE(text->contains(QString::fromStdString(suite::FormatAmount(e.Total, 2))));
 }
 
@@ -330,7 +330,7 @@ TEST_F(ReportLibraryListingTest, EachExportIsReadableAtItsPath) {
       default: {
         EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
         if (auto text = ui::testing::PdfText(QString::fromStdString(c.Path))) {
-          EXPECT_TRUE(text->contains(QString::fromUtf8(kTitle)));
+          EXPECT_TRUE(ui::testing::HasWords(*text, QString::fromUtf8(kTitle)));
         }
       }
     }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -349,7 +350,7 @@ void TEForm::HandleFormKey(QObject*, int& key, TShiftState shift) {
       case 'E': DoCtrlE(); break;
       case 'H': DoCtrlH(); break;
       case 'M': DoCtrlM(); break;
-      case 'P': PrintForm(); break;
+      case 'P': DoPrintCommand(); break;
       case 'R': OpenTaxpayerLookup(); break;
       case 'S':
         if (SessionUser().AllowSystem) RunUtility(ShellDialogs().SystemInformation);
@@ -432,7 +433,7 @@ void TEForm::RunUtility(const std::function<ui::TForm*(QWidget*)>& maker) {
 
 void TEForm::PrintForm() {
   try {
-    if (FFormDialog->Execute(this)) ui::PrintWindow(*this, FFormDialog->Printer());
+    if (FFormDialog->Execute(this)) ui::PrintWindow(*this, *ui::TPrintDialog::MakePrinter(Caption()));
   } catch (const std::logic_error&) {
     throw;  // a modal run no test answered
   } catch (...) {

@@ -99,6 +99,10 @@ class TEForm : public ui::TForm {
   virtual void DoCtrlM() {}
   virtual void DoCtrlA(bool value) {}
   virtual void DoCtrlH() {}
+  // Ctrl+P: the window's own print command (a preview, a printout), as its
+  // print button or menu item runs it. The base prints nothing: a picture
+  // of the window is "&Imprimir Forma" of the system menu only.
+  virtual void DoPrintCommand() {}
 
   void SetEnterAsTab(bool value);
   void SetEnterInherited(bool value);
@@ -118,7 +122,8 @@ class TEForm : public ui::TForm {
   bool MemoArrowLeaves(QPlainTextEdit& memo, int key);
   // Ctrl+R.
   void OpenTaxpayerLookup();
-  // Ctrl+P and system command 160.
+  // System command 160: the print dialog, then the window's picture on
+  // the chosen printer; a failure shows standard message 38.
   void PrintForm();
 
   ui::TPrintDialog* FormDialog() const { return FFormDialog; }

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +29,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PrintDialog.h"
+#include "platform/ui/Printers.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/SystemMenu.h"
 #include "platform/ui/TestSupport.h"
@@ -152,6 +152,7 @@ class TTestWindow : public TEForm {
   void DoCtrlM() override { Hooks.push_back("DoCtrlM"); }
   void DoCtrlA(bool v) override { Hooks.push_back(v ? "DoCtrlA true" : "DoCtrlA false"); }
   void DoCtrlH() override { Hooks.push_back("DoCtrlH"); }
+  void DoPrintCommand() override { Hooks.push_back("DoPrintCommand"); }
   void DoKeyEditorItemAdded() override { Hooks.push_back("DoKeyEditorItemAdded"); }
   void DoAddSystemMenuItems() override { Hooks.push_back("DoAddSystemMenuItems"); }
   void DoAfterFormCreate() override { Hooks.push_back("DoAfterFormCreate"); }
@@ -459,32 +460,49 @@ TEST_F(EFormTest, CtrlLetterCommandsOpenTheirDialogs) {
   EXPECT_EQ(EFormGlobals().RememberedControl, w->Edit1);
 }
 
-TEST_F(EFormTest, CtrlPPrintsTheWindowToPdf) {
+// Ctrl+P runs the window's own print command, never a dialog of its own;
+// "&Imprimir Forma" (160) prints the window's picture on the printer chosen
+// in the program's print dialog, which offers "Archivo PDF".
+TEST_F(EFormTest, CtrlPRunsTheWindowsPrintCommandAndCommand160PrintsItsPicture) {
   auto w = Window();
-  const QString pdf = QDir::current().filePath("screens/EFormPrint.pdf");
-  QDir().mkpath("screens");
-  QFile::remove(pdf);
-  ui::testing::AnswerNextModal([&](QWidget& dialog) {
-    auto* print = qobject_cast<QPrintDialog*>(&dialog);
-    EXPECT_NE(print, nullptr);
-    print->printer()->setOutputFormat(QPrinter::PdfFormat);
-    print->printer()->setOutputFileName(pdf);
-    return QDialog::Accepted;
-  });
   w->Edit1->setFocus();
-  Key(w->Edit1, Qt::Key_P, Qt::ControlModifier);
+  w->Hooks.clear();
+  Key(w->Edit1, Qt::Key_P, Qt::ControlModifier);  // strict modals: a dialog here would throw
+  EXPECT_EQ(w->Hooks, std::vector<std::string>{"DoPrintCommand"});
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+
+  QDir().mkpath("screens");
+  const QString pdf = QDir::current().filePath("screens/EFormPrint.pdf");
+  QFile::remove(pdf);
+  ui::testing::AddTestPrinter("Impresora de prueba", [&](const QString&) { return pdf; });
+  ui::testing::AddTestPrinter("Impresora rota", [](const QString&) { return QStringLiteral("/nonexistent-folder/x.pdf"); });
+  struct TRemove {
+    ~TRemove() {
+      ui::testing::RemoveTestPrinter("Impresora de prueba");
+      ui::testing::RemoveTestPrinter("Impresora rota");
+    }
+  } remove;
+  // The program's print dialog, answered by picking Printer.
+  auto pick = [](const QString& printer) {
+    ui::testing::AnswerNextModal([printer](QWidget& dialog) {
+      EXPECT_EQ(dialog.objectName(), "PrinterSetupDialog");
+      auto* combo = dialog.findChild<QComboBox*>("ComboImpresoras");
+      EXPECT_NE(combo, nullptr);
+      if (!combo) return static_cast<int>(QDialog::Rejected);
+      EXPECT_GE(combo->findText("Archivo PDF"), 0);
+      combo->setCurrentIndex(combo->findText(printer));
+      return static_cast<int>(QDialog::Accepted);
+    });
+  };
+  pick("Impresora de prueba");
+  w->SendSysCommand(160);
   QFile file(pdf);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.read(5) == "%PDF-");
   EXPECT_TRUE(ui::testing::ShownMessages().empty());
 
   // A printer that cannot start: standard message 38.
-  ui::testing::AnswerNextModal([&](QWidget& dialog) {
-    auto* print = static_cast<QPrintDialog*>(&dialog);
-    print->printer()->setOutputFormat(QPrinter::PdfFormat);
-    print->printer()->setOutputFileName("/nonexistent-folder/x.pdf");
-    return QDialog::Accepted;
-  });
+  pick("Impresora rota");
   ui::testing::AnswerNextModal(mrOk);
   w->SendSysCommand(160);
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
