@@ -54,9 +54,11 @@ class KeyBindingsTest : public ::testing::Test {
     ui::testing::EnsureApplication();
     InstallKeyBindings();
     FCwd = QDir::currentPath();
-    // One folder per test: the tests may run at once in separate processes.
+    // One folder per test and process: the tests may run at once in separate
+    // processes, the same test among them (the decimal-comma shards).
     FFolder = QDir::current().filePath(QStringLiteral("testtmp-keybindings-") +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                       QStringLiteral("-") + QString::number(::getpid()));
     QDir(FFolder).removeRecursively();
     QDir().mkpath(FFolder + "/Metrics");
     ASSERT_EQ(::chdir(FFolder.toLocal8Bit().constData()), 0);
