@@ -50,9 +50,11 @@ deps:
 fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
 
+# The program, the demo company maker and the suite's libraries the program
+# loads by name, with the layers they link; no test program.
 build-debug: deps
-	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER)
-	cmake --build build/debug -j $(JOBS)
+	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_TESTS=OFF $(LAUNCHER)
+	cmake --build build/debug -j $(JOBS) --target QuenzSistema CrearEmpresaDemo
 
 build-test: deps
 	$(call install-missing,$(TEST_PACKAGES))
@@ -60,9 +62,10 @@ build-test: deps
 	  $(TEST_COMPILERS) $(LAUNCHER)
 	cmake --build build/test -j $(JOBS)
 
+# The benchmark programs and what they need; no test program.
 build-release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=ON $(LAUNCHER)
-	cmake --build build/release -j $(JOBS)
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=ON -DTARVEL_TESTS=OFF $(LAUNCHER)
+	cmake --build build/release -j $(JOBS) --target bench_targets
 
 # The libFuzzer targets of fuzz/, with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, optimised a little for speed.
