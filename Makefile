@@ -1,5 +1,6 @@
 # The two set-up commands of the README: `make run` and `make test`.
-# Both install what is missing from Debian, configure, build, then run.
+# Both install what is missing from Debian, configure, build, then run:
+# `make run` the program and the demo company maker, `make test` the tests.
 # `make test-long` runs the tests with the long forms of the randomised and
 # kill tests.
 # `make bench` and `make fuzz` (FUZZ_SECONDS=n per target) do the same for
@@ -50,9 +51,11 @@ deps:
 fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
 
+# The program, the demo company maker and the suite's libraries the program
+# loads by name, with the layers they link; no test program.
 build-debug: deps
-	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER)
-	cmake --build build/debug -j $(JOBS)
+	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_TESTS=OFF $(LAUNCHER)
+	cmake --build build/debug -j $(JOBS) --target QuenzSistema CrearEmpresaDemo
 
 build-test: deps
 	$(call install-missing,$(TEST_PACKAGES))
@@ -60,9 +63,10 @@ build-test: deps
 	  $(TEST_COMPILERS) $(LAUNCHER)
 	cmake --build build/test -j $(JOBS)
 
+# The benchmark programs and what they need; no test program.
 build-release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=ON $(LAUNCHER)
-	cmake --build build/release -j $(JOBS)
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=ON -DTARVEL_TESTS=OFF $(LAUNCHER)
+	cmake --build build/release -j $(JOBS) --target bench_targets
 
 # The libFuzzer targets of fuzz/, with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, optimised a little for speed.
@@ -95,11 +99,15 @@ fuzz: build-fuzz
 # linking the programs: a unit that compiles only beside the others of its batch (an
 # include it lacks, a name a unit before it brought in) fails here. The shared
 # precompiled header stays off, so that a test unit's own includes are checked.
+# CHECK_UNITS_SINCE=<revision> compiles only the units whose compile may have
+# changed since that revision, read from the test build's dependency lists
+# (build/test, after `make test`); tools/check-units says which.
+CHECK_UNITS_SINCE ?=
 check-units: deps
 	$(call install-missing,$(TEST_PACKAGES))
 	cmake -S . -B build/units -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_UNITY=OFF -DTARVEL_PCH=OFF -DTARVEL_TESTS=ON \
 	  -DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0 $(TEST_COMPILERS) $(LAUNCHER)
-	cd build/units && ninja -j $(JOBS) $$(ninja -t targets all | sed -n 's/: [A-Z]*_COMPILER__.*//p')
+	@bash tools/check-units build/units $(JOBS) build/test $(CHECK_UNITS_SINCE)
 
 clean:
 	rm -rf build

@@ -27,6 +27,7 @@
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
